@@ -1,0 +1,32 @@
+# Test and benchmark helpers shared by every deliverable.
+include(GoogleTest)
+find_package(GTest REQUIRED)
+
+set(VY_TEST_TIMEOUT 120 CACHE STRING "Default CTest timeout of one test (seconds)")
+
+# vy_add_gtest(<target> SOURCES ... LIBS ... [TIMEOUT sec] [LABELS ...])
+function(vy_add_gtest target)
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT ${VY_TEST_TIMEOUT})
+  endif()
+  add_executable(${target} ${ARG_SOURCES})
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  set(labels unit ${ARG_LABELS})
+  gtest_discover_tests(${target}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS "${labels}")
+endfunction()
+
+# vy_add_benchmark(<target> SOURCES ... LIBS ...)
+# Builds a Google Benchmark program and registers one short smoke run so a
+# broken benchmark is noticed; speed itself is read from full runs by hand.
+function(vy_add_benchmark target)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  find_package(benchmark REQUIRED)
+  add_executable(${target} ${ARG_SOURCES})
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main)
+  add_test(NAME ${target}.smoke COMMAND ${target} --benchmark_min_time=0.001)
+  set_tests_properties(${target}.smoke PROPERTIES TIMEOUT 300 LABELS bench)
+endfunction()

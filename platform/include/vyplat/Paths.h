@@ -1,0 +1,36 @@
+#pragma once
+// Folders of the running program and safe file creation.
+#include <cstdio>
+#include <string>
+
+#include "vyplat/WinTypes.h"
+
+namespace vyplat {
+
+// Absolute path of the running executable (from /proc/self/exe).
+std::wstring executablePath();
+// Folder of the running executable, with a trailing '/'.
+std::wstring executableFolder();
+
+// The user's private temporary folder, with a trailing '/': $TMPDIR (or /tmp)
+// plus "vy-<uid>", created with mode 0700 and refused when it is a link or
+// owned by another user (then the result is empty).
+std::wstring tempFolder();
+
+// Opens a file like fopen but never follows a symbolic link at the last path
+// component; "w"/"a" modes create the file with mode 0600.
+FILE *openFileNoFollow(const std::wstring &path, const char *mode);
+
+// Writes bytes to a temporary file beside `path`, syncs it and renames it over
+// `path`, so a failure never leaves a half-written file in its place.
+bool writeFileAtomically(const std::wstring &path, const std::string &bytes);
+
+// Narrow file-system form of a wide path (UTF-8).
+std::string toFsPath(const std::wstring &path);
+
+} // namespace vyplat
+
+// Copies the temporary folder into buf (with terminator) and answers its
+// length; answers the needed size (with terminator) when buf is too small,
+// and 0 on failure.
+DWORD GetTempPathW(DWORD bufferLength, wchar_t *buffer);

@@ -1,0 +1,193 @@
+#include "vyplat/Locale.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cwchar>
+#include <locale.h>
+#include <vector>
+
+namespace vyplat {
+namespace {
+
+locale_t cLocale()
+{
+    static locale_t loc = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+    return loc;
+}
+
+// Switches the calling thread to the C locale for the lifetime of the guard.
+struct CLocaleScope {
+    locale_t previous;
+    CLocaleScope() : previous(uselocale(cLocale())) {}
+    ~CLocaleScope() { uselocale(previous); }
+};
+
+bool isBlank(int c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+template <typename Str> bool onlyBlanks(const Str &s, size_t from)
+{
+    for (size_t i = from; i < s.size(); ++i)
+        if (!isBlank(static_cast<int>(s[i])))
+            return false;
+    return true;
+}
+
+} // namespace
+
+std::string formatDouble(double value, int precision)
+{
+    char buf[64];
+    if (precision == 17) {
+        // Shortest round-tripping form.
+        for (int p = 1; p <= 17; ++p) {
+            c_snprintf(buf, sizeof buf, "%.*g", p, value);
+            if (std::isnan(value) || strtod_l(buf, nullptr, cLocale()) == value)
+                return buf;
+        }
+    }
+    c_snprintf(buf, sizeof buf, "%.*g", precision, value);
+    return buf;
+}
+
+bool parseDouble(const std::string &text, double &value)
+{
+    const char *s = text.c_str();
+    while (isBlank(*s))
+        ++s;
+    if (!*s)
+        return false;
+    char *end = nullptr;
+    errno = 0;
+    double v = strtod_l(s, &end, cLocale());
+    if (end == s || errno == ERANGE || !onlyBlanks(text, static_cast<size_t>(end - text.c_str())))
+        return false;
+    value = v;
+    return true;
+}
+
+bool parseInt64(const std::string &text, int64_t &value)
+{
+    const char *s = text.c_str();
+    while (isBlank(*s))
+        ++s;
+    if (!*s)
+        return false;
+    char *end = nullptr;
+    errno = 0;
+    long long v = strtoll_l(s, &end, 10, cLocale());
+    if (end == s || errno == ERANGE || !onlyBlanks(text, static_cast<size_t>(end - text.c_str())))
+        return false;
+    value = static_cast<int64_t>(v);
+    return true;
+}
+
+bool parseDoubleW(const std::wstring &text, double &value)
+{
+    const wchar_t *s = text.c_str();
+    while (isBlank(static_cast<int>(*s)))
+        ++s;
+    if (!*s)
+        return false;
+    wchar_t *end = nullptr;
+    errno = 0;
+    double v = wcstod_l(s, &end, cLocale());
+    if (end == s || errno == ERANGE || !onlyBlanks(text, static_cast<size_t>(end - text.c_str())))
+        return false;
+    value = v;
+    return true;
+}
+
+bool parseInt64W(const std::wstring &text, int64_t &value)
+{
+    const wchar_t *s = text.c_str();
+    while (isBlank(static_cast<int>(*s)))
+        ++s;
+    if (!*s)
+        return false;
+    wchar_t *end = nullptr;
+    errno = 0;
+    long long v = wcstoll_l(s, &end, 10, cLocale());
+    if (end == s || errno == ERANGE || !onlyBlanks(text, static_cast<size_t>(end - text.c_str())))
+        return false;
+    value = static_cast<int64_t>(v);
+    return true;
+}
+
+int c_vsnprintf(char *buf, size_t n, const char *fmt, va_list ap)
+{
+    CLocaleScope scope;
+    return std::vsnprintf(buf, n, fmt, ap);
+}
+
+int c_vswprintf(wchar_t *buf, size_t n, const wchar_t *fmt, va_list ap)
+{
+    CLocaleScope scope;
+    return std::vswprintf(buf, n, fmt, ap);
+}
+
+int c_snprintf(char *buf, size_t n, const char *fmt, ...)
+{
+    va_list ap;
+    va_start(ap, fmt);
+    int r = c_vsnprintf(buf, n, fmt, ap);
+    va_end(ap);
+    return r;
+}
+
+int c_swprintf(wchar_t *buf, size_t n, const wchar_t *fmt, ...)
+{
+    va_list ap;
+    va_start(ap, fmt);
+    int r = c_vswprintf(buf, n, fmt, ap);
+    va_end(ap);
+    return r;
+}
+
+std::string c_format(const char *fmt, ...)
+{
+    va_list ap;
+    va_start(ap, fmt);
+    va_list ap2;
+    va_copy(ap2, ap);
+    int n = c_vsnprintf(nullptr, 0, fmt, ap);
+    va_end(ap);
+    std::string out;
+    if (n > 0) {
+        std::vector<char> buf(static_cast<size_t>(n) + 1);
+        c_vsnprintf(buf.data(), buf.size(), fmt, ap2);
+        out.assign(buf.data(), static_cast<size_t>(n));
+    }
+    va_end(ap2);
+    return out;
+}
+
+std::wstring c_vwformat(const wchar_t *fmt, va_list ap)
+{
+    // vswprintf does not report the needed size: grow until it fits.
+    std::vector<wchar_t> buf(256);
+    for (;;) {
+        va_list ap2;
+        va_copy(ap2, ap);
+        int n = c_vswprintf(buf.data(), buf.size(), fmt, ap2);
+        va_end(ap2);
+        if (n >= 0 && static_cast<size_t>(n) < buf.size())
+            return std::wstring(buf.data(), static_cast<size_t>(n));
+        if (buf.size() > (1u << 26))
+            return std::wstring();
+        buf.resize(buf.size() * 4);
+    }
+}
+
+std::wstring c_wformat(const wchar_t *fmt, ...)
+{
+    va_list ap;
+    va_start(ap, fmt);
+    std::wstring s = c_vwformat(fmt, ap);
+    va_end(ap);
+    return s;
+}
+
+} // namespace vyplat

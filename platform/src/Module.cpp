@@ -1,0 +1,106 @@
+#include "vyplat/Module.h"
+
+#include "vyplat/Debug.h"
+#include "vyplat/Paths.h"
+#include "vyplat/Text.h"
+
+#include <climits>
+#include <cstdlib>
+#include <dlfcn.h>
+
+namespace vyplat {
+namespace {
+thread_local std::wstring t_lastError;
+
+bool endsWithNoCase(const std::wstring &s, const wchar_t *suffix)
+{
+    std::wstring suf(suffix);
+    return s.size() >= suf.size() && _wcsicmp(s.c_str() + (s.size() - suf.size()), suf.c_str()) == 0;
+}
+} // namespace
+
+std::wstring moduleFolder() { return executableFolder(); }
+
+std::wstring lastModuleError() { return t_lastError; }
+
+std::wstring moduleFileName(const std::wstring &name)
+{
+    if (name.empty() || name.size() > 255)
+        return std::wstring();
+    for (wchar_t c : name) {
+        bool ok = (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9') ||
+                  c == L'_' || c == L'-' || c == L'.' || c == L'+';
+        if (!ok)
+            return std::wstring();
+    }
+    if (name[0] == L'.' || name.find(L"..") != std::wstring::npos)
+        return std::wstring();
+    std::wstring base = name;
+    if (endsWithNoCase(base, L".dll"))
+        base.resize(base.size() - 4);
+    else if (endsWithNoCase(base, L".so"))
+        base.resize(base.size() - 3);
+    if (base.size() > 3 && base.compare(0, 3, L"lib") == 0 && endsWithNoCase(name, L".so"))
+        base = base.substr(3);
+    if (base.empty())
+        return std::wstring();
+    return L"lib" + base + L".so";
+}
+
+bool resolveModulePath(const std::wstring &name, std::wstring &absPath)
+{
+    std::wstring file = moduleFileName(name);
+    std::wstring folder = moduleFolder();
+    if (file.empty() || folder.empty())
+        return false;
+    absPath = folder + file;
+    return true;
+}
+
+} // namespace vyplat
+
+HMODULE LoadLibraryW(const wchar_t *name)
+{
+    std::wstring wname(name ? name : L"");
+    std::wstring path;
+    if (!vyplat::resolveModulePath(wname, path)) {
+        vyplat::t_lastError = L"not a plain module name";
+        vyplat::debugPrintf(L"LoadLibraryW: refused module name \"%ls\"", wname.c_str());
+        return nullptr;
+    }
+    char canonical[PATH_MAX];
+    if (!realpath(vyplat::toFsPath(path).c_str(), canonical)) {
+        vyplat::t_lastError = L"module file not found";
+        vyplat::debugPrintf(L"LoadLibraryW: \"%ls\" not found as %ls", wname.c_str(), path.c_str());
+        return nullptr;
+    }
+    void *h = dlopen(canonical, RTLD_NOW | RTLD_LOCAL);
+    if (!h) {
+        const char *err = dlerror();
+        vyplat::t_lastError = vyplat::utf8ToWide(err ? err : "dlopen failed");
+        vyplat::debugPrintf(L"LoadLibraryW: \"%ls\" failed: %ls", wname.c_str(), vyplat::t_lastError.c_str());
+        return nullptr;
+    }
+    return h;
+}
+
+FARPROC GetProcAddress(HMODULE module, const char *symbol)
+{
+    if (!module || !symbol)
+        return nullptr;
+    dlerror();
+    void *p = dlsym(module, symbol);
+    if (!p)
+        return nullptr;
+    FARPROC f;
+    static_assert(sizeof f == sizeof p, "function and data pointers differ in size");
+    __builtin_memcpy(&f, &p, sizeof f);
+    return f;
+}
+
+BOOL FreeLibrary(HMODULE module)
+{
+    if (!module)
+        return FALSE;
+    return dlclose(module) == 0 ? TRUE : FALSE;
+}

@@ -1,0 +1,126 @@
+#include "vyplat/Paths.h"
+
+#include "vyplat/Text.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vyplat {
+
+std::string toFsPath(const std::wstring &path) { return wideToUtf8(path); }
+
+std::wstring executablePath()
+{
+    char buf[PATH_MAX + 1];
+    ssize_t n = readlink("/proc/self/exe", buf, PATH_MAX);
+    if (n <= 0)
+        return std::wstring();
+    buf[n] = '\0';
+    return utf8ToWide(buf);
+}
+
+std::wstring executableFolder()
+{
+    std::wstring exe = executablePath();
+    size_t slash = exe.rfind(L'/');
+    if (slash == std::wstring::npos)
+        return std::wstring();
+    return exe.substr(0, slash + 1);
+}
+
+std::wstring tempFolder()
+{
+    const char *base = std::getenv("TMPDIR");
+    std::string dir = (base && *base == '/') ? base : "/tmp";
+    while (dir.size() > 1 && dir.back() == '/')
+        dir.pop_back();
+    dir += "/vy-" + std::to_string(static_cast<unsigned>(getuid()));
+    if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
+        return std::wstring();
+    struct stat st;
+    if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid())
+        return std::wstring();
+    if ((st.st_mode & 0077) != 0 && chmod(dir.c_str(), 0700) != 0)
+        return std::wstring();
+    return utf8ToWide(dir) + L"/";
+}
+
+FILE *openFileNoFollow(const std::wstring &path, const char *mode)
+{
+    if (!mode || path.empty())
+        return nullptr;
+    int flags = 0;
+    bool plus = std::strchr(mode, '+') != nullptr;
+    switch (mode[0]) {
+    case 'r': flags = plus ? O_RDWR : O_RDONLY; break;
+    case 'w': flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC; break;
+    case 'a': flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND; break;
+    default: return nullptr;
+    }
+    int fd = open(toFsPath(path).c_str(), flags | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return nullptr;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return nullptr;
+    }
+    FILE *f = fdopen(fd, mode);
+    if (!f)
+        close(fd);
+    return f;
+}
+
+bool writeFileAtomically(const std::wstring &path, const std::string &bytes)
+{
+    std::string target = toFsPath(path);
+    if (target.empty())
+        return false;
+    std::string tmpl = target + ".tmpXXXXXX";
+    int fd = mkstemp(&tmpl[0]);
+    if (fd < 0)
+        return false;
+    const char *p = bytes.data();
+    size_t left = bytes.size();
+    bool ok = true;
+    while (left > 0) {
+        ssize_t w = write(fd, p, left);
+        if (w < 0) {
+            if (errno == EINTR)
+                continue;
+            ok = false;
+            break;
+        }
+        p += w;
+        left -= static_cast<size_t>(w);
+    }
+    if (ok && fsync(fd) != 0)
+        ok = false;
+    if (close(fd) != 0)
+        ok = false;
+    if (ok && rename(tmpl.c_str(), target.c_str()) != 0)
+        ok = false;
+    if (!ok)
+        unlink(tmpl.c_str());
+    return ok;
+}
+
+} // namespace vyplat
+
+DWORD GetTempPathW(DWORD bufferLength, wchar_t *buffer)
+{
+    std::wstring dir = vyplat::tempFolder();
+    if (dir.empty())
+        return 0;
+    DWORD needed = static_cast<DWORD>(dir.size() + 1);
+    if (!buffer || bufferLength < needed)
+        return needed;
+    std::wmemcpy(buffer, dir.c_str(), dir.size() + 1);
+    return needed - 1;
+}

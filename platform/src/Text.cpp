@@ -1,0 +1,235 @@
+#include "vyplat/Text.h"
+
+#include <cerrno>
+#include <cstring>
+#include <cwctype>
+#include <iconv.h>
+#include <locale.h>
+#include <wctype.h>
+#include <mutex>
+
+namespace vyplat {
+namespace {
+
+// One conversion through iconv. Invalid input sequences are replaced by
+// `replacement` in the output and skipped in the input.
+std::string convert(const char *to, const char *from, const char *in, size_t inBytes,
+                    const char *replacement, size_t replacementBytes, size_t skipUnit)
+{
+    std::string out;
+    if (inBytes == 0)
+        return out;
+    iconv_t cd = iconv_open(to, from);
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return out;
+    out.resize(inBytes * 2 + 16);
+    char *src = const_cast<char *>(in);
+    size_t srcLeft = inBytes;
+    size_t used = 0;
+    while (srcLeft > 0) {
+        char *dst = &out[used];
+        size_t dstLeft = out.size() - used;
+        size_t r = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
+        used = out.size() - dstLeft;
+        if (r != static_cast<size_t>(-1))
+            break;
+        if (errno == E2BIG) {
+            out.resize(out.size() * 2);
+        } else if (errno == EILSEQ || errno == EINVAL) {
+            size_t skip = skipUnit < srcLeft ? skipUnit : srcLeft;
+            src += skip;
+            srcLeft -= skip;
+            if (out.size() - used < replacementBytes + 16)
+                out.resize(out.size() * 2 + replacementBytes);
+            std::memcpy(&out[used], replacement, replacementBytes);
+            used += replacementBytes;
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        } else {
+            break;
+        }
+    }
+    out.resize(used);
+    iconv_close(cd);
+    return out;
+}
+
+std::wstring fromUtf32(const std::string &bytes)
+{
+    std::wstring out(bytes.size() / 4, L'\0');
+    std::memcpy(&out[0], bytes.data(), out.size() * 4);
+    return out;
+}
+
+const char *kWide = sizeof(wchar_t) == 4 ? "UTF-32LE" : "UTF-16LE";
+
+} // namespace
+
+std::string wideToAnsi(const std::wstring &text)
+{
+    return convert("GBK", kWide, reinterpret_cast<const char *>(text.data()),
+                   text.size() * sizeof(wchar_t), "?", 1, sizeof(wchar_t));
+}
+
+std::wstring ansiToWide(const std::string &text)
+{
+    static const char32_t repl = 0xFFFD;
+    return fromUtf32(convert("UTF-32LE", "GBK", text.data(), text.size(),
+                             reinterpret_cast<const char *>(&repl), 4, 1));
+}
+
+std::string wideToUtf8(const std::wstring &text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (wchar_t wc : text) {
+        uint32_t c = static_cast<uint32_t>(wc);
+        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+            c = 0xFFFD;
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+std::wstring utf8ToWide(const std::string &text)
+{
+    std::wstring out;
+    out.reserve(text.size());
+    size_t i = 0, n = text.size();
+    while (i < n) {
+        unsigned char b = static_cast<unsigned char>(text[i]);
+        uint32_t c;
+        size_t len;
+        if (b < 0x80) { c = b; len = 1; }
+        else if ((b & 0xE0) == 0xC0) { c = b & 0x1F; len = 2; }
+        else if ((b & 0xF0) == 0xE0) { c = b & 0x0F; len = 3; }
+        else if ((b & 0xF8) == 0xF0) { c = b & 0x07; len = 4; }
+        else { out += L'\xFFFD'; ++i; continue; }
+        if (i + len > n) { out += L'\xFFFD'; break; }
+        bool ok = true;
+        for (size_t k = 1; k < len; ++k) {
+            unsigned char cb = static_cast<unsigned char>(text[i + k]);
+            if ((cb & 0xC0) != 0x80) { ok = false; break; }
+            c = (c << 6) | (cb & 0x3F);
+        }
+        static const uint32_t minForLen[5] = {0, 0, 0x80, 0x800, 0x10000};
+        if (!ok || c < minForLen[len] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+            out += L'\xFFFD';
+            i += ok ? len : 1;
+            continue;
+        }
+        out += static_cast<wchar_t>(c);
+        i += len;
+    }
+    return out;
+}
+
+std::u16string wideToUtf16(const std::wstring &text)
+{
+    std::u16string out;
+    out.reserve(text.size());
+    for (wchar_t wc : text) {
+        uint32_t c = static_cast<uint32_t>(wc);
+        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+            c = 0xFFFD;
+        if (c >= 0x10000) {
+            c -= 0x10000;
+            out += static_cast<char16_t>(0xD800 + (c >> 10));
+            out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
+        } else {
+            out += static_cast<char16_t>(c);
+        }
+    }
+    return out;
+}
+
+std::wstring utf16ToWide(const std::u16string &text)
+{
+    std::wstring out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        uint32_t c = text[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+            text[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+            ++i;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            c = 0xFFFD;
+        }
+        out += static_cast<wchar_t>(c);
+    }
+    return out;
+}
+
+std::string wideToUtf16le(const std::wstring &text)
+{
+    std::u16string u = wideToUtf16(text);
+    std::string out(u.size() * 2, '\0');
+    for (size_t i = 0; i < u.size(); ++i) {
+        out[2 * i] = static_cast<char>(u[i] & 0xFF);
+        out[2 * i + 1] = static_cast<char>(u[i] >> 8);
+    }
+    return out;
+}
+
+std::wstring utf16leToWide(const char *bytes, size_t byteCount)
+{
+    std::u16string u(byteCount / 2, u'\0');
+    for (size_t i = 0; i < u.size(); ++i) {
+        u[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
+                                     (static_cast<unsigned char>(bytes[2 * i + 1]) << 8));
+    }
+    return utf16ToWide(u);
+}
+
+wchar_t foldCase(wchar_t c)
+{
+    if (c < 0x80)
+        return (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c + 32) : c;
+    // Fold with a fixed Unicode locale so the result does not depend on the
+    // locale the program runs in.
+    static locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+    if (utf8)
+        return static_cast<wchar_t>(towlower_l(static_cast<wint_t>(c), utf8));
+    return c;
+}
+
+} // namespace vyplat
+
+int _wcsicmp(const wchar_t *a, const wchar_t *b)
+{
+    return _wcsnicmp(a, b, static_cast<size_t>(-1));
+}
+
+int _wcsnicmp(const wchar_t *a, const wchar_t *b, size_t n)
+{
+    if (!a || !b)
+        return a == b ? 0 : (a ? 1 : -1);
+    for (size_t i = 0; i < n; ++i) {
+        wchar_t ca = vyplat::foldCase(a[i]);
+        wchar_t cb = vyplat::foldCase(b[i]);
+        if (ca != cb)
+            return ca < cb ? -1 : 1;
+        if (ca == 0)
+            return 0;
+    }
+    return 0;
+}
+
+int lstrlenW(const wchar_t *s)
+{
+    return s ? static_cast<int>(std::wcslen(s)) : 0;
+}

@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <locale.h>
+
+#include "vyplat/CString.h"
+#include "vyplat/Locale.h"
+#include "vyplat/Text.h"
+
+TEST(VyPlatformText, Utf16leBytesOfWideText)
+{
+    // "aé中" plus U+1F600 (a surrogate pair), little-endian units.
+    std::wstring text = L"a\u00e9\u4e2d\U0001F600";
+    std::string bytes = vyplat::wideToUtf16le(text);
+    const unsigned char expect[] = {0x61, 0x00, 0xE9, 0x00, 0x2D, 0x4E, 0x3D, 0xD8, 0x00, 0xDE};
+    ASSERT_EQ(bytes.size(), sizeof expect);
+    for (size_t i = 0; i < sizeof expect; ++i)
+        EXPECT_EQ(static_cast<unsigned char>(bytes[i]), expect[i]) << i;
+    EXPECT_EQ(vyplat::utf16leToWide(bytes.data(), bytes.size()), text);
+}
+
+TEST(VyPlatformText, LoneSurrogateBecomesReplacement)
+{
+    const char bytes[] = {'\x00', '\xD8', 'A', '\x00'};
+    EXPECT_EQ(vyplat::utf16leToWide(bytes, 4), std::wstring(L"\uFFFDA"));
+    // An odd trailing byte is ignored, never read past.
+    EXPECT_EQ(vyplat::utf16leToWide("A\0B", 3), std::wstring(L"A"));
+}
+
+TEST(VyPlatformText, GbkRoundTrip)
+{
+    // "中文" in GBK is D6 D0 CE C4.
+    std::string gbk = vyplat::wideToAnsi(L"\u4e2d\u6587x");
+    EXPECT_EQ(gbk, std::string("\xD6\xD0\xCE\xC4x"));
+    EXPECT_EQ(vyplat::ansiToWide(gbk), std::wstring(L"\u4e2d\u6587x"));
+    // A truncated double-byte sequence does not crash and is marked.
+    std::wstring w = vyplat::ansiToWide(std::string("a\xD6"));
+    ASSERT_FALSE(w.empty());
+    EXPECT_EQ(w[0], L'a');
+}
+
+TEST(VyPlatformText, Utf8RoundTripAndInvalidInput)
+{
+    std::wstring text = L"Stra\u00dfe \u5cab \U0001F600";
+    EXPECT_EQ(vyplat::utf8ToWide(vyplat::wideToUtf8(text)), text);
+    EXPECT_EQ(vyplat::utf8ToWide("\xC0\xAFz"), std::wstring(L"\uFFFDz")); // overlong
+    EXPECT_EQ(vyplat::utf8ToWide("ab\xE4"), std::wstring(L"ab\uFFFD"));        // truncated
+}
+
+TEST(VyPlatformText, CaseInsensitiveCompare)
+{
+    struct Case { const wchar_t *a, *b; int sign; } cases[] = {
+        {L"ClassDictionary", L"CLASSDICTIONARY", 0},
+        {L"abc", L"ABD", -1},
+        {L"abd", L"ABC", 1},
+        {L"ab", L"abc", -1},
+        {L"\u00c4rger", L"\u00e4RGER", 0},
+        {L"", L"", 0},
+    };
+    for (const auto &c : cases) {
+        int r = _wcsicmp(c.a, c.b);
+        EXPECT_EQ((r > 0) - (r < 0), c.sign) << vyplat::wideToUtf8(c.a);
+    }
+    EXPECT_EQ(_wcsnicmp(L"HELLOx", L"helloy", 5), 0);
+}
+
+TEST(VyPlatformText, CStringMembers)
+{
+    CString s(L"  Hello, World  ");
+    s.Trim();
+    EXPECT_EQ(s, L"Hello, World");
+    EXPECT_EQ(s.Left(5), L"Hello");
+    EXPECT_EQ(s.Right(5), L"World");
+    EXPECT_EQ(s.Mid(7), L"World");
+    EXPECT_EQ(s.Mid(7, 2), L"Wo");
+    EXPECT_EQ(s.Find(L','), 5);
+    EXPECT_EQ(s.Find(L"World"), 7);
+    EXPECT_EQ(s.ReverseFind(L'o'), 8);
+    EXPECT_EQ(s.Left(-3), L"");
+    EXPECT_EQ(s.Mid(100), L"");
+    EXPECT_EQ(s.CompareNoCase(L"hello, world"), 0);
+    CString t = s;
+    EXPECT_EQ(t.Replace(L"o", L"00"), 2);
+    EXPECT_EQ(t, L"Hell00, W00rld");
+    t.MakeUpper();
+    EXPECT_EQ(t, L"HELL00, W00RLD");
+}
+
+TEST(VyPlatformLocale, FormattingIgnoresProcessLocale)
+{
+    // Any locale with a decimal comma will do; skip the check if none exists.
+    const char *names[] = {"de_DE.UTF-8", "fr_FR.UTF-8", "ru_RU.UTF-8"};
+    locale_t comma = nullptr;
+    for (const char *n : names)
+        if ((comma = newlocale(LC_ALL_MASK, n, static_cast<locale_t>(0))) != nullptr)
+            break;
+    locale_t previous = comma ? uselocale(comma) : nullptr;
+
+    CString s;
+    s.Format(L"%.3f|%g", 1.5, 0.25);
+    EXPECT_EQ(s, L"1.500|0.25");
+    EXPECT_EQ(vyplat::formatDouble(0.1), "0.1");
+    EXPECT_EQ(vyplat::formatDouble(1e300), "1e+300");
+    double d = 0;
+    EXPECT_TRUE(vyplat::parseDouble(" 2.75 ", d));
+    EXPECT_EQ(d, 2.75);
+
+    if (comma) {
+        uselocale(previous);
+        freelocale(comma);
+    }
+}
+
+TEST(VyPlatformLocale, ParsesWholeStringsWithRangeChecks)
+{
+    struct Case { const char *text; bool ok; int64_t value; } cases[] = {
+        {"12", true, 12},
+        {"-7", true, -7},
+        {" 42 ", true, 42},
+        {"9223372036854775807", true, INT64_MAX},
+        {"9223372036854775808", false, 0},
+        {"12abc", false, 0},
+        {"", false, 0},
+        {"1.5", false, 0},
+    };
+    for (const auto &c : cases) {
+        int64_t v = 0;
+        EXPECT_EQ(vyplat::parseInt64(c.text, v), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(v, c.value) << c.text;
+        }
+    }
+    double d;
+    EXPECT_FALSE(vyplat::parseDouble("1e999", d));
+    EXPECT_FALSE(vyplat::parseDouble("1,5", d));
+    EXPECT_TRUE(vyplat::parseDoubleW(L"-3.25e2", d));
+    EXPECT_EQ(d, -325.0);
+}
