@@ -1,0 +1,124 @@
+// 4x4 transformation matrix of the kernel (row-major, points as row vectors).
+#pragma once
+
+#include "CGeoPoint3d.h"
+#include "CGeoVector3d.h"
+
+namespace Vask {
+
+class STRANDEL_API CGeoMatrix3d
+{
+public:
+    CGeoMatrix3d();
+    CGeoMatrix3d(const CGeoMatrix3d&) = default;
+    CGeoMatrix3d& operator=(const CGeoMatrix3d&) = default;
+    // n == 3: identity with the 3x3 block from p[0..8]; otherwise all 16 from p.
+    CGeoMatrix3d(const double* p, const int& n);
+
+    CGeoMatrix3d& setToIdentity();
+
+    double operator()(unsigned i, unsigned j) const { return m[4 * i + j]; }
+    double& operator()(unsigned i, unsigned j) { return m[4 * i + j]; }
+    operator double*() const { return const_cast<double*>(m); }
+
+    CGeoMatrix3d& setRotData(const double* p, const int& i);
+    CGeoVector3d getRotData(const int& i) const;
+    CGeoMatrix3d& setTranslation(const CGeoVector3d& v);
+    CGeoMatrix3d& setOrigData(const double* p);
+    CGeoVector3d translation() const;
+    CGeoVector3d getOrigData() const;
+    CGeoMatrix3d& setCoordSystem(const CGeoPoint3d& origin, const CGeoVector3d& xAxis,
+                                 const CGeoVector3d& yAxis, const CGeoVector3d& zAxis);
+    void getCoordSystem(CGeoPoint3d& origin, CGeoVector3d& xAxis, CGeoVector3d& yAxis,
+                        CGeoVector3d& zAxis) const;
+
+    CGeoMatrix3d operator*(const CGeoMatrix3d& b) const;
+    CGeoMatrix3d& operator*=(const CGeoMatrix3d& b);
+    CGeoMatrix3d& postMultBy(const CGeoMatrix3d& b);
+    CGeoMatrix3d& preMultBy(const CGeoMatrix3d& a);
+    CGeoMatrix3d& setToProduct(const CGeoMatrix3d& a, const CGeoMatrix3d& b);
+
+    // Replaced by its inverse.  A singular matrix gives a finite matrix with
+    // huge entries; use inverse(out, tol) to learn whether it succeeded.
+    CGeoMatrix3d& invert();
+    CGeoMatrix3d inverse() const;
+    // out = the inverse and true; false (out unchanged) when the matrix is
+    // singular: some pivot of the elimination is zero or, relative to the
+    // largest element, not above tol.
+    bool inverse(CGeoMatrix3d& out, double tol = 0.0) const;
+    CGeoMatrix3d& transposeIt();
+    CGeoMatrix3d transpose() const;
+    CGeoMatrix3d operator-() const;
+    double det() const;
+    bool isSingular(const CGeoTol& tol = CGeoContext::gTol) const;
+    bool isEqualTo(const CGeoMatrix3d& b, const CGeoTol& tol = CGeoContext::gTol) const;
+    bool operator==(const CGeoMatrix3d& b) const { return isEqualTo(b, CGeoContext::gTol); }
+    bool operator!=(const CGeoMatrix3d& b) const { return !isEqualTo(b, CGeoContext::gTol); }
+    bool isIdentity() const;
+    bool isScaledOrtho(const CGeoTol& tol = CGeoContext::gTol) const;
+    bool isUniScaledOrtho(const CGeoTol& tol = CGeoContext::gTol) const;
+    double scale() const;
+    double norm() const;
+
+    // Builders: p x (the matrix) applies the transform to a point p.
+    static CGeoMatrix3d translation(const CGeoVector3d& v);
+    static CGeoMatrix3d rotation(double angle, const CGeoVector3d& axis,
+                                 const CGeoPoint3d& base = CGeoPoint3d::kOrigin);
+    static CGeoMatrix3d scaling(double s, const CGeoPoint3d& base = CGeoPoint3d::kOrigin);
+    static CGeoMatrix3d scaling(double sx, double sy, double sz,
+                                const CGeoPoint3d& base = CGeoPoint3d::kOrigin);
+    static CGeoMatrix3d scaling(const CGeoVector3d& dir, double s,
+                                const CGeoPoint3d& base = CGeoPoint3d::kOrigin);
+    static CGeoMatrix3d mirroring(const CGeoVector3d& n);
+    static CGeoMatrix3d mirroring(const CGeoPoint3d& point);
+    static CGeoMatrix3d alignCoordSys(const CGeoPoint3d& o1, const CGeoVector3d& x1,
+                                      const CGeoVector3d& y1, const CGeoVector3d& z1,
+                                      const CGeoPoint3d& o2, const CGeoVector3d& x2,
+                                      const CGeoVector3d& y2, const CGeoVector3d& z2);
+    static CGeoMatrix3d getRotateTo(const CGeoVector3d& from, const CGeoVector3d& to);
+    static CGeoMatrix3d worldToPlane(const CGeoVector3d& n);
+    static CGeoMatrix3d planeToWorld(const CGeoVector3d& n);
+
+    CGeoMatrix3d& setToTranslation(const CGeoVector3d& v);
+    CGeoMatrix3d& setToRotation(double angle, const CGeoVector3d& axis,
+                                const CGeoPoint3d& base = CGeoPoint3d::kOrigin);
+    CGeoMatrix3d& setToScaling(double s, const CGeoPoint3d& base = CGeoPoint3d::kOrigin);
+    CGeoMatrix3d& setToScaling(double sx, double sy, double sz,
+                               const CGeoPoint3d& base = CGeoPoint3d::kOrigin);
+    CGeoMatrix3d& setToScaling(const CGeoVector3d& dir, double s,
+                               const CGeoPoint3d& base = CGeoPoint3d::kOrigin);
+    CGeoMatrix3d& setToMirroring(const CGeoVector3d& n);
+    CGeoMatrix3d& setToMirroring(const CGeoPoint3d& point);
+    CGeoMatrix3d& setToAlignCoordSys(const CGeoPoint3d& o1, const CGeoVector3d& x1,
+                                     const CGeoVector3d& y1, const CGeoVector3d& z1,
+                                     const CGeoPoint3d& o2, const CGeoVector3d& x2,
+                                     const CGeoVector3d& y2, const CGeoVector3d& z2);
+    CGeoMatrix3d& setToWorldToPlane(const CGeoVector3d& n);
+    CGeoMatrix3d& setToPlaneToWorld(const CGeoVector3d& n);
+
+    // Jacobi decomposition of the (symmetric) matrix: row 0 of the identity
+    // replaced by the eigenvalues in descending order / the eigenvectors as
+    // columns in that order.  Equal eigenvalues are each kept, in index order.
+    CGeoMatrix3d eigenvalues(double tol = 1e-12, int maxIter = 100) const;
+    CGeoMatrix3d eigenvectors(double tol = 1e-12, int maxIter = 100) const;
+
+    static const CGeoMatrix3d kIdentity;
+
+protected:
+    // n == 4: all 16 from p; otherwise the 3x3 block from p[0..8]; other unused.
+    CGeoMatrix3d(const double* p, const int& n, const int* other);
+
+private:
+    void eigen(CGeoMatrix3d& vectors, CGeoMatrix3d& values, double tol, int maxIter) const;
+
+    double m[16];
+};
+
+// out (n x p) = a (n x 4) x b (4 x p), row-major.  out must not overlap a or b.
+STRANDEL_API void multiplyMatrices(double* out, const double* a, const double* b, int n, int p);
+// Gauss-Jordan elimination with full pivoting: a (4x4) becomes its inverse, b
+// (4x4) undergoes the same row operations.  A zero pivot is replaced by 1e-10
+// and the result is false; `start` is kept for compatibility and not needed.
+STRANDEL_API bool gaussJordan(double* a, double* b, int start = 0);
+
+} // namespace Vask
