@@ -1,0 +1,172 @@
+// 3D point operations.
+#include "QnGePoint.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "QnGeLine.h"
+#include "QnGeMatrix.h"
+#include "QnGePlane.h"
+#include "QnGeQuaternion.h"
+
+namespace {
+
+bool rowForm() { return QnGeContext::gMatrixForm != 0; }
+
+} // namespace
+
+double QnGePoint::distanceTo(const QnGePoint &q) const
+{
+    const double dx = x - q.x, dy = y - q.y, dz = z - q.z;
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+bool QnGePoint::isEqualTo(const QnGePoint &q, const QnGeTol &tol) const
+{
+    return distanceTo(q) < tol.equalPoint();
+}
+
+bool QnGePoint::operator==(const QnGePoint &q) const { return isEqualTo(q, QnGeContext::gTol); }
+bool QnGePoint::operator!=(const QnGePoint &q) const { return !isEqualTo(q, QnGeContext::gTol); }
+
+bool QnGePoint::Similar(const QnGePoint &q, const QnGeTol &tol) const
+{
+    const double e = tol.equalPoint() * tol.equalPoint();
+    return std::fabs(x - q.x) < e && std::fabs(y - q.y) < e && std::fabs(z - q.z) < e;
+}
+
+bool QnGePoint::HitTest(const QnGePoint &q, const QnGeTol &tol) const { return Similar(q, tol); }
+
+bool QnGePoint::Contain(const QnGePoint &a, const QnGePoint &b) const
+{
+    return std::min(a.x, b.x) <= x && x <= std::max(a.x, b.x) && std::min(a.y, b.y) <= y &&
+           y <= std::max(a.y, b.y) && std::min(a.z, b.z) <= z && z <= std::max(a.z, b.z);
+}
+
+QnGePoint &QnGePoint::setToProduct(const QnGeMatrix &m, const QnGePoint &q)
+{
+    const double v[4] = {q.x, q.y, q.z, q.w};
+    double r[3];
+    if (rowForm()) {
+        for (int j = 0; j < 3; ++j)
+            r[j] = v[0] * m(0, j) + v[1] * m(1, j) + v[2] * m(2, j) + v[3] * m(3, j);
+    } else {
+        for (int i = 0; i < 3; ++i)
+            r[i] = m(i, 0) * v[0] + m(i, 1) * v[1] + m(i, 2) * v[2] + m(i, 3) * v[3];
+    }
+    x = r[0];
+    y = r[1];
+    z = r[2];
+    return *this;
+}
+
+QnGePoint &QnGePoint::transformBy(const QnGeMatrix &m)
+{
+    QnGePoint q(x, y, z); // w 1.0
+    return setToProduct(m, q);
+}
+
+QnGePoint operator*(const QnGeMatrix &m, const QnGePoint &q)
+{
+    const double v[4] = {q.x, q.y, q.z, q.w};
+    double r[3];
+    for (int i = 0; i < 3; ++i)
+        r[i] = m(i, 0) * v[0] + m(i, 1) * v[1] + m(i, 2) * v[2] + m(i, 3) * v[3];
+    return QnGePoint(r[0], r[1], r[2]);
+}
+
+QnGePoint operator*(const QnGePoint &q, const QnGeMatrix &m)
+{
+    const double h = 1.0 / (m(0, 3) * q.x + m(1, 3) * q.y + m(2, 3) * q.z + m(3, 3));
+    const double v[4] = {q.x, q.y, q.z, h};
+    double r[3];
+    for (int j = 0; j < 3; ++j)
+        r[j] = v[0] * m(0, j) + v[1] * m(1, j) + v[2] * m(2, j) + v[3] * m(3, j);
+    return QnGePoint(r[0], r[1], r[2]);
+}
+
+QnGePoint QnGePoint::getTransformOf(const QnGeMatrix &m) const
+{
+    return rowForm() ? *this * m : m * *this;
+}
+
+QnGePoint &QnGePoint::scaleBy(double s, const QnGePoint &centre)
+{
+    x = centre.x + (x - centre.x) * s;
+    y = centre.y + (y - centre.y) * s;
+    z = centre.z + (z - centre.z) * s;
+    return *this;
+}
+
+QnGePoint &QnGePoint::Stretch(const QnGePoint &centre, double s) { return scaleBy(s, centre); }
+
+QnGePoint QnGePoint::projectOnLine(const QnGeLine &line) const
+{
+    const QnGeVector d = line.getNormDirectionVector();
+    const QnGePoint s = line.startPoint();
+    const double g = (d.dotProduct(asVector()) - d.dotProduct(s.asVector())) / d.dotProduct(d);
+    return s + d * g;
+}
+
+QnGePoint &QnGePoint::Mirror(const QnGePoint &p1, const QnGePoint &p2, const QnGeTol &tol)
+{
+    QnGePoint f;
+    if ((p2 - p1).length() < tol.equalPoint())
+        f.set((p1.x + p2.x) / 2.0, (p1.y + p2.y) / 2.0, (p1.z + p2.z) / 2.0);
+    else
+        f = projectOnLine(QnGeLine(p1, p2));
+    x = 2.0 * f.x - x;
+    y = 2.0 * f.y - y;
+    z = 2.0 * f.z - z;
+    return *this;
+}
+
+QnGePoint &QnGePoint::mirror(const QnGePlane &plane, const QnGeTol &tol)
+{
+    double a, b, c, d;
+    plane.getCoefficients(a, b, c, d);
+    if (std::sqrt(a * a + b * b + c * c) < tol.equalPoint()) {
+        z = -z;
+        return *this;
+    }
+    const double f = -(a * x + b * y + c * z + d) / (a * a + b * b + c * c);
+    x += 2.0 * a * f;
+    y += 2.0 * b * f;
+    z += 2.0 * c * f;
+    return *this;
+}
+
+QnGePoint QnGePoint::project(const QnGePlane &plane, const QnGeVector &dir, const QnGeTol &) const
+{
+    double a, b, c, d;
+    plane.getCoefficients(a, b, c, d);
+    const double r = a * dir.x + b * dir.y + c * dir.z;
+    const double k = -(a * x + b * y + c * z + d) / r;
+    return QnGePoint(x + k * dir.x, y + k * dir.y, z + k * dir.z);
+}
+
+QnGePoint QnGePoint::orthoProject(const QnGePlane &plane, const QnGeTol &tol) const
+{
+    double a, b, c, d;
+    plane.getCoefficients(a, b, c, d);
+    return project(plane, QnGeVector(a, b, c), tol);
+}
+
+QnGePoint &QnGePoint::rotateBy(double angle, const QnGeVector &axis, const QnGePoint &centre)
+{
+    QnGeQuaternion q;
+    q.setToRotateAboutAxis(axis, angle);
+    x -= centre.x;
+    y -= centre.y;
+    z -= centre.z;
+    transformBy(q.ToMatrix());
+    x += centre.x;
+    y += centre.y;
+    z += centre.z;
+    return *this;
+}
+
+QnGePoint &QnGePoint::Rotate(const QnGePoint &centre, double angle, const QnGePoint &)
+{
+    return rotateBy(angle, QnGeVector::kZAxis, centre);
+}
