@@ -8,6 +8,8 @@ namespace Vask {
 class CGeoPoint3d;
 class CGeoPlane;
 
+inline bool coordLess(double a, double b);
+
 class STRANDEL_API CGeoPoint2d
 {
 public:
@@ -61,12 +63,22 @@ public:
     bool isConllinear(const CGeoPoint2d& p1, const CGeoPoint2d& p2,
                       const CGeoTol& tol = CGeoContext::gTol) const;
 
-    // Exact order x, then y: a strict weak order, safe for std::sort.
+    // Exact order x, then y (NaN after every number): a strict weak order,
+    // safe for std::sort.  No tolerance takes part.
     static bool lexicographicLess(const CGeoPoint2d& a, const CGeoPoint2d& b)
     {
-        return a.x < b.x || (a.x == b.x && a.y < b.y);
+        if (coordLess(a.x, b.x)) return true;
+        if (coordLess(b.x, a.x)) return false;
+        return coordLess(a.y, b.y);
     }
 };
+
+// Total order of coordinates used by the sorting helpers: numbers in their
+// order, NaN after every number (and equivalent to NaN).
+inline bool coordLess(double a, double b)
+{
+    return a < b || (b != b && a == a);
+}
 
 inline CGeoPoint2d operator*(double s, const CGeoPoint2d& p) { return CGeoPoint2d(s * p.x, s * p.y); }
 

@@ -99,12 +99,15 @@ public:
     // Rounds every coordinate to 14 significant digits; changes the point.
     CGeoPoint3d& precisionFormatting();
 
-    // Exact order x, then y, then z: a strict weak order, safe for std::sort.
+    // Exact order x, then y, then z (NaN after every number): a strict weak
+    // order, safe for std::sort.  No tolerance takes part.
     static bool lexicographicLess(const CGeoPoint3d& a, const CGeoPoint3d& b)
     {
-        if (a.x != b.x) return a.x < b.x;
-        if (a.y != b.y) return a.y < b.y;
-        return a.z < b.z;
+        if (coordLess(a.x, b.x)) return true;
+        if (coordLess(b.x, a.x)) return false;
+        if (coordLess(a.y, b.y)) return true;
+        if (coordLess(b.y, a.y)) return false;
+        return coordLess(a.z, b.z);
     }
 
     static const CGeoPoint3d kOrigin;
