@@ -1,0 +1,139 @@
+#pragma once
+// The memory filer: typed fields in a growable in-memory byte file.
+//
+// Its byte encoding is the encoding of every object record of the object
+// database file and of object copies (clone). All values are little-endian
+// and follow each other without alignment or separator:
+//
+//   Int16, UInt16 2 bytes     Int32, UInt32 4     UInt64 8     UInt8 1
+//   Boolean 4 (the int)       Bool 1              Double 8 (IEEE 754)
+//   Char 2 (one UTF-16 unit)  char 1              ObjectId 4 (the integer id)
+//   Point3d 24 (x, y, z)      DriverPathPoint 64  Vector3d 0 (not carried)
+//   Bytes: the count given
+//   String: UInt64 count = UTF-16 units + 1, then the units and a zero unit
+//   string: UInt64 count = bytes + 1, then the bytes and a zero byte
+//
+// tell() answers the length of the data held, not the position: after
+// seek(0, 0), tell() is the number of bytes an object wrote.
+#include <cstddef>
+#include <cstdint>
+
+#include "OrvandelixExport.h"
+#include "QnDbFiler.h"
+
+// A growable byte file with a read/write position. Capacity grows in steps
+// of 1024 bytes, always to the smallest multiple of 1024 that holds the data.
+class ORVANDELIX_API QnDbMemFile {
+public:
+    static constexpr size_t kGrowBy = 1024;
+    // tell() answers an Int32, so the data never grows past this.
+    static constexpr uint64_t kMaxLength = 0x7FFFFFFF;
+
+    QnDbMemFile();
+    ~QnDbMemFile();
+    QnDbMemFile(const QnDbMemFile&) = delete;
+    QnDbMemFile& operator=(const QnDbMemFile&) = delete;
+
+    // Writes at the position (a gap after the end reads as zeros); the length
+    // becomes the larger of the old length and the end of the write. False,
+    // with nothing written, when the data would pass kMaxLength or memory
+    // cannot be had.
+    bool write(const void* data, size_t count);
+    // Copies at most the bytes between the position and the length and
+    // advances by what it copied; answers that count.
+    size_t read(void* data, size_t count);
+    // origin 0 from the start, 1 from the position, 2 from the end. False,
+    // with the position unchanged, for an unknown origin or a position below
+    // 0 or above kMaxLength.
+    bool seek(int64_t offset, int origin);
+
+    uint64_t position() const { return m_position; }
+    uint64_t length() const { return m_length; }
+    size_t capacity() const { return m_capacity; }
+    // Bytes between the position and the length (0 past the end).
+    uint64_t remaining() const { return m_position < m_length ? m_length - m_position : 0; }
+    const uint8_t* data() const { return m_data; }
+
+    // Hands the storage to the caller (free it with freeDetached); the file is
+    // left with no storage, length 0 and position 0.
+    uint8_t* detach();
+    static void freeDetached(uint8_t* storage);
+    // Releases the storage: no storage, length 0, position 0.
+    void clear();
+    // Replaces the content by a copy of the bytes; position 0. False (content
+    // unchanged) when the bytes cannot be held.
+    bool assign(const void* data, size_t count);
+
+private:
+    bool reserve(uint64_t needed);
+
+    uint8_t* m_data = nullptr;
+    size_t m_capacity = 0;
+    uint64_t m_length = 0;
+    uint64_t m_position = 0;
+};
+
+class ORVANDELIX_API QnDbFileMemFiler : public QnDbFiler {
+public:
+    VYRX_DECLARE_MEMBERS(QnDbFileMemFiler);
+
+    QnDbFileMemFiler();
+    ~QnDbFileMemFiler() override;
+
+    QnDbMemFile* MemFile() const { return m_file; }
+
+    Ncad::ErrorStatus readChar(wchar_t* value) override;
+    Ncad::ErrorStatus writeChar(wchar_t value) override;
+    Ncad::ErrorStatus readString(wchar_t* buffer) override;
+    Ncad::ErrorStatus readString(wchar_t** value) override;
+    Ncad::ErrorStatus writeString(const wchar_t* value) override;
+    Ncad::ErrorStatus readchar(char* value) override;
+    Ncad::ErrorStatus writechar(char value) override;
+    Ncad::ErrorStatus readstring(char* buffer) override;
+    Ncad::ErrorStatus readstring(char** value) override;
+    Ncad::ErrorStatus writestring(const char* value) override;
+    Ncad::ErrorStatus readInt32(int32_t* value) override;
+    Ncad::ErrorStatus writeInt32(int32_t value) override;
+    Ncad::ErrorStatus readInt16(int16_t* value) override;
+    Ncad::ErrorStatus writeInt16(int16_t value) override;
+    Ncad::ErrorStatus readUInt32(uint32_t* value) override;
+    Ncad::ErrorStatus writeUInt32(uint32_t value) override;
+    Ncad::ErrorStatus readUInt64(uint64_t* value) override;
+    Ncad::ErrorStatus writeUInt64(uint64_t value) override;
+    Ncad::ErrorStatus readUInt16(uint16_t* value) override;
+    Ncad::ErrorStatus writeUInt16(uint16_t value) override;
+    Ncad::ErrorStatus readUInt8(uint8_t* value) override;
+    Ncad::ErrorStatus writeUInt8(uint8_t value) override;
+    Ncad::ErrorStatus readBoolean(int32_t* value) override;
+    Ncad::ErrorStatus writeBoolean(int32_t value) override;
+    Ncad::ErrorStatus readBool(bool* value) override;
+    Ncad::ErrorStatus writeBool(bool value) override;
+    Ncad::ErrorStatus readDouble(double* value) override;
+    Ncad::ErrorStatus writeDouble(double value) override;
+    // Vectors are not carried: nothing is written or read, the target stays.
+    Ncad::ErrorStatus readVector3d(QnGeVector* vector) override;
+    Ncad::ErrorStatus writeVector3d(const QnGeVector& vector) override;
+    Ncad::ErrorStatus readBytes(void* buffer, uint32_t count) override;
+    Ncad::ErrorStatus writeBytes(const void* buffer, uint32_t count) override;
+    Ncad::ErrorStatus seek(int32_t offset, int origin) override;
+    // The length of the data held (not the position).
+    int32_t tell() const override;
+
+    Ncad::ErrorStatus readString(wchar_t* buffer, size_t capacity) override;
+    Ncad::ErrorStatus readstring(char* buffer, size_t capacity) override;
+    Ncad::ErrorStatus readString(std::wstring& value) override;
+    Ncad::ErrorStatus readstring(std::string& value) override;
+    int64_t bytesRemaining() const override;
+
+private:
+    Ncad::ErrorStatus put(const void* bytes, size_t count);
+    Ncad::ErrorStatus get(void* bytes, size_t count);
+    template <typename T> Ncad::ErrorStatus putLe(T value);
+    template <typename T> Ncad::ErrorStatus getLe(T* value);
+    // UInt64 count and the units (resp. bytes) behind it, up to the first
+    // zero; the count is checked against the data left and kMaxStringUnits.
+    Ncad::ErrorStatus getWide(std::wstring& value);
+    Ncad::ErrorStatus getNarrow(std::string& value);
+
+    QnDbMemFile* m_file = nullptr;
+};

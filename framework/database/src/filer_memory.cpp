@@ -1,0 +1,388 @@
+// The memory filer and its in-memory byte file.
+#include "QnDbMemoryFiler.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <type_traits>
+
+#include "VyRxClass.h"
+#include "vyplat/Text.h"
+
+// ---------------------------------------------------------------------------
+// QnDbMemFile
+
+QnDbMemFile::QnDbMemFile() = default;
+
+QnDbMemFile::~QnDbMemFile() { std::free(m_data); }
+
+bool QnDbMemFile::reserve(uint64_t needed)
+{
+    if (needed <= m_capacity)
+        return true;
+    if (needed > kMaxLength)
+        return false;
+    uint64_t grown = (needed + kGrowBy - 1) / kGrowBy * kGrowBy;
+    void* p = std::realloc(m_data, static_cast<size_t>(grown));
+    if (!p)
+        return false;
+    m_data = static_cast<uint8_t*>(p);
+    m_capacity = static_cast<size_t>(grown);
+    return true;
+}
+
+bool QnDbMemFile::write(const void* data, size_t count)
+{
+    if (count == 0)
+        return true;
+    if (!data || count > kMaxLength || m_position > kMaxLength - count)
+        return false;
+    uint64_t end = m_position + count;
+    if (!reserve(end))
+        return false;
+    if (m_position > m_length)
+        std::memset(m_data + m_length, 0, static_cast<size_t>(m_position - m_length));
+    std::memcpy(m_data + m_position, data, count);
+    m_position = end;
+    if (end > m_length)
+        m_length = end;
+    return true;
+}
+
+size_t QnDbMemFile::read(void* data, size_t count)
+{
+    uint64_t n = remaining();
+    if (n > count)
+        n = count;
+    if (n == 0 || !data)
+        return 0;
+    std::memcpy(data, m_data + m_position, static_cast<size_t>(n));
+    m_position += n;
+    return static_cast<size_t>(n);
+}
+
+bool QnDbMemFile::seek(int64_t offset, int origin)
+{
+    int64_t base;
+    switch (origin) {
+    case 0: base = 0; break;
+    case 1: base = static_cast<int64_t>(m_position); break;
+    case 2: base = static_cast<int64_t>(m_length); break;
+    default: return false;
+    }
+    // Both operands are far inside int64_t: no overflow.
+    int64_t target = base + offset;
+    if (target < 0 || uint64_t(target) > kMaxLength)
+        return false;
+    m_position = static_cast<uint64_t>(target);
+    return true;
+}
+
+uint8_t* QnDbMemFile::detach()
+{
+    uint8_t* p = m_data;
+    m_data = nullptr;
+    m_capacity = 0;
+    m_length = 0;
+    m_position = 0;
+    return p;
+}
+
+void QnDbMemFile::freeDetached(uint8_t* storage) { std::free(storage); }
+
+void QnDbMemFile::clear() { freeDetached(detach()); }
+
+bool QnDbMemFile::assign(const void* data, size_t count)
+{
+    if (count > kMaxLength || (count > 0 && !data))
+        return false;
+    if (count == 0) {
+        clear();
+        return true;
+    }
+    uint64_t grown = (count + kGrowBy - 1) / kGrowBy * kGrowBy;
+    uint8_t* p = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(grown)));
+    if (!p)
+        return false;
+    std::memcpy(p, data, count);
+    std::free(m_data);
+    m_data = p;
+    m_capacity = static_cast<size_t>(grown);
+    m_length = count;
+    m_position = 0;
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// QnDbFileMemFiler
+
+VYRX_DEFINE_FULL_MEMBERS(QnDbFileMemFiler, QnDbFiler, 1u);
+
+QnDbFileMemFiler::QnDbFileMemFiler()
+{
+    m_file = new QnDbMemFile;
+    m_controller = new VyDbFilerController;
+    m_controller->memFile = m_file;
+}
+
+QnDbFileMemFiler::~QnDbFileMemFiler()
+{
+    delete m_file;
+    delete m_controller;
+}
+
+Ncad::ErrorStatus QnDbFileMemFiler::put(const void* bytes, size_t count)
+{
+    if (!m_file->write(bytes, count))
+        return fail(Ncad::eStreamTooLarge);
+    return Ncad::eOk;
+}
+
+Ncad::ErrorStatus QnDbFileMemFiler::get(void* bytes, size_t count)
+{
+    if (failed()) {
+        std::memset(bytes, 0, count);
+        return m_status;
+    }
+    if (m_file->remaining() < count) {
+        std::memset(bytes, 0, count);
+        return fail(Ncad::eStreamTruncated);
+    }
+    m_file->read(bytes, count);
+    return Ncad::eOk;
+}
+
+template <typename T> Ncad::ErrorStatus QnDbFileMemFiler::putLe(T value)
+{
+    static_assert(std::is_integral<T>::value, "integers only");
+    using U = typename std::make_unsigned<T>::type;
+    U u = static_cast<U>(value);
+    uint8_t b[sizeof(T)];
+    for (size_t i = 0; i < sizeof(T); ++i)
+        b[i] = static_cast<uint8_t>((u >> (8 * i)) & 0xFF);
+    return put(b, sizeof(T));
+}
+
+template <typename T> Ncad::ErrorStatus QnDbFileMemFiler::getLe(T* value)
+{
+    static_assert(std::is_integral<T>::value, "integers only");
+    using U = typename std::make_unsigned<T>::type;
+    uint8_t b[sizeof(T)];
+    Ncad::ErrorStatus es = get(b, sizeof(T));
+    U u = 0;
+    for (size_t i = 0; i < sizeof(T); ++i)
+        u = static_cast<U>(u | (U(b[i]) << (8 * i)));
+    if (value)
+        *value = static_cast<T>(u);
+    return es;
+}
+
+Ncad::ErrorStatus QnDbFileMemFiler::readChar(wchar_t* value)
+{
+    uint16_t unit = 0;
+    Ncad::ErrorStatus es = getLe(&unit);
+    if (value)
+        *value = static_cast<wchar_t>(unit);
+    return es;
+}
+
+Ncad::ErrorStatus QnDbFileMemFiler::writeChar(wchar_t value)
+{
+    uint32_t c = static_cast<uint32_t>(value);
+    return putLe<uint16_t>(c > 0xFFFF ? uint16_t(0xFFFD) : static_cast<uint16_t>(c));
+}
+
+Ncad::ErrorStatus QnDbFileMemFiler::getWide(std::wstring& value)
+{
+    value.clear();
+    uint64_t count = 0;
+    if (getLe(&count) != Ncad::eOk)
+        return m_status;
+    if (count == 0)
+        return Ncad::eOk;
+    if (count > kMaxStringUnits || count > m_file->remaining() / 2)
+        return fail(Ncad::eStreamTooLarge);
+    size_t bytes = static_cast<size_t>(count) * 2;
+    const char* start = reinterpret_cast<const char*>(m_file->data() + m_file->position());
+    size_t textBytes = 0;
+    while (textBytes + 1 < bytes && (start[textBytes] != 0 || start[textBytes + 1] != 0))
+        textBytes += 2;
+    value = vyplat::utf16leToWide(start, textBytes);
+    m_file->seek(static_cast<int64_t>(bytes), 1);
+    return Ncad::eOk;
+}
+
+Ncad::ErrorStatus QnDbFileMemFiler::getNarrow(std::string& value)
+{
+    value.clear();
+    uint64_t count = 0;
+    if (getLe(&count) != Ncad::eOk)
+        return m_status;
+    if (count == 0)
+        return Ncad::eOk;
+    if (count > kMaxStringUnits || count > m_file->remaining())
+        return fail(Ncad::eStreamTooLarge);
+    const char* start = reinterpret_cast<const char*>(m_file->data() + m_file->position());
+    size_t n = static_cast<size_t>(count);
+    value.assign(start, strnlen(start, n));
+    m_file->seek(static_cast<int64_t>(n), 1);
+    return Ncad::eOk;
+}
+
+Ncad::ErrorStatus QnDbFileMemFiler::readString(std::wstring& value) { return getWide(value); }
+
+Ncad::ErrorStatus QnDbFileMemFiler::readstring(std::string& value) { return getNarrow(value); }
+
+Ncad::ErrorStatus QnDbFileMemFiler::readString(wchar_t* buffer, size_t capacity)
+{
+    std::wstring text;
+    Ncad::ErrorStatus es = getWide(text);
+    if (!buffer || capacity == 0)
+        return es == Ncad::eOk ? fail(Ncad::eStreamTooLarge) : es;
+    size_t n = text.size() < capacity ? text.size() : capacity - 1;
+    std::wmemcpy(buffer, text.data(), n);
+    buffer[n] = 0;
+    if (es == Ncad::eOk && text.size() >= capacity)
+        return fail(Ncad::eStreamTooLarge);
+    return es;
+}
+
+Ncad::ErrorStatus QnDbFileMemFiler::readstring(char* buffer, size_t capacity)
+{
+    std::string text;
+    Ncad::ErrorStatus es = getNarrow(text);
+    if (!buffer || capacity == 0)
+        return es == Ncad::eOk ? fail(Ncad::eStreamTooLarge) : es;
+    size_t n = text.size() < capacity ? text.size() : capacity - 1;
+    std::memcpy(buffer, text.data(), n);
+    buffer[n] = 0;
+    if (es == Ncad::eOk && text.size() >= capacity)
+        return fail(Ncad::eStreamTooLarge);
+    return es;
+}
+
+Ncad::ErrorStatus QnDbFileMemFiler::readString(wchar_t* buffer)
+{
+    return readString(buffer, buffer ? kMaxUnboundedStringUnits : 0);
+}
+
+Ncad::ErrorStatus QnDbFileMemFiler::readString(wchar_t**) { return Ncad::eOk; }
+
+Ncad::ErrorStatus QnDbFileMemFiler::writeString(const wchar_t* value)
+{
+    std::string units = vyplat::wideToUtf16le(value ? std::wstring(value) : std::wstring());
+    putLe<uint64_t>(units.size() / 2 + 1);
+    put(units.data(), units.size());
+    static const uint8_t zero[2] = {0, 0};
+    return put(zero, 2);
+}
+
+Ncad::ErrorStatus QnDbFileMemFiler::readchar(char* value)
+{
+    char c = 0;
+    Ncad::ErrorStatus es = get(&c, 1);
+    if (value)
+        *value = c;
+    return es;
+}
+
+Ncad::ErrorStatus QnDbFileMemFiler::writechar(char value) { return put(&value, 1); }
+
+Ncad::ErrorStatus QnDbFileMemFiler::readstring(char* buffer)
+{
+    return readstring(buffer, buffer ? kMaxUnboundedStringUnits : 0);
+}
+
+Ncad::ErrorStatus QnDbFileMemFiler::readstring(char**) { return Ncad::eOk; }
+
+Ncad::ErrorStatus QnDbFileMemFiler::writestring(const char* value)
+{
+    size_t n = value ? std::strlen(value) : 0;
+    putLe<uint64_t>(uint64_t(n) + 1);
+    put(value, n);
+    static const char zero = 0;
+    return put(&zero, 1);
+}
+
+Ncad::ErrorStatus QnDbFileMemFiler::readInt32(int32_t* value) { return getLe(value); }
+Ncad::ErrorStatus QnDbFileMemFiler::writeInt32(int32_t value) { return putLe(value); }
+Ncad::ErrorStatus QnDbFileMemFiler::readInt16(int16_t* value) { return getLe(value); }
+Ncad::ErrorStatus QnDbFileMemFiler::writeInt16(int16_t value) { return putLe(value); }
+Ncad::ErrorStatus QnDbFileMemFiler::readUInt32(uint32_t* value) { return getLe(value); }
+Ncad::ErrorStatus QnDbFileMemFiler::writeUInt32(uint32_t value) { return putLe(value); }
+Ncad::ErrorStatus QnDbFileMemFiler::readUInt64(uint64_t* value) { return getLe(value); }
+Ncad::ErrorStatus QnDbFileMemFiler::writeUInt64(uint64_t value) { return putLe(value); }
+Ncad::ErrorStatus QnDbFileMemFiler::readUInt16(uint16_t* value) { return getLe(value); }
+Ncad::ErrorStatus QnDbFileMemFiler::writeUInt16(uint16_t value) { return putLe(value); }
+Ncad::ErrorStatus QnDbFileMemFiler::readUInt8(uint8_t* value) { return getLe(value); }
+Ncad::ErrorStatus QnDbFileMemFiler::writeUInt8(uint8_t value) { return putLe(value); }
+Ncad::ErrorStatus QnDbFileMemFiler::readBoolean(int32_t* value) { return getLe(value); }
+Ncad::ErrorStatus QnDbFileMemFiler::writeBoolean(int32_t value) { return putLe(value); }
+
+Ncad::ErrorStatus QnDbFileMemFiler::readBool(bool* value)
+{
+    uint8_t b = 0;
+    Ncad::ErrorStatus es = getLe(&b);
+    if (value)
+        *value = b != 0;
+    return es;
+}
+
+Ncad::ErrorStatus QnDbFileMemFiler::writeBool(bool value) { return putLe<uint8_t>(value ? 1 : 0); }
+
+Ncad::ErrorStatus QnDbFileMemFiler::readDouble(double* value)
+{
+    uint64_t bits = 0;
+    Ncad::ErrorStatus es = getLe(&bits);
+    if (value)
+        std::memcpy(value, &bits, sizeof(double));
+    return es;
+}
+
+Ncad::ErrorStatus QnDbFileMemFiler::writeDouble(double value)
+{
+    uint64_t bits;
+    std::memcpy(&bits, &value, sizeof(double));
+    return putLe(bits);
+}
+
+Ncad::ErrorStatus QnDbFileMemFiler::readVector3d(QnGeVector*) { return m_status; }
+
+Ncad::ErrorStatus QnDbFileMemFiler::writeVector3d(const QnGeVector&) { return Ncad::eOk; }
+
+Ncad::ErrorStatus QnDbFileMemFiler::readBytes(void* buffer, uint32_t count)
+{
+    if (count == 0)
+        return m_status;
+    if (!buffer) {
+        // Keep the stream in step: skip the bytes.
+        if (failed())
+            return m_status;
+        if (m_file->remaining() < count)
+            return fail(Ncad::eStreamTruncated);
+        m_file->seek(count, 1);
+        return Ncad::eOk;
+    }
+    return get(buffer, count);
+}
+
+Ncad::ErrorStatus QnDbFileMemFiler::writeBytes(const void* buffer, uint32_t count)
+{
+    if (count == 0)
+        return Ncad::eOk;
+    if (!buffer)
+        return fail(Ncad::eInvalidInput);
+    return put(buffer, count);
+}
+
+Ncad::ErrorStatus QnDbFileMemFiler::seek(int32_t offset, int origin)
+{
+    return m_file->seek(offset, origin) ? Ncad::eOk : Ncad::eInvalidInput;
+}
+
+int32_t QnDbFileMemFiler::tell() const { return static_cast<int32_t>(m_file->length()); }
+
+int64_t QnDbFileMemFiler::bytesRemaining() const
+{
+    return static_cast<int64_t>(m_file->remaining());
+}
