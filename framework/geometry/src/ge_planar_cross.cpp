@@ -147,22 +147,35 @@ int ge_in_left(double px, double py, double x1, double y1, double x2, double y2,
         std::swap(xs, xe);
         std::swap(ys, ye);
     }
-    bool hit;
+    // The ray from P towards +x meets the circle at a right crossing and, when
+    // P lies outside (and so left of the circle), at a left crossing as well.
+    // Each counts when it lies on the arc; ends follow the rule of the straight
+    // edges (an end below which the arc continues counts, the other does not).
+    bool rightOn, leftOn;
     if (xs >= cx) {
-        if (xe >= cx && ye > ys)
-            hit = ys < py && py <= ye;
-        else if (xe >= cx)
-            hit = outside || py > ys || py <= ye;
-        else
-            hit = py > ys || (outside && py > ye);
+        if (xe >= cx && ye > ys) { // within the right half, upwards
+            rightOn = ys < py && py <= ye;
+            leftOn = false;
+        } else if (xe >= cx) { // over the whole left half, back into the right
+            rightOn = py > ys || py <= ye;
+            leftOn = true;
+        } else { // over the top into the left half
+            rightOn = py > ys;
+            leftOn = py > ye;
+        }
     } else {
-        if (xe < cx && ys > ye)
-            hit = outside && ye < py && py <= ys;
-        else if (xe < cx)
-            hit = true;
-        else
-            hit = py <= ye || (outside && py <= ys);
+        if (xe < cx && ys > ye) { // within the left half, downwards
+            rightOn = false;
+            leftOn = ye < py && py <= ys;
+        } else if (xe < cx) { // over the whole right half, back into the left
+            rightOn = true;
+            leftOn = py <= ys || py > ye;
+        } else { // under the bottom into the right half
+            rightOn = py <= ye;
+            leftOn = py <= ys;
+        }
     }
+    const bool hit = outside ? (rightOn != leftOn) : rightOn;
     return hit ? 1 : 0;
 }
 
