@@ -1,0 +1,291 @@
+// Points and vectors: the tolerance tests, products with matrices, rotations.
+#include <cmath>
+#include <random>
+
+#include "QnGeLine.h"
+#include "QnGeMatrix.h"
+#include "QnGePlane.h"
+#include "QnGePoint.h"
+#include "QnGeVector.h"
+#include "test_support.h"
+
+namespace {
+const double kPi = 3.14159265358979323846;
+}
+
+using PointTest = GeContextTest;
+using VectorTest = GeContextTest;
+
+TEST_F(PointTest, EveryConstructorSetsWToOne)
+{
+    QnGePoint src(1, 2, 3);
+    src[3] = 7.0; // w through the index operator
+    const double arr[3] = {4, 5, 6};
+    const QnGePoint pts[] = {QnGePoint(), QnGePoint(1, 2, 3), QnGePoint(arr), QnGePoint(src)};
+    for (const QnGePoint &p : pts)
+        EXPECT_EQ(p.w, 1.0);
+    EXPECT_EQ(QnGePoint(src).x, 1.0);
+
+    // Assignment copies w; new points from arithmetic have w 1; in place keeps it.
+    QnGePoint a;
+    a = src;
+    EXPECT_EQ(a.w, 7.0);
+    EXPECT_EQ((src + QnGeVector(1, 1, 1)).w, 1.0);
+    EXPECT_EQ((-src).w, 1.0);
+    a += QnGeVector(1, 0, 0);
+    a *= 2.0;
+    EXPECT_EQ(a.w, 7.0);
+    EXPECT_EQ(a.x, 4.0);
+    EXPECT_EQ(static_cast<double *>(a)[3], 7.0);
+    EXPECT_EQ(sizeof(QnGePoint), 4 * sizeof(double));
+    EXPECT_EQ(sizeof(QnGeVector), 3 * sizeof(double));
+}
+
+TEST_F(PointTest, EqualityIsStrictAtTheEqualPointDistance)
+{
+    struct Case {
+        QnGePoint q;
+        bool equal;
+    };
+    const Case cases[] = {
+        {QnGePoint(5e-11, 0, 0), true},
+        {QnGePoint(1e-10, 0, 0), false}, // exactly the tolerance: not equal
+        {QnGePoint(0, 0, 9.99e-11), true},
+        {QnGePoint(6e-11, 6e-11, 6e-11), false}, // each axis below, the distance above
+    };
+    const QnGePoint o(0, 0, 0);
+    for (const Case &c : cases) {
+        const bool expected = std::sqrt(c.q.x * c.q.x + c.q.y * c.q.y + c.q.z * c.q.z) < 1e-10;
+        EXPECT_EQ(o.isEqualTo(c.q), expected);
+        EXPECT_EQ(o == c.q, expected);
+        EXPECT_EQ(o != c.q, !expected);
+    }
+    EXPECT_TRUE(o == cases[0].q);
+    EXPECT_FALSE(o == cases[1].q);
+
+    // A looser global tolerance widens ==; an explicit one is used as given.
+    QnGeContext::gTol.setEqualPoint(1e-3);
+    EXPECT_TRUE(o == QnGePoint(5e-4, 0, 0));
+    QnGeTol tight;
+    EXPECT_FALSE(o.isEqualTo(QnGePoint(5e-4, 0, 0), tight));
+
+    // Similar compares each coordinate with the squared tolerance.
+    QnGeContext::gTol = QnGeTol();
+    EXPECT_FALSE(o.Similar(QnGePoint(1e-15, 0, 0)));
+    EXPECT_TRUE(o.Similar(QnGePoint(1e-21, 0, 0)));
+    EXPECT_FALSE(o.HitTest(QnGePoint(1e-15, 0, 0)));
+
+    EXPECT_TRUE(QnGePoint(1, 1, 1).Contain(QnGePoint(2, 0, 1), QnGePoint(0, 2, 1)));
+    EXPECT_FALSE(QnGePoint(1, 1, 1.1).Contain(QnGePoint(2, 0, 1), QnGePoint(0, 2, 1)));
+}
+
+TEST_P(GeFormTest, PointProductsFollowTheForm)
+{
+    // A translation by (1, 2, 3), stored in the current form.
+    QnGeMatrix t;
+    t.setTranslation(QnGeVector(1, 2, 3));
+    QnGePoint p(1, 1, 1);
+    p.transformBy(t);
+    EXPECT_VEC3_NEAR(p, 2, 3, 4, 0);
+
+    // A general affine map against Eigen in both forms.
+    Eigen::Matrix4d a = Eigen::Matrix4d::Identity();
+    a.block<3, 3>(0, 0) = Eigen::AngleAxisd(0.7, Eigen::Vector3d(1, 2, 3).normalized()).toRotationMatrix() * 1.5;
+    a.block<3, 1>(0, 3) = Eigen::Vector3d(-4, 5, 0.5);
+    const QnGeMatrix m = storeAffine(a, GetParam());
+    const Eigen::Vector3d q(0.3, -2, 7);
+    QnGePoint r(q.x(), q.y(), q.z());
+    r.transformBy(m);
+    EXPECT_EIGEN_NEAR(ev(r), applyAffine(a, q), 1e-12);
+    EXPECT_EIGEN_NEAR(ev(QnGePoint(q.x(), q.y(), q.z()).getTransformOf(m)), applyAffine(a, q), 1e-12);
+
+    // Vectors ignore the translation unless asked.
+    QnGeVector v(q.x(), q.y(), q.z());
+    QnGeVector v2 = v;
+    v2.transformBy(m);
+    EXPECT_EIGEN_NEAR(ev(v2), Eigen::Vector3d(a.block<3, 3>(0, 0) * q), 1e-12);
+    EXPECT_EIGEN_NEAR(ev(v.getTransformOf(m)), applyAffine(a, q), 1e-12);
+    QnGeVector tv(1, 1, 1);
+    tv.transformBy(t);
+    EXPECT_VEC3_NEAR(tv, 1, 1, 1, 0);
+}
+
+TEST_F(PointTest, HomogeneousCoordinateOnlyEntersTheExplicitProducts)
+{
+    QnGeContext::gMatrixForm = kMatrixFormColumn;
+    QnGeMatrix t;
+    t.setTranslation(QnGeVector(1, 2, 3));
+    QnGePoint p(1, 1, 1);
+    p[3] = 2.0;
+    // The free column product reads w: twice the translation.
+    EXPECT_VEC3_NEAR(t * p, 3, 5, 7, 0);
+    // setToProduct reads w too; transformBy uses w = 1.
+    QnGePoint s;
+    s.setToProduct(t, p);
+    EXPECT_VEC3_NEAR(s, 3, 5, 7, 0);
+    QnGePoint u;
+    u = p; // assignment keeps w (a copy would start again at 1)
+    u.transformBy(t);
+    EXPECT_VEC3_NEAR(u, 2, 3, 4, 0);
+    EXPECT_EQ(u.w, 2.0); // not written
+
+    // Row product with the perspective divide term: h = 1 / (column 3 . (x,y,z,1)).
+    QnGeMatrix rowT;
+    rowT(3, 0) = 1;
+    rowT(3, 1) = 2;
+    rowT(3, 2) = 3;
+    rowT(0, 3) = 1.0; // h = 1 / (x + 1)
+    const QnGePoint r = QnGePoint(1, 1, 1) * rowT;
+    EXPECT_VEC3_NEAR(r, 1.5, 2, 2.5, 1e-15);
+}
+
+TEST_F(PointTest, ScalingMirroringProjection)
+{
+    QnGePoint p(3, 4, 5);
+    p.scaleBy(2.0, QnGePoint(1, 1, 1));
+    EXPECT_VEC3_NEAR(p, 5, 7, 9, 0);
+    p.Stretch(QnGePoint(1, 1, 1), 0.5);
+    EXPECT_VEC3_NEAR(p, 3, 4, 5, 0);
+
+    QnGePoint m(1, 1, 0);
+    m.Mirror(QnGePoint(0, 0, 0), QnGePoint(1, 0, 0));
+    EXPECT_VEC3_NEAR(m, 1, -1, 0, 1e-15);
+    // Coincident line points: reflection in their midpoint.
+    QnGePoint c(1, 1, 1);
+    c.Mirror(QnGePoint(2, 2, 2), QnGePoint(2, 2, 2));
+    EXPECT_VEC3_NEAR(c, 3, 3, 3, 0);
+
+    const QnGePoint f = QnGePoint(2, 5, 1).projectOnLine(QnGeLine(QnGePoint(0, 0, 0), QnGePoint(1, 1, 0)));
+    EXPECT_VEC3_NEAR(f, 3.5, 3.5, 0, 1e-12);
+
+    QnGePoint pm(1, 2, 3);
+    pm.mirror(QnGePlane(0, 0, 1, 0));
+    EXPECT_VEC3_NEAR(pm, 1, 2, -3, 0);
+    const QnGePlane slanted(QnGePoint(0, 0, 1), QnGeVector(0, 1, 1));
+    const QnGePoint along = QnGePoint(0, 5, 0).project(slanted, QnGeVector(0, 0, 1));
+    EXPECT_VEC3_NEAR(along, 0, 5, -4, 1e-12); // y + z = 1
+    const QnGePoint ortho = QnGePoint(0, 2, 2).orthoProject(slanted);
+    EXPECT_VEC3_NEAR(ortho, 0, 0.5, 0.5, 1e-12);
+}
+
+TEST_F(VectorTest, ToleranceTestsAndMeasures)
+{
+    const QnGeVector ex(1, 0, 0);
+    EXPECT_TRUE(ex.isParallelTo(QnGeVector(-2, 0, 0)));
+    EXPECT_FALSE(ex.isParallelTo(QnGeVector(1, 1e-5, 0)));
+    EXPECT_FALSE(ex.isParallelTo(QnGeVector(0, 0, 0)));
+    EXPECT_TRUE(ex.isCodirectionalTo(QnGeVector(1, 1, 0)));
+    EXPECT_FALSE(ex.isCodirectionalTo(QnGeVector(0, 1, 0)));
+    EXPECT_FALSE(ex.isCodirectionalTo(QnGeVector(-1, 0.1, 0)));
+    EXPECT_TRUE(ex.isPerpendicularTo(QnGeVector(0, 3, 4)));
+    EXPECT_FALSE(ex.isPerpendicularTo(QnGeVector(1e-6, 1, 0)));
+
+    // Equal vectors: strict below the equal-vector value.
+    EXPECT_TRUE(ex == QnGeVector(1 + 5e-13, 0, 0));
+    EXPECT_FALSE(ex == QnGeVector(1, 2e-12, 0));
+    EXPECT_TRUE(ex != QnGeVector(1, 2e-12, 0));
+    EXPECT_TRUE(QnGeVector(5e-11, 0, 0).isZeroLength());
+    EXPECT_FALSE(QnGeVector(1e-10, 0, 0).isZeroLength());
+    EXPECT_TRUE(QnGeVector(0.6, 0.8, 0).isUnitLength());
+
+    EXPECT_VEC3_NEAR(QnGeVector(1e-11, 0, 0).normal(), 0, 0, 0, 0);
+    QnGeVector n(3, 4, 0);
+    n.normalize();
+    EXPECT_VEC3_NEAR(n, 0.6, 0.8, 0, 1e-16);
+
+    struct Largest {
+        QnGeVector v;
+        int index;
+    };
+    const Largest largest[] = {{{2, -2, 1}, 2}, {{3, 1, 1}, 0}, {{1, -3, 1}, 1}, {{1, 1, 1}, 2}, {{0, 0, -5}, 2}};
+    for (const Largest &l : largest)
+        EXPECT_EQ(l.v.largestElement(), l.index);
+
+    EXPECT_DOUBLE_EQ(ex.angleTo(QnGeVector(-1, 0, 0)), kPi);
+    EXPECT_EQ(ex.angleTo(QnGeVector(0, 0, 0)), 0.0);
+    EXPECT_DOUBLE_EQ(ex.angleTo(QnGeVector(1, 1, 0), QnGeVector(0, 1, 0), QnGeTol()), kPi / 4);
+
+    QnGeVector par, perp;
+    EXPECT_TRUE(QnGeVector(1, 1, 0).decomposite(QnGeVector(2, 0, 0), par, perp));
+    EXPECT_VEC3_NEAR(par, 1, 0, 0, 0);
+    EXPECT_VEC3_NEAR(perp, 0, 1, 0, 0);
+    EXPECT_FALSE(QnGeVector(1, 1, 0).decomposite(QnGeVector(0, 0, 0), par, perp));
+    EXPECT_VEC3_NEAR(par, 0, 0, 0, 0);
+    EXPECT_VEC3_NEAR(QnGeVector(1, 1, 0).orthoProject(QnGeVector(0, 0, 0)), 0, 0, 0, 0);
+    EXPECT_VEC3_NEAR(QnGeVector(2, 3, 4).orthoProject(QnGeVector(0, 5, 0)), 2, 0, 4, 0);
+    const QnGeVector onPlane = QnGeVector(1, 1, 5).project(QnGeVector(0, 0, 1), QnGeVector(1, 0, 1));
+    EXPECT_VEC3_NEAR(onPlane, -4, 1, 0, 0);
+    EXPECT_VEC3_NEAR(QnGeVector(1, 1, 5).project(QnGeVector(0, 0, 0), QnGeVector(1, 0, 1)), 0, 0, 0, 0);
+}
+
+TEST_F(VectorTest, PerpendicularVectorRuleAndHook)
+{
+    struct Case {
+        QnGeVector in;
+        Eigen::Vector3d out;
+    };
+    const Case cases[] = {
+        {{0, 0, 1}, Eigen::Vector3d(1, 0, 0)},
+        {{0.01, 0.01, 1}, Eigen::Vector3d(1, 0, -0.01).normalized()},
+        {{1, 0, 0}, Eigen::Vector3d(0, 1, 0)},
+        {{0.015625, 0, 1}, Eigen::Vector3d(0, 1, 0)}, // 1/64 itself takes the other candidate
+        {{0, 0, 0}, Eigen::Vector3d(0, 0, 0)},
+    };
+    for (const Case &c : cases)
+        EXPECT_EIGEN_NEAR(ev(c.in.perpVector()), c.out, 1e-15);
+
+    QnGeContext::gOrthoVector = [](const QnGeVector &, QnGeVector &out) { out.set(0, 0, 2); };
+    EXPECT_VEC3_NEAR(QnGeVector(1, 0, 0).perpVector(), 0, 0, 1, 0);
+}
+
+TEST_P(GeFormTest, VectorRotationsAndMirror)
+{
+    QnGeVector v(1, 0, 0);
+    v.rotateBy(kPi / 2, QnGeVector::kZAxis);
+    EXPECT_VEC3_NEAR(v, 0, 1, 0, 1e-15);
+    QnGeVector q(1, 0, 0);
+    q.rotateBy(kPi / 2, QnGeVector(0, 0, 2)); // through the quaternion path
+    EXPECT_VEC3_NEAR(q, 0, 1, 0, 1e-15);
+
+    // Every path against Eigen's right-handed rotation.
+    const QnGeVector axes[] = {QnGeVector::kXAxis, QnGeVector::kYAxis, QnGeVector::kZAxis, QnGeVector(0, 0, -1),
+                               QnGeVector(1, 2, -0.5)};
+    for (const QnGeVector &axis : axes) {
+        QnGeVector r(0.3, -1.2, 2.0);
+        r.rotateBy(0.8, axis);
+        const Eigen::Vector3d e = Eigen::AngleAxisd(0.8, ev(axis).normalized()) * Eigen::Vector3d(0.3, -1.2, 2.0);
+        EXPECT_EIGEN_NEAR(ev(r), e, 1e-14);
+    }
+
+    QnGeVector m(1, 2, 3);
+    m.mirror(QnGeVector(0, 0, 1));
+    EXPECT_VEC3_NEAR(m, 1, 2, -3, 0);
+}
+
+TEST_P(GeFormTest, RotateToTurnsOneDirectionOntoAnother)
+{
+    struct Case {
+        QnGeVector from, to;
+    };
+    const Case cases[] = {
+        {{1, 0, 0}, {0, 1, 0}},
+        {{1, 2, 3}, {-2, 0.5, 1}},
+        {{0, 0, 1}, {0, 0, 5}},    // same direction: identity
+        {{1, 0, 0}, {-3, 0, 0}},   // opposite
+        {{1, 2, 3}, {-2, -4, -6}}, // opposite, oblique
+        {{0, 0, 1}, {0, 0, -1}},
+    };
+    for (const Case &c : cases) {
+        const QnGeMatrix m = c.from.rotateTo(c.to);
+        const Eigen::Matrix3d r = asColumn(m, GetParam()).block<3, 3>(0, 0);
+        // A proper rotation: orthonormal with determinant +1 (no inversion).
+        EXPECT_EIGEN_NEAR(Eigen::Matrix3d(r.transpose() * r), Eigen::Matrix3d::Identity(), 1e-12);
+        EXPECT_NEAR(r.determinant(), 1.0, 1e-12);
+        QnGeVector img = c.from;
+        img.transformBy(m);
+        EXPECT_EIGEN_NEAR(ev(img).normalized(), ev(c.to).normalized(), 1e-12);
+        EXPECT_NEAR(img.length(), c.from.length(), 1e-12);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothForms, GeFormTest, ::testing::Values(kMatrixFormColumn, kMatrixFormRow), formName);
