@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "OrvandelixExport.h"
+#include "WqArray.h"
 
 class VyRxObject;
 class VyRxClass;
@@ -94,3 +95,6 @@ private:
 
     DbStub* m_stub;
 };
+
+// Arrays of ids copy their elements one by one (each id owns its storage).
+using DbObjectIdArray = WqArray<DbObjectId, WqArrayObjectCopyReallocator<DbObjectId>>;

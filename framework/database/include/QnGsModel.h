@@ -1,0 +1,29 @@
+#pragma once
+// Graphics model: the scene of one database view. Declared by the object
+// model; the graphics module implements it. The database hands its pending
+// lists to the model registered for its current view.
+#include <map>
+
+#include "DbObjectId.h"
+#include "OrvandelixExport.h"
+
+class QnGiDrawable;
+class QnDbObject;
+class QnDbEntity;
+
+class ORVANDELIX_API QnGsModel {
+public:
+    virtual ~QnGsModel();
+
+    virtual bool addSceneGraphRoot(QnGiDrawable* drawable) = 0;
+    virtual bool add(QnGiDrawable* drawable) = 0;
+    virtual bool modi(QnGiDrawable* drawable) = 0;
+    virtual bool erase(QnGiDrawable* drawable) = 0;
+    virtual bool onadd(QnGiDrawable* drawable) = 0;
+    // Processes a pending list and empties it.
+    virtual bool DealEntArrRelation(std::map<DbObjectId, QnDbObject*>& objects) = 0;
+    virtual bool DealEntArrRelation(std::map<DbObjectId, QnDbEntity*>& entities) = 0;
+    virtual bool DealSingleEntRelation(QnDbEntity* entity) = 0;
+    virtual bool StartingMySelf() = 0;
+    virtual bool EndingMySelf() = 0;
+};

@@ -1,0 +1,20 @@
+#pragma once
+// Graphics node: the scene node that shows one drawable in one view.
+// Declared by the object model; the graphics module implements it.
+#include "OrvandelixExport.h"
+
+class QnDbExtents;
+
+class ORVANDELIX_API QnGsNode {
+public:
+    virtual ~QnGsNode();
+
+    // Bounding box of the node's scene geometry; false when none was found.
+    virtual bool bounds(QnDbExtents& box) = 0;
+    // The object an optional draw-graph library made for the node, or null.
+    virtual void* drawGraphObject() = 0;
+    // Stores the geometry-changed value; answers 0.
+    virtual int setGeometryChanged(int changed) = 0;
+    virtual int isGeometryChanged() = 0;
+    virtual bool applyColorMaterial() = 0;
+};

@@ -1,0 +1,120 @@
+#pragma once
+// VyDbDatabase: the object database of one model.
+//
+// Owns the symbol tables (block, layer, texture, material-texture), the
+// named-objects dictionary and, through the model-space record "*Model3D",
+// every entity. Hands out object ids from one counter, keeps the current
+// layer, the lights, the extents and the file name, notifies its reactors
+// and records which objects were added or modified since the graphics side
+// last looked (the four pending lists). All state lives in the
+// implementation record VyDbImpDatabase.
+#include <cstdint>
+
+#include "DbObjectId.h"
+#include "NcadErrorStatus.h"
+#include "OrvandelixExport.h"
+#include "QnGePoint.h"
+#include "VyHeapOperators.h"
+#include "VyRxObject.h"
+#include "WqArray.h"
+#include "WqDb.h"
+#include "vyplat/CString.h"
+
+class QnDbEntity;
+class QnDbObject;
+class QnGsModel;
+class QnGsUtils;
+class VyDbBlockTable;
+class VyDbBlockTableRecordIterator;
+class VyDbDatabaseReactor;
+class VyDbDictionary;
+class VyDbImpDatabase;
+class VyDbLayerTable;
+class VyDbSymbolTable;
+class VyOctavel;
+
+class ORVANDELIX_API VyDbDatabase : public VyRxObject, public VyHeapOperators {
+public:
+    VYRX_DECLARE_MEMBERS(VyDbDatabase);
+
+    // Creates the tables and the dictionary, and with buildDefaultRecords
+    // also "*Model3D" and the layer "0". The second flag has no effect.
+    explicit VyDbDatabase(bool buildDefaultRecords = true, bool noDocument = false);
+    ~VyDbDatabase() override;
+    VyDbDatabase(const VyDbDatabase&) = delete;
+    VyDbDatabase& operator=(const VyDbDatabase&) = delete;
+
+    VyDbImpDatabase* ImpDb() const { return m_imp; }
+
+    // ---- tables (handing out only stores the mode) --------------------------
+    Ncad::ErrorStatus getBlockTable(VyDbBlockTable*& table, WqDb::OpenMode mode);
+    Ncad::ErrorStatus getBlockTable(VyDbSymbolTable*& table, WqDb::OpenMode mode);
+    // The mode is not stored.
+    Ncad::ErrorStatus getSymbolTable(VyDbBlockTable*& table, WqDb::OpenMode mode);
+    Ncad::ErrorStatus getLayerTable(VyDbLayerTable*& table, WqDb::OpenMode mode);
+    Ncad::ErrorStatus getLayerTable(VyDbSymbolTable*& table, WqDb::OpenMode mode);
+    Ncad::ErrorStatus getSymbolTable(VyDbLayerTable*& table, WqDb::OpenMode mode);
+    // The texture and material-texture tables as symbol tables (null when
+    // their classes are not registered).
+    Ncad::ErrorStatus getTextureSymbolTable(VyDbSymbolTable*& table, WqDb::OpenMode mode);
+    Ncad::ErrorStatus getMaterialTextureSymbolTable(VyDbSymbolTable*& table, WqDb::OpenMode mode);
+    Ncad::ErrorStatus getNamedObjectsDictionary(VyDbDictionary*& dict, WqDb::OpenMode mode);
+    Ncad::ErrorStatus getOctavel(VyOctavel*& octavel, WqDb::OpenMode mode);
+    void setOctavel(VyOctavel* octavel) { m_octavel = octavel; }
+
+    // ---- entities and objects -----------------------------------------------
+    // Appends to model space and closes the entity. Answers 0, also when
+    // nothing could be appended (no or erased model space).
+    Ncad::ErrorStatus addWqDbEntity(DbObjectId& id, QnDbEntity* entity);
+    Ncad::ErrorStatus addWqDbEntity(QnDbEntity* entity);
+    Ncad::ErrorStatus addWqDbEntity(DbObjectId& id, QnDbEntity* entity, DbObjectId& owner);
+    Ncad::ErrorStatus addWqDbEntity(QnDbEntity* entity, DbObjectId& owner);
+    Ncad::ErrorStatus addWqDbObject(DbObjectId&, QnDbObject*) { return Ncad::eOk; }
+    Ncad::ErrorStatus addWqDbObject(QnDbObject*) { return Ncad::eOk; }
+    int32_t incIdCount();
+    int approxNumObjects() const;
+    Ncad::ErrorStatus newEntityIterator(VyDbBlockTableRecordIterator*& it, bool = true,
+                                        bool skipErased = true);
+    // Adopts entities read into this database: 3 for an empty array.
+    Ncad::ErrorStatus relevance(WqArray<QnDbEntity*>& entities);
+    void forceAdditionArr(QnDbEntity* entity);
+    void db2model(QnDbEntity* entity);
+    void db2model();
+    Ncad::ErrorStatus ClearArray();
+
+    // ---- current layer, lights, extents --------------------------------------
+    DbObjectId clayer() const;
+    Ncad::ErrorStatus setClayer(DbObjectId id);
+    bool SetMainLight(DbObjectId& id);
+    bool SetSuppLight(DbObjectId& id);
+    bool SetBackLight(DbObjectId& id);
+    DbObjectId getMainLight() const;
+    DbObjectId getSuppLight() const;
+    DbObjectId getBackLight() const;
+    QnGePoint extmin() const;
+    QnGePoint extmax() const;
+    Ncad::ErrorStatus setExtmin(const QnGePoint& point);
+    Ncad::ErrorStatus setExtmax(const QnGePoint& point);
+    Ncad::ErrorStatus updateExt(bool = true);
+
+    // ---- graphics binding ---------------------------------------------------
+    CString& getCurViewName() const;
+    // Trims and upper-cases the caller's string, then stores it.
+    void setCurViewName(CString& name);
+    void setGsModel(QnGsModel* model);
+    QnGsModel* gsModel() const;
+    void setGsUtil(QnGsUtils* utils);
+    QnGsUtils* gsUtil() const;
+
+    // ---- reactors -------------------------------------------------------------
+    void addReactor(VyDbDatabaseReactor* reactor) const;
+    void removeReactor(VyDbDatabaseReactor* reactor) const;
+
+    // ---- file name ------------------------------------------------------------
+    const wchar_t* originalFileName() const;
+    bool getFileFlags() const;
+
+private:
+    VyDbImpDatabase* m_imp = nullptr;
+    VyOctavel* m_octavel = nullptr;
+};

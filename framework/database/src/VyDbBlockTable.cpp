@@ -1,0 +1,442 @@
+#include "VyDbBlockTable.h"
+
+#include <cwchar>
+#include <set>
+
+#include "QnDbEntity.h"
+#include "QnDbFiler.h"
+#include "QnDbImpObject.h"
+#include "VyDbDatabase.h"
+#include "VyDbImpDatabase.h"
+#include "VyRxClass.h"
+#include "VyRxDictionary.h"
+
+VYRX_DEFINE_FULL_MEMBERS(VyDbBlockTable, VyDbSymbolTable, 3071u);
+VYRX_DEFINE_FULL_MEMBERS(VyDbBlockTableRecord, VyDbSymbolTableRecord, 3071u);
+
+namespace {
+constexpr int16_t kBlockRecordVersion = 3;
+constexpr int16_t kBlockTableVersion = 1;
+constexpr size_t kClassNameUnits = 128;  // terminator included
+// Smallest entity record: class-name count and terminator, then the
+// object stream's version word.
+constexpr uint64_t kMinEntityBytes = 12;
+
+bool filerIsFileFiler(const QnDbFiler* filer)
+{
+    VyRxDictionary* registry = vyrxSysRegistry();
+    VyRxDictionary* classes =
+        registry ? VyRxDictionary::cast(registry->at(L"ClassDictionary")) : nullptr;
+    VyRxClass* fileFiler = classes ? VyRxClass::cast(classes->at(L"QnDbVybFiler")) : nullptr;
+    return fileFiler && filer->isKindOf(fileFiler);
+}
+} // namespace
+
+// ---- records --------------------------------------------------------------------------
+
+VyDbBlockTableRecord::VyDbBlockTableRecord() = default;
+
+VyDbBlockTableRecord::~VyDbBlockTableRecord()
+{
+    // An entity listed more than once is deleted once.
+    std::set<QnDbEntity*> deleted;
+    for (int i = 0; i < m_entities.length(); ++i) {
+        QnDbEntity* e = m_entities[i];
+        if (e && deleted.insert(e).second)
+            delete e;
+    }
+    m_entities.setLogicalLength(0);
+}
+
+void VyDbBlockTableRecord::setGsNode(QnGsNode* node)
+{
+    ImpObject()->setGsNode(node);
+}
+
+QnGsNode* VyDbBlockTableRecord::gsNode() const
+{
+    return ImpObject()->gsNode();
+}
+
+QnGiDrawable* VyDbBlockTableRecord::drawable()
+{
+    return nullptr;
+}
+
+Ncad::ErrorStatus VyDbBlockTableRecord::relevance()
+{
+    for (int i = 0; i < m_entities.length(); ++i)
+        if (m_entities[i])
+            m_entities[i]->relevance();
+    return Ncad::eOk;
+}
+
+Ncad::ErrorStatus VyDbBlockTableRecord::dwgOutFields(QnDbFiler* filer)
+{
+    return filer->filerStatus();
+}
+
+void VyDbBlockTableRecord::ClearArrayNoFree() {}
+
+void VyDbBlockTableRecord::listEntity(QnDbEntity* entity)
+{
+    if (m_entities.length() > 0) {
+        const QnDbEntity* last = m_entities.last();
+        if (!last || entity->objectId().asIntId() <= last->objectId().asIntId())
+            m_idsAscending = false;
+    }
+    m_entities.append(entity);
+}
+
+Ncad::ErrorStatus VyDbBlockTableRecord::appendDbEntity(QnDbEntity* entity)
+{
+    if (!entity)
+        return Ncad::eInvalidInput;
+    if (entity->objectId().isNull()) {
+        VyDbDatabase* db = database();
+        if (!db)
+            return Ncad::eNoDatabase;
+        QnDbImpObject* imp = entity->ImpObject();
+        imp->setDatabase(db);
+        if (imp->layerId().isPtNULL()) {
+            DbObjectId current = db->clayer();
+            if (!current.isNull())
+                imp->layerId() = current;
+        }
+        imp->ownerId() = objectId();
+        db->ImpDb()->assignNewId(entity);
+        entity->setOpenMode(openMode());
+        db->ImpDb()->addPendingAddedEntity(entity);
+    }
+    listEntity(entity);
+    return Ncad::eOk;
+}
+
+Ncad::ErrorStatus VyDbBlockTableRecord::appendDbEntity(DbObjectId& id, QnDbEntity* entity)
+{
+    Ncad::ErrorStatus es = appendDbEntity(entity);
+    if (entity)
+        id = entity->objectId();
+    return es;
+}
+
+Ncad::ErrorStatus VyDbBlockTableRecord::newIterator(VyDbBlockTableRecordIterator*& it, bool,
+                                                    bool skipErased) const
+{
+    it = new VyDbBlockTableRecordIterator();
+    it->init(m_entities, true, skipErased);
+    return Ncad::eOk;
+}
+
+Ncad::ErrorStatus VyDbBlockTableRecord::GetEntArr(WqArray<QnDbEntity*>& entities) const
+{
+    entities.setLogicalLength(0);
+    entities.append(m_entities);
+    return Ncad::eOk;
+}
+
+bool VyDbBlockTableRecord::relevanceEntity(DbObjectId& id)
+{
+    if (!id.isPtNULL() || m_entities.isEmpty())
+        return false;
+    const long wanted = id.asIntId();
+    QnDbEntity* found = nullptr;
+    if (m_idsAscending) {
+        int low = 0;
+        int high = m_entities.length() - 1;
+        while (low <= high) {
+            const int middle = low + (high - low) / 2;
+            QnDbEntity* e = m_entities[middle];
+            const long number = e->objectId().asIntId();
+            if (wanted < number) {
+                high = middle - 1;
+            } else if (wanted > number) {
+                low = middle + 1;
+            } else {
+                found = e;
+                break;
+            }
+        }
+    } else {
+        // Entities that came in out of order: look at every one.
+        for (int i = 0; i < m_entities.length(); ++i) {
+            QnDbEntity* e = m_entities[i];
+            if (e && e->objectId().asIntId() == wanted) {
+                found = e;
+                break;
+            }
+        }
+    }
+    if (!found)
+        return false;
+    id = found->objectId();
+    return true;
+}
+
+Ncad::ErrorStatus VyDbBlockTableRecord::setPathName(const wchar_t* text)
+{
+    std::wmemset(m_pathName, 0, kPathUnits);
+    if (text)
+        std::wcsncpy(m_pathName, text, kPathUnits - 1);
+    return Ncad::eOk;
+}
+
+Ncad::ErrorStatus VyDbBlockTableRecord::pathName(wchar_t*& text) const
+{
+    if (text)
+        std::wmemcpy(text, m_pathName, kPathUnits);
+    return Ncad::eOk;
+}
+
+Ncad::ErrorStatus VyDbBlockTableRecord::fileOutFields(QnDbFiler* filer) const
+{
+    filer->writeInt16(kBlockRecordVersion);
+    Ncad::ErrorStatus es = writeRecordFields(filer);
+    if (es != Ncad::eOk)
+        return es;
+    filer->writePoint3d(m_origin);
+    filer->writeObjectId(m_layoutId);
+    filer->writeBool(m_unloaded);
+    for (int i = 0; i < 4; ++i)
+        filer->writeInt16(0);
+    return filer->filerStatus();
+}
+
+Ncad::ErrorStatus VyDbBlockTableRecord::fileInFields(QnDbFiler* filer)
+{
+    ImpObject()->markChanged();
+    int16_t version = 0;
+    filer->readInt16(&version);
+    if (filer->filerStatus() != Ncad::eOk)
+        return filer->filerStatus();
+    if (version < 1 || version > 3)
+        return filer->filerStatus();
+    // Older records carried their entities in sized records that only the
+    // file filer can read.
+    if (version == 2 && !filerIsFileFiler(filer))
+        return Ncad::eNotImplemented;
+
+    Ncad::ErrorStatus es = readRecordFields(filer);
+    if (es != Ncad::eOk)
+        return es;
+    QnGePoint origin;
+    DbObjectId layout(m_layoutId);
+    bool unloaded = false;
+    filer->readPoint3d(&origin);
+    filer->readObjectId(&layout);
+    filer->readBool(&unloaded);
+    es = filer->filerStatus();
+    if (es != Ncad::eOk)
+        return es;
+    m_origin = origin;
+    m_layoutId.setFromIntId(layout.asIntId());
+    m_unloaded = unloaded;
+
+    if (version == 3) {
+        int16_t reserved = 0;
+        for (int i = 0; i < 4; ++i)
+            filer->readInt16(&reserved);
+        return filer->filerStatus();
+    }
+    if (version == 2)
+        return Ncad::eNotImplemented;
+    return readInlineEntities(filer);
+}
+
+Ncad::ErrorStatus VyDbBlockTableRecord::readInlineEntities(QnDbFiler* filer)
+{
+    uint16_t n = 0;
+    filer->readUInt16(&n);
+    if (filer->filerStatus() != Ncad::eOk)
+        return filer->filerStatus();
+    if (!filer->checkCount(n, kMinEntityBytes, 0xFFFF))
+        return filer->filerStatus();
+    VyDbDatabase* db = database();
+    for (uint16_t i = 0; i < n; ++i) {
+        wchar_t className[kClassNameUnits] = {};
+        filer->readString(className, kClassNameUnits);
+        Ncad::ErrorStatus es = filer->filerStatus();
+        if (es != Ncad::eOk)
+            return es;
+        VyRxObject* made = nullptr;
+        if (WqNewObject(made, className) != Ncad::eOk || !made)
+            return Ncad::eUnknownClass;
+        QnDbEntity* entity = QnDbEntity::cast(made);
+        if (!entity) {
+            delete made;
+            return Ncad::eUnknownClass;
+        }
+        entity->ImpObject()->setDatabase(db);
+        entity->fileInFields(filer);
+        es = filer->filerStatus();
+        if (es != Ncad::eOk) {
+            delete entity;
+            return es;
+        }
+        listEntity(entity);
+        if (db)
+            db->ImpDb()->addPendingAddedEntity(entity);
+    }
+    return filer->filerStatus();
+}
+
+// ---- record iterator ------------------------------------------------------------------
+
+VyDbBlockTableRecordIterator::VyDbBlockTableRecordIterator() = default;
+
+VyDbBlockTableRecordIterator::VyDbBlockTableRecordIterator(
+    const VyDbBlockTableRecordIterator& other)
+    : VyDbIterator(other), m_snapshot(other.m_snapshot)
+{
+}
+
+VyDbBlockTableRecordIterator& VyDbBlockTableRecordIterator::operator=(
+    const VyDbBlockTableRecordIterator& other)
+{
+    if (this != &other) {
+        VyDbIterator::operator=(other);
+        m_snapshot = other.m_snapshot;
+    }
+    return *this;
+}
+
+VyDbBlockTableRecordIterator::~VyDbBlockTableRecordIterator() = default;
+
+void VyDbBlockTableRecordIterator::init(const WqArray<QnDbEntity*>& entities, bool,
+                                        bool skipErased)
+{
+    m_snapshot.setLogicalLength(0);
+    for (int i = 0; i < entities.length(); ++i) {
+        QnDbEntity* e = entities[i];
+        if (skipErased && (!e || e->isErased() != 0))
+            continue;
+        m_snapshot.append(e);
+    }
+    m_length = m_snapshot.length();
+}
+
+Ncad::ErrorStatus VyDbBlockTableRecordIterator::getEntity(QnDbEntity*& entity,
+                                                          WqDb::OpenMode mode, bool)
+{
+    if (m_index < 0 || m_index >= m_snapshot.length())
+        return Ncad::eOutOfRange;
+    entity = m_snapshot[m_index];
+    if (entity)
+        entity->setOpenMode(mode);
+    return Ncad::eOk;
+}
+
+Ncad::ErrorStatus VyDbBlockTableRecordIterator::getEntityId(DbObjectId& id) const
+{
+    if (m_index < 0 || m_index >= m_snapshot.length())
+        return Ncad::eOutOfRange;
+    QnDbEntity* e = m_snapshot[m_index];
+    if (e)
+        id = e->objectId();
+    else
+        id.setNull();
+    return Ncad::eOk;
+}
+
+Ncad::ErrorStatus VyDbBlockTableRecordIterator::seek(const QnDbEntity* entity)
+{
+    m_index = -1;
+    for (int i = 0; i < m_snapshot.length(); ++i) {
+        if (m_snapshot[i] == entity) {
+            m_index = i;
+            return Ncad::eOk;
+        }
+    }
+    return Ncad::eSeekNotFound;
+}
+
+Ncad::ErrorStatus VyDbBlockTableRecordIterator::seek(const DbObjectId& id)
+{
+    m_index = -1;
+    for (int i = 0; i < m_snapshot.length(); ++i) {
+        QnDbEntity* e = m_snapshot[i];
+        if (e && e->objectId().asIntId() == id.asIntId()) {
+            m_index = i;
+            return Ncad::eOk;
+        }
+    }
+    return Ncad::eSeekNotFound;
+}
+
+// ---- table iterator -----------------------------------------------------------------
+
+VyDbBlockTableIterator::~VyDbBlockTableIterator() = default;
+
+Ncad::ErrorStatus VyDbBlockTableIterator::getRecord(VyDbBlockTableRecord*& record,
+                                                    WqDb::OpenMode mode, bool)
+{
+    VyDbSymbolTableRecord* entry = nullptr;
+    if (m_it.getRecord(entry, mode, false) != Ncad::eOk)
+        return Ncad::eBadVersion;
+    record = VyDbBlockTableRecord::cast(entry);
+    return Ncad::eOk;
+}
+
+// ---- table ----------------------------------------------------------------------------
+
+VyDbBlockTable::VyDbBlockTable() = default;
+VyDbBlockTable::~VyDbBlockTable() = default;
+
+Ncad::ErrorStatus VyDbBlockTable::relevance()
+{
+    for (int i = 0; i < m_records.length(); ++i)
+        if (m_records[i])
+            m_records[i]->relevance();
+    return Ncad::eOk;
+}
+
+void VyDbBlockTable::ClearArrayNoFree() {}
+
+Ncad::ErrorStatus VyDbBlockTable::relevance(DbObjectId& id)
+{
+    return VyDbSymbolTable::relevance(id);
+}
+
+Ncad::ErrorStatus VyDbBlockTable::relevanceEntity(DbObjectId& id)
+{
+    for (int i = 0; i < m_records.length() && id.isPtNULL(); ++i)
+        if (VyDbBlockTableRecord* record = VyDbBlockTableRecord::cast(m_records[i]))
+            record->relevanceEntity(id);
+    return Ncad::eOk;
+}
+
+Ncad::ErrorStatus VyDbBlockTable::getAt(const wchar_t* name, VyDbBlockTableRecord*& record,
+                                        WqDb::OpenMode mode, bool openErased)
+{
+    VyDbSymbolTableRecord* found = nullptr;
+    Ncad::ErrorStatus es = VyDbSymbolTable::getAt(name, found, mode, openErased);
+    record = es == Ncad::eOk ? VyDbBlockTableRecord::cast(found) : nullptr;
+    return es;
+}
+
+Ncad::ErrorStatus VyDbBlockTable::newIterator(VyDbBlockTableIterator*& it, bool,
+                                              bool skipErased) const
+{
+    it = new VyDbBlockTableIterator();
+    it->m_it.init(m_records, true, skipErased);
+    return Ncad::eOk;
+}
+
+Ncad::ErrorStatus VyDbBlockTable::fileOutFields(QnDbFiler* filer) const
+{
+    filer->writeInt16(kBlockTableVersion);
+    return writeTableFields(filer);
+}
+
+Ncad::ErrorStatus VyDbBlockTable::fileInFields(QnDbFiler* filer)
+{
+    ImpObject()->markChanged();
+    int16_t version = 0;
+    filer->readInt16(&version);
+    if (filer->filerStatus() != Ncad::eOk || version != kBlockTableVersion)
+        return filer->filerStatus();
+    Ncad::ErrorStatus es = readTableFields(filer);
+    if (es != Ncad::eOk)
+        return es;
+    return filer->filerStatus();
+}

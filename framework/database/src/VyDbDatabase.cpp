@@ -1,0 +1,402 @@
+#include "VyDbDatabase.h"
+
+#include "QnDbDictionary.h"
+#include "QnDbEntity.h"
+#include "QnDbImpObject.h"
+#include "QnGsModel.h"
+#include "VyDbBlockTable.h"
+#include "VyDbImpDatabase.h"
+#include "VyDbLayerTable.h"
+#include "VyDbOpen.h"
+#include "vyplat/Text.h"
+
+VYRX_DEFINE_FULL_MEMBERS(VyDbDatabase, VyRxObject, 1u);
+
+namespace {
+const wchar_t* const kModelSpaceName = L"*Model3D";
+} // namespace
+
+VyDbDatabase::VyDbDatabase(bool buildDefaultRecords, bool)
+    : m_imp(new VyDbImpDatabase(this))
+{
+    m_imp->createTables();
+    if (buildDefaultRecords)
+        m_imp->createDefaultRecords();
+}
+
+VyDbDatabase::~VyDbDatabase()
+{
+    delete m_imp;
+    m_imp = nullptr;
+}
+
+// ---- tables -------------------------------------------------------------------------
+
+namespace {
+template <class T>
+Ncad::ErrorStatus handOut(T* table, WqDb::OpenMode mode, bool storeMode)
+{
+    if (!table)
+        return Ncad::eInvalidInput;
+    if (storeMode)
+        table->setOpenMode(mode);
+    return Ncad::eOk;
+}
+} // namespace
+
+Ncad::ErrorStatus VyDbDatabase::getBlockTable(VyDbBlockTable*& table, WqDb::OpenMode mode)
+{
+    table = m_imp->blockTable();
+    return handOut(table, mode, true);
+}
+
+Ncad::ErrorStatus VyDbDatabase::getBlockTable(VyDbSymbolTable*& table, WqDb::OpenMode mode)
+{
+    table = m_imp->blockTable();
+    return handOut(table, mode, true);
+}
+
+Ncad::ErrorStatus VyDbDatabase::getSymbolTable(VyDbBlockTable*& table, WqDb::OpenMode mode)
+{
+    table = m_imp->blockTable();
+    return handOut(table, mode, false);
+}
+
+Ncad::ErrorStatus VyDbDatabase::getLayerTable(VyDbLayerTable*& table, WqDb::OpenMode mode)
+{
+    table = m_imp->layerTable();
+    return handOut(table, mode, true);
+}
+
+Ncad::ErrorStatus VyDbDatabase::getLayerTable(VyDbSymbolTable*& table, WqDb::OpenMode mode)
+{
+    table = m_imp->layerTable();
+    return handOut(table, mode, true);
+}
+
+Ncad::ErrorStatus VyDbDatabase::getSymbolTable(VyDbLayerTable*& table, WqDb::OpenMode mode)
+{
+    table = m_imp->layerTable();
+    return handOut(table, mode, true);
+}
+
+Ncad::ErrorStatus VyDbDatabase::getTextureSymbolTable(VyDbSymbolTable*& table, WqDb::OpenMode mode)
+{
+    table = m_imp->textureTable();
+    return handOut(table, mode, true);
+}
+
+Ncad::ErrorStatus VyDbDatabase::getMaterialTextureSymbolTable(VyDbSymbolTable*& table,
+                                                              WqDb::OpenMode mode)
+{
+    table = m_imp->materialTextureTable();
+    return handOut(table, mode, true);
+}
+
+Ncad::ErrorStatus VyDbDatabase::getNamedObjectsDictionary(VyDbDictionary*& dict,
+                                                          WqDb::OpenMode mode)
+{
+    dict = VyDbDictionary::cast(m_imp->namedObjectsDictionary());
+    if (!dict)
+        dict = static_cast<VyDbDictionary*>(m_imp->namedObjectsDictionary());
+    return handOut(dict, mode, true);
+}
+
+Ncad::ErrorStatus VyDbDatabase::getOctavel(VyOctavel*& octavel, WqDb::OpenMode)
+{
+    octavel = m_octavel;
+    return Ncad::eOk;
+}
+
+// ---- entities ---------------------------------------------------------------------------
+
+Ncad::ErrorStatus VyDbDatabase::addWqDbEntity(DbObjectId& id, QnDbEntity* entity)
+{
+    if (!entity)
+        return Ncad::eInvalidInput;
+    VyDbBlockTable* blocks = m_imp->blockTable();
+    if (!blocks)
+        return Ncad::eKeyNotFound;
+    VyDbBlockTableRecord* model = nullptr;
+    for (int i = 0; i < blocks->records().length() && !model; ++i) {
+        VyDbSymbolTableRecord* r = blocks->records()[i];
+        if (r && _wcsicmp(r->name(), kModelSpaceName) == 0)
+            model = VyDbBlockTableRecord::cast(r);
+    }
+    Ncad::ErrorStatus status = Ncad::eOk;
+    if (!model) {
+        status = Ncad::eKeyNotFound;
+    } else if (model->isErased() != 0) {
+        status = Ncad::eRecordErased;
+    } else {
+        model->setOpenMode(WqDb::kForWrite);
+        status = model->appendDbEntity(entity);
+        if (status == Ncad::eOk) {
+            id = entity->objectId();
+            entity->close();
+        }
+        model->close();
+    }
+    blocks->close();
+    return status;
+}
+
+Ncad::ErrorStatus VyDbDatabase::addWqDbEntity(QnDbEntity* entity)
+{
+    DbObjectId id;
+    return addWqDbEntity(id, entity);
+}
+
+Ncad::ErrorStatus VyDbDatabase::addWqDbEntity(DbObjectId& id, QnDbEntity* entity,
+                                              DbObjectId& owner)
+{
+    if (!entity)
+        return Ncad::eInvalidInput;
+    QnDbObject* object = nullptr;
+    Ncad::ErrorStatus es = vydbOpenQnDbObject(object, owner, WqDb::kForWrite, false);
+    if (es != Ncad::eOk)
+        return es;
+    VyDbBlockTableRecord* record = VyDbBlockTableRecord::cast(object);
+    if (!record) {
+        object->close();
+        return Ncad::eInvalidInput;
+    }
+    es = record->appendDbEntity(entity);
+    if (es == Ncad::eOk) {
+        id = entity->objectId();
+        entity->close();
+    }
+    record->close();
+    return es;
+}
+
+Ncad::ErrorStatus VyDbDatabase::addWqDbEntity(QnDbEntity* entity, DbObjectId& owner)
+{
+    DbObjectId id;
+    return addWqDbEntity(id, entity, owner);
+}
+
+int32_t VyDbDatabase::incIdCount()
+{
+    return m_imp->incIdCount();
+}
+
+int VyDbDatabase::approxNumObjects() const
+{
+    return static_cast<int>(static_cast<uint32_t>(m_imp->objectCount() & 0xFFFFFFFFu));
+}
+
+Ncad::ErrorStatus VyDbDatabase::newEntityIterator(VyDbBlockTableRecordIterator*& it, bool,
+                                                  bool skipErased)
+{
+    m_imp->collectEntities();
+    it = new VyDbBlockTableRecordIterator();
+    it->init(m_imp->modelEntities(), true, skipErased);
+    return Ncad::eOk;
+}
+
+Ncad::ErrorStatus VyDbDatabase::relevance(WqArray<QnDbEntity*>& entities)
+{
+    if (entities.isEmpty())
+        return Ncad::eInvalidInput;
+    for (int i = 0; i < entities.length(); ++i) {
+        QnDbEntity* e = entities[i];
+        if (!e)
+            continue;
+        e->ImpObject()->setDatabase(this);
+        m_imp->addPendingAddedEntity(e);
+        e->relevance(this);
+    }
+    return Ncad::eOk;
+}
+
+void VyDbDatabase::forceAdditionArr(QnDbEntity* entity)
+{
+    if (!entity || entity->objectId().isPtNULL())
+        return;
+    m_imp->pendingAddedEntities().emplace(entity->objectId(), entity);
+}
+
+void VyDbDatabase::db2model(QnDbEntity* entity)
+{
+    if (QnGsModel* model = m_imp->gsModel())
+        model->addSceneGraphRoot(entity);
+    m_imp->modelEntities().append(entity);
+}
+
+void VyDbDatabase::db2model()
+{
+    QnGsModel* model = m_imp->gsModel();
+    if (!model)
+        return;
+    for (auto& entry : m_imp->pendingModifiedEntities()) {
+        QnDbEntity* e = entry.second;
+        if (e->isErased() != 0)
+            model->erase(e);
+        else
+            model->modi(e);
+    }
+    m_imp->pendingModifiedEntities().clear();
+    for (auto& entry : m_imp->pendingAddedEntities()) {
+        QnDbEntity* e = entry.second;
+        if (e->isErased() == 0 && e->visibility() != WqDb::kInvisible)
+            model->add(e);
+    }
+    m_imp->pendingAddedEntities().clear();
+}
+
+Ncad::ErrorStatus VyDbDatabase::ClearArray()
+{
+    m_imp->modelEntities().setLogicalLength(0);
+    m_imp->pendingAddedEntities().clear();
+    m_imp->pendingModifiedEntities().clear();
+    m_imp->pendingAddedObjects().clear();
+    m_imp->pendingModifiedObjects().clear();
+    return Ncad::eOk;
+}
+
+// ---- current layer, lights, extents --------------------------------------------------------
+
+DbObjectId VyDbDatabase::clayer() const
+{
+    if (!m_imp->currentLayer().isNull())
+        return m_imp->currentLayer();
+    VyDbLayerTable* layers = m_imp->layerTable();
+    if (!layers)
+        return DbObjectId::kNull;
+    for (int i = 0; i < layers->records().length(); ++i) {
+        VyDbSymbolTableRecord* r = layers->records()[i];
+        if (r && _wcsicmp(r->name(), L"0") == 0) {
+            if (r->isErased() != 0)
+                return DbObjectId::kNull;
+            r->setOpenMode(WqDb::kForRead);
+            return r->objectId();
+        }
+    }
+    return DbObjectId::kNull;
+}
+
+Ncad::ErrorStatus VyDbDatabase::setClayer(DbObjectId id)
+{
+    m_imp->currentLayer() = id;
+    return Ncad::eOk;
+}
+
+bool VyDbDatabase::SetMainLight(DbObjectId& id)
+{
+    m_imp->mainLight() = id;
+    return true;
+}
+
+bool VyDbDatabase::SetSuppLight(DbObjectId& id)
+{
+    m_imp->suppLight() = id;
+    return true;
+}
+
+bool VyDbDatabase::SetBackLight(DbObjectId& id)
+{
+    m_imp->backLight() = id;
+    return true;
+}
+
+DbObjectId VyDbDatabase::getMainLight() const { return m_imp->mainLight(); }
+DbObjectId VyDbDatabase::getSuppLight() const { return m_imp->suppLight(); }
+DbObjectId VyDbDatabase::getBackLight() const { return m_imp->backLight(); }
+
+QnGePoint VyDbDatabase::extmin() const
+{
+    return m_imp->extents().minPoint();
+}
+
+QnGePoint VyDbDatabase::extmax() const
+{
+    return m_imp->extents().maxPoint();
+}
+
+Ncad::ErrorStatus VyDbDatabase::setExtmin(const QnGePoint& point)
+{
+    m_imp->extents().addPoint(point);
+    return Ncad::eOk;
+}
+
+Ncad::ErrorStatus VyDbDatabase::setExtmax(const QnGePoint& point)
+{
+    m_imp->extents().addPoint(point);
+    return Ncad::eOk;
+}
+
+Ncad::ErrorStatus VyDbDatabase::updateExt(bool)
+{
+    bool first = true;
+    WqArray<QnDbEntity*>& entities = m_imp->modelEntities();
+    for (int i = 0; i < entities.length(); ++i) {
+        QnDbEntity* e = entities[i];
+        if (!e || e->isErased() != 0 || e->visibility() == WqDb::kInvisible)
+            continue;
+        QnDbExtents box;
+        const bool found = e->bounds(box);
+        if (first) {
+            first = false;
+            if (found)
+                m_imp->extents() = box;
+        } else if (found) {
+            m_imp->extents().addExt(box);
+        }
+    }
+    return Ncad::eOk;
+}
+
+// ---- graphics binding ------------------------------------------------------------------
+
+CString& VyDbDatabase::getCurViewName() const
+{
+    return m_imp->curViewName();
+}
+
+void VyDbDatabase::setCurViewName(CString& name)
+{
+    name.Trim();
+    name.MakeUpper();
+    m_imp->curViewName() = name;
+}
+
+void VyDbDatabase::setGsModel(QnGsModel* model)
+{
+    m_imp->viewModels().emplace(m_imp->curViewName(), model);
+}
+
+QnGsModel* VyDbDatabase::gsModel() const
+{
+    return m_imp->gsModel();
+}
+
+void VyDbDatabase::setGsUtil(QnGsUtils* utils)
+{
+    m_imp->setGsUtils(utils);
+}
+
+QnGsUtils* VyDbDatabase::gsUtil() const
+{
+    return m_imp->gsUtils();
+}
+
+void VyDbDatabase::addReactor(VyDbDatabaseReactor* reactor) const
+{
+    m_imp->addReactor(reactor);
+}
+
+void VyDbDatabase::removeReactor(VyDbDatabaseReactor* reactor) const
+{
+    m_imp->removeReactor(reactor);
+}
+
+const wchar_t* VyDbDatabase::originalFileName() const
+{
+    return m_imp->fileName();
+}
+
+bool VyDbDatabase::getFileFlags() const
+{
+    return m_imp->compressFlag();
+}

@@ -1,0 +1,131 @@
+#include "VyDbOpen.h"
+
+#include "DbHostApplicationServices.h"
+#include "QnDbEntity.h"
+#include "QnDbObject.h"
+#include "VyDbBlockTable.h"
+#include "VyDbDatabase.h"
+#include "VyDbDocumentLink.h"
+#include "VyDbLayerTable.h"
+
+namespace {
+
+// Opening the layer of an entity re-enters the same (recursive) section.
+Ncad::ErrorStatus openObjectLocked(QnDbObject*& object, const DbObjectId& id,
+                                   WqDb::OpenMode mode, bool openErased)
+{
+    if (id.isNull())
+        return Ncad::eInvalidInput;
+    object = QnDbObject::cast(id.objectPtr());
+    if (!object)
+        return Ncad::eInvalidInput;
+    if (object->isErased() != 0 && !openErased)
+        return Ncad::eWasErased;
+    object->setOpenMode(mode);
+    return Ncad::eOk;
+}
+
+std::recursive_mutex* currentLock()
+{
+    VyDbDocumentLink* link = vydbDocumentLink();
+    return link ? link->currentClientLock() : nullptr;
+}
+
+VyDbBlockTableRecordIterator* modelEntityIterator()
+{
+    VyDbDatabase* db = dbHostApplicationServices()->workingDatabase();
+    if (!db)
+        return nullptr;
+    VyDbBlockTableRecordIterator* it = nullptr;
+    db->newEntityIterator(it, true, true);
+    return it;
+}
+
+} // namespace
+
+Ncad::ErrorStatus vydbOpenQnDbObject(QnDbObject*& object, DbObjectId id, WqDb::OpenMode mode,
+                                     bool openErased)
+{
+    std::recursive_mutex* lock = currentLock();
+    if (!lock)
+        return Ncad::eInvalidInput;
+    std::lock_guard<std::recursive_mutex> guard(*lock);
+    return openObjectLocked(object, id, mode, openErased);
+}
+
+Ncad::ErrorStatus vydbOpenQnDbEntity(QnDbEntity*& entity, DbObjectId id, WqDb::OpenMode mode,
+                                     bool openErased)
+{
+    std::recursive_mutex* lock = currentLock();
+    if (!lock)
+        return Ncad::eInvalidInput;
+    std::lock_guard<std::recursive_mutex> guard(*lock);
+    if (id.isNull())
+        return Ncad::eInvalidInput;
+    entity = QnDbEntity::cast(id.objectPtr());
+    if (!entity)
+        return Ncad::eInvalidInput;
+    entity->setOpenMode(mode);
+    if (entity->isErased() != 0 && !openErased)
+        return Ncad::eWasErased;
+    const DbObjectId layerId = entity->layerId();
+    if (!layerId.isNull()) {
+        QnDbObject* layerObject = nullptr;
+        if (openObjectLocked(layerObject, layerId, WqDb::kForRead, false) == Ncad::eOk) {
+            VyDbLayerTableRecord* layer = VyDbLayerTableRecord::cast(layerObject);
+            const bool locked = layer && layer->isLocked();
+            layerObject->close();
+            if (locked)
+                return Ncad::eOnLockedLayer;
+        }
+    }
+    return Ncad::eOk;
+}
+
+Ncad::ErrorStatus vyedDbGet(DbObjectIdArray& ids)
+{
+    ids.setLogicalLength(0);
+    VyDbBlockTableRecordIterator* it = modelEntityIterator();
+    if (!it)
+        return Ncad::eOk;
+    for (it->start(true, true); !it->done(); it->step(true, true)) {
+        DbObjectId id;
+        if (it->getEntityId(id) == Ncad::eOk)
+            ids.append(id);
+    }
+    delete it;
+    return Ncad::eOk;
+}
+
+Ncad::ErrorStatus cDbIDGet(DbObjectId& id)
+{
+    VyDbBlockTableRecordIterator* it = modelEntityIterator();
+    if (!it)
+        return Ncad::eOk;
+    for (it->start(true, true); !it->done(); it->step(true, true)) {
+        QnDbEntity* entity = nullptr;
+        if (it->getEntity(entity, WqDb::kForRead, false) != Ncad::eOk || !entity)
+            continue;
+        entity->close();
+        if (entity->objectId().asIntId() == id.asIntId()) {
+            id = entity->objectId();
+            break;
+        }
+    }
+    delete it;
+    return Ncad::eOk;
+}
+
+Ncad::ErrorStatus cDeldDbGet(DbObjectIdArray& ids)
+{
+    for (int i = 0; i < ids.length(); ++i) {
+        QnDbEntity* entity = nullptr;
+        if (vydbOpenQnDbEntity(entity, ids[i], WqDb::kForWrite, false) != Ncad::eOk)
+            continue;
+        if (entity->isErased() == 0) {
+            entity->erase(1);
+        }
+        entity->close();
+    }
+    return Ncad::eOk;
+}

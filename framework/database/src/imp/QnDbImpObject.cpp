@@ -1,0 +1,383 @@
+#include "QnDbImpObject.h"
+
+#include <cwchar>
+#include <set>
+#include <string>
+
+#include "QnDbExtents.h"
+#include "QnDbFiler.h"
+#include "QnDbObjectReactor.h"
+#include "QnGsNode.h"
+#include "VyDbDatabase.h"
+#include "resbuf.h"
+
+namespace {
+
+constexpr int16_t kRbShort = 5003;
+constexpr int16_t kRbText = 5005;
+constexpr int16_t kRbPoint = 5009;
+constexpr int16_t kRbLong = 5010;
+constexpr size_t kAppNameChars = 132;
+
+wchar_t* duplicateText(const wchar_t* text)
+{
+    if (!text)
+        return nullptr;
+    const size_t n = std::wcslen(text);
+    wchar_t* copy = new wchar_t[n + 1];
+    std::wmemcpy(copy, text, n + 1);
+    return copy;
+}
+
+// One new buffer carrying the code and, for the known codes, the value.
+resbuf* copyBuffer(const resbuf* src)
+{
+    resbuf* rb = acutNewRb(src->type);
+    switch (src->type) {
+    case kRbShort:
+        rb->value.shortValue = src->value.shortValue;
+        break;
+    case kRbText:
+        rb->value.text = duplicateText(src->value.text);
+        break;
+    case kRbPoint:
+        rb->value.point[0] = src->value.point[0];
+        rb->value.point[1] = src->value.point[1];
+        rb->value.point[2] = src->value.point[2];
+        break;
+    case kRbLong:
+        rb->value.longValue = src->value.longValue;
+        break;
+    default:
+        break;
+    }
+    return rb;
+}
+
+resbuf* copyChain(const resbuf* chain)
+{
+    resbuf* head = nullptr;
+    resbuf* tail = nullptr;
+    for (const resbuf* p = chain; p; p = p->next) {
+        resbuf* rb = copyBuffer(p);
+        if (tail)
+            tail->next = rb;
+        else
+            head = rb;
+        tail = rb;
+    }
+    return head;
+}
+
+bool sameBuffer(const resbuf* a, const resbuf* b)
+{
+    if (a->type != b->type)
+        return false;
+    switch (a->type) {
+    case kRbShort:
+        return a->value.shortValue == b->value.shortValue;
+    case kRbLong:
+        return a->value.longValue == b->value.longValue;
+    case kRbText:
+        if (!a->value.text || !b->value.text)
+            return a->value.text == b->value.text;
+        return std::wcscmp(a->value.text, b->value.text) == 0;
+    case kRbPoint:
+        return a->value.point[0] == b->value.point[0] &&
+               a->value.point[1] == b->value.point[1] &&
+               a->value.point[2] == b->value.point[2];
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+QnDbDebugInfoProvider::~QnDbDebugInfoProvider() = default;
+
+QnDbImpObject::QnDbImpObject()
+{
+    // New objects are coloured by layer.
+    m_color.SetColorIndex(VyDbCmColor::kByLayer);
+}
+
+QnDbImpObject::~QnDbImpObject()
+{
+    delete m_debugInfo;
+    m_debugInfo = nullptr;
+    delete m_extents;
+    m_extents = nullptr;
+    for (auto& entry : m_xdata)
+        acutRelRb(entry.second);
+    m_xdata.clear();
+    for (auto& entry : m_nodes)
+        delete entry.second;
+    m_nodes.clear();
+    // A reactor attached more than once is still deleted only once.
+    std::set<QnDbObjectReactor*> deleted;
+    for (int i = 0; i < m_reactors.length(); ++i) {
+        QnDbObjectReactor* r = m_reactors[i];
+        if (r && deleted.insert(r).second)
+            delete r;
+    }
+    m_reactors.setLogicalLength(0);
+}
+
+void QnDbImpObject::setLayerName(const wchar_t* name)
+{
+    if (!name) {
+        m_layerName.clear();
+        return;
+    }
+    const size_t n = std::wcslen(name);
+    m_layerName.assign(name, n > kLayerNameChars ? kLayerNameChars : n);
+}
+
+void QnDbImpObject::setDebugInfoProvider(QnDbDebugInfoProvider* provider)
+{
+    if (provider == m_debugInfo)
+        return;
+    delete m_debugInfo;
+    m_debugInfo = provider;
+}
+
+void QnDbImpObject::setCachedExtents(const QnDbExtents& box)
+{
+    if (!m_extents)
+        m_extents = new QnDbExtents(box);
+    else
+        *m_extents = box;
+}
+
+void QnDbImpObject::markChanged()
+{
+    m_changeAttribute = 1;
+    passChangeToNodes();
+}
+
+void QnDbImpObject::passChangeToNodes()
+{
+    for (auto& entry : m_nodes)
+        if (entry.second)
+            entry.second->setGeometryChanged(m_changeAttribute);
+}
+
+// ---- extended data -----------------------------------------------------------
+
+Ncad::ErrorStatus QnDbImpObject::setXData(const resbuf* chain)
+{
+    if (!chain)
+        return Ncad::eNotApplicable;
+    const wchar_t* app = acedGetAppName();
+    if (!app)
+        return Ncad::eNotApplicable;
+    const CString name(app);
+    resbuf* copy = copyChain(chain);
+    auto it = m_xdata.find(name);
+    if (it == m_xdata.end()) {
+        m_xdata.emplace(name, copy);
+        return Ncad::eOk;
+    }
+    resbuf* prev = it->second;
+    for (resbuf* p = prev ? prev->next : nullptr; p; prev = p, p = p->next) {
+        if (sameBuffer(p, copy)) {
+            // The replaced buffers belong to whoever holds them (normally the
+            // caller that got them from xData); they are only detached.
+            prev->next = copy;
+            return Ncad::eOk;
+        }
+    }
+    acutRelRb(copy);
+    return Ncad::eNotApplicable;
+}
+
+resbuf* QnDbImpObject::xData(const wchar_t* appName) const
+{
+    if (!appName)
+        return nullptr;
+    auto it = m_xdata.find(CString(appName));
+    if (it == m_xdata.end() || !it->second)
+        return nullptr;
+    acdbRegApp(appName);
+    return it->second->next;
+}
+
+void QnDbImpObject::copyXDataTo(QnDbImpObject& target) const
+{
+    for (const auto& entry : m_xdata) {
+        if (!entry.second || target.m_xdata.count(entry.first))
+            continue;
+        target.m_xdata.emplace(entry.first, copyChain(entry.second));
+    }
+}
+
+void QnDbImpObject::adoptXData(const CString& appName, resbuf* chain)
+{
+    if (!chain)
+        return;
+    if (m_xdata.count(appName)) {
+        acutRelRb(chain);
+        return;
+    }
+    m_xdata.emplace(appName, chain);
+}
+
+void QnDbImpObject::writeXData(QnDbFiler* filer) const
+{
+    filer->writeInt16(static_cast<int16_t>(m_xdata.size()));
+    for (const auto& entry : m_xdata) {
+        filer->writeString(entry.first.c_str());
+        int16_t count = 0;
+        for (const resbuf* p = entry.second; p; p = p->next)
+            ++count;
+        filer->writeInt16(count);
+        for (const resbuf* p = entry.second; p; p = p->next) {
+            filer->writeInt16(p->type);
+            switch (p->type) {
+            case kRbShort:
+                filer->writeInt32(static_cast<int32_t>(p->value.shortValue));
+                break;
+            case kRbText: {
+                const wchar_t* text = p->value.text ? p->value.text : L"";
+                filer->writeUInt32(static_cast<uint32_t>(std::wcslen(text) + 1));
+                filer->writeString(text);
+                break;
+            }
+            case kRbPoint:
+                filer->writeDouble(p->value.point[0]);
+                filer->writeDouble(p->value.point[1]);
+                filer->writeDouble(p->value.point[2]);
+                break;
+            case kRbLong:
+                filer->writeInt32(p->value.longValue);
+                break;
+            default:
+                break;
+            }
+        }
+    }
+}
+
+Ncad::ErrorStatus QnDbImpObject::readXData(QnDbFiler* filer)
+{
+    int16_t apps = 0;
+    filer->readInt16(&apps);
+    // Each application takes at least its name count and its entry count.
+    if (apps < 0 || !filer->checkCount(static_cast<uint64_t>(apps), 10, 32767))
+        return filer->filerStatus() != Ncad::eOk ? filer->filerStatus() : Ncad::eStreamTooLarge;
+    for (int a = 0; a < apps; ++a) {
+        wchar_t name[kAppNameChars + 1] = {};
+        filer->readString(name, kAppNameChars + 1);
+        int16_t count = 0;
+        filer->readInt16(&count);
+        Ncad::ErrorStatus es = filer->filerStatus();
+        if (es != Ncad::eOk)
+            return es;
+        if (count <= 0)
+            continue;
+        if (!filer->checkCount(static_cast<uint64_t>(count), 2, 32767))
+            return filer->filerStatus();
+        resbuf* head = nullptr;
+        resbuf* tail = nullptr;
+        for (int i = 0; i < count; ++i) {
+            int16_t code = 0;
+            filer->readInt16(&code);
+            resbuf* rb = acutNewRb(code);
+            switch (code) {
+            case kRbShort: {
+                int32_t v = 0;
+                filer->readInt32(&v);
+                rb->value.shortValue = static_cast<int16_t>(v);
+                break;
+            }
+            case kRbText: {
+                uint32_t length = 0;
+                filer->readUInt32(&length);
+                std::wstring text;
+                filer->readString(text);
+                rb->value.text = duplicateText(text.c_str());
+                break;
+            }
+            case kRbPoint:
+                filer->readDouble(&rb->value.point[0]);
+                filer->readDouble(&rb->value.point[1]);
+                filer->readDouble(&rb->value.point[2]);
+                break;
+            case kRbLong:
+                filer->readInt32(&rb->value.longValue);
+                break;
+            default:
+                break;
+            }
+            if (tail)
+                tail->next = rb;
+            else
+                head = rb;
+            tail = rb;
+            es = filer->filerStatus();
+            if (es != Ncad::eOk) {
+                acutRelRb(head);
+                return es;
+            }
+        }
+        adoptXData(CString(name), head);
+    }
+    return filer->filerStatus();
+}
+
+// ---- graphics nodes -------------------------------------------------------------
+
+const CString* QnDbImpObject::currentViewName() const
+{
+    return m_database ? &m_database->getCurViewName() : nullptr;
+}
+
+QnGsNode* QnDbImpObject::gsNode() const
+{
+    const CString* view = currentViewName();
+    if (!view)
+        return nullptr;
+    auto it = m_nodes.find(*view);
+    return it == m_nodes.end() ? nullptr : it->second;
+}
+
+void QnDbImpObject::setGsNode(QnGsNode* node)
+{
+    // An object outside any database has no view to key the node by.
+    const CString* view = currentViewName();
+    if (!view)
+        return;
+    auto it = m_nodes.find(*view);
+    if (node) {
+        if (it == m_nodes.end())
+            m_nodes.emplace(*view, node);
+        else
+            it->second = node;
+    } else if (it != m_nodes.end()) {
+        m_nodes.erase(it);
+    }
+    passChangeToNodes();
+}
+
+int QnDbImpObject::deleteGsNode(const CString& viewName)
+{
+    auto it = m_nodes.find(viewName);
+    if (it == m_nodes.end())
+        return 0;
+    QnGsNode* node = it->second;
+    m_nodes.erase(it);
+    delete node;
+    return 1;
+}
+
+// ---- reactors -----------------------------------------------------------------
+
+void QnDbImpObject::addReactor(QnDbObjectReactor* reactor)
+{
+    m_reactors.append(reactor);
+}
+
+void QnDbImpObject::removeReactor(QnDbObjectReactor* reactor)
+{
+    m_reactors.remove(reactor);
+}

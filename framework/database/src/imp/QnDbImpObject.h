@@ -1,0 +1,141 @@
+#pragma once
+// The private record of a database object: ids, the entity properties every
+// object carries, extended data per application, graphics nodes per view,
+// the attached object reactors and a few flags. One record per object, never
+// shared; created and deleted by QnDbObject.
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "DbObjectId.h"
+#include "NcadErrorStatus.h"
+#include "OrvandelixExport.h"
+#include "VyDbCmColor.h"
+#include "WqArray.h"
+#include "WqDb.h"
+#include "vyplat/CString.h"
+
+class QnDbExtents;
+class QnDbFileMemFiler;
+class QnDbFiler;
+class QnDbObject;
+class QnDbObjectReactor;
+class QnGsNode;
+class VyDbDatabase;
+struct resbuf;
+
+// Provider of debugging text for an entity; nothing in the framework fills it.
+class ORVANDELIX_API QnDbDebugInfoProvider {
+public:
+    virtual ~QnDbDebugInfoProvider();
+    virtual int debugInfo(char* buffer) = 0;
+};
+
+class ORVANDELIX_API QnDbImpObject {
+public:
+    static constexpr size_t kLayerNameChars = 127;  // without the terminator
+
+    QnDbImpObject();
+    virtual ~QnDbImpObject();
+    QnDbImpObject(const QnDbImpObject&) = delete;
+    QnDbImpObject& operator=(const QnDbImpObject&) = delete;
+
+    // ---- ids, owner, database ----------------------------------------------
+    DbObjectId& objectId() { return m_objectId; }
+    DbObjectId& ownerId() { return m_ownerId; }
+    DbObjectId& layerId() { return m_layerId; }
+    VyDbDatabase* database() const { return m_database; }
+    void setDatabase(VyDbDatabase* db) { m_database = db; }
+
+    // ---- entity properties --------------------------------------------------
+    VyDbCmColor& color() { return m_color; }
+    const VyDbCmColor& color() const { return m_color; }
+    uint16_t transparency() const { return m_transparency; }
+    void setTransparency(uint16_t t) { m_transparency = t; }
+    const wchar_t* layerName() const { return m_layerName.c_str(); }
+    // Keeps at most 127 characters.
+    void setLayerName(const wchar_t* name);
+    uint8_t visibility() const { return m_visibility; }
+    void setVisibility(uint8_t v) { m_visibility = v; }
+    int32_t highlight() const { return m_highlight; }
+    void setHighlight(int32_t h) { m_highlight = h; }
+    int32_t wink() const { return m_wink; }
+    void setWink(int32_t w) { m_wink = w; }
+    int16_t xDataNumber() const { return m_xDataNumber; }
+    void setXDataNumber(int16_t n) { m_xDataNumber = n; }
+    double renderPre() const { return m_renderPre; }
+    void setRenderPre(double v) { m_renderPre = v; }
+    uint16_t reFlex() const { return m_reFlex; }
+    void setReFlex(uint16_t v) { m_reFlex = v; }
+    int32_t erased() const { return m_erased; }
+    void setErased(int32_t e) { m_erased = e; }
+    QnDbDebugInfoProvider* debugInfoProvider() const { return m_debugInfo; }
+    // The record takes the provider over.
+    void setDebugInfoProvider(QnDbDebugInfoProvider* provider);
+    QnDbExtents* cachedExtents() const { return m_extents; }
+    // Copies the box into the cache (created on first use).
+    void setCachedExtents(const QnDbExtents& box);
+    int32_t changeAttribute() const { return m_changeAttribute; }
+    void setChangeAttribute(int32_t v) { m_changeAttribute = v; }
+
+    // Sets the change attribute to 1 and passes it to the graphics nodes.
+    void markChanged();
+    // Every non-null node, in view-name order, gets setGeometryChanged(flag).
+    void passChangeToNodes();
+
+    // ---- cloning filer ------------------------------------------------------
+    QnDbFileMemFiler* cloneFiler() const { return m_cloneFiler; }
+    void setCloneFiler(QnDbFileMemFiler* filer) { m_cloneFiler = filer; }
+
+    // ---- extended data ------------------------------------------------------
+    // Stores a copy of the chain under the current registered application.
+    // 0 when stored, 1 when nothing was stored.
+    Ncad::ErrorStatus setXData(const resbuf* chain);
+    // The stored chain after its first buffer (not a copy), or null.
+    resbuf* xData(const wchar_t* appName) const;
+    // Copies every non-empty chain into the target unless it has the name.
+    void copyXDataTo(QnDbImpObject& target) const;
+    const std::map<CString, resbuf*>& xDataMap() const { return m_xdata; }
+    // Takes a chain over under the name unless the name is present (then
+    // the chain is freed); used by readers.
+    void adoptXData(const CString& appName, resbuf* chain);
+    void writeXData(QnDbFiler* filer) const;
+    // Reads an extended-data block; the applications read are added.
+    Ncad::ErrorStatus readXData(QnDbFiler* filer);
+
+    // ---- graphics nodes -----------------------------------------------------
+    QnGsNode* gsNode() const;
+    void setGsNode(QnGsNode* node);
+    int deleteGsNode(const CString& viewName);
+    const std::map<CString, QnGsNode*>& gsNodes() const { return m_nodes; }
+
+    // ---- reactors -----------------------------------------------------------
+    void addReactor(QnDbObjectReactor* reactor);
+    void removeReactor(QnDbObjectReactor* reactor);
+    const WqArray<QnDbObjectReactor*>& reactors() const { return m_reactors; }
+
+private:
+    const CString* currentViewName() const;
+
+    DbObjectId m_objectId;
+    DbObjectId m_ownerId;
+    VyDbCmColor m_color;
+    uint16_t m_transparency = 0;
+    std::wstring m_layerName;
+    uint8_t m_visibility = WqDb::kVisible;
+    int32_t m_highlight = 0;
+    int32_t m_wink = 0;
+    VyDbDatabase* m_database = nullptr;
+    DbObjectId m_layerId;
+    int16_t m_xDataNumber = -1;
+    std::map<CString, resbuf*> m_xdata;
+    QnDbFileMemFiler* m_cloneFiler = nullptr;
+    double m_renderPre = 0.0;
+    WqArray<QnDbObjectReactor*> m_reactors;
+    uint16_t m_reFlex = 0;
+    int32_t m_erased = 0;
+    QnDbDebugInfoProvider* m_debugInfo = nullptr;
+    QnDbExtents* m_extents = nullptr;
+    int32_t m_changeAttribute = 0;
+    std::map<CString, QnGsNode*> m_nodes;
+};

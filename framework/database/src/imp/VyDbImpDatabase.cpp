@@ -1,0 +1,282 @@
+#include "VyDbImpDatabase.h"
+
+#include <cwchar>
+#include <set>
+
+#include "QnDbDictionary.h"
+#include "QnDbEntity.h"
+#include "QnDbImpObject.h"
+#include "QnGsModel.h"
+#include "VyDbBlockTable.h"
+#include "VyDbDatabase.h"
+#include "VyDbDatabaseReactor.h"
+#include "VyDbDocumentLink.h"
+#include "VyDbLayerTable.h"
+#include "VyRxClass.h"
+#include "vyplat/Text.h"
+
+namespace {
+
+template <class F>
+void forEachReactor(const WqArray<VyDbDatabaseReactor*>& list, F f)
+{
+    const int count = list.length();
+    for (int i = 0; i < count && i < list.length(); ++i)
+        if (VyDbDatabaseReactor* r = list[i])
+            f(r);
+}
+
+// A table of a class that another part of the library registers; null when
+// the class is not registered yet.
+VyDbSymbolTable* newTableByClassName(const wchar_t* className)
+{
+    VyRxObject* made = nullptr;
+    if (WqNewObject(made, className) != Ncad::eOk || !made)
+        return nullptr;
+    VyDbSymbolTable* table = VyDbSymbolTable::cast(made);
+    if (!table)
+        delete made;
+    return table;
+}
+
+} // namespace
+
+VyDbImpDatabase::VyDbImpDatabase(VyDbDatabase* owner) : m_owner(owner) {}
+
+VyDbImpDatabase::~VyDbImpDatabase()
+{
+    clearContent();
+    std::set<VyDbDatabaseReactor*> deleted;
+    for (int i = 0; i < m_reactors.length(); ++i) {
+        VyDbDatabaseReactor* r = m_reactors[i];
+        if (r && deleted.insert(r).second)
+            delete r;
+    }
+    m_reactors.setPhysicalLength(0);
+    m_viewModels.clear();
+}
+
+void VyDbImpDatabase::clearContent()
+{
+    delete m_blockTable;
+    m_blockTable = nullptr;
+    delete m_layerTable;
+    m_layerTable = nullptr;
+    delete m_dictionary;
+    m_dictionary = nullptr;
+    delete m_textureTable;
+    m_textureTable = nullptr;
+    delete m_materialTable;
+    m_materialTable = nullptr;
+    m_clayer.setNull();
+    m_entities.setPhysicalLength(0);
+    m_addedEntities.clear();
+    m_modifiedEntities.clear();
+    m_addedObjects.clear();
+    m_modifiedObjects.clear();
+    m_idCounter = 0;
+    m_fileName.clear();
+}
+
+void VyDbImpDatabase::assignNewId(QnDbObject* object)
+{
+    object->ImpObject()->setDatabase(m_owner);
+    object->objectId().bind(incIdCount(), object);
+}
+
+void VyDbImpDatabase::createTables()
+{
+    if (!m_owner)
+        return;
+    if (!m_blockTable) {
+        m_blockTable = new VyDbBlockTable();
+        assignNewId(m_blockTable);
+    }
+    if (!m_layerTable) {
+        m_layerTable = new VyDbLayerTable();
+        assignNewId(m_layerTable);
+    }
+    // The texture tables keep their place in the id sequence even while
+    // their classes are not registered.
+    if (!m_textureTable) {
+        m_textureTable = newTableByClassName(L"VyDbTextureTable");
+        if (m_textureTable)
+            assignNewId(m_textureTable);
+        else
+            incIdCount();
+    }
+    if (!m_materialTable) {
+        m_materialTable = newTableByClassName(L"VyDbMaterialTextureTable");
+        if (m_materialTable)
+            assignNewId(m_materialTable);
+        else
+            incIdCount();
+    }
+    if (!m_dictionary) {
+        m_dictionary = new VyDbDictionary();
+        assignNewId(m_dictionary);
+    }
+}
+
+void VyDbImpDatabase::createDefaultRecords()
+{
+    if (!m_owner)
+        return;
+    if (!m_blockTable) {
+        m_blockTable = new VyDbBlockTable();
+        assignNewId(m_blockTable);
+    }
+    VyDbBlockTableRecord* model = new VyDbBlockTableRecord();
+    model->setName(L"*Model3D");
+    if (m_blockTable->add(model) == Ncad::eOk)
+        model->close();
+    else
+        delete model;
+    m_blockTable->close();
+
+    if (!m_layerTable) {
+        m_layerTable = new VyDbLayerTable();
+        assignNewId(m_layerTable);
+    }
+    VyDbLayerTableRecord* layer = new VyDbLayerTableRecord();
+    layer->setName(L"0");
+    if (m_layerTable->add(layer) == Ncad::eOk) {
+        m_clayer = layer->objectId();
+        layer->close();
+    } else {
+        delete layer;
+    }
+    m_layerTable->close();
+}
+
+void VyDbImpDatabase::resetmodel()
+{
+    clearContent();
+    if (m_cachedModel) {
+        m_cachedModel->EndingMySelf();
+        createTables();
+        createDefaultRecords();
+        m_cachedModel->StartingMySelf();
+    }
+    if (VyDbDocumentLink* link = vydbDocumentLink())
+        link->resetCurrentClient();
+}
+
+// ---- pending lists ------------------------------------------------------------------
+
+Ncad::ErrorStatus VyDbImpDatabase::addPendingAddedEntity(QnDbEntity* entity)
+{
+    notifyObjectAppended(entity);
+    return m_addedEntities.emplace(entity->objectId(), entity).second ? Ncad::eOk
+                                                                     : Ncad::eAlreadyInDb;
+}
+
+Ncad::ErrorStatus VyDbImpDatabase::addPendingModifiedEntity(QnDbEntity* entity)
+{
+    return m_modifiedEntities.emplace(entity->objectId(), entity).second ? Ncad::eOk
+                                                                        : Ncad::eAlreadyInDb;
+}
+
+Ncad::ErrorStatus VyDbImpDatabase::addPendingAddedObject(QnDbObject* object)
+{
+    notifyObjectAppended(object);
+    return m_addedObjects.emplace(object->objectId(), object).second ? Ncad::eOk
+                                                                    : Ncad::eAlreadyInDb;
+}
+
+Ncad::ErrorStatus VyDbImpDatabase::addPendingModifiedObject(QnDbObject* object)
+{
+    return m_modifiedObjects.emplace(object->objectId(), object).second ? Ncad::eOk
+                                                                       : Ncad::eAlreadyInDb;
+}
+
+bool VyDbImpDatabase::hasPending() const
+{
+    return !m_addedEntities.empty() || !m_modifiedEntities.empty() ||
+           !m_addedObjects.empty() || !m_modifiedObjects.empty();
+}
+
+// ---- notifications -------------------------------------------------------------------
+
+void VyDbImpDatabase::notifyObjectAppended(const QnDbObject* object)
+{
+    forEachReactor(m_reactors, [&](VyDbDatabaseReactor* r) { r->objectAppended(m_owner, object); });
+}
+
+void VyDbImpDatabase::notifyObjectModified(const QnDbObject* object)
+{
+    forEachReactor(m_reactors, [&](VyDbDatabaseReactor* r) { r->objectModified(m_owner, object); });
+}
+
+void VyDbImpDatabase::notifyObjectErased(const QnDbObject* object, int erased)
+{
+    forEachReactor(m_reactors,
+                   [&](VyDbDatabaseReactor* r) { r->objectErased(m_owner, object, erased); });
+}
+
+void VyDbImpDatabase::addReactor(VyDbDatabaseReactor* reactor)
+{
+    m_reactors.append(reactor);
+}
+
+void VyDbImpDatabase::removeReactor(VyDbDatabaseReactor* reactor)
+{
+    m_reactors.remove(reactor);
+}
+
+// ---- hand-over ---------------------------------------------------------------------
+
+QnGsModel* VyDbImpDatabase::gsModel() const
+{
+    auto it = m_viewModels.find(m_curViewName);
+    return it == m_viewModels.end() ? nullptr : it->second;
+}
+
+void VyDbImpDatabase::announceAdded()
+{
+    m_cachedModel = gsModel();
+    if (!m_cachedModel)
+        return;
+    for (auto& entry : m_addedObjects)
+        m_cachedModel->onadd(entry.second);
+    for (auto& entry : m_addedEntities)
+        m_cachedModel->onadd(entry.second);
+}
+
+void VyDbImpDatabase::passPendingLists()
+{
+    m_cachedModel = gsModel();
+    if (!m_cachedModel)
+        return;
+    m_cachedModel->DealEntArrRelation(m_modifiedEntities);
+    m_cachedModel->DealEntArrRelation(m_modifiedObjects);
+    m_cachedModel->DealEntArrRelation(m_addedEntities);
+    m_cachedModel->DealEntArrRelation(m_addedObjects);
+}
+
+void VyDbImpDatabase::collectEntities()
+{
+    m_entities.setLogicalLength(0);
+    if (!m_blockTable)
+        return;
+    VyDbBlockTableIterator* it = nullptr;
+    m_blockTable->newIterator(it, true, true);
+    for (it->start(true, true); !it->done(); it->step(true, true)) {
+        VyDbBlockTableRecord* record = nullptr;
+        if (it->getRecord(record, WqDb::kForRead, false) != Ncad::eOk || !record)
+            continue;
+        m_entities.append(record->entities());
+        record->close();
+    }
+    delete it;
+}
+
+void VyDbImpDatabase::setFileName(const wchar_t* name)
+{
+    if (!name) {
+        m_fileName.clear();
+        return;
+    }
+    const size_t n = std::wcslen(name);
+    m_fileName.assign(name, n > kFileNameChars ? kFileNameChars : n);
+}

@@ -1,0 +1,141 @@
+#pragma once
+// Implementation record of VyDbDatabase: every piece of database state.
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "DbObjectId.h"
+#include "NcadErrorStatus.h"
+#include "OrvandelixExport.h"
+#include "QnDbExtents.h"
+#include "WqArray.h"
+#include "vyplat/CString.h"
+
+class QnDbEntity;
+class QnDbObject;
+class QnGsModel;
+class QnGsUtils;
+class VyDbBlockTable;
+class VyDbDatabase;
+class VyDbDatabaseReactor;
+class VyDbLayerTable;
+class VyDbSymbolTable;
+
+class ORVANDELIX_API VyDbImpDatabase {
+public:
+    using EntityMap = std::map<DbObjectId, QnDbEntity*>;
+    using ObjectMap = std::map<DbObjectId, QnDbObject*>;
+
+    static constexpr size_t kFileNameChars = 511;  // without the terminator
+
+    explicit VyDbImpDatabase(VyDbDatabase* owner);
+    virtual ~VyDbImpDatabase();
+    VyDbImpDatabase(const VyDbImpDatabase&) = delete;
+    VyDbImpDatabase& operator=(const VyDbImpDatabase&) = delete;
+
+    VyDbDatabase* owner() const { return m_owner; }
+
+    // ---- building -----------------------------------------------------------
+    // Creates the missing tables (block, layer, texture, material-texture)
+    // and the named-objects dictionary, each with the next id.
+    void createTables();
+    // "*Model3D" in the block table and the layer "0" (the current layer).
+    void createDefaultRecords();
+    // Deletes tables, dictionary and every object they own; empties the
+    // lists; restarts the ids. With a cached graphics model the tables and
+    // default records are built again.
+    void resetmodel();
+
+    // ---- ids ----------------------------------------------------------------
+    int32_t incIdCount() { return ++m_idCounter; }
+    int32_t idCounter() const { return m_idCounter; }
+    void setIdCounter(int32_t value) { m_idCounter = value; }
+    // Gives the object the next id (number and pointer) and this database.
+    void assignNewId(QnDbObject* object);
+
+    // ---- pending lists ------------------------------------------------------
+    // 0 when entered, 10 when the id number is already there (nothing changes).
+    Ncad::ErrorStatus addPendingAddedEntity(QnDbEntity* entity);
+    Ncad::ErrorStatus addPendingModifiedEntity(QnDbEntity* entity);
+    Ncad::ErrorStatus addPendingAddedObject(QnDbObject* object);
+    Ncad::ErrorStatus addPendingModifiedObject(QnDbObject* object);
+    EntityMap& pendingAddedEntities() { return m_addedEntities; }
+    EntityMap& pendingModifiedEntities() { return m_modifiedEntities; }
+    ObjectMap& pendingAddedObjects() { return m_addedObjects; }
+    ObjectMap& pendingModifiedObjects() { return m_modifiedObjects; }
+    bool hasPending() const;
+
+    // ---- notifications ------------------------------------------------------
+    void notifyObjectAppended(const QnDbObject* object);
+    void notifyObjectModified(const QnDbObject* object);
+    void notifyObjectErased(const QnDbObject* object, int erased);
+    void addReactor(VyDbDatabaseReactor* reactor);
+    void removeReactor(VyDbDatabaseReactor* reactor);
+    const WqArray<VyDbDatabaseReactor*>& reactors() const { return m_reactors; }
+
+    // ---- hand-over ----------------------------------------------------------
+    void announceAdded();
+    void passPendingLists();
+    // Model entities: every entity of every live block record, table order.
+    void collectEntities();
+    WqArray<QnDbEntity*>& modelEntities() { return m_entities; }
+
+    // ---- tables -------------------------------------------------------------
+    VyDbBlockTable* blockTable() const { return m_blockTable; }
+    VyDbLayerTable* layerTable() const { return m_layerTable; }
+    VyDbSymbolTable* textureTable() const { return m_textureTable; }
+    VyDbSymbolTable* materialTextureTable() const { return m_materialTable; }
+    QnDbObject* namedObjectsDictionary() const { return m_dictionary; }
+
+    DbObjectId& currentLayer() { return m_clayer; }
+    DbObjectId& mainLight() { return m_mainLight; }
+    DbObjectId& suppLight() { return m_suppLight; }
+    DbObjectId& backLight() { return m_backLight; }
+    QnDbExtents& extents() { return m_extents; }
+
+    // ---- graphics binding ---------------------------------------------------
+    std::map<CString, QnGsModel*>& viewModels() { return m_viewModels; }
+    CString& curViewName() { return m_curViewName; }
+    QnGsModel* gsModel() const;
+    QnGsModel* cachedModel() const { return m_cachedModel; }
+    QnGsUtils* gsUtils() const { return m_gsUtils; }
+    void setGsUtils(QnGsUtils* utils) { m_gsUtils = utils; }
+
+    // ---- file state ---------------------------------------------------------
+    const wchar_t* fileName() const { return m_fileName.c_str(); }
+    // Keeps at most 511 characters.
+    void setFileName(const wchar_t* name);
+    bool compressFlag() const { return m_compress; }
+    void setCompressFlag(bool value) { m_compress = value; }
+    uint64_t objectCount() const { return m_objectCount; }
+    void setObjectCount(uint64_t value) { m_objectCount = value; }
+
+private:
+    void clearContent();
+
+    WqArray<QnDbEntity*> m_entities;
+    EntityMap m_addedEntities;
+    EntityMap m_modifiedEntities;
+    ObjectMap m_addedObjects;
+    ObjectMap m_modifiedObjects;
+    WqArray<VyDbDatabaseReactor*> m_reactors;
+    std::map<CString, QnGsModel*> m_viewModels;
+    QnGsUtils* m_gsUtils = nullptr;
+    std::wstring m_fileName;
+    QnDbExtents m_extents;
+    QnGsModel* m_cachedModel = nullptr;
+    VyDbBlockTable* m_blockTable = nullptr;
+    VyDbLayerTable* m_layerTable = nullptr;
+    QnDbObject* m_dictionary = nullptr;
+    DbObjectId m_clayer;
+    VyDbSymbolTable* m_textureTable = nullptr;
+    VyDbSymbolTable* m_materialTable = nullptr;
+    VyDbDatabase* m_owner = nullptr;
+    CString m_curViewName;
+    bool m_compress = false;
+    int32_t m_idCounter = 0;
+    uint64_t m_objectCount = 0;
+    DbObjectId m_mainLight;
+    DbObjectId m_suppLight;
+    DbObjectId m_backLight;
+};
