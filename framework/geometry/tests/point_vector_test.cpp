@@ -55,7 +55,7 @@ TEST_F(PointTest, EqualityIsStrictAtTheEqualPointDistance)
     };
     const QnGePoint o(0, 0, 0);
     for (const Case &c : cases) {
-        const bool expected = std::sqrt(c.q.x * c.q.x + c.q.y * c.q.y + c.q.z * c.q.z) < 1e-10;
+        const bool expected = c.equal;
         EXPECT_EQ(o.isEqualTo(c.q), expected);
         EXPECT_EQ(o == c.q, expected);
         EXPECT_EQ(o != c.q, !expected);
