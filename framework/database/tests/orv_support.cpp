@@ -1,0 +1,101 @@
+#include "orv_support.h"
+
+#include <cwchar>
+
+#include "QnDbDictionary.h"
+#include "QnDbFiler.h"
+#include "QnDbMemoryFiler.h"
+#include "VyDbBlockReference.h"
+#include "VyDbOpen.h"
+#include "VyRxDictionary.h"
+#include "resbuf.h"
+
+VYRX_DEFINE_FULL_MEMBERS(TestEntity, QnDbEntity, 1u);
+VYRX_DEFINE_FULL_MEMBERS(TestObject, QnDbObject, 1u);
+
+TestEntity::TestEntity() = default;
+TestEntity::~TestEntity() = default;
+
+bool TestEntity::subGetBounds(QnDbExtents& b) const
+{
+    if (!hasBox)
+        return false;
+    b = box;
+    return true;
+}
+
+TestObject::TestObject() = default;
+TestObject::~TestObject() = default;
+
+namespace {
+wchar_t gAppName[kRegAppNameChars] = {};
+wchar_t* appNameField()
+{
+    return gAppName;
+}
+} // namespace
+
+void setTestAppName(const wchar_t* name)
+{
+    std::wmemset(gAppName, 0, kRegAppNameChars);
+    std::wcsncpy(gAppName, name, kRegAppNameChars - 1);
+}
+
+void OrvDbTest::registerClasses()
+{
+    if (!vyrxSysRegistry()->at(L"ClassDictionary"))
+        vyRxClassInitialize();
+    QnDbFiler::rxInit();
+    QnDbFileMemFiler::rxInit();
+    vydbRxInitObjectModel();
+    VyDbDictionary::rxInit();
+    TestEntity::rxInit();
+    TestObject::rxInit();
+    vySetAppNameFieldProvider(&appNameField);
+}
+
+void OrvDbTest::SetUp()
+{
+    registerClasses();
+    setTestAppName(L"ORVTEST");
+    previousLink = vydbSetDocumentLink(&link);
+    db = new VyDbDatabase(true);
+    dbHostApplicationServices()->setWorkingDatabase(db);
+}
+
+void OrvDbTest::TearDown()
+{
+    dbHostApplicationServices()->setWorkingDatabase(nullptr);
+    delete db;
+    db = nullptr;
+    vydbSetDocumentLink(previousLink);
+}
+
+VyDbBlockTableRecord* OrvDbTest::modelSpace() const
+{
+    VyDbBlockTableRecord* record = nullptr;
+    imp()->blockTable()->getAt(L"*Model3D", record, WqDb::kForRead, false);
+    return record;
+}
+
+VyDbLayerTableRecord* OrvDbTest::layerZero() const
+{
+    VyDbLayerTableRecord* record = nullptr;
+    imp()->layerTable()->getAt(L"0", record, WqDb::kForRead, false);
+    return record;
+}
+
+VyDbLayerTableRecord* OrvDbTest::addLayer(const wchar_t* name)
+{
+    auto* layer = new VyDbLayerTableRecord();
+    layer->setName(name);
+    EXPECT_EQ(imp()->layerTable()->add(layer), Ncad::eOk);
+    return layer;
+}
+
+TestEntity* OrvDbTest::addEntity()
+{
+    auto* e = new TestEntity();
+    EXPECT_EQ(db->addWqDbEntity(e), Ncad::eOk);
+    return e;
+}

@@ -1,0 +1,189 @@
+#pragma once
+// Shared fixture and small test doubles of the object model tests.
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "DbHostApplicationServices.h"
+#include "QnDbEntity.h"
+#include "QnDbExtents.h"
+#include "QnDbObject.h"
+#include "QnDbObjectReactor.h"
+#include "QnGsModel.h"
+#include "QnGsNode.h"
+#include "VyDbBlockTable.h"
+#include "VyDbDatabase.h"
+#include "VyDbDatabaseReactor.h"
+#include "VyDbDocumentLink.h"
+#include "VyDbImpDatabase.h"
+#include "VyDbLayerTable.h"
+
+// A plain entity; a box can be given for its bounds.
+class TestEntity : public QnDbEntity {
+public:
+    VYRX_DECLARE_MEMBERS(TestEntity);
+    TestEntity();
+    ~TestEntity() override;
+    bool subGetBounds(QnDbExtents& box) const override;
+
+    bool hasBox = false;
+    QnDbExtents box;
+};
+
+// A plain database object that is no entity.
+class TestObject : public QnDbObject {
+public:
+    VYRX_DECLARE_MEMBERS(TestObject);
+    TestObject();
+    ~TestObject() override;
+};
+
+// Writes every notification it gets into a shared log.
+class LogReactor : public QnDbObjectReactor {
+public:
+    LogReactor(std::vector<std::string>* log, const char* name, int* deaths = nullptr)
+        : m_log(log), m_name(name), m_deaths(deaths) {}
+    ~LogReactor() override
+    {
+        if (m_deaths)
+            ++*m_deaths;
+    }
+    void openedForModify(const QnDbObject*) override { note("openedForModify"); }
+    void modified(const QnDbObject*) override { note("modified"); }
+    void erased(const QnDbObject*, int erasing) override
+    {
+        note("erased" + std::to_string(erasing));
+    }
+    void copied(const QnDbObject*, const QnDbObject*) override { note("copied"); }
+
+    std::vector<std::string>* m_log;
+    std::string m_name;
+    int* m_deaths;
+
+private:
+    void note(const std::string& what) { m_log->push_back(m_name + ":" + what); }
+};
+
+class LogDbReactor : public VyDbDatabaseReactor {
+public:
+    LogDbReactor(std::vector<std::string>* log, int* deaths = nullptr)
+        : m_log(log), m_deaths(deaths) {}
+    ~LogDbReactor() override
+    {
+        if (m_deaths)
+            ++*m_deaths;
+    }
+    void objectAppended(const VyDbDatabase*, const QnDbObject* o) override
+    {
+        m_log->push_back("appended:" + std::to_string(o->objectId().asIntId()));
+    }
+    void objectModified(const VyDbDatabase*, const QnDbObject* o) override
+    {
+        m_log->push_back("modified:" + std::to_string(o->objectId().asIntId()));
+    }
+
+    std::vector<std::string>* m_log;
+    int* m_deaths;
+};
+
+class FakeNode : public QnGsNode {
+public:
+    explicit FakeNode(int* deaths = nullptr) : m_deaths(deaths) {}
+    ~FakeNode() override
+    {
+        if (m_deaths)
+            ++*m_deaths;
+    }
+    bool bounds(QnDbExtents& box) override
+    {
+        if (!hasBox)
+            return false;
+        box = nodeBox;
+        return true;
+    }
+    void* drawGraphObject() override { return nullptr; }
+    int setGeometryChanged(int changed) override
+    {
+        geometryChanged = changed;
+        return 0;
+    }
+    int isGeometryChanged() override { return geometryChanged; }
+    bool applyColorMaterial() override { return false; }
+
+    int geometryChanged = 0;
+    bool hasBox = false;
+    QnDbExtents nodeBox;
+    int* m_deaths;
+};
+
+// Records what the database hands over and empties the lists like the
+// graphics model does.
+class FakeModel : public QnGsModel {
+public:
+    bool addSceneGraphRoot(QnGiDrawable*) override { return false; }
+    bool add(QnGiDrawable*) override { ++adds; return true; }
+    bool modi(QnGiDrawable*) override { ++modis; return true; }
+    bool erase(QnGiDrawable*) override { ++erases; return true; }
+    bool onadd(QnGiDrawable*) override { ++onadds; return true; }
+    bool DealEntArrRelation(std::map<DbObjectId, QnDbObject*>& objects) override
+    {
+        if (objects.empty())
+            return false;
+        for (auto& e : objects)
+            handedObjects.push_back(e.first.asIntId());
+        objects.clear();
+        return true;
+    }
+    bool DealEntArrRelation(std::map<DbObjectId, QnDbEntity*>& entities) override
+    {
+        if (entities.empty())
+            return false;
+        for (auto& e : entities)
+            handedEntities.push_back(e.first.asIntId());
+        entities.clear();
+        return true;
+    }
+    bool DealSingleEntRelation(QnDbEntity*) override { return true; }
+    bool StartingMySelf() override { return true; }
+    bool EndingMySelf() override { return true; }
+
+    int adds = 0, modis = 0, erases = 0, onadds = 0;
+    std::vector<long> handedObjects;
+    std::vector<long> handedEntities;
+};
+
+class TestDocumentLink : public VyDbDocumentLink {
+public:
+    std::recursive_mutex* currentClientLock() override { return active ? &lock : nullptr; }
+    void resetCurrentClient() override { ++resets; }
+
+    std::recursive_mutex lock;
+    bool active = true;
+    int resets = 0;
+};
+
+// Registry and classes set up once; a database with default records that is
+// the working database; a current document record.
+class OrvDbTest : public ::testing::Test {
+protected:
+    static void registerClasses();
+    void SetUp() override;
+    void TearDown() override;
+
+    VyDbImpDatabase* imp() const { return db->ImpDb(); }
+    VyDbBlockTableRecord* modelSpace() const;
+    VyDbLayerTableRecord* layerZero() const;
+    // A new layer record added to the layer table.
+    VyDbLayerTableRecord* addLayer(const wchar_t* name);
+    // A new entity appended to model space.
+    TestEntity* addEntity();
+
+    VyDbDatabase* db = nullptr;
+    TestDocumentLink link;
+    VyDbDocumentLink* previousLink = nullptr;
+};
+
+// The current registered application name used by the extended-data tests.
+void setTestAppName(const wchar_t* name);
