@@ -52,6 +52,10 @@ VyRxImpClass::~VyRxImpClass()
     for (VyRxClass** cache : mCaches)
         if (*cache == this)
             *cache = nullptr;
+    // A deleted descriptor is no child of its parent any more.
+    if (auto* parent = dynamic_cast<VyRxImpClass*>(mpParent))
+        while (parent->mChildren.remove(this)) {
+        }
     // Children registered under this class lose their parent rather than keep
     // a dangling pointer.
     for (int i = 0; i < mChildren.logicalLength(); ++i) {
