@@ -21,8 +21,9 @@ STRANDEL_API bool pointFind(const std::vector<CGeoPoint2d>& points, const CGeoPo
 STRANDEL_API bool pointFind(const std::vector<CGeoPoint3d>& points, const CGeoPoint2d& p, double& z,
                             const CGeoTol& tol = CGeoContext::gTol);
 
-// Sorts in exact lexicographic order, then keeps every point that is not
-// equal within tolerance to the point kept last.
+// Sorts in exact lexicographic order (no tolerance), then drops every point
+// that is equal within tolerance to a point kept before it; the first point
+// of a cluster in sorted order survives.
 STRANDEL_API void pointSimilarity(std::vector<CGeoPoint2d>& points, const CGeoTol& tol = CGeoContext::gTol);
 STRANDEL_API void pointSimilarity(std::vector<CGeoPoint3d>& points, const CGeoTol& tol = CGeoContext::gTol);
 STRANDEL_API void pointSimilarity(std::vector<CGeoVertex3d>& points, const CGeoTol& tol = CGeoContext::gTol);

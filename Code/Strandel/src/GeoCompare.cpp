@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <deque>
+#include <map>
 #include <utility>
 
 namespace Vask {
@@ -25,17 +27,53 @@ inline bool planEqual(double ax, double ay, double bx, double by, double t)
     return std::sqrt(dx * dx + dy * dy) < t;
 }
 
-// Keeps every element of the sorted list that is not equal within tolerance
-// to the element kept last.
+// De-duplication pass over a list sorted in exact lexicographic order: every
+// element that is equal within tolerance to an element kept before it is
+// dropped.  Kept elements are compared through a sliding window of those
+// whose x lies within twice the tolerance, indexed by y, so that clusters
+// whose coordinates interleave in the sorted order still merge.
 template <typename T, typename Equal>
-void keepDistinct(std::vector<T>& points, Equal equal)
+void keepDistinct(std::vector<T>& points, double t, Equal equal)
 {
-    std::size_t kept = 0;
-    for (std::size_t i = 1; i < points.size(); ++i) {
-        if (!equal(points[kept], points[i]))
-            points[++kept] = points[i];
+    if (points.size() < 2)
+        return;
+    if (!(t > 0.0)) {
+        // Only exact repeats are equal: they are neighbours in the sorted list.
+        std::size_t kept = 0;
+        for (std::size_t i = 1; i < points.size(); ++i) {
+            if (!equal(points[kept], points[i]))
+                points[++kept] = points[i];
+        }
+        points.resize(kept + 1);
+        return;
     }
-    points.resize(kept + 1);
+    const double w = 2.0 * t;
+    std::multimap<double, std::size_t> windowByY;  // y -> index into `kept`
+    std::deque<std::multimap<double, std::size_t>::iterator> windowOrder;
+    std::vector<T> kept;
+    kept.reserve(points.size());
+    for (const T& p : points) {
+        if (!(p.x == p.x) || !(p.y == p.y)) {  // NaN: equal to nothing
+            kept.push_back(p);
+            continue;
+        }
+        while (!windowOrder.empty() && kept[windowOrder.front()->second].x < p.x - w) {
+            windowByY.erase(windowOrder.front());
+            windowOrder.pop_front();
+        }
+        bool duplicate = false;
+        for (auto it = windowByY.lower_bound(p.y - w); it != windowByY.end() && it->first <= p.y + w; ++it) {
+            if (equal(kept[it->second], p)) {
+                duplicate = true;
+                break;
+            }
+        }
+        if (duplicate)
+            continue;
+        kept.push_back(p);
+        windowOrder.push_back(windowByY.emplace(p.y, kept.size() - 1));
+    }
+    points.swap(kept);
 }
 
 // Parallel element loops pay off only for long lists.
@@ -103,7 +141,7 @@ void pointSimilarity(std::vector<CGeoPoint2d>& points, const CGeoTol& tol)
     if (points.size() < 2)
         return;
     std::sort(points.begin(), points.end(), &CGeoPoint2d::lexicographicLess);
-    keepDistinct(points, [&tol](const CGeoPoint2d& kept, const CGeoPoint2d& p) {
+    keepDistinct(points, tol.equalPoint(), [&tol](const CGeoPoint2d& kept, const CGeoPoint2d& p) {
         return p.isEqualTo(kept, tol);
     });
 }
@@ -113,7 +151,7 @@ void pointSimilarity(std::vector<CGeoPoint3d>& points, const CGeoTol& tol)
     if (points.size() < 2)
         return;
     std::sort(points.begin(), points.end(), &CGeoPoint3d::lexicographicLess);
-    keepDistinct(points, [&tol](const CGeoPoint3d& kept, const CGeoPoint3d& p) {
+    keepDistinct(points, tol.equalPoint(), [&tol](const CGeoPoint3d& kept, const CGeoPoint3d& p) {
         return p.isEqualTo(kept, tol);
     });
 }
@@ -125,7 +163,7 @@ void pointSimilarity(std::vector<CGeoVertex3d>& points, const CGeoTol& tol)
     std::sort(points.begin(), points.end(), [](const CGeoVertex3d& a, const CGeoVertex3d& b) {
         return CGeoPoint3d::lexicographicLess(a, b);
     });
-    keepDistinct(points, [&tol](const CGeoVertex3d& kept, const CGeoVertex3d& p) {
+    keepDistinct(points, tol.equalPoint(), [&tol](const CGeoVertex3d& kept, const CGeoVertex3d& p) {
         return p.isEqualTo(kept, tol);
     });
 }
@@ -146,7 +184,7 @@ void pointSimilarity2d(std::vector<CGeoPoint3d>& points, const CGeoTol& tol)
         return;
     std::sort(points.begin(), points.end(), &CGeoPoint3d::lexicographicLess);
     const double t = tol.equalPoint();
-    keepDistinct(points, [t](const CGeoPoint3d& kept, const CGeoPoint3d& p) {
+    keepDistinct(points, t, [t](const CGeoPoint3d& kept, const CGeoPoint3d& p) {
         return planEqual(kept.x, kept.y, p.x, p.y, t);
     });
 }
