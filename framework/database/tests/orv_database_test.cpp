@@ -1,0 +1,235 @@
+// The database: id counter, default records, appending to model space, the
+// pending lists and their hand-over, reactors, view names and extents.
+#include "VyDbOpen.h"
+#include "orv_support.h"
+
+namespace {
+
+class DatabaseTest : public OrvDbTest {};
+
+TEST_F(DatabaseTest, DefaultRecordsTakeTheFirstSevenIds)
+{
+    struct Expect {
+        long id;
+        const QnDbObject* object;
+    } table[] = {
+        {1, imp()->blockTable()},
+        {2, imp()->layerTable()},
+        {5, imp()->namedObjectsDictionary()},
+        {6, modelSpace()},
+        {7, layerZero()},
+    };
+    for (const Expect& e : table) {
+        ASSERT_NE(e.object, nullptr) << e.id;
+        EXPECT_EQ(e.object->objectId().asIntId(), e.id);
+        EXPECT_EQ(e.object->objectId().objectPtr(), e.object);
+        EXPECT_EQ(e.object->database(), db);
+    }
+    EXPECT_EQ(modelSpace()->ownerId().asIntId(), 1);
+    EXPECT_EQ(layerZero()->ownerId().asIntId(), 2);
+    EXPECT_TRUE(imp()->blockTable()->ownerId().isNull());
+    EXPECT_EQ(db->clayer().asIntId(), 7);
+    EXPECT_EQ(db->incIdCount(), 8);
+}
+
+TEST_F(DatabaseTest, WithoutDefaultRecordsNothingCanBeAppendedAndTheCallerIsTold)
+{
+    VyDbDatabase bare(false);
+    EXPECT_EQ(bare.ImpDb()->idCounter(), 5);
+    EXPECT_TRUE(bare.clayer().isNull());
+    auto* e = new TestEntity();
+    DbObjectId id(42);
+    EXPECT_EQ(bare.addWqDbEntity(id, e), Ncad::eKeyNotFound);
+    EXPECT_EQ(id.asIntId(), 42);
+    EXPECT_TRUE(e->objectId().isNull());
+    delete e;
+}
+
+TEST_F(DatabaseTest, AnErasedModelSpaceRefusesEntities)
+{
+    modelSpace()->erase(1);
+    auto* e = new TestEntity();
+    EXPECT_EQ(db->addWqDbEntity(e), Ncad::eRecordErased);
+    EXPECT_TRUE(e->objectId().isNull());
+    delete e;
+}
+
+TEST_F(DatabaseTest, AppendedEntitiesGetConsecutiveIdsOwnerAndCurrentLayer)
+{
+    VyDbLayerTableRecord* walls = addLayer(L"walls");  // id 8
+    db->setClayer(walls->objectId());
+    TestEntity* a = addEntity();
+    TestEntity* b = addEntity();
+    TestEntity* c = addEntity();
+    const TestEntity* expected[] = {a, b, c};
+    const WqArray<QnDbEntity*>& list = modelSpace()->entities();
+    ASSERT_EQ(list.length(), 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(list[i], expected[i]);
+        EXPECT_EQ(list[i]->objectId().asIntId(), 9 + i);
+        EXPECT_EQ(list[i]->ownerId().asIntId(), 6);
+        EXPECT_EQ(list[i]->layerId().asIntId(), 8);
+        EXPECT_EQ(list[i]->database(), db);
+    }
+    // An entity with a layer of its own keeps it.
+    auto* own = new TestEntity();
+    own->setLayer(layerZero()->objectId());
+    db->addWqDbEntity(own);
+    EXPECT_EQ(own->layerId().asIntId(), 7);
+    EXPECT_STREQ(own->layer(), L"0");
+}
+
+TEST_F(DatabaseTest, AppendingFillsThePendingLists)
+{
+    imp()->pendingModifiedObjects().clear();
+    std::vector<std::string> log;
+    db->addReactor(new LogDbReactor(&log));
+    DbObjectId id;
+    auto* e = new TestEntity();
+    ASSERT_EQ(db->addWqDbEntity(id, e), Ncad::eOk);
+    EXPECT_EQ(id.asIntId(), 8);
+    EXPECT_EQ(imp()->pendingAddedEntities().count(id), 1u);
+    EXPECT_EQ(imp()->pendingModifiedEntities().count(id), 1u);
+    EXPECT_EQ(imp()->pendingModifiedObjects().count(DbObjectId(6)), 1u);
+    EXPECT_EQ(imp()->pendingModifiedObjects().count(DbObjectId(1)), 1u);
+    // objectAppended before entering, objectModified at each close: entity,
+    // model space, block table.
+    const std::vector<std::string> expected = {"appended:8", "modified:8", "modified:6",
+                                               "modified:1"};
+    EXPECT_EQ(log, expected);
+
+    addEntity();
+    EXPECT_EQ(imp()->pendingModifiedObjects().size(), 2u);  // block table only once
+    EXPECT_EQ(imp()->pendingAddedEntities().size(), 2u);
+}
+
+TEST_F(DatabaseTest, PendingMapsKeepTheFirstEntryPerIdInAscendingOrder)
+{
+    struct Case {
+        long id;
+        Ncad::ErrorStatus status;
+    } cases[] = {{30, Ncad::eOk}, {10, Ncad::eOk}, {20, Ncad::eOk}, {10, Ncad::eAlreadyInDb}};
+    TestObject objects[4];
+    imp()->pendingAddedObjects().clear();
+    for (int i = 0; i < 4; ++i) {
+        objects[i].objectId().bind(cases[i].id, &objects[i]);
+        EXPECT_EQ(imp()->addPendingAddedObject(&objects[i]), cases[i].status);
+    }
+    std::vector<long> order;
+    for (auto& entry : imp()->pendingAddedObjects())
+        order.push_back(entry.first.asIntId());
+    EXPECT_EQ(order, (std::vector<long>{10, 20, 30}));
+    EXPECT_EQ(imp()->pendingAddedObjects().at(DbObjectId(10)), &objects[1]);
+    imp()->pendingAddedObjects().clear();
+}
+
+TEST_F(DatabaseTest, AnEntityWithAnIdIsListedAgainUnchanged)
+{
+    TestEntity* e = addEntity();
+    ASSERT_EQ(modelSpace()->appendDbEntity(e), Ncad::eOk);
+    EXPECT_EQ(e->objectId().asIntId(), 8);
+    EXPECT_EQ(modelSpace()->entities().length(), 2);
+    // Destroying the database deletes the twice-listed entity once (ASan).
+}
+
+TEST_F(DatabaseTest, HandOverGoesToTheModelOfTheCurrentViewOnly)
+{
+    addEntity();
+    const size_t modified = imp()->pendingModifiedObjects().size();
+    imp()->announceAdded();
+    imp()->passPendingLists();
+    EXPECT_EQ(imp()->pendingAddedEntities().size(), 1u);
+    EXPECT_EQ(imp()->pendingModifiedObjects().size(), modified);
+
+    FakeModel model;
+    FakeModel other;
+    db->setGsModel(&model);
+    db->setGsModel(&other);  // the first model of a view name stays
+    EXPECT_EQ(db->gsModel(), &model);
+    imp()->announceAdded();
+    imp()->passPendingLists();
+    imp()->collectEntities();
+    EXPECT_FALSE(imp()->hasPending());
+    EXPECT_EQ(model.onadds, 2 + 1);  // "*Model3D", layer "0", the entity
+    EXPECT_EQ(model.handedEntities, (std::vector<long>{8, 8}));
+    EXPECT_EQ(other.onadds, 0);
+    EXPECT_EQ(imp()->modelEntities().length(), 1);
+}
+
+TEST_F(DatabaseTest, ViewNameIsTrimmedAndUpperCasedInPlace)
+{
+    CString name(L"  front view ");
+    db->setCurViewName(name);
+    EXPECT_STREQ(name.c_str(), L"FRONT VIEW");
+    EXPECT_STREQ(db->getCurViewName().c_str(), L"FRONT VIEW");
+    EXPECT_EQ(db->gsModel(), nullptr);
+}
+
+TEST_F(DatabaseTest, ReactorsAddedTwiceHearTwiceAndAreDeletedOnce)
+{
+    std::vector<std::string> log;
+    int deaths = 0;
+    auto* reactor = new LogDbReactor(&log, &deaths);
+    auto* stranger = new LogDbReactor(&log, &deaths);
+    {
+        VyDbDatabase local(true);
+        local.addReactor(reactor);
+        local.addReactor(reactor);
+        local.removeReactor(stranger);  // never added: nothing happens
+        auto* e = new TestEntity();
+        local.addWqDbEntity(e);
+        EXPECT_EQ(std::count(log.begin(), log.end(), "appended:8"), 2);
+    }
+    EXPECT_EQ(deaths, 1);
+    delete stranger;
+}
+
+TEST_F(DatabaseTest, UpdateExtUsesVisibleLiveEntitiesOnly)
+{
+    TestEntity* a = addEntity();
+    TestEntity* b = addEntity();
+    TestEntity* hidden = addEntity();
+    a->hasBox = true;
+    a->box = QnDbExtents(QnGePoint(0, 0, 0), QnGePoint(1, 1, 1));
+    b->hasBox = true;
+    b->box = QnDbExtents(QnGePoint(-3, 2, 0), QnGePoint(-1, 5, 4));
+    hidden->hasBox = true;
+    hidden->box = QnDbExtents(QnGePoint(100, 100, 100), QnGePoint(200, 200, 200));
+    hidden->setVisibility(WqDb::kInvisible);
+    imp()->collectEntities();
+    db->updateExt();
+    EXPECT_EQ(db->extmin().x, -3.0);
+    EXPECT_EQ(db->extmin().y, 0.0);
+    EXPECT_EQ(db->extmax().y, 5.0);
+    EXPECT_EQ(db->extmax().z, 4.0);
+
+    // Growing by a point inside changes nothing.
+    db->setExtmax(QnGePoint(0, 1, 1));
+    EXPECT_EQ(db->extmax().x, 1.0);
+    EXPECT_EQ(db->extmax().y, 5.0);
+}
+
+TEST_F(DatabaseTest, AdoptingAnEmptyArrayIsRefused)
+{
+    WqArray<QnDbEntity*> none;
+    EXPECT_EQ(db->relevance(none), Ncad::eInvalidInput);
+}
+
+TEST_F(DatabaseTest, OwnerFormAppendsToTheNamedRecordOrSaysWhyNot)
+{
+    DbObjectId owner = modelSpace()->objectId();
+    auto* e = new TestEntity();
+    DbObjectId id;
+    EXPECT_EQ(db->addWqDbEntity(id, e, owner), Ncad::eOk);
+    EXPECT_EQ(id.asIntId(), 8);
+
+    auto* orphan = new TestEntity();
+    DbObjectId nothing;
+    EXPECT_EQ(db->addWqDbEntity(orphan, nothing), Ncad::eInvalidInput);
+    link.active = false;
+    EXPECT_EQ(db->addWqDbEntity(orphan, owner), Ncad::eInvalidInput);
+    EXPECT_TRUE(orphan->objectId().isNull());
+    delete orphan;
+}
+
+} // namespace
