@@ -53,6 +53,9 @@ locale_t cLocale()
     return loc;
 }
 
+// Three fields of at most ~330 characters each ("%.15f" of the largest double).
+constexpr size_t kMaxRecordLine = 4096;
+
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 
 // Splits a record line at commas (runs of commas count as one), trims each
@@ -168,27 +171,28 @@ bool CGeoLinearEnt3d::fromFile(const CString& path)
     FILE* f = std::fopen(nativePath(path).c_str(), "rb");
     if (!f)
         return true;
-    std::string content;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-        content.append(buf, n);
-    std::fclose(f);
-
     CGeoPoint3d s = m_start, e = m_end;
-    size_t pos = 0;
-    for (int line = 0; line < 2 && pos <= content.size(); ++line) {
-        size_t nl = content.find('\n', pos);
-        std::string text = content.substr(pos, nl == std::string::npos ? std::string::npos : nl - pos);
+    for (int line = 0; line < 2; ++line) {
+        // One line; a line longer than any record line can be is malformed
+        // and its excess is skipped, not stored.
+        std::string text;
+        bool tooLong = false;
+        int c;
+        while ((c = std::fgetc(f)) != EOF && c != '\n') {
+            if (text.size() < kMaxRecordLine)
+                text.push_back(static_cast<char>(c));
+            else
+                tooLong = true;
+        }
         if (!text.empty() && text.back() == '\r') // CR LF line end, as text mode reads it
             text.pop_back();
         CGeoPoint3d p;
-        if (parsePointLine(text, p))
+        if (!tooLong && parsePointLine(text, p))
             (line == 0 ? s : e) = p;
-        if (nl == std::string::npos)
+        if (c == EOF)
             break;
-        pos = nl + 1;
     }
+    std::fclose(f);
     setPoints(s, e);
     return true;
 }

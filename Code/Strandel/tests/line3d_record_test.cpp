@@ -143,4 +143,27 @@ TEST_F(RecordFolder, LenientReadingKeepsWhatItCannotRead)
     CGeoLineSeg3d seg(s0, e0);
     EXPECT_TRUE(seg.fromFile(wide(file("missing.txt"))));
     EXPECT_EQ(seg.startPoint(), s0);
+
+    // An endless first line is refused without storing it; the next line counts.
+    write(file("long.txt"), "1," + std::string(1 << 20, '5') + ",3\n4,5,6\n");
+    EXPECT_TRUE(seg.fromFile(wide(file("long.txt"))));
+    EXPECT_EQ(seg.startPoint(), s0);
+    EXPECT_EQ(seg.endPoint(), P(4, 5, 6));
+}
+
+TEST_F(RecordFolder, ExtremeValuesRoundTripToFifteenDecimals)
+{
+    // The largest double needs 309 integer digits in fixed notation.
+    CGeoLineSeg3d seg(P(1.7976931348623157e308, -1e-20, 123456789.123456789), P(-0.5, 2e15, 1.0 / 3.0));
+    const std::string path = file("extreme.txt");
+    ASSERT_TRUE(seg.exportFile(wide(path)));
+    const std::string text = read(path);
+    EXPECT_EQ(text.find("e"), std::string::npos); // fixed notation only
+    CGeoLineSeg3d back;
+    back.fromFile(wide(path));
+    EXPECT_EQ(back.startPoint().x, 1.7976931348623157e308);
+    EXPECT_EQ(back.startPoint().y, 0.0); // -0.000000000000000
+    EXPECT_NEAR(back.startPoint().z, 123456789.123456789, 1e-6);
+    EXPECT_EQ(back.endPoint().y, 2e15);
+    EXPECT_NEAR(back.endPoint().z, 1.0 / 3.0, 1e-15);
 }
