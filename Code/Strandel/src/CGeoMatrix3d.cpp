@@ -118,6 +118,29 @@ CGeoMatrix3d inverted(const CGeoMatrix3d& m)
 
 void multiplyMatrices(double* out, const double* a, const double* b, int n, int p)
 {
+    // The single-point shapes, written out (same sums in the same order).
+    if (n == 1 && p == 4) {
+        for (int j = 0; j < 4; ++j) {
+            double s = 0.0;
+            s += a[0] * b[j];
+            s += a[1] * b[4 + j];
+            s += a[2] * b[8 + j];
+            s += a[3] * b[12 + j];
+            out[j] = s;
+        }
+        return;
+    }
+    if (n == 4 && p == 1) {
+        for (int i = 0; i < 4; ++i) {
+            double s = 0.0;
+            s += a[4 * i] * b[0];
+            s += a[4 * i + 1] * b[1];
+            s += a[4 * i + 2] * b[2];
+            s += a[4 * i + 3] * b[3];
+            out[i] = s;
+        }
+        return;
+    }
     if (n >= kParallelRows) {
 #pragma omp parallel for schedule(static)
         for (int i = 0; i < n; ++i) {

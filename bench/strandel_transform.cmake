@@ -1,0 +1,4 @@
+# Transforming a million points with the kernel's matrix against Eigen.
+vy_add_benchmark(StrandelTransformBench
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/strandel_transform_bench.cpp
+  LIBS Strandel Eigen3::Eigen)

@@ -1,0 +1,120 @@
+// Transforming 10^6 points by one affine matrix: the kernel's row-form point
+// transform against Eigen's affine transform of the same map.  The counter
+// "kernel_over_eigen" is the time ratio (above 1: the kernel is slower).
+#include "CGeoMatrix3d.h"
+
+#include <Eigen/Geometry>
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <random>
+#include <vector>
+
+using namespace Vask;
+
+namespace {
+
+constexpr std::size_t kPoints = 1000000;
+
+struct Data
+{
+    CGeoMatrix3d matrix;
+    Eigen::Affine3d affine;
+    std::vector<CGeoPoint3d> points;
+    std::vector<Eigen::Vector3d> eigenPoints;
+
+    Data()
+    {
+        matrix = CGeoMatrix3d::rotation(0.7, CGeoVector3d(1, 2, 3), CGeoPoint3d(10, -5, 2)) *
+                 CGeoMatrix3d::scaling(1.5) * CGeoMatrix3d::translation(CGeoVector3d(100, 200, 300));
+        // The same map in Eigen's column convention: the transpose of the row form.
+        affine.matrix().setIdentity();
+        for (int i = 0; i < 3; ++i) {
+            for (int j = 0; j < 3; ++j)
+                affine.matrix()(i, j) = matrix(j, i);
+            affine.matrix()(i, 3) = matrix(3, i);
+        }
+        std::mt19937_64 gen(1);
+        std::uniform_real_distribution<double> c(-1e4, 1e4);
+        points.resize(kPoints);
+        eigenPoints.resize(kPoints);
+        for (std::size_t i = 0; i < kPoints; ++i) {
+            points[i].set(c(gen), c(gen), c(gen));
+            eigenPoints[i] = Eigen::Vector3d(points[i].x, points[i].y, points[i].z);
+        }
+    }
+};
+
+const Data& data()
+{
+    static const Data d;
+    return d;
+}
+
+double kernelPass(std::vector<CGeoPoint3d>& out)
+{
+    const Data& d = data();
+    const auto start = std::chrono::steady_clock::now();
+    for (std::size_t i = 0; i < kPoints; ++i)
+        out[i] = d.points[i] * d.matrix;
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double eigenPass(std::vector<Eigen::Vector3d>& out)
+{
+    const Data& d = data();
+    const auto start = std::chrono::steady_clock::now();
+    for (std::size_t i = 0; i < kPoints; ++i)
+        out[i] = d.affine * d.eigenPoints[i];
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_StrandelTransformVsEigen(benchmark::State& state)
+{
+    std::vector<CGeoPoint3d> kernelOut(kPoints);
+    std::vector<Eigen::Vector3d> eigenOut(kPoints);
+    double kernelSeconds = 0.0, eigenSeconds = 0.0;
+    for (auto _ : state) {
+        kernelSeconds += kernelPass(kernelOut);
+        eigenSeconds += eigenPass(eigenOut);
+    }
+    // Both produce the same points.
+    double worst = 0.0;
+    for (std::size_t i = 0; i < kPoints; i += 997) {
+        worst = std::max(worst, std::abs(kernelOut[i].x - eigenOut[i].x()));
+        worst = std::max(worst, std::abs(kernelOut[i].z - eigenOut[i].z()));
+    }
+    if (worst > 1e-6)
+        state.SkipWithError("kernel and Eigen results differ");
+    const double n = static_cast<double>(state.iterations()) * static_cast<double>(kPoints);
+    state.counters["kernel_ns_per_point"] = kernelSeconds * 1e9 / n;
+    state.counters["eigen_ns_per_point"] = eigenSeconds * 1e9 / n;
+    state.counters["kernel_over_eigen"] = eigenSeconds > 0.0 ? kernelSeconds / eigenSeconds : 0.0;
+    state.SetItemsProcessed(static_cast<int64_t>(2 * n));
+}
+
+void BM_StrandelTransformKernel(benchmark::State& state)
+{
+    std::vector<CGeoPoint3d> out(kPoints);
+    for (auto _ : state)
+        kernelPass(out);
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kPoints));
+}
+
+void BM_StrandelTransformEigen(benchmark::State& state)
+{
+    std::vector<Eigen::Vector3d> out(kPoints);
+    for (auto _ : state)
+        eigenPass(out);
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kPoints));
+}
+
+} // namespace
+
+BENCHMARK(BM_StrandelTransformVsEigen)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StrandelTransformKernel)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StrandelTransformEigen)->Unit(benchmark::kMillisecond);
