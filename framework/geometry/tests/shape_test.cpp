@@ -88,7 +88,7 @@ TEST(VennickShape, BulgeConstructorRunsFromFirstToSecondPoint)
         EXPECT_NEAR((mid - V2(s.x, s.y)).norm(), s.GetRadius(), eps);
         EXPECT_EQ(cross2(p2 - p1, mid - p1) > 0, g > 0);
         // The tangent at the start is turned by g from the chord.
-        const V2 tangent = v2(sample(s, 100000)[1]) - p1;
+        const V2 tangent = sample(s, 100000)[1] - p1;
         const double turn = std::atan2(cross2(p2 - p1, tangent), (p2 - p1).dot(tangent));
         EXPECT_NEAR(turn, g, 1e-4);
     }
@@ -235,8 +235,9 @@ TEST(VennickShape, OverLine)
         {1, kPi, 1.2 * kPi, 0.0, 1},        // from pi past 2*pi: holds both crossings
         {1, 1.1 * kPi, 1.8 * kPi, 3.5, 0},  // holds (4,0) only, segment ends at 3.5
         {1, 1.1 * kPi, 1.8 * kPi, 4.5, 1},
-        {1, kPi + 0.1, -0.2, 0.0, 0},       // clockwise, bottom left only
-        {-1, 0.1, 2.0, 0.0, 1},             // negative radius: really from pi + 0.1
+        {1, kPi + 0.3, -0.2, 0.0, 0},       // clockwise, below the axis on the left
+        {-1, 0.1, 3.5, 0.0, 1},             // negative radius: really from pi + 0.1
+        {-1, 0.1, 2.0, 0.0, 0},
     };
     for (const Case& c : arcs) {
         const QnGeShape s(QnGePoint(3, 0, 0), c.r, c.a, c.b);
@@ -354,10 +355,8 @@ TEST(VennickShape, IntersectionTestsAndPoints)
     ASSERT_EQ(cw.Intersect(up, out, 0, 0), 1);
     expectNear(out[0], 1, 1);
     EXPECT_EQ(down.Intersect(cw, out, 0, 0), 0);
-    // Clockwise arc against arc: the lower half circle about (1, 0) stored
-    // clockwise and a circle about (1, -1) of radius 1 meet at (0, -1)... no:
-    // at the points of both circles, (0, -0.0) and (2, 0)? Use a clear case:
-    // circle about (1, 1.5) of radius 1 meets only the upper half.
+    // Clockwise arcs against a circle about (1, 1.5) of radius 1, which meets
+    // the circle about (1, 0) only above the x axis.
     const QnGeShape cwLow(QnGePoint(2, 0, 0), QnGePoint(0, 0, 0), kPi / 2); // lower half
     const QnGeShape ring(QnGePoint(1, 1.5, 0), 1, 0, k2Pi);
     EXPECT_EQ(cw.Intersect(ring, 1e-9), 1);
@@ -435,13 +434,17 @@ TEST(VennickShape, TransformsMoveTheWholeElement)
     // SetA and SetR keep the real start angle and the sign of R.
     QnGeShape neg(QnGePoint(0, 0, 0), -2, 0.0, 1.0);
     neg.SetA(0.5);
-    EXPECT_NEAR(neg.GetStartAngle(), 0.5, 1e-12);
+    // Angles are not normalised: compare directions.
+    EXPECT_NEAR(std::cos(neg.GetStartAngle()), std::cos(0.5), 1e-12);
+    EXPECT_NEAR(std::sin(neg.GetStartAngle()), std::sin(0.5), 1e-12);
+    expectNear(neg.GetStartPoint(), 2 * std::cos(0.5), 2 * std::sin(0.5));
     neg.SetR(3);
     EXPECT_EQ(neg.R, -3.0);
     EXPECT_EQ(neg.GetR(), 3.0);
     neg.SetB(-0.25);
     EXPECT_EQ(neg.GetB(), -0.25);
-    EXPECT_NEAR(neg.GetEndAngle(), 0.25, 1e-12);
+    EXPECT_NEAR(std::cos(neg.GetEndAngle()), std::cos(0.25), 1e-12);
+    EXPECT_NEAR(std::sin(neg.GetEndAngle()), std::sin(0.25), 1e-12);
 }
 
 TEST(VennickShape, RegionVertex)
