@@ -70,8 +70,9 @@ ORVANDELIX_API wchar_t* acedGetAppName();
 // The documents register where the current document's application-name
 // field lives (an array of kRegAppNameChars characters, or null when there is
 // no current document). Without a provider there is no current document.
+// Answers the provider it replaces.
 typedef wchar_t* (*VyAppNameFieldProvider)();
-ORVANDELIX_API void vySetAppNameFieldProvider(VyAppNameFieldProvider provider);
+ORVANDELIX_API VyAppNameFieldProvider vySetAppNameFieldProvider(VyAppNameFieldProvider provider);
 
 // Deep copy of a chain (texts duplicated); null for null.
 ORVANDELIX_API resbuf* vyCopyRbChain(const resbuf* chain);

@@ -155,9 +155,9 @@ wchar_t* acedGetAppName()
 
 } // extern "C"
 
-void vySetAppNameFieldProvider(VyAppNameFieldProvider provider)
+VyAppNameFieldProvider vySetAppNameFieldProvider(VyAppNameFieldProvider provider)
 {
-    g_appNameProvider.store(provider);
+    return g_appNameProvider.exchange(provider);
 }
 
 resbuf* vyCopyRbChain(const resbuf* chain)
