@@ -1,0 +1,263 @@
+// Database objects: open/close protocol, erasing, reactors, extended data,
+// graphics nodes, the base field stream and cloning.
+#include <cwchar>
+
+#include "QnDbImpObject.h"
+#include "QnDbMemoryFiler.h"
+#include "orv_support.h"
+#include "resbuf.h"
+
+namespace {
+
+class ObjectTest : public OrvDbTest {
+protected:
+    // A layer record stands for a database object that is no entity.
+    VyDbLayerTableRecord* object() { return layerZero(); }
+};
+
+TEST_F(ObjectTest, ClosingForReadRecordsNothingClosingForWriteRecordsOnceAndNotifiesEachTime)
+{
+    std::vector<std::string> log;
+    db->addReactor(new LogDbReactor(&log));
+    VyDbLayerTableRecord* obj = object();
+    obj->addReactor(new LogReactor(&log, "r"));
+    imp()->pendingModifiedObjects().clear();
+
+    obj->setOpenMode(WqDb::kForRead);
+    EXPECT_EQ(obj->upgradeOpen(), Ncad::eOk);
+    EXPECT_EQ(obj->openMode(), WqDb::kForRead);
+    EXPECT_EQ(obj->close(), Ncad::eOk);
+    EXPECT_TRUE(log.empty());
+    EXPECT_TRUE(imp()->pendingModifiedObjects().empty());
+
+    obj->setOpenMode(WqDb::kForWrite);
+    obj->close();
+    obj->close();
+    EXPECT_EQ(imp()->pendingModifiedObjects().size(), 1u);
+    EXPECT_EQ(imp()->pendingModifiedObjects().begin()->second, obj);
+    const std::vector<std::string> expected = {"modified:7", "r:openedForModify", "modified:7",
+                                               "r:openedForModify"};
+    EXPECT_EQ(log, expected);
+}
+
+TEST_F(ObjectTest, ObjectsOutsideADatabaseCloseIntoTheWorkingDatabase)
+{
+    TestObject loose;
+    loose.objectId().bind(77, &loose);
+    loose.close();
+    EXPECT_EQ(imp()->pendingModifiedObjects().count(DbObjectId(77L)), 1u);
+    imp()->pendingModifiedObjects().clear();
+
+    dbHostApplicationServices()->setWorkingDatabase(nullptr);
+    EXPECT_EQ(loose.close(), Ncad::eOk);
+    EXPECT_TRUE(imp()->pendingModifiedObjects().empty());
+}
+
+TEST_F(ObjectTest, EraseOnceThenRefused)
+{
+    std::vector<std::string> log;
+    TestObject a;
+    a.addReactor(new LogReactor(&log, "a"));
+    EXPECT_EQ(a.erase(0), Ncad::eOk);  // not erased: flag stays 0
+    EXPECT_EQ(a.erase(1), Ncad::eOk);
+    EXPECT_EQ(a.erase(1), Ncad::eWasErased);
+    EXPECT_EQ(a.isErased(), 1);
+    EXPECT_EQ(log, (std::vector<std::string>{"a:erased0", "a:erased1"}));
+}
+
+TEST_F(ObjectTest, AReactorAttachedTwiceHearsTwiceAndIsDeletedOnce)
+{
+    std::vector<std::string> log;
+    int deaths = 0;
+    auto* twice = new LogReactor(&log, "t", &deaths);
+    auto* removed = new LogReactor(&log, "x", &deaths);
+    {
+        TestObject obj;
+        obj.addReactor(twice);
+        obj.addReactor(removed);
+        obj.addReactor(twice);
+        obj.modified(&obj);
+        EXPECT_EQ(log, (std::vector<std::string>{"t:modified", "x:modified", "t:modified"}));
+        log.clear();
+        obj.removeReactor(twice);  // the first entry only
+        obj.removeReactor(removed);
+        obj.copied(&obj, &obj);
+        EXPECT_EQ(log, (std::vector<std::string>{"t:copied"}));
+    }
+    EXPECT_EQ(deaths, 1);  // "twice" deleted once; "removed" handed back
+    delete removed;
+}
+
+TEST_F(ObjectTest, AReactorAddedDuringANotificationWaitsForTheNextWalk)
+{
+    struct Adder : QnDbObjectReactor {
+        std::vector<std::string>* log;
+        QnDbObject* target;
+        void modified(const QnDbObject*) override
+        {
+            log->push_back("adder");
+            target->addReactor(new LogReactor(log, "late"));
+        }
+    };
+    std::vector<std::string> log;
+    TestObject obj;
+    auto* adder = new Adder();
+    adder->log = &log;
+    adder->target = &obj;
+    obj.addReactor(adder);
+    obj.modified(&obj);
+    EXPECT_EQ(log, (std::vector<std::string>{"adder"}));
+    obj.removeReactor(adder);
+    delete adder;
+    obj.modified(&obj);
+    EXPECT_EQ(log.back(), "late:modified");
+}
+
+resbuf* textBuffer(const wchar_t* text)
+{
+    resbuf* rb = acutNewRb(kResbufText);
+    rb->value.text = new wchar_t[std::wcslen(text) + 1];
+    std::wcscpy(rb->value.text, text);
+    return rb;
+}
+
+std::vector<std::wstring> texts(const resbuf* chain)
+{
+    std::vector<std::wstring> out;
+    for (const resbuf* p = chain; p; p = p->next)
+        out.push_back(p->type == kResbufText && p->value.text ? p->value.text : L"?");
+    return out;
+}
+
+// The update protocol callers follow to add one value to an application.
+void appendValue(QnDbObject& obj, const wchar_t* app, const wchar_t* value)
+{
+    resbuf* start = obj.xData(app);
+    resbuf* chain = start;
+    if (!start) {
+        acdbRegApp(app);
+        chain = textBuffer(app);
+    }
+    resbuf* tail = chain;
+    while (tail->next)
+        tail = tail->next;
+    tail->next = textBuffer(value);
+    obj.setXData(chain);
+    acutRelRb(chain);
+}
+
+TEST_F(ObjectTest, ExtendedDataUpdateProtocolAppendsInOrder)
+{
+    TestObject obj;
+    appendValue(obj, L"GEO", L"one");
+    appendValue(obj, L"GEO", L"two");
+    appendValue(obj, L"GEO", L"three");
+    EXPECT_EQ(texts(obj.xData(L"GEO")), (std::vector<std::wstring>{L"one", L"two", L"three"}));
+    const auto& map = obj.ImpObject()->xDataMap();
+    ASSERT_EQ(map.size(), 1u);
+    EXPECT_EQ(texts(map.begin()->second),
+              (std::vector<std::wstring>{L"GEO", L"one", L"two", L"three"}));
+}
+
+TEST_F(ObjectTest, SetXDataWithoutMatchStoresNothingAndUnknownAppsAreNull)
+{
+    TestObject obj;
+    setTestAppName(L"APP");
+    resbuf* chain = textBuffer(L"APP");
+    chain->next = textBuffer(L"value");
+    EXPECT_EQ(obj.setXData(chain), Ncad::eOk);
+    EXPECT_EQ(obj.setXData(chain), Ncad::eNotApplicable);
+    EXPECT_EQ(texts(obj.xData(L"APP")), (std::vector<std::wstring>{L"value"}));
+    acutRelRb(chain);
+    EXPECT_EQ(obj.setXData(static_cast<const resbuf*>(nullptr)), Ncad::eNotApplicable);
+
+    setTestAppName(L"KEEP");
+    EXPECT_EQ(obj.xData(L"NEVER"), nullptr);
+    EXPECT_STREQ(acedGetAppName(), L"KEEP");
+}
+
+TEST_F(ObjectTest, GraphicsNodesAreKeyedByTheDatabaseViewName)
+{
+    int deaths = 0;
+    VyDbLayerTableRecord* obj = object();
+    auto* a = new FakeNode(&deaths);
+    obj->setGsNode(a);
+    EXPECT_EQ(obj->gsNode(), a);
+    obj->setGsNode(nullptr);
+    EXPECT_EQ(obj->gsNode(), nullptr);
+    obj->setGsNode(a);
+
+    CString other(L"side");
+    db->setCurViewName(other);
+    EXPECT_EQ(obj->gsNode(), nullptr);
+    auto* b = new FakeNode(&deaths);
+    obj->setGsNode(b);
+    EXPECT_EQ(obj->gsNode(), b);
+
+    CString missing(L"NOPE");
+    EXPECT_EQ(obj->DeleteGsNode(missing), 0);
+    CString first(L"");
+    EXPECT_EQ(obj->DeleteGsNode(first), 1);
+    EXPECT_EQ(deaths, 1);
+
+    obj->assertWriteEnabled();
+    EXPECT_EQ(b->geometryChanged, 1);
+}
+
+TEST_F(ObjectTest, BaseStreamRefusesNewerVersionsAndReadsVersionOneWithoutExtendedData)
+{
+    struct Case {
+        int16_t version;
+        Ncad::ErrorStatus status;
+        long ownId;
+    } cases[] = {{3, Ncad::eMakeMeProxy, 0}, {1, Ncad::eOk, 41}, {0, Ncad::eOk, 0}};
+    for (const Case& c : cases) {
+        QnDbFileMemFiler filer;
+        filer.writeInt16(c.version);
+        filer.writeInt32(41);
+        filer.writeInt32(42);
+        filer.writeInt32(43);
+        filer.writeInt16(5);
+        filer.seek(0, 0);
+        TestObject obj;
+        EXPECT_EQ(obj.fileInFields(&filer), c.status) << c.version;
+        EXPECT_EQ(obj.objectId().asIntId(), c.ownId);
+        if (c.version == 1) {
+            EXPECT_EQ(obj.objectId().objectPtr(), &obj);
+            EXPECT_EQ(obj.ownerId().asIntId(), 42);
+            EXPECT_EQ(obj.xData(), 5);
+            EXPECT_EQ(filer.MemFile()->remaining(), 0u);
+        }
+    }
+}
+
+TEST_F(ObjectTest, ShortBaseStreamIsAnErrorAndChangesNothing)
+{
+    QnDbFileMemFiler filer;
+    filer.writeInt16(2);
+    filer.writeInt32(41);
+    filer.writeInt32(42);  // the stream ends inside the ids
+    filer.seek(0, 0);
+    TestObject obj;
+    EXPECT_EQ(obj.fileInFields(&filer), Ncad::eStreamTruncated);
+    EXPECT_TRUE(obj.objectId().isNull());
+    EXPECT_TRUE(obj.ownerId().isNull());
+}
+
+TEST_F(ObjectTest, CloneCarriesFiledFieldsButNoIdOrDatabase)
+{
+    TestEntity* source = addEntity();
+    appendValue(*source, L"GEO", L"kept");
+    source->setXData(12);
+    TestEntity* copy = TestEntity::cast(source->clone());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_TRUE(copy->objectId().isNull());
+    EXPECT_EQ(copy->database(), nullptr);
+    EXPECT_EQ(copy->ownerId().asIntId(), 6);
+    EXPECT_EQ(copy->layerId().asIntId(), 7);
+    EXPECT_EQ(copy->xData(), 12);
+    EXPECT_EQ(texts(copy->xData(L"GEO")), (std::vector<std::wstring>{L"kept"}));
+    delete copy;
+}
+
+} // namespace
