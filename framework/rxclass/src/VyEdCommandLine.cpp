@@ -116,13 +116,15 @@ int vyedCommand(const wchar_t* cmdText)
     st.cursor = 0;
     fn();
 
-    // The command may have replaced or removed the editor: fetch it again.
-    editor = nullptr;
-    if (VyRxDictionary* reg = vyrxRegistryInternal())
-        if (VyEditor* ed = VyEditor::cast(reg->at(L"VyEditor")))
-            editor = VyImpEditor::cast(ed);
-    if (editor)
-        editor->fireCommandEnded(whole.c_str());
+    // The command may have removed the editor: ask the registry again.
+    if (editor) {
+        editor = nullptr;
+        if (VyRxDictionary* reg = vyrxRegistryInternal())
+            if (VyEditor* ed = VyEditor::cast(reg->at(L"VyEditor")))
+                editor = VyImpEditor::cast(ed);
+        if (editor)
+            editor->fireCommandEnded(whole.c_str());
+    }
 
     if (redraw)
         vyedCommand(fullRedraw ? L"redrawall 1" : L"redrawall 0");

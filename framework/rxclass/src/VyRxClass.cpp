@@ -1,6 +1,8 @@
 // The root object, class descriptors, the per-class pattern's helpers and
 // creation of objects by class name.
 
+#include <dlfcn.h>
+
 #include <cstdarg>
 #include <cstdlib>
 
@@ -48,10 +50,16 @@ VyRxImpClass::VyRxImpClass() = default;
 
 VyRxImpClass::~VyRxImpClass()
 {
-    // No cache of any class may keep pointing at a deleted descriptor.
-    for (VyRxClass** cache : mCaches)
+    // No cache of any class may keep pointing at a deleted descriptor.  A
+    // cache lives in the static data of the library that defines its class;
+    // one whose library is no longer mapped is left alone.
+    for (VyRxClass** cache : mCaches) {
+        Dl_info info;
+        if (dladdr(static_cast<void*>(cache), &info) == 0)
+            continue;
         if (*cache == this)
             *cache = nullptr;
+    }
     // A deleted descriptor is no child of its parent any more.
     if (auto* parent = dynamic_cast<VyRxImpClass*>(mpParent))
         while (parent->mChildren.remove(this)) {
