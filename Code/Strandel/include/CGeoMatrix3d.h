@@ -9,7 +9,7 @@ namespace Vask {
 class STRANDEL_API CGeoMatrix3d
 {
 public:
-    CGeoMatrix3d();
+    constexpr CGeoMatrix3d() : m{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1} {}
     CGeoMatrix3d(const CGeoMatrix3d&) = default;
     CGeoMatrix3d& operator=(const CGeoMatrix3d&) = default;
     // n == 3: identity with the 3x3 block from p[0..8]; otherwise all 16 from p.

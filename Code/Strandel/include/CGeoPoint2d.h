@@ -16,8 +16,8 @@ public:
     double x = 0.0;
     double y = 0.0;
 
-    CGeoPoint2d() = default;
-    CGeoPoint2d(double xx, double yy) : x(xx), y(yy) {}
+    constexpr CGeoPoint2d() = default;
+    constexpr CGeoPoint2d(double xx, double yy) : x(xx), y(yy) {}
     CGeoPoint2d(const CGeoPoint2d&) = default;
     CGeoPoint2d& operator=(const CGeoPoint2d&) = default;
     CGeoPoint2d(const CGeoPoint3d& p);  // drops z

@@ -17,8 +17,8 @@ public:
     double y = 0.0;
     double z = 0.0;
 
-    CGeoPoint3d() = default;
-    CGeoPoint3d(double xx, double yy, double zz) : x(xx), y(yy), z(zz) {}
+    constexpr CGeoPoint3d() = default;
+    constexpr CGeoPoint3d(double xx, double yy, double zz) : x(xx), y(yy), z(zz) {}
     CGeoPoint3d(const CGeoPoint3d&) = default;
     CGeoPoint3d& operator=(const CGeoPoint3d&) = default;
     CGeoPoint3d(const CGeoPoint2d& p) : x(p.x), y(p.y), z(0.0) {}

@@ -13,8 +13,8 @@ public:
     double y = 0.0;
     double z = 0.0;
 
-    CGeoQuaternion() = default;
-    CGeoQuaternion(double ww, double xx, double yy, double zz) : w(ww), x(xx), y(yy), z(zz) {}
+    constexpr CGeoQuaternion() = default;
+    constexpr CGeoQuaternion(double ww, double xx, double yy, double zz) : w(ww), x(xx), y(yy), z(zz) {}
     CGeoQuaternion(const CGeoQuaternion&) = default;
     CGeoQuaternion& operator=(const CGeoQuaternion&) = default;
     // (cos(angle/2), sin(angle/2) axis), the axis taken as given.

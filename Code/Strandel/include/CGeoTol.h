@@ -16,8 +16,16 @@ class CGeoContext;
 class STRANDEL_API CGeoTol
 {
 public:
-    CGeoTol();
-    CGeoTol(double pointTol, double projectTol, double angleTol);
+    constexpr CGeoTol()
+        : m_equalPoint(1e-10), m_equalVector(1e-12), m_equalProject(0.01),
+          m_includedAngle(0.11 * 3.14159265358979323846 / 180.0), m_detailRatio(1.0)
+    {
+    }
+    constexpr CGeoTol(double pointTol, double projectTol, double angleTol)
+        : m_equalPoint(pointTol), m_equalVector(pointTol * 0.01), m_equalProject(projectTol),
+          m_includedAngle(angleTol), m_detailRatio(1.0)
+    {
+    }
     CGeoTol(const CGeoTol& other);
     CGeoTol(CGeoTol&& other) noexcept;
     CGeoTol& operator=(const CGeoTol& other);
@@ -66,7 +74,13 @@ private:
 class STRANDEL_API CGeoTal
 {
 public:
-    CGeoTal();
+    constexpr CGeoTal()
+        : m_algorithmLibrary(2), m_interpolationMethod(1), m_optimizationMethod(1),
+          m_optFlag1(true), m_optValue1(0.05), m_optValue2(0.0), m_optFlag2(true), m_optValue3(0.0),
+          m_isoValue1(-1.0), m_isoValue2(150.0), m_isoValue3(170.0), m_isoValue4(1.4142135623730951),
+          m_isoFlag(true)
+    {
+    }
     CGeoTal(_Tin_Algorithm_Lib lib, _Interpolation_Methods method,
             _Tin_Algorithm_OptimizationMethods opt);
     CGeoTal(bool flagA, bool flagB, double first, double second, double third);

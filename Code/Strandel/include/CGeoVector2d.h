@@ -13,8 +13,8 @@ public:
     double x = 0.0;
     double y = 0.0;
 
-    CGeoVector2d() = default;
-    CGeoVector2d(double xx, double yy) : x(xx), y(yy) {}
+    constexpr CGeoVector2d() = default;
+    constexpr CGeoVector2d(double xx, double yy) : x(xx), y(yy) {}
     CGeoVector2d(const CGeoVector2d&) = default;
     CGeoVector2d& operator=(const CGeoVector2d&) = default;
     CGeoVector2d(const CGeoVector3d& v);  // drops z

@@ -14,8 +14,8 @@ public:
     double y = 0.0;
     double z = 0.0;
 
-    CGeoVector3d() = default;
-    CGeoVector3d(double xx, double yy, double zz) : x(xx), y(yy), z(zz) {}
+    constexpr CGeoVector3d() = default;
+    constexpr CGeoVector3d(double xx, double yy, double zz) : x(xx), y(yy), z(zz) {}
     explicit CGeoVector3d(const double* p) : x(p[0]), y(p[1]), z(p[2]) {}
     CGeoVector3d(const CGeoVector3d&) = default;
     CGeoVector3d& operator=(const CGeoVector3d&) = default;

@@ -168,9 +168,7 @@ bool gaussJordan(double* a, double* b, int)
     return !eliminate(a, b).zeroPivot;
 }
 
-const CGeoMatrix3d CGeoMatrix3d::kIdentity(kIdentityTable, 16);
-
-CGeoMatrix3d::CGeoMatrix3d() { std::memcpy(m, kIdentityTable, sizeof(m)); }
+const CGeoMatrix3d CGeoMatrix3d::kIdentity;
 
 CGeoMatrix3d::CGeoMatrix3d(const double* p, const int& n)
 {

@@ -8,7 +8,7 @@ namespace Vask {
 
 namespace {
 
-constexpr double kDefaultIncludedAngle = 0.11 * 3.14159265358979323846 / 180.0;
+constexpr double kSqrt2 = 1.4142135623730951;
 
 // Override of the global tolerance set for the calling thread.
 thread_local CGeoTol* tlsTolOverride = nullptr;
@@ -37,18 +37,6 @@ CGeoTol CGeoContext::gTol;
 CGeoTal CGeoContext::gTal;
 
 // ---- CGeoTol ---------------------------------------------------------------
-
-CGeoTol::CGeoTol()
-    : m_equalPoint(1e-10), m_equalVector(1e-12), m_equalProject(0.01),
-      m_includedAngle(kDefaultIncludedAngle), m_detailRatio(1.0)
-{
-}
-
-CGeoTol::CGeoTol(double pointTol, double projectTol, double angleTol)
-    : m_equalPoint(pointTol), m_equalVector(pointTol * 0.01), m_equalProject(projectTol),
-      m_includedAngle(angleTol), m_detailRatio(1.0)
-{
-}
 
 CGeoTol::CGeoTol(const CGeoTol& other) { copyFields(other.effective()); }
 CGeoTol::CGeoTol(CGeoTol&& other) noexcept { copyFields(other.effective()); }
@@ -118,14 +106,6 @@ CGeoTolScope::~CGeoTolScope() { tlsTolOverride = m_previous; }
 
 // ---- CGeoTal ---------------------------------------------------------------
 
-CGeoTal::CGeoTal()
-    : m_algorithmLibrary(2), m_interpolationMethod(1), m_optimizationMethod(1),
-      m_optFlag1(true), m_optValue1(0.05), m_optValue2(0.0), m_optFlag2(true), m_optValue3(0.0),
-      m_isoValue1(-1.0), m_isoValue2(150.0), m_isoValue3(170.0), m_isoValue4(std::sqrt(2.0)),
-      m_isoFlag(true)
-{
-}
-
 CGeoTal::CGeoTal(_Tin_Algorithm_Lib lib, _Interpolation_Methods method,
                  _Tin_Algorithm_OptimizationMethods opt)
     : CGeoTal()
@@ -155,7 +135,7 @@ void CGeoTal::resetParameters()
     m_isoValue1 = -1.0;
     m_isoValue2 = 150.0;
     m_isoValue3 = 170.0;
-    m_isoValue4 = std::sqrt(2.0);
+    m_isoValue4 = kSqrt2;
     m_optFlag1 = true;
     m_optFlag2 = true;
     m_isoFlag = true;
@@ -184,7 +164,7 @@ void CGeoTal::setOptimizationParameters(bool flagA, bool flagB, double first, do
     m_isoValue1 = -1.0;
     m_isoValue2 = 150.0;
     m_isoValue3 = 170.0;
-    m_isoValue4 = std::sqrt(2.0);
+    m_isoValue4 = kSqrt2;
 }
 
 void CGeoTal::setOptimizationParameters(double isoA, bool flagA, double first, double second,
