@@ -64,11 +64,13 @@ TEST(CreateDirectories, CreatesTheWholeMissingChainWithEitherSeparator)
 TEST(CreateDirectories, BareDriveCountsAsExistingAndCreatesNothing)
 {
     TempFolder tmp;
+    char before[4096];
+    ASSERT_NE(::getcwd(before, sizeof before), nullptr);
     ASSERT_EQ(::chdir(tmp.path().c_str()), 0);
     EXPECT_EQ(createDirectories(CString(L"C:")), 1);
     EXPECT_EQ(createDirectories(CString(L"C:\\")), 1);
     EXPECT_FALSE(isFolder(tmp.path() + "/C:"));
-    ASSERT_EQ(::chdir("/"), 0);
+    ASSERT_EQ(::chdir(before), 0);
 }
 
 TEST(CreateDirectories, FileInTheWayFails)
