@@ -184,6 +184,8 @@ public:
     // Removes element i; the later elements move down one place.
     WqArray& removeAt(int index)
     {
+        if (index < 0 || index >= mLogicalLen)
+            return *this;
         for (int k = index; k + 1 < mLogicalLen; ++k)
             mpArray[k] = mpArray[k + 1];
         --mLogicalLen;

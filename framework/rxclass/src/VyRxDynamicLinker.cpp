@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <locale.h>
 #include <string>
+#include <vector>
 
 #include "VyRxDynamicLinkerImp.h"
 #include "vyplat/Debug.h"
@@ -152,9 +153,31 @@ VyRxSysInfo::~VyRxSysInfo() = default;
 VYRX_DEFINE_CREATABLE_MEMBERS(VyRxImpDynamicLinker, VyRxDynamicLinker, 29, 6, 1u,
                               L"VyRxImpDynamicLinker", L"\"\"");
 
-VyRxImpDynamicLinker::VyRxImpDynamicLinker() = default;
+namespace {
+// Every live linker, so that a linker's peers forget it when it goes.
+std::vector<VyRxImpDynamicLinker*>& liveLinkers()
+{
+    static std::vector<VyRxImpDynamicLinker*> linkers;
+    return linkers;
+}
+} // namespace
 
-VyRxImpDynamicLinker::~VyRxImpDynamicLinker() { clearRecords(); }
+VyRxImpDynamicLinker::VyRxImpDynamicLinker() { liveLinkers().push_back(this); }
+
+VyRxImpDynamicLinker::~VyRxImpDynamicLinker()
+{
+    auto& live = liveLinkers();
+    for (size_t i = 0; i < live.size();) {
+        if (live[i] == this) {
+            live.erase(live.begin() + static_cast<long>(i));
+            continue;
+        }
+        if (live[i]->mpPeer == this)
+            live[i]->mpPeer = nullptr;
+        ++i;
+    }
+    clearRecords();
+}
 
 void VyRxImpDynamicLinker::clearRecords()
 {

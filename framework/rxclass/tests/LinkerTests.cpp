@@ -371,6 +371,29 @@ TEST_F(VyRxClassLinkerTest, ModulesOfThePeerAreLeftToIt)
     peer->freeAll(true);
     sys->freeAll(true);
     WqDeleteObject(obj);
+
+    // The peer is gone: its modules are this linker's now.
+    EXPECT_TRUE(sys->loadModuleList(peerList.c_str()));
+    EXPECT_EQ(sys->moduleState(kModA), VyRxDynamicLinkerEx::eLoaded);
+}
+
+TEST_F(VyRxClassLinkerTest, StopAndFreeRunFromTheLastRecordedModule)
+{
+    RecordingLinkerReactor r;
+    sys->addReactor(&r);
+    const std::wstring list = writeList("order.dlcfg", "VyRxClassTestModuleA.dll\nVyRxClassTestModuleB.dll\n");
+    ASSERT_TRUE(sys->loadModuleList(list.c_str()));
+    capture->clear();
+    r.log.clear();
+    sys->unloadAll(false);
+    sys->freeAll(true);
+    EXPECT_LT(capture->indexOf(L"test module B: message 2"), capture->indexOf(L"test module A: message 2"));
+    EXPECT_EQ(capture->count(L"message 2"), 2);
+    EXPECT_EQ(r.log, (std::vector<std::wstring>{L"will unload " + std::wstring(kModB), L"unloaded " + std::wstring(kModB),
+                                                 L"will unload " + std::wstring(kModA),
+                                                 L"unloaded " + std::wstring(kModA)}));
+    EXPECT_EQ(sys->numModules(), 0);
+    sys->removeReactor(&r);
 }
 
 TEST_F(VyRxClassLinkerTest, ServicesKeepTheFirstObjectUnderAName)
