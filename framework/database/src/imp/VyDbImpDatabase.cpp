@@ -261,6 +261,12 @@ void VyDbImpDatabase::collectEntities()
         return;
     VyDbBlockTableIterator* it = nullptr;
     m_blockTable->newIterator(it, true, true);
+    int total = 0;
+    for (int i = 0; i < m_blockTable->records().length(); ++i)
+        if (auto* r = VyDbBlockTableRecord::cast(m_blockTable->records()[i]))
+            total += r->entities().length();
+    if (total > m_entities.physicalLength())
+        m_entities.setPhysicalLength(total);
     for (it->start(true, true); !it->done(); it->step(true, true)) {
         VyDbBlockTableRecord* record = nullptr;
         if (it->getRecord(record, WqDb::kForRead, false) != Ncad::eOk || !record)

@@ -1,0 +1,84 @@
+// Appends entities to a database's model space, then hands the pending lists
+// to a graphics model that empties them. Reports objects per second and the
+// peak resident memory of the process.
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+#include <map>
+
+#include "DbHostApplicationServices.h"
+#include "QnDbEntity.h"
+#include "QnGsModel.h"
+#include "VyDbDatabase.h"
+#include "VyDbImpDatabase.h"
+#include "VyDbOpen.h"
+#include "VyRxDictionary.h"
+
+namespace {
+
+class BenchEntity : public QnDbEntity {
+public:
+    BenchEntity() = default;
+};
+
+class EmptyingModel : public QnGsModel {
+public:
+    bool addSceneGraphRoot(QnGiDrawable*) override { return false; }
+    bool add(QnGiDrawable*) override { return true; }
+    bool modi(QnGiDrawable*) override { return true; }
+    bool erase(QnGiDrawable*) override { return true; }
+    bool onadd(QnGiDrawable*) override { return true; }
+    bool DealEntArrRelation(std::map<DbObjectId, QnDbObject*>& objects) override
+    {
+        handed += objects.size();
+        objects.clear();
+        return true;
+    }
+    bool DealEntArrRelation(std::map<DbObjectId, QnDbEntity*>& entities) override
+    {
+        handed += entities.size();
+        entities.clear();
+        return true;
+    }
+    bool DealSingleEntRelation(QnDbEntity*) override { return true; }
+    bool StartingMySelf() override { return true; }
+    bool EndingMySelf() override { return true; }
+    size_t handed = 0;
+};
+
+double peakRssMiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in KiB
+}
+
+void BM_AppendAndHandOver(benchmark::State& state)
+{
+    if (!vyrxSysRegistry()->at(L"ClassDictionary"))
+        vyRxClassInitialize();
+    vydbRxInitObjectModel();
+    const int64_t count = state.range(0);
+    for (auto _ : state) {
+        auto* db = new VyDbDatabase(true);
+        EmptyingModel model;
+        db->setGsModel(&model);
+        for (int64_t i = 0; i < count; ++i)
+            db->addWqDbEntity(new BenchEntity());
+        db->ImpDb()->announceAdded();
+        db->ImpDb()->passPendingLists();
+        db->ImpDb()->collectEntities();
+        benchmark::DoNotOptimize(model.handed);
+        state.PauseTiming();
+        delete db;
+        state.ResumeTiming();
+    }
+    state.counters["objects_per_second"] =
+        benchmark::Counter(static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["peak_rss_MiB"] = peakRssMiB();
+}
+
+BENCHMARK(BM_AppendAndHandOver)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
