@@ -43,9 +43,9 @@ public:
     CGeoMatrix3d& invert();
     CGeoMatrix3d inverse() const;
     // out = the inverse and true; false (out unchanged) when the matrix is
-    // singular: some pivot of the elimination is zero or, relative to the
-    // largest element, not above tol.
-    bool inverse(CGeoMatrix3d& out, double tol = 0.0) const;
+    // singular or not finite: after its rows and columns are scaled to unit
+    // size, some pivot of the elimination is not above tol.
+    bool inverse(CGeoMatrix3d& out, double tol = 1e-12) const;
     CGeoMatrix3d& transposeIt();
     CGeoMatrix3d transpose() const;
     CGeoMatrix3d operator-() const;

@@ -278,22 +278,53 @@ CGeoMatrix3d CGeoMatrix3d::inverse() const { return inverted(*this); }
 
 bool CGeoMatrix3d::inverse(CGeoMatrix3d& out, double tol) const
 {
-    double largest = 0.0;
     for (double v : m) {
         if (!std::isfinite(v))
             return false;
-        largest = std::max(largest, std::fabs(v));
     }
-    CGeoMatrix3d r(*this);
+    // Equilibrate rows, then columns, by powers of two (exact): the pivots of
+    // the scaled matrix measure singularity independently of units, so that a
+    // rotation with a translation of 1e7 is as regular as one without.
+    double rowScale[4], colScale[4];
+    double a[16];
+    for (int i = 0; i < 4; ++i) {
+        double big = 0.0;
+        for (int j = 0; j < 4; ++j)
+            big = std::max(big, std::fabs(m[4 * i + j]));
+        if (big == 0.0)
+            return false;
+        int e = 0;
+        std::frexp(big, &e);
+        rowScale[i] = std::ldexp(1.0, -e);
+    }
+    for (int j = 0; j < 4; ++j) {
+        double big = 0.0;
+        for (int i = 0; i < 4; ++i)
+            big = std::max(big, std::fabs(m[4 * i + j] * rowScale[i]));
+        if (big == 0.0)
+            return false;
+        int e = 0;
+        std::frexp(big, &e);
+        colScale[j] = std::ldexp(1.0, -e);
+    }
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            a[4 * i + j] = m[4 * i + j] * rowScale[i] * colScale[j];
+
     double rhs[16];
     std::memcpy(rhs, kIdentityTable, sizeof(rhs));
-    const PivotReport report = eliminate(r.m, rhs);
-    if (report.zeroPivot || !(report.smallestPivot > tol * largest))
+    const PivotReport report = eliminate(a, rhs);
+    if (report.zeroPivot || !(report.smallestPivot > tol))
         return false;
-    for (double v : r.m) {
-        if (!std::isfinite(v))
-            return false;
-    }
+    // (R M C)^-1 = C^-1 M^-1 R^-1, so M^-1 = C (R M C)^-1 R.
+    CGeoMatrix3d r;
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) {
+            const double v = colScale[i] * a[4 * i + j] * rowScale[j];
+            if (!std::isfinite(v))
+                return false;
+            r.m[4 * i + j] = v;
+        }
     out = r;
     return true;
 }

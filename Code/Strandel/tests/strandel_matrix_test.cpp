@@ -404,6 +404,27 @@ TEST(StrandelMatrixEdgeCases, InversionOfRegularAndSingularMatrices)
     EXPECT_FALSE(CGeoMatrix3d(rank3, 16).inverse(out, 1e-12));
     EXPECT_TRUE(CGeoMatrix3d::kIdentity.inverse(out, 1e-12));
     EXPECT_TRUE(out.isIdentity());
+    const double withNan[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, std::nan(""), 0, 0, 0, 0, 1};
+    EXPECT_FALSE(CGeoMatrix3d(withNan, 16).inverse(out, 1e-12));
+}
+
+TEST(StrandelMatrixEigen, CheckedInverseOfAffineMatricesWithLargeCoordinates)
+{
+    // Survey coordinates: the size of the translation does not make the
+    // matrix singular; the inverse maps points back.
+    for (double scale : {1.0, 1e-3, 1e-6})
+        for (double t : {1e3, 1e7, 1e9}) {
+            CGeoMatrix3d m = CGeoMatrix3d::rotation(0.7, CGeoVector3d(1, 2, 3)) * CGeoMatrix3d::scaling(scale);
+            m.setTranslation(CGeoVector3d(t, -2 * t, 0.5 * t));
+            CGeoMatrix3d inv;
+            ASSERT_TRUE(m.inverse(inv, 1e-10)) << scale << " " << t;
+            const RowMat4 ei = toEigen(m).inverse();
+            EXPECT_LT((toEigen(inv) - ei).cwiseAbs().maxCoeff(), 1e-12 * ei.cwiseAbs().maxCoeff());
+            const CGeoPoint3d p(0.25 * t, 0.5 * t, -t);
+            const CGeoPoint3d back = (p * m) * inv;
+            EXPECT_NEAR(back.x, p.x, 1e-9 * t);
+            EXPECT_NEAR(back.z, p.z, 1e-9 * t);
+        }
 }
 
 TEST(StrandelMatrixEdgeCases, PredicatesAndBuilders)
