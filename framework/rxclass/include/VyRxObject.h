@@ -19,7 +19,8 @@
 //   VYRX_DEFINE_BARE_MEMBERS(Foo, VyRxObject);          // creatable, all 0
 //   VYRX_DEFINE_CREATABLE_MEMBERS(Foo, VyRxObject, ver, maint, flags, reg, owner)
 //
-// The class and parent arguments are plain (unqualified) class names; their
+// VYRX_DECLARE_MEMBERS leaves the access at public.  The class and parent
+// arguments are plain (unqualified) class names; their
 // spelling is the registered name.  Call Foo::rxInit() after
 // vyRxClassInitialize() (usually when the library or module starts) and
 // deleteVyRxClass(Foo::desc()) when it stops.  Creatable classes need a
