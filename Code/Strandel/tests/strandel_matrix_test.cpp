@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
+#include <vector>
 
 using namespace Vask;
 
@@ -510,4 +512,37 @@ TEST(StrandelQuaternionEdgeCases, SlerpPowAndAngles)
     // Near the identity pow returns q unchanged.
     const CGeoQuaternion tiny(0.99995, 0.01, 0.0, 0.0);
     EXPECT_EQ(CGeoQuaternion::pow(tiny, 3.0).x, 0.01);
+}
+
+TEST(StrandelMatrixEigen, GeneralProductOfManyRowsAgrees)
+{
+    // Long products spread their rows over threads.
+    Rng rng;
+    for (int n : {1, 3, 64, 1000}) {
+        for (int p : {1, 4, 7}) {
+            Eigen::Matrix<double, Eigen::Dynamic, 4, Eigen::RowMajor> a(n, 4);
+            Eigen::Matrix<double, 4, Eigen::Dynamic, Eigen::RowMajor> b(4, p);
+            for (int i = 0; i < a.size(); ++i)
+                a.data()[i] = rng.uniform(-3, 3);
+            for (int i = 0; i < b.size(); ++i)
+                b.data()[i] = rng.uniform(-3, 3);
+            const Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor> expected = a * b;
+            std::vector<double> out(static_cast<std::size_t>(n * p), -1.0);
+            multiplyMatrices(out.data(), a.data(), b.data(), n, p);
+            double worst = 0.0;
+            for (int i = 0; i < n * p; ++i)
+                worst = std::max(worst, std::fabs(out[i] - expected.data()[i]));
+            EXPECT_LT(worst, 1e-13) << n << "x" << p;
+        }
+    }
+    const RowMat4 m = rng.matrix();
+    double a[16], b[16];
+    std::memcpy(a, m.data(), sizeof(a));
+    std::memcpy(b, RowMat4::Identity().eval().data(), sizeof(b));
+    EXPECT_TRUE(gaussJordan(a, b, 0));
+    RowMat4 inv;
+    std::memcpy(inv.data(), a, sizeof(a));
+    EXPECT_LT((inv - m.inverse()).cwiseAbs().maxCoeff(), 1e-9 * std::max(1.0, m.inverse().cwiseAbs().maxCoeff()));
+    double zeros[16] = {}, rhs[16] = {};
+    EXPECT_FALSE(gaussJordan(zeros, rhs, 0));
 }
