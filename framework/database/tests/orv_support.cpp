@@ -99,3 +99,18 @@ TestEntity* OrvDbTest::addEntity()
     EXPECT_EQ(db->addWqDbEntity(e), Ncad::eOk);
     return e;
 }
+
+namespace {
+// The run-time registry lives for the whole test program; it is torn down
+// once at the end so that leak checking sees only real leaks.
+class RegistryEnvironment : public ::testing::Environment {
+public:
+    void TearDown() override
+    {
+        if (vyrxSysRegistry()->at(L"ClassDictionary"))
+            vyRxClassUninitialize();
+    }
+};
+const ::testing::Environment* const gRegistryEnvironment =
+    ::testing::AddGlobalTestEnvironment(new RegistryEnvironment());
+} // namespace
