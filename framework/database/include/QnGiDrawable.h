@@ -1,7 +1,7 @@
 #pragma once
 // The drawable interface: every object that the graphics side can show.
 //
-// This header is kept with the object model (QnDbObject derives from it).
+// This header is owned by the object model (QnDbObject derives from it).
 // worldDraw, the drawing step that the graphics model runs for each entity,
 // is implemented with the other drawing interfaces (QnGiWorldDraw,
 // QnGiWorldGeometry and the traits) in their own source.

@@ -3,10 +3,7 @@
 #include "QnDbFiler.h"
 #include "QnDbImpObject.h"
 #include "QnGiWorldDraw.h"
-#if __has_include("QnGiWorldGeometry.h")
 #include "QnGiWorldGeometry.h"
-#define ORV_HAVE_WORLD_GEOMETRY 1
-#endif
 
 VYRX_DEFINE_MEMBERS(VyDbBlockReference, QnDbEntity);
 
@@ -33,14 +30,9 @@ void VyDbBlockReference::mark()
 
 int VyDbBlockReference::subWorldDraw(QnGiWorldDraw* draw)
 {
-#ifdef ORV_HAVE_WORLD_GEOMETRY
     if (!draw || !draw->worldGeometry())
         return 0;
     return draw->worldGeometry()->blockReference(m_transform, m_position, m_record);
-#else
-    (void)draw;
-    return 0;
-#endif
 }
 
 Ncad::ErrorStatus VyDbBlockReference::setBlockTableRecord(DbObjectId record)
