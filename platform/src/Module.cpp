@@ -6,7 +6,9 @@
 
 #include <climits>
 #include <cstdlib>
+#include <dirent.h>
 #include <dlfcn.h>
+#include <unistd.h>
 
 namespace vyplat {
 namespace {
@@ -54,6 +56,21 @@ bool resolveModulePath(const std::wstring &name, std::wstring &absPath)
     if (file.empty() || folder.empty())
         return false;
     absPath = folder + file;
+    // Lists written for a case-insensitive file system may spell a module in
+    // another letter case than its file: take the one file of the module
+    // folder whose name matches without regard to case.
+    if (access(toFsPath(absPath).c_str(), F_OK) != 0) {
+        if (DIR *dir = opendir(toFsPath(folder).c_str())) {
+            while (struct dirent *entry = readdir(dir)) {
+                std::wstring candidate = utf8ToWide(entry->d_name);
+                if (_wcsicmp(candidate.c_str(), file.c_str()) == 0) {
+                    absPath = folder + candidate;
+                    break;
+                }
+            }
+            closedir(dir);
+        }
+    }
     return true;
 }
 

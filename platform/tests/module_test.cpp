@@ -32,6 +32,13 @@ TEST(VyPlatformModule, LoadsFromModuleFolderAndReportsFailures)
     EXPECT_EQ(GetProcAddress(h, "noSuchSymbol"), nullptr);
     EXPECT_TRUE(FreeLibrary(h));
 
+    // Another letter case finds the same file, as lists written for a
+    // case-insensitive file system expect.
+    HMODULE h2 = LoadLibraryW(L"vyplatformtestmodule.DLL");
+    ASSERT_NE(h2, nullptr);
+    EXPECT_NE(GetProcAddress(h2, "vyPlatformTestAnswer"), nullptr);
+    EXPECT_TRUE(FreeLibrary(h2));
+
     std::wstring captured;
     auto old = vyplat::setDebugSink([&](const std::wstring &m) { captured += m; });
     EXPECT_EQ(LoadLibraryW(L"NoSuchModule.dll"), nullptr);
