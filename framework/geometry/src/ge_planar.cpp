@@ -289,7 +289,9 @@ int ge_get_inter_point_line_byfunc(double p1, double q1, double r1, double p2, d
                                    double r2, double* x, double* y, double tol)
 {
     const double d = p2 * q1 - p1 * q2;
-    if (tol > std::fabs(d))
+    // Parallel lines, and lines through coincident points (non-finite
+    // coefficients), have no single crossing.
+    if (tol > std::fabs(d) || !(std::fabs(d) > 0.0) || !std::isfinite(d))
         return 0;
     *x = (p1 * r2 - p2 * r1) / d;
     *y = (q1 * r2 - q2 * r1) / d;

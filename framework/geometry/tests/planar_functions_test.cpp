@@ -841,3 +841,50 @@ TEST(VennickPlanarSpace, LineTriangleHits)
     // A degenerate triangle is never hit.
     EXPECT_FALSE(ge_ray_triangle_intersection(d, lo, sa, lb, lb, out));
 }
+
+TEST(VennickPlanarDegenerate, FallbacksWithoutNonFinitePoints)
+{
+    double x = 99, y = 99;
+    // Lines through coincident points, and parallel lines without a
+    // tolerance, have no crossing (instead of a non-finite one).
+    EXPECT_EQ(ge_get_inter_point_line_line(1, 1, 1, 1, 0, 0, 5, 3, &x, &y, 1e-10), 0);
+    EXPECT_EQ(ge_get_inter_point_line_line(0, 0, 1, 1, 0, 1, 1, 2, &x, &y, 0.0), 0);
+    EXPECT_EQ(ge_get_inter_point_ray_ray(0, 0, 1, 0, 0, 1, 1, 1, &x, &y, 0.0), 0);
+    EXPECT_EQ(ge_get_inter_point_ray_line(0, 0, 0, 0, 3, -1, 3, 1, &x, &y, 0.0), 0);
+    EXPECT_EQ(x, 99.0);
+    EXPECT_EQ(y, 99.0);
+
+    // A zero radius with a positive tolerance lets every angle pass the arc test.
+    EXPECT_EQ(ge_test_point_in_arc(2, 3, 2, 3, 0, 0.1, 0.2, 1e-6), 1);
+    double fx = 99, fy = 99;
+    EXPECT_EQ(ge_get_perpendicular_point_to_arc(5, 5, 2, 3, 0, 0.1, 0.2, &fx, &fy, 1e-6), 1);
+    EXPECT_EQ(fx, 2.0);
+    EXPECT_EQ(fy, 3.0);
+
+    // A first segment of no length: the local frame is still defined, and a
+    // point lying on the second segment is the crossing.
+    EXPECT_EQ(ge_get_inter_point_line_section_line_section(1, 0, 1, 0, 0, 0, 2, 0, &x, &y, 1e-6),
+              1);
+    EXPECT_NEAR(x, 1.0, 1e-12);
+    EXPECT_NEAR(y, 0.0, 1e-12);
+    EXPECT_EQ(ge_get_inter_point_line_section_line_section(1, 5, 1, 5, 0, 0, 2, 0, &x, &y, 1e-6),
+              0);
+    // A circle against a zero-length segment on it / off it.
+    double ax = 99, ay = 99, bx, by;
+    EXPECT_EQ(ge_ge_inter_point_circle_line_section(0, 0, 1, 1, 0, 1, 0, &ax, &ay, &bx, &by, 1e-9),
+              1);
+    EXPECT_NEAR(ax, 1.0, 1e-12);
+    EXPECT_EQ(ge_ge_inter_point_circle_line_section(0, 0, 1, 0.5, 0, 0.5, 0, &ax, &ay, &bx, &by,
+                                                    1e-9),
+              0);
+    // Concentric circles of different radii never meet, whatever the tolerance.
+    EXPECT_EQ(ge_get_inter_point_circle_circle(0, 0, 1, 0, 0, 2, &ax, &ay, &bx, &by, 0.0), 0);
+    EXPECT_EQ(ge_get_inter_point_circle_circle(0, 0, 1, 0, 0, 2, &ax, &ay, &bx, &by, 1e-6), 0);
+    // Non-finite input gives no result rather than a hang.
+    EXPECT_EQ(ge_get_inter_point_circle_circle(kNaN, 0, 1, 0, 0, 2, &ax, &ay, &bx, &by, 1e-6) > 0 &&
+                  std::isfinite(ax),
+              false);
+    EXPECT_EQ(ge_test_angle_in_arc(1.0, kNaN, kNaN, 0.0), 0);
+    double xs[2], ys[2];
+    EXPECT_EQ(ge_get_inter_point_ray_arc(0, 0, 1, kNaN, kNaN, -5, 0, 5, 0, xs, ys, 0.0), 0);
+}
