@@ -77,7 +77,11 @@ int ge_test_angle_in_arc(double a, double s, double e, double tol)
         e += kTwoPi;
     if (s > a)
         a += kTwoPi;
-    return (a >= s - tol && a <= e + tol) ? 1 : 0;
+    if (a >= s - tol && a <= e + tol)
+        return 1;
+    // a now lies in [s, s + 2*pi): an angle just below the start comes back
+    // almost a full turn later and is still within the tolerance.
+    return (a - kTwoPi >= s - tol) ? 1 : 0;
 }
 
 void ge_offset_xy(double& x, double& y, double dx, double dy)

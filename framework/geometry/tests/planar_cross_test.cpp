@@ -109,6 +109,8 @@ TEST(VennickPlanarContain, PointInCircleArcRingAndBand)
     EXPECT_EQ(ge_test_point_in_arc(-2, 0, 0, 0, 2, 0, kPi / 2, 1e-9), 0);          // off the span
     EXPECT_EQ(ge_test_point_in_arc(-0.05, 2, 0, 0, 2, 0, kPi / 2, 0.1), 1);        // within tol
     EXPECT_EQ(ge_test_point_in_arc(-0.3, 2, 0, 0, 2, 0, kPi / 2, 0.1), 0);
+    EXPECT_EQ(ge_test_point_in_arc(2, -0.05, 0, 0, 2, 0, kPi / 2, 0.1), 1); // below angle 0
+    EXPECT_EQ(ge_test_point_in_arc(2, -0.3, 0, 0, 2, 0, kPi / 2, 0.1), 0);
     // An arc passing angle 0.
     EXPECT_EQ(ge_test_point_in_arc(2, 0, 0, 0, 2, 3 * kPi / 2, kPi / 2, 1e-9), 1);
 

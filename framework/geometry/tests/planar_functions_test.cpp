@@ -132,6 +132,12 @@ TEST(VennickPlanarAngles, AngleOnArc)
         {-0.2, 6.0, 0.5, 0.0, 1},                // -0.2 is 2*pi - 0.2
         {3.0, 1.0, 1.0 + 2 * kPi - 0.5, 0.0, 1}, // end given as start + sweep
         {0.7, 1.0, 1.0 + 2 * kPi - 0.5, 0.0, 0},
+        // Within the tolerance below a start at angle 0: the reduced angle is
+        // almost 2*pi.
+        {2 * kPi - 0.01, 0.0, kPi / 2, 0.05, 1},
+        {2 * kPi - 0.01, 0.0, kPi / 2, 0.005, 0},
+        {-0.01, 0.2, 1.0, 0.05, 0},
+        {0.17, 0.2, 1.0, 0.05, 1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ge_test_angle_in_arc(c.a, c.s, c.e, c.tol), c.expect)
