@@ -1,0 +1,144 @@
+// Fuzz entry point of the filers and the objects read through them.
+//
+// The first byte picks what the rest of the input is fed to:
+//   0  a dictionary read by the memory filer (nested entries included)
+//   1  an extended-data record read by the memory filer
+//   2  a sequence of typed reads on the memory filer, driven by the input
+//   3  a dictionary read by the text stream filer (bytes taken as characters)
+// Whatever reads whole is filed again and read back; the second filing must
+// equal the first, else the run aborts.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "DbObjectId.h"
+#include "QnDbDictionary.h"
+#include "QnDbMemoryFiler.h"
+#include "QnDbStreamFiler.h"
+#include "QnDbXrecord.h"
+#include "QnGeDriverPathPoint.h"
+#include "QnGePoint.h"
+#include "VyDbOpen.h"
+#include "VyRxClass.h"
+#include "VyRxDictionary.h"
+#include "resbuf.h"
+
+namespace {
+
+void tearDown()
+{
+    vydbRxUninitObjectModel();
+    vyRxClassUninitialize();
+}
+
+bool setUp()
+{
+    if (!vyrxSysRegistry()->at(L"ClassDictionary")) {
+        vyRxClassInitialize();
+        std::atexit(&tearDown);
+    }
+    vydbRxInitObjectModel();
+    QnDbFiler::rxInit();
+    QnDbFileMemFiler::rxInit();
+    QnDbStreamFiler::rxInit();
+    VyDbDictionary::rxInit();
+    VyDbXrecord::rxInit();
+    return true;
+}
+
+std::vector<uint8_t> fileOut(const QnDbObject& object)
+{
+    QnDbFileMemFiler filer;
+    if (object.fileOutFields(&filer) != Ncad::eOk)
+        return {};
+    const QnDbMemFile* m = filer.MemFile();
+    return std::vector<uint8_t>(m->data(), m->data() + m->length());
+}
+
+template <class T> std::unique_ptr<T> fileIn(const std::vector<uint8_t>& bytes, Ncad::ErrorStatus& es)
+{
+    std::unique_ptr<T> object(new T);
+    QnDbFileMemFiler filer;
+    filer.MemFile()->assign(bytes.data(), bytes.size());
+    es = object->fileInFields(&filer);
+    return object;
+}
+
+// Reading what was written must give the same bytes when written again.
+template <class T> void checkStable(const T& object)
+{
+    std::vector<uint8_t> first = fileOut(object);
+    if (first.empty())
+        return;
+    Ncad::ErrorStatus es;
+    std::unique_ptr<T> again = fileIn<T>(first, es);
+    if (es != Ncad::eOk || fileOut(*again) != first)
+        std::abort();
+}
+
+template <class T> void readObject(const uint8_t* data, size_t size)
+{
+    Ncad::ErrorStatus es;
+    std::unique_ptr<T> object = fileIn<T>(std::vector<uint8_t>(data, data + size), es);
+    if (es == Ncad::eOk)
+        checkStable(*object);
+}
+
+void typedReads(const uint8_t* data, size_t size)
+{
+    // The first half drives the operations, the second half is the data.
+    size_t ops = size / 2;
+    QnDbFileMemFiler filer;
+    filer.MemFile()->assign(data + ops, size - ops);
+    for (size_t i = 0; i < ops; ++i) {
+        switch (data[i] % 16) {
+        case 0: { int16_t v; filer.readInt16(&v); break; }
+        case 1: { int32_t v; filer.readInt32(&v); break; }
+        case 2: { uint64_t v; filer.readUInt64(&v); break; }
+        case 3: { double v; filer.readDouble(&v); break; }
+        case 4: { wchar_t buf[8]; filer.readString(buf, 8); break; }
+        case 5: { std::wstring s; filer.readString(s); break; }
+        case 6: { char buf[4]; filer.readstring(buf, 4); break; }
+        case 7: { std::string s; filer.readstring(s); break; }
+        case 8: { wchar_t buf[QnDbFiler::kMaxUnboundedStringUnits]; filer.readString(buf); break; }
+        case 9: { char buf[QnDbFiler::kMaxUnboundedStringUnits]; filer.readstring(buf); break; }
+        case 10: { QnGePoint p; filer.readPoint3d(&p); break; }
+        case 11: { QnGeDriverPathPoint p; filer.readDriverPathPoint(&p); break; }
+        case 12: { uint8_t buf[16]; filer.readBytes(buf, data[i] % 17); break; }
+        case 13: { DbObjectId id; filer.readObjectId(&id); break; }
+        case 14: filer.seek(int32_t(data[i]) - 128, data[i] % 3); break;
+        case 15: filer.resetFilerStatus(); break;
+        }
+    }
+}
+
+void streamDictionary(const uint8_t* data, size_t size)
+{
+    std::wstring text(data, data + size);
+    std::wstringstream stream(text);
+    QnDbStreamFiler filer;
+    filer.controller()->stream = &stream;
+    VyDbDictionary dictionary;
+    dictionary.fileInFields(&filer);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const bool ready = setUp();
+    (void)ready;
+    if (size == 0)
+        return 0;
+    switch (data[0] % 4) {
+    case 0: readObject<VyDbDictionary>(data + 1, size - 1); break;
+    case 1: readObject<VyDbXrecord>(data + 1, size - 1); break;
+    case 2: typedReads(data + 1, size - 1); break;
+    case 3: streamDictionary(data + 1, size - 1); break;
+    }
+    return 0;
+}
