@@ -1,0 +1,323 @@
+// Drawing interfaces and traits: what the traits keep, what they pass on to
+// the geometry object, and the class registrations.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "QnGiTraits.h"
+#include "QnGiWorldDraw.h"
+#include "QnGiWorldGeometry.h"
+#include "VyRxClass.h"
+#include "VyRxDictionary.h"
+#include "orv_support.h"
+
+namespace {
+
+// A world geometry that only records applyEntityMaterial.
+class FakeWorldGeometry : public QnGiWorldGeometry {
+public:
+    int applyEntityMaterial(QnDbEntity* e, QnDbEntity* p) override { ++materialCalls; lastEntity = e; lastParent = p; return 1; }
+    void setDrawGraphObject(void*) override {}
+    int drawGraph() override { return 0; }
+    int cylinder(const QnGePoint&, const QnGeVector&, double, double) override { return 0; }
+    int sweepSection(const QnGePoint*, int32_t, const QnGePoint*, int32_t) override { return 0; }
+    int box(const QnGePoint&, double, double, double) override { return 0; }
+    int reserved12() override { return 0; }
+    int autoTransformText(const QnGePoint&, const wchar_t*, const VyDbCmColor&, double, int32_t, int32_t, const wchar_t*, double, double) override { return 0; }
+    int valueColoredStrips(const QnGePoint*, int32_t, const double*, int32_t, const int32_t*, int32_t) override { return 0; }
+    void* loadModelFile(const wchar_t*) override { return nullptr; }
+    void* loadModelFromBuffer(const unsigned char*, size_t) override { return nullptr; }
+    unsigned char* saveModelToBuffer(void*, size_t&) override { return nullptr; }
+    int addModelNode(void*) override { return 0; }
+    void* load3dsStream(const wchar_t*, const unsigned char*, size_t) override { return nullptr; }
+    void* loadModelFileAt(const wchar_t*, const QnGePoint&, const QnGeVector&, const QnGeVector&) override { return nullptr; }
+    int readFileToBuffer(const wchar_t*, size_t&, unsigned char*) override { return 0; }
+    void* loadSmoothedModelFile(const wchar_t*) override { return nullptr; }
+    void* load3dsFromBuffer(const wchar_t*, size_t, const unsigned char*, unsigned char**, const size_t*, const wchar_t**, int32_t) override { return nullptr; }
+    int getFileSize(const wchar_t*, size_t&) override { return 0; }
+    int getTextureInfo(int32_t&, int32_t&, int32_t&) override { return 0; }
+    int getTextureImages(unsigned char**, size_t*, int32_t*, int32_t*) override { return 0; }
+    int setTextureImages(unsigned char* const*, const size_t*, const int32_t*, const int32_t*, int32_t) override { return 0; }
+    int collectTextureFiles(int32_t&, unsigned char**, size_t*, wchar_t**, size_t*) override { return 0; }
+    void freeBufferArray(unsigned char**, int32_t) override {}
+    void* animationManager() override { return nullptr; }
+    void* loadModelFileWithPose(const wchar_t*, const QnGePoint&, const QnGeVector&, const QnGeVector&) override { return nullptr; }
+    void* loadModelFileBounded(const wchar_t*) override { return nullptr; }
+    void* loadDxfWithPose(const wchar_t*, const QnGePoint&, const QnGeVector&, const QnGeVector&) override { return nullptr; }
+    void* loadDxf(const wchar_t*) override { return nullptr; }
+    int clipBox(const QnGePoint&, const QnGePoint&, const QnGeMatrix&) override { return 0; }
+    int clipPlane(const double*, const QnGeMatrix&) override { return 0; }
+    int removeClip() override { return 0; }
+    void* loadIveWithPose(const wchar_t*, const QnGePoint&, const QnGeVector&, const QnGeVector&) override { return nullptr; }
+    void* loadIve(const wchar_t*) override { return nullptr; }
+    int indexedMeshWithNormals(const QnGePoint*, int32_t, const QnGeVector*, int32_t, const int32_t*, int32_t) override { return 0; }
+    int texturedMeshFromFile(const wchar_t*, QnGePoint*, QnGeVector*, int32_t*, int32_t) override { return 0; }
+    int meshWithNormals(const QnGePoint*, int32_t, int32_t*, int32_t&, const QnGeVector*) override { return 0; }
+    int partMeshes(const QnGePoint*, const QnGeVector*, const int32_t*, int32_t) override { return 0; }
+    int instancedMeshFromFile(const wchar_t*, QnGePoint*, QnGeVector*, int32_t*, QnGeMatrix*, int32_t) override { return 0; }
+    int instancedPartMeshes(const QnGePoint*, const QnGeVector*, const int32_t*, int32_t, const QnGeMatrix*) override { return 0; }
+    int ctmMesh(const wchar_t*) override { return 0; }
+    int polygonFace(const QnGePoint*, int32_t) override { return 0; }
+    int arcFace(const QnGePoint&, double, double, double, const wchar_t*) override { return 0; }
+    int polyline(const QnGePoint*, int32_t, double, bool, int32_t) override { return 0; }
+    int polygonOutline(const QnGePoint*, int32_t, int32_t) override { return 0; }
+    int mileageLabels(const QnGePoint*, int32_t, const VyDbCmColor&, const VyDbCmColor&, const wchar_t*, double, double) override { return 0; }
+    int points(const QnGePoint*, int32_t) override { return 0; }
+    int arc(const QnGePoint&, double, double, double, const QnGeVector&) override { return 0; }
+    int circle(const QnGePoint&, const QnGeVector&, double, bool, int32_t) override { return 0; }
+    int ellipse(const QnGePoint&, const QnGeVector&, double, double, bool, int32_t) override { return 0; }
+    int ellipsoid(const QnGeVector&, const QnGePoint&, double, double, double) override { return 0; }
+    int cone(const QnGePoint&, const QnGeVector&, double, double) override { return 0; }
+    int cylinderMarker(const QnGePoint&, double) override { return 0; }
+    int sphere(const QnGePoint&, double) override { return 0; }
+    int constrainedTriangles(const QnGePoint*, int32_t, const int32_t*, int32_t, const VyDbCmColor&) override { return 0; }
+    void freeTriangleArrays(QnGePoint**, int32_t**) override {}
+    int TriMesh(const QnGePoint*, int32_t, const int32_t*, int32_t, int32_t, const double*, int32_t) override { return 0; }
+    int texturedTriMesh(const QnGePoint*, int32_t, const QnGePoint2d*, const int32_t*, int32_t, double, const VyDbCmColor&) override { return 0; }
+    int indexedTriangles(const QnGePoint*, int32_t, const int32_t*, int32_t, const VyDbCmColor&) override { return 0; }
+    int constrainedMesh(const QnGePoint*, int32_t, const int32_t*, int32_t, const VyDbCmColor&) override { return 0; }
+    int delaunayMesh(const QnGePoint*, int32_t, const int32_t*, int32_t, const VyDbCmColor&) override { return 0; }
+    int delaunayTriangulate(const QnGePoint*, int32_t, const VyDbCmColor&) override { return 0; }
+    int useGeometryPool(const std::string&, int32_t) override { return 0; }
+    bool hasNode() override { return false; }
+    int indexedMesh(const QnGePoint*, int32_t, const int32_t*, int32_t, const VyDbCmColor&) override { return 0; }
+    int trianglesFromPointers(const QnGePoint* const*, int32_t, const VyDbCmColor&) override { return 0; }
+    int trianglesFromPoints(const QnGePoint*, int32_t, const VyDbCmColor&) override { return 0; }
+    int drapeImage(const wchar_t*) override { return 0; }
+    int setTextureImage(const wchar_t*) override { return 0; }
+    int drapeImageAlong(const wchar_t*, const QnGeVector&, const QnGePoint&) override { return 0; }
+    int skyBoxFromImages(const wchar_t* const*) override { return 0; }
+    int cubeMapTexture(const wchar_t* const*) override { return 0; }
+    int cubeMapTextureInBin(const wchar_t* const*) override { return 0; }
+    int beginComposedImage(const wchar_t*) override { return 0; }
+    int beginComposedImageSized(const wchar_t*, int32_t, int32_t) override { return 0; }
+    int beginComposedImageScaled(const wchar_t*, double, double) override { return 0; }
+    int pasteImage(const wchar_t*, int32_t, int32_t, int32_t) override { return 0; }
+    int repeatImageDown(const wchar_t*, int32_t, int32_t, int32_t, int32_t) override { return 0; }
+    int repeatImageAcross(const wchar_t*, int32_t, int32_t, int32_t, int32_t) override { return 0; }
+    int triangle(const QnGePoint&, const QnGePoint&, const QnGePoint&, const VyDbCmColor&) override { return 0; }
+    int triangleBack(const QnGePoint&, const QnGePoint&, const QnGePoint&, const VyDbCmColor&) override { return 0; }
+    int triangleRecord(const QnGiTriangleRecord&, const VyDbCmColor&) override { return 0; }
+    int roadSegment(const QnGePoint*, int32_t, const QnGePoint&, double, const wchar_t*, const wchar_t*) override { return 0; }
+    int road(const QnGePoint*, int32_t, double, const wchar_t*, const wchar_t*, const wchar_t*) override { return 0; }
+    int light(const QnGiLightRecord&, const QnGeMatrix&) override { return 0; }
+    int lightMarker(const QnGePoint&, int32_t, int32_t, double) override { return 0; }
+    int shadowScene() override { return 0; }
+    int text(const QnGePoint&, double, const wchar_t*, double, const VyDbCmColor&) override { return 0; }
+    int blockReference(const QnGeMatrix&, const QnGePoint&, const DbObjectId&) override { return 0; }
+    int signBase(const QnGiSignRecord&) override { return 0; }
+    int reserved96() override { return 0; }
+    int removeNode() override { return 0; }
+    int setTransform(const QnGeMatrix&) override { return 0; }
+    int setEntityTransform(const QnGeMatrix&, const QnGeMatrix&) override { return 0; }
+    int endEntity() override { return 0; }
+    int storeOperationGeometry(QnDbEntity*) override { return 0; }
+    int storeOperationGeometryMap(QnDbEntity*) override { return 0; }
+    int buildOutline(int32_t, QnDbEntity*, int32_t) override { return 0; }
+    int reserved104() override { return 0; }
+
+    int materialCalls = 0;
+    QnDbEntity* lastEntity = nullptr;
+    QnDbEntity* lastParent = nullptr;
+};
+
+class FakeWorldDraw : public QnGiWorldDraw {
+public:
+    QnGiGeometry* geometry() const override { return geo; }
+    QnGiSubEntityTraits* subEntityTraits() const override { return traits; }
+    QnGiWorldGeometry* worldGeometry() const override { return geo; }
+    FakeWorldGeometry* geo = nullptr;
+    QnGiSubEntityTraits* traits = nullptr;
+};
+
+class TraitsTest : public OrvDbTest {
+protected:
+    void SetUp() override
+    {
+        OrvDbTest::SetUp();
+        QnGiCommonDraw::rxInit();
+        QnGiWorldDraw::rxInit();
+        QnGiGeometry::rxInit();
+        QnGiWorldGeometry::rxInit();
+        QnGiSubEntityTraits::rxInit();
+        QnGiDrawableTraits::rxInit();
+        QnGiNonEntityTraits::rxInit();
+    }
+};
+
+TEST_F(TraitsTest, NewNonEntityTraitsHoldNothing)
+{
+    QnGiNonEntityTraits t;
+    int number = 7, count = 7;
+    QnDbEntity* parent = reinterpret_cast<QnDbEntity*>(&t);
+    t.getGeomNumAndparentEntity(number, parent, count);
+    EXPECT_EQ(number, 0);
+    EXPECT_EQ(parent, nullptr);
+    EXPECT_EQ(count, 0);
+    EXPECT_FALSE(t.ApplyColorAndTrans());
+    EXPECT_TRUE(t.materialId().isNull());
+    EXPECT_TRUE(t.curEntityId().isNull());
+    EXPECT_TRUE(t.ParentEntityId().isNull());
+    EXPECT_EQ(t.geometry(), nullptr);
+}
+
+TEST_F(TraitsTest, SubGeometryNumberParentAndCountAreKept)
+{
+    TestEntity* parent = addEntity();
+    TestEntity* child = addEntity();
+    QnGiNonEntityTraits t;
+    t.setupForEntity(child);
+    t.setGeomNumAndparentEntity(2, parent, 5);
+    int number = 0, count = 0;
+    QnDbEntity* p = nullptr;
+    t.getGeomNumAndparentEntity(number, p, count);
+    EXPECT_EQ(number, 2);
+    EXPECT_EQ(p, parent);
+    EXPECT_EQ(count, 5);
+    EXPECT_EQ(t.ParentEntityId(), parent->objectId());
+    EXPECT_EQ(t.ParentEntityId().asIntId(), parent->objectId().asIntId());
+    EXPECT_EQ(t.curEntityId().asIntId(), child->objectId().asIntId());
+    t.ApplyColorAndTrans(true);
+    EXPECT_TRUE(t.ApplyColorAndTrans());
+    t.setGeomNumAndparentEntity(0, nullptr, 0);
+    t.getGeomNumAndparentEntity(number, p, count);
+    EXPECT_EQ(p, nullptr);
+    EXPECT_TRUE(t.ParentEntityId().isNull());
+}
+
+TEST_F(TraitsTest, SetMaterialStoresTheIdAndAppliesItThroughTheGeometry)
+{
+    TestEntity* parent = addEntity();
+    TestEntity* child = addEntity();
+    QnGiNonEntityTraits t;
+    // Without a geometry object the id is still stored.
+    t.setMaterial(DbObjectId(41));
+    EXPECT_EQ(t.materialId().asIntId(), 41);
+
+    FakeWorldGeometry geo;
+    t.setLumevarGeometry(&geo);
+    t.setupForEntity(child);
+    t.setGeomNumAndparentEntity(1, parent, 3);
+    QnGiSubEntityTraits* base = &t;                 // reached as the draw does
+    base->setMaterial(DbObjectId(42));
+    EXPECT_EQ(t.materialId().asIntId(), 42);
+    EXPECT_EQ(geo.materialCalls, 1);
+    EXPECT_EQ(geo.lastEntity, child);
+    EXPECT_EQ(geo.lastParent, parent);
+    // The stored id is a copy: changing the caller's id changes nothing.
+    DbObjectId id(43);
+    t.setMaterial(id);
+    id.setFromIntId(44);
+    EXPECT_EQ(t.materialId().asIntId(), 43);
+}
+
+TEST_F(TraitsTest, SettersOtherThanMaterialKeepNothing)
+{
+    QnGiNonEntityTraits t;
+    QnGiSubEntityTraits plain;
+    QnGiDrawableTraits drawable;
+    for (QnGiSubEntityTraits* s : {static_cast<QnGiSubEntityTraits*>(&t), &plain,
+                                   static_cast<QnGiSubEntityTraits*>(&drawable)}) {
+        s->setColor(5);
+        s->setLayer(DbObjectId(3));
+        s->setLineType(DbObjectId(4));
+        s->setLineTypeScale(2.5);
+        s->setThickness(1.5);
+        s->setVisualStyle(DbObjectId(6));
+        s->setSectionable(true);
+        s->setSelectionGeom(true);
+        EXPECT_EQ(s->color(), 0);
+        EXPECT_TRUE(s->layerId().isNull());
+        EXPECT_TRUE(s->lineTypeId().isNull());
+        EXPECT_EQ(s->lineTypeScale(), 0.0);
+        EXPECT_EQ(s->thickness(), 0.0);
+        EXPECT_TRUE(s->visualStyle().isNull());
+        EXPECT_FALSE(s->sectionable());
+        EXPECT_FALSE(s->selectionGeom());
+        EXPECT_EQ(s->shadowFlags(), QnGiSubEntityTraits::kShadowsCastAndReceive);
+    }
+    plain.setMaterial(DbObjectId(9));
+    EXPECT_TRUE(plain.materialId().isNull());       // only the non-entity traits keep it
+    drawable.addLight(DbObjectId(1));
+}
+
+TEST_F(TraitsTest, CopyingCopiesEveryField)
+{
+    TestEntity* parent = addEntity();
+    TestEntity* child = addEntity();
+    FakeWorldGeometry geo;
+    QnGiNonEntityTraits t;
+    t.setMaterial(DbObjectId(8));
+    t.setLumevarGeometry(&geo);
+    t.setupForEntity(child);
+    t.ApplyColorAndTrans(true);
+    t.setGeomNumAndparentEntity(3, parent, 4);
+    QnGiNonEntityTraits copy(t);
+    EXPECT_EQ(copy.materialId().asIntId(), 8);
+    EXPECT_EQ(copy.geometry(), &geo);
+    EXPECT_EQ(copy.currentEntity(), child);
+    EXPECT_TRUE(copy.ApplyColorAndTrans());
+    int n = 0, c = 0;
+    QnDbEntity* p = nullptr;
+    copy.getGeomNumAndparentEntity(n, p, c);
+    EXPECT_EQ(n, 3);
+    EXPECT_EQ(p, parent);
+    EXPECT_EQ(c, 4);
+    // The material id is held by value.
+    t.setMaterial(DbObjectId(9));
+    EXPECT_EQ(copy.materialId().asIntId(), 8);
+}
+
+TEST_F(TraitsTest, DrawContextHandsOutItsGeometryAndTraits)
+{
+    FakeWorldGeometry geo;
+    QnGiNonEntityTraits traits;
+    FakeWorldDraw draw;
+    draw.geo = &geo;
+    draw.traits = &traits;
+    QnGiWorldDraw* w = &draw;
+    EXPECT_EQ(w->worldGeometry(), &geo);
+    EXPECT_EQ(QnGiNonEntityTraits::cast(w->subEntityTraits()), &traits);
+    QnGiSubEntityTraits plain;
+    draw.traits = &plain;
+    EXPECT_EQ(QnGiNonEntityTraits::cast(w->subEntityTraits()), nullptr);
+}
+
+TEST_F(TraitsTest, Registration)
+{
+    struct Case {
+        const wchar_t* name;
+        const wchar_t* parent;
+        int32_t version;
+        uint32_t flags;
+        bool creatable;
+    } cases[] = {
+        {L"QnGiCommonDraw", L"VyRxObject", 0, 0u, false},
+        {L"QnGiWorldDraw", L"QnGiCommonDraw", 0, 0u, false},
+        {L"QnGiGeometry", L"VyRxObject", 0, 0u, false},
+        {L"QnGiWorldGeometry", L"QnGiGeometry", 0, 0u, false},
+        {L"QnGiSubEntityTraits", L"VyRxObject", 29, 3071u, true},
+        {L"QnGiDrawableTraits", L"QnGiSubEntityTraits", 29, 3071u, true},
+        {L"QnGiNonEntityTraits", L"QnGiDrawableTraits", 29, 3071u, true},
+    };
+    VyRxDictionary* classes = VyRxDictionary::cast(vyrxSysRegistry()->at(L"ClassDictionary"));
+    ASSERT_NE(classes, nullptr);
+    for (const Case& c : cases) {
+        VyRxClass* cls = VyRxClass::cast(classes->at(c.name));
+        ASSERT_NE(cls, nullptr) << c.name;
+        EXPECT_STREQ(cls->parent()->name(), c.parent);
+        int32_t version = -1, maint = -1;
+        cls->getClassVersion(version, maint);
+        EXPECT_EQ(version, c.version) << c.name;
+        EXPECT_EQ(cls->flags(), c.flags) << c.name;
+        VyRxObject* made = nullptr;
+        EXPECT_EQ(WqNewObject(made, c.name) == Ncad::eOk, c.creatable) << c.name;
+        if (made) {
+            EXPECT_NE(QnGiSubEntityTraits::cast(made), nullptr);
+            EXPECT_STREQ(made->isA()->name(), c.name);
+        }
+        delete made;
+    }
+}
+
+} // namespace
