@@ -10,6 +10,7 @@
 
 #include "DbObjectId.h"
 #include "QnDbMemoryFiler.h"
+#include "QnDbStreamFiler.h"
 #include "QnGeDriverPathPoint.h"
 #include "QnGePoint.h"
 #include "QnGeVector.h"
@@ -462,30 +463,39 @@ protected:
             vyRxClassInitialize();
         QnDbFiler::rxInit();
         QnDbFileMemFiler::rxInit();
+        QnDbStreamFiler::rxInit();
     }
 };
 
-TEST_F(FilerRegistration, MemoryFilerIsCreatableByNameTheAbstractFilerIsNot)
+TEST_F(FilerRegistration, ConcreteFilersAreCreatableByNameTheAbstractFilerIsNot)
 {
-    VyRxClass* cls = QnDbFileMemFiler::desc();
-    ASSERT_NE(cls, nullptr);
-    EXPECT_STREQ(cls->name(), L"QnDbFileMemFiler");
-    ASSERT_NE(cls->parent(), nullptr);
-    EXPECT_STREQ(cls->parent()->name(), L"QnDbFiler");
-    int32_t ver = 0, maint = 0;
-    cls->getClassVersion(ver, maint);
-    EXPECT_EQ(ver, 29);
-    EXPECT_EQ(maint, 6);
-    EXPECT_EQ(cls->flags(), 1u);
+    for (const wchar_t* name : {L"QnDbFileMemFiler", L"QnDbStreamFiler"}) {
+        VyRxDictionary* classes = VyRxDictionary::cast(vyrxSysRegistry()->at(L"ClassDictionary"));
+        ASSERT_NE(classes, nullptr);
+        VyRxClass* cls = VyRxClass::cast(classes->at(name));
+        ASSERT_NE(cls, nullptr) << name;
+        ASSERT_NE(cls->parent(), nullptr);
+        EXPECT_STREQ(cls->parent()->name(), L"QnDbFiler");
+        int32_t ver = 0, maint = 0;
+        cls->getClassVersion(ver, maint);
+        EXPECT_EQ(ver, 29);
+        EXPECT_EQ(maint, 6);
+        EXPECT_EQ(cls->flags(), 1u);
+        EXPECT_STREQ(cls->registrationName(), name);
+        EXPECT_STREQ(cls->ownerName(), L"\"\"");
 
-    VyRxObject* obj = nullptr;
-    ASSERT_EQ(WqNewObject(obj, L"QnDbFileMemFiler"), Ncad::eOk);
-    QnDbFileMemFiler* mf = QnDbFileMemFiler::cast(obj);
-    ASSERT_NE(mf, nullptr);
-    EXPECT_NE(QnDbFiler::cast(obj), nullptr);
-    EXPECT_EQ(mf->tell(), 0);
-    delete obj;
-
+        VyRxObject* obj = nullptr;
+        ASSERT_EQ(WqNewObject(obj, name), Ncad::eOk) << name;
+        QnDbFiler* filer = QnDbFiler::cast(obj);
+        ASSERT_NE(filer, nullptr);
+        EXPECT_NE(filer->controller(), nullptr);
+        EXPECT_EQ(filer->filerStatus(), Ncad::eOk);
+        delete obj;
+    }
+    EXPECT_EQ(QnDbFileMemFiler::cast(nullptr), nullptr);
+    QnDbFileMemFiler memory;
+    EXPECT_EQ(QnDbStreamFiler::cast(&memory), nullptr);
+    EXPECT_EQ(QnDbFiler::cast(&memory), &memory);
     VyRxObject* none = nullptr;
     EXPECT_NE(WqNewObject(none, L"QnDbFiler"), Ncad::eOk);
     EXPECT_EQ(none, nullptr);
