@@ -107,8 +107,9 @@ VYRX_API int vyedCommand(const wchar_t* cmdText);
 // The next text field of the running command's argument text.  Answers 1 when
 // a comma followed the field, -1 for the last field (written) or when none is
 // left or the field is longer than 133 characters (*result untouched).  The
-// field stays valid until the next call.  prompt and reserved are not read.
-VYRX_API int vyedGetString(const wchar_t* prompt, int reserved, const wchar_t** result);
+// field lies in a buffer of the command line and stays valid until the next
+// call.  prompt and reserved are not read.
+VYRX_API int vyedGetString(const wchar_t* prompt, int reserved, wchar_t** result);
 
 // The next field as a number of decimal digits.  Answers 1 when a comma
 // followed it, -1 for the last field (written) or when none is left, the

@@ -131,7 +131,7 @@ int vyedCommand(const wchar_t* cmdText)
     return kVyCmdRan;
 }
 
-int vyedGetString(const wchar_t*, int, const wchar_t** result)
+int vyedGetString(const wchar_t*, int, wchar_t** result)
 {
     VyEdCommandArgs& st = args();
     int32_t next = st.cursor;
@@ -142,7 +142,7 @@ int vyedGetString(const wchar_t*, int, const wchar_t** result)
     }
     st.cursor = next;
     if (result)
-        *result = st.field.c_str();
+        *result = &st.field[0];
     return r == 1 ? 1 : -1;
 }
 

@@ -342,7 +342,7 @@ TEST_F(VyRxClassCommandTest, ArgumentFields)
         gScript = [&] {
             for (const Step& s : c.steps) {
                 if (s.kind == 's') {
-                    const wchar_t* field = nullptr;
+                    wchar_t* field = nullptr;
                     const int r = vyedGetString(nullptr, 0, &field);
                     seen.emplace_back(r, field ? std::wstring(field) : L"-");
                 } else {
@@ -388,7 +388,7 @@ TEST_F(VyRxClassCommandTest, ACommandMayRunCommandsItself)
     ASSERT_EQ(stack->addCommand(L"S", L"S_INNER", L"inner", 1, &runA), Ncad::eOk);
     std::wstring before, after;
     gScript = [&] {
-        const wchar_t* f = nullptr;
+        wchar_t* f = nullptr;
         vyedGetString(nullptr, 0, &f);
         before = f ? f : L"";
         gScript = nullptr;

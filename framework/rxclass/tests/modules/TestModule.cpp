@@ -38,7 +38,7 @@ void say(const std::wstring& what)
 void echoCommand()
 {
     ++gCommandRuns;
-    const wchar_t* text = nullptr;
+    wchar_t* text = nullptr;
     int number = -1;
     vyedGetString(nullptr, 0, &text);
     vyedGetInt(0, &number);
