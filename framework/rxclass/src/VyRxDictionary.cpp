@@ -95,8 +95,8 @@ VyRxObject* VyRxImpDictionary::atPut(uint32_t id, VyRxObject* obj)
     // An owning dictionary disposes of the object it no longer holds.
     if (mOwnsObjects && previous && previous != obj)
         disposeObject(previous);
-    if (previous != obj)
-        vyrxLinkToParent(obj);
+    // Stored again, a descriptor is appended to its parent's children again.
+    vyrxLinkToParent(obj);
     return obj;
 }
 

@@ -195,6 +195,11 @@ TEST_F(VyRxClassDictionaryLinking, StoringADescriptorInAnyDictionaryLinksItToIts
     other->atPut(L"anything", probe);
     vyedGetDerivedClassArr(kids, classNamed(L"VyEdCommand"));
     EXPECT_EQ(kids.logicalLength(), 3);
+    // Stored again by id (the entry's id is 0), even as the same object: linked again.
+    EXPECT_EQ(other->atPut(0u, probe), probe);
+    vyedGetDerivedClassArr(kids, classNamed(L"VyEdCommand"));
+    ASSERT_EQ(kids.logicalLength(), 4);
+    EXPECT_EQ(kids[3], probe);
     other->remove(L"anything");
 
     // Deleting the descriptor takes every occurrence out of its parent's list.
