@@ -153,8 +153,10 @@ bool QnGeBox::FpOnBox(const QnGePoint &p, const QnGeTol &tol) const { return FpO
 bool QnGeBox::FpOnBox(double x, double y, double z, const QnGeTol &tol) const
 {
     // A point is on the box when it lies within e of a face plane and inside
-    // that face's rectangle (widened by e): the faces are bounded, so a point
-    // far outside the box in the plane of a face is not on the box.
+    // the box widened by e: the faces are bounded, so a point far outside the
+    // box in the plane of a face is not on the box. All three axes are
+    // bounded, because a face of a flat box has a zero normal and its plane
+    // test then passes for every point.
     const double e = tol.equalPoint();
     const double p[3] = {x, y, z};
     const double lo[3] = {mMinX, mMinY, mMinZ};
@@ -166,10 +168,9 @@ bool QnGeBox::FpOnBox(double x, double y, double z, const QnGeTol &tol) const
         plane.getCoefficients(a, b, c, d);
         if (!(std::fabs(a * x + b * y + c * z + d) < e))
             continue;
-        const int axis = f % 3; // the axis across the face
         bool inside = true;
         for (int k = 0; k < 3 && inside; ++k)
-            if (k != axis && (p[k] < lo[k] - e || p[k] > hi[k] + e))
+            if (p[k] < lo[k] - e || p[k] > hi[k] + e)
                 inside = false;
         if (inside)
             return true;

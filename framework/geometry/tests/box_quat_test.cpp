@@ -106,6 +106,33 @@ TEST_F(BoxTest, PointTestsAndContainment)
     EXPECT_FALSE(unit.Contains(QnGeBox(0.5, 0.5, 0.5, 2, 2, 2)));
 }
 
+TEST_F(BoxTest, FlatAndLineBoxesBoundTheirPointsOnEveryAxis)
+{
+    // A flat box has faces with zero normals; a point must still lie within
+    // the box's own extent (widened by e) on all three axes to be on it.
+    struct Case {
+        QnGeBox box;
+        QnGePoint p;
+        bool on;
+    };
+    const Case cases[] = {
+        {{0, 0, 0, 1, 1, 0}, {0.5, 0.5, 0}, true},
+        {{0, 0, 0, 1, 1, 0}, {1, 0, 0}, true},
+        {{0, 0, 0, 1, 1, 0}, {5, 0.5, 0}, false},  // 4 units beyond x = 1, y inside
+        {{0, 0, 0, 1, 1, 0}, {0.5, -3, 0}, false}, // 3 units before y = 0, x inside
+        {{0, 0, 0, 1, 1, 0}, {0.5, 0.5, 1e-9}, false},
+        {{2, 0, 0, 2, 1, 1}, {2, 7, 0.5}, false}, // flat in x
+        {{0, 0, 0, 1, 0, 0}, {0.5, 0, 0}, true},  // a segment along x
+        {{0, 0, 0, 1, 0, 0}, {3, 0, 0}, false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(c.box.FpOnBox(c.p), c.on) << c.p.x << "," << c.p.y << "," << c.p.z;
+
+    const QnGeBox flat(0, 0, 0, 1, 1, 0);
+    EXPECT_TRUE(flat.Contains(QnGeBox(0.2, 0.2, 0, 0.8, 0.8, 0)));
+    EXPECT_FALSE(flat.Contains(QnGeBox(5, 0.2, 0, 6, 0.8, 0)));
+}
+
 TEST_F(BoxTest, OverlapsAndLineCrossing)
 {
     const QnGeBox unit(0, 0, 0, 1, 1, 1);
