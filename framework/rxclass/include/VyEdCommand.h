@@ -68,8 +68,9 @@ public:
                           VyRxDictionary*& byLocalName) = 0;
     // eOk; eInvalidInput when a name is null, a command name has 31 or more
     // characters or the group name 32 or more (nothing is created);
-    // eDuplicateKey when a name is taken in the group.  Modules pass 0, 0, -1,
-    // 0 and null for context, extra, code and the out-parameter.
+    // eDuplicateKey when a name is taken in the group.  Modules pass 0, -1, 0
+    // and null (the defaults) for context, code, extra and the out-parameter;
+    // the two words are integers, so pass 0 for them, not nullptr.
     virtual Ncad::ErrorStatus addCommand(const wchar_t* groupName, const wchar_t* globalName,
                                          const wchar_t* localName, uint32_t flags,
                                          VyRxFunctionPtr fn, uint64_t context = 0,
