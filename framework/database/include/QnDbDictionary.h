@@ -62,6 +62,10 @@ public:
     static constexpr size_t kMaxStreamKeyChars = 4096;
     // Most entries a stream may announce (the count is a UInt16).
     static constexpr uint32_t kMaxStreamEntries = 65535;
+    // Deepest nesting of dictionaries in dictionaries that is filed or read
+    // (the outermost counts 1); deeper streams are refused with
+    // eStreamTooLarge, deeper dictionaries are not written (eInvalidInput).
+    static constexpr int kMaxNestingDepth = 64;
 
     VyDbDictionary();
     ~VyDbDictionary() override;
@@ -70,8 +74,9 @@ public:
     // dictionary's database and gets the database's next id, which is also
     // given in id; a dictionary without database gives no id. eOk.
     // A key already present changes nothing at all (the object stays the
-    // caller's and gets no id): eDuplicateKey. Null key or object, the
-    // dictionary itself, or an object already held: eInvalidInput.
+    // caller's and gets no id): eDuplicateKey. Null key or object, a key
+    // longer than kMaxStreamKeyChars, the dictionary itself, an object held
+    // here or below, or a dictionary that holds this one: eInvalidInput.
     Ncad::ErrorStatus setAt(const wchar_t* key, QnDbObject* object, DbObjectId& id);
 
     // The entry object with its open mode set to mode; eKeyNotFound for a
@@ -105,6 +110,12 @@ public:
     Ncad::ErrorStatus relevance() override;
     Ncad::ErrorStatus fileInFields(QnDbFiler* filer) override;
     Ncad::ErrorStatus fileOutFields(QnDbFiler* filer) const override;
+
+    // True when the object is an entry of this dictionary or of a dictionary
+    // below it.
+    bool holds(const QnDbObject* object) const;
+    // 1 for a dictionary without dictionaries among its entries.
+    int nestingDepth() const;
 
     typedef std::map<std::wstring, QnDbObject*, VyDbDictionaryKeyLess> EntryMap;
     const EntryMap& entries() const { return m_entries; }

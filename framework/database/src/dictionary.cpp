@@ -14,6 +14,15 @@ namespace {
 
 constexpr int16_t kDictionaryVersion = 1;
 
+// Nesting of dictionaries being filed in or out on this thread.
+thread_local int t_nesting = 0;
+
+struct NestingGuard {
+    NestingGuard() { ++t_nesting; }
+    ~NestingGuard() { --t_nesting; }
+    bool tooDeep() const { return t_nesting > VyDbDictionary::kMaxNestingDepth; }
+};
+
 // First UTF-16 unit of a character (the high surrogate beyond the BMP).
 uint32_t leadUnit(uint32_t c)
 {
@@ -124,8 +133,12 @@ Ncad::ErrorStatus VyDbDictionary::setAt(const wchar_t* key, QnDbObject* object, 
 {
     if (!key || !object || object == this || std::wcslen(key) > kMaxStreamKeyChars)
         return Ncad::eInvalidInput;
-    for (const auto& entry : m_entries)
-        if (entry.second == object)
+    // An object held anywhere below this dictionary, or a dictionary that
+    // holds this one, would be owned twice.
+    if (holds(object))
+        return Ncad::eInvalidInput;
+    if (const VyDbDictionary* inner = VyDbDictionary::cast(object))
+        if (inner->holds(this))
             return Ncad::eInvalidInput;
     auto inserted = m_entries.emplace(std::wstring(key), object);
     if (!inserted.second)
@@ -263,13 +276,39 @@ Ncad::ErrorStatus VyDbDictionary::relevance()
     return Ncad::eOk;
 }
 
+bool VyDbDictionary::holds(const QnDbObject* object) const
+{
+    for (const auto& entry : m_entries) {
+        if (entry.second == object)
+            return true;
+        if (const VyDbDictionary* inner = VyDbDictionary::cast(entry.second))
+            if (inner->holds(object))
+                return true;
+    }
+    return false;
+}
+
+int VyDbDictionary::nestingDepth() const
+{
+    int deepest = 0;
+    for (const auto& entry : m_entries) {
+        if (const VyDbDictionary* inner = VyDbDictionary::cast(entry.second)) {
+            int d = inner->nestingDepth();
+            if (d > deepest)
+                deepest = d;
+        }
+    }
+    return deepest + 1;
+}
+
 Ncad::ErrorStatus VyDbDictionary::fileOutFields(QnDbFiler* filer) const
 {
     if (!filer)
         return Ncad::eInvalidInput;
     // Everything that could stop the write is checked before the first
     // byte, so a refused dictionary leaves no half-written stream.
-    if (m_entries.size() > kMaxStreamEntries)
+    NestingGuard nesting;
+    if (t_nesting - 1 + nestingDepth() > kMaxNestingDepth || m_entries.size() > kMaxStreamEntries)
         return Ncad::eInvalidInput;
     for (const auto& entry : m_entries)
         if (!entry.second || !entry.second->isA())
@@ -283,7 +322,9 @@ Ncad::ErrorStatus VyDbDictionary::fileOutFields(QnDbFiler* filer) const
     for (const auto& entry : m_entries) {
         filer->writeString(entry.first.c_str());
         filer->writeString(entry.second->isA()->name());
-        entry.second->fileOutFields(filer);
+        es = entry.second->fileOutFields(filer);
+        if (es != Ncad::eOk)
+            return es;
     }
     return filer->filerStatus();
 }
@@ -292,6 +333,13 @@ Ncad::ErrorStatus VyDbDictionary::fileInFields(QnDbFiler* filer)
 {
     if (!filer)
         return Ncad::eInvalidInput;
+    NestingGuard nesting;
+    if (nesting.tooDeep()) {
+        // Reading cannot go on: the status stops the outer levels too.
+        if (filer->filerStatus() == Ncad::eOk)
+            filer->setFilerStatus(Ncad::eStreamTooLarge);
+        return filer->filerStatus();
+    }
     ImpObject()->markChanged();
     int16_t version = 0;
     filer->readInt16(&version);

@@ -640,6 +640,69 @@ TEST_F(DictionaryTest, AKeyFiledTwiceKeepsItsFirstObject)
     EXPECT_EQ(rb->value.longValue, 1);
 }
 
+TEST_F(DictionaryTest, OwnershipCyclesAreRefused)
+{
+    VyDbDictionary* outer = new VyDbDictionary;
+    VyDbDictionary* inner = new VyDbDictionary;
+    CountingObject* leaf = new CountingObject;
+    DbObjectId id;
+    ASSERT_EQ(outer->setAt(L"inner", inner, id), Ncad::eOk);
+    ASSERT_EQ(inner->setAt(L"leaf", leaf, id), Ncad::eOk);
+    // The outer dictionary inside the inner one would own itself.
+    EXPECT_EQ(inner->setAt(L"outer", outer, id), Ncad::eInvalidInput);
+    // An object already held one level down would be owned twice.
+    EXPECT_EQ(outer->setAt(L"leaf again", leaf, id), Ncad::eInvalidInput);
+    EXPECT_TRUE(outer->holds(leaf));
+    EXPECT_EQ(outer->nestingDepth(), 2);
+    delete outer;                                   // ASan: each freed once
+}
+
+// A chain of dictionaries, each holding the next under "k".
+VyDbDictionary* chainOf(int levels)
+{
+    VyDbDictionary* top = new VyDbDictionary;
+    VyDbDictionary* at = top;
+    for (int i = 1; i < levels; ++i) {
+        VyDbDictionary* next = new VyDbDictionary;
+        DbObjectId id;
+        EXPECT_EQ(at->setAt(L"k", next, id), Ncad::eOk);
+        at = next;
+    }
+    return top;
+}
+
+TEST_F(DictionaryTest, NestingIsBoundedWhenWritingAndReading)
+{
+    const int limit = VyDbDictionary::kMaxNestingDepth;
+    VyDbDictionary* deepest = chainOf(limit);
+    Bytes bytes = streamOf(*deepest);
+    VyDbDictionary back;
+    EXPECT_EQ(readInto(back, bytes), Ncad::eOk);
+    EXPECT_EQ(back.nestingDepth(), limit);
+    delete deepest;
+
+    VyDbDictionary* tooDeep = chainOf(limit + 1);
+    QnDbFileMemFiler f;
+    EXPECT_EQ(tooDeep->fileOutFields(&f), Ncad::eInvalidInput);
+    EXPECT_EQ(f.tell(), 0);                         // nothing half written
+    delete tooDeep;
+
+    // A stream nesting far deeper than any stack would hold.
+    Bytes level = {0x01, 0x00};
+    Bytes base = freshBaseFields();
+    level.insert(level.end(), base.begin(), base.end());
+    level.insert(level.end(), {0x01, 0x00});
+    Bytes key = stringBytes(u"k");
+    Bytes cls = stringBytes(u"VyDbDictionary");
+    level.insert(level.end(), key.begin(), key.end());
+    level.insert(level.end(), cls.begin(), cls.end());
+    Bytes hostile;
+    for (int i = 0; i < 100000; ++i)
+        hostile.insert(hostile.end(), level.begin(), level.end());
+    VyDbDictionary d;
+    EXPECT_EQ(readInto(d, hostile), Ncad::eStreamTooLarge);
+}
+
 TEST_F(DictionaryTest, RegisteredAsCreatableClasses)
 {
     struct Case {
