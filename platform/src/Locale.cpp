@@ -14,7 +14,12 @@ namespace {
 
 locale_t cLocale()
 {
-    static locale_t loc = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+    // C.UTF-8 formats numbers exactly as "C" does and can still convert
+    // non-ASCII narrow (UTF-8) arguments of wide formats; plain "C" otherwise.
+    static locale_t loc = [] {
+        locale_t l = newlocale(LC_ALL_MASK, "C.UTF-8", static_cast<locale_t>(0));
+        return l ? l : newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+    }();
     return loc;
 }
 

@@ -100,6 +100,8 @@ TEST(VyPlatformLocale, FormattingIgnoresProcessLocale)
     s.Format(L"%.3f|%g", 1.5, 0.25);
     EXPECT_EQ(s, L"1.500|0.25");
     EXPECT_EQ(vyplat::formatDouble(0.1), "0.1");
+    // Narrow UTF-8 arguments of a wide format survive the switch to C numbers.
+    EXPECT_EQ(vyplat::c_wformat(L"%s=%.1f", "\xE4\xB8\xAD", 2.5), std::wstring(L"\u4e2d=2.5"));
     EXPECT_EQ(vyplat::formatDouble(1e300), "1e+300");
     double d = 0;
     EXPECT_TRUE(vyplat::parseDouble(" 2.75 ", d));
