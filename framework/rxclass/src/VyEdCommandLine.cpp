@@ -13,8 +13,11 @@ constexpr size_t kMaxCommandWord = 49;
 constexpr size_t kMaxTextField = 133;
 constexpr size_t kMaxDigits = 99;
 
-// The argument state of the command that ran last: one per process.
+// The argument state of the command that ran last: one per process.  The
+// field buffer has room for the longest field from the start, so the address
+// handed out by vyedGetString never changes.
 struct VyEdCommandArgs {
+    VyEdCommandArgs() { field.reserve(kMaxTextField + 1); }
     std::wstring text;
     int32_t cursor = 0;
     std::wstring field;

@@ -361,6 +361,23 @@ TEST_F(VyRxClassCommandTest, ArgumentFields)
     }
 }
 
+TEST_F(VyRxClassCommandTest, TextFieldsShareOneBufferWhoseAddressStays)
+{
+    // A short field, then the longest one: the second lands where the first
+    // was, and the first address is still readable memory afterwards.
+    ASSERT_EQ(stack->addCommand(L"S", L"S_ARGS", L"args", 1, &runScript), Ncad::eOk);
+    wchar_t* first = nullptr;
+    wchar_t* second = nullptr;
+    gScript = [&] {
+        vyedGetString(nullptr, 0, &first);
+        vyedGetString(nullptr, 0, &second);
+    };
+    ASSERT_EQ(vyedCommand((L"args 0123456789," + repeat(L'z', 133)).c_str()), 5100);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(std::wstring(first), repeat(L'z', 133));
+}
+
 TEST_F(VyRxClassCommandTest, ACommandWithoutArgumentsEmptiesTheEarlierArgumentText)
 {
     ASSERT_EQ(stack->addCommand(L"S", L"S_ARGS", L"args", 1, &runScript), Ncad::eOk);
