@@ -392,12 +392,14 @@ void VyRxImpDynamicLinker::unloadAll(bool clearList)
 
 bool VyRxImpDynamicLinker::freeRecord(VyRxSysInfo* rec)
 {
+    // Name and handle are taken first: the stop message may make the module
+    // empty this linker's list, which deletes the record.
+    const std::wstring name = rec->mFileName;
+    HMODULE module = rec->mModule;
     // A module still running is stopped first: its classes, commands and
     // reactors must be gone before its code is unmapped.
     if (rec->mState == eLoaded)
         stopRecord(rec);
-    const std::wstring name = rec->mFileName;
-    HMODULE module = rec->mModule;
     mReactors.forEach([&](VyRxDLinkerReactor* r) { r->rxAppWillBeUnloaded(name.c_str()); });
     if (!FreeLibrary(module)) {
         mReactors.forEach([&](VyRxDLinkerReactor* r) { r->rxAppUnloadAborted(name.c_str()); });
