@@ -6,6 +6,8 @@
 
 namespace Vask {
 
+class CGeoLine3d;
+
 class STRANDEL_API CGeoMatrix3d
 {
 public:
@@ -71,6 +73,9 @@ public:
                                 const CGeoPoint3d& base = CGeoPoint3d::kOrigin);
     static CGeoMatrix3d mirroring(const CGeoVector3d& n);
     static CGeoMatrix3d mirroring(const CGeoPoint3d& point);
+    // Half-turn about the line (each point goes to its mirror image in the
+    // line).  A line without direction gives the reflection through its start.
+    static CGeoMatrix3d mirroring(const CGeoLine3d& line);
     static CGeoMatrix3d alignCoordSys(const CGeoPoint3d& o1, const CGeoVector3d& x1,
                                       const CGeoVector3d& y1, const CGeoVector3d& z1,
                                       const CGeoPoint3d& o2, const CGeoVector3d& x2,
@@ -89,6 +94,7 @@ public:
                                const CGeoPoint3d& base = CGeoPoint3d::kOrigin);
     CGeoMatrix3d& setToMirroring(const CGeoVector3d& n);
     CGeoMatrix3d& setToMirroring(const CGeoPoint3d& point);
+    CGeoMatrix3d& setToMirroring(const CGeoLine3d& line);
     CGeoMatrix3d& setToAlignCoordSys(const CGeoPoint3d& o1, const CGeoVector3d& x1,
                                      const CGeoVector3d& y1, const CGeoVector3d& z1,
                                      const CGeoPoint3d& o2, const CGeoVector3d& x2,

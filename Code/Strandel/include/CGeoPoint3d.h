@@ -9,6 +9,7 @@
 namespace Vask {
 
 class CGeoMatrix3d;
+class CGeoLine3d;
 
 class STRANDEL_API CGeoPoint3d
 {
@@ -80,6 +81,10 @@ public:
     // Reflection in the line through p1 and p2; changes the point.
     CGeoPoint3d& mirror(const CGeoPoint3d& p1, const CGeoPoint3d& p2,
                         const CGeoTol& tol = CGeoContext::gTol);
+    // Foot of the perpendicular from this point on the line (its direction
+    // normalised with gTol).  A line whose two points are closer than the
+    // point tolerance of gTol has no direction: its start is returned.
+    CGeoPoint3d projectOnLine(const CGeoLine3d& line) const;
     // base + s (p - base); changes the point.
     CGeoPoint3d& stretch(const CGeoPoint3d& base, double s);
     CGeoPoint3d& scaleBy(double s, const CGeoPoint3d& base = kOrigin);

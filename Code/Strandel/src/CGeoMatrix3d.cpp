@@ -1,4 +1,5 @@
 #include "CGeoMatrix3d.h"
+#include "CGeoLine3d.h"
 #include "CGeoQuaternion.h"
 
 #include <algorithm>
@@ -477,6 +478,24 @@ CGeoMatrix3d CGeoMatrix3d::mirroring(const CGeoPoint3d& point)
     return r;
 }
 
+CGeoMatrix3d CGeoMatrix3d::mirroring(const CGeoLine3d& line)
+{
+    CGeoLine3d l(line);
+    const CGeoVector3d u = (l.endPoint() - l.startPoint()).normal(CGeoContext::gTol);
+    const double uv[3] = {u.x, u.y, u.z};
+    CGeoMatrix3d r;
+    for (int i = 0; i < 3; ++i) {
+        // 2 (e_i . u) u - e_i
+        const CGeoVector3d row = CGeoVector3d(2.0 * uv[i] * u.x - (i == 0 ? 1.0 : 0.0),
+                                              2.0 * uv[i] * u.y - (i == 1 ? 1.0 : 0.0),
+                                              2.0 * uv[i] * u.z - (i == 2 ? 1.0 : 0.0))
+                                     .normal(CGeoContext::gTol);
+        r.setRotData(row, i);
+    }
+    const CGeoPoint3d f = CGeoPoint3d::kOrigin.projectOnLine(line);
+    return r * translation(CGeoVector3d(2.0 * f.x, 2.0 * f.y, 2.0 * f.z));
+}
+
 CGeoMatrix3d CGeoMatrix3d::alignCoordSys(const CGeoPoint3d& o1, const CGeoVector3d& x1,
                                          const CGeoVector3d& y1, const CGeoVector3d& z1,
                                          const CGeoPoint3d& o2, const CGeoVector3d& x2,
@@ -529,6 +548,7 @@ CGeoMatrix3d& CGeoMatrix3d::setToScaling(const CGeoVector3d& dir, double s, cons
 }
 CGeoMatrix3d& CGeoMatrix3d::setToMirroring(const CGeoVector3d& n) { return *this = mirroring(n); }
 CGeoMatrix3d& CGeoMatrix3d::setToMirroring(const CGeoPoint3d& point) { return *this = mirroring(point); }
+CGeoMatrix3d& CGeoMatrix3d::setToMirroring(const CGeoLine3d& line) { return *this = mirroring(line); }
 CGeoMatrix3d& CGeoMatrix3d::setToAlignCoordSys(const CGeoPoint3d& o1, const CGeoVector3d& x1,
                                                const CGeoVector3d& y1, const CGeoVector3d& z1,
                                                const CGeoPoint3d& o2, const CGeoVector3d& x2,

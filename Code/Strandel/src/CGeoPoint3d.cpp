@@ -1,4 +1,5 @@
 #include "CGeoPoint3d.h"
+#include "CGeoLine3d.h"
 #include "CGeoMatrix3d.h"
 #include "CGeoQuaternion.h"
 
@@ -117,6 +118,18 @@ CGeoPoint3d& CGeoPoint3d::mirror(const CGeoPoint3d& p1, const CGeoPoint3d& p2, c
     }
     set(2.0 * f.x - x, 2.0 * f.y - y, 2.0 * f.z - z);
     return *this;
+}
+
+CGeoPoint3d CGeoPoint3d::projectOnLine(const CGeoLine3d& line) const
+{
+    CGeoLine3d l(line);
+    const CGeoPoint3d start = l.startPoint();
+    const CGeoVector3d u = (l.endPoint() - start).normal(CGeoContext::gTol);
+    const double uu = u.dotProduct(u);
+    if (uu == 0.0)
+        return start;
+    const double t = (u.dotProduct(asVector()) - u.dotProduct(start.asVector())) / uu;
+    return start + u * t;
 }
 
 CGeoPoint3d& CGeoPoint3d::stretch(const CGeoPoint3d& base, double s)

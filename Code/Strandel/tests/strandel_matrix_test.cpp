@@ -1,4 +1,5 @@
 // 4x4 matrix and quaternion checked against Eigen and written-out arithmetic.
+#include "CGeoLine3d.h"
 #include "CGeoMatrix3d.h"
 #include "CGeoQuaternion.h"
 
@@ -545,4 +546,70 @@ TEST(StrandelMatrixEigen, GeneralProductOfManyRowsAgrees)
     EXPECT_LT((inv - m.inverse()).cwiseAbs().maxCoeff(), 1e-9 * std::max(1.0, m.inverse().cwiseAbs().maxCoeff()));
     double zeros[16] = {}, rhs[16] = {};
     EXPECT_FALSE(gaussJordan(zeros, rhs, 0));
+}
+
+TEST(StrandelMatrixEigen, ProjectionOnALineAndHalfTurnAboutItAgree)
+{
+    // Worked values: the foot of (2, 5, 1) on the line through the origin
+    // along (1, 1, 0) is (3.5, 3.5, 0); the half-turn about the parallel to x
+    // through (0, 0, 1) sends (2, 3, 4) to (2, -3, -2).
+    const CGeoPoint3d foot = CGeoPoint3d(2, 5, 1).projectOnLine(CGeoLine3d(CGeoPoint3d(0, 0, 0), CGeoPoint3d(1, 1, 0)));
+    EXPECT_NEAR(foot.x, 3.5, 1e-14);
+    EXPECT_NEAR(foot.y, 3.5, 1e-14);
+    EXPECT_NEAR(foot.z, 0.0, 1e-14);
+    const CGeoLine3d high(CGeoPoint3d(0, 0, 1), CGeoPoint3d(5, 0, 1));
+    const CGeoPoint3d turned = CGeoPoint3d(2, 3, 4) * CGeoMatrix3d::mirroring(high);
+    EXPECT_NEAR(turned.x, 2.0, 1e-14);
+    EXPECT_NEAR(turned.y, -3.0, 1e-14);
+    EXPECT_NEAR(turned.z, -2.0, 1e-14);
+
+    // Random lines, also far from the origin: foot by Eigen's line projection,
+    // matrix by 2 u u^T - I with translation 2 f (f the foot of the origin).
+    Rng rng;
+    for (int round = 0; round < 200; ++round) {
+        const double reach = round < 100 ? 10.0 : 1e5;
+        const Eigen::Vector3d a(rng.uniform(-reach, reach), rng.uniform(-reach, reach), rng.uniform(-reach, reach));
+        const Eigen::Vector3d dir = rng.unitVector() * rng.uniform(0.5, 20.0);
+        const Eigen::Vector3d b = a + dir;
+        const CGeoLine3d line(CGeoPoint3d(a[0], a[1], a[2]), CGeoPoint3d(b[0], b[1], b[2]));
+        const Eigen::ParametrizedLine<double, 3> el(a, dir.normalized());
+        const double tol = 1e-12 * reach * 10.0;
+
+        const Eigen::Vector3d p(rng.uniform(-reach, reach), rng.uniform(-reach, reach), rng.uniform(-reach, reach));
+        const Eigen::Vector3d ef = el.projection(p);
+        const CGeoPoint3d f = CGeoPoint3d(p[0], p[1], p[2]).projectOnLine(line);
+        EXPECT_NEAR(f.x, ef[0], tol);
+        EXPECT_NEAR(f.y, ef[1], tol);
+        EXPECT_NEAR(f.z, ef[2], tol);
+
+        const Eigen::Vector3d u = dir.normalized();
+        RowMat4 expected = RowMat4::Identity();
+        expected.topLeftCorner<3, 3>() = 2.0 * u * u.transpose() - Eigen::Matrix3d::Identity();
+        expected.block<1, 3>(3, 0) = 2.0 * el.projection(Eigen::Vector3d::Zero()).transpose();
+        const CGeoMatrix3d M = CGeoMatrix3d::mirroring(line);
+        EXPECT_LT(maxDiff(M, expected), tol);
+        CGeoMatrix3d S;
+        S.setToMirroring(line);
+        EXPECT_EQ(maxDiff(S, toEigen(M)), 0.0);
+
+        // Each point goes to its mirror image in the line: 2 foot - p.
+        const CGeoPoint3d image = CGeoPoint3d(p[0], p[1], p[2]) * M;
+        const Eigen::Vector3d eimage = 2.0 * ef - p;
+        EXPECT_NEAR(image.x, eimage[0], 10.0 * tol);
+        EXPECT_NEAR(image.y, eimage[1], 10.0 * tol);
+        EXPECT_NEAR(image.z, eimage[2], 10.0 * tol);
+    }
+
+    // A line whose points coincide has no direction: its start is the foot,
+    // and the half-turn degenerates to the reflection through that point
+    // (finite, never NaN).
+    const CGeoLine3d dot(CGeoPoint3d(1, 2, 3), CGeoPoint3d(1, 2, 3 + 1e-12));
+    const CGeoPoint3d f0 = CGeoPoint3d(7, -4, 9).projectOnLine(dot);
+    EXPECT_EQ(f0.x, 1.0);
+    EXPECT_EQ(f0.y, 2.0);
+    EXPECT_EQ(f0.z, 3.0);
+    const CGeoPoint3d r0 = CGeoPoint3d(7, -4, 9) * CGeoMatrix3d::mirroring(dot);
+    EXPECT_EQ(r0.x, -5.0);
+    EXPECT_EQ(r0.y, 8.0);
+    EXPECT_EQ(r0.z, -3.0);
 }
