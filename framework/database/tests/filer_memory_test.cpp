@@ -222,6 +222,21 @@ TEST(MemoryFilerPosition, TellAnswersTheLengthNotThePosition)
     EXPECT_EQ(f.MemFile()->position(), 9u);
 }
 
+TEST(MemoryFilerPosition, SeekPastTheEndThenWriteFillsTheGapWithZeros)
+{
+    // Fresh storage is not zeroed (the sanitizer build fills it with junk).
+    QnDbFileMemFiler f;
+    f.MemFile()->assign("\x01", 1);
+    ASSERT_EQ(f.seek(5, 0), Ncad::eOk);
+    f.writeInt16(0x0302);
+    EXPECT_EQ(contents(f), (Bytes{0x01, 0, 0, 0, 0, 0x02, 0x03}));
+    // Reading past the end copies nothing and reports it.
+    f.seek(2, 2);
+    uint8_t v = 9;
+    EXPECT_EQ(f.readUInt8(&v), Ncad::eStreamTruncated);
+    EXPECT_EQ(v, 0);
+}
+
 TEST(MemoryFilerPosition, WriteAtStartOverwritesAndKeepsTheLongerTail)
 {
     QnDbFileMemFiler f;
