@@ -1,8 +1,16 @@
 #include "DbHostApplicationServices.h"
+#include "QnDbDictionary.h"
 #include "QnDbEntity.h"
+#include "QnDbFiler.h"
+#include "QnDbMemoryFiler.h"
 #include "QnDbObject.h"
 #include "QnDbObjectReactor.h"
+#include "QnDbStreamFiler.h"
+#include "QnDbXrecord.h"
 #include "QnGiDrawable.h"
+#include "QnGiTraits.h"
+#include "QnGiWorldDraw.h"
+#include "QnGiWorldGeometry.h"
 #include "VyDbBlockReference.h"
 #include "VyDbBlockTable.h"
 #include "VyDbDatabase.h"
@@ -30,12 +38,36 @@ void vydbRxInitObjectModel()
     VyDbBlockTable::rxInit();
     VyDbBlockTableRecord::rxInit();
     VyDbBlockReference::rxInit();
+    QnDbFiler::rxInit();
+    QnDbFileMemFiler::rxInit();
+    QnDbStreamFiler::rxInit();
+    QnModelFiler::rxInit();
+    QnMdOsgFiler::rxInit();
+    QnEdJig::rxInit();
+    VyDbDictionary::rxInit();
+    VyDbDictionaryIterator::rxInit();
+    VyDbImpDictionaryIterator::rxInit();
+    VyDbXrecord::rxInit();
+    VyDbXrecordIterator::rxInit();
+    QnGiCommonDraw::rxInit();
+    QnGiWorldDraw::rxInit();
+    QnGiGeometry::rxInit();
+    QnGiWorldGeometry::rxInit();
+    QnGiSubEntityTraits::rxInit();
+    QnGiDrawableTraits::rxInit();
+    QnGiNonEntityTraits::rxInit();
 }
 
 void vydbRxUninitObjectModel()
 {
     // Children before parents.
     VyRxClass* classes[] = {
+        QnGiNonEntityTraits::desc(),  QnGiDrawableTraits::desc(),   QnGiSubEntityTraits::desc(),
+        QnGiWorldGeometry::desc(),    QnGiGeometry::desc(),         QnGiWorldDraw::desc(),
+        QnGiCommonDraw::desc(),       VyDbXrecordIterator::desc(),  VyDbXrecord::desc(),
+        VyDbImpDictionaryIterator::desc(), VyDbDictionaryIterator::desc(), VyDbDictionary::desc(),
+        QnEdJig::desc(),              QnMdOsgFiler::desc(),         QnModelFiler::desc(),
+        QnDbStreamFiler::desc(),      QnDbFileMemFiler::desc(),     QnDbFiler::desc(),
         VyDbBlockReference::desc(),   VyDbBlockTableRecord::desc(), VyDbBlockTable::desc(),
         VyDbLayerTableRecord::desc(), VyDbLayerTable::desc(),       VyDbSymbolTableRecord::desc(),
         VyDbSymbolTable::desc(),      VyEditorReactor::desc(),      VyDbDatabaseReactor::desc(),
