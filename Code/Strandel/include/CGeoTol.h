@@ -18,7 +18,7 @@ class STRANDEL_API CGeoTol
 public:
     constexpr CGeoTol()
         : m_equalPoint(1e-10), m_equalVector(1e-12), m_equalProject(0.01),
-          m_includedAngle(0.11 * 3.14159265358979323846 / 180.0), m_detailRatio(1.0)
+          m_includedAngle(0.0019198621771937625 /* 0.11 degrees */), m_detailRatio(1.0)
     {
     }
     constexpr CGeoTol(double pointTol, double projectTol, double angleTol)

@@ -62,7 +62,8 @@ double CGeoVector2d::angleTo(const CGeoVector2d& v, const CGeoTol& tol) const
     const double l1 = length();
     const double l2 = v.length();
     const double t = tol.equalPoint();
-    if (l1 < t || l2 < t)
+    // A zero vector has no direction, also under a zero tolerance: angle 0.
+    if (l1 < t || l2 < t || l1 == 0.0 || l2 == 0.0)
         return 0.0;
     const double c = dotProduct(v) / (l1 * l2);
     if (c <= -1.0)

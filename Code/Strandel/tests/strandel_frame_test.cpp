@@ -54,6 +54,10 @@ TEST(StrandelTolerance, ConstructorsAndSetters)
     EXPECT_EQ(def.equalVector(), 1e-12);
     EXPECT_EQ(def.equalProject(), 0.01);
     EXPECT_NEAR(def.equalIncludedAngle(), 0.11 * std::acos(-1.0) / 180.0, 1e-18);
+    // The stored value is the double nearest to 0.11 degrees in radians, also
+    // in the global set.
+    EXPECT_EQ(def.equalIncludedAngle(), 0.0019198621771937625);
+    EXPECT_EQ(CGeoContext::gTol.equalIncludedAngle(), 0.0019198621771937625);
     EXPECT_EQ(def.detailRatio(), 1.0);
 
     const CGeoTol g(0.001, 0.5, 0.02);

@@ -138,6 +138,30 @@ TEST(StrandelVectorBasics, AnglesParallelismAndCrossProduct)
     EXPECT_EQ(CGeoVector3d(1, 0, 0).angleTo(CGeoVector3d(-1, 0, 0)), kPi);
     EXPECT_EQ(CGeoVector3d(0, 0, 0).angleTo(CGeoVector3d(1, 2, 3)), 0.0);
     EXPECT_NEAR(CGeoVector3d(1, 0, 0).angleTo(CGeoVector3d(1, 1, 0)), kPi / 4, 1e-15);
+
+    // The same angles in 2D and 3D (z = 0): a vector shorter than the point
+    // tolerance, or of length exactly 0 under a zero tolerance, gives 0.
+    struct AngleCase
+    {
+        CGeoVector2d a, b;
+        double tol;
+        double angle;
+    };
+    const AngleCase angles[] = {
+        {{1, 0}, {-1, 0}, 1e-10, kPi},
+        {{2, 0}, {0, -3}, 1e-10, kPi / 2},
+        {{0, 0}, {1, 2}, 1e-10, 0.0},
+        {{5e-11, 0}, {-1, 0}, 1e-10, 0.0},
+        {{0, 0}, {1, 2}, 0.0, 0.0},
+        {{1, 2}, {0, 0}, 0.0, 0.0},
+        {{5e-11, 0}, {-1, 0}, 0.0, kPi},
+    };
+    for (const AngleCase& c : angles) {
+        const double in2d = c.a.angleTo(c.b, pointTol(c.tol));
+        const double in3d = CGeoVector3d(c.a.x, c.a.y, 0).angleTo(CGeoVector3d(c.b.x, c.b.y, 0), pointTol(c.tol));
+        EXPECT_NEAR(in2d, c.angle, 1e-15) << c.a.x << "," << c.a.y << " tol " << c.tol;
+        EXPECT_NEAR(in3d, c.angle, 1e-15) << c.a.x << "," << c.a.y << " tol " << c.tol;
+    }
     EXPECT_TRUE(CGeoVector3d(1, 0, 0).isParallelTo(CGeoVector3d(-3, 0, 0)));
     EXPECT_FALSE(CGeoVector3d(1, 0, 0).isParallelTo(CGeoVector3d(1, 1e-5, 0)));
     EXPECT_FALSE(CGeoVector3d(0, 0, 0).isParallelTo(CGeoVector3d(1, 0, 0)));
