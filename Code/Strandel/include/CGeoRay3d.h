@@ -35,7 +35,8 @@ public:
     // end - start, not normalised.
     CGeoVector3d vector() { return m_vector; }
 
-    // Slab test of the ray against the box.
+    // Slab test of the ray against the box. A box with a minimum above its
+    // maximum, the empty box among them, is never met.
     bool isIntersectWith(const CGeoExtents3d& box) const;
 
 private:

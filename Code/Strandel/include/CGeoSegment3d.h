@@ -15,7 +15,7 @@ public:
     CGeoLineSeg3d() : CGeoLinearEnt3d(CGeoPoint3d(0, 0, 0), CGeoPoint3d(1, 0, 0)) {}
     CGeoLineSeg3d(const CGeoPoint3d& p, const CGeoVector3d& v) : CGeoLinearEnt3d(p, p + v) {}
     CGeoLineSeg3d(const CGeoPoint3d& p1, const CGeoPoint3d& p2) : CGeoLinearEnt3d(p1, p2) {}
-    explicit CGeoLineSeg3d(const CGeoLine3d& line);
+    CGeoLineSeg3d(const CGeoLine3d& line);
     CGeoLineSeg3d(const CGeoLineSeg3d& other) : CGeoLinearEnt3d(other) {}
     ~CGeoLineSeg3d() override = default;
 
@@ -48,14 +48,14 @@ public:
     // Some end point of this segment equals some end point of the other.
     bool isCanLinkTo(const CGeoLineSeg3d& other, const CGeoTol& tol = CGeoContext::gTol) const;
     // The two share a stretch of positive length shorter than this segment.
-    bool isContainTo(const CGeoLineSeg3d& other, const CGeoTol& tol = CGeoContext::gTol);
+    bool isContainTo(const CGeoLineSeg3d& other, const CGeoTol& tol = CGeoContext::gTol) const;
     // Becomes the union with a collinear segment that overlaps it or shares an
     // end point with it; keeps its direction. Unchanged when false.
     bool merge(const CGeoLineSeg3d& other, const CGeoTol& tol = CGeoContext::gTol);
     // The n + 1 points that cut the segment into n equal parts; false for n <= 0.
-    bool average(int n, std::vector<CGeoPoint3d>& points);
+    bool average(int n, std::vector<CGeoPoint3d>& points) const;
     // The points that cut it into parts of about `step` (count rounded half up).
-    bool average(double step, std::vector<CGeoPoint3d>& points);
+    bool average(double step, std::vector<CGeoPoint3d>& points) const;
 };
 
 } // namespace Vask

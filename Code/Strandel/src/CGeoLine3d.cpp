@@ -459,6 +459,10 @@ bool CGeoRay3d::isIntersectWith(const CGeoExtents3d& box) const
     double tmin = -DBL_MAX, tmax = DBL_MAX;
     const double eqP = CGeoContext::gTol.equalPoint();
     for (int k = 0; k < 3; ++k) {
+        // A box with a minimum above its maximum (the empty box among them)
+        // holds no point for the ray to meet.
+        if (l[k] > h[k])
+            return false;
         if (std::fabs(v[k]) < eqP && (o[k] < l[k] || o[k] > h[k]))
             return false;
         double t1 = (l[k] - o[k]) / v[k];

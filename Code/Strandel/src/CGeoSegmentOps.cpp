@@ -44,7 +44,7 @@ bool CGeoLineSeg3d::isCanLinkTo(const CGeoLineSeg3d& other, const CGeoTol& tol) 
            m_start.isEqualTo(other.m_start, tol) || m_start.isEqualTo(other.m_end, tol);
 }
 
-bool CGeoLineSeg3d::isContainTo(const CGeoLineSeg3d& other, const CGeoTol& tol)
+bool CGeoLineSeg3d::isContainTo(const CGeoLineSeg3d& other, const CGeoTol& tol) const
 {
     CGeoLineSeg3d common;
     if (!overlap(other, common, tol))
@@ -115,7 +115,7 @@ bool CGeoLineSeg3d::merge(const CGeoLineSeg3d& other, const CGeoTol& tol)
     return true;
 }
 
-bool CGeoLineSeg3d::average(int n, std::vector<CGeoPoint3d>& points)
+bool CGeoLineSeg3d::average(int n, std::vector<CGeoPoint3d>& points) const
 {
     if (n <= 0)
         return false;
@@ -137,7 +137,7 @@ bool CGeoLineSeg3d::average(int n, std::vector<CGeoPoint3d>& points)
     return true;
 }
 
-bool CGeoLineSeg3d::average(double step, std::vector<CGeoPoint3d>& points)
+bool CGeoLineSeg3d::average(double step, std::vector<CGeoPoint3d>& points) const
 {
     if (step < CGeoContext::gTol.equalPoint())
         return false;

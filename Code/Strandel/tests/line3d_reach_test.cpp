@@ -195,6 +195,10 @@ TEST(LinearReach, RayAgainstBox)
         {P(-1, -1, -1), CGeoVector3d(1, 1, 1), unit, true},
         {P(-1, -1, 5), CGeoVector3d(1, 1, 1), unit, false},
         {P(0, 0.5, 0.5), CGeoVector3d(0, 1, 0), unit, true}, // on the face x = 0
+        // Boxes that hold no point: the empty box and one turned inside out in x.
+        {P(0, 0, 0), CGeoVector3d(1, 1, 1), CGeoExtents3d(), false},
+        {P(-1e300, -1e300, -1e300), CGeoVector3d(1, 1, 1), CGeoExtents3d(), false},
+        {P(-5, 0.5, 0.5), CGeoVector3d(1, 0.01, 0.01), CGeoExtents3d(1, 0, 0, 0, 1, 1), false},
     };
     for (const Case& c : cases) {
         CGeoRay3d ray(c.o, c.v);

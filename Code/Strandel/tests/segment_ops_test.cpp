@@ -69,14 +69,14 @@ TEST(SegmentContain, Table)
         {P(0, 0, 0), P(4, 0, 0), P(1, 1, 0), P(2, 1, 0), false}, // parallel
     };
     for (const Case& c : cases) {
-        CGeoLineSeg3d a(c.a0, c.a1);
+        const CGeoLineSeg3d a(c.a0, c.a1);
         EXPECT_EQ(a.isContainTo(CGeoLineSeg3d(c.b0, c.b1)), c.result) << c.b0.x << "-" << c.b1.x;
     }
 }
 
 TEST(SegmentAverage, EqualPartsAndStepLengths)
 {
-    CGeoLineSeg3d s(P(0, 0, 0), P(4, 0, 0));
+    const CGeoLineSeg3d s(P(0, 0, 0), P(4, 0, 0));
     std::vector<P> pts = {P(7, 7, 7)};
     ASSERT_TRUE(s.average(4, pts));
     ASSERT_EQ(pts.size(), 5u);
@@ -150,7 +150,7 @@ TEST(SegmentMeasures, EqualityLinkingAndBox)
     EXPECT_FALSE(CGeoLineSeg3d(P(0, 0, 0), P(1, 0, 0)).isCanLinkTo(CGeoLineSeg3d(P(2, 0, 0), P(3, 0, 0))));
 
     CGeoLine3d line(P(1, 1, 1), P(2, 2, 2));
-    CGeoLineSeg3d fromLine(line);
+    CGeoLineSeg3d fromLine = line; // a line converts to the segment between its points
     EXPECT_EQ(fromLine.startPoint(), P(1, 1, 1));
     EXPECT_EQ(fromLine.endPoint(), P(2, 2, 2));
 }
