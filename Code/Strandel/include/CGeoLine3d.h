@@ -14,6 +14,7 @@
 
 namespace Vask {
 
+class CGeoLine2d;
 class CGeoLine3d;
 class CGeoLineSeg3d;
 class CGeoRay3d;
@@ -115,6 +116,10 @@ public:
         setPoints(p1, p2);
         return *this;
     }
+
+    // The plan view: the 2D line through (start.x, start.y) and (end.x, end.y)
+    // (CGeoLine2d.h).
+    CGeoLine2d convert2d() const;
 
     static const CGeoLine3d kXAxis;
     static const CGeoLine3d kYAxis;
