@@ -35,6 +35,11 @@ enum _Geo_Ubiety_Enum : int {
     GEO_UBIETY_OFF = 28,
     GEO_UBIETY_ON_VERTEX = 29,
     GEO_UBIETY_ON_SEGMENT = 30,
+
+    // The names the polyline operations use for 28..30.
+    Geo_Ubiety_Off = GEO_UBIETY_OFF,
+    Geo_Ubiety_OnVertex = GEO_UBIETY_ON_VERTEX,
+    Geo_Ubiety_OnEdge = GEO_UBIETY_ON_SEGMENT,
 };
 
 } // namespace Vask
