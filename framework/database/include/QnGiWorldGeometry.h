@@ -15,6 +15,7 @@
 
 #include "DbObjectId.h"
 #include "OrvandelixExport.h"
+#include "VyDbCmColor.h"
 #include "VyRxObject.h"
 
 class QnDbEntity;
@@ -22,7 +23,6 @@ class QnGeMatrix;
 class QnGePoint;
 class QnGePoint2d;
 class QnGeVector;
-class VyDbCmColor;
 
 // A light source as the light entity describes it.
 struct QnGiLightRecord {
@@ -74,11 +74,13 @@ public:
     virtual int box(const QnGePoint& centre, double length, double width, double height) = 0;
     // Answers 1 and does nothing.
     virtual int reserved12() = 0;
-    // Screen-facing, screen-scaled text.
-    virtual int autoTransformText(const QnGePoint& position, const wchar_t* text,
-                                  const VyDbCmColor& color, double size, int32_t alignment,
-                                  int32_t flags, const wchar_t* fontFile, double minScale,
-                                  double maxScale) = 0;
+    // Screen-facing text at the position. The text and the font file are
+    // narrow texts in the ANSI code page (as entity labels hold them); with
+    // autoScale the text keeps its size on screen, within the two scales.
+    virtual int autoTransformText(const QnGePoint& position, const char* text,
+                                  VyDbCmColor color, double size, int alignment,
+                                  bool autoScale, const char* fontFile, float minScale,
+                                  float maxScale) = 0;
     // Strips coloured by value through the shared colour scale, with an
     // outline.
     virtual int valueColoredStrips(const QnGePoint* points, int32_t pointCount,
@@ -268,9 +270,10 @@ public:
     virtual int setEntityTransform(const QnGeMatrix& first, const QnGeMatrix& second) = 0;
     // After the entity's subWorldDraw: flags, extents, node bookkeeping.
     virtual int endEntity() = 0;
-    // Hands the outline and operation geometry built for the entity over.
-    virtual int storeOperationGeometry(QnDbEntity* entity) = 0;
-    virtual int storeOperationGeometryMap(QnDbEntity* entity) = 0;
+    // Hands the outline and operation geometry built for the object over
+    // (only mesh-model entities take them; any other object is passed by).
+    virtual int storeOperationGeometry(VyRxObject* object) = 0;
+    virtual int storeOperationGeometryMap(VyRxObject* object) = 0;
     // Outline geometry from the entity's geometry info.
     virtual int buildOutline(int32_t geometryNumber, QnDbEntity* parentEntity,
                              int32_t geometryCount) = 0;

@@ -3,7 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <type_traits>
+#include <vector>
 
+#include "QnDbDictionary.h"
+#include "QnGeMatrix.h"
+#include "QnGePoint.h"
 #include "QnGiTraits.h"
 #include "QnGiWorldDraw.h"
 #include "QnGiWorldGeometry.h"
@@ -23,7 +28,11 @@ public:
     int sweepSection(const QnGePoint*, int32_t, const QnGePoint*, int32_t) override { return 0; }
     int box(const QnGePoint&, double, double, double) override { return 0; }
     int reserved12() override { return 0; }
-    int autoTransformText(const QnGePoint&, const wchar_t*, const VyDbCmColor&, double, int32_t, int32_t, const wchar_t*, double, double) override { return 0; }
+    int autoTransformText(const QnGePoint& position, const char* text, VyDbCmColor color, double size, int alignment, bool autoScale, const char* fontFile, float minScale, float maxScale) override
+    {
+        label = LabelCall{position.x, position.y, position.z, text ? text : "", color.red(), color.green(), color.blue(), size, alignment, autoScale, fontFile ? fontFile : "", minScale, maxScale};
+        return 1;
+    }
     int valueColoredStrips(const QnGePoint*, int32_t, const double*, int32_t, const int32_t*, int32_t) override { return 0; }
     void* loadModelFile(const wchar_t*) override { return nullptr; }
     void* loadModelFromBuffer(const unsigned char*, size_t) override { return nullptr; }
@@ -111,14 +120,27 @@ public:
     int setTransform(const QnGeMatrix&) override { return 0; }
     int setEntityTransform(const QnGeMatrix&, const QnGeMatrix&) override { return 0; }
     int endEntity() override { return 0; }
-    int storeOperationGeometry(QnDbEntity*) override { return 0; }
-    int storeOperationGeometryMap(QnDbEntity*) override { return 0; }
+    int storeOperationGeometry(VyRxObject* o) override { stored.push_back(o); return 1; }
+    int storeOperationGeometryMap(VyRxObject* o) override { storedMap.push_back(o); return 1; }
     int buildOutline(int32_t, QnDbEntity*, int32_t) override { return 0; }
     int reserved104() override { return 0; }
+
+    struct LabelCall {
+        double x, y, z;
+        std::string text;
+        int red, green, blue;
+        double size;
+        int alignment;
+        bool autoScale;
+        std::string font;
+        float minScale, maxScale;
+    };
 
     int materialCalls = 0;
     QnDbEntity* lastEntity = nullptr;
     QnDbEntity* lastParent = nullptr;
+    LabelCall label{};
+    std::vector<VyRxObject*> stored, storedMap;
 };
 
 class FakeWorldDraw : public QnGiWorldDraw {
@@ -281,6 +303,73 @@ TEST_F(TraitsTest, DrawContextHandsOutItsGeometryAndTraits)
     QnGiSubEntityTraits plain;
     draw.traits = &plain;
     EXPECT_EQ(QnGiNonEntityTraits::cast(w->subEntityTraits()), nullptr);
+}
+
+// The operations the framework and the entity classes call on the graphics
+// module's geometry keep the argument types the module implements: a label
+// passes its ANSI texts, its auto-scale flag and single-precision scales;
+// the geometry hand-over takes any run-time object.
+static_assert(std::is_same<decltype(&QnGiGeometry::autoTransformText),
+                           int (QnGiGeometry::*)(const QnGePoint&, const char*, VyDbCmColor, double,
+                                                 int, bool, const char*, float, float)>::value,
+              "autoTransformText");
+static_assert(std::is_same<decltype(&QnGiGeometry::storeOperationGeometry),
+                           int (QnGiGeometry::*)(VyRxObject*)>::value,
+              "storeOperationGeometry");
+static_assert(std::is_same<decltype(&QnGiGeometry::storeOperationGeometryMap),
+                           int (QnGiGeometry::*)(VyRxObject*)>::value,
+              "storeOperationGeometryMap");
+static_assert(std::is_same<decltype(&QnGiGeometry::useGeometryPool),
+                           int (QnGiGeometry::*)(const std::string&, int32_t)>::value,
+              "useGeometryPool");
+static_assert(std::is_same<decltype(&QnGiGeometry::blockReference),
+                           int (QnGiGeometry::*)(const QnGeMatrix&, const QnGePoint&,
+                                                 const DbObjectId&)>::value,
+              "blockReference");
+
+TEST_F(TraitsTest, LabelAndGeometryHandOverReachTheGeometryAsGiven)
+{
+    FakeWorldGeometry geo;
+    FakeWorldDraw draw;
+    draw.geo = &geo;
+    QnGiWorldDraw* w = &draw;
+
+    // A label as an entity holds it: GBK bytes for the text, doubles for the
+    // two scales (0.1 is not exact in single precision: the geometry gets
+    // the float nearest to it).
+    const char label[] = "\xD6\xD0 K1+200";
+    double minScale = 0.1, maxScale = 40.0;
+    EXPECT_EQ(w->worldGeometry()->autoTransformText(QnGePoint(1.5, -2.0, 1e6), label,
+                                                     VyDbCmColor(255, 0, 0), 2.0, 5, true,
+                                                     "simhei.ttf", static_cast<float>(minScale),
+                                                     static_cast<float>(maxScale)),
+              1);
+    EXPECT_EQ(geo.label.x, 1.5);
+    EXPECT_EQ(geo.label.y, -2.0);
+    EXPECT_EQ(geo.label.z, 1e6);
+    EXPECT_EQ(geo.label.text, std::string("\xD6\xD0 K1+200"));
+    EXPECT_EQ(geo.label.red, 255);
+    EXPECT_EQ(geo.label.green, 0);
+    EXPECT_EQ(geo.label.blue, 0);
+    EXPECT_EQ(geo.label.size, 2.0);
+    EXPECT_EQ(geo.label.alignment, 5);
+    EXPECT_TRUE(geo.label.autoScale);
+    EXPECT_EQ(geo.label.font, "simhei.ttf");
+    EXPECT_EQ(geo.label.minScale, 0.1f);
+    EXPECT_EQ(geo.label.maxScale, 40.0f);
+
+    // Any run-time object may be handed over; the geometry decides what it
+    // takes.
+    TestEntity* entity = addEntity();
+    VyDbDictionary notAnEntity;
+    w->worldGeometry()->storeOperationGeometry(entity);
+    w->worldGeometry()->storeOperationGeometry(&notAnEntity);
+    w->worldGeometry()->storeOperationGeometryMap(entity);
+    ASSERT_EQ(geo.stored.size(), 2u);
+    EXPECT_EQ(geo.stored[0], static_cast<VyRxObject*>(entity));
+    EXPECT_EQ(geo.stored[1], static_cast<VyRxObject*>(&notAnEntity));
+    ASSERT_EQ(geo.storedMap.size(), 1u);
+    EXPECT_EQ(geo.storedMap[0], static_cast<VyRxObject*>(entity));
 }
 
 TEST_F(TraitsTest, Registration)
