@@ -1,0 +1,120 @@
+// The kernel's 3D polyline: an ordered list of vertices joined by straight
+// segments. Its whole state is the control-point list of CGeoSplineEnt3d.
+#pragma once
+
+#include "StrandelExport.h"
+#include "CGeoSplineEnt3d.h"
+#include "CGeoSegment3d.h"
+#include "GeoUbiety.h"
+
+#include <cstddef>
+#include <vector>
+
+namespace Vask {
+
+// Closed means the last vertex equals the first within the global point
+// tolerance; a closed polyline holds its first vertex twice. Operations that
+// walk the segments of a closed polyline also walk the closing segment from
+// the last vertex back to vertex 0 (zero length, indexes (count - 1, 0)).
+// "Plan" means x and y only.
+class STRANDEL_API CGeoPolyline3d : public CGeoSplineEnt3d
+{
+public:
+    CGeoPolyline3d() = default;
+    // n vertices at the origin.
+    explicit CGeoPolyline3d(size_t n);
+    CGeoPolyline3d(const CGeoPolyline3d& other);
+    CGeoPolyline3d(const std::vector<CGeoPoint3d>& points);
+    ~CGeoPolyline3d() override = default;
+
+    CGeoPolyline3d& operator=(const CGeoPolyline3d& other);
+    CGeoPolyline3d& operator=(const std::vector<CGeoPoint3d>& points);
+
+    // Same count, same closed state and pairwise equal vertices (global
+    // tolerance). Two empty polylines are equal.
+    bool operator==(const CGeoPolyline3d& other) const;
+    bool operator!=(const CGeoPolyline3d& other) const { return !(*this == other); }
+
+    // Sets z of every vertex.
+    void setZ(double z);
+
+    // Point against the polyline.
+    // p equals some vertex (false below two vertices).
+    bool isOnVertex(const CGeoPoint3d& p, const CGeoTol& tol = CGeoContext::gTol) const;
+    // p lies inside some segment and equals no vertex.
+    bool isOnEdge(const CGeoPoint3d& p, const CGeoTol& tol = CGeoContext::gTol) const;
+    // Crossing-number test in plan against the ring closed from the last
+    // vertex back to vertex 0; no tolerance. A point exactly on the boundary
+    // may come out either way.
+    bool isInside(const CGeoPoint3d& p) const;
+    // p is not on the curve (this is no containment test).
+    bool isOutside(const CGeoPoint3d& p, const CGeoTol& tol = CGeoContext::gTol) const;
+    // Plan position of p against the vertex ring: where = 1 inside, 0 outside,
+    // -1 on the boundary, and true; false (where untouched) below three
+    // vertices.
+    bool HitTest_Temp(const CGeoPoint3d& p, int& where, double tol) const;
+    // 1 with i = the first vertex within dist of p; else 2 with i, j = the
+    // first segment holding p (global tolerance); else 0.
+    int HitTest_Temp(const CGeoPoint3d& p, int& i, int& j, double dist) const;
+    // p lies on some segment in plan within dist.
+    bool IsOn2D_Temp(const CGeoPoint3d& p, double dist) const;
+    // GEO_UBIETY_ON_VERTEX with i = vertex index, GEO_UBIETY_ON_SEGMENT with
+    // i, j = segment indexes, else GEO_UBIETY_OFF (also below two vertices).
+    _Geo_Ubiety_Enum ubietyAbout(const CGeoPoint3d& p, int& i, int& j,
+                                 const CGeoTol& tol = CGeoContext::gTol) const;
+
+    // Points at a length measured in 3D along the segments from vertex 0.
+    // A length beyond the end gives the last vertex; false below two
+    // vertices or for a negative length.
+    bool fitPoint(double len, CGeoPoint3d& p, const CGeoTol& tol = CGeoContext::gTol) const;
+    // The point at a length with the segment holding it (i, j = (i + 1) mod
+    // count); false beyond the end.
+    bool getPointAndIndexs(double len, CGeoPoint3d& p, int& i, int& j) const;
+
+    // z of the polyline at plan position (x, y), interpolated along the first
+    // segment that holds the position in plan.
+    bool getZ(double x, double y, double& z, const CGeoTol& tol = CGeoContext::gTol) const;
+
+    // Joins.
+    // Joins other at a common end point so that the chain runs once through
+    // it; an empty polyline becomes a copy of other. False (unchanged) when
+    // no end point of other meets an end point of this polyline.
+    bool append(const CGeoPolyline3d& other, const CGeoTol& tol = CGeoContext::gTol);
+    // Joins one segment at a common end point; an empty polyline takes the
+    // segment's two points.
+    bool append(const CGeoLineSeg3d& seg, const CGeoTol& tol = CGeoContext::gTol);
+    // Chains as many of the segments as join (segment 0 first, segments that
+    // did not join yet are retried as the chain grows) and removes the joined
+    // ones from the list, keeping the order of the rest.
+    void append(std::vector<CGeoLineSeg3d>& segments, const CGeoTol& tol = CGeoContext::gTol);
+
+    // Thins a point list in place: of two consecutive points closer than
+    // `spacing` the one at the straighter corner goes, until none goes. The
+    // last argument changes nothing. False when fewer than two points remain
+    // (the list of a ring that would keep fewer than four stays as it is).
+    static bool Simply_Temp(std::vector<CGeoPoint3d>& points, double spacing, bool closed, bool mode);
+
+private:
+    friend struct CGeoPolyline3dTestAccess;
+
+    void CopyObj(const CGeoPolyline3d& other);
+    void SetGC(double z) { setZ(z); }
+    // The point at a length; beyond the end within tol the last vertex,
+    // further beyond false.
+    bool GetPoint(double len, CGeoPoint3d& p, double tol) const;
+    bool GetPoint(double len, CGeoPoint3d& p, int& i, int& j) const;
+    // Plan length of the whole polyline (closing segment included).
+    double GetLength2d() const;
+    // Plan length from vertex 0 to vertex k; -1 for k outside the list.
+    double GetLength2d(int k) const;
+
+    // Number of segments walked: count - 1, plus the closing one when closed.
+    size_t segmentCount() const;
+    // Walks the segments adding their 3D lengths until the sum reaches len
+    // within t; the index of that segment, or -1 when the walk ends first.
+    long long walkTo(double len, double t, double& sum) const;
+    // The point at `len` on segment k whose end lies at length `sum`.
+    CGeoPoint3d pointOnSegment(size_t k, double len, double sum, double t) const;
+};
+
+} // namespace Vask
