@@ -75,8 +75,10 @@ public:
     // given in id; a dictionary without database gives no id. eOk.
     // A key already present changes nothing at all (the object stays the
     // caller's and gets no id): eDuplicateKey. Null key or object, a key
-    // longer than kMaxStreamKeyChars, the dictionary itself, an object held
-    // here or below, or a dictionary that holds this one: eInvalidInput.
+    // longer than kMaxStreamKeyChars or holding a value that is not a
+    // Unicode character (a lone surrogate, beyond U+10FFFF), the dictionary
+    // itself, an object held here or below, or a dictionary that holds this
+    // one: eInvalidInput.
     Ncad::ErrorStatus setAt(const wchar_t* key, QnDbObject* object, DbObjectId& id);
 
     // The entry object with its open mode set to mode; eKeyNotFound for a
@@ -100,7 +102,7 @@ public:
     // there is none (name untouched).
     Ncad::ErrorStatus nameAt(DbObjectId id, std::wstring& name) const;
     // Gives the entry under oldName the key newName. False when oldName is
-    // missing, newName is taken or empty.
+    // missing, newName is taken, empty or not fileable as a key.
     bool setName(const wchar_t* oldName, const wchar_t* newName);
 
     // A snapshot of the entries in key order (ordinary allocator; the caller

@@ -29,6 +29,19 @@ uint32_t leadUnit(uint32_t c)
     return c >= 0x10000 && c <= 0x10FFFF ? 0xD800 + ((c - 0x10000) >> 10) : c;
 }
 
+// A key is filed as UTF-16: a lone surrogate or a value beyond U+10FFFF
+// would be filed as U+FFFD and come back as another key (two such keys as
+// one, losing an entry).
+bool isFileableKey(const wchar_t* key)
+{
+    for (; *key; ++key) {
+        uint32_t c = static_cast<uint32_t>(*key);
+        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool VyDbDictionaryKeyLess::operator()(const std::wstring& a, const std::wstring& b) const
@@ -131,7 +144,8 @@ VyDbDictionary::~VyDbDictionary()
 
 Ncad::ErrorStatus VyDbDictionary::setAt(const wchar_t* key, QnDbObject* object, DbObjectId& id)
 {
-    if (!key || !object || object == this || std::wcslen(key) > kMaxStreamKeyChars)
+    if (!key || !object || object == this || std::wcslen(key) > kMaxStreamKeyChars ||
+        !isFileableKey(key))
         return Ncad::eInvalidInput;
     // An object held anywhere below this dictionary, or a dictionary that
     // holds this one, would be owned twice.
@@ -250,7 +264,8 @@ Ncad::ErrorStatus VyDbDictionary::nameAt(DbObjectId id, std::wstring& name) cons
 
 bool VyDbDictionary::setName(const wchar_t* oldName, const wchar_t* newName)
 {
-    if (!oldName || !newName || !*newName || std::wcslen(newName) > kMaxStreamKeyChars)
+    if (!oldName || !newName || !*newName || std::wcslen(newName) > kMaxStreamKeyChars ||
+        !isFileableKey(newName))
         return false;
     auto it = m_entries.find(oldName);
     if (it == m_entries.end() || m_entries.count(newName))

@@ -198,6 +198,30 @@ TEST_F(DictionaryTest, BadArgumentsAreRefused)
     // The same object under a second key would be owned twice.
     EXPECT_EQ(dict.setAt(L"k2", object, id), Ncad::eInvalidInput);
     EXPECT_EQ(dict.numEntries(), 1);
+
+    // Keys are filed as UTF-16, where a lone surrogate or a value beyond
+    // U+10FFFF turns into U+FFFD: such keys would come back as another key
+    // (or, two of them, as one), so they are refused; U+FFFD itself and
+    // characters beyond the BMP are keys like any other.
+    struct KeyCase {
+        const wchar_t* key;
+        Ncad::ErrorStatus expected;
+    } keys[] = {
+        {L"\xFFFD", Ncad::eOk},
+        {L"\U0001F600", Ncad::eOk},
+        {L"a\xD800", Ncad::eInvalidInput},
+        {L"\xDC00" L"b", Ncad::eInvalidInput},
+        {L"c\x110000", Ncad::eInvalidInput},
+    };
+    for (const KeyCase& c : keys) {
+        CountingObject* o = new CountingObject;
+        EXPECT_EQ(dict.setAt(c.key, o, id), c.expected);
+        if (c.expected != Ncad::eOk)
+            delete o;
+    }
+    EXPECT_EQ(dict.numEntries(), 3);
+    EXPECT_FALSE(dict.setName(L"k", L"k\xD800"));
+    EXPECT_TRUE(dict.has(L"k"));
 }
 
 TEST_F(DictionaryTest, MissingKeysAnswerKeyNotFoundAndTouchNothing)
