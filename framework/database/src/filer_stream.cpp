@@ -254,8 +254,12 @@ Ncad::ErrorStatus QnDbStreamFiler::readDouble(double* value)
 
 Ncad::ErrorStatus QnDbStreamFiler::writeString(const wchar_t* value)
 {
-    std::wstring text = value ? std::wstring(value) : std::wstring();
-    uint64_t units = vyplat::wideToUtf16le(text).size() / 2;
+    // The characters written are those the count was taken from: a value
+    // that is not a Unicode character becomes U+FFFD (one unit), as in the
+    // binary filers, so a reader counting units stays in step.
+    std::u16string utf16 = vyplat::wideToUtf16(value ? std::wstring(value) : std::wstring());
+    std::wstring text = vyplat::utf16ToWide(utf16);
+    uint64_t units = utf16.size();
     if (writeUInt64(units + 1) != Ncad::eOk)
         return m_status;
     std::wiostream* s = m_controller->stream;

@@ -148,6 +148,34 @@ TEST(StreamFilerRoundTrip, StringsWithBlanksStayInStep)
     EXPECT_EQ(e, L"");
 }
 
+TEST(StreamFilerRoundTrip, StringsOfAnyValuesStayInStep)
+{
+    // Each string is followed by an Int32 that must still be found.
+    struct Case {
+        const char* name;
+        std::wstring written;
+        std::wstring text;     // what the stream holds after the count
+        std::wstring read;
+    } cases[] = {
+        {"beyond the BMP", L"x\U0001F600y", L"5x\U0001F600y", L"x\U0001F600y"},
+        {"beyond U+10FFFF", std::wstring(L"a") + wchar_t(0x110000) + L"b", L"4a\xFFFD" L"b", L"a\xFFFD" L"b"},
+        {"lone surrogate", std::wstring(L"a") + wchar_t(0xD800) + L"b", L"4a\xFFFD" L"b", L"a\xFFFD" L"b"},
+    };
+    for (const Case& c : cases) {
+        StreamFixture s;
+        s.filer.writeString(c.written.c_str());
+        s.filer.writeInt32(6);
+        EXPECT_EQ(s.text.str(), c.text + L"6\n") << c.name;
+        std::wstring back;
+        int32_t v = 0;
+        s.filer.readString(back);
+        s.filer.readInt32(&v);
+        EXPECT_EQ(s.filer.filerStatus(), Ncad::eOk) << c.name;
+        EXPECT_EQ(back, c.read) << c.name;
+        EXPECT_EQ(v, 6) << c.name;
+    }
+}
+
 TEST(StreamFilerDamage, BadTextIsRefusedWithAStatus)
 {
     struct Case {
