@@ -18,6 +18,8 @@ namespace Vask {
 class CGeoLine2d;
 class CGeoLineSeg2d;
 class CGeoRay2d;
+class CGeoLine3d;
+class CGeoPlane;
 
 // Two defining points; the run-time kind (line, segment, ray) decides how far
 // the entity reaches. Every operation below dispatches on that kind; an
@@ -113,6 +115,9 @@ public:
         setPoints(p1, p2);
         return *this;
     }
+
+    // The 3D line through (x, y, 0) of both points in the plane's local frame.
+    CGeoLine3d convert3d(const CGeoPlane& plane) const;
 
     static const CGeoLine2d kXAxis;
     static const CGeoLine2d kYAxis;

@@ -15,6 +15,8 @@
 namespace Vask {
 
 class CGeoLine2d;
+class CGeoPlanarEnt;
+class CGeoPlane;
 class CGeoLine3d;
 class CGeoLineSeg3d;
 class CGeoRay3d;
@@ -46,6 +48,13 @@ public:
 
     bool isOn(const CGeoPoint3d& p, const CGeoTol& tol = CGeoContext::gTol) const;
     bool isOnEndpoint(const CGeoPoint3d& p, const CGeoTol& tol = CGeoContext::gTol) const;
+    // Both defining points lie within the point tolerance of the plane.
+    bool isOn(const CGeoPlane& plane, const CGeoTol& tol = CGeoContext::gTol) const;
+    // The relations with a planar entity are answered by the planar entity.
+    bool isParallelTo(const CGeoPlanarEnt& plane, const CGeoTol& tol = CGeoContext::gTol) const;
+    bool isPerpendicularTo(const CGeoPlanarEnt& plane, const CGeoTol& tol = CGeoContext::gTol) const;
+    bool intersectWith(const CGeoPlanarEnt& plane, CGeoPoint3d& point,
+                       const CGeoTol& tol = CGeoContext::gTol) const;
     bool isParallelTo(const CGeoLinearEnt3d& e, const CGeoTol& tol = CGeoContext::gTol) const;
     bool isPerpendicularTo(const CGeoLinearEnt3d& e, const CGeoTol& tol = CGeoContext::gTol) const;
     bool isColinearTo(const CGeoLinearEnt3d& e, const CGeoTol& tol = CGeoContext::gTol) const;
@@ -120,6 +129,8 @@ public:
     // The plan view: the 2D line through (start.x, start.y) and (end.x, end.y)
     // (CGeoLine2d.h).
     CGeoLine2d convert2d() const;
+    // Both points in the plane's local frame, their x and y.
+    CGeoLine2d convert2d(const CGeoPlane& plane) const;
 
     static const CGeoLine3d kXAxis;
     static const CGeoLine3d kYAxis;

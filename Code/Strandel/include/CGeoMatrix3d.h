@@ -7,6 +7,7 @@
 namespace Vask {
 
 class CGeoLine3d;
+class CGeoPlane;
 
 class STRANDEL_API CGeoMatrix3d
 {
@@ -76,6 +77,11 @@ public:
     // Half-turn about the line (each point goes to its mirror image in the
     // line).  A line without direction gives the reflection through its start.
     static CGeoMatrix3d mirroring(const CGeoLine3d& line);
+    // Reflection in the plane given by its coefficients.
+    static CGeoMatrix3d mirroring(const CGeoPlane& plane);
+    // Parallel projection along dir onto the plane through its reference
+    // point; the zero block for a plane without normal.
+    static CGeoMatrix3d projection(const CGeoPlane& plane, const CGeoVector3d& dir);
     static CGeoMatrix3d alignCoordSys(const CGeoPoint3d& o1, const CGeoVector3d& x1,
                                       const CGeoVector3d& y1, const CGeoVector3d& z1,
                                       const CGeoPoint3d& o2, const CGeoVector3d& x2,
@@ -83,6 +89,10 @@ public:
     static CGeoMatrix3d getRotateTo(const CGeoVector3d& from, const CGeoVector3d& to);
     static CGeoMatrix3d worldToPlane(const CGeoVector3d& n);
     static CGeoMatrix3d planeToWorld(const CGeoVector3d& n);
+    // worldToPlane of the plane's normal, after moving the plane's point
+    // along that normal to the world origin; planeToWorld is its inverse.
+    static CGeoMatrix3d worldToPlane(const CGeoPlane& plane);
+    static CGeoMatrix3d planeToWorld(const CGeoPlane& plane);
 
     CGeoMatrix3d& setToTranslation(const CGeoVector3d& v);
     CGeoMatrix3d& setToRotation(double angle, const CGeoVector3d& axis,
@@ -95,12 +105,16 @@ public:
     CGeoMatrix3d& setToMirroring(const CGeoVector3d& n);
     CGeoMatrix3d& setToMirroring(const CGeoPoint3d& point);
     CGeoMatrix3d& setToMirroring(const CGeoLine3d& line);
+    CGeoMatrix3d& setToMirroring(const CGeoPlane& plane);
+    CGeoMatrix3d& setToProjection(const CGeoPlane& plane, const CGeoVector3d& dir);
     CGeoMatrix3d& setToAlignCoordSys(const CGeoPoint3d& o1, const CGeoVector3d& x1,
                                      const CGeoVector3d& y1, const CGeoVector3d& z1,
                                      const CGeoPoint3d& o2, const CGeoVector3d& x2,
                                      const CGeoVector3d& y2, const CGeoVector3d& z2);
     CGeoMatrix3d& setToWorldToPlane(const CGeoVector3d& n);
     CGeoMatrix3d& setToPlaneToWorld(const CGeoVector3d& n);
+    CGeoMatrix3d& setToWorldToPlane(const CGeoPlane& plane);
+    CGeoMatrix3d& setToPlaneToWorld(const CGeoPlane& plane);
 
     // Jacobi decomposition of the (symmetric) matrix: row 0 of the identity
     // replaced by the eigenvalues in descending order / the eigenvectors as

@@ -22,6 +22,8 @@ public:
     CGeoPoint2d& operator=(const CGeoPoint2d&) = default;
     CGeoPoint2d(const CGeoPoint3d& p);  // drops z
     CGeoPoint2d& operator=(const CGeoPoint3d& p);
+    // (x, y, 0) of the plane's local frame, in world coordinates.
+    CGeoPoint3d convert3d(const CGeoPlane& plane) const;
 
     CGeoPoint2d& set(double xx, double yy) { x = xx; y = yy; return *this; }
     CGeoPoint2d& reset() { x = 0.0; y = 0.0; return *this; }

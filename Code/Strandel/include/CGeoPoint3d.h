@@ -10,6 +10,7 @@ namespace Vask {
 
 class CGeoMatrix3d;
 class CGeoLine3d;
+class CGeoPlane;
 
 class STRANDEL_API CGeoPoint3d
 {
@@ -28,6 +29,8 @@ public:
     CGeoPoint3d& set(double xx, double yy, double zz) { x = xx; y = yy; z = zz; return *this; }
     CGeoPoint3d& setToOrigin() { x = 0.0; y = 0.0; z = 0.0; return *this; }
     CGeoPoint2d convert2d() const { return CGeoPoint2d(x, y); }
+    // x and y of the point in the plane's local frame.
+    CGeoPoint2d convert2d(const CGeoPlane& plane) const;
     CGeoVector3d asVector() const { return CGeoVector3d(x, y, z); }
 
     operator double*() const { return const_cast<double*>(&x); }
@@ -78,6 +81,16 @@ public:
     bool isConllinear(const CGeoPoint3d& p1, const CGeoPoint3d& p2,
                       const CGeoTol& tol = CGeoContext::gTol) const;
 
+    // Projection along d onto the plane given by its coefficients; tol is not
+    // used. A direction parallel to the plane gives non-finite coordinates.
+    CGeoPoint3d project(const CGeoPlane& plane, const CGeoVector3d& d,
+                        const CGeoTol& tol = CGeoContext::gTol) const;
+    // Foot of the perpendicular on the plane given by its coefficients; the
+    // point itself for coefficients without a normal.
+    CGeoPoint3d orthoProject(const CGeoPlane& plane) const;
+    // Reflection in the plane given by its coefficients, or in z = 0 when
+    // (a, b, c) is shorter than the point tolerance; changes the point.
+    CGeoPoint3d& mirror(const CGeoPlane& plane, const CGeoTol& tol = CGeoContext::gTol);
     // Reflection in the line through p1 and p2; changes the point.
     CGeoPoint3d& mirror(const CGeoPoint3d& p1, const CGeoPoint3d& p2,
                         const CGeoTol& tol = CGeoContext::gTol);

@@ -7,6 +7,9 @@
 
 namespace Vask {
 
+class CGeoLineSeg2d;
+class CGeoPlane;
+
 class STRANDEL_API CGeoLineSeg3d : public CGeoLinearEnt3d
 {
     VASK_DECLARE_DYNCREATE(CGeoLineSeg3d)
@@ -35,6 +38,8 @@ public:
         return *this;
     }
 
+    // Both end points in the plane's local frame, their x and y.
+    CGeoLineSeg2d convert2d(const CGeoPlane& plane) const;
     double length() const;
     CGeoPoint3d midPoint();
     CGeoExtents3d extents();

@@ -7,6 +7,8 @@
 
 namespace Vask {
 
+class CGeoPlane;
+
 // 0 when a == b or |a - b| < tol, else 1 when a > b, else -1.
 STRANDEL_API int CompDouble(double a, double b, double tol);
 // As CompDouble, but for magnitudes below 1 the difference is also measured
@@ -41,5 +43,11 @@ STRANDEL_API bool pointFilter(std::vector<CGeoPoint3d>& points);
 
 STRANDEL_API bool pointsTo2D(const std::vector<CGeoPoint3d>& in, std::vector<CGeoPoint2d>& out);
 STRANDEL_API bool pointsTo3D(const std::vector<CGeoPoint2d>& in, std::vector<CGeoPoint3d>& out);
+// Through a plane: x and y in the plane's local frame, and back from (x, y, 0)
+// of that frame to world coordinates.
+STRANDEL_API bool pointsTo2D(const std::vector<CGeoPoint3d>& in, const CGeoPlane& plane,
+                             std::vector<CGeoPoint2d>& out);
+STRANDEL_API bool pointsTo3D(const std::vector<CGeoPoint2d>& in, const CGeoPlane& plane,
+                             std::vector<CGeoPoint3d>& out);
 
 } // namespace Vask
