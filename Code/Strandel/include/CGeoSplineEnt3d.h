@@ -15,6 +15,8 @@
 
 namespace Vask {
 
+class CGeoPolyline3d;
+
 // A curve is closed when its first and last control points are equal within
 // the global tolerance (an empty or one-point curve counts as closed).
 // Closing appends a copy of the first point; segment k joins points k, k + 1.
@@ -93,6 +95,10 @@ public:
     // The control points without repeated consecutive points (the last of a
     // run stays), closed again when this curve is closed.
     std::vector<CGeoPoint3d> mergeCoincidencePoints(const CGeoTol& tol = CGeoContext::gTol) const;
+    // The same two cleanings as new polylines (CGeoPolyline3d.h); the curve
+    // is not changed.
+    CGeoPolyline3d mergeConllinear(const CGeoTol& tol = CGeoContext::gTol) const;
+    CGeoPolyline3d mergeCoincidencePnt(const CGeoTol& tol = CGeoContext::gTol) const;
     // In place: drops each point whose plan position equals its successor's
     // (cyclically); the curve is not closed again.
     void mergeCoincidencePnt2D(const CGeoTol& tol = CGeoContext::gTol);
