@@ -37,8 +37,8 @@ public:
     Ncad::ErrorStatus copyFrom(const VyRxObject* other) override;
 
     int isPersistent() const override;
-    DbObjectId id() const override;
-    DrawableType drawableType() const override;
+    DbObjectId id() override;
+    DrawableType drawableType() override;
     void setGsNode(QnGsNode* node) override;
     QnGsNode* gsNode() const override;
     int RolloverHit(unsigned long, unsigned long, int) override;

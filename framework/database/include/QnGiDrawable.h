@@ -25,8 +25,8 @@ public:
     ~QnGiDrawable() override;
 
     virtual int isPersistent() const;
-    virtual DbObjectId id() const;
-    virtual DrawableType drawableType() const;
+    virtual DbObjectId id();
+    virtual DrawableType drawableType();
     virtual void setGsNode(QnGsNode* node) = 0;
     virtual QnGsNode* gsNode() const = 0;
     virtual int RolloverHit(unsigned long, unsigned long, int);

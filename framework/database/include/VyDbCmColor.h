@@ -21,7 +21,8 @@ public:
     explicit VyDbCmColor(unsigned long& rgb);
     VyDbCmColor(const VyDbCmColor& other);
     VyDbCmColor& operator=(const VyDbCmColor& other);
-    virtual ~VyDbCmColor();
+    // Not virtual: the colour's only virtual operation is colorNameForDisplay.
+    ~VyDbCmColor();
 
     // Colours compare by red, green and blue only.
     bool operator==(const VyDbCmColor& other) const;

@@ -141,8 +141,6 @@ protected:
     Ncad::ErrorStatus readTableFields(QnDbFiler* filer);
     // The first record whose name equals name ignoring case, or null.
     VyDbSymbolTableRecord* findByName(const wchar_t* name) const;
-    // Answers whether a record is of the class this table keeps.
-    virtual bool acceptsRecord(const VyDbSymbolTableRecord* record) const;
 
     WqArray<VyDbSymbolTableRecord*> m_records;
     std::map<DbObjectId, VyDbSymbolTableRecord*> m_byId;

@@ -82,12 +82,12 @@ int QnDbObject::isPersistent() const
     return 1;
 }
 
-DbObjectId QnDbObject::id() const
+DbObjectId QnDbObject::id()
 {
     return DbObjectId();
 }
 
-QnGiDrawable::DrawableType QnDbObject::drawableType() const
+QnGiDrawable::DrawableType QnDbObject::drawableType()
 {
     return kGeometry;
 }

@@ -13,12 +13,12 @@ int QnGiDrawable::isPersistent() const
     return 0;
 }
 
-DbObjectId QnGiDrawable::id() const
+DbObjectId QnGiDrawable::id()
 {
     return DbObjectId();
 }
 
-QnGiDrawable::DrawableType QnGiDrawable::drawableType() const
+QnGiDrawable::DrawableType QnGiDrawable::drawableType()
 {
     return kGeometry;
 }

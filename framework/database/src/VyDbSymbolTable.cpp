@@ -243,11 +243,6 @@ void VyDbSymbolTable::ClearArrayNoFree()
     m_byId.clear();
 }
 
-bool VyDbSymbolTable::acceptsRecord(const VyDbSymbolTableRecord*) const
-{
-    return true;
-}
-
 VyDbSymbolTableRecord* VyDbSymbolTable::findByName(const wchar_t* name) const
 {
     if (!name)
@@ -414,7 +409,7 @@ Ncad::ErrorStatus VyDbSymbolTable::readTableFields(QnDbFiler* filer)
         if (WqNewObject(made, className) != Ncad::eOk || !made)
             return Ncad::eUnknownClass;
         VyDbSymbolTableRecord* record = VyDbSymbolTableRecord::cast(made);
-        if (!record || !acceptsRecord(record)) {
+        if (!record) {
             delete made;
             return Ncad::eUnknownClass;
         }
