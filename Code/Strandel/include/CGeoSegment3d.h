@@ -9,6 +9,7 @@ namespace Vask {
 
 class CGeoLineSeg2d;
 class CGeoPlane;
+class CGeoPolyline3d;
 
 class STRANDEL_API CGeoLineSeg3d : public CGeoLinearEnt3d
 {
@@ -40,6 +41,13 @@ public:
 
     // Both end points in the plane's local frame, their x and y.
     CGeoLineSeg2d convert2d(const CGeoPlane& plane) const;
+    // The plan view: from (start.x, start.y) to (end.x, end.y) (CGeoLine2d.h).
+    CGeoLineSeg2d convert2d() const;
+    // An open polyline (CGeoPolyline3d.h) through the points that cut the
+    // segment into n equal parts, n = the 3D length (in3d) or the plan length
+    // over `step`, rounded half up; just the two ends for n <= 1. Empty for a
+    // step not above the point tolerance of tol.
+    CGeoPolyline3d convert(double step, bool in3d, const CGeoTol& tol = CGeoContext::gTol) const;
     double length() const;
     CGeoPoint3d midPoint();
     CGeoExtents3d extents();
