@@ -200,6 +200,18 @@ TEST_F(ObjectTest, GraphicsNodesAreKeyedByTheDatabaseViewName)
     EXPECT_EQ(obj->DeleteGsNode(first), 1);
     EXPECT_EQ(deaths, 1);
 
+    // Storing null empties the entry but keeps it: removing it still
+    // answers 1 and deletes nothing.
+    CString sideName(L"SIDE");
+    obj->setGsNode(nullptr);
+    EXPECT_EQ(obj->gsNode(), nullptr);
+    EXPECT_EQ(obj->DeleteGsNode(sideName), 1);
+    EXPECT_EQ(deaths, 1);
+    EXPECT_EQ(obj->DeleteGsNode(sideName), 0);
+    delete b;
+    deaths = 0;
+    obj->setGsNode(b = new FakeNode(&deaths));
+
     obj->assertWriteEnabled();
     EXPECT_EQ(b->geometryChanged, 1);
 }

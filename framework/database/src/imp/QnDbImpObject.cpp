@@ -347,15 +347,9 @@ void QnDbImpObject::setGsNode(QnGsNode* node)
     const CString* view = currentViewName();
     if (!view)
         return;
-    auto it = m_nodes.find(*view);
-    if (node) {
-        if (it == m_nodes.end())
-            m_nodes.emplace(*view, node);
-        else
-            it->second = node;
-    } else if (it != m_nodes.end()) {
-        m_nodes.erase(it);
-    }
+    // A null node empties the entry; the entry itself stays until
+    // DeleteGsNode removes it.
+    m_nodes[*view] = node;
     passChangeToNodes();
 }
 
