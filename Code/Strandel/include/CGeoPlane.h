@@ -16,6 +16,7 @@ namespace Vask {
 class CGeoLinearEnt3d;
 class CGeoLine3d;
 class CGeoLineSeg3d;
+class CGeoPolyline3d;
 
 // A flat entity. The plane is kept in three redundant forms at once: the
 // reference point (`origin`) with a normal, the coefficients of
@@ -82,6 +83,11 @@ public:
     // two are not parallel, also when the result is false because the
     // crossing lies outside the entity's reach.
     bool intersectWith(const CGeoLinearEnt3d& e, CGeoPoint3d& point,
+                       const CGeoTol& tol = CGeoContext::gTol) const;
+    // The crossings of the polyline's stored segments (vertex i to i + 1; no
+    // closing segment is added), in order; a vertex lying on the entity comes
+    // once from each segment it bounds. True when there is any.
+    bool intersectWith(const CGeoPolyline3d& polyline, std::vector<CGeoPoint3d>& points,
                        const CGeoTol& tol = CGeoContext::gTol) const;
     // The intersection line of two planar entities; `line` is written as soon
     // as the planes are found not to be parallel.

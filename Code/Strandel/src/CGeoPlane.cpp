@@ -1,5 +1,6 @@
 #include "CGeoPlane.h"
 #include "CGeoLine3d.h"
+#include "CGeoPolyline3d.h"
 #include "CGeoSegment3d.h"
 
 #include <algorithm>
@@ -237,6 +238,19 @@ bool CGeoPlanarEnt::crossing(const CGeoLinearEnt3d& e, CGeoPoint3d& point, const
 bool CGeoPlanarEnt::intersectWith(const CGeoLinearEnt3d& e, CGeoPoint3d& point, const CGeoTol& tol) const
 {
     return crossing(e, point, tol);
+}
+
+bool CGeoPlanarEnt::intersectWith(const CGeoPolyline3d& polyline, std::vector<CGeoPoint3d>& points,
+                                  const CGeoTol& tol) const
+{
+    points.clear();
+    const std::vector<CGeoPoint3d> v = polyline.controlPoints();
+    for (size_t i = 0; i + 1 < v.size(); ++i) {
+        CGeoPoint3d p;
+        if (crossing(CGeoLineSeg3d(v[i], v[i + 1]), p, tol))
+            points.push_back(p);
+    }
+    return !points.empty();
 }
 
 bool CGeoPlanarEnt::commonLine(const CGeoPlanarEnt& other, CGeoLine3d& line, bool& written,

@@ -2,6 +2,7 @@
 // relations and intersections with straight entities and with other planes.
 #include "CGeoPlane.h"
 #include "CGeoLine3d.h"
+#include "CGeoPolyline3d.h"
 #include "CGeoRay3d.h"
 #include "CGeoSegment3d.h"
 
@@ -517,6 +518,33 @@ TEST(PlaneLinear, ParallelPerpendicularAndCoplanar)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(pl.ubietyAbout(*c.e), c.want);
     }
+}
+
+TEST(PlaneLinear, PolylineCrossings)
+{
+    const CGeoPlane pl(P(0, 0, 0), V(0, 0, 1));
+    std::vector<P> out(3, P(9, 9, 9));
+
+    // A vertex in the plane is reported once by each segment it bounds.
+    EXPECT_TRUE(pl.intersectWith(CGeoPolyline3d(std::vector<P>{P(0, 0, -1), P(0, 0, 0), P(0, 0, 1), P(2, 0, 1),
+                                                               P(2, 0, -3)}),
+                                 out));
+    ASSERT_EQ(out.size(), 3u);
+    expectPoint(out[0], P(0, 0, 0));
+    expectPoint(out[1], P(0, 0, 0));
+    expectPoint(out[2], P(2, 0, 0));
+
+    // No closing segment from the last vertex back to the first.
+    EXPECT_TRUE(pl.intersectWith(CGeoPolyline3d(std::vector<P>{P(0, 0, 1), P(1, 0, 1), P(1, 0, -1)}), out));
+    ASSERT_EQ(out.size(), 1u);
+    expectPoint(out[0], P(1, 0, 0));
+
+    // Nothing crosses: the list is emptied.
+    EXPECT_FALSE(pl.intersectWith(CGeoPolyline3d(std::vector<P>{P(0, 0, 1), P(1, 0, 2), P(1, 5, 1)}), out));
+    EXPECT_TRUE(out.empty());
+    out.assign(2, P());
+    EXPECT_FALSE(pl.intersectWith(CGeoPolyline3d(), out));
+    EXPECT_TRUE(out.empty());
 }
 
 // ---------------------------------------------------------------------------
