@@ -26,8 +26,8 @@ class CGeoPolyline3d;
 // Distances are always measured with the reference point and the normal,
 // |(p - origin) . N| / |N|; the normal need not have unit length. An entity
 // whose normal is the zero vector is invalid: it answers false to every
-// relation and intersection, and its distances are those from its reference
-// point.
+// relation and intersection, GEO_UBIETY_NONE to every position question, and
+// its distances are those from its reference point.
 class STRANDEL_API CGeoPlanarEnt : public CGeoSurface
 {
 public:

@@ -298,6 +298,8 @@ bool CGeoPlanarEnt::intersectWith(const CGeoPlanarEnt& other, CGeoLineSeg3d& seg
 
 _Geo_Ubiety_Enum CGeoPlanarEnt::ubietyAbout(const CGeoLinearEnt3d& e, const CGeoTol& tol) const
 {
+    if (m_normal.lengthSqrd() == 0.0)
+        return GEO_UBIETY_NONE;
     if (isUnboundedPlane()) {
         if (isParallelTo(e, tol))
             return distanceTo(startOf(e)) < tol.equalPoint() ? GEO_UBIETY_COPLANAR : GEO_UBIETY_PARALLEL;
@@ -310,6 +312,8 @@ _Geo_Ubiety_Enum CGeoPlanarEnt::ubietyAbout(const CGeoLinearEnt3d& e, const CGeo
 
 _Geo_Ubiety_Enum CGeoPlanarEnt::ubietyAbout(const CGeoPlanarEnt& other, const CGeoTol& tol) const
 {
+    if (m_normal.lengthSqrd() == 0.0 || other.m_normal.lengthSqrd() == 0.0)
+        return GEO_UBIETY_NONE;
     if (isParallelTo(other, tol))
         return distanceTo(other.m_origin) < tol.equalPoint() ? GEO_UBIETY_COPLANAR : GEO_UBIETY_PARALLEL;
     // Unbounded planes that are not parallel always meet.

@@ -188,6 +188,9 @@ TEST(Plane, DegenerateSettersGiveAnInvalidPlane)
         CGeoLine3d l;
         EXPECT_FALSE(pl->intersectWith(CGeoPlane::kXYPlane, l));
         EXPECT_FALSE(std::isnan(pl->distanceTo(P(1, 1, 1))));
+        EXPECT_EQ(pl->ubietyAbout(CGeoLine3d(P(0, 0, -1), P(0, 0, 1))), GEO_UBIETY_NONE);
+        EXPECT_EQ(pl->ubietyAbout(CGeoPlane::kXYPlane), GEO_UBIETY_NONE);
+        EXPECT_EQ(CGeoPlane::kXYPlane.ubietyAbout(*pl), GEO_UBIETY_NONE);
     }
     // Collinear but well separated points: the normal exists only as zero.
     EXPECT_FALSE(CGeoPlane(P(0, 0, 0), P(1, 0, 0), P(2, 1e-13, 0)).isValid());
