@@ -214,6 +214,9 @@ TEST_F(ObjectTest, GraphicsNodesAreKeyedByTheDatabaseViewName)
 
     obj->assertWriteEnabled();
     EXPECT_EQ(b->geometryChanged, 1);
+    // The node counts into this frame: remove it before the frame ends.
+    EXPECT_EQ(obj->DeleteGsNode(sideName), 1);
+    EXPECT_EQ(deaths, 1);
 }
 
 TEST_F(ObjectTest, BaseStreamRefusesNewerVersionsAndReadsVersionOneWithoutExtendedData)
