@@ -27,6 +27,8 @@ public:
     CGeoPolyline3d(const std::vector<CGeoPoint3d>& points);
     ~CGeoPolyline3d() override = default;
 
+    // Assignment from any control-point curve copies its points.
+    using CGeoSplineEnt3d::operator=;
     CGeoPolyline3d& operator=(const CGeoPolyline3d& other);
     CGeoPolyline3d& operator=(const std::vector<CGeoPoint3d>& points);
 

@@ -67,6 +67,9 @@ TEST(Polyline3dModel, ConstructionAssignmentAndHeights)
     expectPoints(c.controlPoints(), pts);
     c = std::vector<P>{P(7, 7, 7)};
     expectPoints(c.controlPoints(), {P(7, 7, 7)});
+    const CGeoSplineEnt3d& curve = a;
+    c = curve;
+    expectPoints(c.controlPoints(), pts);
     // Copies are deep.
     b.setControlPointAt(0, P(9, 9, 9));
     expectPoint(a.startPoint(), P(1, 2, 3));
