@@ -57,68 +57,50 @@ std::string formatDouble(double value, int precision)
     return buf;
 }
 
-bool parseDouble(const std::string &text, double &value)
+namespace {
+
+// Runs one C-library conversion (called as convert(start, &end)) over the
+// whole text: leading and trailing blanks are allowed, anything else, an
+// empty text or an out-of-range value fails and leaves value untouched.
+template <typename Str, typename T, typename Convert>
+bool parseWhole(const Str &text, T &value, Convert convert)
 {
-    const char *s = text.c_str();
-    while (isBlank(*s))
+    using Char = typename Str::value_type;
+    const Char *s = text.c_str();
+    while (isBlank(static_cast<int>(*s)))
         ++s;
     if (!*s)
         return false;
-    char *end = nullptr;
+    Char *end = nullptr;
     errno = 0;
-    double v = strtod_l(s, &end, cLocale());
+    auto v = convert(s, &end);
     if (end == s || errno == ERANGE || !onlyBlanks(text, static_cast<size_t>(end - text.c_str())))
         return false;
-    value = v;
+    value = static_cast<T>(v);
     return true;
+}
+
+} // namespace
+
+bool parseDouble(const std::string &text, double &value)
+{
+    return parseWhole(text, value, [](const char *s, char **e) { return strtod_l(s, e, cLocale()); });
 }
 
 bool parseInt64(const std::string &text, int64_t &value)
 {
-    const char *s = text.c_str();
-    while (isBlank(*s))
-        ++s;
-    if (!*s)
-        return false;
-    char *end = nullptr;
-    errno = 0;
-    long long v = strtoll_l(s, &end, 10, cLocale());
-    if (end == s || errno == ERANGE || !onlyBlanks(text, static_cast<size_t>(end - text.c_str())))
-        return false;
-    value = static_cast<int64_t>(v);
-    return true;
+    return parseWhole(text, value, [](const char *s, char **e) { return strtoll_l(s, e, 10, cLocale()); });
 }
 
 bool parseDoubleW(const std::wstring &text, double &value)
 {
-    const wchar_t *s = text.c_str();
-    while (isBlank(static_cast<int>(*s)))
-        ++s;
-    if (!*s)
-        return false;
-    wchar_t *end = nullptr;
-    errno = 0;
-    double v = wcstod_l(s, &end, cLocale());
-    if (end == s || errno == ERANGE || !onlyBlanks(text, static_cast<size_t>(end - text.c_str())))
-        return false;
-    value = v;
-    return true;
+    return parseWhole(text, value, [](const wchar_t *s, wchar_t **e) { return wcstod_l(s, e, cLocale()); });
 }
 
 bool parseInt64W(const std::wstring &text, int64_t &value)
 {
-    const wchar_t *s = text.c_str();
-    while (isBlank(static_cast<int>(*s)))
-        ++s;
-    if (!*s)
-        return false;
-    wchar_t *end = nullptr;
-    errno = 0;
-    long long v = wcstoll_l(s, &end, 10, cLocale());
-    if (end == s || errno == ERANGE || !onlyBlanks(text, static_cast<size_t>(end - text.c_str())))
-        return false;
-    value = static_cast<int64_t>(v);
-    return true;
+    return parseWhole(text, value,
+                      [](const wchar_t *s, wchar_t **e) { return wcstoll_l(s, e, 10, cLocale()); });
 }
 
 int c_vsnprintf(char *buf, size_t n, const char *fmt, va_list ap)
