@@ -30,7 +30,8 @@ ORVANDELIX_API Ncad::ErrorStatus cDeldDbGet(DbObjectIdArray& ids);
 
 // Registers (and removes) the descriptors of the object model's classes:
 // drawable, object, entity, reactors, symbol tables and records, layer and
-// block tables, block reference, database and host services, in parent
-// order. Run after the run-time class registry is initialised.
+// block tables, block reference, filers, dictionaries, xrecords and the
+// drawing interfaces, in parent order. The database class is not among
+// them. Run after the run-time class registry is initialised.
 ORVANDELIX_API void vydbRxInitObjectModel();
 ORVANDELIX_API void vydbRxUninitObjectModel();

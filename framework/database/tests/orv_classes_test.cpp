@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "QnDbObjectReactor.h"
 #include "VyDbOpen.h"
 #include "vyplat/Text.h"
 #include "VyRxClass.h"
@@ -57,4 +58,60 @@ TEST(OrvandelixClasses, ObjectModelRegistersEveryClassWithItsParent)
             delete obj;
         }
     }
+}
+
+// Registration values of the object model's own classes: the abstract ones
+// with zeros, the creatable ones with versions 29 and 6, flags 3071, their
+// own name and an owner name of two double quotes. The database class is
+// left to whoever wants it: start-up does not register it.
+TEST(OrvandelixClasses, RegistrationValuesOfTheObjectModel)
+{
+    if (!vyrxSysRegistry()->at(L"ClassDictionary"))
+        vyRxClassInitialize();
+    vydbRxInitObjectModel();
+
+    struct Case {
+        const wchar_t* name;
+        const wchar_t* parent;
+        bool creatable;
+    } cases[] = {
+        {L"QnGiDrawable", L"VyRxObject", false},
+        {L"QnDbObject", L"QnGiDrawable", false},
+        {L"QnDbEntity", L"QnDbObject", false},
+        {L"VyDbSymbolTable", L"QnDbObject", false},
+        {L"VyDbSymbolTableRecord", L"QnDbObject", false},
+        {L"VyDbBlockReference", L"QnDbEntity", false},
+        {L"VyDbLayerTable", L"VyDbSymbolTable", true},
+        {L"VyDbLayerTableRecord", L"VyDbSymbolTableRecord", true},
+        {L"VyDbBlockTable", L"VyDbSymbolTable", true},
+        {L"VyDbBlockTableRecord", L"VyDbSymbolTableRecord", true},
+        {L"VyDbDatabaseReactor", L"VyRxObject", true},
+        {L"QnDbObjectReactor", L"VyRxObject", true},
+        {L"QnDbEntityReactor", L"QnDbObjectReactor", true},
+        {L"VyEditorReactor", L"VyRxEventReactor", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(vyplat::wideToUtf8(c.name));
+        VyRxClass* cls = registered(c.name);
+        ASSERT_NE(cls, nullptr);
+        ASSERT_NE(cls->parent(), nullptr);
+        EXPECT_STREQ(cls->parent()->name(), c.parent);
+        int32_t version = -1;
+        int32_t maintenance = -1;
+        cls->getClassVersion(version, maintenance);
+        EXPECT_EQ(version, c.creatable ? 29 : 0);
+        EXPECT_EQ(maintenance, c.creatable ? 6 : 0);
+        EXPECT_EQ(cls->flags(), c.creatable ? 3071u : 0u);
+        if (c.creatable) {
+            EXPECT_STREQ(cls->registrationName(), c.name);
+            EXPECT_STREQ(cls->ownerName(), L"\"\"");
+        }
+    }
+
+    VyRxObject* made = nullptr;
+    ASSERT_EQ(WqNewObject(made, L"QnDbEntityReactor"), 0);
+    EXPECT_NE(QnDbObjectReactor::cast(made), nullptr);
+    delete made;
+
+    EXPECT_EQ(registered(L"VyDbDatabase"), nullptr);
 }
