@@ -1,30 +1,14 @@
 // Extended-data records: one result-buffer chain held and filed.
 #include "QnDbXrecord.h"
 
-#include <cwchar>
-#include <string>
-
 #include "QnDbFiler.h"
 #include "QnDbImpObject.h"
 #include "VyRxClass.h"
-#include "vyplat/Text.h"
+#include "resbuf_internal.h"
 
 namespace {
 
 constexpr int16_t kXrecordVersion = 1;
-
-// UTF-16 units of a text, terminator included.
-uint32_t utf16UnitsWithTerminator(const wchar_t* text)
-{
-    return static_cast<uint32_t>(vyplat::wideToUtf16le(text ? text : L"").size() / 2 + 1);
-}
-
-wchar_t* duplicate(const std::wstring& text)
-{
-    wchar_t* copy = new wchar_t[text.size() + 1];
-    std::wmemcpy(copy, text.c_str(), text.size() + 1);
-    return copy;
-}
 
 } // namespace
 
@@ -73,30 +57,7 @@ Ncad::ErrorStatus VyDbXrecord::fileOutFields(QnDbFiler* filer) const
     if (es != Ncad::eOk)
         return es;
     filer->writeInt16(m_count);
-    for (const resbuf* p = m_chain; p; p = p->next) {
-        filer->writeInt16(p->type);
-        switch (p->type) {
-        case kResbufShort:
-            filer->writeInt32(static_cast<int32_t>(p->value.shortValue));
-            break;
-        case kResbufText: {
-            const wchar_t* text = p->value.text ? p->value.text : L"";
-            filer->writeUInt32(utf16UnitsWithTerminator(text));
-            filer->writeString(text);
-            break;
-        }
-        case kResbufPoint:
-            filer->writeDouble(p->value.point[0]);
-            filer->writeDouble(p->value.point[1]);
-            filer->writeDouble(p->value.point[2]);
-            break;
-        case kResbufLong:
-            filer->writeInt32(p->value.longValue);
-            break;
-        default:
-            break;
-        }
-    }
+    vyrb::writeNodes(filer, m_chain, vyrb::TextLength::kUtf16Units);
     return filer->filerStatus();
 }
 
@@ -123,65 +84,10 @@ Ncad::ErrorStatus VyDbXrecord::fileInFields(QnDbFiler* filer)
         return filer->filerStatus();
     if (count <= 0)
         return Ncad::eOk;
-    // Each node takes at least its code word.
-    if (!filer->checkCount(static_cast<uint64_t>(count), 2, kMaxNodes))
-        return filer->filerStatus();
-
     // The new chain replaces the held one only when it was read whole.
-    resbuf* head = nullptr;
-    resbuf* tail = nullptr;
-    for (int i = 0; i < count; ++i) {
-        int16_t code = 0;
-        filer->readInt16(&code);
-        if (filer->filerStatus() != Ncad::eOk)
-            break;
-        resbuf* rb = acutNewRb(code);
-        if (!rb) {
-            filer->setFilerStatus(Ncad::eStreamTooLarge);
-            break;
-        }
-        switch (code) {
-        case kResbufShort: {
-            int32_t v = 0;
-            filer->readInt32(&v);
-            rb->value.shortValue = static_cast<int16_t>(v);
-            break;
-        }
-        case kResbufText: {
-            // The announced length is advisory: the text is read whole
-            // into a buffer of its own size.
-            uint32_t announced = 0;
-            filer->readUInt32(&announced);
-            std::wstring text;
-            filer->readString(text);
-            if (filer->filerStatus() == Ncad::eOk)
-                rb->value.text = duplicate(text);
-            break;
-        }
-        case kResbufPoint:
-            filer->readDouble(&rb->value.point[0]);
-            filer->readDouble(&rb->value.point[1]);
-            filer->readDouble(&rb->value.point[2]);
-            break;
-        case kResbufLong:
-            filer->readInt32(&rb->value.longValue);
-            break;
-        default:
-            break;
-        }
-        if (tail)
-            tail->next = rb;
-        else
-            head = rb;
-        tail = rb;
-        if (filer->filerStatus() != Ncad::eOk)
-            break;
-    }
-    es = filer->filerStatus();
-    if (es != Ncad::eOk) {
-        acutRelRb(head);
-        return es;
-    }
+    resbuf* head = vyrb::readNodes(filer, count);
+    if (!head)
+        return filer->filerStatus();
     clearChain();
     m_chain = head;
     m_count = count;

@@ -132,4 +132,42 @@ TEST_F(XDataTest, OversizedCountsInTheBlockAreRefused)
     }
 }
 
+TEST_F(XDataTest, ValueFreeCodesAreFiledAsTheirCodeAloneAndNeverMatchAnUpdate)
+{
+    TestObject object;
+    resbuf* values = acutBuildList(5010, 7, 0);
+    values->next = acutNewRb(42);
+    storeXData(object, L"A", values);
+    Bytes bytes = streamOf(object);
+    const size_t block = 2 + 12 + 2;
+    // ... 5010 with its Int32, then code 42 with no value, then the tail.
+    const Bytes last = {0x92, 0x13, 0x07, 0x00, 0x00, 0x00, 42, 0x00};
+    ASSERT_EQ(bytes.size(), block + 2 + 12 + 2 + 6 + 12 + last.size() + 16);
+    EXPECT_EQ(Bytes(bytes.end() - 16 - long(last.size()), bytes.end() - 16), last);
+
+    TestObject back;
+    ASSERT_EQ(readInto(back, bytes), Ncad::eOk);
+    std::vector<int> codes;
+    for (const resbuf* p = back.xData(L"A"); p; p = p->next)
+        codes.push_back(p->type);
+    EXPECT_EQ(codes, (std::vector<int>{5010, 42}));
+
+    // An update starting at a value-free code finds no node to replace, even
+    // though the stored chain holds one of the same code.
+    resbuf* update = acutNewRb(42);
+    EXPECT_EQ(back.setXData(update), Ncad::eNotApplicable);
+    acutRelRb(update);
+    // One starting at an equal value replaces the stored nodes from there on;
+    // the detached nodes are the caller's, who got them from xData.
+    resbuf* detached = back.xData(L"A");
+    update = acutBuildList(5010, 7, 5003, 9, 0);
+    EXPECT_EQ(back.setXData(update), Ncad::eOk);
+    acutRelRb(update);
+    acutRelRb(detached);
+    codes.clear();
+    for (const resbuf* p = back.xData(L"A"); p; p = p->next)
+        codes.push_back(p->type);
+    EXPECT_EQ(codes, (std::vector<int>{5010, 5003}));
+}
+
 } // namespace

@@ -6,21 +6,15 @@
 #include <cstring>
 #include <cwchar>
 #include <new>
+#include <string>
+
+#include "QnDbFiler.h"
+#include "resbuf_internal.h"
+#include "vyplat/Text.h"
 
 namespace {
 
 std::atomic<VyAppNameFieldProvider> g_appNameProvider{nullptr};
-
-wchar_t* duplicate(const wchar_t* text)
-{
-    if (!text)
-        return nullptr;
-    size_t n = std::wcslen(text);
-    wchar_t* copy = new (std::nothrow) wchar_t[n + 1];
-    if (copy)
-        std::wmemcpy(copy, text, n + 1);
-    return copy;
-}
 
 bool isKnownCode(int code)
 {
@@ -173,7 +167,7 @@ resbuf* vyCopyRbChain(const resbuf* chain)
         switch (p->type) {
         case kResbufShort: rb->value.shortValue = p->value.shortValue; break;
         case kResbufLong: rb->value.longValue = p->value.longValue; break;
-        case kResbufText: rb->value.text = duplicate(p->value.text); break;
+        case kResbufText: rb->value.text = vyrb::duplicateText(p->value.text); break;
         case kResbufPoint:
             rb->value.point[0] = p->value.point[0];
             rb->value.point[1] = p->value.point[1];
@@ -192,30 +186,143 @@ resbuf* vyCopyRbChain(const resbuf* chain)
 
 bool vyRbChainsEqual(const resbuf* a, const resbuf* b)
 {
-    for (; a && b; a = a->next, b = b->next) {
-        if (a->type != b->type)
+    for (; a && b; a = a->next, b = b->next)
+        if (!vyrb::sameNode(a, b))
             return false;
-        switch (a->type) {
+    return a == nullptr && b == nullptr;
+}
+
+// ---- chains inside the library ---------------------------------------------
+
+namespace vyrb {
+
+bool sameNode(const resbuf* a, const resbuf* b)
+{
+    if (a->type != b->type)
+        return false;
+    switch (a->type) {
+    case kResbufShort:
+        return a->value.shortValue == b->value.shortValue;
+    case kResbufLong:
+        return a->value.longValue == b->value.longValue;
+    case kResbufText:
+        if (!a->value.text || !b->value.text)
+            return a->value.text == b->value.text;
+        return std::wcscmp(a->value.text, b->value.text) == 0;
+    case kResbufPoint:
+        for (int i = 0; i < 3; ++i)
+            if (a->value.point[i] != b->value.point[i])
+                return false;
+        return true;
+    default:
+        return true;
+    }
+}
+
+wchar_t* duplicateText(const wchar_t* text)
+{
+    if (!text)
+        return nullptr;
+    size_t n = std::wcslen(text);
+    wchar_t* copy = new (std::nothrow) wchar_t[n + 1];
+    if (copy)
+        std::wmemcpy(copy, text, n + 1);
+    return copy;
+}
+
+void writeNodes(QnDbFiler* filer, const resbuf* chain, TextLength length)
+{
+    for (const resbuf* p = chain; p; p = p->next) {
+        filer->writeInt16(p->type);
+        switch (p->type) {
         case kResbufShort:
-            if (a->value.shortValue != b->value.shortValue) return false;
+            filer->writeInt32(static_cast<int32_t>(p->value.shortValue));
+            break;
+        case kResbufText: {
+            const wchar_t* text = p->value.text ? p->value.text : L"";
+            const size_t units = length == TextLength::kUtf16Units
+                                     ? vyplat::wideToUtf16le(text).size() / 2
+                                     : std::wcslen(text);
+            filer->writeUInt32(static_cast<uint32_t>(units + 1));
+            filer->writeString(text);
+            break;
+        }
+        case kResbufPoint:
+            filer->writeDouble(p->value.point[0]);
+            filer->writeDouble(p->value.point[1]);
+            filer->writeDouble(p->value.point[2]);
             break;
         case kResbufLong:
-            if (a->value.longValue != b->value.longValue) return false;
-            break;
-        case kResbufText:
-            if (!a->value.text || !b->value.text) {
-                if (a->value.text != b->value.text) return false;
-            } else if (std::wcscmp(a->value.text, b->value.text) != 0) {
-                return false;
-            }
-            break;
-        case kResbufPoint:
-            for (int i = 0; i < 3; ++i)
-                if (a->value.point[i] != b->value.point[i]) return false;
+            filer->writeInt32(p->value.longValue);
             break;
         default:
             break;
         }
     }
-    return a == nullptr && b == nullptr;
 }
+
+resbuf* readNodes(QnDbFiler* filer, int16_t count)
+{
+    if (count <= 0)
+        return nullptr;
+    // Each node takes at least its code word.
+    if (!filer->checkCount(static_cast<uint64_t>(count), 2, INT16_MAX))
+        return nullptr;
+    resbuf* head = nullptr;
+    resbuf* tail = nullptr;
+    for (int i = 0; i < count; ++i) {
+        int16_t code = 0;
+        filer->readInt16(&code);
+        if (filer->filerStatus() != Ncad::eOk)
+            break;
+        resbuf* rb = acutNewRb(code);
+        if (!rb) {
+            filer->setFilerStatus(Ncad::eStreamTooLarge);
+            break;
+        }
+        if (tail)
+            tail->next = rb;
+        else
+            head = rb;
+        tail = rb;
+        switch (code) {
+        case kResbufShort: {
+            int32_t v = 0;
+            filer->readInt32(&v);
+            rb->value.shortValue = static_cast<int16_t>(v);
+            break;
+        }
+        case kResbufText: {
+            uint32_t announced = 0;
+            filer->readUInt32(&announced);
+            std::wstring text;
+            filer->readString(text);
+            if (filer->filerStatus() == Ncad::eOk) {
+                rb->value.text = duplicateText(text.c_str());
+                if (!rb->value.text)
+                    filer->setFilerStatus(Ncad::eStreamTooLarge);
+            }
+            break;
+        }
+        case kResbufPoint:
+            filer->readDouble(&rb->value.point[0]);
+            filer->readDouble(&rb->value.point[1]);
+            filer->readDouble(&rb->value.point[2]);
+            break;
+        case kResbufLong:
+            filer->readInt32(&rb->value.longValue);
+            break;
+        default:
+            break;
+        }
+        if (filer->filerStatus() != Ncad::eOk)
+            break;
+    }
+    if (filer->filerStatus() != Ncad::eOk) {
+        acutRelRb(head);
+        return nullptr;
+    }
+    return head;
+}
+
+} // namespace vyrb

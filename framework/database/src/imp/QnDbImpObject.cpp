@@ -10,82 +10,21 @@
 #include "QnGsNode.h"
 #include "VyDbDatabase.h"
 #include "resbuf.h"
+#include "resbuf_internal.h"
 
 namespace {
 
-constexpr int16_t kRbShort = 5003;
-constexpr int16_t kRbText = 5005;
-constexpr int16_t kRbPoint = 5009;
-constexpr int16_t kRbLong = 5010;
 constexpr size_t kAppNameChars = 132;
 
-wchar_t* duplicateText(const wchar_t* text)
-{
-    if (!text)
-        return nullptr;
-    const size_t n = std::wcslen(text);
-    wchar_t* copy = new wchar_t[n + 1];
-    std::wmemcpy(copy, text, n + 1);
-    return copy;
-}
-
-// One new buffer carrying the code and, for the known codes, the value.
-resbuf* copyBuffer(const resbuf* src)
-{
-    resbuf* rb = acutNewRb(src->type);
-    switch (src->type) {
-    case kRbShort:
-        rb->value.shortValue = src->value.shortValue;
-        break;
-    case kRbText:
-        rb->value.text = duplicateText(src->value.text);
-        break;
-    case kRbPoint:
-        rb->value.point[0] = src->value.point[0];
-        rb->value.point[1] = src->value.point[1];
-        rb->value.point[2] = src->value.point[2];
-        break;
-    case kRbLong:
-        rb->value.longValue = src->value.longValue;
-        break;
-    default:
-        break;
-    }
-    return rb;
-}
-
-resbuf* copyChain(const resbuf* chain)
-{
-    resbuf* head = nullptr;
-    resbuf* tail = nullptr;
-    for (const resbuf* p = chain; p; p = p->next) {
-        resbuf* rb = copyBuffer(p);
-        if (tail)
-            tail->next = rb;
-        else
-            head = rb;
-        tail = rb;
-    }
-    return head;
-}
-
+// Nodes that setXData may match: the known codes, compared by value.
 bool sameBuffer(const resbuf* a, const resbuf* b)
 {
-    if (a->type != b->type)
-        return false;
     switch (a->type) {
-    case kRbShort:
-        return a->value.shortValue == b->value.shortValue;
-    case kRbLong:
-        return a->value.longValue == b->value.longValue;
-    case kRbText:
-        if (!a->value.text || !b->value.text)
-            return a->value.text == b->value.text;
-        return std::wcscmp(a->value.text, b->value.text) == 0;
-    case kRbPoint:
-        return a->value.point[0] == b->value.point[0] &&
-               a->value.point[1] == b->value.point[1] &&
-               a->value.point[2] == b->value.point[2];
+    case kResbufShort:
+    case kResbufText:
+    case kResbufPoint:
+    case kResbufLong:
+        return vyrb::sameNode(a, b);
     default:
         return false;
     }
@@ -172,7 +111,9 @@ Ncad::ErrorStatus QnDbImpObject::setXData(const resbuf* chain)
     if (!app)
         return Ncad::eNotApplicable;
     const CString name(app);
-    resbuf* copy = copyChain(chain);
+    resbuf* copy = vyCopyRbChain(chain);
+    if (!copy)
+        return Ncad::eNotApplicable;
     auto it = m_xdata.find(name);
     if (it == m_xdata.end()) {
         m_xdata.emplace(name, copy);
@@ -207,7 +148,8 @@ void QnDbImpObject::copyXDataTo(QnDbImpObject& target) const
     for (const auto& entry : m_xdata) {
         if (!entry.second || target.m_xdata.count(entry.first))
             continue;
-        target.m_xdata.emplace(entry.first, copyChain(entry.second));
+        if (resbuf* copy = vyCopyRbChain(entry.second))
+            target.m_xdata.emplace(entry.first, copy);
     }
 }
 
@@ -231,30 +173,7 @@ void QnDbImpObject::writeXData(QnDbFiler* filer) const
         for (const resbuf* p = entry.second; p; p = p->next)
             ++count;
         filer->writeInt16(count);
-        for (const resbuf* p = entry.second; p; p = p->next) {
-            filer->writeInt16(p->type);
-            switch (p->type) {
-            case kRbShort:
-                filer->writeInt32(static_cast<int32_t>(p->value.shortValue));
-                break;
-            case kRbText: {
-                const wchar_t* text = p->value.text ? p->value.text : L"";
-                filer->writeUInt32(static_cast<uint32_t>(std::wcslen(text) + 1));
-                filer->writeString(text);
-                break;
-            }
-            case kRbPoint:
-                filer->writeDouble(p->value.point[0]);
-                filer->writeDouble(p->value.point[1]);
-                filer->writeDouble(p->value.point[2]);
-                break;
-            case kRbLong:
-                filer->writeInt32(p->value.longValue);
-                break;
-            default:
-                break;
-            }
-        }
+        vyrb::writeNodes(filer, entry.second, vyrb::TextLength::kWideChars);
     }
 }
 
@@ -275,51 +194,9 @@ Ncad::ErrorStatus QnDbImpObject::readXData(QnDbFiler* filer)
             return es;
         if (count <= 0)
             continue;
-        if (!filer->checkCount(static_cast<uint64_t>(count), 2, 32767))
+        resbuf* head = vyrb::readNodes(filer, count);
+        if (!head)
             return filer->filerStatus();
-        resbuf* head = nullptr;
-        resbuf* tail = nullptr;
-        for (int i = 0; i < count; ++i) {
-            int16_t code = 0;
-            filer->readInt16(&code);
-            resbuf* rb = acutNewRb(code);
-            switch (code) {
-            case kRbShort: {
-                int32_t v = 0;
-                filer->readInt32(&v);
-                rb->value.shortValue = static_cast<int16_t>(v);
-                break;
-            }
-            case kRbText: {
-                uint32_t length = 0;
-                filer->readUInt32(&length);
-                std::wstring text;
-                filer->readString(text);
-                rb->value.text = duplicateText(text.c_str());
-                break;
-            }
-            case kRbPoint:
-                filer->readDouble(&rb->value.point[0]);
-                filer->readDouble(&rb->value.point[1]);
-                filer->readDouble(&rb->value.point[2]);
-                break;
-            case kRbLong:
-                filer->readInt32(&rb->value.longValue);
-                break;
-            default:
-                break;
-            }
-            if (tail)
-                tail->next = rb;
-            else
-                head = rb;
-            tail = rb;
-            es = filer->filerStatus();
-            if (es != Ncad::eOk) {
-                acutRelRb(head);
-                return es;
-            }
-        }
         adoptXData(CString(name), head);
     }
     return filer->filerStatus();
