@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "VyRxClass.h"
+#include "filer_internal.h"
 #include "vyplat/Text.h"
 
 // ---------------------------------------------------------------------------
@@ -237,28 +238,16 @@ Ncad::ErrorStatus QnDbFileMemFiler::readString(wchar_t* buffer, size_t capacity)
 {
     std::wstring text;
     Ncad::ErrorStatus es = getWide(text);
-    if (!buffer || capacity == 0)
-        return es == Ncad::eOk ? fail(Ncad::eStreamTooLarge) : es;
-    size_t n = text.size() < capacity ? text.size() : capacity - 1;
-    std::wmemcpy(buffer, text.data(), n);
-    buffer[n] = 0;
-    if (es == Ncad::eOk && text.size() >= capacity)
-        return fail(Ncad::eStreamTooLarge);
-    return es;
+    const bool whole = vyfiler::storeInBuffer(text, buffer, capacity);
+    return es == Ncad::eOk && !whole ? fail(Ncad::eStreamTooLarge) : es;
 }
 
 Ncad::ErrorStatus QnDbFileMemFiler::readstring(char* buffer, size_t capacity)
 {
     std::string text;
     Ncad::ErrorStatus es = getNarrow(text);
-    if (!buffer || capacity == 0)
-        return es == Ncad::eOk ? fail(Ncad::eStreamTooLarge) : es;
-    size_t n = text.size() < capacity ? text.size() : capacity - 1;
-    std::memcpy(buffer, text.data(), n);
-    buffer[n] = 0;
-    if (es == Ncad::eOk && text.size() >= capacity)
-        return fail(Ncad::eStreamTooLarge);
-    return es;
+    const bool whole = vyfiler::storeInBuffer(text, buffer, capacity);
+    return es == Ncad::eOk && !whole ? fail(Ncad::eStreamTooLarge) : es;
 }
 
 Ncad::ErrorStatus QnDbFileMemFiler::readString(wchar_t* buffer)

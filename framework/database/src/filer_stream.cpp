@@ -10,6 +10,7 @@
 #include <string>
 
 #include "VyRxClass.h"
+#include "filer_internal.h"
 #include "vyplat/Text.h"
 
 namespace {
@@ -147,7 +148,9 @@ template <typename T> std::string decimal(T value)
     return std::string(buf, r.ptr);
 }
 
-template <typename T> Ncad::ErrorStatus storeSigned(Ncad::ErrorStatus es, int64_t v, T* target)
+// Stores a number just read (zero after a failed read) into the caller's
+// target, when there is one; answers the read's status.
+template <typename T, typename V> Ncad::ErrorStatus store(Ncad::ErrorStatus es, V v, T* target)
 {
     if (target)
         *target = static_cast<T>(v);
@@ -176,14 +179,14 @@ Ncad::ErrorStatus QnDbStreamFiler::readInt16(int16_t* value)
 {
     int64_t v;
     Ncad::ErrorStatus es = getSigned(v, INT16_MIN, INT16_MAX);
-    return storeSigned(es, v, value);
+    return store(es, v, value);
 }
 
 Ncad::ErrorStatus QnDbStreamFiler::readInt32(int32_t* value)
 {
     int64_t v;
     Ncad::ErrorStatus es = getSigned(v, INT32_MIN, INT32_MAX);
-    return storeSigned(es, v, value);
+    return store(es, v, value);
 }
 
 Ncad::ErrorStatus QnDbStreamFiler::readBoolean(int32_t* value) { return readInt32(value); }
@@ -192,36 +195,28 @@ Ncad::ErrorStatus QnDbStreamFiler::readUInt16(uint16_t* value)
 {
     uint64_t v;
     Ncad::ErrorStatus es = getUnsigned(v, UINT16_MAX);
-    if (value)
-        *value = static_cast<uint16_t>(v);
-    return es;
+    return store(es, v, value);
 }
 
 Ncad::ErrorStatus QnDbStreamFiler::readUInt32(uint32_t* value)
 {
     uint64_t v;
     Ncad::ErrorStatus es = getUnsigned(v, UINT32_MAX);
-    if (value)
-        *value = static_cast<uint32_t>(v);
-    return es;
+    return store(es, v, value);
 }
 
 Ncad::ErrorStatus QnDbStreamFiler::readUInt64(uint64_t* value)
 {
     uint64_t v;
     Ncad::ErrorStatus es = getUnsigned(v, UINT64_MAX);
-    if (value)
-        *value = v;
-    return es;
+    return store(es, v, value);
 }
 
 Ncad::ErrorStatus QnDbStreamFiler::readUInt8(uint8_t* value)
 {
     uint64_t v;
     Ncad::ErrorStatus es = getUnsigned(v, UINT8_MAX);
-    if (value)
-        *value = static_cast<uint8_t>(v);
-    return es;
+    return store(es, v, value);
 }
 
 Ncad::ErrorStatus QnDbStreamFiler::readBool(bool* value)
@@ -296,14 +291,8 @@ Ncad::ErrorStatus QnDbStreamFiler::readString(wchar_t* buffer, size_t capacity)
 {
     std::wstring text;
     Ncad::ErrorStatus es = readString(text);
-    if (!buffer || capacity == 0)
-        return es == Ncad::eOk ? fail(Ncad::eStreamTooLarge) : es;
-    size_t n = text.size() < capacity ? text.size() : capacity - 1;
-    std::wmemcpy(buffer, text.data(), n);
-    buffer[n] = 0;
-    if (es == Ncad::eOk && text.size() >= capacity)
-        return fail(Ncad::eStreamTooLarge);
-    return es;
+    const bool whole = vyfiler::storeInBuffer(text, buffer, capacity);
+    return es == Ncad::eOk && !whole ? fail(Ncad::eStreamTooLarge) : es;
 }
 
 Ncad::ErrorStatus QnDbStreamFiler::readString(wchar_t* buffer)

@@ -16,6 +16,16 @@ namespace {
 
 std::atomic<VyAppNameFieldProvider> g_appNameProvider{nullptr};
 
+// Links rb after tail, or makes it the head of an empty chain.
+void append(resbuf*& head, resbuf*& tail, resbuf* rb)
+{
+    if (tail)
+        tail->next = rb;
+    else
+        head = rb;
+    tail = rb;
+}
+
 bool isKnownCode(int code)
 {
     return code == kResbufShort || code == kResbufText || code == kResbufPoint ||
@@ -90,11 +100,7 @@ resbuf* acutBuildList(int code, ...)
             ok = false;
             break;
         }
-        if (tail)
-            tail->next = rb;
-        else
-            head = rb;
-        tail = rb;
+        append(head, tail, rb);
         code = va_arg(ap, int);
     }
     va_end(ap);
@@ -175,11 +181,7 @@ resbuf* vyCopyRbChain(const resbuf* chain)
             break;
         default: break;
         }
-        if (tail)
-            tail->next = rb;
-        else
-            head = rb;
-        tail = rb;
+        append(head, tail, rb);
     }
     return head;
 }
@@ -280,11 +282,7 @@ resbuf* readNodes(QnDbFiler* filer, int16_t count)
             filer->setFilerStatus(Ncad::eStreamTooLarge);
             break;
         }
-        if (tail)
-            tail->next = rb;
-        else
-            head = rb;
-        tail = rb;
+        append(head, tail, rb);
         switch (code) {
         case kResbufShort: {
             int32_t v = 0;
