@@ -252,7 +252,7 @@ Ncad::ErrorStatus QnDbFileMemFiler::readstring(char* buffer, size_t capacity)
 
 Ncad::ErrorStatus QnDbFileMemFiler::readString(wchar_t* buffer)
 {
-    return readString(buffer, buffer ? kMaxUnboundedStringUnits : 0);
+    return QnDbFiler::readString(buffer);
 }
 
 Ncad::ErrorStatus QnDbFileMemFiler::readString(wchar_t**) { return Ncad::eOk; }

@@ -297,7 +297,7 @@ Ncad::ErrorStatus QnDbStreamFiler::readString(wchar_t* buffer, size_t capacity)
 
 Ncad::ErrorStatus QnDbStreamFiler::readString(wchar_t* buffer)
 {
-    return readString(buffer, buffer ? kMaxUnboundedStringUnits : 0);
+    return QnDbFiler::readString(buffer);
 }
 
 Ncad::ErrorStatus QnDbStreamFiler::readString(wchar_t**) { return Ncad::eOk; }
