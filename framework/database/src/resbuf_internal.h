@@ -26,15 +26,11 @@ bool sameNode(const resbuf* a, const resbuf* b);
 // allocated with new wchar_t[] as a text node owns it.
 wchar_t* duplicateText(const wchar_t* text);
 
-// How a filed text announces its length.
-enum class TextLength {
-    kWideChars,   // wide characters of the text
-    kUtf16Units,  // UTF-16 units of the text as the String form files it
-};
-
 // Files every node of chain, in order, in the form above. The node count is
 // the caller's to file.
-void writeNodes(QnDbFiler* filer, const resbuf* chain, TextLength length);
+// A text announces its length in UTF-16 units plus one, as the String that
+// follows files it.
+void writeNodes(QnDbFiler* filer, const resbuf* chain);
 
 // Reads a chain of count (> 0) nodes filed by writeNodes. The count is
 // checked first against the data left (every node takes at least its code).

@@ -57,7 +57,7 @@ Ncad::ErrorStatus VyDbXrecord::fileOutFields(QnDbFiler* filer) const
     if (es != Ncad::eOk)
         return es;
     filer->writeInt16(m_count);
-    vyrb::writeNodes(filer, m_chain, vyrb::TextLength::kUtf16Units);
+    vyrb::writeNodes(filer, m_chain);
     return filer->filerStatus();
 }
 

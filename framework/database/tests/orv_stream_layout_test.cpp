@@ -36,9 +36,21 @@ public:
     Bytes& point(double x, double y, double z) { return dbl(x).dbl(y).dbl(z); }
     Bytes& str(const std::wstring& s)
     {
-        le(s.size() + 1, 8);
-        for (wchar_t c : s)
-            le(static_cast<uint16_t>(c), 2);
+        // UTF-16 units written out by hand: a pair for characters past U+FFFF.
+        std::vector<uint16_t> units;
+        for (wchar_t c : s) {
+            uint32_t v = static_cast<uint32_t>(c);
+            if (v > 0xFFFF) {
+                v -= 0x10000;
+                units.push_back(static_cast<uint16_t>(0xD800 + (v >> 10)));
+                units.push_back(static_cast<uint16_t>(0xDC00 + (v & 0x3FF)));
+            } else {
+                units.push_back(static_cast<uint16_t>(v));
+            }
+        }
+        le(units.size() + 1, 8);
+        for (uint16_t u : units)
+            le(u, 2);
         return le(0, 2);
     }
     // A fixed field of UTF-16 units, zero-padded.
@@ -112,7 +124,8 @@ TEST_F(StreamLayoutTest, EntityWithExtendedData)
     p->value.point[2] = 3.0;
     resbuf* l = p->next = node(kResbufLong);
     l->value.longValue = 70000;
-    l->next = textNode(L"v");
+    // A character beyond U+FFFF counts as the two UTF-16 units it is filed as.
+    l->next = textNode(L"v\U0001F600");
     ASSERT_EQ(e->setXData(chain), Ncad::eOk);
     acutRelRb(chain);
 
@@ -123,7 +136,7 @@ TEST_F(StreamLayoutTest, EntityWithExtendedData)
     want.i16(5003).i32(-2);
     want.i16(5009).point(1.5, 2.0, 3.0);
     want.i16(5010).i32(70000);
-    want.i16(5005).le(2, 4).str(L"v");
+    want.i16(5005).le(4, 4).str(L"v\U0001F600");
     want.zeros16(8);
     want.i16(4).colour(10, 20, 30, 260, L"(10,20,30)").str(L"0").u8(1);
     want.boolean(1).boolean(1).i16(40).id(99).zeros16(5);

@@ -232,7 +232,7 @@ wchar_t* duplicateText(const wchar_t* text)
     return copy;
 }
 
-void writeNodes(QnDbFiler* filer, const resbuf* chain, TextLength length)
+void writeNodes(QnDbFiler* filer, const resbuf* chain)
 {
     for (const resbuf* p = chain; p; p = p->next) {
         filer->writeInt16(p->type);
@@ -242,9 +242,7 @@ void writeNodes(QnDbFiler* filer, const resbuf* chain, TextLength length)
             break;
         case kResbufText: {
             const wchar_t* text = p->value.text ? p->value.text : L"";
-            const size_t units = length == TextLength::kUtf16Units
-                                     ? vyplat::wideToUtf16le(text).size() / 2
-                                     : std::wcslen(text);
+            const size_t units = vyplat::wideToUtf16(text).size();
             filer->writeUInt32(static_cast<uint32_t>(units + 1));
             filer->writeString(text);
             break;

@@ -173,7 +173,7 @@ void QnDbImpObject::writeXData(QnDbFiler* filer) const
         for (const resbuf* p = entry.second; p; p = p->next)
             ++count;
         filer->writeInt16(count);
-        vyrb::writeNodes(filer, entry.second, vyrb::TextLength::kWideChars);
+        vyrb::writeNodes(filer, entry.second);
     }
 }
 
