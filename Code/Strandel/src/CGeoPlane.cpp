@@ -1,6 +1,7 @@
 #include "CGeoPlane.h"
 #include "CGeoLine3d.h"
 #include "CGeoPolyline3d.h"
+#include "CGeoRay3d.h"
 #include "CGeoSegment3d.h"
 
 #include <algorithm>
@@ -228,8 +229,17 @@ bool CGeoPlanarEnt::crossing(const CGeoLinearEnt3d& e, CGeoPoint3d& point, const
     // The point is confirmed on the entity and on the plane; far from the
     // world origin the confirmation allows for the rounding of its coordinates.
     const double slack = roundingSlack({start, point, m_origin});
-    if (!e.isOn(point, slack > 0.0 ? widened(tol, slack) : tol))
+    if (e.IsKindOf(CGeoRay3d::GetThisClass())) {
+        // The ray's own test compares unit directions to the vector
+        // tolerance, which the rounding of the point's coordinates defeats at
+        // survey coordinates. The point lies on the carrier by construction,
+        // so its distance along the unit direction decides: ahead of the
+        // start, and not at the start itself (the ray's origin is not on it).
+        if (!(t >= CGeoContext::gTol.equalPoint()))
+            return false;
+    } else if (!e.isOn(point, slack > 0.0 ? widened(tol, slack) : tol)) {
         return false;
+    }
     if (isUnboundedPlane())
         return distanceTo(point) < tol.equalPoint() + slack;
     return false;

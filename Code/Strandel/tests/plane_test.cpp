@@ -469,6 +469,40 @@ TEST(PlaneLinear, IntersectionAgreesWithEigenOnRandomInput)
     EXPECT_GT(met, 20);
 }
 
+// Rays far from the world origin: a crossing ahead of the ray's start is
+// found and one behind it is not, although the crossing's coordinates are
+// rounded to steps coarser than the point tolerance.
+TEST(PlaneLinear, RaysAtSurveyCoordinates)
+{
+    std::mt19937 rng(23);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    const P base(512345.25, 3498765.5, 1234.75);
+    int ahead = 0, behind = 0;
+    for (int i = 0; i < 400; ++i) {
+        const V n(u(rng), u(rng), 1.0 + 0.5 * u(rng));
+        const CGeoPlane pl(base + V(100 * u(rng), 100 * u(rng), 10 * u(rng)), n);
+        const P s = base + V(200 * u(rng), 200 * u(rng), 60 + 20 * u(rng));
+        const P e = s + V(0.5 * u(rng), 0.5 * u(rng), (i % 2) ? -1.0 : 1.0);
+        // Independent crossing s + k (e - s), relative to the base to keep
+        // Eigen's digits (e - s is exact; e itself is rounded).
+        const Eigen::Vector3d en = E(n), ed = E(e) - E(s);
+        const Eigen::Vector3d o = E(pl.pointOnPlane()) - E(base), q = E(s) - E(base);
+        if (std::fabs(en.normalized().dot(ed.normalized())) < 0.05)
+            continue;
+        const double k = en.dot(o - q) / en.dot(ed);
+        if (std::fabs(k) < 1e-3)
+            continue;
+        P x;
+        const bool r = pl.intersectWith(CGeoRay3d(s, e), x);
+        EXPECT_NEAR((E(x) - E(base) - (q + k * ed)).norm(), 0.0, 1e-8) << i;
+        EXPECT_EQ(r, k > 0) << i;
+        EXPECT_EQ(pl.ubietyAbout(CGeoRay3d(s, e)), k > 0 ? GEO_UBIETY_INTERSECT : GEO_UBIETY_SKEW) << i;
+        ++(k > 0 ? ahead : behind);
+    }
+    EXPECT_GT(ahead, 50);
+    EXPECT_GT(behind, 50);
+}
+
 TEST(PlaneLinear, RectangleCountsAsItsPlane)
 {
     CGeoRectangle rect;
