@@ -104,9 +104,16 @@ Ncad::ErrorStatus VyDbBlockTableRecord::appendDbEntity(QnDbEntity* entity)
         QnDbImpObject* imp = entity->ImpObject();
         imp->setDatabase(db);
         if (imp->layerId().isPtNULL()) {
-            DbObjectId current = db->clayer();
-            if (!current.isNull())
-                imp->layerId() = current;
+            // The stored current layer is what clayer() would answer; only
+            // without one is the layer table searched (on a copy).
+            const DbObjectId& stored = db->ImpDb()->currentLayer();
+            if (!stored.isNull()) {
+                imp->layerId() = stored;
+            } else {
+                DbObjectId current = db->clayer();
+                if (!current.isNull())
+                    imp->layerId() = current;
+            }
         }
         imp->ownerId() = objectId();
         db->ImpDb()->assignNewId(entity);

@@ -110,11 +110,14 @@ Ncad::ErrorStatus VyDbDatabase::getOctavel(VyOctavel*& octavel, WqDb::OpenMode)
 
 // ---- entities ---------------------------------------------------------------------------
 
-Ncad::ErrorStatus VyDbDatabase::addWqDbEntity(DbObjectId& id, QnDbEntity* entity)
+namespace {
+// Appends to the model-space record and closes the entity; the entity's id
+// goes to idOut when the caller wants it.
+Ncad::ErrorStatus appendToModelSpace(VyDbImpDatabase* imp, QnDbEntity* entity, DbObjectId* idOut)
 {
     if (!entity)
         return Ncad::eInvalidInput;
-    VyDbBlockTable* blocks = m_imp->blockTable();
+    VyDbBlockTable* blocks = imp->blockTable();
     if (!blocks)
         return Ncad::eKeyNotFound;
     VyDbBlockTableRecord* model = nullptr;
@@ -132,7 +135,8 @@ Ncad::ErrorStatus VyDbDatabase::addWqDbEntity(DbObjectId& id, QnDbEntity* entity
         model->setOpenMode(WqDb::kForWrite);
         status = model->appendDbEntity(entity);
         if (status == Ncad::eOk) {
-            id = entity->objectId();
+            if (idOut)
+                *idOut = entity->objectId();
             entity->close();
         }
         model->close();
@@ -140,11 +144,16 @@ Ncad::ErrorStatus VyDbDatabase::addWqDbEntity(DbObjectId& id, QnDbEntity* entity
     blocks->close();
     return status;
 }
+} // namespace
+
+Ncad::ErrorStatus VyDbDatabase::addWqDbEntity(DbObjectId& id, QnDbEntity* entity)
+{
+    return appendToModelSpace(m_imp, entity, &id);
+}
 
 Ncad::ErrorStatus VyDbDatabase::addWqDbEntity(QnDbEntity* entity)
 {
-    DbObjectId id;
-    return addWqDbEntity(id, entity);
+    return appendToModelSpace(m_imp, entity, nullptr);
 }
 
 Ncad::ErrorStatus VyDbDatabase::addWqDbEntity(DbObjectId& id, QnDbEntity* entity,

@@ -39,6 +39,25 @@ VyDbSymbolTable* newTableByClassName(const wchar_t* className)
     return table;
 }
 
+// Enters the object under its id unless the id number is already there.
+// Ids are handed out in ascending order, so a new entry nearly always
+// belongs after the last one: it is then linked in at the end without a
+// walk down the tree. The position is found before anything is built, so a
+// repeated entry costs no allocation.
+template <class Map, class T>
+Ncad::ErrorStatus enterPending(Map& map, const DbObjectId& id, T* object)
+{
+    if (map.empty() || map.rbegin()->first < id) {
+        map.emplace_hint(map.end(), id, object);
+        return Ncad::eOk;
+    }
+    auto it = map.lower_bound(id);
+    if (it != map.end() && !(id < it->first))
+        return Ncad::eAlreadyInDb;
+    map.emplace_hint(it, id, object);
+    return Ncad::eOk;
+}
+
 } // namespace
 
 VyDbImpDatabase::VyDbImpDatabase(VyDbDatabase* owner) : m_owner(owner) {}
@@ -167,27 +186,23 @@ void VyDbImpDatabase::resetmodel()
 Ncad::ErrorStatus VyDbImpDatabase::addPendingAddedEntity(QnDbEntity* entity)
 {
     notifyObjectAppended(entity);
-    return m_addedEntities.emplace(entity->objectId(), entity).second ? Ncad::eOk
-                                                                     : Ncad::eAlreadyInDb;
+    return enterPending(m_addedEntities, entity->objectId(), entity);
 }
 
 Ncad::ErrorStatus VyDbImpDatabase::addPendingModifiedEntity(QnDbEntity* entity)
 {
-    return m_modifiedEntities.emplace(entity->objectId(), entity).second ? Ncad::eOk
-                                                                        : Ncad::eAlreadyInDb;
+    return enterPending(m_modifiedEntities, entity->objectId(), entity);
 }
 
 Ncad::ErrorStatus VyDbImpDatabase::addPendingAddedObject(QnDbObject* object)
 {
     notifyObjectAppended(object);
-    return m_addedObjects.emplace(object->objectId(), object).second ? Ncad::eOk
-                                                                    : Ncad::eAlreadyInDb;
+    return enterPending(m_addedObjects, object->objectId(), object);
 }
 
 Ncad::ErrorStatus VyDbImpDatabase::addPendingModifiedObject(QnDbObject* object)
 {
-    return m_modifiedObjects.emplace(object->objectId(), object).second ? Ncad::eOk
-                                                                       : Ncad::eAlreadyInDb;
+    return enterPending(m_modifiedObjects, object->objectId(), object);
 }
 
 bool VyDbImpDatabase::hasPending() const
