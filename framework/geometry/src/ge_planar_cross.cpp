@@ -500,5 +500,20 @@ int ge_test_cross_region_partial_ring_partial_ring(double c1x, double c1y, doubl
                 return 1;
         }
     }
+    // A radial edge of one ring crossing an arc of the other: two sectors laid
+    // across each other like a plus sign meet with no corner inside the other
+    // and no crossing of arcs or of radial edges.
+    for (const auto& p : ea) {
+        for (double rr2 : rb) {
+            if (ge_test_cross_line_section_arc(p[0], p[1], p[2], p[3], c2x, c2y, rr2, s2, e2, tol))
+                return 1;
+        }
+    }
+    for (const auto& q : eb) {
+        for (double rr1 : ra) {
+            if (ge_test_cross_line_section_arc(q[0], q[1], q[2], q[3], c1x, c1y, rr1, s1, e1, tol))
+                return 1;
+        }
+    }
     return 0;
 }

@@ -393,3 +393,43 @@ TEST(VennickPlanarCross, PartialRings)
                                                              1e-9),
               0);
 }
+
+TEST(VennickPlanarCross, PartialRingsCrossingLikeAPlusSign)
+{
+    // A: a thin spoke about the origin, radii 1 to 3 around the +y axis.
+    const double ar = 2, aw = 2, as = kPi / 2 - 0.05, ae = kPi / 2 + 0.05;
+    // B: a thin band about (0, -8), radii 9.9 to 10.1, also around +y; it
+    // runs across the spoke near (0, 2).
+    const double bcy = -8, br = 10, bw = 0.2, bs = kPi / 2 - 0.1, be = kPi / 2 + 0.1;
+    // By hand: (0, 2) is 2 from the origin (within 1..3) and 10 from (0, -8)
+    // (within 9.9..10.1), at the polar angle pi/2 of both spans: they overlap.
+    // No corner of either lies in the other: A's corners are 9.0 and 11.0 from
+    // (0, -8); B's corners are about 2.2 from the origin at polar angles near
+    // 1.1 and 2.0, outside pi/2 +- 0.05.
+    for (double a : {as, ae}) {
+        for (double rad : {1.0, 3.0}) {
+            const double d = std::hypot(rad * std::cos(a), rad * std::sin(a) - bcy);
+            EXPECT_TRUE(d < 9.9 || d > 10.1);
+        }
+    }
+    for (double a : {bs, be}) {
+        for (double rad : {9.9, 10.1}) {
+            const double x = rad * std::cos(a), y = bcy + rad * std::sin(a);
+            const double pa = std::atan2(y, x);
+            EXPECT_TRUE(pa < as || pa > ae);
+        }
+    }
+    EXPECT_EQ(ge_test_cross_region_partial_ring_partial_ring(0, 0, ar, aw, as, ae, 0, bcy, br, bw,
+                                                             bs, be, 1e-9),
+              1);
+    EXPECT_EQ(ge_test_cross_region_partial_ring_partial_ring(0, bcy, br, bw, bs, be, 0, 0, ar, aw,
+                                                             as, ae, 1e-9),
+              1);
+    // The same band moved out to radii 11.9..12.1 (y near 4) passes beyond the spoke.
+    EXPECT_EQ(ge_test_cross_region_partial_ring_partial_ring(0, 0, ar, aw, as, ae, 0, bcy, 12, bw,
+                                                             bs, be, 1e-9),
+              0);
+    EXPECT_EQ(ge_test_cross_region_partial_ring_partial_ring(0, bcy, 12, bw, bs, be, 0, 0, ar, aw,
+                                                             as, ae, 1e-9),
+              0);
+}
