@@ -1,5 +1,6 @@
 // Database objects: open/close protocol, erasing, reactors, extended data,
 // graphics nodes, the base field stream and cloning.
+#include <cstring>
 #include <cwchar>
 
 #include "QnDbImpObject.h"
@@ -273,6 +274,57 @@ TEST_F(ObjectTest, CloneCarriesFiledFieldsButNoIdOrDatabase)
     EXPECT_EQ(copy->xData(), 12);
     EXPECT_EQ(texts(copy->xData(L"GEO")), (std::vector<std::wstring>{L"kept"}));
     delete copy;
+}
+
+// A provider that counts its deletion and writes a fixed text.
+class CountedProvider : public QnDbDebugInfoProvider {
+public:
+    explicit CountedProvider(int* deaths) : m_deaths(deaths) {}
+    ~CountedProvider() override { ++*m_deaths; }
+    int debugInfo(char* buffer) override
+    {
+        std::strcpy(buffer, "probe");
+        return 1;
+    }
+
+private:
+    int* m_deaths;
+};
+
+TEST_F(ObjectTest, TheRecordOwnsItsDebugProviderAndItsCloningFiler)
+{
+    int deaths = 0;
+    char text[16] = {};
+    {
+        TestEntity entity;
+        EXPECT_FALSE(entity.GetDebugInfo(text));  // none until one is given
+        entity.ImpObject()->setDebugInfoProvider(nullptr);
+        EXPECT_EQ(entity.ImpObject()->debugInfoProvider(), nullptr);
+
+        auto* first = new CountedProvider(&deaths);
+        entity.ImpObject()->setDebugInfoProvider(first);
+        entity.ImpObject()->setDebugInfoProvider(first);  // the same one: kept
+        EXPECT_EQ(deaths, 0);
+        EXPECT_TRUE(entity.GetDebugInfo(text));
+        EXPECT_STREQ(text, "probe");
+        entity.ImpObject()->setDebugInfoProvider(new CountedProvider(&deaths));
+        EXPECT_EQ(deaths, 1);  // the replaced provider is gone
+
+        // The first clone makes the filer; later clones reuse it.
+        EXPECT_EQ(entity.ImpObject()->cloneFiler(), nullptr);
+        VyRxObject* one = entity.clone();
+        QnDbFileMemFiler* filer = entity.ImpObject()->cloneFiler();
+        ASSERT_NE(filer, nullptr);
+        VyRxObject* two = entity.clone();
+        EXPECT_EQ(entity.ImpObject()->cloneFiler(), filer);
+        delete one;
+        delete two;
+        // Attaching nothing keeps the object without reactors.
+        entity.removeReactor(nullptr);
+        EXPECT_EQ(entity.ImpObject()->reactors().length(), 0);
+        EXPECT_TRUE(entity.ImpObject()->xDataMap().empty());
+    }
+    EXPECT_EQ(deaths, 2);  // the second provider goes with the entity
 }
 
 } // namespace

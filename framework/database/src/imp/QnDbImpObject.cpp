@@ -42,24 +42,58 @@ QnDbImpObject::QnDbImpObject()
 
 QnDbImpObject::~QnDbImpObject()
 {
-    delete m_debugInfo;
-    m_debugInfo = nullptr;
+    if (m_extras) {
+        delete m_extras->debugInfo;
+        m_extras->debugInfo = nullptr;
+    }
     delete m_extents;
     m_extents = nullptr;
-    for (auto& entry : m_xdata)
-        acutRelRb(entry.second);
-    m_xdata.clear();
+    if (m_extras) {
+        for (auto& entry : m_extras->xdata)
+            acutRelRb(entry.second);
+        m_extras->xdata.clear();
+    }
     for (auto& entry : m_nodes)
         delete entry.second;
     m_nodes.clear();
-    // A reactor attached more than once is still deleted only once.
-    std::set<QnDbObjectReactor*> deleted;
-    for (int i = 0; i < m_reactors.length(); ++i) {
-        QnDbObjectReactor* r = m_reactors[i];
-        if (r && deleted.insert(r).second)
-            delete r;
+    if (m_extras) {
+        // A reactor attached more than once is still deleted only once.
+        WqArray<QnDbObjectReactor*>& reactors = m_extras->reactors;
+        std::set<QnDbObjectReactor*> deleted;
+        for (int i = 0; i < reactors.length(); ++i) {
+            QnDbObjectReactor* r = reactors[i];
+            if (r && deleted.insert(r).second)
+                delete r;
+        }
+        reactors.setLogicalLength(0);
+        delete m_extras;
+        m_extras = nullptr;
     }
-    m_reactors.setLogicalLength(0);
+}
+
+QnDbImpObject::Extras& QnDbImpObject::extras()
+{
+    if (!m_extras)
+        m_extras = new Extras();
+    return *m_extras;
+}
+
+const std::map<CString, resbuf*>& QnDbImpObject::xDataMap() const
+{
+    static const std::map<CString, resbuf*> none;
+    return m_extras ? m_extras->xdata : none;
+}
+
+const WqArray<QnDbObjectReactor*>& QnDbImpObject::reactors() const
+{
+    static const WqArray<QnDbObjectReactor*> none;
+    return m_extras ? m_extras->reactors : none;
+}
+
+void QnDbImpObject::setCloneFiler(QnDbFileMemFiler* filer)
+{
+    if (filer || m_extras)
+        extras().cloneFiler = filer;
 }
 
 void QnDbImpObject::setLayerName(const wchar_t* name)
@@ -74,10 +108,11 @@ void QnDbImpObject::setLayerName(const wchar_t* name)
 
 void QnDbImpObject::setDebugInfoProvider(QnDbDebugInfoProvider* provider)
 {
-    if (provider == m_debugInfo)
+    if (provider == debugInfoProvider())
         return;
-    delete m_debugInfo;
-    m_debugInfo = provider;
+    Extras& more = extras();
+    delete more.debugInfo;
+    more.debugInfo = provider;
 }
 
 void QnDbImpObject::setCachedExtents(const QnDbExtents& box)
@@ -114,9 +149,10 @@ Ncad::ErrorStatus QnDbImpObject::setXData(const resbuf* chain)
     resbuf* copy = vyCopyRbChain(chain);
     if (!copy)
         return Ncad::eNotApplicable;
-    auto it = m_xdata.find(name);
-    if (it == m_xdata.end()) {
-        m_xdata.emplace(name, copy);
+    std::map<CString, resbuf*>& xdata = extras().xdata;
+    auto it = xdata.find(name);
+    if (it == xdata.end()) {
+        xdata.emplace(name, copy);
         return Ncad::eOk;
     }
     resbuf* prev = it->second;
@@ -136,8 +172,10 @@ resbuf* QnDbImpObject::xData(const wchar_t* appName) const
 {
     if (!appName)
         return nullptr;
-    auto it = m_xdata.find(CString(appName));
-    if (it == m_xdata.end() || !it->second)
+    if (!m_extras)
+        return nullptr;
+    auto it = m_extras->xdata.find(CString(appName));
+    if (it == m_extras->xdata.end() || !it->second)
         return nullptr;
     acdbRegApp(appName);
     return it->second->next;
@@ -145,11 +183,13 @@ resbuf* QnDbImpObject::xData(const wchar_t* appName) const
 
 void QnDbImpObject::copyXDataTo(QnDbImpObject& target) const
 {
-    for (const auto& entry : m_xdata) {
-        if (!entry.second || target.m_xdata.count(entry.first))
+    if (!m_extras)
+        return;
+    for (const auto& entry : m_extras->xdata) {
+        if (!entry.second || target.xDataMap().count(entry.first))
             continue;
         if (resbuf* copy = vyCopyRbChain(entry.second))
-            target.m_xdata.emplace(entry.first, copy);
+            target.extras().xdata.emplace(entry.first, copy);
     }
 }
 
@@ -157,17 +197,19 @@ void QnDbImpObject::adoptXData(const CString& appName, resbuf* chain)
 {
     if (!chain)
         return;
-    if (m_xdata.count(appName)) {
+    std::map<CString, resbuf*>& xdata = extras().xdata;
+    if (xdata.count(appName)) {
         acutRelRb(chain);
         return;
     }
-    m_xdata.emplace(appName, chain);
+    xdata.emplace(appName, chain);
 }
 
 void QnDbImpObject::writeXData(QnDbFiler* filer) const
 {
-    filer->writeInt16(static_cast<int16_t>(m_xdata.size()));
-    for (const auto& entry : m_xdata) {
+    const std::map<CString, resbuf*>& xdata = xDataMap();
+    filer->writeInt16(static_cast<int16_t>(xdata.size()));
+    for (const auto& entry : xdata) {
         filer->writeString(entry.first.c_str());
         int16_t count = 0;
         for (const resbuf* p = entry.second; p; p = p->next)
@@ -245,10 +287,11 @@ int QnDbImpObject::deleteGsNode(const CString& viewName)
 
 void QnDbImpObject::addReactor(QnDbObjectReactor* reactor)
 {
-    m_reactors.append(reactor);
+    extras().reactors.append(reactor);
 }
 
 void QnDbImpObject::removeReactor(QnDbObjectReactor* reactor)
 {
-    m_reactors.remove(reactor);
+    if (m_extras)
+        m_extras->reactors.remove(reactor);
 }

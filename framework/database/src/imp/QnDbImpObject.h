@@ -69,7 +69,10 @@ public:
     void setReFlex(uint16_t v) { m_reFlex = v; }
     int32_t erased() const { return m_erased; }
     void setErased(int32_t e) { m_erased = e; }
-    QnDbDebugInfoProvider* debugInfoProvider() const { return m_debugInfo; }
+    QnDbDebugInfoProvider* debugInfoProvider() const
+    {
+        return m_extras ? m_extras->debugInfo : nullptr;
+    }
     // The record takes the provider over.
     void setDebugInfoProvider(QnDbDebugInfoProvider* provider);
     QnDbExtents* cachedExtents() const { return m_extents; }
@@ -84,8 +87,8 @@ public:
     void passChangeToNodes();
 
     // ---- cloning filer ------------------------------------------------------
-    QnDbFileMemFiler* cloneFiler() const { return m_cloneFiler; }
-    void setCloneFiler(QnDbFileMemFiler* filer) { m_cloneFiler = filer; }
+    QnDbFileMemFiler* cloneFiler() const { return m_extras ? m_extras->cloneFiler : nullptr; }
+    void setCloneFiler(QnDbFileMemFiler* filer);
 
     // ---- extended data ------------------------------------------------------
     // Stores a copy of the chain under the current registered application.
@@ -95,7 +98,7 @@ public:
     resbuf* xData(const wchar_t* appName) const;
     // Copies every non-empty chain into the target unless it has the name.
     void copyXDataTo(QnDbImpObject& target) const;
-    const std::map<CString, resbuf*>& xDataMap() const { return m_xdata; }
+    const std::map<CString, resbuf*>& xDataMap() const;
     // Takes a chain over under the name unless the name is present (then
     // the chain is freed); used by readers.
     void adoptXData(const CString& appName, resbuf* chain);
@@ -112,30 +115,38 @@ public:
     // ---- reactors -----------------------------------------------------------
     void addReactor(QnDbObjectReactor* reactor);
     void removeReactor(QnDbObjectReactor* reactor);
-    const WqArray<QnDbObjectReactor*>& reactors() const { return m_reactors; }
+    const WqArray<QnDbObjectReactor*>& reactors() const;
 
 private:
-    const CString* currentViewName() const;
+    // What most objects never use: created on first use, so that a plain
+    // entity carries one pointer for all of it.
+    struct Extras {
+        std::map<CString, resbuf*> xdata;
+        WqArray<QnDbObjectReactor*> reactors;
+        QnDbFileMemFiler* cloneFiler = nullptr;
+        QnDbDebugInfoProvider* debugInfo = nullptr;
+    };
 
+    const CString* currentViewName() const;
+    Extras& extras();
+
+    // Ordered widest first so that the record carries no padding holes.
     DbObjectId m_objectId;
     DbObjectId m_ownerId;
-    VyDbCmColor m_color;
-    uint16_t m_transparency = 0;
+    DbObjectId m_layerId;
+    VyDbDatabase* m_database = nullptr;
+    double m_renderPre = 0.0;
+    QnDbExtents* m_extents = nullptr;
+    Extras* m_extras = nullptr;
     std::wstring m_layerName;
-    uint8_t m_visibility = WqDb::kVisible;
+    std::map<CString, QnGsNode*> m_nodes;
+    VyDbCmColor m_color;
     int32_t m_highlight = 0;
     int32_t m_wink = 0;
-    VyDbDatabase* m_database = nullptr;
-    DbObjectId m_layerId;
-    int16_t m_xDataNumber = -1;
-    std::map<CString, resbuf*> m_xdata;
-    QnDbFileMemFiler* m_cloneFiler = nullptr;
-    double m_renderPre = 0.0;
-    WqArray<QnDbObjectReactor*> m_reactors;
-    uint16_t m_reFlex = 0;
     int32_t m_erased = 0;
-    QnDbDebugInfoProvider* m_debugInfo = nullptr;
-    QnDbExtents* m_extents = nullptr;
     int32_t m_changeAttribute = 0;
-    std::map<CString, QnGsNode*> m_nodes;
+    uint16_t m_transparency = 0;
+    int16_t m_xDataNumber = -1;
+    uint16_t m_reFlex = 0;
+    uint8_t m_visibility = WqDb::kVisible;
 };
