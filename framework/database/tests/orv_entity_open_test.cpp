@@ -1,6 +1,7 @@
 // Entities: properties, layer binding, bounds, filing; opening by id; round
 // trips of every object class through the memory filer.
 #include <cwchar>
+#include <string>
 
 #include "QnDbImpObject.h"
 #include "QnDbMemoryFiler.h"
@@ -38,6 +39,26 @@ TEST_F(EntityTest, LayerByUnopenableIdAnswers3ButKeepsTheId)
     EXPECT_EQ(e->setLayer(L"clay"), Ncad::eOk);  // unknown: name kept, id emptied
     EXPECT_STREQ(e->layer(), L"clay");
     EXPECT_TRUE(e->layerId().isNull());
+}
+
+TEST_F(EntityTest, LayerNameKeepsAtMost127CharactersAndMayBeSetFromItself)
+{
+    TestEntity* e = addEntity();
+    // 127 characters ending in 'z', then more that must be cut away.
+    std::wstring name(126, L'a');
+    name += L'z';
+    const std::wstring kept = name;
+    name += L"tail";
+    EXPECT_EQ(e->setLayer(name.c_str()), Ncad::eOk);
+    EXPECT_EQ(std::wstring(e->layer()), kept);
+
+    // Setting the name it already holds keeps it intact.
+    e->ImpObject()->setLayerName(e->layer());
+    EXPECT_EQ(std::wstring(e->layer()), kept);
+    e->ImpObject()->setLayerName(L"P");
+    EXPECT_STREQ(e->layer(), L"P");
+    e->ImpObject()->setLayerName(nullptr);
+    EXPECT_STREQ(e->layer(), L"");
 }
 
 TEST_F(EntityTest, BoundsNeedAVisibleLiveEntityAndSomewhereToGetThem)

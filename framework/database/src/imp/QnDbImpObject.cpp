@@ -98,12 +98,18 @@ void QnDbImpObject::setCloneFiler(QnDbFileMemFiler* filer)
 
 void QnDbImpObject::setLayerName(const wchar_t* name)
 {
-    if (!name) {
-        m_layerName.clear();
+    const size_t n = name ? std::wcslen(name) : 0;
+    if (n == 0) {
+        m_layerName.reset();
         return;
     }
-    const size_t n = std::wcslen(name);
-    m_layerName.assign(name, n > kLayerNameChars ? kLayerNameChars : n);
+    // Exactly as long as the name; built before the old one goes, so the
+    // name may be the record's own.
+    const size_t kept = n > kLayerNameChars ? kLayerNameChars : n;
+    std::unique_ptr<wchar_t[]> copy(new wchar_t[kept + 1]);
+    std::wmemcpy(copy.get(), name, kept);
+    copy[kept] = L'\0';
+    m_layerName = std::move(copy);
 }
 
 void QnDbImpObject::setDebugInfoProvider(QnDbDebugInfoProvider* provider)

@@ -5,6 +5,7 @@
 // shared; created and deleted by QnDbObject.
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "DbObjectId.h"
@@ -52,7 +53,7 @@ public:
     const VyDbCmColor& color() const { return m_color; }
     uint16_t transparency() const { return m_transparency; }
     void setTransparency(uint16_t t) { m_transparency = t; }
-    const wchar_t* layerName() const { return m_layerName.c_str(); }
+    const wchar_t* layerName() const { return m_layerName ? m_layerName.get() : L""; }
     // Keeps at most 127 characters.
     void setLayerName(const wchar_t* name);
     uint8_t visibility() const { return m_visibility; }
@@ -138,7 +139,7 @@ private:
     double m_renderPre = 0.0;
     QnDbExtents* m_extents = nullptr;
     Extras* m_extras = nullptr;
-    std::wstring m_layerName;
+    std::unique_ptr<wchar_t[]> m_layerName;  // null while the name is empty
     std::map<CString, QnGsNode*> m_nodes;
     VyDbCmColor m_color;
     int32_t m_highlight = 0;
