@@ -4,6 +4,7 @@
 #include "CGeoLine3d.h"
 #include "CGeoRay3d.h"
 #include "CGeoSegment3d.h"
+#include "GeoPrecision.h"
 #include "GeoPredicates.h"
 
 #include <cmath>
@@ -170,9 +171,11 @@ bool CGeoLinearEnt2d::isOn(const CGeoPoint2d& p, const CGeoTol& tol) const
     case kRay: {
         if (!(std::fabs(distanceTo(p)) < eqP))
             return false;
-        const CGeoVector2d a = normalized(p - m_start);
+        const CGeoVector2d w = p - m_start;
+        const CGeoVector2d a = normalized(w);
         const CGeoVector2d b = normalized(m_end - m_start);
-        return (a - b).length() < CGeoContext::gTol.equalVector();
+        return precision::sameRayDirection(a, b, w.length(), precision::roundingSlack({m_start, m_end, p}),
+                                           CGeoContext::gTol.equalVector());
     }
     default:
         return false;

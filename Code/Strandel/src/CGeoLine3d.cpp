@@ -2,6 +2,7 @@
 #include "CGeoRay3d.h"
 #include "CGeoSegment3d.h"
 #include "GeoPath.h"
+#include "GeoPrecision.h"
 
 #include "vyplat/Text.h"
 
@@ -222,9 +223,11 @@ bool CGeoLinearEnt3d::isOn(const CGeoPoint3d& p, const CGeoTol& tol) const
     case kRay: {
         if (!(std::fabs(distanceTo(p)) < eqP))
             return false;
-        const CGeoVector3d a = normalized(p - m_start);
+        const CGeoVector3d w = p - m_start;
+        const CGeoVector3d a = normalized(w);
         const CGeoVector3d b = normalized(m_end - m_start);
-        return (a - b).length() < CGeoContext::gTol.equalVector();
+        return precision::sameRayDirection(a, b, w.length(), precision::roundingSlack({m_start, m_end, p}),
+                                           CGeoContext::gTol.equalVector());
     }
     default:
         return false;
@@ -376,7 +379,11 @@ bool CGeoLinearEnt3d::intersectWith(const CGeoLinearEnt3d& e, CGeoPoint3d& point
     const CGeoPoint3d p4 = b1 - ub * t4;
     point.set((p1.x + p2.x + p3.x + p4.x) * 0.25, (p1.y + p2.y + p3.y + p4.y) * 0.25,
               (p1.z + p2.z + p3.z + p4.z) * 0.25);
-    return isOn(point, tol) && e.isOn(point, tol);
+    // Far from the world origin the rounding of the point's coordinates alone
+    // can put it off both carriers by more than the point tolerance.
+    const double slack = precision::roundingSlack({a0, a1, b0, b1, point});
+    const CGeoTol onTol = precision::widened(tol, slack);
+    return isOn(point, onTol) && e.isOn(point, onTol);
 }
 
 _Geo_Ubiety_Enum CGeoLinearEnt3d::ubietyAbout(const CGeoLinearEnt3d& e, const CGeoTol& tol)

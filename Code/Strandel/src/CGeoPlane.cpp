@@ -3,6 +3,7 @@
 #include "CGeoPolyline3d.h"
 #include "CGeoRay3d.h"
 #include "CGeoSegment3d.h"
+#include "GeoPrecision.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -61,27 +62,8 @@ void frameOf(const CGeoVector3d& xAxis, const CGeoVector3d& yAxis, CGeoVector3d&
     Z.set(finiteOrZero(z.x), finiteOrZero(z.y), finiteOrZero(z.z));
 }
 
-// How far a point computed at coordinates of this magnitude may stray from
-// the plane or line it was built on through rounding alone: a few units in
-// the last place of the largest coordinate. Negligible near the origin, about
-// 6e-9 at survey coordinates of a few million.
-double roundingSlack(std::initializer_list<CGeoPoint3d> points)
-{
-    double m = 0.0;
-    for (const CGeoPoint3d& p : points)
-        m = std::max({m, std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)});
-    return 8.0 * DBL_EPSILON * m;
-}
-
-// tol with its point tolerance widened by slack (vector tolerance kept).
-CGeoTol widened(const CGeoTol& tol, double slack)
-{
-    CGeoTol t(tol);
-    const double v = t.equalVector();
-    t.setEqualPoint(t.equalPoint() + slack);
-    t.setEqualVector(v);
-    return t;
-}
+using precision::roundingSlack;
+using precision::widened;
 
 } // namespace
 
@@ -230,11 +212,9 @@ bool CGeoPlanarEnt::crossing(const CGeoLinearEnt3d& e, CGeoPoint3d& point, const
     // world origin the confirmation allows for the rounding of its coordinates.
     const double slack = roundingSlack({start, point, m_origin});
     if (e.IsKindOf(CGeoRay3d::GetThisClass())) {
-        // The ray's own test compares unit directions to the vector
-        // tolerance, which the rounding of the point's coordinates defeats at
-        // survey coordinates. The point lies on the carrier by construction,
-        // so its distance along the unit direction decides: ahead of the
-        // start, and not at the start itself (the ray's origin is not on it).
+        // The point lies on the ray's carrier by construction, so its
+        // distance along the unit direction decides: ahead of the start, and
+        // not at the start itself (the ray's origin is not on it).
         if (!(t >= CGeoContext::gTol.equalPoint()))
             return false;
     } else if (!e.isOn(point, slack > 0.0 ? widened(tol, slack) : tol)) {
