@@ -1,5 +1,7 @@
 #include "VyDbDatabase.h"
 
+#include <cwchar>
+
 #include "QnDbDictionary.h"
 #include "QnDbEntity.h"
 #include "QnDbImpObject.h"
@@ -111,6 +113,14 @@ Ncad::ErrorStatus VyDbDatabase::getOctavel(VyOctavel*& octavel, WqDb::OpenMode)
 // ---- entities ---------------------------------------------------------------------------
 
 namespace {
+// The model space is found by name, ignoring case; the name as the database
+// itself stores it is tried first, since that is what nearly every lookup
+// meets.
+bool isModelSpaceName(const wchar_t* name)
+{
+    return std::wcscmp(name, kModelSpaceName) == 0 || _wcsicmp(name, kModelSpaceName) == 0;
+}
+
 // Appends to the model-space record and closes the entity; the entity's id
 // goes to idOut when the caller wants it.
 Ncad::ErrorStatus appendToModelSpace(VyDbImpDatabase* imp, QnDbEntity* entity, DbObjectId* idOut)
@@ -123,7 +133,7 @@ Ncad::ErrorStatus appendToModelSpace(VyDbImpDatabase* imp, QnDbEntity* entity, D
     VyDbBlockTableRecord* model = nullptr;
     for (int i = 0; i < blocks->records().length() && !model; ++i) {
         VyDbSymbolTableRecord* r = blocks->records()[i];
-        if (r && _wcsicmp(r->name(), kModelSpaceName) == 0)
+        if (r && isModelSpaceName(r->name()))
             model = VyDbBlockTableRecord::cast(r);
     }
     Ncad::ErrorStatus status = Ncad::eOk;
