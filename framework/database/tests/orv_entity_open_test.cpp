@@ -16,7 +16,12 @@ class EntityTest : public OrvDbTest {};
 TEST_F(EntityTest, ColourSettersUseComponentsOrPaletteIndex)
 {
     TestEntity* e = addEntity();
-    EXPECT_EQ(e->colorIndex(), 256);  // new entities are by layer
+    EXPECT_EQ(e->colorIndex(), 256);  // new entities are by layer: white, named so
+    EXPECT_EQ(e->color().red(), 255);
+    EXPECT_EQ(e->color().green(), 255);
+    EXPECT_EQ(e->color().blue(), 255);
+    EXPECT_FALSE(e->color().IsAvailColor());
+    EXPECT_STREQ(e->color().storedName(), L"ByLayer");
     VyDbCmColor byLayer;
     byLayer.SetColorIndex(256);
     e->setColor(byLayer);

@@ -30,15 +30,23 @@ bool sameBuffer(const resbuf* a, const resbuf* b)
     }
 }
 
+// New objects are coloured by layer; that colour is worked out once and
+// copied into each new record.
+const VyDbCmColor& byLayerColour()
+{
+    static const VyDbCmColor colour = [] {
+        VyDbCmColor c;
+        c.SetColorIndex(VyDbCmColor::kByLayer);
+        return c;
+    }();
+    return colour;
+}
+
 } // namespace
 
 QnDbDebugInfoProvider::~QnDbDebugInfoProvider() = default;
 
-QnDbImpObject::QnDbImpObject()
-{
-    // New objects are coloured by layer.
-    m_color.SetColorIndex(VyDbCmColor::kByLayer);
-}
+QnDbImpObject::QnDbImpObject() : m_color(byLayerColour()) {}
 
 QnDbImpObject::~QnDbImpObject()
 {
