@@ -4,7 +4,7 @@
 #include "CGeoLine3d.h"
 #include "CGeoRay3d.h"
 #include "CGeoSegment3d.h"
-#include "GeoPrecision.h"
+#include "GeoLinearCommon.h"
 #include "GeoPredicates.h"
 
 #include <cmath>
@@ -19,12 +19,6 @@ const CGeoLine2d CGeoLine2d::kXAxis(CGeoPoint2d(0, 0), CGeoPoint2d(1, 0));
 const CGeoLine2d CGeoLine2d::kYAxis(CGeoPoint2d(0, 0), CGeoPoint2d(0, 1));
 
 namespace {
-
-CGeoVector2d normalized(CGeoVector2d v)
-{
-    v.normalize(CGeoContext::gTol);
-    return v;
-}
 
 CGeoPoint3d lift(const CGeoPoint2d& p) { return CGeoPoint3d(p.x, p.y, 0.0); }
 
@@ -69,7 +63,7 @@ CGeoLinearEnt2d& CGeoLinearEnt2d::operator=(const CGeoLinearEnt2d& other)
     return *this;
 }
 
-CGeoVector2d CGeoLinearEnt2d::direction() const { return normalized(m_end - m_start); }
+CGeoVector2d CGeoLinearEnt2d::direction() const { return linear::normalized(m_end - m_start); }
 
 namespace {
 
@@ -107,20 +101,10 @@ double CGeoLinearEnt2d::signedCarrierDistance(const CGeoPoint2d& p) const
 
 double CGeoLinearEnt2d::distanceTo(const CGeoPoint2d& p) const
 {
-    const CGeoVector2d w = p - m_start;
     const Kind k = kind();
-    if (k == kSegment || k == kRay) {
-        // Position of the foot along the entity: t = 0 at start, 1 at end.
-        const CGeoVector2d d = m_end - m_start;
-        const double len2 = d.lengthSqrd();
-        if (!(len2 > 0.0))
-            return w.length();
-        const double t = d.dotProduct(w) / len2;
-        if (t <= 0.0)
-            return w.length();
-        if (k == kSegment && t >= 1.0)
-            return p.distanceTo(m_end);
-    }
+    double dist, t;
+    if ((k == kSegment || k == kRay) && linear::distanceBeyondEnds(m_start, m_end, p, k == kSegment, dist, t))
+        return dist;
     return signedCarrierDistance(p);
 }
 
@@ -168,15 +152,8 @@ bool CGeoLinearEnt2d::isOn(const CGeoPoint2d& p, const CGeoTol& tol) const
             return false;
         return std::fabs(distanceTo(p)) < eqP;
     }
-    case kRay: {
-        if (!(std::fabs(distanceTo(p)) < eqP))
-            return false;
-        const CGeoVector2d w = p - m_start;
-        const CGeoVector2d a = normalized(w);
-        const CGeoVector2d b = normalized(m_end - m_start);
-        return precision::sameRayDirection(a, b, w.length(), precision::roundingSlack({m_start, m_end, p}),
-                                           CGeoContext::gTol.equalVector());
-    }
+    case kRay:
+        return std::fabs(distanceTo(p)) < eqP && linear::aheadOnRay(m_start, m_end, p);
     default:
         return false;
     }
@@ -189,24 +166,12 @@ bool CGeoLinearEnt2d::isOnEndpoint(const CGeoPoint2d& p, const CGeoTol& tol) con
 
 bool CGeoLinearEnt2d::isParallelTo(const CGeoLinearEnt2d& e, const CGeoTol& tol) const
 {
-    // Divided by its own length once more: a degenerate direction becomes
-    // NaN and fails both comparisons.
-    CGeoVector2d a = direction();
-    a = a / a.length();
-    CGeoVector2d b = e.direction();
-    b = b / b.length();
-    const double eqV = tol.equalVector();
-    if ((a - b).length() < eqV)
-        return true;
-    return (a + b).length() < eqV;
+    return linear::parallelDirections(direction(), e.direction(), tol.equalVector());
 }
 
 bool CGeoLinearEnt2d::isPerpendicularTo(const CGeoLinearEnt2d& e, const CGeoTol& tol) const
 {
-    const CGeoVector2d a = direction();
-    const CGeoVector2d b = e.direction();
-    const double q = std::fabs(a.dotProduct(b)) / (a.length() * b.length());
-    return q <= tol.equalVector();
+    return linear::perpendicularDirections(direction(), e.direction(), tol.equalVector());
 }
 
 bool CGeoLinearEnt2d::isColinearTo(const CGeoLinearEnt2d& e, const CGeoTol& tol) const
@@ -377,43 +342,14 @@ bool CGeoLineSeg2d::isIntersect(const CGeoLineSeg2d& other) const
 
 bool CGeoLineSeg2d::average(int n, std::vector<CGeoPoint2d>& points) const
 {
-    if (n <= 0)
-        return false;
-    std::vector<CGeoPoint2d>().swap(points);
-    points.push_back(m_start);
-    const CGeoVector2d d = m_end - m_start;
-    for (int i = 1; i < n; ++i) {
-        // Interpolated from the start by the fraction i / n, so the points
-        // stay on the segment to the last bit, also far from the origin.
-        const double t = static_cast<double>(i) / n;
-        const CGeoPoint2d pi = m_start + d * t;
-        if (!std::isfinite(pi.x) || !std::isfinite(pi.y)) {
-            std::vector<CGeoPoint2d>().swap(points);
-            return false;
-        }
-        points.push_back(pi);
-    }
-    points.push_back(m_end);
-    return true;
+    return linear::cutEvenly(m_start, m_end, n, points);
 }
 
 bool CGeoLineSeg2d::average(double step, std::vector<CGeoPoint2d>& points) const
 {
     if (!(step >= CGeoContext::gTol.equalPoint()))
         return false;
-    std::vector<CGeoPoint2d>().swap(points);
-    const double parts = length() / step;
-    double whole = std::floor(parts);
-    if (parts - whole >= 0.5)
-        whole += 1.0;
-    if (whole >= 2.0) {
-        if (whole > 2147483647.0)
-            return false;
-        return average(static_cast<int>(whole), points);
-    }
-    points.push_back(m_start);
-    points.push_back(m_end);
-    return true;
+    return linear::cutByStep(m_start, m_end, step, points);
 }
 
 // ---------------------------------------------------------------------------

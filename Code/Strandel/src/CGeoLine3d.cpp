@@ -1,6 +1,7 @@
 #include "CGeoLine3d.h"
 #include "CGeoRay3d.h"
 #include "CGeoSegment3d.h"
+#include "GeoLinearCommon.h"
 #include "GeoPath.h"
 #include "GeoPrecision.h"
 
@@ -26,12 +27,6 @@ const CGeoLine3d CGeoLine3d::kYAxis(CGeoPoint3d(0, 0, 0), CGeoPoint3d(0, 1, 0));
 const CGeoLine3d CGeoLine3d::kZAxis(CGeoPoint3d(0, 0, 0), CGeoPoint3d(0, 0, 1));
 
 namespace {
-
-CGeoVector3d normalized(CGeoVector3d v)
-{
-    v.normalize(CGeoContext::gTol);
-    return v;
-}
 
 // Appends x, y, z with 15 decimals in the C locale, then CR LF.
 void appendPointLine(std::string& out, const CGeoPoint3d& p)
@@ -126,7 +121,7 @@ void CGeoLinearEnt3d::setPoints(CGeoPoint3d s, CGeoPoint3d e)
         static_cast<CGeoRay3d*>(this)->m_vector = m_end - m_start;
 }
 
-CGeoVector3d CGeoLinearEnt3d::unitDirection() const { return normalized(m_end - m_start); }
+CGeoVector3d CGeoLinearEnt3d::unitDirection() const { return linear::normalized(m_end - m_start); }
 
 CGeoLinearEnt3d& CGeoLinearEnt3d::operator=(const CGeoLinearEnt3d& other)
 {
@@ -220,15 +215,8 @@ bool CGeoLinearEnt3d::isOn(const CGeoPoint3d& p, const CGeoTol& tol) const
             return false;
         return std::fabs(distanceTo(p)) < eqP;
     }
-    case kRay: {
-        if (!(std::fabs(distanceTo(p)) < eqP))
-            return false;
-        const CGeoVector3d w = p - m_start;
-        const CGeoVector3d a = normalized(w);
-        const CGeoVector3d b = normalized(m_end - m_start);
-        return precision::sameRayDirection(a, b, w.length(), precision::roundingSlack({m_start, m_end, p}),
-                                           CGeoContext::gTol.equalVector());
-    }
+    case kRay:
+        return std::fabs(distanceTo(p)) < eqP && linear::aheadOnRay(m_start, m_end, p);
     default:
         return false;
     }
@@ -241,24 +229,12 @@ bool CGeoLinearEnt3d::isOnEndpoint(const CGeoPoint3d& p, const CGeoTol& tol) con
 
 bool CGeoLinearEnt3d::isParallelTo(const CGeoLinearEnt3d& e, const CGeoTol& tol) const
 {
-    // Divided by its own length once more: a degenerate direction becomes
-    // NaN and fails both comparisons.
-    CGeoVector3d a = normalized(e.m_end - e.m_start);
-    a = a / a.length();
-    CGeoVector3d b = normalized(m_end - m_start);
-    b = b / b.length();
-    const double eqV = tol.equalVector();
-    if ((b - a).length() < eqV)
-        return true;
-    return (b + a).length() < eqV;
+    return linear::parallelDirections(unitDirection(), e.unitDirection(), tol.equalVector());
 }
 
 bool CGeoLinearEnt3d::isPerpendicularTo(const CGeoLinearEnt3d& e, const CGeoTol& tol) const
 {
-    const CGeoVector3d ua = unitDirection();
-    const CGeoVector3d ub = e.unitDirection();
-    const double q = std::fabs(ua.dotProduct(ub)) / (ua.length() * ub.length());
-    return q <= tol.equalVector();
+    return linear::perpendicularDirections(unitDirection(), e.unitDirection(), tol.equalVector());
 }
 
 bool CGeoLinearEnt3d::isColinearTo(const CGeoLinearEnt3d& e, const CGeoTol& tol) const
@@ -284,17 +260,10 @@ double CGeoLinearEnt3d::distanceTo(const CGeoPoint3d& p) const
     const CGeoVector3d w = p - m_start;
     const Kind k = kind();
     if (k == kSegment || k == kRay) {
-        // Position of the foot along the entity: t = 0 at start, 1 at end.
-        const CGeoVector3d d = m_end - m_start;
-        const double len2 = d.lengthSqrd();
-        if (!(len2 > 0.0))
-            return w.length();
-        const double t = d.dotProduct(w) / len2;
-        if (t <= 0.0)
-            return w.length();
-        if (k == kSegment && t >= 1.0)
-            return p.distanceTo(m_end);
-        return (w - d * t).length();
+        double dist, t;
+        if (linear::distanceBeyondEnds(m_start, m_end, p, k == kSegment, dist, t))
+            return dist;
+        return (w - (m_end - m_start) * t).length();
     }
     return unitDirection().crossProduct(w).length();
 }
@@ -404,49 +373,37 @@ _Geo_Ubiety_Enum CGeoLinearEnt3d::ubietyAbout(const CGeoLinearEnt3d& e, const CG
 
 bool CGeoLinearEnt3d::overlap(const CGeoLinearEnt3d& e, CGeoLinearEnt3d& common, const CGeoTol& tol) const
 {
-    const CGeoLine3d lineA(m_start, m_end);
-    const CGeoLine3d lineB(e.m_start, e.m_end);
-    if (!lineA.isParallelTo(lineB, tol) || !lineA.isOn(e.m_start, tol))
-        return false;
     const CGeoPoint3d &as = m_start, &ae = m_end, &bs = e.m_start, &be = e.m_end;
-    const bool a = e.isOn(as, tol);
-    const bool b = e.isOn(ae, tol);
-    const bool c = isOn(bs, tol);
-    const bool d = isOn(be, tol);
-    const CGeoTol& g = CGeoContext::gTol;
-    const bool contained = (a && b) || (c && d);
-    const bool shared = (a && c && !as.isEqualTo(bs, g)) || (a && d && !as.isEqualTo(be, g)) ||
-                        (b && c && !ae.isEqualTo(bs, g)) || (b && d && !ae.isEqualTo(be, g));
-    if (!contained && !shared)
+    linear::EndContacts k;
+    if (!linear::collinearContacts(*this, as, ae, e, bs, be, tol, k) || (!k.contained && !k.shared))
         return false;
 
     CGeoPoint3d s = common.m_start, t = common.m_end;
-    if (a && b) {
+    if (k.aStartOnB && k.aEndOnB) {
         s = as;
         t = ae;
-    } else if (c && d) {
+    } else if (k.bStartOnA && k.bEndOnA) {
         s = bs;
         t = be;
     }
-    if (a) {
-        if (c && !as.isEqualTo(bs, g)) {
-            s = as;
+    // An end of this entity on e, paired with an end of e on this entity at
+    // another point: the stretch between them (the end of this entity last
+    // found wins).
+    const CGeoTol& g = CGeoContext::gTol;
+    auto pairWithEndOfE = [&](const CGeoPoint3d& x) {
+        if (k.bStartOnA && !x.isEqualTo(bs, g)) {
+            s = x;
             t = bs;
-        } else if (d && !as.isEqualTo(be, g)) {
-            s = as;
+        } else if (k.bEndOnA && !x.isEqualTo(be, g)) {
+            s = x;
             t = be;
         }
-    }
-    if (b) {
-        if (c && !ae.isEqualTo(bs, g)) {
-            s = ae;
-            t = bs;
-        } else if (d && !ae.isEqualTo(be, g)) {
-            s = ae;
-            t = be;
-        }
-    }
-    if ((normalized(t - s) - normalized(ae - as)).length() >= tol.equalVector())
+    };
+    if (k.aStartOnB)
+        pairWithEndOfE(as);
+    if (k.aEndOnB)
+        pairWithEndOfE(ae);
+    if ((linear::normalized(t - s) - linear::normalized(ae - as)).length() >= tol.equalVector())
         std::swap(s, t);
     common.setPoints(s, t);
     return true;

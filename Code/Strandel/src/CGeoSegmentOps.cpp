@@ -1,6 +1,7 @@
 // The segment's own operations: measures, equality, containment, merging and
 // subdivision.
 #include "CGeoSegment3d.h"
+#include "GeoLinearCommon.h"
 
 #include <cmath>
 
@@ -56,22 +57,15 @@ bool CGeoLineSeg3d::isContainTo(const CGeoLineSeg3d& other, const CGeoTol& tol) 
 
 bool CGeoLineSeg3d::merge(const CGeoLineSeg3d& other, const CGeoTol& tol)
 {
-    const CGeoLine3d lineA(m_start, m_end);
-    const CGeoLine3d lineB(other.m_start, other.m_end);
-    if (!lineA.isParallelTo(lineB, tol) || !lineA.isOn(other.m_start, tol))
-        return false;
     const CGeoPoint3d as = m_start, ae = m_end, bs = other.m_start, be = other.m_end;
-    const bool a = other.isOn(as, tol);
-    const bool b = other.isOn(ae, tol);
-    const bool c = isOn(bs, tol);
-    const bool d = isOn(be, tol);
+    linear::EndContacts k;
+    if (!linear::collinearContacts(*this, as, ae, other, bs, be, tol, k))
+        return false;
+    const bool a = k.aStartOnB, b = k.aEndOnB, c = k.bStartOnA, d = k.bEndOnA;
     const CGeoTol& g = CGeoContext::gTol;
-    const bool contained = (a && b) || (c && d);
-    const bool shared = (a && c && !as.isEqualTo(bs, g)) || (a && d && !as.isEqualTo(be, g)) ||
-                        (b && c && !ae.isEqualTo(bs, g)) || (b && d && !ae.isEqualTo(be, g));
 
     CGeoPoint3d p, q;
-    if (!contained && !shared) {
+    if (!k.contained && !k.shared) {
         // Only end to end.
         if (as.isEqualTo(bs, g)) {
             p = be;
@@ -117,43 +111,14 @@ bool CGeoLineSeg3d::merge(const CGeoLineSeg3d& other, const CGeoTol& tol)
 
 bool CGeoLineSeg3d::average(int n, std::vector<CGeoPoint3d>& points) const
 {
-    if (n <= 0)
-        return false;
-    std::vector<CGeoPoint3d>().swap(points);
-    points.push_back(m_start);
-    const CGeoVector3d d = m_end - m_start;
-    for (int i = 1; i < n; ++i) {
-        // Interpolated from both ends so the points stay on the segment to
-        // the last bit, also far from the origin.
-        const double t = static_cast<double>(i) / n;
-        const CGeoPoint3d pi = m_start + d * t;
-        if (!std::isfinite(pi.x) || !std::isfinite(pi.y) || !std::isfinite(pi.z)) {
-            std::vector<CGeoPoint3d>().swap(points);
-            return false;
-        }
-        points.push_back(pi);
-    }
-    points.push_back(m_end);
-    return true;
+    return linear::cutEvenly(m_start, m_end, n, points);
 }
 
 bool CGeoLineSeg3d::average(double step, std::vector<CGeoPoint3d>& points) const
 {
     if (step < CGeoContext::gTol.equalPoint())
         return false;
-    std::vector<CGeoPoint3d>().swap(points);
-    const double parts = length() / step;
-    double whole = std::floor(parts);
-    if (parts - whole >= 0.5)
-        whole += 1.0;
-    if (whole >= 2.0) {
-        if (whole > 2147483647.0)
-            return false;
-        return average(static_cast<int>(whole), points);
-    }
-    points.push_back(m_start);
-    points.push_back(m_end);
-    return true;
+    return linear::cutByStep(m_start, m_end, step, points);
 }
 
 } // namespace Vask
