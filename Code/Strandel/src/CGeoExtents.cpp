@@ -46,6 +46,21 @@ bool contactTest(const double* thisMin, const double* thisMax, const double* oth
     return false;
 }
 
+// Box against box once neither holds the other: 0 apart (touching counts as
+// apart unless `touching`), 1 when they meet, -1 when they are not apart yet
+// the corner probe finds no meeting.
+template <class Box>
+int meetingCode(const Box& a, const Box& b, bool touching, const CGeoTol& tol)
+{
+    if (a.isSeparation(b, tol))
+        return 0;
+    if (a.isContact(b, tol))
+        return touching ? 1 : 0;
+    if (!a.intersectWith(b, tol))
+        return -1;
+    return 1;
+}
+
 } // namespace
 
 // ---- CGeoExtents2d -----------------------------------------------------------
@@ -187,13 +202,7 @@ int CGeoExtents2d::intersectWith(const CGeoExtents2d& o, bool touching, const CG
         return 2;
     if (isInclusionBy(o, tol))
         return 3;
-    if (isSeparation(o, tol))
-        return 0;
-    if (isContact(o, tol))
-        return touching ? 1 : 0;
-    if (!intersectWith(o, tol))
-        return -1;
-    return 1;
+    return meetingCode(*this, o, touching, tol);
 }
 
 bool CGeoExtents2d::isEqualTo(const CGeoExtents2d& o, const CGeoTol& tol) const
@@ -426,13 +435,7 @@ int CGeoExtents3d::intersectWith(const CGeoExtents3d& o, bool touching, const CG
         return 2;
     if (isInclusionBy(o))
         return 3;
-    if (isSeparation(o, tol))
-        return 0;
-    if (isContact(o, tol))
-        return touching ? 1 : 0;
-    if (!intersectWith(o, tol))
-        return -1;
-    return 1;
+    return meetingCode(*this, o, touching, tol);
 }
 
 bool CGeoExtents3d::isEqualTo(const CGeoExtents3d& o, const CGeoTol& tol) const
