@@ -2,6 +2,7 @@
 // of points, plan predicates and subdivision.
 #include "CGeoLine2d.h"
 #include "CGeoLine3d.h"
+#include "strandel_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -11,16 +12,11 @@
 #include <vector>
 
 using namespace Vask;
+using namespace StrandelTestSupport;
 using P = CGeoPoint2d;
 using Seg = CGeoLineSeg2d;
 
 namespace {
-
-void expectPoint(const P& got, const P& want, double eps = 1e-12)
-{
-    EXPECT_NEAR(got.x, want.x, eps);
-    EXPECT_NEAR(got.y, want.y, eps);
-}
 
 // Distance from p to the segment ab by projection with clamping, written out
 // independently of the kernel.

@@ -3,6 +3,7 @@
 #include "CGeoLine3d.h"
 #include "CGeoRay3d.h"
 #include "CGeoSegment3d.h"
+#include "strandel_test_support.h"
 
 #include <Eigen/Dense>
 #include <gtest/gtest.h>
@@ -11,18 +12,8 @@
 #include <random>
 
 using namespace Vask;
+using namespace StrandelTestSupport;
 using P = CGeoPoint3d;
-
-namespace {
-
-void expectPoint(const P& got, const P& want, double eps = 1e-12)
-{
-    EXPECT_NEAR(got.x, want.x, eps);
-    EXPECT_NEAR(got.y, want.y, eps);
-    EXPECT_NEAR(got.z, want.z, eps);
-}
-
-} // namespace
 
 TEST(LinearRelations, IntersectionTable)
 {

@@ -7,6 +7,7 @@
 #include "CGeoRay3d.h"
 #include "CGeoSegment3d.h"
 #include "GeoCompare.h"
+#include "strandel_test_support.h"
 
 #include <Eigen/Dense>
 #include <gtest/gtest.h>
@@ -15,36 +16,12 @@
 #include <random>
 
 using namespace Vask;
+using namespace StrandelTestSupport;
 using P = CGeoPoint3d;
 using P2 = CGeoPoint2d;
 using V = CGeoVector3d;
 
 namespace {
-
-void expectPoint(const P& got, const P& want, double eps = 1e-12)
-{
-    EXPECT_NEAR(got.x, want.x, eps);
-    EXPECT_NEAR(got.y, want.y, eps);
-    EXPECT_NEAR(got.z, want.z, eps);
-}
-
-Eigen::Vector3d E(const P& p) { return Eigen::Vector3d(p.x, p.y, p.z); }
-Eigen::Vector3d E(const V& v) { return Eigen::Vector3d(v.x, v.y, v.z); }
-
-Eigen::Matrix4d E(const CGeoMatrix3d& m)
-{
-    Eigen::Matrix4d r;
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j)
-            r(i, j) = m(i, j);
-    return r;
-}
-
-Eigen::Vector3d rowTransform(const Eigen::Matrix4d& m, const Eigen::Vector3d& p)
-{
-    Eigen::RowVector4d q = Eigen::RowVector4d(p.x(), p.y(), p.z(), 1.0) * m;
-    return Eigen::Vector3d(q(0), q(1), q(2));
-}
 
 // A plane, kept also as Eigen point and unit normal.
 struct RandomPlane {

@@ -5,6 +5,7 @@
 #include "CGeoPolyline3d.h"
 #include "CGeoRay3d.h"
 #include "CGeoSegment3d.h"
+#include "strandel_test_support.h"
 
 #include <Eigen/Dense>
 #include <gtest/gtest.h>
@@ -14,19 +15,13 @@
 #include <random>
 
 using namespace Vask;
+using namespace StrandelTestSupport;
 using P = CGeoPoint3d;
 using V = CGeoVector3d;
 
 namespace {
 
 const double kPi = 3.14159265358979323846;
-
-void expectPoint(const P& got, const P& want, double eps = 1e-12)
-{
-    EXPECT_NEAR(got.x, want.x, eps);
-    EXPECT_NEAR(got.y, want.y, eps);
-    EXPECT_NEAR(got.z, want.z, eps);
-}
 
 void expectVector(const V& got, const V& want, double eps = 1e-12)
 {
@@ -43,26 +38,6 @@ void expectCoefficients(const CGeoPlanarEnt& pl, double a, double b, double c, d
     EXPECT_NEAR(kb, b, eps);
     EXPECT_NEAR(kc, c, eps);
     EXPECT_NEAR(kd, d, eps);
-}
-
-Eigen::Vector3d E(const P& p) { return Eigen::Vector3d(p.x, p.y, p.z); }
-Eigen::Vector3d E(const V& v) { return Eigen::Vector3d(v.x, v.y, v.z); }
-
-Eigen::Matrix4d E(const CGeoMatrix3d& m)
-{
-    Eigen::Matrix4d r;
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j)
-            r(i, j) = m(i, j);
-    return r;
-}
-
-// Row-vector product (x, y, z, 1) M, as the kernel applies matrices to points.
-Eigen::Vector3d rowTransform(const Eigen::Matrix4d& m, const Eigen::Vector3d& p)
-{
-    Eigen::RowVector4d r(p.x(), p.y(), p.z(), 1.0);
-    Eigen::RowVector4d q = r * m;
-    return Eigen::Vector3d(q(0), q(1), q(2));
 }
 
 // Signed distance of p from the plane through o with normal n (any length).

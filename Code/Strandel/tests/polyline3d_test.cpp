@@ -1,6 +1,7 @@
 // The 3D polyline: construction and comparison, point tests, points at a
 // length, plan lengths, heights, joins and point-list thinning.
 #include "CGeoPolyline3d.h"
+#include "strandel_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -22,17 +23,11 @@ struct CGeoPolyline3dTestAccess
 } // namespace Vask
 
 using namespace Vask;
+using namespace StrandelTestSupport;
 using P = CGeoPoint3d;
 using Access = CGeoPolyline3dTestAccess;
 
 namespace {
-
-void expectPoint(const P& got, const P& want, double eps = 1e-12)
-{
-    EXPECT_NEAR(got.x, want.x, eps);
-    EXPECT_NEAR(got.y, want.y, eps);
-    EXPECT_NEAR(got.z, want.z, eps);
-}
 
 void expectPoints(const std::vector<P>& got, const std::vector<P>& want)
 {

@@ -1,6 +1,7 @@
 // The segment's own operations: merging, containment, subdivision, equality
 // and measures.
 #include "CGeoSegment3d.h"
+#include "strandel_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -8,18 +9,8 @@
 #include <vector>
 
 using namespace Vask;
+using namespace StrandelTestSupport;
 using P = CGeoPoint3d;
-
-namespace {
-
-void expectPoint(const P& got, const P& want, double eps = 1e-12)
-{
-    EXPECT_NEAR(got.x, want.x, eps);
-    EXPECT_NEAR(got.y, want.y, eps);
-    EXPECT_NEAR(got.z, want.z, eps);
-}
-
-} // namespace
 
 TEST(SegmentMerge, Table)
 {
