@@ -1,7 +1,9 @@
 #include "VyDbBlockTable.h"
 
+#include <algorithm>
 #include <cwchar>
-#include <set>
+#include <functional>
+#include <vector>
 
 #include "QnDbEntity.h"
 #include "QnDbFiler.h"
@@ -36,14 +38,57 @@ bool filerIsFileFiler(const QnDbFiler* filer)
 
 VyDbBlockTableRecord::VyDbBlockTableRecord() = default;
 
+namespace {
+// True when the listed entities' ids rise strictly from first to last: an
+// entity listed twice would show the same id twice, so then none is.
+bool idsRiseStrictly(const WqArray<QnDbEntity*>& entities)
+{
+    bool first = true;
+    long last = 0;
+    for (int i = 0; i < entities.length(); ++i) {
+        const QnDbEntity* e = entities[i];
+        if (!e)
+            continue;
+        const long id = e->objectId().asIntId();
+        if (!first && id <= last)
+            return false;
+        first = false;
+        last = id;
+    }
+    return true;
+}
+} // namespace
+
 VyDbBlockTableRecord::~VyDbBlockTableRecord()
 {
-    // An entity listed more than once is deleted once.
-    std::set<QnDbEntity*> deleted;
-    for (int i = 0; i < m_entities.length(); ++i) {
+    // Entities go in list order; one listed more than once goes once, at its
+    // first place. Entities appended in the usual way carry rising ids and
+    // so cannot repeat; otherwise repeats are found on a sorted copy of the
+    // list, far cheaper than a tree of every entity.
+    const int n = m_entities.length();
+    std::vector<QnDbEntity*> sorted;
+    std::vector<bool> gone;
+    const std::less<QnDbEntity*> before;
+    if (!idsRiseStrictly(m_entities)) {
+        sorted.assign(m_entities.asArrayPtr(), m_entities.asArrayPtr() + n);
+        std::sort(sorted.begin(), sorted.end(), before);
+        if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end())
+            gone.assign(sorted.size(), false);
+        else
+            sorted.clear();
+    }
+    for (int i = 0; i < n; ++i) {
         QnDbEntity* e = m_entities[i];
-        if (e && deleted.insert(e).second)
-            delete e;
+        if (!e)
+            continue;
+        if (!gone.empty()) {
+            const size_t at = static_cast<size_t>(
+                std::lower_bound(sorted.begin(), sorted.end(), e, before) - sorted.begin());
+            if (gone[at])
+                continue;
+            gone[at] = true;
+        }
+        delete e;
     }
     m_entities.setLogicalLength(0);
 }

@@ -1,4 +1,6 @@
 // Symbol tables, layer and block tables, their iterators and id resolution.
+#include <vector>
+
 #include "QnDbMemoryFiler.h"
 #include "VyDbOpen.h"
 #include "orv_support.h"
@@ -281,6 +283,52 @@ TEST_F(TablesTest, DeletingABlockRecordDeletesItsEntities)
     db = nullptr;
     dbHostApplicationServices()->setWorkingDatabase(nullptr);
     EXPECT_EQ(deaths, 2);
+}
+
+TEST_F(TablesTest, ABlockRecordDeletesItsEntitiesInListOrderEachOnce)
+{
+    struct Tagged : TestEntity {
+        std::vector<int>* log = nullptr;
+        int tag = 0;
+        ~Tagged() override { log->push_back(tag); }
+    };
+    struct Case {
+        const wchar_t* record;
+        std::vector<int> listed;    // tags in list order
+        std::vector<long> presetId;  // per tag; 0 leaves the id to the record
+        std::vector<int> deleted;   // tags in deletion order
+    };
+    const std::vector<Case> cases = {
+        // Repeats: each entity goes once, at its first place.
+        {L"repeats", {2, 0, 2, 3, 0, 1, 3}, {0, 0, 0, 0}, {2, 0, 3, 1}},
+        // Ids falling along the list, no repeats: all go, in list order.
+        {L"falling", {0, 1, 2}, {300, 200, 100}, {0, 1, 2}},
+        // Ids handed out by the record: rising, all go in list order.
+        {L"rising", {0, 1, 2, 3}, {0, 0, 0, 0}, {0, 1, 2, 3}},
+    };
+    std::vector<std::vector<int>> logs(cases.size());
+    for (size_t c = 0; c < cases.size(); ++c) {
+        auto* record = new VyDbBlockTableRecord();
+        record->setName(cases[c].record);
+        ASSERT_EQ(imp()->blockTable()->add(record), Ncad::eOk);
+        std::vector<Tagged*> made;
+        for (size_t t = 0; t < cases[c].presetId.size(); ++t) {
+            auto* e = new Tagged();
+            e->log = &logs[c];
+            e->tag = static_cast<int>(t);
+            if (cases[c].presetId[t] != 0)
+                e->objectId().bind(cases[c].presetId[t], e);
+            made.push_back(e);
+        }
+        for (int t : cases[c].listed)
+            record->appendDbEntity(made[static_cast<size_t>(t)]);
+        ASSERT_EQ(record->entities().length(), static_cast<int>(cases[c].listed.size()));
+    }
+    delete db;
+    db = nullptr;
+    dbHostApplicationServices()->setWorkingDatabase(nullptr);
+    for (size_t c = 0; c < cases.size(); ++c)
+        EXPECT_EQ(logs[c], cases[c].deleted) << "record " << c;
 }
 
 } // namespace
