@@ -2,6 +2,9 @@
 // graphics nodes, the base field stream and cloning.
 #include <cstring>
 #include <cwchar>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "QnDbImpObject.h"
 #include "QnDbMemoryFiler.h"
@@ -218,6 +221,49 @@ TEST_F(ObjectTest, GraphicsNodesAreKeyedByTheDatabaseViewName)
     // The node counts into this frame: remove it before the frame ends.
     EXPECT_EQ(obj->DeleteGsNode(sideName), 1);
     EXPECT_EQ(deaths, 1);
+}
+
+TEST_F(ObjectTest, NodesOfManyViewsStayApartInNameOrderAndGoWithTheObject)
+{
+    int deaths = 0;
+    std::map<std::wstring, FakeNode*> made;
+    {
+        TestObject obj;
+        obj.ImpObject()->setDatabase(db);
+        // Stored in an order that puts each new view before, after and
+        // between the ones already there.
+        for (const wchar_t* view : {L"M", L"A", L"Z", L"B"}) {
+            CString name(view);
+            db->setCurViewName(name);
+            made[view] = new FakeNode(&deaths);
+            obj.setGsNode(made[view]);
+        }
+        std::vector<std::wstring> names;
+        for (const auto& entry : obj.ImpObject()->gsNodes())
+            names.push_back(entry.first.c_str());
+        EXPECT_EQ(names, (std::vector<std::wstring>{L"A", L"B", L"M", L"Z"}));
+        for (const auto& entry : made) {
+            CString name(entry.first.c_str());
+            db->setCurViewName(name);
+            EXPECT_EQ(obj.gsNode(), entry.second);
+        }
+
+        obj.assertWriteEnabled();  // every node hears of the change
+        for (const auto& entry : made)
+            EXPECT_EQ(entry.second->geometryChanged, 1);
+
+        CString middle(L"M");
+        EXPECT_EQ(obj.DeleteGsNode(middle), 1);
+        EXPECT_EQ(deaths, 1);
+        db->setCurViewName(middle);
+        EXPECT_EQ(obj.gsNode(), nullptr);
+        CString last(L"Z");
+        db->setCurViewName(last);
+        EXPECT_EQ(obj.gsNode(), made[L"Z"]);
+    }
+    EXPECT_EQ(deaths, 4);  // the three left went with the object
+    CString none(L"");
+    db->setCurViewName(none);
 }
 
 TEST_F(ObjectTest, BaseStreamRefusesNewerVersionsAndReadsVersionOneWithoutExtendedData)

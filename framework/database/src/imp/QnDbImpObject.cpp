@@ -1,5 +1,6 @@
 #include "QnDbImpObject.h"
 
+#include <algorithm>
 #include <cwchar>
 #include <set>
 #include <string>
@@ -42,6 +43,16 @@ const VyDbCmColor& byLayerColour()
     return colour;
 }
 
+// The entry of a view name in a sorted node list, or where it would go.
+template <class List>
+auto nodeAtOrAfter(List& nodes, const CString& viewName)
+{
+    return std::lower_bound(nodes.begin(), nodes.end(), viewName,
+                            [](const typename List::value_type& entry, const CString& name) {
+                                return entry.first < name;
+                            });
+}
+
 } // namespace
 
 QnDbDebugInfoProvider::~QnDbDebugInfoProvider() = default;
@@ -61,8 +72,8 @@ QnDbImpObject::~QnDbImpObject()
             acutRelRb(entry.second);
         m_extras->xdata.clear();
     }
-    for (auto& entry : m_nodes)
-        delete entry.second;
+    for (size_t i = 0; i < m_nodes.size(); ++i)
+        delete m_nodes[i].second;
     m_nodes.clear();
     if (m_extras) {
         // A reactor attached more than once is still deleted only once.
@@ -145,9 +156,10 @@ void QnDbImpObject::markChanged()
 
 void QnDbImpObject::passChangeToNodes()
 {
-    for (auto& entry : m_nodes)
-        if (entry.second)
-            entry.second->setGeometryChanged(m_changeAttribute);
+    // By index: a node that stores another node while it is told stays safe.
+    for (size_t i = 0; i < m_nodes.size(); ++i)
+        if (QnGsNode* node = m_nodes[i].second)
+            node->setGeometryChanged(m_changeAttribute);
 }
 
 // ---- extended data -----------------------------------------------------------
@@ -270,8 +282,8 @@ QnGsNode* QnDbImpObject::gsNode() const
     const CString* view = currentViewName();
     if (!view)
         return nullptr;
-    auto it = m_nodes.find(*view);
-    return it == m_nodes.end() ? nullptr : it->second;
+    auto it = nodeAtOrAfter(m_nodes, *view);
+    return it != m_nodes.end() && !(*view < it->first) ? it->second : nullptr;
 }
 
 void QnDbImpObject::setGsNode(QnGsNode* node)
@@ -282,14 +294,18 @@ void QnDbImpObject::setGsNode(QnGsNode* node)
         return;
     // A null node empties the entry; the entry itself stays until
     // DeleteGsNode removes it.
-    m_nodes[*view] = node;
+    auto it = nodeAtOrAfter(m_nodes, *view);
+    if (it != m_nodes.end() && !(*view < it->first))
+        it->second = node;
+    else
+        m_nodes.emplace(it, *view, node);
     passChangeToNodes();
 }
 
 int QnDbImpObject::deleteGsNode(const CString& viewName)
 {
-    auto it = m_nodes.find(viewName);
-    if (it == m_nodes.end())
+    auto it = nodeAtOrAfter(m_nodes, viewName);
+    if (it == m_nodes.end() || viewName < it->first)
         return 0;
     QnGsNode* node = it->second;
     m_nodes.erase(it);

@@ -7,6 +7,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "DbObjectId.h"
 #include "NcadErrorStatus.h"
@@ -111,7 +113,9 @@ public:
     QnGsNode* gsNode() const;
     void setGsNode(QnGsNode* node);
     int deleteGsNode(const CString& viewName);
-    const std::map<CString, QnGsNode*>& gsNodes() const { return m_nodes; }
+    // One entry per view name, ordered by name (ordinal, case-sensitive).
+    using NodeList = std::vector<std::pair<CString, QnGsNode*>>;
+    const NodeList& gsNodes() const { return m_nodes; }
 
     // ---- reactors -----------------------------------------------------------
     void addReactor(QnDbObjectReactor* reactor);
@@ -140,7 +144,9 @@ private:
     QnDbExtents* m_extents = nullptr;
     Extras* m_extras = nullptr;
     std::unique_ptr<wchar_t[]> m_layerName;  // null while the name is empty
-    std::map<CString, QnGsNode*> m_nodes;
+    // Nearly every object is shown in one view at most: a sorted vector of
+    // entries holds that in one small block.
+    NodeList m_nodes;
     VyDbCmColor m_color;
     int32_t m_highlight = 0;
     int32_t m_wink = 0;
