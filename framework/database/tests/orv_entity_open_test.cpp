@@ -314,8 +314,9 @@ TEST_F(OpenTest, OpenStatuses)
         EXPECT_EQ(vydbOpenQnDbEntity(entity, c.id, c.mode, c.openErased), c.status)
             << c.id.asIntId();
         EXPECT_EQ(entity != nullptr, c.gotEntity) << c.id.asIntId();
-        if (entity)
+        if (entity) {
             EXPECT_EQ(entity->openMode(), c.mode);
+        }
     }
     EXPECT_EQ(locked->openMode(), WqDb::kForRead);  // opened for the lock test
 
