@@ -553,16 +553,24 @@ int ge_ge_inter_point_circle_line_section(double cx, double cy, double r, double
     return (okA ? 1 : 0) + (okB ? 1 : 0);
 }
 
-int ge_get_inter_point_line_section_arc(double x1, double y1, double x2, double y2, double cx,
-                                        double cy, double r, double s, double e, double* ax,
-                                        double* ay, double* bx, double* by, double tol)
+namespace {
+
+// Whether (x, y), a point of the circle (cx, cy, r), lies within the arc's
+// span from s to e; tol is a distance, turned into an angle on the circle.
+bool onArcSpan(double cx, double cy, double r, double s, double e, double tol, double x, double y)
 {
-    double px[2], py[2];
-    const int n = ge_ge_inter_point_circle_line_section(cx, cy, r, x1, y1, x2, y2, &px[0],
-                                                        &py[0], &px[1], &py[1], tol);
+    return ge_test_angle_in_arc(ge_get_angle(cx, cy, x, y), s, e, tol / r) != 0;
+}
+
+// Hands out the first n candidate points that keep accepts, in order: the
+// first to (ax, ay), the second to (bx, by). Answers how many were kept.
+template <class Keep>
+int keepCandidates(const double px[2], const double py[2], int n, double* ax, double* ay,
+                   double* bx, double* by, Keep keep)
+{
     int count = 0;
     for (int i = 0; i < n; ++i) {
-        if (!ge_test_angle_in_arc(ge_get_angle(cx, cy, px[i], py[i]), s, e, tol / r))
+        if (!keep(px[i], py[i]))
             continue;
         if (count == 0) {
             *ax = px[i];
@@ -574,6 +582,20 @@ int ge_get_inter_point_line_section_arc(double x1, double y1, double x2, double 
         ++count;
     }
     return count;
+}
+
+} // namespace
+
+int ge_get_inter_point_line_section_arc(double x1, double y1, double x2, double y2, double cx,
+                                        double cy, double r, double s, double e, double* ax,
+                                        double* ay, double* bx, double* by, double tol)
+{
+    double px[2], py[2];
+    const int n = ge_ge_inter_point_circle_line_section(cx, cy, r, x1, y1, x2, y2, &px[0],
+                                                        &py[0], &px[1], &py[1], tol);
+    return keepCandidates(px, py, n, ax, ay, bx, by, [&](double x, double y) {
+        return onArcSpan(cx, cy, r, s, e, tol, x, y);
+    });
 }
 
 int ge_get_inter_point_circle_circle(double c1x, double c1y, double r1, double c2x, double c2y,
@@ -630,20 +652,9 @@ int ge_get_inter_point_circle_arc(double c1x, double c1y, double r1, double c2x,
                                          &py[1], tol);
     if (n <= 0)
         return n;
-    int count = 0;
-    for (int i = 0; i < n; ++i) {
-        if (!ge_test_angle_in_arc(ge_get_angle(c2x, c2y, px[i], py[i]), s, e, tol / r2))
-            continue;
-        if (count == 0) {
-            *ax = px[i];
-            *ay = py[i];
-        } else {
-            *bx = px[i];
-            *by = py[i];
-        }
-        ++count;
-    }
-    return count;
+    return keepCandidates(px, py, n, ax, ay, bx, by, [&](double x, double y) {
+        return onArcSpan(c2x, c2y, r2, s, e, tol, x, y);
+    });
 }
 
 int ge_get_inter_point_arc_arc(double c1x, double c1y, double r1, double s1, double e1,
@@ -662,22 +673,9 @@ int ge_get_inter_point_arc_arc(double c1x, double c1y, double r1, double s1, dou
             return -1;
         return 0;
     }
-    int count = 0;
-    for (int i = 0; i < n; ++i) {
-        if (!ge_test_angle_in_arc(ge_get_angle(c1x, c1y, px[i], py[i]), s1, e1, tol / r1))
-            continue;
-        if (!ge_test_angle_in_arc(ge_get_angle(c2x, c2y, px[i], py[i]), s2, e2, tol / r2))
-            continue;
-        if (count == 0) {
-            *ax = px[i];
-            *ay = py[i];
-        } else {
-            *bx = px[i];
-            *by = py[i];
-        }
-        ++count;
-    }
-    return count;
+    return keepCandidates(px, py, n, ax, ay, bx, by, [&](double x, double y) {
+        return onArcSpan(c1x, c1y, r1, s1, e1, tol, x, y) && onArcSpan(c2x, c2y, r2, s2, e2, tol, x, y);
+    });
 }
 
 int ge_get_inter_point_line_circle(double cx, double cy, double r, double x1, double y1,
