@@ -13,21 +13,46 @@ VyRxClass* registered(const wchar_t* name)
     VyRxDictionary* classes = VyRxDictionary::cast(vyrxSysRegistry()->at(L"ClassDictionary"));
     return classes ? VyRxClass::cast(classes->at(name)) : nullptr;
 }
+
+// One row of the tables below: a class, the parent it registers under and
+// whether it can be created by name.
+struct ClassCase {
+    const wchar_t* name;
+    const wchar_t* parent;
+    bool creatable;
+};
+
+class OrvandelixClasses : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!vyrxSysRegistry()->at(L"ClassDictionary"))
+            vyRxClassInitialize();
+        vydbRxInitObjectModel();
+    }
+};
+
+// The descriptor registered under the case's name, checked to hang under the
+// case's parent; null (with a failure) when it does not.
+VyRxClass* registeredUnderParent(const ClassCase& c)
+{
+    VyRxClass* cls = registered(c.name);
+    EXPECT_NE(cls, nullptr);
+    if (!cls)
+        return nullptr;
+    EXPECT_NE(cls->parent(), nullptr);
+    if (!cls->parent())
+        return nullptr;
+    EXPECT_STREQ(cls->parent()->name(), c.parent);
+    return cls;
+}
 } // namespace
 
 // One call registers every class of the object model with its parent, so a
 // reader can create any of them by name.
-TEST(OrvandelixClasses, ObjectModelRegistersEveryClassWithItsParent)
+TEST_F(OrvandelixClasses, ObjectModelRegistersEveryClassWithItsParent)
 {
-    if (!vyrxSysRegistry()->at(L"ClassDictionary"))
-        vyRxClassInitialize();
-    vydbRxInitObjectModel();
-
-    struct Case {
-        const wchar_t* name;
-        const wchar_t* parent;
-        bool creatable;
-    } cases[] = {
+    const ClassCase cases[] = {
         {L"QnGiDrawable", L"VyRxObject", false},
         {L"QnDbObject", L"QnGiDrawable", false},
         {L"QnDbEntity", L"QnDbObject", false},
@@ -44,12 +69,11 @@ TEST(OrvandelixClasses, ObjectModelRegistersEveryClassWithItsParent)
         {L"QnGiWorldGeometry", L"QnGiGeometry", false},
         {L"QnGiNonEntityTraits", L"QnGiDrawableTraits", true},
     };
-    for (const Case& c : cases) {
+    for (const ClassCase& c : cases) {
         SCOPED_TRACE(vyplat::wideToUtf8(c.name));
-        VyRxClass* cls = registered(c.name);
-        ASSERT_NE(cls, nullptr);
-        ASSERT_NE(cls->parent(), nullptr);
-        EXPECT_STREQ(cls->parent()->name(), c.parent);
+        VyRxClass* cls = registeredUnderParent(c);
+        if (!cls)
+            continue;
         VyRxObject* obj = nullptr;
         EXPECT_EQ(WqNewObject(obj, c.name), c.creatable ? 0 : 1);
         EXPECT_EQ(obj != nullptr, c.creatable);
@@ -64,17 +88,9 @@ TEST(OrvandelixClasses, ObjectModelRegistersEveryClassWithItsParent)
 // with zeros, the creatable ones with versions 29 and 6, flags 3071, their
 // own name and an owner name of two double quotes. The database class is
 // left to whoever wants it: start-up does not register it.
-TEST(OrvandelixClasses, RegistrationValuesOfTheObjectModel)
+TEST_F(OrvandelixClasses, RegistrationValuesOfTheObjectModel)
 {
-    if (!vyrxSysRegistry()->at(L"ClassDictionary"))
-        vyRxClassInitialize();
-    vydbRxInitObjectModel();
-
-    struct Case {
-        const wchar_t* name;
-        const wchar_t* parent;
-        bool creatable;
-    } cases[] = {
+    const ClassCase cases[] = {
         {L"QnGiDrawable", L"VyRxObject", false},
         {L"QnDbObject", L"QnGiDrawable", false},
         {L"QnDbEntity", L"QnDbObject", false},
@@ -90,12 +106,11 @@ TEST(OrvandelixClasses, RegistrationValuesOfTheObjectModel)
         {L"QnDbEntityReactor", L"QnDbObjectReactor", true},
         {L"VyEditorReactor", L"VyRxEventReactor", true},
     };
-    for (const Case& c : cases) {
+    for (const ClassCase& c : cases) {
         SCOPED_TRACE(vyplat::wideToUtf8(c.name));
-        VyRxClass* cls = registered(c.name);
-        ASSERT_NE(cls, nullptr);
-        ASSERT_NE(cls->parent(), nullptr);
-        EXPECT_STREQ(cls->parent()->name(), c.parent);
+        VyRxClass* cls = registeredUnderParent(c);
+        if (!cls)
+            continue;
         int32_t version = -1;
         int32_t maintenance = -1;
         cls->getClassVersion(version, maintenance);
