@@ -47,21 +47,6 @@ VYRX_DEFINE_FULL_MEMBERS(CountingObject, QnDbObject, 1u);
 
 namespace {
 
-Bytes streamOf(const QnDbObject& object)
-{
-    QnDbFileMemFiler f;
-    EXPECT_EQ(object.fileOutFields(&f), Ncad::eOk);
-    const QnDbMemFile* m = f.MemFile();
-    return Bytes(m->data(), m->data() + m->length());
-}
-
-Ncad::ErrorStatus readInto(QnDbObject& object, const Bytes& bytes)
-{
-    QnDbFileMemFiler f;
-    f.MemFile()->assign(bytes.data(), bytes.size());
-    return object.fileInFields(&f);
-}
-
 // Offset of the first occurrence of a byte pattern, or -1.
 long find(const Bytes& hay, const Bytes& needle, size_t from = 0)
 {
@@ -83,14 +68,6 @@ Bytes stringBytes(const std::u16string& units)
     b.push_back(0);
     b.push_back(0);
     return b;
-}
-
-wchar_t* heapText(const wchar_t* text)
-{
-    size_t n = std::wcslen(text);
-    wchar_t* copy = new wchar_t[n + 1];
-    std::wmemcpy(copy, text, n + 1);
-    return copy;
 }
 
 VyDbXrecord* xrecordWith(resbuf* chain)

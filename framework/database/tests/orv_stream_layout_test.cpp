@@ -13,71 +13,7 @@
 
 namespace {
 
-class Bytes {
-public:
-    Bytes& le(uint64_t v, int n)
-    {
-        for (int i = 0; i < n; ++i)
-            b.push_back(static_cast<uint8_t>(v >> (8 * i)));
-        return *this;
-    }
-    Bytes& i16(int v) { return le(static_cast<uint16_t>(v), 2); }
-    Bytes& i32(int32_t v) { return le(static_cast<uint32_t>(v), 4); }
-    Bytes& u8(int v) { return le(static_cast<uint8_t>(v), 1); }
-    Bytes& flag(bool v) { return u8(v ? 1 : 0); }          // Bool
-    Bytes& boolean(int32_t v) { return i32(v); }           // Boolean
-    Bytes& id(int32_t v) { return i32(v); }                // ObjectId
-    Bytes& dbl(double v)
-    {
-        uint64_t bits = 0;
-        std::memcpy(&bits, &v, 8);
-        return le(bits, 8);
-    }
-    Bytes& point(double x, double y, double z) { return dbl(x).dbl(y).dbl(z); }
-    Bytes& str(const std::wstring& s)
-    {
-        // UTF-16 units written out by hand: a pair for characters past U+FFFF.
-        std::vector<uint16_t> units;
-        for (wchar_t c : s) {
-            uint32_t v = static_cast<uint32_t>(c);
-            if (v > 0xFFFF) {
-                v -= 0x10000;
-                units.push_back(static_cast<uint16_t>(0xD800 + (v >> 10)));
-                units.push_back(static_cast<uint16_t>(0xDC00 + (v & 0x3FF)));
-            } else {
-                units.push_back(static_cast<uint16_t>(v));
-            }
-        }
-        le(units.size() + 1, 8);
-        for (uint16_t u : units)
-            le(u, 2);
-        return le(0, 2);
-    }
-    // A fixed field of UTF-16 units, zero-padded.
-    Bytes& fixed(const std::wstring& s, size_t byteCount)
-    {
-        for (size_t i = 0; i < byteCount / 2; ++i)
-            le(i < s.size() ? static_cast<uint16_t>(s[i]) : 0, 2);
-        return *this;
-    }
-    Bytes& zeros16(int count)
-    {
-        for (int i = 0; i < count; ++i)
-            i16(0);
-        return *this;
-    }
-    // Base fields of an object without extended data.
-    Bytes& base(int32_t own, int32_t owner, int32_t layer)
-    {
-        return i16(2).id(own).id(owner).id(layer).i16(-1).i16(0).zeros16(8);
-    }
-    Bytes& colour(int r, int g, int b_, int index, const std::wstring& name)
-    {
-        return u8(1).u8(r).u8(g).u8(b_).i16(index).flag(false).fixed(name, 24);
-    }
-
-    std::vector<uint8_t> b;
-};
+using Bytes = HandBytes;
 
 std::vector<uint8_t> written(const QnDbObject& object)
 {

@@ -2,6 +2,9 @@
 // Shared fixture and small test doubles of the object model tests.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
+#include <cwchar>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -9,6 +12,7 @@
 #include "DbHostApplicationServices.h"
 #include "QnDbEntity.h"
 #include "QnDbExtents.h"
+#include "QnDbMemoryFiler.h"
 #include "QnDbObject.h"
 #include "QnDbObjectReactor.h"
 #include "QnGsModel.h"
@@ -187,3 +191,103 @@ protected:
 
 // The current registered application name used by the extended-data tests.
 void setTestAppName(const wchar_t* name);
+
+// ---- streams through the memory filer ---------------------------------------
+
+using ByteVector = std::vector<uint8_t>;
+
+// The bytes an object files through a fresh memory filer.
+template <class T> ByteVector streamOf(const T& object)
+{
+    QnDbFileMemFiler f;
+    EXPECT_EQ(object.fileOutFields(&f), Ncad::eOk);
+    const QnDbMemFile* m = f.MemFile();
+    return ByteVector(m->data(), m->data() + m->length());
+}
+
+// Reads an object from the bytes through a fresh memory filer.
+template <class T> Ncad::ErrorStatus readInto(T& object, const ByteVector& bytes)
+{
+    QnDbFileMemFiler f;
+    f.MemFile()->assign(bytes.data(), bytes.size());
+    return object.fileInFields(&f);
+}
+
+// A copy of the text allocated with new[], as owners of texts free them.
+inline wchar_t* heapText(const wchar_t* text)
+{
+    size_t n = std::wcslen(text);
+    wchar_t* copy = new wchar_t[n + 1];
+    std::wmemcpy(copy, text, n + 1);
+    return copy;
+}
+
+// A stream written out by hand from a documented field order in the memory
+// filer's encoding (little-endian; Int16 2 bytes, ObjectId 4, Boolean 4,
+// Bool 1, Double 8, String = UInt64 count of UTF-16 units with the
+// terminator, then the units).
+class HandBytes {
+public:
+    HandBytes& le(uint64_t v, int n)
+    {
+        for (int i = 0; i < n; ++i)
+            b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+        return *this;
+    }
+    HandBytes& i16(int v) { return le(static_cast<uint16_t>(v), 2); }
+    HandBytes& i32(int32_t v) { return le(static_cast<uint32_t>(v), 4); }
+    HandBytes& u8(int v) { return le(static_cast<uint8_t>(v), 1); }
+    HandBytes& flag(bool v) { return u8(v ? 1 : 0); }          // Bool
+    HandBytes& boolean(int32_t v) { return i32(v); }           // Boolean
+    HandBytes& id(int32_t v) { return i32(v); }                // ObjectId
+    HandBytes& dbl(double v)
+    {
+        uint64_t bits = 0;
+        std::memcpy(&bits, &v, 8);
+        return le(bits, 8);
+    }
+    HandBytes& point(double x, double y, double z) { return dbl(x).dbl(y).dbl(z); }
+    HandBytes& str(const std::wstring& s)
+    {
+        // UTF-16 units written out by hand: a pair for characters past U+FFFF.
+        std::vector<uint16_t> units;
+        for (wchar_t c : s) {
+            uint32_t v = static_cast<uint32_t>(c);
+            if (v > 0xFFFF) {
+                v -= 0x10000;
+                units.push_back(static_cast<uint16_t>(0xD800 + (v >> 10)));
+                units.push_back(static_cast<uint16_t>(0xDC00 + (v & 0x3FF)));
+            } else {
+                units.push_back(static_cast<uint16_t>(v));
+            }
+        }
+        le(units.size() + 1, 8);
+        for (uint16_t u : units)
+            le(u, 2);
+        return le(0, 2);
+    }
+    // A fixed field of UTF-16 units, zero-padded.
+    HandBytes& fixed(const std::wstring& s, size_t byteCount)
+    {
+        for (size_t i = 0; i < byteCount / 2; ++i)
+            le(i < s.size() ? static_cast<uint16_t>(s[i]) : 0, 2);
+        return *this;
+    }
+    HandBytes& zeros16(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            i16(0);
+        return *this;
+    }
+    // Base fields of an object without extended data.
+    HandBytes& base(int32_t own, int32_t owner, int32_t layer)
+    {
+        return i16(2).id(own).id(owner).id(layer).i16(-1).i16(0).zeros16(8);
+    }
+    HandBytes& colour(int r, int g, int b_, int index, const std::wstring& name)
+    {
+        return u8(1).u8(r).u8(g).u8(b_).i16(index).flag(false).fixed(name, 24);
+    }
+
+    std::vector<uint8_t> b;
+};

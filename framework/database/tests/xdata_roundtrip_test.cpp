@@ -15,28 +15,6 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-wchar_t* heapText(const wchar_t* text)
-{
-    size_t n = std::wcslen(text);
-    wchar_t* copy = new wchar_t[n + 1];
-    std::wmemcpy(copy, text, n + 1);
-    return copy;
-}
-
-Bytes streamOf(const QnDbObject& object)
-{
-    QnDbFileMemFiler f;
-    EXPECT_EQ(object.fileOutFields(&f), Ncad::eOk);
-    return Bytes(f.MemFile()->data(), f.MemFile()->data() + f.MemFile()->length());
-}
-
-Ncad::ErrorStatus readInto(QnDbObject& object, const Bytes& bytes)
-{
-    QnDbFileMemFiler f;
-    f.MemFile()->assign(bytes.data(), bytes.size());
-    return object.fileInFields(&f);
-}
-
 // Stores [application text, values...] under the application.
 void storeXData(QnDbObject& object, const wchar_t* app, resbuf* values)
 {
