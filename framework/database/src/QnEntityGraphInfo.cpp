@@ -41,6 +41,17 @@ void copySlice(const WqArray<T>& pool, const WqArray<int32_t>& counts, int n, Wq
         out.append(pool[start + i]);
 }
 
+// The sub-geometry readers: out stays as it was unless 1 <= n <= subNumGeo
+// and both the pool and its counts hold entries.
+template <class T>
+void readSlice(int n, int subNumGeo, const WqArray<T>& pool, const WqArray<int32_t>& counts,
+               WqArray<T>& out)
+{
+    if (n < 1 || n > subNumGeo || counts.isEmpty() || pool.isEmpty())
+        return;
+    copySlice(pool, counts, n, out);
+}
+
 wchar_t* duplicateText(const wchar_t* text)
 {
     if (!text)
@@ -102,30 +113,22 @@ QnEntityGraphInfo::~QnEntityGraphInfo() { Release(); }
 
 void QnEntityGraphInfo::GetGeoPointsArrbyNum(int n, WqArray<QnGePoint>& points) const
 {
-    if (n < 1 || n > subNumGeo || vertexCounts.isEmpty() || vertices.isEmpty())
-        return;
-    copySlice(vertices, vertexCounts, n, points);
+    readSlice(n, subNumGeo, vertices, vertexCounts, points);
 }
 
 void QnEntityGraphInfo::GetGeoVertexIndexListbyNum(int n, WqArray<int>& list) const
 {
-    if (n < 1 || n > subNumGeo || indexCounts.isEmpty() || indices.isEmpty())
-        return;
-    copySlice(indices, indexCounts, n, list);
+    readSlice(n, subNumGeo, indices, indexCounts, list);
 }
 
 void QnEntityGraphInfo::GetGeoNormalArraybyNum(int n, WqArray<QnGePoint>& result) const
 {
-    if (n < 1 || n > subNumGeo || vertexCounts.isEmpty() || normals.isEmpty())
-        return;
-    copySlice(normals, vertexCounts, n, result);
+    readSlice(n, subNumGeo, normals, vertexCounts, result);
 }
 
 void QnEntityGraphInfo::GetGeoTextureArraybyNum(int n, WqArray<QnGePoint2d>& coords) const
 {
-    if (n < 1 || n > subNumGeo || vertexCounts.isEmpty() || textureCoords.isEmpty())
-        return;
-    copySlice(textureCoords, vertexCounts, n, coords);
+    readSlice(n, subNumGeo, textureCoords, vertexCounts, coords);
 }
 
 void QnEntityGraphInfo::GetGeoMatrixArrbyNum(int n, QnGeMatrix& matrix) const

@@ -20,6 +20,14 @@ constexpr int16_t kChangTuVersion = 1;
 // value count.
 constexpr uint64_t kMinPropertyBytes = 8 + 4;
 
+// Marks the stream as announcing more than it can hold (the reader stops
+// there) and answers that status.
+Ncad::ErrorStatus refuseOversized(QnDbFiler* filer)
+{
+    filer->setFilerStatus(Ncad::eStreamTooLarge);
+    return filer->filerStatus();
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -141,10 +149,8 @@ Ncad::ErrorStatus VydbChangTuData::fileInFields(QnDbFiler* filer)
         return filer->filerStatus();
     // A negative count cannot come from a map this class files: the data
     // behind it could not be found.
-    if (count < 0) {
-        filer->setFilerStatus(Ncad::eStreamTooLarge);
-        return filer->filerStatus();
-    }
+    if (count < 0)
+        return refuseOversized(filer);
     if (!filer->checkCount(uint64_t(count), kMinPropertyBytes, uint64_t(kMaxStreamProperties)))
         return filer->filerStatus();
 
@@ -156,28 +162,21 @@ Ncad::ErrorStatus VydbChangTuData::fileInFields(QnDbFiler* filer)
         filer->readString(key);
         if (filer->filerStatus() != Ncad::eOk)
             return filer->filerStatus();
-        if (key.size() > size_t(kMaxStreamKeyChars)) {
-            filer->setFilerStatus(Ncad::eStreamTooLarge);
-            return filer->filerStatus();
-        }
+        if (key.size() > size_t(kMaxStreamKeyChars))
+            return refuseOversized(filer);
         int32_t n = 0;
         filer->readInt32(&n);
         if (filer->filerStatus() != Ncad::eOk)
             return filer->filerStatus();
-        if (n < 0) {
-            filer->setFilerStatus(Ncad::eStreamTooLarge);
-            return filer->filerStatus();
-        }
+        if (n < 0)
+            return refuseOversized(filer);
         if (!filer->checkCount(uint64_t(n), sizeof(double), uint64_t(kMaxStreamValues)))
             return filer->filerStatus();
 
         auto record = std::make_unique<propertyData>();
         record->values.setLogicalLength(n);
-        if (record->values.length() != n) {
-            // The memory for the values cannot be had.
-            filer->setFilerStatus(Ncad::eStreamTooLarge);
-            return filer->filerStatus();
-        }
+        if (record->values.length() != n)
+            return refuseOversized(filer);   // the memory for the values cannot be had
         double* values = record->values.asArrayPtr();
         for (int32_t k = 0; k < n; ++k)
             filer->readDouble(values + k);
@@ -186,10 +185,9 @@ Ncad::ErrorStatus VydbChangTuData::fileInFields(QnDbFiler* filer)
         read.emplace_back(CString(std::move(key)), std::move(record));
     }
 
-    for (auto& entry : read) {
-        auto it = m_properties.find(entry.first);
-        if (it == m_properties.end())
+    // A key already held keeps its record; the one read is dropped.
+    for (auto& entry : read)
+        if (m_properties.find(entry.first) == m_properties.end())
             m_properties.emplace(entry.first, entry.second.release());
-    }
     return filer->filerStatus();
 }

@@ -33,12 +33,17 @@ std::vector<std::wstring> keysOf(const VydbChangTuData& data)
     return keys;
 }
 
-// Elevations, an attribute and an empty property.
-void fillSample(VydbChangTuData& data)
+// Elevations, an attribute with a tag and a colour, and an empty property;
+// answers the attribute's record.
+propertyData* fillSample(VydbChangTuData& data)
 {
+    propertyData* fe = recordOf({1.0, 2.0, 3.0});
+    fe->tag = 7;
+    fe->colors.append(VyDbCmColor(1, 2, 3));
     data.PushBack(L"高程", recordOf({10.5, -2.25, 0.0}));
-    data.PushBack(L"Fe", recordOf({1.0, 2.0, 3.0}));
+    data.PushBack(L"Fe", fe);
     data.PushBack(L"Zn", recordOf({}));
+    return fe;
 }
 
 TEST(ChangTuData, NewObjectIsEmptyAndRendersTheRawData)
@@ -121,12 +126,8 @@ TEST(ChangTuData, GetAllKeyLeavesOutTheElevationsAndAppends)
 TEST(ChangTuData, CopiesOwnTheirRecords)
 {
     VydbChangTuData source;
-    fillSample(source);
+    propertyData* fe = fillSample(source);
     source.SetRenderChangType(L"Fe");
-    propertyData* fe = nullptr;
-    source.FindKeyType(L"Fe", fe);
-    fe->tag = 7;
-    fe->colors.append(VyDbCmColor(1, 2, 3));
 
     VydbChangTuData copy(source);
     VydbChangTuData assigned;
@@ -202,10 +203,6 @@ TEST(ChangTuDataStream, RoundTripBringsKeysAndValuesButNotTheRest)
     VydbChangTuData source;
     fillSample(source);
     source.SetRenderChangType(L"Zn");
-    propertyData* fe = nullptr;
-    source.FindKeyType(L"Fe", fe);
-    fe->tag = 5;
-    fe->colors.append(VyDbCmColor(9, 9, 9));
 
     VydbChangTuData back;
     ASSERT_EQ(readInto(back, streamOf(source)), Ncad::eOk);

@@ -2,6 +2,7 @@
 // outlines and pooled outlines, the flat mesh, emptying, copies.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <cwchar>
 #include <functional>
 #include <string>
@@ -97,6 +98,20 @@ TEST(EntityGraphInfo, SubGeometriesAreSlicedByTheirCounts)
     EXPECT_EQ(matrix, translation(1, 0, 0));
 }
 
+// Runs an array reader on an output that holds one sentinel: the output's
+// length when the sentinel is still its first entry, else -1.
+template <class T>
+std::function<int(const QnEntityGraphInfo&, int)> arrayReader(
+    T sentinel, void (QnEntityGraphInfo::*read)(int, WqArray<T>&) const)
+{
+    return [sentinel, read](const QnEntityGraphInfo& info, int n) {
+        WqArray<T> out;
+        out.append(sentinel);
+        (info.*read)(n, out);
+        return std::memcmp(&out[0], &sentinel, sizeof(T)) == 0 ? out.length() : -1;
+    };
+}
+
 TEST(EntityGraphInfo, FailedGuardsLeaveTheOutputAlone)
 {
     // Each reader with a number and an info; the output starts with one
@@ -106,30 +121,10 @@ TEST(EntityGraphInfo, FailedGuardsLeaveTheOutputAlone)
         std::function<int(const QnEntityGraphInfo&, int)> lengthAfter;
     };
     const std::vector<Reader> readers = {
-        {"points", [](const QnEntityGraphInfo& info, int n) {
-             WqArray<QnGePoint> out;
-             out.append(p(-9));
-             info.GetGeoPointsArrbyNum(n, out);
-             return out[0].x == -9 ? out.length() : -1;
-         }},
-        {"indices", [](const QnEntityGraphInfo& info, int n) {
-             WqArray<int> out;
-             out.append(-9);
-             info.GetGeoVertexIndexListbyNum(n, out);
-             return out[0] == -9 ? out.length() : -1;
-         }},
-        {"normals", [](const QnEntityGraphInfo& info, int n) {
-             WqArray<QnGePoint> out;
-             out.append(p(-9));
-             info.GetGeoNormalArraybyNum(n, out);
-             return out[0].x == -9 ? out.length() : -1;
-         }},
-        {"texture", [](const QnEntityGraphInfo& info, int n) {
-             WqArray<QnGePoint2d> out;
-             out.append(QnGePoint2d(-9, -9));
-             info.GetGeoTextureArraybyNum(n, out);
-             return out[0].x == -9 ? out.length() : -1;
-         }},
+        {"points", arrayReader(p(-9), &QnEntityGraphInfo::GetGeoPointsArrbyNum)},
+        {"indices", arrayReader(-9, &QnEntityGraphInfo::GetGeoVertexIndexListbyNum)},
+        {"normals", arrayReader(p(-9), &QnEntityGraphInfo::GetGeoNormalArraybyNum)},
+        {"texture", arrayReader(QnGePoint2d(-9, -9), &QnEntityGraphInfo::GetGeoTextureArraybyNum)},
         {"matrix", [](const QnEntityGraphInfo& info, int n) {
              QnGeMatrix out = translation(-9, 0, 0);
              info.GetGeoMatrixArrbyNum(n, out);
