@@ -34,7 +34,7 @@ public:
     int32_t tag = 0;                        // not used by the framework
 };
 
-class ORVANDELIX_API VydbChangTuData {
+class ORVANDELIX_API VydbChangTuData final {
 public:
     // Key of the vertex elevations; GetAllKey leaves it out.
     static const wchar_t* const kElevationKey;

@@ -196,20 +196,32 @@ void setTestAppName(const wchar_t* name);
 
 using ByteVector = std::vector<uint8_t>;
 
+// The bytes a memory filer holds.
+inline ByteVector memFilerBytes(const QnDbFileMemFiler& f)
+{
+    const QnDbMemFile* m = f.MemFile();
+    return ByteVector(m->data(), m->data() + m->length());
+}
+
+// Loads a memory filer with the bytes, read position at the start.
+inline bool loadMemFiler(QnDbFileMemFiler& f, const ByteVector& bytes)
+{
+    return f.MemFile()->assign(bytes.data(), bytes.size());
+}
+
 // The bytes an object files through a fresh memory filer.
 template <class T> ByteVector streamOf(const T& object)
 {
     QnDbFileMemFiler f;
     EXPECT_EQ(object.fileOutFields(&f), Ncad::eOk);
-    const QnDbMemFile* m = f.MemFile();
-    return ByteVector(m->data(), m->data() + m->length());
+    return memFilerBytes(f);
 }
 
 // Reads an object from the bytes through a fresh memory filer.
 template <class T> Ncad::ErrorStatus readInto(T& object, const ByteVector& bytes)
 {
     QnDbFileMemFiler f;
-    f.MemFile()->assign(bytes.data(), bytes.size());
+    loadMemFiler(f, bytes);
     return object.fileInFields(&f);
 }
 

@@ -15,6 +15,7 @@
 #include "VyDbBlockTable.h"
 #include "VyDbDatabase.h"
 #include "VyDbDatabaseReactor.h"
+#include "VyDbEntity.h"
 #include "VyDbLayerTable.h"
 #include "VyDbOpen.h"
 #include "VyDbSymbolTable.h"
@@ -27,6 +28,7 @@ void vydbRxInitObjectModel()
     QnGiDrawable::rxInit();
     QnDbObject::rxInit();
     QnDbEntity::rxInit();
+    VyDbEntity::rxInit();
     QnDbObjectReactor::rxInit();
     QnDbEntityReactor::rxInit();
     VyDbDatabaseReactor::rxInit();
@@ -71,7 +73,8 @@ void vydbRxUninitObjectModel()
         VyDbBlockReference::desc(),   VyDbBlockTableRecord::desc(), VyDbBlockTable::desc(),
         VyDbLayerTableRecord::desc(), VyDbLayerTable::desc(),       VyDbSymbolTableRecord::desc(),
         VyDbSymbolTable::desc(),      VyEditorReactor::desc(),      VyDbDatabaseReactor::desc(),
-        QnDbEntityReactor::desc(),    QnDbObjectReactor::desc(),    QnDbEntity::desc(),
+        QnDbEntityReactor::desc(),    QnDbObjectReactor::desc(),    VyDbEntity::desc(),
+        QnDbEntity::desc(),
         QnDbObject::desc(),           QnGiDrawable::desc(),
     };
     for (VyRxClass* cls : classes)

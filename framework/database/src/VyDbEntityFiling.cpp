@@ -1,0 +1,474 @@
+// The field stream of mesh entities.
+//
+// Version 5 is written; versions 1 to 5 are read. Blocks of numbers (the two
+// placement matrices, the array lengths, the vertices, the triangles and the
+// operation geometry records) are written as raw little-endian bytes and
+// read back value by value: on the binary filers both give the same bytes.
+// A stream is read completely before any field changes, so a truncated or
+// malformed stream leaves the entity as it was.
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "AnsiField.h"
+#include "DbHostApplicationServices.h"
+#include "QnDbFiler.h"
+#include "QnDbImpObject.h"
+#include "QnGeContext.h"
+#include "QnGsUtils.h"
+#include "VyDbDatabase.h"
+#include "VyDbEntity.h"
+#include "VydbChangTuData.h"
+#include "vyplat/Text.h"
+
+namespace {
+
+constexpr int16_t kStreamVersion = 5;
+constexpr uint32_t kArrayCount = 5;
+constexpr int kGroupNameChars = 127;
+constexpr int kPropertyNameChars = 127;
+constexpr int kPropertyValueChars = 4096;
+// Counts are filed in 16 bits and read back as signed values.
+constexpr size_t kMaxFiledCount = 32767;
+// No mesh array of a single entity comes near this many elements.
+constexpr uint64_t kMaxArrayLength = uint64_t(1) << 28;
+
+// The graphics utilities the file-version switch lives in: those registered
+// with the working database, or none.
+QnGsUtils* currentGsUtils()
+{
+    VyDbDatabase* db = dbHostApplicationServices()->workingDatabase();
+    return db ? db->gsUtil() : nullptr;
+}
+
+// Collects little-endian bytes and hands them to the filer in pieces, so
+// that a large mesh needs no second copy and no count overflows 32 bits.
+class ByteBlock {
+public:
+    explicit ByteBlock(QnDbFiler* filer) : m_filer(filer) { m_bytes.reserve(kChunk); }
+    ~ByteBlock() { flush(); }
+
+    void putUInt32(uint32_t v)
+    {
+        for (int i = 0; i < 4; ++i)
+            m_bytes.push_back(static_cast<unsigned char>(v >> (8 * i)));
+        if (m_bytes.size() >= kChunk)
+            flush();
+    }
+    void putInt32(int32_t v) { putUInt32(static_cast<uint32_t>(v)); }
+    void putDouble(double d)
+    {
+        uint64_t bits;
+        std::memcpy(&bits, &d, sizeof bits);
+        putUInt32(static_cast<uint32_t>(bits));
+        putUInt32(static_cast<uint32_t>(bits >> 32));
+    }
+    void flush()
+    {
+        if (!m_bytes.empty())
+            m_filer->writeBytes(m_bytes.data(), static_cast<uint32_t>(m_bytes.size()));
+        m_bytes.clear();
+    }
+
+private:
+    static constexpr size_t kChunk = 64 * 1024;
+    QnDbFiler* m_filer;
+    std::vector<unsigned char> m_bytes;
+};
+
+void putMatrix(ByteBlock& block, const QnGeMatrix& m)
+{
+    const double* d = m;
+    for (int i = 0; i < 16; ++i)
+        block.putDouble(d[i]);
+}
+
+void readMatrix(QnDbFiler* filer, QnGeMatrix& out)
+{
+    double values[16] = {};
+    for (double& v : values)
+        filer->readDouble(&v);
+    out = QnGeMatrix(values, 16, QnGeContext::gMatrixForm);
+}
+
+
+std::wstring cut(const CString& text, int chars)
+{
+    return text.GetLength() > chars ? text.Left(chars).str() : text.str();
+}
+
+// Reads a 16-bit count and checks it against the data left; negative counts
+// are empty.
+size_t readCount16(QnDbFiler* filer, uint64_t minBytesPerItem)
+{
+    int16_t n = 0;
+    filer->readInt16(&n);
+    if (n <= 0)
+        return 0;
+    return filer->checkCount(static_cast<uint64_t>(n), minBytesPerItem, kMaxFiledCount)
+               ? static_cast<size_t>(n)
+               : 0;
+}
+
+} // namespace
+
+// Everything a stream can carry, read before anything is stored.
+struct VyDbEntity::StreamFields {
+    QnGeMatrix entityMatrix;
+    QnGeMatrix shapeEntityMatrix;
+    int16_t poolId = -1;
+    std::wstring poolKey;
+    int16_t subVersion = 0;
+    int16_t renderMode = kRenderEntityDefault;
+    bool calcRegenedTri = false;
+    bool sliceGeom = true;
+    std::vector<QnGePoint> points, normals;
+    std::vector<tagGeIndex3> facesOriginal, faces, normalIndices;
+    std::vector<std::array<int32_t, 4>> records;
+    std::unique_ptr<VydbChangTuData> changTu;
+    std::wstring texts[6];
+    bool showLabel = false;
+    VyDbCmColor labelColor;
+    QnGePoint labelPosition;
+    uint32_t labelAlignment = 0;
+    double labelSize = 0.0;
+    bool labelAutoScale = false;
+    std::wstring labelFont;
+    double labelMinScale = 0.0;
+    double labelMaxScale = 0.0;
+    VyDbCmColor entColor;
+    std::wstring textureName, photoName;
+    double textureScale = 1.0;
+    double photoScale = 1.0;
+    int16_t showType = 0;
+    std::vector<CString> groups;
+    std::vector<std::vector<CString>> keys, values;
+    std::vector<CString> links;
+};
+
+Ncad::ErrorStatus VyDbEntity::fileOutFields(QnDbFiler* filer) const
+{
+    Ncad::ErrorStatus es = QnDbEntity::fileOutFields(filer);
+    if (es != Ncad::eOk)
+        return es;
+    if (QnGsUtils* utils = currentGsUtils())
+        utils->SetFileVersion(1);
+
+    filer->writeInt16(kStreamVersion);
+    {
+        ByteBlock block(filer);
+        putMatrix(block, m_entityMatrix);
+        putMatrix(block, m_shapeEntityMatrix);
+    }
+    filer->writeInt16(m_geometryPoolId);
+    filer->writeString(m_geometryPoolKey);
+    filer->writeInt16(static_cast<int16_t>(m_renderEntityMode));
+    filer->writeBool(m_isSliceGeom);
+    filer->writeUInt32(kArrayCount);
+    {
+        ByteBlock block(filer);
+        for (int n : {m_ptArrayOriginal.length(), m_normalArray.length(),
+                      m_faceIndexArrayOriginal.length(), m_faceIndexArray.length(),
+                      m_normalIndexArray.length()})
+            block.putUInt32(static_cast<uint32_t>(n));
+        for (const VyDbPointPtrArray* points : {&m_ptArrayOriginal, &m_normalArray})
+            for (int i = 0; i < points->length(); ++i) {
+                const QnGePoint* p = (*points)[i];
+                block.putDouble(p ? p->x : 0.0);
+                block.putDouble(p ? p->y : 0.0);
+                block.putDouble(p ? p->z : 0.0);
+            }
+        for (const VyDbIndexPtrArray* triangles :
+             {&m_faceIndexArrayOriginal, &m_faceIndexArray, &m_normalIndexArray})
+            for (int i = 0; i < triangles->length(); ++i) {
+                const tagGeIndex3* t = (*triangles)[i];
+                block.putInt32(t ? t->a : 0);
+                block.putInt32(t ? t->b : 0);
+                block.putInt32(t ? t->c : 0);
+            }
+    }
+    filer->writeUInt32(static_cast<uint32_t>(m_entityOperGeomMap.size()));
+    {
+        ByteBlock block(filer);
+        for (const void* p : m_entityOperGeomMap) {
+            const auto* record = static_cast<const OperGeoRecord*>(p);
+            // A pair is filed only when its array holds exactly two values.
+            for (const WqArray<int32_t>* pair :
+                 {record ? &record->first : nullptr, record ? &record->second : nullptr}) {
+                const bool two = pair && pair->length() == 2;
+                block.putInt32(two ? (*pair)[0] : 0);
+                block.putInt32(two ? (*pair)[1] : 0);
+            }
+        }
+    }
+    for (const char* field :
+         {m_entGUID, m_entNumber, m_entName, m_entShowName, m_entTypeCode, m_labelText})
+        filer->writeString(orv::loadAnsiField(field).c_str());
+    filer->writeBool(m_showLabel);
+    m_labelColor.fileOutFields(filer);
+    filer->writePoint3d(m_labelPosition);
+    filer->writeUInt32(static_cast<uint32_t>(m_labelAlignment));
+    filer->writeDouble(m_labelSize);
+    filer->writeBool(m_labelAutoScale);
+    filer->writeString(orv::loadAnsiField(m_labelFont).c_str());
+    filer->writeDouble(m_labelMinScale);
+    filer->writeDouble(m_labelMaxScale);
+    m_entColor.fileOutFields(filer);
+    filer->writeString(orv::loadAnsiField(m_textureName).c_str());
+    filer->writeString(orv::loadAnsiField(m_photoName).c_str());
+    filer->writeDouble(m_textureScale);
+    filer->writeDouble(m_photoScale);
+    filer->writeInt16(static_cast<int16_t>(m_entShowType));
+
+    // Counts beyond what a reader takes back (signed 16 bits) are cut, so
+    // that the stream stays readable.
+    const size_t groups = std::min(m_extPropertyGroups.size(), kMaxFiledCount);
+    filer->writeUInt16(static_cast<uint16_t>(groups));
+    for (size_t g = 0; g < groups; ++g) {
+        filer->writeString(cut(m_extPropertyGroups[g], kGroupNameChars).c_str());
+        static const std::vector<CString> kNone;
+        const std::vector<CString>& keys =
+            g < m_extPropertyKeys.size() ? m_extPropertyKeys[g] : kNone;
+        const std::vector<CString>& values =
+            g < m_extPropertyValues.size() ? m_extPropertyValues[g] : kNone;
+        const size_t count = std::min(keys.size(), kMaxFiledCount);
+        filer->writeUInt16(static_cast<uint16_t>(count));
+        for (size_t k = 0; k < count; ++k) {
+            filer->writeString(cut(keys[k], kPropertyNameChars).c_str());
+            filer->writeString(
+                k < values.size() ? cut(values[k], kPropertyValueChars).c_str() : L"");
+        }
+    }
+    const size_t links = std::min(m_entFileLinks.size(), kMaxFiledCount);
+    filer->writeUInt16(static_cast<uint16_t>(links));
+    for (size_t i = 0; i < links; ++i)
+        filer->writeString(m_entFileLinks[i]);
+    return filer->filerStatus();
+}
+
+Ncad::ErrorStatus VyDbEntity::fileInFields(QnDbFiler* filer)
+{
+    UpdateGeomData();
+    Ncad::ErrorStatus es = QnDbEntity::fileInFields(filer);
+    if (es != Ncad::eOk)
+        return es;
+    // Without graphics utilities the stream is read as it is written.
+    QnGsUtils* utils = currentGsUtils();
+    if (utils && utils->GetFileVersion() != 1)
+        return Ncad::eOk;
+
+    int16_t version = 0;
+    filer->readInt16(&version);
+    es = filer->filerStatus();
+    if (es != Ncad::eOk)
+        return es;
+    if (version > kStreamVersion)
+        return Ncad::eMakeMeProxy;
+    if (version <= 0)
+        return filer->filerStatus();
+
+    StreamFields in;
+    es = readStream(filer, version, in);
+    if (es != Ncad::eOk)
+        return es;
+    takeStreamFields(version, in);
+    return filer->filerStatus();
+}
+
+Ncad::ErrorStatus VyDbEntity::readStream(QnDbFiler* filer, int16_t version, StreamFields& in)
+{
+    readMatrix(filer, in.entityMatrix);
+    if (version >= 2)
+        readMatrix(filer, in.shapeEntityMatrix);
+    if (version >= 3) {
+        filer->readInt16(&in.poolId);
+        filer->readString(in.poolKey);
+    }
+    if (version == 3) {
+        filer->readInt16(&in.subVersion);
+        if (in.subVersion == 1 || in.subVersion == 2)
+            filer->readInt16(&in.renderMode);
+        if (in.subVersion == 2)
+            filer->readBool(&in.calcRegenedTri);
+    }
+
+    if (version >= 4) {
+        filer->readInt16(&in.renderMode);
+        filer->readBool(&in.sliceGeom);
+        uint32_t arrays = 0;
+        filer->readUInt32(&arrays);
+        if (filer->filerStatus() == Ncad::eOk && arrays != kArrayCount)
+            return Ncad::eInvalidInput;  // a layout this reader does not know
+        uint32_t lengths[kArrayCount] = {};
+        for (uint32_t& n : lengths)
+            filer->readUInt32(&n);
+        const uint64_t pointBytes = 24, tripleBytes = 12;
+        for (int i = 0; i < 5; ++i)
+            if (!filer->checkCount(lengths[i], i < 2 ? pointBytes : tripleBytes,
+                                   kMaxArrayLength))
+                return filer->filerStatus();
+        std::vector<QnGePoint>* pointArrays[] = {&in.points, &in.normals};
+        for (int a = 0; a < 2; ++a) {
+            pointArrays[a]->resize(lengths[a]);
+            for (QnGePoint& p : *pointArrays[a])
+                filer->readPoint3d(&p);
+        }
+        std::vector<tagGeIndex3>* tripleArrays[] = {&in.facesOriginal, &in.faces,
+                                                    &in.normalIndices};
+        for (int a = 0; a < 3; ++a) {
+            tripleArrays[a]->resize(lengths[2 + a]);
+            for (tagGeIndex3& t : *tripleArrays[a]) {
+                uint32_t v[3] = {};
+                for (uint32_t& x : v)
+                    filer->readUInt32(&x);
+                t = tagGeIndex3{static_cast<int32_t>(v[0]), static_cast<int32_t>(v[1]),
+                                static_cast<int32_t>(v[2])};
+            }
+        }
+    }
+
+    if (version == 3 || version == 4) {
+        int16_t flag = 0;
+        filer->readInt16(&flag);
+        if (filer->filerStatus() == Ncad::eOk && flag == 1) {
+            in.changTu.reset(new VydbChangTuData);
+            const Ncad::ErrorStatus es = in.changTu->fileInFields(filer);
+            if (es != Ncad::eOk)
+                return es;
+        }
+    }
+
+    if (version >= 4) {
+        uint32_t count = 0;
+        filer->readUInt32(&count);
+        if (!filer->checkCount(count, 16, kMaxArrayLength))
+            return filer->filerStatus();
+        in.records.resize(count);
+        for (auto& record : in.records)
+            for (int32_t& v : record) {
+                uint32_t x = 0;
+                filer->readUInt32(&x);
+                v = static_cast<int32_t>(x);
+            }
+    }
+
+    int16_t unused = 0;
+    if (version == 3) {
+        filer->readInt16(&unused);
+        filer->readInt16(&unused);
+    } else if (version == 4) {
+        filer->readInt16(&unused);
+    } else if (version == 5) {
+        for (std::wstring& text : in.texts)
+            filer->readString(text);
+        filer->readBool(&in.showLabel);
+        in.labelColor.fileInFields(filer);
+        filer->readPoint3d(&in.labelPosition);
+        filer->readUInt32(&in.labelAlignment);
+        filer->readDouble(&in.labelSize);
+        filer->readBool(&in.labelAutoScale);
+        filer->readString(in.labelFont);
+        filer->readDouble(&in.labelMinScale);
+        filer->readDouble(&in.labelMaxScale);
+        in.entColor.fileInFields(filer);
+        filer->readString(in.textureName);
+        filer->readString(in.photoName);
+        filer->readDouble(&in.textureScale);
+        filer->readDouble(&in.photoScale);
+        filer->readInt16(&in.showType);
+
+        // Every string takes at least its 8-byte count.
+        const size_t groups = readCount16(filer, 8 + 2);
+        in.groups.resize(groups);
+        in.keys.resize(groups);
+        in.values.resize(groups);
+        for (size_t g = 0; g < groups && filer->filerStatus() == Ncad::eOk; ++g) {
+            filer->readString(in.groups[g].str());
+            const size_t count = readCount16(filer, 16);
+            in.keys[g].resize(count);
+            in.values[g].resize(count);
+            for (size_t k = 0; k < count; ++k) {
+                filer->readString(in.keys[g][k].str());
+                filer->readString(in.values[g][k].str());
+            }
+        }
+        const size_t links = readCount16(filer, 8);
+        in.links.resize(links);
+        for (CString& link : in.links)
+            filer->readString(link.str());
+    }
+    return filer->filerStatus();
+}
+
+void VyDbEntity::takeStreamFields(int16_t version, StreamFields& in)
+{
+    m_entityMatrix = in.entityMatrix;
+    if (version >= 2)
+        m_shapeEntityMatrix = in.shapeEntityMatrix;
+    if (version >= 3) {
+        m_geometryPoolId = in.poolId;
+        SetGeometryPoolKey(vyplat::wideToAnsi(in.poolKey));
+    }
+    if (version == 3) {
+        if (in.subVersion == 1 || in.subVersion == 2)
+            m_renderEntityMode = static_cast<RenderEntityMode>(in.renderMode);
+        if (in.subVersion == 2)
+            m_isCalcRegenedTri = in.calcRegenedTri;
+    }
+    if (in.changTu)
+        SetChangTuData(in.changTu.release());
+    if (version < 4)
+        return;
+
+    m_renderEntityMode = static_cast<RenderEntityMode>(in.renderMode);
+    m_isSliceGeom = in.sliceGeom;
+    freeGeometryArrays();
+    for (const QnGePoint& p : in.points)
+        m_ptArrayOriginal.append(new QnGePoint(p.x, p.y, p.z));
+    for (const QnGePoint& p : in.normals)
+        m_normalArray.append(new QnGePoint(p.x, p.y, p.z));
+    for (const tagGeIndex3& t : in.facesOriginal)
+        m_faceIndexArrayOriginal.append(new tagGeIndex3(t));
+    // A stream without drawn faces draws the faces as first given.
+    for (const tagGeIndex3& t : in.faces.empty() ? in.facesOriginal : in.faces)
+        m_faceIndexArray.append(new tagGeIndex3(t));
+    for (const tagGeIndex3& t : in.normalIndices)
+        m_normalIndexArray.append(new tagGeIndex3(t));
+    for (const auto& r : in.records) {
+        auto* record = new OperGeoRecord;
+        record->first.append(r[0]);
+        record->first.append(r[1]);
+        record->second.append(r[2]);
+        record->second.append(r[3]);
+        m_entityOperGeomMap.push_back(record);
+    }
+    if (version < 5)
+        return;
+
+    char* fields[] = {m_entGUID, m_entNumber, m_entName, m_entShowName, m_entTypeCode,
+                      m_labelText};
+    for (int i = 0; i < 6; ++i)
+        orv::storeAnsiField(fields[i], kTextBytes, in.texts[i]);
+    m_showLabel = in.showLabel;
+    m_labelColor = in.labelColor;
+    m_labelPosition = in.labelPosition;
+    m_labelAlignment = static_cast<int32_t>(in.labelAlignment);
+    m_labelSize = in.labelSize;
+    m_labelAutoScale = in.labelAutoScale;
+    orv::storeAnsiField(m_labelFont, kTextBytes, in.labelFont);
+    m_labelMinScale = in.labelMinScale;
+    m_labelMaxScale = in.labelMaxScale;
+    m_entColor = in.entColor;
+    orv::storeAnsiField(m_textureName, kPathBytes, in.textureName);
+    orv::storeAnsiField(m_photoName, kPathBytes, in.photoName);
+    m_textureScale = in.textureScale;
+    m_photoScale = in.photoScale;
+    m_entShowType = in.showType;
+    m_extPropertyGroups = std::move(in.groups);
+    m_extPropertyKeys = std::move(in.keys);
+    m_extPropertyValues = std::move(in.values);
+    m_entFileLinks = std::move(in.links);
+}
