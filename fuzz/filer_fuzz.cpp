@@ -5,6 +5,8 @@
 //   1  an extended-data record read by the memory filer
 //   2  a sequence of typed reads on the memory filer, driven by the input
 //   3  a dictionary read by the text stream filer (bytes taken as characters)
+//   4  a mesh entity read by the memory filer (any of its stream versions)
+//   5  render field data read by the memory filer
 // Whatever reads whole is filed again and read back; the second filing must
 // equal the first, else the run aborts.
 #include <cstddef>
@@ -23,11 +25,19 @@
 #include "QnGeDriverPathPoint.h"
 #include "QnGePoint.h"
 #include "VyDbOpen.h"
+#include "VyDbEntity.h"
 #include "VyRxClass.h"
+#include "VydbChangTuData.h"
 #include "VyRxDictionary.h"
 #include "resbuf.h"
 
 namespace {
+
+// Mesh entities are made only through derived classes.
+class FuzzMesh : public VyDbEntity {
+public:
+    FuzzMesh() = default;
+};
 
 void tearDown()
 {
@@ -50,7 +60,7 @@ bool setUp()
     return true;
 }
 
-std::vector<uint8_t> fileOut(const QnDbObject& object)
+template <class T> std::vector<uint8_t> fileOut(const T& object)
 {
     QnDbFileMemFiler filer;
     if (object.fileOutFields(&filer) != Ncad::eOk)
@@ -134,11 +144,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)ready;
     if (size == 0)
         return 0;
-    switch (data[0] % 4) {
+    switch (data[0] % 6) {
     case 0: readObject<VyDbDictionary>(data + 1, size - 1); break;
     case 1: readObject<VyDbXrecord>(data + 1, size - 1); break;
     case 2: typedReads(data + 1, size - 1); break;
     case 3: streamDictionary(data + 1, size - 1); break;
+    case 4: readObject<FuzzMesh>(data + 1, size - 1); break;
+    case 5: readObject<VydbChangTuData>(data + 1, size - 1); break;
     }
     return 0;
 }
