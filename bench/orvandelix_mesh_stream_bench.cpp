@@ -6,6 +6,7 @@
 
 #include "QnDbMemoryFiler.h"
 #include "VyDbEntity.h"
+#include "VyDbOpen.h"
 #include "VyRxDictionary.h"
 
 namespace {
