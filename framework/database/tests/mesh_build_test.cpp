@@ -260,6 +260,32 @@ TEST_F(MeshBuild, WeldingAppendsAndReindexes)
     EXPECT_EQ(flatten(osgTris), (std::vector<int32_t>{0, 1, 2, 0, 2, 3, 3, 0, 1}));
 }
 
+// A triangle soup over a grid welds back to the grid's corners, each
+// triangle over the welded points of its own corners.
+TEST_F(MeshBuild, SoupWeldsBackToTheGrid)
+{
+    constexpr int n = 40;
+    Owned<QnGePoint> soup;
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) {
+            const int quad[6][2] = {{i, j}, {i + 1, j}, {i + 1, j + 1},
+                                    {i, j}, {i + 1, j + 1}, {i, j + 1}};
+            for (const auto& c : quad)
+                addPoint(soup, 0.1 * c[0], 0.37 * c[1], 0.01 * c[0] * c[1]);
+        }
+    Owned<tagGeIndex3> noTris, outTris;
+    Owned<QnGePoint> outVerts;
+    Owned<QnGePoint2d> tex, outTex;
+    MerageVerts(soup.list, noTris.list, tex.list, outTris.list, outVerts.list, outTex.list);
+    EXPECT_EQ(outVerts.length(), (n + 1) * (n + 1));
+    ASSERT_EQ(outTris.length(), 2 * n * n);
+    for (int f = 0; f < outTris.length(); ++f) {
+        const int32_t corners[3] = {outTris[f].a, outTris[f].b, outTris[f].c};
+        for (int k = 0; k < 3; ++k)
+            ASSERT_EQ(eig(outVerts[corners[k]]), eig(soup[3 * f + k])) << f;
+    }
+}
+
 // With no triangles given, each three consecutive vertices make one; one or
 // two left over make none.
 TEST_F(MeshBuild, ConsecutiveVerticesMakeTriangles)

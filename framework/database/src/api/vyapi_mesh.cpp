@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -55,44 +56,75 @@ bool prepareTexCoords(int vertexCount, WqArray<QnGePoint2d*>& texCoords,
     return true;
 }
 
-// Hash map from key text to welded index. The key texts live in blocks
-// that never move, so the map can hold views of them.
+// Hash map from key text to welded index: open addressing over one flat
+// table, the key texts kept one after another in a single buffer.
 class KeyIndex {
 public:
-    explicit KeyIndex(int expected) { m_map.reserve(static_cast<size_t>(std::max(expected, 0))); }
+    explicit KeyIndex(int expected)
+    {
+        // Meshes given as triangle soups repeat each key several times, so
+        // start at a quarter of the vertex count and double when half full.
+        size_t capacity = 64;
+        const size_t wanted = static_cast<size_t>(std::max(expected, 0)) / 4;
+        while (capacity < wanted && capacity < (size_t(1) << 20))
+            capacity *= 2;
+        m_slots.assign(capacity, Slot{});
+        m_text.reserve(capacity * 8);
+    }
 
     // The index stored for key, or next (stored for it) when the key is new;
     // added tells which.
     int32_t findOrAdd(const char* key, size_t length, int32_t next, bool& added)
     {
-        auto found = m_map.find(std::string_view(key, length));
-        if (found != m_map.end()) {
-            added = false;
-            return found->second;
+        const uint64_t hash = std::hash<std::string_view>()(std::string_view(key, length));
+        const size_t mask = m_slots.size() - 1;
+        for (size_t i = static_cast<size_t>(hash) & mask;; i = (i + 1) & mask) {
+            Slot& slot = m_slots[i];
+            if (slot.index < 0) {
+                slot.hash = hash;
+                slot.offset = m_text.size();
+                slot.length = static_cast<uint32_t>(length);
+                slot.index = next;
+                m_text.append(key, length);
+                added = true;
+                if (++m_count * 2 > m_slots.size())
+                    grow();
+                return next;
+            }
+            if (slot.hash == hash && slot.length == length &&
+                std::memcmp(m_text.data() + slot.offset, key, length) == 0) {
+                added = false;
+                return slot.index;
+            }
         }
-        m_map.emplace(store(key, length), next);
-        added = true;
-        return next;
     }
 
 private:
-    static constexpr size_t kBlock = 1 << 16;
+    struct Slot {
+        uint64_t hash = 0;
+        size_t offset = 0;
+        uint32_t length = 0;
+        int32_t index = -1;  // -1: free
+    };
 
-    std::string_view store(const char* key, size_t length)
+    void grow()
     {
-        if (m_blocks.empty() || m_used + length > kBlock) {
-            m_blocks.push_back(std::make_unique<char[]>(kBlock));
-            m_used = 0;
+        std::vector<Slot> old(m_slots.size() * 2, Slot{});
+        old.swap(m_slots);
+        const size_t mask = m_slots.size() - 1;
+        for (const Slot& slot : old) {
+            if (slot.index < 0)
+                continue;
+            size_t i = static_cast<size_t>(slot.hash) & mask;
+            while (m_slots[i].index >= 0)
+                i = (i + 1) & mask;
+            m_slots[i] = slot;
         }
-        char* at = m_blocks.back().get() + m_used;
-        std::memcpy(at, key, length);
-        m_used += length;
-        return std::string_view(at, length);
     }
 
-    std::unordered_map<std::string_view, int32_t> m_map;
-    std::vector<std::unique_ptr<char[]>> m_blocks;
-    size_t m_used = 0;
+    std::vector<Slot> m_slots;
+    std::string m_text;
+    size_t m_count = 0;
 };
 
 // The number of triangles: those listed, or one per three consecutive
@@ -106,6 +138,28 @@ QnGeVector faceNormal(const QnGePoint& a, const QnGePoint& b, const QnGePoint& c
 {
     return (b - a).crossProduct(c - a).normal(QnGeContext::gTol);
 }
+
+// Collects elements in one pass and appends them to a WqArray at the end,
+// which then grows once to exactly the length it needs: growing the array
+// element by element would copy it over and over on large meshes.
+template <class T>
+class Collected {
+public:
+    explicit Collected(size_t expected = 0) { m_items.reserve(expected); }
+    void push(const T& value) { m_items.push_back(value); }
+    int32_t size() const { return static_cast<int32_t>(m_items.size()); }
+    T& operator[](size_t i) { return m_items[i]; }
+    void appendTo(WqArray<T>& out) const
+    {
+        WqArray<T> whole(static_cast<int>(m_items.size()));
+        for (const T& value : m_items)
+            whole.append(value);
+        out.append(whole);
+    }
+
+private:
+    std::vector<T> m_items;
+};
 
 // Frees the elements of a list and empties it.
 template <class T>
@@ -141,19 +195,19 @@ void splitVertices(const WqArray<QnGePoint*>& verts, const WqArray<tagGeIndex3*>
     splits.reserve(static_cast<size_t>(vertexCount));
 
     // Local lists, appended whole at the end.
-    WqArray<QnGePoint*> newVerts;
-    WqArray<QnGePoint*> newNormals;
-    WqArray<QnGePoint2d*> newTex;
-    WqArray<tagGeIndex3*> newTris(faceCount);
+    Collected<QnGePoint*> newVerts;
+    Collected<QnGePoint*> newNormals;
+    Collected<QnGePoint2d*> newTex;
+    Collected<tagGeIndex3*> newTris(static_cast<size_t>(faceCount));
 
     auto makeSplit = [&](int32_t v, const QnGeVector& n) {
         const int32_t s = static_cast<int32_t>(splits.size());
         splits.push_back({n, n, 1, -1});
         if (outVerts)
-            newVerts.append(new QnGePoint(*verts[v]));
-        newNormals.append(new QnGePoint(n.x, n.y, n.z));
+            newVerts.push(new QnGePoint(*verts[v]));
+        newNormals.push(new QnGePoint(n.x, n.y, n.z));
         if (withTex)
-            newTex.append(new QnGePoint2d(*texCoords[v]));
+            newTex.push(new QnGePoint2d(*texCoords[v]));
         return s;
     };
 
@@ -192,7 +246,7 @@ void splitVertices(const WqArray<QnGePoint*>& verts, const WqArray<tagGeIndex3*>
             splits[static_cast<size_t>(head)].link = s;
             used[k] = s;
         }
-        newTris.append(new tagGeIndex3{used[0], used[1], used[2]});
+        newTris.push(new tagGeIndex3{used[0], used[1], used[2]});
     }
 
     // Shared split vertices take the mean of their faces' normals.
@@ -200,23 +254,23 @@ void splitVertices(const WqArray<QnGePoint*>& verts, const WqArray<tagGeIndex3*>
         const Split& split = splits[s];
         if (split.faces > 1) {
             const double count = static_cast<double>(split.faces);
-            newNormals[static_cast<int>(s)]->set(split.sum.x / count, split.sum.y / count,
+            newNormals[s]->set(split.sum.x / count, split.sum.y / count,
                                                  split.sum.z / count);
         }
     }
 
     if (outVerts)
-        outVerts->append(newVerts);
-    outNormals.append(newNormals);
+        newVerts.appendTo(*outVerts);
+    newNormals.appendTo(outNormals);
     if (withTex)
-        outTexCoords.append(newTex);
+        newTex.appendTo(outTexCoords);
     // The triangle output is sized to the faces; triangle f lands at f.
     outTris.setLogicalLength(faceCount);
     for (int f = 0; f < faceCount; ++f) {
         if (f < outTris.length())
-            outTris[f] = newTris[f];
+            outTris[f] = newTris[static_cast<size_t>(f)];
         else
-            delete newTris[f];   // out of memory: the output could not grow
+            delete newTris[static_cast<size_t>(f)];  // out of memory: no room in the output
     }
 }
 
@@ -270,8 +324,8 @@ void MerageVerts(const WqArray<QnGePoint*>& verts, const WqArray<tagGeIndex3*>& 
     // Welded index of every input vertex; new points collected locally and
     // appended whole.
     std::vector<int32_t> welded(static_cast<size_t>(vertexCount));
-    WqArray<QnGePoint*> newVerts;
-    WqArray<QnGePoint2d*> newTex;
+    Collected<QnGePoint*> newVerts;
+    Collected<QnGePoint2d*> newTex;
     KeyIndex keys(vertexCount);
     char key[vymesh::kKeyChars];
     const int32_t base = outVerts.length();
@@ -281,16 +335,16 @@ void MerageVerts(const WqArray<QnGePoint*>& verts, const WqArray<tagGeIndex3*>& 
             vymesh::vertexKey(key, p.x, p.y, p.z, withTex ? texCoords[i] : nullptr, false);
         bool added = false;
         welded[static_cast<size_t>(i)] =
-            keys.findOrAdd(key, length, base + newVerts.length(), added);
+            keys.findOrAdd(key, length, base + newVerts.size(), added);
         if (added) {
-            newVerts.append(new QnGePoint(p.x, p.y, p.z));
+            newVerts.push(new QnGePoint(p.x, p.y, p.z));
             if (withTex)
-                newTex.append(new QnGePoint2d(*texCoords[i]));
+                newTex.push(new QnGePoint2d(*texCoords[i]));
         }
     }
-    outVerts.append(newVerts);
+    newVerts.appendTo(outVerts);
     if (withTex)
-        outTexCoords.append(newTex);
+        newTex.appendTo(outTexCoords);
 
     const int faces = triangleCount(vertexCount, tris.length());
     WqArray<tagGeIndex3*> newTris(faces);
@@ -332,8 +386,8 @@ void MerageVertsByIntArr(const WqArray<QnGePoint>& verts, const WqArray<int32_t>
         prepareTexCoords(vertexCount, texCoords, outTexCoords, "MerageVertsByIntArr", false);
 
     std::vector<int32_t> welded(static_cast<size_t>(vertexCount));
-    WqArray<QnGePoint> newVerts;
-    WqArray<QnGePoint2d*> newTex;
+    Collected<QnGePoint> newVerts;
+    Collected<QnGePoint2d*> newTex;
     KeyIndex keys(vertexCount);
     char key[vymesh::kKeyChars];
     const int32_t base = outVerts.length();
@@ -343,16 +397,16 @@ void MerageVertsByIntArr(const WqArray<QnGePoint>& verts, const WqArray<int32_t>
             vymesh::vertexKey(key, p.x, p.y, p.z, withTex ? texCoords[i] : nullptr, true);
         bool added = false;
         welded[static_cast<size_t>(i)] =
-            keys.findOrAdd(key, length, base + newVerts.length(), added);
+            keys.findOrAdd(key, length, base + newVerts.size(), added);
         if (added) {
-            newVerts.append(p);
+            newVerts.push(p);
             if (withTex)
-                newTex.append(new QnGePoint2d(*texCoords[i]));
+                newTex.push(new QnGePoint2d(*texCoords[i]));
         }
     }
-    outVerts.append(newVerts);
+    newVerts.appendTo(outVerts);
     if (withTex)
-        outTexCoords.append(newTex);
+        newTex.appendTo(outTexCoords);
 
     // Whole triangles only: a trailing one or two indices are left out.
     const int faces = indices.isEmpty() ? vertexCount / 3 : indices.length() / 3;
@@ -487,10 +541,12 @@ void getOutLineArithmetic(double angleDegrees, const WqArray<QnGePoint>& points,
     }
     std::sort(outline.begin(), outline.end(),
               [](const Keyed& a, const Keyed& b) { return std::strcmp(a.text, b.text) < 0; });
+    Collected<QnGePoint> segments(2 * outline.size());
     for (const Keyed& e : outline) {
-        lines.append(points[e.lo]);
-        lines.append(points[e.hi]);
+        segments.push(points[e.lo]);
+        segments.push(points[e.hi]);
     }
+    segments.appendTo(lines);
 }
 
 uint32_t GetCurColorByValue(uint32_t colorA, uint32_t colorB, double valueB, double valueA,
