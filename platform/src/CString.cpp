@@ -157,14 +157,13 @@ void CString::AppendFormat(const wchar_t *fmt, ...)
 
 CStringA::CStringA(const wchar_t *wide) : m_s(wide ? vyplat::wideToAnsi(wide) : std::string()) {}
 
-void CStringA::Format(const char *fmt, ...)
+void CStringA::FormatV(const char *fmt, va_list ap)
 {
-    va_list ap;
-    va_start(ap, fmt);
+    if (!fmt)
+        fmt = "";
     va_list ap2;
     va_copy(ap2, ap);
     int n = vyplat::c_vsnprintf(nullptr, 0, fmt, ap);
-    va_end(ap);
     m_s.clear();
     if (n > 0) {
         m_s.resize(static_cast<size_t>(n) + 1);
@@ -172,4 +171,12 @@ void CStringA::Format(const char *fmt, ...)
         m_s.resize(static_cast<size_t>(n));
     }
     va_end(ap2);
+}
+
+void CStringA::Format(const char *fmt, ...)
+{
+    va_list ap;
+    va_start(ap, fmt);
+    FormatV(fmt, ap);
+    va_end(ap);
 }

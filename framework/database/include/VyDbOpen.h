@@ -29,9 +29,9 @@ ORVANDELIX_API Ncad::ErrorStatus cDbIDGet(DbObjectId& id);
 ORVANDELIX_API Ncad::ErrorStatus cDeldDbGet(DbObjectIdArray& ids);
 
 // Registers (and removes) the descriptors of the object model's classes:
-// drawable, object, entity, reactors, symbol tables and records, layer and
-// block tables, block reference, filers, dictionaries, xrecords and the
-// drawing interfaces, in parent order. The database class is not among
+// the logger front, drawable, object, entity, reactors, symbol tables and
+// records, layer and block tables, block reference, filers, dictionaries,
+// xrecords and the drawing interfaces, in parent order. The database class is not among
 // them. Run after the run-time class registry is initialised.
 ORVANDELIX_API void vydbRxInitObjectModel();
 ORVANDELIX_API void vydbRxUninitObjectModel();

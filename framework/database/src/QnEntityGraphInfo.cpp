@@ -3,6 +3,8 @@
 
 #include <cwchar>
 
+#include "VyMeshBuild.h"
+
 namespace {
 
 // Where slice n (from 1) of a pool of poolLength entries lies, by a count
@@ -177,6 +179,52 @@ void QnEntityGraphInfo::AddGeoOutlineData(const QnGeMatrix& matrix, const std::s
 {
     outlinePool.emplace(outlineMatrices.length(), indexPoolData{key, index});
     outlineMatrices.append(matrix);
+}
+
+// Outlines of every sub-geometry that has vertices: coincident vertices are
+// welded first, then the boundary edges and the creases of 20 degrees or more
+// become line segments. A sub-geometry without vertices adds no outline, so
+// outline numbers can then differ from sub-geometry numbers.
+void QnEntityGraphInfo::GetOrCreateOutLine()
+{
+    if (subNumGeo <= 0 || !outlineCounts.isEmpty())
+        return;
+    ResetICountGeomery();
+    ClearOutLine();
+    QnGeMatrix current;
+    WqArray<QnGePoint> points, welded, lines;
+    WqArray<int32_t> corners, triangles, weldedCorners;
+    WqArray<QnGePoint2d*> noCoords, noCoordsOut;
+    for (int n = 1; n <= subNumGeo; ++n) {
+        points.setLogicalLength(0);
+        corners.setLogicalLength(0);
+        GetGeoPointsArrbyNum(n, points);
+        GetGeoVertexIndexListbyNum(n, corners);
+        if (!matrices.isEmpty())
+            GetGeoMatrixArrbyNum(n, current);
+        if (points.isEmpty())
+            continue;
+        // Only whole triangles whose corners exist take part.
+        triangles.setLogicalLength(0);
+        const int count = points.length();
+        for (int t = 0; t + 2 < corners.length(); t += 3) {
+            const int32_t a = corners[t], b = corners[t + 1], c = corners[t + 2];
+            if (a < 0 || a >= count || b < 0 || b >= count || c < 0 || c >= count)
+                continue;
+            triangles.append(a);
+            triangles.append(b);
+            triangles.append(c);
+        }
+        welded.setLogicalLength(0);
+        weldedCorners.setLogicalLength(0);
+        lines.setLogicalLength(0);
+        MerageVertsByIntArr(points, triangles, noCoords, weldedCorners, welded, noCoordsOut);
+        getOutLineArithmetic(20.0, welded, weldedCorners, lines);
+        outlinePoints.append(lines);
+        outlineCounts.append(outlinePoints.length() - tempOutLineIndexNum);
+        tempOutLineIndexNum = outlinePoints.length();
+        outlineMatrices.append(current);
+    }
 }
 
 void QnEntityGraphInfo::CreateMesh()

@@ -475,4 +475,89 @@ TEST(EntityGraphInfo, AssignmentAppendsTheOthersPools)
     EXPECT_EQ(target.imageNames.size(), 2u);
 }
 
+// A drawable of real 3D points, filled as the graphics module fills them.
+void addSolid(QnEntityGraphInfo& info, const std::vector<QnGePoint>& points,
+              const std::vector<int>& corners, const QnGeMatrix* matrix = nullptr)
+{
+    ++info.subNumGeo;
+    for (int c : corners)
+        info.indices.append(c);
+    info.indexCounts.append(info.indices.length() - info.tempIndexNum);
+    info.tempIndexNum = info.indices.length();
+    for (const QnGePoint& q : points)
+        info.vertices.append(q);
+    info.vertexCounts.append(info.vertices.length() - info.tempArrayNum);
+    info.tempArrayNum = info.vertices.length();
+    if (matrix)
+        info.matrices.append(*matrix);
+}
+
+std::vector<QnGePoint> outlineOf(const QnEntityGraphInfo& info, int n, QnGeMatrix* matrix = nullptr)
+{
+    WqArray<QnGePoint> points;
+    QnGeMatrix m;
+    info.GetGeoOutLineData(n, points, m);
+    if (matrix)
+        *matrix = m;
+    return items(points);
+}
+
+TEST(EntityGraphInfo, OutlinesAreComputedOnceFromTheSubGeometries)
+{
+    const QnGePoint a(0, 0, 0), b(1, 0, 0), c(0, 1, 0), d(1, 1, 0);
+    {
+        // One triangle: its three edges, in the order 0-1, 0-2, 1-2, with
+        // the identity matrix.
+        QnEntityGraphInfo info;
+        addSolid(info, {a, b, c}, {0, 1, 2});
+        info.GetOrCreateOutLine();
+        ASSERT_EQ(info.GetSubOutLineNumGeo(), 1);
+        QnGeMatrix m = translation(5, 5, 5);
+        EXPECT_EQ(outlineOf(info, 1, &m), (std::vector<QnGePoint>{a, b, a, c, b, c}));
+        EXPECT_EQ(m, QnGeMatrix::kIdentity);
+        // Existing outlines are never recomputed.
+        info.vertices[1] = QnGePoint(7, 7, 7);
+        info.GetOrCreateOutLine();
+        EXPECT_EQ(info.GetSubOutLineNumGeo(), 1);
+        EXPECT_EQ(outlineOf(info, 1)[1], b);
+    }
+    {
+        // Two coplanar triangles with their shared corners given twice: the
+        // corners are welded, the shared edge drops out and the four
+        // boundary edges remain. A drawable without vertices adds no
+        // outline; each outline takes its drawable's matrix.
+        const QnGeMatrix first = translation(1, 2, 3), third = translation(-4, 0, 0);
+        QnEntityGraphInfo info;
+        addSolid(info, {a, b, d, a, d, c}, {0, 1, 2, 3, 4, 5}, &first);
+        addSolid(info, {}, {}, &QnGeMatrix::kIdentity);
+        // A fold of 90 degrees keeps its crease.
+        const QnGePoint e(0, 1, 1);
+        addSolid(info, {a, b, c, b, c, e}, {0, 1, 2, 3, 5, 4}, &third);
+        info.GetOrCreateOutLine();
+        ASSERT_EQ(info.GetSubOutLineNumGeo(), 2);
+        QnGeMatrix m;
+        EXPECT_EQ(outlineOf(info, 1, &m).size(), 8u);
+        EXPECT_EQ(m, first);
+        const std::vector<QnGePoint> fold = outlineOf(info, 2, &m);
+        EXPECT_EQ(fold.size(), 10u);  // four boundary edges and the crease b-c
+        EXPECT_EQ(m, third);
+        EXPECT_FALSE(info.CheckDataValid());  // three matrices, two outlines
+        EXPECT_EQ(info.GetTempOutLineIndexNum(), info.outlinePoints.length());
+    }
+    {
+        // Corners outside their drawable and an incomplete triangle are left
+        // out; nothing is read outside the pools.
+        QnEntityGraphInfo info;
+        addSolid(info, {a, b, c}, {0, 1, 9, 0, 1, 2, 2, 1});
+        info.GetOrCreateOutLine();
+        EXPECT_EQ(outlineOf(info, 1).size(), 6u);
+    }
+    {
+        // Nothing to outline.
+        QnEntityGraphInfo info;
+        info.GetOrCreateOutLine();
+        EXPECT_EQ(info.GetSubOutLineNumGeo(), 0);
+    }
+}
+
 } // namespace

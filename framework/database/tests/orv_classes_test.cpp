@@ -53,6 +53,7 @@ VyRxClass* registeredUnderParent(const ClassCase& c)
 TEST_F(OrvandelixClasses, ObjectModelRegistersEveryClassWithItsParent)
 {
     const ClassCase cases[] = {
+        {L"WqLogger", L"VyRxObject", true},
         {L"QnGiDrawable", L"VyRxObject", false},
         {L"QnDbObject", L"QnGiDrawable", false},
         {L"QnDbEntity", L"QnDbObject", false},

@@ -7,11 +7,13 @@
 #include "QnDbMemoryFiler.h"
 #include "VyDbBlockReference.h"
 #include "VyDbOpen.h"
+#include "VyRxClass.h"
 #include "VyRxDictionary.h"
 #include "resbuf.h"
 
 VYRX_DEFINE_FULL_MEMBERS(TestEntity, QnDbEntity, 1u);
 VYRX_DEFINE_FULL_MEMBERS(TestObject, QnDbObject, 1u);
+VYRX_DEFINE_BARE_MEMBERS(CLoggerWrapper, WqLogger);
 
 TestEntity::TestEntity() = default;
 TestEntity::~TestEntity() = default;
@@ -100,6 +102,59 @@ TestEntity* OrvDbTest::addEntity()
     return e;
 }
 
+int CLoggerWrapper::sMade = 0;
+int CLoggerWrapper::sDestroyed = 0;
+
+CLoggerWrapper::CLoggerWrapper() { ++sMade; }
+CLoggerWrapper::~CLoggerWrapper() { ++sDestroyed; }
+
+bool CLoggerWrapper::open()
+{
+    ++opens;
+    return true;
+}
+
+bool CLoggerWrapper::open(const wchar_t* path)
+{
+    ++opens;
+    openedPath = path ? path : L"";
+    return true;
+}
+
+void CLoggerWrapper::subLog(int level, const char* file, int line, const char* function,
+                            const wchar_t* message)
+{
+    lines.push_back({level, file ? file : "", line, function ? function : "",
+                     message ? message : L"", std::string(), true});
+}
+
+void CLoggerWrapper::subLog(int level, const char* file, int line, const char* function,
+                            const char* message)
+{
+    lines.push_back({level, file ? file : "", line, function ? function : "", std::wstring(),
+                     message ? message : "", false});
+}
+
+void CLoggerWrapper::install()
+{
+    if (!vyrxSysRegistry()->at(L"ClassDictionary"))
+        vyRxClassInitialize();
+    vydbRxInitObjectModel();
+    CLoggerWrapper::rxInit();
+}
+
+void CLoggerWrapper::uninstall()
+{
+    if (VyRxClass* cls = CLoggerWrapper::desc())
+        deleteVyRxClass(cls);
+}
+
+std::vector<CLoggerWrapper::Line> sysLoggerLines()
+{
+    auto* writer = CLoggerWrapper::cast(WqLogger::getSysLogger());
+    return writer ? writer->lines : std::vector<CLoggerWrapper::Line>();
+}
+
 namespace {
 // The run-time registry lives for the whole test program; it is torn down
 // once at the end so that leak checking sees only real leaks.
@@ -107,6 +162,7 @@ class RegistryEnvironment : public ::testing::Environment {
 public:
     void TearDown() override
     {
+        WqLogger::releaseLoggers();
         if (vyrxSysRegistry()->at(L"ClassDictionary"))
             vyRxClassUninitialize();
     }

@@ -23,6 +23,7 @@
 #include "VyDbDocumentLink.h"
 #include "VyDbImpDatabase.h"
 #include "VyDbLayerTable.h"
+#include "WqLogger.h"
 
 // A plain entity; a box can be given for its bounds.
 class TestEntity : public QnDbEntity {
@@ -303,3 +304,45 @@ public:
 
     std::vector<uint8_t> b;
 };
+
+// Stands in for the logging plug-in's writer: registered under the writer's
+// class name, it records what the front hands it.
+class CLoggerWrapper : public WqLogger {
+public:
+    VYRX_DECLARE_MEMBERS(CLoggerWrapper);
+    CLoggerWrapper();
+    ~CLoggerWrapper() override;
+
+    struct Line {
+        int level;
+        std::string file;
+        int line;
+        std::string function;
+        std::wstring wide;     // the message of the wide subLog
+        std::string narrow;    // the message of the narrow subLog
+        bool isWide;
+    };
+
+    bool open() override;
+    bool open(const wchar_t* path) override;
+    void flush() override { ++flushes; }
+    void subLog(int level, const char* file, int line, const char* function,
+                const wchar_t* message) override;
+    void subLog(int level, const char* file, int line, const char* function,
+                const char* message) override;
+
+    // Registers the class (after vydbRxInitObjectModel) and removes it.
+    static void install();
+    static void uninstall();
+
+    int opens = 0;
+    int flushes = 0;
+    std::wstring openedPath;
+    std::vector<Line> lines;
+    static int sMade;
+    static int sDestroyed;
+};
+
+// The lines the current system logger recorded; empty when it is no
+// recording writer.
+std::vector<CLoggerWrapper::Line> sysLoggerLines();

@@ -21,6 +21,7 @@
 #include "VyDbCmColor.h"
 #include "VyDbDatabaseReactor.h"
 #include "VyDbSymbolTable.h"
+#include "WqLogger.h"
 #include "resbuf.h"
 
 #if defined(__GXX_ABI_VERSION)
@@ -142,6 +143,15 @@ TEST(VtableOrder, ObjectModelOperationsFollowTheirBase)
           slotOf(&VyDbDatabaseReactor::headerSysVarChanged),
           slotOf(&VyDbDatabaseReactor::proxyResurrectionCompleted),
           slotOf(&VyDbDatabaseReactor::goodbye)}},
+        // The logging plug-in's writer overrides these by slot.
+        {"WqLogger", slotOf(&VyRxObject::comparedTo),
+         {slotOf<WqLogger, bool(const wchar_t*)>(&WqLogger::open),
+          slotOf<WqLogger, bool()>(&WqLogger::open), slotOf(&WqLogger::flush),
+          slotOf(&WqLogger::close), slotOf(&WqLogger::isEnabledFor),
+          slotOf<WqLogger, void(int, const char*, int, const char*, const wchar_t*)>(
+              &WqLogger::subLog),
+          slotOf<WqLogger, void(int, const char*, int, const char*, const char*)>(
+              &WqLogger::subLog)}},
         // The colour's table holds one operation and no destructor.
         {"VyDbCmColor", -1, {slotOf(&VyDbCmColor::colorNameForDisplay)}},
     };

@@ -100,6 +100,7 @@ public:
     friend bool operator==(const CStringA &a, const CStringA &b) { return a.m_s == b.m_s; }
     friend bool operator!=(const CStringA &a, const CStringA &b) { return a.m_s != b.m_s; }
     void Format(const char *fmt, ...) __attribute__((format(printf, 2, 3)));
+    void FormatV(const char *fmt, va_list ap);
 
 private:
     std::string m_s;

@@ -21,10 +21,13 @@
 #include "VyDbSymbolTable.h"
 #include "VyEditorReactor.h"
 #include "VyRxClass.h"
+#include "WqLogger.h"
 
 void vydbRxInitObjectModel()
 {
-    // Parents before children.
+    // Parents before children. The logger front comes first: the logging
+    // plug-in registers its writer class under it.
+    WqLogger::rxInit();
     QnGiDrawable::rxInit();
     QnDbObject::rxInit();
     QnDbEntity::rxInit();
@@ -74,8 +77,8 @@ void vydbRxUninitObjectModel()
         VyDbLayerTableRecord::desc(), VyDbLayerTable::desc(),       VyDbSymbolTableRecord::desc(),
         VyDbSymbolTable::desc(),      VyEditorReactor::desc(),      VyDbDatabaseReactor::desc(),
         QnDbEntityReactor::desc(),    QnDbObjectReactor::desc(),    VyDbEntity::desc(),
-        QnDbEntity::desc(),
-        QnDbObject::desc(),           QnGiDrawable::desc(),
+        QnDbEntity::desc(),           QnDbObject::desc(),           QnGiDrawable::desc(),
+        WqLogger::desc(),
     };
     for (VyRxClass* cls : classes)
         if (cls)
