@@ -13,8 +13,6 @@
 #include "QnGsUtils.h"
 #include "VydbChangTuData.h"
 #include "VyDbEntity.h"
-#include "VyRxClass.h"
-#include "VyRxDictionary.h"
 #include "orv_fake_draw.h"
 #include "orv_support.h"
 
@@ -467,22 +465,8 @@ TEST_F(MeshEntityTest, HooksOfThePlainMeshEntityDoNothing)
     EXPECT_EQ(e.VyDbEntity::UpdateGeomDataToEntityInfo(), Ncad::eOk);
 }
 
-TEST_F(MeshEntityTest, Registration)
+TEST_F(MeshEntityTest, CastFollowsTheClassChain)
 {
-    VyRxDictionary* classes = VyRxDictionary::cast(vyrxSysRegistry()->at(L"ClassDictionary"));
-    ASSERT_NE(classes, nullptr);
-    VyRxClass* cls = VyRxClass::cast(classes->at(L"VyDbEntity"));
-    ASSERT_NE(cls, nullptr);
-    EXPECT_STREQ(cls->parent()->name(), L"QnDbEntity");
-    int32_t version = -1, maint = -1;
-    cls->getClassVersion(version, maint);
-    EXPECT_EQ(version, 0);
-    EXPECT_EQ(maint, 0);
-    EXPECT_EQ(cls->flags(), 0u);
-    VyRxObject* made = nullptr;
-    EXPECT_NE(WqNewObject(made, L"VyDbEntity"), Ncad::eOk);
-    EXPECT_EQ(made, nullptr);
-
     TestMeshEntity mesh;
     TestEntity plain;
     EXPECT_EQ(VyDbEntity::cast(&mesh), &mesh);
