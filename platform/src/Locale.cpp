@@ -153,19 +153,25 @@ std::string c_format(const char *fmt, ...)
 
 std::wstring c_vwformat(const wchar_t *fmt, va_list ap)
 {
-    // vswprintf does not report the needed size: grow until it fits.
-    std::vector<wchar_t> buf(256);
-    for (;;) {
-        va_list ap2;
-        va_copy(ap2, ap);
-        int n = c_vswprintf(buf.data(), buf.size(), fmt, ap2);
-        va_end(ap2);
-        if (n >= 0 && static_cast<size_t>(n) < buf.size())
-            return std::wstring(buf.data(), static_cast<size_t>(n));
-        if (buf.size() > (1u << 26))
-            return std::wstring();
-        buf.resize(buf.size() * 4);
-    }
+    // A memory stream grows as the text needs, and a failure (an argument
+    // that cannot be converted) is told apart from a short buffer: such a
+    // text comes back empty at once.
+    CLocaleScope scope;
+    wchar_t *data = nullptr;
+    size_t size = 0;
+    FILE *stream = open_wmemstream(&data, &size);
+    if (!stream)
+        return std::wstring();
+    va_list ap2;
+    va_copy(ap2, ap);
+    const int n = vfwprintf(stream, fmt, ap2);
+    va_end(ap2);
+    fclose(stream);
+    std::wstring out;
+    if (n >= 0 && data)
+        out.assign(data, size);
+    free(data);
+    return out;
 }
 
 std::wstring c_wformat(const wchar_t *fmt, ...)

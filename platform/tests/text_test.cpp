@@ -102,6 +102,12 @@ TEST(VyPlatformLocale, FormattingIgnoresProcessLocale)
     EXPECT_EQ(vyplat::formatDouble(0.1), "0.1");
     // Narrow UTF-8 arguments of a wide format survive the switch to C numbers.
     EXPECT_EQ(vyplat::c_wformat(L"%s=%.1f", "\xE4\xB8\xAD", 2.5), std::wstring(L"\u4e2d=2.5"));
+    // Text longer than any first guess comes back whole; an argument that
+    // cannot be converted (GBK bytes are no UTF-8) gives an empty text at
+    // once instead of a search for a buffer that would fit.
+    const std::wstring longText(300000, L'x');
+    EXPECT_EQ(vyplat::c_wformat(L"[%ls]", longText.c_str()), L"[" + longText + L"]");
+    EXPECT_EQ(vyplat::c_wformat(L"path %s done", "\xB0\xA1"), std::wstring());
     EXPECT_EQ(vyplat::formatDouble(1e300), "1e+300");
     double d = 0;
     EXPECT_TRUE(vyplat::parseDouble(" 2.75 ", d));

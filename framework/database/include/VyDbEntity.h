@@ -218,6 +218,8 @@ protected:
 
 private:
     struct StreamFields;
+    // Keeps at most 259 characters of the key.
+    void storePoolKey(const std::wstring& key);
     Ncad::ErrorStatus readStream(QnDbFiler* filer, int16_t version, StreamFields& in);
     void takeStreamFields(int16_t version, StreamFields& in);
 

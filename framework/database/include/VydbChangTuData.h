@@ -61,7 +61,8 @@ public:
 
     // Stores data under key and takes it over; a record held under key before
     // is taken out of the map without being deleted (its holder keeps it).
-    // 0; -1 for a null record, which changes nothing.
+    // 0; -1 for a null record or one already held under another key, which
+    // changes nothing.
     int PushBack(CString key, propertyData* data);
     // 1 and out set when key is present (case-sensitive); else 0, out untouched.
     int FindKeyType(CString key, propertyData*& out) const;

@@ -218,8 +218,12 @@ void QnEntityGraphInfo::GetOrCreateOutLine()
         welded.setLogicalLength(0);
         weldedCorners.setLogicalLength(0);
         lines.setLogicalLength(0);
-        MerageVertsByIntArr(points, triangles, noCoords, weldedCorners, welded, noCoordsOut);
-        getOutLineArithmetic(20.0, welded, weldedCorners, lines);
+        // Without a whole triangle the outline stays empty (welding would
+        // otherwise take every three vertices as a triangle).
+        if (!triangles.isEmpty()) {
+            MerageVertsByIntArr(points, triangles, noCoords, weldedCorners, welded, noCoordsOut);
+            getOutLineArithmetic(20.0, welded, weldedCorners, lines);
+        }
         outlinePoints.append(lines);
         outlineCounts.append(outlinePoints.length() - tempOutLineIndexNum);
         tempOutLineIndexNum = outlinePoints.length();

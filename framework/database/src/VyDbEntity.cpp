@@ -155,9 +155,13 @@ void VyDbEntity::GetTransRotateScaleMatrix(QnGeMatrix& trans, QnGeMatrix& rotate
 
 void VyDbEntity::SetGeometryPoolKey(std::string key)
 {
-    std::wstring wide = vyplat::ansiToWide(key);
-    const size_t n = std::min(wide.size(), static_cast<size_t>(kPoolKeyChars - 1));
-    std::copy_n(wide.data(), n, m_geometryPoolKey);
+    storePoolKey(vyplat::ansiToWide(key));
+}
+
+void VyDbEntity::storePoolKey(const std::wstring& key)
+{
+    const size_t n = std::min(key.size(), static_cast<size_t>(kPoolKeyChars - 1));
+    std::copy_n(key.data(), n, m_geometryPoolKey);
     m_geometryPoolKey[n] = L'\0';
 }
 
@@ -290,7 +294,7 @@ void VyDbEntity::SetEntColor(unsigned long rgb)
 
 void VyDbEntity::PropertiesForm(VyDbEntity* source, CString guid)
 {
-    if (!source || source == this)
+    if (!source)
         return;
     CString sourceGuid, number, name, showName, typeCode;
     source->GetBaseProperties(sourceGuid, number, name, showName, typeCode);

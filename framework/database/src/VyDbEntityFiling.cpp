@@ -31,7 +31,7 @@ constexpr uint32_t kArrayCount = 5;
 constexpr int kGroupNameChars = 127;
 constexpr int kPropertyNameChars = 127;
 constexpr int kPropertyValueChars = 4096;
-// Counts are filed in 16 bits and read back as signed values.
+// Counts are filed in 16 bits, which readers may take as signed values.
 constexpr size_t kMaxFiledCount = 32767;
 // No mesh array of a single entity comes near this many elements.
 constexpr uint64_t kMaxArrayLength = uint64_t(1) << 28;
@@ -100,17 +100,14 @@ std::wstring cut(const CString& text, int chars)
     return text.GetLength() > chars ? text.Left(chars).str() : text.str();
 }
 
-// Reads a 16-bit count and checks it against the data left; negative counts
-// are empty.
+// Reads a 16-bit count and checks it against the data left. The count is
+// taken unsigned, so a stream of another writer that filed more than 32767
+// entries still reads in step.
 size_t readCount16(QnDbFiler* filer, uint64_t minBytesPerItem)
 {
-    int16_t n = 0;
-    filer->readInt16(&n);
-    if (n <= 0)
-        return 0;
-    return filer->checkCount(static_cast<uint64_t>(n), minBytesPerItem, kMaxFiledCount)
-               ? static_cast<size_t>(n)
-               : 0;
+    uint16_t n = 0;
+    filer->readUInt16(&n);
+    return filer->checkCount(n, minBytesPerItem, UINT16_MAX) ? static_cast<size_t>(n) : 0;
 }
 
 } // namespace
@@ -410,7 +407,7 @@ void VyDbEntity::takeStreamFields(int16_t version, StreamFields& in)
         m_shapeEntityMatrix = in.shapeEntityMatrix;
     if (version >= 3) {
         m_geometryPoolId = in.poolId;
-        SetGeometryPoolKey(vyplat::wideToAnsi(in.poolKey));
+        storePoolKey(in.poolKey);
     }
     if (version == 3) {
         if (in.subVersion == 1 || in.subVersion == 2)

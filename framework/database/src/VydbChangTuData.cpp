@@ -82,6 +82,11 @@ int VydbChangTuData::PushBack(CString key, propertyData* data)
 {
     if (!data)
         return -1;
+    // A record held under another key stays there alone: two entries owning
+    // one record would free it twice.
+    for (const auto& entry : m_properties)
+        if (entry.second == data && entry.first != key)
+            return -1;
     // The record held before is given up, not deleted: whoever pushed it may
     // still use it.
     m_properties[key] = data;

@@ -73,6 +73,10 @@ TEST(ChangTuData, PushBackUnderAHeldKeyGivesTheOldRecordUp)
     // A null record changes nothing.
     EXPECT_EQ(data.PushBack(L"k", nullptr), -1);
     EXPECT_EQ(data.PushBack(L"other", nullptr), -1);
+    // Nor does a record the object already holds under another key (it would
+    // be freed twice); under its own key it stays as it is.
+    EXPECT_EQ(data.PushBack(L"other", second), -1);
+    EXPECT_EQ(data.PushBack(L"k", second), 0);
     ASSERT_EQ(data.FindKeyType(L"k", found), 1);
     EXPECT_EQ(found, second);
     EXPECT_EQ(data.properties().size(), 1u);

@@ -549,8 +549,15 @@ TEST(EntityGraphInfo, OutlinesAreComputedOnceFromTheSubGeometries)
         // out; nothing is read outside the pools.
         QnEntityGraphInfo info;
         addSolid(info, {a, b, c}, {0, 1, 9, 0, 1, 2, 2, 1});
+        // No whole triangle at all: an empty outline, not one made up from
+        // the vertices in a row.
+        addSolid(info, {a, b, c}, {0, 1, 9});
+        addSolid(info, {a, b, c}, {0, 1});
         info.GetOrCreateOutLine();
+        ASSERT_EQ(info.GetSubOutLineNumGeo(), 3);
         EXPECT_EQ(outlineOf(info, 1).size(), 6u);
+        EXPECT_EQ(outlineOf(info, 2).size(), 0u);
+        EXPECT_EQ(outlineOf(info, 3).size(), 0u);
     }
     {
         // Nothing to outline.

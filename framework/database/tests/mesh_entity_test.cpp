@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <Eigen/Dense>
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -388,6 +389,13 @@ TEST_F(MeshEntityTest, PropertiesFormCopiesPropertiesButNotGeometry)
     ASSERT_EQ(want.values.size(), 1u);
     EXPECT_EQ(want.values[0][1], CString(L"v2"));
     EXPECT_EQ(want.links.size(), 1u);
+
+    // Copying from itself applies the given GUID and the name rule too.
+    TestMeshEntity self;
+    self.SetBaseProperties(L"old", L"", L"nm", L"", L"");
+    self.PropertiesForm(&self, L"new");
+    EXPECT_EQ(self.GetEntGUID(), CString(L"new"));
+    EXPECT_EQ(self.GetEntShowName(), CString(L"nm"));
 
     // Geometry and matrices stay the target's own.
     EXPECT_EQ(target.Get3dPtrArrayOriginal()->length(), 0);
@@ -909,6 +917,52 @@ TEST_F(MeshStreamTest, OlderVersionsAreRead)
         EXPECT_EQ(e.GetChangTuData()->FindKeyType(L"depth", depth), 1);
     }
 
+    // Versions 1 and 2: the entity's own matrix, then the shape matrix;
+    // nothing else changes.
+    for (int16_t version : {1, 2}) {
+        SCOPED_TRACE(version);
+        const ByteVector old = olderStream([&](QnDbFiler& f) {
+            f.writeInt16(version);
+            writeMatrix(f, 30.0);
+            if (version == 2)
+                writeMatrix(f, 40.0);
+        });
+        TestMeshEntity e;
+        e.SetGeometryPoolId(5);
+        e.SetRenderEntityMode(kRenderEntityStoredTriangles);
+        QnDbFileMemFiler in;
+        loadMemFiler(in, old);
+        ASSERT_EQ(e.fileInFields(&in), Ncad::eOk);
+        EXPECT_EQ(in.MemFile()->remaining(), 0u);
+        EXPECT_EQ(e.GetVyDbShapeMartix()(3, 0), 30.0);
+        EXPECT_EQ(e.GetVyDbShapeEntityMartix()(3, 0), version == 2 ? 40.0 : 0.0);
+        EXPECT_EQ(e.GetGeometryPoolId(), 5);
+        EXPECT_EQ(e.GetRenderEntityMode(), kRenderEntityStoredTriangles);
+        EXPECT_TRUE(e.GetIsSliceGeom());
+    }
+
+    // A pool key read from a stream is kept as it was filed, also where it
+    // has no ANSI form: filing the entity again gives the same UTF-16 units.
+    {
+        const ByteVector keyed = olderStream([](QnDbFiler& f) {
+            f.writeInt16(3);
+            writeMatrix(f, 0.0);
+            writeMatrix(f, 0.0);
+            f.writeInt16(1);
+            f.writeString(L"k\u0e01\u20ac");
+            f.writeInt16(0);
+            f.writeInt16(0);
+            f.writeInt16(0);
+            f.writeInt16(0);
+        });
+        TestMeshEntity e;
+        ASSERT_EQ(readInto(e, keyed), Ncad::eOk);
+        const ByteVector again = streamOf(e);
+        const ByteVector units = {4, 0, 0, 0, 0, 0, 0, 0, 'k', 0, 0x01, 0x0E, 0xAC, 0x20, 0, 0};
+        EXPECT_NE(std::search(again.begin(), again.end(), units.begin(), units.end()),
+                  again.end());
+    }
+
     // Version 4: arrays, then render field data, then records and one word.
     const ByteVector v4 = olderStream([](QnDbFiler& f) {
         f.writeInt16(4);
@@ -1006,6 +1060,20 @@ TEST_F(MeshStreamTest, StreamsThatAreNotReadLeaveTheEntityAlone)
         e.SetEntName(L"mine");
         const Ncad::ErrorStatus es = readInto(e, ByteVector(good.begin(), good.begin() + n));
         ASSERT_NE(es, Ncad::eOk) << n;
+        untouched(e);
+    }
+    // A property group count above 32767 is taken as it stands (unsigned),
+    // so a stream claiming more groups than it holds is refused instead of
+    // being read out of step.
+    {
+        TestMeshEntity bare;
+        ByteVector counted = streamOf(bare);
+        ASSERT_GE(counted.size(), 4u);
+        counted[counted.size() - 4] = 0x01;  // groups: 0x8001
+        counted[counted.size() - 3] = 0x80;
+        TestMeshEntity e;
+        e.SetEntName(L"mine");
+        EXPECT_EQ(readInto(e, counted), Ncad::eStreamTooLarge);
         untouched(e);
     }
     // A length field claiming more than the stream holds is refused before
