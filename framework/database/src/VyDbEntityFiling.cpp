@@ -15,6 +15,7 @@
 
 #include "AnsiField.h"
 #include "DbHostApplicationServices.h"
+#include "GsUtilsLookup.h"
 #include "QnDbFiler.h"
 #include "QnDbImpObject.h"
 #include "QnGeContext.h"
@@ -36,13 +37,6 @@ constexpr size_t kMaxFiledCount = 32767;
 // No mesh array of a single entity comes near this many elements.
 constexpr uint64_t kMaxArrayLength = uint64_t(1) << 28;
 
-// The graphics utilities the file-version switch lives in: those registered
-// with the working database, or none.
-QnGsUtils* currentGsUtils()
-{
-    VyDbDatabase* db = dbHostApplicationServices()->workingDatabase();
-    return db ? db->gsUtil() : nullptr;
-}
 
 // Collects little-endian bytes and hands them to the filer in pieces, so
 // that a large mesh needs no second copy and no count overflows 32 bits.
@@ -112,6 +106,18 @@ size_t readCount16(QnDbFiler* filer, uint64_t minBytesPerItem)
 
 } // namespace
 
+QnGsUtils* orv::currentGsUtils()
+{
+    VyDbDatabase* db = dbHostApplicationServices()->workingDatabase();
+    return db ? db->gsUtil() : nullptr;
+}
+
+bool orv::entityStreamsCarryFields()
+{
+    QnGsUtils* utils = currentGsUtils();
+    return !utils || utils->GetFileVersion() == 1;
+}
+
 // Everything a stream can carry, read before anything is stored.
 struct VyDbEntity::StreamFields {
     QnGeMatrix entityMatrix;
@@ -151,7 +157,7 @@ Ncad::ErrorStatus VyDbEntity::fileOutFields(QnDbFiler* filer) const
     Ncad::ErrorStatus es = QnDbEntity::fileOutFields(filer);
     if (es != Ncad::eOk)
         return es;
-    if (QnGsUtils* utils = currentGsUtils())
+    if (QnGsUtils* utils = orv::currentGsUtils())
         utils->SetFileVersion(1);
 
     filer->writeInt16(kStreamVersion);
@@ -252,9 +258,7 @@ Ncad::ErrorStatus VyDbEntity::fileInFields(QnDbFiler* filer)
     Ncad::ErrorStatus es = QnDbEntity::fileInFields(filer);
     if (es != Ncad::eOk)
         return es;
-    // Without graphics utilities the stream is read as it is written.
-    QnGsUtils* utils = currentGsUtils();
-    if (utils && utils->GetFileVersion() != 1)
+    if (!orv::entityStreamsCarryFields())
         return Ncad::eOk;
 
     int16_t version = 0;

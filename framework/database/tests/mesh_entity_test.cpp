@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,8 @@
 #include "QnGsUtils.h"
 #include "VydbChangTuData.h"
 #include "VyDbEntity.h"
+#include "VyDbGouJian.h"
+#include "VyShapeSymbol.h"
 #include "orv_fake_draw.h"
 #include "orv_support.h"
 
@@ -55,6 +58,21 @@ public:
 };
 
 VYRX_DEFINE_FULL_MEMBERS(TestMeshEntity, VyDbEntity, 1u);
+
+// Classes of a module, one under each of the two module parents.
+class TestShape : public VyShapeSymbol {
+public:
+    VYRX_DECLARE_MEMBERS(TestShape);
+    TestShape() = default;
+};
+VYRX_DEFINE_FULL_MEMBERS(TestShape, VyShapeSymbol, 1u);
+
+class TestComponent : public VyDbGouJian {
+public:
+    VYRX_DECLARE_MEMBERS(TestComponent);
+    TestComponent() = default;
+};
+VYRX_DEFINE_FULL_MEMBERS(TestComponent, VyDbGouJian, 1u);
 
 namespace {
 
@@ -630,6 +648,8 @@ protected:
     void SetUp() override
     {
         MeshEntityTest::SetUp();
+        TestShape::rxInit();
+        TestComponent::rxInit();
         db->setGsUtil(&utils);
     }
     void TearDown() override
@@ -1086,6 +1106,65 @@ TEST_F(MeshStreamTest, StreamsThatAreNotReadLeaveTheEntityAlone)
         EXPECT_EQ(readInto(e, huge), Ncad::eStreamTooLarge);
         untouched(e);
     }
+}
+
+TEST_F(MeshStreamTest, ComponentAndShapeSymbolEntitiesAddTheirOwnVersion)
+{
+    TestShape shape;
+    TestComponent component;
+    TestMeshEntity mesh;
+    for (VyDbEntity* e : {static_cast<VyDbEntity*>(&shape), static_cast<VyDbEntity*>(&component)}) {
+        SCOPED_TRACE(std::string(e->isA() == TestShape::desc() ? "shape" : "component"));
+        e->SetEntName(L"n");
+        mesh.SetEntName(L"n");
+        utils.fileVersion = 0;
+        const ByteVector own = streamOf(*e);
+        EXPECT_EQ(utils.fileVersion, 1);
+        // The mesh entity stream, then Int16 1.
+        ByteVector expected = streamOf(mesh);
+        expected.push_back(1);
+        expected.push_back(0);
+        EXPECT_EQ(own, expected);
+
+        std::unique_ptr<VyDbEntity> back(e == &shape ? static_cast<VyDbEntity*>(new TestShape)
+                                                     : new TestComponent);
+        QnDbFileMemFiler in;
+        loadMemFiler(in, own);
+        EXPECT_EQ(back->fileInFields(&in), Ncad::eOk);
+        EXPECT_EQ(in.MemFile()->remaining(), 0u);
+        EXPECT_EQ(back->GetEntName(), CString(L"n"));
+
+        // A newer version of the class's own stream: 301 after the mesh
+        // entity's fields were read.
+        ByteVector newer = own;
+        newer[newer.size() - 2] = 2;
+        back->SetEntName(L"other");
+        EXPECT_EQ(readInto(*back, newer), Ncad::eMakeMeProxy);
+        EXPECT_EQ(back->GetEntName(), CString(L"n"));
+
+        // File version 0: neither the mesh entity's fields nor the version
+        // are read.
+        utils.fileVersion = 0;
+        QnDbFileMemFiler base;
+        loadMemFiler(base, own);
+        back->SetEntName(L"other");
+        EXPECT_EQ(back->fileInFields(&base), Ncad::eOk);
+        EXPECT_EQ(back->GetEntName(), CString(L"other"));
+        QnDbFileMemFiler entityBase;
+        mesh.QnDbEntity::fileOutFields(&entityBase);
+        EXPECT_EQ(base.MemFile()->position(), entityBase.MemFile()->length());
+        utils.fileVersion = 1;
+
+        // A stream cut before the version fails with the filer's status.
+        EXPECT_EQ(readInto(*back, ByteVector(own.begin(), own.end() - 1)), Ncad::eStreamTruncated);
+    }
+
+    // Casts follow the registered parents.
+    EXPECT_EQ(VyShapeSymbol::cast(&shape), &shape);
+    EXPECT_EQ(VyShapeSymbol::cast(&component), nullptr);
+    EXPECT_EQ(VyDbGouJian::cast(&component), &component);
+    EXPECT_EQ(VyDbGouJian::cast(&shape), nullptr);
+    EXPECT_EQ(VyDbEntity::cast(&shape), &shape);
 }
 
 } // namespace

@@ -20,6 +20,7 @@
 #include "VyDbBlockTable.h"
 #include "VyDbCmColor.h"
 #include "VyDbDatabaseReactor.h"
+#include "VyDbEntity.h"
 #include "VyDbSymbolTable.h"
 #include "WqLogger.h"
 #include "resbuf.h"
@@ -109,6 +110,12 @@ TEST(VtableOrder, ObjectModelOperationsFollowTheirBase)
           slotOf(&QnDbEntity::subIsContentSnappable), slotOf(&QnDbEntity::subHideMeForDragging),
           slotOf(&QnDbEntity::subCloneMeForDragging), slotOf(&QnDbEntity::subGripStatus),
           slotOf(&QnDbEntity::GetDrawGraphBase)}},
+        // Mesh entities: the shape and mesh modules override these by slot.
+        {"VyDbEntity", slotOf(&QnDbEntity::GetDrawGraphBase),
+         {slotOf(&VyDbEntity::UpdateGeomDataToEntityInfo), slotOf(&VyDbEntity::GetSubEnts),
+          slotOf(&VyDbEntity::appendEntptrArrToDbDealMaterial),
+          slotOf(&VyDbEntity::SetIsCalcRegenedTri), slotOf(&VyDbEntity::GetIsCalcRegenedTri),
+          slotOf(&VyDbEntity::SetIsSliceGeom), slotOf(&VyDbEntity::GetIsSliceGeom)}},
         {"VyDbSymbolTable / VyDbBlockTable", slotOf<QnDbObject, ES()>(&QnDbObject::relevance),
          {slotOf(&VyDbSymbolTable::ClearArrayNoFree),
           slotOf<VyDbSymbolTable, ES(DbObjectId&)>(&VyDbSymbolTable::relevance),

@@ -16,11 +16,13 @@
 #include "VyDbDatabase.h"
 #include "VyDbDatabaseReactor.h"
 #include "VyDbEntity.h"
+#include "VyDbGouJian.h"
 #include "VyDbLayerTable.h"
 #include "VyDbOpen.h"
 #include "VyDbSymbolTable.h"
 #include "VyEditorReactor.h"
 #include "VyRxClass.h"
+#include "VyShapeSymbol.h"
 #include "WqLogger.h"
 
 void vydbRxInitObjectModel()
@@ -32,6 +34,8 @@ void vydbRxInitObjectModel()
     QnDbObject::rxInit();
     QnDbEntity::rxInit();
     VyDbEntity::rxInit();
+    VyDbGouJian::rxInit();
+    VyShapeSymbol::rxInit();
     QnDbObjectReactor::rxInit();
     QnDbEntityReactor::rxInit();
     VyDbDatabaseReactor::rxInit();
@@ -76,7 +80,8 @@ void vydbRxUninitObjectModel()
         VyDbBlockReference::desc(),   VyDbBlockTableRecord::desc(), VyDbBlockTable::desc(),
         VyDbLayerTableRecord::desc(), VyDbLayerTable::desc(),       VyDbSymbolTableRecord::desc(),
         VyDbSymbolTable::desc(),      VyEditorReactor::desc(),      VyDbDatabaseReactor::desc(),
-        QnDbEntityReactor::desc(),    QnDbObjectReactor::desc(),    VyDbEntity::desc(),
+        QnDbEntityReactor::desc(),    QnDbObjectReactor::desc(),    VyShapeSymbol::desc(),
+        VyDbGouJian::desc(),          VyDbEntity::desc(),
         QnDbEntity::desc(),           QnDbObject::desc(),           QnGiDrawable::desc(),
         WqLogger::desc(),
     };
