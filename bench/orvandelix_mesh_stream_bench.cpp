@@ -26,6 +26,12 @@ void ensureRegistry()
 // An n x n grid of survey coordinates, two triangles a cell.
 void fillGrid(BenchMesh& mesh, int n)
 {
+    const int vertices = n * n, triangles = 2 * (n - 1) * (n - 1);
+    mesh.Get3dPtrArrayOriginal()->setPhysicalLength(vertices);
+    mesh.GetGeNormal3dPtrArray()->setPhysicalLength(vertices);
+    mesh.GetGeFaceIndexArrayOriginal()->setPhysicalLength(triangles);
+    mesh.GetGeFaceIndexArray()->setPhysicalLength(triangles);
+    mesh.GetGeNormaIndexArray()->setPhysicalLength(triangles);
     for (int j = 0; j < n; ++j)
         for (int i = 0; i < n; ++i) {
             mesh.Get3dPtrArrayOriginal()->append(

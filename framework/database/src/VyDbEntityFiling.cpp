@@ -104,6 +104,20 @@ size_t readCount16(QnDbFiler* filer, uint64_t minBytesPerItem)
     return filer->checkCount(n, minBytesPerItem, UINT16_MAX) ? static_cast<size_t>(n) : 0;
 }
 
+void fillPoints(VyDbPointPtrArray& array, const std::vector<QnGePoint>& points)
+{
+    array.setPhysicalLength(static_cast<int>(points.size()));
+    for (const QnGePoint& p : points)
+        array.append(new QnGePoint(p.x, p.y, p.z));
+}
+
+void fillTriples(VyDbIndexPtrArray& array, const std::vector<tagGeIndex3>& triples)
+{
+    array.setPhysicalLength(static_cast<int>(triples.size()));
+    for (const tagGeIndex3& t : triples)
+        array.append(new tagGeIndex3(t));
+}
+
 } // namespace
 
 QnGsUtils* orv::currentGsUtils()
@@ -426,18 +440,15 @@ void VyDbEntity::takeStreamFields(int16_t version, StreamFields& in)
 
     m_renderEntityMode = static_cast<RenderEntityMode>(in.renderMode);
     m_isSliceGeom = in.sliceGeom;
+    // Each array gets room for all its elements first: large meshes are not
+    // grown step by step.
     freeGeometryArrays();
-    for (const QnGePoint& p : in.points)
-        m_ptArrayOriginal.append(new QnGePoint(p.x, p.y, p.z));
-    for (const QnGePoint& p : in.normals)
-        m_normalArray.append(new QnGePoint(p.x, p.y, p.z));
-    for (const tagGeIndex3& t : in.facesOriginal)
-        m_faceIndexArrayOriginal.append(new tagGeIndex3(t));
+    fillPoints(m_ptArrayOriginal, in.points);
+    fillPoints(m_normalArray, in.normals);
+    fillTriples(m_faceIndexArrayOriginal, in.facesOriginal);
     // A stream without drawn faces draws the faces as first given.
-    for (const tagGeIndex3& t : in.faces.empty() ? in.facesOriginal : in.faces)
-        m_faceIndexArray.append(new tagGeIndex3(t));
-    for (const tagGeIndex3& t : in.normalIndices)
-        m_normalIndexArray.append(new tagGeIndex3(t));
+    fillTriples(m_faceIndexArray, in.faces.empty() ? in.facesOriginal : in.faces);
+    fillTriples(m_normalIndexArray, in.normalIndices);
     for (const auto& r : in.records) {
         auto* record = new OperGeoRecord;
         record->first.append(r[0]);
