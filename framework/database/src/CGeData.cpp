@@ -2,6 +2,7 @@
 // and the framework polyline and triangle mesh built on the same layout.
 #include "CGeData.h"
 
+#include "OwnedArray.h"
 #include "QnGePolyline3d.h"
 #include "QnGeTriMesh.h"
 
@@ -15,14 +16,6 @@ void appendCopies(const Array& src, Array& dst)
         const Record* record = src[i];
         dst.append(record ? new Record(*record) : nullptr);
     }
-}
-
-template <class Array>
-void deleteAll(Array& records)
-{
-    for (int i = 0; i < records.length(); ++i)
-        delete records[i];
-    records.setLogicalLength(0);
 }
 
 QnGePoint pointOf(const CGeDataPoint3D* record)
@@ -58,7 +51,7 @@ CGeDataPLine3D::~CGeDataPLine3D()
 
 void CGeDataPLine3D::freePoints()
 {
-    deleteAll(points);
+    freeElements(points);
 }
 
 // --- QnGePolyline3d -----------------------------------------------------------
@@ -156,6 +149,6 @@ QnGeTriMesh::~QnGeTriMesh()
 
 void QnGeTriMesh::freeRecords()
 {
-    deleteAll(points);
-    deleteAll(triangles);
+    freeElements(points);
+    freeElements(triangles);
 }

@@ -3,6 +3,8 @@
 // source, else fill the destination element by element in source order.
 #include "QnGeExt.h"
 
+#include "OwnedArray.h"
+
 namespace {
 
 // Empties an array of values. Elements past the logical length stay alive
@@ -20,9 +22,7 @@ void emptyDestination(WqArray<T, R>& dst)
 template <class T, class R>
 void emptyDestination(WqArray<T*, R>& dst)
 {
-    for (int i = 0; i < dst.length(); ++i)
-        delete dst[i];
-    dst.setLogicalLength(0);
+    freeElements(dst);
 }
 
 // The three steps every conversion runs; fill(i) gives element i. A
