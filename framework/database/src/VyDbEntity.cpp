@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "AnsiField.h"
+#include "OwnedArray.h"
 #include "QnDbImpObject.h"
 #include "QnEntityGraphInfo.h"
 #include "QnGsNode.h"
@@ -34,14 +35,6 @@ unsigned long packRgb(const VyDbCmColor& c)
 VyDbCmColor unpackRgb(unsigned long rgb)
 {
     return VyDbCmColor(rgb);
-}
-
-template <class Array>
-void freeElements(Array& array)
-{
-    for (int i = 0; i < array.length(); ++i)
-        delete array[i];
-    array.setLogicalLength(0);
 }
 
 } // namespace

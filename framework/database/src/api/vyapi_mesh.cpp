@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "OwnedArray.h"
 #include "QnGeContext.h"
 #include "QnGeVector.h"
 #include "WqLogger.h"
@@ -159,15 +160,6 @@ public:
 private:
     std::vector<T> m_items;
 };
-
-// Frees the elements of a list and empties it.
-template <class T>
-void freeAll(WqArray<T*>& list)
-{
-    for (int i = 0; i < list.length(); ++i)
-        delete list[i];
-    list.setLogicalLength(0);
-}
 
 // The splitting shared by the CopyFrom3ds family; outVerts may be null.
 void splitVertices(const WqArray<QnGePoint*>& verts, const WqArray<tagGeIndex3*>& tris,
@@ -462,12 +454,12 @@ bool CopyFrom3dsOsg2(const WqArray<QnGePoint*>& verts, const WqArray<tagGeIndex3
                      const WqArray<QnGePoint2d*>& texCoords, WqArray<QnGePoint*>& outNormals,
                      WqArray<QnGePoint*>& outVerts, WqArray<tagGeIndex3*>& outTris)
 {
-    freeAll(outNormals);
-    freeAll(outVerts);
-    freeAll(outTris);
+    freeElements(outNormals);
+    freeElements(outVerts);
+    freeElements(outTris);
     WqArray<QnGePoint2d*> tex;
     CopyFrom3ds(verts, tris, texCoords, outTris, outVerts, outNormals, tex);
-    freeAll(tex);
+    freeElements(tex);
     return true;
 }
 
@@ -475,11 +467,11 @@ bool CopyFrom3dsOsg2NoNewArr(const WqArray<QnGePoint*>& verts, const WqArray<tag
                              const WqArray<QnGePoint2d*>& texCoords,
                              WqArray<QnGePoint*>& outNormals, WqArray<tagGeIndex3*>& outTris)
 {
-    freeAll(outNormals);
-    freeAll(outTris);
+    freeElements(outNormals);
+    freeElements(outTris);
     WqArray<QnGePoint2d*> tex;
     CopyFrom3dsNoNewArr(verts, tris, texCoords, outTris, outNormals, tex);
-    freeAll(tex);
+    freeElements(tex);
     return true;
 }
 

@@ -1,0 +1,9 @@
+#pragma once
+// The process's colour ramp is held here until the framework client takes
+// it over: vygsGetOrCreateRibbonColorData creates it on first use, and
+// vyReleaseRibbonColorData deletes it (the client's shutdown calls it; it
+// also runs when the library is unloaded). A call after the release creates
+// a fresh ramp with the defaults.
+
+// Deletes the ramp when there is one; the next request creates a new one.
+void vyReleaseRibbonColorData();
