@@ -63,6 +63,10 @@ protected:
     void ReleaseData();
 
 private:
+    friend class VyDbTextureTable;
+    // Gives the image back without deleting it.
+    QnImage* detachImage();
+
     textureCoord m_texCoord;
     bool m_hasImage = false;
     QnImage* m_image = nullptr;

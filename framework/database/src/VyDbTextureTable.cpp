@@ -86,6 +86,14 @@ int VyDbTextureTableRecord::setImage(QnImage* image)
     return 1;
 }
 
+QnImage* VyDbTextureTableRecord::detachImage()
+{
+    QnImage* image = m_image;
+    m_image = nullptr;
+    m_hasImage = false;
+    return image;
+}
+
 int VyDbTextureTableRecord::CopyImage(QnImage* image)
 {
     if (!image)
@@ -529,7 +537,7 @@ Ncad::ErrorStatus VyDbTextureTable::add(QnImage*& image, DbObjectId& id)
         return es;
     }
     if (es != Ncad::eOk) {
-        record->setImage(nullptr);
+        record->detachImage();  // the image stays the caller's
         release(record);
         return es;
     }
