@@ -7,8 +7,12 @@
 //   3  a dictionary read by the text stream filer (bytes taken as characters)
 //   4  a mesh entity read by the memory filer (any of its stream versions)
 //   5  render field data read by the memory filer
+//   6  a material-texture record with its texture units
+//   7  a texture record (with or without its image)
 // Whatever reads whole is filed again and read back; the second filing must
-// equal the first, else the run aborts.
+// equal the first, else the run aborts. Texture units file their update flag
+// negated when they keep no coordinates, so a record holding units is only
+// required to read its own filing back whole.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -25,6 +29,7 @@
 #include "QnGeDriverPathPoint.h"
 #include "QnGePoint.h"
 #include "VyDbOpen.h"
+#include "VyDbTextureTable.h"
 #include "VyDbEntity.h"
 #include "VyRxClass.h"
 #include "VydbChangTuData.h"
@@ -98,6 +103,21 @@ template <class T> void readObject(const uint8_t* data, size_t size)
         checkStable(*object);
 }
 
+// Reading what was written must succeed.
+template <class T> void readObjectLoosely(const uint8_t* data, size_t size)
+{
+    Ncad::ErrorStatus es;
+    std::unique_ptr<T> object = fileIn<T>(std::vector<uint8_t>(data, data + size), es);
+    if (es != Ncad::eOk)
+        return;
+    std::vector<uint8_t> first = fileOut(*object);
+    if (first.empty())
+        return;
+    fileIn<T>(first, es);
+    if (es != Ncad::eOk)
+        std::abort();
+}
+
 void typedReads(const uint8_t* data, size_t size)
 {
     // The first half drives the operations, the second half is the data.
@@ -144,13 +164,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)ready;
     if (size == 0)
         return 0;
-    switch (data[0] % 6) {
+    switch (data[0] % 8) {
     case 0: readObject<VyDbDictionary>(data + 1, size - 1); break;
     case 1: readObject<VyDbXrecord>(data + 1, size - 1); break;
     case 2: typedReads(data + 1, size - 1); break;
     case 3: streamDictionary(data + 1, size - 1); break;
     case 4: readObject<FuzzMesh>(data + 1, size - 1); break;
     case 5: readObject<VydbChangTuData>(data + 1, size - 1); break;
+    case 6: readObjectLoosely<VyDbMaterialTextureTableRecord>(data + 1, size - 1); break;
+    case 7: readObject<VyDbTextureTableRecord>(data + 1, size - 1); break;
     }
     return 0;
 }

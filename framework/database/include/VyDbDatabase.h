@@ -30,7 +30,9 @@ class VyDbDatabaseReactor;
 class VyDbDictionary;
 class VyDbImpDatabase;
 class VyDbLayerTable;
+class VyDbMaterialTextureTable;
 class VyDbSymbolTable;
+class VyDbTextureTable;
 class VyOctavel;
 
 class ORVANDELIX_API VyDbDatabase : public VyRxObject, public VyHeapOperators {
@@ -54,8 +56,9 @@ public:
     Ncad::ErrorStatus getLayerTable(VyDbLayerTable*& table, WqDb::OpenMode mode);
     Ncad::ErrorStatus getLayerTable(VyDbSymbolTable*& table, WqDb::OpenMode mode);
     Ncad::ErrorStatus getSymbolTable(VyDbLayerTable*& table, WqDb::OpenMode mode);
-    // The texture and material-texture tables as symbol tables (null when
-    // their classes are not registered).
+    Ncad::ErrorStatus getSymbolTable(VyDbTextureTable*& table, WqDb::OpenMode mode);
+    Ncad::ErrorStatus getSymbolTable(VyDbMaterialTextureTable*& table, WqDb::OpenMode mode);
+    // The texture and material-texture tables as symbol tables.
     Ncad::ErrorStatus getTextureSymbolTable(VyDbSymbolTable*& table, WqDb::OpenMode mode);
     Ncad::ErrorStatus getMaterialTextureSymbolTable(VyDbSymbolTable*& table, WqDb::OpenMode mode);
     Ncad::ErrorStatus getNamedObjectsDictionary(VyDbDictionary*& dict, WqDb::OpenMode mode);

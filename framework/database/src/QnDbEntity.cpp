@@ -13,6 +13,7 @@
 #include "VyDbImpDatabase.h"
 #include "VyDbLayerTable.h"
 #include "VyDbOpen.h"
+#include "VyDbTextureTable.h"
 
 VYRX_DEFINE_MEMBERS(QnDbEntity, QnDbObject);
 

@@ -10,6 +10,7 @@
 #include "VyDbImpDatabase.h"
 #include "VyDbLayerTable.h"
 #include "VyDbOpen.h"
+#include "VyDbTextureTable.h"
 #include "vyplat/Text.h"
 
 VYRX_DEFINE_FULL_MEMBERS(VyDbDatabase, VyRxObject, 1u);
@@ -79,6 +80,19 @@ Ncad::ErrorStatus VyDbDatabase::getLayerTable(VyDbSymbolTable*& table, WqDb::Ope
 Ncad::ErrorStatus VyDbDatabase::getSymbolTable(VyDbLayerTable*& table, WqDb::OpenMode mode)
 {
     table = m_imp->layerTable();
+    return handOut(table, mode, true);
+}
+
+Ncad::ErrorStatus VyDbDatabase::getSymbolTable(VyDbTextureTable*& table, WqDb::OpenMode mode)
+{
+    table = m_imp->textureTable();
+    return handOut(table, mode, true);
+}
+
+Ncad::ErrorStatus VyDbDatabase::getSymbolTable(VyDbMaterialTextureTable*& table,
+                                               WqDb::OpenMode mode)
+{
+    table = m_imp->materialTextureTable();
     return handOut(table, mode, true);
 }
 

@@ -63,6 +63,10 @@ TEST_F(OrvandelixClasses, ObjectModelRegistersEveryClassWithItsParent)
         {L"VyDbLayerTableRecord", L"VyDbSymbolTableRecord", true},
         {L"VyDbBlockTableRecord", L"VyDbSymbolTableRecord", true},
         {L"VyDbBlockReference", L"QnDbEntity", false},
+        {L"VyDbMaterialTextureTable", L"VyDbSymbolTable", true},
+        {L"VyDbMaterialTextureTableRecord", L"VyDbSymbolTableRecord", true},
+        {L"VyDbTextureTable", L"VyDbSymbolTable", true},
+        {L"VyDbTextureTableRecord", L"VyDbSymbolTableRecord", true},
         {L"QnDbFiler", L"VyRxObject", false},
         {L"QnDbFileMemFiler", L"QnDbFiler", true},
         {L"QnDbStreamFiler", L"QnDbFiler", true},
@@ -90,8 +94,9 @@ TEST_F(OrvandelixClasses, ObjectModelRegistersEveryClassWithItsParent)
 
 // Registration values of the object model's own classes: the abstract ones
 // with zeros, the creatable ones with versions 29 and 6, flags 3071, their
-// own name and an owner name of two double quotes. The database class is
-// left to whoever wants it: start-up does not register it.
+// own name and an owner name of two double quotes. The database class and
+// the texture unit are left to whoever wants them: start-up does not
+// register them.
 TEST_F(OrvandelixClasses, RegistrationValuesOfTheObjectModel)
 {
     const ClassCase cases[] = {
@@ -108,6 +113,10 @@ TEST_F(OrvandelixClasses, RegistrationValuesOfTheObjectModel)
         {L"VyDbLayerTableRecord", L"VyDbSymbolTableRecord", true},
         {L"VyDbBlockTable", L"VyDbSymbolTable", true},
         {L"VyDbBlockTableRecord", L"VyDbSymbolTableRecord", true},
+        {L"VyDbMaterialTextureTable", L"VyDbSymbolTable", true},
+        {L"VyDbMaterialTextureTableRecord", L"VyDbSymbolTableRecord", true},
+        {L"VyDbTextureTable", L"VyDbSymbolTable", true},
+        {L"VyDbTextureTableRecord", L"VyDbSymbolTableRecord", true},
         {L"VyDbDatabaseReactor", L"VyRxObject", true},
         {L"QnDbObjectReactor", L"VyRxObject", true},
         {L"QnDbEntityReactor", L"QnDbObjectReactor", true},
@@ -136,4 +145,5 @@ TEST_F(OrvandelixClasses, RegistrationValuesOfTheObjectModel)
     delete made;
 
     EXPECT_EQ(registered(L"VyDbDatabase"), nullptr);
+    EXPECT_EQ(registered(L"QnDbTextureUnit"), nullptr);
 }

@@ -15,7 +15,9 @@
 #include "QnDbEntity.h"
 #include "QnDbObject.h"
 #include "QnDbObjectReactor.h"
+#include "QnGiImageOperate.h"
 #include "QnGiDrawable.h"
+#include "QnImage.h"
 #include "VyDbBlockReference.h"
 #include "VyDbBlockTable.h"
 #include "VyDbCmColor.h"
@@ -161,6 +163,24 @@ TEST(VtableOrder, ObjectModelOperationsFollowTheirBase)
               &WqLogger::subLog)}},
         // The colour's table holds one operation and no destructor.
         {"VyDbCmColor", -1, {slotOf(&VyDbCmColor::colorNameForDisplay)}},
+        // The graphics module implements the image operations by slot; the
+        // table has no destructor.
+        {"QnGiImageOperate", -1,
+         {slotOf(&QnGiImageOperate::readImage), slotOf(&QnGiImageOperate::writeImage),
+          slotOf(&QnGiImageOperate::scaleImage), slotOf(&QnGiImageOperate::imageSize),
+          slotOf(&QnGiImageOperate::copySubImage),
+          slotOf(&QnGiImageOperate::readBytesFromFiler),
+          slotOf(&QnGiImageOperate::writeBytesToFiler),
+          slotOf(&QnGiImageOperate::readFileBytes), slotOf(&QnGiImageOperate::readStreamBytes),
+          slotOf(&QnGiImageOperate::setFileName), slotOf(&QnGiImageOperate::imageFromMemory),
+          slotOf(&QnGiImageOperate::imageFromMemoryEx), slotOf(&QnGiImageOperate::saveImage),
+          slotOf(&QnGiImageOperate::releaseImage), slotOf(&QnGiImageOperate::releaseObject),
+          slotOf(&QnGiImageOperate::freeBytes), slotOf(&QnGiImageOperate::imageSizeShort),
+          slotOf(&QnGiImageOperate::forwardImageRequest), slotOf(&QnGiImageOperate::workPath),
+          slotOf(&QnGiImageOperate::setWorkPath), slotOf(&QnGiImageOperate::texture2D),
+          slotOf(&QnGiImageOperate::isNonNull)}},
+        // An image's table holds its two filing operations and no destructor.
+        {"QnImage", -1, {slotOf(&QnImage::fileInFields), slotOf(&QnImage::fileOutFields)}},
     };
     for (const SlotRun& run : runs)
         expectFollows(run);

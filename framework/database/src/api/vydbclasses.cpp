@@ -20,6 +20,7 @@
 #include "VyDbLayerTable.h"
 #include "VyDbOpen.h"
 #include "VyDbSymbolTable.h"
+#include "VyDbTextureTable.h"
 #include "VyEditorReactor.h"
 #include "VyRxClass.h"
 #include "VyShapeSymbol.h"
@@ -47,6 +48,10 @@ void vydbRxInitObjectModel()
     VyDbBlockTable::rxInit();
     VyDbBlockTableRecord::rxInit();
     VyDbBlockReference::rxInit();
+    VyDbMaterialTextureTable::rxInit();
+    VyDbMaterialTextureTableRecord::rxInit();
+    VyDbTextureTable::rxInit();
+    VyDbTextureTableRecord::rxInit();
     QnDbFiler::rxInit();
     QnDbFileMemFiler::rxInit();
     QnDbStreamFiler::rxInit();
@@ -77,6 +82,8 @@ void vydbRxUninitObjectModel()
         VyDbImpDictionaryIterator::desc(), VyDbDictionaryIterator::desc(), VyDbDictionary::desc(),
         QnEdJig::desc(),              QnMdOsgFiler::desc(),         QnModelFiler::desc(),
         QnDbStreamFiler::desc(),      QnDbFileMemFiler::desc(),     QnDbFiler::desc(),
+        VyDbTextureTableRecord::desc(), VyDbTextureTable::desc(),
+        VyDbMaterialTextureTableRecord::desc(), VyDbMaterialTextureTable::desc(),
         VyDbBlockReference::desc(),   VyDbBlockTableRecord::desc(), VyDbBlockTable::desc(),
         VyDbLayerTableRecord::desc(), VyDbLayerTable::desc(),       VyDbSymbolTableRecord::desc(),
         VyDbSymbolTable::desc(),      VyEditorReactor::desc(),      VyDbDatabaseReactor::desc(),

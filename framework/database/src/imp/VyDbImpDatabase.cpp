@@ -12,7 +12,7 @@
 #include "VyDbDatabaseReactor.h"
 #include "VyDbDocumentLink.h"
 #include "VyDbLayerTable.h"
-#include "VyRxClass.h"
+#include "VyDbTextureTable.h"
 #include "vyplat/Text.h"
 
 namespace {
@@ -24,19 +24,6 @@ void forEachReactor(const WqArray<VyDbDatabaseReactor*>& list, F f)
     for (int i = 0; i < count && i < list.length(); ++i)
         if (VyDbDatabaseReactor* r = list[i])
             f(r);
-}
-
-// A table of a class that another part of the library registers; null when
-// the class is not registered yet.
-VyDbSymbolTable* newTableByClassName(const wchar_t* className)
-{
-    VyRxObject* made = nullptr;
-    if (WqNewObject(made, className) != Ncad::eOk || !made)
-        return nullptr;
-    VyDbSymbolTable* table = VyDbSymbolTable::cast(made);
-    if (!table)
-        delete made;
-    return table;
 }
 
 // Enters the object under its id unless the id number is already there.
@@ -115,21 +102,13 @@ void VyDbImpDatabase::createTables()
         m_layerTable = new VyDbLayerTable();
         assignNewId(m_layerTable);
     }
-    // The texture tables keep their place in the id sequence even while
-    // their classes are not registered.
     if (!m_textureTable) {
-        m_textureTable = newTableByClassName(L"VyDbTextureTable");
-        if (m_textureTable)
-            assignNewId(m_textureTable);
-        else
-            incIdCount();
+        m_textureTable = new VyDbTextureTable();
+        assignNewId(m_textureTable);
     }
     if (!m_materialTable) {
-        m_materialTable = newTableByClassName(L"VyDbMaterialTextureTable");
-        if (m_materialTable)
-            assignNewId(m_materialTable);
-        else
-            incIdCount();
+        m_materialTable = new VyDbMaterialTextureTable();
+        assignNewId(m_materialTable);
     }
     if (!m_dictionary) {
         m_dictionary = new VyDbDictionary();

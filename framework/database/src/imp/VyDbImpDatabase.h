@@ -19,7 +19,9 @@ class VyDbBlockTable;
 class VyDbDatabase;
 class VyDbDatabaseReactor;
 class VyDbLayerTable;
+class VyDbMaterialTextureTable;
 class VyDbSymbolTable;
+class VyDbTextureTable;
 
 class ORVANDELIX_API VyDbImpDatabase {
 public:
@@ -83,8 +85,8 @@ public:
     // ---- tables -------------------------------------------------------------
     VyDbBlockTable* blockTable() const { return m_blockTable; }
     VyDbLayerTable* layerTable() const { return m_layerTable; }
-    VyDbSymbolTable* textureTable() const { return m_textureTable; }
-    VyDbSymbolTable* materialTextureTable() const { return m_materialTable; }
+    VyDbTextureTable* textureTable() const { return m_textureTable; }
+    VyDbMaterialTextureTable* materialTextureTable() const { return m_materialTable; }
     QnDbObject* namedObjectsDictionary() const { return m_dictionary; }
 
     DbObjectId& currentLayer() { return m_clayer; }
@@ -128,8 +130,8 @@ private:
     VyDbLayerTable* m_layerTable = nullptr;
     QnDbObject* m_dictionary = nullptr;
     DbObjectId m_clayer;
-    VyDbSymbolTable* m_textureTable = nullptr;
-    VyDbSymbolTable* m_materialTable = nullptr;
+    VyDbTextureTable* m_textureTable = nullptr;
+    VyDbMaterialTextureTable* m_materialTable = nullptr;
     VyDbDatabase* m_owner = nullptr;
     CString m_curViewName;
     bool m_compress = false;
