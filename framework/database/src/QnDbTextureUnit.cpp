@@ -3,6 +3,7 @@
 
 #include "DbHostApplicationServices.h"
 #include "QnDbFiler.h"
+#include "filer_internal.h"
 #include "QnDbImpObject.h"
 #include "QnImage.h"
 #include "VyDbDatabase.h"
@@ -315,14 +316,10 @@ Ncad::ErrorStatus QnDbTextureUnit::fileInFields(QnDbFiler* filer)
     ImpObject()->markChanged();
     ImpObject()->passChangeToNodes();
     int16_t version = 0;
-    filer->readInt16(&version);
-    Ncad::ErrorStatus es = filer->filerStatus();
+    Ncad::ErrorStatus es =
+        vyfiler::readStreamVersion(filer, version, kStreamVersion, Ncad::eBadTextureVersion);
     if (es != Ncad::eOk)
         return es;
-    if (version > kStreamVersion)
-        return Ncad::eMakeMeProxy;
-    if (version == 0)
-        return Ncad::eBadTextureVersion;
     es = QnDbObject::fileInFields(filer);
     if (es != Ncad::eOk)
         return es;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "QnDbFiler.h"
+#include "filer_internal.h"
 #include "QnDbImpObject.h"
 #include "QnDbTextureUnit.h"
 #include "QnImage.h"
@@ -21,6 +22,18 @@ VYRX_DEFINE_FULL_MEMBERS(VyDbTextureTableRecord, VyDbSymbolTableRecord, 3071u);
 VYRX_DEFINE_FULL_MEMBERS(VyDbMaterialTextureTableRecord, VyDbSymbolTableRecord, 3071u);
 
 namespace {
+
+// A record of a typed table by name, as its own class (null when the record
+// found is of another class).
+template <class Record>
+Ncad::ErrorStatus typedGetAt(VyDbSymbolTable& table, const wchar_t* name, Record*& record,
+                             WqDb::OpenMode mode, bool openErased)
+{
+    VyDbSymbolTableRecord* found = nullptr;
+    const Ncad::ErrorStatus es = table.VyDbSymbolTable::getAt(name, found, mode, openErased);
+    record = es == Ncad::eOk ? Record::cast(found) : nullptr;
+    return es;
+}
 // The smallest unit stream: its own version and that of the object fields
 // (a unit of a negative version carries nothing more).
 constexpr uint64_t kMinUnitBytes = 4;
@@ -143,14 +156,10 @@ Ncad::ErrorStatus VyDbTextureTableRecord::fileInFields(QnDbFiler* filer)
 {
     ImpObject()->markChanged();
     int16_t version = 0;
-    filer->readInt16(&version);
-    Ncad::ErrorStatus es = filer->filerStatus();
+    Ncad::ErrorStatus es =
+        vyfiler::readStreamVersion(filer, version, kStreamVersion, Ncad::eBadVersion);
     if (es != Ncad::eOk)
         return es;
-    if (version == 0)
-        return Ncad::eBadVersion;
-    if (version > kStreamVersion)
-        return Ncad::eMakeMeProxy;
     es = readRecordFields(filer);
     if (es != Ncad::eOk)
         return es;
@@ -318,14 +327,10 @@ Ncad::ErrorStatus VyDbMaterialTextureTableRecord::fileInFields(QnDbFiler* filer)
 {
     ImpObject()->markChanged();
     int16_t version = 0;
-    filer->readInt16(&version);
-    Ncad::ErrorStatus es = filer->filerStatus();
+    Ncad::ErrorStatus es =
+        vyfiler::readStreamVersion(filer, version, kStreamVersion, Ncad::eBadTextureVersion);
     if (es != Ncad::eOk)
         return es;
-    if (version > kStreamVersion)
-        return Ncad::eMakeMeProxy;
-    if (version == 0)
-        return Ncad::eBadTextureVersion;
     es = readRecordFields(filer);
     if (es != Ncad::eOk)
         return es;
@@ -556,10 +561,7 @@ Ncad::ErrorStatus VyDbTextureTable::newIterator(VyDbTextureTableIterator*& it, b
 Ncad::ErrorStatus VyDbTextureTable::getAt(const wchar_t* name, VyDbTextureTableRecord*& record,
                                           WqDb::OpenMode mode, bool openErased)
 {
-    VyDbSymbolTableRecord* found = nullptr;
-    Ncad::ErrorStatus es = VyDbSymbolTable::getAt(name, found, mode, openErased);
-    record = es == Ncad::eOk ? VyDbTextureTableRecord::cast(found) : nullptr;
-    return es;
+    return typedGetAt(*this, name, record, mode, openErased);
 }
 
 Ncad::ErrorStatus VyDbTextureTable::fileOutFields(QnDbFiler* filer) const
@@ -572,15 +574,12 @@ Ncad::ErrorStatus VyDbTextureTable::fileInFields(QnDbFiler* filer)
 {
     ImpObject()->markChanged();
     int16_t version = 0;
-    filer->readInt16(&version);
-    Ncad::ErrorStatus es = filer->filerStatus();
-    if (es != Ncad::eOk)
-        return es;
-    if (version == 0)
-        return Ncad::eBadVersion;
-    if (version != kStreamVersion)
+    const Ncad::ErrorStatus es =
+        vyfiler::readStreamVersion(filer, version, kStreamVersion, Ncad::eBadVersion);
+    // Versions below 0 are refused as newer ones are: only 1 is known.
+    if (es == Ncad::eOk && version < 0)
         return Ncad::eMakeMeProxy;
-    return readTableFields(filer);
+    return es != Ncad::eOk ? es : readTableFields(filer);
 }
 
 // ---- material-texture table -------------------------------------------------------------------
@@ -619,10 +618,7 @@ Ncad::ErrorStatus VyDbMaterialTextureTable::getAt(const wchar_t* name,
                                                   VyDbMaterialTextureTableRecord*& record,
                                                   WqDb::OpenMode mode, bool openErased)
 {
-    VyDbSymbolTableRecord* found = nullptr;
-    Ncad::ErrorStatus es = VyDbSymbolTable::getAt(name, found, mode, openErased);
-    record = es == Ncad::eOk ? VyDbMaterialTextureTableRecord::cast(found) : nullptr;
-    return es;
+    return typedGetAt(*this, name, record, mode, openErased);
 }
 
 Ncad::ErrorStatus VyDbMaterialTextureTable::fileOutFields(QnDbFiler* filer) const
@@ -635,11 +631,7 @@ Ncad::ErrorStatus VyDbMaterialTextureTable::fileInFields(QnDbFiler* filer)
 {
     ImpObject()->markChanged();
     int16_t version = 0;
-    filer->readInt16(&version);
-    Ncad::ErrorStatus es = filer->filerStatus();
-    if (es != Ncad::eOk)
-        return es;
-    if (version == 0)
-        return Ncad::eBadVersion;
-    return readTableFields(filer);
+    const Ncad::ErrorStatus es =
+        vyfiler::readStreamVersion(filer, version, INT16_MAX, Ncad::eBadVersion);
+    return es != Ncad::eOk ? es : readTableFields(filer);
 }
