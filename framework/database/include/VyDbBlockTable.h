@@ -46,6 +46,9 @@ public:
     // 0, or 124 when the record belongs to no database.
     Ncad::ErrorStatus appendDbEntity(QnDbEntity* entity);
     Ncad::ErrorStatus appendDbEntity(DbObjectId& id, QnDbEntity* entity);
+    // Takes every listing of the entity out of the list without deleting
+    // it; false when it was not listed.
+    bool detachDbEntity(const QnDbEntity* entity);
     Ncad::ErrorStatus newIterator(VyDbBlockTableRecordIterator*& it, bool = true,
                                   bool skipErased = true) const;
     Ncad::ErrorStatus GetEntArr(WqArray<QnDbEntity*>& entities) const;

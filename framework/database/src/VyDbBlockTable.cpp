@@ -177,6 +177,18 @@ Ncad::ErrorStatus VyDbBlockTableRecord::appendDbEntity(DbObjectId& id, QnDbEntit
     return es;
 }
 
+bool VyDbBlockTableRecord::detachDbEntity(const QnDbEntity* entity)
+{
+    bool found = false;
+    for (int i = m_entities.length() - 1; i >= 0; --i) {
+        if (m_entities[i] == entity) {
+            m_entities.removeAt(i);
+            found = true;
+        }
+    }
+    return found;
+}
+
 Ncad::ErrorStatus VyDbBlockTableRecord::newIterator(VyDbBlockTableRecordIterator*& it, bool,
                                                     bool skipErased) const
 {

@@ -168,6 +168,22 @@ Ncad::ErrorStatus VyDbImpDatabase::addPendingAddedEntity(QnDbEntity* entity)
     return enterPending(m_addedEntities, entity->objectId(), entity);
 }
 
+void VyDbImpDatabase::forgetEntity(const QnDbEntity* entity)
+{
+    for (EntityMap* list : {&m_addedEntities, &m_modifiedEntities}) {
+        for (auto it = list->begin(); it != list->end();) {
+            if (it->second == entity)
+                it = list->erase(it);
+            else
+                ++it;
+        }
+    }
+    for (int i = m_entities.length() - 1; i >= 0; --i) {
+        if (m_entities[i] == entity)
+            m_entities.removeAt(i);
+    }
+}
+
 Ncad::ErrorStatus VyDbImpDatabase::addPendingModifiedEntity(QnDbEntity* entity)
 {
     return enterPending(m_modifiedEntities, entity->objectId(), entity);

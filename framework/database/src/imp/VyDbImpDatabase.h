@@ -66,6 +66,9 @@ public:
     ObjectMap& pendingAddedObjects() { return m_addedObjects; }
     ObjectMap& pendingModifiedObjects() { return m_modifiedObjects; }
     bool hasPending() const;
+    // Drops the entity from the two entity lists and from the collected
+    // model-space entities (an entity that leaves this database).
+    void forgetEntity(const QnDbEntity* entity);
 
     // ---- notifications ------------------------------------------------------
     void notifyObjectAppended(const QnDbObject* object);
