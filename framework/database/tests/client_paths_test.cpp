@@ -204,8 +204,9 @@ TEST_F(PathManager, OneManagerWhoseSettersAnswerTheirFields)
 
     m->InitData();
     for (const Case& c : cases) {
-        if (c.get != vyGetWorkPath)
+        if (c.get != vyGetWorkPath) {
             EXPECT_EQ(str(c.get()), L"");
+        }
     }
     EXPECT_EQ(std::wcslen(vyGetWorkPath()), 511u);  // not one of the five
 }
