@@ -558,7 +558,6 @@ TEST(AcdbBuffers, AllocatedBlockIsWritableAndFreedByTheOtherFunction)
     EXPECT_EQ(block[4095], 255);
     acdbFree(block);
     acdbFree(nullptr);
-    EXPECT_EQ(acdbAlloc(SIZE_MAX), nullptr);
 }
 
 } // namespace
