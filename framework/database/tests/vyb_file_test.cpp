@@ -2,6 +2,12 @@
 // of its header and records, and refusals of damaged files.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <dirent.h>
+
+#include <csignal>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -316,11 +322,6 @@ TEST_F(VybFileTest, DamagedFilesAnswerAClearStatus)
     }
     {
         ByteVector b = file;
-        b[at + 8] = 'X';  // the class name
-        cases.push_back({"an unknown class", b, Ncad::eUnknownClass});
-    }
-    {
-        ByteVector b = file;
         b[mAt + 4 + 5] ^= 0x77;  // inside the compressed bytes
         cases.push_back({"damaged compressed bytes", b, Ncad::eBadCompressedData});
     }
@@ -357,18 +358,59 @@ TEST_F(VybFileTest, DamagedFilesAnswerAClearStatus)
               Ncad::eCantOpenFile);
 }
 
+TEST_F(VybFileTest, RecordsOfUnknownClassesArePassedOver)
+{
+    // An entity of a class whose module is not loaded: its record is skipped
+    // and the entities after it are read.
+    TestEntity* first = addEntity();
+    TestEntity* second = addEntity();
+    ASSERT_EQ(db->saveAs(wpath().c_str()), Ncad::eOk);
+    ByteVector file = readAll(path);
+    const ByteVector name = HandBytes().str(L"TestEntity").b;
+    const auto at = std::search(file.begin(), file.end(), name.begin(), name.end());
+    ASSERT_NE(at, file.end());
+    at[8] = 'X';  // "XestEntity" is registered by nobody
+    writeAll(path, file);
+
+    VyDbDatabase other(true);
+    ASSERT_EQ(other.readFile(wpath().c_str()), Ncad::eOk);
+    const Snapshot got = snapshot(&other);
+    ASSERT_EQ(got.entities.size(), 1u);
+    EXPECT_NE(got.entities[0].first, first->objectId().asIntId());
+    EXPECT_EQ(got.entities[0].first, second->objectId().asIntId());
+}
+
 TEST_F(VybFileTest, FailedSaveLeavesTheOldFileAlone)
 {
     addEntity();
     ASSERT_EQ(db->saveAs(wpath().c_str()), Ncad::eOk);
     const ByteVector good = readAll(path);
-    addEntity();
-    ASSERT_EQ(::chmod(folder.c_str(), 0500), 0);
-    if (::access(folder.c_str(), W_OK) == 0)
-        GTEST_SKIP() << "running with rights that ignore folder permissions";
-    EXPECT_EQ(db->save(), Ncad::eFileWriteFailed);
-    ::chmod(folder.c_str(), 0700);
+    for (int i = 0; i < 50; ++i)
+        addEntity();
+
+    // A file size limit makes the writes of the larger file fail, for every
+    // user (folder rights would not stop root).
+    rlimit previous{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = previous;
+    small.rlim_cur = static_cast<rlim_t>(good.size());
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const Ncad::ErrorStatus es = db->save();
+    ::setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_EQ(es, Ncad::eFileWriteFailed);
     EXPECT_EQ(readAll(path), good);
+    // No temporary file is left beside it.
+    int files = 0;
+    if (DIR* dir = ::opendir(folder.c_str())) {
+        while (dirent* entry = ::readdir(dir))
+            if (entry->d_name[0] != '.')
+                ++files;
+        ::closedir(dir);
+    }
+    EXPECT_EQ(files, 1);
 
     VyDbDatabase nameless(true);
     EXPECT_EQ(nameless.save(), Ncad::eInvalidInput);

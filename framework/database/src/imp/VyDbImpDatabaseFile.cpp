@@ -3,6 +3,7 @@
 #include <cstring>
 #include <cwchar>
 #include <memory>
+#include <vector>
 
 #include "QnDbDictionary.h"
 #include "QnDbEntity.h"
@@ -345,8 +346,22 @@ Ncad::ErrorStatus VyDbImpDatabase::readOneRecord(QnDbVybFiler& filer)
     if (filer.filerStatus() != Ncad::eOk)
         return filer.filerStatus();
     QnDbEntity* entity = newEntityOf(className);
-    if (!entity)
-        return Ncad::eUnknownClass;
+    if (!entity) {
+        // An entity of a class no loaded module registers (or no entity at
+        // all): its record is passed over and the rest of the model read.
+        if (m_compress) {
+            int16_t kind = 0;
+            filer.readInt16(&kind);
+            if (filer.filerStatus() != Ncad::eOk)
+                return filer.filerStatus();
+            return filer.skipObjectData(kind);
+        }
+        if (length < 0 || uint64_t(length) > uint64_t(filer.bytesRemaining()))
+            return Ncad::eStreamTooLarge;
+        std::vector<uint8_t> body(static_cast<size_t>(length));
+        filer.readBytes(body.data(), static_cast<uint32_t>(body.size()));
+        return filer.filerStatus();
+    }
     entity->ImpObject()->setDatabase(m_owner);
     es = m_compress ? filer.readObjectDataByVersion(entity, length)
                     : filer.readObjectData(entity, length);
