@@ -79,35 +79,62 @@ FILE *openFileNoFollow(const std::wstring &path, const char *mode)
 
 bool writeFileAtomically(const std::wstring &path, const std::string &bytes)
 {
-    std::string target = toFsPath(path);
-    if (target.empty())
+    ReplacingFile out(path);
+    FILE *f = out.file();
+    if (!f)
         return false;
-    std::string tmpl = target + ".tmpXXXXXX";
-    int fd = mkstemp(&tmpl[0]);
+    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size())
+        return false;
+    return out.commit();
+}
+
+ReplacingFile::ReplacingFile(const std::wstring &target) : m_target(toFsPath(target))
+{
+    if (m_target.empty())
+        return;
+    std::string tmpl = m_target + ".tmpXXXXXX";
+    int fd = mkostemp(&tmpl[0], O_CLOEXEC);
     if (fd < 0)
-        return false;
-    const char *p = bytes.data();
-    size_t left = bytes.size();
-    bool ok = true;
-    while (left > 0) {
-        ssize_t w = write(fd, p, left);
-        if (w < 0) {
-            if (errno == EINTR)
-                continue;
-            ok = false;
-            break;
-        }
-        p += w;
-        left -= static_cast<size_t>(w);
-    }
-    if (ok && fsync(fd) != 0)
-        ok = false;
-    if (close(fd) != 0)
-        ok = false;
-    if (ok && rename(tmpl.c_str(), target.c_str()) != 0)
-        ok = false;
-    if (!ok)
+        return;
+    m_file = fdopen(fd, "wb");
+    if (!m_file) {
+        close(fd);
         unlink(tmpl.c_str());
+        return;
+    }
+    m_temp = tmpl;
+}
+
+ReplacingFile::~ReplacingFile() { discard(); }
+
+void ReplacingFile::discard()
+{
+    if (m_file) {
+        std::fclose(m_file);
+        m_file = nullptr;
+    }
+    if (!m_temp.empty()) {
+        unlink(m_temp.c_str());
+        m_temp.clear();
+    }
+}
+
+bool ReplacingFile::commit()
+{
+    if (!m_file)
+        return false;
+    bool ok = std::fflush(m_file) == 0 && !std::ferror(m_file);
+    if (ok && fsync(fileno(m_file)) != 0)
+        ok = false;
+    if (std::fclose(m_file) != 0)
+        ok = false;
+    m_file = nullptr;
+    if (ok && rename(m_temp.c_str(), m_target.c_str()) != 0)
+        ok = false;
+    if (ok)
+        m_temp.clear();
+    else
+        discard();
     return ok;
 }
 

@@ -58,3 +58,28 @@ TEST(VyPlatformPaths, AtomicWriteReplacesWholeFile)
     EXPECT_FALSE(vyplat::writeFileAtomically(L"/nonexistent-folder-xyz/file", "x"));
     unlink(path.c_str());
 }
+
+TEST(VyPlatformPaths, ReplacingFileTakesTheTargetsPlaceOnlyOnCommit)
+{
+    std::string path = vyplat::toFsPath(vyplat::tempFolder()) + "replacing.bin";
+    ASSERT_TRUE(vyplat::writeFileAtomically(vyplat::utf8ToWide(path), "old"));
+    {
+        vyplat::ReplacingFile out(vyplat::utf8ToWide(path));
+        ASSERT_NE(out.file(), nullptr);
+        std::fputs("dropped", out.file());
+    }
+    EXPECT_EQ(readAll(path), "old");
+    {
+        vyplat::ReplacingFile out(vyplat::utf8ToWide(path));
+        ASSERT_NE(out.file(), nullptr);
+        std::fputs("new", out.file());
+        EXPECT_TRUE(out.commit());
+        EXPECT_EQ(out.file(), nullptr);
+        EXPECT_FALSE(out.commit());
+    }
+    EXPECT_EQ(readAll(path), "new");
+    vyplat::ReplacingFile nowhere(L"/nonexistent-folder-xyz/file");
+    EXPECT_EQ(nowhere.file(), nullptr);
+    EXPECT_FALSE(nowhere.commit());
+    unlink(path.c_str());
+}

@@ -113,6 +113,24 @@ public:
     void addReactor(VyDbDatabaseReactor* reactor) const;
     void removeReactor(VyDbDatabaseReactor* reactor) const;
 
+    // ---- object-database file -------------------------------------------------
+    // Writes the file under the stored name. A temporary file beside it takes
+    // the target's place only when everything was written: 0, else the status
+    // of what failed (eInvalidInput without a name, eFileWriteFailed when the
+    // file cannot be created or written), and the target is as it was.
+    Ncad::ErrorStatus save();
+    // A non-empty path replaces the stored name, then as save().
+    Ncad::ErrorStatus saveAs(const wchar_t* path);
+    // Reads the file as the whole model and hands the entities read to the
+    // graphics model (db2model). The file is read into fresh tables first;
+    // only when it reads whole does it replace the content (reactors and the
+    // graphics binding stay, the reactors then hear of each entity appended).
+    // Any failure answers its status and leaves the database as it was.
+    // Inserting a file (insert true) is not supported (eNotImplemented); the
+    // other arguments have no effect.
+    Ncad::ErrorStatus readFile(const wchar_t* path, bool insert = false, int = 32, bool = false,
+                               const wchar_t* = nullptr);
+
     // ---- file name ------------------------------------------------------------
     const wchar_t* originalFileName() const;
     bool getFileFlags() const;

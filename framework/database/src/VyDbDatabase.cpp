@@ -7,6 +7,7 @@
 #include "QnDbImpObject.h"
 #include "QnGsModel.h"
 #include "VyDbBlockTable.h"
+#include "VyDbDocumentLink.h"
 #include "VyDbImpDatabase.h"
 #include "VyDbLayerTable.h"
 #include "VyDbOpen.h"
@@ -432,4 +433,54 @@ const wchar_t* VyDbDatabase::originalFileName() const
 bool VyDbDatabase::getFileFlags() const
 {
     return m_imp->compressFlag();
+}
+
+// ---- object-database file ------------------------------------------------------------
+
+Ncad::ErrorStatus VyDbDatabase::save()
+{
+    return m_imp->writeVybFile();
+}
+
+Ncad::ErrorStatus VyDbDatabase::saveAs(const wchar_t* path)
+{
+    if (path && *path)
+        m_imp->setFileName(path);
+    return m_imp->writeVybFile();
+}
+
+Ncad::ErrorStatus VyDbDatabase::readFile(const wchar_t* path, bool insert, int, bool,
+                                         const wchar_t*)
+{
+    if (insert)
+        return Ncad::eNotImplemented;
+    // The file goes into a record of its own, current while it reads (objects
+    // reach their database through this one); the old record waits aside.
+    VyDbImpDatabase* old = m_imp;
+    VyDbImpDatabase* fresh = new VyDbImpDatabase(this);
+    fresh->copyBindingFrom(*old);
+    fresh->setFileName(old->fileName());
+    m_imp = fresh;
+    fresh->createTables();
+    const Ncad::ErrorStatus es = fresh->readVybFile(path, false);
+    if (es != Ncad::eOk) {
+        delete fresh;
+        m_imp = old;
+        return es;
+    }
+    fresh->takeReactorsFrom(*old);
+    QnGsModel* model = old->cachedModel();
+    if (model)
+        model->EndingMySelf();
+    m_imp = old;
+    delete old;
+    m_imp = fresh;
+    if (model)
+        model->StartingMySelf();
+    if (VyDbDocumentLink* link = vydbDocumentLink())
+        link->resetCurrentClient();
+    for (auto& entry : fresh->pendingAddedEntities())
+        fresh->notifyObjectAppended(entry.second);
+    db2model();
+    return Ncad::eOk;
 }

@@ -70,6 +70,7 @@ TEST_F(OrvandelixClasses, ObjectModelRegistersEveryClassWithItsParent)
         {L"QnDbFiler", L"VyRxObject", false},
         {L"QnDbFileMemFiler", L"QnDbFiler", true},
         {L"QnDbStreamFiler", L"QnDbFiler", true},
+        {L"QnDbVybFiler", L"QnDbFiler", true},
         {L"VyDbDictionary", L"QnDbObject", true},
         {L"VyDbXrecord", L"QnDbObject", true},
         {L"VyDbImpDictionaryIterator", L"VyDbDictionaryIterator", false},

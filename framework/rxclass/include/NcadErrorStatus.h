@@ -39,6 +39,8 @@ enum ErrorStatus : int {
     eBoxesOverlap = 552,         // two boxes overlap (touching included)
     eStreamTruncated = 600,      // a stream ended before the field was complete
     eStreamTooLarge = 601,       // a count read from a stream exceeds what the stream can hold
+    eFileWriteFailed = 610,      // a file could not be created or written completely
+    eBadCompressedData = 611,    // compressed data does not inflate to its stated length
 };
 
 } // namespace Ncad

@@ -25,6 +25,31 @@ FILE *openFileNoFollow(const std::wstring &path, const char *mode);
 // `path`, so a failure never leaves a half-written file in its place.
 bool writeFileAtomically(const std::wstring &path, const std::string &bytes);
 
+// A file written under a temporary name beside its target (mode 0600) and put
+// in the target's place only by commit(), which flushes, syncs, closes and
+// renames it. Dropped without a successful commit, the temporary file is
+// removed and the target is left as it was.
+class ReplacingFile {
+public:
+    explicit ReplacingFile(const std::wstring &target);
+    ~ReplacingFile();
+    ReplacingFile(const ReplacingFile &) = delete;
+    ReplacingFile &operator=(const ReplacingFile &) = delete;
+
+    // The open temporary file, or null when it could not be created.
+    FILE *file() const { return m_file; }
+    // False, with the temporary file removed, when anything written could not
+    // be flushed or synced or the rename failed (or there was no file).
+    bool commit();
+    // Closes and removes the temporary file.
+    void discard();
+
+private:
+    std::string m_target;
+    std::string m_temp;
+    FILE *m_file = nullptr;
+};
+
 // Narrow file-system form of a wide path (UTF-8).
 std::string toFsPath(const std::wstring &path);
 

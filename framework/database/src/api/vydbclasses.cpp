@@ -6,6 +6,7 @@
 #include "QnDbObject.h"
 #include "QnDbObjectReactor.h"
 #include "QnDbStreamFiler.h"
+#include "QnDbVybFiler.h"
 #include "QnDbXrecord.h"
 #include "QnGiDrawable.h"
 #include "QnGiTraits.h"
@@ -55,6 +56,7 @@ void vydbRxInitObjectModel()
     QnDbFiler::rxInit();
     QnDbFileMemFiler::rxInit();
     QnDbStreamFiler::rxInit();
+    QnDbVybFiler::rxInit();
     QnModelFiler::rxInit();
     QnMdOsgFiler::rxInit();
     QnEdJig::rxInit();
@@ -81,6 +83,7 @@ void vydbRxUninitObjectModel()
         QnGiCommonDraw::desc(),       VyDbXrecordIterator::desc(),  VyDbXrecord::desc(),
         VyDbImpDictionaryIterator::desc(), VyDbDictionaryIterator::desc(), VyDbDictionary::desc(),
         QnEdJig::desc(),              QnMdOsgFiler::desc(),         QnModelFiler::desc(),
+        QnDbVybFiler::desc(),
         QnDbStreamFiler::desc(),      QnDbFileMemFiler::desc(),     QnDbFiler::desc(),
         VyDbTextureTableRecord::desc(), VyDbTextureTable::desc(),
         VyDbMaterialTextureTableRecord::desc(), VyDbMaterialTextureTable::desc(),

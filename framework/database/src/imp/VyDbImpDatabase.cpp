@@ -60,6 +60,7 @@ VyDbImpDatabase::~VyDbImpDatabase()
     }
     m_reactors.setPhysicalLength(0);
     m_viewModels.clear();
+    delete m_filer;
 }
 
 void VyDbImpDatabase::clearContent()

@@ -12,7 +12,9 @@
 #include "vyplat/CString.h"
 
 class QnDbEntity;
+class QnDbFiler;
 class QnDbObject;
+class QnDbVybFiler;
 class QnGsModel;
 class QnGsUtils;
 class VyDbBlockTable;
@@ -115,8 +117,37 @@ public:
     uint64_t objectCount() const { return m_objectCount; }
     void setObjectCount(uint64_t value) { m_objectCount = value; }
 
+    // ---- object-database file ---------------------------------------------
+    // Writes the file under the stored name: a temporary file beside it takes
+    // the target's place only when everything was written. 0, or the status
+    // of what failed (eInvalidInput without a name, eFileWriteFailed when the
+    // file cannot be created or written); the target is then as it was.
+    Ncad::ErrorStatus writeVybFile();
+    // Reads a file into this record, which must be fresh (new tables and
+    // dictionary, nothing else). The caller (VyDbDatabase::readFile) keeps its
+    // old content until this answers 0 and discards this record otherwise.
+    // The insert flag is not supported here (eNotImplemented).
+    Ncad::ErrorStatus readVybFile(const wchar_t* name, bool insert);
+    Ncad::ErrorStatus writeTables(QnDbFiler* filer);
+    Ncad::ErrorStatus readTables(QnDbFiler* filer);
+    Ncad::ErrorStatus writeEntities(QnDbFiler* filer);
+    Ncad::ErrorStatus readEntity(QnDbFiler* filer);
+    Ncad::ErrorStatus writeHeaderVars(QnDbFiler* filer);
+    Ncad::ErrorStatus readHeaderVars(QnDbFiler* filer);
+    Ncad::ErrorStatus recomputeExtents();
+    QnDbVybFiler* fileFiler();
+
+    // The graphics binding (view models, view name, utilities, cached model)
+    // copied from another record; reactors are not.
+    void copyBindingFrom(const VyDbImpDatabase& other);
+    // Takes over the other record's reactors (it is left with none).
+    void takeReactorsFrom(VyDbImpDatabase& other);
+
 private:
     void clearContent();
+    Ncad::ErrorStatus readVer02(QnDbVybFiler& filer);
+    Ncad::ErrorStatus readVer01(QnDbVybFiler& filer);
+    Ncad::ErrorStatus readOneRecord(QnDbVybFiler& filer);
 
     WqArray<QnDbEntity*> m_entities;
     EntityMap m_addedEntities;
@@ -143,4 +174,5 @@ private:
     DbObjectId m_mainLight;
     DbObjectId m_suppLight;
     DbObjectId m_backLight;
+    QnDbVybFiler* m_filer = nullptr;
 };

@@ -1,0 +1,139 @@
+#pragma once
+// The file filer: typed fields in a stdio file, and object records that hold
+// a whole database object as a zlib-compressed copy of its field stream.
+//
+// The user opens the file in byte mode ("rb" or "wb"), stores the handle in
+// controller()->file before the first operation and closes it afterwards;
+// the filer never opens or closes files.
+//
+// Typed fields take exactly the bytes of the memory filer (QnDbMemoryFiler.h),
+// except that a vector takes 24 bytes (x, y, z). Reads are checked like the
+// memory filer's: a short read sets eStreamTruncated, a count that the rest of
+// the file cannot hold sets eStreamTooLarge, and a failed write sets
+// eFileWriteFailed; the status then stays (see QnDbFiler.h).
+//
+// Object record (a compressed one, as written):
+//   String class name, Int32 n (field-stream length), Int16 kind 2,
+//   Int32 m, m bytes of a zlib stream (level 1) inflating to the n bytes.
+// Kind 1 frames the Int32 m and the bytes with two zero Int16 before and two
+// after. A raw record holds the class name, Int32 n and the n bytes.
+#include <cstdint>
+#include <vector>
+
+#include "OrvandelixExport.h"
+#include "QnDbFiler.h"
+
+class QnDbFileMemFiler;
+class QnDbObject;
+
+class ORVANDELIX_API QnDbVybFiler : public QnDbFiler {
+public:
+    VYRX_DECLARE_MEMBERS(QnDbVybFiler);
+
+    // Largest field stream a record may declare (bytes). The in-memory file
+    // holds at most this much anyway.
+    static constexpr int32_t kMaxRecordBytes = 0x7FFFFFFF;
+    // Deflate never packs more than 1032 bytes into one byte of output, so a
+    // record declaring more than this many stream bytes per compressed byte
+    // is damaged.
+    static constexpr uint64_t kMaxInflateRatio = 1032;
+
+    QnDbVybFiler();
+    ~QnDbVybFiler() override;
+
+    QnDbFileMemFiler* memFiler() const { return m_mem; }
+
+    // ---- typed fields ---------------------------------------------------------
+    Ncad::ErrorStatus readChar(wchar_t* value) override;
+    Ncad::ErrorStatus writeChar(wchar_t value) override;
+    // 3 (eInvalidInput), with the buffer untouched and nothing more read,
+    // when the stored count is 0.
+    Ncad::ErrorStatus readString(wchar_t* buffer) override;
+    Ncad::ErrorStatus readString(wchar_t** value) override;
+    Ncad::ErrorStatus writeString(const wchar_t* value) override;
+    Ncad::ErrorStatus readchar(char* value) override;
+    Ncad::ErrorStatus writechar(char value) override;
+    Ncad::ErrorStatus readstring(char* buffer) override;
+    Ncad::ErrorStatus readstring(char** value) override;
+    Ncad::ErrorStatus writestring(const char* value) override;
+    Ncad::ErrorStatus readInt32(int32_t* value) override;
+    Ncad::ErrorStatus writeInt32(int32_t value) override;
+    Ncad::ErrorStatus readInt16(int16_t* value) override;
+    Ncad::ErrorStatus writeInt16(int16_t value) override;
+    Ncad::ErrorStatus readUInt32(uint32_t* value) override;
+    Ncad::ErrorStatus writeUInt32(uint32_t value) override;
+    Ncad::ErrorStatus readUInt64(uint64_t* value) override;
+    Ncad::ErrorStatus writeUInt64(uint64_t value) override;
+    Ncad::ErrorStatus readUInt16(uint16_t* value) override;
+    Ncad::ErrorStatus writeUInt16(uint16_t value) override;
+    Ncad::ErrorStatus readUInt8(uint8_t* value) override;
+    Ncad::ErrorStatus writeUInt8(uint8_t value) override;
+    Ncad::ErrorStatus readBoolean(int32_t* value) override;
+    Ncad::ErrorStatus writeBoolean(int32_t value) override;
+    Ncad::ErrorStatus readBool(bool* value) override;
+    Ncad::ErrorStatus writeBool(bool value) override;
+    Ncad::ErrorStatus readDouble(double* value) override;
+    Ncad::ErrorStatus writeDouble(double value) override;
+    Ncad::ErrorStatus readBytes(void* buffer, uint32_t count) override;
+    Ncad::ErrorStatus writeBytes(const void* buffer, uint32_t count) override;
+    // The stdio seek and position of the file.
+    Ncad::ErrorStatus seek(int32_t offset, int origin) override;
+    int32_t tell() const override;
+
+    // As readString(wchar_t*): 3 for a stored count of 0.
+    Ncad::ErrorStatus readString(wchar_t* buffer, size_t capacity) override;
+    Ncad::ErrorStatus readstring(char* buffer, size_t capacity) override;
+    Ncad::ErrorStatus readString(std::wstring& value) override;
+    Ncad::ErrorStatus readstring(std::string& value) override;
+    // Bytes between the position and the end of the file.
+    int64_t bytesRemaining() const override;
+
+    // ---- object records -------------------------------------------------------
+    // Files the object's fields into the emptied memory filer and answers their
+    // length n (they stay there, position 0); 3 without object. A status the
+    // object's fileOutFields answers becomes this filer's status.
+    int32_t GetObjectDataLength(const QnDbObject* object);
+    Ncad::ErrorStatus writeObjectDataLength(const QnDbObject* object);
+    // Int16 2, then writeCompressDataNoobligate.
+    Ncad::ErrorStatus writeObjectData(const QnDbObject* object);
+    Ncad::ErrorStatus readObjectDataLength(int32_t* length);
+    // Compresses the bytes the memory filer holds, writes Int32 m and the m
+    // bytes and empties the memory filer.
+    Ncad::ErrorStatus writeCompressDataNoobligate(const QnDbObject* object);
+    // The same framed by two zero Int16 before and after (kind 1).
+    Ncad::ErrorStatus writeCompressDataobligate(const QnDbObject* object);
+    // Reads the Int16 kind and the body of that kind into the object: 301 for
+    // a kind above 2 and 76 for a kind below 1 (only the kind word is read);
+    // 35 without object (nothing is read); else the object's status.
+    Ncad::ErrorStatus readObjectDataByVersion(QnDbObject* object, int32_t length);
+    Ncad::ErrorStatus readCompressObjectDataNoobligate(QnDbObject* object, int32_t length);
+    Ncad::ErrorStatus readCompressObjectDataobligate(QnDbObject* object, int32_t length);
+    // A raw record body: the n bytes of the field stream.
+    Ncad::ErrorStatus readObjectData(QnDbObject* object, int32_t length);
+    // The compressed length of the object's field stream; 3 without object.
+    int32_t GetObjectDataCompressLength(const QnDbObject* object);
+
+    // Passes over the body of a record of the given kind (1 or 2) without
+    // reading it into an object.
+    Ncad::ErrorStatus skipObjectData(int16_t kind);
+
+private:
+    Ncad::ErrorStatus put(const void* bytes, size_t count);
+    Ncad::ErrorStatus get(void* bytes, size_t count);
+    template <typename T> Ncad::ErrorStatus putLe(T value);
+    template <typename T> Ncad::ErrorStatus getLe(T* value);
+    // The count of a string and its units (resp. bytes) up to the first zero;
+    // `empty` tells a stored count of 0.
+    Ncad::ErrorStatus getWide(std::wstring& value, bool* empty);
+    Ncad::ErrorStatus getNarrow(std::string& value, bool* empty);
+    // Compresses what the memory filer holds into m_packed.
+    Ncad::ErrorStatus pack();
+    // Reads Int32 m and the m bytes, inflates them to n bytes and reads the
+    // object from them.
+    Ncad::ErrorStatus unpackInto(QnDbObject* object, int32_t length);
+    Ncad::ErrorStatus readFromMemory(QnDbObject* object);
+
+    QnDbFileMemFiler* m_mem = nullptr;
+    std::vector<uint8_t> m_packed;
+    std::vector<uint8_t> m_plain;
+};

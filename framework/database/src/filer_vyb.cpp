@@ -1,0 +1,522 @@
+// The file filer and its compressed object records.
+#include "QnDbVybFiler.h"
+
+#include <sys/stat.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <type_traits>
+
+#include <zlib.h>
+
+#include "QnDbMemoryFiler.h"
+#include "QnDbObject.h"
+#include "VyRxClass.h"
+#include "filer_internal.h"
+#include "vyplat/Text.h"
+
+VYRX_DEFINE_FULL_MEMBERS(QnDbVybFiler, QnDbFiler, 1u);
+
+QnDbVybFiler::QnDbVybFiler()
+{
+    m_controller = new VyDbFilerController;
+    m_mem = new QnDbFileMemFiler;
+}
+
+QnDbVybFiler::~QnDbVybFiler()
+{
+    delete m_controller;
+    delete m_mem;
+}
+
+// ---- raw bytes -------------------------------------------------------------------------
+
+Ncad::ErrorStatus QnDbVybFiler::put(const void* bytes, size_t count)
+{
+    if (count == 0)
+        return Ncad::eOk;
+    FILE* f = m_controller->file;
+    if (!f)
+        return fail(Ncad::eInvalidInput);
+    if (std::fwrite(bytes, 1, count, f) != count)
+        return fail(Ncad::eFileWriteFailed);
+    return Ncad::eOk;
+}
+
+Ncad::ErrorStatus QnDbVybFiler::get(void* bytes, size_t count)
+{
+    if (failed()) {
+        std::memset(bytes, 0, count);
+        return m_status;
+    }
+    FILE* f = m_controller->file;
+    if (!f) {
+        std::memset(bytes, 0, count);
+        return fail(Ncad::eInvalidInput);
+    }
+    if (std::fread(bytes, 1, count, f) != count) {
+        std::memset(bytes, 0, count);
+        return fail(Ncad::eStreamTruncated);
+    }
+    return Ncad::eOk;
+}
+
+template <typename T> Ncad::ErrorStatus QnDbVybFiler::putLe(T value)
+{
+    static_assert(std::is_integral<T>::value, "integers only");
+    using U = typename std::make_unsigned<T>::type;
+    U u = static_cast<U>(value);
+    uint8_t b[sizeof(T)];
+    for (size_t i = 0; i < sizeof(T); ++i)
+        b[i] = static_cast<uint8_t>((u >> (8 * i)) & 0xFF);
+    return put(b, sizeof(T));
+}
+
+template <typename T> Ncad::ErrorStatus QnDbVybFiler::getLe(T* value)
+{
+    static_assert(std::is_integral<T>::value, "integers only");
+    using U = typename std::make_unsigned<T>::type;
+    uint8_t b[sizeof(T)];
+    Ncad::ErrorStatus es = get(b, sizeof(T));
+    U u = 0;
+    for (size_t i = 0; i < sizeof(T); ++i)
+        u = static_cast<U>(u | (U(b[i]) << (8 * i)));
+    if (value)
+        *value = static_cast<T>(u);
+    return es;
+}
+
+int64_t QnDbVybFiler::bytesRemaining() const
+{
+    FILE* f = m_controller->file;
+    if (!f)
+        return 0;
+    struct stat st;
+    const long pos = std::ftell(f);
+    if (pos < 0 || fstat(fileno(f), &st) != 0)
+        return 0;
+    return st.st_size > pos ? int64_t(st.st_size) - pos : 0;
+}
+
+// ---- typed fields ------------------------------------------------------------------------
+
+Ncad::ErrorStatus QnDbVybFiler::readChar(wchar_t* value)
+{
+    uint16_t unit = 0;
+    Ncad::ErrorStatus es = getLe(&unit);
+    if (value)
+        *value = static_cast<wchar_t>(unit);
+    return es;
+}
+
+Ncad::ErrorStatus QnDbVybFiler::writeChar(wchar_t value)
+{
+    uint32_t c = static_cast<uint32_t>(value);
+    return putLe<uint16_t>(c > 0xFFFF ? uint16_t(0xFFFD) : static_cast<uint16_t>(c));
+}
+
+Ncad::ErrorStatus QnDbVybFiler::getWide(std::wstring& value, bool* empty)
+{
+    value.clear();
+    uint64_t count = 0;
+    if (getLe(&count) != Ncad::eOk)
+        return m_status;
+    if (empty)
+        *empty = count == 0;
+    if (count == 0)
+        return Ncad::eOk;
+    if (count > kMaxStringUnits || count > uint64_t(bytesRemaining()) / 2)
+        return fail(Ncad::eStreamTooLarge);
+    std::string bytes(static_cast<size_t>(count) * 2, '\0');
+    if (get(&bytes[0], bytes.size()) != Ncad::eOk)
+        return m_status;
+    size_t textBytes = 0;
+    while (textBytes + 1 < bytes.size() && (bytes[textBytes] != 0 || bytes[textBytes + 1] != 0))
+        textBytes += 2;
+    value = vyplat::utf16leToWide(bytes.data(), textBytes);
+    return Ncad::eOk;
+}
+
+Ncad::ErrorStatus QnDbVybFiler::getNarrow(std::string& value, bool* empty)
+{
+    value.clear();
+    uint64_t count = 0;
+    if (getLe(&count) != Ncad::eOk)
+        return m_status;
+    if (empty)
+        *empty = count == 0;
+    if (count == 0)
+        return Ncad::eOk;
+    if (count > kMaxStringUnits || count > uint64_t(bytesRemaining()))
+        return fail(Ncad::eStreamTooLarge);
+    std::string bytes(static_cast<size_t>(count), '\0');
+    if (get(&bytes[0], bytes.size()) != Ncad::eOk)
+        return m_status;
+    value.assign(bytes.data(), strnlen(bytes.data(), bytes.size()));
+    return Ncad::eOk;
+}
+
+Ncad::ErrorStatus QnDbVybFiler::readString(std::wstring& value) { return getWide(value, nullptr); }
+
+Ncad::ErrorStatus QnDbVybFiler::readstring(std::string& value) { return getNarrow(value, nullptr); }
+
+Ncad::ErrorStatus QnDbVybFiler::readString(wchar_t* buffer, size_t capacity)
+{
+    std::wstring text;
+    bool empty = false;
+    Ncad::ErrorStatus es = getWide(text, &empty);
+    if (es == Ncad::eOk && empty)
+        return Ncad::eInvalidInput;
+    const bool whole = vyfiler::storeInBuffer(text, buffer, capacity);
+    return es == Ncad::eOk && !whole ? fail(Ncad::eStreamTooLarge) : es;
+}
+
+Ncad::ErrorStatus QnDbVybFiler::readstring(char* buffer, size_t capacity)
+{
+    std::string text;
+    bool empty = false;
+    Ncad::ErrorStatus es = getNarrow(text, &empty);
+    if (es == Ncad::eOk && empty)
+        return Ncad::eInvalidInput;
+    const bool whole = vyfiler::storeInBuffer(text, buffer, capacity);
+    return es == Ncad::eOk && !whole ? fail(Ncad::eStreamTooLarge) : es;
+}
+
+Ncad::ErrorStatus QnDbVybFiler::readString(wchar_t* buffer) { return QnDbFiler::readString(buffer); }
+
+Ncad::ErrorStatus QnDbVybFiler::readString(wchar_t**) { return Ncad::eOk; }
+
+Ncad::ErrorStatus QnDbVybFiler::writeString(const wchar_t* value)
+{
+    std::string units = vyplat::wideToUtf16le(value ? std::wstring(value) : std::wstring());
+    units.append(2, '\0');
+    putLe<uint64_t>(units.size() / 2);
+    return put(units.data(), units.size());
+}
+
+Ncad::ErrorStatus QnDbVybFiler::readchar(char* value)
+{
+    char c = 0;
+    Ncad::ErrorStatus es = get(&c, 1);
+    if (value)
+        *value = c;
+    return es;
+}
+
+Ncad::ErrorStatus QnDbVybFiler::writechar(char value) { return put(&value, 1); }
+
+Ncad::ErrorStatus QnDbVybFiler::readstring(char* buffer)
+{
+    return readstring(buffer, buffer ? kMaxUnboundedStringUnits : 0);
+}
+
+Ncad::ErrorStatus QnDbVybFiler::readstring(char**) { return Ncad::eOk; }
+
+Ncad::ErrorStatus QnDbVybFiler::writestring(const char* value)
+{
+    const size_t n = value ? std::strlen(value) : 0;
+    putLe<uint64_t>(uint64_t(n) + 1);
+    put(value, n);
+    static const char zero = 0;
+    return put(&zero, 1);
+}
+
+Ncad::ErrorStatus QnDbVybFiler::readInt32(int32_t* value) { return getLe(value); }
+Ncad::ErrorStatus QnDbVybFiler::writeInt32(int32_t value) { return putLe(value); }
+Ncad::ErrorStatus QnDbVybFiler::readInt16(int16_t* value) { return getLe(value); }
+Ncad::ErrorStatus QnDbVybFiler::writeInt16(int16_t value) { return putLe(value); }
+Ncad::ErrorStatus QnDbVybFiler::readUInt32(uint32_t* value) { return getLe(value); }
+Ncad::ErrorStatus QnDbVybFiler::writeUInt32(uint32_t value) { return putLe(value); }
+Ncad::ErrorStatus QnDbVybFiler::readUInt64(uint64_t* value) { return getLe(value); }
+Ncad::ErrorStatus QnDbVybFiler::writeUInt64(uint64_t value) { return putLe(value); }
+Ncad::ErrorStatus QnDbVybFiler::readUInt16(uint16_t* value) { return getLe(value); }
+Ncad::ErrorStatus QnDbVybFiler::writeUInt16(uint16_t value) { return putLe(value); }
+Ncad::ErrorStatus QnDbVybFiler::readUInt8(uint8_t* value) { return getLe(value); }
+Ncad::ErrorStatus QnDbVybFiler::writeUInt8(uint8_t value) { return putLe(value); }
+Ncad::ErrorStatus QnDbVybFiler::readBoolean(int32_t* value) { return getLe(value); }
+Ncad::ErrorStatus QnDbVybFiler::writeBoolean(int32_t value) { return putLe(value); }
+
+Ncad::ErrorStatus QnDbVybFiler::readBool(bool* value)
+{
+    uint8_t b = 0;
+    Ncad::ErrorStatus es = getLe(&b);
+    if (value)
+        *value = b != 0;
+    return es;
+}
+
+Ncad::ErrorStatus QnDbVybFiler::writeBool(bool value) { return putLe<uint8_t>(value ? 1 : 0); }
+
+Ncad::ErrorStatus QnDbVybFiler::readDouble(double* value)
+{
+    uint64_t bits = 0;
+    Ncad::ErrorStatus es = getLe(&bits);
+    if (value)
+        std::memcpy(value, &bits, sizeof(double));
+    return es;
+}
+
+Ncad::ErrorStatus QnDbVybFiler::writeDouble(double value)
+{
+    uint64_t bits;
+    std::memcpy(&bits, &value, sizeof(double));
+    return putLe(bits);
+}
+
+Ncad::ErrorStatus QnDbVybFiler::readBytes(void* buffer, uint32_t count)
+{
+    if (count == 0)
+        return m_status;
+    if (!buffer) {
+        // Keep the stream in step: pass over the bytes.
+        if (failed())
+            return m_status;
+        if (uint64_t(bytesRemaining()) < count)
+            return fail(Ncad::eStreamTruncated);
+        return std::fseek(m_controller->file, long(count), SEEK_CUR) == 0
+                   ? Ncad::eOk
+                   : fail(Ncad::eStreamTruncated);
+    }
+    return get(buffer, count);
+}
+
+Ncad::ErrorStatus QnDbVybFiler::writeBytes(const void* buffer, uint32_t count)
+{
+    if (count == 0)
+        return Ncad::eOk;
+    if (!buffer)
+        return fail(Ncad::eInvalidInput);
+    return put(buffer, count);
+}
+
+Ncad::ErrorStatus QnDbVybFiler::seek(int32_t offset, int origin)
+{
+    FILE* f = m_controller->file;
+    if (!f || origin < 0 || origin > 2)
+        return Ncad::eInvalidInput;
+    static const int whence[3] = {SEEK_SET, SEEK_CUR, SEEK_END};
+    return std::fseek(f, offset, whence[origin]) == 0 ? Ncad::eOk : Ncad::eInvalidInput;
+}
+
+int32_t QnDbVybFiler::tell() const
+{
+    FILE* f = m_controller->file;
+    if (!f)
+        return -1;
+    const long pos = std::ftell(f);
+    if (pos < 0 || pos > INT32_MAX)
+        return -1;
+    return static_cast<int32_t>(pos);
+}
+
+// ---- object records ------------------------------------------------------------------------
+
+namespace {
+
+// The destination capacity of one compression: (n + 12) * 1.001 + 1, and never
+// less than zlib's own bound.
+uLongf packCapacity(size_t n)
+{
+    const double wanted = std::trunc((double(n) + 12.0) * 1.001 + 1.0);
+    const uLong bound = compressBound(static_cast<uLong>(n));
+    return wanted > double(bound) ? static_cast<uLongf>(wanted) : bound;
+}
+
+} // namespace
+
+int32_t QnDbVybFiler::GetObjectDataLength(const QnDbObject* object)
+{
+    if (!object || !m_mem || !m_mem->MemFile())
+        return Ncad::eInvalidInput;
+    m_mem->MemFile()->clear();
+    m_mem->resetFilerStatus();
+    Ncad::ErrorStatus es = object->fileOutFields(m_mem);
+    if (es == Ncad::eOk)
+        es = m_mem->filerStatus();
+    if (es != Ncad::eOk)
+        fail(es);
+    m_mem->seek(0, 0);
+    return m_mem->tell();
+}
+
+Ncad::ErrorStatus QnDbVybFiler::writeObjectDataLength(const QnDbObject* object)
+{
+    return writeInt32(GetObjectDataLength(object));
+}
+
+Ncad::ErrorStatus QnDbVybFiler::writeObjectData(const QnDbObject* object)
+{
+    writeInt16(2);
+    return writeCompressDataNoobligate(object);
+}
+
+Ncad::ErrorStatus QnDbVybFiler::readObjectDataLength(int32_t* length)
+{
+    readInt32(length);
+    return Ncad::eOk;
+}
+
+Ncad::ErrorStatus QnDbVybFiler::pack()
+{
+    QnDbMemFile* file = m_mem->MemFile();
+    const size_t n = static_cast<size_t>(file->length());
+    uLongf m = packCapacity(n);
+    if (m_packed.size() < m)
+        m_packed.resize(m);
+    static const Bytef nothing = 0;
+    const int z = compress2(m_packed.data(), &m, n ? file->data() : &nothing,
+                            static_cast<uLong>(n), 1);
+    if (z != Z_OK) {
+        m_packed.clear();
+        return fail(Ncad::eFileWriteFailed);
+    }
+    m_packed.resize(m);
+    return Ncad::eOk;
+}
+
+Ncad::ErrorStatus QnDbVybFiler::writeCompressDataNoobligate(const QnDbObject* object)
+{
+    if (!object || !m_mem || !m_mem->MemFile())
+        return Ncad::eInvalidInput;
+    if (pack() == Ncad::eOk) {
+        writeInt32(static_cast<int32_t>(m_packed.size()));
+        put(m_packed.data(), m_packed.size());
+    }
+    m_mem->MemFile()->clear();
+    return m_status;
+}
+
+Ncad::ErrorStatus QnDbVybFiler::writeCompressDataobligate(const QnDbObject* object)
+{
+    writeInt16(0);
+    writeInt16(0);
+    Ncad::ErrorStatus es = writeCompressDataNoobligate(object);
+    if (es != Ncad::eOk)
+        return es;
+    writeInt16(0);
+    return writeInt16(0);
+}
+
+int32_t QnDbVybFiler::GetObjectDataCompressLength(const QnDbObject* object)
+{
+    if (!object || !m_mem || !m_mem->MemFile())
+        return Ncad::eInvalidInput;
+    GetObjectDataLength(object);
+    if (pack() != Ncad::eOk)
+        return Ncad::eInvalidInput;
+    return static_cast<int32_t>(m_packed.size());
+}
+
+Ncad::ErrorStatus QnDbVybFiler::readFromMemory(QnDbObject* object)
+{
+    m_mem->resetFilerStatus();
+    m_mem->seek(0, 0);
+    Ncad::ErrorStatus es = object->fileInFields(m_mem);
+    if (es == Ncad::eOk)
+        es = m_mem->filerStatus();
+    m_mem->MemFile()->clear();
+    return es;
+}
+
+Ncad::ErrorStatus QnDbVybFiler::unpackInto(QnDbObject* object, int32_t length)
+{
+    int32_t m = 0;
+    if (readInt32(&m) != Ncad::eOk)
+        return m_status;
+    if (length < 0 || m < 0)
+        return fail(Ncad::eBadCompressedData);
+    if (uint64_t(m) > uint64_t(bytesRemaining()))
+        return fail(Ncad::eStreamTooLarge);
+    if (uint64_t(length) > uint64_t(m) * kMaxInflateRatio)
+        return fail(Ncad::eBadCompressedData);
+    m_packed.resize(static_cast<size_t>(m));
+    if (get(m_packed.data(), m_packed.size()) != Ncad::eOk)
+        return m_status;
+    m_plain.resize(static_cast<size_t>(length));
+    uLongf produced = static_cast<uLongf>(length);
+    static Bytef spare = 0;
+    const int z = uncompress(length ? m_plain.data() : &spare, &produced, m_packed.data(),
+                             static_cast<uLong>(m));
+    if (z != Z_OK || produced != uLongf(length))
+        return fail(Ncad::eBadCompressedData);
+    if (!m_mem->MemFile()->assign(m_plain.data(), m_plain.size()))
+        return fail(Ncad::eStreamTooLarge);
+    return readFromMemory(object);
+}
+
+Ncad::ErrorStatus QnDbVybFiler::readCompressObjectDataNoobligate(QnDbObject* object, int32_t length)
+{
+    if (!object || !m_mem || !m_mem->MemFile())
+        return Ncad::eInvalidInput;
+    return unpackInto(object, length);
+}
+
+Ncad::ErrorStatus QnDbVybFiler::readCompressObjectDataobligate(QnDbObject* object, int32_t length)
+{
+    if (!object || !m_mem || !m_mem->MemFile())
+        return Ncad::eInvalidInput;
+    int16_t frame = 0;
+    readInt16(&frame);
+    readInt16(&frame);
+    if (failed())
+        return m_status;
+    Ncad::ErrorStatus es = unpackInto(object, length);
+    readInt16(&frame);
+    readInt16(&frame);
+    return failed() ? m_status : es;
+}
+
+Ncad::ErrorStatus QnDbVybFiler::readObjectDataByVersion(QnDbObject* object, int32_t length)
+{
+    if (!object)
+        return Ncad::eUnknownClass;
+    int16_t kind = 0;
+    if (readInt16(&kind) != Ncad::eOk)
+        return m_status;
+    if (kind > 2)
+        return Ncad::eMakeMeProxy;
+    if (kind < 1)
+        return Ncad::eBadVersion;
+    return kind == 2 ? readCompressObjectDataNoobligate(object, length)
+                     : readCompressObjectDataobligate(object, length);
+}
+
+Ncad::ErrorStatus QnDbVybFiler::readObjectData(QnDbObject* object, int32_t length)
+{
+    if (!object || !m_mem || !m_mem->MemFile())
+        return Ncad::eInvalidInput;
+    if (length < 0 || uint64_t(length) > uint64_t(bytesRemaining()))
+        return fail(Ncad::eStreamTooLarge);
+    m_plain.resize(static_cast<size_t>(length));
+    if (get(m_plain.data(), m_plain.size()) != Ncad::eOk)
+        return m_status;
+    if (!m_mem->MemFile()->assign(m_plain.data(), m_plain.size()))
+        return fail(Ncad::eStreamTooLarge);
+    return readFromMemory(object);
+}
+
+Ncad::ErrorStatus QnDbVybFiler::skipObjectData(int16_t kind)
+{
+    if (kind > 2)
+        return Ncad::eMakeMeProxy;
+    if (kind < 1)
+        return Ncad::eBadVersion;
+    int16_t frame = 0;
+    if (kind == 1) {
+        readInt16(&frame);
+        readInt16(&frame);
+    }
+    int32_t m = 0;
+    readInt32(&m);
+    if (failed())
+        return m_status;
+    if (m < 0 || uint64_t(m) > uint64_t(bytesRemaining()))
+        return fail(Ncad::eStreamTooLarge);
+    readBytes(nullptr, static_cast<uint32_t>(m));
+    if (kind == 1) {
+        readInt16(&frame);
+        readInt16(&frame);
+    }
+    return m_status;
+}

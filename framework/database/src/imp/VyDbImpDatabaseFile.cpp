@@ -1,0 +1,504 @@
+// The object-database file (.vyb): writing, and reading the current and the
+// older layout.
+#include <cstring>
+#include <cwchar>
+#include <memory>
+#include <vector>
+
+#include "QnDbDictionary.h"
+#include "QnDbEntity.h"
+#include "QnDbImpObject.h"
+#include "QnDbVybFiler.h"
+#include "QnGsUtils.h"
+#include "VyDbBlockTable.h"
+#include "VyDbDatabase.h"
+#include "VyDbDatabaseReactor.h"
+#include "VyDbImpDatabase.h"
+#include "VyDbLayerTable.h"
+#include "VyDbOpen.h"
+#include "VyDbTextureTable.h"
+#include "VyRxClass.h"
+#include "VyRxDictionary.h"
+#include "WqLogger.h"
+#include "GsUtilsLookup.h"
+#include "vyplat/Paths.h"
+
+namespace {
+
+const wchar_t* const kMagicVer02 = L"RURORUZOZOZI VIR02";
+const wchar_t* const kMagicVer01 = L"RADUDAVERIZU VER01";
+const wchar_t* const kMagicIndex = L"RADUDAVERIZU_INDEX VER01";
+const wchar_t* const kCompressYes = L"CompressFlags:YES";
+const wchar_t* const kCompressNo = L"CompressFlags:NO";
+const wchar_t* const kNameFailedMessage = L"出错啦!序列化实体 读取类名失败\n";
+const wchar_t* const kRecordFailedMessage = L"出错啦!序列化实体未成功 跳过\n";
+const char* const kSourceFile = "src/imp/vydbimpdatabase";
+const char* const kReadEntity = "VyDbImpDatabase::readEntity";
+
+constexpr size_t kMagicUnits = 32;      // terminator included
+constexpr size_t kClassNameUnits = 128;
+constexpr size_t kFlagUnits = 32;
+constexpr int16_t kViewRecordVersion = 3;
+// Smallest object record: class name of one unit (8 + 4 bytes), Int32 n, and
+// Int16 kind with Int32 m (compressed) or nothing more (raw).
+constexpr uint64_t kMinCompressedRecord = 12 + 4 + 2 + 4;
+constexpr uint64_t kMinRawRecord = 12 + 4;
+// Smallest VER01 entity: a class name and an Int16 version.
+constexpr uint64_t kMinVer01Entity = 12 + 2;
+constexpr uint64_t kPointBytes = 24;
+
+void logError(int line, const wchar_t* message)
+{
+    WqLogger* logger = WqLogger::getSysLogger();
+    if (logger && logger->isEnabledFor(WqLogger::kError))
+        logger->log(WqLogger::kError, kSourceFile, line, kReadEntity, L"%ls", message);
+}
+
+// The file handle of the filer for one save or load; cleared again on leaving.
+class FileBinding {
+public:
+    FileBinding(QnDbVybFiler& filer, FILE* file) : m_filer(filer)
+    {
+        m_filer.resetFilerStatus();
+        m_filer.controller()->file = file;
+    }
+    ~FileBinding() { m_filer.controller()->file = nullptr; }
+
+private:
+    QnDbVybFiler& m_filer;
+};
+
+// The object the ClassDictionary creates under the name, as an entity; null
+// (and nothing kept) for an unregistered class or one that makes no entity.
+QnDbEntity* newEntityOf(const wchar_t* className)
+{
+    VyRxObject* made = nullptr;
+    if (WqNewObject(made, className) != Ncad::eOk || !made)
+        return nullptr;
+    QnDbEntity* entity = QnDbEntity::cast(made);
+    if (!entity)
+        delete made;
+    return entity;
+}
+
+bool hasClassDictionary()
+{
+    VyRxDictionary* registry = vyrxSysRegistry();
+    return registry && VyRxDictionary::cast(registry->at(L"ClassDictionary"));
+}
+
+} // namespace
+
+QnDbVybFiler* VyDbImpDatabase::fileFiler()
+{
+    if (!m_filer)
+        m_filer = new QnDbVybFiler;
+    return m_filer;
+}
+
+void VyDbImpDatabase::copyBindingFrom(const VyDbImpDatabase& other)
+{
+    m_viewModels = other.m_viewModels;
+    m_curViewName = other.m_curViewName;
+    m_gsUtils = other.m_gsUtils;
+    m_cachedModel = other.m_cachedModel;
+}
+
+void VyDbImpDatabase::takeReactorsFrom(VyDbImpDatabase& other)
+{
+    m_reactors.append(other.m_reactors);
+    other.m_reactors.setPhysicalLength(0);
+}
+
+Ncad::ErrorStatus VyDbImpDatabase::recomputeExtents()
+{
+    return m_owner ? m_owner->updateExt() : Ncad::eOk;
+}
+
+// ---- writing --------------------------------------------------------------------------
+
+Ncad::ErrorStatus VyDbImpDatabase::writeVybFile()
+{
+    m_compress = true;
+    if (m_fileName.empty())
+        return Ncad::eInvalidInput;
+    vyplat::ReplacingFile out(m_fileName);
+    if (!out.file())
+        return Ncad::eFileWriteFailed;
+    QnDbVybFiler& filer = *fileFiler();
+    FileBinding bind(filer, out.file());
+
+    filer.writeString(kMagicVer02);
+    for (VyDbSymbolTable* table : {static_cast<VyDbSymbolTable*>(m_blockTable),
+                                   static_cast<VyDbSymbolTable*>(m_layerTable),
+                                   static_cast<VyDbSymbolTable*>(m_textureTable),
+                                   static_cast<VyDbSymbolTable*>(m_materialTable)})
+        if (table)
+            table->SavedAll(true);
+    filer.writeInt16(1);
+    filer.writeInt16(1);
+    filer.writeString(m_compress ? kCompressYes : kCompressNo);
+    for (int16_t word : {0, 1, 1, 0})
+        filer.writeInt16(word);
+
+    Ncad::ErrorStatus es = writeTables(&filer);
+    if (es == Ncad::eOk) {
+        collectEntities();
+        es = writeEntities(&filer);
+    }
+    if (es == Ncad::eOk)
+        es = writeHeaderVars(&filer);
+    if (es == Ncad::eOk)
+        es = filer.filerStatus();
+    if (es != Ncad::eOk)
+        return es;  // the temporary file goes, the target stays
+    return out.commit() ? Ncad::eOk : Ncad::eFileWriteFailed;
+}
+
+Ncad::ErrorStatus VyDbImpDatabase::writeTables(QnDbFiler* filer)
+{
+    if (!m_blockTable || !m_layerTable || !m_textureTable || !m_materialTable || !m_dictionary)
+        return Ncad::eInvalidInput;
+    filer->writeInt16(0);
+    for (const QnDbObject* object :
+         {static_cast<const QnDbObject*>(m_blockTable), static_cast<const QnDbObject*>(m_layerTable),
+          static_cast<const QnDbObject*>(m_textureTable),
+          static_cast<const QnDbObject*>(m_materialTable)}) {
+        Ncad::ErrorStatus es = object->fileOutFields(filer);
+        if (es != Ncad::eOk)
+            return es;
+    }
+    filer->writeInt16(1);
+    Ncad::ErrorStatus es = m_dictionary->fileOutFields(filer);
+    if (es != Ncad::eOk)
+        return es;
+    for (int i = 0; i < 6; ++i)
+        filer->writeInt16(0);
+    return filer->filerStatus();
+}
+
+Ncad::ErrorStatus VyDbImpDatabase::writeEntities(QnDbFiler* filer)
+{
+    QnDbVybFiler* file = QnDbVybFiler::cast(filer);
+    if (!file)
+        return Ncad::eInvalidInput;
+    uint64_t live = 0;
+    for (int i = 0; i < m_entities.length(); ++i)
+        if (m_entities[i] && m_entities[i]->isErased() == 0)
+            ++live;
+    file->writeInt16(0);
+    file->writeUInt64(live);
+    for (int i = 0; i < m_entities.length(); ++i) {
+        QnDbEntity* e = m_entities[i];
+        if (!e || e->isErased() != 0)
+            continue;
+        file->writeString(e->isA()->name());
+        file->writeInt32(file->GetObjectDataLength(e));
+        file->writeInt16(2);
+        file->writeCompressDataNoobligate(e);
+        if (file->filerStatus() != Ncad::eOk)
+            return file->filerStatus();
+        for (int r = 0; r < m_reactors.length(); ++r)
+            if (VyDbDatabaseReactor* reactor = m_reactors[r])
+                reactor->objectSaved(m_owner, e);
+    }
+    return file->filerStatus();
+}
+
+Ncad::ErrorStatus VyDbImpDatabase::writeHeaderVars(QnDbFiler* filer)
+{
+    recomputeExtents();
+    filer->writePoint3d(m_extents.minPoint());
+    filer->writePoint3d(m_extents.maxPoint());
+    // This library has no graphics view of its own: the four view points are
+    // never written, and the reader tells their presence by the bytes left.
+    filer->writeInt16(kViewRecordVersion);
+    filer->writeObjectId(m_mainLight);
+    filer->writeObjectId(m_suppLight);
+    filer->writeObjectId(m_backLight);
+    filer->writeInt32(m_idCounter);
+    return filer->filerStatus();
+}
+
+// ---- reading --------------------------------------------------------------------------
+
+Ncad::ErrorStatus VyDbImpDatabase::readVybFile(const wchar_t* name, bool insert)
+{
+    if (insert)
+        return Ncad::eNotImplemented;
+    if (name && *name)
+        setFileName(name);
+    if (m_fileName.empty())
+        return Ncad::eCantOpenFile;
+    std::unique_ptr<FILE, int (*)(FILE*)> file(vyplat::openFileNoFollow(m_fileName, "rb"),
+                                              &std::fclose);
+    if (!file)
+        return Ncad::eCantOpenFile;
+    QnDbVybFiler& filer = *fileFiler();
+    FileBinding bind(filer, file.get());
+
+    wchar_t magic[kMagicUnits] = {};
+    Ncad::ErrorStatus es = filer.readString(magic, kMagicUnits);
+    if (es == Ncad::eStreamTruncated)
+        return es;
+    if (es != Ncad::eOk)
+        return Ncad::eBadFileHeader;
+    if (std::wcscmp(magic, kMagicVer02) == 0)
+        es = readVer02(filer);
+    else if (std::wcscmp(magic, kMagicVer01) == 0)
+        es = readVer01(filer);
+    else if (std::wcscmp(magic, kMagicIndex) == 0)
+        return Ncad::eNotImplemented;  // entity cache index files are not read yet
+    else
+        return Ncad::eBadFileHeader;
+    if (es != Ncad::eOk)
+        return es;
+
+    // Bind the ids read to the objects read.
+    m_blockTable->relevance();
+    m_layerTable->relevance();
+    m_materialTable->relevance();
+    m_textureTable->relevance();
+    m_dictionary->relevance();
+    m_blockTable->relevanceEntity(m_backLight);
+    m_blockTable->relevanceEntity(m_suppLight);
+    m_blockTable->relevanceEntity(m_mainLight);
+    return Ncad::eOk;
+}
+
+Ncad::ErrorStatus VyDbImpDatabase::readVer02(QnDbVybFiler& filer)
+{
+    int16_t a = 0;
+    filer.readInt16(&a);
+    if (a == 1) {
+        int16_t b = 0;
+        filer.readInt16(&b);
+        if (b == 1) {
+            wchar_t flag[kFlagUnits] = {};
+            Ncad::ErrorStatus es = filer.readString(flag, kFlagUnits);
+            if (es != Ncad::eOk)
+                return es == Ncad::eInvalidInput ? Ncad::eBadFileHeader : es;
+            m_compress = std::wcscmp(flag, kCompressYes) == 0;
+        }
+        int16_t word = 0;
+        filer.readInt16(&word);
+        int16_t d = 0;
+        filer.readInt16(&d);
+        QnGsUtils* utils = orv::currentGsUtils();
+        if (d == 1) {
+            filer.readInt16(&word);
+            if (utils)
+                utils->SetFileVersion(1);
+        } else if (utils) {
+            utils->SetFileVersion(0);
+        }
+        filer.readInt16(&word);
+    }
+    if (filer.filerStatus() != Ncad::eOk)
+        return filer.filerStatus();
+    Ncad::ErrorStatus es = readTables(&filer);
+    if (es == Ncad::eOk)
+        es = readEntity(&filer);
+    if (es == Ncad::eOk)
+        es = readHeaderVars(&filer);
+    return es;
+}
+
+Ncad::ErrorStatus VyDbImpDatabase::readTables(QnDbFiler* filer)
+{
+    if (!m_blockTable || !m_layerTable || !m_textureTable || !m_materialTable || !m_dictionary)
+        return Ncad::eInvalidInput;
+    int16_t word = 0;
+    filer->readInt16(&word);
+    for (QnDbObject* object :
+         {static_cast<QnDbObject*>(m_blockTable), static_cast<QnDbObject*>(m_layerTable),
+          static_cast<QnDbObject*>(m_textureTable), static_cast<QnDbObject*>(m_materialTable)}) {
+        Ncad::ErrorStatus es = object->fileInFields(filer);
+        if (es == Ncad::eOk)
+            es = filer->filerStatus();
+        if (es != Ncad::eOk)
+            return es;
+    }
+    int16_t c = 0;
+    filer->readInt16(&c);
+    if (c == 1) {
+        Ncad::ErrorStatus es = m_dictionary->fileInFields(filer);
+        if (es != Ncad::eOk)
+            return es;
+    }
+    for (int i = 0; i < 6; ++i)
+        filer->readInt16(&word);
+    return filer->filerStatus();
+}
+
+Ncad::ErrorStatus VyDbImpDatabase::readOneRecord(QnDbVybFiler& filer)
+{
+    wchar_t className[kClassNameUnits] = {};
+    Ncad::ErrorStatus es = filer.readString(className, kClassNameUnits);
+    if (es != Ncad::eOk) {
+        // No writer leaves a class name out: the records are out of step.
+        if (m_compress && es == Ncad::eInvalidInput)
+            logError(__LINE__, kNameFailedMessage);
+        return es;
+    }
+    int32_t length = 0;
+    filer.readInt32(&length);
+    if (filer.filerStatus() != Ncad::eOk)
+        return filer.filerStatus();
+    QnDbEntity* entity = newEntityOf(className);
+    if (!entity) {
+        // An entity of a class no loaded module registers (or no entity at
+        // all): its record is passed over and the rest of the model read.
+        if (m_compress) {
+            int16_t kind = 0;
+            filer.readInt16(&kind);
+            if (filer.filerStatus() != Ncad::eOk)
+                return filer.filerStatus();
+            return filer.skipObjectData(kind);
+        }
+        if (length < 0 || uint64_t(length) > uint64_t(filer.bytesRemaining()))
+            return Ncad::eStreamTooLarge;
+        std::vector<uint8_t> body(static_cast<size_t>(length));
+        filer.readBytes(body.data(), static_cast<uint32_t>(body.size()));
+        return filer.filerStatus();
+    }
+    entity->ImpObject()->setDatabase(m_owner);
+    es = m_compress ? filer.readObjectDataByVersion(entity, length)
+                    : filer.readObjectData(entity, length);
+    if (es != Ncad::eOk) {
+        delete entity;
+        logError(__LINE__, kRecordFailedMessage);
+        // A record the file filer could not take apart (or of a newer kind)
+        // leaves the file out of step; one the object refused was consumed
+        // whole, and the next record can be read.
+        if (filer.filerStatus() != Ncad::eOk)
+            return filer.filerStatus();
+        if (es == Ncad::eMakeMeProxy || es == Ncad::eBadVersion)
+            return es;
+        return Ncad::eOk;
+    }
+    addPendingAddedEntity(entity);
+    entity->relevance(m_owner);
+    // An entity whose owner is no block record of the file would belong to
+    // nothing: the file is damaged.
+    QnDbObject* owner = nullptr;
+    bool listed = false;
+    if (vydbOpenQnDbObject(owner, entity->ImpObject()->ownerId(), WqDb::kForRead, false) ==
+        Ncad::eOk) {
+        if (VyDbBlockTableRecord* record = VyDbBlockTableRecord::cast(owner))
+            listed = record->entities().length() > 0 && record->entities().last() == entity;
+        owner->close();
+    }
+    if (!listed) {
+        m_addedEntities.erase(entity->objectId());
+        m_modifiedEntities.erase(entity->objectId());
+        delete entity;
+        return Ncad::eKeyNotFound;
+    }
+    return Ncad::eOk;
+}
+
+Ncad::ErrorStatus VyDbImpDatabase::readEntity(QnDbFiler* filer)
+{
+    int16_t word = 0;
+    filer->readInt16(&word);
+    if (!hasClassDictionary())
+        return Ncad::eNoClassDictionary;
+    QnDbVybFiler* file = QnDbVybFiler::cast(filer);
+    if (!file)
+        return Ncad::eInvalidInput;
+    uint64_t count = 0;
+    file->readUInt64(&count);
+    if (!file->checkCount(count, m_compress ? kMinCompressedRecord : kMinRawRecord, UINT32_MAX))
+        return file->filerStatus();
+    m_objectCount = count;
+    for (uint64_t i = 0; i < count; ++i) {
+        Ncad::ErrorStatus es = readOneRecord(*file);
+        if (es != Ncad::eOk)
+            return es;
+    }
+    return file->filerStatus();
+}
+
+Ncad::ErrorStatus VyDbImpDatabase::readHeaderVars(QnDbFiler* filer)
+{
+    QnGePoint lo, hi;
+    filer->readPoint3d(&lo);
+    filer->readPoint3d(&hi);
+    int16_t version = 0;
+    filer->readInt16(&version);
+    if (filer->filerStatus() != Ncad::eOk)
+        return filer->filerStatus();
+    // The view points are present only when the writer had a graphics view;
+    // what follows them is fixed, so the bytes left tell. There is no view
+    // here to take them: they are read past.
+    const uint64_t tail = (version == 3 ? 3 * 4 : 0) + 4;
+    const uint64_t points = version == 1 ? 3 : (version == 2 || version == 3) ? 4 : 0;
+    const int64_t left = filer->bytesRemaining();
+    if (points > 0 && left >= 0 && uint64_t(left) >= tail + points * kPointBytes) {
+        QnGePoint ignored;
+        for (uint64_t i = 0; i < points; ++i)
+            filer->readPoint3d(&ignored);
+    }
+    DbObjectId mainLight, suppLight, backLight;
+    if (version == 3) {
+        filer->readObjectId(&mainLight);
+        filer->readObjectId(&suppLight);
+        filer->readObjectId(&backLight);
+    }
+    int32_t counter = 0;
+    filer->readInt32(&counter);
+    if (filer->filerStatus() != Ncad::eOk)
+        return filer->filerStatus();
+    m_extents.set(lo, hi);
+    m_mainLight.setFromIntId(mainLight.asIntId());
+    m_suppLight.setFromIntId(suppLight.asIntId());
+    m_backLight.setFromIntId(backLight.asIntId());
+    if (counter > m_idCounter)
+        m_idCounter = counter;
+    return Ncad::eOk;
+}
+
+Ncad::ErrorStatus VyDbImpDatabase::readVer01(QnDbVybFiler& filer)
+{
+    if (!hasClassDictionary())
+        return Ncad::eNoClassDictionary;
+    int32_t counter = 0;
+    uint16_t count = 0;
+    filer.readInt32(&counter);
+    filer.readUInt16(&count);
+    if (!filer.checkCount(count, kMinVer01Entity, 0xFFFF))
+        return filer.filerStatus();
+    // The old layout has no tables: its entities go to a model space of
+    // their own.
+    createDefaultRecords();
+    if (counter > m_idCounter)
+        m_idCounter = counter;
+    VyDbBlockTableRecord* model = nullptr;
+    for (int i = 0; i < m_blockTable->records().length() && !model; ++i)
+        model = VyDbBlockTableRecord::cast(m_blockTable->records()[i]);
+    if (!model)
+        return Ncad::eKeyNotFound;
+    for (uint16_t i = 0; i < count; ++i) {
+        wchar_t className[kClassNameUnits] = {};
+        Ncad::ErrorStatus es = filer.readString(className, kClassNameUnits);
+        if (es != Ncad::eOk)
+            return es;
+        QnDbEntity* entity = newEntityOf(className);
+        if (!entity)
+            return Ncad::eUnknownClass;
+        entity->ImpObject()->setDatabase(m_owner);
+        es = entity->fileInFields(&filer);
+        if (es == Ncad::eOk)
+            es = filer.filerStatus();
+        if (es != Ncad::eOk) {
+            delete entity;
+            return es;
+        }
+        entity->ImpObject()->ownerId() = model->objectId();
+        model->appendDbEntity(entity);
+        if (addPendingAddedEntity(entity) != Ncad::eOk)
+            return Ncad::eAlreadyInDb;  // two entities of one id: listed, so owned
+    }
+    return Ncad::eOk;
+}

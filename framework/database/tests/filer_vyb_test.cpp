@@ -1,0 +1,371 @@
+// The file filer: typed fields against the memory filer's bytes, and the
+// compressed object records checked against zlib directly.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include <zlib.h>
+
+#include "QnDbVybFiler.h"
+#include "QnGeVector.h"
+#include "VyRxClass.h"
+#include "orv_support.h"
+
+namespace {
+
+// A stdio temporary file, removed when closed.
+struct TempFile {
+    FILE* f = std::tmpfile();
+    ~TempFile()
+    {
+        if (f)
+            std::fclose(f);
+    }
+    ByteVector bytes() const
+    {
+        std::fflush(f);
+        long pos = std::ftell(f);
+        std::fseek(f, 0, SEEK_END);
+        ByteVector b(static_cast<size_t>(std::ftell(f)));
+        std::rewind(f);
+        if (!b.empty())
+            EXPECT_EQ(std::fread(b.data(), 1, b.size(), f), b.size());
+        std::fseek(f, pos, SEEK_SET);
+        return b;
+    }
+    void load(const ByteVector& b)
+    {
+        f = std::freopen(nullptr, "w+b", f);
+        ASSERT_NE(f, nullptr);
+        if (!b.empty())
+            ASSERT_EQ(std::fwrite(b.data(), 1, b.size(), f), b.size());
+        std::rewind(f);
+    }
+};
+
+// An object that files nothing.
+class SilentObject : public QnDbObject {
+public:
+    Ncad::ErrorStatus fileOutFields(QnDbFiler* filer) const override
+    {
+        return filer->filerStatus();
+    }
+    Ncad::ErrorStatus fileInFields(QnDbFiler* filer) override { return filer->filerStatus(); }
+};
+
+// The same typed sequence through any filer.
+void writeSequence(QnDbFiler& f)
+{
+    f.writeInt16(-2);
+    f.writeInt32(-70000);
+    f.writeUInt16(65000);
+    f.writeUInt32(4000000000u);
+    f.writeUInt64(0x0102030405060708ull);
+    f.writeUInt8(200);
+    f.writeBoolean(1);
+    f.writeBool(true);
+    f.writeDouble(-1.5e300);
+    f.writeChar(L'\x4E2D');
+    f.writechar('q');
+    f.writeString(L"层 \U0001F600 a");
+    f.writestring("narrow");
+    f.writePoint3d(QnGePoint(1, 2, 3));
+}
+
+} // namespace
+
+class VybFilerTest : public OrvDbTest {
+protected:
+    QnDbVybFiler filer;
+    TempFile tmp;
+    void SetUp() override
+    {
+        OrvDbTest::SetUp();
+        ASSERT_NE(tmp.f, nullptr);
+        filer.controller()->file = tmp.f;
+    }
+    void TearDown() override
+    {
+        filer.controller()->file = nullptr;
+        OrvDbTest::TearDown();
+    }
+    void reopenFor(const ByteVector& b)
+    {
+        tmp.load(b);
+        filer.controller()->file = tmp.f;
+        filer.resetFilerStatus();
+    }
+    // An entity with some fields set, in model space.
+    TestEntity* richEntity()
+    {
+        TestEntity* e = addEntity();
+        e->setOpenMode(WqDb::kForWrite);
+        e->setColorIndex(5);
+        e->setLayer(addLayer(L"walls")->objectId());
+        e->close();
+        return e;
+    }
+};
+
+TEST_F(VybFilerTest, TypedFieldsTakeTheMemoryFilersBytesAndReadBack)
+{
+    QnDbFileMemFiler mem;
+    writeSequence(mem);
+    writeSequence(filer);
+    ASSERT_EQ(filer.filerStatus(), Ncad::eOk);
+    const ByteVector fileBytes = tmp.bytes();
+    ASSERT_EQ(fileBytes, memFilerBytes(mem));
+
+    std::rewind(tmp.f);
+    int16_t i16; int32_t i32; uint16_t u16; uint32_t u32; uint64_t u64; uint8_t u8;
+    int32_t boolean; bool b; double d; wchar_t c; char nc;
+    std::wstring s; std::string ns; QnGePoint p;
+    filer.readInt16(&i16); filer.readInt32(&i32); filer.readUInt16(&u16);
+    filer.readUInt32(&u32); filer.readUInt64(&u64); filer.readUInt8(&u8);
+    filer.readBoolean(&boolean); filer.readBool(&b); filer.readDouble(&d);
+    filer.readChar(&c); filer.readchar(&nc); filer.readString(s); filer.readstring(ns);
+    filer.readPoint3d(&p);
+    EXPECT_EQ(filer.filerStatus(), Ncad::eOk);
+    EXPECT_EQ(i16, -2); EXPECT_EQ(i32, -70000); EXPECT_EQ(u16, 65000);
+    EXPECT_EQ(u32, 4000000000u); EXPECT_EQ(u64, 0x0102030405060708ull); EXPECT_EQ(u8, 200);
+    EXPECT_EQ(boolean, 1); EXPECT_TRUE(b); EXPECT_EQ(d, -1.5e300); EXPECT_EQ(c, L'\x4E2D');
+    EXPECT_EQ(nc, 'q'); EXPECT_EQ(s, L"层 \U0001F600 a"); EXPECT_EQ(ns, "narrow");
+    EXPECT_EQ(p, QnGePoint(1, 2, 3));
+    EXPECT_EQ(filer.bytesRemaining(), 0);
+
+    // One more read runs off the end: truncated, zero stored, status stays.
+    int32_t past = 7;
+    EXPECT_EQ(filer.readInt32(&past), Ncad::eStreamTruncated);
+    EXPECT_EQ(past, 0);
+    EXPECT_EQ(filer.readInt16(&i16), Ncad::eStreamTruncated);
+}
+
+TEST_F(VybFilerTest, VectorTakesTwentyFourBytesAndReadsBackExactly)
+{
+    filer.writeVector3d(QnGeVector(0.1, -2.5, 1e-300));
+    EXPECT_EQ(tmp.bytes().size(), 24u);
+    std::rewind(tmp.f);
+    QnGeVector v;
+    EXPECT_EQ(filer.readVector3d(&v), Ncad::eOk);
+    EXPECT_EQ(v.x, 0.1);
+    EXPECT_EQ(v.y, -2.5);
+    EXPECT_EQ(v.z, 1e-300);
+}
+
+TEST_F(VybFilerTest, StringReadsIntoBuffers)
+{
+    // Count 0: 3, the buffer untouched, nothing further read.
+    reopenFor(HandBytes().le(0, 8).i16(9).b);
+    wchar_t buffer[8] = {L'x', L'y', 0};
+    EXPECT_EQ(filer.readString(buffer, 8), Ncad::eInvalidInput);
+    EXPECT_STREQ(buffer, L"xy");
+    int16_t next = 0;
+    filer.readInt16(&next);
+    EXPECT_EQ(next, 9);
+
+    reopenFor(HandBytes().le(0, 8).b);
+    char narrow[4] = {'k', 0};
+    EXPECT_EQ(filer.readstring(narrow, 4), Ncad::eInvalidInput);
+    EXPECT_STREQ(narrow, "k");
+
+    // A count the rest of the file cannot hold is refused before anything is
+    // allocated.
+    reopenFor(HandBytes().le(uint64_t(1) << 40, 8).i16(1).b);
+    std::wstring text;
+    EXPECT_EQ(filer.readString(text), Ncad::eStreamTooLarge);
+
+    // A string longer than the buffer is refused, the buffer holds the cut.
+    reopenFor(HandBytes().str(L"abcdef").b);
+    wchar_t small[4];
+    EXPECT_EQ(filer.readString(small, 4), Ncad::eStreamTooLarge);
+    EXPECT_STREQ(small, L"abc");
+}
+
+TEST_F(VybFilerTest, EmptyStreamGivesTheEightByteZlibStream)
+{
+    SilentObject silent;
+    EXPECT_EQ(filer.GetObjectDataLength(&silent), 0);
+    EXPECT_EQ(filer.GetObjectDataCompressLength(&silent), 8);
+    filer.GetObjectDataLength(&silent);
+    EXPECT_EQ(filer.writeObjectData(&silent), Ncad::eOk);
+    const ByteVector expected = HandBytes().i16(2).i32(8).b;
+    ByteVector want = expected;
+    for (uint8_t b : {0x78, 0x01, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01})
+        want.push_back(b);
+    EXPECT_EQ(tmp.bytes(), want);
+}
+
+TEST_F(VybFilerTest, RecordHoldsTheZlibLevelOneStreamOfTheMemoryFilersBytes)
+{
+    TestEntity* e = richEntity();
+    const ByteVector stream = streamOf(*e);
+
+    filer.writeString(e->isA()->name());
+    filer.writeInt32(filer.GetObjectDataLength(e));
+    filer.writeInt16(2);
+    ASSERT_EQ(filer.writeCompressDataNoobligate(e), Ncad::eOk);
+    const ByteVector file = tmp.bytes();
+
+    // Take the record apart by hand.
+    const ByteVector name = HandBytes().str(L"TestEntity").b;
+    ASSERT_GE(file.size(), name.size() + 10);
+    ASSERT_TRUE(std::equal(name.begin(), name.end(), file.begin()));
+    size_t at = name.size();
+    auto le32 = [&](size_t i) {
+        return int32_t(uint32_t(file[i]) | uint32_t(file[i + 1]) << 8 |
+                       uint32_t(file[i + 2]) << 16 | uint32_t(file[i + 3]) << 24);
+    };
+    const int32_t n = le32(at);
+    EXPECT_EQ(n, int32_t(stream.size()));
+    EXPECT_EQ(file[at + 4], 2);
+    EXPECT_EQ(file[at + 5], 0);
+    const int32_t m = le32(at + 6);
+    ASSERT_EQ(file.size(), at + 10 + size_t(m));
+    const uint8_t* packed = file.data() + at + 10;
+    EXPECT_EQ(packed[0], 0x78);
+    EXPECT_EQ(packed[1], 0x01);
+
+    // zlib itself inflates the bytes to the memory filer's stream ...
+    ByteVector plain(stream.size());
+    uLongf plainLength = plain.size();
+    ASSERT_EQ(uncompress(plain.data(), &plainLength, packed, uLong(m)), Z_OK);
+    EXPECT_EQ(plainLength, stream.size());
+    EXPECT_EQ(plain, stream);
+    // ... and deflates that stream at level 1 to the same bytes.
+    ByteVector again(compressBound(stream.size()));
+    uLongf againLength = again.size();
+    ASSERT_EQ(compress2(again.data(), &againLength, stream.data(), stream.size(), 1), Z_OK);
+    again.resize(againLength);
+    EXPECT_EQ(again, ByteVector(packed, packed + m));
+
+    // Read back through the record operations.
+    std::rewind(tmp.f);
+    std::wstring cls;
+    filer.readString(cls);
+    EXPECT_EQ(cls, L"TestEntity");
+    int32_t length = 0;
+    filer.readObjectDataLength(&length);
+    TestEntity copy;
+    EXPECT_EQ(filer.readObjectDataByVersion(&copy, length), Ncad::eOk);
+    EXPECT_EQ(streamOf(copy), stream);
+    EXPECT_EQ(filer.bytesRemaining(), 0);
+}
+
+TEST_F(VybFilerTest, KindOneRecordReadsLikeKindTwo)
+{
+    TestEntity* e = richEntity();
+    const int32_t n = filer.GetObjectDataLength(e);
+    filer.writeInt16(1);
+    ASSERT_EQ(filer.writeCompressDataobligate(e), Ncad::eOk);
+    const ByteVector file = tmp.bytes();
+    ASSERT_GE(file.size(), 14u);
+    EXPECT_EQ(ByteVector(file.begin(), file.begin() + 6), HandBytes().i16(1).i16(0).i16(0).b);
+    EXPECT_EQ(ByteVector(file.end() - 4, file.end()), HandBytes().i16(0).i16(0).b);
+
+    std::rewind(tmp.f);
+    TestEntity copy;
+    EXPECT_EQ(filer.readObjectDataByVersion(&copy, n), Ncad::eOk);
+    EXPECT_EQ(streamOf(copy), streamOf(*e));
+    EXPECT_EQ(filer.bytesRemaining(), 0);
+}
+
+TEST_F(VybFilerTest, RawRecordReadsTheStreamAsStored)
+{
+    TestEntity* e = richEntity();
+    const ByteVector stream = streamOf(*e);
+    reopenFor(stream);
+    TestEntity copy;
+    EXPECT_EQ(filer.readObjectData(&copy, int32_t(stream.size())), Ncad::eOk);
+    EXPECT_EQ(streamOf(copy), stream);
+}
+
+TEST_F(VybFilerTest, RecordKindsOutsideOneAndTwo)
+{
+    TestEntity copy;
+    reopenFor(HandBytes().i16(3).i32(8).b);
+    EXPECT_EQ(filer.readObjectDataByVersion(&copy, 0), Ncad::eMakeMeProxy);
+    EXPECT_EQ(filer.tell(), 2);
+    reopenFor(HandBytes().i16(0).i32(8).b);
+    EXPECT_EQ(filer.readObjectDataByVersion(&copy, 0), Ncad::eBadVersion);
+    EXPECT_EQ(filer.tell(), 2);
+    reopenFor(HandBytes().i16(2).b);
+    EXPECT_EQ(filer.readObjectDataByVersion(nullptr, 0), Ncad::eUnknownClass);
+    EXPECT_EQ(filer.tell(), 0);
+}
+
+TEST_F(VybFilerTest, DamagedRecordsAreRefused)
+{
+    TestEntity* e = richEntity();
+    const int32_t n = filer.GetObjectDataLength(e);
+    filer.writeObjectData(e);
+    const ByteVector good = tmp.bytes();
+    ASSERT_GT(good.size(), 12u);
+
+    struct Case {
+        const char* what;
+        ByteVector bytes;
+        int32_t length;
+        Ncad::ErrorStatus expected;
+    };
+    ByteVector flipped = good;
+    flipped[good.size() / 2 + 3] ^= 0x5A;
+    ByteVector badTrailer = good;
+    badTrailer.back() ^= 0x01;
+    ByteVector hugeM = good;
+    hugeM[2] = 0xFF; hugeM[3] = 0xFF; hugeM[4] = 0xFF; hugeM[5] = 0x7F;
+    const std::vector<Case> cases = {
+        {"cut short", ByteVector(good.begin(), good.end() - 3), n, Ncad::eStreamTooLarge},
+        {"no body", ByteVector(good.begin(), good.begin() + 4), n, Ncad::eStreamTruncated},
+        {"a flipped byte", flipped, n, Ncad::eBadCompressedData},
+        {"a wrong checksum", badTrailer, n, Ncad::eBadCompressedData},
+        {"a stated length too long", good, n + 1, Ncad::eBadCompressedData},
+        {"a stated length too short", good, n - 1, Ncad::eBadCompressedData},
+        {"a negative stated length", good, -1, Ncad::eBadCompressedData},
+        {"a length past any inflation", good, 0x7FFFFFFF, Ncad::eBadCompressedData},
+        {"a packed length past the file", hugeM, n, Ncad::eStreamTooLarge},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        reopenFor(c.bytes);
+        TestEntity copy;
+        EXPECT_EQ(filer.readObjectDataByVersion(&copy, c.length), c.expected);
+        EXPECT_EQ(filer.filerStatus(), c.expected);
+    }
+    reopenFor(good);
+    TestEntity copy;
+    EXPECT_EQ(filer.readObjectDataByVersion(&copy, n), Ncad::eOk);
+}
+
+TEST_F(VybFilerTest, RecordSkippedWithoutAnObjectKeepsTheStreamInStep)
+{
+    TestEntity* e = richEntity();
+    filer.GetObjectDataLength(e);
+    filer.writeObjectData(e);
+    filer.GetObjectDataLength(e);
+    filer.writeInt16(1);
+    filer.writeCompressDataobligate(e);
+    filer.writeInt16(77);
+    std::rewind(tmp.f);
+    for (int i = 0; i < 2; ++i) {
+        int16_t kind = 0;
+        filer.readInt16(&kind);
+        EXPECT_EQ(filer.skipObjectData(kind), Ncad::eOk);
+    }
+    int16_t last = 0;
+    filer.readInt16(&last);
+    EXPECT_EQ(last, 77);
+}
+
+TEST_F(VybFilerTest, FailedWriteIsReported)
+{
+    FILE* readOnly = std::fopen("/dev/null", "rb");
+    ASSERT_NE(readOnly, nullptr);
+    filer.controller()->file = readOnly;
+    filer.writeInt32(1);
+    std::fflush(readOnly);
+    EXPECT_EQ(filer.writeString(L"a longer text to push the buffer"), Ncad::eFileWriteFailed);
+    std::fclose(readOnly);
+    filer.controller()->file = nullptr;
+}

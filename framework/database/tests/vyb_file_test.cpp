@@ -1,0 +1,443 @@
+// The object-database file: a whole database saved and read back, the bytes
+// of its header and records, and refusals of damaged files.
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <dirent.h>
+
+#include <csignal>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include <zlib.h>
+
+#include "QnDbDictionary.h"
+#include "QnDbVybFiler.h"
+#include "QnDbXrecord.h"
+#include "VyDbEntity.h"
+#include "VyDbTextureTable.h"
+#include "VyRxClass.h"
+#include "orv_support.h"
+#include "resbuf.h"
+#include "vyplat/Paths.h"
+#include "vyplat/Text.h"
+
+namespace {
+
+// A mesh entity of a test class.
+class VybTestMesh : public VyDbEntity {
+public:
+    VYRX_DECLARE_MEMBERS(VybTestMesh);
+    VybTestMesh() = default;
+};
+
+ByteVector readAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return ByteVector(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeAll(const std::string& path, const ByteVector& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+} // namespace
+
+VYRX_DEFINE_FULL_MEMBERS(VybTestMesh, VyDbEntity, 1u);
+
+class VybFileTest : public OrvDbTest {
+protected:
+    void SetUp() override
+    {
+        OrvDbTest::SetUp();
+        VybTestMesh::rxInit();
+        folder = vyplat::toFsPath(vyplat::tempFolder()) + "vybtest-" +
+                 std::to_string(::getpid()) + "/";
+        ::mkdir(folder.c_str(), 0700);
+        path = folder + "model.vyb";
+    }
+    void TearDown() override
+    {
+        ::chmod(folder.c_str(), 0700);
+        std::remove(path.c_str());
+        std::remove((folder + "other.vyb").c_str());
+        ::rmdir(folder.c_str());
+        OrvDbTest::TearDown();
+    }
+    std::wstring wpath() const { return vyplat::utf8ToWide(path); }
+
+    std::string folder;
+    std::string path;
+
+    // Layers, a second block with an entity, plain and mesh entities in
+    // model space, an erased entity, a dictionary with xrecords, material
+    // records and the lights.
+    void fill()
+    {
+        VyDbLayerTableRecord* walls = addLayer(L"walls");
+        TestEntity* plain = addEntity();
+        plain->setOpenMode(WqDb::kForWrite);
+        plain->setLayer(walls->objectId());
+        plain->setColorIndex(3);
+        plain->close();
+        auto* mesh = new VybTestMesh;
+        mesh->SetEntName(CString(L"管道 one"));
+        mesh->SetEntColor(0x123456ul);
+        // Reading binds each entity's layer and fills in its layer name; an
+        // entity given its layer by id alone would differ by that name.
+        mesh->setLayer(layerZero()->objectId());
+        DbObjectId meshId;
+        ASSERT_EQ(db->addWqDbEntity(meshId, mesh), Ncad::eOk);
+        TestEntity* gone = addEntity();
+        gone->setOpenMode(WqDb::kForWrite);
+        gone->erase(true);
+        gone->close();
+
+        VyDbBlockTable* blocks = nullptr;
+        db->getBlockTable(blocks, WqDb::kForWrite);
+        auto* block = new VyDbBlockTableRecord;
+        block->setName(L"door");
+        ASSERT_EQ(blocks->add(block), Ncad::eOk);
+        block->setOpenMode(WqDb::kForWrite);
+        auto* inBlock = new TestEntity;
+        inBlock->setLayer(walls->objectId());
+        ASSERT_EQ(block->appendDbEntity(inBlock), Ncad::eOk);
+        inBlock->close();
+        block->close();
+        blocks->close();
+
+        VyDbDictionary* dict = nullptr;
+        db->getNamedObjectsDictionary(dict, WqDb::kForWrite);
+        auto* xr = new VyDbXrecord;
+        resbuf* chain = acutBuildList(5005, heapText(L"值"), 5010, 42, 5009, 1.0, 2.0, 3.0, 0);
+        ASSERT_EQ(xr->setFromRbChain(*chain), Ncad::eOk);
+        acutRelRb(chain);
+        DbObjectId xrId;
+        ASSERT_EQ(dict->setAt(L"settings", xr, xrId), Ncad::eOk);
+        dict->close();
+
+        VyDbMaterialTextureTable* materials = nullptr;
+        db->getSymbolTable(materials, WqDb::kForWrite);
+        auto* material = new VyDbMaterialTextureTableRecord;
+        material->setName(L"brick");
+        ASSERT_EQ(materials->add(material), Ncad::eOk);
+        materials->close();
+
+        DbObjectId light = mesh->objectId();
+        db->SetMainLight(light);
+        DbObjectId back = plain->objectId();
+        db->SetBackLight(back);
+    }
+
+    // What the database holds, as the memory filer's bytes of each part.
+    struct Snapshot {
+        std::vector<ByteVector> tables;
+        std::vector<std::pair<long, ByteVector>> entities;
+        int32_t counter = 0;
+        long mainLight = 0, backLight = 0;
+        bool operator==(const Snapshot& o) const
+        {
+            return tables == o.tables && entities == o.entities && counter == o.counter &&
+                   mainLight == o.mainLight && backLight == o.backLight;
+        }
+    };
+    static Snapshot snapshot(VyDbDatabase* d)
+    {
+        Snapshot s;
+        VyDbImpDatabase* i = d->ImpDb();
+        // Tables file every record only when told to (as a save does).
+        i->blockTable()->SavedAll(true);
+        i->layerTable()->SavedAll(true);
+        i->textureTable()->SavedAll(true);
+        i->materialTextureTable()->SavedAll(true);
+        s.tables.push_back(streamOf(*i->blockTable()));
+        s.tables.push_back(streamOf(*i->layerTable()));
+        s.tables.push_back(streamOf(*i->textureTable()));
+        s.tables.push_back(streamOf(*i->materialTextureTable()));
+        s.tables.push_back(streamOf(*i->namedObjectsDictionary()));
+        i->collectEntities();
+        for (int k = 0; k < i->modelEntities().length(); ++k) {
+            QnDbEntity* e = i->modelEntities()[k];
+            if (e->isErased() == 0)
+                s.entities.emplace_back(e->objectId().asIntId(), streamOf(*e));
+        }
+        s.counter = i->idCounter();
+        s.mainLight = d->getMainLight().asIntId();
+        s.backLight = d->getBackLight().asIntId();
+        return s;
+    }
+};
+
+TEST_F(VybFileTest, WholeDatabaseReadsBackWithTheSameIdsAndFields)
+{
+    fill();
+    ASSERT_EQ(db->saveAs(wpath().c_str()), Ncad::eOk);
+    EXPECT_TRUE(db->getFileFlags());
+    const Snapshot before = snapshot(db);
+    ASSERT_EQ(before.entities.size(), 3u);  // the erased one is not saved
+
+    VyDbDatabase other(false);
+    std::vector<std::string> log;
+    other.addReactor(new LogDbReactor(&log));
+    ASSERT_EQ(other.readFile(wpath().c_str()), Ncad::eOk);
+    const Snapshot after = snapshot(&other);
+    EXPECT_EQ(after.tables, before.tables);
+    ASSERT_EQ(after.entities.size(), before.entities.size());
+    for (size_t k = 0; k < after.entities.size(); ++k) {
+        SCOPED_TRACE(k);
+        const ByteVector& a = after.entities[k].second;
+        const ByteVector& b = before.entities[k].second;
+        size_t at = 0;
+        while (at < a.size() && at < b.size() && a[at] == b[at])
+            ++at;
+        EXPECT_EQ(at, b.size()) << "differs at byte " << at << " of " << a.size();
+    }
+    EXPECT_EQ(after.counter, before.counter);
+    EXPECT_EQ(after.mainLight, before.mainLight);
+    EXPECT_EQ(after.backLight, before.backLight);
+    EXPECT_EQ(other.approxNumObjects(), 3);
+    EXPECT_EQ(std::wstring(other.originalFileName()), wpath());
+    // The light ids refer to their entities, the entities to this database.
+    EXPECT_NE(other.getMainLight().objectPtr(), nullptr);
+    EXPECT_TRUE(VybTestMesh::cast(other.getMainLight().objectPtr()));
+    for (int k = 0; k < other.ImpDb()->modelEntities().length(); ++k)
+        EXPECT_EQ(other.ImpDb()->modelEntities()[k]->database(), &other);
+    // The reactors hear of every entity read, after the read.
+    EXPECT_EQ(log.size(), 3u);
+
+    // Saved again, the file is the same byte for byte.
+    const ByteVector first = readAll(path);
+    ASSERT_EQ(other.saveAs(vyplat::utf8ToWide(folder + "other.vyb").c_str()), Ncad::eOk);
+    EXPECT_EQ(readAll(folder + "other.vyb"), first);
+}
+
+TEST_F(VybFileTest, HeaderAndFirstRecordBytes)
+{
+    TestEntity* e = addEntity();
+    ASSERT_EQ(db->saveAs(wpath().c_str()), Ncad::eOk);
+    const ByteVector file = readAll(path);
+    const ByteVector head = HandBytes()
+                                .str(L"RURORUZOZOZI VIR02")
+                                .i16(1).i16(1)
+                                .str(L"CompressFlags:YES")
+                                .i16(0).i16(1).i16(1).i16(0)
+                                .i16(0).b;
+    ASSERT_GT(file.size(), head.size());
+    EXPECT_EQ(ByteVector(file.begin(), file.begin() + 46),
+              HandBytes().str(L"RURORUZOZOZI VIR02").b);
+    EXPECT_EQ(ByteVector(file.begin(), file.begin() + 104), head);
+
+    // Find the objects section: Int16 0, UInt64 1, then the record.
+    const ByteVector stream = streamOf(*e);
+    const ByteVector recordHead =
+        HandBytes().i16(0).le(1, 8).str(L"TestEntity").i32(int32_t(stream.size())).i16(2).b;
+    auto at = std::search(file.begin(), file.end(), recordHead.begin(), recordHead.end());
+    ASSERT_NE(at, file.end());
+    size_t pos = size_t(at - file.begin()) + recordHead.size();
+    const uint32_t m = uint32_t(file[pos]) | uint32_t(file[pos + 1]) << 8 |
+                       uint32_t(file[pos + 2]) << 16 | uint32_t(file[pos + 3]) << 24;
+    ASSERT_LE(pos + 4 + m, file.size());
+    ByteVector plain(stream.size());
+    uLongf length = plain.size();
+    ASSERT_EQ(uncompress(plain.data(), &length, file.data() + pos + 4, m), Z_OK);
+    EXPECT_EQ(length, stream.size());
+    EXPECT_EQ(plain, stream);
+
+    // The header variables close the file: extents, version 3, three lights,
+    // the id counter.
+    const size_t tail = 48 + 2 + 12 + 4;
+    ASSERT_EQ(file.size(), pos + 4 + m + tail);
+    EXPECT_EQ(ByteVector(file.end() - 18, file.end()),
+              HandBytes().i16(3).i32(0).i32(0).i32(0).i32(imp()->idCounter()).b);
+}
+
+TEST_F(VybFileTest, EmptyDatabaseWritesAnEmptyObjectsSection)
+{
+    ASSERT_EQ(db->saveAs(wpath().c_str()), Ncad::eOk);
+    const ByteVector file = readAll(path);
+    const ByteVector section = HandBytes().i16(0).le(0, 8).b;
+    ASSERT_GE(file.size(), 66u + section.size());
+    // Objects section just before the header variables.
+    EXPECT_EQ(ByteVector(file.end() - 66 - section.size(), file.end() - 66), section);
+    VyDbDatabase other(false);
+    EXPECT_EQ(other.readFile(wpath().c_str()), Ncad::eOk);
+    EXPECT_EQ(snapshot(&other).tables, snapshot(db).tables);
+}
+
+TEST_F(VybFileTest, EveryTruncatedPrefixIsRefusedAndTheDatabaseKept)
+{
+    addEntity();
+    ASSERT_EQ(db->saveAs(wpath().c_str()), Ncad::eOk);
+    const ByteVector file = readAll(path);
+
+    VyDbDatabase other(true);
+    TestEntity* mine = new TestEntity;
+    other.addWqDbEntity(mine);
+    const Snapshot kept = snapshot(&other);
+    for (size_t n = 0; n < file.size(); ++n) {
+        SCOPED_TRACE(n);
+        writeAll(path, ByteVector(file.begin(), file.begin() + n));
+        EXPECT_NE(other.readFile(wpath().c_str()), Ncad::eOk);
+        ASSERT_TRUE(snapshot(&other) == kept);
+    }
+    writeAll(path, file);
+    EXPECT_EQ(other.readFile(wpath().c_str()), Ncad::eOk);
+}
+
+TEST_F(VybFileTest, DamagedFilesAnswerAClearStatus)
+{
+    TestEntity* e = addEntity();
+    ASSERT_EQ(db->saveAs(wpath().c_str()), Ncad::eOk);
+    const ByteVector file = readAll(path);
+    const ByteVector name = HandBytes().str(L"TestEntity").b;
+    const size_t at = size_t(std::search(file.begin(), file.end(), name.begin(), name.end()) -
+                             file.begin());
+    ASSERT_LT(at, file.size());
+    const size_t nAt = at + name.size();      // Int32 n
+    const size_t mAt = nAt + 4 + 2;            // Int32 m
+    (void)e;
+
+    struct Case {
+        const char* what;
+        ByteVector bytes;
+        Ncad::ErrorStatus expected;
+    };
+    std::vector<Case> cases;
+    {
+        ByteVector b = HandBytes().str(L"SOMETHING ELSE").b;
+        cases.push_back({"another header", b, Ncad::eBadFileHeader});
+    }
+    {
+        ByteVector b = HandBytes().str(std::wstring(40, L'R')).b;
+        cases.push_back({"a header longer than its buffer", b, Ncad::eBadFileHeader});
+    }
+    {
+        ByteVector b = file;
+        b[mAt + 4 + 5] ^= 0x77;  // inside the compressed bytes
+        cases.push_back({"damaged compressed bytes", b, Ncad::eBadCompressedData});
+    }
+    {
+        ByteVector b = file;
+        b[nAt] = 0xFF; b[nAt + 1] = 0xFF; b[nAt + 2] = 0xFF; b[nAt + 3] = 0x7F;
+        cases.push_back({"an oversized stream length", b, Ncad::eBadCompressedData});
+    }
+    {
+        ByteVector b = file;
+        b[mAt + 3] = 0x7F;
+        cases.push_back({"an oversized packed length", b, Ncad::eStreamTooLarge});
+    }
+    {
+        ByteVector b = file;
+        b[nAt + 4] = 3;
+        cases.push_back({"a newer record kind", b, Ncad::eMakeMeProxy});
+    }
+    {
+        ByteVector b = file;
+        // The record count, just before the class name.
+        b[at - 1] = 0x40;
+        cases.push_back({"a record count past the file", b, Ncad::eStreamTooLarge});
+    }
+    VyDbDatabase other(true);
+    const Snapshot kept = snapshot(&other);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeAll(path, c.bytes);
+        EXPECT_EQ(other.readFile(wpath().c_str()), c.expected);
+        EXPECT_TRUE(snapshot(&other) == kept);
+    }
+    EXPECT_EQ(other.readFile(vyplat::utf8ToWide(folder + "missing.vyb").c_str()),
+              Ncad::eCantOpenFile);
+}
+
+TEST_F(VybFileTest, RecordsOfUnknownClassesArePassedOver)
+{
+    // An entity of a class whose module is not loaded: its record is skipped
+    // and the entities after it are read.
+    TestEntity* first = addEntity();
+    TestEntity* second = addEntity();
+    ASSERT_EQ(db->saveAs(wpath().c_str()), Ncad::eOk);
+    ByteVector file = readAll(path);
+    const ByteVector name = HandBytes().str(L"TestEntity").b;
+    const auto at = std::search(file.begin(), file.end(), name.begin(), name.end());
+    ASSERT_NE(at, file.end());
+    at[8] = 'X';  // "XestEntity" is registered by nobody
+    writeAll(path, file);
+
+    VyDbDatabase other(true);
+    ASSERT_EQ(other.readFile(wpath().c_str()), Ncad::eOk);
+    const Snapshot got = snapshot(&other);
+    ASSERT_EQ(got.entities.size(), 1u);
+    EXPECT_NE(got.entities[0].first, first->objectId().asIntId());
+    EXPECT_EQ(got.entities[0].first, second->objectId().asIntId());
+}
+
+TEST_F(VybFileTest, FailedSaveLeavesTheOldFileAlone)
+{
+    addEntity();
+    ASSERT_EQ(db->saveAs(wpath().c_str()), Ncad::eOk);
+    const ByteVector good = readAll(path);
+    for (int i = 0; i < 50; ++i)
+        addEntity();
+
+    // A file size limit makes the writes of the larger file fail, for every
+    // user (folder rights would not stop root).
+    rlimit previous{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = previous;
+    small.rlim_cur = static_cast<rlim_t>(good.size());
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const Ncad::ErrorStatus es = db->save();
+    ::setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_EQ(es, Ncad::eFileWriteFailed);
+    EXPECT_EQ(readAll(path), good);
+    // No temporary file is left beside it.
+    int files = 0;
+    if (DIR* dir = ::opendir(folder.c_str())) {
+        while (dirent* entry = ::readdir(dir))
+            if (entry->d_name[0] != '.')
+                ++files;
+        ::closedir(dir);
+    }
+    EXPECT_EQ(files, 1);
+
+    VyDbDatabase nameless(true);
+    EXPECT_EQ(nameless.save(), Ncad::eInvalidInput);
+}
+
+TEST_F(VybFileTest, OlderLayoutIsRead)
+{
+    // "RADUDAVERIZU VER01": id counter, UInt16 count, then class names and
+    // the entities' own fields straight from the file.
+    TestEntity* e = addEntity();
+    QnDbVybFiler filer;
+    FILE* f = vyplat::openFileNoFollow(wpath(), "wb");
+    ASSERT_NE(f, nullptr);
+    filer.controller()->file = f;
+    filer.writeString(L"RADUDAVERIZU VER01");
+    filer.writeInt32(500);
+    filer.writeUInt16(1);
+    filer.writeString(L"TestEntity");
+    e->fileOutFields(&filer);
+    std::fclose(f);
+    filer.controller()->file = nullptr;
+
+    VyDbDatabase other(false);
+    ASSERT_EQ(other.readFile(wpath().c_str()), Ncad::eOk);
+    VyDbImpDatabase* i = other.ImpDb();
+    i->collectEntities();
+    ASSERT_EQ(i->modelEntities().length(), 1);
+    EXPECT_EQ(i->modelEntities()[0]->objectId().asIntId(), e->objectId().asIntId());
+    EXPECT_EQ(i->idCounter(), 500);
+}
