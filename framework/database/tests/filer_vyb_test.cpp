@@ -30,8 +30,9 @@ struct TempFile {
         std::fseek(f, 0, SEEK_END);
         ByteVector b(static_cast<size_t>(std::ftell(f)));
         std::rewind(f);
-        if (!b.empty())
+        if (!b.empty()) {
             EXPECT_EQ(std::fread(b.data(), 1, b.size(), f), b.size());
+        }
         std::fseek(f, pos, SEEK_SET);
         return b;
     }
@@ -39,8 +40,9 @@ struct TempFile {
     {
         f = std::freopen(nullptr, "w+b", f);
         ASSERT_NE(f, nullptr);
-        if (!b.empty())
+        if (!b.empty()) {
             ASSERT_EQ(std::fwrite(b.data(), 1, b.size(), f), b.size());
+        }
         std::rewind(f);
     }
 };

@@ -6,6 +6,7 @@
 #include "QnDbDictionary.h"
 #include "QnDbEntity.h"
 #include "QnDbImpObject.h"
+#include "QnDbVybFiler.h"
 #include "QnGsModel.h"
 #include "VyDbBlockTable.h"
 #include "VyDbDatabase.h"
