@@ -381,14 +381,13 @@ Ncad::ErrorStatus VyDbImpDatabase::readOneRecord(QnDbVybFiler& filer)
     entity->relevance(m_owner);
     // An entity whose owner is no block record of the file would belong to
     // nothing: the file is damaged.
-    QnDbObject* owner = nullptr;
+    // The owner is taken from the id's own pointer: the check needs no
+    // document and opens nothing.
     bool listed = false;
-    if (vydbOpenQnDbObject(owner, entity->ImpObject()->ownerId(), WqDb::kForRead, false) ==
-        Ncad::eOk) {
-        if (VyDbBlockTableRecord* record = VyDbBlockTableRecord::cast(owner))
-            listed = record->entities().length() > 0 && record->entities().last() == entity;
-        owner->close();
-    }
+    if (VyDbBlockTableRecord* record =
+            VyDbBlockTableRecord::cast(entity->ImpObject()->ownerId().objectPtr()))
+        listed = record->database() == m_owner && record->entities().length() > 0 &&
+                 record->entities().last() == entity;
     if (!listed) {
         m_addedEntities.erase(entity->objectId());
         m_modifiedEntities.erase(entity->objectId());

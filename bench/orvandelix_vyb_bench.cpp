@@ -1,0 +1,143 @@
+// Saves a database of 10^5 entities (plain entities and small mesh entities
+// of a terrain grid) to an object-database file and reads it back into a new
+// database. Reports entities per second each way and the file size.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "DbHostApplicationServices.h"
+#include "QnDbEntity.h"
+#include "VyDbDatabase.h"
+#include "VyDbDocumentLink.h"
+#include "VyDbEntity.h"
+#include "VyDbOpen.h"
+#include "VyRxClass.h"
+#include "VyRxDictionary.h"
+#include "vyplat/Text.h"
+
+class BenchPlainEntity : public QnDbEntity {
+public:
+    VYRX_DECLARE_MEMBERS(BenchPlainEntity);
+    BenchPlainEntity() = default;
+};
+VYRX_DEFINE_FULL_MEMBERS(BenchPlainEntity, QnDbEntity, 1u);
+
+class BenchMeshEntity : public VyDbEntity {
+public:
+    VYRX_DECLARE_MEMBERS(BenchMeshEntity);
+    BenchMeshEntity() = default;
+};
+VYRX_DEFINE_FULL_MEMBERS(BenchMeshEntity, VyDbEntity, 1u);
+
+namespace {
+
+// Reading binds ids by opening objects, which needs a current document:
+// one stands in for it.
+class OneDocument : public VyDbDocumentLink {
+public:
+    std::recursive_mutex* currentClientLock() override { return &lock; }
+    void resetCurrentClient() override {}
+    std::recursive_mutex lock;
+};
+
+OneDocument gDocument;
+
+void ensureRegistry()
+{
+    if (!vyrxSysRegistry()->at(L"ClassDictionary"))
+        vyRxClassInitialize();
+    vydbRxInitObjectModel();
+    BenchPlainEntity::rxInit();
+    BenchMeshEntity::rxInit();
+    vydbSetDocumentLink(&gDocument);
+}
+
+// Half plain entities, half mesh entities of one grid cell (4 vertices,
+// 2 triangles) at survey coordinates.
+VyDbDatabase* makeDatabase(int count)
+{
+    auto* db = new VyDbDatabase(true);
+    for (int i = 0; i < count; ++i) {
+        if (i % 2 == 0) {
+            db->addWqDbEntity(new BenchPlainEntity());
+            continue;
+        }
+        auto* mesh = new BenchMeshEntity();
+        const double x = 5e5 + (i % 1000) * 2.0, y = 3.2e6 + (i / 1000) * 2.0;
+        for (int k = 0; k < 4; ++k)
+            mesh->Get3dPtrArrayOriginal()->append(new QnGePoint(x + (k & 1) * 2.0,
+                                                                y + (k >> 1) * 2.0, 100.0));
+        mesh->GetGeFaceIndexArrayOriginal()->append(new tagGeIndex3{0, 1, 3});
+        mesh->GetGeFaceIndexArrayOriginal()->append(new tagGeIndex3{0, 3, 2});
+        mesh->SetEntName(L"cell");
+        db->addWqDbEntity(mesh);
+    }
+    return db;
+}
+
+std::string benchFile()
+{
+    return "/tmp/orvandelix_vyb_bench_" + std::to_string(::getpid()) + ".vyb";
+}
+
+void BM_SaveVyb(benchmark::State& state)
+{
+    ensureRegistry();
+    const int count = static_cast<int>(state.range(0));
+    VyDbDatabase* db = makeDatabase(count);
+    dbHostApplicationServices()->setWorkingDatabase(db);
+    const std::string path = benchFile();
+    const std::wstring wide = vyplat::utf8ToWide(path);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(db->saveAs(wide.c_str()));
+    struct stat info {};
+    ::stat(path.c_str(), &info);
+    state.counters["entities_per_second"] = benchmark::Counter(
+        static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["file_MiB"] = static_cast<double>(info.st_size) / (1024.0 * 1024.0);
+    dbHostApplicationServices()->setWorkingDatabase(nullptr);
+    delete db;
+    std::remove(path.c_str());
+}
+
+void BM_ReadVyb(benchmark::State& state)
+{
+    ensureRegistry();
+    const int count = static_cast<int>(state.range(0));
+    const std::string path = benchFile();
+    const std::wstring wide = vyplat::utf8ToWide(path);
+    {
+        VyDbDatabase* db = makeDatabase(count);
+        dbHostApplicationServices()->setWorkingDatabase(db);
+        db->saveAs(wide.c_str());
+        dbHostApplicationServices()->setWorkingDatabase(nullptr);
+        delete db;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto* db = new VyDbDatabase(true);
+        dbHostApplicationServices()->setWorkingDatabase(db);
+        state.ResumeTiming();
+        const Ncad::ErrorStatus es = db->readFile(wide.c_str());
+        if (es != Ncad::eOk) {
+            state.SkipWithError(("reading answered " + std::to_string(es)).c_str());
+            break;
+        }
+        state.PauseTiming();
+        dbHostApplicationServices()->setWorkingDatabase(nullptr);
+        delete db;
+        state.ResumeTiming();
+    }
+    state.counters["entities_per_second"] = benchmark::Counter(
+        static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate);
+    std::remove(path.c_str());
+}
+
+BENCHMARK(BM_SaveVyb)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadVyb)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+} // namespace
