@@ -3,6 +3,7 @@
 #include "vyplat/Text.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -88,14 +89,56 @@ bool writeFileAtomically(const std::wstring &path, const std::string &bytes)
     return out.commit();
 }
 
+namespace {
+
+// The process's file-creation mask, read without changing it.
+mode_t currentUmask()
+{
+    mode_t mask = 022;
+    if (FILE *status = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, status)) {
+            unsigned value = 0;
+            if (std::sscanf(line, "Umask: %o", &value) == 1) {
+                mask = static_cast<mode_t>(value);
+                break;
+            }
+        }
+        std::fclose(status);
+    }
+    return mask;
+}
+
+} // namespace
+
 ReplacingFile::ReplacingFile(const std::wstring &target) : m_target(toFsPath(target))
 {
     if (m_target.empty())
         return;
+    // Saving through a symbolic link replaces the file it points to, and the
+    // link stays.
+    struct stat st;
+    if (lstat(m_target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        if (char *resolved = realpath(m_target.c_str(), nullptr)) {
+            m_target = resolved;
+            std::free(resolved);
+        }
+    }
     std::string tmpl = m_target + ".tmpXXXXXX";
     int fd = mkostemp(&tmpl[0], O_CLOEXEC);
     if (fd < 0)
         return;
+    // The new file keeps the rights (and, where allowed, the owner) of the
+    // file it replaces; a new file gets the usual rights of the process.
+    if (stat(m_target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        // Keeping another user's ownership needs privileges; without them the
+        // file stays the caller's.
+        if (fchown(fd, st.st_uid, st.st_gid) != 0)
+            errno = 0;
+        fchmod(fd, st.st_mode & 07777);
+    } else {
+        fchmod(fd, 0666 & ~currentUmask());
+    }
     m_file = fdopen(fd, "wb");
     if (!m_file) {
         close(fd);

@@ -83,3 +83,36 @@ TEST(VyPlatformPaths, ReplacingFileTakesTheTargetsPlaceOnlyOnCommit)
     EXPECT_FALSE(nowhere.commit());
     unlink(path.c_str());
 }
+
+TEST(VyPlatformPaths, ReplacingFileKeepsTheTargetsRightsAndLinks)
+{
+    const std::string folder = vyplat::toFsPath(vyplat::tempFolder());
+    const std::string real = folder + "replaced-real.bin";
+    const std::string link = folder + "replaced-link.bin";
+    ASSERT_TRUE(vyplat::writeFileAtomically(vyplat::utf8ToWide(real), "old"));
+    ASSERT_EQ(chmod(real.c_str(), 0644), 0);
+    unlink(link.c_str());
+    ASSERT_EQ(symlink(real.c_str(), link.c_str()), 0);
+
+    // Written through the link: the file it points to is replaced, keeps its
+    // rights, and the link is still a link.
+    ASSERT_TRUE(vyplat::writeFileAtomically(vyplat::utf8ToWide(link), "new"));
+    EXPECT_EQ(readAll(real), "new");
+    struct stat st;
+    ASSERT_EQ(lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    ASSERT_EQ(stat(real.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+
+    // A new file gets the process's usual rights.
+    const std::string fresh = folder + "replaced-new.bin";
+    unlink(fresh.c_str());
+    const mode_t mask = umask(022);
+    ASSERT_TRUE(vyplat::writeFileAtomically(vyplat::utf8ToWide(fresh), "x"));
+    umask(mask);
+    ASSERT_EQ(stat(fresh.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+    unlink(fresh.c_str());
+    unlink(link.c_str());
+    unlink(real.c_str());
+}

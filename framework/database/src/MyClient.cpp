@@ -9,6 +9,7 @@
 #include <string>
 
 #include "vyplat/Paths.h"
+#include "vyplat/Text.h"
 
 namespace {
 
@@ -33,8 +34,8 @@ std::wstring moduleFile(HINSTANCE module)
     struct link_map* map = nullptr;
     if (dlinfo(module, RTLD_DI_LINKMAP, &map) != 0 || !map || !map->l_name)
         return std::wstring();
-    const std::string narrow(map->l_name);
-    return std::wstring(narrow.begin(), narrow.end());
+    // File names are UTF-8 bytes here.
+    return vyplat::utf8ToWide(map->l_name);
 }
 
 bool folderExists(const std::wstring& path)

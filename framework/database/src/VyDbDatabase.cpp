@@ -8,6 +8,7 @@
 #include "QnGsModel.h"
 #include "VyDbBlockTable.h"
 #include "VyDbDocumentLink.h"
+#include "VyGloPathManger.h"
 #include "VyDbImpDatabase.h"
 #include "VyDbLayerTable.h"
 #include "VyDbOpen.h"
@@ -444,8 +445,8 @@ Ncad::ErrorStatus VyDbDatabase::save()
 
 Ncad::ErrorStatus VyDbDatabase::saveAs(const wchar_t* path)
 {
-    if (path && *path)
-        m_imp->setFileName(path);
+    if (path && *path && !m_imp->setFileName(path))
+        return Ncad::eInvalidInput;
     return m_imp->writeVybFile();
 }
 
@@ -454,6 +455,9 @@ Ncad::ErrorStatus VyDbDatabase::readFile(const wchar_t* path, bool insert, int, 
 {
     if (insert)
         return Ncad::eNotImplemented;
+    // The path manager keeps the name of the database file last read.
+    if (path && *path)
+        vySetSysVybPath(path);
     // The file goes into a record of its own, current while it reads (objects
     // reach their database through this one); the old record waits aside.
     VyDbImpDatabase* old = m_imp;

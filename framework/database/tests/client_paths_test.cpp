@@ -135,6 +135,31 @@ TEST(MyClient, ModuleHandleGivesTheLibraryFileThroughTheOverride)
     EXPECT_EQ(program.GetHdllInstance(), nullptr);
 }
 
+TEST(MyClient, ModuleInAFolderWithChineseCharactersKeepsItsName)
+{
+    // File names are UTF-8 bytes: a module installed under a Chinese folder
+    // name gives that name back, not its bytes one by one.
+    const std::filesystem::path source =
+        std::filesystem::path(vyplat::toFsPath(vyplat::executableFolder())) /
+        "libVyPlatformTestModule.so";
+    if (!std::filesystem::exists(source))
+        GTEST_SKIP() << "the test module is not built";
+    const std::wstring folder = vyplat::tempFolder() + L"\u6a21\u5757\u6d4b\u8bd5/";
+    std::filesystem::create_directories(vyplat::toFsPath(folder));
+    const std::wstring copy = folder + L"libVyPlatformTestModule.so";
+    std::filesystem::copy_file(source, vyplat::toFsPath(copy),
+                               std::filesystem::copy_options::overwrite_existing);
+    void* handle = dlopen(vyplat::toFsPath(copy).c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(handle, nullptr) << dlerror();
+
+    RecordingClient client;
+    client.InitPath(static_cast<HINSTANCE>(handle));
+    EXPECT_EQ(client.seen, copy);
+    EXPECT_EQ(str(client.ExePath()), folder);
+    dlclose(handle);
+    std::filesystem::remove_all(vyplat::toFsPath(folder));
+}
+
 TEST(MyClient, CreatePathMakesEveryMissingLevelOfThreeFolders)
 {
     const std::wstring temp = vyplat::tempFolder();

@@ -24,6 +24,7 @@
 #include "VyDbEntity.h"
 #include "VyDbTextureTable.h"
 #include "VyRxClass.h"
+#include "VyGloPathManger.h"
 #include "orv_support.h"
 #include "resbuf.h"
 #include "vyplat/Paths.h"
@@ -312,6 +313,7 @@ TEST_F(VybFileTest, DamagedFilesAnswerAClearStatus)
         Ncad::ErrorStatus expected;
     };
     std::vector<Case> cases;
+    cases.push_back({"an empty file", ByteVector(), Ncad::eBadFileHeader});
     {
         ByteVector b = HandBytes().str(L"SOMETHING ELSE").b;
         cases.push_back({"another header", b, Ncad::eBadFileHeader});
@@ -356,6 +358,50 @@ TEST_F(VybFileTest, DamagedFilesAnswerAClearStatus)
     }
     EXPECT_EQ(other.readFile(vyplat::utf8ToWide(folder + "missing.vyb").c_str()),
               Ncad::eCantOpenFile);
+}
+
+TEST_F(VybFileTest, FilesAreReadWithoutADocumentThroughLinksAndByTheirWholeName)
+{
+    addEntity();
+    addEntity();
+    ASSERT_EQ(db->saveAs(wpath().c_str()), Ncad::eOk);
+    const Snapshot saved = snapshot(db);
+
+    // No current document: the entities still join their block record. The
+    // path manager remembers the file last read.
+    VyDbDocumentLink* link = vydbSetDocumentLink(nullptr);
+    {
+        VyDbDatabase other(true);
+        EXPECT_EQ(other.readFile(wpath().c_str()), Ncad::eOk);
+        ASSERT_NE(vyGetSysVybPath(), nullptr);
+        EXPECT_EQ(std::wstring(vyGetSysVybPath()), wpath());
+        vydbSetDocumentLink(link);
+        EXPECT_TRUE(snapshot(&other) == saved);
+    }
+    vydbSetDocumentLink(link);
+
+    // A file reached through a symbolic link is read, and saving through the
+    // link replaces the file it points to.
+    const std::string linked = folder + "/linked.vyb";
+    ASSERT_EQ(::symlink(path.c_str(), linked.c_str()), 0);
+    {
+        VyDbDatabase other(true);
+        EXPECT_EQ(other.readFile(vyplat::utf8ToWide(linked).c_str()), Ncad::eOk);
+        EXPECT_EQ(other.saveAs(vyplat::utf8ToWide(linked).c_str()), Ncad::eOk);
+        struct stat st;
+        ASSERT_EQ(::lstat(linked.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode));
+    }
+    ::unlink(linked.c_str());
+
+    // A name longer than the database keeps is refused, never cut (a cut
+    // name would be another file).
+    const std::wstring longName = vyplat::utf8ToWide(folder) + L"/" + std::wstring(600, L'm');
+    EXPECT_EQ(db->saveAs(longName.c_str()), Ncad::eInvalidInput);
+    VyDbDatabase other(true);
+    EXPECT_EQ(other.readFile(longName.c_str()), Ncad::eInvalidInput);
+    EXPECT_EQ(db->save(), Ncad::eOk);  // the name it had is kept
+    EXPECT_EQ(readAll(path).empty(), false);
 }
 
 TEST_F(VybFileTest, RecordsOfUnknownClassesArePassedOver)

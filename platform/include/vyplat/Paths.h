@@ -25,10 +25,13 @@ FILE *openFileNoFollow(const std::wstring &path, const char *mode);
 // `path`, so a failure never leaves a half-written file in its place.
 bool writeFileAtomically(const std::wstring &path, const std::string &bytes);
 
-// A file written under a temporary name beside its target (mode 0600) and put
-// in the target's place only by commit(), which flushes, syncs, closes and
-// renames it. Dropped without a successful commit, the temporary file is
-// removed and the target is left as it was.
+// A file written under a temporary name beside its target and put in the
+// target's place only by commit(), which flushes, syncs, closes and renames
+// it. Dropped without a successful commit, the temporary file is removed and
+// the target is left as it was. The new file takes the rights (and owner,
+// where allowed) of the file it replaces, or the process's usual rights for
+// a new file; a target that is a symbolic link is followed, so the file it
+// points to is replaced and the link stays.
 class ReplacingFile {
 public:
     explicit ReplacingFile(const std::wstring &target);

@@ -289,12 +289,16 @@ void VyDbImpDatabase::collectEntities()
     delete it;
 }
 
-void VyDbImpDatabase::setFileName(const wchar_t* name)
+bool VyDbImpDatabase::setFileName(const wchar_t* name)
 {
     if (!name) {
         m_fileName.clear();
-        return;
+        return true;
     }
+    // A name is never cut: a shorter one would name another file.
     const size_t n = std::wcslen(name);
-    m_fileName.assign(name, n > kFileNameChars ? kFileNameChars : n);
+    if (n > kFileNameChars)
+        return false;
+    m_fileName.assign(name, n);
+    return true;
 }

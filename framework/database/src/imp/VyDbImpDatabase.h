@@ -111,7 +111,8 @@ public:
     // ---- file state ---------------------------------------------------------
     const wchar_t* fileName() const { return m_fileName.c_str(); }
     // Keeps at most 511 characters.
-    void setFileName(const wchar_t* name);
+    // False (name unchanged) for a name longer than kFileNameChars.
+    bool setFileName(const wchar_t* name);
     bool compressFlag() const { return m_compress; }
     void setCompressFlag(bool value) { m_compress = value; }
     uint64_t objectCount() const { return m_objectCount; }

@@ -22,6 +22,7 @@
 #include "WqLogger.h"
 #include "GsUtilsLookup.h"
 #include "vyplat/Paths.h"
+#include "vyplat/Text.h"
 
 namespace {
 
@@ -182,16 +183,17 @@ Ncad::ErrorStatus VyDbImpDatabase::writeEntities(QnDbFiler* filer)
     QnDbVybFiler* file = QnDbVybFiler::cast(filer);
     if (!file)
         return Ncad::eInvalidInput;
-    uint64_t live = 0;
+    // The entities to write are fixed before the first one is written, so
+    // the count always matches the records even when a reactor told of a
+    // saved entity erases another one.
+    std::vector<QnDbEntity*> live;
+    live.reserve(static_cast<size_t>(m_entities.length()));
     for (int i = 0; i < m_entities.length(); ++i)
         if (m_entities[i] && m_entities[i]->isErased() == 0)
-            ++live;
+            live.push_back(m_entities[i]);
     file->writeInt16(0);
-    file->writeUInt64(live);
-    for (int i = 0; i < m_entities.length(); ++i) {
-        QnDbEntity* e = m_entities[i];
-        if (!e || e->isErased() != 0)
-            continue;
+    file->writeUInt64(live.size());
+    for (QnDbEntity* e : live) {
         file->writeString(e->isA()->name());
         file->writeInt32(file->GetObjectDataLength(e));
         file->writeInt16(2);
@@ -226,21 +228,21 @@ Ncad::ErrorStatus VyDbImpDatabase::readVybFile(const wchar_t* name, bool insert)
 {
     if (insert)
         return Ncad::eNotImplemented;
-    if (name && *name)
-        setFileName(name);
+    if (name && *name && !setFileName(name))
+        return Ncad::eInvalidInput;
     if (m_fileName.empty())
         return Ncad::eCantOpenFile;
-    std::unique_ptr<FILE, int (*)(FILE*)> file(vyplat::openFileNoFollow(m_fileName, "rb"),
-                                              &std::fclose);
+    // The file the user names is read wherever a link leads.
+    std::unique_ptr<FILE, int (*)(FILE*)> file(
+        std::fopen(vyplat::wideToUtf8(m_fileName).c_str(), "rbe"), &std::fclose);
     if (!file)
         return Ncad::eCantOpenFile;
     QnDbVybFiler& filer = *fileFiler();
     FileBinding bind(filer, file.get());
 
     wchar_t magic[kMagicUnits] = {};
+    // A file too short to hold a header has no header this reader knows.
     Ncad::ErrorStatus es = filer.readString(magic, kMagicUnits);
-    if (es == Ncad::eStreamTruncated)
-        return es;
     if (es != Ncad::eOk)
         return Ncad::eBadFileHeader;
     if (std::wcscmp(magic, kMagicVer02) == 0)
@@ -381,13 +383,21 @@ Ncad::ErrorStatus VyDbImpDatabase::readOneRecord(QnDbVybFiler& filer)
     entity->relevance(m_owner);
     // An entity whose owner is no block record of the file would belong to
     // nothing: the file is damaged.
-    // The owner is taken from the id's own pointer: the check needs no
-    // document and opens nothing.
+    // The owner is taken from the id's own pointer, so this needs no current
+    // document: binding joins the entity to its block record only through
+    // opening it, which a database read outside any document cannot do.
     bool listed = false;
     if (VyDbBlockTableRecord* record =
-            VyDbBlockTableRecord::cast(entity->ImpObject()->ownerId().objectPtr()))
-        listed = record->database() == m_owner && record->entities().length() > 0 &&
-                 record->entities().last() == entity;
+            VyDbBlockTableRecord::cast(entity->ImpObject()->ownerId().objectPtr())) {
+        if (record->database() == m_owner) {
+            auto isLast = [&] {
+                return record->entities().length() > 0 && record->entities().last() == entity;
+            };
+            if (!isLast())
+                record->appendDbEntity(entity);
+            listed = isLast();
+        }
+    }
     if (!listed) {
         m_addedEntities.erase(entity->objectId());
         m_modifiedEntities.erase(entity->objectId());
