@@ -89,7 +89,7 @@ public:
     // eInvalidInput for a name too long or a refused folder and
     // eFileWriteFailed when a slice cannot be written (the slices finished
     // before stay listed). An empty list changes nothing.
-    Ncad::ErrorStatus SaveEntity(const WqArray<DbObjectId>& ids);
+    Ncad::ErrorStatus SaveEntity(const DbObjectIdArray& ids);
     // Reads an index file and every file it lists (configuration files into
     // the operating database as it is, slices into the entity list). The
     // listed names must be plain file names in the index's folder: a name

@@ -218,7 +218,7 @@ Ncad::ErrorStatus VyDbDatahttp::writeRecord(QnDbEntity* entity)
     return filer.filerStatus();
 }
 
-Ncad::ErrorStatus VyDbDatahttp::SaveEntity(const WqArray<DbObjectId>& ids)
+Ncad::ErrorStatus VyDbDatahttp::SaveEntity(const DbObjectIdArray& ids)
 {
     if (!m_sliceFiler)
         return Ncad::eInvalidInput;
