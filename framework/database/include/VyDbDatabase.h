@@ -126,6 +126,8 @@ public:
     // only when it reads whole does it replace the content (reactors and the
     // graphics binding stay, the reactors then hear of each entity appended).
     // Any failure answers its status and leaves the database as it was.
+    // An entity cache index file (VyDbDatahttp.h) reads the configuration
+    // and slice files it lists, all of which must read whole.
     // Inserting a file (insert true) is not supported (eNotImplemented); the
     // other arguments have no effect.
     Ncad::ErrorStatus readFile(const wchar_t* path, bool insert = false, int = 32, bool = false,
