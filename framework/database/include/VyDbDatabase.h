@@ -126,16 +126,33 @@ public:
     // only when it reads whole does it replace the content (reactors and the
     // graphics binding stay, the reactors then hear of each entity appended).
     // Any failure answers its status and leaves the database as it was.
+    // An entity cache index file (VyDbDatahttp.h) reads the configuration
+    // and slice files it lists, all of which must read whole.
     // Inserting a file (insert true) is not supported (eNotImplemented); the
     // other arguments have no effect.
     Ncad::ErrorStatus readFile(const wchar_t* path, bool insert = false, int = 32, bool = false,
                                const wchar_t* = nullptr);
+
+    // ---- configuration file ---------------------------------------------------
+    // The tables, dictionary and header variables without any entity, written
+    // like save() (the target is kept when anything fails): 0, 3 without a
+    // path, eFileWriteFailed. The stored file name does not change.
+    Ncad::ErrorStatus SaveConFigFile(const wchar_t* path);
+    // Reads a configuration file as the whole model, like readFile: the old
+    // content stays unless the file reads whole. 3 when the file cannot be
+    // opened or is no configuration file, else the status of what failed.
+    Ncad::ErrorStatus ReadConFigFile(const wchar_t* path);
 
     // ---- file name ------------------------------------------------------------
     const wchar_t* originalFileName() const;
     bool getFileFlags() const;
 
 private:
+    // Reads into a fresh implementation record and puts it in place of the
+    // old one only when the reader answers 0.
+    Ncad::ErrorStatus readIntoFresh(Ncad::ErrorStatus (*reader)(VyDbImpDatabase*, const wchar_t*),
+                                    const wchar_t* path);
+
     VyDbImpDatabase* m_imp = nullptr;
     VyOctavel* m_octavel = nullptr;
 };

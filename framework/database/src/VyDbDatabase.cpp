@@ -458,6 +458,31 @@ Ncad::ErrorStatus VyDbDatabase::readFile(const wchar_t* path, bool insert, int, 
     // The path manager keeps the name of the database file last read.
     if (path && *path)
         vySetSysVybPath(path);
+    return readIntoFresh(
+        [](VyDbImpDatabase* fresh, const wchar_t* name) { return fresh->readVybFile(name, false); },
+        path);
+}
+
+Ncad::ErrorStatus VyDbDatabase::SaveConFigFile(const wchar_t* path)
+{
+    return m_imp->writeConfigFile(path);
+}
+
+Ncad::ErrorStatus VyDbDatabase::ReadConFigFile(const wchar_t* path)
+{
+    return readIntoFresh(
+        [](VyDbImpDatabase* fresh, const wchar_t* name) {
+            Ncad::ErrorStatus es = fresh->readConfigFile(name);
+            if (es == Ncad::eOk)
+                fresh->relinkAfterRead();
+            return es;
+        },
+        path);
+}
+
+Ncad::ErrorStatus VyDbDatabase::readIntoFresh(
+    Ncad::ErrorStatus (*reader)(VyDbImpDatabase*, const wchar_t*), const wchar_t* path)
+{
     // The file goes into a record of its own, current while it reads (objects
     // reach their database through this one); the old record waits aside.
     VyDbImpDatabase* old = m_imp;
@@ -466,7 +491,7 @@ Ncad::ErrorStatus VyDbDatabase::readFile(const wchar_t* path, bool insert, int, 
     fresh->setFileName(old->fileName());
     m_imp = fresh;
     fresh->createTables();
-    const Ncad::ErrorStatus es = fresh->readVybFile(path, false);
+    const Ncad::ErrorStatus es = reader(fresh, path);
     if (es != Ncad::eOk) {
         delete fresh;
         m_imp = old;

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 #include <cwchar>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -23,6 +25,7 @@
 #include "VyDbDocumentLink.h"
 #include "VyDbImpDatabase.h"
 #include "VyDbLayerTable.h"
+#include "VyDbTextureTable.h"
 #include "WqLogger.h"
 
 // A plain entity; a box can be given for its bounds.
@@ -233,6 +236,58 @@ inline wchar_t* heapText(const wchar_t* text)
     wchar_t* copy = new wchar_t[n + 1];
     std::wmemcpy(copy, text, n + 1);
     return copy;
+}
+
+// The bytes of a file (empty when it cannot be read).
+inline ByteVector readAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return ByteVector(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void writeAll(const std::string& path, const ByteVector& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+// What a database holds, as the memory filer's bytes of each part.
+struct DbSnapshot {
+    std::vector<ByteVector> tables;
+    std::vector<std::pair<long, ByteVector>> entities;
+    int32_t counter = 0;
+    long mainLight = 0, backLight = 0;
+    bool operator==(const DbSnapshot& o) const
+    {
+        return tables == o.tables && entities == o.entities && counter == o.counter &&
+               mainLight == o.mainLight && backLight == o.backLight;
+    }
+};
+
+inline DbSnapshot dbSnapshot(VyDbDatabase* d)
+{
+    DbSnapshot s;
+    VyDbImpDatabase* i = d->ImpDb();
+    // Tables file every record only when told to (as a save does).
+    i->blockTable()->SavedAll(true);
+    i->layerTable()->SavedAll(true);
+    i->textureTable()->SavedAll(true);
+    i->materialTextureTable()->SavedAll(true);
+    s.tables.push_back(streamOf(*i->blockTable()));
+    s.tables.push_back(streamOf(*i->layerTable()));
+    s.tables.push_back(streamOf(*i->textureTable()));
+    s.tables.push_back(streamOf(*i->materialTextureTable()));
+    s.tables.push_back(streamOf(*i->namedObjectsDictionary()));
+    i->collectEntities();
+    for (int k = 0; k < i->modelEntities().length(); ++k) {
+        QnDbEntity* e = i->modelEntities()[k];
+        if (e->isErased() == 0)
+            s.entities.emplace_back(e->objectId().asIntId(), streamOf(*e));
+    }
+    s.counter = i->idCounter();
+    s.mainLight = d->getMainLight().asIntId();
+    s.backLight = d->getBackLight().asIntId();
+    return s;
 }
 
 // A stream written out by hand from a documented field order in the memory

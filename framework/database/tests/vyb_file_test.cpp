@@ -39,18 +39,6 @@ public:
     VybTestMesh() = default;
 };
 
-ByteVector readAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return ByteVector(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void writeAll(const std::string& path, const ByteVector& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
-
 } // namespace
 
 VYRX_DEFINE_FULL_MEMBERS(VybTestMesh, VyDbEntity, 1u);
@@ -139,43 +127,8 @@ protected:
         db->SetBackLight(back);
     }
 
-    // What the database holds, as the memory filer's bytes of each part.
-    struct Snapshot {
-        std::vector<ByteVector> tables;
-        std::vector<std::pair<long, ByteVector>> entities;
-        int32_t counter = 0;
-        long mainLight = 0, backLight = 0;
-        bool operator==(const Snapshot& o) const
-        {
-            return tables == o.tables && entities == o.entities && counter == o.counter &&
-                   mainLight == o.mainLight && backLight == o.backLight;
-        }
-    };
-    static Snapshot snapshot(VyDbDatabase* d)
-    {
-        Snapshot s;
-        VyDbImpDatabase* i = d->ImpDb();
-        // Tables file every record only when told to (as a save does).
-        i->blockTable()->SavedAll(true);
-        i->layerTable()->SavedAll(true);
-        i->textureTable()->SavedAll(true);
-        i->materialTextureTable()->SavedAll(true);
-        s.tables.push_back(streamOf(*i->blockTable()));
-        s.tables.push_back(streamOf(*i->layerTable()));
-        s.tables.push_back(streamOf(*i->textureTable()));
-        s.tables.push_back(streamOf(*i->materialTextureTable()));
-        s.tables.push_back(streamOf(*i->namedObjectsDictionary()));
-        i->collectEntities();
-        for (int k = 0; k < i->modelEntities().length(); ++k) {
-            QnDbEntity* e = i->modelEntities()[k];
-            if (e->isErased() == 0)
-                s.entities.emplace_back(e->objectId().asIntId(), streamOf(*e));
-        }
-        s.counter = i->idCounter();
-        s.mainLight = d->getMainLight().asIntId();
-        s.backLight = d->getBackLight().asIntId();
-        return s;
-    }
+    using Snapshot = DbSnapshot;
+    static Snapshot snapshot(VyDbDatabase* d) { return dbSnapshot(d); }
 };
 
 TEST_F(VybFileTest, WholeDatabaseReadsBackWithTheSameIdsAndFields)

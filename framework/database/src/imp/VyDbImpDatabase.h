@@ -1,6 +1,7 @@
 #pragma once
 // Implementation record of VyDbDatabase: every piece of database state.
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <string>
 
@@ -138,6 +139,30 @@ public:
     Ncad::ErrorStatus recomputeExtents();
     QnDbVybFiler* fileFiler();
 
+    // ---- configuration file ---------------------------------------------------
+    // Tables, dictionary and header variables without any entity, written
+    // like the object-database file (a temporary file takes the target's
+    // place only when everything was written): 0, 3 without a path,
+    // eFileWriteFailed when it cannot be created or written.
+    Ncad::ErrorStatus writeConfigFile(const wchar_t* path);
+    // Reads a configuration file into this record, which must be fresh (see
+    // readVybFile). 3 when the file cannot be opened or is no configuration
+    // file; the filer's status for a damaged one.
+    Ncad::ErrorStatus readConfigFile(const wchar_t* path);
+    // The same from a file already opened for reading (left open).
+    Ncad::ErrorStatus readConfigFrom(FILE* file);
+
+    // Binds the ids of the tables, the dictionary and the lights read.
+    void relinkAfterRead();
+
+    // Reads one object record. Answers 0 with the entity read (its database
+    // set to owner), 0 with null when the record was passed over (class not
+    // registered or no entity) or refused by its object (then *refused holds
+    // the object's status); any other status leaves the file out of step.
+    static Ncad::ErrorStatus readEntityRecord(QnDbVybFiler& filer, bool compressed,
+                                              VyDbDatabase* owner, QnDbEntity*& entity,
+                                              Ncad::ErrorStatus* refused = nullptr);
+
     // The graphics binding (view models, view name, utilities, cached model)
     // copied from another record; reactors are not.
     void copyBindingFrom(const VyDbImpDatabase& other);
@@ -149,6 +174,12 @@ private:
     Ncad::ErrorStatus readVer02(QnDbVybFiler& filer);
     Ncad::ErrorStatus readVer01(QnDbVybFiler& filer);
     Ncad::ErrorStatus readOneRecord(QnDbVybFiler& filer);
+    // Enters an entity read from a file into this database: pending added
+    // entities, references bound, listed by its block record. An entity whose
+    // owner is no block record here is deleted: 22.
+    Ncad::ErrorStatus adoptReadEntity(QnDbEntity* entity);
+    // The configuration files and slices an entity cache index lists.
+    Ncad::ErrorStatus readIndexSet(const wchar_t* name);
 
     WqArray<QnDbEntity*> m_entities;
     EntityMap m_addedEntities;

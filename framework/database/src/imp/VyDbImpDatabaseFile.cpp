@@ -13,6 +13,7 @@
 #include "VyDbBlockTable.h"
 #include "VyDbDatabase.h"
 #include "VyDbDatabaseReactor.h"
+#include "VyDbDatahttp.h"
 #include "VyDbImpDatabase.h"
 #include "VyDbLayerTable.h"
 #include "VyDbOpen.h"
@@ -29,6 +30,7 @@ namespace {
 const wchar_t* const kMagicVer02 = L"RURORUZOZOZI VIR02";
 const wchar_t* const kMagicVer01 = L"RADUDAVERIZU VER01";
 const wchar_t* const kMagicIndex = L"RADUDAVERIZU_INDEX VER01";
+const wchar_t* const kMagicConfig = L"RADUDAVERIZU_MAIN VER01";
 const wchar_t* const kCompressYes = L"CompressFlags:YES";
 const wchar_t* const kCompressNo = L"CompressFlags:NO";
 const wchar_t* const kNameFailedMessage = L"出错啦!序列化实体 读取类名失败\n";
@@ -232,30 +234,45 @@ Ncad::ErrorStatus VyDbImpDatabase::readVybFile(const wchar_t* name, bool insert)
         return Ncad::eInvalidInput;
     if (m_fileName.empty())
         return Ncad::eCantOpenFile;
-    // The file the user names is read wherever a link leads.
-    std::unique_ptr<FILE, int (*)(FILE*)> file(
-        std::fopen(vyplat::wideToUtf8(m_fileName).c_str(), "rbe"), &std::fclose);
-    if (!file)
-        return Ncad::eCantOpenFile;
-    QnDbVybFiler& filer = *fileFiler();
-    FileBinding bind(filer, file.get());
+    bool isIndex = false;
+    {
+        // The file the user names is read wherever a link leads.
+        std::unique_ptr<FILE, int (*)(FILE*)> file(
+            std::fopen(vyplat::wideToUtf8(m_fileName).c_str(), "rbe"), &std::fclose);
+        if (!file)
+            return Ncad::eCantOpenFile;
+        QnDbVybFiler& filer = *fileFiler();
+        FileBinding bind(filer, file.get());
 
-    wchar_t magic[kMagicUnits] = {};
-    // A file too short to hold a header has no header this reader knows.
-    Ncad::ErrorStatus es = filer.readString(magic, kMagicUnits);
-    if (es != Ncad::eOk)
-        return Ncad::eBadFileHeader;
-    if (std::wcscmp(magic, kMagicVer02) == 0)
-        es = readVer02(filer);
-    else if (std::wcscmp(magic, kMagicVer01) == 0)
-        es = readVer01(filer);
-    else if (std::wcscmp(magic, kMagicIndex) == 0)
-        return Ncad::eNotImplemented;  // entity cache index files are not read yet
-    else
-        return Ncad::eBadFileHeader;
-    if (es != Ncad::eOk)
-        return es;
+        wchar_t magic[kMagicUnits] = {};
+        // A file too short to hold a header has no header this reader knows.
+        Ncad::ErrorStatus es = filer.readString(magic, kMagicUnits);
+        if (es != Ncad::eOk)
+            return Ncad::eBadFileHeader;
+        if (std::wcscmp(magic, kMagicVer02) == 0)
+            es = readVer02(filer);
+        else if (std::wcscmp(magic, kMagicVer01) == 0)
+            es = readVer01(filer);
+        else if (std::wcscmp(magic, kMagicIndex) == 0)
+            isIndex = true;
+        else
+            return Ncad::eBadFileHeader;
+        if (es != Ncad::eOk)
+            return es;
+    }
+    if (isIndex) {
+        // The files the index lists open the database's filer themselves.
+        const std::wstring indexName = m_fileName;
+        Ncad::ErrorStatus es = readIndexSet(indexName.c_str());
+        if (es != Ncad::eOk)
+            return es;
+    }
+    relinkAfterRead();
+    return Ncad::eOk;
+}
 
+void VyDbImpDatabase::relinkAfterRead()
+{
     // Bind the ids read to the objects read.
     m_blockTable->relevance();
     m_layerTable->relevance();
@@ -265,7 +282,115 @@ Ncad::ErrorStatus VyDbImpDatabase::readVybFile(const wchar_t* name, bool insert)
     m_blockTable->relevanceEntity(m_backLight);
     m_blockTable->relevanceEntity(m_suppLight);
     m_blockTable->relevanceEntity(m_mainLight);
-    return Ncad::eOk;
+}
+
+Ncad::ErrorStatus VyDbImpDatabase::readIndexSet(const wchar_t* name)
+{
+    VyDbDatahttp cache;
+    cache.SetOperDatabase(m_owner);
+    Ncad::ErrorStatus es = cache.ReadIndexFile(name);
+    WqArray<QnDbEntity*>& read = cache.entities();
+    for (int i = 0; i < read.length(); ++i) {
+        QnDbEntity* entity = read[i];
+        read[i] = nullptr;
+        if (es != Ncad::eOk) {
+            delete entity;  // the whole set is refused
+            continue;
+        }
+        Ncad::ErrorStatus adopted = adoptReadEntity(entity);
+        if (adopted != Ncad::eOk)
+            es = adopted;
+    }
+    read.setLogicalLength(0);
+    return es;
+}
+
+// ---- configuration file ---------------------------------------------------------------
+
+Ncad::ErrorStatus VyDbImpDatabase::writeConfigFile(const wchar_t* path)
+{
+    m_compress = true;
+    if (!path || !*path)
+        return Ncad::eInvalidInput;
+    vyplat::ReplacingFile out(path);
+    if (!out.file())
+        return Ncad::eFileWriteFailed;
+    QnDbVybFiler& filer = *fileFiler();
+    FileBinding bind(filer, out.file());
+
+    filer.writeString(kMagicConfig);
+    for (VyDbSymbolTable* table : {static_cast<VyDbSymbolTable*>(m_blockTable),
+                                   static_cast<VyDbSymbolTable*>(m_layerTable),
+                                   static_cast<VyDbSymbolTable*>(m_textureTable),
+                                   static_cast<VyDbSymbolTable*>(m_materialTable)})
+        if (table)
+            table->SavedAll(true);
+    filer.writeInt16(1);
+    filer.writeInt16(1);
+    filer.writeString(kCompressYes);
+    for (int i = 0; i < 3; ++i)
+        filer.writeInt16(0);
+    Ncad::ErrorStatus es = writeTables(&filer);
+    if (es == Ncad::eOk) {
+        filer.writeInt16(0);
+        es = writeHeaderVars(&filer);
+    }
+    if (es == Ncad::eOk)
+        es = filer.filerStatus();
+    if (es != Ncad::eOk)
+        return es;  // the temporary file goes, the target stays
+    return out.commit() ? Ncad::eOk : Ncad::eFileWriteFailed;
+}
+
+Ncad::ErrorStatus VyDbImpDatabase::readConfigFile(const wchar_t* path)
+{
+    if (!path || !*path)
+        return Ncad::eInvalidInput;
+    std::unique_ptr<FILE, int (*)(FILE*)> file(
+        std::fopen(vyplat::wideToUtf8(path).c_str(), "rbe"), &std::fclose);
+    if (!file)
+        return Ncad::eInvalidInput;
+    return readConfigFrom(file.get());
+}
+
+Ncad::ErrorStatus VyDbImpDatabase::readConfigFrom(FILE* file)
+{
+    if (!file)
+        return Ncad::eInvalidInput;
+    QnDbVybFiler& filer = *fileFiler();
+    FileBinding bind(filer, file);
+    wchar_t magic[kMagicUnits] = {};
+    // Anything that does not start with the magic is no configuration file.
+    if (filer.readString(magic, kMagicUnits) != Ncad::eOk ||
+        std::wcscmp(magic, kMagicConfig) != 0)
+        return Ncad::eInvalidInput;
+    int16_t a = 0;
+    filer.readInt16(&a);
+    if (a == 1) {
+        int16_t b = 0;
+        filer.readInt16(&b);
+        if (b == 1) {
+            wchar_t flag[kFlagUnits] = {};
+            Ncad::ErrorStatus es = filer.readString(flag, kFlagUnits);
+            if (es != Ncad::eOk)
+                return es == Ncad::eInvalidInput ? Ncad::eBadFileHeader : es;
+            m_compress = std::wcscmp(flag, kCompressYes) == 0;
+        }
+        int16_t word = 0;
+        for (int i = 0; i < 3; ++i)
+            filer.readInt16(&word);
+    }
+    if (filer.filerStatus() != Ncad::eOk)
+        return filer.filerStatus();
+    Ncad::ErrorStatus es = readTables(&filer);
+    if (es == Ncad::eOk) {
+        int16_t word = 0;
+        filer.readInt16(&word);
+        es = filer.filerStatus();
+    }
+    if (es == Ncad::eOk)
+        es = readHeaderVars(&filer);
+    return es;
 }
 
 Ncad::ErrorStatus VyDbImpDatabase::readVer02(QnDbVybFiler& filer)
@@ -333,25 +458,24 @@ Ncad::ErrorStatus VyDbImpDatabase::readTables(QnDbFiler* filer)
     return filer->filerStatus();
 }
 
-Ncad::ErrorStatus VyDbImpDatabase::readOneRecord(QnDbVybFiler& filer)
+Ncad::ErrorStatus VyDbImpDatabase::readEntityRecord(QnDbVybFiler& filer, bool compressed,
+                                                    VyDbDatabase* owner, QnDbEntity*& entity,
+                                                    Ncad::ErrorStatus* refused)
 {
+    entity = nullptr;
     wchar_t className[kClassNameUnits] = {};
     Ncad::ErrorStatus es = filer.readString(className, kClassNameUnits);
-    if (es != Ncad::eOk) {
-        // No writer leaves a class name out: the records are out of step.
-        if (m_compress && es == Ncad::eInvalidInput)
-            logError(__LINE__, kNameFailedMessage);
-        return es;
-    }
+    if (es != Ncad::eOk)
+        return es;  // no writer leaves a class name out: the records are out of step
     int32_t length = 0;
     filer.readInt32(&length);
     if (filer.filerStatus() != Ncad::eOk)
         return filer.filerStatus();
-    QnDbEntity* entity = newEntityOf(className);
-    if (!entity) {
+    QnDbEntity* made = newEntityOf(className);
+    if (!made) {
         // An entity of a class no loaded module registers (or no entity at
         // all): its record is passed over and the rest of the model read.
-        if (m_compress) {
+        if (compressed) {
             int16_t kind = 0;
             filer.readInt16(&kind);
             if (filer.filerStatus() != Ncad::eOk)
@@ -364,12 +488,13 @@ Ncad::ErrorStatus VyDbImpDatabase::readOneRecord(QnDbVybFiler& filer)
         filer.readBytes(body.data(), static_cast<uint32_t>(body.size()));
         return filer.filerStatus();
     }
-    entity->ImpObject()->setDatabase(m_owner);
-    es = m_compress ? filer.readObjectDataByVersion(entity, length)
-                    : filer.readObjectData(entity, length);
+    made->ImpObject()->setDatabase(owner);
+    es = compressed ? filer.readObjectDataByVersion(made, length)
+                    : filer.readObjectData(made, length);
     if (es != Ncad::eOk) {
-        delete entity;
-        logError(__LINE__, kRecordFailedMessage);
+        delete made;
+        if (refused)
+            *refused = es;
         // A record the file filer could not take apart (or of a newer kind)
         // leaves the file out of step; one the object refused was consumed
         // whole, and the next record can be read.
@@ -379,6 +504,27 @@ Ncad::ErrorStatus VyDbImpDatabase::readOneRecord(QnDbVybFiler& filer)
             return es;
         return Ncad::eOk;
     }
+    entity = made;
+    return Ncad::eOk;
+}
+
+Ncad::ErrorStatus VyDbImpDatabase::readOneRecord(QnDbVybFiler& filer)
+{
+    QnDbEntity* entity = nullptr;
+    Ncad::ErrorStatus refused = Ncad::eOk;
+    Ncad::ErrorStatus es = readEntityRecord(filer, m_compress, m_owner, entity, &refused);
+    if (es == Ncad::eInvalidInput && m_compress)
+        logError(__LINE__, kNameFailedMessage);
+    else if (refused != Ncad::eOk)
+        logError(__LINE__, kRecordFailedMessage);
+    if (es != Ncad::eOk || !entity)
+        return es;
+    return adoptReadEntity(entity);
+}
+
+Ncad::ErrorStatus VyDbImpDatabase::adoptReadEntity(QnDbEntity* entity)
+{
+    entity->ImpObject()->setDatabase(m_owner);
     addPendingAddedEntity(entity);
     entity->relevance(m_owner);
     // An entity whose owner is no block record of the file would belong to
