@@ -349,10 +349,11 @@ TEST_F(CacheFileTest, FailedSavesAnswerAStatusAndKeepGoodFiles)
     const std::string path = folder + "main.vybx";
     ASSERT_EQ(db->SaveConFigFile(vyplat::utf8ToWide(path).c_str()), Ncad::eOk);
     const ByteVector good = readAll(path);
-    ::chmod(folder.c_str(), 0500);
-    const bool writable = ::access(folder.c_str(), W_OK) == 0;  // root writes anyway
-    if (!writable)
-        EXPECT_EQ(db->SaveConFigFile(vyplat::utf8ToWide(path).c_str()), Ncad::eFileWriteFailed);
-    ::chmod(folder.c_str(), 0700);
+    EXPECT_EQ(underFileSizeLimit(good.size() / 2,
+                                 [&] {
+                                     return db->SaveConFigFile(
+                                         vyplat::utf8ToWide(path).c_str());
+                                 }),
+              Ncad::eFileWriteFailed);
     EXPECT_EQ(readAll(path), good);
 }

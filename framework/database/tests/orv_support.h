@@ -2,6 +2,7 @@
 // Shared fixture and small test doubles of the object model tests.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <cwchar>
@@ -10,6 +11,8 @@
 #include <mutex>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
 
 #include "DbHostApplicationServices.h"
 #include "QnDbEntity.h"
@@ -401,3 +404,23 @@ public:
 // The lines the current system logger recorded; empty when it is no
 // recording writer.
 std::vector<CLoggerWrapper::Line> sysLoggerLines();
+
+// Runs `write` while files may not grow past `limit` bytes, so that writes
+// fail for every user (folder rights do not stop root); answers what
+// `write` answered.
+template <class Write> Ncad::ErrorStatus underFileSizeLimit(size_t limit, Write write)
+{
+    rlimit previous{};
+    if (::getrlimit(RLIMIT_FSIZE, &previous) != 0)
+        return Ncad::eInvalidInput;
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = previous;
+    small.rlim_cur = static_cast<rlim_t>(limit);
+    Ncad::ErrorStatus es = Ncad::eInvalidInput;
+    if (::setrlimit(RLIMIT_FSIZE, &small) == 0) {
+        es = write();
+        ::setrlimit(RLIMIT_FSIZE, &previous);
+    }
+    std::signal(SIGXFSZ, previousHandler);
+    return es;
+}

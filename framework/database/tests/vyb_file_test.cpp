@@ -387,17 +387,8 @@ TEST_F(VybFileTest, FailedSaveLeavesTheOldFileAlone)
     for (int i = 0; i < 50; ++i)
         addEntity();
 
-    // A file size limit makes the writes of the larger file fail, for every
-    // user (folder rights would not stop root).
-    rlimit previous{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = previous;
-    small.rlim_cur = static_cast<rlim_t>(good.size());
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const Ncad::ErrorStatus es = db->save();
-    ::setrlimit(RLIMIT_FSIZE, &previous);
-    std::signal(SIGXFSZ, previousHandler);
+    // The larger file cannot be written under the old one's size.
+    const Ncad::ErrorStatus es = underFileSizeLimit(good.size(), [&] { return db->save(); });
 
     EXPECT_EQ(es, Ncad::eFileWriteFailed);
     EXPECT_EQ(readAll(path), good);
