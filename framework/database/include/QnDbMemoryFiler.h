@@ -20,6 +20,7 @@
 
 #include "OrvandelixExport.h"
 #include "QnDbFiler.h"
+#include "QnDbLeFiler.h"
 
 // A growable byte file with a read/write position. Capacity grows in steps
 // of 1024 bytes, always to the smallest multiple of 1024 that holds the data.
@@ -73,43 +74,18 @@ private:
     uint64_t m_position = 0;
 };
 
-class ORVANDELIX_API QnDbFileMemFiler : public QnDbFiler {
+class ORVANDELIX_API QnDbFileMemFiler : public QnDbLeFiler<QnDbFileMemFiler> {
 public:
     VYRX_DECLARE_MEMBERS(QnDbFileMemFiler);
+    // The typed fields are the shared little-endian ones.
+    using QnDbLeFiler<QnDbFileMemFiler>::readString;
+    using QnDbLeFiler<QnDbFileMemFiler>::readstring;
 
     QnDbFileMemFiler();
     ~QnDbFileMemFiler() override;
 
     QnDbMemFile* MemFile() const { return m_file; }
 
-    Ncad::ErrorStatus readChar(wchar_t* value) override;
-    Ncad::ErrorStatus writeChar(wchar_t value) override;
-    Ncad::ErrorStatus readString(wchar_t* buffer) override;
-    Ncad::ErrorStatus readString(wchar_t** value) override;
-    Ncad::ErrorStatus writeString(const wchar_t* value) override;
-    Ncad::ErrorStatus readchar(char* value) override;
-    Ncad::ErrorStatus writechar(char value) override;
-    Ncad::ErrorStatus readstring(char* buffer) override;
-    Ncad::ErrorStatus readstring(char** value) override;
-    Ncad::ErrorStatus writestring(const char* value) override;
-    Ncad::ErrorStatus readInt32(int32_t* value) override;
-    Ncad::ErrorStatus writeInt32(int32_t value) override;
-    Ncad::ErrorStatus readInt16(int16_t* value) override;
-    Ncad::ErrorStatus writeInt16(int16_t value) override;
-    Ncad::ErrorStatus readUInt32(uint32_t* value) override;
-    Ncad::ErrorStatus writeUInt32(uint32_t value) override;
-    Ncad::ErrorStatus readUInt64(uint64_t* value) override;
-    Ncad::ErrorStatus writeUInt64(uint64_t value) override;
-    Ncad::ErrorStatus readUInt16(uint16_t* value) override;
-    Ncad::ErrorStatus writeUInt16(uint16_t value) override;
-    Ncad::ErrorStatus readUInt8(uint8_t* value) override;
-    Ncad::ErrorStatus writeUInt8(uint8_t value) override;
-    Ncad::ErrorStatus readBoolean(int32_t* value) override;
-    Ncad::ErrorStatus writeBoolean(int32_t value) override;
-    Ncad::ErrorStatus readBool(bool* value) override;
-    Ncad::ErrorStatus writeBool(bool value) override;
-    Ncad::ErrorStatus readDouble(double* value) override;
-    Ncad::ErrorStatus writeDouble(double value) override;
     // Vectors are not carried: nothing is written or read, the target stays.
     Ncad::ErrorStatus readVector3d(QnGeVector* vector) override;
     Ncad::ErrorStatus writeVector3d(const QnGeVector& vector) override;
@@ -126,10 +102,10 @@ public:
     int64_t bytesRemaining() const override;
 
 private:
-    Ncad::ErrorStatus put(const void* bytes, size_t count);
-    Ncad::ErrorStatus get(void* bytes, size_t count);
-    template <typename T> Ncad::ErrorStatus putLe(T value);
-    template <typename T> Ncad::ErrorStatus getLe(T* value);
+    // The byte primitives under the typed fields (QnDbLeFiler.h).
+    friend class QnDbLeFiler<QnDbFileMemFiler>;
+    Ncad::ErrorStatus putBytes(const void* bytes, size_t count);
+    Ncad::ErrorStatus getBytes(void* bytes, size_t count);
     // UInt64 count and the units (resp. bytes) behind it, up to the first
     // zero; the count is checked against the data left and kMaxStringUnits.
     Ncad::ErrorStatus getWide(std::wstring& value);

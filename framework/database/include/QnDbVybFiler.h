@@ -22,13 +22,17 @@
 
 #include "OrvandelixExport.h"
 #include "QnDbFiler.h"
+#include "QnDbLeFiler.h"
 
 class QnDbFileMemFiler;
 class QnDbObject;
 
-class ORVANDELIX_API QnDbVybFiler : public QnDbFiler {
+class ORVANDELIX_API QnDbVybFiler : public QnDbLeFiler<QnDbVybFiler> {
 public:
     VYRX_DECLARE_MEMBERS(QnDbVybFiler);
+    // The typed fields are the shared little-endian ones.
+    using QnDbLeFiler<QnDbVybFiler>::readString;
+    using QnDbLeFiler<QnDbVybFiler>::readstring;
 
     // Largest field stream a record may declare (bytes). The in-memory file
     // holds at most this much anyway.
@@ -44,36 +48,8 @@ public:
     QnDbFileMemFiler* memFiler() const { return m_mem; }
 
     // ---- typed fields ---------------------------------------------------------
-    Ncad::ErrorStatus readChar(wchar_t* value) override;
-    Ncad::ErrorStatus writeChar(wchar_t value) override;
     // 3 (eInvalidInput), with the buffer untouched and nothing more read,
     // when the stored count is 0.
-    Ncad::ErrorStatus readString(wchar_t* buffer) override;
-    Ncad::ErrorStatus readString(wchar_t** value) override;
-    Ncad::ErrorStatus writeString(const wchar_t* value) override;
-    Ncad::ErrorStatus readchar(char* value) override;
-    Ncad::ErrorStatus writechar(char value) override;
-    Ncad::ErrorStatus readstring(char* buffer) override;
-    Ncad::ErrorStatus readstring(char** value) override;
-    Ncad::ErrorStatus writestring(const char* value) override;
-    Ncad::ErrorStatus readInt32(int32_t* value) override;
-    Ncad::ErrorStatus writeInt32(int32_t value) override;
-    Ncad::ErrorStatus readInt16(int16_t* value) override;
-    Ncad::ErrorStatus writeInt16(int16_t value) override;
-    Ncad::ErrorStatus readUInt32(uint32_t* value) override;
-    Ncad::ErrorStatus writeUInt32(uint32_t value) override;
-    Ncad::ErrorStatus readUInt64(uint64_t* value) override;
-    Ncad::ErrorStatus writeUInt64(uint64_t value) override;
-    Ncad::ErrorStatus readUInt16(uint16_t* value) override;
-    Ncad::ErrorStatus writeUInt16(uint16_t value) override;
-    Ncad::ErrorStatus readUInt8(uint8_t* value) override;
-    Ncad::ErrorStatus writeUInt8(uint8_t value) override;
-    Ncad::ErrorStatus readBoolean(int32_t* value) override;
-    Ncad::ErrorStatus writeBoolean(int32_t value) override;
-    Ncad::ErrorStatus readBool(bool* value) override;
-    Ncad::ErrorStatus writeBool(bool value) override;
-    Ncad::ErrorStatus readDouble(double* value) override;
-    Ncad::ErrorStatus writeDouble(double value) override;
     Ncad::ErrorStatus readBytes(void* buffer, uint32_t count) override;
     Ncad::ErrorStatus writeBytes(const void* buffer, uint32_t count) override;
     // The stdio seek and position of the file.
@@ -118,10 +94,10 @@ public:
     Ncad::ErrorStatus skipObjectData(int16_t kind);
 
 private:
-    Ncad::ErrorStatus put(const void* bytes, size_t count);
-    Ncad::ErrorStatus get(void* bytes, size_t count);
-    template <typename T> Ncad::ErrorStatus putLe(T value);
-    template <typename T> Ncad::ErrorStatus getLe(T* value);
+    // The byte primitives under the typed fields (QnDbLeFiler.h).
+    friend class QnDbLeFiler<QnDbVybFiler>;
+    Ncad::ErrorStatus putBytes(const void* bytes, size_t count);
+    Ncad::ErrorStatus getBytes(void* bytes, size_t count);
     // The count of a string and its units (resp. bytes) up to the first zero;
     // `empty` tells a stored count of 0.
     Ncad::ErrorStatus getWide(std::wstring& value, bool* empty);

@@ -132,14 +132,14 @@ QnDbFileMemFiler::~QnDbFileMemFiler()
     delete m_controller;
 }
 
-Ncad::ErrorStatus QnDbFileMemFiler::put(const void* bytes, size_t count)
+Ncad::ErrorStatus QnDbFileMemFiler::putBytes(const void* bytes, size_t count)
 {
     if (!m_file->write(bytes, count))
         return fail(Ncad::eStreamTooLarge);
     return Ncad::eOk;
 }
 
-Ncad::ErrorStatus QnDbFileMemFiler::get(void* bytes, size_t count)
+Ncad::ErrorStatus QnDbFileMemFiler::getBytes(void* bytes, size_t count)
 {
     if (failed()) {
         std::memset(bytes, 0, count);
@@ -151,46 +151,6 @@ Ncad::ErrorStatus QnDbFileMemFiler::get(void* bytes, size_t count)
     }
     m_file->read(bytes, count);
     return Ncad::eOk;
-}
-
-template <typename T> Ncad::ErrorStatus QnDbFileMemFiler::putLe(T value)
-{
-    static_assert(std::is_integral<T>::value, "integers only");
-    using U = typename std::make_unsigned<T>::type;
-    U u = static_cast<U>(value);
-    uint8_t b[sizeof(T)];
-    for (size_t i = 0; i < sizeof(T); ++i)
-        b[i] = static_cast<uint8_t>((u >> (8 * i)) & 0xFF);
-    return put(b, sizeof(T));
-}
-
-template <typename T> Ncad::ErrorStatus QnDbFileMemFiler::getLe(T* value)
-{
-    static_assert(std::is_integral<T>::value, "integers only");
-    using U = typename std::make_unsigned<T>::type;
-    uint8_t b[sizeof(T)];
-    Ncad::ErrorStatus es = get(b, sizeof(T));
-    U u = 0;
-    for (size_t i = 0; i < sizeof(T); ++i)
-        u = static_cast<U>(u | (U(b[i]) << (8 * i)));
-    if (value)
-        *value = static_cast<T>(u);
-    return es;
-}
-
-Ncad::ErrorStatus QnDbFileMemFiler::readChar(wchar_t* value)
-{
-    uint16_t unit = 0;
-    Ncad::ErrorStatus es = getLe(&unit);
-    if (value)
-        *value = static_cast<wchar_t>(unit);
-    return es;
-}
-
-Ncad::ErrorStatus QnDbFileMemFiler::writeChar(wchar_t value)
-{
-    uint32_t c = static_cast<uint32_t>(value);
-    return putLe<uint16_t>(c > 0xFFFF ? uint16_t(0xFFFD) : static_cast<uint16_t>(c));
 }
 
 Ncad::ErrorStatus QnDbFileMemFiler::getWide(std::wstring& value)
@@ -248,91 +208,6 @@ Ncad::ErrorStatus QnDbFileMemFiler::readstring(char* buffer, size_t capacity)
     Ncad::ErrorStatus es = getNarrow(text);
     const bool whole = vyfiler::storeInBuffer(text, buffer, capacity);
     return es == Ncad::eOk && !whole ? fail(Ncad::eStreamTooLarge) : es;
-}
-
-Ncad::ErrorStatus QnDbFileMemFiler::readString(wchar_t* buffer)
-{
-    return QnDbFiler::readString(buffer);
-}
-
-Ncad::ErrorStatus QnDbFileMemFiler::readString(wchar_t**) { return Ncad::eOk; }
-
-Ncad::ErrorStatus QnDbFileMemFiler::writeString(const wchar_t* value)
-{
-    std::string units = vyplat::wideToUtf16le(value ? std::wstring(value) : std::wstring());
-    putLe<uint64_t>(units.size() / 2 + 1);
-    put(units.data(), units.size());
-    static const uint8_t zero[2] = {0, 0};
-    return put(zero, 2);
-}
-
-Ncad::ErrorStatus QnDbFileMemFiler::readchar(char* value)
-{
-    char c = 0;
-    Ncad::ErrorStatus es = get(&c, 1);
-    if (value)
-        *value = c;
-    return es;
-}
-
-Ncad::ErrorStatus QnDbFileMemFiler::writechar(char value) { return put(&value, 1); }
-
-Ncad::ErrorStatus QnDbFileMemFiler::readstring(char* buffer)
-{
-    return readstring(buffer, buffer ? kMaxUnboundedStringUnits : 0);
-}
-
-Ncad::ErrorStatus QnDbFileMemFiler::readstring(char**) { return Ncad::eOk; }
-
-Ncad::ErrorStatus QnDbFileMemFiler::writestring(const char* value)
-{
-    size_t n = value ? std::strlen(value) : 0;
-    putLe<uint64_t>(uint64_t(n) + 1);
-    put(value, n);
-    static const char zero = 0;
-    return put(&zero, 1);
-}
-
-Ncad::ErrorStatus QnDbFileMemFiler::readInt32(int32_t* value) { return getLe(value); }
-Ncad::ErrorStatus QnDbFileMemFiler::writeInt32(int32_t value) { return putLe(value); }
-Ncad::ErrorStatus QnDbFileMemFiler::readInt16(int16_t* value) { return getLe(value); }
-Ncad::ErrorStatus QnDbFileMemFiler::writeInt16(int16_t value) { return putLe(value); }
-Ncad::ErrorStatus QnDbFileMemFiler::readUInt32(uint32_t* value) { return getLe(value); }
-Ncad::ErrorStatus QnDbFileMemFiler::writeUInt32(uint32_t value) { return putLe(value); }
-Ncad::ErrorStatus QnDbFileMemFiler::readUInt64(uint64_t* value) { return getLe(value); }
-Ncad::ErrorStatus QnDbFileMemFiler::writeUInt64(uint64_t value) { return putLe(value); }
-Ncad::ErrorStatus QnDbFileMemFiler::readUInt16(uint16_t* value) { return getLe(value); }
-Ncad::ErrorStatus QnDbFileMemFiler::writeUInt16(uint16_t value) { return putLe(value); }
-Ncad::ErrorStatus QnDbFileMemFiler::readUInt8(uint8_t* value) { return getLe(value); }
-Ncad::ErrorStatus QnDbFileMemFiler::writeUInt8(uint8_t value) { return putLe(value); }
-Ncad::ErrorStatus QnDbFileMemFiler::readBoolean(int32_t* value) { return getLe(value); }
-Ncad::ErrorStatus QnDbFileMemFiler::writeBoolean(int32_t value) { return putLe(value); }
-
-Ncad::ErrorStatus QnDbFileMemFiler::readBool(bool* value)
-{
-    uint8_t b = 0;
-    Ncad::ErrorStatus es = getLe(&b);
-    if (value)
-        *value = b != 0;
-    return es;
-}
-
-Ncad::ErrorStatus QnDbFileMemFiler::writeBool(bool value) { return putLe<uint8_t>(value ? 1 : 0); }
-
-Ncad::ErrorStatus QnDbFileMemFiler::readDouble(double* value)
-{
-    uint64_t bits = 0;
-    Ncad::ErrorStatus es = getLe(&bits);
-    if (value)
-        std::memcpy(value, &bits, sizeof(double));
-    return es;
-}
-
-Ncad::ErrorStatus QnDbFileMemFiler::writeDouble(double value)
-{
-    uint64_t bits;
-    std::memcpy(&bits, &value, sizeof(double));
-    return putLe(bits);
 }
 
 Ncad::ErrorStatus QnDbFileMemFiler::readVector3d(QnGeVector*) { return m_status; }

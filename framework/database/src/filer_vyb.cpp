@@ -32,7 +32,7 @@ QnDbVybFiler::~QnDbVybFiler()
 
 // ---- raw bytes -------------------------------------------------------------------------
 
-Ncad::ErrorStatus QnDbVybFiler::put(const void* bytes, size_t count)
+Ncad::ErrorStatus QnDbVybFiler::putBytes(const void* bytes, size_t count)
 {
     if (count == 0)
         return Ncad::eOk;
@@ -44,7 +44,7 @@ Ncad::ErrorStatus QnDbVybFiler::put(const void* bytes, size_t count)
     return Ncad::eOk;
 }
 
-Ncad::ErrorStatus QnDbVybFiler::get(void* bytes, size_t count)
+Ncad::ErrorStatus QnDbVybFiler::getBytes(void* bytes, size_t count)
 {
     if (failed()) {
         std::memset(bytes, 0, count);
@@ -62,31 +62,6 @@ Ncad::ErrorStatus QnDbVybFiler::get(void* bytes, size_t count)
     return Ncad::eOk;
 }
 
-template <typename T> Ncad::ErrorStatus QnDbVybFiler::putLe(T value)
-{
-    static_assert(std::is_integral<T>::value, "integers only");
-    using U = typename std::make_unsigned<T>::type;
-    U u = static_cast<U>(value);
-    uint8_t b[sizeof(T)];
-    for (size_t i = 0; i < sizeof(T); ++i)
-        b[i] = static_cast<uint8_t>((u >> (8 * i)) & 0xFF);
-    return put(b, sizeof(T));
-}
-
-template <typename T> Ncad::ErrorStatus QnDbVybFiler::getLe(T* value)
-{
-    static_assert(std::is_integral<T>::value, "integers only");
-    using U = typename std::make_unsigned<T>::type;
-    uint8_t b[sizeof(T)];
-    Ncad::ErrorStatus es = get(b, sizeof(T));
-    U u = 0;
-    for (size_t i = 0; i < sizeof(T); ++i)
-        u = static_cast<U>(u | (U(b[i]) << (8 * i)));
-    if (value)
-        *value = static_cast<T>(u);
-    return es;
-}
-
 int64_t QnDbVybFiler::bytesRemaining() const
 {
     FILE* f = m_controller->file;
@@ -100,21 +75,6 @@ int64_t QnDbVybFiler::bytesRemaining() const
 }
 
 // ---- typed fields ------------------------------------------------------------------------
-
-Ncad::ErrorStatus QnDbVybFiler::readChar(wchar_t* value)
-{
-    uint16_t unit = 0;
-    Ncad::ErrorStatus es = getLe(&unit);
-    if (value)
-        *value = static_cast<wchar_t>(unit);
-    return es;
-}
-
-Ncad::ErrorStatus QnDbVybFiler::writeChar(wchar_t value)
-{
-    uint32_t c = static_cast<uint32_t>(value);
-    return putLe<uint16_t>(c > 0xFFFF ? uint16_t(0xFFFD) : static_cast<uint16_t>(c));
-}
 
 Ncad::ErrorStatus QnDbVybFiler::getWide(std::wstring& value, bool* empty)
 {
@@ -181,87 +141,6 @@ Ncad::ErrorStatus QnDbVybFiler::readstring(char* buffer, size_t capacity)
         return Ncad::eInvalidInput;
     const bool whole = vyfiler::storeInBuffer(text, buffer, capacity);
     return es == Ncad::eOk && !whole ? fail(Ncad::eStreamTooLarge) : es;
-}
-
-Ncad::ErrorStatus QnDbVybFiler::readString(wchar_t* buffer) { return QnDbFiler::readString(buffer); }
-
-Ncad::ErrorStatus QnDbVybFiler::readString(wchar_t**) { return Ncad::eOk; }
-
-Ncad::ErrorStatus QnDbVybFiler::writeString(const wchar_t* value)
-{
-    std::string units = vyplat::wideToUtf16le(value ? std::wstring(value) : std::wstring());
-    units.append(2, '\0');
-    putLe<uint64_t>(units.size() / 2);
-    return put(units.data(), units.size());
-}
-
-Ncad::ErrorStatus QnDbVybFiler::readchar(char* value)
-{
-    char c = 0;
-    Ncad::ErrorStatus es = get(&c, 1);
-    if (value)
-        *value = c;
-    return es;
-}
-
-Ncad::ErrorStatus QnDbVybFiler::writechar(char value) { return put(&value, 1); }
-
-Ncad::ErrorStatus QnDbVybFiler::readstring(char* buffer)
-{
-    return readstring(buffer, buffer ? kMaxUnboundedStringUnits : 0);
-}
-
-Ncad::ErrorStatus QnDbVybFiler::readstring(char**) { return Ncad::eOk; }
-
-Ncad::ErrorStatus QnDbVybFiler::writestring(const char* value)
-{
-    const size_t n = value ? std::strlen(value) : 0;
-    putLe<uint64_t>(uint64_t(n) + 1);
-    put(value, n);
-    static const char zero = 0;
-    return put(&zero, 1);
-}
-
-Ncad::ErrorStatus QnDbVybFiler::readInt32(int32_t* value) { return getLe(value); }
-Ncad::ErrorStatus QnDbVybFiler::writeInt32(int32_t value) { return putLe(value); }
-Ncad::ErrorStatus QnDbVybFiler::readInt16(int16_t* value) { return getLe(value); }
-Ncad::ErrorStatus QnDbVybFiler::writeInt16(int16_t value) { return putLe(value); }
-Ncad::ErrorStatus QnDbVybFiler::readUInt32(uint32_t* value) { return getLe(value); }
-Ncad::ErrorStatus QnDbVybFiler::writeUInt32(uint32_t value) { return putLe(value); }
-Ncad::ErrorStatus QnDbVybFiler::readUInt64(uint64_t* value) { return getLe(value); }
-Ncad::ErrorStatus QnDbVybFiler::writeUInt64(uint64_t value) { return putLe(value); }
-Ncad::ErrorStatus QnDbVybFiler::readUInt16(uint16_t* value) { return getLe(value); }
-Ncad::ErrorStatus QnDbVybFiler::writeUInt16(uint16_t value) { return putLe(value); }
-Ncad::ErrorStatus QnDbVybFiler::readUInt8(uint8_t* value) { return getLe(value); }
-Ncad::ErrorStatus QnDbVybFiler::writeUInt8(uint8_t value) { return putLe(value); }
-Ncad::ErrorStatus QnDbVybFiler::readBoolean(int32_t* value) { return getLe(value); }
-Ncad::ErrorStatus QnDbVybFiler::writeBoolean(int32_t value) { return putLe(value); }
-
-Ncad::ErrorStatus QnDbVybFiler::readBool(bool* value)
-{
-    uint8_t b = 0;
-    Ncad::ErrorStatus es = getLe(&b);
-    if (value)
-        *value = b != 0;
-    return es;
-}
-
-Ncad::ErrorStatus QnDbVybFiler::writeBool(bool value) { return putLe<uint8_t>(value ? 1 : 0); }
-
-Ncad::ErrorStatus QnDbVybFiler::readDouble(double* value)
-{
-    uint64_t bits = 0;
-    Ncad::ErrorStatus es = getLe(&bits);
-    if (value)
-        std::memcpy(value, &bits, sizeof(double));
-    return es;
-}
-
-Ncad::ErrorStatus QnDbVybFiler::writeDouble(double value)
-{
-    uint64_t bits;
-    std::memcpy(&bits, &value, sizeof(double));
-    return putLe(bits);
 }
 
 Ncad::ErrorStatus QnDbVybFiler::readBytes(void* buffer, uint32_t count)
