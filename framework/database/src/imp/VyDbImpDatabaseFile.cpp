@@ -132,12 +132,6 @@ Ncad::ErrorStatus VyDbImpDatabase::writeVybFile()
     FileBinding bind(filer, out.file());
 
     filer.writeString(kMagicVer02);
-    for (VyDbSymbolTable* table : {static_cast<VyDbSymbolTable*>(m_blockTable),
-                                   static_cast<VyDbSymbolTable*>(m_layerTable),
-                                   static_cast<VyDbSymbolTable*>(m_textureTable),
-                                   static_cast<VyDbSymbolTable*>(m_materialTable)})
-        if (table)
-            table->SavedAll(true);
     filer.writeInt16(1);
     filer.writeInt16(1);
     filer.writeString(m_compress ? kCompressYes : kCompressNo);
@@ -163,11 +157,13 @@ Ncad::ErrorStatus VyDbImpDatabase::writeTables(QnDbFiler* filer)
     if (!m_blockTable || !m_layerTable || !m_textureTable || !m_materialTable || !m_dictionary)
         return Ncad::eInvalidInput;
     filer->writeInt16(0);
-    for (const QnDbObject* object :
-         {static_cast<const QnDbObject*>(m_blockTable), static_cast<const QnDbObject*>(m_layerTable),
-          static_cast<const QnDbObject*>(m_textureTable),
-          static_cast<const QnDbObject*>(m_materialTable)}) {
-        Ncad::ErrorStatus es = object->fileOutFields(filer);
+    // A file holds every record of each table.
+    for (VyDbSymbolTable* table : {static_cast<VyDbSymbolTable*>(m_blockTable),
+                                   static_cast<VyDbSymbolTable*>(m_layerTable),
+                                   static_cast<VyDbSymbolTable*>(m_textureTable),
+                                   static_cast<VyDbSymbolTable*>(m_materialTable)}) {
+        table->SavedAll(true);
+        Ncad::ErrorStatus es = table->fileOutFields(filer);
         if (es != Ncad::eOk)
             return es;
     }
@@ -319,12 +315,6 @@ Ncad::ErrorStatus VyDbImpDatabase::writeConfigFile(const wchar_t* path)
     FileBinding bind(filer, out.file());
 
     filer.writeString(kMagicConfig);
-    for (VyDbSymbolTable* table : {static_cast<VyDbSymbolTable*>(m_blockTable),
-                                   static_cast<VyDbSymbolTable*>(m_layerTable),
-                                   static_cast<VyDbSymbolTable*>(m_textureTable),
-                                   static_cast<VyDbSymbolTable*>(m_materialTable)})
-        if (table)
-            table->SavedAll(true);
     filer.writeInt16(1);
     filer.writeInt16(1);
     filer.writeString(kCompressYes);
