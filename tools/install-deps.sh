@@ -4,10 +4,15 @@
 set -euo pipefail
 
 PACKAGES=(
-  cmake ninja-build ccache g++ pkg-config
+  cmake ninja-build ccache g++ pkg-config clang clang-format
   libgtest-dev libgmock-dev libbenchmark-dev
   libeigen3-dev libcgal-dev libboost-dev
-  zlib1g-dev
+  zlib1g-dev libsqlite3-dev libpugixml-dev libcminpack-dev
+  libopenscenegraph-dev openscenegraph
+  qt6-base-dev libqt6opengl6-dev
+  lib3ds-dev libassimp-dev assimp-testmodels libminizip-dev
+  xvfb xauth mesa-utils libgl1-mesa-dri
+  fonts-wqy-zenhei fonts-dejavu-core
   locales
 )
 
