@@ -7,42 +7,53 @@
 #include <cwctype>
 
 namespace {
-bool isSpace(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n' || c == L'\v' || c == L'\f'; }
+bool isSpace(wchar_t c)
+{
+    return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n' || c == L'\v' || c == L'\f';
+}
 int clampIndex(int i, size_t size)
 {
-    if (i < 0) return 0;
-    if (static_cast<size_t>(i) > size) return static_cast<int>(size);
+    if (i < 0)
+        return 0;
+    if (static_cast<size_t>(i) > size)
+        return static_cast<int>(size);
     return i;
 }
 } // namespace
 
-CString::CString(const char *ansi) : m_s(ansi ? vyplat::ansiToWide(ansi) : std::wstring()) {}
+CString::CString(const char* ansi) : m_s(ansi ? vyplat::ansiToWide(ansi) : std::wstring()) {}
 
-int CString::Compare(const wchar_t *s) const
+int CString::Compare(const wchar_t* s) const
 {
     int r = std::wcscmp(m_s.c_str(), s ? s : L"");
     return r < 0 ? -1 : (r > 0 ? 1 : 0);
 }
 
-int CString::CompareNoCase(const wchar_t *s) const { return _wcsicmp(m_s.c_str(), s ? s : L""); }
+int CString::CompareNoCase(const wchar_t* s) const { return _wcsicmp(m_s.c_str(), s ? s : L""); }
 
-CString &CString::MakeUpper()
+CString& CString::MakeUpper()
 {
-    for (auto &c : m_s) {
-        if (c < 0x80) { if (c >= L'a' && c <= L'z') c = static_cast<wchar_t>(c - 32); }
-        else c = static_cast<wchar_t>(std::towupper(static_cast<wint_t>(c)));
+    for (auto& c : m_s) {
+        if (c < 0x80) {
+            if (c >= L'a' && c <= L'z')
+                c = static_cast<wchar_t>(c - 32);
+        } else
+            c = static_cast<wchar_t>(std::towupper(static_cast<wint_t>(c)));
     }
     return *this;
 }
 
-CString &CString::MakeLower()
+CString& CString::MakeLower()
 {
-    for (auto &c : m_s)
+    for (auto& c : m_s)
         c = vyplat::foldCase(c);
     return *this;
 }
 
-CString CString::Left(int n) const { return CString(m_s.substr(0, static_cast<size_t>(clampIndex(n, m_s.size())))); }
+CString CString::Left(int n) const
+{
+    return CString(m_s.substr(0, static_cast<size_t>(clampIndex(n, m_s.size()))));
+}
 
 CString CString::Right(int n) const
 {
@@ -55,20 +66,23 @@ CString CString::Mid(int first) const { return Mid(first, static_cast<int>(m_s.s
 CString CString::Mid(int first, int count) const
 {
     size_t f = static_cast<size_t>(clampIndex(first, m_s.size()));
-    if (count < 0) count = 0;
+    if (count < 0)
+        count = 0;
     return CString(m_s.substr(f, static_cast<size_t>(count)));
 }
 
 int CString::Find(wchar_t c, int start) const
 {
-    if (start < 0 || static_cast<size_t>(start) > m_s.size()) return -1;
+    if (start < 0 || static_cast<size_t>(start) > m_s.size())
+        return -1;
     size_t p = m_s.find(c, static_cast<size_t>(start));
     return p == std::wstring::npos ? -1 : static_cast<int>(p);
 }
 
-int CString::Find(const wchar_t *sub, int start) const
+int CString::Find(const wchar_t* sub, int start) const
 {
-    if (!sub || start < 0 || static_cast<size_t>(start) > m_s.size()) return -1;
+    if (!sub || start < 0 || static_cast<size_t>(start) > m_s.size())
+        return -1;
     size_t p = m_s.find(sub, static_cast<size_t>(start));
     return p == std::wstring::npos ? -1 : static_cast<int>(p);
 }
@@ -79,9 +93,10 @@ int CString::ReverseFind(wchar_t c) const
     return p == std::wstring::npos ? -1 : static_cast<int>(p);
 }
 
-int CString::Replace(const wchar_t *oldText, const wchar_t *newText)
+int CString::Replace(const wchar_t* oldText, const wchar_t* newText)
 {
-    if (!oldText || !*oldText) return 0;
+    if (!oldText || !*oldText)
+        return 0;
     std::wstring from(oldText), to(newText ? newText : L"");
     int count = 0;
     size_t pos = 0;
@@ -96,50 +111,60 @@ int CString::Replace(const wchar_t *oldText, const wchar_t *newText)
 int CString::Replace(wchar_t oldChar, wchar_t newChar)
 {
     int count = 0;
-    for (auto &c : m_s)
-        if (c == oldChar) { c = newChar; ++count; }
+    for (auto& c : m_s)
+        if (c == oldChar) {
+            c = newChar;
+            ++count;
+        }
     return count;
 }
 
-CString &CString::TrimLeft()
+CString& CString::TrimLeft()
 {
     size_t i = 0;
-    while (i < m_s.size() && isSpace(m_s[i])) ++i;
+    while (i < m_s.size() && isSpace(m_s[i]))
+        ++i;
     m_s.erase(0, i);
     return *this;
 }
 
-CString &CString::TrimRight()
+CString& CString::TrimRight()
 {
     size_t n = m_s.size();
-    while (n > 0 && isSpace(m_s[n - 1])) --n;
+    while (n > 0 && isSpace(m_s[n - 1]))
+        --n;
     m_s.erase(n);
     return *this;
 }
 
-CString &CString::Trim() { return TrimRight().TrimLeft(); }
+CString& CString::Trim() { return TrimRight().TrimLeft(); }
 
-CString &CString::TrimLeft(wchar_t c)
+CString& CString::TrimLeft(wchar_t c)
 {
     size_t i = 0;
-    while (i < m_s.size() && m_s[i] == c) ++i;
+    while (i < m_s.size() && m_s[i] == c)
+        ++i;
     m_s.erase(0, i);
     return *this;
 }
 
-CString &CString::TrimRight(wchar_t c)
+CString& CString::TrimRight(wchar_t c)
 {
     size_t n = m_s.size();
-    while (n > 0 && m_s[n - 1] == c) --n;
+    while (n > 0 && m_s[n - 1] == c)
+        --n;
     m_s.erase(n);
     return *this;
 }
 
-CString &CString::Trim(wchar_t c) { return TrimRight(c).TrimLeft(c); }
+CString& CString::Trim(wchar_t c) { return TrimRight(c).TrimLeft(c); }
 
-void CString::FormatV(const wchar_t *fmt, va_list ap) { m_s = vyplat::c_vwformat(fmt ? fmt : L"", ap); }
+void CString::FormatV(const wchar_t* fmt, va_list ap)
+{
+    m_s = vyplat::c_vwformat(fmt ? fmt : L"", ap);
+}
 
-void CString::Format(const wchar_t *fmt, ...)
+void CString::Format(const wchar_t* fmt, ...)
 {
     va_list ap;
     va_start(ap, fmt);
@@ -147,7 +172,7 @@ void CString::Format(const wchar_t *fmt, ...)
     va_end(ap);
 }
 
-void CString::AppendFormat(const wchar_t *fmt, ...)
+void CString::AppendFormat(const wchar_t* fmt, ...)
 {
     va_list ap;
     va_start(ap, fmt);
@@ -155,9 +180,9 @@ void CString::AppendFormat(const wchar_t *fmt, ...)
     va_end(ap);
 }
 
-CStringA::CStringA(const wchar_t *wide) : m_s(wide ? vyplat::wideToAnsi(wide) : std::string()) {}
+CStringA::CStringA(const wchar_t* wide) : m_s(wide ? vyplat::wideToAnsi(wide) : std::string()) {}
 
-void CStringA::FormatV(const char *fmt, va_list ap)
+void CStringA::FormatV(const char* fmt, va_list ap)
 {
     if (!fmt)
         fmt = "";
@@ -173,7 +198,7 @@ void CStringA::FormatV(const char *fmt, va_list ap)
     va_end(ap2);
 }
 
-void CStringA::Format(const char *fmt, ...)
+void CStringA::Format(const char* fmt, ...)
 {
     va_list ap;
     va_start(ap, fmt);

@@ -9,12 +9,12 @@
 
 namespace vyplat {
 namespace {
-std::mutex &sinkMutex()
+std::mutex& sinkMutex()
 {
     static std::mutex m;
     return m;
 }
-DebugSink &currentSink()
+DebugSink& currentSink()
 {
     static DebugSink s;
     return s;
@@ -29,7 +29,7 @@ DebugSink setDebugSink(DebugSink sink)
     return old;
 }
 
-void debugPrintf(const wchar_t *fmt, ...)
+void debugPrintf(const wchar_t* fmt, ...)
 {
     va_list ap;
     va_start(ap, fmt);
@@ -40,7 +40,7 @@ void debugPrintf(const wchar_t *fmt, ...)
 
 } // namespace vyplat
 
-void OutputDebugStringW(const wchar_t *text)
+void OutputDebugStringW(const wchar_t* text)
 {
     std::wstring msg(text ? text : L"");
     vyplat::DebugSink sink;
@@ -59,7 +59,7 @@ void OutputDebugStringW(const wchar_t *text)
     std::fflush(stderr);
 }
 
-void OutputDebugStringA(const char *text)
+void OutputDebugStringA(const char* text)
 {
     OutputDebugStringW(vyplat::ansiToWide(text ? text : "").c_str());
 }

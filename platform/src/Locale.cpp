@@ -32,7 +32,7 @@ struct CLocaleScope {
 
 bool isBlank(int c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-template <typename Str> bool onlyBlanks(const Str &s, size_t from)
+template <typename Str> bool onlyBlanks(const Str& s, size_t from)
 {
     for (size_t i = from; i < s.size(); ++i)
         if (!isBlank(static_cast<int>(s[i])))
@@ -63,15 +63,15 @@ namespace {
 // whole text: leading and trailing blanks are allowed, anything else, an
 // empty text or an out-of-range value fails and leaves value untouched.
 template <typename Str, typename T, typename Convert>
-bool parseWhole(const Str &text, T &value, Convert convert)
+bool parseWhole(const Str& text, T& value, Convert convert)
 {
     using Char = typename Str::value_type;
-    const Char *s = text.c_str();
+    const Char* s = text.c_str();
     while (isBlank(static_cast<int>(*s)))
         ++s;
     if (!*s)
         return false;
-    Char *end = nullptr;
+    Char* end = nullptr;
     errno = 0;
     auto v = convert(s, &end);
     if (end == s || errno == ERANGE || !onlyBlanks(text, static_cast<size_t>(end - text.c_str())))
@@ -82,40 +82,43 @@ bool parseWhole(const Str &text, T &value, Convert convert)
 
 } // namespace
 
-bool parseDouble(const std::string &text, double &value)
-{
-    return parseWhole(text, value, [](const char *s, char **e) { return strtod_l(s, e, cLocale()); });
-}
-
-bool parseInt64(const std::string &text, int64_t &value)
-{
-    return parseWhole(text, value, [](const char *s, char **e) { return strtoll_l(s, e, 10, cLocale()); });
-}
-
-bool parseDoubleW(const std::wstring &text, double &value)
-{
-    return parseWhole(text, value, [](const wchar_t *s, wchar_t **e) { return wcstod_l(s, e, cLocale()); });
-}
-
-bool parseInt64W(const std::wstring &text, int64_t &value)
+bool parseDouble(const std::string& text, double& value)
 {
     return parseWhole(text, value,
-                      [](const wchar_t *s, wchar_t **e) { return wcstoll_l(s, e, 10, cLocale()); });
+                      [](const char* s, char** e) { return strtod_l(s, e, cLocale()); });
 }
 
-int c_vsnprintf(char *buf, size_t n, const char *fmt, va_list ap)
+bool parseInt64(const std::string& text, int64_t& value)
+{
+    return parseWhole(text, value,
+                      [](const char* s, char** e) { return strtoll_l(s, e, 10, cLocale()); });
+}
+
+bool parseDoubleW(const std::wstring& text, double& value)
+{
+    return parseWhole(text, value,
+                      [](const wchar_t* s, wchar_t** e) { return wcstod_l(s, e, cLocale()); });
+}
+
+bool parseInt64W(const std::wstring& text, int64_t& value)
+{
+    return parseWhole(text, value,
+                      [](const wchar_t* s, wchar_t** e) { return wcstoll_l(s, e, 10, cLocale()); });
+}
+
+int c_vsnprintf(char* buf, size_t n, const char* fmt, va_list ap)
 {
     CLocaleScope scope;
     return std::vsnprintf(buf, n, fmt, ap);
 }
 
-int c_vswprintf(wchar_t *buf, size_t n, const wchar_t *fmt, va_list ap)
+int c_vswprintf(wchar_t* buf, size_t n, const wchar_t* fmt, va_list ap)
 {
     CLocaleScope scope;
     return std::vswprintf(buf, n, fmt, ap);
 }
 
-int c_snprintf(char *buf, size_t n, const char *fmt, ...)
+int c_snprintf(char* buf, size_t n, const char* fmt, ...)
 {
     va_list ap;
     va_start(ap, fmt);
@@ -124,7 +127,7 @@ int c_snprintf(char *buf, size_t n, const char *fmt, ...)
     return r;
 }
 
-int c_swprintf(wchar_t *buf, size_t n, const wchar_t *fmt, ...)
+int c_swprintf(wchar_t* buf, size_t n, const wchar_t* fmt, ...)
 {
     va_list ap;
     va_start(ap, fmt);
@@ -133,7 +136,7 @@ int c_swprintf(wchar_t *buf, size_t n, const wchar_t *fmt, ...)
     return r;
 }
 
-std::string c_format(const char *fmt, ...)
+std::string c_format(const char* fmt, ...)
 {
     va_list ap;
     va_start(ap, fmt);
@@ -151,15 +154,15 @@ std::string c_format(const char *fmt, ...)
     return out;
 }
 
-std::wstring c_vwformat(const wchar_t *fmt, va_list ap)
+std::wstring c_vwformat(const wchar_t* fmt, va_list ap)
 {
     // A memory stream grows as the text needs, and a failure (an argument
     // that cannot be converted) is told apart from a short buffer: such a
     // text comes back empty at once.
     CLocaleScope scope;
-    wchar_t *data = nullptr;
+    wchar_t* data = nullptr;
     size_t size = 0;
-    FILE *stream = open_wmemstream(&data, &size);
+    FILE* stream = open_wmemstream(&data, &size);
     if (!stream)
         return std::wstring();
     va_list ap2;
@@ -174,7 +177,7 @@ std::wstring c_vwformat(const wchar_t *fmt, va_list ap)
     return out;
 }
 
-std::wstring c_wformat(const wchar_t *fmt, ...)
+std::wstring c_wformat(const wchar_t* fmt, ...)
 {
     va_list ap;
     va_start(ap, fmt);

@@ -14,10 +14,11 @@ namespace vyplat {
 namespace {
 thread_local std::wstring t_lastError;
 
-bool endsWithNoCase(const std::wstring &s, const wchar_t *suffix)
+bool endsWithNoCase(const std::wstring& s, const wchar_t* suffix)
 {
     std::wstring suf(suffix);
-    return s.size() >= suf.size() && _wcsicmp(s.c_str() + (s.size() - suf.size()), suf.c_str()) == 0;
+    return s.size() >= suf.size() &&
+           _wcsicmp(s.c_str() + (s.size() - suf.size()), suf.c_str()) == 0;
 }
 } // namespace
 
@@ -25,13 +26,13 @@ std::wstring moduleFolder() { return executableFolder(); }
 
 std::wstring lastModuleError() { return t_lastError; }
 
-std::wstring moduleFileName(const std::wstring &name)
+std::wstring moduleFileName(const std::wstring& name)
 {
     if (name.empty() || name.size() > 255)
         return std::wstring();
     for (wchar_t c : name) {
-        bool ok = (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9') ||
-                  c == L'_' || c == L'-' || c == L'.' || c == L'+';
+        bool ok = (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') ||
+                  (c >= L'0' && c <= L'9') || c == L'_' || c == L'-' || c == L'.' || c == L'+';
         if (!ok)
             return std::wstring();
     }
@@ -49,7 +50,7 @@ std::wstring moduleFileName(const std::wstring &name)
     return L"lib" + base + L".so";
 }
 
-bool resolveModulePath(const std::wstring &name, std::wstring &absPath)
+bool resolveModulePath(const std::wstring& name, std::wstring& absPath)
 {
     std::wstring file = moduleFileName(name);
     std::wstring folder = moduleFolder();
@@ -60,8 +61,8 @@ bool resolveModulePath(const std::wstring &name, std::wstring &absPath)
     // another letter case than its file: take the one file of the module
     // folder whose name matches without regard to case.
     if (access(toFsPath(absPath).c_str(), F_OK) != 0) {
-        if (DIR *dir = opendir(toFsPath(folder).c_str())) {
-            while (struct dirent *entry = readdir(dir)) {
+        if (DIR* dir = opendir(toFsPath(folder).c_str())) {
+            while (struct dirent* entry = readdir(dir)) {
                 std::wstring candidate = utf8ToWide(entry->d_name);
                 if (_wcsicmp(candidate.c_str(), file.c_str()) == 0) {
                     absPath = folder + candidate;
@@ -76,7 +77,7 @@ bool resolveModulePath(const std::wstring &name, std::wstring &absPath)
 
 } // namespace vyplat
 
-HMODULE LoadLibraryW(const wchar_t *name)
+HMODULE LoadLibraryW(const wchar_t* name)
 {
     std::wstring wname(name ? name : L"");
     std::wstring path;
@@ -91,22 +92,23 @@ HMODULE LoadLibraryW(const wchar_t *name)
         vyplat::debugPrintf(L"LoadLibraryW: \"%ls\" not found as %ls", wname.c_str(), path.c_str());
         return nullptr;
     }
-    void *h = dlopen(canonical, RTLD_NOW | RTLD_LOCAL);
+    void* h = dlopen(canonical, RTLD_NOW | RTLD_LOCAL);
     if (!h) {
-        const char *err = dlerror();
+        const char* err = dlerror();
         vyplat::t_lastError = vyplat::utf8ToWide(err ? err : "dlopen failed");
-        vyplat::debugPrintf(L"LoadLibraryW: \"%ls\" failed: %ls", wname.c_str(), vyplat::t_lastError.c_str());
+        vyplat::debugPrintf(L"LoadLibraryW: \"%ls\" failed: %ls", wname.c_str(),
+                            vyplat::t_lastError.c_str());
         return nullptr;
     }
     return h;
 }
 
-FARPROC GetProcAddress(HMODULE module, const char *symbol)
+FARPROC GetProcAddress(HMODULE module, const char* symbol)
 {
     if (!module || !symbol)
         return nullptr;
     dlerror();
-    void *p = dlsym(module, symbol);
+    void* p = dlsym(module, symbol);
     if (!p)
         return nullptr;
     FARPROC f;

@@ -14,7 +14,7 @@
 
 namespace vyplat {
 
-std::string toFsPath(const std::wstring &path) { return wideToUtf8(path); }
+std::string toFsPath(const std::wstring& path) { return wideToUtf8(path); }
 
 std::wstring executablePath()
 {
@@ -37,7 +37,7 @@ std::wstring executableFolder()
 
 std::wstring tempFolder()
 {
-    const char *base = std::getenv("TMPDIR");
+    const char* base = std::getenv("TMPDIR");
     std::string dir = (base && *base == '/') ? base : "/tmp";
     while (dir.size() > 1 && dir.back() == '/')
         dir.pop_back();
@@ -52,17 +52,24 @@ std::wstring tempFolder()
     return utf8ToWide(dir) + L"/";
 }
 
-FILE *openFileNoFollow(const std::wstring &path, const char *mode)
+FILE* openFileNoFollow(const std::wstring& path, const char* mode)
 {
     if (!mode || path.empty())
         return nullptr;
     int flags = 0;
     bool plus = std::strchr(mode, '+') != nullptr;
     switch (mode[0]) {
-    case 'r': flags = plus ? O_RDWR : O_RDONLY; break;
-    case 'w': flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC; break;
-    case 'a': flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND; break;
-    default: return nullptr;
+    case 'r':
+        flags = plus ? O_RDWR : O_RDONLY;
+        break;
+    case 'w':
+        flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC;
+        break;
+    case 'a':
+        flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND;
+        break;
+    default:
+        return nullptr;
     }
     int fd = open(toFsPath(path).c_str(), flags | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
@@ -72,16 +79,16 @@ FILE *openFileNoFollow(const std::wstring &path, const char *mode)
         close(fd);
         return nullptr;
     }
-    FILE *f = fdopen(fd, mode);
+    FILE* f = fdopen(fd, mode);
     if (!f)
         close(fd);
     return f;
 }
 
-bool writeFileAtomically(const std::wstring &path, const std::string &bytes)
+bool writeFileAtomically(const std::wstring& path, const std::string& bytes)
 {
     ReplacingFile out(path);
-    FILE *f = out.file();
+    FILE* f = out.file();
     if (!f)
         return false;
     if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size())
@@ -95,7 +102,7 @@ namespace {
 mode_t currentUmask()
 {
     mode_t mask = 022;
-    if (FILE *status = std::fopen("/proc/self/status", "re")) {
+    if (FILE* status = std::fopen("/proc/self/status", "re")) {
         char line[256];
         while (std::fgets(line, sizeof line, status)) {
             unsigned value = 0;
@@ -111,7 +118,7 @@ mode_t currentUmask()
 
 } // namespace
 
-ReplacingFile::ReplacingFile(const std::wstring &target) : m_target(toFsPath(target))
+ReplacingFile::ReplacingFile(const std::wstring& target) : m_target(toFsPath(target))
 {
     if (m_target.empty())
         return;
@@ -119,7 +126,7 @@ ReplacingFile::ReplacingFile(const std::wstring &target) : m_target(toFsPath(tar
     // link stays.
     struct stat st;
     if (lstat(m_target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        if (char *resolved = realpath(m_target.c_str(), nullptr)) {
+        if (char* resolved = realpath(m_target.c_str(), nullptr)) {
             m_target = resolved;
             std::free(resolved);
         }
@@ -183,7 +190,7 @@ bool ReplacingFile::commit()
 
 } // namespace vyplat
 
-DWORD GetTempPathW(DWORD bufferLength, wchar_t *buffer)
+DWORD GetTempPathW(DWORD bufferLength, wchar_t* buffer)
 {
     std::wstring dir = vyplat::tempFolder();
     if (dir.empty())

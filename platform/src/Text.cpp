@@ -13,8 +13,8 @@ namespace {
 
 // One conversion through iconv. Invalid input sequences are replaced by
 // `replacement` in the output and skipped in the input.
-std::string convert(const char *to, const char *from, const char *in, size_t inBytes,
-                    const char *replacement, size_t replacementBytes, size_t skipUnit)
+std::string convert(const char* to, const char* from, const char* in, size_t inBytes,
+                    const char* replacement, size_t replacementBytes, size_t skipUnit)
 {
     std::string out;
     if (inBytes == 0)
@@ -23,11 +23,11 @@ std::string convert(const char *to, const char *from, const char *in, size_t inB
     if (cd == reinterpret_cast<iconv_t>(-1))
         return out;
     out.resize(inBytes * 2 + 16);
-    char *src = const_cast<char *>(in);
+    char* src = const_cast<char*>(in);
     size_t srcLeft = inBytes;
     size_t used = 0;
     while (srcLeft > 0) {
-        char *dst = &out[used];
+        char* dst = &out[used];
         size_t dstLeft = out.size() - used;
         size_t r = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
         used = out.size() - dstLeft;
@@ -53,31 +53,31 @@ std::string convert(const char *to, const char *from, const char *in, size_t inB
     return out;
 }
 
-std::wstring fromUtf32(const std::string &bytes)
+std::wstring fromUtf32(const std::string& bytes)
 {
     std::wstring out(bytes.size() / 4, L'\0');
     std::memcpy(&out[0], bytes.data(), out.size() * 4);
     return out;
 }
 
-const char *kWide = sizeof(wchar_t) == 4 ? "UTF-32LE" : "UTF-16LE";
+const char* kWide = sizeof(wchar_t) == 4 ? "UTF-32LE" : "UTF-16LE";
 
 } // namespace
 
-std::string wideToAnsi(const std::wstring &text)
+std::string wideToAnsi(const std::wstring& text)
 {
-    return convert("GBK", kWide, reinterpret_cast<const char *>(text.data()),
+    return convert("GBK", kWide, reinterpret_cast<const char*>(text.data()),
                    text.size() * sizeof(wchar_t), "?", 1, sizeof(wchar_t));
 }
 
-std::wstring ansiToWide(const std::string &text)
+std::wstring ansiToWide(const std::string& text)
 {
     static const char32_t repl = 0xFFFD;
     return fromUtf32(convert("UTF-32LE", "GBK", text.data(), text.size(),
-                             reinterpret_cast<const char *>(&repl), 4, 1));
+                             reinterpret_cast<const char*>(&repl), 4, 1));
 }
 
-std::string wideToUtf8(const std::wstring &text)
+std::string wideToUtf8(const std::wstring& text)
 {
     std::string out;
     out.reserve(text.size());
@@ -104,7 +104,7 @@ std::string wideToUtf8(const std::wstring &text)
     return out;
 }
 
-std::wstring utf8ToWide(const std::string &text)
+std::wstring utf8ToWide(const std::string& text)
 {
     std::wstring out;
     out.reserve(text.size());
@@ -113,16 +113,34 @@ std::wstring utf8ToWide(const std::string &text)
         unsigned char b = static_cast<unsigned char>(text[i]);
         uint32_t c;
         size_t len;
-        if (b < 0x80) { c = b; len = 1; }
-        else if ((b & 0xE0) == 0xC0) { c = b & 0x1F; len = 2; }
-        else if ((b & 0xF0) == 0xE0) { c = b & 0x0F; len = 3; }
-        else if ((b & 0xF8) == 0xF0) { c = b & 0x07; len = 4; }
-        else { out += L'\xFFFD'; ++i; continue; }
-        if (i + len > n) { out += L'\xFFFD'; break; }
+        if (b < 0x80) {
+            c = b;
+            len = 1;
+        } else if ((b & 0xE0) == 0xC0) {
+            c = b & 0x1F;
+            len = 2;
+        } else if ((b & 0xF0) == 0xE0) {
+            c = b & 0x0F;
+            len = 3;
+        } else if ((b & 0xF8) == 0xF0) {
+            c = b & 0x07;
+            len = 4;
+        } else {
+            out += L'\xFFFD';
+            ++i;
+            continue;
+        }
+        if (i + len > n) {
+            out += L'\xFFFD';
+            break;
+        }
         bool ok = true;
         for (size_t k = 1; k < len; ++k) {
             unsigned char cb = static_cast<unsigned char>(text[i + k]);
-            if ((cb & 0xC0) != 0x80) { ok = false; break; }
+            if ((cb & 0xC0) != 0x80) {
+                ok = false;
+                break;
+            }
             c = (c << 6) | (cb & 0x3F);
         }
         static const uint32_t minForLen[5] = {0, 0, 0x80, 0x800, 0x10000};
@@ -137,7 +155,7 @@ std::wstring utf8ToWide(const std::string &text)
     return out;
 }
 
-std::u16string wideToUtf16(const std::wstring &text)
+std::u16string wideToUtf16(const std::wstring& text)
 {
     std::u16string out;
     out.reserve(text.size());
@@ -156,7 +174,7 @@ std::u16string wideToUtf16(const std::wstring &text)
     return out;
 }
 
-std::wstring utf16ToWide(const std::u16string &text)
+std::wstring utf16ToWide(const std::u16string& text)
 {
     std::wstring out;
     out.reserve(text.size());
@@ -174,7 +192,7 @@ std::wstring utf16ToWide(const std::u16string &text)
     return out;
 }
 
-std::string wideToUtf16le(const std::wstring &text)
+std::string wideToUtf16le(const std::wstring& text)
 {
     std::u16string u = wideToUtf16(text);
     std::string out(u.size() * 2, '\0');
@@ -185,7 +203,7 @@ std::string wideToUtf16le(const std::wstring &text)
     return out;
 }
 
-std::wstring utf16leToWide(const char *bytes, size_t byteCount)
+std::wstring utf16leToWide(const char* bytes, size_t byteCount)
 {
     std::u16string u(byteCount / 2, u'\0');
     for (size_t i = 0; i < u.size(); ++i) {
@@ -209,12 +227,12 @@ wchar_t foldCase(wchar_t c)
 
 } // namespace vyplat
 
-int _wcsicmp(const wchar_t *a, const wchar_t *b)
+int _wcsicmp(const wchar_t* a, const wchar_t* b)
 {
     return _wcsnicmp(a, b, static_cast<size_t>(-1));
 }
 
-int _wcsnicmp(const wchar_t *a, const wchar_t *b, size_t n)
+int _wcsnicmp(const wchar_t* a, const wchar_t* b, size_t n)
 {
     if (!a || !b)
         return a == b ? 0 : (a ? 1 : -1);
@@ -229,7 +247,4 @@ int _wcsnicmp(const wchar_t *a, const wchar_t *b, size_t n)
     return 0;
 }
 
-int lstrlenW(const wchar_t *s)
-{
-    return s ? static_cast<int>(std::wcslen(s)) : 0;
-}
+int lstrlenW(const wchar_t* s) { return s ? static_cast<int>(std::wcslen(s)) : 0; }

@@ -32,7 +32,7 @@ TEST(VyPlatformCollections, PtrListOrderAndRemoval)
     list.RemoveAt(list.Find(&v[2]));
     std::vector<int> seen;
     for (POSITION p = list.GetHeadPosition(); p;)
-        seen.push_back(*static_cast<int *>(list.GetNext(p)));
+        seen.push_back(*static_cast<int*>(list.GetNext(p)));
     EXPECT_EQ(seen, (std::vector<int>{0, 1, 3}));
     EXPECT_EQ(list.RemoveHead(), &v[0]);
     EXPECT_EQ(list.RemoveTail(), &v[3]);

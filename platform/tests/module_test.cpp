@@ -5,7 +5,10 @@
 
 TEST(VyPlatformModule, NameMapping)
 {
-    struct Case { const wchar_t *name; const wchar_t *file; } cases[] = {
+    struct Case {
+        const wchar_t* name;
+        const wchar_t* file;
+    } cases[] = {
         {L"Lumevar.dll", L"libLumevar.so"},
         {L"Lumevar.DLL", L"libLumevar.so"},
         {L"Lumevar", L"libLumevar.so"},
@@ -18,8 +21,8 @@ TEST(VyPlatformModule, NameMapping)
         {L"", L""},
         {L"a b.dll", L""},
     };
-    for (const auto &c : cases)
-        EXPECT_EQ(vyplat::moduleFileName(c.name), std::wstring(c.file)) ;
+    for (const auto& c : cases)
+        EXPECT_EQ(vyplat::moduleFileName(c.name), std::wstring(c.file));
 }
 
 TEST(VyPlatformModule, LoadsFromModuleFolderAndReportsFailures)
@@ -40,7 +43,7 @@ TEST(VyPlatformModule, LoadsFromModuleFolderAndReportsFailures)
     EXPECT_TRUE(FreeLibrary(h2));
 
     std::wstring captured;
-    auto old = vyplat::setDebugSink([&](const std::wstring &m) { captured += m; });
+    auto old = vyplat::setDebugSink([&](const std::wstring& m) { captured += m; });
     EXPECT_EQ(LoadLibraryW(L"NoSuchModule.dll"), nullptr);
     EXPECT_NE(captured.find(L"NoSuchModule"), std::wstring::npos);
     captured.clear();

@@ -9,7 +9,7 @@
 #include "vyplat/Text.h"
 
 namespace {
-std::string readAll(const std::string &path)
+std::string readAll(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -35,13 +35,15 @@ TEST(VyPlatformPaths, NoFollowRefusesPlantedLink)
 {
     std::string dir = vyplat::toFsPath(vyplat::tempFolder());
     std::string victim = dir + "victim.txt", link = dir + "planted.txt";
-    { std::ofstream(victim) << "keep me"; }
+    {
+        std::ofstream(victim) << "keep me";
+    }
     unlink(link.c_str());
     ASSERT_EQ(symlink(victim.c_str(), link.c_str()), 0);
     EXPECT_EQ(vyplat::openFileNoFollow(vyplat::utf8ToWide(link), "w"), nullptr);
     EXPECT_EQ(readAll(victim), "keep me");
     unlink(link.c_str());
-    FILE *f = vyplat::openFileNoFollow(vyplat::utf8ToWide(link), "w");
+    FILE* f = vyplat::openFileNoFollow(vyplat::utf8ToWide(link), "w");
     ASSERT_NE(f, nullptr);
     std::fclose(f);
     unlink(link.c_str());

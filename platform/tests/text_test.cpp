@@ -44,12 +44,15 @@ TEST(VyPlatformText, Utf8RoundTripAndInvalidInput)
     std::wstring text = L"Stra\u00dfe \u5cab \U0001F600";
     EXPECT_EQ(vyplat::utf8ToWide(vyplat::wideToUtf8(text)), text);
     EXPECT_EQ(vyplat::utf8ToWide("\xC0\xAFz"), std::wstring(L"\uFFFDz")); // overlong
-    EXPECT_EQ(vyplat::utf8ToWide("ab\xE4"), std::wstring(L"ab\uFFFD"));        // truncated
+    EXPECT_EQ(vyplat::utf8ToWide("ab\xE4"), std::wstring(L"ab\uFFFD"));   // truncated
 }
 
 TEST(VyPlatformText, CaseInsensitiveCompare)
 {
-    struct Case { const wchar_t *a, *b; int sign; } cases[] = {
+    struct Case {
+        const wchar_t *a, *b;
+        int sign;
+    } cases[] = {
         {L"ClassDictionary", L"CLASSDICTIONARY", 0},
         {L"abc", L"ABD", -1},
         {L"abd", L"ABC", 1},
@@ -57,7 +60,7 @@ TEST(VyPlatformText, CaseInsensitiveCompare)
         {L"\u00c4rger", L"\u00e4RGER", 0},
         {L"", L"", 0},
     };
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         int r = _wcsicmp(c.a, c.b);
         EXPECT_EQ((r > 0) - (r < 0), c.sign) << vyplat::wideToUtf8(c.a);
     }
@@ -89,9 +92,9 @@ TEST(VyPlatformText, CStringMembers)
 TEST(VyPlatformLocale, FormattingIgnoresProcessLocale)
 {
     // Any locale with a decimal comma will do; skip the check if none exists.
-    const char *names[] = {"de_DE.UTF-8", "fr_FR.UTF-8", "ru_RU.UTF-8"};
+    const char* names[] = {"de_DE.UTF-8", "fr_FR.UTF-8", "ru_RU.UTF-8"};
     locale_t comma = nullptr;
-    for (const char *n : names)
+    for (const char* n : names)
         if ((comma = newlocale(LC_ALL_MASK, n, static_cast<locale_t>(0))) != nullptr)
             break;
     locale_t previous = comma ? uselocale(comma) : nullptr;
@@ -121,7 +124,11 @@ TEST(VyPlatformLocale, FormattingIgnoresProcessLocale)
 
 TEST(VyPlatformLocale, ParsesWholeStringsWithRangeChecks)
 {
-    struct Case { const char *text; bool ok; int64_t value; } cases[] = {
+    struct Case {
+        const char* text;
+        bool ok;
+        int64_t value;
+    } cases[] = {
         {"12", true, 12},
         {"-7", true, -7},
         {" 42 ", true, 42},
@@ -131,7 +138,7 @@ TEST(VyPlatformLocale, ParsesWholeStringsWithRangeChecks)
         {"", false, 0},
         {"1.5", false, 0},
     };
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         int64_t v = 0;
         EXPECT_EQ(vyplat::parseInt64(c.text, v), c.ok) << c.text;
         if (c.ok) {

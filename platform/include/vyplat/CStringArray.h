@@ -4,7 +4,7 @@
 #include "vyplat/CString.h"
 #include "vyplat/Collections.h"
 
-class CStringArray : public CArray<CString, const CString &> {
+class CStringArray : public CArray<CString, const CString&> {
 public:
     CStringArray() = default;
 };

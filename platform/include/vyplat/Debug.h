@@ -4,17 +4,17 @@
 #include <functional>
 #include <string>
 
-void OutputDebugStringW(const wchar_t *text);
-void OutputDebugStringA(const char *text);
+void OutputDebugStringW(const wchar_t* text);
+void OutputDebugStringA(const char* text);
 
 namespace vyplat {
 
-using DebugSink = std::function<void(const std::wstring &)>;
+using DebugSink = std::function<void(const std::wstring&)>;
 
 // Installs a sink that receives every message (in place of stderr); an empty
 // function restores stderr. Returns the previous sink.
 DebugSink setDebugSink(DebugSink sink);
 
-void debugPrintf(const wchar_t *fmt, ...);
+void debugPrintf(const wchar_t* fmt, ...);
 
 } // namespace vyplat

@@ -13,19 +13,19 @@ namespace vyplat {
 std::string formatDouble(double value, int precision = 17);
 
 // Whole-string parses: leading/trailing blanks allowed, anything else fails.
-bool parseDouble(const std::string &text, double &value);
-bool parseInt64(const std::string &text, int64_t &value);
-bool parseDoubleW(const std::wstring &text, double &value);
-bool parseInt64W(const std::wstring &text, int64_t &value);
+bool parseDouble(const std::string& text, double& value);
+bool parseInt64(const std::string& text, int64_t& value);
+bool parseDoubleW(const std::wstring& text, double& value);
+bool parseInt64W(const std::wstring& text, int64_t& value);
 
-int c_snprintf(char *buf, size_t n, const char *fmt, ...) __attribute__((format(printf, 3, 4)));
-int c_swprintf(wchar_t *buf, size_t n, const wchar_t *fmt, ...);
-int c_vsnprintf(char *buf, size_t n, const char *fmt, va_list ap);
-int c_vswprintf(wchar_t *buf, size_t n, const wchar_t *fmt, va_list ap);
+int c_snprintf(char* buf, size_t n, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
+int c_swprintf(wchar_t* buf, size_t n, const wchar_t* fmt, ...);
+int c_vsnprintf(char* buf, size_t n, const char* fmt, va_list ap);
+int c_vswprintf(wchar_t* buf, size_t n, const wchar_t* fmt, va_list ap);
 
 // Formats into a growing string.
-std::string c_format(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
-std::wstring c_wformat(const wchar_t *fmt, ...);
-std::wstring c_vwformat(const wchar_t *fmt, va_list ap);
+std::string c_format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+std::wstring c_wformat(const wchar_t* fmt, ...);
+std::wstring c_vwformat(const wchar_t* fmt, va_list ap);
 
 } // namespace vyplat

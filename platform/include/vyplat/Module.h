@@ -17,11 +17,11 @@ std::wstring moduleFolder();
 
 // Maps a plain module name to the absolute path of its shared object in the
 // module folder. Answers false for names that are not plain file names.
-bool resolveModulePath(const std::wstring &name, std::wstring &absPath);
+bool resolveModulePath(const std::wstring& name, std::wstring& absPath);
 
 // The file name a module name maps to ("Foo.dll" -> "libFoo.so"); empty when
 // the name is not a plain module name.
-std::wstring moduleFileName(const std::wstring &name);
+std::wstring moduleFileName(const std::wstring& name);
 
 // Text of the last loader failure of the calling thread.
 std::wstring lastModuleError();
@@ -30,7 +30,7 @@ std::wstring lastModuleError();
 
 // Loads a module by plain name (see above). Failures are written to the debug
 // sink with the loader's message and answered with null.
-HMODULE LoadLibraryW(const wchar_t *name);
+HMODULE LoadLibraryW(const wchar_t* name);
 // Looks an exported, undecorated symbol up; null when absent.
-FARPROC GetProcAddress(HMODULE module, const char *symbol);
+FARPROC GetProcAddress(HMODULE module, const char* symbol);
 BOOL FreeLibrary(HMODULE module);

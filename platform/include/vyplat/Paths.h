@@ -19,11 +19,11 @@ std::wstring tempFolder();
 
 // Opens a file like fopen but never follows a symbolic link at the last path
 // component; "w"/"a" modes create the file with mode 0600.
-FILE *openFileNoFollow(const std::wstring &path, const char *mode);
+FILE* openFileNoFollow(const std::wstring& path, const char* mode);
 
 // Writes bytes to a temporary file beside `path`, syncs it and renames it over
 // `path`, so a failure never leaves a half-written file in its place.
-bool writeFileAtomically(const std::wstring &path, const std::string &bytes);
+bool writeFileAtomically(const std::wstring& path, const std::string& bytes);
 
 // A file written under a temporary name beside its target and put in the
 // target's place only by commit(), which flushes, syncs, closes and renames
@@ -34,13 +34,13 @@ bool writeFileAtomically(const std::wstring &path, const std::string &bytes);
 // points to is replaced and the link stays.
 class ReplacingFile {
 public:
-    explicit ReplacingFile(const std::wstring &target);
+    explicit ReplacingFile(const std::wstring& target);
     ~ReplacingFile();
-    ReplacingFile(const ReplacingFile &) = delete;
-    ReplacingFile &operator=(const ReplacingFile &) = delete;
+    ReplacingFile(const ReplacingFile&) = delete;
+    ReplacingFile& operator=(const ReplacingFile&) = delete;
 
     // The open temporary file, or null when it could not be created.
-    FILE *file() const { return m_file; }
+    FILE* file() const { return m_file; }
     // False, with the temporary file removed, when anything written could not
     // be flushed or synced or the rename failed (or there was no file).
     bool commit();
@@ -50,15 +50,15 @@ public:
 private:
     std::string m_target;
     std::string m_temp;
-    FILE *m_file = nullptr;
+    FILE* m_file = nullptr;
 };
 
 // Narrow file-system form of a wide path (UTF-8).
-std::string toFsPath(const std::wstring &path);
+std::string toFsPath(const std::wstring& path);
 
 } // namespace vyplat
 
 // Copies the temporary folder into buf (with terminator) and answers its
 // length; answers the needed size (with terminator) when buf is too small,
 // and 0 on failure.
-DWORD GetTempPathW(DWORD bufferLength, wchar_t *buffer);
+DWORD GetTempPathW(DWORD bufferLength, wchar_t* buffer);

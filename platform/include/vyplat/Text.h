@@ -7,25 +7,25 @@
 namespace vyplat {
 
 // GBK <-> wide. Unconvertible characters become '?' (to GBK) or U+FFFD (from GBK).
-std::string wideToAnsi(const std::wstring &text);
-std::wstring ansiToWide(const std::string &text);
+std::string wideToAnsi(const std::wstring& text);
+std::wstring ansiToWide(const std::string& text);
 
-std::string wideToUtf8(const std::wstring &text);
-std::wstring utf8ToWide(const std::string &text);
+std::string wideToUtf8(const std::wstring& text);
+std::wstring utf8ToWide(const std::string& text);
 
 // UTF-16 code units (surrogate pairs for characters above U+FFFF).
-std::u16string wideToUtf16(const std::wstring &text);
-std::wstring utf16ToWide(const std::u16string &text);
+std::u16string wideToUtf16(const std::wstring& text);
+std::wstring utf16ToWide(const std::u16string& text);
 
 // The same as little-endian bytes, two per code unit, without terminator.
-std::string wideToUtf16le(const std::wstring &text);
-std::wstring utf16leToWide(const char *bytes, size_t byteCount);
+std::string wideToUtf16le(const std::wstring& text);
+std::wstring utf16leToWide(const char* bytes, size_t byteCount);
 
 wchar_t foldCase(wchar_t c);
 
 } // namespace vyplat
 
 // Case-insensitive wide compares (simple case folding of each character).
-int _wcsicmp(const wchar_t *a, const wchar_t *b);
-int _wcsnicmp(const wchar_t *a, const wchar_t *b, size_t n);
-int lstrlenW(const wchar_t *s);
+int _wcsicmp(const wchar_t* a, const wchar_t* b);
+int _wcsnicmp(const wchar_t* a, const wchar_t* b, size_t n);
+int lstrlenW(const wchar_t* s);
