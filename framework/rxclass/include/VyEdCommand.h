@@ -22,9 +22,9 @@ typedef void (*VyRxFunctionPtr)();
 
 // Command flag bits.
 enum : uint32_t {
-    kVyCmdRedraw = 0x4,             // run "redrawall" after the command
-    kVyCmdUndefined = 0x200,        // the mark of setUndefined
-    kVyCmdFullRedraw = 0x20000000,  // with kVyCmdRedraw: "redrawall 1"
+    kVyCmdRedraw = 0x4,            // run "redrawall" after the command
+    kVyCmdUndefined = 0x200,       // the mark of setUndefined
+    kVyCmdFullRedraw = 0x20000000, // with kVyCmdRedraw: "redrawall 1"
 };
 
 class VYRX_API VyEdCommand : public VyRxObject {

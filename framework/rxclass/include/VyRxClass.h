@@ -43,18 +43,14 @@ extern "C" {
 // A name already registered answers its first descriptor unchanged.  Null when
 // the class dictionary or the parent is missing.  registrationName and
 // ownerName may be null.
-VYRX_API VyRxClass* newVyRxClass(const wchar_t* name, const wchar_t* parentName,
-                                 int32_t version, int32_t maintenanceVersion,
-                                 uint32_t flags, VyRxCreateFn create,
-                                 const wchar_t* registrationName,
-                                 const wchar_t* ownerName);
+VYRX_API VyRxClass* newVyRxClass(const wchar_t* name, const wchar_t* parentName, int32_t version,
+                                 int32_t maintenanceVersion, uint32_t flags, VyRxCreateFn create,
+                                 const wchar_t* registrationName, const wchar_t* ownerName);
 
 // The same, but entered with the dictionary's insert and flags as entry id.
-VYRX_API VyRxClass* newVyRxClass2(const wchar_t* name, const wchar_t* parentName,
-                                  int32_t version, int32_t maintenanceVersion,
-                                  uint32_t flags, VyRxCreateFn create,
-                                  const wchar_t* registrationName,
-                                  const wchar_t* ownerName);
+VYRX_API VyRxClass* newVyRxClass2(const wchar_t* name, const wchar_t* parentName, int32_t version,
+                                  int32_t maintenanceVersion, uint32_t flags, VyRxCreateFn create,
+                                  const wchar_t* registrationName, const wchar_t* ownerName);
 
 // Removes the class from the class dictionary and deletes its descriptor.
 // Every cached pointer to the descriptor (gpDesc of any class) is cleared, and

@@ -38,7 +38,7 @@ extern "C" typedef int (*VyRxEntryPointFn)(int32_t message, void* module);
 class VYRX_API QnCfgReader {
 public:
     QnCfgReader();
-    virtual bool onLine(const wchar_t* line) = 0;  // false stops the reading
+    virtual bool onLine(const wchar_t* line) = 0; // false stops the reading
     virtual ~QnCfgReader();
     // False only when the file cannot be opened.
     bool readFile(const wchar_t* path);
@@ -83,7 +83,8 @@ public:
     // True when the module is running after the call: loaded now, running
     // already, or restarted (message 1 again) after it was stopped.
     virtual bool loadModule(const wchar_t* moduleName, bool reserved, bool loadFlag) = 0;
-    virtual bool loadApp(const wchar_t* moduleName, int reserved, bool reserved2, bool loadFlag) = 0;
+    virtual bool loadApp(const wchar_t* moduleName, int reserved, bool reserved2,
+                         bool loadFlag) = 0;
     // Stores obj in "ServiceDictionary" under name; answers the object now
     // stored (the earlier one when the name was taken).
     virtual VyRxObject* registerService(const wchar_t* serviceName, VyRxObject* obj) = 0;
@@ -127,11 +128,11 @@ public:
     virtual void adoptReactor(VyRxDLinkerReactor* reactor) = 0;
 
     enum ModuleState : int32_t {
-        eNotListed = -1,  // no record of that name
-        eListed = 0,      // recorded, never loaded or its loading failed
-        eLoaded = 1,      // loaded and started (message 1)
-        eStopped = 2,     // stopped (message 2), still loaded
-        eFreed = 3,       // freed
+        eNotListed = -1, // no record of that name
+        eListed = 0,     // recorded, never loaded or its loading failed
+        eLoaded = 1,     // loaded and started (message 1)
+        eStopped = 2,    // stopped (message 2), still loaded
+        eFreed = 3,      // freed
     };
     virtual ModuleState moduleState(const wchar_t* moduleName) = 0;
     virtual int32_t numModules() = 0;

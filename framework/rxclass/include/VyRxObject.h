@@ -84,82 +84,74 @@ protected:
 VYRX_API VyRxClass* vyrxLookupClass(VyRxClass** cache, const wchar_t* name);
 
 // rxInit(): registers the class once and caches its descriptor.
-VYRX_API void vyrxRegisterClass(VyRxClass** cache, const wchar_t* name,
-                                const wchar_t* parentName, int32_t version,
-                                int32_t maintenanceVersion, uint32_t flags,
+VYRX_API void vyrxRegisterClass(VyRxClass** cache, const wchar_t* name, const wchar_t* parentName,
+                                int32_t version, int32_t maintenanceVersion, uint32_t flags,
                                 VyRxCreateFn create, const wchar_t* registrationName,
                                 const wchar_t* ownerName);
 
 // cast(): true when obj is not null and its class derives from the class whose
 // descriptor is cached in cache (looked up under name when not cached).
-VYRX_API bool vyrxObjectIsKindOf(const VyRxObject* obj, VyRxClass** cache,
-                                 const wchar_t* name);
+VYRX_API bool vyrxObjectIsKindOf(const VyRxObject* obj, VyRxClass** cache, const wchar_t* name);
 
 // --- the pattern ------------------------------------------------------------
 
-#define VYRX_DECLARE_MEMBERS(CLASS)                                            \
-public:                                                                        \
-    static VyRxClass* gpDesc;                                                  \
-    static VyRxClass* desc();                                                  \
-    static CLASS* cast(const VyRxObject* pObj);                                \
-    static void rxInit();                                                      \
+#define VYRX_DECLARE_MEMBERS(CLASS)                                                                \
+public:                                                                                            \
+    static VyRxClass* gpDesc;                                                                      \
+    static VyRxClass* desc();                                                                      \
+    static CLASS* cast(const VyRxObject* pObj);                                                    \
+    static void rxInit();                                                                          \
     VyRxClass* isA() const override
 
-#define VYRX_DEFINE_MEMBERS_WITH(CLASS, PARENT, VERSION, MAINT, FLAGS, CREATE, \
-                                 REGNAME, OWNER)                               \
-    VyRxClass* CLASS::gpDesc = nullptr;                                        \
-    VyRxClass* CLASS::desc()                                                   \
-    {                                                                          \
-        return vyrxLookupClass(&CLASS::gpDesc, L"" #CLASS);                    \
-    }                                                                          \
-    VyRxClass* CLASS::isA() const { return CLASS::desc(); }                    \
-    CLASS* CLASS::cast(const VyRxObject* pObj)                                 \
-    {                                                                          \
-        return vyrxObjectIsKindOf(pObj, &CLASS::gpDesc, L"" #CLASS)            \
-                   ? const_cast<CLASS*>(static_cast<const CLASS*>(pObj))       \
-                   : nullptr;                                                  \
-    }                                                                          \
-    void CLASS::rxInit()                                                       \
-    {                                                                          \
-        vyrxRegisterClass(&CLASS::gpDesc, L"" #CLASS, L"" #PARENT, VERSION,    \
-                          MAINT, FLAGS, CREATE, REGNAME, OWNER);               \
-    }                                                                          \
+#define VYRX_DEFINE_MEMBERS_WITH(CLASS, PARENT, VERSION, MAINT, FLAGS, CREATE, REGNAME, OWNER)     \
+    VyRxClass* CLASS::gpDesc = nullptr;                                                            \
+    VyRxClass* CLASS::desc() { return vyrxLookupClass(&CLASS::gpDesc, L"" #CLASS); }               \
+    VyRxClass* CLASS::isA() const { return CLASS::desc(); }                                        \
+    CLASS* CLASS::cast(const VyRxObject* pObj)                                                     \
+    {                                                                                              \
+        return vyrxObjectIsKindOf(pObj, &CLASS::gpDesc, L"" #CLASS)                                \
+                   ? const_cast<CLASS*>(static_cast<const CLASS*>(pObj))                           \
+                   : nullptr;                                                                      \
+    }                                                                                              \
+    void CLASS::rxInit()                                                                           \
+    {                                                                                              \
+        vyrxRegisterClass(&CLASS::gpDesc, L"" #CLASS, L"" #PARENT, VERSION, MAINT, FLAGS, CREATE,  \
+                          REGNAME, OWNER);                                                         \
+    }                                                                                              \
     static_assert(true, "")
 
 // The create function of a creatable class: a new object from the default
 // constructor, null when it cannot be made.
-#define VYRX_DEFINE_CREATE_FUNCTION(CLASS)                                     \
-    static VyRxObject* vyrxCreate_##CLASS()                                    \
-    {                                                                          \
-        try {                                                                  \
-            return new CLASS;                                                  \
-        } catch (...) {                                                        \
-            return nullptr;                                                    \
-        }                                                                      \
-    }                                                                          \
+#define VYRX_DEFINE_CREATE_FUNCTION(CLASS)                                                         \
+    static VyRxObject* vyrxCreate_##CLASS()                                                        \
+    {                                                                                              \
+        try {                                                                                      \
+            return new CLASS;                                                                      \
+        } catch (...) {                                                                            \
+            return nullptr;                                                                        \
+        }                                                                                          \
+    }                                                                                              \
     static_assert(true, "")
 
 // Not creatable: versions 0, flags 0, no create function, no names.
-#define VYRX_DEFINE_MEMBERS(CLASS, PARENT)                                     \
+#define VYRX_DEFINE_MEMBERS(CLASS, PARENT)                                                         \
     VYRX_DEFINE_MEMBERS_WITH(CLASS, PARENT, 0, 0, 0u, nullptr, nullptr, nullptr)
 
 // Creatable with explicit registration values.
-#define VYRX_DEFINE_CREATABLE_MEMBERS(CLASS, PARENT, VERSION, MAINT, FLAGS,    \
-                                      REGNAME, OWNER)                          \
-    VYRX_DEFINE_CREATE_FUNCTION(CLASS);                                        \
-    VYRX_DEFINE_MEMBERS_WITH(CLASS, PARENT, VERSION, MAINT, FLAGS,             \
-                             &vyrxCreate_##CLASS, REGNAME, OWNER)
+#define VYRX_DEFINE_CREATABLE_MEMBERS(CLASS, PARENT, VERSION, MAINT, FLAGS, REGNAME, OWNER)        \
+    VYRX_DEFINE_CREATE_FUNCTION(CLASS);                                                            \
+    VYRX_DEFINE_MEMBERS_WITH(CLASS, PARENT, VERSION, MAINT, FLAGS, &vyrxCreate_##CLASS, REGNAME,   \
+                             OWNER)
 
 // Creatable, bare form: versions 0, flags 0, no names.
-#define VYRX_DEFINE_BARE_MEMBERS(CLASS, PARENT)                                \
+#define VYRX_DEFINE_BARE_MEMBERS(CLASS, PARENT)                                                    \
     VYRX_DEFINE_CREATABLE_MEMBERS(CLASS, PARENT, 0, 0, 0u, nullptr, nullptr)
 
 // Creatable, short form: versions 0, flags 29, no names.
-#define VYRX_DEFINE_SHORT_MEMBERS(CLASS, PARENT)                               \
+#define VYRX_DEFINE_SHORT_MEMBERS(CLASS, PARENT)                                                   \
     VYRX_DEFINE_CREATABLE_MEMBERS(CLASS, PARENT, 0, 0, 29u, nullptr, nullptr)
 
 // Creatable, full form: version 29, maintenance version 6, the given flags,
 // registration name = class name, owner name = two quotation marks.
-#define VYRX_DEFINE_FULL_MEMBERS(CLASS, PARENT, FLAGS)                         \
-    VYRX_DEFINE_CREATABLE_MEMBERS(CLASS, PARENT, 29, 6, FLAGS, L"" #CLASS,     \
-                                  L"\"\"")
+#define VYRX_DEFINE_FULL_MEMBERS(CLASS, PARENT, FLAGS)                                             \
+    VYRX_DEFINE_CREATABLE_MEMBERS(CLASS, PARENT, 29, 6, FLAGS, L"" #CLASS, L"\"\"")

@@ -25,8 +25,7 @@
 
 // Moves elements as raw bytes.  For plain values and pointers, and for
 // classes whose bytes may be relocated as they are.
-template <class T>
-struct WqArrayMemCopyReallocator {
+template <class T> struct WqArrayMemCopyReallocator {
     static void reallocateArray(T* dst, const T* src, int count)
     {
         if (count > 0 && dst && src)
@@ -36,8 +35,7 @@ struct WqArrayMemCopyReallocator {
 };
 
 // Assigns elements one by one.
-template <class T>
-struct WqArrayObjectCopyReallocator {
+template <class T> struct WqArrayObjectCopyReallocator {
     static void reallocateArray(T* dst, const T* src, int count)
     {
         for (int i = 0; i < count; ++i)
@@ -45,11 +43,12 @@ struct WqArrayObjectCopyReallocator {
     }
 };
 
-template <class T, class R = WqArrayMemCopyReallocator<T>>
-class WqArray {
+template <class T, class R = WqArrayMemCopyReallocator<T>> class WqArray {
 public:
     explicit WqArray(int physicalLength = 0, int growLength = 8)
-        : mpArray(nullptr), mPhysicalLen(0), mLogicalLen(0),
+        : mpArray(nullptr),
+          mPhysicalLen(0),
+          mLogicalLen(0),
           mGrowLen(growLength < 1 ? 1 : growLength)
     {
         if (physicalLength > 0) {
@@ -60,8 +59,10 @@ public:
     }
 
     WqArray(const WqArray& other)
-        : mpArray(nullptr), mPhysicalLen(other.mPhysicalLen),
-          mLogicalLen(other.mLogicalLen), mGrowLen(other.mGrowLen)
+        : mpArray(nullptr),
+          mPhysicalLen(other.mPhysicalLen),
+          mLogicalLen(other.mLogicalLen),
+          mGrowLen(other.mGrowLen)
     {
         if (mPhysicalLen > 0) {
             mpArray = allocate(mPhysicalLen);
@@ -170,7 +171,7 @@ public:
             const int64_t grow = growAmount(mLogicalLen);
             setPhysicalLength(clampLength(static_cast<int64_t>(mLogicalLen) + grow));
             if (mLogicalLen >= mPhysicalLen)
-                return *this;   // allocation failed: the array is empty now
+                return *this; // allocation failed: the array is empty now
         }
         if (index != mLogicalLen) {
             for (int k = mLogicalLen; k > index; --k)
@@ -221,7 +222,7 @@ public:
             const int64_t grown = static_cast<int64_t>(mPhysicalLen) + growAmount(mPhysicalLen);
             setPhysicalLength(clampLength(n > grown ? n : grown));
             if (n > mPhysicalLen)
-                return *this;   // allocation failed: the array is empty now
+                return *this; // allocation failed: the array is empty now
         }
         mLogicalLen = n < 0 ? 0 : n;
         return *this;
@@ -267,7 +268,10 @@ public:
 private:
     static constexpr int64_t kMaxLength = 0x7fffffff;
 
-    static int clampLength(int64_t n) { return n > kMaxLength ? static_cast<int>(kMaxLength) : static_cast<int>(n); }
+    static int clampLength(int64_t n)
+    {
+        return n > kMaxLength ? static_cast<int>(kMaxLength) : static_cast<int>(n);
+    }
 
     static T* allocate(int n)
     {
@@ -278,7 +282,7 @@ private:
         try {
             return ::new (std::nothrow) T[static_cast<size_t>(n)];
         } catch (...) {
-            return nullptr;   // an element constructor threw
+            return nullptr; // an element constructor threw
         }
     }
 

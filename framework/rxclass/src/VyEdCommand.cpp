@@ -36,7 +36,8 @@ void VyEdImpCommand::setUndefined(bool undefined)
 VYRX_DEFINE_MEMBERS(VyEdImpCommandGroup, VyRxObject);
 
 VyEdImpCommandGroup::VyEdImpCommandGroup()
-    : mByGlobalName(new VyRxImpDictionary(false)), mByLocalName(new VyRxImpDictionary(false))
+    : mByGlobalName(new VyRxImpDictionary(false)),
+      mByLocalName(new VyRxImpDictionary(false))
 {
 }
 
@@ -147,8 +148,14 @@ VyEdCommand* VyEdImpCommandStack::lookup(const wchar_t* name, bool global)
     return nullptr;
 }
 
-VyEdCommand* VyEdImpCommandStack::lookupGlobalCmd(const wchar_t* name) { return lookup(name, true); }
-VyEdCommand* VyEdImpCommandStack::lookupLocalCmd(const wchar_t* name) { return lookup(name, false); }
+VyEdCommand* VyEdImpCommandStack::lookupGlobalCmd(const wchar_t* name)
+{
+    return lookup(name, true);
+}
+VyEdCommand* VyEdImpCommandStack::lookupLocalCmd(const wchar_t* name)
+{
+    return lookup(name, false);
+}
 
 VyEdCommand* VyEdImpCommandStack::lookupCmd(const wchar_t* name, bool globalFlag)
 {

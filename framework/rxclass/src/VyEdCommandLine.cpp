@@ -54,7 +54,7 @@ int cutField(std::wstring& field, size_t maxLength, Accept accept, int32_t& next
         if (!accept(c))
             return -2;
         if (field.size() >= maxLength)
-            tooLong = true;   // keep walking: the field is refused as a whole
+            tooLong = true; // keep walking: the field is refused as a whole
         else
             field.push_back(c);
     }
@@ -80,8 +80,8 @@ int vyedCommand(const wchar_t* cmdText)
     if (whole[0] == L'.' || whole[0] == L'_')
         pos = 1;
     const size_t blank = whole.find(L' ', pos);
-    const std::wstring word = whole.substr(pos, blank == std::wstring::npos ? std::wstring::npos
-                                                                            : blank - pos);
+    const std::wstring word =
+        whole.substr(pos, blank == std::wstring::npos ? std::wstring::npos : blank - pos);
     VyEdCommandArgs& st = args();
     if (blank != std::wstring::npos && blank + 1 < whole.size()) {
         st.text = whole.substr(blank + 1);
@@ -138,7 +138,8 @@ int vyedGetString(const wchar_t*, int, wchar_t** result)
 {
     VyEdCommandArgs& st = args();
     int32_t next = st.cursor;
-    const int r = cutField(st.field, kMaxTextField, [](wchar_t) { return true; }, next);
+    const int r = cutField(
+        st.field, kMaxTextField, [](wchar_t) { return true; }, next);
     if (r < 0) {
         st.field.clear();
         return -1;
@@ -153,15 +154,15 @@ int vyedGetInt(const wchar_t*, int* value)
 {
     std::wstring digits;
     int32_t next = args().cursor;
-    const int r = cutField(digits, kMaxDigits,
-                           [](wchar_t c) { return c >= L'0' && c <= L'9'; }, next);
+    const int r = cutField(
+        digits, kMaxDigits, [](wchar_t c) { return c >= L'0' && c <= L'9'; }, next);
     if (r < 0)
         return -1;
     long long number = 0;
     for (wchar_t c : digits) {
         number = number * 10 + (c - L'0');
         if (number > INT_MAX)
-            return -1;   // beyond the int range: refused, value untouched
+            return -1; // beyond the int range: refused, value untouched
     }
     args().cursor = next;
     if (value)

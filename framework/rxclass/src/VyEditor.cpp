@@ -40,7 +40,7 @@ VyEditor::~VyEditor() = default;
 VYRX_DEFINE_FULL_MEMBERS(VyImpEditor, VyEditor, 1u);
 
 VyImpEditor::VyImpEditor() = default;
-VyImpEditor::~VyImpEditor() = default;  // the list deletes only adopted reactors
+VyImpEditor::~VyImpEditor() = default; // the list deletes only adopted reactors
 
 void VyImpEditor::addReactor(VyRxEventReactor* reactor) { mReactors.add(reactor); }
 void VyImpEditor::adoptReactor(VyRxEventReactor* reactor) { mReactors.adopt(reactor); }

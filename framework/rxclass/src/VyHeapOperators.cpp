@@ -6,7 +6,10 @@
 #include "VyHeapOperators.h"
 
 void* VyHeapOperators::allocRawMem(size_t size) noexcept { return std::malloc(size ? size : 1); }
-void* VyHeapOperators::allocRawMem(size_t size, const char*, int) noexcept { return allocRawMem(size); }
+void* VyHeapOperators::allocRawMem(size_t size, const char*, int) noexcept
+{
+    return allocRawMem(size);
+}
 void VyHeapOperators::freeRawMem(void* p) noexcept { std::free(p); }
 void VyHeapOperators::freeRawMem(void* p, const char*, int) noexcept { std::free(p); }
 

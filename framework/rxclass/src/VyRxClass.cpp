@@ -191,8 +191,7 @@ namespace {
 
 VyRxClass* makeClass(bool viaInsert, const wchar_t* name, const wchar_t* parentName,
                      int32_t version, int32_t maintenanceVersion, uint32_t flags,
-                     VyRxCreateFn create, const wchar_t* registrationName,
-                     const wchar_t* ownerName)
+                     VyRxCreateFn create, const wchar_t* registrationName, const wchar_t* ownerName)
 {
     VyRxDictionary* classes = vyrxClassDictionary();
     if (!classes || !name || !parentName || !*name)

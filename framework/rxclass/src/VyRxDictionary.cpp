@@ -26,10 +26,7 @@ VyRxObject* VyRxDictionary::atPut(const wchar_t* key, VyRxObject* obj)
 
 VYRX_DEFINE_FULL_MEMBERS(VyRxImpDictionary, VyRxDictionary, 1u);
 
-bool vyrxKeysMatch(const wchar_t* a, const wchar_t* b)
-{
-    return a && b && _wcsicmp(a, b) == 0;
-}
+bool vyrxKeysMatch(const wchar_t* a, const wchar_t* b) { return a && b && _wcsicmp(a, b) == 0; }
 
 VyRxImpDictionary::VyRxImpDictionary(bool ownsObjects) : mOwnsObjects(ownsObjects ? 1 : 0) {}
 

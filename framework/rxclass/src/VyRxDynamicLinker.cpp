@@ -72,7 +72,8 @@ bool QnCfgReader::readFile(const wchar_t* path)
             if (comment != std::wstring::npos)
                 rest.resize(comment);
         }
-        while (!rest.empty() && (isBlankOrTab(rest.back()) || rest.back() == L'\n' || rest.back() == L'\r'))
+        while (!rest.empty() &&
+               (isBlankOrTab(rest.back()) || rest.back() == L'\n' || rest.back() == L'\r'))
             rest.pop_back();
         if (!onLine(rest.c_str()))
             break;
@@ -219,7 +220,7 @@ bool VyRxImpDynamicLinker::onLine(const wchar_t* line)
         const size_t close = text.rfind(L']');
         const size_t open = text.find(L'[');
         if (close != std::wstring::npos && open != std::wstring::npos && open < close)
-            return true;   // a section heading
+            return true; // a section heading
     }
     if (findRecord(text.c_str()) >= 0)
         return true;
@@ -264,7 +265,8 @@ bool VyRxImpDynamicLinker::loadRecord(int i)
     rec->mEntryPoint = reinterpret_cast<VyRxEntryPointFn>(GetProcAddress(module, "vyrxEntryPoint"));
     rec->mState = eLoaded;
     if (!rec->mEntryPoint) {
-        debugLine(L"module \"" + name + L"\" has no entry point vyrxEntryPoint; it is loaded but not started");
+        debugLine(L"module \"" + name +
+                  L"\" has no entry point vyrxEntryPoint; it is loaded but not started");
         return true;
     }
     rec->mEntryPoint(kVyRxLoadModule, module);
@@ -333,7 +335,8 @@ bool VyRxImpDynamicLinker::loadModule(const wchar_t* moduleName, bool, bool load
     rec->mState = eLoaded;
     mModules.append(rec);
     if (!rec->mEntryPoint) {
-        debugLine(L"module \"" + name + L"\" has no entry point vyrxEntryPoint; it is loaded but not started");
+        debugLine(L"module \"" + name +
+                  L"\" has no entry point vyrxEntryPoint; it is loaded but not started");
         return true;
     }
     rec->mEntryPoint(kVyRxLoadModule, module);

@@ -103,8 +103,7 @@ void vyrxUnlinkFromParent(VyRxObject* obj);
 // during a walk leaves an empty place that the walk passes over; the places
 // are closed up (empty places dropped) when the outermost walk ends.  Owned reactors are deleted
 // with the list.
-template <class R>
-class VyRxReactorList {
+template <class R> class VyRxReactorList {
 public:
     VyRxReactorList() = default;
     VyRxReactorList(const VyRxReactorList&) = delete;
@@ -149,8 +148,7 @@ public:
         }
     }
 
-    template <class F>
-    void forEach(F&& f)
+    template <class F> void forEach(F&& f)
     {
         struct Depth {
             VyRxReactorList* l;

@@ -34,7 +34,10 @@ void runRedraw()
 
 class RecordingReactor : public VyRxEventReactor {
 public:
-    void commandWillStart(const wchar_t* text) override { log.push_back(L"start " + std::wstring(text)); }
+    void commandWillStart(const wchar_t* text) override
+    {
+        log.push_back(L"start " + std::wstring(text));
+    }
     void commandEnded(const wchar_t* text) override { log.push_back(L"end " + std::wstring(text)); }
     std::vector<std::wstring> log;
 };
@@ -79,7 +82,8 @@ TEST_F(VyRxClassCommandTest, NameLimitsCreateNothingWhenRefused)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.group.size());
-        EXPECT_EQ(stack->addCommand(c.group.c_str(), c.global.c_str(), c.local.c_str(), 1, &runA), c.status);
+        EXPECT_EQ(stack->addCommand(c.group.c_str(), c.global.c_str(), c.local.c_str(), 1, &runA),
+                  c.status);
         VyRxDictionary* byGlobal = nullptr;
         VyRxDictionary* byLocal = nullptr;
         const bool created = stack->getGroup(c.group.c_str(), byGlobal, byLocal);
@@ -100,10 +104,11 @@ TEST_F(VyRxClassCommandTest, NamesAreUniqueWithinAGroupOnly)
         const wchar_t* local;
         Ncad::ErrorStatus status;
     } cases[] = {
-        {L"GRP1", L"grp1_zoom", L"other", Ncad::eDuplicateKey},   // global name, other case
-        {L"grp1", L"GRP1_OTHER", L"ZOOM", Ncad::eDuplicateKey},   // local name, group name in other case
-        {L"GRP1", L"zoom", L"GRP1_ZOOM", Ncad::eOk},              // a global may equal a local name
-        {L"GRP2", L"GRP1_ZOOM", L"zoom", Ncad::eOk},              // another group: no conflict
+        {L"GRP1", L"grp1_zoom", L"other", Ncad::eDuplicateKey}, // global name, other case
+        {L"grp1", L"GRP1_OTHER", L"ZOOM",
+         Ncad::eDuplicateKey},                       // local name, group name in other case
+        {L"GRP1", L"zoom", L"GRP1_ZOOM", Ncad::eOk}, // a global may equal a local name
+        {L"GRP2", L"GRP1_ZOOM", L"zoom", Ncad::eOk}, // another group: no conflict
     };
     for (const Case& c : cases)
         EXPECT_EQ(stack->addCommand(c.group, c.global, c.local, 1, &runB), c.status) << c.global;
@@ -214,10 +219,10 @@ TEST_F(VyRxClassCommandTest, CommandWordsAndResults)
         {L"_k_redrawall 1,2", 5100, true},
         {L"..redrawall", -5001, false},
         {L"__redrawall", -5001, false},
-        {L"redrawall\t1", -5001, false},   // a tab does not end the word
-        {L" redrawall", -5001, false},     // the word is empty
+        {L"redrawall\t1", -5001, false}, // a tab does not end the word
+        {L" redrawall", -5001, false},   // the word is empty
         {L"nosuchcommand", -5001, false},
-        {L"nofn", -5001, false},           // a command without function
+        {L"nofn", -5001, false}, // a command without function
         {L".", -5001, false},
     };
     for (const Case& c : cases) {
@@ -294,12 +299,13 @@ TEST_F(VyRxClassCommandTest, RedrawFlagsAddARedrawCommand)
         {1u, {L"A"}},
         {5u, {L"A", L"redrawall 0"}},
         {0x4u | 0x20000000u, {L"A", L"redrawall 1"}},
-        {0x20000000u, {L"A"}},   // the full-redraw bit alone asks for nothing
+        {0x20000000u, {L"A"}}, // the full-redraw bit alone asks for nothing
     };
     int n = 0;
     for (const Case& c : cases) {
         const std::wstring local = L"paint" + std::to_wstring(n++);
-        ASSERT_EQ(stack->addCommand(L"P", (L"P_" + local).c_str(), local.c_str(), c.flags, &runA), Ncad::eOk);
+        ASSERT_EQ(stack->addCommand(L"P", (L"P_" + local).c_str(), local.c_str(), c.flags, &runA),
+                  Ncad::eOk);
         gRuns.clear();
         EXPECT_EQ(vyedCommand(local.c_str()), 5100);
         EXPECT_EQ(gRuns, c.runs) << c.flags;
@@ -320,7 +326,8 @@ TEST_F(VyRxClassCommandTest, ArgumentFields)
         std::wstring text;
         std::vector<Step> steps;
     } cases[] = {
-        {L"args 12,,abc,7", {{'i', 1, L"12"}, {'s', 1, L"abc"}, {'i', -1, L"7"}, {'i', -1, L"-"}, {'s', -1, L"-"}}},
+        {L"args 12,,abc,7",
+         {{'i', 1, L"12"}, {'s', 1, L"abc"}, {'i', -1, L"7"}, {'i', -1, L"-"}, {'s', -1, L"-"}}},
         {L"args  a,b", {{'s', 1, L" a"}, {'s', -1, L"b"}, {'s', -1, L"-"}}},
         {L"args a,,b,", {{'s', 1, L"a"}, {'s', 1, L"b"}, {'s', -1, L"-"}}},
         {L"args ,,,", {{'s', -1, L"-"}, {'i', -1, L"-"}}},
@@ -328,16 +335,18 @@ TEST_F(VyRxClassCommandTest, ArgumentFields)
         {L"args -5,3", {{'i', -1, L"-"}, {'i', -1, L"-"}, {'s', 1, L"-5"}, {'i', -1, L"3"}}},
         {L"args 007", {{'i', -1, L"7"}}},
         {L"args 1 2", {{'i', -1, L"-"}}},
-        {L"args 2147483647,2147483648,9", {{'i', 1, L"2147483647"}, {'i', -1, L"-"}, {'s', 1, L"2147483648"}}},
+        {L"args 2147483647,2147483648,9",
+         {{'i', 1, L"2147483647"}, {'i', -1, L"-"}, {'s', 1, L"2147483648"}}},
         {L"args " + repeat(L'9', 100) + L",5", {{'i', -1, L"-"}}},
-        {L"args " + repeat(L'0', 97) + L"42", {{'i', -1, L"42"}}},   // 99 digits
+        {L"args " + repeat(L'0', 97) + L"42", {{'i', -1, L"42"}}}, // 99 digits
         {L"args " + repeat(L'w', 133) + L",x", {{'s', 1, repeat(L'w', 133)}, {'s', -1, L"x"}}},
         {L"args " + repeat(L'w', 134) + L",x", {{'s', -1, L"-"}, {'s', -1, L"-"}}},
         {L"args", {{'s', -1, L"-"}, {'i', -1, L"-"}}},
         {L"args ", {{'s', -1, L"-"}}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.text.begin(), c.text.begin() + std::min<size_t>(c.text.size(), 40)));
+        SCOPED_TRACE(
+            std::string(c.text.begin(), c.text.begin() + std::min<size_t>(c.text.size(), 40)));
         std::vector<std::pair<int, std::wstring>> seen;
         gScript = [&] {
             for (const Step& s : c.steps) {
@@ -423,7 +432,7 @@ TEST_F(VyRxClassCommandTest, ACommandMayRunCommandsItself)
 
 TEST(VyRxClassCommandLine, WithoutRegistryNothingRuns)
 {
-    EXPECT_EQ(vyedCommand(L"redrawall"), -5001);   // also empties the argument text
+    EXPECT_EQ(vyedCommand(L"redrawall"), -5001); // also empties the argument text
     int value = 3;
     EXPECT_EQ(vyedGetInt(0, &value), -1);
     EXPECT_EQ(value, 3);

@@ -37,8 +37,8 @@ TEST(VyRxClassDictionary, KeysMatchWithoutRegardToCaseAndTheFirstEntryAnswers)
     struct Case {
         const wchar_t* key;
         VyRxObject* expected;
-    } cases[] = {{L"alpha", &a}, {L"AlPhA", &a}, {L"beta", &b}, {L"Gamma", nullptr}, {L"", nullptr},
-                 {nullptr, nullptr}, {L"Alph", nullptr}, {L"Alphas", nullptr}};
+    } cases[] = {{L"alpha", &a}, {L"AlPhA", &a},     {L"beta", &b},      {L"Gamma", nullptr},
+                 {L"", nullptr}, {nullptr, nullptr}, {L"Alph", nullptr}, {L"Alphas", nullptr}};
     for (const Case& k : cases) {
         EXPECT_EQ(d->at(k.key), k.expected);
         EXPECT_EQ(d->has(k.key), k.expected != nullptr);
@@ -128,10 +128,10 @@ TEST(VyRxClassDictionary, OwnershipDecidesWhatRemovalAndDestructionDo)
         auto* y = new CountedObject(&deaths);
         keeper->atPut(L"x", x);
         keeper->insert(L"y", 7, y);
-        EXPECT_EQ(keeper->remove(L"x"), x);   // handed back alive
+        EXPECT_EQ(keeper->remove(L"x"), x); // handed back alive
         EXPECT_EQ(deaths, 0);
         delete x;
-        keeper.reset();                       // leaves y alive
+        keeper.reset(); // leaves y alive
         EXPECT_EQ(deaths, 1);
         delete y;
         EXPECT_EQ(deaths, 2);
@@ -154,10 +154,10 @@ TEST(VyRxClassDictionary, OwnershipDecidesWhatRemovalAndDestructionDo)
         EXPECT_EQ(owner->atPut(7u, fresh), fresh);
         EXPECT_EQ(deaths, 2);
         EXPECT_EQ(owner->at(L"y"), fresh);
-        EXPECT_EQ(owner->atPut(7u, fresh), fresh);   // the same object again: kept
+        EXPECT_EQ(owner->atPut(7u, fresh), fresh); // the same object again: kept
         EXPECT_EQ(deaths, 2);
         EXPECT_EQ(owner->atPut(99u, fresh), nullptr);
-        owner.reset();   // deletes y's replacement and z
+        owner.reset(); // deletes y's replacement and z
         EXPECT_EQ(deaths, 4);
     }
 }
@@ -184,7 +184,8 @@ using VyRxClassDictionaryLinking = VyRxStartedTest;
 
 TEST_F(VyRxClassDictionaryLinking, StoringADescriptorInAnyDictionaryLinksItToItsParent)
 {
-    VyRxClass* probe = newVyRxClass(L"TestLinkProbe", L"VyEdCommand", 0, 0, 0, nullptr, nullptr, nullptr);
+    VyRxClass* probe =
+        newVyRxClass(L"TestLinkProbe", L"VyEdCommand", 0, 0, 0, nullptr, nullptr, nullptr);
     ASSERT_NE(probe, nullptr);
     VyRxClassArray kids;
     vyedGetDerivedClassArr(kids, classNamed(L"VyEdCommand"));

@@ -13,7 +13,11 @@ std::vector<std::wstring> gLog;
 
 class NamedReactor : public VyRxEventReactor {
 public:
-    explicit NamedReactor(std::wstring name, int* deaths = nullptr) : mName(std::move(name)), mDeaths(deaths) {}
+    explicit NamedReactor(std::wstring name, int* deaths = nullptr)
+        : mName(std::move(name)),
+          mDeaths(deaths)
+    {
+    }
     ~NamedReactor() override
     {
         if (mDeaths)
@@ -89,22 +93,22 @@ TEST_F(VyRxClassEditorTest, ReactorsHearEventsInOrderAndDuplicatesTwice)
     ed->addReactor(&a);
     ed->addReactor(&b);
     ed->addReactor(&c);
-    ed->addReactor(nullptr);   // an empty place is passed over
+    ed->addReactor(nullptr); // an empty place is passed over
     ed->fireMouseMoving(1, 0, 0);
     EXPECT_EQ(gLog, (std::vector<std::wstring>{L"A move 1", L"B move 1", L"C move 1"}));
 
     gLog.clear();
     ed->removeReactor(&b);
-    ed->addReactor(&a);   // A twice
+    ed->addReactor(&a); // A twice
     ed->fireLeftMouseClick(1, 2, 3);
     EXPECT_EQ(gLog, (std::vector<std::wstring>{L"A click 6", L"C click 6", L"A click 6"}));
 
     gLog.clear();
-    ed->removeReactor(&a);   // the first occurrence goes
+    ed->removeReactor(&a); // the first occurrence goes
     ed->fireLeftMouseClick(0, 0, 2);
     EXPECT_EQ(gLog, (std::vector<std::wstring>{L"C click 2", L"A click 2"}));
 
-    ed->removeReactor(&b);   // no longer in the list: nothing changes
+    ed->removeReactor(&b); // no longer in the list: nothing changes
     ed->removeReactor(&a);
     ed->removeReactor(&c);
     ed->removeReactor(nullptr);
@@ -127,7 +131,8 @@ TEST_F(VyRxClassEditorTest, EachFireReachesItsOwnNotificationWithArgumentsByRefe
     ed->fireDraggerChanged(first, second, &flag);
     EXPECT_TRUE(flag);
     ed->fireDraggerChanged(first, second, nullptr);
-    EXPECT_EQ(gLog, (std::vector<std::wstring>{L"A drag", L"A release", L"A dragger", L"A dragger"}));
+    EXPECT_EQ(gLog,
+              (std::vector<std::wstring>{L"A drag", L"A release", L"A dragger", L"A dragger"}));
     ed->removeReactor(&a);
 }
 
@@ -209,7 +214,7 @@ TEST(VyRxClassEditorLifecycle, DestroyingTheEditorDeletesOnlyTheReactorsHandedOv
     ed->adoptReactor(adopted);
     ed->adoptReactor(adoptedThenRemoved);
     ed->addReactor(&kept);
-    ed->addReactor(adopted);   // twice in the list, deleted once
+    ed->addReactor(adopted); // twice in the list, deleted once
     ed->removeReactor(adoptedThenRemoved);
 
     vyRxClassUninitialize();

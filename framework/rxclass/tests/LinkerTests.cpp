@@ -30,12 +30,24 @@ public:
         if (mDeaths)
             ++*mDeaths;
     }
-    void rxAppWillBeLoaded(const wchar_t* n) override { log.push_back(L"will load " + std::wstring(n)); }
+    void rxAppWillBeLoaded(const wchar_t* n) override
+    {
+        log.push_back(L"will load " + std::wstring(n));
+    }
     void rxAppLoaded(const wchar_t* n) override { log.push_back(L"loaded " + std::wstring(n)); }
-    void rxAppLoadAborted(const wchar_t* n) override { log.push_back(L"load aborted " + std::wstring(n)); }
-    void rxAppWillBeUnloaded(const wchar_t* n) override { log.push_back(L"will unload " + std::wstring(n)); }
+    void rxAppLoadAborted(const wchar_t* n) override
+    {
+        log.push_back(L"load aborted " + std::wstring(n));
+    }
+    void rxAppWillBeUnloaded(const wchar_t* n) override
+    {
+        log.push_back(L"will unload " + std::wstring(n));
+    }
     void rxAppUnloaded(const wchar_t* n) override { log.push_back(L"unloaded " + std::wstring(n)); }
-    void rxAppUnloadAborted(const wchar_t* n) override { log.push_back(L"unload aborted " + std::wstring(n)); }
+    void rxAppUnloadAborted(const wchar_t* n) override
+    {
+        log.push_back(L"unload aborted " + std::wstring(n));
+    }
     std::vector<std::wstring> log;
 
 private:
@@ -88,8 +100,7 @@ protected:
         return path;
     }
 
-    template <class Fn>
-    Fn symbol(const wchar_t* module, const char* name)
+    template <class Fn> Fn symbol(const wchar_t* module, const char* name)
     {
         return reinterpret_cast<Fn>(sys->getSymbolAddress(module, name));
     }
@@ -117,18 +128,18 @@ TEST_F(VyRxClassLinkerTest, ListReaderCleansLines)
                                         "// a comment line\n"
                                         "[Section]\n"
                                         "\t  Foo.dll   \t// trailing comment\n"
-                                        "a\n"        // one character and its line feed: skipped
-                                        "ab\n"       // two characters: taken
+                                        "a\n"  // one character and its line feed: skipped
+                                        "ab\n" // two characters: taken
                                         "\n"
-                                        "   \t \n"   // blanks only: reaches the handler empty
+                                        "   \t \n" // blanks only: reaches the handler empty
                                         "x//y\n"
                                         "Bar.dll\r\n"
                                         "//\n"
-                                        "Last.dll");   // no final line feed
+                                        "Last.dll"); // no final line feed
     LineCollector reader;
     ASSERT_TRUE(reader.readFile(path.c_str()));
-    EXPECT_EQ(reader.lines, (std::vector<std::wstring>{L"[Section]", L"Foo.dll", L"ab", L"", L"x", L"Bar.dll",
-                                                       L"Last.dll"}));
+    EXPECT_EQ(reader.lines, (std::vector<std::wstring>{L"[Section]", L"Foo.dll", L"ab", L"", L"x",
+                                                       L"Bar.dll", L"Last.dll"}));
     LineCollector stopping;
     stopping.stopAfter = 2;
     EXPECT_TRUE(stopping.readFile(path.c_str()));
@@ -141,14 +152,14 @@ TEST_F(VyRxClassLinkerTest, ListReaderCleansLines)
 
 TEST_F(VyRxClassLinkerTest, ModulesFromAListRegisterTheirClassesAndCommands)
 {
-    const std::wstring list = writeList("modules.dlcfg",
-                                        "// modules of the test\n"
-                                        "[Main]\n"
-                                        "   VyRxClassTestModuleA.dll   // the first module\n"
-                                        "VYRXCLASSTESTMODULEA.DLL\n"
-                                        "VyRxClassTestNoEntry.dll\n"
-                                        "VyRxClassNoSuchModule.dll\n"
-                                        "VyRxClassTestModuleB.dll\n");
+    const std::wstring list =
+        writeList("modules.dlcfg", "// modules of the test\n"
+                                   "[Main]\n"
+                                   "   VyRxClassTestModuleA.dll   // the first module\n"
+                                   "VYRXCLASSTESTMODULEA.DLL\n"
+                                   "VyRxClassTestNoEntry.dll\n"
+                                   "VyRxClassNoSuchModule.dll\n"
+                                   "VyRxClassTestModuleB.dll\n");
     EXPECT_FALSE(sys->loadModuleList(list.c_str())) << "a module failed to load";
 
     // One record per module, under the name as listed.
@@ -174,7 +185,8 @@ TEST_F(VyRxClassLinkerTest, ModulesFromAListRegisterTheirClassesAndCommands)
     ASSERT_EQ(WqNewObject(obj, L"VyRxTestThingA"), Ncad::eOk);
     EXPECT_STREQ(obj->isA()->parent()->name(), L"VyRxObject");
     WqDeleteObject(obj);
-    EXPECT_NE(VyRxDictionary::cast(registry()->at(L"ServiceDictionary"))->at(L"VyRxTestServiceA"), nullptr);
+    EXPECT_NE(VyRxDictionary::cast(registry()->at(L"ServiceDictionary"))->at(L"VyRxTestServiceA"),
+              nullptr);
 
     // Its command runs through the command line with arguments.
     EXPECT_EQ(vyedCommand(L"echoA hello world,42"), 5100);
@@ -205,7 +217,8 @@ TEST_F(VyRxClassLinkerTest, ModulesFromAListRegisterTheirClassesAndCommands)
     EXPECT_LT(stopB, stopA);
     EXPECT_EQ(WqNewObject(obj, L"VyRxTestThingA"), Ncad::eNotApplicable);
     EXPECT_EQ(vyedCommand(L"echoA x,1"), -5001);
-    EXPECT_EQ(VyRxDictionary::cast(registry()->at(L"ServiceDictionary"))->at(L"VyRxTestServiceA"), nullptr);
+    EXPECT_EQ(VyRxDictionary::cast(registry()->at(L"ServiceDictionary"))->at(L"VyRxTestServiceA"),
+              nullptr);
     EXPECT_EQ(sys->moduleState(kModA), VyRxDynamicLinkerEx::eStopped);
 
     // A stopped module is not stopped twice, and loading it starts it again.
@@ -233,12 +246,15 @@ TEST_F(VyRxClassLinkerTest, ModulesFromAListRegisterTheirClassesAndCommands)
 
 TEST_F(VyRxClassLinkerTest, LoadingAListAgainStartsNothingTwiceAndRetriesFailures)
 {
-    const std::wstring list = writeList("again.dlcfg", "VyRxClassTestModuleA.dll\nVyRxClassNoSuchModule.dll\n");
+    const std::wstring list =
+        writeList("again.dlcfg", "VyRxClassTestModuleA.dll\nVyRxClassNoSuchModule.dll\n");
     EXPECT_FALSE(sys->loadModuleList(list.c_str()));
     EXPECT_FALSE(sys->loadModuleList(list.c_str()));
     EXPECT_EQ(capture->count(L"test module A: message 1"), 1);
     // The failed module was tried by both passes; its record keeps the folder.
-    EXPECT_EQ(capture->count(L"VyRxClassNoSuchModule.dll\" could not be loaded from " + vyplat::moduleFolder()), 2);
+    EXPECT_EQ(capture->count(L"VyRxClassNoSuchModule.dll\" could not be loaded from " +
+                             vyplat::moduleFolder()),
+              2);
     EXPECT_EQ(sys->numModules(), 2);
 
     // A second list re-tries the failed record and loads its own modules.
@@ -254,7 +270,7 @@ TEST_F(VyRxClassLinkerTest, LoadingAListAgainStartsNothingTwiceAndRetriesFailure
     EXPECT_EQ(sys->numModules(), 3);
 
     const std::wstring good = writeList("good.dlcfg", "VyRxClassTestModuleA.dll\n");
-    sys->unloadAll(true);   // clears the list; the libraries stay loaded
+    sys->unloadAll(true); // clears the list; the libraries stay loaded
     EXPECT_EQ(sys->numModules(), 0);
     EXPECT_TRUE(sys->loadModuleList(good.c_str()));
     sys->freeAll(true);
@@ -262,19 +278,19 @@ TEST_F(VyRxClassLinkerTest, LoadingAListAgainStartsNothingTwiceAndRetriesFailure
 
 TEST_F(VyRxClassLinkerTest, OnlyPlainModuleNamesAreAccepted)
 {
-    const std::wstring list = writeList("paths.dlcfg",
-                                        "/tmp/evil.so\n"
-                                        "../VyRxClassTestModuleA.dll\n"
-                                        "sub/VyRxClassTestModuleA.dll\n"
-                                        "..\\VyRxClassTestModuleA.dll\n"
-                                        "VyRxClassTestModuleA.dll\n");
+    const std::wstring list = writeList("paths.dlcfg", "/tmp/evil.so\n"
+                                                       "../VyRxClassTestModuleA.dll\n"
+                                                       "sub/VyRxClassTestModuleA.dll\n"
+                                                       "..\\VyRxClassTestModuleA.dll\n"
+                                                       "VyRxClassTestModuleA.dll\n");
     EXPECT_FALSE(sys->loadModuleList(list.c_str()));
     ASSERT_EQ(sys->numModules(), 1);
     EXPECT_STREQ(sys->moduleNameAt(0), kModA);
     EXPECT_EQ(capture->count(L"is not a plain module name"), 4);
     EXPECT_EQ(capture->count(L"test module A: message 1"), 1);
 
-    for (const wchar_t* name : {L"/tmp/evil.so", L"../x.dll", L"a/b.dll", L"", static_cast<const wchar_t*>(nullptr)})
+    for (const wchar_t* name :
+         {L"/tmp/evil.so", L"../x.dll", L"a/b.dll", L"", static_cast<const wchar_t*>(nullptr)})
         EXPECT_FALSE(sys->loadModule(name, false, false));
     EXPECT_EQ(sys->numModules(), 1);
     EXPECT_FALSE(sys->loadModuleList((folder + L"absent.dlcfg").c_str()));
@@ -292,7 +308,8 @@ TEST_F(VyRxClassLinkerTest, LoadModuleRecordsAndStartsByName)
     EXPECT_TRUE(sys->loadModule(kNoEntry, false, false));
 
     EXPECT_FALSE(sys->unloadModule(L"NotRecorded.dll", false));
-    EXPECT_TRUE(sys->unloadModule(kNoEntry, false)) << "a module without entry point is stopped all the same";
+    EXPECT_TRUE(sys->unloadModule(kNoEntry, false))
+        << "a module without entry point is stopped all the same";
     EXPECT_TRUE(sys->unloadApp(kModB, false));
     EXPECT_EQ(capture->count(L"test module B: message 2"), 1);
     EXPECT_FALSE(sys->unloadApp(kModB, false));
@@ -304,21 +321,24 @@ TEST_F(VyRxClassLinkerTest, ReactorsHearEveryStep)
     RecordingLinkerReactor r;
     sys->addReactor(&r);
     sys->addReactor(&r);
-    sys->removeReactor(&r);   // only the first entry goes
-    const std::wstring list = writeList("reactors.dlcfg", "VyRxClassTestModuleA.dll\nVyRxClassNoSuchModule.dll\n");
+    sys->removeReactor(&r); // only the first entry goes
+    const std::wstring list =
+        writeList("reactors.dlcfg", "VyRxClassTestModuleA.dll\nVyRxClassNoSuchModule.dll\n");
     sys->loadModuleList(list.c_str());
     sys->unloadAll(false);
     sys->freeAll(false);
     const std::wstring a = fullPath(kModA);
     const std::wstring missing = fullPath(kMissing);
-    EXPECT_EQ(r.log, (std::vector<std::wstring>{L"will load " + a, L"loaded " + a, L"will load " + missing,
-                                                 L"load aborted " + missing, L"will unload " + std::wstring(kModA),
-                                                 L"unloaded " + std::wstring(kModA)}));
+    EXPECT_EQ(r.log, (std::vector<std::wstring>{L"will load " + a, L"loaded " + a,
+                                                L"will load " + missing, L"load aborted " + missing,
+                                                L"will unload " + std::wstring(kModA),
+                                                L"unloaded " + std::wstring(kModA)}));
     r.log.clear();
     EXPECT_TRUE(sys->loadModule(kModB, false, false));
     EXPECT_FALSE(sys->loadModule(L"Other.dll", false, false));
-    EXPECT_EQ(r.log, (std::vector<std::wstring>{L"will load " + std::wstring(kModB), L"loaded " + std::wstring(kModB),
-                                                 L"will load Other.dll", L"load aborted Other.dll"}));
+    EXPECT_EQ(r.log, (std::vector<std::wstring>{
+                         L"will load " + std::wstring(kModB), L"loaded " + std::wstring(kModB),
+                         L"will load Other.dll", L"load aborted Other.dll"}));
     sys->removeReactor(&r);
     sys->removeReactor(&r);
 }
@@ -339,11 +359,13 @@ TEST_F(VyRxClassLinkerTest, DefaultReactorTextsGoToTheDebuggerOutput)
     own->adoptReactor(new RecordingLinkerReactor(&deaths));
     EXPECT_FALSE(own->loadModule(kMissing, false, false));
     const std::wstring stars(28, L'*');
-    EXPECT_TRUE(capture->contains(std::wstring(kMissing) + stars + L"\u5C06\u8981\u52A0\u8F7D\uFF01"));
-    EXPECT_TRUE(capture->contains(std::wstring(kMissing) + stars + L"\u52A0\u8F7D\u5931\u8D25\uFF01"));
+    EXPECT_TRUE(
+        capture->contains(std::wstring(kMissing) + stars + L"\u5C06\u8981\u52A0\u8F7D\uFF01"));
+    EXPECT_TRUE(
+        capture->contains(std::wstring(kMissing) + stars + L"\u52A0\u8F7D\u5931\u8D25\uFF01"));
     plain->rxAppUnloaded(L"X");
     EXPECT_TRUE(capture->contains(L"X" + stars + L"\u5378\u8F7D\u6210\u529F\uFF01"));
-    WqDeleteObject(obj);   // deletes the reactors handed over to it
+    WqDeleteObject(obj); // deletes the reactors handed over to it
     EXPECT_EQ(deaths, 1);
     deleteVyRxClass(VyRxDLinkerReactor::desc());
 }
@@ -355,12 +377,13 @@ TEST_F(VyRxClassLinkerTest, ModulesOfThePeerAreLeftToIt)
     auto* peer = dynamic_cast<VyRxDynamicLinkerEx*>(obj);
     ASSERT_NE(peer, nullptr);
     sys->setPeerLinker(peer);
-    sys->setPeerLinker(nullptr);        // changes nothing
-    sys->setPeerLinker(sys);            // refused: a linker is no peer of itself
+    sys->setPeerLinker(nullptr); // changes nothing
+    sys->setPeerLinker(sys);     // refused: a linker is no peer of itself
 
     const std::wstring peerList = writeList("peer.dlcfg", "VyRxClassTestModuleA.dll\n");
     EXPECT_TRUE(peer->loadModuleList(peerList.c_str()));
-    const std::wstring mine = writeList("mine.dlcfg", "vyrxclasstestmodulea.dll\nVyRxClassTestModuleB.dll\n");
+    const std::wstring mine =
+        writeList("mine.dlcfg", "vyrxclasstestmodulea.dll\nVyRxClassTestModuleB.dll\n");
     EXPECT_TRUE(sys->loadModuleList(mine.c_str()));
     EXPECT_EQ(capture->count(L"test module A: message 1"), 1);
     EXPECT_EQ(sys->moduleState(L"VyRxClassTestModuleA.dll"), VyRxDynamicLinkerEx::eListed);
@@ -381,17 +404,20 @@ TEST_F(VyRxClassLinkerTest, StopAndFreeRunFromTheLastRecordedModule)
 {
     RecordingLinkerReactor r;
     sys->addReactor(&r);
-    const std::wstring list = writeList("order.dlcfg", "VyRxClassTestModuleA.dll\nVyRxClassTestModuleB.dll\n");
+    const std::wstring list =
+        writeList("order.dlcfg", "VyRxClassTestModuleA.dll\nVyRxClassTestModuleB.dll\n");
     ASSERT_TRUE(sys->loadModuleList(list.c_str()));
     capture->clear();
     r.log.clear();
     sys->unloadAll(false);
     sys->freeAll(true);
-    EXPECT_LT(capture->indexOf(L"test module B: message 2"), capture->indexOf(L"test module A: message 2"));
+    EXPECT_LT(capture->indexOf(L"test module B: message 2"),
+              capture->indexOf(L"test module A: message 2"));
     EXPECT_EQ(capture->count(L"message 2"), 2);
-    EXPECT_EQ(r.log, (std::vector<std::wstring>{L"will unload " + std::wstring(kModB), L"unloaded " + std::wstring(kModB),
-                                                 L"will unload " + std::wstring(kModA),
-                                                 L"unloaded " + std::wstring(kModA)}));
+    EXPECT_EQ(r.log, (std::vector<std::wstring>{L"will unload " + std::wstring(kModB),
+                                                L"unloaded " + std::wstring(kModB),
+                                                L"will unload " + std::wstring(kModA),
+                                                L"unloaded " + std::wstring(kModA)}));
     EXPECT_EQ(sys->numModules(), 0);
     sys->removeReactor(&r);
 }
@@ -414,8 +440,8 @@ TEST(VyRxClassWtof, ReadsALeadingNumberInTheCLocale)
     struct Case {
         const wchar_t* text;
         double value;
-    } cases[] = {{L"3.5", 3.5}, {L"  -2e3xyz", -2000.0}, {L"abc", 0.0}, {L"", 0.0}, {nullptr, 0.0},
-                 {L"1,5", 1.0}, {L"0x10", 16.0}, {L"7\u4E2D", 7.0}};
+    } cases[] = {{L"3.5", 3.5},  {L"  -2e3xyz", -2000.0}, {L"abc", 0.0},   {L"", 0.0},
+                 {nullptr, 0.0}, {L"1,5", 1.0},           {L"0x10", 16.0}, {L"7\u4E2D", 7.0}};
     for (const Case& c : cases)
         EXPECT_EQ(_wtof(c.text), c.value);
 }

@@ -113,7 +113,8 @@ TEST(VyRxClassRoot, WithoutStartUpEverythingFailsSoftly)
     // No "ClassDictionary" yet: registration and lookups give null.
     ASSERT_EQ(vyrxSysRegistry()->numEntries(), 0);
     EXPECT_EQ(vyrxSysRegistry(), vyrxSysRegistry());
-    EXPECT_EQ(newVyRxClass(L"TestAnimal", L"VyRxObject", 0, 0, 0, nullptr, nullptr, nullptr), nullptr);
+    EXPECT_EQ(newVyRxClass(L"TestAnimal", L"VyRxObject", 0, 0, 0, nullptr, nullptr, nullptr),
+              nullptr);
     TestAnimal::rxInit();
     EXPECT_EQ(TestAnimal::gpDesc, nullptr);
     EXPECT_EQ(TestAnimal::desc(), nullptr);
@@ -198,15 +199,16 @@ TEST_F(VyRxClassHierarchyTest, RegistrationValuesOfTheForms)
         {TestCat::desc(), L"TestCat", L"TestAnimal", 0, 0, 0, L"", L"", false},
         {TestPuppy::desc(), L"TestPuppy", L"TestDog", 0, 0, 0, L"", L"", true},
         {TestDog::desc(), L"TestDog", L"TestAnimal", 0, 0, 29, L"", L"", true},
-        {TestHeapThing::desc(), L"TestHeapThing", L"VyRxObject", 29, 6, 1, L"TestHeapThing", L"\"\"", true},
+        {TestHeapThing::desc(), L"TestHeapThing", L"VyRxObject", 29, 6, 1, L"TestHeapThing",
+         L"\"\"", true},
         {classNamed(L"VyRxImpDictionary"), L"VyRxImpDictionary", L"VyRxDictionary", 29, 6, 1,
          L"VyRxImpDictionary", L"\"\"", true},
         {classNamed(L"VyRxEventReactor"), L"VyRxEventReactor", L"VyRxObject", 29, 6, 3071,
          L"VyRxEventReactor", L"\"\"", true},
         {classNamed(L"VyEdImpCommandStack"), L"VyEdImpCommandStack", L"VyEdCommandStack", 0, 0, 29,
          L"", L"", true},
-        {classNamed(L"VyRxImpDynamicLinker"), L"VyRxImpDynamicLinker", L"VyRxDynamicLinker", 29, 6, 1,
-         L"VyRxImpDynamicLinker", L"\"\"", true},
+        {classNamed(L"VyRxImpDynamicLinker"), L"VyRxImpDynamicLinker", L"VyRxDynamicLinker", 29, 6,
+         1, L"VyRxImpDynamicLinker", L"\"\"", true},
         {classNamed(L"VyEditor"), L"VyEditor", L"VyRxEvent", 0, 0, 0, L"", L"", false},
         {classNamed(L"VyRxDictionary"), L"VyRxDictionary", L"VyRxObject", 0, 0, 0, L"", L"", false},
     };
@@ -248,7 +250,8 @@ TEST_F(VyRxClassHierarchyTest, RepeatedAndConflictingRegistrationKeepsTheFirstDe
     struct Case {
         const wchar_t* name;
         const wchar_t* parent;
-    } cases[] = {{L"TestDog", L"VyRxObject"}, {L"TestDog", L"TestCat"}, {L"TESTDOG", L"VyRxObject"}};
+    } cases[] = {
+        {L"TestDog", L"VyRxObject"}, {L"TestDog", L"TestCat"}, {L"TESTDOG", L"VyRxObject"}};
     for (const Case& c : cases) {
         VyRxClass* again = newVyRxClass(c.name, c.parent, 7, 7, 7, nullptr, L"x", L"y");
         EXPECT_EQ(again, dog);
@@ -261,7 +264,8 @@ TEST_F(VyRxClassHierarchyTest, RepeatedAndConflictingRegistrationKeepsTheFirstDe
     delete made;
 
     // A class whose parent is not registered is not registered either.
-    EXPECT_EQ(newVyRxClass(L"TestOrphan", L"NoSuchParent", 0, 0, 0, nullptr, nullptr, nullptr), nullptr);
+    EXPECT_EQ(newVyRxClass(L"TestOrphan", L"NoSuchParent", 0, 0, 0, nullptr, nullptr, nullptr),
+              nullptr);
     EXPECT_EQ(newVyRxClass(L"TestOrphan", nullptr, 0, 0, 0, nullptr, nullptr, nullptr), nullptr);
     EXPECT_EQ(dict->numEntries(), entries);
     EXPECT_FALSE(dict->has(L"TestOrphan"));
@@ -273,7 +277,8 @@ TEST_F(VyRxClassHierarchyTest, RxInitAfterAForeignDescriptorTookTheNamePointsAtI
     VyRxClass* registered = TestCat::desc();
     deleteVyRxClass(registered);
     EXPECT_EQ(TestCat::gpDesc, nullptr);
-    VyRxClass* foreign = newVyRxClass(L"TestCat", L"VyRxObject", 1, 2, 3, nullptr, nullptr, nullptr);
+    VyRxClass* foreign =
+        newVyRxClass(L"TestCat", L"VyRxObject", 1, 2, 3, nullptr, nullptr, nullptr);
     ASSERT_NE(foreign, nullptr);
     TestCat::rxInit();
     EXPECT_EQ(TestCat::gpDesc, foreign);
@@ -282,7 +287,8 @@ TEST_F(VyRxClassHierarchyTest, RxInitAfterAForeignDescriptorTookTheNamePointsAtI
 
 TEST_F(VyRxClassHierarchyTest, NewVyRxClass2EntersTheFlagsAsId)
 {
-    VyRxClass* cls = newVyRxClass2(L"TestById", L"TestAnimal", 0, 0, 4711, nullptr, nullptr, nullptr);
+    VyRxClass* cls =
+        newVyRxClass2(L"TestById", L"TestAnimal", 0, 0, 4711, nullptr, nullptr, nullptr);
     ASSERT_NE(cls, nullptr);
     EXPECT_EQ(classes()->idAt(L"TestById"), 4711u);
     EXPECT_EQ(classes()->at(4711u), cls);
@@ -304,12 +310,12 @@ TEST_F(VyRxClassHierarchyTest, CreationByName)
         {L"testdog", Ncad::eOk, &TestDog::desc},
         {L"TestPuppy", Ncad::eOk, &TestPuppy::desc},
         {L"TestHeapThing", Ncad::eOk, &TestHeapThing::desc},
-        {L"TestCat", Ncad::eNotApplicable, nullptr},          // no create function
-        {L"VyEditor", Ncad::eNotApplicable, nullptr},         // abstract, not creatable
+        {L"TestCat", Ncad::eNotApplicable, nullptr},  // no create function
+        {L"VyEditor", Ncad::eNotApplicable, nullptr}, // abstract, not creatable
         {L"NoSuchClass", Ncad::eNotApplicable, nullptr},
         {L"", Ncad::eNotApplicable, nullptr},
         {nullptr, Ncad::eNotApplicable, nullptr},
-        {L"TestNotAClass", Ncad::eNotApplicable, nullptr},    // entry is no descriptor
+        {L"TestNotAClass", Ncad::eNotApplicable, nullptr}, // entry is no descriptor
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name ? std::string(c.name, c.name + wcslen(c.name)) : "null");
@@ -334,8 +340,9 @@ TEST_F(VyRxClassHierarchyTest, CreationByName)
     EXPECT_EQ(dict->numEntries(), 0);
     EXPECT_FALSE(dict->deletesObjects());
     WqDeleteObject(obj);
-    for (const wchar_t* name : {L"VyRxSysInfo", L"VyRxImpClass", L"VyEdImpCommand", L"VyEdImpCommandStack",
-                                L"VyImpEditor", L"VyRxEventReactor", L"VyRxImpDynamicLinker"}) {
+    for (const wchar_t* name :
+         {L"VyRxSysInfo", L"VyRxImpClass", L"VyEdImpCommand", L"VyEdImpCommandStack",
+          L"VyImpEditor", L"VyRxEventReactor", L"VyRxImpDynamicLinker"}) {
         ASSERT_EQ(WqNewObject(obj, name), Ncad::eOk) << std::string(name, name + wcslen(name));
         EXPECT_STREQ(obj->isA()->name(), name);
         WqDeleteObject(obj);
@@ -349,8 +356,8 @@ TEST_F(VyRxClassRegistryTest, StartUpFillsTheRegistryAndTheClassDictionaryInOrde
 {
     VyRxDictionary* reg = registry();
     ASSERT_EQ(reg->numEntries(), 5);
-    const wchar_t* keys[] = {L"ServiceDictionary", L"DynamicLinker", L"CAD_REGISTERED_COMMANDS", L"VyEditor",
-                             L"ClassDictionary"};
+    const wchar_t* keys[] = {L"ServiceDictionary", L"DynamicLinker", L"CAD_REGISTERED_COMMANDS",
+                             L"VyEditor", L"ClassDictionary"};
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(reg->getAt(i), reg->at(keys[i])) << i;
     EXPECT_NE(VyRxDictionary::cast(reg->at(L"ServiceDictionary")), nullptr);
@@ -359,11 +366,23 @@ TEST_F(VyRxClassRegistryTest, StartUpFillsTheRegistryAndTheClassDictionaryInOrde
     EXPECT_NE(VyEditor::cast(reg->at(L"VyEditor")), nullptr);
     EXPECT_EQ(reg->at(L"classdictionary"), reg->at(L"ClassDictionary"));
 
-    const std::vector<std::wstring> expected = {
-        L"VyRxObject", L"VyRxDictionary", L"VyRxImpDictionary", L"VyRxClass", L"VyRxImpClass",
-        L"VyRxDynamicLinker", L"VyRxImpDynamicLinker", L"VyRxSysInfo", L"VyEdCommand", L"VyEdImpCommand",
-        L"VyEdCommandStack", L"VyEdImpCommandStack", L"VyEdImpCommandGroup", L"VyRxEvent", L"VyEditor",
-        L"VyImpEditor", L"VyRxEventReactor"};
+    const std::vector<std::wstring> expected = {L"VyRxObject",
+                                                L"VyRxDictionary",
+                                                L"VyRxImpDictionary",
+                                                L"VyRxClass",
+                                                L"VyRxImpClass",
+                                                L"VyRxDynamicLinker",
+                                                L"VyRxImpDynamicLinker",
+                                                L"VyRxSysInfo",
+                                                L"VyEdCommand",
+                                                L"VyEdImpCommand",
+                                                L"VyEdCommandStack",
+                                                L"VyEdImpCommandStack",
+                                                L"VyEdImpCommandGroup",
+                                                L"VyRxEvent",
+                                                L"VyEditor",
+                                                L"VyImpEditor",
+                                                L"VyRxEventReactor"};
     VyRxDictionary* dict = classes();
     ASSERT_EQ(dict->numEntries(), static_cast<int>(expected.size()));
     for (int i = 0; i < dict->numEntries(); ++i) {
@@ -385,8 +404,9 @@ TEST_F(VyRxClassRegistryTest, ChildrenListsAfterStartUp)
     // "VyRxDictionary" and "VyRxClass" were stored before descriptors could be
     // recognised, so they are not linked.
     EXPECT_EQ(names(result),
-              (std::vector<std::wstring>{L"VyRxDynamicLinker", L"VyRxSysInfo", L"VyEdCommand", L"VyEdCommandStack",
-                                         L"VyEdImpCommandGroup", L"VyRxEvent", L"VyRxEventReactor"}));
+              (std::vector<std::wstring>{L"VyRxDynamicLinker", L"VyRxSysInfo", L"VyEdCommand",
+                                         L"VyEdCommandStack", L"VyEdImpCommandGroup", L"VyRxEvent",
+                                         L"VyRxEventReactor"}));
     ASSERT_EQ(vyedGetDerivedClassArr(result, classNamed(L"VyRxClass")), Ncad::eOk);
     EXPECT_EQ(names(result), (std::vector<std::wstring>{L"VyRxImpClass"}));
     ASSERT_EQ(vyedGetDerivedClassArr(result, classNamed(L"VyRxDictionary")), Ncad::eOk);
@@ -394,11 +414,11 @@ TEST_F(VyRxClassRegistryTest, ChildrenListsAfterStartUp)
 
     // Level by level: children, then grandchildren in the order of their parents.
     ASSERT_EQ(vyedGetAllDerivedClassArr(result, classNamed(L"VyRxObject")), Ncad::eOk);
-    EXPECT_EQ(names(result),
-              (std::vector<std::wstring>{L"VyRxDynamicLinker", L"VyRxSysInfo", L"VyEdCommand", L"VyEdCommandStack",
-                                         L"VyEdImpCommandGroup", L"VyRxEvent", L"VyRxEventReactor",
-                                         L"VyRxImpDynamicLinker", L"VyEdImpCommand", L"VyEdImpCommandStack",
-                                         L"VyEditor", L"VyImpEditor"}));
+    EXPECT_EQ(names(result), (std::vector<std::wstring>{
+                                 L"VyRxDynamicLinker", L"VyRxSysInfo", L"VyEdCommand",
+                                 L"VyEdCommandStack", L"VyEdImpCommandGroup", L"VyRxEvent",
+                                 L"VyRxEventReactor", L"VyRxImpDynamicLinker", L"VyEdImpCommand",
+                                 L"VyEdImpCommandStack", L"VyEditor", L"VyImpEditor"}));
     ASSERT_EQ(vyedGetAllDerivedClassArr(result, classNamed(L"VyImpEditor")), Ncad::eOk);
     EXPECT_TRUE(result.isEmpty());
 }
@@ -407,8 +427,9 @@ TEST_F(VyRxClassRegistryTest, ClassListsRefuseWhatIsNoDescriptor)
 {
     VyRxClassArray result;
     result.append(nullptr);
-    TestFakeDescriptor fake;   // a descriptor of no registered implementation
-    for (const VyRxClass* arg : {static_cast<const VyRxClass*>(nullptr), static_cast<const VyRxClass*>(&fake)}) {
+    TestFakeDescriptor fake; // a descriptor of no registered implementation
+    for (const VyRxClass* arg :
+         {static_cast<const VyRxClass*>(nullptr), static_cast<const VyRxClass*>(&fake)}) {
         EXPECT_EQ(vyedGetDerivedClassArr(result, arg), Ncad::eInvalidInput);
         EXPECT_EQ(vyedGetAllDerivedClassArr(result, arg), Ncad::eInvalidInput);
         EXPECT_EQ(result.logicalLength(), 1) << "result unchanged";
@@ -417,7 +438,7 @@ TEST_F(VyRxClassRegistryTest, ClassListsRefuseWhatIsNoDescriptor)
 
 TEST_F(VyRxClassHierarchyTest, DerivedClassListsOfTheTestHierarchy)
 {
-    VyRxClassArray result(2);   // too small: replaced by storage for all children
+    VyRxClassArray result(2); // too small: replaced by storage for all children
     ASSERT_EQ(vyedGetDerivedClassArr(result, TestAnimal::desc()), Ncad::eOk);
     EXPECT_EQ(names(result), (std::vector<std::wstring>{L"TestDog", L"TestCat"}));
     ASSERT_EQ(vyedGetAllDerivedClassArr(result, TestAnimal::desc()), Ncad::eOk);
@@ -451,17 +472,17 @@ TEST_F(VyRxClassHierarchyTest, DeletingADescriptorClearsEveryCacheAndItsPlaceInT
     TestDog dog2;
     EXPECT_NE(TestAnimal::cast(&dog2), nullptr);
 
-    deleteVyRxClass(nullptr);   // nothing happens
+    deleteVyRxClass(nullptr); // nothing happens
 }
 
 TEST_F(VyRxClassHierarchyTest, DeleteLeavesADescriptorThatIsNotTheRegisteredOne)
 {
     VyRxObject* obj = nullptr;
-    ASSERT_EQ(WqNewObject(obj, L"VyRxImpClass"), Ncad::eOk);   // an empty descriptor
+    ASSERT_EQ(WqNewObject(obj, L"VyRxImpClass"), Ncad::eOk); // an empty descriptor
     VyRxClass* stray = VyRxClass::cast(obj);
     ASSERT_NE(stray, nullptr);
     const int before = classes()->numEntries();
-    deleteVyRxClass(stray);   // its name "" is registered under nothing
+    deleteVyRxClass(stray); // its name "" is registered under nothing
     EXPECT_EQ(classes()->numEntries(), before);
     WqDeleteObject(obj);
 }
@@ -475,8 +496,8 @@ TEST(VyRxClassLifecycle, ShutdownRemovesTheFiveEntriesAndLeavesForeignOnes)
     vyRxClassUninitialize();
 
     VyRxDictionary* reg = vyrxSysRegistry();
-    for (const wchar_t* key :
-         {L"ServiceDictionary", L"DynamicLinker", L"CAD_REGISTERED_COMMANDS", L"VyEditor", L"ClassDictionary"})
+    for (const wchar_t* key : {L"ServiceDictionary", L"DynamicLinker", L"CAD_REGISTERED_COMMANDS",
+                               L"VyEditor", L"ClassDictionary"})
         EXPECT_FALSE(reg->has(key));
     EXPECT_EQ(reg->at(L"TestForeignEntry"), foreign);
     EXPECT_EQ(deaths, 0);
@@ -503,7 +524,7 @@ TEST(VyRxClassLifecycle, ClassesLeftByAnotherLibrarySurviveShutdownSafely)
     // Left behind: alive, its parent chain ends at a live descriptor.
     EXPECT_EQ(TestDog::gpDesc, dog);
     EXPECT_EQ(dog->parent(), animal);
-    EXPECT_EQ(animal->parent(), nullptr);   // the root was deleted
+    EXPECT_EQ(animal->parent(), nullptr); // the root was deleted
     EXPECT_TRUE(dog->isDerivedFrom(animal));
     TestDog obj;
     EXPECT_NE(TestAnimal::cast(&obj), nullptr);
@@ -536,8 +557,10 @@ TEST(VyRxClassLifecycle, StartUpTwiceKeepsTheFirstObjectsAndRestartWorks)
 TEST(VyRxClassHeap, OperatorsUseTheMallocHeapAndNeverThrow)
 {
     static_assert(noexcept(VyHeapOperators::operator new(size_t(1))), "null on failure, no throw");
-    static_assert(noexcept(VyHeapOperators::operator new[](size_t(1))), "null on failure, no throw");
-    static_assert(noexcept(VyHeapOperators::operator new(size_t(1), "f", 1)), "null on failure, no throw");
+    static_assert(noexcept(VyHeapOperators::operator new[](size_t(1))),
+                  "null on failure, no throw");
+    static_assert(noexcept(VyHeapOperators::operator new(size_t(1), "f", 1)),
+                  "null on failure, no throw");
 
     auto* thing = new TestHeapThing;
     ASSERT_NE(thing, nullptr);
@@ -555,5 +578,5 @@ TEST(VyRxClassHeap, OperatorsUseTheMallocHeapAndNeverThrow)
     VyHeapOperators::operator delete[](nullptr);
 
     VyHeapOperators a, b;
-    a = b;   // copies nothing
+    a = b; // copies nothing
 }

@@ -41,7 +41,8 @@ class DebugCapture {
 public:
     DebugCapture()
     {
-        mPrevious = vyplat::setDebugSink([this](const std::wstring& line) { mLines.push_back(line); });
+        mPrevious =
+            vyplat::setDebugSink([this](const std::wstring& line) { mLines.push_back(line); });
     }
     ~DebugCapture() { vyplat::setDebugSink(mPrevious); }
 

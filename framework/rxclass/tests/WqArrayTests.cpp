@@ -19,8 +19,7 @@ static_assert(sizeof(Point4) == 32, "a 32-byte element");
 
 Point4 pt(double v) { return Point4{v, v, v, 1}; }
 
-template <class A>
-std::vector<double> xs(const A& a)
+template <class A> std::vector<double> xs(const A& a)
 {
     std::vector<double> out;
     for (int i = 0; i < a.logicalLength(); ++i)
@@ -36,7 +35,8 @@ TEST(VyRxClassWqArray, GrowthOfPointArrayDoublesThenStepsBy64KiB)
     struct Case {
         int appends;
         int physical;
-    } cases[] = {{1, 8}, {8, 8}, {9, 16}, {17, 32}, {2048, 2048}, {2049, 4096}, {4096, 4096}, {4097, 6144}};
+    } cases[] = {{1, 8},       {8, 8},       {9, 16},      {17, 32},
+                 {2048, 2048}, {2049, 4096}, {4096, 4096}, {4097, 6144}};
     for (const Case& c : cases) {
         WqArray<Point4> a;
         for (int i = 0; i < c.appends; ++i)
@@ -70,12 +70,12 @@ TEST(VyRxClassWqArray, GrowLengthIsTheSmallestStep)
     WqArray<int> a(0, 100);
     a.append(1);
     EXPECT_EQ(a.physicalLength(), 100);
-    WqArray<int> b(0, 0);   // a grow length below 1 is taken as 1
+    WqArray<int> b(0, 0); // a grow length below 1 is taken as 1
     b.append(1);
     b.append(2);
     b.append(3);
     EXPECT_EQ(b.growLength(), 1);
-    EXPECT_EQ(b.physicalLength(), 4);   // 0 -> 1 -> 2 -> 4
+    EXPECT_EQ(b.physicalLength(), 4); // 0 -> 1 -> 2 -> 4
 }
 
 TEST(VyRxClassWqArray, SetLogicalLength)
@@ -140,7 +140,7 @@ TEST(VyRxClassWqArray, SetPhysicalLength)
     EXPECT_EQ(a.physicalLength(), 0);
     EXPECT_EQ(a.logicalLength(), 0);
     EXPECT_EQ(a.asArrayPtr(), nullptr);
-    a.append(4);   // usable again
+    a.append(4); // usable again
     EXPECT_EQ(a.physicalLength(), 8);
     EXPECT_EQ(a[0], 4);
 }
@@ -166,7 +166,7 @@ TEST(VyRxClassWqArray, AssignmentReallocatesOnlyWhenTooSmall)
     EXPECT_EQ(target[19], 119);
     EXPECT_EQ(target.growLength(), 5);
 
-    target = target;   // self-assignment changes nothing
+    target = target; // self-assignment changes nothing
     EXPECT_EQ(target.logicalLength(), 20);
     EXPECT_EQ(target[0], 100);
 }
@@ -203,7 +203,7 @@ TEST(VyRxClassWqArray, AppendArrayGrowsToExactlyTheSum)
     full.append(empty);
     EXPECT_EQ(full.physicalLength(), 13);
 
-    full.append(full);   // appending an array to itself doubles its content
+    full.append(full); // appending an array to itself doubles its content
     ASSERT_EQ(full.logicalLength(), 26);
     EXPECT_EQ(full[13], 0);
     EXPECT_EQ(full[25], 14);
