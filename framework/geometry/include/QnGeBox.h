@@ -34,10 +34,10 @@ public:
 
     QnGeBox();
     QnGeBox(double x1, double y1, double z1, double x2, double y2, double z2);
-    QnGeBox(const QnGePoint &p1, const QnGePoint &p2);
+    QnGeBox(const QnGePoint& p1, const QnGePoint& p2);
     // Sorts again (a box widened by negative amounts comes back ordered).
-    QnGeBox(const QnGeBox &other);
-    QnGeBox &operator=(const QnGeBox &other);
+    QnGeBox(const QnGeBox& other);
+    QnGeBox& operator=(const QnGeBox& other);
 
     QnGePoint Nearest() const;
     QnGePoint Furthest() const;
@@ -46,40 +46,40 @@ public:
     double GetWidthY() const;
     double GetWidthZ() const;
     double GetVolumn() const;
-    bool IsBoxEmpty(const QnGeTol &tol = QnGeContext::gTol) const;
-    bool IsBoxNull(const QnGeTol &tol = QnGeContext::gTol) const;
+    bool IsBoxEmpty(const QnGeTol& tol = QnGeContext::gTol) const;
+    bool IsBoxNull(const QnGeTol& tol = QnGeContext::gTol) const;
 
-    void GetCornerPointArray(QnGePointArray &corners) const;
+    void GetCornerPointArray(QnGePointArray& corners) const;
     // Appends the twelve edges of the box widened by `inflation`.
-    void GetBorderLineArray(QnGeLineArray &lines, double inflation) const;
-    void GetPlaneCornerPoints(const BoxFace &face, QnGePointArray &corners) const;
-    bool GetFacePlane(const BoxFace &face, QnGePlane &plane) const;
-    void GetPlanes(QnGePlane *planes) const;
+    void GetBorderLineArray(QnGeLineArray& lines, double inflation) const;
+    void GetPlaneCornerPoints(const BoxFace& face, QnGePointArray& corners) const;
+    bool GetFacePlane(const BoxFace& face, QnGePlane& plane) const;
+    void GetPlanes(QnGePlane* planes) const;
 
     // At least e inside every minimum face and at most e beyond every
     // maximum face (e = equal-point value).
-    bool FpInBox(const QnGePoint &p, const QnGeTol &tol = QnGeContext::gTol) const;
-    bool FpInBox(double x, double y, double z, const QnGeTol &tol = QnGeContext::gTol) const;
+    bool FpInBox(const QnGePoint& p, const QnGeTol& tol = QnGeContext::gTol) const;
+    bool FpInBox(double x, double y, double z, const QnGeTol& tol = QnGeContext::gTol) const;
     // Within e of one of the six faces (the bounded face rectangles).
-    bool FpOnBox(const QnGePoint &p, const QnGeTol &tol = QnGeContext::gTol) const;
-    bool FpOnBox(double x, double y, double z, const QnGeTol &tol = QnGeContext::gTol) const;
-    bool Contains(const QnGeBox &other, const QnGeTol &tol = QnGeContext::gTol) const;
+    bool FpOnBox(const QnGePoint& p, const QnGeTol& tol = QnGeContext::gTol) const;
+    bool FpOnBox(double x, double y, double z, const QnGeTol& tol = QnGeContext::gTol) const;
+    bool Contains(const QnGeBox& other, const QnGeTol& tol = QnGeContext::gTol) const;
     // Overlap with a volume (boxes that only touch do not intersect).
-    bool IntersectWith(const QnGeBox &other, const QnGeTol &tol = QnGeContext::gTol) const;
+    bool IntersectWith(const QnGeBox& other, const QnGeTol& tol = QnGeContext::gTol) const;
     // The whole line through p along v (both directions) crosses a face.
-    bool IntersectWith(const QnGePoint &p, const QnGeVector &v) const;
-    bool IntersectWith(const QnGePoint &p1, const QnGePoint &p2) const;
+    bool IntersectWith(const QnGePoint& p, const QnGeVector& v) const;
+    bool IntersectWith(const QnGePoint& p1, const QnGePoint& p2) const;
 
     QnGeBox getOffSet(double dx, double dy, double dz) const;
-    QnGeBox getIntersectBox(const QnGeBox &other, const QnGeTol &tol = QnGeContext::gTol) const;
-    QnGeBox getUnionBox(const QnGeBox &other) const;
+    QnGeBox getIntersectBox(const QnGeBox& other, const QnGeTol& tol = QnGeContext::gTol) const;
+    QnGeBox getUnionBox(const QnGeBox& other) const;
 
-    QnGeBox &OffSet(double dx, double dy, double dz);
+    QnGeBox& OffSet(double dx, double dy, double dz);
     void Inflect(double dx, double dy, double dz);
     // This box becomes the overlap, or kNullBox when the boxes do not share
     // a volume. `tol` is not consulted.
-    QnGeBox &IntersectBox(const QnGeBox &other, const QnGeTol &tol = QnGeContext::gTol);
-    QnGeBox &UnionBox(const QnGeBox &other);
+    QnGeBox& IntersectBox(const QnGeBox& other, const QnGeTol& tol = QnGeContext::gTol);
+    QnGeBox& UnionBox(const QnGeBox& other);
 
 private:
     double mMinX, mMinY, mMinZ;

@@ -12,23 +12,18 @@ class QnGeVector;
 //                      translation in elements 3, 7, 11.
 //   kMatrixFormRow:    row vectors (p' = p x M), axes in rows 0-2,
 //                      translation in elements 12, 13, 14.
-enum QnMatrixForm : int32_t {
-    kMatrixFormColumn = 0,
-    kMatrixFormRow = 1
-};
+enum QnMatrixForm : int32_t { kMatrixFormColumn = 0, kMatrixFormRow = 1 };
 
-enum GraphicsPlatfrom : int32_t {
-    kGraphicsPlatformDefault = 0
-};
+enum GraphicsPlatfrom : int32_t { kGraphicsPlatformDefault = 0 };
 
-typedef void (*QnGeOrthoVectorFunc)(const QnGeVector &in, QnGeVector &out);
+typedef void (*QnGeOrthoVectorFunc)(const QnGeVector& in, QnGeVector& out);
 
 class VENNICK_API QnGeContext {
 public:
     QnGeContext();
-    QnGeContext(const QnGeContext &);
+    QnGeContext(const QnGeContext&);
     virtual ~QnGeContext();
-    QnGeContext &operator=(const QnGeContext &);
+    QnGeContext& operator=(const QnGeContext&);
 
     // Tolerance used by every operation that is not given one.
     static QnGeTol gTol;
@@ -46,16 +41,16 @@ public:
     double getUnitScale();
 };
 
-VENNICK_API QnGeContext *getQnGeContext();
+VENNICK_API QnGeContext* getQnGeContext();
 
 // Log file of the library ("VennickLog.txt" in the user's temporary folder).
 // Format strings follow the C library: %ls for wide strings.
 #include <string>
-VENNICK_API void qnge_print_message(const wchar_t *format, ...);
-VENNICK_API void qnge_print_matrix(const wchar_t *title, int rows, int columns, double *values,
+VENNICK_API void qnge_print_message(const wchar_t* format, ...);
+VENNICK_API void qnge_print_matrix(const wchar_t* title, int rows, int columns, double* values,
                                    int stride);
-VENNICK_API void format_string(std::string &out, const wchar_t *format, ...);
+VENNICK_API void format_string(std::string& out, const wchar_t* format, ...);
 // Sends further log output to `file` (null: nowhere) and answers the stream
 // used until now; the caller owns both. Lets a host or a test capture the log.
 #include <cstdio>
-VENNICK_API FILE *qnge_redirect_log(FILE *file);
+VENNICK_API FILE* qnge_redirect_log(FILE* file);

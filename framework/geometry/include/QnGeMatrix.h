@@ -18,123 +18,132 @@ public:
     static const QnGeMatrix kIdentity;
 
     constexpr QnGeMatrix() noexcept
-        : mData{1.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 0.0, 1.0} {}
-    QnGeMatrix(const QnGeMatrix &) = default;
-    QnGeMatrix &operator=(const QnGeMatrix &) = default;
+        : mData{1.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 0.0, 1.0}
+    {
+    }
+    QnGeMatrix(const QnGeMatrix&) = default;
+    QnGeMatrix& operator=(const QnGeMatrix&) = default;
     // n == 3: identity with the upper-left block from a[0..8]; otherwise all
     // 16 elements from a. The array is read row by row when form != 0 and
     // column by column (transposed) when form == 0, so an outside array always
     // carries its translation in elements 12-14.
-    QnGeMatrix(const double *a, const int &n, const QnMatrixForm &form);
+    QnGeMatrix(const double* a, const int& n, const QnMatrixForm& form);
 
-    QnGeMatrix &setToIdentity();
+    QnGeMatrix& setToIdentity();
 
-    operator double *() const { return const_cast<double *>(mData); }
+    operator double*() const { return const_cast<double*>(mData); }
     double operator()(unsigned r, unsigned c) const { return mData[4 * r + c]; }
-    double &operator()(unsigned r, unsigned c) { return mData[4 * r + c]; }
+    double& operator()(unsigned r, unsigned c) { return mData[4 * r + c]; }
     QnGeMatrix operator-() const;
 
     // Plain products of the stored arrays (the form is not consulted).
-    QnGeMatrix operator*(const QnGeMatrix &b) const;
-    QnGeMatrix &operator*=(const QnGeMatrix &b);
-    QnGeMatrix &postMultBy(const QnGeMatrix &b);
-    QnGeMatrix &preMultBy(const QnGeMatrix &b);
-    QnGeMatrix &setToProduct(const QnGeMatrix &a, const QnGeMatrix &b);
+    QnGeMatrix operator*(const QnGeMatrix& b) const;
+    QnGeMatrix& operator*=(const QnGeMatrix& b);
+    QnGeMatrix& postMultBy(const QnGeMatrix& b);
+    QnGeMatrix& preMultBy(const QnGeMatrix& b);
+    QnGeMatrix& setToProduct(const QnGeMatrix& a, const QnGeMatrix& b);
 
     // Frames (axis index 0, 1 or 2).
-    QnGeMatrix &setRotData(const double *v, const int &i);
-    QnGeVector getRotData(const int &i) const;
-    QnGeMatrix &setOrigData(const double *v);
-    QnGeMatrix &setTranslation(const QnGeVector &v);
+    QnGeMatrix& setRotData(const double* v, const int& i);
+    QnGeVector getRotData(const int& i) const;
+    QnGeMatrix& setOrigData(const double* v);
+    QnGeMatrix& setTranslation(const QnGeVector& v);
     QnGeVector getOrigData() const;
     QnGeVector translation() const;
-    QnGeMatrix &setCoordSystem(const QnGePoint &origin, const QnGeVector &xAxis,
-                               const QnGeVector &yAxis, const QnGeVector &zAxis);
-    void getCoordSystem(QnGePoint &origin, QnGeVector &xAxis, QnGeVector &yAxis,
-                        QnGeVector &zAxis) const;
+    QnGeMatrix& setCoordSystem(const QnGePoint& origin, const QnGeVector& xAxis,
+                               const QnGeVector& yAxis, const QnGeVector& zAxis);
+    void getCoordSystem(QnGePoint& origin, QnGeVector& xAxis, QnGeVector& yAxis,
+                        QnGeVector& zAxis) const;
 
     // Gauss-Jordan inversion with full pivoting. A zero pivot is replaced by
     // 1e-10, so this never fails; a singular matrix yields huge entries.
-    QnGeMatrix &invert();
+    QnGeMatrix& invert();
     QnGeMatrix inverse() const;
     // Inverts only a regular matrix: answers false and leaves the matrix
     // untouched when isSingular4x4(tol) holds.
-    bool tryInvert(const QnGeTol &tol = QnGeContext::gTol);
-    QnGeMatrix &transposeIt();
+    bool tryInvert(const QnGeTol& tol = QnGeContext::gTol);
+    QnGeMatrix& transposeIt();
     QnGeMatrix transpose() const;
     double det() const;    // upper-left 3x3 block
     double det4x4() const; // whole matrix
-    bool isSingular4x4(const QnGeTol &tol = QnGeContext::gTol) const;
-    bool isSingular(const QnGeTol &tol = QnGeContext::gTol) const;
-    bool isScaledOrtho(const QnGeTol &tol = QnGeContext::gTol) const;
-    bool isUniScaledOrtho(const QnGeTol &tol = QnGeContext::gTol) const;
-    bool isEqualTo(const QnGeMatrix &b, const QnGeTol &tol = QnGeContext::gTol) const;
-    bool operator==(const QnGeMatrix &b) const;
-    bool operator!=(const QnGeMatrix &b) const;
+    bool isSingular4x4(const QnGeTol& tol = QnGeContext::gTol) const;
+    bool isSingular(const QnGeTol& tol = QnGeContext::gTol) const;
+    bool isScaledOrtho(const QnGeTol& tol = QnGeContext::gTol) const;
+    bool isUniScaledOrtho(const QnGeTol& tol = QnGeContext::gTol) const;
+    bool isEqualTo(const QnGeMatrix& b, const QnGeTol& tol = QnGeContext::gTol) const;
+    bool operator==(const QnGeMatrix& b) const;
+    bool operator!=(const QnGeMatrix& b) const;
     double scale() const;
     double norm() const;
 
     // Builders (static) and their assigning members.
-    static QnGeMatrix translation(const QnGeVector &v);
-    static QnGeMatrix scaling(double s, const QnGePoint &centre = QnGePoint());
-    static QnGeMatrix scaling(double sx, double sy, double sz, const QnGePoint &centre = QnGePoint());
-    static QnGeMatrix scaling(const QnGeVector &dir, const double &s, const QnGePoint &centre = QnGePoint());
-    static QnGeMatrix mirroring(const QnGeVector &normal);
-    static QnGeMatrix mirroring(const QnGePoint &p);
-    static QnGeMatrix mirroring(const QnGeLine &line);
-    static QnGeMatrix mirroring(const QnGePlane &plane);
-    static QnGeMatrix projection(const QnGePlane &plane, const QnGeVector &dir);
-    static QnGeMatrix rotation(double angle, const QnGeVector &axis, const QnGePoint &centre = QnGePoint());
-    static QnGeMatrix alignCoordSys(const QnGePoint &o1, const QnGeVector &x1, const QnGeVector &y1,
-                                    const QnGeVector &z1, const QnGePoint &o2, const QnGeVector &x2,
-                                    const QnGeVector &y2, const QnGeVector &z2);
-    static QnGeMatrix getRotateTo(const QnGeVector &a, const QnGeVector &b);
-    static QnGeMatrix worldToPlane(const QnGeVector &normal);
-    static QnGeMatrix worldToPlane(const QnGePlane &plane);
-    static QnGeMatrix planeToWorld(const QnGeVector &normal);
-    static QnGeMatrix planeToWorld(const QnGePlane &plane);
+    static QnGeMatrix translation(const QnGeVector& v);
+    static QnGeMatrix scaling(double s, const QnGePoint& centre = QnGePoint());
+    static QnGeMatrix scaling(double sx, double sy, double sz,
+                              const QnGePoint& centre = QnGePoint());
+    static QnGeMatrix scaling(const QnGeVector& dir, const double& s,
+                              const QnGePoint& centre = QnGePoint());
+    static QnGeMatrix mirroring(const QnGeVector& normal);
+    static QnGeMatrix mirroring(const QnGePoint& p);
+    static QnGeMatrix mirroring(const QnGeLine& line);
+    static QnGeMatrix mirroring(const QnGePlane& plane);
+    static QnGeMatrix projection(const QnGePlane& plane, const QnGeVector& dir);
+    static QnGeMatrix rotation(double angle, const QnGeVector& axis,
+                               const QnGePoint& centre = QnGePoint());
+    static QnGeMatrix alignCoordSys(const QnGePoint& o1, const QnGeVector& x1, const QnGeVector& y1,
+                                    const QnGeVector& z1, const QnGePoint& o2, const QnGeVector& x2,
+                                    const QnGeVector& y2, const QnGeVector& z2);
+    static QnGeMatrix getRotateTo(const QnGeVector& a, const QnGeVector& b);
+    static QnGeMatrix worldToPlane(const QnGeVector& normal);
+    static QnGeMatrix worldToPlane(const QnGePlane& plane);
+    static QnGeMatrix planeToWorld(const QnGeVector& normal);
+    static QnGeMatrix planeToWorld(const QnGePlane& plane);
 
-    QnGeMatrix &setToTranslation(const QnGeVector &v);
-    QnGeMatrix &setToScaling(double s, const QnGePoint &centre = QnGePoint());
-    QnGeMatrix &setToScaling(double sx, double sy, double sz, const QnGePoint &centre = QnGePoint());
-    QnGeMatrix &setToScaling(const QnGeVector &dir, const double &s, const QnGePoint &centre = QnGePoint());
-    QnGeMatrix &setToMirroring(const QnGeVector &normal);
-    QnGeMatrix &setToMirroring(const QnGePoint &p);
-    QnGeMatrix &setToMirroring(const QnGeLine &line);
-    QnGeMatrix &setToMirroring(const QnGePlane &plane);
-    QnGeMatrix &setToProjection(const QnGePlane &plane, const QnGeVector &dir);
-    QnGeMatrix &setToRotation(double angle, const QnGeVector &axis, const QnGePoint &centre = QnGePoint());
-    QnGeMatrix &setToAlignCoordSys(const QnGePoint &o1, const QnGeVector &x1, const QnGeVector &y1,
-                                   const QnGeVector &z1, const QnGePoint &o2, const QnGeVector &x2,
-                                   const QnGeVector &y2, const QnGeVector &z2);
-    QnGeMatrix &setToWorldToPlane(const QnGeVector &normal);
-    QnGeMatrix &setToWorldToPlane(const QnGePlane &plane);
-    QnGeMatrix &setToPlaneToWorld(const QnGeVector &normal);
-    QnGeMatrix &setToPlaneToWorld(const QnGePlane &plane);
+    QnGeMatrix& setToTranslation(const QnGeVector& v);
+    QnGeMatrix& setToScaling(double s, const QnGePoint& centre = QnGePoint());
+    QnGeMatrix& setToScaling(double sx, double sy, double sz,
+                             const QnGePoint& centre = QnGePoint());
+    QnGeMatrix& setToScaling(const QnGeVector& dir, const double& s,
+                             const QnGePoint& centre = QnGePoint());
+    QnGeMatrix& setToMirroring(const QnGeVector& normal);
+    QnGeMatrix& setToMirroring(const QnGePoint& p);
+    QnGeMatrix& setToMirroring(const QnGeLine& line);
+    QnGeMatrix& setToMirroring(const QnGePlane& plane);
+    QnGeMatrix& setToProjection(const QnGePlane& plane, const QnGeVector& dir);
+    QnGeMatrix& setToRotation(double angle, const QnGeVector& axis,
+                              const QnGePoint& centre = QnGePoint());
+    QnGeMatrix& setToAlignCoordSys(const QnGePoint& o1, const QnGeVector& x1, const QnGeVector& y1,
+                                   const QnGeVector& z1, const QnGePoint& o2, const QnGeVector& x2,
+                                   const QnGeVector& y2, const QnGeVector& z2);
+    QnGeMatrix& setToWorldToPlane(const QnGeVector& normal);
+    QnGeMatrix& setToWorldToPlane(const QnGePlane& plane);
+    QnGeMatrix& setToPlaneToWorld(const QnGeVector& normal);
+    QnGeMatrix& setToPlaneToWorld(const QnGePlane& plane);
 
 protected:
     // n == 4: the 16 elements as they lie; otherwise the identity with the
     // upper-left block from a[0..8] row by row. The last argument is unused.
-    QnGeMatrix(const double *a, const int &n, const int *unused);
+    QnGeMatrix(const double* a, const int& n, const int* unused);
 
 private:
     double mData[16];
 };
 
 // Writes the 16 elements to the library log, four to a line.
-VENNICK_API void qnge_print_matrix(const QnGeMatrix &m);
+VENNICK_API void qnge_print_matrix(const QnGeMatrix& m);
 
 // View and projection builders; each takes its layout explicitly.
-VENNICK_API QnGeMatrix QnGeMatrixLookAt(const QnGeVector &eye, const QnGeVector &target,
-                                        const QnGeVector &up, const QnMatrixForm &form);
+VENNICK_API QnGeMatrix QnGeMatrixLookAt(const QnGeVector& eye, const QnGeVector& target,
+                                        const QnGeVector& up, const QnMatrixForm& form);
 VENNICK_API QnGeMatrix QnGeMatrixPerspective(double width, double height, double zNear, double zFar,
-                                             const QnMatrixForm &form);
+                                             const QnMatrixForm& form);
 VENNICK_API QnGeMatrix QnGeMatrixPerspectiveFov(double fovY, double k, double zNear, double zFar,
-                                                const QnMatrixForm &form);
+                                                const QnMatrixForm& form);
 VENNICK_API QnGeMatrix QnGeMatrixPerspectiveOffCenter(double left, double right, double bottom,
                                                       double top, double zNear, double zFar,
-                                                      const QnMatrixForm &form);
+                                                      const QnMatrixForm& form);
 VENNICK_API QnGeMatrix QnGeMatrixOrtho(double width, double height, double zNear, double zFar,
-                                       const QnMatrixForm &form);
-VENNICK_API QnGeMatrix QnGeMatrixOrthoOffCenter(double left, double right, double bottom, double top,
-                                                double zNear, double zFar, const QnMatrixForm &form);
+                                       const QnMatrixForm& form);
+VENNICK_API QnGeMatrix QnGeMatrixOrthoOffCenter(double left, double right, double bottom,
+                                                double top, double zNear, double zFar,
+                                                const QnMatrixForm& form);

@@ -18,13 +18,16 @@ public:
 
     constexpr QnGePoint() noexcept : x(0.0), y(0.0), z(0.0), w(1.0) {}
     constexpr QnGePoint(double xx, double yy, double zz) noexcept : x(xx), y(yy), z(zz), w(1.0) {}
-    QnGePoint(const double *a) : x(a[0]), y(a[1]), z(a[2]), w(1.0) {}
+    QnGePoint(const double* a) : x(a[0]), y(a[1]), z(a[2]), w(1.0) {}
     // Copies x, y, z; w starts again at 1.0.
-    constexpr QnGePoint(const QnGePoint &q) noexcept : x(q.x), y(q.y), z(q.z), w(1.0) {}
+    constexpr QnGePoint(const QnGePoint& q) noexcept : x(q.x), y(q.y), z(q.z), w(1.0) {}
     // Copies all four coordinates.
-    QnGePoint &operator=(const QnGePoint &q)
+    QnGePoint& operator=(const QnGePoint& q)
     {
-        x = q.x; y = q.y; z = q.z; w = q.w;
+        x = q.x;
+        y = q.y;
+        z = q.z;
+        w = q.w;
         return *this;
     }
 
@@ -34,92 +37,110 @@ public:
     void SetX(double v) { x = v; }
     void SetY(double v) { y = v; }
     void SetZ(double v) { z = v; }
-    QnGePoint &set(double xx, double yy, double zz)
+    QnGePoint& set(double xx, double yy, double zz)
     {
-        x = xx; y = yy; z = zz;
+        x = xx;
+        y = yy;
+        z = zz;
         return *this;
     }
 
     // Index 3 reaches w.
-    double operator[](int i) const { return reinterpret_cast<const double *>(this)[i]; }
-    double &operator[](int i) { return reinterpret_cast<double *>(this)[i]; }
-    operator double *() { return &x; }
-    operator const double *() const { return &x; }
+    double operator[](int i) const { return reinterpret_cast<const double*>(this)[i]; }
+    double& operator[](int i) { return reinterpret_cast<double*>(this)[i]; }
+    operator double*() { return &x; }
+    operator const double*() const { return &x; }
     QnGeVector asVector() const { return QnGeVector(x, y, z); }
 
-    QnGePoint operator+(const QnGeVector &v) const { return QnGePoint(x + v.x, y + v.y, z + v.z); }
-    QnGePoint operator-(const QnGeVector &v) const { return QnGePoint(x - v.x, y - v.y, z - v.z); }
-    QnGeVector operator-(const QnGePoint &q) const { return QnGeVector(x - q.x, y - q.y, z - q.z); }
+    QnGePoint operator+(const QnGeVector& v) const { return QnGePoint(x + v.x, y + v.y, z + v.z); }
+    QnGePoint operator-(const QnGeVector& v) const { return QnGePoint(x - v.x, y - v.y, z - v.z); }
+    QnGeVector operator-(const QnGePoint& q) const { return QnGeVector(x - q.x, y - q.y, z - q.z); }
     QnGePoint operator-() const { return QnGePoint(-x, -y, -z); }
-    QnGePoint &negate()
+    QnGePoint& negate()
     {
-        x = -x; y = -y; z = -z;
+        x = -x;
+        y = -y;
+        z = -z;
         return *this;
     }
     QnGePoint operator*(double s) const { return QnGePoint(x * s, y * s, z * s); }
     QnGePoint operator/(double s) const { return QnGePoint(x / s, y / s, z / s); }
-    QnGePoint &operator*=(double s)
+    QnGePoint& operator*=(double s)
     {
-        x *= s; y *= s; z *= s;
+        x *= s;
+        y *= s;
+        z *= s;
         return *this;
     }
-    QnGePoint &operator/=(double s)
+    QnGePoint& operator/=(double s)
     {
-        x /= s; y /= s; z /= s;
+        x /= s;
+        y /= s;
+        z /= s;
         return *this;
     }
-    QnGePoint &operator+=(const QnGeVector &v)
+    QnGePoint& operator+=(const QnGeVector& v)
     {
-        x += v.x; y += v.y; z += v.z;
+        x += v.x;
+        y += v.y;
+        z += v.z;
         return *this;
     }
-    QnGePoint &operator-=(const QnGeVector &v)
+    QnGePoint& operator-=(const QnGeVector& v)
     {
-        x -= v.x; y -= v.y; z -= v.z;
+        x -= v.x;
+        y -= v.y;
+        z -= v.z;
         return *this;
     }
-    QnGePoint &Offset(const QnGePoint &q)
+    QnGePoint& Offset(const QnGePoint& q)
     {
-        x += q.x; y += q.y; z += q.z;
+        x += q.x;
+        y += q.y;
+        z += q.z;
         return *this;
     }
-    QnGePoint &setToSum(const QnGePoint &q, const QnGeVector &v)
+    QnGePoint& setToSum(const QnGePoint& q, const QnGeVector& v)
     {
-        x = q.x + v.x; y = q.y + v.y; z = q.z + v.z;
+        x = q.x + v.x;
+        y = q.y + v.y;
+        z = q.z + v.z;
         return *this;
     }
-    double distanceTo(const QnGePoint &q) const;
-    double Distance(const QnGePoint &q) const { return distanceTo(q); }
+    double distanceTo(const QnGePoint& q) const;
+    double Distance(const QnGePoint& q) const { return distanceTo(q); }
 
     // Comparisons: equal when the distance is below the equal-point value
     // (strict); Similar/HitTest compare each coordinate with its square.
-    bool isEqualTo(const QnGePoint &q, const QnGeTol &tol = QnGeContext::gTol) const;
-    bool operator==(const QnGePoint &q) const;
-    bool operator!=(const QnGePoint &q) const;
-    bool Similar(const QnGePoint &q, const QnGeTol &tol = QnGeContext::gTol) const;
-    bool HitTest(const QnGePoint &q, const QnGeTol &tol = QnGeContext::gTol) const;
+    bool isEqualTo(const QnGePoint& q, const QnGeTol& tol = QnGeContext::gTol) const;
+    bool operator==(const QnGePoint& q) const;
+    bool operator!=(const QnGePoint& q) const;
+    bool Similar(const QnGePoint& q, const QnGeTol& tol = QnGeContext::gTol) const;
+    bool HitTest(const QnGePoint& q, const QnGeTol& tol = QnGeContext::gTol) const;
     // Inside the axis-aligned box spanned by a and b (inclusive).
-    bool Contain(const QnGePoint &a, const QnGePoint &b) const;
+    bool Contain(const QnGePoint& a, const QnGePoint& b) const;
 
     // Products with a matrix; see QnGeMatrix for the layouts.
-    QnGePoint &setToProduct(const QnGeMatrix &m, const QnGePoint &q);
-    QnGePoint &transformBy(const QnGeMatrix &m);
-    QnGePoint getTransformOf(const QnGeMatrix &m) const;
-    QnGePoint &scaleBy(double s, const QnGePoint &centre);
-    QnGePoint &Stretch(const QnGePoint &centre, double s);
+    QnGePoint& setToProduct(const QnGeMatrix& m, const QnGePoint& q);
+    QnGePoint& transformBy(const QnGeMatrix& m);
+    QnGePoint getTransformOf(const QnGeMatrix& m) const;
+    QnGePoint& scaleBy(double s, const QnGePoint& centre);
+    QnGePoint& Stretch(const QnGePoint& centre, double s);
 
     // Lines, planes and rotations.
-    QnGePoint projectOnLine(const QnGeLine &line) const;
-    QnGePoint &Mirror(const QnGePoint &p1, const QnGePoint &p2, const QnGeTol &tol = QnGeContext::gTol);
-    QnGePoint &mirror(const QnGePlane &plane, const QnGeTol &tol = QnGeContext::gTol);
-    QnGePoint project(const QnGePlane &plane, const QnGeVector &dir,
-                      const QnGeTol &tol = QnGeContext::gTol) const;
-    QnGePoint orthoProject(const QnGePlane &plane, const QnGeTol &tol = QnGeContext::gTol) const;
-    QnGePoint &rotateBy(double angle, const QnGeVector &axis, const QnGePoint &centre = QnGePoint());
-    QnGePoint &Rotate(const QnGePoint &centre, double angle, const QnGePoint &third);
+    QnGePoint projectOnLine(const QnGeLine& line) const;
+    QnGePoint& Mirror(const QnGePoint& p1, const QnGePoint& p2,
+                      const QnGeTol& tol = QnGeContext::gTol);
+    QnGePoint& mirror(const QnGePlane& plane, const QnGeTol& tol = QnGeContext::gTol);
+    QnGePoint project(const QnGePlane& plane, const QnGeVector& dir,
+                      const QnGeTol& tol = QnGeContext::gTol) const;
+    QnGePoint orthoProject(const QnGePlane& plane, const QnGeTol& tol = QnGeContext::gTol) const;
+    QnGePoint& rotateBy(double angle, const QnGeVector& axis,
+                        const QnGePoint& centre = QnGePoint());
+    QnGePoint& Rotate(const QnGePoint& centre, double angle, const QnGePoint& third);
 };
 
 // Column product M x (x, y, z, w) and row product (x, y, z, h) x M with
 // h = 1 / (M03 x + M13 y + M23 z + M33), whatever the matrix form.
-VENNICK_API QnGePoint operator*(const QnGeMatrix &m, const QnGePoint &q);
-VENNICK_API QnGePoint operator*(const QnGePoint &q, const QnGeMatrix &m);
+VENNICK_API QnGePoint operator*(const QnGeMatrix& m, const QnGePoint& q);
+VENNICK_API QnGePoint operator*(const QnGePoint& q, const QnGeMatrix& m);

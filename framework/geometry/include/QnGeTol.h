@@ -6,12 +6,13 @@
 
 class VENNICK_API QnGeTol {
 public:
-    constexpr QnGeTol() noexcept
-        : mAppTolerance(1.0), mTol{1e-10, 1e-12, 1e-7, 0.0, 0.0}, mFlag(0) {}
-    QnGeTol(const QnGeTol &) = default;
-    QnGeTol(QnGeTol &&) = default;
-    QnGeTol &operator=(const QnGeTol &other);
-    QnGeTol &operator=(QnGeTol &&other);
+    constexpr QnGeTol() noexcept : mAppTolerance(1.0), mTol{1e-10, 1e-12, 1e-7, 0.0, 0.0}, mFlag(0)
+    {
+    }
+    QnGeTol(const QnGeTol&) = default;
+    QnGeTol(QnGeTol&&) = default;
+    QnGeTol& operator=(const QnGeTol& other);
+    QnGeTol& operator=(QnGeTol&& other);
 
     double getAppTolerance() const { return mAppTolerance; }
     void setAppTolerance(double v) { mAppTolerance = v; }

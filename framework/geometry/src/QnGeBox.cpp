@@ -9,29 +9,43 @@
 namespace {
 
 // Corner indices of each face, in the order the face lists them.
-const int kFaceCorners[6][4] = {
-    {0, 3, 7, 4}, {0, 1, 5, 4}, {0, 1, 2, 3}, {1, 2, 6, 5}, {3, 2, 6, 7}, {4, 5, 6, 7}};
+const int kFaceCorners[6][4] = {{0, 3, 7, 4}, {0, 1, 5, 4}, {0, 1, 2, 3},
+                                {1, 2, 6, 5}, {3, 2, 6, 7}, {4, 5, 6, 7}};
 // Three corners per face whose (q1 - q0) x (q2 - q0) points out of the box.
-const int kFaceNormalCorners[6][3] = {{0, 4, 3}, {0, 1, 4}, {0, 3, 1}, {6, 5, 2}, {6, 2, 7}, {6, 7, 5}};
+const int kFaceNormalCorners[6][3] = {{0, 4, 3}, {0, 1, 4}, {0, 3, 1},
+                                      {6, 5, 2}, {6, 2, 7}, {6, 7, 5}};
 
 } // namespace
 
 QnGeBox::QnGeBox() : QnGeBox(kNullBox) {}
 
 QnGeBox::QnGeBox(double x1, double y1, double z1, double x2, double y2, double z2)
-    : mMinX(std::min(x1, x2)), mMinY(std::min(y1, y2)), mMinZ(std::min(z1, z2)),
-      mMaxX(std::max(x1, x2)), mMaxY(std::max(y1, y2)), mMaxZ(std::max(z1, z2))
+    : mMinX(std::min(x1, x2)),
+      mMinY(std::min(y1, y2)),
+      mMinZ(std::min(z1, z2)),
+      mMaxX(std::max(x1, x2)),
+      mMaxY(std::max(y1, y2)),
+      mMaxZ(std::max(z1, z2))
 {
 }
 
-QnGeBox::QnGeBox(const QnGePoint &p1, const QnGePoint &p2) : QnGeBox(p1.x, p1.y, p1.z, p2.x, p2.y, p2.z) {}
-
-QnGeBox::QnGeBox(const QnGeBox &o) : QnGeBox(o.mMinX, o.mMinY, o.mMinZ, o.mMaxX, o.mMaxY, o.mMaxZ) {}
-
-QnGeBox &QnGeBox::operator=(const QnGeBox &o)
+QnGeBox::QnGeBox(const QnGePoint& p1, const QnGePoint& p2)
+    : QnGeBox(p1.x, p1.y, p1.z, p2.x, p2.y, p2.z)
 {
-    mMinX = o.mMinX; mMinY = o.mMinY; mMinZ = o.mMinZ;
-    mMaxX = o.mMaxX; mMaxY = o.mMaxY; mMaxZ = o.mMaxZ;
+}
+
+QnGeBox::QnGeBox(const QnGeBox& o) : QnGeBox(o.mMinX, o.mMinY, o.mMinZ, o.mMaxX, o.mMaxY, o.mMaxZ)
+{
+}
+
+QnGeBox& QnGeBox::operator=(const QnGeBox& o)
+{
+    mMinX = o.mMinX;
+    mMinY = o.mMinY;
+    mMinZ = o.mMinZ;
+    mMaxX = o.mMaxX;
+    mMaxY = o.mMaxY;
+    mMaxZ = o.mMaxZ;
     return *this;
 }
 
@@ -52,20 +66,21 @@ double QnGeBox::GetVolumn() const
     return std::fabs((mMaxX - mMinX) * (mMaxY - mMinY) * (mMaxZ - mMinZ));
 }
 
-bool QnGeBox::IsBoxEmpty(const QnGeTol &tol) const
+bool QnGeBox::IsBoxEmpty(const QnGeTol& tol) const
 {
     const double e = tol.equalPoint();
-    return std::fabs(mMaxX - mMinX) <= e || std::fabs(mMaxY - mMinY) <= e || std::fabs(mMaxZ - mMinZ) <= e;
+    return std::fabs(mMaxX - mMinX) <= e || std::fabs(mMaxY - mMinY) <= e ||
+           std::fabs(mMaxZ - mMinZ) <= e;
 }
 
-bool QnGeBox::IsBoxNull(const QnGeTol &tol) const
+bool QnGeBox::IsBoxNull(const QnGeTol& tol) const
 {
     const double e = tol.equalPoint();
-    return std::fabs(mMinX) < e && std::fabs(mMinY) < e && std::fabs(mMinZ) < e && std::fabs(mMaxX) < e &&
-           std::fabs(mMaxY) < e && std::fabs(mMaxZ) < e;
+    return std::fabs(mMinX) < e && std::fabs(mMinY) < e && std::fabs(mMinZ) < e &&
+           std::fabs(mMaxX) < e && std::fabs(mMaxY) < e && std::fabs(mMaxZ) < e;
 }
 
-void QnGeBox::GetCornerPointArray(QnGePointArray &corners) const
+void QnGeBox::GetCornerPointArray(QnGePointArray& corners) const
 {
     corners.removeAll();
     corners.append(QnGePoint(mMinX, mMinY, mMinZ));
@@ -78,7 +93,7 @@ void QnGeBox::GetCornerPointArray(QnGePointArray &corners) const
     corners.append(QnGePoint(mMinX, mMaxY, mMaxZ));
 }
 
-void QnGeBox::GetBorderLineArray(QnGeLineArray &lines, double inflation) const
+void QnGeBox::GetBorderLineArray(QnGeLineArray& lines, double inflation) const
 {
     QnGeBox box(*this);
     box.Inflect(inflation, inflation, inflation);
@@ -94,11 +109,11 @@ void QnGeBox::GetBorderLineArray(QnGeLineArray &lines, double inflation) const
     c.append(QnGePoint(box.mMinX, box.mMaxY, box.mMaxZ));
     static const int kEdges[12][2] = {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {4, 5}, {5, 6},
                                       {6, 7}, {7, 4}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
-    for (const auto &e : kEdges)
+    for (const auto& e : kEdges)
         lines.append(QnGeLine(c[e[0]], c[e[1]]));
 }
 
-void QnGeBox::GetPlaneCornerPoints(const BoxFace &face, QnGePointArray &corners) const
+void QnGeBox::GetPlaneCornerPoints(const BoxFace& face, QnGePointArray& corners) const
 {
     corners.removeAll();
     const int f = static_cast<int>(face);
@@ -110,7 +125,7 @@ void QnGeBox::GetPlaneCornerPoints(const BoxFace &face, QnGePointArray &corners)
         corners.append(all[kFaceCorners[f][i]]);
 }
 
-bool QnGeBox::GetFacePlane(const BoxFace &face, QnGePlane &plane) const
+bool QnGeBox::GetFacePlane(const BoxFace& face, QnGePlane& plane) const
 {
     const int f = static_cast<int>(face);
     if (f < 0 || f > 5)
@@ -119,38 +134,44 @@ bool QnGeBox::GetFacePlane(const BoxFace &face, QnGePlane &plane) const
     GetCornerPointArray(c);
     double sx = 0.0, sy = 0.0, sz = 0.0;
     for (int i = 0; i < 4; ++i) {
-        const QnGePoint &q = c[kFaceCorners[f][i]];
+        const QnGePoint& q = c[kFaceCorners[f][i]];
         sx += q.x;
         sy += q.y;
         sz += q.z;
     }
     const QnGePoint centre(sx / 4.0, sy / 4.0, sz / 4.0);
-    const QnGePoint &q0 = c[kFaceNormalCorners[f][0]];
-    const QnGePoint &q1 = c[kFaceNormalCorners[f][1]];
-    const QnGePoint &q2 = c[kFaceNormalCorners[f][2]];
+    const QnGePoint& q0 = c[kFaceNormalCorners[f][0]];
+    const QnGePoint& q1 = c[kFaceNormalCorners[f][1]];
+    const QnGePoint& q2 = c[kFaceNormalCorners[f][2]];
     const QnGeVector n = (q1 - q0).crossProduct(q2 - q0).normal(QnGeContext::gTol);
     plane = QnGePlane(centre, n);
     return true;
 }
 
-void QnGeBox::GetPlanes(QnGePlane *planes) const
+void QnGeBox::GetPlanes(QnGePlane* planes) const
 {
     for (int i = 0; i < 6; ++i)
         GetFacePlane(static_cast<BoxFace>(i), planes[i]);
 }
 
-bool QnGeBox::FpInBox(const QnGePoint &p, const QnGeTol &tol) const { return FpInBox(p.x, p.y, p.z, tol); }
+bool QnGeBox::FpInBox(const QnGePoint& p, const QnGeTol& tol) const
+{
+    return FpInBox(p.x, p.y, p.z, tol);
+}
 
-bool QnGeBox::FpInBox(double x, double y, double z, const QnGeTol &tol) const
+bool QnGeBox::FpInBox(double x, double y, double z, const QnGeTol& tol) const
 {
     const double e = tol.equalPoint();
     return x - mMinX >= e && x - mMaxX <= e && y - mMinY >= e && y - mMaxY <= e && z - mMinZ >= e &&
            z - mMaxZ <= e;
 }
 
-bool QnGeBox::FpOnBox(const QnGePoint &p, const QnGeTol &tol) const { return FpOnBox(p.x, p.y, p.z, tol); }
+bool QnGeBox::FpOnBox(const QnGePoint& p, const QnGeTol& tol) const
+{
+    return FpOnBox(p.x, p.y, p.z, tol);
+}
 
-bool QnGeBox::FpOnBox(double x, double y, double z, const QnGeTol &tol) const
+bool QnGeBox::FpOnBox(double x, double y, double z, const QnGeTol& tol) const
 {
     // A point is on the box when it lies within e of a face plane and inside
     // the box widened by e: the faces are bounded, so a point far outside the
@@ -178,7 +199,7 @@ bool QnGeBox::FpOnBox(double x, double y, double z, const QnGeTol &tol) const
     return false;
 }
 
-bool QnGeBox::Contains(const QnGeBox &other, const QnGeTol &tol) const
+bool QnGeBox::Contains(const QnGeBox& other, const QnGeTol& tol) const
 {
     QnGePointArray c;
     other.GetCornerPointArray(c);
@@ -188,14 +209,14 @@ bool QnGeBox::Contains(const QnGeBox &other, const QnGeTol &tol) const
     return true;
 }
 
-bool QnGeBox::IntersectWith(const QnGeBox &other, const QnGeTol &tol) const
+bool QnGeBox::IntersectWith(const QnGeBox& other, const QnGeTol& tol) const
 {
     QnGeBox overlap(*this);
     overlap.IntersectBox(other, QnGeContext::gTol);
     return !overlap.IsBoxNull(tol);
 }
 
-bool QnGeBox::IntersectWith(const QnGePoint &p, const QnGeVector &v) const
+bool QnGeBox::IntersectWith(const QnGePoint& p, const QnGeVector& v) const
 {
     const double o[3] = {p.x, p.y, p.z};
     const double d[3] = {v.x, v.y, v.z};
@@ -215,7 +236,7 @@ bool QnGeBox::IntersectWith(const QnGePoint &p, const QnGeVector &v) const
     return false;
 }
 
-bool QnGeBox::IntersectWith(const QnGePoint &p1, const QnGePoint &p2) const
+bool QnGeBox::IntersectWith(const QnGePoint& p1, const QnGePoint& p2) const
 {
     return IntersectWith(p1, p2 - p1);
 }
@@ -226,34 +247,40 @@ QnGeBox QnGeBox::getOffSet(double dx, double dy, double dz) const
     return b.OffSet(dx, dy, dz);
 }
 
-QnGeBox QnGeBox::getIntersectBox(const QnGeBox &other, const QnGeTol &tol) const
+QnGeBox QnGeBox::getIntersectBox(const QnGeBox& other, const QnGeTol& tol) const
 {
     QnGeBox b(*this);
     return b.IntersectBox(other, tol);
 }
 
-QnGeBox QnGeBox::getUnionBox(const QnGeBox &other) const
+QnGeBox QnGeBox::getUnionBox(const QnGeBox& other) const
 {
     QnGeBox b(*this);
     return b.UnionBox(other);
 }
 
-QnGeBox &QnGeBox::OffSet(double dx, double dy, double dz)
+QnGeBox& QnGeBox::OffSet(double dx, double dy, double dz)
 {
-    mMinX += dx; mMaxX += dx;
-    mMinY += dy; mMaxY += dy;
-    mMinZ += dz; mMaxZ += dz;
+    mMinX += dx;
+    mMaxX += dx;
+    mMinY += dy;
+    mMaxY += dy;
+    mMinZ += dz;
+    mMaxZ += dz;
     return *this;
 }
 
 void QnGeBox::Inflect(double dx, double dy, double dz)
 {
-    mMinX -= dx; mMaxX += dx;
-    mMinY -= dy; mMaxY += dy;
-    mMinZ -= dz; mMaxZ += dz;
+    mMinX -= dx;
+    mMaxX += dx;
+    mMinY -= dy;
+    mMaxY += dy;
+    mMinZ -= dz;
+    mMaxZ += dz;
 }
 
-QnGeBox &QnGeBox::IntersectBox(const QnGeBox &other, const QnGeTol &)
+QnGeBox& QnGeBox::IntersectBox(const QnGeBox& other, const QnGeTol&)
 {
     double lo[3], hi[3];
     const double a1[3] = {mMinX, mMinY, mMinZ}, a2[3] = {mMaxX, mMaxY, mMaxZ};
@@ -277,10 +304,13 @@ QnGeBox &QnGeBox::IntersectBox(const QnGeBox &other, const QnGeTol &)
     return *this;
 }
 
-QnGeBox &QnGeBox::UnionBox(const QnGeBox &other)
+QnGeBox& QnGeBox::UnionBox(const QnGeBox& other)
 {
-    mMinX = std::min(mMinX, other.mMinX); mMaxX = std::max(mMaxX, other.mMaxX);
-    mMinY = std::min(mMinY, other.mMinY); mMaxY = std::max(mMaxY, other.mMaxY);
-    mMinZ = std::min(mMinZ, other.mMinZ); mMaxZ = std::max(mMaxZ, other.mMaxZ);
+    mMinX = std::min(mMinX, other.mMinX);
+    mMaxX = std::max(mMaxX, other.mMaxX);
+    mMinY = std::min(mMinY, other.mMinY);
+    mMaxY = std::max(mMaxY, other.mMaxY);
+    mMinZ = std::min(mMinZ, other.mMinZ);
+    mMaxZ = std::max(mMaxZ, other.mMaxZ);
     return *this;
 }

@@ -25,11 +25,11 @@
 
 namespace {
 
-FILE *gLogFile = nullptr;
+FILE* gLogFile = nullptr;
 
 // Formats into a wide text of at most 2999 characters, numbers in the C
 // locale whatever locale the process has set. Longer texts are cut.
-std::wstring formatWide(const wchar_t *format, va_list args)
+std::wstring formatWide(const wchar_t* format, va_list args)
 {
     if (!format)
         return std::wstring();
@@ -58,7 +58,7 @@ std::wstring formatWide(const wchar_t *format, va_list args)
     return text;
 }
 
-void writeLog(const std::wstring &text)
+void writeLog(const std::wstring& text)
 {
     if (!gLogFile)
         return;
@@ -71,7 +71,7 @@ void writeLog(const std::wstring &text)
 
 // ---------------------------------------------------------------- QnGeTol
 
-QnGeTol &QnGeTol::operator=(const QnGeTol &other)
+QnGeTol& QnGeTol::operator=(const QnGeTol& other)
 {
     mAppTolerance = other.mAppTolerance;
     for (int i = 0; i < 5; ++i)
@@ -80,17 +80,14 @@ QnGeTol &QnGeTol::operator=(const QnGeTol &other)
     return *this;
 }
 
-QnGeTol &QnGeTol::operator=(QnGeTol &&other)
-{
-    return *this = static_cast<const QnGeTol &>(other);
-}
+QnGeTol& QnGeTol::operator=(QnGeTol&& other) { return *this = static_cast<const QnGeTol&>(other); }
 
 // ------------------------------------------------------------- QnGeContext
 
 QnGeContext::QnGeContext() = default;
-QnGeContext::QnGeContext(const QnGeContext &) {}
+QnGeContext::QnGeContext(const QnGeContext&) {}
 QnGeContext::~QnGeContext() = default;
-QnGeContext &QnGeContext::operator=(const QnGeContext &) { return *this; }
+QnGeContext& QnGeContext::operator=(const QnGeContext&) { return *this; }
 
 double QnGeContext::getUnitScale() { return gUnitScale; }
 
@@ -121,7 +118,7 @@ const QnGeVector QnGeVector::kXAxis(1.0, 0.0, 0.0);
 const QnGeVector QnGeVector::kYAxis(0.0, 1.0, 0.0);
 const QnGeVector QnGeVector::kZAxis(0.0, 0.0, 1.0);
 
-QnGeContext *getQnGeContext() { return &gContext; }
+QnGeContext* getQnGeContext() { return &gContext; }
 
 void QnGeTol::push() { gTolStack.push_back(*this); }
 
@@ -135,7 +132,7 @@ void QnGeTol::pop()
 
 // ------------------------------------------------------------------ log
 
-void qnge_print_message(const wchar_t *format, ...)
+void qnge_print_message(const wchar_t* format, ...)
 {
     if (!gLogFile)
         return;
@@ -147,7 +144,7 @@ void qnge_print_message(const wchar_t *format, ...)
     std::fflush(gLogFile);
 }
 
-void qnge_print_matrix(const wchar_t *title, int rows, int columns, double *values, int stride)
+void qnge_print_matrix(const wchar_t* title, int rows, int columns, double* values, int stride)
 {
     if (!gLogFile)
         return;
@@ -165,7 +162,7 @@ void qnge_print_matrix(const wchar_t *title, int rows, int columns, double *valu
                 v = 0.0;
             char field[64];
             std::snprintf(field, sizeof field, " %12.7f", v);
-            for (const char *p = field; *p; ++p)
+            for (const char* p = field; *p; ++p)
                 text += static_cast<wchar_t>(static_cast<unsigned char>(*p));
         }
         text += L'\n';
@@ -176,12 +173,12 @@ void qnge_print_matrix(const wchar_t *title, int rows, int columns, double *valu
     std::fflush(gLogFile);
 }
 
-void qnge_print_matrix(const QnGeMatrix &m)
+void qnge_print_matrix(const QnGeMatrix& m)
 {
-    qnge_print_matrix(L"", 4, 4, static_cast<double *>(m), 4);
+    qnge_print_matrix(L"", 4, 4, static_cast<double*>(m), 4);
 }
 
-void format_string(std::string &out, const wchar_t *format, ...)
+void format_string(std::string& out, const wchar_t* format, ...)
 {
     va_list args;
     va_start(args, format);
@@ -190,9 +187,9 @@ void format_string(std::string &out, const wchar_t *format, ...)
     out = vyplat::wideToAnsi(text);
 }
 
-FILE *qnge_redirect_log(FILE *file)
+FILE* qnge_redirect_log(FILE* file)
 {
-    FILE *previous = gLogFile;
+    FILE* previous = gLogFile;
     gLogFile = file;
     return previous;
 }
@@ -204,7 +201,7 @@ namespace {
 // Opens the log when the library is loaded and closes it when it is
 // unloaded. Defined after the constants, so it is destroyed before them.
 struct VennickModule {
-    FILE *ownLog = nullptr;
+    FILE* ownLog = nullptr;
 
     VennickModule()
     {

@@ -7,8 +7,8 @@ namespace {
 
 // Two-sided ray-triangle test on the raw vectors; the determinant threshold
 // is given. A hit may lie behind the origin.
-bool rayTriangle(const QnGePoint &o, const QnGeVector &d, const QnGePoint &a, const QnGePoint &b,
-                 const QnGePoint &c, double threshold, QnGePoint &out)
+bool rayTriangle(const QnGePoint& o, const QnGeVector& d, const QnGePoint& a, const QnGePoint& b,
+                 const QnGePoint& c, double threshold, QnGePoint& out)
 {
     const QnGeVector e1 = b - a, e2 = c - a;
     const QnGeVector p = d.crossProduct(e2);
@@ -40,19 +40,26 @@ bool rayTriangle(const QnGePoint &o, const QnGeVector &d, const QnGePoint &a, co
 
 QnGeLine::QnGeLine() : mStart{0.0, 0.0, 0.0}, mEnd{0.0, 0.0, 0.0} {}
 
-QnGeLine::QnGeLine(const QnGePoint &start, const QnGePoint &end)
-    : mStart{start.x, start.y, start.z}, mEnd{end.x, end.y, end.z}
+QnGeLine::QnGeLine(const QnGePoint& start, const QnGePoint& end)
+    : mStart{start.x, start.y, start.z},
+      mEnd{end.x, end.y, end.z}
 {
 }
 
-QnGeLine::QnGeLine(const QnGePoint &point, const QnGeVector &v)
+QnGeLine::QnGeLine(const QnGePoint& point, const QnGeVector& v)
     : mStart{point.x, point.y, point.z},
       mEnd{point.x + 100.0 * v.x, point.y + 100.0 * v.y, point.z + 100.0 * v.z}
 {
 }
 
-QnGeLine &QnGeLine::set(const QnGePoint &point, const QnGeVector &v) { return *this = QnGeLine(point, v); }
-QnGeLine &QnGeLine::set(const QnGePoint &start, const QnGePoint &end) { return *this = QnGeLine(start, end); }
+QnGeLine& QnGeLine::set(const QnGePoint& point, const QnGeVector& v)
+{
+    return *this = QnGeLine(point, v);
+}
+QnGeLine& QnGeLine::set(const QnGePoint& start, const QnGePoint& end)
+{
+    return *this = QnGeLine(start, end);
+}
 
 QnGeVector QnGeLine::getVector() const
 {
@@ -63,13 +70,13 @@ QnGeVector QnGeLine::getVector() const
 
 QnGeVector QnGeLine::getNormDirectionVector() const { return getVector(); }
 
-void QnGeLine::get(QnGePoint &point, QnGeVector &v) const
+void QnGeLine::get(QnGePoint& point, QnGeVector& v) const
 {
     point = startPoint();
     v = endPoint() - startPoint();
 }
 
-bool QnGeLine::onLine(const QnGePoint &p) const
+bool QnGeLine::onLine(const QnGePoint& p) const
 {
     const double *s = mStart, *e = mEnd;
     const double d = s[0] * (e[1] * p.z - e[2] * p.y) - s[1] * (e[0] * p.z - e[2] * p.x) +
@@ -77,7 +84,7 @@ bool QnGeLine::onLine(const QnGePoint &p) const
     return std::fabs(d) < 1e-8;
 }
 
-bool QnGeLine::getLineInterPoint(const QnGeLine &other, QnGePoint &out, const QnGeTol &tol) const
+bool QnGeLine::getLineInterPoint(const QnGeLine& other, QnGePoint& out, const QnGeTol& tol) const
 {
     const QnGePoint p1 = startPoint(), p2 = other.startPoint();
     const QnGeVector d1 = endPoint() - p1, d2 = other.endPoint() - p2;
@@ -94,13 +101,13 @@ bool QnGeLine::getLineInterPoint(const QnGeLine &other, QnGePoint &out, const Qn
     return true;
 }
 
-double QnGeLine::getLeastDistance(const QnGePoint &p) const
+double QnGeLine::getLeastDistance(const QnGePoint& p) const
 {
     const QnGeVector w = endPoint() - startPoint();
     return (p - startPoint()).crossProduct(w).length() / w.length();
 }
 
-QnGePoint QnGeLine::getPointProjection(const QnGePoint &p, const QnGeTol &) const
+QnGePoint QnGeLine::getPointProjection(const QnGePoint& p, const QnGeTol&) const
 {
     const QnGePoint s = startPoint();
     const QnGeVector v = p - s, w = endPoint() - s;
@@ -111,36 +118,38 @@ QnGePoint QnGeLine::getPointProjection(const QnGePoint &p, const QnGeTol &) cons
 
 QnGeRay::QnGeRay() : mOrigin(QnGePoint::kOrigin), mDirection(0.0, 0.0, 1.0) {}
 
-QnGeRay::QnGeRay(const QnGeRay &other) : mOrigin(other.mOrigin), mDirection(other.mDirection)
+QnGeRay::QnGeRay(const QnGeRay& other) : mOrigin(other.mOrigin), mDirection(other.mDirection)
 {
     mOrigin.w = other.mOrigin.w;
 }
 
-QnGeRay &QnGeRay::operator=(const QnGeRay &other)
+QnGeRay& QnGeRay::operator=(const QnGeRay& other)
 {
     mOrigin = other.mOrigin; // all four coordinates
     mDirection = other.mDirection;
     return *this;
 }
 
-QnGeRay::QnGeRay(const QnGePoint &origin, const QnGeVector &direction)
-    : mOrigin(origin), mDirection(direction)
+QnGeRay::QnGeRay(const QnGePoint& origin, const QnGeVector& direction)
+    : mOrigin(origin),
+      mDirection(direction)
 {
     mOrigin.w = origin.w;
 }
 
-QnGeRay::QnGeRay(const QnGePoint &origin, const QnGePoint &through)
-    : mOrigin(origin), mDirection(through - origin)
+QnGeRay::QnGeRay(const QnGePoint& origin, const QnGePoint& through)
+    : mOrigin(origin),
+      mDirection(through - origin)
 {
     mOrigin.w = origin.w;
 }
 
-QnGeRay &QnGeRay::set(const QnGePoint &origin, const QnGeVector &direction)
+QnGeRay& QnGeRay::set(const QnGePoint& origin, const QnGeVector& direction)
 {
     return *this = QnGeRay(origin, direction);
 }
 
-QnGeRay &QnGeRay::set(const QnGePoint &origin, const QnGePoint &through)
+QnGeRay& QnGeRay::set(const QnGePoint& origin, const QnGePoint& through)
 {
     return *this = QnGeRay(origin, through);
 }
@@ -149,14 +158,14 @@ QnGePoint QnGeRay::getOrigin() { return mOrigin; }
 QnGeVector QnGeRay::getDirection() { return mDirection; }
 QnGeVector QnGeRay::getDirectionNormalized() { return mDirection.normal(QnGeContext::gTol); }
 
-bool QnGeRay::getTriangleIntersection(const QnGePoint &a, const QnGePoint &b, const QnGePoint &c,
-                                      QnGePoint &out, const QnGeTol &tol)
+bool QnGeRay::getTriangleIntersection(const QnGePoint& a, const QnGePoint& b, const QnGePoint& c,
+                                      QnGePoint& out, const QnGeTol& tol)
 {
     return rayTriangle(mOrigin, mDirection, a, b, c, tol.parallelVector(), out);
 }
 
-bool ge_ray_triangle_intersection(const QnGeVector &direction, const QnGePoint &origin,
-                                  const QnGePoint *vertices, QnGePoint &out)
+bool ge_ray_triangle_intersection(const QnGeVector& direction, const QnGePoint& origin,
+                                  const QnGePoint* vertices, QnGePoint& out)
 {
     QnGeVector d(direction);
     d.normalize(QnGeContext::gTol);

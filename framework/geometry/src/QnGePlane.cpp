@@ -11,14 +11,13 @@ bool rowForm() { return QnGeContext::gMatrixForm != 0; }
 
 QnGePlane::QnGePlane() : mOrigin(0.0, 0.0, 0.0), mU(1.0, 0.0, 0.0), mV(0.0, 1.0, 0.0) {}
 
-QnGePlane::QnGePlane(const QnGePoint &point, const QnGeVector &normal)
-    : mOrigin(point.asVector())
+QnGePlane::QnGePlane(const QnGePoint& point, const QnGeVector& normal) : mOrigin(point.asVector())
 {
     mU = normal.perpVector().normal(QnGeContext::gTol);
     mV = normal.crossProduct(mU).normal(QnGeContext::gTol);
 }
 
-QnGePlane::QnGePlane(const QnGePoint &p1, const QnGePoint &p2, const QnGePoint &p3)
+QnGePlane::QnGePlane(const QnGePoint& p1, const QnGePoint& p2, const QnGePoint& p3)
     : mOrigin(p2.asVector())
 {
     const QnGeVector a = p1 - p2, b = p3 - p2;
@@ -27,7 +26,7 @@ QnGePlane::QnGePlane(const QnGePoint &p1, const QnGePoint &p2, const QnGePoint &
     mV = n.crossProduct(a).normal(QnGeContext::gTol);
 }
 
-QnGePlane::QnGePlane(const QnGePoint &point, const QnGeVector &u, const QnGeVector &v)
+QnGePlane::QnGePlane(const QnGePoint& point, const QnGeVector& u, const QnGeVector& v)
     : mOrigin(point.asVector())
 {
     const QnGeVector n = u.crossProduct(v).normal(QnGeContext::gTol);
@@ -46,25 +45,28 @@ QnGePlane::QnGePlane(double a, double b, double c, double d)
     mOrigin = n * s;
 }
 
-QnGePlane &QnGePlane::set(const QnGePoint &point, const QnGeVector &normal)
+QnGePlane& QnGePlane::set(const QnGePoint& point, const QnGeVector& normal)
 {
     return *this = QnGePlane(point, normal);
 }
-QnGePlane &QnGePlane::set(const QnGePoint &p1, const QnGePoint &p2, const QnGePoint &p3)
+QnGePlane& QnGePlane::set(const QnGePoint& p1, const QnGePoint& p2, const QnGePoint& p3)
 {
     return *this = QnGePlane(p1, p2, p3);
 }
-QnGePlane &QnGePlane::set(const QnGePoint &point, const QnGeVector &u, const QnGeVector &v)
+QnGePlane& QnGePlane::set(const QnGePoint& point, const QnGeVector& u, const QnGeVector& v)
 {
     return *this = QnGePlane(point, u, v);
 }
-QnGePlane &QnGePlane::set(double a, double b, double c, double d) { return *this = QnGePlane(a, b, c, d); }
+QnGePlane& QnGePlane::set(double a, double b, double c, double d)
+{
+    return *this = QnGePlane(a, b, c, d);
+}
 
 QnGePoint QnGePlane::pointOnPlane() const { return QnGePoint(mOrigin.x, mOrigin.y, mOrigin.z); }
 
 QnGeVector QnGePlane::normal() const { return mU.crossProduct(mV).normal(QnGeContext::gTol); }
 
-void QnGePlane::getCoefficients(double &a, double &b, double &c, double &d) const
+void QnGePlane::getCoefficients(double& a, double& b, double& c, double& d) const
 {
     const QnGeVector n = mU.crossProduct(mV);
     a = n.x;
@@ -73,36 +75,39 @@ void QnGePlane::getCoefficients(double &a, double &b, double &c, double &d) cons
     d = -(a * mOrigin.x + b * mOrigin.y + c * mOrigin.z);
 }
 
-void QnGePlane::get(QnGePoint &point, QnGeVector &n) const
+void QnGePlane::get(QnGePoint& point, QnGeVector& n) const
 {
     point = pointOnPlane();
     n = normal();
 }
 
-void QnGePlane::get(QnGePoint &origin, QnGeVector &u, QnGeVector &v) const { getCoordSystem(origin, u, v); }
+void QnGePlane::get(QnGePoint& origin, QnGeVector& u, QnGeVector& v) const
+{
+    getCoordSystem(origin, u, v);
+}
 
-void QnGePlane::getCoordSystem(QnGePoint &origin, QnGeVector &u, QnGeVector &v) const
+void QnGePlane::getCoordSystem(QnGePoint& origin, QnGeVector& u, QnGeVector& v) const
 {
     origin = pointOnPlane();
     u = mU;
     v = mV;
 }
 
-double QnGePlane::signedDistanceTo(const QnGePoint &p) const
+double QnGePlane::signedDistanceTo(const QnGePoint& p) const
 {
     double a, b, c, d;
     getCoefficients(a, b, c, d);
     return (a * p.x + b * p.y + c * p.z) / std::sqrt(a * a + b * b + c * c) + d;
 }
 
-bool QnGePlane::isPointInPlane(const QnGePoint &p, const QnGeTol &tol)
+bool QnGePlane::isPointInPlane(const QnGePoint& p, const QnGeTol& tol)
 {
     double a, b, c, d;
     getCoefficients(a, b, c, d);
     return std::fabs(a * p.x + b * p.y + c * p.z + d) < tol.equalPoint();
 }
 
-bool QnGePlane::intersectWith(const QnGeLine &line, QnGePoint &point, const QnGeTol &tol) const
+bool QnGePlane::intersectWith(const QnGeLine& line, QnGePoint& point, const QnGeTol& tol) const
 {
     double a, b, c, d;
     getCoefficients(a, b, c, d);
@@ -118,7 +123,7 @@ bool QnGePlane::intersectWith(const QnGeLine &line, QnGePoint &point, const QnGe
     return true;
 }
 
-bool QnGePlane::intersectWith(const QnGeRay &ray, QnGePoint &point, const QnGeTol &tol) const
+bool QnGePlane::intersectWith(const QnGeRay& ray, QnGePoint& point, const QnGeTol& tol) const
 {
     QnGeRay r(ray);
     const QnGePoint o = r.getOrigin();
@@ -128,7 +133,7 @@ bool QnGePlane::intersectWith(const QnGeRay &ray, QnGePoint &point, const QnGeTo
     return (point - o).dotProduct(dir) > 0.0;
 }
 
-bool QnGePlane::intersectWith(const QnGePlane &other, QnGeLine &line, const QnGeTol &tol) const
+bool QnGePlane::intersectWith(const QnGePlane& other, QnGeLine& line, const QnGeTol& tol) const
 {
     double a1, b1, c1, d1, a2, b2, c2, d2;
     getCoefficients(a1, b1, c1, d1);
@@ -155,7 +160,7 @@ bool QnGePlane::intersectWith(const QnGePlane &other, QnGeLine &line, const QnGe
     return true;
 }
 
-QnGePoint QnGePlane::projectedPointOnPlane(const QnGePoint &p, const QnGeTol &) const
+QnGePoint QnGePlane::projectedPointOnPlane(const QnGePoint& p, const QnGeTol&) const
 {
     double a, b, c, d;
     getCoefficients(a, b, c, d);
@@ -165,7 +170,7 @@ QnGePoint QnGePlane::projectedPointOnPlane(const QnGePoint &p, const QnGeTol &) 
     return QnGePoint(p.x + k * n.x, p.y + k * n.y, p.z + k * n.z);
 }
 
-QnGePoint QnGePlane::paramOf(const QnGePoint &pIn, const QnGeTol &tol) const
+QnGePoint QnGePlane::paramOf(const QnGePoint& pIn, const QnGeTol& tol) const
 {
     double a, b, c, d;
     getCoefficients(a, b, c, d);
@@ -195,7 +200,7 @@ QnGePoint QnGePlane::paramOf(const QnGePoint &pIn, const QnGeTol &tol) const
     return QnGePoint(u, v, 0.0);
 }
 
-QnGePoint QnGePlane::projectedPointInPlaneCS(const QnGePoint &p, const QnGeTol &) const
+QnGePoint QnGePlane::projectedPointInPlaneCS(const QnGePoint& p, const QnGeTol&) const
 {
     QnGePoint q(p.x, p.y, p.z);
     q.transformBy(transformToPlaneLocalCS());
@@ -236,7 +241,7 @@ QnGeMatrix QnGePlane::getRotateToPlaneMatrix() const
     const QnGeVector U = mU.normal(QnGeContext::gTol), V = mV.normal(QnGeContext::gTol);
     const QnGeVector N = U.crossProduct(V);
     QnGeMatrix m;
-    m.setToAlignCoordSys(QnGePoint::kOrigin, QnGeVector::kXAxis, QnGeVector::kYAxis, QnGeVector::kZAxis,
-                         pointOnPlane(), U, V, N);
+    m.setToAlignCoordSys(QnGePoint::kOrigin, QnGeVector::kXAxis, QnGeVector::kYAxis,
+                         QnGeVector::kZAxis, pointOnPlane(), U, V, N);
     return m;
 }

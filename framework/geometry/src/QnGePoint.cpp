@@ -15,35 +15,35 @@ bool rowForm() { return QnGeContext::gMatrixForm != 0; }
 
 } // namespace
 
-double QnGePoint::distanceTo(const QnGePoint &q) const
+double QnGePoint::distanceTo(const QnGePoint& q) const
 {
     const double dx = x - q.x, dy = y - q.y, dz = z - q.z;
     return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
-bool QnGePoint::isEqualTo(const QnGePoint &q, const QnGeTol &tol) const
+bool QnGePoint::isEqualTo(const QnGePoint& q, const QnGeTol& tol) const
 {
     return distanceTo(q) < tol.equalPoint();
 }
 
-bool QnGePoint::operator==(const QnGePoint &q) const { return isEqualTo(q, QnGeContext::gTol); }
-bool QnGePoint::operator!=(const QnGePoint &q) const { return !isEqualTo(q, QnGeContext::gTol); }
+bool QnGePoint::operator==(const QnGePoint& q) const { return isEqualTo(q, QnGeContext::gTol); }
+bool QnGePoint::operator!=(const QnGePoint& q) const { return !isEqualTo(q, QnGeContext::gTol); }
 
-bool QnGePoint::Similar(const QnGePoint &q, const QnGeTol &tol) const
+bool QnGePoint::Similar(const QnGePoint& q, const QnGeTol& tol) const
 {
     const double e = tol.equalPoint() * tol.equalPoint();
     return std::fabs(x - q.x) < e && std::fabs(y - q.y) < e && std::fabs(z - q.z) < e;
 }
 
-bool QnGePoint::HitTest(const QnGePoint &q, const QnGeTol &tol) const { return Similar(q, tol); }
+bool QnGePoint::HitTest(const QnGePoint& q, const QnGeTol& tol) const { return Similar(q, tol); }
 
-bool QnGePoint::Contain(const QnGePoint &a, const QnGePoint &b) const
+bool QnGePoint::Contain(const QnGePoint& a, const QnGePoint& b) const
 {
     return std::min(a.x, b.x) <= x && x <= std::max(a.x, b.x) && std::min(a.y, b.y) <= y &&
            y <= std::max(a.y, b.y) && std::min(a.z, b.z) <= z && z <= std::max(a.z, b.z);
 }
 
-QnGePoint &QnGePoint::setToProduct(const QnGeMatrix &m, const QnGePoint &q)
+QnGePoint& QnGePoint::setToProduct(const QnGeMatrix& m, const QnGePoint& q)
 {
     const double v[4] = {q.x, q.y, q.z, q.w};
     double r[3];
@@ -60,13 +60,13 @@ QnGePoint &QnGePoint::setToProduct(const QnGeMatrix &m, const QnGePoint &q)
     return *this;
 }
 
-QnGePoint &QnGePoint::transformBy(const QnGeMatrix &m)
+QnGePoint& QnGePoint::transformBy(const QnGeMatrix& m)
 {
     QnGePoint q(x, y, z); // w 1.0
     return setToProduct(m, q);
 }
 
-QnGePoint operator*(const QnGeMatrix &m, const QnGePoint &q)
+QnGePoint operator*(const QnGeMatrix& m, const QnGePoint& q)
 {
     const double v[4] = {q.x, q.y, q.z, q.w};
     double r[3];
@@ -75,7 +75,7 @@ QnGePoint operator*(const QnGeMatrix &m, const QnGePoint &q)
     return QnGePoint(r[0], r[1], r[2]);
 }
 
-QnGePoint operator*(const QnGePoint &q, const QnGeMatrix &m)
+QnGePoint operator*(const QnGePoint& q, const QnGeMatrix& m)
 {
     const double h = 1.0 / (m(0, 3) * q.x + m(1, 3) * q.y + m(2, 3) * q.z + m(3, 3));
     const double v[4] = {q.x, q.y, q.z, h};
@@ -85,12 +85,12 @@ QnGePoint operator*(const QnGePoint &q, const QnGeMatrix &m)
     return QnGePoint(r[0], r[1], r[2]);
 }
 
-QnGePoint QnGePoint::getTransformOf(const QnGeMatrix &m) const
+QnGePoint QnGePoint::getTransformOf(const QnGeMatrix& m) const
 {
     return rowForm() ? *this * m : m * *this;
 }
 
-QnGePoint &QnGePoint::scaleBy(double s, const QnGePoint &centre)
+QnGePoint& QnGePoint::scaleBy(double s, const QnGePoint& centre)
 {
     x = centre.x + (x - centre.x) * s;
     y = centre.y + (y - centre.y) * s;
@@ -98,9 +98,9 @@ QnGePoint &QnGePoint::scaleBy(double s, const QnGePoint &centre)
     return *this;
 }
 
-QnGePoint &QnGePoint::Stretch(const QnGePoint &centre, double s) { return scaleBy(s, centre); }
+QnGePoint& QnGePoint::Stretch(const QnGePoint& centre, double s) { return scaleBy(s, centre); }
 
-QnGePoint QnGePoint::projectOnLine(const QnGeLine &line) const
+QnGePoint QnGePoint::projectOnLine(const QnGeLine& line) const
 {
     const QnGeVector d = line.getNormDirectionVector();
     const QnGePoint s = line.startPoint();
@@ -108,7 +108,7 @@ QnGePoint QnGePoint::projectOnLine(const QnGeLine &line) const
     return s + d * g;
 }
 
-QnGePoint &QnGePoint::Mirror(const QnGePoint &p1, const QnGePoint &p2, const QnGeTol &tol)
+QnGePoint& QnGePoint::Mirror(const QnGePoint& p1, const QnGePoint& p2, const QnGeTol& tol)
 {
     QnGePoint f;
     if ((p2 - p1).length() < tol.equalPoint())
@@ -121,7 +121,7 @@ QnGePoint &QnGePoint::Mirror(const QnGePoint &p1, const QnGePoint &p2, const QnG
     return *this;
 }
 
-QnGePoint &QnGePoint::mirror(const QnGePlane &plane, const QnGeTol &tol)
+QnGePoint& QnGePoint::mirror(const QnGePlane& plane, const QnGeTol& tol)
 {
     double a, b, c, d;
     plane.getCoefficients(a, b, c, d);
@@ -136,7 +136,7 @@ QnGePoint &QnGePoint::mirror(const QnGePlane &plane, const QnGeTol &tol)
     return *this;
 }
 
-QnGePoint QnGePoint::project(const QnGePlane &plane, const QnGeVector &dir, const QnGeTol &) const
+QnGePoint QnGePoint::project(const QnGePlane& plane, const QnGeVector& dir, const QnGeTol&) const
 {
     double a, b, c, d;
     plane.getCoefficients(a, b, c, d);
@@ -145,14 +145,14 @@ QnGePoint QnGePoint::project(const QnGePlane &plane, const QnGeVector &dir, cons
     return QnGePoint(x + k * dir.x, y + k * dir.y, z + k * dir.z);
 }
 
-QnGePoint QnGePoint::orthoProject(const QnGePlane &plane, const QnGeTol &tol) const
+QnGePoint QnGePoint::orthoProject(const QnGePlane& plane, const QnGeTol& tol) const
 {
     double a, b, c, d;
     plane.getCoefficients(a, b, c, d);
     return project(plane, QnGeVector(a, b, c), tol);
 }
 
-QnGePoint &QnGePoint::rotateBy(double angle, const QnGeVector &axis, const QnGePoint &centre)
+QnGePoint& QnGePoint::rotateBy(double angle, const QnGeVector& axis, const QnGePoint& centre)
 {
     QnGeQuaternion q;
     q.setToRotateAboutAxis(axis, angle);
@@ -166,7 +166,7 @@ QnGePoint &QnGePoint::rotateBy(double angle, const QnGeVector &axis, const QnGeP
     return *this;
 }
 
-QnGePoint &QnGePoint::Rotate(const QnGePoint &centre, double angle, const QnGePoint &)
+QnGePoint& QnGePoint::Rotate(const QnGePoint& centre, double angle, const QnGePoint&)
 {
     return rotateBy(angle, QnGeVector::kZAxis, centre);
 }

@@ -12,7 +12,7 @@ const double kNearOne = static_cast<double>(0.9999f);
 
 } // namespace
 
-QnGeQuaternion::QnGeQuaternion(const QnGeVector &axis, double angle)
+QnGeQuaternion::QnGeQuaternion(const QnGeVector& axis, double angle)
 {
     const double s = std::sin(angle / 2.0);
     w = std::cos(angle / 2.0);
@@ -21,7 +21,7 @@ QnGeQuaternion::QnGeQuaternion(const QnGeVector &axis, double angle)
     z = axis.z * s;
 }
 
-QnGeQuaternion::QnGeQuaternion(const QnGeMatrix &m)
+QnGeQuaternion::QnGeQuaternion(const QnGeMatrix& m)
 {
     const QnGeVector c[3] = {m.getRotData(0), m.getRotData(1), m.getRotData(2)};
     // R(r, c) = component r of the image of axis c.
@@ -62,14 +62,14 @@ QnGeQuaternion::QnGeQuaternion(const QnGeMatrix &m)
     }
 }
 
-QnGeQuaternion &QnGeQuaternion::identity()
+QnGeQuaternion& QnGeQuaternion::identity()
 {
     w = 1.0;
     x = y = z = 0.0;
     return *this;
 }
 
-QnGeQuaternion &QnGeQuaternion::setToRotateAboutX(double angle)
+QnGeQuaternion& QnGeQuaternion::setToRotateAboutX(double angle)
 {
     w = std::cos(angle / 2.0);
     x = std::sin(angle / 2.0);
@@ -77,7 +77,7 @@ QnGeQuaternion &QnGeQuaternion::setToRotateAboutX(double angle)
     return *this;
 }
 
-QnGeQuaternion &QnGeQuaternion::setToRotateAboutY(double angle)
+QnGeQuaternion& QnGeQuaternion::setToRotateAboutY(double angle)
 {
     w = std::cos(angle / 2.0);
     y = std::sin(angle / 2.0);
@@ -85,7 +85,7 @@ QnGeQuaternion &QnGeQuaternion::setToRotateAboutY(double angle)
     return *this;
 }
 
-QnGeQuaternion &QnGeQuaternion::setToRotateAboutZ(double angle)
+QnGeQuaternion& QnGeQuaternion::setToRotateAboutZ(double angle)
 {
     w = std::cos(angle / 2.0);
     z = std::sin(angle / 2.0);
@@ -93,7 +93,7 @@ QnGeQuaternion &QnGeQuaternion::setToRotateAboutZ(double angle)
     return *this;
 }
 
-QnGeQuaternion &QnGeQuaternion::setToRotateAboutAxis(const QnGeVector &axis, double angle)
+QnGeQuaternion& QnGeQuaternion::setToRotateAboutAxis(const QnGeVector& axis, double angle)
 {
     const QnGeVector n = axis.normal(QnGeContext::gTol);
     const double s = std::sin(angle / 2.0);
@@ -104,21 +104,20 @@ QnGeQuaternion &QnGeQuaternion::setToRotateAboutAxis(const QnGeVector &axis, dou
     return *this;
 }
 
-QnGeQuaternion QnGeQuaternion::operator*(const QnGeQuaternion &b) const
+QnGeQuaternion QnGeQuaternion::operator*(const QnGeQuaternion& b) const
 {
-    return QnGeQuaternion(w * b.w - x * b.x - y * b.y - z * b.z,
-                          w * b.x + x * b.w + z * b.y - y * b.z,
-                          w * b.y + y * b.w + x * b.z - z * b.x,
-                          w * b.z + z * b.w + y * b.x - x * b.y);
+    return QnGeQuaternion(
+        w * b.w - x * b.x - y * b.y - z * b.z, w * b.x + x * b.w + z * b.y - y * b.z,
+        w * b.y + y * b.w + x * b.z - z * b.x, w * b.z + z * b.w + y * b.x - x * b.y);
 }
 
-QnGeQuaternion &QnGeQuaternion::operator*=(const QnGeQuaternion &b)
+QnGeQuaternion& QnGeQuaternion::operator*=(const QnGeQuaternion& b)
 {
     *this = *this * b;
     return *this;
 }
 
-QnGeQuaternion &QnGeQuaternion::normalize()
+QnGeQuaternion& QnGeQuaternion::normalize()
 {
     const double l = std::sqrt(w * w + x * x + y * y + z * z);
     if (l > 0.0) {
@@ -157,12 +156,12 @@ QnGeMatrix QnGeQuaternion::ToMatrix() const
     return m;
 }
 
-double dotProduct(const QnGeQuaternion &a, const QnGeQuaternion &b)
+double dotProduct(const QnGeQuaternion& a, const QnGeQuaternion& b)
 {
     return a.w * b.w + a.x * b.x + a.y * b.y + a.z * b.z;
 }
 
-QnGeQuaternion slerp(const QnGeQuaternion &a, const QnGeQuaternion &bIn, double t)
+QnGeQuaternion slerp(const QnGeQuaternion& a, const QnGeQuaternion& bIn, double t)
 {
     if (t <= 0.0)
         return a;
@@ -188,9 +187,9 @@ QnGeQuaternion slerp(const QnGeQuaternion &a, const QnGeQuaternion &bIn, double 
                           k0 * a.z + k1 * b.z);
 }
 
-QnGeQuaternion conjugate(const QnGeQuaternion &q) { return QnGeQuaternion(q.w, -q.x, -q.y, -q.z); }
+QnGeQuaternion conjugate(const QnGeQuaternion& q) { return QnGeQuaternion(q.w, -q.x, -q.y, -q.z); }
 
-QnGeQuaternion pow(const QnGeQuaternion &q, double exponent)
+QnGeQuaternion pow(const QnGeQuaternion& q, double exponent)
 {
     if (std::fabs(q.w) > kNearOne)
         return q;

@@ -51,18 +51,26 @@ QnGeShape::QnGeShape(const QnGePoint& p, double a) : QnGePoint(p.x, p.y, 0.0), R
 }
 
 QnGeShape::QnGeShape(const QnGePoint& p1, const QnGePoint& p2)
-    : QnGePoint(p1.x, p1.y, 0.0), R(p1.distanceTo(p2)),
-      A(std::atan2(p2.y - p1.y, p2.x - p1.x)), B(0.0)
+    : QnGePoint(p1.x, p1.y, 0.0),
+      R(p1.distanceTo(p2)),
+      A(std::atan2(p2.y - p1.y, p2.x - p1.x)),
+      B(0.0)
 {
 }
 
 QnGeShape::QnGeShape(const QnGePoint& p, double r, double a, double b)
-    : QnGePoint(p.x, p.y, 0.0), R(r), A(a), B(b)
+    : QnGePoint(p.x, p.y, 0.0),
+      R(r),
+      A(a),
+      B(b)
 {
 }
 
 QnGeShape::QnGeShape(const QnGePoint& p1, const QnGePoint& p2, double c)
-    : QnGePoint(), R(0.0), A(0.0), B(0.0)
+    : QnGePoint(),
+      R(0.0),
+      A(0.0),
+      B(0.0)
 {
     if (c == 0.0) {
         setSegment(*this, p1, p2);
@@ -78,12 +86,16 @@ QnGeShape::QnGeShape(const QnGePoint& p1, const QnGePoint& p2, double c)
 }
 
 QnGeShape::QnGeShape(const QnGePoint& p1, const QnGePoint& p2, const QnGePoint& p3)
-    : QnGePoint(), R(0.0), A(0.0), B(0.0)
+    : QnGePoint(),
+      R(0.0),
+      A(0.0),
+      B(0.0)
 {
     const double x1 = p1.x, y1 = p1.y, x2 = p2.x, y2 = p2.y, x3 = p3.x, y3 = p3.y;
     const double s1 = x1 * x1 + y1 * y1;
-    const double cx = ((s1 - x2 * x2 - y2 * y2) * (y1 - y3) - (s1 - x3 * x3 - y3 * y3) * (y1 - y2)) /
-                      (2.0 * (x1 - x2) * (y1 - y3) - 2.0 * (x1 - x3) * (y1 - y2));
+    const double cx =
+        ((s1 - x2 * x2 - y2 * y2) * (y1 - y3) - (s1 - x3 * x3 - y3 * y3) * (y1 - y2)) /
+        (2.0 * (x1 - x2) * (y1 - y3) - 2.0 * (x1 - x3) * (y1 - y2));
     double cy;
     if (std::fabs(y1 - y2) < 1e-20)
         cy = (s1 - x3 * x3 - y3 * y3 - 2.0 * cx * (x1 - x3)) / (2.0 * (y1 - y3));
@@ -234,9 +246,8 @@ int QnGeShape::OverLine(const QnGePoint& p, double angle, double length) const
     if (IsLine()) {
         const double xi = -c.y / std::tan(c.A) + c.x;
         const double xe = c.x + c.R * std::cos(c.A);
-        return (xi >= 0.0 && (length == 0.0 || length >= xi) && (xi - c.x) * (xi - xe) <= 0.0)
-                   ? 1
-                   : 0;
+        return (xi >= 0.0 && (length == 0.0 || length >= xi) && (xi - c.x) * (xi - xe) <= 0.0) ? 1
+                                                                                               : 0;
     }
     // Arc or circle: the crossings of its circle with the x axis, (x - e, 0)
     // and (x + e, 0), each checked against the counter-clockwise span.
@@ -336,8 +347,8 @@ int QnGeShape::Intersect(const QnGeShape& o, QnGePoint* out, int firstUnbounded,
                 return -1;
             return mapPairResult(n, ix, iy, 0, 0, out);
         }
-        if (!ge_get_inter_point_line_line(a1.x, a1.y, a2.x, a2.y, b1.x, b1.y, b2.x, b2.y, &ix,
-                                          &iy, lineTol))
+        if (!ge_get_inter_point_line_line(a1.x, a1.y, a2.x, a2.y, b1.x, b1.y, b2.x, b2.y, &ix, &iy,
+                                          lineTol))
             return 0;
         // One unbounded, one bounded: the point must lie on the bounded one.
         if (!firstUnbounded && !alongSegment(ix, iy, a1, a2, lineTol))
@@ -353,9 +364,8 @@ int QnGeShape::Intersect(const QnGeShape& o, QnGePoint* out, int firstUnbounded,
         const QnGePoint p1 = seg.GetStartPoint(), p2 = seg.GetEndPoint();
         double s, e;
         arc.GetSpan(s, e);
-        const int n = ge_get_inter_point_line_section_arc(p1.x, p1.y, p2.x, p2.y, arc.x, arc.y,
-                                                          arc.GetR(), s, e, &ax, &ay, &bx, &by,
-                                                          0.0);
+        const int n = ge_get_inter_point_line_section_arc(
+            p1.x, p1.y, p2.x, p2.y, arc.x, arc.y, arc.GetR(), s, e, &ax, &ay, &bx, &by, 0.0);
         return mapPairResult(n, ax, ay, bx, by, out);
     }
     double s1, e1, s2, e2;
@@ -401,10 +411,18 @@ void QnGeShape::GetRect(QnGePoint& mn, QnGePoint& mx) const
         if (!(ea > q))
             continue;
         switch (i) {
-        case 0: mx.x = x + r; break;
-        case 1: mx.y = y + r; break;
-        case 2: mn.x = x - r; break;
-        default: mn.y = y - r; break;
+        case 0:
+            mx.x = x + r;
+            break;
+        case 1:
+            mx.y = y + r;
+            break;
+        case 2:
+            mn.x = x - r;
+            break;
+        default:
+            mn.y = y - r;
+            break;
         }
     }
 }

@@ -13,17 +13,14 @@ double ge_safe_acos(double x)
     return std::acos(x);
 }
 
-double ge_vector_len(double *v)
-{
-    return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-}
+double ge_vector_len(double* v) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
 
-double ge_vector_dot_vector(double *a, double *b)
+double ge_vector_dot_vector(double* a, double* b)
 {
     return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
 }
 
-int ge_vector_cross_vector(double *a, double *b, double *out)
+int ge_vector_cross_vector(double* a, double* b, double* out)
 {
     out[0] = a[1] * b[2] - a[2] * b[1];
     out[1] = a[2] * b[0] - a[0] * b[2];
@@ -31,7 +28,7 @@ int ge_vector_cross_vector(double *a, double *b, double *out)
     return 0;
 }
 
-double ge_vector_cos(double *a, double *b)
+double ge_vector_cos(double* a, double* b)
 {
     double l = ge_vector_len(a) * ge_vector_len(b);
     if (l < 1e-10)
@@ -49,13 +46,13 @@ double ge_get_dist(double x1, double y1, double z1, double x2, double y2, double
     return std::sqrt((x2 - x1) * (x2 - x1) + (y2 - y1) * (y2 - y1) + (z2 - z1) * (z2 - z1));
 }
 
-void ge_shift_coordinate(double dx, double dy, double *x, double *y)
+void ge_shift_coordinate(double dx, double dy, double* x, double* y)
 {
     *x -= dx;
     *y -= dy;
 }
 
-void ge_rotate_coordinate(double angle, double *x, double *y)
+void ge_rotate_coordinate(double angle, double* x, double* y)
 {
     const double c = std::cos(angle), s = std::sin(angle);
     const double xx = *x * c + *y * s;
@@ -64,7 +61,7 @@ void ge_rotate_coordinate(double angle, double *x, double *y)
     *y = yy;
 }
 
-void ge_form_vector_normalized(const double *from, const double *to, double *out)
+void ge_form_vector_normalized(const double* from, const double* to, double* out)
 {
     const double d[3] = {to[0] - from[0], to[1] - from[1], to[2] - from[2]};
     const double l = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
@@ -75,12 +72,12 @@ void ge_form_vector_normalized(const double *from, const double *to, double *out
     out[2] = d[2] / l;
 }
 
-void ge_form_vector(const double *from, const double *to, double *out)
+void ge_form_vector(const double* from, const double* to, double* out)
 {
     ge_form_vector_normalized(from, to, out);
 }
 
-void ge_set_identity(double *m, int n)
+void ge_set_identity(double* m, int n)
 {
     for (int i = 0; i < n * n; ++i)
         m[i] = 0.0;
@@ -88,7 +85,7 @@ void ge_set_identity(double *m, int n)
         m[i * n + i] = 1.0;
 }
 
-void ge_mut_matrix(double *c, const double *a, const double *b, int m, int n, int p)
+void ge_mut_matrix(double* c, const double* a, const double* b, int m, int n, int p)
 {
     for (int i = 0; i < m; ++i)
         for (int j = 0; j < p; ++j) {
@@ -99,7 +96,7 @@ void ge_mut_matrix(double *c, const double *a, const double *b, int m, int n, in
         }
 }
 
-void ge_mut_matrix_1(double *c, const double *a, const double *b, int m, int n, int p)
+void ge_mut_matrix_1(double* c, const double* a, const double* b, int m, int n, int p)
 {
     for (int i = 0; i < m; ++i)
         for (int j = 0; j < p; ++j) {
@@ -110,7 +107,7 @@ void ge_mut_matrix_1(double *c, const double *a, const double *b, int m, int n, 
         }
 }
 
-void ge_mut_matrix_lr(double *d, const double *a, const double *b, const double *c, int m, int n,
+void ge_mut_matrix_lr(double* d, const double* a, const double* b, const double* c, int m, int n,
                       int p, int q)
 {
     std::vector<double> work(static_cast<size_t>(m) * p);
@@ -118,7 +115,7 @@ void ge_mut_matrix_lr(double *d, const double *a, const double *b, const double 
     ge_mut_matrix(d, work.data(), c, m, p, q);
 }
 
-void ge_mut_matrix_lr_1(double *d, const double *a, const double *b, const double *c, int m, int n,
+void ge_mut_matrix_lr_1(double* d, const double* a, const double* b, const double* c, int m, int n,
                         int p, int q)
 {
     std::vector<double> work(static_cast<size_t>(m) * p);
@@ -126,7 +123,7 @@ void ge_mut_matrix_lr_1(double *d, const double *a, const double *b, const doubl
     ge_mut_matrix(d, work.data(), c, m, p, q);
 }
 
-void ge_mut_square_matrices(double *out, double *const *mats, int n, int count)
+void ge_mut_square_matrices(double* out, double* const* mats, int n, int count)
 {
     ge_mut_matrix(out, mats[0], mats[1], n, n, n);
     std::vector<double> work(static_cast<size_t>(n) * n);
@@ -137,14 +134,14 @@ void ge_mut_square_matrices(double *out, double *const *mats, int n, int count)
     }
 }
 
-void ge_swap_double(double &a, double &b)
+void ge_swap_double(double& a, double& b)
 {
     const double t = a;
     a = b;
     b = t;
 }
 
-void ge_normalize_vector(const double *v, double *out)
+void ge_normalize_vector(const double* v, double* out)
 {
     const double l = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
     if (l > 1e-10) {
@@ -154,7 +151,7 @@ void ge_normalize_vector(const double *v, double *out)
     }
 }
 
-void ge_gaussj(double *a, int n, double *b, int m)
+void ge_gaussj(double* a, int n, double* b, int m)
 {
     if (n <= 0)
         return;
@@ -208,7 +205,7 @@ void ge_gaussj(double *a, int n, double *b, int m)
     }
 }
 
-void ge_inverse_matrix(double *a, int n)
+void ge_inverse_matrix(double* a, int n)
 {
     if (n <= 0)
         return;
@@ -217,10 +214,10 @@ void ge_inverse_matrix(double *a, int n)
     ge_gaussj(a, n, b.data(), n);
 }
 
-int ge_form_vecter_lamda(double *e1, double *e2, double *e3, double *lamda)
+int ge_form_vecter_lamda(double* e1, double* e2, double* e3, double* lamda)
 {
     double axes[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-    double *rows[3] = {e1, e2, e3};
+    double* rows[3] = {e1, e2, e3};
     for (int i = 0; i < 9; ++i)
         lamda[i] = 0.0;
     for (int i = 0; i < 3; ++i)
@@ -229,7 +226,7 @@ int ge_form_vecter_lamda(double *e1, double *e2, double *e3, double *lamda)
     return 1;
 }
 
-int ge_xyz_to_XYZ(double *origin, double *lamda, double *xyz)
+int ge_xyz_to_XYZ(double* origin, double* lamda, double* xyz)
 {
     double t[3];
     for (int i = 0; i < 3; ++i)
@@ -239,7 +236,7 @@ int ge_xyz_to_XYZ(double *origin, double *lamda, double *xyz)
     return 1;
 }
 
-int ge_form_euler_lamda(double alpha, double beta, double gamma, double *lamda)
+int ge_form_euler_lamda(double alpha, double beta, double gamma, double* lamda)
 {
     const double ca = std::cos(alpha), sa = std::sin(alpha);
     const double cb = std::cos(beta), sb = std::sin(beta);
@@ -253,7 +250,7 @@ int ge_form_euler_lamda(double alpha, double beta, double gamma, double *lamda)
     return 1;
 }
 
-int ge_form_zhigan_lamda(double *xs, double *ys, double *zs, double roll, double *lamda)
+int ge_form_zhigan_lamda(double* xs, double* ys, double* zs, double roll, double* lamda)
 {
     const double dx = xs[1] - xs[0], dy = ys[1] - ys[0], dz = zs[1] - zs[0];
     const double len = std::sqrt(dx * dx + dy * dy + dz * dz);
@@ -284,7 +281,7 @@ int ge_form_zhigan_lamda(double *xs, double *ys, double *zs, double roll, double
     return 1;
 }
 
-int ge_get_euler_angle(double *e1, double * /*e2*/, double *e3, double &a, double &b, double &c)
+int ge_get_euler_angle(double* e1, double* /*e2*/, double* e3, double& a, double& b, double& c)
 {
     double gx[3] = {1, 0, 0}, gz[3] = {0, 0, 1};
     b = ge_safe_acos(ge_vector_cos(gz, e3));

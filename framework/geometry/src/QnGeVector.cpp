@@ -25,22 +25,22 @@ int QnGeVector::largestElement() const
     return 2;
 }
 
-bool QnGeVector::isZeroLength(const QnGeTol &tol) const { return length() < tol.equalPoint(); }
+bool QnGeVector::isZeroLength(const QnGeTol& tol) const { return length() < tol.equalPoint(); }
 
-bool QnGeVector::isUnitLength(const QnGeTol &tol) const
+bool QnGeVector::isUnitLength(const QnGeTol& tol) const
 {
     return std::fabs(length() - 1.0) < tol.equalPoint();
 }
 
-bool QnGeVector::isEqualTo(const QnGeVector &v, const QnGeTol &tol) const
+bool QnGeVector::isEqualTo(const QnGeVector& v, const QnGeTol& tol) const
 {
     return (*this - v).length() < tol.equalVector();
 }
 
-bool QnGeVector::operator==(const QnGeVector &v) const { return isEqualTo(v, QnGeContext::gTol); }
-bool QnGeVector::operator!=(const QnGeVector &v) const { return !isEqualTo(v, QnGeContext::gTol); }
+bool QnGeVector::operator==(const QnGeVector& v) const { return isEqualTo(v, QnGeContext::gTol); }
+bool QnGeVector::operator!=(const QnGeVector& v) const { return !isEqualTo(v, QnGeContext::gTol); }
 
-bool QnGeVector::isParallelTo(const QnGeVector &v, const QnGeTol &tol) const
+bool QnGeVector::isParallelTo(const QnGeVector& v, const QnGeTol& tol) const
 {
     const double l = length(), lv = v.length();
     if (l < tol.equalPoint() || lv < tol.equalPoint())
@@ -48,21 +48,24 @@ bool QnGeVector::isParallelTo(const QnGeVector &v, const QnGeTol &tol) const
     return tol.equalVector() > std::fabs(std::fabs(dotProduct(v)) / l / lv - 1.0);
 }
 
-bool QnGeVector::isCodirectionalTo(const QnGeVector &v, const QnGeTol &tol) const
+bool QnGeVector::isCodirectionalTo(const QnGeVector& v, const QnGeTol& tol) const
 {
     const QnGeVector a = normal(QnGeContext::gTol), b = v.normal(QnGeContext::gTol);
     return a.dotProduct(b) > tol.equalVector();
 }
 
-bool QnGeVector::isPerpendicularTo(const QnGeVector &v, const QnGeTol &tol) const
+bool QnGeVector::isPerpendicularTo(const QnGeVector& v, const QnGeTol& tol) const
 {
     const QnGeVector a = normal(QnGeContext::gTol), b = v.normal(QnGeContext::gTol);
     return std::fabs(a.dotProduct(b)) < tol.equalVector();
 }
 
-double QnGeVector::angleTo(const QnGeVector &v) const { return angleTo(*this, v, QnGeContext::gTol); }
+double QnGeVector::angleTo(const QnGeVector& v) const
+{
+    return angleTo(*this, v, QnGeContext::gTol);
+}
 
-double QnGeVector::angleTo(const QnGeVector &a, const QnGeVector &b, const QnGeTol &tol) const
+double QnGeVector::angleTo(const QnGeVector& a, const QnGeVector& b, const QnGeTol& tol) const
 {
     const double la = a.length(), lb = b.length();
     if (la < tol.equalPoint() || lb < tol.equalPoint())
@@ -70,7 +73,7 @@ double QnGeVector::angleTo(const QnGeVector &a, const QnGeVector &b, const QnGeT
     return ge_safe_acos(a.dotProduct(b) / la / lb);
 }
 
-QnGeVector QnGeVector::normal(const QnGeTol &tol) const
+QnGeVector QnGeVector::normal(const QnGeTol& tol) const
 {
     const double l = length();
     if (l < tol.equalPoint())
@@ -78,7 +81,7 @@ QnGeVector QnGeVector::normal(const QnGeTol &tol) const
     return QnGeVector(x / l, y / l, z / l);
 }
 
-QnGeVector &QnGeVector::normalize(const QnGeTol &tol)
+QnGeVector& QnGeVector::normalize(const QnGeTol& tol)
 {
     *this = normal(tol);
     return *this;
@@ -97,33 +100,33 @@ QnGeVector QnGeVector::perpVector() const
     return candidate.normal(QnGeContext::gTol);
 }
 
-QnGeVector operator*(const QnGeMatrix &m, const QnGeVector &v)
+QnGeVector operator*(const QnGeMatrix& m, const QnGeVector& v)
 {
     return QnGeVector(m(0, 0) * v.x + m(0, 1) * v.y + m(0, 2) * v.z,
                       m(1, 0) * v.x + m(1, 1) * v.y + m(1, 2) * v.z,
                       m(2, 0) * v.x + m(2, 1) * v.y + m(2, 2) * v.z);
 }
 
-QnGeVector operator*(const QnGeVector &v, const QnGeMatrix &m)
+QnGeVector operator*(const QnGeVector& v, const QnGeMatrix& m)
 {
     return QnGeVector(v.x * m(0, 0) + v.y * m(1, 0) + v.z * m(2, 0),
                       v.x * m(0, 1) + v.y * m(1, 1) + v.z * m(2, 1),
                       v.x * m(0, 2) + v.y * m(1, 2) + v.z * m(2, 2));
 }
 
-QnGeVector &QnGeVector::setToProduct(const QnGeMatrix &m, const QnGeVector &v)
+QnGeVector& QnGeVector::setToProduct(const QnGeMatrix& m, const QnGeVector& v)
 {
     *this = rowForm() ? v * m : m * v;
     return *this;
 }
 
-QnGeVector &QnGeVector::transformBy(const QnGeMatrix &m)
+QnGeVector& QnGeVector::transformBy(const QnGeMatrix& m)
 {
     const QnGeVector copy(*this);
     return setToProduct(m, copy);
 }
 
-QnGeVector QnGeVector::getTransformOf(const QnGeMatrix &m) const
+QnGeVector QnGeVector::getTransformOf(const QnGeMatrix& m) const
 {
     if (rowForm())
         return QnGeVector(x * m(0, 0) + y * m(1, 0) + z * m(2, 0) + m(3, 0),
@@ -134,25 +137,31 @@ QnGeVector QnGeVector::getTransformOf(const QnGeMatrix &m) const
                       m(2, 0) * x + m(2, 1) * y + m(2, 2) * z + m(2, 3));
 }
 
-QnGeVector &QnGeVector::mirror(const QnGeVector &n)
+QnGeVector& QnGeVector::mirror(const QnGeVector& n)
 {
     return transformBy(QnGeMatrix::mirroring(n));
 }
 
-QnGeVector &QnGeVector::rotateBy(double angle, const QnGeVector &axis)
+QnGeVector& QnGeVector::rotateBy(double angle, const QnGeVector& axis)
 {
     const double c = std::cos(angle), s = std::sin(angle);
     QnGeMatrix m;
     bool basic = true;
     if (axis == kZAxis) {
-        m(0, 0) = c; m(0, 1) = -s;
-        m(1, 0) = s; m(1, 1) = c;
+        m(0, 0) = c;
+        m(0, 1) = -s;
+        m(1, 0) = s;
+        m(1, 1) = c;
     } else if (axis == kYAxis) {
-        m(0, 0) = c; m(0, 2) = s;
-        m(2, 0) = -s; m(2, 2) = c;
+        m(0, 0) = c;
+        m(0, 2) = s;
+        m(2, 0) = -s;
+        m(2, 2) = c;
     } else if (axis == kXAxis) {
-        m(1, 1) = c; m(1, 2) = -s;
-        m(2, 1) = s; m(2, 2) = c;
+        m(1, 1) = c;
+        m(1, 2) = -s;
+        m(2, 1) = s;
+        m(2, 2) = c;
     } else {
         basic = false;
         QnGeQuaternion q;
@@ -166,7 +175,7 @@ QnGeVector &QnGeVector::rotateBy(double angle, const QnGeVector &axis)
     return transformBy(m);
 }
 
-QnGeMatrix QnGeVector::rotateTo(const QnGeVector &v, const QnGeVector &) const
+QnGeMatrix QnGeVector::rotateTo(const QnGeVector& v, const QnGeVector&) const
 {
     const QnGeVector c = crossProduct(v);
     const double lc = c.length();
@@ -207,7 +216,8 @@ QnGeMatrix QnGeVector::rotateTo(const QnGeVector &v, const QnGeVector &) const
     return m;
 }
 
-bool QnGeVector::decomposite(const QnGeVector &v, QnGeVector &parallel, QnGeVector &perpendicular) const
+bool QnGeVector::decomposite(const QnGeVector& v, QnGeVector& parallel,
+                             QnGeVector& perpendicular) const
 {
     if (v.isZeroLength(QnGeContext::gTol)) {
         parallel.set(0.0, 0.0, 0.0);
@@ -219,19 +229,19 @@ bool QnGeVector::decomposite(const QnGeVector &v, QnGeVector &parallel, QnGeVect
     return true;
 }
 
-QnGeVector QnGeVector::project(const QnGeVector &v) const
+QnGeVector QnGeVector::project(const QnGeVector& v) const
 {
     return v * (dotProduct(v) / v.lengthSqrd());
 }
 
-QnGeVector QnGeVector::orthoProject(const QnGeVector &v) const
+QnGeVector QnGeVector::orthoProject(const QnGeVector& v) const
 {
     if (v.isZeroLength(QnGeContext::gTol))
         return QnGeVector(0.0, 0.0, 0.0);
     return *this - project(v);
 }
 
-QnGeVector QnGeVector::project(const QnGeVector &n, const QnGeVector &dir, const QnGeTol &tol) const
+QnGeVector QnGeVector::project(const QnGeVector& n, const QnGeVector& dir, const QnGeTol& tol) const
 {
     if (std::fabs(n.dotProduct(n)) < tol.equalPoint())
         return QnGeVector(0.0, 0.0, 0.0);

@@ -58,15 +58,9 @@ double ge_get_angle(double x0, double y0, double x, double y)
     return t;
 }
 
-double ge_set_2PI(double a)
-{
-    return reduceAngle(a);
-}
+double ge_set_2PI(double a) { return reduceAngle(a); }
 
-double ge_set2PI(double a)
-{
-    return reduceAngle(a);
-}
+double ge_set2PI(double a) { return reduceAngle(a); }
 
 int ge_test_angle_in_arc(double a, double s, double e, double tol)
 {
@@ -149,8 +143,8 @@ double ge_get_min_dist_point_to_line(double px, double py, double x1, double y1,
     return std::fabs(v);
 }
 
-double ge_get_min_dist_point_to_line_section(double px, double py, double x1, double y1,
-                                             double x2, double y2)
+double ge_get_min_dist_point_to_line_section(double px, double py, double x1, double y1, double x2,
+                                             double y2)
 {
     double u = px, v = py;
     toFrame(u, v, x1, y1, ge_get_angle(x1, y1, x2, y2));
@@ -180,8 +174,8 @@ void ge_update_outlook_rect(double* minx, double* miny, double* maxx, double* ma
 // ====================================================================
 
 bool ge_point_project_on_plane(double a, double b, double c, double d, double vx, double vy,
-                               double vz, double px, double py, double pz, double& ox,
-                               double& oy, double& oz, double tol)
+                               double vz, double px, double py, double pz, double& ox, double& oy,
+                               double& oz, double tol)
 {
     const double r = a * vx + b * vy + c * vz;
     const double k = -(a * px + b * py + c * pz + d) / r;
@@ -191,8 +185,8 @@ bool ge_point_project_on_plane(double a, double b, double c, double d, double vx
     return std::fabs(r) > tol;
 }
 
-bool ge_point_ortho_project_on_plane(double a, double b, double c, double d, double px,
-                                     double py, double pz, double& ox, double& oy, double& oz)
+bool ge_point_ortho_project_on_plane(double a, double b, double c, double d, double px, double py,
+                                     double pz, double& ox, double& oy, double& oz)
 {
     return ge_point_project_on_plane(a, b, c, d, a, b, c, px, py, pz, ox, oy, oz, 0.0);
 }
@@ -216,8 +210,8 @@ bool ge_line_intersect_point_with_plane(double x1, double y1, double z1, double 
 // Ranges and rectangles
 // ====================================================================
 
-bool ge_get_inter_lapped_range(double a1, double a2, double b1, double b2, double& lo,
-                               double& hi, double m, double tol)
+bool ge_get_inter_lapped_range(double a1, double a2, double b1, double b2, double& lo, double& hi,
+                               double m, double tol)
 {
     const double lo1 = std::min(a1, a2), hi1 = std::max(a1, a2);
     const double lo2 = std::min(b1, b2), hi2 = std::max(b1, b2);
@@ -257,8 +251,8 @@ int ge_test_cross_double_domain(double lo1, double hi1, double lo2, double hi2, 
     return 0;
 }
 
-int ge_test_cross_region_rect(double minx1, double miny1, double maxx1, double maxy1,
-                              double minx2, double miny2, double maxx2, double maxy2, double tol)
+int ge_test_cross_region_rect(double minx1, double miny1, double maxx1, double maxy1, double minx2,
+                              double miny2, double maxx2, double maxy2, double tol)
 {
     if (ge_test_cross_double_domain(minx1, maxx1, minx2, maxx2, tol) == 1 &&
         ge_test_cross_double_domain(miny1, maxy1, miny2, maxy2, tol) == 1)
@@ -289,8 +283,8 @@ void ge_line_func(double x1, double y1, double x2, double y2, double* p, double*
     ge_get_line_function(x1, y1, x2, y2, p, q, r);
 }
 
-int ge_get_inter_point_line_byfunc(double p1, double q1, double r1, double p2, double q2,
-                                   double r2, double* x, double* y, double tol)
+int ge_get_inter_point_line_byfunc(double p1, double q1, double r1, double p2, double q2, double r2,
+                                   double* x, double* y, double tol)
 {
     const double d = p2 * q1 - p1 * q2;
     // Parallel lines, and lines through coincident points (non-finite
@@ -302,9 +296,8 @@ int ge_get_inter_point_line_byfunc(double p1, double q1, double r1, double p2, d
     return 1;
 }
 
-int ge_get_inter_point_line_line(double x1, double y1, double x2, double y2, double x3,
-                                 double y3, double x4, double y4, double* x, double* y,
-                                 double tol)
+int ge_get_inter_point_line_line(double x1, double y1, double x2, double y2, double x3, double y3,
+                                 double x4, double y4, double* x, double* y, double tol)
 {
     double p1, q1, r1, p2, q2, r2;
     ge_get_line_function(x1, y1, x2, y2, &p1, &q1, &r1);
@@ -376,8 +369,7 @@ int ge_test_inter_point_line_section_line_section(double x1, double y1, double x
         return 0;
     const double at = std::fabs(tol);
     if (std::fabs(x3 - x4) < at && std::fabs(y3 - y4) < at) {
-        const double off =
-            dist2d(x1, y1, x3, y3) + dist2d(x3, y3, x2, y2) - dist2d(x1, y1, x2, y2);
+        const double off = dist2d(x1, y1, x3, y3) + dist2d(x3, y3, x2, y2) - dist2d(x1, y1, x2, y2);
         if (std::fabs(off) <= at) {
             *x = x3;
             *y = y3;
@@ -386,8 +378,7 @@ int ge_test_inter_point_line_section_line_section(double x1, double y1, double x
         return 0;
     }
     if (std::fabs(x1 - x2) < at && std::fabs(y1 - y2) < at) {
-        const double off =
-            dist2d(x3, y3, x1, y1) + dist2d(x1, y1, x4, y4) - dist2d(x3, y3, x4, y4);
+        const double off = dist2d(x3, y3, x1, y1) + dist2d(x1, y1, x4, y4) - dist2d(x3, y3, x4, y4);
         if (std::fabs(off) <= at) {
             *x = x1;
             *y = y1;
@@ -404,8 +395,8 @@ int ge_test_point_on_line(double px, double py, double x1, double y1, double x2,
     return tol > std::fabs(ge_get_det_tri(px, py, x1, y1, x2, y2)) ? 1 : 0;
 }
 
-int ge_test_point_on_line_section(double px, double py, double x1, double y1, double x2,
-                                  double y2, double tol)
+int ge_test_point_on_line_section(double px, double py, double x1, double y1, double x2, double y2,
+                                  double tol)
 {
     const double off = dist2d(px, py, x1, y1) + dist2d(px, py, x2, y2) - dist2d(x1, y1, x2, y2);
     return tol > std::fabs(off) ? 1 : 0;
@@ -462,12 +453,12 @@ int ge_circle_func(double x1, double y1, double x2, double y2, double x3, double
     const double d = 2.0 * (x2 * y1 - x3 * y1 - x1 * y2 + x3 * y2 + x1 * y3 - x2 * y3);
     if (std::fabs(d) < 1e-5)
         return 0;
-    const double nx = x2 * x2 * y1 - x3 * x3 * y1 - x1 * x1 * y2 + x3 * x3 * y2 -
-                      y1 * y1 * y2 + y1 * y2 * y2 + x1 * x1 * y3 - x2 * x2 * y3 +
-                      y1 * y1 * y3 - y2 * y2 * y3 - y1 * y3 * y3 + y2 * y3 * y3;
-    const double ny = x1 * x1 * x2 - x1 * x2 * x2 - x1 * x1 * x3 + x2 * x2 * x3 +
-                      x1 * x3 * x3 - x2 * x3 * x3 + x2 * y1 * y1 - x3 * y1 * y1 -
-                      x1 * y2 * y2 + x3 * y2 * y2 + x1 * y3 * y3 - x2 * y3 * y3;
+    const double nx = x2 * x2 * y1 - x3 * x3 * y1 - x1 * x1 * y2 + x3 * x3 * y2 - y1 * y1 * y2 +
+                      y1 * y2 * y2 + x1 * x1 * y3 - x2 * x2 * y3 + y1 * y1 * y3 - y2 * y2 * y3 -
+                      y1 * y3 * y3 + y2 * y3 * y3;
+    const double ny = x1 * x1 * x2 - x1 * x2 * x2 - x1 * x1 * x3 + x2 * x2 * x3 + x1 * x3 * x3 -
+                      x2 * x3 * x3 + x2 * y1 * y1 - x3 * y1 * y1 - x1 * y2 * y2 + x3 * y2 * y2 +
+                      x1 * y3 * y3 - x2 * y3 * y3;
     *cx = nx / d;
     *cy = ny / d;
     return 1;
@@ -510,8 +501,8 @@ int ge_arc_func(double x1, double y1, double x2, double y2, double x3, double y3
 }
 
 int ge_ge_inter_point_circle_line_section(double cx, double cy, double r, double x1, double y1,
-                                          double x2, double y2, double* ax, double* ay,
-                                          double* bx, double* by, double tol)
+                                          double x2, double y2, double* ax, double* ay, double* bx,
+                                          double* by, double tol)
 {
     const double theta = ge_get_angle(x1, y1, x2, y2);
     double cu = cx, cv = cy;
@@ -591,8 +582,8 @@ int ge_get_inter_point_line_section_arc(double x1, double y1, double x2, double 
                                         double* ay, double* bx, double* by, double tol)
 {
     double px[2], py[2];
-    const int n = ge_ge_inter_point_circle_line_section(cx, cy, r, x1, y1, x2, y2, &px[0],
-                                                        &py[0], &px[1], &py[1], tol);
+    const int n = ge_ge_inter_point_circle_line_section(cx, cy, r, x1, y1, x2, y2, &px[0], &py[0],
+                                                        &px[1], &py[1], tol);
     return keepCandidates(px, py, n, ax, ay, bx, by, [&](double x, double y) {
         return onArcSpan(cx, cy, r, s, e, tol, x, y);
     });
@@ -643,13 +634,12 @@ int ge_get_inter_point_circle_circle(double c1x, double c1y, double r1, double c
 }
 
 int ge_get_inter_point_circle_arc(double c1x, double c1y, double r1, double c2x, double c2y,
-                                  double r2, double s, double e, double* ax, double* ay,
-                                  double* bx, double* by, double tol)
+                                  double r2, double s, double e, double* ax, double* ay, double* bx,
+                                  double* by, double tol)
 {
     double px[2], py[2];
-    const int n =
-        ge_get_inter_point_circle_circle(c1x, c1y, r1, c2x, c2y, r2, &px[0], &py[0], &px[1],
-                                         &py[1], tol);
+    const int n = ge_get_inter_point_circle_circle(c1x, c1y, r1, c2x, c2y, r2, &px[0], &py[0],
+                                                   &px[1], &py[1], tol);
     if (n <= 0)
         return n;
     return keepCandidates(px, py, n, ax, ay, bx, by, [&](double x, double y) {
@@ -657,29 +647,31 @@ int ge_get_inter_point_circle_arc(double c1x, double c1y, double r1, double c2x,
     });
 }
 
-int ge_get_inter_point_arc_arc(double c1x, double c1y, double r1, double s1, double e1,
-                               double c2x, double c2y, double r2, double s2, double e2,
-                               double* ax, double* ay, double* bx, double* by, double tol)
+int ge_get_inter_point_arc_arc(double c1x, double c1y, double r1, double s1, double e1, double c2x,
+                               double c2y, double r2, double s2, double e2, double* ax, double* ay,
+                               double* bx, double* by, double tol)
 {
     double px[2], py[2];
-    const int n =
-        ge_get_inter_point_circle_circle(c1x, c1y, r1, c2x, c2y, r2, &px[0], &py[0], &px[1],
-                                         &py[1], tol);
+    const int n = ge_get_inter_point_circle_circle(c1x, c1y, r1, c2x, c2y, r2, &px[0], &py[0],
+                                                   &px[1], &py[1], tol);
     if (n == 0)
         return 0;
     if (n < 0) {
-        if (ge_test_angle_in_arc(s1, s2, e2, tol / r2) || ge_test_angle_in_arc(e1, s2, e2, tol / r2) ||
-            ge_test_angle_in_arc(s2, s1, e1, tol / r1) || ge_test_angle_in_arc(e2, s1, e1, tol / r1))
+        if (ge_test_angle_in_arc(s1, s2, e2, tol / r2) ||
+            ge_test_angle_in_arc(e1, s2, e2, tol / r2) ||
+            ge_test_angle_in_arc(s2, s1, e1, tol / r1) ||
+            ge_test_angle_in_arc(e2, s1, e1, tol / r1))
             return -1;
         return 0;
     }
     return keepCandidates(px, py, n, ax, ay, bx, by, [&](double x, double y) {
-        return onArcSpan(c1x, c1y, r1, s1, e1, tol, x, y) && onArcSpan(c2x, c2y, r2, s2, e2, tol, x, y);
+        return onArcSpan(c1x, c1y, r1, s1, e1, tol, x, y) &&
+               onArcSpan(c2x, c2y, r2, s2, e2, tol, x, y);
     });
 }
 
-int ge_get_inter_point_line_circle(double cx, double cy, double r, double x1, double y1,
-                                   double x2, double y2, double xs[2], double ys[2], double tol)
+int ge_get_inter_point_line_circle(double cx, double cy, double r, double x1, double y1, double x2,
+                                   double y2, double xs[2], double ys[2], double tol)
 {
     const double theta = ge_get_line_angle(x1, y1, x2, y2);
     // P1 - C in the line's frame; its ordinate is the signed distance of the line.
@@ -717,8 +709,8 @@ bool aheadOfOrigin(double ox, double oy, double dx, double dy, double ix, double
 
 } // namespace
 
-int ge_get_inter_point_ray_cirlce(double cx, double cy, double r, double x1, double y1,
-                                  double x2, double y2, double xs[], double ys[], double /*tol*/)
+int ge_get_inter_point_ray_cirlce(double cx, double cy, double r, double x1, double y1, double x2,
+                                  double y2, double xs[], double ys[], double /*tol*/)
 {
     double px[2], py[2];
     const int n = ge_get_inter_point_line_circle(cx, cy, r, x1, y1, x2, y2, px, py, 1e-5);
@@ -759,9 +751,8 @@ int ge_get_inter_point_ray_arc(double cx, double cy, double r, double s, double 
     return count;
 }
 
-int ge_get_inter_point_ray_line(double x1, double y1, double x2, double y2, double x3,
-                                double y3, double x4, double y4, double* x, double* y,
-                                double tol)
+int ge_get_inter_point_ray_line(double x1, double y1, double x2, double y2, double x3, double y3,
+                                double x4, double y4, double* x, double* y, double tol)
 {
     double ix, iy;
     if (!ge_get_inter_point_line_line(x1, y1, x2, y2, x3, y3, x4, y4, &ix, &iy, tol))

@@ -53,8 +53,8 @@ bool pointInDisc(double px, double py, double cx, double cy, double r, double to
 // Point tests
 // ====================================================================
 
-int ge_test_point_in_rect(double minx, double miny, double maxx, double maxy, double px,
-                          double py, double tol)
+int ge_test_point_in_rect(double minx, double miny, double maxx, double maxy, double px, double py,
+                          double tol)
 {
     if (px < minx - tol || px > maxx + tol || py < miny - tol || py > maxy + tol)
         return 0;
@@ -78,8 +78,8 @@ int ge_test_point_in_circle(double px, double py, double cx, double cy, double r
     return pointInDisc(px, py, cx, cy, r, tol) ? 1 : 0;
 }
 
-int ge_test_point_in_arc(double px, double py, double cx, double cy, double r, double s,
-                         double e, double tol)
+int ge_test_point_in_arc(double px, double py, double cx, double cy, double r, double s, double e,
+                         double tol)
 {
     if (std::fabs(r - dist2d(px, py, cx, cy)) > tol)
         return 0;
@@ -96,8 +96,8 @@ int ge_test_point_in_partial_ring(double px, double py, double cx, double cy, do
     return (ri - tol < d && d < ro + tol) ? 1 : 0;
 }
 
-int ge_test_point_in_line_section(double px, double py, double x1, double y1, double x2,
-                                  double y2, double tol)
+int ge_test_point_in_line_section(double px, double py, double x1, double y1, double x2, double y2,
+                                  double tol)
 {
     double u = px, v = py;
     toFrame(u, v, x1, y1, ge_get_angle(x1, y1, x2, y2));
@@ -191,14 +191,14 @@ int ge_test_cross_circle_line_section(double cx, double cy, double r, double x1,
     return ge_get_min_dist_point_to_line_section(cx, cy, x1, y1, x2, y2) < r + tol ? 1 : 0;
 }
 
-int ge_test_cross_line_section_arc(double x1, double y1, double x2, double y2, double cx,
-                                   double cy, double r, double s, double e, double tol)
+int ge_test_cross_line_section_arc(double x1, double y1, double x2, double y2, double cx, double cy,
+                                   double r, double s, double e, double tol)
 {
     if (!ge_test_cross_circle_line_section(cx, cy, r, x1, y1, x2, y2, tol))
         return 0;
     double px[2], py[2];
-    const int n = ge_ge_inter_point_circle_line_section(cx, cy, r, x1, y1, x2, y2, &px[0],
-                                                        &py[0], &px[1], &py[1], tol);
+    const int n = ge_ge_inter_point_circle_line_section(cx, cy, r, x1, y1, x2, y2, &px[0], &py[0],
+                                                        &px[1], &py[1], tol);
     for (int i = 0; i < n; ++i) {
         if (ge_test_angle_in_arc(ge_get_angle(cx, cy, px[i], py[i]), s, e, tol / r))
             return 1;
@@ -216,8 +216,8 @@ int ge_test_cross_region_circle_circle(double c1x, double c1y, double r1, double
     return dist2d(c1x, c1y, c2x, c2y) < r1 + r2 + tol ? 1 : 0;
 }
 
-int ge_test_cross_region_circle_line_section(double cx, double cy, double r, double x1,
-                                             double y1, double x2, double y2, double tol)
+int ge_test_cross_region_circle_line_section(double cx, double cy, double r, double x1, double y1,
+                                             double x2, double y2, double tol)
 {
     return ge_get_min_dist_point_to_line_section(cx, cy, x1, y1, x2, y2) - r < tol ? 1 : 0;
 }
@@ -246,8 +246,8 @@ int ge_test_cross_region_arc_arc(double c1x, double c1y, double r1, double s1, d
                                  double tol)
 {
     double ax, ay, bx, by;
-    const int n = ge_get_inter_point_arc_arc(c1x, c1y, r1, s1, e1, c2x, c2y, r2, s2, e2, &ax,
-                                             &ay, &bx, &by, tol);
+    const int n = ge_get_inter_point_arc_arc(c1x, c1y, r1, s1, e1, c2x, c2y, r2, s2, e2, &ax, &ay,
+                                             &bx, &by, tol);
     return (n == -1 || n == 1 || n == 2) ? 1 : 0;
 }
 
@@ -299,8 +299,8 @@ int ge_test_cross_region_line_section_tu_polygon(int n, const double* xs, const 
     return 0;
 }
 
-int ge_test_cross_region_circle_tu_polygon(double cx, double cy, double r, int n,
-                                           const double* xs, const double* ys, double tol)
+int ge_test_cross_region_circle_tu_polygon(double cx, double cy, double r, int n, const double* xs,
+                                           const double* ys, double tol)
 {
     if (ge_test_point_in_tu_polygon(cx, cy, n, xs, ys, tol))
         return 1;
@@ -316,9 +316,8 @@ int ge_test_cross_region_circle_tu_polygon(double cx, double cy, double r, int n
     return 0;
 }
 
-int ge_test_cross_region_tu_polygon_tu_polygon(int na, const double* xsa, const double* ysa,
-                                               int nb, const double* xsb, const double* ysb,
-                                               double tol)
+int ge_test_cross_region_tu_polygon_tu_polygon(int na, const double* xsa, const double* ysa, int nb,
+                                               const double* xsb, const double* ysb, double tol)
 {
     if (na <= 0 || nb <= 0 || !xsa || !ysa || !xsb || !ysb)
         return 0;
@@ -342,9 +341,8 @@ int ge_test_cross_region_tu_polygon_tu_polygon(int na, const double* xsa, const 
         const int ni = (i + 1 == na) ? 0 : i + 1;
         for (int j = 0; j < nb; ++j) {
             const int nj = (j + 1 == nb) ? 0 : j + 1;
-            if (ge_test_cross_region_line_section_line_section(xsa[i], ysa[i], xsa[ni], ysa[ni],
-                                                               xsb[j], ysb[j], xsb[nj], ysb[nj],
-                                                               tol))
+            if (ge_test_cross_region_line_section_line_section(
+                    xsa[i], ysa[i], xsa[ni], ysa[ni], xsb[j], ysb[j], xsb[nj], ysb[nj], tol))
                 return 1;
         }
     }
@@ -405,18 +403,18 @@ int ge_test_cross_region_line_section_partial_ring(double x1, double y1, double 
         return 1;
     if (ge_test_cross_line_section_arc(x1, y1, x2, y2, cx, cy, g.ri, s, e, tol))
         return 1;
-    if (ge_test_cross_region_line_section_line_section(x1, y1, x2, y2, g.isx, g.isy, g.osx,
-                                                       g.osy, tol))
+    if (ge_test_cross_region_line_section_line_section(x1, y1, x2, y2, g.isx, g.isy, g.osx, g.osy,
+                                                       tol))
         return 1;
-    if (ge_test_cross_region_line_section_line_section(x1, y1, x2, y2, g.iex, g.iey, g.oex,
-                                                       g.oey, tol))
+    if (ge_test_cross_region_line_section_line_section(x1, y1, x2, y2, g.iex, g.iey, g.oex, g.oey,
+                                                       tol))
         return 1;
     return 0;
 }
 
-int ge_test_cross_region_arc_partial_ring(double c1x, double c1y, double r1, double s1,
-                                          double e1, double cx, double cy, double r, double w,
-                                          double s, double e, double tol)
+int ge_test_cross_region_arc_partial_ring(double c1x, double c1y, double r1, double s1, double e1,
+                                          double cx, double cy, double r, double w, double s,
+                                          double e, double tol)
 {
     const Ring g = makeRing(cx, cy, r, w, s, e);
     if (pointInRing(c1x + r1 * std::cos(s1), c1y + r1 * std::sin(s1), g, tol))
@@ -438,8 +436,8 @@ int ge_test_cross_region_arc_partial_ring(double c1x, double c1y, double r1, dou
 }
 
 int ge_test_cross_region_tu_polygon_partial_ring(int n, const double* xs, const double* ys,
-                                                 double cx, double cy, double r, double w,
-                                                 double s, double e, double tol)
+                                                 double cx, double cy, double r, double w, double s,
+                                                 double e, double tol)
 {
     const Ring g = makeRing(cx, cy, r, w, s, e);
     const double corners[4][2] = {{g.osx, g.osy}, {g.oex, g.oey}, {g.isx, g.isy}, {g.iex, g.iey}};

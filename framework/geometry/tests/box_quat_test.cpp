@@ -10,7 +10,7 @@
 namespace {
 const double kPi = 3.14159265358979323846;
 
-void expectBox(const QnGeBox &b, double x0, double y0, double z0, double x1, double y1, double z1)
+void expectBox(const QnGeBox& b, double x0, double y0, double z0, double x1, double y1, double z1)
 {
     EXPECT_VEC3_NEAR(b.Nearest(), x0, y0, z0, 0);
     EXPECT_VEC3_NEAR(b.Furthest(), x1, y1, z1, 0);
@@ -43,7 +43,8 @@ TEST_F(BoxTest, CornersEdgesAndFaces)
 
     // Each face: its corners lie on it, the plane's normal points outwards.
     const QnGeBox box(0, 0, 0, 2, 4, 6);
-    const double normals[6][3] = {{-1, 0, 0}, {0, -1, 0}, {0, 0, -1}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    const double normals[6][3] = {{-1, 0, 0}, {0, -1, 0}, {0, 0, -1},
+                                  {1, 0, 0},  {0, 1, 0},  {0, 0, 1}};
     for (int f = 0; f < 6; ++f) {
         QnGePlane plane;
         const QnGeBox::BoxFace face = static_cast<QnGeBox::BoxFace>(f);
@@ -90,13 +91,13 @@ TEST_F(BoxTest, PointTestsAndContainment)
         bool on;
     };
     const Case cases[] = {
-        {{0.5, 0.5, 1}, true},     {{0, 0.3, 0.7}, true}, {{1, 1, 1}, true},
-        {{0.5, 0.5, 1 + 5e-11}, true},
-        {{5, 7, 1}, false},        // in the plane of the top face, far outside the box
-        {{0.5, 0.5, 0.5}, false},  // inside, off every face
+        {{0.5, 0.5, 1}, true},         {{0, 0.3, 0.7}, true}, {{1, 1, 1}, true},
+        {{0.5, 0.5, 1 + 5e-11}, true}, {{5, 7, 1}, false}, // in the plane of the top face, far
+                                                           // outside the box
+        {{0.5, 0.5, 0.5}, false},                          // inside, off every face
         {{1 + 1e-9, 0.5, 2}, false},
     };
-    for (const Case &c : cases)
+    for (const Case& c : cases)
         EXPECT_EQ(unit.FpOnBox(c.p), c.on) << c.p.x << "," << c.p.y << "," << c.p.z;
 
     EXPECT_TRUE(unit.Contains(unit));
@@ -125,7 +126,7 @@ TEST_F(BoxTest, FlatAndLineBoxesBoundTheirPointsOnEveryAxis)
         {{0, 0, 0, 1, 0, 0}, {0.5, 0, 0}, true},  // a segment along x
         {{0, 0, 0, 1, 0, 0}, {3, 0, 0}, false},
     };
-    for (const Case &c : cases)
+    for (const Case& c : cases)
         EXPECT_EQ(c.box.FpOnBox(c.p), c.on) << c.p.x << "," << c.p.y << "," << c.p.z;
 
     const QnGeBox flat(0, 0, 0, 1, 1, 0);
@@ -196,12 +197,13 @@ TEST_P(QuatFormTest, MatricesAgreeWithEigen)
         Eigen::Vector3d axis;
         double angle;
     };
-    const Case cases[] = {{{1, 2, 3}, 0.7}, {{0, 0, 1}, 3.0}, {{-1, 0.5, 0}, kPi}, {{1, 0, 0}, kPi},
-                          {{0.2, -1, 0.3}, 2.9}, {{0, 1, 0}, -1.3}};
-    for (const Case &c : cases) {
+    const Case cases[] = {{{1, 2, 3}, 0.7}, {{0, 0, 1}, 3.0},      {{-1, 0.5, 0}, kPi},
+                          {{1, 0, 0}, kPi}, {{0.2, -1, 0.3}, 2.9}, {{0, 1, 0}, -1.3}};
+    for (const Case& c : cases) {
         QnGeQuaternion q;
         q.setToRotateAboutAxis(QnGeVector(c.axis.x(), c.axis.y(), c.axis.z()), c.angle);
-        const Eigen::Matrix3d r = Eigen::AngleAxisd(c.angle, c.axis.normalized()).toRotationMatrix();
+        const Eigen::Matrix3d r =
+            Eigen::AngleAxisd(c.angle, c.axis.normalized()).toRotationMatrix();
         const QnGeMatrix m = q.ToMatrix();
         EXPECT_EIGEN_NEAR(Eigen::Matrix3d(asColumn(m, GetParam()).topLeftCorner<3, 3>()), r, 1e-15);
         // Back from the matrix: the same rotation (possibly the negated quaternion).
@@ -289,4 +291,5 @@ TEST_F(QuatTest, SlerpAndPowerAgreeWithEigen)
     EXPECT_EQ(id.w, 1.0);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothForms, QuatFormTest, ::testing::Values(kMatrixFormColumn, kMatrixFormRow), formName);
+INSTANTIATE_TEST_SUITE_P(BothForms, QuatFormTest,
+                         ::testing::Values(kMatrixFormColumn, kMatrixFormRow), formName);

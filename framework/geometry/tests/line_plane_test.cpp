@@ -15,7 +15,8 @@ TEST_F(LineTest, ConstructionAndQueries)
     EXPECT_VEC3_NEAR(l.endPoint(), 1, 2, 103, 0);
     EXPECT_VEC3_NEAR(QnGeLine::kYAxis.endPoint(), 0, 100, 0, 0);
     EXPECT_VEC3_NEAR(QnGeLine::kXAxis.startPoint(), 0, 0, 0, 0);
-    EXPECT_VEC3_NEAR(QnGeLine(QnGePoint(0, 0, 0), QnGePoint(0, 3, 4)).getVector(), 0, 0.6, 0.8, 1e-16);
+    EXPECT_VEC3_NEAR(QnGeLine(QnGePoint(0, 0, 0), QnGePoint(0, 3, 4)).getVector(), 0, 0.6, 0.8,
+                     1e-16);
     QnGePoint p;
     QnGeVector v;
     QnGeLine(QnGePoint(1, 1, 1), QnGePoint(2, 3, 4)).get(p, v);
@@ -42,12 +43,24 @@ TEST_F(LineTest, LineIntersection)
     };
     const Case cases[] = {
         // Segments that do not reach each other: the unbounded lines still meet.
-        {{QnGePoint(0, 0, 0), QnGePoint(1, 0, 0)}, {QnGePoint(5, -1, 0), QnGePoint(5, 1, 0)}, true, {5, 0, 0}},
-        {{QnGePoint(1, 1, 1), QnGePoint(2, 2, 2)}, {QnGePoint(0, 4, 0), QnGePoint(1, 3, 1)}, true, {2, 2, 2}},
-        {{QnGePoint(0, 0, 0), QnGePoint(1, 0, 0)}, {QnGePoint(0, 1, 0), QnGePoint(3, 1, 0)}, false, {}}, // parallel
-        {{QnGePoint(0, 0, 0), QnGePoint(1, 0, 0)}, {QnGePoint(0, 0, 1), QnGePoint(0, 1, 1)}, false, {}}, // skew
+        {{QnGePoint(0, 0, 0), QnGePoint(1, 0, 0)},
+         {QnGePoint(5, -1, 0), QnGePoint(5, 1, 0)},
+         true,
+         {5, 0, 0}},
+        {{QnGePoint(1, 1, 1), QnGePoint(2, 2, 2)},
+         {QnGePoint(0, 4, 0), QnGePoint(1, 3, 1)},
+         true,
+         {2, 2, 2}},
+        {{QnGePoint(0, 0, 0), QnGePoint(1, 0, 0)},
+         {QnGePoint(0, 1, 0), QnGePoint(3, 1, 0)},
+         false,
+         {}}, // parallel
+        {{QnGePoint(0, 0, 0), QnGePoint(1, 0, 0)},
+         {QnGePoint(0, 0, 1), QnGePoint(0, 1, 1)},
+         false,
+         {}}, // skew
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         QnGePoint out(-9, -9, -9);
         EXPECT_EQ(c.a.getLineInterPoint(c.b, out), c.hit);
         if (c.hit)
@@ -67,15 +80,15 @@ TEST_F(LineTest, RayTriangle)
         Eigen::Vector3d at;
     };
     const Case cases[] = {
-        {{0.5, 0.5, 3}, {0, 0, -1}, true, {0.5, 0.5, 0}},    // front
-        {{0.5, 0.5, -3}, {0, 0, 1}, true, {0.5, 0.5, 0}},    // back side
-        {{1, 0, 2}, {0, 0, -2}, true, {1, 0, 0}},            // on an edge
-        {{1, 1, 2}, {0, 0, -1}, true, {1, 1, 0}},            // on the hypotenuse
-        {{0.5, 0.5, 3}, {0, 0, 1}, true, {0.5, 0.5, 0}},     // behind the origin
-        {{1.5, 1.5, 3}, {0, 0, -1}, false, {}},              // outside
-        {{-1, 0.5, 0}, {1, 0, 0}, false, {}},                // in the triangle's plane
+        {{0.5, 0.5, 3}, {0, 0, -1}, true, {0.5, 0.5, 0}}, // front
+        {{0.5, 0.5, -3}, {0, 0, 1}, true, {0.5, 0.5, 0}}, // back side
+        {{1, 0, 2}, {0, 0, -2}, true, {1, 0, 0}},         // on an edge
+        {{1, 1, 2}, {0, 0, -1}, true, {1, 1, 0}},         // on the hypotenuse
+        {{0.5, 0.5, 3}, {0, 0, 1}, true, {0.5, 0.5, 0}},  // behind the origin
+        {{1.5, 1.5, 3}, {0, 0, -1}, false, {}},           // outside
+        {{-1, 0.5, 0}, {1, 0, 0}, false, {}},             // in the triangle's plane
     };
-    for (const Case &k : cases) {
+    for (const Case& k : cases) {
         QnGeRay ray(k.o, k.d);
         QnGePoint out(-9, -9, -9);
         EXPECT_EQ(ray.getTriangleIntersection(a, b, c, out), k.hit);
@@ -92,7 +105,8 @@ TEST_F(LineTest, RayTriangle)
     // The free function's fixed threshold is on the squared edge scale.
     const QnGePoint tiny[3] = {QnGePoint(0, 0, 0), QnGePoint(0.005, 0, 0), QnGePoint(0, 0.005, 0)};
     QnGePoint out;
-    EXPECT_FALSE(ge_ray_triangle_intersection(QnGeVector(0, 0, -1), QnGePoint(0.001, 0.001, 1), tiny, out));
+    EXPECT_FALSE(
+        ge_ray_triangle_intersection(QnGeVector(0, 0, -1), QnGePoint(0.001, 0.001, 1), tiny, out));
 
     QnGeRay zero(QnGePoint(1, 2, 3), QnGeVector(0, 0, 0));
     EXPECT_VEC3_NEAR(zero.getDirectionNormalized(), 0, 0, 0, 0);
@@ -148,7 +162,7 @@ TEST_F(PlaneTest, ConstructorsAndFrames)
 
 TEST_F(PlaneTest, LineRayAndProjection)
 {
-    const QnGePlane &xy = QnGePlane::kXYPlane;
+    const QnGePlane& xy = QnGePlane::kXYPlane;
     QnGePoint out(-9, -9, -9);
     EXPECT_TRUE(xy.intersectWith(QnGeLine(QnGePoint(0, 0, -1), QnGePoint(0, 0, 1)), out));
     EXPECT_VEC3_NEAR(out, 0, 0, 0, 0);
@@ -186,13 +200,13 @@ TEST_F(PlaneTest, PlanePlaneIntersection)
     };
     const Case cases[] = {
         {QnGePlane(1, 0, 0, 0), QnGePlane(0, 1, 0, 0), true},
-        {QnGePlane(0, 0, 1, -1), QnGePlane(1, 0, 0, 0), true},   // common line parallel to XY
-        {QnGePlane(0, 0, 1, -1), QnGePlane(0, 1, 1, -3), true},  // along x, also parallel to XY
+        {QnGePlane(0, 0, 1, -1), QnGePlane(1, 0, 0, 0), true},  // common line parallel to XY
+        {QnGePlane(0, 0, 1, -1), QnGePlane(0, 1, 1, -3), true}, // along x, also parallel to XY
         {QnGePlane(1, 2, 3, -4), QnGePlane(-2, 1, 0.5, 1), true},
-        {QnGePlane(0, 0, 1, -1), QnGePlane(0, 0, 2, 6), false},  // parallel
+        {QnGePlane(0, 0, 1, -1), QnGePlane(0, 0, 2, 6), false}, // parallel
         {QnGePlane(1, 1, 0, 0), QnGePlane(1, 1, 0, -5), false},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         QnGeLine line(QnGePoint(-9, -9, -9), QnGePoint(-8, -8, -8));
         EXPECT_EQ(c.a.intersectWith(c.b, line), c.hit);
         if (!c.hit) {
@@ -200,12 +214,13 @@ TEST_F(PlaneTest, PlanePlaneIntersection)
             continue;
         }
         // Both ends lie in both planes; the direction is along n1 x n2.
-        for (const QnGePoint &p : {line.startPoint(), line.endPoint()}) {
+        for (const QnGePoint& p : {line.startPoint(), line.endPoint()}) {
             EXPECT_NEAR(c.a.signedDistanceTo(p), 0.0, 1e-12);
             EXPECT_NEAR(c.b.signedDistanceTo(p), 0.0, 1e-12);
         }
         const Eigen::Vector3d dir = ev(c.a.normal()).cross(ev(c.b.normal()));
-        EXPECT_EIGEN_NEAR(Eigen::Vector3d(ev(line.endPoint()) - ev(line.startPoint())), Eigen::Vector3d(10 * dir), 1e-12);
+        EXPECT_EIGEN_NEAR(Eigen::Vector3d(ev(line.endPoint()) - ev(line.startPoint())),
+                          Eigen::Vector3d(10 * dir), 1e-12);
     }
     // The line of x = 0 and y = 0 starts at the origin, 10 units long.
     QnGeLine l;
@@ -216,7 +231,7 @@ TEST_F(PlaneTest, PlanePlaneIntersection)
 
 TEST_P(PlaneFormTest, PlaneLocalCoordinates)
 {
-    auto apply = [](const QnGeMatrix &m, QnGePoint p) { return p.transformBy(m); };
+    auto apply = [](const QnGeMatrix& m, QnGePoint p) { return p.transformBy(m); };
     EXPECT_TRUE(QnGePlane::kXYPlane.transformToPlaneLocalCS() == QnGeMatrix::kIdentity);
     const QnGePlane z3(0, 0, 1, -3);
     EXPECT_VEC3_NEAR(apply(z3.transformToPlaneLocalCS(), QnGePoint(1, 2, 3)), 1, 2, 0, 0);
@@ -235,7 +250,9 @@ TEST_P(PlaneFormTest, PlaneLocalCoordinates)
     QnGeVector ex(1, 0, 0);
     ex.transformBy(slanted.getRotateToPlaneMatrix());
     EXPECT_EIGEN_NEAR(ev(ex), ev(u), 1e-14);
-    EXPECT_EIGEN_NEAR(ev(apply(slanted.getRotateToPlaneMatrix(), QnGePoint(0, 0, 0))), ev(o), 1e-14);
+    EXPECT_EIGEN_NEAR(ev(apply(slanted.getRotateToPlaneMatrix(), QnGePoint(0, 0, 0))), ev(o),
+                      1e-14);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothForms, PlaneFormTest, ::testing::Values(kMatrixFormColumn, kMatrixFormRow), formName);
+INSTANTIATE_TEST_SUITE_P(BothForms, PlaneFormTest,
+                         ::testing::Values(kMatrixFormColumn, kMatrixFormRow), formName);

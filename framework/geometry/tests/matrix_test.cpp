@@ -12,7 +12,7 @@ namespace {
 
 const double kPi = 3.14159265358979323846;
 
-Eigen::Matrix4d randomRegular(std::mt19937 &rng)
+Eigen::Matrix4d randomRegular(std::mt19937& rng)
 {
     std::uniform_real_distribution<double> u(-4, 4);
     for (;;) {
@@ -33,7 +33,7 @@ TEST_P(MatrixFormTest, TranslationSlotsAndArrayConstructor)
 {
     QnGeMatrix m;
     m.setTranslation(QnGeVector(1, 2, 3));
-    const double *d = m;
+    const double* d = m;
     const int slots[3] = {rowForm() ? 12 : 3, rowForm() ? 13 : 7, rowForm() ? 14 : 11};
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(d[slots[i]], i + 1.0);
@@ -44,7 +44,7 @@ TEST_P(MatrixFormTest, TranslationSlotsAndArrayConstructor)
     double a[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 5, 6, 7, 1};
     const QnGeMatrix fromArray(a, 16, GetParam());
     EXPECT_VEC3_NEAR(fromArray.translation(), 5, 6, 7, 0);
-    const double *fa = fromArray;
+    const double* fa = fromArray;
     if (rowForm())
         for (int i = 0; i < 16; ++i)
             EXPECT_EQ(fa[i], a[i]);
@@ -63,7 +63,8 @@ TEST_P(MatrixFormTest, TranslationSlotsAndArrayConstructor)
 
     // Frames: axes are rows in the row form, columns in the column form.
     QnGeMatrix f;
-    f.setCoordSystem(QnGePoint(9, 8, 7), QnGeVector(0, 1, 0), QnGeVector(-1, 0, 0), QnGeVector(0, 0, 1));
+    f.setCoordSystem(QnGePoint(9, 8, 7), QnGeVector(0, 1, 0), QnGeVector(-1, 0, 0),
+                     QnGeVector(0, 0, 1));
     EXPECT_EQ(rowForm() ? f(0, 1) : f(1, 0), 1.0);
     QnGePoint o;
     QnGeVector x, y, z;
@@ -103,7 +104,7 @@ TEST_F(MatrixTest, SingularMatricesAndEquality)
 {
     QnGeMatrix zero;
     for (int i = 0; i < 16; ++i)
-        static_cast<double *>(zero)[i] = 0.0;
+        static_cast<double*>(zero)[i] = 0.0;
     EXPECT_TRUE(zero.isSingular4x4());
     EXPECT_TRUE(zero.isSingular());
     QnGeMatrix inv = zero;
@@ -146,27 +147,32 @@ TEST_F(MatrixTest, SingularMatricesAndEquality)
 TEST_P(MatrixFormTest, TransformationBuilders)
 {
     const QnGePoint c(1, 2, 3);
-    auto apply = [](const QnGeMatrix &m, QnGePoint p) { return p.transformBy(m); };
+    auto apply = [](const QnGeMatrix& m, QnGePoint p) { return p.transformBy(m); };
 
     EXPECT_VEC3_NEAR(apply(QnGeMatrix::scaling(2.0, c), QnGePoint(2, 2, 2)), 3, 2, 1, 1e-15);
     EXPECT_VEC3_NEAR(apply(QnGeMatrix::scaling(2, 3, 4, c), QnGePoint(2, 3, 4)), 3, 5, 7, 1e-15);
     // Scaling along one direction only.
-    EXPECT_VEC3_NEAR(apply(QnGeMatrix::scaling(QnGeVector(0, 0, 5), 3.0, c), QnGePoint(2, 2, 4)), 2, 2, 6, 1e-15);
-    EXPECT_VEC3_NEAR(apply(QnGeMatrix::mirroring(QnGePoint::kOrigin), QnGePoint(1, 2, 3)), -1, -2, -3, 0);
+    EXPECT_VEC3_NEAR(apply(QnGeMatrix::scaling(QnGeVector(0, 0, 5), 3.0, c), QnGePoint(2, 2, 4)), 2,
+                     2, 6, 1e-15);
+    EXPECT_VEC3_NEAR(apply(QnGeMatrix::mirroring(QnGePoint::kOrigin), QnGePoint(1, 2, 3)), -1, -2,
+                     -3, 0);
     EXPECT_VEC3_NEAR(apply(QnGeMatrix::mirroring(c), QnGePoint(0, 0, 0)), 2, 4, 6, 0);
-    EXPECT_VEC3_NEAR(apply(QnGeMatrix::rotation(kPi / 2, QnGeVector::kZAxis, QnGePoint(1, 0, 0)), QnGePoint(2, 0, 0)),
+    EXPECT_VEC3_NEAR(apply(QnGeMatrix::rotation(kPi / 2, QnGeVector::kZAxis, QnGePoint(1, 0, 0)),
+                           QnGePoint(2, 0, 0)),
                      1, 1, 0, 1e-15);
 
     // Aligning frame 1 onto frame 2 against Eigen's map from frame 1 to frame 2.
-    const Eigen::Matrix3d r1 = Eigen::AngleAxisd(0.5, Eigen::Vector3d(1, 0, 1).normalized()).toRotationMatrix();
-    const Eigen::Matrix3d r2 = Eigen::AngleAxisd(-1.2, Eigen::Vector3d(0, 1, 2).normalized()).toRotationMatrix();
+    const Eigen::Matrix3d r1 =
+        Eigen::AngleAxisd(0.5, Eigen::Vector3d(1, 0, 1).normalized()).toRotationMatrix();
+    const Eigen::Matrix3d r2 =
+        Eigen::AngleAxisd(-1.2, Eigen::Vector3d(0, 1, 2).normalized()).toRotationMatrix();
     const Eigen::Vector3d o1(1, -2, 0.5), o2(-3, 4, 2);
-    auto vec = [](const Eigen::Vector3d &e) { return QnGeVector(e.x(), e.y(), e.z()); };
-    const QnGeMatrix align = QnGeMatrix::alignCoordSys(QnGePoint(o1.x(), o1.y(), o1.z()), vec(r1.col(0)),
-                                                       vec(r1.col(1)), vec(r1.col(2)),
-                                                       QnGePoint(o2.x(), o2.y(), o2.z()), vec(r2.col(0)),
-                                                       vec(r2.col(1)), vec(r2.col(2)));
-    for (const Eigen::Vector3d &q : {Eigen::Vector3d(0, 0, 0), Eigen::Vector3d(1, 2, 3), Eigen::Vector3d(-5, 0, 1)}) {
+    auto vec = [](const Eigen::Vector3d& e) { return QnGeVector(e.x(), e.y(), e.z()); };
+    const QnGeMatrix align = QnGeMatrix::alignCoordSys(
+        QnGePoint(o1.x(), o1.y(), o1.z()), vec(r1.col(0)), vec(r1.col(1)), vec(r1.col(2)),
+        QnGePoint(o2.x(), o2.y(), o2.z()), vec(r2.col(0)), vec(r2.col(1)), vec(r2.col(2)));
+    for (const Eigen::Vector3d& q :
+         {Eigen::Vector3d(0, 0, 0), Eigen::Vector3d(1, 2, 3), Eigen::Vector3d(-5, 0, 1)}) {
         const Eigen::Vector3d expected = o2 + r2 * (r1.transpose() * (q - o1));
         EXPECT_EIGEN_NEAR(ev(apply(align, QnGePoint(q.x(), q.y(), q.z()))), expected, 1e-12);
     }
@@ -195,17 +201,19 @@ TEST_P(MatrixFormTest, TransformationBuilders)
 
 TEST_P(MatrixFormTest, LineAndPlaneBuilders)
 {
-    auto apply = [](const QnGeMatrix &m, QnGePoint p) { return p.transformBy(m); };
+    auto apply = [](const QnGeMatrix& m, QnGePoint p) { return p.transformBy(m); };
     // Reflection in a line: Eigen's 2 * (foot) - p.
     const QnGeLine line(QnGePoint(1, 0, 2), QnGePoint(2, 1, 2));
     const Eigen::Vector3d s(1, 0, 2), d = Eigen::Vector3d(1, 1, 0).normalized();
-    for (const Eigen::Vector3d &q : {Eigen::Vector3d(0, 0, 0), Eigen::Vector3d(3, -1, 5), Eigen::Vector3d(1, 1, 1)}) {
+    for (const Eigen::Vector3d& q :
+         {Eigen::Vector3d(0, 0, 0), Eigen::Vector3d(3, -1, 5), Eigen::Vector3d(1, 1, 1)}) {
         const Eigen::Vector3d foot = s + d * d.dot(q - s);
         EXPECT_EIGEN_NEAR(ev(apply(QnGeMatrix::mirroring(line), QnGePoint(q.x(), q.y(), q.z()))),
                           Eigen::Vector3d(2 * foot - q), 1e-12);
     }
     // Reflection in the plane x = 1.
-    EXPECT_VEC3_NEAR(apply(QnGeMatrix::mirroring(QnGePlane(1, 0, 0, -1)), QnGePoint(3, 5, 7)), -1, 5, 7, 1e-15);
+    EXPECT_VEC3_NEAR(apply(QnGeMatrix::mirroring(QnGePlane(1, 0, 0, -1)), QnGePoint(3, 5, 7)), -1,
+                     5, 7, 1e-15);
 
     // Parallel projection along (1, 0, 1) onto z = 2.
     const QnGeMatrix proj = QnGeMatrix::projection(QnGePlane(0, 0, 1, -2), QnGeVector(1, 0, 1));
@@ -224,9 +232,11 @@ TEST_P(MatrixFormTest, LineAndPlaneBuilders)
 TEST_P(MatrixFormTest, LookAtMatchesAnIndependentCamera)
 {
     const Eigen::Vector3d eye(1, 2, 10), target(0, 1, 0), up(0, 1, 0);
-    const QnGeMatrix m = QnGeMatrixLookAt(QnGeVector(1, 2, 10), QnGeVector(0, 1, 0), QnGeVector(0, 1, 0), GetParam());
+    const QnGeMatrix m = QnGeMatrixLookAt(QnGeVector(1, 2, 10), QnGeVector(0, 1, 0),
+                                          QnGeVector(0, 1, 0), GetParam());
     // Camera axes: the view looks along +z (row form) or -z (column form).
-    const Eigen::Vector3d zc = rowForm() ? (target - eye).normalized() : (eye - target).normalized();
+    const Eigen::Vector3d zc =
+        rowForm() ? (target - eye).normalized() : (eye - target).normalized();
     const Eigen::Vector3d xc = up.cross(zc).normalized(), yc = zc.cross(xc);
     Eigen::Matrix4d view = Eigen::Matrix4d::Identity();
     view.row(0).head<3>() = xc;
@@ -248,7 +258,7 @@ TEST_P(MatrixFormTest, ProjectionsMapTheFrustumOntoTheClipVolume)
     // view depth is +z in the row form and -z in the column form.
     const double zlo = rowForm() ? 0.0 : -1.0;
     const double dir = rowForm() ? 1.0 : -1.0;
-    auto clip = [&](const QnGeMatrix &m, double x, double y, double depth) {
+    auto clip = [&](const QnGeMatrix& m, double x, double y, double depth) {
         const Eigen::Vector4d c = asColumn(m, GetParam()) * Eigen::Vector4d(x, y, dir * depth, 1.0);
         return Eigen::Vector3d(c.head<3>() / c.w());
     };
@@ -256,11 +266,13 @@ TEST_P(MatrixFormTest, ProjectionsMapTheFrustumOntoTheClipVolume)
         double l, r, b, t;
     };
     const Frustum frusta[] = {{-2, 2, -1, 1}, {-1, 3, -0.5, 2}, {0.5, 1.5, -2, -1}};
-    for (const Frustum &fr : frusta) {
-        const QnGeMatrix persp = QnGeMatrixPerspectiveOffCenter(fr.l, fr.r, fr.b, fr.t, n, f, GetParam());
+    for (const Frustum& fr : frusta) {
+        const QnGeMatrix persp =
+            QnGeMatrixPerspectiveOffCenter(fr.l, fr.r, fr.b, fr.t, n, f, GetParam());
         EXPECT_EIGEN_NEAR(clip(persp, fr.l, fr.b, n), Eigen::Vector3d(-1, -1, zlo), 1e-12);
         EXPECT_EIGEN_NEAR(clip(persp, fr.r, fr.t, n), Eigen::Vector3d(1, 1, zlo), 1e-12);
-        EXPECT_EIGEN_NEAR(clip(persp, fr.r * f / n, fr.b * f / n, f), Eigen::Vector3d(1, -1, 1), 1e-12);
+        EXPECT_EIGEN_NEAR(clip(persp, fr.r * f / n, fr.b * f / n, f), Eigen::Vector3d(1, -1, 1),
+                          1e-12);
 
         const QnGeMatrix ortho = QnGeMatrixOrthoOffCenter(fr.l, fr.r, fr.b, fr.t, n, f, GetParam());
         EXPECT_EIGEN_NEAR(clip(ortho, fr.l, fr.t, n), Eigen::Vector3d(-1, 1, zlo), 1e-12);
@@ -289,4 +301,5 @@ TEST_F(MatrixTest, PerspectiveElementsOfTheRowForm)
     EXPECT_EQ(m(3, 3), 0.0);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothForms, MatrixFormTest, ::testing::Values(kMatrixFormColumn, kMatrixFormRow), formName);
+INSTANTIATE_TEST_SUITE_P(BothForms, MatrixFormTest,
+                         ::testing::Values(kMatrixFormColumn, kMatrixFormRow), formName);

@@ -55,7 +55,7 @@ int crossingCount(const std::vector<Vertex>& region, double px, double py)
 TEST(VennickPlanarContain, PointInRect)
 {
     EXPECT_EQ(ge_test_point_in_rect(0, 0, 2, 1, 1, 0.5, 0), 1);
-    EXPECT_EQ(ge_test_point_in_rect(0, 0, 2, 1, 2, 1, 0), 1);     // corner, tol 0
+    EXPECT_EQ(ge_test_point_in_rect(0, 0, 2, 1, 2, 1, 0), 1);       // corner, tol 0
     EXPECT_EQ(ge_test_point_in_rect(0, 0, 2, 1, 2.1, 0.5, 0.1), 1); // exactly tol outside
     EXPECT_EQ(ge_test_point_in_rect(0, 0, 2, 1, 2.2, 0.5, 0.1), 0);
     EXPECT_EQ(ge_test_point_in_rect(0, 0, 2, 1, 1, -0.2, 0.1), 0);
@@ -105,9 +105,9 @@ TEST(VennickPlanarContain, PointInCircleArcRingAndBand)
 
     // Arc of radius 2 from 0 to pi/2.
     EXPECT_EQ(ge_test_point_in_arc(std::sqrt(2.0), std::sqrt(2.0), 0, 0, 2, 0, kPi / 2, 1e-9), 1);
-    EXPECT_EQ(ge_test_point_in_arc(1, 1, 0, 0, 2, 0, kPi / 2, 1e-9), 0);           // off the curve
-    EXPECT_EQ(ge_test_point_in_arc(-2, 0, 0, 0, 2, 0, kPi / 2, 1e-9), 0);          // off the span
-    EXPECT_EQ(ge_test_point_in_arc(-0.05, 2, 0, 0, 2, 0, kPi / 2, 0.1), 1);        // within tol
+    EXPECT_EQ(ge_test_point_in_arc(1, 1, 0, 0, 2, 0, kPi / 2, 1e-9), 0);    // off the curve
+    EXPECT_EQ(ge_test_point_in_arc(-2, 0, 0, 0, 2, 0, kPi / 2, 1e-9), 0);   // off the span
+    EXPECT_EQ(ge_test_point_in_arc(-0.05, 2, 0, 0, 2, 0, kPi / 2, 0.1), 1); // within tol
     EXPECT_EQ(ge_test_point_in_arc(-0.3, 2, 0, 0, 2, 0, kPi / 2, 0.1), 0);
     EXPECT_EQ(ge_test_point_in_arc(2, -0.05, 0, 0, 2, 0, kPi / 2, 0.1), 1); // below angle 0
     EXPECT_EQ(ge_test_point_in_arc(2, -0.3, 0, 0, 2, 0, kPi / 2, 0.1), 0);
@@ -115,8 +115,11 @@ TEST(VennickPlanarContain, PointInCircleArcRingAndBand)
     EXPECT_EQ(ge_test_point_in_arc(2, 0, 0, 0, 2, 3 * kPi / 2, kPi / 2, 1e-9), 1);
 
     // Ring: middle radius 3, width 1 (radii 2.5 to 3.5), from pi/4 to 3*pi/4.
-    struct Case { double px, py; int expect; };
-    const Case ring[] = {{0, 3, 1}, {0, 2.4, 0}, {0, 3.6, 0}, {3, 0, 0},
+    struct Case {
+        double px, py;
+        int expect;
+    };
+    const Case ring[] = {{0, 3, 1},  {0, 2.4, 0},   {0, 3.6, 0}, {3, 0, 0},
                          {-2, 2, 1}, {2.2, 2.2, 1}, {0, 2.55, 1}};
     for (const Case& c : ring) {
         const double d = std::hypot(c.px, c.py);
@@ -131,21 +134,21 @@ TEST(VennickPlanarContain, PointInCircleArcRingAndBand)
     // The band around a segment is square at its ends: the corner
     // (L + tol, tol) in the segment's frame is accepted.
     const double tol = 0.1, theta = 0.6, len = 5;
-    const V2 p1(1, 2), dir(std::cos(theta), std::sin(theta)), nrm(-std::sin(theta),
-                                                                   std::cos(theta));
+    const V2 p1(1, 2), dir(std::cos(theta), std::sin(theta)),
+        nrm(-std::sin(theta), std::cos(theta));
     const V2 p2 = p1 + len * dir;
     const V2 corner = p1 + (len + tol * 0.999) * dir + tol * 0.999 * nrm;
-    EXPECT_EQ(ge_test_point_in_line_section(corner.x(), corner.y(), p1.x(), p1.y(), p2.x(), p2.y(),
-                                            tol),
-              1);
+    EXPECT_EQ(
+        ge_test_point_in_line_section(corner.x(), corner.y(), p1.x(), p1.y(), p2.x(), p2.y(), tol),
+        1);
     const V2 beyond = p1 + (len + 1.01 * tol) * dir;
-    EXPECT_EQ(ge_test_point_in_line_section(beyond.x(), beyond.y(), p1.x(), p1.y(), p2.x(), p2.y(),
-                                            tol),
-              0);
+    EXPECT_EQ(
+        ge_test_point_in_line_section(beyond.x(), beyond.y(), p1.x(), p1.y(), p2.x(), p2.y(), tol),
+        0);
     const V2 aside = p1 + 2 * dir - 1.01 * tol * nrm;
-    EXPECT_EQ(ge_test_point_in_line_section(aside.x(), aside.y(), p1.x(), p1.y(), p2.x(), p2.y(),
-                                            tol),
-              0);
+    EXPECT_EQ(
+        ge_test_point_in_line_section(aside.x(), aside.y(), p1.x(), p1.y(), p2.x(), p2.y(), tol),
+        0);
 }
 
 // ------------------------------------------------- crossing-number step
@@ -160,8 +163,8 @@ TEST(VennickPlanarContain, CrossingStepOnStraightEdges)
 
     // Parity of the count against the winding number of a concave polygon,
     // on a grid that avoids vertex heights.
-    const std::vector<Vertex> poly = {{0, 0, 0}, {6, 0, 0},     {6, 5, 0}, {3.5, 2.2, 0},
-                                      {1, 5, 0}, {-1.3, 2.7, 0}};
+    const std::vector<Vertex> poly = {{0, 0, 0},     {6, 0, 0}, {6, 5, 0},
+                                      {3.5, 2.2, 0}, {1, 5, 0}, {-1.3, 2.7, 0}};
     std::vector<V2> outline;
     for (const Vertex& v : poly)
         outline.emplace_back(v.x, v.y);
@@ -195,11 +198,15 @@ TEST(VennickPlanarContain, CrossingStepOnArcEdges)
     const double c = 2, rr = c / std::sin(g);
     const double cyBelowCentre = -rr * std::cos(g); // centre of the upper arc
     auto inLens = [&](double x, double y) {
-        return std::hypot(x - 2, y - cyBelowCentre) < rr && std::hypot(x - 2, y + cyBelowCentre) < rr;
+        return std::hypot(x - 2, y - cyBelowCentre) < rr &&
+               std::hypot(x - 2, y + cyBelowCentre) < rr;
     };
-    struct Region { const std::vector<Vertex>* r; std::function<bool(double, double)> in; };
-    const Region regions[] = {{&ccwDisc, inDisc}, {&cwDisc, inDisc}, {&halfDisc, inHalf},
-                              {&lens, inLens}};
+    struct Region {
+        const std::vector<Vertex>* r;
+        std::function<bool(double, double)> in;
+    };
+    const Region regions[] = {
+        {&ccwDisc, inDisc}, {&cwDisc, inDisc}, {&halfDisc, inHalf}, {&lens, inLens}};
     int idx = 0;
     for (const Region& reg : regions) {
         int insideCount = 0;
@@ -222,7 +229,10 @@ TEST(VennickPlanarContain, CrossingStepOnArcEdges)
 
 TEST(VennickPlanarCross, CircleAgainstSegmentCurveAndDisc)
 {
-    struct Case { double x1, y1, x2, y2; int curve, disc; };
+    struct Case {
+        double x1, y1, x2, y2;
+        int curve, disc;
+    };
     const Case cases[] = {
         {-0.5, 0, 0.5, 0.2, 0, 1}, // wholly inside the circle: no curve crossing, disc meets
         {-3, 0, 3, 0, 1, 1},       // through
@@ -244,9 +254,15 @@ TEST(VennickPlanarCross, SegmentAgainstArc)
 {
     // Segment y = 1 from x = -3 to 3 crosses the circle of radius 2 at angles
     // pi/6 and 5*pi/6; an arc holding either crossing is met.
-    struct Case { double s, e; int expect; };
-    const Case cases[] = {{0, kPi / 2, 1}, {kPi / 2, kPi, 1}, {kPi / 3, 2 * kPi / 3, 0},
-                          {kPi, 0, 0}, {3 * kPi / 2, kPi / 4, 1}};
+    struct Case {
+        double s, e;
+        int expect;
+    };
+    const Case cases[] = {{0, kPi / 2, 1},
+                          {kPi / 2, kPi, 1},
+                          {kPi / 3, 2 * kPi / 3, 0},
+                          {kPi, 0, 0},
+                          {3 * kPi / 2, kPi / 4, 1}};
     for (const Case& c : cases) {
         EXPECT_EQ(ge_test_cross_line_section_arc(-3, 1, 3, 1, 0, 0, 2, c.s, c.e, 1e-9), c.expect)
             << c.s << " " << c.e;
@@ -283,7 +299,11 @@ TEST(VennickPlanarCross, DiscsSegmentsAndArcs)
 TEST(VennickPlanarCross, DiscAgainstArc)
 {
     // Arc: radius 2 about the origin from 0 to pi/2.
-    struct Case { double cx, cy, r; int expect; const char* what; };
+    struct Case {
+        double cx, cy, r;
+        int expect;
+        const char* what;
+    };
     const Case cases[] = {
         {1, 1, 3, 1, "disc holds the whole arc"},
         {0, 0, 1, 0, "disc inside the arc's circle, apart"},
@@ -318,18 +338,20 @@ TEST(VennickPlanarCross, ConvexPolygons)
     EXPECT_EQ(ge_test_cross_region_line_section_tu_polygon(4, sx, sy, -1, 1, 3, 1.2, 1e-9), 1);
     EXPECT_EQ(ge_test_cross_region_line_section_tu_polygon(4, sx, sy, -1, 3, 3, 2.5, 1e-9), 0);
     // Discs.
-    EXPECT_EQ(ge_test_cross_region_circle_tu_polygon(1, 1, 0.1, 4, sx, sy, 1e-9), 1);  // centre in
-    EXPECT_EQ(ge_test_cross_region_circle_tu_polygon(3, 3, 1.5, 4, sx, sy, 1e-9), 1);  // holds a vertex
-    EXPECT_EQ(ge_test_cross_region_circle_tu_polygon(1, -0.5, 0.6, 4, sx, sy, 1e-9), 1); // cuts an edge
+    EXPECT_EQ(ge_test_cross_region_circle_tu_polygon(1, 1, 0.1, 4, sx, sy, 1e-9), 1); // centre in
+    EXPECT_EQ(ge_test_cross_region_circle_tu_polygon(3, 3, 1.5, 4, sx, sy, 1e-9),
+              1); // holds a vertex
+    EXPECT_EQ(ge_test_cross_region_circle_tu_polygon(1, -0.5, 0.6, 4, sx, sy, 1e-9),
+              1); // cuts an edge
     EXPECT_EQ(ge_test_cross_region_circle_tu_polygon(1, -0.5, 0.4, 4, sx, sy, 1e-9), 0);
     EXPECT_EQ(ge_test_cross_region_circle_tu_polygon(3, 3, 1.3, 4, sx, sy, 1e-9), 0);
     // Arcs: the quarter arc of radius 1 about (3, 1) from pi/2 to pi enters
     // the square only if its radius reaches x = 2.
     EXPECT_EQ(ge_test_cross_region_arc_tu_polygon(4, sx, sy, 3, 1, 1.5, kPi / 2, kPi, 1e-9), 1);
     EXPECT_EQ(ge_test_cross_region_arc_tu_polygon(4, sx, sy, 3, 1, 0.9, kPi / 2, kPi, 1e-9), 0);
-    EXPECT_EQ(ge_test_cross_region_arc_tu_polygon(4, sx, sy, 3, 1, 1.5, -kPi / 4 + k2Pi, kPi / 4,
-                                                  1e-9),
-              0); // the part of that circle facing away
+    EXPECT_EQ(
+        ge_test_cross_region_arc_tu_polygon(4, sx, sy, 3, 1, 1.5, -kPi / 4 + k2Pi, kPi / 4, 1e-9),
+        0); // the part of that circle facing away
     EXPECT_EQ(ge_test_cross_region_arc_tu_polygon(4, sx, sy, 1, 1, 0.5, 0, 1, 1e-9), 1); // inside
 
     // Polygon against polygon.
@@ -367,9 +389,8 @@ TEST(VennickPlanarCross, PartialRings)
               0);
     // Arcs.
     EXPECT_EQ(ge_test_cross_region_arc_partial_ring(0, 0, 3, 1, 2, 0, 0, r, w, s, e, 1e-9), 1);
-    EXPECT_EQ(ge_test_cross_region_arc_partial_ring(0, 0, 3, kPi, 1.5 * kPi, 0, 0, r, w, s, e,
-                                                    1e-9),
-              0);
+    EXPECT_EQ(
+        ge_test_cross_region_arc_partial_ring(0, 0, 3, kPi, 1.5 * kPi, 0, 0, r, w, s, e, 1e-9), 0);
     EXPECT_EQ(ge_test_cross_region_arc_partial_ring(5, 0, 2, kPi / 2, kPi, 0, 0, r, w, s, e, 1e-9),
               1);
     // Polygons.
@@ -380,18 +401,18 @@ TEST(VennickPlanarCross, PartialRings)
     const double cx[] = {-10, 10, 10, -10}, cy[] = {-10, -10, 10, 10}; // holds the whole ring
     EXPECT_EQ(ge_test_cross_region_tu_polygon_partial_ring(4, cx, cy, 0, 0, r, w, s, e, 1e-9), 1);
     // Ring against ring.
-    EXPECT_EQ(ge_test_cross_region_partial_ring_partial_ring(0, 0, r, w, s, e, 0, 0, r, w, 1.0,
-                                                             2.0, 1e-9),
+    EXPECT_EQ(ge_test_cross_region_partial_ring_partial_ring(0, 0, r, w, s, e, 0, 0, r, w, 1.0, 2.0,
+                                                             1e-9),
               1);
     EXPECT_EQ(ge_test_cross_region_partial_ring_partial_ring(0, 0, r, w, s, e, 0, 0, r, w, kPi,
                                                              1.5 * kPi, 1e-9),
               0);
-    EXPECT_EQ(ge_test_cross_region_partial_ring_partial_ring(0, 0, r, w, s, e, 5, 5, 3, 1,
-                                                             kPi, 1.5 * kPi, 1e-9),
+    EXPECT_EQ(ge_test_cross_region_partial_ring_partial_ring(0, 0, r, w, s, e, 5, 5, 3, 1, kPi,
+                                                             1.5 * kPi, 1e-9),
               1);
-    EXPECT_EQ(ge_test_cross_region_partial_ring_partial_ring(0, 0, r, w, s, e, 0, 0, 6, 1, s, e,
-                                                             1e-9),
-              0);
+    EXPECT_EQ(
+        ge_test_cross_region_partial_ring_partial_ring(0, 0, r, w, s, e, 0, 0, 6, 1, s, e, 1e-9),
+        0);
 }
 
 TEST(VennickPlanarCross, PartialRingsCrossingLikeAPlusSign)

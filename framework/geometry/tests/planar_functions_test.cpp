@@ -54,10 +54,13 @@ bool eigenLineLine(V2 p1, V2 p2, V2 p3, V2 p4, V2& out)
 
 TEST(VennickPlanarAngles, PolarAndDirectionAngles)
 {
-    struct Case { double x0, y0, x, y; };
-    const Case cases[] = {{0, 0, 1, 0},  {0, 0, 1, 1},  {0, 0, 0, 1},    {0, 0, -1, 0},
-                          {0, 0, -1, -1}, {0, 0, 1, -1}, {2, 3, 2, -5},   {2, 3, -4, 3.5},
-                          {1e6, 1e6, 1e6 + 3, 1e6 - 4}, {-7, 2, -6.5, 9}};
+    struct Case {
+        double x0, y0, x, y;
+    };
+    const Case cases[] = {{0, 0, 1, 0},    {0, 0, 1, 1},    {0, 0, 0, 1},
+                          {0, 0, -1, 0},   {0, 0, -1, -1},  {0, 0, 1, -1},
+                          {2, 3, 2, -5},   {2, 3, -4, 3.5}, {1e6, 1e6, 1e6 + 3, 1e6 - 4},
+                          {-7, 2, -6.5, 9}};
     for (const Case& c : cases) {
         const double ref = refAngle(c.x - c.x0, c.y - c.y0);
         EXPECT_NEAR(ge_get_angle(c.x0, c.y0, c.x, c.y), ref, 1e-12) << c.x << "," << c.y;
@@ -76,15 +79,14 @@ TEST(VennickPlanarAngles, PolarAndDirectionAngles)
     // Counter-clockwise angle at a vertex from the first ray to the second.
     EXPECT_NEAR(ge_get_two_line_angle(1, 0, 0, 0, 0, 1), kPi / 2, 1e-7);
     EXPECT_NEAR(ge_get_two_line_angle(0, 1, 0, 0, 1, 0), 3 * kPi / 2, 1e-7);
-    EXPECT_NEAR(ge_get_two_line_angle(3, 1, 2, 1, 2 + std::cos(2.0), 1 + std::sin(2.0)), 2.0,
-                1e-7);
+    EXPECT_NEAR(ge_get_two_line_angle(3, 1, 2, 1, 2 + std::cos(2.0), 1 + std::sin(2.0)), 2.0, 1e-7);
 }
 
 TEST(VennickPlanarAngles, ReductionToOneTurn)
 {
     // Reference: the reduction done in long double arithmetic.
-    const double cases[] = {-0.5, 0.0, 1.0, kPi, k2Pi, 3 * kPi, 7 * kPi / 2, -13.0, 100.25,
-                            -1000.75, 12345.678, -k2Pi};
+    const double cases[] = {-0.5,        0.0,   1.0,    kPi,      k2Pi,      3 * kPi,
+                            7 * kPi / 2, -13.0, 100.25, -1000.75, 12345.678, -k2Pi};
     for (double a : cases) {
         long double r = std::fmod(static_cast<long double>(a), static_cast<long double>(k2Pi));
         if (r < 0)
@@ -119,13 +121,16 @@ TEST(VennickPlanarAngles, ReductionToOneTurn)
 
 TEST(VennickPlanarAngles, AngleOnArc)
 {
-    struct Case { double a, s, e, tol; int expect; };
+    struct Case {
+        double a, s, e, tol;
+        int expect;
+    };
     const Case cases[] = {
-        {0.0, 3 * kPi / 2, kPi / 2, 0.0, 1},     // arc passes angle 0
+        {0.0, 3 * kPi / 2, kPi / 2, 0.0, 1}, // arc passes angle 0
         {kPi, 3 * kPi / 2, kPi / 2, 0.0, 0},
         {1.0, 0.5, 2.0, 0.0, 1},
         {2.5, 0.5, 2.0, 0.0, 0},
-        {2.05, 0.5, 2.0, 0.1, 1},                // within the angular tolerance
+        {2.05, 0.5, 2.0, 0.1, 1}, // within the angular tolerance
         {0.45, 0.5, 2.0, 0.1, 1},
         {0.3, 0.5, 2.0, 0.1, 0},
         {1.0 + k2Pi, 0.5, 2.0, 0.0, 1},          // the angle is reduced first
@@ -177,8 +182,11 @@ TEST(VennickPlanarAngles, MovesAndTurnsMatchEigenRotation)
 
 TEST(VennickPlanarMeasures, AreasAndDeterminants)
 {
-    const double tris[][6] = {{0, 0, 1, 0, 0, 1}, {0, 0, 0, 1, 1, 0}, {2, 3, -1, 4, 5, -6},
-                              {1, 1, 2, 2, 3, 3}, {1e3, -2e3, 1e3 + 1, -2e3, 1e3, -2e3 + 5}};
+    const double tris[][6] = {{0, 0, 1, 0, 0, 1},
+                              {0, 0, 0, 1, 1, 0},
+                              {2, 3, -1, 4, 5, -6},
+                              {1, 1, 2, 2, 3, 3},
+                              {1e3, -2e3, 1e3 + 1, -2e3, 1e3, -2e3 + 5}};
     for (const auto& t : tris) {
         const V2 a(t[0], t[1]), b(t[2], t[3]), c(t[4], t[5]);
         const double twice = cross2(b - a, c - a);
@@ -202,10 +210,12 @@ TEST(VennickPlanarMeasures, ArcLengthCountsCounterClockwise)
 
 TEST(VennickPlanarMeasures, DistancesToLinesAndSections)
 {
-    struct Case { double px, py, x1, y1, x2, y2; };
-    const Case cases[] = {{0, 1, -1, 0, 1, 0},   {5, 2, -1, 0, 1, 0},     {-3, -4, -1, 0, 1, 0},
-                          {2, 2, 0, 0, 4, 4},     {0, 4, 0, 0, 4, 4},      {1, -7, 3, 2, -5, 6},
-                          {10, 10, 3, 2, -5, 6},  {0.5, 0.5, 1, 1, 1, 1}};
+    struct Case {
+        double px, py, x1, y1, x2, y2;
+    };
+    const Case cases[] = {{0, 1, -1, 0, 1, 0},   {5, 2, -1, 0, 1, 0},   {-3, -4, -1, 0, 1, 0},
+                          {2, 2, 0, 0, 4, 4},    {0, 4, 0, 0, 4, 4},    {1, -7, 3, 2, -5, 6},
+                          {10, 10, 3, 2, -5, 6}, {0.5, 0.5, 1, 1, 1, 1}};
     for (const Case& c : cases) {
         const V2 p(c.px, c.py), a(c.x1, c.y1), b(c.x2, c.y2);
         const V2 d = b - a;
@@ -236,7 +246,9 @@ TEST(VennickPlanarMeasures, OutlookRectGrowsOnlyOutwards)
 
 TEST(VennickPlanarProjections, PointAlongDirectionOntoPlane)
 {
-    struct Case { double a, b, c, d, vx, vy, vz, px, py, pz; };
+    struct Case {
+        double a, b, c, d, vx, vy, vz, px, py, pz;
+    };
     const Case cases[] = {{0, 0, 1, -2, 0, 0, 1, 3, 4, 7},
                           {1, 2, -1, 4, 1, 1, 1, 0.5, -3, 2},
                           {0.3, -0.4, 0.5, 1, 0, 1, 0.2, 10, -10, 3}};
@@ -246,8 +258,8 @@ TEST(VennickPlanarProjections, PointAlongDirectionOntoPlane)
                                               c.pz, ox, oy, oz, 1e-9));
         const Eigen::Vector3d n(c.a, c.b, c.c), v(c.vx, c.vy, c.vz), p(c.px, c.py, c.pz),
             o(ox, oy, oz);
-        EXPECT_NEAR(n.dot(o) + c.d, 0.0, 1e-9);               // on the plane
-        EXPECT_NEAR((o - p).cross(v).norm(), 0.0, 1e-9);       // moved along v
+        EXPECT_NEAR(n.dot(o) + c.d, 0.0, 1e-9);          // on the plane
+        EXPECT_NEAR((o - p).cross(v).norm(), 0.0, 1e-9); // moved along v
     }
     // Orthogonal projection: the foot of the normal.
     double ox, oy, oz;
@@ -263,15 +275,15 @@ TEST(VennickPlanarProjections, LineThroughPlane)
 {
     double ox = 9, oy = 9, oz = 9;
     // The infinite line: the crossing lies beyond the second point.
-    ASSERT_TRUE(ge_line_intersect_point_with_plane(0, 0, 0, 1, 2, 1, 0, 0, 1, -3, ox, oy, oz,
-                                                   1e-9));
+    ASSERT_TRUE(
+        ge_line_intersect_point_with_plane(0, 0, 0, 1, 2, 1, 0, 0, 1, -3, ox, oy, oz, 1e-9));
     EXPECT_NEAR(ox, 3.0, 1e-12);
     EXPECT_NEAR(oy, 6.0, 1e-12);
     EXPECT_NEAR(oz, 3.0, 1e-12);
     // Parallel: false and the outputs untouched.
     ox = oy = oz = 9;
-    EXPECT_FALSE(ge_line_intersect_point_with_plane(0, 0, 0, 1, 2, 0, 0, 0, 1, -3, ox, oy, oz,
-                                                    1e-9));
+    EXPECT_FALSE(
+        ge_line_intersect_point_with_plane(0, 0, 0, 1, 2, 0, 0, 0, 1, -3, ox, oy, oz, 1e-9));
     EXPECT_EQ(ox, 9.0);
     EXPECT_EQ(oz, 9.0);
 }
@@ -280,16 +292,16 @@ TEST(VennickPlanarProjections, LineThroughPlane)
 
 TEST(VennickPlanarRanges, LappedRange)
 {
-    struct Case { double a1, a2, b1, b2, m, tol; bool ok; double lo, hi; };
+    struct Case {
+        double a1, a2, b1, b2, m, tol;
+        bool ok;
+        double lo, hi;
+    };
     const Case cases[] = {
-        {0, 10, 2, 5, 0, 0, true, 2, 5},
-        {10, 0, 5, 2, 0, 0, true, 2, 5}, // either end order
-        {2, 5, 0, 10, 0, 0, true, 2, 5},
-        {0, 5, 3, 10, 1, 0, true, 3, 5},
-        {3, 10, 0, 5, 1, 0, true, 3, 5},
-        {0, 5, 4.5, 10, 1, 0, false, 0, 0},
-        {0, 5, 5, 10, 0, 0, true, 5, 5},
-        {0, 5, 6, 10, 0, 0, false, 0, 0},
+        {0, 10, 2, 5, 0, 0, true, 2, 5}, {10, 0, 5, 2, 0, 0, true, 2, 5}, // either end order
+        {2, 5, 0, 10, 0, 0, true, 2, 5}, {0, 5, 3, 10, 1, 0, true, 3, 5},
+        {3, 10, 0, 5, 1, 0, true, 3, 5}, {0, 5, 4.5, 10, 1, 0, false, 0, 0},
+        {0, 5, 5, 10, 0, 0, true, 5, 5}, {0, 5, 6, 10, 0, 0, false, 0, 0},
     };
     for (const Case& c : cases) {
         double lo = -99, hi = -99;
@@ -307,9 +319,9 @@ TEST(VennickPlanarRanges, LappedRange)
 TEST(VennickPlanarRanges, DomainAndRectCrossingAreStrict)
 {
     EXPECT_EQ(ge_test_cross_double_domain(0, 2, 1, 3, 0), 1);
-    EXPECT_EQ(ge_test_cross_double_domain(0, 2, 2, 3, 0), 0);    // touching, tol 0
+    EXPECT_EQ(ge_test_cross_double_domain(0, 2, 2, 3, 0), 0); // touching, tol 0
     EXPECT_EQ(ge_test_cross_double_domain(0, 2, 2, 3, 1e-9), 1);
-    EXPECT_EQ(ge_test_cross_double_domain(0, 10, 3, 4, 0), 1);   // nested
+    EXPECT_EQ(ge_test_cross_double_domain(0, 10, 3, 4, 0), 1); // nested
     EXPECT_EQ(ge_test_cross_double_domain(0, 1, 5, 6, 0.5), 0);
     EXPECT_EQ(ge_test_cross_region_rect(0, 0, 2, 2, 1, 1, 3, 3, 0), 1);
     EXPECT_EQ(ge_test_cross_region_rect(0, 0, 2, 2, 1, 3, 3, 4, 0), 0);
@@ -320,8 +332,8 @@ TEST(VennickPlanarRanges, DomainAndRectCrossingAreStrict)
 
 TEST(VennickPlanarLines, LineFunctionHoldsBothPoints)
 {
-    const double segs[][4] = {{0, 0, 1, 2}, {0, 0, 2, 1}, {-3, 5, 4, 5}, {2, -1, 2, 7},
-                              {1, 1, 3, 3}, {1e4, 2e4, 1e4 + 3, 2e4 - 1}};
+    const double segs[][4] = {{0, 0, 1, 2},  {0, 0, 2, 1}, {-3, 5, 4, 5},
+                              {2, -1, 2, 7}, {1, 1, 3, 3}, {1e4, 2e4, 1e4 + 3, 2e4 - 1}};
     for (const auto& s : segs) {
         double p, q, r;
         ge_get_line_function(s[0], s[1], s[2], s[3], &p, &q, &r);
@@ -343,12 +355,14 @@ TEST(VennickPlanarLines, LineFunctionHoldsBothPoints)
 
 TEST(VennickPlanarLines, LineLineMatchesEigen)
 {
-    const double cases[][8] = {{0, 0, 2, 2, 0, 2, 2, 0}, {-1, 3, 4, 3, 1, -5, 1, 9},
-                               {0, 0, 1, 0.1, 5, -3, 4, 7}, {1e3, 1e3, 1e3 + 1, 1e3 + 2, 0, 0, 1, 0}};
+    const double cases[][8] = {{0, 0, 2, 2, 0, 2, 2, 0},
+                               {-1, 3, 4, 3, 1, -5, 1, 9},
+                               {0, 0, 1, 0.1, 5, -3, 4, 7},
+                               {1e3, 1e3, 1e3 + 1, 1e3 + 2, 0, 0, 1, 0}};
     for (const auto& c : cases) {
         V2 ref;
-        ASSERT_TRUE(eigenLineLine(V2(c[0], c[1]), V2(c[2], c[3]), V2(c[4], c[5]), V2(c[6], c[7]),
-                                  ref));
+        ASSERT_TRUE(
+            eigenLineLine(V2(c[0], c[1]), V2(c[2], c[3]), V2(c[4], c[5]), V2(c[6], c[7]), ref));
         double x = 0, y = 0;
         ASSERT_EQ(ge_get_inter_point_line_line(c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], &x,
                                                &y, 1e-10),
@@ -364,16 +378,20 @@ TEST(VennickPlanarLines, LineLineMatchesEigen)
 
 TEST(VennickPlanarLines, SegmentSegment)
 {
-    struct Case { double s[8]; double tol; int expect; };
+    struct Case {
+        double s[8];
+        double tol;
+        int expect;
+    };
     const Case cases[] = {
-        {{0, 0, 2, 2, 0, 2, 2, 0}, 1e-9, 1},         // X
+        {{0, 0, 2, 2, 0, 2, 2, 0}, 1e-9, 1}, // X
         {{-1, 0.5, 3, 0.5, 1, -2, 1.5, 4}, 1e-9, 1},
-        {{0, 0, 4, 0, 1, 0, 6, 0}, 1e-5, 2},         // collinear overlap
-        {{0, 0, 1, 0, 0, 1, 1, 1}, 1e-5, 0},         // parallel apart
-        {{0, 0, 1, 1, 3, 0, 2, 1}, 1e-5, 0},         // lines meet beyond both ends
-        {{0, 0, 2, 0, 1, 0, 1, 1}, 0.0, 0},          // end touches, tol 0
-        {{0, 0, 2, 0, 1, 0, 1, 1}, 1e-5, 1},         // the same with a tolerance
-        {{0, 0, 2, 0, 1, 1, 1, 3}, 1e-5, 0},         // one side
+        {{0, 0, 4, 0, 1, 0, 6, 0}, 1e-5, 2}, // collinear overlap
+        {{0, 0, 1, 0, 0, 1, 1, 1}, 1e-5, 0}, // parallel apart
+        {{0, 0, 1, 1, 3, 0, 2, 1}, 1e-5, 0}, // lines meet beyond both ends
+        {{0, 0, 2, 0, 1, 0, 1, 1}, 0.0, 0},  // end touches, tol 0
+        {{0, 0, 2, 0, 1, 0, 1, 1}, 1e-5, 1}, // the same with a tolerance
+        {{0, 0, 2, 0, 1, 1, 1, 3}, 1e-5, 0}, // one side
     };
     for (const Case& c : cases) {
         const double* s = c.s;
@@ -383,8 +401,8 @@ TEST(VennickPlanarLines, SegmentSegment)
         EXPECT_EQ(n, c.expect) << s[0] << " " << s[1] << " " << s[4] << " " << s[5];
         if (n == 1) {
             V2 ref;
-            ASSERT_TRUE(eigenLineLine(V2(s[0], s[1]), V2(s[2], s[3]), V2(s[4], s[5]),
-                                      V2(s[6], s[7]), ref));
+            ASSERT_TRUE(
+                eigenLineLine(V2(s[0], s[1]), V2(s[2], s[3]), V2(s[4], s[5]), V2(s[6], s[7]), ref));
             EXPECT_NEAR(x, ref.x(), 1e-9);
             EXPECT_NEAR(y, ref.y(), 1e-9);
         } else {
@@ -404,33 +422,27 @@ TEST(VennickPlanarLines, SegmentAgainstZeroLengthSegment)
     // A second segment of no length that lies on the first is its own crossing;
     // off the first segment it is no crossing. No non-finite point is reported.
     double x = 99, y = 99;
-    EXPECT_EQ(ge_get_inter_point_line_section_line_section(0, 0, 4, 0, 1.5, 0, 1.5, 0, &x, &y,
-                                                           1e-6),
-              1);
+    EXPECT_EQ(
+        ge_get_inter_point_line_section_line_section(0, 0, 4, 0, 1.5, 0, 1.5, 0, &x, &y, 1e-6), 1);
     EXPECT_DOUBLE_EQ(x, 1.5);
     EXPECT_NEAR(y, 0.0, 1e-12);
     x = y = 99;
-    EXPECT_EQ(ge_get_inter_point_line_section_line_section(0, 0, 4, 0, 5.5, 0, 5.5, 0, &x, &y,
-                                                           1e-6),
-              0);
+    EXPECT_EQ(
+        ge_get_inter_point_line_section_line_section(0, 0, 4, 0, 5.5, 0, 5.5, 0, &x, &y, 1e-6), 0);
     EXPECT_EQ(x, 99.0);
 
-    EXPECT_EQ(ge_test_inter_point_line_section_line_section(0, 0, 4, 0, 2, 0, 2, 0, &x, &y,
-                                                            1e-6),
+    EXPECT_EQ(ge_test_inter_point_line_section_line_section(0, 0, 4, 0, 2, 0, 2, 0, &x, &y, 1e-6),
               1);
     EXPECT_EQ(x, 2.0);
     EXPECT_EQ(y, 0.0);
     // First segment a point on the second.
-    EXPECT_EQ(ge_test_inter_point_line_section_line_section(1, 1, 1, 1, 0, 0, 2, 2, &x, &y,
-                                                            1e-6),
+    EXPECT_EQ(ge_test_inter_point_line_section_line_section(1, 1, 1, 1, 0, 0, 2, 2, &x, &y, 1e-6),
               1);
     EXPECT_EQ(x, 1.0);
     // The test variant reports 0 for collinear overlap, 1 for a crossing.
-    EXPECT_EQ(ge_test_inter_point_line_section_line_section(0, 0, 4, 0, 1, 0, 6, 0, &x, &y,
-                                                            1e-5),
+    EXPECT_EQ(ge_test_inter_point_line_section_line_section(0, 0, 4, 0, 1, 0, 6, 0, &x, &y, 1e-5),
               0);
-    EXPECT_EQ(ge_test_inter_point_line_section_line_section(0, 0, 2, 2, 0, 2, 2, 0, &x, &y,
-                                                            1e-9),
+    EXPECT_EQ(ge_test_inter_point_line_section_line_section(0, 0, 2, 2, 0, 2, 2, 0, &x, &y, 1e-9),
               1);
     EXPECT_NEAR(x, 1.0, 1e-12);
     EXPECT_NEAR(y, 1.0, 1e-12);
@@ -451,9 +463,11 @@ TEST(VennickPlanarLines, PointOnLineAndSection)
 
 TEST(VennickPlanarLines, PerpendicularFeetMatchEigenProjection)
 {
-    struct Case { double px, py, x1, y1, x2, y2; };
-    const Case cases[] = {{0, 5, -2, 0, 3, 0}, {7, 1, 0, 0, 2, 2}, {-4, -4, 1, 3, 2, -1},
-                          {2, 2, 0, 0, 1, 1}};
+    struct Case {
+        double px, py, x1, y1, x2, y2;
+    };
+    const Case cases[] = {
+        {0, 5, -2, 0, 3, 0}, {7, 1, 0, 0, 2, 2}, {-4, -4, 1, 3, 2, -1}, {2, 2, 0, 0, 1, 1}};
     for (const Case& c : cases) {
         const V2 p(c.px, c.py), a(c.x1, c.y1), d = V2(c.x2, c.y2) - a;
         const double t = (p - a).dot(d) / d.squaredNorm();
@@ -483,7 +497,9 @@ TEST(VennickPlanarLines, PerpendicularFeetMatchEigenProjection)
 
 TEST(VennickPlanarCircles, CircumcentreMatchesEigen)
 {
-    const double tris[][6] = {{1, 0, 0, 1, -1, 0}, {0, 0, 2, 0, 0, 2}, {3, -1, 7, 4, -2, 6},
+    const double tris[][6] = {{1, 0, 0, 1, -1, 0},
+                              {0, 0, 2, 0, 0, 2},
+                              {3, -1, 7, 4, -2, 6},
                               {100, 200, 101, 205, 96, 199}};
     for (const auto& t : tris) {
         // |X - A|^2 = |X - B|^2 = |X - C|^2 as a linear system.
@@ -507,8 +523,8 @@ TEST(VennickPlanarCircles, ArcThroughThreePointsPassesTheMiddlePoint)
 {
     // P1, P2 and a middle point on either side of the chord, short and long arcs.
     const double cases[][6] = {
-        {-1, 0, 1, 0, 0, -0.5}, {-1, 0, 1, 0, 0, 0.5},   {-1, 0, 1, 0, 0, 3},
-        {-1, 0, 1, 0, 0.2, -4}, {2, 3, 5, -1, 6, 4},     {2, 3, 5, -1, 1, -2},
+        {-1, 0, 1, 0, 0, -0.5},    {-1, 0, 1, 0, 0, 0.5},    {-1, 0, 1, 0, 0, 3},
+        {-1, 0, 1, 0, 0.2, -4},    {2, 3, 5, -1, 6, 4},      {2, 3, 5, -1, 1, -2},
         {10, 10, 10, 12, 9.5, 11}, {10, 10, 10, 12, 30, 11}, {0, 1, 0, -1, 1, 0}};
     for (const auto& c : cases) {
         double cx, cy, r, s, e;
@@ -537,7 +553,7 @@ TEST(VennickPlanarCircles, ArcThroughThreePointsPassesTheMiddlePoint)
     EXPECT_NEAR(cx, 0.0, 1e-12);
     EXPECT_NEAR(cy, 0.75, 1e-12);
     EXPECT_NEAR(r, 1.25, 1e-12);
-    EXPECT_NEAR(s, kPi + std::atan2(0.75, 1.0), 1e-12); // about 3.7851
+    EXPECT_NEAR(s, kPi + std::atan2(0.75, 1.0), 1e-12);  // about 3.7851
     EXPECT_NEAR(e, k2Pi - std::atan2(0.75, 1.0), 1e-12); // about 5.6397
     // Above the chord the arc is the one through (0, 0.5), not its mirror image.
     ASSERT_EQ(ge_arc_func(-1, 0, 1, 0, 0, 0.5, &cx, &cy, &r, &s, &e), 1);
@@ -558,15 +574,18 @@ TEST(VennickPlanarCircles, ArcThroughThreePointsPassesTheMiddlePoint)
 
 TEST(VennickPlanarCircles, CircleAgainstSegment)
 {
-    struct Case { double cx, cy, r, x1, y1, x2, y2; int expect; };
+    struct Case {
+        double cx, cy, r, x1, y1, x2, y2;
+        int expect;
+    };
     const Case cases[] = {
-        {0, 0, 1, -2, 0, 2, 0, 2},     {0, 0, 1, 0, 0, 2, 0, 1},     {0, 0, 1, 2, 0, -0.5, 0, 1},
-        {0, 0, 1, -2, 1, 2, 1, 1},     {0, 0, 1, -2, 1.5, 2, 1.5, 0}, {0, 0, 1, -0.5, 0, 0.5, 0, 0},
-        {3, 4, 5, 0, 0, 10, 0, 2},     {1, 1, 2, 1, 1, 1, 5, 1},      {0, 0, 1, 2, 2, 3, 3, 0}};
+        {0, 0, 1, -2, 0, 2, 0, 2}, {0, 0, 1, 0, 0, 2, 0, 1},      {0, 0, 1, 2, 0, -0.5, 0, 1},
+        {0, 0, 1, -2, 1, 2, 1, 1}, {0, 0, 1, -2, 1.5, 2, 1.5, 0}, {0, 0, 1, -0.5, 0, 0.5, 0, 0},
+        {3, 4, 5, 0, 0, 10, 0, 2}, {1, 1, 2, 1, 1, 1, 5, 1},      {0, 0, 1, 2, 2, 3, 3, 0}};
     for (const Case& c : cases) {
         double ax = 99, ay = 99, bx = 99, by = 99;
-        const int n = ge_ge_inter_point_circle_line_section(c.cx, c.cy, c.r, c.x1, c.y1, c.x2,
-                                                            c.y2, &ax, &ay, &bx, &by, 1e-9);
+        const int n = ge_ge_inter_point_circle_line_section(c.cx, c.cy, c.r, c.x1, c.y1, c.x2, c.y2,
+                                                            &ax, &ay, &bx, &by, 1e-9);
         EXPECT_EQ(n, c.expect) << c.x1 << "," << c.y1 << " " << c.x2 << "," << c.y2;
         const V2 p1(c.x1, c.y1), p2(c.x2, c.y2), o(c.cx, c.cy);
         std::vector<V2> pts;
@@ -588,10 +607,17 @@ TEST(VennickPlanarCircles, SegmentAgainstArc)
 {
     // Horizontal chord y = 0.5 through the unit circle meets it at angles
     // pi/6 and 5*pi/6; an arc keeps only the crossings on it.
-    struct Case { double s, e; int expect; double ax; };
+    struct Case {
+        double s, e;
+        int expect;
+        double ax;
+    };
     const double c30 = std::cos(kPi / 6);
-    const Case cases[] = {{0, kPi / 2, 1, c30}, {kPi / 2, kPi, 1, -c30}, {0, kPi, 2, c30},
-                          {kPi, 2 * kPi - 0.1, 0, 0}, {3 * kPi / 2, 0.6, 1, c30}};
+    const Case cases[] = {{0, kPi / 2, 1, c30},
+                          {kPi / 2, kPi, 1, -c30},
+                          {0, kPi, 2, c30},
+                          {kPi, 2 * kPi - 0.1, 0, 0},
+                          {3 * kPi / 2, 0.6, 1, c30}};
     for (const Case& c : cases) {
         double ax = 99, ay = 99, bx, by;
         const int n = ge_get_inter_point_line_section_arc(-2, 0.5, 2, 0.5, 0, 0, 1, c.s, c.e, &ax,
@@ -606,17 +632,20 @@ TEST(VennickPlanarCircles, SegmentAgainstArc)
 
 TEST(VennickPlanarCircles, CircleAgainstCircle)
 {
-    struct Case { double c1x, c1y, r1, c2x, c2y, r2, tol; int expect; };
+    struct Case {
+        double c1x, c1y, r1, c2x, c2y, r2, tol;
+        int expect;
+    };
     const Case cases[] = {
-        {0, 0, 2, 3, 0, 2, 1e-9, 2},  {1, 2, 3, -1, 5, 2.5, 1e-9, 2}, {0, 0, 1, 5, 0, 1, 1e-9, 0},
-        {0, 0, 1, 2, 0, 1, 1e-9, 1},  {0, 0, 3, 1, 0, 2, 1e-9, 1},     {0, 0, 1, 2, 0, 3, 1e-9, 1},
-        {0, 0, 5, 1, 0, 1, 1e-9, 0},  {0, 0, 2, 0, 0, 2, 1e-9, -1},    {0, 0, 2, 0, 0, 2, 0.0, -1},
+        {0, 0, 2, 3, 0, 2, 1e-9, 2}, {1, 2, 3, -1, 5, 2.5, 1e-9, 2}, {0, 0, 1, 5, 0, 1, 1e-9, 0},
+        {0, 0, 1, 2, 0, 1, 1e-9, 1}, {0, 0, 3, 1, 0, 2, 1e-9, 1},    {0, 0, 1, 2, 0, 3, 1e-9, 1},
+        {0, 0, 5, 1, 0, 1, 1e-9, 0}, {0, 0, 2, 0, 0, 2, 1e-9, -1},   {0, 0, 2, 0, 0, 2, 0.0, -1},
         {0, 0, 2, 0, 0, 3, 0.0, 0},
     };
     for (const Case& c : cases) {
         double ax = 99, ay = 99, bx = 99, by = 99;
-        const int n = ge_get_inter_point_circle_circle(c.c1x, c.c1y, c.r1, c.c2x, c.c2y, c.r2,
-                                                       &ax, &ay, &bx, &by, c.tol);
+        const int n = ge_get_inter_point_circle_circle(c.c1x, c.c1y, c.r1, c.c2x, c.c2y, c.r2, &ax,
+                                                       &ay, &bx, &by, c.tol);
         EXPECT_EQ(n, c.expect) << c.c2x << "," << c.c2y << " r2 " << c.r2;
         const V2 o1(c.c1x, c.c1y), o2(c.c2x, c.c2y);
         if (n >= 1) {
@@ -646,19 +675,18 @@ TEST(VennickPlanarCircles, CircleAgainstArcAndArcAgainstArc)
 {
     // Circles of radius 2 about (0,0) and (3,0) meet at (1.5, +-sqrt(1.75)).
     const double h = std::sqrt(1.75);
-    const double up = refAngle(1.5, h), down = refAngle(1.5, -h); // seen from (0,0)
+    const double up = refAngle(1.5, h), down = refAngle(1.5, -h);     // seen from (0,0)
     const double up2 = refAngle(-1.5, h), down2 = refAngle(-1.5, -h); // from (3,0)
     double ax = 99, ay = 99, bx, by;
     // The arc on circle 2 covers only the upper crossing.
-    EXPECT_EQ(ge_get_inter_point_circle_arc(0, 0, 2, 3, 0, 2, kPi / 2, kPi, &ax, &ay, &bx, &by,
-                                            1e-9),
-              1);
+    EXPECT_EQ(
+        ge_get_inter_point_circle_arc(0, 0, 2, 3, 0, 2, kPi / 2, kPi, &ax, &ay, &bx, &by, 1e-9), 1);
     EXPECT_NEAR(ax, 1.5, 1e-9);
     EXPECT_NEAR(ay, h, 1e-9);
     // Only the lower one: copied into the first pair.
-    EXPECT_EQ(ge_get_inter_point_circle_arc(0, 0, 2, 3, 0, 2, kPi, 3 * kPi / 2, &ax, &ay, &bx,
-                                            &by, 1e-9),
-              1);
+    EXPECT_EQ(
+        ge_get_inter_point_circle_arc(0, 0, 2, 3, 0, 2, kPi, 3 * kPi / 2, &ax, &ay, &bx, &by, 1e-9),
+        1);
     EXPECT_NEAR(ay, -h, 1e-9);
     EXPECT_EQ(ge_get_inter_point_circle_arc(0, 0, 2, 3, 0, 2, 3 * kPi / 2, kPi / 2, &ax, &ay, &bx,
                                             &by, 1e-9),
@@ -666,9 +694,8 @@ TEST(VennickPlanarCircles, CircleAgainstArcAndArcAgainstArc)
     EXPECT_EQ(ge_get_inter_point_circle_arc(0, 0, 2, 0, 0, 2, 1, 2, &ax, &ay, &bx, &by, 1e-9), -1);
 
     // Arc against arc: a crossing counts when it lies on both arcs.
-    EXPECT_EQ(ge_get_inter_point_arc_arc(0, 0, 2, 0, kPi, 3, 0, 2, 0, kPi, &ax, &ay, &bx, &by,
-                                         1e-9),
-              1);
+    EXPECT_EQ(
+        ge_get_inter_point_arc_arc(0, 0, 2, 0, kPi, 3, 0, 2, 0, kPi, &ax, &ay, &bx, &by, 1e-9), 1);
     EXPECT_NEAR(ay, h, 1e-9);
     EXPECT_EQ(ge_get_inter_point_arc_arc(0, 0, 2, down - 0.1, up + 0.1, 3, 0, 2, up2 - 0.1,
                                          down2 + 0.1, &ax, &ay, &bx, &by, 1e-9),
@@ -679,15 +706,15 @@ TEST(VennickPlanarCircles, CircleAgainstArcAndArcAgainstArc)
                                          &by, 1e-9),
               0);
     // Two arcs of one circle: overlapping gives -1, apart gives 0.
-    EXPECT_EQ(ge_get_inter_point_arc_arc(1, 1, 3, 0.2, 1.5, 1, 1, 3, 1.0, 2.5, &ax, &ay, &bx, &by,
-                                         1e-9),
-              -1);
-    EXPECT_EQ(ge_get_inter_point_arc_arc(1, 1, 3, 0.2, 1.0, 1, 1, 3, 2.0, 2.5, &ax, &ay, &bx, &by,
-                                         1e-9),
-              0);
-    EXPECT_EQ(ge_get_inter_point_arc_arc(1, 1, 3, 0.2, 1.0, 1, 1, 3, 2.0, 2.5, &ax, &ay, &bx, &by,
-                                         0.0),
-              0);
+    EXPECT_EQ(
+        ge_get_inter_point_arc_arc(1, 1, 3, 0.2, 1.5, 1, 1, 3, 1.0, 2.5, &ax, &ay, &bx, &by, 1e-9),
+        -1);
+    EXPECT_EQ(
+        ge_get_inter_point_arc_arc(1, 1, 3, 0.2, 1.0, 1, 1, 3, 2.0, 2.5, &ax, &ay, &bx, &by, 1e-9),
+        0);
+    EXPECT_EQ(
+        ge_get_inter_point_arc_arc(1, 1, 3, 0.2, 1.0, 1, 1, 3, 2.0, 2.5, &ax, &ay, &bx, &by, 0.0),
+        0);
 }
 
 TEST(VennickPlanarCircles, LineAndRaysAgainstCircle)
@@ -710,12 +737,15 @@ TEST(VennickPlanarCircles, LineAndRaysAgainstCircle)
         EXPECT_NEAR(ge_get_det_tri(-1, -7, 3, 1, xs[i], ys[i]), 0.0, 1e-9);
     }
 
-    struct Case { double x1, y1, x2, y2; int expect; };
+    struct Case {
+        double x1, y1, x2, y2;
+        int expect;
+    };
     const Case rays[] = {
-        {-5, 0, -4, 0, 2},  // from outside through the centre
-        {0, 0, 1, 0, 1},    // from inside
-        {5, 0, 6, 0, 0},    // pointing away
-        {1, 0, 0, 0, 1},    // starts on the circle: the crossing at the origin is dropped
+        {-5, 0, -4, 0, 2}, // from outside through the centre
+        {0, 0, 1, 0, 1},   // from inside
+        {5, 0, 6, 0, 0},   // pointing away
+        {1, 0, 0, 0, 1},   // starts on the circle: the crossing at the origin is dropped
         {1, 0, 2, 0, 0},
     };
     for (const Case& c : rays) {
@@ -735,15 +765,19 @@ TEST(VennickPlanarCircles, RayAgainstArc)
 {
     // Ray along +x from (-5, 0.5) crosses the unit circle at angles 5*pi/6
     // (first) and pi/6.
-    struct Case { double s, e; int expect; double firstX; };
+    struct Case {
+        double s, e;
+        int expect;
+        double firstX;
+    };
     const double c30 = std::cos(kPi / 6);
     const Case cases[] = {
-        {0, kPi, 2, 0},                    // both (order of the ray)
+        {0, kPi, 2, 0}, // both (order of the ray)
         {kPi / 2, kPi, 1, -c30},
         {0, kPi / 2, 1, c30},
         {kPi, 2 * kPi - 0.1, 0, 0},
-        {kPi + 0.5, kPi / 2 + 2 * kPi, 1, c30},  // end beyond 2*pi: passes angle 0
-        {kPi + 0.5, kPi / 2, 1, c30},            // the same arc with e < s
+        {kPi + 0.5, kPi / 2 + 2 * kPi, 1, c30}, // end beyond 2*pi: passes angle 0
+        {kPi + 0.5, kPi / 2, 1, c30},           // the same arc with e < s
     };
     for (const Case& c : cases) {
         double xs[2] = {99, 99}, ys[2] = {99, 99};
@@ -761,7 +795,10 @@ TEST(VennickPlanarCircles, RayAgainstArc)
 
 TEST(VennickPlanarLines, RaysAgainstLinesSectionsAndRays)
 {
-    struct Case { double r[8]; int line, section, ray; };
+    struct Case {
+        double r[8];
+        int line, section, ray;
+    };
     const Case cases[] = {
         // ray from (0,0) along +x against the vertical through x = 2
         {{0, 0, 1, 0, 2, -1, 2, 1}, 1, 1, 1},
@@ -782,8 +819,8 @@ TEST(VennickPlanarLines, RaysAgainstLinesSectionsAndRays)
                   c.line);
         if (c.line) {
             V2 ref;
-            ASSERT_TRUE(eigenLineLine(V2(r[0], r[1]), V2(r[2], r[3]), V2(r[4], r[5]),
-                                      V2(r[6], r[7]), ref));
+            ASSERT_TRUE(
+                eigenLineLine(V2(r[0], r[1]), V2(r[2], r[3]), V2(r[4], r[5]), V2(r[6], r[7]), ref));
             EXPECT_NEAR(x, ref.x(), 1e-12);
             EXPECT_NEAR(y, ref.y(), 1e-12);
         } else {
@@ -792,8 +829,8 @@ TEST(VennickPlanarLines, RaysAgainstLinesSectionsAndRays)
         EXPECT_EQ(ge_get_inter_point_ray_line_section(r[0], r[1], r[2], r[3], r[4], r[5], r[6],
                                                       r[7], &x, &y, 1e-10),
                   c.section);
-        EXPECT_EQ(ge_get_inter_point_ray_ray(r[0], r[1], r[2], r[3], r[4], r[5], r[6], r[7], &x,
-                                             &y, 1e-10),
+        EXPECT_EQ(ge_get_inter_point_ray_ray(r[0], r[1], r[2], r[3], r[4], r[5], r[6], r[7], &x, &y,
+                                             1e-10),
                   c.ray);
     }
     // An intersection exactly at the ray's origin never counts.
@@ -806,7 +843,10 @@ TEST(VennickPlanarLines, RaysAgainstLinesSectionsAndRays)
 TEST(VennickPlanarSpace, LineTriangleHits)
 {
     const double a[3] = {0, 0, 0}, b[3] = {2, 0, 0}, c[3] = {0, 2, 0};
-    struct Case { double o[3], d[3]; bool hit; };
+    struct Case {
+        double o[3], d[3];
+        bool hit;
+    };
     const Case cases[] = {
         {{0.5, 0.5, 5}, {0, 0, -1}, true},   // from the front
         {{0.5, 0.5, -5}, {0, 0, 3}, true},   // from the back side
@@ -880,9 +920,9 @@ TEST(VennickPlanarDegenerate, FallbacksWithoutNonFinitePoints)
     EXPECT_EQ(ge_ge_inter_point_circle_line_section(0, 0, 1, 1, 0, 1, 0, &ax, &ay, &bx, &by, 1e-9),
               1);
     EXPECT_NEAR(ax, 1.0, 1e-12);
-    EXPECT_EQ(ge_ge_inter_point_circle_line_section(0, 0, 1, 0.5, 0, 0.5, 0, &ax, &ay, &bx, &by,
-                                                    1e-9),
-              0);
+    EXPECT_EQ(
+        ge_ge_inter_point_circle_line_section(0, 0, 1, 0.5, 0, 0.5, 0, &ax, &ay, &bx, &by, 1e-9),
+        0);
     // Concentric circles of different radii never meet, whatever the tolerance.
     EXPECT_EQ(ge_get_inter_point_circle_circle(0, 0, 1, 0, 0, 2, &ax, &ay, &bx, &by, 0.0), 0);
     EXPECT_EQ(ge_get_inter_point_circle_circle(0, 0, 1, 0, 0, 2, &ax, &ay, &bx, &by, 1e-6), 0);

@@ -22,7 +22,7 @@ TEST_F(PointTest, EveryConstructorSetsWToOne)
     src[3] = 7.0; // w through the index operator
     const double arr[3] = {4, 5, 6};
     const QnGePoint pts[] = {QnGePoint(), QnGePoint(1, 2, 3), QnGePoint(arr), QnGePoint(src)};
-    for (const QnGePoint &p : pts)
+    for (const QnGePoint& p : pts)
         EXPECT_EQ(p.w, 1.0);
     EXPECT_EQ(QnGePoint(src).x, 1.0);
 
@@ -36,7 +36,7 @@ TEST_F(PointTest, EveryConstructorSetsWToOne)
     a *= 2.0;
     EXPECT_EQ(a.w, 7.0);
     EXPECT_EQ(a.x, 4.0);
-    EXPECT_EQ(static_cast<double *>(a)[3], 7.0);
+    EXPECT_EQ(static_cast<double*>(a)[3], 7.0);
     EXPECT_EQ(sizeof(QnGePoint), 4 * sizeof(double));
     EXPECT_EQ(sizeof(QnGeVector), 3 * sizeof(double));
 }
@@ -54,7 +54,7 @@ TEST_F(PointTest, EqualityIsStrictAtTheEqualPointDistance)
         {QnGePoint(6e-11, 6e-11, 6e-11), false}, // each axis below, the distance above
     };
     const QnGePoint o(0, 0, 0);
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         const bool expected = c.equal;
         EXPECT_EQ(o.isEqualTo(c.q), expected);
         EXPECT_EQ(o == c.q, expected);
@@ -90,14 +90,16 @@ TEST_P(GeFormTest, PointProductsFollowTheForm)
 
     // A general affine map against Eigen in both forms.
     Eigen::Matrix4d a = Eigen::Matrix4d::Identity();
-    a.block<3, 3>(0, 0) = Eigen::AngleAxisd(0.7, Eigen::Vector3d(1, 2, 3).normalized()).toRotationMatrix() * 1.5;
+    a.block<3, 3>(0, 0) =
+        Eigen::AngleAxisd(0.7, Eigen::Vector3d(1, 2, 3).normalized()).toRotationMatrix() * 1.5;
     a.block<3, 1>(0, 3) = Eigen::Vector3d(-4, 5, 0.5);
     const QnGeMatrix m = storeAffine(a, GetParam());
     const Eigen::Vector3d q(0.3, -2, 7);
     QnGePoint r(q.x(), q.y(), q.z());
     r.transformBy(m);
     EXPECT_EIGEN_NEAR(ev(r), applyAffine(a, q), 1e-12);
-    EXPECT_EIGEN_NEAR(ev(QnGePoint(q.x(), q.y(), q.z()).getTransformOf(m)), applyAffine(a, q), 1e-12);
+    EXPECT_EIGEN_NEAR(ev(QnGePoint(q.x(), q.y(), q.z()).getTransformOf(m)), applyAffine(a, q),
+                      1e-12);
 
     // Vectors ignore the translation unless asked.
     QnGeVector v(q.x(), q.y(), q.z());
@@ -155,7 +157,8 @@ TEST_F(PointTest, ScalingMirroringProjection)
     c.Mirror(QnGePoint(2, 2, 2), QnGePoint(2, 2, 2));
     EXPECT_VEC3_NEAR(c, 3, 3, 3, 0);
 
-    const QnGePoint f = QnGePoint(2, 5, 1).projectOnLine(QnGeLine(QnGePoint(0, 0, 0), QnGePoint(1, 1, 0)));
+    const QnGePoint f =
+        QnGePoint(2, 5, 1).projectOnLine(QnGeLine(QnGePoint(0, 0, 0), QnGePoint(1, 1, 0)));
     EXPECT_VEC3_NEAR(f, 3.5, 3.5, 0, 1e-12);
 
     QnGePoint pm(1, 2, 3);
@@ -197,8 +200,9 @@ TEST_F(VectorTest, ToleranceTestsAndMeasures)
         QnGeVector v;
         int index;
     };
-    const Largest largest[] = {{{2, -2, 1}, 2}, {{3, 1, 1}, 0}, {{1, -3, 1}, 1}, {{1, 1, 1}, 2}, {{0, 0, -5}, 2}};
-    for (const Largest &l : largest)
+    const Largest largest[] = {
+        {{2, -2, 1}, 2}, {{3, 1, 1}, 0}, {{1, -3, 1}, 1}, {{1, 1, 1}, 2}, {{0, 0, -5}, 2}};
+    for (const Largest& l : largest)
         EXPECT_EQ(l.v.largestElement(), l.index);
 
     EXPECT_DOUBLE_EQ(ex.angleTo(QnGeVector(-1, 0, 0)), kPi);
@@ -213,9 +217,11 @@ TEST_F(VectorTest, ToleranceTestsAndMeasures)
     EXPECT_VEC3_NEAR(par, 0, 0, 0, 0);
     EXPECT_VEC3_NEAR(QnGeVector(1, 1, 0).orthoProject(QnGeVector(0, 0, 0)), 0, 0, 0, 0);
     EXPECT_VEC3_NEAR(QnGeVector(2, 3, 4).orthoProject(QnGeVector(0, 5, 0)), 2, 0, 4, 0);
-    const QnGeVector onPlane = QnGeVector(1, 1, 5).project(QnGeVector(0, 0, 1), QnGeVector(1, 0, 1));
+    const QnGeVector onPlane =
+        QnGeVector(1, 1, 5).project(QnGeVector(0, 0, 1), QnGeVector(1, 0, 1));
     EXPECT_VEC3_NEAR(onPlane, -4, 1, 0, 0);
-    EXPECT_VEC3_NEAR(QnGeVector(1, 1, 5).project(QnGeVector(0, 0, 0), QnGeVector(1, 0, 1)), 0, 0, 0, 0);
+    EXPECT_VEC3_NEAR(QnGeVector(1, 1, 5).project(QnGeVector(0, 0, 0), QnGeVector(1, 0, 1)), 0, 0, 0,
+                     0);
 }
 
 TEST_F(VectorTest, PerpendicularVectorRuleAndHook)
@@ -231,10 +237,10 @@ TEST_F(VectorTest, PerpendicularVectorRuleAndHook)
         {{0.015625, 0, 1}, Eigen::Vector3d(0, 1, 0)}, // 1/64 itself takes the other candidate
         {{0, 0, 0}, Eigen::Vector3d(0, 0, 0)},
     };
-    for (const Case &c : cases)
+    for (const Case& c : cases)
         EXPECT_EIGEN_NEAR(ev(c.in.perpVector()), c.out, 1e-15);
 
-    QnGeContext::gOrthoVector = [](const QnGeVector &, QnGeVector &out) { out.set(0, 0, 2); };
+    QnGeContext::gOrthoVector = [](const QnGeVector&, QnGeVector& out) { out.set(0, 0, 2); };
     EXPECT_VEC3_NEAR(QnGeVector(1, 0, 0).perpVector(), 0, 0, 1, 0);
 }
 
@@ -248,12 +254,13 @@ TEST_P(GeFormTest, VectorRotationsAndMirror)
     EXPECT_VEC3_NEAR(q, 0, 1, 0, 1e-15);
 
     // Every path against Eigen's right-handed rotation.
-    const QnGeVector axes[] = {QnGeVector::kXAxis, QnGeVector::kYAxis, QnGeVector::kZAxis, QnGeVector(0, 0, -1),
-                               QnGeVector(1, 2, -0.5)};
-    for (const QnGeVector &axis : axes) {
+    const QnGeVector axes[] = {QnGeVector::kXAxis, QnGeVector::kYAxis, QnGeVector::kZAxis,
+                               QnGeVector(0, 0, -1), QnGeVector(1, 2, -0.5)};
+    for (const QnGeVector& axis : axes) {
         QnGeVector r(0.3, -1.2, 2.0);
         r.rotateBy(0.8, axis);
-        const Eigen::Vector3d e = Eigen::AngleAxisd(0.8, ev(axis).normalized()) * Eigen::Vector3d(0.3, -1.2, 2.0);
+        const Eigen::Vector3d e =
+            Eigen::AngleAxisd(0.8, ev(axis).normalized()) * Eigen::Vector3d(0.3, -1.2, 2.0);
         EXPECT_EIGEN_NEAR(ev(r), e, 1e-14);
     }
 
@@ -268,14 +275,13 @@ TEST_P(GeFormTest, RotateToTurnsOneDirectionOntoAnother)
         QnGeVector from, to;
     };
     const Case cases[] = {
-        {{1, 0, 0}, {0, 1, 0}},
-        {{1, 2, 3}, {-2, 0.5, 1}},
+        {{1, 0, 0}, {0, 1, 0}},    {{1, 2, 3}, {-2, 0.5, 1}},
         {{0, 0, 1}, {0, 0, 5}},    // same direction: identity
         {{1, 0, 0}, {-3, 0, 0}},   // opposite
         {{1, 2, 3}, {-2, -4, -6}}, // opposite, oblique
         {{0, 0, 1}, {0, 0, -1}},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         const QnGeMatrix m = c.from.rotateTo(c.to);
         const Eigen::Matrix3d r = asColumn(m, GetParam()).block<3, 3>(0, 0);
         // A proper rotation: orthonormal with determinant +1 (no inversion).
@@ -288,4 +294,5 @@ TEST_P(GeFormTest, RotateToTurnsOneDirectionOntoAnother)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(BothForms, GeFormTest, ::testing::Values(kMatrixFormColumn, kMatrixFormRow), formName);
+INSTANTIATE_TEST_SUITE_P(BothForms, GeFormTest,
+                         ::testing::Values(kMatrixFormColumn, kMatrixFormRow), formName);

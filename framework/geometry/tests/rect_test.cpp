@@ -75,16 +75,18 @@ TEST(VennickRect, PointTestsAndEmptiness)
 
 TEST(VennickRect, IntersectionAndUnion)
 {
-    struct Case { double a[4], b[4]; };
+    struct Case {
+        double a[4], b[4];
+    };
     const Case cases[] = {
-        {{0, 0, 4, 4}, {2, 1, 6, 3}},       // overlapping
-        {{0, 0, 4, 4}, {5, 5, 6, 6}},       // disjoint
-        {{0, 0, 4, 4}, {0, 0, 4, 4}},       // equal
-        {{0, 0, 4, 4}, {4, 0, 6, 4}},       // sharing an edge
-        {{0, 0, 4, 4}, {4, 4, 6, 6}},       // sharing a corner
-        {{0, 0, 10, 10}, {2, 3, 4, 5}},     // nested
-        {{-3, 1, 3, 2}, {-1, -5, 1, 5}},    // crossing like a plus sign
-        {{0, 0, 4, 4}, {1, 4.5, 3, 6}},     // x overlaps, y apart
+        {{0, 0, 4, 4}, {2, 1, 6, 3}},    // overlapping
+        {{0, 0, 4, 4}, {5, 5, 6, 6}},    // disjoint
+        {{0, 0, 4, 4}, {0, 0, 4, 4}},    // equal
+        {{0, 0, 4, 4}, {4, 0, 6, 4}},    // sharing an edge
+        {{0, 0, 4, 4}, {4, 4, 6, 6}},    // sharing a corner
+        {{0, 0, 10, 10}, {2, 3, 4, 5}},  // nested
+        {{-3, 1, 3, 2}, {-1, -5, 1, 5}}, // crossing like a plus sign
+        {{0, 0, 4, 4}, {1, 4.5, 3, 6}},  // x overlaps, y apart
     };
     for (const Case& c : cases) {
         const QnGeRect a(c.a[0], c.a[1], c.a[2], c.a[3]), b(c.b[0], c.b[1], c.b[2], c.b[3]);
@@ -194,12 +196,12 @@ TEST(VennickRect, StrokedOutlines)
     // and the two ends); arcs stored clockwise and counter-clockwise alike.
     const double w = 0.4, h = w / 2;
     QnGeShape arcs[] = {
-        QnGeShape(QnGePoint(1, 1, 0), 2, 0.3, 2.0),   // counter-clockwise over the top
-        QnGeShape(QnGePoint(1, 1, 0), 2, 2.3, -2.0),  // the same arc, clockwise
-        QnGeShape(QnGePoint(0, 0, 0), QnGePoint(2, 0, 0), kPi / 2), // clockwise upper half
+        QnGeShape(QnGePoint(1, 1, 0), 2, 0.3, 2.0),  // counter-clockwise over the top
+        QnGeShape(QnGePoint(1, 1, 0), 2, 2.3, -2.0), // the same arc, clockwise
+        QnGeShape(QnGePoint(0, 0, 0), QnGePoint(2, 0, 0), kPi / 2),  // clockwise upper half
         QnGeShape(QnGePoint(0, 0, 0), QnGePoint(2, 0, 0), -kPi / 2), // counter-clockwise lower half
-        QnGeShape(QnGePoint(-1, 2, 0), 3, 5.5, 1.5),  // passes angle 0
-        QnGeShape(QnGePoint(-1, 2, 0), -3, 2.0, -1.0), // negative radius, clockwise
+        QnGeShape(QnGePoint(-1, 2, 0), 3, 5.5, 1.5),                 // passes angle 0
+        QnGeShape(QnGePoint(-1, 2, 0), -3, 2.0, -1.0),               // negative radius, clockwise
     };
     for (QnGeShape& s : arcs) {
         const QnGeRect r(w, s);

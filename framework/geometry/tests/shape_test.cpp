@@ -25,7 +25,8 @@ std::vector<V2> sample(const QnGeShape& s, int n = 4000)
         if (s.B == 0.0)
             pts.emplace_back(s.x + t * s.R * std::cos(s.A), s.y + t * s.R * std::sin(s.A));
         else
-            pts.emplace_back(s.x + s.R * std::cos(s.A + t * s.B), s.y + s.R * std::sin(s.A + t * s.B));
+            pts.emplace_back(s.x + s.R * std::cos(s.A + t * s.B),
+                             s.y + s.R * std::sin(s.A + t * s.B));
     }
     return pts;
 }
@@ -72,8 +73,9 @@ TEST(VennickShape, BulgeConstructorExamples)
 
 TEST(VennickShape, BulgeConstructorRunsFromFirstToSecondPoint)
 {
-    const double cases[][5] = {{0, 0, 4, 1, 0.3},  {0, 0, 4, 1, -0.3}, {-2, 5, 1, -1, 1.2},
-                               {-2, 5, 1, -1, -2.5}, {3, 3, 3, 7, 3.0}, {1e4, -1e4, 1e4 + 2, -1e4, 0.01}};
+    const double cases[][5] = {{0, 0, 4, 1, 0.3},   {0, 0, 4, 1, -0.3},
+                               {-2, 5, 1, -1, 1.2}, {-2, 5, 1, -1, -2.5},
+                               {3, 3, 3, 7, 3.0},   {1e4, -1e4, 1e4 + 2, -1e4, 0.01}};
     for (const auto& c : cases) {
         const V2 p1(c[0], c[1]), p2(c[2], c[3]);
         const double g = c[4];
@@ -104,8 +106,8 @@ TEST(VennickShape, ThreePointArc)
     expectNear(b.GetStartPoint(), -1, 0);
     EXPECT_NEAR(b.GetB(), -kPi, 1e-12);
 
-    const double cases[][6] = {{0, 0, 4, 0, 2, 1},    {0, 0, 4, 0, 2, -1},   {3, 1, -2, 4, 0, 0},
-                               {3, 1, -2, 4, 1, 6},   {5, 5, 6, 6, 9, 1},    {-1, 0, 1, 0, 0.3, 5}};
+    const double cases[][6] = {{0, 0, 4, 0, 2, 1},  {0, 0, 4, 0, 2, -1}, {3, 1, -2, 4, 0, 0},
+                               {3, 1, -2, 4, 1, 6}, {5, 5, 6, 6, 9, 1},  {-1, 0, 1, 0, 0.3, 5}};
     for (const auto& c : cases) {
         const V2 p1(c[0], c[1]), p2(c[2], c[3]), p3(c[4], c[5]);
         const QnGeShape s(QnGePoint(c[0], c[1], 0), QnGePoint(c[2], c[3], 0),
@@ -136,10 +138,14 @@ TEST(VennickShape, ThreePointArc)
 
 TEST(VennickShape, KindsAndMeasures)
 {
-    struct Case { double r, b; int point, line, arc, circle; double len; };
-    const Case cases[] = {{0, 0, 1, 0, 0, 0, 0},       {2, 0, 0, 1, 0, 0, 2},
-                          {-2, 0, 0, 1, 0, 0, 2},      {2, 1.5, 0, 0, 1, 0, 3},
-                          {2, -1.5, 0, 0, 1, 0, 3},    {2, k2Pi, 0, 0, 0, 1, 4 * kPi},
+    struct Case {
+        double r, b;
+        int point, line, arc, circle;
+        double len;
+    };
+    const Case cases[] = {{0, 0, 1, 0, 0, 0, 0},    {2, 0, 0, 1, 0, 0, 2},
+                          {-2, 0, 0, 1, 0, 0, 2},   {2, 1.5, 0, 0, 1, 0, 3},
+                          {2, -1.5, 0, 0, 1, 0, 3}, {2, k2Pi, 0, 0, 0, 1, 4 * kPi},
                           {-1, -7.0, 0, 0, 0, 1, 7}};
     for (const Case& c : cases) {
         const QnGeShape s(QnGePoint(1, 2, 0), c.r, 0.3, c.b);
@@ -214,29 +220,32 @@ TEST(VennickShape, DistanceSideAndOnShape)
 TEST(VennickShape, OverLine)
 {
     const QnGeShape vert(QnGePoint(3, -1, 0), QnGePoint(3, 1, 0));
-    EXPECT_EQ(vert.OverLine(QnGePoint(0, 0, 0), 0.0, 0.0), 1);  // unbounded ray
+    EXPECT_EQ(vert.OverLine(QnGePoint(0, 0, 0), 0.0, 0.0), 1); // unbounded ray
     EXPECT_EQ(vert.OverLine(QnGePoint(0, 0, 0), 0.0, 5.0), 1);
     EXPECT_EQ(vert.OverLine(QnGePoint(0, 0, 0), 0.0, 2.0), 0);  // too short
     EXPECT_EQ(vert.OverLine(QnGePoint(5, 0, 0), 0.0, -3.0), 1); // backwards from p
     EXPECT_EQ(vert.OverLine(QnGePoint(5, 0, 0), 0.0, 3.0), 0);
-    EXPECT_EQ(vert.OverLine(QnGePoint(0, 5, 0), 0.0, 0.0), 0);  // passes above the segment
+    EXPECT_EQ(vert.OverLine(QnGePoint(0, 5, 0), 0.0, 0.0), 0);      // passes above the segment
     EXPECT_EQ(vert.OverLine(QnGePoint(3, -5, 0), kPi / 2, 0.0), 0); // parallel carrier
     EXPECT_EQ(vert.OverLine(QnGePoint(0, 3, 0), -kPi / 4, 0.0), 1);
     EXPECT_EQ(QnGeShape(1.0, 1.0).OverLine(QnGePoint(0, 1, 0), 0.0, 0.0), 0); // a point
 
     // Arcs of the circle of radius 1 about (3, 0); the ray along +x from the
     // origin meets the circle at (2, 0) (angle pi) and (4, 0) (angle 0).
-    struct Case { double r, a, b, length; int expect; };
+    struct Case {
+        double r, a, b, length;
+        int expect;
+    };
     const Case arcs[] = {
-        {1, kPi / 2, kPi, 0.0, 1},          // left half: (2, 0)
-        {1, -kPi / 2, kPi, 0.0, 1},         // right half: (4, 0)
-        {1, -kPi / 2, kPi, 3.0, 0},         // right half, test segment too short
-        {1, 0.2, kPi - 0.4, 0.0, 0},        // upper part, misses both
-        {1, kPi, 1.2 * kPi, 0.0, 1},        // from pi past 2*pi: holds both crossings
-        {1, 1.1 * kPi, 1.8 * kPi, 3.5, 0},  // holds (4,0) only, segment ends at 3.5
+        {1, kPi / 2, kPi, 0.0, 1},         // left half: (2, 0)
+        {1, -kPi / 2, kPi, 0.0, 1},        // right half: (4, 0)
+        {1, -kPi / 2, kPi, 3.0, 0},        // right half, test segment too short
+        {1, 0.2, kPi - 0.4, 0.0, 0},       // upper part, misses both
+        {1, kPi, 1.2 * kPi, 0.0, 1},       // from pi past 2*pi: holds both crossings
+        {1, 1.1 * kPi, 1.8 * kPi, 3.5, 0}, // holds (4,0) only, segment ends at 3.5
         {1, 1.1 * kPi, 1.8 * kPi, 4.5, 1},
-        {1, kPi + 0.3, -0.2, 0.0, 0},       // clockwise, below the axis on the left
-        {-1, 0.1, 3.5, 0.0, 1},             // negative radius: really from pi + 0.1
+        {1, kPi + 0.3, -0.2, 0.0, 0}, // clockwise, below the axis on the left
+        {-1, 0.1, 3.5, 0.0, 1},       // negative radius: really from pi + 0.1
         {-1, 0.1, 2.0, 0.0, 0},
     };
     for (const Case& c : arcs) {
@@ -272,7 +281,7 @@ TEST(VennickShape, WindowAndCrossingSelection)
     // Upper half circle of radius 1 about (0, 0), clockwise.
     const QnGeShape arc(QnGePoint(-1, 0, 0), QnGePoint(1, 0, 0), kPi / 2);
     EXPECT_EQ(arc.Contain(QnGePoint(-2, -0.5, 0), QnGePoint(2, 2, 0)), 1);
-    EXPECT_EQ(arc.Contain(QnGePoint(0.5, 0.5, 0), QnGePoint(-0.5, 2, 0)), 1); // cuts the top
+    EXPECT_EQ(arc.Contain(QnGePoint(0.5, 0.5, 0), QnGePoint(-0.5, 2, 0)), 1);   // cuts the top
     EXPECT_EQ(arc.Contain(QnGePoint(0.5, -2, 0), QnGePoint(-0.5, -0.5, 0)), 0); // below it
     EXPECT_EQ(arc.Contain(QnGePoint(-0.5, -2, 0), QnGePoint(0.5, 2, 0)), 0);
 }
@@ -314,7 +323,8 @@ TEST(VennickShape, IntersectionTestsAndPoints)
     const QnGePoint o(0, 0, 0);
     QnGePoint out[2];
     // Segments crossing in an X.
-    const QnGeShape s1(QnGePoint(0, 0, 0), QnGePoint(2, 2, 0)), s2(QnGePoint(0, 2, 0), QnGePoint(2, 0, 0));
+    const QnGeShape s1(QnGePoint(0, 0, 0), QnGePoint(2, 2, 0)),
+        s2(QnGePoint(0, 2, 0), QnGePoint(2, 0, 0));
     EXPECT_EQ(s1.Intersect(s2, 1e-9), 1);
     ASSERT_EQ(s1.Intersect(s2, out, 0, 0), 1);
     expectNear(out[0], 1, 1);
@@ -322,7 +332,8 @@ TEST(VennickShape, IntersectionTestsAndPoints)
     EXPECT_EQ(QnGeShape(QnGePoint(0, 0, 0), QnGePoint(4, 0, 0))
                   .Intersect(QnGeShape(QnGePoint(2, 0, 0), QnGePoint(6, 0, 0)), out, 0, 0),
               -1);
-    const QnGeShape a1(QnGePoint(0, 0, 0), QnGePoint(1, 0, 0)), a2(QnGePoint(3, 1, 0), QnGePoint(3, 2, 0));
+    const QnGeShape a1(QnGePoint(0, 0, 0), QnGePoint(1, 0, 0)),
+        a2(QnGePoint(3, 1, 0), QnGePoint(3, 2, 0));
     EXPECT_EQ(a1.Intersect(a2, out, 0, 0), 0);
     ASSERT_EQ(a1.Intersect(a2, out, 1, 1), 1);
     expectNear(out[0], 3, 0);
@@ -415,8 +426,8 @@ TEST(VennickShape, TransformsMoveTheWholeElement)
         m.Mirror(QnGePoint(l1.x(), l1.y(), 0), QnGePoint(l2.x(), l2.y(), 0));
         const V2 n = V2(-(l2 - l1).y(), (l2 - l1).x()).normalized();
         const Eigen::Matrix2d refl = Eigen::Matrix2d::Identity() - 2 * n * n.transpose();
-        for (auto get : {&QnGeShape::GetStartPoint, &QnGeShape::GetMiddlePoint,
-                         &QnGeShape::GetEndPoint}) {
+        for (auto get :
+             {&QnGeShape::GetStartPoint, &QnGeShape::GetMiddlePoint, &QnGeShape::GetEndPoint}) {
             const V2 ref = l1 + refl * (v2((s0.*get)()) - l1);
             EXPECT_NEAR((v2((m.*get)()) - ref).norm(), 0.0, 1e-9);
         }
@@ -425,7 +436,8 @@ TEST(VennickShape, TransformsMoveTheWholeElement)
         st.Stretch(QnGePoint(c.x(), c.y(), 0), 2.5);
         EXPECT_NEAR((v2(st.GetStartPoint()) - (c + 2.5 * (v2(s0.GetStartPoint()) - c))).norm(), 0,
                     1e-9);
-        EXPECT_NEAR((v2(st.GetEndPoint()) - (c + 2.5 * (v2(s0.GetEndPoint()) - c))).norm(), 0, 1e-9);
+        EXPECT_NEAR((v2(st.GetEndPoint()) - (c + 2.5 * (v2(s0.GetEndPoint()) - c))).norm(), 0,
+                    1e-9);
 
         QnGeShape off(s0);
         off.Offset(QnGePoint(3, 4, 0));

@@ -44,12 +44,12 @@ protected:
     bool rowForm() const { return GetParam() != kMatrixFormColumn; }
 };
 
-inline std::string formName(const ::testing::TestParamInfo<QnMatrixForm> &info)
+inline std::string formName(const ::testing::TestParamInfo<QnMatrixForm>& info)
 {
     return info.param == kMatrixFormColumn ? "ColumnForm" : "RowForm";
 }
 
-inline Eigen::Matrix4d toEigen(const QnGeMatrix &m)
+inline Eigen::Matrix4d toEigen(const QnGeMatrix& m)
 {
     Eigen::Matrix4d e;
     for (int r = 0; r < 4; ++r)
@@ -58,7 +58,7 @@ inline Eigen::Matrix4d toEigen(const QnGeMatrix &m)
     return e;
 }
 
-inline QnGeMatrix fromEigen(const Eigen::Matrix4d &e)
+inline QnGeMatrix fromEigen(const Eigen::Matrix4d& e)
 {
     QnGeMatrix m;
     for (int r = 0; r < 4; ++r)
@@ -68,30 +68,31 @@ inline QnGeMatrix fromEigen(const Eigen::Matrix4d &e)
 }
 
 // The column-vector matrix of an affine map, stored in the layout of `form`.
-inline QnGeMatrix storeAffine(const Eigen::Matrix4d &columnMatrix, QnMatrixForm form)
+inline QnGeMatrix storeAffine(const Eigen::Matrix4d& columnMatrix, QnMatrixForm form)
 {
-    return fromEigen(form == kMatrixFormColumn ? columnMatrix : Eigen::Matrix4d(columnMatrix.transpose()));
+    return fromEigen(form == kMatrixFormColumn ? columnMatrix
+                                               : Eigen::Matrix4d(columnMatrix.transpose()));
 }
 
 // The column-vector matrix that a stored matrix means in `form`.
-inline Eigen::Matrix4d asColumn(const QnGeMatrix &m, QnMatrixForm form)
+inline Eigen::Matrix4d asColumn(const QnGeMatrix& m, QnMatrixForm form)
 {
     const Eigen::Matrix4d e = toEigen(m);
     return form == kMatrixFormColumn ? e : Eigen::Matrix4d(e.transpose());
 }
 
-inline Eigen::Vector3d ev(const QnGeVector &v) { return Eigen::Vector3d(v.x, v.y, v.z); }
-inline Eigen::Vector3d ev(const QnGePoint &p) { return Eigen::Vector3d(p.x, p.y, p.z); }
+inline Eigen::Vector3d ev(const QnGeVector& v) { return Eigen::Vector3d(v.x, v.y, v.z); }
+inline Eigen::Vector3d ev(const QnGePoint& p) { return Eigen::Vector3d(p.x, p.y, p.z); }
 
 // Applies an affine column matrix to a point.
-inline Eigen::Vector3d applyAffine(const Eigen::Matrix4d &m, const Eigen::Vector3d &p)
+inline Eigen::Vector3d applyAffine(const Eigen::Matrix4d& m, const Eigen::Vector3d& p)
 {
     return (m * p.homogeneous()).head<3>();
 }
 
 #define EXPECT_VEC3_NEAR(actual, ex, ey, ez, tol)                                                  \
     do {                                                                                           \
-        const auto &a_ = (actual);                                                                 \
+        const auto& a_ = (actual);                                                                 \
         EXPECT_NEAR(a_.x, (ex), (tol));                                                            \
         EXPECT_NEAR(a_.y, (ey), (tol));                                                            \
         EXPECT_NEAR(a_.z, (ez), (tol));                                                            \
@@ -99,4 +100,6 @@ inline Eigen::Vector3d applyAffine(const Eigen::Matrix4d &m, const Eigen::Vector
 
 #define EXPECT_EIGEN_NEAR(actual, expected, tol)                                                   \
     EXPECT_TRUE(((actual) - (expected)).cwiseAbs().maxCoeff() <= (tol))                            \
-        << "actual:\n" << (actual) << "\nexpected:\n" << (expected)
+        << "actual:\n"                                                                             \
+        << (actual) << "\nexpected:\n"                                                             \
+        << (expected)

@@ -36,7 +36,7 @@ QnGeTol makeTol(double app, double ep, double ev, double pv)
     return t;
 }
 
-void expectSameTol(const QnGeTol &a, const QnGeTol &b)
+void expectSameTol(const QnGeTol& a, const QnGeTol& b)
 {
     EXPECT_EQ(a.getAppTolerance(), b.getAppTolerance());
     EXPECT_EQ(a.equalPoint(), b.equalPoint());
@@ -45,12 +45,11 @@ void expectSameTol(const QnGeTol &a, const QnGeTol &b)
 }
 
 // Captures what the library writes to its log during `body`.
-template <class F>
-std::string captureLog(F body)
+template <class F> std::string captureLog(F body)
 {
-    FILE *f = std::tmpfile();
+    FILE* f = std::tmpfile();
     EXPECT_NE(f, nullptr);
-    FILE *old = qnge_redirect_log(f);
+    FILE* old = qnge_redirect_log(f);
     body();
     qnge_redirect_log(old);
     std::string text;
@@ -162,8 +161,8 @@ TEST_F(TolTest, PrintMatrixLayoutAndSmallValues)
     double id[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     const std::string text = captureLog([&] { qnge_print_matrix(L"", 4, 4, id, 4); });
     const std::string one = "    1.0000000", zero = "    0.0000000";
-    EXPECT_EQ(text, one + zero + zero + zero + "\n" + zero + one + zero + zero + "\n" + zero + zero + one +
-                        zero + "\n" + zero + zero + zero + one + "\n");
+    EXPECT_EQ(text, one + zero + zero + zero + "\n" + zero + one + zero + zero + "\n" + zero +
+                        zero + one + zero + "\n" + zero + zero + zero + one + "\n");
 
     // Below 1e-10 in magnitude is written as 0; -3e-10 keeps its sign.
     double small[3] = {5e-11, -3e-10, -2.5};
@@ -184,7 +183,7 @@ TEST_F(TolTest, PrintMatrixLayoutAndSmallValues)
 TEST_F(TolTest, MessagesUseTheCLocaleAndAreCut)
 {
     // A locale with a decimal comma must not change the log's numbers.
-    const char *old = std::setlocale(LC_NUMERIC, nullptr);
+    const char* old = std::setlocale(LC_NUMERIC, nullptr);
     const std::string saved = old ? old : "C";
     const bool haveComma = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
     const std::string t1 = captureLog([] { qnge_print_message(L"%d|%.2f|%ls", 42, 1.5, L"ab"); });
@@ -214,7 +213,7 @@ TEST_F(TolTest, MessagesUseTheCLocaleAndAreCut)
 
 TEST_F(TolTest, NothingIsWrittenWithoutALog)
 {
-    FILE *old = qnge_redirect_log(nullptr);
+    FILE* old = qnge_redirect_log(nullptr);
     double v[1] = {1.0};
     qnge_print_message(L"%d", 1);
     qnge_print_matrix(L"t", 1, 1, v, 1);

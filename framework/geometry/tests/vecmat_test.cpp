@@ -10,7 +10,7 @@ namespace {
 
 const double kPi = 3.14159265358979323846;
 
-Eigen::MatrixXd rowMajor(const double *a, int r, int c)
+Eigen::MatrixXd rowMajor(const double* a, int r, int c)
 {
     Eigen::MatrixXd m(r, c);
     for (int i = 0; i < r; ++i)
@@ -69,24 +69,27 @@ TEST(VecMatTest, ProductsAgreeWithEigen)
     std::mt19937 rng(7);
     std::uniform_real_distribution<double> u(-3, 3);
     std::vector<double> a(2 * 3), b(3 * 4), c(4 * 2), r(2 * 4), d(2 * 2), at(3 * 2);
-    for (auto *vec : {&a, &b, &c, &at})
-        for (double &e : *vec)
+    for (auto* vec : {&a, &b, &c, &at})
+        for (double& e : *vec)
             e = u(rng);
     ge_mut_matrix(r.data(), a.data(), b.data(), 2, 3, 4);
-    EXPECT_EIGEN_NEAR(rowMajor(r.data(), 2, 4), rowMajor(a.data(), 2, 3) * rowMajor(b.data(), 3, 4), 1e-12);
+    EXPECT_EIGEN_NEAR(rowMajor(r.data(), 2, 4), rowMajor(a.data(), 2, 3) * rowMajor(b.data(), 3, 4),
+                      1e-12);
 
     // a stored as 3 x 2: the product uses its transpose.
     ge_mut_matrix_1(r.data(), at.data(), b.data(), 2, 3, 4);
-    EXPECT_EIGEN_NEAR(rowMajor(r.data(), 2, 4),
-                      Eigen::MatrixXd(rowMajor(at.data(), 3, 2).transpose()) * rowMajor(b.data(), 3, 4), 1e-12);
+    EXPECT_EIGEN_NEAR(
+        rowMajor(r.data(), 2, 4),
+        Eigen::MatrixXd(rowMajor(at.data(), 3, 2).transpose()) * rowMajor(b.data(), 3, 4), 1e-12);
 
     ge_mut_matrix_lr(d.data(), a.data(), b.data(), c.data(), 2, 3, 4, 2);
-    EXPECT_EIGEN_NEAR(rowMajor(d.data(), 2, 2),
-                      rowMajor(a.data(), 2, 3) * rowMajor(b.data(), 3, 4) * rowMajor(c.data(), 4, 2), 1e-11);
+    EXPECT_EIGEN_NEAR(
+        rowMajor(d.data(), 2, 2),
+        rowMajor(a.data(), 2, 3) * rowMajor(b.data(), 3, 4) * rowMajor(c.data(), 4, 2), 1e-11);
     ge_mut_matrix_lr_1(d.data(), at.data(), b.data(), c.data(), 2, 3, 4, 2);
     EXPECT_EIGEN_NEAR(rowMajor(d.data(), 2, 2),
-                      Eigen::MatrixXd(rowMajor(at.data(), 3, 2).transpose()) * rowMajor(b.data(), 3, 4) *
-                          rowMajor(c.data(), 4, 2),
+                      Eigen::MatrixXd(rowMajor(at.data(), 3, 2).transpose()) *
+                          rowMajor(b.data(), 3, 4) * rowMajor(c.data(), 4, 2),
                       1e-11);
 
     // A 2x3 by a 3x1 gives a 2x1.
@@ -97,14 +100,14 @@ TEST(VecMatTest, ProductsAgreeWithEigen)
     EXPECT_EQ(o21[1], -2.0);
 
     std::vector<double> m0(9), m1(9), m2(9), m3(9), prod(9);
-    for (auto *vec : {&m0, &m1, &m2, &m3})
-        for (double &e : *vec)
+    for (auto* vec : {&m0, &m1, &m2, &m3})
+        for (double& e : *vec)
             e = u(rng);
-    double *mats[4] = {m0.data(), m1.data(), m2.data(), m3.data()};
+    double* mats[4] = {m0.data(), m1.data(), m2.data(), m3.data()};
     ge_mut_square_matrices(prod.data(), mats, 3, 4);
     EXPECT_EIGEN_NEAR(rowMajor(prod.data(), 3, 3),
-                      rowMajor(m0.data(), 3, 3) * rowMajor(m1.data(), 3, 3) * rowMajor(m2.data(), 3, 3) *
-                          rowMajor(m3.data(), 3, 3),
+                      rowMajor(m0.data(), 3, 3) * rowMajor(m1.data(), 3, 3) *
+                          rowMajor(m2.data(), 3, 3) * rowMajor(m3.data(), 3, 3),
                       1e-10);
     ge_set_identity(prod.data(), 3);
     EXPECT_EIGEN_NEAR(rowMajor(prod.data(), 3, 3), Eigen::Matrix3d::Identity(), 0.0);
@@ -121,7 +124,7 @@ TEST(VecMatTest, GaussJordanInverseAndSolve)
         {{0, 1, 1, 0}, {0, 1, 1, 0}}, // pivots off the diagonal
         {{4, 7, 2, 6}, {0.6, -0.7, -0.2, 0.4}},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         std::vector<double> a = c.a;
         ge_inverse_matrix(a.data(), 2);
         for (int i = 0; i < 4; ++i)
@@ -133,14 +136,15 @@ TEST(VecMatTest, GaussJordanInverseAndSolve)
     std::uniform_real_distribution<double> u(-5, 5);
     for (int n : {3, 4, 6}) {
         std::vector<double> a(n * n), b(n * 2);
-        for (double &e : a)
+        for (double& e : a)
             e = u(rng);
-        for (double &e : b)
+        for (double& e : b)
             e = u(rng);
         const Eigen::MatrixXd ea = rowMajor(a.data(), n, n), eb = rowMajor(b.data(), n, 2);
         ge_gaussj(a.data(), n, b.data(), 2);
         EXPECT_EIGEN_NEAR(rowMajor(a.data(), n, n), Eigen::MatrixXd(ea.inverse()), 1e-9);
-        EXPECT_EIGEN_NEAR(rowMajor(b.data(), n, 2), Eigen::MatrixXd(ea.fullPivLu().solve(eb)), 1e-9);
+        EXPECT_EIGEN_NEAR(rowMajor(b.data(), n, 2), Eigen::MatrixXd(ea.fullPivLu().solve(eb)),
+                          1e-9);
     }
 
     // A singular matrix goes on through the substitute pivot: huge values, no failure.
@@ -160,7 +164,7 @@ TEST(VecMatTest, MemberAndEulerMatrices)
         {{0, 0}, {0, 0}, {0, 3}, {0, 1, 0, 0, 0, 1, 1, 0, 0}},
         {{0, 0}, {0, 0}, {3, 0}, {0, 1, 0, 0, 0, -1, -1, 0, 0}},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         double xs[2] = {c.xs[0], c.xs[1]}, ys[2] = {c.ys[0], c.ys[1]}, zs[2] = {c.zs[0], c.zs[1]};
         double l[9];
         EXPECT_EQ(ge_form_zhigan_lamda(xs, ys, zs, 0.0, l), 1);
