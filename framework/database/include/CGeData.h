@@ -32,8 +32,8 @@ public:
     // it add no fields of their own.
     ~CGeDataPLine3D();
 
-    CGeDataPoint3DPtrArray points;   // owned records, in order
-    unsigned char flag = 0;          // copied with the polyline; no other use here
+    CGeDataPoint3DPtrArray points; // owned records, in order
+    unsigned char flag = 0;        // copied with the polyline; no other use here
 
 protected:
     // Deletes every point record and empties the array.

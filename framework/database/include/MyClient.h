@@ -15,8 +15,8 @@
 
 class ORVANDELIX_API MyClient {
 public:
-    static constexpr size_t kPathUnits = 512;  // terminator included
-    static constexpr size_t kNameUnits = 64;   // terminator included
+    static constexpr size_t kPathUnits = 512; // terminator included
+    static constexpr size_t kNameUnits = 64;  // terminator included
 
     // Every path empty, no module handle.
     MyClient();

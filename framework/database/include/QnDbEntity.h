@@ -27,7 +27,7 @@ class ORVANDELIX_API QnDbEntity : public QnDbObject {
 public:
     VYRX_DECLARE_MEMBERS(QnDbEntity);
 
-    static constexpr int kToolTipChars = 1024;  // terminator included
+    static constexpr int kToolTipChars = 1024; // terminator included
 
     ~QnDbEntity() override;
 
@@ -134,7 +134,10 @@ public:
     Ncad::ErrorStatus cloneMeForDragging() { return Ncad::eOk; }
     Ncad::ErrorStatus draw() { return Ncad::eOk; }
     Ncad::ErrorStatus explode(WqArray<VyRxObject*>&) const { return Ncad::eOk; }
-    Ncad::ErrorStatus getTransformedCopy(const QnGeMatrix&, QnDbEntity*&) const { return Ncad::eOk; }
+    Ncad::ErrorStatus getTransformedCopy(const QnGeMatrix&, QnDbEntity*&) const
+    {
+        return Ncad::eOk;
+    }
     Ncad::ErrorStatus intersectWith(const QnDbEntity*, WqDb::Intersect, WqArray<QnGePoint>&) const
     {
         return Ncad::eOk;
@@ -150,8 +153,7 @@ public:
         return Ncad::eOk;
     }
     Ncad::ErrorStatus getOsnapPoints(int, int, const QnGePoint&, const QnGePoint&,
-                                     const QnGeMatrix&, WqArray<QnGePoint>&,
-                                     WqArray<int>&) const
+                                     const QnGeMatrix&, WqArray<QnGePoint>&, WqArray<int>&) const
     {
         return Ncad::eOk;
     }

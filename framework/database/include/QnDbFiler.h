@@ -65,9 +65,9 @@ public:
     VyDbFilerController& operator=(const VyDbFilerController&) = default;
     virtual ~VyDbFilerController();
 
-    FILE* file = nullptr;                 // stdio file of a file filer
-    std::wiostream* stream = nullptr;     // wide text stream of a stream filer
-    QnDbMemFile* memFile = nullptr;       // in-memory file of a memory filer
+    FILE* file = nullptr;             // stdio file of a file filer
+    std::wiostream* stream = nullptr; // wide text stream of a stream filer
+    QnDbMemFile* memFile = nullptr;   // in-memory file of a memory filer
 };
 
 class ORVANDELIX_API QnDbFiler : public VyRxObject {

@@ -17,8 +17,7 @@
 #include "QnDbFiler.h"
 #include "vyplat/Text.h"
 
-template <class Filer>
-class QnDbLeFiler : public QnDbFiler {
+template <class Filer> class QnDbLeFiler : public QnDbFiler {
 public:
     using QnDbFiler::readString;
     using QnDbFiler::readstring;

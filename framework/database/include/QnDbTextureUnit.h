@@ -96,11 +96,27 @@ public:
     void ProjectionRealTexHeight(double value) { m_projectionRealTexHeight = value; }
     bool updateTexCoords() const { return m_texCoordsToUpdate; }
     void updateTexCoords(bool value) { m_texCoordsToUpdate = value; }
-    void GetImageValve(double& x, double& y) const { x = m_imageValveX; y = m_imageValveY; }
-    void SetImageValve(double x, double y) { m_imageValveX = x; m_imageValveY = y; }
+    void GetImageValve(double& x, double& y) const
+    {
+        x = m_imageValveX;
+        y = m_imageValveY;
+    }
+    void SetImageValve(double x, double y)
+    {
+        m_imageValveX = x;
+        m_imageValveY = y;
+    }
     // Before a texture is loaded or the size is set both are 0.
-    void GetOrginImageST(double& s, double& t) const { s = m_originImageS; t = m_originImageT; }
-    void SetOrginImageST(double s, double t) { m_originImageS = s; m_originImageT = t; }
+    void GetOrginImageST(double& s, double& t) const
+    {
+        s = m_originImageS;
+        t = m_originImageT;
+    }
+    void SetOrginImageST(double s, double t)
+    {
+        m_originImageS = s;
+        m_originImageT = t;
+    }
     void GetImagesExtendsPro(QnGePoint2d& origin, double& pixelX, double& pixelY) const;
     // Also asks for new coordinates. A null origin leaves the origin as it was.
     void SetImagesExtendsPro(QnGePoint2d* origin, double pixelX, double pixelY);

@@ -26,7 +26,7 @@ class QnGeVector;
 
 // A light source as the light entity describes it.
 struct QnGiLightRecord {
-    int32_t type;               // 0 directional, 1 point, 2 spot
+    int32_t type; // 0 directional, 1 point, 2 spot
     double ambient[4];
     double diffuse[4];
     double specular[4];
@@ -69,18 +69,17 @@ public:
     virtual int cylinder(const QnGePoint& base, const QnGeVector& axis, double radius,
                          double height) = 0;
     // Sweeps a closed section along a 3D path.
-    virtual int sweepSection(const QnGePoint* section, int32_t sectionCount,
-                             const QnGePoint* path, int32_t pathCount) = 0;
+    virtual int sweepSection(const QnGePoint* section, int32_t sectionCount, const QnGePoint* path,
+                             int32_t pathCount) = 0;
     virtual int box(const QnGePoint& centre, double length, double width, double height) = 0;
     // Answers 1 and does nothing.
     virtual int reserved12() = 0;
     // Screen-facing text at the position. The text and the font file are
     // narrow texts in the ANSI code page (as entity labels hold them); with
     // autoScale the text keeps its size on screen, within the two scales.
-    virtual int autoTransformText(const QnGePoint& position, const char* text,
-                                  VyDbCmColor color, double size, int alignment,
-                                  bool autoScale, const char* fontFile, float minScale,
-                                  float maxScale) = 0;
+    virtual int autoTransformText(const QnGePoint& position, const char* text, VyDbCmColor color,
+                                  double size, int alignment, bool autoScale, const char* fontFile,
+                                  float minScale, float maxScale) = 0;
     // Strips coloured by value through the shared colour scale, with an
     // outline.
     virtual int valueColoredStrips(const QnGePoint* points, int32_t pointCount,
@@ -95,8 +94,7 @@ public:
     virtual unsigned char* saveModelToBuffer(void* node, size_t& length) = 0;
     // Adds an already loaded model node under the entity's parent group.
     virtual int addModelNode(void* node) = 0;
-    virtual void* load3dsStream(const wchar_t* path, const unsigned char* data,
-                                size_t length) = 0;
+    virtual void* load3dsStream(const wchar_t* path, const unsigned char* data, size_t length) = 0;
     // Model file with smoothed normals under a position/attitude transform.
     virtual void* loadModelFileAt(const wchar_t* path, const QnGePoint& position,
                                   const QnGeVector& rotation, const QnGeVector& scale) = 0;
@@ -104,22 +102,19 @@ public:
     // bytes read.
     virtual int readFileToBuffer(const wchar_t* path, size_t& length, unsigned char* buffer) = 0;
     virtual void* loadSmoothedModelFile(const wchar_t* path) = 0;
-    virtual void* load3dsFromBuffer(const wchar_t* path, size_t length,
-                                    const unsigned char* bytes, unsigned char** textureData,
-                                    const size_t* textureSizes, const wchar_t** textureNames,
-                                    int32_t textureCount) = 0;
+    virtual void* load3dsFromBuffer(const wchar_t* path, size_t length, const unsigned char* bytes,
+                                    unsigned char** textureData, const size_t* textureSizes,
+                                    const wchar_t** textureNames, int32_t textureCount) = 0;
     virtual int getFileSize(const wchar_t* path, size_t& length) = 0;
     virtual int getTextureInfo(int32_t& count, int32_t& width, int32_t& height) = 0;
     virtual int getTextureImages(unsigned char** images, size_t* sizes, int32_t* widths,
                                  int32_t* heights) = 0;
     virtual int setTextureImages(unsigned char* const* images, const size_t* sizes,
-                                 const int32_t* widths, const int32_t* heights,
-                                 int32_t count) = 0;
+                                 const int32_t* widths, const int32_t* heights, int32_t count) = 0;
     // Reads every texture file the loaded model names (names without
     // folder); buffers from the database allocator.
-    virtual int collectTextureFiles(int32_t& count, unsigned char** fileData,
-                                    size_t* dataSizes, wchar_t** fileNames,
-                                    size_t* nameSizes) = 0;
+    virtual int collectTextureFiles(int32_t& count, unsigned char** fileData, size_t* dataSizes,
+                                    wchar_t** fileNames, size_t* nameSizes) = 0;
     // Frees every buffer of the array and empties it.
     virtual void freeBufferArray(unsigned char** buffers, int32_t count) = 0;
     virtual void* animationManager() = 0;
@@ -143,18 +138,15 @@ public:
                                        const int32_t* indices, int32_t indexCount) = 0;
     // Reads a line-oriented geometry text file into the arrays and builds a
     // textured mesh.
-    virtual int texturedMeshFromFile(const wchar_t* path, QnGePoint* vertices,
-                                     QnGeVector* normals, int32_t* indices,
-                                     int32_t capacity) = 0;
+    virtual int texturedMeshFromFile(const wchar_t* path, QnGePoint* vertices, QnGeVector* normals,
+                                     int32_t* indices, int32_t capacity) = 0;
     // One part; appends the vertex count to the part counts.
-    virtual int meshWithNormals(const QnGePoint* vertices, int32_t vertexCount,
-                                int32_t* partCounts, int32_t& partCount,
-                                const QnGeVector* normals) = 0;
+    virtual int meshWithNormals(const QnGePoint* vertices, int32_t vertexCount, int32_t* partCounts,
+                                int32_t& partCount, const QnGeVector* normals) = 0;
     virtual int partMeshes(const QnGePoint* vertices, const QnGeVector* normals,
                            const int32_t* partVertexCounts, int32_t partCount) = 0;
-    virtual int instancedMeshFromFile(const wchar_t* path, QnGePoint* vertices,
-                                      QnGeVector* normals, int32_t* parts,
-                                      QnGeMatrix* matrices, int32_t capacity) = 0;
+    virtual int instancedMeshFromFile(const wchar_t* path, QnGePoint* vertices, QnGeVector* normals,
+                                      int32_t* parts, QnGeMatrix* matrices, int32_t capacity) = 0;
     // Parts under per-part transforms; equal matrices share one transform.
     virtual int instancedPartMeshes(const QnGePoint* vertices, const QnGeVector* normals,
                                     const int32_t* partCounts, int32_t partCount,
@@ -165,16 +157,16 @@ public:
     virtual int arcFace(const QnGePoint& centre, double angle, double radius, double height,
                         const wchar_t* imagePath) = 0;
     // Line strip or loop with per-vertex colours.
-    virtual int polyline(const QnGePoint* points, int32_t count, double lineWidth,
-                         bool closed, int32_t lineMode) = 0;
+    virtual int polyline(const QnGePoint* points, int32_t count, double lineWidth, bool closed,
+                         int32_t lineMode) = 0;
     virtual int polygonOutline(const QnGePoint* points, int32_t count, int32_t flags) = 0;
     // Chainage marks and labels under level-of-detail ranges.
     virtual int mileageLabels(const QnGePoint* polyline, int32_t count,
                               const VyDbCmColor& markColor, const VyDbCmColor& textColor,
                               const wchar_t* text, double interval, double startMileage) = 0;
     virtual int points(const QnGePoint* points, int32_t count) = 0;
-    virtual int arc(const QnGePoint& centre, double startAngle, double endAngle,
-                    double radius, const QnGeVector& normal) = 0;
+    virtual int arc(const QnGePoint& centre, double startAngle, double endAngle, double radius,
+                    const QnGeVector& normal) = 0;
     virtual int circle(const QnGePoint& centre, const QnGeVector& normal, double radius,
                        bool filled, int32_t segments) = 0;
     virtual int ellipse(const QnGePoint& centre, const QnGeVector& normal, double radius,
@@ -203,18 +195,16 @@ public:
                                 const int32_t* constraints, int32_t constraintCount,
                                 const VyDbCmColor& color) = 0;
     // Delaunay triangulation with constraint loops (loop sizes given).
-    virtual int delaunayMesh(const QnGePoint* points, int32_t pointCount,
-                             const int32_t* loopSizes, int32_t loopCount,
-                             const VyDbCmColor& color) = 0;
+    virtual int delaunayMesh(const QnGePoint* points, int32_t pointCount, const int32_t* loopSizes,
+                             int32_t loopCount, const VyDbCmColor& color) = 0;
     virtual int delaunayTriangulate(const QnGePoint* points, int32_t pointCount,
                                     const VyDbCmColor& color) = 0;
     // Reuses a pooled geometry for the entity when the pool has it.
     virtual int useGeometryPool(const std::string& poolKey, int32_t poolIndex) = 0;
     // True while an entity node is being built.
     virtual bool hasNode() = 0;
-    virtual int indexedMesh(const QnGePoint* points, int32_t pointCount,
-                            const int32_t* indices, int32_t indexCount,
-                            const VyDbCmColor& color) = 0;
+    virtual int indexedMesh(const QnGePoint* points, int32_t pointCount, const int32_t* indices,
+                            int32_t indexCount, const VyDbCmColor& color) = 0;
     // Triangles, three points each.
     virtual int trianglesFromPointers(const QnGePoint* const* points, int32_t count,
                                       const VyDbCmColor& color) = 0;
@@ -235,8 +225,8 @@ public:
     virtual int beginComposedImageScaled(const wchar_t* imagePath, double xScale,
                                          double yScale) = 0;
     virtual int pasteImage(const wchar_t* imagePath, int32_t x, int32_t y, int32_t flag) = 0;
-    virtual int repeatImageDown(const wchar_t* imagePath, int32_t x, int32_t start,
-                                int32_t spacing, int32_t end) = 0;
+    virtual int repeatImageDown(const wchar_t* imagePath, int32_t x, int32_t start, int32_t spacing,
+                                int32_t end) = 0;
     virtual int repeatImageAcross(const wchar_t* imagePath, int32_t y, int32_t start,
                                   int32_t spacing, int32_t end) = 0;
     virtual int triangle(const QnGePoint& p1, const QnGePoint& p2, const QnGePoint& p3,
@@ -254,8 +244,8 @@ public:
     virtual int lightMarker(const QnGePoint& position, int32_t type, int32_t flag,
                             double markerSize) = 0;
     virtual int shadowScene() = 0;
-    virtual int text(const QnGePoint& position, double size, const wchar_t* text,
-                     double value, const VyDbCmColor& color) = 0;
+    virtual int text(const QnGePoint& position, double size, const wchar_t* text, double value,
+                     const VyDbCmColor& color) = 0;
     // A transform over the shared node of the referenced block record.
     virtual int blockReference(const QnGeMatrix& transform, const QnGePoint& position,
                                const DbObjectId& blockRecord) = 0;

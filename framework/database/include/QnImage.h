@@ -16,8 +16,8 @@ class QnGiImageOperate;
 
 class ORVANDELIX_API QnImage final {
 public:
-    static constexpr int kFileNameUnits = 260;   // terminator included
-    static constexpr int kImagePathUnits = 262;  // terminator included
+    static constexpr int kFileNameUnits = 260;  // terminator included
+    static constexpr int kImagePathUnits = 262; // terminator included
     // Largest encoded image accepted from a stream.
     static constexpr uint32_t kMaxStreamBytes = 1u << 30;
 
@@ -96,5 +96,5 @@ private:
     QnGiImageOperate* m_imageOperate = nullptr;
     void* m_picture = nullptr;
     void* m_texture = nullptr;
-    mutable uint32_t m_storedDefinition = 0;  // last filed definition
+    mutable uint32_t m_storedDefinition = 0; // last filed definition
 };

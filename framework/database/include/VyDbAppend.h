@@ -40,8 +40,8 @@ ORVANDELIX_API bool AppendEntSinglePtrToDb(QnDbEntity*& entity, VyDbBlockTable* 
 // pointers); failures of single entities are not reported. False only for a
 // null target or an empty array. The target's four tables are left in
 // write mode.
-ORVANDELIX_API bool AppendEntPtrArrToDb(const WqArray<QnDbEntity*>& entities,
-                                        VyDbDatabase* target, bool copy);
+ORVANDELIX_API bool AppendEntPtrArrToDb(const WqArray<QnDbEntity*>& entities, VyDbDatabase* target,
+                                        bool copy);
 
 // Copies the entities named by the ids (erased ones and ids that do not
 // open are skipped; each opened entity is closed again, which records it as

@@ -24,7 +24,7 @@ public:
         kUniform = 1,
     };
 
-    static constexpr int kPathUnits = 128;  // terminator included
+    static constexpr int kPathUnits = 128; // terminator included
 
     VyDbBlockTableRecord();
     // Deletes every entity of the list.
@@ -57,17 +57,41 @@ public:
     bool relevanceEntity(DbObjectId& id);
 
     QnGePoint origin() const { return m_origin; }
-    Ncad::ErrorStatus setOrigin(const QnGePoint& origin) { m_origin = origin; return Ncad::eOk; }
+    Ncad::ErrorStatus setOrigin(const QnGePoint& origin)
+    {
+        m_origin = origin;
+        return Ncad::eOk;
+    }
     DbObjectId getLayoutId() const { return m_layoutId; }
-    Ncad::ErrorStatus setLayoutId(const DbObjectId& id) { m_layoutId = id; return Ncad::eOk; }
+    Ncad::ErrorStatus setLayoutId(const DbObjectId& id)
+    {
+        m_layoutId = id;
+        return Ncad::eOk;
+    }
     bool isUnloaded() const { return m_unloaded; }
-    Ncad::ErrorStatus setIsUnloaded(bool value) { m_unloaded = value; return Ncad::eOk; }
+    Ncad::ErrorStatus setIsUnloaded(bool value)
+    {
+        m_unloaded = value;
+        return Ncad::eOk;
+    }
     BlockScaling blockScaling() const { return m_scaling; }
-    Ncad::ErrorStatus setBlockScaling(BlockScaling value) { m_scaling = value; return Ncad::eOk; }
+    Ncad::ErrorStatus setBlockScaling(BlockScaling value)
+    {
+        m_scaling = value;
+        return Ncad::eOk;
+    }
     bool explodable() const { return m_explodable; }
-    Ncad::ErrorStatus setExplodable(bool value) { m_explodable = value; return Ncad::eOk; }
+    Ncad::ErrorStatus setExplodable(bool value)
+    {
+        m_explodable = value;
+        return Ncad::eOk;
+    }
     WqDb::UnitsValue blockInsertUnits() const { return m_units; }
-    Ncad::ErrorStatus setBlockInsertUnits(WqDb::UnitsValue value) { m_units = value; return Ncad::eOk; }
+    Ncad::ErrorStatus setBlockInsertUnits(WqDb::UnitsValue value)
+    {
+        m_units = value;
+        return Ncad::eOk;
+    }
     // Keeps at most 127 characters.
     Ncad::ErrorStatus setPathName(const wchar_t* text);
     // Copies the path name into the caller's buffer (at least 128 units).
@@ -167,8 +191,8 @@ public:
     // Resolves an entity id through every record; answers 0.
     virtual Ncad::ErrorStatus relevanceEntity(DbObjectId& id);
 
-    Ncad::ErrorStatus getAt(const wchar_t* name, VyDbBlockTableRecord*& record,
-                            WqDb::OpenMode mode, bool openErased = false);
+    Ncad::ErrorStatus getAt(const wchar_t* name, VyDbBlockTableRecord*& record, WqDb::OpenMode mode,
+                            bool openErased = false);
     Ncad::ErrorStatus getAt(const wchar_t* name, DbObjectId& id, bool openErased = false)
     {
         return VyDbSymbolTable::getAt(name, id, openErased);

@@ -47,8 +47,7 @@ public:
     void GetColorIndexByRgb(unsigned char r, unsigned char g, unsigned char b);
     // Writes palette entry i (255 above 255) to the outputs and recomputes
     // this colour's name from its own index.
-    void GetRgbByColorIndex(unsigned short i, unsigned char& r, unsigned char& g,
-                            unsigned char& b);
+    void GetRgbByColorIndex(unsigned short i, unsigned char& r, unsigned char& g, unsigned char& b);
 
     bool IsAvailColor() const { return m_flag; }
 

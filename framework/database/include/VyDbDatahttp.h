@@ -43,8 +43,8 @@ class ReplacingFile;
 
 class ORVANDELIX_API VyDbDatahttp : public VyHeapOperators {
 public:
-    static constexpr size_t kFolderUnits = 128;  // with the terminator
-    static constexpr size_t kNameUnits = 256;    // with the terminator
+    static constexpr size_t kFolderUnits = 128; // with the terminator
+    static constexpr size_t kNameUnits = 256;   // with the terminator
     static constexpr int32_t kDefaultSliceLimit = 5120;
 
     VyDbDatahttp();

@@ -54,9 +54,9 @@ class ORVANDELIX_API VyDbEntity : public QnDbEntity {
 public:
     VYRX_DECLARE_MEMBERS(VyDbEntity);
 
-    static constexpr int kTextBytes = 128;       // identity, label and font fields
-    static constexpr int kPathBytes = 260;       // texture and photo file names
-    static constexpr int kPoolKeyChars = 260;    // terminator included
+    static constexpr int kTextBytes = 128;    // identity, label and font fields
+    static constexpr int kPathBytes = 260;    // texture and photo file names
+    static constexpr int kPoolKeyChars = 260; // terminator included
     static constexpr double kLabelMaxScale = 3.4028234663852886e+38;
 
     ~VyDbEntity() override;
@@ -186,12 +186,11 @@ public:
     bool IsShowEntLable() const { return m_showLabel; }
     // Marks the geometry changed when the value changes.
     void ShowEntLable(bool show);
-    void SetEntLable(CString text, QnGePoint position, unsigned long color, bool show,
-                     double size, int alignment, CString font, bool autoScale, double minScale,
-                     double maxScale);
+    void SetEntLable(CString text, QnGePoint position, unsigned long color, bool show, double size,
+                     int alignment, CString font, bool autoScale, double minScale, double maxScale);
     void GetEntLable(CString& text, QnGePoint& position, unsigned long& color, bool& show,
-                     double& size, int& alignment, CString& font, bool& autoScale,
-                     double& minScale, double& maxScale) const;
+                     double& size, int& alignment, CString& font, bool& autoScale, double& minScale,
+                     double& maxScale) const;
 
     // Label fields as the drawing classes read them.
     const char* labelText() const { return m_labelText; }

@@ -17,7 +17,7 @@ class ORVANDELIX_API VyDbLayerTableRecord : public VyDbSymbolTableRecord {
 public:
     VYRX_DECLARE_MEMBERS(VyDbLayerTableRecord);
 
-    static constexpr int kDescriptionUnits = 128;  // terminator included
+    static constexpr int kDescriptionUnits = 128; // terminator included
 
     VyDbLayerTableRecord();
     ~VyDbLayerTableRecord() override;
@@ -30,7 +30,11 @@ public:
     Ncad::ErrorStatus relevance() override;
 
     bool isFrozen() const { return m_frozen; }
-    Ncad::ErrorStatus setIsFrozen(bool value) { m_frozen = value; return Ncad::eOk; }
+    Ncad::ErrorStatus setIsFrozen(bool value)
+    {
+        m_frozen = value;
+        return Ncad::eOk;
+    }
     bool isOff() const { return m_off; }
     void setIsOff(bool value) { m_off = value; }
     bool isLocked() const { return m_locked; }
@@ -47,9 +51,17 @@ public:
     // Keeps at most 127 characters.
     Ncad::ErrorStatus setDescription(const wchar_t* text);
     bool isHidden() const { return m_hidden; }
-    Ncad::ErrorStatus setIsHidden(bool value) { m_hidden = value; return Ncad::eOk; }
+    Ncad::ErrorStatus setIsHidden(bool value)
+    {
+        m_hidden = value;
+        return Ncad::eOk;
+    }
     bool isReconciled() const { return m_reconciled; }
-    Ncad::ErrorStatus setIsReconciled(bool value) { m_reconciled = value; return Ncad::eOk; }
+    Ncad::ErrorStatus setIsReconciled(bool value)
+    {
+        m_reconciled = value;
+        return Ncad::eOk;
+    }
     bool isHighlight() const { return m_highlight; }
     void setIsHighlight(bool value) { m_highlight = value; }
     bool isWink() const { return m_wink; }
@@ -121,8 +133,8 @@ public:
     Ncad::ErrorStatus relevance() override;
     Ncad::ErrorStatus relevance(DbObjectId& id) override;
 
-    Ncad::ErrorStatus getAt(const wchar_t* name, VyDbLayerTableRecord*& record,
-                            WqDb::OpenMode mode, bool openErased = false);
+    Ncad::ErrorStatus getAt(const wchar_t* name, VyDbLayerTableRecord*& record, WqDb::OpenMode mode,
+                            bool openErased = false);
     Ncad::ErrorStatus getAt(const wchar_t* name, DbObjectId& id, bool openErased = false)
     {
         return VyDbSymbolTable::getAt(name, id, openErased);

@@ -15,12 +15,10 @@ class QnDbObject;
 // (locked layer). The output and the open mode are set before the erased
 // and lock tests.
 ORVANDELIX_API Ncad::ErrorStatus vydbOpenQnDbEntity(QnDbEntity*& entity, DbObjectId id,
-                                                    WqDb::OpenMode mode,
-                                                    bool openErased = false);
+                                                    WqDb::OpenMode mode, bool openErased = false);
 // 0, 3 or 80.
 ORVANDELIX_API Ncad::ErrorStatus vydbOpenQnDbObject(QnDbObject*& object, DbObjectId id,
-                                                    WqDb::OpenMode mode,
-                                                    bool openErased = false);
+                                                    WqDb::OpenMode mode, bool openErased = false);
 // The ids of all entities of the working database that are not erased.
 ORVANDELIX_API Ncad::ErrorStatus vyedDbGet(DbObjectIdArray& ids);
 // Completes an id that carries only a number from the working database.

@@ -20,7 +20,7 @@ class ORVANDELIX_API VyDbSymbolTableRecord : public QnDbObject {
 public:
     VYRX_DECLARE_MEMBERS(VyDbSymbolTableRecord);
 
-    static constexpr int kNameUnits = 256;  // terminator included
+    static constexpr int kNameUnits = 256; // terminator included
 
     Ncad::ErrorStatus fileInFields(QnDbFiler* filer) override;
     Ncad::ErrorStatus fileOutFields(QnDbFiler* filer) const override;

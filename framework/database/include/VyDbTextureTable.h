@@ -184,7 +184,10 @@ public:
     Ncad::ErrorStatus getRecord(VyDbMaterialTextureTableRecord*& record, WqDb::OpenMode mode,
                                 bool = false);
     Ncad::ErrorStatus getRecordId(DbObjectId& id) const { return m_it.getRecordId(id); }
-    Ncad::ErrorStatus seek(const VyDbMaterialTextureTableRecord* record) { return m_it.seek(record); }
+    Ncad::ErrorStatus seek(const VyDbMaterialTextureTableRecord* record)
+    {
+        return m_it.seek(record);
+    }
     Ncad::ErrorStatus seek(DbObjectId id) { return m_it.seek(id); }
 
 protected:

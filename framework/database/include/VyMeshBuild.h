@@ -39,19 +39,15 @@
 // (1.0, 1.0) in the caller's array, the entries of a longer one beyond the
 // vertex count are ignored (and reported once more), and outTexCoords is
 // emptied (not freed) first.
-ORVANDELIX_API void MerageVerts(const WqArray<QnGePoint*>& verts,
-                                const WqArray<tagGeIndex3*>& tris,
-                                WqArray<QnGePoint2d*>& texCoords,
-                                WqArray<tagGeIndex3*>& outTris,
-                                WqArray<QnGePoint*>& outVerts,
-                                WqArray<QnGePoint2d*>& outTexCoords);
+ORVANDELIX_API void MerageVerts(const WqArray<QnGePoint*>& verts, const WqArray<tagGeIndex3*>& tris,
+                                WqArray<QnGePoint2d*>& texCoords, WqArray<tagGeIndex3*>& outTris,
+                                WqArray<QnGePoint*>& outVerts, WqArray<QnGePoint2d*>& outTexCoords);
 
 // MerageVerts without texture coordinates; false (nothing done) when either
 // input is null.
 ORVANDELIX_API bool MerageVertsOsg2(const WqArray<QnGePoint*>* verts,
                                     const WqArray<tagGeIndex3*>* tris,
-                                    WqArray<QnGePoint*>& outVerts,
-                                    WqArray<tagGeIndex3*>& outTris,
+                                    WqArray<QnGePoint*>& outVerts, WqArray<tagGeIndex3*>& outTris,
                                     WqArray<QnGePoint2d*>& outTexCoords);
 
 // MerageVerts on value arrays: the key rounds the coordinates, welded points
@@ -63,8 +59,7 @@ ORVANDELIX_API bool MerageVertsOsg2(const WqArray<QnGePoint*>* verts,
 ORVANDELIX_API void MerageVertsByIntArr(const WqArray<QnGePoint>& verts,
                                         const WqArray<int32_t>& indices,
                                         WqArray<QnGePoint2d*>& texCoords,
-                                        WqArray<int32_t>& outIndices,
-                                        WqArray<QnGePoint>& outVerts,
+                                        WqArray<int32_t>& outIndices, WqArray<QnGePoint>& outVerts,
                                         WqArray<QnGePoint2d*>& outTexCoords);
 
 // Copies the triangles over the same vertex array, vertices not merged: one
@@ -91,29 +86,24 @@ ORVANDELIX_API bool MerageVertsOsg2NoNewArr(const WqArray<QnGePoint*>* verts,
 // outTexCoords; outTris gets triangle f at position f. outNormals is
 // emptied (not freed) first; outVerts, outTexCoords and outTris are
 // expected empty.
-ORVANDELIX_API void CopyFrom3ds(const WqArray<QnGePoint*>& verts,
-                                const WqArray<tagGeIndex3*>& tris,
+ORVANDELIX_API void CopyFrom3ds(const WqArray<QnGePoint*>& verts, const WqArray<tagGeIndex3*>& tris,
                                 const WqArray<QnGePoint2d*>& texCoords,
-                                WqArray<tagGeIndex3*>& outTris,
-                                WqArray<QnGePoint*>& outVerts,
+                                WqArray<tagGeIndex3*>& outTris, WqArray<QnGePoint*>& outVerts,
                                 WqArray<QnGePoint*>& outNormals,
                                 WqArray<QnGePoint2d*>& outTexCoords);
 
 // CopyFrom3ds without the split vertices' positions.
-ORVANDELIX_API void CopyFrom3dsNoNewArr(const WqArray<QnGePoint*>& verts,
-                                        const WqArray<tagGeIndex3*>& tris,
-                                        const WqArray<QnGePoint2d*>& texCoords,
-                                        WqArray<tagGeIndex3*>& outTris,
-                                        WqArray<QnGePoint*>& outNormals,
-                                        WqArray<QnGePoint2d*>& outTexCoords);
+ORVANDELIX_API void
+CopyFrom3dsNoNewArr(const WqArray<QnGePoint*>& verts, const WqArray<tagGeIndex3*>& tris,
+                    const WqArray<QnGePoint2d*>& texCoords, WqArray<tagGeIndex3*>& outTris,
+                    WqArray<QnGePoint*>& outNormals, WqArray<QnGePoint2d*>& outTexCoords);
 
 // Frees and empties the three outputs, then runs CopyFrom3ds (texture
 // coordinates of the split vertices are dropped). True.
 ORVANDELIX_API bool CopyFrom3dsOsg2(const WqArray<QnGePoint*>& verts,
                                     const WqArray<tagGeIndex3*>& tris,
                                     const WqArray<QnGePoint2d*>& texCoords,
-                                    WqArray<QnGePoint*>& outNormals,
-                                    WqArray<QnGePoint*>& outVerts,
+                                    WqArray<QnGePoint*>& outNormals, WqArray<QnGePoint*>& outVerts,
                                     WqArray<tagGeIndex3*>& outTris);
 
 // Frees and empties the two outputs, then runs CopyFrom3dsNoNewArr. True.

@@ -29,9 +29,9 @@ public:
     propertyData& operator=(const propertyData& other);
     ~propertyData();
 
-    WqArray<double> values;                 // one value per vertex, in vertex order
-    WqArray<VyDbCmColor, WqArrayObjectCopyReallocator<VyDbCmColor>> colors;  // not filed
-    int32_t tag = 0;                        // not used by the framework
+    WqArray<double> values; // one value per vertex, in vertex order
+    WqArray<VyDbCmColor, WqArrayObjectCopyReallocator<VyDbCmColor>> colors; // not filed
+    int32_t tag = 0; // not used by the framework
 };
 
 class ORVANDELIX_API VydbChangTuData final {

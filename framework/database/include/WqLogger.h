@@ -83,10 +83,10 @@ public:
     // printf-style formatting (C locale) into the logger's message, handed
     // to the narrow or the wide subLog with the level, file, line and
     // function unchanged.
-    void log(int level, const char* file, int line, const char* function, const char* format,
-             ...) __attribute__((format(printf, 6, 7)));
-    void log(int level, const char* file, int line, const char* function,
-             const wchar_t* format, ...);
+    void log(int level, const char* file, int line, const char* function, const char* format, ...)
+        __attribute__((format(printf, 6, 7)));
+    void log(int level, const char* file, int line, const char* function, const wchar_t* format,
+             ...);
 
     // --- for writers ------------------------------------------------------
     // The level's text ("oper", "fatal", "error", "warn", "notice", "info",

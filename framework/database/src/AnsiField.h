@@ -25,9 +25,6 @@ inline void storeAnsiField(char* field, size_t size, const std::wstring& text)
     field[used] = '\0';
 }
 
-inline std::wstring loadAnsiField(const char* field)
-{
-    return vyplat::ansiToWide(field);
-}
+inline std::wstring loadAnsiField(const char* field) { return vyplat::ansiToWide(field); }
 
 } // namespace orv

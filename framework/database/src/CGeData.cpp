@@ -9,8 +9,7 @@
 namespace {
 
 // Appends to dst a new record per record of src (null stays null).
-template <class Record, class Array>
-void appendCopies(const Array& src, Array& dst)
+template <class Record, class Array> void appendCopies(const Array& src, Array& dst)
 {
     for (int i = 0; i < src.length(); ++i) {
         const Record* record = src[i];
@@ -44,24 +43,15 @@ CGeDataPLine3D& CGeDataPLine3D::operator=(const CGeDataPLine3D& other)
     return *this;
 }
 
-CGeDataPLine3D::~CGeDataPLine3D()
-{
-    freePoints();
-}
+CGeDataPLine3D::~CGeDataPLine3D() { freePoints(); }
 
-void CGeDataPLine3D::freePoints()
-{
-    freeElements(points);
-}
+void CGeDataPLine3D::freePoints() { freeElements(points); }
 
 // --- QnGePolyline3d -----------------------------------------------------------
 
 QnGePolyline3d::QnGePolyline3d() = default;
 
-QnGePolyline3d::QnGePolyline3d(const WqArray<QnGePoint>& list)
-{
-    setCurveList(list);
-}
+QnGePolyline3d::QnGePolyline3d(const WqArray<QnGePoint>& list) { setCurveList(list); }
 
 QnGePolyline3d::QnGePolyline3d(const QnGePolyline3d& other) = default;
 
@@ -100,7 +90,7 @@ void QnGePolyline3d::getCurveList(WqArray<QnGePoint>& list) const
         return;
     }
     for (int i = 0; i < count; ++i)
-        list[i] = pointOf(points[i]);   // assignment: w becomes 1.0 as well
+        list[i] = pointOf(points[i]); // assignment: w becomes 1.0 as well
 }
 
 QnGePoint QnGePolyline3d::fitPointAt(int i) const
@@ -142,10 +132,7 @@ QnGeTriMesh& QnGeTriMesh::operator=(const QnGeTriMesh& other)
     return *this;
 }
 
-QnGeTriMesh::~QnGeTriMesh()
-{
-    freeRecords();
-}
+QnGeTriMesh::~QnGeTriMesh() { freeRecords(); }
 
 void QnGeTriMesh::freeRecords()
 {

@@ -10,13 +10,14 @@ VYRX_DEFINE_FULL_MEMBERS(DbHostApplicationServices, VyRxObject, 1u);
 DbHostApplicationServices::DbHostApplicationServices() = default;
 
 DbHostApplicationServices::DbHostApplicationServices(const DbHostApplicationServices& other)
-    : VyRxObject(other), m_workingDatabase(other.m_workingDatabase),
+    : VyRxObject(other),
+      m_workingDatabase(other.m_workingDatabase),
       m_mainThreadId(other.m_mainThreadId)
 {
 }
 
-DbHostApplicationServices& DbHostApplicationServices::operator=(
-    const DbHostApplicationServices& other)
+DbHostApplicationServices&
+DbHostApplicationServices::operator=(const DbHostApplicationServices& other)
 {
     m_workingDatabase = other.m_workingDatabase;
     m_mainThreadId = other.m_mainThreadId;
@@ -52,7 +53,4 @@ VyDbDocumentLink* vydbSetDocumentLink(VyDbDocumentLink* link)
     return previous;
 }
 
-VyDbDocumentLink* vydbDocumentLink()
-{
-    return gDocumentLink;
-}
+VyDbDocumentLink* vydbDocumentLink() { return gDocumentLink; }

@@ -2,10 +2,7 @@
 
 #include "QnDbEntity.h"
 
-DbStub::~DbStub()
-{
-    setNull();
-}
+DbStub::~DbStub() { setNull(); }
 
 DbStub& DbStub::operator=(const DbStub& other)
 {
@@ -76,20 +73,11 @@ DbObjectId& DbObjectId::operator=(const DbStub* stub)
     return *this;
 }
 
-bool DbObjectId::isNull() const
-{
-    return !m_stub || m_stub->isNull();
-}
+bool DbObjectId::isNull() const { return !m_stub || m_stub->isNull(); }
 
-bool DbObjectId::isValid() const
-{
-    return isNull();
-}
+bool DbObjectId::isValid() const { return isNull(); }
 
-bool DbObjectId::isPtNULL() const
-{
-    return !m_stub || m_stub->object() == nullptr;
-}
+bool DbObjectId::isPtNULL() const { return !m_stub || m_stub->object() == nullptr; }
 
 void DbObjectId::setNull()
 {
@@ -97,10 +85,7 @@ void DbObjectId::setNull()
         m_stub->setNull();
 }
 
-long DbObjectId::asIntId() const
-{
-    return m_stub ? m_stub->intId() : 0;
-}
+long DbObjectId::asIntId() const { return m_stub ? m_stub->intId() : 0; }
 
 DbObjectId& DbObjectId::setFromIntId(long id)
 {
@@ -110,10 +95,7 @@ DbObjectId& DbObjectId::setFromIntId(long id)
     return *this;
 }
 
-VyRxObject* DbObjectId::objectPtr() const
-{
-    return m_stub ? m_stub->object() : nullptr;
-}
+VyRxObject* DbObjectId::objectPtr() const { return m_stub ? m_stub->object() : nullptr; }
 
 void DbObjectId::bind(long id, VyRxObject* object)
 {

@@ -114,10 +114,7 @@ const wchar_t* MyClient::BakPath()
     return m_bakPath;
 }
 
-void MyClient::SetWorkPath(const wchar_t* path)
-{
-    copyInto(m_workPath, kPathUnits, path);
-}
+void MyClient::SetWorkPath(const wchar_t* path) { copyInto(m_workPath, kPathUnits, path); }
 
 void MyClient::CreatePath()
 {

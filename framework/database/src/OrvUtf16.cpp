@@ -5,8 +5,7 @@
 
 namespace orv {
 
-void wideToUtf16Units(const wchar_t* text, size_t maxChars, unsigned char* out,
-                      size_t units)
+void wideToUtf16Units(const wchar_t* text, size_t maxChars, unsigned char* out, size_t units)
 {
     std::memset(out, 0, units * 2);
     size_t pos = 0;

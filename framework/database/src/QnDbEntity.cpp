@@ -19,7 +19,7 @@ VYRX_DEFINE_MEMBERS(QnDbEntity, QnDbObject);
 
 namespace {
 constexpr int16_t kEntityStreamVersion = 4;
-constexpr size_t kLayerNameUnits = 128;  // terminator included
+constexpr size_t kLayerNameUnits = 128; // terminator included
 } // namespace
 
 QnDbEntity::QnDbEntity()
@@ -37,25 +37,13 @@ QnDbEntity::~QnDbEntity()
     m_toolTip = nullptr;
 }
 
-void QnDbEntity::setGsNode(QnGsNode* node)
-{
-    ImpObject()->setGsNode(node);
-}
+void QnDbEntity::setGsNode(QnGsNode* node) { ImpObject()->setGsNode(node); }
 
-QnGsNode* QnDbEntity::gsNode() const
-{
-    return ImpObject()->gsNode();
-}
+QnGsNode* QnDbEntity::gsNode() const { return ImpObject()->gsNode(); }
 
-Ncad::ErrorStatus QnDbEntity::subClose()
-{
-    return closeInto(true);
-}
+Ncad::ErrorStatus QnDbEntity::subClose() { return closeInto(true); }
 
-QnGiDrawable* QnDbEntity::drawable()
-{
-    return nullptr;
-}
+QnGiDrawable* QnDbEntity::drawable() { return nullptr; }
 
 // ---- setters ------------------------------------------------------------------
 
@@ -120,20 +108,11 @@ Ncad::ErrorStatus QnDbEntity::setVisibility(WqDb::Visibility visibility, int)
 
 void QnDbEntity::getEcs(QnGeMatrix&) const {}
 
-void QnDbEntity::SetRegenButNoAllCreateGeometry(bool value)
-{
-    m_regenFlag = value;
-}
+void QnDbEntity::SetRegenButNoAllCreateGeometry(bool value) { m_regenFlag = value; }
 
-bool QnDbEntity::GetRegenButNoAllCreateGeometry()
-{
-    return m_regenFlag;
-}
+bool QnDbEntity::GetRegenButNoAllCreateGeometry() { return m_regenFlag; }
 
-Ncad::ErrorStatus QnDbEntity::transformBy(const QnGeMatrix&)
-{
-    return Ncad::eOk;
-}
+Ncad::ErrorStatus QnDbEntity::transformBy(const QnGeMatrix&) { return Ncad::eOk; }
 
 void QnDbEntity::dragStatus(WqDb::DragStat) {}
 
@@ -156,10 +135,7 @@ bool QnDbEntity::subgetToolTip(wchar_t* buffer)
     return true;
 }
 
-bool QnDbEntity::subGetBounds(QnDbExtents&) const
-{
-    return false;
-}
+bool QnDbEntity::subGetBounds(QnDbExtents&) const { return false; }
 
 Ncad::ErrorStatus QnDbEntity::subGetOsnapPoints(int, int, const QnGePoint&, const QnGePoint&,
                                                 const QnGeMatrix&, WqArray<QnGePoint>&,
@@ -208,10 +184,7 @@ Ncad::ErrorStatus QnDbEntity::subGetGripEntityUCS(const void*, QnGeVector&, QnGe
 {
     return Ncad::eOk;
 }
-Ncad::ErrorStatus QnDbEntity::subGetCompoundObjectTransform(QnGeMatrix&) const
-{
-    return Ncad::eOk;
-}
+Ncad::ErrorStatus QnDbEntity::subGetCompoundObjectTransform(QnGeMatrix&) const { return Ncad::eOk; }
 bool QnDbEntity::subIsContentSnappable() const { return false; }
 bool QnDbEntity::subHideMeForDragging() const { return false; }
 Ncad::ErrorStatus QnDbEntity::subCloneMeForDragging() { return Ncad::eOk; }
@@ -225,30 +198,15 @@ void* QnDbEntity::GetDrawGraphBase()
 
 // ---- properties -----------------------------------------------------------------
 
-VyDbCmColor& QnDbEntity::color() const
-{
-    return ImpObject()->color();
-}
+VyDbCmColor& QnDbEntity::color() const { return ImpObject()->color(); }
 
-uint16_t QnDbEntity::colorIndex() const
-{
-    return ImpObject()->color().ColorIndex();
-}
+uint16_t QnDbEntity::colorIndex() const { return ImpObject()->color().ColorIndex(); }
 
-uint16_t QnDbEntity::transparency() const
-{
-    return ImpObject()->transparency();
-}
+uint16_t QnDbEntity::transparency() const { return ImpObject()->transparency(); }
 
-const wchar_t* QnDbEntity::layer() const
-{
-    return ImpObject()->layerName();
-}
+const wchar_t* QnDbEntity::layer() const { return ImpObject()->layerName(); }
 
-DbObjectId QnDbEntity::layerId() const
-{
-    return ImpObject()->layerId();
-}
+DbObjectId QnDbEntity::layerId() const { return ImpObject()->layerId(); }
 
 uint8_t QnDbEntity::visibility() const
 {
@@ -257,10 +215,7 @@ uint8_t QnDbEntity::visibility() const
     return ImpObject()->visibility();
 }
 
-int QnDbEntity::isErase() const
-{
-    return ImpObject()->erased();
-}
+int QnDbEntity::isErase() const { return ImpObject()->erased(); }
 
 Ncad::ErrorStatus QnDbEntity::highlight(int)
 {
@@ -274,10 +229,7 @@ Ncad::ErrorStatus QnDbEntity::unhighlight(int)
     return Ncad::eOk;
 }
 
-int QnDbEntity::isHighlight() const
-{
-    return ImpObject()->highlight();
-}
+int QnDbEntity::isHighlight() const { return ImpObject()->highlight(); }
 
 Ncad::ErrorStatus QnDbEntity::wink(int)
 {
@@ -291,10 +243,7 @@ Ncad::ErrorStatus QnDbEntity::unwink(int)
     return Ncad::eOk;
 }
 
-int QnDbEntity::isWink() const
-{
-    return ImpObject()->wink();
-}
+int QnDbEntity::isWink() const { return ImpObject()->wink(); }
 
 Ncad::ErrorStatus QnDbEntity::RenderPre(int)
 {
@@ -308,25 +257,13 @@ Ncad::ErrorStatus QnDbEntity::UnRenderPre(int)
     return Ncad::eOk;
 }
 
-int QnDbEntity::IsRenderPre() const
-{
-    return static_cast<int>(ImpObject()->renderPre());
-}
+int QnDbEntity::IsRenderPre() const { return static_cast<int>(ImpObject()->renderPre()); }
 
-void QnDbEntity::ChangeAttribute(int value)
-{
-    ImpObject()->setChangeAttribute(value);
-}
+void QnDbEntity::ChangeAttribute(int value) { ImpObject()->setChangeAttribute(value); }
 
-int QnDbEntity::IsChangeAttribute() const
-{
-    return ImpObject()->changeAttribute();
-}
+int QnDbEntity::IsChangeAttribute() const { return ImpObject()->changeAttribute(); }
 
-uint16_t QnDbEntity::ReFlex() const
-{
-    return ImpObject()->reFlex();
-}
+uint16_t QnDbEntity::ReFlex() const { return ImpObject()->reFlex(); }
 
 void QnDbEntity::MaterialTextureTableRecordId(const DbObjectId& id)
 {
@@ -334,10 +271,7 @@ void QnDbEntity::MaterialTextureTableRecordId(const DbObjectId& id)
     m_materialId = id;
 }
 
-DbObjectId QnDbEntity::MaterialTextureTableRecordId() const
-{
-    return m_materialId;
-}
+DbObjectId QnDbEntity::MaterialTextureTableRecordId() const { return m_materialId; }
 
 void QnDbEntity::SetToolTip(wchar_t* text)
 {
@@ -358,10 +292,7 @@ bool QnDbEntity::getToolTip(wchar_t* buffer)
     return true;
 }
 
-Ncad::ErrorStatus QnDbEntity::close()
-{
-    return subClose();
-}
+Ncad::ErrorStatus QnDbEntity::close() { return subClose(); }
 
 // ---- bounds -------------------------------------------------------------------
 

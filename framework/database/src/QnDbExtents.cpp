@@ -2,20 +2,16 @@
 
 #include <cmath>
 
-QnDbExtents::QnDbExtents()
-    : m_min(0.0, 0.0, 0.0), m_max(1.0, 1.0, 1.0)
-{
-    updateCenter();
-}
+QnDbExtents::QnDbExtents() : m_min(0.0, 0.0, 0.0), m_max(1.0, 1.0, 1.0) { updateCenter(); }
 
 QnDbExtents::QnDbExtents(const QnGePoint& minPoint, const QnGePoint& maxPoint)
-    : m_min(minPoint), m_max(maxPoint)
+    : m_min(minPoint),
+      m_max(maxPoint)
 {
     updateCenter();
 }
 
-QnDbExtents::QnDbExtents(const QnDbExtents& other)
-    : m_min(other.m_min), m_max(other.m_max)
+QnDbExtents::QnDbExtents(const QnDbExtents& other) : m_min(other.m_min), m_max(other.m_max)
 {
     updateCenter();
 }
@@ -32,8 +28,7 @@ QnDbExtents::~QnDbExtents() = default;
 
 void QnDbExtents::updateCenter()
 {
-    m_center.set((m_min.x + m_max.x) / 2.0, (m_min.y + m_max.y) / 2.0,
-                 (m_min.z + m_max.z) / 2.0);
+    m_center.set((m_min.x + m_max.x) / 2.0, (m_min.y + m_max.y) / 2.0, (m_min.z + m_max.z) / 2.0);
 }
 
 Ncad::ErrorStatus QnDbExtents::set(const QnGePoint& minPoint, const QnGePoint& maxPoint)
@@ -70,9 +65,8 @@ void QnDbExtents::addExt(const QnDbExtents& other)
 Ncad::ErrorStatus QnDbExtents::compare(const QnDbExtents& o) const
 {
     // Written so that any NaN coordinate makes a comparison fail: apart.
-    const bool overlap = o.m_max.x >= m_min.x && m_max.x >= o.m_min.x &&
-                         o.m_max.y >= m_min.y && m_max.y >= o.m_min.y &&
-                         o.m_max.z >= m_min.z && m_max.z >= o.m_min.z;
+    const bool overlap = o.m_max.x >= m_min.x && m_max.x >= o.m_min.x && o.m_max.y >= m_min.y &&
+                         m_max.y >= o.m_min.y && o.m_max.z >= m_min.z && m_max.z >= o.m_min.z;
     return overlap ? Ncad::eBoxesOverlap : Ncad::eBoxesApart;
 }
 
@@ -83,9 +77,8 @@ bool QnDbExtents::isValidExtends() const
     const double dz = m_max.z - m_min.z;
     // A box of real volume inside the working range; the maximum must lie
     // beyond the minimum on every axis (not below it anywhere).
-    if (m_min.x > -1e10 && m_min.y > -1e10 && m_min.z > -1e10 &&
-        m_max.x < 1e10 && m_max.y < 1e10 && m_max.z < 1e10 &&
-        std::fabs(dz) >= 1e-4 && dx > 0.0 && dy > 0.0 && dz > 0.0)
+    if (m_min.x > -1e10 && m_min.y > -1e10 && m_min.z > -1e10 && m_max.x < 1e10 && m_max.y < 1e10 &&
+        m_max.z < 1e10 && std::fabs(dz) >= 1e-4 && dx > 0.0 && dy > 0.0 && dz > 0.0)
         return true;
     // Boxes flat on one axis.
     if (std::fabs(dz) < 1e-10 && dx > 0.0 && dy > 0.0)

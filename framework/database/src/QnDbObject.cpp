@@ -19,8 +19,7 @@ constexpr int16_t kObjectStreamVersion = 2;
 
 // Calls f on every attached reactor: the count is read before the walk, empty
 // entries are skipped, and a list that shrank during the walk ends it early.
-template <class F>
-void forEachReactor(const QnDbImpObject* imp, F f)
+template <class F> void forEachReactor(const QnDbImpObject* imp, F f)
 {
     const WqArray<QnDbObjectReactor*>& list = imp->reactors();
     const int count = list.length();
@@ -72,60 +71,27 @@ VyRxObject* QnDbObject::clone() const
     return copy;
 }
 
-Ncad::ErrorStatus QnDbObject::copyFrom(const VyRxObject*)
-{
-    return Ncad::eOk;
-}
+Ncad::ErrorStatus QnDbObject::copyFrom(const VyRxObject*) { return Ncad::eOk; }
 
-int QnDbObject::isPersistent() const
-{
-    return 1;
-}
+int QnDbObject::isPersistent() const { return 1; }
 
-DbObjectId QnDbObject::id()
-{
-    return DbObjectId();
-}
+DbObjectId QnDbObject::id() { return DbObjectId(); }
 
-QnGiDrawable::DrawableType QnDbObject::drawableType()
-{
-    return kGeometry;
-}
+QnGiDrawable::DrawableType QnDbObject::drawableType() { return kGeometry; }
 
-void QnDbObject::setGsNode(QnGsNode* node)
-{
-    m_imp->setGsNode(node);
-}
+void QnDbObject::setGsNode(QnGsNode* node) { m_imp->setGsNode(node); }
 
-QnGsNode* QnDbObject::gsNode() const
-{
-    return m_imp->gsNode();
-}
+QnGsNode* QnDbObject::gsNode() const { return m_imp->gsNode(); }
 
-int QnDbObject::RolloverHit(unsigned long, unsigned long, int)
-{
-    return 0;
-}
+int QnDbObject::RolloverHit(unsigned long, unsigned long, int) { return 0; }
 
-int QnDbObject::subWorldDraw(QnGiWorldDraw*)
-{
-    return 1;
-}
+int QnDbObject::subWorldDraw(QnGiWorldDraw*) { return 1; }
 
-Ncad::ErrorStatus QnDbObject::subOpen(WqDb::OpenMode)
-{
-    return Ncad::eOk;
-}
+Ncad::ErrorStatus QnDbObject::subOpen(WqDb::OpenMode) { return Ncad::eOk; }
 
-Ncad::ErrorStatus QnDbObject::subCancel()
-{
-    return Ncad::eOk;
-}
+Ncad::ErrorStatus QnDbObject::subCancel() { return Ncad::eOk; }
 
-Ncad::ErrorStatus QnDbObject::subClose()
-{
-    return closeInto(false);
-}
+Ncad::ErrorStatus QnDbObject::subClose() { return closeInto(false); }
 
 Ncad::ErrorStatus QnDbObject::closeInto(bool asEntity)
 {
@@ -146,10 +112,7 @@ Ncad::ErrorStatus QnDbObject::closeInto(bool asEntity)
     return Ncad::eOk;
 }
 
-Ncad::ErrorStatus QnDbObject::subErase(int)
-{
-    return Ncad::eOk;
-}
+Ncad::ErrorStatus QnDbObject::subErase(int) { return Ncad::eOk; }
 
 void QnDbObject::cancelled(const QnDbObject* object)
 {
@@ -267,40 +230,19 @@ Ncad::ErrorStatus QnDbObject::fileInFields(QnDbFiler* filer)
     return filer->filerStatus();
 }
 
-resbuf* QnDbObject::xData(const wchar_t* appName) const
-{
-    return m_imp->xData(appName);
-}
+resbuf* QnDbObject::xData(const wchar_t* appName) const { return m_imp->xData(appName); }
 
-Ncad::ErrorStatus QnDbObject::setXData(const resbuf* chain)
-{
-    return m_imp->setXData(chain);
-}
+Ncad::ErrorStatus QnDbObject::setXData(const resbuf* chain) { return m_imp->setXData(chain); }
 
-QnGiDrawable* QnDbObject::drawable()
-{
-    return nullptr;
-}
+QnGiDrawable* QnDbObject::drawable() { return nullptr; }
 
-int QnDbObject::DeleteGsNode(CString& viewName)
-{
-    return m_imp->deleteGsNode(viewName);
-}
+int QnDbObject::DeleteGsNode(CString& viewName) { return m_imp->deleteGsNode(viewName); }
 
-Ncad::ErrorStatus QnDbObject::relevance()
-{
-    return Ncad::eOk;
-}
+Ncad::ErrorStatus QnDbObject::relevance() { return Ncad::eOk; }
 
-Ncad::ErrorStatus QnDbObject::close()
-{
-    return subClose();
-}
+Ncad::ErrorStatus QnDbObject::close() { return subClose(); }
 
-void QnDbObject::assertWriteEnabled(int, int)
-{
-    m_imp->markChanged();
-}
+void QnDbObject::assertWriteEnabled(int, int) { m_imp->markChanged(); }
 
 Ncad::ErrorStatus QnDbObject::erase(int erasing)
 {
@@ -311,57 +253,24 @@ Ncad::ErrorStatus QnDbObject::erase(int erasing)
     return Ncad::eOk;
 }
 
-int QnDbObject::isErased() const
-{
-    return m_imp->erased();
-}
+int QnDbObject::isErased() const { return m_imp->erased(); }
 
-DbObjectId& QnDbObject::objectId() const
-{
-    return m_imp->objectId();
-}
+DbObjectId& QnDbObject::objectId() const { return m_imp->objectId(); }
 
-void QnDbObject::objectId(const DbStub* stub)
-{
-    m_imp->objectId() = stub;
-}
+void QnDbObject::objectId(const DbStub* stub) { m_imp->objectId() = stub; }
 
-DbObjectId QnDbObject::ownerId() const
-{
-    return m_imp->ownerId();
-}
+DbObjectId QnDbObject::ownerId() const { return m_imp->ownerId(); }
 
-VyDbDatabase* QnDbObject::database() const
-{
-    return m_imp->database();
-}
+VyDbDatabase* QnDbObject::database() const { return m_imp->database(); }
 
-void QnDbObject::addReactor(QnDbObjectReactor* reactor) const
-{
-    m_imp->addReactor(reactor);
-}
+void QnDbObject::addReactor(QnDbObjectReactor* reactor) const { m_imp->addReactor(reactor); }
 
-void QnDbObject::removeReactor(QnDbObjectReactor* reactor) const
-{
-    m_imp->removeReactor(reactor);
-}
+void QnDbObject::removeReactor(QnDbObjectReactor* reactor) const { m_imp->removeReactor(reactor); }
 
-int QnDbObject::xData() const
-{
-    return m_imp->xDataNumber();
-}
+int QnDbObject::xData() const { return m_imp->xDataNumber(); }
 
-void QnDbObject::setXData(int number)
-{
-    m_imp->setXDataNumber(static_cast<int16_t>(number));
-}
+void QnDbObject::setXData(int number) { m_imp->setXDataNumber(static_cast<int16_t>(number)); }
 
-Ncad::ErrorStatus QnDbObject::fileIn(QnDbFiler* filer)
-{
-    return fileInFields(filer);
-}
+Ncad::ErrorStatus QnDbObject::fileIn(QnDbFiler* filer) { return fileInFields(filer); }
 
-Ncad::ErrorStatus QnDbObject::fileOut(QnDbFiler* filer) const
-{
-    return fileOutFields(filer);
-}
+Ncad::ErrorStatus QnDbObject::fileOut(QnDbFiler* filer) const { return fileOutFields(filer); }

@@ -42,7 +42,9 @@ void VyDbDatabaseReactor::objectSaved(const VyDbDatabase*, const QnDbObject*) {}
 void VyDbDatabaseReactor::headerSysVarWillChange(const VyDbDatabase*, const wchar_t*) {}
 void VyDbDatabaseReactor::headerSysVarChanged(const VyDbDatabase*, const wchar_t*, int) {}
 void VyDbDatabaseReactor::proxyResurrectionCompleted(const VyDbDatabase*, const wchar_t*,
-                                                     DbObjectIdArray&) {}
+                                                     DbObjectIdArray&)
+{
+}
 void VyDbDatabaseReactor::goodbye(const VyDbDatabase*) {}
 
 VyEditorReactor::VyEditorReactor() = default;

@@ -33,7 +33,8 @@ QnDbTextureUnit::QnDbTextureUnit() : m_rwTool(new TextureRWTool())
 }
 
 QnDbTextureUnit::QnDbTextureUnit(const QnDbTextureUnit& other)
-    : QnDbObject(), m_rwTool(new TextureRWTool())
+    : QnDbObject(),
+      m_rwTool(new TextureRWTool())
 {
     copyFields(other);
 }
@@ -54,15 +55,9 @@ QnDbTextureUnit::~QnDbTextureUnit()
     m_database = nullptr;
 }
 
-void QnDbTextureUnit::clearCoords()
-{
-    deleteAll(m_texCoordArray);
-}
+void QnDbTextureUnit::clearCoords() { deleteAll(m_texCoordArray); }
 
-void QnDbTextureUnit::clearDetail()
-{
-    deleteAll(m_extendsRectDetail);
-}
+void QnDbTextureUnit::clearDetail() { deleteAll(m_extendsRectDetail); }
 
 void QnDbTextureUnit::copyFields(const QnDbTextureUnit& o)
 {
@@ -155,8 +150,7 @@ void QnDbTextureUnit::TextureCoordArray(WqArray<vec2d*>& source)
         m_texCoordArray[i] = source[i] ? new vec2d(*source[i]) : new vec2d();
 }
 
-void QnDbTextureUnit::GetImagesExtendsPro(QnGePoint2d& origin, double& pixelX,
-                                          double& pixelY) const
+void QnDbTextureUnit::GetImagesExtendsPro(QnGePoint2d& origin, double& pixelX, double& pixelY) const
 {
     origin = m_imagesExtendsOrigin;
     pixelX = m_imagesExtendsPixelX;
@@ -172,8 +166,7 @@ void QnDbTextureUnit::SetImagesExtendsPro(QnGePoint2d* origin, double pixelX, do
     m_texCoordsToUpdate = true;
 }
 
-bool QnDbTextureUnit::SetExtendsRectData(QnGePoint& p1, QnGePoint& p2, QnGePoint& p3,
-                                         QnGePoint& p4)
+bool QnDbTextureUnit::SetExtendsRectData(QnGePoint& p1, QnGePoint& p2, QnGePoint& p3, QnGePoint& p4)
 {
     m_extendsRect[0] = p1;
     m_extendsRect[1] = p2;
@@ -246,10 +239,7 @@ bool QnDbTextureUnit::LoadTexture(DbObjectId id)
     return true;
 }
 
-bool QnDbTextureUnit::LoadTexture(const wchar_t*)
-{
-    return m_textureTable != nullptr;
-}
+bool QnDbTextureUnit::LoadTexture(const wchar_t*) { return m_textureTable != nullptr; }
 
 bool QnDbTextureUnit::LoadTexture(const wchar_t*, QnImage* image)
 {
@@ -258,8 +248,8 @@ bool QnDbTextureUnit::LoadTexture(const wchar_t*, QnImage* image)
     VyDbTextureTableRecord* record = new VyDbTextureTableRecord();
     record->setImage(image->CopyImage());
     record->setName(image->FileName());
-    if (m_textureTable->IsCheckSame(record)
-        || m_textureTable->VyDbSymbolTable::add(record) != Ncad::eOk) {
+    if (m_textureTable->IsCheckSame(record) ||
+        m_textureTable->VyDbSymbolTable::add(record) != Ncad::eOk) {
         delete record;
         return false;
     }
@@ -352,8 +342,8 @@ Ncad::ErrorStatus QnDbTextureUnit::fileInFields(QnDbFiler* filer)
         if (in.m_saveTexCoordArray) {
             int32_t n = 0;
             filer->readInt32(&n);
-            if (n > 0 && filer->checkCount(uint64_t(n), 2 * sizeof(double),
-                                           uint64_t(kMaxStreamPairs))) {
+            if (n > 0 &&
+                filer->checkCount(uint64_t(n), 2 * sizeof(double), uint64_t(kMaxStreamPairs))) {
                 in.clearCoords();
                 in.m_texCoordArray.setLogicalLength(n);
                 for (int i = 0; i < n; ++i)

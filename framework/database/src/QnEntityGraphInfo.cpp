@@ -152,7 +152,8 @@ bool QnEntityGraphInfo::GetGeoImageNamebyNum(int n, wchar_t*& name) const
     return true;
 }
 
-void QnEntityGraphInfo::GetGeoOutLineData(int n, WqArray<QnGePoint>& points, QnGeMatrix& matrix) const
+void QnEntityGraphInfo::GetGeoOutLineData(int n, WqArray<QnGePoint>& points,
+                                          QnGeMatrix& matrix) const
 {
     if (n < 1 || n > outlineCounts.length())
         return;
@@ -161,7 +162,8 @@ void QnEntityGraphInfo::GetGeoOutLineData(int n, WqArray<QnGePoint>& points, QnG
         matrix = outlineMatrices[n - 1];
 }
 
-void QnEntityGraphInfo::AddGeoOutlineData(const QnGeMatrix& matrix, const WqArray<QnGePoint>& points)
+void QnEntityGraphInfo::AddGeoOutlineData(const QnGeMatrix& matrix,
+                                          const WqArray<QnGePoint>& points)
 {
     const int before = outlinePoints.length();
     outlinePoints.append(points);

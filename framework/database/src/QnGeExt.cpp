@@ -10,8 +10,7 @@ namespace {
 // Empties an array of values. Elements past the logical length stay alive
 // in the storage, so polylines among them are cleared now rather than
 // holding their point records until they are reused.
-template <class T, class R>
-void emptyDestination(WqArray<T, R>& dst)
+template <class T, class R> void emptyDestination(WqArray<T, R>& dst)
 {
     for (int i = 0; i < dst.length(); ++i)
         dst[i] = T();
@@ -19,16 +18,11 @@ void emptyDestination(WqArray<T, R>& dst)
 }
 
 // Empties an array of pointers, deleting what it points to.
-template <class T, class R>
-void emptyDestination(WqArray<T*, R>& dst)
-{
-    freeElements(dst);
-}
+template <class T, class R> void emptyDestination(WqArray<T*, R>& dst) { freeElements(dst); }
 
 // The three steps every conversion runs; fill(i) gives element i. A
 // destination that cannot take n elements is left empty and answers false.
-template <class Src, class Dst, class Fill>
-bool convert(const Src& src, Dst& dst, Fill fill)
+template <class Src, class Dst, class Fill> bool convert(const Src& src, Dst& dst, Fill fill)
 {
     emptyDestination(dst);
     const int n = src.length();
@@ -113,7 +107,7 @@ bool QnGeExt::WqGePoint3dArray2WqGePoint3dPtrArray(const QnGePoint3dArray& src,
 {
     return convert(src, dst, [&](int i) {
         QnGePoint* copy = new QnGePoint;
-        *copy = src[i];   // all four components
+        *copy = src[i]; // all four components
         dst[i] = copy;
     });
 }

@@ -13,25 +13,13 @@ VYRX_DEFINE_MEMBERS(QnGiDrawable, VyRxObject);
 QnGiDrawable::QnGiDrawable() = default;
 QnGiDrawable::~QnGiDrawable() = default;
 
-int QnGiDrawable::isPersistent() const
-{
-    return 0;
-}
+int QnGiDrawable::isPersistent() const { return 0; }
 
-DbObjectId QnGiDrawable::id()
-{
-    return DbObjectId();
-}
+DbObjectId QnGiDrawable::id() { return DbObjectId(); }
 
-QnGiDrawable::DrawableType QnGiDrawable::drawableType()
-{
-    return kGeometry;
-}
+QnGiDrawable::DrawableType QnGiDrawable::drawableType() { return kGeometry; }
 
-int QnGiDrawable::RolloverHit(unsigned long, unsigned long, int)
-{
-    return 0;
-}
+int QnGiDrawable::RolloverHit(unsigned long, unsigned long, int) { return 0; }
 
 // Only mesh entities draw through here: the pooled geometry is offered
 // first, the traits are set up for the entity, the entity draws itself, and

@@ -34,16 +34,10 @@ const wchar_t* fileNamePart(const wchar_t* path)
     return path;
 }
 
-std::string ansi(const wchar_t* text)
-{
-    return vyplat::wideToAnsi(text ? text : L"");
-}
+std::string ansi(const wchar_t* text) { return vyplat::wideToAnsi(text ? text : L""); }
 } // namespace
 
-QnImage::QnImage()
-{
-    lookUpOperations();
-}
+QnImage::QnImage() { lookUpOperations(); }
 
 QnImage::QnImage(const wchar_t* path)
 {
@@ -87,10 +81,7 @@ void QnImage::SetImagePath(const wchar_t* path)
     copyText(m_fileName, kFileNameUnits, fileNamePart(path));
 }
 
-void QnImage::FileName(const wchar_t* name)
-{
-    copyText(m_fileName, kFileNameUnits, name);
-}
+void QnImage::FileName(const wchar_t* name) { copyText(m_fileName, kFileNameUnits, name); }
 
 void QnImage::setSizeFromPicture()
 {
@@ -112,15 +103,9 @@ void* QnImage::ReadImage(const wchar_t* name)
     return m_picture;
 }
 
-void* QnImage::LoadImageByPath()
-{
-    return ReadImage(m_imagePath);
-}
+void* QnImage::LoadImageByPath() { return ReadImage(m_imagePath); }
 
-void QnImage::InitData()
-{
-    InitData_member();
-}
+void QnImage::InitData() { InitData_member(); }
 
 void QnImage::InitData_member()
 {

@@ -23,10 +23,7 @@ VyDbBlockReference::VyDbBlockReference(const QnGePoint& position, DbObjectId rec
 
 VyDbBlockReference::~VyDbBlockReference() = default;
 
-void VyDbBlockReference::mark()
-{
-    ImpObject()->markChanged();
-}
+void VyDbBlockReference::mark() { ImpObject()->markChanged(); }
 
 int VyDbBlockReference::subWorldDraw(QnGiWorldDraw* draw)
 {
@@ -61,10 +58,7 @@ Ncad::ErrorStatus VyDbBlockReference::setNormal(const QnGeVector&)
     return Ncad::eOk;
 }
 
-int VyDbBlockReference::isPlanar() const
-{
-    return 1;
-}
+int VyDbBlockReference::isPlanar() const { return 1; }
 
 Ncad::ErrorStatus VyDbBlockReference::setBlockTransform(const QnGeMatrix& transform)
 {
@@ -73,20 +67,11 @@ Ncad::ErrorStatus VyDbBlockReference::setBlockTransform(const QnGeMatrix& transf
     return Ncad::eOk;
 }
 
-int VyDbBlockReference::treatAsWqDbBlockRefForExplode() const
-{
-    return 1;
-}
+int VyDbBlockReference::treatAsWqDbBlockRefForExplode() const { return 1; }
 
-int VyDbBlockReference::worldDraw(QnGiWorldDraw*)
-{
-    return 1;
-}
+int VyDbBlockReference::worldDraw(QnGiWorldDraw*) { return 1; }
 
-QnGeMatrix VyDbBlockReference::nonAnnotationBlockTransform() const
-{
-    return QnGeMatrix::kIdentity;
-}
+QnGeMatrix VyDbBlockReference::nonAnnotationBlockTransform() const { return QnGeMatrix::kIdentity; }
 
 Ncad::ErrorStatus VyDbBlockReference::fileOutFields(QnDbFiler* filer) const
 {

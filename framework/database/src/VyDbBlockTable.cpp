@@ -19,7 +19,7 @@ VYRX_DEFINE_FULL_MEMBERS(VyDbBlockTableRecord, VyDbSymbolTableRecord, 3071u);
 namespace {
 constexpr int16_t kBlockRecordVersion = 3;
 constexpr int16_t kBlockTableVersion = 1;
-constexpr size_t kClassNameUnits = 128;  // terminator included
+constexpr size_t kClassNameUnits = 128; // terminator included
 // Smallest entity record: class-name count and terminator, then the
 // object stream's version word.
 constexpr uint64_t kMinEntityBytes = 12;
@@ -93,20 +93,11 @@ VyDbBlockTableRecord::~VyDbBlockTableRecord()
     m_entities.setLogicalLength(0);
 }
 
-void VyDbBlockTableRecord::setGsNode(QnGsNode* node)
-{
-    ImpObject()->setGsNode(node);
-}
+void VyDbBlockTableRecord::setGsNode(QnGsNode* node) { ImpObject()->setGsNode(node); }
 
-QnGsNode* VyDbBlockTableRecord::gsNode() const
-{
-    return ImpObject()->gsNode();
-}
+QnGsNode* VyDbBlockTableRecord::gsNode() const { return ImpObject()->gsNode(); }
 
-QnGiDrawable* VyDbBlockTableRecord::drawable()
-{
-    return nullptr;
-}
+QnGiDrawable* VyDbBlockTableRecord::drawable() { return nullptr; }
 
 Ncad::ErrorStatus VyDbBlockTableRecord::relevance()
 {
@@ -355,12 +346,13 @@ VyDbBlockTableRecordIterator::VyDbBlockTableRecordIterator() = default;
 
 VyDbBlockTableRecordIterator::VyDbBlockTableRecordIterator(
     const VyDbBlockTableRecordIterator& other)
-    : VyDbIterator(other), m_snapshot(other.m_snapshot)
+    : VyDbIterator(other),
+      m_snapshot(other.m_snapshot)
 {
 }
 
-VyDbBlockTableRecordIterator& VyDbBlockTableRecordIterator::operator=(
-    const VyDbBlockTableRecordIterator& other)
+VyDbBlockTableRecordIterator&
+VyDbBlockTableRecordIterator::operator=(const VyDbBlockTableRecordIterator& other)
 {
     if (this != &other) {
         VyDbIterator::operator=(other);
@@ -371,8 +363,7 @@ VyDbBlockTableRecordIterator& VyDbBlockTableRecordIterator::operator=(
 
 VyDbBlockTableRecordIterator::~VyDbBlockTableRecordIterator() = default;
 
-void VyDbBlockTableRecordIterator::init(const WqArray<QnDbEntity*>& entities, bool,
-                                        bool skipErased)
+void VyDbBlockTableRecordIterator::init(const WqArray<QnDbEntity*>& entities, bool, bool skipErased)
 {
     m_snapshot.setLogicalLength(0);
     for (int i = 0; i < entities.length(); ++i) {
@@ -384,8 +375,8 @@ void VyDbBlockTableRecordIterator::init(const WqArray<QnDbEntity*>& entities, bo
     m_length = m_snapshot.length();
 }
 
-Ncad::ErrorStatus VyDbBlockTableRecordIterator::getEntity(QnDbEntity*& entity,
-                                                          WqDb::OpenMode mode, bool)
+Ncad::ErrorStatus VyDbBlockTableRecordIterator::getEntity(QnDbEntity*& entity, WqDb::OpenMode mode,
+                                                          bool)
 {
     if (m_index < 0 || m_index >= m_snapshot.length())
         return Ncad::eOutOfRange;

@@ -21,8 +21,7 @@ namespace {
 const wchar_t* const kModelSpaceName = L"*Model3D";
 } // namespace
 
-VyDbDatabase::VyDbDatabase(bool buildDefaultRecords, bool)
-    : m_imp(new VyDbImpDatabase(this))
+VyDbDatabase::VyDbDatabase(bool buildDefaultRecords, bool) : m_imp(new VyDbImpDatabase(this))
 {
     m_imp->createTables();
     if (buildDefaultRecords)
@@ -38,8 +37,7 @@ VyDbDatabase::~VyDbDatabase()
 // ---- tables -------------------------------------------------------------------------
 
 namespace {
-template <class T>
-Ncad::ErrorStatus handOut(T* table, WqDb::OpenMode mode, bool storeMode)
+template <class T> Ncad::ErrorStatus handOut(T* table, WqDb::OpenMode mode, bool storeMode)
 {
     if (!table)
         return Ncad::eInvalidInput;
@@ -182,8 +180,7 @@ Ncad::ErrorStatus VyDbDatabase::addWqDbEntity(QnDbEntity* entity)
     return appendToModelSpace(m_imp, entity, nullptr);
 }
 
-Ncad::ErrorStatus VyDbDatabase::addWqDbEntity(DbObjectId& id, QnDbEntity* entity,
-                                              DbObjectId& owner)
+Ncad::ErrorStatus VyDbDatabase::addWqDbEntity(DbObjectId& id, QnDbEntity* entity, DbObjectId& owner)
 {
     if (!entity)
         return Ncad::eInvalidInput;
@@ -211,10 +208,7 @@ Ncad::ErrorStatus VyDbDatabase::addWqDbEntity(QnDbEntity* entity, DbObjectId& ow
     return addWqDbEntity(id, entity, owner);
 }
 
-int32_t VyDbDatabase::incIdCount()
-{
-    return m_imp->incIdCount();
-}
+int32_t VyDbDatabase::incIdCount() { return m_imp->incIdCount(); }
 
 int VyDbDatabase::approxNumObjects() const
 {
@@ -339,15 +333,9 @@ DbObjectId VyDbDatabase::getMainLight() const { return m_imp->mainLight(); }
 DbObjectId VyDbDatabase::getSuppLight() const { return m_imp->suppLight(); }
 DbObjectId VyDbDatabase::getBackLight() const { return m_imp->backLight(); }
 
-QnGePoint VyDbDatabase::extmin() const
-{
-    return m_imp->extents().minPoint();
-}
+QnGePoint VyDbDatabase::extmin() const { return m_imp->extents().minPoint(); }
 
-QnGePoint VyDbDatabase::extmax() const
-{
-    return m_imp->extents().maxPoint();
-}
+QnGePoint VyDbDatabase::extmax() const { return m_imp->extents().maxPoint(); }
 
 Ncad::ErrorStatus VyDbDatabase::setExtmin(const QnGePoint& point)
 {
@@ -384,10 +372,7 @@ Ncad::ErrorStatus VyDbDatabase::updateExt(bool)
 
 // ---- graphics binding ------------------------------------------------------------------
 
-CString& VyDbDatabase::getCurViewName() const
-{
-    return m_imp->curViewName();
-}
+CString& VyDbDatabase::getCurViewName() const { return m_imp->curViewName(); }
 
 void VyDbDatabase::setCurViewName(CString& name)
 {
@@ -401,47 +386,26 @@ void VyDbDatabase::setGsModel(QnGsModel* model)
     m_imp->viewModels().emplace(m_imp->curViewName(), model);
 }
 
-QnGsModel* VyDbDatabase::gsModel() const
-{
-    return m_imp->gsModel();
-}
+QnGsModel* VyDbDatabase::gsModel() const { return m_imp->gsModel(); }
 
-void VyDbDatabase::setGsUtil(QnGsUtils* utils)
-{
-    m_imp->setGsUtils(utils);
-}
+void VyDbDatabase::setGsUtil(QnGsUtils* utils) { m_imp->setGsUtils(utils); }
 
-QnGsUtils* VyDbDatabase::gsUtil() const
-{
-    return m_imp->gsUtils();
-}
+QnGsUtils* VyDbDatabase::gsUtil() const { return m_imp->gsUtils(); }
 
-void VyDbDatabase::addReactor(VyDbDatabaseReactor* reactor) const
-{
-    m_imp->addReactor(reactor);
-}
+void VyDbDatabase::addReactor(VyDbDatabaseReactor* reactor) const { m_imp->addReactor(reactor); }
 
 void VyDbDatabase::removeReactor(VyDbDatabaseReactor* reactor) const
 {
     m_imp->removeReactor(reactor);
 }
 
-const wchar_t* VyDbDatabase::originalFileName() const
-{
-    return m_imp->fileName();
-}
+const wchar_t* VyDbDatabase::originalFileName() const { return m_imp->fileName(); }
 
-bool VyDbDatabase::getFileFlags() const
-{
-    return m_imp->compressFlag();
-}
+bool VyDbDatabase::getFileFlags() const { return m_imp->compressFlag(); }
 
 // ---- object-database file ------------------------------------------------------------
 
-Ncad::ErrorStatus VyDbDatabase::save()
-{
-    return m_imp->writeVybFile();
-}
+Ncad::ErrorStatus VyDbDatabase::save() { return m_imp->writeVybFile(); }
 
 Ncad::ErrorStatus VyDbDatabase::saveAs(const wchar_t* path)
 {
@@ -480,8 +444,9 @@ Ncad::ErrorStatus VyDbDatabase::ReadConFigFile(const wchar_t* path)
         path);
 }
 
-Ncad::ErrorStatus VyDbDatabase::readIntoFresh(
-    Ncad::ErrorStatus (*reader)(VyDbImpDatabase*, const wchar_t*), const wchar_t* path)
+Ncad::ErrorStatus VyDbDatabase::readIntoFresh(Ncad::ErrorStatus (*reader)(VyDbImpDatabase*,
+                                                                          const wchar_t*),
+                                              const wchar_t* path)
 {
     // The file goes into a record of its own, current while it reads (objects
     // reach their database through this one); the old record waits aside.

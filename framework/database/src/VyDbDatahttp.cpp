@@ -22,7 +22,7 @@ const wchar_t* const kDefaultIndexName = L"QnHc_Index_";
 const wchar_t* const kDefaultConfigName = L"QnHc_MAIN_";
 const wchar_t* const kSlicePrefix = L"QnHc_vyb_";
 const wchar_t* const kSliceExtension = L".vybx";
-constexpr size_t kMagicUnits = 32;  // terminator included
+constexpr size_t kMagicUnits = 32; // terminator included
 
 // The filer writes to (or reads from) the file while this lives.
 class Bound {
@@ -56,10 +56,7 @@ bool isPlainFileName(const std::wstring& name)
 
 } // namespace
 
-VyDbDatahttp::VyDbDatahttp()
-    : m_indexFiler(new QnDbVybFiler), m_sliceFiler(new QnDbVybFiler)
-{
-}
+VyDbDatahttp::VyDbDatahttp() : m_indexFiler(new QnDbVybFiler), m_sliceFiler(new QnDbVybFiler) {}
 
 VyDbDatahttp::~VyDbDatahttp()
 {
@@ -122,7 +119,7 @@ Ncad::ErrorStatus VyDbDatahttp::releaseIndexFile()
         return Ncad::eOk;
     std::unique_ptr<vyplat::ReplacingFile> index = std::move(m_index);
     if (m_indexStatus != Ncad::eOk)
-        return m_indexStatus;  // dropped: the file it would replace stays
+        return m_indexStatus; // dropped: the file it would replace stays
     return index->commit() ? Ncad::eOk : Ncad::eFileWriteFailed;
 }
 
@@ -271,7 +268,7 @@ Ncad::ErrorStatus VyDbDatahttp::SaveEntity(const DbObjectIdArray& ids)
     if (m_slice) {
         if (result == Ncad::eOk)
             fail(finishSlice());
-        m_slice.reset();  // a failed slice is not put in place
+        m_slice.reset(); // a failed slice is not put in place
         m_sliceFiler->controller()->file = nullptr;
     }
     m_continuation = 0;
@@ -323,7 +320,7 @@ Ncad::ErrorStatus VyDbDatahttp::ReadIndexFile(const wchar_t* path)
             if (es == Ncad::eOk)
                 continue;
             if (es != Ncad::eInvalidInput)
-                return es;  // a damaged configuration file
+                return es; // a damaged configuration file
             std::rewind(part.get());
         }
         Ncad::ErrorStatus es = readSliceFrom(part.get());

@@ -19,10 +19,7 @@ void storeAnsi(char* field, size_t size, const CString& text)
     orv::storeAnsiField(field, size, text.str());
 }
 
-CString loadAnsi(const char* field)
-{
-    return CString(orv::loadAnsiField(field));
-}
+CString loadAnsi(const char* field) { return CString(orv::loadAnsiField(field)); }
 
 unsigned long packRgb(const VyDbCmColor& c)
 {
@@ -32,15 +29,11 @@ unsigned long packRgb(const VyDbCmColor& c)
 
 // A colour from packed red, green and blue, with the palette index found
 // for it.
-VyDbCmColor unpackRgb(unsigned long rgb)
-{
-    return VyDbCmColor(rgb);
-}
+VyDbCmColor unpackRgb(unsigned long rgb) { return VyDbCmColor(rgb); }
 
 } // namespace
 
-VyDbEntity::VyDbEntity()
-    : m_entityGeoInfo(new QnEntityGraphInfo)
+VyDbEntity::VyDbEntity() : m_entityGeoInfo(new QnEntityGraphInfo)
 {
     m_entityGeoInfo->init();
     m_entColor = color();
@@ -93,15 +86,9 @@ Ncad::ErrorStatus VyDbEntity::transformBy(const QnGeMatrix& matrix)
     return Ncad::eOk;
 }
 
-Ncad::ErrorStatus VyDbEntity::UpdateGeomDataToEntityInfo()
-{
-    return Ncad::eOk;
-}
+Ncad::ErrorStatus VyDbEntity::UpdateGeomDataToEntityInfo() { return Ncad::eOk; }
 
-Ncad::ErrorStatus VyDbEntity::GetSubEnts(WqArray<QnDbEntity*>*)
-{
-    return Ncad::eOk;
-}
+Ncad::ErrorStatus VyDbEntity::GetSubEnts(WqArray<QnDbEntity*>*) { return Ncad::eOk; }
 
 bool VyDbEntity::appendEntptrArrToDbDealMaterial(QnDbEntity*, VyDbMaterialTextureTable*,
                                                  VyDbTextureTable*)
@@ -109,25 +96,13 @@ bool VyDbEntity::appendEntptrArrToDbDealMaterial(QnDbEntity*, VyDbMaterialTextur
     return false;
 }
 
-void VyDbEntity::SetIsCalcRegenedTri(bool value)
-{
-    m_isCalcRegenedTri = value;
-}
+void VyDbEntity::SetIsCalcRegenedTri(bool value) { m_isCalcRegenedTri = value; }
 
-bool VyDbEntity::GetIsCalcRegenedTri()
-{
-    return m_isCalcRegenedTri;
-}
+bool VyDbEntity::GetIsCalcRegenedTri() { return m_isCalcRegenedTri; }
 
-void VyDbEntity::SetIsSliceGeom(bool value)
-{
-    m_isSliceGeom = value;
-}
+void VyDbEntity::SetIsSliceGeom(bool value) { m_isSliceGeom = value; }
 
-bool VyDbEntity::GetIsSliceGeom()
-{
-    return m_isSliceGeom;
-}
+bool VyDbEntity::GetIsSliceGeom() { return m_isSliceGeom; }
 
 // ---- geometry and placement -----------------------------------------------------
 
@@ -146,10 +121,7 @@ void VyDbEntity::GetTransRotateScaleMatrix(QnGeMatrix& trans, QnGeMatrix& rotate
     scale = m_scaleMatrix;
 }
 
-void VyDbEntity::SetGeometryPoolKey(std::string key)
-{
-    storePoolKey(vyplat::ansiToWide(key));
-}
+void VyDbEntity::SetGeometryPoolKey(std::string key) { storePoolKey(vyplat::ansiToWide(key)); }
 
 void VyDbEntity::storePoolKey(const std::wstring& key)
 {
@@ -158,10 +130,7 @@ void VyDbEntity::storePoolKey(const std::wstring& key)
     m_geometryPoolKey[n] = L'\0';
 }
 
-std::string VyDbEntity::GetGeometryPoolKey() const
-{
-    return vyplat::wideToAnsi(m_geometryPoolKey);
-}
+std::string VyDbEntity::GetGeometryPoolKey() const { return vyplat::wideToAnsi(m_geometryPoolKey); }
 
 void VyDbEntity::SetEntityInfoOutLine(QnGeMatrix& matrix, WqArray<QnGePoint>& points)
 {
@@ -173,10 +142,7 @@ void VyDbEntity::SetEntityInfoOutLineByPool(QnGeMatrix& matrix, std::string& key
     m_entityGeoInfo->AddGeoOutlineData(matrix, key, id);
 }
 
-void VyDbEntity::UpdateGeomData()
-{
-    ImpObject()->markChanged();
-}
+void VyDbEntity::UpdateGeomData() { ImpObject()->markChanged(); }
 
 // ---- scene objects ------------------------------------------------------------------
 
@@ -189,8 +155,8 @@ void VyDbEntity::clearOperGeoTommap()
 
 // ---- properties -----------------------------------------------------------------------
 
-void VyDbEntity::GetBaseProperties(CString& guid, CString& number, CString& name,
-                                   CString& showName, CString& typeCode) const
+void VyDbEntity::GetBaseProperties(CString& guid, CString& number, CString& name, CString& showName,
+                                   CString& typeCode) const
 {
     guid = loadAnsi(m_entGUID);
     number = loadAnsi(m_entNumber);
@@ -268,10 +234,7 @@ void VyDbEntity::SetPhotoProperties(CString name, double scale)
     m_photoScale = scale;
 }
 
-unsigned long VyDbEntity::GetEntColor() const
-{
-    return packRgb(m_entColor);
-}
+unsigned long VyDbEntity::GetEntColor() const { return packRgb(m_entColor); }
 
 void VyDbEntity::SetEntColor(VyDbCmColor color)
 {
@@ -299,8 +262,8 @@ void VyDbEntity::PropertiesForm(VyDbEntity* source, CString guid)
     bool show = false, autoScale = false;
     double size = 0.0, minScale = 0.0, maxScale = 0.0;
     int alignment = 0;
-    source->GetEntLable(text, position, labelRgb, show, size, alignment, font, autoScale,
-                        minScale, maxScale);
+    source->GetEntLable(text, position, labelRgb, show, size, alignment, font, autoScale, minScale,
+                        maxScale);
     SetEntLable(text, position, labelRgb, show, size, alignment, font, autoScale, minScale,
                 maxScale);
 

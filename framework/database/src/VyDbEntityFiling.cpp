@@ -37,7 +37,6 @@ constexpr size_t kMaxFiledCount = 32767;
 // No mesh array of a single entity comes near this many elements.
 constexpr uint64_t kMaxArrayLength = uint64_t(1) << 28;
 
-
 // Collects little-endian bytes and hands them to the filer in pieces, so
 // that a large mesh needs no second copy and no count overflows 32 bits.
 class ByteBlock {
@@ -87,7 +86,6 @@ void readMatrix(QnDbFiler* filer, QnGeMatrix& out)
         filer->readDouble(&v);
     out = QnGeMatrix(values, 16, QnGeContext::gMatrixForm);
 }
-
 
 std::wstring cut(const CString& text, int chars)
 {
@@ -187,9 +185,9 @@ Ncad::ErrorStatus VyDbEntity::fileOutFields(QnDbFiler* filer) const
     filer->writeUInt32(kArrayCount);
     {
         ByteBlock block(filer);
-        for (int n : {m_ptArrayOriginal.length(), m_normalArray.length(),
-                      m_faceIndexArrayOriginal.length(), m_faceIndexArray.length(),
-                      m_normalIndexArray.length()})
+        for (int n :
+             {m_ptArrayOriginal.length(), m_normalArray.length(), m_faceIndexArrayOriginal.length(),
+              m_faceIndexArray.length(), m_normalIndexArray.length()})
             block.putUInt32(static_cast<uint32_t>(n));
         for (const VyDbPointPtrArray* points : {&m_ptArrayOriginal, &m_normalArray})
             for (int i = 0; i < points->length(); ++i) {
@@ -255,8 +253,8 @@ Ncad::ErrorStatus VyDbEntity::fileOutFields(QnDbFiler* filer) const
         filer->writeUInt16(static_cast<uint16_t>(count));
         for (size_t k = 0; k < count; ++k) {
             filer->writeString(cut(keys[k], kPropertyNameChars).c_str());
-            filer->writeString(
-                k < values.size() ? cut(values[k], kPropertyValueChars).c_str() : L"");
+            filer->writeString(k < values.size() ? cut(values[k], kPropertyValueChars).c_str()
+                                                 : L"");
         }
     }
     const size_t links = std::min(m_entFileLinks.size(), kMaxFiledCount);
@@ -316,14 +314,13 @@ Ncad::ErrorStatus VyDbEntity::readStream(QnDbFiler* filer, int16_t version, Stre
         uint32_t arrays = 0;
         filer->readUInt32(&arrays);
         if (filer->filerStatus() == Ncad::eOk && arrays != kArrayCount)
-            return Ncad::eInvalidInput;  // a layout this reader does not know
+            return Ncad::eInvalidInput; // a layout this reader does not know
         uint32_t lengths[kArrayCount] = {};
         for (uint32_t& n : lengths)
             filer->readUInt32(&n);
         const uint64_t pointBytes = 24, tripleBytes = 12;
         for (int i = 0; i < 5; ++i)
-            if (!filer->checkCount(lengths[i], i < 2 ? pointBytes : tripleBytes,
-                                   kMaxArrayLength))
+            if (!filer->checkCount(lengths[i], i < 2 ? pointBytes : tripleBytes, kMaxArrayLength))
                 return filer->filerStatus();
         std::vector<QnGePoint>* pointArrays[] = {&in.points, &in.normals};
         for (int a = 0; a < 2; ++a) {
@@ -460,8 +457,7 @@ void VyDbEntity::takeStreamFields(int16_t version, StreamFields& in)
     if (version < 5)
         return;
 
-    char* fields[] = {m_entGUID, m_entNumber, m_entName, m_entShowName, m_entTypeCode,
-                      m_labelText};
+    char* fields[] = {m_entGUID, m_entNumber, m_entName, m_entShowName, m_entTypeCode, m_labelText};
     for (int i = 0; i < 6; ++i)
         orv::storeAnsiField(fields[i], kTextBytes, in.texts[i]);
     m_showLabel = in.showLabel;

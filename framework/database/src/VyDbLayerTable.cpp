@@ -19,38 +19,23 @@ VYRX_DEFINE_FULL_MEMBERS(VyDbLayerTableRecord, VyDbSymbolTableRecord, 3071u);
 namespace {
 constexpr int16_t kLayerRecordVersion = 1;
 constexpr int16_t kLayerTableVersion = 1;
-constexpr uint32_t kDescriptionBytes = 256;  // 128 UTF-16 units
+constexpr uint32_t kDescriptionBytes = 256; // 128 UTF-16 units
 constexpr int16_t kLockedTransparency = 60;
 } // namespace
 
 // ---- records ----------------------------------------------------------------------
 
-VyDbLayerTableRecord::VyDbLayerTableRecord()
-{
-    m_color.GetColorIndexByRgb(0, 0, 0);
-}
+VyDbLayerTableRecord::VyDbLayerTableRecord() { m_color.GetColorIndexByRgb(0, 0, 0); }
 
 VyDbLayerTableRecord::~VyDbLayerTableRecord() = default;
 
-void VyDbLayerTableRecord::setGsNode(QnGsNode* node)
-{
-    ImpObject()->setGsNode(node);
-}
+void VyDbLayerTableRecord::setGsNode(QnGsNode* node) { ImpObject()->setGsNode(node); }
 
-QnGsNode* VyDbLayerTableRecord::gsNode() const
-{
-    return ImpObject()->gsNode();
-}
+QnGsNode* VyDbLayerTableRecord::gsNode() const { return ImpObject()->gsNode(); }
 
-QnGiDrawable* VyDbLayerTableRecord::drawable()
-{
-    return nullptr;
-}
+QnGiDrawable* VyDbLayerTableRecord::drawable() { return nullptr; }
 
-Ncad::ErrorStatus VyDbLayerTableRecord::relevance()
-{
-    return Ncad::eOk;
-}
+Ncad::ErrorStatus VyDbLayerTableRecord::relevance() { return Ncad::eOk; }
 
 void VyDbLayerTableRecord::setIsLocked(bool locked)
 {

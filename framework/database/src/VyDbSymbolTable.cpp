@@ -17,8 +17,8 @@ VYRX_DEFINE_MEMBERS(VyDbSymbolTable, QnDbObject);
 namespace {
 constexpr int16_t kRecordStreamVersion = 1;
 constexpr int16_t kTableStreamVersion = 1;
-constexpr uint32_t kNameBytes = 256;      // 128 UTF-16 units
-constexpr size_t kClassNameUnits = 128;   // terminator included
+constexpr uint32_t kNameBytes = 256;    // 128 UTF-16 units
+constexpr size_t kClassNameUnits = 128; // terminator included
 // Smallest record a stream can hold: a class-name count and terminator plus
 // the record's version and object fields.
 constexpr uint64_t kMinRecordBytes = 10;
@@ -30,10 +30,7 @@ constexpr uint64_t kMaxRecords = 0x7FFFFFFF;
 VyDbSymbolTableRecord::VyDbSymbolTableRecord() = default;
 VyDbSymbolTableRecord::~VyDbSymbolTableRecord() = default;
 
-Ncad::ErrorStatus VyDbSymbolTableRecord::relevance()
-{
-    return Ncad::eOk;
-}
+Ncad::ErrorStatus VyDbSymbolTableRecord::relevance() { return Ncad::eOk; }
 
 Ncad::ErrorStatus VyDbSymbolTableRecord::setName(const wchar_t* name)
 {
@@ -100,10 +97,7 @@ Ncad::ErrorStatus VyDbSymbolTableRecord::fileInFields(QnDbFiler* filer)
 
 // ---- iterators --------------------------------------------------------------------
 
-void VyDbIterator::start(bool first, bool)
-{
-    m_index = first ? 0 : m_length - 1;
-}
+void VyDbIterator::start(bool first, bool) { m_index = first ? 0 : m_length - 1; }
 
 void VyDbIterator::step(bool forward, bool)
 {
@@ -111,10 +105,7 @@ void VyDbIterator::step(bool forward, bool)
     m_index += forward ? 1 : -1;
 }
 
-bool VyDbIterator::done() const
-{
-    return m_forward ? m_index >= m_length : m_index < 0;
-}
+bool VyDbIterator::done() const { return m_forward ? m_index >= m_length : m_index < 0; }
 
 Ncad::ErrorStatus VyDbIterator::seekto(int i)
 {
@@ -124,15 +115,13 @@ Ncad::ErrorStatus VyDbIterator::seekto(int i)
     return Ncad::eOk;
 }
 
-bool VyDbIterator::Index(int i)
-{
-    return seekto(i) == Ncad::eOk;
-}
+bool VyDbIterator::Index(int i) { return seekto(i) == Ncad::eOk; }
 
 VyDbSymbolTableIterator::VyDbSymbolTableIterator() = default;
 
 VyDbSymbolTableIterator::VyDbSymbolTableIterator(const VyDbSymbolTableIterator& other)
-    : VyDbIterator(other), m_snapshot(other.m_snapshot)
+    : VyDbIterator(other),
+      m_snapshot(other.m_snapshot)
 {
 }
 
@@ -232,10 +221,7 @@ VyDbSymbolTable::~VyDbSymbolTable()
     m_byId.clear();
 }
 
-Ncad::ErrorStatus VyDbSymbolTable::relevance()
-{
-    return Ncad::eOk;
-}
+Ncad::ErrorStatus VyDbSymbolTable::relevance() { return Ncad::eOk; }
 
 void VyDbSymbolTable::ClearArrayNoFree()
 {

@@ -57,20 +57,11 @@ bool holdsSameImage(const VyDbTextureTableRecord* record, QnImage* image)
 
 // ---- texture records ------------------------------------------------------------
 
-VyDbTextureTableRecord::VyDbTextureTableRecord()
-{
-    InitData(0);
-}
+VyDbTextureTableRecord::VyDbTextureTableRecord() { InitData(0); }
 
-VyDbTextureTableRecord::VyDbTextureTableRecord(int number)
-{
-    InitData(number);
-}
+VyDbTextureTableRecord::VyDbTextureTableRecord(int number) { InitData(number); }
 
-VyDbTextureTableRecord::~VyDbTextureTableRecord()
-{
-    ReleaseData();
-}
+VyDbTextureTableRecord::~VyDbTextureTableRecord() { ReleaseData(); }
 
 void VyDbTextureTableRecord::InitData(int)
 {
@@ -201,10 +192,7 @@ VyDbMaterialTextureTableRecord::VyDbMaterialTextureTableRecord()
     InitData();
 }
 
-VyDbMaterialTextureTableRecord::~VyDbMaterialTextureTableRecord()
-{
-    ReleaseData();
-}
+VyDbMaterialTextureTableRecord::~VyDbMaterialTextureTableRecord() { ReleaseData(); }
 
 void VyDbMaterialTextureTableRecord::InitData()
 {
@@ -255,12 +243,9 @@ Ncad::ErrorStatus VyDbMaterialTextureTableRecord::appendDbTextureUnit(DbObjectId
     return es;
 }
 
-bool VyDbMaterialTextureTableRecord::addTextureUnit_Box(QnDbTextureUnit* u1,
-                                                        QnDbTextureUnit* u2,
-                                                        QnDbTextureUnit* u3,
-                                                        QnDbTextureUnit* u4,
-                                                        QnDbTextureUnit* u5,
-                                                        QnDbTextureUnit* u6)
+bool VyDbMaterialTextureTableRecord::addTextureUnit_Box(QnDbTextureUnit* u1, QnDbTextureUnit* u2,
+                                                        QnDbTextureUnit* u3, QnDbTextureUnit* u4,
+                                                        QnDbTextureUnit* u5, QnDbTextureUnit* u6)
 {
     SetProceduralModel(kProceduralBox);
     for (QnDbTextureUnit* u : {u1, u2, u3, u4, u5, u6})
@@ -280,8 +265,9 @@ bool VyDbMaterialTextureTableRecord::removeTextureUnit(QnDbTextureUnit* unit)
     return false;
 }
 
-Ncad::ErrorStatus VyDbMaterialTextureTableRecord::newIterator(
-    VyDbMaterialTextureTableRecordIterator*& it, bool, bool) const
+Ncad::ErrorStatus
+VyDbMaterialTextureTableRecord::newIterator(VyDbMaterialTextureTableRecordIterator*& it, bool,
+                                            bool) const
 {
     it = new VyDbMaterialTextureTableRecordIterator();
     it->init(m_units);
@@ -409,8 +395,9 @@ bool VyDbTextureTableIterator::IsCheckSame(QnImage* image, DbObjectId& id)
 
 VyDbMaterialTextureTableIterator::~VyDbMaterialTextureTableIterator() = default;
 
-Ncad::ErrorStatus VyDbMaterialTextureTableIterator::getRecord(
-    VyDbMaterialTextureTableRecord*& record, WqDb::OpenMode mode, bool)
+Ncad::ErrorStatus
+VyDbMaterialTextureTableIterator::getRecord(VyDbMaterialTextureTableRecord*& record,
+                                            WqDb::OpenMode mode, bool)
 {
     VyDbSymbolTableRecord* entry = nullptr;
     if (m_it.getRecord(entry, mode, false) != Ncad::eOk)
@@ -429,8 +416,7 @@ void VyDbMaterialTextureTableRecordIterator::init(const WqArray<QnDbTextureUnit*
 }
 
 Ncad::ErrorStatus VyDbMaterialTextureTableRecordIterator::getTextureUnit(QnDbTextureUnit*& unit,
-                                                                         WqDb::OpenMode mode,
-                                                                         bool)
+                                                                         WqDb::OpenMode mode, bool)
 {
     if (m_index < 0 || m_index >= m_snapshot.length())
         return Ncad::eOutOfRange;
@@ -481,10 +467,7 @@ Ncad::ErrorStatus VyDbMaterialTextureTableRecordIterator::seek(const DbObjectId&
 VyDbTextureTable::VyDbTextureTable() = default;
 VyDbTextureTable::~VyDbTextureTable() = default;
 
-Ncad::ErrorStatus VyDbTextureTable::relevance()
-{
-    return Ncad::eOk;
-}
+Ncad::ErrorStatus VyDbTextureTable::relevance() { return Ncad::eOk; }
 
 bool VyDbTextureTable::IsCheckSame(VyDbTextureTableRecord* record)
 {
@@ -533,7 +516,7 @@ Ncad::ErrorStatus VyDbTextureTable::add(QnImage*& image, DbObjectId& id)
     record->setImage(image);
     Ncad::ErrorStatus es = add(id, record);
     if (es == Ncad::eDuplicateImage) {
-        release(record);  // deletes the caller's image with it
+        release(record); // deletes the caller's image with it
         image = nullptr;
         QnDbObject* held = nullptr;
         if (vydbOpenQnDbObject(held, id, WqDb::kForWrite, false) == Ncad::eOk)
@@ -542,7 +525,7 @@ Ncad::ErrorStatus VyDbTextureTable::add(QnImage*& image, DbObjectId& id)
         return es;
     }
     if (es != Ncad::eOk) {
-        record->detachImage();  // the image stays the caller's
+        record->detachImage(); // the image stays the caller's
         release(record);
         return es;
     }
@@ -606,8 +589,8 @@ Ncad::ErrorStatus VyDbMaterialTextureTable::add(DbObjectId& id,
     return VyDbSymbolTable::add(id, record);
 }
 
-Ncad::ErrorStatus VyDbMaterialTextureTable::newIterator(VyDbMaterialTextureTableIterator*& it,
-                                                        bool, bool skipErased) const
+Ncad::ErrorStatus VyDbMaterialTextureTable::newIterator(VyDbMaterialTextureTableIterator*& it, bool,
+                                                        bool skipErased) const
 {
     it = new VyDbMaterialTextureTableIterator();
     it->m_it.init(m_records, true, skipErased);

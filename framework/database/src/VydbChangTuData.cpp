@@ -181,7 +181,7 @@ Ncad::ErrorStatus VydbChangTuData::fileInFields(QnDbFiler* filer)
         auto record = std::make_unique<propertyData>();
         record->values.setLogicalLength(n);
         if (record->values.length() != n)
-            return refuseOversized(filer);   // the memory for the values cannot be had
+            return refuseOversized(filer); // the memory for the values cannot be had
         double* values = record->values.asArrayPtr();
         for (int32_t k = 0; k < n; ++k)
             filer->readDouble(values + k);

@@ -104,7 +104,7 @@ bool VydbRibbonColor::GetColorMapValue(double x, double& out, int skipOnStop) co
                 out = afterNext->first;
                 return true;
             }
-            it = afterNext;   // passes over the stop x lies on
+            it = afterNext; // passes over the stop x lies on
             continue;
         }
         it = next;
@@ -153,10 +153,7 @@ void VydbRibbonColor::ClearColor()
     m_eigenEnabled = false;
 }
 
-void VydbRibbonColor::ClearLegend()
-{
-    m_legendMap.clear();
-}
+void VydbRibbonColor::ClearLegend() { m_legendMap.clear(); }
 
 void VydbRibbonColor::Clear()
 {

@@ -15,10 +15,10 @@ namespace {
 // Class-wide state of the front. Made once and never destroyed, so that a
 // report sent while the process winds down still finds it.
 struct LoggerFront {
-    WqArray<WqLogger*> loggers{0, 8};   // in order of creation
+    WqArray<WqLogger*> loggers{0, 8}; // in order of creation
     WqLogger* sysLogger = nullptr;
     WqLogger* operationLogger = nullptr;
-    std::recursive_mutex lock;          // the writer may log from its own subLog
+    std::recursive_mutex lock; // the writer may log from its own subLog
 };
 
 LoggerFront& front()
@@ -59,7 +59,8 @@ WqLogger* cachedLogger(WqLogger* LoggerFront::*slot, const wchar_t* category)
 WqLogger::WqLogger() = default;
 
 WqLogger::WqLogger(const WqLogger& other)
-    : VyRxObject(other), m_narrowMessage(other.m_narrowMessage),
+    : VyRxObject(other),
+      m_narrowMessage(other.m_narrowMessage),
       m_wideMessage(other.m_wideMessage)
 {
     std::wmemcpy(m_className, other.m_className, kNameChars);
@@ -148,8 +149,8 @@ void WqLogger::releaseLoggers()
         delete doomed[i];
 }
 
-void WqLogger::log(int level, const char* file, int line, const char* function,
-                   const char* format, ...)
+void WqLogger::log(int level, const char* file, int line, const char* function, const char* format,
+                   ...)
 {
     std::lock_guard<std::recursive_mutex> guard(front().lock);
     va_list ap;
@@ -174,13 +175,26 @@ const char* WqLogger::LogLevel_str(int level)
 {
     const char* text = "debug";
     switch (level) {
-    case kOper: text = "oper"; break;
-    case kFatal: text = "fatal"; break;
-    case kError: text = "error"; break;
-    case kWarn: text = "warn"; break;
-    case kNotice: text = "notice"; break;
-    case kInfo: text = "info"; break;
-    default: break;
+    case kOper:
+        text = "oper";
+        break;
+    case kFatal:
+        text = "fatal";
+        break;
+    case kError:
+        text = "error";
+        break;
+    case kWarn:
+        text = "warn";
+        break;
+    case kNotice:
+        text = "notice";
+        break;
+    case kInfo:
+        text = "info";
+        break;
+    default:
+        break;
     }
     std::memset(m_levelText, 0, kLevelChars);
     std::strncpy(m_levelText, text, kLevelChars - 1);

@@ -46,7 +46,10 @@ double QnGiSubEntityTraits::thickness() const { return 0.0; }
 DbObjectId QnGiSubEntityTraits::visualStyle() { return DbObjectId(); }
 DbObjectId QnGiSubEntityTraits::materialId() { return DbObjectId(); }
 bool QnGiSubEntityTraits::sectionable() const { return false; }
-QnGiSubEntityTraits::ShadowFlags QnGiSubEntityTraits::shadowFlags() { return kShadowsCastAndReceive; }
+QnGiSubEntityTraits::ShadowFlags QnGiSubEntityTraits::shadowFlags()
+{
+    return kShadowsCastAndReceive;
+}
 bool QnGiSubEntityTraits::selectionGeom() const { return false; }
 
 // ---------------------------------------------------------------------------

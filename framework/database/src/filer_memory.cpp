@@ -66,10 +66,17 @@ bool QnDbMemFile::seek(int64_t offset, int origin)
 {
     int64_t base;
     switch (origin) {
-    case 0: base = 0; break;
-    case 1: base = static_cast<int64_t>(m_position); break;
-    case 2: base = static_cast<int64_t>(m_length); break;
-    default: return false;
+    case 0:
+        base = 0;
+        break;
+    case 1:
+        base = static_cast<int64_t>(m_position);
+        break;
+    case 2:
+        base = static_cast<int64_t>(m_length);
+        break;
+    default:
+        return false;
     }
     // Both operands are far inside int64_t: no overflow.
     int64_t target = base + offset;

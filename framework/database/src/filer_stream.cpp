@@ -75,9 +75,8 @@ Ncad::ErrorStatus QnDbStreamFiler::getToken(std::string& token, bool floating)
     if (floating) {
         std::wint_t p = s->peek();
         if (p == L'i' || p == L'n' || p == L'I' || p == L'N') {
-            accept([](std::wint_t q) {
-                return (q >= L'a' && q <= L'z') || (q >= L'A' && q <= L'Z');
-            });
+            accept(
+                [](std::wint_t q) { return (q >= L'a' && q <= L'z') || (q >= L'A' && q <= L'Z'); });
         } else {
             accept(digit);
             if (s->peek() == L'.') {
@@ -159,14 +158,38 @@ template <typename T, typename V> Ncad::ErrorStatus store(Ncad::ErrorStatus es, 
 
 } // namespace
 
-Ncad::ErrorStatus QnDbStreamFiler::writeInt16(int16_t value) { return putText(decimal(value), true); }
-Ncad::ErrorStatus QnDbStreamFiler::writeUInt16(uint16_t value) { return putText(decimal(value), true); }
-Ncad::ErrorStatus QnDbStreamFiler::writeInt32(int32_t value) { return putText(decimal(value), true); }
-Ncad::ErrorStatus QnDbStreamFiler::writeUInt32(uint32_t value) { return putText(decimal(value), true); }
-Ncad::ErrorStatus QnDbStreamFiler::writeBoolean(int32_t value) { return putText(decimal(value), true); }
-Ncad::ErrorStatus QnDbStreamFiler::writeUInt8(uint8_t value) { return putText(decimal(unsigned(value)), true); }
-Ncad::ErrorStatus QnDbStreamFiler::writeBool(bool value) { return putText(value ? "1" : "0", true); }
-Ncad::ErrorStatus QnDbStreamFiler::writeUInt64(uint64_t value) { return putText(decimal(value), false); }
+Ncad::ErrorStatus QnDbStreamFiler::writeInt16(int16_t value)
+{
+    return putText(decimal(value), true);
+}
+Ncad::ErrorStatus QnDbStreamFiler::writeUInt16(uint16_t value)
+{
+    return putText(decimal(value), true);
+}
+Ncad::ErrorStatus QnDbStreamFiler::writeInt32(int32_t value)
+{
+    return putText(decimal(value), true);
+}
+Ncad::ErrorStatus QnDbStreamFiler::writeUInt32(uint32_t value)
+{
+    return putText(decimal(value), true);
+}
+Ncad::ErrorStatus QnDbStreamFiler::writeBoolean(int32_t value)
+{
+    return putText(decimal(value), true);
+}
+Ncad::ErrorStatus QnDbStreamFiler::writeUInt8(uint8_t value)
+{
+    return putText(decimal(unsigned(value)), true);
+}
+Ncad::ErrorStatus QnDbStreamFiler::writeBool(bool value)
+{
+    return putText(value ? "1" : "0", true);
+}
+Ncad::ErrorStatus QnDbStreamFiler::writeUInt64(uint64_t value)
+{
+    return putText(decimal(value), false);
+}
 
 Ncad::ErrorStatus QnDbStreamFiler::writeDouble(double value)
 {

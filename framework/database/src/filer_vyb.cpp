@@ -244,8 +244,8 @@ Ncad::ErrorStatus QnDbVybFiler::pack()
     if (m_packed.size() < m)
         m_packed.resize(m);
     static const Bytef nothing = 0;
-    const int z = compress2(m_packed.data(), &m, n ? file->data() : &nothing,
-                            static_cast<uLong>(n), 1);
+    const int z =
+        compress2(m_packed.data(), &m, n ? file->data() : &nothing, static_cast<uLong>(n), 1);
     if (z != Z_OK) {
         m_packed.clear();
         return fail(Ncad::eFileWriteFailed);

@@ -20,7 +20,6 @@ size_t numberText(char* buf, double value);
 // kKeyChars characters. roundXYZ rounds 10000 x, 10000 y and 10000 z to
 // whole numbers first (halves away from zero); tex, when given, adds the
 // texture coordinate unrounded. Terminated.
-size_t vertexKey(char* buf, double x, double y, double z, const QnGePoint2d* tex,
-                 bool roundXYZ);
+size_t vertexKey(char* buf, double x, double y, double z, const QnGePoint2d* tex, bool roundXYZ);
 
 } // namespace vymesh

@@ -75,8 +75,7 @@ protected:
     bool append(QnDbEntity*& entity, bool copy)
     {
         return AppendEntSinglePtrToDb(entity, timp()->blockTable(), timp()->layerTable(),
-                                      timp()->materialTextureTable(), timp()->textureTable(),
-                                      copy);
+                                      timp()->materialTextureTable(), timp()->textureTable(), copy);
     }
 
     static int liveCount(const VyDbSymbolTable* table, const wchar_t* name)
@@ -122,8 +121,8 @@ protected:
                                                        int coordCount,
                                                        VyDbTextureTableRecord* texture)
     {
-        auto* m = addRecord<VyDbMaterialTextureTableRecord>(d->ImpDb()->materialTextureTable(),
-                                                            name);
+        auto* m =
+            addRecord<VyDbMaterialTextureTableRecord>(d->ImpDb()->materialTextureTable(), name);
         if (coordCount < 0)
             return m;
         auto* unit = new QnDbTextureUnit();
@@ -317,8 +316,8 @@ TEST_F(AppendTest, FailuresAnswerFalseKeepTheSourceAndReleaseTheClone)
     VyDbLayerTable looseLayers;
     QnDbEntity* entity = sourceEntity();
     const int live = AppendMeshEntity::sLive;
-    EXPECT_FALSE(AppendEntSinglePtrToDb(entity, &loose, timp()->layerTable(), nullptr, nullptr,
-                                        true));
+    EXPECT_FALSE(
+        AppendEntSinglePtrToDb(entity, &loose, timp()->layerTable(), nullptr, nullptr, true));
     EXPECT_EQ(AppendMeshEntity::sLive, live);
     EXPECT_EQ(loose.numRecords(), 0);
 }
@@ -362,8 +361,7 @@ TEST_F(AppendTest, MovingIntoTheOwningRecordDoesNotListTheEntityTwice)
     EXPECT_EQ(modelSpace()->entities()[0], e);
     // Copying into the same database lists a second entity.
     ASSERT_TRUE(AppendEntSinglePtrToDb(entity, imp()->blockTable(), imp()->layerTable(),
-                                       imp()->materialTextureTable(), imp()->textureTable(),
-                                       true));
+                                       imp()->materialTextureTable(), imp()->textureTable(), true));
     EXPECT_NE(entity, e);
     EXPECT_EQ(modelSpace()->entities().length(), 2);
 }
@@ -416,8 +414,8 @@ TEST_F(AppendTest, MaterialIsReusedOrCopiedAndItsTextureCarriedOver)
 {
     struct Case {
         const char* what;
-        int targetCoords;         // -2: no target record; -1: record without units
-        bool targetHasTexture;    // a texture record "ROCK" in the target
+        int targetCoords;      // -2: no target record; -1: record without units
+        bool targetHasTexture; // a texture record "ROCK" in the target
         bool reused;
         bool renamed;
     };
@@ -462,17 +460,16 @@ TEST_F(AppendTest, MaterialIsReusedOrCopiedAndItsTextureCarriedOver)
         EXPECT_EQ(materials->numRecords(), existing ? 2 : 1);
         if (c.renamed) {
             // The name takes the count handed out just before the record's id.
-            const std::wstring expected =
-                std::to_wstring(placed->objectId().asIntId() - 1) +
-                L"_VyDbMaterialTextureTableRecord";
+            const std::wstring expected = std::to_wstring(placed->objectId().asIntId() - 1) +
+                                          L"_VyDbMaterialTextureTableRecord";
             EXPECT_EQ(std::wstring(placed->name()), expected);
         } else {
             EXPECT_EQ(std::wstring(placed->name()), L"Stone");
         }
         ASSERT_EQ(placed->GetTextureUnitNumber(), 1);
         EXPECT_EQ(placed->getTextureUnit(0)->TextureCoordArrayNum(), 3);
-        auto* texture = VyDbTextureTableRecord::cast(
-            placed->getTextureUnit(0)->GetTextureTdId().objectPtr());
+        auto* texture =
+            VyDbTextureTableRecord::cast(placed->getTextureUnit(0)->GetTextureTdId().objectPtr());
         ASSERT_NE(texture, nullptr);
         EXPECT_EQ(texture->database(), target);
         EXPECT_EQ(timp()->textureTable()->numRecords(), 1);
@@ -495,11 +492,10 @@ TEST_F(AppendTest, RenamedCopyNameFollowsTheTargetIdCount)
     QnDbEntity* appended = sourceEntity();
     // Straight through the function, onto an entity of the source database.
     const int32_t count = timp()->idCounter();
-    EXPECT_TRUE(appendEntptrArrToDbDealMaterialInAPI(source, appended,
-                                                     timp()->materialTextureTable(),
-                                                     timp()->textureTable()));
-    auto* placed = VyDbMaterialTextureTableRecord::cast(
-        appended->MaterialTextureTableRecordId().objectPtr());
+    EXPECT_TRUE(appendEntptrArrToDbDealMaterialInAPI(
+        source, appended, timp()->materialTextureTable(), timp()->textureTable()));
+    auto* placed =
+        VyDbMaterialTextureTableRecord::cast(appended->MaterialTextureTableRecordId().objectPtr());
     ASSERT_NE(placed, nullptr);
     EXPECT_EQ(std::wstring(placed->name()),
               std::to_wstring(count + 1) + L"_VyDbMaterialTextureTableRecord");
@@ -512,18 +508,15 @@ TEST_F(AppendTest, MaterialStepsThatCannotFinishAnswerFalse)
     struct Case {
         const char* what;
         std::function<DbObjectId()> material;
-        bool materialSet;   // the target got a (copied) material record
+        bool materialSet; // the target got a (copied) material record
     };
     const std::vector<Case> cases = {
         {"no material", []() { return DbObjectId(); }, false},
-        {"material id names a layer",
-         [this]() { return layerZero()->objectId(); }, false},
+        {"material id names a layer", [this]() { return layerZero()->objectId(); }, false},
         {"material without units",
-         [this]() { return addMaterial(db, L"Bare", -1, nullptr)->objectId(); },
-         true},
+         [this]() { return addMaterial(db, L"Bare", -1, nullptr)->objectId(); }, true},
         {"unit without texture",
-         [this]() { return addMaterial(db, L"Blank", 2, nullptr)->objectId(); },
-         true},
+         [this]() { return addMaterial(db, L"Blank", 2, nullptr)->objectId(); }, true},
         {"unit texture id names a layer",
          [this]() {
              VyDbMaterialTextureTableRecord* m = addMaterial(db, L"Odd", 2, nullptr);
@@ -537,9 +530,8 @@ TEST_F(AppendTest, MaterialStepsThatCannotFinishAnswerFalse)
         QnDbEntity* source = sourceEntity();
         QnDbEntity* appended = sourceEntity();
         source->MaterialTextureTableRecordId(c.material());
-        EXPECT_FALSE(appendEntptrArrToDbDealMaterialInAPI(source, appended,
-                                                          timp()->materialTextureTable(),
-                                                          timp()->textureTable()));
+        EXPECT_FALSE(appendEntptrArrToDbDealMaterialInAPI(
+            source, appended, timp()->materialTextureTable(), timp()->textureTable()));
         EXPECT_EQ(!appended->MaterialTextureTableRecordId().isNull(), c.materialSet);
     }
     EXPECT_EQ(timp()->textureTable()->numRecords(), 0);

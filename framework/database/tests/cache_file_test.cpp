@@ -88,10 +88,11 @@ TEST_F(CacheFileTest, ConfigurationHeaderBytes)
     EXPECT_EQ(HandBytes().str(L"RADUDAVERIZU_MAIN VER01").b.size(), 56u);
     const ByteVector head = HandBytes()
                                 .str(L"RADUDAVERIZU_MAIN VER01")
-                                .i16(1).i16(1)
+                                .i16(1)
+                                .i16(1)
                                 .str(L"CompressFlags:YES")
                                 .zeros16(3)
-                                .i16(0)  // the tables section word
+                                .i16(0) // the tables section word
                                 .b;
     ASSERT_EQ(head.size(), 112u);
     ASSERT_GT(file.size(), head.size());
@@ -119,7 +120,7 @@ TEST_F(CacheFileTest, ConfigurationReadsBackWithoutEntities)
     ASSERT_EQ(other.ReadConFigFile(vyplat::utf8ToWide(path).c_str()), Ncad::eOk);
     const DbSnapshot got = dbSnapshot(&other);
     EXPECT_EQ(got.tables, saved.tables);
-    EXPECT_TRUE(got.entities.empty());  // the old content was replaced
+    EXPECT_TRUE(got.entities.empty()); // the old content was replaced
     EXPECT_EQ(got.counter, saved.counter);
     EXPECT_EQ(got.mainLight, saved.mainLight);
     EXPECT_TRUE(other.getFileFlags());
@@ -181,29 +182,29 @@ TEST_F(CacheFileTest, SlicesAreNamedAndListedInOrder)
     EXPECT_EQ(files().count("QnHc_Index_.vyb"), 0u);
     ASSERT_EQ(cache.releaseIndexFile(), Ncad::eOk);
 
-    const std::set<std::string> expected = {"QnHc_Index_.vyb", "QnHc_MAIN_.vybx",
-                                            "QnHc_vyb_0.vybx", "QnHc_vyb_0-0.vybx",
+    const std::set<std::string> expected = {"QnHc_Index_.vyb",   "QnHc_MAIN_.vybx",
+                                            "QnHc_vyb_0.vybx",   "QnHc_vyb_0-0.vybx",
                                             "QnHc_vyb_0-1.vybx", "QnHc_vyb_1.vybx"};
     EXPECT_EQ(files(), expected);
-    EXPECT_EQ(readAll(folder + "QnHc_Index_.vyb"),
-              HandBytes()
-                  .str(L"RADUDAVERIZU_INDEX VER01")
-                  .str(L"QnHc_MAIN_.vybx")
-                  .str(L"QnHc_vyb_0.vybx")
-                  .str(L"QnHc_vyb_0-0.vybx")
-                  .str(L"QnHc_vyb_0-1.vybx")
-                  .str(L"QnHc_vyb_1.vybx")
-                  .b);
+    EXPECT_EQ(readAll(folder + "QnHc_Index_.vyb"), HandBytes()
+                                                       .str(L"RADUDAVERIZU_INDEX VER01")
+                                                       .str(L"QnHc_MAIN_.vybx")
+                                                       .str(L"QnHc_vyb_0.vybx")
+                                                       .str(L"QnHc_vyb_0-0.vybx")
+                                                       .str(L"QnHc_vyb_0-1.vybx")
+                                                       .str(L"QnHc_vyb_1.vybx")
+                                                       .b);
     EXPECT_EQ(HandBytes().str(L"RADUDAVERIZU_INDEX VER01").b.size(), 58u);
 
     // A slice holds bare records: class name, n, kind 2, compressed body.
     QnDbVybFiler probe;
     const ByteVector slice = readAll(folder + "QnHc_vyb_0-0.vybx");
-    const ByteVector head = HandBytes()
-                                .str(L"TestEntity")
-                                .i32(probe.GetObjectDataLength(QnDbObject::cast(ids[1].objectPtr())))
-                                .i16(2)
-                                .b;
+    const ByteVector head =
+        HandBytes()
+            .str(L"TestEntity")
+            .i32(probe.GetObjectDataLength(QnDbObject::cast(ids[1].objectPtr())))
+            .i16(2)
+            .b;
     ASSERT_GT(slice.size(), head.size() + 4);
     EXPECT_EQ(ByteVector(slice.begin(), slice.begin() + head.size()), head);
     const size_t m = slice[head.size()] | slice[head.size() + 1] << 8;
@@ -246,7 +247,7 @@ TEST_F(CacheFileTest, SlicesReadIntoTheEntityListAndPassOverUnknownClasses)
     const ByteVector name = HandBytes().str(L"TestEntity").b;
     auto at = std::search(slice.begin(), slice.end(), name.begin(), name.end());
     ASSERT_EQ(at, slice.begin());
-    at[8] = 'X';  // "XestEntity" is registered by nobody
+    at[8] = 'X'; // "XestEntity" is registered by nobody
     writeAll(folder + "QnHc_vyb_0.vybx", slice);
 
     VyDbDatahttp cache;
@@ -312,7 +313,8 @@ TEST_F(CacheFileTest, DamagedOrCraftedSetsAreRefusedAndTheDatabaseKept)
     writeAll(index, goodIndex);
     for (size_t n : {size_t(1), size_t(20), goodSlice.size() - 1}) {
         SCOPED_TRACE(n);
-        writeAll(folder + "QnHc_vyb_0-0.vybx", ByteVector(goodSlice.begin(), goodSlice.begin() + n));
+        writeAll(folder + "QnHc_vyb_0-0.vybx",
+                 ByteVector(goodSlice.begin(), goodSlice.begin() + n));
         EXPECT_NE(third.readFile(vyplat::utf8ToWide(index).c_str()), Ncad::eOk);
         EXPECT_TRUE(dbSnapshot(&third) == thirdKept);
     }
@@ -328,7 +330,7 @@ TEST_F(CacheFileTest, FailedSavesAnswerAStatusAndKeepGoodFiles)
     EXPECT_EQ(cache.initIndexFile(), Ncad::eFileWriteFailed);
     EXPECT_EQ(cache.SaveConFigFile(), Ncad::eFileWriteFailed);
     EXPECT_EQ(cache.SaveEntity(ids), Ncad::eFileWriteFailed);
-    EXPECT_EQ(cache.saveNumber(), 0);  // the first slice failed: no change
+    EXPECT_EQ(cache.saveNumber(), 0); // the first slice failed: no change
     EXPECT_EQ(cache.releaseIndexFile(), Ncad::eOk);
 
     // A folder too long for the cache is refused, never cut.
@@ -349,11 +351,9 @@ TEST_F(CacheFileTest, FailedSavesAnswerAStatusAndKeepGoodFiles)
     const std::string path = folder + "main.vybx";
     ASSERT_EQ(db->SaveConFigFile(vyplat::utf8ToWide(path).c_str()), Ncad::eOk);
     const ByteVector good = readAll(path);
-    EXPECT_EQ(underFileSizeLimit(good.size() / 2,
-                                 [&] {
-                                     return db->SaveConFigFile(
-                                         vyplat::utf8ToWide(path).c_str());
-                                 }),
-              Ncad::eFileWriteFailed);
+    EXPECT_EQ(
+        underFileSizeLimit(good.size() / 2,
+                           [&] { return db->SaveConFigFile(vyplat::utf8ToWide(path).c_str()); }),
+        Ncad::eFileWriteFailed);
     EXPECT_EQ(readAll(path), good);
 }

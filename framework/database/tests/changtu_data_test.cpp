@@ -105,7 +105,7 @@ TEST(ChangTuData, GetAllKeyLeavesOutTheElevationsAndAppends)
     struct Case {
         const char* name;
         std::vector<std::wstring> keys;
-        std::vector<std::wstring> expected;   // after a key "x" already held
+        std::vector<std::wstring> expected; // after a key "x" already held
     };
     const std::vector<Case> cases = {
         {"elevation and one other", {L"高程", L"Cu"}, {L"x", L"Cu"}},
@@ -189,12 +189,11 @@ TEST(ChangTuDataStream, LayoutIsExact)
     VydbChangTuData one;
     one.PushBack(L"A", recordOf({1.0, -2.5}));
     const ByteVector expected = {
-        0x01, 0x00,                                      // version
-        0x01, 0x00,                                      // one property
-        0x02, 0, 0, 0, 0, 0, 0, 0, 'A', 0, 0, 0,         // "A"
-        0x02, 0x00, 0x00, 0x00,                          // two values
-        0, 0, 0, 0, 0, 0, 0xF0, 0x3F,
-        0, 0, 0, 0, 0, 0, 0x04, 0xC0,
+        0x01, 0x00,                                             // version
+        0x01, 0x00,                                             // one property
+        0x02, 0,    0,    0,    0, 0, 0,    0,    'A', 0, 0, 0, // "A"
+        0x02, 0x00, 0x00, 0x00,                                 // two values
+        0,    0,    0,    0,    0, 0, 0xF0, 0x3F, 0,   0, 0, 0, 0, 0, 0x04, 0xC0,
     };
     EXPECT_EQ(streamOf(one), expected);
 
@@ -287,11 +286,14 @@ TEST(ChangTuDataStream, OversizedCountsAreRefused)
     };
     const std::wstring longKey(VydbChangTuData::kMaxStreamKeyChars + 1, L'k');
     std::vector<Case> cases;
-    cases.push_back({"property count beyond the data", HandBytes().i16(1).i16(0x7FFF).str(L"a").i32(0)});
+    cases.push_back(
+        {"property count beyond the data", HandBytes().i16(1).i16(0x7FFF).str(L"a").i32(0)});
     cases.push_back({"negative property count", HandBytes().i16(1).i16(-1).str(L"a").i32(0)});
     cases.push_back({"negative value count", HandBytes().i16(1).i16(1).str(L"a").i32(-1).dbl(1.0)});
-    cases.push_back({"value count beyond the data", HandBytes().i16(1).i16(1).str(L"a").i32(2).dbl(1.0)});
-    cases.push_back({"largest value count", HandBytes().i16(1).i16(1).str(L"a").i32(0x7FFFFFFF).dbl(1.0)});
+    cases.push_back(
+        {"value count beyond the data", HandBytes().i16(1).i16(1).str(L"a").i32(2).dbl(1.0)});
+    cases.push_back(
+        {"largest value count", HandBytes().i16(1).i16(1).str(L"a").i32(0x7FFFFFFF).dbl(1.0)});
     cases.push_back({"key too long", HandBytes().i16(1).i16(1).str(longKey).i32(0)});
     for (const Case& c : cases) {
         VydbChangTuData data;

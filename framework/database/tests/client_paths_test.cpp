@@ -58,7 +58,7 @@ TEST(MyClient, FoldersDerivedFromTheModuleFile)
         EXPECT_EQ(str(client.DownloadPath()), std::wstring(c.client) + L"download/");
         EXPECT_EQ(str(client.TempPath()), std::wstring(c.client) + L"temp/");
         EXPECT_EQ(str(client.UpdatePath()), c.update);
-        EXPECT_EQ(str(client.WorkPath()), L"/work/");  // left as it was
+        EXPECT_EQ(str(client.WorkPath()), L"/work/"); // left as it was
     }
 }
 
@@ -75,7 +75,7 @@ TEST(MyClient, BackupFolderFollowsTheWorkFolderAndCopiesCarryEverything)
     MyClient copy(client);
     EXPECT_EQ(str(copy.UpdatePath()), L"/App/bin/serverupdate/");
     EXPECT_EQ(str(copy.WorkPath()), L"/w/");
-    EXPECT_NE(copy.ExePath(), client.ExePath());  // its own fields
+    EXPECT_NE(copy.ExePath(), client.ExePath()); // its own fields
     MyClient assigned;
     assigned = client;
     EXPECT_EQ(str(assigned.ExeName()), L"m.so");
@@ -174,7 +174,7 @@ TEST(MyClient, CreatePathMakesEveryMissingLevelOfThreeFolders)
         EXPECT_TRUE(std::filesystem::is_directory(root / made)) << made;
     for (const char* absent : {"inst/sys", "inst/bin"})
         EXPECT_FALSE(std::filesystem::exists(root / absent)) << absent;
-    client.CreatePath();  // folders that exist are left alone
+    client.CreatePath(); // folders that exist are left alone
     EXPECT_TRUE(std::filesystem::is_directory(root / "inst/config"));
     std::filesystem::remove_all(root);
 }
@@ -233,7 +233,7 @@ TEST_F(PathManager, OneManagerWhoseSettersAnswerTheirFields)
             EXPECT_EQ(str(c.get()), L"");
         }
     }
-    EXPECT_EQ(std::wcslen(vyGetWorkPath()), 511u);  // not one of the five
+    EXPECT_EQ(std::wcslen(vyGetWorkPath()), 511u); // not one of the five
 }
 
 TEST_F(PathManager, DatabasePathIsCutToItsFolderInPlace)
@@ -242,7 +242,7 @@ TEST_F(PathManager, DatabasePathIsCutToItsFolderInPlace)
     const wchar_t* folder = vyGetSysVybPath2();
     EXPECT_EQ(str(folder), L"/models/site/");
     EXPECT_EQ(folder, vyGetSysVybPath());
-    EXPECT_EQ(str(vyGetSysVybPath2()), L"/models/site/");  // the file name is gone
+    EXPECT_EQ(str(vyGetSysVybPath2()), L"/models/site/"); // the file name is gone
 
     for (const wchar_t* unchanged : {L"a.vyb", L""}) {
         vySetSysVybPath(unchanged);
@@ -261,8 +261,8 @@ TEST_F(PathManager, StartUpValuesFromTheFrameworkFolder)
     EXPECT_EQ(str(m->UpdatePath()), L"/App/bin/serverupdate/");
     EXPECT_EQ(str(vyGetDataForTestPath()), L"/App/bin//../data/");
     EXPECT_EQ(str(vyGetPluginsIniPath()), L"/App/bin/libOrvandelix.so.dlcfg");
-    for (const wchar_t* empty : {vyGetWorkPath(), vyGetPluginsPath(), vyGetSysTexLibPath(),
-                                 vyGetSysVybPath()})
+    for (const wchar_t* empty :
+         {vyGetWorkPath(), vyGetPluginsPath(), vyGetSysTexLibPath(), vyGetSysVybPath()})
         EXPECT_EQ(str(empty), L"");
 }
 

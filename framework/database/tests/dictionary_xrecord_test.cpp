@@ -152,14 +152,14 @@ TEST_F(DictionaryTest, SetAtOnATakenKeyIsRefusedAndChangesNothing)
     CountingObject* second = new CountingObject;
     second->deaths = &deaths;
     EXPECT_EQ(dict->setAt(L"k", second, id2), Ncad::eDuplicateKey);
-    EXPECT_EQ(id2.asIntId(), 99);                        // out id untouched
-    EXPECT_TRUE(second->objectId().isNull());            // no id consumed
+    EXPECT_EQ(id2.asIntId(), 99);             // out id untouched
+    EXPECT_TRUE(second->objectId().isNull()); // no id consumed
     EXPECT_EQ(second->database(), nullptr);
     EXPECT_EQ(db->incIdCount(), counter + 1);
     QnDbObject* found = nullptr;
     dict->getAt(L"k", found, WqDb::kForRead);
     EXPECT_EQ(found, first);
-    delete second;                                       // still the caller's
+    delete second; // still the caller's
     EXPECT_EQ(deaths, 1);
 }
 
@@ -187,7 +187,9 @@ TEST_F(DictionaryTest, BadArgumentsAreRefused)
         {L"\xFFFD", Ncad::eOk},
         {L"\U0001F600", Ncad::eOk},
         {L"a\xD800", Ncad::eInvalidInput},
-        {L"\xDC00" L"b", Ncad::eInvalidInput},
+        {L"\xDC00"
+         L"b",
+         Ncad::eInvalidInput},
         {L"c\x110000", Ncad::eInvalidInput},
     };
     for (const KeyCase& c : keys) {
@@ -240,7 +242,7 @@ TEST_F(DictionaryTest, RemoveHandsTheObjectBackAndDestructionDeletesTheRest)
     EXPECT_FALSE(dict->setName(L"renamed", L""));
     EXPECT_TRUE(dict->has(L"renamed"));
     delete dict;
-    EXPECT_EQ(deaths, 1);                       // only the entry it still held
+    EXPECT_EQ(deaths, 1); // only the entry it still held
     delete taken;
     EXPECT_EQ(deaths, 2);
 }
@@ -311,14 +313,14 @@ TEST_F(DictionaryTest, IteratorOverThreeEntries)
     QnDbObject* o = nullptr;
     ASSERT_FALSE(it->done());
     it->getObject(o, WqDb::kForWrite);
-    EXPECT_EQ(o, objects[1]);                   // "a"
+    EXPECT_EQ(o, objects[1]); // "a"
     EXPECT_EQ(objects[1]->openMode(), WqDb::kForWrite);
     EXPECT_TRUE(it->next());
     it->getObject(o, WqDb::kForRead);
-    EXPECT_EQ(o, objects[0]);                   // "b"
+    EXPECT_EQ(o, objects[0]); // "b"
     EXPECT_TRUE(it->next());
     it->getObject(o, WqDb::kForRead);
-    EXPECT_EQ(o, objects[2]);                   // "c"
+    EXPECT_EQ(o, objects[2]); // "c"
     EXPECT_FALSE(it->next());
     EXPECT_TRUE(it->done());
     EXPECT_EQ(it->getObject(o, WqDb::kForRead), Ncad::eOutOfRange);
@@ -364,11 +366,10 @@ TEST_F(DictionaryTest, XrecordStreamHasItsExactBytes)
     Bytes base = freshBaseFields();
     expected.insert(expected.end(), base.begin(), base.end());
     Bytes tail = {
-        0x02, 0x00,                                     // two nodes
-        0x8D, 0x13,                                     // 5005
-        0x04, 0x00, 0x00, 0x00,                         // units with terminator
-        0x04, 0, 0, 0, 0, 0, 0, 0, 'a', 0, 'b', 0, 'c', 0, 0, 0,
-        0x92, 0x13,                                     // 5010
+        0x02, 0x00,             // two nodes
+        0x8D, 0x13,             // 5005
+        0x04, 0x00, 0x00, 0x00, // units with terminator
+        0x04, 0,    0,    0,    0, 0, 0, 0, 'a', 0, 'b', 0, 'c', 0, 0, 0, 0x92, 0x13, // 5010
         0x07, 0x00, 0x00, 0x00,
     };
     expected.insert(expected.end(), tail.begin(), tail.end());
@@ -388,9 +389,9 @@ TEST_F(DictionaryTest, XrecordStreamHasItsExactBytes)
 
 TEST_F(DictionaryTest, XrecordFilesEveryCodeAndCountsUtf16Units)
 {
-    resbuf* chain = acutBuildList(5003, -2, 5009, 1.5, -2.5, 1e300, 5005,
-                                  heapText(L"名\U0001F600"), 0);
-    chain->next->next->next = acutNewRb(42);          // code without value
+    resbuf* chain =
+        acutBuildList(5003, -2, 5009, 1.5, -2.5, 1e300, 5005, heapText(L"名\U0001F600"), 0);
+    chain->next->next->next = acutNewRb(42); // code without value
     VyDbXrecord* xr = xrecordWith(chain);
     Bytes bytes = streamOf(*xr);
     // 5003 carries the sign-extended Int32.
@@ -428,10 +429,10 @@ TEST_F(DictionaryTest, SetFromRbChainCopiesAndReplaces)
     EXPECT_EQ(xr.count(), 1);
     resbuf* held = nullptr;
     xr.rbChain(held);
-    EXPECT_NE(held, second);                           // a copy
+    EXPECT_NE(held, second); // a copy
     EXPECT_TRUE(vyRbChainsEqual(held, second));
     acutRelRb(first);
-    acutRelRb(second);                                 // the xrecord keeps its copy
+    acutRelRb(second); // the xrecord keeps its copy
     EXPECT_EQ(held->value.shortValue, 3);
     GUID guid = {1, 2, 3, {4}};
     EXPECT_EQ(xr.getClassID(&guid), Ncad::eOk);
@@ -449,8 +450,9 @@ TEST_F(DictionaryTest, NestedDictionariesAndXrecordsRoundTrip)
     ASSERT_EQ(dict->setAt(L"Group", group, id), Ncad::eOk);
     ASSERT_EQ(group->setAt(L"item 1", xrecordWith(acutBuildList(5005, heapText(L"值 one"), 0)), id),
               Ncad::eOk);
-    ASSERT_EQ(group->setAt(L"item 2", xrecordWith(acutBuildList(5009, 1.0, 2.0, 3.0, 5010, 9, 0)), id),
-              Ncad::eOk);
+    ASSERT_EQ(
+        group->setAt(L"item 2", xrecordWith(acutBuildList(5009, 1.0, 2.0, 3.0, 5010, 9, 0)), id),
+        Ncad::eOk);
     ASSERT_EQ(dict->setAt(L"plain", new CountingObject, id), Ncad::eOk);
     Bytes bytes = streamOf(*dict);
 
@@ -534,8 +536,8 @@ TEST_F(DictionaryTest, EveryTruncationOfAStreamIsRefused)
 
 TEST_F(DictionaryTest, EveryTruncationOfAnXrecordLeavesItsChainAlone)
 {
-    VyDbXrecord* source = xrecordWith(acutBuildList(5005, heapText(L"abc"), 5009, 1.0, 2.0, 3.0,
-                                                    5003, 1, 5010, 2, 0));
+    VyDbXrecord* source = xrecordWith(
+        acutBuildList(5005, heapText(L"abc"), 5009, 1.0, 2.0, 3.0, 5003, 1, 5010, 2, 0));
     Bytes full = streamOf(*source);
     delete source;
     for (size_t n = 0; n < full.size(); ++n) {
@@ -632,7 +634,7 @@ TEST_F(DictionaryTest, AKeyFiledTwiceKeepsItsFirstObject)
     ASSERT_GE(second, 0);
     bytes[size_t(second) + 8 + 2] = '1';
     VyDbDictionary back;
-    EXPECT_EQ(readInto(back, bytes), Ncad::eOk);   // ASan: the second is freed
+    EXPECT_EQ(readInto(back, bytes), Ncad::eOk); // ASan: the second is freed
     EXPECT_EQ(back.numEntries(), 1);
     QnDbObject* o = nullptr;
     back.getAt(L"k1", o, WqDb::kForRead);
@@ -655,7 +657,7 @@ TEST_F(DictionaryTest, OwnershipCyclesAreRefused)
     EXPECT_EQ(outer->setAt(L"leaf again", leaf, id), Ncad::eInvalidInput);
     EXPECT_TRUE(outer->holds(leaf));
     EXPECT_EQ(outer->nestingDepth(), 2);
-    delete outer;                                   // ASan: each freed once
+    delete outer; // ASan: each freed once
 }
 
 // A chain of dictionaries, each holding the next under "k".
@@ -685,7 +687,7 @@ TEST_F(DictionaryTest, NestingIsBoundedWhenWritingAndReading)
     VyDbDictionary* tooDeep = chainOf(limit + 1);
     QnDbFileMemFiler f;
     EXPECT_EQ(tooDeep->fileOutFields(&f), Ncad::eInvalidInput);
-    EXPECT_EQ(f.tell(), 0);                         // nothing half written
+    EXPECT_EQ(f.tell(), 0); // nothing half written
     delete tooDeep;
 
     // A stream nesting far deeper than any stack would hold.

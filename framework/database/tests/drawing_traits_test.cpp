@@ -87,7 +87,7 @@ TEST_F(TraitsTest, SetMaterialStoresTheIdAndAppliesItThroughTheGeometry)
     t.setLumevarGeometry(&geo);
     t.setupForEntity(child);
     t.setGeomNumAndparentEntity(1, parent, 3);
-    QnGiSubEntityTraits* base = &t;                 // reached as the draw does
+    QnGiSubEntityTraits* base = &t; // reached as the draw does
     base->setMaterial(DbObjectId(42));
     EXPECT_EQ(t.materialId().asIntId(), 42);
     EXPECT_EQ(geo.materialCalls, 1);
@@ -126,7 +126,7 @@ TEST_F(TraitsTest, SettersOtherThanMaterialKeepNothing)
         EXPECT_EQ(s->shadowFlags(), QnGiSubEntityTraits::kShadowsCastAndReceive);
     }
     plain.setMaterial(DbObjectId(9));
-    EXPECT_TRUE(plain.materialId().isNull());       // only the non-entity traits keep it
+    EXPECT_TRUE(plain.materialId().isNull()); // only the non-entity traits keep it
     drawable.addLight(DbObjectId(1));
 }
 
@@ -206,10 +206,9 @@ TEST_F(TraitsTest, LabelAndGeometryHandOverReachTheGeometryAsGiven)
     // the float nearest to it).
     const char label[] = "\xD6\xD0 K1+200";
     double minScale = 0.1, maxScale = 40.0;
-    EXPECT_EQ(w->worldGeometry()->autoTransformText(QnGePoint(1.5, -2.0, 1e6), label,
-                                                     VyDbCmColor(255, 0, 0), 2.0, 5, true,
-                                                     "simhei.ttf", static_cast<float>(minScale),
-                                                     static_cast<float>(maxScale)),
+    EXPECT_EQ(w->worldGeometry()->autoTransformText(
+                  QnGePoint(1.5, -2.0, 1e6), label, VyDbCmColor(255, 0, 0), 2.0, 5, true,
+                  "simhei.ttf", static_cast<float>(minScale), static_cast<float>(maxScale)),
               1);
     EXPECT_EQ(geo.label.x, 1.5);
     EXPECT_EQ(geo.label.y, -2.0);

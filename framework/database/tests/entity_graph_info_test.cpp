@@ -101,8 +101,8 @@ TEST(EntityGraphInfo, SubGeometriesAreSlicedByTheirCounts)
 // Runs an array reader on an output that holds one sentinel: the output's
 // length when the sentinel is still its first entry, else -1.
 template <class T>
-std::function<int(const QnEntityGraphInfo&, int)> arrayReader(
-    T sentinel, void (QnEntityGraphInfo::*read)(int, WqArray<T>&) const)
+std::function<int(const QnEntityGraphInfo&, int)>
+arrayReader(T sentinel, void (QnEntityGraphInfo::*read)(int, WqArray<T>&) const)
 {
     return [sentinel, read](const QnEntityGraphInfo& info, int n) {
         WqArray<T> out;
@@ -125,12 +125,14 @@ TEST(EntityGraphInfo, FailedGuardsLeaveTheOutputAlone)
         {"indices", arrayReader(-9, &QnEntityGraphInfo::GetGeoVertexIndexListbyNum)},
         {"normals", arrayReader(p(-9), &QnEntityGraphInfo::GetGeoNormalArraybyNum)},
         {"texture", arrayReader(QnGePoint2d(-9, -9), &QnEntityGraphInfo::GetGeoTextureArraybyNum)},
-        {"matrix", [](const QnEntityGraphInfo& info, int n) {
+        {"matrix",
+         [](const QnEntityGraphInfo& info, int n) {
              QnGeMatrix out = translation(-9, 0, 0);
              info.GetGeoMatrixArrbyNum(n, out);
              return out == translation(-9, 0, 0) ? 1 : -1;
          }},
-        {"outline", [](const QnEntityGraphInfo& info, int n) {
+        {"outline",
+         [](const QnEntityGraphInfo& info, int n) {
              WqArray<QnGePoint> out;
              out.append(p(-9));
              QnGeMatrix m = translation(-9, 0, 0);
@@ -147,7 +149,7 @@ TEST(EntityGraphInfo, FailedGuardsLeaveTheOutputAlone)
     filled.AddGeoOutlineData(QnGeMatrix::kIdentity, segment);
     filled.AddGeoOutlineData(QnGeMatrix::kIdentity, segment);
     QnEntityGraphInfo empty;
-    QnEntityGraphInfo countedButEmpty;   // a sub-geometry count without pools
+    QnEntityGraphInfo countedButEmpty; // a sub-geometry count without pools
     countedButEmpty.ResetGeoNum(2);
 
     for (const Reader& r : readers) {
@@ -170,10 +172,10 @@ TEST(EntityGraphInfo, BrokenCountsNeverReadOutsideThePools)
 {
     QnEntityGraphInfo info;
     fillTwo(info);
-    info.normals.setLogicalLength(5);      // normals filled only partly
-    info.vertexCounts[1] = 40;             // the counts promise more than there is
-    info.ResetGeoNum(3);                   // a third sub-geometry without counts
-    info.matrices.setLogicalLength(1);     // fewer matrices than sub-geometries
+    info.normals.setLogicalLength(5);  // normals filled only partly
+    info.vertexCounts[1] = 40;         // the counts promise more than there is
+    info.ResetGeoNum(3);               // a third sub-geometry without counts
+    info.matrices.setLogicalLength(1); // fewer matrices than sub-geometries
 
     WqArray<QnGePoint> points, normals;
     info.GetGeoPointsArrbyNum(2, points);
@@ -186,7 +188,7 @@ TEST(EntityGraphInfo, BrokenCountsNeverReadOutsideThePools)
     info.GetGeoMatrixArrbyNum(2, m);
     EXPECT_EQ(m, translation(-9, 0, 0));
 
-    info.vertexCounts[0] = -5;             // a negative count counts as none
+    info.vertexCounts[0] = -5; // a negative count counts as none
     info.GetGeoPointsArrbyNum(1, points);
     EXPECT_TRUE(points.isEmpty());
     info.GetGeoPointsArrbyNum(2, points);
@@ -211,7 +213,7 @@ TEST(EntityGraphInfo, ImageNamesAreHandedOutAsCopies)
     ASSERT_TRUE(info.GetGeoImageNamebyNum(3, name));
     EXPECT_NE(name, info.imageNames[3]);
     EXPECT_STREQ(name, L"纹理\\c.jpg");
-    name[QnEntityGraphInfo::kImageNameBufferChars - 1] = L'x';   // the whole buffer is ours
+    name[QnEntityGraphInfo::kImageNameBufferChars - 1] = L'x'; // the whole buffer is ours
     delete[] name;
 
     // A name too long for the buffer is cut to fit it.
@@ -228,7 +230,7 @@ TEST(EntityGraphInfo, ImageNamesAreHandedOutAsCopies)
 TEST(EntityGraphInfo, CreateMeshAppendsThreePointsPerTriangle)
 {
     QnEntityGraphInfo info;
-    addDrawable(info, 4, {0, 1, 2, 2, 3, 0});   // a, b, c, d at x = 0..3
+    addDrawable(info, 4, {0, 1, 2, 2, 3, 0}); // a, b, c, d at x = 0..3
     info.CreateMesh();
     EXPECT_EQ(xsOf(info.meshPoints), (std::vector<double>{0, 1, 2, 2, 3, 0}));
     info.CreateMesh();
@@ -246,7 +248,7 @@ TEST(EntityGraphInfo, CreateMeshAppendsThreePointsPerTriangle)
     fillTwo(two);
     two.indices.append(0);
     two.indexCounts[1] += 1;
-    two.indices[6] = 7;                          // triangle (2, 7, 0) of the second
+    two.indices[6] = 7; // triangle (2, 7, 0) of the second
     two.CreateMesh();
     EXPECT_EQ(xsOf(two.meshPoints), (std::vector<double>{0, 1, 2, 3, 4, 5}));
 
@@ -350,11 +352,11 @@ TEST(EntityGraphInfo, InitEmptiesThePoolsAndKeepsNamesAndStorage)
 
     info.init();
     EXPECT_EQ(info.GetSubNumGeo(), 0);
-    for (int length : {info.vertices.length(), info.indices.length(), info.indexCounts.length(),
-                       info.meshPoints.length(), info.vertexCounts.length(),
-                       info.matrices.length(), info.normals.length(),
-                       info.textureCoords.length(), info.outlinePoints.length(),
-                       info.outlineCounts.length(), info.outlineMatrices.length()})
+    for (int length :
+         {info.vertices.length(), info.indices.length(), info.indexCounts.length(),
+          info.meshPoints.length(), info.vertexCounts.length(), info.matrices.length(),
+          info.normals.length(), info.textureCoords.length(), info.outlinePoints.length(),
+          info.outlineCounts.length(), info.outlineMatrices.length()})
         EXPECT_EQ(length, 0);
     EXPECT_EQ(info.vertices.physicalLength(), storage);
     // The counters belong to the filler.
@@ -404,7 +406,7 @@ TEST(EntityGraphInfo, CopyConstructionDuplicatesEverything)
 
     QnEntityGraphInfo copy(*source);
     EXPECT_NE(copy.imageNames[2], source->imageNames[2]);
-    delete source;   // the copy shares nothing with it
+    delete source; // the copy shares nothing with it
 
     EXPECT_EQ(copy.GetSubNumGeo(), 2);
     EXPECT_EQ(xsOf(copy.vertices), (std::vector<double>{0, 1, 2, 3, 4, 5, 6}));
@@ -539,9 +541,9 @@ TEST(EntityGraphInfo, OutlinesAreComputedOnceFromTheSubGeometries)
         EXPECT_EQ(outlineOf(info, 1, &m).size(), 8u);
         EXPECT_EQ(m, first);
         const std::vector<QnGePoint> fold = outlineOf(info, 2, &m);
-        EXPECT_EQ(fold.size(), 10u);  // four boundary edges and the crease b-c
+        EXPECT_EQ(fold.size(), 10u); // four boundary edges and the crease b-c
         EXPECT_EQ(m, third);
-        EXPECT_FALSE(info.CheckDataValid());  // three matrices, two outlines
+        EXPECT_FALSE(info.CheckDataValid()); // three matrices, two outlines
         EXPECT_EQ(info.GetTempOutLineIndexNum(), info.outlinePoints.length());
     }
     {

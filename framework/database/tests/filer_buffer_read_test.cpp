@@ -46,17 +46,17 @@ struct Case {
     size_t capacity;
     bool nullBuffer;
     Ncad::ErrorStatus status;
-    const wchar_t* stored;  // buffer contents afterwards (from "????")
+    const wchar_t* stored; // buffer contents afterwards (from "????")
 };
 
 // For the text "abc" (three units, four with the terminator).
 const Case kCases[] = {
-    {8, false, Ncad::eOk, L"abc"},             // room to spare
-    {4, false, Ncad::eOk, L"abc"},             // exact fit, terminator included
-    {3, false, Ncad::eStreamTooLarge, L"ab"},  // one unit short
-    {1, false, Ncad::eStreamTooLarge, L""},    // room for the terminator only
-    {0, false, Ncad::eStreamTooLarge, L"????"},  // no capacity: buffer untouched
-    {4, true, Ncad::eStreamTooLarge, nullptr},   // no buffer
+    {8, false, Ncad::eOk, L"abc"},              // room to spare
+    {4, false, Ncad::eOk, L"abc"},              // exact fit, terminator included
+    {3, false, Ncad::eStreamTooLarge, L"ab"},   // one unit short
+    {1, false, Ncad::eStreamTooLarge, L""},     // room for the terminator only
+    {0, false, Ncad::eStreamTooLarge, L"????"}, // no capacity: buffer untouched
+    {4, true, Ncad::eStreamTooLarge, nullptr},  // no buffer
 };
 
 TEST(FilerBufferRead, WideTextFitsOrIsCutTerminatedAndRefusedOnEveryFiler)
@@ -84,7 +84,8 @@ TEST(FilerBufferRead, WideTextFitsOrIsCutTerminatedAndRefusedOnEveryFiler)
 TEST(FilerBufferRead, NarrowTextOfTheMemoryFilerFollowsTheSameRules)
 {
     for (const Case& c : kCases) {
-        SCOPED_TRACE("capacity " + std::to_string(c.capacity) + (c.nullBuffer ? " null buffer" : ""));
+        SCOPED_TRACE("capacity " + std::to_string(c.capacity) +
+                     (c.nullBuffer ? " null buffer" : ""));
         QnDbFileMemFiler f;
         f.writestring("abc");
         f.writeInt16(77);

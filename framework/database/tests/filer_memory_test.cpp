@@ -53,8 +53,12 @@ std::vector<EncodingCase> encodingCases()
          [](QnDbFiler& f) { f.writeUInt64(0x0102030405060708ull); },
          {0x08, 0x07, 0x06, 0x05, 0x04, 0x03, 0x02, 0x01}},
         {"UInt8", [](QnDbFiler& f) { f.writeUInt8(0xA5); }, {0xA5}},
-        {"Boolean is four bytes", [](QnDbFiler& f) { f.writeBoolean(1); }, {0x01, 0x00, 0x00, 0x00}},
-        {"Boolean keeps the int", [](QnDbFiler& f) { f.writeBoolean(-2); }, {0xFE, 0xFF, 0xFF, 0xFF}},
+        {"Boolean is four bytes",
+         [](QnDbFiler& f) { f.writeBoolean(1); },
+         {0x01, 0x00, 0x00, 0x00}},
+        {"Boolean keeps the int",
+         [](QnDbFiler& f) { f.writeBoolean(-2); },
+         {0xFE, 0xFF, 0xFF, 0xFF}},
         {"Bool is one byte", [](QnDbFiler& f) { f.writeBool(true); }, {0x01}},
         {"Bool false", [](QnDbFiler& f) { f.writeBool(false); }, {0x00}},
         {"Double 1.0",
@@ -71,7 +75,8 @@ std::vector<EncodingCase> encodingCases()
          {0x02, 0x01, 0x00, 0x00}},
         {"Point3d x y z",
          [](QnDbFiler& f) { f.writePoint3d(QnGePoint(1.0, -2.5, 0.5)); },
-         {0, 0, 0, 0, 0, 0, 0xF0, 0x3F, 0, 0, 0, 0, 0, 0, 0x04, 0xC0, 0, 0, 0, 0, 0, 0, 0xE0, 0x3F}},
+         {0, 0, 0,    0,    0, 0, 0xF0, 0x3F, 0, 0, 0,    0,
+          0, 0, 0x04, 0xC0, 0, 0, 0,    0,    0, 0, 0xE0, 0x3F}},
         {"Vector3d is not carried",
          [](QnDbFiler& f) { f.writeVector3d(QnGeVector(1.0, 2.0, 3.0)); },
          {}},
@@ -79,9 +84,7 @@ std::vector<EncodingCase> encodingCases()
         {"String abc",
          [](QnDbFiler& f) { f.writeString(L"abc"); },
          {4, 0, 0, 0, 0, 0, 0, 0, 'a', 0, 'b', 0, 'c', 0, 0, 0}},
-        {"String empty",
-         [](QnDbFiler& f) { f.writeString(L""); },
-         {1, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"String empty", [](QnDbFiler& f) { f.writeString(L""); }, {1, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
         {"String beyond the BMP takes a surrogate pair",
          [](QnDbFiler& f) { f.writeString(L"\U0001F600"); },
          {3, 0, 0, 0, 0, 0, 0, 0, 0x3D, 0xD8, 0x00, 0xDE, 0, 0}},
@@ -138,15 +141,40 @@ TEST(MemoryFilerRoundTrip, MixedFieldsReadBackInOrder)
     f.writeBytes("xyz", 3);
     ASSERT_EQ(f.seek(0, 0), Ncad::eOk);
 
-    int16_t i16; uint16_t u16; int32_t i32; uint32_t u32; uint64_t u64; uint8_t u8;
-    int32_t boolean; bool b; double d; wchar_t wc; char c;
-    DbObjectId id; QnGePoint p; QnGeDriverPathPoint dp;
-    wchar_t ws[64]; char ns[16]; char raw[3];
-    f.readInt16(&i16); f.readUInt16(&u16); f.readInt32(&i32); f.readUInt32(&u32);
-    f.readUInt64(&u64); f.readUInt8(&u8); f.readBoolean(&boolean); f.readBool(&b);
-    f.readDouble(&d); f.readChar(&wc); f.readchar(&c); f.readObjectId(&id);
-    f.readPoint3d(&p); f.readDriverPathPoint(&dp);
-    f.readString(ws, 64); f.readstring(ns, 16); f.readBytes(raw, 3);
+    int16_t i16;
+    uint16_t u16;
+    int32_t i32;
+    uint32_t u32;
+    uint64_t u64;
+    uint8_t u8;
+    int32_t boolean;
+    bool b;
+    double d;
+    wchar_t wc;
+    char c;
+    DbObjectId id;
+    QnGePoint p;
+    QnGeDriverPathPoint dp;
+    wchar_t ws[64];
+    char ns[16];
+    char raw[3];
+    f.readInt16(&i16);
+    f.readUInt16(&u16);
+    f.readInt32(&i32);
+    f.readUInt32(&u32);
+    f.readUInt64(&u64);
+    f.readUInt8(&u8);
+    f.readBoolean(&boolean);
+    f.readBool(&b);
+    f.readDouble(&d);
+    f.readChar(&wc);
+    f.readchar(&c);
+    f.readObjectId(&id);
+    f.readPoint3d(&p);
+    f.readDriverPathPoint(&dp);
+    f.readString(ws, 64);
+    f.readstring(ns, 16);
+    f.readBytes(raw, 3);
 
     EXPECT_EQ(f.filerStatus(), Ncad::eOk);
     EXPECT_EQ(i16, -12345);
@@ -316,28 +344,132 @@ TEST(MemoryFilerInterface, UnsupportedOperationsTransferNothing)
 
 struct TruncCase {
     const char* name;
-    Bytes data;                                  // one byte short of the field
+    Bytes data; // one byte short of the field
     std::function<Ncad::ErrorStatus(QnDbFiler&)> read;
 };
 
 TEST(MemoryFilerDamage, ShortReadSetsTruncatedAndZeroesTheTarget)
 {
     std::vector<TruncCase> cases = {
-        {"Int16", {0x01}, [](QnDbFiler& f) { int16_t v = 9; auto s = f.readInt16(&v); EXPECT_EQ(v, 0); return s; }},
-        {"UInt16", {0x01}, [](QnDbFiler& f) { uint16_t v = 9; auto s = f.readUInt16(&v); EXPECT_EQ(v, 0); return s; }},
-        {"Int32", {1, 2, 3}, [](QnDbFiler& f) { int32_t v = 9; auto s = f.readInt32(&v); EXPECT_EQ(v, 0); return s; }},
-        {"UInt32", {1, 2, 3}, [](QnDbFiler& f) { uint32_t v = 9; auto s = f.readUInt32(&v); EXPECT_EQ(v, 0u); return s; }},
-        {"UInt64", {1, 2, 3, 4, 5, 6, 7}, [](QnDbFiler& f) { uint64_t v = 9; auto s = f.readUInt64(&v); EXPECT_EQ(v, 0u); return s; }},
-        {"UInt8", {}, [](QnDbFiler& f) { uint8_t v = 9; auto s = f.readUInt8(&v); EXPECT_EQ(v, 0); return s; }},
-        {"Boolean", {1, 0, 0}, [](QnDbFiler& f) { int32_t v = 9; auto s = f.readBoolean(&v); EXPECT_EQ(v, 0); return s; }},
-        {"Bool", {}, [](QnDbFiler& f) { bool v = true; auto s = f.readBool(&v); EXPECT_FALSE(v); return s; }},
-        {"Double", {0, 0, 0, 0, 0, 0, 0xF0}, [](QnDbFiler& f) { double v = 9; auto s = f.readDouble(&v); EXPECT_EQ(v, 0.0); return s; }},
-        {"Char", {0x41}, [](QnDbFiler& f) { wchar_t v = 9; auto s = f.readChar(&v); EXPECT_EQ(v, 0); return s; }},
-        {"char", {}, [](QnDbFiler& f) { char v = 9; auto s = f.readchar(&v); EXPECT_EQ(v, 0); return s; }},
-        {"ObjectId", {1, 0, 0}, [](QnDbFiler& f) { DbObjectId v(9); auto s = f.readObjectId(&v); EXPECT_EQ(v.asIntId(), 0); return s; }},
-        {"Point3d", Bytes(23, 0x11), [](QnDbFiler& f) { QnGePoint v(9, 9, 9); auto s = f.readPoint3d(&v); EXPECT_EQ(v.z, 0.0); return s; }},
-        {"Bytes", {1, 2}, [](QnDbFiler& f) { char v[3] = {9, 9, 9}; auto s = f.readBytes(v, 3); EXPECT_EQ(v[0], 0); return s; }},
-        {"String count", {4, 0, 0, 0, 0, 0, 0}, [](QnDbFiler& f) { std::wstring v = L"old"; auto s = f.readString(v); EXPECT_TRUE(v.empty()); return s; }},
+        {"Int16",
+         {0x01},
+         [](QnDbFiler& f) {
+             int16_t v = 9;
+             auto s = f.readInt16(&v);
+             EXPECT_EQ(v, 0);
+             return s;
+         }},
+        {"UInt16",
+         {0x01},
+         [](QnDbFiler& f) {
+             uint16_t v = 9;
+             auto s = f.readUInt16(&v);
+             EXPECT_EQ(v, 0);
+             return s;
+         }},
+        {"Int32",
+         {1, 2, 3},
+         [](QnDbFiler& f) {
+             int32_t v = 9;
+             auto s = f.readInt32(&v);
+             EXPECT_EQ(v, 0);
+             return s;
+         }},
+        {"UInt32",
+         {1, 2, 3},
+         [](QnDbFiler& f) {
+             uint32_t v = 9;
+             auto s = f.readUInt32(&v);
+             EXPECT_EQ(v, 0u);
+             return s;
+         }},
+        {"UInt64",
+         {1, 2, 3, 4, 5, 6, 7},
+         [](QnDbFiler& f) {
+             uint64_t v = 9;
+             auto s = f.readUInt64(&v);
+             EXPECT_EQ(v, 0u);
+             return s;
+         }},
+        {"UInt8",
+         {},
+         [](QnDbFiler& f) {
+             uint8_t v = 9;
+             auto s = f.readUInt8(&v);
+             EXPECT_EQ(v, 0);
+             return s;
+         }},
+        {"Boolean",
+         {1, 0, 0},
+         [](QnDbFiler& f) {
+             int32_t v = 9;
+             auto s = f.readBoolean(&v);
+             EXPECT_EQ(v, 0);
+             return s;
+         }},
+        {"Bool",
+         {},
+         [](QnDbFiler& f) {
+             bool v = true;
+             auto s = f.readBool(&v);
+             EXPECT_FALSE(v);
+             return s;
+         }},
+        {"Double",
+         {0, 0, 0, 0, 0, 0, 0xF0},
+         [](QnDbFiler& f) {
+             double v = 9;
+             auto s = f.readDouble(&v);
+             EXPECT_EQ(v, 0.0);
+             return s;
+         }},
+        {"Char",
+         {0x41},
+         [](QnDbFiler& f) {
+             wchar_t v = 9;
+             auto s = f.readChar(&v);
+             EXPECT_EQ(v, 0);
+             return s;
+         }},
+        {"char",
+         {},
+         [](QnDbFiler& f) {
+             char v = 9;
+             auto s = f.readchar(&v);
+             EXPECT_EQ(v, 0);
+             return s;
+         }},
+        {"ObjectId",
+         {1, 0, 0},
+         [](QnDbFiler& f) {
+             DbObjectId v(9);
+             auto s = f.readObjectId(&v);
+             EXPECT_EQ(v.asIntId(), 0);
+             return s;
+         }},
+        {"Point3d", Bytes(23, 0x11),
+         [](QnDbFiler& f) {
+             QnGePoint v(9, 9, 9);
+             auto s = f.readPoint3d(&v);
+             EXPECT_EQ(v.z, 0.0);
+             return s;
+         }},
+        {"Bytes",
+         {1, 2},
+         [](QnDbFiler& f) {
+             char v[3] = {9, 9, 9};
+             auto s = f.readBytes(v, 3);
+             EXPECT_EQ(v[0], 0);
+             return s;
+         }},
+        {"String count",
+         {4, 0, 0, 0, 0, 0, 0},
+         [](QnDbFiler& f) {
+             std::wstring v = L"old";
+             auto s = f.readString(v);
+             EXPECT_TRUE(v.empty());
+             return s;
+         }},
     };
     for (const TruncCase& c : cases) {
         QnDbFileMemFiler f;
@@ -371,9 +503,15 @@ TEST(MemoryFilerDamage, StringCountsBeyondTheDataAreRefused)
         Ncad::ErrorStatus expected;
     };
     std::vector<Case> cases = {
-        {"count 2^64-1", {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 'a', 0}, Ncad::eStreamTooLarge},
-        {"count 2^63 (times two overflows)", {0, 0, 0, 0, 0, 0, 0, 0x80, 'a', 0}, Ncad::eStreamTooLarge},
-        {"count one more than the units present", {3, 0, 0, 0, 0, 0, 0, 0, 'a', 0, 0, 0}, Ncad::eStreamTooLarge},
+        {"count 2^64-1",
+         {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 'a', 0},
+         Ncad::eStreamTooLarge},
+        {"count 2^63 (times two overflows)",
+         {0, 0, 0, 0, 0, 0, 0, 0x80, 'a', 0},
+         Ncad::eStreamTooLarge},
+        {"count one more than the units present",
+         {3, 0, 0, 0, 0, 0, 0, 0, 'a', 0, 0, 0},
+         Ncad::eStreamTooLarge},
         {"odd byte left", {2, 0, 0, 0, 0, 0, 0, 0, 'a', 0, 0}, Ncad::eStreamTooLarge},
     };
     for (const Case& c : cases) {

@@ -22,7 +22,10 @@ struct StreamFixture {
     std::wstringstream text;
     QnDbStreamFiler filer;
     StreamFixture() { filer.controller()->stream = &text; }
-    explicit StreamFixture(const std::wstring& input) : text(input) { filer.controller()->stream = &text; }
+    explicit StreamFixture(const std::wstring& input) : text(input)
+    {
+        filer.controller()->stream = &text;
+    }
 };
 
 TEST(StreamFilerText, EachFieldHasItsText)
@@ -39,11 +42,17 @@ TEST(StreamFilerText, EachFieldHasItsText)
         {"UInt32", [](QnDbFiler& f) { f.writeUInt32(4000000000u); }, L"4000000000\n"},
         {"Boolean", [](QnDbFiler& f) { f.writeBoolean(-3); }, L"-3\n"},
         {"UInt8 as a number", [](QnDbFiler& f) { f.writeUInt8(65); }, L"65\n"},
-        {"Bool", [](QnDbFiler& f) { f.writeBool(true); f.writeBool(false); }, L"1\n0\n"},
+        {"Bool",
+         [](QnDbFiler& f) {
+             f.writeBool(true);
+             f.writeBool(false);
+         },
+         L"1\n0\n"},
         {"Double six digits", [](QnDbFiler& f) { f.writeDouble(3.14159265358979); }, L"3.14159\n"},
         {"Double large", [](QnDbFiler& f) { f.writeDouble(1234567.0); }, L"1.23457e+06\n"},
         {"Double plain", [](QnDbFiler& f) { f.writeDouble(0.5); }, L"0.5\n"},
-        {"UInt64 has no separator", [](QnDbFiler& f) { f.writeUInt64(18446744073709551615ull); }, L"18446744073709551615"},
+        {"UInt64 has no separator", [](QnDbFiler& f) { f.writeUInt64(18446744073709551615ull); },
+         L"18446744073709551615"},
         {"ObjectId", [](QnDbFiler& f) { f.writeObjectId(DbObjectId(12)); }, L"12\n"},
         {"Point3d", [](QnDbFiler& f) { f.writePoint3d(QnGePoint(1, 2.5, -3)); }, L"1\n2.5\n-3\n"},
         {"String ab", [](QnDbFiler& f) { f.writeString(L"ab"); }, L"3ab"},
@@ -51,7 +60,9 @@ TEST(StreamFilerText, EachFieldHasItsText)
         {"string writes the count only", [](QnDbFiler& f) { f.writestring("abc"); }, L"4"},
         {"not carried",
          [](QnDbFiler& f) {
-             f.writeChar(L'x'); f.writechar('y'); f.writeBytes("zz", 2);
+             f.writeChar(L'x');
+             f.writechar('y');
+             f.writeBytes("zz", 2);
              f.writeVector3d(QnGeVector(1, 2, 3));
          },
          L""},
@@ -109,11 +120,27 @@ TEST(StreamFilerRoundTrip, FieldsReadBack)
     f.writeString(L"ab");
     f.writeUInt64(77);
 
-    int32_t i32 = 0, boolean = 0; bool b = false; int16_t i16 = 0; uint16_t u16 = 0;
-    uint32_t u32 = 0; uint8_t u8 = 0; double d = 0; DbObjectId id; wchar_t str[8]; uint64_t u64 = 0;
-    f.readInt32(&i32); f.readBool(&b); f.readInt16(&i16); f.readUInt16(&u16);
-    f.readUInt32(&u32); f.readUInt8(&u8); f.readBoolean(&boolean); f.readDouble(&d);
-    f.readObjectId(&id); f.readString(str, 8); f.readUInt64(&u64);
+    int32_t i32 = 0, boolean = 0;
+    bool b = false;
+    int16_t i16 = 0;
+    uint16_t u16 = 0;
+    uint32_t u32 = 0;
+    uint8_t u8 = 0;
+    double d = 0;
+    DbObjectId id;
+    wchar_t str[8];
+    uint64_t u64 = 0;
+    f.readInt32(&i32);
+    f.readBool(&b);
+    f.readInt16(&i16);
+    f.readUInt16(&u16);
+    f.readUInt32(&u32);
+    f.readUInt8(&u8);
+    f.readBoolean(&boolean);
+    f.readDouble(&d);
+    f.readObjectId(&id);
+    f.readString(str, 8);
+    f.readUInt64(&u64);
     EXPECT_EQ(f.filerStatus(), Ncad::eOk);
     EXPECT_EQ(i32, 5);
     EXPECT_TRUE(b);
@@ -154,12 +181,20 @@ TEST(StreamFilerRoundTrip, StringsOfAnyValuesStayInStep)
     struct Case {
         const char* name;
         std::wstring written;
-        std::wstring text;     // what the stream holds after the count
+        std::wstring text; // what the stream holds after the count
         std::wstring read;
     } cases[] = {
         {"beyond the BMP", L"x\U0001F600y", L"5x\U0001F600y", L"x\U0001F600y"},
-        {"beyond U+10FFFF", std::wstring(L"a") + wchar_t(0x110000) + L"b", L"4a\xFFFD" L"b", L"a\xFFFD" L"b"},
-        {"lone surrogate", std::wstring(L"a") + wchar_t(0xD800) + L"b", L"4a\xFFFD" L"b", L"a\xFFFD" L"b"},
+        {"beyond U+10FFFF", std::wstring(L"a") + wchar_t(0x110000) + L"b",
+         L"4a\xFFFD"
+         L"b",
+         L"a\xFFFD"
+         L"b"},
+        {"lone surrogate", std::wstring(L"a") + wchar_t(0xD800) + L"b",
+         L"4a\xFFFD"
+         L"b",
+         L"a\xFFFD"
+         L"b"},
     };
     for (const Case& c : cases) {
         StreamFixture s;
@@ -185,20 +220,90 @@ TEST(StreamFilerDamage, BadTextIsRefusedWithAStatus)
         Ncad::ErrorStatus expected;
     };
     std::vector<Case> cases = {
-        {"empty", L"", [](QnDbFiler& f) { int32_t v; return f.readInt32(&v); }, Ncad::eStreamTruncated},
-        {"blanks only", L" \n\t", [](QnDbFiler& f) { int32_t v; return f.readInt32(&v); }, Ncad::eStreamTruncated},
-        {"letters", L"abc", [](QnDbFiler& f) { int32_t v; return f.readInt32(&v); }, Ncad::eInvalidInput},
-        {"lone sign", L"-x", [](QnDbFiler& f) { int32_t v; return f.readInt32(&v); }, Ncad::eInvalidInput},
-        {"Int16 out of range", L"70000\n", [](QnDbFiler& f) { int16_t v; return f.readInt16(&v); }, Ncad::eInvalidInput},
-        {"Int32 out of range", L"2147483648\n", [](QnDbFiler& f) { int32_t v; return f.readInt32(&v); }, Ncad::eInvalidInput},
-        {"UInt8 out of range", L"256\n", [](QnDbFiler& f) { uint8_t v; return f.readUInt8(&v); }, Ncad::eInvalidInput},
-        {"negative unsigned", L"-1\n", [](QnDbFiler& f) { uint32_t v; return f.readUInt32(&v); }, Ncad::eInvalidInput},
-        {"UInt64 overflow", L"18446744073709551616", [](QnDbFiler& f) { uint64_t v; return f.readUInt64(&v); }, Ncad::eInvalidInput},
-        {"endless digits", std::wstring(200, L'1'), [](QnDbFiler& f) { uint64_t v; return f.readUInt64(&v); }, Ncad::eInvalidInput},
-        {"double garbage", L"e5\n", [](QnDbFiler& f) { double v; return f.readDouble(&v); }, Ncad::eInvalidInput},
-        {"string count too large", L"99999999999ab", [](QnDbFiler& f) { std::wstring v; return f.readString(v); }, Ncad::eStreamTooLarge},
-        {"string shorter than count", L"5ab", [](QnDbFiler& f) { std::wstring v; return f.readString(v); }, Ncad::eStreamTruncated},
-        {"string longer than buffer", L"6abcde", [](QnDbFiler& f) { wchar_t v[3]; return f.readString(v, 3); }, Ncad::eStreamTooLarge},
+        {"empty", L"",
+         [](QnDbFiler& f) {
+             int32_t v;
+             return f.readInt32(&v);
+         },
+         Ncad::eStreamTruncated},
+        {"blanks only", L" \n\t",
+         [](QnDbFiler& f) {
+             int32_t v;
+             return f.readInt32(&v);
+         },
+         Ncad::eStreamTruncated},
+        {"letters", L"abc",
+         [](QnDbFiler& f) {
+             int32_t v;
+             return f.readInt32(&v);
+         },
+         Ncad::eInvalidInput},
+        {"lone sign", L"-x",
+         [](QnDbFiler& f) {
+             int32_t v;
+             return f.readInt32(&v);
+         },
+         Ncad::eInvalidInput},
+        {"Int16 out of range", L"70000\n",
+         [](QnDbFiler& f) {
+             int16_t v;
+             return f.readInt16(&v);
+         },
+         Ncad::eInvalidInput},
+        {"Int32 out of range", L"2147483648\n",
+         [](QnDbFiler& f) {
+             int32_t v;
+             return f.readInt32(&v);
+         },
+         Ncad::eInvalidInput},
+        {"UInt8 out of range", L"256\n",
+         [](QnDbFiler& f) {
+             uint8_t v;
+             return f.readUInt8(&v);
+         },
+         Ncad::eInvalidInput},
+        {"negative unsigned", L"-1\n",
+         [](QnDbFiler& f) {
+             uint32_t v;
+             return f.readUInt32(&v);
+         },
+         Ncad::eInvalidInput},
+        {"UInt64 overflow", L"18446744073709551616",
+         [](QnDbFiler& f) {
+             uint64_t v;
+             return f.readUInt64(&v);
+         },
+         Ncad::eInvalidInput},
+        {"endless digits", std::wstring(200, L'1'),
+         [](QnDbFiler& f) {
+             uint64_t v;
+             return f.readUInt64(&v);
+         },
+         Ncad::eInvalidInput},
+        {"double garbage", L"e5\n",
+         [](QnDbFiler& f) {
+             double v;
+             return f.readDouble(&v);
+         },
+         Ncad::eInvalidInput},
+        {"string count too large", L"99999999999ab",
+         [](QnDbFiler& f) {
+             std::wstring v;
+             return f.readString(v);
+         },
+         Ncad::eStreamTooLarge},
+        {"string shorter than count", L"5ab",
+         [](QnDbFiler& f) {
+             std::wstring v;
+             return f.readString(v);
+         },
+         Ncad::eStreamTruncated},
+        {"string longer than buffer", L"6abcde",
+         [](QnDbFiler& f) {
+             wchar_t v[3];
+             return f.readString(v, 3);
+         },
+         Ncad::eStreamTooLarge},
     };
     for (const Case& c : cases) {
         StreamFixture s(c.input);

@@ -121,19 +121,48 @@ TEST_F(VybFilerTest, TypedFieldsTakeTheMemoryFilersBytesAndReadBack)
     ASSERT_EQ(fileBytes, memFilerBytes(mem));
 
     std::rewind(tmp.f);
-    int16_t i16; int32_t i32; uint16_t u16; uint32_t u32; uint64_t u64; uint8_t u8;
-    int32_t boolean; bool b; double d; wchar_t c; char nc;
-    std::wstring s; std::string ns; QnGePoint p;
-    filer.readInt16(&i16); filer.readInt32(&i32); filer.readUInt16(&u16);
-    filer.readUInt32(&u32); filer.readUInt64(&u64); filer.readUInt8(&u8);
-    filer.readBoolean(&boolean); filer.readBool(&b); filer.readDouble(&d);
-    filer.readChar(&c); filer.readchar(&nc); filer.readString(s); filer.readstring(ns);
+    int16_t i16;
+    int32_t i32;
+    uint16_t u16;
+    uint32_t u32;
+    uint64_t u64;
+    uint8_t u8;
+    int32_t boolean;
+    bool b;
+    double d;
+    wchar_t c;
+    char nc;
+    std::wstring s;
+    std::string ns;
+    QnGePoint p;
+    filer.readInt16(&i16);
+    filer.readInt32(&i32);
+    filer.readUInt16(&u16);
+    filer.readUInt32(&u32);
+    filer.readUInt64(&u64);
+    filer.readUInt8(&u8);
+    filer.readBoolean(&boolean);
+    filer.readBool(&b);
+    filer.readDouble(&d);
+    filer.readChar(&c);
+    filer.readchar(&nc);
+    filer.readString(s);
+    filer.readstring(ns);
     filer.readPoint3d(&p);
     EXPECT_EQ(filer.filerStatus(), Ncad::eOk);
-    EXPECT_EQ(i16, -2); EXPECT_EQ(i32, -70000); EXPECT_EQ(u16, 65000);
-    EXPECT_EQ(u32, 4000000000u); EXPECT_EQ(u64, 0x0102030405060708ull); EXPECT_EQ(u8, 200);
-    EXPECT_EQ(boolean, 1); EXPECT_TRUE(b); EXPECT_EQ(d, -1.5e300); EXPECT_EQ(c, L'\x4E2D');
-    EXPECT_EQ(nc, 'q'); EXPECT_EQ(s, L"层 \U0001F600 a"); EXPECT_EQ(ns, "narrow");
+    EXPECT_EQ(i16, -2);
+    EXPECT_EQ(i32, -70000);
+    EXPECT_EQ(u16, 65000);
+    EXPECT_EQ(u32, 4000000000u);
+    EXPECT_EQ(u64, 0x0102030405060708ull);
+    EXPECT_EQ(u8, 200);
+    EXPECT_EQ(boolean, 1);
+    EXPECT_TRUE(b);
+    EXPECT_EQ(d, -1.5e300);
+    EXPECT_EQ(c, L'\x4E2D');
+    EXPECT_EQ(nc, 'q');
+    EXPECT_EQ(s, L"层 \U0001F600 a");
+    EXPECT_EQ(ns, "narrow");
     EXPECT_EQ(p, QnGePoint(1, 2, 3));
     EXPECT_EQ(filer.bytesRemaining(), 0);
 
@@ -316,7 +345,10 @@ TEST_F(VybFilerTest, DamagedRecordsAreRefused)
     ByteVector badTrailer = good;
     badTrailer.back() ^= 0x01;
     ByteVector hugeM = good;
-    hugeM[2] = 0xFF; hugeM[3] = 0xFF; hugeM[4] = 0xFF; hugeM[5] = 0x7F;
+    hugeM[2] = 0xFF;
+    hugeM[3] = 0xFF;
+    hugeM[4] = 0xFF;
+    hugeM[5] = 0x7F;
     const std::vector<Case> cases = {
         {"cut short", ByteVector(good.begin(), good.end() - 3), n, Ncad::eStreamTooLarge},
         {"no body", ByteVector(good.begin(), good.begin() + 4), n, Ncad::eStreamTruncated},

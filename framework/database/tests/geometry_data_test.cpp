@@ -92,9 +92,9 @@ TEST(GeometryData, PolylineCopiesAreDeepAndKeepTheFlag)
         EXPECT_EQ(l->flag, 5);
         ASSERT_EQ(l->points.length(), 3);
         for (int i = 0; i < 3; ++i)
-            EXPECT_NE(l->points[i], source->points[i]);   // records of their own
+            EXPECT_NE(l->points[i], source->points[i]); // records of their own
     }
-    source.reset();   // a shared record would now be read after free
+    source.reset(); // a shared record would now be read after free
     EXPECT_EQ(xyzOf(copy), kTriangle);
     EXPECT_EQ(xyzOf(assigned), kTriangle);
     EXPECT_EQ(xyzOf(plain), kTriangle);
@@ -210,7 +210,7 @@ TEST(GeometryData, DestroyingAMeshCopyLeavesTheSourceIntact)
     auto temporary = std::make_unique<QnGeTriMesh>();
     fillMesh(*temporary);
     QnGeTriMesh assigned;
-    assigned.points.append(new CGeDataPoint3D{1, 1, 1});   // freed by the assignment
+    assigned.points.append(new CGeDataPoint3D{1, 1, 1}); // freed by the assignment
     assigned = *temporary;
     temporary.reset();
     expectSampleMesh(assigned);
@@ -341,7 +341,7 @@ TEST(GeometryData, PolylineConversionsCopyDeeply)
     plain->append(lineOf(kPair, 2));
 
     QnGePolyline3dArray lines;
-    lines.append(lineOf({{5, 5, 5}}, 9));   // replaced
+    lines.append(lineOf({{5, 5, 5}}, 9)); // replaced
     EXPECT_TRUE(QnGeExt::WqGeDataPLine3dArray2WqGePolyline3dArray(*plain, lines));
     plain.reset();
     ASSERT_EQ(lines.length(), 2);
@@ -362,7 +362,7 @@ TEST(GeometryData, PolylineConversionsCopyDeeply)
     ASSERT_EQ(owned.length(), 2);
     EXPECT_NE(owned[0]->points[0], lines[0].points[0]);
     lines.setLogicalLength(0);
-    lines.setPhysicalLength(0);   // destroys the source polylines
+    lines.setPhysicalLength(0); // destroys the source polylines
     EXPECT_EQ(xyzOf(*owned[0]), kTriangle);
     EXPECT_EQ(owned[1]->flag, 2);
 

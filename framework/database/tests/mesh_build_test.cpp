@@ -22,8 +22,7 @@
 namespace {
 
 // A list that deletes its elements when it goes.
-template <class T>
-struct Owned {
+template <class T> struct Owned {
     WqArray<T*> list;
     Owned() = default;
     Owned(const Owned&) = delete;
@@ -120,9 +119,24 @@ Eigen::Vector3d eig(const QnGePoint& p) { return Eigen::Vector3d(p.x, p.y, p.z);
 TEST(MeshKeyText, NumbersMatchPrintfG)
 {
     CommaLocale comma;
-    std::vector<double> cases = {0.0,     -0.0,     1e6,      -1e6,     999999.0, 999999.5,
-                                 123456.5, 0.0001,  0.00001,  1e-5,     12345.678, 0.4,
-                                 1.5e300, -2.5e-300, 5e-324,  1e100,    100000.0, 99999.95,
+    std::vector<double> cases = {0.0,
+                                 -0.0,
+                                 1e6,
+                                 -1e6,
+                                 999999.0,
+                                 999999.5,
+                                 123456.5,
+                                 0.0001,
+                                 0.00001,
+                                 1e-5,
+                                 12345.678,
+                                 0.4,
+                                 1.5e300,
+                                 -2.5e-300,
+                                 5e-324,
+                                 1e100,
+                                 100000.0,
+                                 99999.95,
                                  std::numeric_limits<double>::infinity(),
                                  -std::numeric_limits<double>::infinity(),
                                  std::numeric_limits<double>::max()};
@@ -159,8 +173,8 @@ TEST_F(MeshBuild, WhichVerticesWeld)
     const struct {
         const char* what;
         QnGePoint p, q;
-        bool byText;     // MerageVerts
-        bool byRounded;  // MerageVertsByIntArr
+        bool byText;    // MerageVerts
+        bool byRounded; // MerageVertsByIntArr
     } cases[] = {
         {"differ beyond six digits", {1.23456781, 2, 3}, {1.23456789, 2, 3}, true, true},
         {"tiny against zero", {0.00004, 0, 0}, {0, 0, 0}, false, true},
@@ -268,7 +282,7 @@ TEST_F(MeshBuild, SoupWeldsBackToTheGrid)
     Owned<QnGePoint> soup;
     for (int j = 0; j < n; ++j)
         for (int i = 0; i < n; ++i) {
-            const int quad[6][2] = {{i, j}, {i + 1, j}, {i + 1, j + 1},
+            const int quad[6][2] = {{i, j}, {i + 1, j},     {i + 1, j + 1},
                                     {i, j}, {i + 1, j + 1}, {i, j + 1}};
             for (const auto& c : quad)
                 addPoint(soup, 0.1 * c[0], 0.37 * c[1], 0.01 * c[0] * c[1]);
@@ -294,7 +308,7 @@ TEST_F(MeshBuild, ConsecutiveVerticesMakeTriangles)
         SCOPED_TRACE(count);
         Owned<QnGePoint> verts;
         for (int i = 0; i < count; ++i)
-            addPoint(verts, i % 4, 0, 0);  // keys repeat every four vertices
+            addPoint(verts, i % 4, 0, 0); // keys repeat every four vertices
         Owned<tagGeIndex3> noTris, outTris;
         Owned<QnGePoint> outVerts;
         Owned<QnGePoint2d> tex, outTex;
@@ -317,7 +331,7 @@ TEST_F(MeshBuild, ConsecutiveVerticesMakeTriangles)
         tagGeIndex3* owned = plain.list[0];
         MerageVertsNoNewArr(verts.list, noTris.list, plain.list);
         EXPECT_EQ(flatten(plain), (std::vector<int32_t>{0, 1, 2, 3, 4, 5, 6, 7, 8}));
-        delete owned;  // the output's old element stays the caller's
+        delete owned; // the output's old element stays the caller's
     }
 }
 
@@ -325,7 +339,7 @@ TEST_F(MeshBuild, NoNewArrCopiesTheTrianglesInOrder)
 {
     Owned<QnGePoint> verts;
     for (int i = 0; i < 4; ++i)
-        addPoint(verts, 0, 0, 0);  // equal keys are not folded
+        addPoint(verts, 0, 0, 0); // equal keys are not folded
     Owned<tagGeIndex3> tris, out;
     addTri(tris, 3, 2, 1);
     addTri(tris, 0, 1, 3);
@@ -333,7 +347,7 @@ TEST_F(MeshBuild, NoNewArrCopiesTheTrianglesInOrder)
     EXPECT_FALSE(MerageVertsOsg2NoNewArr(&verts.list, nullptr, out.list));
     EXPECT_TRUE(MerageVertsOsg2NoNewArr(&verts.list, &tris.list, out.list));
     EXPECT_EQ(flatten(out), (std::vector<int32_t>{3, 2, 1, 0, 1, 3}));
-    EXPECT_NE(out.list[0], tris.list[0]);  // new triples, not the input's
+    EXPECT_NE(out.list[0], tris.list[0]); // new triples, not the input's
 }
 
 // Texture coordinates take part in the key; a short list is padded in the
@@ -356,7 +370,7 @@ TEST_F(MeshBuild, TextureCoordinatesAreKeyedPaddedAndReported)
         Owned<tagGeIndex3> outTris;
         Owned<QnGePoint> outVerts;
         MerageVerts(verts.list, noTris.list, tex.list, outTris.list, outVerts.list, outTex.list);
-        delete stale;  // emptied, not freed: it is still the caller's
+        delete stale; // emptied, not freed: it is still the caller's
 
         ASSERT_EQ(tex.length(), 4);
         EXPECT_EQ(tex[2].x, 1.0);
@@ -365,7 +379,7 @@ TEST_F(MeshBuild, TextureCoordinatesAreKeyedPaddedAndReported)
         ASSERT_EQ(outTex.length(), 2);
         EXPECT_EQ(outTex[0].x, 0.5);
         EXPECT_EQ(outTex[1].x, 1.0);
-        EXPECT_NE(outTex.list[1], tex.list[1]);  // a copy
+        EXPECT_NE(outTex.list[1], tex.list[1]); // a copy
         EXPECT_EQ(flatten(outTris), (std::vector<int32_t>{0, 1, 1}));
 
         const auto lines = sysLoggerLines();
@@ -475,8 +489,8 @@ TEST_F(MeshBuild, FoldAndFlatPairs)
         Owned<QnGePoint2d> noTex, outTex;
         Owned<tagGeIndex3> outTris;
         Owned<QnGePoint> outVerts, outNormals;
-        CopyFrom3ds(verts.list, tris.list, noTex.list, outTris.list, outVerts.list,
-                    outNormals.list, outTex.list);
+        CopyFrom3ds(verts.list, tris.list, noTex.list, outTris.list, outVerts.list, outNormals.list,
+                    outTex.list);
         if (flat) {
             EXPECT_EQ(outVerts.length(), 4);
             EXPECT_EQ(flatten(outTris), (std::vector<int32_t>{0, 1, 2, 1, 0, 3}));
@@ -500,7 +514,7 @@ TEST_F(MeshBuild, CreaseIsMeasuredFromTheFirstFace)
 {
     const double pi = std::acos(-1.0);
     Owned<QnGePoint> verts;
-    addPoint(verts, 0, 0, 0);  // the shared edge runs along x from 0 to 1
+    addPoint(verts, 0, 0, 0); // the shared edge runs along x from 0 to 1
     addPoint(verts, 1, 0, 0);
     Owned<tagGeIndex3> tris;
     std::vector<Eigen::Vector3d> faceNormals;
@@ -541,7 +555,7 @@ TEST_F(MeshBuild, DegenerateFacesKeepTheirOwnVertices)
     addPoint(verts, 0, 0, 0);
     addPoint(verts, 1, 0, 0);
     addPoint(verts, 0, 1, 0);
-    addPoint(verts, 2, 0, 0);  // on the line through 0 and 1
+    addPoint(verts, 2, 0, 0); // on the line through 0 and 1
     Owned<tagGeIndex3> tris;
     addTri(tris, 0, 1, 2);
     addTri(tris, 0, 1, 3);
@@ -583,8 +597,9 @@ TEST_F(MeshBuild, SmoothSurfaceNormalsMatchEigen)
     std::vector<int> count(static_cast<size_t>(verts.length()), 0);
     for (int f = 0; f < tris.length(); ++f) {
         const tagGeIndex3& t = tris[f];
-        const Eigen::Vector3d nrm =
-            (eig(verts[t.b]) - eig(verts[t.a])).cross(eig(verts[t.c]) - eig(verts[t.a])).normalized();
+        const Eigen::Vector3d nrm = (eig(verts[t.b]) - eig(verts[t.a]))
+                                        .cross(eig(verts[t.c]) - eig(verts[t.a]))
+                                        .normalized();
         for (int32_t v : {t.a, t.b, t.c}) {
             sum[static_cast<size_t>(v)] += nrm;
             ++count[static_cast<size_t>(v)];
@@ -652,8 +667,8 @@ TEST_F(MeshBuild, Osg2WrappersClearTheirOutputs)
     EXPECT_EQ(eig(normals[0]), Eigen::Vector3d(0, 0, 1));
 
     addPoint(normals, 5, 5, 5);
-    EXPECT_TRUE(CopyFrom3dsOsg2NoNewArr(verts.list, tris.list, tex.list, normals.list,
-                                        outTris.list));
+    EXPECT_TRUE(
+        CopyFrom3dsOsg2NoNewArr(verts.list, tris.list, tex.list, normals.list, outTris.list));
     EXPECT_EQ(normals.length(), 3);
     EXPECT_EQ(flatten(outTris), (std::vector<int32_t>{0, 1, 2}));
 }
@@ -704,8 +719,8 @@ TEST(MeshOutline, SingleTriangleGivesItsThreeEdges)
     lines.append(QnGePoint(7, 7, 7));
     getOutLineArithmetic(20.0, pts, idx, lines);
     using P = std::array<double, 3>;
-    EXPECT_EQ(coords(lines), (std::vector<P>{{0, 0, 0}, {1, 0, 0}, {0, 0, 0}, {0, 1, 0},
-                                             {1, 0, 0}, {0, 1, 0}}));
+    EXPECT_EQ(coords(lines),
+              (std::vector<P>{{0, 0, 0}, {1, 0, 0}, {0, 0, 0}, {0, 1, 0}, {1, 0, 0}, {0, 1, 0}}));
 
     // Nothing to do: the output is left as it is.
     WqArray<int32_t> noIdx;
@@ -738,15 +753,15 @@ TEST(MeshOutline, EdgesFollowTheirKeyTexts)
 TEST(MeshOutline, InnerEdgesByAngle)
 {
     const struct {
-        double foldZ;   // lift of the fourth corner
+        double foldZ; // lift of the fourth corner
         double angle;
-        bool inner;     // the shared edge 0-2 is part of the outline
+        bool inner; // the shared edge 0-2 is part of the outline
     } cases[] = {
-        {0.0, 20.0, false},  // coplanar
-        {0.0, 0.0, true},    // coplanar, but at zero degrees every edge counts
-        {1e9, 20.0, true},   // folded nearly flat back: about 90 degrees
-        {0.2, 20.0, false},  // a gentle fold below the angle
-        {0.2, 10.0, true},   // the same fold beyond a smaller angle
+        {0.0, 20.0, false}, // coplanar
+        {0.0, 0.0, true},   // coplanar, but at zero degrees every edge counts
+        {1e9, 20.0, true},  // folded nearly flat back: about 90 degrees
+        {0.2, 20.0, false}, // a gentle fold below the angle
+        {0.2, 10.0, true},  // the same fold beyond a smaller angle
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.angle);
@@ -766,7 +781,7 @@ TEST(MeshOutline, InnerEdgesByAngle)
         EXPECT_EQ(lines[0].x, 0);
         EXPECT_EQ(lines[1].x, 1);
         if (c.inner) {
-            EXPECT_EQ(lines[3].x, 1);  // 0_2 ends at (1, 1)
+            EXPECT_EQ(lines[3].x, 1); // 0_2 ends at (1, 1)
             EXPECT_EQ(lines[3].y, 1);
         }
     }
@@ -810,8 +825,8 @@ TEST(MeshOutline, ThirdFaceReplacesTheSecond)
     // Edges: 0_1 hidden; 0_2, 1_2, 0_3, 1_3, 0_4, 1_4 boundary.
     EXPECT_EQ(lines.length(), 12);
     for (int i = 0; i + 1 < lines.length(); i += 2)
-        EXPECT_FALSE(lines[i].x == 0 && lines[i].y == 0 && lines[i].z == 0 &&
-                     lines[i + 1].x == 1 && lines[i + 1].y == 0)
+        EXPECT_FALSE(lines[i].x == 0 && lines[i].y == 0 && lines[i].z == 0 && lines[i + 1].x == 1 &&
+                     lines[i + 1].y == 0)
             << "edge 0_1 shown";
 }
 
@@ -824,14 +839,14 @@ TEST(MeshColour, InterpolatesEachByte)
         double valueB, valueA, value;
         uint32_t expected;
     } cases[] = {
-        {0x00112233u, 0x00aabbccu, 5.0, 5.00005, 100.0, 0x00112233u},   // values too close
-        {0xff112233u, 0x00aabbccu, 5.0, 5.00005, 100.0, 0xff112233u},   // returned unchanged
-        {0xff112233u, 0x00aabbccu, 10.0, 0.0, 0.0, 0x00112233u},        // at A: top byte dropped
-        {0x00112233u, 0xffaabbccu, 10.0, 0.0, 10.0, 0x00aabbccu},       // at B
-        {0x00000000u, 0x00c8c8c8u, 2.0, 0.0, 3.0, 0x002c2c2cu},         // t 1.5: 300 wraps to 44
-        {0x00000000u, 0x00ff00ffu, 1.0, 0.0, 0.5, 0x007f007fu},         // 127.5 truncated
-        {0x00646464u, 0x00c8c8c8u, 1.0, 0.0, -1.5, 0x00cececeu},        // -50 wraps to 206
-        {0x00ff0000u, 0x00000000u, 0.0, 4.0, 1.0, 0x003f0000u},         // descending values
+        {0x00112233u, 0x00aabbccu, 5.0, 5.00005, 100.0, 0x00112233u}, // values too close
+        {0xff112233u, 0x00aabbccu, 5.0, 5.00005, 100.0, 0xff112233u}, // returned unchanged
+        {0xff112233u, 0x00aabbccu, 10.0, 0.0, 0.0, 0x00112233u},      // at A: top byte dropped
+        {0x00112233u, 0xffaabbccu, 10.0, 0.0, 10.0, 0x00aabbccu},     // at B
+        {0x00000000u, 0x00c8c8c8u, 2.0, 0.0, 3.0, 0x002c2c2cu},       // t 1.5: 300 wraps to 44
+        {0x00000000u, 0x00ff00ffu, 1.0, 0.0, 0.5, 0x007f007fu},       // 127.5 truncated
+        {0x00646464u, 0x00c8c8c8u, 1.0, 0.0, -1.5, 0x00cececeu},      // -50 wraps to 206
+        {0x00ff0000u, 0x00000000u, 0.0, 4.0, 1.0, 0x003f0000u},       // descending values
     };
     for (const auto& c : cases)
         EXPECT_EQ(GetCurColorByValue(c.a, c.b, c.valueB, c.valueA, c.value), c.expected)

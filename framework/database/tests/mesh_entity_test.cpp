@@ -215,7 +215,7 @@ TEST_F(MeshEntityTest, NewEntityDefaults)
     EXPECT_TRUE(text.IsEmpty());
     EXPECT_TRUE(font.IsEmpty());
     EXPECT_EQ(position, QnGePoint(0, 0, 0));
-    EXPECT_EQ(labelColor, 0x0000FFul);  // red
+    EXPECT_EQ(labelColor, 0x0000FFul); // red
     EXPECT_FALSE(show);
     EXPECT_FALSE(e.IsShowEntLable());
     EXPECT_EQ(size, 2.0);
@@ -248,9 +248,9 @@ TEST_F(MeshEntityTest, NewEntityDefaults)
     QnGeMatrix t, r, s;
     t(0, 3) = r(0, 3) = s(0, 3) = 5.0;
     e.GetTransRotateScaleMatrix(t, r, s);
-    for (const QnGeMatrix& m : {e.GetVyDbShapeMartix(), e.GetVyDbShapeEntityMartix(),
-                                e.GetVyDbHeftEntityMartix(), e.GetVyDbPlaceHolderEntityMartix(),
-                                t, r, s})
+    for (const QnGeMatrix& m :
+         {e.GetVyDbShapeMartix(), e.GetVyDbShapeEntityMartix(), e.GetVyDbHeftEntityMartix(),
+          e.GetVyDbPlaceHolderEntityMartix(), t, r, s})
         EXPECT_EQ(m, QnGeMatrix::kIdentity);
 
     // The geometry info exists and is initialised.
@@ -269,7 +269,7 @@ TEST_F(MeshEntityTest, EntityColourIsPackedAndTheBaseColourFollows)
         {0x0000FFul, 255, 0, 0},
         {0x00FF00ul, 0, 255, 0},
         {0x123456ul, 0x56, 0x34, 0x12},
-        {0xFF00FF00ul, 0, 255, 0},   // bits above 23 are not colour
+        {0xFF00FF00ul, 0, 255, 0}, // bits above 23 are not colour
     };
     for (const Case& c : cases) {
         TestMeshEntity e;
@@ -336,7 +336,7 @@ TEST_F(MeshEntityTest, IdentityTextsKeepTheirFieldLimits)
 TEST_F(MeshEntityTest, GeometryPoolKeyIsExchangedAsAnsiText)
 {
     TestMeshEntity e;
-    const std::string key = "\xD6\xD0-pier/3";  // 中-pier/3
+    const std::string key = "\xD6\xD0-pier/3"; // 中-pier/3
     e.SetGeometryPoolKey(key);
     e.SetGeometryPoolId(12);
     EXPECT_EQ(e.GetGeometryPoolKey(), key);
@@ -399,7 +399,7 @@ TEST_F(MeshEntityTest, PropertiesFormCopiesPropertiesButNotGeometry)
     want.showName = want.name;
     expectSameProperties(Properties(target), want);
     EXPECT_EQ(target.GetEntShowName().str(), std::wstring(kYan) + L"1");
-    EXPECT_EQ(target.color().green(), 255);  // the base colour follows
+    EXPECT_EQ(target.color().green(), 255); // the base colour follows
     // A few values by hand, so that a getter answering defaults is caught.
     EXPECT_EQ(want.labelColor, 0x102030ul);
     EXPECT_EQ(want.labelPosition, QnGePoint(4, 5, 6));
@@ -425,7 +425,7 @@ TEST_F(MeshEntityTest, TransformMovesOnlyTheShapeMatrix)
 {
     Eigen::Matrix4d a = Eigen::Matrix4d::Identity();
     a.block<3, 3>(0, 0) = Eigen::AngleAxisd(0.7, Eigen::Vector3d(1, 2, 3).normalized()).matrix();
-    a.block<1, 3>(3, 0) << 5e5, 3.2e6, 120.0;           // row-vector translation
+    a.block<1, 3>(3, 0) << 5e5, 3.2e6, 120.0; // row-vector translation
     Eigen::Matrix4d b = Eigen::Matrix4d::Identity();
     b.diagonal() << 2.0, 0.5, 3.0, 1.0;
     b.block<1, 3>(3, 0) << -1.0, 4.0, 0.25;
@@ -523,7 +523,7 @@ TEST_F(MeshEntityTest, CloseBringsChangedGeometryUpToDate)
         imp()->pendingModifiedEntities().clear();
         if (c.hasNode) {
             auto* node = new FakeNode();
-            e->setGsNode(node);  // the node takes the entity's change state
+            e->setGsNode(node); // the node takes the entity's change state
             node->geometryChanged = c.nodeChanged;
         }
         e->SetIsCalcRegenedTri(true);
@@ -567,7 +567,7 @@ TEST_F(WorldDrawTest, AMeshEntityDrawsThroughThePoolTraitsAndHandOver)
 
     const std::vector<std::string> expected = {
         "useGeometryPool \xD6\xD0-pier 7",
-        "applyEntityMaterial",       // setMaterial passes through the geometry
+        "applyEntityMaterial", // setMaterial passes through the geometry
         "subWorldDraw",
         "storeOperationGeometry",
         "endEntity",
@@ -687,8 +687,8 @@ protected:
         record->second.append(6);
         record->second.append(70000);
         e.AddEntityOperGeoTommap(record);
-        e.SetBaseProperties(L"{GUID-1}", L"N-9", (std::wstring(kYan) + L"\u5c42").c_str(),
-                            L"show", L"ZK-02");
+        e.SetBaseProperties(L"{GUID-1}", L"N-9", (std::wstring(kYan) + L"\u5c42").c_str(), L"show",
+                            L"ZK-02");
         e.SetEntLable(L"K1+200", QnGePoint(1.5, 2.5, 3.5), 0x00FF80ul, true, 3.25, 12,
                       L"simhei.ttf", true, 0.5, 40.0);
         e.SetEntColor(0x336699ul);
@@ -720,7 +720,7 @@ TEST_F(MeshStreamTest, RoundTripRestoresWhatIsFiled)
     fill(source);
     utils.fileVersion = 0;
     const ByteVector bytes = streamOf(source);
-    EXPECT_EQ(utils.fileVersion, 1);  // writing switches the file version on
+    EXPECT_EQ(utils.fileVersion, 1); // writing switches the file version on
 
     TestMeshEntity e;
     ASSERT_EQ(readInto(e, bytes), Ncad::eOk);
@@ -805,30 +805,30 @@ TEST_F(MeshStreamTest, LayoutOfTheStreamAfterTheBaseFields)
     EXPECT_EQ(p[2 + 6], 0xF0);
     EXPECT_EQ(p[2 + 7], 0x3F);
     size_t at = 2 + 256;
-    EXPECT_EQ(p[at], 0xFF);  // pool id -1
+    EXPECT_EQ(p[at], 0xFF); // pool id -1
     EXPECT_EQ(p[at + 1], 0xFF);
     at += 2;
     // Empty pool key: count 1 (the terminator), then one zero unit.
     const ByteVector emptyKey = {1, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     EXPECT_EQ(ByteVector(p + at, p + at + 10), emptyKey);
     at += 10;
-    EXPECT_EQ(p[at], 3);      // render mode
+    EXPECT_EQ(p[at], 3); // render mode
     at += 2;
-    EXPECT_EQ(p[at], 1);      // slice flag, one byte
+    EXPECT_EQ(p[at], 1); // slice flag, one byte
     at += 1;
-    EXPECT_EQ(p[at], 5);      // five lengths follow
+    EXPECT_EQ(p[at], 5); // five lengths follow
     at += 4;
     const ByteVector lengths = {1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     EXPECT_EQ(ByteVector(p + at, p + at + 20), lengths);
     at += 20;
     double x = 0;
     std::memcpy(&x, p + at + 8, 8);
-    EXPECT_EQ(x, 2.0);        // the vertex's y
+    EXPECT_EQ(x, 2.0); // the vertex's y
     at += 24;
     const ByteVector triangle = {0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF};
     EXPECT_EQ(ByteVector(p + at, p + at + 12), triangle);
     at += 12;
-    EXPECT_EQ(ByteVector(p + at, p + at + 4), (ByteVector{0, 0, 0, 0}));  // no records
+    EXPECT_EQ(ByteVector(p + at, p + at + 4), (ByteVector{0, 0, 0, 0})); // no records
 }
 
 TEST_F(MeshStreamTest, FiledFormsOfPartialData)
@@ -839,13 +839,12 @@ TEST_F(MeshStreamTest, FiledFormsOfPartialData)
     auto* record = new OperGeoRecord;
     record->first.append(1);
     record->first.append(2);
-    record->first.append(3);       // not a pair: filed as 0, 0
+    record->first.append(3); // not a pair: filed as 0, 0
     record->second.append(8);
     record->second.append(9);
     source.AddEntityOperGeoTommap(record);
     source.AddEntityOperGeoTommap(nullptr);
-    source.SetExtProperties({std::wstring(200, L'g').c_str()},
-                            {{std::wstring(150, L'k').c_str()}},
+    source.SetExtProperties({std::wstring(200, L'g').c_str()}, {{std::wstring(150, L'k').c_str()}},
                             {{std::wstring(5000, L'v').c_str()}});
 
     TestMeshEntity e;
@@ -911,7 +910,7 @@ TEST_F(MeshStreamTest, OlderVersionsAreRead)
                 f.writeInt16(5);
             if (c.subVersion == 2)
                 f.writeBool(true);
-            f.writeInt16(1);  // render field data follows
+            f.writeInt16(1); // render field data follows
             VydbChangTuData data;
             auto* values = new propertyData;
             values->values.append(1.5);
@@ -929,8 +928,8 @@ TEST_F(MeshStreamTest, OlderVersionsAreRead)
         EXPECT_EQ(e.GetVyDbShapeEntityMartix()(3, 0), 20.0);
         EXPECT_EQ(e.GetGeometryPoolId(), 4);
         EXPECT_EQ(e.GetGeometryPoolKey(), "key3");
-        EXPECT_EQ(e.GetRenderEntityMode(), c.setsMode ? kRenderEntityStoredTriangles
-                                                      : kRenderEntityDefault);
+        EXPECT_EQ(e.GetRenderEntityMode(),
+                  c.setsMode ? kRenderEntityStoredTriangles : kRenderEntityDefault);
         EXPECT_EQ(e.GetIsCalcRegenedTri(), c.setsRegen);
         ASSERT_NE(e.GetChangTuData(), nullptr);
         propertyData* depth = nullptr;
@@ -979,8 +978,7 @@ TEST_F(MeshStreamTest, OlderVersionsAreRead)
         ASSERT_EQ(readInto(e, keyed), Ncad::eOk);
         const ByteVector again = streamOf(e);
         const ByteVector units = {4, 0, 0, 0, 0, 0, 0, 0, 'k', 0, 0x01, 0x0E, 0xAC, 0x20, 0, 0};
-        EXPECT_NE(std::search(again.begin(), again.end(), units.begin(), units.end()),
-                  again.end());
+        EXPECT_NE(std::search(again.begin(), again.end(), units.begin(), units.end()), again.end());
     }
 
     // Version 4: arrays, then render field data, then records and one word.
@@ -998,7 +996,7 @@ TEST_F(MeshStreamTest, OlderVersionsAreRead)
         f.writePoint3d(QnGePoint(7, 8, 9));
         for (uint32_t v : {0u, 0u, 0u})
             f.writeUInt32(v);
-        f.writeInt16(0);  // no render field data
+        f.writeInt16(0); // no render field data
         f.writeUInt32(1);
         for (uint32_t v : {1u, 2u, 3u, 4u})
             f.writeUInt32(v);
@@ -1012,9 +1010,9 @@ TEST_F(MeshStreamTest, OlderVersionsAreRead)
     EXPECT_EQ(in.MemFile()->remaining(), 0u);
     ASSERT_EQ(e.Get3dPtrArrayOriginal()->length(), 1);
     EXPECT_EQ(*(*e.Get3dPtrArrayOriginal())[0], QnGePoint(7, 8, 9));
-    EXPECT_EQ(e.GetGeFaceIndexArray()->length(), 1);  // copied from the faces
+    EXPECT_EQ(e.GetGeFaceIndexArray()->length(), 1); // copied from the faces
     ASSERT_EQ(e.GetEntityOperGeomMap()->size(), 1u);
-    EXPECT_EQ(e.GetEntName(), CString(L"kept"));      // version 4 has no texts
+    EXPECT_EQ(e.GetEntName(), CString(L"kept")); // version 4 has no texts
 }
 
 TEST_F(MeshStreamTest, StreamsThatAreNotReadLeaveTheEntityAlone)
@@ -1089,7 +1087,7 @@ TEST_F(MeshStreamTest, StreamsThatAreNotReadLeaveTheEntityAlone)
         TestMeshEntity bare;
         ByteVector counted = streamOf(bare);
         ASSERT_GE(counted.size(), 4u);
-        counted[counted.size() - 4] = 0x01;  // groups: 0x8001
+        counted[counted.size() - 4] = 0x01; // groups: 0x8001
         counted[counted.size() - 3] = 0x80;
         TestMeshEntity e;
         e.SetEntName(L"mine");
@@ -1100,7 +1098,7 @@ TEST_F(MeshStreamTest, StreamsThatAreNotReadLeaveTheEntityAlone)
     // anything is allocated for it.
     {
         ByteVector huge = good;
-        huge[arrayCount + 4 + 3] = 0x7F;   // vertex count near 2^31
+        huge[arrayCount + 4 + 3] = 0x7F; // vertex count near 2^31
         TestMeshEntity e;
         e.SetEntName(L"mine");
         EXPECT_EQ(readInto(e, huge), Ncad::eStreamTooLarge);

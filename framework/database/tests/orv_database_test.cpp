@@ -13,11 +13,8 @@ TEST_F(DatabaseTest, DefaultRecordsTakeTheFirstSevenIds)
         long id;
         const QnDbObject* object;
     } table[] = {
-        {1, imp()->blockTable()},
-        {2, imp()->layerTable()},
-        {5, imp()->namedObjectsDictionary()},
-        {6, modelSpace()},
-        {7, layerZero()},
+        {1, imp()->blockTable()}, {2, imp()->layerTable()}, {5, imp()->namedObjectsDictionary()},
+        {6, modelSpace()},        {7, layerZero()},
     };
     for (const Expect& e : table) {
         ASSERT_NE(e.object, nullptr) << e.id;
@@ -56,7 +53,7 @@ TEST_F(DatabaseTest, AnErasedModelSpaceRefusesEntities)
 
 TEST_F(DatabaseTest, AppendedEntitiesGetConsecutiveIdsOwnerAndCurrentLayer)
 {
-    VyDbLayerTableRecord* walls = addLayer(L"walls");  // id 8
+    VyDbLayerTableRecord* walls = addLayer(L"walls"); // id 8
     db->setClayer(walls->objectId());
     TestEntity* a = addEntity();
     TestEntity* b = addEntity();
@@ -99,7 +96,7 @@ TEST_F(DatabaseTest, AppendingFillsThePendingLists)
     EXPECT_EQ(log, expected);
 
     addEntity();
-    EXPECT_EQ(imp()->pendingModifiedObjects().size(), 2u);  // block table only once
+    EXPECT_EQ(imp()->pendingModifiedObjects().size(), 2u); // block table only once
     EXPECT_EQ(imp()->pendingAddedEntities().size(), 2u);
 }
 
@@ -144,13 +141,13 @@ TEST_F(DatabaseTest, HandOverGoesToTheModelOfTheCurrentViewOnly)
     FakeModel model;
     FakeModel other;
     db->setGsModel(&model);
-    db->setGsModel(&other);  // the first model of a view name stays
+    db->setGsModel(&other); // the first model of a view name stays
     EXPECT_EQ(db->gsModel(), &model);
     imp()->announceAdded();
     imp()->passPendingLists();
     imp()->collectEntities();
     EXPECT_FALSE(imp()->hasPending());
-    EXPECT_EQ(model.onadds, 2 + 1);  // "*Model3D", layer "0", the entity
+    EXPECT_EQ(model.onadds, 2 + 1); // "*Model3D", layer "0", the entity
     EXPECT_EQ(model.handedEntities, (std::vector<long>{8, 8}));
     EXPECT_EQ(other.onadds, 0);
     EXPECT_EQ(imp()->modelEntities().length(), 1);
@@ -175,7 +172,7 @@ TEST_F(DatabaseTest, ReactorsAddedTwiceHearTwiceAndAreDeletedOnce)
         VyDbDatabase local(true);
         local.addReactor(reactor);
         local.addReactor(reactor);
-        local.removeReactor(stranger);  // never added: nothing happens
+        local.removeReactor(stranger); // never added: nothing happens
         auto* e = new TestEntity();
         local.addWqDbEntity(e);
         EXPECT_EQ(std::count(log.begin(), log.end(), "appended:8"), 2);

@@ -16,7 +16,7 @@ class EntityTest : public OrvDbTest {};
 TEST_F(EntityTest, ColourSettersUseComponentsOrPaletteIndex)
 {
     TestEntity* e = addEntity();
-    EXPECT_EQ(e->colorIndex(), 256);  // new entities are by layer: white, named so
+    EXPECT_EQ(e->colorIndex(), 256); // new entities are by layer: white, named so
     EXPECT_EQ(e->color().red(), 255);
     EXPECT_EQ(e->color().green(), 255);
     EXPECT_EQ(e->color().blue(), 255);
@@ -40,8 +40,8 @@ TEST_F(EntityTest, LayerByUnopenableIdAnswers3ButKeepsTheId)
     EXPECT_STREQ(e->layer(), L"");
     addLayer(L"Sand");
     EXPECT_EQ(e->setLayer(L"SAND"), Ncad::eOk);
-    EXPECT_EQ(e->layerId().asIntId(), 9);  // entity 8, then the layer
-    EXPECT_EQ(e->setLayer(L"clay"), Ncad::eOk);  // unknown: name kept, id emptied
+    EXPECT_EQ(e->layerId().asIntId(), 9);       // entity 8, then the layer
+    EXPECT_EQ(e->setLayer(L"clay"), Ncad::eOk); // unknown: name kept, id emptied
     EXPECT_STREQ(e->layer(), L"clay");
     EXPECT_TRUE(e->layerId().isNull());
 }
@@ -70,7 +70,7 @@ TEST_F(EntityTest, BoundsNeedAVisibleLiveEntityAndSomewhereToGetThem)
 {
     TestEntity* e = addEntity();
     QnDbExtents out;
-    EXPECT_FALSE(e->bounds(out));  // no override, no node
+    EXPECT_FALSE(e->bounds(out)); // no override, no node
     EXPECT_EQ(e->ImpObject()->cachedExtents(), nullptr);
 
     auto* node = new FakeNode();
@@ -83,7 +83,7 @@ TEST_F(EntityTest, BoundsNeedAVisibleLiveEntityAndSomewhereToGetThem)
 
     TestEntity* f = addEntity();
     f->hasBox = true;
-    f->box = QnDbExtents(QnGePoint(2, 3, 4), QnGePoint(5, 5, 5));  // touches e's corner
+    f->box = QnDbExtents(QnGePoint(2, 3, 4), QnGePoint(5, 5, 5)); // touches e's corner
     WqArray<QnGePoint> points;
     EXPECT_EQ(e->boundingBoxIntersectWith(f, WqDb::kOnBothOperands, points), Ncad::eBoxesOverlap);
     f->box = QnDbExtents(QnGePoint(2.5, 3, 4), QnGePoint(5, 5, 5));
@@ -110,8 +110,7 @@ TEST_F(EntityTest, ToolTipIsCopiedAndLeftUntouchedWhenAbsent)
     EXPECT_STREQ(out, L"borehole");
 }
 
-template <class T>
-T* roundTrip(const T& source, Ncad::ErrorStatus* status = nullptr)
+template <class T> T* roundTrip(const T& source, Ncad::ErrorStatus* status = nullptr)
 {
     QnDbFileMemFiler filer;
     EXPECT_EQ(source.fileOutFields(&filer), Ncad::eOk);
@@ -163,7 +162,7 @@ TEST_F(EntityTest, EntityStreamKeepsEveryFieldAndRefusesVersionFive)
     patched.seek(0, 0);
     TestEntity reader;
     EXPECT_EQ(reader.fileInFields(&patched), Ncad::eMakeMeProxy);
-    EXPECT_EQ(reader.objectId().asIntId(), 8);  // the base fields were read
+    EXPECT_EQ(reader.objectId().asIntId(), 8); // the base fields were read
 }
 
 TEST_F(EntityTest, TablesAndRecordsSurviveTheMemoryFiler)
@@ -220,7 +219,7 @@ TEST_F(EntityTest, TablesAndRecordsSurviveTheMemoryFiler)
 TEST_F(EntityTest, TableStreamWithUnknownClassOrShortDataIsAnError)
 {
     QnDbFileMemFiler filer;
-    filer.writeInt16(1);  // layer table
+    filer.writeInt16(1); // layer table
     static_cast<const QnDbObject*>(imp()->layerTable())->QnDbObject::fileOutFields(&filer);
     // The symbol table stream: version, object fields, one record of a
     // class nobody registered.
@@ -267,7 +266,7 @@ TEST_F(EntityTest, BlockReferenceTransformStreamAndVersionCheck)
     EXPECT_EQ(copy->blockTableRecord().asIntId(), 6);
     QnGePoint fromCopy(0, 0, 0);
     fromCopy.transformBy(copy->blockTransform());
-    EXPECT_EQ(fromCopy.x, 0.0);  // the transform is not filed
+    EXPECT_EQ(fromCopy.x, 0.0); // the transform is not filed
     delete copy;
 
     QnDbFileMemFiler filer;
@@ -307,7 +306,7 @@ TEST_F(OpenTest, OpenStatuses)
         {onLocked->objectId(), WqDb::kForRead, false, Ncad::eOnLockedLayer, true},
         {onLocked->objectId(), WqDb::kForWrite, false, Ncad::eOnLockedLayer, true},
         {DbObjectId(live->objectId().asIntId()), WqDb::kForRead, false, Ncad::eInvalidInput,
-         false},  // a number without the object pointer
+         false}, // a number without the object pointer
     };
     for (const Case& c : cases) {
         QnDbEntity* entity = nullptr;
@@ -318,7 +317,7 @@ TEST_F(OpenTest, OpenStatuses)
             EXPECT_EQ(entity->openMode(), c.mode);
         }
     }
-    EXPECT_EQ(locked->openMode(), WqDb::kForRead);  // opened for the lock test
+    EXPECT_EQ(locked->openMode(), WqDb::kForRead); // opened for the lock test
 
     locked->setIsLocked(false);
     QnDbEntity* entity = nullptr;
@@ -332,7 +331,7 @@ TEST_F(OpenTest, OpenStatuses)
     EXPECT_EQ(object, erased);
     EXPECT_EQ(erased->openMode(), WqDb::kForRead);
 
-    link.active = false;  // no current document record
+    link.active = false; // no current document record
     EXPECT_EQ(vydbOpenQnDbObject(object, live->objectId(), WqDb::kForRead), Ncad::eInvalidInput);
     EXPECT_EQ(vydbOpenQnDbEntity(entity, live->objectId(), WqDb::kForRead), Ncad::eInvalidInput);
 }
@@ -364,7 +363,7 @@ TEST_F(OpenTest, ListCompleteAndEraseEntitiesOfTheWorkingDatabase)
     EXPECT_EQ(a->isErased(), 1);
     EXPECT_EQ(c->isErased(), 1);
     EXPECT_EQ(imp()->pendingModifiedEntities().size(), 2u);
-    EXPECT_EQ(cDeldDbGet(ids), Ncad::eOk);  // all erased now: nothing changes
+    EXPECT_EQ(cDeldDbGet(ids), Ncad::eOk); // all erased now: nothing changes
     EXPECT_EQ(log, (std::vector<std::string>{"a:erased1", "a:openedForModify"}));
 }
 

@@ -14,7 +14,7 @@ class IdCompare : public ::testing::TestWithParam<CompareCase> {};
 TEST_P(IdCompare, ComparesIntegerIdsAsSignedNumbersIgnoringPointers)
 {
     const CompareCase c = GetParam();
-    int a = 0, b = 0;  // two distinct pointers the comparison must ignore
+    int a = 0, b = 0; // two distinct pointers the comparison must ignore
     DbObjectId left(c.left);
     DbObjectId right(c.right);
     left.bind(c.left, reinterpret_cast<VyRxObject*>(&a));
@@ -30,7 +30,8 @@ TEST_P(IdCompare, ComparesIntegerIdsAsSignedNumbersIgnoringPointers)
 INSTANTIATE_TEST_SUITE_P(Table, IdCompare,
                          ::testing::Values(CompareCase{5, 5, true, false, false, false, true, true},
                                            CompareCase{9, 4, false, true, false, true, false, true},
-                                           CompareCase{-1, 1, false, true, true, false, true, false},
+                                           CompareCase{-1, 1, false, true, true, false, true,
+                                                       false},
                                            CompareCase{0, 0, true, false, false, false, true, true},
                                            CompareCase{-2147483647 - 1, 2147483647, false, true,
                                                        true, false, true, false}));
@@ -96,7 +97,7 @@ TEST(DbObjectIdTest, CopiesOwnTheirStorage)
     EXPECT_EQ(assigned.asIntId(), 4);
     assigned = static_cast<const DbStub*>(nullptr);
     EXPECT_TRUE(assigned.isNull());
-    assigned = assigned.asDbStub();  // its own storage: nothing happens
+    assigned = assigned.asDbStub(); // its own storage: nothing happens
     EXPECT_TRUE(assigned.isNull());
 }
 

@@ -10,7 +10,7 @@ TEST(OrvandelixLoad, FrameworkUsesRowVectors)
     EXPECT_EQ(QnGeContext::gMatrixForm, kMatrixFormRow);
     QnGeMatrix m;
     m.setTranslation(QnGeVector(1.0, 2.0, 3.0));
-    const double *e = static_cast<double *>(m);
+    const double* e = static_cast<double*>(m);
     EXPECT_EQ(e[12], 1.0);
     EXPECT_EQ(e[13], 2.0);
     EXPECT_EQ(e[14], 3.0);

@@ -201,8 +201,7 @@ TEST_F(LoggerFront, LogFormatsAndHandsOverToTheWriter)
 
     const std::string saved = std::setlocale(LC_ALL, nullptr);
     const bool comma = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
-    writer->log(3, "src/api/vyapi", 120, "MerageVerts", L"出错啦! [%d] %g %ls\n", 5, 0.5,
-                L"宽");
+    writer->log(3, "src/api/vyapi", 120, "MerageVerts", L"出错啦! [%d] %g %ls\n", 5, 0.5, L"宽");
     writer->log(6, "file.cpp", 9, "fn", "%s=%.2f", "ratio", 1.25);
     std::setlocale(LC_ALL, saved.c_str());
     if (!comma)
@@ -233,7 +232,7 @@ TEST_F(LoggerFront, LevelTexts)
     const struct {
         int level;
         const char* text;
-    } cases[] = {{0, "debug"}, {1, "oper"},  {2, "fatal"}, {3, "error"}, {4, "warn"},
+    } cases[] = {{0, "debug"},  {1, "oper"}, {2, "fatal"}, {3, "error"},  {4, "warn"},
                  {5, "notice"}, {6, "info"}, {7, "debug"}, {-1, "debug"}, {1000, "debug"}};
     WqLogger logger;
     for (const auto& c : cases) {

@@ -62,7 +62,7 @@ TEST_F(ObjectTest, EraseOnceThenRefused)
     std::vector<std::string> log;
     TestObject a;
     a.addReactor(new LogReactor(&log, "a"));
-    EXPECT_EQ(a.erase(0), Ncad::eOk);  // not erased: flag stays 0
+    EXPECT_EQ(a.erase(0), Ncad::eOk); // not erased: flag stays 0
     EXPECT_EQ(a.erase(1), Ncad::eOk);
     EXPECT_EQ(a.erase(1), Ncad::eWasErased);
     EXPECT_EQ(a.isErased(), 1);
@@ -83,12 +83,12 @@ TEST_F(ObjectTest, AReactorAttachedTwiceHearsTwiceAndIsDeletedOnce)
         obj.modified(&obj);
         EXPECT_EQ(log, (std::vector<std::string>{"t:modified", "x:modified", "t:modified"}));
         log.clear();
-        obj.removeReactor(twice);  // the first entry only
+        obj.removeReactor(twice); // the first entry only
         obj.removeReactor(removed);
         obj.copied(&obj, &obj);
         EXPECT_EQ(log, (std::vector<std::string>{"t:copied"}));
     }
-    EXPECT_EQ(deaths, 1);  // "twice" deleted once; "removed" handed back
+    EXPECT_EQ(deaths, 1); // "twice" deleted once; "removed" handed back
     delete removed;
 }
 
@@ -248,7 +248,7 @@ TEST_F(ObjectTest, NodesOfManyViewsStayApartInNameOrderAndGoWithTheObject)
             EXPECT_EQ(obj.gsNode(), entry.second);
         }
 
-        obj.assertWriteEnabled();  // every node hears of the change
+        obj.assertWriteEnabled(); // every node hears of the change
         for (const auto& entry : made)
             EXPECT_EQ(entry.second->geometryChanged, 1);
 
@@ -261,7 +261,7 @@ TEST_F(ObjectTest, NodesOfManyViewsStayApartInNameOrderAndGoWithTheObject)
         db->setCurViewName(last);
         EXPECT_EQ(obj.gsNode(), made[L"Z"]);
     }
-    EXPECT_EQ(deaths, 4);  // the three left went with the object
+    EXPECT_EQ(deaths, 4); // the three left went with the object
     CString none(L"");
     db->setCurViewName(none);
 }
@@ -298,7 +298,7 @@ TEST_F(ObjectTest, ShortBaseStreamIsAnErrorAndChangesNothing)
     QnDbFileMemFiler filer;
     filer.writeInt16(2);
     filer.writeInt32(41);
-    filer.writeInt32(42);  // the stream ends inside the ids
+    filer.writeInt32(42); // the stream ends inside the ids
     filer.seek(0, 0);
     TestObject obj;
     EXPECT_EQ(obj.fileInFields(&filer), Ncad::eStreamTruncated);
@@ -343,18 +343,18 @@ TEST_F(ObjectTest, TheRecordOwnsItsDebugProviderAndItsCloningFiler)
     char text[16] = {};
     {
         TestEntity entity;
-        EXPECT_FALSE(entity.GetDebugInfo(text));  // none until one is given
+        EXPECT_FALSE(entity.GetDebugInfo(text)); // none until one is given
         entity.ImpObject()->setDebugInfoProvider(nullptr);
         EXPECT_EQ(entity.ImpObject()->debugInfoProvider(), nullptr);
 
         auto* first = new CountedProvider(&deaths);
         entity.ImpObject()->setDebugInfoProvider(first);
-        entity.ImpObject()->setDebugInfoProvider(first);  // the same one: kept
+        entity.ImpObject()->setDebugInfoProvider(first); // the same one: kept
         EXPECT_EQ(deaths, 0);
         EXPECT_TRUE(entity.GetDebugInfo(text));
         EXPECT_STREQ(text, "probe");
         entity.ImpObject()->setDebugInfoProvider(new CountedProvider(&deaths));
-        EXPECT_EQ(deaths, 1);  // the replaced provider is gone
+        EXPECT_EQ(deaths, 1); // the replaced provider is gone
 
         // The first clone makes the filer; later clones reuse it.
         EXPECT_EQ(entity.ImpObject()->cloneFiler(), nullptr);
@@ -370,7 +370,7 @@ TEST_F(ObjectTest, TheRecordOwnsItsDebugProviderAndItsCloningFiler)
         EXPECT_EQ(entity.ImpObject()->reactors().length(), 0);
         EXPECT_TRUE(entity.ImpObject()->xDataMap().empty());
     }
-    EXPECT_EQ(deaths, 2);  // the second provider goes with the entity
+    EXPECT_EQ(deaths, 2); // the second provider goes with the entity
 }
 
 } // namespace

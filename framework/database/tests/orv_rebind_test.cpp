@@ -16,8 +16,8 @@ class RebindTest : public OrvDbTest {};
 
 TEST_F(RebindTest, EntitiesReadIntoAnotherDatabaseAreBoundToItsTablesAndModelSpace)
 {
-    VyDbLayerTableRecord* rock = addLayer(L"Rock");  // id 8
-    TestEntity* source = addEntity();                 // id 9
+    VyDbLayerTableRecord* rock = addLayer(L"Rock"); // id 8
+    TestEntity* source = addEntity();               // id 9
     ASSERT_EQ(source->setLayer(rock->objectId()), Ncad::eOk);
     QnDbFileMemFiler filer;
     ASSERT_EQ(source->fileOutFields(&filer), Ncad::eOk);
@@ -45,11 +45,11 @@ TEST_F(RebindTest, EntitiesReadIntoAnotherDatabaseAreBoundToItsTablesAndModelSpa
     EXPECT_EQ(target.relevance(entities), Ncad::eOk);
     EXPECT_EQ(read->database(), &target);
     EXPECT_EQ(read->layerId().objectPtr(), granite);
-    EXPECT_STREQ(read->layer(), L"Granite");  // refreshed from the bound layer
+    EXPECT_STREQ(read->layer(), L"Granite"); // refreshed from the bound layer
     EXPECT_EQ(read->ownerId().objectPtr(), targetModel);
     ASSERT_EQ(targetModel->entities().length(), 1);
     EXPECT_EQ(targetModel->entities()[0], read);
-    EXPECT_EQ(read->objectId().asIntId(), 9);  // an entity with an id keeps it
+    EXPECT_EQ(read->objectId().asIntId(), 9); // an entity with an id keeps it
     EXPECT_EQ(target.ImpDb()->pendingAddedEntities().count(DbObjectId(9L)), 1u);
     EXPECT_EQ(target.ImpDb()->pendingModifiedEntities().count(DbObjectId(9L)), 1u);
 
@@ -75,7 +75,7 @@ TEST_F(RebindTest, PropertiesAreCopiedInTheirDocumentedOrder)
     chain->next->value.longValue = 5;
     ASSERT_EQ(source->setXData(chain), Ncad::eOk);
     acutRelRb(chain);
-    ASSERT_EQ(source->erase(1), Ncad::eOk);  // stored visibility stays 0
+    ASSERT_EQ(source->erase(1), Ncad::eOk); // stored visibility stays 0
 
     TestEntity target;
     target.ChangeAttribute(0);
@@ -88,12 +88,12 @@ TEST_F(RebindTest, PropertiesAreCopiedInTheirDocumentedOrder)
     EXPECT_EQ(target.layerId().objectPtr(), rock);
     EXPECT_STREQ(target.layer(), L"Rock");
     EXPECT_EQ(target.transparency(), 12);
-    EXPECT_EQ(target.visibility(), WqDb::kInvisible);  // the source's visibility()
+    EXPECT_EQ(target.visibility(), WqDb::kInvisible); // the source's visibility()
     EXPECT_EQ(target.isErase(), 0);
     EXPECT_EQ(target.isHighlight(), 1);
     ASSERT_NE(target.xData(L"GEO"), nullptr);
     EXPECT_EQ(target.xData(L"GEO")->value.longValue, 5);
-    EXPECT_NE(target.xData(L"GEO"), source->xData(L"GEO"));  // a copy
+    EXPECT_NE(target.xData(L"GEO"), source->xData(L"GEO")); // a copy
     EXPECT_EQ(target.IsChangeAttribute(), 1);
     EXPECT_EQ(target.MaterialTextureTableRecordId().asIntId(), 44);
 }
@@ -106,7 +106,7 @@ TEST_F(RebindTest, ExtendedDataApplicationWithoutEntriesIsSkipped)
     filer.writeInt32(0);
     filer.writeInt32(0);
     filer.writeInt16(-1);
-    filer.writeInt16(2);  // two applications
+    filer.writeInt16(2); // two applications
     filer.writeString(L"EMPTY");
     filer.writeInt16(0);
     filer.writeString(L"GEO");
@@ -118,7 +118,7 @@ TEST_F(RebindTest, ExtendedDataApplicationWithoutEntriesIsSkipped)
     filer.writeInt32(5);
     for (int i = 0; i < 8; ++i)
         filer.writeInt16(0);
-    filer.writeInt16(1234);  // what follows the object
+    filer.writeInt16(1234); // what follows the object
     filer.seek(0, 0);
 
     TestObject object;

@@ -23,10 +23,7 @@ std::vector<uint8_t> written(const QnDbObject& object)
     return std::vector<uint8_t>(file->data(), file->data() + file->length());
 }
 
-resbuf* node(int code)
-{
-    return acutNewRb(code);
-}
+resbuf* node(int code) { return acutNewRb(code); }
 
 resbuf* textNode(const wchar_t* text)
 {
@@ -40,7 +37,7 @@ class StreamLayoutTest : public OrvDbTest {};
 
 TEST_F(StreamLayoutTest, EntityWithExtendedData)
 {
-    TestEntity* e = addEntity();  // id 8, owner 6 ("*Model3D"), layer 7 ("0")
+    TestEntity* e = addEntity(); // id 8, owner 6 ("*Model3D"), layer 7 ("0")
     e->setLayer(L"0");
     e->setColor(VyDbCmColor(10, 20, 30));
     e->setVisibility(WqDb::kInvisible);
@@ -81,7 +78,7 @@ TEST_F(StreamLayoutTest, EntityWithExtendedData)
 
 TEST_F(StreamLayoutTest, LayerRecord)
 {
-    VyDbLayerTableRecord* rock = addLayer(L"Rock");  // id 8, owner: the layer table (2)
+    VyDbLayerTableRecord* rock = addLayer(L"Rock"); // id 8, owner: the layer table (2)
     rock->setIsFrozen(true);
     rock->setIsLocked(true);
     rock->setColor(VyDbCmColor(1, 2, 3));
@@ -94,14 +91,14 @@ TEST_F(StreamLayoutTest, LayerRecord)
     want.i16(1).i16(1).base(8, 2, 0).fixed(L"Rock", 256);
     want.flag(true).flag(false).flag(true);
     want.colour(1, 2, 3, 260, L"(1,2,3)").id(31).fixed(L"granite", 256);
-    want.flag(false).flag(true).flag(false).flag(true).flag(false);  // in use .. highlight
+    want.flag(false).flag(true).flag(false).flag(true).flag(false); // in use .. highlight
     want.i16(60);
     EXPECT_EQ(written(*rock), want.b);
 }
 
 TEST_F(StreamLayoutTest, BlockTableWithModelSpace)
 {
-    VyDbBlockTableRecord* model = modelSpace();  // id 6, owner: the block table (1)
+    VyDbBlockTableRecord* model = modelSpace(); // id 6, owner: the block table (1)
     model->setOrigin(QnGePoint(1.5, -2.0, 0.25));
     model->setLayoutId(DbObjectId(17L));
     model->setIsUnloaded(true);
@@ -128,7 +125,7 @@ TEST_F(StreamLayoutTest, BlockTableWithModelSpace)
 TEST_F(StreamLayoutTest, BlockReferenceVersionFollowsTheEntityFields)
 {
     auto* ref = new VyDbBlockReference(QnGePoint(4, 5, 6), modelSpace()->objectId());
-    db->addWqDbEntity(ref);  // id 8
+    db->addWqDbEntity(ref); // id 8
 
     Bytes want;
     want.base(8, 6, 7);

@@ -31,10 +31,7 @@ TestObject::~TestObject() = default;
 
 namespace {
 wchar_t gAppName[kRegAppNameChars] = {};
-wchar_t* appNameField()
-{
-    return gAppName;
-}
+wchar_t* appNameField() { return gAppName; }
 } // namespace
 
 void setTestAppName(const wchar_t* name)

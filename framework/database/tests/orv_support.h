@@ -55,7 +55,11 @@ public:
 class LogReactor : public QnDbObjectReactor {
 public:
     LogReactor(std::vector<std::string>* log, const char* name, int* deaths = nullptr)
-        : m_log(log), m_name(name), m_deaths(deaths) {}
+        : m_log(log),
+          m_name(name),
+          m_deaths(deaths)
+    {
+    }
     ~LogReactor() override
     {
         if (m_deaths)
@@ -80,7 +84,10 @@ private:
 class LogDbReactor : public VyDbDatabaseReactor {
 public:
     LogDbReactor(std::vector<std::string>* log, int* deaths = nullptr)
-        : m_log(log), m_deaths(deaths) {}
+        : m_log(log),
+          m_deaths(deaths)
+    {
+    }
     ~LogDbReactor() override
     {
         if (m_deaths)
@@ -134,10 +141,26 @@ public:
 class FakeModel : public QnGsModel {
 public:
     bool addSceneGraphRoot(QnGiDrawable*) override { return false; }
-    bool add(QnGiDrawable*) override { ++adds; return true; }
-    bool modi(QnGiDrawable*) override { ++modis; return true; }
-    bool erase(QnGiDrawable*) override { ++erases; return true; }
-    bool onadd(QnGiDrawable*) override { ++onadds; return true; }
+    bool add(QnGiDrawable*) override
+    {
+        ++adds;
+        return true;
+    }
+    bool modi(QnGiDrawable*) override
+    {
+        ++modis;
+        return true;
+    }
+    bool erase(QnGiDrawable*) override
+    {
+        ++erases;
+        return true;
+    }
+    bool onadd(QnGiDrawable*) override
+    {
+        ++onadds;
+        return true;
+    }
     bool DealEntArrRelation(std::map<DbObjectId, QnDbObject*>& objects) override
     {
         if (objects.empty())
@@ -308,9 +331,9 @@ public:
     HandBytes& i16(int v) { return le(static_cast<uint16_t>(v), 2); }
     HandBytes& i32(int32_t v) { return le(static_cast<uint32_t>(v), 4); }
     HandBytes& u8(int v) { return le(static_cast<uint8_t>(v), 1); }
-    HandBytes& flag(bool v) { return u8(v ? 1 : 0); }          // Bool
-    HandBytes& boolean(int32_t v) { return i32(v); }           // Boolean
-    HandBytes& id(int32_t v) { return i32(v); }                // ObjectId
+    HandBytes& flag(bool v) { return u8(v ? 1 : 0); } // Bool
+    HandBytes& boolean(int32_t v) { return i32(v); }  // Boolean
+    HandBytes& id(int32_t v) { return i32(v); }       // ObjectId
     HandBytes& dbl(double v)
     {
         uint64_t bits = 0;
@@ -376,8 +399,8 @@ public:
         std::string file;
         int line;
         std::string function;
-        std::wstring wide;     // the message of the wide subLog
-        std::string narrow;    // the message of the narrow subLog
+        std::wstring wide;  // the message of the wide subLog
+        std::string narrow; // the message of the narrow subLog
         bool isWide;
     };
 

@@ -29,7 +29,7 @@ TEST_F(TablesTest, LookupIgnoresCaseAndAnErasedRecordHidesALiveOne)
         {L"soil", false, Ncad::eKeyNotFound, nullptr},
     };
     for (const Case& c : cases) {
-        VyDbLayerTableRecord* found = second;  // must be overwritten
+        VyDbLayerTableRecord* found = second; // must be overwritten
         EXPECT_EQ(layers->getAt(c.name, found, WqDb::kForWrite, c.openErased), c.status);
         EXPECT_EQ(found, c.record);
         DbObjectId id(99);
@@ -74,7 +74,7 @@ TEST_F(TablesTest, IteratorOnEmptyTableAndSeekMisses)
     EXPECT_TRUE(it->done());
     it->start(false, true);
     EXPECT_EQ(it->Index(), -1);
-    EXPECT_FALSE(it->done());  // still walking forward
+    EXPECT_FALSE(it->done()); // still walking forward
     VyDbLayerTableRecord* rec = nullptr;
     EXPECT_EQ(it->getRecord(rec, WqDb::kForRead), Ncad::eBadVersion);
     it->step(false, true);
@@ -126,7 +126,7 @@ TEST_F(TablesTest, RelevanceResolvesNumbersReadFromFiles)
         {layers, DbObjectId(7), Ncad::eIdBoundByTable, true},
         {layers, DbObjectId(0L), Ncad::eInvalidInput, false},
         {layers, bound, Ncad::eAlreadyInDb, true},
-        {layers, DbObjectId(6), Ncad::eInvalidInput, false},  // a block record's number
+        {layers, DbObjectId(6), Ncad::eInvalidInput, false}, // a block record's number
         {&empty, DbObjectId(7), Ncad::eAlreadyInDb, false},
     };
     for (Case& c : cases) {
@@ -191,7 +191,7 @@ TEST_F(TablesTest, RelevanceEntityFindsFirstMiddleLastAndNothingElse)
 {
     TestEntity* e[5];
     for (auto*& x : e)
-        x = addEntity();  // ids 8 to 12
+        x = addEntity(); // ids 8 to 12
     VyDbBlockTableRecord* model = modelSpace();
     struct Case {
         long number;
@@ -275,9 +275,9 @@ TEST_F(TablesTest, DeletingABlockRecordDeletesItsEntities)
         e->d = &deaths;
         record->appendDbEntity(e);
     }
-    record->appendDbEntity(record->entities()[0]);  // listed twice
+    record->appendDbEntity(record->entities()[0]); // listed twice
     // Detach from the table and delete directly.
-    imp()->blockTable()->ClearArrayNoFree();  // the block table keeps its list
+    imp()->blockTable()->ClearArrayNoFree(); // the block table keeps its list
     EXPECT_EQ(imp()->blockTable()->numRecords(), 2);
     delete db;
     db = nullptr;
@@ -295,7 +295,7 @@ TEST_F(TablesTest, ABlockRecordDeletesItsEntitiesInListOrderEachOnce)
     struct Case {
         const wchar_t* record;
         std::vector<int> listed;    // tags in list order
-        std::vector<long> presetId;  // per tag; 0 leaves the id to the record
+        std::vector<long> presetId; // per tag; 0 leaves the id to the record
         std::vector<int> deleted;   // tags in deletion order
     };
     const std::vector<Case> cases = {

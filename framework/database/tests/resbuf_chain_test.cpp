@@ -37,10 +37,10 @@ TEST(ResbufBuild, ValuesAreCutToTheirWidthAndTextIsTakenOver)
     wchar_t* text = heapText(L"名字");
     resbuf* rb = acutBuildList(5003, 0x12345, 5005, text, 5010, -7, 0);
     ASSERT_EQ(acutRbLength(rb), 3);
-    EXPECT_EQ(rb->value.shortValue, 0x2345);   // low 16 bits
-    EXPECT_EQ(rb->next->value.text, text);      // the same buffer, not a copy
+    EXPECT_EQ(rb->value.shortValue, 0x2345); // low 16 bits
+    EXPECT_EQ(rb->next->value.text, text);   // the same buffer, not a copy
     EXPECT_EQ(rb->next->next->value.longValue, -7);
-    acutRelRb(rb);                              // frees the text (ASan checks)
+    acutRelRb(rb); // frees the text (ASan checks)
 }
 
 TEST(ResbufBuild, UnknownCodeInTheListTakesOnlyItsOwnPosition)
@@ -68,7 +68,7 @@ TEST(ResbufBasics, NewNodeNullChainsAndLength)
     EXPECT_EQ(rb->next, nullptr);
     EXPECT_EQ(rb->type, 5005);
     EXPECT_EQ(rb->value.text, nullptr);
-    acutRelRb(rb);                              // a 5005 node without text
+    acutRelRb(rb); // a 5005 node without text
     resbuf* n = acutNewRb(5010);
     EXPECT_EQ(n->value.longValue, 0);
     acutRelRb(n);
@@ -82,7 +82,7 @@ TEST(ResbufBasics, DeepCopyIsEqualAndIndependent)
     resbuf* tail = rb;
     while (tail->next)
         tail = tail->next;
-    tail->next = acutNewRb(42);                 // a code without value
+    tail->next = acutNewRb(42); // a code without value
     resbuf* copy = vyCopyRbChain(rb);
     ASSERT_NE(copy, nullptr);
     EXPECT_TRUE(vyRbChainsEqual(rb, copy));
@@ -128,7 +128,7 @@ TEST_F(RegAppTest, NameIsStoredClearedAndCut)
     EXPECT_EQ(acdbRegApp(L"AB"), 1);
     ASSERT_EQ(acedGetAppName(), gField);
     EXPECT_STREQ(gField, L"AB");
-    EXPECT_EQ(gField[3], 0);                    // the older, longer name is gone
+    EXPECT_EQ(gField[3], 0); // the older, longer name is gone
 
     std::wstring longName(200, L'n');
     EXPECT_EQ(acdbRegApp(longName.c_str()), 1);

@@ -16,10 +16,7 @@ struct Rgb {
     int r, g, b;
 };
 
-Rgb rgbOf(const VyDbCmColor& c)
-{
-    return {c.red(), c.green(), c.blue()};
-}
+Rgb rgbOf(const VyDbCmColor& c) { return {c.red(), c.green(), c.blue()}; }
 
 ::testing::AssertionResult sameRgb(const VyDbCmColor& c, Rgb want)
 {
@@ -42,10 +39,7 @@ VydbRibbonColor redToBlue(bool gradient)
 
 // A colour as a caller passes it in, with components the ramp never gives,
 // so that a channel left unwritten shows.
-VyDbCmColor callerColour()
-{
-    return VyDbCmColor(1, 2, 3);
-}
+VyDbCmColor callerColour() { return VyDbCmColor(1, 2, 3); }
 
 struct ValueCase {
     double x;
@@ -88,9 +82,9 @@ TEST(RibbonColor, GradientInterpolatesEachChannelAndTruncates)
     // x 9.99: 255 - 254.745 = 0.255 -> 0, 254.745 -> 254.
     // x 0.01: 255 - 0.255 = 254.745 -> 254, 0.255 -> 0.
     const std::vector<ValueCase> cases = {
-        {5.0, {127, 0, 127}},  {2.5, {191, 0, 63}},    {9.99, {0, 0, 254}},
-        {0.01, {254, 0, 0}},   {0.0, {255, 0, 0}},     {10.0, {0, 0, 255}},
-        {12.0, {0, 0, 255}},   {-3.0, {255, 0, 0}},    {1e300, {0, 0, 255}},
+        {5.0, {127, 0, 127}}, {2.5, {191, 0, 63}}, {9.99, {0, 0, 254}},
+        {0.01, {254, 0, 0}},  {0.0, {255, 0, 0}},  {10.0, {0, 0, 255}},
+        {12.0, {0, 0, 255}},  {-3.0, {255, 0, 0}}, {1e300, {0, 0, 255}},
     };
     for (const ValueCase& c : cases) {
         VyDbCmColor out = callerColour();
@@ -111,18 +105,28 @@ TEST(RibbonColor, GradientMatchesAHandComputationOverThreeStopsAndAllChannels)
         double v, u;
         int lo[3], hi[3];
         if (x <= 6.0) {
-            v = -2.0; u = 6.0;
-            lo[0] = 10; lo[1] = 200; lo[2] = 40;
-            hi[0] = 250; hi[1] = 0; hi[2] = 40;
+            v = -2.0;
+            u = 6.0;
+            lo[0] = 10;
+            lo[1] = 200;
+            lo[2] = 40;
+            hi[0] = 250;
+            hi[1] = 0;
+            hi[2] = 40;
         } else {
-            v = 6.0; u = 7.0;
-            lo[0] = 250; lo[1] = 0; lo[2] = 40;
-            hi[0] = 0; hi[1] = 100; hi[2] = 255;
+            v = 6.0;
+            u = 7.0;
+            lo[0] = 250;
+            lo[1] = 0;
+            lo[2] = 40;
+            hi[0] = 0;
+            hi[1] = 100;
+            hi[2] = 255;
         }
         Rgb want;
         if (x < -2.0) {
             want = {10, 200, 40};
-        } else if (x >= u) {   // on the upper stop, or above the last one
+        } else if (x >= u) { // on the upper stop, or above the last one
             want = {hi[0], hi[1], hi[2]};
         } else {
             const double t = (x - v) / (u - v);
@@ -170,7 +174,7 @@ TEST(RibbonColor, ExactStopHandsOverTheStopsWholeColour)
 {
     VydbRibbonColor ramp;
     VyDbCmColor byIndex;
-    byIndex.SetColorIndex(30);   // 255,127,0 from the palette
+    byIndex.SetColorIndex(30); // 255,127,0 from the palette
     VyDbCmColor sameRgbOtherIndex(255, 127, 0);
     ASSERT_EQ(sameRgbOtherIndex.ColorIndex(), 30);
     ramp.AddToColorMap(0.0, VyDbCmColor(0, 0, 0));
@@ -198,7 +202,7 @@ TEST(RibbonColor, InterpolatedColourTakesTheIndexOfItsNewComponents)
     dark.SetGradient(true);
     dark.GetColorByVal(out, 255.0 * 0.9999999);
     EXPECT_TRUE(sameRgb(out, {254, 0, 0}));
-    dark.GetColorByVal(out, 237.5);   // 237.5 -> 237: palette entry 12
+    dark.GetColorByVal(out, 237.5); // 237.5 -> 237: palette entry 12
     EXPECT_TRUE(sameRgb(out, {237, 0, 0}));
     EXPECT_EQ(out.ColorIndex(), 12);
 }
@@ -227,7 +231,7 @@ TEST(RibbonColor, AddingAStopAtAnExistingValueReplacesIt)
 
 struct SnapCase {
     double x;
-    double start;   // value of out before the call
+    double start; // value of out before the call
     double want;
 };
 
@@ -237,9 +241,9 @@ TEST(RibbonColor, SnappingAValueToAStop)
     for (double k : {0.0, 10.0, 20.0})
         ramp.AddToColorMap(k, VyDbCmColor());
     const std::vector<SnapCase> cases = {
-        {5.0, -1.0, 10.0},     {10.0005, -1.0, 10.0}, {15.0, -1.0, 20.0},
-        {25.0, -1.0, -1.0},    {-5.0, -1.0, 10.0},    {10.0, -1.0, 10.0},
-        {0.0009, -1.0, 0.0},   {20.0009, -1.0, 20.0}, {20.002, 7.0, 7.0},
+        {5.0, -1.0, 10.0},   {10.0005, -1.0, 10.0}, {15.0, -1.0, 20.0},
+        {25.0, -1.0, -1.0},  {-5.0, -1.0, 10.0},    {10.0, -1.0, 10.0},
+        {0.0009, -1.0, 0.0}, {20.0009, -1.0, 20.0}, {20.002, 7.0, 7.0},
     };
     for (const SnapCase& c : cases) {
         double out = c.start;
@@ -263,15 +267,13 @@ TEST(RibbonColor, SnappingWithTheStrictTestAndTheSkipRule)
         double want;
     };
     const std::vector<Case> cases = {
-        {10.0, 1, 20.0},       // on stop 10 seen from stop 0: skipped to 20
-        {10.0, 0, 10.0},       // no skip: the walk reaches stop 10 itself
-        {10.0005, 1, 20.0},    // within 0.001 of 10 and above it
-        {9.9995, 1, 10.0},     // below 10: the strict test already holds
-        {5.0, 1, 10.0},
-        {20.0, 1, -1.0},       // on the last stop, seen from 10: nothing above it, walk ends
-        {20.0, 0, 20.0},
-        {25.0, 1, -1.0},
-        {-5.0, 0, 10.0},
+        {10.0, 1, 20.0},                     // on stop 10 seen from stop 0: skipped to 20
+        {10.0, 0, 10.0},                     // no skip: the walk reaches stop 10 itself
+        {10.0005, 1, 20.0},                  // within 0.001 of 10 and above it
+        {9.9995, 1, 10.0},                   // below 10: the strict test already holds
+        {5.0, 1, 10.0},     {20.0, 1, -1.0}, // on the last stop, seen from 10: nothing above it,
+                                             // walk ends
+        {20.0, 0, 20.0},    {25.0, 1, -1.0}, {-5.0, 0, 10.0},
     };
     for (const Case& c : cases) {
         double out = -1.0;
@@ -411,18 +413,18 @@ TEST(RibbonColor, ClearKeepsTheMarkedValueShownAndClearColorHidesIt)
     double value;
     unsigned long colour;
     EXPECT_TRUE(ramp.GetEigenvalue(value, colour));
-    EXPECT_EQ(ramp.GetTitle(), CString(L"高程"));          // the title stays
-    EXPECT_EQ(ramp.GetRect(), CRect(20, 20, 120, 220));   // so does the rectangle
+    EXPECT_EQ(ramp.GetTitle(), CString(L"高程"));       // the title stays
+    EXPECT_EQ(ramp.GetRect(), CRect(20, 20, 120, 220)); // so does the rectangle
 
     ramp = filledRamp();
     ramp.ClearColor();
     EXPECT_EQ(ramp.isEnabledColor(), 0);
-    EXPECT_EQ(ramp.isEnabledLegend(), 1);                  // the legend stays
+    EXPECT_EQ(ramp.isEnabledLegend(), 1); // the legend stays
     EXPECT_EQ(ramp.GetSpaceBtn(), 0.0);
     EXPECT_FALSE(ramp.GetGradient());
     EXPECT_FALSE(ramp.GetDrawGradientLine());
     EXPECT_FALSE(ramp.GetEigenvalue(value, colour));
-    EXPECT_EQ(value, 7.5);                                 // value kept, only hidden
+    EXPECT_EQ(value, 7.5); // value kept, only hidden
 }
 
 TEST(RibbonColor, CopiesAreIndependent)
@@ -461,7 +463,7 @@ TEST(RibbonColor, TheProcessRampIsCreatedOnceAndFreshAfterRelease)
     EXPECT_EQ(vygsGetOrCreateRibbonColorData()->GetTitle(), CString(L"kept"));
 
     vyReleaseRibbonColorData();
-    vyReleaseRibbonColorData();   // a second release finds nothing to delete
+    vyReleaseRibbonColorData(); // a second release finds nothing to delete
     VydbRibbonColor* fresh = vygsGetOrCreateRibbonColorData();
     ASSERT_NE(fresh, nullptr);
     EXPECT_EQ(fresh->isEnabledColor(), 0);

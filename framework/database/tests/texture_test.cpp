@@ -243,8 +243,7 @@ protected:
 
 // Every proper prefix of the stream is refused with a status and leaves the
 // object's check value as it was.
-template <class T, class Check>
-void expectPrefixesRefused(const ByteVector& bytes, Check unchanged)
+template <class T, class Check> void expectPrefixesRefused(const ByteVector& bytes, Check unchanged)
 {
     for (size_t cut = 0; cut < bytes.size(); ++cut) {
         T target;
@@ -288,7 +287,7 @@ TEST(TextureRWTool, IntegersTravelAsSixteenBitsAndComeBackZeroExtended)
     EXPECT_EQ(tool.readRepeatStruct(r, &in), Ncad::eOk);
     EXPECT_EQ(tool.readVec2i(v, &in), Ncad::eOk);
     EXPECT_EQ(tool.readPixlCoord(p, &in), Ncad::eOk);
-    EXPECT_EQ(r.repeatS, 4464);  // 70000 - 65536
+    EXPECT_EQ(r.repeatS, 4464); // 70000 - 65536
     EXPECT_EQ(r.repeatT, 65535);
     EXPECT_EQ(r.param1, 0.5);
     EXPECT_FALSE(r.flag);
@@ -327,19 +326,19 @@ HandBytes unitBytes(int32_t recordId, bool save, const std::vector<vec2d>& pairs
 {
     HandBytes h;
     h.i16(3).base(0, 0, 0).id(recordId).flag(true).i16(5).flag(true);
-    h.le(3, 2).le(4, 2).dbl(0.0).dbl(0.0).flag(true).dbl(0.0).dbl(0.0);  // repeat 3 x 4
-    h.flag(true).dbl(0.1).dbl(0.2);                                       // move
-    h.flag(true).dbl(1.5).dbl(0.5).dbl(0.5);                              // rotate
-    h.flag(true).dbl(2.0).dbl(3.0);                                       // zoom
-    h.dbl(1.0);                                                           // weight
-    h.flag(true).point(1, 2, 3).dbl(10.0).dbl(20.0);                      // projection
+    h.le(3, 2).le(4, 2).dbl(0.0).dbl(0.0).flag(true).dbl(0.0).dbl(0.0); // repeat 3 x 4
+    h.flag(true).dbl(0.1).dbl(0.2);                                     // move
+    h.flag(true).dbl(1.5).dbl(0.5).dbl(0.5);                            // rotate
+    h.flag(true).dbl(2.0).dbl(3.0);                                     // zoom
+    h.dbl(1.0);                                                         // weight
+    h.flag(true).point(1, 2, 3).dbl(10.0).dbl(20.0);                    // projection
     h.flag(save);
     if (save) {
         h.i32(static_cast<int32_t>(pairs.size()));
         for (const vec2d& p : pairs)
             h.dbl(p.x).dbl(p.y);
     }
-    h.flag(true).dbl(0.25).dbl(0.75).dbl(100.0).dbl(200.0);  // image extents
+    h.flag(true).dbl(0.25).dbl(0.75).dbl(100.0).dbl(200.0); // image extents
     h.i32(1).flag(save ? update : !update);
     return h;
 }
@@ -449,8 +448,8 @@ TEST_F(TextureTest, UnitReaderRefusesVersionsAndShortStreams)
 
     const ByteVector full = unitBytes(41, true, {{0.5, 0.5}, {1, 1}}, true).b;
     expectPrefixesRefused<QnDbTextureUnit>(full, [](const QnDbTextureUnit& u) {
-        return u.GetTextureTdId().isNull() && u.State_nId() == 0 && u.TextureCoordArrayNum() == 0
-               && !u.IsUseMove();
+        return u.GetTextureTdId().isNull() && u.State_nId() == 0 && u.TextureCoordArrayNum() == 0 &&
+               !u.IsUseMove();
     });
 
     // A pair count larger than the data is refused before anything is built.
@@ -467,7 +466,10 @@ TEST_F(TextureTest, UnitSettersAndTheirLimits)
 {
     QnDbTextureUnit unit;
     EXPECT_EQ(unit.textureTable(), textures());
-    struct { int value; int expected; } stages[] = {{7, 7}, {8, 7}, {-1, 7}, {0, 0}, {3, 3}};
+    struct {
+        int value;
+        int expected;
+    } stages[] = {{7, 7}, {8, 7}, {-1, 7}, {0, 0}, {3, 3}};
     for (const auto& c : stages) {
         unit.State_nId(c.value);
         EXPECT_EQ(unit.State_nId(), c.expected) << c.value;
@@ -562,7 +564,7 @@ TEST_F(TextureTest, LoadingATextureFromAnImageAddsOneRecordPerFileName)
     VyDbTextureTableRecord* record = nullptr;
     ASSERT_EQ(textures()->getAt(L"BRICK.PNG", record, WqDb::kForRead), Ncad::eOk);
     EXPECT_EQ(record->objectId().asIntId(), unit.GetTextureTdId().asIntId());
-    EXPECT_NE(record->getImage(), image);  // the record holds a copy
+    EXPECT_NE(record->getImage(), image); // the record holds a copy
 
     // Same file name from another folder: refused, table unchanged.
     QnDbTextureUnit second;
@@ -579,8 +581,13 @@ TEST_F(TextureTest, LoadingATextureFromAnImageAddsOneRecordPerFileName)
 
 TEST_F(TextureTest, DefinitionScalesThePictureButNotTheStoredBytes)
 {
-    struct { int definition; int applied; int w; int h; } cases[] = {
-        {50, 50, 500, 300},   // 300.5 truncated
+    struct {
+        int definition;
+        int applied;
+        int w;
+        int h;
+    } cases[] = {
+        {50, 50, 500, 300}, // 300.5 truncated
         {100, 100, 1000, 601},
         {0, 1, 10, 6},
         {250, 100, 1000, 601},
@@ -646,11 +653,12 @@ TEST_F(TextureTest, ImageStreamCarriesTheFileBytesAndDecodesWithoutTheFile)
     QnImage* image = loaded(L"C:\\maps\\brick.png");
     const ByteVector bytes = streamOf(*image);
     EXPECT_EQ(bytes, imageBytes(100, ops.files["C:\\maps\\brick.png"], L"brick.png",
-                                L"C:\\maps\\brick.png", 64, 32).b);
+                                L"C:\\maps\\brick.png", 64, 32)
+                         .b);
     EXPECT_EQ(ops.filerByteCalls, 0);
     delete image;
 
-    ops.files.clear();  // the file is gone
+    ops.files.clear(); // the file is gone
     QnImage back;
     ASSERT_EQ(readInto(back, bytes), Ncad::eOk);
     EXPECT_STREQ(back.GetImagePath(), L"C:\\maps\\brick.png");
@@ -710,7 +718,7 @@ TEST_F(TextureTest, TextureRecordWithImageReadsBackWholeOrNotAtAll)
     EXPECT_TRUE(back.hasImage());
     EXPECT_STREQ(back.LoadImageCatalog(), L"C:\\maps\\brick.png");
     EXPECT_EQ(back.TextureCoord().st[2].x, 2.0);
-    EXPECT_NE(back.getImage()->GetImage(), nullptr);  // decoded while reading
+    EXPECT_NE(back.getImage()->GetImage(), nullptr); // decoded while reading
 
     expectPrefixesRefused<VyDbTextureTableRecord>(bytes, [](const VyDbTextureTableRecord& r) {
         return r.getImage() == nullptr && r.TextureCoord().st[2].x == 1.0;
@@ -724,14 +732,14 @@ TEST_F(TextureTest, AddingAnImageSharesTheRecordOfAnEqualFileName)
     image->SetImagePath(L"C:\\maps\\brick.png");
     ASSERT_EQ(textures()->add(image, first), Ncad::eOk);
     EXPECT_EQ(first.asIntId(), 8);
-    EXPECT_EQ(image->S(), 64);  // loaded once it joined
+    EXPECT_EQ(image->S(), 64); // loaded once it joined
     EXPECT_TRUE(textures()->has(L"brick.png_TextureTableRecord"));
 
     QnImage* again = new QnImage();
     again->SetImagePath(L"D:/other/brick.png");
     EXPECT_EQ(textures()->add(again, second), Ncad::eDuplicateImage);
     EXPECT_EQ(second.asIntId(), first.asIntId());
-    EXPECT_EQ(again, image);  // now the held image
+    EXPECT_EQ(again, image); // now the held image
     EXPECT_EQ(textures()->numRecords(), 1);
 
     // Names differing in case are different images, but the record names
@@ -784,7 +792,7 @@ TEST_F(TextureTest, TextureTableIteratorAndStream)
     QnDbFileMemFiler f;
     ASSERT_EQ(textures()->fileOutFields(&f), Ncad::eOk);
     const ByteVector bytes = memFilerBytes(f);
-    EXPECT_EQ(bytes[0], 1);  // own version, then the symbol table's
+    EXPECT_EQ(bytes[0], 1); // own version, then the symbol table's
     EXPECT_EQ(bytes[2], 1);
     VyDbTextureTable back;
     ASSERT_EQ(readInto(back, bytes), Ncad::eOk);
@@ -815,8 +823,8 @@ TEST_F(TextureTest, AppendingUnitsNeedsADatabaseAndGivesIds)
     QnDbTextureUnit* units[6];
     for (auto*& u : units)
         u = new QnDbTextureUnit();
-    EXPECT_TRUE(record->addTextureUnit_Box(units[0], units[1], units[2], units[3], units[4],
-                                           units[5]));
+    EXPECT_TRUE(
+        record->addTextureUnit_Box(units[0], units[1], units[2], units[3], units[4], units[5]));
     EXPECT_EQ(record->GetProceduralModel(), kProceduralBox);
     ASSERT_EQ(record->GetTextureUnitNumber(), 6);
     for (int i = 0; i < 6; ++i) {
@@ -881,13 +889,12 @@ TEST_F(TextureTest, MaterialRecordFilesItsUnitsAndTwoModes)
     HandBytes tail;
     tail.i32(5).i32(4).i32(0);
     EXPECT_EQ(ByteVector(bytes.end() - 12, bytes.end()), tail.b);
-    EXPECT_EQ(ByteVector(bytes.begin() + long(head.b.size()), bytes.end() - 12),
-              [&] {
-                  ByteVector units = streamOf(*first);
-                  ByteVector two = streamOf(*second);
-                  units.insert(units.end(), two.begin(), two.end());
-                  return units;
-              }());
+    EXPECT_EQ(ByteVector(bytes.begin() + long(head.b.size()), bytes.end() - 12), [&] {
+        ByteVector units = streamOf(*first);
+        ByteVector two = streamOf(*second);
+        units.insert(units.end(), two.begin(), two.end());
+        return units;
+    }());
 
     VyDbMaterialTextureTableRecord back;
     ASSERT_EQ(readInto(back, bytes), Ncad::eOk);
@@ -898,7 +905,7 @@ TEST_F(TextureTest, MaterialRecordFilesItsUnitsAndTwoModes)
     EXPECT_EQ(back.getTextureUnit(1)->ownerId().asIntId(), 8);
     EXPECT_EQ(back.TextureFace(), 5);
     EXPECT_EQ(back.TriMeshTyp(), 4);
-    EXPECT_EQ(back.Lod(), 0);  // not filed
+    EXPECT_EQ(back.Lod(), 0); // not filed
 
     // Version 1 stops after the units: the modes keep their defaults.
     ByteVector v1(bytes.begin(), bytes.end() - 12);
@@ -940,13 +947,12 @@ TEST_F(TextureTest, MaterialTableRebindsTheTextureIdsOfItsUnits)
     ASSERT_EQ(textures()->add(image, textureId), Ncad::eOk);
     VyDbMaterialTextureTableRecord* record = addMaterial(L"wall");
     QnDbTextureUnit* unit = new QnDbTextureUnit();
-    unit->LoadTexture(DbObjectId(textureId.asIntId()));  // a number only, as read
+    unit->LoadTexture(DbObjectId(textureId.asIntId())); // a number only, as read
     record->appendDbTextureUnit(unit);
     ASSERT_TRUE(unit->GetTextureTdId().isPtNULL());
     EXPECT_EQ(materials()->relevance(), Ncad::eOk);
     QnDbObject* bound = nullptr;
-    ASSERT_EQ(vydbOpenQnDbObject(bound, unit->GetTextureTdId(), WqDb::kForRead, false),
-              Ncad::eOk);
+    ASSERT_EQ(vydbOpenQnDbObject(bound, unit->GetTextureTdId(), WqDb::kForRead, false), Ncad::eOk);
     EXPECT_EQ(bound, textures()->records()[0]);
 
     VyDbMaterialTextureTableIterator* it = nullptr;

@@ -49,8 +49,8 @@ protected:
     {
         OrvDbTest::SetUp();
         VybTestMesh::rxInit();
-        folder = vyplat::toFsPath(vyplat::tempFolder()) + "vybtest-" +
-                 std::to_string(::getpid()) + "/";
+        folder =
+            vyplat::toFsPath(vyplat::tempFolder()) + "vybtest-" + std::to_string(::getpid()) + "/";
         ::mkdir(folder.c_str(), 0700);
         path = folder + "model.vyb";
     }
@@ -137,7 +137,7 @@ TEST_F(VybFileTest, WholeDatabaseReadsBackWithTheSameIdsAndFields)
     ASSERT_EQ(db->saveAs(wpath().c_str()), Ncad::eOk);
     EXPECT_TRUE(db->getFileFlags());
     const Snapshot before = snapshot(db);
-    ASSERT_EQ(before.entities.size(), 3u);  // the erased one is not saved
+    ASSERT_EQ(before.entities.size(), 3u); // the erased one is not saved
 
     VyDbDatabase other(false);
     std::vector<std::string> log;
@@ -181,10 +181,15 @@ TEST_F(VybFileTest, HeaderAndFirstRecordBytes)
     const ByteVector file = readAll(path);
     const ByteVector head = HandBytes()
                                 .str(L"RURORUZOZOZI VIR02")
-                                .i16(1).i16(1)
+                                .i16(1)
+                                .i16(1)
                                 .str(L"CompressFlags:YES")
-                                .i16(0).i16(1).i16(1).i16(0)
-                                .i16(0).b;
+                                .i16(0)
+                                .i16(1)
+                                .i16(1)
+                                .i16(0)
+                                .i16(0)
+                                .b;
     ASSERT_GT(file.size(), head.size());
     EXPECT_EQ(ByteVector(file.begin(), file.begin() + 46),
               HandBytes().str(L"RURORUZOZOZI VIR02").b);
@@ -253,11 +258,11 @@ TEST_F(VybFileTest, DamagedFilesAnswerAClearStatus)
     ASSERT_EQ(db->saveAs(wpath().c_str()), Ncad::eOk);
     const ByteVector file = readAll(path);
     const ByteVector name = HandBytes().str(L"TestEntity").b;
-    const size_t at = size_t(std::search(file.begin(), file.end(), name.begin(), name.end()) -
-                             file.begin());
+    const size_t at =
+        size_t(std::search(file.begin(), file.end(), name.begin(), name.end()) - file.begin());
     ASSERT_LT(at, file.size());
-    const size_t nAt = at + name.size();      // Int32 n
-    const size_t mAt = nAt + 4 + 2;            // Int32 m
+    const size_t nAt = at + name.size(); // Int32 n
+    const size_t mAt = nAt + 4 + 2;      // Int32 m
     (void)e;
 
     struct Case {
@@ -277,12 +282,15 @@ TEST_F(VybFileTest, DamagedFilesAnswerAClearStatus)
     }
     {
         ByteVector b = file;
-        b[mAt + 4 + 5] ^= 0x77;  // inside the compressed bytes
+        b[mAt + 4 + 5] ^= 0x77; // inside the compressed bytes
         cases.push_back({"damaged compressed bytes", b, Ncad::eBadCompressedData});
     }
     {
         ByteVector b = file;
-        b[nAt] = 0xFF; b[nAt + 1] = 0xFF; b[nAt + 2] = 0xFF; b[nAt + 3] = 0x7F;
+        b[nAt] = 0xFF;
+        b[nAt + 1] = 0xFF;
+        b[nAt + 2] = 0xFF;
+        b[nAt + 3] = 0x7F;
         cases.push_back({"an oversized stream length", b, Ncad::eBadCompressedData});
     }
     {
@@ -353,7 +361,7 @@ TEST_F(VybFileTest, FilesAreReadWithoutADocumentThroughLinksAndByTheirWholeName)
     EXPECT_EQ(db->saveAs(longName.c_str()), Ncad::eInvalidInput);
     VyDbDatabase other(true);
     EXPECT_EQ(other.readFile(longName.c_str()), Ncad::eInvalidInput);
-    EXPECT_EQ(db->save(), Ncad::eOk);  // the name it had is kept
+    EXPECT_EQ(db->save(), Ncad::eOk); // the name it had is kept
     EXPECT_EQ(readAll(path).empty(), false);
 }
 
@@ -368,7 +376,7 @@ TEST_F(VybFileTest, RecordsOfUnknownClassesArePassedOver)
     const ByteVector name = HandBytes().str(L"TestEntity").b;
     const auto at = std::search(file.begin(), file.end(), name.begin(), name.end());
     ASSERT_NE(at, file.end());
-    at[8] = 'X';  // "XestEntity" is registered by nobody
+    at[8] = 'X'; // "XestEntity" is registered by nobody
     writeAll(path, file);
 
     VyDbDatabase other(true);

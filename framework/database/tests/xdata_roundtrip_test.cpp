@@ -36,15 +36,16 @@ TEST_F(XDataTest, BlockHasItsExactBytes)
     // version, three ids and the extended-data number come first.
     const size_t block = 2 + 12 + 2;
     Bytes expected = {
-        0x01, 0x00,                                     // one application
-        0x02, 0, 0, 0, 0, 0, 0, 0, 'A', 0, 0, 0,        // its name
-        0x02, 0x00,                                     // two entries
-        0x8D, 0x13, 0x02, 0x00, 0x00, 0x00,             // 5005, length 2
-        0x02, 0, 0, 0, 0, 0, 0, 0, 'A', 0, 0, 0,
-        0x92, 0x13, 0x07, 0x00, 0x00, 0x00,             // 5010, 7
+        0x01, 0x00,                                             // one application
+        0x02, 0,    0,    0,    0,    0,    0, 0, 'A', 0, 0, 0, // its name
+        0x02, 0x00,                                             // two entries
+        0x8D, 0x13, 0x02, 0x00, 0x00, 0x00,                     // 5005, length 2
+        0x02, 0,    0,    0,    0,    0,    0, 0, 'A', 0, 0, 0,
+        0x92, 0x13, 0x07, 0x00, 0x00, 0x00, // 5010, 7
     };
     ASSERT_EQ(bytes.size(), block + expected.size() + 16);
-    EXPECT_EQ(Bytes(bytes.begin() + block, bytes.begin() + long(block + expected.size())), expected);
+    EXPECT_EQ(Bytes(bytes.begin() + block, bytes.begin() + long(block + expected.size())),
+              expected);
 }
 
 TEST_F(XDataTest, EveryCodeOfSeveralApplicationsRoundTrips)

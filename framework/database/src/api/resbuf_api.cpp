@@ -171,15 +171,22 @@ resbuf* vyCopyRbChain(const resbuf* chain)
             return nullptr;
         }
         switch (p->type) {
-        case kResbufShort: rb->value.shortValue = p->value.shortValue; break;
-        case kResbufLong: rb->value.longValue = p->value.longValue; break;
-        case kResbufText: rb->value.text = vyrb::duplicateText(p->value.text); break;
+        case kResbufShort:
+            rb->value.shortValue = p->value.shortValue;
+            break;
+        case kResbufLong:
+            rb->value.longValue = p->value.longValue;
+            break;
+        case kResbufText:
+            rb->value.text = vyrb::duplicateText(p->value.text);
+            break;
         case kResbufPoint:
             rb->value.point[0] = p->value.point[0];
             rb->value.point[1] = p->value.point[1];
             rb->value.point[2] = p->value.point[2];
             break;
-        default: break;
+        default:
+            break;
         }
         append(head, tail, rb);
     }

@@ -61,8 +61,7 @@ template <class T> T* cloneOf(const T* record)
 // is cloned into the table when there is none. A texture table that holds
 // the clone's image already answers the record holding it. Null when the
 // clone cannot be added (it is then deleted).
-template <class Table, class Record>
-DbObjectId carryRecord(Table* table, const Record* source)
+template <class Table, class Record> DbObjectId carryRecord(Table* table, const Record* source)
 {
     if (VyDbSymbolTableRecord* found = liveRecordNamed(table, source->name()))
         return found->objectId();
@@ -196,15 +195,14 @@ bool appendEntptrArrToDbDealMaterialInAPI(QnDbEntity* source, QnDbEntity* target
 {
     if (!source || !target || !materials || !textures)
         return false;
-    auto* material =
-        peek<VyDbMaterialTextureTableRecord>(source->MaterialTextureTableRecordId());
+    auto* material = peek<VyDbMaterialTextureTableRecord>(source->MaterialTextureTableRecordId());
     if (!material)
         return false;
 
     const bool nameTaken = liveRecordNamed(materials, material->name()) != nullptr;
     if (nameTaken) {
-        auto* found = VyDbMaterialTextureTableRecord::cast(
-            liveRecordNamed(materials, material->name()));
+        auto* found =
+            VyDbMaterialTextureTableRecord::cast(liveRecordNamed(materials, material->name()));
         QnDbTextureUnit* foundUnit = found ? found->getTextureUnit(0) : nullptr;
         QnDbTextureUnit* sourceUnit = material->getTextureUnit(0);
         if (foundUnit && sourceUnit &&
@@ -252,12 +250,6 @@ bool appendEntptrArrToDbDealMaterialInAPI(QnDbEntity* source, QnDbEntity* target
     return unit->LoadTexture(textureId);
 }
 
-void* acdbAlloc(size_t size)
-{
-    return std::malloc(size);
-}
+void* acdbAlloc(size_t size) { return std::malloc(size); }
 
-void acdbFree(void* block)
-{
-    std::free(block);
-}
+void acdbFree(void* block) { std::free(block); }

@@ -32,16 +32,14 @@ void reportError(int line, const char* function, const wchar_t* format, int vert
 {
     WqLogger* logger = WqLogger::getSysLogger();
     if (logger && logger->isEnabledFor(WqLogger::kError))
-        logger->log(WqLogger::kError, kSourceFile, line, function, format, vertexCount,
-                    texCount);
+        logger->log(WqLogger::kError, kSourceFile, line, function, format, vertexCount, texCount);
 }
 
 // Checks the texture coordinate list against the vertex count before a
 // weld: reports a differing length, pads a short list with (1.0, 1.0) and
 // empties the texture output. False when no texture coordinates take part.
 bool prepareTexCoords(int vertexCount, WqArray<QnGePoint2d*>& texCoords,
-                      WqArray<QnGePoint2d*>& outTexCoords, const char* function,
-                      bool reportLonger)
+                      WqArray<QnGePoint2d*>& outTexCoords, const char* function, bool reportLonger)
 {
     if (texCoords.isEmpty())
         return false;
@@ -104,7 +102,7 @@ private:
         uint64_t hash = 0;
         size_t offset = 0;
         uint32_t length = 0;
-        int32_t index = -1;  // -1: free
+        int32_t index = -1; // -1: free
     };
 
     void grow()
@@ -142,8 +140,7 @@ QnGeVector faceNormal(const QnGePoint& a, const QnGePoint& b, const QnGePoint& c
 // Collects elements in one pass and appends them to a WqArray at the end,
 // which then grows once to exactly the length it needs: growing the array
 // element by element would copy it over and over on large meshes.
-template <class T>
-class Collected {
+template <class T> class Collected {
 public:
     explicit Collected(size_t expected = 0) { m_items.reserve(expected); }
     void push(const T& value) { m_items.push_back(value); }
@@ -171,10 +168,10 @@ void splitVertices(const WqArray<QnGePoint*>& verts, const WqArray<tagGeIndex3*>
     static const double kCreaseCos = std::cos(0.8726646259971648);
 
     struct Split {
-        QnGeVector normal;  // the normal of the face that made it
-        QnGeVector sum;     // the normals of its faces, added in face order
+        QnGeVector normal; // the normal of the face that made it
+        QnGeVector sum;    // the normals of its faces, added in face order
         int32_t faces;
-        int32_t link;       // next split vertex of the same input vertex, or -1
+        int32_t link; // next split vertex of the same input vertex, or -1
     };
 
     outNormals.setLogicalLength(0);
@@ -245,8 +242,7 @@ void splitVertices(const WqArray<QnGePoint*>& verts, const WqArray<tagGeIndex3*>
         const Split& split = splits[s];
         if (split.faces > 1) {
             const double count = static_cast<double>(split.faces);
-            newNormals[s]->set(split.sum.x / count, split.sum.y / count,
-                                                 split.sum.z / count);
+            newNormals[s]->set(split.sum.x / count, split.sum.y / count, split.sum.z / count);
         }
     }
 
@@ -261,7 +257,7 @@ void splitVertices(const WqArray<QnGePoint*>& verts, const WqArray<tagGeIndex3*>
         if (f < outTris.length())
             outTris[f] = newTris[static_cast<size_t>(f)];
         else
-            delete newTris[static_cast<size_t>(f)];  // out of memory: no room in the output
+            delete newTris[static_cast<size_t>(f)]; // out of memory: no room in the output
     }
 }
 
@@ -278,8 +274,7 @@ size_t numberText(char* buf, double value)
     return static_cast<size_t>(r.ptr - buf);
 }
 
-size_t vertexKey(char* buf, double x, double y, double z, const QnGePoint2d* tex,
-                 bool roundXYZ)
+size_t vertexKey(char* buf, double x, double y, double z, const QnGePoint2d* tex, bool roundXYZ)
 {
     double numbers[5] = {10000.0 * x, 10000.0 * y, 10000.0 * z, 0.0, 0.0};
     if (roundXYZ) {
@@ -325,8 +320,7 @@ void MerageVerts(const WqArray<QnGePoint*>& verts, const WqArray<tagGeIndex3*>& 
         const size_t length =
             vymesh::vertexKey(key, p.x, p.y, p.z, withTex ? texCoords[i] : nullptr, false);
         bool added = false;
-        welded[static_cast<size_t>(i)] =
-            keys.findOrAdd(key, length, base + newVerts.size(), added);
+        welded[static_cast<size_t>(i)] = keys.findOrAdd(key, length, base + newVerts.size(), added);
         if (added) {
             newVerts.push(new QnGePoint(p.x, p.y, p.z));
             if (withTex)
@@ -387,8 +381,7 @@ void MerageVertsByIntArr(const WqArray<QnGePoint>& verts, const WqArray<int32_t>
         const size_t length =
             vymesh::vertexKey(key, p.x, p.y, p.z, withTex ? texCoords[i] : nullptr, true);
         bool added = false;
-        welded[static_cast<size_t>(i)] =
-            keys.findOrAdd(key, length, base + newVerts.size(), added);
+        welded[static_cast<size_t>(i)] = keys.findOrAdd(key, length, base + newVerts.size(), added);
         if (added) {
             newVerts.push(p);
             if (withTex)
@@ -485,7 +478,7 @@ void getOutLineArithmetic(double angleDegrees, const WqArray<QnGePoint>& points,
 
     struct Edge {
         int32_t lo, hi;
-        int32_t first, second;  // faces; second -1 on a boundary
+        int32_t first, second; // faces; second -1 on a boundary
     };
     const int faces = indices.length() / 3;
     std::vector<QnGeVector> normals;
@@ -520,9 +513,8 @@ void getOutLineArithmetic(double angleDegrees, const WqArray<QnGePoint>& points,
     };
     std::vector<Keyed> outline;
     for (const Edge& e : edges) {
-        if (e.second >= 0 &&
-            normals[static_cast<size_t>(e.first)].dotProduct(
-                normals[static_cast<size_t>(e.second)]) > limit)
+        if (e.second >= 0 && normals[static_cast<size_t>(e.first)].dotProduct(
+                                 normals[static_cast<size_t>(e.second)]) > limit)
             continue;
         Keyed keyed{};
         std::snprintf(keyed.text, sizeof keyed.text, "%d_%d", e.lo, e.hi);

@@ -86,55 +86,37 @@ bool vyInitFrameworkPaths(const wchar_t* frameworkFolder, const wchar_t* framewo
     return true;
 }
 
-const wchar_t* vyGetWorkPath()
-{
-    return getPath(&VyGloPathManger::WorkPath);
-}
+const wchar_t* vyGetWorkPath() { return getPath(&VyGloPathManger::WorkPath); }
 
-const wchar_t* vyGetClientPath()
-{
-    return getPath(&VyGloPathManger::ClientPath);
-}
+const wchar_t* vyGetClientPath() { return getPath(&VyGloPathManger::ClientPath); }
 
 const wchar_t* vySetWorkPath(const wchar_t* path)
 {
     return setPath(&VyGloPathManger::SetWorkPath, &VyGloPathManger::WorkPath, path);
 }
 
-const wchar_t* vyGetPluginsIniPath()
-{
-    return getPath(&VyGloPathManger::GetPluginsIniPath);
-}
+const wchar_t* vyGetPluginsIniPath() { return getPath(&VyGloPathManger::GetPluginsIniPath); }
 
 const wchar_t* vySetPluginsIniPath(const wchar_t* path)
 {
     return setPath(&VyGloPathManger::SetPluginsIniPath, &VyGloPathManger::GetPluginsIniPath, path);
 }
 
-const wchar_t* vyGetPluginsPath()
-{
-    return getPath(&VyGloPathManger::GetPluginsPath);
-}
+const wchar_t* vyGetPluginsPath() { return getPath(&VyGloPathManger::GetPluginsPath); }
 
 const wchar_t* vySetPluginsPath(const wchar_t* path)
 {
     return setPath(&VyGloPathManger::SetPluginsPath, &VyGloPathManger::GetPluginsPath, path);
 }
 
-const wchar_t* vyGetSysTexLibPath()
-{
-    return getPath(&VyGloPathManger::GetSysTexLibPath);
-}
+const wchar_t* vyGetSysTexLibPath() { return getPath(&VyGloPathManger::GetSysTexLibPath); }
 
 const wchar_t* vySetSysTexLibPath(const wchar_t* path)
 {
     return setPath(&VyGloPathManger::SetSysTexLibPath, &VyGloPathManger::GetSysTexLibPath, path);
 }
 
-const wchar_t* vyGetDataForTestPath()
-{
-    return getPath(&VyGloPathManger::GetDataForTestPath);
-}
+const wchar_t* vyGetDataForTestPath() { return getPath(&VyGloPathManger::GetDataForTestPath); }
 
 const wchar_t* vySetDataForTestPath(const wchar_t* path)
 {
@@ -142,10 +124,7 @@ const wchar_t* vySetDataForTestPath(const wchar_t* path)
                    path);
 }
 
-const wchar_t* vyGetSysVybPath()
-{
-    return getPath(&VyGloPathManger::GetSysVybPath);
-}
+const wchar_t* vyGetSysVybPath() { return getPath(&VyGloPathManger::GetSysVybPath); }
 
 const wchar_t* vySetSysVybPath(const wchar_t* path)
 {

@@ -11,8 +11,8 @@
 namespace {
 
 // Opening the layer of an entity re-enters the same (recursive) section.
-Ncad::ErrorStatus openObjectLocked(QnDbObject*& object, const DbObjectId& id,
-                                   WqDb::OpenMode mode, bool openErased)
+Ncad::ErrorStatus openObjectLocked(QnDbObject*& object, const DbObjectId& id, WqDb::OpenMode mode,
+                                   bool openErased)
 {
     if (id.isNull())
         return Ncad::eInvalidInput;

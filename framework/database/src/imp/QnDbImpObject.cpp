@@ -44,8 +44,7 @@ const VyDbCmColor& byLayerColour()
 }
 
 // The entry of a view name in a sorted node list, or where it would go.
-template <class List>
-auto nodeAtOrAfter(List& nodes, const CString& viewName)
+template <class List> auto nodeAtOrAfter(List& nodes, const CString& viewName)
 {
     return std::lower_bound(nodes.begin(), nodes.end(), viewName,
                             [](const typename List::value_type& entry, const CString& name) {
@@ -315,10 +314,7 @@ int QnDbImpObject::deleteGsNode(const CString& viewName)
 
 // ---- reactors -----------------------------------------------------------------
 
-void QnDbImpObject::addReactor(QnDbObjectReactor* reactor)
-{
-    extras().reactors.append(reactor);
-}
+void QnDbImpObject::addReactor(QnDbObjectReactor* reactor) { extras().reactors.append(reactor); }
 
 void QnDbImpObject::removeReactor(QnDbObjectReactor* reactor)
 {

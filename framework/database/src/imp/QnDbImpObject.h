@@ -36,7 +36,7 @@ public:
 
 class ORVANDELIX_API QnDbImpObject {
 public:
-    static constexpr size_t kLayerNameChars = 127;  // without the terminator
+    static constexpr size_t kLayerNameChars = 127; // without the terminator
 
     QnDbImpObject();
     virtual ~QnDbImpObject();
@@ -143,7 +143,7 @@ private:
     double m_renderPre = 0.0;
     QnDbExtents* m_extents = nullptr;
     Extras* m_extras = nullptr;
-    std::unique_ptr<wchar_t[]> m_layerName;  // null while the name is empty
+    std::unique_ptr<wchar_t[]> m_layerName; // null while the name is empty
     // Nearly every object is shown in one view at most: a sorted vector of
     // entries holds that in one small block.
     NodeList m_nodes;

@@ -18,8 +18,7 @@
 
 namespace {
 
-template <class F>
-void forEachReactor(const WqArray<VyDbDatabaseReactor*>& list, F f)
+template <class F> void forEachReactor(const WqArray<VyDbDatabaseReactor*>& list, F f)
 {
     const int count = list.length();
     for (int i = 0; i < count && i < list.length(); ++i)
@@ -204,8 +203,8 @@ Ncad::ErrorStatus VyDbImpDatabase::addPendingModifiedObject(QnDbObject* object)
 
 bool VyDbImpDatabase::hasPending() const
 {
-    return !m_addedEntities.empty() || !m_modifiedEntities.empty() ||
-           !m_addedObjects.empty() || !m_modifiedObjects.empty();
+    return !m_addedEntities.empty() || !m_modifiedEntities.empty() || !m_addedObjects.empty() ||
+           !m_modifiedObjects.empty();
 }
 
 // ---- notifications -------------------------------------------------------------------
@@ -226,15 +225,9 @@ void VyDbImpDatabase::notifyObjectErased(const QnDbObject* object, int erased)
                    [&](VyDbDatabaseReactor* r) { r->objectErased(m_owner, object, erased); });
 }
 
-void VyDbImpDatabase::addReactor(VyDbDatabaseReactor* reactor)
-{
-    m_reactors.append(reactor);
-}
+void VyDbImpDatabase::addReactor(VyDbDatabaseReactor* reactor) { m_reactors.append(reactor); }
 
-void VyDbImpDatabase::removeReactor(VyDbDatabaseReactor* reactor)
-{
-    m_reactors.remove(reactor);
-}
+void VyDbImpDatabase::removeReactor(VyDbDatabaseReactor* reactor) { m_reactors.remove(reactor); }
 
 // ---- hand-over ---------------------------------------------------------------------
 

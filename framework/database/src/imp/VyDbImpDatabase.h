@@ -31,7 +31,7 @@ public:
     using EntityMap = std::map<DbObjectId, QnDbEntity*>;
     using ObjectMap = std::map<DbObjectId, QnDbObject*>;
 
-    static constexpr size_t kFileNameChars = 511;  // without the terminator
+    static constexpr size_t kFileNameChars = 511; // without the terminator
 
     explicit VyDbImpDatabase(VyDbDatabase* owner);
     virtual ~VyDbImpDatabase();

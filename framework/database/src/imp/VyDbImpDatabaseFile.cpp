@@ -38,7 +38,7 @@ const wchar_t* const kRecordFailedMessage = L"出错啦!序列化实体未成功
 const char* const kSourceFile = "src/imp/vydbimpdatabase";
 const char* const kReadEntity = "VyDbImpDatabase::readEntity";
 
-constexpr size_t kMagicUnits = 32;      // terminator included
+constexpr size_t kMagicUnits = 32; // terminator included
 constexpr size_t kClassNameUnits = 128;
 constexpr size_t kFlagUnits = 32;
 constexpr int16_t kViewRecordVersion = 3;
@@ -148,7 +148,7 @@ Ncad::ErrorStatus VyDbImpDatabase::writeVybFile()
     if (es == Ncad::eOk)
         es = filer.filerStatus();
     if (es != Ncad::eOk)
-        return es;  // the temporary file goes, the target stays
+        return es; // the temporary file goes, the target stays
     return out.commit() ? Ncad::eOk : Ncad::eFileWriteFailed;
 }
 
@@ -158,10 +158,10 @@ Ncad::ErrorStatus VyDbImpDatabase::writeTables(QnDbFiler* filer)
         return Ncad::eInvalidInput;
     filer->writeInt16(0);
     // A file holds every record of each table.
-    for (VyDbSymbolTable* table : {static_cast<VyDbSymbolTable*>(m_blockTable),
-                                   static_cast<VyDbSymbolTable*>(m_layerTable),
-                                   static_cast<VyDbSymbolTable*>(m_textureTable),
-                                   static_cast<VyDbSymbolTable*>(m_materialTable)}) {
+    for (VyDbSymbolTable* table :
+         {static_cast<VyDbSymbolTable*>(m_blockTable), static_cast<VyDbSymbolTable*>(m_layerTable),
+          static_cast<VyDbSymbolTable*>(m_textureTable),
+          static_cast<VyDbSymbolTable*>(m_materialTable)}) {
         table->SavedAll(true);
         Ncad::ErrorStatus es = table->fileOutFields(filer);
         if (es != Ncad::eOk)
@@ -290,7 +290,7 @@ Ncad::ErrorStatus VyDbImpDatabase::readIndexSet(const wchar_t* name)
         QnDbEntity* entity = read[i];
         read[i] = nullptr;
         if (es != Ncad::eOk) {
-            delete entity;  // the whole set is refused
+            delete entity; // the whole set is refused
             continue;
         }
         Ncad::ErrorStatus adopted = adoptReadEntity(entity);
@@ -328,7 +328,7 @@ Ncad::ErrorStatus VyDbImpDatabase::writeConfigFile(const wchar_t* path)
     if (es == Ncad::eOk)
         es = filer.filerStatus();
     if (es != Ncad::eOk)
-        return es;  // the temporary file goes, the target stays
+        return es; // the temporary file goes, the target stays
     return out.commit() ? Ncad::eOk : Ncad::eFileWriteFailed;
 }
 
@@ -336,8 +336,8 @@ Ncad::ErrorStatus VyDbImpDatabase::readConfigFile(const wchar_t* path)
 {
     if (!path || !*path)
         return Ncad::eInvalidInput;
-    std::unique_ptr<FILE, int (*)(FILE*)> file(
-        std::fopen(vyplat::wideToUtf8(path).c_str(), "rbe"), &std::fclose);
+    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(vyplat::wideToUtf8(path).c_str(), "rbe"),
+                                               &std::fclose);
     if (!file)
         return Ncad::eInvalidInput;
     return readConfigFrom(file.get());
@@ -351,8 +351,7 @@ Ncad::ErrorStatus VyDbImpDatabase::readConfigFrom(FILE* file)
     FileBinding bind(filer, file);
     wchar_t magic[kMagicUnits] = {};
     // Anything that does not start with the magic is no configuration file.
-    if (filer.readString(magic, kMagicUnits) != Ncad::eOk ||
-        std::wcscmp(magic, kMagicConfig) != 0)
+    if (filer.readString(magic, kMagicUnits) != Ncad::eOk || std::wcscmp(magic, kMagicConfig) != 0)
         return Ncad::eInvalidInput;
     int16_t a = 0;
     filer.readInt16(&a);
@@ -456,7 +455,7 @@ Ncad::ErrorStatus VyDbImpDatabase::readEntityRecord(QnDbVybFiler& filer, bool co
     wchar_t className[kClassNameUnits] = {};
     Ncad::ErrorStatus es = filer.readString(className, kClassNameUnits);
     if (es != Ncad::eOk)
-        return es;  // no writer leaves a class name out: the records are out of step
+        return es; // no writer leaves a class name out: the records are out of step
     int32_t length = 0;
     filer.readInt32(&length);
     if (filer.filerStatus() != Ncad::eOk)
@@ -643,7 +642,7 @@ Ncad::ErrorStatus VyDbImpDatabase::readVer01(QnDbVybFiler& filer)
         entity->ImpObject()->ownerId() = model->objectId();
         model->appendDbEntity(entity);
         if (addPendingAddedEntity(entity) != Ncad::eOk)
-            return Ncad::eAlreadyInDb;  // two entities of one id: listed, so owned
+            return Ncad::eAlreadyInDb; // two entities of one id: listed, so owned
     }
     return Ncad::eOk;
 }
