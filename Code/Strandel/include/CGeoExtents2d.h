@@ -14,8 +14,7 @@ enum : int {
     GEO_EXTENTS_CONTAINED = 3,
 };
 
-class STRANDEL_API CGeoExtents2d
-{
+class STRANDEL_API CGeoExtents2d {
 public:
     // The empty box: minima +DBL_MAX, maxima -DBL_MAX.
     CGeoExtents2d();
@@ -29,7 +28,11 @@ public:
     CGeoExtents2d& set(const CGeoPoint2d& minPt, const CGeoPoint2d& maxPt);
     const CGeoPoint2d& minPoint() const { return m_min; }
     const CGeoPoint2d& maxPoint() const { return m_max; }
-    void get(CGeoPoint2d& minPt, CGeoPoint2d& maxPt) const { minPt = m_min; maxPt = m_max; }
+    void get(CGeoPoint2d& minPt, CGeoPoint2d& maxPt) const
+    {
+        minPt = m_min;
+        maxPt = m_max;
+    }
 
     CGeoExtents2d& addPoint(const CGeoPoint2d& p);
     CGeoExtents2d& addExt(const CGeoExtents2d& box);
@@ -55,8 +58,14 @@ public:
     int intersectWith(const CGeoExtents2d& other, bool touching,
                       const CGeoTol& tol = CGeoContext::gTol) const;
     bool isEqualTo(const CGeoExtents2d& other, const CGeoTol& tol = CGeoContext::gTol) const;
-    bool operator==(const CGeoExtents2d& other) const { return isEqualTo(other, CGeoContext::gTol); }
-    bool operator!=(const CGeoExtents2d& other) const { return !isEqualTo(other, CGeoContext::gTol); }
+    bool operator==(const CGeoExtents2d& other) const
+    {
+        return isEqualTo(other, CGeoContext::gTol);
+    }
+    bool operator!=(const CGeoExtents2d& other) const
+    {
+        return !isEqualTo(other, CGeoContext::gTol);
+    }
 
 private:
     CGeoPoint2d m_min;

@@ -10,8 +10,7 @@ namespace Vask {
 
 class CGeoMatrix3d;
 
-class STRANDEL_API CGeoExtents3d
-{
+class STRANDEL_API CGeoExtents3d {
 public:
     // The empty box: minima +DBL_MAX, maxima -DBL_MAX.
     CGeoExtents3d();
@@ -21,15 +20,28 @@ public:
     CGeoExtents3d& operator=(const CGeoExtents3d&) = default;
 
     CGeoExtents3d& reset();
-    CGeoExtents3d& set(double minX, double minY, double minZ, double maxX, double maxY, double maxZ);
+    CGeoExtents3d& set(double minX, double minY, double minZ, double maxX, double maxY,
+                       double maxZ);
     CGeoExtents3d& set(const CGeoPoint3d& minPt, const CGeoPoint3d& maxPt);
     // 0..2 minimum x, y, z; 3..5 maximum x, y, z; other i: no change.
     CGeoExtents3d& set(int i, double v);
-    CGeoExtents3d& setMinPoint(const CGeoPoint3d& p) { m_min = p; return *this; }
-    CGeoExtents3d& setMaxPoint(const CGeoPoint3d& p) { m_max = p; return *this; }
+    CGeoExtents3d& setMinPoint(const CGeoPoint3d& p)
+    {
+        m_min = p;
+        return *this;
+    }
+    CGeoExtents3d& setMaxPoint(const CGeoPoint3d& p)
+    {
+        m_max = p;
+        return *this;
+    }
     const CGeoPoint3d& minPoint() const { return m_min; }
     const CGeoPoint3d& maxPoint() const { return m_max; }
-    void get(CGeoPoint3d& minPt, CGeoPoint3d& maxPt) const { minPt = m_min; maxPt = m_max; }
+    void get(CGeoPoint3d& minPt, CGeoPoint3d& maxPt) const
+    {
+        minPt = m_min;
+        maxPt = m_max;
+    }
     // Eight corners: the four of the bottom (minZ) counter-clockwise from the
     // minimum, then the same four at maxZ.
     void get(std::vector<CGeoPoint3d>& corners) const;
@@ -65,8 +77,14 @@ public:
     int intersectWith(const CGeoExtents3d& other, bool touching,
                       const CGeoTol& tol = CGeoContext::gTol) const;
     bool isEqualTo(const CGeoExtents3d& other, const CGeoTol& tol = CGeoContext::gTol) const;
-    bool operator==(const CGeoExtents3d& other) const { return isEqualTo(other, CGeoContext::gTol); }
-    bool operator!=(const CGeoExtents3d& other) const { return !isEqualTo(other, CGeoContext::gTol); }
+    bool operator==(const CGeoExtents3d& other) const
+    {
+        return isEqualTo(other, CGeoContext::gTol);
+    }
+    bool operator!=(const CGeoExtents3d& other) const
+    {
+        return !isEqualTo(other, CGeoContext::gTol);
+    }
 
 private:
     CGeoPoint3d m_min;

@@ -24,8 +24,7 @@ class CGeoPlane;
 // Two defining points; the run-time kind (line, segment, ray) decides how far
 // the entity reaches. Every operation below dispatches on that kind; an
 // object of another kind gets the neutral answer.
-class STRANDEL_API CGeoLinearEnt2d : public CGeoCurve2d
-{
+class STRANDEL_API CGeoLinearEnt2d : public CGeoCurve2d {
 public:
     ~CGeoLinearEnt2d() override = default;
 
@@ -69,14 +68,21 @@ public:
                  const CGeoTol& tol = CGeoContext::gTol) const;
     // Relative position of two segments: JOINT (a shared end point), TOUCH,
     // CROSS, COINCIDE, OVERLAP or APART; NONE when either is not a segment.
-    _Geo_Ubiety_Enum ubietyAbout(const CGeoLinearEnt2d& e, const CGeoTol& tol = CGeoContext::gTol) const;
+    _Geo_Ubiety_Enum ubietyAbout(const CGeoLinearEnt2d& e,
+                                 const CGeoTol& tol = CGeoContext::gTol) const;
     // Side of a point relative to start -> end: LEFT, RIGHT or ON.
-    _Geo_Ubiety_Enum ubietyAbout(const CGeoPoint2d& p, const CGeoTol& tol = CGeoContext::gTol) const;
+    _Geo_Ubiety_Enum ubietyAbout(const CGeoPoint2d& p,
+                                 const CGeoTol& tol = CGeoContext::gTol) const;
 
 protected:
     CGeoLinearEnt2d() = default;
     CGeoLinearEnt2d(const CGeoPoint2d& s, const CGeoPoint2d& e) : m_start(s), m_end(e) {}
-    CGeoLinearEnt2d(const CGeoLinearEnt2d& other) : CGeoCurve2d(), m_start(other.m_start), m_end(other.m_end) {}
+    CGeoLinearEnt2d(const CGeoLinearEnt2d& other)
+        : CGeoCurve2d(),
+          m_start(other.m_start),
+          m_end(other.m_end)
+    {
+    }
 
     enum Kind { kLine, kSegment, kRay, kOther };
     Kind kind() const;
@@ -90,8 +96,7 @@ protected:
 };
 
 // The infinite line through two points.
-class STRANDEL_API CGeoLine2d : public CGeoLinearEnt2d
-{
+class STRANDEL_API CGeoLine2d : public CGeoLinearEnt2d {
     VASK_DECLARE_DYNCREATE(CGeoLine2d)
 public:
     CGeoLine2d() = default;
@@ -125,8 +130,7 @@ public:
 
 // The segment from start to end. The default segment is degenerate: both
 // points at (0, 0).
-class STRANDEL_API CGeoLineSeg2d : public CGeoLinearEnt2d
-{
+class STRANDEL_API CGeoLineSeg2d : public CGeoLinearEnt2d {
     VASK_DECLARE_DYNCREATE(CGeoLineSeg2d)
 public:
     CGeoLineSeg2d() = default;
@@ -183,14 +187,23 @@ public:
 };
 
 // The ray: starts at `start`, passes through `end` and goes on beyond it.
-class STRANDEL_API CGeoRay2d : public CGeoLinearEnt2d
-{
+class STRANDEL_API CGeoRay2d : public CGeoLinearEnt2d {
     VASK_DECLARE_DYNCREATE(CGeoRay2d)
 public:
     CGeoRay2d() = default;
-    CGeoRay2d(const CGeoPoint2d& p, const CGeoVector2d& v) : CGeoLinearEnt2d(p, p + v), m_vector(v) {}
-    CGeoRay2d(const CGeoPoint2d& p1, const CGeoPoint2d& p2) : CGeoLinearEnt2d(p1, p2), m_vector(p2 - p1) {}
-    CGeoRay2d(const CGeoRay2d& other) : CGeoLinearEnt2d(other), m_vector(other.m_end - other.m_start) {}
+    CGeoRay2d(const CGeoPoint2d& p, const CGeoVector2d& v) : CGeoLinearEnt2d(p, p + v), m_vector(v)
+    {
+    }
+    CGeoRay2d(const CGeoPoint2d& p1, const CGeoPoint2d& p2)
+        : CGeoLinearEnt2d(p1, p2),
+          m_vector(p2 - p1)
+    {
+    }
+    CGeoRay2d(const CGeoRay2d& other)
+        : CGeoLinearEnt2d(other),
+          m_vector(other.m_end - other.m_start)
+    {
+    }
     ~CGeoRay2d() override = default;
 
     // Copies start and vector; end follows from them.

@@ -23,8 +23,7 @@ class CGeoRay3d;
 
 // Two defining points; the run-time kind (line, segment, ray) decides how far
 // the entity reaches. Every operation below dispatches on that kind.
-class STRANDEL_API CGeoLinearEnt3d : public CGeoCurve3d
-{
+class STRANDEL_API CGeoLinearEnt3d : public CGeoCurve3d {
 public:
     ~CGeoLinearEnt3d() override = default;
 
@@ -52,7 +51,8 @@ public:
     bool isOn(const CGeoPlane& plane, const CGeoTol& tol = CGeoContext::gTol) const;
     // The relations with a planar entity are answered by the planar entity.
     bool isParallelTo(const CGeoPlanarEnt& plane, const CGeoTol& tol = CGeoContext::gTol) const;
-    bool isPerpendicularTo(const CGeoPlanarEnt& plane, const CGeoTol& tol = CGeoContext::gTol) const;
+    bool isPerpendicularTo(const CGeoPlanarEnt& plane,
+                           const CGeoTol& tol = CGeoContext::gTol) const;
     bool intersectWith(const CGeoPlanarEnt& plane, CGeoPoint3d& point,
                        const CGeoTol& tol = CGeoContext::gTol) const;
     bool isParallelTo(const CGeoLinearEnt3d& e, const CGeoTol& tol = CGeoContext::gTol) const;
@@ -87,7 +87,12 @@ public:
 protected:
     CGeoLinearEnt3d() = default;
     CGeoLinearEnt3d(const CGeoPoint3d& s, const CGeoPoint3d& e) : m_start(s), m_end(e) {}
-    CGeoLinearEnt3d(const CGeoLinearEnt3d& other) : CGeoCurve3d(), m_start(other.m_start), m_end(other.m_end) {}
+    CGeoLinearEnt3d(const CGeoLinearEnt3d& other)
+        : CGeoCurve3d(),
+          m_start(other.m_start),
+          m_end(other.m_end)
+    {
+    }
 
     enum Kind { kLine, kSegment, kRay, kOther };
     Kind kind() const;
@@ -100,8 +105,7 @@ protected:
 };
 
 // The infinite line through two points.
-class STRANDEL_API CGeoLine3d : public CGeoLinearEnt3d
-{
+class STRANDEL_API CGeoLine3d : public CGeoLinearEnt3d {
     VASK_DECLARE_DYNCREATE(CGeoLine3d)
 public:
     CGeoLine3d() = default;

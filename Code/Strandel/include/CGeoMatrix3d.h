@@ -9,8 +9,7 @@ namespace Vask {
 class CGeoLine3d;
 class CGeoPlane;
 
-class STRANDEL_API CGeoMatrix3d
-{
+class STRANDEL_API CGeoMatrix3d {
 public:
     constexpr CGeoMatrix3d() : m{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1} {}
     CGeoMatrix3d(const CGeoMatrix3d&) = default;

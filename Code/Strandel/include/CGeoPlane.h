@@ -28,8 +28,7 @@ class CGeoPolyline3d;
 // whose normal is the zero vector is invalid: it answers false to every
 // relation and intersection, GEO_UBIETY_NONE to every position question, and
 // its distances are those from its reference point.
-class STRANDEL_API CGeoPlanarEnt : public CGeoSurface
-{
+class STRANDEL_API CGeoPlanarEnt : public CGeoSurface {
 public:
     ~CGeoPlanarEnt() override = default;
 
@@ -65,7 +64,8 @@ public:
     // The entity runs along the normal (vector tolerance).
     bool isPerpendicularTo(const CGeoLinearEnt3d& e, const CGeoTol& tol = CGeoContext::gTol) const;
     // The normals are at right angles (vector tolerance).
-    bool isPerpendicularTo(const CGeoPlanarEnt& other, const CGeoTol& tol = CGeoContext::gTol) const;
+    bool isPerpendicularTo(const CGeoPlanarEnt& other,
+                           const CGeoTol& tol = CGeoContext::gTol) const;
     // Parallel, and the entity's start point lies in the plane.
     bool isCoplanarTo(const CGeoLinearEnt3d& e, const CGeoTol& tol = CGeoContext::gTol) const;
     // Parallel, and the other's reference point lies in this plane.
@@ -73,10 +73,12 @@ public:
 
     // GEO_UBIETY_COPLANAR, GEO_UBIETY_PARALLEL, GEO_UBIETY_PERPENDICULAR (an
     // unbounded line along the normal), GEO_UBIETY_INTERSECT or GEO_UBIETY_SKEW.
-    _Geo_Ubiety_Enum ubietyAbout(const CGeoLinearEnt3d& e, const CGeoTol& tol = CGeoContext::gTol) const;
+    _Geo_Ubiety_Enum ubietyAbout(const CGeoLinearEnt3d& e,
+                                 const CGeoTol& tol = CGeoContext::gTol) const;
     // GEO_UBIETY_COPLANAR, GEO_UBIETY_PARALLEL, GEO_UBIETY_INTERSECT or
     // GEO_UBIETY_APART.
-    _Geo_Ubiety_Enum ubietyAbout(const CGeoPlanarEnt& other, const CGeoTol& tol = CGeoContext::gTol) const;
+    _Geo_Ubiety_Enum ubietyAbout(const CGeoPlanarEnt& other,
+                                 const CGeoTol& tol = CGeoContext::gTol) const;
 
     // Where the line, ray or segment meets the entity. The crossing of the
     // entity's carrier line with the plane is written to `point` whenever the
@@ -121,8 +123,7 @@ protected:
 };
 
 // The unbounded plane.
-class STRANDEL_API CGeoPlane : public CGeoPlanarEnt
-{
+class STRANDEL_API CGeoPlane : public CGeoPlanarEnt {
     VASK_DECLARE_DYNCREATE(CGeoPlane)
 public:
     // The XY plane through the origin.
@@ -159,7 +160,8 @@ public:
     // Foot of the perpendicular from p.
     CGeoPoint3d footPoint(const CGeoPoint3d& p) const;
     // Projection along the normal through the plane equation; tol is not used.
-    CGeoPoint3d projectedPointOnPlane(const CGeoPoint3d& p, const CGeoTol& tol = CGeoContext::gTol) const;
+    CGeoPoint3d projectedPointOnPlane(const CGeoPoint3d& p,
+                                      const CGeoTol& tol = CGeoContext::gTol) const;
     // p in the plane's local frame, with its z (height over the plane) set to 0.
     CGeoPoint3d projectedPointInPlaneCS(const CGeoPoint3d& p) const;
 
@@ -175,16 +177,15 @@ public:
     // the plane from them (the axes are derived anew).
     CGeoPlane& transformBy(const CGeoMatrix3d& m);
 
-    static const CGeoPlane kXYPlane;  // z = 0
-    static const CGeoPlane kYZPlane;  // x = 0
-    static const CGeoPlane kZXPlane;  // y = 0
+    static const CGeoPlane kXYPlane; // z = 0
+    static const CGeoPlane kYZPlane; // x = 0
+    static const CGeoPlane kZXPlane; // y = 0
 };
 
 // A width x height rectangle centred on the plane's reference point, the
 // width along the x axis. Every relation and intersection treats it as its
 // unbounded plane.
-class STRANDEL_API CGeoRectangle : public CGeoPlane
-{
+class STRANDEL_API CGeoRectangle : public CGeoPlane {
     VASK_DECLARE_DYNCREATE(CGeoRectangle)
 public:
     // The XY plane through the origin, 1 x 1.
@@ -193,10 +194,11 @@ public:
     ~CGeoRectangle() override = default;
     CGeoRectangle& operator=(const CGeoRectangle& other);
 
-    using CGeoPlane::set;
     using CGeoPlanarEnt::get;
+    using CGeoPlane::set;
 
-    CGeoRectangle& set(const CGeoPoint3d& centre, const CGeoVector3d& normal, double width, double height);
+    CGeoRectangle& set(const CGeoPoint3d& centre, const CGeoVector3d& normal, double width,
+                       double height);
     void get(CGeoPoint3d& centre, CGeoVector3d& normal, double& width, double& height) const;
     // The four corners counter-clockwise about the x and y axes, starting at
     // (-w/2, -h/2) of the plane's frame.

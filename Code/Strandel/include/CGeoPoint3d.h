@@ -12,8 +12,7 @@ class CGeoMatrix3d;
 class CGeoLine3d;
 class CGeoPlane;
 
-class STRANDEL_API CGeoPoint3d
-{
+class STRANDEL_API CGeoPoint3d {
 public:
     double x = 0.0;
     double y = 0.0;
@@ -24,10 +23,28 @@ public:
     CGeoPoint3d(const CGeoPoint3d&) = default;
     CGeoPoint3d& operator=(const CGeoPoint3d&) = default;
     CGeoPoint3d(const CGeoPoint2d& p) : x(p.x), y(p.y), z(0.0) {}
-    CGeoPoint3d& operator=(const CGeoPoint2d& p) { x = p.x; y = p.y; z = 0.0; return *this; }
+    CGeoPoint3d& operator=(const CGeoPoint2d& p)
+    {
+        x = p.x;
+        y = p.y;
+        z = 0.0;
+        return *this;
+    }
 
-    CGeoPoint3d& set(double xx, double yy, double zz) { x = xx; y = yy; z = zz; return *this; }
-    CGeoPoint3d& setToOrigin() { x = 0.0; y = 0.0; z = 0.0; return *this; }
+    CGeoPoint3d& set(double xx, double yy, double zz)
+    {
+        x = xx;
+        y = yy;
+        z = zz;
+        return *this;
+    }
+    CGeoPoint3d& setToOrigin()
+    {
+        x = 0.0;
+        y = 0.0;
+        z = 0.0;
+        return *this;
+    }
     CGeoPoint2d convert2d() const { return CGeoPoint2d(x, y); }
     // x and y of the point in the plane's local frame.
     CGeoPoint2d convert2d(const CGeoPlane& plane) const;
@@ -37,18 +54,63 @@ public:
     double operator[](unsigned i) const { return i == 0 ? x : (i == 1 ? y : z); }
     double& operator[](unsigned i) { return i == 0 ? x : (i == 1 ? y : z); }
 
-    CGeoPoint3d operator+(const CGeoVector3d& v) const { return CGeoPoint3d(x + v.x, y + v.y, z + v.z); }
-    CGeoPoint3d operator-(const CGeoVector3d& v) const { return CGeoPoint3d(x - v.x, y - v.y, z - v.z); }
-    CGeoPoint3d& operator+=(const CGeoVector3d& v) { x += v.x; y += v.y; z += v.z; return *this; }
-    CGeoPoint3d& operator-=(const CGeoVector3d& v) { x -= v.x; y -= v.y; z -= v.z; return *this; }
-    CGeoVector3d operator-(const CGeoPoint3d& p) const { return CGeoVector3d(x - p.x, y - p.y, z - p.z); }
+    CGeoPoint3d operator+(const CGeoVector3d& v) const
+    {
+        return CGeoPoint3d(x + v.x, y + v.y, z + v.z);
+    }
+    CGeoPoint3d operator-(const CGeoVector3d& v) const
+    {
+        return CGeoPoint3d(x - v.x, y - v.y, z - v.z);
+    }
+    CGeoPoint3d& operator+=(const CGeoVector3d& v)
+    {
+        x += v.x;
+        y += v.y;
+        z += v.z;
+        return *this;
+    }
+    CGeoPoint3d& operator-=(const CGeoVector3d& v)
+    {
+        x -= v.x;
+        y -= v.y;
+        z -= v.z;
+        return *this;
+    }
+    CGeoVector3d operator-(const CGeoPoint3d& p) const
+    {
+        return CGeoVector3d(x - p.x, y - p.y, z - p.z);
+    }
     CGeoPoint3d operator-() const { return CGeoPoint3d(0.0 - x, 0.0 - y, 0.0 - z); }
     CGeoPoint3d operator*(double s) const { return CGeoPoint3d(x * s, y * s, z * s); }
     CGeoPoint3d operator/(double s) const { return CGeoPoint3d(x / s, y / s, z / s); }
-    CGeoPoint3d& operator*=(double s) { x *= s; y *= s; z *= s; return *this; }
-    CGeoPoint3d& operator/=(double s) { x /= s; y /= s; z /= s; return *this; }
-    CGeoPoint3d& offset(const CGeoPoint3d& q) { x += q.x; y += q.y; z += q.z; return *this; }
-    CGeoPoint3d& setToSum(const CGeoPoint3d& p, const CGeoVector3d& v) { x = p.x + v.x; y = p.y + v.y; z = p.z + v.z; return *this; }
+    CGeoPoint3d& operator*=(double s)
+    {
+        x *= s;
+        y *= s;
+        z *= s;
+        return *this;
+    }
+    CGeoPoint3d& operator/=(double s)
+    {
+        x /= s;
+        y /= s;
+        z /= s;
+        return *this;
+    }
+    CGeoPoint3d& offset(const CGeoPoint3d& q)
+    {
+        x += q.x;
+        y += q.y;
+        z += q.z;
+        return *this;
+    }
+    CGeoPoint3d& setToSum(const CGeoPoint3d& p, const CGeoVector3d& v)
+    {
+        x = p.x + v.x;
+        y = p.y + v.y;
+        z = p.z + v.z;
+        return *this;
+    }
 
     double distanceToSqrd(const CGeoPoint3d& p) const
     {
@@ -121,25 +183,31 @@ public:
     // order, safe for std::sort.  No tolerance takes part.
     static bool lexicographicLess(const CGeoPoint3d& a, const CGeoPoint3d& b)
     {
-        if (coordLess(a.x, b.x)) return true;
-        if (coordLess(b.x, a.x)) return false;
-        if (coordLess(a.y, b.y)) return true;
-        if (coordLess(b.y, a.y)) return false;
+        if (coordLess(a.x, b.x))
+            return true;
+        if (coordLess(b.x, a.x))
+            return false;
+        if (coordLess(a.y, b.y))
+            return true;
+        if (coordLess(b.y, a.y))
+            return false;
         return coordLess(a.z, b.z);
     }
 
     static const CGeoPoint3d kOrigin;
 };
 
-inline CGeoPoint3d operator*(double s, const CGeoPoint3d& p) { return CGeoPoint3d(s * p.x, s * p.y, s * p.z); }
+inline CGeoPoint3d operator*(double s, const CGeoPoint3d& p)
+{
+    return CGeoPoint3d(s * p.x, s * p.y, s * p.z);
+}
 // Point row form.
 STRANDEL_API CGeoPoint3d operator*(const CGeoPoint3d& p, const CGeoMatrix3d& m);
 // Point column form.
 STRANDEL_API CGeoPoint3d operator*(const CGeoMatrix3d& m, const CGeoPoint3d& p);
 
 // Point with a mesh index (-1: no index).
-class STRANDEL_API CGeoVertex3d : public CGeoPoint3d
-{
+class STRANDEL_API CGeoVertex3d : public CGeoPoint3d {
 public:
     int32_t index = -1;
 
@@ -147,9 +215,19 @@ public:
     CGeoVertex3d(const CGeoPoint3d& p, int i) : CGeoPoint3d(p), index(i) {}
     CGeoVertex3d(const CGeoVertex3d&) = default;
     CGeoVertex3d& operator=(const CGeoVertex3d&) = default;
-    CGeoVertex3d& operator=(const CGeoPoint3d& p) { CGeoPoint3d::operator=(p); index = -1; return *this; }
+    CGeoVertex3d& operator=(const CGeoPoint3d& p)
+    {
+        CGeoPoint3d::operator=(p);
+        index = -1;
+        return *this;
+    }
 
-    CGeoVertex3d& set(const CGeoPoint3d& p, int i) { CGeoPoint3d::operator=(p); index = i; return *this; }
+    CGeoVertex3d& set(const CGeoPoint3d& p, int i)
+    {
+        CGeoPoint3d::operator=(p);
+        index = i;
+        return *this;
+    }
     CGeoVertex3d& set(const CGeoVertex3d& v) { return *this = v; }
     CGeoVertex3d& set(const CGeoPoint3d& p) { return *this = p; }
     using CGeoPoint3d::set;

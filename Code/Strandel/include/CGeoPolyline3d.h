@@ -17,8 +17,7 @@ namespace Vask {
 // walk the segments of a closed polyline also walk the closing segment from
 // the last vertex back to vertex 0 (zero length, indexes (count - 1, 0)).
 // "Plan" means x and y only.
-class STRANDEL_API CGeoPolyline3d : public CGeoSplineEnt3d
-{
+class STRANDEL_API CGeoPolyline3d : public CGeoSplineEnt3d {
 public:
     CGeoPolyline3d() = default;
     // n vertices at the origin.
@@ -94,7 +93,8 @@ public:
     // `spacing` the one at the straighter corner goes, until none goes. The
     // last argument changes nothing. False when fewer than two points remain
     // (the list of a ring that would keep fewer than four stays as it is).
-    static bool Simply_Temp(std::vector<CGeoPoint3d>& points, double spacing, bool closed, bool mode);
+    static bool Simply_Temp(std::vector<CGeoPoint3d>& points, double spacing, bool closed,
+                            bool mode);
 
 private:
     friend struct CGeoPolyline3dTestAccess;

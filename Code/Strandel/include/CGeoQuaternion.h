@@ -5,8 +5,7 @@
 
 namespace Vask {
 
-class STRANDEL_API CGeoQuaternion
-{
+class STRANDEL_API CGeoQuaternion {
 public:
     double w = 1.0;
     double x = 0.0;
@@ -14,7 +13,13 @@ public:
     double z = 0.0;
 
     constexpr CGeoQuaternion() = default;
-    constexpr CGeoQuaternion(double ww, double xx, double yy, double zz) : w(ww), x(xx), y(yy), z(zz) {}
+    constexpr CGeoQuaternion(double ww, double xx, double yy, double zz)
+        : w(ww),
+          x(xx),
+          y(yy),
+          z(zz)
+    {
+    }
     CGeoQuaternion(const CGeoQuaternion&) = default;
     CGeoQuaternion& operator=(const CGeoQuaternion&) = default;
     // (cos(angle/2), sin(angle/2) axis), the axis taken as given.

@@ -5,14 +5,23 @@
 
 namespace Vask {
 
-class STRANDEL_API CGeoRay3d : public CGeoLinearEnt3d
-{
+class STRANDEL_API CGeoRay3d : public CGeoLinearEnt3d {
     VASK_DECLARE_DYNCREATE(CGeoRay3d)
 public:
     CGeoRay3d() = default;
-    CGeoRay3d(const CGeoPoint3d& p, const CGeoVector3d& v) : CGeoLinearEnt3d(p, p + v), m_vector(v) {}
-    CGeoRay3d(const CGeoPoint3d& p1, const CGeoPoint3d& p2) : CGeoLinearEnt3d(p1, p2), m_vector(p2 - p1) {}
-    CGeoRay3d(const CGeoRay3d& other) : CGeoLinearEnt3d(other), m_vector(other.m_end - other.m_start) {}
+    CGeoRay3d(const CGeoPoint3d& p, const CGeoVector3d& v) : CGeoLinearEnt3d(p, p + v), m_vector(v)
+    {
+    }
+    CGeoRay3d(const CGeoPoint3d& p1, const CGeoPoint3d& p2)
+        : CGeoLinearEnt3d(p1, p2),
+          m_vector(p2 - p1)
+    {
+    }
+    CGeoRay3d(const CGeoRay3d& other)
+        : CGeoLinearEnt3d(other),
+          m_vector(other.m_end - other.m_start)
+    {
+    }
     ~CGeoRay3d() override = default;
 
     CGeoRay3d& operator=(const CGeoRay3d& other)

@@ -11,8 +11,7 @@ class CGeoLineSeg2d;
 class CGeoPlane;
 class CGeoPolyline3d;
 
-class STRANDEL_API CGeoLineSeg3d : public CGeoLinearEnt3d
-{
+class STRANDEL_API CGeoLineSeg3d : public CGeoLinearEnt3d {
     VASK_DECLARE_DYNCREATE(CGeoLineSeg3d)
 public:
     // The unit segment from (0, 0, 0) to (1, 0, 0).

@@ -20,8 +20,7 @@ class CGeoPolyline3d;
 // A curve is closed when its first and last control points are equal within
 // the global tolerance (an empty or one-point curve counts as closed).
 // Closing appends a copy of the first point; segment k joins points k, k + 1.
-class STRANDEL_API CGeoSplineEnt3d : public CGeoCurve3d
-{
+class STRANDEL_API CGeoSplineEnt3d : public CGeoCurve3d {
 public:
     ~CGeoSplineEnt3d() override = default;
 
@@ -45,7 +44,8 @@ public:
     // std::out_of_range.
     CGeoSplineEnt3d& insertControlPointAt(uint64_t i, const CGeoPoint3d& p);
     bool removeControlPointAt(uint64_t i);
-    void replace(const CGeoPoint3d& from, const CGeoPoint3d& to, const CGeoTol& tol = CGeoContext::gTol);
+    void replace(const CGeoPoint3d& from, const CGeoPoint3d& to,
+                 const CGeoTol& tol = CGeoContext::gTol);
     void reverse();
     // Index of the first control point equal to p (global tolerance), or -1.
     int indexAt(const CGeoPoint3d& p) const;
@@ -106,7 +106,11 @@ public:
 
 protected:
     CGeoSplineEnt3d() = default;
-    CGeoSplineEnt3d(const CGeoSplineEnt3d& other) : CGeoCurve3d(), m_controlPoints(other.m_controlPoints) {}
+    CGeoSplineEnt3d(const CGeoSplineEnt3d& other)
+        : CGeoCurve3d(),
+          m_controlPoints(other.m_controlPoints)
+    {
+    }
 
     // The closing rule applied to a plain point list.
     static void closeList(std::vector<CGeoPoint3d>& points, bool closed);

@@ -5,25 +5,30 @@
 
 namespace Vask {
 
-typedef int _Tin_Algorithm_Lib;                  // 0 in-house engine, 2 outside adapter
-typedef int _Interpolation_Methods;              // 1 natural neighbour
-typedef int _Tin_Algorithm_OptimizationMethods;  // 1 plain, 2 isotropic
+typedef int _Tin_Algorithm_Lib;                 // 0 in-house engine, 2 outside adapter
+typedef int _Interpolation_Methods;             // 1 natural neighbour
+typedef int _Tin_Algorithm_OptimizationMethods; // 1 plain, 2 isotropic
 
 class CGeoContext;
 
 // Five tolerances.  The instance CGeoContext::gTol is the kernel's global set;
 // reading it honours a CGeoTolScope active on the calling thread.
-class STRANDEL_API CGeoTol
-{
+class STRANDEL_API CGeoTol {
 public:
     constexpr CGeoTol()
-        : m_equalPoint(1e-10), m_equalVector(1e-12), m_equalProject(0.01),
-          m_includedAngle(0.0019198621771937625 /* 0.11 degrees */), m_detailRatio(1.0)
+        : m_equalPoint(1e-10),
+          m_equalVector(1e-12),
+          m_equalProject(0.01),
+          m_includedAngle(0.0019198621771937625 /* 0.11 degrees */),
+          m_detailRatio(1.0)
     {
     }
     constexpr CGeoTol(double pointTol, double projectTol, double angleTol)
-        : m_equalPoint(pointTol), m_equalVector(pointTol * 0.01), m_equalProject(projectTol),
-          m_includedAngle(angleTol), m_detailRatio(1.0)
+        : m_equalPoint(pointTol),
+          m_equalVector(pointTol * 0.01),
+          m_equalProject(projectTol),
+          m_includedAngle(angleTol),
+          m_detailRatio(1.0)
     {
     }
     CGeoTol(const CGeoTol& other);
@@ -50,10 +55,7 @@ private:
 
     // The object whose fields are read: for the global set, the calling
     // thread's scoped override when one is active.
-    const CGeoTol& effective() const
-    {
-        return isGlobal() ? globalEffective() : *this;
-    }
+    const CGeoTol& effective() const { return isGlobal() ? globalEffective() : *this; }
     CGeoTol& effective() { return isGlobal() ? globalEffective() : *this; }
     bool isGlobal() const;
     static CGeoTol& globalEffective();
@@ -71,21 +73,29 @@ private:
 };
 
 // Algorithm settings handed to the mesh operations.
-class STRANDEL_API CGeoTal
-{
+class STRANDEL_API CGeoTal {
 public:
     constexpr CGeoTal()
-        : m_algorithmLibrary(2), m_interpolationMethod(1), m_optimizationMethod(1),
-          m_optFlag1(true), m_optValue1(0.05), m_optValue2(0.0), m_optFlag2(true), m_optValue3(0.0),
-          m_isoValue1(-1.0), m_isoValue2(150.0), m_isoValue3(170.0), m_isoValue4(1.4142135623730951),
+        : m_algorithmLibrary(2),
+          m_interpolationMethod(1),
+          m_optimizationMethod(1),
+          m_optFlag1(true),
+          m_optValue1(0.05),
+          m_optValue2(0.0),
+          m_optFlag2(true),
+          m_optValue3(0.0),
+          m_isoValue1(-1.0),
+          m_isoValue2(150.0),
+          m_isoValue3(170.0),
+          m_isoValue4(1.4142135623730951),
           m_isoFlag(true)
     {
     }
     CGeoTal(_Tin_Algorithm_Lib lib, _Interpolation_Methods method,
             _Tin_Algorithm_OptimizationMethods opt);
     CGeoTal(bool flagA, bool flagB, double first, double second, double third);
-    CGeoTal(double isoA, bool flagA, double first, double second, bool flagB,
-            double isoB, double isoC, double isoD, bool isoF);
+    CGeoTal(double isoA, bool flagA, double first, double second, bool flagB, double isoB,
+            double isoC, double isoD, bool isoF);
     CGeoTal(const CGeoTal&) = default;
     CGeoTal(CGeoTal&&) = default;
     CGeoTal& operator=(const CGeoTal&) = default;
@@ -99,7 +109,8 @@ public:
     void setOptimizationMethods(_Tin_Algorithm_OptimizationMethods m);
 
     // Parameter set 1: (flagA, flagB, first -> optValue2, second -> optValue1, third -> optValue3).
-    void setOptimizationParameters(bool flagA, bool flagB, double first, double second, double third);
+    void setOptimizationParameters(bool flagA, bool flagB, double first, double second,
+                                   double third);
     // Parameter set 2.
     void setOptimizationParameters(double isoA, bool flagA, double first, double second, bool flagB,
                                    double isoB, double isoC, double isoD, bool isoF);
@@ -134,8 +145,7 @@ private:
 };
 
 // Holder of the kernel's global settings.
-class STRANDEL_API CGeoContext
-{
+class STRANDEL_API CGeoContext {
 public:
     CGeoContext() = default;
     CGeoContext(const CGeoContext&) = default;
@@ -150,8 +160,7 @@ public:
 // only, until the scope ends.  Other threads keep reading the process-wide
 // values.  While a scope is active, writes through CGeoContext::gTol on this
 // thread change the scoped copy.  Scopes nest.
-class STRANDEL_API CGeoTolScope
-{
+class STRANDEL_API CGeoTolScope {
 public:
     explicit CGeoTolScope(const CGeoTol& value);
     ~CGeoTolScope();

@@ -7,8 +7,7 @@ namespace Vask {
 
 class CGeoVector3d;
 
-class STRANDEL_API CGeoVector2d
-{
+class STRANDEL_API CGeoVector2d {
 public:
     double x = 0.0;
     double y = 0.0;
@@ -17,10 +16,15 @@ public:
     constexpr CGeoVector2d(double xx, double yy) : x(xx), y(yy) {}
     CGeoVector2d(const CGeoVector2d&) = default;
     CGeoVector2d& operator=(const CGeoVector2d&) = default;
-    CGeoVector2d(const CGeoVector3d& v);  // drops z
+    CGeoVector2d(const CGeoVector3d& v); // drops z
     CGeoVector2d& operator=(const CGeoVector3d& v);
 
-    CGeoVector2d& set(double xx, double yy) { x = xx; y = yy; return *this; }
+    CGeoVector2d& set(double xx, double yy)
+    {
+        x = xx;
+        y = yy;
+        return *this;
+    }
     CGeoVector3d convert3d() const;
 
     operator double*() const { return const_cast<double*>(&x); }
@@ -29,16 +33,51 @@ public:
 
     CGeoVector2d operator+(const CGeoVector2d& v) const { return CGeoVector2d(x + v.x, y + v.y); }
     CGeoVector2d operator-(const CGeoVector2d& v) const { return CGeoVector2d(x - v.x, y - v.y); }
-    CGeoVector2d& operator+=(const CGeoVector2d& v) { x += v.x; y += v.y; return *this; }
-    CGeoVector2d& operator-=(const CGeoVector2d& v) { x -= v.x; y -= v.y; return *this; }
+    CGeoVector2d& operator+=(const CGeoVector2d& v)
+    {
+        x += v.x;
+        y += v.y;
+        return *this;
+    }
+    CGeoVector2d& operator-=(const CGeoVector2d& v)
+    {
+        x -= v.x;
+        y -= v.y;
+        return *this;
+    }
     CGeoVector2d operator-() const { return CGeoVector2d(0.0 - x, 0.0 - y); }
-    CGeoVector2d& negate() { x = 0.0 - x; y = 0.0 - y; return *this; }
+    CGeoVector2d& negate()
+    {
+        x = 0.0 - x;
+        y = 0.0 - y;
+        return *this;
+    }
     CGeoVector2d operator*(double s) const { return CGeoVector2d(x * s, y * s); }
     CGeoVector2d operator/(double s) const { return CGeoVector2d(x / s, y / s); }
-    CGeoVector2d& operator*=(double s) { x *= s; y *= s; return *this; }
-    CGeoVector2d& operator/=(double s) { x /= s; y /= s; return *this; }
-    CGeoVector2d& setToProduct(const CGeoVector2d& v, double s) { x = s * v.x; y = s * v.y; return *this; }
-    CGeoVector2d& setToSum(const CGeoVector2d& a, const CGeoVector2d& b) { x = a.x + b.x; y = a.y + b.y; return *this; }
+    CGeoVector2d& operator*=(double s)
+    {
+        x *= s;
+        y *= s;
+        return *this;
+    }
+    CGeoVector2d& operator/=(double s)
+    {
+        x /= s;
+        y /= s;
+        return *this;
+    }
+    CGeoVector2d& setToProduct(const CGeoVector2d& v, double s)
+    {
+        x = s * v.x;
+        y = s * v.y;
+        return *this;
+    }
+    CGeoVector2d& setToSum(const CGeoVector2d& a, const CGeoVector2d& b)
+    {
+        x = a.x + b.x;
+        y = a.y + b.y;
+        return *this;
+    }
 
     double dotProduct(const CGeoVector2d& v) const { return x * v.x + y * v.y; }
     double operator*(const CGeoVector2d& v) const { return dotProduct(v); }
@@ -64,14 +103,17 @@ public:
     bool operator!=(const CGeoVector2d& v) const { return !isEqualTo(v, CGeoContext::gTol); }
 
     // True when the path p1, p2, p3 does not turn back at p2.
-    static bool isSameDirection(double x1, double y1, double x2, double y2,
-                                double x3, double y3, double tol);
+    static bool isSameDirection(double x1, double y1, double x2, double y2, double x3, double y3,
+                                double tol);
 
     static const CGeoVector2d kXAxis;
     static const CGeoVector2d kYAxis;
-    static const CGeoVector2d kIdentity;  // the zero vector
+    static const CGeoVector2d kIdentity; // the zero vector
 };
 
-inline CGeoVector2d operator*(double s, const CGeoVector2d& v) { return CGeoVector2d(s * v.x, s * v.y); }
+inline CGeoVector2d operator*(double s, const CGeoVector2d& v)
+{
+    return CGeoVector2d(s * v.x, s * v.y);
+}
 
 } // namespace Vask

@@ -7,8 +7,7 @@ namespace Vask {
 
 class CGeoMatrix3d;
 
-class STRANDEL_API CGeoVector3d
-{
+class STRANDEL_API CGeoVector3d {
 public:
     double x = 0.0;
     double y = 0.0;
@@ -20,27 +19,87 @@ public:
     CGeoVector3d(const CGeoVector3d&) = default;
     CGeoVector3d& operator=(const CGeoVector3d&) = default;
     CGeoVector3d(const CGeoVector2d& v) : x(v.x), y(v.y), z(0.0) {}
-    CGeoVector3d& operator=(const CGeoVector2d& v) { x = v.x; y = v.y; z = 0.0; return *this; }
+    CGeoVector3d& operator=(const CGeoVector2d& v)
+    {
+        x = v.x;
+        y = v.y;
+        z = 0.0;
+        return *this;
+    }
 
-    CGeoVector3d& set(double xx, double yy, double zz) { x = xx; y = yy; z = zz; return *this; }
+    CGeoVector3d& set(double xx, double yy, double zz)
+    {
+        x = xx;
+        y = yy;
+        z = zz;
+        return *this;
+    }
     CGeoVector2d convert2d() const { return CGeoVector2d(x, y); }
 
     operator double*() const { return const_cast<double*>(&x); }
     double operator[](unsigned i) const { return i == 0 ? x : (i == 1 ? y : z); }
     double& operator[](unsigned i) { return i == 0 ? x : (i == 1 ? y : z); }
 
-    CGeoVector3d operator+(const CGeoVector3d& v) const { return CGeoVector3d(x + v.x, y + v.y, z + v.z); }
-    CGeoVector3d operator-(const CGeoVector3d& v) const { return CGeoVector3d(x - v.x, y - v.y, z - v.z); }
-    CGeoVector3d& operator+=(const CGeoVector3d& v) { x += v.x; y += v.y; z += v.z; return *this; }
-    CGeoVector3d& operator-=(const CGeoVector3d& v) { x -= v.x; y -= v.y; z -= v.z; return *this; }
+    CGeoVector3d operator+(const CGeoVector3d& v) const
+    {
+        return CGeoVector3d(x + v.x, y + v.y, z + v.z);
+    }
+    CGeoVector3d operator-(const CGeoVector3d& v) const
+    {
+        return CGeoVector3d(x - v.x, y - v.y, z - v.z);
+    }
+    CGeoVector3d& operator+=(const CGeoVector3d& v)
+    {
+        x += v.x;
+        y += v.y;
+        z += v.z;
+        return *this;
+    }
+    CGeoVector3d& operator-=(const CGeoVector3d& v)
+    {
+        x -= v.x;
+        y -= v.y;
+        z -= v.z;
+        return *this;
+    }
     CGeoVector3d operator-() const { return CGeoVector3d(0.0 - x, 0.0 - y, 0.0 - z); }
-    CGeoVector3d& negate() { x = 0.0 - x; y = 0.0 - y; z = 0.0 - z; return *this; }
+    CGeoVector3d& negate()
+    {
+        x = 0.0 - x;
+        y = 0.0 - y;
+        z = 0.0 - z;
+        return *this;
+    }
     CGeoVector3d operator*(double s) const { return CGeoVector3d(x * s, y * s, z * s); }
     CGeoVector3d operator/(double s) const { return CGeoVector3d(x / s, y / s, z / s); }
-    CGeoVector3d& operator*=(double s) { x *= s; y *= s; z *= s; return *this; }
-    CGeoVector3d& operator/=(double s) { x /= s; y /= s; z /= s; return *this; }
-    CGeoVector3d& setToProduct(const CGeoVector3d& v, double s) { x = s * v.x; y = s * v.y; z = s * v.z; return *this; }
-    CGeoVector3d& setToSum(const CGeoVector3d& a, const CGeoVector3d& b) { x = a.x + b.x; y = a.y + b.y; z = a.z + b.z; return *this; }
+    CGeoVector3d& operator*=(double s)
+    {
+        x *= s;
+        y *= s;
+        z *= s;
+        return *this;
+    }
+    CGeoVector3d& operator/=(double s)
+    {
+        x /= s;
+        y /= s;
+        z /= s;
+        return *this;
+    }
+    CGeoVector3d& setToProduct(const CGeoVector3d& v, double s)
+    {
+        x = s * v.x;
+        y = s * v.y;
+        z = s * v.z;
+        return *this;
+    }
+    CGeoVector3d& setToSum(const CGeoVector3d& a, const CGeoVector3d& b)
+    {
+        x = a.x + b.x;
+        y = a.y + b.y;
+        z = a.z + b.z;
+        return *this;
+    }
 
     double dotProduct(const CGeoVector3d& v) const { return x * v.x + y * v.y + z * v.z; }
     double operator*(const CGeoVector3d& v) const { return dotProduct(v); }
@@ -95,10 +154,13 @@ public:
     static const CGeoVector3d kXAxis;
     static const CGeoVector3d kYAxis;
     static const CGeoVector3d kZAxis;
-    static const CGeoVector3d kIdentity;  // the zero vector
+    static const CGeoVector3d kIdentity; // the zero vector
 };
 
-inline CGeoVector3d operator*(double s, const CGeoVector3d& v) { return CGeoVector3d(s * v.x, s * v.y, s * v.z); }
+inline CGeoVector3d operator*(double s, const CGeoVector3d& v)
+{
+    return CGeoVector3d(s * v.x, s * v.y, s * v.z);
+}
 // Vector column form.
 STRANDEL_API CGeoVector3d operator*(const CGeoMatrix3d& m, const CGeoVector3d& v);
 // Vector row form.

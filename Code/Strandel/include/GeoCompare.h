@@ -26,16 +26,21 @@ STRANDEL_API bool pointFind(const std::vector<CGeoPoint3d>& points, const CGeoPo
 // Sorts in exact lexicographic order (no tolerance), then drops every point
 // that is equal within tolerance to a point kept before it; the first point
 // of a cluster in sorted order survives.
-STRANDEL_API void pointSimilarity(std::vector<CGeoPoint2d>& points, const CGeoTol& tol = CGeoContext::gTol);
-STRANDEL_API void pointSimilarity(std::vector<CGeoPoint3d>& points, const CGeoTol& tol = CGeoContext::gTol);
-STRANDEL_API void pointSimilarity(std::vector<CGeoVertex3d>& points, const CGeoTol& tol = CGeoContext::gTol);
+STRANDEL_API void pointSimilarity(std::vector<CGeoPoint2d>& points,
+                                  const CGeoTol& tol = CGeoContext::gTol);
+STRANDEL_API void pointSimilarity(std::vector<CGeoPoint3d>& points,
+                                  const CGeoTol& tol = CGeoContext::gTol);
+STRANDEL_API void pointSimilarity(std::vector<CGeoVertex3d>& points,
+                                  const CGeoTol& tol = CGeoContext::gTol);
 STRANDEL_API void pointSimilarity(const std::vector<CGeoPoint3d>& in, std::vector<CGeoPoint3d>& out,
                                   const CGeoTol& tol = CGeoContext::gTol);
 // As pointSimilarity, comparing plan positions only (the smallest z survives).
-STRANDEL_API void pointSimilarity2d(std::vector<CGeoPoint3d>& points, const CGeoTol& tol = CGeoContext::gTol);
+STRANDEL_API void pointSimilarity2d(std::vector<CGeoPoint3d>& points,
+                                    const CGeoTol& tol = CGeoContext::gTol);
 // Merges source into target (sorted by x then y), dropping points whose plan
 // position is already present within tolerance.
-STRANDEL_API void pointsMerge(std::vector<CGeoPoint3d>& target, const std::vector<CGeoPoint3d>& source,
+STRANDEL_API void pointsMerge(std::vector<CGeoPoint3d>& target,
+                              const std::vector<CGeoPoint3d>& source,
                               const CGeoTol& tol = CGeoContext::gTol);
 // Thins clouds above 3000 points to about one point per occupied grid cell;
 // false (list unchanged) for clouds wider than 50000 in x or y.

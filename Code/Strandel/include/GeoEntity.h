@@ -7,8 +7,7 @@
 namespace Vask {
 
 // Root of all 2D entities; `origin` is the entity's anchor point.
-class STRANDEL_API CGeoEntity2d : public CObject
-{
+class STRANDEL_API CGeoEntity2d : public CObject {
 public:
     ~CGeoEntity2d() override = default;
     const CGeoPoint2d& origin() const { return m_origin; }
@@ -23,8 +22,7 @@ protected:
 };
 
 // Root of 2D curves.
-class STRANDEL_API CGeoCurve2d : public CGeoEntity2d
-{
+class STRANDEL_API CGeoCurve2d : public CGeoEntity2d {
 public:
     ~CGeoCurve2d() override = default;
 
@@ -35,8 +33,7 @@ protected:
 };
 
 // Root of all 3D entities; `origin` is the entity's anchor point.
-class STRANDEL_API CGeoEntity3d : public CObject
-{
+class STRANDEL_API CGeoEntity3d : public CObject {
 public:
     ~CGeoEntity3d() override = default;
     const CGeoPoint3d& origin() const { return m_origin; }
@@ -51,8 +48,7 @@ protected:
 };
 
 // Root of 3D curves.
-class STRANDEL_API CGeoCurve3d : public CGeoEntity3d
-{
+class STRANDEL_API CGeoCurve3d : public CGeoEntity3d {
 public:
     ~CGeoCurve3d() override = default;
 
@@ -64,13 +60,15 @@ protected:
 
 // Root of surfaces and solids; planar entities keep their plane equation
 // a x + b y + c z + d = 0 in the four coefficients.
-class STRANDEL_API CGeoSurface : public CGeoEntity3d
-{
+class STRANDEL_API CGeoSurface : public CGeoEntity3d {
 public:
     ~CGeoSurface() override = default;
     void getCoefficients(double& a, double& b, double& c, double& d) const
     {
-        a = m_coefficients[0]; b = m_coefficients[1]; c = m_coefficients[2]; d = m_coefficients[3];
+        a = m_coefficients[0];
+        b = m_coefficients[1];
+        c = m_coefficients[2];
+        d = m_coefficients[3];
     }
 
 protected:
@@ -79,7 +77,10 @@ protected:
     CGeoSurface& operator=(const CGeoSurface&) = default;
     void setCoefficients(double a, double b, double c, double d)
     {
-        m_coefficients[0] = a; m_coefficients[1] = b; m_coefficients[2] = c; m_coefficients[3] = d;
+        m_coefficients[0] = a;
+        m_coefficients[1] = b;
+        m_coefficients[2] = c;
+        m_coefficients[3] = d;
     }
 
     double m_coefficients[4] = {0.0, 0.0, 0.0, 0.0};

@@ -10,12 +10,11 @@
 namespace Vask {
 
 class CObject;
-class CArchive;      // archive of a serializing caller; the kernel serializes nothing
-class CDumpContext;  // diagnostic dump target; the kernel dumps nothing
+class CArchive;     // archive of a serializing caller; the kernel serializes nothing
+class CDumpContext; // diagnostic dump target; the kernel dumps nothing
 
 // Run-time record of a class: name, size, schema, factory and base record.
-struct STRANDEL_API CRuntimeClass
-{
+struct STRANDEL_API CRuntimeClass {
     const char* m_lpszClassName;
     int32_t m_nObjectSize;
     uint32_t m_wSchema;
@@ -24,8 +23,8 @@ struct STRANDEL_API CRuntimeClass
 
     // Registers the record so that fromName can find it.  Records are static
     // objects of the library; registering the same name twice keeps the first.
-    CRuntimeClass(const char* name, int32_t size, uint32_t schema,
-                  CObject* (*create)(), const CRuntimeClass* (*base)());
+    CRuntimeClass(const char* name, int32_t size, uint32_t schema, CObject* (*create)(),
+                  const CRuntimeClass* (*base)());
 
     CRuntimeClass(const CRuntimeClass&) = delete;
     CRuntimeClass& operator=(const CRuntimeClass&) = delete;
@@ -44,8 +43,7 @@ struct STRANDEL_API CRuntimeClass
 
 // Root of every kernel entity.  Its five virtual operations are the only
 // virtual operations of the entity classes.
-class STRANDEL_API CObject
-{
+class STRANDEL_API CObject {
 public:
     virtual const CRuntimeClass* GetRuntimeClass() const;
     virtual ~CObject();
@@ -70,38 +68,42 @@ protected:
 #define VASK_RUNTIME_CLASS(cls) (cls::GetThisClass())
 
 // In the class body of a class that can be created by name.
-#define VASK_DECLARE_DYNCREATE(cls)                                   \
-public:                                                               \
-    static const ::Vask::CRuntimeClass class##cls;                    \
-    static const ::Vask::CRuntimeClass* GetThisClass();               \
-    static ::Vask::CObject* CreateObject();                           \
-    const ::Vask::CRuntimeClass* GetRuntimeClass() const override;    \
-protected:                                                            \
-    static const ::Vask::CRuntimeClass* _GetBaseClass();              \
+#define VASK_DECLARE_DYNCREATE(cls)                                                                \
+public:                                                                                            \
+    static const ::Vask::CRuntimeClass class##cls;                                                 \
+    static const ::Vask::CRuntimeClass* GetThisClass();                                            \
+    static ::Vask::CObject* CreateObject();                                                        \
+    const ::Vask::CRuntimeClass* GetRuntimeClass() const override;                                 \
+                                                                                                   \
+protected:                                                                                         \
+    static const ::Vask::CRuntimeClass* _GetBaseClass();                                           \
+                                                                                                   \
 public:
 
 // In one source file of the library, inside namespace Vask.
-#define VASK_IMPLEMENT_DYNCREATE(cls, base)                                          \
-    const ::Vask::CRuntimeClass cls::class##cls(#cls, static_cast<int32_t>(sizeof(cls)), \
-        0xFFFFu, &cls::CreateObject, &cls::_GetBaseClass);                           \
-    const ::Vask::CRuntimeClass* cls::GetThisClass() { return &cls::class##cls; }     \
-    ::Vask::CObject* cls::CreateObject() { return new cls; }                          \
-    const ::Vask::CRuntimeClass* cls::GetRuntimeClass() const { return &cls::class##cls; } \
+#define VASK_IMPLEMENT_DYNCREATE(cls, base)                                                        \
+    const ::Vask::CRuntimeClass cls::class##cls(#cls, static_cast<int32_t>(sizeof(cls)), 0xFFFFu,  \
+                                                &cls::CreateObject, &cls::_GetBaseClass);          \
+    const ::Vask::CRuntimeClass* cls::GetThisClass() { return &cls::class##cls; }                  \
+    ::Vask::CObject* cls::CreateObject() { return new cls; }                                       \
+    const ::Vask::CRuntimeClass* cls::GetRuntimeClass() const { return &cls::class##cls; }         \
     const ::Vask::CRuntimeClass* cls::_GetBaseClass() { return base::GetThisClass(); }
 
 // A record for an abstract or non-creatable class (no factory).
-#define VASK_DECLARE_DYNAMIC(cls)                                     \
-public:                                                               \
-    static const ::Vask::CRuntimeClass class##cls;                    \
-    static const ::Vask::CRuntimeClass* GetThisClass();               \
-    const ::Vask::CRuntimeClass* GetRuntimeClass() const override;    \
-protected:                                                            \
-    static const ::Vask::CRuntimeClass* _GetBaseClass();              \
+#define VASK_DECLARE_DYNAMIC(cls)                                                                  \
+public:                                                                                            \
+    static const ::Vask::CRuntimeClass class##cls;                                                 \
+    static const ::Vask::CRuntimeClass* GetThisClass();                                            \
+    const ::Vask::CRuntimeClass* GetRuntimeClass() const override;                                 \
+                                                                                                   \
+protected:                                                                                         \
+    static const ::Vask::CRuntimeClass* _GetBaseClass();                                           \
+                                                                                                   \
 public:
 
-#define VASK_IMPLEMENT_DYNAMIC(cls, base)                                            \
-    const ::Vask::CRuntimeClass cls::class##cls(#cls, static_cast<int32_t>(sizeof(cls)), \
-        0xFFFFu, nullptr, &cls::_GetBaseClass);                                      \
-    const ::Vask::CRuntimeClass* cls::GetThisClass() { return &cls::class##cls; }     \
-    const ::Vask::CRuntimeClass* cls::GetRuntimeClass() const { return &cls::class##cls; } \
+#define VASK_IMPLEMENT_DYNAMIC(cls, base)                                                          \
+    const ::Vask::CRuntimeClass cls::class##cls(#cls, static_cast<int32_t>(sizeof(cls)), 0xFFFFu,  \
+                                                nullptr, &cls::_GetBaseClass);                     \
+    const ::Vask::CRuntimeClass* cls::GetThisClass() { return &cls::class##cls; }                  \
+    const ::Vask::CRuntimeClass* cls::GetRuntimeClass() const { return &cls::class##cls; }         \
     const ::Vask::CRuntimeClass* cls::_GetBaseClass() { return base::GetThisClass(); }

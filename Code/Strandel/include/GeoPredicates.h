@@ -17,8 +17,8 @@ STRANDEL_API double ge_get_dist(double x1, double y1, double x2, double y2);
 STRANDEL_API double directionAngle2d(double x1, double y1, double x2, double y2);
 
 // Distance from P to the segment AB.
-STRANDEL_API double distancePointSegment2d(double px, double py, double ax, double ay,
-                                           double bx, double by);
+STRANDEL_API double distancePointSegment2d(double px, double py, double ax, double ay, double bx,
+                                           double by);
 
 // Where P lies against the circle through the three vertices, whatever their
 // order: 1 inside, 0 on the circle, -1 outside or when the vertices are

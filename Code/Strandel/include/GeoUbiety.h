@@ -10,11 +10,11 @@ enum _Geo_Ubiety_Enum : int {
     GEO_UBIETY_INTERSECT = 0,
     GEO_UBIETY_APART = 1,
     GEO_UBIETY_PARALLEL = 2,
-    GEO_UBIETY_PERPENDICULAR = 3,  // a line along a plane's normal
+    GEO_UBIETY_PERPENDICULAR = 3, // a line along a plane's normal
     GEO_UBIETY_ON = 4,
     GEO_UBIETY_INSIDE = 5,
     GEO_UBIETY_OUTSIDE = 6,
-    GEO_UBIETY_COPLANAR = 8,  // a line or plane lying in a plane
+    GEO_UBIETY_COPLANAR = 8, // a line or plane lying in a plane
     GEO_UBIETY_SKEW = 9,
     GEO_UBIETY_COINCIDE = 10,
     GEO_UBIETY_OVERLAP = 11,

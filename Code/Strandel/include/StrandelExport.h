@@ -2,11 +2,11 @@
 #pragma once
 
 #if defined(_WIN32)
-#  if defined(STRANDEL_BUILDING)
-#    define STRANDEL_API __declspec(dllexport)
-#  else
-#    define STRANDEL_API __declspec(dllimport)
-#  endif
+#if defined(STRANDEL_BUILDING)
+#define STRANDEL_API __declspec(dllexport)
 #else
-#  define STRANDEL_API __attribute__((visibility("default")))
+#define STRANDEL_API __declspec(dllimport)
+#endif
+#else
+#define STRANDEL_API __attribute__((visibility("default")))
 #endif

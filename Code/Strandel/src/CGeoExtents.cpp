@@ -49,8 +49,7 @@ bool contactTest(const double* thisMin, const double* thisMax, const double* oth
 // Box against box once neither holds the other: 0 apart (touching counts as
 // apart unless `touching`), 1 when they meet, -1 when they are not apart yet
 // the corner probe finds no meeting.
-template <class Box>
-int meetingCode(const Box& a, const Box& b, bool touching, const CGeoTol& tol)
+template <class Box> int meetingCode(const Box& a, const Box& b, bool touching, const CGeoTol& tol)
 {
     if (a.isSeparation(b, tol))
         return 0;
@@ -68,7 +67,8 @@ int meetingCode(const Box& a, const Box& b, bool touching, const CGeoTol& tol)
 CGeoExtents2d::CGeoExtents2d() { reset(); }
 
 CGeoExtents2d::CGeoExtents2d(double minX, double minY, double maxX, double maxY)
-    : m_min(minX, minY), m_max(maxX, maxY)
+    : m_min(minX, minY),
+      m_max(maxX, maxY)
 {
 }
 
@@ -216,12 +216,14 @@ CGeoExtents3d::CGeoExtents3d() { reset(); }
 
 CGeoExtents3d::CGeoExtents3d(double minX, double minY, double minZ, double maxX, double maxY,
                              double maxZ)
-    : m_min(minX, minY, minZ), m_max(maxX, maxY, maxZ)
+    : m_min(minX, minY, minZ),
+      m_max(maxX, maxY, maxZ)
 {
 }
 
 CGeoExtents3d::CGeoExtents3d(const CGeoPoint3d& minPt, const CGeoPoint3d& maxPt)
-    : m_min(minPt), m_max(maxPt)
+    : m_min(minPt),
+      m_max(maxPt)
 {
 }
 

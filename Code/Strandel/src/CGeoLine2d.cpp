@@ -24,8 +24,7 @@ CGeoPoint3d lift(const CGeoPoint2d& p) { return CGeoPoint3d(p.x, p.y, 0.0); }
 
 // A 2D entity lifted to z = 0 with its kind; `entity` is null for a kind
 // outside line, segment and ray.
-struct Lifted
-{
+struct Lifted {
     CGeoLine3d line;
     CGeoLineSeg3d segment;
     CGeoRay3d ray;
@@ -103,7 +102,8 @@ double CGeoLinearEnt2d::distanceTo(const CGeoPoint2d& p) const
 {
     const Kind k = kind();
     double dist, t;
-    if ((k == kSegment || k == kRay) && linear::distanceBeyondEnds(m_start, m_end, p, k == kSegment, dist, t))
+    if ((k == kSegment || k == kRay) &&
+        linear::distanceBeyondEnds(m_start, m_end, p, k == kSegment, dist, t))
         return dist;
     return signedCarrierDistance(p);
 }
@@ -182,7 +182,8 @@ bool CGeoLinearEnt2d::isColinearTo(const CGeoLinearEnt2d& e, const CGeoTol& tol)
 // ---------------------------------------------------------------------------
 // Relations
 
-bool CGeoLinearEnt2d::intersectWith(const CGeoLinearEnt2d& e, CGeoPoint2d& point, const CGeoTol& tol) const
+bool CGeoLinearEnt2d::intersectWith(const CGeoLinearEnt2d& e, CGeoPoint2d& point,
+                                    const CGeoTol& tol) const
 {
     Lifted a, b;
     liftEntity(m_start, m_end, kind(), a);
@@ -196,7 +197,8 @@ bool CGeoLinearEnt2d::intersectWith(const CGeoLinearEnt2d& e, CGeoPoint2d& point
     return true;
 }
 
-bool CGeoLinearEnt2d::overlap(const CGeoLinearEnt2d& e, CGeoLinearEnt2d& common, const CGeoTol& tol) const
+bool CGeoLinearEnt2d::overlap(const CGeoLinearEnt2d& e, CGeoLinearEnt2d& common,
+                              const CGeoTol& tol) const
 {
     if (kind() != kSegment || e.kind() != kSegment)
         return false;
@@ -221,7 +223,8 @@ _Geo_Ubiety_Enum CGeoLinearEnt2d::ubietyAbout(const CGeoLinearEnt2d& e, const CG
     if (intersectWith(e, p, tol)) {
         if (sharedEnd)
             return GEO_UBIETY_JOINT;
-        if (p.isEqualTo(s, tol) || p.isEqualTo(es, tol) || p.isEqualTo(t, tol) || p.isEqualTo(et, tol))
+        if (p.isEqualTo(s, tol) || p.isEqualTo(es, tol) || p.isEqualTo(t, tol) ||
+            p.isEqualTo(et, tol))
             return GEO_UBIETY_TOUCH;
         return GEO_UBIETY_CROSS;
     }
@@ -233,7 +236,8 @@ _Geo_Ubiety_Enum CGeoLinearEnt2d::ubietyAbout(const CGeoLinearEnt2d& e, const CG
             return GEO_UBIETY_JOINT;
         return GEO_UBIETY_APART;
     }
-    if ((s.isEqualTo(es, tol) && t.isEqualTo(et, tol)) || (s.isEqualTo(et, tol) && t.isEqualTo(es, tol)))
+    if ((s.isEqualTo(es, tol) && t.isEqualTo(et, tol)) ||
+        (s.isEqualTo(et, tol) && t.isEqualTo(es, tol)))
         return GEO_UBIETY_COINCIDE;
     return GEO_UBIETY_OVERLAP;
 }

@@ -52,7 +52,10 @@ locale_t cLocale()
 // Three fields of at most ~330 characters each ("%.15f" of the largest double).
 constexpr size_t kMaxRecordLine = 4096;
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
 
 // Splits a record line at commas (runs of commas count as one), trims each
 // field and converts it like the C library does (longest valid prefix, 0 for
@@ -324,7 +327,8 @@ CGeoPoint3d CGeoLinearEnt3d::closestPointTo(const CGeoPoint3d& p)
     }
 }
 
-bool CGeoLinearEnt3d::intersectWith(const CGeoLinearEnt3d& e, CGeoPoint3d& point, const CGeoTol& tol) const
+bool CGeoLinearEnt3d::intersectWith(const CGeoLinearEnt3d& e, CGeoPoint3d& point,
+                                    const CGeoTol& tol) const
 {
     const CGeoVector3d ua = unitDirection();
     const CGeoVector3d ub = e.unitDirection();
@@ -371,7 +375,8 @@ _Geo_Ubiety_Enum CGeoLinearEnt3d::ubietyAbout(const CGeoLinearEnt3d& e, const CG
     return GEO_UBIETY_NONE;
 }
 
-bool CGeoLinearEnt3d::overlap(const CGeoLinearEnt3d& e, CGeoLinearEnt3d& common, const CGeoTol& tol) const
+bool CGeoLinearEnt3d::overlap(const CGeoLinearEnt3d& e, CGeoLinearEnt3d& common,
+                              const CGeoTol& tol) const
 {
     const CGeoPoint3d &as = m_start, &ae = m_end, &bs = e.m_start, &be = e.m_end;
     linear::EndContacts k;

@@ -19,10 +19,9 @@ constexpr int kParallelRows = 64;
 
 const double kIdentityTable[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
-struct PivotReport
-{
+struct PivotReport {
     bool zeroPivot = false;
-    double smallestPivot = 0.0;  // smallest |pivot| met
+    double smallestPivot = 0.0; // smallest |pivot| met
 };
 
 // Gauss-Jordan elimination with full pivoting on the 4x4 matrix a (row-major),
@@ -62,7 +61,7 @@ PivotReport eliminate(double* a, double* b)
         indxr[i] = row;
         indxc[i] = col;
         double pivot = A(col, col);
-        if (!(std::fabs(pivot) >= 0.0))  // NaN
+        if (!(std::fabs(pivot) >= 0.0)) // NaN
             report.zeroPivot = true;
         report.smallestPivot = std::min(report.smallestPivot, std::fabs(pivot));
         if (pivot == 0.0) {
@@ -95,7 +94,8 @@ PivotReport eliminate(double* a, double* b)
     return report;
 }
 
-double det3(double a, double b, double c, double d, double e, double f, double g, double h, double i)
+double det3(double a, double b, double c, double d, double e, double f, double g, double h,
+            double i)
 {
     return a * (e * i - f * h) - b * (d * i - f * g) + c * (d * h - e * g);
 }
@@ -164,10 +164,7 @@ void multiplyMatrices(double* out, const double* a, const double* b, int n, int 
     }
 }
 
-bool gaussJordan(double* a, double* b, int)
-{
-    return !eliminate(a, b).zeroPivot;
-}
+bool gaussJordan(double* a, double* b, int) { return !eliminate(a, b).zeroPivot; }
 
 const CGeoMatrix3d CGeoMatrix3d::kIdentity;
 
@@ -436,7 +433,8 @@ CGeoMatrix3d CGeoMatrix3d::rotation(double angle, const CGeoVector3d& axis, cons
 {
     const CGeoVector3d k = axis.normal(CGeoContext::gTol);
     const double s = std::sin(angle / 2.0);
-    const CGeoMatrix3d q = CGeoQuaternion(std::cos(angle / 2.0), s * k.x, s * k.y, s * k.z).ToMatrix();
+    const CGeoMatrix3d q =
+        CGeoQuaternion(std::cos(angle / 2.0), s * k.x, s * k.y, s * k.z).ToMatrix();
     return translation(-base.asVector()) * q * translation(base.asVector());
 }
 
@@ -511,8 +509,8 @@ CGeoMatrix3d CGeoMatrix3d::getRotateTo(const CGeoVector3d& from, const CGeoVecto
 {
     const CGeoVector3d u1 = from.perpVector();
     const CGeoVector3d u2 = to.perpVector();
-    return alignCoordSys(CGeoPoint3d::kOrigin, from, u1, from.crossProduct(u1), CGeoPoint3d::kOrigin,
-                         to, u2, to.crossProduct(u2));
+    return alignCoordSys(CGeoPoint3d::kOrigin, from, u1, from.crossProduct(u1),
+                         CGeoPoint3d::kOrigin, to, u2, to.crossProduct(u2));
 }
 
 CGeoMatrix3d CGeoMatrix3d::worldToPlane(const CGeoVector3d& n)
@@ -532,12 +530,19 @@ CGeoMatrix3d CGeoMatrix3d::worldToPlane(const CGeoVector3d& n)
 
 CGeoMatrix3d CGeoMatrix3d::planeToWorld(const CGeoVector3d& n) { return inverted(worldToPlane(n)); }
 
-CGeoMatrix3d& CGeoMatrix3d::setToTranslation(const CGeoVector3d& v) { return *this = translation(v); }
-CGeoMatrix3d& CGeoMatrix3d::setToRotation(double angle, const CGeoVector3d& axis, const CGeoPoint3d& base)
+CGeoMatrix3d& CGeoMatrix3d::setToTranslation(const CGeoVector3d& v)
+{
+    return *this = translation(v);
+}
+CGeoMatrix3d& CGeoMatrix3d::setToRotation(double angle, const CGeoVector3d& axis,
+                                          const CGeoPoint3d& base)
 {
     return *this = rotation(angle, axis, base);
 }
-CGeoMatrix3d& CGeoMatrix3d::setToScaling(double s, const CGeoPoint3d& base) { return *this = scaling(s, base); }
+CGeoMatrix3d& CGeoMatrix3d::setToScaling(double s, const CGeoPoint3d& base)
+{
+    return *this = scaling(s, base);
+}
 CGeoMatrix3d& CGeoMatrix3d::setToScaling(double sx, double sy, double sz, const CGeoPoint3d& base)
 {
     return *this = scaling(sx, sy, sz, base);
@@ -547,8 +552,14 @@ CGeoMatrix3d& CGeoMatrix3d::setToScaling(const CGeoVector3d& dir, double s, cons
     return *this = scaling(dir, s, base);
 }
 CGeoMatrix3d& CGeoMatrix3d::setToMirroring(const CGeoVector3d& n) { return *this = mirroring(n); }
-CGeoMatrix3d& CGeoMatrix3d::setToMirroring(const CGeoPoint3d& point) { return *this = mirroring(point); }
-CGeoMatrix3d& CGeoMatrix3d::setToMirroring(const CGeoLine3d& line) { return *this = mirroring(line); }
+CGeoMatrix3d& CGeoMatrix3d::setToMirroring(const CGeoPoint3d& point)
+{
+    return *this = mirroring(point);
+}
+CGeoMatrix3d& CGeoMatrix3d::setToMirroring(const CGeoLine3d& line)
+{
+    return *this = mirroring(line);
+}
 CGeoMatrix3d& CGeoMatrix3d::setToAlignCoordSys(const CGeoPoint3d& o1, const CGeoVector3d& x1,
                                                const CGeoVector3d& y1, const CGeoVector3d& z1,
                                                const CGeoPoint3d& o2, const CGeoVector3d& x2,
@@ -556,8 +567,14 @@ CGeoMatrix3d& CGeoMatrix3d::setToAlignCoordSys(const CGeoPoint3d& o1, const CGeo
 {
     return *this = alignCoordSys(o1, x1, y1, z1, o2, x2, y2, z2);
 }
-CGeoMatrix3d& CGeoMatrix3d::setToWorldToPlane(const CGeoVector3d& n) { return *this = worldToPlane(n); }
-CGeoMatrix3d& CGeoMatrix3d::setToPlaneToWorld(const CGeoVector3d& n) { return *this = planeToWorld(n); }
+CGeoMatrix3d& CGeoMatrix3d::setToWorldToPlane(const CGeoVector3d& n)
+{
+    return *this = worldToPlane(n);
+}
+CGeoMatrix3d& CGeoMatrix3d::setToPlaneToWorld(const CGeoVector3d& n)
+{
+    return *this = planeToWorld(n);
+}
 
 // ---- Jacobi eigen decomposition ---------------------------------------------
 

@@ -45,7 +45,10 @@ double zeroBelowTolerance(double d)
 double finiteOrZero(double v) { return std::isnan(v) ? 0.0 : v; }
 
 // The start and end of a linear entity (its accessors are not const).
-CGeoPoint3d startOf(const CGeoLinearEnt3d& e) { return const_cast<CGeoLinearEnt3d&>(e).startPoint(); }
+CGeoPoint3d startOf(const CGeoLinearEnt3d& e)
+{
+    return const_cast<CGeoLinearEnt3d&>(e).startPoint();
+}
 CGeoPoint3d endOf(const CGeoLinearEnt3d& e) { return const_cast<CGeoLinearEnt3d&>(e).endPoint(); }
 
 // The entity's direction normalised with the global tolerance.
@@ -71,8 +74,12 @@ using precision::widened;
 // CGeoPlanarEnt: fields, queries and relations
 
 CGeoPlanarEnt::CGeoPlanarEnt(const CGeoPlanarEnt& other)
-    : CGeoSurface(), m_normal(other.m_normal), m_point2(other.m_point2), m_point3(other.m_point3),
-      m_xAxis(other.m_xAxis), m_yAxis(other.m_yAxis)
+    : CGeoSurface(),
+      m_normal(other.m_normal),
+      m_point2(other.m_point2),
+      m_point3(other.m_point3),
+      m_xAxis(other.m_xAxis),
+      m_yAxis(other.m_yAxis)
 {
     m_origin = other.m_origin;
     for (int i = 0; i < 4; ++i)
@@ -116,7 +123,10 @@ double CGeoPlanarEnt::signedDistanceTo(const CGeoPoint3d& p) const
     return (p - m_origin).dotProduct(m_normal) / len;
 }
 
-double CGeoPlanarEnt::distanceTo(const CGeoPoint3d& p) const { return std::fabs(signedDistanceTo(p)); }
+double CGeoPlanarEnt::distanceTo(const CGeoPoint3d& p) const
+{
+    return std::fabs(signedDistanceTo(p));
+}
 
 bool CGeoPlanarEnt::isOn(const CGeoPoint3d& p, const CGeoTol& tol) const
 {
@@ -225,7 +235,8 @@ bool CGeoPlanarEnt::crossing(const CGeoLinearEnt3d& e, CGeoPoint3d& point, const
     return false;
 }
 
-bool CGeoPlanarEnt::intersectWith(const CGeoLinearEnt3d& e, CGeoPoint3d& point, const CGeoTol& tol) const
+bool CGeoPlanarEnt::intersectWith(const CGeoLinearEnt3d& e, CGeoPoint3d& point,
+                                  const CGeoTol& tol) const
 {
     return crossing(e, point, tol);
 }
@@ -265,13 +276,15 @@ bool CGeoPlanarEnt::commonLine(const CGeoPlanarEnt& other, CGeoLine3d& line, boo
     return distanceTo(X) < eq && other.distanceTo(X) < eq;
 }
 
-bool CGeoPlanarEnt::intersectWith(const CGeoPlanarEnt& other, CGeoLine3d& line, const CGeoTol& tol) const
+bool CGeoPlanarEnt::intersectWith(const CGeoPlanarEnt& other, CGeoLine3d& line,
+                                  const CGeoTol& tol) const
 {
     bool written = false;
     return commonLine(other, line, written, tol);
 }
 
-bool CGeoPlanarEnt::intersectWith(const CGeoPlanarEnt& other, CGeoLineSeg3d& segment, const CGeoTol& tol) const
+bool CGeoPlanarEnt::intersectWith(const CGeoPlanarEnt& other, CGeoLineSeg3d& segment,
+                                  const CGeoTol& tol) const
 {
     CGeoLine3d line;
     bool written = false;
@@ -292,7 +305,8 @@ _Geo_Ubiety_Enum CGeoPlanarEnt::ubietyAbout(const CGeoLinearEnt3d& e, const CGeo
         return GEO_UBIETY_NONE;
     if (isUnboundedPlane()) {
         if (isParallelTo(e, tol))
-            return distanceTo(startOf(e)) < tol.equalPoint() ? GEO_UBIETY_COPLANAR : GEO_UBIETY_PARALLEL;
+            return distanceTo(startOf(e)) < tol.equalPoint() ? GEO_UBIETY_COPLANAR
+                                                             : GEO_UBIETY_PARALLEL;
         if (e.IsKindOf(CGeoLine3d::GetThisClass()) && isPerpendicularTo(e, tol))
             return GEO_UBIETY_PERPENDICULAR;
     }
@@ -305,7 +319,8 @@ _Geo_Ubiety_Enum CGeoPlanarEnt::ubietyAbout(const CGeoPlanarEnt& other, const CG
     if (m_normal.lengthSqrd() == 0.0 || other.m_normal.lengthSqrd() == 0.0)
         return GEO_UBIETY_NONE;
     if (isParallelTo(other, tol))
-        return distanceTo(other.m_origin) < tol.equalPoint() ? GEO_UBIETY_COPLANAR : GEO_UBIETY_PARALLEL;
+        return distanceTo(other.m_origin) < tol.equalPoint() ? GEO_UBIETY_COPLANAR
+                                                             : GEO_UBIETY_PARALLEL;
     // Unbounded planes that are not parallel always meet.
     return GEO_UBIETY_INTERSECT;
 }
@@ -319,7 +334,10 @@ CGeoPlane::CGeoPlane(const CGeoPlane& other) : CGeoPlanarEnt(other) {}
 
 CGeoPlane::CGeoPlane(const CGeoPoint3d& point, const CGeoVector3d& normal) { set(point, normal); }
 
-CGeoPlane::CGeoPlane(const CGeoPoint3d& p1, const CGeoPoint3d& p2, const CGeoPoint3d& p3) { set(p1, p2, p3); }
+CGeoPlane::CGeoPlane(const CGeoPoint3d& p1, const CGeoPoint3d& p2, const CGeoPoint3d& p3)
+{
+    set(p1, p2, p3);
+}
 
 CGeoPlane::CGeoPlane(const CGeoPoint3d& point, const CGeoVector3d& xAxis, const CGeoVector3d& yAxis)
 {
@@ -370,7 +388,8 @@ CGeoPlane& CGeoPlane::set(const CGeoPoint3d& p1, const CGeoPoint3d& p2, const CG
     return *this;
 }
 
-CGeoPlane& CGeoPlane::set(const CGeoPoint3d& point, const CGeoVector3d& xAxis, const CGeoVector3d& yAxis)
+CGeoPlane& CGeoPlane::set(const CGeoPoint3d& point, const CGeoVector3d& xAxis,
+                          const CGeoVector3d& yAxis)
 {
     set(point, normalized(xAxis.crossProduct(yAxis)));
     m_xAxis = xAxis;
@@ -473,8 +492,9 @@ CGeoMatrix3d CGeoPlane::getRotateToPlaneMatrix() const
 {
     CGeoVector3d X, Y, Z;
     frameOf(m_xAxis, m_yAxis, X, Y, Z);
-    return CGeoMatrix3d::alignCoordSys(CGeoPoint3d::kOrigin, CGeoVector3d::kXAxis, CGeoVector3d::kYAxis,
-                                       CGeoVector3d::kZAxis, m_origin, X, Y, Z);
+    return CGeoMatrix3d::alignCoordSys(CGeoPoint3d::kOrigin, CGeoVector3d::kXAxis,
+                                       CGeoVector3d::kYAxis, CGeoVector3d::kZAxis, m_origin, X, Y,
+                                       Z);
 }
 
 CGeoPlane& CGeoPlane::transformBy(const CGeoMatrix3d& m)
@@ -497,8 +517,8 @@ CGeoRectangle& CGeoRectangle::operator=(const CGeoRectangle& other)
     return *this;
 }
 
-CGeoRectangle& CGeoRectangle::set(const CGeoPoint3d& centre, const CGeoVector3d& normal, double width,
-                                  double height)
+CGeoRectangle& CGeoRectangle::set(const CGeoPoint3d& centre, const CGeoVector3d& normal,
+                                  double width, double height)
 {
     CGeoPlane::set(centre, normal);
     m_width = width;
@@ -506,7 +526,8 @@ CGeoRectangle& CGeoRectangle::set(const CGeoPoint3d& centre, const CGeoVector3d&
     return *this;
 }
 
-void CGeoRectangle::get(CGeoPoint3d& centre, CGeoVector3d& normal, double& width, double& height) const
+void CGeoRectangle::get(CGeoPoint3d& centre, CGeoVector3d& normal, double& width,
+                        double& height) const
 {
     centre = m_origin;
     normal = m_normal;
@@ -518,8 +539,8 @@ void CGeoRectangle::get(std::vector<CGeoPoint3d>& corners, CGeoVector3d& normal)
 {
     normal = m_normal;
     const double w = m_width / 2.0, h = m_height / 2.0;
-    const CGeoPoint3d local[4] = {CGeoPoint3d(-w, -h, 0.0), CGeoPoint3d(w, -h, 0.0), CGeoPoint3d(w, h, 0.0),
-                                  CGeoPoint3d(-w, h, 0.0)};
+    const CGeoPoint3d local[4] = {CGeoPoint3d(-w, -h, 0.0), CGeoPoint3d(w, -h, 0.0),
+                                  CGeoPoint3d(w, h, 0.0), CGeoPoint3d(-w, h, 0.0)};
     const CGeoMatrix3d toWorld = transformToGlobalCS();
     corners.resize(4);
     for (int i = 0; i < 4; ++i)

@@ -67,7 +67,8 @@ CGeoPoint2d CGeoPoint3d::convert2d(const CGeoPlane& plane) const
     return CGeoPoint2d(q.x, q.y);
 }
 
-CGeoPoint3d CGeoPoint3d::project(const CGeoPlane& plane, const CGeoVector3d& d, const CGeoTol&) const
+CGeoPoint3d CGeoPoint3d::project(const CGeoPlane& plane, const CGeoVector3d& d,
+                                 const CGeoTol&) const
 {
     double dd;
     const CGeoVector3d n = coefficientNormal(plane, dd);
@@ -108,7 +109,7 @@ CGeoMatrix3d CGeoMatrix3d::mirroring(const CGeoPlane& plane)
     const CGeoVector3d abc = coefficientNormal(plane, d);
     const double len = abc.length();
     if (len == 0.0)
-        return CGeoMatrix3d();  // no plane to reflect in
+        return CGeoMatrix3d(); // no plane to reflect in
     const CGeoVector3d u = abc / len;
     CGeoMatrix3d h;
     for (unsigned i = 0; i < 3; ++i)
@@ -157,21 +158,31 @@ CGeoMatrix3d CGeoMatrix3d::planeToWorld(const CGeoPlane& plane)
     return planeToWorld(m) * translation(m * e);
 }
 
-CGeoMatrix3d& CGeoMatrix3d::setToMirroring(const CGeoPlane& plane) { return *this = mirroring(plane); }
+CGeoMatrix3d& CGeoMatrix3d::setToMirroring(const CGeoPlane& plane)
+{
+    return *this = mirroring(plane);
+}
 
 CGeoMatrix3d& CGeoMatrix3d::setToProjection(const CGeoPlane& plane, const CGeoVector3d& dir)
 {
     return *this = projection(plane, dir);
 }
 
-CGeoMatrix3d& CGeoMatrix3d::setToWorldToPlane(const CGeoPlane& plane) { return *this = worldToPlane(plane); }
+CGeoMatrix3d& CGeoMatrix3d::setToWorldToPlane(const CGeoPlane& plane)
+{
+    return *this = worldToPlane(plane);
+}
 
-CGeoMatrix3d& CGeoMatrix3d::setToPlaneToWorld(const CGeoPlane& plane) { return *this = planeToWorld(plane); }
+CGeoMatrix3d& CGeoMatrix3d::setToPlaneToWorld(const CGeoPlane& plane)
+{
+    return *this = planeToWorld(plane);
+}
 
 // ---------------------------------------------------------------------------
 // Point lists
 
-bool pointsTo2D(const std::vector<CGeoPoint3d>& in, const CGeoPlane& plane, std::vector<CGeoPoint2d>& out)
+bool pointsTo2D(const std::vector<CGeoPoint3d>& in, const CGeoPlane& plane,
+                std::vector<CGeoPoint2d>& out)
 {
     out.clear();
     out.resize(in.size());
@@ -185,7 +196,8 @@ bool pointsTo2D(const std::vector<CGeoPoint3d>& in, const CGeoPlane& plane, std:
     return true;
 }
 
-bool pointsTo3D(const std::vector<CGeoPoint2d>& in, const CGeoPlane& plane, std::vector<CGeoPoint3d>& out)
+bool pointsTo3D(const std::vector<CGeoPoint2d>& in, const CGeoPlane& plane,
+                std::vector<CGeoPoint3d>& out)
 {
     out.clear();
     out.resize(in.size());
@@ -202,7 +214,8 @@ bool pointsTo3D(const std::vector<CGeoPoint2d>& in, const CGeoPlane& plane, std:
 
 bool CGeoLinearEnt3d::isOn(const CGeoPlane& plane, const CGeoTol& tol) const
 {
-    return plane.distanceTo(m_start) < tol.equalPoint() && plane.distanceTo(m_end) < tol.equalPoint();
+    return plane.distanceTo(m_start) < tol.equalPoint() &&
+           plane.distanceTo(m_end) < tol.equalPoint();
 }
 
 bool CGeoLinearEnt3d::isParallelTo(const CGeoPlanarEnt& plane, const CGeoTol& tol) const
@@ -215,7 +228,8 @@ bool CGeoLinearEnt3d::isPerpendicularTo(const CGeoPlanarEnt& plane, const CGeoTo
     return plane.isPerpendicularTo(*this, tol);
 }
 
-bool CGeoLinearEnt3d::intersectWith(const CGeoPlanarEnt& plane, CGeoPoint3d& point, const CGeoTol& tol) const
+bool CGeoLinearEnt3d::intersectWith(const CGeoPlanarEnt& plane, CGeoPoint3d& point,
+                                    const CGeoTol& tol) const
 {
     return plane.intersectWith(*this, point, tol);
 }

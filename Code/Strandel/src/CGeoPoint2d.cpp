@@ -78,8 +78,8 @@ bool CGeoVector2d::isEqualTo(const CGeoVector2d& v, const CGeoTol& tol) const
     return (*this - v).length() < tol.equalVector();
 }
 
-bool CGeoVector2d::isSameDirection(double x1, double y1, double x2, double y2, double x3,
-                                   double y3, double tol)
+bool CGeoVector2d::isSameDirection(double x1, double y1, double x2, double y2, double x3, double y3,
+                                   double tol)
 {
     return (x2 - x1) * (x3 - x2) + (y2 - y1) * (y3 - y2) >= -tol;
 }

@@ -144,14 +144,16 @@ CGeoPoint3d& CGeoPoint3d::rotateBy(double angle, const CGeoVector3d& axis, const
 {
     const CGeoVector3d k = axis.normal(CGeoContext::gTol);
     const double s = std::sin(angle / 2.0);
-    const CGeoMatrix3d r = CGeoQuaternion(std::cos(angle / 2.0), s * k.x, s * k.y, s * k.z).ToMatrix();
+    const CGeoMatrix3d r =
+        CGeoQuaternion(std::cos(angle / 2.0), s * k.x, s * k.y, s * k.z).ToMatrix();
     CGeoPoint3d q(x - base.x, y - base.y, z - base.z);
     q.transformBy(r);
     set(q.x + base.x, q.y + base.y, q.z + base.z);
     return *this;
 }
 
-CGeoPoint3d& CGeoPoint3d::rotate(const CGeoPoint3d& axisPoint, double angle, const CGeoPoint3d& base)
+CGeoPoint3d& CGeoPoint3d::rotate(const CGeoPoint3d& axisPoint, double angle,
+                                 const CGeoPoint3d& base)
 {
     return rotateBy(angle, axisPoint.asVector(), base);
 }

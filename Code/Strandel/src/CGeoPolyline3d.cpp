@@ -123,7 +123,10 @@ bool CGeoPolyline3d::isInside(const CGeoPoint3d& p) const
     return inside;
 }
 
-bool CGeoPolyline3d::isOutside(const CGeoPoint3d& p, const CGeoTol& tol) const { return !isOn(p, tol); }
+bool CGeoPolyline3d::isOutside(const CGeoPoint3d& p, const CGeoTol& tol) const
+{
+    return !isOn(p, tol);
+}
 
 bool CGeoPolyline3d::HitTest_Temp(const CGeoPoint3d& p, int& where, double tol) const
 {
@@ -151,7 +154,8 @@ int CGeoPolyline3d::HitTest_Temp(const CGeoPoint3d& p, int& i, int& j, double di
     }
     const size_t segs = segmentCount();
     for (size_t k = 0; k < segs; ++k) {
-        if (CGeoLineSeg3d(m_controlPoints[k], m_controlPoints[(k + 1) % n]).isOn(p, CGeoContext::gTol)) {
+        if (CGeoLineSeg3d(m_controlPoints[k], m_controlPoints[(k + 1) % n])
+                .isOn(p, CGeoContext::gTol)) {
             i = static_cast<int>(k);
             j = static_cast<int>((k + 1) % n);
             return 2;
@@ -175,7 +179,8 @@ bool CGeoPolyline3d::IsOn2D_Temp(const CGeoPoint3d& p, double dist) const
     return false;
 }
 
-_Geo_Ubiety_Enum CGeoPolyline3d::ubietyAbout(const CGeoPoint3d& p, int& i, int& j, const CGeoTol& tol) const
+_Geo_Ubiety_Enum CGeoPolyline3d::ubietyAbout(const CGeoPoint3d& p, int& i, int& j,
+                                             const CGeoTol& tol) const
 {
     const size_t n = m_controlPoints.size();
     if (n < 2)
@@ -476,12 +481,14 @@ double planAngleAt(const std::vector<CGeoPoint3d>& pts, size_t k)
 
 bool shorterThan(double lengthSqrd, double limitSqrd)
 {
-    return lengthSqrd == 0.0 || compareDouble(lengthSqrd, limitSqrd, CGeoContext::gTol.equalPoint()) < 0;
+    return lengthSqrd == 0.0 ||
+           compareDouble(lengthSqrd, limitSqrd, CGeoContext::gTol.equalPoint()) < 0;
 }
 
 } // namespace
 
-bool CGeoPolyline3d::Simply_Temp(std::vector<CGeoPoint3d>& points, double spacing, bool closed, bool)
+bool CGeoPolyline3d::Simply_Temp(std::vector<CGeoPoint3d>& points, double spacing, bool closed,
+                                 bool)
 {
     if (points.size() < 2)
         return false;

@@ -29,9 +29,18 @@ CGeoQuaternion::CGeoQuaternion(const CGeoMatrix3d& M)
     const double tz = M(2, 2) - M(0, 0) - M(1, 1);
     int which = 0;
     double t = tw;
-    if (tx > t) { which = 1; t = tx; }
-    if (ty > t) { which = 2; t = ty; }
-    if (tz > t) { which = 3; t = tz; }
+    if (tx > t) {
+        which = 1;
+        t = tx;
+    }
+    if (ty > t) {
+        which = 2;
+        t = ty;
+    }
+    if (tz > t) {
+        which = 3;
+        t = tz;
+    }
     const double r = std::sqrt(t + 1.0) / 2.0;
     const double v = 0.25 / r;
     switch (which) {
@@ -97,10 +106,9 @@ CGeoQuaternion CGeoQuaternion::operator*(const CGeoQuaternion& q) const
 {
     const double w1 = w, x1 = x, y1 = y, z1 = z;
     const double w2 = q.w, x2 = q.x, y2 = q.y, z2 = q.z;
-    return CGeoQuaternion(w1 * w2 - x1 * x2 - y1 * y2 - z1 * z2,
-                          w1 * x2 + x1 * w2 + z1 * y2 - y1 * z2,
-                          w1 * y2 + y1 * w2 + x1 * z2 - z1 * x2,
-                          w1 * z2 + z1 * w2 + y1 * x2 - x1 * y2);
+    return CGeoQuaternion(
+        w1 * w2 - x1 * x2 - y1 * y2 - z1 * z2, w1 * x2 + x1 * w2 + z1 * y2 - y1 * z2,
+        w1 * y2 + y1 * w2 + x1 * z2 - z1 * x2, w1 * z2 + z1 * w2 + y1 * x2 - x1 * y2);
 }
 
 CGeoQuaternion& CGeoQuaternion::operator*=(const CGeoQuaternion& q) { return *this = *this * q; }

@@ -16,7 +16,8 @@ double CGeoLineSeg3d::length() const { return (m_end - m_start).length(); }
 
 CGeoPoint3d CGeoLineSeg3d::midPoint()
 {
-    return CGeoPoint3d((m_start.x + m_end.x) * 0.5, (m_start.y + m_end.y) * 0.5, (m_start.z + m_end.z) * 0.5);
+    return CGeoPoint3d((m_start.x + m_end.x) * 0.5, (m_start.y + m_end.y) * 0.5,
+                       (m_start.z + m_end.z) * 0.5);
 }
 
 CGeoExtents3d CGeoLineSeg3d::extents()
@@ -26,7 +27,10 @@ CGeoExtents3d CGeoLineSeg3d::extents()
                          std::fmax(m_start.y, m_end.y), std::fmax(m_start.z, m_end.z));
 }
 
-bool CGeoLineSeg3d::operator==(const CGeoLineSeg3d& other) const { return isEqualTo(other, CGeoContext::gTol); }
+bool CGeoLineSeg3d::operator==(const CGeoLineSeg3d& other) const
+{
+    return isEqualTo(other, CGeoContext::gTol);
+}
 
 bool CGeoLineSeg3d::isEqualTo(const CGeoLineSeg3d& other, const CGeoTol& tol) const
 {

@@ -56,7 +56,8 @@ void CGeoSplineEnt3d::setControlPoints(const std::vector<CGeoPoint3d>& points)
 
 CGeoPoint3d CGeoSplineEnt3d::controlPointAt(uint64_t i) const
 {
-    return i < m_controlPoints.size() ? m_controlPoints[static_cast<size_t>(i)] : CGeoPoint3d(0, 0, 0);
+    return i < m_controlPoints.size() ? m_controlPoints[static_cast<size_t>(i)]
+                                      : CGeoPoint3d(0, 0, 0);
 }
 
 CGeoPoint3d CGeoSplineEnt3d::operator[](unsigned int i) const { return at(m_controlPoints, i); }
@@ -173,7 +174,10 @@ CGeoSplineEnt3d& CGeoSplineEnt3d::transformBy(const CGeoMatrix3d& m)
 // ---------------------------------------------------------------------------
 // Measures and queries
 
-double CGeoSplineEnt3d::length() const { return length(0, static_cast<int>(m_controlPoints.size()) - 1); }
+double CGeoSplineEnt3d::length() const
+{
+    return length(0, static_cast<int>(m_controlPoints.size()) - 1);
+}
 
 double CGeoSplineEnt3d::length(int i) const { return length(0, i); }
 
@@ -258,19 +262,31 @@ double CGeoSplineEnt3d::angle(int i) const
     long long prev, vertex, next;
     if (isClosed()) {
         if (i == 0) {
-            prev = n - 2; vertex = 0; next = 1;
+            prev = n - 2;
+            vertex = 0;
+            next = 1;
         } else if (i == n - 1) {
-            prev = n - 2; vertex = n - 1; next = 1;
+            prev = n - 2;
+            vertex = n - 1;
+            next = 1;
         } else {
-            prev = i - 1LL; vertex = i; next = i + 1LL;
+            prev = i - 1LL;
+            vertex = i;
+            next = i + 1LL;
         }
     } else {
         if (i == 0) {
-            prev = 0; vertex = 1; next = 2;
+            prev = 0;
+            vertex = 1;
+            next = 2;
         } else if (i == n - 1) {
-            prev = n - 3; vertex = n - 2; next = n - 1;
+            prev = n - 3;
+            vertex = n - 2;
+            next = n - 1;
         } else {
-            prev = i - 1LL; vertex = i; next = i + 1LL;
+            prev = i - 1LL;
+            vertex = i;
+            next = i + 1LL;
         }
     }
     const CGeoPoint3d& pp = at(m_controlPoints, prev);

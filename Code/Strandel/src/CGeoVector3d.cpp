@@ -212,16 +212,26 @@ CGeoVector3d& CGeoVector3d::rotateBy(double angle, const CGeoVector3d& axis)
     const double sn = std::sin(angle);
     CGeoMatrix3d m;
     if ((axis - kZAxis).length() < tv) {
-        m(0, 0) = cs; m(1, 1) = cs; m(0, 1) = -sn; m(1, 0) = sn;
+        m(0, 0) = cs;
+        m(1, 1) = cs;
+        m(0, 1) = -sn;
+        m(1, 0) = sn;
     } else if ((axis - kYAxis).length() < tv) {
-        m(0, 0) = cs; m(2, 2) = cs; m(0, 2) = sn; m(2, 0) = -sn;
+        m(0, 0) = cs;
+        m(2, 2) = cs;
+        m(0, 2) = sn;
+        m(2, 0) = -sn;
     } else if ((axis - kXAxis).length() < tv) {
-        m(1, 1) = cs; m(2, 2) = cs; m(1, 2) = -sn; m(2, 1) = sn;
+        m(1, 1) = cs;
+        m(2, 2) = cs;
+        m(1, 2) = -sn;
+        m(2, 1) = sn;
     } else {
         // The quaternion matrix is the row-form rotation: apply it as a row.
         const CGeoVector3d k = axis.normal(CGeoContext::gTol);
         const double s = std::sin(angle / 2.0);
-        const CGeoMatrix3d r = CGeoQuaternion(std::cos(angle / 2.0), s * k.x, s * k.y, s * k.z).ToMatrix();
+        const CGeoMatrix3d r =
+            CGeoQuaternion(std::cos(angle / 2.0), s * k.x, s * k.y, s * k.z).ToMatrix();
         *this = *this * r;
         return *this;
     }

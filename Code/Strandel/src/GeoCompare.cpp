@@ -14,8 +14,10 @@ namespace {
 // Exact x-then-y order of plan positions.
 inline bool planLess(double ax, double ay, double bx, double by)
 {
-    if (coordLess(ax, bx)) return true;
-    if (coordLess(bx, ax)) return false;
+    if (coordLess(ax, bx))
+        return true;
+    if (coordLess(bx, ax))
+        return false;
     return coordLess(ay, by);
 }
 
@@ -48,12 +50,12 @@ void keepDistinct(std::vector<T>& points, double t, Equal equal)
         return;
     }
     const double w = 2.0 * t;
-    std::multimap<double, std::size_t> windowByY;  // y -> index into `kept`
+    std::multimap<double, std::size_t> windowByY; // y -> index into `kept`
     std::deque<std::multimap<double, std::size_t>::iterator> windowOrder;
     std::vector<T> kept;
     kept.reserve(points.size());
     for (const T& p : points) {
-        if (!(p.x == p.x) || !(p.y == p.y)) {  // NaN: equal to nothing
+        if (!(p.x == p.x) || !(p.y == p.y)) { // NaN: equal to nothing
             kept.push_back(p);
             continue;
         }
@@ -62,7 +64,8 @@ void keepDistinct(std::vector<T>& points, double t, Equal equal)
             windowOrder.pop_front();
         }
         bool duplicate = false;
-        for (auto it = windowByY.lower_bound(p.y - w); it != windowByY.end() && it->first <= p.y + w; ++it) {
+        for (auto it = windowByY.lower_bound(p.y - w);
+             it != windowByY.end() && it->first <= p.y + w; ++it) {
             if (equal(kept[it->second], p)) {
                 duplicate = true;
                 break;

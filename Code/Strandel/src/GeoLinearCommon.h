@@ -16,8 +16,7 @@ namespace Vask {
 namespace linear {
 
 // v normalised with the global tolerance.
-template <class Vec>
-Vec normalized(Vec v)
+template <class Vec> Vec normalized(Vec v)
 {
     v.normalize(CGeoContext::gTol);
     return v;
@@ -26,8 +25,7 @@ Vec normalized(Vec v)
 // The direction half of a ray's on-test: p lies ahead of start, the way to
 // end, within the vector tolerance of gTol (widened by the rounding of
 // coordinates far from the origin).
-template <class Pt>
-bool aheadOnRay(const Pt& start, const Pt& end, const Pt& p)
+template <class Pt> bool aheadOnRay(const Pt& start, const Pt& end, const Pt& p)
 {
     const auto w = p - start;
     return precision::sameRayDirection(normalized(w), normalized(end - start), w.length(),
@@ -38,8 +36,7 @@ bool aheadOnRay(const Pt& start, const Pt& end, const Pt& p)
 // Unit directions a and b parallel or opposite within eqV. Divided by their
 // own length once more: a degenerate direction becomes NaN and fails both
 // comparisons.
-template <class Vec>
-bool parallelDirections(Vec a, Vec b, double eqV)
+template <class Vec> bool parallelDirections(Vec a, Vec b, double eqV)
 {
     a = a / a.length();
     b = b / b.length();
@@ -49,8 +46,7 @@ bool parallelDirections(Vec a, Vec b, double eqV)
 }
 
 // The cosine of the angle between a and b at most eqV in magnitude.
-template <class Vec>
-bool perpendicularDirections(const Vec& a, const Vec& b, double eqV)
+template <class Vec> bool perpendicularDirections(const Vec& a, const Vec& b, double eqV)
 {
     const double q = std::fabs(a.dotProduct(b)) / (a.length() * b.length());
     return q <= eqV;
@@ -62,7 +58,8 @@ bool perpendicularDirections(const Vec& a, const Vec& b, double eqV)
 // that end point and the answer true. Otherwise false, with the position of
 // the foot in `t` (0 at start, 1 at end).
 template <class Pt>
-bool distanceBeyondEnds(const Pt& start, const Pt& end, const Pt& p, bool segment, double& dist, double& t)
+bool distanceBeyondEnds(const Pt& start, const Pt& end, const Pt& p, bool segment, double& dist,
+                        double& t)
 {
     const auto w = p - start;
     const auto d = end - start;
@@ -84,15 +81,17 @@ bool distanceBeyondEnds(const Pt& start, const Pt& end, const Pt& p, bool segmen
 }
 
 inline bool isFinite(const CGeoPoint2d& p) { return std::isfinite(p.x) && std::isfinite(p.y); }
-inline bool isFinite(const CGeoPoint3d& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
+inline bool isFinite(const CGeoPoint3d& p)
+{
+    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+}
 
 // The n + 1 points that cut start -> end into n equal parts, into `points`;
 // false (points unchanged) for n <= 0. Each inner point is interpolated from
 // the start by the fraction i / n, so the points stay on the segment to the
 // last bit, also far from the origin; false with no points when one
 // overflows.
-template <class Pt>
-bool cutEvenly(const Pt& start, const Pt& end, int n, std::vector<Pt>& points)
+template <class Pt> bool cutEvenly(const Pt& start, const Pt& end, int n, std::vector<Pt>& points)
 {
     if (n <= 0)
         return false;
@@ -135,8 +134,7 @@ bool cutByStep(const Pt& start, const Pt& end, double step, std::vector<Pt>& poi
 
 // How the end points of entity a (as -> ae) and entity b (bs -> be) lie on
 // each other, each tested within the other's reach.
-struct EndContacts
-{
+struct EndContacts {
     bool aStartOnB = false;
     bool aEndOnB = false;
     bool bStartOnA = false;
@@ -149,9 +147,10 @@ struct EndContacts
 
 // False when the carriers of a and b are not one line; otherwise true with
 // the contacts. Distinct points are told apart with gTol.
-inline bool collinearContacts(const CGeoLinearEnt3d& a, const CGeoPoint3d& as, const CGeoPoint3d& ae,
-                              const CGeoLinearEnt3d& b, const CGeoPoint3d& bs, const CGeoPoint3d& be,
-                              const CGeoTol& tol, EndContacts& out)
+inline bool collinearContacts(const CGeoLinearEnt3d& a, const CGeoPoint3d& as,
+                              const CGeoPoint3d& ae, const CGeoLinearEnt3d& b,
+                              const CGeoPoint3d& bs, const CGeoPoint3d& be, const CGeoTol& tol,
+                              EndContacts& out)
 {
     const CGeoLine3d lineA(as, ae);
     const CGeoLine3d lineB(bs, be);

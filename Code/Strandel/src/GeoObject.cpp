@@ -9,8 +9,7 @@ namespace Vask {
 
 namespace {
 
-struct ClassRegistry
-{
+struct ClassRegistry {
     std::mutex mutex;
     std::map<std::string, const CRuntimeClass*> byName;
 };
@@ -23,10 +22,13 @@ ClassRegistry& registry()
 
 } // namespace
 
-CRuntimeClass::CRuntimeClass(const char* name, int32_t size, uint32_t schema,
-                             CObject* (*create)(), const CRuntimeClass* (*base)())
-    : m_lpszClassName(name), m_nObjectSize(size), m_wSchema(schema),
-      m_pfnCreateObject(create), m_pfnGetBaseClass(base)
+CRuntimeClass::CRuntimeClass(const char* name, int32_t size, uint32_t schema, CObject* (*create)(),
+                             const CRuntimeClass* (*base)())
+    : m_lpszClassName(name),
+      m_nObjectSize(size),
+      m_wSchema(schema),
+      m_pfnCreateObject(create),
+      m_pfnGetBaseClass(base)
 {
     if (name == nullptr)
         return;

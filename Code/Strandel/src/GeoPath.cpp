@@ -157,12 +157,14 @@ void GeoStringToStringArray(CString text, CStringArray& out, wchar_t* delimiters
 {
     out.RemoveAll();
     std::wstring delims = delimiters ? std::wstring(delimiters) : std::wstring();
-    forEachToken(text.str(), delims, [&](const std::wstring& piece) { out.Add(CString(trimmed(piece))); });
+    forEachToken(text.str(), delims,
+                 [&](const std::wstring& piece) { out.Add(CString(trimmed(piece))); });
 }
 
 int splitString(CStringArray& out, CString text, CString delimiters)
 {
-    forEachToken(text.str(), delimiters.str(), [&](const std::wstring& piece) { out.Add(CString(piece)); });
+    forEachToken(text.str(), delimiters.str(),
+                 [&](const std::wstring& piece) { out.Add(CString(piece)); });
     return out.GetSize();
 }
 

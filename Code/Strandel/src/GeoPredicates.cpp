@@ -157,8 +157,9 @@ int planeOfTriangleXYZ(const double* p0, const double* p1, const double* p2, CGe
                        double& d)
 {
     CGeoPoint3d origin;
-    const int ok = planeOfTriangle(CGeoPoint3d(p0[0], p0[1], p0[2]), CGeoPoint3d(p1[0], p1[1], p1[2]),
-                                   CGeoPoint3d(p2[0], p2[1], p2[2]), normal, origin);
+    const int ok =
+        planeOfTriangle(CGeoPoint3d(p0[0], p0[1], p0[2]), CGeoPoint3d(p1[0], p1[1], p1[2]),
+                        CGeoPoint3d(p2[0], p2[1], p2[2]), normal, origin);
     if (!ok)
         return 0;
     d = -(normal.x * p0[0] + normal.y * p0[1] + normal.z * p0[2]);

@@ -41,7 +41,7 @@ public:
         return e;
     }
 
-    Expansion operator+(const Expansion &o) const
+    Expansion operator+(const Expansion& o) const
     {
         Expansion r = *this;
         for (double t : o.m_terms)
@@ -49,7 +49,7 @@ public:
         return r;
     }
 
-    Expansion operator-(const Expansion &o) const
+    Expansion operator-(const Expansion& o) const
     {
         Expansion r = *this;
         for (double t : o.m_terms)
@@ -57,7 +57,7 @@ public:
         return r;
     }
 
-    Expansion operator*(const Expansion &o) const
+    Expansion operator*(const Expansion& o) const
     {
         Expansion r;
         for (double a : m_terms)
@@ -134,8 +134,8 @@ inline int orient2d(double ax, double ay, double bx, double by, double cx, doubl
 
 // Sign of the in-circle determinant of a, b, c against d; positive when d
 // lies inside the circle through a, b, c taken counter-clockwise.
-inline int inCircleDet(double ax, double ay, double bx, double by, double cx, double cy,
-                       double dx, double dy)
+inline int inCircleDet(double ax, double ay, double bx, double by, double cx, double cy, double dx,
+                       double dy)
 {
     double adx = ax - dx, ady = ay - dy;
     double bdx = bx - dx, bdy = by - dy;

@@ -32,13 +32,16 @@ TEST(CurveMergeToPolyline, Collinear)
         std::vector<P> in, want;
     };
     const Case cases[] = {
-        {"open, a straight vertex", {P(0, 0, 0), P(1, 0, 0), P(2, 0, 0), P(2, 1, 0)},
+        {"open, a straight vertex",
+         {P(0, 0, 0), P(1, 0, 0), P(2, 0, 0), P(2, 1, 0)},
          {P(0, 0, 0), P(2, 0, 0), P(2, 1, 0)}},
         {"closed, the seam point lies on a side",
          {P(1, 0, 0), P(2, 0, 0), P(2, 2, 0), P(0, 2, 0), P(0, 0, 0), P(1, 0, 0)},
          {P(2, 0, 0), P(2, 2, 0), P(0, 2, 0), P(0, 0, 0), P(2, 0, 0)}},
         {"two points are copied", {P(0, 0, 0), P(5, 5, 5)}, {P(0, 0, 0), P(5, 5, 5)}},
-        {"nothing to merge", {P(0, 0, 0), P(1, 0, 0), P(1, 1, 1)}, {P(0, 0, 0), P(1, 0, 0), P(1, 1, 1)}},
+        {"nothing to merge",
+         {P(0, 0, 0), P(1, 0, 0), P(1, 1, 1)},
+         {P(0, 0, 0), P(1, 0, 0), P(1, 1, 1)}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -57,9 +60,11 @@ TEST(CurveMergeToPolyline, Coincident)
         std::vector<P> in, want;
     };
     const Case cases[] = {
-        {"open, runs of repeated points", {P(0, 0, 0), P(0, 0, 0), P(1, 0, 0), P(1, 0, 5e-11), P(2, 0, 0)},
+        {"open, runs of repeated points",
+         {P(0, 0, 0), P(0, 0, 0), P(1, 0, 0), P(1, 0, 5e-11), P(2, 0, 0)},
          {P(0, 0, 0), P(1, 0, 5e-11), P(2, 0, 0)}},
-        {"closed stays closed", {P(0, 0, 0), P(1, 0, 0), P(1, 1, 0), P(1, 1, 0), P(0, 0, 0)},
+        {"closed stays closed",
+         {P(0, 0, 0), P(1, 0, 0), P(1, 1, 0), P(1, 1, 0), P(0, 0, 0)},
          {P(0, 0, 0), P(1, 0, 0), P(1, 1, 0), P(0, 0, 0)}},
         {"two points are copied", {P(3, 3, 3), P(3, 3, 3)}, {P(3, 3, 3), P(3, 3, 3)}},
     };
@@ -82,18 +87,44 @@ TEST(SegmentConvert, PolylineByStep)
         std::vector<P> want;
     };
     const Case cases[] = {
-        {"vertical, measured in plan", P(0, 0, 0), P(0, 0, 10), 1.0, false, {P(0, 0, 0), P(0, 0, 10)}},
-        {"vertical, measured in 3D", P(0, 0, 0), P(0, 0, 4), 1.0, true,
+        {"vertical, measured in plan",
+         P(0, 0, 0),
+         P(0, 0, 10),
+         1.0,
+         false,
+         {P(0, 0, 0), P(0, 0, 10)}},
+        {"vertical, measured in 3D",
+         P(0, 0, 0),
+         P(0, 0, 4),
+         1.0,
+         true,
          {P(0, 0, 0), P(0, 0, 1), P(0, 0, 2), P(0, 0, 3), P(0, 0, 4)}},
         // Plan length 5 gives two parts, spaced along the 3D segment.
-        {"sloping, measured in plan", P(0, 0, 0), P(3, 4, 12), 2.5, false,
+        {"sloping, measured in plan",
+         P(0, 0, 0),
+         P(3, 4, 12),
+         2.5,
+         false,
          {P(0, 0, 0), P(1.5, 2, 6), P(3, 4, 12)}},
         // 3D length 13 over 5 is 2.6: three parts.
-        {"sloping, measured in 3D", P(0, 0, 0), P(3, 4, 12), 5.0, true,
+        {"sloping, measured in 3D",
+         P(0, 0, 0),
+         P(3, 4, 12),
+         5.0,
+         true,
          {P(0, 0, 0), P(1, 4.0 / 3.0, 4), P(2, 8.0 / 3.0, 8), P(3, 4, 12)}},
-        {"2.5 parts round up", P(0, 0, 0), P(4, 0, 0), 1.6, true,
+        {"2.5 parts round up",
+         P(0, 0, 0),
+         P(4, 0, 0),
+         1.6,
+         true,
          {P(0, 0, 0), P(4.0 / 3.0, 0, 0), P(8.0 / 3.0, 0, 0), P(4, 0, 0)}},
-        {"longer step than the segment", P(1, 1, 1), P(2, 1, 1), 3.0, true, {P(1, 1, 1), P(2, 1, 1)}},
+        {"longer step than the segment",
+         P(1, 1, 1),
+         P(2, 1, 1),
+         3.0,
+         true,
+         {P(1, 1, 1), P(2, 1, 1)}},
         {"zero step", P(0, 0, 0), P(4, 0, 0), 0.0, true, {}},
         {"step within the tolerance", P(0, 0, 0), P(4, 0, 0), 1e-10, true, {}},
         {"negative step", P(0, 0, 0), P(4, 0, 0), -1.0, true, {}},

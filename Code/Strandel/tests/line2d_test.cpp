@@ -158,7 +158,7 @@ TEST(Line2dReach, SegmentDistancesAreTrueDistances)
 TEST(Line2dReach, RayDistanceAndClosestPoints)
 {
     const CGeoRay2d r(P(0, 0), P(1, 0));
-    EXPECT_NEAR(r.distanceTo(P(-3, 4)), 5.0, 1e-15);  // behind the origin
+    EXPECT_NEAR(r.distanceTo(P(-3, 4)), 5.0, 1e-15);   // behind the origin
     EXPECT_NEAR(r.distanceTo(P(10, -2)), -2.0, 1e-15); // beside, signed
     expectPoint(r.closestPointTo(P(10, 10)), P(0, 0));
 
@@ -280,7 +280,8 @@ TEST(Line2dRelations, UbietyOfSegments)
     Seg a(P(0, 0), P(2, 0));
     EXPECT_EQ(a.ubietyAbout(CGeoLine2d(P(1, -1), P(1, 1))), GEO_UBIETY_NONE);
     EXPECT_EQ(CGeoRay2d(P(1, -1), P(1, 1)).ubietyAbout(a), GEO_UBIETY_NONE);
-    EXPECT_EQ(CGeoLine2d(P(0, 0), P(1, 0)).ubietyAbout(CGeoRay2d(P(1, -1), P(1, 1))), GEO_UBIETY_NONE);
+    EXPECT_EQ(CGeoLine2d(P(0, 0), P(1, 0)).ubietyAbout(CGeoRay2d(P(1, -1), P(1, 1))),
+              GEO_UBIETY_NONE);
 }
 
 TEST(Line2dRelations, SideOfPoint)
@@ -295,13 +296,14 @@ TEST(Line2dRelations, SideOfPoint)
         {P(0, 0), P(2, 0), P(1, -1), GEO_UBIETY_RIGHT},
         {P(2, 0), P(0, 0), P(1, -1), GEO_UBIETY_LEFT},
         {P(0, 0), P(2, 0), P(1, 0), GEO_UBIETY_ON},
-        {P(0, 0), P(2, 0), P(7, 0), GEO_UBIETY_ON}, // on the carrier beyond the end
+        {P(0, 0), P(2, 0), P(7, 0), GEO_UBIETY_ON},   // on the carrier beyond the end
         {P(0, 2), P(0, 0), P(1, 1), GEO_UBIETY_LEFT}, // vertical, downwards
         {P(0, 0), P(0, 2), P(1, 1), GEO_UBIETY_RIGHT},
     };
     for (const Case& c : cases) {
         Seg s(c.s, c.e);
-        EXPECT_EQ(s.ubietyAbout(c.p), c.want) << c.s.x << "," << c.s.y << " -> " << c.e.x << "," << c.e.y;
+        EXPECT_EQ(s.ubietyAbout(c.p), c.want)
+            << c.s.x << "," << c.s.y << " -> " << c.e.x << "," << c.e.y;
     }
     // The cross product is compared unscaled: a tiny lateral offset on a long
     // segment still counts.
@@ -380,7 +382,6 @@ TEST(Line2dAverage, EqualPartsAndSteps)
     ASSERT_EQ(pts.size(), 4u);
     for (const P& p : pts)
         expectPoint(p, P(1, 1));
-
 }
 
 TEST(Line2dConvert, LinePlanView)

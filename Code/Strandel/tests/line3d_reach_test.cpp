@@ -18,7 +18,8 @@ namespace {
 
 // Distance from p to the segment ab by golden-section search over the
 // (convex) distance along the segment: independent of the kernel's formula.
-double searchedSegmentDistance(const Eigen::Vector3d& a, const Eigen::Vector3d& b, const Eigen::Vector3d& p)
+double searchedSegmentDistance(const Eigen::Vector3d& a, const Eigen::Vector3d& b,
+                               const Eigen::Vector3d& p)
 {
     auto f = [&](double t) { return (a + t * (b - a) - p).norm(); };
     double lo = 0.0, hi = 1.0;
@@ -77,7 +78,8 @@ TEST(LinearReach, PointOnEntityByKind)
         {P(0, 0, 0), true, false, true}, // the ray's origin is not on it
         {P(1, 0, 0), true, true, true},
         {P(5, 0, 0), false, true, true},
-        {P(0.5, 5e-11, 0), true, false, true}, // within the point tolerance; the ray's direction test is stricter
+        {P(0.5, 5e-11, 0), true, false,
+         true}, // within the point tolerance; the ray's direction test is stricter
         {P(0.5, 1e-9, 0), false, false, false},
     };
     for (const Case& c : cases) {
@@ -98,13 +100,9 @@ TEST(LinearReach, SegmentDistanceIsTheTruePointSegmentDistance)
         double d;
     };
     const Case cases[] = {
-        {P(2, 0, 0), 1.0},
-        {P(0.5, 1, 0), 1.0}, // beside the middle: the perpendicular distance
-        {P(0.5, 0.1, 0), 0.1},
-        {P(0.9, 0, 3), 3.0},
-        {P(-3, 4, 0), 5.0},
-        {P(4, 0, 4), 5.0},
-        {P(0, 0, 0), 0.0},
+        {P(2, 0, 0), 1.0},     {P(0.5, 1, 0), 1.0}, // beside the middle: the perpendicular distance
+        {P(0.5, 0.1, 0), 0.1}, {P(0.9, 0, 3), 3.0}, {P(-3, 4, 0), 5.0},
+        {P(4, 0, 4), 5.0},     {P(0, 0, 0), 0.0},
     };
     for (const Case& c : cases)
         EXPECT_NEAR(seg.distanceTo(c.p), c.d, 1e-15) << c.p.x << "," << c.p.y << "," << c.p.z;
@@ -129,7 +127,8 @@ TEST(LinearReach, RayAndLineDistances)
     EXPECT_DOUBLE_EQ(line.distanceTo(P(-30, 4, 0)), 4.0);
     // A diagonal line against Eigen's projection.
     const CGeoLine3d diag(P(1, 2, 3), P(4, 6, 15));
-    const Eigen::ParametrizedLine<double, 3> el(Eigen::Vector3d(1, 2, 3), Eigen::Vector3d(3, 4, 12).normalized());
+    const Eigen::ParametrizedLine<double, 3> el(Eigen::Vector3d(1, 2, 3),
+                                                Eigen::Vector3d(3, 4, 12).normalized());
     EXPECT_NEAR(diag.distanceTo(P(-2, 7, 1)), el.distance(Eigen::Vector3d(-2, 7, 1)), 1e-12);
 }
 
@@ -190,7 +189,7 @@ TEST(LinearReach, RayAgainstBox)
         {P(-5, 0.5, 0.5), CGeoVector3d(1, 0, 0), unit, true},
         {P(2, 0.5, 0.5), CGeoVector3d(1, 0, 0), unit, false}, // box behind the origin
         {P(0, 0.5, 0.5), CGeoVector3d(1, 0, 0), CGeoExtents3d(1, 0, 0, 2, 1, 1), true},
-        {P(-5, 2, 0.5), CGeoVector3d(1, 0, 0), unit, false},  // parallel slab missed
+        {P(-5, 2, 0.5), CGeoVector3d(1, 0, 0), unit, false},    // parallel slab missed
         {P(0.5, 0.5, 0.5), CGeoVector3d(0, 0, -1), unit, true}, // origin inside
         {P(-1, -1, -1), CGeoVector3d(1, 1, 1), unit, true},
         {P(-1, -1, 5), CGeoVector3d(1, 1, 1), unit, false},

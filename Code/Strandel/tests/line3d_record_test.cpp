@@ -154,7 +154,8 @@ TEST_F(RecordFolder, LenientReadingKeepsWhatItCannotRead)
 TEST_F(RecordFolder, ExtremeValuesRoundTripToFifteenDecimals)
 {
     // The largest double needs 309 integer digits in fixed notation.
-    CGeoLineSeg3d seg(P(1.7976931348623157e308, -1e-20, 123456789.123456789), P(-0.5, 2e15, 1.0 / 3.0));
+    CGeoLineSeg3d seg(P(1.7976931348623157e308, -1e-20, 123456789.123456789),
+                      P(-0.5, 2e15, 1.0 / 3.0));
     const std::string path = file("extreme.txt");
     ASSERT_TRUE(seg.exportFile(wide(path)));
     const std::string text = read(path);

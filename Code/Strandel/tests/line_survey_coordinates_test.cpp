@@ -22,7 +22,10 @@ namespace {
 const P kBase(512345.25, 3498765.5, 1234.75);
 
 // Offsets from the base are exact: base and point lie within a factor of two.
-Eigen::Vector3d local(const P& p) { return Eigen::Vector3d(p.x - kBase.x, p.y - kBase.y, p.z - kBase.z); }
+Eigen::Vector3d local(const P& p)
+{
+    return Eigen::Vector3d(p.x - kBase.x, p.y - kBase.y, p.z - kBase.z);
+}
 
 double ulpOf(double v) { return std::nextafter(std::fabs(v), HUGE_VAL) - std::fabs(v); }
 
@@ -46,9 +49,12 @@ const char* const kKindNames[] = {"line", "segment", "ray"};
 std::unique_ptr<CGeoLinearEnt3d> make3d(Kind k, const P& s, const P& e)
 {
     switch (k) {
-    case kLine: return std::make_unique<CGeoLine3d>(s, e);
-    case kSegment: return std::make_unique<CGeoLineSeg3d>(s, e);
-    default: return std::make_unique<CGeoRay3d>(s, e);
+    case kLine:
+        return std::make_unique<CGeoLine3d>(s, e);
+    case kSegment:
+        return std::make_unique<CGeoLineSeg3d>(s, e);
+    default:
+        return std::make_unique<CGeoRay3d>(s, e);
     }
 }
 
@@ -60,7 +66,7 @@ void around(Kind k, const P& x, const V& d, std::mt19937& rng, P& s, P& e)
     std::uniform_real_distribution<double> reach(0.5, 40.0);
     s = x - d * reach(rng);
     if (k == kRay && rng() % 2 == 0)
-        e = x - d * (0.25 * reach(rng) / 40.0);  // end before x, still behind it from the start
+        e = x - d * (0.25 * reach(rng) / 40.0); // end before x, still behind it from the start
     else
         e = x + d * reach(rng);
     if (k == kRay && (e - s).dotProduct(d) <= 0.0)
@@ -99,7 +105,8 @@ TEST(LinearSurvey, CrossingPairsInSpaceMeet)
         around(kb, x, db, rng, b0, b1);
         const auto a = make3d(ka, a0, a1);
         const auto b = make3d(kb, b0, b1);
-        SCOPED_TRACE(::testing::Message() << i << ": " << kKindNames[ka] << " with " << kKindNames[kb]);
+        SCOPED_TRACE(::testing::Message()
+                     << i << ": " << kKindNames[ka] << " with " << kKindNames[kb]);
         P got;
         const bool met = a->intersectWith(*b, got);
         EXPECT_TRUE(met);
@@ -143,8 +150,10 @@ TEST(LinearSurvey, PairsMissingByAClearMarginDoNotMeet)
         // Coplanar, but the segment stops 1e-3 short of the carriers' meeting point.
         around(kLine, x, db, rng, b0, b1);
         const P shortEnd = x - da * gap;
-        EXPECT_FALSE(CGeoLineSeg3d(shortEnd - da * 5.0, shortEnd).intersectWith(CGeoLine3d(b0, b1), got));
-        EXPECT_TRUE(CGeoLineSeg3d(shortEnd - da * 5.0, x + da * gap).intersectWith(CGeoLine3d(b0, b1), got));
+        EXPECT_FALSE(
+            CGeoLineSeg3d(shortEnd - da * 5.0, shortEnd).intersectWith(CGeoLine3d(b0, b1), got));
+        EXPECT_TRUE(CGeoLineSeg3d(shortEnd - da * 5.0, x + da * gap)
+                        .intersectWith(CGeoLine3d(b0, b1), got));
 
         // A ray starting 1e-3 past the meeting point, pointing away; reversed it meets.
         const P start = x + da * gap;
@@ -179,7 +188,8 @@ TEST(LinearSurvey, PlanSegmentsCrossAndMiss)
     using P2 = CGeoPoint2d;
     using V2 = CGeoVector2d;
     std::mt19937 rng(1000);
-    std::uniform_real_distribution<double> off(-50.0, 50.0), ang(0.0, 6.283185307179586), reach(0.5, 40.0);
+    std::uniform_real_distribution<double> off(-50.0, 50.0), ang(0.0, 6.283185307179586),
+        reach(0.5, 40.0);
     int crossed = 0;
     for (int i = 0; i < 1000; ++i) {
         const P2 x(kBase.x + off(rng), kBase.y + off(rng));

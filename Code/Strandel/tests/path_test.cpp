@@ -192,8 +192,8 @@ TEST(ParseDouble, AcceptsTheStrictGrammarWithCorrectRounding)
 TEST(ParseDouble, RefusesEverythingElseAndLeavesTheValue)
 {
     const char* bad[] = {
-        ".5",  "-.5", "5.",  "+5",  " 5",  "5 ",   "1e",  "1e+",  "1E-", "12a", "",   "-",
-        "e5",  "1.2.3", "1,5", "0x10", "inf", "nan", "1e5.0", "--1", "1.e5", "1e--2",
+        ".5", "-.5", "5.",    "+5",  " 5",   "5 ",  "1e",  "1e+",   "1E-", "12a",  "",
+        "-",  "e5",  "1.2.3", "1,5", "0x10", "inf", "nan", "1e5.0", "--1", "1.e5", "1e--2",
     };
     for (const char* text : bad) {
         SCOPED_TRACE(text);

@@ -38,7 +38,10 @@ RandomPlane randomPlane(std::mt19937& rng)
     return r;
 }
 
-Eigen::Vector3d foot(const RandomPlane& r, const Eigen::Vector3d& p) { return p - (p - r.o).dot(r.n) * r.n; }
+Eigen::Vector3d foot(const RandomPlane& r, const Eigen::Vector3d& p)
+{
+    return p - (p - r.o).dot(r.n) * r.n;
+}
 
 } // namespace
 
@@ -54,7 +57,8 @@ TEST(PlanePoint, FrameConversionsAreAnIsometryOntoThePlane)
         const P a(u(rng), u(rng), u(rng)), b(u(rng), u(rng), u(rng));
         const P2 a2 = a.convert2d(r.plane), b2 = b.convert2d(r.plane);
         // Plan distances in the plane equal the distances of the feet.
-        EXPECT_NEAR(std::hypot(a2.x - b2.x, a2.y - b2.y), (foot(r, E(a)) - foot(r, E(b))).norm(), 1e-10);
+        EXPECT_NEAR(std::hypot(a2.x - b2.x, a2.y - b2.y), (foot(r, E(a)) - foot(r, E(b))).norm(),
+                    1e-10);
         // Back to 3D lands on the foot of the perpendicular.
         EXPECT_NEAR((E(a2.convert3d(r.plane)) - foot(r, E(a))).norm(), 0.0, 1e-10);
         // The reference point is the frame's origin.
@@ -73,7 +77,7 @@ TEST(PlanePoint, FrameConversionsAreAnIsometryOntoThePlane)
 TEST(PlanePoint, ProjectionsAndReflectionByHand)
 {
     const CGeoPlane z5(0, 0, 1, -5);
-    expectPoint(P(1, 2, 3).project(z5, V(1, 0, 1)), P(3, 2, 5));  // t = 2
+    expectPoint(P(1, 2, 3).project(z5, V(1, 0, 1)), P(3, 2, 5)); // t = 2
     expectPoint(P(1, 2, 3).orthoProject(z5), P(1, 2, 5));
     P m(0, 0, 7);
     P& ret = m.mirror(z5);
@@ -82,7 +86,7 @@ TEST(PlanePoint, ProjectionsAndReflectionByHand)
 
     // 3y + 4z - 4 = 0: only the coefficients count, not the stored normal.
     const CGeoPlane eq(0, 3, 4, -4);
-    expectPoint(P(2, 3, 5).orthoProject(eq), P(2, 0, 1));  // t = -25 / 25
+    expectPoint(P(2, 3, 5).orthoProject(eq), P(2, 0, 1)); // t = -25 / 25
     P r(2, 3, 5);
     expectPoint(r.mirror(eq), P(2, -3, -3));
 
@@ -126,7 +130,7 @@ TEST(PlaneMatrix, MirroringByHand)
     expectPoint(P(4, -1, 5) * m, P(4, -1, 5));
     const CGeoMatrix3d mx = CGeoMatrix3d::mirroring(CGeoPlane(2, 0, 0, -4));
     expectPoint(P(5, 1, 1) * mx, P(-1, 1, 1));
-    const CGeoMatrix3d my = CGeoMatrix3d::mirroring(CGeoPlane(0, -1, 0, 3));  // y = 3
+    const CGeoMatrix3d my = CGeoMatrix3d::mirroring(CGeoPlane(0, -1, 0, 3)); // y = 3
     expectPoint(P(1, 1, 1) * my, P(1, 5, 1));
 
     CGeoMatrix3d s;

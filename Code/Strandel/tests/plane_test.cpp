@@ -30,7 +30,8 @@ void expectVector(const V& got, const V& want, double eps = 1e-12)
     EXPECT_NEAR(got.z, want.z, eps);
 }
 
-void expectCoefficients(const CGeoPlanarEnt& pl, double a, double b, double c, double d, double eps = 1e-12)
+void expectCoefficients(const CGeoPlanarEnt& pl, double a, double b, double c, double d,
+                        double eps = 1e-12)
 {
     double ka, kb, kc, kd;
     pl.getCoefficients(ka, kb, kc, kd);
@@ -103,7 +104,8 @@ TEST(Plane, PointAndNormalSetter)
     const Case cases[] = {
         {"downward normal takes the first branch", V(0, 0, -1), V(-1, 0, 0), V(0, 1, 0)},
         {"small tilt still takes the first branch", V(0.01, 0, 1), V(s, 0, -0.01 * s), V(0, 1, 0)},
-        {"larger tilt takes the second branch", V(0.02, 0, 1), V(0, 1, 0), V(-1 / std::sqrt(1.0004), 0, 0.02 / std::sqrt(1.0004))},
+        {"larger tilt takes the second branch", V(0.02, 0, 1), V(0, 1, 0),
+         V(-1 / std::sqrt(1.0004), 0, 0.02 / std::sqrt(1.0004))},
         {"horizontal normal", V(0, 3, 0), V(-1, 0, 0), V(0, 0, 1)},
     };
     const P o(2, -1, 4);
@@ -112,7 +114,7 @@ TEST(Plane, PointAndNormalSetter)
         CGeoPlane pl;
         CGeoPlane& ret = pl.set(o, c.normal);
         EXPECT_EQ(&ret, &pl);
-        expectVector(pl.normal(), c.normal, 0);  // not rescaled
+        expectVector(pl.normal(), c.normal, 0); // not rescaled
         expectVector(pl.xAxis(), c.xAxis);
         expectVector(pl.yAxis(), c.yAxis);
         expectPoint(pl.secondPoint(), o + c.xAxis);
@@ -126,7 +128,7 @@ TEST(Plane, PointAndNormalSetter)
 
 TEST(Plane, ThreePointSetterKeepsThePoints)
 {
-    const P p1(1, 1, 1), p2(4, 1, 1), p3(1, 1, 6);  // the plane y = 1
+    const P p1(1, 1, 1), p2(4, 1, 1), p3(1, 1, 6); // the plane y = 1
     const CGeoPlane pl(p1, p2, p3);
     expectPoint(pl.pointOnPlane(), p1, 0);
     // (p2 - p1) x (p3 - p1) = (3,0,0) x (0,0,5) = (0,-15,0)
@@ -338,7 +340,7 @@ TEST(PlaneMeasure, DistancesAndProjectionsWithAnUnscaledNormal)
 {
     // Plane through (0, 0, 1) with the normal (0, 3, 4) kept at length 5.
     const CGeoPlane pl(P(0, 0, 1), V(0, 3, 4));
-    const P p(2, 3, 5);  // (p - o).n = 9 + 16 = 25 -> distance 5
+    const P p(2, 3, 5); // (p - o).n = 9 + 16 = 25 -> distance 5
     EXPECT_NEAR(pl.signedDistanceTo(p), 5.0, 1e-14);
     EXPECT_NEAR(pl.distanceTo(p), 5.0, 1e-14);
     EXPECT_NEAR(pl.signedDistanceTo(P(2, -3, -3)), -5.0, 1e-14);
@@ -348,7 +350,7 @@ TEST(PlaneMeasure, DistancesAndProjectionsWithAnUnscaledNormal)
     EXPECT_TRUE(pl.isOn(pl.footPoint(p)));
     EXPECT_FALSE(pl.isOn(p));
     EXPECT_TRUE(pl.isOn(p, CGeoTol(5.0 + 1e-9, 0.01, 0.01)));
-    EXPECT_FALSE(pl.isOn(p, CGeoTol(5.0, 0.01, 0.01)));  // strictly below
+    EXPECT_FALSE(pl.isOn(p, CGeoTol(5.0, 0.01, 0.01))); // strictly below
 
     // The equation form: 2z - 4 = 0 with the normal normalised to (0, 0, 1).
     const CGeoPlane eq(0, 0, 2, -4);
@@ -381,16 +383,18 @@ TEST(PlaneLinear, IntersectionTable)
     const P untouched(-7, -7, -7);
     struct Case {
         const char* name;
-        int kind;  // 0 line, 1 segment, 2 ray
+        int kind; // 0 line, 1 segment, 2 ray
         P a, b;
         bool result;
         P point;
     };
     const Case cases[] = {
         {"segment through the plane", 1, P(0, 0, 0), P(2, 4, 4), true, P(1, 2, 2)},
-        {"segment ending short: crossing still written", 1, P(0, 0, 0), P(0, 0, 1), false, P(0, 0, 2)},
+        {"segment ending short: crossing still written", 1, P(0, 0, 0), P(0, 0, 1), false,
+         P(0, 0, 2)},
         {"segment ending on the plane", 1, P(3, 3, 0), P(3, 3, 2), true, P(3, 3, 2)},
-        {"line far from the reference point", 0, P(1000, -500, 7), P(1000, -500, 8), true, P(1000, -500, 2)},
+        {"line far from the reference point", 0, P(1000, -500, 7), P(1000, -500, 8), true,
+         P(1000, -500, 2)},
         {"ray pointing away", 2, P(0, 0, 0), P(0, 0, -1), false, P(0, 0, 2)},
         {"ray pointing at it", 2, P(0, 0, 5), P(1, 0, 4), true, P(3, 0, 2)},
         {"parallel segment: nothing written", 1, P(0, 0, 0), P(1, 0, 0), false, untouched},
@@ -471,7 +475,8 @@ TEST(PlaneLinear, RaysAtSurveyCoordinates)
         const bool r = pl.intersectWith(CGeoRay3d(s, e), x);
         EXPECT_NEAR((E(x) - E(base) - (q + k * ed)).norm(), 0.0, 1e-8) << i;
         EXPECT_EQ(r, k > 0) << i;
-        EXPECT_EQ(pl.ubietyAbout(CGeoRay3d(s, e)), k > 0 ? GEO_UBIETY_INTERSECT : GEO_UBIETY_SKEW) << i;
+        EXPECT_EQ(pl.ubietyAbout(CGeoRay3d(s, e)), k > 0 ? GEO_UBIETY_INTERSECT : GEO_UBIETY_SKEW)
+            << i;
         ++(k > 0 ? ahead : behind);
     }
     EXPECT_GT(ahead, 50);
@@ -485,7 +490,8 @@ TEST(PlaneLinear, RectangleCountsAsItsPlane)
     P pt;
     EXPECT_TRUE(rect.intersectWith(CGeoLine3d(P(100, 100, -1), P(100, 100, 1)), pt));
     expectPoint(pt, P(100, 100, 0));
-    EXPECT_EQ(rect.ubietyAbout(CGeoLineSeg3d(P(100, 100, -1), P(100, 100, 1))), GEO_UBIETY_INTERSECT);
+    EXPECT_EQ(rect.ubietyAbout(CGeoLineSeg3d(P(100, 100, -1), P(100, 100, 1))),
+              GEO_UBIETY_INTERSECT);
 }
 
 TEST(PlaneLinear, ParallelPerpendicularAndCoplanar)
@@ -517,14 +523,16 @@ TEST(PlaneLinear, ParallelPerpendicularAndCoplanar)
     Case cases[] = {
         {"segment in the plane", std::make_unique<CGeoLineSeg3d>(inPlane), GEO_UBIETY_COPLANAR},
         {"segment above it", std::make_unique<CGeoLineSeg3d>(above), GEO_UBIETY_PARALLEL},
-        {"line along the normal", std::make_unique<CGeoLine3d>(alongNormal), GEO_UBIETY_PERPENDICULAR},
-        {"segment along the normal through it", std::make_unique<CGeoLineSeg3d>(P(5, 5, 0), P(5, 5, 3)),
-         GEO_UBIETY_INTERSECT},
-        {"segment along the normal short of it", std::make_unique<CGeoLineSeg3d>(P(5, 5, 2), P(5, 5, 3)),
-         GEO_UBIETY_SKEW},
+        {"line along the normal", std::make_unique<CGeoLine3d>(alongNormal),
+         GEO_UBIETY_PERPENDICULAR},
+        {"segment along the normal through it",
+         std::make_unique<CGeoLineSeg3d>(P(5, 5, 0), P(5, 5, 3)), GEO_UBIETY_INTERSECT},
+        {"segment along the normal short of it",
+         std::make_unique<CGeoLineSeg3d>(P(5, 5, 2), P(5, 5, 3)), GEO_UBIETY_SKEW},
         {"slanted segment meeting it", std::make_unique<CGeoLineSeg3d>(P(0, 0, 0), P(2, 0, 2)),
          GEO_UBIETY_INTERSECT},
-        {"slanted ray pointing away", std::make_unique<CGeoRay3d>(P(0, 0, 0), P(1, 0, -1)), GEO_UBIETY_SKEW},
+        {"slanted ray pointing away", std::make_unique<CGeoRay3d>(P(0, 0, 0), P(1, 0, -1)),
+         GEO_UBIETY_SKEW},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -538,8 +546,8 @@ TEST(PlaneLinear, PolylineCrossings)
     std::vector<P> out(3, P(9, 9, 9));
 
     // A vertex in the plane is reported once by each segment it bounds.
-    EXPECT_TRUE(pl.intersectWith(CGeoPolyline3d(std::vector<P>{P(0, 0, -1), P(0, 0, 0), P(0, 0, 1), P(2, 0, 1),
-                                                               P(2, 0, -3)}),
+    EXPECT_TRUE(pl.intersectWith(CGeoPolyline3d(std::vector<P>{P(0, 0, -1), P(0, 0, 0), P(0, 0, 1),
+                                                               P(2, 0, 1), P(2, 0, -3)}),
                                  out));
     ASSERT_EQ(out.size(), 3u);
     expectPoint(out[0], P(0, 0, 0));
@@ -547,12 +555,14 @@ TEST(PlaneLinear, PolylineCrossings)
     expectPoint(out[2], P(2, 0, 0));
 
     // No closing segment from the last vertex back to the first.
-    EXPECT_TRUE(pl.intersectWith(CGeoPolyline3d(std::vector<P>{P(0, 0, 1), P(1, 0, 1), P(1, 0, -1)}), out));
+    EXPECT_TRUE(
+        pl.intersectWith(CGeoPolyline3d(std::vector<P>{P(0, 0, 1), P(1, 0, 1), P(1, 0, -1)}), out));
     ASSERT_EQ(out.size(), 1u);
     expectPoint(out[0], P(1, 0, 0));
 
     // Nothing crosses: the list is emptied.
-    EXPECT_FALSE(pl.intersectWith(CGeoPolyline3d(std::vector<P>{P(0, 0, 1), P(1, 0, 2), P(1, 5, 1)}), out));
+    EXPECT_FALSE(
+        pl.intersectWith(CGeoPolyline3d(std::vector<P>{P(0, 0, 1), P(1, 0, 2), P(1, 5, 1)}), out));
     EXPECT_TRUE(out.empty());
     out.assign(2, P());
     EXPECT_FALSE(pl.intersectWith(CGeoPolyline3d(), out));
@@ -568,7 +578,8 @@ TEST(PlanePlane, IntersectionLineLiesInBothPlanes)
     std::uniform_real_distribution<double> u(-30.0, 30.0);
     for (int i = 0; i < 200; ++i) {
         const CGeoPlane a(P(u(rng), u(rng), u(rng)), V(u(rng), u(rng), u(rng)));
-        const CGeoPlane b(P(u(rng), u(rng), u(rng)), P(u(rng), u(rng), u(rng)), P(u(rng), u(rng), u(rng)));
+        const CGeoPlane b(P(u(rng), u(rng), u(rng)), P(u(rng), u(rng), u(rng)),
+                          P(u(rng), u(rng), u(rng)));
         CGeoLine3d line;
         ASSERT_TRUE(a.intersectWith(b, line));
         P s = line.startPoint(), e = line.endPoint();
@@ -675,7 +686,7 @@ TEST(PlanePlane, PlanesFarFromTheOrigin)
 
 TEST(PlaneTransform, MovesThePointsAndRebuildsThePlane)
 {
-    CGeoPlane pl;  // z = 0
+    CGeoPlane pl; // z = 0
     pl.transformBy(CGeoMatrix3d::translation(V(0, 0, 5)));
     expectCoefficients(pl, 0, 0, 1, -5);
     expectPoint(pl.pointOnPlane(), P(0, 0, 5));

@@ -10,8 +10,7 @@
 
 namespace Vask {
 // Reaches the private plan-length and point-at-length helpers.
-struct CGeoPolyline3dTestAccess
-{
+struct CGeoPolyline3dTestAccess {
     static double length2d(const CGeoPolyline3d& p) { return p.GetLength2d(); }
     static double length2d(const CGeoPolyline3d& p, int k) { return p.GetLength2d(k); }
     static bool getPoint(const CGeoPolyline3d& p, double len, CGeoPoint3d& q, double tol)
@@ -41,7 +40,8 @@ void expectPoints(const std::vector<P>& got, const std::vector<P>& want)
 // The unit square, counter-clockwise, first vertex repeated at the end.
 CGeoPolyline3d closedSquare()
 {
-    return CGeoPolyline3d(std::vector<P>{P(0, 0, 0), P(1, 0, 0), P(1, 1, 0), P(0, 1, 0), P(0, 0, 0)});
+    return CGeoPolyline3d(
+        std::vector<P>{P(0, 0, 0), P(1, 0, 0), P(1, 1, 0), P(0, 1, 0), P(0, 0, 0)});
 }
 
 } // namespace
@@ -119,7 +119,8 @@ TEST(Polyline3dPointTests, TooFewVertices)
     }
     // Two vertices are too few for the plan ring test.
     int where = 99;
-    EXPECT_FALSE(CGeoPolyline3d(std::vector<P>{P(0, 0, 0), P(1, 0, 0)}).HitTest_Temp(P(0.5, 0, 0), where, 1e-6));
+    EXPECT_FALSE(CGeoPolyline3d(std::vector<P>{P(0, 0, 0), P(1, 0, 0)})
+                     .HitTest_Temp(P(0.5, 0, 0), where, 1e-6));
 }
 
 TEST(Polyline3dPointTests, VertexEdgeAndUbiety)
@@ -138,12 +139,9 @@ TEST(Polyline3dPointTests, VertexEdgeAndUbiety)
         int i, j;
     };
     const Case cases[] = {
-        {P(0, 0, 0), Geo_Ubiety_OnVertex, 0, -1},
-        {P(2, 2, 2), Geo_Ubiety_OnVertex, 2, -1},
-        {P(1, 0, 0), Geo_Ubiety_OnEdge, 0, 1},
-        {P(2, 1.5, 1.5), Geo_Ubiety_OnEdge, 1, 2},
-        {P(1, 1, 0), Geo_Ubiety_Off, -1, -1},
-        {P(3, 0, 0), Geo_Ubiety_Off, -1, -1},
+        {P(0, 0, 0), Geo_Ubiety_OnVertex, 0, -1}, {P(2, 2, 2), Geo_Ubiety_OnVertex, 2, -1},
+        {P(1, 0, 0), Geo_Ubiety_OnEdge, 0, 1},    {P(2, 1.5, 1.5), Geo_Ubiety_OnEdge, 1, 2},
+        {P(1, 1, 0), Geo_Ubiety_Off, -1, -1},     {P(3, 0, 0), Geo_Ubiety_Off, -1, -1},
     };
     for (const Case& c : cases) {
         int i = -1, j = -1;
@@ -180,22 +178,28 @@ TEST(Polyline3dPointTests, InsideInPlan)
     cw.reverse();
     for (CGeoPolyline3d* pl : {&ccw, &cw}) {
         EXPECT_TRUE(pl->isInside(P(0.5, 0.5, 100))); // z takes no part
-        EXPECT_TRUE(pl->isOutside(P(0.5, 0.5, 0)));   // not on the curve
+        EXPECT_TRUE(pl->isOutside(P(0.5, 0.5, 0)));  // not on the curve
         EXPECT_FALSE(pl->isInside(P(1.5, 0.5, 0)));
         EXPECT_FALSE(pl->isInside(P(-0.5, 0.5, 0)));
         EXPECT_FALSE(pl->isInside(P(0.5, 1.5, 0)));
     }
     // A concave outline, given open (the ring closes implicitly): an L shape.
-    const CGeoPolyline3d l(std::vector<P>{P(0, 0, 0), P(4, 0, 0), P(4, 1, 0), P(1, 1, 0), P(1, 4, 0), P(0, 4, 0)});
+    const CGeoPolyline3d l(
+        std::vector<P>{P(0, 0, 0), P(4, 0, 0), P(4, 1, 0), P(1, 1, 0), P(1, 4, 0), P(0, 4, 0)});
     struct Case {
         P p;
         bool in;
     };
     const Case cases[] = {
-        {P(0.5, 0.5, 0), true}, {P(3, 0.5, 0), true}, {P(0.5, 3, 0), true},
-        {P(2, 2, 0), false},    {P(3, 3, 0), false},  {P(-1, 0.5, 0), false},
+        {P(0.5, 0.5, 0), true},
+        {P(3, 0.5, 0), true},
+        {P(0.5, 3, 0), true},
+        {P(2, 2, 0), false},
+        {P(3, 3, 0), false},
+        {P(-1, 0.5, 0), false},
         // On the level of a vertex: the vertex is counted once.
-        {P(0.5, 1, 0), true},   {P(2, 1.0 - 1e-9, 0), true},
+        {P(0.5, 1, 0), true},
+        {P(2, 1.0 - 1e-9, 0), true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(l.isInside(c.p), c.in) << c.p.x << "," << c.p.y;
@@ -256,11 +260,8 @@ TEST(Polyline3dLength, PointsAtALengthOnAnOpenPolyline)
         int i;
     };
     const Case cases[] = {
-        {0.0, P(0, 0, 0), 0},
-        {2.5, P(1.5, 2, 0), 0},
-        {5.0, P(3, 4, 0), 0},
-        {5.0 + 6.5, P(3, 10, 2.5), 1},
-        {18.0, P(3, 16, 5), 1},
+        {0.0, P(0, 0, 0), 0},          {2.5, P(1.5, 2, 0), 0}, {5.0, P(3, 4, 0), 0},
+        {5.0 + 6.5, P(3, 10, 2.5), 1}, {18.0, P(3, 16, 5), 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.len);
@@ -319,13 +320,11 @@ TEST(Polyline3dHeight, HeightAtAPlanPosition)
         double z;
     };
     const Case cases[] = {
-        {1, 0, true, 2.0},     // along x
-        {4, 0, true, 5.0},     // a vertex: its own z
-        {4, 2, true, 4.0},     // vertical in plan: interpolated by y
-        {4, 8, true, 1.0},     // the first segment that holds the position
-        {0, 0, true, 1.0},
-        {2, 1, false, 0.0},
-        {5, 0, false, 0.0},
+        {1, 0, true, 2.0}, // along x
+        {4, 0, true, 5.0}, // a vertex: its own z
+        {4, 2, true, 4.0}, // vertical in plan: interpolated by y
+        {4, 8, true, 1.0}, // the first segment that holds the position
+        {0, 0, true, 1.0}, {2, 1, false, 0.0}, {5, 0, false, 0.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
@@ -375,8 +374,8 @@ TEST(Polyline3dJoin, AppendSegments)
     CGeoPolyline3d pl;
     // Segment 2 joins only after segment 3 has grown the chain; the segment
     // far away stays in the list.
-    std::vector<CGeoLineSeg3d> segs = {CGeoLineSeg3d(p0, p1), CGeoLineSeg3d(p3, p2), CGeoLineSeg3d(far0, far1),
-                                       CGeoLineSeg3d(p2, p1)};
+    std::vector<CGeoLineSeg3d> segs = {CGeoLineSeg3d(p0, p1), CGeoLineSeg3d(p3, p2),
+                                       CGeoLineSeg3d(far0, far1), CGeoLineSeg3d(p2, p1)};
     pl.append(segs);
     expectPoints(pl.controlPoints(), {p0, p1, p2, p3});
     ASSERT_EQ(segs.size(), 1u);
@@ -416,24 +415,53 @@ TEST(Polyline3dThin, SimplyTemp)
     };
     const Case cases[] = {
         {"the straighter of two close points goes",
-         {P(0, 0, 0), P(10, 0, 0), P(10.3, 0, 0), P(10.3, 10, 0)}, 1.0, false, true,
+         {P(0, 0, 0), P(10, 0, 0), P(10.3, 0, 0), P(10.3, 10, 0)},
+         1.0,
+         false,
+         true,
          {P(0, 0, 0), P(10.3, 0, 0), P(10.3, 10, 0)}},
         {"a run of close points",
-         {P(0, 0, 0), P(10, 0, 0), P(10.1, 0, 0), P(10.2, 0, 0), P(10.2, 10, 0)}, 1.0, false, true,
+         {P(0, 0, 0), P(10, 0, 0), P(10.1, 0, 0), P(10.2, 0, 0), P(10.2, 10, 0)},
+         1.0,
+         false,
+         true,
          {P(0, 0, 0), P(10.2, 0, 0), P(10.2, 10, 0)}},
-        {"nothing short", {P(0, 0, 0), P(5, 0, 0), P(5, 5, 0)}, 1.0, false, true,
+        {"nothing short",
+         {P(0, 0, 0), P(5, 0, 0), P(5, 5, 0)},
+         1.0,
+         false,
+         true,
          {P(0, 0, 0), P(5, 0, 0), P(5, 5, 0)}},
-        {"a tiny first segment", {P(0, 0, 0), P(1e-6, 0, 0), P(5, 0, 0)}, 0.1, false, true,
+        {"a tiny first segment",
+         {P(0, 0, 0), P(1e-6, 0, 0), P(5, 0, 0)},
+         0.1,
+         false,
+         true,
          {P(0, 0, 0), P(5, 0, 0)}},
-        {"a tiny last segment", {P(0, 0, 0), P(5, 0, 0), P(5, 1e-6, 0)}, 0.1, false, true,
+        {"a tiny last segment",
+         {P(0, 0, 0), P(5, 0, 0), P(5, 1e-6, 0)},
+         0.1,
+         false,
+         true,
          {P(0, 0, 0), P(5, 1e-6, 0)}},
         {"one point", {P(1, 1, 1)}, 1.0, false, false, {P(1, 1, 1)}},
         {"a ring drops its repeated point",
-         {P(0, 0, 0), P(10, 0, 0), P(10, 10, 0), P(0, 10, 0), P(0, 0, 0)}, 1.0, true, true,
+         {P(0, 0, 0), P(10, 0, 0), P(10, 10, 0), P(0, 10, 0), P(0, 0, 0)},
+         1.0,
+         true,
+         true,
          {P(0, 0, 0), P(10, 0, 0), P(10, 10, 0), P(0, 10, 0)}},
-        {"a ring too small to lose a point", {P(0, 0, 0), P(10, 0, 0), P(0, 0, 0)}, 1.0, true, false,
+        {"a ring too small to lose a point",
+         {P(0, 0, 0), P(10, 0, 0), P(0, 0, 0)},
+         1.0,
+         true,
+         false,
          {P(0, 0, 0), P(10, 0, 0), P(0, 0, 0)}},
-        {"a ring whose ends are apart", {P(0, 0, 0), P(10, 0, 0), P(10, 10, 0)}, 1.0, true, true,
+        {"a ring whose ends are apart",
+         {P(0, 0, 0), P(10, 0, 0), P(10, 10, 0)},
+         1.0,
+         true,
+         true,
          {P(0, 0, 0), P(10, 0, 0), P(10, 10, 0)}},
     };
     for (const Case& c : cases) {

@@ -24,9 +24,12 @@ int cgalInCircle(const KPoint& a, const KPoint& b, const KPoint& c, const KPoint
     if (CGAL::collinear(a, b, c))
         return -1;
     switch (CGAL::side_of_bounded_circle(a, b, c, p)) {
-    case CGAL::ON_BOUNDED_SIDE: return 1;
-    case CGAL::ON_BOUNDARY: return 0;
-    default: return -1;
+    case CGAL::ON_BOUNDED_SIDE:
+        return 1;
+    case CGAL::ON_BOUNDARY:
+        return 0;
+    default:
+        return -1;
     }
 }
 
@@ -39,7 +42,8 @@ int naiveInCircle(double px, double py, double x1, double y1, double x2, double 
     if (t == 0.0)
         return -1;
     double ax = x1 - px, ay = y1 - py, bx = x2 - px, by = y2 - py, cx = x3 - px, cy = y3 - py;
-    double d = (bx * bx + by * by) * (cx * ay - cy * ax) + (cy * bx - cx * by) * (ax * ax + ay * ay) +
+    double d = (bx * bx + by * by) * (cx * ay - cy * ax) +
+               (cy * bx - cx * by) * (ax * ax + ay * ay) +
                (cx * cx + cy * cy) * (by * ax - bx * ay);
     if (d == 0.0)
         return 0;
@@ -54,9 +58,9 @@ TEST(PlanarMeasures, DirectionAngleAndPointSegmentDistance)
         double x2, y2, expected;
     };
     const AngleCase angles[] = {
-        {1, 0, 0.0},          {1, 1, kPi / 4},       {0, 1, kPi / 2},      {-1, 1, 3 * kPi / 4},
-        {-1, 0, kPi},         {-1, -1, 5 * kPi / 4}, {0, -1, 3 * kPi / 2}, {1, -1, 7 * kPi / 4},
-        {0, 0, kPi / 2}, // equal points
+        {1, 0, 0.0},          {1, 1, kPi / 4},      {0, 1, kPi / 2},
+        {-1, 1, 3 * kPi / 4}, {-1, 0, kPi},         {-1, -1, 5 * kPi / 4},
+        {0, -1, 3 * kPi / 2}, {1, -1, 7 * kPi / 4}, {0, 0, kPi / 2}, // equal points
     };
     for (const AngleCase& c : angles)
         EXPECT_NEAR(directionAngle2d(0, 0, c.x2, c.y2), c.expected, 1e-15) << c.x2 << "," << c.y2;
@@ -65,13 +69,13 @@ TEST(PlanarMeasures, DirectionAngleAndPointSegmentDistance)
         double px, py, ax, ay, bx, by, expected;
     };
     const DistCase dists[] = {
-        {2, 1, 0, 0, 1, 0, std::sqrt(2.0)}, // beyond B
-        {0.5, 1, 0, 0, 1, 0, 1.0},          // beside the segment
-        {-1, 0, 0, 0, 1, 0, 1.0},           // before A
-        {1, 1, 0, 0, 2, 2, 0.0},            // on a diagonal segment
-        {0, 2, 0, 0, 2, 2, std::sqrt(2.0)}, // square to a diagonal segment
+        {2, 1, 0, 0, 1, 0, std::sqrt(2.0)},  // beyond B
+        {0.5, 1, 0, 0, 1, 0, 1.0},           // beside the segment
+        {-1, 0, 0, 0, 1, 0, 1.0},            // before A
+        {1, 1, 0, 0, 2, 2, 0.0},             // on a diagonal segment
+        {0, 2, 0, 0, 2, 2, std::sqrt(2.0)},  // square to a diagonal segment
         {3, 4, 1, 1, 1, 1, std::sqrt(13.0)}, // degenerate segment
-        {2, -2, 4, 0, 0, 0, 2.0},           // reversed direction, beside
+        {2, -2, 4, 0, 0, 0, 2.0},            // reversed direction, beside
     };
     for (const DistCase& c : dists)
         EXPECT_NEAR(distancePointSegment2d(c.px, c.py, c.ax, c.ay, c.bx, c.by), c.expected, 1e-12);
@@ -124,9 +128,9 @@ TEST(PointInPolygon, UnitSquareAndVerticesOnTheScanLine)
         int expected;
     };
     const Case cases[] = {
-        {0.5, 0.5, 1}, {2, 0.5, 0},  {1, 0.5, -1},  {0.5, 0, -1}, {0.5, 1.5, 0},
-        {0, 0, -1},    {1, 1, -1},   {-0.5, 0, 0},  {1.5, 1, 0},  {0.5, 1, -1},
-        {0.5, 1 + 1e-9, 0},          {0.5, 1 - 1e-9, 1},
+        {0.5, 0.5, 1}, {2, 0.5, 0},  {1, 0.5, -1},       {0.5, 0, -1},
+        {0.5, 1.5, 0}, {0, 0, -1},   {1, 1, -1},         {-0.5, 0, 0},
+        {1.5, 1, 0},   {0.5, 1, -1}, {0.5, 1 + 1e-9, 0}, {0.5, 1 - 1e-9, 1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(isPointInPolygon2d(square, CGeoPoint2d(c.x, c.y), 1e-10), c.expected)
@@ -138,7 +142,8 @@ TEST(PointInPolygon, UnitSquareAndVerticesOnTheScanLine)
     EXPECT_EQ(isPointInPolygon2d(diamond, CGeoPoint2d(1, 0), 1e-10), 1);
     EXPECT_EQ(isPointInPolygon2d(diamond, CGeoPoint2d(-1, 0), 1e-10), 0);
     // A spike that touches the scan line from above at (3, 0) adds no crossing.
-    const std::vector<CGeoPoint2d> spike = {{0, -1}, {2, -1}, {2, 2}, {3, 0}, {4, 2}, {4, 3}, {0, 3}};
+    const std::vector<CGeoPoint2d> spike = {{0, -1}, {2, -1}, {2, 2}, {3, 0},
+                                            {4, 2},  {4, 3},  {0, 3}};
     EXPECT_EQ(isPointInPolygon2d(spike, CGeoPoint2d(1, 0), 1e-10), 1);
     // Fewer than three vertices: outside.
     EXPECT_EQ(isPointInPolygon2d({{0, 0}, {1, 1}}, CGeoPoint2d(0.5, 0.5), 1e-10), 0);
@@ -170,20 +175,30 @@ TEST(TrianglePlanes, NormalsConstantsAndDegenerateInput)
     // A tilted triangle: the normal is the normalised cross product of the
     // edges, (1, 1, 1) / sqrt(3) for the plane x + y + z = 1.
     CGeoPoint3d origin;
-    ASSERT_EQ(planeOfTriangle(CGeoPoint3d(1, 0, 0), CGeoPoint3d(0, 1, 0), CGeoPoint3d(0, 0, 1), n, origin), 1);
+    ASSERT_EQ(planeOfTriangle(CGeoPoint3d(1, 0, 0), CGeoPoint3d(0, 1, 0), CGeoPoint3d(0, 0, 1), n,
+                              origin),
+              1);
     const double s = 1.0 / std::sqrt(3.0);
     EXPECT_NEAR(n.x, s, 1e-15);
     EXPECT_NEAR(n.y, s, 1e-15);
     EXPECT_NEAR(n.z, s, 1e-15);
     EXPECT_EQ(origin.x, 1.0);
 
-    ASSERT_EQ(planeOfTriangleRaw(CGeoPoint3d(0, 0, 0), CGeoPoint3d(2, 0, 0), CGeoPoint3d(0, 3, 0), n, origin), 1);
+    ASSERT_EQ(planeOfTriangleRaw(CGeoPoint3d(0, 0, 0), CGeoPoint3d(2, 0, 0), CGeoPoint3d(0, 3, 0),
+                                 n, origin),
+              1);
     EXPECT_DOUBLE_EQ(n.z, 6.0); // not normalised
 
     // Coincident and collinear points.
-    EXPECT_EQ(planeOfTriangleRaw(CGeoPoint3d(0, 0, 0), CGeoPoint3d(0, 0, 0), CGeoPoint3d(0, 3, 0), n, origin), 0);
-    EXPECT_EQ(planeOfTriangleRaw(CGeoPoint3d(0, 0, 0), CGeoPoint3d(1, 0, 0), CGeoPoint3d(1, 0, 0), n, origin), 0);
-    EXPECT_EQ(planeOfTriangle(CGeoPoint3d(0, 0, 0), CGeoPoint3d(1, 1, 1), CGeoPoint3d(2, 2, 2), n, origin), 0);
+    EXPECT_EQ(planeOfTriangleRaw(CGeoPoint3d(0, 0, 0), CGeoPoint3d(0, 0, 0), CGeoPoint3d(0, 3, 0),
+                                 n, origin),
+              0);
+    EXPECT_EQ(planeOfTriangleRaw(CGeoPoint3d(0, 0, 0), CGeoPoint3d(1, 0, 0), CGeoPoint3d(1, 0, 0),
+                                 n, origin),
+              0);
+    EXPECT_EQ(planeOfTriangle(CGeoPoint3d(0, 0, 0), CGeoPoint3d(1, 1, 1), CGeoPoint3d(2, 2, 2), n,
+                              origin),
+              0);
     EXPECT_EQ(n.length(), 0.0);
     const double q[] = {5, 5, 5};
     EXPECT_EQ(planeOfTriangleXYZ(q, q, p2, n, d), 0);
@@ -223,7 +238,8 @@ TEST(AgainstCgal, InCircleOnRandomAndNearlyCocircularPoints)
     std::uniform_real_distribution<double> u(-1.0, 1.0);
     for (int i = 0; i < 20000; ++i) {
         KPoint a(u(rng), u(rng)), b(u(rng), u(rng)), c(u(rng), u(rng)), p(u(rng), u(rng));
-        ASSERT_EQ(inCircle(p.x(), p.y(), a.x(), a.y(), b.x(), b.y(), c.x(), c.y()), cgalInCircle(a, b, c, p))
+        ASSERT_EQ(inCircle(p.x(), p.y(), a.x(), a.y(), b.x(), b.y(), c.x(), c.y()),
+                  cgalInCircle(a, b, c, p))
             << i;
     }
     // Four points on one circle, each rounded to doubles: the exact answer
@@ -231,8 +247,11 @@ TEST(AgainstCgal, InCircleOnRandomAndNearlyCocircularPoints)
     int naiveWrong = 0;
     for (int i = 0; i < 20000; ++i) {
         const double cx = 1e3 * u(rng), cy = 1e3 * u(rng), r = 1 + 10 * std::fabs(u(rng));
-        auto on = [&](double ang) { return KPoint(cx + r * std::cos(ang), cy + r * std::sin(ang)); };
-        KPoint a = on(0.3 + u(rng)), b = on(2.3 + u(rng)), c = on(4.3 + u(rng)), p = on(10 * u(rng));
+        auto on = [&](double ang) {
+            return KPoint(cx + r * std::cos(ang), cy + r * std::sin(ang));
+        };
+        KPoint a = on(0.3 + u(rng)), b = on(2.3 + u(rng)), c = on(4.3 + u(rng)),
+               p = on(10 * u(rng));
         const int expected = cgalInCircle(a, b, c, p);
         ASSERT_EQ(inCircle(p.x(), p.y(), a.x(), a.y(), b.x(), b.y(), c.x(), c.y()), expected) << i;
         if (naiveInCircle(p.x(), p.y(), a.x(), a.y(), b.x(), b.y(), c.x(), c.y()) != expected)
@@ -290,7 +309,8 @@ TEST(AgainstCgal, PointInPolygonAwayFromTheBoundary)
             }
             if (minDist2 < 1e-12)
                 continue;
-            const CGAL::Bounded_side side = CGAL::bounded_side_2(kring.begin(), kring.end(), kp, K());
+            const CGAL::Bounded_side side =
+                CGAL::bounded_side_2(kring.begin(), kring.end(), kp, K());
             const int expected = side == CGAL::ON_BOUNDED_SIDE ? 1 : 0;
             ASSERT_EQ(isPointInPolygon2d(ring, CGeoPoint2d(x, y), 1e-10), expected)
                 << "polygon " << iter << " point " << x << "," << y;

@@ -21,20 +21,33 @@ TEST(SegmentMerge, Table)
         P r0, r1; // the segment afterwards
     };
     const Case cases[] = {
-        {"overlapping", P(0, 0, 0), P(2, 0, 0), P(1, 0, 0), P(3, 0, 0), true, P(0, 0, 0), P(3, 0, 0)},
-        {"overlapping, other reversed", P(0, 0, 0), P(2, 0, 0), P(3, 0, 0), P(1, 0, 0), true, P(0, 0, 0), P(3, 0, 0)},
-        {"overlapping at the start", P(0, 0, 0), P(2, 0, 0), P(-1, 0, 0), P(1, 0, 0), true, P(-1, 0, 0), P(2, 0, 0)},
+        {"overlapping", P(0, 0, 0), P(2, 0, 0), P(1, 0, 0), P(3, 0, 0), true, P(0, 0, 0),
+         P(3, 0, 0)},
+        {"overlapping, other reversed", P(0, 0, 0), P(2, 0, 0), P(3, 0, 0), P(1, 0, 0), true,
+         P(0, 0, 0), P(3, 0, 0)},
+        {"overlapping at the start", P(0, 0, 0), P(2, 0, 0), P(-1, 0, 0), P(1, 0, 0), true,
+         P(-1, 0, 0), P(2, 0, 0)},
         {"touching", P(0, 0, 0), P(1, 0, 0), P(1, 0, 0), P(2, 0, 0), true, P(0, 0, 0), P(2, 0, 0)},
-        {"touching, other reversed", P(0, 0, 0), P(1, 0, 0), P(2, 0, 0), P(1, 0, 0), true, P(0, 0, 0), P(2, 0, 0)},
-        {"touching at this start", P(0, 0, 0), P(1, 0, 0), P(-2, 0, 0), P(0, 0, 0), true, P(-2, 0, 0), P(1, 0, 0)},
-        {"this runs backwards", P(2, 0, 0), P(0, 0, 0), P(1, 0, 0), P(3, 0, 0), true, P(3, 0, 0), P(0, 0, 0)},
-        {"strictly inside", P(0, 0, 0), P(3, 0, 0), P(1, 0, 0), P(2, 0, 0), false, P(0, 0, 0), P(3, 0, 0)},
-        {"inside, sharing the start", P(0, 0, 0), P(3, 0, 0), P(0, 0, 0), P(1, 0, 0), true, P(0, 0, 0), P(3, 0, 0)},
-        {"this inside the other", P(0, 0, 0), P(1, 0, 0), P(0, 0, 0), P(3, 0, 0), true, P(0, 0, 0), P(3, 0, 0)},
-        {"parallel, not collinear", P(0, 0, 0), P(2, 0, 0), P(0, 1, 0), P(2, 1, 0), false, P(0, 0, 0), P(2, 0, 0)},
-        {"gap between them", P(0, 0, 0), P(1, 0, 0), P(2, 0, 0), P(3, 0, 0), false, P(0, 0, 0), P(1, 0, 0)},
-        {"crossing", P(0, 0, 0), P(2, 0, 0), P(1, -1, 0), P(1, 1, 0), false, P(0, 0, 0), P(2, 0, 0)},
-        {"oblique overlap", P(0, 0, 0), P(2, 2, 2), P(1, 1, 1), P(3, 3, 3), true, P(0, 0, 0), P(3, 3, 3)},
+        {"touching, other reversed", P(0, 0, 0), P(1, 0, 0), P(2, 0, 0), P(1, 0, 0), true,
+         P(0, 0, 0), P(2, 0, 0)},
+        {"touching at this start", P(0, 0, 0), P(1, 0, 0), P(-2, 0, 0), P(0, 0, 0), true,
+         P(-2, 0, 0), P(1, 0, 0)},
+        {"this runs backwards", P(2, 0, 0), P(0, 0, 0), P(1, 0, 0), P(3, 0, 0), true, P(3, 0, 0),
+         P(0, 0, 0)},
+        {"strictly inside", P(0, 0, 0), P(3, 0, 0), P(1, 0, 0), P(2, 0, 0), false, P(0, 0, 0),
+         P(3, 0, 0)},
+        {"inside, sharing the start", P(0, 0, 0), P(3, 0, 0), P(0, 0, 0), P(1, 0, 0), true,
+         P(0, 0, 0), P(3, 0, 0)},
+        {"this inside the other", P(0, 0, 0), P(1, 0, 0), P(0, 0, 0), P(3, 0, 0), true, P(0, 0, 0),
+         P(3, 0, 0)},
+        {"parallel, not collinear", P(0, 0, 0), P(2, 0, 0), P(0, 1, 0), P(2, 1, 0), false,
+         P(0, 0, 0), P(2, 0, 0)},
+        {"gap between them", P(0, 0, 0), P(1, 0, 0), P(2, 0, 0), P(3, 0, 0), false, P(0, 0, 0),
+         P(1, 0, 0)},
+        {"crossing", P(0, 0, 0), P(2, 0, 0), P(1, -1, 0), P(1, 1, 0), false, P(0, 0, 0),
+         P(2, 0, 0)},
+        {"oblique overlap", P(0, 0, 0), P(2, 2, 2), P(1, 1, 1), P(3, 3, 3), true, P(0, 0, 0),
+         P(3, 3, 3)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -111,7 +124,8 @@ TEST(SegmentAverage, FarFromTheOriginThePointsStayOnTheSegment)
     ASSERT_EQ(pts.size(), 8u);
     for (int i = 0; i <= 7; ++i) {
         const double t = i / 7.0;
-        expectPoint(pts[i], P(a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t), 1e-9);
+        expectPoint(pts[i], P(a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t),
+                    1e-9);
     }
     EXPECT_EQ(pts.front(), a);
     EXPECT_EQ(pts.back(), b);
@@ -136,9 +150,12 @@ TEST(SegmentMeasures, EqualityLinkingAndBox)
     EXPECT_TRUE(s.isCoincidenceTo(CGeoLineSeg3d(P(3, 4, 12), P(0, 0, 0))));
     EXPECT_FALSE(s.isCoincidenceTo(CGeoLineSeg3d(P(3, 4, 12), P(0, 0, 1))));
 
-    EXPECT_TRUE(CGeoLineSeg3d(P(0, 0, 0), P(1, 0, 0)).isCanLinkTo(CGeoLineSeg3d(P(5, 0, 0), P(1, 0, 0))));
-    EXPECT_TRUE(CGeoLineSeg3d(P(0, 0, 0), P(1, 0, 0)).isCanLinkTo(CGeoLineSeg3d(P(0, 0, 0), P(0, 7, 0))));
-    EXPECT_FALSE(CGeoLineSeg3d(P(0, 0, 0), P(1, 0, 0)).isCanLinkTo(CGeoLineSeg3d(P(2, 0, 0), P(3, 0, 0))));
+    EXPECT_TRUE(
+        CGeoLineSeg3d(P(0, 0, 0), P(1, 0, 0)).isCanLinkTo(CGeoLineSeg3d(P(5, 0, 0), P(1, 0, 0))));
+    EXPECT_TRUE(
+        CGeoLineSeg3d(P(0, 0, 0), P(1, 0, 0)).isCanLinkTo(CGeoLineSeg3d(P(0, 0, 0), P(0, 7, 0))));
+    EXPECT_FALSE(
+        CGeoLineSeg3d(P(0, 0, 0), P(1, 0, 0)).isCanLinkTo(CGeoLineSeg3d(P(2, 0, 0), P(3, 0, 0))));
 
     CGeoLine3d line(P(1, 1, 1), P(2, 2, 2));
     CGeoLineSeg3d fromLine = line; // a line converts to the segment between its points

@@ -61,13 +61,14 @@ TEST(StrandelExtentsCgal, TransformedBoxEnclosesTheTransformedCorners)
         const double x = c(gen), y = c(gen), z = c(gen);
         CGeoExtents3d box(x, y, z, x + s(gen), y + s(gen), z + s(gen));
         const CGeoVector3d axis(c(gen), c(gen), c(gen));
-        const CGeoMatrix3d m = CGeoMatrix3d::rotation(ang(gen), axis, CGeoPoint3d(c(gen), c(gen), c(gen))) *
-                               CGeoMatrix3d::scaling(s(gen)) *
-                               CGeoMatrix3d::translation(CGeoVector3d(c(gen), c(gen), c(gen)));
+        const CGeoMatrix3d m =
+            CGeoMatrix3d::rotation(ang(gen), axis, CGeoPoint3d(c(gen), c(gen), c(gen))) *
+            CGeoMatrix3d::scaling(s(gen)) *
+            CGeoMatrix3d::translation(CGeoVector3d(c(gen), c(gen), c(gen)));
         // CGAL applies the same affine map (row form: p' = p R + t).
-        const CGAL::Aff_transformation_3<Epick> aff(m(0, 0), m(1, 0), m(2, 0), m(3, 0),
-                                                    m(0, 1), m(1, 1), m(2, 1), m(3, 1),
-                                                    m(0, 2), m(1, 2), m(2, 2), m(3, 2));
+        const CGAL::Aff_transformation_3<Epick> aff(m(0, 0), m(1, 0), m(2, 0), m(3, 0), m(0, 1),
+                                                    m(1, 1), m(2, 1), m(3, 1), m(0, 2), m(1, 2),
+                                                    m(2, 2), m(3, 2));
         std::vector<CGeoPoint3d> corners;
         box.get(corners);
         std::vector<Epick::Point_3> moved;
@@ -99,13 +100,16 @@ TEST(StrandelPointCgal, ColinearityOfExactlyConstructedTriples)
         const Epeck::Point_3 q = p + d * 2, r = p + d * -3;
         ASSERT_TRUE(CGAL::collinear(p, q, r));
         auto toGeo = [](const Epeck::Point_3& e) {
-            return CGeoPoint3d(CGAL::to_double(e.x()), CGAL::to_double(e.y()), CGAL::to_double(e.z()));
+            return CGeoPoint3d(CGAL::to_double(e.x()), CGAL::to_double(e.y()),
+                               CGAL::to_double(e.z()));
         };
         EXPECT_TRUE(toGeo(p).isConllinear(toGeo(q), toGeo(r)));
 
-        const CGeoPoint3d a(c(gen), c(gen), c(gen)), b(c(gen), c(gen), c(gen)), e(c(gen), c(gen), c(gen));
-        const bool exactCollinear = CGAL::collinear(Epeck::Point_3(a.x, a.y, a.z), Epeck::Point_3(b.x, b.y, b.z),
-                                                    Epeck::Point_3(e.x, e.y, e.z));
+        const CGeoPoint3d a(c(gen), c(gen), c(gen)), b(c(gen), c(gen), c(gen)),
+            e(c(gen), c(gen), c(gen));
+        const bool exactCollinear =
+            CGAL::collinear(Epeck::Point_3(a.x, a.y, a.z), Epeck::Point_3(b.x, b.y, b.z),
+                            Epeck::Point_3(e.x, e.y, e.z));
         EXPECT_FALSE(exactCollinear);
         EXPECT_FALSE(a.isConllinear(b, e));
     }

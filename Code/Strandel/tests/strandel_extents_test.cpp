@@ -50,7 +50,7 @@ TEST(StrandelExtents, GrowingExpandingAndSplitting)
 
     CGeoExtents3d octs[8];
     CGeoExtents3d(0, 0, 0, 2, 2, 2).split(octs, 0.0);
-    EXPECT_EQ(octs[0].minPoint().z, 1.0);  // upper layer first
+    EXPECT_EQ(octs[0].minPoint().z, 1.0); // upper layer first
     EXPECT_EQ(octs[0].maxPoint().x, 1.0);
     EXPECT_EQ(octs[0].maxPoint().y, 1.0);
     EXPECT_EQ(octs[4].maxPoint().z, 1.0);
@@ -69,7 +69,7 @@ TEST(StrandelExtents, GrowingExpandingAndSplitting)
     s.average(CGeoExtents3d(0, 0, 0, 4, 0, 1));
     EXPECT_EQ(s.minPoint().x, -0.5);
     EXPECT_EQ(s.maxPoint().x, 2.5);
-    EXPECT_EQ(s.minPoint().y, -0.5);  // against a size-0 side it also grows by 0.5
+    EXPECT_EQ(s.minPoint().y, -0.5); // against a size-0 side it also grows by 0.5
     CGeoExtents3d z(0, 0, 0, 1, 1, 1);
     z.average2D(CGeoExtents3d(0, 0, 5, 1, 1, 6));
     EXPECT_EQ(z.minPoint().z, 0.0);
@@ -83,17 +83,16 @@ TEST(StrandelExtents, GrowingExpandingAndSplitting)
 
 TEST(StrandelExtents, ValidityAndTransformKeepMinimumBelowMaximum)
 {
-    struct Case
-    {
+    struct Case {
         CGeoExtents3d box;
         bool valid;
     };
     const Case cases[] = {
-        {CGeoExtents3d(0, 0, 2, 1, 1, 2), true},      // flat
-        {CGeoExtents3d(0, 0, 0, 1, 1, 1), true},      // a proper box is valid
-        {CGeoExtents3d(), false},                     // empty
-        {CGeoExtents3d(0, 0, 0, -1, 1, 1), false},    // maximum below minimum
-        {CGeoExtents3d(5, 5, 5, 5, 5, 5), true},      // a single point
+        {CGeoExtents3d(0, 0, 2, 1, 1, 2), true},   // flat
+        {CGeoExtents3d(0, 0, 0, 1, 1, 1), true},   // a proper box is valid
+        {CGeoExtents3d(), false},                  // empty
+        {CGeoExtents3d(0, 0, 0, -1, 1, 1), false}, // maximum below minimum
+        {CGeoExtents3d(5, 5, 5, 5, 5, 5), true},   // a single point
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.box.isValid(), c.valid) << c.box.minPoint().x << " " << c.box.maxPoint().x;
@@ -126,13 +125,12 @@ TEST(StrandelExtents, ValidityAndTransformKeepMinimumBelowMaximum)
 TEST(StrandelExtents, PointClassificationTable)
 {
     const CGeoExtents2d sq(0, 0, 1, 1);
-    struct Case
-    {
+    struct Case {
         CGeoPoint2d p;
         int code;
     };
     const Case cases[] = {
-        {{5e-11, 0.5}, 0}, {{0.5, 0.5}, -1}, {{-1, 0.5}, 1},
+        {{5e-11, 0.5}, 0},   {{0.5, 0.5}, -1},      {{-1, 0.5}, 1},
         {{1 + 5e-11, 1}, 0}, {{0.5, 1 + 2e-10}, 1}, {{2e-10, 2e-10}, -1},
     };
     for (const Case& c : cases) {
@@ -146,8 +144,7 @@ TEST(StrandelExtents, PointClassificationTable)
 
 TEST(StrandelExtents, BoxRelationTable)
 {
-    struct Case2
-    {
+    struct Case2 {
         CGeoExtents2d a, b;
         bool touching;
         int code;
@@ -168,8 +165,7 @@ TEST(StrandelExtents, BoxRelationTable)
     for (const Case2& c : cases2)
         EXPECT_EQ(c.a.intersectWith(c.b, c.touching), c.code) << c.what;
 
-    struct Case3
-    {
+    struct Case3 {
         CGeoExtents3d a, b;
         bool touching;
         int code;
@@ -188,7 +184,8 @@ TEST(StrandelExtents, BoxRelationTable)
         EXPECT_EQ(c.a.intersectWith(c.b, c.touching), c.code) << c.what;
 
     // Strict 3D inclusion: a shared corner is not inside.
-    EXPECT_FALSE(CGeoExtents3d(0, 0, 0, 1, 1, 1).isInclusion(CGeoExtents3d(0, 0, 0, 0.5, 0.5, 0.5)));
+    EXPECT_FALSE(
+        CGeoExtents3d(0, 0, 0, 1, 1, 1).isInclusion(CGeoExtents3d(0, 0, 0, 0.5, 0.5, 0.5)));
     EXPECT_TRUE(CGeoExtents2d(0, 0, 1, 1).isInclusion(CGeoExtents2d(0, 0, 0.5, 0.5)));
     EXPECT_TRUE(CGeoExtents2d(0, 0, 1, 1).isInclusionBy(CGeoExtents2d(0, 0, 2, 3)));
     EXPECT_TRUE(CGeoExtents3d(0, 0, 0, 1, 1, 1).isContact(CGeoExtents3d(0, 0, 1, 1, 1, 2)));

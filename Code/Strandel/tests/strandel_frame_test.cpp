@@ -16,31 +16,26 @@
 
 namespace Vask {
 // Reaches the private saved-settings operations.
-struct CGeoTolTestAccess
-{
+struct CGeoTolTestAccess {
     static void push(CGeoTol& t) { t.push(); }
     static void pop(CGeoTol& t) { t.pop(); }
 };
-struct CGeoTalTestAccess
-{
+struct CGeoTalTestAccess {
     static void push(CGeoTal& t) { t.push(); }
     static void pop(CGeoTal& t) { t.pop(); }
 };
 
 // A small family of entity classes with records, as the kernel's own are made.
-class TestSegment3d : public CGeoCurve3d
-{
+class TestSegment3d : public CGeoCurve3d {
     VASK_DECLARE_DYNCREATE(TestSegment3d)
 public:
     int marker = 11;
 };
-class TestEdge3d : public TestSegment3d
-{
+class TestEdge3d : public TestSegment3d {
     VASK_DECLARE_DYNCREATE(TestEdge3d)
 };
-class TestPolyline3d : public CGeoCurve3d  // no record of its own
-{
-};
+class TestPolyline3d : public CGeoCurve3d // no record of its own
+{};
 VASK_IMPLEMENT_DYNCREATE(TestSegment3d, CObject)
 VASK_IMPLEMENT_DYNCREATE(TestEdge3d, TestSegment3d)
 } // namespace Vask
@@ -90,7 +85,7 @@ TEST(StrandelTolerance, SavedSettingsPopKeepsTheLastEntry)
     CGeoTolTestAccess::pop(t);
     EXPECT_EQ(t.equalPoint(), 0.5);
     t.setEqualPoint(0.125);
-    CGeoTolTestAccess::pop(t);  // the entry was not removed
+    CGeoTolTestAccess::pop(t); // the entry was not removed
     EXPECT_EQ(t.equalPoint(), 0.5);
 
     CGeoTal a;
@@ -175,7 +170,7 @@ TEST(StrandelTolerance, ScopedOverrideStaysOnItsThread)
             seenInsideVector = CGeoContext::gTol.equalVector();
             // Kernel operations without a tolerance argument see the override.
             equalInside = CGeoPoint3d(0, 0, 0) == CGeoPoint3d(1e-12, 0, 0);
-            CGeoContext::gTol.setEqualPoint(0.5);  // changes the scoped copy only
+            CGeoContext::gTol.setEqualPoint(0.5); // changes the scoped copy only
             seenAfterWrite = CGeoContext::gTol.equalPoint();
             {
                 std::unique_lock<std::mutex> lock(mutex);
@@ -264,15 +259,33 @@ TEST(StrandelRuntimeClass, RecordsKindOfAndCreationByName)
 TEST(StrandelUbiety, CodesKeepTheirNumbers)
 {
     const std::pair<_Geo_Ubiety_Enum, int> codes[] = {
-        {GEO_UBIETY_NONE, -1}, {GEO_UBIETY_INTERSECT, 0}, {GEO_UBIETY_APART, 1},
-        {GEO_UBIETY_PARALLEL, 2}, {GEO_UBIETY_ON, 4}, {GEO_UBIETY_INSIDE, 5},
-        {GEO_UBIETY_OUTSIDE, 6}, {GEO_UBIETY_SKEW, 9}, {GEO_UBIETY_COINCIDE, 10},
-        {GEO_UBIETY_OVERLAP, 11}, {GEO_UBIETY_CROSS, 12}, {GEO_UBIETY_TOUCH, 13},
-        {GEO_UBIETY_JOINT, 14}, {GEO_UBIETY_VERTEX0, 17}, {GEO_UBIETY_VERTEX1, 18},
-        {GEO_UBIETY_VERTEX2, 19}, {GEO_UBIETY_EDGE0, 20}, {GEO_UBIETY_EDGE1, 21},
-        {GEO_UBIETY_EDGE2, 22}, {GEO_UBIETY_OUTSIDE_EDGE0, 23}, {GEO_UBIETY_OUTSIDE_EDGE1, 24},
-        {GEO_UBIETY_OUTSIDE_EDGE2, 25}, {GEO_UBIETY_LEFT, 26}, {GEO_UBIETY_RIGHT, 27},
-        {GEO_UBIETY_OFF, 28}, {GEO_UBIETY_ON_VERTEX, 29}, {GEO_UBIETY_ON_SEGMENT, 30},
+        {GEO_UBIETY_NONE, -1},
+        {GEO_UBIETY_INTERSECT, 0},
+        {GEO_UBIETY_APART, 1},
+        {GEO_UBIETY_PARALLEL, 2},
+        {GEO_UBIETY_ON, 4},
+        {GEO_UBIETY_INSIDE, 5},
+        {GEO_UBIETY_OUTSIDE, 6},
+        {GEO_UBIETY_SKEW, 9},
+        {GEO_UBIETY_COINCIDE, 10},
+        {GEO_UBIETY_OVERLAP, 11},
+        {GEO_UBIETY_CROSS, 12},
+        {GEO_UBIETY_TOUCH, 13},
+        {GEO_UBIETY_JOINT, 14},
+        {GEO_UBIETY_VERTEX0, 17},
+        {GEO_UBIETY_VERTEX1, 18},
+        {GEO_UBIETY_VERTEX2, 19},
+        {GEO_UBIETY_EDGE0, 20},
+        {GEO_UBIETY_EDGE1, 21},
+        {GEO_UBIETY_EDGE2, 22},
+        {GEO_UBIETY_OUTSIDE_EDGE0, 23},
+        {GEO_UBIETY_OUTSIDE_EDGE1, 24},
+        {GEO_UBIETY_OUTSIDE_EDGE2, 25},
+        {GEO_UBIETY_LEFT, 26},
+        {GEO_UBIETY_RIGHT, 27},
+        {GEO_UBIETY_OFF, 28},
+        {GEO_UBIETY_ON_VERTEX, 29},
+        {GEO_UBIETY_ON_SEGMENT, 30},
     };
     for (const auto& c : codes) {
         EXPECT_EQ(static_cast<int>(c.first), c.second);

@@ -27,20 +27,19 @@ RowMat4 toEigen(const CGeoMatrix3d& m)
     return e;
 }
 
-CGeoMatrix3d fromEigen(const RowMat4& e)
-{
-    return CGeoMatrix3d(e.data(), 16);
-}
+CGeoMatrix3d fromEigen(const RowMat4& e) { return CGeoMatrix3d(e.data(), 16); }
 
 double maxDiff(const CGeoMatrix3d& m, const RowMat4& e)
 {
     return (toEigen(m) - e).cwiseAbs().maxCoeff();
 }
 
-struct Rng
-{
+struct Rng {
     std::mt19937_64 gen{20261214};
-    double uniform(double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(gen); }
+    double uniform(double lo, double hi)
+    {
+        return std::uniform_real_distribution<double>(lo, hi)(gen);
+    }
     RowMat4 matrix()
     {
         RowMat4 m;
@@ -74,12 +73,17 @@ struct Rng
     }
 };
 
-CGeoQuaternion fromEigen(const Eigen::Quaterniond& q) { return CGeoQuaternion(q.w(), q.x(), q.y(), q.z()); }
+CGeoQuaternion fromEigen(const Eigen::Quaterniond& q)
+{
+    return CGeoQuaternion(q.w(), q.x(), q.y(), q.z());
+}
 
 double quatDiffUpToSign(const CGeoQuaternion& a, const Eigen::Quaterniond& b)
 {
-    const double plus = std::fabs(a.w - b.w()) + std::fabs(a.x - b.x()) + std::fabs(a.y - b.y()) + std::fabs(a.z - b.z());
-    const double minus = std::fabs(a.w + b.w()) + std::fabs(a.x + b.x()) + std::fabs(a.y + b.y()) + std::fabs(a.z + b.z());
+    const double plus = std::fabs(a.w - b.w()) + std::fabs(a.x - b.x()) + std::fabs(a.y - b.y()) +
+                        std::fabs(a.z - b.z());
+    const double minus = std::fabs(a.w + b.w()) + std::fabs(a.x + b.x()) + std::fabs(a.y + b.y()) +
+                         std::fabs(a.z + b.z());
     return std::min(plus, minus);
 }
 
@@ -98,7 +102,7 @@ TEST(StrandelMatrixEigen, ProductsInversesAndDeterminantsAgree)
         C.preMultBy(B);
         EXPECT_LT(maxDiff(C, b * a), 1e-11);
         CGeoMatrix3d D(A);
-        D *= D;  // operand is the target
+        D *= D; // operand is the target
         EXPECT_LT(maxDiff(D, a * a), 1e-11);
 
         EXPECT_NEAR(A.det(), a.determinant(), 1e-9 * std::max(1.0, std::fabs(a.determinant())));
@@ -122,7 +126,8 @@ TEST(StrandelMatrixEigen, PointRowAndColumnFormsAgree)
     for (int round = 0; round < 200; ++round) {
         const RowMat4 m = rng.affine();
         const CGeoMatrix3d M = fromEigen(m);
-        const Eigen::RowVector4d p(rng.uniform(-1e3, 1e3), rng.uniform(-1e3, 1e3), rng.uniform(-1e3, 1e3), 1.0);
+        const Eigen::RowVector4d p(rng.uniform(-1e3, 1e3), rng.uniform(-1e3, 1e3),
+                                   rng.uniform(-1e3, 1e3), 1.0);
         const Eigen::RowVector4d row = p * m;
         CGeoPoint3d q(p[0], p[1], p[2]);
         q.transformBy(M);
@@ -161,20 +166,22 @@ TEST(StrandelMatrixEigen, RotationScalingAndAlignmentBuildersAgree)
     for (int round = 0; round < 100; ++round) {
         const Eigen::Vector3d axis = rng.unitVector() * rng.uniform(0.5, 3.0);
         const double angle = rng.uniform(-kPi, kPi);
-        const Eigen::Vector3d base(rng.uniform(-10, 10), rng.uniform(-10, 10), rng.uniform(-10, 10));
+        const Eigen::Vector3d base(rng.uniform(-10, 10), rng.uniform(-10, 10),
+                                   rng.uniform(-10, 10));
         const Eigen::Vector3d p(rng.uniform(-10, 10), rng.uniform(-10, 10), rng.uniform(-10, 10));
         const Eigen::Matrix3d R = Eigen::AngleAxisd(angle, axis.normalized()).toRotationMatrix();
         const Eigen::Vector3d expected = base + R * (p - base);
 
-        const CGeoMatrix3d M = CGeoMatrix3d::rotation(angle, CGeoVector3d(axis[0], axis[1], axis[2]),
-                                                      CGeoPoint3d(base[0], base[1], base[2]));
+        const CGeoMatrix3d M = CGeoMatrix3d::rotation(
+            angle, CGeoVector3d(axis[0], axis[1], axis[2]), CGeoPoint3d(base[0], base[1], base[2]));
         const CGeoPoint3d q = CGeoPoint3d(p[0], p[1], p[2]) * M;
         EXPECT_NEAR(q.x, expected[0], 1e-10);
         EXPECT_NEAR(q.y, expected[1], 1e-10);
         EXPECT_NEAR(q.z, expected[2], 1e-10);
 
         CGeoPoint3d r(p[0], p[1], p[2]);
-        r.rotateBy(angle, CGeoVector3d(axis[0], axis[1], axis[2]), CGeoPoint3d(base[0], base[1], base[2]));
+        r.rotateBy(angle, CGeoVector3d(axis[0], axis[1], axis[2]),
+                   CGeoPoint3d(base[0], base[1], base[2]));
         EXPECT_NEAR(r.x, expected[0], 1e-10);
         EXPECT_NEAR(r.y, expected[1], 1e-10);
         EXPECT_NEAR(r.z, expected[2], 1e-10);
@@ -217,8 +224,8 @@ TEST(StrandelMatrixEigen, RotationScalingAndAlignmentBuildersAgree)
         const Eigen::Vector3d want = o2 + abc[0] * f2[0] + abc[1] * f2[1] + abc[2] * f2[2];
         auto V = [](const Eigen::Vector3d& e) { return CGeoVector3d(e[0], e[1], e[2]); };
         auto P = [](const Eigen::Vector3d& e) { return CGeoPoint3d(e[0], e[1], e[2]); };
-        const CGeoMatrix3d A = CGeoMatrix3d::alignCoordSys(P(o1), V(f1[0]), V(f1[1]), V(f1[2]), P(o2),
-                                                           V(f2[0]), V(f2[1]), V(f2[2]));
+        const CGeoMatrix3d A = CGeoMatrix3d::alignCoordSys(P(o1), V(f1[0]), V(f1[1]), V(f1[2]),
+                                                           P(o2), V(f2[0]), V(f2[1]), V(f2[2]));
         const CGeoPoint3d got = P(in) * A;
         EXPECT_NEAR(got.x, want[0], 1e-8);
         EXPECT_NEAR(got.y, want[1], 1e-8);
@@ -235,7 +242,7 @@ TEST(StrandelMatrixEigen, WorldToPlaneIsAnOrthonormalFrameOfTheNormal)
         const RowMat4 w = toEigen(W);
         const Eigen::Matrix3d b = w.topLeftCorner<3, 3>();
         EXPECT_LT((b.transpose() * b - Eigen::Matrix3d::Identity()).cwiseAbs().maxCoeff(), 1e-12);
-        EXPECT_NEAR(b.determinant(), 1.0, 1e-12);  // right-handed u, v, m
+        EXPECT_NEAR(b.determinant(), 1.0, 1e-12); // right-handed u, v, m
         const Eigen::Vector3d m = n.normalized();
         EXPECT_LT((b.col(2) - m).cwiseAbs().maxCoeff(), 1e-12);
         const CGeoMatrix3d back = CGeoMatrix3d::planeToWorld(CGeoVector3d(n[0], n[1], n[2]));
@@ -251,7 +258,7 @@ TEST(StrandelMatrixEigen, JacobiEigenvaluesAndVectorsAgree)
         a = (a + a.transpose()).eval() / 2.0;
         const CGeoMatrix3d A = fromEigen(a);
         Eigen::SelfAdjointEigenSolver<Eigen::Matrix4d> solver(a);
-        const Eigen::Vector4d ev = solver.eigenvalues();  // ascending
+        const Eigen::Vector4d ev = solver.eigenvalues(); // ascending
         const CGeoMatrix3d values = A.eigenvalues(1e-14, 200);
         const CGeoMatrix3d vectors = A.eigenvectors(1e-14, 200);
         for (int k = 0; k < 4; ++k) {
@@ -262,7 +269,7 @@ TEST(StrandelMatrixEigen, JacobiEigenvaluesAndVectorsAgree)
             EXPECT_NEAR(v.norm(), 1.0, 1e-12);
             EXPECT_LT((a * v - ev[3 - k] * v).cwiseAbs().maxCoeff(), 1e-8);
             EXPECT_NEAR(std::fabs(v.dot(solver.eigenvectors().col(3 - k))), 1.0, 1e-8);
-            EXPECT_GE(v.sum(), 0.0);  // each column is turned to a non-negative sum
+            EXPECT_GE(v.sum(), 0.0); // each column is turned to a non-negative sum
         }
         // The rest of the value matrix is the identity.
         for (int i = 1; i < 4; ++i)
@@ -325,8 +332,9 @@ TEST(StrandelQuaternionEigen, MatrixConversionsProductAndSlerpAgree)
 
         // Angle and axis of the rotation.
         const Eigen::AngleAxisd aa(qa.w() < 0 ? Eigen::Quaterniond(-qa.coeffs()) : qa);
-        const double angle = a.w < 0 ? fromEigen(Eigen::Quaterniond(-qa.coeffs())).getRotationAngle()
-                                     : a.getRotationAngle();
+        const double angle = a.w < 0
+                                 ? fromEigen(Eigen::Quaterniond(-qa.coeffs())).getRotationAngle()
+                                 : a.getRotationAngle();
         EXPECT_NEAR(angle, aa.angle(), 1e-9);
     }
 }
@@ -364,7 +372,9 @@ TEST(StrandelMatrixEdgeCases, InversionOfRegularAndSingularMatrices)
 {
     // diag(2, 4, 8, 1) with translation (1, 2, 3) maps (1,1,1) to (3, 6, 11).
     CGeoMatrix3d m;
-    m(0, 0) = 2; m(1, 1) = 4; m(2, 2) = 8;
+    m(0, 0) = 2;
+    m(1, 1) = 4;
+    m(2, 2) = 8;
     m.setTranslation(CGeoVector3d(1, 2, 3));
     const CGeoPoint3d img = CGeoPoint3d(1, 1, 1) * m;
     EXPECT_EQ(img.x, 3.0);
@@ -402,8 +412,8 @@ TEST(StrandelMatrixEdgeCases, InversionOfRegularAndSingularMatrices)
 
     // Rank 3: row 3 = row 0 + row 1.  Rounding leaves a tiny pivot, which the
     // relative tolerance recognises.
-    const double rank3[16] = {1.1, 2.3, -0.7, 0.2, 0.4, -1.9, 3.3, 1.0, 2.2, 0.5, 0.9, -1.4,
-                              1.5, 0.4, 2.6, 1.2};
+    const double rank3[16] = {1.1, 2.3, -0.7, 0.2,  0.4, -1.9, 3.3, 1.0,
+                              2.2, 0.5, 0.9,  -1.4, 1.5, 0.4,  2.6, 1.2};
     EXPECT_FALSE(CGeoMatrix3d(rank3, 16).inverse(out, 1e-12));
     EXPECT_TRUE(CGeoMatrix3d::kIdentity.inverse(out, 1e-12));
     EXPECT_TRUE(out.isIdentity());
@@ -417,7 +427,8 @@ TEST(StrandelMatrixEigen, CheckedInverseOfAffineMatricesWithLargeCoordinates)
     // matrix singular; the inverse maps points back.
     for (double scale : {1.0, 1e-3, 1e-6})
         for (double t : {1e3, 1e7, 1e9}) {
-            CGeoMatrix3d m = CGeoMatrix3d::rotation(0.7, CGeoVector3d(1, 2, 3)) * CGeoMatrix3d::scaling(scale);
+            CGeoMatrix3d m =
+                CGeoMatrix3d::rotation(0.7, CGeoVector3d(1, 2, 3)) * CGeoMatrix3d::scaling(scale);
             m.setTranslation(CGeoVector3d(t, -2 * t, 0.5 * t));
             CGeoMatrix3d inv;
             ASSERT_TRUE(m.inverse(inv, 1e-10)) << scale << " " << t;
@@ -452,7 +463,9 @@ TEST(StrandelMatrixEdgeCases, PredicatesAndBuilders)
     tol.setEqualPoint(0.4999);
     EXPECT_FALSE(nearly.isEqualTo(CGeoMatrix3d::kIdentity, tol));
 
-    const CGeoPoint3d r = CGeoPoint3d(2, 0, 0) * CGeoMatrix3d::rotation(kPi / 2, CGeoVector3d(0, 0, 1), CGeoPoint3d(1, 0, 0));
+    const CGeoPoint3d r =
+        CGeoPoint3d(2, 0, 0) *
+        CGeoMatrix3d::rotation(kPi / 2, CGeoVector3d(0, 0, 1), CGeoPoint3d(1, 0, 0));
     EXPECT_NEAR(r.x, 1.0, 1e-15);
     EXPECT_NEAR(r.y, 1.0, 1e-15);
     EXPECT_NEAR(r.z, 0.0, 1e-15);
@@ -463,12 +476,15 @@ TEST(StrandelMatrixEdgeCases, PredicatesAndBuilders)
     EXPECT_EQ(mz(1, 1), 1.0);
     EXPECT_EQ(mz(2, 2), -7.0);
 
-    const CGeoPoint3d through = CGeoPoint3d(1, 2, 3) * CGeoMatrix3d::mirroring(CGeoPoint3d(1, 1, 1));
+    const CGeoPoint3d through =
+        CGeoPoint3d(1, 2, 3) * CGeoMatrix3d::mirroring(CGeoPoint3d(1, 1, 1));
     EXPECT_EQ(through.x, 1.0);
     EXPECT_EQ(through.y, 0.0);
     EXPECT_EQ(through.z, -1.0);
 
-    const CGeoPoint3d turned = CGeoPoint3d(1, 0, 0) * CGeoMatrix3d::getRotateTo(CGeoVector3d(1, 0, 0), CGeoVector3d(0, 1, 0));
+    const CGeoPoint3d turned =
+        CGeoPoint3d(1, 0, 0) *
+        CGeoMatrix3d::getRotateTo(CGeoVector3d(1, 0, 0), CGeoVector3d(0, 1, 0));
     EXPECT_NEAR(turned.x, 0.0, 1e-15);
     EXPECT_NEAR(turned.y, 1.0, 1e-15);
     EXPECT_NEAR(turned.z, 0.0, 1e-15);
@@ -492,7 +508,8 @@ TEST(StrandelQuaternionEdgeCases, SlerpPowAndAngles)
 
     CGeoQuaternion half;
     half.setToRotateAboutZ(kPi);
-    const CGeoQuaternion quarter = CGeoQuaternion::slerp(CGeoQuaternion::kQuaternionIdentity, half, 0.5);
+    const CGeoQuaternion quarter =
+        CGeoQuaternion::slerp(CGeoQuaternion::kQuaternionIdentity, half, 0.5);
     EXPECT_NEAR(quarter.w, std::cos(kPi / 4), 1e-15);
     EXPECT_NEAR(quarter.z, std::sin(kPi / 4), 1e-15);
     EXPECT_NEAR(quarter.getRotationAngle(), kPi / 2, 1e-12);
@@ -527,7 +544,8 @@ TEST(StrandelMatrixEigen, GeneralProductOfManyRowsAgrees)
                 a.data()[i] = rng.uniform(-3, 3);
             for (int i = 0; i < b.size(); ++i)
                 b.data()[i] = rng.uniform(-3, 3);
-            const Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor> expected = a * b;
+            const Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor> expected =
+                a * b;
             std::vector<double> out(static_cast<std::size_t>(n * p), -1.0);
             multiplyMatrices(out.data(), a.data(), b.data(), n, p);
             double worst = 0.0;
@@ -543,7 +561,8 @@ TEST(StrandelMatrixEigen, GeneralProductOfManyRowsAgrees)
     EXPECT_TRUE(gaussJordan(a, b, 0));
     RowMat4 inv;
     std::memcpy(inv.data(), a, sizeof(a));
-    EXPECT_LT((inv - m.inverse()).cwiseAbs().maxCoeff(), 1e-9 * std::max(1.0, m.inverse().cwiseAbs().maxCoeff()));
+    EXPECT_LT((inv - m.inverse()).cwiseAbs().maxCoeff(),
+              1e-9 * std::max(1.0, m.inverse().cwiseAbs().maxCoeff()));
     double zeros[16] = {}, rhs[16] = {};
     EXPECT_FALSE(gaussJordan(zeros, rhs, 0));
 }
@@ -553,7 +572,8 @@ TEST(StrandelMatrixEigen, ProjectionOnALineAndHalfTurnAboutItAgree)
     // Worked values: the foot of (2, 5, 1) on the line through the origin
     // along (1, 1, 0) is (3.5, 3.5, 0); the half-turn about the parallel to x
     // through (0, 0, 1) sends (2, 3, 4) to (2, -3, -2).
-    const CGeoPoint3d foot = CGeoPoint3d(2, 5, 1).projectOnLine(CGeoLine3d(CGeoPoint3d(0, 0, 0), CGeoPoint3d(1, 1, 0)));
+    const CGeoPoint3d foot =
+        CGeoPoint3d(2, 5, 1).projectOnLine(CGeoLine3d(CGeoPoint3d(0, 0, 0), CGeoPoint3d(1, 1, 0)));
     EXPECT_NEAR(foot.x, 3.5, 1e-14);
     EXPECT_NEAR(foot.y, 3.5, 1e-14);
     EXPECT_NEAR(foot.z, 0.0, 1e-14);
@@ -568,14 +588,16 @@ TEST(StrandelMatrixEigen, ProjectionOnALineAndHalfTurnAboutItAgree)
     Rng rng;
     for (int round = 0; round < 200; ++round) {
         const double reach = round < 100 ? 10.0 : 1e5;
-        const Eigen::Vector3d a(rng.uniform(-reach, reach), rng.uniform(-reach, reach), rng.uniform(-reach, reach));
+        const Eigen::Vector3d a(rng.uniform(-reach, reach), rng.uniform(-reach, reach),
+                                rng.uniform(-reach, reach));
         const Eigen::Vector3d dir = rng.unitVector() * rng.uniform(0.5, 20.0);
         const Eigen::Vector3d b = a + dir;
         const CGeoLine3d line(CGeoPoint3d(a[0], a[1], a[2]), CGeoPoint3d(b[0], b[1], b[2]));
         const Eigen::ParametrizedLine<double, 3> el(a, dir.normalized());
         const double tol = 1e-12 * reach * 10.0;
 
-        const Eigen::Vector3d p(rng.uniform(-reach, reach), rng.uniform(-reach, reach), rng.uniform(-reach, reach));
+        const Eigen::Vector3d p(rng.uniform(-reach, reach), rng.uniform(-reach, reach),
+                                rng.uniform(-reach, reach));
         const Eigen::Vector3d ef = el.projection(p);
         const CGeoPoint3d f = CGeoPoint3d(p[0], p[1], p[2]).projectOnLine(line);
         EXPECT_NEAR(f.x, ef[0], tol);

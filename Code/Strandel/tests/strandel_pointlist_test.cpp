@@ -23,7 +23,8 @@ CGeoTol pointTol(double t)
 bool tupleSorted(const std::vector<CGeoPoint3d>& pts)
 {
     for (std::size_t i = 1; i < pts.size(); ++i) {
-        if (std::make_tuple(pts[i].x, pts[i].y, pts[i].z) < std::make_tuple(pts[i - 1].x, pts[i - 1].y, pts[i - 1].z))
+        if (std::make_tuple(pts[i].x, pts[i].y, pts[i].z) <
+            std::make_tuple(pts[i - 1].x, pts[i - 1].y, pts[i - 1].z))
             return false;
     }
     return true;
@@ -32,8 +33,7 @@ bool tupleSorted(const std::vector<CGeoPoint3d>& pts)
 
 TEST(StrandelCompare, CompDoubleAndCompareDoubleTable)
 {
-    struct Case
-    {
+    struct Case {
         double a, b, tol;
         int comp, compare;
     };
@@ -42,12 +42,12 @@ TEST(StrandelCompare, CompDoubleAndCompareDoubleTable)
         {1.0, 1.0 + 5e-11, 1e-10, 0, 0},
         {2, 1, 0.5, 1, 1},
         {1, 2, 0, -1, -1},
-        {1e-11, 2e-11, 1e-10, 0, -1},     // relative difference 0.5 for small magnitudes
-        {0, 5e-11, 1e-10, 0, 0},          // a zero operand stays absolute
+        {1e-11, 2e-11, 1e-10, 0, -1}, // relative difference 0.5 for small magnitudes
+        {0, 5e-11, 1e-10, 0, 0},      // a zero operand stays absolute
         {3, 3 + 5e-11, 1e-10, 0, 0},
-        {0.5, 0.5 + 2e-11, 1e-10, 0, 0},  // relative 4e-11: equal
-        {0.001, 0.001 + 5e-11, 1e-10, 0, -1},  // relative 5e-8: different
-        {1.5, 1.0, 0.5, 1, 1},            // exactly the tolerance apart: different
+        {0.5, 0.5 + 2e-11, 1e-10, 0, 0},      // relative 4e-11: equal
+        {0.001, 0.001 + 5e-11, 1e-10, 0, -1}, // relative 5e-8: different
+        {1.5, 1.0, 0.5, 1, 1},                // exactly the tolerance apart: different
         {nan, 1.0, 1.0, -1, -1},
     };
     for (const Case& c : cases) {
@@ -75,8 +75,8 @@ TEST(StrandelPointList, SimilarityComparesWithTheLastKeptPoint)
     pointSimilarity(std::vector<CGeoPoint3d>{{1, 2, 3}}, out, pointTol(1e-10));
     EXPECT_TRUE(out.empty());
 
-    std::vector<CGeoVertex3d> verts = {{CGeoPoint3d(2, 0, 0), 5}, {CGeoPoint3d(0, 0, 0), 3},
-                                       {CGeoPoint3d(2, 0, 5e-11), 8}};
+    std::vector<CGeoVertex3d> verts = {
+        {CGeoPoint3d(2, 0, 0), 5}, {CGeoPoint3d(0, 0, 0), 3}, {CGeoPoint3d(2, 0, 5e-11), 8}};
     pointSimilarity(verts, pointTol(1e-10));
     ASSERT_EQ(verts.size(), 2u);
     EXPECT_EQ(verts[0].index, 3);
@@ -109,7 +109,8 @@ TEST(StrandelPointList, NearEqualClustersSortAndMergeSoundly)
     for (const auto& c : centres) {
         const int copies = 1 + static_cast<int>(gen() % 6);
         for (int k = 0; k < copies; ++k)
-            pts.emplace_back(std::get<0>(c) + jitter(gen), std::get<1>(c) + jitter(gen), std::get<2>(c) + jitter(gen));
+            pts.emplace_back(std::get<0>(c) + jitter(gen), std::get<1>(c) + jitter(gen),
+                             std::get<2>(c) + jitter(gen));
     }
     std::shuffle(pts.begin(), pts.end(), gen);
 
@@ -178,7 +179,8 @@ TEST(StrandelPointList, MergeKeepsTargetSortedAndDropsPresentPoints)
     }
     ASSERT_EQ(merged.size(), reference.size());
     for (std::size_t i = 1; i < merged.size(); ++i)
-        EXPECT_TRUE(std::make_pair(merged[i - 1].x, merged[i - 1].y) < std::make_pair(merged[i].x, merged[i].y));
+        EXPECT_TRUE(std::make_pair(merged[i - 1].x, merged[i - 1].y) <
+                    std::make_pair(merged[i].x, merged[i].y));
     std::sort(reference.begin(), reference.end(), &CGeoPoint3d::lexicographicLess);
     std::vector<CGeoPoint3d> sortedMerged = merged;
     std::sort(sortedMerged.begin(), sortedMerged.end(), &CGeoPoint3d::lexicographicLess);

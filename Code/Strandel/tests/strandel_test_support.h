@@ -13,13 +13,15 @@
 
 namespace StrandelTestSupport {
 
-inline void expectPoint(const Vask::CGeoPoint2d& got, const Vask::CGeoPoint2d& want, double eps = 1e-12)
+inline void expectPoint(const Vask::CGeoPoint2d& got, const Vask::CGeoPoint2d& want,
+                        double eps = 1e-12)
 {
     EXPECT_NEAR(got.x, want.x, eps);
     EXPECT_NEAR(got.y, want.y, eps);
 }
 
-inline void expectPoint(const Vask::CGeoPoint3d& got, const Vask::CGeoPoint3d& want, double eps = 1e-12)
+inline void expectPoint(const Vask::CGeoPoint3d& got, const Vask::CGeoPoint3d& want,
+                        double eps = 1e-12)
 {
     EXPECT_NEAR(got.x, want.x, eps);
     EXPECT_NEAR(got.y, want.y, eps);

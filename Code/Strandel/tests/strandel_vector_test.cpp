@@ -25,8 +25,7 @@ CGeoTol pointTol(double t)
 
 TEST(StrandelPointEquality, TolerantEqualityTable)
 {
-    struct Case
-    {
+    struct Case {
         CGeoPoint3d a, b;
         double tol;
         bool equal;
@@ -71,7 +70,7 @@ TEST(StrandelPointEquality, DominanceAndTolerantLexicographicTests)
     EXPECT_FALSE(CGeoPoint3d(1, 5, 0).less(CGeoPoint3d(1 + 1e-11, 2, 0)));
     EXPECT_TRUE(CGeoPoint3d(1, 5, 0).greater(CGeoPoint3d(1 + 1e-11, 2, 0)));
     EXPECT_TRUE(CGeoPoint2d(0, 0) < CGeoPoint2d(1, 1));
-    EXPECT_FALSE(CGeoPoint2d(0, 0) < CGeoPoint2d(5e-11, 5e-11));  // equal within gTol
+    EXPECT_FALSE(CGeoPoint2d(0, 0) < CGeoPoint2d(5e-11, 5e-11)); // equal within gTol
 
     // The tolerant order is not transitive: c < b < a and a < c.  The exact
     // lexicographic order the kernel sorts with is.
@@ -86,13 +85,12 @@ TEST(StrandelPointEquality, DominanceAndTolerantLexicographicTests)
 
 TEST(StrandelVectorBasics, NormalisePerpendicularAndLargestElement)
 {
-    struct NormCase
-    {
+    struct NormCase {
         CGeoVector3d in, out;
     };
     const NormCase norms[] = {
         {{0, 0, 5e-11}, {0, 0, 0}},
-        {{0, 0, 1 + 5e-11}, {0, 0, 1 + 5e-11}},  // unit within tolerance: kept
+        {{0, 0, 1 + 5e-11}, {0, 0, 1 + 5e-11}}, // unit within tolerance: kept
         {{3, 4, 0}, {0.6, 0.8, 0}},
     };
     for (const NormCase& c : norms) {
@@ -109,8 +107,7 @@ TEST(StrandelVectorBasics, NormalisePerpendicularAndLargestElement)
     k2.normalize();
     EXPECT_EQ(k2.y, 1 + 5e-11);
 
-    struct PerpCase
-    {
+    struct PerpCase {
         CGeoVector3d in, out;
     };
     const PerpCase perps[] = {
@@ -141,24 +138,21 @@ TEST(StrandelVectorBasics, AnglesParallelismAndCrossProduct)
 
     // The same angles in 2D and 3D (z = 0): a vector shorter than the point
     // tolerance, or of length exactly 0 under a zero tolerance, gives 0.
-    struct AngleCase
-    {
+    struct AngleCase {
         CGeoVector2d a, b;
         double tol;
         double angle;
     };
     const AngleCase angles[] = {
-        {{1, 0}, {-1, 0}, 1e-10, kPi},
-        {{2, 0}, {0, -3}, 1e-10, kPi / 2},
-        {{0, 0}, {1, 2}, 1e-10, 0.0},
-        {{5e-11, 0}, {-1, 0}, 1e-10, 0.0},
-        {{0, 0}, {1, 2}, 0.0, 0.0},
-        {{1, 2}, {0, 0}, 0.0, 0.0},
+        {{1, 0}, {-1, 0}, 1e-10, kPi},   {{2, 0}, {0, -3}, 1e-10, kPi / 2},
+        {{0, 0}, {1, 2}, 1e-10, 0.0},    {{5e-11, 0}, {-1, 0}, 1e-10, 0.0},
+        {{0, 0}, {1, 2}, 0.0, 0.0},      {{1, 2}, {0, 0}, 0.0, 0.0},
         {{5e-11, 0}, {-1, 0}, 0.0, kPi},
     };
     for (const AngleCase& c : angles) {
         const double in2d = c.a.angleTo(c.b, pointTol(c.tol));
-        const double in3d = CGeoVector3d(c.a.x, c.a.y, 0).angleTo(CGeoVector3d(c.b.x, c.b.y, 0), pointTol(c.tol));
+        const double in3d =
+            CGeoVector3d(c.a.x, c.a.y, 0).angleTo(CGeoVector3d(c.b.x, c.b.y, 0), pointTol(c.tol));
         EXPECT_NEAR(in2d, c.angle, 1e-15) << c.a.x << "," << c.a.y << " tol " << c.tol;
         EXPECT_NEAR(in3d, c.angle, 1e-15) << c.a.x << "," << c.a.y << " tol " << c.tol;
     }
@@ -183,7 +177,7 @@ TEST(StrandelVectorBasics, AnglesParallelismAndCrossProduct)
     CGeoVector3d(1, 0, -1).getAngles(first, second);
     EXPECT_NEAR(first, kPi / 4, 1e-15);
     EXPECT_NEAR(second, 3 * kPi / 2, 1e-15);
-    CGeoVector3d(-2, 0, 0).getAngles(first, second);  // azimuth clockwise from +Y
+    CGeoVector3d(-2, 0, 0).getAngles(first, second); // azimuth clockwise from +Y
     EXPECT_EQ(first, kPi / 2);
     EXPECT_EQ(second, 3 * kPi / 2);
     CGeoVector3d(0, 0, -1).getAngles(first, second);
