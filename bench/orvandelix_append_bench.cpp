@@ -51,7 +51,7 @@ double peakRssMiB()
 {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in KiB
+    return static_cast<double>(usage.ru_maxrss) / 1024.0; // ru_maxrss is in KiB
 }
 
 void BM_AppendAndHandOver(benchmark::State& state)
@@ -74,8 +74,8 @@ void BM_AppendAndHandOver(benchmark::State& state)
         delete db;
         state.ResumeTiming();
     }
-    state.counters["objects_per_second"] =
-        benchmark::Counter(static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["objects_per_second"] = benchmark::Counter(
+        static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate);
     state.counters["peak_rss_MiB"] = peakRssMiB();
 }
 

@@ -41,8 +41,7 @@ struct Mesh {
         freeAll(welded);
         freeAll(triangles);
     }
-    template <class T>
-    static void freeAll(WqArray<T*>& list)
+    template <class T> static void freeAll(WqArray<T*>& list)
     {
         for (int i = 0; i < list.length(); ++i)
             delete list[i];

@@ -69,8 +69,8 @@ VyDbDatabase* makeDatabase(int count)
         auto* mesh = new BenchMeshEntity();
         const double x = 5e5 + (i % 1000) * 2.0, y = 3.2e6 + (i / 1000) * 2.0;
         for (int k = 0; k < 4; ++k)
-            mesh->Get3dPtrArrayOriginal()->append(new QnGePoint(x + (k & 1) * 2.0,
-                                                                y + (k >> 1) * 2.0, 100.0));
+            mesh->Get3dPtrArrayOriginal()->append(
+                new QnGePoint(x + (k & 1) * 2.0, y + (k >> 1) * 2.0, 100.0));
         mesh->GetGeFaceIndexArrayOriginal()->append(new tagGeIndex3{0, 1, 3});
         mesh->GetGeFaceIndexArrayOriginal()->append(new tagGeIndex3{0, 3, 2});
         mesh->SetEntName(L"cell");

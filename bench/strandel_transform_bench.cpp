@@ -16,8 +16,7 @@ namespace {
 
 constexpr std::size_t kPoints = 1000000;
 
-struct Data
-{
+struct Data {
     CGeoMatrix3d matrix;
     Eigen::Affine3d affine;
     std::vector<CGeoPoint3d> points;
@@ -26,7 +25,8 @@ struct Data
     Data()
     {
         matrix = CGeoMatrix3d::rotation(0.7, CGeoVector3d(1, 2, 3), CGeoPoint3d(10, -5, 2)) *
-                 CGeoMatrix3d::scaling(1.5) * CGeoMatrix3d::translation(CGeoVector3d(100, 200, 300));
+                 CGeoMatrix3d::scaling(1.5) *
+                 CGeoMatrix3d::translation(CGeoVector3d(100, 200, 300));
         // The same map in Eigen's column convention: the transpose of the row form.
         affine.matrix().setIdentity();
         for (int i = 0; i < 3; ++i) {

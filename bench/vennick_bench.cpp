@@ -18,7 +18,7 @@
 
 namespace {
 
-std::map<std::string, double> &eigenNsPerItem()
+std::map<std::string, double>& eigenNsPerItem()
 {
     static std::map<std::string, double> table;
     return table;
@@ -29,7 +29,7 @@ std::vector<QnGePoint> makePoints(size_t n)
     std::mt19937 rng(1);
     std::uniform_real_distribution<double> u(-100, 100);
     std::vector<QnGePoint> pts(n);
-    for (auto &p : pts)
+    for (auto& p : pts)
         p.set(u(rng), u(rng), u(rng));
     return pts;
 }
@@ -40,16 +40,16 @@ QnGeMatrix makeMatrix(int seed)
     std::uniform_real_distribution<double> u(-1, 1);
     QnGeMatrix m;
     for (int i = 0; i < 16; ++i)
-        static_cast<double *>(m)[i] = u(rng);
+        static_cast<double*>(m)[i] = u(rng);
     return m;
 }
 
-double nsPerItem(benchmark::State &state, double seconds)
+double nsPerItem(benchmark::State& state, double seconds)
 {
     return seconds * 1e9 / static_cast<double>(state.iterations() * state.range(0));
 }
 
-void reportRatio(benchmark::State &state, const std::string &key, double seconds)
+void reportRatio(benchmark::State& state, const std::string& key, double seconds)
 {
     const auto it = eigenNsPerItem().find(key);
     if (it != eigenNsPerItem().end() && it->second > 0.0)
@@ -58,7 +58,7 @@ void reportRatio(benchmark::State &state, const std::string &key, double seconds
 
 using Clock = std::chrono::steady_clock;
 
-void BM_Eigen_TransformPoints(benchmark::State &state)
+void BM_Eigen_TransformPoints(benchmark::State& state)
 {
     const size_t n = static_cast<size_t>(state.range(0));
     const QnGeMatrix qm = makeMatrix(2);
@@ -83,7 +83,7 @@ void BM_Eigen_TransformPoints(benchmark::State &state)
     eigenNsPerItem()["transform"] = nsPerItem(state, seconds);
 }
 
-void BM_Vennick_TransformPoints(benchmark::State &state)
+void BM_Vennick_TransformPoints(benchmark::State& state)
 {
     QnGeContext::gMatrixForm = static_cast<QnMatrixForm>(state.range(1));
     const size_t n = static_cast<size_t>(state.range(0));
@@ -103,7 +103,7 @@ void BM_Vennick_TransformPoints(benchmark::State &state)
     QnGeContext::gMatrixForm = kMatrixFormColumn;
 }
 
-void BM_Eigen_MatrixProduct(benchmark::State &state)
+void BM_Eigen_MatrixProduct(benchmark::State& state)
 {
     const size_t n = static_cast<size_t>(state.range(0));
     std::vector<Eigen::Matrix4d> a(n), b(n), out(n);
@@ -123,7 +123,7 @@ void BM_Eigen_MatrixProduct(benchmark::State &state)
     eigenNsPerItem()["product"] = nsPerItem(state, seconds);
 }
 
-void BM_Vennick_MatrixProduct(benchmark::State &state)
+void BM_Vennick_MatrixProduct(benchmark::State& state)
 {
     const size_t n = static_cast<size_t>(state.range(0));
     std::vector<QnGeMatrix> a(n), b(n), out(n);
