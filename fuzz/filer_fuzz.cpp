@@ -74,7 +74,8 @@ template <class T> std::vector<uint8_t> fileOut(const T& object)
     return std::vector<uint8_t>(m->data(), m->data() + m->length());
 }
 
-template <class T> std::unique_ptr<T> fileIn(const std::vector<uint8_t>& bytes, Ncad::ErrorStatus& es)
+template <class T>
+std::unique_ptr<T> fileIn(const std::vector<uint8_t>& bytes, Ncad::ErrorStatus& es)
 {
     std::unique_ptr<T> object(new T);
     QnDbFileMemFiler filer;
@@ -126,22 +127,82 @@ void typedReads(const uint8_t* data, size_t size)
     filer.MemFile()->assign(data + ops, size - ops);
     for (size_t i = 0; i < ops; ++i) {
         switch (data[i] % 16) {
-        case 0: { int16_t v; filer.readInt16(&v); break; }
-        case 1: { int32_t v; filer.readInt32(&v); break; }
-        case 2: { uint64_t v; filer.readUInt64(&v); break; }
-        case 3: { double v; filer.readDouble(&v); break; }
-        case 4: { wchar_t buf[8]; filer.readString(buf, 8); break; }
-        case 5: { std::wstring s; filer.readString(s); break; }
-        case 6: { char buf[4]; filer.readstring(buf, 4); break; }
-        case 7: { std::string s; filer.readstring(s); break; }
-        case 8: { wchar_t buf[QnDbFiler::kMaxUnboundedStringUnits]; filer.readString(buf); break; }
-        case 9: { char buf[QnDbFiler::kMaxUnboundedStringUnits]; filer.readstring(buf); break; }
-        case 10: { QnGePoint p; filer.readPoint3d(&p); break; }
-        case 11: { QnGeDriverPathPoint p; filer.readDriverPathPoint(&p); break; }
-        case 12: { uint8_t buf[16]; filer.readBytes(buf, data[i] % 17); break; }
-        case 13: { DbObjectId id; filer.readObjectId(&id); break; }
-        case 14: filer.seek(int32_t(data[i]) - 128, data[i] % 3); break;
-        case 15: filer.resetFilerStatus(); break;
+        case 0: {
+            int16_t v;
+            filer.readInt16(&v);
+            break;
+        }
+        case 1: {
+            int32_t v;
+            filer.readInt32(&v);
+            break;
+        }
+        case 2: {
+            uint64_t v;
+            filer.readUInt64(&v);
+            break;
+        }
+        case 3: {
+            double v;
+            filer.readDouble(&v);
+            break;
+        }
+        case 4: {
+            wchar_t buf[8];
+            filer.readString(buf, 8);
+            break;
+        }
+        case 5: {
+            std::wstring s;
+            filer.readString(s);
+            break;
+        }
+        case 6: {
+            char buf[4];
+            filer.readstring(buf, 4);
+            break;
+        }
+        case 7: {
+            std::string s;
+            filer.readstring(s);
+            break;
+        }
+        case 8: {
+            wchar_t buf[QnDbFiler::kMaxUnboundedStringUnits];
+            filer.readString(buf);
+            break;
+        }
+        case 9: {
+            char buf[QnDbFiler::kMaxUnboundedStringUnits];
+            filer.readstring(buf);
+            break;
+        }
+        case 10: {
+            QnGePoint p;
+            filer.readPoint3d(&p);
+            break;
+        }
+        case 11: {
+            QnGeDriverPathPoint p;
+            filer.readDriverPathPoint(&p);
+            break;
+        }
+        case 12: {
+            uint8_t buf[16];
+            filer.readBytes(buf, data[i] % 17);
+            break;
+        }
+        case 13: {
+            DbObjectId id;
+            filer.readObjectId(&id);
+            break;
+        }
+        case 14:
+            filer.seek(int32_t(data[i]) - 128, data[i] % 3);
+            break;
+        case 15:
+            filer.resetFilerStatus();
+            break;
         }
     }
 }
@@ -165,14 +226,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size == 0)
         return 0;
     switch (data[0] % 8) {
-    case 0: readObject<VyDbDictionary>(data + 1, size - 1); break;
-    case 1: readObject<VyDbXrecord>(data + 1, size - 1); break;
-    case 2: typedReads(data + 1, size - 1); break;
-    case 3: streamDictionary(data + 1, size - 1); break;
-    case 4: readObject<FuzzMesh>(data + 1, size - 1); break;
-    case 5: readObject<VydbChangTuData>(data + 1, size - 1); break;
-    case 6: readObjectLoosely<VyDbMaterialTextureTableRecord>(data + 1, size - 1); break;
-    case 7: readObject<VyDbTextureTableRecord>(data + 1, size - 1); break;
+    case 0:
+        readObject<VyDbDictionary>(data + 1, size - 1);
+        break;
+    case 1:
+        readObject<VyDbXrecord>(data + 1, size - 1);
+        break;
+    case 2:
+        typedReads(data + 1, size - 1);
+        break;
+    case 3:
+        streamDictionary(data + 1, size - 1);
+        break;
+    case 4:
+        readObject<FuzzMesh>(data + 1, size - 1);
+        break;
+    case 5:
+        readObject<VydbChangTuData>(data + 1, size - 1);
+        break;
+    case 6:
+        readObjectLoosely<VyDbMaterialTextureTableRecord>(data + 1, size - 1);
+        break;
+    case 7:
+        readObject<VyDbTextureTableRecord>(data + 1, size - 1);
+        break;
     }
     return 0;
 }

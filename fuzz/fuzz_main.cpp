@@ -24,7 +24,8 @@ bool runFile(const std::filesystem::path& path)
         std::fprintf(stderr, "cannot read %s\n", path.string().c_str());
         return false;
     }
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
     LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
     std::printf("ran %s (%zu bytes)\n", path.string().c_str(), bytes.size());
     return true;
