@@ -267,13 +267,16 @@ TEST(RibbonColor, SnappingWithTheStrictTestAndTheSkipRule)
         double want;
     };
     const std::vector<Case> cases = {
-        {10.0, 1, 20.0},                     // on stop 10 seen from stop 0: skipped to 20
-        {10.0, 0, 10.0},                     // no skip: the walk reaches stop 10 itself
-        {10.0005, 1, 20.0},                  // within 0.001 of 10 and above it
-        {9.9995, 1, 10.0},                   // below 10: the strict test already holds
-        {5.0, 1, 10.0},     {20.0, 1, -1.0}, // on the last stop, seen from 10: nothing above it,
-                                             // walk ends
-        {20.0, 0, 20.0},    {25.0, 1, -1.0}, {-5.0, 0, 10.0},
+        {10.0, 1, 20.0},    // on stop 10 seen from stop 0: skipped to 20
+        {10.0, 0, 10.0},    // no skip: the walk reaches stop 10 itself
+        {10.0005, 1, 20.0}, // within 0.001 of 10 and above it
+        {9.9995, 1, 10.0},  // below 10: the strict test already holds
+        {5.0, 1, 10.0},
+        {20.0, 1, -1.0}, // on the last stop, seen from 10: nothing above it,
+                         // walk ends
+        {20.0, 0, 20.0},
+        {25.0, 1, -1.0},
+        {-5.0, 0, 10.0},
     };
     for (const Case& c : cases) {
         double out = -1.0;

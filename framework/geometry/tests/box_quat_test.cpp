@@ -91,10 +91,13 @@ TEST_F(BoxTest, PointTestsAndContainment)
         bool on;
     };
     const Case cases[] = {
-        {{0.5, 0.5, 1}, true},         {{0, 0.3, 0.7}, true}, {{1, 1, 1}, true},
-        {{0.5, 0.5, 1 + 5e-11}, true}, {{5, 7, 1}, false}, // in the plane of the top face, far
-                                                           // outside the box
-        {{0.5, 0.5, 0.5}, false},                          // inside, off every face
+        {{0.5, 0.5, 1}, true},
+        {{0, 0.3, 0.7}, true},
+        {{1, 1, 1}, true},
+        {{0.5, 0.5, 1 + 5e-11}, true},
+        {{5, 7, 1}, false},       // in the plane of the top face, far
+                                  // outside the box
+        {{0.5, 0.5, 0.5}, false}, // inside, off every face
         {{1 + 1e-9, 0.5, 2}, false},
     };
     for (const Case& c : cases)
