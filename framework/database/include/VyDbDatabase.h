@@ -105,6 +105,8 @@ public:
     // Trims and upper-cases the caller's string, then stores it.
     void setCurViewName(CString& name);
     void setGsModel(QnGsModel* model);
+    // Forgets the model under every view name (a model about to be deleted).
+    void removeGsModel(QnGsModel* model);
     QnGsModel* gsModel() const;
     void setGsUtil(QnGsUtils* utils);
     QnGsUtils* gsUtil() const;

@@ -5,7 +5,8 @@ class QnGsUtils;
 
 namespace orv {
 
-// Those registered with the working database, or null.
+// Those of the current document's graphics manager, else those registered
+// with the working database, or null.
 QnGsUtils* currentGsUtils();
 
 // Whether a mesh entity stream carries the fields of its class: while the

@@ -386,6 +386,16 @@ void VyDbDatabase::setGsModel(QnGsModel* model)
     m_imp->viewModels().emplace(m_imp->curViewName(), model);
 }
 
+void VyDbDatabase::removeGsModel(QnGsModel* model)
+{
+    if (!model)
+        return;
+    auto& models = m_imp->viewModels();
+    for (auto it = models.begin(); it != models.end();)
+        it = it->second == model ? models.erase(it) : std::next(it);
+    m_imp->forgetCachedModel(model);
+}
+
 QnGsModel* VyDbDatabase::gsModel() const { return m_imp->gsModel(); }
 
 void VyDbDatabase::setGsUtil(QnGsUtils* utils) { m_imp->setGsUtils(utils); }

@@ -19,6 +19,7 @@
 #include "QnDbFiler.h"
 #include "QnDbImpObject.h"
 #include "QnGeContext.h"
+#include "QnGsManager.h"
 #include "QnGsUtils.h"
 #include "VyDbDatabase.h"
 #include "VyDbEntity.h"
@@ -120,8 +121,8 @@ void fillTriples(VyDbIndexPtrArray& array, const std::vector<tagGeIndex3>& tripl
 
 QnGsUtils* orv::currentGsUtils()
 {
-    VyDbDatabase* db = dbHostApplicationServices()->workingDatabase();
-    return db ? db->gsUtil() : nullptr;
+    // The current document's graphics manager, else the working database's.
+    return vygsGetGsUtils(nullptr);
 }
 
 bool orv::entityStreamsCarryFields()

@@ -106,6 +106,11 @@ public:
     CString& curViewName() { return m_curViewName; }
     QnGsModel* gsModel() const;
     QnGsModel* cachedModel() const { return m_cachedModel; }
+    void forgetCachedModel(const QnGsModel* model)
+    {
+        if (m_cachedModel == model)
+            m_cachedModel = nullptr;
+    }
     QnGsUtils* gsUtils() const { return m_gsUtils; }
     void setGsUtils(QnGsUtils* utils) { m_gsUtils = utils; }
 

@@ -1,0 +1,41 @@
+#pragma once
+// Graphics view: one camera on the scene of a model, with the render thread
+// that draws it. Declared by the framework; the graphics module implements
+// it.
+#include "OrvandelixExport.h"
+#include "QnGePoint.h"
+#include "QnGeVector.h"
+
+class QnGsModel;
+
+class ORVANDELIX_API QnGsView {
+public:
+    virtual ~QnGsView();
+
+    // Disables rendering and tells the render thread to stop; waiting
+    // window messages of the calling thread may be dispatched meanwhile.
+    // Does not wait for the render thread to end.
+    virtual void pauseRendering() = 0;
+    // When rendering is enabled: starts a render thread or lets the running
+    // one go on.
+    virtual void resumeRendering() = 0;
+    virtual void setRenderingEnabled(int enabled) = 0;
+    virtual void deleteRenderThread() = 0;
+    // One frame; nothing while the current document's lock mode is 4.
+    virtual void update() = 0;
+    // Gives the model the view's scene root, so that its nodes appear.
+    virtual void setModel(QnGsModel* model) = 0;
+    // Places the camera at eye looking at target with the up vector and
+    // updates the view; the framework passes 0 for the two further values.
+    virtual void setView(const QnGePoint& eye, const QnGePoint& target, const QnGeVector& up,
+                         double fieldWidth, double fieldHeight) = 0;
+    virtual QnGePoint position() const = 0;
+    virtual QnGePoint target() const = 0;
+    virtual QnGeVector upVector() const = 0;
+    // The view kernel's pivot point (the origin without a kernel).
+    virtual QnGePoint pivotPoint() const = 0;
+    virtual void setPivotPoint(const QnGePoint& point) = 0;
+
+protected:
+    QnGsView() = default;
+};

@@ -1,0 +1,323 @@
+// Start-up and shutdown with a recording graphics module and recording
+// modules in both module lists (the list files lie beside this program).
+#include <algorithm>
+#include <fstream>
+
+#include "DbHostApplicationServices.h"
+#include "QnGsDevice.h"
+#include "QnGsManager.h"
+#include "QnGsView.h"
+#include "VyApDocManager.h"
+#include "VyDbDatabase.h"
+#include "VyDbImpDatabase.h"
+#include "VyEdCommand.h"
+#include "VyFramework.h"
+#include "QnGsClient.h"
+#include "VyRxClient.h"
+#include "VyRxDictionary.h"
+#include "VySelectionSets.h"
+#include "host_support.h"
+#include "vyplat/Debug.h"
+
+VYRX_DEFINE_MEMBERS(HostBoxEntity, QnDbEntity);
+
+namespace {
+
+bool kernelRegistered()
+{
+    VyRxDictionary* registry = vyrxSysRegistry();
+    auto* stack =
+        registry ? VyEdCommandStack::cast(registry->at(L"CAD_REGISTERED_COMMANDS")) : nullptr;
+    return stack && stack->lookupLocalCmd(L"redrawall") != nullptr;
+}
+
+class HostStartup : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        orvhost::clear();
+        orvhost::setValue("continuous", 0);
+    }
+    void start()
+    {
+        vyInitialize(&app);
+        HostBoxEntity::rxInit();
+    }
+    void stop()
+    {
+        if (VyRxClass* cls = HostBoxEntity::desc())
+            deleteVyRxClass(cls);
+        vyUninitialize();
+    }
+    void TearDown() override { stop(); }
+
+    HostTestApp app;
+};
+
+TEST_F(HostStartup, LoadsModulesInOrderAndStopsThemLastLoadedFirst)
+{
+    start();
+    ASSERT_TRUE(kernelRegistered());
+    ASSERT_NE(dbHostApplicationServices()->workingDatabase(), nullptr);
+    // The plain library comes before the graphics module.
+    ASSERT_GE(orvhost::indexOf("plain:loaded"), 0);
+    ASSERT_GE(orvhost::indexOf("lumevar:loaded"), 0);
+    EXPECT_LT(orvhost::indexOf("plain:loaded"), orvhost::indexOf("lumevar:loaded"));
+    // B is named by both lists: the framework's linker loads it, once.
+    EXPECT_EQ(orvhost::count("A:1"), 1);
+    EXPECT_EQ(orvhost::count("B:1"), 1);
+    EXPECT_EQ(orvhost::count("C:1"), 1);
+    QnGsClient* gs = GetOrCreateVyRxClient()->gsClient();
+    ASSERT_EQ(gs->moduleCount(), 1);
+    EXPECT_NE(gs->moduleRecord(0)->createFactoryFn, nullptr);
+    EXPECT_NE(gs->moduleRecord(0)->deleteFactoryFn, nullptr);
+    EXPECT_EQ(gs->moduleRecord(0)->createDrawGraph, nullptr);
+    ASSERT_EQ(gs->libraryLoader()->count(), 1);
+
+    orvhost::clear();
+    stop();
+    EXPECT_FALSE(kernelRegistered());
+    EXPECT_EQ(dbHostApplicationServices()->workingDatabase(), nullptr);
+    EXPECT_EQ(vyDocManagerPtr(), nullptr);
+    // System linker first (C), then the framework's (B, then A).
+    const std::vector<std::string> stops = [] {
+        std::vector<std::string> out;
+        for (const std::string& e : orvhost::events())
+            if (e.size() == 3 && e[1] == ':' && e[2] == '2')
+                out.push_back(e);
+        return out;
+    }();
+    EXPECT_EQ(stops, (std::vector<std::string>{"C:2", "B:2", "A:2"}));
+    // The graphics module goes before its plain library.
+    ASSERT_GE(orvhost::indexOf("lumevar:freed"), 0);
+    EXPECT_LT(orvhost::indexOf("lumevar:freed"), orvhost::indexOf("plain:freed"));
+}
+
+TEST_F(HostStartup, StartsStopsAndStartsAgainInOneProcess)
+{
+    for (int run = 0; run < 3; ++run) {
+        orvhost::clear();
+        start();
+        ASSERT_TRUE(kernelRegistered()) << run;
+        EXPECT_EQ(orvhost::count("A:1"), 1) << run;
+        EXPECT_EQ(vyedCommand(L"_new"), kVyCmdRan);
+        EXPECT_EQ(vyKernelLastStatus(), Ncad::eOk);
+        ASSERT_NE(acedGetCurrentMutex(), nullptr) << run;
+        EXPECT_NE(vygsGetGsView(0), nullptr) << run;
+        stop();
+        EXPECT_EQ(orvhost::count("factory.deleted"), 1) << run;
+        EXPECT_EQ(acedGetCurrentMutex(), nullptr) << run;
+    }
+}
+
+TEST_F(HostStartup, NewDocumentMakesGraphicsObjectsAndCloseReleasesThem)
+{
+    start();
+    orvhost::clear();
+    ASSERT_EQ(vyedCommand(L"new"), kVyCmdRan);
+    VyApDocImpManager* manager = vyDocManagerPtr();
+    ASSERT_EQ(manager->documentCount(), 1);
+    auto* doc = VyApImpDocument::cast(manager->curDocument());
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->myLockMode(), VyAp::kNotLocked);
+    EXPECT_EQ(doc->formatForSave(), VyApDocument::kVyb);
+    EXPECT_EQ(doc->database(), dbHostApplicationServices()->workingDatabase());
+    EXPECT_EQ(doc->database()->gsModel(), doc->gsModel());
+    for (const char* e :
+         {"factory.created", "utils.created", "model.created", "device.created:window",
+          "view.created", "utils.drawGraph:null", "device.add", "view.setModel"})
+        EXPECT_GE(orvhost::indexOf(e), 0) << e;
+    EXPECT_EQ(app.timers.size(), 1u);
+    EXPECT_EQ(app.timers.begin()->second.interval, 800u);
+    EXPECT_EQ(vygsGetApDocument(doc->cDoc()), doc);
+    EXPECT_EQ(vygsGetGsManager(doc->cView()), doc->gsManager());
+
+    VyDbDatabase* db = doc->database();
+    ASSERT_EQ(vyedCommand(L"close"), kVyCmdRan);
+    EXPECT_EQ(manager->documentCount(), 0);
+    EXPECT_EQ(manager->curDocument(), nullptr);
+    EXPECT_EQ(acedGetCurrentMutex(), nullptr);
+    EXPECT_TRUE(app.timers.empty());
+    // The database no longer points at the deleted model.
+    EXPECT_EQ(db->gsModel(), nullptr);
+    for (const char* e : {"device.erase", "view.deleted", "device.deleted", "model.deleted",
+                          "utils.deleted", "factory.deleted"})
+        EXPECT_GE(orvhost::indexOf(e), 0) << e;
+    EXPECT_TRUE(app.documents.back()->closed);
+}
+
+TEST_F(HostStartup, RedrawAllHandsOverEveryPendingListInsideTheMutex)
+{
+    start();
+    ASSERT_EQ(vyedCommand(L"new"), kVyCmdRan);
+    VyDbDatabase* db = dbHostApplicationServices()->workingDatabase();
+    for (int i = 0; i < 3; ++i)
+        db->addWqDbEntity(new HostBoxEntity);
+    ASSERT_TRUE(db->ImpDb()->hasPending());
+    orvhost::clear();
+    ASSERT_EQ(vyedCommand(L"redrawall 0"), kVyCmdRan);
+    EXPECT_FALSE(db->ImpDb()->hasPending());
+    EXPECT_EQ(orvhost::count("model.onadd"), 3);
+    // Appended entities are on the added and the modified list.
+    EXPECT_EQ(orvhost::count("model.entities:3:mutex"), 2);
+    const int pause = orvhost::indexOf("device.pause");
+    const int resume = orvhost::indexOf("device.resume");
+    ASSERT_GE(pause, 0);
+    EXPECT_LT(pause, orvhost::indexOf("model.onadd"));
+    EXPECT_GT(resume, orvhost::indexOf("model.entities:3:mutex"));
+    // The worker was woken and asked the device for a frame.
+    EXPECT_TRUE(waitForEvent("device.update"));
+}
+
+TEST_F(HostStartup, RedrawAllWithEmptyListsTakesNoMutexButWakesTheWorker)
+{
+    start();
+    ASSERT_EQ(vyedCommand(L"new"), kVyCmdRan);
+    ASSERT_EQ(vyedCommand(L"redrawall"), kVyCmdRan);
+    VyRxDocClient* client = vyCurrentDocClient();
+    ASSERT_NE(client, nullptr);
+    orvhost::clear();
+    // Another thread holds the document mutex: a hand-over that took it
+    // would block here.
+    std::recursive_mutex* mutex = acedGetCurrentMutex();
+    std::thread holder([&] {
+        std::lock_guard<std::recursive_mutex> lock(*mutex);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const auto begin = std::chrono::steady_clock::now();
+    ASSERT_EQ(vyedCommand(L"redrawall 1"), kVyCmdRan);
+    const auto spent = std::chrono::steady_clock::now() - begin;
+    EXPECT_LT(spent, std::chrono::milliseconds(200));
+    EXPECT_EQ(orvhost::indexOf("device.pause"), -1);
+    holder.join();
+    EXPECT_TRUE(waitForEvent("device.update"));
+}
+
+TEST_F(HostStartup, LockModeFourSuppressesFramesAndTheWindowingHook)
+{
+    start();
+    ASSERT_EQ(vyedCommand(L"new"), kVyCmdRan);
+    VyApDocImpManager* manager = vyDocManagerPtr();
+    ASSERT_EQ(manager->lockDocument(manager->curDocument(), VyAp::kWrite), Ncad::eOk);
+    orvhost::clear();
+    vyCurrentDocClient()->wake();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(handleWindowingProc(WM_LBUTTONDOWN));
+    EXPECT_FALSE(handleWindowingProc(WM_PAINT));
+    EXPECT_EQ(orvhost::indexOf("device.update"), -1);
+    EXPECT_TRUE(orvhost::events().empty());
+
+    ASSERT_EQ(manager->unlockDocument(manager->curDocument()), Ncad::eOk);
+    EXPECT_EQ(manager->curDocument()->myLockMode(), VyAp::kNotLocked);
+    vyCurrentDocClient()->wake();
+    EXPECT_TRUE(waitForEvent("device.update"));
+}
+
+TEST_F(HostStartup, WindowingHookFollowsTheContinuousRenderingState)
+{
+    start();
+    ASSERT_EQ(vyedCommand(L"new"), kVyCmdRan);
+    orvhost::setValue("continuous", 1);
+    orvhost::clear();
+    EXPECT_TRUE(handleWindowingProc(WM_TIMER));
+    EXPECT_EQ(orvhost::events(), (std::vector<std::string>{"view.enabled:1", "view.resume"}));
+
+    orvhost::setValue("continuous", 0);
+    orvhost::clear();
+    EXPECT_FALSE(handleWindowingProc(WM_LBUTTONDOWN));
+    EXPECT_EQ(orvhost::events(),
+              (std::vector<std::string>{"view.pause", "view.deleteThread", "device.update"}));
+    orvhost::clear();
+    EXPECT_FALSE(handleWindowingProc(WM_TIMER));
+    EXPECT_EQ(orvhost::events(), (std::vector<std::string>{"view.pause", "view.deleteThread"}));
+}
+
+TEST_F(HostStartup, OperViewFrontPlacesTheEyeInFrontOfTheBox)
+{
+    start();
+    ASSERT_EQ(vyedCommand(L"new"), kVyCmdRan);
+    VyDbDatabase* db = dbHostApplicationServices()->workingDatabase();
+    auto* a = new HostBoxEntity;
+    a->setBox(QnGePoint(0, 0, 0), QnGePoint(10, 1, 2));
+    auto* b = new HostBoxEntity;
+    b->setBox(QnGePoint(3, 2, 0), QnGePoint(4, 4, 1));
+    db->addWqDbEntity(a);
+    db->addWqDbEntity(b);
+    orvhost::clear();
+    ASSERT_EQ(vyedCommand(L"operView front"), kVyCmdRan);
+    // d = 2 * 1.55f * 10; eye = centre - (0, d, 0).
+    const double d = 2.0 * static_cast<double>(1.55f) * 10.0;
+    EXPECT_DOUBLE_EQ(d, 30.999999046325684);
+    QnGsView* view = vygsGetGsView(0);
+    ASSERT_NE(view, nullptr);
+    EXPECT_DOUBLE_EQ(view->position().x, 5.0);
+    EXPECT_DOUBLE_EQ(view->position().y, 2.0 - d);
+    EXPECT_DOUBLE_EQ(view->position().z, 1.0);
+    EXPECT_DOUBLE_EQ(view->target().y, 2.0);
+    EXPECT_DOUBLE_EQ(view->upVector().z, 1.0);
+    // A word that names no view places no camera.
+    orvhost::clear();
+    ASSERT_EQ(vyedCommand(L"operView sideways"), kVyCmdRan);
+    EXPECT_EQ(orvhost::indexOf("view.setView"), -1);
+}
+
+TEST_F(HostStartup, OpenOfADamagedFileKeepsTheOpenModel)
+{
+    start();
+    ASSERT_EQ(vyedCommand(L"new"), kVyCmdRan);
+    VyDbDatabase* db = dbHostApplicationServices()->workingDatabase();
+    DbObjectId id;
+    db->addWqDbEntity(id, new HostBoxEntity);
+    const std::wstring path = vyplat::tempFolder() + L"host_damaged.vyb";
+    {
+        std::ofstream out(std::string(path.begin(), path.end()), std::ios::binary);
+        out << "RURORUZOZOZI VIR02" << std::string(40, '\x7f');
+    }
+    app.answers.push_back(path);
+    ASSERT_EQ(vyedCommand(L"open"), kVyCmdRan);
+    EXPECT_NE(vyKernelLastStatus(), Ncad::eOk);
+    EXPECT_EQ(app.failures.size(), 1u);
+    EXPECT_EQ(dbHostApplicationServices()->workingDatabase(), db);
+    EXPECT_EQ(vyDocManagerPtr()->documentCount(), 1);
+    EXPECT_NE(id.objectPtr(), nullptr);
+    // Cancelling the prompt changes nothing either.
+    ASSERT_EQ(vyedCommand(L"open"), kVyCmdRan);
+    EXPECT_EQ(vyKernelLastStatus(), Ncad::eUserCancelled);
+    EXPECT_EQ(dbHostApplicationServices()->workingDatabase(), db);
+}
+
+TEST_F(HostStartup, SelectionSetsCopyResidentIdsInIdOrder)
+{
+    start();
+    DbObjectIdArray ids;
+    EXPECT_EQ(acedGetCurrentSelectionSet(ids), Ncad::eInvalidInput);
+    EXPECT_EQ(GetCurrentSelectionSet(), nullptr);
+    ASSERT_EQ(vyedCommand(L"new"), kVyCmdRan);
+    VyDbDatabase* db = dbHostApplicationServices()->workingDatabase();
+    DbObjectId a, b;
+    db->addWqDbEntity(a, new HostBoxEntity);
+    db->addWqDbEntity(b, new HostBoxEntity);
+    GetCurrentSelectionSet()->insert(b);
+    GetCurrentSelectionSet()->insert(a);
+    ASSERT_EQ(acedGetCurrentSelectionSet(ids), Ncad::eOk);
+    ASSERT_EQ(ids.length(), 2);
+    EXPECT_TRUE(ids[0] < ids[1]);
+    EXPECT_EQ(acedGetCurrentWinkSet(ids), Ncad::eInvalidInput);
+    EXPECT_EQ(ids.length(), 0);
+
+    DbObjectIdArray both;
+    both.append(a);
+    both.append(b);
+    EXPECT_EQ(vyedSSel(both), 1);
+    DbObjectIdArray selected;
+    selected.append(a); // kept: vyedSSGet appends
+    EXPECT_EQ(vyedSSGet(selected), 0);
+    EXPECT_EQ(selected.length(), 3);
+    EXPECT_EQ(vyedSSFree(both), 0);
+    DbObjectIdArray none;
+    vyedSSGet(none);
+    EXPECT_EQ(none.length(), 0);
+}
+
+} // namespace
