@@ -166,6 +166,9 @@ public:
 
 private:
     void applySingleDocumentRule();
+    // The single-document rule, then an empty program document from the
+    // template when none is given: 337 without application or template.
+    Ncad::ErrorStatus programDocument(CDocument*& cDocument);
     Ncad::ErrorStatus bindNewDocument(CDocument* cDocument, VyDbDatabase* ownDatabase);
 
     WqArray<VyApDocument*> m_documents;

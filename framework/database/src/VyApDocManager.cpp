@@ -160,7 +160,7 @@ Ncad::ErrorStatus VyApDocImpManager::bindNewDocument(CDocument* cDocument,
     return Ncad::eOk;
 }
 
-Ncad::ErrorStatus VyApDocImpManager::newDocument(CDocument* cDocument)
+Ncad::ErrorStatus VyApDocImpManager::programDocument(CDocument*& cDocument)
 {
     applySingleDocumentRule();
     if (!m_app)
@@ -170,19 +170,20 @@ Ncad::ErrorStatus VyApDocImpManager::newDocument(CDocument* cDocument)
             return Ncad::eNoApplication;
         cDocument = m_app->OpenDocumentFile(nullptr);
     }
-    return bindNewDocument(cDocument, nullptr);
+    return Ncad::eOk;
+}
+
+Ncad::ErrorStatus VyApDocImpManager::newDocument(CDocument* cDocument)
+{
+    const Ncad::ErrorStatus es = programDocument(cDocument);
+    return es != Ncad::eOk ? es : bindNewDocument(cDocument, nullptr);
 }
 
 Ncad::ErrorStatus VyApDocImpManager::newDocument(VyApDocument* document, CDocument* cDocument)
 {
-    applySingleDocumentRule();
-    if (!m_app)
-        return Ncad::eNoApplication;
-    if (!cDocument) {
-        if (!m_app->HasDocTemplate())
-            return Ncad::eNoApplication;
-        cDocument = m_app->OpenDocumentFile(nullptr);
-    }
+    const Ncad::ErrorStatus es = programDocument(cDocument);
+    if (es != Ncad::eOk)
+        return es;
     VyApImpDocument* doc = VyApImpDocument::cast(document);
     if (!doc)
         return Ncad::eInvalidInput;

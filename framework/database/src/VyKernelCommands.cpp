@@ -58,6 +58,17 @@ void finish(Ncad::ErrorStatus status, const std::wstring& failure = std::wstring
         app->ReportFailure(failure.c_str());
 }
 
+// Asks for an object-database file to open (existing) or to save.
+bool promptVyb(CWinApp* app, bool open, std::wstring& path)
+{
+    VyFileDialogRequest request;
+    request.open = open;
+    request.mustExist = open;
+    request.filter = kVybFilter;
+    request.defaultExt = L".vyb";
+    return app->PromptFileName(request, path);
+}
+
 std::wstring fileTitle(const std::wstring& path)
 {
     const size_t slash = path.find_last_of(L"/\\");
@@ -81,13 +92,8 @@ void cmdOpen()
     CWinApp* app = application();
     if (!manager || !app || !app->HasDocTemplate())
         return finish(Ncad::eNoApplication);
-    VyFileDialogRequest request;
-    request.open = true;
-    request.mustExist = true;
-    request.filter = kVybFilter;
-    request.defaultExt = L".vyb";
     std::wstring path;
-    if (!app->PromptFileName(request, path))
+    if (!promptVyb(app, true, path))
         return finish(Ncad::eUserCancelled);
 
     // The file goes into a database of its own, read on a thread of its own
@@ -135,12 +141,8 @@ void saveDocument(bool askForName)
     CWinApp* app = application();
     if (!app)
         return finish(Ncad::eNoApplication);
-    VyFileDialogRequest request;
-    request.open = false;
-    request.filter = kVybFilter;
-    request.defaultExt = L".vyb";
     std::wstring path;
-    if (!app->PromptFileName(request, path) || path.empty())
+    if (!promptVyb(app, false, path) || path.empty())
         return finish(Ncad::eUserCancelled);
     if (FILE* existing = std::fopen(std::string(path.begin(), path.end()).c_str(), "rb")) {
         std::fclose(existing);
@@ -212,13 +214,8 @@ void cmdInsertVyb()
     CWinApp* app = application();
     if (!app)
         return finish(Ncad::eNoApplication);
-    VyFileDialogRequest request;
-    request.open = true;
-    request.mustExist = true;
-    request.filter = kVybFilter;
-    request.defaultExt = L".vyb";
     std::wstring path;
-    if (!app->PromptFileName(request, path))
+    if (!promptVyb(app, true, path))
         return finish(Ncad::eUserCancelled);
     VyDbDatabase* db = dbHostApplicationServices()->workingDatabase();
     if (!db)
