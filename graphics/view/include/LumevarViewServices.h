@@ -1,0 +1,90 @@
+#pragma once
+// What the viewer asks of the framework around it: the active document's
+// mutex, the last picked point, the extents of the model, clearing the
+// selection, and the interaction status table. The framework binding fills
+// these in when the module loads; tests fill them with their own.
+#include <functional>
+
+#include <osg/BoundingBox>
+#include <osg/Vec3d>
+
+#include "LumevarExport.h"
+
+namespace lumevar {
+
+// A lock that a frame holds for its whole length. The document's mutex is
+// recursive: a frame drawn inside a hand-over takes it again.
+class LUMEVAR_API FrameLock {
+public:
+    virtual ~FrameLock() = default;
+    virtual void lock() = 0;
+    virtual void unlock() = 0;
+};
+
+// The interaction codes the viewer's handlers and main manipulator read on
+// every event.
+class LUMEVAR_API ViewStatus {
+public:
+    virtual ~ViewStatus() = default;
+    // Live address of the operation mode (11 orbit, 1 pan, 5 dolly, 14
+    // rotation about a fixed vertical axis, 15 entity dragging, ...).
+    virtual const int* operationModeAddress() = 0;
+    // Camera manipulator: 0 main orbit, 1 drive, 2 flight, 3 camera path,
+    // 4 animation path, 5 first person.
+    virtual int navigationMode() = 0;
+    // 8: Escape clears the selection.
+    virtual int escapeAction() = 0;
+    // Non-zero: the view keeps drawing frames.
+    virtual int continuousRendering() = 0;
+};
+
+// A status table of its own, with the defaults of a fresh table; for views
+// that run without the framework's graphics utilities.
+class LUMEVAR_API LocalViewStatus : public ViewStatus {
+public:
+    int operationMode = 11;
+    int navigation = 0;
+    int escape = 8;
+    int continuous = 0;
+
+    const int* operationModeAddress() override { return &operationMode; }
+    int navigationMode() override { return navigation; }
+    int escapeAction() override { return escape; }
+    int continuousRendering() override { return continuous; }
+};
+
+struct LUMEVAR_API ViewServices {
+    // The active document's mutex; null when there is no active document.
+    std::function<FrameLock*()> documentLock;
+    // The framework's last picked world point; false when there is none.
+    std::function<bool(osg::Vec3d&)> lastPickedPoint;
+    // Union box of all entities of the working database; false when the
+    // database holds none.
+    std::function<bool(osg::BoundingBoxd&)> modelExtents;
+    // Deselects every selected entity, hands the changes to the graphics side
+    // and runs "EscapeKey".
+    std::function<void()> clearSelection;
+    // The interaction status table of the graphics utilities; null without.
+    std::function<ViewStatus*()> statusTable;
+    // Milliseconds of a monotonic clock (the wheel's gesture detection).
+    std::function<double()> tickMilliseconds;
+};
+
+// The module's one set of services.
+LUMEVAR_API ViewServices& viewServices();
+// Milliseconds of the monotonic clock that tickMilliseconds defaults to.
+LUMEVAR_API double monotonicMilliseconds();
+
+// Holds the active document's mutex for a scope; nothing when there is none.
+class LUMEVAR_API DocumentLockGuard {
+public:
+    DocumentLockGuard();
+    ~DocumentLockGuard();
+    DocumentLockGuard(const DocumentLockGuard&) = delete;
+    DocumentLockGuard& operator=(const DocumentLockGuard&) = delete;
+
+private:
+    FrameLock* lock_ = nullptr;
+};
+
+} // namespace lumevar

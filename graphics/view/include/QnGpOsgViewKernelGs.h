@@ -1,0 +1,174 @@
+#pragma once
+// The scene-graph viewer of one 3D view. It draws into a window that the
+// program owns (through the platform's host-window interface) or into a
+// pixel buffer, owns the cameras, the scene roots, the camera manipulators
+// and the interaction handlers, and draws every frame inside the active
+// document's mutex.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <osg/Camera>
+#include <osg/Geode>
+#include <osg/Image>
+#include <osgGA/CameraManipulator>
+#include <osgViewer/Viewer>
+#include <vyplat/HostWindow.h>
+
+#include "HostGraphicsWindow.h"
+#include "LumevarExport.h"
+
+class QnGpOsgModelObject;
+class CustomManipulator;
+class BaseOperHandler;
+class ViewOperHandles;
+namespace lumevar {
+class ViewStatus;
+}
+
+// Payload of the kernel's camera and value user events.
+class LUMEVAR_API UserDefineExtendsEventReference : public osg::Referenced {
+public:
+    osg::Vec3d eye;
+    osg::Vec3d center;
+    osg::Vec3d up;
+    osg::Vec3d pivot;
+    void* valueP1 = nullptr;
+    void* valueP2 = nullptr;
+    osg::Matrixd matrix;
+    double valueA = 0, valueB = 0, valueC = 0, valueD = 0, valueE = 0, valueF = 0;
+    bool isCameraEvent = false;
+
+protected:
+    ~UserDefineExtendsEventReference() override;
+};
+
+class LUMEVAR_API QnGpOsgViewKernelGs : public osgViewer::Viewer, public vyplat::HostWindowClient {
+public:
+    QnGpOsgViewKernelGs();
+
+    // --- set-up ----------------------------------------------------------
+    // Window-bound graphics context on the host window (null: no window).
+    void setupWindowContext(vyplat::HostWindow* host);
+    // Main camera on the window context: viewport of the window, depth-only
+    // clear, perspective 30 degrees, near 1, far 10000.
+    void initMainCamera();
+    void setupWindowCamera();
+    void setupWindowCameraWithManipulator();
+    // A complete viewer on a 100 x 100 pixel buffer.
+    void initOffscreenViewer();
+    // The usual order for a window view: context, main camera, scene,
+    // manipulators, handlers, background and axes overlay.
+    void setupForWindow(vyplat::HostWindow* host);
+
+    // --- frames ----------------------------------------------------------
+    bool checkNeedToDoFrame() override { return true; }
+    // One frame inside the active document's mutex.
+    void frame(double simulationTime = USE_REFERENCE_TIME) override;
+
+    // --- scene -------------------------------------------------------------
+    void createScene();
+    QnGpOsgModelObject* sceneObject() const { return sceneObject_.get(); }
+
+    void setPivotPoint(const osg::Vec3d& point) { pivotPoint_ = point; }
+    const osg::Vec3d& pivotPoint() const { return pivotPoint_; }
+    UserDefineExtendsEventReference* postCameraEvent(const osg::Vec3d& eye,
+                                                     const osg::Vec3d& center, const osg::Vec3d& up,
+                                                     void* a, void* b, const osg::Matrixd& matrix);
+    UserDefineExtendsEventReference* postValueEvent(double a, double b, double c, double d,
+                                                    double e, double f);
+
+    // --- manipulators and handlers ---------------------------------------
+    void createManipulators();
+    void installMainManipulator();
+    bool switchToFlightManipulator();
+    void restoreMainManipulator();
+    void createPagedPickHandler();
+    void installHandlers(int unused = 0);
+    CustomManipulator* mainManipulator() const;
+    const std::vector<osg::ref_ptr<osgGA::CameraManipulator>>& manipulatorList() const
+    {
+        return manipulators_;
+    }
+    BaseOperHandler* baseOperHandler() const;
+    int navigationState() const { return navigationState_; }
+
+    lumevar::ViewStatus* statusControl() const { return statusControl_; }
+    // Replaces the status table (the graphics utilities' table by default).
+    void setStatusControl(lumevar::ViewStatus* status);
+
+    // --- background, overlay, scene files --------------------------------
+    void createBackgroundCamera();
+    bool createHudAxes();
+    void setBackgroundColor(unsigned char r, unsigned char g, unsigned char b);
+    // The image (or the scene object's shared image when null) as texture of
+    // the background quad.
+    void setBackgroundImage(osg::Image* image);
+    // Adds a ready sky-box node under the root; true when added.
+    bool setSkyBoxNode(osg::Node* node);
+    void removeSkyBox();
+    int skyBoxIndex() const { return skyBoxIndex_; }
+    // Replaces the model by the scene file; the camera goes home in any case.
+    bool importSceneFile(const std::string& path);
+    osg::Camera* backgroundCamera() const { return backgroundCamera_.get(); }
+    osg::Camera* hudAxesCamera() const { return hudAxesCamera_.get(); }
+
+    // --- window ----------------------------------------------------------
+    lumevar::HostGraphicsWindow* hostWindow() const { return hostWindow_.get(); }
+    // The drawable is now width x height device pixels; a minimised window
+    // (either side 0) keeps the last size and draws nothing.
+    void resize(int width, int height);
+    int viewWidth() const { return viewRect_[2]; }
+    int viewHeight() const { return viewRect_[1]; }
+
+    // vyplat::HostWindowClient
+    void hostInitialized() override;
+    void hostPaint() override;
+    void hostResized(int width, int height) override;
+    void hostInput(const vyplat::HostInputEvent& event) override;
+    void hostClosing() override;
+
+    // Ends the kernel: done flag set, threads stopped, the host forgotten.
+    void release();
+
+protected:
+    ~QnGpOsgViewKernelGs() override;
+
+private:
+    osg::ref_ptr<osg::GraphicsContext::Traits> traits_;
+    osg::ref_ptr<osg::GraphicsContext> windowContext_;
+    osg::ref_ptr<osg::GraphicsContext> offscreenContext_;
+    osg::ref_ptr<lumevar::HostGraphicsWindow> hostWindow_;
+    osg::ref_ptr<osgGA::CameraManipulator> workModeOneManipulator_;
+    osg::ref_ptr<osgGA::CameraManipulator> workModeTwoManipulator_;
+    std::unique_ptr<QnGpOsgModelObject> sceneObject_;
+    osg::Vec3d pivotPoint_;
+    lumevar::ViewStatus* statusControl_ = nullptr;
+    std::unique_ptr<lumevar::ViewStatus> ownStatus_;
+
+    osg::ref_ptr<CustomManipulator> mainManipulator_;
+    osg::ref_ptr<osgGA::CameraManipulator> driveManipulator_;
+    osg::ref_ptr<osgGA::CameraManipulator> flightManipulator_;
+    osg::ref_ptr<osgGA::CameraManipulator> cameraPathManipulator_;
+    osg::ref_ptr<osgGA::CameraManipulator> animationPathManipulator_;
+    osg::ref_ptr<osgGA::CameraManipulator> offscreenManipulator_;
+    osg::ref_ptr<osgGA::CameraManipulator> trackballManipulator_;
+    osg::ref_ptr<osgGA::CameraManipulator> keySwitchManipulator_;
+    osg::ref_ptr<osgGA::CameraManipulator> orthoManipulator_;
+    osg::ref_ptr<osgGA::CameraManipulator> firstPersonManipulator_;
+    std::vector<osg::ref_ptr<osgGA::CameraManipulator>> manipulators_;
+
+    osg::ref_ptr<BaseOperHandler> baseOperHandler_;
+    osg::ref_ptr<ViewOperHandles> viewOperHandler_;
+    osg::ref_ptr<osgGA::GUIEventHandler> pagedPickHandler_;
+
+    int skyBoxIndex_ = -1;
+    // left = x, top = height, right = width, bottom = y
+    int viewRect_[4] = {0, 0, 0, 0};
+    int navigationState_ = -1;
+    osg::ref_ptr<osg::Camera> hudAxesCamera_;
+    osg::ref_ptr<osg::Node> axesNode_;
+    osg::ref_ptr<osg::Camera> backgroundCamera_;
+    osg::ref_ptr<UserDefineExtendsEventReference> cameraEvent_;
+    osg::ref_ptr<UserDefineExtendsEventReference> valueEvent_;
+};

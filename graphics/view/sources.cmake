@@ -1,0 +1,26 @@
+# The viewer of the graphics module: view kernel, scene roots and lights, main
+# manipulator, interaction handlers, overlays and the host-window binding.
+set(_v ${CMAKE_CURRENT_LIST_DIR})
+list(APPEND LUMEVAR_VIEW_SOURCES
+  ${_v}/src/FontAlias.cpp
+  ${_v}/src/HostGraphicsWindow.cpp
+  ${_v}/src/ViewServices.cpp
+  ${_v}/src/HUDAxis.cpp
+  ${_v}/src/SceneIcons.cpp
+  ${_v}/src/QnGpOsgModelObject.cpp
+  ${_v}/src/CustomManipulator.cpp
+  ${_v}/src/CustomManipulatorZoom.cpp
+  ${_v}/src/BaseHandler.cpp
+  ${_v}/src/ViewOperHandles.cpp
+  ${_v}/src/ScenePick.cpp
+  ${_v}/src/QnGpOsgViewKernelGs.cpp
+  ${_v}/src/QnGpOsgViewKernelGsBackground.cpp
+  ${_v}/src/QnGpOsgViewKernelGsManipulators.cpp
+)
+list(APPEND LUMEVAR_VIEW_TESTS
+  ${_v}/tests/scene_roots_test.cpp
+  ${_v}/tests/manipulator_test.cpp
+  ${_v}/tests/handlers_test.cpp
+  ${_v}/tests/view_window_test.cpp
+)
+unset(_v)

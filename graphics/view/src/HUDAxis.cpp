@@ -1,0 +1,89 @@
+#include "HUDAxis.h"
+
+#include <cmath>
+
+#include <osg/Depth>
+#include <osgText/Text>
+#include <osgUtil/CullVisitor>
+
+#include "LumevarFonts.h"
+
+HUDAxis::HUDAxis() = default;
+
+HUDAxis::HUDAxis(const HUDAxis& other, const osg::CopyOp& copyop)
+    : osg::Camera(other, copyop),
+      mainCamera(other.mainCamera)
+{
+}
+
+HUDAxis::~HUDAxis() = default;
+
+void HUDAxis::accept(osg::NodeVisitor& nv)
+{
+    if (nv.validNodeMask(*this)) {
+        nv.pushOntoNodePath(this);
+        nv.apply(*this);
+        nv.popFromNodePath();
+    }
+}
+
+void HUDAxis::traverse(osg::NodeVisitor& nv)
+{
+    osg::ref_ptr<osg::Camera> main;
+    if (mainCamera.lock(main) && dynamic_cast<osgUtil::CullVisitor*>(&nv)) {
+        osg::Matrixd view = main->getViewMatrix();
+        view.setTrans(0.0, 0.0, -8.0);
+        setViewMatrix(view);
+    }
+    osg::Camera::traverse(nv);
+}
+
+osg::Geode* createAxesGeode(float length)
+{
+    osg::Geode* geode = new osg::Geode;
+    const float r = 0.04f;
+    const osg::Vec4 colours[3] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}};
+    const char* letters[3] = {"X", "Y", "Z"};
+    for (int axis = 0; axis < 3; ++axis) {
+        osg::ref_ptr<osg::Vec3Array> vertices = new osg::Vec3Array;
+        osg::ref_ptr<osg::Vec4Array> colourArray = new osg::Vec4Array;
+        auto ringPoint = [&](int k, float h) {
+            const double a = osg::DegreesToRadians(k * 20.0);
+            const float s = static_cast<float>(r * std::sin(a));
+            const float c = static_cast<float>(r * std::cos(a));
+            switch (axis) {
+            case 0:
+                return osg::Vec3(h, s, c);
+            case 1:
+                return osg::Vec3(c, h, s);
+            default:
+                return osg::Vec3(c, s, h);
+            }
+        };
+        for (int k = 0; k < 18; ++k) {
+            vertices->push_back(ringPoint(k, 0.0f));
+            vertices->push_back(ringPoint(k, length));
+        }
+        colourArray->assign(vertices->size(), colours[axis]);
+        osg::ref_ptr<osg::Geometry> geometry = new osg::Geometry;
+        geometry->setVertexArray(vertices.get());
+        geometry->setColorArray(colourArray.get(), osg::Array::BIND_PER_VERTEX);
+        geometry->addPrimitiveSet(new osg::DrawArrays(GL_LINES, 0, vertices->size()));
+        geode->addDrawable(geometry.get());
+
+        osg::ref_ptr<osgText::Text> text = new osgText::Text;
+        text->setFont(lumevar::resolveFontFile("Fonts/simsun.ttc"));
+        text->setText(letters[axis]);
+        osg::Vec3 tip;
+        tip[axis] = length;
+        text->setPosition(tip);
+        text->setAxisAlignment(osgText::Text::SCREEN);
+        text->setCharacterSize(0.3f);
+        text->setColor(colours[axis]);
+        geode->addDrawable(text.get());
+    }
+    osg::StateSet* ss = geode->getOrCreateStateSet();
+    ss->setMode(GL_LIGHTING, osg::StateAttribute::OFF);
+    ss->setAttributeAndModes(new osg::Depth(osg::Depth::LESS, 0.0, 0.0001));
+    return geode;
+}

@@ -1,0 +1,167 @@
+#include <sstream>
+
+#include <osg/Timer>
+#include <osgGA/AnimationPathManipulator>
+#include <osgGA/DriveManipulator>
+#include <osgGA/FirstPersonManipulator>
+#include <osgGA/FlightManipulator>
+#include <osgGA/KeySwitchMatrixManipulator>
+#include <osgText/Text>
+
+#include "BaseHandler.h"
+#include "CustomManipulator.h"
+#include "LumevarViewServices.h"
+#include "QnGpOsgModelObject.h"
+#include "QnGpOsgViewKernelGs.h"
+
+namespace {
+
+// Read-out of the world point under the cursor into a text, when it has one.
+class PagedPickHandler : public osgGA::GUIEventHandler {
+public:
+    osg::ref_ptr<osgText::Text> text;
+
+    bool handle(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa) override
+    {
+        if (ea.getEventType() == osgGA::GUIEventAdapter::FRAME || !text)
+            return false;
+        auto* view = dynamic_cast<osgViewer::View*>(&aa);
+        if (!view)
+            return false;
+        const osg::Timer_t start = osg::Timer::instance()->tick();
+        std::vector<osg::Vec3d> hits;
+        const osg::Vec2d at = lumevar::windowPointOf(ea);
+        if (!lumevar::pickScenePoints(view, at.x(), at.y(), hits))
+            return false;
+        const double ms = osg::Timer::instance()->delta_m(start, osg::Timer::instance()->tick());
+        std::ostringstream out;
+        out << "X = " << static_cast<float>(hits[0].x()) << "; "
+            << "Y = " << static_cast<float>(hits[0].y()) << "; "
+            << "Z = " << static_cast<float>(hits[0].z()) << "; "
+            << "Delta time = " << ms << "ms" << std::endl;
+        text->setText(out.str());
+        return false;
+    }
+
+protected:
+    ~PagedPickHandler() override = default;
+};
+
+} // namespace
+
+void QnGpOsgViewKernelGs::setStatusControl(lumevar::ViewStatus* status)
+{
+    statusControl_ = status;
+    if (mainManipulator_)
+        mainManipulator_->setStatusControl(status);
+    if (baseOperHandler_)
+        baseOperHandler_->statusControl = status;
+    if (viewOperHandler_)
+        viewOperHandler_->statusControl = status;
+}
+
+void QnGpOsgViewKernelGs::createManipulators()
+{
+    if (!statusControl_) {
+        const auto& table = lumevar::viewServices().statusTable;
+        statusControl_ = table ? table() : nullptr;
+    }
+    if (!statusControl_) {
+        // A view without the graphics utilities keeps a table of its own, so
+        // that it navigates with the defaults.
+        ownStatus_ = std::make_unique<lumevar::LocalViewStatus>();
+        statusControl_ = ownStatus_.get();
+    }
+    using Flags = osgGA::StandardManipulator::UserInteractionFlags;
+    const int trackballFlags = Flags::UPDATE_MODEL_SIZE | Flags::PROCESS_MOUSE_WHEEL;
+    mainManipulator_ = new CustomManipulator;
+    trackballManipulator_ = new osgGA::TrackballManipulator(trackballFlags);
+    osg::ref_ptr<osgGA::KeySwitchMatrixManipulator> keySwitch =
+        new osgGA::KeySwitchMatrixManipulator;
+    keySwitch->addMatrixManipulator('1', "Trackball",
+                                    new osgGA::TrackballManipulator(trackballFlags));
+    keySwitch->selectMatrixManipulator(0);
+    keySwitchManipulator_ = keySwitch;
+    flightManipulator_ =
+        new osgGA::FlightManipulator(Flags::UPDATE_MODEL_SIZE | Flags::COMPUTE_HOME_USING_BBOX);
+    cameraPathManipulator_ = new osgGA::AnimationPathManipulator;
+    driveManipulator_ = new osgGA::DriveManipulator;
+    animationPathManipulator_ = new osgGA::AnimationPathManipulator;
+    offscreenManipulator_ = new OffScreenManipulator;
+    // The orthographic and first-person manipulators take their places in the
+    // list with the shared main-manipulator interface and the library's
+    // first-person walk.
+    orthoManipulator_ = new CustomManipulatorBase;
+    firstPersonManipulator_ = new osgGA::FirstPersonManipulator;
+
+    manipulators_ = {mainManipulator_,      flightManipulator_,     driveManipulator_,
+                     keySwitchManipulator_, cameraPathManipulator_, animationPathManipulator_,
+                     offscreenManipulator_, orthoManipulator_,      firstPersonManipulator_};
+    installMainManipulator();
+}
+
+void QnGpOsgViewKernelGs::installMainManipulator()
+{
+    if (!mainManipulator_)
+        return;
+    mainManipulator_->setViewer(this);
+    mainManipulator_->setStatusControl(statusControl_);
+    setCameraManipulator(mainManipulator_.get(), true);
+}
+
+CustomManipulator* QnGpOsgViewKernelGs::mainManipulator() const { return mainManipulator_.get(); }
+
+BaseOperHandler* QnGpOsgViewKernelGs::baseOperHandler() const { return baseOperHandler_.get(); }
+
+bool QnGpOsgViewKernelGs::switchToFlightManipulator()
+{
+    if (navigationState_ == 2)
+        return false;
+    if (manipulators_.size() >= 2 && getCameraManipulator()) {
+        const osg::Matrixd matrix = getCameraManipulator()->getMatrix();
+        setCameraManipulator(manipulators_[1].get(), true);
+        manipulators_[1]->setByMatrix(matrix);
+        navigationState_ = 2;
+    }
+    return true;
+}
+
+void QnGpOsgViewKernelGs::restoreMainManipulator()
+{
+    auto* current = dynamic_cast<CustomManipulatorBase*>(getCameraManipulator());
+    const osg::Matrixd view = getCamera()->getViewMatrix();
+    if (!current)
+        return;
+    current->clearFixedMatrix();
+    osg::ref_ptr<CustomManipulatorBase> keep = current;
+    setCameraManipulator(current, true);
+    current->setByMatrix(osg::Matrixd::inverse(view));
+}
+
+void QnGpOsgViewKernelGs::createPagedPickHandler() { pagedPickHandler_ = new PagedPickHandler; }
+
+void QnGpOsgViewKernelGs::installHandlers(int)
+{
+    baseOperHandler_ = new BaseOperHandler(this);
+    baseOperHandler_->manipulators = &manipulators_;
+    baseOperHandler_->currentIndex = -1;
+    baseOperHandler_->enabled = true;
+    baseOperHandler_->statusControl = statusControl_;
+    addEventHandler(baseOperHandler_.get());
+
+    viewOperHandler_ = new ViewOperHandles(this);
+    viewOperHandler_->enabled = true;
+    viewOperHandler_->statusControl = statusControl_;
+    addEventHandler(viewOperHandler_.get());
+
+    // The scene switch, and with it the model, goes under the root inside
+    // the group that clip planes act on.
+    if (sceneObject_) {
+        osg::ref_ptr<osg::Group> clipped = new osg::Group;
+        clipped->setName("clipped_subgraph");
+        clipped->addChild(sceneObject_->sceneRoot());
+        sceneObject_->root()->addChild(clipped.get());
+    }
+    if (pagedPickHandler_)
+        addEventHandler(pagedPickHandler_.get());
+}
