@@ -130,8 +130,10 @@ public:
     // Any failure answers its status and leaves the database as it was.
     // An entity cache index file (VyDbDatahttp.h) reads the configuration
     // and slice files it lists, all of which must read whole.
-    // Inserting a file (insert true) is not supported (eNotImplemented); the
-    // other arguments have no effect.
+    // With insert, the file is read whole into a database of its own and its
+    // entities are then appended to this one (tables, dictionary, lights and
+    // extents stay); a file that does not read leaves this database as it
+    // was. The other arguments have no effect.
     Ncad::ErrorStatus readFile(const wchar_t* path, bool insert = false, int = 32, bool = false,
                                const wchar_t* = nullptr);
 
@@ -150,6 +152,7 @@ public:
     bool getFileFlags() const;
 
 private:
+    Ncad::ErrorStatus insertFile(const wchar_t* path);
     // Reads into a fresh implementation record and puts it in place of the
     // old one only when the reader answers 0.
     Ncad::ErrorStatus readIntoFresh(Ncad::ErrorStatus (*reader)(VyDbImpDatabase*, const wchar_t*),

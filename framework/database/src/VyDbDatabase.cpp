@@ -2,10 +2,12 @@
 
 #include <cwchar>
 
+#include "DbHostApplicationServices.h"
 #include "QnDbDictionary.h"
 #include "QnDbEntity.h"
 #include "QnDbImpObject.h"
 #include "QnGsModel.h"
+#include "VyDbAppend.h"
 #include "VyDbBlockTable.h"
 #include "VyDbDocumentLink.h"
 #include "VyGloPathManger.h"
@@ -427,14 +429,36 @@ Ncad::ErrorStatus VyDbDatabase::saveAs(const wchar_t* path)
 Ncad::ErrorStatus VyDbDatabase::readFile(const wchar_t* path, bool insert, int, bool,
                                          const wchar_t*)
 {
-    if (insert)
-        return Ncad::eNotImplemented;
     // The path manager keeps the name of the database file last read.
     if (path && *path)
         vySetSysVybPath(path);
+    if (insert)
+        return insertFile(path);
     return readIntoFresh(
         [](VyDbImpDatabase* fresh, const wchar_t* name) { return fresh->readVybFile(name, false); },
         path);
+}
+
+Ncad::ErrorStatus VyDbDatabase::insertFile(const wchar_t* path)
+{
+    // The file is read whole into a database of its own; only then are its
+    // entities appended here. This database's tables, dictionary, lights and
+    // extents stay as they are.
+    VyDbDatabase* other = new VyDbDatabase(true);
+    Ncad::ErrorStatus es = other->readFile(path);
+    if (es == Ncad::eOk) {
+        VyDbImpDatabase* imp = other->ImpDb();
+        imp->collectEntities();
+        WqArray<DbObjectId> ids;
+        WqArray<QnDbEntity*>& entities = imp->modelEntities();
+        for (int i = 0; i < entities.length(); ++i)
+            if (entities[i])
+                ids.append(entities[i]->objectId());
+        if (ids.length() > 0 && !AppendEntIdArrToDb(ids, this))
+            es = Ncad::eInvalidInput;
+    }
+    delete other;
+    return es;
 }
 
 Ncad::ErrorStatus VyDbDatabase::SaveConFigFile(const wchar_t* path)
@@ -481,8 +505,13 @@ Ncad::ErrorStatus VyDbDatabase::readIntoFresh(Ncad::ErrorStatus (*reader)(VyDbIm
     m_imp = fresh;
     if (model)
         model->StartingMySelf();
-    if (VyDbDocumentLink* link = vydbDocumentLink())
-        link->resetCurrentClient();
+    // The current document's selection state and camera belong to the
+    // working database; a database read aside leaves them alone.
+    if (dbHostApplicationServices()->workingDatabase() == this) {
+        if (VyDbDocumentLink* link = vydbDocumentLink())
+            link->resetCurrentClient();
+        fresh->applyStoredCamera();
+    }
     for (auto& entry : fresh->pendingAddedEntities())
         fresh->notifyObjectAppended(entry.second);
     db2model();

@@ -114,6 +114,7 @@ void cmdOpen()
         delete fresh;
         return finish(es, L"打开文件失败：" + path);
     }
+    fresh->ImpDb()->applyStoredCamera(); // the new document's view
     VyUpdateElementEffect(fresh);
     finish(Ncad::eOk);
 }

@@ -9,6 +9,7 @@
 #include "NcadErrorStatus.h"
 #include "OrvandelixExport.h"
 #include "QnDbExtents.h"
+#include "QnGePoint.h"
 #include "WqArray.h"
 #include "vyplat/CString.h"
 
@@ -157,6 +158,13 @@ public:
     // The same from a file already opened for reading (left open).
     Ncad::ErrorStatus readConfigFrom(FILE* file);
 
+    // The camera of the file's header record (position, target, up vector,
+    // pivot point); false when the file holds none.
+    bool storedCamera(QnGePoint camera[4]) const;
+    // Puts the stored camera on the current document's first view; false
+    // when there is no camera or no view.
+    bool applyStoredCamera() const;
+
     // Binds the ids of the tables, the dictionary and the lights read.
     void relinkAfterRead();
 
@@ -212,4 +220,6 @@ private:
     DbObjectId m_suppLight;
     DbObjectId m_backLight;
     QnDbVybFiler* m_filer = nullptr;
+    bool m_hasCamera = false;
+    QnGePoint m_camera[4];
 };

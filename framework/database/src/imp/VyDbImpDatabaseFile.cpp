@@ -9,7 +9,9 @@
 #include "QnDbEntity.h"
 #include "QnDbImpObject.h"
 #include "QnDbVybFiler.h"
+#include "QnGsManager.h"
 #include "QnGsUtils.h"
+#include "QnGsView.h"
 #include "VyDbBlockTable.h"
 #include "VyDbDatabase.h"
 #include "VyDbDatabaseReactor.h"
@@ -210,9 +212,16 @@ Ncad::ErrorStatus VyDbImpDatabase::writeHeaderVars(QnDbFiler* filer)
     recomputeExtents();
     filer->writePoint3d(m_extents.minPoint());
     filer->writePoint3d(m_extents.maxPoint());
-    // This library has no graphics view of its own: the four view points are
-    // never written, and the reader tells their presence by the bytes left.
+    // The camera of the current document's first view, when there is one;
+    // the reader tells its presence by the bytes left.
     filer->writeInt16(kViewRecordVersion);
+    if (QnGsView* view = vygsGetGsView(0)) {
+        const QnGeVector up = view->upVector();
+        filer->writePoint3d(view->position());
+        filer->writePoint3d(view->target());
+        filer->writePoint3d(QnGePoint(up.x, up.y, up.z));
+        filer->writePoint3d(view->pivotPoint());
+    }
     filer->writeObjectId(m_mainLight);
     filer->writeObjectId(m_suppLight);
     filer->writeObjectId(m_backLight);
@@ -574,15 +583,17 @@ Ncad::ErrorStatus VyDbImpDatabase::readHeaderVars(QnDbFiler* filer)
     if (filer->filerStatus() != Ncad::eOk)
         return filer->filerStatus();
     // The view points are present only when the writer had a graphics view;
-    // what follows them is fixed, so the bytes left tell. There is no view
-    // here to take them: they are read past.
+    // what follows them is fixed, so the bytes left tell. They are kept for
+    // the view of the document that shows this database.
     const uint64_t tail = (version == 3 ? 3 * 4 : 0) + 4;
     const uint64_t points = version == 1 ? 3 : (version == 2 || version == 3) ? 4 : 0;
     const int64_t left = filer->bytesRemaining();
+    QnGePoint camera[4];
+    bool hasCamera = false;
     if (points > 0 && left >= 0 && uint64_t(left) >= tail + points * kPointBytes) {
-        QnGePoint ignored;
         for (uint64_t i = 0; i < points; ++i)
-            filer->readPoint3d(&ignored);
+            filer->readPoint3d(&camera[i]);
+        hasCamera = true;
     }
     DbObjectId mainLight, suppLight, backLight;
     if (version == 3) {
@@ -595,12 +606,37 @@ Ncad::ErrorStatus VyDbImpDatabase::readHeaderVars(QnDbFiler* filer)
     if (filer->filerStatus() != Ncad::eOk)
         return filer->filerStatus();
     m_extents.set(lo, hi);
+    m_hasCamera = hasCamera;
+    for (int i = 0; i < 4; ++i)
+        m_camera[i] = camera[i];
+    if (hasCamera && points == 3)
+        m_camera[3] = QnGePoint(); // version 1 holds no pivot point
     m_mainLight.setFromIntId(mainLight.asIntId());
     m_suppLight.setFromIntId(suppLight.asIntId());
     m_backLight.setFromIntId(backLight.asIntId());
     if (counter > m_idCounter)
         m_idCounter = counter;
     return Ncad::eOk;
+}
+
+bool VyDbImpDatabase::storedCamera(QnGePoint camera[4]) const
+{
+    if (!m_hasCamera)
+        return false;
+    for (int i = 0; i < 4; ++i)
+        camera[i] = m_camera[i];
+    return true;
+}
+
+bool VyDbImpDatabase::applyStoredCamera() const
+{
+    QnGsView* view = vygsGetGsView(0);
+    if (!m_hasCamera || !view)
+        return false;
+    view->setPivotPoint(m_camera[3]);
+    view->setView(m_camera[0], m_camera[1], QnGeVector(m_camera[2].x, m_camera[2].y, m_camera[2].z),
+                  0.0, 0.0);
+    return true;
 }
 
 Ncad::ErrorStatus VyDbImpDatabase::readVer01(QnDbVybFiler& filer)

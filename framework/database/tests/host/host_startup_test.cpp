@@ -19,7 +19,7 @@
 #include "host_support.h"
 #include "vyplat/Debug.h"
 
-VYRX_DEFINE_MEMBERS(HostBoxEntity, QnDbEntity);
+VYRX_DEFINE_FULL_MEMBERS(HostBoxEntity, QnDbEntity, 3071);
 
 namespace {
 
@@ -318,6 +318,146 @@ TEST_F(HostStartup, SelectionSetsCopyResidentIdsInIdOrder)
     DbObjectIdArray none;
     vyedSSGet(none);
     EXPECT_EQ(none.length(), 0);
+}
+
+int entityCount(VyDbDatabase* db)
+{
+    db->ImpDb()->collectEntities();
+    return db->ImpDb()->modelEntities().length();
+}
+
+std::wstring tempFile(const wchar_t* name)
+{
+    const std::wstring path = vyplat::tempFolder() + name;
+    std::remove(std::string(path.begin(), path.end()).c_str());
+    return path;
+}
+
+TEST_F(HostStartup, CameraOfTheFirstViewSurvivesSaveAndOpen)
+{
+    start();
+    ASSERT_EQ(vyedCommand(L"new"), kVyCmdRan);
+    VyDbDatabase* db = dbHostApplicationServices()->workingDatabase();
+    db->addWqDbEntity(new HostBoxEntity);
+    QnGsView* view = vygsGetGsView(0);
+    ASSERT_NE(view, nullptr);
+    view->setPivotPoint(QnGePoint(1.5, -2.25, 3));
+    view->setView(QnGePoint(500000.125, 3000000.5, 120.75), QnGePoint(500010, 3000020, 5),
+                  QnGeVector(0, 0.6, 0.8), 0, 0);
+    const std::wstring path = tempFile(L"host_camera.vyb");
+    app.answers.push_back(path);
+    ASSERT_EQ(vyedCommand(L"saveas"), kVyCmdRan);
+    ASSERT_EQ(vyKernelLastStatus(), Ncad::eOk);
+    EXPECT_TRUE(app.overwriteQuestions.empty()); // a new file needs no question
+    HostTestDocument* first = app.documents.back().get();
+    EXPECT_EQ(first->GetTitle(), L"host_camera.vyb");
+    EXPECT_EQ(first->recent, (std::vector<std::wstring>{path}));
+
+    // A camera elsewhere, then open: the new document's view gets the file's.
+    view->setView(QnGePoint(0, 0, 0), QnGePoint(1, 0, 0), QnGeVector(0, 0, 1), 0, 0);
+    app.answers.push_back(path);
+    ASSERT_EQ(vyedCommand(L"open"), kVyCmdRan);
+    ASSERT_EQ(vyKernelLastStatus(), Ncad::eOk);
+    EXPECT_EQ(vyDocManagerPtr()->documentCount(), 2);
+    QnGsView* opened = vygsGetGsView(0);
+    ASSERT_NE(opened, nullptr);
+    ASSERT_NE(opened, view);
+    EXPECT_EQ(opened->position().x, 500000.125);
+    EXPECT_EQ(opened->position().y, 3000000.5);
+    EXPECT_EQ(opened->position().z, 120.75);
+    EXPECT_EQ(opened->target().y, 3000020.0);
+    EXPECT_EQ(opened->upVector().y, 0.6);
+    EXPECT_EQ(opened->upVector().z, 0.8);
+    EXPECT_EQ(opened->pivotPoint().y, -2.25);
+    VyDbDatabase* read = dbHostApplicationServices()->workingDatabase();
+    EXPECT_NE(read, db);
+    EXPECT_EQ(entityCount(read), 1);
+}
+
+TEST_F(HostStartup, SaveAsOverAnExistingFileAsksFirst)
+{
+    start();
+    ASSERT_EQ(vyedCommand(L"new"), kVyCmdRan);
+    const std::wstring path = tempFile(L"host_overwrite.vyb");
+    {
+        std::ofstream out(std::string(path.begin(), path.end()));
+        out << "keep me";
+    }
+    app.allowOverwrite = false;
+    app.answers.push_back(path);
+    ASSERT_EQ(vyedCommand(L"saveas"), kVyCmdRan);
+    EXPECT_EQ(vyKernelLastStatus(), Ncad::eUserCancelled);
+    ASSERT_EQ(app.overwriteQuestions.size(), 1u);
+    std::ifstream in(std::string(path.begin(), path.end()));
+    std::string kept;
+    std::getline(in, kept);
+    EXPECT_EQ(kept, "keep me");
+
+    // "save" without a file name asks for one; cancelling writes nothing.
+    ASSERT_EQ(vyedCommand(L"save"), kVyCmdRan);
+    EXPECT_EQ(app.prompts.back(), "save");
+    EXPECT_EQ(vyKernelLastStatus(), Ncad::eUserCancelled);
+
+    app.allowOverwrite = true;
+    app.answers.push_back(path);
+    ASSERT_EQ(vyedCommand(L"saveas"), kVyCmdRan);
+    EXPECT_EQ(vyKernelLastStatus(), Ncad::eOk);
+    // Now the database has a name: "save" writes without asking.
+    const size_t prompts = app.prompts.size();
+    ASSERT_EQ(vyedCommand(L"save"), kVyCmdRan);
+    EXPECT_EQ(vyKernelLastStatus(), Ncad::eOk);
+    EXPECT_EQ(app.prompts.size(), prompts);
+}
+
+TEST_F(HostStartup, InsertVybAddsTheFileEntitiesAndKeepsTheOthers)
+{
+    start();
+    ASSERT_EQ(vyedCommand(L"new"), kVyCmdRan);
+    VyDbDatabase* db = dbHostApplicationServices()->workingDatabase();
+    for (int i = 0; i < 2; ++i)
+        db->addWqDbEntity(new HostBoxEntity);
+    const std::wstring path = tempFile(L"host_insert.vyb");
+    app.answers.push_back(path);
+    ASSERT_EQ(vyedCommand(L"saveas"), kVyCmdRan);
+    ASSERT_EQ(vyKernelLastStatus(), Ncad::eOk);
+    db->addWqDbEntity(new HostBoxEntity);
+    ASSERT_EQ(entityCount(db), 3);
+
+    app.answers.push_back(path);
+    ASSERT_EQ(vyedCommand(L"InsertVyb"), kVyCmdRan);
+    ASSERT_EQ(vyKernelLastStatus(), Ncad::eOk);
+    EXPECT_EQ(dbHostApplicationServices()->workingDatabase(), db);
+    EXPECT_EQ(entityCount(db), 5);
+
+    // A file that does not read adds nothing.
+    const std::wstring bad = tempFile(L"host_insert_bad.vyb");
+    {
+        std::ofstream out(std::string(bad.begin(), bad.end()), std::ios::binary);
+        out << "not a database";
+    }
+    app.answers.push_back(bad);
+    ASSERT_EQ(vyedCommand(L"InsertVyb"), kVyCmdRan);
+    EXPECT_NE(vyKernelLastStatus(), Ncad::eOk);
+    EXPECT_EQ(entityCount(db), 5);
+}
+
+TEST_F(HostStartup, SingleDocumentRuleClosesEveryOpenDocument)
+{
+    start();
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(vyedCommand(L"new"), kVyCmdRan);
+    ASSERT_EQ(vyDocManagerPtr()->documentCount(), 3);
+    ASSERT_EQ(vyedCommand(L"SDI 2"), kVyCmdRan);
+    EXPECT_EQ(GetOrCreateVyRxClient()->singleDocument(), 0);
+    ASSERT_EQ(vyedCommand(L"SDI 1"), kVyCmdRan);
+    ASSERT_EQ(GetOrCreateVyRxClient()->singleDocument(), 1);
+    ASSERT_EQ(vyedCommand(L"new"), kVyCmdRan);
+    EXPECT_EQ(vyDocManagerPtr()->documentCount(), 1);
+    EXPECT_EQ(GetOrCreateVyRxClient()->documentClientCount(), 1);
+    int closed = 0;
+    for (auto& doc : app.documents)
+        closed += doc->closed ? 1 : 0;
+    EXPECT_EQ(closed, 3);
 }
 
 } // namespace
