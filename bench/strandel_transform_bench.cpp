@@ -1,12 +1,16 @@
 // Transforming 10^6 points by one affine matrix: the kernel's row-form point
-// transform against Eigen's affine transform of the same map.  The counter
-// "kernel_over_eigen" is the time ratio (above 1: the kernel is slower).
+// transform (the batch form, and one point per call) against Eigen's affine
+// transform of the same map. The counter "kernel_over_eigen" is the time
+// ratio of the batch form (above 1: the kernel is slower). Every pass first
+// runs once untimed (outputs touched, caches in the same state for both),
+// and the passes take turns at going first.
 #include "CGeoMatrix3d.h"
 
 #include <Eigen/Geometry>
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -55,6 +59,16 @@ double kernelPass(std::vector<CGeoPoint3d>& out)
 {
     const Data& d = data();
     const auto start = std::chrono::steady_clock::now();
+    d.matrix.transformPoints(d.points.data(), out.data(), kPoints);
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double kernelSinglePass(std::vector<CGeoPoint3d>& out)
+{
+    const Data& d = data();
+    const auto start = std::chrono::steady_clock::now();
     for (std::size_t i = 0; i < kPoints; ++i)
         out[i] = d.points[i] * d.matrix;
     benchmark::DoNotOptimize(out.data());
@@ -75,14 +89,26 @@ double eigenPass(std::vector<Eigen::Vector3d>& out)
 
 void BM_StrandelTransformVsEigen(benchmark::State& state)
 {
-    std::vector<CGeoPoint3d> kernelOut(kPoints);
-    std::vector<Eigen::Vector3d> eigenOut(kPoints);
-    double kernelSeconds = 0.0, eigenSeconds = 0.0;
+    std::vector<CGeoPoint3d> kernelOut(kPoints), singleOut(kPoints);
+    std::vector<Eigen::Vector3d> eigenOut(kPoints, Eigen::Vector3d::Zero());
+    kernelPass(kernelOut);
+    kernelSinglePass(singleOut);
+    eigenPass(eigenOut);
+    double kernelSeconds = 0.0, singleSeconds = 0.0, eigenSeconds = 0.0;
+    int turn = 0;
     for (auto _ : state) {
-        kernelSeconds += kernelPass(kernelOut);
-        eigenSeconds += eigenPass(eigenOut);
+        if (turn++ % 2 == 0) {
+            kernelSeconds += kernelPass(kernelOut);
+            singleSeconds += kernelSinglePass(singleOut);
+            eigenSeconds += eigenPass(eigenOut);
+        } else {
+            eigenSeconds += eigenPass(eigenOut);
+            singleSeconds += kernelSinglePass(singleOut);
+            kernelSeconds += kernelPass(kernelOut);
+        }
     }
-    // Both produce the same points.
+    // Both produce the same points; the batch form the same bits as one
+    // point per call.
     double worst = 0.0;
     for (std::size_t i = 0; i < kPoints; i += 997) {
         worst = std::max(worst, std::abs(kernelOut[i].x - eigenOut[i].x()));
@@ -90,11 +116,15 @@ void BM_StrandelTransformVsEigen(benchmark::State& state)
     }
     if (worst > 1e-6)
         state.SkipWithError("kernel and Eigen results differ");
+    if (std::memcmp(kernelOut.data(), singleOut.data(), kPoints * sizeof(CGeoPoint3d)) != 0)
+        state.SkipWithError("the batch form differs from one point per call");
     const double n = static_cast<double>(state.iterations()) * static_cast<double>(kPoints);
     state.counters["kernel_ns_per_point"] = kernelSeconds * 1e9 / n;
+    state.counters["single_ns_per_point"] = singleSeconds * 1e9 / n;
     state.counters["eigen_ns_per_point"] = eigenSeconds * 1e9 / n;
     state.counters["kernel_over_eigen"] = eigenSeconds > 0.0 ? kernelSeconds / eigenSeconds : 0.0;
-    state.SetItemsProcessed(static_cast<int64_t>(2 * n));
+    state.counters["single_over_eigen"] = eigenSeconds > 0.0 ? singleSeconds / eigenSeconds : 0.0;
+    state.SetItemsProcessed(static_cast<int64_t>(3 * n));
 }
 
 void BM_StrandelTransformKernel(benchmark::State& state)

@@ -2,6 +2,8 @@
 // each against the same loop written on Eigen. The Eigen runs record their
 // time per item in a shared table; the library runs report the ratio of
 // their own time per item to it as the counter "vs_eigen" (1.0 = as fast).
+// Point transforms run from 10^4 to 4 x 10^6 points (a flat time per item is
+// linear growth), in the batch form and one point per call.
 #include <benchmark/benchmark.h>
 
 #include <Eigen/Dense>
@@ -70,7 +72,8 @@ void BM_Eigen_TransformPoints(benchmark::State& state)
     const auto src = makePoints(n);
     for (size_t i = 0; i < n; ++i)
         pts[i] = Eigen::Vector4d(src[i].x, src[i].y, src[i].z, 1.0);
-    std::vector<Eigen::Vector4d> out(n);
+    // Outputs touched before timing, as the library runs' are.
+    std::vector<Eigen::Vector4d> out(n, Eigen::Vector4d::Zero());
     double seconds = 0;
     for (auto _ : state) {
         const auto t0 = Clock::now();
@@ -80,10 +83,31 @@ void BM_Eigen_TransformPoints(benchmark::State& state)
         seconds += std::chrono::duration<double>(Clock::now() - t0).count();
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
-    eigenNsPerItem()["transform"] = nsPerItem(state, seconds);
+    state.counters["ns_per_point"] = nsPerItem(state, seconds);
+    eigenNsPerItem()["transform" + std::to_string(n)] = nsPerItem(state, seconds);
 }
 
 void BM_Vennick_TransformPoints(benchmark::State& state)
+{
+    QnGeContext::gMatrixForm = static_cast<QnMatrixForm>(state.range(1));
+    const size_t n = static_cast<size_t>(state.range(0));
+    const QnGeMatrix m = makeMatrix(2);
+    const auto src = makePoints(n);
+    std::vector<QnGePoint> out(n);
+    double seconds = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        QnGePoint::setToProducts(m, src.data(), out.data(), n);
+        benchmark::DoNotOptimize(out.data());
+        seconds += std::chrono::duration<double>(Clock::now() - t0).count();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.counters["ns_per_point"] = nsPerItem(state, seconds);
+    reportRatio(state, "transform" + std::to_string(n), seconds);
+    QnGeContext::gMatrixForm = kMatrixFormColumn;
+}
+
+void BM_Vennick_TransformPointsOneByOne(benchmark::State& state)
 {
     QnGeContext::gMatrixForm = static_cast<QnMatrixForm>(state.range(1));
     const size_t n = static_cast<size_t>(state.range(0));
@@ -99,7 +123,8 @@ void BM_Vennick_TransformPoints(benchmark::State& state)
         seconds += std::chrono::duration<double>(Clock::now() - t0).count();
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
-    reportRatio(state, "transform", seconds);
+    state.counters["ns_per_point"] = nsPerItem(state, seconds);
+    reportRatio(state, "transform" + std::to_string(n), seconds);
     QnGeContext::gMatrixForm = kMatrixFormColumn;
 }
 
@@ -146,7 +171,14 @@ void BM_Vennick_MatrixProduct(benchmark::State& state)
 } // namespace
 
 // Eigen first: the library runs compare with its figures.
-BENCHMARK(BM_Eigen_TransformPoints)->Arg(4096);
-BENCHMARK(BM_Vennick_TransformPoints)->Args({4096, 0})->Args({4096, 1});
+BENCHMARK(BM_Eigen_TransformPoints)->Arg(4096)->Arg(10000)->Arg(100000)->Arg(1000000)->Arg(4000000);
+BENCHMARK(BM_Vennick_TransformPoints)
+    ->Args({4096, 0})
+    ->Args({4096, 1})
+    ->Args({10000, 0})
+    ->Args({100000, 0})
+    ->Args({1000000, 0})
+    ->Args({4000000, 0});
+BENCHMARK(BM_Vennick_TransformPointsOneByOne)->Args({4096, 0})->Args({4096, 1});
 BENCHMARK(BM_Eigen_MatrixProduct)->Arg(1024);
 BENCHMARK(BM_Vennick_MatrixProduct)->Arg(1024);

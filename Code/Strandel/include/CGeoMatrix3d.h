@@ -1,6 +1,8 @@
 // 4x4 transformation matrix of the kernel (row-major, points as row vectors).
 #pragma once
 
+#include <cstddef>
+
 #include "CGeoPoint3d.h"
 #include "CGeoVector3d.h"
 
@@ -35,6 +37,10 @@ public:
                         CGeoVector3d& zAxis) const;
 
     CGeoMatrix3d operator*(const CGeoMatrix3d& b) const;
+    // out[i] = in[i] * (*this) (the point row form) for count points, bit
+    // for bit; in and out may be the same array. An affine matrix (last
+    // column 0, 0, 0, 1) takes finite points without the division.
+    void transformPoints(const CGeoPoint3d* in, CGeoPoint3d* out, std::size_t count) const;
     CGeoMatrix3d& operator*=(const CGeoMatrix3d& b);
     CGeoMatrix3d& postMultBy(const CGeoMatrix3d& b);
     CGeoMatrix3d& preMultBy(const CGeoMatrix3d& a);

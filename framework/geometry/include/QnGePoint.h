@@ -1,6 +1,7 @@
 #pragma once
 // 3D point of doubles with a homogeneous fourth coordinate w. Every
 // constructor sets w to 1.0; only the matrix products read it.
+#include <cstddef>
 #include "QnGeContext.h"
 #include "QnGeTol.h"
 #include "QnGeVector.h"
@@ -122,6 +123,11 @@ public:
 
     // Products with a matrix; see QnGeMatrix for the layouts.
     QnGePoint& setToProduct(const QnGeMatrix& m, const QnGePoint& q);
+    // out[i].setToProduct(m, in[i]) for count points, the matrix form read
+    // once: the same sums in the same order, so the same bits. in and out
+    // may be the same array; w of the outputs stays as it was.
+    static void setToProducts(const QnGeMatrix& m, const QnGePoint* in, QnGePoint* out,
+                              size_t count);
     QnGePoint& transformBy(const QnGeMatrix& m);
     QnGePoint getTransformOf(const QnGeMatrix& m) const;
     QnGePoint& scaleBy(double s, const QnGePoint& centre);

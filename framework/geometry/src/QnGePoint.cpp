@@ -60,6 +60,55 @@ QnGePoint& QnGePoint::setToProduct(const QnGeMatrix& m, const QnGePoint& q)
     return *this;
 }
 
+namespace {
+
+// Two doubles side by side; each lane is an ordinary IEEE product or sum, so
+// a lane gives the bits the scalar expression gives (no contraction: the
+// build sets -ffp-contract=off).
+typedef double Pair __attribute__((vector_size(16)));
+
+inline Pair pairOf(double a, double b) { return Pair{a, b}; }
+
+// out = ((k0 v0 + k1 v1) + k2 v2) + k3 v3 for three outputs at once: lanes
+// 0 and 1 of the pair, lane 0 of the second (its lane 1 is not used).
+// kXY[k] holds the coefficients of outputs 0 and 1, kZ[k] those of output 2.
+inline void productsOf(const Pair* kXY, const Pair* kZ, const QnGePoint* in, QnGePoint* out,
+                       size_t count)
+{
+    for (size_t i = 0; i < count; ++i) {
+        const QnGePoint& q = in[i];
+        const Pair v0 = pairOf(q.x, q.x), v1 = pairOf(q.y, q.y), v2 = pairOf(q.z, q.z),
+                   v3 = pairOf(q.w, q.w);
+        const Pair xy = ((kXY[0] * v0 + kXY[1] * v1) + kXY[2] * v2) + kXY[3] * v3;
+        const Pair zz = ((kZ[0] * v0 + kZ[1] * v1) + kZ[2] * v2) + kZ[3] * v3;
+        out[i].x = xy[0];
+        out[i].y = xy[1];
+        out[i].z = zz[0];
+    }
+}
+
+} // namespace
+
+void QnGePoint::setToProducts(const QnGeMatrix& m, const QnGePoint* in, QnGePoint* out,
+                              size_t count)
+{
+    // Products commute bit for bit, so m(i, k) v[k] and v[k] m(k, j) may be
+    // written either way round; the sums keep setToProduct's order.
+    Pair kXY[4], kZ[4];
+    if (rowForm()) {
+        for (int k = 0; k < 4; ++k) {
+            kXY[k] = pairOf(m(k, 0), m(k, 1));
+            kZ[k] = pairOf(m(k, 2), 0.0);
+        }
+    } else {
+        for (int k = 0; k < 4; ++k) {
+            kXY[k] = pairOf(m(0, k), m(1, k));
+            kZ[k] = pairOf(m(2, k), 0.0);
+        }
+    }
+    productsOf(kXY, kZ, in, out, count);
+}
+
 QnGePoint& QnGePoint::transformBy(const QnGeMatrix& m)
 {
     QnGePoint q(x, y, z); // w 1.0
@@ -77,7 +126,9 @@ QnGePoint operator*(const QnGeMatrix& m, const QnGePoint& q)
 
 QnGePoint operator*(const QnGePoint& q, const QnGeMatrix& m)
 {
-    const double h = 1.0 / (m(0, 3) * q.x + m(1, 3) * q.y + m(2, 3) * q.z + m(3, 3));
+    const double d = m(0, 3) * q.x + m(1, 3) * q.y + m(2, 3) * q.z + m(3, 3);
+    // 1 / 1 is 1 exactly: affine matrices need no division.
+    const double h = d == 1.0 ? 1.0 : 1.0 / d;
     const double v[4] = {q.x, q.y, q.z, h};
     double r[3];
     for (int j = 0; j < 3; ++j)

@@ -1,7 +1,10 @@
 // Matrices in both layouts: storage, products, inversion, builders, and the
 // view and projection builders.
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <random>
+#include <vector>
 
 #include "QnGeLine.h"
 #include "QnGeMatrix.h"
@@ -303,3 +306,49 @@ TEST_F(MatrixTest, PerspectiveElementsOfTheRowForm)
 
 INSTANTIATE_TEST_SUITE_P(BothForms, MatrixFormTest,
                          ::testing::Values(kMatrixFormColumn, kMatrixFormRow), formName);
+
+// The batch point product gives setToProduct's bits for every point: signed
+// zeros, infinities, NaN, w other than 1, general and affine matrices, and
+// in place.
+TEST_P(MatrixFormTest, BatchPointProductsMatchOneByOne)
+{
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> u(-1e6, 1e6);
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    std::vector<QnGePoint> points;
+    for (int i = 0; i < 200; ++i)
+        points.emplace_back(u(rng), u(rng), u(rng));
+    points.emplace_back(-0.0, 0.0, -0.0);
+    points.emplace_back(inf, 1.0, -2.0);
+    points.emplace_back(1.0, nan, -inf);
+    points[3].w = 0.0;
+    points[4].w = -2.5;
+    QnGeMatrix general;
+    for (int i = 0; i < 16; ++i)
+        static_cast<double*>(general)[i] = u(rng) * 1e-6;
+    QnGeMatrix affine = QnGeMatrix::translation(QnGeVector(5e5, 3.2e6, -10.0));
+    affine(0, 1) = -0.0;
+    affine(1, 0) = 0.25;
+    for (const QnGeMatrix& m : {general, affine, QnGeMatrix()}) {
+        std::vector<QnGePoint> one(points.size()), batch(points.size());
+        for (size_t i = 0; i < points.size(); ++i)
+            one[i].setToProduct(m, points[i]);
+        QnGePoint::setToProducts(m, points.data(), batch.data(), points.size());
+        // Assignment keeps w (the copy constructor sets it to 1).
+        std::vector<QnGePoint> inPlace(points.size());
+        for (size_t i = 0; i < points.size(); ++i)
+            inPlace[i] = points[i];
+        QnGePoint::setToProducts(m, inPlace.data(), inPlace.data(), inPlace.size());
+        for (size_t i = 0; i < points.size(); ++i) {
+            for (const QnGePoint* got : {&batch[i], &inPlace[i]}) {
+                EXPECT_EQ(std::memcmp(&got->x, &one[i].x, 3 * sizeof(double)), 0) << i;
+            }
+            EXPECT_EQ(batch[i].w, 1.0);
+            EXPECT_EQ(std::memcmp(&inPlace[i].w, &points[i].w, sizeof(double)), 0);
+        }
+    }
+    QnGePoint untouched(1, 2, 3);
+    QnGePoint::setToProducts(general, &untouched, &untouched, 0);
+    EXPECT_EQ(untouched.x, 1.0);
+}

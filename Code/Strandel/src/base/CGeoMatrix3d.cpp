@@ -249,6 +249,44 @@ void CGeoMatrix3d::getCoordSystem(CGeoPoint3d& origin, CGeoVector3d& xAxis, CGeo
     zAxis = getRotData(2);
 }
 
+namespace {
+
+// Two doubles side by side; each lane is an ordinary IEEE product or sum
+// (no contraction: the build sets -ffp-contract=off), so a lane gives the
+// bits of the scalar expression.
+typedef double Pair __attribute__((vector_size(16)));
+
+} // namespace
+
+void CGeoMatrix3d::transformPoints(const CGeoPoint3d* in, CGeoPoint3d* out, std::size_t count) const
+{
+    // An affine matrix makes the divisor x 0 + y 0 + z 0 + 1 of the row form
+    // exactly 1 for every finite point: w is 1 and w m3j is m3j.
+    const bool affine = m[3] == 0.0 && m[7] == 0.0 && m[11] == 0.0 && m[15] == 1.0;
+    const Pair c0{m[0], m[1]}, c1{m[4], m[5]}, c2{m[8], m[9]}, c3{m[12], m[13]};
+    const double d0 = m[2], d1 = m[6], d2 = m[10], d3 = m[14];
+    const Pair zero{0.0, 0.0};
+    for (std::size_t i = 0; i < count; ++i) {
+        const double x = in[i].x, y = in[i].y, z = in[i].z;
+        if (!affine || !((x - x) + (y - y) + (z - z) == 0.0)) {
+            out[i] = in[i] * *this;
+            continue;
+        }
+        // The sums of multiplyMatrices, in its order, starting from 0.0.
+        Pair xy = zero + Pair{x, x} * c0;
+        xy = xy + Pair{y, y} * c1;
+        xy = xy + Pair{z, z} * c2;
+        xy = xy + c3;
+        double zz = 0.0 + x * d0;
+        zz = zz + y * d1;
+        zz = zz + z * d2;
+        zz = zz + d3;
+        out[i].x = xy[0];
+        out[i].y = xy[1];
+        out[i].z = zz;
+    }
+}
+
 CGeoMatrix3d CGeoMatrix3d::operator*(const CGeoMatrix3d& b) const
 {
     CGeoMatrix3d r;

@@ -207,7 +207,9 @@ CGeoPoint3d& CGeoPoint3d::precisionFormatting()
 
 CGeoPoint3d operator*(const CGeoPoint3d& p, const CGeoMatrix3d& m)
 {
-    const double w = 1.0 / (p.x * m(0, 3) + p.y * m(1, 3) + p.z * m(2, 3) + m(3, 3));
+    const double d = p.x * m(0, 3) + p.y * m(1, 3) + p.z * m(2, 3) + m(3, 3);
+    // 1 / 1 is 1 exactly: affine matrices need no division.
+    const double w = d == 1.0 ? 1.0 : 1.0 / d;
     const double row[4] = {p.x, p.y, p.z, w};
     double out[4];
     multiplyMatrices(out, row, static_cast<const double*>(m), 1, 4);

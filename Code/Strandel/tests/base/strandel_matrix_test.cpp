@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -634,4 +635,41 @@ TEST(StrandelMatrixEigen, ProjectionOnALineAndHalfTurnAboutItAgree)
     EXPECT_EQ(r0.x, -5.0);
     EXPECT_EQ(r0.y, 8.0);
     EXPECT_EQ(r0.z, -3.0);
+}
+
+// The batch transform gives the bits of one point per call: affine and
+// projective matrices, signed zeros, infinities and NaN (which take the
+// division), and in place.
+TEST(StrandelMatrixBatch, TransformPointsMatchesOnePointPerCall)
+{
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> u(-1e6, 1e6);
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    std::vector<CGeoPoint3d> points;
+    for (int i = 0; i < 200; ++i)
+        points.emplace_back(u(rng), u(rng), u(rng));
+    points.emplace_back(-0.0, -0.0, -0.0);
+    points.emplace_back(0.0, -0.0, 1.0);
+    points.emplace_back(inf, 1.0, 2.0);
+    points.emplace_back(1.0, -inf, nan);
+    const CGeoMatrix3d affine =
+        CGeoMatrix3d::rotation(0.7, CGeoVector3d(1, 2, 3), CGeoPoint3d(10, -5, 2)) *
+        CGeoMatrix3d::translation(CGeoVector3d(5e5, 3.2e6, 0.0));
+    CGeoMatrix3d zeros; // a zero translation and a zero axis entry of either sign
+    zeros(0, 1) = -0.0;
+    zeros(3, 0) = -0.0;
+    CGeoMatrix3d projective = affine;
+    projective(0, 3) = 1e-7;
+    projective(3, 3) = 2.0;
+    for (const CGeoMatrix3d& m : {affine, zeros, projective}) {
+        std::vector<CGeoPoint3d> batch(points.size()), inPlace = points;
+        m.transformPoints(points.data(), batch.data(), points.size());
+        m.transformPoints(inPlace.data(), inPlace.data(), inPlace.size());
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            const CGeoPoint3d one = points[i] * m;
+            EXPECT_EQ(std::memcmp(&batch[i], &one, sizeof one), 0) << i;
+            EXPECT_EQ(std::memcmp(&inPlace[i], &one, sizeof one), 0) << i;
+        }
+    }
 }

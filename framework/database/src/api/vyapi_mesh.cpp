@@ -125,6 +125,96 @@ private:
     size_t m_count = 0;
 };
 
+// Welded index by the exact bit patterns of a vertex's numbers (x, y, z
+// and, with texture coordinates, u and v). Vertices with the same bits have
+// the same key text, so a hit here answers what the text lookup would
+// answer without writing the text again: the text is built once per
+// distinct vertex.
+class ExactIndex {
+public:
+    ExactIndex(int expected, int words) : m_words(static_cast<size_t>(words))
+    {
+        // As for KeyIndex: a quarter of the vertex count to start with.
+        size_t capacity = 64;
+        const size_t wanted = static_cast<size_t>(std::max(expected, 0)) / 4;
+        while (capacity < wanted && capacity < (size_t(1) << 20))
+            capacity *= 2;
+        m_slots.assign(capacity, Slot{});
+        m_bits.reserve(std::min(wanted, capacity) * m_words);
+    }
+
+    static uint64_t bitsOf(double v)
+    {
+        uint64_t b;
+        std::memcpy(&b, &v, sizeof b);
+        return b;
+    }
+
+    static uint64_t hashOf(const uint64_t* bits, size_t words)
+    {
+        uint64_t h = 0x243F6A8885A308D3ull;
+        for (size_t i = 0; i < words; ++i) {
+            h = (h ^ bits[i]) * 0x9E3779B97F4A7C15ull;
+            h ^= h >> 29;
+        }
+        return h;
+    }
+
+    // The welded index stored for the bits, or -1 with slot set to where
+    // they go.
+    int32_t find(const uint64_t* bits, uint64_t hash, size_t& slot) const
+    {
+        const size_t mask = m_slots.size() - 1;
+        for (size_t i = static_cast<size_t>(hash) & mask;; i = (i + 1) & mask) {
+            const Slot& s = m_slots[i];
+            if (s.pattern < 0) {
+                slot = i;
+                return -1;
+            }
+            if (s.hash == hash && std::memcmp(&m_bits[static_cast<size_t>(s.pattern) * m_words],
+                                              bits, m_words * sizeof(uint64_t)) == 0)
+                return s.welded;
+        }
+    }
+
+    // Stores the bits at the slot find answered.
+    void insert(const uint64_t* bits, uint64_t hash, size_t slot, int32_t welded)
+    {
+        const auto pattern = static_cast<int32_t>(m_bits.size() / m_words);
+        m_bits.insert(m_bits.end(), bits, bits + m_words);
+        m_slots[slot] = Slot{hash, pattern, welded};
+        if (++m_count * 2 > m_slots.size())
+            grow();
+    }
+
+private:
+    struct Slot {
+        uint64_t hash = 0;
+        int32_t pattern = -1; // -1: free
+        int32_t welded = 0;
+    };
+
+    void grow()
+    {
+        std::vector<Slot> old(m_slots.size() * 2, Slot{});
+        old.swap(m_slots);
+        const size_t mask = m_slots.size() - 1;
+        for (const Slot& s : old) {
+            if (s.pattern < 0)
+                continue;
+            size_t i = static_cast<size_t>(s.hash) & mask;
+            while (m_slots[i].pattern >= 0)
+                i = (i + 1) & mask;
+            m_slots[i] = s;
+        }
+    }
+
+    size_t m_words;
+    std::vector<Slot> m_slots;
+    std::vector<uint64_t> m_bits;
+    size_t m_count = 0;
+};
+
 // The number of triangles: those listed, or one per three consecutive
 // vertices when none are listed.
 int triangleCount(int vertexCount, int listedTriangles)
@@ -313,14 +403,27 @@ void MerageVerts(const WqArray<QnGePoint*>& verts, const WqArray<tagGeIndex3*>& 
     Collected<QnGePoint*> newVerts;
     Collected<QnGePoint2d*> newTex;
     KeyIndex keys(vertexCount);
+    ExactIndex exact(vertexCount, withTex ? 5 : 3);
     char key[vymesh::kKeyChars];
     const int32_t base = outVerts.length();
     for (int i = 0; i < vertexCount; ++i) {
         const QnGePoint& p = *verts[i];
-        const size_t length =
-            vymesh::vertexKey(key, p.x, p.y, p.z, withTex ? texCoords[i] : nullptr, false);
+        const QnGePoint2d* tex = withTex ? texCoords[i] : nullptr;
+        const uint64_t bits[5] = {ExactIndex::bitsOf(p.x), ExactIndex::bitsOf(p.y),
+                                  ExactIndex::bitsOf(p.z), tex ? ExactIndex::bitsOf(tex->x) : 0,
+                                  tex ? ExactIndex::bitsOf(tex->y) : 0};
+        const uint64_t hash = ExactIndex::hashOf(bits, withTex ? 5 : 3);
+        size_t slot = 0;
+        const int32_t known = exact.find(bits, hash, slot);
+        if (known >= 0) {
+            welded[static_cast<size_t>(i)] = known;
+            continue;
+        }
+        const size_t length = vymesh::vertexKey(key, p.x, p.y, p.z, tex, false);
         bool added = false;
-        welded[static_cast<size_t>(i)] = keys.findOrAdd(key, length, base + newVerts.size(), added);
+        const int32_t index = keys.findOrAdd(key, length, base + newVerts.size(), added);
+        exact.insert(bits, hash, slot, index);
+        welded[static_cast<size_t>(i)] = index;
         if (added) {
             newVerts.push(new QnGePoint(p.x, p.y, p.z));
             if (withTex)
@@ -374,14 +477,27 @@ void MerageVertsByIntArr(const WqArray<QnGePoint>& verts, const WqArray<int32_t>
     Collected<QnGePoint> newVerts;
     Collected<QnGePoint2d*> newTex;
     KeyIndex keys(vertexCount);
+    ExactIndex exact(vertexCount, withTex ? 5 : 3);
     char key[vymesh::kKeyChars];
     const int32_t base = outVerts.length();
     for (int i = 0; i < vertexCount; ++i) {
         const QnGePoint& p = verts[i];
-        const size_t length =
-            vymesh::vertexKey(key, p.x, p.y, p.z, withTex ? texCoords[i] : nullptr, true);
+        const QnGePoint2d* tex = withTex ? texCoords[i] : nullptr;
+        const uint64_t bits[5] = {ExactIndex::bitsOf(p.x), ExactIndex::bitsOf(p.y),
+                                  ExactIndex::bitsOf(p.z), tex ? ExactIndex::bitsOf(tex->x) : 0,
+                                  tex ? ExactIndex::bitsOf(tex->y) : 0};
+        const uint64_t hash = ExactIndex::hashOf(bits, withTex ? 5 : 3);
+        size_t slot = 0;
+        const int32_t known = exact.find(bits, hash, slot);
+        if (known >= 0) {
+            welded[static_cast<size_t>(i)] = known;
+            continue;
+        }
+        const size_t length = vymesh::vertexKey(key, p.x, p.y, p.z, tex, true);
         bool added = false;
-        welded[static_cast<size_t>(i)] = keys.findOrAdd(key, length, base + newVerts.size(), added);
+        const int32_t index = keys.findOrAdd(key, length, base + newVerts.size(), added);
+        exact.insert(bits, hash, slot, index);
+        welded[static_cast<size_t>(i)] = index;
         if (added) {
             newVerts.push(p);
             if (withTex)
