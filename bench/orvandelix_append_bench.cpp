@@ -76,9 +76,19 @@ void BM_AppendAndHandOver(benchmark::State& state)
     }
     state.counters["objects_per_second"] = benchmark::Counter(
         static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["seconds_per_entity"] = benchmark::Counter(
+        static_cast<double>(count),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["peak_rss_MiB"] = peakRssMiB();
 }
 
-BENCHMARK(BM_AppendAndHandOver)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+// Several runs each, so that one run's page faults and cache state do not
+// make the figure; the time per entity from 10^4 to 10^6 shows how it grows.
+BENCHMARK(BM_AppendAndHandOver)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 } // namespace

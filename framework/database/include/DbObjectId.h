@@ -3,8 +3,8 @@
 //
 // An id carries the object's integer id (what files store and what orders
 // ids) and, while the object is resident, a pointer to it (what opening
-// uses). Both live in a small storage record that every id owns by itself:
-// copying an id copies the two values into new storage.
+// uses). Both live in a small storage record that every id holds inside
+// itself: copying an id copies the two values into the copy's own storage.
 #include <cstdint>
 
 #include "OrvandelixExport.h"
@@ -58,8 +58,8 @@ public:
     long asIntId() const;
     DbObjectId& setFromIntId(long id);
 
-    DbStub* asDbStub() const { return m_stub; }
-    operator DbStub*() const { return m_stub; }
+    DbStub* asDbStub() const { return const_cast<DbStub*>(&m_stub); }
+    operator DbStub*() const { return asDbStub(); }
 
     // The object pointer carried by the id (null when unbound).
     VyRxObject* objectPtr() const;
@@ -91,9 +91,9 @@ public:
     bool operator>=(const DbStub*) const { return true; }
 
 private:
-    int32_t intId() const { return m_stub ? m_stub->intId() : 0; }
+    int32_t intId() const { return m_stub.intId(); }
 
-    DbStub* m_stub;
+    DbStub m_stub;
 };
 
 // Arrays of ids copy their elements one by one (each id owns its storage).

@@ -22,8 +22,9 @@
 #include "QnDbFiler.h"
 #include "QnDbLeFiler.h"
 
-// A growable byte file with a read/write position. Capacity grows in steps
-// of 1024 bytes, always to the smallest multiple of 1024 that holds the data.
+// A growable byte file with a read/write position. Capacity is a multiple of
+// 1024 bytes: a write past it grows it to the smallest multiple of 1024 that
+// holds the data, or to twice the old capacity when that is more.
 class ORVANDELIX_API QnDbMemFile {
 public:
     static constexpr size_t kGrowBy = 1024;
@@ -61,6 +62,13 @@ public:
     static void freeDetached(uint8_t* storage);
     // Releases the storage: no storage, length 0, position 0.
     void clear();
+    // Length 0 and position 0; the storage is kept for the next content when
+    // its capacity is at most keep bytes, else released as by clear().
+    void empty(size_t keep);
+    // Makes the content count bytes of storage the caller fills through the
+    // pointer answered (their values until then are undefined); position 0.
+    // Null, with the file unchanged, when the bytes cannot be held.
+    uint8_t* fill(size_t count);
     // Replaces the content by a copy of the bytes; position 0. False (content
     // unchanged) when the bytes cannot be held.
     bool assign(const void* data, size_t count);

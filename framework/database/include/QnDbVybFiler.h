@@ -18,6 +18,7 @@
 // Kind 1 frames the Int32 m and the bytes with two zero Int16 before and two
 // after. A raw record holds the class name, Int32 n and the n bytes.
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 
 #include "OrvandelixExport.h"
@@ -46,6 +47,14 @@ public:
     ~QnDbVybFiler() override;
 
     QnDbFileMemFiler* memFiler() const { return m_mem; }
+
+    // Stores the file in controller()->file and asks its size and position
+    // once: until unbindFile (or until controller()->file is set otherwise)
+    // the filer counts what it reads, writes and seeks, and bytesRemaining
+    // needs no system call. Nothing else may move the file meanwhile.
+    void bindFile(FILE* file);
+    // Clears controller()->file and forgets the size.
+    void unbindFile();
 
     // ---- typed fields ---------------------------------------------------------
     // 3 (eInvalidInput), with the buffer untouched and nothing more read,
@@ -109,7 +118,17 @@ private:
     Ncad::ErrorStatus unpackInto(QnDbObject* object, int32_t length);
     Ncad::ErrorStatus readFromMemory(QnDbObject* object);
 
+    // Counts a transfer of count bytes at the tracked position (ok: it
+    // succeeded; else the position is asked again when next needed).
+    void advance(bool ok, size_t count);
+
+    struct Zlib; // one deflate and one inflate stream, reused record after record
+
     QnDbFileMemFiler* m_mem = nullptr;
     std::vector<uint8_t> m_packed;
     std::vector<uint8_t> m_plain;
+    Zlib* m_zlib = nullptr;
+    FILE* m_bound = nullptr;
+    int64_t m_size = -1;
+    int64_t m_position = -1; // -1: not known
 };

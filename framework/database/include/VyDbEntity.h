@@ -98,10 +98,10 @@ public:
     QnGeMatrix GetVyDbShapeMartix() const { return m_entityMatrix; }
     void SetVyDbShapeEntityMartix(QnGeMatrix matrix) { m_shapeEntityMatrix = matrix; }
     QnGeMatrix GetVyDbShapeEntityMartix() const { return m_shapeEntityMatrix; }
-    void SetVyDbHeftEntityMartix(QnGeMatrix matrix) { m_heftEntityMatrix = matrix; }
-    QnGeMatrix GetVyDbHeftEntityMartix() const { return m_heftEntityMatrix; }
-    void SetVyDbPlaceHolderEntityMartix(QnGeMatrix matrix) { m_placeHolderEntityMatrix = matrix; }
-    QnGeMatrix GetVyDbPlaceHolderEntityMartix() const { return m_placeHolderEntityMatrix; }
+    void SetVyDbHeftEntityMartix(QnGeMatrix matrix);
+    QnGeMatrix GetVyDbHeftEntityMartix() const;
+    void SetVyDbPlaceHolderEntityMartix(QnGeMatrix matrix);
+    QnGeMatrix GetVyDbPlaceHolderEntityMartix() const;
     void SetTransRotateScaleMatrix(QnGeMatrix trans, QnGeMatrix rotate, QnGeMatrix scale);
     void GetTransRotateScaleMatrix(QnGeMatrix& trans, QnGeMatrix& rotate, QnGeMatrix& scale) const;
 
@@ -193,8 +193,8 @@ public:
                      double& maxScale) const;
 
     // Label fields as the drawing classes read them.
-    const char* labelText() const { return m_labelText; }
-    const char* labelFont() const { return m_labelFont; }
+    const char* labelText() const;
+    const char* labelFont() const;
     const QnGePoint& labelPosition() const { return m_labelPosition; }
     const VyDbCmColor& labelColor() const { return m_labelColor; }
     double labelSize() const { return m_labelSize; }
@@ -217,23 +217,30 @@ protected:
 
 private:
     struct StreamFields;
+    struct Texts;
+    struct Placements;
+    // The texts, made on first use.
+    Texts& texts();
     // Keeps at most 259 characters of the key.
     void storePoolKey(const std::wstring& key);
+    const wchar_t* poolKeyText() const;
     Ncad::ErrorStatus readStream(QnDbFiler* filer, int16_t version, StreamFields& in);
     void takeStreamFields(int16_t version, StreamFields& in);
 
     QnGeMatrix m_entityMatrix;
     QnGeMatrix m_shapeEntityMatrix;
-    QnGeMatrix m_heftEntityMatrix;
-    QnGeMatrix m_placeHolderEntityMatrix;
+    // Heft, place holder, translation, rotation and scale matrices: most
+    // entities never set them, so they are kept out of line once one is set
+    // (identity until then).
+    Placements* m_placements = nullptr;
+    // Identity, label, font, texture and photo texts and the pool key, in
+    // fields of their full size, kept out of line once one is not empty
+    // (all empty until then).
+    Texts* m_texts = nullptr;
     QnEntityGraphInfo* m_entityGeoInfo = nullptr;
     bool m_showOutLine = false;
     short m_geometryPoolId = -1;
-    wchar_t m_geometryPoolKey[kPoolKeyChars] = {};
     RenderEntityMode m_renderEntityMode = kRenderEntityDefault;
-    QnGeMatrix m_transMatrix;
-    QnGeMatrix m_rotateMatrix;
-    QnGeMatrix m_scaleMatrix;
     bool m_isSliceGeom = true;
     bool m_isCalcRegenedTri = false;
     void* m_entityOperGeom = nullptr;
@@ -247,24 +254,15 @@ private:
     VyDbIndexPtrArray m_faceIndexArray;
     VyDbIndexPtrArray m_normalIndexArray;
     QnDbEntity* m_parentEntity = nullptr;
-    char m_entGUID[kTextBytes] = {};
-    char m_entNumber[kTextBytes] = {};
-    char m_entName[kTextBytes] = {};
-    char m_entShowName[kTextBytes] = {};
-    char m_entTypeCode[kTextBytes] = {};
-    char m_labelText[kTextBytes] = {};
     bool m_showLabel = false;
     QnGePoint m_labelPosition;
     int32_t m_labelAlignment = 5;
     VyDbCmColor m_labelColor{255, 0, 0};
     double m_labelSize = 2.0;
     bool m_labelAutoScale = false;
-    char m_labelFont[kTextBytes] = {};
     double m_labelMinScale = 0.0;
     double m_labelMaxScale = kLabelMaxScale;
     VyDbCmColor m_entColor;
-    char m_textureName[kPathBytes] = {};
-    char m_photoName[kPathBytes] = {};
     double m_textureScale = 1.0;
     double m_photoScale = 1.0;
     int32_t m_entShowType = 0;

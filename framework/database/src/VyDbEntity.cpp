@@ -7,6 +7,7 @@
 #include "QnDbImpObject.h"
 #include "QnEntityGraphInfo.h"
 #include "QnGsNode.h"
+#include "VyDbEntityParts.h"
 #include "VydbChangTuData.h"
 #include "vyplat/Text.h"
 
@@ -33,6 +34,28 @@ VyDbCmColor unpackRgb(unsigned long rgb) { return VyDbCmColor(rgb); }
 
 } // namespace
 
+VyDbEntity::Texts& VyDbEntity::texts()
+{
+    if (!m_texts)
+        m_texts = new Texts;
+    return *m_texts;
+}
+
+namespace {
+
+// One text field of an entity whose texts may not exist yet: reading an
+// absent field gives "", and an empty text makes no texts.
+const char* const kNoText = "";
+
+} // namespace
+
+#define VYDB_TEXT(field) (m_texts ? m_texts->field : kNoText)
+#define VYDB_STORE_TEXT(field, text)                                                               \
+    do {                                                                                           \
+        if (m_texts || !(text).IsEmpty())                                                          \
+            storeAnsi(texts().field, sizeof texts().field, text);                                  \
+    } while (0)
+
 VyDbEntity::VyDbEntity() : m_entityGeoInfo(new QnEntityGraphInfo)
 {
     m_entityGeoInfo->init();
@@ -46,6 +69,8 @@ VyDbEntity::~VyDbEntity()
     SetChangTuData(nullptr);
     clearOperGeoTommap();
     freeGeometryArrays();
+    delete m_texts;
+    delete m_placements;
 }
 
 void VyDbEntity::freeGeometryArrays()
@@ -106,31 +131,72 @@ bool VyDbEntity::GetIsSliceGeom() { return m_isSliceGeom; }
 
 // ---- geometry and placement -----------------------------------------------------
 
+void VyDbEntity::SetVyDbHeftEntityMartix(QnGeMatrix matrix)
+{
+    if (!m_placements)
+        m_placements = new Placements;
+    m_placements->heft = matrix;
+}
+
+QnGeMatrix VyDbEntity::GetVyDbHeftEntityMartix() const
+{
+    return m_placements ? m_placements->heft : QnGeMatrix();
+}
+
+void VyDbEntity::SetVyDbPlaceHolderEntityMartix(QnGeMatrix matrix)
+{
+    if (!m_placements)
+        m_placements = new Placements;
+    m_placements->placeHolder = matrix;
+}
+
+QnGeMatrix VyDbEntity::GetVyDbPlaceHolderEntityMartix() const
+{
+    return m_placements ? m_placements->placeHolder : QnGeMatrix();
+}
+
 void VyDbEntity::SetTransRotateScaleMatrix(QnGeMatrix trans, QnGeMatrix rotate, QnGeMatrix scale)
 {
-    m_transMatrix = trans;
-    m_rotateMatrix = rotate;
-    m_scaleMatrix = scale;
+    if (!m_placements)
+        m_placements = new Placements;
+    m_placements->trans = trans;
+    m_placements->rotate = rotate;
+    m_placements->scale = scale;
 }
 
 void VyDbEntity::GetTransRotateScaleMatrix(QnGeMatrix& trans, QnGeMatrix& rotate,
                                            QnGeMatrix& scale) const
 {
-    trans = m_transMatrix;
-    rotate = m_rotateMatrix;
-    scale = m_scaleMatrix;
+    if (!m_placements) {
+        trans = rotate = scale = QnGeMatrix();
+        return;
+    }
+    trans = m_placements->trans;
+    rotate = m_placements->rotate;
+    scale = m_placements->scale;
 }
 
 void VyDbEntity::SetGeometryPoolKey(std::string key) { storePoolKey(vyplat::ansiToWide(key)); }
 
 void VyDbEntity::storePoolKey(const std::wstring& key)
 {
+    if (!m_texts && key.empty())
+        return;
     const size_t n = std::min(key.size(), static_cast<size_t>(kPoolKeyChars - 1));
-    std::copy_n(key.data(), n, m_geometryPoolKey);
-    m_geometryPoolKey[n] = L'\0';
+    std::copy_n(key.data(), n, texts().poolKey);
+    texts().poolKey[n] = L'\0';
 }
 
-std::string VyDbEntity::GetGeometryPoolKey() const { return vyplat::wideToAnsi(m_geometryPoolKey); }
+std::string VyDbEntity::GetGeometryPoolKey() const
+{
+    return m_texts ? vyplat::wideToAnsi(m_texts->poolKey) : std::string();
+}
+
+const wchar_t* VyDbEntity::poolKeyText() const { return m_texts ? m_texts->poolKey : L""; }
+
+const char* VyDbEntity::labelText() const { return VYDB_TEXT(labelText); }
+
+const char* VyDbEntity::labelFont() const { return VYDB_TEXT(labelFont); }
 
 void VyDbEntity::SetEntityInfoOutLine(QnGeMatrix& matrix, WqArray<QnGePoint>& points)
 {
@@ -158,39 +224,33 @@ void VyDbEntity::clearOperGeoTommap()
 void VyDbEntity::GetBaseProperties(CString& guid, CString& number, CString& name, CString& showName,
                                    CString& typeCode) const
 {
-    guid = loadAnsi(m_entGUID);
-    number = loadAnsi(m_entNumber);
-    name = loadAnsi(m_entName);
-    showName = m_entShowName[0] != '\0' ? loadAnsi(m_entShowName) : name;
-    typeCode = loadAnsi(m_entTypeCode);
+    guid = loadAnsi(VYDB_TEXT(guid));
+    number = loadAnsi(VYDB_TEXT(number));
+    name = loadAnsi(VYDB_TEXT(name));
+    showName = VYDB_TEXT(showName)[0] != '\0' ? loadAnsi(VYDB_TEXT(showName)) : name;
+    typeCode = loadAnsi(VYDB_TEXT(typeCode));
 }
 
 void VyDbEntity::SetBaseProperties(CString guid, CString number, CString name, CString showName,
                                    CString typeCode)
 {
-    storeAnsi(m_entGUID, sizeof m_entGUID, guid);
-    storeAnsi(m_entNumber, sizeof m_entNumber, number);
-    storeAnsi(m_entName, sizeof m_entName, name.Left(kTextBytes - 1));
-    storeAnsi(m_entShowName, sizeof m_entShowName, showName.Left(kTextBytes - 1));
-    storeAnsi(m_entTypeCode, sizeof m_entTypeCode, typeCode);
+    VYDB_STORE_TEXT(guid, guid);
+    VYDB_STORE_TEXT(number, number);
+    VYDB_STORE_TEXT(name, name.Left(kTextBytes - 1));
+    VYDB_STORE_TEXT(showName, showName.Left(kTextBytes - 1));
+    VYDB_STORE_TEXT(typeCode, typeCode);
 }
 
-CString VyDbEntity::GetEntGUID() const { return loadAnsi(m_entGUID); }
-void VyDbEntity::SetEntGUID(CString text) { storeAnsi(m_entGUID, sizeof m_entGUID, text); }
-CString VyDbEntity::GetEntNumber() const { return loadAnsi(m_entNumber); }
-void VyDbEntity::SetEntNumber(CString text) { storeAnsi(m_entNumber, sizeof m_entNumber, text); }
-CString VyDbEntity::GetEntName() const { return loadAnsi(m_entName); }
-void VyDbEntity::SetEntName(CString text) { storeAnsi(m_entName, sizeof m_entName, text); }
-CString VyDbEntity::GetEntShowName() const { return loadAnsi(m_entShowName); }
-void VyDbEntity::SetEntShowName(CString text)
-{
-    storeAnsi(m_entShowName, sizeof m_entShowName, text);
-}
-CString VyDbEntity::GetEntTypeCode() const { return loadAnsi(m_entTypeCode); }
-void VyDbEntity::SetEntTypeCode(CString text)
-{
-    storeAnsi(m_entTypeCode, sizeof m_entTypeCode, text);
-}
+CString VyDbEntity::GetEntGUID() const { return loadAnsi(VYDB_TEXT(guid)); }
+void VyDbEntity::SetEntGUID(CString text) { VYDB_STORE_TEXT(guid, text); }
+CString VyDbEntity::GetEntNumber() const { return loadAnsi(VYDB_TEXT(number)); }
+void VyDbEntity::SetEntNumber(CString text) { VYDB_STORE_TEXT(number, text); }
+CString VyDbEntity::GetEntName() const { return loadAnsi(VYDB_TEXT(name)); }
+void VyDbEntity::SetEntName(CString text) { VYDB_STORE_TEXT(name, text); }
+CString VyDbEntity::GetEntShowName() const { return loadAnsi(VYDB_TEXT(showName)); }
+void VyDbEntity::SetEntShowName(CString text) { VYDB_STORE_TEXT(showName, text); }
+CString VyDbEntity::GetEntTypeCode() const { return loadAnsi(VYDB_TEXT(typeCode)); }
+void VyDbEntity::SetEntTypeCode(CString text) { VYDB_STORE_TEXT(typeCode, text); }
 
 void VyDbEntity::GetExtProperties(std::vector<CString>& groups,
                                   std::vector<std::vector<CString>>& keys,
@@ -212,25 +272,25 @@ void VyDbEntity::SetExtProperties(const std::vector<CString>& groups,
 
 void VyDbEntity::GetTextureProperties(CString& name, double& scale) const
 {
-    name = loadAnsi(m_textureName);
+    name = loadAnsi(VYDB_TEXT(textureName));
     scale = m_textureScale;
 }
 
 void VyDbEntity::SetTextureProperties(CString name, double scale)
 {
-    storeAnsi(m_textureName, sizeof m_textureName, name);
+    VYDB_STORE_TEXT(textureName, name);
     m_textureScale = scale;
 }
 
 void VyDbEntity::GetPhotoProperties(CString& name, double& scale) const
 {
-    name = loadAnsi(m_photoName);
+    name = loadAnsi(VYDB_TEXT(photoName));
     scale = m_photoScale;
 }
 
 void VyDbEntity::SetPhotoProperties(CString name, double scale)
 {
-    storeAnsi(m_photoName, sizeof m_photoName, name);
+    VYDB_STORE_TEXT(photoName, name);
     m_photoScale = scale;
 }
 
@@ -293,14 +353,14 @@ void VyDbEntity::SetEntLable(CString text, QnGePoint position, unsigned long col
                              double size, int alignment, CString font, bool autoScale,
                              double minScale, double maxScale)
 {
-    storeAnsi(m_labelText, sizeof m_labelText, text);
+    VYDB_STORE_TEXT(labelText, text);
     m_labelPosition = position;
     m_labelAlignment = alignment;
     m_labelColor = unpackRgb(color);
     m_showLabel = show;
     m_labelSize = size;
     m_labelAutoScale = autoScale;
-    storeAnsi(m_labelFont, sizeof m_labelFont, font);
+    VYDB_STORE_TEXT(labelFont, font);
     m_labelMinScale = minScale;
     m_labelMaxScale = maxScale;
 }
@@ -309,13 +369,13 @@ void VyDbEntity::GetEntLable(CString& text, QnGePoint& position, unsigned long& 
                              double& size, int& alignment, CString& font, bool& autoScale,
                              double& minScale, double& maxScale) const
 {
-    text = loadAnsi(m_labelText);
+    text = loadAnsi(VYDB_TEXT(labelText));
     position = m_labelPosition;
     color = packRgb(m_labelColor);
     show = m_showLabel;
     size = m_labelSize;
     alignment = m_labelAlignment;
-    font = loadAnsi(m_labelFont);
+    font = loadAnsi(VYDB_TEXT(labelFont));
     autoScale = m_labelAutoScale;
     minScale = m_labelMinScale;
     maxScale = m_labelMaxScale;

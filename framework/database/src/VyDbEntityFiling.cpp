@@ -18,11 +18,14 @@
 #include "GsUtilsLookup.h"
 #include "QnDbFiler.h"
 #include "QnDbImpObject.h"
+#include "QnDbMemoryFiler.h"
+#include "QnDbVybFiler.h"
 #include "QnGeContext.h"
 #include "QnGsManager.h"
 #include "QnGsUtils.h"
 #include "VyDbDatabase.h"
 #include "VyDbEntity.h"
+#include "VyDbEntityParts.h"
 #include "VydbChangTuData.h"
 #include "vyplat/Text.h"
 
@@ -42,14 +45,18 @@ constexpr uint64_t kMaxArrayLength = uint64_t(1) << 28;
 // that a large mesh needs no second copy and no count overflows 32 bits.
 class ByteBlock {
 public:
-    explicit ByteBlock(QnDbFiler* filer) : m_filer(filer) { m_bytes.reserve(kChunk); }
+    explicit ByteBlock(QnDbFiler* filer) : m_filer(filer), m_bytes(new unsigned char[kChunk]) {}
     ~ByteBlock() { flush(); }
 
     void putUInt32(uint32_t v)
     {
-        for (int i = 0; i < 4; ++i)
-            m_bytes.push_back(static_cast<unsigned char>(v >> (8 * i)));
-        if (m_bytes.size() >= kChunk)
+        unsigned char* p = m_bytes.get() + m_used;
+        p[0] = static_cast<unsigned char>(v);
+        p[1] = static_cast<unsigned char>(v >> 8);
+        p[2] = static_cast<unsigned char>(v >> 16);
+        p[3] = static_cast<unsigned char>(v >> 24);
+        m_used += 4;
+        if (m_used >= kChunk)
             flush();
     }
     void putInt32(int32_t v) { putUInt32(static_cast<uint32_t>(v)); }
@@ -62,16 +69,67 @@ public:
     }
     void flush()
     {
-        if (!m_bytes.empty())
-            m_filer->writeBytes(m_bytes.data(), static_cast<uint32_t>(m_bytes.size()));
-        m_bytes.clear();
+        if (m_used > 0)
+            m_filer->writeBytes(m_bytes.get(), static_cast<uint32_t>(m_used));
+        m_used = 0;
+    }
+
+private:
+    static constexpr size_t kChunk = 64 * 1024; // a multiple of 4
+    QnDbFiler* m_filer;
+    std::unique_ptr<unsigned char[]> m_bytes;
+    size_t m_used = 0;
+};
+
+// Hands out the little-endian bytes of count values of `width` bytes each,
+// read in blocks: the binary filers keep values as these bytes, so one
+// block read gives what as many single reads would.
+class BlockReader {
+public:
+    explicit BlockReader(QnDbFiler* filer)
+        : m_filer(filer),
+          m_binary(QnDbFileMemFiler::cast(filer) || QnDbVybFiler::cast(filer))
+    {
+    }
+    bool binary() const { return m_binary; }
+
+    // Calls take(index, bytes) for each value; false when the filer failed.
+    template <class Take> bool read(size_t count, size_t width, Take take)
+    {
+        if (!m_bytes)
+            m_bytes.reset(new unsigned char[kChunk]);
+        const size_t per = kChunk / width;
+        for (size_t done = 0; done < count;) {
+            const size_t n = std::min(per, count - done);
+            m_filer->readBytes(m_bytes.get(), static_cast<uint32_t>(n * width));
+            if (m_filer->filerStatus() != Ncad::eOk)
+                return false;
+            for (size_t k = 0; k < n; ++k)
+                take(done + k, m_bytes.get() + k * width);
+            done += n;
+        }
+        return true;
     }
 
 private:
     static constexpr size_t kChunk = 64 * 1024;
     QnDbFiler* m_filer;
-    std::vector<unsigned char> m_bytes;
+    bool m_binary;
+    std::unique_ptr<unsigned char[]> m_bytes;
 };
+
+uint32_t leUInt32(const unsigned char* p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+double leDouble(const unsigned char* p)
+{
+    const uint64_t bits = uint64_t(leUInt32(p)) | uint64_t(leUInt32(p + 4)) << 32;
+    double d;
+    std::memcpy(&d, &bits, sizeof d);
+    return d;
+}
 
 void putMatrix(ByteBlock& block, const QnGeMatrix& m)
 {
@@ -180,7 +238,7 @@ Ncad::ErrorStatus VyDbEntity::fileOutFields(QnDbFiler* filer) const
         putMatrix(block, m_shapeEntityMatrix);
     }
     filer->writeInt16(m_geometryPoolId);
-    filer->writeString(m_geometryPoolKey);
+    filer->writeString(poolKeyText());
     filer->writeInt16(static_cast<int16_t>(m_renderEntityMode));
     filer->writeBool(m_isSliceGeom);
     filer->writeUInt32(kArrayCount);
@@ -220,8 +278,11 @@ Ncad::ErrorStatus VyDbEntity::fileOutFields(QnDbFiler* filer) const
             }
         }
     }
+    const char* none = "";
+    const Texts* t = m_texts;
     for (const char* field :
-         {m_entGUID, m_entNumber, m_entName, m_entShowName, m_entTypeCode, m_labelText})
+         {t ? t->guid : none, t ? t->number : none, t ? t->name : none, t ? t->showName : none,
+          t ? t->typeCode : none, t ? t->labelText : none})
         filer->writeString(orv::loadAnsiField(field).c_str());
     filer->writeBool(m_showLabel);
     m_labelColor.fileOutFields(filer);
@@ -229,12 +290,12 @@ Ncad::ErrorStatus VyDbEntity::fileOutFields(QnDbFiler* filer) const
     filer->writeUInt32(static_cast<uint32_t>(m_labelAlignment));
     filer->writeDouble(m_labelSize);
     filer->writeBool(m_labelAutoScale);
-    filer->writeString(orv::loadAnsiField(m_labelFont).c_str());
+    filer->writeString(orv::loadAnsiField(t ? t->labelFont : none).c_str());
     filer->writeDouble(m_labelMinScale);
     filer->writeDouble(m_labelMaxScale);
     m_entColor.fileOutFields(filer);
-    filer->writeString(orv::loadAnsiField(m_textureName).c_str());
-    filer->writeString(orv::loadAnsiField(m_photoName).c_str());
+    filer->writeString(orv::loadAnsiField(t ? t->textureName : none).c_str());
+    filer->writeString(orv::loadAnsiField(t ? t->photoName : none).c_str());
     filer->writeDouble(m_textureScale);
     filer->writeDouble(m_photoScale);
     filer->writeInt16(static_cast<int16_t>(m_entShowType));
@@ -323,23 +384,42 @@ Ncad::ErrorStatus VyDbEntity::readStream(QnDbFiler* filer, int16_t version, Stre
         for (int i = 0; i < 5; ++i)
             if (!filer->checkCount(lengths[i], i < 2 ? pointBytes : tripleBytes, kMaxArrayLength))
                 return filer->filerStatus();
+        BlockReader block(filer);
         std::vector<QnGePoint>* pointArrays[] = {&in.points, &in.normals};
         for (int a = 0; a < 2; ++a) {
-            pointArrays[a]->resize(lengths[a]);
-            for (QnGePoint& p : *pointArrays[a])
-                filer->readPoint3d(&p);
+            std::vector<QnGePoint>& points = *pointArrays[a];
+            points.resize(lengths[a]);
+            if (!block.binary()) {
+                for (QnGePoint& p : points)
+                    filer->readPoint3d(&p);
+                continue;
+            }
+            if (!block.read(points.size(), 24, [&](size_t i, const unsigned char* b) {
+                    points[i].set(leDouble(b), leDouble(b + 8), leDouble(b + 16));
+                }))
+                return filer->filerStatus();
         }
         std::vector<tagGeIndex3>* tripleArrays[] = {&in.facesOriginal, &in.faces,
                                                     &in.normalIndices};
         for (int a = 0; a < 3; ++a) {
-            tripleArrays[a]->resize(lengths[2 + a]);
-            for (tagGeIndex3& t : *tripleArrays[a]) {
-                uint32_t v[3] = {};
-                for (uint32_t& x : v)
-                    filer->readUInt32(&x);
-                t = tagGeIndex3{static_cast<int32_t>(v[0]), static_cast<int32_t>(v[1]),
-                                static_cast<int32_t>(v[2])};
+            std::vector<tagGeIndex3>& triples = *tripleArrays[a];
+            triples.resize(lengths[2 + a]);
+            if (!block.binary()) {
+                for (tagGeIndex3& t : triples) {
+                    uint32_t v[3] = {};
+                    for (uint32_t& x : v)
+                        filer->readUInt32(&x);
+                    t = tagGeIndex3{static_cast<int32_t>(v[0]), static_cast<int32_t>(v[1]),
+                                    static_cast<int32_t>(v[2])};
+                }
+                continue;
             }
+            if (!block.read(triples.size(), 12, [&](size_t i, const unsigned char* b) {
+                    triples[i] = tagGeIndex3{static_cast<int32_t>(leUInt32(b)),
+                                             static_cast<int32_t>(leUInt32(b + 4)),
+                                             static_cast<int32_t>(leUInt32(b + 8))};
+                }))
+                return filer->filerStatus();
         }
     }
 
@@ -458,21 +538,29 @@ void VyDbEntity::takeStreamFields(int16_t version, StreamFields& in)
     if (version < 5)
         return;
 
-    char* fields[] = {m_entGUID, m_entNumber, m_entName, m_entShowName, m_entTypeCode, m_labelText};
-    for (int i = 0; i < 6; ++i)
-        orv::storeAnsiField(fields[i], kTextBytes, in.texts[i]);
+    // Texts are made only for an entity that has one.
+    bool anyText = m_texts != nullptr || !in.labelFont.empty() || !in.textureName.empty() ||
+                   !in.photoName.empty();
+    for (const std::wstring& text : in.texts)
+        anyText = anyText || !text.empty();
+    if (anyText) {
+        Texts& t = texts();
+        char* fields[] = {t.guid, t.number, t.name, t.showName, t.typeCode, t.labelText};
+        for (int i = 0; i < 6; ++i)
+            orv::storeAnsiField(fields[i], kTextBytes, in.texts[i]);
+        orv::storeAnsiField(t.labelFont, kTextBytes, in.labelFont);
+        orv::storeAnsiField(t.textureName, kPathBytes, in.textureName);
+        orv::storeAnsiField(t.photoName, kPathBytes, in.photoName);
+    }
     m_showLabel = in.showLabel;
     m_labelColor = in.labelColor;
     m_labelPosition = in.labelPosition;
     m_labelAlignment = static_cast<int32_t>(in.labelAlignment);
     m_labelSize = in.labelSize;
     m_labelAutoScale = in.labelAutoScale;
-    orv::storeAnsiField(m_labelFont, kTextBytes, in.labelFont);
     m_labelMinScale = in.labelMinScale;
     m_labelMaxScale = in.labelMaxScale;
     m_entColor = in.entColor;
-    orv::storeAnsiField(m_textureName, kPathBytes, in.textureName);
-    orv::storeAnsiField(m_photoName, kPathBytes, in.photoName);
     m_textureScale = in.textureScale;
     m_photoScale = in.photoScale;
     m_entShowType = in.showType;

@@ -24,6 +24,12 @@ bool QnDbMemFile::reserve(uint64_t needed)
     if (needed > kMaxLength)
         return false;
     uint64_t grown = (needed + kGrowBy - 1) / kGrowBy * kGrowBy;
+    // At least double: a file written in many small pieces is copied a
+    // bounded number of times, not once per kGrowBy bytes.
+    if (grown < 2 * uint64_t(m_capacity))
+        grown = 2 * uint64_t(m_capacity);
+    if (grown > (kMaxLength + kGrowBy) / kGrowBy * kGrowBy)
+        grown = (kMaxLength + kGrowBy) / kGrowBy * kGrowBy;
     void* p = std::realloc(m_data, static_cast<size_t>(grown));
     if (!p)
         return false;
@@ -99,6 +105,35 @@ uint8_t* QnDbMemFile::detach()
 void QnDbMemFile::freeDetached(uint8_t* storage) { std::free(storage); }
 
 void QnDbMemFile::clear() { freeDetached(detach()); }
+
+void QnDbMemFile::empty(size_t keep)
+{
+    if (m_capacity > keep) {
+        clear();
+        return;
+    }
+    m_length = 0;
+    m_position = 0;
+}
+
+uint8_t* QnDbMemFile::fill(size_t count)
+{
+    if (count > kMaxLength)
+        return nullptr;
+    if (count > m_capacity) {
+        // Nothing of the old content is kept: no copy.
+        const uint64_t grown = (count + kGrowBy - 1) / kGrowBy * kGrowBy;
+        uint8_t* p = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(grown)));
+        if (!p)
+            return nullptr;
+        std::free(m_data);
+        m_data = p;
+        m_capacity = static_cast<size_t>(grown);
+    }
+    m_length = count;
+    m_position = 0;
+    return m_data;
+}
 
 bool QnDbMemFile::assign(const void* data, size_t count)
 {

@@ -18,6 +18,54 @@
 
 VYRX_DEFINE_FULL_MEMBERS(QnDbVybFiler, QnDbFiler, 1u);
 
+namespace {
+
+// Memory files of records up to this size keep their storage for the next
+// record.
+constexpr size_t kKeptRecordBytes = size_t(4) << 20;
+
+} // namespace
+
+// Set up on first use; deflateReset and inflateReset give the state of a
+// fresh stream, so each record's bytes are those compress2 and uncompress
+// give.
+struct QnDbVybFiler::Zlib {
+    z_stream deflater{};
+    z_stream inflater{};
+    bool deflating = false;
+    bool inflating = false;
+
+    ~Zlib()
+    {
+        if (deflating)
+            deflateEnd(&deflater);
+        if (inflating)
+            inflateEnd(&inflater);
+    }
+    z_stream* deflaterAtStart()
+    {
+        if (!deflating) {
+            if (deflateInit(&deflater, 1) != Z_OK)
+                return nullptr;
+            deflating = true;
+        } else if (deflateReset(&deflater) != Z_OK) {
+            return nullptr;
+        }
+        return &deflater;
+    }
+    z_stream* inflaterAtStart()
+    {
+        if (!inflating) {
+            if (inflateInit(&inflater) != Z_OK)
+                return nullptr;
+            inflating = true;
+        } else if (inflateReset(&inflater) != Z_OK) {
+            return nullptr;
+        }
+        return &inflater;
+    }
+};
+
 QnDbVybFiler::QnDbVybFiler()
 {
     m_controller = new VyDbFilerController;
@@ -26,8 +74,46 @@ QnDbVybFiler::QnDbVybFiler()
 
 QnDbVybFiler::~QnDbVybFiler()
 {
+    delete m_zlib;
     delete m_controller;
     delete m_mem;
+}
+
+void QnDbVybFiler::bindFile(FILE* file)
+{
+    m_controller->file = file;
+    m_bound = file;
+    m_size = -1;
+    m_position = -1;
+    struct stat st;
+    if (file && fstat(fileno(file), &st) == 0) {
+        const long pos = std::ftell(file);
+        if (pos >= 0) {
+            m_size = int64_t(st.st_size);
+            m_position = pos;
+        }
+    }
+}
+
+void QnDbVybFiler::unbindFile()
+{
+    m_controller->file = nullptr;
+    m_bound = nullptr;
+    m_size = -1;
+    m_position = -1;
+}
+
+void QnDbVybFiler::advance(bool ok, size_t count)
+{
+    if (!m_bound || m_position < 0)
+        return;
+    if (!ok) {
+        m_position = -1;
+        return;
+    }
+    m_position += int64_t(count);
+    if (m_position > m_size)
+        m_size = m_position;
 }
 
 // ---- raw bytes -------------------------------------------------------------------------
@@ -39,7 +125,9 @@ Ncad::ErrorStatus QnDbVybFiler::putBytes(const void* bytes, size_t count)
     FILE* f = m_controller->file;
     if (!f)
         return fail(Ncad::eInvalidInput);
-    if (std::fwrite(bytes, 1, count, f) != count)
+    const bool ok = std::fwrite(bytes, 1, count, f) == count;
+    advance(ok, count);
+    if (!ok)
         return fail(Ncad::eFileWriteFailed);
     return Ncad::eOk;
 }
@@ -55,7 +143,9 @@ Ncad::ErrorStatus QnDbVybFiler::getBytes(void* bytes, size_t count)
         std::memset(bytes, 0, count);
         return fail(Ncad::eInvalidInput);
     }
-    if (std::fread(bytes, 1, count, f) != count) {
+    const bool ok = std::fread(bytes, 1, count, f) == count;
+    advance(ok, count);
+    if (!ok) {
         std::memset(bytes, 0, count);
         return fail(Ncad::eStreamTruncated);
     }
@@ -67,6 +157,8 @@ int64_t QnDbVybFiler::bytesRemaining() const
     FILE* f = m_controller->file;
     if (!f)
         return 0;
+    if (f == m_bound && m_position >= 0)
+        return m_size > m_position ? m_size - m_position : 0;
     struct stat st;
     const long pos = std::ftell(f);
     if (pos < 0 || fstat(fileno(f), &st) != 0)
@@ -153,9 +245,9 @@ Ncad::ErrorStatus QnDbVybFiler::readBytes(void* buffer, uint32_t count)
             return m_status;
         if (uint64_t(bytesRemaining()) < count)
             return fail(Ncad::eStreamTruncated);
-        return std::fseek(m_controller->file, long(count), SEEK_CUR) == 0
-                   ? Ncad::eOk
-                   : fail(Ncad::eStreamTruncated);
+        const bool ok = std::fseek(m_controller->file, long(count), SEEK_CUR) == 0;
+        advance(ok, count);
+        return ok ? Ncad::eOk : fail(Ncad::eStreamTruncated);
     }
     return get(buffer, count);
 }
@@ -175,7 +267,12 @@ Ncad::ErrorStatus QnDbVybFiler::seek(int32_t offset, int origin)
     if (!f || origin < 0 || origin > 2)
         return Ncad::eInvalidInput;
     static const int whence[3] = {SEEK_SET, SEEK_CUR, SEEK_END};
-    return std::fseek(f, offset, whence[origin]) == 0 ? Ncad::eOk : Ncad::eInvalidInput;
+    const bool ok = std::fseek(f, offset, whence[origin]) == 0;
+    if (f == m_bound) {
+        const long pos = std::ftell(f);
+        m_position = pos >= 0 ? int64_t(pos) : -1;
+    }
+    return ok ? Ncad::eOk : Ncad::eInvalidInput;
 }
 
 int32_t QnDbVybFiler::tell() const
@@ -208,7 +305,7 @@ int32_t QnDbVybFiler::GetObjectDataLength(const QnDbObject* object)
 {
     if (!object || !m_mem || !m_mem->MemFile())
         return Ncad::eInvalidInput;
-    m_mem->MemFile()->clear();
+    m_mem->MemFile()->empty(kKeptRecordBytes);
     m_mem->resetFilerStatus();
     Ncad::ErrorStatus es = object->fileOutFields(m_mem);
     if (es == Ncad::eOk)
@@ -240,17 +337,27 @@ Ncad::ErrorStatus QnDbVybFiler::pack()
 {
     QnDbMemFile* file = m_mem->MemFile();
     const size_t n = static_cast<size_t>(file->length());
-    uLongf m = packCapacity(n);
+    const uLongf m = packCapacity(n);
     if (m_packed.size() < m)
         m_packed.resize(m);
+    if (!m_zlib)
+        m_zlib = new Zlib;
+    // What compress2 does at level 1, on a stream set up once.
     static const Bytef nothing = 0;
-    const int z =
-        compress2(m_packed.data(), &m, n ? file->data() : &nothing, static_cast<uLong>(n), 1);
-    if (z != Z_OK) {
+    z_stream* z = m_zlib->deflaterAtStart();
+    int result = Z_STREAM_ERROR;
+    if (z) {
+        z->next_in = const_cast<Bytef*>(n ? file->data() : &nothing);
+        z->avail_in = static_cast<uInt>(n);
+        z->next_out = m_packed.data();
+        z->avail_out = static_cast<uInt>(m);
+        result = deflate(z, Z_FINISH);
+    }
+    if (result != Z_STREAM_END) {
         m_packed.clear();
         return fail(Ncad::eFileWriteFailed);
     }
-    m_packed.resize(m);
+    m_packed.resize(static_cast<size_t>(z->total_out));
     return Ncad::eOk;
 }
 
@@ -262,7 +369,7 @@ Ncad::ErrorStatus QnDbVybFiler::writeCompressDataNoobligate(const QnDbObject* ob
         writeInt32(static_cast<int32_t>(m_packed.size()));
         put(m_packed.data(), m_packed.size());
     }
-    m_mem->MemFile()->clear();
+    m_mem->MemFile()->empty(kKeptRecordBytes);
     return m_status;
 }
 
@@ -294,7 +401,7 @@ Ncad::ErrorStatus QnDbVybFiler::readFromMemory(QnDbObject* object)
     Ncad::ErrorStatus es = object->fileInFields(m_mem);
     if (es == Ncad::eOk)
         es = m_mem->filerStatus();
-    m_mem->MemFile()->clear();
+    m_mem->MemFile()->empty(kKeptRecordBytes);
     return es;
 }
 
@@ -309,18 +416,40 @@ Ncad::ErrorStatus QnDbVybFiler::unpackInto(QnDbObject* object, int32_t length)
         return fail(Ncad::eStreamTooLarge);
     if (uint64_t(length) > uint64_t(m) * kMaxInflateRatio)
         return fail(Ncad::eBadCompressedData);
-    m_packed.resize(static_cast<size_t>(m));
-    if (get(m_packed.data(), m_packed.size()) != Ncad::eOk)
+    if (m_packed.size() < static_cast<size_t>(m))
+        m_packed.resize(static_cast<size_t>(m));
+    if (get(m_packed.data(), static_cast<size_t>(m)) != Ncad::eOk)
         return m_status;
-    m_plain.resize(static_cast<size_t>(length));
-    uLongf produced = static_cast<uLongf>(length);
-    static Bytef spare = 0;
-    const int z = uncompress(length ? m_plain.data() : &spare, &produced, m_packed.data(),
-                             static_cast<uLong>(m));
-    if (z != Z_OK || produced != uLongf(length))
-        return fail(Ncad::eBadCompressedData);
-    if (!m_mem->MemFile()->assign(m_plain.data(), m_plain.size()))
+    // Inflated straight into the memory file; it must give exactly n bytes
+    // and end there, as uncompress checks.
+    QnDbMemFile* file = m_mem->MemFile();
+    uint8_t* plain = file->fill(static_cast<size_t>(length));
+    if (!plain && length > 0)
         return fail(Ncad::eStreamTooLarge);
+    if (!m_zlib)
+        m_zlib = new Zlib;
+    z_stream* z = m_zlib->inflaterAtStart();
+    bool whole = false;
+    if (z) {
+        static Bytef spare = 0;
+        Bytef extra = 0;
+        z->next_in = m_packed.data();
+        z->avail_in = static_cast<uInt>(m);
+        z->next_out = length ? plain : &spare;
+        z->avail_out = static_cast<uInt>(length);
+        int result = inflate(z, Z_NO_FLUSH);
+        if ((result == Z_OK || result == Z_BUF_ERROR) && z->avail_out == 0) {
+            // Full: the stream must end without another byte of output.
+            z->next_out = &extra;
+            z->avail_out = 1;
+            result = inflate(z, Z_NO_FLUSH);
+        }
+        whole = result == Z_STREAM_END && z->total_out == uLong(length);
+    }
+    if (!whole) {
+        file->empty(kKeptRecordBytes);
+        return fail(Ncad::eBadCompressedData);
+    }
     return readFromMemory(object);
 }
 
@@ -367,11 +496,14 @@ Ncad::ErrorStatus QnDbVybFiler::readObjectData(QnDbObject* object, int32_t lengt
         return Ncad::eInvalidInput;
     if (length < 0 || uint64_t(length) > uint64_t(bytesRemaining()))
         return fail(Ncad::eStreamTooLarge);
-    m_plain.resize(static_cast<size_t>(length));
-    if (get(m_plain.data(), m_plain.size()) != Ncad::eOk)
-        return m_status;
-    if (!m_mem->MemFile()->assign(m_plain.data(), m_plain.size()))
+    QnDbMemFile* file = m_mem->MemFile();
+    uint8_t* plain = file->fill(static_cast<size_t>(length));
+    if (!plain && length > 0)
         return fail(Ncad::eStreamTooLarge);
+    if (get(plain, static_cast<size_t>(length)) != Ncad::eOk) {
+        file->empty(kKeptRecordBytes);
+        return m_status;
+    }
     return readFromMemory(object);
 }
 

@@ -65,9 +65,9 @@ public:
     FileBinding(QnDbVybFiler& filer, FILE* file) : m_filer(filer)
     {
         m_filer.resetFilerStatus();
-        m_filer.controller()->file = file;
+        m_filer.bindFile(file);
     }
-    ~FileBinding() { m_filer.controller()->file = nullptr; }
+    ~FileBinding() { m_filer.unbindFile(); }
 
 private:
     QnDbVybFiler& m_filer;

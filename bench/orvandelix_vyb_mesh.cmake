@@ -1,0 +1,9 @@
+# Saving and reading an object-database file of one large mesh entity against
+# OpenSceneGraph's binary format of the same mesh.
+find_package(OpenSceneGraph 3.6 QUIET COMPONENTS osgDB)
+if(OPENSCENEGRAPH_FOUND)
+  vy_add_benchmark(OrvandelixVybMeshBench
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/orvandelix_vyb_mesh_bench.cpp
+    LIBS Orvandelix ${OPENSCENEGRAPH_LIBRARIES} ${CMAKE_DL_LIBS})
+  target_include_directories(OrvandelixVybMeshBench SYSTEM PRIVATE ${OPENSCENEGRAPH_INCLUDE_DIRS})
+endif()
