@@ -7,7 +7,7 @@ PACKAGES=(
   cmake ninja-build ccache g++ pkg-config clang clang-format
   libgtest-dev libgmock-dev libbenchmark-dev
   libeigen3-dev libcgal-dev libboost-dev
-  zlib1g-dev libsqlite3-dev libpugixml-dev libcminpack-dev
+  zlib1g-dev libsqlite3-dev libpugixml-dev libcminpack-dev rapidjson-dev
   libopenscenegraph-dev openscenegraph
   qt6-base-dev libqt6opengl6-dev
   lib3ds-dev libassimp-dev assimp-testmodels libminizip-dev

@@ -1,0 +1,174 @@
+#pragma once
+// The geology model load: opens a .qnqmd file through GeoModelDb and turns
+// it into entities of the working database and the item-tree XML of the
+// classification pane, reader by reader in a fixed order: the survey model
+// (boreholes, then terrain), the four body models (engineering geology,
+// hydrogeology with its inflow points, rock classification, structures),
+// construction chambers (when switched on), sample indicators and route
+// lines.
+//
+// Entities are built first and enter the working database only when the
+// whole model was read: a file that cannot be opened, lacks a table the
+// load needs, carries a version outside 0..1.215, or turns out damaged
+// (corrupt pages, geometry naming vertices that do not exist, coordinates
+// that are no numbers) adds nothing and is reported with a message that
+// names the model and what is wrong.
+//
+// What the loader needs of the program (messages, progress, the GUID index,
+// layers, configuration, the shape classes it creates) it asks of a
+// GeoLoadHost; the defaults work without a program.
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "DbObjectId.h"
+#include "GeoModelDb.h"
+#include "OrvGeologyExport.h"
+#include "QnGeMatrix.h"
+#include "QnGePoint.h"
+#include "vyplat/CString.h"
+
+class VyDbDatabase;
+class VyDbEntity;
+
+namespace Vask {
+class CGeoPolyline3d;
+}
+
+// Layer names of the model kinds.
+namespace GeoLayers {
+constexpr const wchar_t* kEngineering = L"工程地质模型";
+constexpr const wchar_t* kHydro = L"水文地质模型";
+constexpr const wchar_t* kRockClass = L"围岩分级模型";
+constexpr const wchar_t* kStructure = L"构筑物模型";
+constexpr const wchar_t* kSurvey = L"勘察模型";
+constexpr const wchar_t* kBoreholes = L"勘察-钻孔";
+constexpr const wchar_t* kTerrain = L"勘察-地表地形面";
+constexpr const wchar_t* kInflow = L"水文地质-涌水点";
+constexpr const wchar_t* kChambers = L"施工模型-硐室";
+} // namespace GeoLayers
+
+class ORVGEOLOGY_API GeoLoadHost {
+public:
+    virtual ~GeoLoadHost();
+
+    // The database the entities go to; the default is the working database.
+    virtual VyDbDatabase* database();
+    // Progress protocol: step 0 begins a run of `count` steps, steps 1..n
+    // carry a text, step -1 ends the display.
+    virtual void progress(int step, int count, const CString& text);
+    // A message box (caption "错误", "提示" or "警告").
+    virtual void message(const CString& text, const CString& caption);
+    // A new GUID text, 36 upper-case hexadecimal characters with dashes.
+    virtual CString newGuid();
+    // Registers an entity's GUID; a GUID already taken is replaced in the
+    // text. The default keeps its own map.
+    virtual void registerGuid(const DbObjectId& id, CString& guid);
+    // A key of the program's configuration file (Config/Config.ini).
+    virtual int configInt(const CString& section, const CString& key, int defaultValue);
+    // The named-object text of the working database (group "QnTavrel").
+    virtual CString namedText(const CString& group, const CString& key);
+    virtual void setNamedText(const CString& text, const CString& group, const CString& key);
+    // Hands a route line (points after the model transform) to the roam
+    // import of the association pane; the default keeps nothing.
+    virtual void importRouteLine(const CString& code, const std::vector<QnGePoint>& points);
+    // Path of the project's construction database ("" when none is set).
+    virtual CString constructionDbPath();
+    virtual void setProjectName(const CString& name);
+    // Called for every new entity after the load (normals are refined).
+    virtual void refineEntity(const DbObjectId& id);
+
+    // ---- entity classes ------------------------------------------------------------
+    // A triangle-mesh entity built from the mesh (the shape library's
+    // triangle mesh). The default makes none: without a shape library no
+    // mesh entity can be made and the load reports the class as missing.
+    virtual VyDbEntity* createTriMesh(const GeoMeshData& mesh);
+    // An inflow-point entity centred at the point with the radius and label.
+    virtual VyDbEntity* createInflowPoint(const QnGePoint& centre, double radius,
+                                          const CString& label);
+    // A chamber entity from its section polygon and axis.
+    virtual VyDbEntity* createChamber(const std::vector<QnGePoint>& section,
+                                      const std::vector<QnGePoint>& axis);
+
+    // What the default GUID index holds.
+    std::map<CString, DbObjectId> guids;
+    std::map<CString, CString> namedTexts;
+};
+
+// What one load did, for the program and the tests.
+struct ORVGEOLOGY_API GeoLoadReport {
+    bool ok = false;
+    CString error;            // the message shown when the model was refused
+    int meshEntities = 0;     // triangle meshes added
+    int inflowPoints = 0;     // inflow points added
+    int chambers = 0;         // chamber entities added
+    int chamberRecords = 0;   // chamber records written
+    int sampleIndicators = 0; // indicators written to the sampling text
+    int routeLines = 0;       // route lines handed over
+    std::map<CString, int> entitiesByLayer;
+    // Entity classes a reader needed that the host could not make, with the
+    // number of entities that are missing because of it.
+    std::map<CString, int> missingClasses;
+    double sqlSeconds = 0.0;      // database reads
+    double geometrySeconds = 0.0; // entity building
+    double commitSeconds = 0.0;   // adding to the database
+};
+
+class ORVGEOLOGY_API GeoModelLoader {
+public:
+    explicit GeoModelLoader(GeoLoadHost& host);
+    ~GeoModelLoader();
+    GeoModelLoader(const GeoModelLoader&) = delete;
+    GeoModelLoader& operator=(const GeoModelLoader&) = delete;
+
+    // Loads the file; returns the item-tree XML text (the bare starting
+    // document when the model was refused) and appends the new entity ids.
+    CString LoadGeologyModel(const CString& path, std::vector<DbObjectId>& newIds);
+    const GeoLoadReport& Report() const { return m_report; }
+
+    // The starting document of the item tree.
+    static const wchar_t* EmptyTreeXml();
+
+private:
+    struct Impl;
+    GeoLoadHost& m_host;
+    GeoLoadReport m_report;
+};
+
+// ---- helpers of the readers -----------------------------------------------------------
+
+// The model transform of a project record: translation to the base point,
+// then rotation by the angle about Z and the offset (offsets and angles of
+// magnitude at most 1e-10 count as 0).
+ORVGEOLOGY_API QnGeMatrix MakeGeoModelTransform(const GeoModelInfo& info);
+
+// Sorts property rows into the groups "基本属性", "物理性质指标", "界限含水率",
+// "固 结" and "其他", leaving out empty groups.
+ORVGEOLOGY_API void GroupLayerProperties(const std::vector<CString>& names,
+                                         const std::vector<CString>& values,
+                                         std::vector<CString>& groupNames,
+                                         std::vector<std::vector<CString>>& groupPropertyNames,
+                                         std::vector<std::vector<CString>>& groupPropertyValues);
+
+// Where a mesh's label goes: the highest hit of the vertical line through
+// the centre of its box, else the centre of the box's top face.
+ORVGEOLOGY_API QnGePoint MeshLabelPoint(const GeoMeshData& mesh);
+
+// A tube of 18-sided rings around the polyline (no shared vertices); false
+// below two points, the output untouched.
+ORVGEOLOGY_API bool BuildTubeMesh(GeoMeshData& out, const Vask::CGeoPolyline3d& polyline,
+                                  double radius);
+
+// Appends the layer's property rows; the number of names afterwards.
+ORVGEOLOGY_API int AppendLayerProperties(GeoModelDb& db, GeoLayerKey key,
+                                         std::vector<CString>& names, std::vector<CString>& values);
+
+ORVGEOLOGY_API CString BoreholeInfoGroupName(int layType);
+
+// Transparency as the entity takes it: the stored value (a fraction) times
+// 100, truncated, held to 0..100.
+ORVGEOLOGY_API unsigned short GeoTransparencyPercent(double stored);
+
+// Cuts a text so that its GBK form fits `bytes` bytes with the terminator,
+// at a character boundary.
+ORVGEOLOGY_API CString GeoCutToAnsiBytes(const CString& text, int bytes);

@@ -1,0 +1,133 @@
+#pragma once
+// The local-database layer over SQLite 3 through which geology model files
+// are read: a connection object that opens one file read-only and runs
+// SELECT statements into a record set, and a second connection object that
+// is only opened and closed beside it.
+//
+// Statements are prepared one at a time (text after the first statement is
+// refused); values that come from the file or from the user are bound as
+// parameters ("?" in the text), never pasted into it. A statement that meets
+// a damaged file (SQLite reports a corrupt or foreign file, or an I/O error)
+// marks the connection damaged, so that a loader can refuse the whole model.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "OrvGeologyExport.h"
+#include "vyplat/CString.h"
+
+struct sqlite3;
+
+namespace LocalDB {
+enum LocalDBErrorStatus : int32_t {
+    eOk = 0,
+    eCannotOpen = 1,
+    eNotOpen = 2,
+    eSqlError = 3,
+    eDamaged = 4,
+    eTooLarge = 5,
+};
+} // namespace LocalDB
+
+// A value bound to one "?" of a statement.
+struct ORVGEOLOGY_API LocalSqlValue {
+    enum Kind { kNull, kInt, kReal, kText } kind = kNull;
+    int64_t i = 0;
+    double d = 0.0;
+    std::string text; // UTF-8
+
+    LocalSqlValue() = default;
+    LocalSqlValue(int v) : kind(kInt), i(v) {}
+    LocalSqlValue(int64_t v) : kind(kInt), i(v) {}
+    LocalSqlValue(double v) : kind(kReal), d(v) {}
+    LocalSqlValue(const CString& v);
+    LocalSqlValue(const wchar_t* v);
+};
+
+// The rows of one statement, copied out of the database. Rows and columns
+// count from 0; columns are also found by their name in the statement
+// (without regard to case). A column name the result does not have reads as
+// a null field.
+class ORVGEOLOGY_API RESLOC {
+public:
+    int GetRecordCount() const { return m_rows; }
+    int GetFieldCount() const { return static_cast<int>(m_names.size()); }
+    CString _str(int row, int column) const;
+    CString _str(int row, const wchar_t* name) const;
+    double _dabl(int row, int column) const;
+    double _dabl(int row, const wchar_t* name) const;
+    int _int(int row, int column) const;
+    int _int(int row, const wchar_t* name) const;
+    int FieldIsNull(int row, int column) const;
+    // The index of a column by name, -1 when the result has none.
+    int ColumnIndex(const wchar_t* name) const;
+
+    // Largest number of fields (rows times columns) one result may hold.
+    static constexpr int64_t kMaxFields = 16 * 1024 * 1024;
+
+private:
+    friend class CLocalData;
+    struct Field {
+        int type = 0; // SQLite type code, 5 for null
+        int64_t i = 0;
+        double d = 0.0;
+        std::string text; // text and blob fields only
+    };
+    const Field* field(int row, int column) const;
+    void clear();
+
+    std::vector<std::string> m_names;
+    std::vector<Field> m_fields;
+    int m_rows = 0;
+};
+
+class ORVGEOLOGY_API CLocalData {
+public:
+    CLocalData();
+    virtual ~CLocalData();
+    CLocalData(const CLocalData&) = delete;
+    CLocalData& operator=(const CLocalData&) = delete;
+
+    // Opens the file read-only; a file that does not exist is not created.
+    LocalDB::LocalDBErrorStatus OpenDB(const wchar_t* path);
+    LocalDB::LocalDBErrorStatus CloseDB(const wchar_t* path);
+    // Runs one statement that returns no rows we keep (a pragma).
+    LocalDB::LocalDBErrorStatus ExecuteSQL(const wchar_t* statement, const wchar_t* path);
+    // Runs one statement without parameters into the record set.
+    LocalDB::LocalDBErrorStatus SelectSQL(const wchar_t* statement, RESLOC* result,
+                                          const wchar_t* path, int flag);
+    // Runs one statement with its "?" parameters bound in order.
+    LocalDB::LocalDBErrorStatus SelectSQL(const wchar_t* statement,
+                                          const std::vector<LocalSqlValue>& values, RESLOC* result);
+
+    // Whether the schema lists a table of that name (without regard to case).
+    bool HasTable(const wchar_t* name);
+    // True once a statement met a damaged file or a result beyond the limit.
+    bool IsDamaged() const { return m_damaged; }
+    // The last error as SQLite words it, empty when none.
+    const std::wstring& LastError() const { return m_lastError; }
+
+private:
+    LocalDB::LocalDBErrorStatus run(const wchar_t* statement,
+                                    const std::vector<LocalSqlValue>* values, RESLOC* result);
+    void noteError(int code);
+
+    sqlite3* m_db = nullptr;
+    std::wstring m_path;
+    bool m_damaged = false;
+    std::wstring m_lastError;
+};
+
+// The second connection: only opened and closed.
+class ORVGEOLOGY_API CLocalDataX {
+public:
+    CLocalDataX();
+    virtual ~CLocalDataX();
+    CLocalDataX(const CLocalDataX&) = delete;
+    CLocalDataX& operator=(const CLocalDataX&) = delete;
+    LocalDB::LocalDBErrorStatus OpenDB(const wchar_t* path);
+    LocalDB::LocalDBErrorStatus CloseDB(const wchar_t* path);
+
+private:
+    sqlite3* m_db = nullptr;
+};

@@ -1,0 +1,430 @@
+// Boreholes: ready layer meshes (newer files) or tubes around the strata of
+// the borehole table.
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+
+#include "CGeoPolyline3d.h"
+#include "GeoLoaderImpl.h"
+#include "VyDbEntity.h"
+
+using Vask::CGeoPoint3d;
+using Vask::CGeoPolyline3d;
+
+namespace {
+
+constexpr unsigned long kLabelColor = 0x10026E;
+constexpr const wchar_t* kFont = L"fonts/simsun.ttc";
+
+CString f3(double v)
+{
+    CString s;
+    s.Format(L"%.3f", v);
+    return s;
+}
+
+CString extValue(VyDbEntity* e, const CString& name)
+{
+    std::vector<CString> groups;
+    std::vector<std::vector<CString>> keys, values;
+    e->GetExtProperties(groups, keys, values);
+    for (size_t g = 0; g < keys.size(); ++g)
+        for (size_t k = 0; k < keys[g].size(); ++k)
+            if (keys[g][k] == name)
+                return k < values[g].size() ? values[g][k] : CString();
+    return CString();
+}
+
+} // namespace
+
+CString BoreholeInfoGroupName(int layType)
+{
+    switch (layType) {
+    case 201:
+        return L"地层信息";
+    case 202:
+        return L"风化信息";
+    case 203:
+        return L"水位信息";
+    case 204:
+        return L"断层带信息";
+    case 205:
+        return L"破碎带信息";
+    case 206:
+        return L"裂隙带信息";
+    case 207:
+        return L"蚀变带信息";
+    case 208:
+        return L"岩脉信息";
+    case 209:
+        return L"节理信息";
+    case 210:
+        return L"集中渗流带信息";
+    case 211:
+        return L"渗透性等级信息";
+    default:
+        return L"扩展信息";
+    }
+}
+
+bool BuildTubeMesh(GeoMeshData& out, const CGeoPolyline3d& polyline, double radius)
+{
+    const std::vector<CGeoPoint3d> axis = polyline.controlPoints();
+    if (axis.size() < 2)
+        return false;
+    constexpr double a = 0.3490658503988659;
+    std::vector<std::vector<CGeoPoint3d>> rings;
+    for (const CGeoPoint3d& c : axis) {
+        std::vector<CGeoPoint3d> ring;
+        for (int k = 0; k <= 18; ++k) {
+            const int kk = k % 18;
+            ring.push_back(
+                CGeoPoint3d(c.x + radius * std::cos(kk * a), c.y + radius * std::sin(kk * a), c.z));
+        }
+        rings.push_back(ring);
+    }
+    std::vector<std::array<CGeoPoint3d, 3>> tris;
+    for (size_t j = 0; j < axis.size(); ++j)
+        for (int k = 0; k < 18; ++k)
+            tris.push_back({axis[j], rings[j][k], rings[j][k + 1]});
+    for (size_t j = 0; j + 1 < axis.size(); ++j)
+        for (int k = 0; k < 18; ++k) {
+            tris.push_back({rings[j][k], rings[j + 1][k], rings[j][k + 1]});
+            tris.push_back({rings[j + 1][k], rings[j + 1][k + 1], rings[j][k + 1]});
+        }
+    out.clear();
+    out.points.reserve(tris.size() * 3);
+    out.triangles.reserve(tris.size());
+    for (size_t t = 0; t < tris.size(); ++t) {
+        for (const CGeoPoint3d& p : tris[t])
+            out.points.push_back({p.x, p.y, p.z});
+        const int32_t b = static_cast<int32_t>(3 * t);
+        out.triangles.push_back({b, b + 1, b + 2});
+    }
+    return true;
+}
+
+int AppendLayerProperties(GeoModelDb& db, GeoLayerKey key, std::vector<CString>& names,
+                          std::vector<CString>& values)
+{
+    std::vector<CString> n, v;
+    db.ReadLayerProperties(key, n, v);
+    names.insert(names.end(), n.begin(), n.end());
+    values.insert(values.end(), v.begin(), v.end());
+    return static_cast<int>(names.size());
+}
+
+void GeoModelLoader::Impl::LoadBoreholes(pugi::xml_node parent)
+{
+    const CString parentId = attr(parent, "ID");
+    pugi::xml_node group = addItem(parent, {{"ID", host.newGuid()},
+                                            {"ParentID", parentId},
+                                            {"Type", L"Node"},
+                                            {"Layer", GeoLayers::kBoreholes},
+                                            {"Name", L"钻孔"},
+                                            {"IsHide", L"0"}});
+    const CString groupId = attr(group, "ID");
+    std::vector<GeoLayerType> types;
+    const bool listed = db.ReadBoreholeLayerTypes(types);
+    const int n = static_cast<int>(types.size());
+    if (listed)
+        progress(0, n, CString());
+
+    // One entity of a borehole layer mesh; null when a read fails.
+    auto meshEntity = [&](const GeoLayerKey& key, const GeoBorehole& hole, bool label,
+                          const CString& groupName, CString& guid, CString& code) -> VyDbEntity* {
+        GeoMeshData mesh;
+        if (!readMesh(key, mesh))
+            return nullptr;
+        const auto t0 = Clock::now();
+        CString name;
+        GeoLayerColor appearance;
+        appearance.color = 255;
+        appearance.transparency = 0.0;
+        std::vector<CString> names, values;
+        const bool ok = db.ReadLayerObjectKey(key, code, name) &&
+                        db.ReadLayerColor(key, appearance) &&
+                        db.ReadLayerProperties(key, names, values);
+        sqlSeconds += since(t0);
+        if (!ok)
+            return nullptr;
+        const auto t1 = Clock::now();
+        VyDbEntity* e = makeTriMesh(mesh);
+        if (!e)
+            return nullptr;
+        if (label)
+            e->SetEntLable(hole.code, QnGePoint(hole.x, hole.y, hole.z), kLabelColor, true, 2.0, 5,
+                           kFont, false, 0.0, VyDbEntity::kLabelMaxScale);
+        e->SetEntColor(static_cast<unsigned long>(static_cast<uint32_t>(appearance.color)));
+        e->setTransparency(GeoTransparencyPercent(appearance.transparency), 1);
+        e->transformBy(transform);
+        guid = host.newGuid();
+        std::vector<CString> groups{L"钻孔信息"};
+        std::vector<std::vector<CString>> keys{
+            {L"钻孔编号", L"钻孔类型", L"大地坐标X(m)", L"大地坐标Y(m)", L"孔口高程(m)"}};
+        std::vector<std::vector<CString>> vals{
+            {hole.code, hole.type, f3(hole.x), f3(hole.y), f3(hole.z)}};
+        if (!names.empty()) {
+            groups.push_back(groupName);
+            keys.push_back(names);
+            vals.push_back(values);
+        }
+        e->SetBaseProperties(guid, code, name, code, CString());
+        e->SetExtProperties(groups, keys, vals);
+        stage(e, guid, GeoLayers::kBoreholes, 0);
+        geometrySeconds += since(t1);
+        return e;
+    };
+
+    if (listed && n > 0) {
+        for (int i = 0; i < n; ++i) {
+            const GeoLayerType& type = types[static_cast<size_t>(i)];
+            pugi::xml_node typeItem = addItem(group, {{"ID", host.newGuid()},
+                                                      {"ParentID", groupId},
+                                                      {"Type", L"Node"},
+                                                      {"Layer", GeoLayers::kBoreholes},
+                                                      {"Name", type.name},
+                                                      {"IsHide", L"0"}});
+            CString text;
+            text.Format(L"正在读取%ls（%d%%）", type.name.GetString(), i * 100 / n);
+            progress(i + 1, n, text);
+            if (type.layType == 209) {
+                LoadBoreholeJoints(typeItem);
+                continue;
+            }
+            std::vector<CString> names;
+            if (!db.ReadLayerNames(type.layType, names))
+                continue;
+            const CString typeId = attr(typeItem, "ID");
+            for (const CString& layName : names) {
+                pugi::xml_node holeItem = addItem(typeItem, {{"ID", host.newGuid()},
+                                                             {"ParentID", typeId},
+                                                             {"Type", L"Node"},
+                                                             {"Layer", GeoLayers::kBoreholes},
+                                                             {"Name", layName},
+                                                             {"IsHide", L"0"}});
+                GeoBorehole hole;
+                std::vector<GeoLayerKey> keys;
+                if (!db.ReadBorehole(layName, hole) ||
+                    !db.ReadLayerMeshes(type.layType, layName, keys))
+                    continue;
+                const CString holeId = attr(holeItem, "ID");
+                for (size_t k = 0; k < keys.size(); ++k) {
+                    CString guid, code;
+                    if (!meshEntity(keys[k], hole, k == 0, BoreholeInfoGroupName(type.layType),
+                                    guid, code))
+                        continue;
+                    addItem(holeItem, {{"ID", guid},
+                                       {"ParentID", holeId},
+                                       {"Type", L"Entity"},
+                                       {"Name", code},
+                                       {"IsHide", L"0"}});
+                }
+            }
+        }
+        return;
+    }
+
+    // Strata tubes.
+    std::vector<GeoBorehole> holes;
+    const auto t0 = Clock::now();
+    const bool read = db.ReadAllBoreholes(holes);
+    sqlSeconds += since(t0);
+    if (!read || holes.empty())
+        return;
+    const int m = static_cast<int>(holes.size());
+    progress(0, m, CString());
+    pugi::xml_node strataGroup = makeItem(doc, {{"ID", host.newGuid()},
+                                                {"ParentID", groupId},
+                                                {"Type", L"Node"},
+                                                {"Layer", GeoLayers::kBoreholes},
+                                                {"Name", L"钻孔地层"},
+                                                {"IsHide", L"0"}});
+    const CString strataId = attr(strataGroup, "ID");
+    bool any = false;
+    for (int k = 1; k <= m; ++k) {
+        const GeoBorehole& hole = holes[static_cast<size_t>(k - 1)];
+        CString text;
+        text.Format(L"正在读取钻孔（%d%%）", k * 100 / m);
+        progress(k, m, text);
+        if (hole.strata.empty())
+            continue;
+        std::vector<CGeDataPLine3D> axes(hole.strata.size());
+        double top = hole.z;
+        for (size_t s = 0; s < hole.strata.size(); ++s) {
+            const GeoStratum& st = hole.strata[s];
+            if (hole.inclined) {
+                hole.GetSubTrajectory(st.bottomDepth - st.thickness, st.bottomDepth, axes[s]);
+            } else {
+                const double bottom = hole.z - st.bottomDepth;
+                axes[s].points.append(new CGeDataPoint3D{hole.x, hole.y, top});
+                axes[s].points.append(new CGeDataPoint3D{hole.x, hole.y, bottom});
+                top = bottom;
+            }
+        }
+        QnGePoint collar(hole.x, hole.y, hole.z);
+        collar.transformBy(transform);
+        const std::vector<CString> infoKeys{L"钻孔编号", L"钻孔类型", L"大地坐标X(m)",
+                                            L"大地坐标Y(m)", L"孔口高程(m)"};
+        const std::vector<CString> infoValues{hole.code, hole.type, f3(collar.x), f3(collar.y),
+                                              f3(collar.z)};
+        pugi::xml_node holeItem = addItem(strataGroup, {{"ID", host.newGuid()},
+                                                        {"ParentID", strataId},
+                                                        {"Type", L"Node"},
+                                                        {"Layer", GeoLayers::kBoreholes},
+                                                        {"Name", hole.code},
+                                                        {"IsHide", L"0"}});
+        // The extension attribute as the shell's builder writes it.
+        {
+            pugi::xml_document d;
+            pugi::xml_node a = d.append_child("root").append_child("Attribute");
+            a.append_attribute("CUN") = "地层属性";
+            for (size_t i = 0; i < infoKeys.size(); ++i) {
+                pugi::xml_node p = a.append_child("Param");
+                p.append_attribute("KeyName") = geoUtf8(infoKeys[i]).c_str();
+                p.append_attribute("KeyVal") = geoUtf8(infoValues[i]).c_str();
+            }
+            std::ostringstream out;
+            d.save(out, "", pugi::format_raw | pugi::format_no_declaration);
+            holeItem.append_attribute("ExtAttribute") = out.str().c_str();
+        }
+        any = true;
+        const CString holeId = attr(holeItem, "ID");
+        for (size_t s = 0; s < hole.strata.size(); ++s) {
+            const GeoStratum& st = hole.strata[s];
+            const auto t1 = Clock::now();
+            GeoMeshData tube;
+            if (!BuildTubeMesh(tube, geoPolyline(axes[s]), 0.5)) {
+                geometrySeconds += since(t1);
+                continue;
+            }
+            VyDbEntity* e = makeTriMesh(tube);
+            if (!e)
+                continue;
+            if (s == 0)
+                e->SetEntLable(hole.code, QnGePoint(hole.x, hole.y, hole.z), kLabelColor, true, 2.0,
+                               5, kFont, false, 0.0, VyDbEntity::kLabelMaxScale);
+            e->SetEntColor(static_cast<unsigned long>(static_cast<uint32_t>(st.color)));
+            e->transformBy(transform);
+            const CString guid = host.newGuid();
+            geometrySeconds += since(t1);
+            const auto t2 = Clock::now();
+            std::vector<CString> names, values;
+            AppendLayerProperties(db, {102, st.code, st.name}, names, values);
+            sqlSeconds += since(t2);
+            const CString code = st.code.IsEmpty() ? CString(L"未知编号") : st.code;
+            e->SetBaseProperties(guid, code, st.name, code, CString());
+            e->SetExtProperties({L"钻孔信息", L"地层信息"}, {infoKeys, names},
+                                {infoValues, values});
+            stage(e, guid, GeoLayers::kBoreholes, 0);
+            addItem(holeItem, {{"ID", guid},
+                               {"ParentID", holeId},
+                               {"Type", L"Entity"},
+                               {"Name", code},
+                               {"IsHide", L"0"}});
+        }
+    }
+    if (any)
+        group.append_move(strataGroup);
+    else
+        doc.remove_child(strataGroup);
+}
+
+void GeoModelLoader::Impl::LoadBoreholeJoints(pugi::xml_node typeItem)
+{
+    const CString typeId = attr(typeItem, "ID");
+    std::vector<CString> names;
+    if (!db.ReadLayerNames(209, names))
+        return;
+    std::vector<VyDbEntity*> all;
+    std::map<CString, std::vector<VyDbEntity*>> byHole;
+    for (const CString& layName : names) {
+        GeoBorehole hole;
+        std::vector<GeoLayerKey> keys;
+        if (!db.ReadBorehole(layName, hole) || !db.ReadLayerMeshes(209, layName, keys))
+            continue;
+        std::vector<VyDbEntity*> list;
+        for (size_t k = 0; k < keys.size(); ++k) {
+            GeoMeshData mesh;
+            if (!readMesh(keys[k], mesh))
+                continue;
+            CString code, name;
+            GeoLayerColor appearance;
+            appearance.color = 255;
+            std::vector<CString> pn, pv;
+            if (!db.ReadLayerObjectKey(keys[k], code, name) ||
+                !db.ReadLayerColor(keys[k], appearance) || !db.ReadLayerProperties(keys[k], pn, pv))
+                continue;
+            VyDbEntity* e = makeTriMesh(mesh);
+            if (!e)
+                continue;
+            if (k == 0)
+                e->SetEntLable(hole.code, QnGePoint(hole.x, hole.y, hole.z), kLabelColor, true, 2.0,
+                               5, kFont, false, 0.0, VyDbEntity::kLabelMaxScale);
+            e->SetEntColor(static_cast<unsigned long>(static_cast<uint32_t>(appearance.color)));
+            e->setTransparency(GeoTransparencyPercent(appearance.transparency), 1);
+            e->transformBy(transform);
+            const CString guid = host.newGuid();
+            std::vector<CString> groups{L"钻孔信息"};
+            std::vector<std::vector<CString>> gk{
+                {L"钻孔编号", L"钻孔类型", L"大地坐标X(m)", L"大地坐标Y(m)", L"孔口高程(m)"}};
+            std::vector<std::vector<CString>> gv{
+                {hole.code, hole.type, f3(hole.x), f3(hole.y), f3(hole.z)}};
+            if (!pn.empty()) {
+                groups.push_back(L"节理信息");
+                gk.push_back(pn);
+                gv.push_back(pv);
+            }
+            e->SetBaseProperties(guid, code, name, code, CString());
+            e->SetExtProperties(groups, gk, gv);
+            stage(e, guid, GeoLayers::kBoreholes, 0);
+            all.push_back(e);
+            list.push_back(e);
+        }
+        byHole.emplace(layName, list);
+    }
+    std::vector<CString> jointGroups;
+    for (VyDbEntity* e : all) {
+        const CString g = extValue(e, L"节理组号");
+        if (!g.IsEmpty())
+            jointGroups.push_back(g);
+    }
+    std::sort(jointGroups.begin(), jointGroups.end());
+    jointGroups.erase(std::unique(jointGroups.begin(), jointGroups.end()), jointGroups.end());
+    for (const CString& g : jointGroups) {
+        pugi::xml_node gItem = addItem(typeItem, {{"ID", host.newGuid()},
+                                                  {"ParentID", typeId},
+                                                  {"Type", L"Node"},
+                                                  {"Layer", GeoLayers::kBoreholes},
+                                                  {"Name", g},
+                                                  {"IsHide", L"0"}});
+        const CString gId = attr(gItem, "ID");
+        for (const CString& layName : names) {
+            auto it = byHole.find(layName);
+            if (it == byHole.end())
+                continue;
+            std::vector<VyDbEntity*> inGroup;
+            for (VyDbEntity* e : it->second)
+                if (extValue(e, L"节理组号") == g)
+                    inGroup.push_back(e);
+            if (inGroup.empty())
+                continue;
+            pugi::xml_node hItem = addItem(gItem, {{"ID", host.newGuid()},
+                                                   {"ParentID", gId},
+                                                   {"Type", L"Node"},
+                                                   {"Layer", GeoLayers::kBoreholes},
+                                                   {"Name", layName},
+                                                   {"IsHide", L"0"}});
+            const CString hId = attr(hItem, "ID");
+            for (VyDbEntity* e : inGroup) {
+                CString guid, number, name, show, type;
+                e->GetBaseProperties(guid, number, name, show, type);
+                addItem(hItem, {{"ID", guid},
+                                {"ParentID", hId},
+                                {"Type", L"Entity"},
+                                {"Name", show},
+                                {"IsHide", L"0"}});
+            }
+        }
+    }
+}

@@ -1,0 +1,94 @@
+#pragma once
+// The state of one geology load shared by its readers.
+#include <pugixml.hpp>
+
+#include <chrono>
+#include <map>
+#include <vector>
+
+#include "GeoModelLoader.h"
+
+class VyDbEntity;
+
+struct GeoModelLoader::Impl {
+    Impl(GeoLoadHost& h, GeoLoadReport& r) : host(h), report(r) {}
+    ~Impl();
+
+    // An entity built but not yet in the database.
+    struct Staged {
+        VyDbEntity* entity = nullptr;
+        CString guid;
+        CString layer;
+        bool listed = true; // goes to the new-entity list (chambers do not)
+        int kind = 0;       // 0 mesh, 1 inflow point, 2 chamber
+    };
+    // A chamber record of the construction database.
+    struct Chamber {
+        CString id, code, name, initial;
+        double start = 0.0;
+        std::vector<QnGePoint> axis, section;
+    };
+
+    GeoLoadHost& host;
+    GeoLoadReport& report;
+    GeoModelDb db;
+    pugi::xml_document doc;
+    QnGeMatrix transform;
+    std::vector<Staged> staged;
+    // Refusal of the whole model (damaged geometry); empty when none.
+    CString damage;
+    // Deferred effects, applied when the model is committed.
+    bool samplingChanged = false;
+    CString samplingText;
+    std::vector<std::pair<CString, std::vector<QnGePoint>>> routes;
+    std::vector<Chamber> chambers;
+    bool chambersOn = false;
+
+    double sqlSeconds = 0.0;
+    double geometrySeconds = 0.0;
+
+    // ---- readers -----------------------------------------------------------------
+    void LoadSurveyModel(pugi::xml_node root);
+    void LoadBoreholes(pugi::xml_node parent);
+    void LoadBoreholeJoints(pugi::xml_node typeItem);
+    void LoadTerrain(pugi::xml_node parent);
+    void LoadGeologyBodies(const CString& modelName);
+    void LoadInflowPoints(pugi::xml_node parent);
+    void LoadChambers(const CString& modelName);
+    void LoadSampleIndicators();
+    void LoadRouteLines();
+
+    // ---- helpers -------------------------------------------------------------------
+    pugi::xml_node root();
+    // Appends an Item with the attributes in order.
+    static pugi::xml_node addItem(pugi::xml_node parent,
+                                  std::initializer_list<std::pair<const char*, CString>> attrs);
+    static pugi::xml_node makeItem(pugi::xml_document& doc,
+                                   std::initializer_list<std::pair<const char*, CString>> attrs);
+    static CString attr(pugi::xml_node node, const char* name);
+    // Reads a mesh, timing it; notes damage.
+    bool readMesh(const GeoLayerKey& key, GeoMeshData& mesh);
+    // Makes a mesh entity or counts the class as missing.
+    VyDbEntity* makeTriMesh(const GeoMeshData& mesh);
+    void stage(VyDbEntity* entity, const CString& guid, const CString& layer, int kind,
+               bool listed = true);
+    void progress(int step, int count, const CString& text) { host.progress(step, count, text); }
+
+    // Commits the staged entities and deferred effects; false when nothing
+    // could be committed.
+    void commit(std::vector<DbObjectId>& newIds);
+    void discard();
+    void writeConstructionDb();
+
+    using Clock = std::chrono::steady_clock;
+    static double since(Clock::time_point t)
+    {
+        return std::chrono::duration<double>(Clock::now() - t).count();
+    }
+};
+
+// UTF-8 for pugixml and back.
+std::string geoUtf8(const CString& text);
+CString geoWide(const char* utf8);
+// Mesh data of the program's point records.
+Vask::CGeoPolyline3d geoPolyline(const CGeDataPLine3D& line);

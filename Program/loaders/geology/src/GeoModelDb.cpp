@@ -1,0 +1,412 @@
+#include "GeoModelDb.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "LocalData.h"
+#include "vyplat/Locale.h"
+#include "vyplat/Text.h"
+
+struct GeoModelDb::Connection {
+    CString path;
+    std::unique_ptr<CLocalData> localData;
+    std::unique_ptr<CLocalDataX> localDataX;
+};
+
+namespace {
+
+struct TypeName {
+    int code;
+    const wchar_t* name;
+};
+
+const TypeName kTypeNames[] = {
+    {1, L"地表地形面"},     {2, L"岩层面"},       {3, L"土层面"},         {4, L"断层面"},
+    {5, L"断层带"},         {7, L"节理面"},       {10, L"风化面"},        {11, L"地下水位面"},
+    {14, L"空洞"},          {15, L"充填物"},      {19, L"地表水体"},      {102, L"岩层体"},
+    {103, L"土层体"},       {106, L"滑坡体"},     {108, L"破碎带"},       {109, L"蚀变带"},
+    {110, L"裂隙带"},       {111, L"岩脉"},       {114, L"综合水面"},     {200, L"钻孔体"},
+    {201, L"钻孔地层"},     {202, L"钻孔风化"},   {203, L"钻孔水位"},     {204, L"钻孔断层"},
+    {205, L"钻孔破碎带"},   {206, L"钻孔裂隙带"}, {207, L"钻孔蚀变带"},   {208, L"钻孔岩脉"},
+    {209, L"钻孔优势节理"}, {210, L"钻孔渗流带"}, {211, L"钻孔渗透等级"}, {212, L"钻孔原始节理"},
+    {11000, L"渗透等级"},   {11001, L"导水裂隙"}, {11002, L"集中渗流带"}, {11004, L"渗透性分区"},
+    {12000, L"构筑物"},     {12001, L"施工硐室"}, {13000, L"围岩分级"},
+};
+
+const std::vector<int> kEngineeringTypes = {2,   3,   4,   5,   7,   10,  14, 15,
+                                            102, 103, 106, 108, 109, 110, 111};
+const std::vector<int> kHydroTypes = {11000, 11001, 11002, 11004, 11, 114, 19};
+const std::vector<int> kBoreholeTypes = {201, 202, 203, 204, 205, 206,
+                                         207, 208, 209, 210, 211, 212};
+
+const wchar_t* layerTable(int layType)
+{
+    return layType == 14000 ? L"m_jc_lay_Main" : L"m_Res_Lay";
+}
+
+} // namespace
+
+CString GeoModelDb::LayerTypeName(int layType)
+{
+    for (const TypeName& t : kTypeNames)
+        if (t.code == layType)
+            return CString(t.name);
+    return CString();
+}
+
+double GeoTextToDouble(const CString& text)
+{
+    std::wstring s = text.GetString();
+    size_t start = 0;
+    while (start < s.size() &&
+           (s[start] == L' ' || s[start] == L'\t' || s[start] == L'\n' || s[start] == L'\r'))
+        ++start;
+    s = s.substr(start, 64);
+    double value = 0.0;
+    for (size_t n = s.size(); n > 0; --n)
+        if (vyplat::parseDoubleW(s.substr(0, n), value))
+            return value;
+    return 0.0;
+}
+
+// ---- lifecycle -------------------------------------------------------------------------
+
+GeoModelDb::GeoModelDb() = default;
+
+GeoModelDb::~GeoModelDb() { Close(); }
+
+bool GeoModelDb::Open(const CString& path)
+{
+    Close();
+    auto connection = std::make_unique<Connection>();
+    connection->path = path;
+    connection->localData = std::make_unique<CLocalData>();
+    connection->localDataX = std::make_unique<CLocalDataX>();
+    if (connection->localData->OpenDB(path) != LocalDB::eOk ||
+        connection->localDataX->OpenDB(path) != LocalDB::eOk)
+        return false;
+    connection->localData->ExecuteSQL(L"PRAGMA foreign_keys = ON;", path);
+    m_connection = std::move(connection);
+    m_opened = true;
+    GetCurVer();
+    if (m_curVer > GeoVersion::kMaxAccepted || m_curVer < 0.0) {
+        Close();
+        return false;
+    }
+    return true;
+}
+
+void GeoModelDb::Close()
+{
+    if (!m_connection)
+        return;
+    m_connection->localData->CloseDB(m_connection->path);
+    m_connection->localDataX->CloseDB(m_connection->path);
+    m_connection.reset();
+    m_opened = false;
+}
+
+bool GeoModelDb::select(const wchar_t* sql, const std::vector<LocalSqlValue>& values,
+                        RESLOC& rows) const
+{
+    if (!m_opened || !m_connection)
+        return false;
+    return m_connection->localData->SelectSQL(sql, values, &rows) == LocalDB::eOk;
+}
+
+bool GeoModelDb::IsDamaged() const { return m_connection && m_connection->localData->IsDamaged(); }
+
+bool GeoModelDb::HasTable(const wchar_t* name) const
+{
+    return m_opened && m_connection && m_connection->localData->HasTable(name);
+}
+
+CString GeoModelDb::LastError() const
+{
+    return m_connection ? CString(m_connection->localData->LastError()) : CString();
+}
+
+double GeoModelDb::GetCurVer()
+{
+    if (!m_opened)
+        return -1.0;
+    if (m_curVer > 0.0)
+        return m_curVer;
+    RESLOC rows;
+    if (!select(L"select CurVer from DbVer where SoftVer is not null", {}, rows) ||
+        rows.GetRecordCount() != 1 || rows.FieldIsNull(0, 0))
+        return -1.0;
+    const double v = rows._dabl(0, 0);
+    if (!std::isfinite(v))
+        return -1.0;
+    m_curVer = v;
+    return m_curVer;
+}
+
+double GeoModelDb::GetSoftVer()
+{
+    if (!m_opened)
+        return -1.0;
+    RESLOC rows;
+    if (!select(L"select SoftVer from DbVer", {}, rows) || rows.GetRecordCount() != 1)
+        return -1.0;
+    return rows._dabl(0, 0);
+}
+
+bool GeoModelDb::ReadModelInfo(GeoModelInfo& info)
+{
+    if (!m_opened)
+        return false;
+    RESLOC rows;
+    if (!select(L"select * from m_x_Model", {}, rows) || rows.GetRecordCount() != 1)
+        return false;
+    const double ver = GetCurVer();
+    info.modelName = rows._str(0, L"MXMC");
+    info.maxZ = rows._dabl(0, L"GcMaxZ");
+    info.minZ = rows._dabl(0, L"GcMinZ");
+    info.baseX = rows._dabl(0, L"GcBaseX");
+    info.baseY = rows._dabl(0, L"GcBaseY");
+    if (ver > GeoVersion::kModelInfoExtra) {
+        info.coordName = rows._str(0, L"ZBXMC");
+        info.projectCode = rows._str(0, L"GCBH");
+        if (ver > GeoVersion::kZbxColumns) {
+            info.angle = rows._dabl(0, L"ZbxAng");
+            info.offsetX = rows._dabl(0, L"ZbxX");
+            info.offsetY = rows._dabl(0, L"ZbxY");
+            info.offsetZ = rows._dabl(0, L"ZbxZ");
+        } else {
+            info.angle = rows._dabl(0, L"GcBaseAng");
+            info.offsetZ = rows._dabl(0, L"GcBaseZ");
+        }
+    }
+    RESLOC bound;
+    if (!select(L"select PX, PY from m_x_Bound order by XH", {}, bound))
+        return false;
+    info.outline.clear();
+    for (int r = 0; r < bound.GetRecordCount(); ++r)
+        info.outline.push_back({bound._dabl(r, 0), bound._dabl(r, 1), 0.0});
+    return true;
+}
+
+// ---- layer-type lists ------------------------------------------------------------------
+
+bool GeoModelDb::readLayerTypeList(double minVer, const wchar_t* sql,
+                                   const std::vector<LocalSqlValue>& args,
+                                   const std::vector<int>& accepted,
+                                   std::vector<GeoLayerType>& types)
+{
+    types.clear();
+    if (!m_opened || GetCurVer() < minVer)
+        return false;
+    RESLOC rows;
+    if (!select(sql, args, rows))
+        return false;
+    for (int r = 0; r < rows.GetRecordCount(); ++r) {
+        const int code = rows._int(r, 0);
+        if (std::find(accepted.begin(), accepted.end(), code) != accepted.end())
+            types.push_back({code, LayerTypeName(code)});
+    }
+    return true;
+}
+
+bool GeoModelDb::ReadTerrainLayerType(GeoLayerType& type)
+{
+    if (!m_opened)
+        return false;
+    RESLOC rows;
+    if (!select(L"select distinct LayType from m_Res_Lay where LayType=?", {1}, rows) ||
+        rows.GetRecordCount() < 1)
+        return false;
+    type.layType = 1;
+    type.name = LayerTypeName(1);
+    return true;
+}
+
+bool GeoModelDb::ReadEngineeringLayerTypes(std::vector<GeoLayerType>& types)
+{
+    return readLayerTypeList(-1e300, L"select distinct LayType from m_Res_Lay", {},
+                             kEngineeringTypes, types);
+}
+
+bool GeoModelDb::ReadHydroLayerTypes(std::vector<GeoLayerType>& types)
+{
+    return readLayerTypeList(GeoVersion::kLayerLists, L"select distinct LayType from m_Res_Lay", {},
+                             kHydroTypes, types);
+}
+
+bool GeoModelDb::ReadStructureLayerType(std::vector<GeoLayerType>& types)
+{
+    return readLayerTypeList(GeoVersion::kLayerLists,
+                             L"select distinct LayType from m_Res_Lay where LayType=?", {12000},
+                             {12000}, types);
+}
+
+bool GeoModelDb::ReadRockClassLayerType(std::vector<GeoLayerType>& types)
+{
+    return readLayerTypeList(GeoVersion::kLayerLists,
+                             L"select distinct LayType from m_Res_Lay where LayType=?", {13000},
+                             {13000}, types);
+}
+
+bool GeoModelDb::ReadChamberLayerType(std::vector<GeoLayerType>& types)
+{
+    return readLayerTypeList(GeoVersion::kChambers,
+                             L"select distinct LayType from m_Res_Lay where LayType=?", {12001},
+                             {12001}, types);
+}
+
+bool GeoModelDb::ReadBoreholeLayerTypes(std::vector<GeoLayerType>& types)
+{
+    return readLayerTypeList(
+        GeoVersion::kLayerLists,
+        L"select distinct LayType from m_Res_Lay where LayType<? and LayType>? order by LayType",
+        {213, 200}, kBoreholeTypes, types);
+}
+
+// ---- layers and meshes -------------------------------------------------------------------
+
+bool GeoModelDb::ReadLayers(int layType, std::vector<GeoLayerKey>& keys)
+{
+    if (!m_opened || layType < 0)
+        return false;
+    const CString table = layerTable(layType);
+    CString sql;
+    RESLOC rows;
+    bool ok;
+    if (layType != 0) {
+        sql.Format(L"select distinct LayType,LayName,MeshName,LayAttr from %ls where LayType = ? "
+                   L"order by LayType, LayName, MeshName",
+                   table.GetString());
+        ok = select(sql, {layType}, rows);
+    } else {
+        sql.Format(L"select distinct LayType,LayName,MeshName,LayAttr from %ls order by LayName, "
+                   L"MeshName",
+                   table.GetString());
+        ok = select(sql, {}, rows);
+    }
+    if (!ok)
+        return false;
+    for (int r = 0; r < rows.GetRecordCount(); ++r)
+        keys.push_back(
+            {rows._int(r, L"LayType"), rows._str(r, L"LayName"), rows._str(r, L"MeshName")});
+    return true;
+}
+
+bool GeoModelDb::ReadLayerNames(int layType, std::vector<CString>& names)
+{
+    if (!m_opened || layType < 0)
+        return false;
+    const CString table = layerTable(layType);
+    CString sql;
+    RESLOC rows;
+    bool ok;
+    if (layType != 0) {
+        sql.Format(L"select distinct LayName from %ls where LayType = ? order by LayName",
+                   table.GetString());
+        ok = select(sql, {layType}, rows);
+    } else {
+        sql.Format(L"select distinct LayName from %ls order by LayName", table.GetString());
+        ok = select(sql, {}, rows);
+    }
+    if (!ok || rows.GetRecordCount() == 0)
+        return false;
+    for (int r = 0; r < rows.GetRecordCount(); ++r)
+        names.push_back(rows._str(r, 0));
+    return true;
+}
+
+bool CompareLayerDepth(const GeoLayerKey& a, const GeoLayerKey& b)
+{
+    return GeoTextToDouble(a.meshName) < GeoTextToDouble(b.meshName);
+}
+
+bool GeoModelDb::ReadLayerMeshes(int layType, const CString& layName,
+                                 std::vector<GeoLayerKey>& keys)
+{
+    if (!m_opened || layType < 0)
+        return false;
+    const CString table = layerTable(layType);
+    CString sql;
+    RESLOC rows;
+    bool ok;
+    if (layType != 0) {
+        sql.Format(L"select distinct LayType, MeshName from %ls where LayType = ? and LayName = ? "
+                   L"order by LayName, MeshName",
+                   table.GetString());
+        ok = select(sql, {layType, LocalSqlValue(layName)}, rows);
+    } else {
+        sql.Format(L"select distinct LayType, MeshName from %ls where LayName = ? order by "
+                   L"LayType, LayName, MeshName",
+                   table.GetString());
+        ok = select(sql, {LocalSqlValue(layName)}, rows);
+    }
+    if (!ok)
+        return false;
+    for (int r = 0; r < rows.GetRecordCount(); ++r)
+        keys.push_back({rows._int(r, L"LayType"), layName, rows._str(r, L"MeshName")});
+    if (layType >= 201 && layType <= 211)
+        std::stable_sort(keys.begin(), keys.end(), CompareLayerDepth);
+    return true;
+}
+
+bool GeoModelDb::ReadLayerMesh(const GeoLayerKey& key, GeoMeshData& mesh)
+{
+    mesh.clear();
+    m_meshDamaged = false;
+    if (!m_opened || key.layType <= 0 || key.layType == 14000)
+        return false;
+    const std::vector<LocalSqlValue> args = {key.layType, LocalSqlValue(key.layName),
+                                             LocalSqlValue(key.meshName)};
+    RESLOC pts;
+    if (!select(L"select XH, PX, PY, PZ from m_Res_Mesh_Pts where LayType = ? and LayName = ? and "
+                L"MeshName = ? order by XH",
+                args, pts) ||
+        pts.GetRecordCount() == 0)
+        return false;
+    const int xh = pts.ColumnIndex(L"XH");
+    const int px = pts.ColumnIndex(L"PX");
+    const int py = pts.ColumnIndex(L"PY");
+    const int pz = pts.ColumnIndex(L"PZ");
+    const int n = pts.GetRecordCount();
+    mesh.points.reserve(static_cast<size_t>(n));
+    for (int r = 0; r < n; ++r) {
+        if (pts._int(r, xh) != r || pts._dabl(r, xh) != static_cast<double>(r)) {
+            mesh.clear();
+            return false;
+        }
+        const CGeDataPoint3D p{pts._dabl(r, px), pts._dabl(r, py), pts._dabl(r, pz)};
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) {
+            mesh.clear();
+            m_meshDamaged = true;
+            return false;
+        }
+        mesh.points.push_back(p);
+    }
+    RESLOC tris;
+    if (!select(L"select P0ID, P1ID, P2ID from m_res_Mesh where LayType = ? and LayName = ? and "
+                L"MeshName = ? order by TriID",
+                args, tris) ||
+        tris.GetRecordCount() == 0)
+        return false;
+    const int c0 = tris.ColumnIndex(L"P0ID");
+    const int c1 = tris.ColumnIndex(L"P1ID");
+    const int c2 = tris.ColumnIndex(L"P2ID");
+    mesh.triangles.reserve(static_cast<size_t>(tris.GetRecordCount()));
+    for (int r = 0; r < tris.GetRecordCount(); ++r) {
+        std::array<int32_t, 3> t{};
+        const int cols[3] = {c0, c1, c2};
+        for (int k = 0; k < 3; ++k) {
+            const double v = tris._dabl(r, cols[k]);
+            // A vertex number that names no vertex is damage, not a mesh.
+            if (!(v > -1.0 && v < static_cast<double>(n))) {
+                mesh.clear();
+                m_meshDamaged = true;
+                return false;
+            }
+            t[k] = static_cast<int32_t>(v);
+        }
+        mesh.triangles.push_back(t);
+    }
+    return true;
+}

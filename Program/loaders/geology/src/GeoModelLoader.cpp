@@ -1,0 +1,483 @@
+#include "GeoModelLoader.h"
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <sstream>
+
+#include "CGeoPolyline3d.h"
+#include "DbHostApplicationServices.h"
+#include "GeoLoaderImpl.h"
+#include "LocalData.h"
+#include "QnGeVector.h"
+#include "VyDbDatabase.h"
+#include "VyDbEntity.h"
+#include "VyDbLayerTable.h"
+#include "vyplat/Text.h"
+
+namespace {
+
+const wchar_t* const kOpenFailed = L"读取地质模型文件失败！\n可能是文件版本是不匹配。";
+
+// Tables without which no geology model can be read.
+const wchar_t* const kRequiredTables[] = {L"DbVer", L"m_x_Model", L"m_Res_Lay", L"m_Res_Mesh_Pts",
+                                          L"m_res_Mesh"};
+
+CString fileName(const CString& path)
+{
+    const std::wstring s = path.GetString();
+    const size_t slash = s.find_last_of(L"/\\");
+    return CString(slash == std::wstring::npos ? s : s.substr(slash + 1));
+}
+
+CString fmt3(double v)
+{
+    CString s;
+    s.Format(L"%.3f", v);
+    return s;
+}
+
+// The extension-attribute XML of a set of keys and values.
+CString extAttributeXml(const std::vector<CString>& keys, const std::vector<CString>& values)
+{
+    pugi::xml_document d;
+    pugi::xml_node attr = d.append_child("root").append_child("Attribute");
+    attr.append_attribute("CUN") = "地层属性";
+    for (size_t i = 0; i < keys.size(); ++i) {
+        pugi::xml_node p = attr.append_child("Param");
+        p.append_attribute("KeyName") = geoUtf8(keys[i]).c_str();
+        p.append_attribute("KeyVal") = geoUtf8(i < values.size() ? values[i] : CString()).c_str();
+    }
+    std::ostringstream out;
+    d.save(out, "", pugi::format_raw | pugi::format_no_declaration);
+    return geoWide(out.str().c_str());
+}
+
+} // namespace
+
+std::string geoUtf8(const CString& text) { return vyplat::wideToUtf8(text.GetString()); }
+
+CString geoWide(const char* utf8) { return CString(vyplat::utf8ToWide(utf8 ? utf8 : "")); }
+
+Vask::CGeoPolyline3d geoPolyline(const CGeDataPLine3D& line)
+{
+    Vask::CGeoPolyline3d p;
+    DataPLineToGeoSpline(line, p);
+    return p;
+}
+
+// ---- host defaults ------------------------------------------------------------------
+
+GeoLoadHost::~GeoLoadHost() = default;
+
+VyDbDatabase* GeoLoadHost::database() { return dbHostApplicationServices()->workingDatabase(); }
+
+void GeoLoadHost::progress(int, int, const CString&) {}
+
+void GeoLoadHost::message(const CString&, const CString&) {}
+
+CString GeoLoadHost::newGuid()
+{
+    static std::mt19937_64 gen{std::random_device{}()};
+    const uint64_t a = gen(), b = gen();
+    CString s;
+    s.Format(L"%08X-%04X-%04X-%04X-%012llX", static_cast<unsigned>(a >> 32),
+             static_cast<unsigned>((a >> 16) & 0xFFFF), static_cast<unsigned>(a & 0xFFFF),
+             static_cast<unsigned>(b >> 48),
+             static_cast<unsigned long long>(b & 0xFFFFFFFFFFFFull));
+    return s;
+}
+
+void GeoLoadHost::registerGuid(const DbObjectId& id, CString& guid)
+{
+    while (guids.count(guid))
+        guid = newGuid();
+    guids[guid] = id;
+}
+
+int GeoLoadHost::configInt(const CString&, const CString&, int defaultValue)
+{
+    return defaultValue;
+}
+
+CString GeoLoadHost::namedText(const CString& group, const CString& key)
+{
+    auto it = namedTexts.find(group + L"/" + key);
+    return it == namedTexts.end() ? CString() : it->second;
+}
+
+void GeoLoadHost::setNamedText(const CString& text, const CString& group, const CString& key)
+{
+    namedTexts[group + L"/" + key] = text;
+}
+
+void GeoLoadHost::importRouteLine(const CString&, const std::vector<QnGePoint>&) {}
+
+CString GeoLoadHost::constructionDbPath() { return CString(); }
+
+void GeoLoadHost::setProjectName(const CString&) {}
+
+void GeoLoadHost::refineEntity(const DbObjectId&) {}
+
+VyDbEntity* GeoLoadHost::createTriMesh(const GeoMeshData&) { return nullptr; }
+
+VyDbEntity* GeoLoadHost::createInflowPoint(const QnGePoint&, double, const CString&)
+{
+    return nullptr;
+}
+
+VyDbEntity* GeoLoadHost::createChamber(const std::vector<QnGePoint>&, const std::vector<QnGePoint>&)
+{
+    return nullptr;
+}
+
+// ---- helpers ----------------------------------------------------------------------------
+
+QnGeMatrix MakeGeoModelTransform(const GeoModelInfo& info)
+{
+    auto tiny = [](double v) { return std::fabs(v) <= 1e-10 ? 0.0 : v; };
+    QnGeMatrix m1;
+    m1.setTranslation(QnGeVector(info.baseX, info.baseY, 0.0));
+    QnGeMatrix rotation;
+    rotation.setToRotation(tiny(info.angle), QnGeVector(0, 0, 1), QnGePoint(0, 0, 0));
+    QnGeMatrix move;
+    move.setTranslation(QnGeVector(tiny(info.offsetX), tiny(info.offsetY), tiny(info.offsetZ)));
+    // Rotation about the origin, then the offset: the second matrix.
+    const QnGeMatrix m2 = rotation * move;
+    return m1 * m2;
+}
+
+void GroupLayerProperties(const std::vector<CString>& names, const std::vector<CString>& values,
+                          std::vector<CString>& groupNames,
+                          std::vector<std::vector<CString>>& groupPropertyNames,
+                          std::vector<std::vector<CString>>& groupPropertyValues)
+{
+    static const std::vector<std::pair<const wchar_t*, std::vector<const wchar_t*>>> kGroups = {
+        {L"基本属性", {L"地层编号", L"岩性名称", L"地质时代", L"地质成因"}},
+        {L"物理性质指标", {L"含水率", L"湿密度", L"干密度", L"土粒比重", L"饱和度", L"孔隙比"}},
+        {L"界限含水率", {L"液限", L"塑限", L"塑性指数", L"液性指数"}},
+        {L"固 结", {L"压缩系数", L"压缩模量"}},
+    };
+    const size_t other = kGroups.size();
+    std::vector<std::vector<CString>> n(other + 1), v(other + 1);
+    for (size_t i = 0; i < names.size(); ++i) {
+        size_t g = other;
+        for (size_t k = 0; k < other && g == other; ++k)
+            for (const wchar_t* name : kGroups[k].second)
+                if (names[i] == name) {
+                    g = k;
+                    break;
+                }
+        n[g].push_back(names[i]);
+        v[g].push_back(i < values.size() ? values[i] : CString());
+    }
+    for (size_t g = 0; g <= other; ++g) {
+        if (n[g].empty())
+            continue;
+        groupNames.push_back(g == other ? CString(L"其他") : CString(kGroups[g].first));
+        groupPropertyNames.push_back(n[g]);
+        groupPropertyValues.push_back(v[g]);
+    }
+}
+
+QnGePoint MeshLabelPoint(const GeoMeshData& mesh)
+{
+    if (mesh.points.empty())
+        return QnGePoint(0, 0, 0);
+    double lo[3] = {mesh.points[0].x, mesh.points[0].y, mesh.points[0].z};
+    double hi[3] = {lo[0], lo[1], lo[2]};
+    for (const CGeDataPoint3D& p : mesh.points) {
+        lo[0] = std::min(lo[0], p.x), hi[0] = std::max(hi[0], p.x);
+        lo[1] = std::min(lo[1], p.y), hi[1] = std::max(hi[1], p.y);
+        lo[2] = std::min(lo[2], p.z), hi[2] = std::max(hi[2], p.z);
+    }
+    const double cx = (lo[0] + hi[0]) / 2, cy = (lo[1] + hi[1]) / 2;
+    // The highest point where the vertical line through the centre meets a
+    // triangle (boundary included).
+    bool hit = false;
+    double best = 0.0;
+    const int n = static_cast<int>(mesh.points.size());
+    for (const auto& t : mesh.triangles) {
+        if (t[0] < 0 || t[1] < 0 || t[2] < 0 || t[0] >= n || t[1] >= n || t[2] >= n)
+            continue;
+        const CGeDataPoint3D& a = mesh.points[static_cast<size_t>(t[0])];
+        const CGeDataPoint3D& b = mesh.points[static_cast<size_t>(t[1])];
+        const CGeDataPoint3D& c = mesh.points[static_cast<size_t>(t[2])];
+        const double d = (b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y);
+        if (d == 0.0)
+            continue;
+        const double u = ((cx - a.x) * (c.y - a.y) - (c.x - a.x) * (cy - a.y)) / d;
+        const double v = ((b.x - a.x) * (cy - a.y) - (cx - a.x) * (b.y - a.y)) / d;
+        const double eps = 1e-12;
+        if (u < -eps || v < -eps || u + v > 1 + eps)
+            continue;
+        const double z = a.z + u * (b.z - a.z) + v * (c.z - a.z);
+        if (!hit || z > best) {
+            best = z;
+            hit = true;
+        }
+    }
+    return QnGePoint(cx, cy, hit ? best : hi[2]);
+}
+
+unsigned short GeoTransparencyPercent(double stored)
+{
+    const double t = stored * 100.0;
+    if (!(t > 0.0))
+        return 0;
+    if (t >= 100.0)
+        return 100;
+    return static_cast<unsigned short>(t);
+}
+
+CString GeoCutToAnsiBytes(const CString& text, int bytes)
+{
+    std::wstring s = text.GetString();
+    while (!s.empty() && static_cast<int>(vyplat::wideToAnsi(s).size()) > bytes - 1)
+        s.pop_back();
+    return CString(s);
+}
+
+// ---- the load ---------------------------------------------------------------------------
+
+const wchar_t* GeoModelLoader::EmptyTreeXml()
+{
+    return L"<?xml version=\"1.0\" encoding=\"utf-8\"?><root/>";
+}
+
+GeoModelLoader::GeoModelLoader(GeoLoadHost& host) : m_host(host) {}
+
+GeoModelLoader::~GeoModelLoader() = default;
+
+GeoModelLoader::Impl::~Impl() { discard(); }
+
+pugi::xml_node GeoModelLoader::Impl::root() { return doc.child("root"); }
+
+pugi::xml_node
+GeoModelLoader::Impl::addItem(pugi::xml_node parent,
+                              std::initializer_list<std::pair<const char*, CString>> attrs)
+{
+    pugi::xml_node item = parent.append_child("Item");
+    for (const auto& a : attrs)
+        item.append_attribute(a.first) = geoUtf8(a.second).c_str();
+    return item;
+}
+
+CString GeoModelLoader::Impl::attr(pugi::xml_node node, const char* name)
+{
+    return geoWide(node.attribute(name).value());
+}
+
+bool GeoModelLoader::Impl::readMesh(const GeoLayerKey& key, GeoMeshData& mesh)
+{
+    const auto t = Clock::now();
+    const bool ok = db.ReadLayerMesh(key, mesh);
+    sqlSeconds += since(t);
+    if (db.LastMeshDamaged() && damage.IsEmpty()) {
+        damage.Format(L"图层 %ls / %ls 的网格数据已损坏（顶点编号越界或坐标无效）",
+                      key.layName.GetString(), key.meshName.GetString());
+    }
+    return ok;
+}
+
+VyDbEntity* GeoModelLoader::Impl::makeTriMesh(const GeoMeshData& mesh)
+{
+    VyDbEntity* e = host.createTriMesh(mesh);
+    if (!e)
+        ++report.missingClasses[L"VySpTriMesh"];
+    return e;
+}
+
+void GeoModelLoader::Impl::stage(VyDbEntity* entity, const CString& guid, const CString& layer,
+                                 int kind, bool listed)
+{
+    Staged s;
+    s.entity = entity;
+    s.guid = guid;
+    s.layer = layer;
+    s.kind = kind;
+    s.listed = listed;
+    staged.push_back(s);
+}
+
+void GeoModelLoader::Impl::discard()
+{
+    for (Staged& s : staged)
+        delete s.entity;
+    staged.clear();
+}
+
+namespace {
+
+DbObjectId getOrCreateLayer(VyDbDatabase* db, const CString& name)
+{
+    DbObjectId id;
+    VyDbLayerTable* table = nullptr;
+    if (!db || db->getLayerTable(table, WqDb::kForWrite) != Ncad::eOk || !table)
+        return id;
+    if (table->getAt(name.GetString(), id, false) != Ncad::eOk || id.isNull()) {
+        auto* record = new VyDbLayerTableRecord();
+        record->setName(name.GetString());
+        record->setIsOff(false);
+        if (table->add(id, record) != Ncad::eOk) {
+            delete record;
+            id = DbObjectId();
+        }
+    }
+    table->close();
+    return id;
+}
+
+} // namespace
+
+void GeoModelLoader::Impl::commit(std::vector<DbObjectId>& newIds)
+{
+    const auto t = Clock::now();
+    VyDbDatabase* database = host.database();
+    std::map<CString, DbObjectId> layers;
+    std::vector<DbObjectId> listed;
+    for (Staged& s : staged) {
+        if (!layers.count(s.layer))
+            layers[s.layer] = getOrCreateLayer(database, s.layer);
+        VyDbEntity* e = s.entity;
+        e->setLayer(layers[s.layer], 1, false);
+        DbObjectId id;
+        if (!database || database->addWqDbEntity(id, e) != Ncad::eOk) {
+            delete e;
+            s.entity = nullptr;
+            continue;
+        }
+        CString guid = s.guid;
+        host.registerGuid(id, guid);
+        if (guid != s.guid)
+            e->SetEntGUID(guid);
+        e->close();
+        s.entity = nullptr; // the database owns it now
+        ++report.entitiesByLayer[s.layer];
+        if (s.kind == 0)
+            ++report.meshEntities;
+        else if (s.kind == 1)
+            ++report.inflowPoints;
+        else
+            ++report.chambers;
+        if (s.listed)
+            listed.push_back(id);
+    }
+    staged.clear();
+    newIds.insert(newIds.end(), listed.begin(), listed.end());
+    if (samplingChanged)
+        host.setNamedText(samplingText, L"QnTavrel", L"Sampling");
+    for (const auto& r : routes) {
+        host.importRouteLine(r.first, r.second);
+        ++report.routeLines;
+    }
+    report.commitSeconds += since(t);
+    // Normals of every new entity are refined once all are in.
+    const int n = static_cast<int>(listed.size());
+    if (n > 0) {
+        progress(0, n, CString());
+        for (int i = 1; i <= n; ++i) {
+            CString text;
+            text.Format(L"正在细腻化处理（%d%%）", i * 100 / n);
+            progress(i, n, text);
+            host.refineEntity(listed[static_cast<size_t>(i - 1)]);
+        }
+    }
+}
+
+CString GeoModelLoader::LoadGeologyModel(const CString& path, std::vector<DbObjectId>& newIds)
+{
+    m_report = GeoLoadReport();
+    const CString empty = EmptyTreeXml();
+    Impl impl(m_host, m_report);
+    if (!impl.doc.load_string(geoUtf8(empty).c_str()))
+        return empty;
+    auto refuse = [&](const CString& what) {
+        CString text;
+        text.Format(L"%ls\n%ls：%ls", kOpenFailed, fileName(path).GetString(), what.GetString());
+        m_report.error = text;
+        m_host.message(text, L"错误");
+        m_host.progress(-1, 0, CString());
+        return empty;
+    };
+    const auto tOpen = Impl::Clock::now();
+    if (!impl.db.Open(path)) {
+        // Say why: no file, no database, no version table or a version
+        // outside the accepted range.
+        CLocalData probe;
+        if (probe.OpenDB(path) != LocalDB::eOk)
+            return refuse(L"无法打开文件");
+        if (!probe.HasTable(L"DbVer"))
+            return refuse(probe.IsDamaged() ? CString(L"文件不是地质模型数据库或已损坏")
+                                            : CString(L"缺少数据表 DbVer"));
+        RESLOC rows;
+        if (probe.SelectSQL(L"select CurVer from DbVer where SoftVer is not null", {}, &rows) !=
+                LocalDB::eOk ||
+            rows.GetRecordCount() != 1)
+            return refuse(L"数据表 DbVer 中没有唯一的模型版本");
+        CString why;
+        why.Format(L"模型版本 %.3f 不受支持（可读版本为 0 到 1.215）", rows._dabl(0, 0));
+        return refuse(why);
+    }
+    for (const wchar_t* table : kRequiredTables) {
+        if (!impl.db.HasTable(table)) {
+            CString why;
+            why.Format(L"缺少数据表 %ls", table);
+            return refuse(impl.db.IsDamaged() ? CString(L"文件已损坏") : why);
+        }
+    }
+    pugi::xml_node root = impl.root();
+    GeoModelInfo info;
+    CString projectName; // set in the program only once the model is in
+    if (impl.db.ReadModelInfo(info)) {
+        CString project = !info.projectCode.IsEmpty() ? info.projectCode
+                          : !info.modelName.IsEmpty() ? info.modelName
+                                                      : CString(L"未知工程");
+        root.append_attribute("ID") = geoUtf8(m_host.newGuid()).c_str();
+        root.append_attribute("Type") = "Node";
+        root.append_attribute("Number") = "";
+        root.append_attribute("Name") = geoUtf8(project).c_str();
+        root.append_attribute("IsHide") = "0";
+        root.append_attribute("ExtAttribute") =
+            geoUtf8(extAttributeXml({L"坐标系名称", L"工程最大高程(m)", L"工程最小高程(m)",
+                                     L"工程X基坐标", L"工程Y基坐标", L"对应勘察工程编号"},
+                                    {info.coordName, fmt3(info.maxZ), fmt3(info.minZ),
+                                     fmt3(info.baseX), fmt3(info.baseY), info.projectCode}))
+                .c_str();
+        impl.transform = MakeGeoModelTransform(info);
+        projectName = project;
+    }
+    impl.sqlSeconds += Impl::since(tOpen);
+
+    impl.LoadSurveyModel(root);
+    for (const wchar_t* model :
+         {GeoLayers::kEngineering, GeoLayers::kHydro, GeoLayers::kRockClass, GeoLayers::kStructure})
+        impl.LoadGeologyBodies(model);
+    if (m_host.configInt(L"SPECIAL", L"construction", 0) != 0)
+        impl.LoadChambers(GeoLayers::kChambers);
+    impl.LoadSampleIndicators();
+    impl.LoadRouteLines();
+
+    if (!impl.damage.IsEmpty() || impl.db.IsDamaged()) {
+        CString why = impl.damage;
+        if (why.IsEmpty())
+            why.Format(L"文件已损坏（%ls）", impl.db.LastError().GetString());
+        impl.discard();
+        impl.db.Close();
+        return refuse(why);
+    }
+    impl.db.Close();
+    if (!projectName.IsEmpty())
+        m_host.setProjectName(projectName);
+    if (impl.chambersOn)
+        impl.writeConstructionDb();
+    impl.commit(newIds);
+    m_report.sqlSeconds = impl.sqlSeconds;
+    m_report.geometrySeconds = impl.geometrySeconds;
+    m_report.ok = true;
+    std::ostringstream out;
+    out << "<?xml version=\"1.0\" encoding=\"utf-8\"?>";
+    impl.doc.save(out, "", pugi::format_raw | pugi::format_no_declaration);
+    m_host.progress(-1, 0, CString());
+    return geoWide(out.str().c_str());
+}

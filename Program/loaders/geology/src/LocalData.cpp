@@ -1,0 +1,360 @@
+#include "LocalData.h"
+
+#include <sqlite3.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+#include "vyplat/Locale.h"
+#include "vyplat/Text.h"
+
+namespace {
+
+std::string utf8(const wchar_t* text) { return text ? vyplat::wideToUtf8(text) : std::string(); }
+
+sqlite3* openReadOnly(const wchar_t* path)
+{
+    if (!path || !*path)
+        return nullptr;
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(utf8(path).c_str(), &db,
+                                   SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_close(db);
+        return nullptr;
+    }
+    // A model file comes from outside: no schema-defined functions or
+    // triggers run, and direct writes to the schema are refused.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    sqlite3_limit(db, SQLITE_LIMIT_LENGTH, 64 * 1024 * 1024);
+    return db;
+}
+
+// Text to number the way SQLite converts a text field read as a number:
+// the longest leading decimal number, 0 when there is none.
+double leadingNumber(const std::string& text)
+{
+    double value = 0.0;
+    size_t n = text.size() < 64 ? text.size() : 64;
+    while (n > 0) {
+        if (vyplat::parseDouble(text.substr(0, n), value))
+            return value;
+        --n;
+    }
+    return 0.0;
+}
+
+} // namespace
+
+LocalSqlValue::LocalSqlValue(const CString& v)
+    : kind(kText),
+      text(vyplat::wideToUtf8(v.GetString()))
+{
+}
+
+LocalSqlValue::LocalSqlValue(const wchar_t* v) : kind(kText), text(utf8(v)) {}
+
+// ---- RESLOC ------------------------------------------------------------------
+
+void RESLOC::clear()
+{
+    m_names.clear();
+    m_fields.clear();
+    m_rows = 0;
+}
+
+int RESLOC::ColumnIndex(const wchar_t* name) const
+{
+    if (!name)
+        return -1;
+    const std::wstring wanted(name);
+    for (size_t c = 0; c < m_names.size(); ++c) {
+        const std::wstring have = vyplat::utf8ToWide(m_names[c]);
+        if (_wcsicmp(have.c_str(), wanted.c_str()) == 0)
+            return static_cast<int>(c);
+    }
+    return -1;
+}
+
+const RESLOC::Field* RESLOC::field(int row, int column) const
+{
+    const int cols = GetFieldCount();
+    if (row < 0 || row >= m_rows || column < 0 || column >= cols)
+        return nullptr;
+    return &m_fields[static_cast<size_t>(row) * cols + column];
+}
+
+CString RESLOC::_str(int row, int column) const
+{
+    const Field* f = field(row, column);
+    if (!f || f->type == SQLITE_NULL)
+        return CString();
+    if (f->type == SQLITE_INTEGER)
+        return CString(std::to_wstring(f->i).c_str());
+    if (f->type == SQLITE_FLOAT) {
+        char buf[64];
+        sqlite3_snprintf(sizeof buf, buf, "%!.15g", f->d);
+        return CString(vyplat::utf8ToWide(buf).c_str());
+    }
+    return CString(vyplat::utf8ToWide(f->text).c_str());
+}
+
+double RESLOC::_dabl(int row, int column) const
+{
+    const Field* f = field(row, column);
+    if (!f)
+        return 0.0;
+    switch (f->type) {
+    case SQLITE_INTEGER:
+        return static_cast<double>(f->i);
+    case SQLITE_FLOAT:
+        return f->d;
+    case SQLITE_TEXT:
+        return leadingNumber(f->text);
+    default:
+        return 0.0;
+    }
+}
+
+int RESLOC::_int(int row, int column) const
+{
+    const Field* f = field(row, column);
+    if (!f)
+        return 0;
+    double v = 0.0;
+    switch (f->type) {
+    case SQLITE_INTEGER:
+        return static_cast<int>(f->i);
+    case SQLITE_FLOAT:
+        v = f->d;
+        break;
+    case SQLITE_TEXT:
+        v = leadingNumber(f->text);
+        break;
+    default:
+        return 0;
+    }
+    // Toward zero, held to the 32-bit range.
+    if (!(v == v))
+        return 0;
+    if (v >= 2147483647.0)
+        return 2147483647;
+    if (v <= -2147483648.0)
+        return -2147483647 - 1;
+    return static_cast<int>(v);
+}
+
+int RESLOC::FieldIsNull(int row, int column) const
+{
+    const Field* f = field(row, column);
+    return (!f || f->type == SQLITE_NULL) ? 1 : 0;
+}
+
+CString RESLOC::_str(int row, const wchar_t* name) const { return _str(row, ColumnIndex(name)); }
+
+double RESLOC::_dabl(int row, const wchar_t* name) const { return _dabl(row, ColumnIndex(name)); }
+
+int RESLOC::_int(int row, const wchar_t* name) const { return _int(row, ColumnIndex(name)); }
+
+// ---- CLocalData ----------------------------------------------------------------
+
+CLocalData::CLocalData() = default;
+
+CLocalData::~CLocalData()
+{
+    if (m_db)
+        sqlite3_close(m_db);
+}
+
+LocalDB::LocalDBErrorStatus CLocalData::OpenDB(const wchar_t* path)
+{
+    if (m_db) {
+        sqlite3_close(m_db);
+        m_db = nullptr;
+    }
+    m_damaged = false;
+    m_lastError.clear();
+    m_db = openReadOnly(path);
+    if (!m_db)
+        return LocalDB::eCannotOpen;
+    m_path = path;
+    return LocalDB::eOk;
+}
+
+LocalDB::LocalDBErrorStatus CLocalData::CloseDB(const wchar_t*)
+{
+    if (!m_db)
+        return LocalDB::eNotOpen;
+    sqlite3_close(m_db);
+    m_db = nullptr;
+    return LocalDB::eOk;
+}
+
+LocalDB::LocalDBErrorStatus CLocalData::ExecuteSQL(const wchar_t* statement, const wchar_t*)
+{
+    return run(statement, nullptr, nullptr);
+}
+
+LocalDB::LocalDBErrorStatus CLocalData::SelectSQL(const wchar_t* statement, RESLOC* result,
+                                                  const wchar_t*, int)
+{
+    return run(statement, nullptr, result);
+}
+
+LocalDB::LocalDBErrorStatus CLocalData::SelectSQL(const wchar_t* statement,
+                                                  const std::vector<LocalSqlValue>& values,
+                                                  RESLOC* result)
+{
+    return run(statement, &values, result);
+}
+
+void CLocalData::noteError(int code)
+{
+    const int primary = code & 0xFF;
+    if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB || primary == SQLITE_IOERR ||
+        primary == SQLITE_FORMAT)
+        m_damaged = true;
+    m_lastError = m_db ? vyplat::utf8ToWide(sqlite3_errmsg(m_db)) : L"no database";
+}
+
+LocalDB::LocalDBErrorStatus
+CLocalData::run(const wchar_t* statement, const std::vector<LocalSqlValue>* values, RESLOC* result)
+{
+    if (result)
+        result->clear();
+    if (!m_db)
+        return LocalDB::eNotOpen;
+    const std::string sql = utf8(statement);
+    sqlite3_stmt* stmt = nullptr;
+    const char* tail = nullptr;
+    int rc = sqlite3_prepare_v2(m_db, sql.c_str(), static_cast<int>(sql.size()), &stmt, &tail);
+    if (rc != SQLITE_OK || !stmt) {
+        noteError(rc);
+        sqlite3_finalize(stmt);
+        return m_damaged ? LocalDB::eDamaged : LocalDB::eSqlError;
+    }
+    // One statement per call: anything but blanks and semicolons after it
+    // is refused.
+    for (const char* p = tail; p && *p; ++p) {
+        if (*p != ' ' && *p != ';' && *p != '\n' && *p != '\r' && *p != '\t') {
+            sqlite3_finalize(stmt);
+            m_lastError = L"more than one statement";
+            return LocalDB::eSqlError;
+        }
+    }
+    if (values) {
+        int index = 1;
+        for (const LocalSqlValue& v : *values) {
+            switch (v.kind) {
+            case LocalSqlValue::kNull:
+                sqlite3_bind_null(stmt, index);
+                break;
+            case LocalSqlValue::kInt:
+                sqlite3_bind_int64(stmt, index, v.i);
+                break;
+            case LocalSqlValue::kReal:
+                sqlite3_bind_double(stmt, index, v.d);
+                break;
+            case LocalSqlValue::kText:
+                sqlite3_bind_text(stmt, index, v.text.data(), static_cast<int>(v.text.size()),
+                                  SQLITE_TRANSIENT);
+                break;
+            }
+            ++index;
+        }
+    }
+    const int cols = sqlite3_column_count(stmt);
+    if (result) {
+        for (int c = 0; c < cols; ++c) {
+            const char* name = sqlite3_column_name(stmt, c);
+            result->m_names.push_back(name ? name : "");
+        }
+    }
+    int64_t fields = 0;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        if (!result)
+            continue;
+        fields += cols;
+        if (fields > RESLOC::kMaxFields) {
+            sqlite3_finalize(stmt);
+            result->clear();
+            m_damaged = true;
+            m_lastError = L"result too large";
+            return LocalDB::eTooLarge;
+        }
+        for (int c = 0; c < cols; ++c) {
+            RESLOC::Field f;
+            f.type = sqlite3_column_type(stmt, c);
+            switch (f.type) {
+            case SQLITE_INTEGER:
+                f.i = sqlite3_column_int64(stmt, c);
+                break;
+            case SQLITE_FLOAT:
+                f.d = sqlite3_column_double(stmt, c);
+                break;
+            case SQLITE_TEXT:
+            case SQLITE_BLOB: {
+                const unsigned char* t = sqlite3_column_text(stmt, c);
+                const int n = sqlite3_column_bytes(stmt, c);
+                if (t)
+                    f.text.assign(reinterpret_cast<const char*>(t), static_cast<size_t>(n));
+                f.type = SQLITE_TEXT;
+                break;
+            }
+            default:
+                f.type = SQLITE_NULL;
+                break;
+            }
+            result->m_fields.push_back(std::move(f));
+        }
+        ++result->m_rows;
+    }
+    if (rc != SQLITE_DONE) {
+        noteError(rc);
+        sqlite3_finalize(stmt);
+        if (result)
+            result->clear();
+        return m_damaged ? LocalDB::eDamaged : LocalDB::eSqlError;
+    }
+    sqlite3_finalize(stmt);
+    return LocalDB::eOk;
+}
+
+bool CLocalData::HasTable(const wchar_t* name)
+{
+    RESLOC rows;
+    if (SelectSQL(
+            L"select name from sqlite_master where type = 'table' and name = ? collate nocase",
+            {LocalSqlValue(name)}, &rows) != LocalDB::eOk)
+        return false;
+    return rows.GetRecordCount() > 0;
+}
+
+// ---- CLocalDataX ---------------------------------------------------------------
+
+CLocalDataX::CLocalDataX() = default;
+
+CLocalDataX::~CLocalDataX()
+{
+    if (m_db)
+        sqlite3_close(m_db);
+}
+
+LocalDB::LocalDBErrorStatus CLocalDataX::OpenDB(const wchar_t* path)
+{
+    if (m_db)
+        sqlite3_close(m_db);
+    m_db = openReadOnly(path);
+    return m_db ? LocalDB::eOk : LocalDB::eCannotOpen;
+}
+
+LocalDB::LocalDBErrorStatus CLocalDataX::CloseDB(const wchar_t*)
+{
+    if (!m_db)
+        return LocalDB::eNotOpen;
+    sqlite3_close(m_db);
+    m_db = nullptr;
+    return LocalDB::eOk;
+}

@@ -1,0 +1,3 @@
+#include "geo_test_support.h"
+
+VYRX_DEFINE_FULL_MEMBERS(GeoTestMesh, VyDbEntity, 1u);

@@ -1,0 +1,1 @@
+update m_Res_Lay set LayAttr = '{"ATTR_COLOR":1e400,"ATTR_TMD":"x",' || LayAttr;

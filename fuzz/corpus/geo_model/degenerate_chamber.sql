@@ -1,0 +1,1 @@
+update m_o_PLine set PLCLOSE = 1, PX = 0, PY = 0, PZ = 0;

@@ -1,0 +1,1 @@
+update m_Res_Mesh_Pts set XH = XH * 2;

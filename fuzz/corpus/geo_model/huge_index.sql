@@ -1,0 +1,1 @@
+update m_res_Mesh set P1ID = 1e12 where LayName = 'J1';

@@ -1,0 +1,1 @@
+update m_Res_Mesh_Pts set PZ = 1e999 where XH = 0;

@@ -1,0 +1,1 @@
+update m_Res_Lay set MeshName = replace(hex(zeroblob(300)), '0', '岩') where LayName = 'T3'; update m_Res_Mesh_Pts set MeshName = replace(hex(zeroblob(300)), '0', '岩') where LayName = 'T3'; update m_res_Mesh set MeshName = replace(hex(zeroblob(300)), '0', '岩') where LayName = 'T3';

@@ -1,0 +1,1 @@
+drop table m_o_ZK; drop table m_gzw_sggl;

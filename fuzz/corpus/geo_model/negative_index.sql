@@ -1,0 +1,1 @@
+update m_res_Mesh set P0ID = -5 where TriID = 3;

@@ -1,0 +1,1 @@
+update DbVer set CurVer = 1.216;

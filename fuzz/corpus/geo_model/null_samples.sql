@@ -1,0 +1,1 @@
+insert into m_o_ZK_QY select ZKBH, QYZBMC, QYDSD, 0/0 from m_o_ZK_QY;

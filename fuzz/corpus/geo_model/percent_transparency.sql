@@ -1,0 +1,1 @@
+update m_Res_Lay set LayAttr = '{"ATTR_TMD":3000,"ATTR_COLOR":-1}';

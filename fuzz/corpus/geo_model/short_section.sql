@@ -1,0 +1,1 @@
+delete from m_o_PLine where PLID = 2 and XH > 0;

@@ -1,0 +1,1 @@
+update m_res_Mesh set P0ID='abc', P1ID=x'00ff', P2ID=null;

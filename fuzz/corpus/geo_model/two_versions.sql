@@ -1,0 +1,1 @@
+insert into DbVer values(1.2, 1.0);

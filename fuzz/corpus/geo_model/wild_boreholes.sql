@@ -1,0 +1,1 @@
+update m_o_zk_qx set QXFW = 1e308, QXQJ = -1e308; update m_o_zk_dc set DCHD = -1e308;

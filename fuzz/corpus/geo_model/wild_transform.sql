@@ -1,0 +1,1 @@
+update m_x_Model set GcBaseX = 1e308, ZbxAng = 1e300;
