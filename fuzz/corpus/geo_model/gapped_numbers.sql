@@ -1,1 +1,1 @@
-update m_Res_Mesh_Pts set XH = XH * 2;
+update m_Res_Mesh_Pts set XH = -XH - 1; update m_Res_Mesh_Pts set XH = -XH * 2 - 2;

@@ -67,17 +67,30 @@ public:
 
 private:
     friend class CLocalData;
+    // One field in 16 bytes: integers and reals in place, texts as a piece
+    // of the shared text buffer.
     struct Field {
-        int type = 0; // SQLite type code, 5 for null
-        int64_t i = 0;
-        double d = 0.0;
-        std::string text; // text and blob fields only
+        int32_t type = 0; // SQLite type code, 5 for null
+        uint32_t length = 0;
+        union {
+            int64_t i;
+            double d;
+            uint64_t offset;
+        };
+        Field() : i(0) {}
     };
     const Field* field(int row, int column) const;
+    std::string text(const Field& f) const { return m_text.substr(f.offset, f.length); }
     void clear();
 
+    // Fields in chunks of kChunk, row by row: growing never moves them.
+    static constexpr size_t kChunk = size_t(1) << 16;
+    void push(const Field& f);
+
     std::vector<std::string> m_names;
-    std::vector<Field> m_fields;
+    std::vector<std::vector<Field>> m_fields;
+    size_t m_count = 0;
+    std::string m_text;
     int m_rows = 0;
 };
 

@@ -62,6 +62,8 @@ void RESLOC::clear()
 {
     m_names.clear();
     m_fields.clear();
+    m_count = 0;
+    m_text.clear();
     m_rows = 0;
 }
 
@@ -83,7 +85,21 @@ const RESLOC::Field* RESLOC::field(int row, int column) const
     const int cols = GetFieldCount();
     if (row < 0 || row >= m_rows || column < 0 || column >= cols)
         return nullptr;
-    return &m_fields[static_cast<size_t>(row) * cols + column];
+    const size_t index = static_cast<size_t>(row) * cols + column;
+    return &m_fields[index / kChunk][index % kChunk];
+}
+
+void RESLOC::push(const Field& f)
+{
+    if (m_count % kChunk == 0) {
+        // Small results grow as usual; from the second chunk on a chunk is
+        // taken whole.
+        m_fields.emplace_back();
+        if (m_count > 0)
+            m_fields.back().reserve(kChunk);
+    }
+    m_fields.back().push_back(f);
+    ++m_count;
 }
 
 CString RESLOC::_str(int row, int column) const
@@ -98,7 +114,7 @@ CString RESLOC::_str(int row, int column) const
         sqlite3_snprintf(sizeof buf, buf, "%!.15g", f->d);
         return CString(vyplat::utf8ToWide(buf).c_str());
     }
-    return CString(vyplat::utf8ToWide(f->text).c_str());
+    return CString(vyplat::utf8ToWide(text(*f)));
 }
 
 double RESLOC::_dabl(int row, int column) const
@@ -112,7 +128,7 @@ double RESLOC::_dabl(int row, int column) const
     case SQLITE_FLOAT:
         return f->d;
     case SQLITE_TEXT:
-        return leadingNumber(f->text);
+        return leadingNumber(text(*f));
     default:
         return 0.0;
     }
@@ -131,7 +147,7 @@ int RESLOC::_int(int row, int column) const
         v = f->d;
         break;
     case SQLITE_TEXT:
-        v = leadingNumber(f->text);
+        v = leadingNumber(text(*f));
         break;
     default:
         return 0;
@@ -298,8 +314,12 @@ CLocalData::run(const wchar_t* statement, const std::vector<LocalSqlValue>* valu
             case SQLITE_BLOB: {
                 const unsigned char* t = sqlite3_column_text(stmt, c);
                 const int n = sqlite3_column_bytes(stmt, c);
+                f.offset = result->m_text.size();
+                f.length = static_cast<uint32_t>(n);
                 if (t)
-                    f.text.assign(reinterpret_cast<const char*>(t), static_cast<size_t>(n));
+                    result->m_text.append(reinterpret_cast<const char*>(t), static_cast<size_t>(n));
+                else
+                    f.length = 0;
                 f.type = SQLITE_TEXT;
                 break;
             }
@@ -307,7 +327,7 @@ CLocalData::run(const wchar_t* statement, const std::vector<LocalSqlValue>* valu
                 f.type = SQLITE_NULL;
                 break;
             }
-            result->m_fields.push_back(std::move(f));
+            result->push(f);
         }
         ++result->m_rows;
     }

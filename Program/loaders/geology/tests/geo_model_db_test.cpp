@@ -141,7 +141,8 @@ TEST_F(GeoModelDbTest, MeshVerticesMustBeNumberedFromZero)
     db.Close();
 
     // Numbering from 1 is refused, without damage.
-    sql(path, "update m_Res_Mesh_Pts set XH = XH + 1 where LayName = 'Q4'");
+    sql(path, "update m_Res_Mesh_Pts set XH = -XH - 10 where LayName = 'Q4';"
+              "update m_Res_Mesh_Pts set XH = -XH - 9 where LayName = 'Q4'");
     ASSERT_TRUE(db.Open(w(path)));
     EXPECT_FALSE(db.ReadLayerMesh({103, L"Q4", L"粉质黏土"}, mesh));
     EXPECT_TRUE(mesh.points.empty());

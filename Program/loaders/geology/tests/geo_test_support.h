@@ -83,13 +83,18 @@ class GeoTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!vyrxSysRegistry()->at(L"ClassDictionary"))
-            vyRxClassInitialize();
-        QnDbFiler::rxInit();
-        QnDbFileMemFiler::rxInit();
-        vydbRxInitObjectModel();
-        VyDbDictionary::rxInit();
-        GeoTestMesh::rxInit();
+        // Classes are registered once per process.
+        static const bool registered = [] {
+            if (!vyrxSysRegistry()->at(L"ClassDictionary"))
+                vyRxClassInitialize();
+            QnDbFiler::rxInit();
+            QnDbFileMemFiler::rxInit();
+            vydbRxInitObjectModel();
+            VyDbDictionary::rxInit();
+            GeoTestMesh::rxInit();
+            return true;
+        }();
+        (void)registered;
         db = new VyDbDatabase(true);
         dbHostApplicationServices()->setWorkingDatabase(db);
         char tmpl[] = "/tmp/orvgeoXXXXXX";

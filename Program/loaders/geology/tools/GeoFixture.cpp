@@ -185,11 +185,10 @@ const char* const kSchema =
     "create table m_Res_Lay(LayType integer, LayName text, MeshName text, LayAttr text);"
     "create table m_jc_lay_Main(LayType integer, LayName text, MeshName text, LayAttr text);"
     "create table m_Res_Mesh_Pts(LayType integer, LayName text, MeshName text, XH integer,"
-    " PX real, PY real, PZ real);"
+    " PX real, PY real, PZ real, primary key(LayType, LayName, MeshName, XH)) without rowid;"
     "create table m_res_Mesh(LayType integer, LayName text, MeshName text, TriID integer,"
-    " P0ID real, P1ID real, P2ID real);"
-    "create index m_Res_Mesh_Pts_I on m_Res_Mesh_Pts(LayType, LayName, MeshName, XH);"
-    "create index m_res_Mesh_I on m_res_Mesh(LayType, LayName, MeshName, TriID);"
+    " P0ID real, P1ID real, P2ID real, primary key(LayType, LayName, MeshName, TriID))"
+    " without rowid;"
     "create table m_o_ZK(ZKBH text, ZKLX text, ZKX real, ZKY real, ZKBG real);"
     "create table m_o_zk_dc(ZKBH text, DCDSD real, DCHD real, DCBH text);"
     "create table m_o_zk_qx(ZKBH text, QXSD real, QXFW real, QXQJ real);"
@@ -368,9 +367,9 @@ bool WriteGeoFixture(const std::string& path, const GeoFixtureOptions& options, 
         return false;
     }
     Writer w(db);
-    // Small pages keep the small models small.
-    const bool ok = w.exec("pragma page_size=512; pragma journal_mode=off; pragma synchronous=off; "
-                           "begin;") &&
+    // Small pages keep the small models small; large ones keep SQLite's.
+    const bool ok = (options.extraBodies > 0 || w.exec("pragma page_size=512;")) &&
+                    w.exec("pragma journal_mode=off; pragma synchronous=off; begin;") &&
                     w.exec(kSchema) && fill(w, options) && w.exec("commit;");
     if (!ok && error)
         *error = w.m_error;
