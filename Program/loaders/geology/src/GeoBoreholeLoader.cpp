@@ -114,6 +114,55 @@ int AppendLayerProperties(GeoModelDb& db, GeoLayerKey key, std::vector<CString>&
     return static_cast<int>(names.size());
 }
 
+// One entity of a borehole layer mesh, labelled when it is the borehole's
+// first; null when a read fails or no mesh class is there.
+VyDbEntity* GeoModelLoader::Impl::boreholeMeshEntity(const GeoLayerKey& key,
+                                                     const GeoBorehole& hole, bool label,
+                                                     const CString& groupName, CString& guid,
+                                                     CString& code)
+{
+    GeoMeshData mesh;
+    if (!readMesh(key, mesh))
+        return nullptr;
+    const auto t0 = Clock::now();
+    CString name;
+    GeoLayerColor appearance;
+    appearance.color = 255;
+    appearance.transparency = 0.0;
+    std::vector<CString> names, values;
+    const bool ok = db.ReadLayerObjectKey(key, code, name) && db.ReadLayerColor(key, appearance) &&
+                    db.ReadLayerProperties(key, names, values);
+    sqlSeconds += since(t0);
+    if (!ok)
+        return nullptr;
+    const auto t1 = Clock::now();
+    VyDbEntity* e = makeTriMesh(mesh);
+    if (!e)
+        return nullptr;
+    if (label)
+        e->SetEntLable(hole.code, QnGePoint(hole.x, hole.y, hole.z), kLabelColor, true, 2.0, 5,
+                       kFont, false, 0.0, VyDbEntity::kLabelMaxScale);
+    e->SetEntColor(static_cast<unsigned long>(static_cast<uint32_t>(appearance.color)));
+    e->setTransparency(GeoTransparencyPercent(appearance.transparency), 1);
+    e->transformBy(transform);
+    guid = host.newGuid();
+    std::vector<CString> groups{L"钻孔信息"};
+    std::vector<std::vector<CString>> keys{
+        {L"钻孔编号", L"钻孔类型", L"大地坐标X(m)", L"大地坐标Y(m)", L"孔口高程(m)"}};
+    std::vector<std::vector<CString>> vals{
+        {hole.code, hole.type, f3(hole.x), f3(hole.y), f3(hole.z)}};
+    if (!names.empty()) {
+        groups.push_back(groupName);
+        keys.push_back(names);
+        vals.push_back(values);
+    }
+    e->SetBaseProperties(guid, code, name, code, CString());
+    e->SetExtProperties(groups, keys, vals);
+    stage(e, guid, GeoLayers::kBoreholes, 0);
+    geometrySeconds += since(t1);
+    return e;
+}
+
 void GeoModelLoader::Impl::LoadBoreholes(pugi::xml_node parent)
 {
     const CString parentId = attr(parent, "ID");
@@ -129,52 +178,6 @@ void GeoModelLoader::Impl::LoadBoreholes(pugi::xml_node parent)
     const int n = static_cast<int>(types.size());
     if (listed)
         progress(0, n, CString());
-
-    // One entity of a borehole layer mesh; null when a read fails.
-    auto meshEntity = [&](const GeoLayerKey& key, const GeoBorehole& hole, bool label,
-                          const CString& groupName, CString& guid, CString& code) -> VyDbEntity* {
-        GeoMeshData mesh;
-        if (!readMesh(key, mesh))
-            return nullptr;
-        const auto t0 = Clock::now();
-        CString name;
-        GeoLayerColor appearance;
-        appearance.color = 255;
-        appearance.transparency = 0.0;
-        std::vector<CString> names, values;
-        const bool ok = db.ReadLayerObjectKey(key, code, name) &&
-                        db.ReadLayerColor(key, appearance) &&
-                        db.ReadLayerProperties(key, names, values);
-        sqlSeconds += since(t0);
-        if (!ok)
-            return nullptr;
-        const auto t1 = Clock::now();
-        VyDbEntity* e = makeTriMesh(mesh);
-        if (!e)
-            return nullptr;
-        if (label)
-            e->SetEntLable(hole.code, QnGePoint(hole.x, hole.y, hole.z), kLabelColor, true, 2.0, 5,
-                           kFont, false, 0.0, VyDbEntity::kLabelMaxScale);
-        e->SetEntColor(static_cast<unsigned long>(static_cast<uint32_t>(appearance.color)));
-        e->setTransparency(GeoTransparencyPercent(appearance.transparency), 1);
-        e->transformBy(transform);
-        guid = host.newGuid();
-        std::vector<CString> groups{L"钻孔信息"};
-        std::vector<std::vector<CString>> keys{
-            {L"钻孔编号", L"钻孔类型", L"大地坐标X(m)", L"大地坐标Y(m)", L"孔口高程(m)"}};
-        std::vector<std::vector<CString>> vals{
-            {hole.code, hole.type, f3(hole.x), f3(hole.y), f3(hole.z)}};
-        if (!names.empty()) {
-            groups.push_back(groupName);
-            keys.push_back(names);
-            vals.push_back(values);
-        }
-        e->SetBaseProperties(guid, code, name, code, CString());
-        e->SetExtProperties(groups, keys, vals);
-        stage(e, guid, GeoLayers::kBoreholes, 0);
-        geometrySeconds += since(t1);
-        return e;
-    };
 
     if (listed && n > 0) {
         for (int i = 0; i < n; ++i) {
@@ -211,8 +214,8 @@ void GeoModelLoader::Impl::LoadBoreholes(pugi::xml_node parent)
                 const CString holeId = attr(holeItem, "ID");
                 for (size_t k = 0; k < keys.size(); ++k) {
                     CString guid, code;
-                    if (!meshEntity(keys[k], hole, k == 0, BoreholeInfoGroupName(type.layType),
-                                    guid, code))
+                    if (!boreholeMeshEntity(keys[k], hole, k == 0,
+                                            BoreholeInfoGroupName(type.layType), guid, code))
                         continue;
                     addItem(holeItem, {{"ID", guid},
                                        {"ParentID", holeId},
@@ -274,20 +277,8 @@ void GeoModelLoader::Impl::LoadBoreholes(pugi::xml_node parent)
                                                         {"Layer", GeoLayers::kBoreholes},
                                                         {"Name", hole.code},
                                                         {"IsHide", L"0"}});
-        // The extension attribute as the shell's builder writes it.
-        {
-            pugi::xml_document d;
-            pugi::xml_node a = d.append_child("root").append_child("Attribute");
-            a.append_attribute("CUN") = "地层属性";
-            for (size_t i = 0; i < infoKeys.size(); ++i) {
-                pugi::xml_node p = a.append_child("Param");
-                p.append_attribute("KeyName") = geoUtf8(infoKeys[i]).c_str();
-                p.append_attribute("KeyVal") = geoUtf8(infoValues[i]).c_str();
-            }
-            std::ostringstream out;
-            d.save(out, "", pugi::format_raw | pugi::format_no_declaration);
-            holeItem.append_attribute("ExtAttribute") = out.str().c_str();
-        }
+        holeItem.append_attribute("ExtAttribute") =
+            geoUtf8(GeoExtAttributeXml(infoKeys, infoValues)).c_str();
         any = true;
         const CString holeId = attr(holeItem, "ID");
         for (size_t s = 0; s < hole.strata.size(); ++s) {
@@ -345,39 +336,10 @@ void GeoModelLoader::Impl::LoadBoreholeJoints(pugi::xml_node typeItem)
             continue;
         std::vector<VyDbEntity*> list;
         for (size_t k = 0; k < keys.size(); ++k) {
-            GeoMeshData mesh;
-            if (!readMesh(keys[k], mesh))
-                continue;
-            CString code, name;
-            GeoLayerColor appearance;
-            appearance.color = 255;
-            std::vector<CString> pn, pv;
-            if (!db.ReadLayerObjectKey(keys[k], code, name) ||
-                !db.ReadLayerColor(keys[k], appearance) || !db.ReadLayerProperties(keys[k], pn, pv))
-                continue;
-            VyDbEntity* e = makeTriMesh(mesh);
+            CString guid, code;
+            VyDbEntity* e = boreholeMeshEntity(keys[k], hole, k == 0, L"节理信息", guid, code);
             if (!e)
                 continue;
-            if (k == 0)
-                e->SetEntLable(hole.code, QnGePoint(hole.x, hole.y, hole.z), kLabelColor, true, 2.0,
-                               5, kFont, false, 0.0, VyDbEntity::kLabelMaxScale);
-            e->SetEntColor(static_cast<unsigned long>(static_cast<uint32_t>(appearance.color)));
-            e->setTransparency(GeoTransparencyPercent(appearance.transparency), 1);
-            e->transformBy(transform);
-            const CString guid = host.newGuid();
-            std::vector<CString> groups{L"钻孔信息"};
-            std::vector<std::vector<CString>> gk{
-                {L"钻孔编号", L"钻孔类型", L"大地坐标X(m)", L"大地坐标Y(m)", L"孔口高程(m)"}};
-            std::vector<std::vector<CString>> gv{
-                {hole.code, hole.type, f3(hole.x), f3(hole.y), f3(hole.z)}};
-            if (!pn.empty()) {
-                groups.push_back(L"节理信息");
-                gk.push_back(pn);
-                gv.push_back(pv);
-            }
-            e->SetBaseProperties(guid, code, name, code, CString());
-            e->SetExtProperties(groups, gk, gv);
-            stage(e, guid, GeoLayers::kBoreholes, 0);
             all.push_back(e);
             list.push_back(e);
         }

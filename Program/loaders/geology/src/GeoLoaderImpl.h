@@ -68,6 +68,8 @@ struct GeoModelLoader::Impl {
     static CString attr(pugi::xml_node node, const char* name);
     // Reads a mesh, timing it; notes damage.
     bool readMesh(const GeoLayerKey& key, GeoMeshData& mesh);
+    VyDbEntity* boreholeMeshEntity(const GeoLayerKey& key, const GeoBorehole& hole, bool label,
+                                   const CString& groupName, CString& guid, CString& code);
     // Makes a mesh entity or counts the class as missing.
     VyDbEntity* makeTriMesh(const GeoMeshData& mesh);
     void stage(VyDbEntity* entity, const CString& guid, const CString& layer, int kind,
@@ -90,5 +92,8 @@ struct GeoModelLoader::Impl {
 // UTF-8 for pugixml and back.
 std::string geoUtf8(const CString& text);
 CString geoWide(const char* utf8);
-// Mesh data of the program's point records.
+// The extension-attribute XML of keys and values (one "Attribute" of
+// "Param" elements).
+CString GeoExtAttributeXml(const std::vector<CString>& keys, const std::vector<CString>& values);
+// A kernel polyline of the program's point records.
 Vask::CGeoPolyline3d geoPolyline(const CGeDataPLine3D& line);

@@ -37,8 +37,13 @@ CString fmt3(double v)
     return s;
 }
 
-// The extension-attribute XML of a set of keys and values.
-CString extAttributeXml(const std::vector<CString>& keys, const std::vector<CString>& values)
+} // namespace
+
+std::string geoUtf8(const CString& text) { return vyplat::wideToUtf8(text.GetString()); }
+
+CString geoWide(const char* utf8) { return CString(vyplat::utf8ToWide(utf8 ? utf8 : "")); }
+
+CString GeoExtAttributeXml(const std::vector<CString>& keys, const std::vector<CString>& values)
 {
     pugi::xml_document d;
     pugi::xml_node attr = d.append_child("root").append_child("Attribute");
@@ -52,12 +57,6 @@ CString extAttributeXml(const std::vector<CString>& keys, const std::vector<CStr
     d.save(out, "", pugi::format_raw | pugi::format_no_declaration);
     return geoWide(out.str().c_str());
 }
-
-} // namespace
-
-std::string geoUtf8(const CString& text) { return vyplat::wideToUtf8(text.GetString()); }
-
-CString geoWide(const char* utf8) { return CString(vyplat::utf8ToWide(utf8 ? utf8 : "")); }
 
 Vask::CGeoPolyline3d geoPolyline(const CGeDataPLine3D& line)
 {
@@ -439,10 +438,10 @@ CString GeoModelLoader::LoadGeologyModel(const CString& path, std::vector<DbObje
         root.append_attribute("Name") = geoUtf8(project).c_str();
         root.append_attribute("IsHide") = "0";
         root.append_attribute("ExtAttribute") =
-            geoUtf8(extAttributeXml({L"坐标系名称", L"工程最大高程(m)", L"工程最小高程(m)",
-                                     L"工程X基坐标", L"工程Y基坐标", L"对应勘察工程编号"},
-                                    {info.coordName, fmt3(info.maxZ), fmt3(info.minZ),
-                                     fmt3(info.baseX), fmt3(info.baseY), info.projectCode}))
+            geoUtf8(GeoExtAttributeXml({L"坐标系名称", L"工程最大高程(m)", L"工程最小高程(m)",
+                                        L"工程X基坐标", L"工程Y基坐标", L"对应勘察工程编号"},
+                                       {info.coordName, fmt3(info.maxZ), fmt3(info.minZ),
+                                        fmt3(info.baseX), fmt3(info.baseY), info.projectCode}))
                 .c_str();
         impl.transform = MakeGeoModelTransform(info);
         projectName = project;
