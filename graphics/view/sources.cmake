@@ -16,11 +16,15 @@ list(APPEND LUMEVAR_VIEW_SOURCES
   ${_v}/src/QnGpOsgViewKernelGs.cpp
   ${_v}/src/QnGpOsgViewKernelGsBackground.cpp
   ${_v}/src/QnGpOsgViewKernelGsManipulators.cpp
+  ${_v}/src/FrameworkBinding.cpp
+  ${_v}/src/QnGsOsgView.cpp
+  ${_v}/src/QnGsOsgDevice.cpp
 )
 list(APPEND LUMEVAR_VIEW_TESTS
   ${_v}/tests/scene_roots_test.cpp
   ${_v}/tests/manipulator_test.cpp
   ${_v}/tests/handlers_test.cpp
   ${_v}/tests/view_window_test.cpp
+  ${_v}/tests/device_test.cpp
 )
 unset(_v)

@@ -10,6 +10,11 @@
 
 #include "LumevarExport.h"
 
+class QnGsModel;
+namespace osg {
+class Group;
+}
+
 namespace lumevar {
 
 // A lock that a frame holds for its whole length. The document's mutex is
@@ -68,7 +73,20 @@ struct LUMEVAR_API ViewServices {
     std::function<ViewStatus*()> statusTable;
     // Milliseconds of a monotonic clock (the wheel's gesture detection).
     std::function<double()> tickMilliseconds;
+    // False while the current document's own lock mode is 4: no frames.
+    std::function<bool()> framesAllowed;
+    // Whether a document manager with a current document exists.
+    std::function<bool()> haveCurrentDocument;
+    // Hands a view's scene root to the graphics model (its
+    // addSceneGraphRoot); false when the model takes none.
+    std::function<bool(QnGsModel*, osg::Group*)> giveModelSceneRoot;
 };
+
+// Fills the services from the framework (document mutex, last picked point,
+// extents of the working database, selection clearing, lock mode). Called
+// once when the module loads and again by every graphics device; leaves
+// services that a caller set already.
+LUMEVAR_API void bindViewToFramework();
 
 // The module's one set of services.
 LUMEVAR_API ViewServices& viewServices();

@@ -63,8 +63,19 @@ public:
 
     // --- frames ----------------------------------------------------------
     bool checkNeedToDoFrame() override { return true; }
-    // One frame inside the active document's mutex.
+    // One frame inside the active document's mutex. A frame asked for while
+    // one is being drawn on this kernel (a command run from an event handler
+    // that redraws) is not nested: a further frame is requested instead.
     void frame(double simulationTime = USE_REFERENCE_TIME) override;
+    bool inFrame() const { return inFrame_; }
+    // Continuous drawing: after every frame on the host the next one is
+    // requested at once (the render loop); off, frames come one per request.
+    void setContinuousFrames(bool on);
+    bool continuousFrames() const { return continuousFrames_; }
+    // The host's context exists: frames may be drawn on it.
+    bool hostReady() const { return hostReady_; }
+    // Asks the host for a frame soon; false without a host.
+    bool requestFrame();
 
     // --- scene -------------------------------------------------------------
     void createScene();
@@ -162,6 +173,9 @@ private:
     osg::ref_ptr<ViewOperHandles> viewOperHandler_;
     osg::ref_ptr<osgGA::GUIEventHandler> pagedPickHandler_;
 
+    bool inFrame_ = false;
+    bool continuousFrames_ = false;
+    bool hostReady_ = false;
     int skyBoxIndex_ = -1;
     // left = x, top = height, right = width, bottom = y
     int viewRect_[4] = {0, 0, 0, 0};

@@ -172,12 +172,33 @@ void QnGpOsgViewKernelGs::setupForWindow(vyplat::HostWindow* host)
 
 void QnGpOsgViewKernelGs::frame(double simulationTime)
 {
+    if (inFrame_) {
+        requestFrame();
+        return;
+    }
     lumevar::DocumentLockGuard guard;
+    inFrame_ = true;
     if (hostWindow_) {
         hostWindow_->syncDefaultFramebuffer();
         hostWindow_->clearBeforeFrame();
     }
     osgViewer::ViewerBase::frame(simulationTime);
+    inFrame_ = false;
+}
+
+void QnGpOsgViewKernelGs::setContinuousFrames(bool on)
+{
+    continuousFrames_ = on;
+    if (on)
+        requestFrame();
+}
+
+bool QnGpOsgViewKernelGs::requestFrame()
+{
+    if (!hostWindow_ || !hostWindow_->host())
+        return false;
+    hostWindow_->host()->requestFrame();
+    return true;
 }
 
 void QnGpOsgViewKernelGs::createScene()
@@ -237,13 +258,19 @@ void QnGpOsgViewKernelGs::resize(int width, int height)
         viewport->setViewport(0, 0, width, height);
 }
 
-void QnGpOsgViewKernelGs::hostInitialized() {}
+void QnGpOsgViewKernelGs::hostInitialized() { hostReady_ = true; }
 
 void QnGpOsgViewKernelGs::hostPaint()
 {
+    hostReady_ = true;
     if (viewRect_[1] <= 0 || viewRect_[2] <= 0 || done())
         return;
+    const auto& allowed = lumevar::viewServices().framesAllowed;
+    if (allowed && !allowed())
+        return;
     frame();
+    if (continuousFrames_)
+        requestFrame();
 }
 
 void QnGpOsgViewKernelGs::hostResized(int width, int height) { resize(width, height); }
@@ -260,6 +287,8 @@ void QnGpOsgViewKernelGs::hostClosing() { release(); }
 
 void QnGpOsgViewKernelGs::release()
 {
+    continuousFrames_ = false;
+    hostReady_ = false;
     setDone(true);
     stopThreading();
     if (hostWindow_ && hostWindow_->host()) {

@@ -206,7 +206,18 @@ public:
         y = p.y() * devicePixelRatioF();
         return true;
     }
-    void setClient(vyplat::HostWindowClient* client) override { client_ = client; }
+    // A client that comes after the context exists is told of it and of the
+    // size at once.
+    void setClient(vyplat::HostWindowClient* client) override
+    {
+        client_ = client;
+        if (client_ && isValid()) {
+            QOpenGLWidget::makeCurrent();
+            client_->hostInitialized();
+            client_->hostResized(pixelWidth(), pixelHeight());
+            QOpenGLWidget::doneCurrent();
+        }
+    }
     vyplat::HostWindowClient* client() const override { return client_; }
 
 protected:

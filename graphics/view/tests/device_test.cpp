@@ -1,0 +1,155 @@
+// The graphics device and view on a hosted window: binding, the render loop
+// as frame requests, one frame per update under the document rules.
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "LumevarViewServices.h"
+#include "QnGsOsgDevice.h"
+#include "QnGsOsgView.h"
+#include "view_test_support.h"
+
+namespace {
+
+struct DeviceFixture : ::testing::Test {
+    bool haveDocument = true;
+    bool allowed = true;
+    std::unique_ptr<lumevarqt::HostGLWidget> widget;
+    std::unique_ptr<QnGsOsgDevice> device;
+    std::unique_ptr<QnGsOsgView> view;
+
+    void SetUp() override
+    {
+        viewtest::app();
+        lumevar::ViewServices& s = lumevar::viewServices();
+        s = lumevar::ViewServices{};
+        s.haveCurrentDocument = [this] { return haveDocument; };
+        s.framesAllowed = [this] { return allowed; };
+        widget = std::make_unique<lumevarqt::HostGLWidget>(nullptr, 0);
+        widget->resize(320, 240);
+        widget->show();
+        QApplication::processEvents();
+        device = std::make_unique<QnGsOsgDevice>(static_cast<vyplat::HostWindow*>(widget.get()));
+        view = std::make_unique<QnGsOsgView>();
+        ASSERT_TRUE(device->add(view.get()));
+        view->kernel()->sceneObject()->sceneRoot()->addChild(
+            viewtest::makeBox(osg::Vec3(0, 0, 0), osg::Vec3(2, 2, 2)));
+        QApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        device.reset();
+        view.reset();
+        widget.reset();
+        lumevar::viewServices() = lumevar::ViewServices{};
+    }
+    unsigned frames() const { return view->kernel()->getFrameStamp()->getFrameNumber(); }
+};
+
+} // namespace
+
+TEST_F(DeviceFixture, BindsTheViewToTheWindow)
+{
+    EXPECT_EQ(widget->client(), view->kernel());
+    EXPECT_EQ(device->view(5), view.get());
+    EXPECT_FALSE(device->add(view.get()));
+    EXPECT_FALSE(device->add(nullptr));
+    EXPECT_EQ(device->viewCount(), 1u);
+    EXPECT_EQ(view->device(), device.get());
+    EXPECT_EQ(view->kernel()->getCamera()->getViewport()->width(), 320);
+
+    // A camera placed through the framework's interface reads back.
+    view->setView(QnGePoint(0, -20, 0), QnGePoint(0, 0, 0), QnGeVector(0, 0, 1), 0, 0);
+    EXPECT_NEAR(view->position().y, -20.0, 1e-9);
+    EXPECT_NEAR(view->upVector().z, 1.0, 1e-9);
+    EXPECT_EQ(view->width(), 320);
+
+    device->eraseAll();
+    EXPECT_EQ(device->view(0), nullptr);
+    EXPECT_EQ(widget->client(), nullptr);
+}
+
+TEST_F(DeviceFixture, UpdateDrawsOneFrameAndKeepsTheRenderLoop)
+{
+    view->startRendering();
+    EXPECT_TRUE(view->isRendering());
+    const unsigned before = frames();
+    device->update();
+    EXPECT_EQ(frames(), before + 1);
+    // The document worker's periodic update does not end the loop.
+    EXPECT_TRUE(view->isRendering());
+    // The loop draws frame after frame while the window paints.
+    const unsigned looping = frames();
+    for (int i = 0; i < 20 && frames() < looping + 3; ++i) {
+        QApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_GE(frames(), looping + 3);
+
+    // Pausing ends the loop and disables rendering: resuming alone does
+    // nothing until rendering is enabled again.
+    device->pauseRendering();
+    EXPECT_FALSE(view->isRendering());
+    view->resumeRendering();
+    EXPECT_FALSE(view->isRendering());
+    view->setRenderingEnabled(1);
+    device->resumeRendering();
+    EXPECT_TRUE(view->isRendering());
+    view->deleteRenderThread();
+    EXPECT_FALSE(view->isRendering());
+}
+
+TEST_F(DeviceFixture, NoFramesWithoutDocumentOrWhileLocked)
+{
+    const unsigned before = frames();
+    haveDocument = false;
+    device->update();
+    EXPECT_EQ(frames(), before);
+    haveDocument = true;
+    allowed = false; // lock mode 4
+    device->update();
+    view->kernel()->hostPaint();
+    EXPECT_EQ(frames(), before);
+    allowed = true;
+    device->update();
+    EXPECT_EQ(frames(), before + 1);
+}
+
+TEST_F(DeviceFixture, UpdateFromAnotherThreadAsksTheWindowForAFrame)
+{
+    const unsigned before = frames();
+    std::thread worker([this] { device->update(); });
+    worker.join();
+    EXPECT_EQ(frames(), before);
+    for (int i = 0; i < 20 && frames() == before; ++i) {
+        QApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_GT(frames(), before);
+}
+
+TEST_F(DeviceFixture, BackgroundLightsAndRenderModes)
+{
+    view->setBackgroundColor(0x00332211); // red 0x11, green 0x22, blue 0x33
+    EXPECT_EQ(view->backgroundColor(), 0x00332211);
+    view->update();
+    const QImage image = widget->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+    EXPECT_NEAR(qRed(image.pixel(300, 5)), 0x11, 1);
+    EXPECT_NEAR(qGreen(image.pixel(300, 5)), 0x22, 1);
+    EXPECT_NEAR(qBlue(image.pixel(300, 5)), 0x33, 1);
+
+    view->setLightingMode(1, 3);
+    EXPECT_EQ(view->kernel()->sceneObject()->lightGroup()->getNumChildren(), 1u);
+
+    osg::StateSet* ss = view->kernel()->sceneObject()->sceneRoot()->getOrCreateStateSet();
+    view->setRenderMode(2);
+    EXPECT_NE(ss->getAttribute(osg::StateAttribute::POLYGONMODE), nullptr);
+    view->setRenderMode(10);
+    ASSERT_NE(ss->getAttribute(osg::StateAttribute::POLYGONMODE), nullptr);
+    EXPECT_EQ(ss->getAttributePair(osg::StateAttribute::POLYGONMODE)->second &
+                  osg::StateAttribute::ON,
+              0u);
+    view->setFrontFaceCulling(true);
+    EXPECT_EQ(view->frontFaceCulling(), 1);
+    ASSERT_NE(ss->getAttribute(osg::StateAttribute::CULLFACE), nullptr);
+}
