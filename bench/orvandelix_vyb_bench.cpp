@@ -1,10 +1,17 @@
 // Saves a database of 10^5 entities (plain entities and small mesh entities
 // of a terrain grid) to an object-database file and reads it back into a new
-// database. Reports entities per second each way and the file size.
+// database. Reports entities per second each way and the file size. A
+// million such entities are read once more with the peak memory of the read
+// ("read_peak_MiB": the process's peak resident size, reset just before the
+// read; the database being read into counts, the saved one is gone).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <string>
+
+#include <malloc.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -137,7 +144,61 @@ void BM_ReadVyb(benchmark::State& state)
     std::remove(path.c_str());
 }
 
+// The peak resident size since the last reset, in MiB; 0 when the system
+// does not tell.
+double peakResidentMiB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stod(line.substr(6)) / 1024.0; // kB
+    return 0.0;
+}
+
+void resetPeakResident()
+{
+    ::malloc_trim(0);
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+void BM_ReadVybPeakMemory(benchmark::State& state)
+{
+    ensureRegistry();
+    const int count = static_cast<int>(state.range(0));
+    const std::string path = benchFile();
+    const std::wstring wide = vyplat::utf8ToWide(path);
+    {
+        VyDbDatabase* db = makeDatabase(count);
+        dbHostApplicationServices()->setWorkingDatabase(db);
+        db->saveAs(wide.c_str());
+        dbHostApplicationServices()->setWorkingDatabase(nullptr);
+        delete db;
+    }
+    double peak = 0.0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        resetPeakResident();
+        auto* db = new VyDbDatabase(true);
+        dbHostApplicationServices()->setWorkingDatabase(db);
+        state.ResumeTiming();
+        const Ncad::ErrorStatus es = db->readFile(wide.c_str());
+        state.PauseTiming();
+        peak = std::max(peak, peakResidentMiB());
+        if (es != Ncad::eOk)
+            state.SkipWithError(("reading answered " + std::to_string(es)).c_str());
+        dbHostApplicationServices()->setWorkingDatabase(nullptr);
+        delete db;
+        state.ResumeTiming();
+    }
+    state.counters["entities_per_second"] = benchmark::Counter(
+        static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["read_peak_MiB"] = peak;
+    std::remove(path.c_str());
+}
+
 BENCHMARK(BM_SaveVyb)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadVyb)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadVybPeakMemory)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

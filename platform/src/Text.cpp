@@ -1,6 +1,7 @@
 #include "vyplat/Text.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <cwctype>
 #include <iconv.h>
@@ -11,6 +12,49 @@
 namespace vyplat {
 namespace {
 
+// The iconv descriptors of one thread, opened on first use and kept: opening
+// one costs far more than a short conversion. `to` and `from` are the
+// literals of this file, so their addresses name a pair.
+class Converters {
+public:
+    static Converters& forThread()
+    {
+        thread_local Converters converters;
+        return converters;
+    }
+    ~Converters()
+    {
+        for (const Entry& e : m_entries)
+            if (e.cd != reinterpret_cast<iconv_t>(-1))
+                iconv_close(e.cd);
+    }
+    // A descriptor in its initial shift state, or (iconv_t)-1.
+    iconv_t get(const char* to, const char* from)
+    {
+        for (const Entry& e : m_entries)
+            if (e.to == to && e.from == from) {
+                if (e.cd != reinterpret_cast<iconv_t>(-1))
+                    iconv(e.cd, nullptr, nullptr, nullptr, nullptr);
+                return e.cd;
+            }
+        const iconv_t cd = iconv_open(to, from);
+        // A pair that cannot be opened is tried again next time.
+        if (cd != reinterpret_cast<iconv_t>(-1) && m_count < kSlots)
+            m_entries[m_count++] = Entry{to, from, cd};
+        return cd;
+    }
+
+private:
+    struct Entry {
+        const char* to = nullptr;
+        const char* from = nullptr;
+        iconv_t cd = reinterpret_cast<iconv_t>(-1);
+    };
+    static constexpr size_t kSlots = 8; // this file converts between fewer pairs
+    Entry m_entries[kSlots];
+    size_t m_count = 0;
+};
+
 // One conversion through iconv. Invalid input sequences are replaced by
 // `replacement` in the output and skipped in the input.
 std::string convert(const char* to, const char* from, const char* in, size_t inBytes,
@@ -19,7 +63,7 @@ std::string convert(const char* to, const char* from, const char* in, size_t inB
     std::string out;
     if (inBytes == 0)
         return out;
-    iconv_t cd = iconv_open(to, from);
+    iconv_t cd = Converters::forThread().get(to, from);
     if (cd == reinterpret_cast<iconv_t>(-1))
         return out;
     out.resize(inBytes * 2 + 16);
@@ -49,8 +93,23 @@ std::string convert(const char* to, const char* from, const char* in, size_t inB
         }
     }
     out.resize(used);
-    iconv_close(cd);
     return out;
+}
+
+bool isAscii(const std::wstring& text)
+{
+    for (wchar_t c : text)
+        if (static_cast<uint32_t>(c) >= 0x80)
+            return false;
+    return true;
+}
+
+bool isAscii(const std::string& text)
+{
+    for (char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
 }
 
 std::wstring fromUtf32(const std::string& bytes)
@@ -66,12 +125,18 @@ const char* kWide = sizeof(wchar_t) == 4 ? "UTF-32LE" : "UTF-16LE";
 
 std::string wideToAnsi(const std::wstring& text)
 {
+    // GBK keeps ASCII as it is: plain ASCII text needs no converter.
+    if (isAscii(text))
+        return std::string(text.begin(), text.end());
     return convert("GBK", kWide, reinterpret_cast<const char*>(text.data()),
                    text.size() * sizeof(wchar_t), "?", 1, sizeof(wchar_t));
 }
 
 std::wstring ansiToWide(const std::string& text)
 {
+    // GBK keeps ASCII as it is: plain ASCII text needs no converter.
+    if (isAscii(text))
+        return std::wstring(text.begin(), text.end());
     static const char32_t repl = 0xFFFD;
     return fromUtf32(convert("UTF-32LE", "GBK", text.data(), text.size(),
                              reinterpret_cast<const char*>(&repl), 4, 1));

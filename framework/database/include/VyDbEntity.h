@@ -221,6 +221,10 @@ private:
     struct Placements;
     // The texts, made on first use.
     Texts& texts();
+    // A text field (Texts::Field) as ANSI code page bytes, "" while empty.
+    const char* textField(int field) const;
+    // Stores a text field; an empty text makes no texts.
+    void setTextField(int field, const std::wstring& text);
     // Keeps at most 259 characters of the key.
     void storePoolKey(const std::wstring& key);
     const wchar_t* poolKeyText() const;
@@ -233,9 +237,9 @@ private:
     // entities never set them, so they are kept out of line once one is set
     // (identity until then).
     Placements* m_placements = nullptr;
-    // Identity, label, font, texture and photo texts and the pool key, in
-    // fields of their full size, kept out of line once one is not empty
-    // (all empty until then).
+    // Identity, label, font, texture and photo texts and the pool key, kept
+    // out of line at their own lengths once one is not empty (all empty
+    // until then).
     Texts* m_texts = nullptr;
     QnEntityGraphInfo* m_entityGeoInfo = nullptr;
     bool m_showOutLine = false;

@@ -1,6 +1,7 @@
 #include "VyDbEntity.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "AnsiField.h"
 #include "OwnedArray.h"
@@ -14,11 +15,6 @@
 VYRX_DEFINE_MEMBERS(VyDbEntity, QnDbEntity);
 
 namespace {
-
-void storeAnsi(char* field, size_t size, const CString& text)
-{
-    orv::storeAnsiField(field, size, text.str());
-}
 
 CString loadAnsi(const char* field) { return CString(orv::loadAnsiField(field)); }
 
@@ -41,20 +37,27 @@ VyDbEntity::Texts& VyDbEntity::texts()
     return *m_texts;
 }
 
-namespace {
+void VyDbEntity::Texts::set(int field, const std::wstring& text)
+{
+    char bytes[kPathBytes];
+    const size_t size = field >= kTextureName ? kPathBytes : kTextBytes;
+    orv::storeAnsiField(bytes, size, text);
+    const size_t n = std::strlen(bytes);
+    if (n == 0) {
+        fields[field].reset();
+        return;
+    }
+    fields[field].reset(new char[n + 1]);
+    std::memcpy(fields[field].get(), bytes, n + 1);
+}
 
-// One text field of an entity whose texts may not exist yet: reading an
-// absent field gives "", and an empty text makes no texts.
-const char* const kNoText = "";
+const char* VyDbEntity::textField(int field) const { return m_texts ? m_texts->get(field) : ""; }
 
-} // namespace
-
-#define VYDB_TEXT(field) (m_texts ? m_texts->field : kNoText)
-#define VYDB_STORE_TEXT(field, text)                                                               \
-    do {                                                                                           \
-        if (m_texts || !(text).IsEmpty())                                                          \
-            storeAnsi(texts().field, sizeof texts().field, text);                                  \
-    } while (0)
+void VyDbEntity::setTextField(int field, const std::wstring& text)
+{
+    if (m_texts || !text.empty())
+        texts().set(field, text);
+}
 
 VyDbEntity::VyDbEntity() : m_entityGeoInfo(new QnEntityGraphInfo)
 {
@@ -183,20 +186,25 @@ void VyDbEntity::storePoolKey(const std::wstring& key)
     if (!m_texts && key.empty())
         return;
     const size_t n = std::min(key.size(), static_cast<size_t>(kPoolKeyChars - 1));
-    std::copy_n(key.data(), n, texts().poolKey);
+    if (n == 0) {
+        texts().poolKey.reset();
+        return;
+    }
+    texts().poolKey.reset(new wchar_t[n + 1]);
+    std::copy_n(key.data(), n, texts().poolKey.get());
     texts().poolKey[n] = L'\0';
 }
 
-std::string VyDbEntity::GetGeometryPoolKey() const
+std::string VyDbEntity::GetGeometryPoolKey() const { return vyplat::wideToAnsi(poolKeyText()); }
+
+const wchar_t* VyDbEntity::poolKeyText() const
 {
-    return m_texts ? vyplat::wideToAnsi(m_texts->poolKey) : std::string();
+    return m_texts && m_texts->poolKey ? m_texts->poolKey.get() : L"";
 }
 
-const wchar_t* VyDbEntity::poolKeyText() const { return m_texts ? m_texts->poolKey : L""; }
+const char* VyDbEntity::labelText() const { return textField(Texts::kLabelText); }
 
-const char* VyDbEntity::labelText() const { return VYDB_TEXT(labelText); }
-
-const char* VyDbEntity::labelFont() const { return VYDB_TEXT(labelFont); }
+const char* VyDbEntity::labelFont() const { return textField(Texts::kLabelFont); }
 
 void VyDbEntity::SetEntityInfoOutLine(QnGeMatrix& matrix, WqArray<QnGePoint>& points)
 {
@@ -224,33 +232,34 @@ void VyDbEntity::clearOperGeoTommap()
 void VyDbEntity::GetBaseProperties(CString& guid, CString& number, CString& name, CString& showName,
                                    CString& typeCode) const
 {
-    guid = loadAnsi(VYDB_TEXT(guid));
-    number = loadAnsi(VYDB_TEXT(number));
-    name = loadAnsi(VYDB_TEXT(name));
-    showName = VYDB_TEXT(showName)[0] != '\0' ? loadAnsi(VYDB_TEXT(showName)) : name;
-    typeCode = loadAnsi(VYDB_TEXT(typeCode));
+    guid = loadAnsi(textField(Texts::kGuid));
+    number = loadAnsi(textField(Texts::kNumber));
+    name = loadAnsi(textField(Texts::kName));
+    showName =
+        textField(Texts::kShowName)[0] != '\0' ? loadAnsi(textField(Texts::kShowName)) : name;
+    typeCode = loadAnsi(textField(Texts::kTypeCode));
 }
 
 void VyDbEntity::SetBaseProperties(CString guid, CString number, CString name, CString showName,
                                    CString typeCode)
 {
-    VYDB_STORE_TEXT(guid, guid);
-    VYDB_STORE_TEXT(number, number);
-    VYDB_STORE_TEXT(name, name.Left(kTextBytes - 1));
-    VYDB_STORE_TEXT(showName, showName.Left(kTextBytes - 1));
-    VYDB_STORE_TEXT(typeCode, typeCode);
+    setTextField(Texts::kGuid, guid.str());
+    setTextField(Texts::kNumber, number.str());
+    setTextField(Texts::kName, name.Left(kTextBytes - 1).str());
+    setTextField(Texts::kShowName, showName.Left(kTextBytes - 1).str());
+    setTextField(Texts::kTypeCode, typeCode.str());
 }
 
-CString VyDbEntity::GetEntGUID() const { return loadAnsi(VYDB_TEXT(guid)); }
-void VyDbEntity::SetEntGUID(CString text) { VYDB_STORE_TEXT(guid, text); }
-CString VyDbEntity::GetEntNumber() const { return loadAnsi(VYDB_TEXT(number)); }
-void VyDbEntity::SetEntNumber(CString text) { VYDB_STORE_TEXT(number, text); }
-CString VyDbEntity::GetEntName() const { return loadAnsi(VYDB_TEXT(name)); }
-void VyDbEntity::SetEntName(CString text) { VYDB_STORE_TEXT(name, text); }
-CString VyDbEntity::GetEntShowName() const { return loadAnsi(VYDB_TEXT(showName)); }
-void VyDbEntity::SetEntShowName(CString text) { VYDB_STORE_TEXT(showName, text); }
-CString VyDbEntity::GetEntTypeCode() const { return loadAnsi(VYDB_TEXT(typeCode)); }
-void VyDbEntity::SetEntTypeCode(CString text) { VYDB_STORE_TEXT(typeCode, text); }
+CString VyDbEntity::GetEntGUID() const { return loadAnsi(textField(Texts::kGuid)); }
+void VyDbEntity::SetEntGUID(CString text) { setTextField(Texts::kGuid, text.str()); }
+CString VyDbEntity::GetEntNumber() const { return loadAnsi(textField(Texts::kNumber)); }
+void VyDbEntity::SetEntNumber(CString text) { setTextField(Texts::kNumber, text.str()); }
+CString VyDbEntity::GetEntName() const { return loadAnsi(textField(Texts::kName)); }
+void VyDbEntity::SetEntName(CString text) { setTextField(Texts::kName, text.str()); }
+CString VyDbEntity::GetEntShowName() const { return loadAnsi(textField(Texts::kShowName)); }
+void VyDbEntity::SetEntShowName(CString text) { setTextField(Texts::kShowName, text.str()); }
+CString VyDbEntity::GetEntTypeCode() const { return loadAnsi(textField(Texts::kTypeCode)); }
+void VyDbEntity::SetEntTypeCode(CString text) { setTextField(Texts::kTypeCode, text.str()); }
 
 void VyDbEntity::GetExtProperties(std::vector<CString>& groups,
                                   std::vector<std::vector<CString>>& keys,
@@ -272,25 +281,25 @@ void VyDbEntity::SetExtProperties(const std::vector<CString>& groups,
 
 void VyDbEntity::GetTextureProperties(CString& name, double& scale) const
 {
-    name = loadAnsi(VYDB_TEXT(textureName));
+    name = loadAnsi(textField(Texts::kTextureName));
     scale = m_textureScale;
 }
 
 void VyDbEntity::SetTextureProperties(CString name, double scale)
 {
-    VYDB_STORE_TEXT(textureName, name);
+    setTextField(Texts::kTextureName, name.str());
     m_textureScale = scale;
 }
 
 void VyDbEntity::GetPhotoProperties(CString& name, double& scale) const
 {
-    name = loadAnsi(VYDB_TEXT(photoName));
+    name = loadAnsi(textField(Texts::kPhotoName));
     scale = m_photoScale;
 }
 
 void VyDbEntity::SetPhotoProperties(CString name, double scale)
 {
-    VYDB_STORE_TEXT(photoName, name);
+    setTextField(Texts::kPhotoName, name.str());
     m_photoScale = scale;
 }
 
@@ -353,14 +362,14 @@ void VyDbEntity::SetEntLable(CString text, QnGePoint position, unsigned long col
                              double size, int alignment, CString font, bool autoScale,
                              double minScale, double maxScale)
 {
-    VYDB_STORE_TEXT(labelText, text);
+    setTextField(Texts::kLabelText, text.str());
     m_labelPosition = position;
     m_labelAlignment = alignment;
     m_labelColor = unpackRgb(color);
     m_showLabel = show;
     m_labelSize = size;
     m_labelAutoScale = autoScale;
-    VYDB_STORE_TEXT(labelFont, font);
+    setTextField(Texts::kLabelFont, font.str());
     m_labelMinScale = minScale;
     m_labelMaxScale = maxScale;
 }
@@ -369,13 +378,13 @@ void VyDbEntity::GetEntLable(CString& text, QnGePoint& position, unsigned long& 
                              double& size, int& alignment, CString& font, bool& autoScale,
                              double& minScale, double& maxScale) const
 {
-    text = loadAnsi(VYDB_TEXT(labelText));
+    text = loadAnsi(textField(Texts::kLabelText));
     position = m_labelPosition;
     color = packRgb(m_labelColor);
     show = m_showLabel;
     size = m_labelSize;
     alignment = m_labelAlignment;
-    font = loadAnsi(VYDB_TEXT(labelFont));
+    font = loadAnsi(textField(Texts::kLabelFont));
     autoScale = m_labelAutoScale;
     minScale = m_labelMinScale;
     maxScale = m_labelMaxScale;

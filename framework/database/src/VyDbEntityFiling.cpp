@@ -161,19 +161,42 @@ size_t readCount16(QnDbFiler* filer, uint64_t minBytesPerItem)
     return filer->checkCount(n, minBytesPerItem, UINT16_MAX) ? static_cast<size_t>(n) : 0;
 }
 
-void fillPoints(VyDbPointPtrArray& array, const std::vector<QnGePoint>& points)
-{
-    array.setPhysicalLength(static_cast<int>(points.size()));
-    for (const QnGePoint& p : points)
-        array.append(new QnGePoint(p.x, p.y, p.z));
-}
+// Elements made while a stream is read, deleted unless handed to an array.
+template <class T> class Staged {
+public:
+    Staged() = default;
+    Staged(const Staged&) = delete;
+    Staged& operator=(const Staged&) = delete;
+    ~Staged()
+    {
+        for (T* item : m_items)
+            delete item;
+    }
+    void reserve(size_t n) { m_items.reserve(n); }
+    void push(T* item) { m_items.push_back(item); }
+    bool empty() const { return m_items.empty(); }
+    size_t size() const { return m_items.size(); }
+    T* operator[](size_t i) const { return m_items[i]; }
+    // Appends the elements to the array, which owns them from then on; the
+    // array grows once.
+    template <class Array> void handTo(Array& array)
+    {
+        array.setPhysicalLength(array.length() + static_cast<int>(m_items.size()));
+        for (T* item : m_items)
+            array.append(item);
+        m_items.clear();
+    }
+    // Appends copies of the elements.
+    template <class Array> void copyTo(Array& array) const
+    {
+        array.setPhysicalLength(array.length() + static_cast<int>(m_items.size()));
+        for (const T* item : m_items)
+            array.append(new T(*item));
+    }
 
-void fillTriples(VyDbIndexPtrArray& array, const std::vector<tagGeIndex3>& triples)
-{
-    array.setPhysicalLength(static_cast<int>(triples.size()));
-    for (const tagGeIndex3& t : triples)
-        array.append(new tagGeIndex3(t));
-}
+private:
+    std::vector<T*> m_items;
+};
 
 } // namespace
 
@@ -199,8 +222,8 @@ struct VyDbEntity::StreamFields {
     int16_t renderMode = kRenderEntityDefault;
     bool calcRegenedTri = false;
     bool sliceGeom = true;
-    std::vector<QnGePoint> points, normals;
-    std::vector<tagGeIndex3> facesOriginal, faces, normalIndices;
+    Staged<QnGePoint> points, normals;
+    Staged<tagGeIndex3> facesOriginal, faces, normalIndices;
     std::vector<std::array<int32_t, 4>> records;
     std::unique_ptr<VydbChangTuData> changTu;
     std::wstring texts[6];
@@ -278,24 +301,21 @@ Ncad::ErrorStatus VyDbEntity::fileOutFields(QnDbFiler* filer) const
             }
         }
     }
-    const char* none = "";
-    const Texts* t = m_texts;
-    for (const char* field :
-         {t ? t->guid : none, t ? t->number : none, t ? t->name : none, t ? t->showName : none,
-          t ? t->typeCode : none, t ? t->labelText : none})
-        filer->writeString(orv::loadAnsiField(field).c_str());
+    for (int field : {Texts::kGuid, Texts::kNumber, Texts::kName, Texts::kShowName,
+                      Texts::kTypeCode, Texts::kLabelText})
+        filer->writeString(orv::loadAnsiField(textField(field)).c_str());
     filer->writeBool(m_showLabel);
     m_labelColor.fileOutFields(filer);
     filer->writePoint3d(m_labelPosition);
     filer->writeUInt32(static_cast<uint32_t>(m_labelAlignment));
     filer->writeDouble(m_labelSize);
     filer->writeBool(m_labelAutoScale);
-    filer->writeString(orv::loadAnsiField(t ? t->labelFont : none).c_str());
+    filer->writeString(orv::loadAnsiField(textField(Texts::kLabelFont)).c_str());
     filer->writeDouble(m_labelMinScale);
     filer->writeDouble(m_labelMaxScale);
     m_entColor.fileOutFields(filer);
-    filer->writeString(orv::loadAnsiField(t ? t->textureName : none).c_str());
-    filer->writeString(orv::loadAnsiField(t ? t->photoName : none).c_str());
+    filer->writeString(orv::loadAnsiField(textField(Texts::kTextureName)).c_str());
+    filer->writeString(orv::loadAnsiField(textField(Texts::kPhotoName)).c_str());
     filer->writeDouble(m_textureScale);
     filer->writeDouble(m_photoScale);
     filer->writeInt16(static_cast<int16_t>(m_entShowType));
@@ -385,39 +405,42 @@ Ncad::ErrorStatus VyDbEntity::readStream(QnDbFiler* filer, int16_t version, Stre
             if (!filer->checkCount(lengths[i], i < 2 ? pointBytes : tripleBytes, kMaxArrayLength))
                 return filer->filerStatus();
         BlockReader block(filer);
-        std::vector<QnGePoint>* pointArrays[] = {&in.points, &in.normals};
+        Staged<QnGePoint>* pointArrays[] = {&in.points, &in.normals};
         for (int a = 0; a < 2; ++a) {
-            std::vector<QnGePoint>& points = *pointArrays[a];
-            points.resize(lengths[a]);
+            Staged<QnGePoint>& points = *pointArrays[a];
+            points.reserve(lengths[a]);
             if (!block.binary()) {
-                for (QnGePoint& p : points)
+                for (uint32_t i = 0; i < lengths[a]; ++i) {
+                    QnGePoint p;
                     filer->readPoint3d(&p);
-                continue;
-            }
-            if (!block.read(points.size(), 24, [&](size_t i, const unsigned char* b) {
-                    points[i].set(leDouble(b), leDouble(b + 8), leDouble(b + 16));
-                }))
-                return filer->filerStatus();
-        }
-        std::vector<tagGeIndex3>* tripleArrays[] = {&in.facesOriginal, &in.faces,
-                                                    &in.normalIndices};
-        for (int a = 0; a < 3; ++a) {
-            std::vector<tagGeIndex3>& triples = *tripleArrays[a];
-            triples.resize(lengths[2 + a]);
-            if (!block.binary()) {
-                for (tagGeIndex3& t : triples) {
-                    uint32_t v[3] = {};
-                    for (uint32_t& x : v)
-                        filer->readUInt32(&x);
-                    t = tagGeIndex3{static_cast<int32_t>(v[0]), static_cast<int32_t>(v[1]),
-                                    static_cast<int32_t>(v[2])};
+                    points.push(new QnGePoint(p.x, p.y, p.z));
                 }
                 continue;
             }
-            if (!block.read(triples.size(), 12, [&](size_t i, const unsigned char* b) {
-                    triples[i] = tagGeIndex3{static_cast<int32_t>(leUInt32(b)),
-                                             static_cast<int32_t>(leUInt32(b + 4)),
-                                             static_cast<int32_t>(leUInt32(b + 8))};
+            if (!block.read(lengths[a], 24, [&](size_t, const unsigned char* b) {
+                    points.push(new QnGePoint(leDouble(b), leDouble(b + 8), leDouble(b + 16)));
+                }))
+                return filer->filerStatus();
+        }
+        Staged<tagGeIndex3>* tripleArrays[] = {&in.facesOriginal, &in.faces, &in.normalIndices};
+        for (int a = 0; a < 3; ++a) {
+            Staged<tagGeIndex3>& triples = *tripleArrays[a];
+            triples.reserve(lengths[2 + a]);
+            if (!block.binary()) {
+                for (uint32_t i = 0; i < lengths[2 + a]; ++i) {
+                    uint32_t v[3] = {};
+                    for (uint32_t& x : v)
+                        filer->readUInt32(&x);
+                    triples.push(new tagGeIndex3{static_cast<int32_t>(v[0]),
+                                                 static_cast<int32_t>(v[1]),
+                                                 static_cast<int32_t>(v[2])});
+                }
+                continue;
+            }
+            if (!block.read(lengths[2 + a], 12, [&](size_t, const unsigned char* b) {
+                    triples.push(new tagGeIndex3{static_cast<int32_t>(leUInt32(b)),
+                                                 static_cast<int32_t>(leUInt32(b + 4)),
+                                                 static_cast<int32_t>(leUInt32(b + 8))});
                 }))
                 return filer->filerStatus();
         }
@@ -521,12 +544,15 @@ void VyDbEntity::takeStreamFields(int16_t version, StreamFields& in)
     // Each array gets room for all its elements first: large meshes are not
     // grown step by step.
     freeGeometryArrays();
-    fillPoints(m_ptArrayOriginal, in.points);
-    fillPoints(m_normalArray, in.normals);
-    fillTriples(m_faceIndexArrayOriginal, in.facesOriginal);
     // A stream without drawn faces draws the faces as first given.
-    fillTriples(m_faceIndexArray, in.faces.empty() ? in.facesOriginal : in.faces);
-    fillTriples(m_normalIndexArray, in.normalIndices);
+    if (in.faces.empty())
+        in.facesOriginal.copyTo(m_faceIndexArray);
+    else
+        in.faces.handTo(m_faceIndexArray);
+    in.points.handTo(m_ptArrayOriginal);
+    in.normals.handTo(m_normalArray);
+    in.facesOriginal.handTo(m_faceIndexArrayOriginal);
+    in.normalIndices.handTo(m_normalIndexArray);
     for (const auto& r : in.records) {
         auto* record = new OperGeoRecord;
         record->first.append(r[0]);
@@ -539,19 +565,13 @@ void VyDbEntity::takeStreamFields(int16_t version, StreamFields& in)
         return;
 
     // Texts are made only for an entity that has one.
-    bool anyText = m_texts != nullptr || !in.labelFont.empty() || !in.textureName.empty() ||
-                   !in.photoName.empty();
-    for (const std::wstring& text : in.texts)
-        anyText = anyText || !text.empty();
-    if (anyText) {
-        Texts& t = texts();
-        char* fields[] = {t.guid, t.number, t.name, t.showName, t.typeCode, t.labelText};
-        for (int i = 0; i < 6; ++i)
-            orv::storeAnsiField(fields[i], kTextBytes, in.texts[i]);
-        orv::storeAnsiField(t.labelFont, kTextBytes, in.labelFont);
-        orv::storeAnsiField(t.textureName, kPathBytes, in.textureName);
-        orv::storeAnsiField(t.photoName, kPathBytes, in.photoName);
-    }
+    const int fields[] = {Texts::kGuid,     Texts::kNumber,   Texts::kName,
+                          Texts::kShowName, Texts::kTypeCode, Texts::kLabelText};
+    for (int i = 0; i < 6; ++i)
+        setTextField(fields[i], in.texts[i]);
+    setTextField(Texts::kLabelFont, in.labelFont);
+    setTextField(Texts::kTextureName, in.textureName);
+    setTextField(Texts::kPhotoName, in.photoName);
     m_showLabel = in.showLabel;
     m_labelColor = in.labelColor;
     m_labelPosition = in.labelPosition;

@@ -54,6 +54,23 @@ bool prepareTexCoords(int vertexCount, WqArray<QnGePoint2d*>& texCoords,
     return true;
 }
 
+// Doubles an open-addressing table of slots that carry their hash, placing
+// each used slot again by linear probing.
+template <class Slot, class Used> void growSlots(std::vector<Slot>& slots, Used used)
+{
+    std::vector<Slot> old(slots.size() * 2, Slot{});
+    old.swap(slots);
+    const size_t mask = slots.size() - 1;
+    for (const Slot& slot : old) {
+        if (!used(slot))
+            continue;
+        size_t i = static_cast<size_t>(slot.hash) & mask;
+        while (used(slots[i]))
+            i = (i + 1) & mask;
+        slots[i] = slot;
+    }
+}
+
 // Hash map from key text to welded index: open addressing over one flat
 // table, the key texts kept one after another in a single buffer.
 class KeyIndex {
@@ -107,17 +124,7 @@ private:
 
     void grow()
     {
-        std::vector<Slot> old(m_slots.size() * 2, Slot{});
-        old.swap(m_slots);
-        const size_t mask = m_slots.size() - 1;
-        for (const Slot& slot : old) {
-            if (slot.index < 0)
-                continue;
-            size_t i = static_cast<size_t>(slot.hash) & mask;
-            while (m_slots[i].index >= 0)
-                i = (i + 1) & mask;
-            m_slots[i] = slot;
-        }
+        growSlots(m_slots, [](const Slot& slot) { return slot.index >= 0; });
     }
 
     std::vector<Slot> m_slots;
@@ -196,17 +203,7 @@ private:
 
     void grow()
     {
-        std::vector<Slot> old(m_slots.size() * 2, Slot{});
-        old.swap(m_slots);
-        const size_t mask = m_slots.size() - 1;
-        for (const Slot& s : old) {
-            if (s.pattern < 0)
-                continue;
-            size_t i = static_cast<size_t>(s.hash) & mask;
-            while (m_slots[i].pattern >= 0)
-                i = (i + 1) & mask;
-            m_slots[i] = s;
-        }
+        growSlots(m_slots, [](const Slot& slot) { return slot.pattern >= 0; });
     }
 
     size_t m_words;
