@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: once in an
 # optimised build (with the benchmarks' smoke runs) and once more under
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# AddressSanitizer and UndefinedBehaviorSanitizer; the thread tests also run
+# under ThreadSanitizer.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 jobs="$(nproc)"
@@ -34,3 +35,14 @@ run_tree "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 # VY_TEST_TREES=opt runs the optimised tree alone (a quick local check).
 [ "${VY_TEST_TREES:-all}" = "opt" ] && exit 0
 run_tree "$root/build-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVY_SANITIZE=ON -DVY_BUILD_BENCH=OFF
+
+# The programs whose tests run threads (document workers, render requests,
+# the hand-over under the document mutex), once more under ThreadSanitizer:
+# a tree narrowed to what they need, building and running only them.
+tsan="$root/build-tsan"
+cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVY_SANITIZE_THREAD=ON \
+  -DVY_BUILD_BENCH=OFF -DVY_COMPONENTS="platform;framework/rxclass;framework/geometry;framework/database"
+cmake --build "$tsan" -j "$jobs" --target OrvandelixHostTests OrvandelixHostNoGsTests
+TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}" \
+  ctest --test-dir "$tsan" -R '^Host(Startup|WithoutGraphics)\.' --output-on-failure -j "$jobs" \
+  --timeout 600

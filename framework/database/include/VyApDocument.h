@@ -3,6 +3,7 @@
 // (CDocument) and holds the database it shows, its file name, title and
 // lock mode, and the graphics objects that draw the database into the
 // document's first view.
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -85,8 +86,8 @@ public:
     CDocument* cDoc() const override { return m_cDoc; }
     VyDbDatabase* database() const override { return m_database; }
     SaveFormat formatForSave() const override { return m_saveFormat; }
-    VyAp::DocLockMode lockMode(bool = false) const override { return m_lockMode; }
-    VyAp::DocLockMode myLockMode() const override { return m_lockMode; }
+    VyAp::DocLockMode lockMode(bool = false) const override { return m_lockMode.load(); }
+    VyAp::DocLockMode myLockMode() const override { return m_lockMode.load(); }
     bool isQuiescent() const override { return false; }
     void* contextPtr() const override { return nullptr; }
     const wchar_t* docTitle() const override { return m_title.c_str(); }
@@ -135,7 +136,8 @@ private:
     VyDbDatabase* m_database = nullptr;
     int32_t m_ownsDatabase = 0;
     SaveFormat m_saveFormat = kVyb;
-    VyAp::DocLockMode m_lockMode = VyAp::kNotLocked;
+    // Read by the document workers and the graphics module's render threads.
+    std::atomic<VyAp::DocLockMode> m_lockMode{VyAp::kNotLocked};
     std::wstring m_title;
     CView* m_cView = nullptr;
     QnGsManager* m_gsManager = nullptr;

@@ -37,7 +37,9 @@ VyApImpDocument* orv::currentImpDocumentShared()
     if (!manager)
         return nullptr;
     std::lock_guard<std::mutex> lock(currentDocumentLock());
-    return VyApImpDocument::cast(manager->curDocument());
+    // Not through the class registry: other threads get here while shutdown
+    // removes the class descriptors.
+    return dynamic_cast<VyApImpDocument*>(manager->curDocument());
 }
 
 bool orv::currentDocumentFrozen()

@@ -212,12 +212,13 @@ void vyUninitialize()
 
     // 6. The document manager with every document (workers joined,
     //    graphics objects released through the still loaded module).
+    // The documents go first (their workers are joined), then the manager
+    // that those workers read.
     VyApDocImpManager* manager = gs->docManager();
-    gs->setDocManager(nullptr);
-    if (manager) {
+    if (manager)
         manager->Release();
-        delete manager;
-    }
+    gs->setDocManager(nullptr);
+    delete manager;
     vydbSetDocumentLink(nullptr);
     dbHostApplicationServices()->setWorkingDatabase(nullptr);
 
