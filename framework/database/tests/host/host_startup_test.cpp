@@ -10,7 +10,10 @@
 #include "VyApDocManager.h"
 #include "VyDbDatabase.h"
 #include "VyDbImpDatabase.h"
+#include "QnGsNode.h"
 #include "VyEdCommand.h"
+#include "VyEditor.h"
+#include "VyEditorReactor.h"
 #include "VyFramework.h"
 #include "QnGsClient.h"
 #include "VyRxClient.h"
@@ -318,6 +321,54 @@ TEST_F(HostStartup, SelectionSetsCopyResidentIdsInIdOrder)
     DbObjectIdArray none;
     vyedSSGet(none);
     EXPECT_EQ(none.length(), 0);
+}
+
+// A graphics node that records when its colour is applied again.
+class WinkNode : public QnGsNode {
+public:
+    bool bounds(QnDbExtents&) override { return false; }
+    void* drawGraphObject() override { return nullptr; }
+    int setGeometryChanged(int) override { return 0; }
+    int isGeometryChanged() override { return 0; }
+    bool applyColorMaterial() override
+    {
+        orvhost::record("node.applyColor");
+        return true;
+    }
+};
+
+class RedrawReactor : public VyEditorReactor {
+public:
+    void commandWillStart(const wchar_t* text) override { commands.push_back(text); }
+    std::vector<std::wstring> commands;
+};
+
+TEST_F(HostStartup, WinkTimerRecoloursWinkingEntitiesAndRedraws)
+{
+    start();
+    ASSERT_EQ(vyedCommand(L"new"), kVyCmdRan);
+    VyEditor* editor = VyEditor::cast(vyrxSysRegistry()->at(L"VyEditor"));
+    ASSERT_NE(editor, nullptr);
+    RedrawReactor reactor;
+    editor->addReactor(&reactor);
+    // An empty wink set: no command runs.
+    app.fireTimers();
+    EXPECT_TRUE(reactor.commands.empty());
+
+    VyDbDatabase* db = dbHostApplicationServices()->workingDatabase();
+    DbObjectId withNode, withoutNode;
+    auto* a = new HostBoxEntity;
+    db->addWqDbEntity(withNode, a);
+    db->addWqDbEntity(withoutNode, new HostBoxEntity);
+    a->setGsNode(new WinkNode);
+    GetCurrentWinkSet()->insert(withoutNode);
+    app.fireTimers(); // nothing to re-colour: no command
+    EXPECT_TRUE(reactor.commands.empty());
+    GetCurrentWinkSet()->insert(withNode);
+    app.fireTimers();
+    EXPECT_EQ(orvhost::count("node.applyColor"), 1);
+    EXPECT_EQ(reactor.commands, (std::vector<std::wstring>{L"redrawall"}));
+    editor->removeReactor(&reactor);
 }
 
 int entityCount(VyDbDatabase* db)
