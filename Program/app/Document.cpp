@@ -1,0 +1,329 @@
+#include "Document.h"
+
+#include "MainFrame.h"
+#include "ModelView.h"
+#include "OrvistaApp.h"
+
+#include "orvista/EntityGuidIndex.h"
+#include "orvista/ItemTreeXml.h"
+#include "orvista/MeshSetFile.h"
+#include "orvista/ProjectContainer.h"
+#include "orvista/Utilities.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QTreeWidget>
+
+#include <vyplat/Paths.h>
+#include <vyplat/Text.h>
+
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+using namespace orvista;
+
+namespace {
+QString qs(const std::wstring& w) { return QString::fromStdWString(w); }
+std::wstring ws(const QString& q) { return q.toStdWString(); }
+} // namespace
+
+Document::Document(OrvistaApp* app) : QObject(app), m_app(app) {}
+
+void Document::fail(const QString& path, const QString& reason)
+{
+    m_lastError = QStringLiteral("无法打开文件“%1”：\n%2").arg(path, reason);
+    m_app->reportError(m_lastError);
+}
+
+LoadResult Document::runLoader(ModelStore& target, const QString& path, int mode)
+{
+    // The reader runs on a worker thread while this thread keeps the window
+    // alive; the worker only touches target and sends progress. Command
+    // words and placement requests are replayed here once it has finished.
+    MainFrame* frame = m_app->mainFrame();
+    struct Deferred {
+        std::mutex lock;
+        std::vector<std::wstring> commands;
+        bool manual = false;
+        Box3 current, added;
+        std::vector<uint64_t> ids;
+        bool singlePoint = false;
+    };
+    auto deferred = std::make_shared<Deferred>();
+    LoadHooks hooks;
+    hooks.command = [deferred](const std::wstring& word) {
+        std::lock_guard<std::mutex> g(deferred->lock);
+        deferred->commands.push_back(word);
+    };
+    hooks.progress = [frame](int64_t step, int64_t total, const std::wstring& text) {
+        QString t = qs(text);
+        QMetaObject::invokeMethod(
+            frame, [frame, step, total, t] { frame->onProgressStatus(step, total, t); },
+            Qt::QueuedConnection);
+    };
+    hooks.manualPlacement = [deferred](const Box3& current, const Box3& added,
+                                       const std::vector<uint64_t>& ids, bool single) {
+        std::lock_guard<std::mutex> g(deferred->lock);
+        deferred->manual = true;
+        deferred->current = current;
+        deferred->added = added;
+        deferred->ids = ids;
+        deferred->singlePoint = single;
+    };
+    LoadResult result;
+    QEventLoop loop;
+    BimLoadFile loader;
+    loader.m_nPlacementMode = mode;
+    const std::wstring file = ws(path);
+    std::thread worker([&] {
+        result = loader.LoadFile(target, file, hooks);
+        QMetaObject::invokeMethod(
+            &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+    });
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    worker.join();
+    QCoreApplication::sendPostedEvents(frame); // the last progress messages
+    if (deferred->manual)
+        frame->openModelPositionDialog(deferred->current, deferred->added, deferred->ids,
+                                       deferred->singlePoint);
+    for (const auto& word : deferred->commands)
+        m_app->command(qs(word));
+    return result;
+}
+
+void Document::rebuildGuidIndex()
+{
+    EntityGuidIndex& index = EntityGuidIndex::Instance();
+    index.Clear();
+    index.Rebuild([this](const std::function<void(uint64_t, std::wstring&)>& visit) {
+        for (uint64_t id : m_store.allIds())
+            visit(id, m_store.find(id)->guid);
+    });
+}
+
+void Document::replaceModel(ModelStore&& fresh, const std::wstring& treeXml)
+{
+    MainFrame* frame = m_app->mainFrame();
+    // Unload the current model, then take the new one.
+    frame->clearTree();
+    m_store.clear();
+    for (const MeshEntity& e : fresh.entities()) {
+        MeshEntity copy = e;
+        m_store.add(std::move(copy));
+    }
+    // The tree names entities by GUID; ids were given anew.
+    rebuildGuidIndex();
+    m_app->setTreeEventsEnabled(false);
+    if (!treeXml.empty()) {
+        frame->onProgressStatus(1, 0, QStringLiteral("正在生成分类..."));
+        frame->loadTreeXml(treeXml);
+        frame->onProgressStatus(-1, 0);
+    }
+    m_app->setTreeEventsEnabled(true);
+    frame->view()->modelChanged();
+}
+
+bool Document::open(const QString& path)
+{
+    if (m_busy)
+        return false;
+    m_lastError.clear();
+    const std::wstring ext = ToLower(GetFileExtension(ws(path)));
+    static const wchar_t* const accepted[] = {L"vypx", L"vnp", L"qnqmd", L"slp", L"3ds", L"stl"};
+    if (std::find(std::begin(accepted), std::end(accepted), ext) == std::end(accepted)) {
+        m_lastError = QStringLiteral("不支持的文件格式。");
+        m_app->reportError(m_lastError + QStringLiteral("\n") + path);
+        emit opened(false);
+        return false;
+    }
+    m_busy = true;
+    MainFrame* frame = m_app->mainFrame();
+    m_app->setViewMessagesEnabled(false);
+    frame->view()->setFrozen(true);
+    ModelStore fresh;
+    std::wstring treeXml;
+    bool ok = false;
+    if (ext == L"vypx") {
+        frame->showProgressDialog(QStringLiteral("正在打开模型...请稍候。"), true);
+        ok = openContainer(path, fresh, treeXml);
+        if (ok)
+            replaceModel(std::move(fresh), treeXml);
+    } else {
+        frame->showProgressDialog(QStringLiteral("正在打开模型...请稍候。"), false);
+        LoadResult r = runLoader(fresh, path, 0);
+        ok = !r.ids.empty();
+        if (!ok)
+            fail(path, r.error.empty() ? QStringLiteral("文件中没有可显示的内容。") : qs(r.error));
+        else
+            replaceModel(std::move(fresh), r.xml);
+    }
+    frame->closeProgressDialog();
+    frame->view()->setFrozen(false);
+    m_app->setViewMessagesEnabled(true);
+    if (ok) {
+        m_path = path;
+        m_title = QFileInfo(path).completeBaseName();
+        m_app->setProjectName(m_title);
+        frame->setWindowTitle(m_title + QStringLiteral(" - 岫衡BIM汇景浏览器"));
+        frame->addRecentFile(QFileInfo(path).absoluteFilePath());
+        m_app->command(QStringLiteral("operView leftfront"));
+    }
+    m_busy = false;
+    emit opened(ok);
+    return ok;
+}
+
+bool Document::openContainer(const QString& path, ModelStore& fresh, std::wstring& treeXml)
+{
+    // Unpack into a new work folder; the open model stays until every
+    // member has been read.
+    const std::wstring work = ws(m_app->tempFolder()) + L"BimWrokPath/~" + GetFileTitle(ws(path));
+    DeleteFolderTree(work);
+    std::vector<std::wstring> members;
+    std::wstring error;
+    auto cleanup = [&] { DeleteFolderTree(work); };
+    if (!UnpackProjectContainer(ws(path), work, members, error)) {
+        cleanup();
+        fail(path, qs(error));
+        return false;
+    }
+    if (members.size() < 2 || members[0].empty() || members[1].empty()) {
+        cleanup();
+        fail(path, QStringLiteral("工程文件中缺少索引或模型数据。"));
+        return false;
+    }
+    m_app->mainFrame()->onProgressStatus(-2, 0, QStringLiteral("正在读取模型...请稍候。"));
+    if (!ReadMeshSet(members[1], fresh, error)) {
+        cleanup();
+        fail(path, qs(error));
+        return false;
+    }
+    FILE* f = std::fopen(vyplat::toFsPath(members[0]).c_str(), "rb");
+    std::string bytes;
+    if (f) {
+        char buffer[65536];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+            bytes.append(buffer, n);
+        std::fclose(f);
+    }
+    treeXml = vyplat::utf8ToWide(bytes);
+    std::vector<TreeItem> items;
+    if (!ParseItemTree(treeXml, items)) {
+        cleanup();
+        fail(path, QStringLiteral("工程索引无法读取。"));
+        return false;
+    }
+    // The tree of the project replaces the whole tree: its root carries a
+    // category; the items go in as they are.
+    treeXml = WriteItemTree(items, L"");
+    cleanup();
+    m_app->mainFrame()->onProgressStatus(-1, 0);
+    return true;
+}
+
+bool Document::append(const QString& path, int placementMode)
+{
+    if (m_busy)
+        return false;
+    m_busy = true;
+    MainFrame* frame = m_app->mainFrame();
+    frame->view()->setFrozen(true);
+    frame->showProgressDialog(QStringLiteral("正在加载模型...请稍候。"), false);
+    LoadResult r = runLoader(m_store, path, placementMode);
+    frame->closeProgressDialog();
+    if (r.ids.empty())
+        fail(path, r.error.empty() ? QStringLiteral("文件中没有可显示的内容。") : qs(r.error));
+    else
+        frame->loadTreeXml(r.xml);
+    frame->view()->setFrozen(false);
+    frame->view()->modelChanged();
+    m_busy = false;
+    return !r.ids.empty();
+}
+
+bool Document::save(const QString& pathIn)
+{
+    QString path = pathIn;
+    if (!path.endsWith(QStringLiteral(".vypx"), Qt::CaseInsensitive))
+        path += QStringLiteral(".vypx");
+    MainFrame* frame = m_app->mainFrame();
+    frame->onProgressStatus(-2, 0, QStringLiteral("正在保存模型...请稍候。"));
+    const QString folder = QFileInfo(path).absolutePath() + QStringLiteral("/");
+    const QString title = m_title.isEmpty() ? QFileInfo(path).completeBaseName() : m_title;
+    const std::wstring indexFile =
+        ws(folder + QStringLiteral("~") + title + QStringLiteral(".idx"));
+    const std::wstring meshFile = ws(folder + QStringLiteral("~") + title + QStringLiteral(".vym"));
+    std::wstring error;
+    bool ok = vyplat::writeFileAtomically(
+        indexFile, vyplat::wideToUtf8(WriteItemTree(frame->treeItems(), L"CommonTree")));
+    if (!ok)
+        error = L"无法写入工程索引。";
+    ok = ok && WriteMeshSet(meshFile, m_store, error);
+    ok = ok && WriteProjectContainer(ws(path), {indexFile, meshFile}, error);
+    std::remove(vyplat::toFsPath(indexFile).c_str());
+    std::remove(vyplat::toFsPath(meshFile).c_str());
+    frame->onProgressStatus(-1, 0);
+    if (!ok) {
+        m_lastError = QStringLiteral("无法保存文件“%1”：\n%2").arg(path, qs(error));
+        m_app->reportError(m_lastError);
+        return false;
+    }
+    m_path = path;
+    m_title = QFileInfo(path).completeBaseName();
+    frame->addRecentFile(QFileInfo(path).absoluteFilePath());
+    frame->setWindowTitle(m_title + QStringLiteral(" - 岫衡BIM汇景浏览器"));
+    return true;
+}
+
+bool Document::saveInteractive()
+{
+    // A model file is never overwritten by a container: ask for a name
+    // unless the document already is a container.
+    QString target = m_path;
+    if (!target.endsWith(QStringLiteral(".vypx"), Qt::CaseInsensitive)) {
+        QString suggestion =
+            m_path.isEmpty() ? QStringLiteral("工程.vypx")
+                             : QFileInfo(m_path).absolutePath() + QStringLiteral("/") +
+                                   QFileInfo(m_path).completeBaseName() + QStringLiteral(".vypx");
+        target = QFileDialog::getSaveFileName(m_app->mainFrame(), QStringLiteral("保存"),
+                                              suggestion, QStringLiteral("BIM模型工程文件(*.vypx)"),
+                                              nullptr, QFileDialog::DontUseNativeDialog);
+        if (target.isEmpty())
+            return false;
+    }
+    return save(target);
+}
+
+void Document::closeModel()
+{
+    if (m_busy)
+        return;
+    m_app->mainFrame()->clearTree();
+    m_store.clear();
+    EntityGuidIndex::Instance().Clear();
+    m_path.clear();
+    m_title.clear();
+    m_app->mainFrame()->setWindowTitle(QStringLiteral("岫衡BIM汇景浏览器"));
+    m_app->command(QStringLiteral("redrawall"));
+}
+
+uint64_t Document::findEntity(std::wstring guid) const
+{
+    uint64_t id = EntityGuidIndex::Instance().FindEntity(guid);
+    return m_store.find(id) ? id : 0;
+}
+
+void Document::setEntityVisible(const std::wstring& guid, bool visible)
+{
+    if (uint64_t id = findEntity(guid)) {
+        m_store.find(id)->visible = visible;
+        m_store.touch();
+        m_app->command(QStringLiteral("redrawall"));
+    }
+}

@@ -1,0 +1,678 @@
+#include "MainFrame.h"
+
+#include "Document.h"
+#include "ModelPositionDialog.h"
+#include "ModelView.h"
+#include "OrvistaApp.h"
+#include "ProgressDialog.h"
+#include "Ribbon.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDockWidget>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QSettings>
+#include <QSlider>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QUrl>
+
+namespace {
+constexpr int kRecentCount = 9;
+QString qs(const std::wstring& w) { return QString::fromStdWString(w); }
+} // namespace
+
+MainFrame::MainFrame(OrvistaApp* app) : m_app(app)
+{
+    setWindowTitle(QStringLiteral("岫衡BIM汇景浏览器"));
+    m_view = new ModelView(this);
+    setCentralWidget(m_view);
+    buildRibbon();
+    buildStatusBar();
+    buildPanes();
+    m_ribbon->init(app->config());
+    connect(m_view, &ModelView::cursorWorld, this, &MainFrame::setCoordinates);
+    connect(m_view, &ModelView::pointPicked, this, [this](double x, double y, double z) {
+        if (m_modelPositionDlg)
+            m_modelPositionDlg->onPickPoint(x, y, z);
+    });
+}
+
+MainFrame::~MainFrame() { closeProgressDialog(); }
+
+QAction* MainFrame::makeAction(int id, const QString& text, const QString& tip)
+{
+    auto* a = new QAction(text, this);
+    a->setData(id);
+    if (!tip.isEmpty()) {
+        a->setToolTip(tip);
+        a->setStatusTip(tip);
+    }
+    connect(a, &QAction::triggered, this, [this, id] { runCommand(id); });
+    m_actions.insert(id, a);
+    return a;
+}
+
+void MainFrame::buildRibbon()
+{
+    m_ribbon = new Ribbon(this);
+    // The application button with the file commands and the recent documents.
+    auto* fileButton = new QToolButton(m_ribbon);
+    fileButton->setText(QStringLiteral("文件"));
+    fileButton->setPopupMode(QToolButton::InstantPopup);
+    fileButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    auto* fileMenu = new QMenu(fileButton);
+    fileMenu->addAction(
+        makeAction(57601, QStringLiteral("打开(&O)..."), QStringLiteral("打开现有文档")));
+    fileMenu->addAction(
+        makeAction(57603, QStringLiteral("保存(&S)"), QStringLiteral("将当前工程保存为工程文件")));
+    fileMenu->addAction(
+        makeAction(57602, QStringLiteral("关闭(&C)"), QStringLiteral("关闭当前模型")));
+    m_recentMenu = fileMenu->addMenu(QStringLiteral("最近使用的文档"));
+    fileMenu->addSeparator();
+    fileMenu->addAction(
+        makeAction(57665, QStringLiteral("退出(&X)"), QStringLiteral("退出应用程序")));
+    fileButton->setMenu(fileMenu);
+    m_ribbon->setCornerWidget(fileButton, Qt::TopLeftCorner);
+    m_actions.value(57601)->setShortcut(QKeySequence::Open);
+    m_actions.value(57603)->setShortcut(QKeySequence::Save);
+    addAction(m_actions.value(57601));
+    addAction(m_actions.value(57603));
+    updateRecentMenu();
+
+    // Quick access (open, save) and the help menu on the tab row.
+    auto* corner = new QWidget(m_ribbon);
+    auto* cl = new QHBoxLayout(corner);
+    cl->setContentsMargins(0, 0, 4, 0);
+    for (int id : {57601, 57603}) {
+        auto* b = new QToolButton;
+        b->setDefaultAction(m_actions.value(id));
+        b->setAutoRaise(true);
+        cl->addWidget(b);
+    }
+    auto* help = new QToolButton;
+    help->setText(QStringLiteral("帮助"));
+    help->setPopupMode(QToolButton::InstantPopup);
+    auto* helpMenu = new QMenu(help);
+    QAction* helpAction = makeAction(32943, QStringLiteral("帮助      F1"));
+    helpAction->setShortcut(Qt::Key_F1);
+    addAction(helpAction);
+    helpMenu->addAction(helpAction);
+    helpMenu->addAction(makeAction(57664, QStringLiteral("关于......")));
+    help->setMenu(helpMenu);
+    cl->addWidget(help);
+    m_ribbon->setCornerWidget(corner, Qt::TopRightCorner);
+
+    QWidget* home = m_ribbon->addCategory(QStringLiteral("常用"));
+    QWidget* file = m_ribbon->addPanel(home, QStringLiteral("文件"));
+    QAction* openBig = makeAction(-57601, QStringLiteral("打开"), QStringLiteral("打开现有文档"));
+    m_ribbon->addButton(file, openBig);
+
+    QWidget* look = m_ribbon->addPanel(home, QStringLiteral("查看"));
+    struct Item {
+        int id;
+        const char* text;
+        const char* tip;
+    };
+    auto items = [&](std::initializer_list<Item> list) {
+        QList<QAction*> out;
+        for (const Item& i : list)
+            out << makeAction(i.id, QString::fromUtf8(i.text), QString::fromUtf8(i.tip));
+        return out;
+    };
+    m_ribbon->addSplitButton(look, 32773, QStringLiteral("视图"),
+                             items({{32774, "俯视", "视图：俯视"},
+                                    {32775, "仰视", "视图：仰视"},
+                                    {32776, "左视", "视图：左视"},
+                                    {32777, "右视", "视图：右视"},
+                                    {32778, "前视", "视图：前视"},
+                                    {32779, "后视", "视图：后视"},
+                                    {32780, "西南等轴测", "视图：西南等轴测"},
+                                    {32781, "东南等轴测", "视图：东南等轴测"},
+                                    {32782, "东北等轴测", "视图：东北等轴测视图"},
+                                    {32783, "西北等轴测", "视图：西北等轴测视图"}}),
+                             32780);
+    m_ribbon->addSplitButton(
+        look, 32784, QStringLiteral("约束观察"),
+        items({{32785, "约束观察", "受约束的动态观察"}, {32786, "动态观察", "动态观察"}}), 32785);
+    m_ribbon->addButton(look,
+                        makeAction(32788, QStringLiteral("平移"), QStringLiteral("平移视图")));
+    m_ribbon->addSplitButton(look, 32789, QStringLiteral("缩放"),
+                             items({{32790, "窗口", "缩放窗口"},
+                                    {32791, "缩放", "放大/缩小"},
+                                    {32792, "对象", "缩放选定对象"},
+                                    {32793, "全部", "缩放全部"}}),
+                             32791);
+    m_ribbon->addSplitButton(look, 32843, QStringLiteral("渲染模式"),
+                             items({{32844, "着色", "着色"}, {32845, "网格", "网格"}}), 32844);
+    QSlider* transparency = m_ribbon->addSlider(look, 32808, QStringLiteral("透明度："), 0, 100);
+    transparency->setEnabled(false);
+    transparency->setToolTip(QStringLiteral("透明度（尚未提供）"));
+
+    QWidget* select = m_ribbon->addPanel(home, QStringLiteral("选择和搜索"));
+    m_ribbon->addButton(
+        select, makeAction(32800, QStringLiteral("全部选择"), QStringLiteral("选择全部实体")));
+    m_ribbon->addButton(
+        select, makeAction(32803, QStringLiteral("居中显示"), QStringLiteral("缩放到选定实体")));
+
+    QWidget* panes = m_ribbon->addPanel(home, QStringLiteral("窗口"));
+    QAction* classToggle =
+        makeAction(221, QStringLiteral("分类"), QStringLiteral("显示/隐藏模型分类视图"));
+    QAction* propToggle =
+        makeAction(32893, QStringLiteral("属性"), QStringLiteral("显示/隐藏属性窗口"));
+    classToggle->setCheckable(true);
+    propToggle->setCheckable(true);
+    m_ribbon->addButton(panes, classToggle);
+    m_ribbon->addButton(panes, propToggle);
+
+    connect(m_ribbon, &Ribbon::splitClicked, this, [this](int, int item) { runCommand(item); });
+    connect(m_ribbon, &QTabWidget::currentChanged, this, &MainFrame::onCategoryChanged);
+    setMenuWidget(m_ribbon);
+}
+
+void MainFrame::buildPanes()
+{
+    m_classDock = new QDockWidget(QStringLiteral("模型分类视图"), this);
+    m_classDock->setObjectName(QStringLiteral("ClassView"));
+    m_classTree = new QTreeWidget(m_classDock);
+    m_classTree->setHeaderHidden(true);
+    m_classTree->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_classDock->setWidget(m_classTree);
+    addDockWidget(Qt::LeftDockWidgetArea, m_classDock);
+    m_propDock = new QDockWidget(QStringLiteral("属性"), this);
+    m_propDock->setObjectName(QStringLiteral("Properties"));
+    m_properties = new QTableWidget(0, 2, m_propDock);
+    m_properties->setHorizontalHeaderLabels({QStringLiteral("属性"), QStringLiteral("值")});
+    m_properties->horizontalHeader()->setStretchLastSection(true);
+    m_properties->verticalHeader()->setVisible(false);
+    m_properties->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_propDock->setWidget(m_properties);
+    addDockWidget(Qt::RightDockWidgetArea, m_propDock);
+    resizeDocks({m_classDock, m_propDock}, {220, 240}, Qt::Horizontal);
+    connect(m_classTree, &QTreeWidget::itemSelectionChanged, this, &MainFrame::refreshProperties);
+    connect(m_classTree, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int) {
+        if (!m_app->treeEventsEnabled())
+            return;
+        const bool shown = item->checkState(0) != Qt::Unchecked;
+        std::wstring guid = item->data(0, Qt::UserRole).toString().toStdWString();
+        m_app->document()->setEntityVisible(guid, shown);
+    });
+    m_actions.value(221)->setChecked(true);
+    m_actions.value(32893)->setChecked(true);
+    connect(m_classDock, &QDockWidget::visibilityChanged, m_actions.value(221),
+            &QAction::setChecked);
+    connect(m_propDock, &QDockWidget::visibilityChanged, m_actions.value(32893),
+            &QAction::setChecked);
+}
+
+void MainFrame::buildStatusBar()
+{
+    QStatusBar* bar = statusBar();
+    m_statusText = new QLabel;
+    m_statusText->setObjectName(QStringLiteral("坐标显示栏"));
+    m_statusText->setMinimumWidth(300);
+    bar->addWidget(m_statusText, 1);
+    m_titlePane = new QLabel(QStringLiteral("BIM汇景浏览器"));
+    bar->addPermanentWidget(m_titlePane);
+    setStatusText(QStringLiteral("就绪"));
+}
+
+void MainFrame::setStatusText(const QString& text) { m_statusText->setText(text); }
+
+QString MainFrame::statusText() const { return m_statusText->text(); }
+
+void MainFrame::setCoordinates(bool hit, double x, double y, double z)
+{
+    if (m_progressActive)
+        return;
+    if (!hit) {
+        setStatusText(QStringLiteral("就绪"));
+        return;
+    }
+    setStatusText(QStringLiteral("X：%1  Y：%2  Z：%3")
+                      .arg(QString::number(x, 'f', 3), QString::number(y, 'f', 3),
+                           QString::number(z, 'f', 3)));
+}
+
+void MainFrame::addProgressElement()
+{
+    if (m_progressBar)
+        return;
+    m_progressBar = new QProgressBar;
+    m_progressBar->setMaximumHeight(22);
+    m_progressBar->setMinimumWidth(20);
+    m_progressBar->setObjectName(QStringLiteral("progress"));
+    statusBar()->insertWidget(1, m_progressBar, 1);
+}
+
+void MainFrame::removeProgressElement()
+{
+    if (!m_progressBar)
+        return;
+    statusBar()->removeWidget(m_progressBar);
+    delete m_progressBar;
+    m_progressBar = nullptr;
+}
+
+void MainFrame::onProgressStatus(qint64 step, qint64 lParam, const QString& text)
+{
+    // Step counts beyond the bar's int range are scaled down.
+    auto barValue = [](qint64 v, qint64 total) {
+        return total > 1000000 ? int(v * 1000000 / total) : int(v);
+    };
+    static qint64 total = 0;
+    if (step == 0) {
+        if (!m_progressActive) {
+            setStatusText(QStringLiteral("正在处理，请稍候.........."));
+            m_progressActive = true;
+            m_infiniteProgress = lParam == -1;
+            addProgressElement();
+            total = lParam;
+            if (m_infiniteProgress)
+                m_progressBar->setRange(0, 0);
+            else
+                m_progressBar->setRange(0, barValue(lParam, lParam));
+        }
+        if (m_progressDialog && lParam >= 0)
+            m_progressDialog->setRange(0, barValue(lParam, lParam));
+    } else if (step > 0) {
+        if (!m_progressActive) {
+            m_progressActive = true;
+            m_infiniteProgress = false;
+            addProgressElement();
+            total = 100;
+            m_progressBar->setRange(0, 100);
+        }
+        if (m_progressBar && !m_infiniteProgress)
+            m_progressBar->setValue(std::clamp(barValue(step, total), m_progressBar->minimum(),
+                                               m_progressBar->maximum()));
+        setStatusText(text);
+        if (m_progressDialog) {
+            m_progressDialog->setText(text);
+            m_progressDialog->setValue(barValue(step, total));
+        }
+    } else if (step == -1) {
+        if (m_progressActive) {
+            m_progressActive = false;
+            m_infiniteProgress = false;
+            removeProgressElement();
+        }
+        setStatusText(QStringLiteral("就绪"));
+    } else if (!text.isEmpty()) {
+        setStatusText(text);
+    }
+    statusBar()->update();
+}
+
+void MainFrame::showProgressDialog(const QString& text, bool marquee)
+{
+    if (!m_progressDialog) {
+        m_progressDialog = new ProgressDialog(this);
+        m_progressDialog->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    m_progressDialog->setText(text);
+    m_progressDialog->setMarquee(marquee);
+    m_progressDialog->show();
+    m_progressDialog->raise();
+}
+
+void MainFrame::closeProgressDialog()
+{
+    if (!m_progressDialog)
+        return;
+    m_progressDialog->hide();
+    m_progressDialog->close();
+    m_progressDialog = nullptr;
+}
+
+void MainFrame::fillTree(QTreeWidgetItem* parent, const std::vector<orvista::TreeItem>& items)
+{
+    for (const auto& item : items) {
+        auto* node = new QTreeWidgetItem(parent);
+        node->setText(0, qs(item.name));
+        node->setData(0, Qt::UserRole, qs(item.id));
+        node->setData(0, Qt::UserRole + 1, qs(item.type));
+        node->setData(0, Qt::UserRole + 2, qs(item.layer));
+        node->setData(0, Qt::UserRole + 3, qs(item.parentId));
+        node->setFlags(node->flags() | Qt::ItemIsUserCheckable);
+        node->setCheckState(0, item.hidden ? Qt::Unchecked : Qt::Checked);
+        fillTree(node, item.children);
+    }
+}
+
+void MainFrame::loadTreeXml(const std::wstring& xml)
+{
+    std::vector<orvista::TreeItem> items;
+    if (!orvista::ParseItemTree(xml, items) || items.empty())
+        return;
+    const bool events = m_app->treeEventsEnabled();
+    m_app->setTreeEventsEnabled(false);
+    QTreeWidgetItem* root =
+        m_classTree->topLevelItemCount() ? m_classTree->topLevelItem(0) : nullptr;
+    if (!root) {
+        root = new QTreeWidgetItem(m_classTree);
+        root->setText(0, QStringLiteral("模型"));
+        root->setFlags(root->flags() | Qt::ItemIsUserCheckable | Qt::ItemIsAutoTristate);
+        root->setCheckState(0, Qt::Checked);
+    }
+    fillTree(root, items);
+    root->setExpanded(true);
+    m_app->setTreeEventsEnabled(events);
+}
+
+void MainFrame::clearTree()
+{
+    m_classTree->clear();
+    refreshProperties();
+}
+
+namespace {
+void collect(const QTreeWidgetItem* node, std::vector<orvista::TreeItem>& out)
+{
+    for (int i = 0; i < node->childCount(); ++i) {
+        const QTreeWidgetItem* c = node->child(i);
+        orvista::TreeItem item;
+        item.name = c->text(0).toStdWString();
+        item.id = c->data(0, Qt::UserRole).toString().toStdWString();
+        item.type = c->data(0, Qt::UserRole + 1).toString().toStdWString();
+        item.layer = c->data(0, Qt::UserRole + 2).toString().toStdWString();
+        item.parentId = c->data(0, Qt::UserRole + 3).toString().toStdWString();
+        item.hidden = c->checkState(0) == Qt::Unchecked;
+        collect(c, item.children);
+        out.push_back(std::move(item));
+    }
+}
+} // namespace
+
+std::vector<orvista::TreeItem> MainFrame::treeItems() const
+{
+    std::vector<orvista::TreeItem> items;
+    if (m_classTree->topLevelItemCount())
+        collect(m_classTree->topLevelItem(0), items);
+    return items;
+}
+
+std::vector<uint64_t> MainFrame::selectedEntityIds() const
+{
+    std::vector<uint64_t> ids;
+    for (QTreeWidgetItem* item : m_classTree->selectedItems()) {
+        std::wstring guid = item->data(0, Qt::UserRole).toString().toStdWString();
+        if (uint64_t id = m_app->document()->findEntity(guid))
+            ids.push_back(id);
+    }
+    return ids;
+}
+
+void MainFrame::refreshProperties()
+{
+    m_properties->setRowCount(0);
+    const auto ids = selectedEntityIds();
+    if (ids.size() != 1)
+        return;
+    const orvista::MeshEntity* e = m_app->document()->store().find(ids[0]);
+    if (!e)
+        return;
+    const auto box = e->bounds();
+    const QString rows[][2] = {
+        {QStringLiteral("名称"), qs(e->name)},
+        {QStringLiteral("编码"), qs(e->code)},
+        {QStringLiteral("GUID"), qs(e->guid)},
+        {QStringLiteral("图层"), qs(e->layer)},
+        {QStringLiteral("颜色"), QStringLiteral("RGB(%1, %2, %3)")
+                                     .arg(e->colour & 0xFF)
+                                     .arg((e->colour >> 8) & 0xFF)
+                                     .arg((e->colour >> 16) & 0xFF)},
+        {QStringLiteral("三角面数"), QString::number(e->triangles.size() / 3)},
+        {QStringLiteral("最小点"), QStringLiteral("%1, %2, %3")
+                                       .arg(box.min[0], 0, 'f', 3)
+                                       .arg(box.min[1], 0, 'f', 3)
+                                       .arg(box.min[2], 0, 'f', 3)},
+        {QStringLiteral("最大点"), QStringLiteral("%1, %2, %3")
+                                       .arg(box.max[0], 0, 'f', 3)
+                                       .arg(box.max[1], 0, 'f', 3)
+                                       .arg(box.max[2], 0, 'f', 3)},
+    };
+    m_properties->setRowCount(int(std::size(rows)));
+    for (int r = 0; r < int(std::size(rows)); ++r) {
+        m_properties->setItem(r, 0, new QTableWidgetItem(rows[r][0]));
+        m_properties->setItem(r, 1, new QTableWidgetItem(rows[r][1]));
+    }
+}
+
+void MainFrame::openModelPositionDialog(const orvista::Box3& current, const orvista::Box3& added,
+                                        const std::vector<uint64_t>& ids, bool singlePoint)
+{
+    if (!m_modelPositionDlg) {
+        m_modelPositionDlg =
+            new ModelPositionDialog(current, added, ids, singlePoint, m_app->configFile(), this);
+        connect(m_modelPositionDlg, &ModelPositionDialog::transformEntities, this,
+                [this](const std::vector<uint64_t>& which, const std::array<double, 16>& m) {
+                    m_app->document()->store().transform(which, m);
+                    if (m_modelPositionDlg)
+                        m_modelPositionDlg->setNewExtents(
+                            m_app->document()->store().extents(which));
+                    m_app->command(QStringLiteral("redrawall"));
+                });
+        connect(m_modelPositionDlg, &ModelPositionDialog::zoomTo, m_view, &ModelView::zoomExtents);
+    }
+    m_modelPositionDlg->show();
+    m_modelPositionDlg->raise();
+}
+
+QStringList MainFrame::recentFiles() const
+{
+    QSettings settings;
+    QStringList files;
+    for (int i = 1; i <= kRecentCount; ++i) {
+        QString f = settings.value(QStringLiteral("Recent File List/File%1").arg(i)).toString();
+        if (!f.isEmpty())
+            files << f;
+    }
+    return files;
+}
+
+void MainFrame::addRecentFile(const QString& path)
+{
+    QStringList files = recentFiles();
+    files.removeAll(path);
+    files.prepend(path);
+    QSettings settings;
+    for (int i = 1; i <= kRecentCount; ++i)
+        settings.setValue(QStringLiteral("Recent File List/File%1").arg(i),
+                          i <= files.size() ? files[i - 1] : QString());
+    updateRecentMenu();
+}
+
+void MainFrame::updateRecentMenu()
+{
+    if (!m_recentMenu)
+        return;
+    m_recentMenu->clear();
+    const QStringList files = recentFiles();
+    for (int i = 0; i < files.size(); ++i) {
+        QAction* a = m_recentMenu->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(files[i]));
+        const QString file = files[i];
+        connect(a, &QAction::triggered, this, [this, file] { m_app->document()->open(file); });
+    }
+    m_recentMenu->setEnabled(!files.isEmpty());
+}
+
+void MainFrame::onCategoryChanged(int index)
+{
+    if (index < 0)
+        return;
+    const int word = m_ribbon->categoryCommand(index);
+    m_classTree->setProperty("classificationMode", word);
+}
+
+void MainFrame::standardViewCommand(int id)
+{
+    static const struct {
+        int id;
+        const char* tip;
+        const char* description;
+        const char* word;
+    } views[] = {
+        {32774, "视图：俯视", "俯视视图。", "top"},
+        {32775, "视图：仰视", "仰视视图。", "bottom"},
+        {32776, "视图：左视", "左视视图。", "left"},
+        {32777, "视图：右视", "右视视图。", "right"},
+        {32778, "视图：前视", "前视视图。", "front"},
+        {32779, "视图：后视", "后视视图。", "back"},
+        {32780, "视图：西南等轴测", "西南等轴测视图。", "leftfront"},
+        {32781, "视图：东南等轴测", "东南等轴测视图。", "rightfront"},
+        {32782, "视图：东北等轴测视图", "东北等轴测视图。", "rightback"},
+        {32783, "视图：西北等轴测视图", "西北等轴测视图。", "leftback"},
+    };
+    for (const auto& v : views) {
+        if (v.id != id)
+            continue;
+        m_ribbon->setSplitCommand(32773, QStringLiteral("视图"), QString::fromUtf8(v.tip),
+                                  QString::fromUtf8(v.description), id);
+        m_app->command(QStringLiteral("operView ") + QLatin1String(v.word));
+    }
+}
+
+void MainFrame::runCommand(int id)
+{
+    Document* doc = m_app->document();
+    switch (id) {
+    case 57601:
+    case -57601: {
+        QFileDialog dialog(this, QStringLiteral("打开"));
+        dialog.setNameFilters(
+            {QStringLiteral("BIM模型工程文件(*.vypx *.vnp *.qnqmd *.3ds *.stl *.STL)"),
+             QStringLiteral("所有文件(*)")});
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setObjectName(QStringLiteral("OpenDialog"));
+        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+            doc->open(dialog.selectedFiles().first());
+        break;
+    }
+    case 57602:
+        doc->closeModel();
+        break;
+    case 57603:
+        doc->saveInteractive();
+        break;
+    case 57665:
+        close();
+        break;
+    case 57664:
+        QMessageBox::about(this, QStringLiteral("关于 岫衡BIM汇景浏览器"),
+                           QStringLiteral("岫衡BIM汇景浏览器，2.0 PB2 版"));
+        break;
+    case 32943:
+        if (!QDesktopServices::openUrl(QUrl::fromLocalFile(m_app->helpFile())))
+            setStatusText(QStringLiteral("帮助文件不存在：%1").arg(m_app->helpFile()));
+        break;
+    case 32774:
+    case 32775:
+    case 32776:
+    case 32777:
+    case 32778:
+    case 32779:
+    case 32780:
+    case 32781:
+    case 32782:
+    case 32783:
+        standardViewCommand(id);
+        break;
+    case 32785:
+        m_ribbon->setSplitCommand(
+            32784, QStringLiteral("约束观察"), QStringLiteral("受约束的动态观察"),
+            QStringLiteral("围绕上方向矢量旋转模型，就好像坐在转盘上一样。"), id);
+        m_app->command(QStringLiteral("ModeEngageRotate"));
+        break;
+    case 32786:
+        m_ribbon->setSplitCommand(32784, QStringLiteral("动态观察"), QStringLiteral("动态观察"),
+                                  QStringLiteral("围绕模型的焦点移动相机。"), id);
+        m_app->command(QStringLiteral("ModeDynamicRotate"));
+        break;
+    case 32788:
+        m_app->command(QStringLiteral("ModeTrans "));
+        break;
+    case 32790:
+        m_ribbon->setSplitCommand(32789, QStringLiteral("窗口"), QStringLiteral("缩放窗口"),
+                                  QStringLiteral("缩放显示矩形窗口制定的区域。"), id);
+        m_app->command(QStringLiteral("ModeFrameScale "));
+        break;
+    case 32791:
+        m_ribbon->setSplitCommand(32789, QStringLiteral("缩放"), QStringLiteral("放大/缩小"),
+                                  QStringLiteral("更改模型的缩放比例。"), id);
+        m_app->command(QStringLiteral("ModeadjustEye"));
+        break;
+    case 32792: {
+        m_ribbon->setSplitCommand(32789, QStringLiteral("对象"), QStringLiteral("缩放选定对象"),
+                                  QStringLiteral("缩放相机以使选定项目填充场景视图。"), id);
+        const auto ids = selectedEntityIds();
+        if (!ids.empty())
+            m_view->zoomExtents(doc->store().extents(ids));
+        break;
+    }
+    case 32793:
+        m_ribbon->setSplitCommand(32789, QStringLiteral("全部"), QStringLiteral("缩放全部"),
+                                  QStringLiteral("缩小以显示整个场景。"), id);
+        m_view->zoomAll(1.0);
+        break;
+    case 32803: {
+        const auto ids = selectedEntityIds();
+        if (!ids.empty())
+            m_view->zoomExtents(doc->store().extents(ids));
+        break;
+    }
+    case 32800:
+        m_classTree->selectAll();
+        break;
+    case 32844:
+    case 32845:
+        m_ribbon->setSplitCommand(32843,
+                                  id == 32844 ? QStringLiteral("着色") : QStringLiteral("网格"),
+                                  QStringLiteral("渲染模式"), QString(), id);
+        m_view->setWireframe(id == 32845);
+        break;
+    case 221:
+        m_classDock->setVisible(!m_classDock->isVisible());
+        break;
+    case 32893:
+        m_propDock->setVisible(!m_propDock->isVisible());
+        break;
+    default:
+        break;
+    }
+}
+
+void MainFrame::closeEvent(QCloseEvent* e)
+{
+    if (m_app->document()->busy()) {
+        e->ignore();
+        return;
+    }
+    if (m_modelPositionDlg)
+        m_modelPositionDlg->close();
+    QSettings settings;
+    settings.setValue(QStringLiteral("MainFrame/state"), saveState());
+    e->accept();
+}
+
+void MainFrame::resizeEvent(QResizeEvent* e)
+{
+    QMainWindow::resizeEvent(e);
+    // An endless bar becomes a normal one when the window is resized.
+    if (m_progressBar && m_infiniteProgress) {
+        m_infiniteProgress = false;
+        m_progressBar->setRange(0, 100);
+    }
+}

@@ -1,0 +1,103 @@
+#pragma once
+// The main window: ribbon, status bar with coordinates, status text, title
+// pane and progress, the classification and properties panes, and the 3D
+// view in the middle. It also owns the progress protocol of long operations.
+#include "ModelPositionDialog.h"
+#include "ProgressDialog.h"
+#include "orvista/ItemTreeXml.h"
+#include "orvista/ModelStore.h"
+
+#include <QHash>
+#include <QMainWindow>
+#include <QPointer>
+
+class Document;
+class ModelPositionDialog;
+class ModelView;
+class OrvistaApp;
+class ProgressDialog;
+class QAction;
+class QDockWidget;
+class QLabel;
+class QMenu;
+class QProgressBar;
+class QTableWidget;
+class QTreeWidget;
+class QTreeWidgetItem;
+class Ribbon;
+
+class MainFrame : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit MainFrame(OrvistaApp* app);
+    ~MainFrame() override;
+
+    ModelView* view() const { return m_view; }
+    Ribbon* ribbon() const { return m_ribbon; }
+    QTreeWidget* classTree() const { return m_classTree; }
+    QAction* action(int id) const { return m_actions.value(id); }
+    QDockWidget* classDock() const { return m_classDock; }
+    QDockWidget* propertiesDock() const { return m_propDock; }
+
+    // The progress message: step 0 begins a run of lParam steps (-1 endless),
+    // a positive step moves the bar and shows the text, -1 ends the run,
+    // other negative values only lay the bar out again.
+    void onProgressStatus(qint64 step, qint64 lParam, const QString& text = QString());
+    bool progressActive() const { return m_progressActive; }
+    bool progressShown() const { return m_progressBar != nullptr; }
+    void showProgressDialog(const QString& text, bool marquee);
+    void closeProgressDialog();
+    ProgressDialog* progressDialog() const { return m_progressDialog; }
+
+    void setStatusText(const QString& text);
+    QString statusText() const;
+    void setCoordinates(bool hit, double x, double y, double z);
+
+    // The classification tree: the loaders' item trees go under its root.
+    void loadTreeXml(const std::wstring& xml);
+    void clearTree();
+    std::vector<orvista::TreeItem> treeItems() const;
+    std::vector<uint64_t> selectedEntityIds() const;
+    void refreshProperties();
+
+    ModelPositionDialog* modelPositionDialog() const { return m_modelPositionDlg; }
+    void openModelPositionDialog(const orvista::Box3& current, const orvista::Box3& added,
+                                 const std::vector<uint64_t>& ids, bool singlePoint);
+
+    void addRecentFile(const QString& path);
+    QStringList recentFiles() const;
+    void runCommand(int id);
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    QAction* makeAction(int id, const QString& text, const QString& tip = QString());
+    void buildRibbon();
+    void buildPanes();
+    void buildStatusBar();
+    void updateRecentMenu();
+    void addProgressElement();
+    void removeProgressElement();
+    void onCategoryChanged(int index);
+    void fillTree(QTreeWidgetItem* parent, const std::vector<orvista::TreeItem>& items);
+    void standardViewCommand(int id);
+
+    OrvistaApp* m_app;
+    Ribbon* m_ribbon = nullptr;
+    ModelView* m_view = nullptr;
+    QTreeWidget* m_classTree = nullptr;
+    QTableWidget* m_properties = nullptr;
+    QDockWidget* m_classDock = nullptr;
+    QDockWidget* m_propDock = nullptr;
+    QLabel* m_statusText = nullptr;
+    QLabel* m_titlePane = nullptr;
+    QProgressBar* m_progressBar = nullptr;
+    QMenu* m_recentMenu = nullptr;
+    bool m_progressActive = false;
+    bool m_infiniteProgress = false;
+    QPointer<ProgressDialog> m_progressDialog;
+    QPointer<ModelPositionDialog> m_modelPositionDlg;
+    QHash<int, QAction*> m_actions;
+};

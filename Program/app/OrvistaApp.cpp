@@ -1,0 +1,202 @@
+#include "OrvistaApp.h"
+
+#include "Document.h"
+#include "MainFrame.h"
+#include "ModelView.h"
+
+#include "orvista/Utilities.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QMessageBox>
+#include <QSettings>
+#include <QTimer>
+
+#include <vyplat/Paths.h>
+
+#include <cstdio>
+
+namespace {
+OrvistaApp* g_app = nullptr;
+QElapsedTimer g_clock;
+} // namespace
+
+OrvistaApp::OrvistaApp()
+{
+    g_app = this;
+    g_clock.start();
+}
+
+OrvistaApp::~OrvistaApp() { g_app = nullptr; }
+
+OrvistaApp* OrvistaApp::instance() { return g_app; }
+
+void OrvistaApp::setCoordName(const QString& name)
+{
+    m_coordName = name.isEmpty() ? QStringLiteral("未知") : name;
+}
+
+bool OrvistaApp::sameCoordSystem(const QString& other) const
+{
+    const QString a = m_coordName.isEmpty() ? QStringLiteral("未知") : m_coordName;
+    const QString b = other.isEmpty() ? QStringLiteral("未知") : other;
+    return a == b;
+}
+
+void OrvistaApp::reportError(const QString& text)
+{
+    std::fprintf(stderr, "Orvista: %s\n", text.toLocal8Bit().constData());
+    if (!m_quitAfterFirstFrame && !m_noMessageBoxes && m_frame)
+        QMessageBox::critical(m_frame, QStringLiteral("错误"), text);
+}
+
+bool OrvistaApp::initInstance(const QStringList& arguments)
+{
+    // Settings live under the organisation and application key of the program.
+    QCoreApplication::setOrganizationName(QStringLiteral("Ostrel/QnTavrel"));
+    QCoreApplication::setApplicationName(QStringLiteral("QnOrvista"));
+
+    QSize size;
+    for (int i = 1; i < arguments.size(); ++i) {
+        const QString& a = arguments[i];
+        if (a == QLatin1String("--grab-view") && i + 1 < arguments.size())
+            m_grabView = arguments[++i];
+        else if (a == QLatin1String("--grab-window") && i + 1 < arguments.size())
+            m_grabWindow = arguments[++i];
+        else if (a == QLatin1String("--quit-after-first-frame"))
+            m_quitAfterFirstFrame = true;
+        else if (a == QLatin1String("--no-message-boxes"))
+            m_noMessageBoxes = true;
+        else if (a == QLatin1String("--size") && i + 1 < arguments.size()) {
+            const QStringList wh = arguments[++i].split(QLatin1Char('x'));
+            if (wh.size() == 2)
+                size = QSize(wh[0].toInt(), wh[1].toInt());
+        } else if (!a.startsWith(QLatin1String("--")) && m_startFile.isEmpty())
+            m_startFile = a;
+    }
+
+    m_appFolder = QString::fromStdWString(orvista::GetModuleFolder());
+    m_configFile = m_appFolder + QStringLiteral("Config/Config.ini");
+    m_config.load(m_configFile.toStdWString());
+    // The temporary folder belongs to this instance alone; only folders of
+    // instances that are gone are removed at start-up.
+    std::wstring base = m_appFolder.toStdWString() + L"temporary";
+    if (!m_instance.create(base)) {
+        std::wstring fallback = vyplat::tempFolder() + L"orvista";
+        m_instance.create(fallback);
+    }
+    m_tempFolder = QString::fromStdWString(m_instance.path());
+    m_roamFolder = m_tempFolder + QStringLiteral("Roam");
+    orvista::CreateFolderPath(m_roamFolder.toStdWString());
+    m_defaultGeoImage = m_appFolder + QStringLiteral("Materials/地质图片/地质.残积土.残积土.jpg");
+    m_helpFile = m_appFolder + QStringLiteral("Help/岫衡BIM汇景浏览器用户手册.pdf");
+    m_monitorDb = m_tempFolder + QStringLiteral("Monitor.db");
+    m_constructionDb = m_tempFolder + QStringLiteral("Construction.db");
+
+    m_document = new Document(this);
+    m_frame = new MainFrame(this);
+    m_frame->view()->setStore(&m_document->store());
+    connect(m_frame->view(), &ModelView::frameRendered, this, &OrvistaApp::onFrame);
+
+    // The view exists before any file is opened.
+    command(QStringLiteral("_new"));
+    m_frame->view()->setBackgroundColor(0x33, 0x33, 0x33);
+    command(QStringLiteral("ModeEngageRotate"));
+    if (size.isValid()) {
+        m_frame->resize(size);
+        m_frame->show();
+    } else {
+        m_frame->showMaximized();
+    }
+    m_treeEventsEnabled = false;
+
+    QTimer::singleShot(0, this, [this] {
+        if (!m_startFile.isEmpty())
+            m_document->open(QFileInfo(m_startFile).absoluteFilePath());
+        m_treeEventsEnabled = true;
+        m_startDone = true;
+        m_frame->view()->update();
+    });
+    return true;
+}
+
+void OrvistaApp::onFrame(bool hasGeometry)
+{
+    static bool firstReported = false;
+    if (hasGeometry && !firstReported) {
+        firstReported = true;
+        std::fprintf(stderr, "Orvista: first frame with the model after %lld ms\n",
+                     static_cast<long long>(g_clock.elapsed()));
+    }
+    if (!m_quitAfterFirstFrame || m_finished || !m_startDone)
+        return;
+    // Quit once the start-up file is shown (or could not be opened).
+    if (hasGeometry || m_startFile.isEmpty() || !m_document->lastError().isEmpty()) {
+        m_finished = true;
+        QTimer::singleShot(0, this, &OrvistaApp::finishUnattended);
+    }
+}
+
+void OrvistaApp::finishUnattended()
+{
+    if (!m_grabView.isEmpty()) {
+        QImage image = m_frame->view()->grabFramebuffer();
+        if (!image.save(m_grabView))
+            std::fprintf(stderr, "Orvista: cannot write %s\n",
+                         m_grabView.toLocal8Bit().constData());
+    }
+    if (!m_grabWindow.isEmpty()) {
+        QPixmap shot = m_frame->grab();
+        if (!shot.save(m_grabWindow))
+            std::fprintf(stderr, "Orvista: cannot write %s\n",
+                         m_grabWindow.toLocal8Bit().constData());
+    }
+    m_frame->close();
+    QCoreApplication::quit();
+}
+
+int OrvistaApp::exitInstance(int code)
+{
+    QFile::remove(m_monitorDb);
+    QFile::remove(m_constructionDb);
+    delete m_frame; // the view frees its GL objects while its context lives
+    m_frame = nullptr;
+    m_instance.remove();
+    return code;
+}
+
+bool OrvistaApp::command(const QString& text)
+{
+    if (!m_frame)
+        return false;
+    ModelView* view = m_frame->view();
+    const QString word = text.trimmed();
+    if (word == QLatin1String("_new"))
+        return true;
+    if (word == QLatin1String("redrawall")) {
+        view->modelChanged();
+        return true;
+    }
+    if (word.startsWith(QLatin1String("operView "))) {
+        return view->standardView(word.mid(9).trimmed());
+    }
+    static const struct {
+        const char* word;
+        ModelView::Mode mode;
+    } modes[] = {{"ModeEngageRotate", ModelView::Mode::EngageRotate},
+                 {"ModeDynamicRotate", ModelView::Mode::DynamicRotate},
+                 {"ModeTrans", ModelView::Mode::Pan},
+                 {"ModeFrameScale", ModelView::Mode::FrameScale},
+                 {"ModeadjustEye", ModelView::Mode::Zoom}};
+    for (const auto& m : modes) {
+        if (word == QLatin1String(m.word)) {
+            view->setMode(m.mode);
+            return true;
+        }
+    }
+    return false;
+}

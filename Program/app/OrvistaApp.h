@@ -1,0 +1,79 @@
+#pragma once
+// The application object: the program's folders and switches, start-up and
+// exit, and the command words ("operView top", "ModeEngageRotate", ...)
+// that the shell sends to the view.
+#include "orvista/IniFile.h"
+#include "orvista/InstanceFolder.h"
+
+#include <QObject>
+#include <QString>
+
+class Document;
+class MainFrame;
+
+class OrvistaApp : public QObject {
+    Q_OBJECT
+public:
+    OrvistaApp();
+    ~OrvistaApp() override;
+    static OrvistaApp* instance();
+
+    // Start-up: folders, settings, main frame with its view, the first
+    // command words, then the file named on the command line. Options for
+    // unattended runs: --grab-view <png>, --grab-window <png>,
+    // --quit-after-first-frame, --size <w>x<h>, --no-message-boxes.
+    bool initInstance(const QStringList& arguments);
+    // Exit: working copies and the instance's temporary folder are removed.
+    int exitInstance(int code);
+
+    // The framework's command line stand-in; false for an unknown word.
+    bool command(const QString& text);
+
+    MainFrame* mainFrame() const { return m_frame; }
+    Document* document() const { return m_document; }
+    const orvista::IniFile& config() const { return m_config; }
+
+    QString appFolder() const { return m_appFolder; }
+    QString configFile() const { return m_configFile; }
+    QString tempFolder() const { return m_tempFolder; }
+    QString roamFolder() const { return m_roamFolder; }
+    QString helpFile() const { return m_helpFile; }
+    QString coordName() const { return m_coordName; }
+    // An empty name counts as the unknown system.
+    void setCoordName(const QString& name);
+    bool sameCoordSystem(const QString& other) const;
+    QString projectName() const { return m_projectName; }
+    void setProjectName(const QString& name) { m_projectName = name; }
+
+    bool viewMessagesEnabled() const { return m_viewMessagesEnabled; }
+    void setViewMessagesEnabled(bool on) { m_viewMessagesEnabled = on; }
+    bool treeEventsEnabled() const { return m_treeEventsEnabled; }
+    void setTreeEventsEnabled(bool on) { m_treeEventsEnabled = on; }
+
+    // Errors go to a message box, or to stderr in unattended runs.
+    void reportError(const QString& text);
+    bool unattended() const { return m_quitAfterFirstFrame; }
+
+private:
+    void onFrame(bool hasGeometry);
+    void finishUnattended();
+
+    MainFrame* m_frame = nullptr;
+    Document* m_document = nullptr;
+    orvista::IniFile m_config;
+    orvista::InstanceFolder m_instance;
+    QString m_appFolder, m_configFile, m_roamFolder, m_tempFolder, m_helpFile, m_defaultGeoImage;
+    QString m_coordName = QStringLiteral("未知");
+    QString m_projectName;
+    QString m_monitorDb, m_constructionDb;
+    bool m_viewMessagesEnabled = true;
+    bool m_treeEventsEnabled = false;
+
+    QString m_startFile;
+    QString m_grabView, m_grabWindow;
+    bool m_quitAfterFirstFrame = false;
+    bool m_noMessageBoxes = false;
+    bool m_startDone = false;
+    bool m_finished = false;
+    int m_exitCode = 0;
+};

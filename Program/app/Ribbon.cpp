@@ -1,0 +1,148 @@
+#include "Ribbon.h"
+
+#include "orvista/IniFile.h"
+#include "orvista/RibbonRules.h"
+
+#include <QAction>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QSlider>
+#include <QTabBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+Ribbon::Ribbon(QWidget* parent) : QTabWidget(parent)
+{
+    setDocumentMode(true);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+QWidget* Ribbon::addCategory(const QString& name)
+{
+    auto* page = new QWidget;
+    auto* layout = new QHBoxLayout(page);
+    layout->setContentsMargins(4, 2, 4, 2);
+    layout->setSpacing(2);
+    layout->addStretch(1);
+    int index = addTab(page, name);
+    tabBar()->setTabData(index, 142);
+    return page;
+}
+
+QWidget* Ribbon::addPanel(QWidget* category, const QString& name)
+{
+    auto* frame = new QFrame;
+    frame->setFrameShape(QFrame::StyledPanel);
+    auto* v = new QVBoxLayout(frame);
+    v->setContentsMargins(3, 2, 3, 1);
+    v->setSpacing(1);
+    auto* row = new QWidget;
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(1);
+    v->addWidget(row, 1);
+    auto* label = new QLabel(name);
+    label->setAlignment(Qt::AlignCenter);
+    label->setStyleSheet(QStringLiteral("color: palette(mid);"));
+    v->addWidget(label);
+    auto* layout = static_cast<QHBoxLayout*>(category->layout());
+    layout->insertWidget(layout->count() - 1, frame);
+    return row;
+}
+
+QToolButton* Ribbon::addButton(QWidget* panel, QAction* action)
+{
+    auto* b = new QToolButton;
+    b->setDefaultAction(action);
+    b->setToolButtonStyle(action->icon().isNull() ? Qt::ToolButtonTextOnly
+                                                  : Qt::ToolButtonTextUnderIcon);
+    b->setAutoRaise(true);
+    b->setMinimumHeight(44);
+    panel->layout()->addWidget(b);
+    return b;
+}
+
+QToolButton* Ribbon::addSplitButton(QWidget* panel, int id, const QString& text,
+                                    const QList<QAction*>& items, int defaultItem)
+{
+    auto* b = new QToolButton;
+    b->setText(text);
+    b->setPopupMode(QToolButton::MenuButtonPopup);
+    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    b->setAutoRaise(true);
+    b->setMinimumHeight(44);
+    b->setProperty("command", id);
+    b->setProperty("remembered", -1);
+    auto* menu = new QMenu(b);
+    for (QAction* a : items)
+        menu->addAction(a);
+    b->setMenu(menu);
+    connect(b, &QToolButton::clicked, this, [this, b, id] {
+        int remembered = b->property("remembered").toInt();
+        emit splitClicked(id, remembered >= 0 ? remembered : m_splitDefault.value(id));
+    });
+    m_split.insert(id, b);
+    m_splitDefault.insert(id, defaultItem);
+    panel->layout()->addWidget(b);
+    return b;
+}
+
+QSlider* Ribbon::addSlider(QWidget* panel, int id, const QString& label, int min, int max)
+{
+    panel->layout()->addWidget(new QLabel(label));
+    auto* s = new QSlider(Qt::Horizontal);
+    s->setRange(min, max);
+    s->setFixedWidth(100);
+    connect(s, &QSlider::valueChanged, this, [this, id](int v) { emit sliderMoved(id, v); });
+    m_sliders.insert(id, s);
+    panel->layout()->addWidget(s);
+    return s;
+}
+
+void Ribbon::init(const orvista::IniFile& config)
+{
+    for (int i = 1; i < count(); ++i) {
+        orvista::CategoryRule rule = orvista::RibbonCategoryRule(tabText(i).toStdWString(), config);
+        if (rule.commandId >= 0)
+            tabBar()->setTabData(i, rule.commandId);
+        setTabVisible(i, rule.shown);
+    }
+    if (count() > 1)
+        setCurrentIndex(1);
+}
+
+int Ribbon::categoryCommand(int index) const { return tabBar()->tabData(index).toInt(); }
+
+bool Ribbon::isCategoryShown(int index) const { return isTabVisible(index); }
+
+int Ribbon::setSplitCommand(int id, const QString& text, const QString& tooltip,
+                            const QString& description, int subCommand)
+{
+    if (QToolButton* b = m_split.value(id)) {
+        b->setProperty("remembered", subCommand);
+        b->setText(text);
+        b->setToolTip(tooltip + QStringLiteral("\n") + description);
+        b->setStatusTip(description);
+    }
+    return -1;
+}
+
+int Ribbon::getSplitCommand(int id) const
+{
+    QToolButton* b = m_split.value(id);
+    return b ? b->property("remembered").toInt() : -1;
+}
+
+int Ribbon::getSliderPos(int id) const
+{
+    QSlider* s = m_sliders.value(id);
+    return s ? s->value() : -1;
+}
+
+void Ribbon::setSliderPos(int id, int pos)
+{
+    if (QSlider* s = m_sliders.value(id); s && s->value() != pos)
+        s->setValue(pos);
+}

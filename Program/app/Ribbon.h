@@ -1,0 +1,53 @@
+#pragma once
+// The ribbon: a tab bar of categories, each a row of panels of tool buttons.
+// Split buttons remember their last item; categories carry the command id
+// the main frame sends when they become active.
+#include <QHash>
+#include <QTabWidget>
+
+class QAction;
+class QHBoxLayout;
+class QMenu;
+class QSlider;
+class QToolButton;
+class QWidget;
+
+namespace orvista {
+class IniFile;
+}
+
+class Ribbon : public QTabWidget {
+    Q_OBJECT
+public:
+    explicit Ribbon(QWidget* parent = nullptr);
+
+    QWidget* addCategory(const QString& name);
+    QWidget* addPanel(QWidget* category, const QString& name);
+    QToolButton* addButton(QWidget* panel, QAction* action);
+    // A split button: clicking it runs the remembered item (defaultItem
+    // until one was chosen); its menu holds the items.
+    QToolButton* addSplitButton(QWidget* panel, int id, const QString& text,
+                                const QList<QAction*>& items, int defaultItem);
+    QSlider* addSlider(QWidget* panel, int id, const QString& label, int min, int max);
+
+    // Category visibility and ids from the configuration; the category at
+    // index 1, when there is one, becomes active.
+    void init(const orvista::IniFile& config);
+    int categoryCommand(int index) const;
+    bool isCategoryShown(int index) const;
+
+    int setSplitCommand(int id, const QString& text, const QString& tooltip,
+                        const QString& description, int subCommand);
+    int getSplitCommand(int id) const;
+    int getSliderPos(int id) const;
+    void setSliderPos(int id, int pos);
+
+signals:
+    void splitClicked(int id, int remembered);
+    void sliderMoved(int id, int pos);
+
+private:
+    QHash<int, QToolButton*> m_split;
+    QHash<int, int> m_splitDefault;
+    QHash<int, QSlider*> m_sliders;
+};

@@ -1,0 +1,350 @@
+// The program as its user meets it: started on a model file, opened through
+// File > Open, saved, closed and reopened; checked from what the view shows.
+#include "Document.h"
+#include "MainFrame.h"
+#include "ModelView.h"
+#include "OrvistaApp.h"
+#include "Ribbon.h"
+
+#include "orvista/ModelStore.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QFileDialog>
+#include <QImage>
+#include <QSurfaceFormat>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <cstdlib>
+#include <dirent.h>
+#include <spawn.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+std::string scratchDir()
+{
+    char tmpl[] = "/tmp/orv-prog-XXXXXX";
+    return mkdtemp(tmpl);
+}
+
+// Runs a program with arguments; answers its exit code, stderr in err.
+int run(const std::vector<std::string>& args, std::string* err = nullptr, pid_t* pidOut = nullptr)
+{
+    std::string errFile = scratchDir() + "/stderr.txt";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    std::vector<char*> argv;
+    for (const auto& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+        return -1;
+    posix_spawn_file_actions_destroy(&actions);
+    if (pidOut)
+        *pidOut = pid;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (err) {
+        FILE* f = std::fopen(errFile.c_str(), "r");
+        char b[4096];
+        size_t n;
+        err->clear();
+        while (f && (n = std::fread(b, 1, sizeof b, f)) > 0)
+            err->append(b, n);
+        if (f)
+            std::fclose(f);
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// The sample's clay orange under any light: red clearly above green above blue.
+bool isModelColour(QRgb c)
+{
+    return qRed(c) > 60 && qRed(c) > qGreen(c) + 25 && qGreen(c) > qBlue(c) + 15;
+}
+
+// The view's centre (a 9 x 9 block) shows the model.
+void expectModelAtCentre(const QImage& image, const char* what)
+{
+    ASSERT_FALSE(image.isNull()) << what;
+    const int cx = image.width() / 2, cy = image.height() / 2;
+    int model = 0;
+    for (int dy = -4; dy <= 4; ++dy)
+        for (int dx = -4; dx <= 4; ++dx)
+            model += isModelColour(image.pixel(cx + dx, cy + dy));
+    EXPECT_EQ(model, 81) << what << ": centre pixel " << std::hex << image.pixel(cx, cy);
+    // The background stays visible at the corners.
+    EXPECT_EQ(image.pixel(2, 2) & 0xFFFFFF, 0x333333u) << what;
+}
+
+std::string sampleFile()
+{
+    static std::string path;
+    if (path.empty()) {
+        path = scratchDir() + "/样例.stl";
+        EXPECT_EQ(run({SAMPLE_EXE, path, "48"}), 0);
+    }
+    return path;
+}
+
+std::vector<std::string> instanceFolders(pid_t pid)
+{
+    std::vector<std::string> found;
+    std::string exe = ORVISTA_EXE;
+    std::string base = exe.substr(0, exe.rfind('/')) + "/temporary";
+    DIR* d = opendir(base.c_str());
+    if (!d)
+        return found;
+    std::string prefix = "orvista-" + std::to_string(pid) + "-";
+    while (dirent* e = readdir(d))
+        if (std::string(e->d_name).rfind(prefix, 0) == 0)
+            found.push_back(e->d_name);
+    closedir(d);
+    return found;
+}
+
+} // namespace
+
+TEST(ProgramRun, OpensTheFileFromTheCommandLineShowsItAndExitsCleanly)
+{
+    setenv("XDG_CONFIG_HOME", scratchDir().c_str(), 1);
+    const std::string out = scratchDir();
+    std::string err;
+    pid_t pid = 0;
+    int code = run({ORVISTA_EXE, sampleFile(), "--quit-after-first-frame", "--size", "1000x700",
+                    "--grab-view", out + "/view.png", "--grab-window", out + "/window.png"},
+                   &err, &pid);
+    EXPECT_EQ(code, 0) << err;
+    EXPECT_NE(err.find("first frame with the model"), std::string::npos) << err;
+    expectModelAtCentre(QImage(QString::fromStdString(out + "/view.png")), "command line");
+    QImage window(QString::fromStdString(out + "/window.png"));
+    EXPECT_GE(window.width(), 900);
+    EXPECT_TRUE(instanceFolders(pid).empty()) << "temporary files left behind";
+}
+
+TEST(ProgramRun, AFileThatCannotBeReadIsNamedWithItsReason)
+{
+    setenv("XDG_CONFIG_HOME", scratchDir().c_str(), 1);
+    const std::string dir = scratchDir();
+    const std::string broken = dir + "/broken.stl";
+    FILE* f = std::fopen(broken.c_str(), "wb");
+    std::fputs("short", f);
+    std::fclose(f);
+    std::string err;
+    pid_t pid = 0;
+    int code = run({ORVISTA_EXE, broken, "--quit-after-first-frame", "--size", "800x600",
+                    "--grab-view", dir + "/view.png"},
+                   &err, &pid);
+    EXPECT_EQ(code, 0) << err;
+    EXPECT_NE(err.find(broken), std::string::npos) << err;
+    EXPECT_NE(err.find("STL"), std::string::npos) << err;
+    QImage view(QString::fromStdString(dir + "/view.png"));
+    ASSERT_FALSE(view.isNull());
+    EXPECT_EQ(view.pixel(view.width() / 2, view.height() / 2) & 0xFFFFFF, 0x333333u);
+    EXPECT_TRUE(instanceFolders(pid).empty());
+}
+
+// In one process: the main window driven as a user would.
+class ProgramUi : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        setenv("XDG_CONFIG_HOME", scratchDir().c_str(), 1);
+        QSurfaceFormat format;
+        format.setRenderableType(QSurfaceFormat::OpenGL);
+        format.setVersion(3, 3);
+        format.setProfile(QSurfaceFormat::CompatibilityProfile);
+        format.setOption(QSurfaceFormat::DeprecatedFunctions);
+        format.setDepthBufferSize(24);
+        QSurfaceFormat::setDefaultFormat(format);
+        static int argc = 1;
+        static char name[] = "OrvistaProgramTests";
+        static char* argv[] = {name, nullptr};
+        s_qt = new QApplication(argc, argv);
+        s_app = new OrvistaApp;
+        ASSERT_TRUE(s_app->initInstance({QStringLiteral("Orvista"), QStringLiteral("--size"),
+                                         QStringLiteral("1000x700"),
+                                         QStringLiteral("--no-message-boxes")}));
+        waitFrames(2);
+    }
+    static void TearDownTestSuite()
+    {
+        s_app->exitInstance(0);
+        delete s_app;
+        delete s_qt;
+    }
+    static void waitFrames(int frames)
+    {
+        ModelView* view = s_app->mainFrame()->view();
+        const int target = view->framesDrawn() + frames;
+        QElapsedTimer clock;
+        clock.start();
+        while (view->framesDrawn() < target && clock.elapsed() < 20000) {
+            view->update();
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
+        }
+    }
+    static QImage grabView()
+    {
+        waitFrames(2);
+        return s_app->mainFrame()->view()->grabFramebuffer();
+    }
+    static Document* doc() { return s_app->document(); }
+
+    static QApplication* s_qt;
+    static OrvistaApp* s_app;
+};
+QApplication* ProgramUi::s_qt = nullptr;
+OrvistaApp* ProgramUi::s_app = nullptr;
+
+TEST_F(ProgramUi, FileOpenThroughTheDialogShowsTheModel)
+{
+    const QString file = QString::fromStdString(sampleFile());
+    bool answered = false;
+    // The dialog is modal: answer it from the event loop it runs.
+    QTimer timer;
+    timer.setInterval(50);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<QFileDialog*>(w);
+            if (dialog && dialog->isVisible() &&
+                dialog->objectName() == QLatin1String("OpenDialog")) {
+                dialog->selectFile(file);
+                static_cast<QDialog*>(dialog)->accept();
+                answered = true;
+                timer.stop();
+            }
+        }
+    });
+    timer.start();
+    s_app->mainFrame()->action(57601)->trigger();
+    EXPECT_TRUE(answered);
+    ASSERT_EQ(doc()->store().count(), 1u) << doc()->lastError().toStdString();
+    EXPECT_EQ(s_app->mainFrame()->classTree()->topLevelItem(0)->childCount(), 1);
+    expectModelAtCentre(grabView(), "File > Open");
+    EXPECT_EQ(s_app->mainFrame()->statusText(), QStringLiteral("就绪"));
+    EXPECT_FALSE(s_app->mainFrame()->progressShown());
+    EXPECT_EQ(s_app->mainFrame()->recentFiles().value(0), QFileInfo(file).absoluteFilePath());
+}
+
+TEST_F(ProgramUi, SaveCloseAndReopenGiveTheSameEntities)
+{
+    ASSERT_TRUE(doc()->open(QString::fromStdString(sampleFile())));
+    const orvista::MeshEntity before = doc()->store().entities().at(0);
+    const QString project = QString::fromStdString(scratchDir()) + QStringLiteral("/工程.vypx");
+    ASSERT_TRUE(doc()->save(project)) << doc()->lastError().toStdString();
+    s_app->mainFrame()->action(57602)->trigger(); // close
+    EXPECT_EQ(doc()->store().count(), 0u);
+    EXPECT_EQ(s_app->mainFrame()->classTree()->topLevelItemCount(), 0);
+
+    ASSERT_TRUE(doc()->open(project)) << doc()->lastError().toStdString();
+    ASSERT_EQ(doc()->store().count(), 1u);
+    const orvista::MeshEntity& after = doc()->store().entities().at(0);
+    EXPECT_EQ(after.guid, before.guid);
+    EXPECT_EQ(after.name, before.name);
+    EXPECT_EQ(after.colour, before.colour);
+    EXPECT_EQ(after.vertices, before.vertices);
+    QTreeWidgetItem* root = s_app->mainFrame()->classTree()->topLevelItem(0);
+    ASSERT_NE(root, nullptr);
+    ASSERT_EQ(root->childCount(), 1);
+    EXPECT_EQ(root->child(0)->text(0).toStdWString(), before.name);
+    // The tree item still finds its entity through the GUID.
+    root->child(0)->setSelected(true);
+    EXPECT_EQ(s_app->mainFrame()->selectedEntityIds().size(), 1u);
+    expectModelAtCentre(grabView(), "reopened project");
+
+    // A damaged container is refused with a message; the model stays.
+    QFile in(project);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    QByteArray bytes = in.readAll();
+    in.close();
+    const QString damaged = QFileInfo(project).absolutePath() + QStringLiteral("/damaged.vypx");
+    QFile out(damaged);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(bytes.left(bytes.size() - 100));
+    out.close();
+    EXPECT_FALSE(doc()->open(damaged));
+    EXPECT_TRUE(doc()->lastError().contains(damaged));
+    EXPECT_EQ(doc()->store().count(), 1u);
+    EXPECT_EQ(doc()->path(), project);
+}
+
+TEST_F(ProgramUi, StlKindsOpenAsOneEntityWithOneTreeItem)
+{
+    std::vector<std::string> files{sampleFile()};
+    const std::string ascii = scratchDir() + "/ascii.stl";
+    FILE* f = std::fopen(ascii.c_str(), "w");
+    std::fputs("solid t\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\n"
+               "endloop\nendfacet\nendsolid t\n",
+               f);
+    std::fclose(f);
+    files.push_back(ascii);
+    int thirdParty = 0;
+    for (const char* p : {"/usr/share/assimp/models/STL/Spider_ascii.stl",
+                          "/usr/share/assimp/models/STL/Spider_binary.stl",
+                          "/usr/share/assimp/models/STL/Wuson.stl"}) {
+        if (access(p, R_OK) == 0) {
+            files.push_back(p);
+            ++thirdParty;
+        }
+    }
+    for (const auto& file : files) {
+        ASSERT_TRUE(doc()->open(QString::fromStdString(file))) << file;
+        EXPECT_EQ(doc()->store().count(), 1u) << file;
+        EXPECT_EQ(s_app->mainFrame()->classTree()->topLevelItem(0)->childCount(), 1) << file;
+        EXPECT_EQ(doc()->store().entities()[0].layer, L"其他模型");
+    }
+    if (thirdParty == 0)
+        std::fprintf(stderr,
+                     "assimp's STL test models are not installed: third-party files skipped\n");
+}
+
+TEST_F(ProgramUi, StandardViewsAndPlacementThroughTheShell)
+{
+    ASSERT_TRUE(doc()->open(QString::fromStdString(sampleFile())));
+    for (int id = 32774; id <= 32783; ++id) {
+        s_app->mainFrame()->runCommand(id);
+        expectModelAtCentre(grabView(), "standard view");
+    }
+    EXPECT_EQ(s_app->mainFrame()->ribbon()->getSplitCommand(32773), 32783);
+    // Appending in mode 2 centres the new model on the current one.
+    ASSERT_TRUE(doc()->append(QString::fromStdString(sampleFile()), 2));
+    ASSERT_EQ(doc()->store().count(), 2u);
+    auto a = doc()->store().extents({doc()->store().allIds()[0]}).centre();
+    auto b = doc()->store().extents({doc()->store().allIds()[1]}).centre();
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(a[k], b[k], 1e-6);
+    // Mode 4 opens the model position dialog; a second load only shows it again.
+    ASSERT_TRUE(doc()->append(QString::fromStdString(sampleFile()), 4));
+    ModelPositionDialog* dialog = s_app->mainFrame()->modelPositionDialog();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(doc()->append(QString::fromStdString(sampleFile()), 3));
+    EXPECT_EQ(s_app->mainFrame()->modelPositionDialog(), dialog);
+    dialog->close();
+}
+
+TEST_F(ProgramUi, CoordinateSystemNameStartsUnknown)
+{
+    EXPECT_EQ(s_app->coordName(), QStringLiteral("未知"));
+    EXPECT_TRUE(s_app->sameCoordSystem(QString()));
+    s_app->setCoordName(QString());
+    EXPECT_EQ(s_app->coordName(), QStringLiteral("未知"));
+    EXPECT_FALSE(s_app->sameCoordSystem(QStringLiteral("CGCS2000")));
+}

@@ -1,0 +1,29 @@
+#pragma once
+// Reader of the program's configuration files (sections, key=value lines,
+// ';' comments) stored in the ANSI code page (GBK). Sections and keys are
+// compared without regard to ASCII case, as the profile functions do.
+#include <map>
+#include <string>
+
+namespace orvista {
+
+class IniFile {
+public:
+    // Reads the whole file; false when it cannot be opened (the file then
+    // reads as empty and every lookup gives its default).
+    bool load(const std::wstring& path);
+    // Parses GBK text (a UTF-8 byte-order mark is honoured).
+    void parse(const std::string& bytes);
+
+    std::wstring getString(const std::wstring& section, const std::wstring& key,
+                           const std::wstring& defaultValue) const;
+    // Leading decimal digits of the value (with an optional sign), like the
+    // profile reader: "2" -> 2, "12abc" -> 12, "abc" -> 0; default when absent.
+    int getInt(const std::wstring& section, const std::wstring& key, int defaultValue) const;
+    bool hasSection(const std::wstring& section) const;
+
+private:
+    std::map<std::wstring, std::map<std::wstring, std::wstring>> m_sections;
+};
+
+} // namespace orvista

@@ -1,0 +1,46 @@
+#pragma once
+// The project container (.vypx): a 32-byte UTF-16LE magic "QN-FILE-FM-VYPX",
+// the version 1.01 as a double, a UInt64 record count, 1144-byte member
+// records (id, offset, length, reserved, kind, name, source path) and then
+// the members' bytes one after the other.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace orvista {
+
+struct ContainerMember {
+    std::wstring id;    // "{...}" GUID text
+    int64_t offset = 0; // absolute position of the first byte
+    int64_t length = 0;
+    int32_t reserved = 0;    // a member whose reserved field is not 0 is skipped
+    int32_t kind = 1;        // 0 the project index, 1 any other member
+    std::wstring name;       // file name of the member
+    std::wstring sourcePath; // path it was written from
+};
+
+constexpr size_t kContainerRecordSize = 1144;
+constexpr double kContainerVersion = 1.01;
+
+// Writes the files as members (the first with kind 0) through a temporary
+// file that replaces path only when complete. A file that cannot be read or
+// is empty is left out. False (with a reason) when nothing could be written.
+bool WriteProjectContainer(const std::wstring& path, const std::vector<std::wstring>& files,
+                           std::wstring& error);
+
+// True when the file starts with the container magic.
+bool IsProjectContainer(const std::wstring& path);
+
+// Reads and checks the member table: every member must lie inside the file.
+bool ReadProjectContainer(const std::wstring& path, double& version,
+                          std::vector<ContainerMember>& members, std::wstring& error);
+
+// Unpacks the members into workFolder, never outside it: members 0 to 3 take
+// the working names "Index.idx", "Geometry.vyb", "Monitor.db",
+// "Construction.db"; further members their own file name, reduced to a plain
+// name. On failure nothing unpacked stays. unpacked[i] is the path of member
+// i ("" when it was skipped).
+bool UnpackProjectContainer(const std::wstring& path, const std::wstring& workFolder,
+                            std::vector<std::wstring>& unpacked, std::wstring& error);
+
+} // namespace orvista

@@ -1,0 +1,67 @@
+#include "orvista/IniFile.h"
+
+#include <vyplat/Text.h>
+
+#include <gtest/gtest.h>
+
+using namespace orvista;
+
+TEST(IniFile, ReadsGbkSectionsAndIntegersLikeTheProfileReader)
+{
+    IniFile ini;
+    std::string gbk = vyplat::wideToAnsi(L"; 配置\r\n[SPECIAL]\r\nmon=2\r\nconstruction = 0\r\n"
+                                         L"slope=12abc\r\n[名称]\r\n标题=岫衡\r\n");
+    ASSERT_NE(gbk.find('\xe1'), std::string::npos); // really GBK, not UTF-8
+    ini.parse(gbk);
+    EXPECT_EQ(ini.getInt(L"SPECIAL", L"mon", 0), 2);
+    EXPECT_EQ(ini.getInt(L"special", L"MON", 0), 2);
+    EXPECT_EQ(ini.getInt(L"SPECIAL", L"construction", 5), 0);
+    EXPECT_EQ(ini.getInt(L"SPECIAL", L"slope", 0), 12);
+    EXPECT_EQ(ini.getInt(L"SPECIAL", L"unpublished", 0), 0);
+    EXPECT_EQ(ini.getInt(L"NONE", L"mon", -1), -1);
+    EXPECT_EQ(ini.getString(L"名称", L"标题", L""), L"岫衡");
+}
+
+TEST(IniFile, MissingFileReadsAsEmpty)
+{
+    IniFile ini;
+    EXPECT_FALSE(ini.load(L"/nonexistent/Config/Config.ini"));
+    EXPECT_EQ(ini.getInt(L"SPECIAL", L"mon", 0), 0);
+    EXPECT_FALSE(ini.hasSection(L"SPECIAL"));
+}
+
+TEST(IniFile, Utf8WithByteOrderMarkIsAccepted)
+{
+    IniFile ini;
+    ini.parse("\xEF\xBB\xBF[a]\nk=\xE5\xB2\xAB\n");
+    EXPECT_EQ(ini.getString(L"a", L"k", L""), L"岫");
+}
+
+#include "orvista/RibbonRules.h"
+
+TEST(RibbonCategoryRule, SpecialKeysShowTheOptionalCategories)
+{
+    IniFile ini;
+    ini.parse("[SPECIAL]\nmon=1\n");
+    struct Case {
+        const wchar_t* name;
+        int id;
+        bool shown;
+    };
+    const Case cases[] = {{L"地质专题", 142, true},  {L"剖切", 142, true},
+                          {L"施工专题", 145, false}, {L"监测专题", 144, true},
+                          {L"边坡专题", 142, false}, {L"未发布功能", -1, false},
+                          {L"其他", 142, true}};
+    for (const auto& c : cases) {
+        CategoryRule r = RibbonCategoryRule(c.name, ini);
+        EXPECT_EQ(r.commandId, c.id);
+        EXPECT_EQ(r.shown, c.shown);
+    }
+    ini.parse("[SPECIAL]\nmon=2\nslope=1\nunpublished=1\nconstruction=0\n");
+    EXPECT_TRUE(RibbonCategoryRule(L"监测专题", ini).shown); // 2 counts as on
+    EXPECT_TRUE(RibbonCategoryRule(L"边坡专题", ini).shown);
+    EXPECT_TRUE(RibbonCategoryRule(L"未发布功能", ini).shown);
+    EXPECT_FALSE(RibbonCategoryRule(L"施工专题", ini).shown);
+    IniFile none;
+    EXPECT_FALSE(RibbonCategoryRule(L"监测专题", none).shown);
+}

@@ -1,0 +1,106 @@
+#include "orvista/InstanceFolder.h"
+#include "orvista/Utilities.h"
+
+#include <vyplat/Paths.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <csignal>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace orvista;
+
+namespace {
+bool exists(const std::wstring& p)
+{
+    struct stat st;
+    return ::stat(vyplat::toFsPath(p).c_str(), &st) == 0;
+}
+void touch(const std::wstring& p)
+{
+    FILE* f = std::fopen(vyplat::toFsPath(p).c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("x", f);
+    std::fclose(f);
+}
+std::wstring scratch()
+{
+    char tmpl[] = "/tmp/orv-inst-XXXXXX";
+    return std::wstring(L"") + std::wstring(tmpl, tmpl + std::strlen(mkdtemp(tmpl)));
+}
+} // namespace
+
+TEST(InstanceFolder, StartUpRemovesOnlyDeadInstancesAndExitRemovesItsOwn)
+{
+    const std::wstring base = scratch();
+    // Someone else's file and folder under the same base stay untouched.
+    touch(base + L"/user-notes.txt");
+    ASSERT_TRUE(CreateFolderPath(base + L"/orvista-old"));
+    touch(base + L"/orvista-old/leftover.tmp"); // no lock: a dead instance's folder
+    // A live instance in another process keeps its folder.
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t child = fork();
+    if (child == 0) {
+        InstanceFolder live;
+        bool ok = live.create(base);
+        char c = ok ? '1' : '0';
+        (void)!write(ready[1], &c, 1);
+        pause();
+        _exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    ASSERT_EQ(c, '1');
+    std::vector<std::wstring> before;
+    CollectFilesRecursive(before, base);
+
+    {
+        InstanceFolder mine;
+        ASSERT_TRUE(mine.create(base));
+        EXPECT_TRUE(exists(mine.path()));
+        touch(mine.path() + L"work.bin");
+        EXPECT_FALSE(exists(base + L"/orvista-old"));
+        EXPECT_TRUE(exists(base + L"/user-notes.txt"));
+        // The live child's folder (with its lock) is still there.
+        std::vector<std::wstring> files;
+        CollectFilesRecursive(files, base);
+        int locks = 0;
+        for (const auto& f : files)
+            locks += GetFileName(f) == L".lock";
+        EXPECT_EQ(locks, 2);
+        const std::wstring own = mine.path();
+        mine.remove();
+        EXPECT_FALSE(exists(own));
+    }
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    // Once the child is gone, its folder is a leftover for the next start.
+    EXPECT_EQ(InstanceFolder::removeStale(base), 1);
+    std::vector<std::wstring> after;
+    CollectFilesRecursive(after, base);
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_EQ(GetFileName(after[0]), L"user-notes.txt");
+    DeleteFolderTree(base);
+}
+
+TEST(DeleteFilesByExtension, KeepsFoldersAndOtherExtensions)
+{
+    const std::wstring base = scratch();
+    ASSERT_TRUE(CreateFolderPath(base + L"/a/b"));
+    touch(base + L"/x.tmp");
+    touch(base + L"/a/b/y.TMP");
+    touch(base + L"/a/keep.txt");
+    DeleteFilesByExtension(base, L"tmp");
+    EXPECT_FALSE(exists(base + L"/x.tmp"));
+    EXPECT_FALSE(exists(base + L"/a/b/y.TMP"));
+    EXPECT_TRUE(exists(base + L"/a/keep.txt"));
+    DeleteFilesByExtension(base, L"*");
+    EXPECT_FALSE(exists(base + L"/a/keep.txt"));
+    EXPECT_TRUE(exists(base + L"/a/b"));
+    EXPECT_TRUE(DeleteFolderTree(base));
+}

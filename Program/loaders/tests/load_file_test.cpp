@@ -1,0 +1,162 @@
+#include "orvista/EntityGuidIndex.h"
+#include "orvista/ItemTreeXml.h"
+#include "orvista/LoadFile.h"
+#include "stl/StlReader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <unistd.h>
+
+using namespace orvista;
+
+namespace {
+
+std::wstring writeCube(const char* name, double ox, double size, uint32_t colour)
+{
+    std::vector<float> v;
+    auto tri = [&](double a[3], double b[3], double c[3]) {
+        for (double* p : {a, b, c})
+            for (int k = 0; k < 3; ++k)
+                v.push_back(static_cast<float>(p[k]));
+    };
+    double p[8][3];
+    for (int i = 0; i < 8; ++i) {
+        p[i][0] = ox + size * (i & 1);
+        p[i][1] = size * ((i >> 1) & 1);
+        p[i][2] = size * ((i >> 2) & 1);
+    }
+    const int faces[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4},
+                             {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+    for (const auto& f : faces) {
+        tri(p[f[0]], p[f[1]], p[f[2]]);
+        tri(p[f[0]], p[f[2]], p[f[3]]);
+    }
+    std::string path = std::string("/tmp/") + name + std::to_string(getpid()) + ".stl";
+    EXPECT_TRUE(stl::WriteStlBinary(path, v, colour));
+    return std::wstring(path.begin(), path.end());
+}
+
+struct Recorder {
+    std::vector<std::wstring> commands;
+    int ends = 0;
+    int manual = 0;
+    bool singlePoint = false;
+    LoadHooks hooks()
+    {
+        LoadHooks h;
+        h.command = [this](const std::wstring& c) { commands.push_back(c); };
+        h.progress = [this](int64_t step, int64_t, const std::wstring&) { ends += step == -1; };
+        h.manualPlacement = [this](const Box3&, const Box3&, const std::vector<uint64_t>&,
+                                   bool one) {
+            ++manual;
+            singlePoint = one;
+        };
+        return h;
+    }
+};
+
+} // namespace
+
+TEST(LoaderDispatch, ExtensionTable)
+{
+    struct Case {
+        const wchar_t* path;
+        ReaderKind kind;
+    };
+    const Case cases[] = {
+        {L"/m/a.Stl", ReaderKind::Stl},      {L"a.vnpx", ReaderKind::Package},
+        {L"a.vyp", ReaderKind::Database},    {L"a.VYB", ReaderKind::Database},
+        {L"a.qnqmd", ReaderKind::Geology},   {L"a.3ds", ReaderKind::ThreeDS},
+        {L"a.xlsx", ReaderKind::Monitoring}, {L"a.slp", ReaderKind::Slope},
+        {L"noext", ReaderKind::None},        {L"a.stlstlstl", ReaderKind::None},
+        {L"dir.stl/file", ReaderKind::None}, {L"a.txt", ReaderKind::None},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ReaderForPath(c.path), c.kind) << std::string(c.path, c.path + wcslen(c.path));
+}
+
+TEST(LoaderDispatch, StlBecomesOneEntityWithOneTreeItem)
+{
+    EntityGuidIndex::Instance().Clear();
+    std::wstring path = writeCube("orv-cube", 0, 2, 0x00112233u);
+    ModelStore store;
+    Recorder rec;
+    BimLoadFile loader;
+    LoadResult r = loader.LoadFile(store, path, rec.hooks());
+    ASSERT_TRUE(r.error.empty());
+    ASSERT_EQ(store.count(), 1u);
+    ASSERT_EQ(r.ids.size(), 1u);
+    const MeshEntity* e = store.find(r.ids[0]);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->colour, 0x00112233u);
+    EXPECT_EQ(e->layer, L"其他模型");
+    EXPECT_EQ(e->triangles.size(), 36u);
+    EXPECT_EQ(e->normals.size(), e->vertices.size());
+    std::vector<TreeItem> items;
+    ASSERT_TRUE(ParseItemTree(r.xml, items));
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].id, e->guid);
+    EXPECT_EQ(items[0].name, e->name);
+    std::wstring guid = e->guid;
+    EXPECT_EQ(EntityGuidIndex::Instance().FindEntity(guid), e->id);
+    // Into an empty model: no placement, then the south-west view.
+    EXPECT_EQ(rec.commands.back(), L"operView leftfront");
+    EXPECT_EQ(rec.ends, 1);
+    unlink(std::string(path.begin(), path.end()).c_str());
+}
+
+TEST(LoaderDispatch, PlacementModesMoveOnlyTheNewEntities)
+{
+    std::wstring first = writeCube("orv-first", 0, 10, 1);
+    std::wstring second = writeCube("orv-second", 100, 4, 2);
+    struct Case {
+        int mode;
+        double minX, minY;
+        int manual;
+    };
+    // Worked example: current X 0..10, new X 100..104 -> mode 1 puts it at 10..14.
+    const Case cases[] = {{0, 100, 0, 0}, {1, 10, 3, 0},  {2, 3, 3, 0},
+                          {3, 100, 0, 1}, {4, 100, 0, 1}, {7, 100, 0, 1}};
+    for (const Case& c : cases) {
+        ModelStore store;
+        Recorder rec;
+        BimLoadFile loader;
+        loader.LoadFile(store, first, rec.hooks());
+        loader.m_nPlacementMode = c.mode;
+        LoadResult r = loader.LoadFile(store, second, rec.hooks());
+        ASSERT_EQ(store.count(), 2u);
+        Box3 old = store.extents({store.allIds()[0]});
+        EXPECT_EQ(old.min[0], 0.0) << "mode " << c.mode << " moved the earlier model";
+        Box3 added = store.extents(r.ids);
+        EXPECT_NEAR(added.min[0], c.minX, 1e-9) << "mode " << c.mode;
+        EXPECT_NEAR(added.min[1], c.minY, 1e-9) << "mode " << c.mode;
+        EXPECT_EQ(rec.manual, c.manual) << "mode " << c.mode;
+        EXPECT_EQ(rec.singlePoint, c.mode == 3);
+        EXPECT_NE(rec.commands.back(), L"operView leftfront");
+    }
+    unlink(std::string(first.begin(), first.end()).c_str());
+    unlink(std::string(second.begin(), second.end()).c_str());
+}
+
+TEST(LoaderDispatch, UnreadableFilesKeepTheModelAndSayWhy)
+{
+    std::wstring good = writeCube("orv-keep", 0, 1, 1);
+    const char* broken = "/tmp/orv-broken.stl";
+    FILE* f = std::fopen(broken, "wb");
+    std::fputs("not an stl", f);
+    std::fclose(f);
+    ModelStore store;
+    BimLoadFile loader;
+    Recorder rec;
+    loader.LoadFile(store, good, rec.hooks());
+    for (const wchar_t* path : {L"/tmp/orv-broken.stl", L"/nonexistent/x.stl", L"/tmp/x.unknown"}) {
+        LoadResult r = loader.LoadFile(store, path, rec.hooks());
+        EXPECT_TRUE(r.xml.empty());
+        EXPECT_FALSE(r.error.empty());
+        EXPECT_EQ(store.count(), 1u);
+    }
+    EXPECT_EQ(rec.ends, 4); // every call ends the progress display
+    unlink(broken);
+    unlink(std::string(good.begin(), good.end()).c_str());
+}

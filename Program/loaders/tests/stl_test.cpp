@@ -1,0 +1,162 @@
+#include "stl/StlReader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+using namespace orvista::stl;
+
+namespace {
+
+std::string scratchFile(const std::string& bytes)
+{
+    char tmpl[] = "/tmp/orv-stl-XXXXXX";
+    int fd = mkstemp(tmpl);
+    EXPECT_GE(fd, 0);
+    EXPECT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    close(fd);
+    return tmpl;
+}
+
+void putFloat(std::string& s, float f)
+{
+    char b[4];
+    std::memcpy(b, &f, 4);
+    s.append(b, 4);
+}
+
+// A binary STL built by hand: header text, count field, facets.
+std::string binaryStl(const std::string& headerStart, uint32_t countField, int facets,
+                      const std::string& tail = "")
+{
+    std::string s = headerStart;
+    s.resize(80, '\0');
+    s.append(reinterpret_cast<const char*>(&countField), 4);
+    for (int i = 0; i < facets; ++i) {
+        putFloat(s, 0);
+        putFloat(s, 0);
+        putFloat(s, 1);
+        for (int v = 0; v < 3; ++v) {
+            putFloat(s, float(i + (v == 1)));
+            putFloat(s, float(v == 2));
+            putFloat(s, 0.5f);
+        }
+        s.append(2, '\0');
+    }
+    return s + tail;
+}
+
+} // namespace
+
+TEST(StlReader, BinaryCasesFromTheFileSize)
+{
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool ok;
+        size_t facets;
+    };
+    const Case cases[] = {
+        {"exactly 84 bytes", binaryStl("", 0, 0), true, 0},
+        {"count field ignored", binaryStl("any header", 10, 12), true, 12},
+        {"partial trailing facet ignored", binaryStl("", 1, 1, std::string(30, 'x')), true, 1},
+        {"header starting with solid", binaryStl("solid but binary", 3, 3), true, 3},
+        {"header after blanks starting with solid", binaryStl("  \nsolid x", 2, 2), true, 2},
+        {"shorter than 84 bytes", std::string(60, 'a'), false, 0},
+        {"empty", std::string(), false, 0},
+        {"only blanks", std::string("  \n\t "), false, 0},
+    };
+    for (const Case& c : cases) {
+        std::string path = scratchFile(c.bytes);
+        StlData data;
+        EXPECT_EQ(ReadStl(path, data), c.ok) << c.what;
+        EXPECT_EQ(data.vertices.size(), 9 * c.facets) << c.what;
+        EXPECT_EQ(data.normals.size(), data.vertices.size()) << c.what;
+        EXPECT_EQ(data.colour, kDefaultColour) << c.what;
+        unlink(path.c_str());
+    }
+}
+
+TEST(StlReader, SignatureCarriesTheColourAndWriterRoundTrips)
+{
+    const std::vector<float> v{0, 0, 0, 1, 0, 0, 0, 1, 0, 5, 5, 5, 6, 5, 5, 5, 6, 5};
+    char tmpl[] = "/tmp/orv-stl-XXXXXX";
+    close(mkstemp(tmpl));
+    ASSERT_TRUE(WriteStlBinary(tmpl, v, 0x002878E6u));
+    StlData data;
+    ASSERT_TRUE(ReadStl(tmpl, data));
+    EXPECT_EQ(data.colour, 0x002878E6u);
+    ASSERT_EQ(data.vertices.size(), 18u);
+    for (size_t i = 0; i < v.size(); ++i)
+        EXPECT_EQ(data.vertices[i], v[i]);
+    EXPECT_EQ(data.normals[2], 1.0); // counter-clockwise in XY: +Z
+    EXPECT_EQ(Signature().size(), 30u);
+    unlink(tmpl);
+}
+
+TEST(StlReader, AsciiLinesPiecesAndNumbers)
+{
+    const std::string text = "\n  solid part\n"
+                             "facet normal 0 0 1\n"
+                             "  outer loop\n"
+                             "vertex 0 0 0\n"
+                             "      vertex 1 0 0\n"
+                             "\tvertex 0 1 0\n"
+                             "  endloop\nendfacet\n"
+                             "facet normal - 0 0 1\n" // a sixth piece: no normal
+                             "vertex +1 0 0\n"        // leading plus: dropped
+                             "vertex .5 0 0\n"        // leading point: dropped
+                             "vertex 2 2 2 2\n"       // five pieces: dropped
+                             "vertex 3 3 3\n"
+                             "endsolid\n";
+    std::string path = scratchFile(text);
+    StlData data;
+    ASSERT_TRUE(ReadStl(path, data));
+    ASSERT_EQ(data.vertices.size(), 12u);
+    EXPECT_EQ(data.vertices[3], 1.0);
+    EXPECT_EQ(data.vertices[9], 3.0);
+    EXPECT_EQ(data.normals.size(), 9u); // one facet normal, three times
+    unlink(path.c_str());
+}
+
+TEST(StlReader, ProgressIsThrottledButEnds)
+{
+    std::string path = scratchFile(binaryStl("", 0, 20000));
+    StlData data;
+    int calls = 0;
+    int64_t lastStep = -1, total = -1;
+    ASSERT_TRUE(ReadStlBinary(path, data, [&](int64_t step, int64_t n, const std::wstring&) {
+        ++calls;
+        lastStep = step;
+        total = n;
+    }));
+    EXPECT_EQ(total, 20000);
+    EXPECT_EQ(lastStep, 20000);
+    EXPECT_LT(calls, 100); // not one message per facet
+    unlink(path.c_str());
+}
+
+TEST(StlReader, AssimpTestModelsWhenInstalled)
+{
+    const char* files[] = {"/usr/share/assimp/models/STL/Spider_ascii.stl",
+                           "/usr/share/assimp/models/STL/Wuson.stl",
+                           "/usr/share/assimp/models/STL/Spider_binary.stl",
+                           "/usr/share/assimp/models/STL/sphereWithHole.stl",
+                           "/usr/share/assimp/models/STL/triangle.stl"};
+    int found = 0;
+    for (const char* f : files) {
+        if (access(f, R_OK) != 0)
+            continue;
+        ++found;
+        StlData data;
+        EXPECT_TRUE(ReadStl(f, data)) << f;
+        EXPECT_GT(data.vertices.size(), 0u) << f;
+        EXPECT_EQ(data.vertices.size() % 9, 0u) << f;
+    }
+    if (found == 0)
+        GTEST_SKIP() << "assimp-testmodels is not installed";
+}
