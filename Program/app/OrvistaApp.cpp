@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QMessageBox>
 #include <QSettings>
+#include <QSurfaceFormat>
 #include <QTimer>
 
 #include <vyplat/Paths.h>
@@ -34,6 +35,21 @@ OrvistaApp::OrvistaApp()
 OrvistaApp::~OrvistaApp() { g_app = nullptr; }
 
 OrvistaApp* OrvistaApp::instance() { return g_app; }
+
+void OrvistaApp::setDefaultSurfaceFormat()
+{
+    // The scene graph draws with the fixed-function pipeline: it needs a
+    // compatibility context, which Qt asks for only with DeprecatedFunctions.
+    QSurfaceFormat format;
+    format.setRenderableType(QSurfaceFormat::OpenGL);
+    format.setVersion(3, 3);
+    format.setProfile(QSurfaceFormat::CompatibilityProfile);
+    format.setOption(QSurfaceFormat::DeprecatedFunctions);
+    format.setDepthBufferSize(24);
+    format.setStencilBufferSize(8);
+    format.setSamples(4);
+    QSurfaceFormat::setDefaultFormat(format);
+}
 
 void OrvistaApp::setCoordName(const QString& name)
 {

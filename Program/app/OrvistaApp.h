@@ -17,6 +17,8 @@ public:
     OrvistaApp();
     ~OrvistaApp() override;
     static OrvistaApp* instance();
+    // The GL context the view needs; set before QApplication is made.
+    static void setDefaultSurfaceFormat();
 
     // Start-up: folders, settings, main frame with its view, the first
     // command words, then the file named on the command line. Options for

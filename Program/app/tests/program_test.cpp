@@ -167,13 +167,7 @@ protected:
     static void SetUpTestSuite()
     {
         setenv("XDG_CONFIG_HOME", scratchDir().c_str(), 1);
-        QSurfaceFormat format;
-        format.setRenderableType(QSurfaceFormat::OpenGL);
-        format.setVersion(3, 3);
-        format.setProfile(QSurfaceFormat::CompatibilityProfile);
-        format.setOption(QSurfaceFormat::DeprecatedFunctions);
-        format.setDepthBufferSize(24);
-        QSurfaceFormat::setDefaultFormat(format);
+        OrvistaApp::setDefaultSurfaceFormat();
         static int argc = 1;
         static char name[] = "OrvistaProgramTests";
         static char* argv[] = {name, nullptr};
