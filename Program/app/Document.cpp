@@ -15,6 +15,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <vyplat/Paths.h>
@@ -154,7 +155,12 @@ bool Document::open(const QString& path)
         if (ok)
             replaceModel(std::move(fresh), treeXml);
     } else {
-        frame->showProgressDialog(QStringLiteral("正在打开模型...请稍候。"), false);
+        // Short loads finish before the progress window would be worth showing.
+        const int token = ++m_loadToken;
+        QTimer::singleShot(300, frame, [this, frame, token] {
+            if (m_busy && m_loadToken == token)
+                frame->showProgressDialog(QStringLiteral("正在打开模型...请稍候。"), false);
+        });
         LoadResult r = runLoader(fresh, path, 0);
         ok = !r.ids.empty();
         if (!ok)

@@ -51,4 +51,5 @@ private:
     QString m_title;
     QString m_lastError;
     bool m_busy = false;
+    int m_loadToken = 0;
 };

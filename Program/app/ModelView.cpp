@@ -291,6 +291,10 @@ void ModelView::resizeGL(int w, int h)
 
 void ModelView::paintGL()
 {
+    // While a load replaces the model the last picture stays (the widget
+    // keeps its framebuffer); no frame is drawn.
+    if (m_frozen && m_frames > 0)
+        return;
     if (!m_frozen && m_store && m_builtRevision != m_store->revision()) {
         rebuildScene();
         if (!m_pendingView.isEmpty()) {

@@ -47,7 +47,6 @@ void OrvistaApp::setDefaultSurfaceFormat()
     format.setOption(QSurfaceFormat::DeprecatedFunctions);
     format.setDepthBufferSize(24);
     format.setStencilBufferSize(8);
-    format.setSamples(4);
     QSurfaceFormat::setDefaultFormat(format);
 }
 
