@@ -113,10 +113,8 @@ void Document::replaceModel(ModelStore&& fresh, const std::wstring& treeXml)
     // Unload the current model, then take the new one.
     frame->clearTree();
     m_store.clear();
-    for (const MeshEntity& e : fresh.entities()) {
-        MeshEntity copy = e;
-        m_store.add(std::move(copy));
-    }
+    for (MeshEntity& e : fresh.release())
+        m_store.add(std::move(e));
     // The tree names entities by GUID; ids were given anew.
     rebuildGuidIndex();
     m_app->setTreeEventsEnabled(false);

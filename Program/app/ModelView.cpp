@@ -148,9 +148,15 @@ void ModelView::rebuildScene()
         osg::ref_ptr<osg::Vec4Array> colours = new osg::Vec4Array;
         colours->push_back(colourOf(e.colour));
         g->setColorArray(colours, osg::Array::BIND_OVERALL);
-        osg::ref_ptr<osg::DrawElementsUInt> tris =
-            new osg::DrawElementsUInt(GL_TRIANGLES, e.triangles.begin(), e.triangles.end());
-        g->addPrimitiveSet(tris);
+        // Facets with vertices of their own draw as plain arrays.
+        bool sequential = e.triangles.size() == n;
+        for (size_t i = 0; sequential && i < n; ++i)
+            sequential = e.triangles[i] == i;
+        if (sequential)
+            g->addPrimitiveSet(new osg::DrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(n)));
+        else
+            g->addPrimitiveSet(
+                new osg::DrawElementsUInt(GL_TRIANGLES, e.triangles.begin(), e.triangles.end()));
         osg::ref_ptr<osg::Material> material = new osg::Material;
         material->setColorMode(osg::Material::AMBIENT_AND_DIFFUSE);
         material->setSpecular(osg::Material::FRONT_AND_BACK, osg::Vec4(0.15f, 0.15f, 0.15f, 1));

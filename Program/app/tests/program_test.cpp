@@ -14,6 +14,8 @@
 #include <QFileInfo>
 #include <QFileDialog>
 #include <QImage>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QSurfaceFormat>
 #include <QTimer>
 #include <QTreeWidget>
@@ -215,15 +217,30 @@ TEST_F(ProgramUi, FileOpenThroughTheDialogShowsTheModel)
     // The dialog is modal: answer it from the event loop it runs.
     QTimer timer;
     timer.setInterval(50);
+    QElapsedTimer clock;
+    clock.start();
     QObject::connect(&timer, &QTimer::timeout, [&] {
         for (QWidget* w : QApplication::topLevelWidgets()) {
+            // A message box (for instance "file not found") would block the
+            // test: dismiss it; the checks below then fail.
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
+                box->reject();
             auto* dialog = qobject_cast<QFileDialog*>(w);
-            if (dialog && dialog->isVisible() &&
-                dialog->objectName() == QLatin1String("OpenDialog")) {
-                dialog->selectFile(file);
+            if (!dialog || !dialog->isVisible() ||
+                dialog->objectName() != QLatin1String("OpenDialog"))
+                continue;
+            // Type the file's path into the name field, as a user would.
+            auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            if (!edit)
+                continue;
+            edit->setText(file);
+            if (clock.elapsed() > 30000) {
+                dialog->reject(); // never accepted: fail instead of hanging
+                continue;
+            }
+            if (dialog->selectedFiles().value(0) == file) {
                 static_cast<QDialog*>(dialog)->accept();
                 answered = true;
-                timer.stop();
             }
         }
     });

@@ -68,6 +68,14 @@ void ModelStore::clear()
     ++m_revision;
 }
 
+std::vector<MeshEntity> ModelStore::release()
+{
+    std::vector<MeshEntity> out = std::move(m_entities);
+    m_entities.clear();
+    ++m_revision;
+    return out;
+}
+
 std::vector<uint64_t> ModelStore::allIds() const
 {
     std::vector<uint64_t> ids;

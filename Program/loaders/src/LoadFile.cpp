@@ -69,13 +69,15 @@ bool ImportStl(ModelStore& store, const std::wstring& path, LoadResult& result,
     entity.code = title;
     entity.layer = L"其他模型";
     entity.colour = data.colour;
-    entity.vertices.assign(data.vertices.begin(), data.vertices.begin() + 9 * facets);
+    const size_t vertexValues = data.vertices.size();
+    entity.vertices = std::move(data.vertices);
+    entity.vertices.resize(9 * facets);
     entity.triangles.resize(3 * facets);
     for (size_t i = 0; i < 3 * facets; ++i)
         entity.triangles[i] = static_cast<uint32_t>(i);
     // One normal per vertex or none: a partial set would pair normals with
     // the wrong vertices.
-    if (data.normals.size() >= 9 * facets && data.normals.size() == data.vertices.size()) {
+    if (data.normals.size() >= 9 * facets && data.normals.size() == vertexValues) {
         entity.normals.resize(9 * facets);
         for (size_t i = 0; i < 9 * facets; ++i)
             entity.normals[i] = static_cast<float>(data.normals[i]);

@@ -37,6 +37,8 @@ public:
     MeshEntity* find(uint64_t id);
     bool erase(uint64_t id);
     void clear();
+    // Hands every entity over (the store is empty afterwards).
+    std::vector<MeshEntity> release();
     size_t count() const { return m_entities.size(); }
     const std::vector<MeshEntity>& entities() const { return m_entities; }
     std::vector<uint64_t> allIds() const;
