@@ -26,12 +26,28 @@ done
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 
+# Test-time peers installed without their recommendations (R pulls hundreds
+# of packages otherwise): R's gstat for the interpolation comparison.
+LEAN_PACKAGES=(r-cran-gstat)
+lean_missing=()
+for p in "${LEAN_PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    lean_missing+=("$p")
+  fi
+done
+
 if [ ${#missing[@]} -eq 0 ]; then
   echo "install-deps: all packages present"
 else
   echo "install-deps: installing ${missing[*]}"
   $SUDO apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}"
+fi
+if [ ${#lean_missing[@]} -gt 0 ]; then
+  echo "install-deps: installing ${lean_missing[*]} (without recommendations)"
+  [ ${#missing[@]} -eq 0 ] && $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends \
+    "${lean_missing[@]}"
 fi
 
 # The number-formatting tests switch the process to a decimal-comma locale to

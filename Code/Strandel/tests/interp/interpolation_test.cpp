@@ -1,0 +1,297 @@
+// Inverse distance, Kriging and radial-basis interpolation: the documented
+// values, the neighbour search against a brute-force box filter, and the
+// linear systems against dense solves in Eigen.
+#include "CInterpolationIDW.h"
+#include "CInterpolationKriging.h"
+#include "CInterpolationRBF.h"
+
+#include <Eigen/Dense>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+using namespace Vask;
+
+namespace {
+
+std::vector<CGeoAttributePoint3d> randomSamples(size_t n, double origin, double spread,
+                                                unsigned seed)
+{
+    std::mt19937_64 rng(seed);
+    std::uniform_real_distribution<double> u(0.0, spread);
+    std::vector<CGeoAttributePoint3d> out;
+    for (size_t i = 0; i < n; ++i) {
+        const double x = u(rng), y = u(rng);
+        out.emplace_back(origin + x, origin + y, 0.0, std::sin(x / spread * 3) + y / spread);
+    }
+    return out;
+}
+
+double planDistance(const CGeoAttributePoint3d& a, const CGeoAttributePoint3d& b)
+{
+    return std::hypot(a.x - b.x, a.y - b.y);
+}
+
+// Ordinary Kriging by a dense solve of the semivariance system.
+double denseOrdinaryKriging(const std::vector<CGeoAttributePoint3d>& s, _Fitting_Type type,
+                            double c, double range, const CGeoAttributePoint3d& p)
+{
+    const int n = static_cast<int>(s.size());
+    Eigen::MatrixXd a = Eigen::MatrixXd::Zero(n + 1, n + 1);
+    Eigen::VectorXd b(n + 1);
+    for (int i = 0; i < n; ++i) {
+        for (int k = 0; k < n; ++k)
+            a(i, k) = i == k ? 0.0 : semivariogram(type, c, range, planDistance(s[i], s[k]));
+        a(i, n) = a(n, i) = 1.0;
+        b(i) = semivariogram(type, c, range, planDistance(s[i], p));
+    }
+    b(n) = 1.0;
+    const Eigen::VectorXd w = a.fullPivLu().solve(b);
+    double v = 0.0;
+    for (int i = 0; i < n; ++i)
+        v += w(i) * s[i].attribute();
+    return v;
+}
+
+} // namespace
+
+TEST(InverseDistance, DocumentedValues)
+{
+    CInterpolationIDW idw({CGeoAttributePoint3d(0, 0, 0, 0), CGeoAttributePoint3d(2, 0, 0, 10)});
+    struct Case {
+        double x;
+        double want;
+    } cases[] = {{1.0, 5.0}, {0.5, 1.0}, {0.0, 0.0}, {2.0 + 5e-6, 10.0}};
+    for (const Case& c : cases) {
+        CGeoAttributePoint3d p(c.x, 0, 0, -7);
+        idw.calculation(p);
+        EXPECT_NEAR(p.attribute(), c.want, 1e-12) << c.x;
+        EXPECT_EQ(p.x, c.x);
+    }
+    CGeoPoint3d q(1, 0, 123);
+    CInterpolationIDW flat({CGeoAttributePoint3d(0, 0, 0, 0), CGeoAttributePoint3d(2, 0, 0, 10)});
+    flat.calculation(q);
+    // Equally far from both samples: their mean replaces z.
+    EXPECT_NEAR(q.z, 5.0, 1e-12);
+    EXPECT_EQ(q.x, 1.0);
+
+    CInterpolationIDW one({CGeoAttributePoint3d(3, 3, 3, 42)});
+    CGeoAttributePoint3d far(100, -5, 7, 0);
+    one.calculation(far);
+    EXPECT_EQ(far.attribute(), 42.0);
+
+    // No samples: nothing to weight, the point keeps its value.
+    CInterpolationIDW none(std::vector<CGeoAttributePoint3d>{});
+    CGeoAttributePoint3d keep(0, 0, 0, 9);
+    none.calculation(keep);
+    EXPECT_EQ(keep.attribute(), 9.0);
+    EXPECT_FALSE(none.hasIndex());
+    EXPECT_FALSE(none.extents().isValid());
+    idw.clear();
+    idw.calculation(keep);
+    EXPECT_EQ(keep.attribute(), 9.0);
+}
+
+TEST(InverseDistance, NearDuplicatesCollapseToTheFirstInSortOrder)
+{
+    // Samples are the same point when closer than the point tolerance (a
+    // distance, 1e-10); the one first in x, y, z order stays.
+    CInterpolationIDW idw({CGeoAttributePoint3d(0, 0, 5e-11, 2), CGeoAttributePoint3d(0, 0, 0, 1),
+                           CGeoAttributePoint3d(0, 0, 5e-6, 3)});
+    ASSERT_EQ(idw.samples().size(), 2u);
+    EXPECT_EQ(idw.samples()[0].attribute(), 1.0);
+    EXPECT_EQ(idw.samples()[1].attribute(), 3.0);
+    // Plain points carry their z as attribute.
+    CInterpolationIDW heights(std::vector<CGeoPoint3d>{{0, 0, 4}, {2, 0, 8}});
+    CGeoPoint3d mid(1, 0, 6); // equally far from both in 3D
+    heights.calculation(mid);
+    EXPECT_NEAR(mid.z, 6.0, 1e-12);
+}
+
+TEST(NeighbourSearch, FindsTheBoxAroundTheQueryPoint)
+{
+    // A 40 x 40 grid at survey coordinates; 1,600 samples, range 20..30.
+    std::vector<CGeoAttributePoint3d> grid;
+    const double x0 = 5e5, y0 = 3.5e6;
+    for (int i = 0; i < 40; ++i)
+        for (int j = 0; j < 40; ++j)
+            grid.emplace_back(x0 + i * 10.0, y0 + j * 10.0, 0.0, i + j);
+    CInterpolationRBF rbf(grid);
+    rbf.setRange(20, 30);
+    std::vector<CGeoAttributePoint3d> nb;
+    for (const auto& q : {CGeoAttributePoint3d(x0 + 200, y0 + 200, 0, 0),
+                          CGeoAttributePoint3d(x0 + 5, y0 + 385, 0, 0),
+                          CGeoAttributePoint3d(x0 + 123.4, y0 + 17.9, 0, 0)}) {
+        const size_t n = rbf.neighboursOf(q, nb);
+        ASSERT_EQ(n, nb.size());
+        EXPECT_GE(n, 20u);
+        EXPECT_LE(n, 30u);
+        // Every grid sample inside the bounding box of the found ones was
+        // found (the result is a box query), and the box is centred on q.
+        double hx = 0, hy = 0;
+        for (const auto& s : nb) {
+            hx = std::max(hx, std::fabs(s.x - q.x));
+            hy = std::max(hy, std::fabs(s.y - q.y));
+        }
+        size_t inside = 0;
+        for (const auto& s : grid)
+            if (std::fabs(s.x - q.x) <= hx && std::fabs(s.y - q.y) <= hy)
+                ++inside;
+        EXPECT_EQ(inside, n);
+    }
+    // At most maxNeighbours samples: every sample, wherever the query is.
+    std::vector<CGeoAttributePoint3d> few(grid.begin(), grid.begin() + 25);
+    CInterpolationRBF small(few);
+    EXPECT_EQ(small.neighboursOf(CGeoAttributePoint3d(-1e6, 0, 0, 0), nb), 25u);
+}
+
+TEST(Kriging, DocumentedCasesAndMendedOnes)
+{
+    // One neighbour: weight 1.
+    CInterpolationKriging one({CGeoAttributePoint3d(1, 1, 0, 7)});
+    CGeoAttributePoint3d p(5, 5, 0, 0);
+    one.calculation(p);
+    EXPECT_NEAR(p.attribute(), 7.0, 1e-12);
+
+    // All neighbours share one value: that value, not a singular system.
+    CInterpolationKriging same({CGeoAttributePoint3d(0, 0, 0, 3), CGeoAttributePoint3d(1, 0, 0, 3),
+                                CGeoAttributePoint3d(0, 1, 0, 3)});
+    same.setParameter(kOrdinaryKriging, 1, 0);
+    CGeoAttributePoint3d q(0.3, 0.3, 0, -1);
+    same.calculation(q);
+    EXPECT_EQ(q.attribute(), 3.0);
+    EXPECT_EQ(same.singularCount(), 0u);
+
+    // Plain point lists: only points with z exactly 0 are filled in.
+    CInterpolationKriging heights(std::vector<CGeoPoint3d>{{0, 0, 1}, {4, 0, 5}, {0, 4, 3}});
+    std::vector<CGeoPoint3d> pts{{1, 1, 0}, {2, 2, 0.5}};
+    heights.calculation(pts);
+    EXPECT_NE(pts[0].z, 0.0);
+    EXPECT_EQ(pts[1].z, 0.5);
+}
+
+TEST(Kriging, WeightsSumToOneAndTheSystemMatchesADenseSolve)
+{
+    const auto samples = randomSamples(45, 5e5, 50.0, 7);
+    for (_Fitting_Type type : {0, 1, 3}) {
+        SCOPED_TRACE(type);
+        CInterpolationKriging k(samples);
+        k.setParameter(kOrdinaryKriging, type, 0);
+        k.setVariogramRange(20.0);
+        k.fixVariogram(0.8);
+        std::mt19937_64 rng(3);
+        std::uniform_real_distribution<double> u(0.0, 50.0);
+        for (int t = 0; t < 10; ++t) {
+            CGeoAttributePoint3d p(5e5 + u(rng), 5e5 + u(rng), 0, 0);
+            k.calculation(p);
+            double sum = 0;
+            for (double w : k.lastWeights())
+                sum += w;
+            EXPECT_NEAR(sum, 1.0, 1e-9);
+            const double want = denseOrdinaryKriging(samples, type, 0.8, 20.0, p);
+            EXPECT_NEAR(p.attribute(), want, 1e-9 * std::max(1.0, std::fabs(want)));
+        }
+        // An exact interpolator: at a sample it answers the sample.
+        for (size_t i = 0; i < samples.size(); i += 11) {
+            CGeoAttributePoint3d at(samples[i].x, samples[i].y, 0, 0);
+            k.calculation(at);
+            EXPECT_NEAR(at.attribute(), samples[i].attribute(), 1e-9);
+        }
+    }
+}
+
+TEST(Kriging, UniversalKrigingReproducesItsDrift)
+{
+    std::vector<CGeoAttributePoint3d> linear, quadratic;
+    std::mt19937_64 rng(11);
+    std::uniform_real_distribution<double> u(-10.0, 10.0);
+    for (int i = 0; i < 30; ++i) {
+        const double x = u(rng), y = u(rng);
+        linear.emplace_back(x, y, 0, 2 + 3 * x - 0.5 * y);
+        quadratic.emplace_back(x, y, 0, 1 + x * x - 2 * x * y + 0.25 * y * y + y);
+    }
+    CInterpolationKriging k1(linear), k2(quadratic);
+    k1.setParameter(kUniversalKriging, 0, 1);
+    k2.setParameter(kUniversalKriging, 0, 2);
+    for (int t = 0; t < 5; ++t) {
+        const double x = u(rng) * 0.5, y = u(rng) * 0.5;
+        CGeoAttributePoint3d a(x, y, 0, 0), b(x, y, 0, 0);
+        k1.calculation(a);
+        k2.calculation(b);
+        EXPECT_NEAR(a.attribute(), 2 + 3 * x - 0.5 * y, 1e-8);
+        EXPECT_NEAR(b.attribute(), 1 + x * x - 2 * x * y + 0.25 * y * y + y, 1e-7);
+    }
+}
+
+TEST(Kriging, TheFitFindsTheLeastSquaresCoefficient)
+{
+    // The linear model has a closed-form least-squares coefficient.
+    std::vector<double> h, g;
+    std::mt19937_64 rng(5);
+    std::uniform_real_distribution<double> u(0.1, 30.0);
+    double shh = 0, shg = 0;
+    for (int i = 0; i < 200; ++i) {
+        h.push_back(u(rng));
+        g.push_back(0.37 * h.back() + std::sin(i) * 0.5);
+        shh += h.back() * h.back();
+        shg += h.back() * g.back();
+    }
+    EXPECT_NEAR(fit(h.size(), h.data(), g.data(), 0), shg / shh, 1e-9);
+    EXPECT_EQ(fit(0, nullptr, nullptr, 0), 0.0);
+    EXPECT_EQ(fit(h.size(), h.data(), g.data(), 7), 0.0);
+    // An exponential model recovered from its own values.
+    std::vector<double> e;
+    for (double d : h)
+        e.push_back(semivariogram(3, 2.5, 1.0, d));
+    EXPECT_NEAR(fit(h.size(), h.data(), e.data(), 3), 2.5, 1e-8);
+}
+
+TEST(RadialBasis, DocumentedValueAndADenseSolve)
+{
+    CInterpolationRBF two({CGeoAttributePoint3d(0, 0, 0, 1), CGeoAttributePoint3d(3, 4, 0, 3)});
+    CGeoAttributePoint3d p(0, 0, 0, 0);
+    two.calculation(p);
+    EXPECT_NEAR(p.attribute(), 1.0, 1e-12);
+
+    const auto samples = randomSamples(50, 0.0, 20.0, 9);
+    CInterpolationRBF rbf(samples);
+    const int n = static_cast<int>(rbf.samples().size());
+    Eigen::MatrixXd a(n, n);
+    Eigen::VectorXd b(n);
+    const auto& s = rbf.samples();
+    for (int i = 0; i < n; ++i) {
+        for (int k = 0; k < n; ++k)
+            a(i, k) = std::sqrt(std::pow(planDistance(s[i], s[k]), 2) + 1.0);
+        b(i) = s[i].attribute();
+    }
+    const Eigen::VectorXd w = a.fullPivLu().solve(b);
+    for (const auto& q : {CGeoAttributePoint3d(3, 4, 0, 0), CGeoAttributePoint3d(17, 2, 0, 0)}) {
+        double want = 0;
+        for (int i = 0; i < n; ++i)
+            want += w(i) * std::sqrt(std::pow(planDistance(s[i], q), 2) + 1.0);
+        CGeoAttributePoint3d got = q;
+        rbf.calculation(got);
+        EXPECT_NEAR(got.attribute(), want, 1e-8 * std::max(1.0, std::fabs(want)));
+    }
+    CInterpolationRBF empty;
+    CGeoAttributePoint3d keep(1, 2, 3, 4);
+    empty.calculation(keep);
+    EXPECT_EQ(keep.attribute(), 4.0);
+}
+
+TEST(Interpolators, CopiesOwnTheirIndex)
+{
+    const auto samples = randomSamples(500, 0.0, 100.0, 13);
+    auto original = std::make_unique<CInterpolationRBF>(samples);
+    CInterpolationRBF copy(*original);
+    CInterpolationRBF assigned;
+    assigned = *original;
+    CGeoAttributePoint3d a(50, 50, 0, 0), b(50, 50, 0, 0), c(50, 50, 0, 0);
+    original->calculation(a);
+    original.reset();
+    copy.calculation(b);
+    assigned.calculation(c);
+    EXPECT_EQ(a.attribute(), b.attribute());
+    EXPECT_EQ(a.attribute(), c.attribute());
+}
