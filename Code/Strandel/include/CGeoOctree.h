@@ -96,6 +96,9 @@ public:
     double ratio() const { return m_ratio; }
 
 private:
+    template <class F>
+    void visitOverlapping(const CGeoOctreeNode* node, const CGeoExtents3d& box, F&& onItem) const;
+
     std::unique_ptr<CGeoOctreeNode> m_root;
     int m_depthLimit = 10;
     double m_ratio = 0.2;

@@ -57,6 +57,8 @@ protected:
                             std::vector<CGeoAttributePoint3d>& out) const;
 
 private:
+    static CGeoExtents3d indexQueryBox(const CGeoExtents3d& box);
+
     std::unique_ptr<CGeoOctree> m_octree;
     CGeoExtents3d m_extents;
     std::vector<CGeoAttributePoint3d> m_samples;

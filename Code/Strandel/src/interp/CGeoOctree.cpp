@@ -210,44 +210,48 @@ CGeoOctreeNode* CGeoOctree::insert(const void* object, const CGeoExtents3d& box)
     return insert(m_root.get(), object, box, depth);
 }
 
-void CGeoOctree::query(const CGeoOctreeNode* node, const CGeoExtents3d& box,
-                       std::vector<const void*>& out) const
+// Walks the nodes whose boxes overlap the query box, handing each
+// overlapping item to `onItem` until it answers false.
+template <class F>
+void CGeoOctree::visitOverlapping(const CGeoOctreeNode* node, const CGeoExtents3d& box,
+                                  F&& onItem) const
 {
     if (!node)
         return;
-    std::vector<const CGeoOctreeNode*> stack{node};
-    while (!stack.empty()) {
+    // One stack per thread, kept between calls: a neighbour search probes
+    // the tree many times per query point.
+    thread_local std::vector<const CGeoOctreeNode*> stack;
+    const size_t base = stack.size();
+    stack.push_back(node);
+    while (stack.size() > base) {
         const CGeoOctreeNode* n = stack.back();
         stack.pop_back();
         if (!octreeBoxesOverlap(n->box(), box))
             continue;
         for (const CGeoOctreeItem& item : n->items())
-            if (octreeBoxesOverlap(item.box, box))
-                out.push_back(item.object);
+            if (octreeBoxesOverlap(item.box, box) && !onItem(item)) {
+                stack.resize(base);
+                return;
+            }
         if (!n->isLeaf())
             for (int i = 7; i >= 0; --i)
                 stack.push_back(n->child(i));
     }
 }
 
+void CGeoOctree::query(const CGeoOctreeNode* node, const CGeoExtents3d& box,
+                       std::vector<const void*>& out) const
+{
+    visitOverlapping(node, box, [&](const CGeoOctreeItem& item) {
+        out.push_back(item.object);
+        return true;
+    });
+}
+
 size_t CGeoOctree::count(const CGeoExtents3d& box, size_t limit) const
 {
     size_t found = 0;
-    if (!m_root)
-        return 0;
-    std::vector<const CGeoOctreeNode*> stack{m_root.get()};
-    while (!stack.empty()) {
-        const CGeoOctreeNode* n = stack.back();
-        stack.pop_back();
-        if (!octreeBoxesOverlap(n->box(), box))
-            continue;
-        for (const CGeoOctreeItem& item : n->items())
-            if (octreeBoxesOverlap(item.box, box) && ++found > limit)
-                return found;
-        if (!n->isLeaf())
-            for (int i = 7; i >= 0; --i)
-                stack.push_back(n->child(i));
-    }
+    visitOverlapping(m_root.get(), box, [&](const CGeoOctreeItem&) { return ++found <= limit; });
     return found;
 }
 

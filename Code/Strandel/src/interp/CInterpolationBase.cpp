@@ -95,8 +95,20 @@ void CInterpolationBase::buildIndex()
     // createNode frees the previous tree whole, so no entry of an earlier
     // sample set survives.
     m_octree->createNode(lo.x - t, lo.y - t, lo.z - t, hi.x + t, hi.y + t, hi.z + t, 0.02);
+    // A sample stands for the cube sample +- t. The cube meets a box exactly
+    // when the sample lies in the box grown by t, so the tree holds the bare
+    // points and every query grows its box instead: cubes as tall as a flat
+    // sample set would hold no child and pile up in the root.
     for (const CGeoAttributePoint3d& s : m_samples)
-        m_octree->insert(&s, CGeoExtents3d(s.x - t, s.y - t, s.z - t, s.x + t, s.y + t, s.z + t));
+        m_octree->insert(&s, CGeoExtents3d(s.point(), s.point()));
+}
+
+CGeoExtents3d CInterpolationBase::indexQueryBox(const CGeoExtents3d& box)
+{
+    const double t = CGeoContext::gTol.equalProject();
+    const CGeoPoint3d& lo = box.minPoint();
+    const CGeoPoint3d& hi = box.maxPoint();
+    return CGeoExtents3d(lo.x - t, lo.y - t, lo.z - t, hi.x + t, hi.y + t, hi.z + t);
 }
 
 size_t CInterpolationBase::searchBox(const CGeoExtents3d& box,
@@ -106,7 +118,7 @@ size_t CInterpolationBase::searchBox(const CGeoExtents3d& box,
     if (!m_octree)
         return 0;
     std::vector<const void*> hits;
-    m_octree->query(box, hits);
+    m_octree->query(indexQueryBox(box), hits);
     out.reserve(hits.size());
     for (const void* h : hits)
         out.push_back(*static_cast<const CGeoAttributePoint3d*>(h));
@@ -133,7 +145,9 @@ size_t CInterpolationBase::searchNeighbours(const CGeoAttributePoint3d& p,
     // Counting stops once the range is passed: an oversized probe costs no
     // more than a fitting one.
     const size_t limit = m_maxNeighbours;
-    auto count = [&](const CGeoExtents3d& box) { return m_octree->count(box, limit); };
+    auto count = [&](const CGeoExtents3d& box) {
+        return m_octree->count(indexQueryBox(box), limit);
+    };
     auto fits = [&](size_t c) { return m_minNeighbours <= c && c <= m_maxNeighbours; };
 
     // The outer probe covers the whole sample box from any query point inside
