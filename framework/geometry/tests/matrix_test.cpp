@@ -308,8 +308,8 @@ INSTANTIATE_TEST_SUITE_P(BothForms, MatrixFormTest,
                          ::testing::Values(kMatrixFormColumn, kMatrixFormRow), formName);
 
 // The batch point product gives setToProduct's bits for every point: signed
-// zeros, infinities, NaN, w other than 1, general and affine matrices, and
-// in place.
+// zeros, infinities, NaN (as NaN), w other than 1, general and affine
+// matrices, and in place.
 TEST_P(MatrixFormTest, BatchPointProductsMatchOneByOne)
 {
     std::mt19937 rng(7);
@@ -342,7 +342,15 @@ TEST_P(MatrixFormTest, BatchPointProductsMatchOneByOne)
         QnGePoint::setToProducts(m, inPlace.data(), inPlace.data(), inPlace.size());
         for (size_t i = 0; i < points.size(); ++i) {
             for (const QnGePoint* got : {&batch[i], &inPlace[i]}) {
-                EXPECT_EQ(std::memcmp(&got->x, &one[i].x, 3 * sizeof(double)), 0) << i;
+                // The same bits, except that a NaN may carry another sign or
+                // payload (compilers may swap the operands of a sum).
+                const double a[3] = {got->x, got->y, got->z}, b[3] = {one[i].x, one[i].y, one[i].z};
+                for (int k = 0; k < 3; ++k) {
+                    if (std::isnan(a[k]) || std::isnan(b[k]))
+                        EXPECT_TRUE(std::isnan(a[k]) && std::isnan(b[k])) << i;
+                    else
+                        EXPECT_EQ(std::memcmp(&a[k], &b[k], sizeof(double)), 0) << i;
+                }
             }
             EXPECT_EQ(batch[i].w, 1.0);
             EXPECT_EQ(std::memcmp(&inPlace[i].w, &points[i].w, sizeof(double)), 0);

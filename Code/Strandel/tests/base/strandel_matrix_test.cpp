@@ -668,8 +668,16 @@ TEST(StrandelMatrixBatch, TransformPointsMatchesOnePointPerCall)
         m.transformPoints(inPlace.data(), inPlace.data(), inPlace.size());
         for (std::size_t i = 0; i < points.size(); ++i) {
             const CGeoPoint3d one = points[i] * m;
-            EXPECT_EQ(std::memcmp(&batch[i], &one, sizeof one), 0) << i;
-            EXPECT_EQ(std::memcmp(&inPlace[i], &one, sizeof one), 0) << i;
+            // The same bits, except that a NaN may carry another sign or
+            // payload (compilers may swap the operands of a sum).
+            for (const CGeoPoint3d* got : {&batch[i], &inPlace[i]})
+                for (unsigned k = 0; k < 3; ++k) {
+                    const double a = (*got)[k], b = one[k];
+                    if (std::isnan(a) || std::isnan(b))
+                        EXPECT_TRUE(std::isnan(a) && std::isnan(b)) << i;
+                    else
+                        EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0) << i;
+                }
         }
     }
 }
