@@ -1,0 +1,102 @@
+#pragma once
+// The data side of the classification tree: the items of a check-box tree
+// with their records, read from and written to item-tree XML. A widget
+// shows these items; this class holds them, their check and expansion
+// state, the caret item and the records the Qt-free code works with.
+//
+// A tree holds either the common tree (records CommonTreeNodeData, XML
+// Category 'CommonTree') or the geology tree (GeoTreeNodeData, 'GeoTree').
+// Entities are found through the GUID index the program gives (findEntity).
+#include <functional>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "DbObjectId.h"
+#include "OrvGeologyExport.h"
+#include "vyplat/CString.h"
+
+struct ViewTreeItem;
+
+struct ORVGEOLOGY_API CommonTreeNodeData {
+    CString m_strID;
+    CString m_strName;
+    CString m_strTypeCode;
+    CString m_strNumber;
+    CString m_strParentID;
+    CString m_strLayer;
+    uint8_t m_bEntity = 0;
+    int32_t m_bHide = 0;
+    std::set<DbObjectId> m_setEntityIds;
+    ViewTreeItem* m_hItem = nullptr;
+    CString m_strExtAttribute;
+};
+
+struct ORVGEOLOGY_API GeoTreeNodeData {
+    CString m_strID;
+    CString m_strName;
+    CString m_strParentID;
+    int32_t m_nType = -1;
+    int32_t m_bHide = 0;
+    ViewTreeItem* m_hItem = nullptr;
+    CString m_strLayer;
+    CString m_strSubXml = L"<?xml version=\"1.0\" encoding=\"utf - 8\"?><NodeInfo/>";
+};
+
+// One item of the tree. Exactly one of the two records is set for items
+// the readers made; both are null for items without a record.
+struct ORVGEOLOGY_API ViewTreeItem {
+    CString text;
+    int image = 0;
+    bool checked = false;
+    bool expanded = false;
+    ViewTreeItem* parent = nullptr;
+    std::vector<std::unique_ptr<ViewTreeItem>> children;
+    CommonTreeNodeData* common = nullptr;
+    GeoTreeNodeData* geo = nullptr;
+    // The ID text of whichever record the item carries ("" without one).
+    CString id() const;
+};
+
+class ORVGEOLOGY_API CViewTreeData {
+public:
+    CViewTreeData();
+    ~CViewTreeData();
+    CViewTreeData(const CViewTreeData&) = delete;
+    CViewTreeData& operator=(const CViewTreeData&) = delete;
+
+    // The GUID index: the entity of a GUID text, null when none. The
+    // default finds none.
+    std::function<DbObjectId(const CString& guid)> findEntity;
+
+    void LoadTreeXml(const CString& xml);
+    void InsertTreeXml(const CString& xml, ViewTreeItem* parent = nullptr);
+    void InsertCheckedTreeXml(const CString& xml, ViewTreeItem* parent = nullptr);
+    void InsertItemXml(const CString& xml);
+    ViewTreeItem* FindItemById(const CString& id, ViewTreeItem* start = nullptr) const;
+    CString GetCommonTreeXml() const;
+    CString GetGeoTreeXml() const;
+    void ClearCommonTree();
+    void ClearGeoTree();
+    void ClearAllItems();
+
+    const std::vector<std::unique_ptr<ViewTreeItem>>& topItems() const { return m_top; }
+    ViewTreeItem* rootItem() const { return m_hRootItem; }
+    ViewTreeItem* caret() const { return m_caret; }
+    const std::vector<std::unique_ptr<CommonTreeNodeData>>& commonRecords() const
+    {
+        return m_vecCommonData;
+    }
+    const std::vector<std::unique_ptr<GeoTreeNodeData>>& geoRecords() const { return m_vecGeoData; }
+
+private:
+    struct Xml;
+    ViewTreeItem* insert(ViewTreeItem* parent, const CString& text, int image);
+    void applyBaseProperties();
+
+    std::vector<std::unique_ptr<ViewTreeItem>> m_top;
+    ViewTreeItem* m_hRootItem = nullptr;
+    ViewTreeItem* m_caret = nullptr;
+    std::vector<std::unique_ptr<CommonTreeNodeData>> m_vecCommonData;
+    std::vector<std::unique_ptr<GeoTreeNodeData>> m_vecGeoData;
+};

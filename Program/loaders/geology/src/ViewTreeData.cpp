@@ -1,0 +1,355 @@
+#include "ViewTreeData.h"
+
+#include <pugixml.hpp>
+
+#include <cstdlib>
+#include <sstream>
+#include <string>
+
+#include "QnDbEntity.h"
+#include "VyDbCmColor.h"
+#include "VyDbEntity.h"
+#include "VyDbOpen.h"
+#include "vyplat/Text.h"
+
+namespace {
+
+std::string utf8(const CString& text) { return vyplat::wideToUtf8(text.GetString()); }
+
+CString attr(pugi::xml_node node, const char* name)
+{
+    return CString(vyplat::utf8ToWide(node.attribute(name).value()));
+}
+
+bool parse(pugi::xml_document& doc, const CString& xml)
+{
+    return static_cast<bool>(doc.load_string(utf8(xml).c_str()));
+}
+
+CString serialise(const pugi::xml_document& doc)
+{
+    std::ostringstream out;
+    out << "<?xml version=\"1.0\" encoding=\"utf-8\"?>";
+    doc.save(out, "", pugi::format_raw | pugi::format_no_declaration);
+    return CString(vyplat::utf8ToWide(out.str()));
+}
+
+void set(pugi::xml_node node, const char* name, const CString& value)
+{
+    node.append_attribute(name) = utf8(value).c_str();
+}
+
+// A geology Type: the decimal text of an unsigned 32-bit number kept in
+// a signed field; empty leaves -1.
+int32_t geoType(const CString& text)
+{
+    if (text.IsEmpty())
+        return -1;
+    const unsigned long long v = std::strtoull(utf8(text).c_str(), nullptr, 10);
+    return static_cast<int32_t>(static_cast<uint32_t>(v));
+}
+
+} // namespace
+
+CString ViewTreeItem::id() const
+{
+    if (common)
+        return common->m_strID;
+    if (geo)
+        return geo->m_strID;
+    return CString();
+}
+
+struct CViewTreeData::Xml {
+    static void readCommon(CViewTreeData& t, ViewTreeItem* parent, pugi::xml_node e,
+                           bool itemImages)
+    {
+        const CString id = attr(e, "ID"), name = attr(e, "Name"), type = attr(e, "Type");
+        const bool hidden = attr(e, "IsHide") == L"1";
+        ViewTreeItem* next = parent;
+        if (!name.IsEmpty() && !id.IsEmpty()) {
+            int image;
+            if (itemImages)
+                image = !parent ? 0 : type == L"Node" ? 1 : 2;
+            else
+                image = !parent ? 0 : type == L"Node" ? 0 : 1;
+            ViewTreeItem* item = t.insert(parent, name, image);
+            item->checked = !hidden;
+            auto record = std::make_unique<CommonTreeNodeData>();
+            record->m_strID = id;
+            record->m_strParentID = attr(e, "ParentID");
+            record->m_strLayer = attr(e, "Layer");
+            record->m_strName = name;
+            record->m_strNumber = attr(e, "Number");
+            record->m_strExtAttribute = attr(e, "ExtAttribute");
+            record->m_bHide = hidden ? 1 : 0;
+            if (itemImages)
+                record->m_bEntity = (type == L"Node" && parent) ? 1 : 0;
+            else
+                record->m_bEntity = type != L"Node" ? 1 : 0;
+            record->m_hItem = item;
+            item->common = record.get();
+            t.m_vecCommonData.push_back(std::move(record));
+            next = item;
+        }
+        for (pugi::xml_node child : e.children())
+            if (child.type() == pugi::node_element)
+                readCommon(t, next, child, itemImages);
+    }
+
+    static void readGeo(CViewTreeData& t, ViewTreeItem* parent, pugi::xml_node e, bool checkedForm)
+    {
+        auto record = std::make_unique<GeoTreeNodeData>();
+        record->m_strID = attr(e, "ID");
+        record->m_strName = attr(e, "Name");
+        record->m_strParentID = attr(e, "ParentID");
+        record->m_nType = geoType(attr(e, "Type"));
+        record->m_strLayer = attr(e, "Layer");
+        record->m_bHide = attr(e, "IsHide") == L"1" ? 1 : 0;
+        record->m_strSubXml = attr(e, "SubXml");
+        ViewTreeItem* item = t.insert(parent, record->m_strName, 0);
+        if (!parent)
+            t.m_hRootItem = item;
+        if (!record->m_bHide) {
+            if (checkedForm)
+                item->checked = true;
+            else
+                t.m_caret = item;
+        }
+        item->geo = record.get();
+        t.m_vecGeoData.push_back(std::move(record));
+        for (pugi::xml_node child : e.children())
+            if (child.type() == pugi::node_element)
+                readGeo(t, item, child, checkedForm);
+    }
+
+    static void writeCommon(const CViewTreeData& t, ViewTreeItem* item, pugi::xml_node e)
+    {
+        CommonTreeNodeData* r = item->common;
+        if (!r)
+            return;
+        r->m_bHide = item->checked ? 0 : 1;
+        const DbObjectId entity = t.findEntity ? t.findEntity(r->m_strID) : DbObjectId();
+        if (!entity.isNull()) {
+            QnDbEntity* opened = nullptr;
+            if (vydbOpenQnDbEntity(opened, entity, WqDb::kForRead, false) != Ncad::eOk || !opened)
+                return;
+            CString guid = r->m_strID, number, name, showName, typeCode;
+            if (VyDbEntity* v = VyDbEntity::cast(opened))
+                v->GetBaseProperties(guid, number, name, showName, typeCode);
+            const VyDbCmColor& c = opened->color();
+            set(e, "ID", guid);
+            set(e, "ParentID", r->m_strParentID);
+            e.append_attribute("Type") = "Entity";
+            set(e, "Number", number);
+            set(e, "Name", showName);
+            e.append_attribute("Color") =
+                static_cast<unsigned long>(c.red() + 256u * c.green() + 65536u * c.blue());
+            e.append_attribute("Transparency") = static_cast<unsigned>(opened->transparency());
+            e.append_attribute("Reflectance") = static_cast<unsigned>(opened->ReFlex());
+            opened->close();
+            return;
+        }
+        set(e, "ID", r->m_strID);
+        e.append_attribute("Type") = "Node";
+        set(e, "Layer", r->m_strLayer);
+        set(e, "Number", r->m_strNumber);
+        set(e, "Name", r->m_strName);
+        e.append_attribute("IsHide") = r->m_bHide;
+        set(e, "TypeCode", r->m_strTypeCode);
+        set(e, "ExtAttribute", r->m_strExtAttribute);
+        // A child without a record leaves an empty element.
+        for (const auto& child : item->children)
+            writeCommon(t, child.get(), e.append_child("Item"));
+    }
+
+    static void writeGeo(ViewTreeItem* item, pugi::xml_node e)
+    {
+        GeoTreeNodeData* r = item->geo;
+        r->m_strName = item->text;
+        set(e, "ID", r->m_strID);
+        set(e, "Name", r->m_strName);
+        set(e, "ParentID", r->m_strParentID);
+        e.append_attribute("Type") = static_cast<unsigned>(static_cast<uint32_t>(r->m_nType));
+        e.append_attribute("IsHide") = r->m_bHide;
+        set(e, "LayerName", r->m_strLayer);
+        set(e, "SubXml", r->m_strSubXml);
+        for (const auto& child : item->children)
+            if (child->geo)
+                writeGeo(child.get(), e.append_child("Item"));
+    }
+};
+
+CViewTreeData::CViewTreeData() = default;
+
+CViewTreeData::~CViewTreeData()
+{
+    ClearCommonTree();
+    ClearGeoTree();
+    ClearAllItems();
+}
+
+ViewTreeItem* CViewTreeData::insert(ViewTreeItem* parent, const CString& text, int image)
+{
+    auto item = std::make_unique<ViewTreeItem>();
+    item->text = text;
+    item->image = image;
+    item->parent = parent;
+    ViewTreeItem* raw = item.get();
+    (parent ? parent->children : m_top).push_back(std::move(item));
+    return raw;
+}
+
+void CViewTreeData::LoadTreeXml(const CString& xml)
+{
+    pugi::xml_document doc;
+    if (parse(doc, xml)) {
+        pugi::xml_node root = doc.child("root");
+        if (root) {
+            if (!attr(root, "Category").IsEmpty())
+                ClearCommonTree();
+            if (root.first_child()) {
+                ViewTreeItem* first = m_top.empty() ? nullptr : m_top.front().get();
+                Xml::readCommon(*this, first, root, false);
+                if (!m_top.empty())
+                    m_top.front()->expanded = true;
+            }
+        }
+    }
+    applyBaseProperties();
+}
+
+void CViewTreeData::applyBaseProperties()
+{
+    if (!findEntity)
+        return;
+    for (const auto& r : m_vecCommonData) {
+        const DbObjectId id = findEntity(r->m_strID);
+        if (id.isNull())
+            continue;
+        QnDbEntity* e = nullptr;
+        if (vydbOpenQnDbEntity(e, id, WqDb::kForWrite, false) != Ncad::eOk || !e)
+            continue;
+        if (VyDbEntity* v = VyDbEntity::cast(e)) {
+            // The entity keeps its own type code.
+            v->SetBaseProperties(r->m_strID, r->m_strNumber, r->m_strName, r->m_strName,
+                                 v->GetEntTypeCode());
+        }
+        e->close();
+    }
+}
+
+void CViewTreeData::InsertTreeXml(const CString& xml, ViewTreeItem* parent)
+{
+    pugi::xml_document doc;
+    if (!parse(doc, xml) || !doc.child("root"))
+        return;
+    if (!parent && !m_top.empty())
+        parent = m_top.front().get();
+    Xml::readGeo(*this, parent, doc.child("root"), false);
+    if (m_hRootItem)
+        m_hRootItem->expanded = true;
+}
+
+void CViewTreeData::InsertCheckedTreeXml(const CString& xml, ViewTreeItem* parent)
+{
+    pugi::xml_document doc;
+    if (!parse(doc, xml) || !doc.child("root"))
+        return;
+    if (!parent && !m_top.empty())
+        parent = m_top.front().get();
+    Xml::readGeo(*this, parent, doc.child("root"), true);
+    if (m_hRootItem)
+        m_hRootItem->expanded = true;
+}
+
+void CViewTreeData::InsertItemXml(const CString& xml)
+{
+    pugi::xml_document doc;
+    if (!parse(doc, xml) || !doc.child("Item"))
+        return;
+    Xml::readCommon(*this, m_hRootItem, doc.child("Item"), true);
+    if (m_hRootItem)
+        m_hRootItem->expanded = true;
+}
+
+ViewTreeItem* CViewTreeData::FindItemById(const CString& id, ViewTreeItem* start) const
+{
+    if (id.IsEmpty())
+        return nullptr;
+    if (!start) {
+        if (m_top.empty())
+            return nullptr;
+        start = m_top.front().get();
+    }
+    std::vector<ViewTreeItem*> stack{start};
+    while (!stack.empty()) {
+        ViewTreeItem* item = stack.back();
+        stack.pop_back();
+        if ((item->common || item->geo) && item->id() == id)
+            return item;
+        for (auto it = item->children.rbegin(); it != item->children.rend(); ++it)
+            stack.push_back(it->get());
+    }
+    return nullptr;
+}
+
+CString CViewTreeData::GetCommonTreeXml() const
+{
+    pugi::xml_document doc;
+    pugi::xml_node root = doc.append_child("root");
+    root.append_attribute("Category") = "CommonTree";
+    if (!m_top.empty())
+        Xml::writeCommon(*this, m_top.front().get(), root);
+    return serialise(doc);
+}
+
+CString CViewTreeData::GetGeoTreeXml() const
+{
+    pugi::xml_document doc;
+    pugi::xml_node root = doc.append_child("root");
+    root.append_attribute("Category") = "GeoTree";
+    if (!m_top.empty() && m_top.front()->geo)
+        Xml::writeGeo(m_top.front().get(), root);
+    return serialise(doc);
+}
+
+namespace {
+
+void forget(std::vector<std::unique_ptr<ViewTreeItem>>& items, bool common)
+{
+    for (auto& item : items) {
+        if (common)
+            item->common = nullptr;
+        else
+            item->geo = nullptr;
+        forget(item->children, common);
+    }
+}
+
+} // namespace
+
+void CViewTreeData::ClearCommonTree()
+{
+    forget(m_top, true);
+    m_vecCommonData.clear();
+    ClearAllItems();
+}
+
+void CViewTreeData::ClearGeoTree()
+{
+    forget(m_top, false);
+    m_vecGeoData.clear();
+    ClearAllItems();
+}
+
+void CViewTreeData::ClearAllItems()
+{
+    for (auto& r : m_vecCommonData)
+        r->m_hItem = nullptr;
+    for (auto& r : m_vecGeoData)
+        r->m_hItem = nullptr;
+    m_top.clear();
+    m_hRootItem = nullptr;
+    m_caret = nullptr;
+}

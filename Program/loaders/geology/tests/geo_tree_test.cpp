@@ -1,0 +1,243 @@
+// The classification tree's data and the properties pane's groups: item
+// trees read from and written to XML, records, entity links, and the
+// property rows of an entity with their edits.
+#include <pugixml.hpp>
+
+#include <mutex>
+
+#include "EntityPropertyData.h"
+#include "ViewTreeData.h"
+#include "VyDbDocumentLink.h"
+#include "geo_test_support.h"
+
+namespace {
+
+// Opening entities needs a current document: one stands in for it.
+class OneDocument : public VyDbDocumentLink {
+public:
+    std::recursive_mutex* currentClientLock() override { return &lock; }
+    void resetCurrentClient() override {}
+    std::recursive_mutex lock;
+};
+
+class GeoTreeTest : public GeoTest {
+protected:
+    void SetUp() override
+    {
+        GeoTest::SetUp();
+        previous = vydbSetDocumentLink(&document);
+    }
+    void TearDown() override
+    {
+        vydbSetDocumentLink(previous);
+        GeoTest::TearDown();
+    }
+    GeoTestMesh* addMesh(const CString& guid, const CString& name)
+    {
+        auto* e = new GeoTestMesh();
+        e->SetBaseProperties(guid, L"N-" + name, name, name, L"T");
+        DbObjectId id;
+        EXPECT_EQ(db->addWqDbEntity(id, e), Ncad::eOk);
+        e->close();
+        byGuid[guid] = id;
+        return e;
+    }
+    void link(CViewTreeData& tree)
+    {
+        tree.findEntity = [this](const CString& guid) {
+            auto it = byGuid.find(guid);
+            return it == byGuid.end() ? DbObjectId() : it->second;
+        };
+    }
+
+    OneDocument document;
+    VyDbDocumentLink* previous = nullptr;
+    std::map<CString, DbObjectId> byGuid;
+};
+
+const wchar_t* const kCommon =
+    L"<?xml version=\"1.0\"?><root Category='CommonTree' ID='R' Name='工程'>"
+    L"<Item ID='E1' Name='粉质黏土' Type='Entity' Number='Q4' ParentID='R'/>"
+    L"<Item Name='无编号'><Item ID='N2' Name='内层' Type='Node' IsHide='1'/></Item>"
+    L"<Item ID='N3' Name='显示' Type='Node' IsHide='yes'/></root>";
+
+TEST_F(GeoTreeTest, CommonTreeIsReadWithImagesChecksAndRecords)
+{
+    CViewTreeData tree;
+    link(tree);
+    addMesh(L"E1", L"old");
+    tree.LoadTreeXml(L"<root ID='X' Name='先前'/>"); // no children: nothing added
+    EXPECT_TRUE(tree.topItems().empty());
+    tree.LoadTreeXml(L"<root Category='CommonTree' ID='A' Name='A'><Item ID='B' Name='B'/></root>");
+    tree.LoadTreeXml(kCommon); // a Category empties the tree first
+    ASSERT_EQ(tree.topItems().size(), 1u);
+    const ViewTreeItem* root = tree.topItems()[0].get();
+    EXPECT_EQ(root->text, CString(L"工程"));
+    EXPECT_EQ(root->image, 0);
+    EXPECT_TRUE(root->expanded);
+    ASSERT_EQ(root->children.size(), 3u);
+    EXPECT_EQ(root->children[0]->image, 1);
+    EXPECT_TRUE(root->children[0]->checked);
+    EXPECT_EQ(root->children[0]->common->m_bEntity, 1);
+    // An item without ID is not shown; its child hangs under the root.
+    EXPECT_EQ(root->children[1]->text, CString(L"内层"));
+    EXPECT_FALSE(root->children[1]->checked);
+    EXPECT_EQ(root->children[1]->image, 0);
+    EXPECT_TRUE(root->children[2]->checked); // IsHide other than "1"
+    EXPECT_EQ(tree.commonRecords().size(), 4u);
+    // The entity named by an item takes its number and name.
+    GeoTestMesh* e = dynamic_cast<GeoTestMesh*>(byGuid[L"E1"].objectPtr());
+    EXPECT_EQ(e->GetEntNumber(), CString(L"Q4"));
+    EXPECT_EQ(e->GetEntName(), CString(L"粉质黏土"));
+    EXPECT_EQ(e->GetEntTypeCode(), CString(L"T"));
+    // Without Category the text is merged below the first top item.
+    tree.LoadTreeXml(L"<root ID='M' Name='合并'><Item ID='M1' Name='子'/></root>");
+    EXPECT_EQ(tree.topItems().size(), 1u);
+    EXPECT_EQ(root->children.back()->text, CString(L"合并"));
+    EXPECT_EQ(tree.FindItemById(L"M1")->text, CString(L"子"));
+    EXPECT_EQ(tree.FindItemById(L""), nullptr);
+    EXPECT_EQ(tree.FindItemById(L"none"), nullptr);
+}
+
+TEST_F(GeoTreeTest, CommonTreeIsWrittenWithEntityAttributesAndCheckState)
+{
+    CViewTreeData tree;
+    EXPECT_NE(tree.GetCommonTreeXml().Find(L"<root Category=\"CommonTree\"/>"), -1);
+    link(tree);
+    GeoTestMesh* e = addMesh(L"E1", L"体");
+    e->SetEntColor(0x0000FFul);
+    e->setTransparency(30, 1);
+    tree.LoadTreeXml(kCommon);
+    tree.FindItemById(L"N3")->checked = false;
+    pugi::xml_document d;
+    ASSERT_TRUE(d.load_string(u(tree.GetCommonTreeXml()).c_str()));
+    pugi::xml_node root = d.child("root");
+    EXPECT_STREQ(root.attribute("Category").value(), "CommonTree");
+    EXPECT_STREQ(root.attribute("ID").value(), "R");
+    pugi::xml_node entity = root.find_child_by_attribute("Item", "ID", "E1");
+    EXPECT_STREQ(entity.attribute("Type").value(), "Entity");
+    EXPECT_STREQ(entity.attribute("Name").value(), "粉质黏土");
+    EXPECT_EQ(entity.attribute("Color").as_uint(), 255u);
+    EXPECT_EQ(entity.attribute("Transparency").as_uint(), 30u);
+    EXPECT_STREQ(root.find_child_by_attribute("Item", "ID", "N3").attribute("IsHide").value(), "1");
+    // The written text reads back into the same shape.
+    CViewTreeData again;
+    again.LoadTreeXml(tree.GetCommonTreeXml());
+    ASSERT_EQ(again.topItems().size(), 1u);
+    EXPECT_EQ(again.topItems()[0]->children.size(), 3u);
+    EXPECT_FALSE(again.FindItemById(L"N3")->checked);
+}
+
+TEST_F(GeoTreeTest, GeologyTreeKeepsTypesLayersAndTheCaret)
+{
+    CViewTreeData tree;
+    tree.InsertTreeXml(L"<root ID='G' Name='地质' Type='4294967295' Layer='GeoCut,岩层'>"
+                       L"<Item ID='G1' Name='可见' Type='2'/><Item ID='G2' Name='隐藏' IsHide='1'/>"
+                       L"</root>");
+    ASSERT_NE(tree.rootItem(), nullptr);
+    EXPECT_TRUE(tree.rootItem()->expanded);
+    EXPECT_EQ(tree.rootItem()->geo->m_nType, -1);
+    EXPECT_EQ(tree.rootItem()->geo->m_strLayer, CString(L"GeoCut,岩层"));
+    EXPECT_EQ(tree.caret()->text, CString(L"可见")); // last visible item read
+    EXPECT_EQ(tree.FindItemById(L"G1")->geo->m_nType, 2);
+    tree.FindItemById(L"G1")->text = L"改名";
+    pugi::xml_document d;
+    ASSERT_TRUE(d.load_string(u(tree.GetGeoTreeXml()).c_str()));
+    pugi::xml_node root = d.child("root");
+    EXPECT_STREQ(root.attribute("Category").value(), "GeoTree");
+    EXPECT_STREQ(root.attribute("Type").value(), "4294967295");
+    EXPECT_STREQ(root.attribute("LayerName").value(), "GeoCut,岩层");
+    EXPECT_STREQ(root.child("Item").attribute("Name").value(), "改名");
+    EXPECT_STREQ(root.last_child().attribute("IsHide").value(), "1");
+    tree.ClearGeoTree();
+    EXPECT_TRUE(tree.topItems().empty());
+    EXPECT_TRUE(tree.geoRecords().empty());
+    EXPECT_EQ(tree.rootItem(), nullptr);
+}
+
+TEST_F(GeoTreeTest, LoadedModelTreeShowsItsEntities)
+{
+    // The loader's text merged into a tree: every entity item finds its
+    // entity through the GUID index.
+    GeoTestHost host;
+    std::vector<DbObjectId> ids;
+    GeoModelLoader loader(host);
+    const CString xml = loader.LoadGeologyModel(w(model(1.215)), ids);
+    CViewTreeData tree;
+    tree.findEntity = [&](const CString& guid) {
+        auto it = host.guids.find(guid);
+        return it == host.guids.end() ? DbObjectId() : it->second;
+    };
+    tree.LoadTreeXml(L"<root Category='CommonTree' ID='P' Name='项目'><Item ID='S' Name='模型' "
+                     L"Type='Node'/></root>");
+    tree.LoadTreeXml(xml);
+    ViewTreeItem* project = tree.topItems()[0]->children.back().get();
+    EXPECT_EQ(project->text, CString(L"KC-2026-01"));
+    int linked = 0;
+    for (const auto& r : tree.commonRecords())
+        if (!tree.findEntity(r->m_strID).isNull())
+            ++linked;
+    EXPECT_EQ(linked, 14);
+    // The terrain item starts unchecked.
+    ViewTreeItem* survey = project->children[0].get();
+    EXPECT_EQ(survey->text, CString(L"勘察模型"));
+    EXPECT_FALSE(survey->children.back()->checked);
+}
+
+TEST_F(GeoTreeTest, PropertyGroupsAndEdits)
+{
+    GeoTestMesh* e = addMesh(L"E1", L"体");
+    e->SetExtProperties({L"基本属性", L"其他", L"其他"},
+                        {{L"地层编号"}, {L"颜色"}, {L"颜色", L"x"}},
+                        {{L"Q4"}, {L"黄"}, {L"灰", L"1"}});
+    const DbObjectId id = byGuid[L"E1"];
+    std::vector<PropertyGroup> groups;
+    ASSERT_TRUE(EntityPropertyGroups(id, groups));
+    ASSERT_EQ(groups.size(), 4u);
+    EXPECT_EQ(groups[0].name, CString(L"常规"));
+    EXPECT_EQ(groups[0].rows[0].value, CString(L"N-体"));
+    EXPECT_EQ(groups[0].rows[2].itemData, 105);
+    EXPECT_EQ(groups[1].rows[0].value, CString(L"Q4"));
+    EXPECT_FALSE(EntityPropertyGroups(DbObjectId(), groups));
+    EXPECT_TRUE(groups.empty());
+
+    // An edit reaches every group of that name; the row name decides first.
+    ASSERT_TRUE(ApplyPropertyEdit(id, L"其他", L"x", L"2"));
+    ASSERT_TRUE(ApplyPropertyEdit(id, L"基本属性", L"名称", L"新名"));
+    ASSERT_TRUE(ApplyPropertyEdit(id, L"常规", L"透明度", L"95")); // refused
+    ASSERT_TRUE(ApplyPropertyEdit(id, L"常规", L"透明度", L"40"));
+    EXPECT_EQ(e->GetEntName(), CString(L"新名"));
+    EXPECT_EQ(e->GetEntShowName(), CString(L"新名"));
+    EXPECT_EQ(e->transparency(), 40);
+    EXPECT_EQ(AddPropertyGroup(id, L"其他"), PropertyChange::kDuplicate);
+    EXPECT_EQ(AddPropertyGroup(id, L"新组"), PropertyChange::kDone);
+    EXPECT_EQ(AddPropertyItem(id, L"常规", L"a", L"b"), PropertyChange::kNotFound);
+    EXPECT_EQ(AddPropertyItem(id, L"其他", L"颜色", L"黄"), PropertyChange::kDone);
+    EXPECT_EQ(DeletePropertyItem(id, L"其他", L"颜色", L"黄"), PropertyChange::kDone);
+    EXPECT_EQ(DeletePropertyGroup(id, L"其他"), PropertyChange::kDone); // the last one
+    std::vector<CString> names;
+    std::vector<std::vector<CString>> keys, values;
+    e->GetExtProperties(names, keys, values);
+    EXPECT_EQ(names, (std::vector<CString>{L"基本属性", L"其他", L"新组"}));
+    EXPECT_TRUE(keys[1].empty()); // both 黄 rows gone from the first 其他
+    (void)values;
+
+    // Extension attributes of a tree item; unnamed groups are numbered even
+    // when they give no group.
+    const std::vector<PropertyGroup> ext = ExtAttributeGroups(
+        L"<root><Attribute CUN=''/><Attribute><Param KeyName='k' KeyVal='v'/><Param KeyVal='w'/>"
+        L"</Attribute><Attribute CUN='地层属性'><Param KeyName='坐标' "
+        L"KeyVal='1'/></Attribute></root>");
+    ASSERT_EQ(ext.size(), 2u);
+    EXPECT_EQ(ext[0].name, CString(L"未定义2"));
+    EXPECT_EQ(ext[0].rows.size(), 1u);
+    EXPECT_EQ(ext[1].name, CString(L"地层属性"));
+    EXPECT_TRUE(ExtAttributeGroups(L"<broken").empty());
+
+    addMesh(L"A", L"甲");
+    addMesh(L"B", L"乙");
+    const auto sorted = SortEntitiesByName({byGuid[L"A"], byGuid[L"B"]});
+    EXPECT_EQ(sorted[0], CString(L"乙") < CString(L"甲") ? byGuid[L"B"] : byGuid[L"A"]);
+}
+
+} // namespace
