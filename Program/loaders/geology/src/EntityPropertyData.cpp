@@ -154,7 +154,11 @@ bool ApplyPropertyEdit(const DbObjectId& id, const CString& group, const CString
     return true;
 }
 
-PropertyChange AddPropertyGroup(const DbObjectId& id, const CString& name)
+namespace {
+
+// Reads the extension properties of the entity open for write, lets the
+// change work on them and writes them back when it is done.
+template <class Change> PropertyChange editExtProperties(const DbObjectId& id, Change change)
 {
     Opened e(id, WqDb::kForWrite);
     VyDbEntity* v = e.mesh();
@@ -163,81 +167,73 @@ PropertyChange AddPropertyGroup(const DbObjectId& id, const CString& name)
     ExtGroups names;
     ExtLists keys, values;
     v->GetExtProperties(names, keys, values);
-    if (std::find(names.begin(), names.end(), name) != names.end())
-        return PropertyChange::kDuplicate;
-    names.push_back(name);
-    keys.emplace_back();
-    values.emplace_back();
-    v->SetExtProperties(names, keys, values);
-    return PropertyChange::kDone;
+    const PropertyChange result = change(names, keys, values);
+    if (result == PropertyChange::kDone)
+        v->SetExtProperties(names, keys, values);
+    return result;
+}
+
+} // namespace
+
+PropertyChange AddPropertyGroup(const DbObjectId& id, const CString& name)
+{
+    return editExtProperties(id, [&](ExtGroups& names, ExtLists& keys, ExtLists& values) {
+        if (std::find(names.begin(), names.end(), name) != names.end())
+            return PropertyChange::kDuplicate;
+        names.push_back(name);
+        keys.emplace_back();
+        values.emplace_back();
+        return PropertyChange::kDone;
+    });
 }
 
 PropertyChange AddPropertyItem(const DbObjectId& id, const CString& group, const CString& name,
                                const CString& value)
 {
-    Opened e(id, WqDb::kForWrite);
-    VyDbEntity* v = e.mesh();
-    if (!v)
-        return PropertyChange::kFailed;
-    ExtGroups names;
-    ExtLists keys, values;
-    v->GetExtProperties(names, keys, values);
-    bool found = false;
-    for (size_t g = 0; g < names.size(); ++g) {
-        if (names[g] != group)
-            continue;
-        keys[g].push_back(name);
-        values[g].push_back(value);
-        found = true;
-    }
-    if (!found)
-        return PropertyChange::kNotFound;
-    v->SetExtProperties(names, keys, values);
-    return PropertyChange::kDone;
+    return editExtProperties(id, [&](ExtGroups& names, ExtLists& keys, ExtLists& values) {
+        bool found = false;
+        for (size_t g = 0; g < names.size(); ++g) {
+            if (names[g] != group)
+                continue;
+            keys[g].push_back(name);
+            values[g].push_back(value);
+            found = true;
+        }
+        return found ? PropertyChange::kDone : PropertyChange::kNotFound;
+    });
 }
 
 PropertyChange DeletePropertyGroup(const DbObjectId& id, const CString& name)
 {
-    Opened e(id, WqDb::kForWrite);
-    VyDbEntity* v = e.mesh();
-    if (!v)
-        return PropertyChange::kFailed;
-    ExtGroups names;
-    ExtLists keys, values;
-    v->GetExtProperties(names, keys, values);
-    for (size_t g = names.size(); g-- > 0;) {
-        if (names[g] == name) {
-            names.erase(names.begin() + static_cast<long>(g));
-            keys.erase(keys.begin() + static_cast<long>(g));
-            values.erase(values.begin() + static_cast<long>(g));
-            v->SetExtProperties(names, keys, values);
-            return PropertyChange::kDone;
+    return editExtProperties(id, [&](ExtGroups& names, ExtLists& keys, ExtLists& values) {
+        for (size_t g = names.size(); g-- > 0;) {
+            if (names[g] == name) {
+                names.erase(names.begin() + static_cast<long>(g));
+                keys.erase(keys.begin() + static_cast<long>(g));
+                values.erase(values.begin() + static_cast<long>(g));
+                return PropertyChange::kDone;
+            }
         }
-    }
-    return PropertyChange::kNotFound;
+        return PropertyChange::kNotFound;
+    });
 }
 
 PropertyChange DeletePropertyItem(const DbObjectId& id, const CString& group, const CString& name,
                                   const CString& value)
 {
-    Opened e(id, WqDb::kForWrite);
-    VyDbEntity* v = e.mesh();
-    if (!v)
-        return PropertyChange::kFailed;
-    ExtGroups names;
-    ExtLists keys, values;
-    v->GetExtProperties(names, keys, values);
-    for (size_t g = 0; g < names.size(); ++g) {
-        if (names[g] != group)
-            continue;
-        for (size_t k = keys[g].size(); k-- > 0;)
-            if (keys[g][k] == name && values[g][k] == value) {
-                keys[g].erase(keys[g].begin() + static_cast<long>(k));
-                values[g].erase(values[g].begin() + static_cast<long>(k));
-            }
-    }
-    v->SetExtProperties(names, keys, values);
-    return PropertyChange::kDone;
+    // Written back even when nothing matched.
+    return editExtProperties(id, [&](ExtGroups& names, ExtLists& keys, ExtLists& values) {
+        for (size_t g = 0; g < names.size(); ++g) {
+            if (names[g] != group)
+                continue;
+            for (size_t k = keys[g].size(); k-- > 0;)
+                if (keys[g][k] == name && values[g][k] == value) {
+                    keys[g].erase(keys[g].begin() + static_cast<long>(k));
+                    values[g].erase(values[g].begin() + static_cast<long>(k));
+                }
+        }
+        return PropertyChange::kDone;
+    });
 }
 
 std::vector<DbObjectId> SortEntitiesByName(const std::vector<DbObjectId>& ids)
