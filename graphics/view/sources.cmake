@@ -19,6 +19,7 @@ list(APPEND LUMEVAR_VIEW_SOURCES
   ${_v}/src/FrameworkBinding.cpp
   ${_v}/src/QnGsOsgView.cpp
   ${_v}/src/QnGsOsgDevice.cpp
+  ${_v}/src/CQnGpOsgViewBaseUtils.cpp
 )
 list(APPEND LUMEVAR_VIEW_TESTS
   ${_v}/tests/scene_roots_test.cpp
@@ -26,5 +27,6 @@ list(APPEND LUMEVAR_VIEW_TESTS
   ${_v}/tests/handlers_test.cpp
   ${_v}/tests/view_window_test.cpp
   ${_v}/tests/device_test.cpp
+  ${_v}/tests/view_utils_test.cpp
 )
 unset(_v)

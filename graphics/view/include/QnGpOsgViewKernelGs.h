@@ -104,6 +104,18 @@ public:
     BaseOperHandler* baseOperHandler() const;
     int navigationState() const { return navigationState_; }
 
+    // Manipulators of the window view's work modes 1 and 2.
+    osgGA::CameraManipulator* workModeOneManipulator() const
+    {
+        return workModeOneManipulator_.get();
+    }
+    osgGA::CameraManipulator* workModeTwoManipulator() const
+    {
+        return workModeTwoManipulator_.get();
+    }
+    void setWorkModeOneManipulator(osgGA::CameraManipulator* m) { workModeOneManipulator_ = m; }
+    void setWorkModeTwoManipulator(osgGA::CameraManipulator* m) { workModeTwoManipulator_ = m; }
+
     lumevar::ViewStatus* statusControl() const { return statusControl_; }
     // Replaces the status table (the graphics utilities' table by default).
     void setStatusControl(lumevar::ViewStatus* status);

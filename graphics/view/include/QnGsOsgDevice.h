@@ -8,6 +8,7 @@
 
 #include "LumevarExport.h"
 
+class CQNGPViewKernelBase;
 class QnGsOsgView;
 namespace vyplat {
 class HostWindow;
@@ -39,9 +40,13 @@ public:
     unsigned viewCount() const { return static_cast<unsigned>(views_.size()); }
     void setBackgroundColor(int rgb) { backgroundColor_ = rgb; }
     int backgroundColor() const { return backgroundColor_; }
+    // The current document's framework window view when the device was made
+    // on one: its views then draw through that window's kernel.
+    CQNGPViewKernelBase* viewKernel() const { return viewKernel_; }
 
 private:
     vyplat::HostWindow* window_;
+    CQNGPViewKernelBase* viewKernel_ = nullptr;
     bool windowless_;
     bool ready_ = true;
     int backgroundColor_ = 0;

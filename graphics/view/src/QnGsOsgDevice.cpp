@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include <CQNGPViewKernelBase.h>
+#include <VyApDocManager.h>
+#include <VyApDocument.h>
 #include <osgDB/Registry>
 #include <vyplat/HostWindow.h>
 
@@ -14,6 +17,13 @@ QnGsOsgDevice::QnGsOsgDevice(void* window)
       windowless_(window == nullptr)
 {
     lumevar::bindViewToFramework();
+    // A framework window view as the current document's first view has a
+    // kernel of its own (through its view utilities): the views bind to it.
+    VyApDocImpManager* manager = vyDocManagerPtr();
+    VyApDocument* document = manager ? manager->curDocument() : nullptr;
+    CDocument* cDocument = document ? document->cDoc() : nullptr;
+    if (cDocument)
+        viewKernel_ = dynamic_cast<CQNGPViewKernelBase*>(cDocument->GetFirstView());
 }
 
 QnGsOsgDevice::~QnGsOsgDevice() { eraseAll(); }
@@ -42,6 +52,11 @@ bool QnGsOsgDevice::add(QnGsView* view)
     if (!osgView)
         return true;
     osgView->setDevice(this);
+    if (viewKernel_) {
+        if (CQnGpViewBaseUtils* utils = viewKernel_->GetGpViewBaseUtils())
+            osgView->attachViewer(static_cast<QnGpOsgViewKernelGs*>(utils->getOsgViewer()));
+        return true;
+    }
     if (!osgView->kernel())
         osgView->setViewRect(0, 0, window_ ? window_->pixelWidth() : 0,
                              window_ ? window_->pixelHeight() : 0);

@@ -1,0 +1,50 @@
+#pragma once
+// The view utilities through which the framework's window view class
+// (CQNGPViewKernelBase) builds and drives its view kernel: kernel set-up by
+// the view's work mode, window messages that keep the render loop going or
+// draw one frame each, the scene roots, zoom to the model.
+#include <CQnGpViewBaseUtils.h>
+#include <osg/ref_ptr>
+#include <osgGA/CameraManipulator>
+
+#include "LumevarExport.h"
+
+class QnGpOsgViewKernelGs;
+
+class LUMEVAR_API CQnGpOsgViewBaseUtils : public CQnGpViewBaseUtils {
+public:
+    CQnGpOsgViewBaseUtils();
+    ~CQnGpOsgViewBaseUtils() override;
+    CQnGpOsgViewBaseUtils(const CQnGpOsgViewBaseUtils&) = delete;
+    CQnGpOsgViewBaseUtils& operator=(const CQnGpOsgViewBaseUtils&) = delete;
+
+    // --- CQnGpViewBaseUtils ------------------------------------------------
+    void setViewKernel(CQNGPViewKernelBase* view) override { windowView_ = view; }
+    void* getOsgViewer() override;
+    // Builds the kernel on the window view's window (its GetSafeHwnd(), the
+    // program's vyplat::HostWindow) for the view's work mode.
+    void initViewer(void* windowData, void* extra) override;
+    int onWindowMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+    void* getDataSubset() override { return nullptr; }
+    void setDataSubset(void*) override {}
+    CQnGpOsgModelObjectBase* getOsgModel() override;
+    void zoomAll() override;
+    void invalidate(int erase) override;
+
+    // --- further operations ------------------------------------------------
+    // Work mode 3: the main manipulator; 1 and 2: the work-mode manipulators;
+    // otherwise none.
+    osgGA::CameraManipulator* currentManipulator();
+    void applyWorkMode();
+    void renderFrame();
+    // Ends the kernel and unbinds from the window view.
+    void release();
+    QnGpOsgViewKernelGs* kernel() const;
+    CQNGPViewKernelBase* viewKernel() const { return windowView_; }
+    bool isRealized() const;
+    bool isViewerReady() const;
+
+private:
+    osg::ref_ptr<QnGpOsgViewKernelGs> kernel_;
+    CQNGPViewKernelBase* windowView_ = nullptr;
+};

@@ -1,0 +1,188 @@
+#include "CQnGpOsgViewBaseUtils.h"
+
+#include <CQNGPViewKernelBase.h>
+#include <CStatusControl.h>
+#include <QnGsDevice.h>
+#include <QnGsManager.h>
+#include <QnGsUtils.h>
+#include <QnGsView.h>
+#include <VyApDocManager.h>
+#include <VyApDocument.h>
+#include <osgDB/Registry>
+
+#include "CustomManipulator.h"
+#include "QnGpOsgModelObject.h"
+#include "QnGpOsgViewKernelGs.h"
+
+CQnGpOsgViewBaseUtils::CQnGpOsgViewBaseUtils() = default;
+
+CQnGpOsgViewBaseUtils::~CQnGpOsgViewBaseUtils() { release(); }
+
+QnGpOsgViewKernelGs* CQnGpOsgViewBaseUtils::kernel() const { return kernel_.get(); }
+
+void* CQnGpOsgViewBaseUtils::getOsgViewer() { return kernel_.get(); }
+
+osgGA::CameraManipulator* CQnGpOsgViewBaseUtils::currentManipulator()
+{
+    if (!kernel_ || !windowView_)
+        return nullptr;
+    switch (windowView_->getWorkMode()) {
+    case 3:
+        return kernel_->mainManipulator();
+    case 1:
+        return kernel_->workModeOneManipulator();
+    case 2:
+        return kernel_->workModeTwoManipulator();
+    default:
+        return nullptr;
+    }
+}
+
+void CQnGpOsgViewBaseUtils::applyWorkMode()
+{
+    if (!kernel_ || !windowView_)
+        return;
+    switch (windowView_->getWorkMode()) {
+    case 3:
+        kernel_->initMainCamera();
+        break;
+    case 1:
+        kernel_->setupWindowCameraWithManipulator();
+        break;
+    case 2:
+        kernel_->setupWindowCamera();
+        break;
+    default:
+        break;
+    }
+    if (osgGA::CameraManipulator* manipulator = currentManipulator())
+        kernel_->setCameraManipulator(manipulator, true);
+}
+
+void CQnGpOsgViewBaseUtils::initViewer(void*, void*)
+{
+    osgDB::Registry::instance()->setBuildKdTreesHint(osgDB::Options::BUILD_KDTREES);
+    if (!kernel_)
+        kernel_ = new QnGpOsgViewKernelGs;
+    auto* window =
+        windowView_ ? static_cast<vyplat::HostWindow*>(windowView_->GetSafeHwnd()) : nullptr;
+    kernel_->setupWindowContext(window);
+    switch (windowView_ ? windowView_->getWorkMode() : 0) {
+    case 3:
+        kernel_->initMainCamera();
+        break;
+    case 1:
+        kernel_->setupWindowCameraWithManipulator();
+        break;
+    case 2:
+        kernel_->setupWindowCamera();
+        break;
+    default:
+        break;
+    }
+    kernel_->createScene();
+    kernel_->createBackgroundCamera();
+    kernel_->createHudAxes();
+    kernel_->createManipulators();
+    if (osgGA::CameraManipulator* manipulator = currentManipulator())
+        kernel_->setCameraManipulator(manipulator, true);
+    kernel_->createPagedPickHandler();
+    kernel_->installHandlers(0);
+}
+
+namespace {
+
+bool isFrameMessage(UINT message)
+{
+    switch (message) {
+    case WM_MOVE:
+    case WM_SIZE:
+    case WM_CLOSE:
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+    case WM_SYSKEYDOWN:
+    case WM_SYSKEYUP:
+        return true;
+    default:
+        return message >= WM_MOUSEMOVE && message <= WM_MOUSEWHEEL;
+    }
+}
+
+} // namespace
+
+int CQnGpOsgViewBaseUtils::onWindowMessage(UINT message, WPARAM, LPARAM, LRESULT*)
+{
+    if (!kernel_)
+        return 0;
+    VyApDocImpManager* manager = vyDocManagerPtr();
+    VyApDocument* document = manager ? manager->curDocument() : nullptr;
+    QnGsManager* gs = vygsGetGsManager();
+    QnGsDevice* device = gs ? gs->gsDevice() : nullptr;
+    QnGsView* view = device ? device->view(0) : nullptr;
+    QnGsUtils* utils = vygsGetGsUtils();
+    CStatusControl* status = utils ? utils->GetStatusHandlesControl() : nullptr;
+    if (document && document->myLockMode() != VyAp::kWrite && view && status) {
+        if (status->continuousRendering() != 0) {
+            view->setRenderingEnabled(1);
+            view->resumeRendering();
+            return 1;
+        }
+        view->pauseRendering();
+        view->deleteRenderThread();
+    }
+    const bool registered =
+        !utils || !utils->GetGpViewBaseUtils() || utils->GetGpViewBaseUtils() == this;
+    if (isFrameMessage(message) && registered && device) {
+        device->update();
+        return 1;
+    }
+    return 0;
+}
+
+CQnGpOsgModelObjectBase* CQnGpOsgViewBaseUtils::getOsgModel()
+{
+    return kernel_ ? kernel_->sceneObject() : nullptr;
+}
+
+void CQnGpOsgViewBaseUtils::zoomAll()
+{
+    if (kernel_ && kernel_->mainManipulator())
+        kernel_->mainManipulator()->zoomAll();
+}
+
+void CQnGpOsgViewBaseUtils::renderFrame()
+{
+    if (!kernel_)
+        return;
+    vyplat::HostWindow* host = kernel_->hostWindow() ? kernel_->hostWindow()->host() : nullptr;
+    if (host && !kernel_->hostReady()) {
+        kernel_->requestFrame();
+        return;
+    }
+    if (host)
+        host->makeCurrent();
+    // The kernel's frame takes the document mutex.
+    kernel_->frame();
+    if (host)
+        host->requestFrame();
+}
+
+void CQnGpOsgViewBaseUtils::invalidate(int) { renderFrame(); }
+
+bool CQnGpOsgViewBaseUtils::isRealized() const { return kernel_ && kernel_->isRealized(); }
+
+bool CQnGpOsgViewBaseUtils::isViewerReady() const
+{
+    return isRealized() && kernel_->getFrameStamp() &&
+           kernel_->getFrameStamp()->getFrameNumber() > 2;
+}
+
+void CQnGpOsgViewBaseUtils::release()
+{
+    if (kernel_) {
+        kernel_->release();
+        kernel_ = nullptr;
+    }
+    if (windowView_ && windowView_->GetGpViewBaseUtils() == this)
+        windowView_->SetGpViewBaseUtils(nullptr);
+}
