@@ -1,11 +1,12 @@
 #pragma once
 // Wide text value used across the framework's interfaces, and its narrow
 // twin. Thin wrappers over std::wstring / std::string.
+#include "vyplat/Export.h"
 #include <cstdarg>
 #include <cstddef>
 #include <string>
 
-class CString {
+class VYPLAT_API CString {
 public:
     CString() = default;
     CString(const wchar_t* s) : m_s(s ? s : L"") {}
@@ -113,7 +114,7 @@ private:
     std::wstring m_s;
 };
 
-class CStringA {
+class VYPLAT_API CStringA {
 public:
     CStringA() = default;
     CStringA(const char* s) : m_s(s ? s : "") {}

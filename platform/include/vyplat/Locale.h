@@ -1,6 +1,7 @@
 #pragma once
 // Number formatting and parsing that always uses the C locale, whatever
 // locale the program (or a GUI toolkit) has set.
+#include "vyplat/Export.h"
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
@@ -10,22 +11,23 @@ namespace vyplat {
 
 // Shortest text that reads back to the same double when precision is 17
 // ("%.*g" otherwise).
-std::string formatDouble(double value, int precision = 17);
+VYPLAT_API std::string formatDouble(double value, int precision = 17);
 
 // Whole-string parses: leading/trailing blanks allowed, anything else fails.
-bool parseDouble(const std::string& text, double& value);
-bool parseInt64(const std::string& text, int64_t& value);
-bool parseDoubleW(const std::wstring& text, double& value);
-bool parseInt64W(const std::wstring& text, int64_t& value);
+VYPLAT_API bool parseDouble(const std::string& text, double& value);
+VYPLAT_API bool parseInt64(const std::string& text, int64_t& value);
+VYPLAT_API bool parseDoubleW(const std::wstring& text, double& value);
+VYPLAT_API bool parseInt64W(const std::wstring& text, int64_t& value);
 
-int c_snprintf(char* buf, size_t n, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
-int c_swprintf(wchar_t* buf, size_t n, const wchar_t* fmt, ...);
-int c_vsnprintf(char* buf, size_t n, const char* fmt, va_list ap);
-int c_vswprintf(wchar_t* buf, size_t n, const wchar_t* fmt, va_list ap);
+VYPLAT_API int c_snprintf(char* buf, size_t n, const char* fmt, ...)
+    __attribute__((format(printf, 3, 4)));
+VYPLAT_API int c_swprintf(wchar_t* buf, size_t n, const wchar_t* fmt, ...);
+VYPLAT_API int c_vsnprintf(char* buf, size_t n, const char* fmt, va_list ap);
+VYPLAT_API int c_vswprintf(wchar_t* buf, size_t n, const wchar_t* fmt, va_list ap);
 
 // Formats into a growing string.
-std::string c_format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-std::wstring c_wformat(const wchar_t* fmt, ...);
-std::wstring c_vwformat(const wchar_t* fmt, va_list ap);
+VYPLAT_API std::string c_format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+VYPLAT_API std::wstring c_wformat(const wchar_t* fmt, ...);
+VYPLAT_API std::wstring c_vwformat(const wchar_t* fmt, va_list ap);
 
 } // namespace vyplat

@@ -6,6 +6,7 @@
 // the running executable. Names with a folder part, "..", or characters
 // outside a plain file name are refused: list files cannot point the loader at
 // arbitrary paths.
+#include "vyplat/Export.h"
 #include <string>
 
 #include "vyplat/WinTypes.h"
@@ -13,24 +14,24 @@
 namespace vyplat {
 
 // The module folder (the running executable's folder), trailing '/'.
-std::wstring moduleFolder();
+VYPLAT_API std::wstring moduleFolder();
 
 // Maps a plain module name to the absolute path of its shared object in the
 // module folder. Answers false for names that are not plain file names.
-bool resolveModulePath(const std::wstring& name, std::wstring& absPath);
+VYPLAT_API bool resolveModulePath(const std::wstring& name, std::wstring& absPath);
 
 // The file name a module name maps to ("Foo.dll" -> "libFoo.so"); empty when
 // the name is not a plain module name.
-std::wstring moduleFileName(const std::wstring& name);
+VYPLAT_API std::wstring moduleFileName(const std::wstring& name);
 
 // Text of the last loader failure of the calling thread.
-std::wstring lastModuleError();
+VYPLAT_API std::wstring lastModuleError();
 
 } // namespace vyplat
 
 // Loads a module by plain name (see above). Failures are written to the debug
 // sink with the loader's message and answered with null.
-HMODULE LoadLibraryW(const wchar_t* name);
+VYPLAT_API HMODULE LoadLibraryW(const wchar_t* name);
 // Looks an exported, undecorated symbol up; null when absent.
-FARPROC GetProcAddress(HMODULE module, const char* symbol);
-BOOL FreeLibrary(HMODULE module);
+VYPLAT_API FARPROC GetProcAddress(HMODULE module, const char* symbol);
+VYPLAT_API BOOL FreeLibrary(HMODULE module);

@@ -1,5 +1,6 @@
 #pragma once
 // Folders of the running program and safe file creation.
+#include "vyplat/Export.h"
 #include <cstdio>
 #include <string>
 
@@ -8,22 +9,22 @@
 namespace vyplat {
 
 // Absolute path of the running executable (from /proc/self/exe).
-std::wstring executablePath();
+VYPLAT_API std::wstring executablePath();
 // Folder of the running executable, with a trailing '/'.
-std::wstring executableFolder();
+VYPLAT_API std::wstring executableFolder();
 
 // The user's private temporary folder, with a trailing '/': $TMPDIR (or /tmp)
 // plus "vy-<uid>", created with mode 0700 and refused when it is a link or
 // owned by another user (then the result is empty).
-std::wstring tempFolder();
+VYPLAT_API std::wstring tempFolder();
 
 // Opens a file like fopen but never follows a symbolic link at the last path
 // component; "w"/"a" modes create the file with mode 0600.
-FILE* openFileNoFollow(const std::wstring& path, const char* mode);
+VYPLAT_API FILE* openFileNoFollow(const std::wstring& path, const char* mode);
 
 // Writes bytes to a temporary file beside `path`, syncs it and renames it over
 // `path`, so a failure never leaves a half-written file in its place.
-bool writeFileAtomically(const std::wstring& path, const std::string& bytes);
+VYPLAT_API bool writeFileAtomically(const std::wstring& path, const std::string& bytes);
 
 // A file written under a temporary name beside its target and put in the
 // target's place only by commit(), which flushes, syncs, closes and renames
@@ -32,7 +33,7 @@ bool writeFileAtomically(const std::wstring& path, const std::string& bytes);
 // where allowed) of the file it replaces, or the process's usual rights for
 // a new file; a target that is a symbolic link is followed, so the file it
 // points to is replaced and the link stays.
-class ReplacingFile {
+class VYPLAT_API ReplacingFile {
 public:
     explicit ReplacingFile(const std::wstring& target);
     ~ReplacingFile();
@@ -54,11 +55,11 @@ private:
 };
 
 // Narrow file-system form of a wide path (UTF-8).
-std::string toFsPath(const std::wstring& path);
+VYPLAT_API std::string toFsPath(const std::wstring& path);
 
 } // namespace vyplat
 
 // Copies the temporary folder into buf (with terminator) and answers its
 // length; answers the needed size (with terminator) when buf is too small,
 // and 0 on failure.
-DWORD GetTempPathW(DWORD bufferLength, wchar_t* buffer);
+VYPLAT_API DWORD GetTempPathW(DWORD bufferLength, wchar_t* buffer);
