@@ -8,10 +8,10 @@
 #include <map>
 
 #include "DbHostApplicationServices.h"
+#include "OrvTesting.h"
 #include "QnDbEntity.h"
 #include "QnGsModel.h"
 #include "VyDbDatabase.h"
-#include "VyDbImpDatabase.h"
 #include "VyDbOpen.h"
 #include "VyRxDictionary.h"
 
@@ -66,9 +66,7 @@ void BM_AppendAndHandOver(benchmark::State& state)
         db->setGsModel(&model);
         for (int64_t i = 0; i < count; ++i)
             db->addWqDbEntity(new BenchEntity());
-        db->ImpDb()->announceAdded();
-        db->ImpDb()->passPendingLists();
-        db->ImpDb()->collectEntities();
+        orvtest::handOverAppended(db);
         benchmark::DoNotOptimize(model.handed);
         state.PauseTiming();
         delete db;

@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "DbHostApplicationServices.h"
+#include "OrvTesting.h"
 #include "QnDbEntity.h"
 #include "VyDbDatabase.h"
 #include "VyDbDocumentLink.h"
@@ -26,41 +27,12 @@
 #include "VyRxDictionary.h"
 #include "vyplat/Text.h"
 
-class BenchPlainEntity : public QnDbEntity {
-public:
-    VYRX_DECLARE_MEMBERS(BenchPlainEntity);
-    BenchPlainEntity() = default;
-};
-VYRX_DEFINE_FULL_MEMBERS(BenchPlainEntity, QnDbEntity, 1u);
-
-class BenchMeshEntity : public VyDbEntity {
-public:
-    VYRX_DECLARE_MEMBERS(BenchMeshEntity);
-    BenchMeshEntity() = default;
-};
-VYRX_DEFINE_FULL_MEMBERS(BenchMeshEntity, VyDbEntity, 1u);
-
 namespace {
-
-// Reading binds ids by opening objects, which needs a current document:
-// one stands in for it.
-class OneDocument : public VyDbDocumentLink {
-public:
-    std::recursive_mutex* currentClientLock() override { return &lock; }
-    void resetCurrentClient() override {}
-    std::recursive_mutex lock;
-};
-
-OneDocument gDocument;
 
 void ensureRegistry()
 {
-    if (!vyrxSysRegistry()->at(L"ClassDictionary"))
-        vyRxClassInitialize();
-    vydbRxInitObjectModel();
-    BenchPlainEntity::rxInit();
-    BenchMeshEntity::rxInit();
-    vydbSetDocumentLink(&gDocument);
+    orvtest::registerClasses();
+    vydbSetDocumentLink(&orvtest::sharedDocument());
 }
 
 // Half plain entities, half mesh entities of one grid cell (4 vertices,
@@ -70,10 +42,10 @@ VyDbDatabase* makeDatabase(int count)
     auto* db = new VyDbDatabase(true);
     for (int i = 0; i < count; ++i) {
         if (i % 2 == 0) {
-            db->addWqDbEntity(new BenchPlainEntity());
+            db->addWqDbEntity(new TestEntity());
             continue;
         }
-        auto* mesh = new BenchMeshEntity();
+        auto* mesh = new TestSampleMesh();
         const double x = 5e5 + (i % 1000) * 2.0, y = 3.2e6 + (i / 1000) * 2.0;
         for (int k = 0; k < 4; ++k)
             mesh->Get3dPtrArrayOriginal()->append(

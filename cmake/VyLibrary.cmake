@@ -5,7 +5,8 @@
 #                  [PUBLIC_DEPS <target>...] [PRIVATE_DEPS <target>...]
 #                  [EXPORT_MACRO <MACRO>]          default <NAME>_API
 #                  [EXPORT_HEADER <File.h>]        default <name>Export.h
-#                  [INCLUDE_DIR <dir>])            default include
+#                  [INCLUDE_DIR <dir>]             default include
+#                  [EXPORT_EXTRA <text>])          appended to the export header
 #
 # Shared libraries and modules build with hidden visibility: what a header
 # marks with the export macro is the library's surface, everything else stays
@@ -14,7 +15,7 @@
 include(GenerateExportHeader)
 
 function(vy_add_library name)
-  cmake_parse_arguments(ARG "SHARED;MODULE;STATIC" "EXPORT_MACRO;EXPORT_HEADER;INCLUDE_DIR"
+  cmake_parse_arguments(ARG "SHARED;MODULE;STATIC" "EXPORT_MACRO;EXPORT_HEADER;INCLUDE_DIR;EXPORT_EXTRA"
                         "SOURCES;PUBLIC_DEPS;PRIVATE_DEPS" ${ARGN})
   set(kind SHARED)
   if(ARG_MODULE)
@@ -38,9 +39,11 @@ function(vy_add_library name)
 
   add_library(${name} ${kind} ${ARG_SOURCES})
   set(export_dir ${CMAKE_CURRENT_BINARY_DIR}/export)
+  set(extra_content "${ARG_EXPORT_EXTRA}")
   generate_export_header(${name}
     EXPORT_MACRO_NAME ${ARG_EXPORT_MACRO}
-    EXPORT_FILE_NAME ${export_dir}/${ARG_EXPORT_HEADER})
+    EXPORT_FILE_NAME ${export_dir}/${ARG_EXPORT_HEADER}
+    CUSTOM_CONTENT_FROM_VARIABLE extra_content)
   target_include_directories(${name}
     PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_INCLUDE_DIR} ${export_dir}
     PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)

@@ -5,7 +5,7 @@ if(TARGET Orvandelix)
   add_executable(vyb_fuzz
     ${CMAKE_CURRENT_SOURCE_DIR}/vyb_fuzz.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/fuzz_main.cpp)
-  target_link_libraries(vyb_fuzz PRIVATE Orvandelix)
+  target_link_libraries(vyb_fuzz PRIVATE Orvandelix OrvandelixTesting)
   add_test(NAME vyb_fuzz.corpus
            COMMAND vyb_fuzz ${CMAKE_CURRENT_SOURCE_DIR}/corpus/vyb)
   set_tests_properties(vyb_fuzz.corpus PROPERTIES TIMEOUT 120 LABELS fuzz)

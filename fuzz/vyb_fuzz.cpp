@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "DbHostApplicationServices.h"
+#include "OrvTesting.h"
 #include "QnDbEntity.h"
 #include "VyDbDatabase.h"
 #include "VyDbDocumentLink.h"
@@ -22,33 +23,7 @@
 #include "VyRxDictionary.h"
 #include "vyplat/Text.h"
 
-// Entity classes of a module, as the seeds name them.
-class FuzzEntity : public QnDbEntity {
-public:
-    VYRX_DECLARE_MEMBERS(FuzzEntity);
-    FuzzEntity() = default;
-};
-VYRX_DEFINE_FULL_MEMBERS(FuzzEntity, QnDbEntity, 1u);
-
-class FuzzMeshEntity : public VyDbEntity {
-public:
-    VYRX_DECLARE_MEMBERS(FuzzMeshEntity);
-    FuzzMeshEntity() = default;
-};
-VYRX_DEFINE_FULL_MEMBERS(FuzzMeshEntity, VyDbEntity, 1u);
-
 namespace {
-
-// Reading binds ids by opening objects, which needs a current document:
-// one stands in for it.
-class OneDocument : public VyDbDocumentLink {
-public:
-    std::recursive_mutex* currentClientLock() override { return &lock; }
-    void resetCurrentClient() override {}
-    std::recursive_mutex lock;
-};
-
-OneDocument gDocument;
 
 std::string gFolder;
 
@@ -60,17 +35,14 @@ void tearDown()
         ::rmdir(gFolder.c_str());
     }
     vydbSetDocumentLink(nullptr);
-    vydbRxUninitObjectModel();
-    vyRxClassUninitialize();
+    orvtest::unregisterClasses();
 }
 
 bool setUp()
 {
-    vyRxClassInitialize();
-    vydbRxInitObjectModel();
-    FuzzEntity::rxInit();
-    FuzzMeshEntity::rxInit();
-    vydbSetDocumentLink(&gDocument);
+    // The seeds name the sample classes TestEntity and TestSampleMesh.
+    orvtest::registerClasses();
+    vydbSetDocumentLink(&orvtest::sharedDocument());
     char pattern[] = "/tmp/vyb_fuzz_XXXXXX";
     if (const char* made = ::mkdtemp(pattern))
         gFolder = made;
@@ -100,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     VyDbDatabase* db = new VyDbDatabase(true);
     dbHostApplicationServices()->setWorkingDatabase(db);
-    auto* mine = new FuzzEntity();
+    auto* mine = new TestEntity();
     db->addWqDbEntity(mine);
     const int32_t mineId = mine->objectId().asIntId();
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "OrvandelixExport.h"
 // The process's colour ramp is held here until the framework client takes
 // it over: vygsGetOrCreateRibbonColorData creates it on first use, and
 // vyReleaseRibbonColorData deletes it (the client's shutdown calls it; it
@@ -6,4 +7,4 @@
 // a fresh ramp with the defaults.
 
 // Deletes the ramp when there is one; the next request creates a new one.
-void vyReleaseRibbonColorData();
+ORVANDELIX_API void vyReleaseRibbonColorData();

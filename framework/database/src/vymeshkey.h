@@ -1,4 +1,5 @@
 #pragma once
+#include "OrvandelixExport.h"
 // Key texts of the mesh-building functions, shared with their tests.
 #include <cstddef>
 
@@ -13,13 +14,14 @@ constexpr size_t kKeyChars = 96;
 // Writes value as "%g" writes it in the C locale (precision 6) and answers
 // the number of characters written; buf needs 16 characters. Not
 // terminated.
-size_t numberText(char* buf, double value);
+ORVANDELIX_API size_t numberText(char* buf, double value);
 
 // Writes the key text of a vertex, "X_Y_Z" or "X_Y_Z_U_V" with the numbers
 // of 10000 times each coordinate, and answers its length; buf needs
 // kKeyChars characters. roundXYZ rounds 10000 x, 10000 y and 10000 z to
 // whole numbers first (halves away from zero); tex, when given, adds the
 // texture coordinate unrounded. Terminated.
-size_t vertexKey(char* buf, double x, double y, double z, const QnGePoint2d* tex, bool roundXYZ);
+ORVANDELIX_API size_t vertexKey(char* buf, double x, double y, double z, const QnGePoint2d* tex,
+                                bool roundXYZ);
 
 } // namespace vymesh

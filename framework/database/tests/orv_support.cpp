@@ -11,23 +11,7 @@
 #include "VyRxDictionary.h"
 #include "resbuf.h"
 
-VYRX_DEFINE_FULL_MEMBERS(TestEntity, QnDbEntity, 1u);
-VYRX_DEFINE_FULL_MEMBERS(TestObject, QnDbObject, 1u);
 VYRX_DEFINE_BARE_MEMBERS(CLoggerWrapper, WqLogger);
-
-TestEntity::TestEntity() = default;
-TestEntity::~TestEntity() = default;
-
-bool TestEntity::subGetBounds(QnDbExtents& b) const
-{
-    if (!hasBox)
-        return false;
-    b = box;
-    return true;
-}
-
-TestObject::TestObject() = default;
-TestObject::~TestObject() = default;
 
 namespace {
 wchar_t gAppName[kRegAppNameChars] = {};
@@ -42,14 +26,7 @@ void setTestAppName(const wchar_t* name)
 
 void OrvDbTest::registerClasses()
 {
-    if (!vyrxSysRegistry()->at(L"ClassDictionary"))
-        vyRxClassInitialize();
-    QnDbFiler::rxInit();
-    QnDbFileMemFiler::rxInit();
-    vydbRxInitObjectModel();
-    VyDbDictionary::rxInit();
-    TestEntity::rxInit();
-    TestObject::rxInit();
+    orvtest::registerClasses();
     vySetAppNameFieldProvider(&appNameField);
 }
 

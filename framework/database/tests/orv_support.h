@@ -15,6 +15,7 @@
 #include <sys/resource.h>
 
 #include "DbHostApplicationServices.h"
+#include "OrvTesting.h"
 #include "QnDbEntity.h"
 #include "QnDbExtents.h"
 #include "QnDbMemoryFiler.h"
@@ -30,26 +31,6 @@
 #include "VyDbLayerTable.h"
 #include "VyDbTextureTable.h"
 #include "WqLogger.h"
-
-// A plain entity; a box can be given for its bounds.
-class TestEntity : public QnDbEntity {
-public:
-    VYRX_DECLARE_MEMBERS(TestEntity);
-    TestEntity();
-    ~TestEntity() override;
-    bool subGetBounds(QnDbExtents& box) const override;
-
-    bool hasBox = false;
-    QnDbExtents box;
-};
-
-// A plain database object that is no entity.
-class TestObject : public QnDbObject {
-public:
-    VYRX_DECLARE_MEMBERS(TestObject);
-    TestObject();
-    ~TestObject() override;
-};
 
 // Writes every notification it gets into a shared log.
 class LogReactor : public QnDbObjectReactor {
@@ -186,16 +167,6 @@ public:
     int adds = 0, modis = 0, erases = 0, onadds = 0;
     std::vector<long> handedObjects;
     std::vector<long> handedEntities;
-};
-
-class TestDocumentLink : public VyDbDocumentLink {
-public:
-    std::recursive_mutex* currentClientLock() override { return active ? &lock : nullptr; }
-    void resetCurrentClient() override { ++resets; }
-
-    std::recursive_mutex lock;
-    bool active = true;
-    int resets = 0;
 };
 
 // Registry and classes set up once; a database with default records that is

@@ -43,8 +43,3 @@ VENNICK_API int ge_form_zhigan_lamda(double* xs, double* ys, double* zs, double 
                                      double* lamda);
 VENNICK_API int ge_get_euler_angle(double* e1, double* e2, double* e3, double& a, double& b,
                                    double& c);
-
-// Library-internal helpers.
-VENNICK_LOCAL void ge_swap_double(double& a, double& b);
-// Writes v / |v| into out when |v| > 1e-10; otherwise out is untouched.
-VENNICK_LOCAL void ge_normalize_vector(const double* v, double* out);

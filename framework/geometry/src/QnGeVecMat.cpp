@@ -1,5 +1,6 @@
 // Plain vector and matrix functions on arrays of doubles.
 #include "QnGeVecMat.h"
+#include "QnGeVecMatInternal.h"
 
 #include <cmath>
 #include <vector>

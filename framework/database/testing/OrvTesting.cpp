@@ -1,0 +1,67 @@
+#include "OrvTesting.h"
+
+#include "QnDbDictionary.h"
+#include "QnDbFiler.h"
+#include "QnDbMemoryFiler.h"
+#include "VyDbDatabase.h"
+#include "VyDbImpDatabase.h"
+#include "VyDbOpen.h"
+#include "VyRxClass.h"
+#include "VyRxDictionary.h"
+
+VYRX_DEFINE_FULL_MEMBERS(TestEntity, QnDbEntity, 1u);
+VYRX_DEFINE_FULL_MEMBERS(TestObject, QnDbObject, 1u);
+VYRX_DEFINE_FULL_MEMBERS(TestSampleMesh, VyDbEntity, 1u);
+
+TestEntity::TestEntity() = default;
+TestEntity::~TestEntity() = default;
+
+bool TestEntity::subGetBounds(QnDbExtents& b) const
+{
+    if (!hasBox)
+        return false;
+    b = box;
+    return true;
+}
+
+TestObject::TestObject() = default;
+TestObject::~TestObject() = default;
+
+TestSampleMesh::TestSampleMesh() = default;
+TestSampleMesh::~TestSampleMesh() = default;
+
+namespace orvtest {
+
+void registerClasses()
+{
+    if (!vyrxSysRegistry()->at(L"ClassDictionary"))
+        vyRxClassInitialize();
+    QnDbFiler::rxInit();
+    QnDbFileMemFiler::rxInit();
+    vydbRxInitObjectModel();
+    VyDbDictionary::rxInit();
+    TestEntity::rxInit();
+    TestObject::rxInit();
+    TestSampleMesh::rxInit();
+}
+
+void unregisterClasses()
+{
+    vydbRxUninitObjectModel();
+    vyRxClassUninitialize();
+}
+
+TestDocumentLink& sharedDocument()
+{
+    static TestDocumentLink link;
+    return link;
+}
+
+void handOverAppended(VyDbDatabase* db)
+{
+    db->ImpDb()->announceAdded();
+    db->ImpDb()->passPendingLists();
+    db->ImpDb()->collectEntities();
+}
+
+} // namespace orvtest
