@@ -1,9 +1,7 @@
 #include "DbHostApplicationServices.h"
 
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include "VyDbDocumentLink.h"
+#include "vyplat/System.h"
 
 VYRX_DEFINE_FULL_MEMBERS(DbHostApplicationServices, VyRxObject, 1u);
 
@@ -29,7 +27,7 @@ DbHostApplicationServices::~DbHostApplicationServices() = default;
 void DbHostApplicationServices::setWorkingDatabase(VyDbDatabase* db)
 {
     m_workingDatabase = db;
-    m_mainThreadId = static_cast<uint32_t>(::syscall(SYS_gettid));
+    m_mainThreadId = vyplat::currentThreadId();
 }
 
 DbHostApplicationServices* dbHostApplicationServices()

@@ -1,14 +1,11 @@
 // Folders of a module derived from its file name.
 #include "MyClient.h"
 
-#include <dlfcn.h>
-#include <link.h>
-#include <sys/stat.h>
-
 #include <cwchar>
 #include <string>
 
 #include "vyplat/Paths.h"
+#include "vyplat/System.h"
 #include "vyplat/Text.h"
 
 namespace {
@@ -27,22 +24,9 @@ void derive(wchar_t* field, const wchar_t* base, const wchar_t* tail)
 }
 
 // Full path of the module file behind a loader handle; empty when unknown.
-std::wstring moduleFile(HINSTANCE module)
-{
-    if (!module)
-        return std::wstring();
-    struct link_map* map = nullptr;
-    if (dlinfo(module, RTLD_DI_LINKMAP, &map) != 0 || !map || !map->l_name)
-        return std::wstring();
-    // File names are UTF-8 bytes here.
-    return vyplat::utf8ToWide(map->l_name);
-}
+std::wstring moduleFile(HINSTANCE module) { return vyplat::loadedModulePath(module); }
 
-bool folderExists(const std::wstring& path)
-{
-    struct stat info {};
-    return ::stat(vyplat::toFsPath(path).c_str(), &info) == 0;
-}
+bool folderExists(const std::wstring& path) { return vyplat::pathExists(path); }
 
 // Creates every missing level of the folder from the top down.
 void createFolder(const wchar_t* path)
@@ -50,7 +34,7 @@ void createFolder(const wchar_t* path)
     std::wstring prefix;
     for (const wchar_t* p = path; *p; ++p) {
         if (*p == kSeparator && !prefix.empty() && prefix != L"/" && !folderExists(prefix))
-            ::mkdir(vyplat::toFsPath(prefix).c_str(), 0755);
+            vyplat::makeFolder(prefix, 0755);
         prefix.push_back(*p);
     }
 }

@@ -13,6 +13,7 @@
 #include "VyRxClass.h"
 #include "VyRxDictionary.h"
 #include "vyplat/Paths.h"
+#include "vyplat/System.h"
 #include "vyplat/Text.h"
 
 namespace {
@@ -39,13 +40,6 @@ private:
 };
 
 using FilePtr = std::unique_ptr<FILE, int (*)(FILE*)>;
-
-// The part of a path after its last folder separator.
-std::wstring namePart(const std::wstring& path)
-{
-    const size_t slash = path.find_last_of(L"/\\");
-    return slash == std::wstring::npos ? path : path.substr(slash + 1);
-}
 
 // A name an index may list: a file of the index's own folder.
 bool isPlainFileName(const std::wstring& name)
@@ -128,7 +122,7 @@ void VyDbDatahttp::InsertThingsTIndexFile(const wchar_t* path)
     if (!m_indexFiler || !m_index || !path)
         return;
     Bound bind(*m_indexFiler, m_index->file());
-    m_indexFiler->writeString(namePart(path).c_str());
+    m_indexFiler->writeString(vyplat::fileNamePart(path).c_str());
     if (m_indexStatus == Ncad::eOk)
         m_indexStatus = m_indexFiler->filerStatus();
 }
@@ -283,7 +277,7 @@ Ncad::ErrorStatus VyDbDatahttp::ReadIndexFile(const wchar_t* path)
     if (!m_indexFiler || !path || !*path)
         return Ncad::eInvalidInput;
     const std::wstring index = path;
-    const std::wstring folder = index.substr(0, index.size() - namePart(index).size());
+    const std::wstring folder = index.substr(0, index.size() - vyplat::fileNamePart(index).size());
     FilePtr file(std::fopen(vyplat::wideToUtf8(index).c_str(), "rbe"), &std::fclose);
     if (!file)
         return Ncad::eCantOpenFile;

@@ -1,8 +1,6 @@
 // The file filer and its compressed object records.
 #include "QnDbVybFiler.h"
 
-#include <sys/stat.h>
-
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -14,6 +12,7 @@
 #include "QnDbObject.h"
 #include "VyRxClass.h"
 #include "filer_internal.h"
+#include "vyplat/System.h"
 #include "vyplat/Text.h"
 
 VYRX_DEFINE_FULL_MEMBERS(QnDbVybFiler, QnDbFiler, 1u);
@@ -85,11 +84,11 @@ void QnDbVybFiler::bindFile(FILE* file)
     m_bound = file;
     m_size = -1;
     m_position = -1;
-    struct stat st;
-    if (file && fstat(fileno(file), &st) == 0) {
+    const int64_t size = vyplat::openFileSize(file);
+    if (size >= 0) {
         const long pos = std::ftell(file);
         if (pos >= 0) {
-            m_size = int64_t(st.st_size);
+            m_size = size;
             m_position = pos;
         }
     }
@@ -159,11 +158,11 @@ int64_t QnDbVybFiler::bytesRemaining() const
         return 0;
     if (f == m_bound && m_position >= 0)
         return m_size > m_position ? m_size - m_position : 0;
-    struct stat st;
     const long pos = std::ftell(f);
-    if (pos < 0 || fstat(fileno(f), &st) != 0)
+    const int64_t size = vyplat::openFileSize(f);
+    if (pos < 0 || size < 0)
         return 0;
-    return st.st_size > pos ? int64_t(st.st_size) - pos : 0;
+    return size > pos ? size - pos : 0;
 }
 
 // ---- typed fields ------------------------------------------------------------------------

@@ -1,12 +1,11 @@
 // The root object, class descriptors, the per-class pattern's helpers and
 // creation of objects by class name.
 
-#include <dlfcn.h>
-
 #include <cstdarg>
 #include <cstdlib>
 
 #include "VyRxInternal.h"
+#include "vyplat/System.h"
 #include "vyplat/Text.h"
 
 // --- VyRxObject ---------------------------------------------------------------
@@ -54,8 +53,7 @@ VyRxImpClass::~VyRxImpClass()
     // cache lives in the static data of the library that defines its class;
     // one whose library is no longer mapped is left alone.
     for (VyRxClass** cache : mCaches) {
-        Dl_info info;
-        if (dladdr(static_cast<void*>(cache), &info) == 0)
+        if (!vyplat::isLoadedAddress(cache))
             continue;
         if (*cache == this)
             *cache = nullptr;

@@ -5,6 +5,7 @@
 #include "GeoPath.h"
 #include "GeoPrecision.h"
 
+#include "vyplat/System.h"
 #include "vyplat/Text.h"
 
 #include <cfloat>
@@ -93,11 +94,7 @@ bool parsePointLine(const std::string& line, CGeoPoint3d& p)
 
 std::string nativePath(const CString& path)
 {
-    std::wstring w = path.str();
-    for (wchar_t& c : w)
-        if (c == L'\\')
-            c = L'/';
-    return vyplat::wideToUtf8(w);
+    return vyplat::wideToUtf8(vyplat::forwardSlashes(path.str()));
 }
 
 } // namespace

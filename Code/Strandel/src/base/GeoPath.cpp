@@ -1,5 +1,6 @@
 #include "GeoPath.h"
 
+#include "vyplat/System.h"
 #include "vyplat/Text.h"
 
 #include <cerrno>
@@ -7,8 +8,6 @@
 #include <cstdlib>
 #include <cwctype>
 #include <locale.h>
-#include <sys/stat.h>
-#include <sys/types.h>
 
 namespace Vask {
 
@@ -18,36 +17,18 @@ bool isSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
 
 int lastSeparator(const std::wstring& s)
 {
-    for (size_t i = s.size(); i > 0; --i)
-        if (isSeparator(s[i - 1]))
-            return static_cast<int>(i - 1);
-    return -1;
-}
-
-// The file-system form: folders separated by '/', UTF-8 bytes.
-std::string fsPath(const std::wstring& path)
-{
-    std::wstring p = path;
-    for (wchar_t& c : p)
-        if (c == L'\\')
-            c = L'/';
-    return vyplat::wideToUtf8(p);
+    const size_t i = vyplat::lastSeparator(s);
+    return i == std::wstring::npos ? -1 : static_cast<int>(i);
 }
 
 bool folderExists(const std::wstring& path)
 {
-    if (path.empty())
-        return false;
-    struct stat st;
-    return ::stat(fsPath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return vyplat::isFolder(vyplat::forwardSlashes(path));
 }
 
 bool entryExists(const std::wstring& path)
 {
-    if (path.empty())
-        return false;
-    struct stat st;
-    return ::stat(fsPath(path).c_str(), &st) == 0;
+    return vyplat::pathExists(vyplat::forwardSlashes(path));
 }
 
 bool isSpace(wchar_t c) { return std::iswspace(static_cast<wint_t>(c)) != 0; }
@@ -112,7 +93,7 @@ int createDirectories(CString path)
         if (createDirectories(CString(p.substr(0, static_cast<size_t>(s)))) == 0)
             return 0;
     }
-    if (::mkdir(fsPath(p).c_str(), 0777) == 0)
+    if (vyplat::makeFolder(vyplat::forwardSlashes(p)))
         return 1;
     // Another process may have created it meanwhile.
     return folderExists(p) ? 1 : 0;

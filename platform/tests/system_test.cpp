@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <thread>
+
+#include "vyplat/Module.h"
+#include "vyplat/Paths.h"
+#include "vyplat/System.h"
+
+namespace {
+int gStaticDatum = 0;
+} // namespace
+
+TEST(VyPlatformSystem, PathKindsFoldersAndFileSizes)
+{
+    const std::wstring dir = vyplat::tempFolder() + L"system_test_dir";
+    const std::wstring file = dir + L"/a.bin";
+    std::remove(vyplat::toFsPath(file).c_str());
+    std::remove(vyplat::toFsPath(dir).c_str());
+
+    EXPECT_EQ(vyplat::pathKind(dir), vyplat::PathKind::None);
+    EXPECT_FALSE(vyplat::pathExists(L""));
+    ASSERT_TRUE(vyplat::makeFolder(dir, 0700));
+    EXPECT_FALSE(vyplat::makeFolder(dir)) << "an existing folder is not created again";
+    EXPECT_TRUE(vyplat::isFolder(dir));
+    EXPECT_FALSE(vyplat::makeFolder(dir + L"/missing/deeper"));
+
+    FILE* f = std::fopen(vyplat::toFsPath(file).c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite("12345", 1, 5, f);
+    std::fflush(f);
+    EXPECT_EQ(vyplat::openFileSize(f), 5);
+    std::fclose(f);
+    EXPECT_EQ(vyplat::openFileSize(nullptr), -1);
+    EXPECT_EQ(vyplat::pathKind(file), vyplat::PathKind::File);
+    EXPECT_TRUE(vyplat::pathExists(file));
+    EXPECT_FALSE(vyplat::isFolder(file));
+    EXPECT_EQ(vyplat::pathKind(L"/dev/null"), vyplat::PathKind::Other);
+
+    std::remove(vyplat::toFsPath(file).c_str());
+    std::remove(vyplat::toFsPath(dir).c_str());
+}
+
+TEST(VyPlatformSystem, SeparatorsAndFileNames)
+{
+    struct Case {
+        const wchar_t* path;
+        const wchar_t* slashes;
+        const wchar_t* name;
+    };
+    const Case cases[] = {
+        {L"Config\\Config.ini", L"Config/Config.ini", L"Config.ini"},
+        {L"a/b\\c/d.txt", L"a/b/c/d.txt", L"d.txt"},
+        {L"plain", L"plain", L"plain"},
+        {L"folder/", L"folder/", L""},
+        {L"", L"", L""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(vyplat::forwardSlashes(c.path), c.slashes) << c.path;
+        EXPECT_EQ(vyplat::fileNamePart(c.path), c.name) << c.path;
+    }
+    EXPECT_EQ(vyplat::lastSeparator(L"a\\b/c"), 3u);
+    EXPECT_EQ(vyplat::lastSeparator(L"abc"), std::wstring::npos);
+}
+
+TEST(VyPlatformSystem, ThreadIdsDifferBetweenThreads)
+{
+    const uint32_t mine = vyplat::currentThreadId();
+    EXPECT_NE(mine, 0u);
+    EXPECT_EQ(vyplat::currentThreadId(), mine);
+    uint32_t other = mine;
+    std::thread([&] { other = vyplat::currentThreadId(); }).join();
+    EXPECT_NE(other, mine);
+}
+
+TEST(VyPlatformSystem, LoadedAddressesAndModulePaths)
+{
+    EXPECT_TRUE(vyplat::isLoadedAddress(&gStaticDatum));
+    EXPECT_TRUE(vyplat::isLoadedAddress(reinterpret_cast<const void*>(&vyplat::pathKind)));
+    auto heap = std::make_unique<int>(1);
+    EXPECT_FALSE(vyplat::isLoadedAddress(heap.get()));
+    EXPECT_FALSE(vyplat::isLoadedAddress(nullptr));
+
+    HMODULE module = LoadLibraryW(L"VyPlatformTestModule");
+    ASSERT_NE(module, nullptr);
+    EXPECT_EQ(vyplat::loadedModulePath(module),
+              vyplat::moduleFolder() + L"libVyPlatformTestModule.so");
+    FreeLibrary(module);
+    EXPECT_EQ(vyplat::loadedModulePath(nullptr), L"");
+}
