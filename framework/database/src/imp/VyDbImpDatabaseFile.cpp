@@ -92,6 +92,40 @@ bool hasClassDictionary()
     return registry && VyRxDictionary::cast(registry->at(L"ClassDictionary"));
 }
 
+// Writes a file's magic and the start of its header that readHeaderStart()
+// reads back: header words follow, with the compress flag text.
+void writeHeaderStart(QnDbVybFiler& filer, const wchar_t* magic, bool compress)
+{
+    filer.writeString(magic);
+    filer.writeInt16(1);
+    filer.writeInt16(1);
+    filer.writeString(compress ? kCompressYes : kCompressNo);
+}
+
+// The words that open a file's header: Int16 1 when header words follow,
+// then Int16 1 when the compress flag text follows, then that text. Answers
+// in `more` whether header words follow (false also when the first word could
+// not be read: the filer's status tells); sets `compress` only when the flag
+// text was read.
+Ncad::ErrorStatus readHeaderStart(QnDbVybFiler& filer, bool& more, bool& compress)
+{
+    int16_t a = 0;
+    filer.readInt16(&a);
+    more = a == 1;
+    if (!more)
+        return Ncad::eOk;
+    int16_t b = 0;
+    filer.readInt16(&b);
+    if (b != 1)
+        return Ncad::eOk;
+    wchar_t flag[kFlagUnits] = {};
+    const Ncad::ErrorStatus es = filer.readString(flag, kFlagUnits);
+    if (es != Ncad::eOk)
+        return es == Ncad::eInvalidInput ? Ncad::eBadFileHeader : es;
+    compress = std::wcscmp(flag, kCompressYes) == 0;
+    return Ncad::eOk;
+}
+
 } // namespace
 
 QnDbVybFiler* VyDbImpDatabase::fileFiler()
@@ -133,10 +167,7 @@ Ncad::ErrorStatus VyDbImpDatabase::writeVybFile()
     QnDbVybFiler& filer = *fileFiler();
     FileBinding bind(filer, out.file());
 
-    filer.writeString(kMagicVer02);
-    filer.writeInt16(1);
-    filer.writeInt16(1);
-    filer.writeString(m_compress ? kCompressYes : kCompressNo);
+    writeHeaderStart(filer, kMagicVer02, m_compress);
     for (int16_t word : {0, 1, 1, 0})
         filer.writeInt16(word);
 
@@ -323,10 +354,7 @@ Ncad::ErrorStatus VyDbImpDatabase::writeConfigFile(const wchar_t* path)
     QnDbVybFiler& filer = *fileFiler();
     FileBinding bind(filer, out.file());
 
-    filer.writeString(kMagicConfig);
-    filer.writeInt16(1);
-    filer.writeInt16(1);
-    filer.writeString(kCompressYes);
+    writeHeaderStart(filer, kMagicConfig, m_compress);
     for (int i = 0; i < 3; ++i)
         filer.writeInt16(0);
     Ncad::ErrorStatus es = writeTables(&filer);
@@ -362,18 +390,11 @@ Ncad::ErrorStatus VyDbImpDatabase::readConfigFrom(FILE* file)
     // Anything that does not start with the magic is no configuration file.
     if (filer.readString(magic, kMagicUnits) != Ncad::eOk || std::wcscmp(magic, kMagicConfig) != 0)
         return Ncad::eInvalidInput;
-    int16_t a = 0;
-    filer.readInt16(&a);
-    if (a == 1) {
-        int16_t b = 0;
-        filer.readInt16(&b);
-        if (b == 1) {
-            wchar_t flag[kFlagUnits] = {};
-            Ncad::ErrorStatus es = filer.readString(flag, kFlagUnits);
-            if (es != Ncad::eOk)
-                return es == Ncad::eInvalidInput ? Ncad::eBadFileHeader : es;
-            m_compress = std::wcscmp(flag, kCompressYes) == 0;
-        }
+    bool more = false;
+    const Ncad::ErrorStatus start = readHeaderStart(filer, more, m_compress);
+    if (start != Ncad::eOk)
+        return start;
+    if (more) {
         int16_t word = 0;
         for (int i = 0; i < 3; ++i)
             filer.readInt16(&word);
@@ -393,18 +414,11 @@ Ncad::ErrorStatus VyDbImpDatabase::readConfigFrom(FILE* file)
 
 Ncad::ErrorStatus VyDbImpDatabase::readVer02(QnDbVybFiler& filer)
 {
-    int16_t a = 0;
-    filer.readInt16(&a);
-    if (a == 1) {
-        int16_t b = 0;
-        filer.readInt16(&b);
-        if (b == 1) {
-            wchar_t flag[kFlagUnits] = {};
-            Ncad::ErrorStatus es = filer.readString(flag, kFlagUnits);
-            if (es != Ncad::eOk)
-                return es == Ncad::eInvalidInput ? Ncad::eBadFileHeader : es;
-            m_compress = std::wcscmp(flag, kCompressYes) == 0;
-        }
+    bool more = false;
+    const Ncad::ErrorStatus start = readHeaderStart(filer, more, m_compress);
+    if (start != Ncad::eOk)
+        return start;
+    if (more) {
         int16_t word = 0;
         filer.readInt16(&word);
         int16_t d = 0;
