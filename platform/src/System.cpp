@@ -65,6 +65,14 @@ bool isLoadedAddress(const void* address)
     return address && ::dladdr(address, &info) != 0;
 }
 
+std::wstring loadedObjectPath(const void* address)
+{
+    Dl_info info;
+    if (!address || ::dladdr(address, &info) == 0 || !info.dli_fname)
+        return std::wstring();
+    return utf8ToWide(info.dli_fname);
+}
+
 std::wstring loadedModulePath(void* handle)
 {
     if (!handle)

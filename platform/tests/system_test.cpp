@@ -88,4 +88,9 @@ TEST(VyPlatformSystem, LoadedAddressesAndModulePaths)
               vyplat::moduleFolder() + L"libVyPlatformTestModule.so");
     FreeLibrary(module);
     EXPECT_EQ(vyplat::loadedModulePath(nullptr), L"");
+
+    EXPECT_EQ(vyplat::fileNamePart(vyplat::loadedObjectPath(
+                  reinterpret_cast<const void*>(&vyplat::loadedObjectPath))),
+              L"libVyPlatform.so");
+    EXPECT_EQ(vyplat::loadedObjectPath(heap.get()), L"");
 }

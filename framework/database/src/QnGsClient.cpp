@@ -1,7 +1,5 @@
 #include "QnGsClient.h"
 
-#include <sys/stat.h>
-
 #include <cstring>
 #include <cwchar>
 
@@ -11,6 +9,7 @@
 #include "VyRxClient.h"
 #include "vyplat/Debug.h"
 #include "vyplat/Module.h"
+#include "vyplat/System.h"
 
 namespace {
 
@@ -19,13 +18,7 @@ constexpr const wchar_t* kEngineModule = L"Vantrel.dll";
 
 bool moduleFileExists(const std::wstring& name, std::wstring& absPath)
 {
-    if (!vyplat::resolveModulePath(name, absPath))
-        return false;
-    std::string narrow;
-    for (wchar_t c : absPath)
-        narrow.push_back(static_cast<char>(c)); // module folders are ASCII here
-    struct stat st {};
-    return ::stat(narrow.c_str(), &st) == 0;
+    return vyplat::resolveModulePath(name, absPath) && vyplat::pathExists(absPath);
 }
 
 } // namespace

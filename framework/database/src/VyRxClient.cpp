@@ -1,7 +1,5 @@
 #include "VyRxClient.h"
 
-#include <dlfcn.h>
-
 #include <chrono>
 #include <memory>
 
@@ -17,6 +15,7 @@
 #include "VyRxDynamicLinker.h"
 #include "VySelectionSets.h"
 #include "vyplat/Paths.h"
+#include "vyplat/System.h"
 
 // ---- auto-reset event ------------------------------------------------------------
 
@@ -165,14 +164,9 @@ namespace {
 
 std::wstring libraryFileName()
 {
-    Dl_info info{};
-    if (!dladdr(reinterpret_cast<void*>(&GetOrCreateVyRxClient), &info) || !info.dli_fname)
-        return L"libOrvandelix.so";
-    std::string path = info.dli_fname;
-    const size_t slash = path.rfind('/');
-    if (slash != std::string::npos)
-        path = path.substr(slash + 1);
-    return std::wstring(path.begin(), path.end());
+    const std::wstring path =
+        vyplat::loadedObjectPath(reinterpret_cast<const void*>(&GetOrCreateVyRxClient));
+    return path.empty() ? std::wstring(L"libOrvandelix.so") : vyplat::fileNamePart(path);
 }
 
 } // namespace

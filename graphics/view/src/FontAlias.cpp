@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
-#include <sys/stat.h>
+
+#include "vyplat/System.h"
+#include "vyplat/Text.h"
 
 namespace lumevar {
 
@@ -27,8 +29,7 @@ const FontAlias kAliases[] = {
 
 bool fileExists(const char* path)
 {
-    struct stat st;
-    return ::stat(path, &st) == 0 && S_ISREG(st.st_mode);
+    return vyplat::pathKind(vyplat::utf8ToWide(path)) == vyplat::PathKind::File;
 }
 
 } // namespace

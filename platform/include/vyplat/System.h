@@ -37,6 +37,10 @@ VYPLAT_API uint32_t currentThreadId();
 // program or a loaded library).
 VYPLAT_API bool isLoadedAddress(const void* address);
 
+// Full path of the loaded file (the program or a library) that holds the
+// address; empty when none does.
+VYPLAT_API std::wstring loadedObjectPath(const void* address);
+
 // Full path of the file a loader handle (from dlopen or LoadLibraryW) was
 // loaded from; empty when unknown.
 VYPLAT_API std::wstring loadedModulePath(void* handle);
