@@ -42,6 +42,12 @@ public:
     virtual ~QnCfgReader();
     // False only when the file cannot be opened.
     bool readFile(const wchar_t* path);
+    // Lines the last readFile refused: a line holding a NUL character never
+    // reaches onLine (its name would be cut at the NUL).
+    int refusedLines() const { return m_refusedLines; }
+
+private:
+    int m_refusedLines = 0;
 };
 
 class VYRX_API VyRxDLinkerReactor : public VyRxObject {

@@ -37,6 +37,7 @@ bool QnCfgReader::readFile(const wchar_t* path)
     FILE* f = std::fopen(vyplat::wideToUtf8(path).c_str(), "r");
     if (!f)
         return false;
+    m_refusedLines = 0;
     std::string raw;
     bool more = true;
     while (more) {
@@ -54,6 +55,10 @@ bool QnCfgReader::readFile(const wchar_t* path)
             break;
         if (ch == EOF)
             more = false;
+        if (raw.find('\0') != std::string::npos) {
+            ++m_refusedLines;
+            continue;
+        }
         // A carriage return before the line feed belongs to the line end.
         if (!raw.empty() && raw.back() == '\r')
             raw.pop_back();
@@ -65,13 +70,12 @@ bool QnCfgReader::readFile(const wchar_t* path)
         while (start < line.size() && isBlankOrTab(line[start]))
             ++start;
         std::wstring rest = line.substr(start);
-        if (rest.size() + lf > 2) {
-            if (rest.compare(0, 2, L"//") == 0)
-                continue;
-            const size_t comment = rest.find(L"//");
-            if (comment != std::wstring::npos)
-                rest.resize(comment);
-        }
+        // A comment runs to the line end, also on a last line without one.
+        if (rest.compare(0, 2, L"//") == 0)
+            continue;
+        const size_t comment = rest.find(L"//");
+        if (comment != std::wstring::npos)
+            rest.resize(comment);
         while (!rest.empty() &&
                (isBlankOrTab(rest.back()) || rest.back() == L'\n' || rest.back() == L'\r'))
             rest.pop_back();
@@ -281,7 +285,10 @@ bool VyRxImpDynamicLinker::loadModuleList(const wchar_t* listPath)
                   L"\" cannot be opened");
         return false;
     }
-    int failures = mLineFailures;
+    int failures = mLineFailures + refusedLines();
+    if (refusedLines() > 0)
+        debugLine(L"module list \"" + std::wstring(listPath) +
+                  L"\": a line holding a NUL character was refused");
     const int count = mModules.logicalLength();
     for (int i = 0; i < count && i < mModules.logicalLength(); ++i) {
         VyRxSysInfo* rec = mModules[i];

@@ -150,6 +150,25 @@ TEST_F(VyRxClassLinkerTest, ListReaderCleansLines)
     EXPECT_FALSE(none.readFile(nullptr));
 }
 
+TEST_F(VyRxClassLinkerTest, ListReaderRefusesNulLinesAndEndsOnACommentWithoutLineEnd)
+{
+    const std::string content("First.dll\n"
+                              "Evil.dll\0.so\n" // cut at the NUL it would name Evil.dll
+                              "Next.dll\n"
+                              "  \t//",
+                              37);
+    ASSERT_EQ(content.back(), '/');
+    const std::wstring path = writeList("nul.dlcfg", content);
+    LineCollector reader;
+    ASSERT_TRUE(reader.readFile(path.c_str()));
+    EXPECT_EQ(reader.lines, (std::vector<std::wstring>{L"First.dll", L"Next.dll"}));
+    EXPECT_EQ(reader.refusedLines(), 1);
+
+    const std::wstring plain = writeList("plain.dlcfg", "A.dll\n// last //");
+    ASSERT_TRUE(reader.readFile(plain.c_str()));
+    EXPECT_EQ(reader.refusedLines(), 0);
+}
+
 TEST_F(VyRxClassLinkerTest, ModulesFromAListRegisterTheirClassesAndCommands)
 {
     const std::wstring list =
