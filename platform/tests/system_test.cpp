@@ -2,7 +2,12 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
+
+#include <link.h>
 
 #include "vyplat/Module.h"
 #include "vyplat/Paths.h"
@@ -10,6 +15,30 @@
 
 namespace {
 int gStaticDatum = 0;
+
+// DT_RPATH and DT_RUNPATH entries of every loaded object, by file name.
+struct PathTags {
+    bool rpath = false;
+    bool runpath = false;
+};
+
+int collectPathTags(dl_phdr_info* info, size_t, void* data)
+{
+    auto& out = *static_cast<std::vector<std::pair<std::string, PathTags>>*>(data);
+    PathTags tags;
+    for (int i = 0; i < info->dlpi_phnum; ++i) {
+        if (info->dlpi_phdr[i].p_type != PT_DYNAMIC)
+            continue;
+        const auto* dyn =
+            reinterpret_cast<const ElfW(Dyn)*>(info->dlpi_addr + info->dlpi_phdr[i].p_vaddr);
+        for (; dyn->d_tag != DT_NULL; ++dyn) {
+            tags.rpath |= dyn->d_tag == DT_RPATH;
+            tags.runpath |= dyn->d_tag == DT_RUNPATH;
+        }
+    }
+    out.emplace_back(info->dlpi_name ? info->dlpi_name : "", tags);
+    return 0;
+}
 } // namespace
 
 TEST(VyPlatformSystem, PathKindsFoldersAndFileSizes)
@@ -72,6 +101,23 @@ TEST(VyPlatformSystem, ThreadIdsDifferBetweenThreads)
     uint32_t other = mine;
     std::thread([&] { other = vyplat::currentThreadId(); }).join();
     EXPECT_NE(other, mine);
+}
+
+TEST(VyPlatformSystem, OurProgramsAndLibrariesRecordTheirFolderAsRpath)
+{
+    // A RUNPATH would let LD_LIBRARY_PATH win over the install's folder.
+    std::vector<std::pair<std::string, PathTags>> objects;
+    dl_iterate_phdr(&collectPathTags, &objects);
+    int ours = 0;
+    for (const auto& [name, tags] : objects) {
+        const bool program = name.empty();
+        if (!program && name.find("libVyPlatform.so") == std::string::npos)
+            continue;
+        ++ours;
+        EXPECT_TRUE(tags.rpath) << (program ? "the test program" : name);
+        EXPECT_FALSE(tags.runpath) << (program ? "the test program" : name);
+    }
+    EXPECT_EQ(ours, 2);
 }
 
 TEST(VyPlatformSystem, LoadedAddressesAndModulePaths)
