@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -116,6 +117,72 @@ mode_t currentUmask()
     return mask;
 }
 
+// The path a chain of symbolic links ends at, followed link by link, also
+// when its last target does not exist yet (realpath refuses that one).
+std::string followLinks(std::string path)
+{
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st;
+        if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return path;
+        std::string target(PATH_MAX, '\0');
+        const ssize_t n = readlink(path.c_str(), &target[0], target.size());
+        if (n <= 0 || size_t(n) >= target.size())
+            return path;
+        target.resize(static_cast<size_t>(n));
+        if (target[0] != '/') {
+            const size_t slash = path.rfind('/');
+            target =
+                (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + target;
+        }
+        path = target;
+    }
+    return path;
+}
+
+std::string folderOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Removes the temporary files earlier saves of `target` left behind when
+// they were killed: regular files of this user named "<name>.tmpXXXXXX".
+void removeStaleTemporaries(const std::string& target, const std::string& keep)
+{
+    const size_t slash = target.rfind('/');
+    const std::string folder = folderOf(target);
+    const std::string prefix =
+        (slash == std::string::npos ? target : target.substr(slash + 1)) + ".tmp";
+    DIR* dir = opendir(folder.c_str());
+    if (!dir)
+        return;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        const std::string path = folder + "/" + name;
+        struct stat st;
+        if (path == keep || lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+            st.st_uid != geteuid())
+            continue;
+        unlink(path.c_str());
+    }
+    closedir(dir);
+}
+
+// Makes a rename in the folder durable.
+void syncFolder(const std::string& path)
+{
+    const int fd = open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    fsync(fd);
+    close(fd);
+}
+
 } // namespace
 
 ReplacingFile::ReplacingFile(const std::wstring& target) : m_target(toFsPath(target))
@@ -129,6 +196,9 @@ ReplacingFile::ReplacingFile(const std::wstring& target) : m_target(toFsPath(tar
         if (char* resolved = realpath(m_target.c_str(), nullptr)) {
             m_target = resolved;
             std::free(resolved);
+        } else {
+            // A dangling link: the file is created where it points.
+            m_target = followLinks(m_target);
         }
     }
     std::string tmpl = m_target + ".tmpXXXXXX";
@@ -181,10 +251,13 @@ bool ReplacingFile::commit()
     m_file = nullptr;
     if (ok && rename(m_temp.c_str(), m_target.c_str()) != 0)
         ok = false;
-    if (ok)
+    if (ok) {
         m_temp.clear();
-    else
+        syncFolder(m_target);
+        removeStaleTemporaries(m_target, m_temp);
+    } else {
         discard();
+    }
     return ok;
 }
 

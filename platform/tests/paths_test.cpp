@@ -86,6 +86,45 @@ TEST(VyPlatformPaths, ReplacingFileTakesTheTargetsPlaceOnlyOnCommit)
     unlink(path.c_str());
 }
 
+TEST(VyPlatformPaths, ReplacingFileCreatesTheTargetOfADanglingLink)
+{
+    const std::string folder = vyplat::toFsPath(vyplat::tempFolder());
+    const std::string real = folder + "dangling-real.bin";
+    const std::string link = folder + "dangling-link.bin";
+    unlink(real.c_str());
+    unlink(link.c_str());
+    ASSERT_EQ(symlink("dangling-real.bin", link.c_str()), 0); // relative, dangling
+    ASSERT_TRUE(vyplat::writeFileAtomically(vyplat::utf8ToWide(link), "data"));
+    struct stat st;
+    ASSERT_EQ(lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link stays a link";
+    EXPECT_EQ(readAll(real), "data");
+    unlink(link.c_str());
+    unlink(real.c_str());
+}
+
+TEST(VyPlatformPaths, ASuccessfulSaveRemovesTemporariesOfKilledSaves)
+{
+    const std::string folder = vyplat::toFsPath(vyplat::tempFolder());
+    const std::string target = folder + "killed.bin";
+    const std::string stale1 = target + ".tmpAbC123";
+    const std::string stale2 = target + ".tmpzzzzzz";
+    const std::string other = folder + "killed.bin.tmp12";      // not our pattern
+    const std::string sibling = folder + "other.bin.tmpAbC123"; // another file's
+    for (const std::string& p : {stale1, stale2, other, sibling}) {
+        std::ofstream(p) << "half";
+    }
+    ASSERT_TRUE(vyplat::writeFileAtomically(vyplat::utf8ToWide(target), "whole"));
+    EXPECT_EQ(readAll(target), "whole");
+    struct stat st;
+    EXPECT_NE(lstat(stale1.c_str(), &st), 0);
+    EXPECT_NE(lstat(stale2.c_str(), &st), 0);
+    EXPECT_EQ(lstat(other.c_str(), &st), 0);
+    EXPECT_EQ(lstat(sibling.c_str(), &st), 0);
+    for (const std::string& p : {target, other, sibling})
+        unlink(p.c_str());
+}
+
 TEST(VyPlatformPaths, ReplacingFileKeepsTheTargetsRightsAndLinks)
 {
     const std::string folder = vyplat::toFsPath(vyplat::tempFolder());

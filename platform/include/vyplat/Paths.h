@@ -32,7 +32,9 @@ VYPLAT_API bool writeFileAtomically(const std::wstring& path, const std::string&
 // the target is left as it was. The new file takes the rights (and owner,
 // where allowed) of the file it replaces, or the process's usual rights for
 // a new file; a target that is a symbolic link is followed, so the file it
-// points to is replaced and the link stays.
+// points to is replaced (or created, when the link dangles) and the link
+// stays. A commit syncs the folder after the rename and removes the temporary
+// files that killed saves of the same target left behind.
 class VYPLAT_API ReplacingFile {
 public:
     explicit ReplacingFile(const std::wstring& target);
