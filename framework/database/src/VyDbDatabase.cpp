@@ -359,13 +359,15 @@ Ncad::ErrorStatus VyDbDatabase::updateExt(bool)
         QnDbEntity* e = entities[i];
         if (!e || e->isErased() != 0 || e->visibility() == WqDb::kInvisible)
             continue;
+        // The first entity whose bounds are known sets the extents; an
+        // entity without bounds neither sets nor widens them.
         QnDbExtents box;
-        const bool found = e->bounds(box);
+        if (!e->bounds(box))
+            continue;
         if (first) {
             first = false;
-            if (found)
-                m_imp->extents() = box;
-        } else if (found) {
+            m_imp->extents() = box;
+        } else {
             m_imp->extents().addExt(box);
         }
     }

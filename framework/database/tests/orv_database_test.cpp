@@ -206,6 +206,29 @@ TEST_F(DatabaseTest, UpdateExtUsesVisibleLiveEntitiesOnly)
     EXPECT_EQ(db->extmax().y, 5.0);
 }
 
+TEST_F(DatabaseTest, UpdateExtStartsFromTheFirstEntityWithBounds)
+{
+    // The first visible entity has no bounds: the extents are those of the
+    // later ones alone, not widened from what the database held before.
+    addEntity();
+    TestEntity* a = addEntity();
+    TestEntity* b = addEntity();
+    a->hasBox = true;
+    a->box = QnDbExtents(QnGePoint(10, 10, 10), QnGePoint(11, 12, 13));
+    b->hasBox = true;
+    b->box = QnDbExtents(QnGePoint(9, 10, 10), QnGePoint(10, 11, 11));
+    db->setExtmin(QnGePoint(-100, -100, -100));
+    db->setExtmax(QnGePoint(100, 100, 100));
+    imp()->collectEntities();
+    db->updateExt();
+    EXPECT_EQ(db->extmin().x, 9.0);
+    EXPECT_EQ(db->extmin().y, 10.0);
+    EXPECT_EQ(db->extmin().z, 10.0);
+    EXPECT_EQ(db->extmax().x, 11.0);
+    EXPECT_EQ(db->extmax().y, 12.0);
+    EXPECT_EQ(db->extmax().z, 13.0);
+}
+
 TEST_F(DatabaseTest, AdoptingAnEmptyArrayIsRefused)
 {
     WqArray<QnDbEntity*> none;
