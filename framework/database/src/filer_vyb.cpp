@@ -481,10 +481,12 @@ Ncad::ErrorStatus QnDbVybFiler::readObjectDataByVersion(QnDbObject* object, int3
     int16_t kind = 0;
     if (readInt16(&kind) != Ncad::eOk)
         return m_status;
+    // A record kind this reader does not know cannot be passed over: the
+    // file is out of step from here on.
     if (kind > 2)
-        return Ncad::eMakeMeProxy;
+        return fail(Ncad::eMakeMeProxy);
     if (kind < 1)
-        return Ncad::eBadVersion;
+        return fail(Ncad::eBadVersion);
     return kind == 2 ? readCompressObjectDataNoobligate(object, length)
                      : readCompressObjectDataobligate(object, length);
 }

@@ -25,6 +25,7 @@
 #include "VyDbTextureTable.h"
 #include "VyRxClass.h"
 #include "VyGloPathManger.h"
+#include "QnDbImpObject.h"
 #include "orv_support.h"
 #include "resbuf.h"
 #include "vyplat/Paths.h"
@@ -39,9 +40,24 @@ public:
     VybTestMesh() = default;
 };
 
+// An entity whose own fields refuse to be read, as one of a newer module.
+class VybNewerEntity : public QnDbEntity {
+public:
+    VYRX_DECLARE_MEMBERS(VybNewerEntity);
+    VybNewerEntity() = default;
+    Ncad::ErrorStatus fileInFields(QnDbFiler* filer) override
+    {
+        const Ncad::ErrorStatus es = QnDbEntity::fileInFields(filer);
+        return es != Ncad::eOk ? es : refusal;
+    }
+    static Ncad::ErrorStatus refusal;
+};
+Ncad::ErrorStatus VybNewerEntity::refusal = Ncad::eOk;
+
 } // namespace
 
 VYRX_DEFINE_FULL_MEMBERS(VybTestMesh, VyDbEntity, 1u);
+VYRX_DEFINE_FULL_MEMBERS(VybNewerEntity, QnDbEntity, 1u);
 
 class VybFileTest : public OrvDbTest {
 protected:
@@ -49,6 +65,7 @@ protected:
     {
         OrvDbTest::SetUp();
         VybTestMesh::rxInit();
+        VybNewerEntity::rxInit();
         folder =
             vyplat::toFsPath(vyplat::tempFolder()) + "vybtest-" + std::to_string(::getpid()) + "/";
         ::mkdir(folder.c_str(), 0700);
@@ -385,6 +402,42 @@ TEST_F(VybFileTest, RecordsOfUnknownClassesArePassedOver)
     ASSERT_EQ(got.entities.size(), 1u);
     EXPECT_NE(got.entities[0].first, first->objectId().asIntId());
     EXPECT_EQ(got.entities[0].first, second->objectId().asIntId());
+}
+
+TEST_F(VybFileTest, AnEntityThatRefusesItsFieldsIsDroppedAndTheRestRead)
+{
+    TestEntity* first = addEntity();
+    auto* newer = new VybNewerEntity;
+    ASSERT_EQ(db->addWqDbEntity(newer), Ncad::eOk);
+    TestEntity* last = addEntity();
+    ASSERT_EQ(db->saveAs(wpath().c_str()), Ncad::eOk);
+    for (Ncad::ErrorStatus refusal : {Ncad::eMakeMeProxy, Ncad::eBadVersion}) {
+        VybNewerEntity::refusal = refusal;
+        VyDbDatabase other(true);
+        EXPECT_EQ(other.readFile(wpath().c_str()), Ncad::eOk) << refusal;
+        const Snapshot got = snapshot(&other);
+        ASSERT_EQ(got.entities.size(), 2u) << refusal;
+        EXPECT_EQ(got.entities[0].first, first->objectId().asIntId());
+        EXPECT_EQ(got.entities[1].first, last->objectId().asIntId());
+    }
+    VybNewerEntity::refusal = Ncad::eOk;
+}
+
+TEST_F(VybFileTest, AnEntityOwnedByNoBlockRecordIsKeptInModelSpace)
+{
+    TestEntity* moved = addEntity();
+    TestEntity* plain = addEntity();
+    // As after moving entities between blocks: the owner id names a record
+    // that is no block record (here the layer "0").
+    moved->ImpObject()->ownerId() = layerZero()->objectId();
+    ASSERT_EQ(db->saveAs(wpath().c_str()), Ncad::eOk);
+
+    VyDbDatabase other(true);
+    ASSERT_EQ(other.readFile(wpath().c_str()), Ncad::eOk);
+    const Snapshot got = snapshot(&other);
+    ASSERT_EQ(got.entities.size(), 2u);
+    EXPECT_EQ(got.entities[0].first, moved->objectId().asIntId());
+    EXPECT_EQ(got.entities[1].first, plain->objectId().asIntId());
 }
 
 TEST_F(VybFileTest, FailedSaveLeavesTheOldFileAlone)

@@ -510,10 +510,10 @@ Ncad::ErrorStatus VyDbImpDatabase::readEntityRecord(QnDbVybFiler& filer, bool co
         // A record the file filer could not take apart (or of a newer kind)
         // leaves the file out of step; one the object refused was consumed
         // whole, and the next record can be read.
+        // (Ncad::eMakeMeProxy from a newer module's entity, for one): it is
+        // dropped, and the rest of the model read.
         if (filer.filerStatus() != Ncad::eOk)
             return filer.filerStatus();
-        if (es == Ncad::eMakeMeProxy || es == Ncad::eBadVersion)
-            return es;
         return Ncad::eOk;
     }
     entity = made;
@@ -554,6 +554,21 @@ Ncad::ErrorStatus VyDbImpDatabase::adoptReadEntity(QnDbEntity* entity)
             if (!isLast())
                 record->appendDbEntity(entity);
             listed = isLast();
+        }
+    }
+    if (!listed) {
+        // Moving entities between blocks can leave an owner id that names no
+        // block record of the file: such an entity is kept in model space.
+        VyDbBlockTableRecord* model = nullptr;
+        for (int i = 0; m_blockTable && i < m_blockTable->records().length() && !model; ++i) {
+            VyDbSymbolTableRecord* r = m_blockTable->records()[i];
+            if (r && _wcsicmp(r->name(), L"*Model3D") == 0)
+                model = VyDbBlockTableRecord::cast(r);
+        }
+        if (model) {
+            entity->ImpObject()->ownerId() = model->objectId();
+            model->appendDbEntity(entity);
+            listed = model->entities().length() > 0 && model->entities().last() == entity;
         }
     }
     if (!listed) {
