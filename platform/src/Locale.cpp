@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cwchar>
 #include <locale.h>
+#include <type_traits>
 #include <vector>
 
 namespace vyplat {
@@ -61,7 +62,9 @@ namespace {
 
 // Runs one C-library conversion (called as convert(start, &end)) over the
 // whole text: leading and trailing blanks are allowed, anything else, an
-// empty text or an out-of-range value fails and leaves value untouched.
+// empty text or a value too large fails and leaves value untouched. A value
+// too small for a normal double reads as the nearest subnormal (or zero),
+// which is what formatDouble writes for one.
 template <typename Str, typename T, typename Convert>
 bool parseWhole(const Str& text, T& value, Convert convert)
 {
@@ -74,7 +77,9 @@ bool parseWhole(const Str& text, T& value, Convert convert)
     Char* end = nullptr;
     errno = 0;
     auto v = convert(s, &end);
-    if (end == s || errno == ERANGE || !onlyBlanks(text, static_cast<size_t>(end - text.c_str())))
+    const bool overflow =
+        errno == ERANGE && !(std::is_floating_point<decltype(v)>::value && std::fabs(v) <= 1.0);
+    if (end == s || overflow || !onlyBlanks(text, static_cast<size_t>(end - text.c_str())))
         return false;
     value = static_cast<T>(v);
     return true;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cmath>
+#include <limits>
 #include <locale.h>
 
 #include "vyplat/CString.h"
@@ -150,4 +152,17 @@ TEST(VyPlatformLocale, ParsesWholeStringsWithRangeChecks)
     EXPECT_FALSE(vyplat::parseDouble("1,5", d));
     EXPECT_TRUE(vyplat::parseDoubleW(L"-3.25e2", d));
     EXPECT_EQ(d, -325.0);
+
+    // Subnormal values read back as formatDouble writes them; what underflows
+    // further reads as zero of its sign.
+    for (double tiny : {std::numeric_limits<double>::denorm_min(), -2.5e-320, 1e-310}) {
+        const std::string text = vyplat::formatDouble(tiny);
+        ASSERT_TRUE(vyplat::parseDouble(text, d)) << text;
+        EXPECT_EQ(d, tiny) << text;
+        ASSERT_TRUE(vyplat::parseDoubleW(vyplat::utf8ToWide(text), d)) << text;
+        EXPECT_EQ(d, tiny) << text;
+    }
+    ASSERT_TRUE(vyplat::parseDouble("-1e-400", d));
+    EXPECT_EQ(d, 0.0);
+    EXPECT_TRUE(std::signbit(d));
 }
