@@ -6,6 +6,7 @@
 #include <Eigen/Dense>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -595,7 +596,10 @@ TEST(StrandelMatrixEigen, ProjectionOnALineAndHalfTurnAboutItAgree)
         const Eigen::Vector3d b = a + dir;
         const CGeoLine3d line(CGeoPoint3d(a[0], a[1], a[2]), CGeoPoint3d(b[0], b[1], b[2]));
         const Eigen::ParametrizedLine<double, 3> el(a, dir.normalized());
-        const double tol = 1e-12 * reach * 10.0;
+        // The foot of the origin is a difference of products of the
+        // coordinates: its rounding grows with their square.
+        const double size = std::max({1.0, a.norm(), b.norm()});
+        const double tol = std::max(1e-10, 1e-15 * size * size);
 
         const Eigen::Vector3d p(rng.uniform(-reach, reach), rng.uniform(-reach, reach),
                                 rng.uniform(-reach, reach));
