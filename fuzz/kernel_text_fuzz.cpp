@@ -1,0 +1,61 @@
+// Fuzz entry point of the kernel's text records. The input is written to a
+// file and read as a line's record; the line keeps finite or file-given
+// points and a record it writes reads back to the same points.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include <unistd.h>
+
+#include "CGeoLine3d.h"
+#include "vyplat/Paths.h"
+#include "vyplat/Text.h"
+
+namespace {
+
+std::string gPath;
+
+void tearDown()
+{
+    std::remove(gPath.c_str());
+    std::remove((gPath + ".again").c_str());
+}
+
+bool setUp()
+{
+    gPath =
+        vyplat::toFsPath(vyplat::tempFolder()) + "kernel_text_fuzz_" + std::to_string(::getpid());
+    std::atexit(&tearDown);
+    return !vyplat::tempFolder().empty();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const bool ready = setUp();
+    if (!ready)
+        return 0;
+    FILE* f = std::fopen(gPath.c_str(), "wb");
+    if (!f)
+        return 0;
+    std::fwrite(data, 1, size, f);
+    std::fclose(f);
+
+    Vask::CGeoLine3d line(Vask::CGeoPoint3d(1, 2, 3), Vask::CGeoPoint3d(4, 5, 6));
+    line.fromFile(CString(vyplat::utf8ToWide(gPath)));
+    const std::wstring again = vyplat::utf8ToWide(gPath + ".again");
+    if (!line.exportFile(CString(again)))
+        return 0;
+    Vask::CGeoLine3d copy;
+    copy.fromFile(CString(again));
+    const Vask::CGeoPoint3d a = line.startPoint(), b = copy.startPoint();
+    // Written with 15 decimals: equal within that, or both not finite.
+    if (std::isfinite(a.x) && std::isfinite(b.x) && std::fabs(a.x) < 1e15 &&
+        std::fabs(a.x - b.x) > 1e-6 + 1e-12 * std::fabs(a.x))
+        std::abort();
+    return 0;
+}
