@@ -14,46 +14,25 @@
 #include "VyDbDatabase.h"
 #include "VyDbDatahttp.h"
 #include "VyDbDocumentLink.h"
+#include "fuzz_support.h"
 #include "vyplat/Text.h"
 
 namespace {
 
-std::string gFolder;
-
-void tearDown()
+vyfuzz::Scratch& scratch()
 {
-    if (!gFolder.empty()) {
-        std::remove((gFolder + "/input.bin").c_str());
-        ::rmdir(gFolder.c_str());
-    }
-    vydbSetDocumentLink(nullptr);
-    orvtest::unregisterClasses();
-}
-
-bool setUp()
-{
-    orvtest::registerClasses();
-    vydbSetDocumentLink(&orvtest::sharedDocument());
-    char pattern[] = "/tmp/cache_fuzz_XXXXXX";
-    if (const char* made = ::mkdtemp(pattern))
-        gFolder = made;
-    std::atexit(&tearDown);
-    return !gFolder.empty();
+    static vyfuzz::Scratch folder("cache_fuzz");
+    return folder;
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool ready = setUp();
-    if (!ready)
+    orvtest::startForProgram();
+    const std::string input = scratch().write("input.bin", data, size);
+    if (input.empty())
         return 0;
-    const std::string input = gFolder + "/input.bin";
-    FILE* f = std::fopen(input.c_str(), "wb");
-    if (!f)
-        return 0;
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
     const std::wstring path = vyplat::utf8ToWide(input);
 
     VyDbDatabase* db = new VyDbDatabase(true);
@@ -64,9 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         VyDbDatahttp cache;
         cache.SetOperDatabase(db);
-        if (cache.ReadConFigFile(path.c_str()) != Ncad::eOk &&
-            (mine->database() != db || mine->objectId().asIntId() != mineId))
-            std::abort();
+        if (cache.ReadConFigFile(path.c_str()) != Ncad::eOk)
+            vyfuzz::check(mine->database() == db && mine->objectId().asIntId() == mineId);
     }
     {
         VyDbDatahttp cache;

@@ -12,19 +12,15 @@
 #include "VyRxDynamicLinker.h"
 #include "vyplat/Module.h"
 #include "vyplat/Paths.h"
+#include "fuzz_support.h"
 #include "vyplat/Text.h"
 
 namespace {
 
-std::string gPath;
-
-void tearDown() { std::remove(gPath.c_str()); }
-
-bool setUp()
+vyfuzz::Scratch& scratch()
 {
-    gPath = vyplat::toFsPath(vyplat::tempFolder()) + "dlcfg_fuzz_" + std::to_string(::getpid());
-    std::atexit(&tearDown);
-    return !vyplat::tempFolder().empty();
+    static vyfuzz::Scratch folder("dlcfg_fuzz");
+    return folder;
 }
 
 class Lines : public QnCfgReader {
@@ -33,11 +29,11 @@ public:
     {
         const std::wstring text(line);
         if (text.compare(0, 2, L"//") == 0)
-            std::abort();
+            vyfuzz::check(false);
         const std::wstring file = vyplat::moduleFileName(text);
         if (!file.empty() && (file.find(L'/') != std::wstring::npos || file == L".." ||
                               file.find(L'\0') != std::wstring::npos))
-            std::abort();
+            vyfuzz::check(false);
         ++count;
         return true;
     }
@@ -48,17 +44,12 @@ public:
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool ready = setUp();
-    if (!ready)
+    const std::string path = scratch().write("list.dlcfg", data, size);
+    if (path.empty())
         return 0;
-    FILE* f = std::fopen(gPath.c_str(), "wb");
-    if (!f)
-        return 0;
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
     Lines lines;
-    if (!lines.readFile(vyplat::utf8ToWide(gPath).c_str()))
-        std::abort();
+    if (!lines.readFile(vyplat::utf8ToWide(path).c_str()))
+        vyfuzz::check(false);
     // Every line holding a NUL is refused, never cut.
     size_t nulLines = 0;
     bool inLine = false, hasNul = false;
@@ -72,6 +63,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     }
     if (size_t(lines.refusedLines()) != nulLines)
-        std::abort();
+        vyfuzz::check(false);
     return 0;
 }

@@ -12,42 +12,28 @@
 
 #include "CGeoLine3d.h"
 #include "vyplat/Paths.h"
+#include "fuzz_support.h"
 #include "vyplat/Text.h"
 
 namespace {
 
-std::string gPath;
-
-void tearDown()
+vyfuzz::Scratch& scratch()
 {
-    std::remove(gPath.c_str());
-    std::remove((gPath + ".again").c_str());
-}
-
-bool setUp()
-{
-    gPath =
-        vyplat::toFsPath(vyplat::tempFolder()) + "kernel_text_fuzz_" + std::to_string(::getpid());
-    std::atexit(&tearDown);
-    return !vyplat::tempFolder().empty();
+    static vyfuzz::Scratch folder("kernel_text_fuzz");
+    return folder;
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool ready = setUp();
-    if (!ready)
+    const std::string path = scratch().write("record.txt", data, size);
+    if (path.empty())
         return 0;
-    FILE* f = std::fopen(gPath.c_str(), "wb");
-    if (!f)
-        return 0;
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
 
     Vask::CGeoLine3d line(Vask::CGeoPoint3d(1, 2, 3), Vask::CGeoPoint3d(4, 5, 6));
-    line.fromFile(CString(vyplat::utf8ToWide(gPath)));
-    const std::wstring again = vyplat::utf8ToWide(gPath + ".again");
+    line.fromFile(CString(vyplat::utf8ToWide(path)));
+    const std::wstring again = vyplat::utf8ToWide(scratch().file("record.again"));
     if (!line.exportFile(CString(again)))
         return 0;
     Vask::CGeoLine3d copy;
@@ -56,6 +42,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Written with 15 decimals: equal within that, or both not finite.
     if (std::isfinite(a.x) && std::isfinite(b.x) && std::fabs(a.x) < 1e15 &&
         std::fabs(a.x - b.x) > 1e-6 + 1e-12 * std::fabs(a.x))
-        std::abort();
+        vyfuzz::check(false);
     return 0;
 }

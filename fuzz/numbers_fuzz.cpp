@@ -9,17 +9,8 @@
 
 #include "GeoPath.h"
 #include "vyplat/Locale.h"
+#include "fuzz_support.h"
 #include "vyplat/Text.h"
-
-namespace {
-
-void check(bool ok)
-{
-    if (!ok)
-        std::abort();
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -28,13 +19,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     double value = 0;
     if (vyplat::parseDouble(text, value) && !std::isnan(value)) {
         double again = 0;
-        check(vyplat::parseDouble(vyplat::formatDouble(value), again));
-        check(again == value);
+        vyfuzz::check(vyplat::parseDouble(vyplat::formatDouble(value), again));
+        vyfuzz::check(again == value);
     }
     int64_t whole = 0;
     if (vyplat::parseInt64(text, whole)) {
         int64_t again = 0;
-        check(vyplat::parseInt64(std::to_string(whole), again) && again == whole);
+        vyfuzz::check(vyplat::parseInt64(std::to_string(whole), again) && again == whole);
     }
     const std::wstring wide = vyplat::utf8ToWide(text);
     double wideValue = 0;
@@ -46,8 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     double strict = 0;
     if (Vask::parseDouble(terminated.c_str(), strict)) {
         double loose = 0;
-        check(vyplat::parseDouble(terminated, loose));
-        check(loose == strict || (std::isnan(loose) && std::isnan(strict)));
+        vyfuzz::check(vyplat::parseDouble(terminated, loose));
+        vyfuzz::check(loose == strict || (std::isnan(loose) && std::isnan(strict)));
     }
     return 0;
 }

@@ -5,17 +5,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz_support.h"
 #include "vyplat/Text.h"
-
-namespace {
-
-void check(bool ok)
-{
-    if (!ok)
-        std::abort();
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -24,20 +15,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // GBK: what a wide text converts to reads back to the same wide text.
     const std::wstring fromAnsi = vyplat::ansiToWide(bytes);
     const std::string ansi = vyplat::wideToAnsi(fromAnsi);
-    check(vyplat::wideToAnsi(vyplat::ansiToWide(ansi)) == ansi);
+    vyfuzz::check(vyplat::wideToAnsi(vyplat::ansiToWide(ansi)) == ansi);
 
     // UTF-8: the same.
     const std::wstring fromUtf8 = vyplat::utf8ToWide(bytes);
     const std::string utf8 = vyplat::wideToUtf8(fromUtf8);
-    check(vyplat::wideToUtf8(vyplat::utf8ToWide(utf8)) == utf8);
+    vyfuzz::check(vyplat::wideToUtf8(vyplat::utf8ToWide(utf8)) == utf8);
 
     // UTF-16LE bytes, also of odd length.
     const std::wstring fromUtf16 = vyplat::utf16leToWide(bytes.data(), bytes.size());
     const std::string utf16 = vyplat::wideToUtf16le(fromUtf16);
-    check(utf16.size() % 2 == 0);
-    check(vyplat::wideToUtf16le(vyplat::utf16leToWide(utf16.data(), utf16.size())) == utf16);
+    vyfuzz::check(utf16.size() % 2 == 0);
+    vyfuzz::check(vyplat::wideToUtf16le(vyplat::utf16leToWide(utf16.data(), utf16.size())) ==
+                  utf16);
     const std::u16string units = vyplat::wideToUtf16(fromUtf16);
-    check(vyplat::wideToUtf16(vyplat::utf16ToWide(units)) == units);
+    vyfuzz::check(vyplat::wideToUtf16(vyplat::utf16ToWide(units)) == units);
 
     // Wide text of arbitrary code points (surrogates, beyond U+10FFFF).
     std::wstring wide;

@@ -21,53 +21,25 @@
 #include "VyDbOpen.h"
 #include "VyRxClass.h"
 #include "VyRxDictionary.h"
+#include "fuzz_support.h"
 #include "vyplat/Text.h"
 
 namespace {
 
-std::string gFolder;
-
-void tearDown()
+vyfuzz::Scratch& scratch()
 {
-    if (!gFolder.empty()) {
-        std::remove((gFolder + "/input.vyb").c_str());
-        std::remove((gFolder + "/again.vyb").c_str());
-        ::rmdir(gFolder.c_str());
-    }
-    vydbSetDocumentLink(nullptr);
-    orvtest::unregisterClasses();
-}
-
-bool setUp()
-{
-    // The seeds name the sample classes TestEntity and TestSampleMesh.
-    orvtest::registerClasses();
-    vydbSetDocumentLink(&orvtest::sharedDocument());
-    char pattern[] = "/tmp/vyb_fuzz_XXXXXX";
-    if (const char* made = ::mkdtemp(pattern))
-        gFolder = made;
-    std::atexit(&tearDown);
-    return !gFolder.empty();
-}
-
-bool writeBytes(const std::string& path, const uint8_t* data, size_t size)
-{
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return false;
-    const bool ok = std::fwrite(data, 1, size, f) == size;
-    return std::fclose(f) == 0 && ok;
+    static vyfuzz::Scratch folder("vyb_fuzz");
+    return folder;
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool ready = setUp();
-    if (!ready)
-        return 0;
-    const std::string input = gFolder + "/input.vyb";
-    if (!writeBytes(input, data, size))
+    // The seeds name the sample classes TestEntity and TestSampleMesh.
+    orvtest::startForProgram();
+    const std::string input = scratch().write("input.vyb", data, size);
+    if (input.empty())
         return 0;
 
     VyDbDatabase* db = new VyDbDatabase(true);
@@ -78,18 +50,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     const Ncad::ErrorStatus es = db->readFile(vyplat::utf8ToWide(input).c_str());
     if (es == Ncad::eOk) {
-        const std::wstring again = vyplat::utf8ToWide(gFolder + "/again.vyb");
-        if (db->saveAs(again.c_str()) != Ncad::eOk)
-            std::abort();
+        const std::wstring again = vyplat::utf8ToWide(scratch().file("again.vyb"));
+        vyfuzz::check(db->saveAs(again.c_str()) == Ncad::eOk);
         VyDbDatabase* copy = new VyDbDatabase(true);
-        if (copy->readFile(again.c_str()) != Ncad::eOk)
-            std::abort();
+        vyfuzz::check(copy->readFile(again.c_str()) == Ncad::eOk);
         delete copy;
     } else {
         // The caller's content stays: its entity is still there under its id
         // (a freed one shows under the address sanitizer).
-        if (mine->database() != db || mine->objectId().asIntId() != mineId || mine->isErased())
-            std::abort();
+        vyfuzz::check(mine->database() == db && mine->objectId().asIntId() == mineId &&
+                      !mine->isErased());
     }
     dbHostApplicationServices()->setWorkingDatabase(nullptr);
     delete db;

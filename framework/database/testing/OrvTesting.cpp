@@ -1,5 +1,7 @@
 #include "OrvTesting.h"
 
+#include <cstdlib>
+
 #include "QnDbDictionary.h"
 #include "QnDbFiler.h"
 #include "QnDbMemoryFiler.h"
@@ -55,6 +57,20 @@ TestDocumentLink& sharedDocument()
 {
     static TestDocumentLink link;
     return link;
+}
+
+void startForProgram()
+{
+    static const bool started = [] {
+        registerClasses();
+        vydbSetDocumentLink(&sharedDocument());
+        std::atexit([] {
+            vydbSetDocumentLink(nullptr);
+            unregisterClasses();
+        });
+        return true;
+    }();
+    (void)started;
 }
 
 void handOverAppended(VyDbDatabase* db)

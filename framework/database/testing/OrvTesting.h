@@ -66,6 +66,11 @@ void unregisterClasses();
 // The document link every program of these tests installs once.
 TestDocumentLink& sharedDocument();
 
+// For a program outside the test fixtures (fuzz targets, benchmarks):
+// registers the classes and installs the shared document once, and undoes
+// both when the program ends.
+void startForProgram();
+
 // Hands entities appended to the database to its graphics model the way a
 // command's end does: announces them, passes the pending lists over and
 // collects the entities.

@@ -1,0 +1,68 @@
+#pragma once
+// What the fuzz entry points share: a failed check, and a private folder for
+// the files an entry point reads, removed with them when the program ends.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace vyfuzz {
+
+// A broken invariant ends the run, so that the fuzzer keeps the input.
+inline void check(bool ok)
+{
+    if (!ok)
+        std::abort();
+}
+
+class Scratch {
+public:
+    explicit Scratch(const std::string& program)
+    {
+        std::string pattern = "/tmp/" + program + "_XXXXXX";
+        if (const char* made = ::mkdtemp(&pattern[0]))
+            m_folder = made;
+    }
+    ~Scratch()
+    {
+        for (const std::string& f : m_files)
+            std::remove(f.c_str());
+        if (!m_folder.empty())
+            ::rmdir(m_folder.c_str());
+    }
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+
+    bool ready() const { return !m_folder.empty(); }
+
+    // The path of a file of the folder (removed at the end).
+    std::string file(const std::string& name)
+    {
+        const std::string path = m_folder + "/" + name;
+        if (std::find(m_files.begin(), m_files.end(), path) == m_files.end())
+            m_files.push_back(path);
+        return path;
+    }
+
+    // Writes the bytes to the named file: its path, or empty on failure.
+    std::string write(const std::string& name, const uint8_t* data, size_t size)
+    {
+        const std::string path = file(name);
+        FILE* f = std::fopen(path.c_str(), "wb");
+        if (!f)
+            return std::string();
+        const bool ok = std::fwrite(data, 1, size, f) == size;
+        return std::fclose(f) == 0 && ok ? path : std::string();
+    }
+
+private:
+    std::string m_folder;
+    std::vector<std::string> m_files;
+};
+
+} // namespace vyfuzz
