@@ -35,7 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // The kernel's strict parser reads a terminated text.
     const std::string terminated = text.substr(0, text.find('\0'));
     double strict = 0;
-    if (Vask::parseDouble(terminated.c_str(), strict)) {
+    // (It takes an exponent past the double range as infinity, which the
+    // platform's parser refuses: only finite results are compared.)
+    if (Vask::parseDouble(terminated.c_str(), strict) && std::isfinite(strict)) {
         double loose = 0;
         vyfuzz::check(vyplat::parseDouble(terminated, loose));
         vyfuzz::check(loose == strict || (std::isnan(loose) && std::isnan(strict)));

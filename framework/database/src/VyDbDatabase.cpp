@@ -234,9 +234,11 @@ Ncad::ErrorStatus VyDbDatabase::relevance(WqArray<QnDbEntity*>& entities)
         QnDbEntity* e = entities[i];
         if (!e)
             continue;
-        e->ImpObject()->setDatabase(this);
-        m_imp->addPendingAddedEntity(e);
-        e->relevance(this);
+        // Every adopted entity ends up in a block record of this database (in
+        // model space when its owner names none), which then owns it; one
+        // that could not be placed is deleted and its entry cleared.
+        if (m_imp->adoptReadEntity(e) != Ncad::eOk)
+            entities[i] = nullptr;
     }
     return Ncad::eOk;
 }

@@ -11,8 +11,10 @@
 #include <set>
 #include <string>
 
+#include "QnDbImpObject.h"
 #include "QnDbVybFiler.h"
 #include "VyDbDatahttp.h"
+#include "VyDbOpen.h"
 #include "orv_support.h"
 #include "vyplat/Paths.h"
 #include "vyplat/Text.h"
@@ -260,6 +262,33 @@ TEST_F(CacheFileTest, SlicesReadIntoTheEntityListAndPassOverUnknownClasses)
     VyDbDatahttp lone;
     EXPECT_EQ(lone.relevance(), Ncad::eInvalidInput);
     EXPECT_EQ(lone.ReadConFigFile(wide("QnHc_MAIN_.vybx").c_str()), Ncad::eInvalidInput);
+}
+
+TEST_F(CacheFileTest, AdoptedEntitiesOwnedByNoBlockRecordGoToModelSpace)
+{
+    fill(2);
+    // As after moving entities between blocks: the first entity's owner id
+    // names the layer "0", no block record.
+    QnDbEntity* moved = nullptr;
+    ASSERT_EQ(vydbOpenQnDbEntity(moved, ids[0], WqDb::kForRead), Ncad::eOk);
+    moved->ImpObject()->ownerId() = layerZero()->objectId();
+    moved->close();
+    saveCache(VyDbDatahttp::kDefaultSliceLimit);
+
+    VyDbDatabase other(true);
+    VyDbDatahttp cache;
+    cache.SetOperDatabase(&other);
+    ASSERT_EQ(cache.ReadConFigFile(wide("QnHc_MAIN_.vybx").c_str()), Ncad::eOk);
+    ASSERT_EQ(cache.ReadEntity(wide("QnHc_vyb_0.vybx").c_str()), Ncad::eOk);
+    ASSERT_EQ(cache.entities().length(), 2);
+    ASSERT_EQ(cache.relevance(), Ncad::eOk);
+    // Both are listed (and owned) by the database now: none is lost or leaked.
+    other.ImpDb()->collectEntities();
+    ASSERT_EQ(other.ImpDb()->modelEntities().length(), 2);
+    std::set<long> listed;
+    for (int i = 0; i < 2; ++i)
+        listed.insert(other.ImpDb()->modelEntities()[i]->objectId().asIntId());
+    EXPECT_EQ(listed, (std::set<long>{ids[0].asIntId(), ids[1].asIntId()}));
 }
 
 TEST_F(CacheFileTest, DamagedOrCraftedSetsAreRefusedAndTheDatabaseKept)

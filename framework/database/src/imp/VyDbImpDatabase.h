@@ -182,15 +182,17 @@ public:
     // Takes over the other record's reactors (it is left with none).
     void takeReactorsFrom(VyDbImpDatabase& other);
 
+    // Enters an entity read from a file into this database: pending added
+    // entities, references bound, listed by its block record (by model space
+    // when its owner is no block record here). Without model space the
+    // entity is deleted: Ncad::eKeyNotFound.
+    Ncad::ErrorStatus adoptReadEntity(QnDbEntity* entity);
+
 private:
     void clearContent();
     Ncad::ErrorStatus readVer02(QnDbVybFiler& filer);
     Ncad::ErrorStatus readVer01(QnDbVybFiler& filer);
     Ncad::ErrorStatus readOneRecord(QnDbVybFiler& filer);
-    // Enters an entity read from a file into this database: pending added
-    // entities, references bound, listed by its block record. An entity whose
-    // owner is no block record here is deleted: 22.
-    Ncad::ErrorStatus adoptReadEntity(QnDbEntity* entity);
     // The configuration files and slices an entity cache index lists.
     Ncad::ErrorStatus readIndexSet(const wchar_t* name);
 
