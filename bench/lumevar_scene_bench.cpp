@@ -1,0 +1,184 @@
+// The graphics model's share of a redraw: 10^4 appended entities handed
+// over (filing under block and layer groups, drawing, appearance), and the
+// scene node of one mesh entity of 10^6 triangles against building the same
+// osg::Geometry directly (the ratio of the two is the model's overhead).
+#include <benchmark/benchmark.h>
+
+#include <mutex>
+
+#include <osg/Geode>
+#include <osg/Geometry>
+#include <osgUtil/SmoothingVisitor>
+
+#include "DbHostApplicationServices.h"
+#include "QnDbDictionary.h"
+#include "QnDbFiler.h"
+#include "QnDbMemoryFiler.h"
+#include "QnGiWorldDraw.h"
+#include "QnGiWorldGeometry.h"
+#include "QnGsOsgModel.h"
+#include "QnGsOsgUtils.h"
+#include "VyDbDatabase.h"
+#include "VyDbDocumentLink.h"
+#include "VyDbGouJian.h"
+#include "VyDbImpDatabase.h"
+#include "VyDbOpen.h"
+#include "VyRxClass.h"
+#include "VyRxDictionary.h"
+
+namespace {
+
+class BenchMesh : public VyDbGouJian {
+public:
+    VYRX_DECLARE_MEMBERS(BenchMesh);
+    int subWorldDraw(QnGiWorldDraw* draw) override
+    {
+        return draw->worldGeometry()->indexedMesh(points.asArrayPtr(), points.length(),
+                                                  indices.asArrayPtr(), indices.length(), color());
+    }
+    WqArray<QnGePoint> points;
+    WqArray<int32_t> indices;
+};
+
+VYRX_DEFINE_FULL_MEMBERS(BenchMesh, VyDbGouJian, 1u);
+
+class Link : public VyDbDocumentLink {
+public:
+    std::recursive_mutex* currentClientLock() override { return &lock; }
+    void resetCurrentClient() override {}
+    std::recursive_mutex lock;
+};
+
+Link gLink;
+
+// An n x n vertex grid at survey coordinates: 2 (n-1)^2 triangles.
+void fillGrid(BenchMesh& mesh, int n, double x0, double y0)
+{
+    mesh.points.setPhysicalLength(n * n);
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i)
+            mesh.points.append(
+                QnGePoint(x0 + i * 0.5, y0 + j * 0.5, 0.01 * ((i * 7 + j * 3) % 11)));
+    mesh.indices.setPhysicalLength(6 * (n - 1) * (n - 1));
+    for (int j = 0; j + 1 < n; ++j)
+        for (int i = 0; i + 1 < n; ++i) {
+            const int a = j * n + i;
+            for (int v : {a, a + 1, a + n + 1, a, a + n + 1, a + n})
+                mesh.indices.append(v);
+        }
+}
+
+struct Scene {
+    Scene()
+    {
+        if (!vyrxSysRegistry()->at(L"ClassDictionary"))
+            vyRxClassInitialize();
+        static bool registered = false;
+        if (!registered) {
+            QnDbFiler::rxInit();
+            QnDbFileMemFiler::rxInit();
+            vydbRxInitObjectModel();
+            VyDbDictionary::rxInit();
+            BenchMesh::rxInit();
+            vydbSetDocumentLink(&gLink);
+            registered = true;
+        }
+        db = new VyDbDatabase(true);
+        dbHostApplicationServices()->setWorkingDatabase(db);
+        utils = new QnGsOsgUtils;
+        db->setGsUtil(utils);
+        model = new QnGsOsgModel;
+        db->setGsModel(model);
+        root = new osg::Group;
+        model->addSceneGraphRoot(root.get());
+    }
+    ~Scene()
+    {
+        dbHostApplicationServices()->setWorkingDatabase(nullptr);
+        delete db;
+        delete model;
+        delete utils;
+    }
+    void handOver()
+    {
+        db->ImpDb()->announceAdded();
+        db->ImpDb()->passPendingLists();
+    }
+    VyDbDatabase* db;
+    QnGsOsgUtils* utils;
+    QnGsOsgModel* model;
+    osg::ref_ptr<osg::Group> root;
+};
+
+void BM_HandOver10k(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto* scene = new Scene;
+        for (int k = 0; k < 10000; ++k) {
+            auto* mesh = new BenchMesh;
+            fillGrid(*mesh, 3, 500000.0 + (k % 100) * 2.0, 3500000.0 + (k / 100) * 2.0);
+            mesh->setColor(VyDbCmColor(k % 256, 100, 50));
+            scene->db->addWqDbEntity(mesh);
+        }
+        state.ResumeTiming();
+        scene->handOver();
+        state.PauseTiming();
+        benchmark::DoNotOptimize(scene->root->getNumChildren());
+        delete scene;
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * 10000);
+}
+BENCHMARK(BM_HandOver10k)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+constexpr int kGrid = 708; // 2 * 707^2 = 999 698 triangles
+
+void BM_MeshEntityNode(benchmark::State& state)
+{
+    Scene scene;
+    auto* mesh = new BenchMesh;
+    fillGrid(*mesh, kGrid, 500000.0, 3500000.0);
+    scene.db->addWqDbEntity(mesh);
+    scene.db->ClearArray();
+    for (auto _ : state) {
+        // Drawn again each time: the old node and group are replaced.
+        benchmark::DoNotOptimize(scene.model->modi(mesh));
+    }
+    state.counters["triangles"] = mesh->indices.length() / 3;
+}
+BENCHMARK(BM_MeshEntityNode)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+// The peer: the same geometry built directly from the same points.
+void BM_DirectGeometry(benchmark::State& state)
+{
+    BenchMesh mesh;
+    fillGrid(mesh, kGrid, 500000.0, 3500000.0);
+    const osg::Vec3d origin(500000.0, 3500000.0, 0.0);
+    for (auto _ : state) {
+        osg::ref_ptr<osg::Geode> geode = new osg::Geode;
+        osg::ref_ptr<osg::Geometry> geometry = new osg::Geometry;
+        osg::ref_ptr<osg::Vec3Array> vertices = new osg::Vec3Array;
+        vertices->reserve(mesh.points.length());
+        for (int i = 0; i < mesh.points.length(); ++i) {
+            const QnGePoint& p = mesh.points[i];
+            vertices->push_back(osg::Vec3(osg::Vec3d(p.x, p.y, p.z) - origin));
+        }
+        osg::ref_ptr<osg::DrawElementsUInt> elements = new osg::DrawElementsUInt(GL_TRIANGLES);
+        elements->reserve(mesh.indices.length());
+        for (int i = 0; i < mesh.indices.length(); ++i)
+            elements->push_back(static_cast<unsigned>(mesh.indices[i]));
+        geometry->setVertexArray(vertices);
+        geometry->addPrimitiveSet(elements);
+        osg::ref_ptr<osg::Vec4Array> colors = new osg::Vec4Array;
+        colors->push_back(osg::Vec4(1, 1, 1, 1));
+        geometry->setColorArray(colors, osg::Array::BIND_OVERALL);
+        osgUtil::SmoothingVisitor::smooth(*geometry, osg::PI);
+        geode->addDrawable(geometry);
+        benchmark::DoNotOptimize(geode.get());
+    }
+    state.counters["triangles"] = mesh.indices.length() / 3;
+}
+BENCHMARK(BM_DirectGeometry)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+} // namespace

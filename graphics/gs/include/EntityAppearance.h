@@ -1,0 +1,43 @@
+#pragma once
+// Brings an entity's scene group in step with the database without drawing
+// it again: colour (own or by layer), transparency, highlight, visibility,
+// wink, drawing on top, outline, and the transforms of the entity and of its
+// operation geometries. For a layer record: the layer group's colour,
+// transparency and on/off state.
+#include <osg/Geometry>
+#include <osg/Group>
+#include <osg/Matrixd>
+
+#include "LumevarExport.h"
+#include "QnGeMatrix.h"
+#include "VyDbCmColor.h"
+
+class QnDbEntity;
+class QnGsOsgNode;
+class VyDbEntity;
+class VyDbLayerTableRecord;
+class VyRxObject;
+
+LUMEVAR_API void updateOsgNode(QnGsOsgNode* node);
+LUMEVAR_API void updateOsgNode(QnGsOsgNode* node, VyRxObject* object, osg::Node* sceneNode);
+LUMEVAR_API void applyLayerState(VyDbLayerTableRecord* layer, osg::Node* layerGroup);
+LUMEVAR_API void applyEntityState(QnGsOsgNode* node, QnDbEntity* entity, osg::Node* group);
+// Puts the shape-entity matrix times the combined matrix on the one
+// "QnTransEntity" transform below "Entitydeletegate"; 1 when set, else 0.
+LUMEVAR_API int setEntityTransformMatrix(osg::Node* group, const QnGeMatrix& shapeEntity,
+                                         const QnGeMatrix& combined);
+// What an operation geometry's "QnTransForm" gets.
+struct OperationGeometryChange {
+    enum Kind { kMatrix, kColor, kTransparency } kind = kMatrix;
+    QnGeMatrix matrix;
+    VyDbCmColor color;
+    unsigned transparency = 0;
+};
+LUMEVAR_API bool applyOperationGeometryChange(osg::Geometry* geometry, VyDbEntity* setOwner,
+                                              osg::Geometry* outline,
+                                              const OperationGeometryChange& change);
+LUMEVAR_API bool rebuildOperationGeometries(QnGsOsgNode* node, VyDbEntity* entity);
+
+// A world-space matrix (framework layout, translation in elements 12-14) as
+// the local matrix of a transform below the group's scene origin.
+LUMEVAR_API osg::Matrixd sceneLocalMatrix(osg::Node* group, const QnGeMatrix& world);

@@ -1,0 +1,102 @@
+#pragma once
+// The graphics model of one database: files each drawn entity's group under
+// the group of its layer ("layerRd") and of its owner block record
+// ("BlockRd"), and keeps those groups in step with the pending changes the
+// database hands over (appended, modified, erased).
+//
+// Scene layout below the root given by the view:
+//   root -> "QnSceneOrigin" (double-precision translation to the scene
+//   origin) -> "BlockRd" -> "layerRd" -> {"layerRdscribe", "layerSecondGroup"}
+//   -> entity group (OsgNodeUserData) -> "Entitydeletegate" -> geode and
+//   "OutLineGp". Vertices below "QnSceneOrigin" are relative to the origin.
+#include <map>
+
+#include <osg/Geode>
+#include <osg/Group>
+#include <osg/MatrixTransform>
+#include <osg/ref_ptr>
+
+#include "DbObjectId.h"
+#include "LumevarExport.h"
+#include "QnGsModel.h"
+#include "WqArray.h"
+
+class QnDbEntity;
+class QnDbObject;
+class QnGiDrawable;
+class QnGiWorldDraw;
+class QnGsOsgNode;
+class QnLumevarDraw;
+
+class LUMEVAR_API QnGsOsgModel : public QnGsModel {
+public:
+    QnGsOsgModel();
+    ~QnGsOsgModel() override;
+    // The model owns its draw context and the scene it filed: not copyable.
+    QnGsOsgModel(const QnGsOsgModel&) = delete;
+    QnGsOsgModel& operator=(const QnGsOsgModel&) = delete;
+
+    // ---- the framework's model interface ------------------------------------
+    // A single entity appended outside the hand-over: nothing (false).
+    bool addSceneGraphRoot(QnGiDrawable* drawable) override;
+    // Draws the drawable directly under the scene origin.
+    bool add(QnGiDrawable* drawable) override;
+    bool modi(QnGiDrawable* drawable) override;
+    // Takes the drawable's group out of the scene and deletes its node.
+    bool erase(QnGiDrawable* drawable) override;
+    // Files a block record, layer record or entity under the scene layout.
+    bool onadd(QnGiDrawable* drawable) override;
+    bool DealEntArrRelation(std::map<DbObjectId, QnDbObject*>& objects) override;
+    bool DealEntArrRelation(std::map<DbObjectId, QnDbEntity*>& entities) override;
+    // Brings one entity's group up to date (drawing it when its geometry
+    // changed); false for an entity whose group is not laid out as filed.
+    bool DealSingleEntRelation(QnDbEntity* entity) override;
+    bool StartingMySelf() override { return true; }
+    bool EndingMySelf() override;
+
+    // ---- the module's model operations ----------------------------------------
+    virtual bool eraseSceneGraphRoot();
+    virtual bool eraseSceneGraphRoot(QnGiDrawable* drawable);
+    virtual bool DealEntArrRelation(WqArray<QnDbObject*>& objects);
+    virtual bool DealEntArrRelation(WqArray<QnDbEntity*>& entities);
+    virtual bool changeContextByGsModel(QnGsModel* other);
+    virtual QnGiWorldDraw* GiWorldDraw();
+    virtual bool createGsNode(QnGiDrawable* drawable);
+    // Makes the group the root (null allowed) after clearing the old one.
+    virtual bool addSceneGraphRoot(osg::Group* root);
+    virtual bool eraseSceneGraphRoot(osg::Group* root);
+
+    osg::Group* GetGsModelRoot() const { return m_root.get(); }
+    // The transform to the scene origin under the root (made on demand).
+    osg::MatrixTransform* sceneOriginNode();
+    bool DealEntityOwerId(osg::Group*& layerGroup, DbObjectId& ownerId);
+    bool DealEntityLayerId(osg::Group* entityGroup, osg::Group*& layerGroup, DbObjectId& layerId);
+
+    // The view kernel's work mode the nodes are filed for: a provider the
+    // viewer installs; 3 without one (also for the program's own viewer
+    // device, which has no view kernel).
+    static void setWorkModeProvider(int (*provider)());
+
+private:
+    QnGsOsgNode* nodeOf(QnGiDrawable* drawable) const;
+    QnGsOsgNode* makeNode(QnGiDrawable* drawable) const;
+    // Opens a layer or block record for read and gives it a node (filing
+    // it) when it has none; record null when it does not open.
+    QnGsOsgNode* openRecordNode(const DbObjectId& id, QnDbObject*& record);
+    // Draws the drawable into the group through the draw context; the geode
+    // that was filled.
+    void drawInto(QnDbEntity* entity, osg::Group* group, osg::Geode* geode);
+    void syncOrigin();
+    void fileEntity(QnDbEntity* entity, osg::Group* group);
+    static void clearErased(osg::Group* group);
+    void bindUserData(QnGsOsgNode* node, osg::Group* group, QnDbEntity* entity);
+
+    osg::ref_ptr<osg::Group> m_root;
+    osg::ref_ptr<osg::MatrixTransform> m_origin;
+    osg::ref_ptr<osg::Geode> m_currentGeode;
+    osg::ref_ptr<osg::Group> m_currentGroup;
+    QnLumevarDraw* m_draw = nullptr;
+};
+
+// Gives the node the state set of a layer's "layerRdscribe" group.
+LUMEVAR_API void applyScribeState(osg::Node* node);

@@ -1,0 +1,113 @@
+#pragma once
+// The graphics node of one drawn database object: links the object (entity,
+// block or layer record) with its scene group both ways, keeps the colour
+// last applied and the selected state, and answers bounds, export and
+// transforms of the drawn group. OsgNodeUserData hangs on the scene group
+// and leads from a picked node back to this object and its drawable.
+#include <string>
+
+#include <osg/Node>
+#include <osg/Referenced>
+#include <osg/ref_ptr>
+
+#include "LumevarExport.h"
+#include "QnGeMatrix.h"
+#include "QnGsNode.h"
+#include "VyDbCmColor.h"
+
+class QnDbEntity;
+class QnGiDrawable;
+class QnGsOsgUtils;
+class VyRxObject;
+
+class LUMEVAR_API QnGsOsgNode : public QnGsNode {
+public:
+    // The utilities give the node its host draw-graph object; null without.
+    explicit QnGsOsgNode(QnGsOsgUtils* utils = nullptr);
+    ~QnGsOsgNode() override;
+    QnGsOsgNode(const QnGsOsgNode&) = delete;
+    QnGsOsgNode& operator=(const QnGsOsgNode&) = delete;
+
+    // ---- the framework's node interface ----------------------------------
+    // Box of the drawn geometry (scene origin added back); false without
+    // geometry or scene node, and for a box beyond +-1e10.
+    bool bounds(QnDbExtents& box) override;
+    void* drawGraphObject() override { return m_drawGraphObject; }
+    int setGeometryChanged(int changed) override;
+    int isGeometryChanged() override { return m_geometryChanged; }
+    // The stored colour on the scene node, or the highlight when it shows it.
+    bool applyColorMaterial() override;
+
+    // ---- the module's node operations ------------------------------------
+    virtual VyRxObject* drawable() const { return m_drawable; }
+    virtual void clearDrawable() { m_drawable = nullptr; }
+    // The stored colour on the scene node.
+    virtual bool applyColor();
+    // Writes the scene group to a scene file; the first child is hidden
+    // while it is written. false when there is nothing to write or the
+    // writer fails.
+    virtual bool exportNode(const wchar_t* path);
+    virtual int intOption() const { return m_intOption; }
+    virtual void setIntOption(int value) { m_intOption = value; }
+    // The name of the drawn model group; true when it names a .3ds file.
+    virtual bool modelFileName(std::wstring& name);
+    virtual osg::Node* osgNode() const { return m_sceneNode.get(); }
+    // Sets the matrix of the entity transform "QnTransEntity".
+    virtual void setEntityTransform(const QnGeMatrix& matrix);
+    virtual void resetTransform();
+    // Binds the drawable; answers the entity's graph info or null.
+    virtual void* setDrawable(VyRxObject* object);
+
+    void setSceneNode(osg::Node* node) { m_sceneNode = node; }
+    // Brings the scene group up to date with the drawable.
+    void updateOsgNode();
+    // Tells the entity of the selected state through its highlight.
+    void syncHighlight();
+    int workMode() const { return m_workMode; }
+    void setWorkMode(int mode) { m_workMode = mode; }
+    int selected() const { return m_selected; }
+    void setSelected(int value) { m_selected = value; }
+    const VyDbCmColor& storedColor() const { return m_color; }
+    void setStoredColor(const VyDbCmColor& color) { m_color = color; }
+
+private:
+    VyRxObject* m_drawable = nullptr;    // not owned
+    osg::ref_ptr<osg::Node> m_sceneNode; // the entity group (or layer/block group)
+    int m_selected = 0;
+    int m_intOption = 0;
+    VyDbCmColor m_color;
+    void* m_drawGraphObject = nullptr;
+    int m_geometryChanged = 0;
+    int m_workMode = 3;
+    void (*m_deleteDrawGraph)(void*) = nullptr;
+};
+
+// Syncs the entity's highlight with the node's selected state.
+LUMEVAR_API void syncHighlight(QnGsOsgNode* node, QnDbEntity* entity);
+
+// Geometry number index of the entity's geode below the scene group; see
+// the source for the rule. 0 when the group is not laid out as drawn.
+LUMEVAR_API int findEntityGeometry(osg::Geometry*& geometry, osg::Node* sceneNode, int index);
+
+class LUMEVAR_API OsgNodeUserData : public osg::Referenced {
+public:
+    explicit OsgNodeUserData(QnGsOsgNode* node);
+    OsgNodeUserData(const OsgNodeUserData& other);
+    OsgNodeUserData& operator=(const OsgNodeUserData& other);
+
+    // Hangs itself on the scene node, gives the node object to the drawable,
+    // binds both and brings the scene node up to date.
+    void setRelObj(osg::Node* sceneNode, QnGiDrawable* drawable);
+    void updateOsgNode();
+    void updateDbEntity();
+    void SetObjState(int selected);
+    QnGsOsgNode* GetQnGsOsgNode() const { return m_node; }
+    // Forgets the node object (it is being deleted).
+    void detach() { m_node = nullptr; }
+
+protected:
+    ~OsgNodeUserData() override;
+
+private:
+    QnGsOsgNode* m_node = nullptr; // not owned
+};

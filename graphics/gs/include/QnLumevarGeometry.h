@@ -1,0 +1,212 @@
+#pragma once
+// The world geometry of a draw context: turns what an entity's subWorldDraw
+// asks for into scene geometry under the entity's group. Vertices are kept
+// relative to the scene origin of the draw context (double precision), so
+// that survey coordinates survive the single-precision vertex arrays.
+// Meshes, triangles, points, lines and the basic solids are built here;
+// operations of model files, textures, text, clipping, lights and roads
+// answer 0 and build nothing.
+#include <string>
+
+#include <osg/Geode>
+#include <osg/Geometry>
+#include <osg/Group>
+#include <osg/ref_ptr>
+
+#include "LumevarExport.h"
+#include "QnGiWorldGeometry.h"
+#include "VyHeapOperators.h"
+
+class QnDbEntity;
+class QnLumevarDraw;
+
+class LUMEVAR_API QnLumevarGeometry : public QnGiWorldGeometry, public VyHeapOperators {
+public:
+    explicit QnLumevarGeometry(QnLumevarDraw* draw);
+    ~QnLumevarGeometry() override;
+    QnLumevarGeometry(const QnLumevarGeometry&) = delete;
+    QnLumevarGeometry& operator=(const QnLumevarGeometry&) = delete;
+
+    // Takes the group as the entity group and empties it.
+    void setEntityGroup(osg::Group* group);
+    // Adds the geode to the entity group, followed by a new "OutLineGp".
+    void setGeode(osg::Geode* geode);
+    // The entity now being drawn (its database leads to the geometry pool).
+    void beginEntity(QnDbEntity* entity) { m_entity = entity; }
+    osg::Group* entityGroup() const { return m_group.get(); }
+    osg::Geode* geode() const { return m_geode.get(); }
+    // Releases the references to the last entity's group and geode.
+    void releaseLastNode();
+    // A point relative to the scene origin (fixing the origin on first use).
+    osg::Vec3 toLocal(const QnGePoint& point);
+
+    int applyEntityMaterial(QnDbEntity* entity, QnDbEntity* parentEntity) override;
+    void setDrawGraphObject(void* hostObject) override;
+    int drawGraph() override;
+    int cylinder(const QnGePoint& base, const QnGeVector& axis, double radius,
+                 double height) override;
+    int sweepSection(const QnGePoint* section, int32_t sectionCount, const QnGePoint* path,
+                     int32_t pathCount) override;
+    int box(const QnGePoint& centre, double length, double width, double height) override;
+    int reserved12() override;
+    int autoTransformText(const QnGePoint& position, const char* text, VyDbCmColor color,
+                          double size, int alignment, bool autoScale, const char* fontFile,
+                          float minScale, float maxScale) override;
+    int valueColoredStrips(const QnGePoint* points, int32_t pointCount, const double* values,
+                           int32_t valueCount, const int32_t* stripSizes,
+                           int32_t stripCount) override;
+    void* loadModelFile(const wchar_t* path) override;
+    void* loadModelFromBuffer(const unsigned char* data, size_t length) override;
+    unsigned char* saveModelToBuffer(void* node, size_t& length) override;
+    int addModelNode(void* node) override;
+    void* load3dsStream(const wchar_t* path, const unsigned char* data, size_t length) override;
+    void* loadModelFileAt(const wchar_t* path, const QnGePoint& position,
+                          const QnGeVector& rotation, const QnGeVector& scale) override;
+    int readFileToBuffer(const wchar_t* path, size_t& length, unsigned char* buffer) override;
+    void* loadSmoothedModelFile(const wchar_t* path) override;
+    void* load3dsFromBuffer(const wchar_t* path, size_t length, const unsigned char* bytes,
+                            unsigned char** textureData, const size_t* textureSizes,
+                            const wchar_t** textureNames, int32_t textureCount) override;
+    int getFileSize(const wchar_t* path, size_t& length) override;
+    int getTextureInfo(int32_t& count, int32_t& width, int32_t& height) override;
+    int getTextureImages(unsigned char** images, size_t* sizes, int32_t* widths,
+                         int32_t* heights) override;
+    int setTextureImages(unsigned char* const* images, const size_t* sizes, const int32_t* widths,
+                         const int32_t* heights, int32_t count) override;
+    int collectTextureFiles(int32_t& count, unsigned char** fileData, size_t* dataSizes,
+                            wchar_t** fileNames, size_t* nameSizes) override;
+    void freeBufferArray(unsigned char** buffers, int32_t count) override;
+    void* animationManager() override;
+    void* loadModelFileWithPose(const wchar_t* path, const QnGePoint& position,
+                                const QnGeVector& rotation, const QnGeVector& scale) override;
+    void* loadModelFileBounded(const wchar_t* path) override;
+    void* loadDxfWithPose(const wchar_t* path, const QnGePoint& position,
+                          const QnGeVector& direction, const QnGeVector& scale) override;
+    void* loadDxf(const wchar_t* path) override;
+    int clipBox(const QnGePoint& minPoint, const QnGePoint& maxPoint,
+                const QnGeMatrix& matrix) override;
+    int clipPlane(const double plane[4], const QnGeMatrix& matrix) override;
+    int removeClip() override;
+    void* loadIveWithPose(const wchar_t* path, const QnGePoint& position,
+                          const QnGeVector& direction, const QnGeVector& scale) override;
+    void* loadIve(const wchar_t* path) override;
+    int indexedMeshWithNormals(const QnGePoint* vertices, int32_t vertexCount,
+                               const QnGeVector* normals, int32_t normalCount,
+                               const int32_t* indices, int32_t indexCount) override;
+    int texturedMeshFromFile(const wchar_t* path, QnGePoint* vertices, QnGeVector* normals,
+                             int32_t* indices, int32_t capacity) override;
+    int meshWithNormals(const QnGePoint* vertices, int32_t vertexCount, int32_t* partCounts,
+                        int32_t& partCount, const QnGeVector* normals) override;
+    int partMeshes(const QnGePoint* vertices, const QnGeVector* normals,
+                   const int32_t* partVertexCounts, int32_t partCount) override;
+    int instancedMeshFromFile(const wchar_t* path, QnGePoint* vertices, QnGeVector* normals,
+                              int32_t* parts, QnGeMatrix* matrices, int32_t capacity) override;
+    int instancedPartMeshes(const QnGePoint* vertices, const QnGeVector* normals,
+                            const int32_t* partCounts, int32_t partCount,
+                            const QnGeMatrix* partMatrices) override;
+    int ctmMesh(const wchar_t* modelName) override;
+    int polygonFace(const QnGePoint* outline, int32_t count) override;
+    int arcFace(const QnGePoint& centre, double angle, double radius, double height,
+                const wchar_t* imagePath) override;
+    int polyline(const QnGePoint* points, int32_t count, double lineWidth, bool closed,
+                 int32_t lineMode) override;
+    int polygonOutline(const QnGePoint* points, int32_t count, int32_t flags) override;
+    int mileageLabels(const QnGePoint* polyline, int32_t count, const VyDbCmColor& markColor,
+                      const VyDbCmColor& textColor, const wchar_t* text, double interval,
+                      double startMileage) override;
+    int points(const QnGePoint* points, int32_t count) override;
+    int arc(const QnGePoint& centre, double startAngle, double endAngle, double radius,
+            const QnGeVector& normal) override;
+    int circle(const QnGePoint& centre, const QnGeVector& normal, double radius, bool filled,
+               int32_t segments) override;
+    int ellipse(const QnGePoint& centre, const QnGeVector& normal, double radius,
+                double secondRadius, bool filled, int32_t segments) override;
+    int ellipsoid(const QnGeVector& axis, const QnGePoint& centre, double radiusX, double radiusY,
+                  double radiusZ) override;
+    int cone(const QnGePoint& base, const QnGeVector& axis, double radius, double height) override;
+    int cylinderMarker(const QnGePoint& point, double size) override;
+    int sphere(const QnGePoint& centre, double radius) override;
+    int constrainedTriangles(const QnGePoint* points, int32_t pointCount, const int32_t* triangles,
+                             int32_t triangleCount, const VyDbCmColor& color) override;
+    void freeTriangleArrays(QnGePoint** points, int32_t** triangles) override;
+    int TriMesh(const QnGePoint* points, int32_t pointCount, const int32_t* indices,
+                int32_t indexCount, int32_t colorMode, const double* fieldValues,
+                int32_t fieldCount) override;
+    int texturedTriMesh(const QnGePoint* points, int32_t pointCount,
+                        const QnGePoint2d* texturePoints, const int32_t* indices,
+                        int32_t indexCount, double scale, const VyDbCmColor& color) override;
+    int indexedTriangles(const QnGePoint* points, int32_t pointCount, const int32_t* indices,
+                         int32_t indexCount, const VyDbCmColor& color) override;
+    int constrainedMesh(const QnGePoint* points, int32_t pointCount, const int32_t* constraints,
+                        int32_t constraintCount, const VyDbCmColor& color) override;
+    int delaunayMesh(const QnGePoint* points, int32_t pointCount, const int32_t* loopSizes,
+                     int32_t loopCount, const VyDbCmColor& color) override;
+    int delaunayTriangulate(const QnGePoint* points, int32_t pointCount,
+                            const VyDbCmColor& color) override;
+    int useGeometryPool(const std::string& poolKey, int32_t poolIndex) override;
+    bool hasNode() override;
+    int indexedMesh(const QnGePoint* points, int32_t pointCount, const int32_t* indices,
+                    int32_t indexCount, const VyDbCmColor& color) override;
+    int trianglesFromPointers(const QnGePoint* const* points, int32_t count,
+                              const VyDbCmColor& color) override;
+    int trianglesFromPoints(const QnGePoint* points, int32_t count,
+                            const VyDbCmColor& color) override;
+    int drapeImage(const wchar_t* imagePath) override;
+    int setTextureImage(const wchar_t* imagePath) override;
+    int drapeImageAlong(const wchar_t* imagePath, const QnGeVector& direction,
+                        const QnGePoint& origin) override;
+    int skyBoxFromImages(const wchar_t* const images[6]) override;
+    int cubeMapTexture(const wchar_t* const imagePaths[6]) override;
+    int cubeMapTextureInBin(const wchar_t* const imagePaths[6]) override;
+    int beginComposedImage(const wchar_t* imagePath) override;
+    int beginComposedImageSized(const wchar_t* imagePath, int32_t width, int32_t height) override;
+    int beginComposedImageScaled(const wchar_t* imagePath, double xScale, double yScale) override;
+    int pasteImage(const wchar_t* imagePath, int32_t x, int32_t y, int32_t flag) override;
+    int repeatImageDown(const wchar_t* imagePath, int32_t x, int32_t start, int32_t spacing,
+                        int32_t end) override;
+    int repeatImageAcross(const wchar_t* imagePath, int32_t y, int32_t start, int32_t spacing,
+                          int32_t end) override;
+    int triangle(const QnGePoint& p1, const QnGePoint& p2, const QnGePoint& p3,
+                 const VyDbCmColor& color) override;
+    int triangleBack(const QnGePoint& p1, const QnGePoint& p2, const QnGePoint& p3,
+                     const VyDbCmColor& color) override;
+    int triangleRecord(const QnGiTriangleRecord& triangle, const VyDbCmColor& color) override;
+    int roadSegment(const QnGePoint* points, int32_t count, const QnGePoint& origin, double width,
+                    const wchar_t* roadImage, const wchar_t* railingImage) override;
+    int road(const QnGePoint* centreLine, int32_t count, double width, const wchar_t* roadImage,
+             const wchar_t* mainRailingImage, const wchar_t* sideRailingImage) override;
+    int light(const QnGiLightRecord& light, const QnGeMatrix& matrix) override;
+    int lightMarker(const QnGePoint& position, int32_t type, int32_t flag,
+                    double markerSize) override;
+    int shadowScene() override;
+    int text(const QnGePoint& position, double size, const wchar_t* text, double value,
+             const VyDbCmColor& color) override;
+    int blockReference(const QnGeMatrix& transform, const QnGePoint& position,
+                       const DbObjectId& blockRecord) override;
+    int signBase(const QnGiSignRecord& sign) override;
+    int reserved96() override;
+    int removeNode() override;
+    int setTransform(const QnGeMatrix& matrix) override;
+    int setEntityTransform(const QnGeMatrix& first, const QnGeMatrix& second) override;
+    int endEntity() override;
+    int storeOperationGeometry(VyRxObject* object) override;
+    int storeOperationGeometryMap(VyRxObject* object) override;
+    int buildOutline(int32_t geometryNumber, QnDbEntity* parentEntity,
+                     int32_t geometryCount) override;
+    int reserved104() override;
+
+private:
+    // Adds a triangle geometry of local vertices and 0-based indices; 0
+    // when nothing valid remains.
+    int addTriangles(osg::Vec3Array* vertices, osg::DrawElementsUInt* elements,
+                     const VyDbCmColor* color, osg::Vec3Array* normals = nullptr);
+    int addIndexedMesh(const QnGePoint* points, int32_t pointCount, const int32_t* indices,
+                       int32_t indexCount, int base, const VyDbCmColor* color);
+    int addDrawable(osg::Drawable* drawable);
+
+    QnLumevarDraw* m_draw = nullptr; // the owning draw context
+    QnDbEntity* m_entity = nullptr;
+    void* m_drawGraphObject = nullptr;
+    osg::ref_ptr<osg::Group> m_group;
+    osg::ref_ptr<osg::Geode> m_geode;
+};

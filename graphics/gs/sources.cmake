@@ -1,0 +1,21 @@
+# Graphics system and entity drawing: nodes, model, draw context, pools.
+set(LUMEVAR_GS_DIR ${CMAKE_CURRENT_LIST_DIR})
+list(APPEND LUMEVAR_GS_SOURCES
+  ${LUMEVAR_GS_DIR}/src/CHandleStatusControl.cpp
+  ${LUMEVAR_GS_DIR}/src/EntityAppearance.cpp
+  ${LUMEVAR_GS_DIR}/src/ImGuiHandler.cpp
+  ${LUMEVAR_GS_DIR}/src/LumevarClientSets.cpp
+  ${LUMEVAR_GS_DIR}/src/LumevarModule.cpp
+  ${LUMEVAR_GS_DIR}/src/NodeAppearance.cpp
+  ${LUMEVAR_GS_DIR}/src/QnGsOsgModel.cpp
+  ${LUMEVAR_GS_DIR}/src/QnGsOsgNode.cpp
+  ${LUMEVAR_GS_DIR}/src/QnGsOsgUtils.cpp
+  ${LUMEVAR_GS_DIR}/src/QnLumevarDraw.cpp
+  ${LUMEVAR_GS_DIR}/src/QnLumevarGeometry.cpp
+  ${LUMEVAR_GS_DIR}/src/QnLumevarGeometryPoolMgr.cpp
+  ${LUMEVAR_GS_DIR}/src/QnLumevarMeshData.cpp)
+list(APPEND LUMEVAR_GS_TESTS
+  ${LUMEVAR_GS_DIR}/tests/gs_services_test.cpp
+  ${LUMEVAR_GS_DIR}/tests/gs_render_test.cpp
+  ${LUMEVAR_GS_DIR}/tests/gs_scene_test.cpp
+  ${LUMEVAR_GS_DIR}/tests/lumevar_test_support.cpp)

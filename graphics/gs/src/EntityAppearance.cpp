@@ -1,0 +1,403 @@
+#include "EntityAppearance.h"
+
+#include <osg/Depth>
+#include <osg/Geode>
+#include <osg/MatrixTransform>
+#include <osgUtil/SmoothingVisitor>
+
+#include "LumevarClientSets.h"
+#include "NodeAppearance.h"
+#include "QnDbEntity.h"
+#include "QnGsOsgNode.h"
+#include "VyDbEntity.h"
+#include "VyDbLayerTable.h"
+#include "VyDbOpen.h"
+#include "VyRxClass.h"
+
+osg::Matrixd sceneLocalMatrix(osg::Node* group, const QnGeMatrix& world)
+{
+    const osg::Matrixd m(static_cast<const double*>(world));
+    if (!group)
+        return m;
+    const osg::MatrixList worlds = group->getWorldMatrices();
+    if (worlds.empty())
+        return m;
+    // local = W * M * W^-1 (row vectors): moves a point from the scene's
+    // local frame to the world, applies M there and moves it back, all in
+    // double precision.
+    const osg::Matrixd& w = worlds.front();
+    return w * m * osg::Matrixd::inverse(w);
+}
+
+void updateOsgNode(QnGsOsgNode* node)
+{
+    if (node)
+        updateOsgNode(node, node->drawable(), node->osgNode());
+}
+
+void updateOsgNode(QnGsOsgNode* node, VyRxObject* object, osg::Node* sceneNode)
+{
+    if (!node || !object || !sceneNode)
+        return;
+    if (QnDbEntity* entity = QnDbEntity::cast(object))
+        applyEntityState(node, entity, sceneNode);
+    else if (VyDbLayerTableRecord* layer = VyDbLayerTableRecord::cast(object))
+        applyLayerState(layer, sceneNode);
+}
+
+void applyLayerState(VyDbLayerTableRecord* layer, osg::Node* layerGroup)
+{
+    osg::Group* group = layerGroup ? layerGroup->asGroup() : nullptr;
+    if (!layer || !group)
+        return;
+    osg::Node* second = group->getNumChildren() > 1 ? group->getChild(1) : nullptr;
+    if (second && layer->trans() >= 0)
+        setNodeTransparency(second, static_cast<unsigned>(layer->trans()));
+    group->setNodeMask(layer->isOff() ? 0u : 1u);
+    if (second) {
+        const VyDbCmColor c = layer->color();
+        setNodeColor(second, c.red(), c.green(), c.blue(), 1);
+    }
+}
+
+int setEntityTransformMatrix(osg::Node* group, const QnGeMatrix& shapeEntity,
+                             const QnGeMatrix& combined)
+{
+    QnGeMatrix target = shapeEntity;
+    target.postMultBy(combined);
+    osg::Group* g = group ? group->asGroup() : nullptr;
+    if (!g)
+        return 0;
+    osg::Group* delegate = nullptr;
+    if (g->getName() == "Entitydeletegate")
+        delegate = g;
+    else if (g->getNumChildren() > 0 && g->getChild(0)->getName() == "Entitydeletegate")
+        delegate = g->getChild(0)->asGroup();
+    else if (g->getNumChildren() > 0 && g->getChild(0)->asGroup() &&
+             g->getChild(0)->asGroup()->getNumChildren() > 0 &&
+             g->getChild(0)->asGroup()->getChild(0)->getName() == "Entitydeletegate")
+        delegate = g->getChild(0)->asGroup()->getChild(0)->asGroup();
+    if (!delegate || delegate->getNumChildren() == 0)
+        return 0;
+    osg::ref_ptr<osg::MatrixTransform> transform =
+        dynamic_cast<osg::MatrixTransform*>(delegate->getChild(0));
+    if (transform) {
+        if (transform->getName() != "QnTransEntity")
+            return 0;
+        while (delegate->getNumChildren() > 1) {
+            osg::ref_ptr<osg::Node> child = delegate->getChild(1);
+            transform->addChild(child);
+            delegate->removeChild(1, 1);
+        }
+    } else {
+        transform = new osg::MatrixTransform;
+        transform->setName("QnTransEntity");
+        while (delegate->getNumChildren() > 0) {
+            osg::ref_ptr<osg::Node> child = delegate->getChild(0);
+            transform->addChild(child);
+            delegate->removeChild(0u, 1u);
+        }
+        delegate->addChild(transform);
+    }
+    transform->setMatrix(sceneLocalMatrix(delegate, target));
+    return 1;
+}
+
+bool applyOperationGeometryChange(osg::Geometry* geometry, VyDbEntity* setOwner,
+                                  osg::Geometry* outline, const OperationGeometryChange& change)
+{
+    if (!geometry || !setOwner)
+        return false;
+    if (geometry->getNumParents() == 0)
+        return false;
+    osg::Geode* geode = geometry->getParent(geometry->getNumParents() - 1)->asGeode();
+    if (!geode)
+        return false;
+    osg::MatrixTransform* transform = nullptr;
+    if (geode->getName() != "QnTransGeo") {
+        if (geode->getNumParents() == 0)
+            return false;
+        osg::Group* home = geode->getParent(0);
+        osg::ref_ptr<osg::MatrixTransform> made = new osg::MatrixTransform;
+        made->setName("QnTransForm");
+        osg::ref_ptr<osg::Geode> moved = new osg::Geode;
+        moved->setName("QnTransGeo");
+        made->addChild(moved);
+        for (void* entry : *setOwner->GetEntityOperGeomMap()) {
+            auto* record = static_cast<OperGeoRecord*>(entry);
+            auto* drawable = record ? static_cast<osg::Geometry*>(record->extra) : nullptr;
+            if (!drawable)
+                continue;
+            osg::ref_ptr<osg::Geometry> keep = drawable;
+            moved->addDrawable(drawable);
+            geode->removeDrawable(drawable);
+        }
+        if (outline && outline->getNumParents() > 0 && outline->getParent(0) == geode) {
+            osg::ref_ptr<osg::Geometry> keep = outline;
+            moved->addDrawable(outline);
+            geode->removeDrawable(outline);
+        }
+        home->addChild(made);
+        transform = made.get();
+    } else {
+        transform = geode->getNumParents() > 0
+                        ? dynamic_cast<osg::MatrixTransform*>(geode->getParent(0))
+                        : nullptr;
+        if (!transform || transform->getName() != "QnTransForm")
+            return false;
+    }
+    switch (change.kind) {
+    case OperationGeometryChange::kMatrix:
+        transform->setMatrix(sceneLocalMatrix(transform, change.matrix));
+        break;
+    case OperationGeometryChange::kColor:
+        setNodeColor(transform, change.color.red(), change.color.green(), change.color.blue(), 1);
+        break;
+    case OperationGeometryChange::kTransparency:
+        setNodeTransparency(transform, change.transparency);
+        break;
+    }
+    return true;
+}
+
+// ---- operation geometries rebuilt from the entity's triangles ----------------------------
+
+static bool rebuildFor(QnGsOsgNode* node, VyDbEntity* entity)
+{
+    std::vector<void*>& records = *entity->GetEntityOperGeomMap();
+    if (records.empty())
+        return false;
+    VyDbPointPtrArray& vertices = *entity->Get3dPtrArrayOriginal();
+    VyDbIndexPtrArray& triangles = *entity->GetGeFaceIndexArray();
+    VyDbPointPtrArray& normals = *entity->GetGeNormal3dPtrArray();
+    VyDbIndexPtrArray& normalTriangles = *entity->GetGeNormaIndexArray();
+    for (void* entry : records) {
+        auto* record = static_cast<OperGeoRecord*>(entry);
+        if (!record)
+            continue;
+        osg::ref_ptr<osg::Geometry> geometry =
+            static_cast<osg::Geometry*>(entity->GetEntityOperGeom());
+        if (!geometry) {
+            geometry = new osg::Geometry;
+            osg::Group* g0 = node && node->osgNode() ? node->osgNode()->asGroup() : nullptr;
+            osg::Group* g1 = g0 && g0->getNumChildren() > 0 ? g0->getChild(0)->asGroup() : nullptr;
+            osg::Geode* geode =
+                g1 && g1->getNumChildren() > 0 ? g1->getChild(0)->asGeode() : nullptr;
+            if (geode)
+                geode->addDrawable(geometry);
+        }
+        record->extra = geometry.get();
+        osg::ref_ptr<osg::Vec3Array> out = new osg::Vec3Array;
+        osg::ref_ptr<osg::DrawElementsUInt> elements = new osg::DrawElementsUInt(GL_TRIANGLES);
+        bool normalsUsable = !normals.isEmpty() && !normalTriangles.isEmpty();
+        osg::ref_ptr<osg::Vec3Array> outNormals = new osg::Vec3Array;
+        const int vertexCount = vertices.length();
+        for (int r = 0; r + 1 < record->first.length(); r += 2) {
+            const int start = record->first[r];
+            const int count = record->first[r + 1];
+            for (int t = start; t < start + count; ++t) {
+                if (t < 0 || t >= triangles.length() || !triangles[t])
+                    continue;
+                const int corners[3] = {triangles[t]->a, triangles[t]->b, triangles[t]->c};
+                bool inRange = true;
+                for (int c : corners)
+                    inRange = inRange && c >= 0 && c < vertexCount && vertices[c];
+                if (!inRange)
+                    continue;
+                for (int c : corners) {
+                    const QnGePoint& p = *vertices[c];
+                    elements->push_back(static_cast<unsigned>(out->size()));
+                    out->push_back(osg::Vec3(float(p.x), float(p.y), float(p.z)));
+                }
+                if (normalsUsable) {
+                    const tagGeIndex3* nt =
+                        t < normalTriangles.length() ? normalTriangles[t] : nullptr;
+                    const int ncs[3] = {nt ? nt->a : -1, nt ? nt->b : -1, nt ? nt->c : -1};
+                    for (int n : ncs) {
+                        if (n < 0 || n >= normals.length() || !normals[n]) {
+                            normalsUsable = false;
+                            break;
+                        }
+                        outNormals->push_back(osg::Vec3(float(normals[n]->x), float(normals[n]->y),
+                                                        float(normals[n]->z)));
+                    }
+                }
+            }
+        }
+        geometry->setVertexArray(out);
+        if (geometry->getNumPrimitiveSets() > 0)
+            geometry->setPrimitiveSet(0, elements);
+        else
+            geometry->addPrimitiveSet(elements);
+        if (normalsUsable && outNormals->size() == out->size())
+            geometry->setNormalArray(outNormals, osg::Array::BIND_PER_VERTEX);
+        else
+            osgUtil::SmoothingVisitor::smooth(*geometry, osg::PI);
+    }
+    return true;
+}
+
+bool rebuildOperationGeometries(QnGsOsgNode* node, VyDbEntity* entity)
+{
+    if (!entity)
+        return false;
+    if (!entity->Get3dPtrArrayOriginal()->isEmpty())
+        return rebuildFor(node, entity);
+    WqArray<QnDbEntity*> subs;
+    entity->GetSubEnts(&subs);
+    bool result = false;
+    for (int i = 0; i < subs.length(); ++i)
+        if (VyDbEntity* sub = VyDbEntity::cast(subs[i]))
+            result = rebuildFor(node, sub);
+    return result;
+}
+
+static bool isLightEntity(QnDbEntity* entity)
+{
+    VyRxClass* cls = entity->isA();
+    const wchar_t* name = cls ? cls->name() : nullptr;
+    return name && std::wstring(name) == L"VySpLight";
+}
+
+void applyEntityState(QnGsOsgNode* node, QnDbEntity* entity, osg::Node* groupNode)
+{
+    if (!node || !entity || !groupNode)
+        return;
+    VyDbEntity* mesh = VyDbEntity::cast(entity);
+
+    // 1. Operation geometries of the sub-entities.
+    if (mesh) {
+        WqArray<QnDbEntity*> subs;
+        mesh->GetSubEnts(&subs);
+        for (int i = 0; i < subs.length(); ++i) {
+            VyDbEntity* sub = VyDbEntity::cast(subs[i]);
+            auto* geometry = sub ? static_cast<osg::Geometry*>(sub->GetEntityOperGeom()) : nullptr;
+            if (!geometry)
+                continue;
+            auto* outline = static_cast<osg::Geometry*>(sub->GetEntityOperOutLineGeom());
+            OperationGeometryChange change;
+            change.matrix = sub->GetVyDbShapeMartix();
+            applyOperationGeometryChange(geometry, sub, outline, change);
+            if (sub->GetEntityApply()) {
+                change.kind = OperationGeometryChange::kColor;
+                change.color = sub->color();
+                applyOperationGeometryChange(geometry, sub, outline, change);
+                change.kind = OperationGeometryChange::kTransparency;
+                change.transparency = sub->transparency();
+                applyOperationGeometryChange(geometry, sub, outline, change);
+            }
+        }
+        // 2. Entity transform.
+        QnGeMatrix combined = mesh->GetVyDbHeftEntityMartix();
+        combined.preMultBy(mesh->GetVyDbPlaceHolderEntityMartix());
+        setEntityTransformMatrix(groupNode, mesh->GetVyDbShapeEntityMartix(), combined);
+    }
+    // 3. Geometry kept, triangles regrouped.
+    if (entity->GetRegenButNoAllCreateGeometry()) {
+        rebuildOperationGeometries(node, mesh);
+        entity->SetRegenButNoAllCreateGeometry(false);
+    }
+    // 4. The client's id sets.
+    LumevarClientSets sets = lumevarClientSets();
+    if (!sets.hide || !sets.unhide || !sets.wink)
+        return;
+    // 5.-6. Colour and transparency, by layer where asked.
+    const int highlighted = entity->isHighlight();
+    const int winking = entity->isWink();
+    const bool invisible = entity->visibility() != 0;
+    VyDbCmColor colour = entity->color();
+    unsigned transparency = entity->transparency();
+    bool applyColour = true;
+    bool applyTransparency = true;
+    osg::Node* scribe = nullptr;
+    const DbObjectId layerId = entity->layerId();
+    QnDbObject* object = nullptr;
+    if (!layerId.isNull() && vydbOpenQnDbObject(object, layerId, WqDb::kForRead) == Ncad::eOk) {
+        if (VyDbLayerTableRecord* layer = VyDbLayerTableRecord::cast(object)) {
+            if (entity->colorIndex() == 256 || entity->transparency() == 256) {
+                colour = layer->color();
+                applyColour = false;
+            }
+            if (entity->transparency() == 256) {
+                transparency = static_cast<unsigned>(layer->trans());
+                applyTransparency = false;
+            }
+            auto* layerNode = dynamic_cast<QnGsOsgNode*>(layer->gsNode());
+            osg::Group* layerGroup =
+                layerNode && layerNode->osgNode() ? layerNode->osgNode()->asGroup() : nullptr;
+            if (layerGroup && layerGroup->getNumChildren() > 0)
+                scribe = layerGroup->getChild(0);
+        }
+        object->close();
+    }
+    // 7.-8.
+    if (applyColour)
+        setNodeColor(groupNode, colour.red(), colour.green(), colour.blue(), 1);
+    node->setStoredColor(colour);
+    // 9. Highlight.
+    if (scribe) {
+        if (highlighted)
+            selectEntityNode(groupNode, gHighlightColor.red(), gHighlightColor.green(),
+                             gHighlightColor.blue(), false);
+        else
+            restoreEntityNodeColor(groupNode);
+    }
+    // 10.-11. Visibility.
+    if (isLightEntity(entity))
+        setEntityInnerNodeHidden(groupNode, invisible);
+    else
+        groupNode->setNodeMask(invisible ? 0u : 1u);
+    const DbObjectId id = entity->objectId();
+    if (invisible) {
+        sets.hide->insert(id);
+        sets.unhide->erase(id);
+    } else {
+        sets.unhide->insert(id);
+        sets.hide->erase(id);
+    }
+    // 12. Transparency.
+    if (applyTransparency)
+        setNodeTransparency(groupNode, transparency);
+    // 13. Wink.
+    const double rgb[3] = {double(colour.red()), double(colour.green()), double(colour.blue())};
+    applyNodeColorChoice(groupNode, winking != 0, rgb);
+    if (winking) {
+        sets.wink->insert(id);
+        if (sets.unwink)
+            sets.unwink->erase(id);
+    } else {
+        if (sets.unwink)
+            sets.unwink->insert(id);
+        sets.wink->erase(id);
+    }
+    // 14. Drawing on top.
+    if (entity->IsRenderPre())
+        setOnTop(groupNode);
+    else
+        clearOnTop(groupNode);
+    // 15. Outline.
+    osg::Group* group = groupNode->asGroup();
+    if (mesh && group && group->getNumChildren() > 0) {
+        osg::Group* child = group->getChild(0)->asGroup();
+        osg::Node* candidates[2] = {nullptr, nullptr};
+        if (child && child->getNumChildren() == 1 &&
+            child->getChild(0)->getName() == "QnTransEntity") {
+            osg::Group* t = child->getChild(0)->asGroup();
+            if (t && t->getNumChildren() > 0)
+                candidates[0] = t->getChild(0);
+            if (t && t->getNumChildren() > 1)
+                candidates[1] = t->getChild(1);
+        } else if (child && child->getNumChildren() >= 2) {
+            candidates[0] = child->getChild(0);
+            candidates[1] = child->getChild(1);
+        }
+        for (osg::Node* c : candidates) {
+            if (c && c->getName() == "OutLineGp") {
+                osg::Group* outline = c->asGroup();
+                if (outline && outline->getNumChildren() > 0)
+                    outline->setNodeMask(mesh->IsShowOutLine() ? 1u : 0u);
+                break;
+            }
+        }
+    }
+}

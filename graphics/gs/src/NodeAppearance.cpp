@@ -1,0 +1,311 @@
+#include "NodeAppearance.h"
+
+#include <cmath>
+
+#include <osg/BlendColor>
+#include <osg/BlendFunc>
+#include <osg/Drawable>
+#include <osg/Depth>
+#include <osg/Group>
+#include <osg/Material>
+#include <osg/MatrixTransform>
+#include <osg/NodeVisitor>
+
+#include "LumevarClientSets.h"
+#include "QnDbEntity.h"
+#include "QnGsOsgNode.h"
+#include "VyDbLayerTable.h"
+#include "VyDbOpen.h"
+
+const VyDbCmColor gHighlightColor(92, 169, 221);
+
+namespace {
+
+// Takes every material that is not the module's own off the subtree's state
+// sets, so that the colour set on the top node is the one that shows.
+class ForeignMaterialRemover : public osg::NodeVisitor {
+public:
+    ForeignMaterialRemover() : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN) {}
+
+    void apply(osg::Node& node) override
+    {
+        strip(node.getStateSet());
+        traverse(node);
+    }
+    void apply(osg::Drawable& drawable) override { strip(drawable.getStateSet()); }
+
+private:
+    static void strip(osg::StateSet* state)
+    {
+        if (!state)
+            return;
+        const osg::Material* material =
+            dynamic_cast<const osg::Material*>(state->getAttribute(osg::StateAttribute::MATERIAL));
+        if (material && material->getName() != kLumevarMaterialName)
+            state->removeAttribute(osg::StateAttribute::MATERIAL);
+    }
+};
+
+unsigned char channel(double value)
+{
+    if (value <= 0.0)
+        return 0;
+    if (value >= 255.0)
+        return 255;
+    return static_cast<unsigned char>(value);
+}
+
+} // namespace
+
+bool getNodeColor(osg::Node* node, VyDbCmColor& color)
+{
+    if (!node)
+        return false;
+    osg::StateSet* state = node->getOrCreateStateSet();
+    auto* material =
+        dynamic_cast<osg::Material*>(state->getAttribute(osg::StateAttribute::MATERIAL));
+    if (!material)
+        return false;
+    const osg::Vec4 diffuse = material->getDiffuse(osg::Material::FRONT_AND_BACK);
+    color = VyDbCmColor(channel(diffuse.r() * 255.0f), channel(diffuse.g() * 255.0f),
+                        channel(diffuse.b() * 255.0f));
+    return true;
+}
+
+void setNodeColor(osg::Node* node, int red, int green, int blue, int mode)
+{
+    if (!node)
+        return;
+    node->setDataVariance(osg::Object::DYNAMIC);
+    ForeignMaterialRemover remover;
+    node->accept(remover);
+    osg::StateSet* state = node->getOrCreateStateSet();
+    auto* material =
+        dynamic_cast<osg::Material*>(state->getAttribute(osg::StateAttribute::MATERIAL));
+    if (!material) {
+        material = new osg::Material;
+        material->setName(kLumevarMaterialName);
+    }
+    state->setAttributeAndModes(material, static_cast<osg::StateAttribute::GLModeValue>(mode));
+    state->setMode(GL_NORMALIZE, osg::StateAttribute::ON);
+    const osg::Vec4 colour(static_cast<float>(red) / 255.0f, static_cast<float>(green) / 255.0f,
+                           static_cast<float>(blue) / 255.0f, 1.0f);
+    material->setDiffuse(osg::Material::FRONT_AND_BACK, colour);
+    material->setAmbient(osg::Material::FRONT_AND_BACK, colour);
+    material->setSpecular(osg::Material::FRONT_AND_BACK, osg::Vec4(0.8f, 0.8f, 0.8f, 1.0f));
+    material->setShininess(osg::Material::FRONT_AND_BACK, 128.0f);
+}
+
+void applyNodeColorRgba(osg::Node* node, const double rgb[3])
+{
+    VyDbCmColor current(0, 0, 0);
+    getNodeColor(node, current);
+    const int r = static_cast<int>(rgb[0]);
+    const int g = static_cast<int>(rgb[1]);
+    const int b = static_cast<int>(rgb[2]);
+    if (r == current.red() && g == current.green() && b == current.blue())
+        setNodeColor(node, gHighlightColor.red(), gHighlightColor.green(), gHighlightColor.blue(),
+                     1);
+    else
+        setNodeColor(node, r, g, b, 1);
+}
+
+void applyReservedColor(osg::Node* node, const double rgb[3])
+{
+    if (rgb[0] == 15.0 && rgb[1] == 25.0 && rgb[2] == 71.0)
+        setNodeColor(node, 15, 25, 71, 1);
+}
+
+void applyNodeColorChoice(osg::Node* node, bool wink, const double rgb[3])
+{
+    if (wink)
+        applyNodeColorRgba(node, rgb);
+    else
+        applyReservedColor(node, rgb);
+}
+
+void setNodeTransparency(osg::Node* node, unsigned percent)
+{
+    if (!node || percent > 100)
+        return;
+    const double t = percent / 100.0;
+    osg::StateSet* state = node->getOrCreateStateSet();
+    auto* blendColor =
+        dynamic_cast<osg::BlendColor*>(state->getAttribute(osg::StateAttribute::BLENDCOLOR));
+    if (!blendColor) {
+        state->setMode(GL_BLEND, osg::StateAttribute::ON);
+        state->setMode(GL_DEPTH_TEST, osg::StateAttribute::ON);
+        state->setRenderingHint(osg::StateSet::TRANSPARENT_BIN);
+        blendColor = new osg::BlendColor;
+        osg::ref_ptr<osg::BlendFunc> blend =
+            new osg::BlendFunc(GL_CONSTANT_ALPHA, GL_ONE_MINUS_CONSTANT_ALPHA, GL_CONSTANT_ALPHA,
+                               GL_ONE_MINUS_CONSTANT_ALPHA);
+        state->setAttributeAndModes(blendColor, osg::StateAttribute::ON);
+        state->setAttributeAndModes(blend, osg::StateAttribute::ON);
+    }
+    // After the transparent hint, which would put the node in bin 10.
+    state->setRenderBinDetails(5, "DepthSortedBin", osg::StateSet::USE_RENDERBIN_DETAILS);
+    blendColor->setConstantColor(osg::Vec4(1.0f, 1.0f, 1.0f, static_cast<float>(1.0 - t)));
+    if (percent == 0)
+        state->setRenderBinDetails(0, "RenderBin", osg::StateSet::USE_RENDERBIN_DETAILS);
+}
+
+static osg::Group* firstChildGroup(osg::Node* group)
+{
+    osg::Group* g = group ? group->asGroup() : nullptr;
+    if (!g || g->getNumChildren() == 0)
+        return nullptr;
+    return g->getChild(0)->asGroup();
+}
+
+void setOnTop(osg::Node* group)
+{
+    osg::Group* child = firstChildGroup(group);
+    if (!child)
+        return;
+    osg::StateSet* state = child->getOrCreateStateSet();
+    auto* depth = dynamic_cast<osg::Depth*>(state->getAttribute(osg::StateAttribute::DEPTH));
+    if (!depth)
+        depth = new osg::Depth(osg::Depth::ALWAYS, 0.0, 0.0, true);
+    state->setMode(0x0B74, osg::StateAttribute::ON);
+    state->setAttribute(depth, osg::StateAttribute::ON);
+    child->setStateSet(state);
+}
+
+void clearOnTop(osg::Node* group)
+{
+    osg::Group* child = firstChildGroup(group);
+    if (!child || !child->getStateSet())
+        return;
+    osg::StateSet* state = child->getStateSet();
+    auto* depth = dynamic_cast<osg::Depth*>(state->getAttribute(osg::StateAttribute::DEPTH));
+    if (!depth)
+        return;
+    state->setMode(0x0B74, osg::StateAttribute::OFF);
+    state->setAttribute(depth, osg::StateAttribute::OFF);
+    child->setStateSet(state);
+}
+
+void setEntityInnerNodeHidden(osg::Node* group, bool hidden)
+{
+    osg::Group* child = firstChildGroup(group);
+    if (!child || child->getNumChildren() == 0)
+        return;
+    auto* transform = dynamic_cast<osg::MatrixTransform*>(child->getChild(0));
+    if (!transform || transform->getNumChildren() < 2)
+        return;
+    auto* inner = dynamic_cast<osg::MatrixTransform*>(transform->getChild(1));
+    if (!inner || inner->getNumChildren() == 0)
+        return;
+    inner->getChild(0)->setNodeMask(hidden ? 0u : 1u);
+}
+
+bool blendHighlightColor(VyDbCmColor& out, const VyDbCmColor& n, const VyDbCmColor& h)
+{
+    auto blend = [](unsigned char nc, unsigned char hc) {
+        const double delta = nc / 255.0 * 10.0 * 2.5;
+        const double value = nc < hc ? hc - delta : hc + delta;
+        // Another highlight colour could leave the byte range: clamp.
+        return channel(std::trunc(value));
+    };
+    out = VyDbCmColor(blend(n.red(), h.red()), blend(n.green(), h.green()),
+                      blend(n.blue(), h.blue()));
+    return true;
+}
+
+QnDbEntity* entityOfNode(osg::Node* node)
+{
+    if (!node)
+        return nullptr;
+    auto* data = dynamic_cast<OsgNodeUserData*>(node->getUserData());
+    if (!data || !data->GetQnGsOsgNode())
+        return nullptr;
+    return QnDbEntity::cast(data->GetQnGsOsgNode()->drawable());
+}
+
+VyDbCmColor entityDisplayColor(QnDbEntity* entity, bool* locked)
+{
+    if (locked)
+        *locked = false;
+    if (!entity)
+        return VyDbCmColor(0, 0, 0);
+    VyDbCmColor colour = entity->color();
+    const DbObjectId layerId = entity->layerId();
+    if (layerId.isNull())
+        return colour;
+    QnDbObject* object = nullptr;
+    if (vydbOpenQnDbObject(object, layerId, WqDb::kForRead) != Ncad::eOk)
+        return colour;
+    if (VyDbLayerTableRecord* layer = VyDbLayerTableRecord::cast(object)) {
+        if (locked)
+            *locked = layer->isLocked();
+        if (entity->colorIndex() == 256)
+            colour = layer->color();
+    }
+    object->close();
+    return colour;
+}
+
+bool restoreEntityNodeColor(osg::Node* node)
+{
+    QnDbEntity* entity = entityOfNode(node);
+    if (!entity)
+        return false;
+    auto* data = static_cast<OsgNodeUserData*>(node->getUserData());
+    const VyDbCmColor colour = entityDisplayColor(entity);
+    QnGsOsgNode* gsNode = data->GetQnGsOsgNode();
+    gsNode->setSelected(0);
+    gsNode->syncHighlight();
+    LumevarClientSets sets = lumevarClientSets();
+    if (!sets.selection)
+        return false;
+    sets.selection->erase(entity->objectId());
+    if (!sets.unselection)
+        return false;
+    sets.unselection->insert(entity->objectId());
+    setNodeColor(node, colour.red(), colour.green(), colour.blue(), 1);
+    return true;
+}
+
+bool selectEntityNode(osg::Node* node, int red, int green, int blue, bool deselect)
+{
+    if (!node)
+        return false;
+    const VyDbCmColor highlight(channel(red), channel(green), channel(blue));
+    if (!node->getUserData()) {
+        VyDbCmColor out;
+        blendHighlightColor(out, VyDbCmColor(0, 0, 0), highlight);
+        setNodeColor(node, out.red(), out.green(), out.blue(), 2);
+        return true;
+    }
+    QnDbEntity* entity = entityOfNode(node);
+    if (!entity)
+        return false;
+    bool locked = false;
+    const VyDbCmColor colour = entityDisplayColor(entity, &locked);
+    if (locked)
+        return false;
+    QnGsOsgNode* gsNode = static_cast<OsgNodeUserData*>(node->getUserData())->GetQnGsOsgNode();
+    VyDbCmColor out;
+    // The node's selected state says whether the entity is selected; the
+    // highlight is always blended from the entity's own colour, so selecting
+    // again shows the same colour.
+    blendHighlightColor(out, colour, highlight);
+    if (gsNode->selected() != 0) {
+        if (deselect)
+            return restoreEntityNodeColor(node);
+        setNodeColor(node, out.red(), out.green(), out.blue(), 1);
+        return true;
+    }
+    gsNode->setSelected(1);
+    gsNode->syncHighlight();
+    LumevarClientSets sets = lumevarClientSets();
+    if (!sets.selection)
+        return false;
+    sets.selection->insert(entity->objectId());
+    if (!sets.unselection)
+        return false;
+    sets.unselection->erase(entity->objectId());
+    setNodeColor(node, out.red(), out.green(), out.blue(), 2);
+    return true;
+}

@@ -1,0 +1,528 @@
+#include "QnGsOsgModel.h"
+
+#include <osg/CopyOp>
+#include <osg/Material>
+
+#include "EntityAppearance.h"
+#include "NodeAppearance.h"
+#include "QnDbEntity.h"
+#include "QnDbObject.h"
+#include "QnGsOsgNode.h"
+#include "QnGsOsgUtils.h"
+#include "QnLumevarDraw.h"
+#include "QnLumevarGeometry.h"
+#include "VyDbBlockTable.h"
+#include "VyDbDatabase.h"
+#include "VyDbEntity.h"
+#include "VyDbLayerTable.h"
+#include "VyDbOpen.h"
+
+namespace {
+
+int (*gWorkModeProvider)() = nullptr;
+
+int currentWorkMode() { return gWorkModeProvider ? gWorkModeProvider() : 3; }
+
+// Takes the node out of every group that holds it.
+void detachFromParents(osg::Node* node)
+{
+    if (!node)
+        return;
+    osg::ref_ptr<osg::Node> keep = node;
+    while (node->getNumParents() > 0)
+        node->getParent(0)->removeChild(node);
+}
+
+osg::Group* childGroup(osg::Group* group, unsigned index)
+{
+    return group && group->getNumChildren() > index ? group->getChild(index)->asGroup() : nullptr;
+}
+
+} // namespace
+
+void QnGsOsgModel::setWorkModeProvider(int (*provider)()) { gWorkModeProvider = provider; }
+
+void applyScribeState(osg::Node* node)
+{
+    if (!node)
+        return;
+    osg::StateSet* state = node->getOrCreateStateSet();
+    osg::ref_ptr<osg::Material> material = new osg::Material;
+    material->setName(kLumevarMaterialName);
+    const osg::Vec4 colour(15.0f / 255.0f, 25.0f / 255.0f, 71.0f / 255.0f, 1.0f);
+    material->setAmbient(osg::Material::FRONT_AND_BACK, colour);
+    material->setDiffuse(osg::Material::FRONT_AND_BACK, colour);
+    material->setSpecular(osg::Material::FRONT_AND_BACK, colour);
+    material->setShininess(osg::Material::FRONT_AND_BACK, 20.0f);
+    state->setAttributeAndModes(material, osg::StateAttribute::ON | osg::StateAttribute::OVERRIDE);
+}
+
+QnGsOsgModel::QnGsOsgModel() : m_draw(new QnLumevarDraw) {}
+
+QnGsOsgModel::~QnGsOsgModel()
+{
+    eraseSceneGraphRoot();
+    m_draw->lumevarGeometry()->applyEntityMaterial(nullptr, nullptr);
+    m_draw->lumevarGeometry()->releaseLastNode();
+    delete m_draw;
+    m_draw = nullptr;
+}
+
+QnGsOsgNode* QnGsOsgModel::nodeOf(QnGiDrawable* drawable) const
+{
+    return drawable ? dynamic_cast<QnGsOsgNode*>(drawable->gsNode()) : nullptr;
+}
+
+QnGsOsgNode* QnGsOsgModel::makeNode(QnGiDrawable* drawable) const
+{
+    QnDbObject* object = QnDbObject::cast(drawable);
+    VyDbDatabase* db = object ? object->database() : nullptr;
+    return new QnGsOsgNode(db ? dynamic_cast<QnGsOsgUtils*>(db->gsUtil()) : nullptr);
+}
+
+osg::MatrixTransform* QnGsOsgModel::sceneOriginNode()
+{
+    if (!m_root)
+        return nullptr;
+    if (!m_origin) {
+        m_origin = new osg::MatrixTransform;
+        m_origin->setName("QnSceneOrigin");
+        syncOrigin();
+    }
+    if (!m_root->containsNode(m_origin.get()))
+        m_root->addChild(m_origin);
+    return m_origin.get();
+}
+
+void QnGsOsgModel::syncOrigin()
+{
+    if (m_origin && m_draw && m_draw->hasOrigin())
+        m_origin->setMatrix(osg::Matrixd::translate(m_draw->origin()));
+}
+
+// ---- roots -----------------------------------------------------------------------------
+
+bool QnGsOsgModel::addSceneGraphRoot(QnGiDrawable*) { return false; }
+
+bool QnGsOsgModel::addSceneGraphRoot(osg::Group* root)
+{
+    eraseSceneGraphRoot();
+    m_root = root;
+    m_origin = nullptr;
+    return true;
+}
+
+bool QnGsOsgModel::eraseSceneGraphRoot()
+{
+    if (!m_root || m_root->getNumChildren() == 0)
+        return false;
+    m_root->removeChildren(0, m_root->getNumChildren());
+    m_origin = nullptr;
+    return true;
+}
+
+bool QnGsOsgModel::eraseSceneGraphRoot(QnGiDrawable*) { return false; }
+
+bool QnGsOsgModel::eraseSceneGraphRoot(osg::Group*)
+{
+    m_root = nullptr;
+    m_origin = nullptr;
+    return true;
+}
+
+bool QnGsOsgModel::EndingMySelf()
+{
+    eraseSceneGraphRoot();
+    m_draw->lumevarGeometry()->applyEntityMaterial(nullptr, nullptr);
+    return true;
+}
+
+QnGiWorldDraw* QnGsOsgModel::GiWorldDraw() { return m_draw; }
+
+bool QnGsOsgModel::createGsNode(QnGiDrawable* drawable)
+{
+    if (!QnDbEntity::cast(drawable) || drawable->gsNode())
+        return false;
+    QnGsOsgNode* node = makeNode(drawable);
+    drawable->setGsNode(node);
+    node->setDrawable(drawable);
+    return true;
+}
+
+// ---- drawing -------------------------------------------------------------------------------
+
+void QnGsOsgModel::drawInto(QnDbEntity* entity, osg::Group* group, osg::Geode* geode)
+{
+    QnLumevarGeometry* geometry = m_draw->lumevarGeometry();
+    geometry->setEntityGroup(group);
+    geometry->setGeode(geode);
+    geometry->beginEntity(entity);
+    entity->worldDraw(m_draw);
+    syncOrigin();
+}
+
+bool QnGsOsgModel::add(QnGiDrawable* drawable)
+{
+    if (!m_root || !m_draw || !drawable)
+        return false;
+    osg::MatrixTransform* container = sceneOriginNode();
+    // A drawable drawn again loses its old group and node first.
+    if (nodeOf(drawable))
+        erase(drawable);
+    QnGsOsgNode* node = makeNode(drawable);
+    drawable->setGsNode(node);
+    if (!m_currentGroup)
+        m_currentGroup = new osg::Group;
+    if (!m_currentGeode)
+        m_currentGeode = new osg::Geode;
+    QnLumevarGeometry* geometry = m_draw->lumevarGeometry();
+    QnDbEntity* entity = QnDbEntity::cast(drawable);
+    geometry->setEntityGroup(m_currentGroup.get());
+    geometry->setGeode(m_currentGeode.get());
+    geometry->applyEntityMaterial(entity, nullptr);
+    geometry->beginEntity(entity);
+    drawable->worldDraw(m_draw);
+    syncOrigin();
+    if (m_currentGroup->getNumChildren() == 1 && m_currentGeode->getNumDrawables() == 0)
+        return false;
+    if (m_currentGeode->getNumDrawables() == 0)
+        m_currentGroup->removeChild(m_currentGeode.get());
+    osg::ref_ptr<OsgNodeUserData> data = new OsgNodeUserData(node);
+    container->addChild(m_currentGroup);
+    data->setRelObj(m_currentGroup.get(), drawable);
+    geometry->releaseLastNode();
+    m_currentGroup = new osg::Group;
+    m_currentGeode = new osg::Geode;
+    return true;
+}
+
+bool QnGsOsgModel::modi(QnGiDrawable* drawable)
+{
+    if (!m_root || !m_draw)
+        return false;
+    erase(drawable);
+    return add(drawable);
+}
+
+bool QnGsOsgModel::erase(QnGiDrawable* drawable)
+{
+    if (!m_root || !m_draw)
+        return false;
+    QnGsOsgNode* node = nodeOf(drawable);
+    if (!node)
+        return true;
+    if (osg::Node* scene = node->osgNode()) {
+        // Out of every group (layer group and selection scribe alike), so
+        // nothing shows it; its user data must not lead to the node deleted
+        // below.
+        detachFromParents(scene);
+        if (auto* data = dynamic_cast<OsgNodeUserData*>(scene->getUserData()))
+            data->detach();
+        scene->setUserData(nullptr);
+    }
+    drawable->setGsNode(nullptr);
+    delete node;
+    return true;
+}
+
+bool QnGsOsgModel::onadd(QnGiDrawable* drawable)
+{
+    VyDbBlockTableRecord* block = VyDbBlockTableRecord::cast(drawable);
+    VyDbLayerTableRecord* layer = VyDbLayerTableRecord::cast(drawable);
+    QnDbEntity* entity = QnDbEntity::cast(drawable);
+    if (!block && !layer && !entity)
+        return false;
+    const int workMode = currentWorkMode();
+    QnGsOsgNode* node = nodeOf(drawable);
+    if (node && node->workMode() == workMode && node->osgNode())
+        return false;
+    if (!node) {
+        if (drawable->gsNode())
+            return false; // a node of another graphics system
+        node = makeNode(drawable);
+        node->setDrawable(drawable);
+        drawable->setGsNode(node);
+        // Nothing is drawn for a new node yet: its entity is drawn at the
+        // hand-over whether or not it was marked changed.
+        if (entity)
+            node->setGeometryChanged(1);
+    }
+    node->setWorkMode(workMode);
+    if (entity) {
+        // Filed again (another work mode): the old group leaves the scene.
+        detachFromParents(node->osgNode());
+        m_currentGroup = new osg::Group;
+        osg::ref_ptr<osg::Group> delegate = new osg::Group;
+        delegate->setName("Entitydeletegate");
+        m_currentGroup->addChild(delegate);
+        node->setSceneNode(m_currentGroup.get());
+        osg::Group* layerGroup = nullptr;
+        DbObjectId layerId = entity->layerId();
+        if (DealEntityLayerId(m_currentGroup.get(), layerGroup, layerId) && layerGroup &&
+            layerGroup->getNumParents() > 0)
+            return true;
+        DbObjectId ownerId = entity->ownerId();
+        return DealEntityOwerId(layerGroup, ownerId);
+    }
+    node->setSceneNode(nullptr);
+    return false;
+}
+
+QnGsOsgNode* QnGsOsgModel::openRecordNode(const DbObjectId& id, QnDbObject*& record)
+{
+    record = nullptr;
+    if (vydbOpenQnDbObject(record, id, WqDb::kForRead) != Ncad::eOk || !record) {
+        record = nullptr;
+        return nullptr;
+    }
+    QnGsOsgNode* node = nodeOf(record);
+    if (!node) {
+        onadd(record);
+        node = nodeOf(record);
+    }
+    return node;
+}
+
+bool QnGsOsgModel::DealEntityLayerId(osg::Group* entityGroup, osg::Group*& layerGroup,
+                                     DbObjectId& layerId)
+{
+    QnDbObject* record = nullptr;
+    QnGsOsgNode* node = openRecordNode(layerId, record);
+    if (!record)
+        return false;
+    if (!node) {
+        record->close();
+        return true;
+    }
+    osg::Group* group = node->osgNode() ? node->osgNode()->asGroup() : nullptr;
+    if (!group) {
+        osg::ref_ptr<osg::Group> made = new osg::Group;
+        made->setName("layerRd");
+        osg::ref_ptr<osg::Group> scribe = new osg::Group;
+        scribe->setName("layerRdscribe");
+        applyScribeState(scribe.get());
+        osg::ref_ptr<osg::Group> second = new osg::Group;
+        second->setName("layerSecondGroup");
+        made->addChild(scribe);
+        made->addChild(second);
+        node->setSceneNode(made.get());
+        group = made.get();
+    }
+    layerGroup = group;
+    osg::Group* second = childGroup(group, 1);
+    osg::Group* scribe = childGroup(group, 0);
+    if (!second || !scribe) {
+        record->close();
+        return false;
+    }
+    if (entityGroup && entityGroup->getNumParents() > 0) {
+        osg::ref_ptr<osg::Group> keep = entityGroup;
+        const osg::Node::ParentList parents = entityGroup->getParents();
+        for (osg::Group* parent : parents) {
+            if (parent->getName() == "layerSecondGroup" && parent != second) {
+                second->addChild(entityGroup);
+                parent->removeChild(entityGroup);
+            } else if (parent->getName() == "layerRdscribe" && parent != scribe) {
+                scribe->addChild(entityGroup);
+                parent->removeChild(entityGroup);
+            }
+        }
+    } else if (entityGroup) {
+        second->addChild(entityGroup);
+    }
+    record->close();
+    return true;
+}
+
+bool QnGsOsgModel::DealEntityOwerId(osg::Group*& layerGroup, DbObjectId& ownerId)
+{
+    if (!layerGroup)
+        return false;
+    QnDbObject* record = nullptr;
+    QnGsOsgNode* node = openRecordNode(ownerId, record);
+    if (!record)
+        return false;
+    if (!node) {
+        record->close();
+        return false;
+    }
+    osg::Group* blockGroup = node->osgNode() ? node->osgNode()->asGroup() : nullptr;
+    if (!blockGroup) {
+        osg::MatrixTransform* container = sceneOriginNode();
+        if (!container) {
+            record->close();
+            return false;
+        }
+        osg::ref_ptr<osg::Group> made = new osg::Group;
+        made->setName("BlockRd");
+        node->setSceneNode(made.get());
+        container->addChild(made);
+        blockGroup = made.get();
+    }
+    if (layerGroup->getNumParents() == 0)
+        blockGroup->addChild(layerGroup);
+    record->close();
+    return true;
+}
+
+void QnGsOsgModel::clearErased(osg::Group* group)
+{
+    osg::ref_ptr<osg::Node> delegate = group->getChild(0);
+    detachFromParents(delegate.get());
+    group->removeChildren(0, group->getNumChildren());
+}
+
+void QnGsOsgModel::bindUserData(QnGsOsgNode* node, osg::Group* group, QnDbEntity* entity)
+{
+    osg::ref_ptr<OsgNodeUserData> data = dynamic_cast<OsgNodeUserData*>(group->getUserData());
+    if (!data || data->GetQnGsOsgNode() != node)
+        data = new OsgNodeUserData(node);
+    data->setRelObj(group, entity);
+}
+
+void QnGsOsgModel::fileEntity(QnDbEntity* entity, osg::Group* group)
+{
+    osg::Group* layerGroup = nullptr;
+    DbObjectId layerId = entity->layerId();
+    DealEntityLayerId(group, layerGroup, layerId);
+    if (layerGroup && layerGroup->getNumParents() == 0) {
+        DbObjectId ownerId = entity->ownerId();
+        DealEntityOwerId(layerGroup, ownerId);
+    }
+}
+
+bool QnGsOsgModel::DealSingleEntRelation(QnDbEntity* entity)
+{
+    if (!entity)
+        return m_currentGeode.valid();
+    QnGsOsgNode* node = nodeOf(entity);
+    if (!node)
+        return m_currentGeode.valid();
+    osg::Group* group = node->osgNode() ? node->osgNode()->asGroup() : nullptr;
+    osg::Group* delegate = childGroup(group, 0);
+    if (!delegate)
+        return false;
+    if (entity->isErase()) {
+        clearErased(group);
+        return false;
+    }
+    fileEntity(entity, group);
+    if (node->isGeometryChanged()) {
+        if (VyDbEntity* mesh = VyDbEntity::cast(entity)) {
+            WqArray<QnDbEntity*> subs;
+            mesh->GetSubEnts(&subs);
+            for (int i = 0; i < subs.length(); ++i) {
+                VyDbEntity* sub = VyDbEntity::cast(subs[i]);
+                if (!sub)
+                    continue;
+                sub->SetIsCalcRegenedTri(mesh->GetIsCalcRegenedTri());
+                sub->SetEntityOperGeom(nullptr);
+                sub->SetEntityOperOutLineGeom(nullptr);
+                sub->SetParentEntity(entity);
+            }
+        }
+        m_currentGeode = new osg::Geode;
+        m_draw->lumevarGeometry()->setDrawGraphObject(entity->GetDrawGraphBase());
+        drawInto(entity, delegate, m_currentGeode.get());
+    }
+    bindUserData(node, group, entity);
+    // Binding passes the entity's change state to the node: it is drawn now.
+    node->setGeometryChanged(0);
+    m_draw->lumevarGeometry()->releaseLastNode();
+    return m_currentGeode.valid();
+}
+
+bool QnGsOsgModel::DealEntArrRelation(std::map<DbObjectId, QnDbEntity*>& entities)
+{
+    if (entities.empty())
+        return false;
+    for (auto& entry : entities)
+        DealSingleEntRelation(entry.second);
+    entities.clear();
+    return true;
+}
+
+static void updateAndClose(QnDbObject* object)
+{
+    if (!object)
+        return;
+    auto* node = dynamic_cast<QnGsOsgNode*>(object->gsNode());
+    if (node && node->osgNode() && node->osgNode()->asGroup())
+        node->updateOsgNode();
+    // Every handed object is closed, with or without a scene node.
+    object->close();
+}
+
+bool QnGsOsgModel::DealEntArrRelation(std::map<DbObjectId, QnDbObject*>& objects)
+{
+    if (objects.empty())
+        return false;
+    // Closing a written object may enter it again in a pending list:
+    // work on a copy of the list.
+    const std::map<DbObjectId, QnDbObject*> handed = objects;
+    objects.clear();
+    for (auto& entry : handed)
+        updateAndClose(entry.second);
+    return true;
+}
+
+bool QnGsOsgModel::DealEntArrRelation(WqArray<QnDbObject*>& objects)
+{
+    if (objects.isEmpty())
+        return false;
+    for (int i = 0; i < objects.length(); ++i)
+        updateAndClose(objects[i]);
+    objects.setLogicalLength(0);
+    return true;
+}
+
+bool QnGsOsgModel::DealEntArrRelation(WqArray<QnDbEntity*>& entities)
+{
+    if (entities.isEmpty())
+        return false;
+    for (int i = 0; i < entities.length(); ++i) {
+        QnDbEntity* entity = entities[i];
+        QnGsOsgNode* node = nodeOf(entity);
+        osg::Group* group = node && node->osgNode() ? node->osgNode()->asGroup() : nullptr;
+        osg::Group* delegate = childGroup(group, 0);
+        if (!delegate)
+            continue;
+        if (entity->isErase()) {
+            clearErased(group);
+            continue;
+        }
+        fileEntity(entity, group);
+        if (entity->IsChangeAttribute()) {
+            m_currentGeode = new osg::Geode;
+            QnLumevarGeometry* geometry = m_draw->lumevarGeometry();
+            geometry->setDrawGraphObject(entity->GetDrawGraphBase());
+            geometry->setEntityGroup(delegate);
+            geometry->setGeode(m_currentGeode.get());
+            geometry->beginEntity(entity);
+            geometry->drawGraph();
+            entity->worldDraw(m_draw);
+            syncOrigin();
+            if (m_currentGeode->getNumDrawables() == 0)
+                delegate->removeChild(m_currentGeode.get());
+            entity->ChangeAttribute(0);
+        }
+        bindUserData(node, group, entity);
+        m_draw->lumevarGeometry()->releaseLastNode();
+    }
+    entities.setLogicalLength(0);
+    return true;
+}
+
+bool QnGsOsgModel::changeContextByGsModel(QnGsModel* other)
+{
+    auto* model = dynamic_cast<QnGsOsgModel*>(other);
+    if (!model || !m_root || m_root->getNumParents() == 0 || !model->m_root)
+        return true;
+    osg::Group* parent = m_root->getParent(0);
+    parent->removeChild(m_root.get());
+    m_root = static_cast<osg::Group*>(model->m_root->clone(
+        osg::CopyOp(osg::CopyOp::SHALLOW_COPY | osg::CopyOp::DEEP_COPY_USERDATA)));
+    m_origin = nullptr;
+    parent->addChild(m_root);
+    return true;
+}

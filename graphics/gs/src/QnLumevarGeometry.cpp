@@ -1,0 +1,738 @@
+#include "QnLumevarGeometry.h"
+
+#include <osg/LineWidth>
+#include <osg/Point>
+#include <osg/ShapeDrawable>
+#include <osgUtil/SmoothingVisitor>
+
+#include "EntityAppearance.h"
+#include "QnDbEntity.h"
+#include "QnGeMatrix.h"
+#include "QnGePoint.h"
+#include "QnGePoint2d.h"
+#include "QnGeVector.h"
+#include "QnGiGeometryPoolMgr.h"
+#include "QnGiMeshData.h"
+#include "QnGsOsgUtils.h"
+#include "QnLumevarDraw.h"
+#include "VyDbDatabase.h"
+
+QnLumevarGeometry::QnLumevarGeometry(QnLumevarDraw* draw) : m_draw(draw) {}
+
+QnLumevarGeometry::~QnLumevarGeometry() = default;
+
+void QnLumevarGeometry::setEntityGroup(osg::Group* group)
+{
+    m_group = group;
+    if (m_group)
+        m_group->removeChildren(0, m_group->getNumChildren());
+}
+
+void QnLumevarGeometry::setGeode(osg::Geode* geode)
+{
+    m_geode = geode;
+    if (!m_group || !m_geode)
+        return;
+    m_group->addChild(m_geode);
+    osg::ref_ptr<osg::Group> outline = new osg::Group;
+    outline->setName("OutLineGp");
+    m_group->addChild(outline);
+}
+
+void QnLumevarGeometry::releaseLastNode()
+{
+    m_group = nullptr;
+    m_geode = nullptr;
+}
+
+osg::Vec3 QnLumevarGeometry::toLocal(const QnGePoint& p)
+{
+    const osg::Vec3d world(p.x, p.y, p.z);
+    if (!m_draw)
+        return osg::Vec3(world);
+    m_draw->fixOrigin(world);
+    return osg::Vec3(world - m_draw->origin());
+}
+
+int QnLumevarGeometry::addDrawable(osg::Drawable* drawable)
+{
+    if (!m_geode || !drawable)
+        return 0;
+    m_geode->addDrawable(drawable);
+    return 1;
+}
+
+int QnLumevarGeometry::addTriangles(osg::Vec3Array* vertices, osg::DrawElementsUInt* elements,
+                                    const VyDbCmColor* color, osg::Vec3Array* normals)
+{
+    if (!m_geode || !vertices || !elements || elements->empty())
+        return 0;
+    osg::ref_ptr<osg::Geometry> geometry = new osg::Geometry;
+    geometry->setVertexArray(vertices);
+    geometry->addPrimitiveSet(elements);
+    if (color) {
+        osg::ref_ptr<osg::Vec4Array> colors = new osg::Vec4Array;
+        colors->push_back(osg::Vec4(color->red() / 255.0f, color->green() / 255.0f,
+                                    color->blue() / 255.0f, 1.0f));
+        geometry->setColorArray(colors, osg::Array::BIND_OVERALL);
+    }
+    if (normals && normals->size() == vertices->size())
+        geometry->setNormalArray(normals, osg::Array::BIND_PER_VERTEX);
+    else
+        osgUtil::SmoothingVisitor::smooth(*geometry, osg::PI);
+    return addDrawable(geometry.get());
+}
+
+int QnLumevarGeometry::addIndexedMesh(const QnGePoint* points, int32_t pointCount,
+                                      const int32_t* indices, int32_t indexCount, int base,
+                                      const VyDbCmColor* color)
+{
+    if (!points || pointCount <= 0 || !indices || indexCount < 3)
+        return 0;
+    osg::ref_ptr<osg::Vec3Array> vertices = new osg::Vec3Array;
+    vertices->reserve(static_cast<size_t>(pointCount));
+    for (int32_t i = 0; i < pointCount; ++i)
+        vertices->push_back(toLocal(points[i]));
+    osg::ref_ptr<osg::DrawElementsUInt> elements = new osg::DrawElementsUInt(GL_TRIANGLES);
+    elements->reserve(static_cast<size_t>(indexCount));
+    for (int32_t i = 0; i + 2 < indexCount; i += 3) {
+        const int64_t a = int64_t(indices[i]) - base;
+        const int64_t b = int64_t(indices[i + 1]) - base;
+        const int64_t c = int64_t(indices[i + 2]) - base;
+        // A triangle naming a point outside the list would make the draw
+        // read past the vertex array: it is left out.
+        if (a < 0 || b < 0 || c < 0 || a >= pointCount || b >= pointCount || c >= pointCount)
+            continue;
+        elements->push_back(static_cast<unsigned>(a));
+        elements->push_back(static_cast<unsigned>(b));
+        elements->push_back(static_cast<unsigned>(c));
+    }
+    return addTriangles(vertices.get(), elements.get(), color);
+}
+
+int QnLumevarGeometry::applyEntityMaterial(QnDbEntity* entity, QnDbEntity*)
+{
+    m_entity = entity;
+    return 1;
+}
+
+void QnLumevarGeometry::setDrawGraphObject(void* hostObject)
+{
+    if (hostObject)
+        m_drawGraphObject = hostObject;
+}
+
+int QnLumevarGeometry::drawGraph()
+{
+    VyDbDatabase* db = m_entity ? m_entity->database() : nullptr;
+    auto* utils = db ? dynamic_cast<QnGsOsgUtils*>(db->gsUtil()) : nullptr;
+    if (!utils || !m_drawGraphObject)
+        return 0;
+    return utils->DrawGraph(m_drawGraphObject, m_group.get());
+}
+
+static osg::Quat rotationToAxis(const QnGeVector& axis)
+{
+    osg::Vec3d a(axis.x, axis.y, axis.z);
+    if (a.normalize() == 0.0)
+        return osg::Quat();
+    osg::Quat q;
+    q.makeRotate(osg::Vec3d(0, 0, 1), a);
+    return q;
+}
+
+int QnLumevarGeometry::box(const QnGePoint& centre, double length, double width, double height)
+{
+    osg::ref_ptr<osg::Box> shape =
+        new osg::Box(toLocal(centre), float(length), float(width), float(height));
+    return addDrawable(new osg::ShapeDrawable(shape));
+}
+
+int QnLumevarGeometry::sphere(const QnGePoint& centre, double radius)
+{
+    return addDrawable(new osg::ShapeDrawable(new osg::Sphere(toLocal(centre), float(radius))));
+}
+
+// The point at the distance from the base along the axis.
+static QnGePoint alongAxis(const QnGePoint& base, const QnGeVector& axis, double distance)
+{
+    osg::Vec3d a(axis.x, axis.y, axis.z);
+    a.normalize();
+    return QnGePoint(base.x + a.x() * distance, base.y + a.y() * distance,
+                     base.z + a.z() * distance);
+}
+
+int QnLumevarGeometry::cylinder(const QnGePoint& base, const QnGeVector& axis, double radius,
+                                double height)
+{
+    osg::ref_ptr<osg::Cylinder> shape =
+        new osg::Cylinder(toLocal(alongAxis(base, axis, height / 2)), float(radius), float(height));
+    shape->setRotation(rotationToAxis(axis));
+    return addDrawable(new osg::ShapeDrawable(shape));
+}
+
+int QnLumevarGeometry::cone(const QnGePoint& base, const QnGeVector& axis, double radius,
+                            double height)
+{
+    // A cone shape is placed by its centre of mass, a quarter up the axis.
+    osg::ref_ptr<osg::Cone> shape =
+        new osg::Cone(toLocal(alongAxis(base, axis, height / 4)), float(radius), float(height));
+    shape->setRotation(rotationToAxis(axis));
+    return addDrawable(new osg::ShapeDrawable(shape));
+}
+
+int QnLumevarGeometry::reserved12() { return 1; }
+int QnLumevarGeometry::reserved96() { return 1; }
+int QnLumevarGeometry::reserved104() { return 1; }
+int QnLumevarGeometry::ctmMesh(const wchar_t*) { return 1; }
+
+int QnLumevarGeometry::indexedMesh(const QnGePoint* points, int32_t pointCount,
+                                   const int32_t* indices, int32_t indexCount,
+                                   const VyDbCmColor& color)
+{
+    return addIndexedMesh(points, pointCount, indices, indexCount, 0, &color);
+}
+
+int QnLumevarGeometry::indexedTriangles(const QnGePoint* points, int32_t pointCount,
+                                        const int32_t* indices, int32_t indexCount,
+                                        const VyDbCmColor& color)
+{
+    return addIndexedMesh(points, pointCount, indices, indexCount, 0, &color);
+}
+
+int QnLumevarGeometry::constrainedTriangles(const QnGePoint* points, int32_t pointCount,
+                                            const int32_t* triangles, int32_t triangleCount,
+                                            const VyDbCmColor& color)
+{
+    if (triangleCount < 0 || triangleCount > INT32_MAX / 3)
+        return 0;
+    return addIndexedMesh(points, pointCount, triangles, triangleCount * 3, 0, &color);
+}
+
+int QnLumevarGeometry::TriMesh(const QnGePoint* points, int32_t pointCount, const int32_t* indices,
+                               int32_t indexCount, int32_t, const double*, int32_t)
+{
+    return addIndexedMesh(points, pointCount, indices, indexCount, 0, nullptr);
+}
+
+int QnLumevarGeometry::indexedMeshWithNormals(const QnGePoint* vertices, int32_t vertexCount,
+                                              const QnGeVector* normals, int32_t normalCount,
+                                              const int32_t* indices, int32_t indexCount)
+{
+    if (!vertices || vertexCount <= 0 || !indices || indexCount < 3)
+        return 0;
+    osg::ref_ptr<osg::Vec3Array> local = new osg::Vec3Array;
+    for (int32_t i = 0; i < vertexCount; ++i)
+        local->push_back(toLocal(vertices[i]));
+    osg::ref_ptr<osg::DrawElementsUInt> elements = new osg::DrawElementsUInt(GL_TRIANGLES);
+    for (int32_t i = 0; i + 2 < indexCount; i += 3) {
+        const int64_t t[3] = {int64_t(indices[i]) - 1, int64_t(indices[i + 1]) - 1,
+                              int64_t(indices[i + 2]) - 1};
+        if (t[0] < 0 || t[1] < 0 || t[2] < 0 || t[0] >= vertexCount || t[1] >= vertexCount ||
+            t[2] >= vertexCount)
+            continue;
+        for (int64_t v : t)
+            elements->push_back(static_cast<unsigned>(v));
+    }
+    osg::ref_ptr<osg::Vec3Array> n;
+    if (normals && normalCount == vertexCount) {
+        n = new osg::Vec3Array;
+        for (int32_t i = 0; i < normalCount; ++i)
+            n->push_back(osg::Vec3(float(normals[i].x), float(normals[i].y), float(normals[i].z)));
+    }
+    return addTriangles(local.get(), elements.get(), nullptr, n.get());
+}
+
+int QnLumevarGeometry::trianglesFromPointers(const QnGePoint* const* points, int32_t count,
+                                             const VyDbCmColor& color)
+{
+    if (!points || count < 3)
+        return 0;
+    osg::ref_ptr<osg::Vec3Array> vertices = new osg::Vec3Array;
+    osg::ref_ptr<osg::DrawElementsUInt> elements = new osg::DrawElementsUInt(GL_TRIANGLES);
+    for (int32_t i = 0; i + 2 < count; i += 3) {
+        if (!points[i] || !points[i + 1] || !points[i + 2])
+            continue;
+        for (int k = 0; k < 3; ++k) {
+            elements->push_back(static_cast<unsigned>(vertices->size()));
+            vertices->push_back(toLocal(*points[i + k]));
+        }
+    }
+    return addTriangles(vertices.get(), elements.get(), &color);
+}
+
+int QnLumevarGeometry::trianglesFromPoints(const QnGePoint* points, int32_t count,
+                                           const VyDbCmColor& color)
+{
+    if (!points || count < 3)
+        return 0;
+    osg::ref_ptr<osg::Vec3Array> vertices = new osg::Vec3Array;
+    osg::ref_ptr<osg::DrawElementsUInt> elements = new osg::DrawElementsUInt(GL_TRIANGLES);
+    for (int32_t i = 0; i + 2 < count; i += 3)
+        for (int k = 0; k < 3; ++k) {
+            elements->push_back(static_cast<unsigned>(vertices->size()));
+            vertices->push_back(toLocal(points[i + k]));
+        }
+    return addTriangles(vertices.get(), elements.get(), &color);
+}
+
+int QnLumevarGeometry::triangle(const QnGePoint& p1, const QnGePoint& p2, const QnGePoint& p3,
+                                const VyDbCmColor& color)
+{
+    const QnGePoint corners[3] = {p1, p2, p3};
+    return trianglesFromPoints(corners, 3, color);
+}
+
+int QnLumevarGeometry::triangleBack(const QnGePoint& p1, const QnGePoint& p2, const QnGePoint& p3,
+                                    const VyDbCmColor& color)
+{
+    const QnGePoint corners[3] = {p1, p3, p2};
+    return trianglesFromPoints(corners, 3, color);
+}
+
+int QnLumevarGeometry::triangleRecord(const QnGiTriangleRecord& t, const VyDbCmColor& color)
+{
+    const QnGePoint corners[3] = {QnGePoint(t.p1[0], t.p1[1], t.p1[2]),
+                                  QnGePoint(t.p2[0], t.p2[1], t.p2[2]),
+                                  QnGePoint(t.p3[0], t.p3[1], t.p3[2])};
+    return trianglesFromPoints(corners, 3, color);
+}
+
+int QnLumevarGeometry::points(const QnGePoint* points, int32_t count)
+{
+    if (!points || count <= 0)
+        return 0;
+    osg::ref_ptr<osg::Geometry> geometry = new osg::Geometry;
+    osg::ref_ptr<osg::Vec3Array> vertices = new osg::Vec3Array;
+    for (int32_t i = 0; i < count; ++i)
+        vertices->push_back(toLocal(points[i]));
+    geometry->setVertexArray(vertices);
+    geometry->addPrimitiveSet(new osg::DrawArrays(GL_POINTS, 0, count));
+    geometry->getOrCreateStateSet()->setAttribute(new osg::Point(4.0f));
+    geometry->getOrCreateStateSet()->setMode(GL_LIGHTING, osg::StateAttribute::OFF);
+    return addDrawable(geometry.get());
+}
+
+int QnLumevarGeometry::polyline(const QnGePoint* points, int32_t count, double lineWidth,
+                                bool closed, int32_t)
+{
+    if (!points || count < 2)
+        return 0;
+    osg::ref_ptr<osg::Geometry> geometry = new osg::Geometry;
+    osg::ref_ptr<osg::Vec3Array> vertices = new osg::Vec3Array;
+    for (int32_t i = 0; i < count; ++i)
+        vertices->push_back(toLocal(points[i]));
+    geometry->setVertexArray(vertices);
+    geometry->addPrimitiveSet(new osg::DrawArrays(closed ? GL_LINE_LOOP : GL_LINE_STRIP, 0, count));
+    osg::StateSet* state = geometry->getOrCreateStateSet();
+    state->setAttribute(new osg::LineWidth(lineWidth > 0 ? float(lineWidth) : 1.0f));
+    state->setMode(GL_LIGHTING, osg::StateAttribute::OFF);
+    return addDrawable(geometry.get());
+}
+
+int QnLumevarGeometry::useGeometryPool(const std::string& poolKey, int32_t poolIndex)
+{
+    if (poolKey.empty() || poolIndex < 0 || poolIndex > INT16_MAX || !m_entity)
+        return 0;
+    VyDbDatabase* db = m_entity->database();
+    auto* utils = db ? dynamic_cast<QnGsOsgUtils*>(db->gsUtil()) : nullptr;
+    QnGiGeometryPoolMgr* pools = utils ? utils->GetGeometryPoolMgr() : nullptr;
+    if (!pools)
+        return 0;
+    const short index = static_cast<short>(poolIndex);
+    QnGiMeshData* mesh = nullptr;
+    if (!pools->find(poolKey, &index, mesh) || !mesh)
+        return 0;
+    if (!mesh->geometry(1))
+        mesh->createMeshGeometry();
+    return addDrawable(static_cast<osg::Geometry*>(mesh->geometry(1)));
+}
+
+bool QnLumevarGeometry::hasNode() { return m_geode.valid(); }
+
+int QnLumevarGeometry::endEntity() { return 1; }
+
+int QnLumevarGeometry::storeOperationGeometry(VyRxObject*) { return 0; }
+
+int QnLumevarGeometry::storeOperationGeometryMap(VyRxObject*) { return 0; }
+
+int QnLumevarGeometry::buildOutline(int32_t, QnDbEntity*, int32_t) { return 0; }
+
+int QnLumevarGeometry::setEntityTransform(const QnGeMatrix& first, const QnGeMatrix& second)
+{
+    return setEntityTransformMatrix(m_group.get(), first, second);
+}
+
+int QnLumevarGeometry::removeNode()
+{
+    if (!m_group || m_group->getNumParents() == 0)
+        return 0;
+    osg::ref_ptr<osg::Group> keep = m_group;
+    while (keep->getNumParents() > 0)
+        keep->getParent(0)->removeChild(keep.get());
+    return 1;
+}
+
+void* QnLumevarGeometry::animationManager() { return nullptr; }
+
+void QnLumevarGeometry::freeBufferArray(unsigned char** buffers, int32_t count)
+{
+    if (!buffers)
+        return;
+    for (int32_t i = 0; i < count; ++i) {
+        delete[] buffers[i];
+        buffers[i] = nullptr;
+    }
+}
+
+void QnLumevarGeometry::freeTriangleArrays(QnGePoint** points, int32_t** triangles)
+{
+    if (points) {
+        delete[] * points;
+        *points = nullptr;
+    }
+    if (triangles) {
+        delete[] * triangles;
+        *triangles = nullptr;
+    }
+}
+
+// ---- operations this geometry does not build ------------------------------------------
+
+int QnLumevarGeometry::sweepSection(const QnGePoint* /*section*/, int32_t /*sectionCount*/,
+                                    const QnGePoint* /*path*/, int32_t /*pathCount*/)
+{
+    return 0;
+}
+
+int QnLumevarGeometry::autoTransformText(const QnGePoint& /*position*/, const char* /*text*/,
+                                         VyDbCmColor /*color*/, double /*size*/, int /*alignment*/,
+                                         bool /*autoScale*/, const char* /*fontFile*/,
+                                         float /*minScale*/, float /*maxScale*/)
+{
+    return 0;
+}
+
+int QnLumevarGeometry::valueColoredStrips(const QnGePoint* /*points*/, int32_t /*pointCount*/,
+                                          const double* /*values*/, int32_t /*valueCount*/,
+                                          const int32_t* /*stripSizes*/, int32_t /*stripCount*/)
+{
+    return 0;
+}
+
+void* QnLumevarGeometry::loadModelFile(const wchar_t* /*path*/) { return nullptr; }
+
+void* QnLumevarGeometry::loadModelFromBuffer(const unsigned char* /*data*/, size_t /*length*/)
+{
+    return nullptr;
+}
+
+unsigned char* QnLumevarGeometry::saveModelToBuffer(void* /*node*/, size_t& /*length*/)
+{
+    return nullptr;
+}
+
+int QnLumevarGeometry::addModelNode(void* /*node*/) { return 0; }
+
+void* QnLumevarGeometry::load3dsStream(const wchar_t* /*path*/, const unsigned char* /*data*/,
+                                       size_t /*length*/)
+{
+    return nullptr;
+}
+
+void* QnLumevarGeometry::loadModelFileAt(const wchar_t* /*path*/, const QnGePoint& /*position*/,
+                                         const QnGeVector& /*rotation*/,
+                                         const QnGeVector& /*scale*/)
+{
+    return nullptr;
+}
+
+int QnLumevarGeometry::readFileToBuffer(const wchar_t* /*path*/, size_t& /*length*/,
+                                        unsigned char* /*buffer*/)
+{
+    return 0;
+}
+
+void* QnLumevarGeometry::loadSmoothedModelFile(const wchar_t* /*path*/) { return nullptr; }
+
+void* QnLumevarGeometry::load3dsFromBuffer(const wchar_t* /*path*/, size_t /*length*/,
+                                           const unsigned char* /*bytes*/,
+                                           unsigned char** /*textureData*/,
+                                           const size_t* /*textureSizes*/,
+                                           const wchar_t** /*textureNames*/,
+                                           int32_t /*textureCount*/)
+{
+    return nullptr;
+}
+
+int QnLumevarGeometry::getFileSize(const wchar_t* /*path*/, size_t& /*length*/) { return 0; }
+
+int QnLumevarGeometry::getTextureInfo(int32_t& /*count*/, int32_t& /*width*/, int32_t& /*height*/)
+{
+    return 0;
+}
+
+int QnLumevarGeometry::getTextureImages(unsigned char** /*images*/, size_t* /*sizes*/,
+                                        int32_t* /*widths*/, int32_t* /*heights*/)
+{
+    return 0;
+}
+
+int QnLumevarGeometry::setTextureImages(unsigned char* const* /*images*/, const size_t* /*sizes*/,
+                                        const int32_t* /*widths*/, const int32_t* /*heights*/,
+                                        int32_t /*count*/)
+{
+    return 0;
+}
+
+int QnLumevarGeometry::collectTextureFiles(int32_t& /*count*/, unsigned char** /*fileData*/,
+                                           size_t* /*dataSizes*/, wchar_t** /*fileNames*/,
+                                           size_t* /*nameSizes*/)
+{
+    return 0;
+}
+
+void* QnLumevarGeometry::loadModelFileWithPose(const wchar_t* /*path*/,
+                                               const QnGePoint& /*position*/,
+                                               const QnGeVector& /*rotation*/,
+                                               const QnGeVector& /*scale*/)
+{
+    return nullptr;
+}
+
+void* QnLumevarGeometry::loadModelFileBounded(const wchar_t* /*path*/) { return nullptr; }
+
+void* QnLumevarGeometry::loadDxfWithPose(const wchar_t* /*path*/, const QnGePoint& /*position*/,
+                                         const QnGeVector& /*direction*/,
+                                         const QnGeVector& /*scale*/)
+{
+    return nullptr;
+}
+
+void* QnLumevarGeometry::loadDxf(const wchar_t* /*path*/) { return nullptr; }
+
+int QnLumevarGeometry::clipBox(const QnGePoint& /*minPoint*/, const QnGePoint& /*maxPoint*/,
+                               const QnGeMatrix& /*matrix*/)
+{
+    return 0;
+}
+
+int QnLumevarGeometry::clipPlane(const double /*plane*/[4], const QnGeMatrix& /*matrix*/)
+{
+    return 0;
+}
+
+int QnLumevarGeometry::removeClip() { return 0; }
+
+void* QnLumevarGeometry::loadIveWithPose(const wchar_t* /*path*/, const QnGePoint& /*position*/,
+                                         const QnGeVector& /*direction*/,
+                                         const QnGeVector& /*scale*/)
+{
+    return nullptr;
+}
+
+void* QnLumevarGeometry::loadIve(const wchar_t* /*path*/) { return nullptr; }
+
+int QnLumevarGeometry::texturedMeshFromFile(const wchar_t* /*path*/, QnGePoint* /*vertices*/,
+                                            QnGeVector* /*normals*/, int32_t* /*indices*/,
+                                            int32_t /*capacity*/)
+{
+    return 0;
+}
+
+int QnLumevarGeometry::meshWithNormals(const QnGePoint* /*vertices*/, int32_t /*vertexCount*/,
+                                       int32_t* /*partCounts*/, int32_t& /*partCount*/,
+                                       const QnGeVector* /*normals*/)
+{
+    return 0;
+}
+
+int QnLumevarGeometry::partMeshes(const QnGePoint* /*vertices*/, const QnGeVector* /*normals*/,
+                                  const int32_t* /*partVertexCounts*/, int32_t /*partCount*/)
+{
+    return 0;
+}
+
+int QnLumevarGeometry::instancedMeshFromFile(const wchar_t* /*path*/, QnGePoint* /*vertices*/,
+                                             QnGeVector* /*normals*/, int32_t* /*parts*/,
+                                             QnGeMatrix* /*matrices*/, int32_t /*capacity*/)
+{
+    return 0;
+}
+
+int QnLumevarGeometry::instancedPartMeshes(const QnGePoint* /*vertices*/,
+                                           const QnGeVector* /*normals*/,
+                                           const int32_t* /*partCounts*/, int32_t /*partCount*/,
+                                           const QnGeMatrix* /*partMatrices*/)
+{
+    return 0;
+}
+
+int QnLumevarGeometry::polygonFace(const QnGePoint* /*outline*/, int32_t /*count*/) { return 0; }
+
+int QnLumevarGeometry::arcFace(const QnGePoint& /*centre*/, double /*angle*/, double /*radius*/,
+                               double /*height*/, const wchar_t* /*imagePath*/)
+{
+    return 0;
+}
+
+int QnLumevarGeometry::polygonOutline(const QnGePoint* /*points*/, int32_t /*count*/,
+                                      int32_t /*flags*/)
+{
+    return 0;
+}
+
+int QnLumevarGeometry::mileageLabels(const QnGePoint* /*polyline*/, int32_t /*count*/,
+                                     const VyDbCmColor& /*markColor*/,
+                                     const VyDbCmColor& /*textColor*/, const wchar_t* /*text*/,
+                                     double /*interval*/, double /*startMileage*/)
+{
+    return 0;
+}
+
+int QnLumevarGeometry::arc(const QnGePoint& /*centre*/, double /*startAngle*/, double /*endAngle*/,
+                           double /*radius*/, const QnGeVector& /*normal*/)
+{
+    return 0;
+}
+
+int QnLumevarGeometry::circle(const QnGePoint& /*centre*/, const QnGeVector& /*normal*/,
+                              double /*radius*/, bool /*filled*/, int32_t /*segments*/)
+{
+    return 0;
+}
+
+int QnLumevarGeometry::ellipse(const QnGePoint& /*centre*/, const QnGeVector& /*normal*/,
+                               double /*radius*/, double /*secondRadius*/, bool /*filled*/,
+                               int32_t /*segments*/)
+{
+    return 0;
+}
+
+int QnLumevarGeometry::ellipsoid(const QnGeVector& /*axis*/, const QnGePoint& /*centre*/,
+                                 double /*radiusX*/, double /*radiusY*/, double /*radiusZ*/)
+{
+    return 0;
+}
+
+int QnLumevarGeometry::cylinderMarker(const QnGePoint& /*point*/, double /*size*/) { return 0; }
+
+int QnLumevarGeometry::texturedTriMesh(const QnGePoint* /*points*/, int32_t /*pointCount*/,
+                                       const QnGePoint2d* /*texturePoints*/,
+                                       const int32_t* /*indices*/, int32_t /*indexCount*/,
+                                       double /*scale*/, const VyDbCmColor& /*color*/)
+{
+    return 0;
+}
+
+int QnLumevarGeometry::constrainedMesh(const QnGePoint* /*points*/, int32_t /*pointCount*/,
+                                       const int32_t* /*constraints*/, int32_t /*constraintCount*/,
+                                       const VyDbCmColor& /*color*/)
+{
+    return 0;
+}
+
+int QnLumevarGeometry::delaunayMesh(const QnGePoint* /*points*/, int32_t /*pointCount*/,
+                                    const int32_t* /*loopSizes*/, int32_t /*loopCount*/,
+                                    const VyDbCmColor& /*color*/)
+{
+    return 0;
+}
+
+int QnLumevarGeometry::delaunayTriangulate(const QnGePoint* /*points*/, int32_t /*pointCount*/,
+                                           const VyDbCmColor& /*color*/)
+{
+    return 0;
+}
+
+int QnLumevarGeometry::drapeImage(const wchar_t* /*imagePath*/) { return 0; }
+
+int QnLumevarGeometry::setTextureImage(const wchar_t* /*imagePath*/) { return 0; }
+
+int QnLumevarGeometry::drapeImageAlong(const wchar_t* /*imagePath*/,
+                                       const QnGeVector& /*direction*/, const QnGePoint& /*origin*/)
+{
+    return 0;
+}
+
+int QnLumevarGeometry::skyBoxFromImages(const wchar_t* const /*images*/[6]) { return 0; }
+
+int QnLumevarGeometry::cubeMapTexture(const wchar_t* const /*imagePaths*/[6]) { return 0; }
+
+int QnLumevarGeometry::cubeMapTextureInBin(const wchar_t* const /*imagePaths*/[6]) { return 0; }
+
+int QnLumevarGeometry::beginComposedImage(const wchar_t* /*imagePath*/) { return 0; }
+
+int QnLumevarGeometry::beginComposedImageSized(const wchar_t* /*imagePath*/, int32_t /*width*/,
+                                               int32_t /*height*/)
+{
+    return 0;
+}
+
+int QnLumevarGeometry::beginComposedImageScaled(const wchar_t* /*imagePath*/, double /*xScale*/,
+                                                double /*yScale*/)
+{
+    return 0;
+}
+
+int QnLumevarGeometry::pasteImage(const wchar_t* /*imagePath*/, int32_t /*x*/, int32_t /*y*/,
+                                  int32_t /*flag*/)
+{
+    return 0;
+}
+
+int QnLumevarGeometry::repeatImageDown(const wchar_t* /*imagePath*/, int32_t /*x*/,
+                                       int32_t /*start*/, int32_t /*spacing*/, int32_t /*end*/)
+{
+    return 0;
+}
+
+int QnLumevarGeometry::repeatImageAcross(const wchar_t* /*imagePath*/, int32_t /*y*/,
+                                         int32_t /*start*/, int32_t /*spacing*/, int32_t /*end*/)
+{
+    return 0;
+}
+
+int QnLumevarGeometry::roadSegment(const QnGePoint* /*points*/, int32_t /*count*/,
+                                   const QnGePoint& /*origin*/, double /*width*/,
+                                   const wchar_t* /*roadImage*/, const wchar_t* /*railingImage*/)
+{
+    return 0;
+}
+
+int QnLumevarGeometry::road(const QnGePoint* /*centreLine*/, int32_t /*count*/, double /*width*/,
+                            const wchar_t* /*roadImage*/, const wchar_t* /*mainRailingImage*/,
+                            const wchar_t* /*sideRailingImage*/)
+{
+    return 0;
+}
+
+int QnLumevarGeometry::light(const QnGiLightRecord& /*light*/, const QnGeMatrix& /*matrix*/)
+{
+    return 0;
+}
+
+int QnLumevarGeometry::lightMarker(const QnGePoint& /*position*/, int32_t /*type*/,
+                                   int32_t /*flag*/, double /*markerSize*/)
+{
+    return 0;
+}
+
+int QnLumevarGeometry::shadowScene() { return 0; }
+
+int QnLumevarGeometry::text(const QnGePoint& /*position*/, double /*size*/, const wchar_t* /*text*/,
+                            double /*value*/, const VyDbCmColor& /*color*/)
+{
+    return 0;
+}
+
+int QnLumevarGeometry::blockReference(const QnGeMatrix& /*transform*/,
+                                      const QnGePoint& /*position*/,
+                                      const DbObjectId& /*blockRecord*/)
+{
+    return 0;
+}
+
+int QnLumevarGeometry::signBase(const QnGiSignRecord& /*sign*/) { return 0; }
+
+int QnLumevarGeometry::setTransform(const QnGeMatrix& /*matrix*/) { return 0; }

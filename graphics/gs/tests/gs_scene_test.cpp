@@ -1,0 +1,359 @@
+// The scene the graphics model builds from the database's pending changes:
+// the block, layer and entity groups, their user data and state, and how
+// modified, erased and re-layered entities move through it.
+#include <osg/Geometry>
+#include <osg/Material>
+#include <osg/MatrixTransform>
+
+#include "LumevarClientSets.h"
+#include "NodeAppearance.h"
+#include "QnDbExtents.h"
+#include "QnLumevarDraw.h"
+#include "VyDbLayerTable.h"
+#include "VyDbOpen.h"
+#include "lumevar_test_support.h"
+
+namespace {
+
+osg::Group* child(osg::Node* node, unsigned i)
+{
+    osg::Group* g = node ? node->asGroup() : nullptr;
+    return g && g->getNumChildren() > i ? g->getChild(i)->asGroup() : nullptr;
+}
+
+// The entity group of an entity, through its node.
+osg::Group* groupOf(QnDbEntity* entity)
+{
+    auto* node = dynamic_cast<QnGsOsgNode*>(entity->gsNode());
+    return node && node->osgNode() ? node->osgNode()->asGroup() : nullptr;
+}
+
+// The geode an entity was drawn into: group -> "Entitydeletegate" ->
+// "QnTransEntity" -> geode.
+osg::Geode* geodeOf(QnDbEntity* entity)
+{
+    osg::Group* delegate = child(groupOf(entity), 0);
+    osg::Group* transform = child(delegate, 0);
+    if (!transform || transform->getNumChildren() == 0)
+        return nullptr;
+    return transform->getChild(0)->asGeode();
+}
+
+VyDbCmColor groupColour(osg::Node* node)
+{
+    VyDbCmColor c(0, 0, 0);
+    getNodeColor(node, c);
+    return c;
+}
+
+} // namespace
+
+TEST_F(LumevarSceneTest, AppendedEntitiesAreFiledUnderBlockAndLayerGroups)
+{
+    TestMesh* a = appendRectangle(0, 0, 0, 2, 1, VyDbCmColor(200, 30, 40));
+    TestMesh* b = appendRectangle(5, 0, 0, 1, 1, VyDbCmColor(10, 220, 30));
+    handOver();
+
+    ASSERT_EQ(root->getNumChildren(), 1u);
+    auto* origin = dynamic_cast<osg::MatrixTransform*>(root->getChild(0));
+    ASSERT_NE(origin, nullptr);
+    EXPECT_EQ(origin->getName(), "QnSceneOrigin");
+    ASSERT_EQ(origin->getNumChildren(), 1u);
+    osg::Group* block = child(origin, 0);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(block->getName(), "BlockRd");
+    ASSERT_EQ(block->getNumChildren(), 1u); // one layer: "0"
+    osg::Group* layer = child(block, 0);
+    EXPECT_EQ(layer->getName(), "layerRd");
+    ASSERT_EQ(layer->getNumChildren(), 2u);
+    osg::Group* scribe = child(layer, 0);
+    osg::Group* second = child(layer, 1);
+    EXPECT_EQ(scribe->getName(), "layerRdscribe");
+    EXPECT_EQ(second->getName(), "layerSecondGroup");
+    auto* scribeMaterial = dynamic_cast<osg::Material*>(
+        scribe->getStateSet()->getAttribute(osg::StateAttribute::MATERIAL));
+    ASSERT_NE(scribeMaterial, nullptr);
+    EXPECT_EQ(scribeMaterial->getName(), "materialQnLumevar");
+    EXPECT_NEAR(scribeMaterial->getDiffuse(osg::Material::FRONT).b(), 71.0 / 255.0, 1e-6);
+    EXPECT_EQ(scribeMaterial->getShininess(osg::Material::FRONT), 20.0f);
+
+    ASSERT_EQ(second->getNumChildren(), 2u);
+    for (TestMesh* e : {a, b}) {
+        osg::Group* group = groupOf(e);
+        ASSERT_NE(group, nullptr);
+        EXPECT_TRUE(second->containsNode(group));
+        auto* data = dynamic_cast<OsgNodeUserData*>(group->getUserData());
+        ASSERT_NE(data, nullptr);
+        EXPECT_EQ(data->GetQnGsOsgNode(), e->gsNode());
+        EXPECT_EQ(data->GetQnGsOsgNode()->drawable(), e);
+        EXPECT_EQ(entityOfNode(group), e);
+        osg::Group* delegate = child(group, 0);
+        ASSERT_NE(delegate, nullptr);
+        EXPECT_EQ(delegate->getName(), "Entitydeletegate");
+        osg::Group* transform = child(delegate, 0);
+        ASSERT_NE(transform, nullptr);
+        EXPECT_EQ(transform->getName(), "QnTransEntity");
+        ASSERT_EQ(transform->getNumChildren(), 2u);
+        EXPECT_EQ(transform->getChild(1)->getName(), "OutLineGp");
+        osg::Geode* geode = geodeOf(e);
+        ASSERT_NE(geode, nullptr);
+        ASSERT_EQ(geode->getNumDrawables(), 1u);
+        const osg::Geometry* g = geode->getDrawable(0)->asGeometry();
+        EXPECT_EQ(g->getVertexArray()->getNumElements(), 4u);
+        EXPECT_EQ(g->getPrimitiveSet(0)->getNumIndices(), 6u);
+        const VyDbCmColor c = groupColour(group);
+        EXPECT_EQ(c.red(), e->color().red());
+        EXPECT_EQ(c.green(), e->color().green());
+        EXPECT_EQ(c.blue(), e->color().blue());
+        EXPECT_EQ(group->getNodeMask(), 1u);
+    }
+
+    // A second hand-over with nothing pending changes nothing; a third
+    // entity of the same layer makes no new layer or block group.
+    handOver();
+    appendRectangle(9, 0, 0, 1, 1, VyDbCmColor(1, 2, 3));
+    handOver();
+    EXPECT_EQ(origin->getNumChildren(), 1u);
+    EXPECT_EQ(block->getNumChildren(), 1u);
+    EXPECT_EQ(second->getNumChildren(), 3u);
+    EXPECT_EQ(model->GetGsModelRoot(), root.get());
+}
+
+TEST_F(LumevarSceneTest, ModifiedEntitiesAreRedrawnAndRecoloured)
+{
+    TestMesh* e = appendRectangle(0, 0, 0, 1, 1, VyDbCmColor(200, 30, 40));
+    handOver();
+    osg::Group* group = groupOf(e);
+
+    QnDbEntity* opened = nullptr;
+    ASSERT_EQ(vydbOpenQnDbEntity(opened, e->objectId(), WqDb::kForWrite), Ncad::eOk);
+    e->setColor(VyDbCmColor(0, 0, 255));
+    e->points.append(QnGePoint(0.5, 2, 0));
+    e->indices.append(3);
+    e->indices.append(2);
+    e->indices.append(4);
+    e->assertWriteEnabled();
+    e->close();
+    handOver();
+
+    EXPECT_EQ(groupOf(e), group); // the same group, redrawn
+    const VyDbCmColor c = groupColour(group);
+    EXPECT_EQ(c.red(), 0);
+    EXPECT_EQ(c.blue(), 255);
+    osg::Geode* geode = geodeOf(e);
+    ASSERT_NE(geode, nullptr);
+    ASSERT_EQ(geode->getNumDrawables(), 1u);
+    EXPECT_EQ(geode->getDrawable(0)->asGeometry()->getVertexArray()->getNumElements(), 5u);
+
+    // Invisible: the group is masked and the id joins the hide set.
+    ASSERT_EQ(vydbOpenQnDbEntity(opened, e->objectId(), WqDb::kForWrite), Ncad::eOk);
+    e->setVisibility(WqDb::kInvisible);
+    e->close();
+    handOver();
+    EXPECT_EQ(group->getNodeMask(), 0u);
+    EXPECT_EQ(lumevarClientSets().hide->count(e->objectId()), 1u);
+}
+
+TEST_F(LumevarSceneTest, ErasedEntitiesLeaveTheScene)
+{
+    TestMesh* e = appendRectangle(0, 0, 0, 1, 1, VyDbCmColor(200, 30, 40));
+    TestMesh* keep = appendRectangle(3, 0, 0, 1, 1, VyDbCmColor(1, 2, 3));
+    handOver();
+    osg::ref_ptr<osg::Group> group = groupOf(e);
+    osg::ref_ptr<osg::Group> second = group->getParent(0);
+
+    QnDbEntity* opened = nullptr;
+    ASSERT_EQ(vydbOpenQnDbEntity(opened, e->objectId(), WqDb::kForWrite), Ncad::eOk);
+    e->erase();
+    e->close();
+    handOver();
+    // The hand-over empties the group; it stays in its layer group.
+    EXPECT_EQ(group->getNumChildren(), 0u);
+    EXPECT_TRUE(second->containsNode(group.get()));
+
+    // Erasing from the model takes the group out of every group and leaves
+    // no user data leading to the deleted node.
+    EXPECT_TRUE(model->erase(e));
+    EXPECT_EQ(group->getNumParents(), 0u);
+    EXPECT_EQ(group->getUserData(), nullptr);
+    EXPECT_EQ(e->gsNode(), nullptr);
+    EXPECT_EQ(entityOfNode(group.get()), nullptr);
+    EXPECT_TRUE(model->erase(e)); // no node: nothing to do
+    EXPECT_TRUE(second->containsNode(groupOf(keep)));
+}
+
+TEST_F(LumevarSceneTest, NodeObjectDeletedBeforeItsGroupLeavesNoDanglingUserData)
+{
+    TestMesh* e = appendRectangle(0, 0, 0, 1, 1, VyDbCmColor(200, 30, 40));
+    handOver();
+    osg::ref_ptr<osg::Group> group = groupOf(e);
+    QnGsNode* node = e->gsNode();
+    e->setGsNode(nullptr);
+    delete node;
+    auto* data = dynamic_cast<OsgNodeUserData*>(group->getUserData());
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->GetQnGsOsgNode(), nullptr);
+    EXPECT_EQ(entityOfNode(group.get()), nullptr);
+    EXPECT_FALSE(selectEntityNode(group.get(), 92, 169, 221, false));
+}
+
+TEST_F(LumevarSceneTest, ChangingTheLayerMovesTheGroup)
+{
+    VyDbLayerTableRecord* layer = new VyDbLayerTableRecord;
+    layer->setName(L"rock");
+    layer->setColor(VyDbCmColor(9, 8, 7));
+    VyDbLayerTable* layers = nullptr;
+    db->getLayerTable(layers, WqDb::kForWrite);
+    DbObjectId rockId;
+    ASSERT_EQ(layers->add(rockId, layer), Ncad::eOk);
+    layer->close();
+
+    TestMesh* e = appendRectangle(0, 0, 0, 1, 1, VyDbCmColor(200, 30, 40));
+    handOver();
+    osg::Group* group = groupOf(e);
+    osg::Group* oldSecond = group->getParent(0);
+
+    QnDbEntity* opened = nullptr;
+    ASSERT_EQ(vydbOpenQnDbEntity(opened, e->objectId(), WqDb::kForWrite), Ncad::eOk);
+    e->setLayer(rockId);
+    e->setColorIndex(256); // by layer
+    e->close();
+    handOver();
+
+    ASSERT_EQ(group->getNumParents(), 1u);
+    osg::Group* newSecond = group->getParent(0);
+    EXPECT_NE(newSecond, oldSecond);
+    EXPECT_EQ(newSecond->getName(), "layerSecondGroup");
+    EXPECT_FALSE(oldSecond->containsNode(group));
+    auto* layerNode = dynamic_cast<QnGsOsgNode*>(layer->gsNode());
+    ASSERT_NE(layerNode, nullptr);
+    EXPECT_EQ(layerNode->osgNode()->getName(), "layerRd");
+    // By layer: the entity group keeps no colour of its own change; the
+    // node stores the layer colour.
+    auto* node = dynamic_cast<QnGsOsgNode*>(e->gsNode());
+    EXPECT_EQ(node->storedColor().red(), 9);
+    EXPECT_EQ(node->storedColor().blue(), 7);
+}
+
+TEST_F(LumevarSceneTest, SelectionKeepsTheFlagAsTruth)
+{
+    TestMesh* e = appendRectangle(0, 0, 0, 1, 1, VyDbCmColor(200, 0, 0));
+    handOver();
+    osg::Group* group = groupOf(e);
+    auto* node = dynamic_cast<QnGsOsgNode*>(e->gsNode());
+    VyDbCmColor expected;
+    blendHighlightColor(expected, VyDbCmColor(200, 0, 0), gHighlightColor);
+
+    ASSERT_TRUE(selectEntityNode(group, 92, 169, 221, false));
+    EXPECT_EQ(node->selected(), 1);
+    EXPECT_NE(e->isHighlight(), 0);
+    EXPECT_EQ(lumevarClientSets().selection->count(e->objectId()), 1u);
+    VyDbCmColor shown = groupColour(group);
+    EXPECT_EQ(shown.red(), expected.red());
+    EXPECT_EQ(shown.green(), expected.green());
+    EXPECT_EQ(shown.blue(), expected.blue());
+
+    // Selecting again shows the same highlight, not a blend of a blend.
+    ASSERT_TRUE(selectEntityNode(group, 92, 169, 221, false));
+    shown = groupColour(group);
+    EXPECT_EQ(shown.red(), expected.red());
+    EXPECT_EQ(shown.green(), expected.green());
+
+    // An entity whose own colour equals a highlight is still known as
+    // selected, and deselecting restores its colour.
+    ASSERT_TRUE(selectEntityNode(group, 92, 169, 221, true));
+    EXPECT_EQ(node->selected(), 0);
+    EXPECT_EQ(e->isHighlight(), 0);
+    EXPECT_EQ(lumevarClientSets().selection->count(e->objectId()), 0u);
+    EXPECT_EQ(lumevarClientSets().unselection->count(e->objectId()), 1u);
+    shown = groupColour(group);
+    EXPECT_EQ(shown.red(), 200);
+    EXPECT_EQ(shown.green(), 0);
+
+    // A locked layer refuses the selection and keeps the colour.
+    QnDbObject* object = nullptr;
+    ASSERT_EQ(vydbOpenQnDbObject(object, e->layerId(), WqDb::kForWrite), Ncad::eOk);
+    VyDbLayerTableRecord::cast(object)->setIsLocked(true);
+    object->close();
+    EXPECT_FALSE(selectEntityNode(group, 92, 169, 221, false));
+    EXPECT_EQ(node->selected(), 0);
+    EXPECT_EQ(groupColour(group).red(), 200);
+}
+
+TEST_F(LumevarSceneTest, SurveyCoordinatesKeepALocalOrigin)
+{
+    const double x = 500000.123, y = 3500000.456, z = 12.5;
+    TestMesh* e = appendRectangle(x, y, z, 10, 5, VyDbCmColor(1, 2, 3));
+    handOver();
+    auto* origin = dynamic_cast<osg::MatrixTransform*>(root->getChild(0));
+    ASSERT_NE(origin, nullptr);
+    const osg::Vec3d t = origin->getMatrix().getTrans();
+    EXPECT_EQ(t, osg::Vec3d(500000, 3500000, 13));
+    // Vertices are small offsets from the origin.
+    const auto* v = static_cast<const osg::Vec3Array*>(
+        geodeOf(e)->getDrawable(0)->asGeometry()->getVertexArray());
+    EXPECT_NEAR((*v)[0].x(), 0.123, 1e-6);
+    EXPECT_NEAR((*v)[0].y(), 0.456, 1e-6);
+    EXPECT_NEAR((*v)[0].z(), -0.5, 1e-6);
+
+    // Bounds come back in world coordinates.
+    QnDbExtents box;
+    ASSERT_TRUE(e->gsNode()->bounds(box));
+    EXPECT_NEAR(box.minPoint().x, x, 1e-6);
+    EXPECT_NEAR(box.minPoint().y, y, 1e-6);
+    EXPECT_NEAR(box.maxPoint().x, x + 10, 1e-6);
+    EXPECT_NEAR(box.maxPoint().y, y + 5, 1e-6);
+
+    // A world translation of the entity is applied about the origin.
+    QnDbEntity* opened = nullptr;
+    ASSERT_EQ(vydbOpenQnDbEntity(opened, e->objectId(), WqDb::kForWrite), Ncad::eOk);
+    QnGeMatrix heft;
+    heft(3, 0) = 100;
+    e->SetVyDbHeftEntityMartix(heft);
+    e->close();
+    handOver();
+    ASSERT_TRUE(e->gsNode()->bounds(box));
+    // Single-precision local offsets of about 100 m: within 10 micrometres.
+    EXPECT_NEAR(box.minPoint().x, x + 100, 1e-5);
+    EXPECT_NEAR(box.minPoint().y, y, 1e-5);
+}
+
+TEST_F(LumevarSceneTest, DirectAddDrawsUnderTheOriginAndModiReplaces)
+{
+    auto* e = new TestMesh;
+    e->setRectangle(0, 0, 0, 1, 1);
+    db->addWqDbEntity(e);
+    db->ClearArray(); // the readFile path draws directly, not by hand-over
+    EXPECT_TRUE(model->add(e));
+    osg::Group* origin = root->getChild(0)->asGroup();
+    ASSERT_EQ(origin->getNumChildren(), 1u);
+    osg::ref_ptr<osg::Group> first = groupOf(e);
+    EXPECT_EQ(first->getParent(0), origin);
+    EXPECT_TRUE(model->modi(e));
+    EXPECT_EQ(origin->getNumChildren(), 1u);
+    EXPECT_NE(groupOf(e), first.get());
+    EXPECT_EQ(first->getNumParents(), 0u);
+
+    // An entity that draws nothing is not attached.
+    auto* empty = new TestMesh;
+    db->addWqDbEntity(empty);
+    db->ClearArray();
+    EXPECT_TRUE(model->add(empty)); // geode removed, outline group stays
+    EXPECT_TRUE(model->EndingMySelf());
+    EXPECT_EQ(root->getNumChildren(), 0u);
+    EXPECT_TRUE(model->StartingMySelf());
+}
+
+TEST_F(LumevarSceneTest, EmptyHandOversAnswerFalse)
+{
+    std::map<DbObjectId, QnDbEntity*> entities;
+    std::map<DbObjectId, QnDbObject*> objects;
+    EXPECT_FALSE(model->DealEntArrRelation(entities));
+    EXPECT_FALSE(model->DealEntArrRelation(objects));
+    WqArray<QnDbEntity*> entityArray;
+    EXPECT_FALSE(model->DealEntArrRelation(entityArray));
+    EXPECT_FALSE(model->onadd(nullptr));
+    QnGsOsgModel rootless;
+    EXPECT_FALSE(rootless.add(nullptr));
+    EXPECT_FALSE(rootless.erase(nullptr));
+}

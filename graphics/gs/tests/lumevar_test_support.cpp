@@ -1,0 +1,57 @@
+#include "lumevar_test_support.h"
+
+#include "LumevarClientSets.h"
+#include "QnDbFiler.h"
+#include "QnDbMemoryFiler.h"
+#include "QnDbDictionary.h"
+#include "VyDbImpDatabase.h"
+#include "VyDbOpen.h"
+
+VYRX_DEFINE_FULL_MEMBERS(TestMesh, VyDbGouJian, 1u);
+
+void LumevarSceneTest::SetUp()
+{
+    if (!vyrxSysRegistry()->at(L"ClassDictionary"))
+        vyRxClassInitialize();
+    QnDbFiler::rxInit();
+    QnDbFileMemFiler::rxInit();
+    vydbRxInitObjectModel();
+    VyDbDictionary::rxInit();
+    TestMesh::rxInit();
+    lumevarClearOwnClientSets();
+    previousLink = vydbSetDocumentLink(&link);
+    db = new VyDbDatabase(true);
+    dbHostApplicationServices()->setWorkingDatabase(db);
+    utils = new QnGsOsgUtils;
+    db->setGsUtil(utils);
+    model = new QnGsOsgModel;
+    db->setGsModel(model);
+    root = new osg::Group;
+    model->addSceneGraphRoot(root.get());
+}
+
+void LumevarSceneTest::TearDown()
+{
+    dbHostApplicationServices()->setWorkingDatabase(nullptr);
+    delete db;
+    delete model;
+    delete utils;
+    db = nullptr;
+    vydbSetDocumentLink(previousLink);
+}
+
+TestMesh* LumevarSceneTest::appendRectangle(double x, double y, double z, double w, double h,
+                                            const VyDbCmColor& colour)
+{
+    auto* mesh = new TestMesh;
+    mesh->setRectangle(x, y, z, w, h);
+    mesh->setColor(colour);
+    db->addWqDbEntity(mesh);
+    return mesh;
+}
+
+void LumevarSceneTest::handOver()
+{
+    db->ImpDb()->announceAdded();
+    db->ImpDb()->passPendingLists();
+}

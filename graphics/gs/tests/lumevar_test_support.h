@@ -1,0 +1,80 @@
+#pragma once
+// A database with the module's graphics model and utilities bound to it, and
+// a mesh entity that draws one coloured triangle mesh.
+#include <gtest/gtest.h>
+
+#include <osg/Geode>
+#include <osg/Group>
+
+#include "DbHostApplicationServices.h"
+#include "QnGePoint.h"
+#include "QnGiWorldDraw.h"
+#include "QnGiWorldGeometry.h"
+#include "QnGsOsgModel.h"
+#include "QnGsOsgNode.h"
+#include "QnGsOsgUtils.h"
+#include "VyDbDatabase.h"
+#include "VyDbDocumentLink.h"
+#include "VyDbGouJian.h"
+#include "VyRxClass.h"
+#include "VyRxDictionary.h"
+#include "WqArray.h"
+
+class TestMesh : public VyDbGouJian {
+public:
+    VYRX_DECLARE_MEMBERS(TestMesh);
+    TestMesh() = default;
+    ~TestMesh() override = default;
+
+    int subWorldDraw(QnGiWorldDraw* draw) override
+    {
+        if (points.isEmpty())
+            return 0;
+        return draw->worldGeometry()->indexedMesh(points.asArrayPtr(), points.length(),
+                                                  indices.asArrayPtr(), indices.length(), color());
+    }
+
+    // A w x h rectangle of two triangles at (x, y, z), facing +z.
+    void setRectangle(double x, double y, double z, double w, double h)
+    {
+        points.setLogicalLength(0);
+        indices.setLogicalLength(0);
+        points.append(QnGePoint(x, y, z));
+        points.append(QnGePoint(x + w, y, z));
+        points.append(QnGePoint(x + w, y + h, z));
+        points.append(QnGePoint(x, y + h, z));
+        for (int i : {0, 1, 2, 0, 2, 3})
+            indices.append(i);
+    }
+
+    WqArray<QnGePoint> points;
+    WqArray<int32_t> indices;
+};
+
+// The current client's lock, as a document gives it.
+class TestClientLink : public VyDbDocumentLink {
+public:
+    std::recursive_mutex* currentClientLock() override { return &lock; }
+    void resetCurrentClient() override {}
+    std::recursive_mutex lock;
+};
+
+class LumevarSceneTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Appends a rectangle entity in the colour and hands the pending lists
+    // over as a redraw does.
+    TestMesh* appendRectangle(double x, double y, double z, double w, double h,
+                              const VyDbCmColor& colour);
+    // What the framework's redraw does with the pending lists.
+    void handOver();
+
+    TestClientLink link;
+    VyDbDocumentLink* previousLink = nullptr;
+    VyDbDatabase* db = nullptr;
+    QnGsOsgUtils* utils = nullptr;
+    QnGsOsgModel* model = nullptr;
+    osg::ref_ptr<osg::Group> root;
+};
