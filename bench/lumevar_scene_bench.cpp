@@ -4,6 +4,7 @@
 // osg::Geometry directly (the ratio of the two is the model's overhead).
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <mutex>
 
 #include <osg/Geode>
@@ -134,6 +135,38 @@ BENCHMARK(BM_HandOver10k)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 constexpr int kGrid = 708; // 2 * 707^2 = 999 698 triangles
 
+// The peer: the same geometry built directly from the same points.
+osg::ref_ptr<osg::Geode> buildDirect(const BenchMesh& mesh, const osg::Vec3d& origin)
+{
+    osg::ref_ptr<osg::Geode> geode = new osg::Geode;
+    osg::ref_ptr<osg::Geometry> geometry = new osg::Geometry;
+    osg::ref_ptr<osg::Vec3Array> vertices = new osg::Vec3Array;
+    vertices->reserve(mesh.points.length());
+    for (int i = 0; i < mesh.points.length(); ++i) {
+        const QnGePoint& p = mesh.points[i];
+        vertices->push_back(osg::Vec3(osg::Vec3d(p.x, p.y, p.z) - origin));
+    }
+    osg::ref_ptr<osg::DrawElementsUInt> elements = new osg::DrawElementsUInt(GL_TRIANGLES);
+    elements->reserve(mesh.indices.length());
+    for (int i = 0; i < mesh.indices.length(); ++i)
+        elements->push_back(static_cast<unsigned>(mesh.indices[i]));
+    geometry->setVertexArray(vertices);
+    geometry->addPrimitiveSet(elements);
+    osg::ref_ptr<osg::Vec4Array> colors = new osg::Vec4Array;
+    colors->push_back(osg::Vec4(1, 1, 1, 1));
+    geometry->setColorArray(colors, osg::Array::BIND_OVERALL);
+    osgUtil::SmoothingVisitor::smooth(*geometry, osg::PI);
+    geode->addDrawable(geometry);
+    return geode;
+}
+
+double seconds(std::chrono::steady_clock::duration d)
+{
+    return std::chrono::duration<double>(d).count();
+}
+
+// Each iteration draws the entity through the model and builds the same
+// geometry directly; "ratio" is the model's time over the direct time.
 void BM_MeshEntityNode(benchmark::State& state)
 {
     Scene scene;
@@ -141,44 +174,23 @@ void BM_MeshEntityNode(benchmark::State& state)
     fillGrid(*mesh, kGrid, 500000.0, 3500000.0);
     scene.db->addWqDbEntity(mesh);
     scene.db->ClearArray();
+    const osg::Vec3d origin(500000.0, 3500000.0, 0.0);
+    double model = 0, direct = 0;
     for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
         // Drawn again each time: the old node and group are replaced.
         benchmark::DoNotOptimize(scene.model->modi(mesh));
+        const auto t1 = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(buildDirect(*mesh, origin).get());
+        const auto t2 = std::chrono::steady_clock::now();
+        model += seconds(t1 - t0);
+        direct += seconds(t2 - t1);
     }
     state.counters["triangles"] = mesh->indices.length() / 3;
+    state.counters["model_ms"] = 1000.0 * model / state.iterations();
+    state.counters["direct_ms"] = 1000.0 * direct / state.iterations();
+    state.counters["ratio"] = direct > 0 ? model / direct : 0;
 }
 BENCHMARK(BM_MeshEntityNode)->Unit(benchmark::kMillisecond)->MinTime(3.0);
-
-// The peer: the same geometry built directly from the same points.
-void BM_DirectGeometry(benchmark::State& state)
-{
-    BenchMesh mesh;
-    fillGrid(mesh, kGrid, 500000.0, 3500000.0);
-    const osg::Vec3d origin(500000.0, 3500000.0, 0.0);
-    for (auto _ : state) {
-        osg::ref_ptr<osg::Geode> geode = new osg::Geode;
-        osg::ref_ptr<osg::Geometry> geometry = new osg::Geometry;
-        osg::ref_ptr<osg::Vec3Array> vertices = new osg::Vec3Array;
-        vertices->reserve(mesh.points.length());
-        for (int i = 0; i < mesh.points.length(); ++i) {
-            const QnGePoint& p = mesh.points[i];
-            vertices->push_back(osg::Vec3(osg::Vec3d(p.x, p.y, p.z) - origin));
-        }
-        osg::ref_ptr<osg::DrawElementsUInt> elements = new osg::DrawElementsUInt(GL_TRIANGLES);
-        elements->reserve(mesh.indices.length());
-        for (int i = 0; i < mesh.indices.length(); ++i)
-            elements->push_back(static_cast<unsigned>(mesh.indices[i]));
-        geometry->setVertexArray(vertices);
-        geometry->addPrimitiveSet(elements);
-        osg::ref_ptr<osg::Vec4Array> colors = new osg::Vec4Array;
-        colors->push_back(osg::Vec4(1, 1, 1, 1));
-        geometry->setColorArray(colors, osg::Array::BIND_OVERALL);
-        osgUtil::SmoothingVisitor::smooth(*geometry, osg::PI);
-        geode->addDrawable(geometry);
-        benchmark::DoNotOptimize(geode.get());
-    }
-    state.counters["triangles"] = mesh.indices.length() / 3;
-}
-BENCHMARK(BM_DirectGeometry)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "LumevarExport.h"
 #include "QnGsClassFactory.h"
 
+class QnGiMeshData;
 class QnGsDevice;
 class QnGsView;
 
@@ -27,6 +28,9 @@ public:
     void deleteUtils(QnGsUtils* utils) override;
     // Null: the factory makes no reserved objects.
     virtual void* createReserved() { return nullptr; }
+    // Empty mesh data with id -1.
+    virtual QnGiMeshData* createMeshData();
+    virtual void deleteMeshData(QnGiMeshData* meshData);
 };
 
 struct LumevarViewMakers {

@@ -6,6 +6,7 @@
 #include "QnGsOsgModel.h"
 #include "QnGsOsgUtils.h"
 #include "QnGsView.h"
+#include "QnLumevarMeshData.h"
 #include "VyFramework.h"
 #include "VyRxClass.h"
 #include "VyRxDictionary.h"
@@ -39,6 +40,10 @@ void QnGsOsgClassFactory::deleteView(QnGsView* view) { delete view; }
 void QnGsOsgClassFactory::deleteDevice(QnGsDevice* device) { delete device; }
 
 void QnGsOsgClassFactory::deleteUtils(QnGsUtils* utils) { delete utils; }
+
+QnGiMeshData* QnGsOsgClassFactory::createMeshData() { return new (std::nothrow) QnLumevarMeshData; }
+
+void QnGsOsgClassFactory::deleteMeshData(QnGiMeshData* meshData) { delete meshData; }
 
 extern "C" {
 

@@ -12,6 +12,7 @@
 
 #include "CHandleStatusControl.h"
 #include "ImGuiHandler.h"
+#include "LumevarModule.h"
 #include "NodeAppearance.h"
 #include "QnGeMatrix.h"
 #include "QnGePoint.h"
@@ -418,4 +419,35 @@ TEST(ImGuiHandler, EventsGoToTheHostUi)
     ui.consume = true;
     EXPECT_TRUE(handler->handle(*event, action, nullptr, nullptr));
     EXPECT_EQ(ui.events, 2);
+}
+
+TEST(ClassFactory, MakesAndTakesBackTheDocumentObjects)
+{
+    QnGsClassFactory* factory = CreateClassFactory();
+    ASSERT_NE(factory, nullptr);
+    EXPECT_EQ(GetRunClassView(), nullptr);
+    auto* osgFactory = dynamic_cast<QnGsOsgClassFactory*>(factory);
+    ASSERT_NE(osgFactory, nullptr);
+    EXPECT_EQ(osgFactory->createReserved(), nullptr);
+    QnGiMeshData* mesh = osgFactory->createMeshData();
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(mesh->id(), 0xFFFFFFFFu);
+    EXPECT_TRUE(mesh->points().isEmpty());
+    EXPECT_TRUE(mesh->triangles().isEmpty());
+    osgFactory->deleteMeshData(mesh);
+    QnGsUtils* utils = factory->createUtils();
+    ASSERT_NE(dynamic_cast<QnGsOsgUtils*>(utils), nullptr);
+    EXPECT_NE(utils->GetStatusHandlesControl(), nullptr);
+    factory->deleteUtils(utils);
+    // Without the viewer's makers there are no views or devices.
+    EXPECT_EQ(factory->createView(), nullptr);
+    EXPECT_EQ(factory->createDevice(), nullptr);
+    // Null deletes are no-ops.
+    factory->deleteModel(nullptr);
+    factory->deleteView(nullptr);
+    factory->deleteDevice(nullptr);
+    factory->deleteUtils(nullptr);
+    osgFactory->deleteMeshData(nullptr);
+    DeleteClassFactory(factory);
+    DeleteClassFactory(nullptr);
 }

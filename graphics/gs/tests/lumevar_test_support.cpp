@@ -9,6 +9,21 @@
 
 VYRX_DEFINE_FULL_MEMBERS(TestMesh, VyDbGouJian, 1u);
 
+namespace {
+// The run-time registry lives for the whole test program and is torn down
+// once at the end, so that leak checking sees only real leaks.
+class RegistryEnvironment : public ::testing::Environment {
+public:
+    void TearDown() override
+    {
+        if (vyrxSysRegistry()->at(L"ClassDictionary"))
+            vyRxClassUninitialize();
+    }
+};
+const ::testing::Environment* const gRegistryEnvironment =
+    ::testing::AddGlobalTestEnvironment(new RegistryEnvironment());
+} // namespace
+
 void LumevarSceneTest::SetUp()
 {
     if (!vyrxSysRegistry()->at(L"ClassDictionary"))

@@ -104,5 +104,6 @@ TEST(LumevarModuleLoad, UnloadMessageRemovesTheService)
     EXPECT_EQ(deaths, 1);
     EXPECT_EQ(entry(2, handle), 0); // nothing registered any more
     EXPECT_EQ(deaths, 1);
+    vyRxClassUninitialize();
     dlclose(handle);
 }
