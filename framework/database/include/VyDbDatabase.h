@@ -136,6 +136,13 @@ public:
     // was. The other arguments have no effect.
     Ncad::ErrorStatus readFile(const wchar_t* path, bool insert = false, int = 32, bool = false,
                                const wchar_t* = nullptr);
+    // Reads the file as the whole model, like readFile(path) (fresh tables
+    // first, the content replaced only when the file reads whole, the
+    // entities handed to the graphics model), but leaves the path manager's
+    // database path as it was. The open mode and the other arguments have no
+    // effect.
+    Ncad::ErrorStatus readFile(const wchar_t* path, WqDb::OpenMode mode, bool = false,
+                               const wchar_t* = nullptr);
 
     // ---- configuration file ---------------------------------------------------
     // The tables, dictionary and header variables without any entity, written

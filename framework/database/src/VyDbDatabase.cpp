@@ -443,6 +443,13 @@ Ncad::ErrorStatus VyDbDatabase::readFile(const wchar_t* path, bool insert, int, 
         path);
 }
 
+Ncad::ErrorStatus VyDbDatabase::readFile(const wchar_t* path, WqDb::OpenMode, bool, const wchar_t*)
+{
+    return readIntoFresh(
+        [](VyDbImpDatabase* fresh, const wchar_t* name) { return fresh->readVybFile(name, false); },
+        path);
+}
+
 Ncad::ErrorStatus VyDbDatabase::insertFile(const wchar_t* path)
 {
     // The file is read whole into a database of its own; only then are its

@@ -148,6 +148,30 @@ protected:
     static Snapshot snapshot(VyDbDatabase* d) { return dbSnapshot(d); }
 };
 
+TEST_F(VybFileTest, OpenModeFormReadsTheWholeModelAndLeavesTheStoredPath)
+{
+    fill();
+    ASSERT_EQ(db->saveAs(wpath().c_str()), Ncad::eOk);
+    const Snapshot before = snapshot(db);
+    const std::wstring kept = L"/elsewhere/kept.vyb";
+    vySetSysVybPath(kept.c_str());
+
+    VyDbDatabase other(false);
+    ASSERT_EQ(other.readFile(wpath().c_str(), WqDb::kForRead), Ncad::eOk);
+    EXPECT_EQ(snapshot(&other).entities.size(), before.entities.size());
+    EXPECT_EQ(std::wstring(vyGetSysVybPath()), kept);
+
+    // A damaged file leaves the model read before in place.
+    const std::string bad = folder + "bad.vyb";
+    {
+        std::ofstream out(bad, std::ios::binary);
+        out << "not a database file";
+    }
+    EXPECT_NE(other.readFile(vyplat::utf8ToWide(bad).c_str(), WqDb::kForWrite), Ncad::eOk);
+    EXPECT_EQ(snapshot(&other).entities.size(), before.entities.size());
+    std::remove(bad.c_str());
+}
+
 TEST_F(VybFileTest, WholeDatabaseReadsBackWithTheSameIdsAndFields)
 {
     fill();
