@@ -23,18 +23,24 @@ chmod 700 "$XDG_RUNTIME_DIR"
 bash "$root/tools/format.sh"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$root/tools/lsan.supp:print_suppressions=0}"
 
 run_tree() {
   local dir="$1"; shift
   cmake -S "$root" -B "$dir" -G Ninja "$@"
   cmake --build "$dir" -j "$jobs"
-  "${xvfb[@]}" ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 600
+  "${xvfb[@]}" ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 600 \
+    ${VY_CTEST_EXCLUDE:+-E "$VY_CTEST_EXCLUDE"}
 }
 
 run_tree "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 # VY_TEST_TREES=opt runs the optimised tree alone (a quick local check).
 [ "${VY_TEST_TREES:-all}" = "opt" ] && exit 0
-run_tree "$root/build-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVY_SANITIZE=ON -DVY_BUILD_BENCH=OFF
+# The program's window tests load Qt's platform plugin, which leaves
+# allocations behind in a library unloaded at exit where no suppression can
+# name it: they run in the optimised tree only.
+VY_CTEST_EXCLUDE='^Program(Run|Ui)\.' \
+  run_tree "$root/build-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVY_SANITIZE=ON -DVY_BUILD_BENCH=OFF
 
 # The programs whose tests run threads (document workers, render requests,
 # the hand-over under the document mutex), once more under ThreadSanitizer:
