@@ -1,6 +1,9 @@
 #include "GeoPath.h"
 
 #include "vyplat/System.h"
+
+#include <charconv>
+
 #include "vyplat/Text.h"
 
 #include <cerrno>
@@ -200,8 +203,14 @@ bool parseDouble(const char* text, double& value)
     }
     // The text is a well-formed decimal number; convert it with correct
     // rounding in the C locale (overflow gives an infinity, underflow zero).
+    double v = 0.0;
+    const auto r = std::from_chars(text, p, v);
+    if (r.ec == std::errc() && r.ptr == p) {
+        value = v;
+        return true;
+    }
     char* end = nullptr;
-    double v = strtod_l(text, &end, cLocale());
+    v = strtod_l(text, &end, cLocale());
     if (end != p)
         return false;
     value = v;

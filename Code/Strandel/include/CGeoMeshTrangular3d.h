@@ -1,0 +1,218 @@
+// The kernel's triangle mesh and its two kinds: the open surface
+// CGeoMeshTinSurface3d and the closed solid CGeoMeshTinSolid3d.
+#pragma once
+
+#include "StrandelExport.h"
+#include "CGeoMesh3d.h"
+#include "CGeoPlane.h"
+
+#include "vyplat/CString.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace Vask {
+
+// Which border lines `get(lines, type)` answers.
+enum _Tin_Boundary_Type : int32_t {
+    eTinBoundaryAll = 0,   // every border line, each closed
+    eTinBoundaryOuter = 1, // the outer boundary only
+    eTinBoundaryHoles = 2, // the holes only
+    eTinBoundaryNone = 3,  // nothing
+};
+
+class CGeoMeshTinSurface3d;
+class CGeoMeshTinSolid3d;
+
+class STRANDEL_API CGeoMeshTrangular3d : public CGeoMesh3d {
+    VASK_DECLARE_DYNCREATE(CGeoMeshTrangular3d)
+public:
+    CGeoMeshTrangular3d() = default;
+    // Faces (with index), valid flag, status, message and matrix; settings and
+    // inputs keep their defaults.
+    CGeoMeshTrangular3d(const CGeoMeshTrangular3d& other);
+    ~CGeoMeshTrangular3d() override = default;
+    // Faces, status, message, valid flag and matrix; a solid assigned from a
+    // surface runs the self-check.
+    CGeoMeshTrangular3d& operator=(const CGeoMeshTrangular3d& other);
+
+    // Filling. Each answers false and changes nothing when the input holds no
+    // face or a face names a point that does not exist (or has fewer than
+    // three indexes); otherwise replaces the faces, rebuilds the index and,
+    // with `check`, runs the self-check that sets the valid flag.
+    bool set(const CGeoTriangleTopology& topo, bool check);
+    bool set(const std::vector<CGeoTriangle3d>& tris, bool check);
+    bool set(const std::vector<CGeoTriangleFace>& faces, bool check);
+    bool set(std::vector<CGeoTriangleFace>&& faces, bool check);
+    bool set(const std::vector<CGeoPoint3d>& pts, const std::vector<std::vector<int>>& lists,
+             bool check);
+    bool set(const std::vector<CGeoPoint3d>& pts, const std::vector<int>& idx, bool check);
+    // An adapter result: fromArrays, then valid := valid, status 0 or
+    // eMeshInvalidResult, message := message. False when fromArrays refused.
+    bool set(const std::vector<double>& coords, const std::vector<uint64_t>& idx, bool valid,
+             const CString& message);
+    // The closed box of the extents (12 outward faces); answers the valid
+    // flag after the self-check.
+    bool set(const CGeoExtents3d& box);
+
+    // Queries.
+    uint64_t numTriangles() const { return m_faces.size(); }
+    // 0 for a mesh that is not valid; else the sum of the face areas.
+    double area() const;
+    bool isSolid() const;
+    // No directed edge occurs twice in the merged topology.
+    bool isValidNormal() const;
+    // The self-check: a mesh is valid when it has faces, every coordinate is
+    // finite, every face has an area and every directed edge of the merged
+    // topology occurs once; a solid must also be closed (every edge used by
+    // exactly two faces running along it in opposite directions). Sets and
+    // answers the valid flag.
+    bool selfChecking();
+
+    // Getters (each output emptied first).
+    // Vertices times the stored matrix, sorted exactly and thinned at gTol.
+    bool get(std::vector<CGeoPoint3d>& pts) const;
+    bool get(std::vector<CGeoTriangle3d>& tris) const;
+    bool get(std::vector<CGeoTriangleFace>& faces) const;
+    void get(CGeoTriangleTopology& topo) const { CGeoMesh3d::get(topo); }
+    void get(std::vector<double>& coords, std::vector<uint64_t>& idx, bool results) const
+    {
+        toArrays(coords, idx, results);
+    }
+    // Border lines of the given kind, each closed; false when the mesh has no
+    // border the engine could link.
+    bool get(std::vector<CGeoPolyline3d>& lines, _Tin_Boundary_Type type) const;
+    // The outer boundary (closed when it has more than two points).
+    bool get(CGeoPolyline3d& boundary) const;
+    // Border lines through the given vertices, grouped (mesh engine).
+    bool getBorderLineByPts(std::vector<CGeoPolyline3d>& lines,
+                            std::vector<std::vector<CGeoPolyline3d>>& groups,
+                            const std::vector<CGeoVertex3d>& vertices) const;
+
+    // Swaps B and C of every face; normals, extents and index stay.
+    void reverse();
+    // A triangle on the plane that encloses the extents grown by 0.55, its
+    // normal along the plane's.
+    void planeCoverTriangle(CGeoTriangle3d& out, const CGeoPlane& plane) const;
+    // The point of the mesh straight above or below p nearest to p; false
+    // (out untouched) for an invalid mesh or when the vertical line through p
+    // meets no face. Of equally near points the first face's wins.
+    bool verticalProjection(const CGeoPoint3d& p, CGeoPoint3d& out) const;
+    // As above, answering (0, 0, 0) for a miss: callers that must tell a miss
+    // from a hit at the origin use the form above.
+    CGeoPoint3d verticalProjection(const CGeoPoint3d& p) const;
+
+    // Files. Writers answer false when the file cannot be written (a good file
+    // of that name is then left as it was); readers answer false and leave
+    // the mesh unchanged for a missing, unreadable or malformed file.
+    bool exportFile(const CString& path) const;
+    bool exportBinaryFile(const CString& path, uint32_t colour) const;
+    bool export3dFaceFile(const CString& path) const;
+    bool export3dTopoFile(const CString& path) const;
+    // ASCII or binary STL; faces keep file normals that differ from their own.
+    bool fromStlFile(const CString& path);
+    // ASCII or binary STL as plain triangles; `colour` receives the colour
+    // word of a binary STL written here and is untouched otherwise.
+    bool fromStlFile(const CString& path, uint32_t& colour);
+    bool fromTxtFile(const CString& path);
+    bool fromTopoFile(const CString& path);
+
+protected:
+    bool fillChecked(std::vector<CGeoTriangleFace>&& faces, bool check);
+};
+
+class STRANDEL_API CGeoMeshTinSurface3d : public CGeoMeshTrangular3d {
+    VASK_DECLARE_DYNCREATE(CGeoMeshTinSurface3d)
+public:
+    CGeoMeshTinSurface3d() = default;
+    CGeoMeshTinSurface3d(const CGeoMeshTrangular3d& m) : CGeoMeshTrangular3d(m) {}
+    CGeoMeshTinSurface3d(const CGeoMeshTinSurface3d& m) : CGeoMeshTrangular3d(m) {}
+    CGeoMeshTinSurface3d(const CGeoTriangleTopology& topo, bool check) { set(topo, check); }
+    CGeoMeshTinSurface3d(const std::vector<CGeoTriangle3d>& tris, bool check) { set(tris, check); }
+    CGeoMeshTinSurface3d(const std::vector<CGeoTriangleFace>& faces, bool check)
+    {
+        set(faces, check);
+    }
+    CGeoMeshTinSurface3d(const std::vector<CGeoPoint3d>& pts, const std::vector<int>& idx,
+                         bool check)
+    {
+        set(pts, idx, check);
+    }
+    CGeoMeshTinSurface3d(const std::vector<CGeoPoint3d>& pts,
+                         const std::vector<std::vector<int>>& lists)
+    {
+        set(pts, lists, false);
+    }
+    ~CGeoMeshTinSurface3d() override = default;
+    CGeoMeshTinSurface3d& operator=(const CGeoMeshTinSurface3d& other)
+    {
+        CGeoMeshTrangular3d::operator=(other);
+        return *this;
+    }
+    CGeoMeshTinSurface3d& operator=(const CGeoMeshTrangular3d& other)
+    {
+        CGeoMeshTrangular3d::operator=(other);
+        return *this;
+    }
+
+    // `solid` becomes a copy of this surface and is self-checked; answers the
+    // self-check's verdict.
+    bool convertSolid3d(CGeoMeshTinSolid3d& solid) const;
+    // Separation of this surface from `other` by the mesh engine; nothing
+    // when either surface is not valid. False when nothing was done.
+    bool separate(const CGeoMeshTinSurface3d& other, double d1, double d2);
+    // The ruled strip between two polylines of the same number (at least two)
+    // of points; unchanged otherwise.
+    CGeoMeshTinSurface3d& fromBoundary(const CGeoPolyline3d& first, const CGeoPolyline3d& second);
+};
+
+// A face of a solid and the faces that cross it.
+struct STRANDEL_API tagSelfIntersectionData {
+    CGeoTriangleFace face;
+    std::vector<CGeoTriangleFace> crossing;
+};
+
+class STRANDEL_API CGeoMeshTinSolid3d : public CGeoMeshTrangular3d {
+    VASK_DECLARE_DYNCREATE(CGeoMeshTinSolid3d)
+public:
+    CGeoMeshTinSolid3d() = default;
+    CGeoMeshTinSolid3d(const CGeoMeshTrangular3d& m) : CGeoMeshTrangular3d(m) {}
+    CGeoMeshTinSolid3d(const CGeoMeshTinSolid3d& m) : CGeoMeshTrangular3d(m) {}
+    CGeoMeshTinSolid3d(const CGeoTriangleTopology& topo, bool check) { set(topo, check); }
+    CGeoMeshTinSolid3d(const std::vector<CGeoTriangle3d>& tris, bool check) { set(tris, check); }
+    CGeoMeshTinSolid3d(const std::vector<CGeoTriangleFace>& faces, bool check)
+    {
+        set(faces, check);
+    }
+    CGeoMeshTinSolid3d(const std::vector<CGeoPoint3d>& pts, const std::vector<int>& idx, bool check)
+    {
+        set(pts, idx, check);
+    }
+    CGeoMeshTinSolid3d(const std::vector<CGeoPoint3d>& pts,
+                       const std::vector<std::vector<int>>& lists)
+    {
+        set(pts, lists, false);
+    }
+    explicit CGeoMeshTinSolid3d(const CGeoExtents3d& box) { set(box); }
+    ~CGeoMeshTinSolid3d() override = default;
+    CGeoMeshTinSolid3d& operator=(const CGeoMeshTinSolid3d& other)
+    {
+        CGeoMeshTrangular3d::operator=(other);
+        return *this;
+    }
+    CGeoMeshTinSolid3d& operator=(const CGeoMeshTrangular3d& other)
+    {
+        CGeoMeshTrangular3d::operator=(other);
+        return *this;
+    }
+
+    // 0 for a solid that is not valid; else the enclosed volume (sum of the
+    // signed tetrahedra of the faces, taken about the extents' centre).
+    double volume() const;
+    // Whether the two solids touch or cross: some face of one coincides with
+    // or meets a face of the other. Solids without faces never collide.
+    bool IsCollisionWith(const CGeoMeshTinSolid3d& other,
+                         const CGeoTol& tol = CGeoContext::gTol) const;
+};
+
+} // namespace Vask

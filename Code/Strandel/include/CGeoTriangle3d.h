@@ -1,0 +1,100 @@
+// Triangles of the kernel's meshes: the plain triangle CGeoTriangle3d and the
+// mesh face CGeoTriangleFace, which also carries corner and face normals.
+#pragma once
+
+#include "StrandelExport.h"
+#include "GeoEntity.h"
+#include "CGeoExtents3d.h"
+#include "CGeoMatrix3d.h"
+#include "CGeoPoint3d.h"
+#include "CGeoVector3d.h"
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace Vask {
+
+// Three vertices A, B, C and the unit normal of their plane. Vertex A is the
+// plane's origin (the entity's anchor point).
+class STRANDEL_API CGeoTriangle3d : public CGeoEntity3d {
+    VASK_DECLARE_DYNCREATE(CGeoTriangle3d)
+public:
+    // The triangle at the origin with all three vertices there and normal +z.
+    CGeoTriangle3d();
+    CGeoTriangle3d(const CGeoPoint3d& a, const CGeoPoint3d& b, const CGeoPoint3d& c);
+    CGeoTriangle3d(const CGeoTriangle3d&) = default;
+    CGeoTriangle3d& operator=(const CGeoTriangle3d&) = default;
+    ~CGeoTriangle3d() override = default;
+
+    // Sets the vertices and recomputes the normal: the cross product of the
+    // normalised edges B - A and C - A, normalised; (0, 0, 0) for a triangle
+    // without area.
+    void set(const CGeoPoint3d& a, const CGeoPoint3d& b, const CGeoPoint3d& c);
+
+    const CGeoPoint3d& A() const { return m_origin; }
+    const CGeoPoint3d& B() const { return m_b; }
+    const CGeoPoint3d& C() const { return m_c; }
+    // Vertex 1 or 2 for those indexes, vertex 0 for any other value.
+    const CGeoPoint3d& operator[](unsigned i) const
+    {
+        return i == 1 ? m_b : (i == 2 ? m_c : m_origin);
+    }
+    const CGeoVector3d& normal() const { return m_normal; }
+
+    // Half the length of (B - A) x (C - A).
+    double area() const;
+    CGeoExtents3d extents() const;
+    // Each vertex of `other` equals some vertex of this triangle under tol.
+    bool isCoincidenceTo(const CGeoTriangle3d& other, const CGeoTol& tol = CGeoContext::gTol) const;
+    // Multiplies the three vertices by m and recomputes the normal.
+    CGeoTriangle3d& transformBy(const CGeoMatrix3d& m);
+    // Swaps B and C; the normal is recomputed.
+    void swapBC();
+    // Swaps B and C and keeps the stored normal (the face turns over in its
+    // vertex order only).
+    void swapBCKeepNormal() { std::swap(m_b, m_c); }
+
+protected:
+    CGeoPoint3d m_b;
+    CGeoPoint3d m_c;
+    CGeoVector3d m_normal;
+};
+
+// A mesh face: a triangle with up to three corner normals and a face normal
+// ((0, 0, 0) when unset).
+class STRANDEL_API CGeoTriangleFace : public CGeoTriangle3d {
+    VASK_DECLARE_DYNCREATE(CGeoTriangleFace)
+public:
+    CGeoTriangleFace() = default;
+    // No normal is set.
+    CGeoTriangleFace(const CGeoPoint3d& a, const CGeoPoint3d& b, const CGeoPoint3d& c);
+    CGeoTriangleFace(const CGeoTriangleFace&) = default;
+    CGeoTriangleFace& operator=(const CGeoTriangleFace&) = default;
+    // A face of the triangle: the face normal and the three corner normals
+    // all become the triangle's unit normal.
+    explicit CGeoTriangleFace(const CGeoTriangle3d& t);
+    CGeoTriangleFace& operator=(const CGeoTriangle3d& t);
+    ~CGeoTriangleFace() override = default;
+
+    // Replaces the corner normals when `corners` is not empty (the first three
+    // are kept), and the face normal unless `face` is shorter than the
+    // equal-vector tolerance of gTol.
+    void setNormals(const std::vector<CGeoVector3d>& corners, const CGeoVector3d& face);
+    void getNormals(std::vector<CGeoVector3d>& out) const;
+    void getNormal(CGeoVector3d& out) const { out = m_faceNormal; }
+    const CGeoVector3d& faceNormal() const { return m_faceNormal; }
+    unsigned cornerNormalCount() const { return m_cornerCount; }
+    const CGeoVector3d& cornerNormal(unsigned i) const { return m_corners[i < 3 ? i : 0]; }
+    // Sets the face normal and the three corner normals directly.
+    void setAllNormals(const CGeoVector3d corners[3], const CGeoVector3d& face);
+    // Signed volume of the tetrahedron of the origin and the three vertices.
+    double volume() const;
+
+private:
+    CGeoVector3d m_corners[3];
+    uint8_t m_cornerCount = 0;
+    CGeoVector3d m_faceNormal;
+};
+
+} // namespace Vask

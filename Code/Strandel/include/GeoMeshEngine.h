@@ -1,0 +1,43 @@
+// The mesh operations the triangle meshes hand to the in-house mesh engine.
+// The kernel installs its own border walker; the engine (or a test) may
+// install another implementation process-wide.
+#pragma once
+
+#include "StrandelExport.h"
+#include "CGeoPolyline3d.h"
+#include "CGeoTriangleTopology.h"
+
+#include <vector>
+
+namespace Vask {
+
+class CGeoMeshTinSurface3d;
+
+class STRANDEL_API CGeoMeshEngine {
+public:
+    virtual ~CGeoMeshEngine();
+    // The border polylines of the topology (each closed, first point
+    // repeated at the end); false when there is none.
+    virtual bool borderLines(const CGeoTriangleTopology& topo, std::vector<CGeoPolyline3d>& lines);
+    // Border lines through labelled vertices and their grouping; the kernel's
+    // own implementation offers none (false).
+    virtual bool borderLinesByPoints(const CGeoTriangleTopology& topo,
+                                     const std::vector<CGeoVertex3d>& vertices,
+                                     std::vector<CGeoPolyline3d>& lines,
+                                     std::vector<std::vector<CGeoPolyline3d>>& groups);
+    // Separates `surface` from `other` by the two distances; the kernel's own
+    // implementation offers none (false, surface unchanged).
+    virtual bool separate(CGeoMeshTinSurface3d& surface, const CGeoMeshTinSurface3d& other,
+                          double d1, double d2);
+};
+
+// The engine in use (never null). Installing null restores the kernel's own.
+STRANDEL_API CGeoMeshEngine& meshEngine();
+STRANDEL_API void setMeshEngine(CGeoMeshEngine* engine);
+
+// Splits closed border lines into the outer boundary (the largest plan area)
+// and the holes; false when there is no line.
+STRANDEL_API bool ExplainBjxAndHolds(const std::vector<CGeoPolyline3d>& lines,
+                                     CGeoPolyline3d& outer, std::vector<CGeoPolyline3d>& holes);
+
+} // namespace Vask

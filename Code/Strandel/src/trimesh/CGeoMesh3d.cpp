@@ -1,0 +1,304 @@
+#include "CGeoMesh3d.h"
+
+#include "MeshFaceIndex.h"
+
+#include <cmath>
+
+namespace Vask {
+
+VASK_IMPLEMENT_DYNCREATE(CGeoEdge3d, CGeoLineSeg3d)
+
+namespace {
+
+const wchar_t* const kSuccessText = L"成功";
+
+bool nearIdentity(const CGeoMatrix3d& m, double tol)
+{
+    const CGeoMatrix3d id;
+    for (unsigned i = 0; i < 4; ++i)
+        for (unsigned j = 0; j < 4; ++j)
+            if (!(std::fabs(m(i, j) - id(i, j)) <= tol))
+                return false;
+    return true;
+}
+
+// Turns a normal with the linear part of m (points in row form, p' = p M):
+// n' = n (M^-1)^T, renormalised.
+CGeoVector3d turnNormal(const CGeoMatrix3d& inverse, const CGeoVector3d& n)
+{
+    CGeoVector3d r(inverse(0, 0) * n.x + inverse(0, 1) * n.y + inverse(0, 2) * n.z,
+                   inverse(1, 0) * n.x + inverse(1, 1) * n.y + inverse(1, 2) * n.z,
+                   inverse(2, 0) * n.x + inverse(2, 1) * n.y + inverse(2, 2) * n.z);
+    const double len = std::sqrt(r.lengthSqrd());
+    if (!(len > 0.0))
+        return n;
+    return CGeoVector3d(r.x / len, r.y / len, r.z / len);
+}
+
+} // namespace
+
+CGeoMesh3d::CGeoMesh3d() : m_message(kSuccessText) {}
+
+CGeoMesh3d::CGeoMesh3d(const CGeoMesh3d& other)
+    : CGeoEntity3d(other),
+      m_faces(other.m_faces),
+      m_settings(other.m_settings),
+      m_matrix(other.m_matrix),
+      m_valid(other.m_valid),
+      m_message(kSuccessText)
+{
+}
+
+CGeoMesh3d::~CGeoMesh3d() = default;
+
+CGeoMesh3d& CGeoMesh3d::assignMesh(const CGeoMesh3d& other)
+{
+    if (this == &other)
+        return *this;
+    m_faces = other.m_faces;
+    updateOctree();
+    m_status = other.m_status;
+    m_message = other.m_message;
+    m_valid = other.m_valid;
+    m_matrix = other.m_matrix;
+    return *this;
+}
+
+void CGeoMesh3d::clearRes()
+{
+    m_faces.clear();
+    // The index refers to faces by number: it goes with them.
+    m_index.reset();
+}
+
+void CGeoMesh3d::clearPara()
+{
+    m_discretePoints.clear();
+    m_boundary = CGeoPolyline3d();
+    m_holes.clear();
+    m_constraints.clear();
+    m_settings = CGeoContext::gTal;
+    m_extents = CGeoExtents3d();
+    m_matrix = CGeoMatrix3d();
+}
+
+void CGeoMesh3d::clear()
+{
+    clearPara();
+    clearRes();
+    m_valid = false;
+}
+
+void CGeoMesh3d::setLastError(_Lib_GeoMesh_Error_Status status, const CString& message)
+{
+    m_status = status;
+    m_message = message;
+}
+
+void CGeoMesh3d::setInputs(const CGeoPolyline3d& boundary, const std::vector<CGeoPolyline3d>& holes,
+                           const std::vector<CGeoPolyline3d>& constraints,
+                           const std::vector<CGeoPoint3d>& points)
+{
+    m_boundary = boundary;
+    m_holes = holes;
+    m_constraints = constraints;
+    m_discretePoints = points;
+}
+
+void CGeoMesh3d::takeFaces(std::vector<CGeoTriangleFace>&& faces)
+{
+    m_faces = std::move(faces);
+    updateOctree();
+}
+
+void CGeoMesh3d::updateOctree()
+{
+    m_extents = CGeoExtents3d();
+    for (const CGeoTriangleFace& f : m_faces)
+        for (unsigned k = 0; k < 3; ++k)
+            m_extents.addPoint(f[k]);
+    if (m_faces.empty()) {
+        m_index.reset();
+        return;
+    }
+    m_index = std::make_unique<MeshFaceIndex>(m_faces, m_extents);
+}
+
+size_t CGeoMesh3d::facesInBox(const CGeoExtents3d& box,
+                              std::vector<const CGeoTriangleFace*>& out) const
+{
+    out.clear();
+    if (!m_index || m_index->faceCount() != m_faces.size())
+        return 0;
+    std::vector<uint32_t> ids;
+    m_index->query(box, ids);
+    out.reserve(ids.size());
+    for (uint32_t i : ids)
+        out.push_back(&m_faces[i]);
+    return out.size();
+}
+
+bool CGeoMesh3d::isOn(const CGeoPoint3d& p, const CGeoTol& tol) const
+{
+    const double e = tol.equalPoint();
+    std::vector<const CGeoTriangleFace*> near;
+    facesInBox(CGeoExtents3d(p.x - e, p.y - e, p.z - e, p.x + e, p.y + e, p.z + e), near);
+    for (const CGeoTriangleFace* f : near)
+        for (unsigned k = 0; k < 3; ++k)
+            if ((*f)[k].isEqualTo(p, tol))
+                return true;
+    return false;
+}
+
+void CGeoMesh3d::transformBy(const CGeoMatrix3d& m)
+{
+    CGeoMatrix3d inverse;
+    const bool invertible = m.inverse(inverse);
+    const long n = static_cast<long>(m_faces.size());
+#pragma omp parallel for schedule(static)
+    for (long i = 0; i < n; ++i) {
+        CGeoTriangleFace& f = m_faces[static_cast<size_t>(i)];
+        CGeoVector3d corners[3];
+        for (unsigned k = 0; k < 3; ++k)
+            corners[k] = f.cornerNormal(k);
+        const unsigned count = f.cornerNormalCount();
+        const CGeoVector3d face = f.faceNormal();
+        f.CGeoTriangle3d::transformBy(m);
+        if (invertible) {
+            std::vector<CGeoVector3d> turned;
+            for (unsigned k = 0; k < count; ++k)
+                turned.push_back(turnNormal(inverse, corners[k]));
+            const bool faceSet = face.lengthSqrd() > 0.0;
+            f.setNormals(turned, faceSet ? turnNormal(inverse, face) : CGeoVector3d());
+        }
+    }
+    updateOctree();
+}
+
+void CGeoMesh3d::setNormals(const std::vector<double>& perVertex,
+                            const std::vector<double>& perFace)
+{
+    const size_t n = m_faces.size();
+    if (perVertex.size() != 9 * n || perFace.size() != 3 * n)
+        return;
+    const long count = static_cast<long>(n);
+#pragma omp parallel for schedule(static)
+    for (long li = 0; li < count; ++li) {
+        const size_t i = static_cast<size_t>(li);
+        std::vector<CGeoVector3d> corners = {
+            CGeoVector3d(perVertex[9 * i], perVertex[9 * i + 1], perVertex[9 * i + 2]),
+            CGeoVector3d(perVertex[9 * i + 3], perVertex[9 * i + 4], perVertex[9 * i + 5]),
+            CGeoVector3d(perVertex[9 * i + 6], perVertex[9 * i + 7], perVertex[9 * i + 8])};
+        m_faces[i].setNormals(corners,
+                              CGeoVector3d(perFace[3 * i], perFace[3 * i + 1], perFace[3 * i + 2]));
+    }
+}
+
+void CGeoMesh3d::get(CGeoTriangleTopology& topo) const
+{
+    topo.clear();
+    if (m_faces.empty())
+        return;
+    topo.set(m_faces);
+    topo.DuplicateRemoval(CGeoContext::gTol.equalPoint());
+}
+
+CGeoTriangleTopology CGeoMesh3d::topology() const
+{
+    CGeoTriangleTopology topo;
+    get(topo);
+    return topo;
+}
+
+bool CGeoMesh3d::isEqualTo(const CGeoMesh3d& other) const
+{
+    if (m_faces.size() != other.m_faces.size())
+        return false;
+    return topology().isEqualTo(other.topology());
+}
+
+void CGeoMesh3d::toArrays(std::vector<double>& coords, std::vector<uint64_t>& idx,
+                          bool results) const
+{
+    coords.clear();
+    idx.clear();
+    if (results) {
+        const size_t n = m_faces.size();
+        if (n == 0)
+            return;
+        coords.resize(9 * n);
+        idx.resize(3 * n);
+        for (size_t i = 0; i < n; ++i) {
+            for (unsigned k = 0; k < 3; ++k) {
+                const CGeoPoint3d& p = m_faces[i][k];
+                coords[9 * i + 3 * k] = p.x;
+                coords[9 * i + 3 * k + 1] = p.y;
+                coords[9 * i + 3 * k + 2] = p.z;
+                idx[3 * i + k] = 3 * i + k;
+            }
+        }
+        return;
+    }
+    const CGeoMatrix3d inverse = m_matrix.inverse();
+    auto addPoints = [&](const std::vector<CGeoPoint3d>& pts) {
+        for (const CGeoPoint3d& p : pts) {
+            CGeoPoint3d q;
+            q.setToProduct(inverse, p);
+            coords.push_back(q.x);
+            coords.push_back(q.y);
+            coords.push_back(q.z);
+        }
+    };
+    idx.push_back(1);
+    idx.push_back(m_boundary.numControlPoints());
+    idx.push_back(m_holes.size());
+    for (const CGeoPolyline3d& h : m_holes)
+        idx.push_back(h.numControlPoints());
+    idx.push_back(m_constraints.size());
+    for (const CGeoPolyline3d& c : m_constraints)
+        idx.push_back(c.numControlPoints());
+    idx.push_back(m_discretePoints.size());
+    addPoints(m_boundary.controlPoints());
+    for (const CGeoPolyline3d& h : m_holes)
+        addPoints(h.controlPoints());
+    for (const CGeoPolyline3d& c : m_constraints)
+        addPoints(c.controlPoints());
+    addPoints(m_discretePoints);
+}
+
+bool CGeoMesh3d::fromArrays(const std::vector<double>& coords, const std::vector<uint64_t>& idx)
+{
+    const size_t points = coords.size() / 3;
+    const size_t n = idx.size() / 3;
+    for (size_t i = 0; i < 3 * n; ++i) {
+        if (idx[i] >= points) {
+            clearRes();
+            return false;
+        }
+    }
+    clearRes();
+    if (coords.empty())
+        return true;
+    std::vector<CGeoTriangleFace> faces(n);
+    const bool moved = !nearIdentity(m_matrix, CGeoContext::gTol.equalPoint());
+    for (size_t i = 0; i < n; ++i) {
+        CGeoPoint3d p[3];
+        for (unsigned k = 0; k < 3; ++k) {
+            const size_t j = static_cast<size_t>(idx[3 * i + k]);
+            p[k].set(coords[3 * j], coords[3 * j + 1], coords[3 * j + 2]);
+        }
+        faces[i] = CGeoTriangle3d(p[0], p[1], p[2]);
+        if (moved) {
+            CGeoVector3d corners[3] = {faces[i].cornerNormal(0), faces[i].cornerNormal(1),
+                                       faces[i].cornerNormal(2)};
+            const CGeoVector3d face = faces[i].faceNormal();
+            faces[i].CGeoTriangle3d::transformBy(m_matrix);
+            faces[i].setAllNormals(corners, face);
+        }
+    }
+    m_matrix = CGeoMatrix3d();
+    takeFaces(std::move(faces));
+    return true;
+}
+
+} // namespace Vask

@@ -1,0 +1,453 @@
+#include "CGeoMeshTrangular3d.h"
+
+#include "GeoCompare.h"
+#include "GeoMeshEngine.h"
+#include "MeshFaceIndex.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+namespace Vask {
+
+VASK_IMPLEMENT_DYNCREATE(CGeoMeshTrangular3d, CObject)
+VASK_IMPLEMENT_DYNCREATE(CGeoMeshTinSurface3d, CGeoMeshTrangular3d)
+VASK_IMPLEMENT_DYNCREATE(CGeoMeshTinSolid3d, CGeoMeshTrangular3d)
+
+CGeoMeshTrangular3d::CGeoMeshTrangular3d(const CGeoMeshTrangular3d& other) : CGeoMesh3d()
+{
+    if (!other.m_faces.empty()) {
+        m_faces = other.m_faces;
+        updateOctree();
+    }
+    m_valid = other.m_valid;
+    m_status = other.m_status;
+    m_message = other.m_message;
+    m_matrix = other.m_matrix;
+}
+
+CGeoMeshTrangular3d& CGeoMeshTrangular3d::operator=(const CGeoMeshTrangular3d& other)
+{
+    if (this == &other)
+        return *this;
+    assignMesh(other);
+    if (IsKindOf(VASK_RUNTIME_CLASS(CGeoMeshTinSolid3d)) &&
+        other.IsKindOf(VASK_RUNTIME_CLASS(CGeoMeshTinSurface3d)))
+        selfChecking();
+    return *this;
+}
+
+bool CGeoMeshTrangular3d::fillChecked(std::vector<CGeoTriangleFace>&& faces, bool check)
+{
+    if (faces.empty())
+        return false;
+    clearRes();
+    takeFaces(std::move(faces));
+    if (check)
+        selfChecking();
+    return true;
+}
+
+namespace {
+
+bool listOk(const std::vector<int>& list, size_t points)
+{
+    if (list.size() < 3)
+        return false;
+    for (unsigned k = 0; k < 3; ++k)
+        if (list[k] < 0 || static_cast<size_t>(list[k]) >= points)
+            return false;
+    return true;
+}
+
+} // namespace
+
+bool CGeoMeshTrangular3d::set(const CGeoTriangleTopology& topo, bool check)
+{
+    return set(topo.points(), topo.indexs(), check);
+}
+
+bool CGeoMeshTrangular3d::set(const std::vector<CGeoTriangle3d>& tris, bool check)
+{
+    std::vector<CGeoTriangleFace> faces(tris.size());
+    for (size_t i = 0; i < tris.size(); ++i)
+        faces[i] = tris[i];
+    return fillChecked(std::move(faces), check);
+}
+
+bool CGeoMeshTrangular3d::set(const std::vector<CGeoTriangleFace>& faces, bool check)
+{
+    return fillChecked(std::vector<CGeoTriangleFace>(faces), check);
+}
+
+bool CGeoMeshTrangular3d::set(std::vector<CGeoTriangleFace>&& faces, bool check)
+{
+    return fillChecked(std::move(faces), check);
+}
+
+bool CGeoMeshTrangular3d::set(const std::vector<CGeoPoint3d>& pts,
+                              const std::vector<std::vector<int>>& lists, bool check)
+{
+    for (const std::vector<int>& l : lists)
+        if (!listOk(l, pts.size()))
+            return false;
+    std::vector<CGeoTriangleFace> faces(lists.size());
+    for (size_t i = 0; i < lists.size(); ++i)
+        faces[i] = CGeoTriangle3d(pts[static_cast<size_t>(lists[i][0])],
+                                  pts[static_cast<size_t>(lists[i][1])],
+                                  pts[static_cast<size_t>(lists[i][2])]);
+    return fillChecked(std::move(faces), check);
+}
+
+bool CGeoMeshTrangular3d::set(const std::vector<CGeoPoint3d>& pts, const std::vector<int>& idx,
+                              bool check)
+{
+    const size_t n = idx.size() / 3;
+    for (size_t i = 0; i < 3 * n; ++i)
+        if (idx[i] < 0 || static_cast<size_t>(idx[i]) >= pts.size())
+            return false;
+    std::vector<CGeoTriangleFace> faces(n);
+    for (size_t i = 0; i < n; ++i)
+        faces[i] = CGeoTriangle3d(pts[static_cast<size_t>(idx[3 * i])],
+                                  pts[static_cast<size_t>(idx[3 * i + 1])],
+                                  pts[static_cast<size_t>(idx[3 * i + 2])]);
+    return fillChecked(std::move(faces), check);
+}
+
+bool CGeoMeshTrangular3d::set(const std::vector<double>& coords, const std::vector<uint64_t>& idx,
+                              bool valid, const CString& message)
+{
+    if (!fromArrays(coords, idx))
+        return false;
+    m_valid = valid;
+    m_status = valid ? eMeshSuccess : eMeshInvalidResult;
+    m_message = message;
+    return true;
+}
+
+bool CGeoMeshTrangular3d::set(const CGeoExtents3d& box)
+{
+    clearPara();
+    clearRes();
+    m_valid = false;
+    const CGeoPoint3d& lo = box.minPoint();
+    const CGeoPoint3d& hi = box.maxPoint();
+    const std::vector<CGeoPoint3d> p = {{lo.x, lo.y, lo.z}, {hi.x, lo.y, lo.z}, {hi.x, lo.y, hi.z},
+                                        {lo.x, lo.y, hi.z}, {lo.x, hi.y, lo.z}, {hi.x, hi.y, lo.z},
+                                        {hi.x, hi.y, hi.z}, {lo.x, hi.y, hi.z}};
+    const std::vector<std::vector<int>> lists = {{0, 1, 2}, {0, 2, 3}, {5, 4, 7}, {5, 7, 6},
+                                                 {4, 0, 3}, {4, 3, 7}, {1, 5, 6}, {1, 6, 2},
+                                                 {3, 2, 6}, {3, 6, 7}, {4, 5, 1}, {4, 1, 0}};
+    set(p, lists, true);
+    return m_valid;
+}
+
+double CGeoMeshTrangular3d::area() const
+{
+    if (!m_valid)
+        return 0.0;
+    double sum = 0.0;
+    for (const CGeoTriangleFace& f : m_faces)
+        sum += f.area();
+    return sum;
+}
+
+bool CGeoMeshTrangular3d::isSolid() const
+{
+    return IsKindOf(VASK_RUNTIME_CLASS(CGeoMeshTinSolid3d));
+}
+
+namespace {
+
+uint64_t edgeKey(int a, int b)
+{
+    return (static_cast<uint64_t>(static_cast<uint32_t>(a)) << 32) | static_cast<uint32_t>(b);
+}
+
+// Directed edges of the topology; false when one occurs twice.
+bool directedEdgesOnce(const CGeoTriangleTopology& topo, std::vector<uint64_t>& edges)
+{
+    edges.clear();
+    edges.reserve(topo.indexSize() * 3);
+    for (const std::vector<int>& l : topo.indexs()) {
+        const size_t m = l.size();
+        for (size_t k = 0; k < m; ++k)
+            edges.push_back(edgeKey(l[k], l[(k + 1) % m]));
+    }
+    std::sort(edges.begin(), edges.end());
+    return std::adjacent_find(edges.begin(), edges.end()) == edges.end();
+}
+
+} // namespace
+
+bool CGeoMeshTrangular3d::isValidNormal() const
+{
+    std::vector<uint64_t> edges;
+    return directedEdgesOnce(topology(), edges);
+}
+
+bool CGeoMeshTrangular3d::selfChecking()
+{
+    bool ok = !m_faces.empty();
+    for (size_t i = 0; ok && i < m_faces.size(); ++i) {
+        const CGeoTriangleFace& f = m_faces[i];
+        for (unsigned k = 0; k < 3 && ok; ++k)
+            ok = std::isfinite(f[k].x) && std::isfinite(f[k].y) && std::isfinite(f[k].z);
+        ok = ok && f.area() > 0.0;
+    }
+    if (ok) {
+        const CGeoTriangleTopology topo = topology();
+        std::vector<uint64_t> edges;
+        // Merging may collapse faces: every face must survive it.
+        ok = topo.indexSize() == m_faces.size() && directedEdgesOnce(topo, edges);
+        if (ok && isSolid()) {
+            for (uint64_t e : edges) {
+                const uint64_t twin = (e << 32) | (e >> 32);
+                if (!std::binary_search(edges.begin(), edges.end(), twin)) {
+                    ok = false;
+                    break;
+                }
+            }
+        }
+    }
+    m_valid = ok;
+    return ok;
+}
+
+bool CGeoMeshTrangular3d::get(std::vector<CGeoPoint3d>& pts) const
+{
+    pts.clear();
+    pts.reserve(3 * m_faces.size());
+    for (const CGeoTriangleFace& f : m_faces) {
+        for (unsigned k = 0; k < 3; ++k) {
+            CGeoPoint3d q;
+            q.setToProduct(m_matrix, f[k]);
+            pts.push_back(q);
+        }
+    }
+    pointSimilarity(pts, CGeoContext::gTol);
+    return true;
+}
+
+bool CGeoMeshTrangular3d::get(std::vector<CGeoTriangle3d>& tris) const
+{
+    tris.clear();
+    tris.reserve(m_faces.size());
+    for (const CGeoTriangleFace& f : m_faces)
+        tris.emplace_back(f.A(), f.B(), f.C());
+    return true;
+}
+
+bool CGeoMeshTrangular3d::get(std::vector<CGeoTriangleFace>& faces) const
+{
+    faces = m_faces;
+    return true;
+}
+
+bool CGeoMeshTrangular3d::get(std::vector<CGeoPolyline3d>& lines, _Tin_Boundary_Type type) const
+{
+    lines.clear();
+    std::vector<CGeoPolyline3d> borders;
+    if (!meshEngine().borderLines(topology(), borders))
+        return false;
+    if (type == eTinBoundaryNone)
+        return true;
+    if (type == eTinBoundaryOuter || type == eTinBoundaryHoles) {
+        CGeoPolyline3d outer;
+        std::vector<CGeoPolyline3d> holes;
+        if (!ExplainBjxAndHolds(borders, outer, holes))
+            return false;
+        if (type == eTinBoundaryHoles) {
+            for (CGeoPolyline3d& h : holes) {
+                h.setClosed(true);
+                lines.push_back(h);
+            }
+        } else {
+            outer.setClosed(true);
+            lines.push_back(outer);
+        }
+        return true;
+    }
+    for (CGeoPolyline3d& b : borders) {
+        b.setClosed(true);
+        lines.push_back(b);
+    }
+    return true;
+}
+
+bool CGeoMeshTrangular3d::get(CGeoPolyline3d& boundary) const
+{
+    boundary = CGeoPolyline3d();
+    std::vector<CGeoPolyline3d> borders;
+    if (!meshEngine().borderLines(topology(), borders))
+        return false;
+    std::vector<CGeoPolyline3d> holes;
+    if (!ExplainBjxAndHolds(borders, boundary, holes))
+        return false;
+    if (boundary.numControlPoints() > 2)
+        boundary.setClosed(true);
+    return true;
+}
+
+bool CGeoMeshTrangular3d::getBorderLineByPts(std::vector<CGeoPolyline3d>& lines,
+                                             std::vector<std::vector<CGeoPolyline3d>>& groups,
+                                             const std::vector<CGeoVertex3d>& vertices) const
+{
+    lines.clear();
+    groups.clear();
+    if (vertices.empty())
+        return false;
+    return meshEngine().borderLinesByPoints(topology(), vertices, lines, groups);
+}
+
+void CGeoMeshTrangular3d::reverse()
+{
+    // The faces keep their planes and normals: only the vertex order turns.
+    for (CGeoTriangleFace& f : m_faces)
+        f.swapBCKeepNormal();
+}
+
+void CGeoMeshTrangular3d::planeCoverTriangle(CGeoTriangle3d& out, const CGeoPlane& plane) const
+{
+    CGeoExtents3d box = m_extents;
+    box.set(box.minPoint().x - 0.55, box.minPoint().y - 0.55, box.minPoint().z - 0.55,
+            box.maxPoint().x + 0.55, box.maxPoint().y + 0.55, box.maxPoint().z + 0.55);
+    std::vector<CGeoPoint3d> corners;
+    box.get(corners);
+    const CGeoMatrix3d toLocal = plane.transformToPlaneLocalCS();
+    const CGeoMatrix3d toGlobal = plane.transformToGlobalCS();
+    double gx0 = 1.7976931348623157e308, gy0 = gx0, gx1 = -gx0, gy1 = -gx0;
+    for (const CGeoPoint3d& c : corners) {
+        CGeoPoint3d q;
+        q.setToProduct(toLocal, c);
+        gx0 = std::min(gx0, q.x);
+        gx1 = std::max(gx1, q.x);
+        gy0 = std::min(gy0, q.y);
+        gy1 = std::max(gy1, q.y);
+    }
+    const double h = (gx0 + gx1) / 2.0;
+    const double j = (gy0 + gy1) / 2.0;
+    const double m = std::max(gx1 - gx0, gy1 - gy0);
+    CGeoPoint3d pa(h - 2.0 * m, j - m, 0.0), pb(h, j + 2.0 * m, 0.0), pc(h + 2.0 * m, j - m, 0.0);
+    CGeoPoint3d a, b, c;
+    a.setToProduct(toGlobal, pc);
+    b.setToProduct(toGlobal, pb);
+    c.setToProduct(toGlobal, pa);
+    out.set(a, b, c);
+    if (!((out.normal() - plane.normal().normal()).length() < CGeoContext::gTol.equalVector()))
+        out.swapBC();
+}
+
+namespace {
+
+// Height of the face's plane at (x, y) when the plan point lies in the face
+// (within the point tolerance of its edges); false for faces standing upright.
+bool heightAt(const CGeoTriangle3d& f, double x, double y, double tol, double& z)
+{
+    const CGeoPoint3d& a = f.A();
+    const CGeoPoint3d& b = f.B();
+    const CGeoPoint3d& c = f.C();
+    const double d = (b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y);
+    const double scale = std::max(
+        {std::fabs(b.x - a.x), std::fabs(c.x - a.x), std::fabs(b.y - a.y), std::fabs(c.y - a.y)});
+    if (!(std::fabs(d) > 1e-12 * scale * scale))
+        return false;
+    const double u = ((x - a.x) * (c.y - a.y) - (c.x - a.x) * (y - a.y)) / d;
+    const double v = ((b.x - a.x) * (y - a.y) - (x - a.x) * (b.y - a.y)) / d;
+    // Tolerance along the edges, measured in parameter units.
+    const double e = scale > 0.0 ? tol / scale : 0.0;
+    if (u < -e || v < -e || u + v > 1.0 + e)
+        return false;
+    z = a.z + u * (b.z - a.z) + v * (c.z - a.z);
+    return std::isfinite(z);
+}
+
+} // namespace
+
+bool CGeoMeshTrangular3d::verticalProjection(const CGeoPoint3d& p, CGeoPoint3d& out) const
+{
+    if (!m_valid || m_faces.empty())
+        return false;
+    const MeshFaceIndex* index = faceIndex();
+    if (index == nullptr || index->faceCount() != m_faces.size())
+        return false;
+    const double tol = CGeoContext::gTol.equalPoint();
+    size_t count = 0;
+    const uint32_t* cell = index->cellAt(p.x, p.y, count);
+    bool found = false;
+    double best = 0.0;
+    double bestZ = 0.0;
+    for (size_t k = 0; k < count; ++k) {
+        double z;
+        if (!heightAt(m_faces[cell[k]], p.x, p.y, tol, z))
+            continue;
+        const double d = std::fabs(z - p.z);
+        if (!found || d < best) {
+            found = true;
+            best = d;
+            bestZ = z;
+        }
+    }
+    if (found)
+        out.set(p.x, p.y, bestZ);
+    return found;
+}
+
+CGeoPoint3d CGeoMeshTrangular3d::verticalProjection(const CGeoPoint3d& p) const
+{
+    CGeoPoint3d out;
+    if (!verticalProjection(p, out))
+        return CGeoPoint3d(0.0, 0.0, 0.0);
+    return out;
+}
+
+// ---- surfaces ----
+
+bool CGeoMeshTinSurface3d::convertSolid3d(CGeoMeshTinSolid3d& solid) const
+{
+    CGeoMeshTinSolid3d copy(*this);
+    solid = copy;
+    return solid.selfChecking();
+}
+
+bool CGeoMeshTinSurface3d::separate(const CGeoMeshTinSurface3d& other, double d1, double d2)
+{
+    if (!isValid() || !other.isValid())
+        return false;
+    return meshEngine().separate(*this, other, d1, d2);
+}
+
+CGeoMeshTinSurface3d& CGeoMeshTinSurface3d::fromBoundary(const CGeoPolyline3d& first,
+                                                         const CGeoPolyline3d& second)
+{
+    const std::vector<CGeoPoint3d> p = first.controlPoints();
+    const std::vector<CGeoPoint3d> q = second.controlPoints();
+    if (p.size() != q.size() || p.size() < 2)
+        return *this;
+    std::vector<CGeoTriangle3d> tris;
+    tris.reserve(2 * (p.size() - 1));
+    for (size_t i = 0; i + 1 < p.size(); ++i) {
+        tris.emplace_back(q[i], p[i + 1], p[i]);
+        tris.emplace_back(q[i], q[i + 1], p[i + 1]);
+    }
+    set(tris, true);
+    return *this;
+}
+
+// ---- solids ----
+
+double CGeoMeshTinSolid3d::volume() const
+{
+    if (!m_valid)
+        return 0.0;
+    // About the centre of the extents, so far coordinates lose no digits.
+    const CGeoPoint3d o = m_extents.centrePoint();
+    double sum = 0.0;
+    for (const CGeoTriangleFace& f : m_faces) {
+        const CGeoVector3d a = f.A() - o, b = f.B() - o, c = f.C() - o;
+        sum += a.dotProduct(b.crossProduct(c));
+    }
+    return sum / 6.0;
+}
+
+} // namespace Vask

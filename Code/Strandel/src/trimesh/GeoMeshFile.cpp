@@ -1,0 +1,477 @@
+#include "GeoMeshFile.h"
+
+#include "GeoPath.h"
+
+#include "vyplat/Paths.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <numeric>
+#include <string_view>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Vask {
+
+namespace {
+
+const unsigned char kSignature[kBinaryStlSignatureSize] = {
+    'C', 'r', 'e', 'a', 't', 'e', ' ', 'B', 'y', ' ',
+    // The product name in GBK.
+    0xe1, 0xb6, 0xba, 0xe2, 0x42, 0x49, 0x4d, 0xbb, 0xe3, 0xbe, 0xb0, 0xb3, 0xca, 0xcf, 0xd6, 0xcf,
+    0xb5, 0xcd, 0xb3, 0x00};
+
+enum class FileRead { eOk, eMissing, eUnreadable };
+
+// A whole file mapped read-only (an empty file maps to no bytes).
+class MappedFile {
+public:
+    MappedFile() = default;
+    ~MappedFile()
+    {
+        if (m_data != nullptr)
+            ::munmap(m_data, m_size);
+    }
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+
+    FileRead open(const CString& path)
+    {
+        const std::string fs = vyplat::toFsPath(path.str());
+        struct stat st {};
+        if (::stat(fs.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+            return FileRead::eMissing;
+        const int fd = ::open(fs.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return FileRead::eUnreadable;
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            ::close(fd);
+            return FileRead::eUnreadable;
+        }
+        m_size = static_cast<size_t>(st.st_size);
+        if (m_size > 0) {
+            void* p = ::mmap(nullptr, m_size, PROT_READ, MAP_PRIVATE, fd, 0);
+            if (p == MAP_FAILED) {
+                ::close(fd);
+                m_size = 0;
+                return FileRead::eUnreadable;
+            }
+            ::madvise(p, m_size, MADV_SEQUENTIAL);
+            m_data = p;
+        }
+        ::close(fd);
+        return FileRead::eOk;
+    }
+    const char* data() const { return m_data ? static_cast<const char*>(m_data) : ""; }
+    size_t size() const { return m_size; }
+    std::string_view bytes() const { return std::string_view(data(), m_size); }
+
+private:
+    void* m_data = nullptr;
+    size_t m_size = 0;
+};
+
+bool isBlankByte(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+std::string_view trim(std::string_view s)
+{
+    size_t b = 0, e = s.size();
+    while (b < e && isBlankByte(s[b]))
+        ++b;
+    while (e > b && isBlankByte(s[e - 1]))
+        --e;
+    return s.substr(b, e - b);
+}
+
+// Splits at the delimiter characters; runs of delimiters give no empty
+// field. At most `maxFields` + 1 fields are collected (enough to tell "more").
+size_t splitFields(std::string_view s, std::string_view delims, std::string_view* fields,
+                   size_t maxFields)
+{
+    size_t n = 0;
+    size_t i = 0;
+    while (i < s.size()) {
+        while (i < s.size() && delims.find(s[i]) != std::string_view::npos)
+            ++i;
+        if (i >= s.size())
+            break;
+        size_t j = i;
+        while (j < s.size() && delims.find(s[j]) == std::string_view::npos)
+            ++j;
+        if (n < maxFields)
+            fields[n] = s.substr(i, j - i);
+        ++n;
+        if (n > maxFields)
+            return n;
+        i = j;
+    }
+    return n;
+}
+
+bool strictNumber(std::string_view field, double& v)
+{
+    char buf[128];
+    if (field.size() >= sizeof buf)
+        return false;
+    std::memcpy(buf, field.data(), field.size());
+    buf[field.size()] = '\0';
+    return parseDouble(buf, v);
+}
+
+// Leading blanks skipped, a sign and digits taken, stopping at the first
+// character that does not fit; 0 when there is no number.
+double lenientDouble(std::string_view s)
+{
+    s = trim(s);
+    bool negative = false;
+    if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
+        negative = s[0] == '-';
+        s.remove_prefix(1);
+    }
+    double v = 0.0;
+    const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (r.ec != std::errc())
+        v = 0.0;
+    return negative ? -v : v;
+}
+
+long long lenientInt(std::string_view s)
+{
+    s = trim(s);
+    bool negative = false;
+    if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
+        negative = s[0] == '-';
+        s.remove_prefix(1);
+    }
+    long long v = 0;
+    const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (r.ec != std::errc())
+        v = 0;
+    return negative ? -v : v;
+}
+
+// Whether `word` occurs in the line starting at its second character or later.
+bool containsAfterFirst(std::string_view line, std::string_view word)
+{
+    return line.size() > 1 &&
+           ::memmem(line.data() + 1, line.size() - 1, word.data(), word.size()) != nullptr;
+}
+
+bool parseAscii(std::string_view text, std::vector<CGeoPoint3d>& points,
+                std::vector<CGeoVector3d>& normals)
+{
+    points.clear();
+    normals.clear();
+    size_t pos = 0;
+    std::string_view fields[6];
+    // A line is cut at a zero byte; most files hold none.
+    const bool hasNul = std::memchr(text.data(), '\0', text.size()) != nullptr;
+    while (pos < text.size()) {
+        // A line is read in pieces of at most 1023 bytes, each with its end.
+        const size_t limit = std::min(text.size() - pos, size_t(1023));
+        const void* nl = std::memchr(text.data() + pos, '\n', limit);
+        const size_t end =
+            nl ? static_cast<size_t>(static_cast<const char*>(nl) - text.data()) + 1 : pos + limit;
+        std::string_view line = text.substr(pos, end - pos);
+        pos = end;
+        if (hasNul) {
+            if (const void* nul = std::memchr(line.data(), '\0', line.size()))
+                line = line.substr(
+                    0, static_cast<size_t>(static_cast<const char*>(nul) - line.data()));
+        }
+        const bool isNormal = containsAfterFirst(line, "facet normal");
+        const bool isVertex = containsAfterFirst(line, "vertex");
+        if (!isNormal && !isVertex)
+            continue;
+        const std::string_view t = trim(line);
+        const size_t n = splitFields(t, " ", fields, 5);
+        double x, y, z;
+        if (isNormal && n == 5 && strictNumber(fields[2], x) && strictNumber(fields[3], y) &&
+            strictNumber(fields[4], z))
+            normals.emplace_back(x, y, z);
+        if (isVertex) {
+            const bool parsed = n == 4 && strictNumber(fields[1], x) &&
+                                strictNumber(fields[2], y) && strictNumber(fields[3], z);
+            if (parsed)
+                points.emplace_back(x, y, z);
+            else if (n >= 1 && fields[0] == "vertex")
+                return false; // a vertex lost would pair later ones wrongly
+        }
+    }
+    return true;
+}
+
+float readFloat(const unsigned char* p)
+{
+    uint32_t u = static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+                 (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+    float f;
+    std::memcpy(&f, &u, 4);
+    return f;
+}
+
+uint32_t readU32(const unsigned char* p)
+{
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+bool parseBinary(std::string_view bytes, std::vector<CGeoPoint3d>& points,
+                 std::vector<CGeoVector3d>& normals, uint32_t& colour)
+{
+    points.clear();
+    normals.clear();
+    if (bytes.size() < 84)
+        return false;
+    const unsigned char* b = reinterpret_cast<const unsigned char*>(bytes.data());
+    const uint64_t n = readU32(b + 80);
+    // The count must fit in the file.
+    if (n > (bytes.size() - 84) / 50)
+        return false;
+    points.resize(3 * n);
+    normals.resize(n);
+    const unsigned char* rec = b + 84;
+    for (uint64_t i = 0; i < n; ++i, rec += 50) {
+        normals[i].set(readFloat(rec), readFloat(rec + 4), readFloat(rec + 8));
+        for (unsigned k = 0; k < 3; ++k) {
+            const unsigned char* v = rec + 12 + 12 * k;
+            points[3 * i + k].set(readFloat(v), readFloat(v + 4), readFloat(v + 8));
+        }
+    }
+    if (std::memcmp(b, kSignature, kBinaryStlSignatureSize) == 0)
+        colour = readU32(b + kBinaryStlSignatureSize);
+    return true;
+}
+
+} // namespace
+
+const unsigned char* binaryStlSignature() { return kSignature; }
+
+bool readStlBytes(const char* data, size_t size, std::vector<CGeoPoint3d>& points,
+                  std::vector<CGeoVector3d>& normals, uint32_t& colour)
+{
+    points.clear();
+    normals.clear();
+    const std::string_view bytes(data, size);
+    size_t i = 0;
+    while (i < size && isBlankByte(data[i]))
+        ++i;
+    if (i >= size || size - i < 5)
+        return false;
+    if (bytes.compare(i, 5, "solid") == 0) {
+        if (!parseAscii(bytes, points, normals))
+            return false;
+        if (!points.empty())
+            return true;
+    }
+    return parseBinary(bytes, points, normals, colour);
+}
+
+namespace {
+
+// Maps the file and hands its bytes to the parser; false when it cannot.
+template <class Parse>
+bool readMapped(const CString& path, std::vector<CGeoPoint3d>& points,
+                std::vector<CGeoVector3d>& normals, Parse parse)
+{
+    points.clear();
+    normals.clear();
+    MappedFile file;
+    if (file.open(path) != FileRead::eOk)
+        return false;
+    return parse(file.bytes());
+}
+
+} // namespace
+
+bool readStlFile(const CString& path, std::vector<CGeoPoint3d>& points,
+                 std::vector<CGeoVector3d>& normals, uint32_t& colour)
+{
+    return readMapped(path, points, normals, [&](std::string_view b) {
+        return readStlBytes(b.data(), b.size(), points, normals, colour);
+    });
+}
+
+bool readAsciiStl(const CString& path, std::vector<CGeoPoint3d>& points,
+                  std::vector<CGeoVector3d>& normals)
+{
+    return readMapped(path, points, normals,
+                      [&](std::string_view b) { return parseAscii(b, points, normals); });
+}
+
+bool readBinaryStl(const CString& path, std::vector<CGeoPoint3d>& points,
+                   std::vector<CGeoVector3d>& normals, uint32_t& colour)
+{
+    return readMapped(path, points, normals,
+                      [&](std::string_view b) { return parseBinary(b, points, normals, colour); });
+}
+
+StlReadStatus readStlMesh(const CString& path, StlMeshData& out)
+{
+    out = StlMeshData();
+    MappedFile file;
+    switch (file.open(path)) {
+    case FileRead::eMissing:
+        return StlReadStatus::eFileMissing;
+    case FileRead::eUnreadable:
+        return StlReadStatus::eFileUnreadable;
+    case FileRead::eOk:
+        break;
+    }
+    std::vector<CGeoPoint3d> corners;
+    std::vector<CGeoVector3d> normals;
+    uint32_t colour = 0;
+    const std::string_view bytes = file.bytes();
+    if (!readStlBytes(bytes.data(), bytes.size(), corners, normals, colour))
+        return StlReadStatus::eNotStl;
+    const size_t n = corners.size() / 3;
+    if (n == 0)
+        return StlReadStatus::eNoTriangles;
+    if (n > static_cast<size_t>(INT32_MAX) / 3)
+        return StlReadStatus::eNotStl;
+    // Share points with identical coordinates.
+    std::vector<uint32_t> order(3 * n);
+    std::iota(order.begin(), order.end(), 0u);
+    std::sort(order.begin(), order.end(), [&corners](uint32_t a, uint32_t b) {
+        return CGeoPoint3d::lexicographicLess(corners[a], corners[b]);
+    });
+    out.triangles.resize(3 * n);
+    for (size_t r = 0; r < order.size(); ++r) {
+        if (r == 0 || CGeoPoint3d::lexicographicLess(corners[order[r - 1]], corners[order[r]]))
+            out.points.push_back(corners[order[r]]);
+        out.triangles[order[r]] = static_cast<int32_t>(out.points.size() - 1);
+    }
+    // Points in the order the triangles first use them.
+    std::vector<int32_t> renumber(out.points.size(), -1);
+    std::vector<CGeoPoint3d> ordered;
+    ordered.reserve(out.points.size());
+    for (int32_t& k : out.triangles) {
+        if (renumber[static_cast<size_t>(k)] < 0) {
+            renumber[static_cast<size_t>(k)] = static_cast<int32_t>(ordered.size());
+            ordered.push_back(out.points[static_cast<size_t>(k)]);
+        }
+        k = renumber[static_cast<size_t>(k)];
+    }
+    out.points = std::move(ordered);
+    // A file that opens with the signature was read as binary.
+    if (bytes.size() >= 84 && std::memcmp(bytes.data(), kSignature, kBinaryStlSignatureSize) == 0) {
+        out.hasColour = true;
+        out.colour = colour;
+    }
+    return StlReadStatus::eOk;
+}
+
+// ---- text mesh files ----
+
+namespace {
+
+std::vector<std::string_view> splitLines(std::string_view text)
+{
+    std::vector<std::string_view> lines;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t end = text.find('\n', pos);
+        if (end == std::string_view::npos) {
+            lines.push_back(text.substr(pos));
+            break;
+        }
+        lines.push_back(text.substr(pos, end - pos));
+        pos = end + 1;
+    }
+    return lines;
+}
+
+bool triangleLine(std::string_view line, std::vector<CGeoPoint3d>& points)
+{
+    std::string_view f[9];
+    if (splitFields(line, ",", f, 9) != 9)
+        return false;
+    for (unsigned k = 0; k < 3; ++k)
+        points.emplace_back(lenientDouble(f[3 * k]), lenientDouble(f[3 * k + 1]),
+                            lenientDouble(f[3 * k + 2]));
+    return true;
+}
+
+// Splits at blanks, else at commas; true with exactly `want` fields.
+bool fieldsOf(std::string_view line, size_t want, std::string_view* out)
+{
+    std::string_view f[5];
+    const std::string_view t = trim(line);
+    if (splitFields(t, " ", f, 4) == want) {
+        for (size_t k = 0; k < want; ++k)
+            out[k] = trim(f[k]);
+        return true;
+    }
+    if (splitFields(t, ",", f, 4) == want) {
+        for (size_t k = 0; k < want; ++k)
+            out[k] = trim(f[k]);
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool readTriangleListText(const std::string& text, std::vector<CGeoPoint3d>& points)
+{
+    points.clear();
+    for (std::string_view line : splitLines(text))
+        triangleLine(line, points);
+    return !points.empty();
+}
+
+bool readTopologyText(const std::string& text, std::vector<CGeoPoint3d>& points)
+{
+    points.clear();
+    const std::vector<std::string_view> lines = splitLines(text);
+    if (lines.empty())
+        return false;
+    std::string_view first[10];
+    const size_t fields = splitFields(lines[0], ",", first, 9);
+    if (fields == 9)
+        return readTriangleListText(text, points);
+    if (fields != 1)
+        return false;
+    const long long c = lenientInt(first[0]);
+    // A point count the file cannot hold is refused.
+    if (c < 0 || static_cast<unsigned long long>(c) > lines.size() - 1)
+        return false;
+    std::vector<CGeoPoint3d> pts(static_cast<size_t>(c));
+    size_t at = 1;
+    for (size_t i = 0; i < pts.size(); ++i, ++at) {
+        std::string_view f[3];
+        const std::string_view line = lines[at];
+        if (fieldsOf(line, 3, f))
+            pts[i].set(lenientDouble(f[0]), lenientDouble(f[1]), lenientDouble(f[2]));
+    }
+    const long long m =
+        at < lines.size()
+            ? lenientInt(splitFields(lines[at], ",", first, 1) >= 1 ? first[0] : std::string_view())
+            : 0;
+    ++at;
+    for (long long t = 0; t < m && at < lines.size(); ++t, ++at) {
+        std::string_view f[3];
+        if (!fieldsOf(lines[at], 3, f))
+            continue;
+        long long k[3];
+        bool ok = true;
+        for (unsigned j = 0; j < 3; ++j) {
+            k[j] = lenientInt(f[j]);
+            ok = ok && k[j] >= 0 && static_cast<unsigned long long>(k[j]) < pts.size();
+        }
+        if (!ok)
+            continue;
+        for (unsigned j = 0; j < 3; ++j)
+            points.push_back(pts[static_cast<size_t>(k[j])]);
+    }
+    return !points.empty();
+}
+
+} // namespace Vask

@@ -1,0 +1,23 @@
+# Triangle meshes: triangle records, the mesh base, triangle meshes with their
+# surface and solid kinds, the engine hooks and the mesh files.
+list(APPEND STRANDEL_SOURCES
+  src/trimesh/CGeoMesh3d.cpp
+  src/trimesh/CGeoMeshTrangular3d.cpp
+  src/trimesh/CGeoMeshTrangular3dCollision.cpp
+  src/trimesh/CGeoMeshTrangular3dFiles.cpp
+  src/trimesh/CGeoTriangle3d.cpp
+  src/trimesh/CGeoTriangleTopology.cpp
+  src/trimesh/GeoMeshEngine.cpp
+  src/trimesh/GeoMeshFile.cpp
+  src/trimesh/MeshFaceIndex.cpp
+)
+
+# The area's tests read third-party STL files through assimp as well.
+find_package(assimp CONFIG REQUIRED)
+vy_add_gtest(StrandelTrimeshTests
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/../../tests/trimesh/trimesh_base_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../../tests/trimesh/trimesh_files_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../../tests/trimesh/trimesh_query_test.cpp
+  LIBS Strandel assimp::assimp
+  TIMEOUT 300)

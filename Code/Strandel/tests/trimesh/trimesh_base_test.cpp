@@ -1,0 +1,240 @@
+// The mesh base: defaults, clearing, vertex tests through the index,
+// transforms, normals, flat arrays, copies and equality.
+#include "CGeoMeshTrangular3d.h"
+#include "trimesh_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <vector>
+
+using namespace Vask;
+using namespace TrimeshFixtures;
+
+namespace {
+
+std::vector<CGeoTriangle3d> twoFaces()
+{
+    return {CGeoTriangle3d({0, 0, 0}, {1, 0, 0}, {1, 1, 0}),
+            CGeoTriangle3d({0, 0, 0}, {1, 1, 0}, {0, 1, 0})};
+}
+
+TEST(MeshBase, NewMeshDefaults)
+{
+    CGeoMeshTrangular3d m;
+    EXPECT_FALSE(m.isValid());
+    EXPECT_EQ(m.getLastError(), eMeshSuccess);
+    EXPECT_EQ(m.getLastErrorMsg().str(), L"成功");
+    EXPECT_TRUE(m.getTransMartix().isIdentity());
+    EXPECT_EQ(m.extents().minPoint().x, DBL_MAX);
+    EXPECT_EQ(m.extents().maxPoint().z, -DBL_MAX);
+    EXPECT_EQ(m.settings().algorithmLibrary(), 2);
+    std::vector<const CGeoTriangleFace*> found;
+    EXPECT_EQ(m.facesInBox(CGeoExtents3d(-1, -1, -1, 1, 1, 1), found), 0u);
+}
+
+TEST(MeshBase, SettingsComeFromTheProcessOnlyAfterClearPara)
+{
+    const CGeoTal saved = CGeoContext::gTal;
+    CGeoContext::gTal.setAlgorithmLibrary(0);
+    CGeoMeshTrangular3d m;
+    EXPECT_EQ(m.settings().algorithmLibrary(), 2);
+    m.set(twoFaces(), true);
+    m.setLastError(eMeshOperationFailed, L"x");
+    m.clear();
+    EXPECT_EQ(m.settings().algorithmLibrary(), 0);
+    EXPECT_EQ(m.numTriangles(), 0u);
+    EXPECT_FALSE(m.isValid());
+    EXPECT_EQ(m.getLastError(), eMeshOperationFailed);
+    CGeoContext::gTal = saved;
+}
+
+TEST(MeshBase, ClearResDropsTheIndexWithTheFaces)
+{
+    CGeoMeshTrangular3d m;
+    m.set(terrain(8), true);
+    std::vector<const CGeoTriangleFace*> found;
+    EXPECT_GT(m.facesInBox(CGeoExtents3d(2, 2, -10, 3, 3, 10), found), 0u);
+    m.clearRes();
+    EXPECT_EQ(m.facesInBox(CGeoExtents3d(2, 2, -10, 3, 3, 10), found), 0u);
+    EXPECT_TRUE(found.empty());
+    EXPECT_FALSE(m.isOn(CGeoPoint3d(2, 2, terrainHeight(2, 2))));
+}
+
+TEST(MeshBase, IsOnCountsVerticesOnly)
+{
+    CGeoMeshTrangular3d m;
+    m.set(twoFaces(), true);
+    EXPECT_TRUE(m.isOn(CGeoPoint3d(1, 1, 0)));
+    EXPECT_TRUE(m.isOn(CGeoPoint3d(1, 1, 5e-11)));
+    EXPECT_FALSE(m.isOn(CGeoPoint3d(0.5, 0.25, 0)));
+    EXPECT_FALSE(m.isOn(CGeoPoint3d(0.5, 0, 0)));
+}
+
+TEST(MeshBase, FacesInBoxMatchesBruteForce)
+{
+    CGeoMeshTrangular3d m;
+    const std::vector<CGeoTriangle3d> tris = terrain(30, 2.0, 500000.0, 3000000.0);
+    m.set(tris, true);
+    const CGeoExtents3d boxes[] = {
+        {500010, 3000010, -100, 500013.5, 3000011, 100},
+        {500000, 3000000, 2.0, 500060, 3000060, 3.0},
+        {499000, 2999000, -100, 499999, 3000060, 100},
+        {500059, 3000059, -100, 500061, 3000061, 100},
+    };
+    for (const CGeoExtents3d& box : boxes) {
+        std::vector<const CGeoTriangleFace*> got;
+        m.facesInBox(box, got);
+        std::vector<const CGeoTriangleFace*> want;
+        for (const CGeoTriangleFace& f : m.faces()) {
+            const CGeoExtents3d b = f.extents();
+            if (b.minPoint().x <= box.maxPoint().x && box.minPoint().x <= b.maxPoint().x &&
+                b.minPoint().y <= box.maxPoint().y && box.minPoint().y <= b.maxPoint().y &&
+                b.minPoint().z <= box.maxPoint().z && box.minPoint().z <= b.maxPoint().z)
+                want.push_back(&f);
+        }
+        EXPECT_EQ(got, want);
+    }
+}
+
+TEST(MeshBase, TransformMovesVerticesNormalsExtentsAndIndex)
+{
+    CGeoMeshTinSolid3d m(CGeoExtents3d(0, 0, 0, 1, 1, 1));
+    ASSERT_TRUE(m.isValid());
+    m.setTtransMartix(CGeoMatrix3d::translation(CGeoVector3d(100, 0, 0)));
+    // The identity moves nothing: the stored matrix is not applied again.
+    m.transformBy(CGeoMatrix3d());
+    EXPECT_EQ(m.extents().minPoint().x, 0.0);
+    const CGeoMatrix3d turn = CGeoMatrix3d::rotation(M_PI / 2, CGeoVector3d::kZAxis);
+    const CGeoMatrix3d move = CGeoMatrix3d::translation(CGeoVector3d(10, 20, 30));
+    m.transformBy(turn * move); // points in row form: turn, then move
+    EXPECT_NEAR(m.extents().minPoint().x, 9.0, 1e-12);
+    EXPECT_NEAR(m.extents().maxPoint().y, 21.0, 1e-12);
+    EXPECT_NEAR(m.extents().minPoint().z, 30.0, 1e-12);
+    EXPECT_TRUE(m.isOn(CGeoPoint3d(10, 20, 30)));
+    EXPECT_FALSE(m.isOn(CGeoPoint3d(0, 0, 0)));
+    // Every face normal still points out of the moved box, along its plane.
+    const CGeoPoint3d centre = m.extents().centrePoint();
+    for (const CGeoTriangleFace& f : m.faces()) {
+        const CGeoVector3d out = f.A() - centre;
+        EXPECT_GT(f.faceNormal().dotProduct(out), 0.0);
+        EXPECT_NEAR((f.faceNormal() - f.normal()).length(), 0.0, 1e-12);
+        EXPECT_NEAR((f.cornerNormal(2) - f.normal()).length(), 0.0, 1e-12);
+    }
+    EXPECT_TRUE(m.getTransMartix().isEqualTo(CGeoMatrix3d::translation(CGeoVector3d(100, 0, 0))));
+}
+
+TEST(MeshBase, SetNormalsNeedsBothListsAtTheirSizes)
+{
+    CGeoMeshTrangular3d m;
+    m.set(twoFaces(), false);
+    const std::vector<double> nine(18, 0.5), three(6, 0.25);
+    m.setNormals(three, nine); // swapped sizes: nothing
+    EXPECT_EQ(m.faces()[0].faceNormal().z, 1.0);
+    std::vector<double> faces = {0, 1, 0, 0, 0, 0};
+    m.setNormals(nine, faces);
+    EXPECT_EQ(m.faces()[0].faceNormal().y, 1.0);
+    EXPECT_EQ(m.faces()[0].cornerNormal(1).x, 0.5);
+    // A zero face normal leaves that face's.
+    EXPECT_EQ(m.faces()[1].faceNormal().z, 1.0);
+    EXPECT_EQ(m.faces()[1].cornerNormal(2).z, 0.5);
+}
+
+TEST(MeshBase, FlatArraysOfResultsAndOfInputs)
+{
+    CGeoMeshTrangular3d m;
+    m.set(std::vector<CGeoTriangle3d>{CGeoTriangle3d({1, 2, 3}, {4, 5, 6}, {7, 8, 10})}, false);
+    std::vector<double> c;
+    std::vector<uint64_t> idx;
+    m.get(c, idx, true);
+    EXPECT_EQ(c, (std::vector<double>{1, 2, 3, 4, 5, 6, 7, 8, 10}));
+    EXPECT_EQ(idx, (std::vector<uint64_t>{0, 1, 2}));
+
+    CGeoMeshTrangular3d in;
+    in.setInputs(
+        CGeoPolyline3d(std::vector<CGeoPoint3d>{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 0, 0}}), {},
+        {CGeoPolyline3d(std::vector<CGeoPoint3d>{{0, 0, 0}, {1, 1, 0}})},
+        {{0.2, 0.1, 0}, {0.5, 0.2, 0}, {0.7, 0.3, 0}});
+    in.setTtransMartix(CGeoMatrix3d::translation(CGeoVector3d(0, 0, 5)));
+    in.get(c, idx, false);
+    EXPECT_EQ(idx, (std::vector<uint64_t>{1, 4, 0, 1, 2, 3}));
+    ASSERT_EQ(c.size(), 27u);
+    EXPECT_EQ(c[2], -5.0); // through the inverse of the stored matrix
+}
+
+TEST(MeshBase, FromArraysBuildsTransformsAndRefusesBadIndexes)
+{
+    CGeoMeshTrangular3d m;
+    const std::vector<double> c = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0};
+    m.setTtransMartix(CGeoMatrix3d::translation(CGeoVector3d(0, 0, 2)));
+    ASSERT_TRUE(m.fromArrays(c, {0, 1, 2, 0, 2, 3, 1}));
+    EXPECT_EQ(m.numTriangles(), 2u);
+    EXPECT_EQ(m.faces()[1].C().z, 2.0);
+    EXPECT_TRUE(m.getTransMartix().isIdentity());
+    EXPECT_EQ(m.extents().minPoint().z, 2.0);
+    EXPECT_FALSE(m.fromArrays(c, {0, 1, 4}));
+    EXPECT_EQ(m.numTriangles(), 0u);
+    EXPECT_FALSE(m.set(c, {0, 1, 7}, true, L"x"));
+    EXPECT_TRUE(m.set(c, {0, 1, 2}, false, L"无效"));
+    EXPECT_EQ(m.getLastError(), eMeshInvalidResult);
+    EXPECT_FALSE(m.isValid());
+}
+
+TEST(MeshBase, CopiesAndEquality)
+{
+    CGeoMeshTinSolid3d box(CGeoExtents3d(0, 0, 0, 2, 2, 2));
+    box.setLastError(eMeshLibraryUnsupported, L"算法库不支持的接口");
+    CGeoMeshTinSolid3d copy(box);
+    EXPECT_TRUE(copy.isValid());
+    EXPECT_EQ(copy.getLastError(), eMeshLibraryUnsupported);
+    EXPECT_EQ(copy.numTriangles(), 12u);
+    EXPECT_TRUE(copy.isOn(CGeoPoint3d(2, 2, 2)));
+    EXPECT_TRUE(copy == box);
+    // The base copy keeps faces but no index or extents.
+    CGeoMesh3d base(box);
+    EXPECT_EQ(base.getLastError(), eMeshSuccess);
+    EXPECT_EQ(base.extents().minPoint().x, DBL_MAX);
+    EXPECT_FALSE(base.isOn(CGeoPoint3d(2, 2, 2)));
+
+    std::vector<CGeoTriangle3d> tris = splitBox({0, 0, 0}, {2, 2, 2}, 1);
+    CGeoMeshTinSolid3d same(tris, true);
+    CGeoMeshTinSolid3d sameAgain(tris, false);
+    EXPECT_TRUE(same == sameAgain);
+    // Another face order gives other index lists: not equal, as the
+    // topologies compare.
+    std::reverse(tris.begin(), tris.end());
+    CGeoMeshTinSolid3d other(tris, true);
+    EXPECT_TRUE(other != same);
+    std::reverse(tris.begin(), tris.end());
+    tris.pop_back();
+    CGeoMeshTinSolid3d fewer(tris, true);
+    EXPECT_TRUE(fewer != same);
+}
+
+TEST(MeshBase, TopologyMergesSharedCorners)
+{
+    CGeoMeshTrangular3d m;
+    m.set(terrain(4), false);
+    const CGeoTriangleTopology topo = m.topology();
+    EXPECT_EQ(topo.pointSize(), 25u);
+    EXPECT_EQ(topo.indexSize(), 32u);
+    for (size_t i = 1; i < topo.points().size(); ++i)
+        EXPECT_TRUE(CGeoPoint3d::lexicographicLess(topo.points()[i - 1], topo.points()[i]));
+}
+
+TEST(MeshBase, EdgeIsCreatableByName)
+{
+    CObject* o = CRuntimeClass::createObject("CGeoEdge3d");
+    ASSERT_NE(o, nullptr);
+    EXPECT_TRUE(o->IsKindOf(VASK_RUNTIME_CLASS(CGeoLineSeg3d)));
+    delete o;
+    for (const char* name : {"CGeoMeshTrangular3d", "CGeoMeshTinSurface3d", "CGeoMeshTinSolid3d"}) {
+        CObject* mesh = CRuntimeClass::createObject(name);
+        ASSERT_NE(mesh, nullptr) << name;
+        EXPECT_TRUE(mesh->IsKindOf(VASK_RUNTIME_CLASS(CGeoMeshTrangular3d)));
+        delete mesh;
+    }
+}
+
+} // namespace

@@ -1,0 +1,240 @@
+// Triangle meshes of 10^6 faces: binary and ASCII STL written and read by the
+// kernel and by assimp on the same mesh ("ratio" is kernel time over assimp
+// time), and 10^6 vertical projections on a terrain against CGAL's AABB tree
+// ray queries ("ratio" kernel over CGAL, tree and index building excluded).
+#include "CGeoMeshTrangular3d.h"
+#include "GeoMeshFile.h"
+
+#include <CGAL/AABB_traits.h>
+#include <CGAL/AABB_tree.h>
+#include <CGAL/AABB_triangle_primitive.h>
+#include <CGAL/Simple_cartesian.h>
+#include <assimp/Exporter.hpp>
+#include <assimp/Importer.hpp>
+#include <assimp/scene.h>
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace Vask;
+
+namespace {
+
+constexpr int kGrid = 708; // 2 * 708^2 = 1,002,528 triangles
+constexpr double kX0 = 500000.0, kY0 = 3000000.0;
+
+double height(double x, double y) { return 3.0 * std::sin(0.013 * x) + 2.0 * std::cos(0.007 * y); }
+
+std::vector<CGeoTriangle3d> terrain()
+{
+    std::vector<CGeoTriangle3d> tris;
+    tris.reserve(2 * kGrid * kGrid);
+    auto at = [](int i, int j) { return CGeoPoint3d(kX0 + i, kY0 + j, height(i, j)); };
+    for (int j = 0; j < kGrid; ++j)
+        for (int i = 0; i < kGrid; ++i) {
+            tris.emplace_back(at(i, j), at(i + 1, j), at(i + 1, j + 1));
+            tris.emplace_back(at(i, j), at(i + 1, j + 1), at(i, j + 1));
+        }
+    return tris;
+}
+
+const CGeoMeshTinSurface3d& mesh()
+{
+    static const CGeoMeshTinSurface3d m = [] {
+        CGeoMeshTinSurface3d s;
+        s.set(terrain(), true);
+        return s;
+    }();
+    return m;
+}
+
+// The same triangles as an assimp scene (three points per face, as STL has).
+std::unique_ptr<aiScene> sceneOf(const CGeoMeshTrangular3d& m)
+{
+    auto scene = std::make_unique<aiScene>();
+    scene->mRootNode = new aiNode();
+    scene->mRootNode->mNumMeshes = 1;
+    scene->mRootNode->mMeshes = new unsigned[1]{0};
+    scene->mNumMaterials = 1;
+    scene->mMaterials = new aiMaterial* [1] { new aiMaterial() };
+    scene->mNumMeshes = 1;
+    scene->mMeshes = new aiMesh* [1] { new aiMesh() };
+    aiMesh* mesh = scene->mMeshes[0];
+    const unsigned n = static_cast<unsigned>(m.numTriangles());
+    mesh->mPrimitiveTypes = aiPrimitiveType_TRIANGLE;
+    mesh->mNumVertices = 3 * n;
+    mesh->mVertices = new aiVector3D[3 * n];
+    mesh->mNormals = new aiVector3D[3 * n];
+    mesh->mNumFaces = n;
+    mesh->mFaces = new aiFace[n];
+    for (unsigned i = 0; i < n; ++i) {
+        const CGeoTriangleFace& f = m.faces()[i];
+        aiFace& face = mesh->mFaces[i];
+        face.mNumIndices = 3;
+        face.mIndices = new unsigned[3];
+        for (unsigned k = 0; k < 3; ++k) {
+            mesh->mVertices[3 * i + k] =
+                aiVector3D(static_cast<float>(f[k].x - kX0), static_cast<float>(f[k].y - kY0),
+                           static_cast<float>(f[k].z));
+            mesh->mNormals[3 * i + k] =
+                aiVector3D(static_cast<float>(f.normal().x), static_cast<float>(f.normal().y),
+                           static_cast<float>(f.normal().z));
+            face.mIndices[k] = 3 * i + k;
+        }
+    }
+    return scene;
+}
+
+std::string tempPath(const char* name)
+{
+    return (std::filesystem::temp_directory_path() / name).string();
+}
+
+double seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b)
+{
+    return std::chrono::duration<double>(b - a).count();
+}
+
+// One write and one read of each format by each side per iteration.
+void runStl(benchmark::State& state, bool binary)
+{
+    const CGeoMeshTinSurface3d& m = mesh();
+    const std::unique_ptr<aiScene> scene = sceneOf(m);
+    const std::string ours =
+        tempPath(binary ? "trimesh_bench_ours_binary.stl" : "trimesh_bench_ours_ascii.stl");
+    const std::string theirs =
+        tempPath(binary ? "trimesh_bench_assimp_binary.stl" : "trimesh_bench_assimp_ascii.stl");
+    const std::wstring oursW(ours.begin(), ours.end());
+    double kernelWrite = 0, assimpWrite = 0, kernelRead = 0, assimpRead = 0;
+    size_t kernelFaces = 0, assimpFaces = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        const bool ok =
+            binary ? m.exportBinaryFile(oursW.c_str(), 0x00336699u) : m.exportFile(oursW.c_str());
+        const auto t1 = std::chrono::steady_clock::now();
+        Assimp::Exporter exporter;
+        const aiReturn exported = exporter.Export(scene.get(), binary ? "stlb" : "stl", theirs);
+        const auto t2 = std::chrono::steady_clock::now();
+        std::vector<CGeoPoint3d> pts;
+        std::vector<CGeoVector3d> normals;
+        uint32_t colour = 0;
+        readStlFile(oursW.c_str(), pts, normals, colour);
+        const auto t3 = std::chrono::steady_clock::now();
+        Assimp::Importer importer;
+        const aiScene* read = importer.ReadFile(ours, 0);
+        const auto t4 = std::chrono::steady_clock::now();
+        if (!ok || exported != aiReturn_SUCCESS || read == nullptr) {
+            state.SkipWithError("a file could not be written or read");
+            break;
+        }
+        kernelFaces = pts.size() / 3;
+        assimpFaces = read->mMeshes[0]->mNumFaces;
+        kernelWrite += seconds(t0, t1);
+        assimpWrite += seconds(t1, t2);
+        kernelRead += seconds(t2, t3);
+        assimpRead += seconds(t3, t4);
+    }
+    std::remove(ours.c_str());
+    std::remove(theirs.c_str());
+    const double it = static_cast<double>(std::max<int64_t>(state.iterations(), 1));
+    state.counters["kernel_write_s"] = kernelWrite / it;
+    state.counters["assimp_write_s"] = assimpWrite / it;
+    state.counters["kernel_read_s"] = kernelRead / it;
+    state.counters["assimp_read_s"] = assimpRead / it;
+    state.counters["write_ratio"] = assimpWrite > 0 ? kernelWrite / assimpWrite : 0.0;
+    state.counters["read_ratio"] = assimpRead > 0 ? kernelRead / assimpRead : 0.0;
+    state.counters["faces"] = static_cast<double>(kernelFaces);
+    state.counters["assimp_faces"] = static_cast<double>(assimpFaces);
+}
+
+void BM_BinaryStlKernelOverAssimp(benchmark::State& state) { runStl(state, true); }
+void BM_AsciiStlKernelOverAssimp(benchmark::State& state) { runStl(state, false); }
+
+using K = CGAL::Simple_cartesian<double>;
+using Triangle = K::Triangle_3;
+using Primitive = CGAL::AABB_triangle_primitive<K, std::vector<Triangle>::const_iterator>;
+using Tree = CGAL::AABB_tree<CGAL::AABB_traits<K, Primitive>>;
+
+// 10^6 vertical projections; the AABB tree answers each with the first hit
+// of an upward and a downward ray, the nearer of the two.
+void BM_VerticalProjectionKernelOverCgal(benchmark::State& state)
+{
+    const CGeoMeshTinSurface3d& m = mesh();
+    std::vector<Triangle> tris;
+    tris.reserve(m.numTriangles());
+    for (const CGeoTriangleFace& f : m.faces())
+        tris.emplace_back(K::Point_3(f.A().x, f.A().y, f.A().z),
+                          K::Point_3(f.B().x, f.B().y, f.B().z),
+                          K::Point_3(f.C().x, f.C().y, f.C().z));
+    Tree tree(tris.begin(), tris.end());
+    tree.accelerate_distance_queries();
+    tree.build();
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> u(-5.0, kGrid + 5.0), uz(-10.0, 10.0);
+    constexpr int kQueries = 1000000;
+    std::vector<CGeoPoint3d> queries(kQueries);
+    for (CGeoPoint3d& q : queries)
+        q.set(kX0 + u(rng), kY0 + u(rng), uz(rng));
+    double kernelS = 0, cgalS = 0;
+    size_t kernelHits = 0, cgalHits = 0, disagree = 0;
+    for (auto _ : state) {
+        kernelHits = cgalHits = disagree = 0;
+        std::vector<double> kz(kQueries, NAN);
+        const auto t0 = std::chrono::steady_clock::now();
+        for (int i = 0; i < kQueries; ++i) {
+            CGeoPoint3d out;
+            if (m.verticalProjection(queries[i], out)) {
+                kz[i] = out.z;
+                ++kernelHits;
+            }
+        }
+        const auto t1 = std::chrono::steady_clock::now();
+        std::vector<double> cz(kQueries, NAN);
+        for (int i = 0; i < kQueries; ++i) {
+            const K::Point_3 p(queries[i].x, queries[i].y, queries[i].z);
+            double best = 0.0;
+            bool found = false;
+            for (double dir : {1.0, -1.0}) {
+                const auto hit = tree.first_intersection(K::Ray_3(p, K::Vector_3(0, 0, dir)));
+                if (!hit)
+                    continue;
+                if (const K::Point_3* q = boost::get<K::Point_3>(&hit->first)) {
+                    const double d = std::fabs(q->z() - p.z());
+                    if (!found || d < best) {
+                        found = true;
+                        best = d;
+                        cz[i] = q->z();
+                    }
+                }
+            }
+            cgalHits += found ? 1 : 0;
+        }
+        const auto t2 = std::chrono::steady_clock::now();
+        kernelS += seconds(t0, t1);
+        cgalS += seconds(t1, t2);
+        for (int i = 0; i < kQueries; ++i)
+            if (std::isnan(kz[i]) != std::isnan(cz[i]) ||
+                (!std::isnan(kz[i]) && std::fabs(kz[i] - cz[i]) > 1e-6))
+                ++disagree;
+    }
+    const double it = static_cast<double>(std::max<int64_t>(state.iterations(), 1));
+    state.counters["kernel_s"] = kernelS / it;
+    state.counters["cgal_s"] = cgalS / it;
+    state.counters["ratio"] = cgalS > 0 ? kernelS / cgalS : 0.0;
+    state.counters["kernel_hits"] = static_cast<double>(kernelHits);
+    state.counters["cgal_hits"] = static_cast<double>(cgalHits);
+    state.counters["disagree"] = static_cast<double>(disagree);
+}
+
+} // namespace
+
+BENCHMARK(BM_BinaryStlKernelOverAssimp)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_AsciiStlKernelOverAssimp)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_VerticalProjectionKernelOverCgal)->Unit(benchmark::kSecond)->Iterations(1);
