@@ -9,6 +9,9 @@
 //   5  render field data read by the memory filer
 //   6  a material-texture record with its texture units
 //   7  a texture record (with or without its image)
+//   8  a triangle-mesh shape (any of its stream versions), when the shape
+//      library is built
+//   9  a multi-mesh shape with its sub meshes, likewise
 // Whatever reads whole is filed again and read back; the second filing must
 // equal the first, else the run aborts. Texture units file their update flag
 // negated when they keep no coordinates, so a record holding units is only
@@ -35,6 +38,11 @@
 #include "VydbChangTuData.h"
 #include "VyRxDictionary.h"
 #include "resbuf.h"
+#ifdef FILER_FUZZ_SHAPES
+#include "FormwellModule.h"
+#include "VyMulSpTriMesh.h"
+#include "VySpTriMesh.h"
+#endif
 
 namespace {
 
@@ -62,6 +70,9 @@ bool setUp()
     QnDbStreamFiler::rxInit();
     VyDbDictionary::rxInit();
     VyDbXrecord::rxInit();
+#ifdef FILER_FUZZ_SHAPES
+    vyrxEntryPoint(1, nullptr);
+#endif
     return true;
 }
 
@@ -225,7 +236,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)ready;
     if (size == 0)
         return 0;
-    switch (data[0] % 8) {
+    switch (data[0] % 10) {
     case 0:
         readObject<VyDbDictionary>(data + 1, size - 1);
         break;
@@ -250,6 +261,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     case 7:
         readObject<VyDbTextureTableRecord>(data + 1, size - 1);
         break;
+#ifdef FILER_FUZZ_SHAPES
+    case 8:
+        readObject<VySpTriMesh>(data + 1, size - 1);
+        break;
+    case 9:
+        readObject<VyMulSpTriMesh>(data + 1, size - 1);
+        break;
+#endif
     }
     return 0;
 }

@@ -1,0 +1,457 @@
+// The triangle-mesh entity: construction, copies, data setters and getters,
+// render modes and drawing.
+#include "VySpTriMesh.h"
+
+#include "FormwellStream.h"
+#include "QnGiTraits.h"
+#include "QnGiWorldDraw.h"
+#include "QnGiWorldGeometry.h"
+#include "VyDbCmColor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+VYRX_DEFINE_FULL_MEMBERS(VySpTriMesh, VyShapeSymbol, 1u);
+
+namespace {
+
+template <class A> void deleteAll(A& array)
+{
+    for (int i = 0; i < array.length(); ++i)
+        delete array[i];
+    array.setLogicalLength(0);
+}
+
+template <class T> T* copyOf(const T* p) { return p ? new T(*p) : nullptr; }
+
+} // namespace
+
+VySpTriMesh::VySpTriMesh() { InitData(); }
+
+VySpTriMesh::VySpTriMesh(const CGeDataTriMesh& mesh, bool flag) { ResetData(mesh, flag); }
+
+VySpTriMesh::VySpTriMesh(const VySpTriMesh& other) : VyShapeSymbol() { *this = other; }
+
+VySpTriMesh& VySpTriMesh::operator=(const VySpTriMesh& other)
+{
+    if (this == &other)
+        return *this;
+    formwell::copyShapePart(this, other);
+    copyOwnFields(other);
+    return *this;
+}
+
+VySpTriMesh::~VySpTriMesh() { releaseLists(); }
+
+void VySpTriMesh::copyOwnFields(const VySpTriMesh& other)
+{
+    releaseLists();
+    assemblyOffsetZ = other.assemblyOffsetZ;
+    m_assemblyPoint = other.m_assemblyPoint;
+    m_assemblyPending = other.m_assemblyPending;
+    m_assemblyRaised = other.m_assemblyRaised;
+    m_lineMode = other.m_lineMode;
+    for (int i = 0; i < other.m_constraintEdges.length(); ++i) {
+        auto* line = new PointArray_t();
+        const PointArray_t& from = *other.m_constraintEdges[i];
+        for (int k = 0; k < from.length(); ++k)
+            line->append(copyOf(from[k]));
+        m_constraintEdges.append(line);
+    }
+    std::memcpy(m_imagePath, other.m_imagePath, sizeof m_imagePath);
+    for (int i = 0; i < other.m_pointIndexArray.length(); ++i)
+        m_pointIndexArray.append(copyOf(other.m_pointIndexArray[i]));
+    for (int i = 0; i < other.m_edgeIndexArray.length(); ++i)
+        m_edgeIndexArray.append(copyOf(other.m_edgeIndexArray[i]));
+    m_textureScale = other.m_textureScale;
+    m_fieldGraphData = other.m_fieldGraphData;
+}
+
+void VySpTriMesh::releaseLists()
+{
+    deleteAll(m_pointIndexArray);
+    deleteAll(m_edgeIndexArray);
+    for (int i = 0; i < m_constraintEdges.length(); ++i) {
+        if (m_constraintEdges[i])
+            deleteAll(*m_constraintEdges[i]);
+        delete m_constraintEdges[i];
+    }
+    m_constraintEdges.setLogicalLength(0);
+    m_faceIndexCache.setLogicalLength(0);
+    m_pointIndexCache.setLogicalLength(0);
+    m_edgeIndexCache.setLogicalLength(0);
+}
+
+void VySpTriMesh::InitData()
+{
+    assertWriteEnabled();
+    deleteAll(*Get3dPtrArrayOriginal());
+    deleteAll(*GetGeNormal3dPtrArray());
+    deleteAll(*GetGeFaceIndexArrayOriginal());
+    releaseLists();
+    m_lineMode = 0;
+    m_imagePath[0] = '\0';
+    m_textureScale = 0.0;
+    assemblyOffsetZ = 0.0;
+    m_assemblyPending = 0;
+    m_assemblyRaised = 0;
+}
+
+void VySpTriMesh::copyFacesToDrawn()
+{
+    VyDbIndexPtrArray& drawn = *GetGeFaceIndexArray();
+    deleteAll(drawn);
+    const VyDbIndexPtrArray& faces = *GetGeFaceIndexArrayOriginal();
+    for (int i = 0; i < faces.length(); ++i)
+        drawn.append(copyOf(faces[i]));
+}
+
+void VySpTriMesh::ResetData(const CGeDataTriMesh& mesh, bool)
+{
+    assertWriteEnabled();
+    InitData();
+    for (int i = 0; i < mesh.points.length(); ++i) {
+        const CGeDataPoint3D* p = mesh.points[i];
+        Get3dPtrArrayOriginal()->append(p ? new QnGePoint(p->x, p->y, p->z) : nullptr);
+    }
+    for (int i = 0; i < mesh.indexes.length(); ++i) {
+        const CGeDataIndex3* t = mesh.indexes[i];
+        if (!t || t->a == t->b || t->b == t->c || t->a == t->c)
+            continue;
+        GetGeFaceIndexArrayOriginal()->append(new tagGeIndex3{t->a, t->b, t->c});
+    }
+    copyFacesToDrawn();
+}
+
+void VySpTriMesh::PointArray(const WqArray<QnGePoint>& points)
+{
+    assertWriteEnabled();
+    deleteAll(*Get3dPtrArrayOriginal());
+    for (int i = 0; i < points.length(); ++i)
+        Get3dPtrArrayOriginal()->append(new QnGePoint(points[i]));
+}
+
+void VySpTriMesh::PointArray(const WqArray<QnGePoint*>& points)
+{
+    assertWriteEnabled();
+    deleteAll(*Get3dPtrArrayOriginal());
+    for (int i = 0; i < points.length(); ++i)
+        Get3dPtrArrayOriginal()->append(copyOf(points[i]));
+}
+
+void VySpTriMesh::FaceIndexArray(const WqArray<int>& indices)
+{
+    assertWriteEnabled();
+    deleteAll(*GetGeFaceIndexArrayOriginal());
+    for (int i = 0; i + 2 < indices.length(); i += 3)
+        GetGeFaceIndexArrayOriginal()->append(
+            new tagGeIndex3{indices[i], indices[i + 1], indices[i + 2]});
+    m_faceIndexCache.setLogicalLength(0);
+    copyFacesToDrawn();
+}
+
+void VySpTriMesh::FaceIndexArray(const WqArray<tagGeIndex3*>& triangles)
+{
+    assertWriteEnabled();
+    deleteAll(*GetGeFaceIndexArrayOriginal());
+    for (int i = 0; i < triangles.length(); ++i)
+        if (triangles[i])
+            GetGeFaceIndexArrayOriginal()->append(new tagGeIndex3(*triangles[i]));
+    m_faceIndexCache.setLogicalLength(0);
+    copyFacesToDrawn();
+}
+
+void VySpTriMesh::NormalIndexArray(const WqArray<QnGePoint>& normals)
+{
+    WqArray<QnGePoint*> pointers;
+    for (int i = 0; i < normals.length(); ++i)
+        pointers.append(const_cast<QnGePoint*>(&normals[i]));
+    NormalIndexArray(pointers);
+}
+
+void VySpTriMesh::NormalIndexArray(const WqArray<QnGePoint*>& normals)
+{
+    assertWriteEnabled();
+    deleteAll(*GetGeNormal3dPtrArray());
+    if (normals.isEmpty())
+        return;
+    for (int i = 0; i < normals.length(); ++i)
+        GetGeNormal3dPtrArray()->append(copyOf(normals[i]));
+    // One normal per point: a triangle's normals are its corners'.
+    VyDbIndexPtrArray& triples = *GetGeNormaIndexArray();
+    deleteAll(triples);
+    const VyDbIndexPtrArray& drawn = *GetGeFaceIndexArray();
+    for (int i = 0; i < drawn.length(); ++i)
+        triples.append(copyOf(drawn[i]));
+}
+
+void VySpTriMesh::EdgeIndexArray(const WqArray<int>& triples)
+{
+    deleteAll(m_edgeIndexArray);
+    m_edgeIndexCache.setLogicalLength(0);
+    for (int i = 0; i + 2 < triples.length(); i += 3)
+        m_edgeIndexArray.append(new tagGeIndex3{triples[i], triples[i + 1], triples[i + 2]});
+}
+
+void VySpTriMesh::EdgeIndexArray(const WqArray<tagGeIndex3*>& triples)
+{
+    deleteAll(m_edgeIndexArray);
+    m_edgeIndexCache.setLogicalLength(0);
+    for (int i = 0; i < triples.length(); ++i)
+        if (triples[i])
+            m_edgeIndexArray.append(new tagGeIndex3(*triples[i]));
+}
+
+void VySpTriMesh::PointIndexArray(const WqArray<int>& pairs)
+{
+    deleteAll(m_pointIndexArray);
+    m_pointIndexCache.setLogicalLength(0);
+    for (int i = 0; i + 1 < pairs.length(); i += 2)
+        m_pointIndexArray.append(new tagGeIndex2{pairs[i], pairs[i + 1]});
+}
+
+void VySpTriMesh::PointIndexArray(const WqArray<tagGeIndex2*>& pairs)
+{
+    deleteAll(m_pointIndexArray);
+    m_pointIndexCache.setLogicalLength(0);
+    for (int i = 0; i < pairs.length(); ++i)
+        if (pairs[i])
+            m_pointIndexArray.append(new tagGeIndex2(*pairs[i]));
+}
+
+void VySpTriMesh::ConstraintEdge(const WqArray<QnGePoint*>& polyline)
+{
+    if (polyline.isEmpty())
+        return;
+    auto* line = new PointArray_t();
+    for (int i = 0; i < polyline.length(); ++i)
+        if (polyline[i])
+            line->append(new QnGePoint(polyline[i]->x, polyline[i]->y, polyline[i]->z));
+    m_constraintEdges.append(line);
+}
+
+void VySpTriMesh::SetFieldGraphData(const WqArray<double>& values) { m_fieldGraphData = values; }
+
+void VySpTriMesh::SwitchMode(RenderEntityMode mode, const WqArray<double>& values,
+                             DbObjectId materialId, unsigned long color)
+{
+    assertWriteEnabled();
+    SetRenderEntityMode(mode);
+    switch (static_cast<int>(mode)) {
+    case 5:
+        SetFieldGraphData(values);
+        break;
+    case 4: {
+        const unsigned long white = 0xFFFFFF;
+        setColor(white, 1);
+        MaterialTextureTableRecordId(materialId);
+        break;
+    }
+    case 3:
+        MaterialTextureTableRecordId(DbObjectId());
+        setColor(color, 1);
+        break;
+    default:
+        break;
+    }
+}
+
+bool VySpTriMesh::GetGeDataTriMesh(CGeDataTriMesh& out)
+{
+    const VyDbPointPtrArray& points = *Get3dPtrArrayOriginal();
+    for (int i = 0; i < points.length(); ++i) {
+        auto* p = new CGeDataPoint3D();
+        if (points[i]) {
+            p->x = points[i]->x;
+            p->y = points[i]->y;
+            p->z = points[i]->z;
+        }
+        out.points.append(p);
+    }
+    const VyDbIndexPtrArray& faces = *GetGeFaceIndexArrayOriginal();
+    for (int i = 0; i < faces.length(); ++i) {
+        const tagGeIndex3* t = faces[i];
+        if (!t || t->a == t->b || t->b == t->c || t->a == t->c)
+            continue;
+        out.indexes.append(new CGeDataIndex3{t->a, t->b, t->c});
+    }
+    return true;
+}
+
+WqArray<int32_t>& VySpTriMesh::GetFaceIndexArray()
+{
+    m_faceIndexCache.setLogicalLength(0);
+    const VyDbIndexPtrArray& faces = *GetGeFaceIndexArrayOriginal();
+    for (int i = 0; i < faces.length(); ++i) {
+        if (!faces[i])
+            continue;
+        m_faceIndexCache.append(faces[i]->a);
+        m_faceIndexCache.append(faces[i]->b);
+        m_faceIndexCache.append(faces[i]->c);
+    }
+    return m_faceIndexCache;
+}
+
+WqArray<int32_t>& VySpTriMesh::GetPointIndexArray()
+{
+    m_pointIndexCache.setLogicalLength(0);
+    for (int i = 0; i < m_pointIndexArray.length(); ++i) {
+        m_pointIndexCache.append(m_pointIndexArray[i]->a);
+        m_pointIndexCache.append(m_pointIndexArray[i]->b);
+    }
+    return m_pointIndexCache;
+}
+
+WqArray<int32_t>& VySpTriMesh::GetEdgeIndexArray()
+{
+    m_edgeIndexCache.setLogicalLength(0);
+    for (int i = 0; i < m_edgeIndexArray.length(); ++i) {
+        m_edgeIndexCache.append(m_edgeIndexArray[i]->a);
+        m_edgeIndexCache.append(m_edgeIndexArray[i]->b);
+        m_edgeIndexCache.append(m_edgeIndexArray[i]->c);
+    }
+    return m_edgeIndexCache;
+}
+
+int VySpTriMesh::GetFaceIndexCount() { return GetGeFaceIndexArrayOriginal()->length(); }
+
+int VySpTriMesh::GetPoint3dCount() { return Get3dPtrArrayOriginal()->length(); }
+
+QnGePoint* VySpTriMesh::PointByIndex(int i)
+{
+    VyDbPointPtrArray& points = *Get3dPtrArrayOriginal();
+    return i >= 0 && i < points.length() ? points[i] : nullptr;
+}
+
+const VySpTriMesh::PointArray_t& VySpTriMesh::PointArray() { return *Get3dPtrArrayOriginal(); }
+const VySpTriMesh::PointArray_t& VySpTriMesh::NormalArray() { return *GetGeNormal3dPtrArray(); }
+const VySpTriMesh::Index3Array_t& VySpTriMesh::FaceIndexArray() { return *GetGeFaceIndexArray(); }
+const VySpTriMesh::Index3Array_t& VySpTriMesh::NormalIndexArray()
+{
+    return *GetGeNormaIndexArray();
+}
+
+void VySpTriMesh::ImagePath(const char* path)
+{
+    m_imagePath[0] = '\0';
+    if (!path)
+        return;
+    // Whole GBK characters only: a lead byte (0x81-0xFE) takes its trail.
+    size_t kept = 0;
+    const size_t limit = kImagePathBytes - 1;
+    for (size_t i = 0; path[i] != '\0';) {
+        const unsigned char c = static_cast<unsigned char>(path[i]);
+        const size_t width = (c >= 0x81 && c <= 0xFE && path[i + 1] != '\0') ? 2 : 1;
+        if (i + width > limit)
+            break;
+        i += width;
+        kept = i;
+    }
+    std::memcpy(m_imagePath, path, kept);
+    m_imagePath[kept] = '\0';
+}
+
+void VySpTriMesh::SetAssemblyeMode(int pending, int raise, QnGePoint point)
+{
+    assertWriteEnabled();
+    m_assemblyPending = pending != 0 ? 1 : 0;
+    m_assemblyRaised = raise != 0 ? 1 : 0;
+    m_assemblyPoint = point;
+}
+
+Ncad::ErrorStatus VySpTriMesh::transformBy(const QnGeMatrix& matrix)
+{
+    assertWriteEnabled();
+    return VyShapeSymbol::transformBy(matrix);
+}
+
+void VySpTriMesh::applyAssembly()
+{
+    VyDbPointPtrArray& points = *Get3dPtrArrayOriginal();
+    if (m_assemblyRaised) {
+        double lo = 0.0, hi = 0.0;
+        bool any = false;
+        for (int i = 0; i < points.length(); ++i) {
+            if (!points[i])
+                continue;
+            lo = any ? std::min(lo, points[i]->z) : points[i]->z;
+            hi = any ? std::max(hi, points[i]->z) : points[i]->z;
+            any = true;
+        }
+        if (any) {
+            const double dz = ((lo + hi) / 2.0 - m_assemblyPoint.z) * 1.5;
+            for (int i = 0; i < points.length(); ++i)
+                if (points[i])
+                    points[i]->z += dz;
+            assemblyOffsetZ += dz;
+        }
+    } else if (std::fabs(assemblyOffsetZ) > 1e-6) {
+        for (int i = 0; i < points.length(); ++i)
+            if (points[i])
+                points[i]->z -= assemblyOffsetZ;
+        assemblyOffsetZ = 0.0;
+    }
+    m_assemblyPending = 0;
+}
+
+int VySpTriMesh::subWorldDraw(QnGiWorldDraw* draw)
+{
+    QnGiWorldGeometry* geometry = draw ? draw->worldGeometry() : nullptr;
+    if (!geometry)
+        return 0;
+    if (m_assemblyPending)
+        applyAssembly();
+
+    std::vector<QnGePoint> points;
+    const VyDbPointPtrArray& stored = *Get3dPtrArrayOriginal();
+    points.reserve(static_cast<size_t>(stored.length()));
+    for (int i = 0; i < stored.length(); ++i)
+        points.push_back(stored[i] ? *stored[i] : QnGePoint());
+    std::vector<int32_t> indices;
+    const VyDbIndexPtrArray& drawn = *GetGeFaceIndexArray();
+    for (int i = 0; i < drawn.length(); ++i) {
+        if (!drawn[i])
+            continue;
+        indices.push_back(drawn[i]->a);
+        indices.push_back(drawn[i]->b);
+        indices.push_back(drawn[i]->c);
+    }
+    const VyDbCmColor colour = color();
+    const int32_t pointCount = static_cast<int32_t>(points.size());
+    const int32_t indexCount = static_cast<int32_t>(indices.size());
+
+    if (static_cast<int>(GetRenderEntityMode()) == 5) {
+        geometry->TriMesh(points.data(), pointCount, indices.data(), indexCount, 5,
+                          m_fieldGraphData.asArrayPtr(), m_fieldGraphData.length());
+        SetIsCalcRegenedTri(true);
+    } else if (!m_constraintEdges.isEmpty()) {
+        // The free points first, then each constraint polyline's points; the
+        // loop sizes tell the polylines apart.
+        std::vector<int32_t> loops;
+        for (int i = 0; i < m_constraintEdges.length(); ++i) {
+            const PointArray_t& line = *m_constraintEdges[i];
+            for (int k = 0; k < line.length(); ++k)
+                points.push_back(line[k] ? *line[k] : QnGePoint());
+            loops.push_back(line.length());
+        }
+        return geometry->delaunayMesh(points.data(), static_cast<int32_t>(points.size()),
+                                      loops.data(), static_cast<int32_t>(loops.size()), colour);
+    } else if (points.empty()) {
+        return 0;
+    } else if (!indices.empty()) {
+        geometry->texturedTriMesh(points.data(), pointCount, nullptr, indices.data(), indexCount,
+                                  m_textureScale, colour);
+    } else if (m_pointIndexArray.isEmpty()) {
+        geometry->delaunayTriangulate(points.data(), pointCount, colour);
+    }
+
+    if (IsShowEntLable()) {
+        geometry->autoTransformText(labelPosition(), labelText(), labelColor(), labelSize(),
+                                    labelAlignment(), labelAutoScale(), labelFont(),
+                                    static_cast<float>(labelMinScale()),
+                                    static_cast<float>(labelMaxScale()));
+    }
+    return 1;
+}
