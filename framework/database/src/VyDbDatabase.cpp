@@ -438,9 +438,7 @@ Ncad::ErrorStatus VyDbDatabase::readFile(const wchar_t* path, bool insert, int, 
         vySetSysVybPath(path);
     if (insert)
         return insertFile(path);
-    return readIntoFresh(
-        [](VyDbImpDatabase* fresh, const wchar_t* name) { return fresh->readVybFile(name, false); },
-        path);
+    return readFile(path, WqDb::kForRead);
 }
 
 Ncad::ErrorStatus VyDbDatabase::readFile(const wchar_t* path, WqDb::OpenMode, bool, const wchar_t*)
