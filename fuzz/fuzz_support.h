@@ -56,7 +56,8 @@ public:
         FILE* f = std::fopen(path.c_str(), "wb");
         if (!f)
             return std::string();
-        const bool ok = std::fwrite(data, 1, size, f) == size;
+        // An empty input arrives as a null pointer; fwrite must not see it.
+        const bool ok = size == 0 || std::fwrite(data, 1, size, f) == size;
         return std::fclose(f) == 0 && ok ? path : std::string();
     }
 

@@ -56,7 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FILE* f = std::fopen(std::string(path.begin(), path.end()).c_str(), "wb");
     if (f == nullptr)
         return 0;
-    std::fwrite(data, 1, size, f);
+    if (size > 0)
+        std::fwrite(data, 1, size, f);
     std::fclose(f);
 
     const std::vector<CGeoTriangle3d> start = {CGeoTriangle3d({0, 0, 0}, {1, 0, 0}, {0, 1, 0})};
