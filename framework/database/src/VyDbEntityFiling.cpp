@@ -206,8 +206,26 @@ QnGsUtils* orv::currentGsUtils()
     return vygsGetGsUtils(nullptr);
 }
 
+namespace {
+// -1 while no file header is being read on this thread.
+thread_local int t_readingFileVersion = -1;
+} // namespace
+
+orv::ScopedFileVersion::ScopedFileVersion(int version)
+    : m_saved(t_readingFileVersion)
+{
+    t_readingFileVersion = version;
+}
+
+orv::ScopedFileVersion::~ScopedFileVersion()
+{
+    t_readingFileVersion = m_saved;
+}
+
 bool orv::entityStreamsCarryFields()
 {
+    if (t_readingFileVersion >= 0)
+        return t_readingFileVersion == 1;
     QnGsUtils* utils = currentGsUtils();
     return !utils || utils->GetFileVersion() == 1;
 }

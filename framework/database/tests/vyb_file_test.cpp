@@ -54,10 +54,23 @@ public:
 };
 Ncad::ErrorStatus VybNewerEntity::refusal = Ncad::eOk;
 
+// A mesh entity as files of version 0 hold it: its stream stops after the
+// base entity's fields.
+class VybOldMesh : public VyDbEntity {
+public:
+    VYRX_DECLARE_MEMBERS(VybOldMesh);
+    VybOldMesh() = default;
+    Ncad::ErrorStatus fileOutFields(QnDbFiler* filer) const override
+    {
+        return QnDbEntity::fileOutFields(filer);
+    }
+};
+
 } // namespace
 
 VYRX_DEFINE_FULL_MEMBERS(VybTestMesh, VyDbEntity, 1u);
 VYRX_DEFINE_FULL_MEMBERS(VybNewerEntity, QnDbEntity, 1u);
+VYRX_DEFINE_FULL_MEMBERS(VybOldMesh, VyDbEntity, 1u);
 
 class VybFileTest : public OrvDbTest {
 protected:
@@ -66,6 +79,7 @@ protected:
         OrvDbTest::SetUp();
         VybTestMesh::rxInit();
         VybNewerEntity::rxInit();
+        VybOldMesh::rxInit();
         folder =
             vyplat::toFsPath(vyplat::tempFolder()) + "vybtest-" + std::to_string(::getpid()) + "/";
         ::mkdir(folder.c_str(), 0700);
@@ -461,6 +475,38 @@ TEST_F(VybFileTest, AnEntityOwnedByNoBlockRecordIsKeptInModelSpace)
     const Snapshot got = snapshot(&other);
     ASSERT_EQ(got.entities.size(), 2u);
     EXPECT_EQ(got.entities[0].first, moved->objectId().asIntId());
+    EXPECT_EQ(got.entities[1].first, plain->objectId().asIntId());
+}
+
+TEST_F(VybFileTest, FileVersionZeroIsReadAsSuchWithoutGraphicsUtilities)
+{
+    // A file whose header says version 0 holds mesh entity streams without
+    // their own fields. Read with no graphics utilities anywhere, the header's
+    // word alone must decide how the streams are taken apart.
+    auto* mesh = new VybOldMesh;
+    mesh->setLayer(layerZero()->objectId());
+    DbObjectId meshId;
+    ASSERT_EQ(db->addWqDbEntity(meshId, mesh), Ncad::eOk);
+    TestEntity* plain = addEntity();
+    ASSERT_EQ(db->saveAs(wpath().c_str()), Ncad::eOk);
+
+    ByteVector file = readAll(path);
+    const ByteVector words = HandBytes().str(L"CompressFlags:YES").i16(0).i16(1).i16(1).i16(0).b;
+    const auto at = std::search(file.begin(), file.end(), words.begin(), words.end());
+    ASSERT_NE(at, file.end());
+    // Version 0: the word after the version is not there.
+    const ByteVector older = HandBytes().str(L"CompressFlags:YES").i16(0).i16(0).i16(0).b;
+    const size_t pos = size_t(at - file.begin());
+    file.erase(file.begin() + pos, file.begin() + pos + words.size());
+    file.insert(file.begin() + pos, older.begin(), older.end());
+    writeAll(path, file);
+
+    VyDbDatabase other(true);
+    ASSERT_EQ(other.gsUtil(), nullptr);
+    ASSERT_EQ(other.readFile(wpath().c_str()), Ncad::eOk);
+    const Snapshot got = snapshot(&other);
+    ASSERT_EQ(got.entities.size(), 2u);
+    EXPECT_EQ(got.entities[0].first, meshId.asIntId());
     EXPECT_EQ(got.entities[1].first, plain->objectId().asIntId());
 }
 

@@ -418,23 +418,25 @@ Ncad::ErrorStatus VyDbImpDatabase::readVer02(QnDbVybFiler& filer)
     const Ncad::ErrorStatus start = readHeaderStart(filer, more, m_compress);
     if (start != Ncad::eOk)
         return start;
+    // The header's file version also travels with this read (the utilities
+    // may be missing, or shared with another document).
+    int fileVersion = -1;
     if (more) {
         int16_t word = 0;
         filer.readInt16(&word);
         int16_t d = 0;
         filer.readInt16(&d);
         QnGsUtils* utils = orv::currentGsUtils();
-        if (d == 1) {
+        fileVersion = d == 1 ? 1 : 0;
+        if (d == 1)
             filer.readInt16(&word);
-            if (utils)
-                utils->SetFileVersion(1);
-        } else if (utils) {
-            utils->SetFileVersion(0);
-        }
+        if (utils)
+            utils->SetFileVersion(fileVersion);
         filer.readInt16(&word);
     }
     if (filer.filerStatus() != Ncad::eOk)
         return filer.filerStatus();
+    orv::ScopedFileVersion reading(fileVersion);
     Ncad::ErrorStatus es = readTables(&filer);
     if (es == Ncad::eOk)
         es = readEntity(&filer);
