@@ -116,6 +116,7 @@ public:
 private:
     // Entity records carried inside the oldest record version.
     Ncad::ErrorStatus readInlineEntities(QnDbFiler* filer);
+    Ncad::ErrorStatus readSizedEntities(QnDbFiler* filer);
     // Appends to the list, noting whether the ids stay ascending.
     void listEntity(QnDbEntity* entity);
 

@@ -1,4 +1,5 @@
 #include "VyDbBlockTable.h"
+#include "QnDbVybFiler.h"
 
 #include <algorithm>
 #include <cwchar>
@@ -272,9 +273,9 @@ Ncad::ErrorStatus VyDbBlockTableRecord::fileInFields(QnDbFiler* filer)
     if (version < 1 || version > 3)
         return filer->filerStatus();
     // Older records carried their entities in sized records that only the
-    // file filer can read.
+    // file filer can read: through any other filer nothing more is read.
     if (version == 2 && !filerIsFileFiler(filer))
-        return Ncad::eNotImplemented;
+        return filer->filerStatus();
 
     Ncad::ErrorStatus es = readRecordFields(filer);
     if (es != Ncad::eOk)
@@ -298,9 +299,69 @@ Ncad::ErrorStatus VyDbBlockTableRecord::fileInFields(QnDbFiler* filer)
             filer->readInt16(&reserved);
         return filer->filerStatus();
     }
-    if (version == 2)
-        return Ncad::eNotImplemented;
+    if (version == 2) {
+        readSizedEntities(filer);
+        return filer->filerStatus();
+    }
     return readInlineEntities(filer);
+}
+
+// Entities of a version-2 record: UInt16 n, then per entity its class name,
+// Int32 length and that many bytes of its field stream; then 4 reserved words.
+// An entity of a class nobody registers is passed over by its length, one
+// whose stream does not read is dropped; the others are listed.
+Ncad::ErrorStatus VyDbBlockTableRecord::readSizedEntities(QnDbFiler* filer)
+{
+    auto* file = static_cast<QnDbVybFiler*>(filer);
+    uint16_t n = 0;
+    file->readUInt16(&n);
+    if (file->filerStatus() != Ncad::eOk)
+        return file->filerStatus();
+    // Class-name count and terminator, then the length word.
+    constexpr uint64_t kMinSizedBytes = 4 + 4;
+    if (!file->checkCount(n, kMinSizedBytes, 0xFFFF))
+        return file->filerStatus();
+    VyDbDatabase* db = database();
+    for (uint16_t i = 0; i < n; ++i) {
+        wchar_t className[kClassNameUnits] = {};
+        file->readString(className, kClassNameUnits);
+        int32_t length = 0;
+        file->readInt32(&length);
+        if (file->filerStatus() != Ncad::eOk)
+            return file->filerStatus();
+        if (length < 0 || uint64_t(length) > uint64_t(file->bytesRemaining())) {
+            // The records are out of step: so is the rest of the file.
+            file->setFilerStatus(Ncad::eStreamTooLarge);
+            return file->filerStatus();
+        }
+        VyRxObject* made = nullptr;
+        QnDbEntity* entity = nullptr;
+        if (WqNewObject(made, className) == Ncad::eOk && made) {
+            entity = QnDbEntity::cast(made);
+            if (!entity)
+                delete made;
+        }
+        if (!entity) {
+            file->readBytes(nullptr, static_cast<uint32_t>(length));
+            if (file->filerStatus() != Ncad::eOk)
+                return file->filerStatus();
+            continue;
+        }
+        entity->ImpObject()->setDatabase(db);
+        if (file->readObjectData(entity, length) != Ncad::eOk) {
+            delete entity;
+            if (file->filerStatus() != Ncad::eOk)
+                return file->filerStatus();
+            continue;
+        }
+        listEntity(entity);
+        if (db)
+            db->ImpDb()->addPendingAddedEntity(entity);
+    }
+    int16_t reserved = 0;
+    for (int i = 0; i < 4; ++i)
+        file->readInt16(&reserved);
+    return file->filerStatus();
 }
 
 Ncad::ErrorStatus VyDbBlockTableRecord::readInlineEntities(QnDbFiler* filer)

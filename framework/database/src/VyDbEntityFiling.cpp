@@ -211,16 +211,12 @@ namespace {
 thread_local int t_readingFileVersion = -1;
 } // namespace
 
-orv::ScopedFileVersion::ScopedFileVersion(int version)
-    : m_saved(t_readingFileVersion)
+orv::ScopedFileVersion::ScopedFileVersion(int version) : m_saved(t_readingFileVersion)
 {
     t_readingFileVersion = version;
 }
 
-orv::ScopedFileVersion::~ScopedFileVersion()
-{
-    t_readingFileVersion = m_saved;
-}
+orv::ScopedFileVersion::~ScopedFileVersion() { t_readingFileVersion = m_saved; }
 
 bool orv::entityStreamsCarryFields()
 {

@@ -374,6 +374,13 @@ Ncad::ErrorStatus VyDbSymbolTable::readTableFields(QnDbFiler* filer)
     filer->readInt16(&version);
     if (filer->filerStatus() != Ncad::eOk || version != kTableStreamVersion)
         return filer->filerStatus();
+    // A table is read once, into a new database's empty table. Read again
+    // (a file listed twice), its records would take the places of live ones
+    // that the database and its pending lists still hold: refused whole.
+    if (m_records.length() > 0) {
+        filer->setFilerStatus(Ncad::eAlreadyInDb);
+        return filer->filerStatus();
+    }
     Ncad::ErrorStatus es = QnDbObject::fileInFields(filer);
     if (es != Ncad::eOk)
         return es;
@@ -406,17 +413,11 @@ Ncad::ErrorStatus VyDbSymbolTable::readTableFields(QnDbFiler* filer)
             delete record;
             return es;
         }
-        const int pos = static_cast<int>(i);
-        if (pos < m_records.length())
-            m_records[pos] = record;
-        else
-            m_records.append(record);
+        m_records.append(record);
         m_byId.emplace(record->objectId(), record);
         if (db)
             db->ImpDb()->addPendingAddedObject(record);
     }
-    if (m_records.length() > static_cast<int>(n))
-        m_records.setLogicalLength(static_cast<int>(n));
     return filer->filerStatus();
 }
 

@@ -324,6 +324,9 @@ TEST_F(CacheFileTest, DamagedOrCraftedSetsAreRefusedAndTheDatabaseKept)
         {"a missing slice", indexOf({L"QnHc_MAIN_.vybx", L"gone.vybx"}), Ncad::eCantOpenFile},
         {"an entry cut short", ByteVector(goodIndex.begin(), goodIndex.end() - 3),
          Ncad::eStreamTooLarge},
+        // Its tables would take the places of the records already read.
+        {"the configuration twice", indexOf({L"QnHc_MAIN_.vybx", L"QnHc_MAIN_.vybx", L"x"}),
+         Ncad::eAlreadyInDb},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -510,6 +510,83 @@ TEST_F(VybFileTest, FileVersionZeroIsReadAsSuchWithoutGraphicsUtilities)
     EXPECT_EQ(got.entities[1].first, plain->objectId().asIntId());
 }
 
+TEST_F(VybFileTest, VersionTwoBlockRecordsCarryTheirSizedEntities)
+{
+    // An older block record: the version-3 fields without the reserved words,
+    // then its entities as sized records, then the reserved words.
+    VyDbBlockTableRecord source;
+    source.setName(L"door");
+    source.setOrigin(QnGePoint(5e5, 3.2e6, 12.5));
+    ByteVector record = streamOf(source);
+    ASSERT_GT(record.size(), 10u);
+    record[0] = 2;
+    record.resize(record.size() - 8);
+
+    TestEntity* first = addEntity();
+    TestEntity* last = addEntity();
+    auto* refused = new VybNewerEntity;
+    ASSERT_EQ(db->addWqDbEntity(refused), Ncad::eOk);
+    const auto sized = [](const wchar_t* cls, const ByteVector& body) {
+        return HandBytes().str(cls).i32(int32_t(body.size())).b;
+    };
+    HandBytes bytes;
+    bytes.b = record;
+    bytes.le(4, 2);
+    const ByteVector firstBody = streamOf(*first);
+    const ByteVector lastBody = streamOf(*last);
+    const ByteVector stranger = {1, 2, 3, 4, 5, 6, 7};
+    for (const auto& part :
+         {sized(L"TestEntity", firstBody), firstBody, sized(L"XestEntity", stranger), stranger,
+          sized(L"VybNewerEntity", streamOf(*refused)), streamOf(*refused),
+          sized(L"TestEntity", lastBody), lastBody})
+        bytes.b.insert(bytes.b.end(), part.begin(), part.end());
+    bytes.i16(0).i16(0).i16(0).i16(0).i16(77); // reserved, then the next item
+    writeAll(path, bytes.b);
+
+    VybNewerEntity::refusal = Ncad::eMakeMeProxy;
+    VyDbDatabase other(true);
+    VyDbBlockTableRecord* read = new VyDbBlockTableRecord;
+    {
+        VyDbBlockTable* blocks = nullptr;
+        ASSERT_EQ(other.getBlockTable(blocks, WqDb::kForWrite), Ncad::eOk);
+        read->setName(L"placeholder");
+        ASSERT_EQ(blocks->add(read), Ncad::eOk);
+        blocks->close();
+    }
+    QnDbVybFiler filer;
+    FILE* f = vyplat::openFileNoFollow(wpath(), "rb");
+    ASSERT_NE(f, nullptr);
+    filer.bindFile(f);
+    EXPECT_EQ(read->fileInFields(&filer), Ncad::eOk);
+    int16_t next = 0;
+    filer.readInt16(&next);
+    filer.unbindFile();
+    std::fclose(f);
+    VybNewerEntity::refusal = Ncad::eOk;
+
+    EXPECT_EQ(next, 77);
+    EXPECT_EQ(read->origin(), source.origin());
+    WqArray<QnDbEntity*> listed;
+    read->GetEntArr(listed);
+    ASSERT_EQ(listed.length(), 2);
+    EXPECT_EQ(listed[0]->objectId().asIntId(), first->objectId().asIntId());
+    EXPECT_EQ(listed[1]->objectId().asIntId(), last->objectId().asIntId());
+    EXPECT_EQ(streamOf(*listed[0]), firstBody);
+    EXPECT_EQ(listed[1]->database(), &other);
+
+    // A length past the end of the file refuses the record.
+    ByteVector cut = bytes.b;
+    cut.resize(record.size() + 2 + sized(L"TestEntity", firstBody).size() + 4);
+    writeAll(path, cut);
+    VyDbBlockTableRecord lone;
+    f = vyplat::openFileNoFollow(wpath(), "rb");
+    ASSERT_NE(f, nullptr);
+    filer.bindFile(f);
+    EXPECT_NE(lone.fileInFields(&filer), Ncad::eOk);
+    filer.unbindFile();
+    std::fclose(f);
+}
+
 TEST_F(VybFileTest, FailedSaveLeavesTheOldFileAlone)
 {
     addEntity();
