@@ -12,6 +12,11 @@
 
 namespace Vask {
 
+class CGeoPolyline2d;
+class CGeoPlane;
+class CGeoMeshTrangular3d;
+class CGeoTal;
+
 // Closed means the last vertex equals the first within the global point
 // tolerance; a closed polyline holds its first vertex twice. Operations that
 // walk the segments of a closed polyline also walk the closing segment from
@@ -95,6 +100,26 @@ public:
     // (the list of a ring that would keep fewer than four stays as it is).
     static bool Simply_Temp(std::vector<CGeoPoint3d>& points, double spacing, bool closed,
                             bool mode);
+
+    // With the 2D polyline.
+    // The 2D polyline's vertices at z = 0.
+    CGeoPolyline3d(const CGeoPolyline2d& p);
+    // The vertices with z dropped, or carried into the plane's frame.
+    CGeoPolyline2d convert2d() const;
+    CGeoPolyline2d convert2d(const CGeoPlane& plane) const;
+    // Constant-distance offset in plan on the requested side, heights kept;
+    // unchanged below two vertices and for a closed two-vertex polyline.
+    CGeoPolyline3d& offset(double d, bool left);
+    // The plan ring moved by d to the right of its direction of travel
+    // (outwards for a counter-clockwise ring), worked in the horizontal frame
+    // through the centre of its extents; closure, direction and heights are
+    // kept. Unchanged for |d| below the point tolerance or when fewer than
+    // three points would remain.
+    CGeoPolyline3d& offsetV(double d);
+    // The polyline draped onto the mesh: the pieces where the vertical
+    // curtain below and above it meets the mesh's faces, chained.
+    std::vector<CGeoPolyline3d> project(const CGeoMeshTrangular3d& mesh, const CGeoTal& tal,
+                                        const CGeoTol& tol) const;
 
 private:
     friend struct CGeoPolyline3dTestAccess;

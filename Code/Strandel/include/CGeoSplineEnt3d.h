@@ -16,6 +16,8 @@
 namespace Vask {
 
 class CGeoPolyline3d;
+class CGeoPlane;
+class CGeoLine3d;
 
 // A curve is closed when its first and last control points are equal within
 // the global tolerance (an empty or one-point curve counts as closed).
@@ -100,9 +102,55 @@ public:
     CGeoPolyline3d mergeConllinear(const CGeoTol& tol = CGeoContext::gTol) const;
     CGeoPolyline3d mergeCoincidencePnt(const CGeoTol& tol = CGeoContext::gTol) const;
     // In place: drops each point whose plan position equals its successor's
-    // (cyclically); the curve is not closed again.
+    // (cyclically); a closed curve is closed again.
     void mergeCoincidencePnt2D(const CGeoTol& tol = CGeoContext::gTol);
     std::vector<CGeoLineSeg3d> explode() const;
+
+    // Planarity, linearity and plan area.
+    // All control points (at least four) lie in one plane, written to
+    // `plane` with the normal about which the ring turns counter-clockwise.
+    bool isPlanar(CGeoPlane& plane, const CGeoTol& tol = CGeoContext::gTol) const;
+    // The plane through the first point normal to the sum of the corner normals.
+    CGeoPlane weightPlanar(const CGeoTol& tol = CGeoContext::gTol) const;
+    bool isCoplanarTo(const CGeoLinearEnt3d& line, CGeoPlane& plane,
+                      const CGeoTol& tol = CGeoContext::gTol) const;
+    bool isCoplanarTo(const CGeoSplineEnt3d& other, CGeoPlane& plane,
+                      const CGeoTol& tol = CGeoContext::gTol) const;
+    // All segments parallel; `line` receives the first and last point.
+    bool isLinear(CGeoLine3d& line, const CGeoTol& tol = CGeoContext::gTol) const;
+    // Signed plan area of the ring of a planar curve (0 when not planar).
+    double area() const;
+    double area(int i, int j) const;
+
+    // Point queries, intersections and overlaps.
+    // Least distance from p to a segment; the largest double below two points.
+    double distanceTo(const CGeoPoint3d& p) const;
+    // The control point nearest to p (the earlier one on a near tie).
+    CGeoPoint3d closestPointTo(const CGeoPoint3d& p, const CGeoTol& tol = CGeoContext::gTol) const;
+    // The point nearest to q in plan with its height interpolated.
+    CGeoPoint3d closestFitPointTo(const CGeoPoint2d& q) const;
+    CGeoPoint3d closestFitPointTo(const CGeoPoint2d& q, int& i1, int& i2) const;
+    // (q.x, q.y, z) with z interpolated on the segment holding q in plan.
+    CGeoPoint3d getPoint3d(const CGeoPoint2d& q, const CGeoTol& tol = CGeoContext::gTol) const;
+    bool intersectWith(const CGeoLineSeg3d& s, std::vector<CGeoPoint3d>& points,
+                       const CGeoTol& tol = CGeoContext::gTol) const;
+    bool intersectWith(const CGeoSplineEnt3d& other, std::vector<CGeoPoint3d>& points,
+                       const CGeoTol& tol = CGeoContext::gTol) const;
+    bool isOverlap(const CGeoSplineEnt3d& other, const CGeoTol& tol = CGeoContext::gTol) const;
+    bool overlap(const CGeoPolyline3d& other, std::vector<CGeoPolyline3d>& pieces,
+                 const CGeoTol& tol = CGeoContext::gTol) const;
+    bool isSimilarTo(const CGeoSplineEnt3d& other, const CGeoTol& tol = CGeoContext::gTol) const;
+
+    // Thinning and resampling; the curve itself is not changed.
+    CGeoPolyline3d sparse(double spacing, bool mode);
+    // A copy of the curve (the other arguments take no part).
+    CGeoPolyline3d sparse(const std::vector<CGeoPoint3d>& fixedPoints, double spacing, bool a,
+                          bool b);
+    // Douglas-Peucker with the point tolerance of tol.
+    CGeoPolyline3d sparse(const CGeoTol& tol);
+    CGeoPolyline3d dense(double step, bool flag);
+    bool average(CGeoPolyline3d& out, double step, bool flag, double minSpacing,
+                 bool thinFirst) const;
 
 protected:
     CGeoSplineEnt3d() = default;

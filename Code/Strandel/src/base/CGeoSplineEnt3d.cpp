@@ -406,6 +406,7 @@ void CGeoSplineEnt3d::mergeCoincidencePnt2D(const CGeoTol& tol)
     const size_t n = m_controlPoints.size();
     if (n < 2)
         return;
+    const bool closed = isClosed();
     std::vector<CGeoPoint3d> list;
     for (size_t k = 0; k < n; ++k)
         if (!samePlanPosition(m_controlPoints[k], m_controlPoints[(k + 1) % n], tol))
@@ -414,6 +415,9 @@ void CGeoSplineEnt3d::mergeCoincidencePnt2D(const CGeoTol& tol)
     // rather than losing the curve.
     if (list.empty())
         list.push_back(m_controlPoints[n - 1]);
+    // The closing point repeats the first and was dropped with it: a closed
+    // curve stays closed.
+    closeList(list, closed);
     m_controlPoints.swap(list);
 }
 
