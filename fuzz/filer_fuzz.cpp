@@ -12,6 +12,8 @@
 //   8  a triangle-mesh shape (any of its stream versions), when the shape
 //      library is built
 //   9  a multi-mesh shape with its sub meshes, likewise
+//  10  a monitoring point, 11 an inflow point, 12 a chamber, 13 a mileage
+//      line, likewise
 // Whatever reads whole is filed again and read back; the second filing must
 // equal the first, else the run aborts. Texture units file their update flag
 // negated when they keep no coordinates, so a record holding units is only
@@ -41,6 +43,8 @@
 #ifdef FILER_FUZZ_SHAPES
 #include "FormwellModule.h"
 #include "VyMulSpTriMesh.h"
+#include "VySpChamber.h"
+#include "VySpSitePoints.h"
 #include "VySpTriMesh.h"
 #endif
 
@@ -236,7 +240,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)ready;
     if (size == 0)
         return 0;
-    switch (data[0] % 10) {
+    switch (data[0] % 32) {
     case 0:
         readObject<VyDbDictionary>(data + 1, size - 1);
         break;
@@ -267,6 +271,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         break;
     case 9:
         readObject<VyMulSpTriMesh>(data + 1, size - 1);
+        break;
+    case 10:
+        readObject<VySpMonitoringPoint>(data + 1, size - 1);
+        break;
+    case 11:
+        readObject<VySpInflowPoint>(data + 1, size - 1);
+        break;
+    case 12:
+        readObject<VySpChamber>(data + 1, size - 1);
+        break;
+    case 13:
+        readObject<VySpMileageLine>(data + 1, size - 1);
         break;
 #endif
     }

@@ -1,11 +1,13 @@
 #pragma once
-// The shape classes of the module whose own fields are not kept yet: each is
-// registered under its name and parent, files its stream version after (or,
-// for spheres, cones, inflow and monitoring points, before) its base part,
+// Every shape class of the module. Those whose own fields are not kept yet
+// are declared here: each is registered under its name and parent, files its
+// stream version after (or, for spheres and cones, before) its base part,
 // refuses a newer version with Ncad::eMakeMeProxy, and draws nothing.
 #include "FormwellExport.h"
 #include "QnDbObject.h"
 #include "VyShapeSymbol.h"
+#include "VySpChamber.h"
+#include "VySpSitePoints.h"
 
 // A class with a stream version of its own.
 #define FORMWELL_VERSIONED_SHAPE(CLASS, PARENT)                                                    \
@@ -57,10 +59,6 @@ FORMWELL_VERSIONED_SHAPE(VySpSignBase, VyShapeSymbol);
 FORMWELL_VERSIONED_SHAPE(VySpUnivesal, VyShapeSymbol);
 FORMWELL_VERSIONED_SHAPE(VySpBillBoard, VyShapeSymbol);
 FORMWELL_VERSIONED_SHAPE(VySpAutoTransform, VyShapeSymbol);
-FORMWELL_VERSIONED_SHAPE(VySpInflowPoint, VyShapeSymbol);
-FORMWELL_VERSIONED_SHAPE(VySpMonitoringPoint, VyShapeSymbol);
-FORMWELL_VERSIONED_SHAPE(VySpChamber, VyShapeSymbol);
-FORMWELL_VERSIONED_SHAPE(VySpMileageLine, VyShapeSymbol);
 FORMWELL_VERSIONED_SHAPE(CDbGeoSlope, VyShapeSymbol);
 FORMWELL_VERSIONED_SHAPE(VySpEllipse, VyShapeSymbol);
 FORMWELL_VERSIONED_SHAPE(VySpEllipsoid, VyShapeSymbol);

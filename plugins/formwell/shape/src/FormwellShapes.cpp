@@ -421,58 +421,6 @@ Ncad::ErrorStatus VySpAutoTransform::fileOutFields(QnDbFiler* filer) const
     return writeAfterBase<VyShapeSymbol>(this, filer, kStreamVersion);
 }
 
-VYRX_DEFINE_FULL_MEMBERS(VySpInflowPoint, VyShapeSymbol, 1u);
-VySpInflowPoint::VySpInflowPoint() = default;
-VySpInflowPoint::~VySpInflowPoint() = default;
-const int16_t VySpInflowPoint::kStreamVersion = 1;
-Ncad::ErrorStatus VySpInflowPoint::fileInFields(QnDbFiler* filer)
-{
-    return readBeforeBase<VyShapeSymbol>(this, filer, kStreamVersion);
-}
-Ncad::ErrorStatus VySpInflowPoint::fileOutFields(QnDbFiler* filer) const
-{
-    return writeBeforeBase<VyShapeSymbol>(this, filer, kStreamVersion);
-}
-
-VYRX_DEFINE_FULL_MEMBERS(VySpMonitoringPoint, VyShapeSymbol, 1u);
-VySpMonitoringPoint::VySpMonitoringPoint() = default;
-VySpMonitoringPoint::~VySpMonitoringPoint() = default;
-const int16_t VySpMonitoringPoint::kStreamVersion = 1;
-Ncad::ErrorStatus VySpMonitoringPoint::fileInFields(QnDbFiler* filer)
-{
-    return readBeforeBase<VyShapeSymbol>(this, filer, kStreamVersion);
-}
-Ncad::ErrorStatus VySpMonitoringPoint::fileOutFields(QnDbFiler* filer) const
-{
-    return writeBeforeBase<VyShapeSymbol>(this, filer, kStreamVersion);
-}
-
-VYRX_DEFINE_FULL_MEMBERS(VySpChamber, VyShapeSymbol, 1u);
-VySpChamber::VySpChamber() = default;
-VySpChamber::~VySpChamber() = default;
-const int16_t VySpChamber::kStreamVersion = 1;
-Ncad::ErrorStatus VySpChamber::fileInFields(QnDbFiler* filer)
-{
-    return readAfterBase<VyShapeSymbol>(this, filer, kStreamVersion);
-}
-Ncad::ErrorStatus VySpChamber::fileOutFields(QnDbFiler* filer) const
-{
-    return writeAfterBase<VyShapeSymbol>(this, filer, kStreamVersion);
-}
-
-VYRX_DEFINE_FULL_MEMBERS(VySpMileageLine, VyShapeSymbol, 1u);
-VySpMileageLine::VySpMileageLine() = default;
-VySpMileageLine::~VySpMileageLine() = default;
-const int16_t VySpMileageLine::kStreamVersion = 1;
-Ncad::ErrorStatus VySpMileageLine::fileInFields(QnDbFiler* filer)
-{
-    return readAfterBase<VyShapeSymbol>(this, filer, kStreamVersion);
-}
-Ncad::ErrorStatus VySpMileageLine::fileOutFields(QnDbFiler* filer) const
-{
-    return writeAfterBase<VyShapeSymbol>(this, filer, kStreamVersion);
-}
-
 VYRX_DEFINE_FULL_MEMBERS(CDbGeoSlope, VyShapeSymbol, 1u);
 CDbGeoSlope::CDbGeoSlope() = default;
 CDbGeoSlope::~CDbGeoSlope() = default;

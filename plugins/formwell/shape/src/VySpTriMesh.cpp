@@ -2,7 +2,9 @@
 // render modes and drawing.
 #include "VySpTriMesh.h"
 
+#include "FormwellDraw.h"
 #include "FormwellStream.h"
+#include "FormwellText.h"
 #include "QnGiTraits.h"
 #include "QnGiWorldDraw.h"
 #include "QnGiWorldGeometry.h"
@@ -335,22 +337,7 @@ const VySpTriMesh::Index3Array_t& VySpTriMesh::NormalIndexArray()
 
 void VySpTriMesh::ImagePath(const char* path)
 {
-    m_imagePath[0] = '\0';
-    if (!path)
-        return;
-    // Whole GBK characters only: a lead byte (0x81-0xFE) takes its trail.
-    size_t kept = 0;
-    const size_t limit = kImagePathBytes - 1;
-    for (size_t i = 0; path[i] != '\0';) {
-        const unsigned char c = static_cast<unsigned char>(path[i]);
-        const size_t width = (c >= 0x81 && c <= 0xFE && path[i + 1] != '\0') ? 2 : 1;
-        if (i + width > limit)
-            break;
-        i += width;
-        kept = i;
-    }
-    std::memcpy(m_imagePath, path, kept);
-    m_imagePath[kept] = '\0';
+    formwell::copyGbkBounded(m_imagePath, sizeof m_imagePath, path);
 }
 
 void VySpTriMesh::SetAssemblyeMode(int pending, int raise, QnGePoint point)
@@ -447,11 +434,6 @@ int VySpTriMesh::subWorldDraw(QnGiWorldDraw* draw)
         geometry->delaunayTriangulate(points.data(), pointCount, colour);
     }
 
-    if (IsShowEntLable()) {
-        geometry->autoTransformText(labelPosition(), labelText(), labelColor(), labelSize(),
-                                    labelAlignment(), labelAutoScale(), labelFont(),
-                                    static_cast<float>(labelMinScale()),
-                                    static_cast<float>(labelMaxScale()));
-    }
+    formwell::drawEntityLabel(geometry, *this);
     return 1;
 }

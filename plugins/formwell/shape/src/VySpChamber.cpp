@@ -1,0 +1,415 @@
+// Construction chambers and mileage lines: shared fields with their stream
+// and drawing, and the two classes' setters.
+#include "VySpChamber.h"
+
+#include "FormwellDraw.h"
+#include "FormwellStream.h"
+#include "FormwellText.h"
+#include "vyplat/Text.h"
+
+#include <cfloat>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The pattern is read through a buffer of this many UTF-16 units.
+constexpr size_t kPatternUnits = 128;
+
+VyDbCmColor packedColor(unsigned long rgb) { return VyDbCmColor(rgb); }
+
+bool readPointArray(QnDbFiler* filer, std::vector<QnGePoint>& out)
+{
+    uint16_t n = 0;
+    if (filer->readUInt16(&n) != Ncad::eOk || !filer->checkCount(n, 24, 65535))
+        return false;
+    out.resize(n);
+    for (QnGePoint& p : out)
+        if (filer->readPoint3d(&p) != Ncad::eOk)
+            return false;
+    return true;
+}
+
+void writePointArray(QnDbFiler* filer, const WqArray<QnGePoint>& points)
+{
+    // The setters keep arrays within the 16-bit count.
+    const int n = points.length() > 65535 ? 65535 : points.length();
+    filer->writeUInt16(static_cast<uint16_t>(n));
+    for (int i = 0; i < n; ++i)
+        filer->writePoint3d(points[i]);
+}
+
+WqArray<QnGePoint> toArray(const std::vector<QnGePoint>& points)
+{
+    WqArray<QnGePoint> out;
+    for (const QnGePoint& p : points)
+        out.append(p);
+    return out;
+}
+
+bool fitsCount(const WqArray<QnGePoint>& a) { return a.length() <= VySpMileageFields::kMaxPoints; }
+
+} // namespace
+
+// ---- shared fields ----------------------------------------------------------------
+
+void VySpMileageFields::setPattern(const char* pattern)
+{
+    char bounded[kPatternBytes];
+    formwell::copyGbkBounded(bounded, sizeof bounded, pattern);
+    if (formwell::isSafeMileagePattern(bounded))
+        formwell::copyGbkBounded(labelPattern, sizeof labelPattern, bounded);
+    else
+        labelPattern[0] = '\0';
+}
+
+WqArray<QnGePoint> VySpMileageFields::mileagePath() const
+{
+    WqArray<QnGePoint> path = pathPline;
+    if (alignment == 0 || sectPolygon.isEmpty())
+        return path;
+    double ymin = DBL_MAX, ymax = -DBL_MAX, zmin = DBL_MAX, zmax = -DBL_MAX;
+    for (int i = 0; i < sectPolygon.length(); ++i) {
+        const QnGePoint& p = sectPolygon[i];
+        ymin = p.y < ymin ? p.y : ymin;
+        ymax = p.y > ymax ? p.y : ymax;
+        zmin = p.z < zmin ? p.z : zmin;
+        zmax = p.z > zmax ? p.z : zmax;
+    }
+    const double halfWidth = (ymax - ymin) / 2.0;
+    const double halfHeight = (zmax - zmin) / 2.0;
+    double dy = 0.0, dz = 0.0;
+    switch (alignment) {
+    case 2:
+        dy = -halfWidth;
+        break;
+    case 3:
+        dy = halfWidth;
+        break;
+    case 4:
+        dz = halfHeight;
+        break;
+    case 5:
+        dz = -halfHeight;
+        break;
+    case 6:
+        dy = -halfWidth;
+        dz = -halfHeight;
+        break;
+    case 7:
+        dy = halfWidth;
+        dz = -halfHeight;
+        break;
+    default:
+        break;
+    }
+    for (int i = 0; i < path.length(); ++i) {
+        path[i].y += dy;
+        path[i].z += dz;
+    }
+    return path;
+}
+
+void VySpMileageFields::fileOut(QnDbFiler* filer) const
+{
+    writePointArray(filer, sectPolygon);
+    writePointArray(filer, pathPline);
+    filer->writeBool(mileageShown);
+    lineColor.fileOutFields(filer);
+    filer->writeDouble(lineWidth);
+    labelColor.fileOutFields(filer);
+    filer->writeDouble(labelSize);
+    filer->writeDouble(interval);
+    formwell::writeAnsiField(filer, labelPattern);
+    filer->writeUInt32(mileageStartCount);
+    filer->writeDouble(mileageStartValue);
+    filer->writeUInt32(static_cast<uint32_t>(alignment));
+    filer->writeDouble(offsetA);
+    filer->writeDouble(offsetB);
+}
+
+Ncad::ErrorStatus VySpMileageFields::fileIn(QnDbFiler* filer)
+{
+    std::vector<QnGePoint> sect, path;
+    if (!readPointArray(filer, sect) || !readPointArray(filer, path))
+        return filer->filerStatus();
+    VySpMileageFields in;
+    filer->readBool(&in.mileageShown);
+    in.lineColor.fileInFields(filer);
+    filer->readDouble(&in.lineWidth);
+    in.labelColor.fileInFields(filer);
+    filer->readDouble(&in.labelSize);
+    filer->readDouble(&in.interval);
+    const std::wstring pattern = formwell::readWideField(filer, kPatternUnits);
+    filer->readUInt32(&in.mileageStartCount);
+    filer->readDouble(&in.mileageStartValue);
+    uint32_t align = 0;
+    filer->readUInt32(&align);
+    filer->readDouble(&in.offsetA);
+    filer->readDouble(&in.offsetB);
+    if (filer->filerStatus() != Ncad::eOk)
+        return filer->filerStatus();
+    sectPolygon = toArray(sect);
+    pathPline = toArray(path);
+    mileageShown = in.mileageShown;
+    lineColor = in.lineColor;
+    lineWidth = in.lineWidth;
+    labelColor = in.labelColor;
+    labelSize = in.labelSize;
+    interval = in.interval;
+    setPattern(vyplat::wideToAnsi(pattern).c_str());
+    mileageStartCount = in.mileageStartCount;
+    mileageStartValue = in.mileageStartValue;
+    alignment = static_cast<int32_t>(align);
+    offsetA = in.offsetA;
+    offsetB = in.offsetB;
+    return Ncad::eOk;
+}
+
+int VySpMileageFields::draw(QnGiWorldGeometry* geometry, const VyDbEntity& entity) const
+{
+    if (!geometry)
+        return 1;
+    geometry->sweepSection(sectPolygon.asArrayPtr(), sectPolygon.length(), pathPline.asArrayPtr(),
+                           pathPline.length());
+    formwell::drawEntityLabel(geometry, entity);
+    if (!mileageShown)
+        return 1;
+    const WqArray<QnGePoint> path = mileagePath();
+    const std::wstring pattern = vyplat::ansiToWide(labelPattern);
+    geometry->mileageLabels(path.asArrayPtr(), path.length(), lineColor, labelColor,
+                            pattern.c_str(), interval, mileageStartValue);
+    return 1;
+}
+
+// ---- the two classes ------------------------------------------------------------
+// Everything but the write marking is the same for both; the marking
+// differs per operation as each class's setters say.
+
+namespace {
+
+template <class C> void initColors(C* self, VySpMileageFields& f)
+{
+    const unsigned long rgb = self->GetEntColor();
+    f.lineColor = packedColor(rgb);
+    f.labelColor = packedColor(rgb);
+}
+
+int setArrays(VySpMileageFields& f, const WqArray<QnGePoint>& sect, const WqArray<QnGePoint>& path)
+{
+    f.sectPolygon = sect;
+    f.pathPline = path;
+    return 1;
+}
+
+void setMileage(VySpMileageFields& f, unsigned long lineColor, double lineWidth,
+                unsigned long labelColor, double labelSize, double interval, const CString& pattern,
+                unsigned long startCount, double startValue, int32_t alignment, double offsetA,
+                double offsetB)
+{
+    f.lineColor = packedColor(lineColor);
+    f.lineWidth = lineWidth;
+    f.labelColor = packedColor(labelColor);
+    f.labelSize = labelSize;
+    f.interval = interval;
+    f.setPattern(vyplat::wideToAnsi(pattern.GetString()).c_str());
+    f.mileageStartCount = static_cast<uint32_t>(startCount);
+    f.mileageStartValue = startValue;
+    f.alignment = alignment;
+    f.offsetA = offsetA;
+    f.offsetB = offsetB;
+}
+
+template <class C>
+Ncad::ErrorStatus writeFields(const C* self, QnDbFiler* filer, const VySpMileageFields& f,
+                              int16_t version)
+{
+    self->assertReadEnabled();
+    const Ncad::ErrorStatus es = self->VyShapeSymbol::fileOutFields(filer);
+    if (es != Ncad::eOk)
+        return es;
+    filer->writeInt16(version);
+    f.fileOut(filer);
+    return filer->filerStatus();
+}
+
+template <class C>
+Ncad::ErrorStatus readFields(C* self, QnDbFiler* filer, VySpMileageFields& f, int16_t current)
+{
+    self->assertWriteEnabled();
+    int16_t version = 0;
+    const Ncad::ErrorStatus head = formwell::readShapeHead(self, filer, current, version);
+    if (head != Ncad::eOk || version <= 0)
+        return head;
+    return f.fileIn(filer);
+}
+
+} // namespace
+
+VYRX_DEFINE_FULL_MEMBERS(VySpChamber, VyShapeSymbol, 1u);
+const int16_t VySpChamber::kStreamVersion = 1;
+
+VySpChamber::VySpChamber() { initColors(this, m_fields); }
+VySpChamber::VySpChamber(const VySpChamber& other) : VyShapeSymbol() { *this = other; }
+VySpChamber& VySpChamber::operator=(const VySpChamber& other)
+{
+    if (this != &other) {
+        formwell::copyShapePart(this, other);
+        m_fields = other.m_fields;
+    }
+    return *this;
+}
+VySpChamber::~VySpChamber() = default;
+
+int VySpChamber::SetSectPloyGonAndPline(const WqArray<QnGePoint>& sect,
+                                        const WqArray<QnGePoint>& path)
+{
+    assertWriteEnabled();
+    if (path.isEmpty() || !fitsCount(sect) || !fitsCount(path))
+        return 0;
+    return setArrays(m_fields, sect, path);
+}
+
+int VySpChamber::GetSectPloyGonAndPline(WqArray<QnGePoint>& sect, WqArray<QnGePoint>& path)
+{
+    sect = m_fields.sectPolygon;
+    path = m_fields.pathPline;
+    return 1;
+}
+
+void VySpChamber::SetMileageLine(unsigned long lineColor, double lineWidth,
+                                 unsigned long labelColor, double labelSize, double interval,
+                                 CString pattern, unsigned long startCount, double startValue,
+                                 AlignmentType alignment, double offsetA, double offsetB)
+{
+    assertWriteEnabled();
+    setMileage(m_fields, lineColor, lineWidth, labelColor, labelSize, interval, pattern, startCount,
+               startValue, alignment, offsetA, offsetB);
+}
+
+void VySpChamber::SetMileageLineColor(unsigned long lineColor, unsigned long labelColor)
+{
+    assertWriteEnabled();
+    m_fields.lineColor = packedColor(lineColor);
+    m_fields.labelColor = packedColor(labelColor);
+}
+
+void VySpChamber::ShowMileageLine(bool show)
+{
+    if (show == m_fields.mileageShown)
+        return;
+    assertWriteEnabled();
+    m_fields.mileageShown = show;
+}
+
+void VySpChamber::SetOffset(double a, double b)
+{
+    assertWriteEnabled();
+    m_fields.offsetA = a;
+    m_fields.offsetB = b;
+}
+
+void VySpChamber::SetAlignment(AlignmentType a)
+{
+    assertWriteEnabled();
+    m_fields.alignment = a;
+}
+
+void VySpChamber::SetInterval(double v)
+{
+    assertWriteEnabled();
+    m_fields.interval = v;
+}
+
+void VySpChamber::SetMileageStart(unsigned long count, double value)
+{
+    assertWriteEnabled();
+    m_fields.mileageStartCount = static_cast<uint32_t>(count);
+    m_fields.mileageStartValue = value;
+}
+
+int VySpChamber::subWorldDraw(QnGiWorldDraw* draw)
+{
+    return m_fields.draw(formwell::geometryOf(draw), *this);
+}
+
+Ncad::ErrorStatus VySpChamber::fileOutFields(QnDbFiler* filer) const
+{
+    return writeFields(this, filer, m_fields, kStreamVersion);
+}
+
+Ncad::ErrorStatus VySpChamber::fileInFields(QnDbFiler* filer)
+{
+    return readFields(this, filer, m_fields, kStreamVersion);
+}
+
+VYRX_DEFINE_FULL_MEMBERS(VySpMileageLine, VyShapeSymbol, 1u);
+const int16_t VySpMileageLine::kStreamVersion = 1;
+
+VySpMileageLine::VySpMileageLine() { initColors(this, m_fields); }
+VySpMileageLine::VySpMileageLine(const VySpMileageLine& other) : VyShapeSymbol() { *this = other; }
+VySpMileageLine& VySpMileageLine::operator=(const VySpMileageLine& other)
+{
+    if (this != &other) {
+        formwell::copyShapePart(this, other);
+        m_fields = other.m_fields;
+    }
+    return *this;
+}
+VySpMileageLine::~VySpMileageLine() = default;
+
+int VySpMileageLine::SetSectPloyGonAndPline(const WqArray<QnGePoint>& sect,
+                                            const WqArray<QnGePoint>& path)
+{
+    assertWriteEnabled();
+    if (path.isEmpty() || !fitsCount(sect) || !fitsCount(path))
+        return 0;
+    return setArrays(m_fields, sect, path);
+}
+
+void VySpMileageLine::SetMileageLine(unsigned long lineColor, double lineWidth,
+                                     unsigned long labelColor, double labelSize, double interval,
+                                     CString pattern, unsigned long startCount, double startValue,
+                                     AlignmentType alignment, double offsetA, double offsetB)
+{
+    setMileage(m_fields, lineColor, lineWidth, labelColor, labelSize, interval, pattern, startCount,
+               startValue, alignment, offsetA, offsetB);
+}
+
+void VySpMileageLine::ShowMileageLine(bool show)
+{
+    if (show == m_fields.mileageShown)
+        return;
+    assertWriteEnabled();
+    m_fields.mileageShown = show;
+}
+
+void VySpMileageLine::SetOffset(double a, double b)
+{
+    m_fields.offsetA = a;
+    m_fields.offsetB = b;
+}
+
+void VySpMileageLine::SetAlignment(AlignmentType a) { m_fields.alignment = a; }
+void VySpMileageLine::SetInterval(double v) { m_fields.interval = v; }
+
+void VySpMileageLine::SetMileageStart(unsigned long count, double value)
+{
+    m_fields.mileageStartCount = static_cast<uint32_t>(count);
+    m_fields.mileageStartValue = value;
+}
+
+int VySpMileageLine::subWorldDraw(QnGiWorldDraw* draw)
+{
+    return m_fields.draw(formwell::geometryOf(draw), *this);
+}
+
+Ncad::ErrorStatus VySpMileageLine::fileOutFields(QnDbFiler* filer) const
+{
+    return writeFields(this, filer, m_fields, kStreamVersion);
+}
+
+Ncad::ErrorStatus VySpMileageLine::fileInFields(QnDbFiler* filer)
+{
+    return readFields(this, filer, m_fields, kStreamVersion);
+}
