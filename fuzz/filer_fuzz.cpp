@@ -14,6 +14,8 @@
 //   9  a multi-mesh shape with its sub meshes, likewise
 //  10  a monitoring point, 11 an inflow point, 12 a chamber, 13 a mileage
 //      line, likewise
+//  14  a 3DS model entity, 15 a DXF entity, 16 a scene-graph file entity,
+//      17 a scene-stream model entity, 18 a universal triangle set, likewise
 // Whatever reads whole is filed again and read back; the second filing must
 // equal the first, else the run aborts. Texture units file their update flag
 // negated when they keep no coordinates, so a record holding units is only
@@ -44,6 +46,7 @@
 #include "FormwellModule.h"
 #include "VyMulSpTriMesh.h"
 #include "VySpChamber.h"
+#include "VySpModelFiles.h"
 #include "VySpSitePoints.h"
 #include "VySpTriMesh.h"
 #endif
@@ -283,6 +286,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         break;
     case 13:
         readObject<VySpMileageLine>(data + 1, size - 1);
+        break;
+    case 14:
+        readObject<VySp3ds>(data + 1, size - 1);
+        break;
+    case 15:
+        readObject<VySpDxf>(data + 1, size - 1);
+        break;
+    case 16:
+        readObject<VySpIve>(data + 1, size - 1);
+        break;
+    case 17:
+        readObject<VySpFbx>(data + 1, size - 1);
+        break;
+    case 18:
+        readObject<VySpUnivesal>(data + 1, size - 1);
         break;
 #endif
     }

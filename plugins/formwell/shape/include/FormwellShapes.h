@@ -7,6 +7,7 @@
 #include "QnDbObject.h"
 #include "VyShapeSymbol.h"
 #include "VySpChamber.h"
+#include "VySpModelFiles.h"
 #include "VySpSitePoints.h"
 
 // A class with a stream version of its own.
@@ -31,16 +32,12 @@
     }
 
 FORMWELL_VERSIONED_SHAPE(VySpEyePoint, QnDbObject);
-FORMWELL_VERSIONED_SHAPE(VySp3ds, VyShapeSymbol);
 FORMWELL_VERSIONED_SHAPE(VySpArc, VyShapeSymbol);
 FORMWELL_VERSIONED_SHAPE(VySpBox, VyShapeSymbol);
 FORMWELL_VERSIONED_SHAPE(VySpCircle, VyShapeSymbol);
 FORMWELL_VERSIONED_SHAPE(VySpComboX, VyShapeSymbol);
-FORMWELL_VERSIONED_SHAPE(VySpFbx, VyShapeSymbol);
 FORMWELL_VERSIONED_SHAPE(VySpClipBox, VyShapeSymbol);
 FORMWELL_VERSIONED_SHAPE(VySpCylinder, VyShapeSymbol);
-FORMWELL_VERSIONED_SHAPE(VySpDxf, VyShapeSymbol);
-FORMWELL_BASE_STREAM_SHAPE(VySpIve, VyShapeSymbol);
 FORMWELL_VERSIONED_SHAPE(VySpPoint, VyShapeSymbol);
 FORMWELL_VERSIONED_SHAPE(VySpPolyline, VyShapeSymbol);
 FORMWELL_VERSIONED_SHAPE(VySpTriangle, VyShapeSymbol);
@@ -56,7 +53,6 @@ FORMWELL_VERSIONED_SHAPE(VySpSphere, VyShapeSymbol);
 FORMWELL_VERSIONED_SHAPE(VySpCone, VyShapeSymbol);
 FORMWELL_VERSIONED_SHAPE(VySpText, VyShapeSymbol);
 FORMWELL_VERSIONED_SHAPE(VySpSignBase, VyShapeSymbol);
-FORMWELL_VERSIONED_SHAPE(VySpUnivesal, VyShapeSymbol);
 FORMWELL_VERSIONED_SHAPE(VySpBillBoard, VyShapeSymbol);
 FORMWELL_VERSIONED_SHAPE(VySpAutoTransform, VyShapeSymbol);
 FORMWELL_VERSIONED_SHAPE(CDbGeoSlope, VyShapeSymbol);

@@ -75,19 +75,6 @@ Ncad::ErrorStatus VySpEyePoint::fileOutFields(QnDbFiler* filer) const
     return writeAfterBase<QnDbObject>(this, filer, kStreamVersion);
 }
 
-VYRX_DEFINE_FULL_MEMBERS(VySp3ds, VyShapeSymbol, 1u);
-VySp3ds::VySp3ds() = default;
-VySp3ds::~VySp3ds() = default;
-const int16_t VySp3ds::kStreamVersion = 1;
-Ncad::ErrorStatus VySp3ds::fileInFields(QnDbFiler* filer)
-{
-    return readAfterBase<VyShapeSymbol>(this, filer, kStreamVersion);
-}
-Ncad::ErrorStatus VySp3ds::fileOutFields(QnDbFiler* filer) const
-{
-    return writeAfterBase<VyShapeSymbol>(this, filer, kStreamVersion);
-}
-
 VYRX_DEFINE_FULL_MEMBERS(VySpArc, VyShapeSymbol, 1u);
 VySpArc::VySpArc() = default;
 VySpArc::~VySpArc() = default;
@@ -140,19 +127,6 @@ Ncad::ErrorStatus VySpComboX::fileOutFields(QnDbFiler* filer) const
     return writeAfterBase<VyShapeSymbol>(this, filer, kStreamVersion);
 }
 
-VYRX_DEFINE_FULL_MEMBERS(VySpFbx, VyShapeSymbol, 1u);
-VySpFbx::VySpFbx() = default;
-VySpFbx::~VySpFbx() = default;
-const int16_t VySpFbx::kStreamVersion = 1;
-Ncad::ErrorStatus VySpFbx::fileInFields(QnDbFiler* filer)
-{
-    return readAfterBase<VyShapeSymbol>(this, filer, kStreamVersion);
-}
-Ncad::ErrorStatus VySpFbx::fileOutFields(QnDbFiler* filer) const
-{
-    return writeAfterBase<VyShapeSymbol>(this, filer, kStreamVersion);
-}
-
 VYRX_DEFINE_FULL_MEMBERS(VySpClipBox, VyShapeSymbol, 1u);
 VySpClipBox::VySpClipBox() = default;
 VySpClipBox::~VySpClipBox() = default;
@@ -178,23 +152,6 @@ Ncad::ErrorStatus VySpCylinder::fileOutFields(QnDbFiler* filer) const
 {
     return writeAfterBase<VyShapeSymbol>(this, filer, kStreamVersion);
 }
-
-VYRX_DEFINE_FULL_MEMBERS(VySpDxf, VyShapeSymbol, 1u);
-VySpDxf::VySpDxf() = default;
-VySpDxf::~VySpDxf() = default;
-const int16_t VySpDxf::kStreamVersion = 1;
-Ncad::ErrorStatus VySpDxf::fileInFields(QnDbFiler* filer)
-{
-    return readAfterBase<VyShapeSymbol>(this, filer, kStreamVersion);
-}
-Ncad::ErrorStatus VySpDxf::fileOutFields(QnDbFiler* filer) const
-{
-    return writeAfterBase<VyShapeSymbol>(this, filer, kStreamVersion);
-}
-
-VYRX_DEFINE_FULL_MEMBERS(VySpIve, VyShapeSymbol, 1u);
-VySpIve::VySpIve() = default;
-VySpIve::~VySpIve() = default;
 
 VYRX_DEFINE_FULL_MEMBERS(VySpPoint, VyShapeSymbol, 1u);
 VySpPoint::VySpPoint() = default;
@@ -378,19 +335,6 @@ Ncad::ErrorStatus VySpSignBase::fileInFields(QnDbFiler* filer)
     return readAfterBase<VyShapeSymbol>(this, filer, kStreamVersion);
 }
 Ncad::ErrorStatus VySpSignBase::fileOutFields(QnDbFiler* filer) const
-{
-    return writeAfterBase<VyShapeSymbol>(this, filer, kStreamVersion);
-}
-
-VYRX_DEFINE_FULL_MEMBERS(VySpUnivesal, VyShapeSymbol, 1u);
-VySpUnivesal::VySpUnivesal() = default;
-VySpUnivesal::~VySpUnivesal() = default;
-const int16_t VySpUnivesal::kStreamVersion = 1;
-Ncad::ErrorStatus VySpUnivesal::fileInFields(QnDbFiler* filer)
-{
-    return readAfterBase<VyShapeSymbol>(this, filer, kStreamVersion);
-}
-Ncad::ErrorStatus VySpUnivesal::fileOutFields(QnDbFiler* filer) const
 {
     return writeAfterBase<VyShapeSymbol>(this, filer, kStreamVersion);
 }

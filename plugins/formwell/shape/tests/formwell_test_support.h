@@ -36,6 +36,21 @@ template <class T> Ncad::ErrorStatus readInto(T& object, const ByteVector& bytes
     return object.fileInFields(&f);
 }
 
+// The shape-symbol part of an entity as its own stream.
+template <class T> ByteVector basePart(const T& e)
+{
+    QnDbFileMemFiler f;
+    e.VyShapeSymbol::fileOutFields(&f);
+    return memFilerBytes(f);
+}
+
+// Builds an expected record: a prefix, the base part, then typed fields.
+struct Expected {
+    QnDbFileMemFiler f;
+    void bytes(const ByteVector& b) { f.writeBytes(b.data(), static_cast<uint32_t>(b.size())); }
+    ByteVector result() const { return memFilerBytes(f); }
+};
+
 // The class registry with the object model and the memory filer, as a
 // program has them before it loads modules.
 // Everything is taken down again when the test program ends.

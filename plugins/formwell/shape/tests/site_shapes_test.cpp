@@ -30,21 +30,6 @@ protected:
     FakeWorldDraw draw;
 };
 
-// The shape-symbol part of an entity as its own stream.
-template <class T> ByteVector basePart(const T& e)
-{
-    QnDbFileMemFiler f;
-    e.VyShapeSymbol::fileOutFields(&f);
-    return memFilerBytes(f);
-}
-
-// Builds an expected record: a prefix, the base part, then typed fields.
-struct Expected {
-    QnDbFileMemFiler f;
-    void bytes(const ByteVector& b) { f.writeBytes(b.data(), static_cast<uint32_t>(b.size())); }
-    ByteVector result() const { return memFilerBytes(f); }
-};
-
 std::vector<double> numbersOf(const ShapeRecordingGeometry& g, const std::string& name)
 {
     const DrawCall* c = g.find(name);
