@@ -18,6 +18,11 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <CGeDataTriMesh.h>
+#include <DbHostApplicationServices.h>
+#include <VyDbDatabase.h>
+#include <VyDbOpen.h>
+#include <VySpTriMesh.h>
 #include <vyplat/Paths.h>
 #include <vyplat/Text.h>
 
@@ -124,7 +129,7 @@ void Document::replaceModel(ModelStore&& fresh, const std::wstring& treeXml)
         frame->onProgressStatus(-1, 0);
     }
     m_app->setTreeEventsEnabled(true);
-    frame->view()->modelChanged();
+    m_app->command(QStringLiteral("redrawall"));
 }
 
 bool Document::open(const QString& path)
@@ -143,7 +148,6 @@ bool Document::open(const QString& path)
     m_busy = true;
     MainFrame* frame = m_app->mainFrame();
     m_app->setViewMessagesEnabled(false);
-    frame->view()->setFrozen(true);
     ModelStore fresh;
     std::wstring treeXml;
     bool ok = false;
@@ -167,7 +171,6 @@ bool Document::open(const QString& path)
             replaceModel(std::move(fresh), r.xml);
     }
     frame->closeProgressDialog();
-    frame->view()->setFrozen(false);
     m_app->setViewMessagesEnabled(true);
     if (ok) {
         m_path = path;
@@ -176,6 +179,7 @@ bool Document::open(const QString& path)
         frame->setWindowTitle(m_title + QStringLiteral(" - 岫衡BIM汇景浏览器"));
         frame->addRecentFile(QFileInfo(path).absoluteFilePath());
         m_app->command(QStringLiteral("operView leftfront"));
+        frame->view()->zoomAll();
     }
     m_busy = false;
     emit opened(ok);
@@ -237,7 +241,6 @@ bool Document::append(const QString& path, int placementMode)
         return false;
     m_busy = true;
     MainFrame* frame = m_app->mainFrame();
-    frame->view()->setFrozen(true);
     frame->showProgressDialog(QStringLiteral("正在加载模型...请稍候。"), false);
     LoadResult r = runLoader(m_store, path, placementMode);
     frame->closeProgressDialog();
@@ -245,8 +248,7 @@ bool Document::append(const QString& path, int placementMode)
         fail(path, r.error.empty() ? QStringLiteral("文件中没有可显示的内容。") : qs(r.error));
     else
         frame->loadTreeXml(r.xml);
-    frame->view()->setFrozen(false);
-    frame->view()->modelChanged();
+    m_app->command(QStringLiteral("redrawall"));
     m_busy = false;
     return !r.ids.empty();
 }
@@ -330,4 +332,99 @@ void Document::setEntityVisible(const std::wstring& guid, bool visible)
         m_store.touch();
         m_app->command(QStringLiteral("redrawall"));
     }
+}
+
+VyDbDatabase* Document::database() const
+{
+    DbHostApplicationServices* services = dbHostApplicationServices();
+    return services ? services->workingDatabase() : nullptr;
+}
+
+DbObjectId Document::databaseEntity(uint64_t id) const
+{
+    for (const auto& entry : m_published)
+        if (entry.first == id)
+            return entry.second;
+    return DbObjectId();
+}
+
+void Document::forgetDatabase()
+{
+    m_published.clear();
+    m_publishedDb = nullptr;
+    m_publishedRevision = ~uint64_t(0);
+}
+
+namespace {
+
+// One triangle-mesh shape of an entity of the model; null when the entity
+// has no whole triangle.
+VySpTriMesh* makeShape(const MeshEntity& entity)
+{
+    const size_t points = entity.vertices.size() / 3;
+    CGeDataTriMesh data;
+    for (size_t i = 0; i + 2 < entity.triangles.size(); i += 3) {
+        const uint32_t a = entity.triangles[i], b = entity.triangles[i + 1],
+                       c = entity.triangles[i + 2];
+        if (a >= points || b >= points || c >= points)
+            continue;
+        auto* index = new CGeDataIndex3;
+        index->a = static_cast<int32_t>(a);
+        index->b = static_cast<int32_t>(b);
+        index->c = static_cast<int32_t>(c);
+        data.indexes.append(index);
+    }
+    if (data.indexes.isEmpty())
+        return nullptr;
+    for (size_t i = 0; i < points; ++i) {
+        auto* point = new CGeDataPoint3D;
+        point->x = entity.vertices[3 * i];
+        point->y = entity.vertices[3 * i + 1];
+        point->z = entity.vertices[3 * i + 2];
+        data.points.append(point);
+    }
+    auto* shape = new VySpTriMesh(data, false);
+    shape->setLayer(entity.layer.c_str());
+    shape->SetEntColor(static_cast<unsigned long>(entity.colour));
+    shape->SetBaseProperties(CString(entity.guid), CString(entity.code), CString(entity.name),
+                             CString(L""), CString(L""));
+    return shape;
+}
+
+} // namespace
+
+void Document::publishToDatabase()
+{
+    VyDbDatabase* db = database();
+    if (!db) {
+        forgetDatabase();
+        return;
+    }
+    if (db == m_publishedDb && m_store.revision() == m_publishedRevision)
+        return;
+    if (db == m_publishedDb) {
+        for (const auto& entry : m_published) {
+            QnDbEntity* entity = nullptr;
+            if (vydbOpenQnDbEntity(entity, entry.second, WqDb::kForWrite) == Ncad::eOk && entity) {
+                entity->erase();
+                entity->close();
+            }
+        }
+    }
+    m_published.clear();
+    for (const MeshEntity& entity : m_store.entities()) {
+        if (!entity.visible)
+            continue;
+        VySpTriMesh* shape = makeShape(entity);
+        if (!shape)
+            continue;
+        DbObjectId id;
+        if (db->addWqDbEntity(id, shape) != Ncad::eOk || id.isNull()) {
+            delete shape;
+            continue;
+        }
+        m_published.emplace_back(entity.id, id);
+    }
+    m_publishedDb = db;
+    m_publishedRevision = m_store.revision();
 }

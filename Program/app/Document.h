@@ -8,8 +8,14 @@
 #include <QObject>
 #include <QString>
 
+#include <DbObjectId.h>
+
+#include <utility>
+#include <vector>
+
 class MainFrame;
 class OrvistaApp;
+class VyDbDatabase;
 
 class Document : public QObject {
     Q_OBJECT
@@ -17,6 +23,18 @@ public:
     explicit Document(OrvistaApp* app);
 
     orvista::ModelStore& store() { return m_store; }
+    // The database of the framework's document, which the view draws: the
+    // working database; null before the framework is up or after it stopped.
+    VyDbDatabase* database() const;
+    // Brings the database in step with the open model: the entities it
+    // holds from an earlier state go, every shown entity of the model comes
+    // in as a triangle-mesh shape (colour, layer, GUID, code and name
+    // kept). Nothing when neither changed since the last call.
+    void publishToDatabase();
+    // The framework is about to stop: the entities go with its database.
+    void forgetDatabase();
+    // The database entity shown for an entity of the model; null when none.
+    DbObjectId databaseEntity(uint64_t id) const;
     const QString& path() const { return m_path; }
     const QString& title() const { return m_title; }
     bool busy() const { return m_busy; }
@@ -52,4 +70,7 @@ private:
     QString m_lastError;
     bool m_busy = false;
     int m_loadToken = 0;
+    std::vector<std::pair<uint64_t, DbObjectId>> m_published;
+    uint64_t m_publishedRevision = ~uint64_t(0);
+    VyDbDatabase* m_publishedDb = nullptr;
 };

@@ -1,25 +1,16 @@
 #pragma once
-// The program's 3D view: a QOpenGLWidget that hosts a scene-graph viewer in
-// an embedded graphics window and draws the model's triangle meshes. Frames
-// render on the GUI thread; the camera follows the navigation mode words.
+// The program's 3D view: the window into which the graphics module draws
+// the document's model. The framework's "_new" puts its graphics device and
+// view on this window; the commands here go to that graphics view.
 #include "orvista/ModelStore.h"
 
-#include <QElapsedTimer>
-#include <QOpenGLWidget>
+#include <lumevarqt/HostGLWidget.h>
 
-#include <osg/ref_ptr>
+#include <QString>
 
-namespace osg {
-class Group;
-class MatrixTransform;
-class PolygonMode;
-} // namespace osg
-namespace osgViewer {
-class Viewer;
-class GraphicsWindowEmbedded;
-} // namespace osgViewer
+class QnGsOsgView;
 
-class ModelView : public QOpenGLWidget {
+class ModelView : public lumevarqt::HostGLWidget {
     Q_OBJECT
 public:
     enum class Mode { EngageRotate, DynamicRotate, Pan, Zoom, FrameScale, Pick };
@@ -27,11 +18,9 @@ public:
     explicit ModelView(QWidget* parent = nullptr);
     ~ModelView() override;
 
-    // The store the view draws; it rebuilds its scene when the store's
-    // revision changes (never while frozen).
-    void setStore(const orvista::ModelStore* store);
-    void setFrozen(bool frozen);
-    void modelChanged(); // "redrawall"
+    // The graphics view the framework's document put on this window; null
+    // before "_new" and after the document has gone.
+    QnGsOsgView* graphicsView() const;
 
     void setBackgroundColor(int r, int g, int b);
     // "top", "bottom", "left", "right", "front", "back", "leftfront",
@@ -39,54 +28,32 @@ public:
     bool standardView(const QString& name);
     void setMode(Mode mode);
     Mode mode() const { return m_mode; }
+    // Frames the whole model.
     void zoomAll(double factor = 1.0);
     void zoomExtents(const orvista::Box3& box);
     void setWireframe(bool wire);
-    void setEntityVisible(uint64_t id, bool visible);
+    bool wireframe() const { return m_wireframe; }
 
+    // Frames painted into the window since it was made.
     int framesDrawn() const { return m_frames; }
+    // Whether the document's database holds something to draw.
     bool hasGeometry() const;
     QString glRenderer() const { return m_renderer; }
 
 signals:
-    // After every frame; hasGeometry tells whether a model was in it.
+    // After every frame painted into the window; hasGeometry tells whether
+    // a model was in it.
     void frameRendered(bool hasGeometry);
     void cursorWorld(bool hit, double x, double y, double z);
     void pointPicked(double x, double y, double z);
 
 protected:
     void initializeGL() override;
-    void resizeGL(int w, int h) override;
     void paintGL() override;
-    void mousePressEvent(QMouseEvent* e) override;
-    void mouseReleaseEvent(QMouseEvent* e) override;
-    void mouseMoveEvent(QMouseEvent* e) override;
-    void mouseDoubleClickEvent(QMouseEvent* e) override;
-    void wheelEvent(QWheelEvent* e) override;
-    void keyPressEvent(QKeyEvent* e) override;
-    void keyReleaseEvent(QKeyEvent* e) override;
 
 private:
-    void rebuildScene();
-    void placeCamera(double dx, double dy, double dz, double ux, double uy, double uz,
-                     const orvista::Box3& box);
-    int mapButton(Qt::MouseButton b) const;
-    bool pick(const QPointF& p, double& x, double& y, double& z);
-    orvista::Box3 sceneBox() const;
-
-    osg::ref_ptr<osgViewer::Viewer> m_viewer;
-    osg::ref_ptr<osgViewer::GraphicsWindowEmbedded> m_window;
-    osg::ref_ptr<osg::Group> m_root;
-    osg::ref_ptr<osg::MatrixTransform> m_model;
-    osg::ref_ptr<osg::PolygonMode> m_polygonMode;
-    const orvista::ModelStore* m_store = nullptr;
-    uint64_t m_builtRevision = ~uint64_t(0);
-    bool m_frozen = false;
-    bool m_pendingHome = false;
     Mode m_mode = Mode::EngageRotate;
-    QString m_pendingView = QStringLiteral("leftfront");
+    bool m_wireframe = false;
     int m_frames = 0;
     QString m_renderer;
-    QElapsedTimer m_hoverClock;
-    QPointF m_pressPos;
 };

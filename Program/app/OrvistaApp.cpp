@@ -1,6 +1,7 @@
 #include "OrvistaApp.h"
 
 #include "Document.h"
+#include "FrameworkHost.h"
 #include "MainFrame.h"
 #include "ModelView.h"
 
@@ -17,6 +18,9 @@
 #include <QSurfaceFormat>
 #include <QTimer>
 
+#include <VyEdCommand.h>
+#include <VyFramework.h>
+#include <lumevarqt/HostGLWidget.h>
 #include <vyplat/Paths.h>
 
 #include <cstdio>
@@ -36,19 +40,7 @@ OrvistaApp::~OrvistaApp() { g_app = nullptr; }
 
 OrvistaApp* OrvistaApp::instance() { return g_app; }
 
-void OrvistaApp::setDefaultSurfaceFormat()
-{
-    // The scene graph draws with the fixed-function pipeline: it needs a
-    // compatibility context, which Qt asks for only with DeprecatedFunctions.
-    QSurfaceFormat format;
-    format.setRenderableType(QSurfaceFormat::OpenGL);
-    format.setVersion(3, 3);
-    format.setProfile(QSurfaceFormat::CompatibilityProfile);
-    format.setOption(QSurfaceFormat::DeprecatedFunctions);
-    format.setDepthBufferSize(24);
-    format.setStencilBufferSize(8);
-    QSurfaceFormat::setDefaultFormat(format);
-}
+void OrvistaApp::setDefaultSurfaceFormat() { lumevarqt::applyDefaultSurfaceFormat(); }
 
 void OrvistaApp::setCoordName(const QString& name)
 {
@@ -112,13 +104,21 @@ bool OrvistaApp::initInstance(const QStringList& arguments)
     m_monitorDb = m_tempFolder + QStringLiteral("Monitor.db");
     m_constructionDb = m_tempFolder + QStringLiteral("Construction.db");
 
+    // The framework comes up before the main frame: registry, graphics
+    // module, the modules of the program's list, working database.
+    m_host = std::make_unique<OrvistaHostApp>(this);
+    vyInitialize(m_host.get());
+    m_frameworkUp = true;
+
     m_document = new Document(this);
     m_frame = new MainFrame(this);
-    m_frame->view()->setStore(&m_document->store());
+    m_host->document().view().setWindow(m_frame->view());
     connect(m_frame->view(), &ModelView::frameRendered, this, &OrvistaApp::onFrame);
 
-    // The view exists before any file is opened.
-    command(QStringLiteral("_new"));
+    // The framework's document with its graphics device and view on the
+    // main frame's view exists before any file is opened.
+    if (!command(QStringLiteral("_new")) || !m_frame->view()->graphicsView())
+        reportError(QStringLiteral("三维视图无法创建：图形模块未加载。"));
     m_frame->view()->setBackgroundColor(0x33, 0x33, 0x33);
     command(QStringLiteral("ModeEngageRotate"));
     if (size.isValid()) {
@@ -178,8 +178,25 @@ int OrvistaApp::exitInstance(int code)
 {
     QFile::remove(m_monitorDb);
     QFile::remove(m_constructionDb);
-    delete m_frame; // the view frees its GL objects while its context lives
+    if (m_frame) {
+        // The graphics view frees its GL objects while the window's context
+        // lives, before the framework deletes it.
+        ModelView* view = m_frame->view();
+        if (vyplat::HostWindowClient* client = view->client()) {
+            view->makeCurrent();
+            view->setClient(nullptr);
+            client->hostClosing();
+            view->doneCurrent();
+        }
+    }
+    if (m_frameworkUp) {
+        m_document->forgetDatabase();
+        vyUninitialize();
+        m_frameworkUp = false;
+    }
+    delete m_frame;
     m_frame = nullptr;
+    m_host.reset();
     m_instance.remove();
     return code;
 }
@@ -191,9 +208,13 @@ bool OrvistaApp::command(const QString& text)
     ModelView* view = m_frame->view();
     const QString word = text.trimmed();
     if (word == QLatin1String("_new"))
-        return true;
+        return vyedCommand(L"_new") == kVyCmdRan;
     if (word == QLatin1String("redrawall")) {
-        view->modelChanged();
+        // The open model's entities go to the document's database, whose
+        // pending changes the graphics model then takes over.
+        m_document->publishToDatabase();
+        vyedCommand(L"redrawall");
+        view->update();
         return true;
     }
     if (word.startsWith(QLatin1String("operView "))) {
@@ -213,5 +234,5 @@ bool OrvistaApp::command(const QString& text)
             return true;
         }
     }
-    return false;
+    return vyedCommand(word.toStdWString().c_str()) == kVyCmdRan;
 }

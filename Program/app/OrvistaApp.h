@@ -8,8 +8,11 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
+
 class Document;
 class MainFrame;
+class OrvistaHostApp;
 
 class OrvistaApp : public QObject {
     Q_OBJECT
@@ -20,15 +23,19 @@ public:
     // The GL context the view needs; set before QApplication is made.
     static void setDefaultSurfaceFormat();
 
-    // Start-up: folders, settings, main frame with its view, the first
-    // command words, then the file named on the command line. Options for
+    // Start-up: folders, settings, the framework (with the graphics and
+    // shape modules), main frame with its view, the framework's document
+    // on that view ("_new"), the first command words, then the file named
+    // on the command line. Options for
     // unattended runs: --grab-view <png>, --grab-window <png>,
     // --quit-after-first-frame, --size <w>x<h>, --no-message-boxes.
     bool initInstance(const QStringList& arguments);
-    // Exit: working copies and the instance's temporary folder are removed.
+    // Exit: the view lets go of the graphics module, the framework stops,
+    // working copies and the instance's temporary folder are removed.
     int exitInstance(int code);
 
-    // The framework's command line stand-in; false for an unknown word.
+    // Command words: the program's own, else the framework's command line;
+    // false for a word neither knows.
     bool command(const QString& text);
 
     MainFrame* mainFrame() const { return m_frame; }
@@ -60,6 +67,8 @@ private:
     void onFrame(bool hasGeometry);
     void finishUnattended();
 
+    std::unique_ptr<OrvistaHostApp> m_host;
+    bool m_frameworkUp = false;
     MainFrame* m_frame = nullptr;
     Document* m_document = nullptr;
     orvista::IniFile m_config;

@@ -19,6 +19,7 @@ list(APPEND LUMEVAR_VIEW_SOURCES
   ${_v}/src/FrameworkBinding.cpp
   ${_v}/src/QnGsOsgView.cpp
   ${_v}/src/QnGsOsgDevice.cpp
+  ${_v}/src/ViewMakers.cpp
   ${_v}/src/CQnGpOsgViewBaseUtils.cpp
 )
 list(APPEND LUMEVAR_VIEW_TESTS

@@ -8,6 +8,9 @@
 
 #include "orvista/ModelStore.h"
 
+#include <VyDbOpen.h>
+#include <VySpTriMesh.h>
+
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -76,22 +79,29 @@ int run(const std::vector<std::string>& args, std::string* err = nullptr, pid_t*
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-// The sample's clay orange under any light: red clearly above green above blue.
+// The sample's clay orange under any light, its highlights included: red at
+// least green, green clearly above blue (the grey background has neither).
 bool isModelColour(QRgb c)
 {
-    return qRed(c) > 60 && qRed(c) > qGreen(c) + 25 && qGreen(c) > qBlue(c) + 15;
+    return qRed(c) > 60 && qRed(c) >= qGreen(c) && qGreen(c) > qBlue(c) + 15;
 }
 
-// The view's centre (a 9 x 9 block) shows the model.
+// The view's centre (a 9 x 9 block) shows the model: no background pixel,
+// and the model's colour on all but a few (a specular highlight may bleach
+// some to white).
 void expectModelAtCentre(const QImage& image, const char* what)
 {
     ASSERT_FALSE(image.isNull()) << what;
     const int cx = image.width() / 2, cy = image.height() / 2;
-    int model = 0;
+    int model = 0, background = 0;
     for (int dy = -4; dy <= 4; ++dy)
-        for (int dx = -4; dx <= 4; ++dx)
-            model += isModelColour(image.pixel(cx + dx, cy + dy));
-    EXPECT_EQ(model, 81) << what << ": centre pixel " << std::hex << image.pixel(cx, cy);
+        for (int dx = -4; dx <= 4; ++dx) {
+            const QRgb c = image.pixel(cx + dx, cy + dy);
+            model += isModelColour(c);
+            background += (c & 0xFFFFFF) == 0x333333u;
+        }
+    EXPECT_GE(model, 72) << what << ": centre pixel " << std::hex << image.pixel(cx, cy);
+    EXPECT_EQ(background, 0) << what;
     // The background stays visible at the corners.
     EXPECT_EQ(image.pixel(2, 2) & 0xFFFFFF, 0x333333u) << what;
 }
@@ -249,6 +259,18 @@ TEST_F(ProgramUi, FileOpenThroughTheDialogShowsTheModel)
     EXPECT_TRUE(answered);
     ASSERT_EQ(doc()->store().count(), 1u) << doc()->lastError().toStdString();
     EXPECT_EQ(s_app->mainFrame()->classTree()->topLevelItem(0)->childCount(), 1);
+    // The view draws the document's database: the model is one triangle-mesh
+    // shape there, with the colour the file carries.
+    const DbObjectId shown = doc()->databaseEntity(doc()->store().allIds().at(0));
+    ASSERT_FALSE(shown.isNull());
+    QnDbEntity* entity = nullptr;
+    ASSERT_EQ(vydbOpenQnDbEntity(entity, shown, WqDb::kForRead), Ncad::eOk);
+    auto* shape = VySpTriMesh::cast(entity);
+    EXPECT_NE(shape, nullptr);
+    if (shape)
+        EXPECT_EQ(shape->GetFaceIndexCount(),
+                  int(doc()->store().entities().at(0).triangles.size() / 3));
+    entity->close();
     expectModelAtCentre(grabView(), "File > Open");
     EXPECT_EQ(s_app->mainFrame()->statusText(), QStringLiteral("就绪"));
     EXPECT_FALSE(s_app->mainFrame()->progressShown());

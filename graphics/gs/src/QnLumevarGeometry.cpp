@@ -617,12 +617,14 @@ int QnLumevarGeometry::ellipsoid(const QnGeVector& /*axis*/, const QnGePoint& /*
 
 int QnLumevarGeometry::cylinderMarker(const QnGePoint& /*point*/, double /*size*/) { return 0; }
 
-int QnLumevarGeometry::texturedTriMesh(const QnGePoint* /*points*/, int32_t /*pointCount*/,
-                                       const QnGePoint2d* /*texturePoints*/,
-                                       const int32_t* /*indices*/, int32_t /*indexCount*/,
-                                       double /*scale*/, const VyDbCmColor& /*color*/)
+int QnLumevarGeometry::texturedTriMesh(const QnGePoint* points, int32_t pointCount,
+                                       const QnGePoint2d* /*texturePoints*/, const int32_t* indices,
+                                       int32_t indexCount, double /*scale*/,
+                                       const VyDbCmColor& /*color*/)
 {
-    return 0;
+    // The mesh's own triangles (0-based point indexes) in the entity's
+    // colour; a texture, when the entity has one, goes onto this geometry.
+    return addIndexedMesh(points, pointCount, indices, indexCount, 0, nullptr);
 }
 
 int QnLumevarGeometry::constrainedMesh(const QnGePoint* /*points*/, int32_t /*pointCount*/,

@@ -344,6 +344,36 @@ TEST_F(LumevarSceneTest, DirectAddDrawsUnderTheOriginAndModiReplaces)
     EXPECT_TRUE(model->StartingMySelf());
 }
 
+TEST_F(LumevarSceneTest, TexturedTriangleMeshesDrawTheirOwnTriangles)
+{
+    auto* e = new TestMesh;
+    e->textured = true;
+    e->setRectangle(500000, 3500000, 10, 2, 1);
+    e->indices.append(7); // a triangle naming a missing point is left out
+    e->indices.append(0);
+    e->indices.append(1);
+    db->addWqDbEntity(e);
+    handOver();
+    osg::Geode* geode = geodeOf(e);
+    ASSERT_NE(geode, nullptr);
+    ASSERT_EQ(geode->getNumDrawables(), 1u);
+    osg::Geometry* geometry = geode->getDrawable(0)->asGeometry();
+    ASSERT_NE(geometry, nullptr);
+    auto* vertices = dynamic_cast<osg::Vec3Array*>(geometry->getVertexArray());
+    ASSERT_NE(vertices, nullptr);
+    ASSERT_EQ(vertices->size(), 4u);
+    ASSERT_EQ(geometry->getNumPrimitiveSets(), 1u);
+    EXPECT_EQ(geometry->getPrimitiveSet(0)->getNumIndices(), 6u);
+    EXPECT_EQ(geometry->getPrimitiveSet(0)->index(2), 2u);
+    // Vertices are stored relative to the scene origin, not as survey floats.
+    auto* origin = dynamic_cast<osg::MatrixTransform*>(root->getChild(0));
+    ASSERT_NE(origin, nullptr);
+    const osg::Vec3d world = osg::Vec3d((*vertices)[2]) * origin->getMatrix();
+    EXPECT_NEAR(world.x(), 500002.0, 1e-6);
+    EXPECT_NEAR(world.y(), 3500001.0, 1e-6);
+    EXPECT_NEAR(world.z(), 10.0, 1e-6);
+}
+
 TEST_F(LumevarSceneTest, EmptyHandOversAnswerFalse)
 {
     std::map<DbObjectId, QnDbEntity*> entities;

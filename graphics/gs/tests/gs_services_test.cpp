@@ -439,9 +439,14 @@ TEST(ClassFactory, MakesAndTakesBackTheDocumentObjects)
     ASSERT_NE(dynamic_cast<QnGsOsgUtils*>(utils), nullptr);
     EXPECT_NE(utils->GetStatusHandlesControl(), nullptr);
     factory->deleteUtils(utils);
-    // Without the viewer's makers there are no views or devices.
-    EXPECT_EQ(factory->createView(), nullptr);
-    EXPECT_EQ(factory->createDevice(), nullptr);
+    // The viewer registers its makers when the module loads: the factory
+    // hands out its views and devices (a windowless one here).
+    QnGsView* view = factory->createView();
+    EXPECT_NE(view, nullptr);
+    QnGsDevice* device = factory->createDevice();
+    EXPECT_NE(device, nullptr);
+    factory->deleteDevice(device);
+    factory->deleteView(view);
     // Null deletes are no-ops.
     factory->deleteModel(nullptr);
     factory->deleteView(nullptr);

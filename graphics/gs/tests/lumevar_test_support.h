@@ -30,6 +30,10 @@ public:
     {
         if (points.isEmpty())
             return 0;
+        if (textured)
+            return draw->worldGeometry()->texturedTriMesh(points.asArrayPtr(), points.length(),
+                                                          nullptr, indices.asArrayPtr(),
+                                                          indices.length(), 0.0, color());
         return draw->worldGeometry()->indexedMesh(points.asArrayPtr(), points.length(),
                                                   indices.asArrayPtr(), indices.length(), color());
     }
@@ -49,6 +53,7 @@ public:
 
     WqArray<QnGePoint> points;
     WqArray<int32_t> indices;
+    bool textured = false; // drawn as the triangle-mesh shapes draw
 };
 
 // The current client's lock, as a document gives it.

@@ -88,6 +88,14 @@ struct LUMEVAR_API ViewServices {
 // services that a caller set already.
 LUMEVAR_API void bindViewToFramework();
 
+// Name of the group below a view's scene root under which a document's
+// graphics model builds its scene.
+inline constexpr const char* kModelRootName = "GsModelRoot";
+// What giveModelSceneRoot does once the module is bound to the framework:
+// the model's scene goes under that group of the view's scene root (made
+// when missing; handing the same root again changes nothing).
+LUMEVAR_API bool giveModelRootGroup(QnGsModel* model, osg::Group* sceneRoot);
+
 // The module's one set of services.
 LUMEVAR_API ViewServices& viewServices();
 // Milliseconds of the monotonic clock that tickMilliseconds defaults to.

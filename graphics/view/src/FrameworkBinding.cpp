@@ -10,7 +10,10 @@
 #include <DbHostApplicationServices.h>
 #include <QnDbExtents.h>
 
+#include <osg/Group>
+
 #include "LumevarViewServices.h"
+#include "QnGsOsgModel.h"
 
 namespace lumevar {
 
@@ -44,6 +47,30 @@ VyApDocument* currentDocument()
 }
 
 } // namespace
+
+bool giveModelRootGroup(QnGsModel* model, osg::Group* sceneRoot)
+{
+    auto* osgModel = dynamic_cast<QnGsOsgModel*>(model);
+    if (!osgModel || !sceneRoot)
+        return false;
+    // The model builds its scene under a group of its own below the view's
+    // scene root; the root's other children (the outline effect) stay.
+    osg::ref_ptr<osg::Group> group;
+    for (unsigned i = 0; i < sceneRoot->getNumChildren() && !group; ++i) {
+        osg::Group* child = sceneRoot->getChild(i)->asGroup();
+        if (child && child->getName() == kModelRootName)
+            group = child;
+    }
+    // Handing the same root again keeps the scene the model has built.
+    if (group && osgModel->GetGsModelRoot() == group.get())
+        return true;
+    if (!group) {
+        group = new osg::Group;
+        group->setName(kModelRootName);
+        sceneRoot->addChild(group.get());
+    }
+    return osgModel->addSceneGraphRoot(group.get());
+}
 
 void bindViewToFramework()
 {
@@ -95,6 +122,8 @@ void bindViewToFramework()
     }
     if (!s.haveCurrentDocument)
         s.haveCurrentDocument = [] { return currentDocument() != nullptr; };
+    if (!s.giveModelSceneRoot)
+        s.giveModelSceneRoot = &giveModelRootGroup;
 }
 
 } // namespace lumevar

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "LumevarModule.h"
 #include "LumevarViewServices.h"
+#include "QnGsOsgModel.h"
 #include "QnGsOsgDevice.h"
 #include "QnGsOsgView.h"
 #include "view_test_support.h"
@@ -152,4 +154,56 @@ TEST_F(DeviceFixture, BackgroundLightsAndRenderModes)
     view->setFrontFaceCulling(true);
     EXPECT_EQ(view->frontFaceCulling(), 1);
     ASSERT_NE(ss->getAttribute(osg::StateAttribute::CULLFACE), nullptr);
+}
+
+TEST(DeviceFactory, HandsOutTheViewersDeviceAndViewWithTheModelsSceneShown)
+{
+    viewtest::app();
+    lumevar::viewServices() = lumevar::ViewServices{};
+    lumevarqt::HostGLWidget widget(nullptr, 0);
+    widget.resize(200, 150);
+    widget.show();
+    QApplication::processEvents();
+
+    QnGsClassFactory* factory = CreateClassFactory();
+    ASSERT_NE(factory, nullptr);
+    QnGsDevice* device = factory->createDevice(static_cast<vyplat::HostWindow*>(&widget));
+    QnGsView* view = factory->createView();
+    QnGsModel* model = factory->createModel();
+    auto* osgDevice = dynamic_cast<QnGsOsgDevice*>(device);
+    auto* osgView = dynamic_cast<QnGsOsgView*>(view);
+    auto* osgModel = dynamic_cast<QnGsOsgModel*>(model);
+    ASSERT_NE(osgDevice, nullptr);
+    ASSERT_NE(osgView, nullptr);
+    ASSERT_NE(osgModel, nullptr);
+    EXPECT_EQ(osgDevice->window(), static_cast<vyplat::HostWindow*>(&widget));
+    ASSERT_TRUE(device->add(view));
+
+    // The model's scene goes under a group of the view's scene root.
+    view->setModel(model);
+    osg::Group* root = osgModel->GetGsModelRoot();
+    ASSERT_NE(root, nullptr);
+    osg::Switch* sceneRoot = osgView->kernel()->sceneObject()->sceneRoot();
+    EXPECT_TRUE(sceneRoot->containsNode(root));
+    const unsigned sceneChildren = sceneRoot->getNumChildren();
+    root->addChild(viewtest::makeBox(osg::Vec3(0, 0, 0), osg::Vec3(4, 4, 4)));
+    // A regeneration hands the model over again: what it built stays.
+    view->setModel(model);
+    EXPECT_EQ(osgModel->GetGsModelRoot(), root);
+    EXPECT_EQ(root->getNumChildren(), 1u);
+    EXPECT_EQ(sceneRoot->getNumChildren(), sceneChildren);
+
+    view->setView(QnGePoint(0, -30, 0), QnGePoint(0, 0, 0), QnGeVector(0, 0, 1), 0, 0);
+    const QImage image = widget.grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+    const QRgb centre = image.pixel(image.width() / 2, image.height() / 2);
+    EXPECT_GT(qRed(centre), 2 * qGreen(centre) + 20);
+    const QRgb corner = image.pixel(2, 2);
+    EXPECT_LT(qRed(corner), 2 * qGreen(corner) + 20);
+
+    device->erase(view);
+    factory->deleteView(view);
+    factory->deleteDevice(device);
+    factory->deleteModel(model);
+    DeleteClassFactory(factory);
+    lumevar::viewServices() = lumevar::ViewServices{};
 }

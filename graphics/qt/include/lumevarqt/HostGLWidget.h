@@ -164,6 +164,10 @@ public:
     explicit HostGLWidget(QWidget* parent = nullptr, int samples = 8) : QOpenGLWidget(parent)
     {
         setFormat(viewSurfaceFormat(grantedSamples(samples)));
+        // An opaque window: the frames' alpha (the background's colour is
+        // half transparent) must not let the widgets behind the view show
+        // through where Qt composes the view (grabs, stacking).
+        setTextureFormat(0x8051 /* GL_RGB8 */);
         setFocusPolicy(Qt::StrongFocus);
         setMouseTracking(true);
         setMinimumSize(1, 1);
