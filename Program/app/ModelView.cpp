@@ -1,20 +1,33 @@
 #include "ModelView.h"
 
+#include <QMouseEvent>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
+#include <QRubberBand>
+
+#include <CustomManipulator.h>
+#include <QnGpOsgViewKernelGs.h>
 
 #include <QnGePoint.h>
+#include <QnGeVector.h>
 #include <QnGsManager.h>
 #include <QnGsOsgView.h>
 #include <VyDbOpen.h>
 #include <VyEdCommand.h>
 
 #include <algorithm>
+#include <cmath>
+#include <vector>
 #include <iterator>
 
-ModelView::ModelView(QWidget* parent) : lumevarqt::HostGLWidget(parent) {}
+ModelView::ModelView(QWidget* parent) : lumevarqt::HostGLWidget(parent)
+{
+    // The graphics view made on this window reads the navigation codes here.
+    lumevar::viewServices().statusTable = [this]() -> lumevar::ViewStatus* { return &m_status; };
+    setMode(Mode::EngageRotate);
+}
 
-ModelView::~ModelView() = default;
+ModelView::~ModelView() { lumevar::viewServices().statusTable = nullptr; }
 
 QnGsOsgView* ModelView::graphicsView() const
 {
@@ -44,7 +57,119 @@ bool ModelView::standardView(const QString& name)
     return true;
 }
 
-void ModelView::setMode(Mode mode) { m_mode = mode; }
+void ModelView::setMode(Mode mode)
+{
+    m_mode = mode;
+    // Operation codes of the main manipulator's left button: 14 orbit about
+    // the fixed up axis, 11 free orbit, 1 pan, 5 dolly; window zoom and
+    // picking leave the camera alone (the window zoom is drawn here).
+    switch (mode) {
+    case Mode::EngageRotate:
+        m_status.operationMode = 14;
+        break;
+    case Mode::DynamicRotate:
+        m_status.operationMode = 11;
+        break;
+    case Mode::Pan:
+        m_status.operationMode = 1;
+        break;
+    case Mode::Zoom:
+        m_status.operationMode = 5;
+        break;
+    case Mode::FrameScale:
+    case Mode::Pick:
+        m_status.operationMode = 0;
+        break;
+    }
+}
+
+bool ModelView::zoomToWindow(const QRect& rect)
+{
+    QnGsOsgView* view = graphicsView();
+    QnGpOsgViewKernelGs* kernel = view ? view->kernel() : nullptr;
+    CustomManipulator* manipulator = kernel ? kernel->mainManipulator() : nullptr;
+    if (!manipulator || rect.width() < 3 || rect.height() < 3)
+        return false;
+    osg::Camera* camera = kernel->getCamera();
+    const osg::Viewport* viewport = camera->getViewport();
+    if (!viewport || viewport->width() <= 0 || viewport->height() <= 0)
+        return false;
+    // The view keeps its direction; a standard view's fixed matrix ends.
+    kernel->restoreMainManipulator();
+    const double ratio = devicePixelRatioF();
+    const double x = (rect.x() + rect.width() * 0.5) * ratio;
+    const double y = viewport->height() - (rect.y() + rect.height() * 0.5) * ratio;
+    osg::Vec3d eye, centre, up;
+    manipulator->getInverseMatrix().getLookAt(eye, centre, up, 1.0);
+    osg::Vec3d direction = centre - eye;
+    if (direction.normalize() <= 0.0)
+        return false;
+    // The new centre: the model's surface under the rectangle's centre, or,
+    // where there is none, the point there on the plane of the orbit centre.
+    osg::Vec3d target;
+    std::vector<osg::Vec3d> hits;
+    if (lumevar::pickScenePoints(kernel, x, y, hits)) {
+        target = hits.front();
+    } else {
+        const osg::Matrixd toWindow = camera->getViewMatrix() * camera->getProjectionMatrix() *
+                                      viewport->computeWindowMatrix();
+        const osg::Matrixd fromWindow = osg::Matrixd::inverse(toWindow);
+        const osg::Vec3d nearPoint = osg::Vec3d(x, y, 0.0) * fromWindow;
+        const osg::Vec3d ray = osg::Vec3d(x, y, 1.0) * fromWindow - nearPoint;
+        const double along = ray * direction;
+        if (std::abs(along) < 1e-12)
+            return false;
+        target = nearPoint + ray * (((manipulator->orbitCentre() - nearPoint) * direction) / along);
+    }
+    const double scale = std::max(rect.width() * ratio / viewport->width(),
+                                  rect.height() * ratio / viewport->height());
+    const double distance = (target - eye).length() * scale;
+    if (!(distance > 0.0))
+        return false;
+    // The camera keeps its direction and up; the view takes the new place
+    // on its next frame, as the standard views do.
+    const osg::Vec3d newEye = target - direction * distance;
+    view->setView(QnGePoint(newEye.x(), newEye.y(), newEye.z()),
+                  QnGePoint(target.x(), target.y(), target.z()), QnGeVector(up.x(), up.y(), up.z()),
+                  0.0, 0.0);
+    update();
+    return true;
+}
+
+void ModelView::mousePressEvent(QMouseEvent* e)
+{
+    if (m_mode == Mode::FrameScale && e->button() == Qt::LeftButton) {
+        m_bandOrigin = e->position().toPoint();
+        if (!m_band)
+            m_band = new QRubberBand(QRubberBand::Rectangle, this);
+        m_band->setGeometry(QRect(m_bandOrigin, QSize()));
+        m_band->show();
+        e->accept();
+        return;
+    }
+    lumevarqt::HostGLWidget::mousePressEvent(e);
+}
+
+void ModelView::mouseMoveEvent(QMouseEvent* e)
+{
+    if (m_band && m_band->isVisible()) {
+        m_band->setGeometry(QRect(m_bandOrigin, e->position().toPoint()).normalized());
+        e->accept();
+        return;
+    }
+    lumevarqt::HostGLWidget::mouseMoveEvent(e);
+}
+
+void ModelView::mouseReleaseEvent(QMouseEvent* e)
+{
+    if (m_band && m_band->isVisible() && e->button() == Qt::LeftButton) {
+        m_band->hide();
+        zoomToWindow(QRect(m_bandOrigin, e->position().toPoint()).normalized());
+        e->accept();
+        return;
+    }
+    lumevarqt::HostGLWidget::mouseReleaseEvent(e);
+}
 
 void ModelView::zoomAll(double)
 {

@@ -4,11 +4,16 @@
 // view on this window; the commands here go to that graphics view.
 #include "orvista/ModelStore.h"
 
+#include <LumevarViewServices.h>
 #include <lumevarqt/HostGLWidget.h>
 
+#include <QPoint>
+#include <QPointer>
+#include <QRect>
 #include <QString>
 
 class QnGsOsgView;
+class QRubberBand;
 
 class ModelView : public lumevarqt::HostGLWidget {
     Q_OBJECT
@@ -26,8 +31,16 @@ public:
     // "top", "bottom", "left", "right", "front", "back", "leftfront",
     // "rightfront", "rightback", "leftback"; false for another name.
     bool standardView(const QString& name);
+    // The left button's job: constrained orbit (about the up axis), free
+    // orbit, pan, zoom, zoom to a dragged window, or picking.
     void setMode(Mode mode);
     Mode mode() const { return m_mode; }
+    // The interaction codes the graphics view reads on every event.
+    const lumevar::LocalViewStatus& viewStatus() const { return m_status; }
+    // Zooms so that a window rectangle (logical pixels) fills the view: the
+    // point under its centre, on the plane of the orbit centre, becomes the
+    // new centre. False for a rectangle of under 3 pixels or without a view.
+    bool zoomToWindow(const QRect& rect);
     // Frames the whole model.
     void zoomAll(double factor = 1.0);
     void zoomExtents(const orvista::Box3& box);
@@ -50,8 +63,14 @@ signals:
 protected:
     void initializeGL() override;
     void paintGL() override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
 
 private:
+    lumevar::LocalViewStatus m_status;
+    QPointer<QRubberBand> m_band;
+    QPoint m_bandOrigin;
     Mode m_mode = Mode::EngageRotate;
     bool m_wireframe = false;
     int m_frames = 0;

@@ -8,8 +8,13 @@
 
 #include "orvista/ModelStore.h"
 
+#include <CustomManipulator.h>
+#include <QnGpOsgViewKernelGs.h>
+#include <QnGsOsgView.h>
 #include <VyDbOpen.h>
 #include <VySpTriMesh.h>
+
+#include <QMouseEvent>
 
 #include <QAction>
 #include <QApplication>
@@ -371,6 +376,56 @@ TEST_F(ProgramUi, StandardViewsAndPlacementThroughTheShell)
     ASSERT_TRUE(doc()->append(QString::fromStdString(sampleFile()), 3));
     EXPECT_EQ(s_app->mainFrame()->modelPositionDialog(), dialog);
     dialog->close();
+}
+
+TEST_F(ProgramUi, NavigationModesAndWindowZoom)
+{
+    ASSERT_TRUE(doc()->open(QString::fromStdString(sampleFile())));
+    ModelView* view = s_app->mainFrame()->view();
+    // What the left button does in the view follows the mode commands.
+    const struct {
+        int command;
+        int code;
+    } modes[] = {{32786, 11}, {32788, 1}, {32791, 5}, {32785, 14}};
+    for (const auto& m : modes) {
+        s_app->mainFrame()->runCommand(m.command);
+        EXPECT_EQ(view->viewStatus().operationMode, m.code) << m.command;
+    }
+
+    // Window zoom: a rectangle dragged round the centre, a tenth of the
+    // view's size, brings the camera ten times closer to the surface under
+    // it (the orbit centre lies inside the model, farther away) and the
+    // model fills the view.
+    ASSERT_NE(view->graphicsView(), nullptr);
+    CustomManipulator* manipulator = view->graphicsView()->kernel()->mainManipulator();
+    ASSERT_NE(manipulator, nullptr);
+    grabView();
+    const double before = manipulator->orbitDistance();
+    s_app->mainFrame()->runCommand(32790);
+    ASSERT_EQ(view->mode(), ModelView::Mode::FrameScale);
+    const QPointF centre(view->width() / 2.0, view->height() / 2.0);
+    const QPointF half(view->width() / 20.0, view->height() / 20.0);
+    auto send = [view](QEvent::Type type, QPointF at, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, at, view->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(view, &event);
+    };
+    send(QEvent::MouseButtonPress, centre - half, Qt::LeftButton);
+    send(QEvent::MouseMove, centre, Qt::LeftButton);
+    send(QEvent::MouseMove, centre + half, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, centre + half, Qt::NoButton);
+    const QImage image = grabView();
+    EXPECT_LT(manipulator->orbitDistance(), before / 10.0);
+    EXPECT_GT(manipulator->orbitDistance(), 0.0);
+    for (QPoint p : {QPoint(image.width() / 4, image.height() / 4),
+                     QPoint(3 * image.width() / 4, 3 * image.height() / 4)})
+        EXPECT_TRUE(isModelColour(image.pixel(p))) << p.x() << "," << p.y();
+    // A click without a drag zooms nothing.
+    const double zoomed = manipulator->orbitDistance();
+    send(QEvent::MouseButtonPress, centre, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, centre, Qt::NoButton);
+    grabView();
+    EXPECT_NEAR(manipulator->orbitDistance(), zoomed, zoomed * 1e-9);
+    s_app->command(QStringLiteral("ModeEngageRotate"));
 }
 
 TEST_F(ProgramUi, CoordinateSystemNameStartsUnknown)

@@ -6,19 +6,41 @@
 #include <vector>
 
 #include "vyplat/Host.h"
+#include "vyplat/HostWindow.h"
 #include "vyplat/Paths.h"
+
+// A window that never draws: the module's device binds its view to it, and
+// no frame is asked of it here.
+class LumevarTestWindow : public vyplat::HostWindow {
+public:
+    int pixelWidth() const override { return 64; }
+    int pixelHeight() const override { return 48; }
+    void makeCurrent() override {}
+    void doneCurrent() override {}
+    void requestFrame() override {}
+    bool cursorPosition(double&, double&) const override { return false; }
+    void setClient(vyplat::HostWindowClient* client) override { m_client = client; }
+    vyplat::HostWindowClient* client() const override { return m_client; }
+
+private:
+    vyplat::HostWindowClient* m_client = nullptr;
+};
 
 class LumevarTestView : public CView {
 public:
     explicit LumevarTestView(CDocument* doc) : m_doc(doc) {}
-    HWND GetSafeHwnd() const override { return const_cast<int*>(&m_window); }
+    // The window as the graphics module takes it: a host window.
+    HWND GetSafeHwnd() const override
+    {
+        return static_cast<vyplat::HostWindow*>(const_cast<LumevarTestWindow*>(&m_window));
+    }
     CDocument* GetDocument() const override { return m_doc; }
     void SetWindowText(const wchar_t*) override {}
     void InvalidateClientArea(bool) override {}
 
 private:
     CDocument* m_doc;
-    int m_window = 0;
+    LumevarTestWindow m_window;
 };
 
 class LumevarTestDocument : public CDocument {
