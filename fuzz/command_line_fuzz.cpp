@@ -5,6 +5,7 @@
 // comma-separated pieces, in order, within the field limits.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,7 @@ void readFields()
 bool started()
 {
     vyRxClassInitialize();
+    std::atexit([] { vyRxClassUninitialize(); });
     auto* stack = VyEdCommandStack::cast(vyrxSysRegistry()->at(L"CAD_REGISTERED_COMMANDS"));
     return stack && stack->addCommand(L"FUZZ", L"_fz", L"fz", 0, readFields) == Ncad::eOk;
 }
