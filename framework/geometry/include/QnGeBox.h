@@ -81,6 +81,10 @@ public:
     QnGeBox& IntersectBox(const QnGeBox& other, const QnGeTol& tol = QnGeContext::gTol);
     QnGeBox& UnionBox(const QnGeBox& other);
 
+protected:
+    // Stores the six values as given, without sorting them.
+    void setValues(double minX, double minY, double minZ, double maxX, double maxY, double maxZ);
+
 private:
     double mMinX, mMinY, mMinZ;
     double mMaxX, mMaxY, mMaxZ;

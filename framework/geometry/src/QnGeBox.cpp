@@ -66,6 +66,17 @@ double QnGeBox::GetVolumn() const
     return std::fabs((mMaxX - mMinX) * (mMaxY - mMinY) * (mMaxZ - mMinZ));
 }
 
+void QnGeBox::setValues(double minX, double minY, double minZ, double maxX, double maxY,
+                        double maxZ)
+{
+    mMinX = minX;
+    mMinY = minY;
+    mMinZ = minZ;
+    mMaxX = maxX;
+    mMaxY = maxY;
+    mMaxZ = maxZ;
+}
+
 bool QnGeBox::IsBoxEmpty(const QnGeTol& tol) const
 {
     const double e = tol.equalPoint();

@@ -104,6 +104,18 @@ public:
         ++m_count;
         return pos(n);
     }
+    // Inserts p after pos (at the tail when pos is null).
+    POSITION InsertAfter(POSITION at, void* p)
+    {
+        Node* a = node(at);
+        if (!a || a == m_tail)
+            return AddTail(p);
+        Node* n = new Node{p, a, a->next};
+        a->next->prev = n;
+        a->next = n;
+        ++m_count;
+        return pos(n);
+    }
     void* GetHead() const { return m_head ? m_head->data : nullptr; }
     void* GetTail() const { return m_tail ? m_tail->data : nullptr; }
     void* RemoveHead()
