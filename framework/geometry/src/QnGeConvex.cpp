@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace {
 constexpr double kTurnTol = 1e-5;
@@ -61,6 +63,61 @@ template <class T> void dropNearRepeats(std::vector<T>& pts)
     pts.resize(k);
 }
 
+// The points sorted by y, then x, by a radix sort on the bits of y (a
+// signed zero counts as zero) and a sort of each run of equal y by x.
+void sortBottomUp(const std::vector<QnGePoint>& points, std::vector<Key>& out)
+{
+    struct Item {
+        uint64_t key;
+        uint32_t i;
+    };
+    const size_t n = points.size();
+    out.clear();
+    if (n == 0)
+        return;
+    std::vector<Item> a(n), b(n);
+    for (size_t i = 0; i < n; ++i) {
+        double y = points[i].y;
+        if (y == 0.0)
+            y = 0.0;
+        uint64_t u;
+        std::memcpy(&u, &y, sizeof(u));
+        u = (u >> 63) ? ~u : (u | (uint64_t(1) << 63));
+        a[i] = Item{u, static_cast<uint32_t>(i)};
+    }
+    for (int shift = 0; shift < 64; shift += 8) {
+        size_t count[257] = {0};
+        for (const Item& it : a)
+            ++count[((it.key >> shift) & 0xff) + 1];
+        if (count[((a[0].key >> shift) & 0xff) + 1] == n)
+            continue; // every key has the same byte here
+        for (int d = 0; d < 256; ++d)
+            count[d + 1] += count[d];
+        for (const Item& it : a)
+            b[count[(it.key >> shift) & 0xff]++] = it;
+        a.swap(b);
+    }
+    for (size_t lo = 0; lo < n;) {
+        size_t hi = lo + 1;
+        while (hi < n && a[hi].key == a[lo].key)
+            ++hi;
+        if (hi - lo > 1)
+            std::sort(a.begin() + static_cast<std::ptrdiff_t>(lo),
+                      a.begin() + static_cast<std::ptrdiff_t>(hi),
+                      [&](const Item& l, const Item& r) {
+                          // Undefined values last: a strict order for any input.
+                          const double xl = points[l.i].x, xr = points[r.i].x;
+                          return !std::isnan(xl) && (std::isnan(xr) || xl < xr);
+                      });
+        lo = hi;
+    }
+    out.resize(n);
+    for (size_t k = 0; k < n; ++k) {
+        const QnGePoint& q = points[a[k].i];
+        out[k] = Key{q.y, q.x, a[k].i};
+    }
+}
+
 } // namespace
 
 void QnGeConvex::DeleteDuplicate(std::vector<QnGePoint>& pts) { dropNearRepeats(pts); }
@@ -69,12 +126,10 @@ int QnGeConvex::Convex(const std::vector<QnGePoint>& points, std::vector<QnGePoi
 {
     if (points.size() < 2)
         return 0;
-    // The working copy holds plain keys; the order is that of ComparePt.
-    std::vector<Key> p(points.size());
-    for (size_t i = 0; i < points.size(); ++i)
-        p[i] = Key{points[i].y, points[i].x, i};
-    std::sort(p.begin(), p.end(),
-              [](const Key& a, const Key& b) { return a.y < b.y || (a.y == b.y && a.x < b.x); });
+    // The working copy in the order of ComparePt: bottom to top, then left
+    // to right. Equal points may come in any order.
+    std::vector<Key> p;
+    sortBottomUp(points, p);
     dropNearRepeats(p);
     const int n = static_cast<int>(p.size());
     if (n < 2)

@@ -6,6 +6,7 @@
 #include <CGAL/convex_hull_2.h>
 
 #include <algorithm>
+#include <cmath>
 #include <random>
 #include <set>
 #include <utility>
@@ -110,6 +111,8 @@ TEST(ConvexTest, DocumentedSmallCases)
         {{P(0, 0), P(2, 1), P(0, 2)}, {{0, 0}, {2, 1}, {0, 2}}, 1},
         {{P(0, 0), P(1, 1), P(2, 2)}, {{0, 0}, {1, 1}, {2, 2}}, 0},
         {{P(3, 1), P(1, 0)}, {{1, 0}, {3, 1}}, 0},
+        // A negative zero sorts as zero: the left point of the two starts.
+        {{P(1, -0.0), P(0, 0.0), P(0.5, 1)}, {{0, 0}, {1, 0}, {0.5, 1}}, 1},
     };
     QnGeConvex cvx;
     for (const Case& c : cases) {
@@ -138,6 +141,17 @@ TEST(ConvexTest, TooFewPointsLeaveTheHullAndEmptyTheRegion)
     arr.append(P(1, 1));
     arr.append(P(2, 2));
     EXPECT_EQ(cvx.Convex(arr, region).GetSize(), 0);
+}
+
+TEST(ConvexTest, UndefinedCoordinatesDoNotBreakTheSort)
+{
+    std::vector<QnGePoint> pts;
+    for (int i = 0; i < 200; ++i)
+        pts.push_back(P(i % 2 ? std::nan("") : i, i % 3 ? 1.0 : std::nan("")));
+    QnGeConvex cvx;
+    std::vector<QnGePoint> hull;
+    cvx.Convex(pts, hull); // any answer, but a strict order and no stray reads
+    EXPECT_LE(hull.size(), pts.size());
 }
 
 TEST(ConvexTest, RegionFormAndCarriedZ)
