@@ -16,6 +16,11 @@
 //      line, likewise
 //  14  a 3DS model entity, 15 a DXF entity, 16 a scene-graph file entity,
 //      17 a scene-stream model entity, 18 a universal triangle set, likewise
+//  19-43 the other shape classes, likewise, in this order: section sweep,
+//      driving path, road, box, cylinder, sphere, cone, ellipsoid, combo
+//      shape, circle, ellipse, arc, polyline, point set, triangle,
+//      rectangular face, arched face, placed shape, light, viewer-facing
+//      label, screen text, billboard, clip box, sign base, eye point
 // Whatever reads whole is filed again and read back; the second filing must
 // equal the first, else the run aborts. Texture units file their update flag
 // negated when they keep no coordinates, so a record holding units is only
@@ -45,9 +50,7 @@
 #ifdef FILER_FUZZ_SHAPES
 #include "FormwellModule.h"
 #include "VyMulSpTriMesh.h"
-#include "VySpChamber.h"
-#include "VySpModelFiles.h"
-#include "VySpSitePoints.h"
+#include "FormwellShapes.h"
 #include "VySpTriMesh.h"
 #endif
 
@@ -243,7 +246,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)ready;
     if (size == 0)
         return 0;
-    switch (data[0] % 32) {
+    switch (data[0] % 64) {
     case 0:
         readObject<VyDbDictionary>(data + 1, size - 1);
         break;
@@ -301,6 +304,81 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         break;
     case 18:
         readObject<VySpUnivesal>(data + 1, size - 1);
+        break;
+    case 19:
+        readObject<VySpSectPline>(data + 1, size - 1);
+        break;
+    case 20:
+        readObject<VyDriverPathLine>(data + 1, size - 1);
+        break;
+    case 21:
+        readObject<VySpRoad>(data + 1, size - 1);
+        break;
+    case 22:
+        readObject<VySpBox>(data + 1, size - 1);
+        break;
+    case 23:
+        readObject<VySpCylinder>(data + 1, size - 1);
+        break;
+    case 24:
+        readObject<VySpSphere>(data + 1, size - 1);
+        break;
+    case 25:
+        readObject<VySpCone>(data + 1, size - 1);
+        break;
+    case 26:
+        readObject<VySpEllipsoid>(data + 1, size - 1);
+        break;
+    case 27:
+        readObject<VySpComboX>(data + 1, size - 1);
+        break;
+    case 28:
+        readObject<VySpCircle>(data + 1, size - 1);
+        break;
+    case 29:
+        readObject<VySpEllipse>(data + 1, size - 1);
+        break;
+    case 30:
+        readObject<VySpArc>(data + 1, size - 1);
+        break;
+    case 31:
+        readObject<VySpPolyline>(data + 1, size - 1);
+        break;
+    case 32:
+        readObject<VySpPoint>(data + 1, size - 1);
+        break;
+    case 33:
+        readObject<VySpTriangle>(data + 1, size - 1);
+        break;
+    case 34:
+        readObject<VySpRectFace>(data + 1, size - 1);
+        break;
+    case 35:
+        readObject<VySpArcRectFace>(data + 1, size - 1);
+        break;
+    case 36:
+        readObject<VySpShape>(data + 1, size - 1);
+        break;
+    case 37:
+        readObject<VySpLight>(data + 1, size - 1);
+        break;
+    case 38:
+        readObject<VySpAutoTransform>(data + 1, size - 1);
+        break;
+    case 39:
+        readObject<VySpText>(data + 1, size - 1);
+        break;
+    case 40:
+        readObject<VySpBillBoard>(data + 1, size - 1);
+        break;
+    case 41:
+        readObject<VySpClipBox>(data + 1, size - 1);
+        break;
+    case 42:
+        readObject<VySpSignBase>(data + 1, size - 1);
+        break;
+    case 43:
+        readObject<VySpEyePoint>(data + 1, size - 1);
         break;
 #endif
     }

@@ -2,7 +2,9 @@
 // Stream steps every shape class shares (library internal).
 #include "QnDbFiler.h"
 #include "QnDbMemoryFiler.h"
+#include "QnGePoint.h"
 #include "VyShapeSymbol.h"
+#include "WqArray.h"
 
 namespace formwell {
 
@@ -22,6 +24,39 @@ inline Ncad::ErrorStatus readShapeHead(VyShapeSymbol* self, QnDbFiler* filer, in
         return Ncad::eMakeMeProxy;
     return Ncad::eOk;
 }
+
+// Opens the object for read, writes the shape-symbol part and the class's
+// Int16 version; the base part's status when it failed.
+inline Ncad::ErrorStatus writeShapeHead(const VyShapeSymbol* self, QnDbFiler* filer,
+                                        int16_t version)
+{
+    self->assertReadEnabled();
+    const Ncad::ErrorStatus es = self->VyShapeSymbol::fileOutFields(filer);
+    if (es != Ncad::eOk)
+        return es;
+    filer->writeInt16(version);
+    return Ncad::eOk;
+}
+
+// Opens the object for write and reads the shape-symbol part and the
+// version (readShapeHead). True when the class's own fields follow (a version
+// from 1 to `current`); otherwise false with the status to answer in `es`.
+inline bool beginOwnFields(VyShapeSymbol* self, QnDbFiler* filer, int16_t current, int16_t& version,
+                           Ncad::ErrorStatus& es)
+{
+    self->assertWriteEnabled();
+    version = 0;
+    es = readShapeHead(self, filer, current, version);
+    return es == Ncad::eOk && version > 0;
+}
+
+// A setter that opens the entity for write before it stores.
+#define FORMWELL_MARKED_SETTER(CLASS, NAME, TYPE, FIELD)                                           \
+    void CLASS::NAME(TYPE value)                                                                   \
+    {                                                                                              \
+        assertWriteEnabled(1, 1);                                                                  \
+        FIELD = value;                                                                             \
+    }
 
 // Reads the class's Int16 version first, then the shape-symbol part (the
 // order of spheres, cones and site markers). A version above `current` gives
@@ -49,6 +84,43 @@ inline void copyShapePart(VyShapeSymbol* to, const VyShapeSymbol& from)
     from.VyShapeSymbol::fileOutFields(&filer);
     filer.seek(0, 0);
     to->VyShapeSymbol::fileInFields(&filer);
+}
+
+// Point lists with 16-bit counts (at most 65,535 points; the setters keep
+// lists within that).
+inline void writePoints16(QnDbFiler* filer, const WqArray<QnGePoint>& points)
+{
+    const int n = points.length() > 65535 ? 65535 : points.length();
+    filer->writeUInt16(static_cast<uint16_t>(n));
+    for (int i = 0; i < n; ++i)
+        filer->writePoint3d(points[i]);
+}
+
+// A null slot is filed as the point before it (the origin for the first).
+template <class A> void writePointPtrs16(QnDbFiler* filer, const A& points)
+{
+    const int n = points.length() > 65535 ? 65535 : points.length();
+    filer->writeUInt16(static_cast<uint16_t>(n));
+    QnGePoint last;
+    for (int i = 0; i < n; ++i) {
+        if (points[i])
+            last = *points[i];
+        filer->writePoint3d(last);
+    }
+}
+
+// Reads a count and the points; false (with the filer's status set) when
+// the record cannot hold them.
+inline bool readPoints16(QnDbFiler* filer, WqArray<QnGePoint>& out)
+{
+    uint16_t n = 0;
+    if (filer->readUInt16(&n) != Ncad::eOk || !filer->checkCount(n, 24, 65535))
+        return false;
+    out.setLogicalLength(n);
+    for (uint16_t i = 0; i < n; ++i)
+        if (filer->readPoint3d(&out[i]) != Ncad::eOk)
+            return false;
+    return true;
 }
 
 } // namespace formwell

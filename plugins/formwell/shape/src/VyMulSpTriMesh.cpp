@@ -101,11 +101,9 @@ int VyMulSpTriMesh::subWorldDraw(QnGiWorldDraw* draw)
 
 Ncad::ErrorStatus VyMulSpTriMesh::fileOutFields(QnDbFiler* filer) const
 {
-    assertReadEnabled();
-    const Ncad::ErrorStatus es = VyShapeSymbol::fileOutFields(filer);
+    const Ncad::ErrorStatus es = formwell::writeShapeHead(this, filer, kStreamVersion);
     if (es != Ncad::eOk)
         return es;
-    filer->writeInt16(kStreamVersion);
     filer->writeInt32(m_subMeshes.length());
     for (int i = 0; i < m_subMeshes.length(); ++i) {
         const Ncad::ErrorStatus sub = m_subMeshes[i]->fileOutFields(filer);

@@ -18,35 +18,6 @@ constexpr size_t kPatternUnits = 128;
 
 VyDbCmColor packedColor(unsigned long rgb) { return VyDbCmColor(rgb); }
 
-bool readPointArray(QnDbFiler* filer, std::vector<QnGePoint>& out)
-{
-    uint16_t n = 0;
-    if (filer->readUInt16(&n) != Ncad::eOk || !filer->checkCount(n, 24, 65535))
-        return false;
-    out.resize(n);
-    for (QnGePoint& p : out)
-        if (filer->readPoint3d(&p) != Ncad::eOk)
-            return false;
-    return true;
-}
-
-void writePointArray(QnDbFiler* filer, const WqArray<QnGePoint>& points)
-{
-    // The setters keep arrays within the 16-bit count.
-    const int n = points.length() > 65535 ? 65535 : points.length();
-    filer->writeUInt16(static_cast<uint16_t>(n));
-    for (int i = 0; i < n; ++i)
-        filer->writePoint3d(points[i]);
-}
-
-WqArray<QnGePoint> toArray(const std::vector<QnGePoint>& points)
-{
-    WqArray<QnGePoint> out;
-    for (const QnGePoint& p : points)
-        out.append(p);
-    return out;
-}
-
 bool fitsCount(const WqArray<QnGePoint>& a) { return a.length() <= VySpMileageFields::kMaxPoints; }
 
 } // namespace
@@ -112,8 +83,8 @@ WqArray<QnGePoint> VySpMileageFields::mileagePath() const
 
 void VySpMileageFields::fileOut(QnDbFiler* filer) const
 {
-    writePointArray(filer, sectPolygon);
-    writePointArray(filer, pathPline);
+    formwell::writePoints16(filer, sectPolygon);
+    formwell::writePoints16(filer, pathPline);
     filer->writeBool(mileageShown);
     lineColor.fileOutFields(filer);
     filer->writeDouble(lineWidth);
@@ -130,8 +101,8 @@ void VySpMileageFields::fileOut(QnDbFiler* filer) const
 
 Ncad::ErrorStatus VySpMileageFields::fileIn(QnDbFiler* filer)
 {
-    std::vector<QnGePoint> sect, path;
-    if (!readPointArray(filer, sect) || !readPointArray(filer, path))
+    WqArray<QnGePoint> sect, path;
+    if (!formwell::readPoints16(filer, sect) || !formwell::readPoints16(filer, path))
         return filer->filerStatus();
     VySpMileageFields in;
     filer->readBool(&in.mileageShown);
@@ -149,8 +120,8 @@ Ncad::ErrorStatus VySpMileageFields::fileIn(QnDbFiler* filer)
     filer->readDouble(&in.offsetB);
     if (filer->filerStatus() != Ncad::eOk)
         return filer->filerStatus();
-    sectPolygon = toArray(sect);
-    pathPline = toArray(path);
+    sectPolygon = sect;
+    pathPline = path;
     mileageShown = in.mileageShown;
     lineColor = in.lineColor;
     lineWidth = in.lineWidth;

@@ -249,11 +249,9 @@ int VySp3ds::subWorldDraw(QnGiWorldDraw* draw)
 
 Ncad::ErrorStatus VySp3ds::fileOutFields(QnDbFiler* filer) const
 {
-    assertReadEnabled();
-    const Ncad::ErrorStatus es = VyShapeSymbol::fileOutFields(filer);
+    const Ncad::ErrorStatus es = formwell::writeShapeHead(this, filer, kStreamVersion);
     if (es != Ncad::eOk)
         return es;
-    filer->writeInt16(kStreamVersion);
     m_model.writePath(filer);
     filer->writeInt32(static_cast<int32_t>(m_fileBytes.size()));
     writeBlock(filer, m_fileBytes.data(), m_fileBytes.size());
@@ -275,10 +273,9 @@ Ncad::ErrorStatus VySp3ds::fileOutFields(QnDbFiler* filer) const
 
 Ncad::ErrorStatus VySp3ds::fileInFields(QnDbFiler* filer)
 {
-    assertWriteEnabled();
     int16_t version = 0;
-    const Ncad::ErrorStatus head = formwell::readShapeHead(this, filer, kStreamVersion, version);
-    if (head != Ncad::eOk || version <= 0)
+    Ncad::ErrorStatus head = Ncad::eOk;
+    if (!formwell::beginOwnFields(this, filer, kStreamVersion, version, head))
         return head;
     const std::wstring path = VySpModelReference::readPath(filer);
     int32_t length = 0;
@@ -403,10 +400,9 @@ Ncad::ErrorStatus VySpDxf::fileOutFields(QnDbFiler* filer) const
 
 Ncad::ErrorStatus VySpDxf::fileInFields(QnDbFiler* filer)
 {
-    assertWriteEnabled();
     int16_t version = 0;
-    const Ncad::ErrorStatus head = formwell::readShapeHead(this, filer, kStreamVersion, version);
-    if (head != Ncad::eOk || version <= 0)
+    Ncad::ErrorStatus head = Ncad::eOk;
+    if (!formwell::beginOwnFields(this, filer, kStreamVersion, version, head))
         return head;
     // Version 1 keeps no pose: the model is drawn without one.
     return readPosed(filer, version >= 2, m_model);
@@ -507,11 +503,9 @@ int VySpFbx::subWorldDraw(QnGiWorldDraw* draw)
 
 Ncad::ErrorStatus VySpFbx::fileOutFields(QnDbFiler* filer) const
 {
-    assertReadEnabled();
-    const Ncad::ErrorStatus es = VyShapeSymbol::fileOutFields(filer);
+    const Ncad::ErrorStatus es = formwell::writeShapeHead(this, filer, kStreamVersion);
     if (es != Ncad::eOk)
         return es;
-    filer->writeInt16(kStreamVersion);
     m_model.writePath(filer);
     const size_t n = m_modelBytes.size() > UINT32_MAX ? 0 : m_modelBytes.size();
     filer->writeUInt32(static_cast<uint32_t>(n));
@@ -521,10 +515,9 @@ Ncad::ErrorStatus VySpFbx::fileOutFields(QnDbFiler* filer) const
 
 Ncad::ErrorStatus VySpFbx::fileInFields(QnDbFiler* filer)
 {
-    assertWriteEnabled();
     int16_t version = 0;
-    const Ncad::ErrorStatus head = formwell::readShapeHead(this, filer, kStreamVersion, version);
-    if (head != Ncad::eOk || version <= 0)
+    Ncad::ErrorStatus head = Ncad::eOk;
+    if (!formwell::beginOwnFields(this, filer, kStreamVersion, version, head))
         return head;
     const std::wstring path = VySpModelReference::readPath(filer);
     uint32_t n = 0;
@@ -609,11 +602,9 @@ int VySpUnivesal::subWorldDraw(QnGiWorldDraw* draw)
 
 Ncad::ErrorStatus VySpUnivesal::fileOutFields(QnDbFiler* filer) const
 {
-    assertReadEnabled();
-    const Ncad::ErrorStatus es = VyShapeSymbol::fileOutFields(filer);
+    const Ncad::ErrorStatus es = formwell::writeShapeHead(this, filer, kStreamVersion);
     if (es != Ncad::eOk)
         return es;
-    filer->writeInt16(kStreamVersion);
     filer->writeUInt64(m_points.size());
     for (const QnGePoint& p : m_points)
         filer->writePoint3d(p);
@@ -625,10 +616,9 @@ Ncad::ErrorStatus VySpUnivesal::fileOutFields(QnDbFiler* filer) const
 
 Ncad::ErrorStatus VySpUnivesal::fileInFields(QnDbFiler* filer)
 {
-    assertWriteEnabled();
     int16_t version = 0;
-    const Ncad::ErrorStatus head = formwell::readShapeHead(this, filer, kStreamVersion, version);
-    if (head != Ncad::eOk || version <= 0)
+    Ncad::ErrorStatus head = Ncad::eOk;
+    if (!formwell::beginOwnFields(this, filer, kStreamVersion, version, head))
         return head;
     uint64_t n = 0;
     if (filer->readUInt64(&n) != Ncad::eOk || !filer->checkCount(n, 24, INT32_MAX))

@@ -69,11 +69,9 @@ struct VySpTriMesh::StreamRecord {
 
 Ncad::ErrorStatus VySpTriMesh::fileOutFields(QnDbFiler* filer) const
 {
-    assertReadEnabled();
-    const Ncad::ErrorStatus es = VyShapeSymbol::fileOutFields(filer);
+    const Ncad::ErrorStatus es = formwell::writeShapeHead(this, filer, kStreamVersion);
     if (es != Ncad::eOk)
         return es;
-    filer->writeInt16(kStreamVersion);
     filer->writeUInt16(static_cast<uint16_t>(m_lineMode & 0xFFFF));
     filer->writeString(vyplat::ansiToWide(m_imagePath).c_str());
     filer->writeDouble(m_textureScale);

@@ -122,29 +122,31 @@ TEST_F(FormwellModuleTest, RegisteringTwiceKeepsOneDescriptor)
     EXPECT_EQ(vyrxEntryPoint(7, nullptr), 0);
 }
 
-// Table of the version handling of the plain classes: a newer version is
-// refused, the current one reads back.
-TEST_F(FormwellModuleTest, PlainShapeStreamsRefuseNewerVersions)
+// Table of the version handling: a newer version is refused, the current
+// one reads back, and the version-first classes refuse version 0.
+TEST_F(FormwellModuleTest, ShapeStreamsRefuseNewerVersions)
 {
     vyrxEntryPoint(kVyRxLoadModule, nullptr);
     struct Case {
         const wchar_t* name;
         bool versionFirst;
-    } cases[] = {{L"VySpBox", false},     {L"VySpSphere", true},         {L"VySpCone", true},
-                 {L"VySpLight", false},   {L"VySpInflowPoint", true},    {L"CDbGeoSlope", false},
-                 {L"VySpEllipse", false}, {L"VySpMonitoringPoint", true}};
+    } cases[] = {{L"VySpBox", false},     {L"VySpSphere", true},          {L"VySpCone", true},
+                 {L"VySpLight", false},   {L"VySpInflowPoint", true},     {L"CDbGeoSlope", false},
+                 {L"VySpEllipse", false}, {L"VySpMonitoringPoint", true}, {L"VySpText", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(vyplat::wideToUtf8(c.name));
         VyRxClass* cls = VyRxClass::cast(classDictionary()->at(c.name));
         ASSERT_NE(cls, nullptr);
         std::unique_ptr<VyRxObject> made(cls->create());
-        auto* shape = static_cast<QnDbObject*>(made.get());
+        auto* shape = static_cast<VyShapeSymbol*>(made.get());
         QnDbFileMemFiler out;
         ASSERT_EQ(shape->fileOutFields(&out), Ncad::eOk);
         ByteVector bytes = memFilerBytes(out);
         EXPECT_EQ(readInto(*shape, bytes), Ncad::eOk);
-        // The version is the first or the last Int16 of the stream.
-        const size_t at = c.versionFirst ? 0 : bytes.size() - 2;
+        // The version is the first Int16 or the one after the base part.
+        QnDbFileMemFiler base;
+        shape->VyShapeSymbol::fileOutFields(&base);
+        const size_t at = c.versionFirst ? 0 : memFilerBytes(base).size();
         ++bytes[at];
         EXPECT_EQ(readInto(*shape, bytes), Ncad::eMakeMeProxy);
         if (c.versionFirst) {

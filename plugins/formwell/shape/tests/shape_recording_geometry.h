@@ -1,6 +1,7 @@
 #pragma once
 // A world geometry that records every drawing call of the shapes with its
 // numbers, texts and point lists, and a world draw that hands it out.
+#include "QnGeMatrix.h"
 #include "QnGePoint.h"
 #include "QnGeVector.h"
 #include "orv_fake_draw.h"
@@ -79,6 +80,144 @@ public:
         c.points.assign(line, line + count);
         return add(c);
     }
+    int box(const QnGePoint& c, double x, double y, double z) override
+    {
+        return add({"box", {c.x, c.y, c.z, x, y, z}, "", {}});
+    }
+    int cubeMapTexture(const wchar_t* const paths[6]) override
+    {
+        std::string all;
+        for (int i = 0; i < 6; ++i)
+            all += vyplat::wideToUtf8(paths[i]) + ";";
+        return add({"cubeMapTexture", {}, all, {}});
+    }
+    int sphere(const QnGePoint& c, double r) override
+    {
+        return add({"sphere", {c.x, c.y, c.z, r}, "", {}});
+    }
+    int ellipsoid(const QnGeVector& a, const QnGePoint& c, double x, double y, double z) override
+    {
+        add({"ellipsoid", {a.x, a.y, a.z, c.x, c.y, c.z, x, y, z}, "", {}});
+        return 7;
+    }
+    int road(const QnGePoint* line, int32_t count, double width, const wchar_t* roadImage,
+             const wchar_t* mainImage, const wchar_t* sideImage) override
+    {
+        DrawCall c{"road",
+                   {double(count), width},
+                   vyplat::wideToUtf8(roadImage) + "|" + vyplat::wideToUtf8(mainImage) + "|" +
+                       vyplat::wideToUtf8(sideImage),
+                   {}};
+        c.points.assign(line, line + count);
+        return add(c);
+    }
+    int circle(const QnGePoint& c, const QnGeVector& n, double r, bool filled,
+               int32_t segments) override
+    {
+        add({"circle",
+             {c.x, c.y, c.z, n.x, n.y, n.z, r, filled ? 1.0 : 0.0, double(segments)},
+             "",
+             {}});
+        return 5;
+    }
+    int ellipse(const QnGePoint& c, const QnGeVector& n, double a, double b, bool filled,
+                int32_t segments) override
+    {
+        add({"ellipse",
+             {c.x, c.y, c.z, n.x, n.y, n.z, a, b, filled ? 1.0 : 0.0, double(segments)},
+             "",
+             {}});
+        return 6;
+    }
+    int arc(const QnGePoint& c, double start, double end, double r, const QnGeVector& n) override
+    {
+        add({"arc", {c.x, c.y, c.z, start, end, r, n.x, n.y, n.z}, "", {}});
+        return 4;
+    }
+    int polyline(const QnGePoint* p, int32_t count, double width, bool closed,
+                 int32_t mode) override
+    {
+        DrawCall c{"polyline", {double(count), width, closed ? 1.0 : 0.0, double(mode)}, "", {}};
+        c.points.assign(p, p + count);
+        return add(c);
+    }
+    int points(const QnGePoint* p, int32_t count) override
+    {
+        DrawCall c{"points", {double(count)}, "", {}};
+        c.points.assign(p, p + count);
+        return add(c);
+    }
+    int triangle(const QnGePoint& a, const QnGePoint& b, const QnGePoint& c,
+                 const VyDbCmColor&) override
+    {
+        return add({"triangle", {}, "", {a, b, c}});
+    }
+    int light(const QnGiLightRecord& l, const QnGeMatrix& m) override
+    {
+        lastLight = l;
+        return add({"light",
+                    {double(l.type), m.translation().x, m.translation().y, m.translation().z},
+                    "",
+                    {}});
+    }
+    int lightMarker(const QnGePoint& p, int32_t type, int32_t flag, double size) override
+    {
+        return add({"lightMarker", {p.x, p.y, p.z, double(type), double(flag), size}, "", {}});
+    }
+    int shadowScene() override { return add({"shadowScene", {}, "", {}}); }
+    int text(const QnGePoint& p, double size, const wchar_t* text, double value,
+             const VyDbCmColor& c) override
+    {
+        return add(
+            {"text",
+             {p.x, p.y, p.z, size, value, double(c.red()), double(c.green()), double(c.blue())},
+             vyplat::wideToUtf8(text ? text : L""),
+             {}});
+    }
+    int signBase(const QnGiSignRecord& s) override
+    {
+        add({"signBase", {s.position[0], s.position[1], s.position[2]}, "", {}});
+        return 3;
+    }
+    int clipBox(const QnGePoint& lo, const QnGePoint& hi, const QnGeMatrix& m) override
+    {
+        return add(
+            {"clipBox", {lo.x, lo.y, lo.z, hi.x, hi.y, hi.z, m(0, 0), m.translation().x}, "", {}});
+    }
+    int clipPlane(const double plane[4], const QnGeMatrix& m) override
+    {
+        return add(
+            {"clipPlane", {plane[0], plane[1], plane[2], plane[3], m.translation().x}, "", {}});
+    }
+    int removeClip() override { return add({"removeClip", {}, "", {}}); }
+    int beginComposedImageSized(const wchar_t* path, int32_t w, int32_t h) override
+    {
+        return add({"beginComposedImageSized",
+                    {double(w), double(h)},
+                    vyplat::wideToUtf8(path ? path : L""),
+                    {}});
+    }
+    int pasteImage(const wchar_t* path, int32_t x, int32_t y, int32_t flag) override
+    {
+        return add({"pasteImage",
+                    {double(x), double(y), double(flag)},
+                    vyplat::wideToUtf8(path ? path : L""),
+                    {}});
+    }
+    int polygonFace(const QnGePoint* outline, int32_t count) override
+    {
+        DrawCall c{"polygonFace", {double(count)}, "", {}};
+        c.points.assign(outline, outline + count);
+        return add(c);
+    }
+    int arcFace(const QnGePoint& c, double angle, double r, double h, const wchar_t* image) override
+    {
+        return add({"arcFace",
+                    {c.x, c.y, c.z, angle, r, h},
+                    image ? vyplat::wideToUtf8(image) : std::string("(none)"),
+                    {}});
+    }
+    QnGiLightRecord lastLight{};
 
 private:
     int add(DrawCall c)

@@ -1,0 +1,443 @@
+// The slope entity: surface, strips, indexes, the legend it fills into the
+// shared colour ramp, drawing and field stream.
+#include "CDbGeoSlope.h"
+
+#include "FormwellDraw.h"
+#include "FormwellStream.h"
+#include "VyRxClient.h"
+#include "VydbRibbonColor.h"
+#include "vyplat/Text.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <mutex>
+
+using Vask::CGeoAttributePoint3d;
+using Vask::CGeoPoint3d;
+
+namespace {
+
+template <class A> void deleteAll(A& array)
+{
+    for (int i = 0; i < array.length(); ++i)
+        delete array[i];
+    array.setLogicalLength(0);
+}
+
+// The ramp is shared by the whole client and read by the frames the
+// document's render thread draws: it is changed under the document lock.
+template <class F> void withRamp(F change)
+{
+    VydbRibbonColor* ramp = vygsGetOrCreateRibbonColorData();
+    if (!ramp)
+        return;
+    std::recursive_mutex* lock = acedGetCurrentMutex();
+    if (lock) {
+        std::lock_guard<std::recursive_mutex> guard(*lock);
+        change(*ramp);
+    } else {
+        change(*ramp);
+    }
+}
+
+VyDbCmColor packed(unsigned long rgb) { return VyDbCmColor(rgb); }
+
+} // namespace
+
+VYRX_DEFINE_FULL_MEMBERS(CDbGeoSlope, VyShapeSymbol, 1u);
+const int16_t CDbGeoSlope::kStreamVersion = 2;
+
+CDbGeoSlope::CDbGeoSlope() : m_max(-DBL_MAX), m_min(DBL_MAX) { InitData(); }
+CDbGeoSlope::CDbGeoSlope(const CDbGeoSlope& other)
+    : VyShapeSymbol(),
+      m_max(-DBL_MAX),
+      m_min(DBL_MAX)
+{
+    *this = other;
+}
+CDbGeoSlope& CDbGeoSlope::operator=(const CDbGeoSlope& other)
+{
+    if (this != &other) {
+        formwell::copyShapePart(this, other);
+        m_strips = other.m_strips;
+        m_countA = other.m_countA;
+        m_countB = other.m_countB;
+        m_samples = other.m_samples;
+        m_perStrip = other.m_perStrip;
+        m_names = other.m_names;
+        m_codes = other.m_codes;
+        m_values = other.m_values;
+        m_current = other.m_current;
+        m_colours = other.m_colours;
+        m_max = other.m_max;
+        m_min = other.m_min;
+    }
+    return *this;
+}
+CDbGeoSlope::~CDbGeoSlope() = default;
+
+void CDbGeoSlope::InitData()
+{
+    assertWriteEnabled(1, 1);
+    deleteAll(*Get3dPtrArrayOriginal());
+    deleteAll(*GetGeNormal3dPtrArray());
+    deleteAll(*GetGeFaceIndexArrayOriginal());
+    m_names.clear();
+    m_codes.clear();
+    m_values.clear();
+    m_strips.clear();
+    m_perStrip = true;
+    m_current = 0;
+    m_max = -DBL_MAX;
+    m_min = DBL_MAX;
+    m_colours.clear();
+}
+
+void CDbGeoSlope::SetParameter(const CGeDataTriMesh& mesh)
+{
+    InitData();
+    for (int i = 0; i < mesh.points.length(); ++i) {
+        const CGeDataPoint3D* p = mesh.points[i];
+        Get3dPtrArrayOriginal()->append(p ? new QnGePoint(p->x, p->y, p->z) : new QnGePoint());
+    }
+    for (int i = 0; i < mesh.indexes.length(); ++i) {
+        const CGeDataIndex3* t = mesh.indexes[i];
+        if (!t || t->a == t->b || t->b == t->c || t->a == t->c)
+            continue;
+        GetGeFaceIndexArrayOriginal()->append(new tagGeIndex3{t->a, t->b, t->c});
+    }
+    VyDbIndexPtrArray& drawn = *GetGeFaceIndexArray();
+    deleteAll(drawn);
+    const VyDbIndexPtrArray& faces = *GetGeFaceIndexArrayOriginal();
+    for (int i = 0; i < faces.length(); ++i)
+        drawn.append(new tagGeIndex3(*faces[i]));
+}
+
+void CDbGeoSlope::SetSoilStrips(const std::vector<CGeoPoint3d>& strips, size_t countA,
+                                size_t countB)
+{
+    assertWriteEnabled(1, 1);
+    m_strips = strips;
+    m_countA = countA;
+    m_countB = countB;
+}
+
+void CDbGeoSlope::SetIndexAttributes(const std::vector<std::wstring>& names,
+                                     const std::vector<int>& codes,
+                                     const std::vector<std::vector<double>>& values)
+{
+    assertWriteEnabled(1, 1);
+    m_names = names;
+    m_codes = codes;
+    m_values = values;
+    m_max = -DBL_MAX;
+    m_min = DBL_MAX;
+    for (const std::vector<double>& list : m_values)
+        for (double v : list) {
+            m_max = std::max(m_max, v);
+            m_min = std::min(m_min, v);
+        }
+    // One sample per strip: the centre of the box around its faces' corners,
+    // with the first index's value.
+    m_samples.clear();
+    const VyDbPointPtrArray& points = *Get3dPtrArrayOriginal();
+    const VyDbIndexPtrArray& faces = *GetGeFaceIndexArray();
+    int start = 0;
+    for (size_t j = 0; j < m_strips.size(); ++j) {
+        const double count = m_strips[j].z;
+        const int n = count > 0 && count < 2147483647.0 ? static_cast<int>(count) : 0;
+        double lo[3] = {DBL_MAX, DBL_MAX, DBL_MAX}, hi[3] = {-DBL_MAX, -DBL_MAX, -DBL_MAX};
+        for (int f = start; f < start + n && f < faces.length(); ++f) {
+            if (!faces[f])
+                continue;
+            for (int corner : {faces[f]->a, faces[f]->b, faces[f]->c}) {
+                if (corner < 0 || corner >= points.length() || !points[corner])
+                    continue;
+                const double c[3] = {points[corner]->x, points[corner]->y, points[corner]->z};
+                for (int k = 0; k < 3; ++k) {
+                    lo[k] = std::min(lo[k], c[k]);
+                    hi[k] = std::max(hi[k], c[k]);
+                }
+            }
+        }
+        CGeoPoint3d centre;
+        if (lo[0] <= hi[0])
+            centre.set((lo[0] + hi[0]) / 2, (lo[1] + hi[1]) / 2, (lo[2] + hi[2]) / 2);
+        const double value = !m_values.empty() && j < m_values[0].size() ? m_values[0][j] : 0.0;
+        m_samples.emplace_back(centre, value);
+        start += n;
+    }
+}
+
+void CDbGeoSlope::SetCurIndex(std::wstring name)
+{
+    assertWriteEnabled(1, 1);
+    for (size_t i = 0; i < m_names.size(); ++i)
+        if (m_names[i] == name) {
+            m_current = static_cast<int32_t>(i);
+            return;
+        }
+}
+
+void CDbGeoSlope::SetColors(const std::vector<unsigned long>& colours)
+{
+    assertWriteEnabled(1, 1);
+    if (!colours.empty())
+        m_colours = colours;
+}
+
+bool CDbGeoSlope::GetIndexAttributes(std::wstring& name, int& code,
+                                     std::vector<double>& values) const
+{
+    if (m_current < 0 || static_cast<size_t>(m_current) >= m_names.size())
+        return false;
+    name = m_names[m_current];
+    code = static_cast<size_t>(m_current) < m_codes.size() ? m_codes[m_current] : 0;
+    values = static_cast<size_t>(m_current) < m_values.size() ? m_values[m_current]
+                                                              : std::vector<double>();
+    return true;
+}
+
+void CDbGeoSlope::GetSoilStrips(std::vector<CGeoPoint3d>& strips, size_t& countA,
+                                size_t& countB) const
+{
+    strips = m_strips;
+    countA = static_cast<size_t>(m_countA);
+    countB = static_cast<size_t>(m_countB);
+}
+
+void CDbGeoSlope::GetSoilStrips(std::vector<CGeoPoint3d>& vertices,
+                                std::vector<std::vector<int>>& triangles) const
+{
+    vertices.clear();
+    triangles.clear();
+    VyDbEntity* self = const_cast<CDbGeoSlope*>(this);
+    const VyDbPointPtrArray& points = *self->Get3dPtrArrayOriginal();
+    for (int i = 0; i < points.length(); ++i)
+        vertices.emplace_back(points[i] ? points[i]->x : 0.0, points[i] ? points[i]->y : 0.0,
+                              points[i] ? points[i]->z : 0.0);
+    const VyDbIndexPtrArray& faces = *self->GetGeFaceIndexArrayOriginal();
+    for (int i = 0; i < faces.length(); ++i)
+        if (faces[i])
+            triangles.push_back({faces[i]->a, faces[i]->b, faces[i]->c});
+}
+
+Ncad::ErrorStatus CDbGeoSlope::setVisibility(WqDb::Visibility visibility, int flag)
+{
+    if (visibility != 0)
+        withRamp([](VydbRibbonColor& ramp) { ramp.ClearColor(); });
+    QnDbEntity::setVisibility(visibility, flag);
+    return Ncad::eOk;
+}
+
+bool CDbGeoSlope::CalculationoFieldGraphProperty(WqArray<double>& faceValues) const
+{
+    faceValues.setLogicalLength(0);
+    if (m_current < 0 || static_cast<size_t>(m_current) >= m_values.size())
+        return false;
+    const std::vector<double>& values = m_values[m_current];
+    if (values.size() != m_strips.size())
+        return false;
+    const int faces = const_cast<CDbGeoSlope*>(this)->GetGeFaceIndexArray()->length();
+    double total = 0.0;
+    for (const CGeoPoint3d& s : m_strips) {
+        if (!(s.z >= 0.0) || s.z != std::floor(s.z))
+            return false;
+        total += s.z;
+    }
+    if (total != faces)
+        return false;
+    for (size_t i = 0; i < m_strips.size(); ++i)
+        for (int k = 0; k < static_cast<int>(m_strips[i].z); ++k)
+            faceValues.append(values[i]);
+    return true;
+}
+
+// The largest value takes the first colour and the legend runs down to the
+// smallest; when the smallest has the larger magnitude the order turns round.
+void CDbGeoSlope::fillRamp() const
+{
+    const size_t n = m_colours.size();
+    const double step = (m_max - m_min) / static_cast<double>(n);
+    const bool reversed = std::fabs(m_min) > std::fabs(m_max);
+    std::wstring title;
+    if (m_current >= 0 && static_cast<size_t>(m_current) < m_names.size())
+        title = m_names[m_current];
+    withRamp([&](VydbRibbonColor& ramp) {
+        double v = m_max;
+        for (size_t j = 0; j < n; ++j) {
+            ramp.AddToColorMap(v, packed(m_colours[reversed ? n - 1 - j : j]));
+            v = std::max(m_min, v - step);
+        }
+        const VyDbCmColor last = packed(m_colours[reversed ? 0 : n - 1]);
+        ramp.AddToColorMap(v, last);
+        ramp.AddToColorMap(m_min, last);
+        ramp.SetSpaceBtn(step);
+        ramp.SetGradient(true);
+        ramp.SetDrawGradientLine(false);
+        ramp.SetTitle(CString(title));
+    });
+}
+
+int CDbGeoSlope::subWorldDraw(QnGiWorldDraw* draw)
+{
+    if (visibility() != 0)
+        return 1;
+    m_max = -DBL_MAX;
+    m_min = DBL_MAX;
+    if (m_current >= 0 && static_cast<size_t>(m_current) < m_values.size())
+        for (double v : m_values[m_current]) {
+            m_max = std::max(m_max, v);
+            m_min = std::min(m_min, v);
+        }
+    withRamp([](VydbRibbonColor& ramp) { ramp.ClearColor(); });
+    if (m_colours.empty())
+        return 1;
+    WqArray<double> faceValues;
+    faceValues.setGrowLength(8);
+    if (!CalculationoFieldGraphProperty(faceValues))
+        return 1;
+    fillRamp();
+    // Three corners per face in face order, one value per face, and the
+    // strips' face counts.
+    const VyDbPointPtrArray& points = *Get3dPtrArrayOriginal();
+    const VyDbIndexPtrArray& faces = *GetGeFaceIndexArray();
+    std::vector<QnGePoint> corners;
+    corners.reserve(static_cast<size_t>(faces.length()) * 3);
+    for (int f = 0; f < faces.length(); ++f)
+        for (int c : {faces[f] ? faces[f]->a : -1, faces[f] ? faces[f]->b : -1,
+                      faces[f] ? faces[f]->c : -1})
+            corners.push_back(c >= 0 && c < points.length() && points[c] ? *points[c]
+                                                                         : QnGePoint());
+    std::vector<int32_t> stripSizes;
+    for (const CGeoPoint3d& s : m_strips)
+        stripSizes.push_back(static_cast<int32_t>(s.z));
+    if (QnGiWorldGeometry* g = formwell::geometryOf(draw))
+        g->valueColoredStrips(corners.data(), static_cast<int32_t>(corners.size()),
+                              faceValues.asArrayPtr(), faceValues.length(), stripSizes.data(),
+                              static_cast<int32_t>(stripSizes.size()));
+    return 1;
+}
+
+Ncad::ErrorStatus CDbGeoSlope::fileOutFields(QnDbFiler* filer) const
+{
+    const Ncad::ErrorStatus es = formwell::writeShapeHead(this, filer, kStreamVersion);
+    if (es != Ncad::eOk)
+        return es;
+    filer->writeBool(m_perStrip);
+    filer->writeUInt64(m_colours.size());
+    for (unsigned long c : m_colours) {
+        filer->writeUInt8(static_cast<uint8_t>(c & 0xFF));
+        filer->writeUInt8(static_cast<uint8_t>((c >> 8) & 0xFF));
+        filer->writeUInt8(static_cast<uint8_t>((c >> 16) & 0xFF));
+    }
+    filer->writeInt32(m_current);
+    filer->writeUInt64(m_names.size());
+    for (const std::wstring& name : m_names) {
+        std::wstring bounded = name.substr(0, kNameUnits - 1);
+        filer->writeString(bounded.c_str());
+    }
+    filer->writeUInt64(m_codes.size());
+    for (int code : m_codes)
+        filer->writeInt32(code);
+    filer->writeUInt64(m_values.size());
+    for (const std::vector<double>& list : m_values) {
+        filer->writeUInt64(list.size());
+        for (double v : list)
+            filer->writeDouble(v);
+    }
+    filer->writeUInt64(m_countA);
+    filer->writeUInt64(m_countB);
+    filer->writeUInt64(m_strips.size());
+    for (const CGeoPoint3d& s : m_strips)
+        for (double v : {s.x, s.y, s.z})
+            filer->writeUInt64(v >= 0.0 && v < 1.8446744073709552e19 ? static_cast<uint64_t>(v)
+                                                                     : 0);
+    return filer->filerStatus();
+}
+
+Ncad::ErrorStatus CDbGeoSlope::fileInFields(QnDbFiler* filer)
+{
+    int16_t version = 0;
+    Ncad::ErrorStatus head = Ncad::eOk;
+    if (!formwell::beginOwnFields(this, filer, kStreamVersion, version, head))
+        return head;
+    constexpr uint64_t kMax = 1u << 24;
+    bool perStrip = true;
+    uint64_t n = 0;
+    filer->readBool(&perStrip);
+    std::vector<unsigned long> colours;
+    if (filer->readUInt64(&n) != Ncad::eOk || !filer->checkCount(n, 3, kMax))
+        return filer->filerStatus();
+    for (uint64_t i = 0; i < n; ++i) {
+        uint8_t r = 0, g = 0, b = 0;
+        filer->readUInt8(&r);
+        filer->readUInt8(&g);
+        filer->readUInt8(&b);
+        colours.push_back(r | (static_cast<unsigned long>(g) << 8) |
+                          (static_cast<unsigned long>(b) << 16));
+    }
+    int32_t current = 0;
+    filer->readInt32(&current);
+    std::vector<std::wstring> names;
+    if (filer->readUInt64(&n) != Ncad::eOk || !filer->checkCount(n, 1, kMax))
+        return filer->filerStatus();
+    for (uint64_t i = 0; i < n; ++i) {
+        wchar_t buffer[kNameUnits] = {};
+        if (filer->readString(buffer, kNameUnits) != Ncad::eOk)
+            return filer->filerStatus();
+        names.emplace_back(buffer);
+    }
+    std::vector<int> codes;
+    if (filer->readUInt64(&n) != Ncad::eOk || !filer->checkCount(n, version >= 2 ? 4 : 1, kMax))
+        return filer->filerStatus();
+    for (uint64_t i = 0; i < n; ++i) {
+        if (version >= 2) {
+            int32_t code = 0;
+            filer->readInt32(&code);
+            codes.push_back(code);
+        } else {
+            uint8_t code = 0;
+            filer->readUInt8(&code);
+            codes.push_back(code);
+        }
+    }
+    std::vector<std::vector<double>> values;
+    if (filer->readUInt64(&n) != Ncad::eOk || !filer->checkCount(n, 8, kMax))
+        return filer->filerStatus();
+    for (uint64_t i = 0; i < n; ++i) {
+        uint64_t m = 0;
+        if (filer->readUInt64(&m) != Ncad::eOk || !filer->checkCount(m, 8, kMax))
+            return filer->filerStatus();
+        values.emplace_back(static_cast<size_t>(m));
+        for (double& v : values.back())
+            filer->readDouble(&v);
+    }
+    uint64_t countA = 0, countB = 0;
+    filer->readUInt64(&countA);
+    filer->readUInt64(&countB);
+    std::vector<CGeoPoint3d> strips;
+    if (filer->readUInt64(&n) != Ncad::eOk || !filer->checkCount(n, 24, kMax))
+        return filer->filerStatus();
+    for (uint64_t i = 0; i < n; ++i) {
+        uint64_t x = 0, y = 0, z = 0;
+        filer->readUInt64(&x);
+        filer->readUInt64(&y);
+        filer->readUInt64(&z);
+        strips.emplace_back(static_cast<double>(x), static_cast<double>(y), static_cast<double>(z));
+    }
+    if (filer->filerStatus() != Ncad::eOk)
+        return filer->filerStatus();
+    m_perStrip = perStrip;
+    m_colours.swap(colours);
+    m_current = current;
+    m_names.swap(names);
+    m_codes.swap(codes);
+    m_values.swap(values);
+    m_countA = countA;
+    m_countB = countB;
+    m_strips.swap(strips);
+    m_samples.clear();
+    return Ncad::eOk;
+}

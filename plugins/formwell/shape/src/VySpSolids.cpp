@@ -1,0 +1,536 @@
+// Primitive solid shapes: fields, drawing, bounds and field streams.
+#include "VySpSolids.h"
+
+#include "FormwellDraw.h"
+#include "FormwellStream.h"
+#include "FormwellText.h"
+#include "QnDbExtents.h"
+#include "QnGeMatrix.h"
+#include "vyplat/Text.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr size_t kTextUnits = 256;
+
+// The axis a solid stands along: a zero vector means +Z.
+QnGeVector uprightAxis(const QnGeVector& v)
+{
+    const double n = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+    if (n == 0.0 || !std::isfinite(n))
+        return QnGeVector(0.0, 0.0, 1.0);
+    return QnGeVector(v.x / n, v.y / n, v.z / n);
+}
+
+void cubeMap(QnGiWorldGeometry* g, const char* imagePath)
+{
+    if (!imagePath[0])
+        return;
+    const std::wstring path = vyplat::ansiToWide(imagePath);
+    const wchar_t* const faces[6] = {path.c_str(), path.c_str(), path.c_str(),
+                                     path.c_str(), path.c_str(), path.c_str()};
+    g->cubeMapTexture(faces);
+}
+
+} // namespace
+
+// ---- box ----------------------------------------------------------------------------
+
+VYRX_DEFINE_FULL_MEMBERS(VySpBox, VyShapeSymbol, 1u);
+const int16_t VySpBox::kStreamVersion = 1;
+
+VySpBox::VySpBox() = default;
+VySpBox::VySpBox(const VySpBox& other) : VyShapeSymbol() { *this = other; }
+VySpBox& VySpBox::operator=(const VySpBox& other)
+{
+    if (this != &other) {
+        formwell::copyShapePart(this, other);
+        m_center = other.m_center;
+        std::memcpy(m_length, other.m_length, sizeof m_length);
+        std::memcpy(m_imagePath, other.m_imagePath, sizeof m_imagePath);
+        for (int i = 0; i < 6; ++i)
+            m_faceIds[i] = other.m_faceIds[i];
+        m_faceTexturesSet = other.m_faceTexturesSet;
+    }
+    return *this;
+}
+VySpBox::~VySpBox() = default;
+
+FORMWELL_MARKED_SETTER(VySpBox, Center, QnGePoint, m_center)
+FORMWELL_MARKED_SETTER(VySpBox, LengthX, double, m_length[0])
+FORMWELL_MARKED_SETTER(VySpBox, LengthY, double, m_length[1])
+FORMWELL_MARKED_SETTER(VySpBox, LengthZ, double, m_length[2])
+void VySpBox::ImagePath(const char* path)
+{
+    assertWriteEnabled(1, 1);
+    formwell::copyGbkBounded(m_imagePath, sizeof m_imagePath, path);
+}
+
+void VySpBox::ImagePath(DbObjectId& f1, DbObjectId& f2, DbObjectId& f3, DbObjectId& f4,
+                        DbObjectId& f5, DbObjectId& f6)
+{
+    assertWriteEnabled(1, 1);
+    DbObjectId* ids[6] = {&f1, &f2, &f3, &f4, &f5, &f6};
+    for (int i = 0; i < 6; ++i)
+        m_faceIds[i] = *ids[i];
+    m_faceTexturesSet = 1;
+}
+
+Ncad::ErrorStatus VySpBox::transformBy(const QnGeMatrix& matrix)
+{
+    assertWriteEnabled(1, 1);
+    m_center.transformBy(matrix);
+    for (int c = 0; c < 3; ++c) {
+        const QnGeVector axis = matrix.getRotData(c);
+        m_length[c] *= std::sqrt(axis.x * axis.x + axis.y * axis.y + axis.z * axis.z);
+    }
+    return Ncad::eOk;
+}
+
+bool VySpBox::subGetBounds(QnDbExtents& box) const
+{
+    box.set(QnGePoint(m_center.x - m_length[0] / 2, m_center.y - m_length[1] / 2, m_center.z),
+            QnGePoint(m_center.x + m_length[0] / 2, m_center.y + m_length[1] / 2,
+                      m_center.z + m_length[2]));
+    return true;
+}
+
+int VySpBox::subWorldDraw(QnGiWorldDraw* draw)
+{
+    QnGiWorldGeometry* g = formwell::geometryOf(draw);
+    if (!g || m_faceTexturesSet)
+        return 1;
+    g->box(m_center, m_length[0], m_length[1], m_length[2]);
+    cubeMap(g, m_imagePath);
+    return 1;
+}
+
+Ncad::ErrorStatus VySpBox::fileOutFields(QnDbFiler* filer) const
+{
+    const Ncad::ErrorStatus es = formwell::writeShapeHead(this, filer, kStreamVersion);
+    if (es != Ncad::eOk)
+        return es;
+    filer->writePoint3d(m_center);
+    for (double v : m_length)
+        filer->writeDouble(v);
+    formwell::writeAnsiField(filer, m_imagePath);
+    return filer->filerStatus();
+}
+
+Ncad::ErrorStatus VySpBox::fileInFields(QnDbFiler* filer)
+{
+    int16_t version = 0;
+    Ncad::ErrorStatus head = Ncad::eOk;
+    if (!formwell::beginOwnFields(this, filer, kStreamVersion, version, head))
+        return head;
+    QnGePoint center;
+    double length[3] = {0.0, 0.0, 0.0};
+    filer->readPoint3d(&center);
+    for (double& v : length)
+        filer->readDouble(&v);
+    const std::wstring path = formwell::readWideField(filer, kTextUnits);
+    if (filer->filerStatus() != Ncad::eOk)
+        return filer->filerStatus();
+    m_center = center;
+    std::memcpy(m_length, length, sizeof m_length);
+    formwell::copyGbkBounded(m_imagePath, sizeof m_imagePath, path);
+    return Ncad::eOk;
+}
+
+// ---- cylinder -----------------------------------------------------------------------
+
+VYRX_DEFINE_FULL_MEMBERS(VySpCylinder, VyShapeSymbol, 1u);
+const int16_t VySpCylinder::kStreamVersion = 1;
+
+VySpCylinder::VySpCylinder() = default;
+VySpCylinder::VySpCylinder(const VySpCylinder& other) : VyShapeSymbol() { *this = other; }
+VySpCylinder& VySpCylinder::operator=(const VySpCylinder& other)
+{
+    if (this != &other) {
+        formwell::copyShapePart(this, other);
+        m_center = other.m_center;
+        m_normal = other.m_normal;
+        m_radius = other.m_radius;
+        m_height = other.m_height;
+        std::memcpy(m_imagePath, other.m_imagePath, sizeof m_imagePath);
+    }
+    return *this;
+}
+VySpCylinder::~VySpCylinder() = default;
+
+FORMWELL_MARKED_SETTER(VySpCylinder, Center, QnGePoint, m_center)
+FORMWELL_MARKED_SETTER(VySpCylinder, Normal, const QnGeVector&, m_normal)
+FORMWELL_MARKED_SETTER(VySpCylinder, Radius, double, m_radius)
+FORMWELL_MARKED_SETTER(VySpCylinder, Height, double, m_height)
+void VySpCylinder::ImagePath(const char* path)
+{
+    assertWriteEnabled(1, 1);
+    formwell::copyGbkBounded(m_imagePath, sizeof m_imagePath, path);
+}
+
+// The end discs of radius r around the axis reach r * sqrt(1 - n_i^2) along
+// each world axis i.
+bool VySpCylinder::subGetBounds(QnDbExtents& box) const
+{
+    const QnGeVector n = uprightAxis(m_normal);
+    const double axis[3] = {n.x, n.y, n.z};
+    const double base[3] = {m_center.x, m_center.y, m_center.z};
+    const double r = std::fabs(m_radius);
+    double lo[3], hi[3];
+    for (int i = 0; i < 3; ++i) {
+        const double top = base[i] + axis[i] * m_height;
+        const double reach = r * std::sqrt(std::max(0.0, 1.0 - axis[i] * axis[i]));
+        lo[i] = std::min(base[i], top) - reach;
+        hi[i] = std::max(base[i], top) + reach;
+    }
+    box.set(QnGePoint(lo[0], lo[1], lo[2]), QnGePoint(hi[0], hi[1], hi[2]));
+    return true;
+}
+
+int VySpCylinder::subWorldDraw(QnGiWorldDraw* draw)
+{
+    QnGiWorldGeometry* g = formwell::geometryOf(draw);
+    if (!g)
+        return 1;
+    g->cylinder(m_center, uprightAxis(m_normal), m_radius, m_height);
+    cubeMap(g, m_imagePath);
+    return 1;
+}
+
+Ncad::ErrorStatus VySpCylinder::fileOutFields(QnDbFiler* filer) const
+{
+    const Ncad::ErrorStatus es = formwell::writeShapeHead(this, filer, kStreamVersion);
+    if (es != Ncad::eOk)
+        return es;
+    filer->writePoint3d(m_center);
+    filer->writeVector3d(m_normal);
+    filer->writeDouble(m_radius);
+    filer->writeDouble(m_height);
+    formwell::writeAnsiField(filer, m_imagePath);
+    return filer->filerStatus();
+}
+
+Ncad::ErrorStatus VySpCylinder::fileInFields(QnDbFiler* filer)
+{
+    int16_t version = 0;
+    Ncad::ErrorStatus head = Ncad::eOk;
+    if (!formwell::beginOwnFields(this, filer, kStreamVersion, version, head))
+        return head;
+    QnGePoint center;
+    QnGeVector normal = m_normal; // filers without vectors keep it
+    double radius = 0.0, height = 0.0;
+    filer->readPoint3d(&center);
+    filer->readVector3d(&normal);
+    filer->readDouble(&radius);
+    filer->readDouble(&height);
+    const std::wstring path = formwell::readWideField(filer, kTextUnits);
+    if (filer->filerStatus() != Ncad::eOk)
+        return filer->filerStatus();
+    m_center = center;
+    m_normal = normal;
+    m_radius = radius;
+    m_height = height;
+    formwell::copyGbkBounded(m_imagePath, sizeof m_imagePath, path);
+    return Ncad::eOk;
+}
+
+// ---- sphere and cone (version before the shape-symbol part) ------------------------
+
+VYRX_DEFINE_FULL_MEMBERS(VySpSphere, VyShapeSymbol, 1u);
+const int16_t VySpSphere::kStreamVersion = 1;
+
+VySpSphere::VySpSphere() = default;
+VySpSphere::VySpSphere(const VySpSphere& other) : VyShapeSymbol() { *this = other; }
+VySpSphere& VySpSphere::operator=(const VySpSphere& other)
+{
+    if (this != &other) {
+        formwell::copyShapePart(this, other);
+        m_center = other.m_center;
+        m_radius = other.m_radius;
+    }
+    return *this;
+}
+VySpSphere::~VySpSphere() = default;
+
+FORMWELL_MARKED_SETTER(VySpSphere, Center, const QnGePoint&, m_center)
+
+int VySpSphere::subWorldDraw(QnGiWorldDraw* draw)
+{
+    if (QnGiWorldGeometry* g = formwell::geometryOf(draw))
+        g->sphere(m_center, m_radius);
+    return 1;
+}
+
+Ncad::ErrorStatus VySpSphere::fileOutFields(QnDbFiler* filer) const
+{
+    assertReadEnabled();
+    filer->writeInt16(kStreamVersion);
+    const Ncad::ErrorStatus es = VyShapeSymbol::fileOutFields(filer);
+    if (es != Ncad::eOk)
+        return es;
+    filer->writePoint3d(m_center);
+    filer->writeDouble(m_radius);
+    return filer->filerStatus();
+}
+
+Ncad::ErrorStatus VySpSphere::fileInFields(QnDbFiler* filer)
+{
+    assertWriteEnabled();
+    int16_t version = 0;
+    const Ncad::ErrorStatus head = formwell::readVersionFirst(this, filer, kStreamVersion, version);
+    if (head != Ncad::eOk || version < 1)
+        return head;
+    QnGePoint center;
+    double radius = 0.0;
+    filer->readPoint3d(&center);
+    filer->readDouble(&radius);
+    if (filer->filerStatus() != Ncad::eOk)
+        return filer->filerStatus();
+    m_center = center;
+    m_radius = radius;
+    return Ncad::eOk;
+}
+
+VYRX_DEFINE_FULL_MEMBERS(VySpCone, VyShapeSymbol, 1u);
+const int16_t VySpCone::kStreamVersion = 1;
+
+VySpCone::VySpCone() = default;
+VySpCone::VySpCone(const VySpCone& other) : VyShapeSymbol() { *this = other; }
+VySpCone& VySpCone::operator=(const VySpCone& other)
+{
+    if (this != &other) {
+        formwell::copyShapePart(this, other);
+        m_center = other.m_center;
+        m_radius = other.m_radius;
+        m_height = other.m_height;
+    }
+    return *this;
+}
+VySpCone::~VySpCone() = default;
+
+FORMWELL_MARKED_SETTER(VySpCone, Center, const QnGePoint&, m_center)
+FORMWELL_MARKED_SETTER(VySpCone, Radius, double, m_radius)
+FORMWELL_MARKED_SETTER(VySpCone, Height, double, m_height)
+
+int VySpCone::subWorldDraw(QnGiWorldDraw* draw)
+{
+    if (QnGiWorldGeometry* g = formwell::geometryOf(draw))
+        g->cone(m_center, QnGeVector(0.0, 0.0, 1.0), m_radius, m_height);
+    return 1;
+}
+
+Ncad::ErrorStatus VySpCone::fileOutFields(QnDbFiler* filer) const
+{
+    assertReadEnabled();
+    filer->writeInt16(kStreamVersion);
+    const Ncad::ErrorStatus es = VyShapeSymbol::fileOutFields(filer);
+    if (es != Ncad::eOk)
+        return es;
+    filer->writePoint3d(m_center);
+    filer->writeDouble(m_radius);
+    filer->writeDouble(m_height);
+    return filer->filerStatus();
+}
+
+Ncad::ErrorStatus VySpCone::fileInFields(QnDbFiler* filer)
+{
+    assertWriteEnabled();
+    int16_t version = 0;
+    const Ncad::ErrorStatus head = formwell::readVersionFirst(this, filer, kStreamVersion, version);
+    if (head != Ncad::eOk || version < 1)
+        return head;
+    QnGePoint center;
+    double radius = 0.0, height = 0.0;
+    filer->readPoint3d(&center);
+    filer->readDouble(&radius);
+    filer->readDouble(&height);
+    if (filer->filerStatus() != Ncad::eOk)
+        return filer->filerStatus();
+    m_center = center;
+    m_radius = radius;
+    m_height = height;
+    return Ncad::eOk;
+}
+
+// ---- ellipsoid ------------------------------------------------------------------------
+
+VYRX_DEFINE_FULL_MEMBERS(VySpEllipsoid, VyShapeSymbol, 1u);
+const int16_t VySpEllipsoid::kStreamVersion = 1;
+
+VySpEllipsoid::VySpEllipsoid() = default;
+VySpEllipsoid::VySpEllipsoid(const VySpEllipsoid& other) : VyShapeSymbol() { *this = other; }
+VySpEllipsoid& VySpEllipsoid::operator=(const VySpEllipsoid& other)
+{
+    if (this != &other) {
+        formwell::copyShapePart(this, other);
+        m_center = other.m_center;
+        m_normal = other.m_normal;
+        std::memcpy(m_axis, other.m_axis, sizeof m_axis);
+        m_lineMode = other.m_lineMode;
+        m_precision = other.m_precision;
+    }
+    return *this;
+}
+VySpEllipsoid::~VySpEllipsoid() = default;
+
+FORMWELL_MARKED_SETTER(VySpEllipsoid, Center, const QnGePoint&, m_center)
+FORMWELL_MARKED_SETTER(VySpEllipsoid, Normal, const QnGeVector&, m_normal)
+void VySpEllipsoid::Axis(double a, double b, double c)
+{
+    assertWriteEnabled(1, 1);
+    m_axis[0] = a;
+    m_axis[1] = b;
+    m_axis[2] = c;
+}
+void VySpEllipsoid::IsLineMode(int v)
+{
+    assertWriteEnabled(1, 1);
+    m_lineMode = v != 0;
+}
+FORMWELL_MARKED_SETTER(VySpEllipsoid, Precision, double, m_precision)
+
+int VySpEllipsoid::subWorldDraw(QnGiWorldDraw* draw)
+{
+    QnGiWorldGeometry* g = formwell::geometryOf(draw);
+    if (!g)
+        return 0;
+    return g->ellipsoid(uprightAxis(m_normal), m_center, m_axis[0], m_axis[1], m_axis[2]);
+}
+
+Ncad::ErrorStatus VySpEllipsoid::fileOutFields(QnDbFiler* filer) const
+{
+    const Ncad::ErrorStatus es = formwell::writeShapeHead(this, filer, kStreamVersion);
+    if (es != Ncad::eOk)
+        return es;
+    filer->writePoint3d(m_center);
+    filer->writeVector3d(m_normal);
+    for (double v : m_axis)
+        filer->writeDouble(v);
+    filer->writeUInt16(m_lineMode ? 1 : 0);
+    filer->writeDouble(m_precision);
+    return filer->filerStatus();
+}
+
+Ncad::ErrorStatus VySpEllipsoid::fileInFields(QnDbFiler* filer)
+{
+    int16_t version = 0;
+    Ncad::ErrorStatus head = Ncad::eOk;
+    if (!formwell::beginOwnFields(this, filer, kStreamVersion, version, head))
+        return head;
+    QnGePoint center;
+    QnGeVector normal = m_normal;
+    double axis[3] = {0.0, 0.0, 0.0}, precision = 0.0;
+    uint16_t lineMode = 0;
+    filer->readPoint3d(&center);
+    filer->readVector3d(&normal);
+    for (double& v : axis)
+        filer->readDouble(&v);
+    filer->readUInt16(&lineMode);
+    filer->readDouble(&precision);
+    if (filer->filerStatus() != Ncad::eOk)
+        return filer->filerStatus();
+    m_center = center;
+    m_normal = normal;
+    std::memcpy(m_axis, axis, sizeof m_axis);
+    m_lineMode = lineMode != 0;
+    m_precision = precision;
+    return Ncad::eOk;
+}
+
+// ---- combo shape ----------------------------------------------------------------------
+
+VYRX_DEFINE_FULL_MEMBERS(VySpComboX, VyShapeSymbol, 1u);
+const int16_t VySpComboX::kStreamVersion = 1;
+
+VySpComboX::VySpComboX() = default;
+VySpComboX::VySpComboX(const VySpComboX& other) : VyShapeSymbol() { *this = other; }
+VySpComboX& VySpComboX::operator=(const VySpComboX& other)
+{
+    if (this != &other) {
+        formwell::copyShapePart(this, other);
+        m_center = other.m_center;
+        m_radius = other.m_radius;
+        m_height = other.m_height;
+        m_lengthX = other.m_lengthX;
+        m_lengthZ = other.m_lengthZ;
+    }
+    return *this;
+}
+VySpComboX::~VySpComboX() = default;
+
+FORMWELL_MARKED_SETTER(VySpComboX, Center, QnGePoint, m_center)
+FORMWELL_MARKED_SETTER(VySpComboX, Radius, double, m_radius)
+FORMWELL_MARKED_SETTER(VySpComboX, Height, double, m_height)
+FORMWELL_MARKED_SETTER(VySpComboX, LengthX, double, m_lengthX)
+FORMWELL_MARKED_SETTER(VySpComboX, LengthZ, double, m_lengthZ)
+
+bool VySpComboX::subGetBounds(QnDbExtents& box) const
+{
+    const double h = std::max(m_radius, m_lengthX / 2);
+    box.set(QnGePoint(m_center.x - h, m_center.y - h, m_center.z),
+            QnGePoint(m_center.x + h, m_center.y + h, m_center.z + m_height + m_lengthZ));
+    return true;
+}
+
+// A half-transparent cylinder in colour index 5 with the box on top, drawn
+// through two entities that never enter a database.
+int VySpComboX::subWorldDraw(QnGiWorldDraw* draw)
+{
+    QnGePoint p = m_center;
+    {
+        VySpCylinder cylinder;
+        const unsigned short transparency = 50;
+        cylinder.setTransparency(transparency, 1);
+        cylinder.setColorIndex(5, 1);
+        cylinder.Center(p);
+        cylinder.Radius(m_radius);
+        cylinder.Height(m_height);
+        cylinder.worldDraw(draw);
+    }
+    p.z += m_height;
+    {
+        VySpBox box;
+        box.Center(p);
+        box.LengthX(m_lengthX);
+        box.LengthY(m_lengthX);
+        box.LengthZ(m_lengthZ);
+        box.worldDraw(draw);
+    }
+    return 1;
+}
+
+Ncad::ErrorStatus VySpComboX::fileOutFields(QnDbFiler* filer) const
+{
+    const Ncad::ErrorStatus es = formwell::writeShapeHead(this, filer, kStreamVersion);
+    if (es != Ncad::eOk)
+        return es;
+    filer->writePoint3d(m_center);
+    for (double v : {m_radius, m_height, m_lengthX, m_lengthZ})
+        filer->writeDouble(v);
+    return filer->filerStatus();
+}
+
+Ncad::ErrorStatus VySpComboX::fileInFields(QnDbFiler* filer)
+{
+    int16_t version = 0;
+    Ncad::ErrorStatus head = Ncad::eOk;
+    if (!formwell::beginOwnFields(this, filer, kStreamVersion, version, head))
+        return head;
+    QnGePoint center;
+    double v[4] = {0.0, 0.0, 0.0, 0.0};
+    filer->readPoint3d(&center);
+    for (double& d : v)
+        filer->readDouble(&d);
+    if (filer->filerStatus() != Ncad::eOk)
+        return filer->filerStatus();
+    m_center = center;
+    m_radius = v[0];
+    m_height = v[1];
+    m_lengthX = v[2];
+    m_lengthZ = v[3];
+    return Ncad::eOk;
+}
