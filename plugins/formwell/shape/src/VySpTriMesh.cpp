@@ -5,6 +5,7 @@
 #include "FormwellDraw.h"
 #include "FormwellStream.h"
 #include "FormwellText.h"
+#include "QnEntityGraphInfo.h"
 #include "QnGiTraits.h"
 #include "QnGiWorldDraw.h"
 #include "QnGiWorldGeometry.h"
@@ -436,4 +437,30 @@ int VySpTriMesh::subWorldDraw(QnGiWorldDraw* draw)
 
     formwell::drawEntityLabel(geometry, *this);
     return 1;
+}
+
+// One more sub-geometry in the record, as the graphics module adds its
+// drawables: the drawn faces (indices local to this mesh's points), the
+// points and the entity's matrix, with the counts that tell them apart.
+void VySpTriMesh::DealThisDataToEntInfo(QnEntityGraphInfo* info)
+{
+    if (!info)
+        return;
+    const VyDbPointPtrArray& points = *Get3dPtrArrayOriginal();
+    const VyDbIndexPtrArray& faces = *GetGeFaceIndexArray();
+    for (int i = 0; i < faces.length(); ++i) {
+        if (!faces[i])
+            continue;
+        info->indices.append(faces[i]->a);
+        info->indices.append(faces[i]->b);
+        info->indices.append(faces[i]->c);
+    }
+    info->indexCounts.append(info->indices.length() - info->GetTempIndexNum());
+    info->SetTempIndexNum(info->indices.length());
+    for (int i = 0; i < points.length(); ++i)
+        info->vertices.append(points[i] ? *points[i] : QnGePoint());
+    info->vertexCounts.append(info->vertices.length() - info->GetTempArrayNum());
+    info->SetTempArrayNum(info->vertices.length());
+    info->matrices.append(GetVyDbShapeMartix());
+    ++info->subNumGeo;
 }

@@ -2,6 +2,7 @@
 // drawing through a recording world geometry, stream round trips of the
 // current version and hand-made older records, and hostile records refused.
 #include "FormwellModule.h"
+#include "QnEntityGraphInfo.h"
 #include "QnDbFiler.h"
 #include "QnDbMemoryFiler.h"
 #include "VyDbOpen.h"
@@ -421,6 +422,42 @@ TEST_F(TriMeshEntityTest, MultiMeshOwnsDrawsFilesAndColoursItsMeshes)
     const ByteVector base = streamOf(VyMulSpTriMesh());
     newer[base.size() - 6] = 3; // version after the base part
     EXPECT_EQ(readInto(back, newer), Ncad::eMakeMeProxy);
+}
+
+// Two meshes handed to one graph-information record: each becomes one
+// sub-geometry with its faces, points and matrix.
+TEST_F(TriMeshEntityTest, MeshesAppendThemselvesToTheGraphInformation)
+{
+    VySpTriMesh first, second;
+    fill(first);
+    fill(second);
+    QnGeMatrix placed;
+    placed.setTranslation(QnGeVector(5, 0, 0));
+    second.SetVyDbEntityMartix(placed);
+    QnEntityGraphInfo info;
+    first.DealThisDataToEntInfo(nullptr);
+    first.DealThisDataToEntInfo(&info);
+    second.DealThisDataToEntInfo(&info);
+    EXPECT_EQ(info.GetSubNumGeo(), 2);
+    EXPECT_EQ(info.indexCounts.length(), 2);
+    EXPECT_EQ(info.indexCounts[1], 6);
+    EXPECT_EQ(info.vertexCounts[1], 4);
+    WqArray<int> list;
+    info.GetGeoVertexIndexListbyNum(2, list);
+    ASSERT_EQ(list.length(), 6);
+    EXPECT_EQ(list[5], 3);
+    WqArray<QnGePoint> points;
+    info.GetGeoPointsArrbyNum(2, points);
+    ASSERT_EQ(points.length(), 4);
+    EXPECT_EQ(points[2].z, 1.0);
+    QnGeMatrix m;
+    info.GetGeoMatrixArrbyNum(2, m);
+    EXPECT_EQ(m.translation().x, 5.0);
+    // The record's own flat mesh: three corners per triangle.
+    info.CreateMesh();
+    WqArray<QnGePoint> mesh;
+    info.GetMesh(mesh);
+    EXPECT_EQ(mesh.length(), 12);
 }
 
 } // namespace
