@@ -1,0 +1,236 @@
+#include "BoxOctree.h"
+
+#include <cmath>
+
+namespace QmdTriMesh {
+
+namespace {
+
+// Slot layout: which end (true = high) each slot takes on x, y and z.
+constexpr bool kHighX[8] = {false, false, true, true, false, false, true, true};
+constexpr bool kHighY[8] = {false, true, true, false, false, true, true, false};
+constexpr bool kHighZ[8] = {true, true, true, true, false, false, false, false};
+
+int slotOf(bool hx, bool hy, bool hz)
+{
+    for (int s = 0; s < 8; ++s)
+        if (kHighX[s] == hx && kHighY[s] == hy && kHighZ[s] == hz)
+            return s;
+    return 0;
+}
+
+void queryNode(const BoxOctreeNode* node, const OctBox& box, std::vector<void*>& out)
+{
+    if (!node || !node->box().overlaps(box))
+        return;
+    for (const BoxOctreeEntry& e : node->entries())
+        if (e.box.overlaps(box))
+            out.push_back(e.payload);
+    if (node->hasChildren())
+        for (int s = 0; s < 8; ++s)
+            queryNode(node->child(s), box, out);
+}
+
+bool anyNode(const BoxOctreeNode* node, const OctBox& box)
+{
+    if (!node || !node->box().overlaps(box))
+        return false;
+    for (const BoxOctreeEntry& e : node->entries())
+        if (e.box.overlaps(box))
+            return true;
+    if (node->hasChildren())
+        for (int s = 0; s < 8; ++s)
+            if (anyNode(node->child(s), box))
+                return true;
+    return false;
+}
+
+void collectNode(const BoxOctreeNode* node, std::vector<void*>& out)
+{
+    if (!node)
+        return;
+    for (const BoxOctreeEntry& e : node->entries())
+        out.push_back(e.payload);
+    if (node->hasChildren())
+        for (int s = 0; s < 8; ++s)
+            collectNode(node->child(s), out);
+}
+
+} // namespace
+
+bool OctBox::contains(const OctBox& b) const
+{
+    for (int a = 0; a < 3; ++a)
+        if (!(lo[a] <= b.lo[a] && b.hi[a] <= hi[a]))
+            return false;
+    return true;
+}
+
+bool OctBox::overlaps(const OctBox& b) const
+{
+    for (int a = 0; a < 3; ++a)
+        if (lo[a] > b.hi[a] || b.lo[a] > hi[a])
+            return false;
+    return true;
+}
+
+bool OctBox::isFinite() const
+{
+    for (int a = 0; a < 3; ++a)
+        if (!std::isfinite(lo[a]) || !std::isfinite(hi[a]))
+            return false;
+    return true;
+}
+
+std::array<OctBox, 8> splitBoxOctants(const OctBox& box, double k)
+{
+    std::array<OctBox, 8> out;
+    double size[3];
+    for (int a = 0; a < 3; ++a)
+        size[a] = (1.0 + k) / 2.0 * (box.hi[a] - box.lo[a]);
+    for (int s = 0; s < 8; ++s) {
+        const bool high[3] = {kHighX[s], kHighY[s], kHighZ[s]};
+        for (int a = 0; a < 3; ++a) {
+            if (high[a]) {
+                out[s].lo[a] = box.hi[a] - size[a];
+                out[s].hi[a] = box.hi[a];
+            } else {
+                out[s].lo[a] = box.lo[a];
+                out[s].hi[a] = box.lo[a] + size[a];
+            }
+        }
+    }
+    return out;
+}
+
+void BoxOctreeNode::subdivide(double k)
+{
+    const std::array<OctBox, 8> boxes = splitBoxOctants(m_box, k);
+    for (int s = 0; s < 8; ++s)
+        m_children[s] = std::make_unique<BoxOctreeNode>(boxes[s]);
+}
+
+void BoxOctreeNode::clear()
+{
+    m_entries.clear();
+    for (auto& c : m_children)
+        c.reset();
+}
+
+BoxOctreeNode* BoxOctree::create(double minX, double minY, double minZ, double maxX, double maxY,
+                                 double maxZ, double k)
+{
+    m_root.reset();
+    m_maxDepth = 8;
+    m_looseness = k;
+    OctBox box(minX, minY, minZ, maxX, maxY, maxZ);
+    for (int a = 0; a < 3; ++a) {
+        const double w = k * (box.hi[a] - box.lo[a]) / 2.0;
+        box.lo[a] -= w;
+        box.hi[a] += w;
+    }
+    if (!box.isFinite())
+        return nullptr;
+    m_root = std::make_unique<BoxOctreeNode>(box);
+    return m_root.get();
+}
+
+void BoxOctree::grow(const OctBox& box)
+{
+    OctBox big = m_root->box();
+    bool up[3];
+    for (int a = 0; a < 3; ++a) {
+        double size = big.hi[a] - big.lo[a];
+        // A root without extent on an axis would never reach the box.
+        if (!(size > 0.0))
+            size = 1.0;
+        up[a] = !(big.lo[a] > box.lo[a]);
+        if (up[a])
+            big.hi[a] = big.lo[a] + 2.0 * size;
+        else
+            big.lo[a] = big.hi[a] - 2.0 * size;
+        const double w = m_looseness * (big.hi[a] - big.lo[a]) / 2.0;
+        big.lo[a] -= w;
+        big.hi[a] += w;
+    }
+    auto node = std::make_unique<BoxOctreeNode>(big);
+    node->subdivide(m_looseness);
+    node->m_children[slotOf(up[0], up[1], up[2])] = std::move(m_root);
+    m_root = std::move(node);
+}
+
+BoxOctreeNode* BoxOctree::insert(void* payload, const OctBox& box)
+{
+    if (!m_root || !box.isFinite())
+        return nullptr;
+    while (!m_root->box().contains(box)) {
+        grow(box);
+        if (!m_root->box().isFinite())
+            return nullptr;
+    }
+    BoxOctreeNode* node = m_root.get();
+    for (int depth = 0; depth < m_maxDepth; ++depth) {
+        if (!node->hasChildren())
+            node->subdivide(m_looseness);
+        BoxOctreeNode* next = nullptr;
+        for (int s = 0; s < 8 && !next; ++s)
+            if (node->m_children[s]->box().contains(box))
+                next = node->m_children[s].get();
+        if (!next)
+            break;
+        node = next;
+    }
+    node->m_entries.push_back(BoxOctreeEntry{payload, box});
+    return node;
+}
+
+bool BoxOctree::remove(void* payload, const OctBox& box)
+{
+    BoxOctreeNode* node = m_root.get();
+    if (!node || !node->box().contains(box))
+        return false;
+    while (node) {
+        auto& list = node->m_entries;
+        for (auto it = list.begin(); it != list.end(); ++it)
+            if (it->payload == payload) {
+                list.erase(it);
+                return true;
+            }
+        BoxOctreeNode* next = nullptr;
+        if (node->hasChildren())
+            for (int s = 0; s < 8 && !next; ++s)
+                if (node->m_children[s]->box().contains(box))
+                    next = node->m_children[s].get();
+        node = next;
+    }
+    return false;
+}
+
+void BoxOctree::queryBox(const OctBox& box, std::vector<void*>& out) const
+{
+    queryNode(m_root.get(), box, out);
+}
+
+bool BoxOctree::anyInBox(const OctBox& box) const { return anyNode(m_root.get(), box); }
+
+void BoxOctree::pruneAgainst(const BoxOctree& other)
+{
+    std::vector<BoxOctreeNode*> stack;
+    if (m_root)
+        stack.push_back(m_root.get());
+    while (!stack.empty()) {
+        BoxOctreeNode* node = stack.back();
+        stack.pop_back();
+        if (!other.anyInBox(node->box())) {
+            node->clear();
+            continue;
+        }
+        if (node->hasChildren())
+            for (int s = 7; s >= 0; --s)
+                stack.push_back(node->m_children[s].get());
+    }
+}
+
+void BoxOctree::collectAll(std::vector<void*>& out) const { collectNode(m_root.get(), out); }
+
+} // namespace QmdTriMesh

@@ -1,0 +1,103 @@
+// The engine's loose octree of payload boxes: each entry is an opaque payload
+// (a triangle or vertex record of a mesh store, never owned by the tree) with
+// its axis-aligned bounding box. Children overlap their neighbours by the
+// looseness factor so that a box lying across a mid-plane can still sink.
+#pragma once
+
+#include "StrandelExport.h"
+
+#include <array>
+#include <memory>
+#include <vector>
+
+namespace QmdTriMesh {
+
+// min x, min y, min z, max x, max y, max z; all bounds inclusive.
+struct STRANDEL_API OctBox {
+    double lo[3] = {0.0, 0.0, 0.0};
+    double hi[3] = {0.0, 0.0, 0.0};
+
+    OctBox() = default;
+    OctBox(double x0, double y0, double z0, double x1, double y1, double z1)
+        : lo{x0, y0, z0},
+          hi{x1, y1, z1}
+    {
+    }
+    // This box holds b on every axis.
+    bool contains(const OctBox& b) const;
+    // The boxes share at least one point (touching counts).
+    bool overlaps(const OctBox& b) const;
+    // Every coordinate is a finite number.
+    bool isFinite() const;
+};
+
+// The eight child boxes of `box` for looseness k, in slot order: per axis the
+// child spans (1 + k) / 2 of the parent from its low or its high end.
+// Slot: 0 (lo,lo,hi) 1 (lo,hi,hi) 2 (hi,hi,hi) 3 (hi,lo,hi)
+//       4 (lo,lo,lo) 5 (lo,hi,lo) 6 (hi,hi,lo) 7 (hi,lo,lo).
+STRANDEL_API std::array<OctBox, 8> splitBoxOctants(const OctBox& box, double k);
+
+struct BoxOctreeEntry {
+    void* payload = nullptr;
+    OctBox box;
+};
+
+class STRANDEL_API BoxOctreeNode {
+public:
+    explicit BoxOctreeNode(const OctBox& box) : m_box(box) {}
+    BoxOctreeNode(const BoxOctreeNode&) = delete;
+    BoxOctreeNode& operator=(const BoxOctreeNode&) = delete;
+
+    // Replaces any children by eight new empty ones over splitBoxOctants.
+    void subdivide(double k);
+    // Drops the entries and the children; the node stays.
+    void clear();
+
+    const OctBox& box() const { return m_box; }
+    const std::vector<BoxOctreeEntry>& entries() const { return m_entries; }
+    bool hasChildren() const { return static_cast<bool>(m_children[0]); }
+    BoxOctreeNode* child(int slot) const { return m_children[slot].get(); }
+
+private:
+    friend class BoxOctree;
+    OctBox m_box;
+    std::vector<BoxOctreeEntry> m_entries;
+    std::unique_ptr<BoxOctreeNode> m_children[8];
+};
+
+class STRANDEL_API BoxOctree {
+public:
+    BoxOctree() = default;
+    BoxOctree(const BoxOctree&) = delete;
+    BoxOctree& operator=(const BoxOctree&) = delete;
+
+    // A new empty root over the box widened by k x size / 2 on each side;
+    // maximum depth 8. Null (and no root) for a box that is not finite.
+    BoxOctreeNode* create(double minX, double minY, double minZ, double maxX, double maxY,
+                          double maxZ, double k);
+    // Files a payload; answers the node holding it. Null without a root and
+    // for a box with a non-finite coordinate (such a box is never filed).
+    BoxOctreeNode* insert(void* payload, const OctBox& box);
+    // Deletes the entry of this payload; `box` must be its insertion box.
+    bool remove(void* payload, const OctBox& box);
+    // Appends the payload of every entry whose box overlaps `box`.
+    void queryBox(const OctBox& box, std::vector<void*>& out) const;
+    bool anyInBox(const OctBox& box) const;
+    // Clears every part of this tree whose node box meets no entry of other.
+    void pruneAgainst(const BoxOctree& other);
+    // Every payload: a node's entries, then its children in slot order.
+    void collectAll(std::vector<void*>& out) const;
+
+    BoxOctreeNode* root() const { return m_root.get(); }
+    int maxDepth() const { return m_maxDepth; }
+    double looseness() const { return m_looseness; }
+
+private:
+    void grow(const OctBox& box);
+
+    std::unique_ptr<BoxOctreeNode> m_root;
+    int m_maxDepth = 8;
+    double m_looseness = 0.0;
+};
+
+} // namespace QmdTriMesh

@@ -1,0 +1,134 @@
+// The engine's triangulator: discrete points, a boundary polygon, hole
+// polygons and constraint polylines become a constrained Delaunay
+// triangulation in plan (z rides along), left in a mesh store the caller
+// owns. Triangles are counter-clockwise in plan. Without a boundary the
+// result covers the convex hull of the points.
+#pragma once
+
+#include "StrandelExport.h"
+#include "CGeoPoint3d.h"
+#include "CGeoPolyline3d.h"
+#include "CQnMeshData.h"
+
+#include <array>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+namespace QmdTriMesh {
+
+using Vask::CGeoPoint3d;
+
+struct IndexedPoint {
+    double x = 0.0;
+    double y = 0.0;
+    double z = 0.0;
+    int32_t index = -1;
+};
+
+struct ConstraintEdge {
+    MeshVertex* start = nullptr;
+    MeshVertex* end = nullptr;
+};
+
+// What a run could not honour; empty after a clean run.
+struct STRANDEL_API DelaunayReport {
+    // Vertices that could not be placed (another vertex stands at the same
+    // plan position); they are left out of the result.
+    std::vector<CGeoPoint3d> droppedPoints;
+    // Constraint edges (start, end) that are not wholly edges of the result.
+    std::vector<std::array<CGeoPoint3d, 2>> lostConstraints;
+    // Constraint pieces given up where a later constraint crossed them.
+    size_t overriddenConstraintEdges = 0;
+    // Corridors that could not be re-triangulated (the mesh keeps its
+    // earlier triangles there; nothing is left open).
+    size_t failedCorridors = 0;
+    // Crossing points added where constraints cross one another.
+    size_t crossingPoints = 0;
+
+    bool clean() const
+    {
+        return droppedPoints.empty() && lostConstraints.empty() && overriddenConstraintEdges == 0 &&
+               failedCorridors == 0;
+    }
+};
+
+class STRANDEL_API CQnDelaunay {
+public:
+    explicit CQnDelaunay(CQnMeshData* store = nullptr) : m_store(store) {}
+    CQnDelaunay(const CQnDelaunay&) = delete;
+    CQnDelaunay& operator=(const CQnDelaunay&) = delete;
+    // Empties and detaches an attached store.
+    virtual ~CQnDelaunay();
+
+    void attach(CQnMeshData* store) { m_store = store; }
+    CQnMeshData* store() const { return m_store; }
+
+    // Splits constraint edges at their mutual crossings before building.
+    bool splitConstraints = false;
+    // Plan distance within which an incoming point is an existing vertex.
+    double mergeRadius = 0.0;
+
+    // The whole run: empties the store, adds boundary, holes, constraints and
+    // points (in that order; the first point at a plan position wins), then
+    // build(). Hole polylines of two points or fewer are ignored.
+    bool triangulate(const Vask::CGeoPolyline3d& boundary,
+                     const std::vector<Vask::CGeoPolyline3d>& holes,
+                     const std::vector<Vask::CGeoPolyline3d>& constraints,
+                     const std::vector<CGeoPoint3d>& points,
+                     const std::vector<IndexedPoint>& indexed);
+    // False below three points; else the closed boundary, also a constraint.
+    bool setBoundary(const std::vector<CGeoPoint3d>& points);
+    // False below two points; else the constraint edges of the polyline.
+    bool addConstraint(const std::vector<CGeoPoint3d>& points, bool closed);
+    // Triangulates the store's vertices with the constraints added, clips
+    // holes and the outside of the boundary; true when a triangle is left.
+    bool build();
+    // Empties the store, detaches it and forgets every input.
+    void clear();
+
+    // The vertex within mergeRadius in plan (the first in vertex order), or
+    // a new one with this index.
+    MeshVertex* findOrAdd(const CGeoPoint3d& p, int32_t index = -1);
+
+    const DelaunayReport& report() const { return m_report; }
+    const std::vector<ConstraintEdge>& constraints() const { return m_constraints; }
+    const Vask::CGeoPolyline3d& boundary() const { return m_boundary; }
+
+protected:
+    void prepareConstraints();
+    void resetGrid();
+
+    CQnMeshData* m_store = nullptr;
+    Vask::CGeoPolyline3d m_boundary;
+    std::vector<Vask::CGeoPolyline3d> m_holes;
+    std::vector<ConstraintEdge> m_constraints;
+    DelaunayReport m_report;
+
+    // Plan lookup of the store's vertices for findOrAdd.
+    struct CellHash {
+        size_t operator()(const std::pair<int64_t, int64_t>& k) const
+        {
+            return std::hash<int64_t>()(k.first * 0x9E3779B97F4A7C15ll ^ k.second);
+        }
+    };
+    std::unordered_map<std::pair<int64_t, int64_t>, std::vector<MeshVertex*>, CellHash> m_grid;
+    size_t m_gridCount = 0;
+    double m_gridCell = -1.0;
+};
+
+// Where P lies against the triangle u0 u1 u2 (counter-clockwise) in plan,
+// each side measured from its lexicographically smaller end: 1, 2, 3 outside
+// edge u0u1, u1u2, u2u0 (the first such); 0 inside; -1, -2, -3 on that edge
+// (within tol); -4 at a corner. With tol 0 the signs are exact and a point
+// on an edge lies in exactly one of the two triangles sharing it.
+STRANDEL_API int locatePointInTriangle2d(const CGeoPoint3d& p, const CGeoPoint3d& u0,
+                                         const CGeoPoint3d& u1, const CGeoPoint3d& u2, double tol);
+
+// Delaunay triangulation of a simple polygon whose first edge (p0, p1) is the
+// base; index triples, counter-clockwise. False when some part could not be
+// triangulated (nothing is answered then).
+STRANDEL_API bool triangulatePolygonDelaunay(const std::vector<CGeoPoint3d>& points,
+                                             std::vector<std::array<int, 3>>& out);
+
+} // namespace QmdTriMesh

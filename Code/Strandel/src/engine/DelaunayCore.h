@@ -1,0 +1,107 @@
+// The triangulation kernel behind CQnDelaunay: a plan Delaunay triangulation
+// over an indexed point array with exact orientation and in-circle tests,
+// an infinite vertex closing the convex hull (so the border is the hull),
+// Bowyer-Watson insertion in space-filling-curve order with walks from the
+// last created triangle, and constraint edges recovered by re-triangulating
+// the corridor of triangles they cross. Vertices are the indices of the
+// input points; z is not looked at.
+#pragma once
+
+#include "StrandelExport.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace QmdTriMesh {
+
+class STRANDEL_API DelaunayCore {
+public:
+    static constexpr int kGhost = -1;
+
+    struct Tri {
+        int v[3];          // counter-clockwise; kGhost marks a triangle outside the hull
+        int n[3];          // n[i]: triangle across the edge v[i] -> v[(i + 1) % 3]
+        uint8_t fixedEdge; // bit i: edge i is a constraint
+        uint8_t alive;
+        uint32_t stamp;
+    };
+
+    DelaunayCore() = default;
+
+    void clear();
+    void reserve(size_t points);
+    // Adds a point; answers its vertex number.
+    int addPoint(double x, double y);
+    size_t pointCount() const { return m_x.size(); }
+    double x(int v) const { return m_x[v]; }
+    double y(int v) const { return m_y[v]; }
+
+    // Triangulates every added point. False when fewer than three points are
+    // not collinear (nothing is built then). Points at exactly the plan
+    // position of an earlier one are not inserted: duplicateOf() names the
+    // vertex that stands for them.
+    bool triangulate();
+    // The vertex a point was merged into (itself when it was inserted; -1
+    // when it could not be placed).
+    int duplicateOf(int v) const { return m_mergedInto[v]; }
+    bool isInserted(int v) const { return m_mergedInto[v] == v; }
+
+    // Makes the segment a-b a union of triangulation edges and marks them as
+    // constraints. A vertex lying exactly on the segment splits it there; a
+    // constraint edge the segment crosses is given up (counted in
+    // lostConstraintEdges). Answers false when a piece could not be enforced.
+    bool insertConstraint(int a, int b);
+    size_t lostConstraintEdges() const { return m_lost; }
+    size_t failedCorridors() const { return m_failedCorridors; }
+
+    // Finite triangles (counter-clockwise vertex triples).
+    void finiteTriangles(std::vector<std::array<int, 3>>& out) const;
+    const std::vector<Tri>& triangles() const { return m_tris; }
+    bool isFinite(int t) const;
+    // Flood fill of the finite triangles over edges that are not
+    // constraints: region number per triangle (-1 for ghosts and dead slots).
+    int regions(std::vector<int>& regionOf) const;
+
+    // Whether the edge u-v exists and is a constraint.
+    bool isConstrainedEdge(int u, int v) const;
+    // One triangle around vertex v (finite or not), -1 when v has none.
+    int triangleAt(int v) const { return m_vertexTri[v]; }
+
+private:
+    int orient(int a, int b, int c) const;
+    int inCircle(int a, int b, int c, int d) const;
+    bool conflicts(int t, int p) const;
+    int locate(int p, int start);
+    void insertPoint(int p, int start);
+    int newTri(int a, int b, int c);
+    void freeTri(int t);
+    int edgeIndex(int t, int u, int v) const;
+    void link(int t1, int i1, int t2, int i2);
+    bool enforceSegment(int a, int b, int& reached);
+    bool triangulatePseudoPolygon(int s, int t, const std::vector<int>& chain,
+                                  std::vector<int>& created);
+    void stitch(const std::vector<int>& created,
+                const std::vector<std::array<int, 4>>& outer); // u, v, tri, edge
+    void markConstraint(int t, int i);
+
+    std::vector<double> m_x, m_y;
+    std::vector<Tri> m_tris;
+    std::vector<int> m_free;
+    std::vector<int> m_vertexTri;
+    std::vector<int> m_mergedInto;
+    std::vector<int> m_startAt; // scratch per vertex (+1 for the ghost)
+    std::vector<int> m_stack, m_cavity;
+    std::vector<std::array<int, 4>> m_border;
+    uint32_t m_epoch = 0;
+    int m_last = -1;
+    size_t m_lost = 0;
+    size_t m_failedCorridors = 0;
+};
+
+// Hilbert-curve order of plan points (indices into xs/ys).
+STRANDEL_API void hilbertOrder(const std::vector<double>& xs, const std::vector<double>& ys,
+                               std::vector<int>& order);
+
+} // namespace QmdTriMesh

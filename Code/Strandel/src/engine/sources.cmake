@@ -1,0 +1,23 @@
+# The mesh engine: its store of linked vertices, edges and triangles, the box
+# octree, geometric primitives and the constrained Delaunay triangulator.
+list(APPEND STRANDEL_SOURCES
+  src/engine/BoxOctree.cpp
+  src/engine/CQnDelaunay.cpp
+  src/engine/CQnMeshData.cpp
+  src/engine/DelaunayCore.cpp
+  src/engine/MeshPrimitives.cpp
+)
+
+# The engine's tests check triangulations against CGAL's exact predicates
+# and its constrained Delaunay triangulation, in a program of their own.
+set(CGAL_DO_NOT_WARN_ABOUT_CMAKE_BUILD_TYPE TRUE)
+find_package(CGAL 5.5 CONFIG REQUIRED)
+vy_add_gtest(StrandelEngineTests
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/../../tests/engine/engine_store_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../../tests/engine/engine_primitives_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../../tests/engine/engine_delaunay_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../../tests/engine/engine_cgal_test.cpp
+  LIBS Strandel CGAL::CGAL
+  TIMEOUT 300)
+target_include_directories(StrandelEngineTests PRIVATE ${CMAKE_CURRENT_LIST_DIR})

@@ -1,0 +1,173 @@
+// The engine's mesh store and its box octree.
+#include "BoxOctree.h"
+#include "CGeoMeshTrangular3d.h"
+#include "CGeoTriangle3d.h"
+#include "CGeoTriangleTopology.h"
+#include "CQnMeshData.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+
+using namespace QmdTriMesh;
+using Vask::CGeoPoint3d;
+
+TEST(EngineOctree, FindsGrowsRemovesAndPrunes)
+{
+    BoxOctree tree;
+    ASSERT_NE(tree.create(0, 0, 0, 10, 10, 10, 0.02), nullptr);
+    int a = 0, b = 0, c = 0;
+    // A point box is found by a query box that only touches it.
+    ASSERT_NE(tree.insert(&a, OctBox(2, 2, 2, 2, 2, 2)), nullptr);
+    std::vector<void*> found;
+    tree.queryBox(OctBox(2, 2, 2, 3, 3, 3), found);
+    ASSERT_EQ(found.size(), 1u);
+    // A box outside the root grows the tree (repeatedly) and is still found.
+    ASSERT_NE(tree.insert(&b, OctBox(95, -40, 3, 96, -39, 4)), nullptr);
+    EXPECT_TRUE(tree.root()->box().contains(OctBox(95, -40, 3, 96, -39, 4)));
+    found.clear();
+    tree.queryBox(OctBox(90, -50, 0, 100, -30, 10), found);
+    EXPECT_EQ(found, std::vector<void*>{&b});
+    found.clear();
+    tree.collectAll(found);
+    EXPECT_EQ(found.size(), 2u);
+    // Entries filed after growth are removed again; unknown payloads are not.
+    ASSERT_NE(tree.insert(&c, OctBox(1, 1, 1, 1.5, 1.5, 1.5)), nullptr);
+    EXPECT_TRUE(tree.remove(&c, OctBox(1, 1, 1, 1.5, 1.5, 1.5)));
+    EXPECT_FALSE(tree.remove(&c, OctBox(1, 1, 1, 1.5, 1.5, 1.5)));
+    // Non-finite boxes are refused instead of growing the root forever.
+    EXPECT_EQ(tree.insert(&c, OctBox(0, 0, 0, NAN, 1, 1)), nullptr);
+    EXPECT_EQ(tree.insert(&c, OctBox(0, 0, 0, INFINITY, 1, 1)), nullptr);
+    // Pruning against an identical tree keeps all; against an empty one none.
+    BoxOctree same;
+    same.create(0, 0, 0, 10, 10, 10, 0.02);
+    same.insert(&a, OctBox(2, 2, 2, 2, 2, 2));
+    same.insert(&b, OctBox(95, -40, 3, 96, -39, 4));
+    tree.pruneAgainst(same);
+    found.clear();
+    tree.collectAll(found);
+    EXPECT_EQ(found.size(), 2u);
+    BoxOctree empty;
+    empty.create(0, 0, 0, 1, 1, 1, 0.02);
+    tree.pruneAgainst(empty);
+    found.clear();
+    tree.collectAll(found);
+    EXPECT_TRUE(found.empty());
+}
+
+TEST(EngineOctree, TightChildrenTakeTheLowerSlotOnAMidPlane)
+{
+    const auto kids = splitBoxOctants(OctBox(0, 0, 0, 2, 2, 2), 0.0);
+    EXPECT_EQ(kids[0].lo[2], 1.0); // slot 0: low x, low y, high z
+    EXPECT_EQ(kids[4].hi[2], 1.0);
+    BoxOctree tree;
+    tree.create(0, 0, 0, 2, 2, 2, 0.0);
+    int p = 0;
+    BoxOctreeNode* node = tree.insert(&p, OctBox(0.5, 0.5, 1, 0.5, 0.5, 1));
+    ASSERT_NE(node, nullptr);
+    // It descends through slot 0 (z high) of the root, not slot 4.
+    EXPECT_GE(node->box().lo[2], 1.0);
+}
+
+TEST(EngineStore, VerticesTrianglesAndEdges)
+{
+    CQnMeshData s;
+    EXPECT_EQ(s.maxX, -DBL_MAX);
+    EXPECT_EQ(s.minZ, DBL_MAX);
+    MeshVertex* a = s.addVertex(CGeoPoint3d(0, 0, 0));
+    EXPECT_EQ(s.addVertex(CGeoPoint3d(0, 0, 0)), a);
+    EXPECT_NE(s.addVertex(CGeoPoint3d(1e-12, 0, 0)), a);
+    MeshVertex* b = s.addVertex(CGeoPoint3d(1, 0, 0));
+    MeshVertex* c = s.addVertex(CGeoPoint3d(0, 1, 0));
+    MeshVertex* d = s.addVertex(CGeoPoint3d(1, 1, 0));
+    MeshVertex* e = s.addVertex(CGeoPoint3d(0.5, 0.5, 5));
+
+    EXPECT_EQ(s.addTriangle(a, a, b), nullptr);
+    MeshTriangle* t = s.addTriangle(a, b, c);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(s.addTriangle(b, c, a), t); // the same face
+    // The reversed face and another face with the same centroid are kept.
+    MeshTriangle* r = s.addTriangle(a, c, b);
+    ASSERT_NE(r, nullptr);
+    EXPECT_NE(r, t);
+    EXPECT_EQ(s.triangles().size(), 2u);
+    // A third triangle on edge a-b is refused and leaves the rest as it was.
+    EXPECT_EQ(s.addTriangle(a, b, e), nullptr);
+    EXPECT_EQ(s.triangles().size(), 2u);
+    EXPECT_EQ(s.findEdge(a, b)->t1 != nullptr, true);
+    s.deleteTriangle(r);
+    s.removeFreeEdges();
+
+    // findVertex: radius 0 finds exact positions only; plan search ignores z.
+    EXPECT_EQ(s.findVertex(CGeoPoint3d(1, 0, 0), 0.0, true), b);
+    EXPECT_EQ(s.findVertex(CGeoPoint3d(1, 1e-9, 0), 0.0, true), nullptr);
+    EXPECT_EQ(s.findVertex(CGeoPoint3d(0.5, 0.5, -1000), 0.0, false), e);
+
+    // swapEdge: a border edge refuses; a convex pair turns its diagonal.
+    MeshTriangle* u = s.addTriangle(b, d, c);
+    ASSERT_NE(u, nullptr);
+    EXPECT_FALSE(s.swapEdge(s.findEdge(a, b)));
+    EXPECT_TRUE(s.swapEdge(s.findEdge(b, c)));
+    EXPECT_NE(s.findEdge(a, d), nullptr);
+    EXPECT_EQ(s.triangles().size(), 2u);
+    for (const MeshTriangle* tri : s.triangles()) {
+        const double area = (tri->v[1]->x - tri->v[0]->x) * (tri->v[2]->y - tri->v[0]->y) -
+                            (tri->v[2]->x - tri->v[0]->x) * (tri->v[1]->y - tri->v[0]->y);
+        EXPECT_GT(area, 0.0);
+    }
+    // Moving a vertex onto another stored vertex is refused.
+    EXPECT_FALSE(s.moveVertex(d, CGeoPoint3d(0.5, 0.5, 5)));
+    EXPECT_EQ(s.findVertex(CGeoPoint3d(1, 1, 0), 0.0, true), d);
+    EXPECT_TRUE(s.moveVertex(d, CGeoPoint3d(1, 1, 2)));
+    EXPECT_EQ(s.findVertex(CGeoPoint3d(1, 1, 2), 0.0, true), d);
+}
+
+TEST(EngineStore, LoadsAndReadsBack)
+{
+    // Two points closer than the radius become one vertex, the triangle that
+    // collapses is dropped, an index naming no point is skipped, a third
+    // triangle on an edge is refused, an unused point stays a vertex.
+    std::vector<CGeoPoint3d> pts = {{0, 0, 0}, {1, 0, 0},  {0, 1, 0}, {1e-12, 0, 0},
+                                    {1, 1, 0}, {0, -1, 0}, {7, 7, 7}};
+    std::vector<std::vector<int>> lists = {{0, 1, 2},  {3, 1, 0}, {1, 4, 2},
+                                           {0, 1, 99}, {1, 0, 5}, {0, 1, 4}};
+    Vask::CGeoTriangleTopology topo;
+    topo.set(pts, lists);
+    CQnMeshData s;
+    RefusedList refused = s.setTopology(topo, true, 1e-10);
+    EXPECT_EQ(s.vertices().size(), 6u);
+    EXPECT_EQ(s.triangles().size(), 3u);
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_EQ(refused.pairs()[0].edge,
+              s.findEdge(s.findVertex({0, 0, 0}, 0, true), s.findVertex({1, 0, 0}, 0, true)));
+    ASSERT_NE(s.triangleIndex(), nullptr);
+    EXPECT_DOUBLE_EQ(s.maxZ - s.minZ, 100.0); // widened flat extents
+
+    std::vector<Vask::CGeoTriangle3d> tris;
+    s.getTriangles(tris);
+    EXPECT_EQ(tris.size(), 3u);
+
+    CQnMeshData copy;
+    EXPECT_TRUE(s.copyTo(copy));
+    EXPECT_EQ(copy.triangles().size(), 3u);
+    int expected = 0;
+    for (const MeshVertex* v : s.vertices())
+        EXPECT_EQ(v->index, expected++);
+    for (const MeshVertex* v : copy.vertices())
+        EXPECT_EQ(v->index, -1);
+
+    Vask::CGeoMeshTinSurface3d mesh;
+    EXPECT_TRUE(s.getMesh(mesh));
+    EXPECT_EQ(mesh.numTriangles(), 3u);
+    CQnMeshData empty;
+    EXPECT_FALSE(empty.getMesh(mesh));
+    EXPECT_EQ(mesh.numTriangles(), 3u);
+
+    std::vector<MeshVertex*> border;
+    s.getBorderVertices(border);
+    EXPECT_EQ(border.size(), 5u);
+    s.clear();
+    EXPECT_EQ(s.maxX, -DBL_MAX);
+    EXPECT_TRUE(s.vertices().empty());
+}
