@@ -3,6 +3,7 @@
 #include "DelaunayCore.h"
 #include "GeoPredicates.h"
 #include "GeoPredicatesExact.h"
+#include "MeshPrimitives.h"
 
 #include <algorithm>
 #include <cmath>
@@ -54,19 +55,9 @@ int locatePointInTriangle2d(const CGeoPoint3d& p, const CGeoPoint3d& u0, const C
     int side[3];
     for (int i = 0; i < 3; ++i)
         side[i] = sideOf(*u[i], *u[(i + 1) % 3], p, tol);
-    for (int i = 0; i < 3; ++i)
-        if (side[i] < 0)
-            return i + 1;
-    int zeros = 0, zeroEdge = -1;
-    for (int i = 0; i < 3; ++i)
-        if (side[i] == 0) {
-            ++zeros;
-            zeroEdge = i;
-        }
-    if (zeros == 0)
-        return 0;
-    if (zeros == 1)
-        return -(zeroEdge + 1);
+    const int code = triangleSideCode(side);
+    if (code != kSideCodeOpen)
+        return code;
     for (int i = 0; i < 3; ++i)
         if (std::fabs(p.x - u[i]->x) < tol && std::fabs(p.y - u[i]->y) < tol)
             return -4;

@@ -53,6 +53,24 @@ bool tolerantPointLess(const CGeoPoint3d& a, const CGeoPoint3d& b)
     return a.z < b.z;
 }
 
+int triangleSideCode(const int side[3])
+{
+    for (int i = 0; i < 3; ++i)
+        if (side[i] < 0)
+            return i + 1;
+    int zeros = 0, zeroEdge = -1;
+    for (int i = 0; i < 3; ++i)
+        if (side[i] == 0) {
+            ++zeros;
+            zeroEdge = i;
+        }
+    if (zeros == 0)
+        return 0;
+    if (zeros == 1)
+        return -(zeroEdge + 1);
+    return kSideCodeOpen;
+}
+
 bool segmentsCross2d(const CGeoPoint3d& p1, const CGeoPoint3d& p2, const CGeoPoint3d& q1,
                      const CGeoPoint3d& q2, double tol)
 {
@@ -467,19 +485,9 @@ int classifyPointTriangle3d(const CGeoPoint3d& a, const CGeoPoint3d& b, const CG
         const double v = n.dotProduct(unit(unit(e - s).crossProduct(unit(p - s))));
         side[i] = v < 0 ? -1 : 1;
     }
-    for (int i = 0; i < 3; ++i)
-        if (side[i] < 0)
-            return i + 1;
-    int zeros = 0, zeroEdge = -1;
-    for (int i = 0; i < 3; ++i)
-        if (side[i] == 0) {
-            ++zeros;
-            zeroEdge = i;
-        }
-    if (zeros == 0)
-        return 0;
-    if (zeros == 1)
-        return -(zeroEdge + 1);
+    const int code = triangleSideCode(side);
+    if (code != kSideCodeOpen)
+        return code;
     double d[3];
     for (int i = 0; i < 3; ++i)
         d[i] = side[i] == 0 ? distancePointSegment3d(p, *x[i], *x[(i + 1) % 3]) : HUGE_VAL;

@@ -26,6 +26,13 @@ using Vask::CGeoVector3d;
 // the two ends of one segment, never as the key of an ordered container.
 STRANDEL_API bool tolerantPointLess(const CGeoPoint3d& a, const CGeoPoint3d& b);
 
+// The code of a point against a triangle from the sides of its three edges
+// (+1 inside, -1 outside, 0 on the edge): the first outside edge as 1..3,
+// 0 inside, -1..-3 for the one edge it lies on; kSideCodeOpen when it lies on
+// two or three edges (the caller decides).
+constexpr int kSideCodeOpen = 99;
+STRANDEL_API int triangleSideCode(const int side[3]);
+
 // Whether the plan segments p1-p2 and q1-q2 cross at a point inside both
 // (exact signs; touching or collinear segments do not cross). `tol` widens
 // the box pre-test only.
