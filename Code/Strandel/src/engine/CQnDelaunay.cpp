@@ -461,6 +461,7 @@ bool CQnDelaunay::build()
                 number.emplace(verts[i], static_cast<int>(i));
             }
             if (core.triangulate()) {
+                m_store->reserveEdges(3 * verts.size());
                 for (size_t i = 0; i < verts.size(); ++i)
                     if (!core.isInserted(static_cast<int>(i)))
                         m_report.droppedPoints.push_back(verts[i]->point());

@@ -150,6 +150,8 @@ public:
     void buildTriangleIndex();
     void buildVertexIndex();
     void releaseVertexIndex() { m_vertexIndex.reset(); }
+    // Room for this many edges before a large fill.
+    void reserveEdges(size_t n) { m_edges.reserve(n); }
 
     // Vertices.
     MeshVertex* addVertex(const Vask::CGeoPoint3d& p, int32_t index = -1);

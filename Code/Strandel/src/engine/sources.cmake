@@ -1,11 +1,15 @@
 # The mesh engine: its store of linked vertices, edges and triangles, the box
-# octree, geometric primitives and the constrained Delaunay triangulator.
+# octree, geometric primitives, the constrained Delaunay triangulator, vertex
+# thinning, mesh borders and the calls the kernel's meshes make.
 list(APPEND STRANDEL_SOURCES
   src/engine/BoxOctree.cpp
   src/engine/CQnDelaunay.cpp
   src/engine/CQnMeshData.cpp
+  src/engine/CQnMeshQuery.cpp
   src/engine/DelaunayCore.cpp
+  src/engine/MeshEngineBridge.cpp
   src/engine/MeshPrimitives.cpp
+  src/engine/VertexThinning.cpp
 )
 
 # The engine's tests check triangulations against CGAL's exact predicates
@@ -17,6 +21,7 @@ vy_add_gtest(StrandelEngineTests
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/engine/engine_store_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/engine/engine_primitives_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/engine/engine_delaunay_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../../tests/engine/engine_borders_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/engine/engine_cgal_test.cpp
   LIBS Strandel CGAL::CGAL
   TIMEOUT 300)

@@ -1,0 +1,102 @@
+#include "MeshEngineBridge.h"
+
+#include "CGeoTriangleTopology.h"
+#include "CQnDelaunay.h"
+#include "CQnMeshData.h"
+#include "CQnMeshQuery.h"
+#include "MeshPrimitives.h"
+
+#include <exception>
+
+using Vask::CGeoPoint3d;
+using Vask::CGeoPolyline3d;
+
+namespace QmdTriMesh {
+
+namespace {
+
+double eqPoint() { return Vask::CGeoContext::gTol.equalPoint(); }
+
+} // namespace
+
+bool refreshMesh(Vask::CGeoMeshTrangular3d& mesh, const CGeoPolyline3d& boundary,
+                 const std::vector<CGeoPolyline3d>& holes,
+                 const std::vector<CGeoPolyline3d>& constraints,
+                 const std::vector<CGeoPoint3d>& points)
+{
+    try {
+        CQnMeshData store;
+        CQnDelaunay tri(&store);
+        tri.splitConstraints = true;
+        tri.mergeRadius = 0.01;
+        if (!tri.triangulate(boundary, holes, constraints, points, {}))
+            return false;
+        return store.getMesh(mesh);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool swapMeshEdges(Vask::CGeoMeshTrangular3d& mesh, const CGeoPolyline3d& line)
+{
+    try {
+        Vask::CGeoTriangleTopology topo;
+        mesh.get(topo);
+        CQnMeshData store;
+        store.setTopology(topo, true, eqPoint());
+        const std::vector<CGeoPoint3d>& pts = line.controlPoints();
+        std::vector<MeshEdge*> edges;
+        for (const auto& kv : store.edges())
+            edges.push_back(kv.second);
+        bool swapped = false;
+        for (MeshEdge* e : edges) {
+            if (!e->t0 || !e->t1)
+                continue;
+            for (size_t i = 1; i < pts.size(); ++i)
+                if (segmentsCross2d(e->end0->point(), e->end1->point(), pts[i - 1], pts[i],
+                                    eqPoint())) {
+                    swapped = store.swapEdge(e) || swapped;
+                    break;
+                }
+        }
+        return swapped && store.getMesh(mesh);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool pointSetBoundary(const std::vector<CGeoPoint3d>& points, CGeoPolyline3d& out)
+{
+    try {
+        CQnMeshData store;
+        CQnDelaunay tri(&store);
+        tri.mergeRadius = 0.01;
+        if (!tri.triangulate(CGeoPolyline3d(), {}, {}, points, {}))
+            return false;
+        CQnMeshQuery query(&store);
+        return query.getMainBorder(out);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool CQnMeshEngine::borderLines(const Vask::CGeoTriangleTopology& topo,
+                                std::vector<CGeoPolyline3d>& lines)
+{
+    lines.clear();
+    try {
+        CQnMeshData store;
+        store.setTopology(topo, true, eqPoint());
+        CQnMeshQuery query(&store);
+        query.buildBorders();
+        for (const CGeoPolyline3d& b : query.borders()) {
+            lines.push_back(b);
+            lines.back().setClosed(true);
+        }
+    } catch (const std::exception&) {
+        lines.clear();
+    }
+    return !lines.empty();
+}
+
+} // namespace QmdTriMesh

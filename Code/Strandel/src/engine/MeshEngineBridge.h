@@ -1,0 +1,40 @@
+// What the kernel's mesh and point-set classes ask of the mesh engine: a
+// mesh re-triangulated from boundary, holes, constraints and points; edges
+// swapped where a line crosses them; border lines; the boundary of a point
+// set. Each builds its own store, runs one engine operation and writes the
+// result back only when the operation succeeds.
+#pragma once
+
+#include "StrandelExport.h"
+#include "CGeoMeshTrangular3d.h"
+#include "CGeoPolyline3d.h"
+#include "GeoMeshEngine.h"
+
+#include <vector>
+
+namespace QmdTriMesh {
+
+// Triangulates the inputs (crossing constraints split, points within 0.01
+// in plan merged; an empty boundary clips nothing) into `mesh`; false (mesh
+// unchanged) when no triangle results.
+STRANDEL_API bool refreshMesh(Vask::CGeoMeshTrangular3d& mesh, const Vask::CGeoPolyline3d& boundary,
+                              const std::vector<Vask::CGeoPolyline3d>& holes,
+                              const std::vector<Vask::CGeoPolyline3d>& constraints,
+                              const std::vector<Vask::CGeoPoint3d>& points);
+// Swaps every edge of the mesh that a segment of the line crosses strictly
+// in plan (when its quadrilateral allows); true when one was swapped.
+STRANDEL_API bool swapMeshEdges(Vask::CGeoMeshTrangular3d& mesh, const Vask::CGeoPolyline3d& line);
+// The border of the triangulation of the points with the most vertices,
+// closed; false when the points give no triangle.
+STRANDEL_API bool pointSetBoundary(const std::vector<Vask::CGeoPoint3d>& points,
+                                   Vask::CGeoPolyline3d& out);
+
+// The engine's border lines for the kernel's meshes (install with
+// Vask::setMeshEngine).
+class STRANDEL_API CQnMeshEngine : public Vask::CGeoMeshEngine {
+public:
+    bool borderLines(const Vask::CGeoTriangleTopology& topo,
+                     std::vector<Vask::CGeoPolyline3d>& lines) override;
+};
+
+} // namespace QmdTriMesh
