@@ -7,7 +7,10 @@
 #include "CGeoSegment3d.h"
 #include "GeoUbiety.h"
 
+#include "vyplat/CString.h"
+
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 namespace Vask {
@@ -121,8 +124,79 @@ public:
     std::vector<CGeoPolyline3d> project(const CGeoMeshTrangular3d& mesh, const CGeoTal& tal,
                                         const CGeoTol& tol) const;
 
+    // Pieces and extension.
+    // Appends to `out` the piece between the lengths min(a, b) and max(a, b)
+    // (reversed when a > b), coincident vertices merged; a piece reaching
+    // both ends replaces out by the whole polyline. False only when a or b is
+    // not a number.
+    bool getSubPolyline(double a, double b, CGeoPolyline3d& out) const;
+    // Extends by len at the start (which = 0), the end (which = 1) or both
+    // (any other value), along the end segment or along the chord between the
+    // ends. False below two vertices or for a length that is not positive.
+    bool extend(double len, bool alongEndSegment, int which, bool unused = false);
+    // Restarts a closed polyline at its lower corner (the end of the chain of
+    // vertices lower in x, y and z alike) and makes it counter-clockwise in
+    // plan; the ring stays closed at its new start.
+    CGeoPolyline3d& resortNodes();
+    // The vertices of the closed ring strictly between a and b along the arc
+    // through via, in order from a to b. False (out empty) when the polyline
+    // is not a closed ring of more than two vertices, two of the points are
+    // equal, or one of them is not on the ring.
+    bool getPtsInPtA_PtB(const CGeoPoint3d& a, const CGeoPoint3d& b, const CGeoPoint3d& via,
+                         std::vector<CGeoPoint3d>& out) const;
+
+    // Direct vertex list.
+    unsigned NumVerts_Temp() const { return static_cast<unsigned>(m_controlPoints.size()); }
+    bool GetVertex_Temp(unsigned i, CGeoPoint3d& p) const;
+    void Clear_Temp() { m_controlPoints.clear(); }
+    void AddVertex_Temp(const CGeoPoint3d& p) { m_controlPoints.push_back(p); }
+    // p becomes vertex i; an index beyond the count appends.
+    void InsertVertex_Temp(unsigned i, const CGeoPoint3d& p);
+    // An index off the list does nothing.
+    void DelVertex_Temp(unsigned i);
+    void SetVertex_Temp(unsigned i, const CGeoPoint3d& p);
+    // The list becomes the points with runs of equal consecutive points
+    // reduced to their first (global tolerance).
+    void SetVertex_Temp(const std::vector<CGeoPoint3d>& points);
+    void OutputData_Temp(std::vector<CGeoPoint3d>& out) const { out = m_controlPoints; }
+    void Invert_Temp() { reverse(); }
+
+    // Measures.
+    // Signed plan area of a closed ring (positive counter-clockwise); 0 when
+    // open.
+    double GetArea_Temp() const;
+    // Axis-aligned bounds; untouched without vertices.
+    void GetBound_Temp(CGeoPoint3d& min, CGeoPoint3d& max) const;
+    // First vertex closer than tol to p (tol 0: exactly p); -1 when none.
+    int GetIndex_Temp(const CGeoPoint3d& p, double tol) const;
+
+    // Moves the vertex at pt by move (three components) and drags the
+    // vertices within r1 before it and r2 after it along with a falloff:
+    // type -1 none, 0 linear, 1 quadratic, 2 Gaussian. Distances run along
+    // the polyline in plan, or in y-only mode as x differences (then only y
+    // changes). A polyline whose first x exceeds its last comes back
+    // reversed. False for a move without three components, a zero move or no
+    // positive radius.
+    bool warping(const CGeoPoint3d& pt, std::vector<double> move, double r1, double r2, int type,
+                 bool yOnly);
+
+    // Text files: one vertex a line, "x,y,z" with 15 decimals.
+    // Writes the file (folder created when missing); false when the file
+    // cannot be written completely (an existing file is then kept).
+    bool exportFile(const CString& path) const;
+    // Writes a new file <folder><name><k>.<ext> beside path, k counting up
+    // from the number of files in the folder until a name is free; never
+    // touches an existing file.
+    bool exportFileEx(const CString& path) const;
+    // Appends the points of the file ("$" between points on a line, ","
+    // between coordinates; pieces without three fields are skipped). False,
+    // with the polyline unchanged, when the file cannot be read or a
+    // coordinate is not a finite number.
+    bool fromFile(const CString& path);
+
 private:
     friend struct CGeoPolyline3dTestAccess;
+    friend struct CGeoPolyline3dLinesAccess;
 
     void CopyObj(const CGeoPolyline3d& other);
     void SetGC(double z) { setZ(z); }
@@ -142,6 +216,38 @@ private:
     long long walkTo(double len, double t, double& sum) const;
     // The point at `len` on segment k whose end lies at length `sum`.
     CGeoPoint3d pointOnSegment(size_t k, double len, double sum, double t) const;
+
+    bool ExtendS(double len, bool alongEndSegment);
+    bool ExtendE(double len, bool alongEndSegment);
+    bool Extend(double len, bool alongEndSegment);
+    bool GetPtsInPtA_PtB(const CGeoPoint3d& a, const CGeoPoint3d& b, const CGeoPoint3d& via,
+                         std::vector<CGeoPoint3d>& out) const
+    {
+        return getPtsInPtA_PtB(a, b, via, out);
+    }
+    // Adds v to every vertex (add) or subtracts it.
+    void Offset(const CGeoPoint3d& v, bool add);
+    // 3D length of the whole polyline (closing segment included).
+    double GetLength() const;
+    // 3D length from vertex 0 to vertex k; -1 for k outside the list.
+    double GetLength(int k) const;
+    // 3D length from vertex 0 to p along the polyline; -1 off it.
+    double GetLength(const CGeoPoint3d& p, double unused) const;
+    // Sum of the segment lengths (plan or 3D): up to vertex k, or with k < 0
+    // over the whole polyline with the closing segment of a closed one.
+    double summedLength(bool plan, long long k) const;
+    // Unit normal of the plane through three well-spread vertices.
+    bool GetNor(CGeoVector3d& n) const;
+    // Number of vertices within length len of the start or of the end.
+    int PtNumInLen(double len, bool fromStart) const;
+    bool DiverseTypeMove(const CGeoPoint3d& pt, std::vector<double> move, double r1, double r2,
+                         int type, bool yOnly)
+    {
+        return warping(pt, std::move(move), r1, r2, type, yOnly);
+    }
+    // One falloff pass from vertex 0 towards the vertex at pt.
+    void ComputeMovePos(const CGeoPoint3d& pt, const std::vector<double>& move,
+                        const CGeoPolyline3d& ref, double r, int type, bool yOnly);
 };
 
 } // namespace Vask

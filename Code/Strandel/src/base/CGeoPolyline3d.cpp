@@ -16,11 +16,6 @@ constexpr double kPi = 3.14159265358979323846;
 
 CGeoPoint2d plan(const CGeoPoint3d& p) { return CGeoPoint2d(p.x, p.y); }
 
-double planDistance(const CGeoPoint3d& a, const CGeoPoint3d& b)
-{
-    return std::hypot(b.x - a.x, b.y - a.y);
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -298,27 +293,13 @@ bool CGeoPolyline3d::GetPoint(double len, CGeoPoint3d& p, double tol) const
 // ---------------------------------------------------------------------------
 // Plan lengths and heights
 
-double CGeoPolyline3d::GetLength2d() const
-{
-    const size_t n = m_controlPoints.size();
-    if (n < 2)
-        return 0.0;
-    double sum = 0.0;
-    for (size_t k = 0; k + 1 < n; ++k)
-        sum += planDistance(m_controlPoints[k], m_controlPoints[k + 1]);
-    if (isClosed())
-        sum += planDistance(m_controlPoints[n - 1], m_controlPoints[0]);
-    return sum;
-}
+double CGeoPolyline3d::GetLength2d() const { return summedLength(true, -1); }
 
 double CGeoPolyline3d::GetLength2d(int k) const
 {
     if (k < 0 || static_cast<size_t>(k) >= m_controlPoints.size())
         return -1.0;
-    double sum = 0.0;
-    for (int s = 0; s < k; ++s)
-        sum += planDistance(m_controlPoints[s], m_controlPoints[s + 1]);
-    return sum;
+    return summedLength(true, k);
 }
 
 bool CGeoPolyline3d::getZ(double x, double y, double& z, const CGeoTol& tol) const
