@@ -87,8 +87,8 @@ public:
     bool intersectWith(const CGeoLinearEnt3d& e, CGeoPoint3d& point,
                        const CGeoTol& tol = CGeoContext::gTol) const;
     // The crossings of the polyline's stored segments (vertex i to i + 1; no
-    // closing segment is added), in order; a vertex lying on the entity comes
-    // once from each segment it bounds. True when there is any.
+    // closing segment is added), in order; a vertex lying on the entity is
+    // listed once, not once per segment it bounds. True when there is any.
     bool intersectWith(const CGeoPolyline3d& polyline, std::vector<CGeoPoint3d>& points,
                        const CGeoTol& tol = CGeoContext::gTol) const;
     // The intersection line of two planar entities; `line` is written as soon

@@ -249,7 +249,14 @@ bool CGeoLinearEnt3d::isCoplanarTo(const CGeoLinearEnt3d& e, const CGeoTol& tol)
     const CGeoVector3d a = m_end - m_start;
     const CGeoVector3d b = m_end - e.m_start;
     const CGeoVector3d c = m_end - e.m_end;
-    return std::fabs(a.dotProduct(b.crossProduct(c))) < tol.equalVector();
+    // The triple product is a volume: rounding the four points by `slack`
+    // each can change it by up to 2 slack times the sum of the pairwise
+    // products of the edge lengths, which far from the origin dwarfs the
+    // vector tolerance. Near the origin the allowance is negligible.
+    const double slack = precision::roundingSlack({m_start, m_end, e.m_start, e.m_end});
+    const double la = a.length(), lb = b.length(), lc = c.length();
+    const double allowance = 2.0 * slack * (la * lb + lb * lc + lc * la);
+    return std::fabs(a.dotProduct(b.crossProduct(c))) < tol.equalVector() + allowance;
 }
 
 // ---------------------------------------------------------------------------

@@ -246,10 +246,16 @@ bool CGeoPlanarEnt::intersectWith(const CGeoPolyline3d& polyline, std::vector<CG
 {
     points.clear();
     const std::vector<CGeoPoint3d> v = polyline.controlPoints();
+    bool previousHit = false;
     for (size_t i = 0; i + 1 < v.size(); ++i) {
         CGeoPoint3d p;
-        if (crossing(CGeoLineSeg3d(v[i], v[i + 1]), p, tol))
+        const bool hit = crossing(CGeoLineSeg3d(v[i], v[i + 1]), p, tol);
+        // A vertex lying on the entity is met by the segment it ends and by
+        // the one it starts: it is one crossing.
+        const double slack = roundingSlack({v[i], p});
+        if (hit && !(previousHit && p.distanceTo(points.back()) < tol.equalPoint() + slack))
             points.push_back(p);
+        previousHit = hit;
     }
     return !points.empty();
 }
@@ -270,7 +276,12 @@ bool CGeoPlanarEnt::commonLine(const CGeoPlanarEnt& other, CGeoLine3d& line, boo
         return false;
     line.set(X, X + D);
     written = true;
-    if (!isParallelTo(line, tol) || !other.isParallelTo(line, tol))
+    // The line's direction is read back from its two rounded points; far from
+    // the origin that rounding turns it by up to slack / |D|, which the
+    // parallel test allows for.
+    CGeoTol along(tol);
+    along.setEqualVector(tol.equalVector() + roundingSlack({X, X + D}) / D.length());
+    if (!isParallelTo(line, along) || !other.isParallelTo(line, along))
         return false;
     const double eq = tol.equalPoint() + roundingSlack({X, m_origin, other.m_origin});
     return distanceTo(X) < eq && other.distanceTo(X) < eq;

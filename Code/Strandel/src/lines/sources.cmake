@@ -6,6 +6,7 @@ list(APPEND STRANDEL_SOURCES
   src/lines/CGeoPolyline3dPieces.cpp
   src/lines/CGeoPolyline3dVertices.cpp
   src/lines/CGeoPolyline3dWarp.cpp
+  src/lines/CGeoTriangleTopologyRecords.cpp
   src/lines/GeoPlanPredicates.cpp
   src/lines/GeoPlaneFrame.cpp
 )
@@ -21,6 +22,8 @@ vy_add_gtest(StrandelLinesTests
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/lines/polyline_pieces_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/lines/polyline_vertices_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/lines/polyline_files_test.cpp
-  LIBS Strandel Eigen3::Eigen CGAL::CGAL
+    ${CMAKE_CURRENT_LIST_DIR}/../../tests/lines/triangle_records_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../../tests/lines/lines_cgal_test.cpp
+  LIBS Strandel Eigen3::Eigen CGAL::CGAL OpenMP::OpenMP_CXX
   TIMEOUT 300)
 target_include_directories(StrandelLinesTests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../../tests/base)

@@ -545,14 +545,13 @@ TEST(PlaneLinear, PolylineCrossings)
     const CGeoPlane pl(P(0, 0, 0), V(0, 0, 1));
     std::vector<P> out(3, P(9, 9, 9));
 
-    // A vertex in the plane is reported once by each segment it bounds.
+    // A vertex in the plane is one crossing, though two segments meet it.
     EXPECT_TRUE(pl.intersectWith(CGeoPolyline3d(std::vector<P>{P(0, 0, -1), P(0, 0, 0), P(0, 0, 1),
                                                                P(2, 0, 1), P(2, 0, -3)}),
                                  out));
-    ASSERT_EQ(out.size(), 3u);
+    ASSERT_EQ(out.size(), 2u);
     expectPoint(out[0], P(0, 0, 0));
-    expectPoint(out[1], P(0, 0, 0));
-    expectPoint(out[2], P(2, 0, 0));
+    expectPoint(out[1], P(2, 0, 0));
 
     // No closing segment from the last vertex back to the first.
     EXPECT_TRUE(
