@@ -12,6 +12,8 @@
 
 #include "vyplat/CString.h"
 
+#include <vector>
+
 namespace Vask {
 
 class CGeoLine2d;
@@ -20,6 +22,7 @@ class CGeoPlane;
 class CGeoLine3d;
 class CGeoLineSeg3d;
 class CGeoRay3d;
+class CGeoCircArc3d;
 
 // Two defining points; the run-time kind (line, segment, ray) decides how far
 // the entity reaches. Every operation below dispatches on that kind.
@@ -79,6 +82,9 @@ public:
     bool intersectWith(const CGeoLinearEnt3d& e, CGeoPoint3d& point,
                        const CGeoTol& tol = CGeoContext::gTol) const;
     _Geo_Ubiety_Enum ubietyAbout(const CGeoLinearEnt3d& e, const CGeoTol& tol = CGeoContext::gTol);
+    // The meeting points of the segment between start and end (whatever the
+    // kind) with the circle (CGeoCircArc3d.h).
+    bool intersectWith(const CGeoCircArc3d& circle, std::vector<CGeoPoint3d>& points) const;
     // The common stretch of two collinear entities, written into `common`
     // (its kind unchanged) running the way this entity runs.
     bool overlap(const CGeoLinearEnt3d& e, CGeoLinearEnt3d& common,

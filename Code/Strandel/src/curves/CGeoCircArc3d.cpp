@@ -108,20 +108,27 @@ bool circleFrame(const CGeoVector3d& normal, CGeoVector3d& X, CGeoVector3d& Y)
 CGeoPolyline3d sample(const CGeoPoint3d& c, const CGeoVector3d& normal, double r, int n,
                       double start)
 {
-    CGeoPolyline3d result;
     CGeoVector3d X, Y;
     if (n <= 0 || !circleFrame(normal, X, Y))
-        return result;
-    std::vector<CGeoPoint3d> pts(static_cast<size_t>(n));
+        return CGeoPolyline3d();
+    // The points go straight into the polyline, with room for the closing
+    // point, so that a large sampling is neither copied nor grown.
+    CGeoPolyline3d result(static_cast<size_t>(n) + 1);
     const double step = 6.283185307179586 / n;
 #pragma omp parallel for schedule(static)
     for (int i = 0; i < n; ++i) {
         const double a = start + i * step;
         const double x = r * std::cos(a), y = r * std::sin(a);
-        pts[static_cast<size_t>(i)] = c + X * x + Y * y;
+        result[static_cast<unsigned>(i)] = c + X * x + Y * y;
     }
-    result.setControlPoints(pts);
-    result.setClosed(true);
+    // Closing as setClosed(true) does: a copy of the first point when there
+    // are at least three points and the ends differ.
+    const CGeoPoint3d first = result[0];
+    const CGeoPoint3d last = result[static_cast<unsigned>(n - 1)];
+    if (n >= 3 && !first.isEqualTo(last, CGeoContext::gTol))
+        result[static_cast<unsigned>(n)] = first;
+    else
+        result.removeControlPointAt(static_cast<uint64_t>(n));
     return result;
 }
 
@@ -188,6 +195,12 @@ bool CGeoCircArc3d::intersectWith(const CGeoLinearEnt3d& e, std::vector<CGeoPoin
     if (on.isOn(X2, CGeoContext::gTol) && (X2.x != X1.x || X2.y != X1.y))
         points.push_back(X2);
     return !points.empty();
+}
+
+bool CGeoLinearEnt3d::intersectWith(const CGeoCircArc3d& circle,
+                                    std::vector<CGeoPoint3d>& points) const
+{
+    return circle.intersectWith(CGeoLineSeg3d(m_start, m_end), points, CGeoContext::gTol);
 }
 
 bool CGeoCircArc3d::intersectWith(const CGeoPlanarEnt&, CGeoLineSeg3d&) const { return false; }

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cstdint>
 #include <cmath>
 
 namespace Vask {
@@ -135,46 +136,118 @@ bool CGeoSplineEnt2d::intersectWith(const CGeoSplineEnt2d& other, std::vector<CG
     const size_t m = other.m_controlPoints.size();
     if (n < 2 || m < 2)
         return false;
-    // The other curve's segments sorted by their least x, so that each
-    // segment of this curve meets only those whose x range reaches it.
-    struct Seg {
-        double minX, maxX, minY, maxY;
-        size_t k;
+    // The other curve's segments in a uniform grid of cells about as large as
+    // its segments, so that each segment of this curve meets only those near it.
+    double minX = DBL_MAX, minY = DBL_MAX, maxX = -DBL_MAX, maxY = -DBL_MAX, sizes = 0.0;
+    for (size_t k = 0; k < m; ++k) {
+        const CGeoPoint2d& p = other.m_controlPoints[k];
+        minX = std::fmin(minX, p.x);
+        maxX = std::fmax(maxX, p.x);
+        minY = std::fmin(minY, p.y);
+        maxY = std::fmax(maxY, p.y);
+        if (k + 1 < m) {
+            const CGeoPoint2d& q = other.m_controlPoints[k + 1];
+            sizes += std::fmax(std::fabs(q.x - p.x), std::fabs(q.y - p.y));
+        }
+    }
+    if (!(maxX - minX < DBL_MAX) || !(maxY - minY < DBL_MAX))
+        return false; // coordinates that are not finite meet nothing
+    const double w = maxX - minX, h = maxY - minY;
+    double cell = std::fmax(sizes / static_cast<double>(m - 1), std::fmax(w, h) / 4096.0);
+    if (!(cell > 0.0))
+        cell = 1.0;
+    while ((w / cell + 1.0) * (h / cell + 1.0) > 4.0 * static_cast<double>(m) + 64.0)
+        cell *= 2.0;
+    const long long nx = static_cast<long long>(w / cell) + 1;
+    const long long ny = static_cast<long long>(h / cell) + 1;
+    auto cellX = [&](double x) {
+        return std::min(nx - 1, std::max(0LL, static_cast<long long>((x - minX) / cell)));
     };
-    std::vector<Seg> segs;
-    segs.reserve(m - 1);
-    double widest = 0.0;
+    auto cellY = [&](double y) {
+        return std::min(ny - 1, std::max(0LL, static_cast<long long>((y - minY) / cell)));
+    };
+    std::vector<uint32_t> start(static_cast<size_t>(nx * ny) + 1, 0);
+    auto forCells = [&](double x0, double y0, double x1, double y1, auto&& f) {
+        for (long long cy = cellY(y0); cy <= cellY(y1); ++cy)
+            for (long long cx = cellX(x0); cx <= cellX(x1); ++cx)
+                f(static_cast<size_t>(cy * nx + cx));
+    };
+    // Segments spanning many cells are kept apart and met by every query,
+    // which bounds the grid's size by the number of segments.
+    constexpr long long kMaxCells = 64;
+    std::vector<char> wide(m - 1, 0);
+    std::vector<uint32_t> wideList;
     for (size_t k = 0; k + 1 < m; ++k) {
         const CGeoPoint2d& a = other.m_controlPoints[k];
         const CGeoPoint2d& b = other.m_controlPoints[k + 1];
-        segs.push_back({std::fmin(a.x, b.x), std::fmax(a.x, b.x), std::fmin(a.y, b.y),
-                        std::fmax(a.y, b.y), k});
-        widest = std::fmax(widest, segs.back().maxX - segs.back().minX);
+        const long long span = (cellX(std::fmax(a.x, b.x)) - cellX(std::fmin(a.x, b.x)) + 1) *
+                               (cellY(std::fmax(a.y, b.y)) - cellY(std::fmin(a.y, b.y)) + 1);
+        if (span > kMaxCells) {
+            wide[k] = 1;
+            wideList.push_back(static_cast<uint32_t>(k));
+            continue;
+        }
+        forCells(std::fmin(a.x, b.x), std::fmin(a.y, b.y), std::fmax(a.x, b.x), std::fmax(a.y, b.y),
+                 [&](size_t c) { ++start[c + 1]; });
     }
-    std::sort(segs.begin(), segs.end(), [](const Seg& a, const Seg& b) { return a.minX < b.minX; });
+    for (size_t c = 1; c < start.size(); ++c)
+        start[c] += start[c - 1];
+    std::vector<uint32_t> fill(start.begin(), start.end() - 1);
+    std::vector<uint32_t> items(start.back());
+    for (size_t k = 0; k + 1 < m; ++k) {
+        if (wide[k])
+            continue;
+        const CGeoPoint2d& a = other.m_controlPoints[k];
+        const CGeoPoint2d& b = other.m_controlPoints[k + 1];
+        forCells(std::fmin(a.x, b.x), std::fmin(a.y, b.y), std::fmax(a.x, b.x), std::fmax(a.y, b.y),
+                 [&](size_t c) { items[fill[c]++] = static_cast<uint32_t>(k); });
+    }
     // Reach of the tolerance tests: the point tolerance and the rounding of
     // the coordinates.
-    double reach = 4.0 * CGeoContext::gTol.equalPoint() + 4.0 * tol.equalPoint();
+    const double reach = 4.0 * CGeoContext::gTol.equalPoint() + 4.0 * tol.equalPoint();
     bool any = false;
-    std::vector<std::pair<size_t, size_t>> pairs;
+    std::vector<size_t> hits;
     for (size_t k = 0; k + 1 < n; ++k) {
         const CGeoPoint2d& a = m_controlPoints[k];
         const CGeoPoint2d& b = m_controlPoints[k + 1];
         const double slack =
-            reach +
-            1e-15 * (std::fabs(a.x) + std::fabs(a.y) + std::fabs(b.x) + std::fabs(b.y) + 1.0) * 8.0;
+            reach + 64.0 * DBL_EPSILON *
+                        (std::fabs(a.x) + std::fabs(a.y) + std::fabs(b.x) + std::fabs(b.y) + 1.0);
         const double lo = std::fmin(a.x, b.x) - slack, hi = std::fmax(a.x, b.x) + slack;
         const double ylo = std::fmin(a.y, b.y) - slack, yhi = std::fmax(a.y, b.y) + slack;
-        auto it = std::lower_bound(segs.begin(), segs.end(), lo - widest,
-                                   [](const Seg& s, double v) { return s.minX < v; });
-        std::vector<size_t> hits;
-        for (; it != segs.end() && it->minX <= hi; ++it)
-            if (it->maxX >= lo && it->maxY >= ylo && it->minY <= yhi)
-                hits.push_back(it->k);
+        hits.clear();
+        if (hi < minX || lo > maxX || yhi < minY || ylo > maxY)
+            continue;
+        hits.insert(hits.end(), wideList.begin(), wideList.end());
+        forCells(lo, ylo, hi, yhi, [&](size_t c) {
+            for (uint32_t t = start[c]; t < start[c + 1]; ++t)
+                hits.push_back(items[t]);
+        });
         std::sort(hits.begin(), hits.end()); // the other curve's order
+        hits.erase(std::unique(hits.begin(), hits.end()), hits.end());
+        const CGeoLineSeg2d mine(a, b);
+        const CGeoVector2d ab = b - a;
+        const double abLen = ab.length();
         for (size_t j : hits) {
-            const CGeoLineSeg2d mine(a, b);
-            const CGeoLineSeg2d theirs(other.m_controlPoints[j], other.m_controlPoints[j + 1]);
+            const CGeoPoint2d& c = other.m_controlPoints[j];
+            const CGeoPoint2d& d = other.m_controlPoints[j + 1];
+            // Both ends of the other segment well to one side of this one's
+            // line, or the reverse: no meeting point within any tolerance.
+            if (abLen > 0.0) {
+                const double sc = ab.crossProduct(c - a) / abLen;
+                const double sd = ab.crossProduct(d - a) / abLen;
+                if ((sc > slack && sd > slack) || (sc < -slack && sd < -slack))
+                    continue;
+            }
+            const CGeoVector2d cd = d - c;
+            const double cdLen = cd.length();
+            if (cdLen > 0.0) {
+                const double sa = cd.crossProduct(a - c) / cdLen;
+                const double sb = cd.crossProduct(b - c) / cdLen;
+                if ((sa > slack && sb > slack) || (sa < -slack && sb < -slack))
+                    continue;
+            }
+            const CGeoLineSeg2d theirs(c, d);
             CGeoLineSeg2d common;
             if (theirs.overlap(mine, common, CGeoContext::gTol))
                 continue;
@@ -247,8 +320,12 @@ CGeoPolyline2d CGeoSplineEnt2d::sparse(const std::vector<CGeoPoint2d>& fixedPoin
 
 CGeoPolyline2d CGeoSplineEnt2d::sparse(const CGeoTol& tol)
 {
-    CGeoPolyline3d lifted{CGeoPolyline2d(*this)};
-    return CGeoPolyline2d(lifted.sparse(tol));
+    // The 3D thinning of the curve at z = 0, worked on the plan points.
+    std::vector<CGeoPoint2d> kept = curves::douglasPeucker(m_controlPoints, tol.equalPoint());
+    CGeoPolyline2d result;
+    static_cast<CGeoSplineEnt2d&>(result).m_controlPoints.swap(kept);
+    result.setClosed(isClosed());
+    return result;
 }
 
 CGeoPolyline2d CGeoSplineEnt2d::dense(double step)

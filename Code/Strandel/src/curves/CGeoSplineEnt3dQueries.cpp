@@ -234,33 +234,9 @@ CGeoPolyline3d CGeoSplineEnt3d::sparse(const std::vector<CGeoPoint3d>&, double, 
 
 CGeoPolyline3d CGeoSplineEnt3d::sparse(const CGeoTol& tol)
 {
-    const size_t n = m_controlPoints.size();
-    if (n <= 1)
+    const std::vector<CGeoPoint3d> kept = curves::douglasPeucker(m_controlPoints, tol.equalPoint());
+    if (kept.empty())
         return CGeoPolyline3d();
-    const double e = tol.equalPoint();
-    const double e2 = e * e;
-    size_t count = n;
-    if (m_controlPoints[0].isEqualTo(m_controlPoints[n - 1], CGeoContext::gTol))
-        --count;
-    std::vector<CGeoPoint3d> q;
-    q.reserve(count);
-    q.push_back(m_controlPoints[0]);
-    bool lastTaken = true;
-    for (size_t k = 1; k < count; ++k) {
-        lastTaken = !(m_controlPoints[k].distanceToSqrd(q.back()) < e2);
-        if (lastTaken)
-            q.push_back(m_controlPoints[k]);
-    }
-    if (!lastTaken)
-        q.push_back(m_controlPoints[count - 1]);
-    std::vector<char> marks(q.size(), 0);
-    marks.front() = 1;
-    marks.back() = 1;
-    curves::markSignificantPoints(q, marks, e2);
-    std::vector<CGeoPoint3d> kept;
-    for (size_t k = 0; k < q.size(); ++k)
-        if (marks[k])
-            kept.push_back(q[k]);
     CGeoPolyline3d result(kept);
     result.setClosed(isClosed());
     return result;

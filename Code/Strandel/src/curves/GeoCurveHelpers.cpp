@@ -146,46 +146,6 @@ double interpolateZOnSegment(const CGeoPoint3d& a, const CGeoPoint3d& b, CGeoPoi
     return z;
 }
 
-void markSignificantPoints(const std::vector<CGeoPoint3d>& q, std::vector<char>& marks, double eps2)
-{
-    if (q.size() < 3)
-        return;
-    std::vector<std::pair<size_t, size_t>> stack;
-    stack.emplace_back(0, q.size() - 1);
-    while (!stack.empty()) {
-        const auto [a, b] = stack.back();
-        stack.pop_back();
-        if (b - a < 2)
-            continue;
-        const CGeoPoint3d& qa = q[a];
-        const CGeoVector3d ab = q[b] - qa;
-        const double d = ab.lengthSqrd();
-        double best = -1.0;
-        size_t j = a;
-        for (size_t i = a + 1; i < b; ++i) {
-            const CGeoVector3d w = q[i] - qa;
-            const double t = w.dotProduct(ab);
-            double dist;
-            if (t <= 0.0)
-                dist = w.lengthSqrd();
-            else if (t >= d)
-                dist = (q[i] - q[b]).lengthSqrd();
-            else
-                dist = (w - ab * (t / d)).lengthSqrd();
-            if (dist > best) {
-                best = dist;
-                j = i;
-            }
-        }
-        if (best > eps2) {
-            marks[j] = 1;
-            // (j, b) is examined after (a, j), as the recursive form does.
-            stack.emplace_back(j, b);
-            stack.emplace_back(a, j);
-        }
-    }
-}
-
 bool sparsePointList(std::vector<CGeoPoint3d>& target, const std::vector<CGeoPoint3d>& source,
                      const std::vector<CGeoPoint3d>& fixedPoints, double spacing, double matchTol)
 {

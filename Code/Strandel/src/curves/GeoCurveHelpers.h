@@ -8,8 +8,10 @@
 #include "CGeoPoint3d.h"
 #include "CGeoTol.h"
 #include "CGeoVector2d.h"
+#include "CGeoVector3d.h"
 
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 namespace Vask {
@@ -41,8 +43,81 @@ double interpolateZOnSegment(const CGeoPoint3d& a, const CGeoPoint3d& b, CGeoPoi
 // Douglas-Peucker marks of q between the kept first and last point: the
 // point farthest from the chord (squared distance above eps2) is kept and
 // both halves are examined in turn. Works with an explicit stack.
-void markSignificantPoints(const std::vector<CGeoPoint3d>& q, std::vector<char>& marks,
-                           double eps2);
+template <class Pt>
+void markSignificantPoints(const std::vector<Pt>& q, std::vector<char>& marks, double eps2)
+{
+    if (q.size() < 3)
+        return;
+    std::vector<std::pair<std::size_t, std::size_t>> stack;
+    stack.emplace_back(0, q.size() - 1);
+    while (!stack.empty()) {
+        const auto [a, b] = stack.back();
+        stack.pop_back();
+        if (b - a < 2)
+            continue;
+        const Pt& qa = q[a];
+        const auto ab = q[b] - qa;
+        const double d = ab.lengthSqrd();
+        double best = -1.0;
+        std::size_t j = a;
+        for (std::size_t i = a + 1; i < b; ++i) {
+            const auto w = q[i] - qa;
+            const double t = w.dotProduct(ab);
+            double dist;
+            if (t <= 0.0)
+                dist = w.lengthSqrd();
+            else if (t >= d)
+                dist = (q[i] - q[b]).lengthSqrd();
+            else
+                dist = (w - ab * (t / d)).lengthSqrd();
+            if (dist > best) {
+                best = dist;
+                j = i;
+            }
+        }
+        if (best > eps2) {
+            marks[j] = 1;
+            // (j, b) is examined after (a, j), as the recursive form does.
+            stack.emplace_back(j, b);
+            stack.emplace_back(a, j);
+        }
+    }
+}
+
+// Douglas-Peucker thinning of a point list with the point tolerance e: a
+// ring's repeated last point is left out, points closer than e to the last
+// kept one are dropped, then the significant points are kept.
+template <class Pt> std::vector<Pt> douglasPeucker(const std::vector<Pt>& pts, double e)
+{
+    const std::size_t n = pts.size();
+    std::vector<Pt> q;
+    if (n <= 1)
+        return q;
+    const double e2 = e * e;
+    std::size_t count = n;
+    if (pts[0].isEqualTo(pts[n - 1], CGeoContext::gTol))
+        --count;
+    q.reserve(count);
+    q.push_back(pts[0]);
+    bool lastTaken = true;
+    for (std::size_t k = 1; k < count; ++k) {
+        lastTaken = !(pts[k].distanceToSqrd(q.back()) < e2);
+        if (lastTaken)
+            q.push_back(pts[k]);
+    }
+    if (!lastTaken)
+        q.push_back(pts[count - 1]);
+    std::vector<char> marks(q.size(), 0);
+    marks.front() = 1;
+    marks.back() = 1;
+    markSignificantPoints(q, marks, e2);
+    std::size_t w = 0;
+    for (std::size_t k = 0; k < q.size(); ++k)
+        if (marks[k])
+            q[w++] = q[k];
+    q.resize(w);
+    return q;
+}
 
 // The points kept before resampling: the first point, every later point at
 // least minSpacing (and not 0) from the last kept one, and the last point,

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdint>
 #include <deque>
-#include <unordered_map>
 
 namespace Vask {
 
@@ -15,17 +14,43 @@ namespace {
 // A grid over end points: each cell keeps the items whose points fall in it,
 // in item order. A query looks at the cells the tolerance box around a point
 // touches and answers the lowest live item with a point within reach, which
-// is what a scan of the item list from the front would find first.
+// is what a scan of the item list from the front would find first. The
+// cells are one sorted array with an open-addressing table over it.
 class EndGrid {
 public:
-    EndGrid(double cell) : m_cell(cell) {}
+    explicit EndGrid(double cell) : m_cell(cell) {}
 
     void add(const CGeoPoint3d& p, uint32_t item)
     {
-        m_cells[key(cellOf(p.x), cellOf(p.y), cellOf(p.z))].push_back(item);
+        m_entries.push_back({key(cellOf(p.x), cellOf(p.y), cellOf(p.z)), item, p});
     }
 
-    // `near(item)` decides whether the item has a point within reach.
+    // Call once after the last add.
+    void build()
+    {
+        std::sort(m_entries.begin(), m_entries.end(), [](const Entry& a, const Entry& b) {
+            return a.key != b.key ? a.key < b.key : a.item < b.item;
+        });
+        size_t slots = 16;
+        while (slots < m_entries.size() * 2)
+            slots *= 2;
+        m_mask = slots - 1;
+        m_slots.assign(slots, Slot{0, 0, 0});
+        for (size_t i = 0; i < m_entries.size();) {
+            size_t j = i;
+            while (j < m_entries.size() && m_entries[j].key == m_entries[i].key)
+                ++j;
+            size_t h = mix(m_entries[i].key) & m_mask;
+            while (m_slots[h].count != 0)
+                h = (h + 1) & m_mask;
+            m_slots[h] =
+                Slot{m_entries[i].key, static_cast<uint32_t>(i), static_cast<uint32_t>(j - i)};
+            i = j;
+        }
+    }
+
+    // `near(point)` decides whether an end point lies within reach; `alive(item)`
+    // whether the item may still be taken.
     template <class Near, class Alive>
     long long lowest(const CGeoPoint3d& p, double reach, Near near, Alive alive)
     {
@@ -36,17 +61,20 @@ public:
         for (long long x = x0; x <= x1; ++x)
             for (long long y = y0; y <= y1; ++y)
                 for (long long z = z0; z <= z1; ++z) {
-                    auto it = m_cells.find(key(x, y, z));
-                    if (it == m_cells.end())
+                    Slot* slot = find(key(x, y, z));
+                    if (!slot)
                         continue;
-                    std::vector<uint32_t>& list = it->second;
-                    list.erase(std::remove_if(list.begin(), list.end(),
-                                              [&](uint32_t i) { return !alive(i); }),
-                               list.end());
-                    for (uint32_t i : list) {
+                    // Leading entries of used items are skipped for good.
+                    while (slot->count > 0 && !alive(m_entries[slot->start].item)) {
+                        ++slot->start;
+                        --slot->count;
+                    }
+                    for (uint32_t k = 0; k < slot->count; ++k) {
+                        const Entry& e = m_entries[slot->start + k];
+                        const uint32_t i = e.item;
                         if (best >= 0 && i >= best)
                             break;
-                        if (near(i)) {
+                        if (alive(i) && near(e.point)) {
                             best = i;
                             break;
                         }
@@ -56,6 +84,27 @@ public:
     }
 
 private:
+    struct Entry {
+        uint64_t key;
+        uint32_t item;
+        CGeoPoint3d point;
+    };
+    struct Slot {
+        uint64_t key;
+        uint32_t start;
+        uint32_t count; // 0: empty slot
+    };
+
+    Slot* find(uint64_t k)
+    {
+        size_t h = mix(k) & m_mask;
+        while (m_slots[h].count != 0 || m_slots[h].start != 0) {
+            if (m_slots[h].key == k)
+                return &m_slots[h];
+            h = (h + 1) & m_mask;
+        }
+        return nullptr;
+    }
     long long cellOf(double v) const
     {
         const double c = std::floor(v / m_cell);
@@ -65,18 +114,28 @@ private:
             return static_cast<long long>(4e18);
         return static_cast<long long>(c);
     }
+    static uint64_t mix(uint64_t h)
+    {
+        h ^= h >> 33;
+        h *= 0xff51afd7ed558ccdull;
+        h ^= h >> 33;
+        h *= 0xc4ceb9fe1a85ec53ull;
+        h ^= h >> 33;
+        return h;
+    }
     static uint64_t key(long long x, long long y, long long z)
     {
-        uint64_t h = static_cast<uint64_t>(x) * 0x9E3779B97F4A7C15ull;
-        h ^= static_cast<uint64_t>(y) + 0x7F4A7C159E3779B9ull + (h << 6) + (h >> 2);
-        h ^= static_cast<uint64_t>(z) + 0x94D049BB133111EBull + (h << 6) + (h >> 2);
-        return h;
+        uint64_t h = mix(static_cast<uint64_t>(x));
+        h = mix(h ^ static_cast<uint64_t>(y));
+        return mix(h ^ static_cast<uint64_t>(z));
     }
 
     double m_cell;
     // Cells are keyed by a hash of their indexes; two cells sharing a key
     // only share a list, and every candidate is tested by distance anyway.
-    std::unordered_map<uint64_t, std::vector<uint32_t>> m_cells;
+    std::vector<Entry> m_entries;
+    std::vector<Slot> m_slots;
+    size_t m_mask = 0;
 };
 
 // A cell size at least the reach and large enough that coordinates far from
@@ -125,6 +184,7 @@ bool LinkSeg(std::vector<CGeoLineSeg3d>& segments, std::vector<CGeoPolyline3d>& 
         grid.add(a[i], static_cast<uint32_t>(i));
         grid.add(b[i], static_cast<uint32_t>(i));
     }
+    grid.build();
     std::vector<char> used(count, 0);
     auto alive = [&](uint32_t i) { return !used[i]; };
     std::vector<std::deque<CGeoPoint3d>> pending;
@@ -137,15 +197,21 @@ bool LinkSeg(std::vector<CGeoLineSeg3d>& segments, std::vector<CGeoPolyline3d>& 
         used[next] = 1;
         std::deque<CGeoPoint3d> chain{a[next], b[next]};
         CGeoPoint3d S = a[next], E = b[next];
+        // The lowest segment touching an end stays the answer for that end
+        // until the end moves or that segment is taken (segments are only
+        // ever taken, never added).
+        long long atS = -2, atE = -2;
         for (;;) {
             auto touches = [&](const CGeoPoint3d& p) {
-                return
-                    [&, p](uint32_t i) { return p.isEqualTo(a[i], tol) || p.isEqualTo(b[i], tol); };
+                return [&tol, p](const CGeoPoint3d& q) { return p.isEqualTo(q, tol); };
             };
-            long long j = grid.lowest(S, eq, touches(S), alive);
-            const long long je = grid.lowest(E, eq, touches(E), alive);
-            if (je >= 0 && (j < 0 || je < j))
-                j = je;
+            if (atS == -2 || (atS >= 0 && used[static_cast<size_t>(atS)]))
+                atS = grid.lowest(S, eq, touches(S), alive);
+            if (atE == -2 || (atE >= 0 && used[static_cast<size_t>(atE)]))
+                atE = grid.lowest(E, eq, touches(E), alive);
+            long long j = atS;
+            if (atE >= 0 && (j < 0 || atE < j))
+                j = atE;
             if (j < 0)
                 break;
             const size_t k = static_cast<size_t>(j);
@@ -153,15 +219,19 @@ bool LinkSeg(std::vector<CGeoLineSeg3d>& segments, std::vector<CGeoPolyline3d>& 
             if (S.isEqualTo(a[k], tol)) {
                 chain.push_front(b[k]);
                 S = b[k];
+                atS = -2;
             } else if (S.isEqualTo(b[k], tol)) {
                 chain.push_front(a[k]);
                 S = a[k];
+                atS = -2;
             } else if (E.isEqualTo(a[k], tol)) {
                 chain.push_back(b[k]);
                 E = b[k];
+                atE = -2;
             } else {
                 chain.push_back(a[k]);
                 E = a[k];
+                atE = -2;
             }
         }
         if (S.isEqualTo(E, CGeoContext::gTol))
@@ -179,6 +249,7 @@ bool LinkSeg(std::vector<CGeoLineSeg3d>& segments, std::vector<CGeoPolyline3d>& 
         ends.add(pending[i].front(), static_cast<uint32_t>(i));
         ends.add(pending[i].back(), static_cast<uint32_t>(i));
     }
+    ends.build();
     std::vector<char> taken(pc, 0);
     auto free = [&](uint32_t i) { return !taken[i]; };
     for (size_t c = 0; c < pc; ++c) {
@@ -188,11 +259,8 @@ bool LinkSeg(std::vector<CGeoLineSeg3d>& segments, std::vector<CGeoPolyline3d>& 
         std::deque<CGeoPoint3d> chain = std::move(pending[c]);
         for (;;) {
             const CGeoPoint3d S = chain.front(), E = chain.back();
-            auto reaches = [&](const CGeoPoint3d& p) {
-                return [&, p](uint32_t i) {
-                    return p.distanceTo(pending[i].front()) < join ||
-                           p.distanceTo(pending[i].back()) < join;
-                };
+            auto reaches = [join](const CGeoPoint3d& p) {
+                return [join, p](const CGeoPoint3d& q) { return p.distanceTo(q) < join; };
             };
             long long j = ends.lowest(S, join, reaches(S), free);
             const long long je = ends.lowest(E, join, reaches(E), free);

@@ -84,6 +84,9 @@ TEST(Circle, MeetingPoints)
     expectPoints(pts, {P(0, 1, 0)});
     EXPECT_TRUE(c.intersectWith(CGeoRay3d(P(0, 0, 0), P(2, 0, 0)), pts));
     expectPoints(pts, {P(-1, 0, 0), P(1, 0, 0)});
+    // From the straight entity's side only its segment counts.
+    EXPECT_TRUE(CGeoRay3d(P(0, 0, 0), P(2, 0, 0)).intersectWith(c, pts));
+    expectPoints(pts, {P(1, 0, 0)});
 }
 
 TEST(Circle, RecordRoundTripAndHostileRecords)

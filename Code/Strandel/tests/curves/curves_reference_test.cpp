@@ -80,6 +80,30 @@ TEST(CurvesReference, IntersectionsMatchBoostGeometry)
     }
 }
 
+TEST(CurvesReference, LongSegmentsAcrossShortOnesMatchBoostGeometry)
+{
+    for (const Site& s : kSites) {
+        SCOPED_TRACE(s.name);
+        std::mt19937_64 rng(21);
+        // A zigzag of long segments across a dense walk: the long ones span
+        // many cells of the short ones' grid, and the reverse.
+        const std::vector<CGeoPoint2d> dense = walk(rng, 3000, s, 10.0);
+        std::vector<CGeoPoint2d> zig;
+        for (int i = 0; i < 12; ++i)
+            zig.emplace_back(s.x - 120 + 20 * i, s.y + (i % 2 ? 120 : -120));
+        for (int order = 0; order < 2; ++order) {
+            const std::vector<CGeoPoint2d>& a = order ? zig : dense;
+            const std::vector<CGeoPoint2d>& b = order ? dense : zig;
+            std::vector<CGeoPoint2d> got;
+            CGeoPolyline2d(a).intersectWith(CGeoPolyline2d(b), got);
+            bg::model::multi_point<BPoint> want;
+            bg::intersection(toBoost(a), toBoost(b), want);
+            ASSERT_EQ(got.size(), want.size());
+            EXPECT_GT(got.size(), 10u);
+        }
+    }
+}
+
 TEST(CurvesReference, NearlyDegenerateCrossings)
 {
     for (const Site& s : kSites) {

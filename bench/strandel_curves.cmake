@@ -1,0 +1,8 @@
+# Curve algorithms of the geometry kernel against Boost.Geometry, segment
+# linking and circle sampling.
+if(TARGET Strandel)
+  find_package(Boost REQUIRED)
+  vy_add_benchmark(StrandelCurvesBench
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/strandel_curves_bench.cpp
+    LIBS Strandel Boost::headers)
+endif()
