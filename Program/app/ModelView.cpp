@@ -25,6 +25,7 @@ ModelView::ModelView(QWidget* parent) : lumevarqt::HostGLWidget(parent)
     // The graphics view made on this window reads the navigation codes here.
     lumevar::viewServices().statusTable = [this]() -> lumevar::ViewStatus* { return &m_status; };
     setMode(Mode::EngageRotate);
+    m_hoverClock.start();
 }
 
 ModelView::~ModelView() { lumevar::viewServices().statusTable = nullptr; }
@@ -136,8 +137,31 @@ bool ModelView::zoomToWindow(const QRect& rect)
     return true;
 }
 
+bool ModelView::pickWorld(const QPointF& point, double& x, double& y, double& z)
+{
+    QnGsOsgView* view = graphicsView();
+    QnGpOsgViewKernelGs* kernel = view ? view->kernel() : nullptr;
+    const osg::Viewport* viewport = kernel ? kernel->getCamera()->getViewport() : nullptr;
+    if (!viewport || viewport->height() <= 0)
+        return false;
+    const double ratio = devicePixelRatioF();
+    std::vector<osg::Vec3d> hits;
+    {
+        // The scene is not changed by a hand-over while it is searched.
+        lumevar::DocumentLockGuard lock;
+        if (!lumevar::pickScenePoints(kernel, point.x() * ratio,
+                                      viewport->height() - point.y() * ratio, hits))
+            return false;
+    }
+    x = hits.front().x();
+    y = hits.front().y();
+    z = hits.front().z();
+    return true;
+}
+
 void ModelView::mousePressEvent(QMouseEvent* e)
 {
+    m_pressPos = e->position();
     if (m_mode == Mode::FrameScale && e->button() == Qt::LeftButton) {
         m_bandOrigin = e->position().toPoint();
         if (!m_band)
@@ -158,6 +182,13 @@ void ModelView::mouseMoveEvent(QMouseEvent* e)
         return;
     }
     lumevarqt::HostGLWidget::mouseMoveEvent(e);
+    // The coordinates under the resting cursor, at most ten times a second.
+    if (e->buttons() == Qt::NoButton && m_hoverClock.elapsed() > 100) {
+        m_hoverClock.restart();
+        double x = 0, y = 0, z = 0;
+        const bool hit = pickWorld(e->position(), x, y, z);
+        emit cursorWorld(hit, x, y, z);
+    }
 }
 
 void ModelView::mouseReleaseEvent(QMouseEvent* e)
@@ -169,6 +200,12 @@ void ModelView::mouseReleaseEvent(QMouseEvent* e)
         return;
     }
     lumevarqt::HostGLWidget::mouseReleaseEvent(e);
+    // A left click that did not drag picks the point under it.
+    if (e->button() == Qt::LeftButton && (e->position() - m_pressPos).manhattanLength() < 4) {
+        double x = 0, y = 0, z = 0;
+        if (pickWorld(e->position(), x, y, z))
+            emit pointPicked(x, y, z);
+    }
 }
 
 void ModelView::zoomAll(double)

@@ -7,7 +7,9 @@
 #include <LumevarViewServices.h>
 #include <lumevarqt/HostGLWidget.h>
 
+#include <QElapsedTimer>
 #include <QPoint>
+#include <QPointF>
 #include <QPointer>
 #include <QRect>
 #include <QString>
@@ -41,6 +43,9 @@ public:
     // point under its centre, on the plane of the orbit centre, becomes the
     // new centre. False for a rectangle of under 3 pixels or without a view.
     bool zoomToWindow(const QRect& rect);
+    // The model's surface point under a window point (logical pixels); false
+    // where the model is not.
+    bool pickWorld(const QPointF& point, double& x, double& y, double& z);
     // Frames the whole model.
     void zoomAll(double factor = 1.0);
     void zoomExtents(const orvista::Box3& box);
@@ -71,6 +76,8 @@ private:
     lumevar::LocalViewStatus m_status;
     QPointer<QRubberBand> m_band;
     QPoint m_bandOrigin;
+    QPointF m_pressPos;
+    QElapsedTimer m_hoverClock;
     Mode m_mode = Mode::EngageRotate;
     bool m_wireframe = false;
     int m_frames = 0;

@@ -15,6 +15,7 @@
 #include <VySpTriMesh.h>
 
 #include <QMouseEvent>
+#include <QThread>
 
 #include <QAction>
 #include <QApplication>
@@ -426,6 +427,46 @@ TEST_F(ProgramUi, NavigationModesAndWindowZoom)
     grabView();
     EXPECT_NEAR(manipulator->orbitDistance(), zoomed, zoomed * 1e-9);
     s_app->command(QStringLiteral("ModeEngageRotate"));
+}
+
+TEST_F(ProgramUi, TheCursorShowsTheModelsCoordinatesAndAClickPicksAPoint)
+{
+    ASSERT_TRUE(doc()->open(QString::fromStdString(sampleFile())));
+    ModelView* view = s_app->mainFrame()->view();
+    grabView();
+    const orvista::Box3 box = doc()->store().extents();
+    const QPointF centre(view->width() / 2.0, view->height() / 2.0);
+    double x = 0, y = 0, z = 0;
+    ASSERT_TRUE(view->pickWorld(centre, x, y, z));
+    // A point of the model's surface: inside its box (a float's rounding
+    // of slack).
+    const double p[3] = {x, y, z};
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_GE(p[k], box.min[k] - 1e-3) << k;
+        EXPECT_LE(p[k], box.max[k] + 1e-3) << k;
+    }
+    EXPECT_FALSE(view->pickWorld(QPointF(2, 2), x, y, z)); // the background
+
+    // Resting the cursor on the model shows its coordinates in the status bar.
+    QThread::msleep(120);
+    QMouseEvent move(QEvent::MouseMove, centre, view->mapToGlobal(centre), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view, &move);
+    EXPECT_TRUE(s_app->mainFrame()->statusText().startsWith(QStringLiteral("X：")))
+        << s_app->mainFrame()->statusText().toStdString();
+
+    // A click without a drag hands the point to whoever asked for one.
+    int picked = 0;
+    auto connection =
+        QObject::connect(view, &ModelView::pointPicked, [&](double, double, double) { ++picked; });
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent click(type, centre, view->mapToGlobal(centre), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(view, &click);
+    }
+    QObject::disconnect(connection);
+    EXPECT_EQ(picked, 1);
 }
 
 TEST_F(ProgramUi, CoordinateSystemNameStartsUnknown)
