@@ -246,23 +246,31 @@ void QnGeShx::GetXY(unsigned char vectorByte, float& dx, float& dy)
     dy = kDir[vectorByte & 15][1] * len;
 }
 
-float QnGeShx::GetWidth(const unsigned char* definition, const unsigned char* end)
+namespace {
+
+// Walks the shape bytes after the name: pen(1 or 2), move(dx, dy) in shape
+// units already scaled by codes 3 and 4, save() and restore() for codes 5
+// and 6. Stops at the closing 0 or at the end of the data.
+template <class Pen, class Move, class Save, class Restore>
+void walkShape(const unsigned char* definition, const unsigned char* end, Pen pen, Move move,
+               Save save, Restore restore)
 {
     if (!definition)
-        return 0.0f;
+        return;
     Reader r{definition, end};
     if (!r.skipName())
-        return 0.0f;
-    float width = 0.0f, scale = 1.0f, saved = 0.0f;
+        return;
+    float scale = 1.0f;
     unsigned char c;
     while (r.next(c) && c != 0) {
         int a, b;
         switch (static_cast<signed char>(c)) {
         case 1:
         case 2:
+            pen(static_cast<int>(c));
             break;
         case 3:
-            if (r.nextSigned(a) && a != 0)
+            if (r.nextSigned(a) && a != 0) // a zero divisor leaves the scale alone
                 scale /= static_cast<float>(a);
             break;
         case 4:
@@ -270,29 +278,38 @@ float QnGeShx::GetWidth(const unsigned char* definition, const unsigned char* en
                 scale *= static_cast<float>(a);
             break;
         case 5:
-            saved = width;
+            save();
             break;
         case 6:
-            width = saved;
+            restore();
             break;
         case 8:
             if (r.nextSigned(a) && r.nextSigned(b))
-                width += scale * static_cast<float>(a);
+                move(scale * static_cast<float>(a), scale * static_cast<float>(b));
             break;
         case 9:
             while (r.nextSigned(a) && r.nextSigned(b) && (a != 0 || b != 0))
-                width += scale * static_cast<float>(a);
+                move(scale * static_cast<float>(a), scale * static_cast<float>(b));
             break;
         case 14:
             r.skipCommand();
             break;
         default: {
-            float dx, dy;
-            GetXY(c, dx, dy);
-            width += scale * dx;
+            const float len = static_cast<float>(c >> 4);
+            move(scale * kDir[c & 15][0] * len, scale * kDir[c & 15][1] * len);
         }
         }
     }
+}
+
+} // namespace
+
+float QnGeShx::GetWidth(const unsigned char* definition, const unsigned char* end)
+{
+    float width = 0.0f, saved = 0.0f;
+    walkShape(
+        definition, end, [](int) {}, [&](float dx, float) { width += dx; }, [&] { saved = width; },
+        [&] { width = saved; });
     return width;
 }
 
@@ -300,71 +317,35 @@ void QnGeShx::getCharacterLineStripe(const unsigned char* definition, const unsi
                                      float& x, float& y, float scaleX, float scaleY,
                                      std::vector<int>& stripStarts, QnGePointArray& points)
 {
-    if (!mTxtLoaded || !definition)
+    if (!mTxtLoaded)
         return;
-    Reader r{definition, end};
-    if (!r.skipName())
-        return;
-    float scale = 1.0f;
     bool penDown = false;
-    int lastPen = 0; // 0: no pen command yet in this shape
-    float savedX = x, savedY = y;
-    auto move = [&](float dx, float dy) {
-        x += scaleX * dx * scale;
-        y += scaleY * dy * scale;
-        if (penDown)
-            points.append(QnGePoint(x, y, 0.0));
-    };
-    unsigned char c;
-    while (r.next(c) && c != 0) {
-        int a, b;
-        switch (static_cast<signed char>(c)) {
-        case 1:
-            if (lastPen == 0 || lastPen == 2) {
+    int lastPen = 0;              // no pen command yet in this shape
+    float savedX = x, savedY = y; // a restore before any save goes to the start
+    walkShape(
+        definition, end,
+        [&](int code) {
+            if (code == 1 && (lastPen == 0 || lastPen == 2)) {
                 stripStarts.push_back(points.length());
                 points.append(QnGePoint(x, y, 0.0));
             }
-            penDown = true;
-            lastPen = 1;
-            break;
-        case 2:
-            penDown = false;
-            lastPen = 2;
-            break;
-        case 3:
-            if (r.nextSigned(a) && a != 0)
-                scale /= static_cast<float>(a);
-            break;
-        case 4:
-            if (r.nextSigned(a))
-                scale *= static_cast<float>(a);
-            break;
-        case 5:
+            penDown = code == 1;
+            lastPen = code;
+        },
+        [&](float dx, float dy) {
+            x += scaleX * dx;
+            y += scaleY * dy;
+            if (penDown)
+                points.append(QnGePoint(x, y, 0.0));
+        },
+        [&] {
             savedX = x;
             savedY = y;
-            break;
-        case 6:
+        },
+        [&] {
             x = savedX;
             y = savedY;
-            break;
-        case 8:
-            if (r.nextSigned(a) && r.nextSigned(b))
-                move(static_cast<float>(a), static_cast<float>(b));
-            break;
-        case 9:
-            while (r.nextSigned(a) && r.nextSigned(b) && (a != 0 || b != 0))
-                move(static_cast<float>(a), static_cast<float>(b));
-            break;
-        case 14:
-            r.skipCommand();
-            break;
-        default: {
-            float dx, dy;
-            GetXY(c, dx, dy);
-            move(dx, dy);
-        }
-        }
-    }
+        });
 }
 
 float QnGeShx::GetTxtWidth(const wchar_t* text, float height, float widthFactor)
