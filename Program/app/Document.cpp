@@ -1,5 +1,6 @@
 #include "Document.h"
 
+#include "GeologyModels.h"
 #include "MainFrame.h"
 #include "ModelView.h"
 #include "OrvistaApp.h"
@@ -38,7 +39,7 @@ QString qs(const std::wstring& w) { return QString::fromStdWString(w); }
 std::wstring ws(const QString& q) { return q.toStdWString(); }
 } // namespace
 
-Document::Document(OrvistaApp* app) : QObject(app), m_app(app) {}
+Document::Document(OrvistaApp* app) : QObject(app), m_app(app), m_geology(new GeologyModels(app)) {}
 
 void Document::fail(const QString& path, const QString& reason)
 {
@@ -118,6 +119,7 @@ void Document::replaceModel(ModelStore&& fresh, const std::wstring& treeXml)
     // Unload the current model, then take the new one.
     frame->clearTree();
     m_store.clear();
+    m_geology->clear();
     for (MeshEntity& e : fresh.release())
         m_store.add(std::move(e));
     // The tree names entities by GUID; ids were given anew.
@@ -151,7 +153,9 @@ bool Document::open(const QString& path)
     ModelStore fresh;
     std::wstring treeXml;
     bool ok = false;
-    if (ext == L"vypx") {
+    if (ext == L"qnqmd") {
+        ok = openGeology(path);
+    } else if (ext == L"vypx") {
         frame->showProgressDialog(QStringLiteral("正在打开模型...请稍候。"), true);
         ok = openContainer(path, fresh, treeXml);
         if (ok)
@@ -312,6 +316,7 @@ void Document::closeModel()
         return;
     m_app->mainFrame()->clearTree();
     m_store.clear();
+    m_geology->clear();
     EntityGuidIndex::Instance().Clear();
     m_path.clear();
     m_title.clear();
@@ -350,6 +355,7 @@ DbObjectId Document::databaseEntity(uint64_t id) const
 
 void Document::forgetDatabase()
 {
+    m_geology->forgetDatabase();
     m_published.clear();
     m_publishedDb = nullptr;
     m_publishedRevision = ~uint64_t(0);
@@ -427,4 +433,27 @@ void Document::publishToDatabase()
     }
     m_publishedDb = db;
     m_publishedRevision = m_store.revision();
+}
+
+bool Document::openGeology(const QString& path)
+{
+    // The model goes into the framework's database; the one it replaces
+    // leaves only once it is in.
+    CString xml;
+    std::vector<DbObjectId> ids;
+    if (!m_geology->load(path, true, xml, ids)) {
+        m_lastError = m_geology->lastError();
+        return false;
+    }
+    MainFrame* frame = m_app->mainFrame();
+    frame->clearTree();
+    m_store.clear();
+    rebuildGuidIndex();
+    m_app->setTreeEventsEnabled(false);
+    frame->onProgressStatus(1, 0, QStringLiteral("正在生成分类..."));
+    frame->loadTreeXml(std::wstring(xml.GetString()));
+    frame->onProgressStatus(-1, 0);
+    m_app->setTreeEventsEnabled(true);
+    m_app->command(QStringLiteral("redrawall"));
+    return true;
 }

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+class GeologyModels;
 class MainFrame;
 class OrvistaApp;
 class VyDbDatabase;
@@ -35,6 +36,8 @@ public:
     void forgetDatabase();
     // The database entity shown for an entity of the model; null when none.
     DbObjectId databaseEntity(uint64_t id) const;
+    // The geology models read into the framework's database.
+    GeologyModels* geology() const { return m_geology; }
     const QString& path() const { return m_path; }
     const QString& title() const { return m_title; }
     bool busy() const { return m_busy; }
@@ -62,8 +65,10 @@ private:
     void replaceModel(orvista::ModelStore&& fresh, const std::wstring& treeXml);
     void fail(const QString& path, const QString& reason);
     void rebuildGuidIndex();
+    bool openGeology(const QString& path);
 
     OrvistaApp* m_app;
+    GeologyModels* m_geology;
     orvista::ModelStore m_store;
     QString m_path;
     QString m_title;

@@ -1,6 +1,9 @@
 #include "MainFrame.h"
 
+#include "ClassTreePane.h"
 #include "Document.h"
+#include "GeologyModels.h"
+#include "PropertiesPane.h"
 #include "ModelPositionDialog.h"
 #include "ModelView.h"
 #include "OrvistaApp.h"
@@ -28,9 +31,10 @@
 #include <QTreeWidget>
 #include <QUrl>
 
+#include "VySelectionSets.h"
+
 namespace {
 constexpr int kRecentCount = 9;
-QString qs(const std::wstring& w) { return QString::fromStdWString(w); }
 } // namespace
 
 MainFrame::MainFrame(OrvistaApp* app) : m_app(app)
@@ -185,22 +189,38 @@ void MainFrame::buildPanes()
 {
     m_classDock = new QDockWidget(QStringLiteral("模型分类视图"), this);
     m_classDock->setObjectName(QStringLiteral("ClassView"));
-    m_classTree = new QTreeWidget(m_classDock);
-    m_classTree->setHeaderHidden(true);
-    m_classTree->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_classPane = new ClassTreePane(m_classDock);
+    m_classTree = m_classPane;
+    m_classPane->setEntityLookup([this](const CString& guid) {
+        return m_app->document() ? m_app->document()->geology()->host().findEntity(guid)
+                                 : DbObjectId();
+    });
     m_classDock->setWidget(m_classTree);
     addDockWidget(Qt::LeftDockWidgetArea, m_classDock);
     m_propDock = new QDockWidget(QStringLiteral("属性"), this);
     m_propDock->setObjectName(QStringLiteral("Properties"));
-    m_properties = new QTableWidget(0, 2, m_propDock);
-    m_properties->setHorizontalHeaderLabels({QStringLiteral("属性"), QStringLiteral("值")});
-    m_properties->horizontalHeader()->setStretchLastSection(true);
-    m_properties->verticalHeader()->setVisible(false);
-    m_properties->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_propDock->setWidget(m_properties);
+    m_propPane = new PropertiesPane(m_propDock);
+    m_propDock->setWidget(m_propPane);
     addDockWidget(Qt::RightDockWidgetArea, m_propDock);
     resizeDocks({m_classDock, m_propDock}, {220, 240}, Qt::Horizontal);
-    connect(m_classTree, &QTreeWidget::itemSelectionChanged, this, &MainFrame::refreshProperties);
+    // Entities in the framework's database: shown, hidden and highlighted
+    // from the tree; the properties pane follows the chosen items.
+    connect(m_classPane, &ClassTreePane::visibilityChanged, this,
+            [this](const std::vector<DbObjectId>& ids, bool shown) {
+                if (m_app->treeEventsEnabled())
+                    showEntities(ids, shown);
+            });
+    connect(m_classPane, &ClassTreePane::itemsChosen, this,
+            [this](const std::vector<DbObjectId>& ids, const QString& ext) {
+                highlightEntities(ids);
+                if (!ext.isEmpty())
+                    m_propPane->showExtAttributes(ext);
+                else
+                    m_propPane->showEntities(ids);
+            });
+    connect(m_propPane, &PropertiesPane::entityChanged, this,
+            [this] { m_app->command(QStringLiteral("redrawall")); });
+    // Entities of the program's own model go by GUID.
     connect(m_classTree, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int) {
         if (!m_app->treeEventsEnabled())
             return;
@@ -336,45 +356,47 @@ void MainFrame::closeProgressDialog()
     m_progressDialog = nullptr;
 }
 
-void MainFrame::fillTree(QTreeWidgetItem* parent, const std::vector<orvista::TreeItem>& items)
-{
-    for (const auto& item : items) {
-        auto* node = new QTreeWidgetItem(parent);
-        node->setText(0, qs(item.name));
-        node->setData(0, Qt::UserRole, qs(item.id));
-        node->setData(0, Qt::UserRole + 1, qs(item.type));
-        node->setData(0, Qt::UserRole + 2, qs(item.layer));
-        node->setData(0, Qt::UserRole + 3, qs(item.parentId));
-        node->setFlags(node->flags() | Qt::ItemIsUserCheckable);
-        node->setCheckState(0, item.hidden ? Qt::Unchecked : Qt::Checked);
-        fillTree(node, item.children);
-    }
-}
-
 void MainFrame::loadTreeXml(const std::wstring& xml)
 {
-    std::vector<orvista::TreeItem> items;
-    if (!orvista::ParseItemTree(xml, items) || items.empty())
-        return;
     const bool events = m_app->treeEventsEnabled();
     m_app->setTreeEventsEnabled(false);
-    QTreeWidgetItem* root =
-        m_classTree->topLevelItemCount() ? m_classTree->topLevelItem(0) : nullptr;
-    if (!root) {
-        root = new QTreeWidgetItem(m_classTree);
-        root->setText(0, QStringLiteral("模型"));
-        root->setFlags(root->flags() | Qt::ItemIsUserCheckable | Qt::ItemIsAutoTristate);
-        root->setCheckState(0, Qt::Checked);
-    }
-    fillTree(root, items);
-    root->setExpanded(true);
+    m_classPane->loadTreeXml(CString(xml));
     m_app->setTreeEventsEnabled(events);
 }
 
 void MainFrame::clearTree()
 {
-    m_classTree->clear();
-    refreshProperties();
+    m_highlighted.clear();
+    m_classPane->clearTree();
+    m_propPane->clearAll();
+}
+
+void MainFrame::showEntities(const std::vector<DbObjectId>& ids, bool shown)
+{
+    DbObjectIdArray list;
+    for (const DbObjectId& id : ids)
+        list.append(id);
+    if (shown)
+        vyedSShow(list);
+    else
+        vyedSHide(list);
+    m_app->command(QStringLiteral("redrawall"));
+}
+
+void MainFrame::highlightEntities(const std::vector<DbObjectId>& ids)
+{
+    // The entities chosen before lose their highlight.
+    DbObjectIdArray before, now;
+    for (const DbObjectId& id : m_highlighted)
+        before.append(id);
+    for (const DbObjectId& id : ids)
+        now.append(id);
+    if (!before.isEmpty())
+        vyedSSFree(before);
+    if (!now.isEmpty())
+        vyedSSel(now);
+    m_highlighted = ids;
+    m_app->command(QStringLiteral("redrawall"));
 }
 
 namespace {
@@ -414,41 +436,7 @@ std::vector<uint64_t> MainFrame::selectedEntityIds() const
     return ids;
 }
 
-void MainFrame::refreshProperties()
-{
-    m_properties->setRowCount(0);
-    const auto ids = selectedEntityIds();
-    if (ids.size() != 1)
-        return;
-    const orvista::MeshEntity* e = m_app->document()->store().find(ids[0]);
-    if (!e)
-        return;
-    const auto box = e->bounds();
-    const QString rows[][2] = {
-        {QStringLiteral("名称"), qs(e->name)},
-        {QStringLiteral("编码"), qs(e->code)},
-        {QStringLiteral("GUID"), qs(e->guid)},
-        {QStringLiteral("图层"), qs(e->layer)},
-        {QStringLiteral("颜色"), QStringLiteral("RGB(%1, %2, %3)")
-                                     .arg(e->colour & 0xFF)
-                                     .arg((e->colour >> 8) & 0xFF)
-                                     .arg((e->colour >> 16) & 0xFF)},
-        {QStringLiteral("三角面数"), QString::number(e->triangles.size() / 3)},
-        {QStringLiteral("最小点"), QStringLiteral("%1, %2, %3")
-                                       .arg(box.min[0], 0, 'f', 3)
-                                       .arg(box.min[1], 0, 'f', 3)
-                                       .arg(box.min[2], 0, 'f', 3)},
-        {QStringLiteral("最大点"), QStringLiteral("%1, %2, %3")
-                                       .arg(box.max[0], 0, 'f', 3)
-                                       .arg(box.max[1], 0, 'f', 3)
-                                       .arg(box.max[2], 0, 'f', 3)},
-    };
-    m_properties->setRowCount(int(std::size(rows)));
-    for (int r = 0; r < int(std::size(rows)); ++r) {
-        m_properties->setItem(r, 0, new QTableWidgetItem(rows[r][0]));
-        m_properties->setItem(r, 1, new QTableWidgetItem(rows[r][1]));
-    }
-}
+void MainFrame::refreshProperties() { m_propPane->showEntities(m_classPane->selectedEntities()); }
 
 void MainFrame::openModelPositionDialog(const orvista::Box3& current, const orvista::Box3& added,
                                         const std::vector<uint64_t>& ids, bool singlePoint)

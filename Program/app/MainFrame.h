@@ -4,6 +4,7 @@
 // view in the middle. It also owns the progress protocol of long operations.
 #include "ModelPositionDialog.h"
 #include "ProgressDialog.h"
+#include "DbObjectId.h"
 #include "orvista/ItemTreeXml.h"
 #include "orvista/ModelStore.h"
 
@@ -11,7 +12,9 @@
 #include <QMainWindow>
 #include <QPointer>
 
+class ClassTreePane;
 class Document;
+class PropertiesPane;
 class ModelPositionDialog;
 class ModelView;
 class OrvistaApp;
@@ -35,6 +38,8 @@ public:
     ModelView* view() const { return m_view; }
     Ribbon* ribbon() const { return m_ribbon; }
     QTreeWidget* classTree() const { return m_classTree; }
+    ClassTreePane* classPane() const { return m_classPane; }
+    PropertiesPane* propertiesPane() const { return m_propPane; }
     QAction* action(int id) const { return m_actions.value(id); }
     QDockWidget* classDock() const { return m_classDock; }
     QDockWidget* propertiesDock() const { return m_propDock; }
@@ -81,14 +86,17 @@ private:
     void addProgressElement();
     void removeProgressElement();
     void onCategoryChanged(int index);
-    void fillTree(QTreeWidgetItem* parent, const std::vector<orvista::TreeItem>& items);
+    void showEntities(const std::vector<DbObjectId>& ids, bool shown);
+    void highlightEntities(const std::vector<DbObjectId>& ids);
     void standardViewCommand(int id);
 
     OrvistaApp* m_app;
     Ribbon* m_ribbon = nullptr;
     ModelView* m_view = nullptr;
     QTreeWidget* m_classTree = nullptr;
-    QTableWidget* m_properties = nullptr;
+    ClassTreePane* m_classPane = nullptr;
+    PropertiesPane* m_propPane = nullptr;
+    std::vector<DbObjectId> m_highlighted;
     QDockWidget* m_classDock = nullptr;
     QDockWidget* m_propDock = nullptr;
     QLabel* m_statusText = nullptr;

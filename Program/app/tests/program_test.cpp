@@ -1,9 +1,11 @@
 // The program as its user meets it: started on a model file, opened through
 // File > Open, saved, closed and reopened; checked from what the view shows.
+#include "ClassTreePane.h"
 #include "Document.h"
 #include "MainFrame.h"
 #include "ModelView.h"
 #include "OrvistaApp.h"
+#include "PropertiesPane.h"
 #include "Ribbon.h"
 
 #include "orvista/ModelStore.h"
@@ -476,4 +478,77 @@ TEST_F(ProgramUi, CoordinateSystemNameStartsUnknown)
     s_app->setCoordName(QString());
     EXPECT_EQ(s_app->coordName(), QStringLiteral("未知"));
     EXPECT_FALSE(s_app->sameCoordSystem(QStringLiteral("CGCS2000")));
+}
+
+namespace {
+
+std::string geologyFile()
+{
+    static std::string path;
+    if (path.empty()) {
+        path = scratchDir() + "/勘察工程.qnqmd";
+        EXPECT_EQ(run({GEO_FIXTURE_EXE, path}), 0);
+    }
+    return path;
+}
+
+QTreeWidgetItem* childNamed(QTreeWidgetItem* parent, const QString& text)
+{
+    for (int i = 0; parent && i < parent->childCount(); ++i)
+        if (parent->child(i)->text(0) == text)
+            return parent->child(i);
+    return nullptr;
+}
+
+// Pixels of the engineering-geology bodies' warm colours.
+int bodyPixels(const QImage& image)
+{
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            n += isModelColour(image.pixel(x, y));
+    return n;
+}
+
+} // namespace
+
+TEST_F(ProgramUi, GeologyModelShowsItsTreeBodiesAndPropertiesAndHidesWhatIsUnchecked)
+{
+    ASSERT_TRUE(doc()->open(QString::fromStdString(geologyFile())))
+        << doc()->lastError().toStdString();
+    // The tree: the project with its survey model (terrain unchecked) and
+    // its engineering-geology model.
+    ClassTreePane* tree = s_app->mainFrame()->classPane();
+    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    QTreeWidgetItem* project = tree->topLevelItem(0)->child(0);
+    ASSERT_NE(project, nullptr);
+    EXPECT_EQ(project->text(0), QStringLiteral("KC-2026-01"));
+    QTreeWidgetItem* survey = childNamed(project, QStringLiteral("勘察模型"));
+    QTreeWidgetItem* geology = childNamed(project, QStringLiteral("工程地质模型"));
+    ASSERT_NE(survey, nullptr);
+    ASSERT_NE(geology, nullptr);
+    EXPECT_EQ(survey->child(survey->childCount() - 1)->checkState(0), Qt::Unchecked);
+
+    // The view shows the coloured bodies; unchecking their model hides them.
+    const int shown = bodyPixels(grabView());
+    EXPECT_GT(shown, 5000);
+    geology->setCheckState(0, Qt::Unchecked);
+    const int hidden = bodyPixels(grabView());
+    EXPECT_LT(hidden, shown / 4) << shown << " coloured pixels before, " << hidden << " after";
+    geology->setCheckState(0, Qt::Checked);
+    EXPECT_EQ(bodyPixels(grabView()), shown);
+
+    // Choosing a body shows its groups in the properties pane.
+    QTreeWidgetItem* body = geology;
+    while (body->childCount() > 0)
+        body = body->child(0);
+    tree->setCurrentItem(body);
+    QTreeWidget* grid = s_app->mainFrame()->propertiesPane()->grid();
+    ASSERT_GE(grid->topLevelItemCount(), 2);
+    EXPECT_EQ(grid->topLevelItem(0)->text(0), QStringLiteral("常规"));
+    EXPECT_EQ(grid->topLevelItem(0)->child(1)->text(1), body->text(0));
+    const QImage window = s_app->mainFrame()->grab().toImage();
+    const QByteArray shot = qgetenv("ORVISTA_GEOLOGY_SCREENSHOT");
+    window.save(shot.isEmpty() ? QString::fromStdString(scratchDir() + "/geology.png")
+                               : QString::fromLocal8Bit(shot));
 }

@@ -68,6 +68,8 @@ public:
     // The GUID index: the entity of a GUID text, null when none. The
     // default finds none.
     std::function<DbObjectId(const CString& guid)> findEntity;
+    // A new GUID text for new categories; unset gives them an empty ID.
+    std::function<CString()> newGuid;
 
     void LoadTreeXml(const CString& xml);
     void InsertTreeXml(const CString& xml, ViewTreeItem* parent = nullptr);
@@ -79,6 +81,37 @@ public:
     void ClearCommonTree();
     void ClearGeoTree();
     void ClearAllItems();
+
+    // ---- entity links and editing ---------------------------------------------------
+    // Appends the entities of the item and of all its descendants (a common
+    // item's further entities first, then the one its ID names); with
+    // checkedOnly only those of checked items, children of unchecked items
+    // included. Duplicates stay. Answers the length of ids.
+    int CollectCommonEntityIds(std::vector<DbObjectId>& ids, const ViewTreeItem* item,
+                               int checkedOnly) const;
+    // The same for the geology tree, through the items' own IDs only.
+    int CollectGeoEntityIds(std::vector<DbObjectId>& ids, const ViewTreeItem* item,
+                            int checkedOnly) const;
+    // Selects the common items whose further entities hold the ids: each
+    // entity selects the first such item in record order. The first found
+    // item becomes the caret; none found leaves the selection empty.
+    void SelectEntityItems(std::vector<DbObjectId> ids);
+    // SelectEntityItems, and for the entities no item's set holds, the items
+    // their GUID names (an entity picked in the view finds its own item).
+    void SelectItemsOfEntities(std::vector<DbObjectId> ids);
+    // A new category "新建类别" under the caret (top level without one),
+    // checked and made the caret; its layer and parent ID come from the
+    // caret's record.
+    ViewTreeItem* AddCategory();
+    // Takes an edited label: an empty text keeps the old one; otherwise the
+    // label and the record's name change. True when something changed.
+    bool EndLabelEdit(ViewTreeItem* item, const CString& text);
+    // The geology tree's top item from the root of a common-tree text.
+    void CreateGeoRootItem(const CString& commonTreeXml);
+
+    const std::vector<ViewTreeItem*>& selection() const { return m_selected; }
+    void setSelection(std::vector<ViewTreeItem*> items);
+    void setCaret(ViewTreeItem* item) { m_caret = item; }
 
     const std::vector<std::unique_ptr<ViewTreeItem>>& topItems() const { return m_top; }
     ViewTreeItem* rootItem() const { return m_hRootItem; }
@@ -93,10 +126,13 @@ private:
     struct Xml;
     ViewTreeItem* insert(ViewTreeItem* parent, const CString& text, int image);
     void applyBaseProperties();
+    int collect(std::vector<DbObjectId>& ids, const ViewTreeItem* item, int checkedOnly,
+                bool common) const;
 
     std::vector<std::unique_ptr<ViewTreeItem>> m_top;
     ViewTreeItem* m_hRootItem = nullptr;
     ViewTreeItem* m_caret = nullptr;
+    std::vector<ViewTreeItem*> m_selected;
     std::vector<std::unique_ptr<CommonTreeNodeData>> m_vecCommonData;
     std::vector<std::unique_ptr<GeoTreeNodeData>> m_vecGeoData;
 };

@@ -352,4 +352,162 @@ void CViewTreeData::ClearAllItems()
     m_top.clear();
     m_hRootItem = nullptr;
     m_caret = nullptr;
+    m_selected.clear();
+}
+
+int CViewTreeData::collect(std::vector<DbObjectId>& ids, const ViewTreeItem* item, int checkedOnly,
+                           bool common) const
+{
+    if (!item)
+        return static_cast<int>(ids.size());
+    const CommonTreeNodeData* c = common ? item->common : nullptr;
+    const GeoTreeNodeData* g = common ? nullptr : item->geo;
+    if ((c || g) && (!checkedOnly || item->checked)) {
+        // A common item's further entities come before the one its ID names.
+        if (c)
+            ids.insert(ids.end(), c->m_setEntityIds.begin(), c->m_setEntityIds.end());
+        const DbObjectId own = findEntity ? findEntity(item->id()) : DbObjectId();
+        if (!own.isNull())
+            ids.push_back(own);
+    }
+    for (const auto& child : item->children)
+        collect(ids, child.get(), checkedOnly, common);
+    return static_cast<int>(ids.size());
+}
+
+int CViewTreeData::CollectCommonEntityIds(std::vector<DbObjectId>& ids, const ViewTreeItem* item,
+                                          int checkedOnly) const
+{
+    return collect(ids, item, checkedOnly, true);
+}
+
+int CViewTreeData::CollectGeoEntityIds(std::vector<DbObjectId>& ids, const ViewTreeItem* item,
+                                       int checkedOnly) const
+{
+    return collect(ids, item, checkedOnly, false);
+}
+
+void CViewTreeData::SelectEntityItems(std::vector<DbObjectId> ids)
+{
+    std::vector<ViewTreeItem*> found;
+    for (const auto& r : m_vecCommonData) {
+        for (size_t i = 0; i < ids.size();) {
+            if (r->m_hItem && r->m_setEntityIds.count(ids[i])) {
+                found.push_back(r->m_hItem);
+                ids.erase(ids.begin() + static_cast<std::ptrdiff_t>(i));
+            } else {
+                ++i;
+            }
+        }
+    }
+    setSelection(std::move(found));
+}
+
+void CViewTreeData::SelectItemsOfEntities(std::vector<DbObjectId> ids)
+{
+    // What the sets do not hold is looked for by GUID afterwards.
+    std::vector<DbObjectId> rest;
+    for (const DbObjectId& id : ids) {
+        bool held = false;
+        for (const auto& r : m_vecCommonData)
+            if (r->m_hItem && r->m_setEntityIds.count(id)) {
+                held = true;
+                break;
+            }
+        if (!held)
+            rest.push_back(id);
+    }
+    SelectEntityItems(std::move(ids));
+    std::vector<ViewTreeItem*> items = m_selected;
+    if (findEntity) {
+        for (const DbObjectId& id : rest) {
+            for (const auto& r : m_vecCommonData) {
+                if (r->m_hItem && findEntity(r->m_strID) == id) {
+                    items.push_back(r->m_hItem);
+                    break;
+                }
+            }
+        }
+    }
+    setSelection(std::move(items));
+}
+
+void CViewTreeData::setSelection(std::vector<ViewTreeItem*> items)
+{
+    m_selected = std::move(items);
+    if (!m_selected.empty())
+        m_caret = m_selected.front();
+}
+
+ViewTreeItem* CViewTreeData::AddCategory()
+{
+    CString layer = L"其他模型", parentId;
+    ViewTreeItem* parent = m_caret;
+    if (parent && parent->common) {
+        parentId = parent->common->m_strID;
+        layer = parent->common->m_strLayer;
+    }
+    ViewTreeItem* item = insert(parent, L"新建类别", 0);
+    auto record = std::make_unique<CommonTreeNodeData>();
+    record->m_strID = newGuid ? newGuid() : CString();
+    record->m_strParentID = parentId;
+    record->m_strLayer = layer;
+    record->m_strName = L"新建类别";
+    record->m_hItem = item;
+    item->common = record.get();
+    m_vecCommonData.push_back(std::move(record));
+    item->checked = true;
+    if (parent)
+        parent->expanded = true;
+    m_caret = item;
+    return item;
+}
+
+bool CViewTreeData::EndLabelEdit(ViewTreeItem* item, const CString& text)
+{
+    if (!item || text.IsEmpty())
+        return false;
+    item->text = text;
+    if (item->common)
+        item->common->m_strName = text;
+    else if (item->geo)
+        item->geo->m_strName = text;
+    return true;
+}
+
+void CViewTreeData::CreateGeoRootItem(const CString& commonTreeXml)
+{
+    pugi::xml_document doc;
+    if (!parse(doc, commonTreeXml))
+        return;
+    pugi::xml_node root = doc.child("root");
+    if (!root)
+        return;
+    const CString id = attr(root, "ID"), name = attr(root, "Name");
+    CString layer = attr(root, "Layer");
+    if (layer.IsEmpty())
+        layer = L"工程地质模型";
+    CString layers;
+    layers.Format(L"GeoCut,%ls", layer.GetString());
+    CString detail;
+    const std::string query = "/root/Item[@Layer='" + utf8(CString(L"工程地质模型")) + "']";
+    if (pugi::xpath_node hit = doc.select_node(query.c_str())) {
+        std::ostringstream out;
+        hit.node().print(out, "", pugi::format_raw);
+        detail = CString(vyplat::utf8ToWide(out.str()));
+    }
+    if (name.IsEmpty() || id.IsEmpty())
+        return;
+    ViewTreeItem* item = insert(nullptr, name, 0);
+    item->checked = true;
+    auto record = std::make_unique<GeoTreeNodeData>();
+    record->m_strID = id;
+    record->m_strName = name;
+    record->m_nType = -1;
+    record->m_bHide = 0;
+    record->m_hItem = item;
+    record->m_strLayer = layers;
+    record->m_strSubXml = detail;
+    item->geo = record.get();
+    m_vecGeoData.push_back(std::move(record));
 }

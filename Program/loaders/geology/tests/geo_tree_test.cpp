@@ -7,18 +7,10 @@
 
 #include "EntityPropertyData.h"
 #include "ViewTreeData.h"
-#include "VyDbDocumentLink.h"
+#include "OrvTesting.h"
 #include "geo_test_support.h"
 
 namespace {
-
-// Opening entities needs a current document: one stands in for it.
-class OneDocument : public VyDbDocumentLink {
-public:
-    std::recursive_mutex* currentClientLock() override { return &lock; }
-    void resetCurrentClient() override {}
-    std::recursive_mutex lock;
-};
 
 class GeoTreeTest : public GeoTest {
 protected:
@@ -50,7 +42,7 @@ protected:
         };
     }
 
-    OneDocument document;
+    TestDocumentLink document; // opening entities needs a current document
     VyDbDocumentLink* previous = nullptr;
     std::map<CString, DbObjectId> byGuid;
 };
@@ -153,6 +145,109 @@ TEST_F(GeoTreeTest, GeologyTreeKeepsTypesLayersAndTheCaret)
     EXPECT_TRUE(tree.topItems().empty());
     EXPECT_TRUE(tree.geoRecords().empty());
     EXPECT_EQ(tree.rootItem(), nullptr);
+}
+
+TEST_F(GeoTreeTest, EntityIdsAreCollectedAndPickedEntitiesSelectTheirItems)
+{
+    CViewTreeData tree;
+    link(tree);
+    addMesh(L"E1", L"a");
+    addMesh(L"E2", L"b");
+    addMesh(L"E3", L"c");
+    addMesh(L"E4", L"d");
+    tree.LoadTreeXml(L"<root Category='CommonTree' ID='R' Name='工程'>"
+                     L"<Item ID='C' Name='类' Type='Node' IsHide='1'>"
+                     L"<Item ID='E1' Name='a' Type='Entity'/>"
+                     L"<Item ID='E2' Name='b' Type='Entity' IsHide='1'/></Item>"
+                     L"<Item ID='E3' Name='c' Type='Entity'/></root>");
+    ViewTreeItem* category = tree.FindItemById(L"C");
+    ASSERT_NE(category, nullptr);
+    // The category's own set comes before the entity its ID would name.
+    category->common->m_setEntityIds = {byGuid[L"E4"], byGuid[L"E3"]};
+    std::vector<DbObjectId> ids{byGuid[L"E4"]}; // not emptied first
+    EXPECT_EQ(tree.CollectCommonEntityIds(ids, category, 0), 5);
+    const std::vector<DbObjectId> all{byGuid[L"E4"], std::min(byGuid[L"E3"], byGuid[L"E4"]),
+                                      std::max(byGuid[L"E3"], byGuid[L"E4"]), byGuid[L"E1"],
+                                      byGuid[L"E2"]};
+    EXPECT_EQ(ids, all);
+    // Checked only: the unchecked category gives nothing of its own, its
+    // checked child still does.
+    ids.clear();
+    EXPECT_EQ(tree.CollectCommonEntityIds(ids, category, 1), 1);
+    EXPECT_EQ(ids, std::vector<DbObjectId>{byGuid[L"E1"]});
+    ids.clear();
+    EXPECT_EQ(tree.CollectCommonEntityIds(ids, tree.topItems()[0].get(), 1), 2);
+
+    // The first record whose set holds an entity is selected for it; the
+    // item's own ID is not looked at.
+    tree.FindItemById(L"E3")->common->m_setEntityIds = {byGuid[L"E3"]};
+    tree.SelectEntityItems({byGuid[L"E3"]});
+    ASSERT_EQ(tree.selection().size(), 1u);
+    EXPECT_EQ(tree.selection()[0], category);
+    EXPECT_EQ(tree.caret(), category);
+    tree.SelectEntityItems({byGuid[L"E1"]});
+    EXPECT_TRUE(tree.selection().empty());
+    // Picked in the view: an entity no set holds finds the item of its GUID.
+    tree.SelectItemsOfEntities({byGuid[L"E1"], byGuid[L"E4"]});
+    ASSERT_EQ(tree.selection().size(), 2u);
+    EXPECT_EQ(tree.selection()[0], category);
+    EXPECT_EQ(tree.selection()[1]->text, CString(L"a"));
+
+    // Geology items link through their own IDs only.
+    CViewTreeData geo;
+    link(geo);
+    geo.InsertTreeXml(L"<root ID='G' Name='地质'><Item ID='E2' Name='b'/>"
+                      L"<Item ID='E3' Name='c' IsHide='1'/></root>");
+    ids.clear();
+    EXPECT_EQ(geo.CollectGeoEntityIds(ids, geo.rootItem(), 0), 2);
+    EXPECT_EQ(ids, (std::vector<DbObjectId>{byGuid[L"E2"], byGuid[L"E3"]}));
+}
+
+TEST_F(GeoTreeTest, CategoriesAreAddedRenamedAndGiveTheGeologyRoot)
+{
+    CViewTreeData tree;
+    int guids = 0;
+    tree.newGuid = [&guids] { return CString(L"NEW-") + CString(std::to_wstring(++guids)); };
+    // No caret: a top-level category of the layer "其他模型".
+    ViewTreeItem* top = tree.AddCategory();
+    EXPECT_EQ(top->parent, nullptr);
+    EXPECT_EQ(top->common->m_strLayer, CString(L"其他模型"));
+    EXPECT_TRUE(top->common->m_strParentID.IsEmpty());
+    tree.LoadTreeXml(L"<root ID='R' Name='交付'><Item ID='D' Name='成果' Type='Node' "
+                     L"Layer='数字化交付成果'/></root>");
+    tree.setCaret(tree.FindItemById(L"D"));
+    ViewTreeItem* added = tree.AddCategory();
+    EXPECT_EQ(added->parent, tree.FindItemById(L"D"));
+    EXPECT_EQ(added->text, CString(L"新建类别"));
+    EXPECT_EQ(added->common->m_strLayer, CString(L"数字化交付成果"));
+    EXPECT_EQ(added->common->m_strParentID, CString(L"D"));
+    EXPECT_EQ(added->common->m_strID, CString(L"NEW-2"));
+    EXPECT_EQ(added->common->m_bEntity, 0);
+    EXPECT_TRUE(added->checked);
+    EXPECT_EQ(tree.caret(), added);
+    // Renaming: empty keeps the label, a text reaches the written tree.
+    EXPECT_FALSE(tree.EndLabelEdit(added, L""));
+    EXPECT_EQ(added->text, CString(L"新建类别"));
+    EXPECT_TRUE(tree.EndLabelEdit(added, L"断层"));
+    EXPECT_EQ(added->common->m_strName, CString(L"断层"));
+    EXPECT_NE(tree.GetCommonTreeXml().Find(L"Name=\"断层\""), -1);
+
+    // The geology root repeats the common root; without Layer the list
+    // names the engineering-geology model, whose subtree is the detail.
+    CViewTreeData geo;
+    geo.CreateGeoRootItem(L"<root ID='P' Name='工程'><Item ID='X' Layer='其他模型'/>"
+                          L"<Item ID='Y' Layer='工程地质模型' Name='工'/></root>");
+    ASSERT_EQ(geo.topItems().size(), 1u);
+    const GeoTreeNodeData* r = geo.topItems()[0]->geo;
+    EXPECT_EQ(r->m_strLayer, CString(L"GeoCut,工程地质模型"));
+    EXPECT_EQ(r->m_nType, -1);
+    EXPECT_TRUE(geo.topItems()[0]->checked);
+    EXPECT_NE(r->m_strSubXml.Find(L"ID=\"Y\""), -1);
+    EXPECT_EQ(r->m_strSubXml.Find(L"ID=\"X\""), -1);
+    EXPECT_EQ(geo.rootItem(), nullptr);
+    geo.CreateGeoRootItem(L"<root Name='无编号'/>"); // no ID: nothing
+    geo.CreateGeoRootItem(L"<root");                 // no XML: nothing
+    EXPECT_EQ(geo.topItems().size(), 1u);
 }
 
 TEST_F(GeoTreeTest, LoadedModelTreeShowsItsEntities)

@@ -1,0 +1,54 @@
+#pragma once
+// The classification tree pane: a check-box tree widget over the item tree
+// data of the loaded models. Checking an item shows the entities under it,
+// unchecking hides them; choosing items reports their entities (for the
+// view's highlight and the properties pane) or, for a category with
+// extension attributes, that text; entities picked elsewhere select their
+// items here.
+#include "ViewTreeData.h"
+
+#include <QHash>
+#include <QTreeWidget>
+
+#include <functional>
+#include <vector>
+
+class ClassTreePane : public QTreeWidget {
+    Q_OBJECT
+public:
+    explicit ClassTreePane(QWidget* parent = nullptr);
+
+    CViewTreeData& data() { return m_data; }
+    // The GUID index the items find their entities through.
+    void setEntityLookup(std::function<DbObjectId(const CString& guid)> lookup);
+
+    // Merges a loader's item tree below the top item "模型" (made when the
+    // tree is empty); a text whose root has a Category replaces the tree.
+    void loadTreeXml(const CString& xml);
+    void clearTree();
+
+    ViewTreeItem* itemData(const QTreeWidgetItem* item) const;
+    QTreeWidgetItem* widgetItem(const ViewTreeItem* item) const;
+    // The entities under the selected items, each once, in tree order.
+    std::vector<DbObjectId> selectedEntities() const;
+    // Selects the items of entities chosen elsewhere (no selection signal).
+    void selectEntities(const std::vector<DbObjectId>& ids);
+
+signals:
+    // The user checked or unchecked an item: its entities and those below.
+    void visibilityChanged(const std::vector<DbObjectId>& ids, bool shown);
+    // The user chose items: their entities, and the extension-attribute
+    // text of a chosen category that carries one ("" otherwise).
+    void itemsChosen(const std::vector<DbObjectId>& ids, const QString& extAttributes);
+
+private:
+    void rebuild();
+    void addItems(QTreeWidgetItem* parent, const ViewTreeItem* item);
+    void onItemChanged(QTreeWidgetItem* item, int column);
+    void onSelectionChanged();
+    void setSubtreeChecked(QTreeWidgetItem* item, bool checked);
+
+    CViewTreeData m_data;
+    QHash<const ViewTreeItem*, QTreeWidgetItem*> m_widgets;
+    bool m_syncing = false;
+};

@@ -1,0 +1,124 @@
+#include "GeologyModels.h"
+
+#include "MainFrame.h"
+#include "OrvistaApp.h"
+
+#include "DbHostApplicationServices.h"
+#include "QnDbEntity.h"
+#include "VyDbOpen.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+
+#include <cstdio>
+#include <map>
+
+namespace {
+QString qs(const CString& text) { return QString::fromWCharArray(text.GetString()); }
+} // namespace
+
+GeologyModels::GeologyModels(OrvistaApp* app) : QObject(app), m_app(app)
+{
+    m_host.onMessage = [this](const CString& text, const CString&) {
+        m_lastError = qs(text);
+        m_app->reportError(m_lastError);
+    };
+    m_host.onConfigInt = [this](const CString& section, const CString& key, int value) {
+        return m_app->config().getInt(section.GetString(), key.GetString(), value);
+    };
+    m_host.onProjectName = [this](const CString& name) { m_app->setProjectName(qs(name)); };
+    m_host.onLog = [](const CString& line) {
+        std::fprintf(stderr, "%s\n", qs(line).toUtf8().constData());
+    };
+}
+
+GeologyModels::~GeologyModels() = default;
+
+bool GeologyModels::load(const QString& path, bool replace, CString& treeXml,
+                         std::vector<DbObjectId>& ids)
+{
+    m_lastError.clear();
+    m_report = GeoLoadReport();
+    MainFrame* frame = m_app->mainFrame();
+    VyDbDatabase* database = dbHostApplicationServices()->workingDatabase();
+    if (!database) {
+        m_lastError =
+            QStringLiteral("无法打开文件“%1”：\n框架没有工作数据库，地质模型无法加载。").arg(path);
+        m_app->reportError(m_lastError);
+        return false;
+    }
+    // The load runs on this thread; the progress display is kept alive
+    // between its steps without letting the user act on the window.
+    QElapsedTimer clock;
+    clock.start();
+    m_host.onProgress = [frame, &clock](int step, int count, const CString& text) {
+        frame->onProgressStatus(step, count, qs(text));
+        if (step <= 0 || clock.elapsed() > 50) {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            clock.restart();
+        }
+    };
+    frame->showProgressDialog(QStringLiteral("正在打开模型...请稍候。"), false);
+    if (database != m_database)
+        forgetDatabase();
+    // A replacing model starts a fresh index (its GUIDs may repeat those
+    // of the model it replaces); a refused one leaves the old index.
+    const std::map<CString, DbObjectId> earlier = m_host.guids;
+    if (replace)
+        m_host.clearIndex();
+    GeoModelLoader loader(m_host);
+    const size_t before = ids.size();
+    treeXml = loader.LoadGeologyModel(CString(path.toStdWString()), ids);
+    m_report = loader.Report();
+    m_host.onProgress = nullptr;
+    frame->closeProgressDialog();
+    frame->onProgressStatus(-1, 0);
+    if (!m_report.ok) {
+        m_host.guids = earlier;
+        return false;
+    }
+    m_database = database;
+    if (replace) {
+        std::vector<DbObjectId> old;
+        for (const auto& entry : earlier)
+            old.push_back(entry.second);
+        erase(old);
+        m_entities.clear();
+    }
+    m_entities.insert(m_entities.end(), ids.begin() + std::ptrdiff_t(before), ids.end());
+    for (const auto& missing : m_report.missingClasses)
+        std::fprintf(stderr, "%s: %d entities of class %s were not made\n",
+                     QFileInfo(path).fileName().toUtf8().constData(), missing.second,
+                     qs(missing.first).toUtf8().constData());
+    return true;
+}
+
+void GeologyModels::erase(const std::vector<DbObjectId>& ids)
+{
+    for (const DbObjectId& id : ids) {
+        QnDbEntity* e = nullptr;
+        if (vydbOpenQnDbEntity(e, id, WqDb::kForWrite, false) == Ncad::eOk && e) {
+            e->erase();
+            e->close();
+        }
+    }
+}
+
+void GeologyModels::clear()
+{
+    // Every entity the loads indexed, chambers included.
+    std::vector<DbObjectId> all;
+    for (const auto& entry : m_host.guids)
+        all.push_back(entry.second);
+    if (m_database && dbHostApplicationServices()->workingDatabase() == m_database)
+        erase(all);
+    forgetDatabase();
+}
+
+void GeologyModels::forgetDatabase()
+{
+    m_host.clearIndex();
+    m_entities.clear();
+    m_database = nullptr;
+}

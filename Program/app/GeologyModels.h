@@ -1,0 +1,45 @@
+#pragma once
+// The geology models of the open document: a .qnqmd file is read into the
+// framework's working database as triangle-mesh shapes, its item tree goes
+// to the classification pane, and its entities leave the database again
+// when another model replaces it or the model is closed.
+#include "GeoShapeHost.h"
+
+#include <QObject>
+#include <QString>
+
+#include <vector>
+
+class OrvistaApp;
+
+class GeologyModels : public QObject {
+    Q_OBJECT
+public:
+    explicit GeologyModels(OrvistaApp* app);
+    ~GeologyModels() override;
+
+    // Reads the model with the progress display. With replace the entities
+    // of earlier geology models leave the database once the new one is in.
+    // False when the model was refused or the framework has no working
+    // database (the user was told why); nothing changed then.
+    bool load(const QString& path, bool replace, CString& treeXml, std::vector<DbObjectId>& ids);
+    // Erases every geology entity and forgets their GUIDs.
+    void clear();
+    // The database went away with the framework: only forget.
+    void forgetDatabase();
+
+    GeoShapeHost& host() { return m_host; }
+    const std::vector<DbObjectId>& entities() const { return m_entities; }
+    const GeoLoadReport& lastReport() const { return m_report; }
+    const QString& lastError() const { return m_lastError; }
+
+private:
+    void erase(const std::vector<DbObjectId>& ids);
+
+    OrvistaApp* m_app;
+    VyDbDatabase* m_database = nullptr; // where the entities are
+    GeoShapeHost m_host;
+    std::vector<DbObjectId> m_entities;
+    GeoLoadReport m_report;
+    QString m_lastError;
+};

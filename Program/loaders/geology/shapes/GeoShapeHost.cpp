@@ -1,0 +1,169 @@
+#include "GeoShapeHost.h"
+
+#include <cmath>
+
+#include "CGeDataTriMesh.h"
+#include "DbHostApplicationServices.h"
+#include "QnDbEntity.h"
+#include "VyDbEntity.h"
+#include "VyDbOpen.h"
+#include "VySpChamber.h"
+#include "VySpSitePoints.h"
+#include "VySpTriMesh.h"
+#include "vyplat/Text.h"
+
+namespace {
+
+// One normal per point: the sum of the normals of the triangles around it,
+// each as long as twice its triangle's area, then made unit length.
+void vertexNormals(VySpTriMesh& mesh, WqArray<QnGePoint>& normals)
+{
+    const int n = mesh.GetPoint3dCount();
+    std::vector<double> sum(static_cast<size_t>(n) * 3, 0.0);
+    const auto& faces = mesh.FaceIndexArray();
+    for (int f = 0; f < faces.length(); ++f) {
+        const tagGeIndex3* t = faces[f];
+        if (!t)
+            continue;
+        const QnGePoint* a = mesh.PointByIndex(t->a);
+        const QnGePoint* b = mesh.PointByIndex(t->b);
+        const QnGePoint* c = mesh.PointByIndex(t->c);
+        if (!a || !b || !c)
+            continue;
+        const double ux = b->x - a->x, uy = b->y - a->y, uz = b->z - a->z;
+        const double vx = c->x - a->x, vy = c->y - a->y, vz = c->z - a->z;
+        const double nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
+        for (int k : {t->a, t->b, t->c}) {
+            sum[static_cast<size_t>(k) * 3] += nx;
+            sum[static_cast<size_t>(k) * 3 + 1] += ny;
+            sum[static_cast<size_t>(k) * 3 + 2] += nz;
+        }
+    }
+    normals.setLogicalLength(0);
+    for (int i = 0; i < n; ++i) {
+        const double* s = &sum[static_cast<size_t>(i) * 3];
+        const double len = std::sqrt(s[0] * s[0] + s[1] * s[1] + s[2] * s[2]);
+        normals.append(len > 0.0 ? QnGePoint(s[0] / len, s[1] / len, s[2] / len)
+                                 : QnGePoint(0.0, 0.0, 1.0));
+    }
+}
+
+} // namespace
+
+VyDbEntity* MakeGeoTriMeshEntity(const GeoMeshData& mesh)
+{
+    const int n = static_cast<int>(mesh.points.size());
+    CGeDataTriMesh data;
+    for (const CGeDataPoint3D& p : mesh.points)
+        data.points.append(new CGeDataPoint3D(p));
+    for (const auto& t : mesh.triangles) {
+        if (t[0] < 0 || t[1] < 0 || t[2] < 0 || t[0] >= n || t[1] >= n || t[2] >= n)
+            continue;
+        auto* index = new CGeDataIndex3;
+        index->a = t[0];
+        index->b = t[1];
+        index->c = t[2];
+        data.indexes.append(index);
+    }
+    if (data.indexes.isEmpty())
+        return nullptr;
+    auto* entity = new VySpTriMesh(data, false);
+    WqArray<QnGePoint> normals;
+    vertexNormals(*entity, normals);
+    entity->NormalIndexArray(normals);
+    return entity;
+}
+
+VyDbDatabase* GeoShapeHost::database()
+{
+    return targetDatabase ? targetDatabase : GeoLoadHost::database();
+}
+
+void GeoShapeHost::progress(int step, int count, const CString& text)
+{
+    if (onProgress)
+        onProgress(step, count, text);
+}
+
+void GeoShapeHost::message(const CString& text, const CString& caption)
+{
+    if (onMessage)
+        onMessage(text, caption);
+}
+
+void GeoShapeHost::registerGuid(const DbObjectId& id, CString& guid)
+{
+    GeoLoadHost::registerGuid(id, guid);
+}
+
+int GeoShapeHost::configInt(const CString& section, const CString& key, int defaultValue)
+{
+    return onConfigInt ? onConfigInt(section, key, defaultValue) : defaultValue;
+}
+
+void GeoShapeHost::setProjectName(const CString& name)
+{
+    if (onProjectName)
+        onProjectName(name);
+}
+
+void GeoShapeHost::refineEntity(const DbObjectId& id)
+{
+    // The model transform has moved and turned the points since the entity
+    // was made: its normals are computed again from where the points are.
+    QnDbEntity* entity = nullptr;
+    if (vydbOpenQnDbEntity(entity, id, WqDb::kForWrite, false) != Ncad::eOk || !entity)
+        return;
+    if (VySpTriMesh* mesh = VySpTriMesh::cast(entity)) {
+        WqArray<QnGePoint> normals;
+        vertexNormals(*mesh, normals);
+        mesh->NormalIndexArray(normals);
+        mesh->SetRegenButNoAllCreateGeometry(true);
+    }
+    entity->close();
+}
+
+VyDbEntity* GeoShapeHost::createTriMesh(const GeoMeshData& mesh)
+{
+    return MakeGeoTriMeshEntity(mesh);
+}
+
+VyDbEntity* GeoShapeHost::createInflowPoint(const QnGePoint& centre, double radius,
+                                            const CString& label)
+{
+    auto* point = new VySpInflowPoint();
+    point->Center(centre);
+    point->Radius(radius);
+    // The label field holds GBK text.
+    point->text(vyplat::wideToAnsi(label.GetString()).c_str());
+    return point;
+}
+
+VyDbEntity* GeoShapeHost::createChamber(const std::vector<QnGePoint>& section,
+                                        const std::vector<QnGePoint>& axis)
+{
+    WqArray<QnGePoint> outline, path;
+    for (const QnGePoint& p : section)
+        outline.append(p);
+    for (const QnGePoint& p : axis)
+        path.append(p);
+    auto* chamber = new VySpChamber();
+    if (chamber->SetSectPloyGonAndPline(outline, path) == 0) {
+        // No path, or more points than the shape keeps: no chamber.
+        if (onLog)
+            onLog(L"硐室的轴线为空或点数过多，未创建硐室");
+        delete chamber;
+        return nullptr;
+    }
+    return chamber;
+}
+
+DbObjectId GeoShapeHost::findEntity(const CString& guid) const
+{
+    auto it = guids.find(guid);
+    if (it == guids.end() || it->second.isErased())
+        return DbObjectId();
+    return it->second;
+}
+
+void GeoShapeHost::clearIndex() { guids.clear(); }

@@ -1,0 +1,181 @@
+// The program's host of the geology load: shape-library triangle meshes in
+// the working database, their normals, the GUID index the panes use, and
+// inflow points and chambers.
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+
+#include "FormwellModule.h"
+#include "GeoShapeHost.h"
+#include "OrvTesting.h"
+#include "VyRxDynamicLinker.h"
+#include "VySpChamber.h"
+#include "VySpSitePoints.h"
+#include "VySpTriMesh.h"
+#include "vyplat/Text.h"
+#include "geo_test_support.h"
+
+namespace {
+
+// Unloads the shape module when the program ends, before the registry goes.
+class ShapeModule : public ::testing::Environment {
+public:
+    void TearDown() override { vyrxEntryPoint(kVyRxUnloadModule, nullptr); }
+};
+
+class GeoShapeHostTest : public GeoTest {
+protected:
+    void SetUp() override
+    {
+        GeoTest::SetUp();
+        // The shape module is loaded once for the whole program.
+        static const bool loaded = [] {
+            vyrxEntryPoint(kVyRxLoadModule, nullptr);
+            ::testing::AddGlobalTestEnvironment(new ShapeModule());
+            return true;
+        }();
+        (void)loaded;
+        previous = vydbSetDocumentLink(&document);
+        host.onProgress = [this](int step, int, const CString&) { steps.push_back(step); };
+        host.onMessage = [this](const CString& text, const CString&) { messages.push_back(text); };
+        host.onLog = [this](const CString& line) { log.push_back(line); };
+    }
+    void TearDown() override
+    {
+        vydbSetDocumentLink(previous);
+        GeoTest::TearDown();
+    }
+    VySpTriMesh* mesh(const DbObjectId& id) { return VySpTriMesh::cast(id.objectPtr()); }
+
+    TestDocumentLink document; // opening entities needs a current document
+    VyDbDocumentLink* previous = nullptr;
+    GeoShapeHost host;
+    std::vector<int> steps;
+    std::vector<CString> messages, log;
+};
+
+TEST_F(GeoShapeHostTest, MeshEntitiesCarryTheMeshAndUnitNormals)
+{
+    // A square in the plane z = x, seen from above counter-clockwise: every
+    // normal is (-1, 0, 1) / sqrt(2). The triangle naming a missing vertex
+    // is left out.
+    GeoMeshData square;
+    square.points = {{0, 0, 0}, {1, 0, 1}, {1, 1, 1}, {0, 1, 0}};
+    square.triangles = {{0, 1, 2}, {0, 2, 3}, {0, 2, 9}};
+    std::unique_ptr<VyDbEntity> made(MakeGeoTriMeshEntity(square));
+    VySpTriMesh* m = VySpTriMesh::cast(made.get());
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->GetPoint3dCount(), 4);
+    EXPECT_EQ(m->GetFaceIndexCount(), 2);
+    ASSERT_EQ(m->NormalArray().length(), 4);
+    const double r = 1.0 / std::sqrt(2.0);
+    for (int i = 0; i < 4; ++i) {
+        const QnGePoint* n = m->NormalArray()[i];
+        EXPECT_NEAR(n->x, -r, 1e-12);
+        EXPECT_NEAR(n->y, 0.0, 1e-12);
+        EXPECT_NEAR(n->z, r, 1e-12);
+    }
+    // Nothing to draw: no entity.
+    GeoMeshData broken;
+    broken.points = {{0, 0, 0}};
+    broken.triangles = {{0, 0, 5}};
+    EXPECT_EQ(MakeGeoTriMeshEntity(broken), nullptr);
+    EXPECT_EQ(MakeGeoTriMeshEntity(GeoMeshData()), nullptr);
+}
+
+TEST_F(GeoShapeHostTest, ModelBecomesTriangleMeshesFoundByTheirGuids)
+{
+    const std::string path = model(1.215);
+    std::vector<DbObjectId> ids;
+    GeoModelLoader loader(host);
+    const CString xml = loader.LoadGeologyModel(w(path), ids);
+    const GeoLoadReport& report = loader.Report();
+    ASSERT_TRUE(report.ok) << u(report.error);
+    EXPECT_EQ(report.meshEntities, 14);
+    // The meshes and the inflow point, a shape of its own.
+    EXPECT_EQ(static_cast<int>(ids.size()), 15);
+    EXPECT_EQ(report.inflowPoints, 1);
+    EXPECT_TRUE(report.missingClasses.empty());
+    EXPECT_TRUE(log.empty());
+    VySpInflowPoint* inflow = nullptr;
+    for (const auto& entry : host.guids)
+        if (VySpInflowPoint* p = VySpInflowPoint::cast(entry.second.objectPtr()))
+            inflow = p;
+    ASSERT_NE(inflow, nullptr);
+    EXPECT_DOUBLE_EQ(inflow->Radius(), 0.5);
+    EXPECT_EQ(vyplat::ansiToWide(inflow->text()), std::wstring(inflow->GetEntNumber().GetString()));
+    EXPECT_EQ(inflow->GetEntColor(), 0xC4620Cul);
+    ASSERT_GE(steps.size(), 2u);
+    EXPECT_EQ(steps.back(), -1);
+    int meshes = 0;
+    for (const DbObjectId& id : ids) {
+        EXPECT_EQ(host.findEntity(VyDbEntity::cast(id.objectPtr())->GetEntGUID()), id);
+        VySpTriMesh* m = mesh(id);
+        if (!m)
+            continue;
+        ++meshes;
+        EXPECT_GT(m->GetFaceIndexCount(), 0);
+        // Normals were computed again after the model transform.
+        EXPECT_EQ(m->NormalArray().length(), m->GetPoint3dCount());
+        // The points stay in model coordinates; the entity's placement puts
+        // them at the project's base point.
+        QnGePoint p = *m->PointByIndex(0);
+        EXPECT_LT(std::fabs(p.x), 5000.0);
+        p.transformBy(m->GetVyDbShapeEntityMartix());
+        EXPECT_NEAR(p.x, kGeoFixtureBaseX, 5000.0);
+        EXPECT_NEAR(p.y, kGeoFixtureBaseY, 5000.0);
+    }
+    EXPECT_EQ(meshes, 14);
+    // Every entity item of the tree names an entity of the index.
+    int entityItems = 0;
+    for (int at = xml.Find(L"Type=\"Entity\""); at != -1; at = xml.Find(L"Type=\"Entity\"", at + 1))
+        ++entityItems;
+    EXPECT_EQ(entityItems, 15);
+    EXPECT_TRUE(host.findEntity(L"no such GUID").isNull());
+    host.clearIndex();
+    EXPECT_TRUE(host.findEntity(mesh(ids[0])->GetEntGUID()).isNull());
+}
+
+TEST_F(GeoShapeHostTest, ChambersAreSweptShapesAndRefusedFilesAreReported)
+{
+    const std::string path = model(1.215);
+    host.onConfigInt = [](const CString& section, const CString& key, int value) {
+        return section == L"SPECIAL" && key == L"construction" ? 1 : value;
+    };
+    std::vector<DbObjectId> ids;
+    GeoModelLoader loader(host);
+    loader.LoadGeologyModel(w(path), ids);
+    EXPECT_TRUE(loader.Report().ok);
+    EXPECT_EQ(loader.Report().chambers, 1);
+    EXPECT_TRUE(loader.Report().missingClasses.empty());
+    VySpChamber* chamber = nullptr;
+    for (const auto& entry : host.guids)
+        if (VySpChamber* c = VySpChamber::cast(entry.second.objectPtr()))
+            chamber = c;
+    ASSERT_NE(chamber, nullptr);
+    WqArray<QnGePoint> section, axis;
+    chamber->GetSectPloyGonAndPline(section, axis);
+    EXPECT_GE(section.length(), 3);
+    EXPECT_GE(axis.length(), 2);
+    EXPECT_EQ(chamber->transparency(), 90);
+    // A chamber without an axis is left out and said so.
+    EXPECT_EQ(host.createChamber({QnGePoint(0, 0, 0), QnGePoint(1, 0, 0), QnGePoint(0, 1, 0)}, {}),
+              nullptr);
+    ASSERT_EQ(log.size(), 1u);
+
+    // A file that is no model: a message naming it, nothing added.
+    const std::string bad = dir + "/bad.qnqmd";
+    FILE* f = std::fopen(bad.c_str(), "wb");
+    std::fputs("not a database", f);
+    std::fclose(f);
+    std::vector<DbObjectId> none;
+    GeoModelLoader again(host);
+    again.LoadGeologyModel(w(bad), none);
+    EXPECT_FALSE(again.Report().ok);
+    EXPECT_TRUE(none.empty());
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].Find(L"bad.qnqmd"), -1);
+}
+
+} // namespace
