@@ -16,6 +16,7 @@
 #include "QnGePoint2d.h"
 #include "VyShapeSymbol.h"
 #include "WqArray.h"
+#include "vyplat/CString.h"
 #include "tagGeIndex3.h"
 
 #include <cstdint>
@@ -99,6 +100,14 @@ public:
     void Optimize(OptimizeLevel) {}
     void PretreatmentData(double) {}
     void DealThisDataToEntInfo(QnEntityGraphInfo* info);
+    // Gives the mesh the image as texture unit 0 of its material-texture
+    // record (made and bound when the entity has none that opens) and the
+    // texture scale; nothing without a working database.
+    void ResetImagePath(CString& path, double scale);
+    // The texture coordinates of texture unit 0 of the record; both answer
+    // false, and change nothing without a record, unit 0 or its texture.
+    bool SetCoords(WqArray<QnGePoint2d>& coords);
+    bool GetCoords(WqArray<QnGePoint2d>& coords);
 
     Ncad::ErrorStatus transformBy(const QnGeMatrix& matrix) override;
 

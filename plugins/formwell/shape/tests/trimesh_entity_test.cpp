@@ -1,7 +1,10 @@
 // The triangle-mesh and multi-mesh entities: data setters, render modes,
 // drawing through a recording world geometry, stream round trips of the
 // current version and hand-made older records, and hostile records refused.
+#include "DbHostApplicationServices.h"
 #include "FormwellModule.h"
+#include "VyDbDatabase.h"
+#include "VyDbDocumentLink.h"
 #include "QnEntityGraphInfo.h"
 #include "QnDbFiler.h"
 #include "QnDbMemoryFiler.h"
@@ -18,6 +21,8 @@
 
 #include <cstring>
 #include <functional>
+#include <mutex>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -458,6 +463,57 @@ TEST_F(TriMeshEntityTest, MeshesAppendThemselvesToTheGraphInformation)
     WqArray<QnGePoint> mesh;
     info.GetMesh(mesh);
     EXPECT_EQ(mesh.length(), 12);
+}
+
+// Texture image and coordinates through the material-texture record of a
+// working database.
+class TextureDocument : public VyDbDocumentLink {
+public:
+    std::recursive_mutex* currentClientLock() override { return &lock; }
+    void resetCurrentClient() override {}
+    std::recursive_mutex lock;
+};
+
+TEST_F(TriMeshEntityTest, TextureImageAndCoordinatesGoThroughTheMaterialRecord)
+{
+    if (access("/usr/share/assimp/models/3DS/test.png", R_OK) != 0)
+        GTEST_SKIP() << "the sample images of assimp-testmodels are not installed";
+    VySpTriMesh m;
+    fill(m);
+    CString path(L"/usr/share/assimp/models/3DS/test.png");
+    // No working database: nothing changes.
+    m.ResetImagePath(path, 40.0);
+    EXPECT_EQ(m.TextureScale(), 0.0);
+    EXPECT_TRUE(m.MaterialTextureTableRecordId().isNull());
+
+    TextureDocument document;
+    VyDbDocumentLink* previous = vydbSetDocumentLink(&document);
+    auto* db = new VyDbDatabase(true);
+    dbHostApplicationServices()->setWorkingDatabase(db);
+
+    WqArray<QnGePoint2d> coords;
+    coords.append(QnGePoint2d(0.25, 0.5));
+    EXPECT_FALSE(m.SetCoords(coords)); // no record yet
+    m.ResetImagePath(path, 40.0);
+    EXPECT_EQ(m.TextureScale(), 40.0);
+    ASSERT_FALSE(m.MaterialTextureTableRecordId().isNull());
+    EXPECT_FALSE(m.SetCoords(coords));
+    WqArray<QnGePoint2d> back;
+    back.append(QnGePoint2d(9, 9));
+    EXPECT_FALSE(m.GetCoords(back));
+    ASSERT_EQ(back.length(), 1);
+    EXPECT_EQ(back[0].x, 0.25);
+    EXPECT_EQ(back[0].y, 0.5);
+    // A second image reuses the record and its unit 0.
+    const DbObjectId record = m.MaterialTextureTableRecordId();
+    CString other(L"/usr/share/assimp/models/3DS/IMAGE1.jpg");
+    m.ResetImagePath(other, 20.0);
+    EXPECT_EQ(m.MaterialTextureTableRecordId(), record);
+    EXPECT_EQ(m.TextureScale(), 20.0);
+
+    dbHostApplicationServices()->setWorkingDatabase(nullptr);
+    delete db;
+    vydbSetDocumentLink(previous);
 }
 
 } // namespace
