@@ -315,7 +315,7 @@ bool CQnDelaunay::triangulate(const CGeoPolyline3d& boundary,
 void CQnDelaunay::prepareConstraints()
 {
     const size_t n = m_constraints.size();
-    if (n < 2)
+    if (n == 0)
         return;
     // Uniform grid over the constraint edges; each edge is filed under the
     // cells its line passes (widened by one cell against rounding).
@@ -336,10 +336,9 @@ void CQnDelaunay::prepareConstraints()
         return;
     const int64_t nx = static_cast<int64_t>((x1 - x0) / cell) + 1;
     const int64_t ny = static_cast<int64_t>((y1 - y0) / cell) + 1;
-    std::unordered_map<int64_t, std::vector<int>> cells;
-    for (size_t i = 0; i < n; ++i) {
-        const MeshVertex* a = m_constraints[i].start;
-        const MeshVertex* b = m_constraints[i].end;
+    // Calls f(cell key) for every cell the segment a-b passes, widened by one
+    // cell on each side.
+    auto forCellsAlong = [&](const MeshVertex* a, const MeshVertex* b, auto&& f) {
         const double len = std::hypot(b->x - a->x, b->y - a->y);
         const int steps = static_cast<int>(std::ceil(2.0 * len / cell)) + 1;
         int64_t lastKey = -1;
@@ -354,19 +353,76 @@ void CQnDelaunay::prepareConstraints()
             for (int64_t dy = -1; dy <= 1; ++dy)
                 for (int64_t dx = -1; dx <= 1; ++dx) {
                     const int64_t gx = cx + dx, gy = cy + dy;
-                    if (gx < 0 || gy < 0 || gx >= nx || gy >= ny)
-                        continue;
-                    std::vector<int>& list = cells[gy * nx + gx];
-                    if (list.empty() || list.back() != static_cast<int>(i))
-                        list.push_back(static_cast<int>(i));
+                    if (gx >= 0 && gy >= 0 && gx < nx && gy < ny)
+                        f(gy * nx + gx);
                 }
         }
+    };
+
+    // First, constraint edges are split at the vertices lying on them (in
+    // plan, within the equal-point distance of their line).
+    {
+        std::unordered_map<int64_t, std::vector<MeshVertex*>> vertexCells;
+        for (MeshVertex* v : m_store->vertices()) {
+            if (v->x < x0 || v->x > x1 || v->y < y0 || v->y > y1)
+                continue;
+            const int64_t cx = static_cast<int64_t>((v->x - x0) / cell);
+            const int64_t cy = static_cast<int64_t>((v->y - y0) / cell);
+            vertexCells[cy * nx + cx].push_back(v);
+        }
+        const double eq = Vask::CGeoContext::gTol.equalPoint();
+        std::vector<ConstraintEdge> split;
+        split.reserve(n);
+        for (const ConstraintEdge& e : m_constraints) {
+            const MeshVertex *a = e.start, *b = e.end;
+            const double dx = b->x - a->x, dy = b->y - a->y, len2 = dx * dx + dy * dy;
+            std::vector<std::pair<double, MeshVertex*>> on;
+            forCellsAlong(a, b, [&](int64_t key) {
+                auto it = vertexCells.find(key);
+                if (it == vertexCells.end())
+                    return;
+                for (MeshVertex* v : it->second) {
+                    if (v == a || v == b)
+                        continue;
+                    const double t = ((v->x - a->x) * dx + (v->y - a->y) * dy) / len2;
+                    if (!(t > 0.0 && t < 1.0))
+                        continue;
+                    const double off = std::fabs((v->x - a->x) * dy - (v->y - a->y) * dx);
+                    if (Vask::exact::orient2d(a->x, a->y, b->x, b->y, v->x, v->y) == 0 ||
+                        off <= eq * std::sqrt(len2))
+                        on.push_back({t, v});
+                }
+            });
+            if (on.empty()) {
+                split.push_back(e);
+                continue;
+            }
+            std::sort(on.begin(), on.end());
+            MeshVertex* prev = e.start;
+            for (const auto& o : on) {
+                if (o.second != prev)
+                    split.push_back({prev, o.second});
+                prev = o.second;
+            }
+            if (prev != e.end)
+                split.push_back({prev, e.end});
+        }
+        m_constraints.swap(split);
     }
+
+    const size_t m = m_constraints.size();
+    std::unordered_map<int64_t, std::vector<int>> cells;
+    for (size_t i = 0; i < m; ++i)
+        forCellsAlong(m_constraints[i].start, m_constraints[i].end, [&](int64_t key) {
+            std::vector<int>& list = cells[key];
+            if (list.empty() || list.back() != static_cast<int>(i))
+                list.push_back(static_cast<int>(i));
+        });
     struct Cut {
         double t;
         MeshVertex* v;
     };
-    std::vector<std::vector<Cut>> cuts(n);
+    std::vector<std::vector<Cut>> cuts(m);
     std::unordered_set<uint64_t> tested;
     for (auto& kv : cells) {
         std::vector<int>& list = kv.second;
@@ -406,8 +462,8 @@ void CQnDelaunay::prepareConstraints()
             }
     }
     std::vector<ConstraintEdge> out;
-    out.reserve(n);
-    for (size_t i = 0; i < n; ++i) {
+    out.reserve(m);
+    for (size_t i = 0; i < m; ++i) {
         if (cuts[i].empty()) {
             out.push_back(m_constraints[i]);
             continue;

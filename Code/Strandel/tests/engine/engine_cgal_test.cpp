@@ -153,8 +153,11 @@ Result runAndCheck(const Input& in, bool split, const char* label)
             if (d == t->v[0] || d == t->v[1] || d == t->v[2])
                 continue;
             if (CGAL::side_of_oriented_circle(p2(t->v[0]), p2(t->v[1]), p2(t->v[2]), p2(d)) ==
-                CGAL::ON_POSITIVE_SIDE)
-                ++notDelaunay;
+                    CGAL::ON_POSITIVE_SIDE &&
+                ++notDelaunay < 4)
+                ADD_FAILURE() << "edge (" << kv.first.first.first << "," << kv.first.first.second
+                              << ")-(" << kv.first.second.first << "," << kv.first.second.second
+                              << ") fails the empty-circle test";
         }
     }
     EXPECT_EQ(notDelaunay, 0u);
@@ -367,4 +370,26 @@ TEST(EngineCgal, CrossingConstraintsMatchCgal)
     for (const ConstraintEdge& c : tri.constraints())
         pieces.push_back({p2(c.start), p2(c.end)});
     expectSameEdges(ours, cgalResult(verts, pieces));
+}
+
+TEST(EngineCgal, GriddedPointsWithConstraintsAlongAndAcrossTheLattice)
+{
+    // Every four neighbours are cocircular, constraints run through rows of
+    // vertices, cross at lattice points and between them, and one runs along
+    // the hull.
+    Input in = gridPoints(30, 1.0);
+    in.constraints.push_back(CGeoPolyline3d({{0, 0, 0}, {29, 29, 0}}));
+    in.constraints.push_back(CGeoPolyline3d({{0, 29, 0}, {29, 0, 0}}));
+    in.constraints.push_back(CGeoPolyline3d({{2.5, 0, 0}, {2.5, 29, 0}}));
+    in.constraints.push_back(CGeoPolyline3d({{0, 7, 0}, {29, 7, 0}}));
+    in.constraints.push_back(CGeoPolyline3d({{0, 0, 0}, {29, 0, 0}}));
+    in.constraints.push_back(CGeoPolyline3d({{3.25, 1.5, 0}, {20.75, 26.5, 0}}));
+    const Result ours = runAndCheck(in, true, "gridded");
+    std::vector<CGeoPoint3d> all = in.points;
+    for (const CGeoPolyline3d& c : in.constraints)
+        for (const CGeoPoint3d& p : c.controlPoints())
+            all.push_back(p);
+    const Result theirs = cgalResult(asP2(all), asSegments(in.constraints));
+    EXPECT_EQ(ours.vertices, theirs.vertices);
+    EXPECT_EQ(ours.triangles, theirs.triangles);
 }
