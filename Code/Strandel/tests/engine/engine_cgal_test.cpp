@@ -248,6 +248,16 @@ Input cocircularPoints()
     return in;
 }
 
+// The input points and the ends of the constraint segments.
+std::vector<CGeoPoint3d> allPoints(const Input& in)
+{
+    std::vector<CGeoPoint3d> all = in.points;
+    for (const CGeoPolyline3d& c : in.constraints)
+        for (const CGeoPoint3d& p : c.controlPoints())
+            all.push_back(p);
+    return all;
+}
+
 std::vector<P2> asP2(const std::vector<CGeoPoint3d>& pts)
 {
     std::vector<P2> out;
@@ -330,10 +340,7 @@ TEST(EngineCgal, TouchingConstraintsMatchCgal)
     in.constraints.push_back(CGeoPolyline3d({{0, 0, 0}, {30, 30, 0}, {60, 60, 0}}));
     in.constraints.push_back(CGeoPolyline3d({{15, 15, 0}, {45, 15, 0}}));
     const Result ours = runAndCheck(in, true, "touching");
-    std::vector<CGeoPoint3d> all = in.points;
-    for (const CGeoPolyline3d& c : in.constraints)
-        for (const CGeoPoint3d& p : c.controlPoints())
-            all.push_back(p);
+    const std::vector<CGeoPoint3d> all = allPoints(in);
     expectSameEdges(ours, cgalResult(asP2(all), asSegments(in.constraints)));
 }
 
@@ -354,10 +361,7 @@ TEST(EngineCgal, CrossingConstraintsMatchCgal)
     const Result ours = runAndCheck(in, true, "crossing");
 
     // CGAL with its own crossing points: the same counts.
-    std::vector<CGeoPoint3d> all = in.points;
-    for (const CGeoPolyline3d& c : in.constraints)
-        for (const CGeoPoint3d& p : c.controlPoints())
-            all.push_back(p);
+    const std::vector<CGeoPoint3d> all = allPoints(in);
     const Result own = cgalResult(asP2(all), asSegments(in.constraints));
     EXPECT_EQ(ours.vertices, own.vertices);
     EXPECT_EQ(ours.triangles, own.triangles);
@@ -385,10 +389,7 @@ TEST(EngineCgal, GriddedPointsWithConstraintsAlongAndAcrossTheLattice)
     in.constraints.push_back(CGeoPolyline3d({{0, 0, 0}, {29, 0, 0}}));
     in.constraints.push_back(CGeoPolyline3d({{3.25, 1.5, 0}, {20.75, 26.5, 0}}));
     const Result ours = runAndCheck(in, true, "gridded");
-    std::vector<CGeoPoint3d> all = in.points;
-    for (const CGeoPolyline3d& c : in.constraints)
-        for (const CGeoPoint3d& p : c.controlPoints())
-            all.push_back(p);
+    const std::vector<CGeoPoint3d> all = allPoints(in);
     const Result theirs = cgalResult(asP2(all), asSegments(in.constraints));
     EXPECT_EQ(ours.vertices, theirs.vertices);
     EXPECT_EQ(ours.triangles, theirs.triangles);
