@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -23,9 +24,20 @@ namespace bg = boost::geometry;
 using BPoint = bg::model::d2::point_xy<double>;
 using BPolygon = bg::model::polygon<BPoint, false>;
 using K = CGAL::Exact_predicates_inexact_constructions_kernel;
-using Clock = std::chrono::steady_clock;
 
 namespace {
+
+// Time on this thread's processor clock: the ratios stay meaningful while
+// other programs load the machine.
+struct Clock {
+    using time_point = std::chrono::nanoseconds;
+    static time_point now()
+    {
+        timespec ts;
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec);
+    }
+};
 
 constexpr int kPoints = 100000;
 constexpr double kCx = 512000.0, kCy = 3456000.0;

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <random>
 #include <utility>
 #include <vector>
@@ -22,9 +23,20 @@ namespace bgi = boost::geometry::index;
 using BPoint = bg::model::point<double, 3, bg::cs::cartesian>;
 using BBox = bg::model::box<BPoint>;
 using Value = std::pair<BBox, int>;
-using Clock = std::chrono::steady_clock;
 
 namespace {
+
+// Time on this thread's processor clock: the ratios stay meaningful while
+// other programs load the machine.
+struct Clock {
+    using time_point = std::chrono::nanoseconds;
+    static time_point now()
+    {
+        timespec ts;
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec);
+    }
+};
 
 struct Box3 {
     double lo[3], hi[3];
