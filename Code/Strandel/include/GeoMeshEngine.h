@@ -29,6 +29,11 @@ public:
     // implementation offers none (false, surface unchanged).
     virtual bool separate(CGeoMeshTinSurface3d& surface, const CGeoMeshTinSurface3d& other,
                           double d1, double d2);
+    // Plain Delaunay triangulation of the points (no boundary, holes or
+    // constraints) into `mesh`; the kernel's own implementation offers none
+    // (false, mesh untouched).
+    virtual bool triangulatePoints(const std::vector<CGeoPoint3d>& points,
+                                   CGeoTriangleTopology& mesh);
 };
 
 // The engine in use (never null). Installing null restores the kernel's own.

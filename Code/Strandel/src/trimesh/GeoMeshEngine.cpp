@@ -9,6 +9,11 @@ namespace Vask {
 
 CGeoMeshEngine::~CGeoMeshEngine() = default;
 
+bool CGeoMeshEngine::triangulatePoints(const std::vector<CGeoPoint3d>&, CGeoTriangleTopology&)
+{
+    return false;
+}
+
 bool CGeoMeshEngine::borderLines(const CGeoTriangleTopology& topo,
                                  std::vector<CGeoPolyline3d>& lines)
 {

@@ -1,0 +1,26 @@
+# Triangles, regions, hulls, point sets, vertex normals, tetrahedra and
+# prisms, quadric solids, the closed spline and the point lattice.
+list(APPEND STRANDEL_SOURCES
+  src/surfaces/CGeoConvexHull.cpp
+  src/surfaces/CGeoConvexHullOutline.cpp
+  src/surfaces/CGeoPointSets.cpp
+  src/surfaces/CGeoPrism.cpp
+  src/surfaces/CGeoTetrahedron.cpp
+  src/surfaces/GeoNormals.cpp
+)
+
+# The area's tests compare with CGAL, Boost.Geometry and Eigen; CGAL is
+# confined to one translation unit.
+find_package(Eigen3 3.4 CONFIG REQUIRED)
+find_package(Boost REQUIRED)
+set(CGAL_DO_NOT_WARN_ABOUT_CMAKE_BUILD_TYPE TRUE)
+find_package(CGAL 5.5 CONFIG REQUIRED)
+vy_add_gtest(StrandelSurfacesTests
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/../../tests/surfaces/hull_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../../tests/surfaces/surfaces_cgal_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../../tests/surfaces/pointsets_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../../tests/surfaces/normals_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../../tests/surfaces/solids_test.cpp
+  LIBS Strandel Eigen3::Eigen Boost::headers CGAL::CGAL
+  TIMEOUT 300)
