@@ -3,11 +3,19 @@
 list(APPEND STRANDEL_SOURCES
   src/surfaces/CGeoConvexHull.cpp
   src/surfaces/CGeoConvexHullOutline.cpp
+  src/surfaces/CGeoNurbCurve2d.cpp
   src/surfaces/CGeoPointSets.cpp
   src/surfaces/CGeoPrism.cpp
+  src/surfaces/CGeoQuadricSurfacEnt.cpp
+  src/surfaces/CGeoQuadricSurfacEntRecord.cpp
+  src/surfaces/CGeoRegion2d.cpp
   src/surfaces/CGeoTetrahedron.cpp
+  src/surfaces/CPointHomogenize.cpp
   src/surfaces/GeoNormals.cpp
 )
+# The ellipsoid's surface area uses Boost.Math's elliptic integrals.
+find_package(Boost REQUIRED)
+list(APPEND STRANDEL_PRIVATE_DEPS Boost::headers)
 
 # The area's tests compare with CGAL, Boost.Geometry and Eigen; CGAL is
 # confined to one translation unit.
@@ -21,6 +29,9 @@ vy_add_gtest(StrandelSurfacesTests
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/surfaces/surfaces_cgal_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/surfaces/pointsets_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/surfaces/normals_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../../tests/surfaces/quadric_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../../tests/surfaces/region_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/surfaces/solids_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../../tests/surfaces/spline_lattice_test.cpp
   LIBS Strandel Eigen3::Eigen Boost::headers CGAL::CGAL
   TIMEOUT 300)
