@@ -7,6 +7,7 @@
 #include "GeoUbiety.h"
 #include "CGeoPoint2d.h"
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -60,10 +61,19 @@ public:
 
 private:
     void initQuadTree();
+    void initBands(double minY, double maxY);
     const QuadNode* leafAt(const CGeoPoint2d& p) const;
+    // isInside over the segments filed under the point's horizontal band.
+    bool insideByBands(const CGeoPoint2d& p) const;
 
     std::vector<CGeoPoint2d> m_outline;
     std::unique_ptr<QuadNode> m_quadRoot;
+    // Outline segments by horizontal band of the outline's box (compressed
+    // lists: band k holds m_bandSegments[m_bandStart[k] .. m_bandStart[k+1])).
+    double m_bandMinY = 0.0;
+    double m_bandHeight = 0.0;
+    std::vector<uint32_t> m_bandStart;
+    std::vector<uint32_t> m_bandSegments;
 };
 
 } // namespace Vask

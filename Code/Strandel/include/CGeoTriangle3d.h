@@ -15,6 +15,8 @@
 
 namespace Vask {
 
+class CGeoPlane;
+
 // Three vertices A, B, C and the unit normal of their plane. Vertex A is the
 // plane's origin (the entity's anchor point).
 class STRANDEL_API CGeoTriangle3d : public CGeoEntity3d {
@@ -54,6 +56,71 @@ public:
     // Swaps B and C and keeps the stored normal (the face turns over in its
     // vertex order only).
     void swapBCKeepNormal() { std::swap(m_b, m_c); }
+
+    // Vertex i = 0, 1, 2 replaced and the normal recomputed; other i change
+    // nothing.
+    void set(const CGeoPoint3d& p, unsigned int i);
+    void get(CGeoPoint3d& a, CGeoPoint3d& b, CGeoPoint3d& c) const;
+    // The plane through the three vertices in their current order.
+    CGeoPlane plane() const;
+    // Swaps B and C, keeping the stored normal (same as swapBCKeepNormal).
+    void reverse() { swapBCKeepNormal(); }
+    // New (A, B, C) = old (C, A, B); the stored normal stays.
+    void anticlockwise();
+
+    // The stored normal has unit length: false for collinear or coincident
+    // vertices.
+    bool isValid() const;
+    // The vertices equal t's in the same order.
+    bool isEqualTo(const CGeoTriangle3d& t, const CGeoTol& tol = CGeoContext::gTol) const;
+    // Exact lexicographic order of the centroids (x, then y, then z): a
+    // strict weak order for sorting; tolerances belong to the merging step.
+    bool operator<(const CGeoTriangle3d& t) const;
+
+    bool isOnVertex(const CGeoPoint3d& p, const CGeoTol& tol = CGeoContext::gTol) const;
+    // On one of the three edge segments.
+    bool isOnEdge(const CGeoPoint3d& p, const CGeoTol& tol = CGeoContext::gTol) const;
+    // In the plane (distance below the point tolerance) and strictly inside:
+    // points on an edge or at a vertex are not inside.
+    bool isInside(const CGeoPoint3d& p, const CGeoTol& tol = CGeoContext::gTol) const;
+    bool isOn(const CGeoPoint3d& p, const CGeoTol& tol = CGeoContext::gTol) const
+    {
+        return isOnEdge(p, tol) || isInside(p, tol);
+    }
+    bool isOutside(const CGeoPoint3d& p, const CGeoTol& tol = CGeoContext::gTol) const
+    {
+        return !isOn(p, tol);
+    }
+    // Distance to the nearest edge for a point in the plane, else the
+    // distance from the supporting plane.
+    double distanceTo(const CGeoPoint3d& p) const;
+    // Distance from the supporting plane (stored normal).
+    double planeDistance(const CGeoPoint3d& p) const;
+    // The vertex nearest to p (A on ties, then B).
+    CGeoPoint3d closestPointTo(const CGeoPoint3d& p, const CGeoTol& tol = CGeoContext::gTol) const;
+
+    double perimeter() const;
+    // Interior angle at vertex i (radians); -1 for any other i.
+    double angle(int i) const;
+    // -det of the matrix of rows A, B, C (A . (C x B)).
+    double determinant() const;
+    // Centroid, incentre, circumcentre and orthocentre.
+    CGeoPoint3d focus() const;
+    CGeoPoint3d heart() const;
+    CGeoPoint3d outerCore() const;
+    CGeoPoint3d orthocenter() const;
+    double circumradius() const;
+    // Centre of the escribed circle opposite the vertex equal to p (A when p
+    // is no vertex), and its radius.
+    CGeoPoint3d escribedCenter(const CGeoPoint3d& p, const CGeoTol& tol = CGeoContext::gTol) const;
+    double escribedRadius(const CGeoPoint3d& p, const CGeoTol& tol = CGeoContext::gTol) const;
+
+    // Whether each triangle has vertices strictly on both sides of the
+    // other's plane (signed volumes against the global point tolerance).
+    bool isIntersectAcrossWithTri(const CGeoTriangle3d& t) const;
+    // Two coplanar triangles share interior area (touching along edges or at
+    // vertices does not count; identical triangles do).
+    bool overlap(const CGeoTriangle3d& t, const CGeoTol& tol = CGeoContext::gTol) const;
 
 protected:
     CGeoPoint3d m_b;

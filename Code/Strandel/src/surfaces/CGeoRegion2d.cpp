@@ -170,6 +170,8 @@ bool segmentMeetsBox(const CGeoPoint2d& a, const CGeoPoint2d& b, double minX, do
 void CGeoRegion2d::initQuadTree()
 {
     m_quadRoot.reset();
+    m_bandStart.clear();
+    m_bandSegments.clear();
     const std::size_t n = m_outline.size();
     if (n < 3)
         return;
@@ -188,6 +190,7 @@ void CGeoRegion2d::initQuadTree()
         std::max({std::fabs(root->minX), std::fabs(root->maxX), std::fabs(root->minY),
                   std::fabs(root->maxY), root->maxX - root->minX, root->maxY - root->minY});
     const double slack = 1e-12 * scale + CGeoContext::gTol.equalPoint();
+    initBands(root->minY, root->maxY);
 
     std::vector<uint32_t> all(n);
     for (uint32_t i = 0; i < n; ++i)
@@ -213,7 +216,7 @@ void CGeoRegion2d::initQuadTree()
         }
         if (meeting.empty()) {
             const CGeoPoint2d centre((cell->minX + cell->maxX) / 2, (cell->minY + cell->maxY) / 2);
-            cell->cellKind = isInside(centre) ? kInside : kOutside;
+            cell->cellKind = insideByBands(centre) ? kInside : kOutside;
             continue;
         }
         if (cell->depth >= kMaxDepth) {
@@ -240,6 +243,88 @@ void CGeoRegion2d::initQuadTree()
     m_quadRoot = std::move(root);
 }
 
+void CGeoRegion2d::initBands(double minY, double maxY)
+{
+    m_bandStart.clear();
+    m_bandSegments.clear();
+    const std::size_t n = m_outline.size();
+    if (n < 3)
+        return;
+    // About four segments per band; fewer bands when steep segments would
+    // file the outline more than 64 times over.
+    std::size_t bands = std::max<std::size_t>(1, std::min<std::size_t>(n / 4, 65536));
+    auto bandRange = [&](std::size_t i, std::size_t count, std::size_t& lo, std::size_t& hi) {
+        const double h = (maxY - minY) / static_cast<double>(count);
+        const CGeoPoint2d& a = m_outline[i];
+        const CGeoPoint2d& b = m_outline[(i + 1) % n];
+        auto band = [&](double y) {
+            if (!(h > 0.0))
+                return std::size_t(0);
+            const double k = std::floor((y - minY) / h);
+            return static_cast<std::size_t>(
+                std::min(static_cast<double>(count - 1), std::max(0.0, k)));
+        };
+        lo = band(std::min(a.y, b.y));
+        hi = band(std::max(a.y, b.y));
+    };
+    while (true) {
+        std::size_t total = 0, lo = 0, hi = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            bandRange(i, bands, lo, hi);
+            total += hi - lo + 1;
+        }
+        if (total <= 64 * n || bands == 1)
+            break;
+        bands = std::max<std::size_t>(1, bands / 2);
+    }
+    m_bandMinY = minY;
+    m_bandHeight = (maxY - minY) / static_cast<double>(bands);
+    m_bandStart.assign(bands + 1, 0);
+    std::size_t lo = 0, hi = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        bandRange(i, bands, lo, hi);
+        for (std::size_t k = lo; k <= hi; ++k)
+            ++m_bandStart[k + 1];
+    }
+    for (std::size_t k = 0; k < bands; ++k)
+        m_bandStart[k + 1] += m_bandStart[k];
+    m_bandSegments.resize(m_bandStart.back());
+    std::vector<uint32_t> fill(m_bandStart.begin(), m_bandStart.end() - 1);
+    for (std::size_t i = 0; i < n; ++i) {
+        bandRange(i, bands, lo, hi);
+        for (std::size_t k = lo; k <= hi; ++k)
+            m_bandSegments[fill[k]++] = static_cast<uint32_t>(i);
+    }
+}
+
+bool CGeoRegion2d::insideByBands(const CGeoPoint2d& p) const
+{
+    if (m_bandStart.size() < 2)
+        return isInside(p);
+    const std::size_t bands = m_bandStart.size() - 1;
+    std::size_t k = 0;
+    if (m_bandHeight > 0.0) {
+        const double f = std::floor((p.y - m_bandMinY) / m_bandHeight);
+        k = static_cast<std::size_t>(std::min(static_cast<double>(bands - 1), std::max(0.0, f)));
+    }
+    // The crossing rule of isInside over a superset of the segments whose y
+    // range holds p.y: the same answer. Segment i runs from vertex i to
+    // vertex i + 1, the closing one included.
+    const std::size_t n = m_outline.size();
+    bool inside = false;
+    for (uint32_t s = m_bandStart[k]; s < m_bandStart[k + 1]; ++s) {
+        const std::size_t j = m_bandSegments[s];
+        const CGeoPoint2d& b = m_outline[j];
+        const CGeoPoint2d& a = m_outline[(j + 1) % n];
+        if (((a.y < p.y && b.y >= p.y) || (b.y < p.y && a.y >= p.y)) &&
+            (a.x <= p.x || b.x <= p.x)) {
+            if (a.x + (p.y - a.y) / (b.y - a.y) * (b.x - a.x) < p.x)
+                inside = !inside;
+        }
+    }
+    return inside;
+}
+
 const CGeoRegion2d::QuadNode* CGeoRegion2d::leafAt(const CGeoPoint2d& p) const
 {
     const QuadNode* cell = m_quadRoot.get();
@@ -261,7 +346,7 @@ bool CGeoRegion2d::isInsideByQuadTree(const CGeoPoint2d& p) const
     if (!leaf)
         return false;
     if (leaf->cellKind == kBoundary)
-        return isInside(p);
+        return insideByBands(p);
     return leaf->cellKind == kInside;
 }
 
@@ -271,7 +356,7 @@ bool CGeoRegion2d::isOutside(const CGeoPoint2d& p) const
     if (!leaf)
         return false;
     if (leaf->cellKind == kBoundary)
-        return !isInside(p);
+        return !insideByBands(p);
     return leaf->cellKind == kOutside;
 }
 

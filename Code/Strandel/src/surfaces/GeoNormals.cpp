@@ -133,20 +133,25 @@ void autoGroups(const std::vector<CGeoPoint3d>& points,
     // out of the flood and keeps group 0.
     std::vector<char> inSet(faces.size(), 1);
     {
-        std::vector<uint32_t> byTriple(faces.size());
-        std::iota(byTriple.begin(), byTriple.end(), 0u);
-        auto triple = [&](uint32_t i) {
-            uint32_t s[3] = {faces[i].v[0], faces[i].v[1], faces[i].v[2]};
-            std::sort(s, s + 3);
-            return std::make_tuple(s[0], s[1], s[2]);
+        struct Triple {
+            uint32_t v[3];
+            uint32_t face;
         };
-        std::sort(byTriple.begin(), byTriple.end(), [&](uint32_t a, uint32_t b) {
-            const auto ta = triple(a), tb = triple(b);
-            return ta < tb || (ta == tb && a < b);
+        std::vector<Triple> triples(faces.size());
+        for (uint32_t i = 0; i < faces.size(); ++i) {
+            Triple& t = triples[i];
+            std::copy(faces[i].v, faces[i].v + 3, t.v);
+            std::sort(t.v, t.v + 3);
+            t.face = i;
+        }
+        auto key = [](const Triple& t) { return std::make_tuple(t.v[0], t.v[1], t.v[2]); };
+        std::sort(triples.begin(), triples.end(), [&](const Triple& a, const Triple& b) {
+            const auto ka = key(a), kb = key(b);
+            return ka < kb || (ka == kb && a.face < b.face);
         });
-        for (std::size_t k = 1; k < byTriple.size(); ++k)
-            if (triple(byTriple[k]) == triple(byTriple[k - 1]))
-                inSet[byTriple[k]] = 0;
+        for (std::size_t k = 1; k < triples.size(); ++k)
+            if (key(triples[k]) == key(triples[k - 1]))
+                inSet[triples[k].face] = 0;
     }
     for (std::size_t i = 0; i < faces.size(); ++i)
         for (int k = 0; k < 3; ++k) {

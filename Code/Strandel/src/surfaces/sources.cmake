@@ -10,7 +10,9 @@ list(APPEND STRANDEL_SOURCES
   src/surfaces/CGeoQuadricSurfacEntRecord.cpp
   src/surfaces/CGeoRegion2d.cpp
   src/surfaces/CGeoTetrahedron.cpp
+  src/surfaces/CGeoTriangle3dMeasures.cpp
   src/surfaces/CPointHomogenize.cpp
+  src/surfaces/GeoBandClip.cpp
   src/surfaces/GeoNormals.cpp
 )
 # The ellipsoid's surface area uses Boost.Math's elliptic integrals.
@@ -25,6 +27,7 @@ set(CGAL_DO_NOT_WARN_ABOUT_CMAKE_BUILD_TYPE TRUE)
 find_package(CGAL 5.5 CONFIG REQUIRED)
 vy_add_gtest(StrandelSurfacesTests
   SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/../../tests/surfaces/bandclip_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/surfaces/hull_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/surfaces/surfaces_cgal_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/surfaces/pointsets_test.cpp
@@ -33,5 +36,6 @@ vy_add_gtest(StrandelSurfacesTests
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/surfaces/region_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/surfaces/solids_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/surfaces/spline_lattice_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../../tests/surfaces/triangle3d_test.cpp
   LIBS Strandel Eigen3::Eigen Boost::headers CGAL::CGAL
   TIMEOUT 300)

@@ -121,6 +121,13 @@ TEST(Region, QuadTreeAgreesWithBoostWithin)
             }
             bg::correct(poly);
             const CGeoRegion2d region(ring);
+            double minX = ring[0].x, maxX = ring[0].x, minY = ring[0].y, maxY = ring[0].y;
+            for (const CGeoPoint2d& q : ring) {
+                minX = std::min(minX, q.x);
+                maxX = std::max(maxX, q.x);
+                minY = std::min(minY, q.y);
+                maxY = std::max(maxY, q.y);
+            }
             int mismatches = 0, inside = 0;
             for (int k = 0; k < 20000; ++k) {
                 const CGeoPoint2d p(cx - 1100 + 2200 * u(rng), cy - 1100 + 2200 * u(rng));
