@@ -23,6 +23,7 @@
 
 namespace bg = boost::geometry;
 using Clock = std::chrono::steady_clock;
+using Rings = std::vector<std::vector<Vask::CGeoPoint2d>>;
 
 namespace {
 
@@ -228,8 +229,8 @@ void BM_RunGenerateMillionNodes(benchmark::State& state)
         gen.SetStep(1.0);
         gen.SetOutline(outline);
         gen.SetLSD(given);
-        gen.SetHole({{{300, 300}, {400, 300}, {400, 400}, {300, 400}, {300, 300}}});
-        gen.SetYSX({{{100, 100.01}, {900, 800.01}}});
+        gen.SetHole(Rings{{{300, 300}, {400, 300}, {400, 400}, {300, 400}, {300, 300}}});
+        gen.SetYSX(Rings{{{100, 100.01}, {900, 800.01}}});
         if (!gen.RunGenerate())
             state.SkipWithError("RunGenerate refused the lattice");
         std::vector<Vask::CGeoPoint2d> pts;

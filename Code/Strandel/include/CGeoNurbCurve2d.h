@@ -11,6 +11,8 @@
 
 namespace Vask {
 
+class CGeoPolyline2d;
+
 class STRANDEL_API CGeoNurbCurve2d : public CGeoCurve2d {
     VASK_DECLARE_DYNCREATE(CGeoNurbCurve2d)
 public:
@@ -36,6 +38,8 @@ public:
     // closed by the first fit point, coincident neighbours merged. Empty
     // below three fit or control points or when their counts differ.
     std::vector<CGeoPoint2d> convertToPoints(double segments) const;
+    // The same points as a polyline.
+    CGeoPolyline2d convertToPolyline2d(double segments) const;
 
 private:
     void buildControlPoints();

@@ -13,16 +13,21 @@
 
 namespace Vask {
 
+class CGeoPolyline2d;
+
 class STRANDEL_API CGeoRegion2d : public CGeoCurve2d {
 public:
     CGeoRegion2d();
     explicit CGeoRegion2d(const std::vector<CGeoPoint2d>& outline);
+    // The polyline's vertex list (its closed flag plays no part).
+    explicit CGeoRegion2d(const CGeoPolyline2d& outline);
     CGeoRegion2d(const CGeoRegion2d& other);
     CGeoRegion2d& operator=(const CGeoRegion2d& other);
     ~CGeoRegion2d() override;
 
     // Outline = copy of the points; the quadtree is rebuilt.
     CGeoRegion2d& set(const std::vector<CGeoPoint2d>& outline);
+    CGeoRegion2d& set(const CGeoPolyline2d& outline);
     const std::vector<CGeoPoint2d>& outline() const { return m_outline; }
 
     // At least three outline points.

@@ -9,6 +9,8 @@
 
 namespace Vask {
 
+class CGeoPolyline2d;
+
 class STRANDEL_API CPointHomogenize {
 public:
     // The largest lattice one run builds; larger requests are refused.
@@ -22,6 +24,10 @@ public:
     void SetStep(double step) { m_step = step; }
     // The ring is closed (its first point repeated at the end unless it is).
     void SetOutline(const std::vector<CGeoPoint2d>& outline);
+    // The polyline's vertex list as it is (not closed here).
+    void SetOutline(const CGeoPolyline2d& outline);
+    void SetYSX(const std::vector<CGeoPolyline2d>& lines);
+    void SetHole(const std::vector<CGeoPolyline2d>& holes);
     void SetLSD(const std::vector<CGeoPoint2d>& points) { m_discretePoints = points; }
     void SetYSX(const std::vector<std::vector<CGeoPoint2d>>& lines) { m_constraintLines = lines; }
     void SetHole(const std::vector<std::vector<CGeoPoint2d>>& holes) { m_holes = holes; }
@@ -38,6 +44,7 @@ public:
 
     void GetPtAdd(std::vector<CGeoPoint2d>& out) const { out = m_addedPoints; }
     void GetOutline(std::vector<CGeoPoint2d>& out) const { out = m_denseOutline; }
+    void GetOutline(CGeoPolyline2d& out) const;
     void GetYSX(std::vector<std::vector<CGeoPoint2d>>& out) const { out = m_denseConstraintLines; }
     void GetHole(std::vector<std::vector<CGeoPoint2d>>& out) const { out = m_denseHoles; }
 

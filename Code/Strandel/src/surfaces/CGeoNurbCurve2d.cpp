@@ -1,5 +1,7 @@
 #include "CGeoNurbCurve2d.h"
 
+#include "CGeoPolyline2d.h"
+
 #include <cmath>
 
 namespace Vask {
@@ -124,6 +126,11 @@ std::vector<CGeoPoint2d> CGeoNurbCurve2d::convertToPoints(double segments) const
         if (out.empty() || !(out.back() == p))
             out.push_back(p);
     return out;
+}
+
+CGeoPolyline2d CGeoNurbCurve2d::convertToPolyline2d(double segments) const
+{
+    return CGeoPolyline2d(convertToPoints(segments));
 }
 
 } // namespace Vask

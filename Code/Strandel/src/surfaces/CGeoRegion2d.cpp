@@ -1,6 +1,7 @@
 #include "CGeoRegion2d.h"
 
 #include "CGeoLine2d.h"
+#include "CGeoPolyline2d.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -28,6 +29,13 @@ struct CGeoRegion2d::QuadNode {
 CGeoRegion2d::CGeoRegion2d() = default;
 
 CGeoRegion2d::CGeoRegion2d(const std::vector<CGeoPoint2d>& outline) { set(outline); }
+
+CGeoRegion2d::CGeoRegion2d(const CGeoPolyline2d& outline) { set(outline); }
+
+CGeoRegion2d& CGeoRegion2d::set(const CGeoPolyline2d& outline)
+{
+    return set(outline.controlPoints());
+}
 
 CGeoRegion2d::CGeoRegion2d(const CGeoRegion2d& other) : CGeoCurve2d() { set(other.m_outline); }
 

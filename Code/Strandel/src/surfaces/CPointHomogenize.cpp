@@ -1,5 +1,6 @@
 #include "CPointHomogenize.h"
 
+#include "CGeoPolyline2d.h"
 #include "CGeoRegion2d.h"
 #include "GeoPredicates.h"
 
@@ -54,6 +55,30 @@ void CPointHomogenize::SetOutline(const std::vector<CGeoPoint2d>& outline)
     m_outline = outline;
     if (!m_outline.empty() && !(m_outline.front() == m_outline.back()))
         m_outline.push_back(m_outline.front());
+}
+
+void CPointHomogenize::SetOutline(const CGeoPolyline2d& outline)
+{
+    m_outline = outline.controlPoints();
+}
+
+void CPointHomogenize::SetYSX(const std::vector<CGeoPolyline2d>& lines)
+{
+    m_constraintLines.clear();
+    for (const CGeoPolyline2d& l : lines)
+        m_constraintLines.push_back(l.controlPoints());
+}
+
+void CPointHomogenize::SetHole(const std::vector<CGeoPolyline2d>& holes)
+{
+    m_holes.clear();
+    for (const CGeoPolyline2d& h : holes)
+        m_holes.push_back(h.controlPoints());
+}
+
+void CPointHomogenize::GetOutline(CGeoPolyline2d& out) const
+{
+    out.setControlPoints(m_denseOutline);
 }
 
 bool CPointHomogenize::RunGenerate()

@@ -2,6 +2,8 @@
 // sparse LU on the same periodic system, 10^5 fit points) and the point
 // lattice on the outlines worked out by hand.
 #include "CGeoNurbCurve2d.h"
+#include "CGeoPolyline2d.h"
+#include "CGeoRegion2d.h"
 #include "CPointHomogenize.h"
 
 #include <Eigen/Sparse>
@@ -12,6 +14,7 @@
 #include <random>
 
 using namespace Vask;
+using Rings = std::vector<std::vector<CGeoPoint2d>>;
 
 namespace {
 
@@ -134,14 +137,14 @@ TEST(PointLattice, SquareHolesAndGivenPoints)
         EXPECT_FALSE(p.x == 0.5 && p.y == 0.5);
 
     gen.SetLSD({});
-    gen.SetHole({{{0.4, 0.4}, {0.6, 0.4}, {0.6, 0.6}, {0.4, 0.6}, {0.4, 0.4}}});
+    gen.SetHole(Rings{{{0.4, 0.4}, {0.6, 0.4}, {0.6, 0.6}, {0.4, 0.6}, {0.4, 0.4}}});
     ASSERT_TRUE(gen.RunGenerate());
     gen.GetPtAdd(pts);
     EXPECT_EQ(pts.size(), 8u);
 
     // A constraint line passing 0.01 from a node drops it.
-    gen.SetHole({});
-    gen.SetYSX({{{0.1, 0.26}, {0.4, 0.26}}});
+    gen.SetHole(Rings{});
+    gen.SetYSX(Rings{{{0.1, 0.26}, {0.4, 0.26}}});
     ASSERT_TRUE(gen.RunGenerate());
     gen.GetPtAdd(pts);
     EXPECT_EQ(pts.size(), 8u);
@@ -178,4 +181,38 @@ TEST(PointLattice, RefusedRequests)
     EXPECT_TRUE(dense.empty());
     fine.GetPtAdd(pts);
     EXPECT_EQ(pts.size(), 99u * 99u);
+}
+
+TEST(PointLattice, PolylineInputsGiveTheSameLattice)
+{
+    CPointHomogenize fromPoints, fromPolylines;
+    fromPoints.SetStep(0.25);
+    fromPoints.SetOutline(unitSquare());
+    fromPoints.SetHole(Rings{{{0.4, 0.4}, {0.6, 0.4}, {0.6, 0.6}, {0.4, 0.6}, {0.4, 0.4}}});
+    std::vector<CGeoPoint2d> ring = unitSquare();
+    ring.push_back(ring.front());
+    fromPolylines.SetStep(0.25);
+    fromPolylines.SetOutline(CGeoPolyline2d(ring));
+    fromPolylines.SetHole({CGeoPolyline2d(
+        std::vector<CGeoPoint2d>{{0.4, 0.4}, {0.6, 0.4}, {0.6, 0.6}, {0.4, 0.6}, {0.4, 0.4}})});
+    ASSERT_TRUE(fromPoints.RunGenerate());
+    ASSERT_TRUE(fromPolylines.RunGenerate());
+    std::vector<CGeoPoint2d> a, b;
+    fromPoints.GetPtAdd(a);
+    fromPolylines.GetPtAdd(b);
+    ASSERT_EQ(a.size(), 8u);
+    ASSERT_EQ(b.size(), a.size());
+    CGeoPolyline2d dense;
+    fromPolylines.GetOutline(dense);
+    EXPECT_EQ(dense.numControlPoints(), 17u); // four sides of four pieces, closed
+}
+
+TEST(ClosedSpline, PolylineOfTheSamplesAndRegionFromAPolyline)
+{
+    CGeoNurbCurve2d curve;
+    curve.setFitPoints(circlePoints(8, 1.0));
+    EXPECT_EQ(curve.convertToPolyline2d(10).numControlPoints(), 81u);
+    const CGeoRegion2d region(CGeoPolyline2d(circlePoints(64, 1.0)));
+    EXPECT_TRUE(region.isInsideByQuadTree({0.1, 0.2}));
+    EXPECT_NEAR(region.area(), M_PI, 0.01);
 }
