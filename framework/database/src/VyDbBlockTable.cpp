@@ -1,4 +1,6 @@
 #include "VyDbBlockTable.h"
+
+#include "EntityOfClass.h"
 #include "QnDbVybFiler.h"
 
 #include <algorithm>
@@ -34,6 +36,17 @@ bool filerIsFileFiler(const QnDbFiler* filer)
     return fileFiler && filer->isKindOf(fileFiler);
 }
 } // namespace
+
+QnDbEntity* orv::newEntityOf(const wchar_t* className)
+{
+    VyRxObject* made = nullptr;
+    if (WqNewObject(made, className) != Ncad::eOk || !made)
+        return nullptr;
+    QnDbEntity* entity = QnDbEntity::cast(made);
+    if (!entity)
+        delete made;
+    return entity;
+}
 
 // ---- records --------------------------------------------------------------------------
 
@@ -334,13 +347,7 @@ Ncad::ErrorStatus VyDbBlockTableRecord::readSizedEntities(QnDbFiler* filer)
             file->setFilerStatus(Ncad::eStreamTooLarge);
             return file->filerStatus();
         }
-        VyRxObject* made = nullptr;
-        QnDbEntity* entity = nullptr;
-        if (WqNewObject(made, className) == Ncad::eOk && made) {
-            entity = QnDbEntity::cast(made);
-            if (!entity)
-                delete made;
-        }
+        QnDbEntity* entity = orv::newEntityOf(className);
         if (!entity) {
             file->readBytes(nullptr, static_cast<uint32_t>(length));
             if (file->filerStatus() != Ncad::eOk)
@@ -379,14 +386,9 @@ Ncad::ErrorStatus VyDbBlockTableRecord::readInlineEntities(QnDbFiler* filer)
         Ncad::ErrorStatus es = filer->filerStatus();
         if (es != Ncad::eOk)
             return es;
-        VyRxObject* made = nullptr;
-        if (WqNewObject(made, className) != Ncad::eOk || !made)
+        QnDbEntity* entity = orv::newEntityOf(className);
+        if (!entity)
             return Ncad::eUnknownClass;
-        QnDbEntity* entity = QnDbEntity::cast(made);
-        if (!entity) {
-            delete made;
-            return Ncad::eUnknownClass;
-        }
         entity->ImpObject()->setDatabase(db);
         entity->fileInFields(filer);
         es = filer->filerStatus();

@@ -23,6 +23,7 @@
 #include "VyRxClass.h"
 #include "VyRxDictionary.h"
 #include "WqLogger.h"
+#include "EntityOfClass.h"
 #include "GsUtilsLookup.h"
 #include "vyplat/Paths.h"
 #include "vyplat/Text.h"
@@ -72,19 +73,6 @@ public:
 private:
     QnDbVybFiler& m_filer;
 };
-
-// The object the ClassDictionary creates under the name, as an entity; null
-// (and nothing kept) for an unregistered class or one that makes no entity.
-QnDbEntity* newEntityOf(const wchar_t* className)
-{
-    VyRxObject* made = nullptr;
-    if (WqNewObject(made, className) != Ncad::eOk || !made)
-        return nullptr;
-    QnDbEntity* entity = QnDbEntity::cast(made);
-    if (!entity)
-        delete made;
-    return entity;
-}
 
 bool hasClassDictionary()
 {
@@ -485,7 +473,7 @@ Ncad::ErrorStatus VyDbImpDatabase::readEntityRecord(QnDbVybFiler& filer, bool co
     filer.readInt32(&length);
     if (filer.filerStatus() != Ncad::eOk)
         return filer.filerStatus();
-    QnDbEntity* made = newEntityOf(className);
+    QnDbEntity* made = orv::newEntityOf(className);
     if (!made) {
         // An entity of a class no loaded module registers (or no entity at
         // all): its record is passed over and the rest of the model read.
@@ -695,7 +683,7 @@ Ncad::ErrorStatus VyDbImpDatabase::readVer01(QnDbVybFiler& filer)
         Ncad::ErrorStatus es = filer.readString(className, kClassNameUnits);
         if (es != Ncad::eOk)
             return es;
-        QnDbEntity* entity = newEntityOf(className);
+        QnDbEntity* entity = orv::newEntityOf(className);
         if (!entity)
             return Ncad::eUnknownClass;
         entity->ImpObject()->setDatabase(m_owner);
