@@ -23,6 +23,7 @@
 #include <DbHostApplicationServices.h>
 #include <VyDbDatabase.h>
 #include <VyDbOpen.h>
+#include <VySelectionSets.h>
 #include <VySpTriMesh.h>
 #include <vyplat/Paths.h>
 #include <vyplat/Text.h>
@@ -332,11 +333,21 @@ uint64_t Document::findEntity(std::wstring guid) const
 
 void Document::setEntityVisible(const std::wstring& guid, bool visible)
 {
-    if (uint64_t id = findEntity(guid)) {
-        m_store.find(id)->visible = visible;
-        m_store.touch();
-        m_app->command(QStringLiteral("redrawall"));
-    }
+    const uint64_t id = findEntity(guid);
+    if (!id)
+        return;
+    m_store.find(id)->visible = visible;
+    // Only this entity changes in the database; the model itself did not
+    // change, so nothing is published again.
+    const DbObjectId entity = databaseEntity(id);
+    if (entity.isNull() || database() != m_publishedDb)
+        return;
+    DbObjectIdArray list;
+    list.append(entity);
+    if (visible)
+        vyedSShow(list);
+    else
+        vyedSHide(list);
 }
 
 VyDbDatabase* Document::database() const
@@ -347,10 +358,8 @@ VyDbDatabase* Document::database() const
 
 DbObjectId Document::databaseEntity(uint64_t id) const
 {
-    for (const auto& entry : m_published)
-        if (entry.first == id)
-            return entry.second;
-    return DbObjectId();
+    const auto at = m_published.find(id);
+    return at == m_published.end() ? DbObjectId() : at->second;
 }
 
 void Document::forgetDatabase()
@@ -419,17 +428,19 @@ void Document::publishToDatabase()
     }
     m_published.clear();
     for (const MeshEntity& entity : m_store.entities()) {
-        if (!entity.visible)
-            continue;
         VySpTriMesh* shape = makeShape(entity);
         if (!shape)
             continue;
+        // Hidden entities are in the database too, so that showing one
+        // again changes only it.
+        if (!entity.visible)
+            shape->setVisibility(WqDb::kInvisible);
         DbObjectId id;
         if (db->addWqDbEntity(id, shape) != Ncad::eOk || id.isNull()) {
             delete shape;
             continue;
         }
-        m_published.emplace_back(entity.id, id);
+        m_published.emplace(entity.id, id);
     }
     m_publishedDb = db;
     m_publishedRevision = m_store.revision();

@@ -10,6 +10,7 @@
 
 #include <DbObjectId.h>
 
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -30,7 +31,8 @@ public:
     // Brings the database in step with the open model: the entities it
     // holds from an earlier state go, every shown entity of the model comes
     // in as a triangle-mesh shape (colour, layer, GUID, code and name
-    // kept). Nothing when neither changed since the last call.
+    // kept; hidden ones come in invisible). Nothing when neither changed
+    // since the last call.
     void publishToDatabase();
     // The framework is about to stop: the entities go with its database.
     void forgetDatabase();
@@ -54,6 +56,8 @@ public:
     void closeModel();
 
     uint64_t findEntity(std::wstring guid) const;
+    // Shows or hides one entity of the model: its database entity changes
+    // alone (the others stay as they are drawn); the next redraw shows it.
     void setEntityVisible(const std::wstring& guid, bool visible);
 
 signals:
@@ -75,7 +79,7 @@ private:
     QString m_lastError;
     bool m_busy = false;
     int m_loadToken = 0;
-    std::vector<std::pair<uint64_t, DbObjectId>> m_published;
+    std::unordered_map<uint64_t, DbObjectId> m_published;
     uint64_t m_publishedRevision = ~uint64_t(0);
     VyDbDatabase* m_publishedDb = nullptr;
 };

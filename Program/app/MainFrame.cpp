@@ -31,6 +31,9 @@
 #include <QTreeWidget>
 #include <QUrl>
 
+#include <algorithm>
+
+#include "QnDbExtents.h"
 #include "VySelectionSets.h"
 
 namespace {
@@ -51,6 +54,7 @@ MainFrame::MainFrame(OrvistaApp* app) : m_app(app)
         if (m_modelPositionDlg)
             m_modelPositionDlg->onPickPoint(x, y, z);
     });
+    connect(m_view, &ModelView::entityPicked, this, &MainFrame::selectPicked);
 }
 
 MainFrame::~MainFrame() { closeProgressDialog(); }
@@ -165,6 +169,8 @@ void MainFrame::buildRibbon()
     transparency->setToolTip(QStringLiteral("透明度（尚未提供）"));
 
     QWidget* select = m_ribbon->addPanel(home, QStringLiteral("选择和搜索"));
+    m_ribbon->addSplitButton(select, 32794, QStringLiteral("选择"),
+                             items({{32796, "选择", "选择"}}), 32796);
     m_ribbon->addButton(
         select, makeAction(32800, QStringLiteral("全部选择"), QStringLiteral("选择全部实体")));
     m_ribbon->addButton(
@@ -192,8 +198,14 @@ void MainFrame::buildPanes()
     m_classPane = new ClassTreePane(m_classDock);
     m_classTree = m_classPane;
     m_classPane->setEntityLookup([this](const CString& guid) {
-        return m_app->document() ? m_app->document()->geology()->host().findEntity(guid)
-                                 : DbObjectId();
+        Document* doc = m_app->document();
+        if (!doc)
+            return DbObjectId();
+        // Geology entities first, then those of the program's own model.
+        DbObjectId id = doc->geology()->host().findEntity(guid);
+        if (id.isNull())
+            id = doc->databaseEntity(doc->findEntity(std::wstring(guid.GetString())));
+        return id;
     });
     m_classDock->setWidget(m_classTree);
     addDockWidget(Qt::LeftDockWidgetArea, m_classDock);
@@ -397,6 +409,50 @@ void MainFrame::highlightEntities(const std::vector<DbObjectId>& ids)
         vyedSSel(now);
     m_highlighted = ids;
     m_app->command(QStringLiteral("redrawall"));
+}
+
+void MainFrame::zoomToSelection()
+{
+    // The bounds of the selected entities that are shown; nothing moves
+    // for an empty selection.
+    DbObjectIdArray ids;
+    vyedSSGet(ids);
+    if (ids.isEmpty())
+        return;
+    QnDbExtents box;
+    GloGetGroupIdQnExtendsBaseUI(ids, box);
+    if (!box.isValidExtends())
+        return;
+    orvista::Box3 extents;
+    const QnGePoint low = box.minPoint(), high = box.maxPoint();
+    const double corners[2][3] = {{low.x, low.y, low.z}, {high.x, high.y, high.z}};
+    extents.add(corners[0]);
+    extents.add(corners[1]);
+    m_view->zoomExtents(extents);
+}
+
+void MainFrame::selectPicked(const DbObjectId& id, bool toggle)
+{
+    if (m_app->document() && m_app->document()->busy())
+        return;
+    std::vector<DbObjectId> ids;
+    if (toggle) {
+        ids = m_highlighted;
+        auto at = std::find(ids.begin(), ids.end(), id);
+        if (at != ids.end())
+            ids.erase(at);
+        else if (!id.isNull())
+            ids.push_back(id);
+    } else if (!id.isNull()) {
+        ids.push_back(id);
+    }
+    if (ids == m_highlighted)
+        return;
+    highlightEntities(ids);
+    m_classPane->selectEntities(ids);
+    // An emptied selection leaves the pane showing what it showed.
+    if (!ids.empty())
+        m_propPane->showEntities(ids);
 }
 
 namespace {
@@ -605,9 +661,7 @@ void MainFrame::runCommand(int id)
     case 32792: {
         m_ribbon->setSplitCommand(32789, QStringLiteral("对象"), QStringLiteral("缩放选定对象"),
                                   QStringLiteral("缩放相机以使选定项目填充场景视图。"), id);
-        const auto ids = selectedEntityIds();
-        if (!ids.empty())
-            m_view->zoomExtents(doc->store().extents(ids));
+        zoomToSelection();
         break;
     }
     case 32793:
@@ -615,12 +669,14 @@ void MainFrame::runCommand(int id)
                                   QStringLiteral("缩小以显示整个场景。"), id);
         m_view->zoomAll(1.0);
         break;
-    case 32803: {
-        const auto ids = selectedEntityIds();
-        if (!ids.empty())
-            m_view->zoomExtents(doc->store().extents(ids));
+    case 32803:
+        zoomToSelection();
         break;
-    }
+    case 32796:
+        m_ribbon->setSplitCommand(32794, QStringLiteral("选择"), QStringLiteral("选择"),
+                                  QStringLiteral("通过单击鼠标选择项目。"), id);
+        m_app->command(QStringLiteral("ModePick"));
+        break;
     case 32800:
         m_classTree->selectAll();
         break;

@@ -63,6 +63,14 @@ public:
     void clearTree();
     std::vector<orvista::TreeItem> treeItems() const;
     std::vector<uint64_t> selectedEntityIds() const;
+    // The entities highlighted in the view (the selection), in the order
+    // they were chosen.
+    const std::vector<DbObjectId>& selection() const { return m_highlighted; }
+    // Selects what a click in the view hit: the entity alone, or with
+    // toggle added to or taken out of the selection; a null id clears it
+    // (without toggle). Its tree items are selected and the properties pane
+    // shows it.
+    void selectPicked(const DbObjectId& id, bool toggle);
     void refreshProperties();
 
     ModelPositionDialog* modelPositionDialog() const { return m_modelPositionDlg; }
@@ -89,6 +97,7 @@ private:
     void showEntities(const std::vector<DbObjectId>& ids, bool shown);
     void highlightEntities(const std::vector<DbObjectId>& ids);
     void standardViewCommand(int id);
+    void zoomToSelection();
 
     OrvistaApp* m_app;
     Ribbon* m_ribbon = nullptr;

@@ -8,12 +8,18 @@
 #include <CustomManipulator.h>
 #include <QnGpOsgViewKernelGs.h>
 
+#include <QnDbEntity.h>
 #include <QnGePoint.h>
 #include <QnGeVector.h>
 #include <QnGsManager.h>
+#include <QnGsOsgNode.h>
 #include <QnGsOsgView.h>
 #include <VyDbOpen.h>
 #include <VyEdCommand.h>
+#include <VySelectionSets.h>
+
+#include <osgUtil/IntersectionVisitor>
+#include <osgUtil/LineSegmentIntersector>
 
 #include <algorithm>
 #include <cmath>
@@ -159,6 +165,40 @@ bool ModelView::pickWorld(const QPointF& point, double& x, double& y, double& z)
     return true;
 }
 
+std::vector<DbObjectId> ModelView::pickEntities(const QPointF& point)
+{
+    std::vector<DbObjectId> ids;
+    QnGsOsgView* view = graphicsView();
+    QnGpOsgViewKernelGs* kernel = view ? view->kernel() : nullptr;
+    osg::Camera* camera = kernel ? kernel->getCamera() : nullptr;
+    const osg::Viewport* viewport = camera ? camera->getViewport() : nullptr;
+    if (!viewport || viewport->height() <= 0)
+        return ids;
+    const double ratio = devicePixelRatioF();
+    osg::ref_ptr<osgUtil::LineSegmentIntersector> intersector = new osgUtil::LineSegmentIntersector(
+        osgUtil::Intersector::WINDOW, point.x() * ratio, viewport->height() - point.y() * ratio);
+    osgUtil::IntersectionVisitor visitor(intersector.get());
+    // The scene is not changed by a hand-over while it is searched.
+    lumevar::DocumentLockGuard lock;
+    camera->accept(visitor);
+    for (const auto& hit : intersector->getIntersections()) {
+        // The innermost group with a graphics node is the entity's group;
+        // overlays (axes, pivot marker, sky) carry none.
+        for (auto it = hit.nodePath.rbegin(); it != hit.nodePath.rend(); ++it) {
+            const auto* data = dynamic_cast<const OsgNodeUserData*>((*it)->getUserData());
+            QnGsOsgNode* node = data ? data->GetQnGsOsgNode() : nullptr;
+            QnDbEntity* entity = node ? QnDbEntity::cast(node->drawable()) : nullptr;
+            if (!entity)
+                continue;
+            const DbObjectId id = entity->objectId();
+            if (!id.isNull() && std::find(ids.begin(), ids.end(), id) == ids.end())
+                ids.push_back(id);
+            break;
+        }
+    }
+    return ids;
+}
+
 void ModelView::mousePressEvent(QMouseEvent* e)
 {
     m_pressPos = e->position();
@@ -205,6 +245,11 @@ void ModelView::mouseReleaseEvent(QMouseEvent* e)
         double x = 0, y = 0, z = 0;
         if (pickWorld(e->position(), x, y, z))
             emit pointPicked(x, y, z);
+        const std::vector<DbObjectId> ids = pickEntities(e->position());
+        if (std::vector<DbObjectId>* under = GetCurrentSortIntersectEnt())
+            *under = ids;
+        emit entityPicked(ids.empty() ? DbObjectId() : ids.front(),
+                          e->modifiers().testFlag(Qt::ControlModifier));
     }
 }
 

@@ -4,6 +4,8 @@
 // view on this window; the commands here go to that graphics view.
 #include "orvista/ModelStore.h"
 
+#include <DbObjectId.h>
+
 #include <LumevarViewServices.h>
 #include <lumevarqt/HostGLWidget.h>
 
@@ -13,6 +15,8 @@
 #include <QPointer>
 #include <QRect>
 #include <QString>
+
+#include <vector>
 
 class QnGsOsgView;
 class QRubberBand;
@@ -46,6 +50,11 @@ public:
     // The model's surface point under a window point (logical pixels); false
     // where the model is not.
     bool pickWorld(const QPointF& point, double& x, double& y, double& z);
+    // The database entities drawn under a window point (logical pixels),
+    // nearest first, each once: the scene groups along each hit lead back
+    // to the entity through the node the graphics module hung on them.
+    // Empty where no entity is drawn.
+    std::vector<DbObjectId> pickEntities(const QPointF& point);
     // Frames the whole model.
     void zoomAll(double factor = 1.0);
     void zoomExtents(const orvista::Box3& box);
@@ -64,6 +73,9 @@ signals:
     void frameRendered(bool hasGeometry);
     void cursorWorld(bool hit, double x, double y, double z);
     void pointPicked(double x, double y, double z);
+    // A click without a drag over an entity (null id over the background);
+    // toggle asks to add it to the selection or take it out.
+    void entityPicked(const DbObjectId& id, bool toggle);
 
 protected:
     void initializeGL() override;

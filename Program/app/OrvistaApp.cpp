@@ -227,7 +227,8 @@ bool OrvistaApp::command(const QString& text)
                  {"ModeDynamicRotate", ModelView::Mode::DynamicRotate},
                  {"ModeTrans", ModelView::Mode::Pan},
                  {"ModeFrameScale", ModelView::Mode::FrameScale},
-                 {"ModeadjustEye", ModelView::Mode::Zoom}};
+                 {"ModeadjustEye", ModelView::Mode::Zoom},
+                 {"ModePick", ModelView::Mode::Pick}};
     for (const auto& m : modes) {
         if (word == QLatin1String(m.word)) {
             view->setMode(m.mode);

@@ -12,8 +12,11 @@
 
 #include <CustomManipulator.h>
 #include <QnGpOsgViewKernelGs.h>
+#include <QnDbExtents.h>
+#include <QnGsOsgNode.h>
 #include <QnGsOsgView.h>
 #include <VyDbOpen.h>
+#include <VySelectionSets.h>
 #include <VySpTriMesh.h>
 
 #include <QMouseEvent>
@@ -122,6 +125,50 @@ std::string sampleFile()
         EXPECT_EQ(run({SAMPLE_EXE, path, "48"}), 0);
     }
     return path;
+}
+
+// A left click without a drag at a window point of the widget.
+void click(QWidget* widget, const QPointF& at, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, at, widget->mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                          modifiers);
+        QCoreApplication::sendEvent(widget, &event);
+    }
+}
+
+// The framework's selection set.
+std::vector<DbObjectId> frameworkSelection()
+{
+    DbObjectIdArray ids;
+    vyedSSGet(ids);
+    std::vector<DbObjectId> out;
+    for (int i = 0; i < ids.length(); ++i)
+        out.push_back(ids[i]);
+    return out;
+}
+
+// The scene group the graphics module drew an entity into; null when none.
+osg::Node* sceneNodeOf(const DbObjectId& id)
+{
+    QnDbEntity* entity = nullptr;
+    if (vydbOpenQnDbEntity(entity, id, WqDb::kForRead) != Ncad::eOk || !entity)
+        return nullptr;
+    auto* node = dynamic_cast<QnGsOsgNode*>(entity->gsNode());
+    osg::Node* scene = node ? node->osgNode() : nullptr;
+    entity->close();
+    return scene;
+}
+
+bool entityBounds(const DbObjectId& id, QnDbExtents& box)
+{
+    QnDbEntity* entity = nullptr;
+    if (vydbOpenQnDbEntity(entity, id, WqDb::kForRead) != Ncad::eOk || !entity)
+        return false;
+    const bool ok = entity->bounds(box);
+    entity->close();
+    return ok;
 }
 
 std::vector<std::string> instanceFolders(pid_t pid)
@@ -308,7 +355,12 @@ TEST_F(ProgramUi, SaveCloseAndReopenGiveTheSameEntities)
     EXPECT_EQ(root->child(0)->text(0).toStdWString(), before.name);
     // The tree item still finds its entity through the GUID.
     root->child(0)->setSelected(true);
-    EXPECT_EQ(s_app->mainFrame()->selectedEntityIds().size(), 1u);
+    ASSERT_EQ(s_app->mainFrame()->selectedEntityIds().size(), 1u);
+    // Choosing it highlights its entity; leaving it shows its own colour.
+    EXPECT_EQ(frameworkSelection(),
+              std::vector<DbObjectId>{doc()->databaseEntity(doc()->store().allIds()[0])});
+    root->child(0)->setSelected(false);
+    EXPECT_TRUE(frameworkSelection().empty());
     expectModelAtCentre(grabView(), "reopened project");
 
     // A damaged container is refused with a message; the model stays.
@@ -551,4 +603,178 @@ TEST_F(ProgramUi, GeologyModelShowsItsTreeBodiesAndPropertiesAndHidesWhatIsUnche
     const QByteArray shot = qgetenv("ORVISTA_GEOLOGY_SCREENSHOT");
     window.save(shot.isEmpty() ? QString::fromStdString(scratchDir() + "/geology.png")
                                : QString::fromLocal8Bit(shot));
+}
+
+// Two copies of the sample side by side: the first about the origin, the
+// second moved 100 m along x (the sample is 80 m wide).
+TEST_F(ProgramUi, ClicksPickTheEntityUnderTheCursorAndHidingOneLeavesTheOthersDrawn)
+{
+    ASSERT_TRUE(doc()->open(QString::fromStdString(sampleFile())));
+    ASSERT_TRUE(doc()->append(QString::fromStdString(sampleFile()), 0));
+    ASSERT_EQ(doc()->store().count(), 2u);
+    const uint64_t a = doc()->store().allIds()[0], b = doc()->store().allIds()[1];
+    doc()->store().transform({b}, {1, 0, 0, 100, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
+    s_app->command(QStringLiteral("redrawall"));
+    s_app->command(QStringLiteral("operView top"));
+    MainFrame* frame = s_app->mainFrame();
+    ModelView* view = frame->view();
+    view->zoomAll();
+    grabView();
+    const DbObjectId dbA = doc()->databaseEntity(a), dbB = doc()->databaseEntity(b);
+    ASSERT_FALSE(dbA.isNull());
+    ASSERT_FALSE(dbB.isNull());
+
+    // Along the middle row, every pixel on a model picks the copy that the
+    // scene point under it belongs to (x below 50 m: the first).
+    auto pickRow = [&](int& onA, int& onB, QPointF& pointA, QPointF& pointB) {
+        onA = onB = 0;
+        for (int x = 0; x < view->width(); x += 4) {
+            const QPointF at(x, view->height() / 2.0);
+            double wx = 0, wy = 0, wz = 0;
+            const std::vector<DbObjectId> picked = view->pickEntities(at);
+            if (!view->pickWorld(at, wx, wy, wz)) {
+                EXPECT_TRUE(picked.empty()) << x;
+                continue;
+            }
+            ASSERT_FALSE(picked.empty()) << x;
+            EXPECT_EQ(picked.front(), wx < 50.0 ? dbA : dbB) << x << " at x = " << wx;
+            if (picked.front() == dbA && ++onA == 10)
+                pointA = at;
+            if (picked.front() == dbB && ++onB == 10)
+                pointB = at;
+        }
+    };
+    int onA = 0, onB = 0;
+    QPointF pointA, pointB;
+    pickRow(onA, onB, pointA, pointB);
+    ASSERT_GT(onA, 20);
+    ASSERT_GT(onB, 20);
+
+    // A click selects the second copy alone: highlighted in the framework,
+    // its tree item selected, its name in the properties pane.
+    click(view, pointB);
+    EXPECT_EQ(frame->selection(), std::vector<DbObjectId>{dbB});
+    EXPECT_EQ(frameworkSelection(), std::vector<DbObjectId>{dbB});
+    ASSERT_EQ(frame->classPane()->selectedItems().size(), 1);
+    EXPECT_EQ(frame->classPane()->selectedItems().front()->data(0, Qt::UserRole).toString(),
+              QString::fromStdWString(doc()->store().find(b)->guid));
+    EXPECT_EQ(frame->selectedEntityIds(), std::vector<uint64_t>{b});
+    // Control adds the first, and takes the second out again.
+    click(view, pointA, Qt::ControlModifier);
+    EXPECT_EQ(frame->selection(), (std::vector<DbObjectId>{dbB, dbA}));
+    EXPECT_EQ(frame->classPane()->selectedItems().size(), 2);
+    click(view, pointB, Qt::ControlModifier);
+    EXPECT_EQ(frame->selection(), std::vector<DbObjectId>{dbA});
+    EXPECT_EQ(frameworkSelection(), std::vector<DbObjectId>{dbA});
+    // Zoom to the selection frames the first copy: the second leaves the view.
+    frame->runCommand(32792);
+    grabView();
+    EXPECT_EQ(view->pickEntities(QPointF(view->width() / 2.0, view->height() / 2.0)),
+              std::vector<DbObjectId>{dbA});
+    view->zoomAll();
+    grabView();
+    // The background clears the selection.
+    click(view, QPointF(2, 2));
+    EXPECT_TRUE(frame->selection().empty());
+    EXPECT_TRUE(frameworkSelection().empty());
+    EXPECT_TRUE(frame->classPane()->selectedItems().isEmpty());
+
+    // Unchecking the first copy hides it alone: no entity is made anew and
+    // the second keeps its drawn scene group; nothing picks the hidden one.
+    osg::Node* sceneB = sceneNodeOf(dbB);
+    ASSERT_NE(sceneB, nullptr);
+    QTreeWidgetItem* root = frame->classTree()->topLevelItem(0);
+    ASSERT_EQ(root->childCount(), 2);
+    QTreeWidgetItem* itemA = root->child(0);
+    ASSERT_EQ(itemA->data(0, Qt::UserRole).toString(),
+              QString::fromStdWString(doc()->store().find(a)->guid));
+    itemA->setCheckState(0, Qt::Unchecked);
+    grabView();
+    EXPECT_FALSE(doc()->store().find(a)->visible);
+    EXPECT_EQ(doc()->databaseEntity(a), dbA);
+    EXPECT_EQ(doc()->databaseEntity(b), dbB);
+    EXPECT_EQ(sceneNodeOf(dbB), sceneB);
+    EXPECT_TRUE(view->pickEntities(pointA).empty());
+    EXPECT_EQ(view->pickEntities(pointB), std::vector<DbObjectId>{dbB});
+    itemA->setCheckState(0, Qt::Checked);
+    grabView();
+    EXPECT_TRUE(doc()->store().find(a)->visible);
+    EXPECT_EQ(doc()->databaseEntity(a), dbA);
+    EXPECT_EQ(sceneNodeOf(dbB), sceneB);
+    EXPECT_EQ(view->pickEntities(pointA), std::vector<DbObjectId>{dbA});
+}
+
+TEST_F(ProgramUi, ClickingAGeologyBodySelectsItsItemHighlightsItAndShowsItsGroups)
+{
+    ASSERT_TRUE(doc()->open(QString::fromStdString(geologyFile())))
+        << doc()->lastError().toStdString();
+    MainFrame* frame = s_app->mainFrame();
+    ModelView* view = frame->view();
+    const QImage before = grabView();
+    // A body pixel nearest the centre, inside a patch of body colour.
+    const double ratio = view->devicePixelRatioF();
+    QPoint at(-1, -1);
+    double best = 1e18;
+    for (int y = 3; y < before.height() - 3; y += 2)
+        for (int x = 3; x < before.width() - 3; x += 2) {
+            bool patch = true;
+            for (int dy = -3; dy <= 3 && patch; ++dy)
+                for (int dx = -3; dx <= 3 && patch; ++dx)
+                    patch = isModelColour(before.pixel(x + dx, y + dy));
+            const double d = std::hypot(x - before.width() / 2.0, y - before.height() / 2.0);
+            if (patch && d < best) {
+                best = d;
+                at = QPoint(x, y);
+            }
+        }
+    ASSERT_GE(at.x(), 0) << "no body in the view";
+    const QPointF point(at.x() / ratio, at.y() / ratio);
+    click(view, point);
+    ASSERT_EQ(frame->selection().size(), 1u);
+    const DbObjectId body = frame->selection().front();
+    EXPECT_EQ(frameworkSelection(), std::vector<DbObjectId>{body});
+    // The surface point under the click lies within the body's bounds.
+    double x = 0, y = 0, z = 0;
+    ASSERT_TRUE(view->pickWorld(point, x, y, z));
+    QnDbExtents box;
+    ASSERT_TRUE(entityBounds(body, box));
+    const double p[3] = {x, y, z};
+    const double low[3] = {box.minPoint().x, box.minPoint().y, box.minPoint().z};
+    const double high[3] = {box.maxPoint().x, box.maxPoint().y, box.maxPoint().z};
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_GE(p[k], low[k] - 0.01) << k;
+        EXPECT_LE(p[k], high[k] + 0.01) << k;
+    }
+    // Highlighted in the view.
+    EXPECT_NE(grabView().pixel(at), before.pixel(at));
+    // Its item is selected in the tree (its model expanded to show it) and
+    // the properties pane shows its groups under its name.
+    ClassTreePane* tree = frame->classPane();
+    ASSERT_EQ(tree->selectedItems().size(), 1);
+    QTreeWidgetItem* item = tree->selectedItems().front();
+    EXPECT_EQ(tree->selectedEntities(), std::vector<DbObjectId>{body});
+    for (QTreeWidgetItem* up = item->parent(); up; up = up->parent())
+        EXPECT_TRUE(up->isExpanded()) << up->text(0).toStdString();
+    QTreeWidget* grid = frame->propertiesPane()->grid();
+    ASSERT_GE(grid->topLevelItemCount(), 2);
+    EXPECT_EQ(grid->topLevelItem(0)->text(0), QStringLiteral("常规"));
+    EXPECT_EQ(grid->topLevelItem(0)->child(1)->text(1), item->text(0));
+    EXPECT_EQ(frame->propertiesPane()->currentEntity(), body);
+    const QImage window = frame->grab().toImage();
+    const QByteArray shot = qgetenv("ORVISTA_PICK_SCREENSHOT");
+    if (!shot.isEmpty())
+        window.save(QString::fromLocal8Bit(shot));
+
+    // Unchecking its item hides it: the same click no longer finds it.
+    item->setCheckState(0, Qt::Unchecked);
+    grabView();
+    const std::vector<DbObjectId> under = view->pickEntities(point);
+    EXPECT_TRUE(std::find(under.begin(), under.end(), body) == under.end());
+    item->setCheckState(0, Qt::Checked);
+    grabView();
+    EXPECT_EQ(view->pickEntities(point).front(), body);
+    // The background clears the highlight; the pixel shows the body's colour again.
+    click(view, QPointF(2, 2));
+    EXPECT_TRUE(frameworkSelection().empty());
+    EXPECT_EQ(grabView().pixel(at), before.pixel(at));
 }
