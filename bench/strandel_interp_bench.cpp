@@ -125,6 +125,25 @@ void BM_KrigingSurveySamples(benchmark::State& state)
 }
 BENCHMARK(BM_KrigingSurveySamples)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// The problem gstat solves below: one semivariogram for all targets (linear,
+// unit slope per variogram range) instead of a fit at every target.
+void BM_KrigingFixedVariogram(benchmark::State& state)
+{
+    const auto t = targets(static_cast<size_t>(state.range(0)));
+    CInterpolationKriging k(samples());
+    k.setRange(25, 35);
+    k.setVariogramRange(300.0);
+    k.fixVariogram(1.0);
+    for (auto _ : state) {
+        auto work = t;
+        k.calculation(work);
+        benchmark::DoNotOptimize(work.data());
+    }
+    state.counters["singular"] = static_cast<double>(k.singularCount());
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(t.size()));
+}
+BENCHMARK(BM_KrigingFixedVariogram)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 void BM_NeighbourSearch(benchmark::State& state)
 {
     const auto t = targets(100000);

@@ -1,15 +1,15 @@
 // Scattered-data interpolation of one scalar attribute: the shared base keeps
-// the samples (sorted, near-duplicates dropped), their box and an octree over
-// them, and finds the neighbours of a query point in plan.
+// the samples (sorted, near-duplicates dropped), their box and a plan index
+// over them, and finds the neighbours of a query point in plan.
 #pragma once
 
 #include "CGeoAttributePoint3d.h"
 #include "CGeoExtents3d.h"
-#include "CGeoOctree.h"
 #include "StrandelExport.h"
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace Vask {
@@ -32,7 +32,7 @@ public:
     const CGeoExtents3d& extents() const { return m_extents; }
     unsigned int minNeighbours() const { return m_minNeighbours; }
     unsigned int maxNeighbours() const { return m_maxNeighbours; }
-    bool hasIndex() const { return m_octree != nullptr; }
+    bool hasIndex() const { return m_index != nullptr; }
 
     // The neighbour search, open to callers that want the neighbourhood an
     // interpolator would use: answers the number of neighbours written.
@@ -55,11 +55,25 @@ protected:
     // half-widths are bisected until the count lies in the wanted range.
     size_t searchNeighbours(const CGeoAttributePoint3d& p,
                             std::vector<CGeoAttributePoint3d>& out) const;
+    // An order for working through many query points: neighbours in plan
+    // come one after another, so the index stays in the cache; the last
+    // point stays last. Each point's answer does not depend on the order.
+    std::vector<size_t> planOrder(const std::vector<std::pair<double, double>>& xy) const;
+    template <class Point> std::vector<size_t> planOrder(const std::vector<Point>& points) const
+    {
+        std::vector<std::pair<double, double>> xy;
+        xy.reserve(points.size());
+        for (const Point& p : points)
+            xy.emplace_back(p.x, p.y);
+        return planOrder(xy);
+    }
 
 private:
     static CGeoExtents3d indexQueryBox(const CGeoExtents3d& box);
 
-    std::unique_ptr<CGeoOctree> m_octree;
+    // Buckets of a uniform plan grid with prefix sums of their counts.
+    struct PlanIndex;
+    std::unique_ptr<PlanIndex> m_index;
     CGeoExtents3d m_extents;
     std::vector<CGeoAttributePoint3d> m_samples;
     uint32_t m_minNeighbours = 0;

@@ -102,6 +102,7 @@ private:
     std::vector<CGeoAttributePoint3d> m_neighbours;
     std::vector<double> m_pairDistances;
     std::vector<double> m_pairSemivariances;
+    std::vector<double> m_pairShapes;
     std::vector<double> m_rhs;
     std::vector<double> m_weights;
 };

@@ -35,20 +35,42 @@ bool modelSettings(_Fitting_Type type, ModelSettings& out)
     }
 }
 
+// Every model is its coefficient times a shape of the distance alone, so the
+// shapes are worked out once per fit and each evaluation is a product.
 struct FitData {
-    const double* h;
+    const double* shape;
     const double* gamma;
-    _Fitting_Type type;
-    double range;
     double sigma;
 };
 
 int residuals(void* p, int m, int, const double* x, double* fvec, int)
 {
     const FitData& d = *static_cast<const FitData*>(p);
+    const double c = x[0];
     for (int k = 0; k < m; ++k)
-        fvec[k] = (d.gamma[k] - semivariogram(d.type, x[0], d.range, d.h[k])) / d.sigma;
+        fvec[k] = (d.gamma[k] - c * d.shape[k]) / d.sigma;
     return 0;
+}
+
+// The Levenberg-Marquardt fit of the coefficient to the semivariances, given
+// the model's shape at every distance.
+double fitShapes(size_t count, const double* shapes, const double* semivariances,
+                 const ModelSettings& settings)
+{
+    FitData data{shapes, semivariances, settings.sigma};
+    const int m = static_cast<int>(count);
+    double x = settings.start;
+    thread_local std::vector<double> fvec, fjac, wa4;
+    fvec.resize(count);
+    fjac.resize(count);
+    wa4.resize(count);
+    double diag = 1.0, qtf = 0.0, wa1 = 0.0, wa2 = 0.0, wa3 = 0.0;
+    int ipvt = 0, nfev = 0;
+    // Tolerances 1e-10 and machine-precision differences; at most 200
+    // iterations (two evaluations each for one parameter).
+    lmdif(residuals, &data, m, 1, &x, fvec.data(), 1e-10, 1e-10, 1e-10, 400, 0.0, &diag, 1, 100.0,
+          0, &nfev, fjac.data(), m, &ipvt, &qtf, &wa1, &wa2, &wa3, wa4.data());
+    return x;
 }
 
 double planDistance(double x1, double y1, double x2, double y2)
@@ -81,38 +103,90 @@ double fit(size_t count, const double* distances, const double* semivariances, _
     ModelSettings settings;
     if (count == 0 || !modelSettings(type, settings) || !(range > 0.0))
         return 0.0;
-    FitData data{distances, semivariances, type, range, settings.sigma};
-    const int m = static_cast<int>(count);
-    double x = settings.start;
-    std::vector<double> fvec(count), fjac(count), wa4(count);
-    double diag = 1.0, qtf = 0.0, wa1 = 0.0, wa2 = 0.0, wa3 = 0.0;
-    int ipvt = 0, nfev = 0;
-    // Tolerances 1e-10 and machine-precision differences; at most 200
-    // iterations (two evaluations each for one parameter).
-    lmdif(residuals, &data, m, 1, &x, fvec.data(), 1e-10, 1e-10, 1e-10, 400, 0.0, &diag, 1, 100.0,
-          0, &nfev, fjac.data(), m, &ipvt, &qtf, &wa1, &wa2, &wa3, wa4.data());
-    return x;
+    std::vector<double> shapes(count);
+    for (size_t k = 0; k < count; ++k)
+        shapes[k] = semivariogram(type, 1.0, range, distances[k]);
+    return fitShapes(count, shapes.data(), semivariances, settings);
 }
+
+namespace {
+
+// Column j of rows i .. i+3 less their products with rows 0 .. kEnd-1, each
+// sum taken in ascending k.
+void subtractFourRows(const double* a, int m, int i, int j, int kEnd, double s[4])
+{
+    const double* r0 = a + static_cast<size_t>(i) * m;
+    const double* r1 = r0 + m;
+    const double* r2 = r1 + m;
+    const double* r3 = r2 + m;
+    s[0] = r0[j];
+    s[1] = r1[j];
+    s[2] = r2[j];
+    s[3] = r3[j];
+    for (int k = 0; k < kEnd; ++k) {
+        const double akj = a[static_cast<size_t>(k) * m + j];
+        s[0] -= r0[k] * akj;
+        s[1] -= r1[k] * akj;
+        s[2] -= r2[k] * akj;
+        s[3] -= r3[k] * akj;
+    }
+}
+
+} // namespace
 
 bool luDecompose(double* a, int m, int* pivots)
 {
+    // Crout's order: column by column, the upper entries by forward
+    // substitution, then the lower entries and the pivot. Each entry's sum is
+    // taken over k in ascending order as in the textbook loop; rows are only
+    // worked four at a time so that their independent sums overlap.
     for (int j = 0; j < m; ++j) {
-        for (int i = 0; i < j; ++i) {
-            double sum = a[i * m + j];
-            for (int k = 0; k < i; ++k)
-                sum -= a[i * m + k] * a[k * m + j];
-            a[i * m + j] = sum;
+        // Upper part, rows 0 .. j-1: a row needs the finished entries of the
+        // rows above it in this column.
+        int i = 0;
+        for (; i + 4 <= j; i += 4) {
+            double s[4];
+            subtractFourRows(a, m, i, j, i, s);
+            const double* r = a + static_cast<size_t>(i) * m;
+            s[1] -= r[m + i] * s[0];
+            s[2] -= r[2 * m + i] * s[0];
+            s[3] -= r[3 * m + i] * s[0];
+            s[2] -= r[2 * m + i + 1] * s[1];
+            s[3] -= r[3 * m + i + 1] * s[1];
+            s[3] -= r[3 * m + i + 2] * s[2];
+            for (int t = 0; t < 4; ++t)
+                a[static_cast<size_t>(i + t) * m + j] = s[t];
         }
+        for (; i < j; ++i) {
+            const double* ri = a + static_cast<size_t>(i) * m;
+            double sum = ri[j];
+            for (int k = 0; k < i; ++k)
+                sum -= ri[k] * a[static_cast<size_t>(k) * m + j];
+            a[static_cast<size_t>(i) * m + j] = sum;
+        }
+        // Lower part, rows j .. m-1: independent of each other.
+        i = j;
+        for (; i + 4 <= m; i += 4) {
+            double s[4];
+            subtractFourRows(a, m, i, j, j, s);
+            for (int t = 0; t < 4; ++t)
+                a[static_cast<size_t>(i + t) * m + j] = s[t];
+        }
+        for (; i < m; ++i) {
+            const double* ri = a + static_cast<size_t>(i) * m;
+            double sum = ri[j];
+            for (int k = 0; k < j; ++k)
+                sum -= ri[k] * a[static_cast<size_t>(k) * m + j];
+            a[static_cast<size_t>(i) * m + j] = sum;
+        }
+        // The pivot: the first row of largest magnitude.
         double big = 0.0;
         int imax = j;
-        for (int i = j; i < m; ++i) {
-            double sum = a[i * m + j];
-            for (int k = 0; k < j; ++k)
-                sum -= a[i * m + k] * a[k * m + j];
-            a[i * m + j] = sum;
-            if (std::fabs(sum) > big) {
-                big = std::fabs(sum);
-                imax = i;
+        for (int r = j; r < m; ++r) {
+            const double v = std::fabs(a[static_cast<size_t>(r) * m + j]);
+            if (v > big) {
+                big = v;
+                imax = r;
             }
         }
         // NaN entries never make a pivot either.
@@ -120,11 +194,11 @@ bool luDecompose(double* a, int m, int* pivots)
             return false;
         if (imax != j)
             for (int k = 0; k < m; ++k)
-                std::swap(a[imax * m + k], a[j * m + k]);
+                std::swap(a[static_cast<size_t>(imax) * m + k], a[static_cast<size_t>(j) * m + k]);
         pivots[j] = imax;
-        const double inv = 1.0 / a[j * m + j];
-        for (int i = j + 1; i < m; ++i)
-            a[i * m + j] *= inv;
+        const double inv = 1.0 / a[static_cast<size_t>(j) * m + j];
+        for (int r = j + 1; r < m; ++r)
+            a[static_cast<size_t>(r) * m + j] *= inv;
     }
     return true;
 }
@@ -246,13 +320,21 @@ void CInterpolationKriging::FittingSemivariance(const std::vector<CGeoAttributeP
             m_pairSemivariances[k] = 0.5 * d * d;
         }
     }
-    m_fittedCoefficient =
-        m_fixed ? m_fixedCoefficient
-                : fit(pairs, m_pairDistances.data(), m_pairSemivariances.data(), type, m_range);
+    // c * shape is bit for bit the model value at coefficient c.
+    m_pairShapes.resize(pairs);
+    for (size_t p = 0; p < pairs; ++p)
+        m_pairShapes[p] = semivariogram(type, 1.0, m_range, m_pairDistances[p]);
+    ModelSettings settings;
+    if (m_fixed)
+        m_fittedCoefficient = m_fixedCoefficient;
+    else if (pairs == 0 || !modelSettings(type, settings) || !(m_range > 0.0))
+        m_fittedCoefficient = 0.0;
+    else
+        m_fittedCoefficient =
+            fitShapes(pairs, m_pairShapes.data(), m_pairSemivariances.data(), settings);
     // The model values of the pairs, kept in pair order for the matrix.
     for (size_t p = 0; p < pairs; ++p)
-        m_pairSemivariances[p] =
-            semivariogram(type, m_fittedCoefficient, m_range, m_pairDistances[p]);
+        m_pairSemivariances[p] = m_fittedCoefficient * m_pairShapes[p];
 }
 
 bool CInterpolationKriging::calculationMatrix(const std::vector<CGeoAttributePoint3d>& nb)
@@ -351,15 +433,15 @@ void CInterpolationKriging::calculation(CGeoPoint3d& p)
 
 void CInterpolationKriging::calculation(std::vector<CGeoAttributePoint3d>& points)
 {
-    for (CGeoAttributePoint3d& p : points)
-        calculation(p);
+    for (size_t i : planOrder(points))
+        calculation(points[i]);
 }
 
 void CInterpolationKriging::calculation(std::vector<CGeoPoint3d>& points)
 {
-    for (CGeoPoint3d& p : points)
-        if (p.z == 0.0)
-            calculation(p);
+    for (size_t i : planOrder(points))
+        if (points[i].z == 0.0)
+            calculation(points[i]);
 }
 
 } // namespace Vask

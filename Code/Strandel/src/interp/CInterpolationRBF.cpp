@@ -81,14 +81,14 @@ void CInterpolationRBF::calculation(CGeoPoint3d& p) const
 
 void CInterpolationRBF::calculation(std::vector<CGeoAttributePoint3d>& points) const
 {
-    for (CGeoAttributePoint3d& p : points)
-        calculation(p);
+    for (size_t i : planOrder(points))
+        calculation(points[i]);
 }
 
 void CInterpolationRBF::calculation(std::vector<CGeoPoint3d>& points) const
 {
-    for (CGeoPoint3d& p : points)
-        calculation(p);
+    for (size_t i : planOrder(points))
+        calculation(points[i]);
 }
 
 } // namespace Vask

@@ -1,5 +1,5 @@
 # Interpolation (inverse distance, Kriging, radial basis), the colour ribbon
-# and the kernel octree they search with.
+# and the kernel octree.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(CMINPACK REQUIRED IMPORTED_TARGET cminpack)
 list(APPEND STRANDEL_PRIVATE_DEPS PkgConfig::CMINPACK)

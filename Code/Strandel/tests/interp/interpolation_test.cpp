@@ -146,6 +146,215 @@ TEST(NeighbourSearch, FindsTheBoxAroundTheQueryPoint)
     EXPECT_EQ(small.neighboursOf(CGeoAttributePoint3d(-1e6, 0, 0, 0), nb), 25u);
 }
 
+namespace {
+
+// The bisection of the neighbour box, with every count taken by brute force
+// over the samples (box grown by the point tolerance, touching counts).
+std::vector<CGeoAttributePoint3d> referenceNeighbours(const std::vector<CGeoAttributePoint3d>& s,
+                                                      const CGeoAttributePoint3d& p, size_t lo,
+                                                      size_t hi)
+{
+    if (s.size() <= hi)
+        return s;
+    const double t = CGeoContext::gTol.equalProject();
+    CGeoExtents3d ext;
+    for (const auto& q : s)
+        ext.addPoint(q.point());
+    auto inBox = [&](double hx, double hy) {
+        std::vector<CGeoAttributePoint3d> out;
+        for (const auto& q : s)
+            if (p.x - hx - t <= q.x && q.x <= p.x + hx + t && p.y - hy - t <= q.y &&
+                q.y <= p.y + hy + t)
+                out.push_back(q);
+        return out;
+    };
+    auto fits = [&](size_t c) { return lo <= c && c <= hi; };
+    double ox = ext.maxPoint().x - ext.minPoint().x, oy = ext.maxPoint().y - ext.minPoint().y;
+    if (fits(inBox(ox, oy).size()))
+        return inBox(ox, oy);
+    double ix = t, iy = t;
+    if (fits(inBox(ix, iy).size()))
+        return inBox(ix, iy);
+    double mx = ix + std::fabs(ix - ox) / 2.0, my = iy + std::fabs(iy - oy) / 2.0;
+    double kx = mx, ky = my;
+    size_t found = inBox(mx, my).size();
+    const double zlo = ext.minPoint().z, zhi = ext.maxPoint().z;
+    for (int step = 0; step < 2000 && !fits(found); ++step) {
+        if (CGeoExtents3d(p.x - ox, p.y - oy, zlo, p.x + ox, p.y + oy, zhi)
+                .isEqualTo(CGeoExtents3d(p.x - mx, p.y - my, zlo, p.x + mx, p.y + my, zhi),
+                           CGeoContext::gTol))
+            break;
+        if (found < lo) {
+            ix = mx;
+            iy = my;
+            mx += std::fabs(mx - ox) / 2.0;
+            my += std::fabs(my - oy) / 2.0;
+        } else {
+            const double oldX = mx, oldY = my;
+            ox = mx;
+            oy = my;
+            mx = ix + std::fabs(ix - oldX) / 2.0;
+            my = iy + std::fabs(iy - oldY) / 2.0;
+        }
+        const size_t c = inBox(mx, my).size();
+        if (c == 0)
+            break;
+        kx = mx;
+        ky = my;
+        found = c;
+    }
+    return found == 0 ? s : inBox(kx, ky);
+}
+
+} // namespace
+
+TEST(NeighbourSearch, TheBucketIndexAnswersAsABruteForceBisection)
+{
+    struct Case {
+        const char* name;
+        std::vector<CGeoAttributePoint3d> samples;
+    };
+    std::mt19937_64 rng(7);
+    std::normal_distribution<double> g(0.0, 30.0);
+    std::vector<CGeoAttributePoint3d> clustered, boreholes, line, heights;
+    for (int c = 0; c < 6; ++c) {
+        const double cx = 5e5 + 400.0 * c, cy = 3.4e6 + 250.0 * (c % 3);
+        for (int i = 0; i < 300; ++i)
+            clustered.emplace_back(cx + g(rng), cy + g(rng), 0.0, i % 17);
+    }
+    // Boreholes: many samples at one plan position, at different depths.
+    for (int b = 0; b < 40; ++b)
+        for (int d = 0; d < 25; ++d)
+            boreholes.emplace_back(1000.0 + 37.0 * (b % 8), 2000.0 + 53.0 * (b / 8), -2.0 * d, d);
+    // One plan coordinate shared by every sample.
+    for (int i = 0; i < 500; ++i)
+        line.emplace_back(12.5, i * 0.75, 0.0, i);
+    // A spread of heights: the probes span every sample's height.
+    for (const auto& q : randomSamples(800, 0.0, 500.0, 11))
+        heights.emplace_back(q.x, q.y, q.attribute() * 40.0, q.attribute());
+    const std::vector<Case> cases = {
+        {"uniform at survey coordinates", randomSamples(2000, 5e5, 3000.0, 5)},
+        {"clustered", clustered},
+        {"boreholes", boreholes},
+        {"one column", line},
+        {"heights", heights},
+    };
+    std::uniform_real_distribution<double> u(-0.2, 1.2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CInterpolationIDW idw(c.samples);
+        idw.setRange(10, 16);
+        const CGeoExtents3d& e = idw.extents();
+        const std::vector<CGeoAttributePoint3d>& kept = idw.samples();
+        std::vector<CGeoAttributePoint3d> nb;
+        for (int q = 0; q < 150; ++q) {
+            // Query points inside, on and outside the sample box.
+            CGeoAttributePoint3d p(e.minPoint().x + u(rng) * (e.maxPoint().x - e.minPoint().x),
+                                   e.minPoint().y + u(rng) * (e.maxPoint().y - e.minPoint().y), 0.0,
+                                   0.0);
+            if (q % 10 == 0)
+                p = kept[static_cast<size_t>(q) % kept.size()];
+            idw.neighboursOf(p, nb);
+            const auto want = referenceNeighbours(kept, p, 10, 16);
+            ASSERT_EQ(nb.size(), want.size()) << "query " << q;
+            for (size_t i = 0; i < nb.size(); ++i)
+                ASSERT_TRUE(nb[i].x == want[i].x && nb[i].y == want[i].y && nb[i].z == want[i].z &&
+                            nb[i].attribute() == want[i].attribute())
+                    << "query " << q << " neighbour " << i;
+        }
+    }
+}
+
+namespace {
+
+// The textbook Crout loop, one sum at a time.
+bool plainCrout(std::vector<double>& a, int m, std::vector<int>& piv)
+{
+    for (int j = 0; j < m; ++j) {
+        for (int i = 0; i < j; ++i) {
+            double sum = a[i * m + j];
+            for (int k = 0; k < i; ++k)
+                sum -= a[i * m + k] * a[k * m + j];
+            a[i * m + j] = sum;
+        }
+        double big = 0.0;
+        int imax = j;
+        for (int i = j; i < m; ++i) {
+            double sum = a[i * m + j];
+            for (int k = 0; k < j; ++k)
+                sum -= a[i * m + k] * a[k * m + j];
+            a[i * m + j] = sum;
+            if (std::fabs(sum) > big) {
+                big = std::fabs(sum);
+                imax = i;
+            }
+        }
+        if (!(big > 0.0))
+            return false;
+        if (imax != j)
+            for (int k = 0; k < m; ++k)
+                std::swap(a[imax * m + k], a[j * m + k]);
+        piv[j] = imax;
+        for (int i = j + 1; i < m; ++i)
+            a[i * m + j] *= 1.0 / a[j * m + j];
+    }
+    return true;
+}
+
+} // namespace
+
+TEST(Kriging, TheLuFactorsAreTheTextbookOnesBitForBitAndSolveAsEigen)
+{
+    std::mt19937_64 rng(3);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    for (int m : {1, 2, 3, 4, 5, 7, 8, 9, 31, 36, 40}) {
+        SCOPED_TRACE(m);
+        std::vector<double> a(static_cast<size_t>(m) * m);
+        for (double& v : a)
+            v = u(rng) * 1e3;
+        if (m > 1)
+            a[0] = 0.0; // a Kriging system's first pivot is not on the diagonal
+        std::vector<double> ours = a, plain = a;
+        std::vector<int> pOurs(m), pPlain(m);
+        ASSERT_TRUE(plainCrout(plain, m, pPlain));
+        ASSERT_TRUE(luDecompose(ours.data(), m, pOurs.data()));
+        EXPECT_EQ(ours, plain);
+        EXPECT_EQ(pOurs, pPlain);
+        Eigen::MatrixXd e(m, m);
+        for (int i = 0; i < m; ++i)
+            for (int j = 0; j < m; ++j)
+                e(i, j) = a[static_cast<size_t>(i) * m + j];
+        Eigen::VectorXd b = Eigen::VectorXd::Random(m);
+        std::vector<double> x(b.data(), b.data() + m);
+        luSolve(ours.data(), m, pOurs.data(), x.data());
+        const Eigen::VectorXd want = e.fullPivLu().solve(b);
+        for (int i = 0; i < m; ++i)
+            EXPECT_NEAR(x[i], want[i], 1e-9 * (1.0 + std::fabs(want[i])));
+    }
+    // A zero column is singular.
+    std::vector<double> z{1.0, 0.0, 2.0, 0.0};
+    std::vector<int> p(2);
+    EXPECT_FALSE(luDecompose(z.data(), 2, p.data()));
+}
+
+TEST(Kriging, AListGivesEachPointItsOwnAnswerAndEndsOnTheLastPoint)
+{
+    CInterpolationKriging k(randomSamples(3000, 5e5, 2000.0, 21));
+    k.setRange(12, 18);
+    k.setVariogramRange(100.0);
+    auto list = randomSamples(400, 5e5, 2000.0, 22);
+    for (auto& p : list)
+        p.set(0.0);
+    auto one = list;
+    k.calculation(list);
+    const std::vector<double> lastOfList = k.lastWeights();
+    for (auto& p : one)
+        k.calculation(p);
+    for (size_t i = 0; i < list.size(); ++i)
+        ASSERT_EQ(list[i].attribute(), one[i].attribute()) << i;
+    EXPECT_EQ(lastOfList, k.lastWeights());
+}
+
 TEST(Kriging, DocumentedCasesAndMendedOnes)
 {
     // One neighbour: weight 1.
