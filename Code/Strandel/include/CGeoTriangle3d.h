@@ -16,6 +16,12 @@
 namespace Vask {
 
 class CGeoPlane;
+class CGeoCircArc3d;
+class CGeoLinearEnt3d;
+class CGeoLine3d;
+class CGeoLineSeg3d;
+class CGeoRay3d;
+class CGeoTriangle2d;
 
 // Three vertices A, B, C and the unit normal of their plane. Vertex A is the
 // plane's origin (the entity's anchor point).
@@ -25,6 +31,8 @@ public:
     // The triangle at the origin with all three vertices there and normal +z.
     CGeoTriangle3d();
     CGeoTriangle3d(const CGeoPoint3d& a, const CGeoPoint3d& b, const CGeoPoint3d& c);
+    // The plan triangle lifted to z = 0, vertices in the same order.
+    explicit CGeoTriangle3d(const CGeoTriangle2d& t);
     CGeoTriangle3d(const CGeoTriangle3d&) = default;
     CGeoTriangle3d& operator=(const CGeoTriangle3d&) = default;
     ~CGeoTriangle3d() override = default;
@@ -118,9 +126,75 @@ public:
     // Whether each triangle has vertices strictly on both sides of the
     // other's plane (signed volumes against the global point tolerance).
     bool isIntersectAcrossWithTri(const CGeoTriangle3d& t) const;
+    // The same test; the tolerance does not enter the answer.
+    bool isIntersectAcrossWithTri(const CGeoTriangle3d& t, const CGeoTol& tol) const
+    {
+        (void)tol;
+        return isIntersectAcrossWithTri(t);
+    }
     // Two coplanar triangles share interior area (touching along edges or at
     // vertices does not count; identical triangles do).
     bool overlap(const CGeoTriangle3d& t, const CGeoTol& tol = CGeoContext::gTol) const;
+
+    // Relations with segments, lines and rays.
+    // The segment equals an edge (either direction) or lies within one.
+    bool isOn(const CGeoLineSeg3d& s, const CGeoTol& tol = CGeoContext::gTol) const;
+    // Both end points strictly inside.
+    bool isInside(const CGeoLineSeg3d& s, const CGeoTol& tol = CGeoContext::gTol) const;
+    // Not on an edge, not wholly inside and not crossing the closed triangle
+    // out of its plane.
+    bool isOutside(const CGeoLineSeg3d& s, const CGeoTol& tol = CGeoContext::gTol) const;
+    // Both defining points within the point tolerance of the plane.
+    bool isCoplanarWith(const CGeoLine3d& l, const CGeoTol& tol = CGeoContext::gTol) const;
+    bool isCoplanarWith(const CGeoLineSeg3d& s, const CGeoTol& tol = CGeoContext::gTol) const;
+    // Parallel to the plane with the start point in it.
+    bool isCoplanarWith(const CGeoRay3d& r, const CGeoTol& tol = CGeoContext::gTol) const;
+    // Smallest distance between the line and the three edges' carriers.
+    double distanceTo(const CGeoLine3d& l) const;
+    // Smallest distance from the entity to a vertex (the interior is not
+    // considered).
+    double distanceTo(const CGeoLineSeg3d& s) const;
+    double distanceTo(const CGeoRay3d& r) const;
+    // The vertex nearest to the entity (A on ties, then B).
+    CGeoPoint3d closestPointTo(const CGeoLinearEnt3d& e,
+                               const CGeoTol& tol = CGeoContext::gTol) const;
+
+    // Circles: circumscribed, inscribed (radius to edge 0), Euler (nine-point)
+    // and escribed opposite the vertex equal to p; normal the stored normal.
+    CGeoCircArc3d circumscribedCircle() const;
+    CGeoCircArc3d inscribedCircle() const;
+    CGeoCircArc3d eulerCircle() const;
+    CGeoCircArc3d escribedCircle(const CGeoPoint3d& p,
+                                 const CGeoTol& tol = CGeoContext::gTol) const;
+
+    // The stretch in which the line, ray or segment meets the triangle's
+    // boundary, oriented along e: two edge crossings give the segment between
+    // them; one crossing pairs with an end of a segment e lying inside (the
+    // second end wins). False for no crossing, for coincident crossings and
+    // when the stretch is not in the plane; seg is written whenever one or
+    // two crossings were found.
+    bool intersectWithEdge(const CGeoLinearEnt3d& e, CGeoLineSeg3d& seg,
+                           const CGeoTol& tol = CGeoContext::gTol) const;
+    // An edge of this triangle equals an edge of t in either direction: seg
+    // becomes that edge as this triangle runs it. seg is untouched on false.
+    bool isCoplanarToEdge(const CGeoTriangle3d& t, CGeoLineSeg3d& seg) const;
+    // The segment in which two triangles in different planes cut each other
+    // (a shared edge counts). Coplanar triangles give false with seg
+    // untouched; a failed search of crossing planes leaves seg as
+    // ((0,0,0), (1,0,0)).
+    bool intersectWithTri(const CGeoTriangle3d& t, CGeoLineSeg3d& seg,
+                          const CGeoTol& tol = CGeoContext::gTol) const;
+    // The triangles cut each other and pierce each other's planes.
+    bool isAcrossTri(const CGeoTriangle3d& t, const CGeoTol& tol = CGeoContext::gTol) const;
+    // The vertex of this triangle nearest to t by t's point distance.
+    CGeoPoint3d closestPointTo(const CGeoTriangle3d& t,
+                               const CGeoTol& tol = CGeoContext::gTol) const;
+    // The same vertex; fit is left as it is.
+    CGeoPoint3d closestFitPointTo(const CGeoTriangle3d& t, CGeoPoint3d& fit,
+                                  const CGeoTol& tol = CGeoContext::gTol) const;
+    // The true distance between the two closed triangles: 0 when they touch
+    // or cut each other, else the smallest gap between them.
+    double distanceTo(const CGeoTriangle3d& t) const;
 
 protected:
     CGeoPoint3d m_b;

@@ -10,7 +10,9 @@ list(APPEND STRANDEL_SOURCES
   src/surfaces/CGeoQuadricSurfacEntRecord.cpp
   src/surfaces/CGeoRegion2d.cpp
   src/surfaces/CGeoTetrahedron.cpp
+  src/surfaces/CGeoTriangle2d.cpp
   src/surfaces/CGeoTriangle3dMeasures.cpp
+  src/surfaces/CGeoTriangle3dRelations.cpp
   src/surfaces/CPointHomogenize.cpp
   src/surfaces/GeoBandClip.cpp
   src/surfaces/GeoNormals.cpp
@@ -37,5 +39,6 @@ vy_add_gtest(StrandelSurfacesTests
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/surfaces/solids_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/surfaces/spline_lattice_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/surfaces/triangle3d_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../../tests/surfaces/triangle_relations_test.cpp
   LIBS Strandel Eigen3::Eigen Boost::headers CGAL::CGAL
   TIMEOUT 300)
