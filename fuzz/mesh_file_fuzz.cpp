@@ -2,6 +2,7 @@
 // answer without reading out of bounds; a mesh whose file read fails keeps
 // its faces; what a reader accepts builds a mesh whose faces are finite or
 // refused by the self-check.
+#include "CGeoMeshTetrahedron3d.h"
 #include "CGeoMeshTrangular3d.h"
 #include "GeoMeshFile.h"
 
@@ -51,6 +52,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     check(pts.size() % 3 == 0);
     readTopologyText(text, pts);
     check(pts.size() % 3 == 0);
+    readTetrahedronListText(text, pts);
+    check(pts.size() % 4 == 0);
+    readTetrahedronTopologyText(text, pts);
+    check(pts.size() % 4 == 0);
+    readTetrahedronStlText(text, pts);
+    check(pts.size() % 4 == 0);
 
     const std::wstring path = tempFile();
     FILE* f = std::fopen(std::string(path.begin(), path.end()).c_str(), "wb");
@@ -91,6 +98,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         mesh.verticalProjection(CGeoPoint3d(0.25, 0.25, 0.0), out);
         std::vector<CGeoPolyline3d> lines;
         mesh.get(lines, eTinBoundaryAll);
+    }
+
+    // The tetrahedral mesh's readers: a failed read keeps the tetrahedra.
+    const CGeoTetrahedron unit(CGeoPoint3d(0, 0, 0), CGeoPoint3d(1, 0, 0), CGeoPoint3d(0, 1, 0),
+                               CGeoPoint3d(0, 0, 1));
+    for (int reader = 0; reader < 3; ++reader) {
+        CGeoMeshTetrahedron3d mesh;
+        mesh.set(std::vector<CGeoTetrahedron>{unit});
+        const bool ok = reader == 0   ? mesh.fromStlFile(path.c_str())
+                        : reader == 1 ? mesh.fromTxtFile(path.c_str())
+                                      : mesh.fromTopoFile(path.c_str());
+        if (!ok) {
+            check(mesh.tetrahedra().size() == 1 && mesh.tetrahedra()[0][1].x == 1.0);
+            continue;
+        }
+        mesh.volume();
+        mesh.topology();
     }
     return 0;
 }

@@ -7,8 +7,10 @@
 #include "GeoEntity.h"
 #include "CGeoExtents3d.h"
 #include "CGeoMatrix3d.h"
+#include "CGeoOctree.h"
 #include "CGeoPolyline3d.h"
 #include "CGeoSegment3d.h"
+#include "CGeoTetrahedron.h"
 #include "CGeoTol.h"
 #include "CGeoTriangle3d.h"
 #include "CGeoTriangleTopology.h"
@@ -21,6 +23,9 @@
 #include <vector>
 
 namespace Vask {
+
+// Plan grid over a mesh's faces for vertical-line queries (kernel internal).
+class MeshFaceIndex;
 
 // Status of the last mesh operation (the values are kept in stored state and
 // compared by callers).
@@ -36,9 +41,6 @@ enum _Lib_GeoMesh_Error_Status : int32_t {
     eMeshOperationFailed = 23,
 };
 
-// Spatial index over a mesh's faces (kernel internal).
-class MeshFaceIndex;
-
 class STRANDEL_API CGeoMesh3d : public CGeoEntity3d {
 public:
     CGeoMesh3d();
@@ -46,8 +48,8 @@ public:
     CGeoMesh3d(const CGeoMesh3d& other);
     ~CGeoMesh3d() override;
 
-    // Empties the faces and drops the index over them; extents, valid flag
-    // and status stay.
+    // Empties the faces and tetrahedra and drops the octree over the faces;
+    // extents, valid flag and status stay.
     void clearRes();
     // Empties the triangulation inputs, takes CGeoContext::gTal as settings,
     // empties the extents and resets the matrix.
@@ -78,6 +80,13 @@ public:
     const std::vector<CGeoTriangleFace>& faces() const { return m_faces; }
     size_t faceCount() const { return m_faces.size(); }
 
+    // The octree over the faces (items are face addresses), or null while the
+    // mesh has no faces.
+    CGeoOctree* octree() const { return m_octree.get(); }
+    // Builds the caller's tree over this mesh's faces from the stored extents;
+    // nothing for a mesh without faces.
+    void octree(CGeoOctree& tree) const;
+
     // The faces whose boxes overlap `box` (touching counts), in face order;
     // returns the number in the list. A mesh without faces answers 0.
     size_t facesInBox(const CGeoExtents3d& box, std::vector<const CGeoTriangleFace*>& out) const;
@@ -86,7 +95,7 @@ public:
 
     // Multiplies every vertex by m; corner and face normals turn with the
     // linear part of m (inverse transpose, renormalised); extents and the
-    // index are rebuilt. The stored matrix is not used or changed.
+    // octree are rebuilt. The stored matrix is not used or changed.
     void transformBy(const CGeoMatrix3d& m);
     // Applied only for 9 n corner values and 3 n face values (n faces); a
     // face normal shorter than the equal-vector tolerance leaves that face's.
@@ -112,20 +121,31 @@ public:
 
 protected:
     CGeoMesh3d& assignMesh(const CGeoMesh3d& other);
-    // Replaces the face list and rebuilds extents and index.
+    // Replaces the face list and rebuilds extents and octree.
     void takeFaces(std::vector<CGeoTriangleFace>&& faces);
-    // Recomputes the extents and rebuilds the index over the faces.
+    // Recomputes the extents and rebuilds the octree over the faces.
     void updateOctree();
-    const MeshFaceIndex* faceIndex() const { return m_index.get(); }
+    // The octree when it still describes the face list, else null.
+    const CGeoOctree* liveOctree() const;
+    // A plan grid over the faces, built on first use after the faces last
+    // changed: vertical lines meet a terrain's faces along whole rows of the
+    // octree's split planes, where the octree keeps them in its inner nodes.
+    // Readers on several threads may ask at once.
+    std::shared_ptr<const MeshFaceIndex> planGrid() const;
 
     std::vector<CGeoTriangleFace> m_faces;
+    std::vector<CGeoTetrahedron> m_tetrahedra;
     std::vector<CGeoPoint3d> m_discretePoints;
     CGeoPolyline3d m_boundary;
     std::vector<CGeoPolyline3d> m_holes;
     std::vector<CGeoPolyline3d> m_constraints;
     CGeoTal m_settings;
     CGeoMatrix3d m_matrix;
-    std::unique_ptr<MeshFaceIndex> m_index;
+    std::unique_ptr<CGeoOctree> m_octree;
+    // Face count and list address the octree was built over.
+    size_t m_octreeFaces = 0;
+    const CGeoTriangleFace* m_octreeBase = nullptr;
+    mutable std::shared_ptr<const MeshFaceIndex> m_planGrid;
     CGeoExtents3d m_extents;
     bool m_valid = false;
     _Lib_GeoMesh_Error_Status m_status = eMeshSuccess;

@@ -28,7 +28,7 @@ class STRANDEL_API CGeoMeshTrangular3d : public CGeoMesh3d {
     VASK_DECLARE_DYNCREATE(CGeoMeshTrangular3d)
 public:
     CGeoMeshTrangular3d() = default;
-    // Faces (with index), valid flag, status, message and matrix; settings and
+    // Faces (with octree), valid flag, status, message and matrix; settings and
     // inputs keep their defaults.
     CGeoMeshTrangular3d(const CGeoMeshTrangular3d& other);
     ~CGeoMeshTrangular3d() override = default;
@@ -38,7 +38,7 @@ public:
 
     // Filling. Each answers false and changes nothing when the input holds no
     // face or a face names a point that does not exist (or has fewer than
-    // three indexes); otherwise replaces the faces, rebuilds the index and,
+    // three indexes); otherwise replaces the faces, rebuilds the octree and,
     // with `check`, runs the self-check that sets the valid flag.
     bool set(const CGeoTriangleTopology& topo, bool check);
     bool set(const std::vector<CGeoTriangle3d>& tris, bool check);
@@ -89,7 +89,7 @@ public:
                             std::vector<std::vector<CGeoPolyline3d>>& groups,
                             const std::vector<CGeoVertex3d>& vertices) const;
 
-    // Swaps B and C of every face; normals, extents and index stay.
+    // Swaps B and C of every face; normals, extents and octree stay.
     void reverse();
     // A triangle on the plane that encloses the extents grown by 0.55, its
     // normal along the plane's.

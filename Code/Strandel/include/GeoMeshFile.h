@@ -64,5 +64,17 @@ STRANDEL_API StlReadStatus readStlMesh(const CString& path, StlMeshData& out);
 // text holds no triangle or is neither kind.
 STRANDEL_API bool readTriangleListText(const std::string& text, std::vector<CGeoPoint3d>& points);
 STRANDEL_API bool readTopologyText(const std::string& text, std::vector<CGeoPoint3d>& points);
+// The same for tetrahedra, four points each: a tetrahedron-list file (twelve
+// comma-separated numbers per line), and a topology file with index
+// quadruples or a tetrahedron list given to the topology reader (true for
+// either kind, also without any tetrahedron; false for any other first line).
+STRANDEL_API bool readTetrahedronListText(const std::string& text,
+                                          std::vector<CGeoPoint3d>& points);
+STRANDEL_API bool readTetrahedronTopologyText(const std::string& text,
+                                              std::vector<CGeoPoint3d>& points);
+// A text STL read in groups of four lines, each group starting at a line
+// with "vertex" after its first character; a line of the group that is not
+// four blank-separated fields gives the origin. False without any group.
+STRANDEL_API bool readTetrahedronStlText(const std::string& text, std::vector<CGeoPoint3d>& points);
 
 } // namespace Vask

@@ -1,7 +1,11 @@
 #include "CGeoMesh3d.h"
 
+#include "CGeoMeshTetrahedron3d.h"
+#include "FaceContact.h"
 #include "MeshFaceIndex.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace Vask {
@@ -42,6 +46,7 @@ CGeoMesh3d::CGeoMesh3d() : m_message(kSuccessText) {}
 CGeoMesh3d::CGeoMesh3d(const CGeoMesh3d& other)
     : CGeoEntity3d(other),
       m_faces(other.m_faces),
+      m_tetrahedra(other.m_tetrahedra),
       m_settings(other.m_settings),
       m_matrix(other.m_matrix),
       m_valid(other.m_valid),
@@ -67,8 +72,12 @@ CGeoMesh3d& CGeoMesh3d::assignMesh(const CGeoMesh3d& other)
 void CGeoMesh3d::clearRes()
 {
     m_faces.clear();
-    // The index refers to faces by number: it goes with them.
-    m_index.reset();
+    m_tetrahedra.clear();
+    // The octree refers to faces by address: it goes with them.
+    m_octree.reset();
+    m_octreeFaces = 0;
+    m_octreeBase = nullptr;
+    std::atomic_store(&m_planGrid, std::shared_ptr<const MeshFaceIndex>());
 }
 
 void CGeoMesh3d::clearPara()
@@ -111,30 +120,97 @@ void CGeoMesh3d::takeFaces(std::vector<CGeoTriangleFace>&& faces)
     updateOctree();
 }
 
+namespace {
+
+CGeoExtents3d faceBox(const CGeoTriangleFace& f)
+{
+    const CGeoPoint3d& a = f.A();
+    const CGeoPoint3d& b = f.B();
+    const CGeoPoint3d& c = f.C();
+    return CGeoExtents3d(std::min({a.x, b.x, c.x}), std::min({a.y, b.y, c.y}),
+                         std::min({a.z, b.z, c.z}), std::max({a.x, b.x, c.x}),
+                         std::max({a.y, b.y, c.y}), std::max({a.z, b.z, c.z}));
+}
+
+// Root over the extents grown by 1 % per side, depth limit 8; every face
+// filed under its own box, in list order.
+void fillOctree(CGeoOctree& tree, const std::vector<CGeoTriangleFace>& faces,
+                const CGeoExtents3d& extents)
+{
+    const CGeoPoint3d& lo = extents.minPoint();
+    const CGeoPoint3d& hi = extents.maxPoint();
+    tree.createNode(lo.x, lo.y, lo.z, hi.x, hi.y, hi.z, 0.02);
+    for (const CGeoTriangleFace& f : faces)
+        tree.insert(&f, faceBox(f));
+}
+
+} // namespace
+
 void CGeoMesh3d::updateOctree()
 {
+    std::atomic_store(&m_planGrid, std::shared_ptr<const MeshFaceIndex>());
     m_extents = CGeoExtents3d();
     for (const CGeoTriangleFace& f : m_faces)
         for (unsigned k = 0; k < 3; ++k)
             m_extents.addPoint(f[k]);
     if (m_faces.empty()) {
-        m_index.reset();
+        // Nothing to point at: a tree left over from earlier faces would name
+        // freed ones.
+        m_octree.reset();
+        m_octreeFaces = 0;
+        m_octreeBase = nullptr;
         return;
     }
-    m_index = std::make_unique<MeshFaceIndex>(m_faces, m_extents);
+    if (!m_octree)
+        m_octree = std::make_unique<CGeoOctree>();
+    fillOctree(*m_octree, m_faces, m_extents);
+    m_octreeFaces = m_faces.size();
+    m_octreeBase = m_faces.data();
+}
+
+const CGeoOctree* CGeoMesh3d::liveOctree() const
+{
+    if (!m_octree || m_faces.empty() || m_octreeFaces != m_faces.size() ||
+        m_octreeBase != m_faces.data())
+        return nullptr;
+    return m_octree.get();
+}
+
+std::shared_ptr<const MeshFaceIndex> CGeoMesh3d::planGrid() const
+{
+    if (m_faces.empty())
+        return nullptr;
+    std::shared_ptr<const MeshFaceIndex> grid = std::atomic_load(&m_planGrid);
+    if (grid && grid->faceCount() == m_faces.size())
+        return grid;
+    grid = std::make_shared<const MeshFaceIndex>(m_faces, m_extents);
+    std::atomic_store(&m_planGrid, grid);
+    return grid;
+}
+
+void CGeoMesh3d::octree(CGeoOctree& tree) const
+{
+    if (m_faces.empty())
+        return;
+    fillOctree(tree, m_faces, m_extents);
 }
 
 size_t CGeoMesh3d::facesInBox(const CGeoExtents3d& box,
                               std::vector<const CGeoTriangleFace*>& out) const
 {
     out.clear();
-    if (!m_index || m_index->faceCount() != m_faces.size())
+    const CGeoOctree* tree = liveOctree();
+    if (tree == nullptr)
         return 0;
-    std::vector<uint32_t> ids;
-    m_index->query(box, ids);
-    out.reserve(ids.size());
-    for (uint32_t i : ids)
-        out.push_back(&m_faces[i]);
+    thread_local std::vector<const void*> found;
+    found.clear();
+    tree->query(box, found);
+    out.reserve(found.size());
+    for (const void* p : found)
+        if (p != nullptr)
+            out.push_back(static_cast<const CGeoTriangleFace*>(p));
+    // The faces sit in one array: address order is face order.
+    std::sort(out.begin(), out.end());
     return out.size();
 }
 
@@ -194,9 +270,78 @@ void CGeoMesh3d::setNormals(const std::vector<double>& perVertex,
     }
 }
 
+namespace {
+
+// Four points per tetrahedron merged at the equal-point tolerance (the first
+// of a run in exact order survives), one index quadruple per tetrahedron;
+// tetrahedra that lose a corner to a merge, and repeats of the same four
+// corners, are dropped. Points come out in exact order.
+void tetrahedronTopology(const std::vector<CGeoTetrahedron>& tets, CGeoTriangleTopology& topo)
+{
+    const size_t n = 4 * tets.size();
+    std::vector<CGeoPoint3d> pts(n);
+    const long count = static_cast<long>(tets.size());
+#pragma omp parallel for schedule(static)
+    for (long i = 0; i < count; ++i)
+        for (unsigned k = 0; k < 4; ++k)
+            pts[4 * static_cast<size_t>(i) + k] = tets[static_cast<size_t>(i)][k];
+    std::vector<int> slot;
+    std::vector<CGeoPoint3d> kept;
+    mergeCorners(pts, CGeoContext::gTol, slot, kept);
+    std::vector<std::vector<int>> lists;
+    lists.reserve(tets.size());
+    std::vector<std::array<int, 4>> seen;
+    seen.reserve(tets.size());
+    for (size_t i = 0; i < tets.size(); ++i) {
+        const std::vector<int> l = {slot[4 * i], slot[4 * i + 1], slot[4 * i + 2], slot[4 * i + 3]};
+        std::array<int, 4> key = {l[0], l[1], l[2], l[3]};
+        std::sort(key.begin(), key.end());
+        if (key[0] == key[1] || key[1] == key[2] || key[2] == key[3])
+            continue;
+        seen.push_back(key);
+        lists.push_back(l);
+    }
+    // Repeats: the same four corners seen before.
+    std::vector<size_t> idx(seen.size());
+    for (size_t i = 0; i < idx.size(); ++i)
+        idx[i] = i;
+    std::stable_sort(idx.begin(), idx.end(), [&](size_t a, size_t b) { return seen[a] < seen[b]; });
+    std::vector<char> drop(seen.size(), 0);
+    for (size_t r = 1; r < idx.size(); ++r)
+        if (seen[idx[r]] == seen[idx[r - 1]])
+            drop[idx[r]] = 1;
+    std::vector<std::vector<int>> out;
+    out.reserve(lists.size());
+    for (size_t i = 0; i < lists.size(); ++i)
+        if (!drop[i])
+            out.push_back(std::move(lists[i]));
+    // Only points some tetrahedron uses, in their order.
+    std::vector<int> used(kept.size(), -1);
+    for (const std::vector<int>& l : out)
+        for (int k : l)
+            used[static_cast<size_t>(k)] = 0;
+    std::vector<CGeoPoint3d> outPoints;
+    for (size_t k = 0; k < kept.size(); ++k)
+        if (used[k] == 0) {
+            used[k] = static_cast<int>(outPoints.size());
+            outPoints.push_back(kept[k]);
+        }
+    for (std::vector<int>& l : out)
+        for (int& k : l)
+            k = used[static_cast<size_t>(k)];
+    topo.set(outPoints, out);
+}
+
+} // namespace
+
 void CGeoMesh3d::get(CGeoTriangleTopology& topo) const
 {
     topo.clear();
+    if (IsKindOf(VASK_RUNTIME_CLASS(CGeoMeshTetrahedron3d))) {
+        if (!m_tetrahedra.empty())
+            tetrahedronTopology(m_tetrahedra, topo);
+        return;
+    }
     if (m_faces.empty())
         return;
     topo.set(m_faces);

@@ -1,8 +1,9 @@
 #include "CGeoMeshTrangular3d.h"
 
+#include "MeshFaceIndex.h"
+
 #include "GeoCompare.h"
 #include "GeoMeshEngine.h"
-#include "MeshFaceIndex.h"
 
 #include <algorithm>
 #include <cmath>
@@ -366,17 +367,19 @@ bool heightAt(const CGeoTriangle3d& f, double x, double y, double tol, double& z
 
 bool CGeoMeshTrangular3d::verticalProjection(const CGeoPoint3d& p, CGeoPoint3d& out) const
 {
-    if (!m_valid || m_faces.empty())
+    if (!m_valid || m_faces.empty() || liveOctree() == nullptr)
         return false;
-    const MeshFaceIndex* index = faceIndex();
-    if (index == nullptr || index->faceCount() != m_faces.size())
+    const std::shared_ptr<const MeshFaceIndex> grid = planGrid();
+    if (!grid)
         return false;
     const double tol = CGeoContext::gTol.equalPoint();
     size_t count = 0;
-    const uint32_t* cell = index->cellAt(p.x, p.y, count);
+    const uint32_t* cell = grid->cellAt(p.x, p.y, count);
     bool found = false;
     double best = 0.0;
     double bestZ = 0.0;
+    // Cells list their faces in ascending order: of equally near points the
+    // earlier face's wins.
     for (size_t k = 0; k < count; ++k) {
         double z;
         if (!heightAt(m_faces[cell[k]], p.x, p.y, tol, z))

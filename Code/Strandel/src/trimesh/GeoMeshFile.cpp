@@ -427,6 +427,61 @@ bool readTriangleListText(const std::string& text, std::vector<CGeoPoint3d>& poi
     return !points.empty();
 }
 
+namespace {
+
+bool tetrahedronLine(std::string_view line, std::vector<CGeoPoint3d>& points)
+{
+    std::string_view f[12];
+    if (splitFields(line, ",", f, 12) != 12)
+        return false;
+    for (unsigned k = 0; k < 4; ++k)
+        points.emplace_back(lenientDouble(f[3 * k]), lenientDouble(f[3 * k + 1]),
+                            lenientDouble(f[3 * k + 2]));
+    return true;
+}
+
+// A topology file of `corners` indexes per element (after its first line,
+// which holds the point count): the corners of every element whose indexes
+// all name a point, in file order.
+bool topologyElements(const std::vector<std::string_view>& lines, long long c, size_t corners,
+                      std::vector<CGeoPoint3d>& points)
+{
+    // A point count the file cannot hold is refused.
+    if (c < 0 || static_cast<unsigned long long>(c) > lines.size() - 1)
+        return false;
+    std::vector<CGeoPoint3d> pts(static_cast<size_t>(c));
+    size_t at = 1;
+    for (size_t i = 0; i < pts.size(); ++i, ++at) {
+        std::string_view f[3];
+        if (fieldsOf(lines[at], 3, f))
+            pts[i].set(lenientDouble(f[0]), lenientDouble(f[1]), lenientDouble(f[2]));
+    }
+    std::string_view first[2];
+    const long long m =
+        at < lines.size()
+            ? lenientInt(splitFields(lines[at], ",", first, 1) >= 1 ? first[0] : std::string_view())
+            : 0;
+    ++at;
+    for (long long t = 0; t < m && at < lines.size(); ++t, ++at) {
+        std::string_view f[4];
+        if (!fieldsOf(lines[at], corners, f))
+            continue;
+        long long k[4];
+        bool ok = true;
+        for (size_t j = 0; j < corners; ++j) {
+            k[j] = lenientInt(f[j]);
+            ok = ok && k[j] >= 0 && static_cast<unsigned long long>(k[j]) < pts.size();
+        }
+        if (!ok)
+            continue;
+        for (size_t j = 0; j < corners; ++j)
+            points.push_back(pts[static_cast<size_t>(k[j])]);
+    }
+    return true;
+}
+
+} // namespace
+
 bool readTopologyText(const std::string& text, std::vector<CGeoPoint3d>& points)
 {
     points.clear();
@@ -439,37 +494,57 @@ bool readTopologyText(const std::string& text, std::vector<CGeoPoint3d>& points)
         return readTriangleListText(text, points);
     if (fields != 1)
         return false;
-    const long long c = lenientInt(first[0]);
-    // A point count the file cannot hold is refused.
-    if (c < 0 || static_cast<unsigned long long>(c) > lines.size() - 1)
+    return topologyElements(lines, lenientInt(first[0]), 3, points) && !points.empty();
+}
+
+bool readTetrahedronListText(const std::string& text, std::vector<CGeoPoint3d>& points)
+{
+    points.clear();
+    for (std::string_view line : splitLines(text))
+        tetrahedronLine(line, points);
+    return !points.empty();
+}
+
+bool readTetrahedronTopologyText(const std::string& text, std::vector<CGeoPoint3d>& points)
+{
+    points.clear();
+    const std::vector<std::string_view> lines = splitLines(text);
+    if (lines.empty())
         return false;
-    std::vector<CGeoPoint3d> pts(static_cast<size_t>(c));
-    size_t at = 1;
-    for (size_t i = 0; i < pts.size(); ++i, ++at) {
-        std::string_view f[3];
-        const std::string_view line = lines[at];
-        if (fieldsOf(line, 3, f))
-            pts[i].set(lenientDouble(f[0]), lenientDouble(f[1]), lenientDouble(f[2]));
+    std::string_view first[13];
+    const size_t fields = splitFields(lines[0], ",", first, 12);
+    if (fields == 12) {
+        readTetrahedronListText(text, points);
+        return true;
     }
-    const long long m =
-        at < lines.size()
-            ? lenientInt(splitFields(lines[at], ",", first, 1) >= 1 ? first[0] : std::string_view())
-            : 0;
-    ++at;
-    for (long long t = 0; t < m && at < lines.size(); ++t, ++at) {
-        std::string_view f[3];
-        if (!fieldsOf(lines[at], 3, f))
+    if (fields != 1)
+        return false;
+    if (!topologyElements(lines, lenientInt(first[0]), 4, points)) {
+        points.clear();
+        return false;
+    }
+    return true;
+}
+
+bool readTetrahedronStlText(const std::string& text, std::vector<CGeoPoint3d>& points)
+{
+    points.clear();
+    const std::vector<std::string_view> lines = splitLines(text);
+    for (size_t i = 0; i < lines.size();) {
+        if (!containsAfterFirst(lines[i], "vertex")) {
+            ++i;
             continue;
-        long long k[3];
-        bool ok = true;
-        for (unsigned j = 0; j < 3; ++j) {
-            k[j] = lenientInt(f[j]);
-            ok = ok && k[j] >= 0 && static_cast<unsigned long long>(k[j]) < pts.size();
         }
-        if (!ok)
-            continue;
-        for (unsigned j = 0; j < 3; ++j)
-            points.push_back(pts[static_cast<size_t>(k[j])]);
+        for (size_t k = 0; k < 4; ++k) {
+            CGeoPoint3d p(0.0, 0.0, 0.0);
+            if (i + k < lines.size()) {
+                std::string_view f[4];
+                if (splitFields(trim(lines[i + k]), " ", f, 4) == 4)
+                    p.set(lenientDouble(f[1]), lenientDouble(f[2]), lenientDouble(f[3]));
+            }
+            points.push_back(p);
+        }
+        i += 4;
     }
     return !points.empty();
 }

@@ -5,12 +5,21 @@ list(APPEND STRANDEL_SOURCES
   src/trimesh/CGeoMeshTrangular3d.cpp
   src/trimesh/CGeoMeshTrangular3dCollision.cpp
   src/trimesh/CGeoMeshTrangular3dFiles.cpp
+  src/trimesh/CGeoMeshTetrahedron3d.cpp
+  src/trimesh/CGeoMeshTetrahedron3dFiles.cpp
   src/trimesh/CGeoTriangle3d.cpp
   src/trimesh/CGeoTriangleTopology.cpp
+  src/trimesh/FaceContact.cpp
   src/trimesh/GeoMeshEngine.cpp
   src/trimesh/GeoMeshFile.cpp
   src/trimesh/MeshFaceIndex.cpp
+  src/trimesh/SolidTetrahedra.cpp
 )
+
+# Closed solids are filled with tetrahedra by TetGen (Debian's libtet).
+find_path(TETGEN_INCLUDE_DIR tetgen.h REQUIRED)
+find_library(TETGEN_LIBRARY NAMES tet REQUIRED)
+list(APPEND STRANDEL_PRIVATE_DEPS ${TETGEN_LIBRARY})
 
 # The area's tests read third-party STL files through assimp as well.
 find_package(assimp CONFIG REQUIRED)
@@ -19,5 +28,6 @@ vy_add_gtest(StrandelTrimeshTests
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/trimesh/trimesh_base_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/trimesh/trimesh_files_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/trimesh/trimesh_query_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../../tests/trimesh/trimesh_tetra_test.cpp
   LIBS Strandel assimp::assimp
   TIMEOUT 300)

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <vector>
@@ -60,6 +61,38 @@ TEST(MeshBase, ClearResDropsTheIndexWithTheFaces)
     EXPECT_EQ(m.facesInBox(CGeoExtents3d(2, 2, -10, 3, 3, 10), found), 0u);
     EXPECT_TRUE(found.empty());
     EXPECT_FALSE(m.isOn(CGeoPoint3d(2, 2, terrainHeight(2, 2))));
+}
+
+TEST(MeshBase, OctreeFilesEveryFaceOnce)
+{
+    CGeoMeshTrangular3d m;
+    EXPECT_EQ(m.octree(), nullptr);
+    m.set(terrain(12, 1.0, 500000.0, 3000000.0), true);
+    const CGeoOctree* tree = m.octree();
+    ASSERT_NE(tree, nullptr);
+    EXPECT_EQ(tree->depthLimit(), 8);
+    // The root is the extents grown by 1 % of their size on each side.
+    const CGeoExtents3d e = m.extents();
+    const CGeoExtents3d& root = tree->root()->box();
+    const double gx = 0.01 * (e.maxPoint().x - e.minPoint().x);
+    EXPECT_NEAR(root.minPoint().x, e.minPoint().x - gx, 1e-6);
+    EXPECT_NEAR(root.maxPoint().x, e.maxPoint().x + gx, 1e-6);
+    // Every face once, by address, in the mesh's tree and in a caller's.
+    CGeoOctree mine;
+    m.octree(mine);
+    for (const CGeoOctree* t : {tree, static_cast<const CGeoOctree*>(&mine)}) {
+        std::vector<const void*> all;
+        t->query(e, all);
+        std::sort(all.begin(), all.end());
+        ASSERT_EQ(all.size(), m.numTriangles());
+        for (size_t i = 0; i < all.size(); ++i)
+            EXPECT_EQ(all[i], &m.faces()[i]);
+    }
+    // A mesh set again without faces keeps no tree over freed ones.
+    m.set(std::vector<CGeoTriangle3d>(), true);
+    EXPECT_NE(m.octree(), nullptr);
+    m.clearRes();
+    EXPECT_EQ(m.octree(), nullptr);
 }
 
 TEST(MeshBase, IsOnCountsVerticesOnly)

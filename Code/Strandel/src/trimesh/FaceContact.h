@@ -1,0 +1,26 @@
+// Contacts between triangles and the merging of coincident corners, shared
+// by the mesh queries (kernel internal).
+#pragma once
+
+#include "CGeoPoint3d.h"
+#include "CGeoTol.h"
+#include "CGeoTriangle3d.h"
+
+#include <vector>
+
+namespace Vask {
+
+// Whether segment p0-p1 meets triangle t within tol (touching counts; a
+// segment in the triangle's plane meets it when it enters it).
+bool segmentMeetsTriangle(const CGeoPoint3d& p0, const CGeoPoint3d& p1, const CGeoTriangle3d& t,
+                          double tol);
+// Whether the two triangles have a point in common within tol: an edge of
+// one meets the other (coplanar overlaps count).
+bool trianglesMeet(const CGeoTriangle3d& a, const CGeoTriangle3d& b, double tol);
+// Merges points equal under tol: `kept` receives one point per cluster in
+// exact lexicographic order (the first of a run survives), slot[i] the
+// cluster of point i.
+void mergeCorners(const std::vector<CGeoPoint3d>& pts, const CGeoTol& tol, std::vector<int>& slot,
+                  std::vector<CGeoPoint3d>& kept);
+
+} // namespace Vask
