@@ -16,8 +16,12 @@ list(APPEND LUMEVAR_VIEW_SOURCES
   ${_v}/src/QnGpOsgViewKernelGs.cpp
   ${_v}/src/QnGpOsgViewKernelGsBackground.cpp
   ${_v}/src/QnGpOsgViewKernelGsManipulators.cpp
+  ${_v}/src/QnGpOsgViewKernelGsCapture.cpp
+  ${_v}/src/CameraPathHandler.cpp
+  ${_v}/src/ViewFiles.cpp
   ${_v}/src/FrameworkBinding.cpp
   ${_v}/src/QnGsOsgView.cpp
+  ${_v}/src/QnGsOsgViewFiles.cpp
   ${_v}/src/QnGsOsgDevice.cpp
   ${_v}/src/ViewMakers.cpp
   ${_v}/src/CQnGpOsgViewBaseUtils.cpp
@@ -29,5 +33,6 @@ list(APPEND LUMEVAR_VIEW_TESTS
   ${_v}/tests/view_window_test.cpp
   ${_v}/tests/device_test.cpp
   ${_v}/tests/view_utils_test.cpp
+  ${_v}/tests/view_export_test.cpp
 )
 unset(_v)

@@ -10,11 +10,13 @@
 
 #include <osg/Camera>
 #include <osg/Geode>
+#include <osg/AnimationPath>
 #include <osg/Image>
 #include <osgGA/CameraManipulator>
 #include <osgViewer/Viewer>
 #include <vyplat/HostWindow.h>
 
+#include "CameraPathHandler.h"
 #include "HostGraphicsWindow.h"
 #include "LumevarExport.h"
 
@@ -136,6 +138,53 @@ public:
     osg::Camera* backgroundCamera() const { return backgroundCamera_.get(); }
     osg::Camera* hudAxesCamera() const { return hudAxesCamera_.get(); }
 
+    // --- images, projection and camera paths -----------------------------
+    // Draws one frame now on the calling (window's) thread; false when no
+    // frame could be drawn: no context yet, kernel done, or inside a frame.
+    bool drawFrameNow();
+    // Renders what the main camera sees (or, with `view`, what a camera with
+    // that view matrix sees) into `image` at width x height pixels, off the
+    // window: the main camera's vertical field of view (or, orthographic,
+    // its vertical extent) at the image's aspect, over the background colour.
+    bool renderToImage(osg::Image& image, int width, int height,
+                       const osg::Matrixd* view = nullptr);
+    // The view as an image file of width x height pixels; the extension
+    // chooses the format (png, jpg, ...). False when nothing was written.
+    bool exportImage(const std::string& file, int width, int height);
+    // The same at the size of the view.
+    bool saveScreenImage(const std::string& file);
+    // Every later frame also rewrites the file at width x height, until
+    // endImageCapture (or the next export).
+    bool beginImageCapture(const std::string& file, int width, int height);
+    void endImageCapture();
+    bool imageCaptureOn() const;
+    // Orthographic projection: the main camera shows, without perspective,
+    // what its perspective showed at the depth of the main manipulator's
+    // pivot (or of the orbit's centre when the pivot lies behind the eye);
+    // dolly and wheel zoom scale the view. Off returns to that perspective.
+    void setOrthographic(bool on);
+    bool orthographic() const { return orthographic_; }
+
+    // Camera-path recorder (sampling the camera while it is on) and player.
+    CameraPathHandler* cameraPathRecorder() const { return cameraPathRecorder_.get(); }
+    // Reads a camera-path file into the player; false when it cannot be read
+    // or holds no pose.
+    bool loadCameraPath(const std::string& file);
+    // The player's path (null before a path was loaded or handed over).
+    osg::AnimationPath* cameraPath() const;
+    void setCameraPath(osg::AnimationPath* path);
+    // Plays the player's path from its start (looping or stopping at its end
+    // pose); false without a path.
+    bool playCameraPath(bool loop = false);
+    // Back to the main manipulator, where the path left the camera.
+    void stopCameraPath();
+    bool cameraPathPlaying() const;
+    // Renders the path file at `framesPerSecond` into prefix + "frame%d.jpeg"
+    // images of width x height, one per sample but the last, counted from 0;
+    // answers the number written (0 for a path without a time span).
+    int recordFrames(const std::string& pathFile, int framesPerSecond, int width, int height,
+                     const std::string& prefix);
+
     // --- window ----------------------------------------------------------
     lumevar::HostGraphicsWindow* hostWindow() const { return hostWindow_.get(); }
     // The drawable is now width x height device pixels; a minimised window
@@ -197,4 +246,15 @@ private:
     osg::ref_ptr<osg::Camera> backgroundCamera_;
     osg::ref_ptr<UserDefineExtendsEventReference> cameraEvent_;
     osg::ref_ptr<UserDefineExtendsEventReference> valueEvent_;
+
+    osg::ref_ptr<osg::Camera> captureCamera_;
+    osg::ref_ptr<osg::Image> captureImage_;
+    osg::ref_ptr<osg::Camera::DrawCallback> captureWriter_;
+    bool orthographic_ = false;
+    osg::Matrixd perspective_;
+    osg::ref_ptr<CameraPathHandler> cameraPathRecorder_;
+    osg::ref_ptr<osg::Callback> projectionCallback_;
+    void ensureCaptureCamera();
+    void fitCaptureCamera(int width, int height, const osg::Matrixd* view);
+    friend class OrthographicProjectionCallback;
 };

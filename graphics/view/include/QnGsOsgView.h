@@ -4,8 +4,12 @@
 // thread: what the framework knows as the view's render thread is a loop of
 // frame requests to the host window, and a frame asked for on another thread
 // (the document's worker) becomes a request too.
+#include <string>
 #include <thread>
+#include <vector>
 
+#include <DbObjectId.h>
+#include <QnGeMatrix.h>
 #include <QnGsView.h>
 #include <osg/ref_ptr>
 
@@ -91,6 +95,107 @@ public:
     int frontFaceCulling() const { return frontCulling_ ? 1 : 0; }
     int backFaceCulling() const { return backCulling_ ? 1 : 0; }
 
+    // --- stored values: kept and given back, never used by the module ------
+    void setIntOptionA(int v) { intOptionA_ = v; }
+    int intOptionA() const { return intOptionA_; }
+    void setIntOptionB(int v) { intOptionB_ = v; }
+    int intOptionB() const { return intOptionB_; }
+    void setIntOptionC(int v) { intOptionC_ = v; }
+    int intOptionC() const { return intOptionC_; }
+    void setDoubleOptionA(double v) { doubleOptionA_ = v; }
+    double doubleOptionA() const { return doubleOptionA_; }
+    void setDoubleOptionB(double v) { doubleOptionB_ = v; }
+    double doubleOptionB() const { return doubleOptionB_; }
+    void setFlagA() { flagA_ = 1; }
+    void clearFlagA() { flagA_ = 0; }
+    int flagA() const { return flagA_; }
+    void setFlagB() { flagB_ = 1; }
+    void clearFlagB() { flagB_ = 0; }
+    int flagB() const { return flagB_; }
+    void setByteOptionD(unsigned char v) { byteOptionD_ = v; }
+    unsigned char byteOptionD() const { return byteOptionD_; }
+    void setValuePair(double a, double b) { valuePair_[0] = a, valuePair_[1] = b; }
+    void valuePair(double& a, double& b) const { a = valuePair_[0], b = valuePair_[1]; }
+    void setObjectIdA(const DbObjectId& id) { objectIdA_ = id; }
+    DbObjectId objectIdA() const { return objectIdA_; }
+    void setObjectIdB(const DbObjectId& id) { objectIdB_ = id; }
+    DbObjectId objectIdB() const { return objectIdB_; }
+    void setWidth(double w) { width_ = w; }
+    void setHeight(double h) { height_ = h; }
+    int projectionFlag() const { return projectionFlag_; }
+    const QnGeMatrix& storedMatrixA() const { return storedMatrixA_; }
+    const QnGeMatrix& storedMatrixB() const { return storedMatrixB_; }
+
+    // --- matrices in the framework's form (QnGeContext::gMatrixForm) -------
+    // The main camera's view, projection and viewport window matrices; the
+    // identity without a kernel.
+    QnGeMatrix viewMatrix();
+    QnGeMatrix projectionMatrix();
+    QnGeMatrix windowMatrix();
+    // Freezes the camera on the view matrix (applied in the next frame).
+    void setViewMatrix(const QnGeMatrix& matrix);
+    void setProjectionMatrix(const QnGeMatrix& matrix);
+    // Moves the orbit's centre so that the world point is drawn at the
+    // centre of the view; 0 without a device or the main manipulator.
+    int centerOn(double x, double y, double z);
+
+    // --- projection ----------------------------------------------------------
+    // Stores the six frustum values (left, right, bottom, top, near, far)
+    // and has the main manipulator take them as its frustum.
+    void setOrthoProjection(double left, double right, double bottom, double top, double zNear,
+                            double zFar);
+    void orthoProjection(double& left, double& right, double& bottom, double& top, double& zNear,
+                         double& zFar) const
+    {
+        frustum(left, right, bottom, top, zNear, zFar);
+    }
+    void applyOrthoProjection();
+    // Orthographic (parallel) projection on or off: see the kernel's
+    // setOrthographic.
+    void setOrthographic(bool on);
+    bool orthographic() const;
+
+    // --- images and scene files ------------------------------------------
+    // The view as an image of the rectangle's size (left, top, right,
+    // bottom); the file's extension chooses the format. False when nothing
+    // was written.
+    bool exportImage(const std::wstring& file, int left, int top, int right, int bottom);
+    // The view at its own size.
+    bool saveScreenImage(const std::wstring& file);
+    // Every later frame rewrites the file until the next export.
+    bool beginImageCapture(const std::wstring& file, int left, int top, int right, int bottom);
+    // The scene switch with the model, or the whole root group "mRoot" with
+    // the view's cameras; the extension chooses the format. False when
+    // nothing was written (an existing file is then left as it was).
+    bool writeSceneFile(const std::wstring& file);
+    bool writeModelFile(const std::wstring& file);
+    // Paged level-of-detail export of the folder's levels (lumevar::exportPagedLod);
+    // answers the number of files written.
+    int exportPagedLod(const std::wstring& folder, int count);
+
+    // --- camera paths ----------------------------------------------------------
+    // Recording: name the file (empty: in memory only), start, stop. The
+    // camera is sampled 25 times a second while the view draws frames.
+    void setCameraPathFile(const std::wstring& file);
+    bool startCameraPathRecording();
+    void stopCameraPathRecording();
+    bool isRecordingCameraPath() const;
+    // Eye, centre and up of each recorded pose (three points per pose);
+    // false when nothing was recorded.
+    bool getCameraPathPoints(std::vector<QnGePoint>& points) const;
+    // Playback: load a path file, play it from its start, stop where it
+    // is (the main manipulator takes over at that pose).
+    bool loadCameraPath(const std::wstring& file);
+    // Writes the recorded path (or, with none, the loaded one).
+    bool saveCameraPath(const std::wstring& file);
+    bool playCameraPath(bool loop = false);
+    void stopCameraPath();
+    bool cameraPathPlaying() const;
+    // Renders the path file at `framesPerSecond` into prefix + "frame%d.jpeg"
+    // images of width x height; answers the number written.
+    int recordFrames(const std::wstring& pathFile, int framesPerSecond, int width, int height,
+                     const std::wstring& prefix);
+
 private:
     void drawFrameNow();
 
@@ -110,4 +215,13 @@ private:
     int renderMode_ = 0;
     bool frontCulling_ = false;
     bool backCulling_ = false;
+    int intOptionA_ = 0, intOptionB_ = 0, intOptionC_ = 0;
+    double doubleOptionA_ = 0.0, doubleOptionB_ = 0.0;
+    int flagA_ = 0, flagB_ = 0;
+    unsigned char byteOptionD_ = 0;
+    double valuePair_[2] = {0.0, 0.0};
+    DbObjectId objectIdA_, objectIdB_;
+    int projectionFlag_ = 1;
+    QnGeMatrix storedMatrixA_, storedMatrixB_;
+    QnGeMatrix viewMatrixCache_, projectionMatrixCache_, windowMatrixCache_;
 };

@@ -9,6 +9,7 @@
 #include <osgText/Text>
 
 #include "BaseHandler.h"
+#include "CameraPathHandler.h"
 #include "CustomManipulator.h"
 #include "LumevarViewServices.h"
 #include "QnGpOsgModelObject.h"
@@ -153,6 +154,9 @@ void QnGpOsgViewKernelGs::installHandlers(int)
     viewOperHandler_->enabled = true;
     viewOperHandler_->statusControl = statusControl_;
     addEventHandler(viewOperHandler_.get());
+
+    cameraPathRecorder_ = new CameraPathHandler;
+    addEventHandler(cameraPathRecorder_.get());
 
     // The scene switch, and with it the model, goes under the root inside
     // the group that clip planes act on.

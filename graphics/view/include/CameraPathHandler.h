@@ -1,0 +1,68 @@
+#pragma once
+// Records the path of a view's camera while the user navigates: 25 poses a
+// second into an animation path and, when a file is named, into that file
+// line by line (time, position x y z, rotation quaternion x y z w, in the
+// scene-graph library's animation-path text), flushed after every pose so the
+// file is whole even when recording never stops. The view kernel owns one
+// and samples on every frame; callers start and stop it.
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <osg/AnimationPath>
+#include <osg/Vec3d>
+#include <osgGA/GUIEventHandler>
+
+#include "LumevarExport.h"
+
+class LUMEVAR_API CameraPathHandler : public osgGA::GUIEventHandler {
+public:
+    explicit CameraPathHandler(double samplesPerSecond = 25.0);
+
+    // File of the next recording; empty records in memory only.
+    void setFileName(const std::string& file) { fileName_ = file; }
+    const std::string& fileName() const { return fileName_; }
+
+    // Starts a new path (the recorded one is dropped) and, with a file name,
+    // replaces that file; false when the file could not be opened (the path
+    // is then recorded in memory only). Starting while recording restarts.
+    bool startRecording();
+    // Ends recording and closes the file; the path stays for pathPoints and
+    // path() until the next start.
+    void stopRecording();
+    bool isRecording() const { return recording_; }
+
+    osg::AnimationPath* path() const { return path_.get(); }
+    double samplingInterval() const { return interval_; }
+
+    // Eye, centre (look distance 1) and up of every recorded pose in time
+    // order: three points per pose. False when nothing was recorded.
+    bool pathPoints(std::vector<osg::Vec3d>& points) const;
+
+    // Samples the camera of the view on frame events; never consumes events.
+    bool handle(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa) override;
+
+    // A pose taken at `time` (seconds of the event clock) from a view
+    // matrix, as a frame event does.
+    void samplePose(const osg::Matrixd& viewMatrix, double time);
+
+protected:
+    ~CameraPathHandler() override;
+
+private:
+    std::string fileName_;
+    std::ofstream out_;
+    osg::ref_ptr<osg::AnimationPath> path_;
+    double interval_;
+    double startTime_ = -1.0;
+    double lastFrameTime_ = -1.0;
+    double accumulated_ = 0.0;
+    bool recording_ = false;
+};
+
+// Reads a camera-path file (the text of samples that CameraPathHandler
+// writes); null when the file cannot be opened or holds no pose.
+LUMEVAR_API osg::ref_ptr<osg::AnimationPath> readCameraPath(const std::string& file);
+// Writes the whole path in the same text, replacing the file only when
+// complete; false when it could not be written.
+LUMEVAR_API bool writeCameraPath(const osg::AnimationPath& path, const std::string& file);

@@ -1,0 +1,148 @@
+#include "CameraPathHandler.h"
+
+#include <cmath>
+#include <sstream>
+
+#include <osgGA/CameraManipulator>
+#include <osgViewer/View>
+#include <vyplat/Paths.h>
+#include <vyplat/Text.h>
+
+namespace {
+
+void writePose(std::ostream& out, double time, const osg::AnimationPath::ControlPoint& cp)
+{
+    const osg::Vec3d& p = cp.getPosition();
+    const osg::Quat& q = cp.getRotation();
+    out << time << ' ' << p.x() << ' ' << p.y() << ' ' << p.z() << ' ' << q.x() << ' ' << q.y()
+        << ' ' << q.z() << ' ' << q.w() << '\n';
+}
+
+} // namespace
+
+CameraPathHandler::CameraPathHandler(double samplesPerSecond)
+    : path_(new osg::AnimationPath),
+      interval_(samplesPerSecond > 0.0 ? 1.0 / samplesPerSecond : 1.0 / 25.0)
+{
+}
+
+CameraPathHandler::~CameraPathHandler() = default;
+
+bool CameraPathHandler::startRecording()
+{
+    if (out_.is_open())
+        out_.close();
+    recording_ = true;
+    path_ = new osg::AnimationPath;
+    startTime_ = -1.0;
+    if (fileName_.empty())
+        return true;
+    out_.open(fileName_, std::ios::out | std::ios::trunc);
+    out_.imbue(std::locale::classic());
+    out_.precision(15);
+    return out_.good();
+}
+
+void CameraPathHandler::stopRecording()
+{
+    recording_ = false;
+    accumulated_ = 0.0;
+    if (out_.is_open())
+        out_.close();
+}
+
+void CameraPathHandler::samplePose(const osg::Matrixd& viewMatrix, double time)
+{
+    if (!recording_)
+        return;
+    if (startTime_ < 0.0)
+        startTime_ = time;
+    const osg::Matrixd camera = osg::Matrixd::inverse(viewMatrix);
+    osg::AnimationPath::ControlPoint cp(camera.getTrans(), camera.getRotate());
+    const double t = time - startTime_;
+    path_->insert(t, cp);
+    if (out_.is_open() && out_.good()) {
+        writePose(out_, t, cp);
+        out_.flush();
+    }
+}
+
+bool CameraPathHandler::handle(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa)
+{
+    if (ea.getEventType() != osgGA::GUIEventAdapter::FRAME)
+        return false;
+    auto* view = dynamic_cast<osgViewer::View*>(&aa);
+    if (!view)
+        return false;
+    const double now = ea.getTime();
+    const double delta = lastFrameTime_ < 0.0 ? interval_ : now - lastFrameTime_;
+    lastFrameTime_ = now;
+    // Time runs on while idle, so the first frame of a recording is sampled
+    // at once; afterwards at most one pose per sampling interval.
+    accumulated_ += delta;
+    if (recording_ && (startTime_ < 0.0 || accumulated_ >= interval_)) {
+        // The pose of this frame: the manipulator has taken this frame's
+        // events already, the camera shows the last frame's pose.
+        osgGA::CameraManipulator* manipulator = view->getCameraManipulator();
+        samplePose(manipulator ? manipulator->getInverseMatrix()
+                               : view->getCamera()->getViewMatrix(),
+                   now);
+        accumulated_ = 0.0;
+    }
+    return false;
+}
+
+bool CameraPathHandler::pathPoints(std::vector<osg::Vec3d>& points) const
+{
+    if (!path_ || path_->empty())
+        return false;
+    for (const auto& entry : path_->getTimeControlPointMap()) {
+        osg::Matrixd camera;
+        entry.second.getMatrix(camera);
+        osg::Vec3d eye, centre, up;
+        osg::Matrixd::inverse(camera).getLookAt(eye, centre, up, 1.0);
+        points.push_back(eye);
+        points.push_back(centre);
+        points.push_back(up);
+    }
+    return !points.empty();
+}
+
+osg::ref_ptr<osg::AnimationPath> readCameraPath(const std::string& file)
+{
+    std::ifstream in(file);
+    if (!in)
+        return nullptr;
+    in.imbue(std::locale::classic());
+    osg::ref_ptr<osg::AnimationPath> path = new osg::AnimationPath;
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        fields.imbue(std::locale::classic());
+        double t, x, y, z, qx, qy, qz, qw;
+        if (!(fields >> t >> x >> y >> z >> qx >> qy >> qz >> qw))
+            break;
+        const osg::Quat q(qx, qy, qz, qw);
+        // A pose with a non-finite value or a zero rotation is not a camera
+        // pose: the path ends before it.
+        bool finite = true;
+        for (double v : {t, x, y, z, qx, qy, qz, qw})
+            finite = finite && std::isfinite(v);
+        if (!finite || !(q.length2() > 0.0))
+            break;
+        path->insert(t, osg::AnimationPath::ControlPoint(osg::Vec3d(x, y, z), q / q.length()));
+    }
+    if (path->empty())
+        return nullptr;
+    return path;
+}
+
+bool writeCameraPath(const osg::AnimationPath& path, const std::string& file)
+{
+    std::ostringstream out;
+    out.imbue(std::locale::classic());
+    out.precision(15);
+    for (const auto& entry : path.getTimeControlPointMap())
+        writePose(out, entry.first, entry.second);
+    return vyplat::writeFileAtomically(vyplat::utf8ToWide(file), out.str());
+}

@@ -1,0 +1,357 @@
+// The view kernel's images (off-window renders at any size, continuous
+// capture, frame recording of a camera path), its orthographic projection
+// and its camera-path player.
+#include <cstring>
+
+#include <osgGA/AnimationPathManipulator>
+
+#include "CameraPathHandler.h"
+#include "CustomManipulator.h"
+#include "QnGpOsgModelObject.h"
+#include "QnGpOsgViewKernelGs.h"
+#include "ViewFiles.h"
+
+namespace {
+
+const osg::Vec4 kDefaultBackground(0.50222224f, 0.5686275f, 0.7607843f, 1.0f);
+
+// Rewrites the capture file after every frame that the capture camera drew.
+class CaptureFileWriter : public osg::Camera::DrawCallback {
+public:
+    std::string file;
+    osg::ref_ptr<osg::Image> image;
+    bool lastWriteOk = false;
+
+    void operator()(osg::RenderInfo&) const override
+    {
+        if (!file.empty() && image)
+            const_cast<CaptureFileWriter*>(this)->lastWriteOk =
+                lumevar::writeImageReplacing(*image, file);
+    }
+};
+
+// The scene below "mRoot" that images show: the clipped subgraph (with the
+// model) and a sky box, without the window's overlays and background quad.
+osg::Node* clippedScene(QnGpOsgModelObject* scene)
+{
+    osg::Group* root = scene->root();
+    for (unsigned i = 0; i < root->getNumChildren(); ++i)
+        if (root->getChild(i)->getName() == "clipped_subgraph")
+            return root->getChild(i);
+    return scene->sceneRoot();
+}
+
+} // namespace
+
+// Turns the main camera's perspective into the orthographic projection of the
+// same view at the pivot's depth, before the manipulator places the camera.
+class OrthographicProjectionCallback : public osg::NodeCallback {
+public:
+    explicit OrthographicProjectionCallback(QnGpOsgViewKernelGs* kernel) : kernel_(kernel) {}
+
+    void operator()(osg::Node* node, osg::NodeVisitor* nv) override
+    {
+        auto* camera = dynamic_cast<osg::Camera*>(node);
+        if (camera && kernel_->orthographic_)
+            apply(*camera);
+        traverse(node, nv);
+    }
+
+    void apply(osg::Camera& camera)
+    {
+        const osg::Matrixd& p = camera.getProjectionMatrix();
+        // A perspective written since (zoom extents, a frustum request, a
+        // resize) becomes the one that the orthographic view follows.
+        if (p(3, 3) == 0.0)
+            kernel_->perspective_ = p;
+        double l, r, b, t, n, f;
+        if (!kernel_->perspective_.getFrustum(l, r, b, t, n, f) || n <= 0.0)
+            return;
+        // The scale is that of the perspective at the depth of the pivot
+        // (where dolly and wheel move the eye to), or of the orbit's centre
+        // when the pivot lies behind the eye.
+        const CustomManipulator* main = kernel_->mainManipulator();
+        double distance = main ? main->orbitDistance() : n;
+        if (main) {
+            osg::Vec3d eye, centre, up;
+            main->getInverseMatrix().getLookAt(eye, centre, up, 1.0);
+            const double depth = (main->getPivotPoint() - eye) * (centre - eye);
+            if (depth > 0.0)
+                distance = depth;
+        }
+        const osg::Viewport* vp = camera.getViewport();
+        const double aspect =
+            vp && vp->height() > 0 ? vp->width() / vp->height() : (r - l) / (t - b);
+        const double s = distance / n;
+        const double halfH = (t - b) / 2 * s, cy = (t + b) / 2 * s, cx = (r + l) / 2 * s;
+        const double halfW = halfH * aspect;
+        camera.setProjectionMatrixAsOrtho(cx - halfW, cx + halfW, cy - halfH, cy + halfH, -f, f);
+    }
+
+private:
+    QnGpOsgViewKernelGs* kernel_;
+};
+
+bool QnGpOsgViewKernelGs::drawFrameNow()
+{
+    if (done() || inFrame_)
+        return false;
+    if (hostWindow_ && hostWindow_->host()) {
+        if (!hostReady_ || viewRect_[1] <= 0 || viewRect_[2] <= 0)
+            return false;
+        hostWindow_->host()->makeCurrent();
+        frame();
+        hostWindow_->host()->requestFrame();
+        return true;
+    }
+    if (!getCamera()->getGraphicsContext())
+        return false;
+    frame();
+    return true;
+}
+
+void QnGpOsgViewKernelGs::ensureCaptureCamera()
+{
+    if (captureCamera_ || !sceneObject_)
+        return;
+    captureCamera_ = new osg::Camera;
+    captureCamera_->setName("CaptureCamera");
+    captureCamera_->setRenderOrder(osg::Camera::PRE_RENDER, 0);
+    captureCamera_->setRenderTargetImplementation(osg::Camera::FRAME_BUFFER_OBJECT);
+    captureCamera_->setClearMask(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    captureCamera_->setAllowEventFocus(false);
+    captureCamera_->setNodeMask(0);
+    captureCamera_->addChild(clippedScene(sceneObject_.get()));
+    captureImage_ = new osg::Image;
+    auto* writer = new CaptureFileWriter;
+    writer->image = captureImage_;
+    captureWriter_ = writer;
+    captureCamera_->setFinalDrawCallback(captureWriter_.get());
+    sceneObject_->root()->addChild(captureCamera_.get());
+}
+
+void QnGpOsgViewKernelGs::fitCaptureCamera(int width, int height, const osg::Matrixd* view)
+{
+    osg::Camera* main = getCamera();
+    const osg::Viewport* vp = main->getViewport();
+    const double mainAspect = vp && vp->height() > 0 ? vp->width() / vp->height() : 1.0;
+    const double aspect = static_cast<double>(width) / height;
+    // The main projection with its horizontal extent widened or narrowed to
+    // the image's aspect: the same vertical field, perspective or not.
+    const osg::Matrixd toAspect = osg::Matrixd::scale(mainAspect / aspect, 1.0, 1.0);
+    if (view) {
+        captureCamera_->setReferenceFrame(osg::Transform::ABSOLUTE_RF);
+        captureCamera_->setViewMatrix(*view);
+        captureCamera_->setProjectionMatrix(main->getProjectionMatrix() * toAspect);
+    } else {
+        // Relative to the main camera: the image follows it frame by frame.
+        captureCamera_->setReferenceFrame(osg::Transform::RELATIVE_RF);
+        captureCamera_->setTransformOrder(osg::Camera::POST_MULTIPLY);
+        captureCamera_->setViewMatrix(osg::Matrixd::identity());
+        captureCamera_->setProjectionMatrix(toAspect);
+    }
+    captureCamera_->setViewport(0, 0, width, height);
+    osg::Vec4 background = kDefaultBackground;
+    if (backgroundCamera_ && backgroundCamera_->getNumChildren() > 0)
+        if (osg::Geode* geode = backgroundCamera_->getChild(0)->asGeode())
+            if (geode->getNumDrawables() > 0)
+                if (osg::Geometry* quad = geode->getDrawable(0)->asGeometry())
+                    if (auto* colours = dynamic_cast<osg::Vec4Array*>(quad->getColorArray()))
+                        if (!colours->empty())
+                            background = (*colours)[0];
+    background.a() = 1.0f;
+    captureCamera_->setClearColor(background);
+    if (captureImage_->s() != width || captureImage_->t() != height) {
+        captureImage_->allocateImage(width, height, 1, GL_RGB, GL_UNSIGNED_BYTE);
+        // A new size needs a new frame-buffer object.
+        captureCamera_->detach(osg::Camera::COLOR_BUFFER);
+        captureCamera_->attach(osg::Camera::COLOR_BUFFER, captureImage_.get());
+        captureCamera_->setRenderingCache(nullptr);
+    }
+    captureCamera_->setNodeMask(~0u);
+}
+
+bool QnGpOsgViewKernelGs::renderToImage(osg::Image& image, int width, int height,
+                                        const osg::Matrixd* view)
+{
+    if (width <= 0 || height <= 0 || width > 16384 || height > 16384)
+        return false;
+    ensureCaptureCamera();
+    if (!captureCamera_)
+        return false;
+    auto* writer = static_cast<CaptureFileWriter*>(captureWriter_.get());
+    const std::string continuing = writer->file;
+    const osg::Matrixd oldView = captureCamera_->getViewMatrix();
+    const osg::Matrixd oldProjection = captureCamera_->getProjectionMatrix();
+    const bool wasOn = captureCamera_->getNodeMask() != 0;
+    writer->file.clear();
+    fitCaptureCamera(width, height, view);
+    const bool drawn = drawFrameNow();
+    if (drawn) {
+        image.allocateImage(width, height, 1, GL_RGB, GL_UNSIGNED_BYTE);
+        std::memcpy(image.data(), captureImage_->data(), captureImage_->getTotalSizeInBytes());
+    }
+    writer->file = continuing;
+    if (!wasOn)
+        captureCamera_->setNodeMask(0);
+    else {
+        captureCamera_->setViewMatrix(oldView);
+        captureCamera_->setProjectionMatrix(oldProjection);
+    }
+    return drawn;
+}
+
+bool QnGpOsgViewKernelGs::exportImage(const std::string& file, int width, int height)
+{
+    endImageCapture();
+    osg::ref_ptr<osg::Image> image = new osg::Image;
+    if (!renderToImage(*image, width, height))
+        return false;
+    return lumevar::writeImageReplacing(*image, file);
+}
+
+bool QnGpOsgViewKernelGs::saveScreenImage(const std::string& file)
+{
+    const osg::Viewport* vp = getCamera()->getViewport();
+    if (!vp)
+        return false;
+    return exportImage(file, static_cast<int>(vp->width()), static_cast<int>(vp->height()));
+}
+
+bool QnGpOsgViewKernelGs::beginImageCapture(const std::string& file, int width, int height)
+{
+    if (width <= 0 || height <= 0 || width > 16384 || height > 16384 || file.empty())
+        return false;
+    ensureCaptureCamera();
+    if (!captureCamera_)
+        return false;
+    fitCaptureCamera(width, height, nullptr);
+    static_cast<CaptureFileWriter*>(captureWriter_.get())->file = file;
+    requestFrame();
+    return true;
+}
+
+void QnGpOsgViewKernelGs::endImageCapture()
+{
+    if (!captureCamera_)
+        return;
+    static_cast<CaptureFileWriter*>(captureWriter_.get())->file.clear();
+    captureCamera_->setNodeMask(0);
+}
+
+bool QnGpOsgViewKernelGs::imageCaptureOn() const
+{
+    return captureCamera_ && !static_cast<CaptureFileWriter*>(captureWriter_.get())->file.empty();
+}
+
+void QnGpOsgViewKernelGs::setOrthographic(bool on)
+{
+    osg::Camera* camera = getCamera();
+    if (on == orthographic_)
+        return;
+    if (on) {
+        if (camera->getProjectionMatrix()(3, 3) != 0.0)
+            return; // no perspective to follow
+        perspective_ = camera->getProjectionMatrix();
+        if (!projectionCallback_) {
+            projectionCallback_ = new OrthographicProjectionCallback(this);
+            camera->addUpdateCallback(projectionCallback_.get());
+        }
+        orthographic_ = true;
+        dynamic_cast<OrthographicProjectionCallback*>(projectionCallback_.get())->apply(*camera);
+    } else {
+        orthographic_ = false;
+        double fovy, aspect, n, f;
+        const osg::Viewport* vp = camera->getViewport();
+        if (perspective_.getPerspective(fovy, aspect, n, f) && vp && vp->height() > 0)
+            camera->setProjectionMatrixAsPerspective(fovy, vp->width() / vp->height(), n, f);
+        else
+            camera->setProjectionMatrix(perspective_);
+    }
+    requestFrame();
+}
+
+// --- camera paths ------------------------------------------------------------
+
+bool QnGpOsgViewKernelGs::loadCameraPath(const std::string& file)
+{
+    osg::ref_ptr<osg::AnimationPath> path = readCameraPath(file);
+    if (!path)
+        return false;
+    setCameraPath(path.get());
+    return true;
+}
+
+osg::AnimationPath* QnGpOsgViewKernelGs::cameraPath() const
+{
+    auto* player = dynamic_cast<osgGA::AnimationPathManipulator*>(cameraPathManipulator_.get());
+    return player ? player->getAnimationPath() : nullptr;
+}
+
+void QnGpOsgViewKernelGs::setCameraPath(osg::AnimationPath* path)
+{
+    if (auto* player = dynamic_cast<osgGA::AnimationPathManipulator*>(cameraPathManipulator_.get()))
+        player->setAnimationPath(path);
+}
+
+bool QnGpOsgViewKernelGs::playCameraPath(bool loop)
+{
+    auto* player = dynamic_cast<osgGA::AnimationPathManipulator*>(cameraPathManipulator_.get());
+    if (!player || !player->getAnimationPath() || player->getAnimationPath()->empty())
+        return false;
+    player->getAnimationPath()->setLoopMode(loop ? osg::AnimationPath::LOOP
+                                                 : osg::AnimationPath::NO_LOOPING);
+    player->setPrintOutTimingInfo(false);
+    setCameraManipulator(player, false);
+    // From the start at the time the next frame will carry.
+    player->home(elapsedTime());
+    requestFrame();
+    return true;
+}
+
+void QnGpOsgViewKernelGs::stopCameraPath()
+{
+    if (!cameraPathPlaying() || !mainManipulator_)
+        return;
+    const osg::Matrixd pose = getCameraManipulator()->getMatrix();
+    setCameraManipulator(mainManipulator_.get(), false);
+    mainManipulator_->setByMatrix(pose);
+    requestFrame();
+}
+
+bool QnGpOsgViewKernelGs::cameraPathPlaying() const
+{
+    return cameraPathManipulator_ && getCameraManipulator() == cameraPathManipulator_.get();
+}
+
+int QnGpOsgViewKernelGs::recordFrames(const std::string& pathFile, int framesPerSecond, int width,
+                                      int height, const std::string& prefix)
+{
+    osg::ref_ptr<osg::AnimationPath> path = readCameraPath(pathFile);
+    if (!path || framesPerSecond <= 0)
+        return 0;
+    std::vector<osg::Matrixd> views;
+    const double first = path->getFirstTime(), last = path->getLastTime();
+    const double step = 1.0 / framesPerSecond;
+    for (int k = 0;; ++k) {
+        const double t = first + k * step;
+        if (!(t < last))
+            break;
+        osg::AnimationPath::ControlPoint cp;
+        path->getInterpolatedControlPoint(t, cp);
+        osg::Matrixd camera;
+        cp.getMatrix(camera);
+        views.push_back(osg::Matrixd::inverse(camera));
+    }
+    int written = 0;
+    osg::ref_ptr<osg::Image> image = new osg::Image;
+    for (std::size_t k = 0; k + 1 < views.size(); ++k) {
+        if (!renderToImage(*image, width, height, &views[k]))
+            break;
+        if (!lumevar::writeImageReplacing(*image,
+                                          prefix + "frame" + std::to_string(written) + ".jpeg"))
+            break;
+        ++written;
+    }
+    return written;
+}
