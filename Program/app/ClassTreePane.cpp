@@ -1,5 +1,6 @@
 #include "ClassTreePane.h"
 
+#include <QTreeWidgetItemIterator>
 #include <QUuid>
 
 #include <set>
@@ -35,6 +36,27 @@ void ClassTreePane::loadTreeXml(const CString& xml)
     }
     m_data.LoadTreeXml(xml);
     rebuild();
+}
+
+void ClassTreePane::buildGeologyTree(const CString& commonTreeXml, const CString& geoTreeXml)
+{
+    m_data.ClearGeoTree();
+    m_data.CreateGeoRootItem(commonTreeXml);
+    if (!geoTreeXml.IsEmpty())
+        m_data.InsertTreeXml(geoTreeXml);
+    rebuild();
+}
+
+void ClassTreePane::checkOnly(QTreeWidgetItem* only)
+{
+    m_syncing = true;
+    for (QTreeWidgetItemIterator it(this); *it; ++it) {
+        const bool checked = *it == only;
+        (*it)->setCheckState(0, checked ? Qt::Checked : Qt::Unchecked);
+        if (ViewTreeItem* d = itemData(*it))
+            d->checked = checked;
+    }
+    m_syncing = false;
 }
 
 void ClassTreePane::clearTree()
@@ -112,6 +134,14 @@ void ClassTreePane::onItemChanged(QTreeWidgetItem* item, int column)
     const bool checked = item->checkState(0) != Qt::Unchecked;
     if (checked == d->checked)
         return; // a label or data change
+    if (m_geology) {
+        // One geology item is checked at a time; unchecking leaves none.
+        if (checked)
+            checkOnly(item);
+        else
+            d->checked = false;
+        return;
+    }
     // The items below follow; their entities are shown or hidden with it.
     m_syncing = true;
     setSubtreeChecked(item, checked);
@@ -149,6 +179,14 @@ void ClassTreePane::onSelectionChanged()
         if (ViewTreeItem* d = itemData(item))
             chosen.push_back(d);
     m_data.setSelection(chosen);
+    if (m_geology) {
+        ViewTreeItem* current = itemData(currentItem());
+        if (current && current->geo) {
+            checkOnly(currentItem());
+            emit geologyItemChosen(current->geo);
+        }
+        return;
+    }
     QString ext;
     ViewTreeItem* current = itemData(currentItem());
     if (current && current->common && !current->common->m_bEntity &&

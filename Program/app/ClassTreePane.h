@@ -22,6 +22,14 @@ public:
     // The GUID index the items find their entities through.
     void setEntityLookup(std::function<DbObjectId(const CString& guid)> lookup);
 
+    // The pane as the geology tree: choosing or checking an item makes it
+    // the only checked item, and no entity is shown or hidden by it.
+    void setGeologyKind(bool geology) { m_geology = geology; }
+    bool geologyKind() const { return m_geology; }
+    // Builds the geology tree anew: its top item from the integrated tree's
+    // text, then the model's own geology tree text (may be empty) below.
+    void buildGeologyTree(const CString& commonTreeXml, const CString& geoTreeXml);
+
     // Merges a loader's item tree below the top item "模型" (made when the
     // tree is empty); a text whose root has a Category replaces the tree.
     void loadTreeXml(const CString& xml);
@@ -40,6 +48,8 @@ signals:
     // The user chose items: their entities, and the extension-attribute
     // text of a chosen category that carries one ("" otherwise).
     void itemsChosen(const std::vector<DbObjectId>& ids, const QString& extAttributes);
+    // The geology tree's item that became current (and the only checked).
+    void geologyItemChosen(GeoTreeNodeData* record);
 
 private:
     void rebuild();
@@ -47,8 +57,10 @@ private:
     void onItemChanged(QTreeWidgetItem* item, int column);
     void onSelectionChanged();
     void setSubtreeChecked(QTreeWidgetItem* item, bool checked);
+    void checkOnly(QTreeWidgetItem* item);
 
     CViewTreeData m_data;
     QHash<const ViewTreeItem*, QTreeWidgetItem*> m_widgets;
     bool m_syncing = false;
+    bool m_geology = false;
 };

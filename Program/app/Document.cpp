@@ -1,5 +1,6 @@
 #include "Document.h"
 
+#include "EntityHelpers.h"
 #include "GeologyModels.h"
 #include "MainFrame.h"
 #include "ModelView.h"
@@ -23,7 +24,6 @@
 #include <DbHostApplicationServices.h>
 #include <VyDbDatabase.h>
 #include <VyDbOpen.h>
-#include <VySelectionSets.h>
 #include <VySpTriMesh.h>
 #include <vyplat/Paths.h>
 #include <vyplat/Text.h>
@@ -342,12 +342,7 @@ void Document::setEntityVisible(const std::wstring& guid, bool visible)
     const DbObjectId entity = databaseEntity(id);
     if (entity.isNull() || database() != m_publishedDb)
         return;
-    DbObjectIdArray list;
-    list.append(entity);
-    if (visible)
-        vyedSShow(list);
-    else
-        vyedSHide(list);
+    SetEntitiesVisibility({entity}, visible);
 }
 
 VyDbDatabase* Document::database() const

@@ -2,6 +2,7 @@
 
 #include "ClassTreePane.h"
 #include "Document.h"
+#include "EntityHelpers.h"
 #include "GeologyModels.h"
 #include "PropertiesPane.h"
 #include "ModelPositionDialog.h"
@@ -10,7 +11,10 @@
 #include "ProgressDialog.h"
 #include "Ribbon.h"
 
+#include "orvista/Utilities.h"
+
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
@@ -24,12 +28,15 @@
 #include <QProgressBar>
 #include <QSettings>
 #include <QSlider>
+#include <QStackedWidget>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTableWidget>
+#include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QUrl>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -207,7 +214,41 @@ void MainFrame::buildPanes()
             id = doc->databaseEntity(doc->findEntity(std::wstring(guid.GetString())));
         return id;
     });
-    m_classDock->setWidget(m_classTree);
+    // The pane's kinds: the integrated tree and the geology tree, chosen
+    // from the menu "类型" of its toolbar.
+    m_geoPane = new ClassTreePane;
+    m_geoPane->setGeologyKind(true);
+    m_geoPane->setEntityLookup([this](const CString& guid) {
+        return m_app->document() ? m_app->document()->geology()->host().findEntity(guid)
+                                 : DbObjectId();
+    });
+    auto* classBox = new QWidget(m_classDock);
+    auto* classLayout = new QVBoxLayout(classBox);
+    classLayout->setContentsMargins(0, 0, 0, 0);
+    classLayout->setSpacing(0);
+    auto* classBar = new QToolBar(classBox);
+    classBar->setIconSize(QSize(16, 16));
+    auto* kindButton = new QToolButton(classBar);
+    kindButton->setText(QStringLiteral("类型"));
+    kindButton->setPopupMode(QToolButton::InstantPopup);
+    auto* kindMenu = new QMenu(kindButton);
+    auto* kinds = new QActionGroup(kindMenu);
+    for (const auto& kind : {std::make_pair(142, QStringLiteral("集成展示")),
+                             std::make_pair(143, QStringLiteral("地质模型"))}) {
+        QAction* a = makeAction(kind.first, kind.second);
+        a->setCheckable(true);
+        a->setChecked(kind.first == 142);
+        kinds->addAction(a);
+        kindMenu->addAction(a);
+    }
+    kindButton->setMenu(kindMenu);
+    classBar->addWidget(kindButton);
+    m_classStack = new QStackedWidget(classBox);
+    m_classStack->addWidget(m_classTree);
+    m_classStack->addWidget(m_geoPane);
+    classLayout->addWidget(classBar);
+    classLayout->addWidget(m_classStack);
+    m_classDock->setWidget(classBox);
     addDockWidget(Qt::LeftDockWidgetArea, m_classDock);
     m_propDock = new QDockWidget(QStringLiteral("属性"), this);
     m_propDock->setObjectName(QStringLiteral("Properties"));
@@ -373,6 +414,9 @@ void MainFrame::loadTreeXml(const std::wstring& xml)
     const bool events = m_app->treeEventsEnabled();
     m_app->setTreeEventsEnabled(false);
     m_classPane->loadTreeXml(CString(xml));
+    // The geology tree follows the integrated tree while it is shown.
+    if (m_treeKind == 143)
+        showGeologyTree();
     m_app->setTreeEventsEnabled(events);
 }
 
@@ -380,18 +424,14 @@ void MainFrame::clearTree()
 {
     m_highlighted.clear();
     m_classPane->clearTree();
+    m_geoPane->buildGeologyTree(CString(), CString());
     m_propPane->clearAll();
 }
 
 void MainFrame::showEntities(const std::vector<DbObjectId>& ids, bool shown)
 {
-    DbObjectIdArray list;
-    for (const DbObjectId& id : ids)
-        list.append(id);
-    if (shown)
-        vyedSShow(list);
-    else
-        vyedSHide(list);
+    // Entities on a switched-off layer keep their state.
+    SetEntitiesVisibility(ids, shown);
     m_app->command(QStringLiteral("redrawall"));
 }
 
@@ -409,6 +449,54 @@ void MainFrame::highlightEntities(const std::vector<DbObjectId>& ids)
         vyedSSel(now);
     m_highlighted = ids;
     m_app->command(QStringLiteral("redrawall"));
+}
+
+void MainFrame::setTreeKind(int kind)
+{
+    if (kind != 143)
+        kind = 142;
+    if (kind == m_treeKind)
+        return;
+    m_treeKind = kind;
+    m_actions.value(kind)->setChecked(true);
+    if (kind == 143) {
+        showGeologyTree();
+        return;
+    }
+    m_classStack->setCurrentWidget(m_classPane);
+    SetLayersOffExceptGeology(false);
+    m_app->command(QStringLiteral("redrawall"));
+}
+
+void MainFrame::showGeologyTree()
+{
+    // Only the engineering-geology model stays in the view; the geology
+    // tree repeats the integrated tree's top item, with the model's own
+    // geology tree (when it brought one) below.
+    m_classStack->setCurrentWidget(m_geoPane);
+    SetLayersOffExceptGeology(true);
+    const CString geoText =
+        m_app->document() ? m_app->document()->geology()->host().namedText(L"QnTavrel", L"QnGeo")
+                          : CString();
+    m_geoPane->buildGeologyTree(m_classPane->data().GetCommonTreeXml(), geoText);
+    m_app->command(QStringLiteral("redrawall"));
+}
+
+std::vector<DbObjectId> MainFrame::geoItemEntityIds(const CString& itemId) const
+{
+    // The entities of the layers the item lists after its first element.
+    std::vector<DbObjectId> ids;
+    ViewTreeItem* item = m_geoPane->data().FindItemById(itemId);
+    if (!item || !item->geo)
+        return ids;
+    std::vector<std::wstring> layers;
+    orvista::SplitString(layers, std::wstring(item->geo->m_strLayer.GetString()), L",");
+    for (size_t i = 1; i < layers.size(); ++i) {
+        std::vector<DbObjectId> on;
+        CollectEntityIdsOnLayer(on, FindLayerByName(CString(layers[i])));
+        ids.insert(ids.end(), on.begin(), on.end());
+    }
+    return ids;
 }
 
 void MainFrame::zoomToSelection()
@@ -692,6 +780,10 @@ void MainFrame::runCommand(int id)
         break;
     case 32893:
         m_propDock->setVisible(!m_propDock->isVisible());
+        break;
+    case 142:
+    case 143:
+        setTreeKind(id);
         break;
     default:
         break;

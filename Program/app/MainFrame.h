@@ -5,6 +5,7 @@
 #include "ModelPositionDialog.h"
 #include "ProgressDialog.h"
 #include "DbObjectId.h"
+#include "vyplat/CString.h"
 #include "orvista/ItemTreeXml.h"
 #include "orvista/ModelStore.h"
 
@@ -39,6 +40,14 @@ public:
     Ribbon* ribbon() const { return m_ribbon; }
     QTreeWidget* classTree() const { return m_classTree; }
     ClassTreePane* classPane() const { return m_classPane; }
+    ClassTreePane* geologyPane() const { return m_geoPane; }
+    // The classification pane's kind: 142 the integrated tree, 143 the
+    // geology tree (only the engineering-geology layer stays switched on).
+    void setTreeKind(int kind);
+    int treeKind() const { return m_treeKind; }
+    // The entities on the layers a geology item lists after its first
+    // element; empty for an unknown item.
+    std::vector<DbObjectId> geoItemEntityIds(const CString& itemId) const;
     PropertiesPane* propertiesPane() const { return m_propPane; }
     QAction* action(int id) const { return m_actions.value(id); }
     QDockWidget* classDock() const { return m_classDock; }
@@ -98,6 +107,7 @@ private:
     void highlightEntities(const std::vector<DbObjectId>& ids);
     void standardViewCommand(int id);
     void zoomToSelection();
+    void showGeologyTree();
 
     OrvistaApp* m_app;
     Ribbon* m_ribbon = nullptr;
@@ -105,6 +115,9 @@ private:
     QTreeWidget* m_classTree = nullptr;
     ClassTreePane* m_classPane = nullptr;
     PropertiesPane* m_propPane = nullptr;
+    ClassTreePane* m_geoPane = nullptr;
+    class QStackedWidget* m_classStack = nullptr;
+    int m_treeKind = 142;
     std::vector<DbObjectId> m_highlighted;
     QDockWidget* m_classDock = nullptr;
     QDockWidget* m_propDock = nullptr;

@@ -2,6 +2,7 @@
 // File > Open, saved, closed and reopened; checked from what the view shows.
 #include "ClassTreePane.h"
 #include "Document.h"
+#include "EntityHelpers.h"
 #include "MainFrame.h"
 #include "ModelView.h"
 #include "OrvistaApp.h"
@@ -16,6 +17,7 @@
 #include <QnGsOsgNode.h>
 #include <QnGsOsgView.h>
 #include <VyDbOpen.h>
+#include <VyDbLayerTable.h>
 #include <VySelectionSets.h>
 #include <VySpTriMesh.h>
 
@@ -777,4 +779,105 @@ TEST_F(ProgramUi, ClickingAGeologyBodySelectsItsItemHighlightsItAndShowsItsGroup
     click(view, QPointF(2, 2));
     EXPECT_TRUE(frameworkSelection().empty());
     EXPECT_EQ(grabView().pixel(at), before.pixel(at));
+}
+
+namespace {
+
+// The name of the layer an entity is on ("" when it cannot be read).
+std::wstring layerNameOf(const DbObjectId& id)
+{
+    QnDbEntity* entity = nullptr;
+    if (vydbOpenQnDbEntity(entity, id, WqDb::kForRead) != Ncad::eOk || !entity)
+        return L"";
+    const DbObjectId layer = entity->layerId();
+    entity->close();
+    QnDbObject* object = nullptr;
+    if (vydbOpenQnDbObject(object, layer, WqDb::kForRead) != Ncad::eOk || !object)
+        return L"";
+    const auto* record = VyDbLayerTableRecord::cast(object);
+    std::wstring name = record && record->name() ? record->name() : L"";
+    object->close();
+    return name;
+}
+
+// Entities picked over a grid of the view, counted by whether their layer
+// is the engineering-geology model's.
+void pickGrid(ModelView* view, int& geology, int& other)
+{
+    geology = other = 0;
+    for (int y = 10; y < view->height(); y += 12)
+        for (int x = 10; x < view->width(); x += 12)
+            for (const DbObjectId& id : view->pickEntities(QPointF(x, y)))
+                ++(layerNameOf(id) == L"工程地质模型" ? geology : other);
+}
+
+} // namespace
+
+TEST_F(ProgramUi, TheGeologyKindLeavesOnlyTheEngineeringGeologyModelInTheView)
+{
+    ASSERT_TRUE(doc()->open(QString::fromStdString(geologyFile())))
+        << doc()->lastError().toStdString();
+    MainFrame* frame = s_app->mainFrame();
+    ModelView* view = frame->view();
+    ASSERT_EQ(frame->treeKind(), 142);
+    grabView();
+    int geology = 0, other = 0;
+    pickGrid(view, geology, other);
+    ASSERT_GT(geology, 50);
+    ASSERT_GT(other, 50); // the hydro-geology and survey models lie over it
+
+    frame->runCommand(143);
+    EXPECT_EQ(frame->treeKind(), 143);
+    EXPECT_TRUE(frame->geologyPane()->isVisible());
+    EXPECT_FALSE(frame->classPane()->isVisible());
+    std::vector<DbObjectId> layers;
+    ASSERT_GT(CollectLayerIds(layers), 2);
+    const DbObjectId geologyLayer = FindLayerByName(L"工程地质模型");
+    ASSERT_FALSE(geologyLayer.isNull());
+    for (const DbObjectId& layer : layers)
+        EXPECT_EQ(IsLayerOff(layer), layer == geologyLayer ? 0 : 1);
+    grabView();
+    int geologyNow = 0, otherNow = 0;
+    pickGrid(view, geologyNow, otherNow);
+    EXPECT_GT(geologyNow, 50);
+    EXPECT_EQ(otherNow, 0);
+
+    // The geology tree's top item repeats the integrated tree's; its layer
+    // list leads to the engineering-geology entities.
+    ClassTreePane* geo = frame->geologyPane();
+    ASSERT_EQ(geo->topLevelItemCount(), 1);
+    EXPECT_EQ(geo->topLevelItem(0)->text(0), frame->classPane()->topLevelItem(0)->text(0));
+    ViewTreeItem* top = geo->itemData(geo->topLevelItem(0));
+    ASSERT_NE(top, nullptr);
+    ASSERT_NE(top->geo, nullptr);
+    std::vector<DbObjectId> onLayer;
+    ASSERT_GT(CollectEntityIdsOnLayer(onLayer, geologyLayer), 0);
+    EXPECT_EQ(frame->geoItemEntityIds(top->geo->m_strID), onLayer);
+    EXPECT_TRUE(frame->geoItemEntityIds(L"no such item").empty());
+
+    // An entity on a switched-off layer keeps its state when it is hidden.
+    std::vector<DbObjectId> all, visible;
+    CollectAllEntityIds(all);
+    CollectVisibleEntityIds(visible);
+    DbObjectId elsewhere;
+    for (const DbObjectId& id : visible)
+        if (layerNameOf(id) != L"工程地质模型" && layerNameOf(id) != L"")
+            elsewhere = id;
+    ASSERT_FALSE(elsewhere.isNull());
+    SetEntitiesVisibility({elsewhere}, false);
+    std::vector<DbObjectId> stillVisible;
+    CollectVisibleEntityIds(stillVisible);
+    EXPECT_EQ(stillVisible, visible);
+
+    // Back to the integrated tree: every layer is on again.
+    frame->runCommand(142);
+    EXPECT_EQ(frame->treeKind(), 142);
+    EXPECT_TRUE(frame->classPane()->isVisible());
+    for (const DbObjectId& layer : layers)
+        EXPECT_EQ(IsLayerOff(layer), 0);
+    grabView();
+    pickGrid(view, geologyNow, otherNow);
+    EXPECT_EQ(geologyNow, geology);
+    EXPECT_EQ(otherNow, other);
+    EXPECT_LE(visible.size(), all.size());
 }
