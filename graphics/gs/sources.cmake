@@ -12,10 +12,13 @@ list(APPEND LUMEVAR_GS_SOURCES
   ${LUMEVAR_GS_DIR}/src/QnGsOsgUtils.cpp
   ${LUMEVAR_GS_DIR}/src/QnLumevarDraw.cpp
   ${LUMEVAR_GS_DIR}/src/QnLumevarGeometry.cpp
+  ${LUMEVAR_GS_DIR}/src/QnLumevarGeometryModels.cpp
+  ${LUMEVAR_GS_DIR}/src/QnLumevarGeometryShapes.cpp
   ${LUMEVAR_GS_DIR}/src/QnLumevarGeometryPoolMgr.cpp
   ${LUMEVAR_GS_DIR}/src/QnLumevarMeshData.cpp)
 list(APPEND LUMEVAR_GS_TESTS
   ${LUMEVAR_GS_DIR}/tests/gs_services_test.cpp
   ${LUMEVAR_GS_DIR}/tests/gs_render_test.cpp
   ${LUMEVAR_GS_DIR}/tests/gs_scene_test.cpp
-  ${LUMEVAR_GS_DIR}/tests/lumevar_test_support.cpp)
+  ${LUMEVAR_GS_DIR}/tests/lumevar_test_support.cpp
+  ${LUMEVAR_GS_DIR}/tests/world_geometry_test.cpp)

@@ -26,7 +26,7 @@ class QnGeVector;
 
 // A light source as the light entity describes it.
 struct QnGiLightRecord {
-    int32_t type; // 0 directional, 1 point, 2 spot
+    int32_t type; // 0 directional, 1 spot, 2 point
     double ambient[4];
     double diffuse[4];
     double specular[4];
@@ -269,6 +269,48 @@ public:
                              int32_t geometryCount) = 0;
     // Answers 1 and does nothing.
     virtual int reserved104() = 0;
+
+    // ---- operations with every value the shapes hand over -----------------
+    // Each one falls back on the shorter operation above when an
+    // implementation does not override it.
+
+    // A chainage line along the path with tick marks and labels: the line's
+    // colour and width, the labels' colour, size (metres) and pattern, the
+    // ticks counted before the first point and the chainage there (metres).
+    // Falls back on mileageLabels.
+    virtual int mileageLine(const QnGePoint* path, int32_t count, const VyDbCmColor& lineColor,
+                            double lineWidth, const VyDbCmColor& labelColor, double labelSize,
+                            const wchar_t* pattern, double interval, int32_t startCount,
+                            double startValue);
+    // A piece of a cylinder wall around the centre from the start to the end
+    // angle (radians, counter-clockwise from +X) by the step, height above
+    // the centre; textured with the composed image when imagePath is given.
+    // Falls back on arcFace with the swept angle.
+    virtual int arcFaceStepped(const QnGePoint& centre, double startAngle, double endAngle,
+                               double radius, double height, double step, const wchar_t* imagePath);
+    // An ellipsoid with its line mode and tessellation precision (bands are
+    // 40 x precision). Falls back on ellipsoid.
+    virtual int ellipsoidDetailed(const QnGeVector& axis, const QnGePoint& centre, double radiusX,
+                                  double radiusY, double radiusZ, int32_t lineMode,
+                                  double precision);
+    // A DXF or IVE model file under a transform: the position, a rotation by
+    // the angle (radians) about the axis and a uniform scale. Fall back on
+    // loadDxfWithPose / loadIveWithPose with axis x angle and the scale on
+    // every axis.
+    virtual void* loadDxfAxisAngle(const wchar_t* path, const QnGePoint& position,
+                                   const QnGeVector& axis, double angle, double scale);
+    virtual void* loadIveAxisAngle(const wchar_t* path, const QnGePoint& position,
+                                   const QnGeVector& axis, double angle, double scale);
+    // A scene light with its number and the show flag of its symbol. The
+    // number is in/out: -1 has the graphics module assign the next free one
+    // and write it back. Falls back on light and lightMarker.
+    virtual int numberedLight(const QnGiLightRecord& light, const QnGeMatrix& matrix,
+                              int32_t* lightNumber, int32_t showGeometry);
+    // collectTextureFiles into arrays of `capacity` entries: at most that
+    // many files are collected. Falls back on collectTextureFiles.
+    virtual int collectTextureFilesBounded(int32_t capacity, int32_t& count,
+                                           unsigned char** fileData, size_t* dataSizes,
+                                           wchar_t** fileNames, size_t* nameSizes);
 
 protected:
     QnGiGeometry();

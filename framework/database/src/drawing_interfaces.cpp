@@ -4,7 +4,11 @@
 #include "QnGiWorldDraw.h"
 #include "QnGiWorldGeometry.h"
 
+#include <cmath>
+
 #include "QnDbEntity.h"
+#include "QnGePoint.h"
+#include "QnGeVector.h"
 #include "VyRxClass.h"
 
 VYRX_DEFINE_MEMBERS(QnGiCommonDraw, VyRxObject);
@@ -20,6 +24,64 @@ QnGiGeometry::QnGiGeometry() = default;
 QnGiGeometry::~QnGiGeometry() = default;
 QnGiWorldGeometry::QnGiWorldGeometry() = default;
 QnGiWorldGeometry::~QnGiWorldGeometry() = default;
+
+// The fuller operations fall back on the shorter ones.
+int QnGiGeometry::mileageLine(const QnGePoint* path, int32_t count, const VyDbCmColor& lineColor,
+                              double, const VyDbCmColor& labelColor, double, const wchar_t* pattern,
+                              double interval, int32_t, double startValue)
+{
+    return mileageLabels(path, count, lineColor, labelColor, pattern, interval, startValue);
+}
+
+int QnGiGeometry::arcFaceStepped(const QnGePoint& centre, double startAngle, double endAngle,
+                                 double radius, double height, double, const wchar_t* imagePath)
+{
+    return arcFace(centre, endAngle - startAngle, radius, height, imagePath);
+}
+
+int QnGiGeometry::ellipsoidDetailed(const QnGeVector& axis, const QnGePoint& centre, double radiusX,
+                                    double radiusY, double radiusZ, int32_t, double)
+{
+    return ellipsoid(axis, centre, radiusX, radiusY, radiusZ);
+}
+
+static QnGeVector axisTimesAngle(const QnGeVector& axis, double angle)
+{
+    const double n = std::sqrt(axis.x * axis.x + axis.y * axis.y + axis.z * axis.z);
+    if (n == 0.0 || !std::isfinite(n))
+        return QnGeVector();
+    return QnGeVector(axis.x * angle / n, axis.y * angle / n, axis.z * angle / n);
+}
+
+void* QnGiGeometry::loadDxfAxisAngle(const wchar_t* path, const QnGePoint& position,
+                                     const QnGeVector& axis, double angle, double scale)
+{
+    return loadDxfWithPose(path, position, axisTimesAngle(axis, angle),
+                           QnGeVector(scale, scale, scale));
+}
+
+void* QnGiGeometry::loadIveAxisAngle(const wchar_t* path, const QnGePoint& position,
+                                     const QnGeVector& axis, double angle, double scale)
+{
+    return loadIveWithPose(path, position, axisTimesAngle(axis, angle),
+                           QnGeVector(scale, scale, scale));
+}
+
+int QnGiGeometry::numberedLight(const QnGiLightRecord& record, const QnGeMatrix& matrix, int32_t*,
+                                int32_t showGeometry)
+{
+    const int built = light(record, matrix);
+    lightMarker(QnGePoint(record.position[0], record.position[1], record.position[2]), record.type,
+                showGeometry, 1.0);
+    return built;
+}
+
+int QnGiGeometry::collectTextureFilesBounded(int32_t, int32_t& count, unsigned char** fileData,
+                                             size_t* dataSizes, wchar_t** fileNames,
+                                             size_t* nameSizes)
+{
+    return collectTextureFiles(count, fileData, dataSizes, fileNames, nameSizes);
+}
 
 // ---------------------------------------------------------------------------
 // QnGiSubEntityTraits

@@ -3,7 +3,12 @@
 // geometry and the sub-entity traits, and keeps the scene origin that the
 // geometry's vertices are relative to. Owned by its graphics model; not
 // copyable (it owns what it hands out).
+#include <array>
+#include <memory>
+
+#include <osg/Group>
 #include <osg/Vec3d>
+#include <osg/observer_ptr>
 
 #include "LumevarExport.h"
 #include "QnGiWorldDraw.h"
@@ -29,6 +34,17 @@ public:
     const osg::Vec3d& origin() const { return m_origin; }
     void fixOrigin(const osg::Vec3d& near);
 
+    // The node above every entity of the scene (the scene-origin transform):
+    // lights switch themselves on there.
+    void setSceneNode(osg::Group* node) { m_sceneNode = node; }
+    osg::Group* sceneNode() const { return m_sceneNode.get(); }
+    // The next light number of this scene: numbers 0 and 1 are the view's
+    // own lights, entity lights take 2 to 7; -1 when all are taken.
+    int nextLightNumber();
+    // How many light sources of the scene use each light number.
+    using LightUse = std::array<int, 8>;
+    const std::shared_ptr<LightUse>& lightUse() const { return m_lightUse; }
+
     static QnLumevarDraw* create();
 
 private:
@@ -36,4 +52,7 @@ private:
     QnGiNonEntityTraits* m_traits = nullptr;
     osg::Vec3d m_origin;
     bool m_hasOrigin = false;
+    osg::observer_ptr<osg::Group> m_sceneNode;
+    int m_nextLight = 2;
+    std::shared_ptr<LightUse> m_lightUse = std::make_shared<LightUse>();
 };

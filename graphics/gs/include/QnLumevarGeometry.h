@@ -3,14 +3,19 @@
 // asks for into scene geometry under the entity's group. Vertices are kept
 // relative to the scene origin of the draw context (double precision), so
 // that survey coordinates survive the single-precision vertex arrays.
-// Meshes, triangles, points, lines and the basic solids are built here;
-// operations of model files, textures, text, clipping, lights and roads
-// answer 0 and build nothing.
+// Meshes, triangles, points, lines, solids, curves, labels, lights and model
+// files are built here; operations of textures, images, clipping, roads and
+// the shadowed scene answer 0 and build nothing.
+#include <set>
 #include <string>
+#include <vector>
 
 #include <osg/Geode>
 #include <osg/Geometry>
 #include <osg/Group>
+#include <osg/Matrixd>
+#include <osg/Quat>
+#include <osg/Shape>
 #include <osg/ref_ptr>
 
 #include "LumevarExport.h"
@@ -195,7 +200,47 @@ public:
                      int32_t geometryCount) override;
     int reserved104() override;
 
+    int mileageLine(const QnGePoint* path, int32_t count, const VyDbCmColor& lineColor,
+                    double lineWidth, const VyDbCmColor& labelColor, double labelSize,
+                    const wchar_t* pattern, double interval, int32_t startCount,
+                    double startValue) override;
+    int arcFaceStepped(const QnGePoint& centre, double startAngle, double endAngle, double radius,
+                       double height, double step, const wchar_t* imagePath) override;
+    int ellipsoidDetailed(const QnGeVector& axis, const QnGePoint& centre, double radiusX,
+                          double radiusY, double radiusZ, int32_t lineMode,
+                          double precision) override;
+    void* loadDxfAxisAngle(const wchar_t* path, const QnGePoint& position, const QnGeVector& axis,
+                           double angle, double scale) override;
+    void* loadIveAxisAngle(const wchar_t* path, const QnGePoint& position, const QnGeVector& axis,
+                           double angle, double scale) override;
+    int numberedLight(const QnGiLightRecord& light, const QnGeMatrix& matrix, int32_t* lightNumber,
+                      int32_t showGeometry) override;
+    int collectTextureFilesBounded(int32_t capacity, int32_t& count, unsigned char** fileData,
+                                   size_t* dataSizes, wchar_t** fileNames,
+                                   size_t* nameSizes) override;
+
+    // The model node the last model-file operation built (null when none).
+    osg::Node* lastModel() const { return m_lastModel.get(); }
+
 private:
+    // Adds the node under the entity group; 0 with no entity node.
+    int addNode(osg::Node* node);
+    // The node under a transform by the scene-local matrix, added under the
+    // entity group; 0 with no entity node.
+    int addTransformed(osg::Node* node, const osg::Matrixd& local);
+    // The shape built along +Z from the base, turned onto the axis.
+    int upright(osg::Shape* shape, const QnGePoint& base, const QnGeVector& axis);
+    // A model node read from the file (null when unreadable), under the pose
+    // when one is given, added under the entity group and kept as the last
+    // model.
+    void* addModel(osg::ref_ptr<osg::Node> node, const wchar_t* path);
+    void* loadPosed(const wchar_t* path, const QnGePoint& position, const osg::Quat& rotation,
+                    const osg::Vec3d& scale);
+    // A triangle fan (filled) or line loop of the points around the centre,
+    // turned from +Z onto the normal.
+    int planarOutline(const QnGePoint& centre, const QnGeVector& normal,
+                      const std::vector<osg::Vec3>& ring, bool filled);
+
     // Adds a triangle geometry of local vertices and 0-based indices; 0
     // when nothing valid remains.
     int addTriangles(osg::Vec3Array* vertices, osg::DrawElementsUInt* elements,
@@ -209,4 +254,9 @@ private:
     void* m_drawGraphObject = nullptr;
     osg::ref_ptr<osg::Group> m_group;
     osg::ref_ptr<osg::Geode> m_geode;
+    osg::ref_ptr<osg::Node> m_lastModel;
+    // Every model node handed out to an entity stays alive here, so that an
+    // entity can hand it back (addModelNode) after its old group is gone;
+    // pointers not handed out are refused.
+    std::set<osg::ref_ptr<osg::Node>> m_handedOut;
 };

@@ -91,6 +91,8 @@ osg::MatrixTransform* QnGsOsgModel::sceneOriginNode()
     }
     if (!m_root->containsNode(m_origin.get()))
         m_root->addChild(m_origin);
+    if (m_draw)
+        m_draw->setSceneNode(m_origin.get());
     return m_origin.get();
 }
 

@@ -32,4 +32,11 @@ void QnLumevarDraw::fixOrigin(const osg::Vec3d& near)
     m_hasOrigin = true;
 }
 
+int QnLumevarDraw::nextLightNumber()
+{
+    if (m_nextLight > 7)
+        return -1;
+    return m_nextLight++;
+}
+
 QnLumevarDraw* QnLumevarDraw::create() { return new QnLumevarDraw; }

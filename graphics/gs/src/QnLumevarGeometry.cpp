@@ -56,6 +56,8 @@ osg::Vec3 QnLumevarGeometry::toLocal(const QnGePoint& p)
 
 int QnLumevarGeometry::addDrawable(osg::Drawable* drawable)
 {
+    // Takes a new drawable over: one that finds no geode goes again.
+    const osg::ref_ptr<osg::Drawable> keep = drawable;
     if (!m_geode || !drawable)
         return 0;
     m_geode->addDrawable(drawable);
@@ -129,56 +131,6 @@ int QnLumevarGeometry::drawGraph()
     if (!utils || !m_drawGraphObject)
         return 0;
     return utils->DrawGraph(m_drawGraphObject, m_group.get());
-}
-
-static osg::Quat rotationToAxis(const QnGeVector& axis)
-{
-    osg::Vec3d a(axis.x, axis.y, axis.z);
-    if (a.normalize() == 0.0)
-        return osg::Quat();
-    osg::Quat q;
-    q.makeRotate(osg::Vec3d(0, 0, 1), a);
-    return q;
-}
-
-int QnLumevarGeometry::box(const QnGePoint& centre, double length, double width, double height)
-{
-    osg::ref_ptr<osg::Box> shape =
-        new osg::Box(toLocal(centre), float(length), float(width), float(height));
-    return addDrawable(new osg::ShapeDrawable(shape));
-}
-
-int QnLumevarGeometry::sphere(const QnGePoint& centre, double radius)
-{
-    return addDrawable(new osg::ShapeDrawable(new osg::Sphere(toLocal(centre), float(radius))));
-}
-
-// The point at the distance from the base along the axis.
-static QnGePoint alongAxis(const QnGePoint& base, const QnGeVector& axis, double distance)
-{
-    osg::Vec3d a(axis.x, axis.y, axis.z);
-    a.normalize();
-    return QnGePoint(base.x + a.x() * distance, base.y + a.y() * distance,
-                     base.z + a.z() * distance);
-}
-
-int QnLumevarGeometry::cylinder(const QnGePoint& base, const QnGeVector& axis, double radius,
-                                double height)
-{
-    osg::ref_ptr<osg::Cylinder> shape =
-        new osg::Cylinder(toLocal(alongAxis(base, axis, height / 2)), float(radius), float(height));
-    shape->setRotation(rotationToAxis(axis));
-    return addDrawable(new osg::ShapeDrawable(shape));
-}
-
-int QnLumevarGeometry::cone(const QnGePoint& base, const QnGeVector& axis, double radius,
-                            double height)
-{
-    // A cone shape is placed by its centre of mass, a quarter up the axis.
-    osg::ref_ptr<osg::Cone> shape =
-        new osg::Cone(toLocal(alongAxis(base, axis, height / 4)), float(radius), float(height));
-    shape->setRotation(rotationToAxis(axis));
-    return addDrawable(new osg::ShapeDrawable(shape));
 }
 
 int QnLumevarGeometry::reserved12() { return 1; }
@@ -399,73 +351,12 @@ void QnLumevarGeometry::freeTriangleArrays(QnGePoint** points, int32_t** triangl
 
 // ---- operations this geometry does not build ------------------------------------------
 
-int QnLumevarGeometry::sweepSection(const QnGePoint* /*section*/, int32_t /*sectionCount*/,
-                                    const QnGePoint* /*path*/, int32_t /*pathCount*/)
-{
-    return 0;
-}
-
-int QnLumevarGeometry::autoTransformText(const QnGePoint& /*position*/, const char* /*text*/,
-                                         VyDbCmColor /*color*/, double /*size*/, int /*alignment*/,
-                                         bool /*autoScale*/, const char* /*fontFile*/,
-                                         float /*minScale*/, float /*maxScale*/)
-{
-    return 0;
-}
-
 int QnLumevarGeometry::valueColoredStrips(const QnGePoint* /*points*/, int32_t /*pointCount*/,
                                           const double* /*values*/, int32_t /*valueCount*/,
                                           const int32_t* /*stripSizes*/, int32_t /*stripCount*/)
 {
     return 0;
 }
-
-void* QnLumevarGeometry::loadModelFile(const wchar_t* /*path*/) { return nullptr; }
-
-void* QnLumevarGeometry::loadModelFromBuffer(const unsigned char* /*data*/, size_t /*length*/)
-{
-    return nullptr;
-}
-
-unsigned char* QnLumevarGeometry::saveModelToBuffer(void* /*node*/, size_t& /*length*/)
-{
-    return nullptr;
-}
-
-int QnLumevarGeometry::addModelNode(void* /*node*/) { return 0; }
-
-void* QnLumevarGeometry::load3dsStream(const wchar_t* /*path*/, const unsigned char* /*data*/,
-                                       size_t /*length*/)
-{
-    return nullptr;
-}
-
-void* QnLumevarGeometry::loadModelFileAt(const wchar_t* /*path*/, const QnGePoint& /*position*/,
-                                         const QnGeVector& /*rotation*/,
-                                         const QnGeVector& /*scale*/)
-{
-    return nullptr;
-}
-
-int QnLumevarGeometry::readFileToBuffer(const wchar_t* /*path*/, size_t& /*length*/,
-                                        unsigned char* /*buffer*/)
-{
-    return 0;
-}
-
-void* QnLumevarGeometry::loadSmoothedModelFile(const wchar_t* /*path*/) { return nullptr; }
-
-void* QnLumevarGeometry::load3dsFromBuffer(const wchar_t* /*path*/, size_t /*length*/,
-                                           const unsigned char* /*bytes*/,
-                                           unsigned char** /*textureData*/,
-                                           const size_t* /*textureSizes*/,
-                                           const wchar_t** /*textureNames*/,
-                                           int32_t /*textureCount*/)
-{
-    return nullptr;
-}
-
-int QnLumevarGeometry::getFileSize(const wchar_t* /*path*/, size_t& /*length*/) { return 0; }
 
 int QnLumevarGeometry::getTextureInfo(int32_t& /*count*/, int32_t& /*width*/, int32_t& /*height*/)
 {
@@ -485,32 +376,6 @@ int QnLumevarGeometry::setTextureImages(unsigned char* const* /*images*/, const 
     return 0;
 }
 
-int QnLumevarGeometry::collectTextureFiles(int32_t& /*count*/, unsigned char** /*fileData*/,
-                                           size_t* /*dataSizes*/, wchar_t** /*fileNames*/,
-                                           size_t* /*nameSizes*/)
-{
-    return 0;
-}
-
-void* QnLumevarGeometry::loadModelFileWithPose(const wchar_t* /*path*/,
-                                               const QnGePoint& /*position*/,
-                                               const QnGeVector& /*rotation*/,
-                                               const QnGeVector& /*scale*/)
-{
-    return nullptr;
-}
-
-void* QnLumevarGeometry::loadModelFileBounded(const wchar_t* /*path*/) { return nullptr; }
-
-void* QnLumevarGeometry::loadDxfWithPose(const wchar_t* /*path*/, const QnGePoint& /*position*/,
-                                         const QnGeVector& /*direction*/,
-                                         const QnGeVector& /*scale*/)
-{
-    return nullptr;
-}
-
-void* QnLumevarGeometry::loadDxf(const wchar_t* /*path*/) { return nullptr; }
-
 int QnLumevarGeometry::clipBox(const QnGePoint& /*minPoint*/, const QnGePoint& /*maxPoint*/,
                                const QnGeMatrix& /*matrix*/)
 {
@@ -523,15 +388,6 @@ int QnLumevarGeometry::clipPlane(const double /*plane*/[4], const QnGeMatrix& /*
 }
 
 int QnLumevarGeometry::removeClip() { return 0; }
-
-void* QnLumevarGeometry::loadIveWithPose(const wchar_t* /*path*/, const QnGePoint& /*position*/,
-                                         const QnGeVector& /*direction*/,
-                                         const QnGeVector& /*scale*/)
-{
-    return nullptr;
-}
-
-void* QnLumevarGeometry::loadIve(const wchar_t* /*path*/) { return nullptr; }
 
 int QnLumevarGeometry::texturedMeshFromFile(const wchar_t* /*path*/, QnGePoint* /*vertices*/,
                                             QnGeVector* /*normals*/, int32_t* /*indices*/,
@@ -568,54 +424,11 @@ int QnLumevarGeometry::instancedPartMeshes(const QnGePoint* /*vertices*/,
     return 0;
 }
 
-int QnLumevarGeometry::polygonFace(const QnGePoint* /*outline*/, int32_t /*count*/) { return 0; }
-
-int QnLumevarGeometry::arcFace(const QnGePoint& /*centre*/, double /*angle*/, double /*radius*/,
-                               double /*height*/, const wchar_t* /*imagePath*/)
-{
-    return 0;
-}
-
 int QnLumevarGeometry::polygonOutline(const QnGePoint* /*points*/, int32_t /*count*/,
                                       int32_t /*flags*/)
 {
     return 0;
 }
-
-int QnLumevarGeometry::mileageLabels(const QnGePoint* /*polyline*/, int32_t /*count*/,
-                                     const VyDbCmColor& /*markColor*/,
-                                     const VyDbCmColor& /*textColor*/, const wchar_t* /*text*/,
-                                     double /*interval*/, double /*startMileage*/)
-{
-    return 0;
-}
-
-int QnLumevarGeometry::arc(const QnGePoint& /*centre*/, double /*startAngle*/, double /*endAngle*/,
-                           double /*radius*/, const QnGeVector& /*normal*/)
-{
-    return 0;
-}
-
-int QnLumevarGeometry::circle(const QnGePoint& /*centre*/, const QnGeVector& /*normal*/,
-                              double /*radius*/, bool /*filled*/, int32_t /*segments*/)
-{
-    return 0;
-}
-
-int QnLumevarGeometry::ellipse(const QnGePoint& /*centre*/, const QnGeVector& /*normal*/,
-                               double /*radius*/, double /*secondRadius*/, bool /*filled*/,
-                               int32_t /*segments*/)
-{
-    return 0;
-}
-
-int QnLumevarGeometry::ellipsoid(const QnGeVector& /*axis*/, const QnGePoint& /*centre*/,
-                                 double /*radiusX*/, double /*radiusY*/, double /*radiusZ*/)
-{
-    return 0;
-}
-
-int QnLumevarGeometry::cylinderMarker(const QnGePoint& /*point*/, double /*size*/) { return 0; }
 
 int QnLumevarGeometry::texturedTriMesh(const QnGePoint* points, int32_t pointCount,
                                        const QnGePoint2d* /*texturePoints*/, const int32_t* indices,
@@ -709,24 +522,7 @@ int QnLumevarGeometry::road(const QnGePoint* /*centreLine*/, int32_t /*count*/, 
     return 0;
 }
 
-int QnLumevarGeometry::light(const QnGiLightRecord& /*light*/, const QnGeMatrix& /*matrix*/)
-{
-    return 0;
-}
-
-int QnLumevarGeometry::lightMarker(const QnGePoint& /*position*/, int32_t /*type*/,
-                                   int32_t /*flag*/, double /*markerSize*/)
-{
-    return 0;
-}
-
 int QnLumevarGeometry::shadowScene() { return 0; }
-
-int QnLumevarGeometry::text(const QnGePoint& /*position*/, double /*size*/, const wchar_t* /*text*/,
-                            double /*value*/, const VyDbCmColor& /*color*/)
-{
-    return 0;
-}
 
 int QnLumevarGeometry::blockReference(const QnGeMatrix& /*transform*/,
                                       const QnGePoint& /*position*/,

@@ -8,6 +8,7 @@
 #include "VyDbOpen.h"
 
 VYRX_DEFINE_FULL_MEMBERS(TestMesh, VyDbGouJian, 1u);
+VYRX_DEFINE_FULL_MEMBERS(TestShape, VyDbGouJian, 1u);
 
 namespace {
 // The run-time registry lives for the whole test program and is torn down
@@ -33,6 +34,7 @@ void LumevarSceneTest::SetUp()
     vydbRxInitObjectModel();
     VyDbDictionary::rxInit();
     TestMesh::rxInit();
+    TestShape::rxInit();
     lumevarClearOwnClientSets();
     previousLink = vydbSetDocumentLink(&link);
     db = new VyDbDatabase(true);
@@ -63,6 +65,16 @@ TestMesh* LumevarSceneTest::appendRectangle(double x, double y, double z, double
     mesh->setColor(colour);
     db->addWqDbEntity(mesh);
     return mesh;
+}
+
+TestShape* LumevarSceneTest::appendShape(std::function<int(QnGiWorldGeometry*)> draw,
+                                         const VyDbCmColor& colour)
+{
+    auto* shape = new TestShape;
+    shape->drawWith = std::move(draw);
+    shape->setColor(colour);
+    db->addWqDbEntity(shape);
+    return shape;
 }
 
 void LumevarSceneTest::handOver()

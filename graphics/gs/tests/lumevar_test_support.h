@@ -1,6 +1,8 @@
 #pragma once
 // A database with the module's graphics model and utilities bound to it, and
 // a mesh entity that draws one coloured triangle mesh.
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include <osg/Geode>
@@ -56,6 +58,21 @@ public:
     bool textured = false; // drawn as the triangle-mesh shapes draw
 };
 
+// An entity whose drawing is whatever the test hands the world geometry.
+class TestShape : public VyDbGouJian {
+public:
+    VYRX_DECLARE_MEMBERS(TestShape);
+    TestShape() = default;
+    ~TestShape() override = default;
+
+    int subWorldDraw(QnGiWorldDraw* draw) override
+    {
+        return drawWith && draw->worldGeometry() ? drawWith(draw->worldGeometry()) : 0;
+    }
+
+    std::function<int(QnGiWorldGeometry*)> drawWith;
+};
+
 // The current client's lock, as a document gives it.
 class TestClientLink : public VyDbDocumentLink {
 public:
@@ -73,6 +90,8 @@ protected:
     // over as a redraw does.
     TestMesh* appendRectangle(double x, double y, double z, double w, double h,
                               const VyDbCmColor& colour);
+    // Appends an entity in the colour that draws through the function.
+    TestShape* appendShape(std::function<int(QnGiWorldGeometry*)> draw, const VyDbCmColor& colour);
     // What the framework's redraw does with the pending lists.
     void handOver();
 

@@ -12,9 +12,8 @@
 //
 // Paths are filed as 512 bytes: the first 256 UTF-16 units of the path,
 // zero-padded. A pose is a position, a rotation by an angle about an axis
-// and a uniform scale; the graphics module receives it as the position, the
-// rotation vector (the unit axis times the angle) and the scale on all three
-// axes.
+// and a uniform scale; the graphics module receives the four values as they
+// stand.
 //
 // Records (after the shape-symbol part):
 //   VySp3ds  Int16 1; path; Int32 file length; the file bytes; Int32 texture

@@ -148,8 +148,9 @@ int VySpMileageFields::draw(QnGiWorldGeometry* geometry, const VyDbEntity& entit
         return 1;
     const WqArray<QnGePoint> path = mileagePath();
     const std::wstring pattern = vyplat::ansiToWide(labelPattern);
-    geometry->mileageLabels(path.asArrayPtr(), path.length(), lineColor, labelColor,
-                            pattern.c_str(), interval, mileageStartValue);
+    geometry->mileageLine(path.asArrayPtr(), path.length(), lineColor, lineWidth, labelColor,
+                          labelSize, pattern.c_str(), interval,
+                          static_cast<int32_t>(mileageStartCount), mileageStartValue);
     return 1;
 }
 

@@ -212,7 +212,7 @@ void VySpArcRectFace::ImagePath(const char* path)
     formwell::copyGbkBounded(m_image, sizeof m_image, path);
 }
 
-// The world geometry's arc face takes the swept angle (end minus start).
+// The arc face runs from the start to the end angle by the angle step.
 int VySpArcRectFace::subWorldDraw(QnGiWorldDraw* draw)
 {
     QnGiWorldGeometry* g = formwell::geometryOf(draw);
@@ -223,8 +223,8 @@ int VySpArcRectFace::subWorldDraw(QnGiWorldDraw* draw)
         image = vyplat::ansiToWide(m_image);
         g->beginComposedImageSized(image.c_str(), m_imageWidth, m_imageHeight);
     }
-    g->arcFace(m_center, m_end - m_start, m_radius, m_height,
-               image.empty() ? nullptr : image.c_str());
+    g->arcFaceStepped(m_center, m_start, m_end, m_radius, m_height, m_step,
+                      image.empty() ? nullptr : image.c_str());
     return 1;
 }
 

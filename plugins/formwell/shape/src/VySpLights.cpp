@@ -128,8 +128,7 @@ int VySpLight::subWorldDraw(QnGiWorldDraw* draw)
     light.constantAttenuation = m_constant;
     light.linearAttenuation = m_linear;
     light.quadraticAttenuation = m_quadratic;
-    g->light(light, GetVyDbShapeEntityMartix());
-    g->lightMarker(m_position, m_type, m_showGeometry, 1.0);
+    g->numberedLight(light, GetVyDbShapeEntityMartix(), &m_lightNumber, m_showGeometry);
     return 1;
 }
 

@@ -193,7 +193,7 @@ int VySp3ds::loadFromFile(QnGiWorldGeometry* geometry)
     size_t sizes[kMaxTextures] = {};
     wchar_t* names[kMaxTextures] = {};
     size_t nameSizes[kMaxTextures] = {};
-    if (geometry->collectTextureFiles(count, data, sizes, names, nameSizes)) {
+    if (geometry->collectTextureFilesBounded(kMaxTextures, count, data, sizes, names, nameSizes)) {
         const int32_t n = count < 0 ? 0 : (count > kMaxTextures ? kMaxTextures : count);
         for (int32_t i = 0; i < n; ++i) {
             const size_t size = data[i] && sizes[i] <= kMaxFileBytes ? sizes[i] : 0;
@@ -326,7 +326,7 @@ Ncad::ErrorStatus VySp3ds::fileInFields(QnDbFiler* filer)
 namespace {
 
 using PosedLoader = void* (QnGiWorldGeometry::*)(const wchar_t*, const QnGePoint&,
-                                                 const QnGeVector&, const QnGeVector&);
+                                                 const QnGeVector&, double, double);
 using PlainLoader = void* (QnGiWorldGeometry::*)(const wchar_t*);
 
 int drawPosed(QnGiWorldDraw* draw, const VySpModelReference& model, PosedLoader posed,
@@ -334,8 +334,8 @@ int drawPosed(QnGiWorldDraw* draw, const VySpModelReference& model, PosedLoader 
 {
     if (QnGiWorldGeometry* g = formwell::geometryOf(draw)) {
         if (model.hasPose == 1)
-            (g->*posed)(model.modelPath.c_str(), model.posePosition, model.rotationVector(),
-                        model.scaleVector());
+            (g->*posed)(model.modelPath.c_str(), model.posePosition, model.poseAxis,
+                        model.poseAngle, model.poseScale);
         else
             (g->*plain)(model.modelPath.c_str());
     }
@@ -389,7 +389,7 @@ FORMWELL_MODEL_INFO(VySpDxf)
 
 int VySpDxf::subWorldDraw(QnGiWorldDraw* draw)
 {
-    return drawPosed(draw, m_model, &QnGiWorldGeometry::loadDxfWithPose,
+    return drawPosed(draw, m_model, &QnGiWorldGeometry::loadDxfAxisAngle,
                      &QnGiWorldGeometry::loadDxf);
 }
 
@@ -427,7 +427,7 @@ FORMWELL_MODEL_INFO(VySpIve)
 
 int VySpIve::subWorldDraw(QnGiWorldDraw* draw)
 {
-    return drawPosed(draw, m_model, &QnGiWorldGeometry::loadIveWithPose,
+    return drawPosed(draw, m_model, &QnGiWorldGeometry::loadIveAxisAngle,
                      &QnGiWorldGeometry::loadIve);
 }
 

@@ -398,7 +398,8 @@ int VySpEllipsoid::subWorldDraw(QnGiWorldDraw* draw)
     QnGiWorldGeometry* g = formwell::geometryOf(draw);
     if (!g)
         return 0;
-    return g->ellipsoid(uprightAxis(m_normal), m_center, m_axis[0], m_axis[1], m_axis[2]);
+    return g->ellipsoidDetailed(uprightAxis(m_normal), m_center, m_axis[0], m_axis[1], m_axis[2],
+                                m_lineMode ? 1 : 0, m_precision);
 }
 
 Ncad::ErrorStatus VySpEllipsoid::fileOutFields(QnDbFiler* filer) const

@@ -376,6 +376,7 @@ TEST_F(PrimitiveShapesTest, SphereConeAndEllipsoidDraw)
     EXPECT_EQ(numbers("sphere"), (std::vector<double>{1, 2, 3, 4}));
     EXPECT_EQ(numbers("cone"), (std::vector<double>{5, 6, 7, 0, 0, 1, 1, 3}));
     EXPECT_EQ(numbers("ellipsoid"), (std::vector<double>{0, 0, 1, 0, 0, 0, 1, 2, 3}));
+    EXPECT_EQ(geometry.extras["ellipsoidDetailed"], (std::vector<double>{0, 2.9}));
 }
 
 TEST_F(PrimitiveShapesTest, SolidRecordsFollowTheirFieldTables)

@@ -160,6 +160,8 @@ TEST_F(SceneShapesTest, ArcFaceStepsAndImageSize)
     a.worldDraw(&draw);
     EXPECT_EQ(numbers("beginComposedImageSized"), (std::vector<double>{300, 1024}));
     EXPECT_EQ(numbers("arcFace"), (std::vector<double>{0, 0, 0, 1.5, 5, 3}));
+    EXPECT_EQ(geometry.extras["arcFaceStepped"],
+              (std::vector<double>{0.5, 2.0, std::acos(-1.0) / 18}));
 
     const ByteVector bytes = streamOf(a);
     EXPECT_EQ(bytes, recordOf(a, 1, [&](QnDbFileMemFiler& x) {
@@ -199,6 +201,12 @@ TEST_F(SceneShapesTest, LightDrawsWithItsColoursAndKeepsNoRunTimeNumber)
               (std::vector<double>{0.3, 1, 0.1, 1}));
     EXPECT_EQ(r.linearAttenuation, 0.5);
     EXPECT_EQ(numbers("lightMarker"), (std::vector<double>{1, 2, 3, 2, 1, 1}));
+    // The light asks for a number and keeps the one it is given.
+    EXPECT_EQ(geometry.extras["numberedLight"], (std::vector<double>{-1, 1}));
+    EXPECT_EQ(l.lightNumber(), 4);
+    geometry.drawn.clear();
+    l.worldDraw(&draw);
+    EXPECT_EQ(geometry.extras["numberedLight"], (std::vector<double>{4, 1}));
 
     QnDbExtents box;
     EXPECT_TRUE(l.subGetBounds(box));

@@ -7,6 +7,7 @@
 #include "orv_fake_draw.h"
 #include "vyplat/Text.h"
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,47 @@ struct DrawCall {
 class ShapeRecordingGeometry : public FakeWorldGeometry {
 public:
     std::vector<DrawCall> drawn;
+    // The values only the fuller operations carry, by operation; the calls
+    // themselves go on to the shorter operations and are recorded there.
+    std::map<std::string, std::vector<double>> extras;
+    // The number a light asking for one (-1) is given.
+    int32_t assignedLight = 4;
+
+    int mileageLine(const QnGePoint* path, int32_t count, const VyDbCmColor& lineColor,
+                    double lineWidth, const VyDbCmColor& labelColor, double labelSize,
+                    const wchar_t* pattern, double interval, int32_t startCount,
+                    double startValue) override
+    {
+        extras["mileageLine"] = {lineWidth, labelSize, double(startCount)};
+        return FakeWorldGeometry::mileageLine(path, count, lineColor, lineWidth, labelColor,
+                                              labelSize, pattern, interval, startCount, startValue);
+    }
+    int arcFaceStepped(const QnGePoint& c, double start, double end, double r, double h,
+                       double step, const wchar_t* image) override
+    {
+        extras["arcFaceStepped"] = {start, end, step};
+        return FakeWorldGeometry::arcFaceStepped(c, start, end, r, h, step, image);
+    }
+    int ellipsoidDetailed(const QnGeVector& a, const QnGePoint& c, double x, double y, double z,
+                          int32_t lineMode, double precision) override
+    {
+        extras["ellipsoidDetailed"] = {double(lineMode), precision};
+        return FakeWorldGeometry::ellipsoidDetailed(a, c, x, y, z, lineMode, precision);
+    }
+    void* loadDxfAxisAngle(const wchar_t* path, const QnGePoint& p, const QnGeVector& axis,
+                           double angle, double scale) override
+    {
+        extras["loadDxfAxisAngle"] = {axis.x, axis.y, axis.z, angle, scale};
+        return FakeWorldGeometry::loadDxfAxisAngle(path, p, axis, angle, scale);
+    }
+    int numberedLight(const QnGiLightRecord& l, const QnGeMatrix& m, int32_t* number,
+                      int32_t show) override
+    {
+        extras["numberedLight"] = {number ? double(*number) : -2.0, double(show)};
+        if (number && *number == -1)
+            *number = assignedLight;
+        return FakeWorldGeometry::numberedLight(l, m, number, show);
+    }
 
     std::vector<std::string> names() const
     {

@@ -267,6 +267,8 @@ TEST_F(SiteShapesTest, ChamberDrawsSweepLabelAndMileageLine)
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(m->text, "K%d+%03d");
     EXPECT_EQ(m->numbers, (std::vector<double>{2, 255, 0, 0, 0, 255, 0, 25.0, 345.5}));
+    // Line width, label size and start count.
+    EXPECT_EQ(geometry.extras["mileageLine"], (std::vector<double>{1.5, 4.0, 12}));
     ASSERT_EQ(m->points.size(), 2u);
     EXPECT_EQ(m->points[1].x, 500100.0);
     EXPECT_EQ(m->points[1].y, 3000003.0); // moved by half the width

@@ -1,0 +1,345 @@
+// The world geometry's model files: scene nodes read from files or streams,
+// placed under the entity's group, and the texture files a model names.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <cwchar>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include <osg/NodeVisitor>
+#include <osg/PositionAttitudeTransform>
+#include <osg/Texture>
+#include <osgDB/FileNameUtils>
+#include <osgDB/FileUtils>
+#include <osgDB/ReadFile>
+#include <osgDB/Registry>
+
+#include "QnGePoint.h"
+#include "QnGeVector.h"
+#include "QnLumevarDraw.h"
+#include "QnLumevarGeometry.h"
+#include "VyDbAppend.h"
+#include "vyplat/Text.h"
+
+namespace {
+
+// Model and texture files are not read past this size.
+constexpr size_t kMaxFileBytes = size_t(1) << 31;
+
+std::string utf8Path(const wchar_t* path)
+{
+    return path ? vyplat::wideToUtf8(path) : std::string();
+}
+
+// Reader options that look for textures in the model file's folder.
+osg::ref_ptr<osgDB::Options> optionsBeside(const std::string& file)
+{
+    osg::ref_ptr<osgDB::Options> options = new osgDB::Options;
+    const std::string folder = osgDB::getFilePath(file);
+    if (!folder.empty())
+        options->getDatabasePathList().push_back(folder);
+    return options;
+}
+
+osg::ref_ptr<osg::Node> readFromBytes(const char* extension, const unsigned char* bytes,
+                                      size_t length, const osgDB::Options* options)
+{
+    if (!bytes || length == 0)
+        return nullptr;
+    osgDB::ReaderWriter* reader =
+        osgDB::Registry::instance()->getReaderWriterForExtension(extension);
+    if (!reader)
+        return nullptr;
+    std::istringstream in(std::string(reinterpret_cast<const char*>(bytes), length),
+                          std::ios::binary);
+    osgDB::ReaderWriter::ReadResult result = reader->readNode(in, options);
+    return result.validNode() ? osg::ref_ptr<osg::Node>(result.getNode()) : nullptr;
+}
+
+bool fileSize(const std::string& file, size_t& size)
+{
+    std::ifstream in(file, std::ios::binary | std::ios::ate);
+    if (!in)
+        return false;
+    const std::streamoff end = in.tellg();
+    if (end < 0)
+        return false;
+    size = static_cast<size_t>(end);
+    return true;
+}
+
+// The image files the textures of a model name, each once, in the order
+// met.
+class TextureFileNames : public osg::NodeVisitor {
+public:
+    TextureFileNames() : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN) {}
+    void apply(osg::Node& node) override
+    {
+        collect(node.getStateSet());
+        traverse(node);
+    }
+    void apply(osg::Drawable& drawable) override { collect(drawable.getStateSet()); }
+
+    std::vector<std::string> names;
+
+private:
+    void collect(const osg::StateSet* state)
+    {
+        if (!state)
+            return;
+        for (unsigned unit = 0; unit < state->getNumTextureAttributeLists(); ++unit) {
+            const auto* texture = dynamic_cast<const osg::Texture*>(
+                state->getTextureAttribute(unit, osg::StateAttribute::TEXTURE));
+            if (!texture)
+                continue;
+            for (unsigned i = 0; i < texture->getNumImages(); ++i) {
+                const osg::Image* image = texture->getImage(i);
+                if (image && !image->getFileName().empty() &&
+                    seen.insert(image->getFileName()).second)
+                    names.push_back(image->getFileName());
+            }
+        }
+    }
+    std::set<std::string> seen;
+};
+
+// Position, rotation as axis x angle, scale on each axis.
+osg::Quat quatOfRotationVector(const QnGeVector& v)
+{
+    osg::Vec3d axis(v.x, v.y, v.z);
+    const double angle = axis.length();
+    if (!(angle > 0) || !std::isfinite(angle))
+        return osg::Quat();
+    return osg::Quat(angle, axis / angle);
+}
+
+} // namespace
+
+void* QnLumevarGeometry::addModel(osg::ref_ptr<osg::Node> node, const wchar_t* path)
+{
+    if (!node)
+        return nullptr;
+    if (path)
+        node->setName(utf8Path(path));
+    m_lastModel = node;
+    if (m_geode && m_group)
+        m_group->addChild(node);
+    return node.get();
+}
+
+void* QnLumevarGeometry::loadPosed(const wchar_t* path, const QnGePoint& position,
+                                   const osg::Quat& rotation, const osg::Vec3d& scale)
+{
+    const std::string file = utf8Path(path);
+    osg::ref_ptr<osg::Node> model = file.empty() ? nullptr : osgDB::readRefNodeFile(file);
+    if (!model)
+        return nullptr;
+    model->setName(file);
+    osg::ref_ptr<osg::PositionAttitudeTransform> pose = new osg::PositionAttitudeTransform;
+    pose->setPosition(osg::Vec3d(toLocal(position)));
+    pose->setAttitude(rotation);
+    pose->setScale(scale.valid() ? scale : osg::Vec3d(1, 1, 1));
+    pose->addChild(model);
+    addModel(pose.get(), nullptr);
+    return model.get();
+}
+
+void* QnLumevarGeometry::loadModelFile(const wchar_t* path)
+{
+    const std::string file = utf8Path(path);
+    osg::ref_ptr<osg::Node> node = file.empty() ? nullptr : osgDB::readRefNodeFile(file);
+    if (!node)
+        return nullptr;
+    // The caller keeps the node to hand it back later.
+    m_handedOut.insert(node);
+    return addModel(node, path);
+}
+
+void* QnLumevarGeometry::loadModelFromBuffer(const unsigned char* data, size_t length)
+{
+    osg::ref_ptr<osg::Node> node = readFromBytes("osgt", data, length, nullptr);
+    if (!node)
+        return nullptr;
+    m_handedOut.insert(node);
+    return addModel(node, nullptr);
+}
+
+unsigned char* QnLumevarGeometry::saveModelToBuffer(void* node, size_t& length)
+{
+    length = 0;
+    auto found = std::find_if(m_handedOut.begin(), m_handedOut.end(),
+                              [node](const osg::ref_ptr<osg::Node>& n) { return n.get() == node; });
+    if (found == m_handedOut.end())
+        return nullptr;
+    osgDB::ReaderWriter* writer = osgDB::Registry::instance()->getReaderWriterForExtension("osgt");
+    if (!writer)
+        return nullptr;
+    std::ostringstream out(std::ios::binary);
+    if (!writer->writeNode(**found, out).success())
+        return nullptr;
+    const std::string bytes = out.str();
+    if (bytes.empty())
+        return nullptr;
+    auto* buffer = new unsigned char[bytes.size()];
+    std::memcpy(buffer, bytes.data(), bytes.size());
+    length = bytes.size();
+    return buffer;
+}
+
+int QnLumevarGeometry::addModelNode(void* node)
+{
+    // Only a node this geometry handed out is taken back.
+    for (const osg::ref_ptr<osg::Node>& n : m_handedOut)
+        if (n.get() == node)
+            return addNode(n.get());
+    return 0;
+}
+
+int QnLumevarGeometry::getFileSize(const wchar_t* path, size_t& length)
+{
+    length = 0;
+    const std::string file = utf8Path(path);
+    return !file.empty() && fileSize(file, length) ? 1 : 0;
+}
+
+int QnLumevarGeometry::readFileToBuffer(const wchar_t* path, size_t& length, unsigned char* buffer)
+{
+    const std::string file = utf8Path(path);
+    const size_t capacity = length;
+    length = 0;
+    if (file.empty() || !buffer)
+        return 0;
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        return 0;
+    in.read(reinterpret_cast<char*>(buffer), static_cast<std::streamsize>(capacity));
+    length = static_cast<size_t>(in.gcount());
+    // The same bytes make the model, textures found beside the file.
+    osg::ref_ptr<osg::Node> node = readFromBytes("3ds", buffer, length, optionsBeside(file).get());
+    return addModel(node, path) ? 1 : 0;
+}
+
+void* QnLumevarGeometry::load3dsStream(const wchar_t* path, const unsigned char* data,
+                                       size_t length)
+{
+    osg::ref_ptr<osg::Node> node =
+        readFromBytes("3ds", data, length, optionsBeside(utf8Path(path)).get());
+    return addModel(node, path);
+}
+
+void* QnLumevarGeometry::load3dsFromBuffer(const wchar_t* path, size_t length,
+                                           const unsigned char* bytes, unsigned char**,
+                                           const size_t*, const wchar_t**, int32_t)
+{
+    return load3dsStream(path, bytes, length);
+}
+
+int QnLumevarGeometry::collectTextureFiles(int32_t& count, unsigned char** fileData,
+                                           size_t* dataSizes, wchar_t** fileNames,
+                                           size_t* nameSizes)
+{
+    // Without a capacity the caller's count says how many entries it has.
+    return collectTextureFilesBounded(count, count, fileData, dataSizes, fileNames, nameSizes);
+}
+
+int QnLumevarGeometry::collectTextureFilesBounded(int32_t capacity, int32_t& count,
+                                                  unsigned char** fileData, size_t* dataSizes,
+                                                  wchar_t** fileNames, size_t* nameSizes)
+{
+    count = 0;
+    if (!m_lastModel || capacity <= 0 || !fileData || !dataSizes || !fileNames || !nameSizes)
+        return 0;
+    TextureFileNames names;
+    m_lastModel->accept(names);
+    const osg::ref_ptr<osgDB::Options> options = optionsBeside(m_lastModel->getName());
+    for (const std::string& name : names.names) {
+        if (count >= capacity)
+            break;
+        const int32_t i = count++;
+        fileData[i] = nullptr;
+        dataSizes[i] = 0;
+        const std::string found = osgDB::findDataFile(name, options.get());
+        size_t size = 0;
+        if (!found.empty() && fileSize(found, size) && size > 0 && size <= kMaxFileBytes) {
+            std::ifstream in(found, std::ios::binary);
+            auto* data = static_cast<unsigned char*>(acdbAlloc(size));
+            if (data &&
+                in.read(reinterpret_cast<char*>(data), static_cast<std::streamsize>(size))) {
+                fileData[i] = data;
+                dataSizes[i] = size;
+            } else if (data) {
+                acdbFree(data);
+            }
+        }
+        // The name without its folder.
+        const size_t slash = name.find_last_of("/\\");
+        const std::wstring bare =
+            vyplat::utf8ToWide(slash == std::string::npos ? name : name.substr(slash + 1));
+        auto* text = static_cast<wchar_t*>(acdbAlloc((bare.size() + 1) * sizeof(wchar_t)));
+        if (text) {
+            std::wmemcpy(text, bare.c_str(), bare.size() + 1);
+            nameSizes[i] = bare.size();
+        } else {
+            nameSizes[i] = 0;
+        }
+        fileNames[i] = text;
+    }
+    return 1;
+}
+
+void* QnLumevarGeometry::loadModelFileAt(const wchar_t* path, const QnGePoint& position,
+                                         const QnGeVector& rotation, const QnGeVector& scale)
+{
+    return loadPosed(path, position, quatOfRotationVector(rotation),
+                     osg::Vec3d(scale.x, scale.y, scale.z));
+}
+
+void* QnLumevarGeometry::loadModelFileWithPose(const wchar_t* path, const QnGePoint& position,
+                                               const QnGeVector& rotation, const QnGeVector& scale)
+{
+    return loadModelFileAt(path, position, rotation, scale);
+}
+
+void* QnLumevarGeometry::loadSmoothedModelFile(const wchar_t* path)
+{
+    const std::string file = utf8Path(path);
+    return addModel(file.empty() ? nullptr : osgDB::readRefNodeFile(file), path);
+}
+
+void* QnLumevarGeometry::loadModelFileBounded(const wchar_t* path)
+{
+    return loadSmoothedModelFile(path);
+}
+
+void* QnLumevarGeometry::loadDxf(const wchar_t* path) { return loadSmoothedModelFile(path); }
+
+void* QnLumevarGeometry::loadIve(const wchar_t* path) { return loadSmoothedModelFile(path); }
+
+void* QnLumevarGeometry::loadDxfWithPose(const wchar_t* path, const QnGePoint& position,
+                                         const QnGeVector& direction, const QnGeVector& scale)
+{
+    return loadModelFileAt(path, position, direction, scale);
+}
+
+void* QnLumevarGeometry::loadIveWithPose(const wchar_t* path, const QnGePoint& position,
+                                         const QnGeVector& direction, const QnGeVector& scale)
+{
+    return loadModelFileAt(path, position, direction, scale);
+}
+
+void* QnLumevarGeometry::loadDxfAxisAngle(const wchar_t* path, const QnGePoint& position,
+                                          const QnGeVector& axis, double angle, double scale)
+{
+    osg::Vec3d a(axis.x, axis.y, axis.z);
+    const osg::Quat rotation =
+        a.valid() && a.normalize() > 0 && std::isfinite(angle) ? osg::Quat(angle, a) : osg::Quat();
+    return loadPosed(path, position, rotation, osg::Vec3d(scale, scale, scale));
+}
+
+void* QnLumevarGeometry::loadIveAxisAngle(const wchar_t* path, const QnGePoint& position,
+                                          const QnGeVector& axis, double angle, double scale)
+{
+    return loadDxfAxisAngle(path, position, axis, angle, scale);
+}
