@@ -81,7 +81,9 @@ public:
                                   double size, int alignment, bool autoScale, const char* fontFile,
                                   float minScale, float maxScale) = 0;
     // Strips coloured by value through the shared colour scale, with an
-    // outline.
+    // outline. The points are three corners per face; the values are one
+    // per face, or one per corner (valueCount == pointCount) for colours
+    // that blend across a face.
     virtual int valueColoredStrips(const QnGePoint* points, int32_t pointCount,
                                    const double* values, int32_t valueCount,
                                    const int32_t* stripSizes, int32_t stripCount) = 0;

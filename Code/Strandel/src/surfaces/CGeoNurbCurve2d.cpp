@@ -10,12 +10,16 @@ VASK_IMPLEMENT_DYNCREATE(CGeoNurbCurve2d, CObject)
 
 namespace {
 
-// Solves the cyclic system x[k-1] + 4 x[k] + x[k+1] = d[k] (indices modulo
-// n, n >= 3) by the Sherman-Morrison correction of two tridiagonal solves.
-// The matrix is strictly diagonally dominant, so no pivoting is needed.
-void solveCyclic(const std::vector<double>& d, std::vector<double>& x)
+// Solves the cyclic system x[k-1] + 4 x[k] + x[k+1] = 6 r[k-1] (indices
+// modulo n, n >= 3: row k asks for fit coordinate k - 1) by the
+// Sherman-Morrison correction of two tridiagonal solves. The matrix is
+// strictly diagonally dominant, so no pivoting is needed.
+void solveCyclic(const std::vector<double>& r, std::vector<double>& x)
 {
-    const std::size_t n = d.size();
+    const std::size_t n = r.size();
+    std::vector<double> d(n);
+    for (std::size_t k = 0; k < n; ++k)
+        d[k] = 6.0 * r[(k + n - 1) % n];
     // A = T + u v^T with u = (gamma, 0, ..., 0, 1), v = (1, 0, ..., 0, 1 / gamma);
     // T has 4 - gamma at (0, 0) and 4 - 1 / gamma at (n-1, n-1).
     const double gamma = -4.0;
@@ -72,23 +76,26 @@ void CGeoNurbCurve2d::buildControlPoints()
     const std::size_t n = m_fitPoints.size();
     if (n < 3)
         return; // the periodic system needs three points
-    // Row k asks for fit point k - 1: x[k-1] + 4 x[k] + x[k+1] = 6 Q[k-1].
-    std::vector<double> dx(n), dy(n);
+    // Both loops run over the index range of arrays sized from the fit
+    // points, each iteration writing its own element: no bounds checks that
+    // could throw inside the parallel region, no locks, and the same result
+    // on any number of threads.
+    std::vector<double> rx(n), ry(n);
     const std::ptrdiff_t sn = static_cast<std::ptrdiff_t>(n);
+    const CGeoPoint2d* fit = m_fitPoints.data();
 #pragma omp parallel for schedule(static)
     for (std::ptrdiff_t k = 0; k < sn; ++k) {
-        const CGeoPoint2d& q = m_fitPoints[static_cast<std::size_t>((k + sn - 1) % sn)];
-        dx[static_cast<std::size_t>(k)] = 6.0 * q.x;
-        dy[static_cast<std::size_t>(k)] = 6.0 * q.y;
+        rx[static_cast<std::size_t>(k)] = fit[k].x;
+        ry[static_cast<std::size_t>(k)] = fit[k].y;
     }
     std::vector<double> x, y;
-    solveCyclic(dx, x);
-    solveCyclic(dy, y);
+    solveCyclic(rx, x);
+    solveCyclic(ry, y);
     m_controlPoints.resize(n);
+    CGeoPoint2d* control = m_controlPoints.data();
 #pragma omp parallel for schedule(static)
     for (std::ptrdiff_t k = 0; k < sn; ++k)
-        m_controlPoints[static_cast<std::size_t>(k)] =
-            CGeoPoint2d(x[static_cast<std::size_t>(k)], y[static_cast<std::size_t>(k)]);
+        control[k] = CGeoPoint2d(x[static_cast<std::size_t>(k)], y[static_cast<std::size_t>(k)]);
 }
 
 std::vector<CGeoPoint2d> CGeoNurbCurve2d::convertToPoints(double segments) const

@@ -202,14 +202,18 @@ CGeoMatrix3d CGeoPointSetsBase::transformToCenter()
     const CGeoPoint3d c = m_extents.centrePoint();
     CGeoMatrix3d m;
     m.setTranslation(CGeoVector3d(c.x, c.y, c.z));
+    // The inverse is the same for every point: it is made once, before the
+    // loop, and exactly: the negated translation. (An elimination with full
+    // pivoting would pivot on the translation itself and round it, half a
+    // nanometre at survey coordinates.)
+    CGeoMatrix3d back;
+    back.setTranslation(CGeoVector3d(-c.x, -c.y, -c.z));
+    // Bounds from the list's size; each iteration moves its own point.
     const std::ptrdiff_t n = static_cast<std::ptrdiff_t>(m_points.size());
     CGeoPoint3d* pts = m_points.data();
 #pragma omp parallel for schedule(static)
-    for (std::ptrdiff_t i = 0; i < n; ++i) {
-        pts[i].x -= c.x;
-        pts[i].y -= c.y;
-        pts[i].z -= c.z;
-    }
+    for (std::ptrdiff_t i = 0; i < n; ++i)
+        pts[i].setToProduct(back, pts[i]);
     return m;
 }
 

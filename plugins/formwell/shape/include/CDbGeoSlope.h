@@ -3,7 +3,10 @@
 // strips (each owns a run of consecutive faces), with named indexes that
 // give one value per strip. The surface is drawn with every face coloured by
 // the current index's value for its strip, through the client's shared colour
-// ramp, which the slope fills as its legend.
+// ramp, which the slope fills as its legend. With per-strip values off (a
+// flag only a record sets) the current index is interpolated by ordinary
+// Kriging from one sample per strip, at the centre of its faces, and every
+// face corner gets its own value, so the colours blend across strips.
 //
 // Record (after the shape-symbol part): Int16 2; Bool per-strip values;
 // UInt64 C and C x (UInt8 red, green, blue) colours; Int32 current index;
@@ -70,10 +73,13 @@ protected:
     int subWorldDraw(QnGiWorldDraw* draw) override;
 
 private:
-    // One value per face from the current index; false (nothing filled) when
-    // the index, its values or the strips' face counts do not match the
-    // faces.
+    // One value per face from the current index, or, with per-strip values
+    // off, three per face: the Kriging estimates at its corners. False
+    // (nothing filled) when the index, its values or the strips' face counts
+    // do not match the faces.
     bool CalculationoFieldGraphProperty(WqArray<double>& faceValues) const;
+    // Replaces one value per face by the three corner estimates per face.
+    void krigeCorners(WqArray<double>& values) const;
     void fillRamp() const;
 
     std::vector<Vask::CGeoPoint3d> m_strips;

@@ -3,17 +3,20 @@
 // by the graphics module), VySpPolyline and VySpPoint (owned point lists
 // drawn as a line or as points) and VySpTriangle (three corners).
 //
-// Records (after the shape-symbol part, then Int16 1):
-//   circle    Point3d centre; Vector3d normal; Double radius; UInt16 line
-//             mode; UInt16 segments
-//   ellipse   Point3d centre; Vector3d normal; Double a; Double b; UInt16
+// Records (after the shape-symbol part, then Int16 1, for the circle and
+// the ellipse Int16 2):
+//   circle    Point3d centre; Double normal x, y, z; Double radius; UInt16
 //             line mode; UInt16 segments
+//   ellipse   Point3d centre; Double normal x, y, z; Double a; Double b;
+//             UInt16 line mode; UInt16 segments
 //   arc       Point3d centre; Double start; Double end; Double radius;
 //             Double step; UInt16 line mode
 //   polyline  UInt16 n; n Point3d; UInt16 closed; UInt16 line mode
 //   point set UInt16 n; n Point3d; UInt16 n again
 //   triangle  Point3d p1, p2, p3; UInt16 line mode
-// A null slot of a point list is filed as the point before it (the origin
+// Version 1 of the circle and the ellipse filed the normal as a Vector3d,
+// which the memory filer leaves out: such a record reads with the zero
+// normal. A null slot of a point list is filed as the point before it (the origin
 // for the first). Point lists hold at most 65,535 points and segment counts
 // lie in 1..65,535: setters refuse other values. An arc step must be
 // positive: the setter refuses others and a record's is replaced by 5

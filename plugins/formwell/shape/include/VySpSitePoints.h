@@ -4,11 +4,14 @@
 // cylinder with a cone on top). Every dimension of a symbol is a multiple of
 // its radius; creators place and orient it through the entity transform.
 //
-// Both streams put their Int16 version (1) before the shape-symbol part:
+// Both streams put their Int16 version before the shape-symbol part:
 //   monitoring point: Int16 1; base; Point3d centre; Double radius;
 //                     Double depth; Bool IsInc; Bool display flag; String text
-//   inflow point:     Int16 1; base; Point3d centre; Double radius;
-//                     Vector3d direction; Bool display flag; String text
+//   inflow point:     Int16 2; base; Point3d centre; Double radius;
+//                     Double direction x, y, z; Bool display flag; String
+//                     text
+// Version 1 of the inflow point filed the direction as a Vector3d, which the
+// memory filer leaves out: such a record reads with the direction (0, 0, 1).
 // Version 0 is refused with Ncad::eBadVersion and a newer one with
 // Ncad::eMakeMeProxy before the base part is read; a negative version reads
 // the base part only. Labels hold at most 252 bytes of GBK text; a stream

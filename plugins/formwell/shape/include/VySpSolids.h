@@ -6,16 +6,18 @@
 // Records (after the shape-symbol part unless said):
 //   VySpBox       Int16 1; Point3d centre; Double length x, y, z; String
 //                 image path
-//   VySpCylinder  Int16 1; Point3d centre; Vector3d axis; Double radius;
-//                 Double height; String image path
+//   VySpCylinder  Int16 2; Point3d centre; Double axis x, y, z; Double
+//                 radius; Double height; String image path
 //   VySpSphere    Int16 1 before the shape-symbol part; Point3d centre;
 //                 Double radius
 //   VySpCone      Int16 1 before the shape-symbol part; Point3d centre;
 //                 Double radius; Double height
-//   VySpEllipsoid Int16 1; Point3d centre; Vector3d axis; Double semi-axes
-//                 a, b, c; UInt16 line mode; Double precision
+//   VySpEllipsoid Int16 2; Point3d centre; Double axis x, y, z; Double
+//                 semi-axes a, b, c; UInt16 line mode; Double precision
 //   VySpComboX    Int16 1; Point3d centre; Double radius; Double height;
 //                 Double box side; Double box height
+// Version 1 of the cylinder and the ellipsoid filed the axis as a Vector3d,
+// which the memory filer leaves out: such a record reads with the zero axis.
 // Sphere and cone refuse version 0 with Ncad::eBadVersion before their
 // shape-symbol part. Image paths hold at most 252 bytes of GBK text. A zero
 // axis stands for +Z, the direction the symbols are laid out in.

@@ -4,6 +4,7 @@
 
 #include "FormwellDraw.h"
 #include "FormwellStream.h"
+#include "CInterpolationKriging.h"
 #include "VyRxClient.h"
 #include "VydbRibbonColor.h"
 #include "vyplat/Text.h"
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <limits>
 #include <mutex>
 
 using Vask::CGeoAttributePoint3d;
@@ -42,6 +44,38 @@ template <class F> void withRamp(F change)
 }
 
 VyDbCmColor packed(unsigned long rgb) { return VyDbCmColor(rgb); }
+
+// A strip's face count as a face total, 0 when it is none.
+int faceCount(const CGeoPoint3d& strip)
+{
+    const double count = strip.z;
+    return count > 0 && count < 2147483647.0 ? static_cast<int>(count) : 0;
+}
+
+// The centre of the box around the corners of faces [start, start + n);
+// false (centre untouched) when those faces name no point.
+bool stripCentre(const VyDbPointPtrArray& points, const VyDbIndexPtrArray& faces, int start, int n,
+                 CGeoPoint3d& centre)
+{
+    double lo[3] = {DBL_MAX, DBL_MAX, DBL_MAX}, hi[3] = {-DBL_MAX, -DBL_MAX, -DBL_MAX};
+    for (int f = start; f < start + n && f < faces.length(); ++f) {
+        if (!faces[f])
+            continue;
+        for (int corner : {faces[f]->a, faces[f]->b, faces[f]->c}) {
+            if (corner < 0 || corner >= points.length() || !points[corner])
+                continue;
+            const double c[3] = {points[corner]->x, points[corner]->y, points[corner]->z};
+            for (int k = 0; k < 3; ++k) {
+                lo[k] = std::min(lo[k], c[k]);
+                hi[k] = std::max(hi[k], c[k]);
+            }
+        }
+    }
+    if (!(lo[0] <= hi[0]))
+        return false;
+    centre.set((lo[0] + hi[0]) / 2, (lo[1] + hi[1]) / 2, (lo[2] + hi[2]) / 2);
+    return true;
+}
 
 } // namespace
 
@@ -145,25 +179,9 @@ void CDbGeoSlope::SetIndexAttributes(const std::vector<std::wstring>& names,
     const VyDbIndexPtrArray& faces = *GetGeFaceIndexArray();
     int start = 0;
     for (size_t j = 0; j < m_strips.size(); ++j) {
-        const double count = m_strips[j].z;
-        const int n = count > 0 && count < 2147483647.0 ? static_cast<int>(count) : 0;
-        double lo[3] = {DBL_MAX, DBL_MAX, DBL_MAX}, hi[3] = {-DBL_MAX, -DBL_MAX, -DBL_MAX};
-        for (int f = start; f < start + n && f < faces.length(); ++f) {
-            if (!faces[f])
-                continue;
-            for (int corner : {faces[f]->a, faces[f]->b, faces[f]->c}) {
-                if (corner < 0 || corner >= points.length() || !points[corner])
-                    continue;
-                const double c[3] = {points[corner]->x, points[corner]->y, points[corner]->z};
-                for (int k = 0; k < 3; ++k) {
-                    lo[k] = std::min(lo[k], c[k]);
-                    hi[k] = std::max(hi[k], c[k]);
-                }
-            }
-        }
+        const int n = faceCount(m_strips[j]);
         CGeoPoint3d centre;
-        if (lo[0] <= hi[0])
-            centre.set((lo[0] + hi[0]) / 2, (lo[1] + hi[1]) / 2, (lo[2] + hi[2]) / 2);
+        stripCentre(points, faces, start, n, centre);
         const double value = !m_values.empty() && j < m_values[0].size() ? m_values[0][j] : 0.0;
         m_samples.emplace_back(centre, value);
         start += n;
@@ -251,7 +269,72 @@ bool CDbGeoSlope::CalculationoFieldGraphProperty(WqArray<double>& faceValues) co
     for (size_t i = 0; i < m_strips.size(); ++i)
         for (int k = 0; k < static_cast<int>(m_strips[i].z); ++k)
             faceValues.append(values[i]);
+    if (!m_perStrip)
+        krigeCorners(faceValues);
     return true;
+}
+
+// Ordinary Kriging of the current index over the slope: one sample per strip
+// at the centre of its faces' box carrying the strip's value (built afresh,
+// so a slope read from a file, which has no samples, colours the same), then
+// an estimate at every vertex a face uses. The result holds the three corner
+// values of every face in face order, so neighbouring strips blend into each
+// other instead of meeting at a colour step. Estimates stay within the
+// index's range, so that the legend covers them; a vertex whose estimate
+// cannot be made keeps its face's strip value.
+void CDbGeoSlope::krigeCorners(WqArray<double>& values) const
+{
+    if (values.length() > std::numeric_limits<int>::max() / 3)
+        return;
+    VyDbEntity* self = const_cast<CDbGeoSlope*>(this);
+    const VyDbPointPtrArray& points = *self->Get3dPtrArrayOriginal();
+    const VyDbIndexPtrArray& faces = *self->GetGeFaceIndexArray();
+    const std::vector<double>& stripValues = m_values[static_cast<size_t>(m_current)];
+    std::vector<CGeoAttributePoint3d> samples;
+    double lo = DBL_MAX, hi = -DBL_MAX;
+    int start = 0;
+    for (size_t j = 0; j < m_strips.size(); ++j) {
+        const int n = faceCount(m_strips[j]);
+        CGeoPoint3d centre;
+        if (stripCentre(points, faces, start, n, centre) && std::isfinite(stripValues[j]))
+            samples.emplace_back(centre, stripValues[j]);
+        start += n;
+    }
+    for (const CGeoAttributePoint3d& s : samples) {
+        lo = std::min(lo, s.attribute());
+        hi = std::max(hi, s.attribute());
+    }
+    Vask::CInterpolationKriging kriging;
+    kriging.setParameter(Vask::kOrdinaryKriging, 0, 0);
+    kriging.setSamplePoints(samples);
+
+    // Estimates per vertex (NaN: not made yet or not possible).
+    const double unset = std::numeric_limits<double>::quiet_NaN();
+    std::vector<double> atVertex(static_cast<size_t>(points.length()), unset);
+    std::vector<bool> tried(static_cast<size_t>(points.length()), false);
+    WqArray<double> corners;
+    corners.setGrowLength(8);
+    corners.setPhysicalLength(values.length() * 3);
+    for (int f = 0; f < faces.length(); ++f) {
+        const double own = values[f];
+        for (int c : {faces[f] ? faces[f]->a : -1, faces[f] ? faces[f]->b : -1,
+                      faces[f] ? faces[f]->c : -1}) {
+            double v = unset;
+            if (c >= 0 && c < points.length() && points[c] && !samples.empty()) {
+                const size_t k = static_cast<size_t>(c);
+                if (!tried[k]) {
+                    tried[k] = true;
+                    CGeoAttributePoint3d q(points[c]->x, points[c]->y, points[c]->z, unset);
+                    kriging.calculation(q);
+                    if (std::isfinite(q.attribute()))
+                        atVertex[k] = std::min(hi, std::max(lo, q.attribute()));
+                }
+                v = atVertex[k];
+            }
+            corners.append(std::isnan(v) ? own : v);
+        }
+    }
+    values = corners;
 }
 
 // The largest value takes the first colour and the legend runs down to the
@@ -299,8 +382,8 @@ int CDbGeoSlope::subWorldDraw(QnGiWorldDraw* draw)
     if (!CalculationoFieldGraphProperty(faceValues))
         return 1;
     fillRamp();
-    // Three corners per face in face order, one value per face, and the
-    // strips' face counts.
+    // Three corners per face in face order, one value per face (per corner
+    // when interpolated), and the strips' face counts.
     const VyDbPointPtrArray& points = *Get3dPtrArrayOriginal();
     const VyDbIndexPtrArray& faces = *GetGeFaceIndexArray();
     std::vector<QnGePoint> corners;

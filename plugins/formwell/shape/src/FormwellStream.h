@@ -3,6 +3,7 @@
 #include "QnDbFiler.h"
 #include "QnDbMemoryFiler.h"
 #include "QnGePoint.h"
+#include "QnGeVector.h"
 #include "VyShapeSymbol.h"
 #include "WqArray.h"
 
@@ -84,6 +85,34 @@ inline void copyShapePart(VyShapeSymbol* to, const VyShapeSymbol& from)
     from.VyShapeSymbol::fileOutFields(&filer);
     filer.seek(0, 0);
     to->VyShapeSymbol::fileInFields(&filer);
+}
+
+// A vector filed as three doubles (x, y, z). The filer's own vector type is
+// not used for this: the memory filer, through which every record passes,
+// transfers nothing for it.
+inline void writeVectorDoubles(QnDbFiler* filer, const QnGeVector& v)
+{
+    filer->writeDouble(v.x);
+    filer->writeDouble(v.y);
+    filer->writeDouble(v.z);
+}
+
+inline void readVectorDoubles(QnDbFiler* filer, QnGeVector& v)
+{
+    double x = 0.0, y = 0.0, z = 0.0;
+    filer->readDouble(&x);
+    filer->readDouble(&y);
+    filer->readDouble(&z);
+    v.set(x, y, z);
+}
+
+// A vector of a record version that filed it through the filer's vector
+// type: the memory filer carried nothing, so it reads back as `fallback`
+// (a filer that does carry vectors gives the stored one).
+inline void readOldVector(QnDbFiler* filer, QnGeVector& v, const QnGeVector& fallback)
+{
+    v = fallback;
+    filer->readVector3d(&v);
 }
 
 // Point lists with 16-bit counts (at most 65,535 points; the setters keep

@@ -34,7 +34,7 @@ template <class A> void releasePoints(A& array)
 // ---- circle ---------------------------------------------------------------------
 
 VYRX_DEFINE_FULL_MEMBERS(VySpCircle, VyShapeSymbol, 1u);
-const int16_t VySpCircle::kStreamVersion = 1;
+const int16_t VySpCircle::kStreamVersion = 2;
 
 VySpCircle::VySpCircle() = default;
 VySpCircle::VySpCircle(const VySpCircle& other) : VyShapeSymbol() { *this = other; }
@@ -79,7 +79,7 @@ Ncad::ErrorStatus VySpCircle::fileOutFields(QnDbFiler* filer) const
     if (es != Ncad::eOk)
         return es;
     filer->writePoint3d(m_center);
-    filer->writeVector3d(m_normal);
+    formwell::writeVectorDoubles(filer, m_normal);
     filer->writeDouble(m_radius);
     filer->writeUInt16(m_lineMode ? 1 : 0);
     filer->writeUInt16(static_cast<uint16_t>(m_num));
@@ -93,11 +93,14 @@ Ncad::ErrorStatus VySpCircle::fileInFields(QnDbFiler* filer)
     if (!formwell::beginOwnFields(this, filer, kStreamVersion, version, head))
         return head;
     QnGePoint center;
-    QnGeVector normal = m_normal;
+    QnGeVector normal;
     double radius = 0.0;
     uint16_t lineMode = 0, num = 0;
     filer->readPoint3d(&center);
-    filer->readVector3d(&normal);
+    if (version >= 2)
+        formwell::readVectorDoubles(filer, normal);
+    else
+        formwell::readOldVector(filer, normal, QnGeVector());
     filer->readDouble(&radius);
     filer->readUInt16(&lineMode);
     filer->readUInt16(&num);
@@ -114,7 +117,7 @@ Ncad::ErrorStatus VySpCircle::fileInFields(QnDbFiler* filer)
 // ---- ellipse --------------------------------------------------------------------
 
 VYRX_DEFINE_FULL_MEMBERS(VySpEllipse, VyShapeSymbol, 1u);
-const int16_t VySpEllipse::kStreamVersion = 1;
+const int16_t VySpEllipse::kStreamVersion = 2;
 
 VySpEllipse::VySpEllipse() = default;
 VySpEllipse::VySpEllipse(const VySpEllipse& other) : VyShapeSymbol() { *this = other; }
@@ -165,7 +168,7 @@ Ncad::ErrorStatus VySpEllipse::fileOutFields(QnDbFiler* filer) const
     if (es != Ncad::eOk)
         return es;
     filer->writePoint3d(m_center);
-    filer->writeVector3d(m_normal);
+    formwell::writeVectorDoubles(filer, m_normal);
     filer->writeDouble(m_a);
     filer->writeDouble(m_b);
     filer->writeUInt16(m_lineMode ? 1 : 0);
@@ -180,11 +183,14 @@ Ncad::ErrorStatus VySpEllipse::fileInFields(QnDbFiler* filer)
     if (!formwell::beginOwnFields(this, filer, kStreamVersion, version, head))
         return head;
     QnGePoint center;
-    QnGeVector normal = m_normal;
+    QnGeVector normal;
     double a = 0.0, b = 0.0;
     uint16_t lineMode = 0, num = 0;
     filer->readPoint3d(&center);
-    filer->readVector3d(&normal);
+    if (version >= 2)
+        formwell::readVectorDoubles(filer, normal);
+    else
+        formwell::readOldVector(filer, normal, QnGeVector());
     filer->readDouble(&a);
     filer->readDouble(&b);
     filer->readUInt16(&lineMode);

@@ -118,7 +118,7 @@ Ncad::ErrorStatus VySpMonitoringPoint::fileInFields(QnDbFiler* filer)
 // ---- inflow point -------------------------------------------------------------
 
 VYRX_DEFINE_FULL_MEMBERS(VySpInflowPoint, VyShapeSymbol, 1u);
-const int16_t VySpInflowPoint::kStreamVersion = 1;
+const int16_t VySpInflowPoint::kStreamVersion = 2;
 
 VySpInflowPoint::VySpInflowPoint() = default;
 VySpInflowPoint::VySpInflowPoint(const VySpInflowPoint& other) : VyShapeSymbol() { *this = other; }
@@ -169,7 +169,7 @@ Ncad::ErrorStatus VySpInflowPoint::fileOutFields(QnDbFiler* filer) const
         return es;
     filer->writePoint3d(m_center);
     filer->writeDouble(m_radius);
-    filer->writeVector3d(m_direction);
+    formwell::writeVectorDoubles(filer, m_direction);
     filer->writeBool(m_displayText);
     formwell::writeAnsiField(filer, m_text);
     return filer->filerStatus();
@@ -184,12 +184,14 @@ Ncad::ErrorStatus VySpInflowPoint::fileInFields(QnDbFiler* filer)
         return head;
     QnGePoint center;
     double radius = 0.0;
-    // Filers that carry no vectors leave the direction as it is.
-    QnGeVector direction = m_direction;
+    QnGeVector direction;
     bool display = true;
     filer->readPoint3d(&center);
     filer->readDouble(&radius);
-    filer->readVector3d(&direction);
+    if (version >= 2)
+        formwell::readVectorDoubles(filer, direction);
+    else
+        formwell::readOldVector(filer, direction, kUp);
     filer->readBool(&display);
     const std::wstring label = formwell::readWideField(filer, kTextUnits);
     if (filer->filerStatus() != Ncad::eOk)

@@ -144,7 +144,7 @@ Ncad::ErrorStatus VySpBox::fileInFields(QnDbFiler* filer)
 // ---- cylinder -----------------------------------------------------------------------
 
 VYRX_DEFINE_FULL_MEMBERS(VySpCylinder, VyShapeSymbol, 1u);
-const int16_t VySpCylinder::kStreamVersion = 1;
+const int16_t VySpCylinder::kStreamVersion = 2;
 
 VySpCylinder::VySpCylinder() = default;
 VySpCylinder::VySpCylinder(const VySpCylinder& other) : VyShapeSymbol() { *this = other; }
@@ -207,7 +207,7 @@ Ncad::ErrorStatus VySpCylinder::fileOutFields(QnDbFiler* filer) const
     if (es != Ncad::eOk)
         return es;
     filer->writePoint3d(m_center);
-    filer->writeVector3d(m_normal);
+    formwell::writeVectorDoubles(filer, m_normal);
     filer->writeDouble(m_radius);
     filer->writeDouble(m_height);
     formwell::writeAnsiField(filer, m_imagePath);
@@ -221,10 +221,13 @@ Ncad::ErrorStatus VySpCylinder::fileInFields(QnDbFiler* filer)
     if (!formwell::beginOwnFields(this, filer, kStreamVersion, version, head))
         return head;
     QnGePoint center;
-    QnGeVector normal = m_normal; // filers without vectors keep it
+    QnGeVector normal;
     double radius = 0.0, height = 0.0;
     filer->readPoint3d(&center);
-    filer->readVector3d(&normal);
+    if (version >= 2)
+        formwell::readVectorDoubles(filer, normal);
+    else
+        formwell::readOldVector(filer, normal, QnGeVector());
     filer->readDouble(&radius);
     filer->readDouble(&height);
     const std::wstring path = formwell::readWideField(filer, kTextUnits);
@@ -359,7 +362,7 @@ Ncad::ErrorStatus VySpCone::fileInFields(QnDbFiler* filer)
 // ---- ellipsoid ------------------------------------------------------------------------
 
 VYRX_DEFINE_FULL_MEMBERS(VySpEllipsoid, VyShapeSymbol, 1u);
-const int16_t VySpEllipsoid::kStreamVersion = 1;
+const int16_t VySpEllipsoid::kStreamVersion = 2;
 
 VySpEllipsoid::VySpEllipsoid() = default;
 VySpEllipsoid::VySpEllipsoid(const VySpEllipsoid& other) : VyShapeSymbol() { *this = other; }
@@ -408,7 +411,7 @@ Ncad::ErrorStatus VySpEllipsoid::fileOutFields(QnDbFiler* filer) const
     if (es != Ncad::eOk)
         return es;
     filer->writePoint3d(m_center);
-    filer->writeVector3d(m_normal);
+    formwell::writeVectorDoubles(filer, m_normal);
     for (double v : m_axis)
         filer->writeDouble(v);
     filer->writeUInt16(m_lineMode ? 1 : 0);
@@ -423,11 +426,14 @@ Ncad::ErrorStatus VySpEllipsoid::fileInFields(QnDbFiler* filer)
     if (!formwell::beginOwnFields(this, filer, kStreamVersion, version, head))
         return head;
     QnGePoint center;
-    QnGeVector normal = m_normal;
+    QnGeVector normal;
     double axis[3] = {0.0, 0.0, 0.0}, precision = 0.0;
     uint16_t lineMode = 0;
     filer->readPoint3d(&center);
-    filer->readVector3d(&normal);
+    if (version >= 2)
+        formwell::readVectorDoubles(filer, normal);
+    else
+        formwell::readOldVector(filer, normal, QnGeVector());
     for (double& v : axis)
         filer->readDouble(&v);
     filer->readUInt16(&lineMode);

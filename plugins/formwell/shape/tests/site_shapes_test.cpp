@@ -132,11 +132,12 @@ TEST_F(SiteShapesTest, PointRecordsFollowTheirFieldTables)
     i.Direction(QnGeVector(0.6, 0.8, 0));
     i.text(const_cast<char*>("IN"));
     Expected ei;
-    ei.f.writeInt16(1);
+    ei.f.writeInt16(2);
     ei.bytes(basePart(i));
     ei.f.writePoint3d(QnGePoint(1, 2, 3));
     ei.f.writeDouble(0.5);
-    ei.f.writeVector3d(QnGeVector(0.6, 0.8, 0));
+    for (double v : {0.6, 0.8, 0.0})
+        ei.f.writeDouble(v);
     ei.f.writeBool(true);
     ei.f.writeString(L"IN");
     const ByteVector iBytes = streamOf(i);
@@ -144,9 +145,8 @@ TEST_F(SiteShapesTest, PointRecordsFollowTheirFieldTables)
     VySpInflowPoint i2;
     ASSERT_EQ(readInto(i2, iBytes), Ncad::eOk);
     EXPECT_EQ(streamOf(i2), iBytes);
-    // The memory filer carries no vectors: the reader keeps its own.
-    EXPECT_EQ(i2.Direction().z, 1.0);
-    EXPECT_EQ(i2.Direction().y, 0.0);
+    EXPECT_EQ(i2.Direction().y, 0.8);
+    EXPECT_EQ(i2.Direction().z, 0.0);
     VySpInflowPoint assigned;
     assigned = i;
     EXPECT_EQ(streamOf(assigned), iBytes);
@@ -164,7 +164,7 @@ TEST_F(SiteShapesTest, PointRecordsRefuseBadVersionsAndCutRecords)
         int16_t version;
         Ncad::ErrorStatus status;
         double radiusAfter;
-    } cases[] = {{0, Ncad::eBadVersion, 9.0}, {2, Ncad::eMakeMeProxy, 9.0}, {-1, Ncad::eOk, 9.0}};
+    } cases[] = {{0, Ncad::eBadVersion, 9.0}, {3, Ncad::eMakeMeProxy, 9.0}, {-1, Ncad::eOk, 9.0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.version);
         ByteVector bytes = good;

@@ -9,7 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <Eigen/Dense>
+
+#include <array>
 #include <cfloat>
+#include <cmath>
 #include <map>
 #include <string>
 
@@ -274,6 +278,99 @@ TEST_F(SlopeEntityTest, RecordKeepsCodesWholeAndReadsTheFirstVersion)
         t.GetIndexAttributes(names);
         EXPECT_TRUE(names.empty());
     }
+}
+
+// A band of six plan cells, two triangles each, in three strips of two cells;
+// the band bends in plan (y grows with x squared) and climbs.
+void buildBand(CDbGeoSlope& s, const std::vector<double>& values)
+{
+    CGeDataTriMesh mesh;
+    for (int i = 0; i <= 6; ++i)
+        for (int j = 0; j <= 1; ++j)
+            mesh.points.append(new CGeDataPoint3D{double(i), 2.0 * j + 0.1 * i * i, 0.5 * i});
+    for (int i = 0; i < 6; ++i) {
+        mesh.indexes.append(new CGeDataIndex3{2 * i, 2 * i + 2, 2 * i + 3});
+        mesh.indexes.append(new CGeDataIndex3{2 * i, 2 * i + 3, 2 * i + 1});
+    }
+    s.SetParameter(mesh);
+    s.SetSoilStrips({CGeoPoint3d(1, 1, 4), CGeoPoint3d(1, 2, 4), CGeoPoint3d(1, 3, 4)}, 3, 0);
+    s.SetIndexAttributes({L"A", L"B"}, {1, 2}, {values, {9, 9, 9}});
+    s.SetCurIndex(L"A");
+    s.SetColors({0x0000FF, 0x00FF00, 0xFF0000});
+}
+
+// Ordinary Kriging with the linear semivariogram of plan distance, solved
+// densely: the estimate at (x, y) from the samples.
+double krigedByHand(const std::vector<std::array<double, 3>>& samples, double x, double y)
+{
+    const int n = static_cast<int>(samples.size());
+    Eigen::MatrixXd a = Eigen::MatrixXd::Zero(n + 1, n + 1);
+    Eigen::VectorXd b(n + 1);
+    for (int i = 0; i < n; ++i) {
+        for (int j = 0; j < n; ++j)
+            a(i, j) = std::hypot(samples[i][0] - samples[j][0], samples[i][1] - samples[j][1]);
+        a(i, n) = a(n, i) = 1.0;
+        b(i) = std::hypot(x - samples[i][0], y - samples[i][1]);
+    }
+    b(n) = 1.0;
+    const Eigen::VectorXd w = a.fullPivLu().solve(b);
+    double v = 0.0;
+    for (int i = 0; i < n; ++i)
+        v += w(i) * samples[i][2];
+    return v;
+}
+
+// A record may hold per-strip values off: the slope read from it has no
+// samples of its own and colours every face corner by Kriging of the
+// current index, kept within the index's range.
+TEST_F(SlopeEntityTest, WithoutPerStripValuesCornersAreKriged)
+{
+    CDbGeoSlope source;
+    buildBand(source, {1, 5, 2});
+    ByteVector bytes = streamOf(source);
+    const size_t flag = basePart(source).size() + 2;
+    ASSERT_EQ(bytes[flag], 1);
+    bytes[flag] = 0;
+    CDbGeoSlope s;
+    ASSERT_EQ(readInto(s, bytes), Ncad::eOk);
+    ASSERT_TRUE(s.samples().empty());
+    EXPECT_EQ(s.worldDraw(&draw), 1);
+    ASSERT_EQ(geometry.calls, 1);
+    ASSERT_EQ(geometry.corners.size(), 36u);
+    ASSERT_EQ(geometry.faceValues.size(), 36u); // one value per corner
+    EXPECT_EQ(geometry.stripSizes, (std::vector<int32_t>{4, 4, 4}));
+
+    // Strip j covers cells 2j and 2j + 1: its box runs over x 2j..2j+2 and
+    // y 0.1 (2j)^2 .. 2 + 0.1 (2j+2)^2.
+    std::vector<std::array<double, 3>> samples;
+    const double value[3] = {1, 5, 2};
+    for (int j = 0; j < 3; ++j) {
+        const double x0 = 2.0 * j, x1 = 2.0 * j + 2;
+        samples.push_back({(x0 + x1) / 2, (0.1 * x0 * x0 + 2 + 0.1 * x1 * x1) / 2, value[j]});
+    }
+    bool blended = false;
+    for (size_t k = 0; k < geometry.corners.size(); ++k) {
+        const QnGePoint& c = geometry.corners[k];
+        const double want = std::min(5.0, std::max(1.0, krigedByHand(samples, c.x, c.y)));
+        EXPECT_NEAR(geometry.faceValues[k], want, 1e-9) << k;
+        blended = blended || (want != 1 && want != 5 && want != 2);
+    }
+    EXPECT_TRUE(blended);
+    // The legend still runs over the index's values.
+    EXPECT_EQ(s.valueMaximum(), 5.0);
+    EXPECT_EQ(s.valueMinimum(), 1.0);
+
+    // Another index: its own values are kriged, not the samples' first index.
+    geometry.calls = 0;
+    s.SetCurIndex(L"B");
+    EXPECT_EQ(s.worldDraw(&draw), 1);
+    ASSERT_EQ(geometry.calls, 1);
+    EXPECT_EQ(geometry.faceValues, std::vector<double>(36, 9.0));
+
+    // With per-strip values on, the same surface takes one value per face.
+    geometry.calls = 0;
+    EXPECT_EQ(source.worldDraw(&draw), 1);
+    EXPECT_EQ(geometry.faceValues, (std::vector<double>{1, 1, 1, 1, 5, 5, 5, 5, 2, 2, 2, 2}));
 }
 
 } // namespace
