@@ -94,6 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         check(mesh.numTriangles() > 0);
         if (mesh.isValid())
             mesh.volume();
+        mesh.isSelfIntersection();
         CGeoPoint3d out;
         mesh.verticalProjection(CGeoPoint3d(0.25, 0.25, 0.0), out);
         std::vector<CGeoPolyline3d> lines;

@@ -9,6 +9,7 @@
 #include "vyplat/CString.h"
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace Vask {
@@ -68,6 +69,16 @@ public:
     // exactly two faces running along it in opposite directions). Sets and
     // answers the valid flag.
     bool selfChecking();
+    // Whether some face crosses another face of the mesh: faces without a
+    // common corner that meet, faces with one common corner that meet
+    // elsewhere, faces with a common edge folded onto each other, repeated
+    // faces. The mesh is not changed.
+    bool isSelfIntersection() const;
+    // For a valid solid: corner normals averaged over the faces meeting at
+    // the corner across edges that do not bend by 30 degrees or more (angle
+    // weighted), face normals from the faces' planes; valid, status 0. Any
+    // other mesh: true, nothing changed.
+    bool computeNormals();
 
     // Getters (each output emptied first).
     // Vertices times the stored matrix, sorted exactly and thinned at gTol.
@@ -91,6 +102,12 @@ public:
 
     // Swaps B and C of every face; normals, extents and octree stay.
     void reverse();
+    // The plane triangulated over a triangle that encloses the box (or the
+    // stored extents when the box is flat or empty: a proper box replaces
+    // them), through the points where this mesh crosses the plane; faces
+    // turned along the plane's normal. Empty when the mesh is not valid or
+    // does not reach the plane.
+    CGeoMeshTinSurface3d FromPlane(const CGeoPlane& plane, const CGeoExtents3d& box);
     // A triangle on the plane that encloses the extents grown by 0.55, its
     // normal along the plane's.
     void planeCoverTriangle(CGeoTriangle3d& out, const CGeoPlane& plane) const;
@@ -119,6 +136,12 @@ public:
 
 protected:
     bool fillChecked(std::vector<CGeoTriangleFace>&& faces, bool check);
+    // The pairs of faces that cross (see isSelfIntersection), the lower
+    // face number first, ascending.
+    std::vector<std::pair<uint32_t, uint32_t>> crossingFacePairs() const;
+    // The crossing faces in pairs (face 2i crosses face 2i + 1) and the faces
+    // that cross none, each part not valid with status eMeshInvalidResult.
+    bool selfIntersectionParts(CGeoMeshTrangular3d& crossing, CGeoMeshTrangular3d& rest) const;
 };
 
 class STRANDEL_API CGeoMeshTinSurface3d : public CGeoMeshTrangular3d {
@@ -143,6 +166,9 @@ public:
     {
         set(pts, lists, false);
     }
+    // FromPlane run on the new, empty surface: nothing crosses the plane, so
+    // the surface stays empty and not valid.
+    CGeoMeshTinSurface3d(const CGeoPlane& plane, const CGeoExtents3d& box);
     ~CGeoMeshTinSurface3d() override = default;
     CGeoMeshTinSurface3d& operator=(const CGeoMeshTinSurface3d& other)
     {
@@ -213,6 +239,15 @@ public:
     // or meets a face of the other. Solids without faces never collide.
     bool IsCollisionWith(const CGeoMeshTinSolid3d& other,
                          const CGeoTol& tol = CGeoContext::gTol) const;
+    // Whether a boolean can run on the two valid solids: neither has faces
+    // that cross each other. `points` receives the corners of crossing
+    // faces, `message` "成功" or what failed. False with the outputs
+    // untouched when either solid is not valid.
+    bool booleanCheck(const CGeoMeshTinSolid3d& other, std::vector<CGeoPoint3d>& points,
+                      CString& message) const;
+    // One record per crossing pair (its first face, the second in its list);
+    // `out` is resized to the number of pairs, which is returned.
+    int getSelfIntersectionTriangleFace(std::vector<tagSelfIntersectionData>& out) const;
 };
 
 } // namespace Vask

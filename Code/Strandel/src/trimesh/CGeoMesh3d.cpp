@@ -183,7 +183,12 @@ std::shared_ptr<const MeshFaceIndex> CGeoMesh3d::planGrid() const
     std::shared_ptr<const MeshFaceIndex> grid = std::atomic_load(&m_planGrid);
     if (grid && grid->faceCount() == m_faces.size())
         return grid;
-    grid = std::make_shared<const MeshFaceIndex>(m_faces, m_extents);
+    // Over the faces' own box: FromPlane may have put another in the extents.
+    CGeoExtents3d box;
+    for (const CGeoTriangleFace& f : m_faces)
+        for (unsigned k = 0; k < 3; ++k)
+            box.addPoint(f[k]);
+    grid = std::make_shared<const MeshFaceIndex>(m_faces, box);
     std::atomic_store(&m_planGrid, grid);
     return grid;
 }

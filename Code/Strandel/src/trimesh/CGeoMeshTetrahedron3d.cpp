@@ -68,7 +68,8 @@ bool CGeoMeshTetrahedron3d::set(const CGeoMeshTinSolid3d& solid)
     }
     std::vector<double> coords;
     std::vector<uint64_t> idx;
-    if (!tetrahedralizeSolid(solid.topology(), coords, idx)) {
+    // A surface that crosses itself bounds no body: refused before meshing.
+    if (solid.isSelfIntersection() || !tetrahedralizeSolid(solid.topology(), coords, idx)) {
         // The tetrahedra stay as they were.
         setLastError(eMeshInvalidResult, kFillFailedText);
         return false;

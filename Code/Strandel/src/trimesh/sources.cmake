@@ -5,6 +5,8 @@ list(APPEND STRANDEL_SOURCES
   src/trimesh/CGeoMeshTrangular3d.cpp
   src/trimesh/CGeoMeshTrangular3dCollision.cpp
   src/trimesh/CGeoMeshTrangular3dFiles.cpp
+  src/trimesh/CGeoMeshTrangular3dFromPlane.cpp
+  src/trimesh/CGeoMeshTrangular3dSelfIntersection.cpp
   src/trimesh/CGeoMeshTetrahedron3d.cpp
   src/trimesh/CGeoMeshTetrahedron3dFiles.cpp
   src/trimesh/CGeoTriangle3d.cpp
@@ -21,13 +23,17 @@ find_path(TETGEN_INCLUDE_DIR tetgen.h REQUIRED)
 find_library(TETGEN_LIBRARY NAMES tet REQUIRED)
 list(APPEND STRANDEL_PRIVATE_DEPS ${TETGEN_LIBRARY})
 
-# The area's tests read third-party STL files through assimp as well.
+# The area's tests read third-party STL files through assimp as well, and
+# compare the self-intersection search with CGAL's.
 find_package(assimp CONFIG REQUIRED)
+set(CGAL_DO_NOT_WARN_ABOUT_CMAKE_BUILD_TYPE TRUE)
+find_package(CGAL 5.5 CONFIG REQUIRED)
 vy_add_gtest(StrandelTrimeshTests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/trimesh/trimesh_base_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../../tests/trimesh/trimesh_checks_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/trimesh/trimesh_files_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/trimesh/trimesh_query_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/trimesh/trimesh_tetra_test.cpp
-  LIBS Strandel assimp::assimp
+  LIBS Strandel assimp::assimp CGAL::CGAL
   TIMEOUT 300)

@@ -203,11 +203,10 @@ TEST(TetrahedralMesh, FillingRefusals)
         splitBox(CGeoPoint3d(0.5, 0.5, 0.5), CGeoPoint3d(1.5, 1.5, 1.5), 1);
     crossing.insert(crossing.end(), other.begin(), other.end());
     CGeoMeshTinSolid3d twoBoxes(crossing, true);
-    if (twoBoxes.isValid()) {
-        EXPECT_FALSE(m.set(twoBoxes));
-        EXPECT_EQ(m.getLastError(), eMeshInvalidResult);
-        EXPECT_EQ(m.tetrahedra().size(), 1u);
-    }
+    ASSERT_TRUE(twoBoxes.isValid());
+    EXPECT_FALSE(m.set(twoBoxes));
+    EXPECT_EQ(m.getLastError(), eMeshInvalidResult);
+    EXPECT_EQ(m.tetrahedra().size(), 1u);
 }
 
 const char* const kTetStl =

@@ -1,0 +1,249 @@
+// Faces of a mesh that cross other faces of it, and what builds on them: the
+// self-intersection test, the crossing pairs of a solid and the check before
+// a boolean; and the normals of a solid.
+#include "CGeoMeshTrangular3d.h"
+
+#include "FaceContact.h"
+#include "GeoNormals.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <utility>
+
+namespace Vask {
+
+namespace {
+
+const wchar_t* const kSuccessText = L"成功";
+const wchar_t* const kCrossingPartText = L"实体自相交中的相交部分";
+const wchar_t* const kRestPartText = L"实体自相交中的不相交部分";
+
+CGeoVector3d rawNormal(const CGeoTriangle3d& t)
+{
+    return (t.B() - t.A()).crossProduct(t.C() - t.A());
+}
+
+// Signed distance of p from the plane of t (0 for a triangle without area).
+double planeDistance(const CGeoTriangle3d& t, const CGeoPoint3d& p)
+{
+    const CGeoVector3d n = rawNormal(t);
+    const double len = n.length();
+    return len > 0.0 ? n.dotProduct(p - t.A()) / len : 0.0;
+}
+
+// Whether direction d at the corner leaves into the open angle between e1
+// and e2 (all in the plane with normal n; e1 to e2 turning about n).
+bool insideCorner(const CGeoVector3d& e1, const CGeoVector3d& e2, const CGeoVector3d& d,
+                  const CGeoVector3d& n)
+{
+    const double scale = e1.length() * d.length() + e2.length() * d.length();
+    const double eps = 1e-12 * scale;
+    return e1.crossProduct(d).dotProduct(n) > eps && d.crossProduct(e2).dotProduct(n) > eps;
+}
+
+// Whether two faces with the corner ids ia and ib cross improperly: faces
+// sharing nothing meet; faces sharing one corner meet elsewhere; faces
+// sharing an edge fold onto each other; repeated faces always.
+bool facesCross(const CGeoTriangle3d& a, const int ia[3], const CGeoTriangle3d& b, const int ib[3],
+                double tol)
+{
+    int shared = 0;
+    int pa[3], pb[3];
+    for (unsigned i = 0; i < 3; ++i)
+        for (unsigned j = 0; j < 3; ++j)
+            if (ia[i] == ib[j]) {
+                pa[shared] = static_cast<int>(i);
+                pb[shared] = static_cast<int>(j);
+                ++shared;
+            }
+    if (shared >= 3)
+        return true;
+    if (shared == 0)
+        return trianglesMeet(a, b, tol);
+    if (shared == 1) {
+        const unsigned p = static_cast<unsigned>(pa[0]), q = static_cast<unsigned>(pb[0]);
+        if (segmentMeetsTriangle(a[(p + 1) % 3], a[(p + 2) % 3], b, tol) ||
+            segmentMeetsTriangle(b[(q + 1) % 3], b[(q + 2) % 3], a, tol))
+            return true;
+        // Coplanar faces that overlap at their common corner.
+        if (std::fabs(planeDistance(a, b[(q + 1) % 3])) > tol ||
+            std::fabs(planeDistance(a, b[(q + 2) % 3])) > tol)
+            return false;
+        const CGeoVector3d n = rawNormal(a);
+        const CGeoPoint3d& v = a[p];
+        const CGeoVector3d a1 = a[(p + 1) % 3] - v, a2 = a[(p + 2) % 3] - v;
+        CGeoVector3d b1 = b[(q + 1) % 3] - v, b2 = b[(q + 2) % 3] - v;
+        // b's corner taken in a's turning sense.
+        if (b1.crossProduct(b2).dotProduct(n) < 0.0)
+            std::swap(b1, b2);
+        const CGeoVector3d bm =
+            b1 * (1.0 / std::max(b1.length(), 1e-300)) + b2 * (1.0 / std::max(b2.length(), 1e-300));
+        const CGeoVector3d am =
+            a1 * (1.0 / std::max(a1.length(), 1e-300)) + a2 * (1.0 / std::max(a2.length(), 1e-300));
+        return insideCorner(a1, a2, b1, n) || insideCorner(a1, a2, b2, n) ||
+               insideCorner(a1, a2, bm, n) || insideCorner(b1, b2, a1, n) ||
+               insideCorner(b1, b2, a2, n) || insideCorner(b1, b2, am, n);
+    }
+    // One common edge: the faces cross when b's far corner lies in a's plane
+    // on the same side of the edge as a's far corner.
+    const unsigned fa = 3u - static_cast<unsigned>(pa[0] + pa[1]);
+    const unsigned fb = 3u - static_cast<unsigned>(pb[0] + pb[1]);
+    if (std::fabs(planeDistance(a, b[fb])) > tol)
+        return false;
+    const CGeoPoint3d& s = a[static_cast<unsigned>(pa[0])];
+    const CGeoVector3d e = a[static_cast<unsigned>(pa[1])] - s;
+    const CGeoVector3d n = rawNormal(a);
+    const double sa = e.crossProduct(a[fa] - s).dotProduct(n);
+    const double sb = e.crossProduct(b[fb] - s).dotProduct(n);
+    return (sa > 0.0 && sb > 0.0) || (sa < 0.0 && sb < 0.0);
+}
+
+} // namespace
+
+std::vector<std::pair<uint32_t, uint32_t>> CGeoMeshTrangular3d::crossingFacePairs() const
+{
+    std::vector<std::pair<uint32_t, uint32_t>> pairs;
+    const size_t n = m_faces.size();
+    if (n == 0 || liveOctree() == nullptr)
+        return pairs;
+    std::vector<CGeoPoint3d> corners(3 * n);
+    for (size_t i = 0; i < n; ++i)
+        for (unsigned k = 0; k < 3; ++k)
+            corners[3 * i + k] = m_faces[i][k];
+    std::vector<int> id;
+    std::vector<CGeoPoint3d> kept;
+    mergeCorners(corners, CGeoContext::gTol, id, kept);
+    const double tol = CGeoContext::gTol.equalPoint();
+    std::vector<const CGeoTriangleFace*> near;
+    for (size_t i = 0; i < n; ++i) {
+        const CGeoTriangleFace& a = m_faces[i];
+        CGeoExtents3d box = a.extents();
+        box.expandBy(tol, tol, tol);
+        facesInBox(box, near);
+        for (const CGeoTriangleFace* f : near) {
+            const size_t j = static_cast<size_t>(f - m_faces.data());
+            if (j <= i)
+                continue;
+            if (facesCross(a, &id[3 * i], *f, &id[3 * j], tol))
+                pairs.emplace_back(static_cast<uint32_t>(i), static_cast<uint32_t>(j));
+        }
+    }
+    return pairs;
+}
+
+bool CGeoMeshTrangular3d::selfIntersectionParts(CGeoMeshTrangular3d& crossing,
+                                                CGeoMeshTrangular3d& rest) const
+{
+    const std::vector<std::pair<uint32_t, uint32_t>> pairs = crossingFacePairs();
+    std::vector<CGeoTriangleFace> cross;
+    cross.reserve(2 * pairs.size());
+    std::vector<char> involved(m_faces.size(), 0);
+    for (const auto& [i, j] : pairs) {
+        cross.push_back(m_faces[i]);
+        cross.push_back(m_faces[j]);
+        involved[i] = involved[j] = 1;
+    }
+    std::vector<CGeoTriangleFace> others;
+    for (size_t i = 0; i < m_faces.size(); ++i)
+        if (!involved[i])
+            others.push_back(m_faces[i]);
+    crossing.clear();
+    rest.clear();
+    crossing.set(std::move(cross), false);
+    rest.set(std::move(others), false);
+    crossing.m_valid = rest.m_valid = false;
+    crossing.setLastError(eMeshInvalidResult, kCrossingPartText);
+    rest.setLastError(eMeshInvalidResult, kRestPartText);
+    return true;
+}
+
+bool CGeoMeshTrangular3d::isSelfIntersection() const
+{
+    if (m_faces.empty())
+        return false;
+    CGeoMeshTinSolid3d crossing, rest;
+    return selfIntersectionParts(crossing, rest) && crossing.numTriangles() > 0;
+}
+
+bool CGeoMeshTrangular3d::computeNormals()
+{
+    if (!m_valid || !isSolid())
+        return true;
+    // Corner normals averaged over the faces meeting at a corner across
+    // edges that do not bend sharply; face normals of the faces' planes.
+    std::vector<CGeoPoint3d> corners(3 * m_faces.size());
+    for (size_t i = 0; i < m_faces.size(); ++i)
+        for (unsigned k = 0; k < 3; ++k)
+            corners[3 * i + k] = m_faces[i][k];
+    // Faces meet at corners equal under the point tolerance.
+    std::vector<int> id;
+    std::vector<CGeoPoint3d> points;
+    mergeCorners(corners, CGeoContext::gTol, id, points);
+    std::vector<std::vector<int>> tris(m_faces.size());
+    for (size_t i = 0; i < m_faces.size(); ++i)
+        tris[i] = {id[3 * i], id[3 * i + 1], id[3 * i + 2]};
+    std::vector<CGeoVector3d> normals;
+    calculateNormals(points, tris, normals, {});
+    if (normals.size() != corners.size())
+        return false;
+    std::vector<double> perVertex(9 * m_faces.size());
+    std::vector<double> perFace(3 * m_faces.size());
+    for (size_t i = 0; i < m_faces.size(); ++i) {
+        for (unsigned k = 0; k < 3; ++k) {
+            perVertex[9 * i + 3 * k] = normals[3 * i + k].x;
+            perVertex[9 * i + 3 * k + 1] = normals[3 * i + k].y;
+            perVertex[9 * i + 3 * k + 2] = normals[3 * i + k].z;
+        }
+        CGeoVector3d n = rawNormal(m_faces[i]);
+        n.normalize(CGeoContext::gTol);
+        perFace[3 * i] = n.x;
+        perFace[3 * i + 1] = n.y;
+        perFace[3 * i + 2] = n.z;
+    }
+    setNormals(perVertex, perFace);
+    m_valid = true;
+    setLastError(eMeshSuccess, kSuccessText);
+    return true;
+}
+
+int CGeoMeshTinSolid3d::getSelfIntersectionTriangleFace(
+    std::vector<tagSelfIntersectionData>& out) const
+{
+    if (m_faces.empty())
+        return 0;
+    CGeoMeshTinSolid3d crossing, rest;
+    if (!selfIntersectionParts(crossing, rest))
+        return 0;
+    const std::vector<CGeoTriangleFace>& f = crossing.faces();
+    const size_t n = f.size() / 2;
+    out.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        out[i].face = f[2 * i];
+        out[i].crossing.push_back(f[2 * i + 1]);
+    }
+    return static_cast<int>(n);
+}
+
+bool CGeoMeshTinSolid3d::booleanCheck(const CGeoMeshTinSolid3d& other,
+                                      std::vector<CGeoPoint3d>& points, CString& message) const
+{
+    if (!m_valid || !other.m_valid)
+        return false;
+    points.clear();
+    // A boolean needs two closed solids whose faces do not cross their own:
+    // the corners of the faces that cross are reported.
+    for (const CGeoMeshTinSolid3d* s : {this, &other})
+        for (const auto& [i, j] : s->crossingFacePairs())
+            for (uint32_t k : {i, j})
+                for (unsigned c = 0; c < 3; ++c)
+                    points.push_back(s->m_faces[k][c]);
+    if (points.empty()) {
+        message = kSuccessText;
+        return true;
+    }
+    message = L"实体自相交";
+    return false;
+}
+
+} // namespace Vask

@@ -1,0 +1,288 @@
+// Faces crossing their own mesh, compared pair by pair with CGAL's
+// self-intersection search; the boolean pre-check; the normals of solids;
+// and the plane surface over a mesh.
+#include "CGeoMeshTrangular3d.h"
+#include "trimesh_fixtures.h"
+
+#include <CGAL/Polygon_mesh_processing/self_intersections.h>
+#include <CGAL/Simple_cartesian.h>
+#include <CGAL/Surface_mesh.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
+#include <utility>
+#include <vector>
+
+using namespace Vask;
+using namespace TrimeshFixtures;
+
+namespace {
+
+using K = CGAL::Simple_cartesian<double>;
+using Mesh = CGAL::Surface_mesh<K::Point_3>;
+using Pairs = std::set<std::pair<uint32_t, uint32_t>>;
+
+// CGAL's crossing pairs of the faces in order (corners shared where equal).
+Pairs cgalPairs(const std::vector<CGeoTriangle3d>& tris)
+{
+    Mesh mesh;
+    std::map<std::array<double, 3>, Mesh::Vertex_index> vertices;
+    auto vertex = [&](const CGeoPoint3d& p) {
+        const std::array<double, 3> key = {p.x, p.y, p.z};
+        auto it = vertices.find(key);
+        if (it == vertices.end())
+            it = vertices.emplace(key, mesh.add_vertex(K::Point_3(p.x, p.y, p.z))).first;
+        return it->second;
+    };
+    for (const CGeoTriangle3d& t : tris) {
+        const Mesh::Face_index f = mesh.add_face(vertex(t.A()), vertex(t.B()), vertex(t.C()));
+        EXPECT_NE(f, Mesh::null_face());
+    }
+    std::vector<std::pair<Mesh::Face_index, Mesh::Face_index>> found;
+    CGAL::Polygon_mesh_processing::self_intersections(mesh, std::back_inserter(found));
+    Pairs pairs;
+    for (const auto& [a, b] : found) {
+        const uint32_t i = static_cast<uint32_t>(a.idx()), j = static_cast<uint32_t>(b.idx());
+        pairs.emplace(std::min(i, j), std::max(i, j));
+    }
+    return pairs;
+}
+
+// Our pairs, recovered from the records of the solid's crossing faces.
+Pairs kernelPairs(const std::vector<CGeoTriangle3d>& tris, size_t& records)
+{
+    CGeoMeshTinSolid3d solid(tris, false);
+    std::vector<tagSelfIntersectionData> out(7); // surplus records are dropped
+    records = static_cast<size_t>(solid.getSelfIntersectionTriangleFace(out));
+    EXPECT_EQ(out.size(), records);
+    EXPECT_EQ(solid.isSelfIntersection(), records > 0);
+    auto number = [&](const CGeoTriangleFace& f) {
+        for (size_t i = 0; i < solid.faces().size(); ++i) {
+            const CGeoTriangleFace& g = solid.faces()[i];
+            if (g.A() == f.A() && g.B() == f.B() && g.C() == f.C())
+                return static_cast<uint32_t>(i);
+        }
+        return UINT32_MAX;
+    };
+    Pairs pairs;
+    for (const tagSelfIntersectionData& r : out) {
+        EXPECT_EQ(r.crossing.size(), 1u);
+        if (r.crossing.empty())
+            continue;
+        const uint32_t i = number(r.face), j = number(r.crossing[0]);
+        pairs.emplace(std::min(i, j), std::max(i, j));
+    }
+    return pairs;
+}
+
+// Two triangles sharing the edge (0,0,0)-(1,0,0), the second folded flat
+// onto the first, and a third far away.
+std::vector<CGeoTriangle3d> folded()
+{
+    return {CGeoTriangle3d({0, 0, 0}, {1, 0, 0}, {0, 1, 0}),
+            CGeoTriangle3d({1, 0, 0}, {0, 0, 0}, {0.5, 0.5, 0}),
+            CGeoTriangle3d({5, 5, 5}, {6, 5, 5}, {5, 6, 5})};
+}
+
+std::vector<CGeoTriangle3d> twoBoxes()
+{
+    std::vector<CGeoTriangle3d> a = splitBox(CGeoPoint3d(0, 0, 0), CGeoPoint3d(1, 1, 1), 2);
+    const std::vector<CGeoTriangle3d> b =
+        splitBox(CGeoPoint3d(0.5, 0.3, 0.25), CGeoPoint3d(1.5, 1.2, 1.6), 2);
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// A box whose top centre is pulled down through its bottom.
+std::vector<CGeoTriangle3d> piercedBox()
+{
+    std::vector<CGeoTriangle3d> tris = splitBox(CGeoPoint3d(0, 0, 0), CGeoPoint3d(2, 2, 2), 2);
+    const CGeoPoint3d centre(1, 1, 2);
+    for (CGeoTriangle3d& t : tris) {
+        CGeoPoint3d c[3] = {t.A(), t.B(), t.C()};
+        bool moved = false;
+        for (CGeoPoint3d& p : c)
+            if (p == centre) {
+                p = CGeoPoint3d(1.1, 0.9, -0.5);
+                moved = true;
+            }
+        if (moved)
+            t.set(c[0], c[1], c[2]);
+    }
+    return tris;
+}
+
+TEST(SelfIntersection, PairsMatchCgal)
+{
+    struct Case {
+        const char* name;
+        std::vector<CGeoTriangle3d> tris;
+        bool crossing;
+    };
+    const Case cases[] = {
+        {"closed box", splitBox(CGeoPoint3d(0, 0, 0), CGeoPoint3d(3, 2, 1), 3), false},
+        {"terrain far away", terrain(12, 1.0, 500000.0, 3000000.0), false},
+        {"two boxes", twoBoxes(), true},
+        {"pierced box", piercedBox(), true},
+        {"folded pair", folded(), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        size_t records = 0;
+        const Pairs ours = kernelPairs(c.tris, records);
+        EXPECT_EQ(records, ours.size());
+        EXPECT_EQ(!ours.empty(), c.crossing);
+        EXPECT_EQ(ours, cgalPairs(c.tris));
+    }
+    // A mesh without faces crosses nothing and leaves the records alone.
+    CGeoMeshTinSolid3d none;
+    std::vector<tagSelfIntersectionData> out(2);
+    EXPECT_EQ(none.getSelfIntersectionTriangleFace(out), 0);
+    EXPECT_EQ(out.size(), 2u);
+    EXPECT_FALSE(none.isSelfIntersection());
+}
+
+TEST(SelfIntersection, BooleanCheckReportsCrossingCorners)
+{
+    const CGeoMeshTinSolid3d box(splitBox(CGeoPoint3d(0, 0, 0), CGeoPoint3d(1, 1, 1), 2), true);
+    const CGeoMeshTinSolid3d other(splitBox(CGeoPoint3d(2, 0, 0), CGeoPoint3d(3, 1, 1), 1), true);
+    const CGeoMeshTinSolid3d crossing(twoBoxes(), true);
+    ASSERT_TRUE(box.isValid() && other.isValid() && crossing.isValid());
+    std::vector<CGeoPoint3d> points = {CGeoPoint3d(9, 9, 9)};
+    CString message = L"x";
+    EXPECT_TRUE(box.booleanCheck(other, points, message));
+    EXPECT_TRUE(points.empty());
+    EXPECT_EQ(message.str(), L"成功");
+    EXPECT_FALSE(box.booleanCheck(crossing, points, message));
+    EXPECT_FALSE(points.empty());
+    EXPECT_NE(message.str(), L"成功");
+    // Every reported point is a corner of a face that crosses another.
+    size_t records = 0;
+    const Pairs pairs = kernelPairs(twoBoxes(), records);
+    std::set<std::array<double, 3>> corners;
+    for (const auto& [i, j] : pairs)
+        for (uint32_t k : {i, j})
+            for (unsigned c = 0; c < 3; ++c) {
+                const CGeoPoint3d& p = crossing.faces()[k][c];
+                corners.insert({p.x, p.y, p.z});
+            }
+    for (const CGeoPoint3d& p : points)
+        EXPECT_TRUE(corners.count({p.x, p.y, p.z}) == 1);
+    // An invalid solid: outputs untouched.
+    const CGeoMeshTinSolid3d unchecked(twoBoxes(), false);
+    points = {CGeoPoint3d(9, 9, 9)};
+    message = L"x";
+    EXPECT_FALSE(unchecked.booleanCheck(box, points, message));
+    EXPECT_EQ(points.size(), 1u);
+    EXPECT_EQ(message.str(), L"x");
+}
+
+TEST(SolidNormals, CornersOfABoxPointOutOfTheirFace)
+{
+    CGeoMeshTinSolid3d box(splitBox(CGeoPoint3d(0, 0, 0), CGeoPoint3d(2, 3, 4), 2), true);
+    ASSERT_TRUE(box.isValid());
+    box.setLastError(eMeshOperationFailed, L"x");
+    EXPECT_TRUE(box.computeNormals());
+    EXPECT_EQ(box.getLastError(), eMeshSuccess);
+    EXPECT_TRUE(box.isValid());
+    const CGeoPoint3d centre(1, 1.5, 2);
+    for (const CGeoTriangleFace& f : box.faces()) {
+        // The outward axis of the face's side of the box, by hand.
+        const CGeoPoint3d m((f.A().x + f.B().x + f.C().x) / 3, (f.A().y + f.B().y + f.C().y) / 3,
+                            (f.A().z + f.B().z + f.C().z) / 3);
+        CGeoVector3d axis;
+        if (std::fabs(m.x - 0) < 1e-9 || std::fabs(m.x - 2) < 1e-9)
+            axis = CGeoVector3d(m.x > centre.x ? 1 : -1, 0, 0);
+        else if (std::fabs(m.y - 0) < 1e-9 || std::fabs(m.y - 3) < 1e-9)
+            axis = CGeoVector3d(0, m.y > centre.y ? 1 : -1, 0);
+        else
+            axis = CGeoVector3d(0, 0, m.z > centre.z ? 1 : -1);
+        EXPECT_LT((f.faceNormal() - axis).length(), 1e-12);
+        ASSERT_EQ(f.cornerNormalCount(), 3u);
+        for (unsigned k = 0; k < 3; ++k)
+            EXPECT_LT((f.cornerNormal(k) - axis).length(), 1e-12);
+    }
+    // Surfaces and solids that are not valid are left alone.
+    CGeoMeshTinSurface3d surface(terrain(3), true);
+    const std::vector<CGeoTriangleFace> before = surface.faces();
+    EXPECT_TRUE(surface.computeNormals());
+    EXPECT_EQ(surface.faces()[0].cornerNormalCount(), before[0].cornerNormalCount());
+}
+
+TEST(SolidNormals, SmoothCornersAverageByAngle)
+{
+    // A shallow pyramid of four faces over a square base: at the apex the
+    // sides bend by less than 30 degrees and share one normal, straight up
+    // by symmetry.
+    const CGeoPoint3d a(0, 0, 0), b(2, 0, 0), c(2, 2, 0), d(0, 2, 0), top(1, 1, 0.2);
+    const std::vector<CGeoTriangle3d> tris = {{a, b, top}, {b, c, top}, {c, d, top},
+                                              {d, a, top}, {a, c, b},   {a, d, c}};
+    CGeoMeshTinSolid3d pyramid(tris, true);
+    ASSERT_TRUE(pyramid.isValid());
+    EXPECT_TRUE(pyramid.computeNormals());
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_LT((pyramid.faces()[i].cornerNormal(2) - CGeoVector3d(0, 0, 1)).length(), 1e-12);
+}
+
+TEST(PlaneSurface, CoversTheMeshThroughItsSection)
+{
+    CGeoMeshTinSolid3d box(splitBox(CGeoPoint3d(0, 0, 0), CGeoPoint3d(2, 2, 2), 2), true);
+    ASSERT_TRUE(box.isValid());
+    const CGeoExtents3d stored = box.extents();
+    struct Case {
+        const char* name;
+        CGeoPlane plane;
+        std::vector<CGeoPoint3d> corners; // section corners, by hand
+    };
+    const Case cases[] = {
+        {"level",
+         CGeoPlane(CGeoPoint3d(0, 0, 0.5), CGeoVector3d(0, 0, 1)),
+         {{0, 0, 0.5}, {2, 0, 0.5}, {2, 2, 0.5}, {0, 2, 0.5}}},
+        {"upright",
+         CGeoPlane(CGeoPoint3d(1.5, 0, 0), CGeoVector3d(-1, 0, 0)),
+         {{1.5, 0, 0}, {1.5, 2, 0}, {1.5, 2, 2}, {1.5, 0, 2}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CGeoMeshTinSurface3d s = box.FromPlane(c.plane, CGeoExtents3d());
+        ASSERT_GT(s.numTriangles(), 0u);
+        EXPECT_TRUE(s.isValid());
+        // Flat in the plane, turned along its normal, and through the
+        // section's corners.
+        for (const CGeoTriangleFace& f : s.faces()) {
+            for (unsigned k = 0; k < 3; ++k)
+                EXPECT_LT(std::fabs(c.plane.signedDistanceTo(f[k])), 1e-9);
+            EXPECT_LT((f.normal() - c.plane.normal().normal()).length(), 1e-9);
+        }
+        for (const CGeoPoint3d& p : c.corners)
+            EXPECT_TRUE(s.isOn(p)) << p.x << " " << p.y << " " << p.z;
+        // It covers the cover triangle of the stored extents, which stay.
+        CGeoTriangle3d cover;
+        box.planeCoverTriangle(cover, c.plane);
+        EXPECT_NEAR(s.area(), cover.area(), 1e-6 * cover.area());
+        EXPECT_EQ(box.extents().maxPoint().x, stored.maxPoint().x);
+    }
+    // A plane that misses the mesh gives an empty surface.
+    EXPECT_EQ(box.FromPlane(CGeoPlane(CGeoPoint3d(0, 0, 9), CGeoVector3d(0, 0, 1)), CGeoExtents3d())
+                  .numTriangles(),
+              0u);
+    // An empty mesh takes a proper box as its extents and gives nothing.
+    CGeoMeshTrangular3d empty;
+    const CGeoExtents3d box2(0, 0, 0, 4, 5, 6);
+    EXPECT_EQ(empty.FromPlane(CGeoPlane(CGeoPoint3d(0, 0, 1), CGeoVector3d(0, 0, 1)), box2)
+                  .numTriangles(),
+              0u);
+    EXPECT_EQ(empty.extents().maxPoint().y, 5.0);
+    // The surface made from a plane and a box is empty and not valid.
+    const CGeoMeshTinSurface3d made(CGeoPlane(CGeoPoint3d(0, 0, 1), CGeoVector3d(0, 0, 1)), box2);
+    EXPECT_EQ(made.numTriangles(), 0u);
+    EXPECT_FALSE(made.isValid());
+    EXPECT_EQ(made.getLastError(), eMeshSuccess);
+    EXPECT_EQ(made.extents().minPoint().x, CGeoExtents3d().minPoint().x);
+}
+
+} // namespace
