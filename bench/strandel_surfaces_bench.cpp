@@ -1,7 +1,10 @@
 // Plan hull of 10^6 points against CGAL's convex_hull_2; vertex normals of a
 // 10^6-triangle height field; quadtree look-ups in a 10^4-vertex outline
 // against Boost.Geometry's within; the point lattice with 10^6 nodes.
-// "ratio" counters are kernel time over the peer's time on the same input.
+// "ratio" counters are kernel time over the peer's time on the same input,
+// both on this thread's processor clock. The other cases report processor
+// time in the CPU column: the calling thread's for the normals, the whole
+// process's for the lattice, whose generation runs OpenMP loops.
 #include "CGeoConvexHull.h"
 #include "CGeoPolyline3d.h"
 #include "CGeoRegion2d.h"
@@ -18,14 +21,26 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <random>
 #include <vector>
 
 namespace bg = boost::geometry;
-using Clock = std::chrono::steady_clock;
 using Rings = std::vector<std::vector<Vask::CGeoPoint2d>>;
 
 namespace {
+
+// Time on this thread's processor clock, as the other kernel benchmarks
+// take it: the ratios stay meaningful while other programs load the machine.
+struct Clock {
+    using time_point = std::chrono::nanoseconds;
+    static time_point now()
+    {
+        timespec ts;
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec);
+    }
+};
 
 double msSince(Clock::time_point t0)
 {
@@ -246,4 +261,4 @@ BENCHMARK(BM_HullOverCgal)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CalculateNormalsDerivedGroups)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CalculateNormalsGivenGroups)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QuadtreeOverBoostWithin)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RunGenerateMillionNodes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RunGenerateMillionNodes)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);

@@ -23,6 +23,7 @@ class CGeoLine3d;
 class CGeoLineSeg3d;
 class CGeoRay3d;
 class CGeoCircArc3d;
+class CGeoEllipArc3d;
 
 // Two defining points; the run-time kind (line, segment, ray) decides how far
 // the entity reaches. Every operation below dispatches on that kind.
@@ -85,6 +86,8 @@ public:
     // The meeting points of the segment between start and end (whatever the
     // kind) with the circle (CGeoCircArc3d.h).
     bool intersectWith(const CGeoCircArc3d& circle, std::vector<CGeoPoint3d>& points) const;
+    // The same for a whole ellipse (CGeoEllipArc3d.h).
+    bool intersectWith(const CGeoEllipArc3d& ellipse, std::vector<CGeoPoint3d>& points) const;
     // The common stretch of two collinear entities, written into `common`
     // (its kind unchanged) running the way this entity runs.
     bool overlap(const CGeoLinearEnt3d& e, CGeoLinearEnt3d& common,

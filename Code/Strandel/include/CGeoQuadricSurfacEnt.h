@@ -12,6 +12,9 @@
 
 namespace Vask {
 
+class CGeoEllipArc3d;
+class CGeoLinearEnt3d;
+
 // Shared state of the solids. `origin` is the cone's and cuboid's position,
 // the cylinder's first end and the ellipsoid's and sphere's centre; the
 // ellipsoid keeps its semi-axes in the first three coefficients.
@@ -28,6 +31,20 @@ public:
     // on the axis (cylinder), the gradient (ellipsoid with positive
     // semi-axes); a zero normal otherwise.
     CGeoPlane tangentPlane(const CGeoPoint3d& p) const;
+    // Where a line, ray or segment meets the surface of a sphere, an
+    // (infinite) cylinder or an ellipsoid (its rotation honoured): count 0,
+    // 1 (p1 = p2) or 2 crossings within the entity's reach. A sphere orders
+    // its crossings by the first coordinate the entity varies in, the larger
+    // first. A line along the cylinder's axis gives false with p1, p2 its own
+    // points; one passing by leaves p1, p2 at its and the axis's nearest
+    // points. Cone and cuboid: none.
+    bool intersectWith(const CGeoLinearEnt3d& line, int& count, CGeoPoint3d& p1,
+                       CGeoPoint3d& p2) const;
+    // The span [lo, hi] of the solid along the line in direction dir (the Z,
+    // then the Y, else the X axis) through (u, v) in the other two
+    // coordinates, the third being the solid's origin's. False (lo, hi
+    // untouched) when the line misses it.
+    bool getAxisValue(double u, double v, double& lo, double& hi, const CGeoVector3d& dir) const;
 
 protected:
     CGeoQuadricSurfacEnt() = default;
@@ -129,6 +146,11 @@ public:
     double areaLateral(double h) const;
     double volume() const;
     double volume(double h) const;
+    // Lateral area of the patch spanned by three surface points: the arc of
+    // one point's level through the opposite side times the mean height of
+    // the other two; 0 for collinear points or a point off the surface.
+    double areaLateral(const CGeoPoint3d& p1, const CGeoPoint3d& p2, const CGeoPoint3d& p3) const;
+    double area(const CGeoPoint3d& p1, const CGeoPoint3d& p2, const CGeoPoint3d& p3) const;
 
     bool exportFile(const CString& path) const;
     bool fromFile(const CString& path);
@@ -164,6 +186,18 @@ public:
     // ratio of the semi-axes, flat ones included).
     double area() const;
     double volume() const;
+    // The two points at abscissa x where the plane meets the (unrotated)
+    // ellipsoid, written to pts[0] and pts[1]; false when there are none.
+    bool intersectWithPlane(const CGeoPlane& plane, double x, CGeoPoint3d* const pts) const;
+    // The section by the plane Y = y strictly between the poles, as an ellipse
+    // (normal +Y, radii along X and Z); the rotation is not applied. False,
+    // arc untouched, at or beyond a pole.
+    bool intersectWithPlane(double y, CGeoEllipArc3d& arc) const;
+    // Area of the patch spanned by three surface points, estimated from the
+    // spherical excess of their directions from the centre on the sphere of
+    // the same volume and from their flat triangle; 0 for collinear points or
+    // a point off the surface.
+    double area(const CGeoPoint3d& p1, const CGeoPoint3d& p2, const CGeoPoint3d& p3) const;
 
     bool exportFile(const CString& path) const;
     bool fromFile(const CString& path);
@@ -190,6 +224,15 @@ public:
     double volume() const;
     // Cap of height h.
     double volume(double h) const;
+    // The two points at abscissa x where the plane meets the sphere; false
+    // when there are none.
+    bool intersectWithPlane(const CGeoPlane& plane, double x, CGeoPoint3d& p1,
+                            CGeoPoint3d& p2) const;
+    // The spherical triangle spanned by three surface points (L'Huilier's
+    // excess) and the sector of the ball under it; 0 for collinear points or
+    // a point off the surface.
+    double area(const CGeoPoint3d& p1, const CGeoPoint3d& p2, const CGeoPoint3d& p3) const;
+    double volume(const CGeoPoint3d& p1, const CGeoPoint3d& p2, const CGeoPoint3d& p3) const;
 
     bool exportFile(const CString& path) const;
     bool fromFile(const CString& path);

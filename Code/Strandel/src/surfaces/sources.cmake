@@ -1,12 +1,15 @@
 # Triangles, regions, hulls, point sets, vertex normals, tetrahedra and
 # prisms, quadric solids, the closed spline and the point lattice.
 list(APPEND STRANDEL_SOURCES
+  src/surfaces/CGeoBezierCurve.cpp
   src/surfaces/CGeoConvexHull.cpp
   src/surfaces/CGeoConvexHullOutline.cpp
+  src/surfaces/CGeoEllipArc3d.cpp
   src/surfaces/CGeoNurbCurve2d.cpp
   src/surfaces/CGeoPointSets.cpp
   src/surfaces/CGeoPrism.cpp
   src/surfaces/CGeoQuadricSurfacEnt.cpp
+  src/surfaces/CGeoQuadricSurfacEntQueries.cpp
   src/surfaces/CGeoQuadricSurfacEntRecord.cpp
   src/surfaces/CGeoRegion2d.cpp
   src/surfaces/CGeoTetrahedron.cpp
@@ -16,6 +19,7 @@ list(APPEND STRANDEL_SOURCES
   src/surfaces/CPointHomogenize.cpp
   src/surfaces/GeoBandClip.cpp
   src/surfaces/GeoNormals.cpp
+  src/surfaces/GeoRecordLines.cpp
 )
 # The ellipsoid's surface area uses Boost.Math's elliptic integrals.
 find_package(Boost REQUIRED)
@@ -30,10 +34,12 @@ find_package(CGAL 5.5 CONFIG REQUIRED)
 vy_add_gtest(StrandelSurfacesTests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/surfaces/bandclip_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../../tests/surfaces/bezier_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/surfaces/hull_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/surfaces/surfaces_cgal_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/surfaces/pointsets_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/surfaces/normals_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../../tests/surfaces/quadric_queries_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/surfaces/quadric_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/surfaces/region_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/surfaces/solids_test.cpp
