@@ -4,6 +4,7 @@ list(APPEND LUMEVAR_GS_SOURCES
   ${LUMEVAR_GS_DIR}/src/CHandleStatusControl.cpp
   ${LUMEVAR_GS_DIR}/src/EntityAppearance.cpp
   ${LUMEVAR_GS_DIR}/src/ImGuiHandler.cpp
+  ${LUMEVAR_GS_DIR}/src/InfoVisitor.cpp
   ${LUMEVAR_GS_DIR}/src/LumevarClientSets.cpp
   ${LUMEVAR_GS_DIR}/src/LumevarModule.cpp
   ${LUMEVAR_GS_DIR}/src/NodeAppearance.cpp
@@ -21,4 +22,5 @@ list(APPEND LUMEVAR_GS_TESTS
   ${LUMEVAR_GS_DIR}/tests/gs_render_test.cpp
   ${LUMEVAR_GS_DIR}/tests/gs_scene_test.cpp
   ${LUMEVAR_GS_DIR}/tests/lumevar_test_support.cpp
+  ${LUMEVAR_GS_DIR}/tests/readback_test.cpp
   ${LUMEVAR_GS_DIR}/tests/world_geometry_test.cpp)

@@ -2,8 +2,10 @@
 // The graphics node of one drawn database object: links the object (entity,
 // block or layer record) with its scene group both ways, keeps the colour
 // last applied and the selected state, and answers bounds, export and
-// transforms of the drawn group. OsgNodeUserData hangs on the scene group
+// transforms of the drawn group, reads the drawn geometry back into the
+// entity's graph info and recalculates smooth normals. OsgNodeUserData hangs on the scene group
 // and leads from a picked node back to this object and its drawable.
+#include <memory>
 #include <string>
 
 #include <osg/Node>
@@ -13,9 +15,14 @@
 #include "LumevarExport.h"
 #include "QnGeMatrix.h"
 #include "QnGsNode.h"
+#include "QnGePoint.h"
 #include "VyDbCmColor.h"
+#include "VyDbEntity.h"
+#include "WqArray.h"
 
+class InfoVisitor;
 class QnDbEntity;
+class QnEntityGraphInfo;
 class QnGiDrawable;
 class QnGsOsgUtils;
 class VyRxObject;
@@ -58,6 +65,22 @@ public:
     // Binds the drawable; answers the entity's graph info or null.
     virtual void* setDrawable(VyRxObject* object);
 
+    // ---- read-back (under the document mutex) ------------------------------
+    // The drawn triangles, three world points each, replace the points;
+    // false without scene node or graph info.
+    virtual bool collectMesh(WqArray<QnGePoint>& points);
+    // Reads vertices, triangles, normals, texture coordinates and placement
+    // matrices of every drawn triangle geometry into the entity's graph
+    // info, writing texture images under the prefix (none when empty or
+    // longer than 127 characters); out is the graph info. False without
+    // scene node or graph info.
+    virtual bool readGeometryInfo(QnEntityGraphInfo*& out, const wchar_t* prefix);
+    // With the flag: reads vertices and outlines into the graph info. out
+    // is the graph info in every case.
+    virtual bool readOutlineInfo(QnEntityGraphInfo*& out, bool flag);
+    // Smooth normals of the entity's own mesh (or of each sub-entity's).
+    virtual void recalcNormals();
+
     void setSceneNode(osg::Node* node) { m_sceneNode = node; }
     // Brings the scene group up to date with the drawable.
     void updateOsgNode();
@@ -80,7 +103,17 @@ private:
     int m_geometryChanged = 0;
     int m_workMode = 3;
     void (*m_deleteDrawGraph)(void*) = nullptr;
+    std::unique_ptr<InfoVisitor> m_reader; // the read-back visitor
 };
+
+// Smooth normals of a mesh whose triangles keep indexing its own vertices:
+// the vertices are split where the faces meet at a crease, each split
+// vertex gets a normal; afterwards `triangles` index `vertices` (through
+// their coordinates to 3 decimals), `normalTriangles` index `normals`. The
+// merge input holds the triangles to start from.
+LUMEVAR_API void RelcCalcNormal(VyDbPointPtrArray& vertices, VyDbIndexPtrArray& mergeInput,
+                                VyDbPointPtrArray& normals, VyDbIndexPtrArray& triangles,
+                                VyDbIndexPtrArray& normalTriangles);
 
 // Syncs the entity's highlight with the node's selected state.
 LUMEVAR_API void syncHighlight(QnGsOsgNode* node, QnDbEntity* entity);

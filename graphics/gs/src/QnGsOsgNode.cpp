@@ -1,7 +1,11 @@
 #include "QnGsOsgNode.h"
 
 #include <cmath>
+#include <ctime>
 #include <cwctype>
+#include <mutex>
+#include <string>
+#include <unordered_map>
 
 #include <osg/ComputeBoundsVisitor>
 #include <osg/Geode>
@@ -11,29 +15,20 @@
 #include <osgDB/WriteFile>
 
 #include "EntityAppearance.h"
+#include "InfoVisitor.h"
 #include "NodeAppearance.h"
 #include "QnDbEntity.h"
 #include "QnDbExtents.h"
+#include "QnEntityGraphInfo.h"
 #include "QnGsOsgUtils.h"
 #include "VyDbEntity.h"
+#include "VyMeshBuild.h"
+#include "VyRxClient.h"
+#include "WqLogger.h"
+#include "vyplat/Locale.h"
 #include "vyplat/Text.h"
 
-namespace {
-
-class GeometryCounter : public osg::NodeVisitor {
-public:
-    GeometryCounter() : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN) {}
-    void apply(osg::Drawable& drawable) override
-    {
-        if (drawable.asGeometry())
-            ++count;
-    }
-    int count = 0;
-};
-
-} // namespace
-
-QnGsOsgNode::QnGsOsgNode(QnGsOsgUtils* utils)
+QnGsOsgNode::QnGsOsgNode(QnGsOsgUtils* utils) : m_reader(new InfoVisitor)
 {
     if (utils) {
         m_drawGraphObject = utils->createDrawGraph();
@@ -65,9 +60,7 @@ bool QnGsOsgNode::bounds(QnDbExtents& box)
 {
     if (!m_sceneNode)
         return false;
-    GeometryCounter counter;
-    m_sceneNode->accept(counter);
-    if (counter.count == 0)
+    if (countGeometries(m_sceneNode.get()) == 0)
         return false;
     osg::ComputeBoundsVisitor visitor;
     m_sceneNode->accept(visitor);
@@ -182,9 +175,221 @@ void QnGsOsgNode::resetTransform()
 void* QnGsOsgNode::setDrawable(VyRxObject* object)
 {
     m_drawable = object;
-    if (VyDbEntity* entity = VyDbEntity::cast(object))
-        return entity->GetEntityGeoInfo();
-    return nullptr;
+    VyDbEntity* entity = VyDbEntity::cast(object);
+    m_reader->setGraphInfo(entity ? entity->GetEntityGeoInfo() : nullptr);
+    return entity ? entity->GetEntityGeoInfo() : nullptr;
+}
+
+namespace {
+
+// The current document's mutex while the scene is read (frames of the
+// render thread read it too); nothing to hold without a document.
+class SceneReadLock {
+public:
+    SceneReadLock() : m_mutex(acedGetCurrentMutex())
+    {
+        if (m_mutex)
+            m_mutex->lock();
+    }
+    ~SceneReadLock()
+    {
+        if (m_mutex)
+            m_mutex->unlock();
+    }
+    SceneReadLock(const SceneReadLock&) = delete;
+    SceneReadLock& operator=(const SceneReadLock&) = delete;
+
+private:
+    std::recursive_mutex* m_mutex;
+};
+
+QnGePoint placed(const QnGePoint& p, const QnGeMatrix& m)
+{
+    // Row vector times the matrix, translation in elements 12-14.
+    const double* a = m;
+    return QnGePoint(p.x * a[0] + p.y * a[4] + p.z * a[8] + a[12],
+                     p.x * a[1] + p.y * a[5] + p.z * a[9] + a[13],
+                     p.x * a[2] + p.y * a[6] + p.z * a[10] + a[14]);
+}
+
+} // namespace
+
+bool QnGsOsgNode::collectMesh(WqArray<QnGePoint>& points)
+{
+    QnEntityGraphInfo* info = m_reader->graphInfo();
+    if (!m_sceneNode || !info)
+        return false;
+    SceneReadLock lock;
+    points.setLogicalLength(0);
+    // A fresh read each time: the arrays of an earlier read would repeat.
+    info->ResetGeoNum(0);
+    info->ClearVerts();
+    m_reader->reset();
+    m_reader->setCollectVertices(true);
+    m_reader->setCollectOutline(false);
+    m_reader->setCollectNormals(false);
+    m_reader->setCollectTextureCoords(false);
+    m_sceneNode->accept(*m_reader);
+    // The vertices are relative to the scene origin: each geometry's
+    // placement takes them to world coordinates first.
+    int start = 0;
+    for (int n = 0; n < info->vertexCounts.length() && n < info->matrices.length(); ++n) {
+        const QnGeMatrix m = info->matrices[n];
+        for (int i = start; i < start + info->vertexCounts[n] && i < info->vertices.length(); ++i)
+            info->vertices[i] = placed(info->vertices[i], m);
+        start += info->vertexCounts[n];
+        info->matrices[n] = QnGeMatrix();
+    }
+    info->CreateMesh();
+    info->GetMesh(points);
+    return true;
+}
+
+bool QnGsOsgNode::readGeometryInfo(QnEntityGraphInfo*& out, const wchar_t* prefix)
+{
+    QnEntityGraphInfo* info = m_reader->graphInfo();
+    if (!m_sceneNode || !info)
+        return false;
+    SceneReadLock lock;
+    info->ResetICountGeomery();
+    m_reader->reset();
+    m_reader->setCollectNormals(true);
+    m_reader->setCollectVertices(true);
+    m_reader->setCollectTextureCoords(true);
+    m_reader->setCollectOutline(false);
+    m_reader->setImagePathPrefix(prefix ? prefix : L"");
+    info->ClearNormals();
+    info->ClearVerts();
+    info->ClearTextCoords();
+    info->ResetGeoNum(0);
+    info->Release();
+    m_sceneNode->accept(*m_reader);
+    out = info;
+    return true;
+}
+
+bool QnGsOsgNode::readOutlineInfo(QnEntityGraphInfo*& out, bool flag)
+{
+    QnEntityGraphInfo* info = m_reader->graphInfo();
+    if (flag && m_sceneNode && info) {
+        SceneReadLock lock;
+        info->ResetICountGeomery();
+        m_reader->reset();
+        m_reader->setCollectOutline(true);
+        m_reader->setCollectVertices(true);
+        m_reader->setCollectTextureCoords(false);
+        m_reader->setCollectNormals(false);
+        info->ClearVerts();
+        info->ResetGeoNum(0);
+        info->ClearOutLine();
+        m_sceneNode->accept(*m_reader);
+    }
+    out = info;
+    return info != nullptr;
+}
+
+void QnGsOsgNode::recalcNormals()
+{
+    VyDbEntity* entity = VyDbEntity::cast(m_drawable);
+    if (!entity)
+        return;
+    const auto recalc = [](VyDbEntity* e) {
+        RelcCalcNormal(*e->Get3dPtrArrayOriginal(), *e->GetGeFaceIndexArrayOriginal(),
+                       *e->GetGeNormal3dPtrArray(), *e->GetGeFaceIndexArray(),
+                       *e->GetGeNormaIndexArray());
+    };
+    if (!entity->Get3dPtrArrayOriginal()->isEmpty()) {
+        recalc(entity);
+        return;
+    }
+    WqArray<QnDbEntity*> subs;
+    entity->GetSubEnts(&subs);
+    for (int i = 0; i < subs.length(); ++i)
+        if (VyDbEntity* sub = VyDbEntity::cast(subs[i]))
+            recalc(sub);
+}
+
+namespace {
+
+std::string vertexKey(const QnGePoint& p)
+{
+    return vyplat::c_format("%.3f%.3f%.3f", p.x, p.y, p.z);
+}
+
+template <class T, class R> void freeAll(WqArray<T*, R>& array)
+{
+    for (int i = 0; i < array.length(); ++i)
+        delete array[i];
+    array.setLogicalLength(0);
+}
+
+} // namespace
+
+void RelcCalcNormal(VyDbPointPtrArray& vertices, VyDbIndexPtrArray& mergeInput,
+                    VyDbPointPtrArray& normals, VyDbIndexPtrArray& triangles,
+                    VyDbIndexPtrArray& normalTriangles)
+{
+    // The mesh functions take plain pointer arrays; the points stay owned
+    // by the entity's arrays.
+    WqArray<QnGePoint*> own;
+    for (int i = 0; i < vertices.length(); ++i)
+        own.append(vertices[i]);
+    const std::clock_t t0 = std::clock();
+    WqArray<tagGeIndex3*> merged;
+    MerageVertsOsg2NoNewArr(&own, &mergeInput, merged);
+    const std::clock_t t1 = std::clock();
+
+    const std::clock_t t2 = std::clock();
+    WqArray<QnGePoint*> newNormals, newVertices;
+    WqArray<QnGePoint2d*> noCoords;
+    WqArray<tagGeIndex3*> split;
+    CopyFrom3dsOsg2(own, merged, noCoords, newNormals, newVertices, split);
+    freeAll(normals);
+    for (int i = 0; i < newNormals.length(); ++i)
+        normals.append(newNormals[i]);
+    freeAll(triangles);
+    for (int i = 0; i < split.length(); ++i)
+        triangles.append(split[i]);
+    const std::clock_t t3 = std::clock();
+
+    // Own vertices by their coordinates to 3 decimals; the first one wins.
+    const std::clock_t t4 = std::clock();
+    std::unordered_map<std::string, int32_t> byKey;
+    for (int i = 0; i < vertices.length(); ++i)
+        if (vertices[i])
+            byKey.emplace(vertexKey(*vertices[i]), i);
+    const std::clock_t t5 = std::clock();
+
+    const std::clock_t t6 = std::clock();
+    freeAll(normalTriangles);
+    WqLogger* logger = WqLogger::getSysLogger();
+    for (int i = 0; i < triangles.length(); ++i) {
+        tagGeIndex3* t = triangles[i];
+        normalTriangles.append(new tagGeIndex3(*t));
+        for (int32_t* corner : {&t->a, &t->b, &t->c}) {
+            if (*corner < 0 || *corner >= newVertices.length() || !newVertices[*corner])
+                continue;
+            const QnGePoint& p = *newVertices[*corner];
+            const auto found = byKey.find(vertexKey(p));
+            if (found != byKey.end()) {
+                *corner = found->second;
+            } else if (logger && logger->isEnabledFor(WqLogger::kError)) {
+                logger->log(WqLogger::kError, __FILE__, __LINE__, "QnGsOsgNode::RelcCalcNormal",
+                            "新增点[%.3f][%.3f][%.3f]，有问题.", p.x, p.y, p.z);
+            }
+        }
+    }
+    const std::clock_t t7 = std::clock();
+    if (logger && logger->isEnabledFor(WqLogger::kError)) {
+        const auto seconds = [](std::clock_t a, std::clock_t b) {
+            return double(b - a) / CLOCKS_PER_SEC;
+        };
+        logger->log(WqLogger::kError, __FILE__, __LINE__, "QnGsOsgNode::RelcCalcNormal",
+                    "%.6f秒,%.6f秒,%.6f秒,%.6f", seconds(t0, t1), seconds(t2, t3), seconds(t4, t5),
+                    seconds(t6, t7));
+    }
+    freeAll(merged);
+    freeAll(newVertices);
 }
 
 void QnGsOsgNode::updateOsgNode() { ::updateOsgNode(this); }
