@@ -1,23 +1,29 @@
 // Triangle meshes of 10^6 faces: binary and ASCII STL written and read by the
 // kernel and by assimp on the same mesh ("ratio" is kernel time over assimp
 // time), and 10^6 vertical projections on a terrain against CGAL's AABB tree
-// ray queries ("ratio" kernel over CGAL, tree and index building excluded).
+// ray queries ("ratio" kernel over CGAL, tree and index building excluded),
+// and the search for faces crossing their own mesh against CGAL's
+// self-intersection search on the same terrain with three crossing faces.
 #include "CGeoMeshTrangular3d.h"
 #include "GeoMeshFile.h"
 
 #include <CGAL/AABB_traits.h>
 #include <CGAL/AABB_tree.h>
 #include <CGAL/AABB_triangle_primitive.h>
+#include <CGAL/Polygon_mesh_processing/self_intersections.h>
 #include <CGAL/Simple_cartesian.h>
+#include <CGAL/Surface_mesh.h>
 #include <assimp/Exporter.hpp>
 #include <assimp/Importer.hpp>
 #include <assimp/scene.h>
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -235,6 +241,57 @@ void BM_VerticalProjectionKernelOverCgal(benchmark::State& state)
 
 } // namespace
 
+// The terrain with three extra triangles standing through it: the kernel's
+// crossing pairs (grid candidates, OpenMP) against CGAL's box-intersection
+// search, each from the finished mesh (CGAL's surface mesh built beforehand).
+void BM_SelfIntersectionKernelOverCgal(benchmark::State& state)
+{
+    std::vector<CGeoTriangle3d> tris = terrain();
+    for (int k = 0; k < 3; ++k) {
+        const double x = kX0 + 100.5 + 200 * k, y = kY0 + 300.5;
+        tris.emplace_back(CGeoPoint3d(x, y, -20), CGeoPoint3d(x + 3, y + 1, -20),
+                          CGeoPoint3d(x + 1, y + 2, 20));
+    }
+    CGeoMeshTinSurface3d m;
+    m.set(tris, false);
+    using Mesh = CGAL::Surface_mesh<K::Point_3>;
+    Mesh sm;
+    std::map<std::array<double, 3>, Mesh::Vertex_index> vertices;
+    auto vertex = [&](const CGeoPoint3d& p) {
+        auto it = vertices.find({p.x, p.y, p.z});
+        if (it == vertices.end())
+            it = vertices
+                     .emplace(std::array<double, 3>{p.x, p.y, p.z},
+                              sm.add_vertex(K::Point_3(p.x, p.y, p.z)))
+                     .first;
+        return it->second;
+    };
+    for (const CGeoTriangle3d& t : tris)
+        sm.add_face(vertex(t.A()), vertex(t.B()), vertex(t.C()));
+    double kernelS = 0, cgalS = 0;
+    size_t kernelPairs = 0, cgalPairs = 0;
+    for (auto _ : state) {
+        std::vector<tagSelfIntersectionData> records;
+        CGeoMeshTinSolid3d solid(m);
+        const auto t0 = std::chrono::steady_clock::now();
+        kernelPairs = static_cast<size_t>(solid.getSelfIntersectionTriangleFace(records));
+        const auto t1 = std::chrono::steady_clock::now();
+        std::vector<std::pair<Mesh::Face_index, Mesh::Face_index>> found;
+        CGAL::Polygon_mesh_processing::self_intersections(sm, std::back_inserter(found));
+        const auto t2 = std::chrono::steady_clock::now();
+        cgalPairs = found.size();
+        kernelS += seconds(t0, t1);
+        cgalS += seconds(t1, t2);
+    }
+    const double it = static_cast<double>(std::max<int64_t>(state.iterations(), 1));
+    state.counters["kernel_s"] = kernelS / it;
+    state.counters["cgal_s"] = cgalS / it;
+    state.counters["ratio"] = cgalS > 0 ? kernelS / cgalS : 0.0;
+    state.counters["kernel_pairs"] = static_cast<double>(kernelPairs);
+    state.counters["cgal_pairs"] = static_cast<double>(cgalPairs);
+}
+
 BENCHMARK(BM_BinaryStlKernelOverAssimp)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(BM_AsciiStlKernelOverAssimp)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(BM_VerticalProjectionKernelOverCgal)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_SelfIntersectionKernelOverCgal)->Unit(benchmark::kSecond)->Iterations(1);

@@ -139,9 +139,6 @@ protected:
     // The pairs of faces that cross (see isSelfIntersection), the lower
     // face number first, ascending.
     std::vector<std::pair<uint32_t, uint32_t>> crossingFacePairs() const;
-    // The crossing faces in pairs (face 2i crosses face 2i + 1) and the faces
-    // that cross none, each part not valid with status eMeshInvalidResult.
-    bool selfIntersectionParts(CGeoMeshTrangular3d& crossing, CGeoMeshTrangular3d& rest) const;
 };
 
 class STRANDEL_API CGeoMeshTinSurface3d : public CGeoMeshTrangular3d {

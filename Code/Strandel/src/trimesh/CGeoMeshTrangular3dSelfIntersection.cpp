@@ -5,6 +5,9 @@
 
 #include "FaceContact.h"
 #include "GeoNormals.h"
+#include "MeshFaceIndex.h"
+
+#include <omp.h>
 
 #include <algorithm>
 #include <cmath>
@@ -16,8 +19,6 @@ namespace Vask {
 namespace {
 
 const wchar_t* const kSuccessText = L"成功";
-const wchar_t* const kCrossingPartText = L"实体自相交中的相交部分";
-const wchar_t* const kRestPartText = L"实体自相交中的不相交部分";
 
 CGeoVector3d rawNormal(const CGeoTriangle3d& t)
 {
@@ -105,7 +106,7 @@ std::vector<std::pair<uint32_t, uint32_t>> CGeoMeshTrangular3d::crossingFacePair
 {
     std::vector<std::pair<uint32_t, uint32_t>> pairs;
     const size_t n = m_faces.size();
-    if (n == 0 || liveOctree() == nullptr)
+    if (n == 0)
         return pairs;
     std::vector<CGeoPoint3d> corners(3 * n);
     for (size_t i = 0; i < n; ++i)
@@ -115,55 +116,42 @@ std::vector<std::pair<uint32_t, uint32_t>> CGeoMeshTrangular3d::crossingFacePair
     std::vector<CGeoPoint3d> kept;
     mergeCorners(corners, CGeoContext::gTol, id, kept);
     const double tol = CGeoContext::gTol.equalPoint();
-    std::vector<const CGeoTriangleFace*> near;
-    for (size_t i = 0; i < n; ++i) {
-        const CGeoTriangleFace& a = m_faces[i];
-        CGeoExtents3d box = a.extents();
-        box.expandBy(tol, tol, tol);
-        facesInBox(box, near);
-        for (const CGeoTriangleFace* f : near) {
-            const size_t j = static_cast<size_t>(f - m_faces.data());
-            if (j <= i)
-                continue;
-            if (facesCross(a, &id[3 * i], *f, &id[3 * j], tol))
-                pairs.emplace_back(static_cast<uint32_t>(i), static_cast<uint32_t>(j));
+    // Candidates through the plan grid: the octree keeps the many faces that
+    // straddle its split planes in its inner nodes, which every face's box
+    // would meet.
+    const std::shared_ptr<const MeshFaceIndex> grid = planGrid();
+    if (!grid)
+        return pairs;
+    const long count = static_cast<long>(n);
+    std::vector<std::vector<std::pair<uint32_t, uint32_t>>> found;
+#pragma omp parallel
+    {
+#pragma omp single
+        found.resize(static_cast<size_t>(omp_get_num_threads()));
+        std::vector<std::pair<uint32_t, uint32_t>>& mine =
+            found[static_cast<size_t>(omp_get_thread_num())];
+        std::vector<uint32_t> near;
+#pragma omp for schedule(static)
+        for (long li = 0; li < count; ++li) {
+            const size_t i = static_cast<size_t>(li);
+            const CGeoTriangleFace& a = m_faces[i];
+            CGeoExtents3d box = a.extents();
+            box.expandBy(tol, tol, tol);
+            grid->query(box, near);
+            for (uint32_t j : near)
+                if (j > i && facesCross(a, &id[3 * i], m_faces[j], &id[3 * j], tol))
+                    mine.emplace_back(static_cast<uint32_t>(i), j);
         }
     }
+    for (const auto& part : found)
+        pairs.insert(pairs.end(), part.begin(), part.end());
+    std::sort(pairs.begin(), pairs.end());
     return pairs;
-}
-
-bool CGeoMeshTrangular3d::selfIntersectionParts(CGeoMeshTrangular3d& crossing,
-                                                CGeoMeshTrangular3d& rest) const
-{
-    const std::vector<std::pair<uint32_t, uint32_t>> pairs = crossingFacePairs();
-    std::vector<CGeoTriangleFace> cross;
-    cross.reserve(2 * pairs.size());
-    std::vector<char> involved(m_faces.size(), 0);
-    for (const auto& [i, j] : pairs) {
-        cross.push_back(m_faces[i]);
-        cross.push_back(m_faces[j]);
-        involved[i] = involved[j] = 1;
-    }
-    std::vector<CGeoTriangleFace> others;
-    for (size_t i = 0; i < m_faces.size(); ++i)
-        if (!involved[i])
-            others.push_back(m_faces[i]);
-    crossing.clear();
-    rest.clear();
-    crossing.set(std::move(cross), false);
-    rest.set(std::move(others), false);
-    crossing.m_valid = rest.m_valid = false;
-    crossing.setLastError(eMeshInvalidResult, kCrossingPartText);
-    rest.setLastError(eMeshInvalidResult, kRestPartText);
-    return true;
 }
 
 bool CGeoMeshTrangular3d::isSelfIntersection() const
 {
-    if (m_faces.empty())
-        return false;
-    CGeoMeshTinSolid3d crossing, rest;
-    return selfIntersectionParts(crossing, rest) && crossing.numTriangles() > 0;
+    return !m_faces.empty() && !crossingFacePairs().empty();
 }
 
 bool CGeoMeshTrangular3d::computeNormals()
@@ -212,17 +200,15 @@ int CGeoMeshTinSolid3d::getSelfIntersectionTriangleFace(
 {
     if (m_faces.empty())
         return 0;
-    CGeoMeshTinSolid3d crossing, rest;
-    if (!selfIntersectionParts(crossing, rest))
-        return 0;
-    const std::vector<CGeoTriangleFace>& f = crossing.faces();
-    const size_t n = f.size() / 2;
-    out.resize(n);
-    for (size_t i = 0; i < n; ++i) {
-        out[i].face = f[2 * i];
-        out[i].crossing.push_back(f[2 * i + 1]);
+    // Face 2i of the crossing part crosses face 2i + 1; the faces that cross
+    // nothing are not needed here.
+    const std::vector<std::pair<uint32_t, uint32_t>> pairs = crossingFacePairs();
+    out.resize(pairs.size());
+    for (size_t k = 0; k < pairs.size(); ++k) {
+        out[k].face = m_faces[pairs[k].first];
+        out[k].crossing.push_back(m_faces[pairs[k].second]);
     }
-    return static_cast<int>(n);
+    return static_cast<int>(pairs.size());
 }
 
 bool CGeoMeshTinSolid3d::booleanCheck(const CGeoMeshTinSolid3d& other,

@@ -1,11 +1,11 @@
 #include "FaceContact.h"
 
-#include "GeoPlaneFrame.h"
-
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <numeric>
+#include <unordered_map>
 
 namespace Vask {
 
@@ -110,29 +110,76 @@ void mergeCorners(const std::vector<CGeoPoint3d>& pts, const CGeoTol& t, std::ve
     const size_t n = pts.size();
     std::vector<uint32_t> order(n);
     std::iota(order.begin(), order.end(), 0u);
+    // Exact lexicographic order (x, then y, then z), inline for speed.
     std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-        return QmdTriMesh::lessPoint3d(pts[a], pts[b]);
+        const CGeoPoint3d& p = pts[a];
+        const CGeoPoint3d& q = pts[b];
+        if (p.x != q.x)
+            return p.x < q.x;
+        if (p.y != q.y)
+            return p.y < q.y;
+        return p.z < q.z;
     });
     slot.assign(n, -1);
     kept.clear();
-    const double tol = t.equalPoint();
+    // Kept points by grid cell of twice the tolerance: a kept point within
+    // tolerance of p lies in p's cell or, along each axis, in the neighbour
+    // on the side p is nearer to (eight cells in all).
+    const double cell = std::max(2.0 * t.equalPoint(), 1e-300);
+    auto cellOf = [&](const CGeoPoint3d& p) {
+        return std::array<double, 3>{std::floor(p.x / cell), std::floor(p.y / cell),
+                                     std::floor(p.z / cell)};
+    };
+    auto hashOf = [](const std::array<double, 3>& c) {
+        size_t h = 1469598103934665603ull;
+        for (double v : c) {
+            uint64_t bits;
+            const double w = v == 0.0 ? 0.0 : v; // one key for both zeros
+            std::memcpy(&bits, &w, sizeof bits);
+            h = (h ^ bits) * 1099511628211ull;
+        }
+        return h;
+    };
+    std::unordered_map<size_t, std::vector<int>> cells;
+    cells.reserve(n / 4 + 16);
     for (size_t r = 0; r < n; ++r) {
-        const CGeoPoint3d& p = pts[order[r]];
-        // Points within tolerance of a kept one lie in a short run before p.
-        int found = -1;
-        for (size_t b = kept.size(); b-- > 0;) {
-            if (p.x - kept[b].x > tol)
-                break;
-            if (p.isEqualTo(kept[b], t)) {
-                found = static_cast<int>(b);
-                break;
+        const uint32_t i = order[r];
+        const CGeoPoint3d& p = pts[i];
+        // Exact repeats follow each other in the order.
+        if (r > 0) {
+            const CGeoPoint3d& q = pts[order[r - 1]];
+            if (p.x == q.x && p.y == q.y && p.z == q.z) {
+                slot[i] = slot[order[r - 1]];
+                continue;
             }
+        }
+        const std::array<double, 3> c = cellOf(p);
+        int found = -1;
+        if (std::isfinite(c[0]) && std::isfinite(c[1]) && std::isfinite(c[2])) {
+            // The nearer neighbour along each axis.
+            const double side[3] = {p.x / cell - c[0] < 0.5 ? -1.0 : 1.0,
+                                    p.y / cell - c[1] < 0.5 ? -1.0 : 1.0,
+                                    p.z / cell - c[2] < 0.5 ? -1.0 : 1.0};
+            for (int dx = 0; dx <= 1; ++dx)
+                for (int dy = 0; dy <= 1; ++dy)
+                    for (int dz = 0; dz <= 1; ++dz) {
+                        const auto it = cells.find(hashOf(
+                            {c[0] + dx * side[0], c[1] + dy * side[1], c[2] + dz * side[2]}));
+                        if (it == cells.end())
+                            continue;
+                        // The earliest kept point within tolerance wins.
+                        for (int k : it->second)
+                            if ((found < 0 || k < found) &&
+                                p.isEqualTo(kept[static_cast<size_t>(k)], t))
+                                found = k;
+                    }
         }
         if (found < 0) {
             found = static_cast<int>(kept.size());
             kept.push_back(p);
+            cells[hashOf(c)].push_back(found);
         }
-        slot[order[r]] = found;
+        slot[i] = found;
     }
 }
 
