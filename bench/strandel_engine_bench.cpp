@@ -5,8 +5,9 @@
 // "mem_ratio" the ratio of the rises of the peak resident size during each
 // step. Two engine figures are given: the triangulation itself ("core",
 // vertex-index triples) and the whole run into the engine's mesh store
-// ("store", which also builds the linked records, ordered sets and the
-// triangle octree that later mesh operations use). A smoke run
+// ("store", which also builds the linked records, the sets and the triangle
+// octree that later mesh operations use; "store_octree_s" is the octree's
+// part). A smoke run
 // (--benchmark_min_time given) uses 10^4 points and 10^3 constraints.
 #include <benchmark/benchmark.h>
 
@@ -143,13 +144,20 @@ void BM_RandomPointsEngineOverCgal(benchmark::State& state)
             dt.finiteTriangles(tris);
             return tris.size();
         });
+        double indexSeconds = 0.0;
         store = measure([&] {
             QmdTriMesh::CQnMeshData data;
             QmdTriMesh::CQnDelaunay tri(&data);
             tri.mergeRadius = 0.01;
             tri.triangulate(CGeoPolyline3d(), {}, {}, pts, {});
+            // The store makes its triangle octree when first asked for it.
+            const double c0 = cpuSeconds();
+            if (!data.triangleIndex())
+                state.SkipWithError("no triangle octree");
+            indexSeconds = cpuSeconds() - c0;
             return data.triangles().size();
         });
+        state.counters["store_octree_s"] = indexSeconds;
         cgal = measure([&] {
             std::vector<P2> in;
             in.reserve(pts.size());

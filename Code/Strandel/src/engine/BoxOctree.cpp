@@ -161,6 +161,14 @@ void BoxOctree::grow(const OctBox& box)
 
 BoxOctreeNode* BoxOctree::insert(void* payload, const OctBox& box)
 {
+    BoxOctreeNode* node = nodeFor(box);
+    if (node)
+        node->m_entries.push_back(BoxOctreeEntry{payload, box});
+    return node;
+}
+
+BoxOctreeNode* BoxOctree::nodeFor(const OctBox& box)
+{
     if (!m_root || !box.isFinite())
         return nullptr;
     while (!m_root->box().contains(box)) {
@@ -180,7 +188,6 @@ BoxOctreeNode* BoxOctree::insert(void* payload, const OctBox& box)
             break;
         node = next;
     }
-    node->m_entries.push_back(BoxOctreeEntry{payload, box});
     return node;
 }
 

@@ -7,6 +7,7 @@
 #include "StrandelExport.h"
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -63,6 +64,7 @@ private:
     OctBox m_box;
     std::vector<BoxOctreeEntry> m_entries;
     std::unique_ptr<BoxOctreeNode> m_children[8];
+    uint32_t m_pending = 0; // entries a bulk insertion is about to file here
 };
 
 class STRANDEL_API BoxOctree {
@@ -78,6 +80,26 @@ public:
     // Files a payload; answers the node holding it. Null without a root and
     // for a box with a non-finite coordinate (such a box is never filed).
     BoxOctreeNode* insert(void* payload, const OctBox& box);
+    // Files every payload of `items` (pointers) with the box boxOf(item)
+    // gives, as insert() would, sizing each node's list once.
+    template <class Items, class BoxOf> void insertMany(const Items& items, BoxOf boxOf)
+    {
+        std::vector<BoxOctreeNode*> at(items.size(), nullptr);
+        for (size_t i = 0; i < items.size(); ++i)
+            if ((at[i] = nodeFor(boxOf(items[i]))))
+                ++at[i]->m_pending;
+        for (BoxOctreeNode* n : at)
+            if (n && n->m_pending) {
+                n->m_entries.reserve(n->m_entries.size() + n->m_pending);
+                n->m_pending = 0;
+            }
+        for (size_t i = 0; i < items.size(); ++i)
+            if (at[i])
+                at[i]->m_entries.push_back(BoxOctreeEntry{items[i], boxOf(items[i])});
+    }
+    // The node insert() would file this box in (nodes are made and the root
+    // grown as needed); null where insert() would refuse the box.
+    BoxOctreeNode* nodeFor(const OctBox& box);
     // Deletes the entry of this payload; `box` must be its insertion box.
     bool remove(void* payload, const OctBox& box);
     // Appends the payload of every entry whose box overlaps `box`.

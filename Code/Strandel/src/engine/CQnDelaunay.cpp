@@ -6,9 +6,11 @@
 #include "MeshPrimitives.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
+#include <unordered_map>
 #include <unordered_set>
 
 using Vask::CGeoPolyline3d;
@@ -180,69 +182,239 @@ void CQnDelaunay::clear()
 
 void CQnDelaunay::resetGrid()
 {
-    m_grid.clear();
+    m_gridCells.clear();
+    m_gridCells.shrink_to_fit();
+    m_gridEntries.clear();
+    m_gridEntries.shrink_to_fit();
+    m_gridUsed = 0;
     m_gridCount = 0;
     m_gridCell = -1.0;
+}
+
+int32_t* CQnDelaunay::gridHead(int64_t cx, int64_t cy, bool create)
+{
+    if (create && (m_gridUsed + 1) * 2 > m_gridCells.size()) {
+        std::vector<GridCell> old(m_gridCells.empty() ? 64 : m_gridCells.size() * 2);
+        old.swap(m_gridCells);
+        m_gridUsed = 0;
+        for (const GridCell& c : old)
+            if (c.head >= 0)
+                *gridHead(c.cx, c.cy, true) = c.head;
+    }
+    if (m_gridCells.empty())
+        return nullptr;
+    uint64_t h = static_cast<uint64_t>(cx) * 0x9E3779B97F4A7C15ull ^
+                 (static_cast<uint64_t>(cy) + 0x632BE59BD9B4E019ull) * 0xC2B2AE3D27D4EB4Full;
+    h ^= h >> 31;
+    const size_t mask = m_gridCells.size() - 1;
+    for (size_t i = static_cast<size_t>(h) & mask;; i = (i + 1) & mask) {
+        GridCell& c = m_gridCells[i];
+        if (c.head < 0) {
+            if (!create)
+                return nullptr;
+            c.cx = cx;
+            c.cy = cy;
+            ++m_gridUsed;
+            return &c.head;
+        }
+        if (c.cx == cx && c.cy == cy)
+            return &c.head;
+    }
+}
+
+void CQnDelaunay::gridAdd(int64_t cx, int64_t cy, const CGeoPoint3d& p, MeshVertex* v)
+{
+    int32_t* head = gridHead(cx, cy, true);
+    m_gridEntries.push_back(GridEntry{p.x, p.y, p.z, v, *head});
+    *head = static_cast<int32_t>(m_gridEntries.size() - 1);
+}
+
+bool CQnDelaunay::gridCellOf(double x, double y, int64_t& cx, int64_t& cy) const
+{
+    // Cells four radii wide: a disc of the radius meets at most two cells
+    // per axis, the point's own and, near its border, the one beyond.
+    const double r = m_gridCell, cell = 4.0 * r;
+    if (r > 0.0 && std::isfinite(cell) && std::fabs(x / cell) < kMaxCell &&
+        std::fabs(y / cell) < kMaxCell) {
+        cx = static_cast<int64_t>(std::floor(x / cell));
+        cy = static_cast<int64_t>(std::floor(y / cell));
+        return true;
+    }
+    std::memcpy(&cx, &x, sizeof cx);
+    std::memcpy(&cy, &y, sizeof cy);
+    return false;
+}
+
+void CQnDelaunay::gridSync()
+{
+    const double r = mergeRadius > 0.0 ? mergeRadius : 0.0;
+    if (m_gridCell == r && m_gridCount == m_store->vertices().size())
+        return;
+    resetGrid();
+    m_gridCell = r;
+    m_gridEntries.reserve(m_store->vertices().size());
+    for (MeshVertex* v : m_store->vertices()) {
+        int64_t cx, cy;
+        gridCellOf(v->x, v->y, cx, cy);
+        gridAdd(cx, cy, v->point(), v);
+    }
+    m_gridCount = m_store->vertices().size();
+}
+
+void CQnDelaunay::gridSides(double q, int64_t c, int64_t& from, int64_t& to) const
+{
+    // Which neighbours to look at on one axis: the one across a cell border
+    // nearer than the radius (widened against the rounding of the cell
+    // position).
+    const double cell = 4.0 * m_gridCell;
+    const double f = q / cell - static_cast<double>(c);
+    const double slack = 1e-9 + 8.0 * DBL_EPSILON * (std::fabs(q / cell) + 1.0);
+    from = f < 0.25 + slack ? -1 : 0;
+    to = f > 0.75 - slack ? 1 : 0;
+}
+
+int32_t CQnDelaunay::gridNearest(const CGeoPoint3d& p, int64_t& cx, int64_t& cy)
+{
+    const double r = m_gridCell;
+    const bool cells = gridCellOf(p.x, p.y, cx, cy);
+    int32_t best = -1;
+    auto consider = [&](int64_t kx, int64_t ky) {
+        const int32_t* head = gridHead(kx, ky, false);
+        for (int32_t k = head ? *head : -1; k >= 0; k = m_gridEntries[k].next) {
+            const GridEntry& e = m_gridEntries[k];
+            const double dx = e.x - p.x, dy = e.y - p.y;
+            const bool near = cells ? dx * dx + dy * dy <= r * r : (dx == 0.0 && dy == 0.0);
+            if (!near)
+                continue;
+            // The first in vertex order (exact x, then y, then z).
+            const GridEntry* b = best < 0 ? nullptr : &m_gridEntries[best];
+            if (!b || e.x < b->x || (e.x == b->x && (e.y < b->y || (e.y == b->y && e.z < b->z))))
+                best = k;
+        }
+    };
+    if (cells) {
+        int64_t x0, x1, y0, y1;
+        gridSides(p.x, cx, x0, x1);
+        gridSides(p.y, cy, y0, y1);
+        for (int64_t i = x0; i <= x1; ++i)
+            for (int64_t j = y0; j <= y1; ++j)
+                consider(cx + i, cy + j);
+    } else {
+        consider(cx, cy);
+    }
+    return best;
 }
 
 MeshVertex* CQnDelaunay::findOrAdd(const CGeoPoint3d& p, int32_t index)
 {
     if (!m_store)
         return nullptr;
-    const double r = mergeRadius > 0.0 ? mergeRadius : 0.0;
-    auto cellOf = [r](double x, double y, int64_t& cx, int64_t& cy) {
-        if (r > 0.0 && std::fabs(x / r) < kMaxCell && std::fabs(y / r) < kMaxCell) {
-            cx = static_cast<int64_t>(std::floor(x / r));
-            cy = static_cast<int64_t>(std::floor(y / r));
-            return true;
-        }
-        std::memcpy(&cx, &x, sizeof cx);
-        std::memcpy(&cy, &y, sizeof cy);
-        return false;
-    };
-    if (m_gridCell != r || m_gridCount != m_store->vertices().size()) {
-        m_grid.clear();
-        m_gridCell = r;
-        for (MeshVertex* v : m_store->vertices()) {
-            int64_t cx, cy;
-            cellOf(v->x, v->y, cx, cy);
-            m_grid[{cx, cy}].push_back(v);
-        }
-        m_gridCount = m_store->vertices().size();
-    }
+    gridSync();
     int64_t cx, cy;
-    const bool cells = cellOf(p.x, p.y, cx, cy);
-    MeshVertex* best = nullptr;
-    const VertexLess less;
-    auto consider = [&](const std::vector<MeshVertex*>& list) {
-        for (MeshVertex* v : list) {
-            const double dx = v->x - p.x, dy = v->y - p.y;
-            const bool near = cells ? dx * dx + dy * dy <= r * r : (dx == 0.0 && dy == 0.0);
-            if (near && (!best || less(v, best)))
-                best = v;
-        }
-    };
-    if (cells) {
-        for (int64_t i = -1; i <= 1; ++i)
-            for (int64_t j = -1; j <= 1; ++j) {
-                auto it = m_grid.find({cx + i, cy + j});
-                if (it != m_grid.end())
-                    consider(it->second);
-            }
-    } else {
-        auto it = m_grid.find({cx, cy});
-        if (it != m_grid.end())
-            consider(it->second);
-    }
-    if (best)
-        return best;
+    const int32_t k = gridNearest(p, cx, cy);
+    if (k >= 0)
+        return m_gridEntries[k].vertex;
     const size_t before = m_store->vertices().size();
     MeshVertex* v = m_store->addVertex(p, index);
     if (m_store->vertices().size() != before) {
-        m_grid[{cx, cy}].push_back(v);
+        gridAdd(cx, cy, v->point(), v);
         m_gridCount = m_store->vertices().size();
     }
     return v;
+}
+
+void CQnDelaunay::addPoints(const std::vector<CGeoPoint3d>& points)
+{
+    // The same as findOrAdd(p) for each point in turn. First, points with no
+    // other point or vertex within the radius are found by sorting all of
+    // them by grid cell; only the others need the merging walk in input
+    // order. The new vertices are made at the end in vertex order, so their
+    // records lie in memory as the triangulation walks them.
+    gridSync();
+    struct Item {
+        int64_t cx, cy;
+        int64_t id; // input position, or -1 - k for stored vertex k
+        bool operator<(const Item& o) const { return cx < o.cx || (cx == o.cx && cy < o.cy); }
+    };
+    std::vector<MeshVertex*> stored(m_store->vertices().begin(), m_store->vertices().end());
+    std::vector<Item> items;
+    items.reserve(points.size() + stored.size());
+    for (size_t i = 0; i < points.size(); ++i) {
+        Item it;
+        gridCellOf(points[i].x, points[i].y, it.cx, it.cy);
+        it.id = static_cast<int64_t>(i);
+        items.push_back(it);
+    }
+    for (size_t k = 0; k < stored.size(); ++k) {
+        Item it;
+        gridCellOf(stored[k]->x, stored[k]->y, it.cx, it.cy);
+        it.id = -1 - static_cast<int64_t>(k);
+        items.push_back(it);
+    }
+    std::sort(items.begin(), items.end());
+    const double r = m_gridCell;
+    auto planOf = [&](int64_t id, double& x, double& y) {
+        if (id >= 0) {
+            x = points[static_cast<size_t>(id)].x;
+            y = points[static_cast<size_t>(id)].y;
+        } else {
+            x = stored[static_cast<size_t>(-1 - id)]->x;
+            y = stored[static_cast<size_t>(-1 - id)]->y;
+        }
+    };
+    std::vector<uint8_t> crowded(points.size(), 0);
+    for (const Item& a : items) {
+        if (a.id < 0)
+            continue;
+        const CGeoPoint3d& p = points[static_cast<size_t>(a.id)];
+        int64_t cx, cy, x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+        const bool cells = gridCellOf(p.x, p.y, cx, cy);
+        if (cells) {
+            gridSides(p.x, cx, x0, x1);
+            gridSides(p.y, cy, y0, y1);
+        }
+        for (int64_t i = x0; i <= x1 && !crowded[a.id]; ++i)
+            for (int64_t j = y0; j <= y1 && !crowded[a.id]; ++j) {
+                const Item key{cx + i, cy + j, 0};
+                auto range = std::equal_range(items.begin(), items.end(), key);
+                for (auto it = range.first; it != range.second; ++it) {
+                    if (it->id == a.id)
+                        continue;
+                    double bx, by;
+                    planOf(it->id, bx, by);
+                    const double dx = bx - p.x, dy = by - p.y;
+                    if (cells ? dx * dx + dy * dy <= r * r : (dx == 0.0 && dy == 0.0)) {
+                        crowded[a.id] = 1;
+                        break;
+                    }
+                }
+            }
+    }
+    items = std::vector<Item>();
+    stored = std::vector<MeshVertex*>();
+
+    std::vector<CGeoPoint3d> fresh;
+    fresh.reserve(points.size());
+    for (size_t i = 0; i < points.size(); ++i)
+        if (!crowded[i])
+            fresh.push_back(points[i]);
+    const size_t first = m_gridEntries.size();
+    for (size_t i = 0; i < points.size(); ++i) {
+        if (!crowded[i])
+            continue;
+        int64_t cx, cy;
+        if (gridNearest(points[i], cx, cy) < 0)
+            gridAdd(cx, cy, points[i], nullptr);
+    }
+    for (size_t k = first; k < m_gridEntries.size(); ++k)
+        fresh.emplace_back(m_gridEntries[k].x, m_gridEntries[k].y, m_gridEntries[k].z);
+    resetGrid();
+    std::sort(fresh.begin(), fresh.end(), [](const CGeoPoint3d& a, const CGeoPoint3d& b) {
+        return a.x < b.x || (a.x == b.x && (a.y < b.y || (a.y == b.y && a.z < b.z)));
+    });
+    m_store->reserveVertices(m_store->vertices().size() + fresh.size());
+    for (const CGeoPoint3d& p : fresh)
+        m_store->addVertex(p, -1);
 }
 
 bool CQnDelaunay::setBoundary(const std::vector<CGeoPoint3d>& points)
@@ -299,8 +471,7 @@ bool CQnDelaunay::triangulate(const CGeoPolyline3d& boundary,
         }
         for (const CGeoPolyline3d& c : constraints)
             addConstraint(c.controlPoints(), false);
-        for (const CGeoPoint3d& p : points)
-            findOrAdd(p, -1);
+        addPoints(points);
         for (const IndexedPoint& ip : indexed) {
             MeshVertex* v = findOrAdd(CGeoPoint3d(ip.x, ip.y, ip.z), ip.index);
             if (v->index == -1 && ip.index != -1)
@@ -482,6 +653,107 @@ void CQnDelaunay::prepareConstraints()
     m_constraints.swap(out);
 }
 
+void CQnDelaunay::keepTriangles(DelaunayCore& core, const std::vector<MeshVertex*>& verts,
+                                std::vector<std::array<int, 3>>& kept,
+                                std::vector<std::array<int, 3>>& across, size_t& borderEdges)
+{
+    const VertexLess less;
+    // A vertex's number, -1 when it is no longer stored.
+    auto number = [&](const MeshVertex* v) {
+        const auto it = std::lower_bound(verts.begin(), verts.end(), v, less);
+        return it != verts.end() && *it == v ? static_cast<int>(it - verts.begin()) : -1;
+    };
+    for (size_t i = 0; i < verts.size(); ++i)
+        if (!core.isInserted(static_cast<int>(i)))
+            m_report.droppedPoints.push_back(verts[i]->point());
+    for (const ConstraintEdge& c : m_constraints) {
+        const int a = number(c.start), b = number(c.end);
+        if (a < 0 || b < 0 || !core.insertConstraint(a, b))
+            m_report.lostConstraints.push_back({c.start->point(), c.end->point()});
+    }
+    m_report.overriddenConstraintEdges = core.lostConstraintEdges();
+    m_report.failedCorridors = core.failedCorridors();
+    // Clipping by the holes and the boundary, decided once per region
+    // between constraint edges when every constraint held.
+    const bool clipBoundary = m_boundary.isValid();
+    const bool clip = clipBoundary || !m_holes.empty();
+    const auto& tris = core.triangles();
+    auto outside = [&](int t) {
+        const DelaunayCore::Tri& T = tris[t];
+        const CGeoPoint3d c((core.x(T.v[0]) + core.x(T.v[1]) + core.x(T.v[2])) / 3.0,
+                            (core.y(T.v[0]) + core.y(T.v[1]) + core.y(T.v[2])) / 3.0, 0.0);
+        for (const CGeoPolyline3d& h : m_holes)
+            if (h.isInside(c))
+                return true;
+        return clipBoundary && !m_boundary.isInside(c);
+    };
+    std::vector<int> regionOf;
+    std::vector<int8_t> regionOut;
+    const bool byRegion = clip && m_report.clean();
+    if (byRegion) {
+        const int count = core.regions(regionOf);
+        regionOut.assign(static_cast<size_t>(count), -1);
+    }
+    kept.reserve(2 * verts.size());
+    borderEdges = 0;
+    std::vector<int> keptAt(tris.size(), -1);
+    for (size_t t = 0; t < tris.size(); ++t) {
+        const int ti = static_cast<int>(t);
+        if (!core.isFinite(ti)) {
+            if (tris[t].alive)
+                ++borderEdges;
+            continue;
+        }
+        if (clip) {
+            bool drop;
+            if (byRegion) {
+                int8_t& r = regionOut[static_cast<size_t>(regionOf[t])];
+                if (r < 0)
+                    r = outside(ti) ? 1 : 0;
+                drop = r == 1;
+            } else {
+                drop = outside(ti);
+            }
+            if (drop)
+                continue;
+        }
+        keptAt[t] = static_cast<int>(kept.size());
+        kept.push_back({tris[t].v[0], tris[t].v[1], tris[t].v[2]});
+    }
+    // Neighbours by position in kept (the core's n[i] lies across v[i] -> v[i + 1]).
+    across.resize(kept.size());
+    for (size_t t = 0; t < tris.size(); ++t) {
+        const int k = keptAt[t];
+        if (k < 0)
+            continue;
+        for (int i = 0; i < 3; ++i) {
+            const int n = tris[t].n[i];
+            across[static_cast<size_t>(k)][i] = n >= 0 ? keptAt[static_cast<size_t>(n)] : -1;
+        }
+    }
+    // Triangles by their lowest vertex number (a counting sort), so that the
+    // store is filled sweeping its vertices in order.
+    std::vector<int> first(verts.size() + 1, 0);
+    for (const std::array<int, 3>& t : kept)
+        ++first[static_cast<size_t>(std::min({t[0], t[1], t[2]})) + 1];
+    for (size_t i = 1; i < first.size(); ++i)
+        first[i] += first[i - 1];
+    std::vector<int> moved(kept.size());
+    for (size_t k = 0; k < kept.size(); ++k)
+        moved[k] = first[static_cast<size_t>(std::min({kept[k][0], kept[k][1], kept[k][2]}))]++;
+    std::vector<std::array<int, 3>> sorted(kept.size()), sortedAcross(kept.size());
+    for (size_t k = 0; k < kept.size(); ++k) {
+        sorted[static_cast<size_t>(moved[k])] = kept[k];
+        for (int i = 0; i < 3; ++i) {
+            const int n = across[k][i];
+            sortedAcross[static_cast<size_t>(moved[k])][i] =
+                n >= 0 ? moved[static_cast<size_t>(n)] : -1;
+        }
+    }
+    kept.swap(sorted);
+    across.swap(sortedAcross);
+}
+
 bool CQnDelaunay::build()
 {
     if (!m_store)
@@ -491,10 +763,10 @@ bool CQnDelaunay::build()
     try {
         if (splitConstraints)
             prepareConstraints();
-        // Triangles of an earlier run go first, with their edges.
-        while (!m_store->triangles().empty())
-            m_store->deleteTriangle(*m_store->triangles().begin());
-        m_store->removeFreeEdges();
+        // Triangles of an earlier run go first, with their edges; the plan
+        // lookup of the input is not needed from here on.
+        resetGrid();
+        m_store->deleteAllTriangles();
         std::vector<MeshVertex*> verts(m_store->vertices().begin(), m_store->vertices().end());
         if (verts.size() == 3) {
             MeshVertex *u0 = verts[0], *u1 = verts[1], *u2 = verts[2];
@@ -508,68 +780,23 @@ bool CQnDelaunay::build()
             }
             result = !m_store->triangles().empty();
         } else if (verts.size() > 3) {
-            DelaunayCore core;
-            core.reserve(verts.size());
-            std::unordered_map<const MeshVertex*, int> number;
-            number.reserve(verts.size());
-            for (size_t i = 0; i < verts.size(); ++i) {
-                core.addPoint(verts[i]->x, verts[i]->y);
-                number.emplace(verts[i], static_cast<int>(i));
+            // The triangles to keep, as vertex numbers; the core is let go
+            // before the store fills.
+            std::vector<std::array<int, 3>> kept, across;
+            size_t borderEdges = 0;
+            {
+                DelaunayCore core;
+                core.reserve(verts.size());
+                for (MeshVertex* v : verts)
+                    core.addPoint(v->x, v->y);
+                if (!core.triangulate())
+                    verts.clear();
+                else
+                    keepTriangles(core, verts, kept, across, borderEdges);
             }
-            if (core.triangulate()) {
-                m_store->reserveEdges(3 * verts.size());
-                for (size_t i = 0; i < verts.size(); ++i)
-                    if (!core.isInserted(static_cast<int>(i)))
-                        m_report.droppedPoints.push_back(verts[i]->point());
-                for (const ConstraintEdge& c : m_constraints) {
-                    const int a = number.at(c.start), b = number.at(c.end);
-                    if (!core.insertConstraint(a, b))
-                        m_report.lostConstraints.push_back({c.start->point(), c.end->point()});
-                }
-                m_report.overriddenConstraintEdges = core.lostConstraintEdges();
-                m_report.failedCorridors = core.failedCorridors();
-                // Clipping by the holes and the boundary, decided once per
-                // region between constraint edges when every constraint held.
-                const bool clipBoundary = m_boundary.isValid();
-                const bool clip = clipBoundary || !m_holes.empty();
-                auto outside = [&](const std::vector<DelaunayCore::Tri>& tris, int t) {
-                    const DelaunayCore::Tri& T = tris[t];
-                    const CGeoPoint3d c((core.x(T.v[0]) + core.x(T.v[1]) + core.x(T.v[2])) / 3.0,
-                                        (core.y(T.v[0]) + core.y(T.v[1]) + core.y(T.v[2])) / 3.0,
-                                        0.0);
-                    for (const CGeoPolyline3d& h : m_holes)
-                        if (h.isInside(c))
-                            return true;
-                    return clipBoundary && !m_boundary.isInside(c);
-                };
-                const auto& tris = core.triangles();
-                std::vector<int> regionOf;
-                std::vector<int8_t> regionOut;
-                const bool byRegion = clip && m_report.clean();
-                if (byRegion) {
-                    const int count = core.regions(regionOf);
-                    regionOut.assign(static_cast<size_t>(count), -1);
-                }
-                for (size_t t = 0; t < tris.size(); ++t) {
-                    const int ti = static_cast<int>(t);
-                    if (!core.isFinite(ti))
-                        continue;
-                    if (clip) {
-                        bool drop;
-                        if (byRegion) {
-                            int8_t& r = regionOut[static_cast<size_t>(regionOf[t])];
-                            if (r < 0)
-                                r = outside(tris, ti) ? 1 : 0;
-                            drop = r == 1;
-                        } else {
-                            drop = outside(tris, ti);
-                        }
-                        if (drop)
-                            continue;
-                    }
-                    m_store->addTriangle(verts[tris[t].v[0]], verts[tris[t].v[1]],
-                                         verts[tris[t].v[2]]);
-                }
+            if (!verts.empty()) {
+                m_store->reserveEdges((3 * kept.size() + borderEdges) / 2 + 1);
+                m_store->addMeshTriangles(verts, kept, across);
                 m_store->removeFreeVertices();
             }
             result = !m_store->triangles().empty();
@@ -578,7 +805,7 @@ bool CQnDelaunay::build()
         result = false;
     }
     m_store->recomputeExtents();
-    m_store->buildTriangleIndex();
+    m_store->requestTriangleIndex();
     resetGrid();
     return result;
 }

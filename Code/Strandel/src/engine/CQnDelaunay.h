@@ -12,11 +12,11 @@
 
 #include <array>
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 namespace QmdTriMesh {
 
+class DelaunayCore;
 using Vask::CGeoPoint3d;
 
 struct IndexedPoint {
@@ -97,6 +97,12 @@ public:
 
 protected:
     void prepareConstraints();
+    // Enforces the constraints in the core and lists the triangles that stay
+    // after clipping, with their neighbours among them; borderEdges counts
+    // the hull edges.
+    void keepTriangles(DelaunayCore& core, const std::vector<MeshVertex*>& verts,
+                       std::vector<std::array<int, 3>>& kept,
+                       std::vector<std::array<int, 3>>& across, size_t& borderEdges);
     void resetGrid();
 
     CQnMeshData* m_store = nullptr;
@@ -105,14 +111,28 @@ protected:
     std::vector<ConstraintEdge> m_constraints;
     DelaunayReport m_report;
 
-    // Plan lookup of the store's vertices for findOrAdd.
-    struct CellHash {
-        size_t operator()(const std::pair<int64_t, int64_t>& k) const
-        {
-            return std::hash<int64_t>()(k.first * 0x9E3779B97F4A7C15ll ^ k.second);
-        }
+    // Plan lookup of the store's vertices for findOrAdd: a hash of grid
+    // cells, each the head of a chain through m_gridEntries.
+    struct GridCell {
+        int64_t cx = 0;
+        int64_t cy = 0;
+        int32_t head = -1; // -1: free slot
     };
-    std::unordered_map<std::pair<int64_t, int64_t>, std::vector<MeshVertex*>, CellHash> m_grid;
+    struct GridEntry {
+        double x, y, z;
+        MeshVertex* vertex; // null for a point about to become a vertex
+        int32_t next;
+    };
+    int32_t* gridHead(int64_t cx, int64_t cy, bool create);
+    void gridAdd(int64_t cx, int64_t cy, const CGeoPoint3d& p, MeshVertex* v);
+    bool gridCellOf(double x, double y, int64_t& cx, int64_t& cy) const;
+    void gridSync();
+    void gridSides(double q, int64_t c, int64_t& from, int64_t& to) const;
+    int32_t gridNearest(const CGeoPoint3d& p, int64_t& cx, int64_t& cy);
+    void addPoints(const std::vector<CGeoPoint3d>& points);
+    std::vector<GridCell> m_gridCells;
+    std::vector<GridEntry> m_gridEntries;
+    size_t m_gridUsed = 0;
     size_t m_gridCount = 0;
     double m_gridCell = -1.0;
 };

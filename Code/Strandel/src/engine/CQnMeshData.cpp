@@ -9,6 +9,11 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include <sys/mman.h>
 
 using Vask::CGeoPoint3d;
 
@@ -36,18 +41,50 @@ void canonicalTriple(const MeshTriangle* t, const MeshVertex* out[3])
         out[i] = t->v[(s + i) % 3];
 }
 
-void computeCentroid(MeshTriangle* t)
+uint64_t mix(uint64_t h)
 {
-    t->centroid[0] = (t->v[0]->x + t->v[1]->x + t->v[2]->x) / 3.0;
-    t->centroid[1] = (t->v[0]->y + t->v[1]->y + t->v[2]->y) / 3.0;
-    t->centroid[2] = (t->v[0]->z + t->v[1]->z + t->v[2]->z) / 3.0;
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 33;
+    h *= 0xC4CEB9FE1A85EC53ull;
+    h ^= h >> 33;
+    return h;
 }
 
-CQnMeshData::EdgeKey keyOf(const MeshVertex* p, const MeshVertex* q)
+uint64_t bitsOf(double d)
 {
-    if (std::less<const MeshVertex*>()(q, p))
-        std::swap(p, q);
-    return CQnMeshData::EdgeKey{p, q};
+    d += 0.0; // -0.0 and 0.0 are the same position
+    uint64_t b;
+    std::memcpy(&b, &d, sizeof b);
+    return b;
+}
+
+uint64_t addressOf(const void* p) { return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p)); }
+
+// Sorts records by `less`, first by a leading key computed once per record
+// (which `less` must agree with), then runs of equal leading keys by `less`.
+template <class T, class Lead, class Less>
+void sortRecords(std::vector<T*>& items, Lead lead, Less less)
+{
+    std::vector<std::pair<double, T*>> keyed;
+    keyed.reserve(items.size());
+    for (T* r : items)
+        keyed.emplace_back(lead(r), r);
+    std::sort(keyed.begin(), keyed.end(),
+              [](const std::pair<double, T*>& a, const std::pair<double, T*>& b) {
+                  return a.first < b.first;
+              });
+    for (size_t i = 0; i < keyed.size(); ++i)
+        items[i] = keyed[i].second;
+    for (size_t i = 0; i < keyed.size();) {
+        size_t j = i + 1;
+        while (j < keyed.size() && !(keyed[i].first < keyed[j].first))
+            ++j;
+        if (j - i > 1)
+            std::sort(items.begin() + static_cast<std::ptrdiff_t>(i),
+                      items.begin() + static_cast<std::ptrdiff_t>(j), less);
+        i = j;
+    }
 }
 
 void detachFromEdge(MeshEdge* e, MeshTriangle* t)
@@ -62,27 +99,275 @@ void detachFromEdge(MeshEdge* e, MeshTriangle* t)
 
 } // namespace
 
+TriangleRefSet::TriangleRefSet(const TriangleRefSet& o) { *this = o; }
+
+TriangleRefSet& TriangleRefSet::operator=(const TriangleRefSet& o)
+{
+    if (this == &o)
+        return *this;
+    if (o.m_size > m_cap) {
+        MeshTriangle** grown = new MeshTriangle*[o.m_cap];
+        if (m_cap > kInline)
+            delete[] m_heap;
+        m_heap = grown;
+        m_cap = o.m_cap;
+    }
+    m_size = o.m_size;
+    std::copy(o.begin(), o.end(), data());
+    return *this;
+}
+
+TriangleRefSet::~TriangleRefSet()
+{
+    if (m_cap > kInline)
+        delete[] m_heap;
+}
+
+void TriangleRefSet::clear()
+{
+    if (m_cap > kInline)
+        delete[] m_heap;
+    m_cap = kInline;
+    m_size = 0;
+}
+
 bool TriangleRefSet::insert(MeshTriangle* t)
 {
-    auto it = std::lower_bound(m_items.begin(), m_items.end(), t, std::less<MeshTriangle*>());
-    if (it != m_items.end() && *it == t)
+    MeshTriangle** d = data();
+    MeshTriangle** it = std::lower_bound(d, d + m_size, t, std::less<MeshTriangle*>());
+    if (it != d + m_size && *it == t)
         return false;
-    m_items.insert(it, t);
+    const size_t at = static_cast<size_t>(it - d);
+    if (m_size == m_cap) {
+        const uint32_t cap = m_cap * 2;
+        MeshTriangle** grown = new MeshTriangle*[cap];
+        std::copy(d, d + m_size, grown);
+        if (m_cap > kInline)
+            delete[] m_heap;
+        m_heap = grown;
+        m_cap = cap;
+        d = grown;
+    }
+    std::copy_backward(d + at, d + m_size, d + m_size + 1);
+    d[at] = t;
+    ++m_size;
     return true;
 }
 
 bool TriangleRefSet::erase(MeshTriangle* t)
 {
-    auto it = std::lower_bound(m_items.begin(), m_items.end(), t, std::less<MeshTriangle*>());
-    if (it == m_items.end() || *it != t)
+    MeshTriangle** d = data();
+    MeshTriangle** it = std::lower_bound(d, d + m_size, t, std::less<MeshTriangle*>());
+    if (it == d + m_size || *it != t)
         return false;
-    m_items.erase(it);
+    std::copy(it + 1, d + m_size, it);
+    --m_size;
     return true;
 }
 
 bool TriangleRefSet::contains(MeshTriangle* t) const
 {
-    return std::binary_search(m_items.begin(), m_items.end(), t, std::less<MeshTriangle*>());
+    return std::binary_search(begin(), end(), t, std::less<MeshTriangle*>());
+}
+
+namespace {
+constexpr size_t kHugePage = size_t(2) << 20;
+}
+
+void* storeAllocate(size_t bytes)
+{
+    if (bytes < kHugePage) {
+        void* p = std::calloc(bytes ? bytes : 1, 1);
+        if (!p)
+            throw std::bad_alloc();
+        return p;
+    }
+    // A mapping cut to whole huge pages on a huge-page boundary.
+    const size_t size = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    void* raw =
+        mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED)
+        throw std::bad_alloc();
+    const uintptr_t start = reinterpret_cast<uintptr_t>(raw);
+    const uintptr_t aligned = (start + kHugePage - 1) / kHugePage * kHugePage;
+    if (aligned > start)
+        munmap(raw, aligned - start);
+    const size_t tail = (start + size + kHugePage) - (aligned + size);
+    if (tail)
+        munmap(reinterpret_cast<void*>(aligned + size), tail);
+    void* p = reinterpret_cast<void*>(aligned);
+    madvise(p, size, MADV_HUGEPAGE);
+    return p;
+}
+
+void storeRelease(void* p, size_t bytes)
+{
+    if (!p)
+        return;
+    if (bytes < kHugePage) {
+        std::free(p);
+        return;
+    }
+    munmap(p, (bytes + kHugePage - 1) / kHugePage * kHugePage);
+}
+
+size_t hashPoint(double x, double y, double z)
+{
+    return static_cast<size_t>(
+        mix(bitsOf(x) ^ mix(bitsOf(y) + 0x9E3779B97F4A7C15ull) ^ (mix(bitsOf(z)) << 1)));
+}
+
+size_t hashPair(const MeshVertex* a, const MeshVertex* b)
+{
+    if (std::less<const MeshVertex*>()(b, a))
+        std::swap(a, b);
+    return static_cast<size_t>(mix(addressOf(a) ^ mix(addressOf(b) + 0x9E3779B97F4A7C15ull)));
+}
+
+namespace {
+
+bool sameRotation(const MeshTriangle* t, const MeshVertex* a, const MeshVertex* b,
+                  const MeshVertex* c)
+{
+    for (int i = 0; i < 3; ++i)
+        if (t->v[i] == a && t->v[(i + 1) % 3] == b && t->v[(i + 2) % 3] == c)
+            return true;
+    return false;
+}
+
+bool sameEnds(const MeshEdge* e, const MeshVertex* a, const MeshVertex* b)
+{
+    return (e->end0 == a && e->end1 == b) || (e->end0 == b && e->end1 == a);
+}
+
+// Drops the holes of a set's array (order kept) and renumbers the slots.
+template <class T> void compact(std::vector<T*>& items, size_t& holes)
+{
+    if (holes) {
+        items.erase(std::remove(items.begin(), items.end(), nullptr), items.end());
+        holes = 0;
+    }
+}
+
+template <class T> void renumber(std::vector<T*>& items)
+{
+    for (size_t i = 0; i < items.size(); ++i)
+        items[i]->slot = static_cast<uint32_t>(i);
+}
+
+} // namespace
+
+MeshVertex* MeshVertexSet::at(const CGeoPoint3d& p) const
+{
+    return m_table.find(hashPoint(p.x, p.y, p.z), [&p](const MeshVertex* v) {
+        return v->x == p.x && v->y == p.y && v->z == p.z;
+    });
+}
+
+void MeshVertexSet::add(MeshVertex* v)
+{
+    m_table.insert(v);
+    if (m_sorted && !m_items.empty()) {
+        const MeshVertex* last = m_items.back();
+        if (!last || !VertexLess()(last, v))
+            m_sorted = false;
+    }
+    v->slot = static_cast<uint32_t>(m_items.size());
+    m_items.push_back(v);
+}
+
+void MeshVertexSet::remove(MeshVertex* v)
+{
+    if (!m_table.erase(v))
+        return;
+    m_items[v->slot] = nullptr;
+    v->slot = UINT32_MAX;
+    ++m_holes;
+}
+
+void MeshVertexSet::clear()
+{
+    m_table.clear();
+    m_items.clear();
+    m_items.shrink_to_fit();
+    m_holes = 0;
+    m_sorted = true;
+}
+
+void MeshVertexSet::order() const
+{
+    if (m_sorted && !m_holes)
+        return;
+    const bool renumberAll = m_holes || !m_sorted;
+    compact(m_items, m_holes);
+    if (!m_sorted)
+        sortRecords(
+            m_items, [](const MeshVertex* v) { return v->x; }, VertexLess());
+    m_sorted = true;
+    if (renumberAll)
+        renumber(m_items);
+}
+
+MeshVertexSet::const_iterator MeshVertexSet::lower_bound(const CGeoPoint3d& p) const
+{
+    order();
+    return std::lower_bound(m_items.cbegin(), m_items.cend(), p, VertexLess());
+}
+
+MeshVertexSet::const_iterator MeshVertexSet::upper_bound(const CGeoPoint3d& p) const
+{
+    order();
+    return std::upper_bound(m_items.cbegin(), m_items.cend(), p, VertexLess());
+}
+
+MeshVertexSet::const_iterator MeshVertexSet::find(const CGeoPoint3d& p) const
+{
+    const MeshVertex* v = at(p);
+    if (!v)
+        return end();
+    order();
+    return m_items.cbegin() + v->slot;
+}
+
+void MeshTriangleSet::add(MeshTriangle* t)
+{
+    m_sorted = false;
+    t->slot = static_cast<uint32_t>(m_items.size());
+    m_items.push_back(t);
+}
+
+void MeshTriangleSet::remove(MeshTriangle* t)
+{
+    if (!contains(t))
+        return;
+    m_items[t->slot] = nullptr;
+    t->slot = UINT32_MAX;
+    ++m_holes;
+}
+
+void MeshTriangleSet::clear()
+{
+    m_items.clear();
+    m_items.shrink_to_fit();
+    m_holes = 0;
+    m_sorted = true;
+}
+
+void MeshTriangleSet::order() const
+{
+    if (m_sorted && !m_holes)
+        return;
+    compact(m_items, m_holes);
+    if (!m_sorted)
+        sortRecords(
+            m_items, [](const MeshTriangle* t) { return t->center().x; }, TriangleLess());
+    m_sorted = true;
+    renumber(m_items);
+}
+
+MeshEdge* MeshEdgeSet::at(const MeshVertex* a, const MeshVertex* b) const
+{
+    return m_table.find(hashPair(a, b), [&](const MeshEdge* e) { return sameEnds(e, a, b); });
 }
 
 bool VertexLess::operator()(const MeshVertex* a, const MeshVertex* b) const
@@ -100,8 +385,9 @@ bool VertexLess::operator()(const CGeoPoint3d& a, const MeshVertex* b) const
 
 bool TriangleLess::operator()(const MeshTriangle* a, const MeshTriangle* b) const
 {
-    const double* ca = a->centroid;
-    const double* cb = b->centroid;
+    const CGeoPoint3d pa = a->center(), pb = b->center();
+    const double ca[3] = {pa.x, pa.y, pa.z};
+    const double cb[3] = {pb.x, pb.y, pb.z};
     if (pointLess(ca[0], ca[1], ca[2], cb[0], cb[1], cb[2]))
         return true;
     if (pointLess(cb[0], cb[1], cb[2], ca[0], ca[1], ca[2]))
@@ -111,15 +397,6 @@ bool TriangleLess::operator()(const MeshTriangle* a, const MeshTriangle* b) cons
     canonicalTriple(a, ta);
     canonicalTriple(b, tb);
     return std::lexicographical_compare(ta, ta + 3, tb, tb + 3, std::less<const MeshVertex*>());
-}
-
-size_t CQnMeshData::EdgeKeyHash::operator()(const EdgeKey& k) const
-{
-    const uint64_t a = reinterpret_cast<uintptr_t>(k.a);
-    const uint64_t b = reinterpret_cast<uintptr_t>(k.b);
-    uint64_t h = a * 0x9E3779B97F4A7C15ull ^ (b + 0x632BE59BD9B4E019ull + (a << 6) + (a >> 2));
-    h ^= h >> 29;
-    return static_cast<size_t>(h);
 }
 
 RefusedList::RefusedList(RefusedList&& o) noexcept : m_pairs(std::move(o.m_pairs))
@@ -181,37 +458,58 @@ void CQnMeshData::widenExtents(const MeshVertex* v)
 
 void CQnMeshData::clear()
 {
-    for (MeshVertex* v : m_vertices)
-        delete v;
+    m_triangleIndex.reset();
+    m_triangleIndexDue = false;
+    m_vertexIndex.reset();
+    m_triangles.clear();
+    m_edges.m_table.clear();
     m_vertices.clear();
-    for (auto& kv : m_edges)
-        delete kv.second;
-    m_edges.clear();
-    clearTriangles();
+    m_trianglePool.clear();
+    m_edgePool.clear();
+    m_vertexPool.clear();
     resetExtents();
 }
 
 void CQnMeshData::clearTriangles()
 {
-    for (MeshTriangle* t : m_triangles)
-        delete t;
+    // Vertices and edges let go of the triangles first, so nothing points at
+    // a released record.
+    for (MeshTriangle* t : m_triangles.m_items)
+        if (t) {
+            for (int i = 0; i < 3; ++i) {
+                t->v[i]->triangles.clear();
+                detachFromEdge(t->e[i], t);
+            }
+            m_trianglePool.release(t);
+        }
     m_triangles.clear();
     m_triangleIndex.reset();
+    m_triangleIndexDue = false;
+}
+
+void CQnMeshData::deleteAllTriangles()
+{
+    clearTriangles();
+    for (MeshEdge* e : m_edges)
+        m_edgePool.release(e);
+    m_edges.m_table.clear();
 }
 
 void CQnMeshData::recomputeExtents()
 {
     resetExtents();
-    for (const MeshVertex* v : m_vertices)
-        widenExtents(v);
+    for (const MeshVertex* v : m_vertices.m_items)
+        if (v)
+            widenExtents(v);
 }
 
 void CQnMeshData::resetMarks()
 {
-    for (MeshTriangle* t : m_triangles)
-        t->mark = t->mark2 = -1;
-    for (auto& kv : m_edges)
-        kv.second->mark = 0;
+    for (MeshTriangle* t : m_triangles.m_items)
+        if (t)
+            t->mark = t->mark2 = -1;
+    for (MeshEdge* e : m_edges)
+        e->mark = 0;
 }
 
 void CQnMeshData::widenNarrowExtents()
@@ -237,18 +535,43 @@ OctBox CQnMeshData::triangleBox(const MeshTriangle* t)
     return b;
 }
 
+std::unique_ptr<BoxOctree> CQnMeshData::makeTriangleIndex() const
+{
+    auto tree = std::make_unique<BoxOctree>();
+    if (!tree->create(minX, minY, minZ, maxX, maxY, maxZ, 0.02))
+        return nullptr;
+    m_triangles.order();
+    tree->insertMany(m_triangles.m_items, triangleBox);
+    return tree;
+}
+
 void CQnMeshData::buildTriangleIndex()
 {
     m_triangleIndex.reset();
+    m_triangleIndexDue = false;
     if (m_triangles.empty())
         return;
     widenNarrowExtents();
-    auto tree = std::make_unique<BoxOctree>();
-    if (!tree->create(minX, minY, minZ, maxX, maxY, maxZ, 0.02))
+    m_triangleIndex = makeTriangleIndex();
+}
+
+void CQnMeshData::requestTriangleIndex()
+{
+    m_triangleIndex.reset();
+    m_triangleIndexDue = false;
+    if (m_triangles.empty())
         return;
-    for (MeshTriangle* t : m_triangles)
-        tree->insert(t, triangleBox(t));
-    m_triangleIndex = std::move(tree);
+    widenNarrowExtents();
+    m_triangleIndexDue = true;
+}
+
+BoxOctree* CQnMeshData::triangleIndex() const
+{
+    if (m_triangleIndexDue) {
+        m_triangleIndexDue = false;
+        m_triangleIndex = makeTriangleIndex();
+    }
+    return m_triangleIndex.get();
 }
 
 void CQnMeshData::buildVertexIndex()
@@ -268,17 +591,14 @@ void CQnMeshData::buildVertexIndex()
 
 MeshVertex* CQnMeshData::addVertex(const CGeoPoint3d& p, int32_t index)
 {
-    auto it = m_vertices.find(p);
-    MeshVertex* v = nullptr;
-    if (it != m_vertices.end()) {
-        v = *it;
-    } else {
-        v = new MeshVertex;
+    MeshVertex* v = m_vertices.at(p);
+    if (!v) {
+        v = m_vertexPool.make();
         v->x = p.x;
         v->y = p.y;
         v->z = p.z;
         v->index = index;
-        m_vertices.insert(v);
+        m_vertices.add(v);
     }
     widenExtents(v);
     return v;
@@ -286,6 +606,8 @@ MeshVertex* CQnMeshData::addVertex(const CGeoPoint3d& p, int32_t index)
 
 MeshVertex* CQnMeshData::findVertex(const CGeoPoint3d& p, double radius, bool useZ) const
 {
+    if (radius == 0.0 && useZ)
+        return m_vertices.at(p);
     const double w = radius + Vask::CGeoContext::gTol.equalPoint();
     const CGeoPoint3d low(p.x - w, p.y - w, useZ ? p.z - w : -DBL_MAX);
     const CGeoPoint3d high(p.x + w, p.y + w, useZ ? p.z + w : DBL_MAX);
@@ -302,26 +624,23 @@ MeshVertex* CQnMeshData::findVertex(const CGeoPoint3d& p, double radius, bool us
 
 bool CQnMeshData::moveVertex(MeshVertex* v, const CGeoPoint3d& p)
 {
-    if (!v)
-        return false;
-    auto it = m_vertices.find(v->point());
-    if (it == m_vertices.end() || *it != v)
+    if (!v || m_vertices.at(v->point()) != v)
         return false;
     if (v->x == p.x && v->y == p.y && v->z == p.z)
         return true;
-    if (m_vertices.find(p) != m_vertices.end())
+    if (m_vertices.at(p))
         return false;
-    m_vertices.erase(it);
+    m_vertices.remove(v);
     std::vector<MeshTriangle*> own(v->triangles.begin(), v->triangles.end());
     for (MeshTriangle* t : own)
         unlinkTriangle(t);
     v->x = p.x;
     v->y = p.y;
     v->z = p.z;
-    m_vertices.insert(v);
+    m_vertices.add(v);
     for (MeshTriangle* t : own) {
-        computeCentroid(t);
-        if (m_triangles.insert(t).second && m_triangleIndex)
+        m_triangles.add(t);
+        if (m_triangleIndex)
             m_triangleIndex->insert(t, triangleBox(t));
     }
     return true;
@@ -329,28 +648,77 @@ bool CQnMeshData::moveVertex(MeshVertex* v, const CGeoPoint3d& p)
 
 void CQnMeshData::removeFreeVertices()
 {
-    for (auto it = m_vertices.begin(); it != m_vertices.end();) {
-        if ((*it)->triangles.empty()) {
-            delete *it;
-            it = m_vertices.erase(it);
-        } else {
-            ++it;
+    for (MeshVertex*& v : m_vertices.m_items)
+        if (v && v->triangles.empty()) {
+            m_vertices.m_table.erase(v);
+            m_vertexPool.release(v);
+            v = nullptr;
+            ++m_vertices.m_holes;
         }
-    }
 }
 
 MeshEdge* CQnMeshData::findEdge(const MeshVertex* a, const MeshVertex* b) const
 {
-    auto it = m_edges.find(keyOf(a, b));
-    return it == m_edges.end() ? nullptr : it->second;
+    return m_edges.at(a, b);
+}
+
+MeshTriangle* CQnMeshData::findFace(const MeshVertex* a, const MeshVertex* b,
+                                    const MeshVertex* c) const
+{
+    // Every stored face is linked from each of its edges.
+    const MeshEdge* e = m_edges.at(a, b);
+    if (!e)
+        return nullptr;
+    for (MeshTriangle* t : {e->t0, e->t1})
+        if (t && sameRotation(t, a, b, c) && m_triangles.contains(t))
+            return t;
+    return nullptr;
+}
+
+void CQnMeshData::addMeshTriangles(const std::vector<MeshVertex*>& verts,
+                                   const std::vector<std::array<int, 3>>& tris,
+                                   const std::vector<std::array<int, 3>>& across)
+{
+    const size_t base = m_triangles.m_items.size();
+    m_triangles.m_items.reserve(base + tris.size());
+    for (size_t k = 0; k < tris.size(); ++k) {
+        MeshTriangle* t = newTriangle(verts[tris[k][0]], verts[tris[k][1]], verts[tris[k][2]]);
+        m_triangles.add(t);
+        for (int i = 0; i < 3; ++i) {
+            t->v[i]->triangles.insert(t);
+            const int nb = across[k][i];
+            MeshEdge* e = nullptr;
+            if (nb >= 0 && static_cast<size_t>(nb) < k) {
+                // The neighbour, stored already, made the shared edge.
+                const MeshTriangle* n = m_triangles.m_items[base + static_cast<size_t>(nb)];
+                for (int j = 0; j < 3 && !e; ++j)
+                    if (n->v[j] == t->v[(i + 1) % 3] && n->v[(j + 1) % 3] == t->v[i])
+                        e = n->e[j];
+            }
+            if (e) {
+                e->t1 = t;
+            } else {
+                e = m_edgePool.make();
+                MeshVertex *p = t->v[i], *q = t->v[(i + 1) % 3];
+                const bool forward = tolerantPointLess(p->point(), q->point());
+                e->end0 = forward ? p : q;
+                e->end1 = forward ? q : p;
+                e->t0 = t;
+                m_edges.m_table.insert(e);
+            }
+            t->e[i] = e;
+        }
+    }
+    if (m_triangleIndex)
+        for (size_t k = base; k < m_triangles.m_items.size(); ++k)
+            m_triangleIndex->insert(m_triangles.m_items[k], triangleBox(m_triangles.m_items[k]));
 }
 
 MeshEdge* CQnMeshData::edgeFor(MeshVertex* p, MeshVertex* q)
 {
-    auto ins = m_edges.emplace(keyOf(p, q), nullptr);
-    if (!ins.second)
-        return ins.first->second;
-    MeshEdge* e = new MeshEdge;
+    if (MeshEdge* found = m_edges.at(p, q))
+        return found;
+    MeshEdge* e = m_edgePool.make();
     if (tolerantPointLess(p->point(), q->point())) {
         e->end0 = p;
         e->end1 = q;
@@ -358,17 +726,16 @@ MeshEdge* CQnMeshData::edgeFor(MeshVertex* p, MeshVertex* q)
         e->end0 = q;
         e->end1 = p;
     }
-    ins.first->second = e;
+    m_edges.m_table.insert(e);
     return e;
 }
 
 MeshTriangle* CQnMeshData::newTriangle(MeshVertex* a, MeshVertex* b, MeshVertex* c)
 {
-    MeshTriangle* t = new MeshTriangle;
+    MeshTriangle* t = m_trianglePool.make();
     t->v[0] = a;
     t->v[1] = b;
     t->v[2] = c;
-    computeCentroid(t);
     return t;
 }
 
@@ -376,20 +743,22 @@ MeshTriangle* CQnMeshData::addTriangle(MeshVertex* a, MeshVertex* b, MeshVertex*
 {
     if (!a || !b || !c || a == b || b == c || a == c)
         return nullptr;
-    MeshTriangle* t = newTriangle(a, b, c);
-    auto ins = m_triangles.insert(t);
-    if (!ins.second) {
-        delete t;
-        return *ins.first;
+    if (MeshTriangle* same = findFace(a, b, c))
+        return same;
+    // An edge with two triangles already refuses the face before anything
+    // (not even a free edge) is made.
+    const MeshVertex* corner[3] = {a, b, c};
+    for (int i = 0; i < 3; ++i) {
+        const MeshEdge* e = m_edges.at(corner[i], corner[(i + 1) % 3]);
+        if (e && e->t0 && e->t1)
+            return nullptr;
     }
+    MeshTriangle* t = newTriangle(a, b, c);
+    m_triangles.add(t);
     for (int i = 0; i < 3; ++i)
         t->v[i]->triangles.insert(t);
     for (int i = 0; i < 3; ++i) {
         MeshEdge* e = edgeFor(t->v[i], t->v[(i + 1) % 3]);
-        if (e->t0 && e->t1) {
-            removeTriangle(t);
-            return nullptr;
-        }
         if (!e->t0)
             e->t0 = t;
         else
@@ -403,11 +772,11 @@ MeshTriangle* CQnMeshData::addTriangle(MeshVertex* a, MeshVertex* b, MeshVertex*
 
 void CQnMeshData::unlinkTriangle(MeshTriangle* t)
 {
+    if (!m_triangles.contains(t))
+        return;
     if (m_triangleIndex)
         m_triangleIndex->remove(t, triangleBox(t));
-    auto it = m_triangles.find(t);
-    if (it != m_triangles.end() && *it == t)
-        m_triangles.erase(it);
+    m_triangles.remove(t);
 }
 
 void CQnMeshData::removeTriangle(MeshTriangle* t)
@@ -419,7 +788,7 @@ void CQnMeshData::removeTriangle(MeshTriangle* t)
         t->v[i]->triangles.erase(t);
         detachFromEdge(t->e[i], t);
     }
-    delete t;
+    m_trianglePool.release(t);
 }
 
 void CQnMeshData::deleteTriangle(MeshTriangle* t)
@@ -429,21 +798,19 @@ void CQnMeshData::deleteTriangle(MeshTriangle* t)
     MeshEdge* edges[3] = {t->e[0], t->e[1], t->e[2]};
     removeTriangle(t);
     for (MeshEdge* e : edges)
-        if (e && !e->t0 && !e->t1) {
-            m_edges.erase(keyOf(e->end0, e->end1));
-            delete e;
-        }
+        if (e && !e->t0 && !e->t1 && m_edges.m_table.erase(e))
+            m_edgePool.release(e);
 }
 
 void CQnMeshData::removeFreeEdges()
 {
-    for (auto it = m_edges.begin(); it != m_edges.end();) {
-        if (!it->second->t0 && !it->second->t1) {
-            delete it->second;
-            it = m_edges.erase(it);
-        } else {
-            ++it;
-        }
+    std::vector<MeshEdge*> free;
+    for (MeshEdge* e : m_edges)
+        if (!e->t0 && !e->t1)
+            free.push_back(e);
+    for (MeshEdge* e : free) {
+        m_edges.m_table.erase(e);
+        m_edgePool.release(e);
     }
 }
 
@@ -477,10 +844,10 @@ void CQnMeshData::getBorderVertices(std::vector<MeshVertex*>& out) const
 {
     if (m_edges.empty())
         return;
-    for (const auto& kv : m_edges)
-        if (!kv.second->t0 || !kv.second->t1) {
-            out.push_back(kv.second->end0);
-            out.push_back(kv.second->end1);
+    for (const MeshEdge* e : m_edges)
+        if (!e->t0 || !e->t1) {
+            out.push_back(e->end0);
+            out.push_back(e->end1);
         }
     std::sort(out.begin(), out.end(), std::less<MeshVertex*>());
     out.erase(std::unique(out.begin(), out.end()), out.end());
@@ -496,29 +863,36 @@ void CQnMeshData::loadTriangle(MeshVertex* a, MeshVertex* b, MeshVertex* c, Refu
 {
     if (a == b || b == c || a == c)
         return;
-    MeshTriangle* t = newTriangle(a, b, c);
-    if (m_triangles.find(t) != m_triangles.end()) {
-        delete t;
+    if (findFace(a, b, c))
         return;
-    }
+    MeshVertex* corner[3] = {a, b, c};
+    MeshEdge* edge[3];
     MeshEdge* full = nullptr;
     for (int i = 0; i < 3; ++i) {
-        t->e[i] = edgeFor(t->v[i], t->v[(i + 1) % 3]);
-        if (!full && t->e[i]->t0 && t->e[i]->t1)
-            full = t->e[i];
+        edge[i] = edgeFor(corner[i], corner[(i + 1) % 3]);
+        if (!full && edge[i]->t0 && edge[i]->t1)
+            full = edge[i];
     }
     if (full) {
+        // A refused record belongs to the caller's list, not to the store.
+        MeshTriangle* t = new MeshTriangle;
+        for (int i = 0; i < 3; ++i) {
+            t->v[i] = corner[i];
+            t->e[i] = edge[i];
+        }
         refused.add(t, full);
         return;
     }
+    MeshTriangle* t = newTriangle(a, b, c);
     for (int i = 0; i < 3; ++i) {
-        if (!t->e[i]->t0)
-            t->e[i]->t0 = t;
+        t->e[i] = edge[i];
+        if (!edge[i]->t0)
+            edge[i]->t0 = t;
         else
-            t->e[i]->t1 = t;
-        t->v[i]->triangles.insert(t);
+            edge[i]->t1 = t;
+        corner[i]->triangles.insert(t);
     }
-    m_triangles.insert(t);
+    m_triangles.add(t);
 }
 
 RefusedList CQnMeshData::setTriangles(const std::vector<Vask::CGeoTriangle3d>& tris,
@@ -533,7 +907,7 @@ RefusedList CQnMeshData::setTriangles(const std::vector<Vask::CGeoTriangle3d>& t
         MeshVertex* c = mapPoint(tri[2], radius);
         loadTriangle(a, b, c, refused);
     }
-    buildTriangleIndex();
+    requestTriangleIndex();
     return refused;
 }
 
@@ -558,13 +932,13 @@ RefusedList CQnMeshData::setTopology(const Vask::CGeoTriangleTopology& topo, boo
             continue;
         loadTriangle(map[list[0]], map[list[1]], map[list[2]], refused);
     }
-    buildTriangleIndex();
+    requestTriangleIndex();
     return refused;
 }
 
 void CQnMeshData::getTriangles(std::vector<Vask::CGeoTriangle3d>& out) const
 {
-    // The triangle set is already in exact centroid order.
+    // The triangle set reads in exact centroid order.
     out.clear();
     out.reserve(m_triangles.size());
     for (const MeshTriangle* t : m_triangles)
@@ -607,13 +981,14 @@ bool CQnMeshData::copyTo(CQnMeshData& other)
     int32_t pos = 0;
     for (MeshVertex* v : m_vertices) {
         v->index = pos++;
-        MeshVertex* c = new MeshVertex;
+        MeshVertex* c = other.m_vertexPool.make();
         c->x = v->x;
         c->y = v->y;
         c->z = v->z;
-        other.m_vertices.insert(other.m_vertices.end(), c);
+        other.m_vertices.add(c);
         copies.push_back(c);
     }
+    other.m_edges.m_table.reserve(m_edges.size());
     for (const MeshTriangle* t : m_triangles) {
         MeshTriangle* c = other.newTriangle(copies[t->v[0]->index], copies[t->v[1]->index],
                                             copies[t->v[2]->index]);
@@ -626,9 +1001,9 @@ bool CQnMeshData::copyTo(CQnMeshData& other)
                 e->t1 = c;
             c->e[i] = e;
         }
-        other.m_triangles.insert(other.m_triangles.end(), c);
+        other.m_triangles.add(c);
     }
-    other.buildTriangleIndex();
+    other.requestTriangleIndex();
     return true;
 }
 

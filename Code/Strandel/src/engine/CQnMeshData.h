@@ -1,18 +1,25 @@
 // The mesh engine's store: a triangle mesh held as vertex, edge and triangle
-// records that point at each other, with ordered sets for lookup, extents and
-// two optional box octrees. Every engine class works on a store its caller
-// owns. Records never move while they are stored; their address is their
-// identity.
+// records that point at each other, with lookup sets, extents and two
+// optional box octrees. Every engine class works on a store its caller owns.
+// Records live in blocks owned by the store and never move while they are
+// stored; their address is their identity. The sets are flat: pointer arrays
+// put in order when they are read in order, and hash tables on exact keys
+// for lookup, so a large fill costs a few allocations, not several per
+// record.
 #pragma once
 
 #include "StrandelExport.h"
 #include "BoxOctree.h"
 #include "CGeoPoint3d.h"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <algorithm>
+#include <iterator>
+#include <new>
+#include <utility>
 #include <memory>
-#include <set>
-#include <unordered_map>
 #include <vector>
 
 namespace Vask {
@@ -26,21 +33,36 @@ namespace QmdTriMesh {
 struct MeshTriangle;
 
 // The triangles at a vertex, ordered by identity (a small sorted array: a
-// vertex has a handful of triangles).
+// vertex has a handful of triangles, held in place up to kInline of them).
 class STRANDEL_API TriangleRefSet {
 public:
-    using const_iterator = std::vector<MeshTriangle*>::const_iterator;
+    static constexpr uint32_t kInline = 8;
+    using const_iterator = MeshTriangle* const*;
+
+    TriangleRefSet() = default;
+    TriangleRefSet(const TriangleRefSet& o);
+    TriangleRefSet& operator=(const TriangleRefSet& o);
+    ~TriangleRefSet();
+
     bool insert(MeshTriangle* t);
     bool erase(MeshTriangle* t);
     bool contains(MeshTriangle* t) const;
-    size_t size() const { return m_items.size(); }
-    bool empty() const { return m_items.empty(); }
-    const_iterator begin() const { return m_items.begin(); }
-    const_iterator end() const { return m_items.end(); }
-    void clear() { m_items.clear(); }
+    size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+    const_iterator begin() const { return data(); }
+    const_iterator end() const { return data() + m_size; }
+    void clear();
 
 private:
-    std::vector<MeshTriangle*> m_items;
+    MeshTriangle** data() { return m_cap > kInline ? m_heap : m_inline; }
+    MeshTriangle* const* data() const { return m_cap > kInline ? m_heap : m_inline; }
+
+    uint32_t m_size = 0;
+    uint32_t m_cap = kInline;
+    union {
+        MeshTriangle* m_inline[kInline];
+        MeshTriangle** m_heap;
+    };
 };
 
 struct STRANDEL_API MeshVertex {
@@ -48,6 +70,7 @@ struct STRANDEL_API MeshVertex {
     double y = 0.0;
     double z = 0.0;
     int32_t index = -1;
+    uint32_t slot = 0; // place in the store's vertex array (kept by the store)
     TriangleRefSet triangles;
 
     Vask::CGeoPoint3d point() const { return Vask::CGeoPoint3d(x, y, z); }
@@ -69,16 +92,196 @@ struct STRANDEL_API MeshEdge {
 
 struct STRANDEL_API MeshTriangle {
     MeshVertex* v[3] = {nullptr, nullptr, nullptr};
-    MeshEdge* e[3] = {nullptr, nullptr, nullptr}; // e[i] joins v[i] and v[(i+1) % 3]
+    MeshEdge* e[3] = {nullptr, nullptr, nullptr}; // e[i] joins v[i] and v[(i + 1) % 3]
     int32_t mark = -1;
     int32_t mark2 = -1;
+    uint32_t slot = 0; // place in the store's triangle array (kept by the store)
     uint8_t flag = 0;
-    double centroid[3] = {0.0, 0.0, 0.0}; // the key the triangle was filed under
 
+    // The centroid, the first key of the triangle order.
     Vask::CGeoPoint3d center() const
     {
-        return Vask::CGeoPoint3d(centroid[0], centroid[1], centroid[2]);
+        return Vask::CGeoPoint3d((v[0]->x + v[1]->x + v[2]->x) / 3.0,
+                                 (v[0]->y + v[1]->y + v[2]->y) / 3.0,
+                                 (v[0]->z + v[1]->z + v[2]->z) / 3.0);
     }
+};
+
+// Zeroed memory for the store's large arrays: from 2 MiB on, whole
+// transparent huge pages (fewer page faults and TLB misses on a large fill).
+STRANDEL_API void* storeAllocate(size_t bytes);
+STRANDEL_API void storeRelease(void* p, size_t bytes);
+
+// Records of one kind in blocks that never move (each block twice the one
+// before, up to a few MiB); released records are reused.
+template <class T> class RecordPool {
+public:
+    RecordPool() = default;
+    RecordPool(const RecordPool&) = delete;
+    RecordPool& operator=(const RecordPool&) = delete;
+    ~RecordPool() { clear(); }
+
+    T* make()
+    {
+        if (!m_free.empty()) {
+            T* r = m_free.back();
+            m_free.pop_back();
+            return r;
+        }
+        if (m_blocks.empty() || m_used == m_blocks.back().count) {
+            const size_t count = m_blocks.empty()
+                                     ? kFirst
+                                     : std::min(m_blocks.back().count * 2, kMaxBytes / sizeof(T));
+            m_blocks.push_back(Block{static_cast<T*>(storeAllocate(count * sizeof(T))), count});
+            m_used = 0;
+        }
+        return new (m_blocks.back().items + m_used++) T();
+    }
+    void release(T* r)
+    {
+        *r = T();
+        m_free.push_back(r);
+    }
+    void clear()
+    {
+        for (size_t b = 0; b < m_blocks.size(); ++b) {
+            const size_t made = b + 1 == m_blocks.size() ? m_used : m_blocks[b].count;
+            for (size_t i = 0; i < made; ++i)
+                m_blocks[b].items[i].~T();
+            storeRelease(m_blocks[b].items, m_blocks[b].count * sizeof(T));
+        }
+        m_blocks.clear();
+        m_blocks.shrink_to_fit();
+        m_free.clear();
+        m_free.shrink_to_fit();
+        m_used = 0;
+    }
+
+private:
+    static constexpr size_t kFirst = 64;
+    static constexpr size_t kMaxBytes = size_t(4) << 20;
+    struct Block {
+        T* items;
+        size_t count;
+    };
+    std::vector<Block> m_blocks;
+    std::vector<T*> m_free;
+    size_t m_used = 0;
+};
+
+// Open-addressing hash table of record pointers (linear probing, deletion by
+// backward shift). Hash(const T*) gives a record's hash; lookups by a key
+// that is not a record pass its hash and a test.
+template <class T, class Hash> class PtrTable {
+public:
+    PtrTable() = default;
+    PtrTable(const PtrTable&) = delete;
+    PtrTable& operator=(const PtrTable&) = delete;
+    ~PtrTable() { clear(); }
+
+    size_t size() const { return m_count; }
+    // The slot array (null where free).
+    T* const* slots() const { return m_slots; }
+    size_t capacity() const { return m_cap; }
+
+    template <class Same> T* find(size_t h, Same&& same) const
+    {
+        if (!m_cap)
+            return nullptr;
+        const size_t mask = m_cap - 1;
+        for (size_t i = h & mask;; i = (i + 1) & mask) {
+            T* p = m_slots[i];
+            if (!p)
+                return nullptr;
+            if (same(p))
+                return p;
+        }
+    }
+    // p must not be in the table.
+    void insert(T* p)
+    {
+        if ((m_count + 1) * 4 > m_cap * 3)
+            resize(m_cap ? m_cap * 2 : 16);
+        place(p);
+        ++m_count;
+    }
+    bool erase(const T* p)
+    {
+        if (!m_cap)
+            return false;
+        const size_t mask = m_cap - 1;
+        size_t i = Hash()(p) & mask;
+        while (m_slots[i] != p) {
+            if (!m_slots[i])
+                return false;
+            i = (i + 1) & mask;
+        }
+        for (size_t j = (i + 1) & mask; m_slots[j]; j = (j + 1) & mask) {
+            const size_t home = Hash()(m_slots[j]) & mask;
+            // The entry at j may fill the hole at i when its home does not
+            // lie cyclically in (i, j].
+            const bool between = i <= j ? (home > i && home <= j) : (home > i || home <= j);
+            if (!between) {
+                m_slots[i] = m_slots[j];
+                i = j;
+            }
+        }
+        m_slots[i] = nullptr;
+        --m_count;
+        return true;
+    }
+    void clear()
+    {
+        if (m_slots)
+            storeRelease(m_slots, m_cap * sizeof(T*));
+        m_slots = nullptr;
+        m_cap = 0;
+        m_count = 0;
+    }
+    void reserve(size_t n)
+    {
+        size_t want = 16;
+        while (want * 3 < n * 4)
+            want *= 2;
+        if (want > m_cap)
+            resize(want);
+    }
+
+private:
+    void place(T* p)
+    {
+        const size_t mask = m_cap - 1;
+        size_t i = Hash()(p) & mask;
+        while (m_slots[i])
+            i = (i + 1) & mask;
+        m_slots[i] = p;
+    }
+    void resize(size_t n)
+    {
+        T** old = m_slots;
+        const size_t oldCap = m_cap;
+        m_slots = static_cast<T**>(storeAllocate(n * sizeof(T*)));
+        m_cap = n;
+        for (size_t i = 0; i < oldCap; ++i)
+            if (old[i])
+                place(old[i]);
+        if (old)
+            storeRelease(old, oldCap * sizeof(T*));
+    }
+
+    T** m_slots = nullptr;
+    size_t m_cap = 0;
+    size_t m_count = 0;
+};
+
+size_t STRANDEL_API hashPoint(double x, double y, double z);
+size_t STRANDEL_API hashPair(const MeshVertex* a, const MeshVertex* b);
+
+struct VertexHash {
+    size_t operator()(const MeshVertex* v) const { return hashPoint(v->x, v->y, v->z); }
+};
+struct EdgeHash {
+    size_t operator()(const MeshEdge* e) const { return hashPair(e->end0, e->end1); }
 };
 
 // Exact lexicographic order of points (x, then y, then z).
@@ -121,21 +324,138 @@ private:
     std::vector<RefusedPair> m_pairs;
 };
 
+// The store's vertices: exact point order when read in order, exact
+// position lookup by hash. Iterators and references into the order end with
+// the next change of the set.
+class STRANDEL_API MeshVertexSet {
+public:
+    using const_iterator = std::vector<MeshVertex*>::const_iterator;
+    size_t size() const { return m_table.size(); }
+    bool empty() const { return m_table.size() == 0; }
+    const_iterator begin() const
+    {
+        order();
+        return m_items.cbegin();
+    }
+    const_iterator end() const
+    {
+        order();
+        return m_items.cend();
+    }
+    const_iterator find(const Vask::CGeoPoint3d& p) const;
+    const_iterator lower_bound(const Vask::CGeoPoint3d& p) const;
+    const_iterator upper_bound(const Vask::CGeoPoint3d& p) const;
+    // The vertex at exactly p, or null (no ordering needed).
+    MeshVertex* at(const Vask::CGeoPoint3d& p) const;
+
+private:
+    friend class CQnMeshData;
+    void add(MeshVertex* v);
+    void remove(MeshVertex* v);
+    void clear();
+    void order() const;
+
+    mutable std::vector<MeshVertex*> m_items; // null where a vertex left
+    mutable size_t m_holes = 0;
+    mutable bool m_sorted = true;
+    PtrTable<MeshVertex, VertexHash> m_table;
+};
+
+// The store's triangles: TriangleLess order when read in order. A face is
+// found by its corner triple through the edge set (CQnMeshData::findFace).
+class STRANDEL_API MeshTriangleSet {
+public:
+    using const_iterator = std::vector<MeshTriangle*>::const_iterator;
+    size_t size() const { return m_items.size() - m_holes; }
+    bool empty() const { return size() == 0; }
+    const_iterator begin() const
+    {
+        order();
+        return m_items.cbegin();
+    }
+    const_iterator end() const
+    {
+        order();
+        return m_items.cend();
+    }
+    bool contains(const MeshTriangle* t) const
+    {
+        return t && t->slot < m_items.size() && m_items[t->slot] == t;
+    }
+
+private:
+    friend class CQnMeshData;
+    void add(MeshTriangle* t);
+    void remove(MeshTriangle* t);
+    void clear();
+    void order() const;
+
+    mutable std::vector<MeshTriangle*> m_items; // null where a triangle left
+    mutable size_t m_holes = 0;
+    mutable bool m_sorted = true;
+};
+
+// The store's edges, found by their unordered pair of ends; iteration
+// follows the hash table and carries no geometric meaning.
+class STRANDEL_API MeshEdgeSet {
+public:
+    class const_iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = MeshEdge*;
+        using difference_type = std::ptrdiff_t;
+        using pointer = MeshEdge* const*;
+        using reference = MeshEdge* const&;
+        const_iterator(MeshEdge* const* p, MeshEdge* const* e) : m_p(p), m_e(e) { skip(); }
+        reference operator*() const { return *m_p; }
+        const_iterator& operator++()
+        {
+            ++m_p;
+            skip();
+            return *this;
+        }
+        bool operator==(const const_iterator& o) const { return m_p == o.m_p; }
+        bool operator!=(const const_iterator& o) const { return m_p != o.m_p; }
+
+    private:
+        void skip()
+        {
+            while (m_p != m_e && !*m_p)
+                ++m_p;
+        }
+        MeshEdge* const* m_p;
+        MeshEdge* const* m_e;
+    };
+    size_t size() const { return m_table.size(); }
+    bool empty() const { return m_table.size() == 0; }
+    const_iterator begin() const
+    {
+        T_end e = ends();
+        return const_iterator(e.first, e.second);
+    }
+    const_iterator end() const
+    {
+        T_end e = ends();
+        return const_iterator(e.second, e.second);
+    }
+    MeshEdge* at(const MeshVertex* a, const MeshVertex* b) const;
+
+private:
+    friend class CQnMeshData;
+    using T_end = std::pair<MeshEdge* const*, MeshEdge* const*>;
+    T_end ends() const
+    {
+        MeshEdge* const* s = m_table.slots();
+        return T_end(s, s + m_table.capacity());
+    }
+    PtrTable<MeshEdge, EdgeHash> m_table;
+};
+
 class STRANDEL_API CQnMeshData {
 public:
-    using VertexSet = std::set<MeshVertex*, VertexLess>;
-    using TriangleSet = std::set<MeshTriangle*, TriangleLess>;
-    struct EdgeKey {
-        const MeshVertex* a;
-        const MeshVertex* b;
-        bool operator==(const EdgeKey& o) const { return a == o.a && b == o.b; }
-    };
-    struct EdgeKeyHash {
-        size_t operator()(const EdgeKey& k) const;
-    };
-    // Edges by their unordered pair of ends (the order of this set follows
-    // record identities and carries no geometric meaning).
-    using EdgeMap = std::unordered_map<EdgeKey, MeshEdge*, EdgeKeyHash>;
+    using VertexSet = MeshVertexSet;
+    using TriangleSet = MeshTriangleSet;
+    using EdgeMap = MeshEdgeSet;
 
     CQnMeshData();
     CQnMeshData(const CQnMeshData& other);
@@ -148,10 +468,29 @@ public:
     void recomputeExtents();
     void resetMarks();
     void buildTriangleIndex();
+    // As buildTriangleIndex (extents widened now), with the octree itself
+    // made when triangleIndex() is first asked for; until then changes to
+    // the triangles cost nothing for it.
+    void requestTriangleIndex();
     void buildVertexIndex();
     void releaseVertexIndex() { m_vertexIndex.reset(); }
+    // Room for this many vertices before a large fill.
+    void reserveVertices(size_t n)
+    {
+        m_vertices.m_table.reserve(n);
+        m_vertices.m_items.reserve(n);
+    }
     // Room for this many edges before a large fill.
-    void reserveEdges(size_t n) { m_edges.reserve(n); }
+    void reserveEdges(size_t n) { m_edges.m_table.reserve(n); }
+    // Stores the triangles of a valid mesh over `verts` at once: tris are
+    // index triples, no face repeats, and across[k][i] names the triangle
+    // (a position in tris) on the other side of edge i of triangle k, or -1
+    // where none is. No lookups are needed for such a fill.
+    void addMeshTriangles(const std::vector<MeshVertex*>& verts,
+                          const std::vector<std::array<int, 3>>& tris,
+                          const std::vector<std::array<int, 3>>& across);
+    // Deletes every triangle and edge; the vertices stay, with no triangles.
+    void deleteAllTriangles();
 
     // Vertices.
     MeshVertex* addVertex(const Vask::CGeoPoint3d& p, int32_t index = -1);
@@ -174,6 +513,8 @@ public:
     void getBorderVertices(std::vector<MeshVertex*>& out) const;
     // The stored edge joining a and b (either direction), or null.
     MeshEdge* findEdge(const MeshVertex* a, const MeshVertex* b) const;
+    // The stored face a, b, c (any rotation of it, not its reverse), or null.
+    MeshTriangle* findFace(const MeshVertex* a, const MeshVertex* b, const MeshVertex* c) const;
 
     // Loading and reading back.
     RefusedList setTriangles(const std::vector<Vask::CGeoTriangle3d>& tris, bool clearFirst,
@@ -193,7 +534,7 @@ public:
     const VertexSet& vertices() const { return m_vertices; }
     const TriangleSet& triangles() const { return m_triangles; }
     const EdgeMap& edges() const { return m_edges; }
-    BoxOctree* triangleIndex() const { return m_triangleIndex.get(); }
+    BoxOctree* triangleIndex() const;
     BoxOctree* vertexIndex() const { return m_vertexIndex.get(); }
 
     double maxX = 0, maxY = 0, maxZ = 0, minX = 0, minY = 0, minZ = 0;
@@ -202,16 +543,20 @@ public:
 
 private:
     MeshEdge* edgeFor(MeshVertex* p, MeshVertex* q);
-    void fileTriangle(MeshTriangle* t);
     void resetExtents();
     void widenExtents(const MeshVertex* v);
     void widenNarrowExtents();
     MeshTriangle* newTriangle(MeshVertex* a, MeshVertex* b, MeshVertex* c);
     MeshVertex* mapPoint(const Vask::CGeoPoint3d& p, double radius);
     void loadTriangle(MeshVertex* a, MeshVertex* b, MeshVertex* c, RefusedList& refused);
+    std::unique_ptr<BoxOctree> makeTriangleIndex() const;
 
+    RecordPool<MeshVertex> m_vertexPool;
+    RecordPool<MeshTriangle> m_trianglePool;
+    RecordPool<MeshEdge> m_edgePool;
     VertexSet m_vertices;
-    std::unique_ptr<BoxOctree> m_triangleIndex;
+    mutable std::unique_ptr<BoxOctree> m_triangleIndex;
+    mutable bool m_triangleIndexDue = false;
     TriangleSet m_triangles;
     EdgeMap m_edges;
     std::unique_ptr<BoxOctree> m_vertexIndex;

@@ -45,9 +45,7 @@ bool swapMeshEdges(Vask::CGeoMeshTrangular3d& mesh, const CGeoPolyline3d& line)
         CQnMeshData store;
         store.setTopology(topo, true, eqPoint());
         const std::vector<CGeoPoint3d>& pts = line.controlPoints();
-        std::vector<MeshEdge*> edges;
-        for (const auto& kv : store.edges())
-            edges.push_back(kv.second);
+        std::vector<MeshEdge*> edges(store.edges().begin(), store.edges().end());
         bool swapped = false;
         for (MeshEdge* e : edges) {
             if (!e->t0 || !e->t1)

@@ -19,6 +19,7 @@ find_package(CGAL 5.5 CONFIG REQUIRED)
 vy_add_gtest(StrandelEngineTests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/engine/engine_store_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../../tests/engine/engine_store_flat_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/engine/engine_primitives_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/engine/engine_delaunay_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/engine/engine_borders_test.cpp

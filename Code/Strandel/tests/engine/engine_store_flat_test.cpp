@@ -1,0 +1,201 @@
+// The store's flat sets under long runs of changes, checked against a plain
+// model of faces and edges kept beside it.
+#include "CGeoTriangle3d.h"
+#include "CQnMeshData.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <map>
+#include <random>
+#include <set>
+#include <tuple>
+#include <vector>
+
+using namespace QmdTriMesh;
+using Vask::CGeoPoint3d;
+
+namespace {
+
+using Face = std::array<int, 3>; // vertex numbers, rotated to start at the lowest
+using EdgeId = std::pair<int, int>;
+
+Face rotated(int a, int b, int c)
+{
+    Face f{a, b, c};
+    std::rotate(f.begin(), std::min_element(f.begin(), f.end()), f.end());
+    return f;
+}
+
+EdgeId edgeId(int a, int b) { return {std::min(a, b), std::max(a, b)}; }
+
+} // namespace
+
+TEST(EngineStoreFlat, RandomChurnAgreesWithAPlainModel)
+{
+    constexpr int n = 12; // n x n lattice
+    std::mt19937 rng(7);
+    CQnMeshData s;
+    std::vector<MeshVertex*> v(n * n);
+    std::vector<int> order(n * n);
+    for (int i = 0; i < n * n; ++i)
+        order[i] = i;
+    std::shuffle(order.begin(), order.end(), rng);
+    for (int i : order)
+        v[i] = s.addVertex(CGeoPoint3d(i % n, i / n, (i * 37) % 11));
+    std::map<const MeshVertex*, int> number;
+    for (int i = 0; i < n * n; ++i)
+        number[v[i]] = i;
+
+    // Vertex order is the exact lexicographic order of the points.
+    std::vector<std::tuple<double, double, double>> expect;
+    for (MeshVertex* p : v)
+        expect.emplace_back(p->x, p->y, p->z);
+    std::sort(expect.begin(), expect.end());
+    std::vector<std::tuple<double, double, double>> got;
+    for (const MeshVertex* p : s.vertices())
+        got.emplace_back(p->x, p->y, p->z);
+    EXPECT_EQ(got, expect);
+
+    // Candidate faces: both diagonals' triangles of every cell, either way round.
+    std::vector<Face> candidates;
+    for (int y = 0; y + 1 < n; ++y)
+        for (int x = 0; x + 1 < n; ++x) {
+            const int a = y * n + x, b = a + 1, c = a + n, d = c + 1;
+            for (const Face& f : {Face{a, b, d}, Face{a, d, c}, Face{a, b, c}, Face{b, d, c}}) {
+                candidates.push_back(f);
+                candidates.push_back({f[0], f[2], f[1]});
+            }
+        }
+
+    std::map<Face, MeshTriangle*> faces;
+    std::map<EdgeId, std::set<Face>> edges;
+    auto check = [&] {
+        ASSERT_EQ(s.triangles().size(), faces.size());
+        size_t used = 0;
+        for (const auto& kv : edges)
+            if (!kv.second.empty()) {
+                ++used;
+                const MeshEdge* e = s.findEdge(v[kv.first.first], v[kv.first.second]);
+                ASSERT_NE(e, nullptr);
+                std::set<Face> linked;
+                for (const MeshTriangle* t : {e->t0, e->t1})
+                    if (t)
+                        linked.insert(rotated(number[t->v[0]], number[t->v[1]], number[t->v[2]]));
+                EXPECT_EQ(linked, kv.second);
+            } else {
+                EXPECT_EQ(s.findEdge(v[kv.first.first], v[kv.first.second]), nullptr);
+            }
+        EXPECT_EQ(s.edges().size(), used);
+        for (const auto& kv : faces) {
+            EXPECT_EQ(s.findFace(v[kv.first[1]], v[kv.first[2]], v[kv.first[0]]), kv.second);
+            for (int k : kv.first)
+                EXPECT_TRUE(v[k]->triangles.contains(kv.second));
+        }
+        size_t refs = 0;
+        for (const MeshVertex* p : s.vertices())
+            refs += p->triangles.size();
+        EXPECT_EQ(refs, 3 * faces.size());
+        // Reading in order gives TriangleLess order over exactly the stored faces.
+        std::vector<MeshTriangle*> listed(s.triangles().begin(), s.triangles().end());
+        EXPECT_TRUE(std::is_sorted(listed.begin(), listed.end(), TriangleLess()));
+        std::set<MeshTriangle*> stored;
+        for (const auto& kv : faces)
+            stored.insert(kv.second);
+        EXPECT_EQ(std::set<MeshTriangle*>(listed.begin(), listed.end()), stored);
+    };
+
+    for (int step = 0; step < 6000; ++step) {
+        if (faces.empty() || rng() % 3 != 0) {
+            const Face& f = candidates[rng() % candidates.size()];
+            const Face key = rotated(f[0], f[1], f[2]);
+            bool full = false;
+            for (int i = 0; i < 3; ++i)
+                full = full || edges[edgeId(f[i], f[(i + 1) % 3])].size() == 2;
+            MeshTriangle* t = s.addTriangle(v[f[0]], v[f[1]], v[f[2]]);
+            auto it = faces.find(key);
+            if (it != faces.end()) {
+                EXPECT_EQ(t, it->second);
+            } else if (full) {
+                EXPECT_EQ(t, nullptr);
+            } else {
+                ASSERT_NE(t, nullptr);
+                faces[key] = t;
+                for (int i = 0; i < 3; ++i)
+                    edges[edgeId(f[i], f[(i + 1) % 3])].insert(key);
+            }
+        } else {
+            auto it = faces.begin();
+            std::advance(it, rng() % faces.size());
+            const Face key = it->first;
+            s.deleteTriangle(it->second);
+            faces.erase(it);
+            for (int i = 0; i < 3; ++i)
+                edges[edgeId(key[i], key[(i + 1) % 3])].erase(key);
+        }
+        if (step % 500 == 0)
+            check();
+    }
+    check();
+
+    // A moved vertex is found at its new place only, its faces still stored.
+    MeshVertex* m = v[n + 1];
+    const size_t around = m->triangles.size();
+    ASSERT_TRUE(s.moveVertex(m, CGeoPoint3d(1.25, 1.5, -3)));
+    EXPECT_EQ(s.findVertex(CGeoPoint3d(1.25, 1.5, -3), 0.0, true), m);
+    EXPECT_EQ(s.findVertex(CGeoPoint3d(1, 1, (n + 1) * 37 % 11), 0.0, true), nullptr);
+    EXPECT_EQ(m->triangles.size(), around);
+    check();
+}
+
+TEST(EngineStoreFlat, CrowdedVertexAndLazyTriangleIndex)
+{
+    // A fan of 24 triangles: the centre's triangle list outgrows its
+    // in-place room, is copied with the vertex, and shrinks again.
+    CQnMeshData s;
+    MeshVertex* c = s.addVertex(CGeoPoint3d(0, 0, 0));
+    std::vector<MeshVertex*> ring;
+    for (int i = 0; i < 24; ++i) {
+        const double a = i * 2.0 * M_PI / 24;
+        ring.push_back(s.addVertex(CGeoPoint3d(10 * std::cos(a), 10 * std::sin(a), i)));
+    }
+    std::vector<MeshTriangle*> fan;
+    for (int i = 0; i < 24; ++i)
+        fan.push_back(s.addTriangle(c, ring[i], ring[(i + 1) % 24]));
+    EXPECT_EQ(c->triangles.size(), 24u);
+    for (MeshTriangle* t : fan)
+        EXPECT_TRUE(c->triangles.contains(t));
+    const MeshVertex copy = *c;
+    EXPECT_TRUE(std::equal(copy.triangles.begin(), copy.triangles.end(), c->triangles.begin(),
+                           c->triangles.end()));
+    for (int i = 0; i < 24; i += 2)
+        s.deleteTriangle(fan[i]);
+    EXPECT_EQ(c->triangles.size(), 12u);
+    EXPECT_EQ(copy.triangles.size(), 24u);
+    EXPECT_TRUE(std::is_sorted(c->triangles.begin(), c->triangles.end()));
+
+    // The octree asked for after a load holds what a brute-force search finds,
+    // also for triangles added before it was first used.
+    std::vector<Vask::CGeoTriangle3d> tris;
+    s.getTriangles(tris);
+    CQnMeshData loaded;
+    loaded.setTriangles(tris, true, 0.0);
+    MeshVertex* a = loaded.addVertex(CGeoPoint3d(20, 20, 0));
+    MeshVertex* b = loaded.addVertex(CGeoPoint3d(21, 20, 0));
+    MeshVertex* d = loaded.addVertex(CGeoPoint3d(20, 21, 0));
+    ASSERT_NE(loaded.addTriangle(a, b, d), nullptr);
+    BoxOctree* index = loaded.triangleIndex();
+    ASSERT_NE(index, nullptr);
+    for (const OctBox& q : {OctBox(-1, -1, -100, 1, 1, 100), OctBox(5, 5, 0, 30, 30, 30),
+                            OctBox(-100, -100, -100, 100, 100, 100)}) {
+        std::vector<void*> found;
+        index->queryBox(q, found);
+        std::set<void*> brute;
+        for (MeshTriangle* t : loaded.triangles())
+            if (CQnMeshData::triangleBox(t).overlaps(q))
+                brute.insert(t);
+        EXPECT_EQ(std::set<void*>(found.begin(), found.end()), brute);
+    }
+}
