@@ -91,11 +91,37 @@ public:
     // a new one with this index.
     MeshVertex* findOrAdd(const CGeoPoint3d& p, int32_t index = -1);
 
+    // Inserts one stored vertex into the triangulation the store holds,
+    // found through the store's triangle index (tolerance for the location
+    // test): on a hull edge the triangle is split in two, else the triangles
+    // whose circumcircle holds the point are replaced by a fan around it
+    // (when that fan would not be star-shaped from the point, as can happen
+    // next to constraint edges, the triangle holding it is split instead).
+    // False when no triangle holds the point; it then stays without
+    // triangles.
+    bool insertVertexIndexed(MeshVertex* p, double tol);
+    // Makes the constraint edge a union of edges of the store's
+    // triangulation: split at the stored vertices lying on it (in 3D within
+    // the point tolerance, found through the store's vertex index, which must
+    // be built), each piece enforced by re-triangulating the corridor of
+    // triangles it crosses. Corridor sides that cannot be filled are counted
+    // in report().failedCorridors.
+    void recoverConstraint(const ConstraintEdge& edge);
+
     const DelaunayReport& report() const { return m_report; }
     const std::vector<ConstraintEdge>& constraints() const { return m_constraints; }
     const Vask::CGeoPolyline3d& boundary() const { return m_boundary; }
 
 protected:
+    MeshTriangle* locateByIndex(double x, double y, double tol, int& code) const;
+    void splitInsert(MeshTriangle* t, int code, MeshVertex* p);
+    bool cavityInsert(MeshTriangle* t, MeshVertex* p);
+    void enforceEdge(MeshVertex* a, MeshVertex* b);
+    bool cutCorridor(MeshVertex* s, MeshVertex* b, std::vector<MeshVertex*>& right,
+                     std::vector<MeshVertex*>& left, MeshVertex*& reached);
+    MeshTriangle* crossToNeighbour(MeshTriangle* t, MeshVertex* u, MeshVertex* w,
+                                   const MeshVertex* s, const MeshVertex* b);
+    bool fillPolygon(const std::vector<MeshVertex*>& chain);
     void prepareConstraints();
     // Enforces the constraints in the core and lists the triangles that stay
     // after clipping, with their neighbours among them; borderEdges counts

@@ -4,6 +4,8 @@
 list(APPEND STRANDEL_SOURCES
   src/engine/BoxOctree.cpp
   src/engine/CQnDelaunay.cpp
+  src/engine/CQnDelaunayEx.cpp
+  src/engine/CQnDelaunayInsert.cpp
   src/engine/CQnMeshData.cpp
   src/engine/CQnMeshQuery.cpp
   src/engine/DelaunayCore.cpp

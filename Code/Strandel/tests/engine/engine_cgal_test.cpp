@@ -2,6 +2,8 @@
 // for the empty-circle property, its convex hull for the border and its
 // constrained Delaunay triangulation for the triangles themselves.
 #include "CQnDelaunay.h"
+#include "CQnDelaunayEx.h"
+#include "CGeoTriangle3d.h"
 #include "CQnMeshData.h"
 
 #include <CGAL/Constrained_Delaunay_triangulation_2.h>
@@ -75,6 +77,8 @@ constraintPieces(const CQnMeshData& store, const CGeoPoint3d& a, const CGeoPoint
     return out;
 }
 
+Result checkStore(const CQnMeshData& store, const Input& in, const DelaunayReport& rep);
+
 // Runs the engine and checks the properties every result must have.
 Result runAndCheck(const Input& in, bool split, const char* label)
 {
@@ -84,7 +88,13 @@ Result runAndCheck(const Input& in, bool split, const char* label)
     tri.splitConstraints = split;
     tri.mergeRadius = 0.0;
     EXPECT_TRUE(tri.triangulate(CGeoPolyline3d(), {}, in.constraints, in.points, {}));
-    const DelaunayReport rep = tri.report();
+    return checkStore(store, in, tri.report());
+}
+
+// The properties every triangulation in a store must have, given the input
+// it was built from.
+Result checkStore(const CQnMeshData& store, const Input& in, const DelaunayReport& rep)
+{
     EXPECT_TRUE(rep.clean()) << rep.droppedPoints.size() << " dropped, "
                              << rep.lostConstraints.size() << " lost";
     Result r;
@@ -393,4 +403,126 @@ TEST(EngineCgal, GriddedPointsWithConstraintsAlongAndAcrossTheLattice)
     const Result theirs = cgalResult(asP2(all), asSegments(in.constraints));
     EXPECT_EQ(ours.vertices, theirs.vertices);
     EXPECT_EQ(ours.triangles, theirs.triangles);
+}
+
+// Constraint polylines embedded into an existing triangulation: the result
+// is CGAL's constrained Delaunay triangulation of the same vertices with the
+// same constraint edges.
+TEST(EngineCgal, EmbeddedPolylinesMatchCgal)
+{
+    const Input base = randomPoints(400, 0.0, 0.0, 100.0, 21);
+    CQnMeshData store;
+    {
+        CQnDelaunay tri(&store);
+        ASSERT_TRUE(tri.triangulate(CGeoPolyline3d(), {}, {}, base.points, {}));
+        tri.attach(nullptr); // the store keeps the triangulation
+    }
+    // A triangle ring, a zigzag across many edges, and a line one of whose
+    // points lies 0.005 from an existing vertex (it meets that vertex).
+    // The base point nearest to (85, 20), away from the other two lines.
+    CGeoPoint3d near = base.points[0];
+    for (const CGeoPoint3d& p : base.points)
+        if (std::hypot(p.x - 85, p.y - 20) < std::hypot(near.x - 85, near.y - 20))
+            near = p;
+    const std::vector<std::pair<std::vector<CGeoPoint3d>, bool>> lines = {
+        {{{20.5, 20.5, 1}, {40.25, 22.125, 1}, {30.75, 41.5, 1}, {20.5, 20.5, 1}}, true},
+        {{{5.5, 60.25, 2}, {35.125, 90.5, 2}, {60.75, 55.25, 2}, {95.5, 80.125, 2}}, false},
+        {{{70.25, 10.5, 3}, {near.x + 0.005, near.y, 3}}, false}};
+    CQnDelaunayEx ex(&store);
+    for (const auto& l : lines)
+        EXPECT_TRUE(ex.addConstraint(l.first, l.second));
+    EXPECT_EQ(ex.newVertices.size(), 8u); // 3 + 4 + 1 new points
+    EXPECT_EQ(ex.constraints().size(), 3u + 3u + 1u);
+    ASSERT_TRUE(ex.insert());
+
+    Input effective;
+    effective.points = base.points;
+    for (const ConstraintEdge& e : ex.constraints())
+        effective.constraints.push_back(CGeoPolyline3d({e.start->point(), e.end->point()}));
+    const Result ours = checkStore(store, effective, ex.report());
+
+    std::vector<P2> pts;
+    for (const MeshVertex* v : store.vertices())
+        pts.push_back(p2(v));
+    std::vector<std::pair<P2, P2>> cons;
+    for (const ConstraintEdge& e : ex.constraints())
+        cons.push_back({p2(e.start), p2(e.end)});
+    const Result theirs = cgalResult(pts, cons);
+    EXPECT_EQ(ours.vertices, 408u);
+    EXPECT_EQ(ours.triangles, theirs.triangles);
+    EXPECT_EQ(ours.edges, theirs.edges);
+
+    // The renewed triangle index finds the triangles at a new vertex.
+    const MeshVertex* v = ex.newVertices[1];
+    std::vector<void*> found;
+    store.triangleIndex()->queryBox(OctBox(v->x, v->y, -1e9, v->x, v->y, 1e9), found);
+    for (MeshTriangle* t : v->triangles)
+        EXPECT_NE(std::find(found.begin(), found.end(), t), found.end());
+}
+
+TEST(EngineCgal, EmbeddingEdgeCases)
+{
+    const Input base = gridPoints(6, 10.0); // 0..50 in steps of 10
+    auto fresh = [&](CQnMeshData& store) {
+        CQnDelaunay tri(&store);
+        ASSERT_TRUE(tri.triangulate(CGeoPolyline3d(), {}, {}, base.points, {}));
+        tri.attach(nullptr);
+    };
+    auto edgeBetween = [](const CQnMeshData& s, double ax, double ay, double bx, double by) {
+        return s.findEdge(s.findVertex(CGeoPoint3d(ax, ay, 0), 0.0, false),
+                          s.findVertex(CGeoPoint3d(bx, by, 0), 0.0, false)) != nullptr;
+    };
+    {
+        // Points within 0.01 of lattice vertices add nothing; the diagonal
+        // between them is enforced across the lattice's own diagonals.
+        CQnMeshData s;
+        fresh(s);
+        CQnDelaunayEx ex(&s);
+        ASSERT_TRUE(ex.addConstraint({{10.004, 20.003, 0}, {20.002, 10.001, 0}}, false));
+        EXPECT_TRUE(ex.newVertices.empty());
+        EXPECT_TRUE(ex.insert());
+        EXPECT_TRUE(edgeBetween(s, 10, 20, 20, 10));
+        EXPECT_EQ(s.triangles().size(), 50u);
+    }
+    {
+        // Closed: three edges; open: two. Without edges insert changes nothing.
+        CQnMeshData s;
+        fresh(s);
+        CQnDelaunayEx closed(&s), open(&s), none(&s);
+        const std::vector<CGeoPoint3d> tri = {{12, 12, 0}, {18, 12, 0}, {15, 17, 0}};
+        closed.addConstraint(tri, true);
+        open.addConstraint(tri, false);
+        EXPECT_EQ(closed.constraints().size(), 3u);
+        EXPECT_EQ(open.constraints().size(), 2u);
+        EXPECT_FALSE(none.addConstraint({{1, 1, 0}}, false));
+        std::vector<Vask::CGeoTriangle3d> before, after;
+        s.getTriangles(before);
+        EXPECT_TRUE(none.insert());
+        s.getTriangles(after);
+        EXPECT_EQ(before.size(), after.size());
+        EXPECT_TRUE(closed.insert());
+        EXPECT_TRUE(closed.report().clean());
+        EXPECT_EQ(s.triangles().size(), 50u + 2u * 3u);
+        EXPECT_TRUE(edgeBetween(s, 12, 12, 18, 12));
+        EXPECT_TRUE(edgeBetween(s, 18, 12, 15, 17));
+        EXPECT_TRUE(edgeBetween(s, 15, 17, 12, 12));
+    }
+    {
+        // A new vertex outside every triangle stays unconnected; the edge
+        // to it is reported and the rest of the mesh is kept whole.
+        CQnMeshData s;
+        fresh(s);
+        CQnDelaunayEx ex(&s);
+        ex.addConstraint({{25, 25, 0}, {80, 25, 0}}, false);
+        EXPECT_TRUE(ex.insert());
+        EXPECT_TRUE(ex.newVertices[1]->triangles.empty());
+        EXPECT_EQ(ex.report().lostConstraints.size(), 1u);
+        EXPECT_EQ(ex.report().droppedPoints.size(), 1u);
+        EXPECT_EQ(s.triangles().size(), 52u);
+        double area = 0.0;
+        for (const MeshTriangle* t : s.triangles())
+            area += 0.5 * ((t->v[1]->x - t->v[0]->x) * (t->v[2]->y - t->v[0]->y) -
+                           (t->v[2]->x - t->v[0]->x) * (t->v[1]->y - t->v[0]->y));
+        EXPECT_DOUBLE_EQ(area, 2500.0);
+    }
 }

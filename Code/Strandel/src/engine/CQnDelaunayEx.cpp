@@ -1,0 +1,74 @@
+#include "CQnDelaunayEx.h"
+
+#include "CGeoTol.h"
+
+#include <stdexcept>
+
+namespace QmdTriMesh {
+
+CQnDelaunayEx::CQnDelaunayEx(CQnMeshData* store) : CQnDelaunay(store)
+{
+    splitConstraints = false;
+    mergeRadius = 0.01;
+}
+
+CQnDelaunayEx::~CQnDelaunayEx()
+{
+    // The store keeps the modified triangulation.
+    m_store = nullptr;
+}
+
+bool CQnDelaunayEx::addConstraint(const std::vector<CGeoPoint3d>& points, bool closed)
+{
+    if (points.size() < 2 || !m_store)
+        return false;
+    std::vector<MeshVertex*> w;
+    w.reserve(points.size());
+    for (const CGeoPoint3d& p : points) {
+        MeshVertex* v = m_store->findVertex(p, mergeRadius, false);
+        if (!v) {
+            v = m_store->addVertex(p, -1);
+            newVertices.push_back(v);
+        }
+        w.push_back(v);
+    }
+    for (size_t i = 1; i < w.size(); ++i)
+        if (w[i - 1] != w[i])
+            m_constraints.push_back({w[i - 1], w[i]});
+    if (closed && w.back() != w.front())
+        m_constraints.push_back({w.back(), w.front()});
+    return true;
+}
+
+bool CQnDelaunayEx::insert()
+{
+    if (!m_store)
+        return false;
+    if (m_constraints.empty())
+        return true;
+    m_report = DelaunayReport();
+    bool result = false;
+    try {
+        const double eq = Vask::CGeoContext::gTol.equalPoint();
+        for (MeshVertex* v : newVertices)
+            if (!insertVertexIndexed(v, eq))
+                m_report.droppedPoints.push_back(v->point());
+        m_store->buildVertexIndex();
+        for (const ConstraintEdge& e : m_constraints)
+            recoverConstraint(e);
+        m_store->releaseVertexIndex();
+        // Edges with an unconnected end could not be enforced.
+        for (const ConstraintEdge& e : m_constraints)
+            if (e.start->triangles.empty() || e.end->triangles.empty())
+                m_report.lostConstraints.push_back({e.start->point(), e.end->point()});
+        result = !m_store->triangles().empty();
+    } catch (const std::exception&) {
+        m_store->releaseVertexIndex();
+        result = false;
+    }
+    m_store->recomputeExtents();
+    m_store->requestTriangleIndex();
+    return result;
+}
+
+} // namespace QmdTriMesh
