@@ -104,6 +104,48 @@ public:
     static bool Simply_Temp(std::vector<CGeoPoint3d>& points, double spacing, bool closed,
                             bool mode);
 
+    // Plan queries and crossings (the segments walked include the closing
+    // one of a closed polyline).
+    // The nearest point in plan on the polyline to q (z interpolated on its
+    // segment) and the vertex indexes i, j = (i + 1) mod count of that
+    // segment; the earlier segment wins a tie. False below two vertices.
+    bool NearPt2D_Temp(const CGeoPoint3d& q, CGeoPoint3d& p, int& i, int& j) const;
+    bool NearPt2D_Temp(const CGeoPoint3d& q, CGeoPoint3d& p) const;
+    // 1 with i = the first vertex closer than tol to q in plan; else 2 with
+    // i, j = the first segment holding q in plan within tol; else 0.
+    int HitTest2D_Temp(const CGeoPoint3d& q, int& i, int& j, double tol) const;
+    // z at the plan position (x, y) on the first segment holding it within
+    // tol (an end's own z at that end); false when none holds it.
+    bool GetZbyXY_Temp(double x, double y, double& z, double tol) const;
+    // The vertices strictly between a and b along the polyline (inside) and
+    // the others (outside); a vertex at a or b goes to neither. a and b are
+    // placed on the segments in 3D. False (both lists empty) when a equals
+    // b, below two vertices, or when a or b is not on the polyline.
+    bool getPtsByPtA_PtB(const CGeoPoint3d& a, const CGeoPoint3d& b,
+                         std::vector<CGeoPoint3d>& inside, std::vector<CGeoPoint3d>& outside) const;
+    // The first meeting point found with other (segment pairs in order,
+    // intersectSegments3d with tol).
+    bool IntersectWithPolyLine_Temp(const CGeoPolyline3d& other, CGeoPoint3d& x, double tol) const;
+    // Every single crossing point with other; a crossing at an interior
+    // vertex of other is reported once. True when there is one.
+    bool IntersectWithPolyLine3D_Temp(const CGeoPolyline3d& other, std::vector<CGeoPoint3d>& pts,
+                                      double tol) const;
+    // Of the plan crossings of the segments with the line through a and b,
+    // the nearest to a (in 3D) among those strictly ahead of a towards b.
+    bool IntersectWithLine2D_Temp(const CGeoPoint3d& a, const CGeoPoint3d& b, CGeoPoint3d& x) const;
+
+    // Thinning, dividing and chaining.
+    // out = this polyline thinned in plan: by spacing x (bySpacing; the ends
+    // always stay), else by dropping vertices whose turn exceeds the angle
+    // x (radians). Below three vertices or x below the point tolerance, out
+    // holds the vertices unthinned (runs of equal vertices reduced).
+    void Sample2D_Temp(double x, CGeoPolyline3d& out, bool bySpacing) const;
+    // This polyline := the chain of all parts, each joined (reversed where
+    // that brings its ends nearer) at the nearer end of the chain, nearest
+    // first; where joined ends coincide the shared vertex is kept once.
+    // Parts without vertices are left out; an empty list changes nothing.
+    CGeoPolyline3d& link(const std::vector<CGeoPolyline3d>& parts);
+
     // With the 2D polyline.
     // The 2D polyline's vertices at z = 0.
     CGeoPolyline3d(const CGeoPolyline2d& p);
@@ -197,6 +239,25 @@ public:
 private:
     friend struct CGeoPolyline3dTestAccess;
     friend struct CGeoPolyline3dLinesAccess;
+    friend struct CGeoPolyline3dPlanAccess;
+
+    // getPtsByPtA_PtB with a and b placed on the segments in plan.
+    bool GetPtsByPtA_PtB(const CGeoPoint3d& a, const CGeoPoint3d& b,
+                         std::vector<CGeoPoint3d>& inside, std::vector<CGeoPoint3d>& outside) const;
+    // Unit direction at p: along its segment, or at a vertex the bisecting
+    // direction of the two segments meeting there (w - u of their unit
+    // directions away from it); an open polyline's ends take their segment.
+    bool GetPtDir(const CGeoPoint3d& p, CGeoVector3d& dir) const;
+    // out = every segment divided into trunc(parts) equal parts, after
+    // dropping vertices closer than minSpacing to the last kept one (thin).
+    bool Average(double parts, CGeoPolyline3d& out, bool unused, double minSpacing,
+                 bool thin) const;
+    // The chaining of link; false (nothing changed) for an empty list.
+    bool BuildPLine(const std::vector<CGeoPolyline3d>& parts);
+    // Splits at a and b with the 3D (plan false) or plan segment test.
+    bool splitAtTwoPoints(const CGeoPoint3d& a, const CGeoPoint3d& b, bool plan,
+                          std::vector<CGeoPoint3d>& inside,
+                          std::vector<CGeoPoint3d>& outside) const;
 
     void CopyObj(const CGeoPolyline3d& other);
     void SetGC(double z) { setZ(z); }

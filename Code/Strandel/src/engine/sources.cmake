@@ -3,6 +3,8 @@
 # thinning, mesh borders and the calls the kernel's meshes make.
 list(APPEND STRANDEL_SOURCES
   src/engine/BoxOctree.cpp
+  src/engine/CGeoPolyline3dLink.cpp
+  src/engine/CGeoPolyline3dPlan.cpp
   src/engine/CQnDelaunay.cpp
   src/engine/CQnDelaunayEx.cpp
   src/engine/CQnDelaunayInsert.cpp
@@ -23,6 +25,7 @@ vy_add_gtest(StrandelEngineTests
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/engine/engine_store_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/engine/engine_store_flat_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/engine/engine_primitives_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../../tests/engine/engine_polyline_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/engine/engine_delaunay_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/engine/engine_borders_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/engine/engine_cgal_test.cpp
