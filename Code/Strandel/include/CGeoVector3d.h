@@ -103,7 +103,8 @@ public:
 
     double dotProduct(const CGeoVector3d& v) const { return x * v.x + y * v.y + z * v.z; }
     double operator*(const CGeoVector3d& v) const { return dotProduct(v); }
-    // Components that come out as zero are stored as positive zero.
+    // Components that come out as zero, or as not a number, are stored as
+    // positive zero.
     CGeoVector3d crossProduct(const CGeoVector3d& v) const;
     CGeoVector3d operator^(const CGeoVector3d& v) const { return crossProduct(v); }
 

@@ -9,7 +9,9 @@ namespace Vask {
 namespace {
 constexpr double kPi = 3.14159265358979323846;
 
-inline double positiveZero(double v) { return v == 0.0 ? 0.0 : v; }
+// A cross-product component: zero of either sign, and a component that is
+// not a number, are stored as positive zero.
+inline double crossComponent(double v) { return v == 0.0 || std::isnan(v) ? 0.0 : v; }
 } // namespace
 
 const CGeoVector3d CGeoVector3d::kXAxis(1.0, 0.0, 0.0);
@@ -19,8 +21,8 @@ const CGeoVector3d CGeoVector3d::kIdentity(0.0, 0.0, 0.0);
 
 CGeoVector3d CGeoVector3d::crossProduct(const CGeoVector3d& v) const
 {
-    return CGeoVector3d(positiveZero(y * v.z - z * v.y), positiveZero(z * v.x - x * v.z),
-                        positiveZero(x * v.y - y * v.x));
+    return CGeoVector3d(crossComponent(y * v.z - z * v.y), crossComponent(z * v.x - x * v.z),
+                        crossComponent(x * v.y - y * v.x));
 }
 
 double CGeoVector3d::length() const { return std::sqrt(x * x + y * y + z * z); }
