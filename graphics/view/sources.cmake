@@ -19,6 +19,7 @@ list(APPEND LUMEVAR_VIEW_SOURCES
   ${_v}/src/QnGpOsgViewKernelGsCapture.cpp
   ${_v}/src/CameraPathHandler.cpp
   ${_v}/src/ViewFiles.cpp
+  ${_v}/src/SkyBox.cpp
   ${_v}/src/FrameworkBinding.cpp
   ${_v}/src/QnGsOsgView.cpp
   ${_v}/src/QnGsOsgViewFiles.cpp

@@ -131,6 +131,9 @@ public:
     void setBackgroundImage(osg::Image* image);
     // Adds a ready sky-box node under the root; true when added.
     bool setSkyBoxNode(osg::Node* node);
+    // The sky box of the six images of the folder (SkyBox::createSkyBox);
+    // false, with nothing changed, when an image is missing.
+    bool setSkyBox(const std::string& folder);
     void removeSkyBox();
     int skyBoxIndex() const { return skyBoxIndex_; }
     // Replaces the model by the scene file; the camera goes home in any case.

@@ -173,6 +173,10 @@ public:
     // answers the number of files written.
     int exportPagedLod(const std::wstring& folder, int count);
 
+    // Sky box of the folder's six images; false when it has none.
+    bool setSkyBox(const std::wstring& folder);
+    void removeSkyBox();
+
     // --- camera paths ----------------------------------------------------------
     // Recording: name the file (empty: in memory only), start, stop. The
     // camera is sampled 25 times a second while the view draws frames.

@@ -4,6 +4,7 @@
 #include "HUDAxis.h"
 #include "QnGpOsgModelObject.h"
 #include "QnGpOsgViewKernelGs.h"
+#include "SkyBox.h"
 
 namespace {
 
@@ -144,6 +145,16 @@ bool QnGpOsgViewKernelGs::setSkyBoxNode(osg::Node* node)
     root->addChild(node);
     skyBoxIndex_ = static_cast<int>(root->getChildIndex(node));
     return true;
+}
+
+bool QnGpOsgViewKernelGs::setSkyBox(const std::string& folder)
+{
+    osg::ref_ptr<osg::ClearNode> sky = SkyBox::createSkyBox(folder);
+    if (!sky)
+        return false;
+    const bool added = setSkyBoxNode(sky.get());
+    requestFrame();
+    return added;
 }
 
 void QnGpOsgViewKernelGs::removeSkyBox()

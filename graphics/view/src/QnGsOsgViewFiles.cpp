@@ -164,6 +164,19 @@ int QnGsOsgView::exportPagedLod(const std::wstring& folder, int count)
     return lumevar::exportPagedLod(vyplat::toFsPath(folder), count);
 }
 
+bool QnGsOsgView::setSkyBox(const std::wstring& folder)
+{
+    return kernel_ && kernel_->setSkyBox(vyplat::toFsPath(folder));
+}
+
+void QnGsOsgView::removeSkyBox()
+{
+    if (kernel_) {
+        kernel_->removeSkyBox();
+        kernel_->requestFrame();
+    }
+}
+
 void QnGsOsgView::setCameraPathFile(const std::wstring& file)
 {
     if (kernel_ && kernel_->cameraPathRecorder())

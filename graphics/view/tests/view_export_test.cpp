@@ -534,3 +534,70 @@ TEST_F(ViewOnDevice, CentreOnAPointAndFrustumValues)
     EXPECT_NEAR(l / n, -0.5, 1e-9);
     EXPECT_NEAR(t / n, 0.375, 1e-9);
 }
+
+TEST(ViewSkyBox, SkyFromSixImagesStaysBehindTheModelAndFollowsTheEye)
+{
+    TempFolder dir;
+    const char* names[] = {"front.jpg", "back.jpg", "down.jpg", "up.jpg", "left.jpg", "right.jpg"};
+    const QRgb colours[] = {qRgb(0, 200, 0),   qRgb(0, 0, 200),   qRgb(200, 200, 0),
+                            qRgb(0, 200, 200), qRgb(200, 0, 200), qRgb(200, 200, 200)};
+    auto isFace = [&](QRgb c) {
+        for (QRgb f : colours)
+            if (std::abs(qRed(c) - qRed(f)) < 12 && std::abs(qGreen(c) - qGreen(f)) < 12 &&
+                std::abs(qBlue(c) - qBlue(f)) < 12)
+                return true;
+        return false;
+    };
+    fs::create_directories(dir.path / "sky");
+    for (int i = 0; i < 5; ++i) {
+        QImage face(64, 64, QImage::Format_RGB32);
+        face.fill(colours[i]);
+        ASSERT_TRUE(face.save(QString::fromStdString((dir.path / "sky" / names[i]).string())));
+    }
+    HostedView v(320, 240, frontBox());
+    v.kernel->setBackgroundColor(30, 60, 90);
+    lookFromFront(v);
+    const QImage before = v.grab();
+    // Five of six images: no sky, nothing changes.
+    EXPECT_FALSE(v.kernel->setSkyBox((dir.path / "sky").string()));
+    EXPECT_EQ(v.kernel->skyBoxIndex(), -1);
+    QImage last(64, 64, QImage::Format_RGB32);
+    last.fill(colours[5]);
+    ASSERT_TRUE(last.save(QString::fromStdString((dir.path / "sky" / names[5]).string())));
+    // The folder without a trailing separator is taken as a folder.
+    ASSERT_TRUE(v.kernel->setSkyBox((dir.path / "sky").string()));
+    EXPECT_GE(v.kernel->skyBoxIndex(), 0);
+    v.grab(); // adding the sky asks for the frame that follows
+    const QImage sky = v.grab();
+    sky.save("view_skybox.png");
+    EXPECT_TRUE(isFace(sky.pixel(2, 2))) << std::hex << sky.pixel(2, 2);
+    EXPECT_TRUE(isFace(sky.pixel(317, 237)));
+    // The model is drawn in front of the sky, where it was.
+    double cx0, cy0, cx1, cy1;
+    ASSERT_TRUE(viewtest::redCentroid(before, cx0, cy0));
+    ASSERT_TRUE(viewtest::redCentroid(sky, cx1, cy1));
+    EXPECT_NEAR(cx1, cx0, 1.0);
+    EXPECT_NEAR(cy1, cy0, 1.0);
+    // Moving the eye far along its view keeps the sky; turning changes it.
+    v.kernel->postCameraEvent(osg::Vec3d(5, -20000, 1), osg::Vec3d(5, 2, 1), osg::Vec3d(0, 0, 1),
+                              nullptr, nullptr, osg::Matrixd::identity());
+    v.grab();
+    const QImage far = v.grab();
+    EXPECT_EQ(far.pixel(2, 2), sky.pixel(2, 2));
+    EXPECT_EQ(far.pixel(160, 120), sky.pixel(2, 2)); // the box is too small to see now
+    v.kernel->postCameraEvent(osg::Vec3d(5, -40, 1), osg::Vec3d(5, 2, 1), osg::Vec3d(1, 0, 0),
+                              nullptr, nullptr, osg::Matrixd::identity());
+    v.kernel->postCameraEvent(osg::Vec3d(5, 2, -40), osg::Vec3d(5, 2, 1), osg::Vec3d(0, 1, 0),
+                              nullptr, nullptr, osg::Matrixd::identity());
+    v.grab();
+    const QImage below = v.grab();
+    EXPECT_TRUE(isFace(below.pixel(2, 2)));
+    EXPECT_NE(below.pixel(2, 2) & 0xF0F0F0, sky.pixel(2, 2) & 0xF0F0F0);
+
+    v.kernel->removeSkyBox();
+    EXPECT_EQ(v.kernel->skyBoxIndex(), -1);
+    lookFromFront(v);
+    const QImage after = v.grab();
+    EXPECT_NEAR(qRed(after.pixel(2, 2)), 30, 1);
+    EXPECT_NEAR(qBlue(after.pixel(2, 2)), 90, 1);
+}
