@@ -17,6 +17,7 @@ list(APPEND LUMEVAR_VIEW_SOURCES
   ${_v}/src/QnGpOsgViewKernelGsBackground.cpp
   ${_v}/src/QnGpOsgViewKernelGsManipulators.cpp
   ${_v}/src/QnGpOsgViewKernelGsCapture.cpp
+  ${_v}/src/QnGpOsgViewKernelGsShared.cpp
   ${_v}/src/CameraPathHandler.cpp
   ${_v}/src/ViewFiles.cpp
   ${_v}/src/SkyBox.cpp

@@ -4,6 +4,7 @@
 // pixel buffer, owns the cameras, the scene roots, the camera manipulators
 // and the interaction handlers, and draws every frame inside the active
 // document's mutex.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include <osg/Geode>
 #include <osg/AnimationPath>
 #include <osg/Image>
+#include <osg/observer_ptr>
 #include <osgGA/CameraManipulator>
 #include <osgViewer/Viewer>
 #include <vyplat/HostWindow.h>
@@ -188,6 +190,22 @@ public:
     int recordFrames(const std::string& pathFile, int framesPerSecond, int width, int height,
                      const std::string& prefix);
 
+    // --- several views in one window ----------------------------------------
+    // Makes this kernel a further view in the window of `owner` (a kernel
+    // set up for a window): same context, its own camera, scene, manipulators
+    // and handlers; the owner draws it in each of its frames, and window
+    // input reaches the view under the cursor (keys the view last clicked).
+    void setupSharingWindow(QnGpOsgViewKernelGs* owner);
+    QnGpOsgViewKernelGs* windowOwner() const { return owner_.get(); }
+    const std::vector<osg::observer_ptr<QnGpOsgViewKernelGs>>& windowSharers() const
+    {
+        return sharers_;
+    }
+    void removeWindowSharer(QnGpOsgViewKernelGs* kernel);
+    // Called with the window's new size instead of the whole-window viewport
+    // when the window holds several views (the device lays them out).
+    void setWindowLayout(std::function<void(int, int)> layout) { layout_ = std::move(layout); }
+
     // --- window ----------------------------------------------------------
     lumevar::HostGraphicsWindow* hostWindow() const { return hostWindow_.get(); }
     // The drawable is now width x height device pixels; a minimised window
@@ -257,6 +275,11 @@ private:
     osg::Matrixd perspective_;
     osg::ref_ptr<CameraPathHandler> cameraPathRecorder_;
     osg::ref_ptr<osg::Callback> projectionCallback_;
+    osg::observer_ptr<QnGpOsgViewKernelGs> owner_;
+    std::vector<osg::observer_ptr<QnGpOsgViewKernelGs>> sharers_;
+    osg::observer_ptr<QnGpOsgViewKernelGs> keyTarget_;
+    std::function<void(int, int)> layout_;
+    void distributeSharedInput();
     void ensureCaptureCamera();
     void fitCaptureCamera(int width, int height, const osg::Matrixd* view);
     friend class OrthographicProjectionCallback;

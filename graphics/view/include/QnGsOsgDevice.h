@@ -9,6 +9,7 @@
 #include "LumevarExport.h"
 
 class CQNGPViewKernelBase;
+class QnGpOsgViewKernelGs;
 class QnGsOsgView;
 namespace vyplat {
 class HostWindow;
@@ -44,7 +45,15 @@ public:
     // on one: its views then draw through that window's kernel.
     CQNGPViewKernelBase* viewKernel() const { return viewKernel_; }
 
+    // Views of a window that holds several: the first view's kernel owns the
+    // window; 2 views take the left and right halves, 3 the lower and upper
+    // quarter of the left half and the right half, 4 the quarters (lower
+    // left, upper left, lower right, upper right). Done on every resize.
+    void layoutViews(int width, int height);
+
 private:
+    QnGpOsgViewKernelGs* ownerKernel() const;
+
     vyplat::HostWindow* window_;
     CQNGPViewKernelBase* viewKernel_ = nullptr;
     bool windowless_;

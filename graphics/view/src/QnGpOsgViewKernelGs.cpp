@@ -172,6 +172,13 @@ void QnGpOsgViewKernelGs::setupForWindow(vyplat::HostWindow* host)
 
 void QnGpOsgViewKernelGs::frame(double simulationTime)
 {
+    // A view that shares another view's window is drawn in that view's
+    // frames.
+    osg::ref_ptr<QnGpOsgViewKernelGs> owner;
+    if (owner_.lock(owner)) {
+        owner->frame(simulationTime);
+        return;
+    }
     if (inFrame_) {
         requestFrame();
         return;
@@ -182,7 +189,26 @@ void QnGpOsgViewKernelGs::frame(double simulationTime)
         hostWindow_->syncDefaultFramebuffer();
         hostWindow_->clearBeforeFrame();
     }
+    std::vector<osg::ref_ptr<QnGpOsgViewKernelGs>> sharers;
+    for (auto& weak : sharers_) {
+        osg::ref_ptr<QnGpOsgViewKernelGs> sharer;
+        if (weak.lock(sharer) && !sharer->done())
+            sharers.push_back(sharer);
+    }
+    if (!sharers.empty()) {
+        distributeSharedInput();
+        // The sharers' events and updates first: the rendering below draws
+        // every camera on the window's context, theirs included.
+        for (auto& sharer : sharers) {
+            sharer->inFrame_ = true;
+            sharer->advance(simulationTime);
+            sharer->eventTraversal();
+            sharer->updateTraversal();
+        }
+    }
     osgViewer::ViewerBase::frame(simulationTime);
+    for (auto& sharer : sharers)
+        sharer->inFrame_ = false;
     inFrame_ = false;
 }
 
@@ -195,6 +221,9 @@ void QnGpOsgViewKernelGs::setContinuousFrames(bool on)
 
 bool QnGpOsgViewKernelGs::requestFrame()
 {
+    osg::ref_ptr<QnGpOsgViewKernelGs> owner;
+    if (owner_.lock(owner))
+        return owner->requestFrame();
     if (!hostWindow_ || !hostWindow_->host())
         return false;
     hostWindow_->host()->requestFrame();
@@ -224,6 +253,8 @@ UserDefineExtendsEventReference* QnGpOsgViewKernelGs::postCameraEvent(const osg:
     getEventQueue()->userEvent(cameraEvent_.get());
     if (hostWindow_)
         hostWindow_->requestRedraw();
+    else
+        requestFrame();
     return cameraEvent_.get();
 }
 
@@ -239,6 +270,8 @@ UserDefineExtendsEventReference* QnGpOsgViewKernelGs::postValueEvent(double a, d
     getEventQueue()->userEvent(valueEvent_.get());
     if (hostWindow_)
         hostWindow_->requestRedraw();
+    else
+        requestFrame();
     return valueEvent_.get();
 }
 
@@ -252,6 +285,10 @@ void QnGpOsgViewKernelGs::resize(int width, int height)
         lumevar::DocumentLockGuard guard;
         hostWindow_->resized(0, 0, width, height);
         hostWindow_->getEventQueue()->windowResize(0, 0, width, height);
+    }
+    if (layout_) {
+        layout_(width, height);
+        return;
     }
     osg::Camera* camera = getCamera();
     if (osg::Viewport* viewport = camera->getViewport())

@@ -94,6 +94,9 @@ private:
 
 bool QnGpOsgViewKernelGs::drawFrameNow()
 {
+    osg::ref_ptr<QnGpOsgViewKernelGs> owner;
+    if (owner_.lock(owner))
+        return owner->drawFrameNow();
     if (done() || inFrame_)
         return false;
     if (hostWindow_ && hostWindow_->host()) {

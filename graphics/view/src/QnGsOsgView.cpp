@@ -68,6 +68,12 @@ void QnGsOsgView::drawFrameNow()
 {
     if (!kernel_ || kernel_->done())
         return;
+    // A view sharing another view's window is drawn in that view's frames.
+    if (QnGpOsgViewKernelGs* owner = kernel_->windowOwner()) {
+        if (std::this_thread::get_id() != guiThread_ || !owner->drawFrameNow())
+            owner->requestFrame();
+        return;
+    }
     vyplat::HostWindow* host = kernel_->hostWindow() ? kernel_->hostWindow()->host() : nullptr;
     // Frames are drawn on the thread that owns the window's context; from
     // any other thread, and before the context exists, a frame is asked for.

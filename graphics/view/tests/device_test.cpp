@@ -207,3 +207,87 @@ TEST(DeviceFactory, HandsOutTheViewersDeviceAndViewWithTheModelsSceneShown)
     DeleteClassFactory(factory);
     lumevar::viewServices() = lumevar::ViewServices{};
 }
+
+TEST_F(DeviceFixture, SeveralViewsShareTheWindowInTheirLayout)
+{
+    view->kernel()->hudAxesCamera()->setNodeMask(0);
+    view->setView(QnGePoint(0, -20, 0), QnGePoint(0, 0, 0), QnGeVector(0, 0, 1), 0, 0);
+    auto second = std::make_unique<QnGsOsgView>();
+    ASSERT_TRUE(device->add(second.get()));
+    QnGpOsgViewKernelGs* k2 = second->kernel();
+    ASSERT_NE(k2, nullptr);
+    EXPECT_EQ(k2->windowOwner(), view->kernel());
+    EXPECT_EQ(widget->client(), view->kernel()); // the window stays the first view's
+    k2->hudAxesCamera()->setNodeMask(0);
+    k2->sceneObject()->sceneRoot()->addChild(
+        viewtest::makeBox(osg::Vec3(0, 0, 0), osg::Vec3(2, 2, 2), osg::Vec4(0.1f, 0.9f, 0.1f, 1)));
+    second->setView(QnGePoint(0, -20, 0), QnGePoint(0, 0, 0), QnGeVector(0, 0, 1), 0, 0);
+
+    // Left and right halves, each with its own model.
+    const osg::Viewport* vp1 = view->kernel()->getCamera()->getViewport();
+    const osg::Viewport* vp2 = k2->getCamera()->getViewport();
+    EXPECT_EQ(vp1->x(), 0);
+    EXPECT_EQ(vp1->width(), 160);
+    EXPECT_EQ(vp2->x(), 160);
+    EXPECT_EQ(vp2->width(), 160);
+    EXPECT_EQ(vp2->height(), 240);
+    widget->grabFramebuffer();
+    const QImage image = widget->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+    image.save("device_two_views.png");
+    auto colourAt = [&](int x0, int x1, bool green) {
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = x0; x < x1; ++x) {
+                const QRgb c = image.pixel(x, y);
+                const int main = green ? qGreen(c) : qRed(c);
+                const int other = green ? qRed(c) : qGreen(c);
+                n += main > 60 && main > 2 * other + 20 && main > 2 * qBlue(c) + 20;
+            }
+        return n;
+    };
+    EXPECT_GT(colourAt(0, 160, false), 50);
+    EXPECT_EQ(colourAt(0, 160, true), 0);
+    EXPECT_GT(colourAt(160, 320, true), 50);
+    EXPECT_EQ(colourAt(160, 320, false), 0);
+
+    // A wheel turn over the right half zooms only the right view.
+    const viewtest::Pose before1 = viewtest::poseOf(view->kernel()->getCamera());
+    const viewtest::Pose before2 = viewtest::poseOf(k2->getCamera());
+    for (int i = 0; i < 2; ++i) {
+        QWheelEvent wheel(QPointF(240, 120), widget->mapToGlobal(QPointF(240, 120)), QPoint(),
+                          QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(widget.get(), &wheel);
+        widget->grabFramebuffer();
+    }
+    EXPECT_LT((viewtest::poseOf(view->kernel()->getCamera()).eye - before1.eye).length(), 1e-9);
+    EXPECT_GT((viewtest::poseOf(k2->getCamera()).eye - before2.eye).length(), 1.0);
+
+    // Four views: the quarters, lower left, upper left, lower right, upper
+    // right; a resize lays them out again.
+    auto third = std::make_unique<QnGsOsgView>();
+    auto fourth = std::make_unique<QnGsOsgView>();
+    ASSERT_TRUE(device->add(third.get()));
+    ASSERT_TRUE(device->add(fourth.get()));
+    widget->resize(400, 300);
+    QApplication::processEvents();
+    widget->grabFramebuffer();
+    const int expected[4][4] = {
+        {0, 0, 200, 150}, {0, 150, 200, 150}, {200, 0, 200, 150}, {200, 150, 200, 150}};
+    QnGsOsgView* views[4] = {view.get(), second.get(), third.get(), fourth.get()};
+    for (int i = 0; i < 4; ++i) {
+        const osg::Viewport* vp = views[i]->kernel()->getCamera()->getViewport();
+        EXPECT_EQ(vp->x(), expected[i][0]) << i;
+        EXPECT_EQ(vp->y(), expected[i][1]) << i;
+        EXPECT_EQ(vp->width(), expected[i][2]) << i;
+        EXPECT_EQ(vp->height(), expected[i][3]) << i;
+    }
+
+    // Back to one view: it takes the whole window again.
+    EXPECT_TRUE(device->erase(fourth.get()));
+    EXPECT_TRUE(device->erase(third.get()));
+    EXPECT_TRUE(device->erase(second.get()));
+    EXPECT_EQ(k2->windowOwner(), nullptr);
+    widget->grabFramebuffer();
+    EXPECT_EQ(view->kernel()->getCamera()->getViewport()->width(), 400);
+    EXPECT_EQ(view->kernel()->getCamera()->getViewport()->height(), 300);
+}
