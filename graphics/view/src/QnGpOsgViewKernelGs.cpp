@@ -29,6 +29,16 @@ QnGpOsgViewKernelGs::QnGpOsgViewKernelGs()
 
 QnGpOsgViewKernelGs::~QnGpOsgViewKernelGs()
 {
+    // The base viewer closes its contexts: a view drawn on another view's
+    // window lets go of that window's context first.
+    if (windowContext_ && !hostWindow_) {
+        osg::ref_ptr<QnGpOsgViewKernelGs> owner;
+        if (owner_.lock(owner))
+            owner->removeWindowSharer(this);
+        else
+            getCamera()->setGraphicsContext(nullptr);
+        windowContext_ = nullptr;
+    }
     if (hostWindow_ && hostWindow_->host() && hostWindow_->host()->client() == this)
         hostWindow_->host()->setClient(nullptr);
 }
