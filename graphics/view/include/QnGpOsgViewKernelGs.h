@@ -280,6 +280,9 @@ private:
     osg::observer_ptr<QnGpOsgViewKernelGs> keyTarget_;
     std::function<void(int, int)> layout_;
     void distributeSharedInput();
+    // Main camera, scene, manipulators, handlers and overlays on the window
+    // context already set.
+    void setupOnWindowContext();
     void ensureCaptureCamera();
     void fitCaptureCamera(int width, int height, const osg::Matrixd* view);
     friend class OrthographicProjectionCallback;

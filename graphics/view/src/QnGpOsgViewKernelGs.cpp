@@ -171,6 +171,11 @@ void QnGpOsgViewKernelGs::setupForWindow(vyplat::HostWindow* host)
 {
     osgDB::Registry::instance()->setBuildKdTreesHint(osgDB::Options::BUILD_KDTREES);
     setupWindowContext(host);
+    setupOnWindowContext();
+}
+
+void QnGpOsgViewKernelGs::setupOnWindowContext()
+{
     initMainCamera();
     createScene();
     createManipulators();

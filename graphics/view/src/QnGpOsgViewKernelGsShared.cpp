@@ -17,13 +17,7 @@ void QnGpOsgViewKernelGs::setupSharingWindow(QnGpOsgViewKernelGs* owner)
     for (int i = 0; i < 4; ++i)
         viewRect_[i] = owner->viewRect_[i];
     hostReady_ = owner->hostReady_;
-    initMainCamera();
-    createScene();
-    createManipulators();
-    createPagedPickHandler();
-    installHandlers(0);
-    createBackgroundCamera();
-    createHudAxes();
+    setupOnWindowContext();
 }
 
 void QnGpOsgViewKernelGs::removeWindowSharer(QnGpOsgViewKernelGs* kernel)
