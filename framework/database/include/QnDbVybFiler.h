@@ -102,6 +102,16 @@ public:
     // reading it into an object.
     Ncad::ErrorStatus skipObjectData(int16_t kind);
 
+    // ---- records compressed on worker threads -----------------------------------
+    // Until endPacking, writeCompressDataNoobligate hands each record to one of
+    // up to `workers` threads (each record is a zlib stream of its own) and
+    // every later write waits behind it, so the file gets exactly the bytes of
+    // the writer without threads. seek and tell first write what is queued.
+    // Fewer than one worker: nothing changes.
+    void beginPacking(unsigned workers);
+    // Writes what is queued and stops the threads; answers the status.
+    Ncad::ErrorStatus endPacking();
+
 private:
     // The byte primitives under the typed fields (QnDbLeFiler.h).
     friend class QnDbLeFiler<QnDbVybFiler>;
@@ -122,12 +132,20 @@ private:
     // succeeded; else the position is asked again when next needed).
     void advance(bool ok, size_t count);
 
-    struct Zlib; // one deflate and one inflate stream, reused record after record
+    // Writes the bytes to the file now, past anything queued.
+    Ncad::ErrorStatus writeNow(const void* bytes, size_t count);
+    // Writes the queued bytes up to the first record still being compressed
+    // (all of them when `wait`).
+    void drain(bool wait);
+
+    // One deflate and one inflate stream, reused record after record, and
+    // the buffer of compressed bytes.
+    struct Zlib;
+    struct Pipeline;
 
     QnDbFileMemFiler* m_mem = nullptr;
-    std::vector<uint8_t> m_packed;
-    std::vector<uint8_t> m_plain;
     Zlib* m_zlib = nullptr;
+    Pipeline* m_pipeline = nullptr;
     FILE* m_bound = nullptr;
     int64_t m_size = -1;
     int64_t m_position = -1; // -1: not known

@@ -13,7 +13,9 @@ class ORVANDELIX_API VyDbCmColor {
 public:
     static constexpr uint16_t kByLayer = 256;
     static constexpr uint16_t kNotInPalette = 260;
-    static constexpr int kNameLength = 24;
+    // Room for the longest name a colour can hold, "(255,255,255)", or the
+    // twelve UTF-16 units a stream holds, with the terminator.
+    static constexpr int kNameLength = 14;
 
     VyDbCmColor();
     VyDbCmColor(unsigned char r, unsigned char g, unsigned char b);

@@ -14,6 +14,7 @@
 // Identity, label, font, texture and photo texts are held as ANSI code page
 // bytes in fixed fields (127 or 259 bytes of text); a longer text is cut at
 // the last whole character that fits.
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -112,7 +113,8 @@ public:
     void SetGeometryPoolKey(std::string key);
     std::string GetGeometryPoolKey() const;
 
-    QnEntityGraphInfo* GetEntityGeoInfo() const { return m_entityGeoInfo; }
+    // Made on first use: an entity that is never drawn carries none.
+    QnEntityGraphInfo* GetEntityGeoInfo() const;
     void SetEntityInfoOutLine(QnGeMatrix& matrix, WqArray<QnGePoint>& points);
     void SetEntityInfoOutLineByPool(QnGeMatrix& matrix, std::string& key, short id);
     bool IsShowOutLine() const { return m_showOutLine; }
@@ -241,7 +243,7 @@ private:
     // out of line at their own lengths once one is not empty (all empty
     // until then).
     Texts* m_texts = nullptr;
-    QnEntityGraphInfo* m_entityGeoInfo = nullptr;
+    mutable std::atomic<QnEntityGraphInfo*> m_entityGeoInfo{nullptr};
     bool m_showOutLine = false;
     short m_geometryPoolId = -1;
     RenderEntityMode m_renderEntityMode = kRenderEntityDefault;

@@ -59,21 +59,30 @@ void VyDbEntity::setTextField(int field, const std::wstring& text)
         texts().set(field, text);
 }
 
-VyDbEntity::VyDbEntity() : m_entityGeoInfo(new QnEntityGraphInfo)
-{
-    m_entityGeoInfo->init();
-    m_entColor = color();
-}
+VyDbEntity::VyDbEntity() { m_entColor = color(); }
 
 VyDbEntity::~VyDbEntity()
 {
-    delete m_entityGeoInfo;
-    m_entityGeoInfo = nullptr;
+    delete m_entityGeoInfo.exchange(nullptr);
     SetChangTuData(nullptr);
     clearOperGeoTommap();
     freeGeometryArrays();
     delete m_texts;
     delete m_placements;
+}
+
+QnEntityGraphInfo* VyDbEntity::GetEntityGeoInfo() const
+{
+    QnEntityGraphInfo* info = m_entityGeoInfo.load(std::memory_order_acquire);
+    if (info)
+        return info;
+    auto* made = new QnEntityGraphInfo;
+    made->init();
+    // Two threads asking at once keep the first one made.
+    if (m_entityGeoInfo.compare_exchange_strong(info, made, std::memory_order_acq_rel))
+        return made;
+    delete made;
+    return info;
 }
 
 void VyDbEntity::freeGeometryArrays()
@@ -208,12 +217,12 @@ const char* VyDbEntity::labelFont() const { return textField(Texts::kLabelFont);
 
 void VyDbEntity::SetEntityInfoOutLine(QnGeMatrix& matrix, WqArray<QnGePoint>& points)
 {
-    m_entityGeoInfo->AddGeoOutlineData(matrix, points);
+    GetEntityGeoInfo()->AddGeoOutlineData(matrix, points);
 }
 
 void VyDbEntity::SetEntityInfoOutLineByPool(QnGeMatrix& matrix, std::string& key, short id)
 {
-    m_entityGeoInfo->AddGeoOutlineData(matrix, key, id);
+    GetEntityGeoInfo()->AddGeoOutlineData(matrix, key, id);
 }
 
 void VyDbEntity::UpdateGeomData() { ImpObject()->markChanged(); }

@@ -2,9 +2,17 @@
 #include "QnDbVybFiler.h"
 
 #include <cmath>
+#include <condition_variable>
+#include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <new>
 #include <string>
+#include <thread>
 #include <type_traits>
+#include <vector>
 
 #include <zlib.h>
 
@@ -23,34 +31,89 @@ namespace {
 // record.
 constexpr size_t kKeptRecordBytes = size_t(4) << 20;
 
+// Bytes that are written over before they are read: grown without being
+// zero-filled first, and without keeping the old content.
+struct ByteBuffer {
+    std::unique_ptr<uint8_t[]> data;
+    size_t capacity = 0;
+    size_t size = 0;
+
+    uint8_t* reserve(size_t n)
+    {
+        if (n > capacity) {
+            data.reset(new (std::nothrow) uint8_t[n]);
+            capacity = data ? n : 0;
+        }
+        return data.get();
+    }
+};
+
+// The destination capacity of one compression: (n + 12) * 1.001 + 1, and never
+// less than zlib's own bound.
+uLongf packCapacity(size_t n)
+{
+    const double wanted = std::trunc((double(n) + 12.0) * 1.001 + 1.0);
+    const uLong bound = compressBound(static_cast<uLong>(n));
+    return wanted > double(bound) ? static_cast<uLongf>(wanted) : bound;
+}
+
+// A deflate stream set up once and reset for every record: deflateReset gives
+// the state of a fresh stream, so each record's bytes are those compress2
+// gives at level 1.
+class Deflater {
+public:
+    Deflater() = default;
+    Deflater(const Deflater&) = delete;
+    Deflater& operator=(const Deflater&) = delete;
+    ~Deflater()
+    {
+        if (m_ready)
+            deflateEnd(&m_z);
+    }
+
+    // Compresses the n plain bytes into out; false when zlib fails.
+    bool pack(const uint8_t* plain, size_t n, ByteBuffer& out)
+    {
+        out.size = 0;
+        const uLongf m = packCapacity(n);
+        if (!out.reserve(m))
+            return false;
+        if (!m_ready) {
+            if (deflateInit(&m_z, 1) != Z_OK)
+                return false;
+            m_ready = true;
+        } else if (deflateReset(&m_z) != Z_OK) {
+            return false;
+        }
+        static const Bytef nothing = 0;
+        m_z.next_in = const_cast<Bytef*>(n ? plain : &nothing);
+        m_z.avail_in = static_cast<uInt>(n);
+        m_z.next_out = out.data.get();
+        m_z.avail_out = static_cast<uInt>(m);
+        if (deflate(&m_z, Z_FINISH) != Z_STREAM_END)
+            return false;
+        out.size = static_cast<size_t>(m_z.total_out);
+        return true;
+    }
+
+private:
+    z_stream m_z{};
+    bool m_ready = false;
+};
+
 } // namespace
 
-// Set up on first use; deflateReset and inflateReset give the state of a
-// fresh stream, so each record's bytes are those compress2 and uncompress
-// give.
 struct QnDbVybFiler::Zlib {
-    z_stream deflater{};
+    Deflater deflater;
     z_stream inflater{};
-    bool deflating = false;
     bool inflating = false;
+    // Compressed bytes: the last record packed, or the record being read.
+    ByteBuffer packed;
 
     ~Zlib()
     {
-        if (deflating)
-            deflateEnd(&deflater);
         if (inflating)
             inflateEnd(&inflater);
-    }
-    z_stream* deflaterAtStart()
-    {
-        if (!deflating) {
-            if (deflateInit(&deflater, 1) != Z_OK)
-                return nullptr;
-            deflating = true;
-        } else if (deflateReset(&deflater) != Z_OK) {
-            return nullptr;
-        }
-        return &deflater;
     }
     z_stream* inflaterAtStart()
     {
@@ -65,6 +128,124 @@ struct QnDbVybFiler::Zlib {
     }
 };
 
+// The queue of a save that compresses records on worker threads. Segments are
+// in file order: bytes written while a record ahead of them was still being
+// compressed, or a record (its Int32 m and compressed bytes, once packed).
+// A record's bytes live in a slot whose buffers serve record after record, so
+// that neither side allocates per record.
+struct QnDbVybFiler::Pipeline {
+    struct Slot {
+        ByteBuffer plain;
+        ByteBuffer packed;
+        bool ok = false;
+    };
+    struct Segment {
+        std::vector<uint8_t> bytes;   // a plain segment's bytes
+        std::unique_ptr<Slot> record; // a record's slot
+        bool done = false;            // guarded by mutex
+    };
+
+    // Records queued at most per worker before the writer waits for the
+    // oldest one.
+    static constexpr size_t kRecordsPerWorker = 4;
+
+    explicit Pipeline(unsigned workers) : limit(kRecordsPerWorker * workers)
+    {
+        for (unsigned i = 0; i < workers; ++i)
+            threads.emplace_back([this] { work(); });
+    }
+    ~Pipeline()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            stop = true;
+        }
+        wake.notify_all();
+        for (std::thread& t : threads)
+            t.join();
+    }
+
+    void work()
+    {
+        Deflater deflater;
+        std::unique_lock<std::mutex> lock(mutex);
+        for (;;) {
+            wake.wait(lock, [this] { return stop || !jobs.empty(); });
+            if (jobs.empty())
+                return;
+            Segment* s = jobs.front();
+            jobs.pop_front();
+            lock.unlock();
+            Slot& slot = *s->record;
+            slot.ok = deflater.pack(slot.plain.data.get(), slot.plain.size, slot.packed);
+            lock.lock();
+            s->done = true;
+            finished.notify_all();
+        }
+    }
+
+    bool isDone(const Segment* s)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return s->done;
+    }
+    void waitFor(const Segment* s)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        finished.wait(lock, [s] { return s->done; });
+    }
+    // A slot holding a copy of the n bytes; null without memory.
+    std::unique_ptr<Slot> slotWith(const uint8_t* bytes, size_t n)
+    {
+        std::unique_ptr<Slot> slot;
+        if (!spare.empty()) {
+            slot = std::move(spare.back());
+            spare.pop_back();
+        } else {
+            slot = std::make_unique<Slot>();
+        }
+        uint8_t* plain = slot->plain.reserve(n ? n : 1);
+        if (!plain)
+            return nullptr;
+        if (n)
+            std::memcpy(plain, bytes, n);
+        slot->plain.size = n;
+        return slot;
+    }
+    // Keeps the slot for the next record; buffers of large records go.
+    void recycle(std::unique_ptr<Slot> slot)
+    {
+        for (ByteBuffer* b : {&slot->plain, &slot->packed})
+            if (b->capacity > kKeptRecordBytes)
+                *b = ByteBuffer();
+        spare.push_back(std::move(slot));
+    }
+    void submit(std::unique_ptr<Slot> slot)
+    {
+        auto s = std::make_unique<Segment>();
+        s->record = std::move(slot);
+        ++queuedRecords;
+        Segment* job = s.get();
+        segments.push_back(std::move(s));
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            jobs.push_back(job);
+        }
+        wake.notify_one();
+    }
+    bool full() const { return queuedRecords >= limit; }
+
+    const size_t limit;
+    std::deque<std::unique_ptr<Segment>> segments; // writer thread only
+    std::vector<std::unique_ptr<Slot>> spare;      // writer thread only
+    size_t queuedRecords = 0;                      // writer thread only
+    std::mutex mutex;
+    std::condition_variable wake, finished;
+    std::deque<Segment*> jobs;
+    bool stop = false;
+    std::vector<std::thread> threads;
+};
+
 QnDbVybFiler::QnDbVybFiler()
 {
     m_controller = new VyDbFilerController;
@@ -73,6 +254,7 @@ QnDbVybFiler::QnDbVybFiler()
 
 QnDbVybFiler::~QnDbVybFiler()
 {
+    delete m_pipeline;
     delete m_zlib;
     delete m_controller;
     delete m_mem;
@@ -96,6 +278,7 @@ void QnDbVybFiler::bindFile(FILE* file)
 
 void QnDbVybFiler::unbindFile()
 {
+    endPacking();
     m_controller->file = nullptr;
     m_bound = nullptr;
     m_size = -1;
@@ -118,6 +301,24 @@ void QnDbVybFiler::advance(bool ok, size_t count)
 // ---- raw bytes -------------------------------------------------------------------------
 
 Ncad::ErrorStatus QnDbVybFiler::putBytes(const void* bytes, size_t count)
+{
+    if (count == 0)
+        return Ncad::eOk;
+    if (m_pipeline && !m_pipeline->segments.empty()) {
+        // Behind a record still being compressed: queued in order.
+        auto& segments = m_pipeline->segments;
+        if (segments.back()->record) {
+            segments.push_back(std::make_unique<Pipeline::Segment>());
+        }
+        std::vector<uint8_t>& queued = segments.back()->bytes;
+        const auto* b = static_cast<const uint8_t*>(bytes);
+        queued.insert(queued.end(), b, b + count);
+        return m_status;
+    }
+    return writeNow(bytes, count);
+}
+
+Ncad::ErrorStatus QnDbVybFiler::writeNow(const void* bytes, size_t count)
 {
     if (count == 0)
         return Ncad::eOk;
@@ -262,6 +463,7 @@ Ncad::ErrorStatus QnDbVybFiler::writeBytes(const void* buffer, uint32_t count)
 
 Ncad::ErrorStatus QnDbVybFiler::seek(int32_t offset, int origin)
 {
+    drain(true);
     FILE* f = m_controller->file;
     if (!f || origin < 0 || origin > 2)
         return Ncad::eInvalidInput;
@@ -276,6 +478,7 @@ Ncad::ErrorStatus QnDbVybFiler::seek(int32_t offset, int origin)
 
 int32_t QnDbVybFiler::tell() const
 {
+    const_cast<QnDbVybFiler*>(this)->drain(true);
     FILE* f = m_controller->file;
     if (!f)
         return -1;
@@ -286,19 +489,6 @@ int32_t QnDbVybFiler::tell() const
 }
 
 // ---- object records ------------------------------------------------------------------------
-
-namespace {
-
-// The destination capacity of one compression: (n + 12) * 1.001 + 1, and never
-// less than zlib's own bound.
-uLongf packCapacity(size_t n)
-{
-    const double wanted = std::trunc((double(n) + 12.0) * 1.001 + 1.0);
-    const uLong bound = compressBound(static_cast<uLong>(n));
-    return wanted > double(bound) ? static_cast<uLongf>(wanted) : bound;
-}
-
-} // namespace
 
 int32_t QnDbVybFiler::GetObjectDataLength(const QnDbObject* object)
 {
@@ -335,28 +525,10 @@ Ncad::ErrorStatus QnDbVybFiler::readObjectDataLength(int32_t* length)
 Ncad::ErrorStatus QnDbVybFiler::pack()
 {
     QnDbMemFile* file = m_mem->MemFile();
-    const size_t n = static_cast<size_t>(file->length());
-    const uLongf m = packCapacity(n);
-    if (m_packed.size() < m)
-        m_packed.resize(m);
     if (!m_zlib)
         m_zlib = new Zlib;
-    // What compress2 does at level 1, on a stream set up once.
-    static const Bytef nothing = 0;
-    z_stream* z = m_zlib->deflaterAtStart();
-    int result = Z_STREAM_ERROR;
-    if (z) {
-        z->next_in = const_cast<Bytef*>(n ? file->data() : &nothing);
-        z->avail_in = static_cast<uInt>(n);
-        z->next_out = m_packed.data();
-        z->avail_out = static_cast<uInt>(m);
-        result = deflate(z, Z_FINISH);
-    }
-    if (result != Z_STREAM_END) {
-        m_packed.clear();
+    if (!m_zlib->deflater.pack(file->data(), static_cast<size_t>(file->length()), m_zlib->packed))
         return fail(Ncad::eFileWriteFailed);
-    }
-    m_packed.resize(static_cast<size_t>(z->total_out));
     return Ncad::eOk;
 }
 
@@ -364,12 +536,78 @@ Ncad::ErrorStatus QnDbVybFiler::writeCompressDataNoobligate(const QnDbObject* ob
 {
     if (!object || !m_mem || !m_mem->MemFile())
         return Ncad::eInvalidInput;
-    if (pack() == Ncad::eOk) {
-        writeInt32(static_cast<int32_t>(m_packed.size()));
-        put(m_packed.data(), m_packed.size());
+    QnDbMemFile* file = m_mem->MemFile();
+    if (m_pipeline && !failed()) {
+        // A copy of the field stream goes to a worker.
+        std::unique_ptr<Pipeline::Slot> slot =
+            m_pipeline->slotWith(file->data(), static_cast<size_t>(file->length()));
+        file->empty(kKeptRecordBytes);
+        if (!slot)
+            return fail(Ncad::eFileWriteFailed);
+        m_pipeline->submit(std::move(slot));
+        drain(false);
+        // drain(false) stops at the oldest record still being compressed.
+        while (m_pipeline->full()) {
+            m_pipeline->waitFor(m_pipeline->segments.front().get());
+            drain(false);
+        }
+        return m_status;
     }
-    m_mem->MemFile()->empty(kKeptRecordBytes);
+    if (pack() == Ncad::eOk) {
+        writeInt32(static_cast<int32_t>(m_zlib->packed.size));
+        put(m_zlib->packed.data.get(), m_zlib->packed.size);
+    }
+    file->empty(kKeptRecordBytes);
     return m_status;
+}
+
+void QnDbVybFiler::beginPacking(unsigned workers)
+{
+    if (m_pipeline || workers == 0)
+        return;
+    m_pipeline = new Pipeline(workers);
+}
+
+Ncad::ErrorStatus QnDbVybFiler::endPacking()
+{
+    if (m_pipeline) {
+        drain(true);
+        delete m_pipeline;
+        m_pipeline = nullptr;
+    }
+    return m_status;
+}
+
+void QnDbVybFiler::drain(bool wait)
+{
+    if (!m_pipeline)
+        return;
+    auto& segments = m_pipeline->segments;
+    while (!segments.empty()) {
+        Pipeline::Segment* s = segments.front().get();
+        if (s->record) {
+            if (!m_pipeline->isDone(s)) {
+                if (!wait)
+                    return;
+                m_pipeline->waitFor(s);
+            }
+            --m_pipeline->queuedRecords;
+            const ByteBuffer& packed = s->record->packed;
+            if (!s->record->ok) {
+                fail(Ncad::eFileWriteFailed);
+            } else if (!failed()) {
+                const uint32_t m = static_cast<uint32_t>(packed.size);
+                const uint8_t le[4] = {uint8_t(m), uint8_t(m >> 8), uint8_t(m >> 16),
+                                       uint8_t(m >> 24)};
+                writeNow(le, sizeof le);
+                writeNow(packed.data.get(), packed.size);
+            }
+            m_pipeline->recycle(std::move(s->record));
+        } else if (!failed()) {
+            writeNow(s->bytes.data(), s->bytes.size());
+        }
+        segments.pop_front();
+    }
 }
 
 Ncad::ErrorStatus QnDbVybFiler::writeCompressDataobligate(const QnDbObject* object)
@@ -390,7 +628,7 @@ int32_t QnDbVybFiler::GetObjectDataCompressLength(const QnDbObject* object)
     GetObjectDataLength(object);
     if (pack() != Ncad::eOk)
         return Ncad::eInvalidInput;
-    return static_cast<int32_t>(m_packed.size());
+    return static_cast<int32_t>(m_zlib->packed.size);
 }
 
 Ncad::ErrorStatus QnDbVybFiler::readFromMemory(QnDbObject* object)
@@ -415,9 +653,12 @@ Ncad::ErrorStatus QnDbVybFiler::unpackInto(QnDbObject* object, int32_t length)
         return fail(Ncad::eStreamTooLarge);
     if (uint64_t(length) > uint64_t(m) * kMaxInflateRatio)
         return fail(Ncad::eBadCompressedData);
-    if (m_packed.size() < static_cast<size_t>(m))
-        m_packed.resize(static_cast<size_t>(m));
-    if (get(m_packed.data(), static_cast<size_t>(m)) != Ncad::eOk)
+    if (!m_zlib)
+        m_zlib = new Zlib;
+    uint8_t* packed = m_zlib->packed.reserve(static_cast<size_t>(m));
+    if (!packed && m > 0)
+        return fail(Ncad::eStreamTooLarge);
+    if (get(packed, static_cast<size_t>(m)) != Ncad::eOk)
         return m_status;
     // Inflated straight into the memory file; it must give exactly n bytes
     // and end there, as uncompress checks.
@@ -425,14 +666,13 @@ Ncad::ErrorStatus QnDbVybFiler::unpackInto(QnDbObject* object, int32_t length)
     uint8_t* plain = file->fill(static_cast<size_t>(length));
     if (!plain && length > 0)
         return fail(Ncad::eStreamTooLarge);
-    if (!m_zlib)
-        m_zlib = new Zlib;
     z_stream* z = m_zlib->inflaterAtStart();
     bool whole = false;
     if (z) {
         static Bytef spare = 0;
         Bytef extra = 0;
-        z->next_in = m_packed.data();
+        static Bytef none = 0;
+        z->next_in = m ? packed : &none;
         z->avail_in = static_cast<uInt>(m);
         z->next_out = length ? plain : &spare;
         z->avail_out = static_cast<uInt>(length);

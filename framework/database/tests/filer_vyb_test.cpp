@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include <zlib.h>
 
@@ -402,4 +403,64 @@ TEST_F(VybFilerTest, FailedWriteIsReported)
     EXPECT_EQ(filer.writeString(L"a longer text to push the buffer"), Ncad::eFileWriteFailed);
     std::fclose(readOnly);
     filer.controller()->file = nullptr;
+}
+
+// Records compressed on worker threads: the file, the positions told on the
+// way and the status are those of the same writes without threads, with
+// records of both kinds, fields between them and more records than the
+// workers hold at once.
+TEST_F(VybFilerTest, RecordsCompressedOnWorkersKeepTheBytesOfOneThread)
+{
+    std::vector<TestEntity*> entities{richEntity()};
+    for (int i = 1; i < 23; ++i) {
+        TestEntity* e = addEntity();
+        e->setOpenMode(WqDb::kForWrite);
+        e->setColorIndex(static_cast<uint16_t>(i * 11 % 256));
+        e->close();
+        entities.push_back(e);
+    }
+    auto writeAll = [&](QnDbVybFiler& f, std::vector<int32_t>& told) {
+        f.writeInt16(7);
+        for (size_t i = 0; i < entities.size(); ++i) {
+            f.writeString(entities[i]->isA()->name());
+            f.writeInt32(f.GetObjectDataLength(entities[i]));
+            if (i % 3 == 1) {
+                f.writeInt16(1);
+                f.writeCompressDataobligate(entities[i]);
+            } else {
+                f.writeInt16(2);
+                f.writeCompressDataNoobligate(entities[i]);
+            }
+            if (i % 8 == 5)
+                told.push_back(f.tell());
+        }
+        f.writeString(L"end");
+    };
+    std::vector<int32_t> toldPlain, toldPacked;
+    writeAll(filer, toldPlain);
+    ASSERT_EQ(filer.filerStatus(), Ncad::eOk);
+
+    TempFile other;
+    ASSERT_NE(other.f, nullptr);
+    QnDbVybFiler packing;
+    packing.controller()->file = other.f;
+    packing.beginPacking(2);
+    writeAll(packing, toldPacked);
+    EXPECT_EQ(packing.endPacking(), Ncad::eOk);
+    packing.controller()->file = nullptr;
+
+    EXPECT_EQ(toldPacked, toldPlain);
+    EXPECT_EQ(other.bytes(), tmp.bytes());
+
+    // A file that takes no writes fails the packed save too.
+    FILE* readOnly = std::fopen("/dev/null", "rb");
+    ASSERT_NE(readOnly, nullptr);
+    QnDbVybFiler failing;
+    failing.controller()->file = readOnly;
+    failing.beginPacking(2);
+    std::vector<int32_t> ignored;
+    writeAll(failing, ignored);
+    EXPECT_EQ(failing.endPacking(), Ncad::eFileWriteFailed);
+    failing.controller()->file = nullptr;
+    std::fclose(readOnly);
 }

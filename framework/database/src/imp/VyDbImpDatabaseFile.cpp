@@ -1,8 +1,10 @@
 // The object-database file (.vyb): writing, and reading the current and the
 // older layout.
+#include <algorithm>
 #include <cstring>
 #include <cwchar>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "QnDbDictionary.h"
@@ -212,6 +214,16 @@ Ncad::ErrorStatus VyDbImpDatabase::writeEntities(QnDbFiler* filer)
             live.push_back(m_entities[i]);
     file->writeInt16(0);
     file->writeUInt64(live.size());
+    // Each record is compressed on its own: worker threads compress them
+    // while the next ones are filed, and the file keeps the order and bytes.
+    struct Packing {
+        QnDbVybFiler& filer;
+        ~Packing() { filer.endPacking(); }
+    } packing{*file};
+    if (live.size() > 1) {
+        const unsigned cores = std::thread::hardware_concurrency();
+        file->beginPacking(cores > 1 ? std::min(cores - 1, 3u) : 0u);
+    }
     for (QnDbEntity* e : live) {
         file->writeString(e->isA()->name());
         file->writeInt32(file->GetObjectDataLength(e));
@@ -223,7 +235,7 @@ Ncad::ErrorStatus VyDbImpDatabase::writeEntities(QnDbFiler* filer)
             if (VyDbDatabaseReactor* reactor = m_reactors[r])
                 reactor->objectSaved(m_owner, e);
     }
-    return file->filerStatus();
+    return file->endPacking();
 }
 
 Ncad::ErrorStatus VyDbImpDatabase::writeHeaderVars(QnDbFiler* filer)
