@@ -10,6 +10,7 @@
 #include "OrvistaApp.h"
 #include "ProgressDialog.h"
 #include "Ribbon.h"
+#include "Roaming.h"
 
 #include "orvista/Utilities.h"
 
@@ -56,6 +57,7 @@ MainFrame::MainFrame(OrvistaApp* app) : m_app(app)
     buildStatusBar();
     buildPanes();
     m_ribbon->init(app->config());
+    m_roam = new RoamControl(app, this);
     connect(m_view, &ModelView::cursorWorld, this, &MainFrame::setCoordinates);
     connect(m_view, &ModelView::pointPicked, this, [this](double x, double y, double z) {
         if (m_modelPositionDlg)
@@ -163,6 +165,15 @@ void MainFrame::buildRibbon()
         items({{32785, "约束观察", "受约束的动态观察"}, {32786, "动态观察", "动态观察"}}), 32785);
     m_ribbon->addButton(look,
                         makeAction(32788, QStringLiteral("平移"), QStringLiteral("平移视图")));
+    m_ribbon->addButton(look, makeAction(32787, QStringLiteral("漫游"),
+                                         QStringLiteral("在模型中移动相机，就像在其中漫游一样。")));
+    // The roam category's commands (the category is made with the roam list).
+    makeAction(32823, QStringLiteral("开始录制"));
+    makeAction(32830, QStringLiteral("停止录制"));
+    makeAction(32831, QStringLiteral("开始播放"));
+    makeAction(32832, QStringLiteral("暂停"), QStringLiteral("暂停或继续播放"));
+    makeAction(32833, QStringLiteral("重新开始播放"));
+    makeAction(32834, QStringLiteral("停止播放"));
     m_ribbon->addSplitButton(look, 32789, QStringLiteral("缩放"),
                              items({{32790, "窗口", "缩放窗口"},
                                     {32791, "缩放", "放大/缩小"},
@@ -780,6 +791,15 @@ void MainFrame::runCommand(int id)
         break;
     case 32893:
         m_propDock->setVisible(!m_propDock->isVisible());
+        break;
+    case 32787:
+    case 32823:
+    case 32830:
+    case 32831:
+    case 32832:
+    case 32833:
+    case 32834:
+        m_roam->runCommand(id);
         break;
     case 142:
     case 143:

@@ -29,6 +29,7 @@ class QTableWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
 class Ribbon;
+class RoamControl;
 
 class MainFrame : public QMainWindow {
     Q_OBJECT
@@ -41,6 +42,7 @@ public:
     QTreeWidget* classTree() const { return m_classTree; }
     ClassTreePane* classPane() const { return m_classPane; }
     ClassTreePane* geologyPane() const { return m_geoPane; }
+    RoamControl* roaming() const { return m_roam; }
     // The classification pane's kind: 142 the integrated tree, 143 the
     // geology tree (only the engineering-geology layer stays switched on).
     void setTreeKind(int kind);
@@ -116,6 +118,7 @@ private:
     ClassTreePane* m_classPane = nullptr;
     PropertiesPane* m_propPane = nullptr;
     ClassTreePane* m_geoPane = nullptr;
+    RoamControl* m_roam = nullptr;
     class QStackedWidget* m_classStack = nullptr;
     int m_treeKind = 142;
     std::vector<DbObjectId> m_highlighted;

@@ -1,5 +1,6 @@
 #include "ModelView.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
@@ -18,6 +19,8 @@
 #include <VyEdCommand.h>
 #include <VySelectionSets.h>
 
+#include <osg/Quat>
+#include <osgGA/AnimationPathManipulator>
 #include <osgUtil/IntersectionVisitor>
 #include <osgUtil/LineSegmentIntersector>
 
@@ -28,6 +31,14 @@
 
 ModelView::ModelView(QWidget* parent) : lumevarqt::HostGLWidget(parent)
 {
+    m_pathClock = new QTimer(this);
+    m_pathClock->setInterval(30);
+    connect(m_pathClock, &QTimer::timeout, this, [this] {
+        if (isPlayingPath())
+            update();
+        else
+            m_pathClock->stop();
+    });
     // The graphics view made on this window reads the navigation codes here.
     lumevar::viewServices().statusTable = [this]() -> lumevar::ViewStatus* { return &m_status; };
     setMode(Mode::EngageRotate);
@@ -66,6 +77,8 @@ bool ModelView::standardView(const QString& name)
 
 void ModelView::setMode(Mode mode)
 {
+    // A navigation mode ends a path that plays or was paused.
+    stopPath();
     m_mode = mode;
     // Operation codes of the main manipulator's left button: 14 orbit about
     // the fixed up axis, 11 free orbit, 1 pan, 5 dolly; window zoom and
@@ -85,9 +98,210 @@ void ModelView::setMode(Mode mode)
         break;
     case Mode::FrameScale:
     case Mode::Pick:
+    case Mode::Walk:
         m_status.operationMode = 0;
         break;
     }
+}
+
+namespace {
+
+QnGpOsgViewKernelGs* kernelOf(const ModelView* view)
+{
+    QnGsOsgView* graphics = view->graphicsView();
+    return graphics ? graphics->kernel() : nullptr;
+}
+
+osgGA::AnimationPathManipulator* pathPlayer(QnGpOsgViewKernelGs* kernel)
+{
+    return kernel && kernel->cameraPathPlaying()
+               ? dynamic_cast<osgGA::AnimationPathManipulator*>(kernel->getCameraManipulator())
+               : nullptr;
+}
+
+} // namespace
+
+bool ModelView::cameraPose(osg::Vec3d& eye, osg::Vec3d& centre, osg::Vec3d& up) const
+{
+    QnGpOsgViewKernelGs* kernel = kernelOf(this);
+    if (!kernel || !kernel->getCameraManipulator())
+        return false;
+    kernel->getCameraManipulator()->getInverseMatrix().getLookAt(eye, centre, up, 1.0);
+    return true;
+}
+
+double ModelView::walkStep() const
+{
+    QnGpOsgViewKernelGs* kernel = kernelOf(this);
+    osg::Node* scene = kernel ? kernel->getSceneData() : nullptr;
+    const double radius = scene ? scene->getBound().radius() : 0.0;
+    return radius > 0.0 ? radius / 50.0 : 1.0;
+}
+
+bool ModelView::walk(double forward, double right, double up, double yaw, double pitch)
+{
+    QnGpOsgViewKernelGs* kernel = kernelOf(this);
+    CustomManipulator* manipulator = kernel ? kernel->mainManipulator() : nullptr;
+    if (!manipulator || kernel->cameraPathPlaying())
+        return false;
+    kernel->restoreMainManipulator();
+    osg::Vec3d eye, centre, upVector;
+    manipulator->getInverseMatrix().getLookAt(eye, centre, upVector, 1.0);
+    const osg::Vec3d vertical(0.0, 0.0, 1.0);
+    osg::Vec3d direction = centre - eye;
+    if (direction.normalize() <= 0.0)
+        return false;
+    const double pi = 3.14159265358979323846;
+    // Turn: yaw about the vertical, then pitch about the level right axis.
+    direction = osg::Quat(yaw * pi / 180.0, vertical) * direction;
+    osg::Vec3d level(direction.x(), direction.y(), 0.0);
+    if (level.normalize() <= 1e-9) {
+        // Looking straight up or down: the up vector gives the heading.
+        level = osg::Vec3d(upVector.x(), upVector.y(), 0.0);
+        if (level.normalize() <= 1e-9)
+            level = osg::Vec3d(0.0, 1.0, 0.0);
+    }
+    const osg::Vec3d side = level ^ vertical;
+    double elevation = std::asin(std::max(-1.0, std::min(1.0, direction.z()))) + pitch * pi / 180.0;
+    const double limit = 85.0 * pi / 180.0;
+    elevation = std::max(-limit, std::min(limit, elevation));
+    direction = level * std::cos(elevation) + vertical * std::sin(elevation);
+    const double step = walkStep();
+    eye += level * (forward * step) + side * (right * step) + vertical * (up * step);
+    manipulator->setTransformation(eye, eye + direction * step, vertical);
+    kernel->requestFrame();
+    update();
+    return true;
+}
+
+void ModelView::setPathRecordingFile(const QString& file)
+{
+    if (QnGsOsgView* view = graphicsView())
+        view->setCameraPathFile(file.toStdWString());
+}
+
+bool ModelView::startPathRecording()
+{
+    QnGsOsgView* view = graphicsView();
+    if (!view)
+        return false;
+    const bool ok = view->startCameraPathRecording();
+    update();
+    return ok;
+}
+
+void ModelView::stopPathRecording()
+{
+    if (QnGsOsgView* view = graphicsView())
+        view->stopCameraPathRecording();
+}
+
+bool ModelView::isRecordingPath() const
+{
+    QnGsOsgView* view = graphicsView();
+    return view && view->isRecordingCameraPath();
+}
+
+bool ModelView::loadPath(const QString& file)
+{
+    QnGsOsgView* view = graphicsView();
+    return view && view->loadCameraPath(file.toStdWString());
+}
+
+bool ModelView::restartPath()
+{
+    QnGsOsgView* view = graphicsView();
+    m_pausedAt = -1.0;
+    if (!view || !view->playCameraPath(false))
+        return false;
+    m_pathClock->start();
+    update();
+    return true;
+}
+
+bool ModelView::pausePath()
+{
+    QnGpOsgViewKernelGs* kernel = kernelOf(this);
+    osgGA::AnimationPathManipulator* player = pathPlayer(kernel);
+    if (!player || !kernel->getFrameStamp())
+        return false;
+    // The path's time shown by the last frame; the camera stays there.
+    m_pausedAt = kernel->getFrameStamp()->getReferenceTime() + player->getTimeOffset();
+    kernel->stopCameraPath();
+    m_pathClock->stop();
+    update();
+    return true;
+}
+
+bool ModelView::continuePath()
+{
+    QnGpOsgViewKernelGs* kernel = kernelOf(this);
+    if (!kernel || m_pausedAt < 0.0 || !kernel->playCameraPath(false))
+        return false;
+    // Played from its start now: shift the clock to where it paused.
+    if (osgGA::AnimationPathManipulator* player = pathPlayer(kernel)) {
+        const osg::AnimationPath* path = player->getAnimationPath();
+        player->setTimeOffset(player->getTimeOffset() + (m_pausedAt - path->getFirstTime()));
+    }
+    m_pausedAt = -1.0;
+    m_pathClock->start();
+    update();
+    return true;
+}
+
+void ModelView::stopPath()
+{
+    m_pausedAt = -1.0;
+    if (QnGsOsgView* view = graphicsView(); view && view->cameraPathPlaying()) {
+        view->stopCameraPath();
+        update();
+    }
+}
+
+bool ModelView::isPlayingPath() const
+{
+    QnGsOsgView* view = graphicsView();
+    return view && view->cameraPathPlaying();
+}
+
+void ModelView::keyPressEvent(QKeyEvent* e)
+{
+    if (m_mode != Mode::Walk) {
+        lumevarqt::HostGLWidget::keyPressEvent(e);
+        return;
+    }
+    // Walking: forward and back, turning, sideways with Shift, up and down.
+    const bool side = e->modifiers().testFlag(Qt::ShiftModifier);
+    switch (e->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_W:
+        walk(1, 0, 0, 0, 0);
+        break;
+    case Qt::Key_Down:
+    case Qt::Key_S:
+        walk(-1, 0, 0, 0, 0);
+        break;
+    case Qt::Key_Left:
+    case Qt::Key_A:
+        side ? walk(0, -1, 0, 0, 0) : walk(0, 0, 0, 5, 0);
+        break;
+    case Qt::Key_Right:
+    case Qt::Key_D:
+        side ? walk(0, 1, 0, 0, 0) : walk(0, 0, 0, -5, 0);
+        break;
+    case Qt::Key_PageUp:
+    case Qt::Key_Q:
+        walk(0, 0, 1, 0, 0);
+        break;
+    case Qt::Key_PageDown:
+    case Qt::Key_E:
+        walk(0, 0, -1, 0, 0);
+        break;
+    default:
+        lumevarqt::HostGLWidget::keyPressEvent(e);
+        return;
+    }
+    e->accept();
 }
 
 bool ModelView::zoomToWindow(const QRect& rect)
@@ -202,6 +416,7 @@ std::vector<DbObjectId> ModelView::pickEntities(const QPointF& point)
 void ModelView::mousePressEvent(QMouseEvent* e)
 {
     m_pressPos = e->position();
+    m_lookFrom = e->position();
     if (m_mode == Mode::FrameScale && e->button() == Qt::LeftButton) {
         m_bandOrigin = e->position().toPoint();
         if (!m_band)
@@ -218,6 +433,14 @@ void ModelView::mouseMoveEvent(QMouseEvent* e)
 {
     if (m_band && m_band->isVisible()) {
         m_band->setGeometry(QRect(m_bandOrigin, e->position().toPoint()).normalized());
+        e->accept();
+        return;
+    }
+    if (m_mode == Mode::Walk && (e->buttons() & Qt::LeftButton)) {
+        // Looking around: a quarter degree per pixel dragged.
+        const QPointF delta = e->position() - m_lookFrom;
+        m_lookFrom = e->position();
+        walk(0, 0, 0, -delta.x() * 0.25, -delta.y() * 0.25);
         e->accept();
         return;
     }

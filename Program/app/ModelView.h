@@ -15,6 +15,9 @@
 #include <QPointer>
 #include <QRect>
 #include <QString>
+#include <QTimer>
+
+#include <osg/Vec3d>
 
 #include <vector>
 
@@ -24,7 +27,7 @@ class QRubberBand;
 class ModelView : public lumevarqt::HostGLWidget {
     Q_OBJECT
 public:
-    enum class Mode { EngageRotate, DynamicRotate, Pan, Zoom, FrameScale, Pick };
+    enum class Mode { EngageRotate, DynamicRotate, Pan, Zoom, FrameScale, Pick, Walk };
 
     explicit ModelView(QWidget* parent = nullptr);
     ~ModelView() override;
@@ -55,6 +58,29 @@ public:
     // to the entity through the node the graphics module hung on them.
     // Empty where no entity is drawn.
     std::vector<DbObjectId> pickEntities(const QPointF& point);
+    // Walking: the eye moves along the level heading (forward), across it
+    // (right) and up, and the view turns (degrees, yaw about the vertical,
+    // pitch up and down, kept short of straight up or down). Lengths are in
+    // walk steps: a fiftieth of the scene's radius. False without a view.
+    bool walk(double forward, double right, double up, double yaw, double pitch);
+    double walkStep() const;
+    // Eye, centre and up of the camera now; false without a view.
+    bool cameraPose(osg::Vec3d& eye, osg::Vec3d& centre, osg::Vec3d& up) const;
+
+    // Camera paths: recording into a file while the camera moves, playing
+    // a path file, pausing (the camera stays where the path was), going on
+    // from there, and stopping (the normal navigation takes over).
+    void setPathRecordingFile(const QString& file);
+    bool startPathRecording();
+    void stopPathRecording();
+    bool isRecordingPath() const;
+    bool loadPath(const QString& file);
+    bool restartPath();
+    bool pausePath();
+    bool continuePath();
+    void stopPath();
+    bool isPlayingPath() const;
+
     // Frames the whole model.
     void zoomAll(double factor = 1.0);
     void zoomExtents(const orvista::Box3& box);
@@ -83,13 +109,17 @@ protected:
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     lumevar::LocalViewStatus m_status;
     QPointer<QRubberBand> m_band;
     QPoint m_bandOrigin;
     QPointF m_pressPos;
+    QPointF m_lookFrom; // last point of a look-around drag
     QElapsedTimer m_hoverClock;
+    QTimer* m_pathClock = nullptr; // frames while a path plays
+    double m_pausedAt = -1.0;      // path time of a pause; negative when none
     Mode m_mode = Mode::EngageRotate;
     bool m_wireframe = false;
     int m_frames = 0;

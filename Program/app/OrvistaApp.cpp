@@ -217,6 +217,24 @@ bool OrvistaApp::command(const QString& text)
         view->update();
         return true;
     }
+    // Walking and camera paths.
+    if (word == QLatin1String("Mode_3DWalk")) {
+        view->setMode(ModelView::Mode::Walk);
+        return true;
+    }
+    if (word == QLatin1String("CameraPath_Start"))
+        return view->startPathRecording();
+    if (word == QLatin1String("CameraPath_End")) {
+        view->stopPathRecording();
+        return true;
+    }
+    if (word == QLatin1String("Mode_3DWALKBYPATH") ||
+        word == QLatin1String("Mode_3DWALKBYPATH_HOME"))
+        return view->restartPath();
+    if (word == QLatin1String("Mode_3DWALKBYPATH_STOP"))
+        return view->pausePath();
+    if (word == QLatin1String("Mode_3DWALKBYPATH_CON"))
+        return view->continuePath();
     if (word.startsWith(QLatin1String("operView "))) {
         return view->standardView(word.mid(9).trimmed());
     }

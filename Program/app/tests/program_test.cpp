@@ -8,9 +8,11 @@
 #include "OrvistaApp.h"
 #include "PropertiesPane.h"
 #include "Ribbon.h"
+#include "Roaming.h"
 
 #include "orvista/ModelStore.h"
 
+#include <CameraPathHandler.h>
 #include <CustomManipulator.h>
 #include <QnGpOsgViewKernelGs.h>
 #include <QnDbExtents.h>
@@ -21,6 +23,9 @@
 #include <VySelectionSets.h>
 #include <VySpTriMesh.h>
 
+#include <QDockWidget>
+#include <QKeyEvent>
+#include <QListWidget>
 #include <QMouseEvent>
 #include <QThread>
 
@@ -880,4 +885,155 @@ TEST_F(ProgramUi, TheGeologyKindLeavesOnlyTheEngineeringGeologyModelInTheView)
     EXPECT_EQ(geologyNow, geology);
     EXPECT_EQ(otherNow, other);
     EXPECT_LE(visible.size(), all.size());
+}
+
+namespace {
+
+void pressKey(QWidget* widget, int key)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &press);
+}
+
+double headingOf(const osg::Vec3d& eye, const osg::Vec3d& centre)
+{
+    return std::atan2(centre.y() - eye.y(), centre.x() - eye.x()) * 180.0 / 3.14159265358979323846;
+}
+
+} // namespace
+
+TEST_F(ProgramUi, AWalkRecordedAsARoamPlaysBackPausesGoesOnAndStops)
+{
+    ASSERT_TRUE(doc()->open(QString::fromStdString(sampleFile())));
+    MainFrame* frame = s_app->mainFrame();
+    ModelView* view = frame->view();
+    RoamControl* roam = frame->roaming();
+    grabView();
+
+    // The roam category and its list come and go with the roam button.
+    frame->runCommand(32787);
+    ASSERT_TRUE(roam->categoryShown());
+    EXPECT_TRUE(roam->roamDock()->isVisible());
+    const int roamsBefore = roam->roamList()->count();
+
+    // Recording walks: ten steps forward, then a turn to the left.
+    frame->runCommand(32823);
+    ASSERT_TRUE(roam->recording());
+    EXPECT_EQ(view->mode(), ModelView::Mode::Walk);
+    EXPECT_FALSE(frame->action(32831)->isEnabled());
+    waitFrames(2); // the pose the walk starts from is sampled
+    osg::Vec3d eye0, centre0, up0, eye1, centre1, up1;
+    ASSERT_TRUE(view->cameraPose(eye0, centre0, up0));
+    const double step = view->walkStep();
+    for (int i = 0; i < 10; ++i) {
+        QThread::msleep(100);
+        pressKey(view, Qt::Key_Up);
+        waitFrames(1);
+    }
+    ASSERT_TRUE(view->cameraPose(eye1, centre1, up1));
+    // The eye moved ten steps along the level heading; the height stayed.
+    osg::Vec3d level(centre0.x() - eye0.x(), centre0.y() - eye0.y(), 0.0);
+    level.normalize();
+    const osg::Vec3d expected = eye0 + level * (10 * step);
+    EXPECT_NEAR((eye1 - expected).length(), 0.0, 1e-6 * step) << step;
+    QThread::msleep(60);
+    pressKey(view, Qt::Key_Left);
+    waitFrames(1);
+    osg::Vec3d eye2, centre2, up2;
+    ASSERT_TRUE(view->cameraPose(eye2, centre2, up2));
+    EXPECT_NEAR(headingOf(eye2, centre2) - headingOf(eye1, centre1), 5.0, 1e-6);
+    EXPECT_NEAR((eye2 - eye1).length(), 0.0, 1e-9 * step);
+    QThread::msleep(60);
+    waitFrames(2);
+
+    // Stopping files the recording as a new roam; its path runs from where
+    // the walk began to where it ended.
+    frame->runCommand(32830);
+    EXPECT_FALSE(roam->recording());
+    EXPECT_EQ(view->mode(), ModelView::Mode::EngageRotate);
+    ASSERT_EQ(roam->roamList()->count(), roamsBefore + 1);
+    EXPECT_EQ(roam->roamList()->item(roamsBefore)->text(), QStringLiteral("RoamDefault"));
+    osg::ref_ptr<osg::AnimationPath> path =
+        readCameraPath(roam->roamPathFile().toLocal8Bit().toStdString());
+    ASSERT_TRUE(path);
+    ASSERT_GE(path->getTimeControlPointMap().size(), 3u);
+    const osg::Vec3d first = path->getTimeControlPointMap().begin()->second.getPosition();
+    const osg::Vec3d last = path->getTimeControlPointMap().rbegin()->second.getPosition();
+    EXPECT_NEAR((first - eye0).length(), 0.0, 1e-3 * step);
+    EXPECT_NEAR((last - eye2).length(), 0.0, 1e-3 * step);
+    const double period = path->getPeriod();
+    ASSERT_GT(period, 0.9);
+
+    // Playing it from elsewhere brings the camera to the walk's end.
+    s_app->command(QStringLiteral("operView top"));
+    grabView();
+    auto playFor = [&](double seconds) {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < seconds * 1000) {
+            view->update();
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+    };
+    auto playUntilEnd = [&] { playFor(period + 0.5); };
+    roam->roamList()->setCurrentRow(roamsBefore);
+    frame->runCommand(32831);
+    ASSERT_TRUE(roam->playing());
+    EXPECT_TRUE(view->isPlayingPath());
+    EXPECT_FALSE(frame->action(32823)->isEnabled());
+    playUntilEnd();
+    osg::Vec3d eye, centre, up;
+    ASSERT_TRUE(view->cameraPose(eye, centre, up));
+    EXPECT_NEAR((eye - eye2).length(), 0.0, 1e-3 * step);
+
+    // Again from the start, paused half-way: the camera holds still, and
+    // goes on from there to the end.
+    frame->runCommand(32833);
+    playFor(period / 2);
+    frame->runCommand(32832);
+    EXPECT_TRUE(roam->paused());
+    EXPECT_EQ(frame->action(32832)->text(), QStringLiteral("继续"));
+    osg::Vec3d held, heldCentre, heldUp;
+    ASSERT_TRUE(view->cameraPose(held, heldCentre, heldUp));
+    EXPECT_GT((held - eye0).length(), 2 * step);
+    EXPECT_GT((held - eye2).length(), 2 * step);
+    QThread::msleep(300);
+    waitFrames(3);
+    ASSERT_TRUE(view->cameraPose(eye, centre, up));
+    EXPECT_NEAR((eye - held).length(), 0.0, 1e-9 * step);
+    frame->runCommand(32832);
+    EXPECT_FALSE(roam->paused());
+    EXPECT_EQ(frame->action(32832)->text(), QStringLiteral("暂停"));
+    waitFrames(1);
+    ASSERT_TRUE(view->cameraPose(eye, centre, up));
+    EXPECT_LT((eye - held).length(), (eye0 - held).length() / 2);
+    playUntilEnd();
+    ASSERT_TRUE(view->cameraPose(eye, centre, up));
+    EXPECT_NEAR((eye - eye2).length(), 0.0, 1e-3 * step);
+
+    // Stopping hands the camera back to the navigation where it is.
+    frame->runCommand(32834);
+    EXPECT_FALSE(roam->playing());
+    EXPECT_FALSE(view->isPlayingPath());
+    ASSERT_TRUE(view->cameraPose(eye, centre, up));
+    EXPECT_NEAR((eye - eye2).length(), 0.0, 1e-3 * step);
+
+    // Nothing chosen: nothing plays.
+    roam->roamList()->setCurrentRow(-1);
+    frame->runCommand(32831);
+    EXPECT_FALSE(roam->playing());
+
+    // A recording whose file went away is not filed, and recording starts again.
+    frame->runCommand(32823);
+    ASSERT_TRUE(roam->recording());
+    QFile::remove(roam->roamPathFile());
+    frame->runCommand(32830);
+    EXPECT_FALSE(roam->recording());
+    EXPECT_EQ(roam->roamList()->count(), roamsBefore + 1);
+    frame->runCommand(32823);
+    EXPECT_TRUE(roam->recording());
+    frame->runCommand(32787); // hiding the category ends the recording
+    EXPECT_FALSE(roam->recording());
+    EXPECT_FALSE(roam->categoryShown());
+    EXPECT_EQ(view->mode(), ModelView::Mode::EngageRotate);
 }

@@ -1,0 +1,219 @@
+#include "Roaming.h"
+
+#include "MainFrame.h"
+#include "ModelView.h"
+#include "OrvistaApp.h"
+#include "Ribbon.h"
+
+#include <QAction>
+#include <QDir>
+#include <QDockWidget>
+#include <QFile>
+#include <QFileInfo>
+#include <QListWidget>
+#include <QSaveFile>
+#include <QThread>
+
+RoamControl::RoamControl(OrvistaApp* app, MainFrame* frame)
+    : QObject(frame),
+      m_app(app),
+      m_frame(frame),
+      m_roamPathFile(app->roamFolder() + QStringLiteral("/RoamDefault.path"))
+{
+    Ribbon* ribbon = frame->ribbon();
+    QWidget* category = ribbon->addCategory(QStringLiteral("漫游"));
+    QWidget* record = ribbon->addPanel(category, QStringLiteral("录制"));
+    for (int id : {32823, 32830})
+        ribbon->addButton(record, frame->action(id));
+    QWidget* play = ribbon->addPanel(category, QStringLiteral("播放"));
+    for (int id : {32831, 32832, 32833, 32834})
+        ribbon->addButton(play, frame->action(id));
+    m_category = ribbon->indexOf(category);
+    ribbon->setTabVisible(m_category, false);
+    for (int id : {32823, 32831, 32832})
+        frame->action(id)->setCheckable(true);
+
+    // The roam list: the recorded walk-throughs, one chosen for playing.
+    m_dock = new QDockWidget(QStringLiteral("漫游"), frame);
+    m_dock->setObjectName(QStringLiteral("Roams"));
+    m_list = new QListWidget(m_dock);
+    m_dock->setWidget(m_list);
+    frame->addDockWidget(Qt::BottomDockWidgetArea, m_dock);
+    m_dock->hide();
+    updateActions();
+}
+
+bool RoamControl::categoryShown() const { return m_frame->ribbon()->isTabVisible(m_category); }
+
+bool RoamControl::runCommand(int id)
+{
+    switch (id) {
+    case 32787:
+        toggleCategory();
+        break;
+    case 32823:
+        startRecording();
+        break;
+    case 32830:
+        stopRecording();
+        break;
+    case 32831:
+        play();
+        break;
+    case 32832:
+        m_paused = !m_paused;
+        m_app->command(m_paused ? QStringLiteral("Mode_3DWALKBYPATH_STOP")
+                                : QStringLiteral("Mode_3DWALKBYPATH_CON"));
+        break;
+    case 32833:
+        m_playing = true;
+        m_app->command(QStringLiteral("Mode_3DWALKBYPATH_HOME"));
+        break;
+    case 32834:
+        m_playing = false;
+        m_app->command(QStringLiteral("ModeEngageRotate"));
+        break;
+    default:
+        return false;
+    }
+    updateActions();
+    return true;
+}
+
+void RoamControl::showCategory()
+{
+    Ribbon* ribbon = m_frame->ribbon();
+    ribbon->setTabVisible(m_category, true);
+    ribbon->setCurrentIndex(m_category);
+    m_dock->show();
+    m_dock->raise();
+}
+
+void RoamControl::toggleCategory()
+{
+    if (categoryShown()) {
+        if (m_recording)
+            stopRecording();
+        if (m_playing) {
+            m_playing = false;
+            m_app->command(QStringLiteral("ModeEngageRotate"));
+        }
+        Ribbon* ribbon = m_frame->ribbon();
+        ribbon->setTabVisible(m_category, false);
+        if (ribbon->currentIndex() == m_category || !ribbon->isTabVisible(ribbon->currentIndex()))
+            ribbon->setCurrentIndex(1 < ribbon->count() ? 1 : 0);
+        m_dock->hide();
+        m_app->command(QStringLiteral("ModeEngageRotate"));
+    } else {
+        showCategory();
+    }
+}
+
+void RoamControl::startRecording()
+{
+    if (m_playing)
+        return;
+    m_recording = true;
+    if (m_roamPathFile.isEmpty())
+        m_roamPathFile = m_app->roamFolder() + QStringLiteral("/RoamDefault.path");
+    QFile::remove(m_roamPathFile);
+    m_frame->view()->setPathRecordingFile(m_roamPathFile);
+    m_app->command(QStringLiteral("CameraPath_Start"));
+    m_app->command(QStringLiteral("Mode_3DWalk"));
+}
+
+void RoamControl::stopRecording()
+{
+    if (!m_recording || m_playing)
+        return;
+    m_recording = false;
+    if (!QFileInfo::exists(m_roamPathFile)) {
+        m_frame->view()->stopPathRecording();
+        m_app->reportError(QStringLiteral("漫游数据不存在。"));
+        return;
+    }
+    m_app->command(QStringLiteral("CameraPath_End"));
+    // The recorder closes the file when it ends; give it a few tries.
+    QFile file(m_roamPathFile);
+    for (int tries = 0; tries < 20 && !file.open(QIODevice::ReadOnly | QIODevice::Text); ++tries)
+        QThread::msleep(100);
+    file.close();
+    if (!importRoamFile(m_roamPathFile))
+        m_app->reportError(QStringLiteral("漫游数据不存在。"));
+    m_app->command(QStringLiteral("ModeEngageRotate"));
+}
+
+void RoamControl::play()
+{
+    if (m_recording)
+        return;
+    if (!categoryShown())
+        showCategory();
+    QString path;
+    const int row = m_list->currentRow();
+    if (row >= 0 && row < static_cast<int>(m_roams.size())) {
+        const QString written = writeDataFile(row);
+        if (!written.isEmpty() && QFileInfo::exists(written))
+            path = written;
+    }
+    if (path.isEmpty()) {
+        m_app->reportError(QStringLiteral("请在列表中选择一个漫游进行播放。"));
+        return;
+    }
+    m_playing = true;
+    m_app->command(QStringLiteral("ModeEngageRotate"));
+    m_frame->view()->loadPath(path);
+    m_app->command(QStringLiteral("Mode_3DWALKBYPATH"));
+}
+
+bool RoamControl::importRoamFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    Roam roam;
+    roam.data = file.readAll();
+    if (roam.data.trimmed().isEmpty())
+        return false;
+    roam.id = m_nextId++;
+    roam.name = QFileInfo(path).completeBaseName();
+    m_roams.push_back(roam);
+    m_list->addItem(roam.name);
+    m_list->setCurrentRow(m_list->count() - 1);
+    return true;
+}
+
+QString RoamControl::writeDataFile(int row)
+{
+    if (row < 0 || row >= static_cast<int>(m_roams.size()))
+        return QString();
+    const Roam& roam = m_roams[static_cast<size_t>(row)];
+    QDir().mkpath(m_app->roamFolder());
+    const QString path = m_app->roamFolder() + QStringLiteral("/%1.path").arg(roam.id);
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(roam.data) != roam.data.size() ||
+        !out.commit()) {
+        m_app->reportError(QStringLiteral("写入漫游数据错误。"));
+        return QString();
+    }
+    return path;
+}
+
+void RoamControl::updateActions()
+{
+    auto set = [this](int id, bool enabled, bool checked) {
+        if (QAction* a = m_frame->action(id)) {
+            a->setEnabled(enabled);
+            if (a->isCheckable())
+                a->setChecked(checked);
+        }
+    };
+    set(32823, !m_playing, m_recording);
+    set(32830, !m_playing, false);
+    set(32831, !m_recording, m_playing);
+    set(32832, !m_recording, m_paused);
+    set(32833, !m_recording, false);
+    set(32834, !m_recording, false);
+    if (QAction* a = m_frame->action(32832))
+        a->setText(m_paused ? QStringLiteral("继续") : QStringLiteral("暂停"));
+}

@@ -1,0 +1,67 @@
+#pragma once
+// Walk-throughs ("roams"): recording the camera into a path file while the
+// user walks, the list of recorded roams, and playing one back with pause,
+// continue, restart and stop. The roam category of the ribbon holds the
+// commands; the roam list is a pane beside the view.
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <vector>
+
+class MainFrame;
+class OrvistaApp;
+class QDockWidget;
+class QListWidget;
+
+class RoamControl : public QObject {
+    Q_OBJECT
+public:
+    RoamControl(OrvistaApp* app, MainFrame* frame);
+
+    // The roam commands by id: 32787 shows or hides the roam category,
+    // 32823 starts and 32830 stops recording, 32831 plays the chosen roam,
+    // 32832 pauses or goes on, 32833 plays it again from its start, 32834
+    // stops playing. False for another id.
+    bool runCommand(int id);
+
+    bool recording() const { return m_recording; }
+    bool playing() const { return m_playing; }
+    bool paused() const { return m_paused; }
+    bool categoryShown() const;
+    const QString& roamPathFile() const { return m_roamPathFile; }
+    QListWidget* roamList() const { return m_list; }
+    QDockWidget* roamDock() const { return m_dock; }
+
+    // Adds a roam from a recorded path file, named after the file's title;
+    // false when the file cannot be read or holds nothing.
+    bool importRoamFile(const QString& file);
+    // Writes the roam's path data to its file in the roam folder: the path,
+    // or "" when it cannot be written (the user is told).
+    QString writeDataFile(int row);
+
+private:
+    struct Roam {
+        int id = 0;
+        QString name;
+        QByteArray data;
+    };
+    void toggleCategory();
+    void showCategory();
+    void startRecording();
+    void stopRecording();
+    void play();
+    void updateActions();
+
+    OrvistaApp* m_app;
+    MainFrame* m_frame;
+    QDockWidget* m_dock = nullptr;
+    QListWidget* m_list = nullptr;
+    int m_category = -1; // the ribbon's roam category
+    std::vector<Roam> m_roams;
+    int m_nextId = 1;
+    bool m_recording = false;
+    bool m_playing = false;
+    bool m_paused = false;
+    QString m_roamPathFile;
+};
