@@ -266,6 +266,18 @@ TEST(PlaneSurface, CoversTheMeshThroughItsSection)
         EXPECT_NEAR(s.area(), cover.area(), 1e-6 * cover.area());
         EXPECT_EQ(box.extents().maxPoint().x, stored.maxPoint().x);
     }
+    // At survey coordinates the section keeps its digits.
+    CGeoMeshTinSolid3d far(
+        splitBox(CGeoPoint3d(500000, 3000000, 100), CGeoPoint3d(500040, 3000030, 120), 3), true);
+    ASSERT_TRUE(far.isValid());
+    const CGeoPlane level(CGeoPoint3d(500000, 3000000, 107.5), CGeoVector3d(0, 0, 1));
+    const CGeoMeshTinSurface3d cut = far.FromPlane(level, CGeoExtents3d());
+    ASSERT_GT(cut.numTriangles(), 0u);
+    for (const CGeoTriangleFace& f : cut.faces())
+        for (unsigned k = 0; k < 3; ++k)
+            EXPECT_NEAR(f[k].z, 107.5, 1e-6);
+    EXPECT_TRUE(cut.isOn(CGeoPoint3d(500040, 3000030, 107.5)));
+    EXPECT_TRUE(cut.isOn(CGeoPoint3d(500000, 3000030, 107.5)));
     // A plane that misses the mesh gives an empty surface.
     EXPECT_EQ(box.FromPlane(CGeoPlane(CGeoPoint3d(0, 0, 9), CGeoVector3d(0, 0, 1)), CGeoExtents3d())
                   .numTriangles(),
