@@ -312,6 +312,7 @@ void CDbGeoSlope::krigeCorners(WqArray<double>& values) const
     const double unset = std::numeric_limits<double>::quiet_NaN();
     std::vector<double> atVertex(static_cast<size_t>(points.length()), unset);
     std::vector<bool> tried(static_cast<size_t>(points.length()), false);
+    bool fixed = false;
     WqArray<double> corners;
     corners.setGrowLength(8);
     corners.setPhysicalLength(values.length() * 3);
@@ -326,6 +327,13 @@ void CDbGeoSlope::krigeCorners(WqArray<double>& values) const
                     tried[k] = true;
                     CGeoAttributePoint3d q(points[c]->x, points[c]->y, points[c]->z, unset);
                     kriging.calculation(q);
+                    // With the linear model the weights do not depend on its
+                    // coefficient: the first fit serves every later vertex.
+                    const double fitted = kriging.fittedCoefficient();
+                    if (!fixed && std::isfinite(fitted) && fitted != 0.0) {
+                        kriging.fixVariogram(fitted);
+                        fixed = true;
+                    }
                     if (std::isfinite(q.attribute()))
                         atVertex[k] = std::min(hi, std::max(lo, q.attribute()));
                 }
