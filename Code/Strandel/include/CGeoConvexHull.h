@@ -70,5 +70,10 @@ STRANDEL_API bool ConvexHull(const std::vector<CGeoPoint3d>& points, CGeoPolylin
 // The outer border of the cloud's triangulation (through the mesh engine).
 STRANDEL_API bool boundaryLineOfPnts(const std::vector<CGeoPoint3d>& points,
                                      CGeoPolyline3d& boundary);
+// The corners of the oriented bounding box of smallest volume, through the
+// algorithm adapter (eight corners, in the adapter's order). False, corners
+// untouched, when the adapter is missing or fails.
+STRANDEL_API bool boundingBox(const std::vector<CGeoPoint3d>& points,
+                              std::vector<CGeoPoint3d>& corners);
 
 } // namespace Vask

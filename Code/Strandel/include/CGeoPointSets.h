@@ -32,6 +32,10 @@ public:
     // Removes every point within d of a point before it in the set's order
     // (of a chain of near points only the first survives). The box stays.
     void uniquePoint(double d);
+    // Removes points closer than tol's point tolerance to a point kept
+    // before them, through the algorithm adapter; the points stay as they
+    // were when the adapter is missing or fails. The box stays.
+    void uniquePoint(const CGeoTol& tol);
     // Inserts p in order unless a point within d is present; the box grows
     // only when p was inserted.
     void appendPoint(const CGeoPoint3d& p, double d);

@@ -3,6 +3,7 @@
 
 #include "CGeoPointSets.h"
 #include "CGeoPolyline3d.h"
+#include "GeoAlgorithmAdapter.h"
 #include "HullChain.h"
 
 namespace Vask {
@@ -42,6 +43,12 @@ bool boundaryLineOfPnts(const std::vector<CGeoPoint3d>& points, CGeoPolyline3d& 
     CGeoPointSets3d set;
     set.setPoints(points);
     return set.boundary(boundary);
+}
+
+bool boundingBox(const std::vector<CGeoPoint3d>& points, std::vector<CGeoPoint3d>& corners)
+{
+    AlgorithmAdapterConnection adapter;
+    return adapterOptimalBoundingBox(adapter.context(), points, corners);
 }
 
 } // namespace Vask

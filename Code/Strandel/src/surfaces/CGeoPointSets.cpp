@@ -2,6 +2,7 @@
 
 #include "CGeoConvexHull.h"
 #include "CGeoPolyline3d.h"
+#include "GeoAlgorithmAdapter.h"
 #include "GeoMeshEngine.h"
 
 #include <algorithm>
@@ -103,6 +104,16 @@ void CGeoPointSetsBase::uniquePoint(double d)
             m_points[kept++] = m_points[i];
     m_points.resize(kept);
     m_pointCount = kept;
+}
+
+void CGeoPointSetsBase::uniquePoint(const CGeoTol& tol)
+{
+    AlgorithmAdapterConnection adapter;
+    std::vector<CGeoPoint3d> pts = m_points;
+    if (adapterDeduplication(adapter.context(), pts, tol) == 0)
+        return;
+    m_points.swap(pts);
+    m_pointCount = m_points.size();
 }
 
 void CGeoPointSetsBase::appendPoint(const CGeoPoint3d& p, double d)

@@ -17,6 +17,7 @@ list(APPEND STRANDEL_SOURCES
   src/surfaces/CGeoTriangle3dMeasures.cpp
   src/surfaces/CGeoTriangle3dRelations.cpp
   src/surfaces/CPointHomogenize.cpp
+  src/surfaces/GeoAlgorithmAdapter.cpp
   src/surfaces/GeoBandClip.cpp
   src/surfaces/GeoNormals.cpp
   src/surfaces/GeoRecordLines.cpp
@@ -33,6 +34,7 @@ set(CGAL_DO_NOT_WARN_ABOUT_CMAKE_BUILD_TYPE TRUE)
 find_package(CGAL 5.5 CONFIG REQUIRED)
 vy_add_gtest(StrandelSurfacesTests
   SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/../../tests/surfaces/adapter_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/surfaces/bandclip_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/surfaces/bezier_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/surfaces/hull_test.cpp
