@@ -131,7 +131,7 @@ double osgviewerFrameMs(const std::string& file)
     if (found != cache.end())
         return found->second;
     // The machine is shared: the fastest of two pairs.
-    const int shortRun = 5, longRun = 25;
+    const int shortRun = 5, longRun = 45;
     double ms = -1;
     for (int pair = 0; pair < 2; ++pair) {
         const double a = runOsgviewer(file, shortRun);

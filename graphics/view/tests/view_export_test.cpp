@@ -12,6 +12,7 @@
 #include <osg/PagedLOD>
 #include <osgDB/ReadFile>
 #include <osgDB/WriteFile>
+#include <vyplat/Text.h>
 
 #include "CameraPathHandler.h"
 #include "LumevarViewServices.h"
@@ -600,4 +601,49 @@ TEST(ViewSkyBox, SkyFromSixImagesStaysBehindTheModelAndFollowsTheEye)
     const QImage after = v.grab();
     EXPECT_NEAR(qRed(after.pixel(2, 2)), 30, 1);
     EXPECT_NEAR(qBlue(after.pixel(2, 2)), 90, 1);
+}
+
+TEST_F(ViewOnDevice, FilesByWidePathsWithChineseNames)
+{
+    TempFolder dir;
+    view->setView(QnGePoint(5, -40, 1), QnGePoint(5, 2, 1), QnGeVector(0, 0, 1), 0, 0);
+    frame();
+    const std::wstring folder = vyplat::utf8ToWide(dir.path.string()) + L"/";
+    // The rectangle's sides in either order give its size.
+    ASSERT_TRUE(view->exportImage(folder + L"视图.png", 0, 80, 100, 0));
+    const QImage image = load((dir.path / "视图.png").string());
+    EXPECT_EQ(image.size(), QSize(100, 80));
+    ASSERT_TRUE(view->saveScreenImage(folder + L"屏幕.jpg"));
+    EXPECT_EQ(load((dir.path / "屏幕.jpg").string()).size(), QSize(320, 240));
+
+    // The scene switch alone, or the whole root with the view's cameras.
+    ASSERT_TRUE(view->writeSceneFile(folder + L"场景.osgt"));
+    ASSERT_TRUE(view->writeModelFile(folder + L"模型.osgt"));
+    osg::ref_ptr<osg::Node> scene = osgDB::readRefNodeFile((dir.path / "场景.osgt").string());
+    osg::ref_ptr<osg::Node> model = osgDB::readRefNodeFile((dir.path / "模型.osgt").string());
+    ASSERT_TRUE(scene && model);
+    EXPECT_NE(readAll((dir.path / "模型.osgt").string()).find("BlkCamera"), std::string::npos);
+    EXPECT_EQ(readAll((dir.path / "场景.osgt").string()).find("BlkCamera"), std::string::npos);
+    EXPECT_FALSE(view->writeSceneFile(folder + L"no-folder/场景.osgt"));
+
+    // A recorded path saved by the view plays back through it.
+    view->setCameraPathFile(folder + L"路径.path");
+    ASSERT_TRUE(view->startCameraPathRecording());
+    EXPECT_TRUE(view->isRecordingCameraPath());
+    for (int k = 0; k < 3; ++k) {
+        view->setView(QnGePoint(5 + 3 * k, -40, 1), QnGePoint(5, 2, 1), QnGeVector(0, 0, 1), 0, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        frame();
+    }
+    view->stopCameraPathRecording();
+    std::vector<QnGePoint> points;
+    ASSERT_TRUE(view->getCameraPathPoints(points));
+    EXPECT_EQ(points.size() % 3, 0u);
+    EXPECT_GE(points.size(), 9u);
+    ASSERT_TRUE(view->saveCameraPath(folder + L"另存.path"));
+    ASSERT_TRUE(view->loadCameraPath(folder + L"另存.path"));
+    ASSERT_TRUE(view->playCameraPath());
+    EXPECT_TRUE(view->cameraPathPlaying());
+    view->stopCameraPath();
+    EXPECT_FALSE(view->cameraPathPlaying());
 }
