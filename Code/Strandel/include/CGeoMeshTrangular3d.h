@@ -100,6 +100,21 @@ public:
                             std::vector<std::vector<CGeoPolyline3d>>& groups,
                             const std::vector<CGeoVertex3d>& vertices) const;
 
+    // Triangulates again from the boundary, hole and constraint polylines
+    // and the points on the installed mesh engine (library 0, and library 2
+    // in place of the outside adapter). The inputs and settings are kept
+    // whatever the outcome; a failed triangulation leaves no faces. False
+    // with the last error eMeshInvalidTinObject for a solid, eMeshNoBoundary
+    // for an empty boundary outside library 0, eMeshMethodUnsupported for
+    // library 1 and unknown libraries.
+    bool refresh(const CGeoPolyline3d& boundary, const std::vector<CGeoPolyline3d>& holes,
+                 const std::vector<CGeoPolyline3d>& constraints,
+                 const std::vector<CGeoPoint3d>& points, CGeoTal settings);
+    // Swaps every edge that a segment of the line crosses strictly in plan
+    // (where its two triangles allow it), on the mesh engine; true when one
+    // was swapped (the mesh is then written anew).
+    bool swapEdge(const CGeoPolyline3d& line);
+
     // Swaps B and C of every face; normals, extents and octree stay.
     void reverse();
     // The plane triangulated over a triangle that encloses the box (or the

@@ -12,6 +12,7 @@
 namespace Vask {
 
 class CGeoMeshTinSurface3d;
+class CGeoMeshTrangular3d;
 
 class STRANDEL_API CGeoMeshEngine {
 public:
@@ -34,6 +35,16 @@ public:
     // (false, mesh untouched).
     virtual bool triangulatePoints(const std::vector<CGeoPoint3d>& points,
                                    CGeoTriangleTopology& mesh);
+    // Triangulates `mesh` again from the boundary, hole and constraint
+    // polylines and the points; the kernel's own implementation offers none
+    // (false, mesh untouched).
+    virtual bool refresh(CGeoMeshTrangular3d& mesh, const CGeoPolyline3d& boundary,
+                         const std::vector<CGeoPolyline3d>& holes,
+                         const std::vector<CGeoPolyline3d>& constraints,
+                         const std::vector<CGeoPoint3d>& points);
+    // Swaps the edges of `mesh` that the line crosses in plan; the kernel's
+    // own implementation offers none (false, mesh untouched).
+    virtual bool swapEdges(CGeoMeshTrangular3d& mesh, const CGeoPolyline3d& line);
 };
 
 // The engine in use (never null). Installing null restores the kernel's own.

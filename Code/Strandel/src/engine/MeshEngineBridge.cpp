@@ -97,4 +97,34 @@ bool CQnMeshEngine::borderLines(const Vask::CGeoTriangleTopology& topo,
     return !lines.empty();
 }
 
+bool CQnMeshEngine::triangulatePoints(const std::vector<CGeoPoint3d>& points,
+                                      Vask::CGeoTriangleTopology& mesh)
+{
+    try {
+        CQnMeshData store;
+        CQnDelaunay tri(&store);
+        if (!tri.triangulate(CGeoPolyline3d(), {}, {}, points, {}))
+            return false;
+        Vask::CGeoTriangleTopology out;
+        store.getTopology(out);
+        mesh = out;
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool CQnMeshEngine::refresh(Vask::CGeoMeshTrangular3d& mesh, const CGeoPolyline3d& boundary,
+                            const std::vector<CGeoPolyline3d>& holes,
+                            const std::vector<CGeoPolyline3d>& constraints,
+                            const std::vector<CGeoPoint3d>& points)
+{
+    return refreshMesh(mesh, boundary, holes, constraints, points);
+}
+
+bool CQnMeshEngine::swapEdges(Vask::CGeoMeshTrangular3d& mesh, const CGeoPolyline3d& line)
+{
+    return swapMeshEdges(mesh, line);
+}
+
 } // namespace QmdTriMesh

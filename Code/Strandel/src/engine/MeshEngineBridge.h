@@ -29,12 +29,21 @@ STRANDEL_API bool swapMeshEdges(Vask::CGeoMeshTrangular3d& mesh, const Vask::CGe
 STRANDEL_API bool pointSetBoundary(const std::vector<Vask::CGeoPoint3d>& points,
                                    Vask::CGeoPolyline3d& out);
 
-// The engine's border lines for the kernel's meshes (install with
-// Vask::setMeshEngine).
+// The engine's operations for the kernel's meshes and point sets (install
+// with Vask::setMeshEngine).
 class STRANDEL_API CQnMeshEngine : public Vask::CGeoMeshEngine {
 public:
     bool borderLines(const Vask::CGeoTriangleTopology& topo,
                      std::vector<Vask::CGeoPolyline3d>& lines) override;
+    // Plain Delaunay triangulation (points at one plan position meet).
+    bool triangulatePoints(const std::vector<Vask::CGeoPoint3d>& points,
+                           Vask::CGeoTriangleTopology& mesh) override;
+    // refreshMesh and swapMeshEdges.
+    bool refresh(Vask::CGeoMeshTrangular3d& mesh, const Vask::CGeoPolyline3d& boundary,
+                 const std::vector<Vask::CGeoPolyline3d>& holes,
+                 const std::vector<Vask::CGeoPolyline3d>& constraints,
+                 const std::vector<Vask::CGeoPoint3d>& points) override;
+    bool swapEdges(Vask::CGeoMeshTrangular3d& mesh, const Vask::CGeoPolyline3d& line) override;
 };
 
 } // namespace QmdTriMesh

@@ -27,6 +27,7 @@ vy_add_gtest(StrandelEngineTests
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/engine/engine_primitives_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/engine/engine_polyline_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/engine/engine_delaunay_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../../tests/engine/engine_kernel_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/engine/engine_borders_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/engine/engine_cgal_test.cpp
   LIBS Strandel CGAL::CGAL

@@ -80,6 +80,15 @@ bool CGeoMeshEngine::borderLinesByPoints(const CGeoTriangleTopology&,
     return false;
 }
 
+bool CGeoMeshEngine::refresh(CGeoMeshTrangular3d&, const CGeoPolyline3d&,
+                             const std::vector<CGeoPolyline3d>&, const std::vector<CGeoPolyline3d>&,
+                             const std::vector<CGeoPoint3d>&)
+{
+    return false;
+}
+
+bool CGeoMeshEngine::swapEdges(CGeoMeshTrangular3d&, const CGeoPolyline3d&) { return false; }
+
 bool CGeoMeshEngine::separate(CGeoMeshTinSurface3d&, const CGeoMeshTinSurface3d&, double, double)
 {
     return false;

@@ -4,6 +4,7 @@ list(APPEND STRANDEL_SOURCES
   src/trimesh/CGeoMesh3d.cpp
   src/trimesh/CGeoMeshTrangular3d.cpp
   src/trimesh/CGeoMeshTrangular3dCollision.cpp
+  src/trimesh/CGeoMeshTrangular3dEngine.cpp
   src/trimesh/CGeoMeshTrangular3dFiles.cpp
   src/trimesh/CGeoMeshTrangular3dFromPlane.cpp
   src/trimesh/CGeoMeshTrangular3dSelfIntersection.cpp

@@ -1,0 +1,58 @@
+// The triangle mesh's operations that run on the mesh engine: triangulating
+// again from its inputs, and swapping the edges a line crosses.
+#include "CGeoMeshTrangular3d.h"
+
+#include "GeoMeshEngine.h"
+
+namespace Vask {
+
+bool CGeoMeshTrangular3d::refresh(const CGeoPolyline3d& boundary,
+                                  const std::vector<CGeoPolyline3d>& holes,
+                                  const std::vector<CGeoPolyline3d>& constraints,
+                                  const std::vector<CGeoPoint3d>& points, CGeoTal settings)
+{
+    if (dynamic_cast<const CGeoMeshTinSolid3d*>(this)) {
+        setLastError(eMeshInvalidTinObject, CString(L"非法的三角网对象。"));
+        return false;
+    }
+    const _Tin_Algorithm_Lib lib = settings.algorithmLibrary();
+    if (lib != 0 && boundary.numControlPoints() == 0) {
+        setLastError(eMeshNoBoundary, CString(L"边界线数据为空(无边界线)。"));
+        return false;
+    }
+    // The inputs are kept whatever the outcome; an argument that is the
+    // mesh's own input list leaves it as it is.
+    if (&boundary != &m_boundary)
+        m_boundary = boundary;
+    if (&holes != &m_holes)
+        m_holes = holes;
+    if (&constraints != &m_constraints)
+        m_constraints = constraints;
+    if (&points != &m_discretePoints)
+        m_discretePoints = points;
+    setSettings(settings);
+    if (lib == 1) {
+        setLastError(eMeshMethodUnsupported, CString(L"不支持的三角剖分构网方法"));
+        return false;
+    }
+    if (lib != 0 && lib != 2) {
+        setLastError(eMeshMethodUnsupported, CString(L"未知的三角剖分构网方法"));
+        return false;
+    }
+    // Library 2 (the outside adapter) triangulates with the engine as well.
+    // A failed triangulation leaves the mesh without faces.
+    const CGeoPolyline3d b = m_boundary;
+    const std::vector<CGeoPolyline3d> h = m_holes, c = m_constraints;
+    const std::vector<CGeoPoint3d> p = m_discretePoints;
+    clearRes();
+    return meshEngine().refresh(*this, b, h, c, p);
+}
+
+bool CGeoMeshTrangular3d::swapEdge(const CGeoPolyline3d& line)
+{
+    if (line.numControlPoints() < 2)
+        return false;
+    return meshEngine().swapEdges(*this, line);
+}
+
+} // namespace Vask
