@@ -15,6 +15,7 @@ list(APPEND LUMEVAR_GS_SOURCES
   ${LUMEVAR_GS_DIR}/src/QnLumevarGeometry.cpp
   ${LUMEVAR_GS_DIR}/src/QnLumevarGeometryModels.cpp
   ${LUMEVAR_GS_DIR}/src/QnLumevarGeometryShapes.cpp
+  ${LUMEVAR_GS_DIR}/src/QnLumevarGeometryValues.cpp
   ${LUMEVAR_GS_DIR}/src/QnLumevarGeometryPoolMgr.cpp
   ${LUMEVAR_GS_DIR}/src/QnLumevarMeshData.cpp)
 list(APPEND LUMEVAR_GS_TESTS
@@ -23,4 +24,5 @@ list(APPEND LUMEVAR_GS_TESTS
   ${LUMEVAR_GS_DIR}/tests/gs_scene_test.cpp
   ${LUMEVAR_GS_DIR}/tests/lumevar_test_support.cpp
   ${LUMEVAR_GS_DIR}/tests/readback_test.cpp
+  ${LUMEVAR_GS_DIR}/tests/value_strips_test.cpp
   ${LUMEVAR_GS_DIR}/tests/world_geometry_test.cpp)

@@ -351,13 +351,6 @@ void QnLumevarGeometry::freeTriangleArrays(QnGePoint** points, int32_t** triangl
 
 // ---- operations this geometry does not build ------------------------------------------
 
-int QnLumevarGeometry::valueColoredStrips(const QnGePoint* /*points*/, int32_t /*pointCount*/,
-                                          const double* /*values*/, int32_t /*valueCount*/,
-                                          const int32_t* /*stripSizes*/, int32_t /*stripCount*/)
-{
-    return 0;
-}
-
 int QnLumevarGeometry::getTextureInfo(int32_t& /*count*/, int32_t& /*width*/, int32_t& /*height*/)
 {
     return 0;
