@@ -95,10 +95,10 @@ public:
     void SetParentEntity(QnDbEntity* parent) { m_parentEntity = parent; }
     QnDbEntity* GetparentEntity() const { return m_parentEntity; }
 
-    void SetVyDbEntityMartix(QnGeMatrix matrix) { m_entityMatrix = matrix; }
-    QnGeMatrix GetVyDbShapeMartix() const { return m_entityMatrix; }
-    void SetVyDbShapeEntityMartix(QnGeMatrix matrix) { m_shapeEntityMatrix = matrix; }
-    QnGeMatrix GetVyDbShapeEntityMartix() const { return m_shapeEntityMatrix; }
+    void SetVyDbEntityMartix(QnGeMatrix matrix);
+    QnGeMatrix GetVyDbShapeMartix() const;
+    void SetVyDbShapeEntityMartix(QnGeMatrix matrix);
+    QnGeMatrix GetVyDbShapeEntityMartix() const;
     void SetVyDbHeftEntityMartix(QnGeMatrix matrix);
     QnGeMatrix GetVyDbHeftEntityMartix() const;
     void SetVyDbPlaceHolderEntityMartix(QnGeMatrix matrix);
@@ -159,8 +159,8 @@ public:
     void SetExtProperties(const std::vector<CString>& groups,
                           const std::vector<std::vector<CString>>& keys,
                           const std::vector<std::vector<CString>>& values);
-    void GetEntFileLink(std::vector<CString>& links) const { links = m_entFileLinks; }
-    void SetEntFileLink(const std::vector<CString>& links) { m_entFileLinks = links; }
+    void GetEntFileLink(std::vector<CString>& links) const;
+    void SetEntFileLink(const std::vector<CString>& links);
 
     void GetTextureProperties(CString& name, double& scale) const;
     void SetTextureProperties(CString name, double scale);
@@ -185,7 +185,7 @@ public:
     void PropertiesForm(VyDbEntity* source, CString guid);
 
     // ---- label ----------------------------------------------------------------
-    bool IsShowEntLable() const { return m_showLabel; }
+    bool IsShowEntLable() const;
     // Marks the geometry changed when the value changes.
     void ShowEntLable(bool show);
     void SetEntLable(CString text, QnGePoint position, unsigned long color, bool show, double size,
@@ -197,13 +197,13 @@ public:
     // Label fields as the drawing classes read them.
     const char* labelText() const;
     const char* labelFont() const;
-    const QnGePoint& labelPosition() const { return m_labelPosition; }
-    const VyDbCmColor& labelColor() const { return m_labelColor; }
-    double labelSize() const { return m_labelSize; }
-    int labelAlignment() const { return m_labelAlignment; }
-    bool labelAutoScale() const { return m_labelAutoScale; }
-    double labelMinScale() const { return m_labelMinScale; }
-    double labelMaxScale() const { return m_labelMaxScale; }
+    const QnGePoint& labelPosition() const;
+    const VyDbCmColor& labelColor() const;
+    double labelSize() const;
+    int labelAlignment() const;
+    bool labelAutoScale() const;
+    double labelMinScale() const;
+    double labelMaxScale() const;
 
 protected:
     VyDbEntity();
@@ -221,6 +221,9 @@ private:
     struct StreamFields;
     struct Texts;
     struct Placements;
+    struct Frames;
+    struct Label;
+    struct Properties;
     // The texts, made on first use.
     Texts& texts();
     // A text field (Texts::Field) as ANSI code page bytes, "" while empty.
@@ -232,9 +235,22 @@ private:
     const wchar_t* poolKeyText() const;
     Ncad::ErrorStatus readStream(QnDbFiler* filer, int16_t version, StreamFields& in);
     void takeStreamFields(int16_t version, StreamFields& in);
+    // The label as set, or the default label.
+    const Label& label() const;
+    static const Label& defaultLabel();
+    // The extended properties and file links as set, or none.
+    const Properties& properties() const;
+    Properties& editProperties();
+    // Lets the properties go once they are all empty.
+    void dropEmptyProperties();
+    Label& editLabel();
+    // Sets one of the two matrices; they are kept out of line while either
+    // differs from the identity.
+    void setFrame(QnGeMatrix Frames::*which, const QnGeMatrix& matrix);
 
-    QnGeMatrix m_entityMatrix;
-    QnGeMatrix m_shapeEntityMatrix;
+    // The entity and shape matrices: null while both are the identity bit
+    // for bit, as nearly every entity leaves them.
+    Frames* m_frames = nullptr;
     // Heft, place holder, translation, rotation and scale matrices: most
     // entities never set them, so they are kept out of line once one is set
     // (identity until then).
@@ -260,20 +276,13 @@ private:
     VyDbIndexPtrArray m_faceIndexArray;
     VyDbIndexPtrArray m_normalIndexArray;
     QnDbEntity* m_parentEntity = nullptr;
-    bool m_showLabel = false;
-    QnGePoint m_labelPosition;
-    int32_t m_labelAlignment = 5;
-    VyDbCmColor m_labelColor{255, 0, 0};
-    double m_labelSize = 2.0;
-    bool m_labelAutoScale = false;
-    double m_labelMinScale = 0.0;
-    double m_labelMaxScale = kLabelMaxScale;
+    // The label's settings: null while they are the defaults.
+    Label* m_label = nullptr;
     VyDbCmColor m_entColor;
     double m_textureScale = 1.0;
     double m_photoScale = 1.0;
     int32_t m_entShowType = 0;
-    std::vector<CString> m_extPropertyGroups;
-    std::vector<std::vector<CString>> m_extPropertyKeys;
-    std::vector<std::vector<CString>> m_extPropertyValues;
-    std::vector<CString> m_entFileLinks;
+    // Extended property groups, keys and values and file links: null while
+    // all are empty.
+    Properties* m_properties = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cwchar>
 
 #include "AnsiField.h"
 #include "OwnedArray.h"
@@ -69,6 +70,9 @@ VyDbEntity::~VyDbEntity()
     freeGeometryArrays();
     delete m_texts;
     delete m_placements;
+    delete m_frames;
+    delete m_label;
+    delete m_properties;
 }
 
 QnEntityGraphInfo* VyDbEntity::GetEntityGeoInfo() const
@@ -119,7 +123,9 @@ Ncad::ErrorStatus VyDbEntity::subClose()
 
 Ncad::ErrorStatus VyDbEntity::transformBy(const QnGeMatrix& matrix)
 {
-    m_shapeEntityMatrix *= matrix;
+    QnGeMatrix shape = GetVyDbShapeEntityMartix();
+    shape *= matrix;
+    SetVyDbShapeEntityMartix(shape);
     return Ncad::eOk;
 }
 
@@ -274,18 +280,50 @@ void VyDbEntity::GetExtProperties(std::vector<CString>& groups,
                                   std::vector<std::vector<CString>>& keys,
                                   std::vector<std::vector<CString>>& values) const
 {
-    groups = m_extPropertyGroups;
-    keys = m_extPropertyKeys;
-    values = m_extPropertyValues;
+    const Properties& p = properties();
+    groups = p.groups;
+    keys = p.keys;
+    values = p.values;
 }
 
 void VyDbEntity::SetExtProperties(const std::vector<CString>& groups,
                                   const std::vector<std::vector<CString>>& keys,
                                   const std::vector<std::vector<CString>>& values)
 {
-    m_extPropertyGroups = groups;
-    m_extPropertyKeys = keys;
-    m_extPropertyValues = values;
+    Properties& p = editProperties();
+    p.groups = groups;
+    p.keys = keys;
+    p.values = values;
+    dropEmptyProperties();
+}
+
+void VyDbEntity::GetEntFileLink(std::vector<CString>& links) const { links = properties().links; }
+
+void VyDbEntity::SetEntFileLink(const std::vector<CString>& links)
+{
+    editProperties().links = links;
+    dropEmptyProperties();
+}
+
+const VyDbEntity::Properties& VyDbEntity::properties() const
+{
+    static const Properties kNone;
+    return m_properties ? *m_properties : kNone;
+}
+
+VyDbEntity::Properties& VyDbEntity::editProperties()
+{
+    if (!m_properties)
+        m_properties = new Properties;
+    return *m_properties;
+}
+
+void VyDbEntity::dropEmptyProperties()
+{
+    if (m_properties && m_properties->empty()) {
+        delete m_properties;
+        m_properties = nullptr;
+    }
 }
 
 void VyDbEntity::GetTextureProperties(CString& name, double& scale) const
@@ -353,18 +391,98 @@ void VyDbEntity::PropertiesForm(VyDbEntity* source, CString guid)
     SetTextureProperties(file, scale);
     source->GetPhotoProperties(file, scale);
     SetPhotoProperties(file, scale);
-    SetExtProperties(source->m_extPropertyGroups, source->m_extPropertyKeys,
-                     source->m_extPropertyValues);
-    SetEntFileLink(source->m_entFileLinks);
+    const Properties& from = source->properties();
+    SetExtProperties(from.groups, from.keys, from.values);
+    SetEntFileLink(from.links);
 }
 
 // ---- label ------------------------------------------------------------------------------
 
+namespace {
+
+bool sameBits(const void* a, const void* b, size_t n) { return std::memcmp(a, b, n) == 0; }
+
+bool isIdentity(const QnGeMatrix& m)
+{
+    static const QnGeMatrix kIdentity;
+    return sameBits(static_cast<const double*>(m), static_cast<const double*>(kIdentity),
+                    16 * sizeof(double));
+}
+
+} // namespace
+
+bool VyDbEntity::Label::sameAs(const Label& o) const
+{
+    return show == o.show && sameBits(&position.x, &o.position.x, sizeof(double)) &&
+           sameBits(&position.y, &o.position.y, sizeof(double)) &&
+           sameBits(&position.z, &o.position.z, sizeof(double)) && alignment == o.alignment &&
+           color.red() == o.color.red() && color.green() == o.color.green() &&
+           color.blue() == o.color.blue() && color.ColorIndex() == o.color.ColorIndex() &&
+           color.IsAvailColor() == o.color.IsAvailColor() &&
+           std::wcscmp(color.storedName(), o.color.storedName()) == 0 &&
+           sameBits(&size, &o.size, sizeof size) && autoScale == o.autoScale &&
+           sameBits(&minScale, &o.minScale, sizeof minScale) &&
+           sameBits(&maxScale, &o.maxScale, sizeof maxScale);
+}
+
+const VyDbEntity::Label& VyDbEntity::defaultLabel()
+{
+    static const Label kDefault;
+    return kDefault;
+}
+
+const VyDbEntity::Label& VyDbEntity::label() const { return m_label ? *m_label : defaultLabel(); }
+
+VyDbEntity::Label& VyDbEntity::editLabel()
+{
+    if (!m_label)
+        m_label = new Label;
+    return *m_label;
+}
+
+bool VyDbEntity::IsShowEntLable() const { return label().show; }
+const QnGePoint& VyDbEntity::labelPosition() const { return label().position; }
+const VyDbCmColor& VyDbEntity::labelColor() const { return label().color; }
+double VyDbEntity::labelSize() const { return label().size; }
+int VyDbEntity::labelAlignment() const { return label().alignment; }
+bool VyDbEntity::labelAutoScale() const { return label().autoScale; }
+double VyDbEntity::labelMinScale() const { return label().minScale; }
+double VyDbEntity::labelMaxScale() const { return label().maxScale; }
+
+void VyDbEntity::setFrame(QnGeMatrix Frames::*which, const QnGeMatrix& matrix)
+{
+    if (!m_frames) {
+        if (isIdentity(matrix))
+            return;
+        m_frames = new Frames;
+    }
+    m_frames->*which = matrix;
+    if (isIdentity(m_frames->entity) && isIdentity(m_frames->shape)) {
+        delete m_frames;
+        m_frames = nullptr;
+    }
+}
+
+void VyDbEntity::SetVyDbEntityMartix(QnGeMatrix matrix) { setFrame(&Frames::entity, matrix); }
+
+QnGeMatrix VyDbEntity::GetVyDbShapeMartix() const
+{
+    return m_frames ? m_frames->entity : QnGeMatrix();
+}
+
+void VyDbEntity::SetVyDbShapeEntityMartix(QnGeMatrix matrix) { setFrame(&Frames::shape, matrix); }
+
+QnGeMatrix VyDbEntity::GetVyDbShapeEntityMartix() const
+{
+    return m_frames ? m_frames->shape : QnGeMatrix();
+}
+
 void VyDbEntity::ShowEntLable(bool show)
 {
-    if (show != m_showLabel)
-        UpdateGeomData();
-    m_showLabel = show;
+    if (show == label().show)
+        return;
+    UpdateGeomData();
+    editLabel().show = show;
 }
 
 void VyDbEntity::SetEntLable(CString text, QnGePoint position, unsigned long color, bool show,
@@ -372,15 +490,16 @@ void VyDbEntity::SetEntLable(CString text, QnGePoint position, unsigned long col
                              double minScale, double maxScale)
 {
     setTextField(Texts::kLabelText, text.str());
-    m_labelPosition = position;
-    m_labelAlignment = alignment;
-    m_labelColor = unpackRgb(color);
-    m_showLabel = show;
-    m_labelSize = size;
-    m_labelAutoScale = autoScale;
+    Label& l = editLabel();
+    l.position = position;
+    l.alignment = alignment;
+    l.color = unpackRgb(color);
+    l.show = show;
+    l.size = size;
+    l.autoScale = autoScale;
     setTextField(Texts::kLabelFont, font.str());
-    m_labelMinScale = minScale;
-    m_labelMaxScale = maxScale;
+    l.minScale = minScale;
+    l.maxScale = maxScale;
 }
 
 void VyDbEntity::GetEntLable(CString& text, QnGePoint& position, unsigned long& color, bool& show,
@@ -388,13 +507,14 @@ void VyDbEntity::GetEntLable(CString& text, QnGePoint& position, unsigned long& 
                              double& minScale, double& maxScale) const
 {
     text = loadAnsi(textField(Texts::kLabelText));
-    position = m_labelPosition;
-    color = packRgb(m_labelColor);
-    show = m_showLabel;
-    size = m_labelSize;
-    alignment = m_labelAlignment;
+    const Label& l = label();
+    position = l.position;
+    color = packRgb(l.color);
+    show = l.show;
+    size = l.size;
+    alignment = l.alignment;
     font = loadAnsi(textField(Texts::kLabelFont));
-    autoScale = m_labelAutoScale;
-    minScale = m_labelMinScale;
-    maxScale = m_labelMaxScale;
+    autoScale = l.autoScale;
+    minScale = l.minScale;
+    maxScale = l.maxScale;
 }

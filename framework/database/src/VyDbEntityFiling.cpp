@@ -181,9 +181,13 @@ public:
     // array grows once.
     template <class Array> void handTo(Array& array)
     {
-        array.setPhysicalLength(array.length() + static_cast<int>(m_items.size()));
-        for (T* item : m_items)
-            array.append(item);
+        const int old = array.length();
+        const int n = static_cast<int>(m_items.size());
+        array.setPhysicalLength(old + n);
+        array.setLogicalLength(old + n);
+        if (array.length() != old + n)
+            return; // no memory: the elements stay here and go with the staging
+        std::copy(m_items.begin(), m_items.end(), array.asArrayPtr() + old);
         m_items.clear();
     }
     // Appends copies of the elements.
@@ -271,8 +275,8 @@ Ncad::ErrorStatus VyDbEntity::fileOutFields(QnDbFiler* filer) const
     filer->writeInt16(kStreamVersion);
     {
         ByteBlock block(filer);
-        putMatrix(block, m_entityMatrix);
-        putMatrix(block, m_shapeEntityMatrix);
+        putMatrix(block, GetVyDbShapeMartix());
+        putMatrix(block, GetVyDbShapeEntityMartix());
     }
     filer->writeInt16(m_geometryPoolId);
     filer->writeString(poolKeyText());
@@ -318,15 +322,16 @@ Ncad::ErrorStatus VyDbEntity::fileOutFields(QnDbFiler* filer) const
     for (int field : {Texts::kGuid, Texts::kNumber, Texts::kName, Texts::kShowName,
                       Texts::kTypeCode, Texts::kLabelText})
         filer->writeString(orv::loadAnsiField(textField(field)).c_str());
-    filer->writeBool(m_showLabel);
-    m_labelColor.fileOutFields(filer);
-    filer->writePoint3d(m_labelPosition);
-    filer->writeUInt32(static_cast<uint32_t>(m_labelAlignment));
-    filer->writeDouble(m_labelSize);
-    filer->writeBool(m_labelAutoScale);
+    const Label& l = label();
+    filer->writeBool(l.show);
+    l.color.fileOutFields(filer);
+    filer->writePoint3d(l.position);
+    filer->writeUInt32(static_cast<uint32_t>(l.alignment));
+    filer->writeDouble(l.size);
+    filer->writeBool(l.autoScale);
     filer->writeString(orv::loadAnsiField(textField(Texts::kLabelFont)).c_str());
-    filer->writeDouble(m_labelMinScale);
-    filer->writeDouble(m_labelMaxScale);
+    filer->writeDouble(l.minScale);
+    filer->writeDouble(l.maxScale);
     m_entColor.fileOutFields(filer);
     filer->writeString(orv::loadAnsiField(textField(Texts::kTextureName)).c_str());
     filer->writeString(orv::loadAnsiField(textField(Texts::kPhotoName)).c_str());
@@ -336,15 +341,14 @@ Ncad::ErrorStatus VyDbEntity::fileOutFields(QnDbFiler* filer) const
 
     // Counts beyond what a reader takes back (signed 16 bits) are cut, so
     // that the stream stays readable.
-    const size_t groups = std::min(m_extPropertyGroups.size(), kMaxFiledCount);
+    const Properties& props = properties();
+    const size_t groups = std::min(props.groups.size(), kMaxFiledCount);
     filer->writeUInt16(static_cast<uint16_t>(groups));
     for (size_t g = 0; g < groups; ++g) {
-        filer->writeString(cut(m_extPropertyGroups[g], kGroupNameChars).c_str());
+        filer->writeString(cut(props.groups[g], kGroupNameChars).c_str());
         static const std::vector<CString> kNone;
-        const std::vector<CString>& keys =
-            g < m_extPropertyKeys.size() ? m_extPropertyKeys[g] : kNone;
-        const std::vector<CString>& values =
-            g < m_extPropertyValues.size() ? m_extPropertyValues[g] : kNone;
+        const std::vector<CString>& keys = g < props.keys.size() ? props.keys[g] : kNone;
+        const std::vector<CString>& values = g < props.values.size() ? props.values[g] : kNone;
         const size_t count = std::min(keys.size(), kMaxFiledCount);
         filer->writeUInt16(static_cast<uint16_t>(count));
         for (size_t k = 0; k < count; ++k) {
@@ -353,10 +357,10 @@ Ncad::ErrorStatus VyDbEntity::fileOutFields(QnDbFiler* filer) const
                                                  : L"");
         }
     }
-    const size_t links = std::min(m_entFileLinks.size(), kMaxFiledCount);
+    const size_t links = std::min(props.links.size(), kMaxFiledCount);
     filer->writeUInt16(static_cast<uint16_t>(links));
     for (size_t i = 0; i < links; ++i)
-        filer->writeString(m_entFileLinks[i]);
+        filer->writeString(props.links[i]);
     return filer->filerStatus();
 }
 
@@ -535,9 +539,9 @@ Ncad::ErrorStatus VyDbEntity::readStream(QnDbFiler* filer, int16_t version, Stre
 
 void VyDbEntity::takeStreamFields(int16_t version, StreamFields& in)
 {
-    m_entityMatrix = in.entityMatrix;
+    SetVyDbEntityMartix(in.entityMatrix);
     if (version >= 2)
-        m_shapeEntityMatrix = in.shapeEntityMatrix;
+        SetVyDbShapeEntityMartix(in.shapeEntityMatrix);
     if (version >= 3) {
         m_geometryPoolId = in.poolId;
         storePoolKey(in.poolKey);
@@ -586,20 +590,33 @@ void VyDbEntity::takeStreamFields(int16_t version, StreamFields& in)
     setTextField(Texts::kLabelFont, in.labelFont);
     setTextField(Texts::kTextureName, in.textureName);
     setTextField(Texts::kPhotoName, in.photoName);
-    m_showLabel = in.showLabel;
-    m_labelColor = in.labelColor;
-    m_labelPosition = in.labelPosition;
-    m_labelAlignment = static_cast<int32_t>(in.labelAlignment);
-    m_labelSize = in.labelSize;
-    m_labelAutoScale = in.labelAutoScale;
-    m_labelMinScale = in.labelMinScale;
-    m_labelMaxScale = in.labelMaxScale;
+    Label read;
+    read.show = in.showLabel;
+    read.color = in.labelColor;
+    read.position = in.labelPosition;
+    read.alignment = static_cast<int32_t>(in.labelAlignment);
+    read.size = in.labelSize;
+    read.autoScale = in.labelAutoScale;
+    read.minScale = in.labelMinScale;
+    read.maxScale = in.labelMaxScale;
+    // A label at its defaults is kept as none.
+    if (read.sameAs(defaultLabel())) {
+        delete m_label;
+        m_label = nullptr;
+    } else {
+        editLabel() = read;
+    }
     m_entColor = in.entColor;
     m_textureScale = in.textureScale;
     m_photoScale = in.photoScale;
     m_entShowType = in.showType;
-    m_extPropertyGroups = std::move(in.groups);
-    m_extPropertyKeys = std::move(in.keys);
-    m_extPropertyValues = std::move(in.values);
-    m_entFileLinks = std::move(in.links);
+    if (m_properties || !in.groups.empty() || !in.keys.empty() || !in.values.empty() ||
+        !in.links.empty()) {
+        Properties& props = editProperties();
+        props.groups = std::move(in.groups);
+        props.keys = std::move(in.keys);
+        props.values = std::move(in.values);
+        props.links = std::move(in.links);
+        dropEmptyProperties();
+    }
 }

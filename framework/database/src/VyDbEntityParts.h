@@ -3,6 +3,7 @@
 // line (shared by the entity and its field stream).
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "QnGeMatrix.h"
 #include "VyDbEntity.h"
@@ -29,6 +30,35 @@ struct VyDbEntity::Texts {
 
     std::unique_ptr<char[]> fields[kFieldCount];
     std::unique_ptr<wchar_t[]> poolKey; // null while empty
+};
+
+struct VyDbEntity::Frames {
+    QnGeMatrix entity;
+    QnGeMatrix shape;
+};
+
+struct VyDbEntity::Label {
+    bool show = false;
+    QnGePoint position;
+    int32_t alignment = 5;
+    VyDbCmColor color{255, 0, 0};
+    double size = 2.0;
+    bool autoScale = false;
+    double minScale = 0.0;
+    double maxScale = kLabelMaxScale;
+
+    // Field for field the same, numbers bit for bit and the colour with its
+    // index, flag and stored name: what a stream of the two holds is the same.
+    bool sameAs(const Label& other) const;
+};
+
+struct VyDbEntity::Properties {
+    std::vector<CString> groups;
+    std::vector<std::vector<CString>> keys;
+    std::vector<std::vector<CString>> values;
+    std::vector<CString> links;
+
+    bool empty() const { return groups.empty() && keys.empty() && values.empty() && links.empty(); }
 };
 
 struct VyDbEntity::Placements {

@@ -30,6 +30,8 @@ namespace {
 // Memory files of records up to this size keep their storage for the next
 // record.
 constexpr size_t kKeptRecordBytes = size_t(4) << 20;
+// Records from this size on are compressed on worker threads while packing.
+constexpr uint64_t kThreadedRecordBytes = 16 * 1024;
 
 // Bytes that are written over before they are read: grown without being
 // zero-filled first, and without keeping the old content.
@@ -537,8 +539,9 @@ Ncad::ErrorStatus QnDbVybFiler::writeCompressDataNoobligate(const QnDbObject* ob
     if (!object || !m_mem || !m_mem->MemFile())
         return Ncad::eInvalidInput;
     QnDbMemFile* file = m_mem->MemFile();
-    if (m_pipeline && !failed()) {
-        // A copy of the field stream goes to a worker.
+    if (m_pipeline && !failed() && file->length() >= kThreadedRecordBytes) {
+        // A copy of the field stream goes to a worker; smaller records cost
+        // less to compress here than to hand over.
         std::unique_ptr<Pipeline::Slot> slot =
             m_pipeline->slotWith(file->data(), static_cast<size_t>(file->length()));
         file->empty(kKeptRecordBytes);

@@ -411,13 +411,24 @@ TEST_F(VybFilerTest, FailedWriteIsReported)
 // workers hold at once.
 TEST_F(VybFilerTest, RecordsCompressedOnWorkersKeepTheBytesOfOneThread)
 {
-    std::vector<TestEntity*> entities{richEntity()};
+    // Small records are compressed by the writer itself, large ones by the
+    // workers: both kinds take turns.
+    std::vector<QnDbEntity*> entities{richEntity()};
+    std::vector<std::unique_ptr<TestSampleMesh>> meshes;
     for (int i = 1; i < 23; ++i) {
-        TestEntity* e = addEntity();
-        e->setOpenMode(WqDb::kForWrite);
-        e->setColorIndex(static_cast<uint16_t>(i * 11 % 256));
-        e->close();
-        entities.push_back(e);
+        if (i % 2 == 0) {
+            TestEntity* e = addEntity();
+            e->setOpenMode(WqDb::kForWrite);
+            e->setColorIndex(static_cast<uint16_t>(i * 11 % 256));
+            e->close();
+            entities.push_back(e);
+            continue;
+        }
+        meshes.push_back(std::make_unique<TestSampleMesh>());
+        for (int k = 0; k < 1000 + 97 * i; ++k)
+            meshes.back()->Get3dPtrArrayOriginal()->append(
+                new QnGePoint(5e5 + k, 3.2e6 - i * k, 0.25 * (k % 17)));
+        entities.push_back(meshes.back().get());
     }
     auto writeAll = [&](QnDbVybFiler& f, std::vector<int32_t>& told) {
         f.writeInt16(7);

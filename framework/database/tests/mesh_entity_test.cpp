@@ -2,6 +2,8 @@
 // transform, and the drawing step the graphics model runs for every entity.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <Eigen/Dense>
 #include <algorithm>
 #include <cstring>
@@ -783,6 +785,52 @@ TEST_F(MeshStreamTest, RoundTripRestoresWhatIsFiled)
 
     // Writing the entity read back gives the same bytes.
     EXPECT_EQ(streamOf(e), bytes);
+}
+
+// Matrices at the identity and labels at their defaults are held as nothing;
+// what differs from them only in the sign of a zero is still kept and filed,
+// and reading defaults over set values brings the defaults back.
+TEST_F(MeshStreamTest, FieldsHeldOutOfLineKeepSignedZeros)
+{
+    TestMeshEntity plain;
+    const ByteVector defaults = streamOf(plain);
+
+    TestMeshEntity signedZeros;
+    QnGeMatrix m;
+    m(0, 1) = -0.0;
+    signedZeros.SetVyDbEntityMartix(m);
+    signedZeros.SetVyDbShapeEntityMartix(m);
+    signedZeros.SetEntLable(CString(L""), QnGePoint(-0.0, 0.0, 0.0), 0x0000FFul, false, 2.0, 5,
+                            CString(L""), false, 0.0, VyDbEntity::kLabelMaxScale);
+    const ByteVector bytes = streamOf(signedZeros);
+    ASSERT_EQ(bytes.size(), defaults.size());
+    EXPECT_NE(bytes, defaults);
+
+    TestMeshEntity back;
+    ASSERT_EQ(readInto(back, bytes), Ncad::eOk);
+    EXPECT_TRUE(std::signbit(back.GetVyDbShapeMartix()(0, 1)));
+    EXPECT_TRUE(std::signbit(back.GetVyDbShapeEntityMartix()(0, 1)));
+    EXPECT_TRUE(std::signbit(back.labelPosition().x));
+    EXPECT_EQ(streamOf(back), bytes);
+
+    // Defaults read over set values.
+    ASSERT_EQ(readInto(back, defaults), Ncad::eOk);
+    EXPECT_FALSE(std::signbit(back.GetVyDbShapeMartix()(0, 1)));
+    EXPECT_FALSE(std::signbit(back.labelPosition().x));
+    EXPECT_EQ(back.labelAlignment(), 5);
+    EXPECT_EQ(back.labelColor().red(), 255);
+    EXPECT_EQ(back.labelMaxScale(), VyDbEntity::kLabelMaxScale);
+    EXPECT_EQ(streamOf(back), defaults);
+
+    // A shape matrix moved away and back is the identity again.
+    QnGeMatrix shift;
+    shift(3, 0) = 4.0;
+    QnGeMatrix unshift;
+    unshift(3, 0) = -4.0;
+    back.transformBy(shift);
+    EXPECT_EQ(back.GetVyDbShapeEntityMartix()(3, 0), 4.0);
+    back.transformBy(unshift);
+    EXPECT_EQ(streamOf(back), defaults);
 }
 
 TEST_F(MeshStreamTest, LayoutOfTheStreamAfterTheBaseFields)
