@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <csignal>
 #include <fcntl.h>
@@ -62,7 +63,7 @@ const std::string& sampleFile(int segments)
 {
     static std::string files[2];
     std::string& f = files[segments > 100];
-    if (f.empty()) {
+    if (f.empty() || access(f.c_str(), R_OK) != 0) {
         f = "/tmp/orvista-bench-" + std::to_string(getpid()) + "-" + std::to_string(segments) +
             ".stl";
         runMs({SAMPLE_EXE, f, std::to_string(segments)});
@@ -101,6 +102,8 @@ void StartToFirstFrame(benchmark::State& state)
     state.counters["osgviewer_ms"] = osgTotal / n;
     state.counters["ratio"] = orvistaTotal / osgTotal;
     state.counters["facets"] = segments == 96 ? 9024 : 998000;
+    // The model files are 0.5 and 50 MB: none is left behind.
+    std::remove(file.c_str());
 }
 
 } // namespace

@@ -372,7 +372,12 @@ namespace {
 VySpTriMesh* makeShape(const MeshEntity& entity)
 {
     const size_t points = entity.vertices.size() / 3;
+    if (points > 0x7fffffffu || entity.triangles.size() / 3 > 0x7fffffffu)
+        return nullptr;
     CGeDataTriMesh data;
+    // Room for every point and triangle at once: appending one by one
+    // would copy the arrays over and over on a big model.
+    data.indexes.setPhysicalLength(static_cast<int>(entity.triangles.size() / 3));
     for (size_t i = 0; i + 2 < entity.triangles.size(); i += 3) {
         const uint32_t a = entity.triangles[i], b = entity.triangles[i + 1],
                        c = entity.triangles[i + 2];
@@ -386,6 +391,7 @@ VySpTriMesh* makeShape(const MeshEntity& entity)
     }
     if (data.indexes.isEmpty())
         return nullptr;
+    data.points.setPhysicalLength(static_cast<int>(points));
     for (size_t i = 0; i < points; ++i) {
         auto* point = new CGeDataPoint3D;
         point->x = entity.vertices[3 * i];

@@ -51,6 +51,9 @@ constexpr int kRecentCount = 9;
 MainFrame::MainFrame(OrvistaApp* app) : m_app(app)
 {
     setWindowTitle(QStringLiteral("岫衡BIM汇景浏览器"));
+    // Panes and bars change place at once: an animated layout would resize
+    // the 3D view (and its frame buffer) on every step of the animation.
+    setAnimated(false);
     m_view = new ModelView(this);
     setCentralWidget(m_view);
     buildRibbon();

@@ -115,6 +115,9 @@ void VySpTriMesh::ResetData(const CGeDataTriMesh& mesh, bool)
 {
     assertWriteEnabled();
     InitData();
+    // Room for all points and faces at once, not one growth step per append.
+    Get3dPtrArrayOriginal()->setPhysicalLength(mesh.points.length());
+    GetGeFaceIndexArrayOriginal()->setPhysicalLength(mesh.indexes.length());
     for (int i = 0; i < mesh.points.length(); ++i) {
         const CGeDataPoint3D* p = mesh.points[i];
         Get3dPtrArrayOriginal()->append(p ? new QnGePoint(p->x, p->y, p->z) : nullptr);
