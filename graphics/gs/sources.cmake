@@ -7,6 +7,7 @@ list(APPEND LUMEVAR_GS_SOURCES
   ${LUMEVAR_GS_DIR}/src/InfoVisitor.cpp
   ${LUMEVAR_GS_DIR}/src/LumevarClientSets.cpp
   ${LUMEVAR_GS_DIR}/src/LumevarModule.cpp
+  ${LUMEVAR_GS_DIR}/src/ModelImport.cpp
   ${LUMEVAR_GS_DIR}/src/NodeAppearance.cpp
   ${LUMEVAR_GS_DIR}/src/QnGsOsgModel.cpp
   ${LUMEVAR_GS_DIR}/src/QnGsOsgNode.cpp
@@ -16,10 +17,12 @@ list(APPEND LUMEVAR_GS_SOURCES
   ${LUMEVAR_GS_DIR}/src/QnLumevarGeometryModels.cpp
   ${LUMEVAR_GS_DIR}/src/QnLumevarGeometryShapes.cpp
   ${LUMEVAR_GS_DIR}/src/QnLumevarGeometryValues.cpp
+  ${LUMEVAR_GS_DIR}/src/QnLumevarImageOperate.cpp
   ${LUMEVAR_GS_DIR}/src/QnLumevarGeometryPoolMgr.cpp
   ${LUMEVAR_GS_DIR}/src/QnLumevarMeshData.cpp)
 list(APPEND LUMEVAR_GS_TESTS
   ${LUMEVAR_GS_DIR}/tests/gs_services_test.cpp
+  ${LUMEVAR_GS_DIR}/tests/image_operate_test.cpp
   ${LUMEVAR_GS_DIR}/tests/gs_render_test.cpp
   ${LUMEVAR_GS_DIR}/tests/gs_scene_test.cpp
   ${LUMEVAR_GS_DIR}/tests/lumevar_test_support.cpp

@@ -13,6 +13,7 @@
 class CHandleStatusControl;
 class CQnGsImguiDrawBase;
 class ImGuiHandler;
+class QnLumevarImageOperate;
 class QnGeMatrix;
 class QnGePoint;
 class QnGeVector;
@@ -37,8 +38,8 @@ public:
     int GetFileVersion() override { return m_fileVersion; }
     void SetFileVersion(int version) override { m_fileVersion = version; }
     CQnGpViewBaseUtils* GetGpViewBaseUtils() override { return m_viewBaseUtils; }
-    // Image operations are not part of this module yet: null.
-    QnGiImageOperate* GetImageOperate() override { return nullptr; }
+    // The module's image operations (owned).
+    QnGiImageOperate* GetImageOperate() override;
 
     virtual QnGiGeometryPoolMgr* GetGeometryPoolMgr() { return m_poolMgr; }
     // Hands the host's UI object to the module's UI event handler.
@@ -62,6 +63,7 @@ public:
 private:
     CHandleStatusControl* m_statusControl = nullptr;
     QnGiGeometryPoolMgr* m_poolMgr = nullptr;
+    QnLumevarImageOperate* m_imageOperate = nullptr;
     osg::ref_ptr<ImGuiHandler> m_imguiHandler;
     CQnGpViewBaseUtils* m_viewBaseUtils = nullptr;
     void (*m_viewBaseUtilsDeleter)(CQnGpViewBaseUtils*) = nullptr;

@@ -3,9 +3,9 @@
 // asks for into scene geometry under the entity's group. Vertices are kept
 // relative to the scene origin of the draw context (double precision), so
 // that survey coordinates survive the single-precision vertex arrays.
-// Meshes, triangles, points, lines, solids, curves, labels, lights and model
-// files are built here; operations of textures, images, clipping, roads and
-// the shadowed scene answer 0 and build nothing.
+// Meshes, triangles, points, lines, solids, curves, labels, signs, lights and
+// model files are built here; operations of textures, images, clipping, roads
+// and the shadowed scene answer 0 and build nothing.
 #include <set>
 #include <string>
 #include <vector>

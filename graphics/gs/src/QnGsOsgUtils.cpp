@@ -11,10 +11,12 @@
 #include "QnGePoint.h"
 #include "QnGeVector.h"
 #include "QnLumevarGeometryPoolMgr.h"
+#include "QnLumevarImageOperate.h"
 
 QnGsOsgUtils::QnGsOsgUtils()
     : m_statusControl(new CHandleStatusControl),
       m_poolMgr(new QnLumevarGeometryPoolMgr),
+      m_imageOperate(new QnLumevarImageOperate),
       m_imguiHandler(new ImGuiHandler)
 {
 }
@@ -25,12 +27,16 @@ QnGsOsgUtils::~QnGsOsgUtils()
     m_statusControl = nullptr;
     delete m_poolMgr;
     m_poolMgr = nullptr;
+    delete m_imageOperate;
+    m_imageOperate = nullptr;
     if (m_viewBaseUtils && m_viewBaseUtilsDeleter)
         m_viewBaseUtilsDeleter(m_viewBaseUtils);
     m_viewBaseUtils = nullptr;
 }
 
 CStatusControl* QnGsOsgUtils::GetStatusHandlesControl() { return m_statusControl; }
+
+QnGiImageOperate* QnGsOsgUtils::GetImageOperate() { return m_imageOperate; }
 
 void QnGsOsgUtils::setGpViewBaseUtils(CQnGpViewBaseUtils* utils,
                                       void (*deleter)(CQnGpViewBaseUtils*))

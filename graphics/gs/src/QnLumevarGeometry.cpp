@@ -524,6 +524,4 @@ int QnLumevarGeometry::blockReference(const QnGeMatrix& /*transform*/,
     return 0;
 }
 
-int QnLumevarGeometry::signBase(const QnGiSignRecord& /*sign*/) { return 0; }
-
 int QnLumevarGeometry::setTransform(const QnGeMatrix& /*matrix*/) { return 0; }

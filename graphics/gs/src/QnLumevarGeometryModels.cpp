@@ -16,6 +16,7 @@
 #include <osgDB/ReadFile>
 #include <osgDB/Registry>
 
+#include "ModelImport.h"
 #include "QnGePoint.h"
 #include "QnGeVector.h"
 #include "QnLumevarDraw.h"
@@ -41,21 +42,6 @@ osg::ref_ptr<osgDB::Options> optionsBeside(const std::string& file)
     if (!folder.empty())
         options->getDatabasePathList().push_back(folder);
     return options;
-}
-
-osg::ref_ptr<osg::Node> readFromBytes(const char* extension, const unsigned char* bytes,
-                                      size_t length, const osgDB::Options* options)
-{
-    if (!bytes || length == 0)
-        return nullptr;
-    osgDB::ReaderWriter* reader =
-        osgDB::Registry::instance()->getReaderWriterForExtension(extension);
-    if (!reader)
-        return nullptr;
-    std::istringstream in(std::string(reinterpret_cast<const char*>(bytes), length),
-                          std::ios::binary);
-    osgDB::ReaderWriter::ReadResult result = reader->readNode(in, options);
-    return result.validNode() ? osg::ref_ptr<osg::Node>(result.getNode()) : nullptr;
 }
 
 bool fileSize(const std::string& file, size_t& size)
@@ -133,7 +119,7 @@ void* QnLumevarGeometry::loadPosed(const wchar_t* path, const QnGePoint& positio
                                    const osg::Quat& rotation, const osg::Vec3d& scale)
 {
     const std::string file = utf8Path(path);
-    osg::ref_ptr<osg::Node> model = file.empty() ? nullptr : osgDB::readRefNodeFile(file);
+    osg::ref_ptr<osg::Node> model = file.empty() ? nullptr : lumevar::readModelFile(file);
     if (!model)
         return nullptr;
     model->setName(file);
@@ -149,7 +135,7 @@ void* QnLumevarGeometry::loadPosed(const wchar_t* path, const QnGePoint& positio
 void* QnLumevarGeometry::loadModelFile(const wchar_t* path)
 {
     const std::string file = utf8Path(path);
-    osg::ref_ptr<osg::Node> node = file.empty() ? nullptr : osgDB::readRefNodeFile(file);
+    osg::ref_ptr<osg::Node> node = file.empty() ? nullptr : lumevar::readModelFile(file);
     if (!node)
         return nullptr;
     // The caller keeps the node to hand it back later.
@@ -159,7 +145,7 @@ void* QnLumevarGeometry::loadModelFile(const wchar_t* path)
 
 void* QnLumevarGeometry::loadModelFromBuffer(const unsigned char* data, size_t length)
 {
-    osg::ref_ptr<osg::Node> node = readFromBytes("osgt", data, length, nullptr);
+    osg::ref_ptr<osg::Node> node = lumevar::nodeFromBytes("osgt", data, length, nullptr);
     if (!node)
         return nullptr;
     m_handedOut.insert(node);
@@ -217,7 +203,8 @@ int QnLumevarGeometry::readFileToBuffer(const wchar_t* path, size_t& length, uns
     in.read(reinterpret_cast<char*>(buffer), static_cast<std::streamsize>(capacity));
     length = static_cast<size_t>(in.gcount());
     // The same bytes make the model, textures found beside the file.
-    osg::ref_ptr<osg::Node> node = readFromBytes("3ds", buffer, length, optionsBeside(file).get());
+    osg::ref_ptr<osg::Node> node =
+        lumevar::nodeFromBytes("3ds", buffer, length, optionsBeside(file).get());
     return addModel(node, path) ? 1 : 0;
 }
 
@@ -225,7 +212,7 @@ void* QnLumevarGeometry::load3dsStream(const wchar_t* path, const unsigned char*
                                        size_t length)
 {
     osg::ref_ptr<osg::Node> node =
-        readFromBytes("3ds", data, length, optionsBeside(utf8Path(path)).get());
+        lumevar::nodeFromBytes("3ds", data, length, optionsBeside(utf8Path(path)).get());
     return addModel(node, path);
 }
 
@@ -305,7 +292,7 @@ void* QnLumevarGeometry::loadModelFileWithPose(const wchar_t* path, const QnGePo
 void* QnLumevarGeometry::loadSmoothedModelFile(const wchar_t* path)
 {
     const std::string file = utf8Path(path);
-    return addModel(file.empty() ? nullptr : osgDB::readRefNodeFile(file), path);
+    return addModel(file.empty() ? nullptr : lumevar::readModelFile(file), path);
 }
 
 void* QnLumevarGeometry::loadModelFileBounded(const wchar_t* path)

@@ -754,3 +754,41 @@ int QnLumevarGeometry::lightMarker(const QnGePoint& position, int32_t type, int3
     unlit(symbol.get());
     return addTransformed(symbol.get(), osg::Matrixd::translate(toLocal(position)));
 }
+
+// ---- signs ----------------------------------------------------------------------------------
+
+int QnLumevarGeometry::signBase(const QnGiSignRecord& sign)
+{
+    if (!m_geode || !m_group)
+        return 0;
+    // The entity's geometry drawn so far, or a small box of the sign's size
+    // (1 m when it has none), turned to the screen at the insert point and
+    // kept at its size on the screen.
+    osg::ref_ptr<osg::Geode> content = new osg::Geode;
+    for (unsigned i = 0; i < m_geode->getNumDrawables(); ++i)
+        content->addDrawable(m_geode->getDrawable(i));
+    m_geode->removeDrawables(0, m_geode->getNumDrawables());
+    if (content->getNumDrawables() == 0) {
+        osg::Vec3 size(float(sign.size[0]), float(sign.size[1]), float(sign.size[2]));
+        for (int k = 0; k < 3; ++k)
+            if (!(size[k] > 0) || !std::isfinite(size[k]))
+                size[k] = 1.0f;
+        content->addDrawable(
+            new osg::ShapeDrawable(new osg::Box(osg::Vec3(), size.x(), size.y(), size.z())));
+    }
+    if (sign.caption && *sign.caption) {
+        osg::ref_ptr<osgText::Text> caption =
+            makeText(sign.caption, osg::Vec4(0, 0, 0, 1), 1.0, osgText::Text::CENTER_BOTTOM, "");
+        caption->setPosition(osg::Vec3(0, float(std::max(sign.size[1], 1.0)) / 2 + 0.1f, 0));
+        content->addDrawable(caption);
+    }
+    osg::ref_ptr<osg::AutoTransform> turn = new osg::AutoTransform;
+    turn->setAutoRotateMode(osg::AutoTransform::ROTATE_TO_SCREEN);
+    turn->setAutoScaleToScreen(true);
+    turn->setMinimumScale(0.0);
+    turn->setMaximumScale(FLT_MAX);
+    turn->setPosition(
+        osg::Vec3d(toLocal(QnGePoint(sign.position[0], sign.position[1], sign.position[2]))));
+    turn->addChild(content);
+    return addNode(turn.get());
+}

@@ -1,7 +1,11 @@
 #pragma once
 // A database with the module's graphics model and utilities bound to it, and
 // a mesh entity that draws one coloured triangle mesh.
+#include <filesystem>
 #include <functional>
+#include <string>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -71,6 +75,28 @@ public:
     }
 
     std::function<int(QnGiWorldGeometry*)> drawWith;
+};
+
+// A folder of the test's own under the temporary folder, removed with all
+// it holds.
+class TempFolder {
+public:
+    explicit TempFolder(const std::string& stem)
+        : m_path(std::filesystem::temp_directory_path() / (stem + "_" + std::to_string(::getpid())))
+    {
+        std::filesystem::create_directories(m_path);
+    }
+    ~TempFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_path, ignored);
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    const std::filesystem::path& path() const { return m_path; }
+
+private:
+    std::filesystem::path m_path;
 };
 
 // The current client's lock, as a document gives it.

@@ -145,9 +145,8 @@ TEST(InfoVisitorTest, OutlinesAreCreasesAndBorders)
 
 TEST(InfoVisitorTest, TextureImagesGoUnderThePrefix)
 {
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("lumevar_readback_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder);
+    TempFolder temp("lumevar_readback");
+    const std::filesystem::path& folder = temp.path();
     osg::ref_ptr<osg::Geometry> g = triangles({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {0, 1, 2});
     int unit = 0;
     for (const char* name : {"/models/textures/wall.png", "c:\\maps\\roof.png"}) {
@@ -177,8 +176,6 @@ TEST(InfoVisitorTest, TextureImagesGoUnderThePrefix)
     // A prefix beyond 127 characters is refused and writes nothing.
     EXPECT_FALSE(reader.setImagePathPrefix(std::wstring(128, L'a')));
     EXPECT_TRUE(reader.imagePathPrefix().empty());
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
 }
 
 TEST_F(LumevarSceneTest, DrawnEntitiesReadBackAtWorldCoordinates)

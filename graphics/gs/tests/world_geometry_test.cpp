@@ -8,6 +8,11 @@
 
 #include <unistd.h>
 
+#include <assimp/Importer.hpp>
+#include <assimp/postprocess.h>
+#include <assimp/scene.h>
+
+#include <osg/AutoTransform>
 #include <osg/ComputeBoundsVisitor>
 #include <osg/Geode>
 #include <osg/LOD>
@@ -384,21 +389,46 @@ TEST_F(LumevarSceneTest, LightsTakeNumbersAndSwitchThemselvesOnInTheScene)
     EXPECT_EQ(scene->getMode(GL_LIGHT3) & osg::StateAttribute::ON, osg::StateAttribute::ON);
 }
 
+TEST_F(LumevarSceneTest, SignsTurnToTheScreenAtTheirInsertPoint)
+{
+    QnGiSignRecord record{};
+    record.position[0] = 10;
+    record.position[1] = 20;
+    record.size[0] = 2;
+    record.size[1] = 3;
+    record.size[2] = 0;               // no depth given: 1 m
+    record.caption = L"\x6D4B\x70B9"; // "测点"
+    TestShape* plain = appendShape([&](QnGiWorldGeometry* g) { return g->signBase(record); },
+                                   VyDbCmColor(0, 0, 0));
+    TestShape* drawn = appendShape(
+        [&](QnGiWorldGeometry* g) {
+            g->sphere(QnGePoint(0, 0, 0), 0.5);
+            return g->signBase(record);
+        },
+        VyDbCmColor(0, 0, 0));
+    handOver();
+    for (TestShape* shape : {plain, drawn}) {
+        std::vector<osg::AutoTransform*> turns = nodesOf<osg::AutoTransform>(groupOf(shape));
+        ASSERT_EQ(turns.size(), 1u);
+        EXPECT_EQ(turns[0]->getAutoRotateMode(), osg::AutoTransform::ROTATE_TO_SCREEN);
+        EXPECT_TRUE(turns[0]->getAutoScaleToScreen());
+        EXPECT_EQ(labelsOf(turns[0]), (std::vector<std::string>{"\xE6\xB5\x8B\xE7\x82\xB9"}));
+        // Everything the entity shows stands under the sign.
+        EXPECT_EQ(nodesOf<osg::ShapeDrawable>(groupOf(shape)).size(),
+                  nodesOf<osg::ShapeDrawable>(turns[0]).size());
+    }
+    std::vector<osg::ShapeDrawable*> box = nodesOf<osg::ShapeDrawable>(groupOf(plain));
+    ASSERT_EQ(box.size(), 1u);
+    auto* shape = dynamic_cast<osg::Box*>(box[0]->getShape());
+    ASSERT_NE(shape, nullptr);
+    EXPECT_EQ(shape->getHalfLengths(), osg::Vec3(1.0f, 1.5f, 0.5f));
+    std::vector<osg::ShapeDrawable*> ball = nodesOf<osg::ShapeDrawable>(groupOf(drawn));
+    ASSERT_EQ(ball.size(), 1u);
+    EXPECT_NE(dynamic_cast<osg::Sphere*>(ball[0]->getShape()), nullptr);
+}
+
 class LumevarModelFileTest : public LumevarSceneTest {
 protected:
-    void SetUp() override
-    {
-        LumevarSceneTest::SetUp();
-        folder = std::filesystem::temp_directory_path() /
-                 ("lumevar_models_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(folder);
-    }
-    void TearDown() override
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
-        LumevarSceneTest::TearDown();
-    }
     std::wstring path(const std::string& name) const { return (folder / name).wstring(); }
 
     // A 1 x 2 x 3 box with its corner at the origin.
@@ -409,7 +439,8 @@ protected:
         return geode;
     }
 
-    std::filesystem::path folder;
+    TempFolder temp{"lumevar_models"};
+    const std::filesystem::path& folder = temp.path();
 };
 
 TEST_F(LumevarModelFileTest, ThreeDsModelIsBuiltFromTheFileBytesAndNamesItsTextures)
@@ -576,6 +607,52 @@ TEST_F(LumevarModelFileTest, ModelNodesTravelAsStreamsAndComeBack)
         VyDbCmColor(0, 0, 0));
     handOver();
     EXPECT_EQ(junkBuilt, 0);
+}
+
+TEST_F(LumevarModelFileTest, FilesWithoutASceneReaderComeThroughTheAssetImporter)
+{
+    const std::filesystem::path sample = "/usr/share/assimp/models/FBX/box.fbx";
+    if (!std::filesystem::exists(sample))
+        GTEST_SKIP() << "sample model " << sample
+                     << " is not installed (package assimp-testmodels)";
+    // What the importer itself finds in the file.
+    Assimp::Importer importer;
+    const aiScene* scene = importer.ReadFile(sample.string(), aiProcess_Triangulate);
+    ASSERT_NE(scene, nullptr);
+    size_t triangles = 0;
+    for (unsigned i = 0; i < scene->mNumMeshes; ++i)
+        for (unsigned f = 0; f < scene->mMeshes[i]->mNumFaces; ++f)
+            triangles += scene->mMeshes[i]->mFaces[f].mNumIndices == 3;
+    ASSERT_GT(triangles, 0u);
+
+    const std::wstring file = sample.wstring();
+    void* node = nullptr;
+    TestShape* shape = appendShape(
+        [&](QnGiWorldGeometry* g) {
+            node = g->loadModelFile(file.c_str());
+            return node ? 1 : 0;
+        },
+        VyDbCmColor(0, 0, 0));
+    handOver();
+    ASSERT_NE(node, nullptr);
+    size_t drawn = 0;
+    for (osg::Geometry* g : nodesOf<osg::Geometry>(groupOf(shape)))
+        for (unsigned p = 0; p < g->getNumPrimitiveSets(); ++p)
+            drawn += g->getPrimitiveSet(p)->getNumIndices() / 3;
+    EXPECT_EQ(drawn, triangles);
+    EXPECT_TRUE(worldBounds(shape).valid());
+    // A file no reader knows gives nothing.
+    std::ofstream(folder / "noise.fbx") << "not a model";
+    const std::wstring noise = path("noise.fbx");
+    void* none = &node;
+    appendShape(
+        [&](QnGiWorldGeometry* g) {
+            none = g->loadModelFile(noise.c_str());
+            return 1;
+        },
+        VyDbCmColor(0, 0, 0));
+    handOver();
+    EXPECT_EQ(none, nullptr);
 }
 
 // ---- pictures -------------------------------------------------------------------------------

@@ -1,0 +1,31 @@
+#pragma once
+// Model files the scene graph has no reader for (FBX among them) are read
+// through the asset importer: every mesh becomes a triangle geometry with
+// its normals, first texture coordinates, diffuse colour and diffuse
+// texture, placed by its node transforms.
+#include <string>
+
+#include <osg/Image>
+#include <osg/Node>
+#include <osgDB/Options>
+#include <osg/ref_ptr>
+
+#include "LumevarExport.h"
+
+namespace lumevar {
+
+// The model of the file (UTF-8 path) or null when it cannot be read.
+LUMEVAR_API osg::ref_ptr<osg::Node> importModel(const std::string& file);
+
+// A node or an image decoded from bytes in memory by the reader of the
+// extension; null without bytes, reader or valid result.
+LUMEVAR_API osg::ref_ptr<osg::Node> nodeFromBytes(const std::string& extension,
+                                                  const unsigned char* bytes, size_t length,
+                                                  const osgDB::Options* options = nullptr);
+LUMEVAR_API osg::ref_ptr<osg::Image> imageFromBytes(const std::string& extension,
+                                                    const unsigned char* bytes, size_t length);
+
+// The scene graph's own reader first, then the asset importer.
+LUMEVAR_API osg::ref_ptr<osg::Node> readModelFile(const std::string& file);
+
+} // namespace lumevar
