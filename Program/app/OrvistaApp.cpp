@@ -18,6 +18,7 @@
 #include <QSurfaceFormat>
 #include <QTimer>
 
+#include <GeoMeshEngine.h>
 #include <VyEdCommand.h>
 #include <VyFramework.h>
 #include <lumevarqt/HostGLWidget.h>
@@ -108,6 +109,9 @@ bool OrvistaApp::initInstance(const QStringList& arguments)
     // module, the modules of the program's list, working database.
     m_host = std::make_unique<OrvistaHostApp>(this);
     vyInitialize(m_host.get());
+    // The kernel's meshes re-triangulate, swap edges and find borders
+    // through the in-house engine.
+    Vask::installInHouseMeshEngine();
     m_frameworkUp = true;
 
     m_document = new Document(this);

@@ -50,6 +50,9 @@ public:
 // The engine in use (never null). Installing null restores the kernel's own.
 STRANDEL_API CGeoMeshEngine& meshEngine();
 STRANDEL_API void setMeshEngine(CGeoMeshEngine* engine);
+// Installs the in-house mesh engine (triangulation, re-triangulation, edge
+// swaps, borders) process-wide; a program calls it once at start-up.
+STRANDEL_API void installInHouseMeshEngine();
 
 // Splits closed border lines into the outer boundary (the largest plan area)
 // and the holes; false when there is no line.

@@ -128,3 +128,14 @@ bool CQnMeshEngine::swapEdges(Vask::CGeoMeshTrangular3d& mesh, const CGeoPolylin
 }
 
 } // namespace QmdTriMesh
+
+namespace Vask {
+
+void installInHouseMeshEngine()
+{
+    // Lives as long as the library, so it outlasts every caller.
+    static QmdTriMesh::CQnMeshEngine engine;
+    setMeshEngine(&engine);
+}
+
+} // namespace Vask

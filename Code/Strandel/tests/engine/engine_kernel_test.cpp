@@ -117,3 +117,17 @@ TEST(EngineKernel, SwapEdgeAndPointSetBoundary)
     EXPECT_EQ(border.numControlPoints(), 9u); // the eight on the hull and the repeat
     EXPECT_NEAR(std::fabs(border.GetArea_Temp()), 4.0, 1e-12);
 }
+
+TEST(EngineKernel, TheInHouseEngineCanBeInstalledForTheWholeProcess)
+{
+    setMeshEngine(nullptr);
+    std::vector<CGeoPoint3d> pts{{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}, {1, 1.2, 0}};
+    CGeoPolyline3d border;
+    // The kernel's own engine triangulates nothing.
+    EXPECT_FALSE(CGeoPointSets3d(pts).boundary(border));
+    installInHouseMeshEngine();
+    EXPECT_NE(dynamic_cast<QmdTriMesh::CQnMeshEngine*>(&meshEngine()), nullptr);
+    ASSERT_TRUE(CGeoPointSets3d(pts).boundary(border));
+    EXPECT_NEAR(std::fabs(border.GetArea_Temp()), 4.0, 1e-12);
+    setMeshEngine(nullptr);
+}
