@@ -5,7 +5,8 @@
 //   vs_osgb       (save + read) / (osgb write + read)
 //   read_vs_osgb  read / osgb read
 // A second family gives the time per triangle of save + read from 10^4 to
-// 4 x 10^6 triangles (flat: linear growth).
+// 4 x 10^6 triangles (flat: linear growth). Every size runs one untimed
+// round first, the peer too.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -193,6 +194,9 @@ void BM_OsgbMesh(benchmark::State& state)
     const int n = static_cast<int>(state.range(0));
     osg::ref_ptr<osg::Geode> geode = gridGeode(n);
     const std::string path = tempPath(".osgb");
+    // One untimed round first, as for the .vyb: both are timed warm.
+    osgDB::writeNodeFile(*geode, path);
+    osgDB::readNodeFile(path);
     double write = 0.0, read = 0.0;
     for (auto _ : state) {
         auto t0 = Clock::now();
@@ -222,6 +226,9 @@ void BM_VybMesh(benchmark::State& state)
     db->addWqDbEntity(gridEntity(n));
     const std::string path = tempPath(".vyb");
     const std::wstring wide = vyplat::utf8ToWide(path);
+    // One untimed round first: the first touch of the memory a size needs
+    // is not counted against one size only.
+    saveAndRead(db, wide, state);
     VybTimes sum;
     for (auto _ : state) {
         const VybTimes t = saveAndRead(db, wide, state);
@@ -252,6 +259,7 @@ void BM_VybMeshScaling(benchmark::State& state)
     db->addWqDbEntity(gridEntity(n));
     const std::string path = tempPath(".vyb");
     const std::wstring wide = vyplat::utf8ToWide(path);
+    saveAndRead(db, wide, state); // untimed, as above
     double total = 0.0;
     for (auto _ : state) {
         const VybTimes t = saveAndRead(db, wide, state);
