@@ -1,5 +1,8 @@
 #include "stl/StlReader.h"
 
+#include "CGeoMeshTrangular3d.h"
+#include "GeoMeshFile.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -159,4 +162,49 @@ TEST(StlReader, AssimpTestModelsWhenInstalled)
     }
     if (found == 0)
         GTEST_SKIP() << "assimp-testmodels is not installed";
+}
+
+// The kernel writes coloured binary STL files with the same signature and
+// colour word: each side reads the other's files with their colour.
+TEST(StlReader, TheKernelsColouredFilesAndOursReadEachOther)
+{
+    ASSERT_EQ(
+        std::memcmp(Vask::binaryStlSignature(), Signature().data(), Vask::kBinaryStlSignatureSize),
+        0);
+    const double x0 = 500000.0, y0 = 3400000.0;
+    Vask::CGeoMeshTinSurface3d mesh;
+    ASSERT_TRUE(mesh.set(
+        std::vector<Vask::CGeoTriangle3d>{{{x0, y0, 10}, {x0 + 4, y0, 10}, {x0 + 4, y0 + 4, 12}},
+                                          {{x0, y0, 10}, {x0 + 4, y0 + 4, 12}, {x0, y0 + 4, 11}}},
+        true));
+    const std::string fromKernel = scratchFile("");
+    ASSERT_TRUE(mesh.exportBinaryFile(
+        CString(std::wstring(fromKernel.begin(), fromKernel.end()).c_str()), 0x00336699u));
+    StlData data;
+    ASSERT_TRUE(ReadStl(fromKernel, data));
+    EXPECT_EQ(data.colour, 0x00336699u);
+    ASSERT_EQ(data.vertices.size(), 18u);
+    std::vector<Vask::CGeoTriangle3d> tris;
+    mesh.get(tris);
+    for (size_t t = 0; t < 2; ++t)
+        for (unsigned k = 0; k < 3; ++k) {
+            // The file holds floats: survey coordinates round to float.
+            EXPECT_EQ(data.vertices[9 * t + 3 * k], double(float(tris[t][k].x)));
+            EXPECT_EQ(data.vertices[9 * t + 3 * k + 1], double(float(tris[t][k].y)));
+            EXPECT_EQ(data.vertices[9 * t + 3 * k + 2], double(float(tris[t][k].z)));
+        }
+
+    const std::string fromUs = scratchFile("");
+    const std::vector<float> v = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 0, 0, 1, 1, 0, 0, 1, 0};
+    ASSERT_TRUE(WriteStlBinary(fromUs, v, 0x00112233u));
+    Vask::StlMeshData kernel;
+    ASSERT_EQ(
+        Vask::readStlMesh(CString(std::wstring(fromUs.begin(), fromUs.end()).c_str()), kernel),
+        Vask::StlReadStatus::eOk);
+    EXPECT_TRUE(kernel.hasColour);
+    EXPECT_EQ(kernel.colour, 0x00112233u);
+    EXPECT_EQ(kernel.triangles.size(), 6u);
+    EXPECT_EQ(kernel.points.size(), 4u);
+    std::remove(fromKernel.c_str());
+    std::remove(fromUs.c_str());
 }
