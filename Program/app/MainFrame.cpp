@@ -248,7 +248,8 @@ void MainFrame::buildPanes()
     auto* kindMenu = new QMenu(kindButton);
     auto* kinds = new QActionGroup(kindMenu);
     for (const auto& kind : {std::make_pair(142, QStringLiteral("集成展示")),
-                             std::make_pair(143, QStringLiteral("地质模型"))}) {
+                             std::make_pair(143, QStringLiteral("地质模型")),
+                             std::make_pair(144, QStringLiteral("监测模型"))}) {
         QAction* a = makeAction(kind.first, kind.second);
         a->setCheckable(true);
         a->setChecked(kind.first == 142);
@@ -260,6 +261,11 @@ void MainFrame::buildPanes()
     m_classStack = new QStackedWidget(classBox);
     m_classStack->addWidget(m_classTree);
     m_classStack->addWidget(m_geoPane);
+    // The monitoring tree: its items come with the monitoring data.
+    m_monitorTree = new QTreeWidget(classBox);
+    m_monitorTree->setObjectName(QStringLiteral("MonitoringTree"));
+    m_monitorTree->setHeaderHidden(true);
+    m_classStack->addWidget(m_monitorTree);
     classLayout->addWidget(classBar);
     classLayout->addWidget(m_classStack);
     m_classDock->setWidget(classBox);
@@ -467,7 +473,7 @@ void MainFrame::highlightEntities(const std::vector<DbObjectId>& ids)
 
 void MainFrame::setTreeKind(int kind)
 {
-    if (kind != 143)
+    if (kind != 143 && kind != 144)
         kind = 142;
     if (kind == m_treeKind)
         return;
@@ -477,7 +483,9 @@ void MainFrame::setTreeKind(int kind)
         showGeologyTree();
         return;
     }
-    m_classStack->setCurrentWidget(m_classPane);
+    // The integrated and the monitoring tree show every layer again.
+    m_classStack->setCurrentWidget(kind == 144 ? static_cast<QWidget*>(m_monitorTree)
+                                               : static_cast<QWidget*>(m_classPane));
     SetLayersOffExceptGeology(false);
     m_app->command(QStringLiteral("redrawall"));
 }
@@ -806,6 +814,7 @@ void MainFrame::runCommand(int id)
         break;
     case 142:
     case 143:
+    case 144:
         setTreeKind(id);
         break;
     default:

@@ -42,6 +42,7 @@ public:
     QTreeWidget* classTree() const { return m_classTree; }
     ClassTreePane* classPane() const { return m_classPane; }
     ClassTreePane* geologyPane() const { return m_geoPane; }
+    class QTreeWidget* monitoringTree() const { return m_monitorTree; }
     RoamControl* roaming() const { return m_roam; }
     // The classification pane's kind: 142 the integrated tree, 143 the
     // geology tree (only the engineering-geology layer stays switched on).
@@ -120,6 +121,7 @@ private:
     ClassTreePane* m_geoPane = nullptr;
     RoamControl* m_roam = nullptr;
     class QStackedWidget* m_classStack = nullptr;
+    class QTreeWidget* m_monitorTree = nullptr;
     int m_treeKind = 142;
     std::vector<DbObjectId> m_highlighted;
     QDockWidget* m_classDock = nullptr;

@@ -885,6 +885,19 @@ TEST_F(ProgramUi, TheGeologyKindLeavesOnlyTheEngineeringGeologyModelInTheView)
     EXPECT_EQ(geologyNow, geology);
     EXPECT_EQ(otherNow, other);
     EXPECT_LE(visible.size(), all.size());
+
+    // The monitoring kind, also straight from the geology kind: its own
+    // tree, and every layer on.
+    frame->runCommand(143);
+    frame->runCommand(144);
+    EXPECT_EQ(frame->treeKind(), 144);
+    EXPECT_TRUE(frame->monitoringTree()->isVisible());
+    EXPECT_FALSE(frame->classPane()->isVisible());
+    EXPECT_FALSE(frame->geologyPane()->isVisible());
+    for (const DbObjectId& layer : layers)
+        EXPECT_EQ(IsLayerOff(layer), 0);
+    frame->runCommand(142);
+    EXPECT_TRUE(frame->classPane()->isVisible());
 }
 
 namespace {
