@@ -28,7 +28,7 @@ class CGeoTriangle2d;
 class STRANDEL_API CGeoTriangle3d : public CGeoEntity3d {
     VASK_DECLARE_DYNCREATE(CGeoTriangle3d)
 public:
-    // The triangle at the origin with all three vertices there and normal +z.
+    // The unit right triangle (0, 0, 0), (1, 0, 0), (0, 1, 0) with normal +z.
     CGeoTriangle3d();
     CGeoTriangle3d(const CGeoPoint3d& a, const CGeoPoint3d& b, const CGeoPoint3d& c);
     // The plan triangle lifted to z = 0, vertices in the same order.
@@ -132,8 +132,10 @@ public:
         (void)tol;
         return isIntersectAcrossWithTri(t);
     }
-    // Two coplanar triangles share interior area (touching along edges or at
-    // vertices does not count; identical triangles do).
+    // Two coplanar triangles share interior area. Touching along edges or at
+    // vertices does not count, and neither does a triangle with the same three
+    // vertices (in any order, point equality under gTol): that is the same
+    // face, not an overlapping one.
     bool overlap(const CGeoTriangle3d& t, const CGeoTol& tol = CGeoContext::gTol) const;
 
     // Relations with segments, lines and rays.

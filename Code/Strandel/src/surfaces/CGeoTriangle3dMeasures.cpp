@@ -230,6 +230,8 @@ bool CGeoTriangle3d::overlap(const CGeoTriangle3d& t, const CGeoTol& tol) const
     for (unsigned k = 0; k < 3; ++k)
         if (!(planeDistance(t[k]) < tol.equalPoint()))
             return false;
+    if (isCoincidenceTo(t, CGeoContext::gTol) && t.isCoincidenceTo(*this, CGeoContext::gTol))
+        return false; // the same face
     // Work in the coordinate plane most facing the normal, with exact turns.
     const int drop = std::fabs(m_normal.z) >= std::fabs(m_normal.x) &&
                              std::fabs(m_normal.z) >= std::fabs(m_normal.y)

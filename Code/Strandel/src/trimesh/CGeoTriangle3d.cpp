@@ -20,7 +20,9 @@ CGeoVector3d unitOrZero(const CGeoVector3d& v)
 
 } // namespace
 
-CGeoTriangle3d::CGeoTriangle3d() : m_normal(0.0, 0.0, 1.0) {}
+CGeoTriangle3d::CGeoTriangle3d() : m_b(1.0, 0.0, 0.0), m_c(0.0, 1.0, 0.0), m_normal(0.0, 0.0, 1.0)
+{
+}
 
 CGeoTriangle3d::CGeoTriangle3d(const CGeoPoint3d& a, const CGeoPoint3d& b, const CGeoPoint3d& c)
 {

@@ -177,6 +177,33 @@ TEST(QuadricQueries, RotatedEllipsoidCrossingsAndExtents)
     EXPECT_FALSE(CGeoCone().getAxisValue(0, 0, lo, hi, V(0, 0, 1)));
 }
 
+// The cone and the cuboid answer every surface query neutrally, even for
+// points and lines that meet their bodies.
+TEST(QuadricQueries, ConeAndCuboidGiveNeutralAnswers)
+{
+    const CGeoCone cone(P(1, 2, 3), 2.0, 4.0, V(0, 0, 1));
+    const CGeoCuboid box(P(1, 2, 3), 2.0, 3.0, 4.0);
+    const CGeoQuadricSurfacEnt* solids[] = {&cone, &box};
+    for (const CGeoQuadricSurfacEnt* s : solids) {
+        EXPECT_FALSE(s->isOn(P(1, 2, 3)));
+        EXPECT_FALSE(s->isOn(P(3, 2, 3)));
+        int count = 5;
+        P p1(9, 9, 9), p2(9, 9, 9);
+        EXPECT_FALSE(s->intersectWith(CGeoLine3d(P(1, 2, -10), P(1, 2, 10)), count, p1, p2));
+        EXPECT_EQ(count, 0);
+        double lo = 7, hi = 7;
+        EXPECT_FALSE(s->getAxisValue(1.5, 2.5, lo, hi, V(0, 0, 1)));
+        EXPECT_EQ(lo, 7);
+        EXPECT_EQ(hi, 7);
+        EXPECT_EQ(s->tangentPlane(P(1, 2, 3)).normal().length(), 0.0);
+    }
+    // A sphere answers the same queries, so the neutral answers above come
+    // from the solid's kind and not from the inputs.
+    const CGeoSphere ball(2.0, P(1, 2, 3));
+    EXPECT_TRUE(ball.isOn(P(3, 2, 3)));
+    EXPECT_GT(ball.tangentPlane(P(3, 2, 3)).normal().length(), 0.0);
+}
+
 TEST(QuadricQueries, PlaneSections)
 {
     const CGeoSphere s(2.0, P(1, 1, 1));

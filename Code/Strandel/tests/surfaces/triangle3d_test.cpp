@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <random>
 
 using namespace Vask;
@@ -44,6 +45,29 @@ TEST(Triangle3d, PositionTestsAndDistances)
     EXPECT_EQ(kTri.angle(3), -1.0);
     EXPECT_TRUE(kTri.isValid());
     EXPECT_FALSE(CGeoTriangle3d(P(0, 0, 0), P(1, 1, 1), P(2, 2, 2)).isValid());
+}
+
+TEST(Triangle3d, DefaultIsTheUnitRightTriangle)
+{
+    // Plain, created by run-time class, and as the triangle part of a face.
+    std::unique_ptr<CObject> created(VASK_RUNTIME_CLASS(CGeoTriangle3d)->CreateObject());
+    ASSERT_NE(created, nullptr);
+    const CGeoTriangleFace face;
+    for (const CGeoTriangle3d* t : {static_cast<const CGeoTriangle3d*>(&face),
+                                    static_cast<const CGeoTriangle3d*>(created.get())}) {
+        EXPECT_EQ(t->A().distanceTo(P(0, 0, 0)), 0.0);
+        EXPECT_EQ(t->B().distanceTo(P(1, 0, 0)), 0.0);
+        EXPECT_EQ(t->C().distanceTo(P(0, 1, 0)), 0.0);
+        EXPECT_EQ((t->normal() - CGeoVector3d(0, 0, 1)).length(), 0.0);
+        EXPECT_EQ(t->area(), 0.5);
+        EXPECT_TRUE(t->isValid());
+        // The normal agrees with the one the vertices give.
+        const CGeoTriangle3d fresh(t->A(), t->B(), t->C());
+        EXPECT_EQ((fresh.normal() - t->normal()).length(), 0.0);
+        EXPECT_TRUE(t->isInside(P(0.25, 0.25, 0)));
+    }
+    EXPECT_EQ(face.faceNormal().length(), 0.0);
+    EXPECT_EQ(face.cornerNormalCount(), 0u);
 }
 
 TEST(Triangle3d, VertexOrderChanges)
@@ -133,7 +157,20 @@ TEST(Triangle3d, PiercingAndCoplanarOverlap)
 
     const CGeoTriangle3d inner(P(1, 1, 0), P(6, 1, 0), P(1, 6, 0));
     EXPECT_TRUE(flat.overlap(inner));
-    EXPECT_TRUE(flat.overlap(flat)); // identical triangles share their whole area
+    // A triangle with the same three vertices is the same face, in any
+    // vertex order and within the point tolerance, and does not overlap.
+    for (const CGeoTriangle3d& same : {flat, CGeoTriangle3d(P(4, 0, 0), P(0, 4, 0), P(0, 0, 0)),
+                                       CGeoTriangle3d(P(0, 0, 0), P(0, 4, 0), P(4, 0, 0)),
+                                       CGeoTriangle3d(P(0, 0, 0), P(4, 0, 0), P(0, 4 + 1e-11, 0))})
+        EXPECT_FALSE(flat.overlap(same));
+    // Sharing two vertices but not the third is a different face: it overlaps
+    // when its third vertex lies on the same side of the shared edge (on an
+    // edge of the other, or beyond it), and not on the far side.
+    EXPECT_TRUE(flat.overlap(CGeoTriangle3d(P(0, 0, 0), P(4, 0, 0), P(2, 2, 0))));
+    EXPECT_TRUE(CGeoTriangle3d(P(0, 0, 0), P(4, 0, 0), P(2, 2, 0)).overlap(flat));
+    EXPECT_TRUE(flat.overlap(CGeoTriangle3d(P(0, 0, 0), P(4, 0, 0), P(2, 4, 0))));
+    EXPECT_TRUE(flat.overlap(CGeoTriangle3d(P(0, 0, 0), P(4, 0, 0), P(0, 2, 0))));
+    EXPECT_FALSE(flat.overlap(CGeoTriangle3d(P(0, 0, 0), P(4, 0, 0), P(2, -2, 0))));
     EXPECT_FALSE(flat.overlap(CGeoTriangle3d(P(4, 0, 0), P(0, 4, 0), P(4, 4, 0)))); // an edge
     EXPECT_FALSE(flat.overlap(CGeoTriangle3d(P(4, 0, 0), P(8, 0, 0), P(4, 4, 0)))); // a vertex
     EXPECT_FALSE(flat.overlap(CGeoTriangle3d(P(1, 1, 1), P(6, 1, 1), P(1, 6, 1)))); // parallel
