@@ -46,6 +46,9 @@
 
 namespace {
 constexpr int kRecentCount = 9;
+// Height of the status bar's progress bar; the bar's text keeps at least this
+// height, so the status bar does not grow when the progress bar comes.
+constexpr int kProgressHeight = 22;
 } // namespace
 
 MainFrame::MainFrame(OrvistaApp* app) : m_app(app)
@@ -315,6 +318,10 @@ void MainFrame::buildStatusBar()
     m_statusText = new QLabel;
     m_statusText->setObjectName(QStringLiteral("坐标显示栏"));
     m_statusText->setMinimumWidth(300);
+    // The status bar keeps one height with or without the progress bar:
+    // a change would resize the 3D view above it, which makes its frame
+    // buffer anew and draws a frame, at the start and end of every load.
+    m_statusText->setMinimumHeight(kProgressHeight);
     bar->addWidget(m_statusText, 1);
     m_titlePane = new QLabel(QStringLiteral("BIM汇景浏览器"));
     bar->addPermanentWidget(m_titlePane);
@@ -343,7 +350,7 @@ void MainFrame::addProgressElement()
     if (m_progressBar)
         return;
     m_progressBar = new QProgressBar;
-    m_progressBar->setMaximumHeight(22);
+    m_progressBar->setMaximumHeight(kProgressHeight);
     m_progressBar->setMinimumWidth(20);
     m_progressBar->setObjectName(QStringLiteral("progress"));
     statusBar()->insertWidget(1, m_progressBar, 1);

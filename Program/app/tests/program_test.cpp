@@ -339,6 +339,31 @@ TEST_F(ProgramUi, FileOpenThroughTheDialogShowsTheModel)
     EXPECT_EQ(s_app->mainFrame()->recentFiles().value(0), QFileInfo(file).absoluteFilePath());
 }
 
+TEST_F(ProgramUi, TheProgressBarComesAndGoesWithoutResizingTheView)
+{
+    // A change of the view's size makes its frame buffer anew and draws a
+    // frame: the status bar's progress bar must not cause one.
+    MainFrame* frame = s_app->mainFrame();
+    ModelView* view = frame->view();
+    waitFrames(1);
+    const QSize size = view->size();
+    struct Step {
+        qint64 step, total;
+        bool shown;
+    };
+    // A counted task, its steps and its end; a task of unknown length.
+    const Step steps[] = {
+        {0, 100, true}, {40, 0, true}, {-1, 0, false}, {0, -1, true}, {-1, 0, false}};
+    for (const Step& s : steps) {
+        frame->onProgressStatus(s.step, s.total, QStringLiteral("正在读取模型..."));
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QApplication::processEvents();
+        EXPECT_EQ(frame->progressShown(), s.shown) << s.step;
+        EXPECT_EQ(view->size(), size) << "step " << s.step << " total " << s.total;
+    }
+}
+
 TEST_F(ProgramUi, SaveCloseAndReopenGiveTheSameEntities)
 {
     ASSERT_TRUE(doc()->open(QString::fromStdString(sampleFile())));
