@@ -151,6 +151,8 @@ public:
     // the other two; 0 for collinear points or a point off the surface.
     double areaLateral(const CGeoPoint3d& p1, const CGeoPoint3d& p2, const CGeoPoint3d& p3) const;
     double area(const CGeoPoint3d& p1, const CGeoPoint3d& p2, const CGeoPoint3d& p3) const;
+    // The cylinder offers no volume under a surface patch: always 0.
+    double volume(const CGeoPoint3d&, const CGeoPoint3d&, const CGeoPoint3d&) const { return 0.0; }
 
     bool exportFile(const CString& path) const;
     bool fromFile(const CString& path);
@@ -186,6 +188,11 @@ public:
     // ratio of the semi-axes, flat ones included).
     double area() const;
     double volume() const;
+    // Zones, caps and the volume under a surface patch have no closed form
+    // here: always 0.
+    double area(double) const { return 0.0; }
+    double volume(double) const { return 0.0; }
+    double volume(const CGeoPoint3d&, const CGeoPoint3d&, const CGeoPoint3d&) const { return 0.0; }
     // The two points at abscissa x where the plane meets the (unrotated)
     // ellipsoid, written to pts[0] and pts[1]; false when there are none.
     bool intersectWithPlane(const CGeoPlane& plane, double x, CGeoPoint3d* const pts) const;
