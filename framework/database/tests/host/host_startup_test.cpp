@@ -217,6 +217,21 @@ TEST_F(HostStartup, LockModeFourSuppressesFramesAndTheWindowingHook)
     EXPECT_TRUE(waitForEvent("device.update"));
 }
 
+namespace {
+
+// The hook's events without the device updates that the document's worker
+// thread may log at any moment.
+std::vector<std::string> hookEvents()
+{
+    std::vector<std::string> out;
+    for (const std::string& e : orvhost::events())
+        if (e != "device.update")
+            out.push_back(e);
+    return out;
+}
+
+} // namespace
+
 TEST_F(HostStartup, WindowingHookFollowsTheContinuousRenderingState)
 {
     start();
@@ -224,16 +239,21 @@ TEST_F(HostStartup, WindowingHookFollowsTheContinuousRenderingState)
     orvhost::setValue("continuous", 1);
     orvhost::clear();
     EXPECT_TRUE(handleWindowingProc(WM_TIMER));
-    EXPECT_EQ(orvhost::events(), (std::vector<std::string>{"view.enabled:1", "view.resume"}));
+    EXPECT_EQ(hookEvents(), (std::vector<std::string>{"view.enabled:1", "view.resume"}));
 
     orvhost::setValue("continuous", 0);
     orvhost::clear();
     EXPECT_FALSE(handleWindowingProc(WM_LBUTTONDOWN));
-    EXPECT_EQ(orvhost::events(),
-              (std::vector<std::string>{"view.pause", "view.deleteThread", "device.update"}));
+    // Leaving continuous rendering pauses the view, ends its thread and asks
+    // the device for one frame, in that order.
+    EXPECT_EQ(hookEvents(), (std::vector<std::string>{"view.pause", "view.deleteThread"}));
+    const std::vector<std::string> all = orvhost::events();
+    const auto lastUpdate = std::find(all.rbegin(), all.rend(), "device.update");
+    ASSERT_NE(lastUpdate, all.rend());
+    EXPECT_GT(all.rend() - lastUpdate - 1, orvhost::indexOf("view.deleteThread"));
     orvhost::clear();
     EXPECT_FALSE(handleWindowingProc(WM_TIMER));
-    EXPECT_EQ(orvhost::events(), (std::vector<std::string>{"view.pause", "view.deleteThread"}));
+    EXPECT_EQ(hookEvents(), (std::vector<std::string>{"view.pause", "view.deleteThread"}));
 }
 
 TEST_F(HostStartup, OperViewFrontPlacesTheEyeInFrontOfTheBox)
