@@ -26,6 +26,7 @@ list(APPEND LUMEVAR_GS_TESTS
   ${LUMEVAR_GS_DIR}/tests/gs_render_test.cpp
   ${LUMEVAR_GS_DIR}/tests/gs_scene_test.cpp
   ${LUMEVAR_GS_DIR}/tests/lumevar_test_support.cpp
+  ${LUMEVAR_GS_DIR}/tests/entity_frame_test.cpp
   ${LUMEVAR_GS_DIR}/tests/readback_test.cpp
   ${LUMEVAR_GS_DIR}/tests/value_strips_test.cpp
   ${LUMEVAR_GS_DIR}/tests/world_geometry_test.cpp)

@@ -26,6 +26,11 @@ LUMEVAR_API void applyEntityState(QnGsOsgNode* node, QnDbEntity* entity, osg::No
 // "QnTransEntity" transform below "Entitydeletegate"; 1 when set, else 0.
 LUMEVAR_API int setEntityTransformMatrix(osg::Node* group, const QnGeMatrix& shapeEntity,
                                          const QnGeMatrix& combined);
+// Moves the group's children under one "QnTransEntity" transform (its first
+// child; only the children after it move when it is there already) and sets
+// the local matrix on it; 0, changing nothing, when the group is empty or its
+// first child is a matrix transform of another name.
+LUMEVAR_API int moveUnderEntityTransform(osg::Group* group, const osg::Matrixd& local);
 // What an operation geometry's "QnTransForm" gets.
 struct OperationGeometryChange {
     enum Kind { kMatrix, kColor, kTransparency } kind = kMatrix;

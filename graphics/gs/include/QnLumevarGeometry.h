@@ -248,6 +248,9 @@ private:
     int addIndexedMesh(const QnGePoint* points, int32_t pointCount, const int32_t* indices,
                        int32_t indexCount, int base, const VyDbCmColor* color);
     int addDrawable(osg::Drawable* drawable);
+    // A world matrix (row vectors) as the matrix of a transform below the
+    // scene origin.
+    osg::Matrixd localMatrix(const osg::Matrixd& world) const;
 
     QnLumevarDraw* m_draw = nullptr; // the owning draw context
     QnDbEntity* m_entity = nullptr;
@@ -255,6 +258,9 @@ private:
     osg::ref_ptr<osg::Group> m_group;
     osg::ref_ptr<osg::Geode> m_geode;
     osg::ref_ptr<osg::Node> m_lastModel;
+    // The geometry the entity now drawn hands over as its operation geometry
+    // (the pooled one it shares); cleared at the end of the entity.
+    osg::ref_ptr<osg::Geometry> m_operationGeometry;
     // Every model node handed out to an entity stays alive here, so that an
     // entity can hand it back (addModelNode) after its old group is gone;
     // pointers not handed out are refused.

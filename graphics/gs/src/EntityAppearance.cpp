@@ -77,29 +77,37 @@ int setEntityTransformMatrix(osg::Node* group, const QnGeMatrix& shapeEntity,
              g->getChild(0)->asGroup()->getNumChildren() > 0 &&
              g->getChild(0)->asGroup()->getChild(0)->getName() == "Entitydeletegate")
         delegate = g->getChild(0)->asGroup()->getChild(0)->asGroup();
-    if (!delegate || delegate->getNumChildren() == 0)
+    if (!delegate)
+        return 0;
+    return moveUnderEntityTransform(delegate, sceneLocalMatrix(delegate, target));
+}
+
+int moveUnderEntityTransform(osg::Group* group, const osg::Matrixd& local)
+{
+    if (!group || group->getNumChildren() == 0)
         return 0;
     osg::ref_ptr<osg::MatrixTransform> transform =
-        dynamic_cast<osg::MatrixTransform*>(delegate->getChild(0));
+        dynamic_cast<osg::MatrixTransform*>(group->getChild(0));
     if (transform) {
+        // Drawn before: only what was added since moves in.
         if (transform->getName() != "QnTransEntity")
             return 0;
-        while (delegate->getNumChildren() > 1) {
-            osg::ref_ptr<osg::Node> child = delegate->getChild(1);
+        while (group->getNumChildren() > 1) {
+            osg::ref_ptr<osg::Node> child = group->getChild(1);
             transform->addChild(child);
-            delegate->removeChild(1, 1);
+            group->removeChild(1, 1);
         }
     } else {
         transform = new osg::MatrixTransform;
         transform->setName("QnTransEntity");
-        while (delegate->getNumChildren() > 0) {
-            osg::ref_ptr<osg::Node> child = delegate->getChild(0);
+        while (group->getNumChildren() > 0) {
+            osg::ref_ptr<osg::Node> child = group->getChild(0);
             transform->addChild(child);
-            delegate->removeChild(0u, 1u);
+            group->removeChild(0u, 1u);
         }
-        delegate->addChild(transform);
+        group->addChild(transform);
     }
-    transform->setMatrix(sceneLocalMatrix(delegate, target));
+    transform->setMatrix(local);
     return 1;
 }
 

@@ -1,12 +1,14 @@
 #include "QnLumevarGeometry.h"
 
 #include <osg/LineWidth>
+#include <osg/MatrixTransform>
 #include <osg/Point>
 #include <osg/ShapeDrawable>
 #include <osgUtil/SmoothingVisitor>
 
 #include "EntityAppearance.h"
 #include "QnDbEntity.h"
+#include "QnEntityGraphInfo.h"
 #include "QnGeMatrix.h"
 #include "QnGePoint.h"
 #include "QnGePoint2d.h"
@@ -16,6 +18,7 @@
 #include "QnGsOsgUtils.h"
 #include "QnLumevarDraw.h"
 #include "VyDbDatabase.h"
+#include "VyDbEntity.h"
 
 QnLumevarGeometry::QnLumevarGeometry(QnLumevarDraw* draw) : m_draw(draw) {}
 
@@ -297,22 +300,118 @@ int QnLumevarGeometry::useGeometryPool(const std::string& poolKey, int32_t poolI
         return 0;
     if (!mesh->geometry(1))
         mesh->createMeshGeometry();
-    return addDrawable(static_cast<osg::Geometry*>(mesh->geometry(1)));
+    auto* shared = static_cast<osg::Geometry*>(mesh->geometry(1));
+    const int added = addDrawable(shared);
+    // The shared geometry is what later operations on the entity address.
+    if (added)
+        m_operationGeometry = shared;
+    return added;
 }
 
 bool QnLumevarGeometry::hasNode() { return m_geode.valid(); }
 
-int QnLumevarGeometry::endEntity() { return 1; }
+int QnLumevarGeometry::endEntity()
+{
+    // The operation geometry belonged to the entity just drawn.
+    m_operationGeometry = nullptr;
+    return 1;
+}
 
-int QnLumevarGeometry::storeOperationGeometry(VyRxObject*) { return 0; }
+int QnLumevarGeometry::storeOperationGeometry(VyRxObject* object)
+{
+    VyDbEntity* entity = VyDbEntity::cast(object);
+    if (!entity)
+        return 1;
+    // No builder makes an operation outline of its own yet.
+    entity->SetEntityOperOutLineGeom(nullptr);
+    entity->SetEntityOperGeom(m_operationGeometry.get());
+    return 1;
+}
 
-int QnLumevarGeometry::storeOperationGeometryMap(VyRxObject*) { return 0; }
+int QnLumevarGeometry::storeOperationGeometryMap(VyRxObject* /*object*/)
+{
+    // The records come from slicing the operation geometry; until an entity
+    // has such records its map stays as it is.
+    return 1;
+}
 
-int QnLumevarGeometry::buildOutline(int32_t, QnDbEntity*, int32_t) { return 0; }
+osg::Matrixd QnLumevarGeometry::localMatrix(const osg::Matrixd& world) const
+{
+    // Row vectors: out of the scene's local frame, the world matrix, back in.
+    const osg::Vec3d origin = m_draw ? m_draw->origin() : osg::Vec3d();
+    return osg::Matrixd::translate(origin) * world * osg::Matrixd::translate(-origin);
+}
+
+int QnLumevarGeometry::buildOutline(int32_t geometryNumber, QnDbEntity* parentEntity,
+                                    int32_t geometryCount)
+{
+    // Only the last geometry of a compound entity draws the outlines.
+    if (geometryNumber != geometryCount || geometryCount == 0 || !parentEntity)
+        return 0;
+    VyDbEntity* parent = VyDbEntity::cast(parentEntity);
+    QnEntityGraphInfo* info = parent ? parent->GetEntityGeoInfo() : nullptr;
+    if (!info)
+        return 0;
+    const int outlines = info->GetSubOutLineNumGeo();
+    if (outlines <= 0 || !m_geode || m_geode->getNumParents() == 0)
+        return 0;
+    osg::Group* holder = m_geode->getParent(0);
+    if (holder->getNumChildren() < 2 || holder->getChild(1)->getName() != "OutLineGp")
+        return 0;
+    osg::Group* outlineGroup = holder->getChild(1)->asGroup();
+    if (!outlineGroup)
+        return 0;
+    WqArray<QnGePoint> points;
+    for (int d = 1; d <= outlines; ++d) {
+        QnGeMatrix matrix;
+        info->GetGeoOutLineData(d, points, matrix);
+        const int pairs = points.length() / 2;
+        if (pairs == 0)
+            continue;
+        // The vertices are kept relative to the outline's first point, which
+        // moves into the transform together with the outline's own matrix
+        // and the scene origin, so survey coordinates keep their precision.
+        const QnGePoint& first = points[0];
+        const osg::Vec3d base(first.x, first.y, first.z);
+        const osg::Matrixd world(static_cast<const double*>(matrix));
+        if (m_draw)
+            m_draw->fixOrigin(base * world);
+        osg::ref_ptr<osg::Geometry> geometry = new osg::Geometry;
+        geometry->setName("LineOutGeo");
+        osg::ref_ptr<osg::Vec3Array> vertices = new osg::Vec3Array;
+        for (int k = 0; k < 2 * pairs; ++k) {
+            const QnGePoint& p = points[k];
+            vertices->push_back(osg::Vec3(osg::Vec3d(p.x, p.y, p.z) - base));
+        }
+        geometry->setVertexArray(vertices);
+        osg::ref_ptr<osg::Vec4Array> colors = new osg::Vec4Array;
+        colors->push_back(osg::Vec4(0.15f, 0.15f, 0.15f, 1.0f));
+        geometry->setColorArray(colors, osg::Array::BIND_OVERALL);
+        for (int k = 0; k < pairs; ++k)
+            geometry->addPrimitiveSet(new osg::DrawArrays(GL_LINES, 2 * k, 2));
+        osg::StateSet* state = geometry->getOrCreateStateSet();
+        state->setAttribute(new osg::LineWidth(2.0f));
+        state->setMode(GL_LIGHTING, osg::StateAttribute::OFF);
+        osg::ref_ptr<osg::Geode> geode = new osg::Geode;
+        geode->setName("OutLineGeode");
+        geode->addDrawable(geometry);
+        osg::ref_ptr<osg::MatrixTransform> transform = new osg::MatrixTransform;
+        transform->setName("OutLineTransForm");
+        const osg::Vec3d origin = m_draw ? m_draw->origin() : osg::Vec3d();
+        transform->setMatrix(osg::Matrixd::translate(base) * world *
+                             osg::Matrixd::translate(-origin));
+        transform->addChild(geode);
+        outlineGroup->addChild(transform);
+    }
+    return 1;
+}
 
 int QnLumevarGeometry::setEntityTransform(const QnGeMatrix& first, const QnGeMatrix& second)
 {
-    return setEntityTransformMatrix(m_group.get(), first, second);
+    QnGeMatrix product = first;
+    product.preMultBy(second);
+    return moveUnderEntityTransform(m_group.get(),
+                                    localMatrix(osg::Matrixd(static_cast<const double*>(product))));
 }
 
 int QnLumevarGeometry::removeNode()
