@@ -58,21 +58,6 @@ osg::Vec3d worldVertex(osg::Geometry* geometry, unsigned i)
     return osg::Vec3d((*vertices)[i]) * m;
 }
 
-osg::BoundingBoxd worldBounds(osg::Node* node)
-{
-    osg::BoundingBoxd world;
-    if (!node)
-        return world;
-    osg::ComputeBoundsVisitor bounds;
-    node->accept(bounds);
-    const osg::BoundingBox& local = bounds.getBoundingBox();
-    const osg::MatrixList matrices = node->getWorldMatrices();
-    const osg::Matrixd m = matrices.empty() ? osg::Matrixd() : matrices.front();
-    for (unsigned i = 0; i < 8; ++i)
-        world.expandBy(osg::Vec3d(local.corner(i)) * m);
-    return world;
-}
-
 QnGeMatrix translation(double x, double y, double z)
 {
     QnGeMatrix m;
@@ -256,8 +241,8 @@ TEST_F(EntityFrameTest, EntityTransformMovesTheWholeEntityOnce)
     EXPECT_EQ(t->getParent(0)->getNumChildren(), 1u);
     // The same parts drawn without the transform lie (10, 20, 0) away, to
     // the tenth of a millimetre at survey coordinates.
-    const osg::BoundingBoxd here = worldBounds(groupOf(plain));
-    const osg::BoundingBoxd there = worldBounds(group);
+    const osg::BoundingBoxd here = worldBoundsOf(groupOf(plain));
+    const osg::BoundingBoxd there = worldBoundsOf(group);
     ASSERT_TRUE(here.valid());
     for (int c = 0; c < 3; ++c) {
         EXPECT_NEAR(there._min[c] - here._min[c], c == 0 ? 10 : c == 1 ? 20 : 0, 1e-4);

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <osg/ComputeBoundsVisitor>
 #include <osg/Geode>
 #include <osg/Group>
 
@@ -128,3 +129,20 @@ protected:
     QnGsOsgModel* model = nullptr;
     osg::ref_ptr<osg::Group> root;
 };
+
+// A node's bounds in world coordinates (through every transform above it,
+// the scene origin included); invalid for no node.
+inline osg::BoundingBoxd worldBoundsOf(osg::Node* node)
+{
+    osg::BoundingBoxd world;
+    if (!node)
+        return world;
+    osg::ComputeBoundsVisitor bounds;
+    node->accept(bounds);
+    const osg::BoundingBox& local = bounds.getBoundingBox();
+    const osg::MatrixList matrices = node->getWorldMatrices();
+    const osg::Matrixd m = matrices.empty() ? osg::Matrixd() : matrices.front();
+    for (unsigned i = 0; i < 8; ++i)
+        world.expandBy(osg::Vec3d(local.corner(i)) * m);
+    return world;
+}

@@ -43,21 +43,7 @@ osg::Group* groupOf(QnDbEntity* entity)
 }
 
 // The entity's bounds in world coordinates (through the scene origin).
-osg::BoundingBoxd worldBounds(QnDbEntity* entity)
-{
-    osg::BoundingBoxd world;
-    osg::Group* group = groupOf(entity);
-    if (!group)
-        return world;
-    osg::ComputeBoundsVisitor bounds;
-    group->accept(bounds);
-    const osg::BoundingBox& local = bounds.getBoundingBox();
-    const osg::MatrixList matrices = group->getWorldMatrices();
-    const osg::Matrixd m = matrices.empty() ? osg::Matrixd() : matrices.front();
-    for (unsigned i = 0; i < 8; ++i)
-        world.expandBy(osg::Vec3d(local.corner(i)) * m);
-    return world;
-}
+osg::BoundingBoxd worldBounds(QnDbEntity* entity) { return worldBoundsOf(groupOf(entity)); }
 
 template <class T> std::vector<T*> nodesOf(osg::Node* node)
 {
