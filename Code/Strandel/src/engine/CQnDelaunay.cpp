@@ -443,12 +443,19 @@ bool CQnDelaunay::addConstraint(const std::vector<CGeoPoint3d>& points, bool clo
     std::vector<MeshVertex*> w;
     for (const CGeoPoint3d& p : points)
         w.push_back(findOrAdd(p));
+    addConstraintChain(w, closed);
+    return true;
+}
+
+void CQnDelaunay::addConstraintChain(const std::vector<MeshVertex*>& w, bool closed)
+{
+    if (w.empty())
+        return;
     for (size_t i = 1; i < w.size(); ++i)
         if (w[i - 1] != w[i])
             m_constraints.push_back({w[i - 1], w[i]});
     if (closed && w.back() != w.front())
         m_constraints.push_back({w.back(), w.front()});
-    return true;
 }
 
 bool CQnDelaunay::triangulate(const CGeoPolyline3d& boundary,

@@ -113,6 +113,9 @@ public:
     const Vask::CGeoPolyline3d& boundary() const { return m_boundary; }
 
 protected:
+    // Constraint edges between consecutive distinct vertices of the chain,
+    // and from the last back to the first when closed.
+    void addConstraintChain(const std::vector<MeshVertex*>& chain, bool closed);
     MeshTriangle* locateByIndex(double x, double y, double tol, int& code) const;
     void splitInsert(MeshTriangle* t, int code, MeshVertex* p);
     bool cavityInsert(MeshTriangle* t, MeshVertex* p);

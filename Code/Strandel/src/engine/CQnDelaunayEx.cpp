@@ -32,11 +32,7 @@ bool CQnDelaunayEx::addConstraint(const std::vector<CGeoPoint3d>& points, bool c
         }
         w.push_back(v);
     }
-    for (size_t i = 1; i < w.size(); ++i)
-        if (w[i - 1] != w[i])
-            m_constraints.push_back({w[i - 1], w[i]});
-    if (closed && w.back() != w.front())
-        m_constraints.push_back({w.back(), w.front()});
+    addConstraintChain(w, closed);
     return true;
 }
 
