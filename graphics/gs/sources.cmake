@@ -14,7 +14,9 @@ list(APPEND LUMEVAR_GS_SOURCES
   ${LUMEVAR_GS_DIR}/src/QnGsOsgUtils.cpp
   ${LUMEVAR_GS_DIR}/src/QnLumevarDraw.cpp
   ${LUMEVAR_GS_DIR}/src/QnLumevarGeometry.cpp
+  ${LUMEVAR_GS_DIR}/src/QnLumevarGeometryClip.cpp
   ${LUMEVAR_GS_DIR}/src/QnLumevarGeometryModels.cpp
+  ${LUMEVAR_GS_DIR}/src/QnLumevarGeometryParts.cpp
   ${LUMEVAR_GS_DIR}/src/QnLumevarGeometryShapes.cpp
   ${LUMEVAR_GS_DIR}/src/QnLumevarGeometryValues.cpp
   ${LUMEVAR_GS_DIR}/src/QnLumevarImageOperate.cpp
@@ -29,4 +31,6 @@ list(APPEND LUMEVAR_GS_TESTS
   ${LUMEVAR_GS_DIR}/tests/entity_frame_test.cpp
   ${LUMEVAR_GS_DIR}/tests/readback_test.cpp
   ${LUMEVAR_GS_DIR}/tests/value_strips_test.cpp
-  ${LUMEVAR_GS_DIR}/tests/world_geometry_test.cpp)
+  ${LUMEVAR_GS_DIR}/tests/world_geometry_test.cpp
+  ${LUMEVAR_GS_DIR}/tests/geometry_clip_test.cpp
+  ${LUMEVAR_GS_DIR}/tests/geometry_parts_test.cpp)

@@ -14,6 +14,7 @@
 #include <osg/Geometry>
 #include <osg/Group>
 #include <osg/Matrixd>
+#include <osg/PositionAttitudeTransform>
 #include <osg/Quat>
 #include <osg/Shape>
 #include <osg/ref_ptr>
@@ -222,6 +223,25 @@ public:
     // The model node the last model-file operation built (null when none).
     osg::Node* lastModel() const { return m_lastModel.get(); }
 
+    // Record kinds of the geometry text file, by the line's first letters.
+    enum GeometryTextRecord {
+        kTriangleRecord = 1,  // "tr": three corners
+        kNormalRecord = 2,    // "n": read, not used
+        kColourRecord = 3,    // "c": no numbers
+        kTextureRecord = 4,   // "te": no numbers
+        kMatrixRowRecord = 5, // "m": four elements of a matrix
+        kVertexRecord = 6,    // "v": x y z
+        kFaceRecord = 7,      // "f": three 1-based vertex numbers
+    };
+    static constexpr int kMaxLineNumbers = 10;
+    // The record kind of a line (-1: none) and its numbers: tokens after the
+    // keyword, each begun right after one space or comma, made only of
+    // "-.0123456789Ee"; other tokens are dropped. count: numbers stored.
+    static int parseGeometryTextLine(const char* line, double values[kMaxLineNumbers],
+                                     int* count = nullptr);
+    // The number the longest leading part of the token forms (0 for none).
+    static double parseDecimal(const char* token);
+
 private:
     // Adds the node under the entity group; 0 with no entity node.
     int addNode(osg::Node* node);
@@ -251,6 +271,16 @@ private:
     // A world matrix (row vectors) as the matrix of a transform below the
     // scene origin.
     osg::Matrixd localMatrix(const osg::Matrixd& world) const;
+
+    // The clip node's frame (relative to the scene origin) placed by the
+    // world matrix.
+    osg::Matrixd clipFrame(const QnGeMatrix& matrix) const;
+    // A transform placing a part whose vertices are relative to `base` by
+    // the world matrix, below the scene origin.
+    osg::PositionAttitudeTransform* placedPart(osg::Node* child, const osg::Matrixd& world,
+                                               const osg::Vec3d& base);
+    // Adds a part's node under the entity group; 0 with no entity node.
+    int addPartNode(osg::Node* node);
 
     QnLumevarDraw* m_draw = nullptr; // the owning draw context
     QnDbEntity* m_entity = nullptr;

@@ -170,34 +170,6 @@ int QnLumevarGeometry::TriMesh(const QnGePoint* points, int32_t pointCount, cons
     return addIndexedMesh(points, pointCount, indices, indexCount, 0, nullptr);
 }
 
-int QnLumevarGeometry::indexedMeshWithNormals(const QnGePoint* vertices, int32_t vertexCount,
-                                              const QnGeVector* normals, int32_t normalCount,
-                                              const int32_t* indices, int32_t indexCount)
-{
-    if (!vertices || vertexCount <= 0 || !indices || indexCount < 3)
-        return 0;
-    osg::ref_ptr<osg::Vec3Array> local = new osg::Vec3Array;
-    for (int32_t i = 0; i < vertexCount; ++i)
-        local->push_back(toLocal(vertices[i]));
-    osg::ref_ptr<osg::DrawElementsUInt> elements = new osg::DrawElementsUInt(GL_TRIANGLES);
-    for (int32_t i = 0; i + 2 < indexCount; i += 3) {
-        const int64_t t[3] = {int64_t(indices[i]) - 1, int64_t(indices[i + 1]) - 1,
-                              int64_t(indices[i + 2]) - 1};
-        if (t[0] < 0 || t[1] < 0 || t[2] < 0 || t[0] >= vertexCount || t[1] >= vertexCount ||
-            t[2] >= vertexCount)
-            continue;
-        for (int64_t v : t)
-            elements->push_back(static_cast<unsigned>(v));
-    }
-    osg::ref_ptr<osg::Vec3Array> n;
-    if (normals && normalCount == vertexCount) {
-        n = new osg::Vec3Array;
-        for (int32_t i = 0; i < normalCount; ++i)
-            n->push_back(osg::Vec3(float(normals[i].x), float(normals[i].y), float(normals[i].z)));
-    }
-    return addTriangles(local.get(), elements.get(), nullptr, n.get());
-}
-
 int QnLumevarGeometry::trianglesFromPointers(const QnGePoint* const* points, int32_t count,
                                              const VyDbCmColor& color)
 {
@@ -464,54 +436,6 @@ int QnLumevarGeometry::getTextureImages(unsigned char** /*images*/, size_t* /*si
 int QnLumevarGeometry::setTextureImages(unsigned char* const* /*images*/, const size_t* /*sizes*/,
                                         const int32_t* /*widths*/, const int32_t* /*heights*/,
                                         int32_t /*count*/)
-{
-    return 0;
-}
-
-int QnLumevarGeometry::clipBox(const QnGePoint& /*minPoint*/, const QnGePoint& /*maxPoint*/,
-                               const QnGeMatrix& /*matrix*/)
-{
-    return 0;
-}
-
-int QnLumevarGeometry::clipPlane(const double /*plane*/[4], const QnGeMatrix& /*matrix*/)
-{
-    return 0;
-}
-
-int QnLumevarGeometry::removeClip() { return 0; }
-
-int QnLumevarGeometry::texturedMeshFromFile(const wchar_t* /*path*/, QnGePoint* /*vertices*/,
-                                            QnGeVector* /*normals*/, int32_t* /*indices*/,
-                                            int32_t /*capacity*/)
-{
-    return 0;
-}
-
-int QnLumevarGeometry::meshWithNormals(const QnGePoint* /*vertices*/, int32_t /*vertexCount*/,
-                                       int32_t* /*partCounts*/, int32_t& /*partCount*/,
-                                       const QnGeVector* /*normals*/)
-{
-    return 0;
-}
-
-int QnLumevarGeometry::partMeshes(const QnGePoint* /*vertices*/, const QnGeVector* /*normals*/,
-                                  const int32_t* /*partVertexCounts*/, int32_t /*partCount*/)
-{
-    return 0;
-}
-
-int QnLumevarGeometry::instancedMeshFromFile(const wchar_t* /*path*/, QnGePoint* /*vertices*/,
-                                             QnGeVector* /*normals*/, int32_t* /*parts*/,
-                                             QnGeMatrix* /*matrices*/, int32_t /*capacity*/)
-{
-    return 0;
-}
-
-int QnLumevarGeometry::instancedPartMeshes(const QnGePoint* /*vertices*/,
-                                           const QnGeVector* /*normals*/,
-                                           const int32_t* /*partCounts*/, int32_t /*partCount*/,
-                                           const QnGeMatrix* /*partMatrices*/)
 {
     return 0;
 }

@@ -48,25 +48,6 @@ template <class T> std::vector<T*> namedBelow(osg::Node* node, const std::string
     return finder.found;
 }
 
-// The world position of vertex i of a geometry below the root, through
-// every transform above it (the scene origin included).
-osg::Vec3d worldVertex(osg::Geometry* geometry, unsigned i)
-{
-    const auto* vertices = static_cast<const osg::Vec3Array*>(geometry->getVertexArray());
-    const osg::MatrixList matrices = geometry->getWorldMatrices();
-    const osg::Matrixd m = matrices.empty() ? osg::Matrixd() : matrices.front();
-    return osg::Vec3d((*vertices)[i]) * m;
-}
-
-QnGeMatrix translation(double x, double y, double z)
-{
-    QnGeMatrix m;
-    m(3, 0) = x;
-    m(3, 1) = y;
-    m(3, 2) = z;
-    return m;
-}
-
 WqArray<QnGePoint> pointsOf(std::initializer_list<QnGePoint> list)
 {
     WqArray<QnGePoint> points;

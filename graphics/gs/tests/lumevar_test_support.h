@@ -11,9 +11,11 @@
 
 #include <osg/ComputeBoundsVisitor>
 #include <osg/Geode>
+#include <osg/Geometry>
 #include <osg/Group>
 
 #include "DbHostApplicationServices.h"
+#include "QnGeMatrix.h"
 #include "QnGePoint.h"
 #include "QnGiWorldDraw.h"
 #include "QnGiWorldGeometry.h"
@@ -145,4 +147,47 @@ inline osg::BoundingBoxd worldBoundsOf(osg::Node* node)
     for (unsigned i = 0; i < 8; ++i)
         world.expandBy(osg::Vec3d(local.corner(i)) * m);
     return world;
+}
+
+// Every node or drawable of the type below the node, in traversal order.
+template <class T> std::vector<T*> nodesOf(osg::Node* node)
+{
+    struct Finder : osg::NodeVisitor {
+        Finder() : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN) {}
+        void apply(osg::Node& n) override
+        {
+            if (auto* t = dynamic_cast<T*>(&n))
+                found.push_back(t);
+            traverse(n);
+        }
+        void apply(osg::Drawable& d) override
+        {
+            if (auto* t = dynamic_cast<T*>(&d))
+                found.push_back(t);
+        }
+        std::vector<T*> found;
+    } finder;
+    if (node)
+        node->accept(finder);
+    return finder.found;
+}
+
+// The world position of vertex i of a geometry below the root, through
+// every transform above it (the scene origin included).
+inline osg::Vec3d worldVertex(osg::Geometry* geometry, unsigned i)
+{
+    const auto* vertices = static_cast<const osg::Vec3Array*>(geometry->getVertexArray());
+    const osg::MatrixList matrices = geometry->getWorldMatrices();
+    const osg::Matrixd m = matrices.empty() ? osg::Matrixd() : matrices.front();
+    return osg::Vec3d((*vertices)[i]) * m;
+}
+
+// A move by (x, y, z) (row vectors: the translation in the fourth row).
+inline QnGeMatrix translation(double x, double y, double z)
+{
+    QnGeMatrix m;
+    m(3, 0) = x;
+    m(3, 1) = y;
+    m(3, 2) = z;
+    return m;
 }

@@ -45,28 +45,6 @@ osg::Group* groupOf(QnDbEntity* entity)
 // The entity's bounds in world coordinates (through the scene origin).
 osg::BoundingBoxd worldBounds(QnDbEntity* entity) { return worldBoundsOf(groupOf(entity)); }
 
-template <class T> std::vector<T*> nodesOf(osg::Node* node)
-{
-    struct Finder : osg::NodeVisitor {
-        Finder() : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN) {}
-        void apply(osg::Node& n) override
-        {
-            if (auto* t = dynamic_cast<T*>(&n))
-                found.push_back(t);
-            traverse(n);
-        }
-        void apply(osg::Drawable& d) override
-        {
-            if (auto* t = dynamic_cast<T*>(&d))
-                found.push_back(t);
-        }
-        std::vector<T*> found;
-    } finder;
-    if (node)
-        node->accept(finder);
-    return finder.found;
-}
-
 std::vector<std::string> labelsOf(osg::Node* node)
 {
     std::vector<std::string> texts;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include <osg/Camera>
+#include <osg/ClipNode>
 #include <osg/Group>
 #include <osg/Image>
 #include <osg/MatrixTransform>
@@ -30,9 +31,11 @@ public:
     virtual osg::Image* sharedImage() = 0;
     virtual osgFX::Scribe* scribeGroup() = 0;
     virtual int reserved7() = 0;
-    virtual int reserved8() = 0;
+    // The scene's clip node (its planes cut the scene switch) and the
+    // transform above it that places them; null when the scene has none.
+    virtual osg::ClipNode* reserved8() = 0;
     virtual osg::MatrixTransform* transformRoot() = 0;
-    virtual int reserved10() = 0;
+    virtual osg::MatrixTransform* reserved10() = 0;
     virtual osg::Node* nodeB() = 0;
     virtual void addEventHandler(void* drawingObject) = 0;
     virtual VyRxObject* createByClassName(const char* name) = 0;
@@ -52,9 +55,9 @@ public:
     osg::Image* sharedImage() override { return sharedImage_.get(); }
     osgFX::Scribe* scribeGroup() override { return scribe_.get(); }
     int reserved7() override { return 0; }
-    int reserved8() override { return 0; }
+    osg::ClipNode* reserved8() override { return clipNode_.get(); }
     osg::MatrixTransform* transformRoot() override { return transformRoot_.get(); }
-    int reserved10() override { return 0; }
+    osg::MatrixTransform* reserved10() override { return clipTransform_.get(); }
     osg::Node* nodeB() override { return nodeB_.get(); }
     void addEventHandler(void* drawingObject) override;
     VyRxObject* createByClassName(const char* name) override;
@@ -78,5 +81,7 @@ private:
     osg::ref_ptr<osg::MatrixTransform> axesBalls_;
     osg::ref_ptr<osg::MatrixTransform> transformRoot_;
     osg::ref_ptr<osg::Group> lightGroup_;
+    osg::ref_ptr<osg::MatrixTransform> clipTransform_;
+    osg::ref_ptr<osg::ClipNode> clipNode_;
     std::map<std::string, VyRxObject*> createdObjects_;
 };

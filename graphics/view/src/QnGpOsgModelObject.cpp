@@ -40,6 +40,16 @@ QnGpOsgModelObject::QnGpOsgModelObject(QnGpOsgViewKernelGs* kernel) : kernel_(ke
     root_->addChild(transformRoot_.get());
     lightGroup_ = new osg::Group;
     root_->addChild(lightGroup_.get());
+    // The clip node holds no children: its planes, placed by the transform
+    // above it, act on the scene switch through the switch's state set. It
+    // has no bounds of its own, so culling must pass it by.
+    clipTransform_ = new osg::MatrixTransform;
+    clipTransform_->setName("QnClipTransform");
+    clipNode_ = new osg::ClipNode;
+    clipNode_->setName("QnClipNode");
+    clipNode_->setCullingActive(false);
+    clipTransform_->addChild(clipNode_.get());
+    root_->addChild(clipTransform_.get());
 
     clearLightsAndNormalize();
 }

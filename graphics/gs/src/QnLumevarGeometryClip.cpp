@@ -1,0 +1,112 @@
+// Clipping of the whole scene: a clip box, one clip plane or none. The
+// planes live on the clip node of the view's scene roots, placed by the
+// transform above it; they act on the scene switch that holds the model.
+#include <osg/ClipNode>
+#include <osg/MatrixTransform>
+
+#include "CQnGpViewBaseUtils.h"
+#include "QnGeMatrix.h"
+#include "QnGePoint.h"
+#include "QnGpOsgModelObject.h"
+#include "QnGsManager.h"
+#include "QnGsUtils.h"
+#include "QnLumevarDraw.h"
+#include "QnLumevarGeometry.h"
+
+namespace {
+
+// The scene roots of the current view; null without a view.
+CQnGpOsgModelObjectBase* currentScene()
+{
+    QnGsUtils* utils = vygsGetGsUtils(nullptr);
+    CQnGpViewBaseUtils* viewUtils = utils ? utils->GetGpViewBaseUtils() : nullptr;
+    return viewUtils ? viewUtils->getOsgModel() : nullptr;
+}
+
+// The clip planes numbered from GL_CLIP_PLANE0 that a clip box can use.
+constexpr unsigned kClipPlaneSlots = 6;
+
+// Switches on, in the state set of the scene switch, exactly the planes the
+// clip node now holds.
+void applyClipModes(CQnGpOsgModelObjectBase& scene, osg::ClipNode& clip)
+{
+    osg::Switch* clipped = scene.sceneRoot();
+    if (!clipped)
+        return;
+    osg::StateSet* state = clipped->getOrCreateStateSet();
+    for (unsigned i = 0; i < kClipPlaneSlots; ++i)
+        state->removeMode(GL_CLIP_PLANE0 + i);
+    clip.setStateSetModes(*state, osg::StateAttribute::ON);
+}
+
+// Switches the clip node's planes on and places them by the matrix; 0 when
+// the scene has no clip transform (the planes stay as they are).
+int placeClip(CQnGpOsgModelObjectBase& scene, osg::ClipNode& clip, const osg::Matrixd& place)
+{
+    applyClipModes(scene, clip);
+    osg::MatrixTransform* transform = scene.reserved10();
+    if (!transform)
+        return 0;
+    transform->setMatrix(place);
+    return 1;
+}
+
+void removeAllPlanes(osg::ClipNode& clip)
+{
+    const unsigned n = clip.getNumClipPlanes();
+    for (unsigned i = 0; i < n; ++i)
+        clip.removeClipPlane(0u);
+}
+
+} // namespace
+
+osg::Matrixd QnLumevarGeometry::clipFrame(const QnGeMatrix& matrix) const
+{
+    // The clip node's coordinates are relative to the scene origin; the
+    // transform moves them back to the world and applies the matrix there,
+    // in double precision.
+    const osg::Vec3d origin = m_draw ? m_draw->origin() : osg::Vec3d();
+    return osg::Matrixd::translate(origin) * osg::Matrixd(static_cast<const double*>(matrix));
+}
+
+int QnLumevarGeometry::clipBox(const QnGePoint& minPoint, const QnGePoint& maxPoint,
+                               const QnGeMatrix& matrix)
+{
+    CQnGpOsgModelObjectBase* scene = currentScene();
+    osg::ClipNode* clip = scene ? scene->reserved8() : nullptr;
+    if (!clip)
+        return 0;
+    // A hair larger than asked, so that faces lying on the box stay.
+    const osg::Vec3d margin(0.001, 0.001, 0.001);
+    const osg::Vec3 lo = toLocal(minPoint) - osg::Vec3(margin);
+    const osg::Vec3 hi = toLocal(maxPoint) + osg::Vec3(margin);
+    clip->createClipBox(osg::BoundingBox(lo, hi), 0);
+    return placeClip(*scene, *clip, clipFrame(matrix));
+}
+
+int QnLumevarGeometry::clipPlane(const double plane[4], const QnGeMatrix& matrix)
+{
+    CQnGpOsgModelObjectBase* scene = currentScene();
+    osg::ClipNode* clip = scene ? scene->reserved8() : nullptr;
+    if (!clip || !plane)
+        return 0;
+    removeAllPlanes(*clip);
+    // The plane keeps a x + b y + c z + d >= 0 of the matrix's frame; in the
+    // clip node's frame, relative to the scene origin, its constant grows by
+    // the origin's distance.
+    const osg::Vec3d origin = m_draw ? m_draw->origin() : osg::Vec3d();
+    const osg::Vec3d normal(plane[0], plane[1], plane[2]);
+    clip->addClipPlane(
+        new osg::ClipPlane(0, normal.x(), normal.y(), normal.z(), plane[3] + normal * origin));
+    return placeClip(*scene, *clip, clipFrame(matrix));
+}
+
+int QnLumevarGeometry::removeClip()
+{
+    CQnGpOsgModelObjectBase* scene = currentScene();
+    osg::ClipNode* clip = scene ? scene->reserved8() : nullptr;
+    if (!clip)
+        return 0;
+    removeAllPlanes(*clip);
+    return placeClip(*scene, *clip, osg::Matrixd::identity());
+}
