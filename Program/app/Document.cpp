@@ -436,6 +436,12 @@ void Document::publishToDatabase()
         // again changes only it.
         if (!entity.visible)
             shape->setVisibility(WqDb::kInvisible);
+        // The entity's layer, made when the database has none of the name.
+        if (!entity.layer.empty()) {
+            const DbObjectId layer = GetOrCreateLayer(CString(entity.layer));
+            if (!layer.isNull())
+                shape->setLayer(layer);
+        }
         DbObjectId id;
         if (db->addWqDbEntity(id, shape) != Ncad::eOk || id.isNull()) {
             delete shape;

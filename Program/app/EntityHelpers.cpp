@@ -2,7 +2,9 @@
 
 #include <DbHostApplicationServices.h>
 #include <QnDbEntity.h>
+#include <QnDbExtents.h>
 #include <VyDbDatabase.h>
+#include <VyDbEntity.h>
 #include <VyDbLayerTable.h>
 #include <VyDbOpen.h>
 
@@ -88,6 +90,26 @@ int CollectEntityIdsOnLayer(std::vector<DbObjectId>& ids, const DbObjectId& laye
     return static_cast<int>(ids.size());
 }
 
+DbObjectId GetOrCreateLayer(const CString& name)
+{
+    DbObjectId id;
+    VyDbDatabase* db = workingDatabase();
+    VyDbLayerTable* table = nullptr;
+    if (!db || db->getLayerTable(table, WqDb::kForWrite) != Ncad::eOk || !table)
+        return id;
+    if (table->getAt(name.GetString(), id, false) != Ncad::eOk || id.isNull()) {
+        auto* record = new VyDbLayerTableRecord();
+        record->setName(name.GetString());
+        record->setIsOff(false);
+        if (table->add(id, record) != Ncad::eOk) {
+            delete record;
+            id = DbObjectId();
+        }
+    }
+    table->close();
+    return id;
+}
+
 DbObjectId FindLayerByName(const CString& name)
 {
     DbObjectId found;
@@ -163,4 +185,104 @@ void SetLayersOffExceptGeology(bool off)
     for (size_t i = 0; i < layers.size(); ++i)
         if (!geology[i])
             SetLayerOff(layers[i], off);
+}
+
+int IsAnyEntityHighlighted(const std::vector<DbObjectId>& ids)
+{
+    for (const DbObjectId& id : ids) {
+        QnDbEntity* entity = nullptr;
+        if (vydbOpenQnDbEntity(entity, id, WqDb::kForRead) != Ncad::eOk || !entity)
+            continue;
+        const bool on = entity->isHighlight() != 0;
+        entity->close();
+        if (on)
+            return 1;
+    }
+    return 0;
+}
+
+QnDbExtents GetEntityExtents(const DbObjectId& id)
+{
+    QnDbExtents box;
+    QnDbEntity* entity = nullptr;
+    if (id.isNull() || vydbOpenQnDbEntity(entity, id, WqDb::kForRead) != Ncad::eOk || !entity)
+        return box;
+    QnDbExtents bounds;
+    if (entity->bounds(bounds))
+        box = bounds;
+    entity->close();
+    return box;
+}
+
+QnDbExtents GetEntitiesExtents(const std::vector<DbObjectId>& ids)
+{
+    QnDbExtents result;
+    const QnGePoint origin(0, 0, 0), unit(1, 1, 1);
+    for (size_t i = 0; i < ids.size(); ++i) {
+        const QnDbExtents box = GetEntityExtents(ids[i]);
+        if (i == 0)
+            result = box;
+        else if (!(box.minPoint() == origin && box.maxPoint() == unit))
+            result.addExt(box);
+    }
+    return result;
+}
+
+QnDbExtents GetModelExtents()
+{
+    std::vector<DbObjectId> ids;
+    CollectAllEntityIds(ids);
+    QnDbExtents box = GetEntitiesExtents(ids);
+    return box.isValidExtends() ? box : QnDbExtents();
+}
+
+int GetEntityBaseProperties(const DbObjectId& id, CString& guid, CString& code, CString& name,
+                            CString& showName, CString& typeCode)
+{
+    QnDbEntity* entity = nullptr;
+    const Ncad::ErrorStatus open = vydbOpenQnDbEntity(entity, id, WqDb::kForRead);
+    if (open != Ncad::eOk || !entity)
+        return open != Ncad::eOk ? open : Ncad::eInvalidInput;
+    if (const VyDbEntity* e = VyDbEntity::cast(entity))
+        e->GetBaseProperties(guid, code, name, showName, typeCode);
+    return entity->close();
+}
+
+CString GetEntityCode(const DbObjectId& id)
+{
+    CString guid, code, name, showName, typeCode;
+    if (GetEntityBaseProperties(id, guid, code, name, showName, typeCode) != Ncad::eOk)
+        return CString();
+    return code;
+}
+
+CString GetEntityName(const DbObjectId& id)
+{
+    CString guid, code, name, showName, typeCode;
+    if (GetEntityBaseProperties(id, guid, code, name, showName, typeCode) != Ncad::eOk)
+        return CString();
+    return name;
+}
+
+CString GetEntityExtPropertyValue(const DbObjectId& id, const CString& name)
+{
+    QnDbEntity* entity = nullptr;
+    if (vydbOpenQnDbEntity(entity, id, WqDb::kForRead) != Ncad::eOk || !entity)
+        return CString();
+    CString found;
+    if (const VyDbEntity* e = VyDbEntity::cast(entity)) {
+        std::vector<CString> groups;
+        std::vector<std::vector<CString>> keys, values;
+        e->GetExtProperties(groups, keys, values);
+        bool done = false;
+        for (size_t g = 0; g < keys.size() && !done; ++g)
+            for (size_t k = 0; k < keys[g].size() && !done; ++k)
+                if (keys[g][k] == name) {
+                    if (g < values.size() && k < values[g].size())
+                        found = values[g][k];
+                    done = true;
+                }
+    }
+    entity->close();
+    return found;
 }

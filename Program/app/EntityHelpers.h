@@ -14,6 +14,9 @@ void CollectVisibleEntityIds(std::vector<DbObjectId>& ids);
 // The model entities on a layer, in database order (ids emptied first).
 int CollectEntityIdsOnLayer(std::vector<DbObjectId>& ids, const DbObjectId& layer);
 
+// The layer of that name, made (switched on) when there is none; null when
+// the layer table cannot be opened.
+DbObjectId GetOrCreateLayer(const CString& name);
 // The first layer named exactly so (case counts); null when none.
 DbObjectId FindLayerByName(const CString& name);
 // Every layer record in table order, "0" included (ids emptied first).
@@ -28,3 +31,28 @@ void SetEntitiesVisibility(const std::vector<DbObjectId>& ids, bool shown);
 // Every layer but the engineering-geology model's switched off (or on
 // again with off false).
 void SetLayersOffExceptGeology(bool off);
+
+class QnDbExtents;
+
+// Whether any of the entities is highlighted (selected): 1 or 0.
+int IsAnyEntityHighlighted(const std::vector<DbObjectId>& ids);
+
+// The entity's bounds; default extents when it has none or does not open.
+QnDbExtents GetEntityExtents(const DbObjectId& id);
+// The union of the entities' extents in list order: the first one's as they
+// are, later ones merged unless they are the placeholder box (0,0,0)-(1,1,1).
+QnDbExtents GetEntitiesExtents(const std::vector<DbObjectId>& ids);
+// The same over every model entity; default extents when the result is not
+// valid (an empty database included).
+QnDbExtents GetModelExtents();
+
+// The five base texts (GUID, code, name, display name, type code); the
+// open status when the entity does not open, else that of closing it.
+int GetEntityBaseProperties(const DbObjectId& id, CString& guid, CString& code, CString& name,
+                            CString& showName, CString& typeCode);
+// The entity's code and name; empty when it cannot be read.
+CString GetEntityCode(const DbObjectId& id);
+CString GetEntityName(const DbObjectId& id);
+// The value of the first extension property of that exact name, in group
+// order and then property order; "" when there is none.
+CString GetEntityExtPropertyValue(const DbObjectId& id, const CString& name);

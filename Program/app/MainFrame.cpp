@@ -9,8 +9,10 @@
 #include "ModelView.h"
 #include "OrvistaApp.h"
 #include "ProgressDialog.h"
+#include "Reactors.h"
 #include "Ribbon.h"
 #include "Roaming.h"
+#include "ViewCommands.h"
 
 #include "orvista/Utilities.h"
 
@@ -42,6 +44,7 @@
 #include <algorithm>
 
 #include "QnDbExtents.h"
+#include "QnGsOsgView.h"
 #include "VySelectionSets.h"
 
 namespace {
@@ -59,17 +62,25 @@ MainFrame::MainFrame(OrvistaApp* app) : m_app(app)
     setAnimated(false);
     m_view = new ModelView(this);
     setCentralWidget(m_view);
+    m_legend = new LegendOverlay(m_view);
     buildRibbon();
     buildStatusBar();
     buildPanes();
     m_ribbon->init(app->config());
     m_roam = new RoamControl(app, this);
-    connect(m_view, &ModelView::cursorWorld, this, &MainFrame::setCoordinates);
-    connect(m_view, &ModelView::pointPicked, this, [this](double x, double y, double z) {
-        if (m_modelPositionDlg)
-            m_modelPositionDlg->onPickPoint(x, y, z);
-    });
+    // Points under the cursor and clicked points reach the status bar and
+    // the model position dialog through the editor's event reactor.
+    connect(m_view, &ModelView::cursorOffModel, this,
+            [this] { setCoordinates(false, 0.0, 0.0, 0.0); });
     connect(m_view, &ModelView::entityPicked, this, &MainFrame::selectPicked);
+    connect(m_view, &ModelView::entitiesFramed, this,
+            [this](const std::vector<DbObjectId>& ids, bool add) {
+                std::vector<DbObjectId> chosen = add ? m_highlighted : std::vector<DbObjectId>();
+                for (const DbObjectId& id : ids)
+                    if (std::find(chosen.begin(), chosen.end(), id) == chosen.end())
+                        chosen.push_back(id);
+                setSelection(chosen);
+            });
 }
 
 MainFrame::~MainFrame() { closeProgressDialog(); }
@@ -186,19 +197,42 @@ void MainFrame::buildRibbon()
                                     {32792, "对象", "缩放选定对象"},
                                     {32793, "全部", "缩放全部"}}),
                              32791);
-    m_ribbon->addSplitButton(look, 32843, QStringLiteral("渲染模式"),
+    m_ribbon->addButton(look, makeAction(32946, QStringLiteral("图例"), QStringLiteral("图例")));
+    m_actions.value(32946)->setCheckable(true);
+    m_ribbon->addSplitButton(look, 32843, QStringLiteral("着色"),
                              items({{32844, "着色", "着色"}, {32845, "网格", "网格"}}), 32844);
+    m_ribbon->addSplitButton(
+        look, 32840, QStringLiteral("场景光"),
+        items({{32841, "日光", "日光"}, {32945, "场景光", "场景光"}, {32842, "隧洞光", "隧洞光"}}),
+        32945);
+    m_ribbon->addMenuButton(look, QStringLiteral("背景"),
+                            items({{32846, "设定", "设定天空盒"},
+                                   {32850, "取消", "取消天空盒"},
+                                   {32847, "背景颜色", "背景颜色"}}));
     QSlider* transparency = m_ribbon->addSlider(look, 32808, QStringLiteral("透明度："), 0, 100);
     transparency->setEnabled(false);
     transparency->setToolTip(QStringLiteral("透明度（尚未提供）"));
 
     QWidget* select = m_ribbon->addPanel(home, QStringLiteral("选择和搜索"));
     m_ribbon->addSplitButton(select, 32794, QStringLiteral("选择"),
-                             items({{32796, "选择", "选择"}}), 32796);
+                             items({{32796, "选择", "通过单击鼠标选择项目。"},
+                                    {32797, "框选", "选择矩形区域内的项目。"}}),
+                             32796);
+    m_ribbon->addSplitButton(
+        select, 32795, QStringLiteral("全部选择"),
+        items({{32800, "全部选择", "选择场景中的所有项目。"},
+               {32801, "反向选择", "取消选择所有选定项目并选择所有未选定项目。"}}),
+        32800);
     m_ribbon->addButton(
-        select, makeAction(32800, QStringLiteral("全部选择"), QStringLiteral("选择全部实体")));
+        select, makeAction(32803, QStringLiteral("居中显示"), QStringLiteral("居中显示选定实体")));
+    m_ribbon->addButton(select, makeAction(32802, QStringLiteral("查找实体"),
+                                           QStringLiteral("按名称或编号查找实体")));
+    m_ribbon->addButton(select, makeAction(32804, QStringLiteral("临时全显"),
+                                           QStringLiteral("临时显示通用图层中隐藏的实体")));
     m_ribbon->addButton(
-        select, makeAction(32803, QStringLiteral("居中显示"), QStringLiteral("缩放到选定实体")));
+        select, makeAction(32929, QStringLiteral("实体文字"), QStringLiteral("显示/隐藏实体文字")));
+    m_actions.value(32804)->setCheckable(true);
+    m_actions.value(32929)->setCheckable(true);
 
     QWidget* panes = m_ribbon->addPanel(home, QStringLiteral("窗口"));
     QAction* classToggle =
@@ -340,9 +374,7 @@ void MainFrame::setCoordinates(bool hit, double x, double y, double z)
         setStatusText(QStringLiteral("就绪"));
         return;
     }
-    setStatusText(QStringLiteral("X：%1  Y：%2  Z：%3")
-                      .arg(QString::number(x, 'f', 3), QString::number(y, 'f', 3),
-                           QString::number(z, 'f', 3)));
+    setStatusText(formatCursorPoint(x, y, z));
 }
 
 void MainFrame::addProgressElement()
@@ -565,11 +597,37 @@ void MainFrame::selectPicked(const DbObjectId& id, bool toggle)
     }
     if (ids == m_highlighted)
         return;
+    setSelection(ids);
+}
+
+void MainFrame::setSelection(const std::vector<DbObjectId>& ids)
+{
     highlightEntities(ids);
-    m_classPane->selectEntities(ids);
+    // The command reactor brings the tree and the properties in step.
+    m_app->command(QStringLiteral("SelectedCmds"));
+}
+
+void MainFrame::selectionChanged()
+{
+    // The framework's selection, in the order the entities were chosen:
+    // those still selected keep their place, new ones follow.
+    DbObjectIdArray set;
+    vyedSSGet(set);
+    std::vector<DbObjectId> now;
+    for (const DbObjectId& id : m_highlighted)
+        for (int i = 0; i < set.length(); ++i)
+            if (set[i] == id) {
+                now.push_back(id);
+                break;
+            }
+    for (int i = 0; i < set.length(); ++i)
+        if (std::find(now.begin(), now.end(), set[i]) == now.end())
+            now.push_back(set[i]);
+    m_highlighted = now;
+    m_classPane->selectEntities(now);
     // An emptied selection leaves the pane showing what it showed.
-    if (!ids.empty())
-        m_propPane->showEntities(ids);
+    if (!now.empty())
+        m_propPane->showEntities(now);
 }
 
 namespace {
@@ -787,22 +845,65 @@ void MainFrame::runCommand(int id)
         m_view->zoomAll(1.0);
         break;
     case 32803:
-        zoomToSelection();
+        centreOnSelection();
         break;
     case 32796:
         m_ribbon->setSplitCommand(32794, QStringLiteral("选择"), QStringLiteral("选择"),
                                   QStringLiteral("通过单击鼠标选择项目。"), id);
         m_app->command(QStringLiteral("ModePick"));
         break;
+    case 32797:
+        m_ribbon->setSplitCommand(32794, QStringLiteral("框选"), QStringLiteral("框选"),
+                                  QStringLiteral("选择矩形区域内的项目。"), id);
+        m_app->command(QStringLiteral("ModeFrameSaw"));
+        break;
     case 32800:
-        m_classTree->selectAll();
+        m_ribbon->setSplitCommand(32795, QStringLiteral("全部选择"), QStringLiteral("全部选择"),
+                                  QStringLiteral("选择场景中的所有项目。"), id);
+        m_app->command(QStringLiteral("_HighlightAll "));
+        break;
+    case 32801:
+        m_ribbon->setSplitCommand(32795, QStringLiteral("反向选择"), QStringLiteral("反向选择"),
+                                  QStringLiteral("取消选择所有选定项目并选择所有未选定项目。"), id);
+        m_app->command(QStringLiteral("_purlselect "));
+        break;
+    case 32802:
+        openFindDialog();
+        break;
+    case 32804:
+        toggleTemporaryShowAll();
+        break;
+    case 32929:
+        toggleLabels();
         break;
     case 32844:
+        m_ribbon->setSplitCommand(32843, QStringLiteral("着色"), QStringLiteral("着色"),
+                                  QStringLiteral("使用着色曲面显示几何图形，不包含纹理。"), id);
+        m_app->command(QStringLiteral("ModeShader"));
+        break;
     case 32845:
-        m_ribbon->setSplitCommand(32843,
-                                  id == 32844 ? QStringLiteral("着色") : QStringLiteral("网格"),
-                                  QStringLiteral("渲染模式"), QString(), id);
-        m_view->setWireframe(id == 32845);
+        m_ribbon->setSplitCommand(32843, QStringLiteral("网格"), QStringLiteral("网格"),
+                                  QStringLiteral("使用网格显示几何图形。"), id);
+        m_app->command(QStringLiteral("ModeLine"));
+        break;
+    case 32841:
+    case 32945:
+    case 32842:
+        lightCommand(id);
+        break;
+    case 32846:
+        chooseSkyBox();
+        break;
+    case 32850:
+        if (QnGsOsgView* view = m_view->graphicsView())
+            view->removeSkyBox();
+        m_app->command(QStringLiteral("redrawall"));
+        break;
+    case 32847:
+        chooseBackgroundColour();
+        break;
+    case 32946:
+        toggleLegend();
         break;
     case 221:
         m_classDock->setVisible(!m_classDock->isVisible());

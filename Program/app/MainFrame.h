@@ -4,6 +4,7 @@
 // view in the middle. It also owns the progress protocol of long operations.
 #include "ModelPositionDialog.h"
 #include "ProgressDialog.h"
+#include "ViewCommands.h"
 #include "DbObjectId.h"
 #include "vyplat/CString.h"
 #include "orvista/ItemTreeXml.h"
@@ -14,6 +15,8 @@
 #include <QPointer>
 
 class ClassTreePane;
+class FindEntityDialog;
+class LegendOverlay;
 class Document;
 class PropertiesPane;
 class ModelPositionDialog;
@@ -83,6 +86,21 @@ public:
     // (without toggle). Its tree items are selected and the properties pane
     // shows it.
     void selectPicked(const DbObjectId& id, bool toggle);
+    // Makes these entities the selection (highlighted in the view) and runs
+    // "SelectedCmds", after which the panes follow.
+    void setSelection(const std::vector<DbObjectId>& ids);
+    // After a selection command: the tree selects the framework's selection
+    // and the properties pane shows it (an empty one leaves it as it is).
+    void selectionChanged();
+    // Every entity selected; the visible ones' selection inverted.
+    void selectAll();
+    void invertSelection();
+    FindEntityDialog* findDialog() const { return m_findDialog; }
+    LegendOverlay* legend() const { return m_legend; }
+    bool legendShown() const { return m_legendShown; }
+    bool temporaryShowAll() const { return m_tempShowAll; }
+    const std::vector<DbObjectId>& temporarilyShown() const { return m_tempShown; }
+    bool labelsShown() const { return m_labelsShown; }
     void refreshProperties();
 
     ModelPositionDialog* modelPositionDialog() const { return m_modelPositionDlg; }
@@ -111,6 +129,18 @@ private:
     void standardViewCommand(int id);
     void zoomToSelection();
     void showGeologyTree();
+    // The view's selection and display commands.
+    void centreOnSelection();
+    void toggleTemporaryShowAll();
+    void toggleLabels();
+    void lightCommand(int id);
+    void chooseBackgroundColour();
+    void chooseSkyBox();
+    void toggleLegend();
+    void buildLegend();
+    void openFindDialog();
+    void findNext(const QString& text, bool wholeWord, bool matchCase);
+    bool askSearchAgain(const QString& text, bool wholeWord);
 
     OrvistaApp* m_app;
     Ribbon* m_ribbon = nullptr;
@@ -135,4 +165,13 @@ private:
     QPointer<ProgressDialog> m_progressDialog;
     QPointer<ModelPositionDialog> m_modelPositionDlg;
     QHash<int, QAction*> m_actions;
+    QPointer<FindEntityDialog> m_findDialog;
+    std::vector<DbObjectId> m_findIds;
+    int m_findPos = -1; // -1: no search under way
+    QString m_lastFindText;
+    LegendOverlay* m_legend = nullptr;
+    bool m_legendShown = false;
+    bool m_tempShowAll = false;
+    std::vector<DbObjectId> m_tempShown;
+    bool m_labelsShown = false;
 };

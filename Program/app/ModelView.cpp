@@ -17,12 +17,15 @@
 #include <QnGsOsgView.h>
 #include <VyDbOpen.h>
 #include <VyEdCommand.h>
+#include <VyEditor.h>
+#include <VyRxDictionary.h>
 #include <VySelectionSets.h>
 
 #include <osg/Quat>
 #include <osgGA/AnimationPathManipulator>
 #include <osgUtil/IntersectionVisitor>
 #include <osgUtil/LineSegmentIntersector>
+#include <osgUtil/PolytopeIntersector>
 
 #include <algorithm>
 #include <cmath>
@@ -97,6 +100,7 @@ void ModelView::setMode(Mode mode)
         m_status.operationMode = 5;
         break;
     case Mode::FrameScale:
+    case Mode::FrameSelect:
     case Mode::Pick:
     case Mode::Walk:
         m_status.operationMode = 0;
@@ -110,6 +114,34 @@ QnGpOsgViewKernelGs* kernelOf(const ModelView* view)
 {
     QnGsOsgView* graphics = view->graphicsView();
     return graphics ? graphics->kernel() : nullptr;
+}
+
+// The framework's editor, which tells its reactors of mouse events.
+VyEditor* editor()
+{
+    VyRxDictionary* registry = vyrxSysRegistry();
+    return registry ? VyEditor::cast(registry->at(L"VyEditor")) : nullptr;
+}
+
+// The database entity whose scene group lies on a hit's node path: the
+// innermost group with a graphics node (overlays such as the axes, the
+// pivot marker and the sky carry none); null when none.
+DbObjectId entityOnPath(const osg::NodePath& path)
+{
+    for (auto it = path.rbegin(); it != path.rend(); ++it) {
+        const auto* data = dynamic_cast<const OsgNodeUserData*>((*it)->getUserData());
+        QnGsOsgNode* node = data ? data->GetQnGsOsgNode() : nullptr;
+        QnDbEntity* entity = node ? QnDbEntity::cast(node->drawable()) : nullptr;
+        if (entity)
+            return entity->objectId();
+    }
+    return DbObjectId();
+}
+
+void addOnce(std::vector<DbObjectId>& ids, const DbObjectId& id)
+{
+    if (!id.isNull() && std::find(ids.begin(), ids.end(), id) == ids.end())
+        ids.push_back(id);
 }
 
 osgGA::AnimationPathManipulator* pathPlayer(QnGpOsgViewKernelGs* kernel)
@@ -379,45 +411,68 @@ bool ModelView::pickWorld(const QPointF& point, double& x, double& y, double& z)
     return true;
 }
 
-std::vector<DbObjectId> ModelView::pickEntities(const QPointF& point)
+std::vector<DbObjectId> ModelView::entitiesHitBy(osgUtil::Intersector* intersector)
 {
     std::vector<DbObjectId> ids;
     QnGsOsgView* view = graphicsView();
     QnGpOsgViewKernelGs* kernel = view ? view->kernel() : nullptr;
     osg::Camera* camera = kernel ? kernel->getCamera() : nullptr;
-    const osg::Viewport* viewport = camera ? camera->getViewport() : nullptr;
-    if (!viewport || viewport->height() <= 0)
+    if (!camera)
         return ids;
-    const double ratio = devicePixelRatioF();
-    osg::ref_ptr<osgUtil::LineSegmentIntersector> intersector = new osgUtil::LineSegmentIntersector(
-        osgUtil::Intersector::WINDOW, point.x() * ratio, viewport->height() - point.y() * ratio);
-    osgUtil::IntersectionVisitor visitor(intersector.get());
+    osgUtil::IntersectionVisitor visitor(intersector);
     // The scene is not changed by a hand-over while it is searched.
     lumevar::DocumentLockGuard lock;
     camera->accept(visitor);
-    for (const auto& hit : intersector->getIntersections()) {
-        // The innermost group with a graphics node is the entity's group;
-        // overlays (axes, pivot marker, sky) carry none.
-        for (auto it = hit.nodePath.rbegin(); it != hit.nodePath.rend(); ++it) {
-            const auto* data = dynamic_cast<const OsgNodeUserData*>((*it)->getUserData());
-            QnGsOsgNode* node = data ? data->GetQnGsOsgNode() : nullptr;
-            QnDbEntity* entity = node ? QnDbEntity::cast(node->drawable()) : nullptr;
-            if (!entity)
-                continue;
-            const DbObjectId id = entity->objectId();
-            if (!id.isNull() && std::find(ids.begin(), ids.end(), id) == ids.end())
-                ids.push_back(id);
-            break;
-        }
+    if (auto* line = dynamic_cast<osgUtil::LineSegmentIntersector*>(intersector)) {
+        for (const auto& hit : line->getIntersections())
+            addOnce(ids, entityOnPath(hit.nodePath));
+    } else if (auto* polytope = dynamic_cast<osgUtil::PolytopeIntersector*>(intersector)) {
+        for (const auto& hit : polytope->getIntersections())
+            addOnce(ids, entityOnPath(hit.nodePath));
     }
     return ids;
+}
+
+double ModelView::viewportHeight() const
+{
+    QnGsOsgView* view = graphicsView();
+    QnGpOsgViewKernelGs* kernel = view ? view->kernel() : nullptr;
+    osg::Camera* camera = kernel ? kernel->getCamera() : nullptr;
+    const osg::Viewport* viewport = camera ? camera->getViewport() : nullptr;
+    return viewport ? viewport->height() : 0.0;
+}
+
+std::vector<DbObjectId> ModelView::pickEntities(const QPointF& point)
+{
+    const double h = viewportHeight();
+    if (h <= 0)
+        return {};
+    const double ratio = devicePixelRatioF();
+    osg::ref_ptr<osgUtil::LineSegmentIntersector> intersector = new osgUtil::LineSegmentIntersector(
+        osgUtil::Intersector::WINDOW, point.x() * ratio, h - point.y() * ratio);
+    return entitiesHitBy(intersector.get());
+}
+
+std::vector<DbObjectId> ModelView::pickEntitiesInRect(const QRect& rect)
+{
+    const double h = viewportHeight();
+    if (h <= 0 || rect.width() < 1 || rect.height() < 1)
+        return {};
+    const double ratio = devicePixelRatioF();
+    osg::ref_ptr<osgUtil::PolytopeIntersector> intersector = new osgUtil::PolytopeIntersector(
+        osgUtil::Intersector::WINDOW, rect.left() * ratio, h - (rect.bottom() + 1) * ratio,
+        (rect.right() + 1) * ratio, h - rect.top() * ratio);
+    // One hit per drawable is enough to know its entity.
+    intersector->setIntersectionLimit(osgUtil::Intersector::LIMIT_ONE_PER_DRAWABLE);
+    return entitiesHitBy(intersector.get());
 }
 
 void ModelView::mousePressEvent(QMouseEvent* e)
 {
     m_pressPos = e->position();
     m_lookFrom = e->position();
-    if (m_mode == Mode::FrameScale && e->button() == Qt::LeftButton) {
+    if ((m_mode == Mode::FrameScale || m_mode == Mode::FrameSelect) &&
+        e->button() == Qt::LeftButton) {
         m_bandOrigin = e->position().toPoint();
         if (!m_band)
             m_band = new QRubberBand(QRubberBand::Rectangle, this);
@@ -449,8 +504,10 @@ void ModelView::mouseMoveEvent(QMouseEvent* e)
     if (e->buttons() == Qt::NoButton && m_hoverClock.elapsed() > 100) {
         m_hoverClock.restart();
         double x = 0, y = 0, z = 0;
-        const bool hit = pickWorld(e->position(), x, y, z);
-        emit cursorWorld(hit, x, y, z);
+        if (!pickWorld(e->position(), x, y, z))
+            emit cursorOffModel();
+        else if (VyEditor* ed = editor())
+            ed->fireMouseMoving(x, y, z);
     }
 }
 
@@ -458,16 +515,29 @@ void ModelView::mouseReleaseEvent(QMouseEvent* e)
 {
     if (m_band && m_band->isVisible() && e->button() == Qt::LeftButton) {
         m_band->hide();
-        zoomToWindow(QRect(m_bandOrigin, e->position().toPoint()).normalized());
-        e->accept();
-        return;
+        const QRect rect = QRect(m_bandOrigin, e->position().toPoint()).normalized();
+        if (m_mode == Mode::FrameScale) {
+            zoomToWindow(rect);
+            e->accept();
+            return;
+        }
+        // Selection by window; a window of under 3 pixels is a click.
+        if (rect.width() >= 3 && rect.height() >= 3) {
+            emit entitiesFramed(pickEntitiesInRect(rect),
+                                e->modifiers().testFlag(Qt::ControlModifier));
+            e->accept();
+            return;
+        }
     }
     lumevarqt::HostGLWidget::mouseReleaseEvent(e);
     // A left click that did not drag picks the point under it.
     if (e->button() == Qt::LeftButton && (e->position() - m_pressPos).manhattanLength() < 4) {
         double x = 0, y = 0, z = 0;
-        if (pickWorld(e->position(), x, y, z))
+        if (pickWorld(e->position(), x, y, z)) {
+            if (VyEditor* ed = editor())
+                ed->fireLeftMouseClick(x, y, z);
             emit pointPicked(x, y, z);
+        }
         const std::vector<DbObjectId> ids = pickEntities(e->position());
         if (std::vector<DbObjectId>* under = GetCurrentSortIntersectEnt())
             *under = ids;

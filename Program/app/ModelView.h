@@ -22,12 +22,15 @@
 #include <vector>
 
 class QnGsOsgView;
+namespace osgUtil {
+class Intersector;
+}
 class QRubberBand;
 
 class ModelView : public lumevarqt::HostGLWidget {
     Q_OBJECT
 public:
-    enum class Mode { EngageRotate, DynamicRotate, Pan, Zoom, FrameScale, Pick, Walk };
+    enum class Mode { EngageRotate, DynamicRotate, Pan, Zoom, FrameScale, FrameSelect, Pick, Walk };
 
     explicit ModelView(QWidget* parent = nullptr);
     ~ModelView() override;
@@ -41,7 +44,8 @@ public:
     // "rightfront", "rightback", "leftback"; false for another name.
     bool standardView(const QString& name);
     // The left button's job: constrained orbit (about the up axis), free
-    // orbit, pan, zoom, zoom to a dragged window, or picking.
+    // orbit, pan, zoom, zoom to a dragged window, selection by a dragged
+    // window, or picking.
     void setMode(Mode mode);
     Mode mode() const { return m_mode; }
     // The interaction codes the graphics view reads on every event.
@@ -58,6 +62,9 @@ public:
     // to the entity through the node the graphics module hung on them.
     // Empty where no entity is drawn.
     std::vector<DbObjectId> pickEntities(const QPointF& point);
+    // The database entities drawn inside a window rectangle (logical
+    // pixels), wholly or in part, each once, in the order the scene gives.
+    std::vector<DbObjectId> pickEntitiesInRect(const QRect& rect);
     // Walking: the eye moves along the level heading (forward), across it
     // (right) and up, and the view turns (degrees, yaw about the vertical,
     // pitch up and down, kept short of straight up or down). Lengths are in
@@ -97,11 +104,18 @@ signals:
     // After every frame painted into the window; hasGeometry tells whether
     // a model was in it.
     void frameRendered(bool hasGeometry);
-    void cursorWorld(bool hit, double x, double y, double z);
+    // The cursor rests where no model is drawn (the world point under it
+    // goes to the editor's reactors).
+    void cursorOffModel();
+    // A click without a drag on the model (also told to the editor's
+    // reactors).
     void pointPicked(double x, double y, double z);
     // A click without a drag over an entity (null id over the background);
     // toggle asks to add it to the selection or take it out.
     void entityPicked(const DbObjectId& id, bool toggle);
+    // A window dragged in the selection mode: the entities inside it; add
+    // asks to add them to the selection instead of replacing it.
+    void entitiesFramed(const std::vector<DbObjectId>& ids, bool add);
 
 protected:
     void initializeGL() override;
@@ -112,6 +126,12 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
 
 private:
+    // The entities an intersector finds in the scene, nearest (or first)
+    // first, each once.
+    std::vector<DbObjectId> entitiesHitBy(osgUtil::Intersector* intersector);
+    // Height of the graphics view's viewport in pixels; 0 without one.
+    double viewportHeight() const;
+
     lumevar::LocalViewStatus m_status;
     QPointer<QRubberBand> m_band;
     QPoint m_bandOrigin;

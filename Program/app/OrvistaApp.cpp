@@ -1,9 +1,11 @@
 #include "OrvistaApp.h"
 
+#include "CommandWords.h"
 #include "Document.h"
 #include "FrameworkHost.h"
 #include "MainFrame.h"
 #include "ModelView.h"
+#include "Reactors.h"
 
 #include "orvista/Utilities.h"
 
@@ -113,9 +115,15 @@ bool OrvistaApp::initInstance(const QStringList& arguments)
     // through the in-house engine.
     Vask::installInHouseMeshEngine();
     m_frameworkUp = true;
+    // The shell's words run on the framework's command line.
+    registerCommandWords([this](const QString& word, const QString& args) { runWord(word, args); });
+    registerReactorClasses();
 
     m_document = new Document(this);
     m_frame = new MainFrame(this);
+    // The reactors attach themselves to the framework's editor.
+    m_eventReactor = std::make_unique<CBimEventReactor>();
+    m_commandReactor = std::make_unique<CommandReactor>();
     m_host->document().view().setWindow(m_frame->view());
     connect(m_frame->view(), &ModelView::frameRendered, this, &OrvistaApp::onFrame);
 
@@ -193,7 +201,11 @@ int OrvistaApp::exitInstance(int code)
             view->doneCurrent();
         }
     }
+    m_eventReactor.reset();
+    m_commandReactor.reset();
     if (m_frameworkUp) {
+        unregisterCommandWords();
+        unregisterReactorClasses();
         m_document->forgetDatabase();
         vyUninitialize();
         m_frameworkUp = false;
@@ -211,8 +223,6 @@ bool OrvistaApp::command(const QString& text)
         return false;
     ModelView* view = m_frame->view();
     const QString word = text.trimmed();
-    if (word == QLatin1String("_new"))
-        return vyedCommand(L"_new") == kVyCmdRan;
     if (word == QLatin1String("redrawall")) {
         // The open model's entities go to the document's database, whose
         // pending changes the graphics model then takes over.
@@ -221,27 +231,38 @@ bool OrvistaApp::command(const QString& text)
         view->update();
         return true;
     }
-    // Walking and camera paths.
-    if (word == QLatin1String("Mode_3DWalk")) {
-        view->setMode(ModelView::Mode::Walk);
-        return true;
-    }
-    if (word == QLatin1String("CameraPath_Start"))
-        return view->startPathRecording();
-    if (word == QLatin1String("CameraPath_End")) {
-        view->stopPathRecording();
-        return true;
-    }
-    if (word == QLatin1String("Mode_3DWALKBYPATH") ||
-        word == QLatin1String("Mode_3DWALKBYPATH_HOME"))
-        return view->restartPath();
-    if (word == QLatin1String("Mode_3DWALKBYPATH_STOP"))
-        return view->pausePath();
-    if (word == QLatin1String("Mode_3DWALKBYPATH_CON"))
-        return view->continuePath();
-    if (word.startsWith(QLatin1String("operView "))) {
+    if (word.startsWith(QLatin1String("operView ")))
         return view->standardView(word.mid(9).trimmed());
-    }
+    return vyedCommand(text.toStdWString().c_str()) == kVyCmdRan;
+}
+
+void OrvistaApp::runWord(const QString& word, const QString&)
+{
+    if (!m_frame)
+        return;
+    ModelView* view = m_frame->view();
+    // Walking and camera paths.
+    if (word == QLatin1String("Mode_3DWalk"))
+        view->setMode(ModelView::Mode::Walk);
+    else if (word == QLatin1String("CameraPath_Start"))
+        view->startPathRecording();
+    else if (word == QLatin1String("CameraPath_End"))
+        view->stopPathRecording();
+    else if (word == QLatin1String("Mode_3DWALKBYPATH") ||
+             word == QLatin1String("Mode_3DWALKBYPATH_HOME"))
+        view->restartPath();
+    else if (word == QLatin1String("Mode_3DWALKBYPATH_STOP"))
+        view->pausePath();
+    else if (word == QLatin1String("Mode_3DWALKBYPATH_CON"))
+        view->continuePath();
+    else if (word == QLatin1String("ModeShader") || word == QLatin1String("ModeLine"))
+        view->setWireframe(word == QLatin1String("ModeLine"));
+    else if (word == QLatin1String("HighlightAll"))
+        m_frame->selectAll();
+    else if (word == QLatin1String("UnHighlightAll"))
+        m_frame->setSelection({});
+    else if (word == QLatin1String("purlselect"))
+        m_frame->invertSelection();
     static const struct {
         const char* word;
         ModelView::Mode mode;
@@ -250,12 +271,10 @@ bool OrvistaApp::command(const QString& text)
                  {"ModeTrans", ModelView::Mode::Pan},
                  {"ModeFrameScale", ModelView::Mode::FrameScale},
                  {"ModeadjustEye", ModelView::Mode::Zoom},
-                 {"ModePick", ModelView::Mode::Pick}};
-    for (const auto& m : modes) {
-        if (word == QLatin1String(m.word)) {
+                 {"ModePick", ModelView::Mode::Pick},
+                 {"ModeFrameSaw", ModelView::Mode::FrameSelect},
+                 {"ModeCatch", ModelView::Mode::Pick}};
+    for (const auto& m : modes)
+        if (word == QLatin1String(m.word))
             view->setMode(m.mode);
-            return true;
-        }
-    }
-    return vyedCommand(word.toStdWString().c_str()) == kVyCmdRan;
 }

@@ -10,6 +10,8 @@
 
 #include <memory>
 
+class CBimEventReactor;
+class CommandReactor;
 class Document;
 class MainFrame;
 class OrvistaHostApp;
@@ -34,9 +36,13 @@ public:
     // working copies and the instance's temporary folder are removed.
     int exitInstance(int code);
 
-    // Command words: the program's own, else the framework's command line;
-    // false for a word neither knows.
+    // Runs a command text on the framework's command line, where the
+    // shell's own words are registered too; false for a word nobody
+    // registered.
     bool command(const QString& text);
+    // The reactors on the framework's editor; null when it has none.
+    CBimEventReactor* eventReactor() const { return m_eventReactor.get(); }
+    CommandReactor* commandReactor() const { return m_commandReactor.get(); }
 
     MainFrame* mainFrame() const { return m_frame; }
     Document* document() const { return m_document; }
@@ -65,9 +71,13 @@ public:
 
 private:
     void onFrame(bool hasGeometry);
+    // One of the shell's registered words, with its argument text.
+    void runWord(const QString& word, const QString& args);
     void finishUnattended();
 
     std::unique_ptr<OrvistaHostApp> m_host;
+    std::unique_ptr<CBimEventReactor> m_eventReactor;
+    std::unique_ptr<CommandReactor> m_commandReactor;
     bool m_frameworkUp = false;
     MainFrame* m_frame = nullptr;
     Document* m_document = nullptr;

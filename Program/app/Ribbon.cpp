@@ -89,6 +89,23 @@ QToolButton* Ribbon::addSplitButton(QWidget* panel, int id, const QString& text,
     return b;
 }
 
+QToolButton* Ribbon::addMenuButton(QWidget* panel, const QString& text,
+                                   const QList<QAction*>& items)
+{
+    auto* b = new QToolButton;
+    b->setText(text);
+    b->setPopupMode(QToolButton::InstantPopup);
+    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    b->setAutoRaise(true);
+    b->setMinimumHeight(44);
+    auto* menu = new QMenu(b);
+    for (QAction* a : items)
+        menu->addAction(a);
+    b->setMenu(menu);
+    panel->layout()->addWidget(b);
+    return b;
+}
+
 QSlider* Ribbon::addSlider(QWidget* panel, int id, const QString& label, int min, int max)
 {
     panel->layout()->addWidget(new QLabel(label));

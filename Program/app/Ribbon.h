@@ -28,6 +28,8 @@ public:
     // until one was chosen); its menu holds the items.
     QToolButton* addSplitButton(QWidget* panel, int id, const QString& text,
                                 const QList<QAction*>& items, int defaultItem);
+    // A button that only opens its menu of items.
+    QToolButton* addMenuButton(QWidget* panel, const QString& text, const QList<QAction*>& items);
     QSlider* addSlider(QWidget* panel, int id, const QString& label, int min, int max);
 
     // Category visibility and ids from the configuration; the category at

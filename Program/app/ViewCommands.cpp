@@ -1,0 +1,398 @@
+#include "ViewCommands.h"
+
+#include "Document.h"
+#include "EntityHelpers.h"
+#include "MainFrame.h"
+#include "ModelView.h"
+#include "OrvistaApp.h"
+#include "PropertiesPane.h"
+#include "Ribbon.h"
+
+#include "orvista/IniFile.h"
+
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <QnDbEntity.h>
+#include <QnDbExtents.h>
+#include <QnGsOsgView.h>
+#include <VyDbEntity.h>
+#include <VyDbLayerTable.h>
+#include <VyDbOpen.h>
+#include <VySelectionSets.h>
+#include <VydbRibbonColor.h>
+
+#include <algorithm>
+#include <map>
+
+FindEntityDialog::FindEntityDialog(QWidget* parent) : QDialog(parent)
+{
+    setWindowTitle(QStringLiteral("查找"));
+    setObjectName(QStringLiteral("FindEntityDialog"));
+    auto* layout = new QGridLayout(this);
+    layout->addWidget(new QLabel(QStringLiteral("查找内容(&N):")), 0, 0);
+    m_text = new QLineEdit(QStringLiteral("使用构件\"名称\"或者\"编号\"查找"));
+    m_text->selectAll();
+    layout->addWidget(m_text, 0, 1);
+    auto* next = new QPushButton(QStringLiteral("查找下一个(&F)"));
+    next->setDefault(true);
+    layout->addWidget(next, 0, 2);
+    m_whole = new QCheckBox(QStringLiteral("全字匹配(&W)"));
+    m_case = new QCheckBox(QStringLiteral("区分大小写(&C)"));
+    layout->addWidget(m_whole, 1, 0, 1, 2);
+    layout->addWidget(m_case, 2, 0, 1, 2);
+    auto* cancel = new QPushButton(QStringLiteral("取消"));
+    layout->addWidget(cancel, 1, 2);
+    connect(next, &QPushButton::clicked, this,
+            [this] { emit findNext(m_text->text(), m_whole->isChecked(), m_case->isChecked()); });
+    connect(cancel, &QPushButton::clicked, this, &QDialog::close);
+}
+
+bool findTextMatches(const QString& name, const QString& code, const QString& text, bool wholeWord,
+                     bool matchCase)
+{
+    const Qt::CaseSensitivity cs = matchCase ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    if (wholeWord)
+        return name.compare(text, cs) == 0 || code.compare(text, cs) == 0;
+    return name.contains(text, cs) || code.contains(text, cs);
+}
+
+LegendOverlay::LegendOverlay(QWidget* view) : QWidget(view)
+{
+    setObjectName(QStringLiteral("Legend"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    hide();
+}
+
+void LegendOverlay::setEntries(const std::vector<std::pair<QString, QColor>>& entries)
+{
+    m_entries = entries;
+    if (m_entries.empty()) {
+        hide();
+        return;
+    }
+    const QFontMetrics fm(font());
+    int width = 0;
+    for (const auto& e : m_entries)
+        width = std::max(width, fm.horizontalAdvance(e.first));
+    const int row = std::max(fm.height(), 14) + 4;
+    resize(width + 44, static_cast<int>(m_entries.size()) * row + 12);
+    move(10, 10);
+    show();
+    raise();
+    update();
+}
+
+void LegendOverlay::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), QColor(255, 255, 255, 220));
+    p.setPen(QColor(90, 90, 90));
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
+    const QFontMetrics fm(font());
+    const int row = std::max(fm.height(), 14) + 4;
+    int y = 6;
+    for (const auto& e : m_entries) {
+        const QRect swatch(8, y + (row - 14) / 2, 22, 14);
+        p.fillRect(swatch, e.second);
+        p.setPen(Qt::black);
+        p.drawRect(swatch);
+        p.drawText(QRect(36, y, width() - 40, row), Qt::AlignVCenter | Qt::AlignLeft, e.first);
+        y += row;
+    }
+}
+
+// --- the main frame's view commands on the selection and the display -------
+
+namespace {
+
+QnGsOsgView* graphicsViewOf(MainFrame* frame) { return frame->view()->graphicsView(); }
+
+std::vector<DbObjectId> frameworkSelection()
+{
+    DbObjectIdArray set;
+    vyedSSGet(set);
+    std::vector<DbObjectId> ids;
+    for (int i = 0; i < set.length(); ++i)
+        ids.push_back(set[i]);
+    return ids;
+}
+
+void setHighlight(const DbObjectId& id, bool on)
+{
+    DbObjectIdArray one;
+    one.append(id);
+    on ? vyedSSel(one) : vyedSSFree(one);
+}
+
+} // namespace
+
+void MainFrame::selectAll()
+{
+    std::vector<DbObjectId> all;
+    CollectAllEntityIds(all);
+    setSelection(all);
+}
+
+void MainFrame::invertSelection()
+{
+    // Every visible entity changes its state; hidden ones keep theirs.
+    std::vector<DbObjectId> visible, now;
+    CollectVisibleEntityIds(visible);
+    for (const DbObjectId& id : m_highlighted)
+        if (std::find(visible.begin(), visible.end(), id) == visible.end())
+            now.push_back(id);
+    for (const DbObjectId& id : visible)
+        if (std::find(m_highlighted.begin(), m_highlighted.end(), id) == m_highlighted.end())
+            now.push_back(id);
+    setSelection(now);
+}
+
+void MainFrame::centreOnSelection()
+{
+    const std::vector<DbObjectId> ids = frameworkSelection();
+    QnGsOsgView* view = graphicsViewOf(this);
+    if (ids.empty() || !view)
+        return;
+    const QnDbExtents box = GetEntitiesExtents(ids);
+    const QnGePoint lo = box.minPoint(), hi = box.maxPoint();
+    view->centerOn((lo.x + hi.x) / 2, (lo.y + hi.y) / 2, (lo.z + hi.z) / 2);
+    m_app->command(QStringLiteral("redrawall"));
+}
+
+void MainFrame::toggleTemporaryShowAll()
+{
+    m_tempShowAll = !m_tempShowAll;
+    if (m_tempShowAll) {
+        // The hidden entities of the general layer come into view, marked.
+        m_tempShown.clear();
+        const DbObjectId general = FindLayerByName(CString(L"通用"));
+        std::vector<DbObjectId> onLayer, visible;
+        if (!general.isNull())
+            CollectEntityIdsOnLayer(onLayer, general);
+        CollectVisibleEntityIds(visible);
+        for (const DbObjectId& id : onLayer)
+            if (std::find(visible.begin(), visible.end(), id) == visible.end())
+                m_tempShown.push_back(id);
+        SetEntitiesVisibility(m_tempShown, true);
+        for (const DbObjectId& id : m_tempShown)
+            setHighlight(id, true);
+    } else {
+        SetEntitiesVisibility(m_tempShown, false);
+        for (const DbObjectId& id : m_tempShown)
+            if (IsAnyEntityHighlighted({id}))
+                setHighlight(id, false);
+        m_tempShown.clear();
+    }
+    m_app->command(QStringLiteral("redrawall"));
+    m_actions.value(32804)->setChecked(m_tempShowAll);
+}
+
+void MainFrame::toggleLabels()
+{
+    m_labelsShown = !m_labelsShown;
+    m_actions.value(32929)->setChecked(m_labelsShown);
+    const std::vector<DbObjectId> ids = frameworkSelection();
+    if (ids.empty())
+        return;
+    for (const DbObjectId& id : ids) {
+        QnDbEntity* entity = nullptr;
+        if (vydbOpenQnDbEntity(entity, id, WqDb::kForWrite) != Ncad::eOk || !entity)
+            continue;
+        if (VyDbEntity* e = VyDbEntity::cast(entity))
+            e->ShowEntLable(m_labelsShown);
+        entity->close();
+    }
+    m_app->command(QStringLiteral("redrawall"));
+}
+
+void MainFrame::lightCommand(int id)
+{
+    static const struct {
+        int id;
+        unsigned char value;
+        int mode;
+        const char* text;
+        const char* description;
+    } lights[] = {
+        {32841, 1, 1, "日光", "适合倾斜摄影的光源。"},
+        {32945, 0, 2, "场景光", "适合建筑场景的光源。"},
+        {32842, 0, 3, "隧洞光", "适合隧洞的光源。"},
+    };
+    for (const auto& l : lights) {
+        if (l.id != id)
+            continue;
+        m_ribbon->setSplitCommand(32840, QString::fromUtf8(l.text), QString::fromUtf8(l.text),
+                                  QString::fromUtf8(l.description), id);
+        if (QnGsOsgView* view = graphicsViewOf(this))
+            view->setLightingMode(l.value, l.mode);
+        m_app->command(QStringLiteral("redrawall"));
+    }
+}
+
+void MainFrame::chooseBackgroundColour()
+{
+    const QColor colour =
+        QColorDialog::getColor(QColor(0, 0, 0), m_view, QStringLiteral("背景颜色"));
+    if (colour.isValid())
+        m_view->setBackgroundColor(colour.red(), colour.green(), colour.blue());
+}
+
+void MainFrame::chooseSkyBox()
+{
+    const QString folder = QFileDialog::getExistingDirectory(
+        this, QStringLiteral("天空盒"), QString(), QFileDialog::DontUseNativeDialog);
+    if (folder.isEmpty())
+        return;
+    QnGsOsgView* view = graphicsViewOf(this);
+    if (!view)
+        return;
+    view->removeSkyBox();
+    if (!view->setSkyBox(folder.toStdWString()))
+        m_app->reportError(QStringLiteral("文件夹中没有天空盒的六幅图像：%1").arg(folder));
+    m_app->command(QStringLiteral("redrawall"));
+}
+
+void MainFrame::toggleLegend()
+{
+    m_legendShown = !m_legendShown;
+    m_actions.value(32946)->setChecked(m_legendShown);
+    buildLegend();
+    m_app->command(QStringLiteral("redrawall"));
+}
+
+void MainFrame::buildLegend()
+{
+    VydbRibbonColor* ramp = vygsGetOrCreateRibbonColorData();
+    if (ramp)
+        ramp->ClearLegend();
+    if (!m_legendShown || !ramp) {
+        m_legend->setEntries({});
+        return;
+    }
+    // The property names the configuration lists; per visible entity and
+    // group the first of them with a value; the first entity seen with a
+    // value gives its colour.
+    const orvista::IniFile& config = m_app->config();
+    std::vector<CString> keys;
+    const int count = config.getInt(L"LEGEND", L"count", 0);
+    for (int i = 0; i < count; ++i) {
+        std::wstring key = config.getString(L"LEGEND", L"key" + std::to_wstring(i), L"");
+        if (key.size() > 260)
+            key.resize(260);
+        if (!key.empty())
+            keys.emplace_back(key);
+    }
+    std::map<std::wstring, unsigned long> values;
+    std::vector<DbObjectId> visible;
+    CollectVisibleEntityIds(visible);
+    for (const DbObjectId& id : visible) {
+        QnDbEntity* entity = nullptr;
+        if (vydbOpenQnDbEntity(entity, id, WqDb::kForRead) != Ncad::eOk || !entity)
+            continue;
+        if (const VyDbEntity* e = VyDbEntity::cast(entity)) {
+            std::vector<CString> groups;
+            std::vector<std::vector<CString>> names, texts;
+            e->GetExtProperties(groups, names, texts);
+            for (size_t g = 0; g < names.size(); ++g)
+                for (size_t k = 0; k < names[g].size(); ++k) {
+                    if (std::find(keys.begin(), keys.end(), names[g][k]) == keys.end() ||
+                        g >= texts.size() || k >= texts[g].size() || texts[g][k].IsEmpty())
+                        continue;
+                    values.emplace(std::wstring(texts[g][k].GetString()), e->GetEntColor());
+                    break;
+                }
+        }
+        entity->close();
+    }
+    std::vector<std::pair<QString, QColor>> entries;
+    for (const auto& v : values) {
+        const int r = v.second & 0xFF, g = (v.second >> 8) & 0xFF, b = (v.second >> 16) & 0xFF;
+        ramp->AddToColorMap(CString(v.first), VyDbCmColor(r, g, b));
+        entries.emplace_back(QString::fromStdWString(v.first), QColor(r, g, b));
+    }
+    m_legend->setEntries(entries);
+}
+
+void MainFrame::openFindDialog()
+{
+    if (!m_findDialog) {
+        m_findDialog = new FindEntityDialog(m_view);
+        m_findDialog->setAttribute(Qt::WA_DeleteOnClose);
+        connect(m_findDialog, &FindEntityDialog::findNext, this, &MainFrame::findNext);
+        connect(m_findDialog, &QObject::destroyed, this, [this] {
+            m_findIds.clear();
+            m_findPos = -1;
+        });
+    }
+    const QPoint centre = m_view->mapToGlobal(m_view->rect().center());
+    m_findDialog->adjustSize();
+    m_findDialog->move(centre - QPoint(m_findDialog->width() / 2, m_findDialog->height() / 2));
+    m_findDialog->show();
+    m_findDialog->raise();
+}
+
+bool MainFrame::askSearchAgain(const QString& text, bool wholeWord)
+{
+    const QString question =
+        wholeWord
+            ? QStringLiteral("无法找到名称是'%1'的实体，或者已经找到所有名称是'%1'的实体。\n"
+                             "继续重头开始查找吗？")
+                  .arg(text)
+            : QStringLiteral("无法找到名称包含'%1'的实体，或者已经找到所有名称包含'%1'的实体。\n"
+                             "继续重头开始查找吗？")
+                  .arg(text);
+    QMessageBox box(QMessageBox::Information, QString(), question,
+                    QMessageBox::Yes | QMessageBox::No, this);
+    box.setObjectName(QStringLiteral("FindAgain"));
+    return box.exec() == QMessageBox::Yes;
+}
+
+void MainFrame::findNext(const QString& text, bool wholeWord, bool matchCase)
+{
+    // The entities are walked in database order; a new text starts again.
+    auto restart = [this] {
+        m_findIds.clear();
+        CollectAllEntityIds(m_findIds);
+        m_findPos = 0;
+    };
+    if (m_findPos < 0)
+        restart();
+    if (text != m_lastFindText) {
+        restart();
+        m_lastFindText = text;
+    }
+    if (m_findPos >= static_cast<int>(m_findIds.size())) {
+        if (!askSearchAgain(text, wholeWord))
+            return;
+        restart();
+    }
+    for (;;) {
+        if (m_findPos >= static_cast<int>(m_findIds.size())) {
+            if (askSearchAgain(text, wholeWord))
+                restart();
+            return;
+        }
+        const DbObjectId id = m_findIds[m_findPos];
+        CString guid, code, name, showName, typeCode;
+        GetEntityBaseProperties(id, guid, code, name, showName, typeCode);
+        ++m_findPos;
+        if (findTextMatches(QString::fromWCharArray(name.GetString()),
+                            QString::fromWCharArray(code.GetString()), text, wholeWord,
+                            matchCase)) {
+            setSelection({id});
+            runCommand(32792);
+            return;
+        }
+    }
+}

@@ -1,0 +1,53 @@
+#pragma once
+// Dialogs and overlays of the view's selection and display commands: the
+// modeless find dialog and the legend drawn over the view.
+#include <QDialog>
+#include <QWidget>
+
+#include <utility>
+#include <vector>
+
+class QCheckBox;
+class QLineEdit;
+
+// Finds entities by name or code: the text, the whole-word and the
+// match-case switches; "查找下一个" asks for the next match.
+class FindEntityDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit FindEntityDialog(QWidget* parent);
+    QLineEdit* textEdit() const { return m_text; }
+    QCheckBox* wholeWordBox() const { return m_whole; }
+    QCheckBox* matchCaseBox() const { return m_case; }
+
+signals:
+    void findNext(const QString& text, bool wholeWord, bool matchCase);
+
+private:
+    QLineEdit* m_text;
+    QCheckBox* m_whole;
+    QCheckBox* m_case;
+};
+
+// Whether an entity's name or code matches a search text: equal with the
+// whole-word switch, containing it without; case counts only with the
+// match-case switch.
+bool findTextMatches(const QString& name, const QString& code, const QString& text, bool wholeWord,
+                     bool matchCase);
+
+// The legend over the view's top-left corner: one colour swatch and text
+// per entry, hidden while it has none.
+class LegendOverlay : public QWidget {
+    Q_OBJECT
+public:
+    explicit LegendOverlay(QWidget* view);
+    // Entries in the order they are drawn; an empty list hides the legend.
+    void setEntries(const std::vector<std::pair<QString, QColor>>& entries);
+    const std::vector<std::pair<QString, QColor>>& entries() const { return m_entries; }
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+
+private:
+    std::vector<std::pair<QString, QColor>> m_entries;
+};

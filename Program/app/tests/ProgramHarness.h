@@ -1,0 +1,240 @@
+#pragma once
+// What the program tests share: running the program, the sample model,
+// clicks and the framework's selection, pixel checks, and the fixture that
+// drives one main window inside the test process.
+#include "ClassTreePane.h"
+#include "Document.h"
+#include "EntityHelpers.h"
+#include "MainFrame.h"
+#include "ModelView.h"
+#include "OrvistaApp.h"
+#include "PropertiesPane.h"
+#include "Ribbon.h"
+#include "Roaming.h"
+#include "orvista/ModelStore.h"
+#include <CameraPathHandler.h>
+#include <CustomManipulator.h>
+#include <QnGpOsgViewKernelGs.h>
+#include <QnDbExtents.h>
+#include <QnGsOsgNode.h>
+#include <QnGsOsgView.h>
+#include <VyDbOpen.h>
+#include <VyDbLayerTable.h>
+#include <VySelectionSets.h>
+#include <VySpTriMesh.h>
+#include <QDockWidget>
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QThread>
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QFileDialog>
+#include <QImage>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QSurfaceFormat>
+#include <QTimer>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+#include <cstdio>
+#include <fcntl.h>
+#include <cstdlib>
+#include <dirent.h>
+#include <spawn.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace harness {
+
+inline std::string scratchDir()
+{
+    char tmpl[] = "/tmp/orv-prog-XXXXXX";
+    return mkdtemp(tmpl);
+}
+
+// Runs a program with arguments; answers its exit code, stderr in err.
+inline int run(const std::vector<std::string>& args, std::string* err = nullptr,
+               pid_t* pidOut = nullptr)
+{
+    std::string errFile = scratchDir() + "/stderr.txt";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    std::vector<char*> argv;
+    for (const auto& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+        return -1;
+    posix_spawn_file_actions_destroy(&actions);
+    if (pidOut)
+        *pidOut = pid;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (err) {
+        FILE* f = std::fopen(errFile.c_str(), "r");
+        char b[4096];
+        size_t n;
+        err->clear();
+        while (f && (n = std::fread(b, 1, sizeof b, f)) > 0)
+            err->append(b, n);
+        if (f)
+            std::fclose(f);
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// The sample's clay orange under any light, its highlights included: red at
+// least green, green clearly above blue (the grey background has neither).
+inline bool isModelColour(QRgb c)
+{
+    return qRed(c) > 60 && qRed(c) >= qGreen(c) && qGreen(c) > qBlue(c) + 15;
+}
+
+// The view's centre (a 9 x 9 block) shows the model: no background pixel,
+// and the model's colour on all but a few (a specular highlight may bleach
+// some to white).
+inline void expectModelAtCentre(const QImage& image, const char* what)
+{
+    ASSERT_FALSE(image.isNull()) << what;
+    const int cx = image.width() / 2, cy = image.height() / 2;
+    int model = 0, background = 0;
+    for (int dy = -4; dy <= 4; ++dy)
+        for (int dx = -4; dx <= 4; ++dx) {
+            const QRgb c = image.pixel(cx + dx, cy + dy);
+            model += isModelColour(c);
+            background += (c & 0xFFFFFF) == 0x333333u;
+        }
+    EXPECT_GE(model, 72) << what << ": centre pixel " << std::hex << image.pixel(cx, cy);
+    EXPECT_EQ(background, 0) << what;
+    // The background stays visible at the corners.
+    EXPECT_EQ(image.pixel(2, 2) & 0xFFFFFF, 0x333333u) << what;
+}
+
+inline std::string sampleFile()
+{
+    static std::string path;
+    if (path.empty()) {
+        path = scratchDir() + "/样例.stl";
+        EXPECT_EQ(run({SAMPLE_EXE, path, "48"}), 0);
+    }
+    return path;
+}
+
+// A left click without a drag at a window point of the widget.
+inline void click(QWidget* widget, const QPointF& at,
+                  Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, at, widget->mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                          modifiers);
+        QCoreApplication::sendEvent(widget, &event);
+    }
+}
+
+// The framework's selection set.
+inline std::vector<DbObjectId> frameworkSelection()
+{
+    DbObjectIdArray ids;
+    vyedSSGet(ids);
+    std::vector<DbObjectId> out;
+    for (int i = 0; i < ids.length(); ++i)
+        out.push_back(ids[i]);
+    return out;
+}
+
+// The scene group the graphics module drew an entity into; null when none.
+inline osg::Node* sceneNodeOf(const DbObjectId& id)
+{
+    QnDbEntity* entity = nullptr;
+    if (vydbOpenQnDbEntity(entity, id, WqDb::kForRead) != Ncad::eOk || !entity)
+        return nullptr;
+    auto* node = dynamic_cast<QnGsOsgNode*>(entity->gsNode());
+    osg::Node* scene = node ? node->osgNode() : nullptr;
+    entity->close();
+    return scene;
+}
+
+inline bool entityBounds(const DbObjectId& id, QnDbExtents& box)
+{
+    QnDbEntity* entity = nullptr;
+    if (vydbOpenQnDbEntity(entity, id, WqDb::kForRead) != Ncad::eOk || !entity)
+        return false;
+    const bool ok = entity->bounds(box);
+    entity->close();
+    return ok;
+}
+
+inline std::vector<std::string> instanceFolders(pid_t pid)
+{
+    std::vector<std::string> found;
+    std::string exe = ORVISTA_EXE;
+    std::string base = exe.substr(0, exe.rfind('/')) + "/temporary";
+    DIR* d = opendir(base.c_str());
+    if (!d)
+        return found;
+    std::string prefix = "orvista-" + std::to_string(pid) + "-";
+    while (dirent* e = readdir(d))
+        if (std::string(e->d_name).rfind(prefix, 0) == 0)
+            found.push_back(e->d_name);
+    closedir(d);
+    return found;
+}
+
+// In one process: the main window driven as a user would.
+class ProgramUi : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        setenv("XDG_CONFIG_HOME", scratchDir().c_str(), 1);
+        OrvistaApp::setDefaultSurfaceFormat();
+        static int argc = 1;
+        static char name[] = "OrvistaProgramTests";
+        static char* argv[] = {name, nullptr};
+        s_qt = new QApplication(argc, argv);
+        s_app = new OrvistaApp;
+        ASSERT_TRUE(s_app->initInstance({QStringLiteral("Orvista"), QStringLiteral("--size"),
+                                         QStringLiteral("1000x700"),
+                                         QStringLiteral("--no-message-boxes")}));
+        waitFrames(2);
+    }
+    static void TearDownTestSuite()
+    {
+        s_app->exitInstance(0);
+        delete s_app;
+        delete s_qt;
+    }
+    static void waitFrames(int frames)
+    {
+        ModelView* view = s_app->mainFrame()->view();
+        const int target = view->framesDrawn() + frames;
+        QElapsedTimer clock;
+        clock.start();
+        while (view->framesDrawn() < target && clock.elapsed() < 20000) {
+            view->update();
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
+        }
+    }
+    static QImage grabView()
+    {
+        waitFrames(2);
+        return s_app->mainFrame()->view()->grabFramebuffer();
+    }
+    static Document* doc() { return s_app->document(); }
+
+    static inline QApplication* s_qt = nullptr;
+    static inline OrvistaApp* s_app = nullptr;
+};
+
+} // namespace harness

@@ -1,0 +1,437 @@
+// The view's selection and display commands as the user meets them: a
+// window dragged in the view selects what lies in it, selection commands
+// and the find dialog choose entities, the panes follow through the
+// editor's reactors, and lights, render modes, the background and the
+// legend change what the view shows.
+#include "ProgramHarness.h"
+
+#include "Reactors.h"
+#include "ViewCommands.h"
+
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QPushButton>
+
+#include <functional>
+
+#include <VyDbEntity.h>
+#include <VyDbOpen.h>
+#include <VydbRibbonColor.h>
+#include <VyEdCommand.h>
+#include <VyEditor.h>
+#include <VyEditorReactor.h>
+#include <VyRxClass.h>
+#include <VyRxDictionary.h>
+
+using namespace harness;
+
+namespace {
+
+VyEditor* editor() { return VyEditor::cast(vyrxSysRegistry()->at(L"VyEditor")); }
+
+// Records the command texts that end while it is attached.
+struct EndedCommands : VyEditorReactor {
+    std::vector<std::wstring> texts;
+    void commandEnded(const wchar_t* text) override { texts.push_back(text); }
+};
+
+// A press, a move and a release of the left button in the view.
+void drag(ModelView* view, QPointF from, QPointF to, Qt::KeyboardModifiers mods = Qt::NoModifier)
+{
+    auto send = [&](QEvent::Type type, QPointF at, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, at, view->mapToGlobal(at), Qt::LeftButton, buttons, mods);
+        QCoreApplication::sendEvent(view, &e);
+    };
+    send(QEvent::MouseButtonPress, from, Qt::LeftButton);
+    send(QEvent::MouseMove, (from + to) / 2, Qt::LeftButton);
+    send(QEvent::MouseMove, to, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, to, Qt::NoButton);
+}
+
+// Answers the modal message boxes that come up while `work` runs: each
+// one's text is kept and it is answered with `button`.
+std::vector<QString> answeringBoxes(QMessageBox::StandardButton button,
+                                    const std::function<void()>& work)
+{
+    std::vector<QString> texts;
+    QTimer timer;
+    timer.setInterval(30);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+                texts.push_back(box->text());
+                box->button(button)->click();
+            }
+    });
+    timer.start();
+    work();
+    return texts;
+}
+
+} // namespace
+
+class ViewCommands : public ProgramUi {
+protected:
+    // Two copies of the sample side by side (the second 100 m along x),
+    // named and coded, seen from the top.
+    void SetUp() override
+    {
+        ASSERT_TRUE(doc()->open(QString::fromStdString(sampleFile())));
+        ASSERT_TRUE(doc()->append(QString::fromStdString(sampleFile()), 0));
+        ASSERT_EQ(doc()->store().count(), 2u);
+        a = doc()->store().allIds()[0];
+        b = doc()->store().allIds()[1];
+        doc()->store().transform({b}, {1, 0, 0, 100, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
+        doc()->store().find(a)->name = L"Alpha-1";
+        doc()->store().find(a)->code = L"QX-1";
+        doc()->store().find(b)->name = L"alpha-2";
+        doc()->store().find(b)->code = L"QX-2";
+        doc()->store().touch();
+        s_app->command(QStringLiteral("redrawall"));
+        s_app->command(QStringLiteral("operView top"));
+        frame()->view()->zoomAll();
+        grabView();
+        dbA = doc()->databaseEntity(a);
+        dbB = doc()->databaseEntity(b);
+        ASSERT_FALSE(dbA.isNull());
+        ASSERT_FALSE(dbB.isNull());
+        // Where the copies lie along the middle row.
+        ModelView* view = frame()->view();
+        for (int x = 0; x < view->width(); x += 2) {
+            const auto ids = view->pickEntities(QPointF(x, view->height() / 2.0));
+            if (ids.empty())
+                continue;
+            int& lo = ids.front() == dbA ? loA : loB;
+            int& hi = ids.front() == dbA ? hiA : hiB;
+            if (lo < 0)
+                lo = x;
+            hi = x;
+        }
+        ASSERT_GT(hiA - loA, 40);
+        ASSERT_GT(hiB - loB, 40);
+        ASSERT_LT(hiA, loB);
+    }
+    void TearDown() override
+    {
+        frame()->setSelection({});
+        s_app->command(QStringLiteral("ModeEngageRotate"));
+    }
+    static MainFrame* frame() { return s_app->mainFrame(); }
+    QPointF middle(int lo, int hi) const
+    {
+        return QPointF((lo + hi) / 2.0, frame()->view()->height() / 2.0);
+    }
+
+    uint64_t a = 0, b = 0;
+    DbObjectId dbA, dbB;
+    int loA = -1, hiA = -1, loB = -1, hiB = -1;
+};
+
+TEST_F(ViewCommands, AWindowDraggedInTheViewSelectsTheEntitiesInsideIt)
+{
+    ModelView* view = frame()->view();
+    const QPointF onA = middle(loA, hiA);
+    const QRgb before = grabView().pixel(onA.toPoint());
+    frame()->runCommand(32797);
+    EXPECT_EQ(view->mode(), ModelView::Mode::FrameSelect);
+    EXPECT_EQ(frame()->ribbon()->getSplitCommand(32794), 32797);
+
+    // A window round the first copy's middle: the first alone is selected,
+    // in the framework, the tree and the properties pane, and it is drawn
+    // highlighted.
+    const double y = view->height() / 2.0;
+    drag(view, QPointF(loA + 10, y - 20), QPointF(hiA - 10, y + 20));
+    EXPECT_EQ(frame()->selection(), std::vector<DbObjectId>{dbA});
+    EXPECT_EQ(frameworkSelection(), std::vector<DbObjectId>{dbA});
+    ASSERT_EQ(frame()->classPane()->selectedItems().size(), 1);
+    EXPECT_EQ(frame()->classPane()->selectedItems().front()->data(0, Qt::UserRole).toString(),
+              QString::fromStdWString(doc()->store().find(a)->guid));
+    EXPECT_EQ(frame()->propertiesPane()->currentEntity(), dbA);
+    EXPECT_NE(grabView().pixel(onA.toPoint()), before);
+
+    // Over both copies: both; the camera did not move.
+    drag(view, QPointF(loA + 10, y - 20), QPointF(hiB - 10, y + 20));
+    EXPECT_EQ(frame()->selection(), (std::vector<DbObjectId>{dbA, dbB}));
+    EXPECT_EQ(frame()->classPane()->selectedItems().size(), 2);
+    EXPECT_EQ(view->pickEntities(onA), std::vector<DbObjectId>{dbA});
+
+    // A window over the background alone empties the selection; with Ctrl
+    // a window adds to it.
+    drag(view, QPointF(2, 2), QPointF(30, 30));
+    EXPECT_TRUE(frame()->selection().empty());
+    EXPECT_TRUE(frameworkSelection().empty());
+    drag(view, QPointF(loB + 10, y - 20), QPointF(hiB - 10, y + 20));
+    drag(view, QPointF(loA + 10, y - 20), QPointF(hiA - 10, y + 20), Qt::ControlModifier);
+    EXPECT_EQ(frame()->selection(), (std::vector<DbObjectId>{dbB, dbA}));
+
+    // A click without a drag still picks the entity under it.
+    click(view, middle(loB, hiB));
+    EXPECT_EQ(frame()->selection(), std::vector<DbObjectId>{dbB});
+    EXPECT_EQ(view->mode(), ModelView::Mode::FrameSelect);
+}
+
+TEST_F(ViewCommands, SelectionCommandsAndTheReactorsKeepThePanesInStep)
+{
+    // The reactors are attached and known to the class registry.
+    ASSERT_NE(s_app->eventReactor(), nullptr);
+    EXPECT_EQ(s_app->eventReactor()->IsAttachedToEditor(), 1);
+    EXPECT_EQ(s_app->commandReactor()->IsAttachedToEditor(), 1);
+    EXPECT_EQ(s_app->commandReactor()->EditorObject(), editor());
+    EXPECT_STREQ(s_app->eventReactor()->isA()->name(), L"CBimEventReactor");
+    EXPECT_STREQ(s_app->commandReactor()->isA()->name(), L"CommandReactor");
+
+    // Mouse points told to the editor show in the status bar.
+    editor()->fireMouseMoving(1, 2.5, -3);
+    EXPECT_EQ(frame()->statusText(), QStringLiteral("x: 1.000, y: 2.500, z: -3.000"));
+
+    // The shell's own words run on the framework's command line, where
+    // every reactor sees them end.
+    EndedCommands watcher;
+    editor()->addReactor(&watcher);
+    frame()->runCommand(32797);
+    frame()->runCommand(32796);
+    editor()->removeReactor(&watcher);
+    EXPECT_EQ(watcher.texts, (std::vector<std::wstring>{L"ModeFrameSaw", L"ModePick"}));
+    EXPECT_EQ(frame()->view()->mode(), ModelView::Mode::Pick);
+
+    // Select all, then invert with the second copy hidden: the hidden one
+    // keeps its selection, the first is released.
+    frame()->runCommand(32800);
+    EXPECT_EQ(frame()->selection(), (std::vector<DbObjectId>{dbA, dbB}));
+    EXPECT_EQ(frame()->classPane()->selectedItems().size(), 2);
+    SetEntitiesVisibility({dbB}, false);
+    frame()->runCommand(32801);
+    EXPECT_EQ(frame()->selection(), std::vector<DbObjectId>{dbB});
+    EXPECT_EQ(frame()->ribbon()->getSplitCommand(32795), 32801);
+    SetEntitiesVisibility({dbB}, true);
+    frame()->runCommand(32801);
+    EXPECT_EQ(frame()->selection(), std::vector<DbObjectId>{dbA});
+
+    // A selection made by another component reaches the panes after
+    // "SelectedCmds" exactly, not after a text that differs in case or has
+    // an argument.
+    DbObjectIdArray both;
+    both.append(dbB);
+    vyedSSel(both);
+    vyedCommand(L"selectedcmds");
+    vyedCommand(L"SelectedCmds 1");
+    EXPECT_EQ(frame()->selection(), std::vector<DbObjectId>{dbA});
+    vyedCommand(L"SelectedCmds");
+    EXPECT_EQ(frame()->selection(), (std::vector<DbObjectId>{dbA, dbB}));
+    EXPECT_EQ(frame()->classPane()->selectedItems().size(), 2);
+    // Escape clears it; the properties pane keeps what it showed.
+    const DbObjectId shown = frame()->propertiesPane()->currentEntity();
+    vyedSSFree(both);
+    DbObjectIdArray first;
+    first.append(dbA);
+    vyedSSFree(first);
+    vyedCommand(L"EscapeKey");
+    EXPECT_TRUE(frame()->selection().empty());
+    EXPECT_TRUE(frame()->classPane()->selectedItems().isEmpty());
+    EXPECT_EQ(frame()->propertiesPane()->currentEntity(), shown);
+}
+
+TEST_F(ViewCommands, CentreOnTheSelectionAndTheTemporaryShowAll)
+{
+    ModelView* view = frame()->view();
+    const QPointF centre(view->width() / 2.0, view->height() / 2.0);
+    // Nothing selected: the camera stays.
+    const QImage before = grabView();
+    frame()->runCommand(32803);
+    EXPECT_EQ(grabView(), before);
+    frame()->setSelection({dbB});
+    frame()->runCommand(32803);
+    grabView();
+    EXPECT_EQ(view->pickEntities(centre), std::vector<DbObjectId>{dbB});
+    frame()->setSelection({});
+
+    // The second copy on the general layer, hidden: the temporary show-all
+    // shows and marks it alone, and hides it again.
+    doc()->store().find(b)->layer = L"通用";
+    doc()->store().find(b)->visible = false;
+    doc()->store().touch();
+    s_app->command(QStringLiteral("redrawall"));
+    const DbObjectId hidden = doc()->databaseEntity(b);
+    const DbObjectId shownOne = doc()->databaseEntity(a);
+    frame()->runCommand(32793);
+    grabView();
+    frame()->runCommand(32804);
+    EXPECT_TRUE(frame()->temporaryShowAll());
+    ASSERT_EQ(frame()->temporarilyShown(), std::vector<DbObjectId>{hidden});
+    std::vector<DbObjectId> visible;
+    CollectVisibleEntityIds(visible);
+    EXPECT_EQ(visible.size(), 2u);
+    EXPECT_EQ(IsAnyEntityHighlighted({hidden}), 1);
+    EXPECT_EQ(IsAnyEntityHighlighted({shownOne}), 0);
+    frame()->runCommand(32804);
+    EXPECT_FALSE(frame()->temporaryShowAll());
+    visible.clear();
+    CollectVisibleEntityIds(visible);
+    EXPECT_EQ(visible, std::vector<DbObjectId>{shownOne});
+    EXPECT_EQ(IsAnyEntityHighlighted({hidden}), 0);
+}
+
+TEST_F(ViewCommands, FindGoesThroughNamesAndCodesAndAsksBeforeStartingAgain)
+{
+    frame()->runCommand(32802);
+    FindEntityDialog* dialog = frame()->findDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->textEdit()->text(), QStringLiteral("使用构件\"名称\"或者\"编号\"查找"));
+    auto findNext = [&](const QString& text, bool whole, bool matchCase) {
+        dialog->textEdit()->setText(text);
+        dialog->wholeWordBox()->setChecked(whole);
+        dialog->matchCaseBox()->setChecked(matchCase);
+        emit dialog->findNext(text, whole, matchCase);
+    };
+
+    // Without case: both names hold "ALPHA"; each match becomes the only
+    // selection and is zoomed to.
+    findNext(QStringLiteral("ALPHA"), false, false);
+    EXPECT_EQ(frame()->selection(), std::vector<DbObjectId>{dbA});
+    EXPECT_EQ(frame()->ribbon()->getSplitCommand(32789), 32792);
+    findNext(QStringLiteral("ALPHA"), false, false);
+    EXPECT_EQ(frame()->selection(), std::vector<DbObjectId>{dbB});
+    // At the end the user is asked; No leaves the selection.
+    auto asked =
+        answeringBoxes(QMessageBox::No, [&] { findNext(QStringLiteral("ALPHA"), false, false); });
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_TRUE(asked[0].startsWith(QStringLiteral("无法找到名称包含'ALPHA'的实体")));
+    EXPECT_EQ(frame()->selection(), std::vector<DbObjectId>{dbB});
+    // Yes starts again from the first entity.
+    asked =
+        answeringBoxes(QMessageBox::Yes, [&] { findNext(QStringLiteral("ALPHA"), false, false); });
+    EXPECT_EQ(asked.size(), 1u);
+    EXPECT_EQ(frame()->selection(), std::vector<DbObjectId>{dbA});
+
+    // A new text starts from the first entity: a whole code.
+    findNext(QStringLiteral("qx-2"), true, false);
+    EXPECT_EQ(frame()->selection(), std::vector<DbObjectId>{dbB});
+    // Whole word with case: "alpha-1" is not "Alpha-1"; only the second
+    // name matches "alpha-2".
+    frame()->setSelection({});
+    asked =
+        answeringBoxes(QMessageBox::No, [&] { findNext(QStringLiteral("alpha-1"), true, true); });
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_TRUE(asked[0].startsWith(QStringLiteral("无法找到名称是'alpha-1'的实体")));
+    EXPECT_TRUE(frame()->selection().empty());
+    findNext(QStringLiteral("alpha-2"), true, true);
+    EXPECT_EQ(frame()->selection(), std::vector<DbObjectId>{dbB});
+    dialog->close();
+    QApplication::processEvents();
+    EXPECT_EQ(frame()->findDialog(), nullptr);
+}
+
+TEST(FindText, MatchesNamesAndCodesAsAsked)
+{
+    const struct {
+        const char* name;
+        const char* code;
+        const char* text;
+        bool whole, matchCase, expected;
+    } cases[] = {
+        {"Pile-7", "P7", "pile", false, false, true},  // part, any case
+        {"Pile-7", "P7", "pile", false, true, false},  // part, case counts
+        {"Pile-7", "P7", "Pile", true, false, false},  // whole name only
+        {"Pile-7", "P7", "pile-7", true, false, true}, // whole, any case
+        {"Pile-7", "P7", "pile-7", true, true, false}, // whole, case counts
+        {"Pile-7", "P7", "P7", true, true, true},      // the code
+        {"", "", "x", false, false, false},            // nothing to match
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(findTextMatches(QString::fromUtf8(c.name), QString::fromUtf8(c.code),
+                                  QString::fromUtf8(c.text), c.whole, c.matchCase),
+                  c.expected)
+            << c.name << " / " << c.text;
+}
+
+TEST_F(ViewCommands, LightsRenderModesBackgroundAndTheLegendChangeTheView)
+{
+    ModelView* view = frame()->view();
+    const QPointF onA = middle(loA, hiA);
+    // Daylight and tunnel light shade the model differently; the split
+    // button keeps the last light.
+    frame()->runCommand(32841);
+    const QImage sun = grabView();
+    frame()->runCommand(32842);
+    const QImage tunnel = grabView();
+    EXPECT_EQ(frame()->ribbon()->getSplitCommand(32840), 32842);
+    int differing = 0;
+    for (int x = loA; x <= hiA; x += 3)
+        differing += sun.pixel(x, view->height() / 2) != tunnel.pixel(x, view->height() / 2);
+    EXPECT_GT(differing, (hiA - loA) / 6);
+    frame()->runCommand(32945);
+
+    // The wire mesh lets the background through between the edges: pixels
+    // of a block on the first copy turn to the background's grey.
+    auto backgroundPixels = [&](const QImage& image) {
+        const int cx = loA + (hiA - loA) / 4, cy = view->height() / 2 + 20;
+        int n = 0;
+        for (int y = cy - 15; y <= cy + 15; ++y)
+            for (int x = cx - 15; x <= cx + 15; ++x) {
+                const QRgb c = image.pixel(x, y);
+                n += qRed(c) < 0x48 && qGreen(c) < 0x48 && qBlue(c) < 0x48;
+            }
+        return n;
+    };
+    EXPECT_EQ(backgroundPixels(grabView()), 0);
+    frame()->runCommand(32845);
+    EXPECT_TRUE(view->wireframe());
+    EXPECT_EQ(frame()->ribbon()->getSplitCommand(32843), 32845);
+    EXPECT_GT(backgroundPixels(grabView()), 31 * 31 / 20);
+    frame()->runCommand(32844);
+    EXPECT_FALSE(view->wireframe());
+    EXPECT_EQ(backgroundPixels(grabView()), 0);
+
+    // The colour chosen in the colour dialog fills the background.
+    QTimer timer;
+    timer.setInterval(30);
+    QObject::connect(&timer, &QTimer::timeout, [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<QColorDialog*>(w); d && d->isVisible()) {
+                d->setCurrentColor(QColor(10, 120, 200));
+                d->accept();
+            }
+    });
+    timer.start();
+    frame()->runCommand(32847);
+    timer.stop();
+    EXPECT_EQ(grabView().pixel(2, 2) & 0xFFFFFF, 0x0A78C8u);
+    view->setBackgroundColor(0x33, 0x33, 0x33);
+
+    // The legend lists the values of the configured property in text
+    // order; a value seen twice keeps the first visible entity's colour.
+    const_cast<orvista::IniFile&>(s_app->config())
+        .parse("[LEGEND]\r\ncount=2\r\nkey0=\r\nkey1=\xd1\xd2\xd0\xd4\r\n");
+    auto setProps = [](const DbObjectId& id, const wchar_t* value, unsigned long colour) {
+        QnDbEntity* entity = nullptr;
+        ASSERT_EQ(vydbOpenQnDbEntity(entity, id, WqDb::kForWrite), Ncad::eOk);
+        VyDbEntity* e = VyDbEntity::cast(entity);
+        ASSERT_NE(e, nullptr);
+        e->SetExtProperties({CString(L"地质")}, {{CString(L"编号"), CString(L"岩性")}},
+                            {{CString(L"7"), CString(value)}});
+        e->SetEntColor(colour);
+        entity->close();
+    };
+    setProps(dbA, L"砂岩", 0x0000FF);
+    setProps(dbB, L"砂岩", 0x00FF00);
+    frame()->runCommand(32946);
+    ASSERT_TRUE(frame()->legendShown());
+    ASSERT_EQ(frame()->legend()->entries().size(), 1u);
+    EXPECT_EQ(frame()->legend()->entries()[0].first, QStringLiteral("砂岩"));
+    EXPECT_EQ(frame()->legend()->entries()[0].second, QColor(255, 0, 0));
+    setProps(dbB, L"泥岩", 0x00FF00);
+    frame()->runCommand(32946);
+    frame()->runCommand(32946);
+    ASSERT_EQ(frame()->legend()->entries().size(), 2u);
+    EXPECT_EQ(frame()->legend()->entries()[0].first, QStringLiteral("泥岩"));
+    EXPECT_EQ(frame()->legend()->entries()[1].first, QStringLiteral("砂岩"));
+    // Drawn over the view: the first swatch shows the first entry's colour.
+    waitFrames(2);
+    const QImage shot = view->grab().toImage();
+    const QPoint swatch = frame()->legend()->geometry().topLeft() + QPoint(19, 12);
+    EXPECT_EQ(shot.pixel(swatch * shot.devicePixelRatio()) & 0xFFFFFF, 0x00FF00u);
+    frame()->runCommand(32946);
+    EXPECT_FALSE(frame()->legend()->isVisible());
+    EXPECT_EQ(vygsGetOrCreateRibbonColorData()->isEnabledLegend(), 0);
+}
