@@ -10,8 +10,6 @@
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
-#include <unordered_map>
-#include <unordered_set>
 
 using Vask::CGeoPolyline3d;
 
@@ -495,8 +493,11 @@ void CQnDelaunay::prepareConstraints()
     const size_t n = m_constraints.size();
     if (n == 0)
         return;
-    // Uniform grid over the constraint edges; each edge is filed under the
-    // cells its line passes (widened by one cell against rounding).
+    // Uniform grid over the constraint edges. An edge is filed, piece by
+    // piece (pieces no longer than a cell), under every cell that the box
+    // of a piece, widened by `pad` and by a margin for the rounding of the
+    // piece's ends, touches. Two edges that share a point therefore share a
+    // cell, and a vertex within `pad` of an edge lies in one of its cells.
     double x0 = m_constraints[0].start->x, x1 = x0, y0 = m_constraints[0].start->y, y1 = y0;
     double totalLen = 0.0;
     for (const ConstraintEdge& e : m_constraints) {
@@ -509,57 +510,84 @@ void CQnDelaunay::prepareConstraints()
         totalLen += std::hypot(e.end->x - e.start->x, e.end->y - e.start->y);
     }
     const double span = std::max({x1 - x0, y1 - y0, 1e-300});
-    double cell = std::max(totalLen / static_cast<double>(n), span / 2048.0);
+    const double cell = std::max(0.5 * totalLen / static_cast<double>(n), span / 4096.0);
     if (!(cell > 0.0) || !std::isfinite(cell))
         return;
     const int64_t nx = static_cast<int64_t>((x1 - x0) / cell) + 1;
     const int64_t ny = static_cast<int64_t>((y1 - y0) / cell) + 1;
-    // Calls f(cell key) for every cell the segment a-b passes, widened by one
-    // cell on each side.
-    auto forCellsAlong = [&](const MeshVertex* a, const MeshVertex* b, auto&& f) {
-        const double len = std::hypot(b->x - a->x, b->y - a->y);
-        const int steps = static_cast<int>(std::ceil(2.0 * len / cell)) + 1;
-        int64_t lastKey = -1;
-        for (int s = 0; s <= steps; ++s) {
-            const double t = static_cast<double>(s) / steps;
-            const int64_t cx = static_cast<int64_t>((a->x + t * (b->x - a->x) - x0) / cell);
-            const int64_t cy = static_cast<int64_t>((a->y + t * (b->y - a->y) - y0) / cell);
-            const int64_t centre = cy * nx + cx;
-            if (centre == lastKey)
-                continue;
-            lastKey = centre;
-            for (int64_t dy = -1; dy <= 1; ++dy)
-                for (int64_t dx = -1; dx <= 1; ++dx) {
-                    const int64_t gx = cx + dx, gy = cy + dy;
-                    if (gx >= 0 && gy >= 0 && gx < nx && gy < ny)
-                        f(gy * nx + gx);
-                }
+    const double margin =
+        1e-7 * cell +
+        16.0 * DBL_EPSILON * std::max({std::fabs(x0), std::fabs(x1), std::fabs(y0), std::fabs(y1)});
+    auto cellRange = [&](double lo, double hi, double origin, int64_t count, int64_t& from,
+                         int64_t& to) {
+        const double a = std::floor((lo - origin) / cell), b = std::floor((hi - origin) / cell);
+        from = a < 0.0 ? 0 : (a >= static_cast<double>(count) ? count : static_cast<int64_t>(a));
+        to = b < 0.0 ? -1 : (b >= static_cast<double>(count) ? count - 1 : static_cast<int64_t>(b));
+    };
+    // Appends (cell key, id) for every cell of the edge a-b.
+    std::vector<int64_t> edgeCells;
+    auto fileEdge = [&](const MeshVertex* a, const MeshVertex* b, double pad, int id,
+                        std::vector<std::pair<int64_t, int>>& out) {
+        const double dx = b->x - a->x, dy = b->y - a->y;
+        const double len = std::hypot(dx, dy);
+        const double pieces = std::max(1.0, std::ceil(len / cell));
+        if (!(pieces < 1e7))
+            return;
+        const int count = static_cast<int>(pieces);
+        const double w = pad + margin;
+        edgeCells.clear();
+        double px = a->x, py = a->y;
+        for (int s = 1; s <= count; ++s) {
+            const double t = static_cast<double>(s) / pieces;
+            const double qx = s == count ? b->x : a->x + t * dx;
+            const double qy = s == count ? b->y : a->y + t * dy;
+            int64_t gx0, gx1, gy0, gy1;
+            cellRange(std::min(px, qx) - w, std::max(px, qx) + w, x0, nx, gx0, gx1);
+            cellRange(std::min(py, qy) - w, std::max(py, qy) + w, y0, ny, gy0, gy1);
+            for (int64_t gy = gy0; gy <= gy1; ++gy)
+                for (int64_t gx = gx0; gx <= gx1; ++gx)
+                    edgeCells.push_back(gy * nx + gx);
+            px = qx;
+            py = qy;
         }
+        std::sort(edgeCells.begin(), edgeCells.end());
+        edgeCells.erase(std::unique(edgeCells.begin(), edgeCells.end()), edgeCells.end());
+        for (int64_t key : edgeCells)
+            out.push_back({key, id});
     };
 
     // First, constraint edges are split at the vertices lying on them (in
     // plan, within the equal-point distance of their line).
+    const double eq = Vask::CGeoContext::gTol.equalPoint();
     {
-        std::unordered_map<int64_t, std::vector<MeshVertex*>> vertexCells;
+        std::vector<std::pair<int64_t, MeshVertex*>> vertexCells;
         for (MeshVertex* v : m_store->vertices()) {
             if (v->x < x0 || v->x > x1 || v->y < y0 || v->y > y1)
                 continue;
-            const int64_t cx = static_cast<int64_t>((v->x - x0) / cell);
-            const int64_t cy = static_cast<int64_t>((v->y - y0) / cell);
-            vertexCells[cy * nx + cx].push_back(v);
+            int64_t cx, cx1, cy, cy1;
+            cellRange(v->x, v->x, x0, nx, cx, cx1);
+            cellRange(v->y, v->y, y0, ny, cy, cy1);
+            vertexCells.push_back({cy * nx + cx, v});
         }
-        const double eq = Vask::CGeoContext::gTol.equalPoint();
+        std::sort(vertexCells.begin(), vertexCells.end(),
+                  [](const std::pair<int64_t, MeshVertex*>& p,
+                     const std::pair<int64_t, MeshVertex*>& q) { return p.first < q.first; });
         std::vector<ConstraintEdge> split;
         split.reserve(n);
+        std::vector<std::pair<int64_t, int>> cells;
+        std::vector<std::pair<double, MeshVertex*>> on;
         for (const ConstraintEdge& e : m_constraints) {
             const MeshVertex *a = e.start, *b = e.end;
             const double dx = b->x - a->x, dy = b->y - a->y, len2 = dx * dx + dy * dy;
-            std::vector<std::pair<double, MeshVertex*>> on;
-            forCellsAlong(a, b, [&](int64_t key) {
-                auto it = vertexCells.find(key);
-                if (it == vertexCells.end())
-                    return;
-                for (MeshVertex* v : it->second) {
+            cells.clear();
+            on.clear();
+            fileEdge(a, b, eq, 0, cells);
+            for (const auto& c : cells) {
+                auto it = std::lower_bound(vertexCells.begin(), vertexCells.end(), c.first,
+                                           [](const std::pair<int64_t, MeshVertex*>& p,
+                                              int64_t key) { return p.first < key; });
+                for (; it != vertexCells.end() && it->first == c.first; ++it) {
+                    MeshVertex* v = it->second;
                     if (v == a || v == b)
                         continue;
                     const double t = ((v->x - a->x) * dx + (v->y - a->y) * dy) / len2;
@@ -570,7 +598,7 @@ void CQnDelaunay::prepareConstraints()
                         off <= eq * std::sqrt(len2))
                         on.push_back({t, v});
                 }
-            });
+            }
             if (on.empty()) {
                 split.push_back(e);
                 continue;
@@ -588,56 +616,59 @@ void CQnDelaunay::prepareConstraints()
         m_constraints.swap(split);
     }
 
+    // Then every pair of edges that share a cell is tested once, in the
+    // order of the pair's positions in the list.
     const size_t m = m_constraints.size();
-    std::unordered_map<int64_t, std::vector<int>> cells;
-    for (size_t i = 0; i < m; ++i)
-        forCellsAlong(m_constraints[i].start, m_constraints[i].end, [&](int64_t key) {
-            std::vector<int>& list = cells[key];
-            if (list.empty() || list.back() != static_cast<int>(i))
-                list.push_back(static_cast<int>(i));
-        });
+    std::vector<uint64_t> pairs;
+    {
+        std::vector<std::pair<int64_t, int>> cells;
+        for (size_t i = 0; i < m; ++i)
+            fileEdge(m_constraints[i].start, m_constraints[i].end, 0.0, static_cast<int>(i), cells);
+        std::sort(cells.begin(), cells.end());
+        for (size_t lo = 0; lo < cells.size();) {
+            size_t hi = lo + 1;
+            while (hi < cells.size() && cells[hi].first == cells[lo].first)
+                ++hi;
+            for (size_t p = lo; p < hi; ++p)
+                for (size_t q = p + 1; q < hi; ++q)
+                    pairs.push_back((static_cast<uint64_t>(cells[p].second) << 32) |
+                                    static_cast<uint32_t>(cells[q].second));
+            lo = hi;
+        }
+    }
+    std::sort(pairs.begin(), pairs.end());
+    pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
     struct Cut {
         double t;
         MeshVertex* v;
     };
     std::vector<std::vector<Cut>> cuts(m);
-    std::unordered_set<uint64_t> tested;
-    for (auto& kv : cells) {
-        std::vector<int>& list = kv.second;
-        std::sort(list.begin(), list.end());
-        list.erase(std::unique(list.begin(), list.end()), list.end());
-        for (size_t p = 0; p < list.size(); ++p)
-            for (size_t q = p + 1; q < list.size(); ++q) {
-                const int i = list[p], k = list[q];
-                if (!tested.insert((static_cast<uint64_t>(i) << 32) | static_cast<uint32_t>(k))
-                         .second)
-                    continue;
-                const ConstraintEdge& ei = m_constraints[i];
-                const ConstraintEdge& ek = m_constraints[k];
-                if (ei.start == ek.start || ei.start == ek.end || ei.end == ek.start ||
-                    ei.end == ek.end)
-                    continue;
-                const MeshVertex *ai = ei.start, *bi = ei.end, *ak = ek.start, *bk = ek.end;
-                using Vask::exact::orient2d;
-                const int o1 = orient2d(ai->x, ai->y, bi->x, bi->y, ak->x, ak->y);
-                const int o2 = orient2d(ai->x, ai->y, bi->x, bi->y, bk->x, bk->y);
-                const int o3 = orient2d(ak->x, ak->y, bk->x, bk->y, ai->x, ai->y);
-                const int o4 = orient2d(ak->x, ak->y, bk->x, bk->y, bi->x, bi->y);
-                if (o1 == 0 || o2 == 0 || o3 == 0 || o4 == 0 || o1 == o2 || o3 == o4)
-                    continue;
-                const double rx = bi->x - ai->x, ry = bi->y - ai->y;
-                const double sx = bk->x - ak->x, sy = bk->y - ak->y;
-                const double den = rx * sy - ry * sx;
-                const double t = ((ak->x - ai->x) * sy - (ak->y - ai->y) * sx) / den;
-                const double u = ((ak->x - ai->x) * ry - (ak->y - ai->y) * rx) / den;
-                const double tc = std::min(1.0, std::max(0.0, t));
-                // z follows the edge that comes first in the list.
-                const CGeoPoint3d x(ai->x + tc * rx, ai->y + tc * ry, ai->z + tc * (bi->z - ai->z));
-                MeshVertex* v = findOrAdd(x, -1);
-                ++m_report.crossingPoints;
-                cuts[i].push_back({tc, v});
-                cuts[k].push_back({std::min(1.0, std::max(0.0, u)), v});
-            }
+    for (const uint64_t pair : pairs) {
+        const int i = static_cast<int>(pair >> 32), k = static_cast<int>(pair & 0xFFFFFFFFu);
+        const ConstraintEdge& ei = m_constraints[i];
+        const ConstraintEdge& ek = m_constraints[k];
+        if (ei.start == ek.start || ei.start == ek.end || ei.end == ek.start || ei.end == ek.end)
+            continue;
+        const MeshVertex *ai = ei.start, *bi = ei.end, *ak = ek.start, *bk = ek.end;
+        using Vask::exact::orient2d;
+        const int o1 = orient2d(ai->x, ai->y, bi->x, bi->y, ak->x, ak->y);
+        const int o2 = orient2d(ai->x, ai->y, bi->x, bi->y, bk->x, bk->y);
+        const int o3 = orient2d(ak->x, ak->y, bk->x, bk->y, ai->x, ai->y);
+        const int o4 = orient2d(ak->x, ak->y, bk->x, bk->y, bi->x, bi->y);
+        if (o1 == 0 || o2 == 0 || o3 == 0 || o4 == 0 || o1 == o2 || o3 == o4)
+            continue;
+        const double rx = bi->x - ai->x, ry = bi->y - ai->y;
+        const double sx = bk->x - ak->x, sy = bk->y - ak->y;
+        const double den = rx * sy - ry * sx;
+        const double t = ((ak->x - ai->x) * sy - (ak->y - ai->y) * sx) / den;
+        const double u = ((ak->x - ai->x) * ry - (ak->y - ai->y) * rx) / den;
+        const double tc = std::min(1.0, std::max(0.0, t));
+        // z follows the edge that comes first in the list.
+        const CGeoPoint3d x(ai->x + tc * rx, ai->y + tc * ry, ai->z + tc * (bi->z - ai->z));
+        MeshVertex* v = findOrAdd(x, -1);
+        ++m_report.crossingPoints;
+        cuts[i].push_back({tc, v});
+        cuts[k].push_back({std::min(1.0, std::max(0.0, u)), v});
     }
     std::vector<ConstraintEdge> out;
     out.reserve(m);
