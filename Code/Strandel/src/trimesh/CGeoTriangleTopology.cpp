@@ -97,38 +97,110 @@ void CGeoTriangleTopology::DuplicateRemoval(double pointTol)
     const size_t n = m_points.size();
     if (n > static_cast<size_t>(INT32_MAX))
         return;
-    // Exact duplicates: each distinct point once, by its bits.
-    std::vector<int32_t> distinctOf(n);
-    std::vector<int32_t> distinct; // first original of each distinct point
-    distinct.reserve(n / 2 + 1);
+    const int64_t sn = static_cast<int64_t>(n);
+    // Exact duplicates: each distinct point once, by its bits. The points are
+    // dealt into parts by the top bits of their hash; a part's table is small
+    // enough to stay in cache, and the parts are independent. Within a part
+    // the points go in input order, so a distinct point's first original is
+    // its earliest copy; the distinct numbering itself plays no part in the
+    // result.
+    std::vector<uint64_t> hashes(n);
+#pragma omp parallel for schedule(static) if (n > 65536)
+    for (int64_t i = 0; i < sn; ++i) {
+        const CGeoPoint3d& p = m_points[static_cast<size_t>(i)];
+        hashes[static_cast<size_t>(i)] = hashWords(coordBits(p.x), coordBits(p.y), coordBits(p.z));
+    }
+    constexpr int kPartBits = 5;
+    constexpr int kParts = 1 << kPartBits;
+    auto partOf = [&](size_t i) { return static_cast<int>(hashes[i] >> (64 - kPartBits)); };
+    std::vector<int32_t> byPart(n);
+    std::array<size_t, kParts + 1> partStart{};
     {
-        SlotTable table(n);
-        for (size_t i = 0; i < n; ++i) {
+        for (size_t i = 0; i < n; ++i)
+            ++partStart[static_cast<size_t>(partOf(i)) + 1];
+        for (int k = 0; k < kParts; ++k)
+            partStart[k + 1] += partStart[k];
+        std::array<size_t, kParts> fill{};
+        std::copy(partStart.begin(), partStart.end() - 1, fill.begin());
+        for (size_t i = 0; i < n; ++i)
+            byPart[fill[static_cast<size_t>(partOf(i))]++] = static_cast<int32_t>(i);
+    }
+    std::vector<int32_t> distinctOf(n); // first the number within the part
+    std::array<std::vector<int32_t>, kParts> partDistinct;
+#pragma omp parallel for schedule(dynamic, 1) if (n > 65536)
+    for (int k = 0; k < kParts; ++k) {
+        const size_t from = partStart[static_cast<size_t>(k)];
+        const size_t to = partStart[static_cast<size_t>(k) + 1];
+        std::vector<int32_t>& own = partDistinct[static_cast<size_t>(k)];
+        SlotTable table(to - from);
+        for (size_t at = from; at < to; ++at) {
+            const size_t i = static_cast<size_t>(byPart[at]);
             const CGeoPoint3d& p = m_points[i];
-            const uint64_t h = hashWords(coordBits(p.x), coordBits(p.y), coordBits(p.z));
-            int32_t& slot = table.find(h, [&](int32_t d) {
-                const CGeoPoint3d& q =
-                    m_points[static_cast<size_t>(distinct[static_cast<size_t>(d)])];
+            int32_t& slot = table.find(hashes[i], [&](int32_t d) {
+                const CGeoPoint3d& q = m_points[static_cast<size_t>(own[static_cast<size_t>(d)])];
                 return q.x == p.x && q.y == p.y && q.z == p.z;
             });
             if (slot < 0) {
-                slot = static_cast<int32_t>(distinct.size());
-                distinct.push_back(static_cast<int32_t>(i));
+                slot = static_cast<int32_t>(own.size());
+                own.push_back(static_cast<int32_t>(i));
             }
             distinctOf[i] = slot;
         }
     }
-    // Tolerance merging in exact lexicographic order: a point joins the first
-    // kept point within tolerance found in its own and the neighbouring grid
-    // cells (cells in x, y, z order, points in the order kept).
+    std::vector<int32_t> distinct; // first original of each distinct point
+    std::array<int32_t, kParts> partOffset{};
+    for (int k = 0; k < kParts; ++k) {
+        partOffset[static_cast<size_t>(k)] = static_cast<int32_t>(distinct.size());
+        distinct.insert(distinct.end(), partDistinct[static_cast<size_t>(k)].begin(),
+                        partDistinct[static_cast<size_t>(k)].end());
+        std::vector<int32_t>().swap(partDistinct[static_cast<size_t>(k)]);
+    }
+#pragma omp parallel for schedule(static) if (n > 65536)
+    for (int64_t i = 0; i < sn; ++i)
+        distinctOf[static_cast<size_t>(i)] +=
+            partOffset[static_cast<size_t>(partOf(static_cast<size_t>(i)))];
+    std::vector<uint64_t>().swap(hashes);
+    std::vector<int32_t>().swap(byPart);
+
+    // Tolerance merging in exact lexicographic order (distinct points never
+    // tie but NaN coordinates, which fall back on their first original): a
+    // point joins the first kept point within tolerance found in its own and
+    // the neighbouring grid cells (cells in x, y, z order, points in the order
+    // kept).
     const size_t nd = distinct.size();
-    std::vector<int32_t> order(nd);
-    std::iota(order.begin(), order.end(), 0);
-    std::sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
-        return CGeoPoint3d::lexicographicLess(
-            m_points[static_cast<size_t>(distinct[static_cast<size_t>(a)])],
-            m_points[static_cast<size_t>(distinct[static_cast<size_t>(b)])]);
-    });
+    struct Sorted {
+        CGeoPoint3d p;
+        int32_t first; // first original
+        int32_t d;
+    };
+    std::vector<Sorted> sorted(nd);
+    for (size_t d = 0; d < nd; ++d)
+        sorted[d] = Sorted{m_points[static_cast<size_t>(distinct[d])], distinct[d],
+                           static_cast<int32_t>(d)};
+    {
+        auto less = [](const Sorted& a, const Sorted& b) {
+            if (CGeoPoint3d::lexicographicLess(a.p, b.p))
+                return true;
+            if (CGeoPoint3d::lexicographicLess(b.p, a.p))
+                return false;
+            return a.first < b.first;
+        };
+        // Two halves sorted side by side, then merged: the order is total,
+        // so the result is the same however it is reached.
+        const auto mid = sorted.begin() + static_cast<std::ptrdiff_t>(nd / 2);
+        if (nd > 65536) {
+#pragma omp parallel for schedule(static, 1)
+            for (int half = 0; half < 2; ++half) {
+                if (half == 0)
+                    std::sort(sorted.begin(), mid, less);
+                else
+                    std::sort(mid, sorted.end(), less);
+            }
+            std::inplace_merge(sorted.begin(), mid, sorted.end(), less);
+        } else {
+            std::sort(sorted.begin(), sorted.end(), less);
+        }
+    }
     std::vector<int32_t> keptOf(nd, -1); // distinct point -> kept point
     std::vector<CGeoPoint3d> kept;
     kept.reserve(nd);
@@ -137,15 +209,22 @@ void CGeoTriangleTopology::DuplicateRemoval(double pointTol)
     std::vector<int32_t> cellHead, cellTail;      // kept points per cell
     std::vector<int32_t> nextInCell;              // per kept point
     SlotTable cells(useGrid ? nd : 0);
-    auto cellSlot = [&](const std::array<int64_t, 3>& c) -> int32_t& {
-        const uint64_t h = hashWords(static_cast<uint64_t>(c[0]), static_cast<uint64_t>(c[1]),
-                                     static_cast<uint64_t>(c[2]));
+    // Cells holding a kept point, by hash bit: a clear bit spares the look-up
+    // of a cell that was never filled.
+    const size_t filledBits = std::max<size_t>(64, tableSize(8 * nd));
+    std::vector<uint64_t> filled(useGrid ? filledBits / 64 : 0, 0);
+    const uint64_t filledMask = filledBits - 1;
+    auto cellHash = [](const std::array<int64_t, 3>& c) {
+        return hashWords(static_cast<uint64_t>(c[0]), static_cast<uint64_t>(c[1]),
+                         static_cast<uint64_t>(c[2]));
+    };
+    auto cellSlot = [&](const std::array<int64_t, 3>& c, uint64_t h) -> int32_t& {
         return cells.find(h, [&](int32_t k) { return cellKeys[static_cast<size_t>(k)] == c; });
     };
     const double tol2 = pointTol * pointTol;
     const double side = 4.0 * pointTol;
-    for (int32_t d : order) {
-        const CGeoPoint3d& p = m_points[static_cast<size_t>(distinct[static_cast<size_t>(d)])];
+    for (const Sorted& s : sorted) {
+        const CGeoPoint3d& p = s.p;
         int32_t found = -1;
         std::array<int64_t, 3> cell{};
         const bool inGrid = useGrid && gridCell(p, side, cell);
@@ -162,7 +241,12 @@ void CGeoTriangleTopology::DuplicateRemoval(double pointTol)
             for (int dx = lo[0]; dx <= hi[0] && found < 0; ++dx)
                 for (int dy = lo[1]; dy <= hi[1] && found < 0; ++dy)
                     for (int dz = lo[2]; dz <= hi[2] && found < 0; ++dz) {
-                        const int32_t c = cellSlot({cell[0] + dx, cell[1] + dy, cell[2] + dz});
+                        const std::array<int64_t, 3> near{cell[0] + dx, cell[1] + dy, cell[2] + dz};
+                        const uint64_t h = cellHash(near);
+                        const uint64_t bit = h & filledMask;
+                        if (!((filled[bit >> 6] >> (bit & 63)) & 1u))
+                            continue;
+                        const int32_t c = cellSlot(near, h);
                         if (c < 0)
                             continue;
                         for (int32_t k = cellHead[static_cast<size_t>(c)]; k >= 0;
@@ -179,7 +263,10 @@ void CGeoTriangleTopology::DuplicateRemoval(double pointTol)
             kept.push_back(p);
             nextInCell.push_back(-1);
             if (inGrid) {
-                int32_t& c = cellSlot(cell);
+                const uint64_t h = cellHash(cell);
+                const uint64_t bit = h & filledMask;
+                filled[bit >> 6] |= uint64_t(1) << (bit & 63);
+                int32_t& c = cellSlot(cell, h);
                 if (c < 0) {
                     c = static_cast<int32_t>(cellKeys.size());
                     cellKeys.push_back(cell);
@@ -191,45 +278,92 @@ void CGeoTriangleTopology::DuplicateRemoval(double pointTol)
                 }
             }
         }
-        keptOf[static_cast<size_t>(d)] = found;
+        keptOf[static_cast<size_t>(s.d)] = found;
     }
+    std::vector<Sorted>().swap(sorted);
 
     // Triangles: drop those with a corner outside the points, a collapsed
     // corner or a repeat of an earlier triangle (same corners, same turn).
+    // Corners and keys are worked out side by side; then a key whose hash bit
+    // no other triangle shares is new for certain, and only the others go
+    // through the table, in list order, so the first of equal triangles stays.
     const size_t nt = m_indexes.size();
+    const int64_t snt = static_cast<int64_t>(nt);
+    std::vector<std::array<int32_t, 3>> corners(nt);
+    std::vector<uint64_t> keyHash(nt);
+    std::vector<uint8_t> valid(nt, 0);
+#pragma omp parallel for schedule(static) if (nt > 65536)
+    for (int64_t sli = 0; sli < snt; ++sli) {
+        const size_t li = static_cast<size_t>(sli);
+        const std::vector<int>& list = m_indexes[li];
+        if (list.size() < 3)
+            continue;
+        std::array<int32_t, 3> t{};
+        bool ok = true;
+        for (unsigned k = 0; k < 3 && ok; ++k) {
+            ok = list[k] >= 0 && static_cast<size_t>(list[k]) < n;
+            if (ok)
+                t[k] = keptOf[static_cast<size_t>(distinctOf[static_cast<size_t>(list[k])])];
+        }
+        if (!ok || t[0] == t[1] || t[1] == t[2] || t[0] == t[2])
+            continue;
+        std::array<int32_t, 3> key = t;
+        std::rotate(key.begin(), std::min_element(key.begin(), key.end()), key.end());
+        corners[li] = t;
+        keyHash[li] = hashWords(static_cast<uint64_t>(key[0]), static_cast<uint64_t>(key[1]),
+                                static_cast<uint64_t>(key[2]));
+        valid[li] = 1;
+    }
     std::vector<std::array<int32_t, 3>> tris;
     tris.reserve(nt);
     std::vector<size_t> origin; // index list each kept triangle came from
     origin.reserve(nt);
     {
-        SlotTable seen(nt);
-        std::vector<std::array<int32_t, 3>> keys;
-        keys.reserve(nt);
+        const size_t bits = std::max<size_t>(64, tableSize(8 * nt));
+        const uint64_t mask = bits - 1;
+        std::vector<uint64_t> once(bits / 64, 0), twice(bits / 64, 0);
         for (size_t li = 0; li < nt; ++li) {
-            const std::vector<int>& list = m_indexes[li];
-            if (list.size() < 3)
+            if (!valid[li])
                 continue;
-            std::array<int32_t, 3> t{};
-            bool ok = true;
-            for (unsigned k = 0; k < 3 && ok; ++k) {
-                ok = list[k] >= 0 && static_cast<size_t>(list[k]) < n;
-                if (ok)
-                    t[k] = keptOf[static_cast<size_t>(distinctOf[static_cast<size_t>(list[k])])];
-            }
-            if (!ok || t[0] == t[1] || t[1] == t[2] || t[0] == t[2])
-                continue;
-            std::array<int32_t, 3> key = t;
+            const uint64_t b = keyHash[li] & mask;
+            const uint64_t m = uint64_t(1) << (b & 63);
+            if (once[b >> 6] & m)
+                twice[b >> 6] |= m;
+            else
+                once[b >> 6] |= m;
+        }
+        std::vector<uint64_t>().swap(once);
+        auto keyOf = [&](size_t li) {
+            std::array<int32_t, 3> key = corners[li];
             std::rotate(key.begin(), std::min_element(key.begin(), key.end()), key.end());
-            const uint64_t h =
-                hashWords(static_cast<uint64_t>(key[0]), static_cast<uint64_t>(key[1]),
-                          static_cast<uint64_t>(key[2]));
-            int32_t& slot =
-                seen.find(h, [&](int32_t s) { return keys[static_cast<size_t>(s)] == key; });
-            if (slot >= 0)
+            return key;
+        };
+        SlotTable seen(64);
+        size_t seenCount = 0;
+        std::vector<size_t> seenList; // list position of each table entry
+        for (size_t li = 0; li < nt; ++li) {
+            if (!valid[li])
                 continue;
-            slot = static_cast<int32_t>(keys.size());
-            keys.push_back(key);
-            tris.push_back(t);
+            const uint64_t b = keyHash[li] & mask;
+            if ((twice[b >> 6] >> (b & 63)) & 1u) {
+                const std::array<int32_t, 3> key = keyOf(li);
+                int32_t& slot = seen.find(keyHash[li], [&](int32_t s) {
+                    return keyOf(seenList[static_cast<size_t>(s)]) == key;
+                });
+                if (slot >= 0)
+                    continue;
+                slot = static_cast<int32_t>(seenList.size());
+                seenList.push_back(li);
+                if (2 * ++seenCount > seen.slots.size()) {
+                    // Grown: the entries are placed anew by their hashes.
+                    SlotTable bigger(2 * seen.slots.size());
+                    for (size_t e = 0; e < seenList.size(); ++e)
+                        bigger.find(keyHash[seenList[e]], [](int32_t) { return false; }) =
+                            static_cast<int32_t>(e);
+                    seen = std::move(bigger);
+                }
+            }
+            tris.push_back(corners[li]);
             origin.push_back(li);
         }
     }
