@@ -5,7 +5,7 @@
 
 #include <sys/resource.h>
 
-#include <map>
+#include <vector>
 
 #include "DbHostApplicationServices.h"
 #include "OrvTesting.h"
@@ -29,13 +29,13 @@ public:
     bool modi(QnGiDrawable*) override { return true; }
     bool erase(QnGiDrawable*) override { return true; }
     bool onadd(QnGiDrawable*) override { return true; }
-    bool DealEntArrRelation(std::map<DbObjectId, QnDbObject*>& objects) override
+    bool DealEntArrRelation(std::vector<QnDbObject*>& objects) override
     {
         handed += objects.size();
         objects.clear();
         return true;
     }
-    bool DealEntArrRelation(std::map<DbObjectId, QnDbEntity*>& entities) override
+    bool DealEntArrRelation(std::vector<QnDbEntity*>& entities) override
     {
         handed += entities.size();
         entities.clear();

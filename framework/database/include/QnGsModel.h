@@ -2,7 +2,7 @@
 // Graphics model: the scene of one database view. Declared by the object
 // model; the graphics module implements it. The database hands its pending
 // lists to the model registered for its current view.
-#include <map>
+#include <vector>
 
 #include "DbObjectId.h"
 #include "OrvandelixExport.h"
@@ -20,9 +20,10 @@ public:
     virtual bool modi(QnGiDrawable* drawable) = 0;
     virtual bool erase(QnGiDrawable* drawable) = 0;
     virtual bool onadd(QnGiDrawable* drawable) = 0;
-    // Processes a pending list and empties it.
-    virtual bool DealEntArrRelation(std::map<DbObjectId, QnDbObject*>& objects) = 0;
-    virtual bool DealEntArrRelation(std::map<DbObjectId, QnDbEntity*>& entities) = 0;
+    // Processes a pending list (its objects in ascending id order, each id
+    // once) and empties it.
+    virtual bool DealEntArrRelation(std::vector<QnDbObject*>& objects) = 0;
+    virtual bool DealEntArrRelation(std::vector<QnDbEntity*>& entities) = 0;
     virtual bool DealSingleEntRelation(QnDbEntity* entity) = 0;
     virtual bool StartingMySelf() = 0;
     virtual bool EndingMySelf() = 0;

@@ -1,6 +1,7 @@
 #include "VyDbDatabase.h"
 
 #include <cwchar>
+#include <vector>
 
 #include "DbHostApplicationServices.h"
 #include "QnDbDictionary.h"
@@ -247,7 +248,7 @@ void VyDbDatabase::forceAdditionArr(QnDbEntity* entity)
 {
     if (!entity || entity->objectId().isPtNULL())
         return;
-    m_imp->pendingAddedEntities().emplace(entity->objectId(), entity);
+    m_imp->pendingAddedEntities().enter(entity->objectId(), entity);
 }
 
 void VyDbDatabase::db2model(QnDbEntity* entity)
@@ -262,16 +263,19 @@ void VyDbDatabase::db2model()
     QnGsModel* model = m_imp->gsModel();
     if (!model)
         return;
-    for (auto& entry : m_imp->pendingModifiedEntities()) {
-        QnDbEntity* e = entry.second;
+    // Each list is taken before the model sees it; what the model enters
+    // meanwhile goes with the list, as the list is emptied after the model.
+    std::vector<QnDbEntity*> handed;
+    m_imp->pendingModifiedEntities().take(handed);
+    for (QnDbEntity* e : handed) {
         if (e->isErased() != 0)
             model->erase(e);
         else
             model->modi(e);
     }
     m_imp->pendingModifiedEntities().clear();
-    for (auto& entry : m_imp->pendingAddedEntities()) {
-        QnDbEntity* e = entry.second;
+    m_imp->pendingAddedEntities().take(handed);
+    for (QnDbEntity* e : handed) {
         if (e->isErased() == 0 && e->visibility() != WqDb::kInvisible)
             model->add(e);
     }
@@ -521,8 +525,10 @@ Ncad::ErrorStatus VyDbDatabase::readIntoFresh(Ncad::ErrorStatus (*reader)(VyDbIm
             link->resetCurrentClient();
         fresh->applyStoredCamera();
     }
-    for (auto& entry : fresh->pendingAddedEntities())
-        fresh->notifyObjectAppended(entry.second);
+    // By index: a reactor may enter objects in the list.
+    const std::vector<QnDbEntity*>& added = fresh->pendingAddedEntities().ordered();
+    for (size_t i = 0; i < added.size(); ++i)
+        fresh->notifyObjectAppended(added[i]);
     db2model();
     return Ncad::eOk;
 }

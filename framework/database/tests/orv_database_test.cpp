@@ -1,5 +1,7 @@
 // The database: id counter, default records, appending to model space, the
 // pending lists and their hand-over, reactors, view names and extents.
+#include <memory>
+
 #include "VyDbOpen.h"
 #include "orv_support.h"
 
@@ -112,12 +114,79 @@ TEST_F(DatabaseTest, PendingMapsKeepTheFirstEntryPerIdInAscendingOrder)
         objects[i].objectId().bind(cases[i].id, &objects[i]);
         EXPECT_EQ(imp()->addPendingAddedObject(&objects[i]), cases[i].status);
     }
-    std::vector<long> order;
-    for (auto& entry : imp()->pendingAddedObjects())
-        order.push_back(entry.first.asIntId());
-    EXPECT_EQ(order, (std::vector<long>{10, 20, 30}));
+    EXPECT_EQ(imp()->pendingAddedObjects().orderedIds(), (std::vector<int32_t>{10, 20, 30}));
     EXPECT_EQ(imp()->pendingAddedObjects().at(DbObjectId(10)), &objects[1]);
     imp()->pendingAddedObjects().clear();
+}
+
+TEST_F(DatabaseTest, PendingListsHandEachIdOnceInAscendingOrderWhateverTheEntryOrder)
+{
+    db->ClearArray();
+    TestEntity* e[4];
+    for (TestEntity*& x : e)
+        x = addEntity(); // ids 8 to 11
+    imp()->pendingModifiedEntities().clear();
+    // Closed for write out of id order, some more than once; one entity
+    // leaves the database before the hand-over.
+    for (int i : {3, 0, 3, 2, 1, 0, 2}) {
+        e[i]->setOpenMode(WqDb::kForWrite);
+        e[i]->close();
+    }
+    EXPECT_EQ(imp()->pendingModifiedEntities().size(), 4u);
+    imp()->forgetEntity(e[2]);
+    EXPECT_EQ(imp()->pendingModifiedEntities().count(e[2]->objectId()), 0u);
+    EXPECT_EQ(imp()->pendingAddedEntities().orderedIds(), (std::vector<int32_t>{8, 9, 11}));
+
+    // Many ids entered from the top down, then entered again by other
+    // objects: the first object of each id stays.
+    constexpr int kCount = 3000;
+    std::unique_ptr<TestObject[]> first(new TestObject[kCount]);
+    std::unique_ptr<TestObject[]> again(new TestObject[kCount]);
+    imp()->pendingAddedObjects().clear();
+    for (int i = kCount - 1; i >= 0; --i) {
+        first[i].objectId().bind(1000 + i, &first[i]);
+        ASSERT_EQ(imp()->addPendingAddedObject(&first[i]), Ncad::eOk) << i;
+    }
+    for (int i = 0; i < kCount; i += 7) {
+        again[i].objectId().bind(1000 + i, &again[i]);
+        ASSERT_EQ(imp()->addPendingAddedObject(&again[i]), Ncad::eAlreadyInDb) << i;
+    }
+    EXPECT_EQ(imp()->pendingAddedObjects().at(DbObjectId(1000L + 700)), &first[700]);
+
+    FakeModel model;
+    db->setGsModel(&model);
+    imp()->passPendingLists();
+    EXPECT_EQ(model.handedEntities, (std::vector<long>{8, 9, 11, 8, 9, 11}));
+    ASSERT_EQ(model.handedObjects.size(), size_t(kCount) + 2); // model space, block table
+    for (int i = 0; i < kCount; ++i)
+        ASSERT_EQ(model.handedObjects[2 + size_t(i)], 1000 + i) << i;
+    EXPECT_FALSE(imp()->hasPending());
+}
+
+TEST_F(DatabaseTest, ObjectsClosedForWriteWhileHandedOverArePendingAfterwards)
+{
+    // As the graphics module does: the handed objects are closed, still
+    // open for write, after the model took the list.
+    struct ClosingModel : FakeModel {
+        using FakeModel::DealEntArrRelation;
+        bool DealEntArrRelation(std::vector<QnDbObject*>& objects) override
+        {
+            const std::vector<QnDbObject*> handed = objects;
+            const bool any = FakeModel::DealEntArrRelation(objects);
+            for (QnDbObject* o : handed) {
+                o->setOpenMode(WqDb::kForWrite);
+                o->close();
+            }
+            return any;
+        }
+    } model;
+    db->ClearArray();
+    addEntity();
+    db->setGsModel(&model);
+    imp()->passPendingLists();
+    EXPECT_EQ(model.handedObjects, (std::vector<long>{1, 6}));
+    EXPECT_EQ(imp()->pendingModifiedObjects().orderedIds(), (std::vector<int32_t>{1, 6}));
+    EXPECT_TRUE(imp()->pendingAddedEntities().empty());
 }
 
 TEST_F(DatabaseTest, AnEntityWithAnIdIsListedAgainUnchanged)

@@ -38,7 +38,7 @@ TEST_F(ObjectTest, ClosingForReadRecordsNothingClosingForWriteRecordsOnceAndNoti
     obj->close();
     obj->close();
     EXPECT_EQ(imp()->pendingModifiedObjects().size(), 1u);
-    EXPECT_EQ(imp()->pendingModifiedObjects().begin()->second, obj);
+    EXPECT_EQ(imp()->pendingModifiedObjects().ordered().front(), obj);
     const std::vector<std::string> expected = {"modified:7", "r:openedForModify", "modified:7",
                                                "r:openedForModify"};
     EXPECT_EQ(log, expected);

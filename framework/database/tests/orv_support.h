@@ -142,21 +142,21 @@ public:
         ++onadds;
         return true;
     }
-    bool DealEntArrRelation(std::map<DbObjectId, QnDbObject*>& objects) override
+    bool DealEntArrRelation(std::vector<QnDbObject*>& objects) override
     {
         if (objects.empty())
             return false;
-        for (auto& e : objects)
-            handedObjects.push_back(e.first.asIntId());
+        for (QnDbObject* o : objects)
+            handedObjects.push_back(o->objectId().asIntId());
         objects.clear();
         return true;
     }
-    bool DealEntArrRelation(std::map<DbObjectId, QnDbEntity*>& entities) override
+    bool DealEntArrRelation(std::vector<QnDbEntity*>& entities) override
     {
         if (entities.empty())
             return false;
-        for (auto& e : entities)
-            handedEntities.push_back(e.first.asIntId());
+        for (QnDbEntity* e : entities)
+            handedEntities.push_back(e->objectId().asIntId());
         entities.clear();
         return true;
     }

@@ -46,8 +46,8 @@ public:
     bool erase(QnGiDrawable* drawable) override;
     // Files a block record, layer record or entity under the scene layout.
     bool onadd(QnGiDrawable* drawable) override;
-    bool DealEntArrRelation(std::map<DbObjectId, QnDbObject*>& objects) override;
-    bool DealEntArrRelation(std::map<DbObjectId, QnDbEntity*>& entities) override;
+    bool DealEntArrRelation(std::vector<QnDbObject*>& objects) override;
+    bool DealEntArrRelation(std::vector<QnDbEntity*>& entities) override;
     // Brings one entity's group up to date (drawing it when its geometry
     // changed); false for an entity whose group is not laid out as filed.
     bool DealSingleEntRelation(QnDbEntity* entity) override;

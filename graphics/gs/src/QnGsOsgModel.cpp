@@ -434,12 +434,12 @@ bool QnGsOsgModel::DealSingleEntRelation(QnDbEntity* entity)
     return m_currentGeode.valid();
 }
 
-bool QnGsOsgModel::DealEntArrRelation(std::map<DbObjectId, QnDbEntity*>& entities)
+bool QnGsOsgModel::DealEntArrRelation(std::vector<QnDbEntity*>& entities)
 {
     if (entities.empty())
         return false;
-    for (auto& entry : entities)
-        DealSingleEntRelation(entry.second);
+    for (size_t i = 0; i < entities.size(); ++i)
+        DealSingleEntRelation(entities[i]);
     entities.clear();
     return true;
 }
@@ -455,16 +455,16 @@ static void updateAndClose(QnDbObject* object)
     object->close();
 }
 
-bool QnGsOsgModel::DealEntArrRelation(std::map<DbObjectId, QnDbObject*>& objects)
+bool QnGsOsgModel::DealEntArrRelation(std::vector<QnDbObject*>& objects)
 {
     if (objects.empty())
         return false;
     // Closing a written object may enter it again in a pending list:
     // work on a copy of the list.
-    const std::map<DbObjectId, QnDbObject*> handed = objects;
+    const std::vector<QnDbObject*> handed = objects;
     objects.clear();
-    for (auto& entry : handed)
-        updateAndClose(entry.second);
+    for (QnDbObject* object : handed)
+        updateAndClose(object);
     return true;
 }
 

@@ -376,8 +376,8 @@ TEST_F(LumevarSceneTest, TexturedTriangleMeshesDrawTheirOwnTriangles)
 
 TEST_F(LumevarSceneTest, EmptyHandOversAnswerFalse)
 {
-    std::map<DbObjectId, QnDbEntity*> entities;
-    std::map<DbObjectId, QnDbObject*> objects;
+    std::vector<QnDbEntity*> entities;
+    std::vector<QnDbObject*> objects;
     EXPECT_FALSE(model->DealEntArrRelation(entities));
     EXPECT_FALSE(model->DealEntArrRelation(objects));
     WqArray<QnDbEntity*> entityArray;

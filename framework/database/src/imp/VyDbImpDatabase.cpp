@@ -26,23 +26,16 @@ template <class F> void forEachReactor(const WqArray<VyDbDatabaseReactor*>& list
             f(r);
 }
 
-// Enters the object under its id unless the id number is already there.
-// Ids are handed out in ascending order, so a new entry nearly always
-// belongs after the last one: it is then linked in at the end without a
-// walk down the tree. The position is found before anything is built, so a
-// repeated entry costs no allocation.
-template <class Map, class T>
-Ncad::ErrorStatus enterPending(Map& map, const DbObjectId& id, T* object)
+// Hands one pending list to the model; what the model leaves in the vector
+// is listed again.
+template <class T> void handOver(QnGsModel* model, VyDbPendingList<T>& list)
 {
-    if (map.empty() || map.rbegin()->first < id) {
-        map.emplace_hint(map.end(), id, object);
-        return Ncad::eOk;
-    }
-    auto it = map.lower_bound(id);
-    if (it != map.end() && !(id < it->first))
-        return Ncad::eAlreadyInDb;
-    map.emplace_hint(it, id, object);
-    return Ncad::eOk;
+    std::vector<T*> handed;
+    list.take(handed);
+    model->DealEntArrRelation(handed);
+    for (T* object : handed)
+        if (object)
+            list.enter(object->objectId(), object);
 }
 
 } // namespace
@@ -166,19 +159,13 @@ void VyDbImpDatabase::resetmodel()
 Ncad::ErrorStatus VyDbImpDatabase::addPendingAddedEntity(QnDbEntity* entity)
 {
     notifyObjectAppended(entity);
-    return enterPending(m_addedEntities, entity->objectId(), entity);
+    return m_addedEntities.enter(entity->objectId(), entity);
 }
 
 void VyDbImpDatabase::forgetEntity(const QnDbEntity* entity)
 {
-    for (EntityMap* list : {&m_addedEntities, &m_modifiedEntities}) {
-        for (auto it = list->begin(); it != list->end();) {
-            if (it->second == entity)
-                it = list->erase(it);
-            else
-                ++it;
-        }
-    }
+    m_addedEntities.remove(entity);
+    m_modifiedEntities.remove(entity);
     for (int i = m_entities.length() - 1; i >= 0; --i) {
         if (m_entities[i] == entity)
             m_entities.removeAt(i);
@@ -187,18 +174,18 @@ void VyDbImpDatabase::forgetEntity(const QnDbEntity* entity)
 
 Ncad::ErrorStatus VyDbImpDatabase::addPendingModifiedEntity(QnDbEntity* entity)
 {
-    return enterPending(m_modifiedEntities, entity->objectId(), entity);
+    return m_modifiedEntities.enter(entity->objectId(), entity);
 }
 
 Ncad::ErrorStatus VyDbImpDatabase::addPendingAddedObject(QnDbObject* object)
 {
     notifyObjectAppended(object);
-    return enterPending(m_addedObjects, object->objectId(), object);
+    return m_addedObjects.enter(object->objectId(), object);
 }
 
 Ncad::ErrorStatus VyDbImpDatabase::addPendingModifiedObject(QnDbObject* object)
 {
-    return enterPending(m_modifiedObjects, object->objectId(), object);
+    return m_modifiedObjects.enter(object->objectId(), object);
 }
 
 bool VyDbImpDatabase::hasPending() const
@@ -242,10 +229,13 @@ void VyDbImpDatabase::announceAdded()
     m_cachedModel = gsModel();
     if (!m_cachedModel)
         return;
-    for (auto& entry : m_addedObjects)
-        m_cachedModel->onadd(entry.second);
-    for (auto& entry : m_addedEntities)
-        m_cachedModel->onadd(entry.second);
+    // By index: onadd may enter objects in the lists.
+    const std::vector<QnDbObject*>& objects = m_addedObjects.ordered();
+    for (size_t i = 0; i < objects.size(); ++i)
+        m_cachedModel->onadd(objects[i]);
+    const std::vector<QnDbEntity*>& entities = m_addedEntities.ordered();
+    for (size_t i = 0; i < entities.size(); ++i)
+        m_cachedModel->onadd(entities[i]);
 }
 
 void VyDbImpDatabase::passPendingLists()
@@ -253,10 +243,10 @@ void VyDbImpDatabase::passPendingLists()
     m_cachedModel = gsModel();
     if (!m_cachedModel)
         return;
-    m_cachedModel->DealEntArrRelation(m_modifiedEntities);
-    m_cachedModel->DealEntArrRelation(m_modifiedObjects);
-    m_cachedModel->DealEntArrRelation(m_addedEntities);
-    m_cachedModel->DealEntArrRelation(m_addedObjects);
+    handOver(m_cachedModel, m_modifiedEntities);
+    handOver(m_cachedModel, m_modifiedObjects);
+    handOver(m_cachedModel, m_addedEntities);
+    handOver(m_cachedModel, m_addedObjects);
 }
 
 void VyDbImpDatabase::collectEntities()

@@ -10,6 +10,7 @@
 #include "OrvandelixExport.h"
 #include "QnDbExtents.h"
 #include "QnGePoint.h"
+#include "VyDbPendingList.h"
 #include "WqArray.h"
 #include "vyplat/CString.h"
 
@@ -29,8 +30,8 @@ class VyDbTextureTable;
 
 class ORVANDELIX_API VyDbImpDatabase {
 public:
-    using EntityMap = std::map<DbObjectId, QnDbEntity*>;
-    using ObjectMap = std::map<DbObjectId, QnDbObject*>;
+    using EntityList = VyDbPendingList<QnDbEntity>;
+    using ObjectList = VyDbPendingList<QnDbObject>;
 
     static constexpr size_t kFileNameChars = 511; // without the terminator
 
@@ -65,10 +66,10 @@ public:
     Ncad::ErrorStatus addPendingModifiedEntity(QnDbEntity* entity);
     Ncad::ErrorStatus addPendingAddedObject(QnDbObject* object);
     Ncad::ErrorStatus addPendingModifiedObject(QnDbObject* object);
-    EntityMap& pendingAddedEntities() { return m_addedEntities; }
-    EntityMap& pendingModifiedEntities() { return m_modifiedEntities; }
-    ObjectMap& pendingAddedObjects() { return m_addedObjects; }
-    ObjectMap& pendingModifiedObjects() { return m_modifiedObjects; }
+    EntityList& pendingAddedEntities() { return m_addedEntities; }
+    EntityList& pendingModifiedEntities() { return m_modifiedEntities; }
+    ObjectList& pendingAddedObjects() { return m_addedObjects; }
+    ObjectList& pendingModifiedObjects() { return m_modifiedObjects; }
     bool hasPending() const;
     // Drops the entity from the two entity lists and from the collected
     // model-space entities (an entity that leaves this database).
@@ -84,6 +85,10 @@ public:
 
     // ---- hand-over ----------------------------------------------------------
     void announceAdded();
+    // Each list goes to the graphics model as a vector of its objects in
+    // ascending id order, which the model processes and empties; what it
+    // leaves in the vector is listed again. An object entered while the
+    // model works (closing a handed object for write) is pending afterwards.
     void passPendingLists();
     // Model entities: every entity of every live block record, table order.
     void collectEntities();
@@ -197,10 +202,10 @@ private:
     Ncad::ErrorStatus readIndexSet(const wchar_t* name);
 
     WqArray<QnDbEntity*> m_entities;
-    EntityMap m_addedEntities;
-    EntityMap m_modifiedEntities;
-    ObjectMap m_addedObjects;
-    ObjectMap m_modifiedObjects;
+    EntityList m_addedEntities;
+    EntityList m_modifiedEntities;
+    ObjectList m_addedObjects;
+    ObjectList m_modifiedObjects;
     WqArray<VyDbDatabaseReactor*> m_reactors;
     std::map<CString, QnGsModel*> m_viewModels;
     QnGsUtils* m_gsUtils = nullptr;

@@ -3,7 +3,7 @@
 // objects that record every call into the shared test log; the view keeps
 // its camera so that callers can read it back.
 #include <cstdio>
-#include <map>
+#include <vector>
 #include <mutex>
 #include <string>
 
@@ -40,7 +40,7 @@ public:
         orvhost::record("model.onadd");
         return true;
     }
-    bool DealEntArrRelation(std::map<DbObjectId, QnDbObject*>& objects) override
+    bool DealEntArrRelation(std::vector<QnDbObject*>& objects) override
     {
         if (objects.empty())
             return false;
@@ -48,7 +48,7 @@ public:
         objects.clear();
         return true;
     }
-    bool DealEntArrRelation(std::map<DbObjectId, QnDbEntity*>& entities) override
+    bool DealEntArrRelation(std::vector<QnDbEntity*>& entities) override
     {
         if (entities.empty())
             return false;
