@@ -1,5 +1,14 @@
 #include "ClassTreePane.h"
 
+#include "ClassTreeCommands.h"
+
+#include <QDrag>
+#include <QDropEvent>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPixmap>
+#include <QTimer>
 #include <QTreeWidgetItemIterator>
 #include <QUuid>
 
@@ -8,6 +17,8 @@
 namespace {
 QString qs(const CString& text) { return QString::fromWCharArray(text.GetString()); }
 constexpr int kDataRole = Qt::UserRole + 10;
+// Drops this close to the left edge land on no item.
+constexpr int kDropMargin = 20;
 } // namespace
 
 ClassTreePane::ClassTreePane(QWidget* parent) : QTreeWidget(parent)
@@ -17,8 +28,36 @@ ClassTreePane::ClassTreePane(QWidget* parent) : QTreeWidget(parent)
     m_data.newGuid = [] {
         return CString(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toStdWString());
     };
+    // Labels are edited only through the rename command; items are dragged
+    // onto other items, and a drag that hovers over a folder opens it.
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setDragEnabled(true);
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+    setDragDropMode(QAbstractItemView::InternalMove);
+    setDropIndicatorShown(true);
+    setAutoExpandDelay(800);
     connect(this, &QTreeWidget::itemChanged, this, &ClassTreePane::onItemChanged);
     connect(this, &QTreeWidget::itemSelectionChanged, this, &ClassTreePane::onSelectionChanged);
+    connect(this, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) {
+        if (ViewTreeItem* d = itemData(item))
+            d->expanded = true;
+    });
+    connect(this, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* item) {
+        if (ViewTreeItem* d = itemData(item))
+            d->expanded = false;
+        // What is folded away is no longer chosen.
+        std::vector<QTreeWidgetItem*> stack;
+        for (int i = 0; i < item->childCount(); ++i)
+            stack.push_back(item->child(i));
+        while (!stack.empty()) {
+            QTreeWidgetItem* at = stack.back();
+            stack.pop_back();
+            at->setSelected(false);
+            for (int i = 0; i < at->childCount(); ++i)
+                stack.push_back(at->child(i));
+        }
+    });
 }
 
 void ClassTreePane::setEntityLookup(std::function<DbObjectId(const CString&)> lookup)
@@ -49,14 +88,11 @@ void ClassTreePane::buildGeologyTree(const CString& commonTreeXml, const CString
 
 void ClassTreePane::checkOnly(QTreeWidgetItem* only)
 {
-    m_syncing = true;
-    for (QTreeWidgetItemIterator it(this); *it; ++it) {
-        const bool checked = *it == only;
-        (*it)->setCheckState(0, checked ? Qt::Checked : Qt::Unchecked);
-        if (ViewTreeItem* d = itemData(*it))
-            d->checked = checked;
-    }
-    m_syncing = false;
+    ViewTreeItem* d = itemData(only);
+    if (!d)
+        return;
+    m_data.CheckOnly(d);
+    syncChecks();
 }
 
 void ClassTreePane::clearTree()
@@ -91,7 +127,8 @@ void ClassTreePane::addItems(QTreeWidgetItem* parent, const ViewTreeItem* item)
 {
     auto* node = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(this);
     node->setText(0, qs(item->text));
-    node->setFlags(node->flags() | Qt::ItemIsUserCheckable);
+    node->setFlags(node->flags() | Qt::ItemIsUserCheckable | Qt::ItemIsEditable |
+                   Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled);
     node->setCheckState(0, item->checked ? Qt::Checked : Qt::Unchecked);
     node->setData(0, kDataRole,
                   QVariant::fromValue(static_cast<void*>(const_cast<ViewTreeItem*>(item))));
@@ -115,13 +152,13 @@ void ClassTreePane::addItems(QTreeWidgetItem* parent, const ViewTreeItem* item)
     node->setExpanded(item->expanded);
 }
 
-void ClassTreePane::setSubtreeChecked(QTreeWidgetItem* item, bool checked)
+void ClassTreePane::syncChecks()
 {
-    if (ViewTreeItem* d = itemData(item))
-        d->checked = checked;
-    item->setCheckState(0, checked ? Qt::Checked : Qt::Unchecked);
-    for (int i = 0; i < item->childCount(); ++i)
-        setSubtreeChecked(item->child(i), checked);
+    m_syncing = true;
+    for (QTreeWidgetItemIterator it(this); *it; ++it)
+        if (ViewTreeItem* d = itemData(*it))
+            (*it)->setCheckState(0, d->checked ? Qt::Checked : Qt::Unchecked);
+    m_syncing = false;
 }
 
 void ClassTreePane::onItemChanged(QTreeWidgetItem* item, int column)
@@ -131,9 +168,18 @@ void ClassTreePane::onItemChanged(QTreeWidgetItem* item, int column)
     ViewTreeItem* d = itemData(item);
     if (!d)
         return;
+    if (item->text(0) != qs(d->text)) {
+        // A finished label edit: an empty text keeps the old label.
+        if (!m_data.EndLabelEdit(d, CString(item->text(0).toStdWString()))) {
+            m_syncing = true;
+            item->setText(0, qs(d->text));
+            m_syncing = false;
+        }
+        return;
+    }
     const bool checked = item->checkState(0) != Qt::Unchecked;
     if (checked == d->checked)
-        return; // a label or data change
+        return; // a data change
     if (m_geology) {
         // One geology item is checked at a time; unchecking leaves none.
         if (checked)
@@ -142,13 +188,22 @@ void ClassTreePane::onItemChanged(QTreeWidgetItem* item, int column)
             d->checked = false;
         return;
     }
-    // The items below follow; their entities are shown or hidden with it.
-    m_syncing = true;
-    setSubtreeChecked(item, checked);
-    m_syncing = false;
+    // A checked item checks its ancestors, and the items below follow it;
+    // checking shows the entities of the checked items below, unchecking
+    // hides all of them.
     std::vector<DbObjectId> ids;
-    m_data.CollectCommonEntityIds(ids, d, 0);
-    m_data.CollectGeoEntityIds(ids, d, 0);
+    if (checked) {
+        m_data.CheckWithParents(d);
+        m_data.CheckBranch(d, true);
+        syncChecks();
+        m_data.CollectCommonEntityIds(ids, d, 1);
+        m_data.CollectGeoEntityIds(ids, d, 1);
+    } else {
+        m_data.CollectCommonEntityIds(ids, d, 0);
+        m_data.CollectGeoEntityIds(ids, d, 0);
+        m_data.CheckBranch(d, false);
+        syncChecks();
+    }
     if (!ids.empty())
         emit visibilityChanged(ids, checked);
 }
@@ -217,4 +272,157 @@ void ClassTreePane::selectEntities(const std::vector<DbObjectId>& ids)
         scrollToItem(first);
     }
     m_syncing = false;
+}
+
+void ClassTreePane::refresh()
+{
+    rebuild();
+    m_syncing = true;
+    for (ViewTreeItem* d : m_data.selection())
+        if (QTreeWidgetItem* w = widgetItem(d))
+            w->setSelected(true);
+    if (QTreeWidgetItem* caret = widgetItem(m_data.caret())) {
+        setCurrentItem(caret, 0, QItemSelectionModel::NoUpdate);
+        scrollToItem(caret);
+    }
+    m_syncing = false;
+}
+
+ViewTreeItem* ClassTreePane::addCategory()
+{
+    // Nothing chosen: below the top item, as only the top item's branch is
+    // written to a project (a second top-level item would be lost).
+    ViewTreeItem* parent = itemData(currentItem());
+    if (!parent && !m_data.topItems().empty())
+        parent = m_data.topItems().front().get();
+    m_data.setCaret(parent);
+    ViewTreeItem* added = m_data.AddCategory();
+    refresh();
+    // Chosen as the user would choose it.
+    if (QTreeWidgetItem* w = widgetItem(added)) {
+        clearSelection();
+        setCurrentItem(w);
+    }
+    return added;
+}
+
+std::vector<DbObjectId> ClassTreePane::deleteBranch(QTreeWidgetItem* item)
+{
+    ViewTreeItem* d = itemData(item);
+    if (!d)
+        return {};
+    std::vector<DbObjectId> ids = m_data.DeleteBranch(d);
+    refresh();
+    return ids;
+}
+
+bool ClassTreePane::moveCurrent(unsigned key)
+{
+    if (!m_data.MoveItem(itemData(currentItem()), key))
+        return false;
+    refresh();
+    return true;
+}
+
+void ClassTreePane::renameCurrent()
+{
+    if (QTreeWidgetItem* item = currentItem())
+        editItem(item, 0);
+}
+
+QTreeWidgetItem* ClassTreePane::dropTarget(const QPoint& at) const
+{
+    return at.x() < kDropMargin ? nullptr : itemAt(at);
+}
+
+CViewTreeData::DropResult ClassTreePane::dropItem(QTreeWidgetItem* source, QTreeWidgetItem* target)
+{
+    const CViewTreeData::DropResult result = m_data.DropItem(itemData(source), itemData(target));
+    if (result == CViewTreeData::DropResult::kIntoDescendant) {
+        // Told once the drop has ended.
+        QTimer::singleShot(0, this, [this] {
+            QMessageBox::information(this, window()->windowTitle(),
+                                     QString::fromWCharArray(kClassTreeParentIntoChild));
+        });
+    } else if (result != CViewTreeData::DropResult::kNothing) {
+        refresh();
+    }
+    return result;
+}
+
+void ClassTreePane::keyPressEvent(QKeyEvent* e)
+{
+    // Ctrl with Home, End, Up or Down moves the current item among its
+    // siblings.
+    if ((e->modifiers() & Qt::ControlModifier) && currentItem()) {
+        unsigned key = 0;
+        switch (e->key()) {
+        case Qt::Key_Home:
+            key = CViewTreeData::kKeyHome;
+            break;
+        case Qt::Key_End:
+            key = CViewTreeData::kKeyEnd;
+            break;
+        case Qt::Key_Up:
+            key = CViewTreeData::kKeyUp;
+            break;
+        case Qt::Key_Down:
+            key = CViewTreeData::kKeyDown;
+            break;
+        default:
+            break;
+        }
+        if (key) {
+            moveCurrent(key);
+            e->accept();
+            return;
+        }
+    }
+    QTreeWidget::keyPressEvent(e);
+}
+
+void ClassTreePane::startDrag(Qt::DropActions)
+{
+    // One item at a time, with its picture under the cursor.
+    QTreeWidgetItem* item = currentItem();
+    if (!item || selectedItems().size() > 1 || !itemData(item))
+        return;
+    const QRect rect = visualItemRect(item);
+    if (rect.isEmpty())
+        return;
+    QPixmap picture(rect.size());
+    picture.fill(Qt::transparent);
+    viewport()->render(&picture, QPoint(), QRegion(rect));
+    auto* drag = new QDrag(this);
+    drag->setMimeData(mimeData({item}));
+    drag->setPixmap(picture);
+    drag->setHotSpot(QPoint(8, 8));
+    m_dragSource = itemData(item);
+    drag->exec(Qt::MoveAction);
+    m_dragSource = nullptr;
+}
+
+void ClassTreePane::dragMoveEvent(QDragMoveEvent* e)
+{
+    // The view scrolls and opens folders; any item of this tree may take
+    // the drop (what it does is decided when it lands).
+    QTreeWidget::dragMoveEvent(e);
+    if (m_dragSource && e->source() == this)
+        e->acceptProposedAction();
+    else
+        e->ignore();
+}
+
+void ClassTreePane::dropEvent(QDropEvent* e)
+{
+    QTreeWidgetItem* source = widgetItem(m_dragSource);
+    if (!source || e->source() != this) {
+        e->ignore();
+        return;
+    }
+    // The tree moves its own items: the drag must not remove anything.
+    e->setDropAction(Qt::IgnoreAction);
+    e->accept();
+    dropItem(source, dropTarget(e->position().toPoint()));
+    stopAutoScroll();
 }

@@ -35,6 +35,26 @@ public:
     void loadTreeXml(const CString& xml);
     void clearTree();
 
+    // ---- the tree commands (the pane checks where they may run) ----------
+    // A new category "新建类别" below the current item (below the top item
+    // without one; top level in an empty tree), checked and made current.
+    ViewTreeItem* addCategory();
+    // Takes the current item out with its branch; answers the entities of
+    // the branch, checked or not, for the caller to erase.
+    std::vector<DbObjectId> deleteBranch(QTreeWidgetItem* item);
+    // Moves the current item among its siblings (keys of
+    // CViewTreeData::MoveItem); false when nothing is current.
+    bool moveCurrent(unsigned key);
+    // Starts editing the current item's label; the edited text becomes the
+    // item's name, an empty one keeps the old name.
+    void renameCurrent();
+    // Drops one item onto another as a drag would: a refusal is told in a
+    // message box. A null target drops nothing.
+    CViewTreeData::DropResult dropItem(QTreeWidgetItem* source, QTreeWidgetItem* target);
+    // The item a drop at a point of the viewport lands on: none in the
+    // left 20-pixel margin.
+    QTreeWidgetItem* dropTarget(const QPoint& at) const;
+
     ViewTreeItem* itemData(const QTreeWidgetItem* item) const;
     QTreeWidgetItem* widgetItem(const ViewTreeItem* item) const;
     // The entities under the selected items, each once, in tree order.
@@ -51,16 +71,28 @@ signals:
     // The geology tree's item that became current (and the only checked).
     void geologyItemChosen(GeoTreeNodeData* record);
 
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+    void startDrag(Qt::DropActions actions) override;
+    void dragMoveEvent(QDragMoveEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
+
 private:
     void rebuild();
+    // rebuild(), then the data's caret and selection shown again, without
+    // selection signals.
+    void refresh();
+    // The widget's check boxes take the data's check states.
+    void syncChecks();
     void addItems(QTreeWidgetItem* parent, const ViewTreeItem* item);
     void onItemChanged(QTreeWidgetItem* item, int column);
     void onSelectionChanged();
-    void setSubtreeChecked(QTreeWidgetItem* item, bool checked);
     void checkOnly(QTreeWidgetItem* item);
 
     CViewTreeData m_data;
     QHash<const ViewTreeItem*, QTreeWidgetItem*> m_widgets;
     bool m_syncing = false;
     bool m_geology = false;
+    // The item a drag of this tree carries (null outside a drag).
+    ViewTreeItem* m_dragSource = nullptr;
 };

@@ -345,6 +345,31 @@ void Document::setEntityVisible(const std::wstring& guid, bool visible)
     SetEntitiesVisibility({entity}, visible);
 }
 
+void Document::eraseEntities(const std::vector<DbObjectId>& ids)
+{
+    // The database stays in step with the model: what leaves both needs no
+    // publishing again.
+    const bool inStep = m_store.revision() == m_publishedRevision;
+    for (const DbObjectId& id : ids) {
+        if (id.isNull())
+            continue;
+        for (auto it = m_published.begin(); it != m_published.end(); ++it) {
+            if (it->second == id) {
+                m_store.erase(it->first);
+                m_published.erase(it);
+                break;
+            }
+        }
+        QnDbEntity* entity = nullptr;
+        if (vydbOpenQnDbEntity(entity, id, WqDb::kForWrite) == Ncad::eOk && entity) {
+            entity->erase();
+            entity->close();
+        }
+    }
+    if (inStep)
+        m_publishedRevision = m_store.revision();
+}
+
 VyDbDatabase* Document::database() const
 {
     DbHostApplicationServices* services = dbHostApplicationServices();

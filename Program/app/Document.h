@@ -56,6 +56,10 @@ public:
     void closeModel();
 
     uint64_t findEntity(std::wstring guid) const;
+    // Erases entities of the database (those of the program's own model
+    // leave the model too, so a saved project no longer holds them);
+    // null, unknown and unopenable ids are skipped.
+    void eraseEntities(const std::vector<DbObjectId>& ids);
     // Shows or hides one entity of the model: its database entity changes
     // alone (the others stay as they are drawn); the next redraw shows it.
     void setEntityVisible(const std::wstring& guid, bool visible);

@@ -295,6 +295,7 @@ void MainFrame::buildPanes()
     }
     kindButton->setMenu(kindMenu);
     classBar->addWidget(kindButton);
+    buildTreeCommands(classBar);
     m_classStack = new QStackedWidget(classBox);
     m_classStack->addWidget(m_classTree);
     m_classStack->addWidget(m_geoPane);
@@ -924,6 +925,16 @@ void MainFrame::runCommand(int id)
     case 143:
     case 144:
         setTreeKind(id);
+        break;
+    case 32905:
+    case 32907:
+    case 32908:
+    case 32909:
+    case 32910:
+    case 32911:
+    case 32941:
+    case 32942:
+        treeCommand(id);
         break;
     default:
         break;

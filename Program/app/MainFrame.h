@@ -141,6 +141,11 @@ private:
     void openFindDialog();
     void findNext(const QString& text, bool wholeWord, bool matchCase);
     bool askSearchAgain(const QString& text, bool wholeWord);
+    // The classification pane's tree commands: new, delete, move, rename
+    // and hide, on its toolbar and in the trees' menu "分类树".
+    void buildTreeCommands(class QToolBar* bar);
+    void treeCommand(int id);
+    void updateHideCommand();
 
     OrvistaApp* m_app;
     Ribbon* m_ribbon = nullptr;

@@ -36,10 +36,12 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QSurfaceFormat>
+#include <QAbstractButton>
 #include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 #include <cstdio>
+#include <functional>
 #include <fcntl.h>
 #include <cstdlib>
 #include <dirent.h>
@@ -192,6 +194,34 @@ inline std::vector<std::string> instanceFolders(pid_t pid)
     return found;
 }
 
+// Answers the modal message boxes that come up while `work` runs: each
+// one's text (and caption, when asked for) is kept and it is answered with
+// `button`, or closed when it has no such button.
+inline std::vector<QString> answeringBoxes(QMessageBox::StandardButton button,
+                                           const std::function<void()>& work,
+                                           std::vector<QString>* captions = nullptr)
+{
+    std::vector<QString> texts;
+    QTimer timer;
+    timer.setInterval(30);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+                texts.push_back(box->text());
+                if (captions)
+                    captions->push_back(box->windowTitle());
+                // A box without that button (a warning) is closed.
+                if (QAbstractButton* b = box->button(button))
+                    b->click();
+                else
+                    box->reject();
+            }
+    });
+    timer.start();
+    work();
+    return texts;
+}
+
 // In one process: the main window driven as a user would.
 class ProgramUi : public ::testing::Test {
 protected:
@@ -232,6 +262,21 @@ protected:
         return s_app->mainFrame()->view()->grabFramebuffer();
     }
     static Document* doc() { return s_app->document(); }
+    // Two copies of the sample side by side, seen from above: the first
+    // about the origin, the second moved 100 m along x (the sample is 80 m
+    // wide).
+    static void openTwoCopies(uint64_t& a, uint64_t& b)
+    {
+        ASSERT_TRUE(doc()->open(QString::fromStdString(sampleFile())));
+        ASSERT_TRUE(doc()->append(QString::fromStdString(sampleFile()), 0));
+        ASSERT_EQ(doc()->store().count(), 2u);
+        a = doc()->store().allIds()[0];
+        b = doc()->store().allIds()[1];
+        doc()->store().transform({b}, {1, 0, 0, 100, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
+        s_app->command(QStringLiteral("redrawall"));
+        s_app->command(QStringLiteral("operView top"));
+        s_app->mainFrame()->view()->zoomAll();
+    }
 
     static inline QApplication* s_qt = nullptr;
     static inline OrvistaApp* s_app = nullptr;

@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <mutex>
 #include <string>
@@ -244,6 +245,26 @@ TEST_F(GeologyPanes, TheProjectItemShowsItsAttributesAndSeveralEntitiesSortByNam
     for (int i = 1; i < props.entityList()->count(); ++i)
         EXPECT_LE(props.entityList()->itemText(i - 1), props.entityList()->itemText(i));
     EXPECT_EQ(props.grid()->topLevelItem(0)->child(1)->text(1), props.entityList()->itemText(0));
+}
+
+TEST_F(GeologyPanes, ANewCategoryWithNothingChosenGoesBelowTheTopItemAndIsSaved)
+{
+    tree.setCurrentItem(nullptr);
+    ViewTreeItem* added = tree.addCategory();
+    ASSERT_NE(added, nullptr);
+    // A second top-level item would be left out of the written tree.
+    ASSERT_EQ(tree.topLevelItemCount(), 1);
+    QTreeWidgetItem* top = tree.topLevelItem(0);
+    EXPECT_EQ(top->child(top->childCount() - 1)->text(0), QStringLiteral("新建类别"));
+    EXPECT_EQ(tree.currentItem(), tree.widgetItem(added));
+    EXPECT_NE(tree.data().GetCommonTreeXml().Find(L"新建类别"), -1);
+    // Deleting the project's branch answers every entity of the model.
+    std::vector<DbObjectId> gone = tree.deleteBranch(project());
+    std::sort(gone.begin(), gone.end());
+    std::vector<DbObjectId> all = ids;
+    std::sort(all.begin(), all.end());
+    EXPECT_EQ(gone, all);
+    EXPECT_EQ(tree.topLevelItem(0)->childCount(), 1);
 }
 
 } // namespace

@@ -398,20 +398,12 @@ TEST_F(ProgramUi, GeologyModelShowsItsTreeBodiesAndPropertiesAndHidesWhatIsUnche
                                : QString::fromLocal8Bit(shot));
 }
 
-// Two copies of the sample side by side: the first about the origin, the
-// second moved 100 m along x (the sample is 80 m wide).
 TEST_F(ProgramUi, ClicksPickTheEntityUnderTheCursorAndHidingOneLeavesTheOthersDrawn)
 {
-    ASSERT_TRUE(doc()->open(QString::fromStdString(sampleFile())));
-    ASSERT_TRUE(doc()->append(QString::fromStdString(sampleFile()), 0));
-    ASSERT_EQ(doc()->store().count(), 2u);
-    const uint64_t a = doc()->store().allIds()[0], b = doc()->store().allIds()[1];
-    doc()->store().transform({b}, {1, 0, 0, 100, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
-    s_app->command(QStringLiteral("redrawall"));
-    s_app->command(QStringLiteral("operView top"));
+    uint64_t a = 0, b = 0;
+    ASSERT_NO_FATAL_FAILURE(openTwoCopies(a, b));
     MainFrame* frame = s_app->mainFrame();
     ModelView* view = frame->view();
-    view->zoomAll();
     grabView();
     const DbObjectId dbA = doc()->databaseEntity(a), dbB = doc()->databaseEntity(b);
     ASSERT_FALSE(dbA.isNull());
@@ -684,6 +676,172 @@ TEST_F(ProgramUi, TheGeologyKindLeavesOnlyTheEngineeringGeologyModelInTheView)
         EXPECT_EQ(IsLayerOff(layer), 0);
     frame->runCommand(142);
     EXPECT_TRUE(frame->classPane()->isVisible());
+}
+
+namespace {
+
+QStringList childTexts(const QTreeWidgetItem* item)
+{
+    QStringList texts;
+    for (int i = 0; i < item->childCount(); ++i)
+        texts << item->child(i)->text(0);
+    return texts;
+}
+
+} // namespace
+
+// Two copies of the sample; the classification tree gets a
+// new category holding the second copy, moves it about, and deleting the
+// category erases the copy from the view and from the saved project.
+TEST_F(ProgramUi, TreeCommandsMakeMoveAndDeleteItemsAndTheViewAndProjectFollow)
+{
+    uint64_t a = 0, b = 0;
+    ASSERT_NO_FATAL_FAILURE(openTwoCopies(a, b));
+    const QString guidA = QString::fromStdWString(doc()->store().find(a)->guid);
+    const QString guidB = QString::fromStdWString(doc()->store().find(b)->guid);
+    MainFrame* frame = s_app->mainFrame();
+    ModelView* view = frame->view();
+    grabView();
+    // A point of the middle row on the second copy.
+    QPointF onB(-1, -1);
+    for (int x = view->width() - 1; x >= 0 && onB.x() < 0; x -= 4) {
+        const QPointF at(x, view->height() / 2.0);
+        const std::vector<DbObjectId> picked = view->pickEntities(at);
+        if (!picked.empty() && picked.front() == doc()->databaseEntity(b))
+            onB = QPointF(x - 8, at.y()); // a little inside its edge
+    }
+    ASSERT_GE(onB.x(), 0);
+    ASSERT_TRUE(isModelColour(grabView().pixel(onB.toPoint())));
+
+    ClassTreePane* tree = frame->classPane();
+    // Edits build the tree's widget items anew: they are looked up again.
+    auto top = [tree] { return tree->topLevelItem(0); };
+    ASSERT_EQ(top()->childCount(), 2);
+
+    // New: a checked category at the end of the chosen item, chosen itself.
+    tree->setCurrentItem(top());
+    frame->runCommand(32907);
+    ASSERT_EQ(top()->childCount(), 3);
+    QTreeWidgetItem* added = top()->child(2);
+    EXPECT_EQ(added->text(0), QStringLiteral("新建类别"));
+    EXPECT_EQ(added->checkState(0), Qt::Checked);
+    EXPECT_EQ(tree->currentItem(), added);
+    const QString addedId = added->data(0, Qt::UserRole).toString();
+    EXPECT_EQ(addedId.size(), 36);
+
+    // Renamed in place; an emptied label keeps the name.
+    frame->runCommand(32941);
+    QApplication::processEvents();
+    auto* editor = tree->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    editor->setText(QStringLiteral("第二份"));
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(editor, &enter);
+    QApplication::processEvents();
+    EXPECT_EQ(added->text(0), QStringLiteral("第二份"));
+    EXPECT_EQ(tree->itemData(added)->common->m_strName, CString(L"第二份"));
+    added->setText(0, QString());
+    EXPECT_EQ(added->text(0), QStringLiteral("第二份"));
+
+    // The second copy dragged onto the category: it belongs to it now.
+    ASSERT_EQ(tree->dropItem(top()->child(1), added), CViewTreeData::DropResult::kMoved);
+    added = top()->child(1);
+    ASSERT_EQ(childTexts(added).size(), 1);
+    EXPECT_EQ(added->child(0)->data(0, Qt::UserRole).toString(), guidB);
+    EXPECT_EQ(added->child(0)->data(0, Qt::UserRole + 3).toString(), addedId);
+    EXPECT_TRUE(added->isExpanded());
+    // A folder cannot go into its own branch; the left margin takes no drop.
+    {
+        const std::vector<QString> texts = answeringBoxes(QMessageBox::Ok, [&] {
+            EXPECT_EQ(tree->dropItem(added, added->child(0)),
+                      CViewTreeData::DropResult::kIntoDescendant);
+            // The refusal is told once the drop has ended.
+            QElapsedTimer clock;
+            clock.start();
+            while (clock.elapsed() < 300)
+                QApplication::processEvents(QEventLoop::AllEvents, 20);
+        });
+        EXPECT_EQ(texts, std::vector<QString>{QStringLiteral("父目录不能拖拽到子目录下。")});
+    }
+    const QRect row = tree->visualItemRect(added);
+    EXPECT_EQ(tree->dropTarget(QPoint(5, row.center().y())), nullptr);
+    EXPECT_EQ(tree->dropTarget(QPoint(row.center().x(), row.center().y())), added);
+
+    // Moves among siblings, from the commands and from the keyboard.
+    const QString first = top()->child(0)->text(0);
+    tree->setCurrentItem(added);
+    const struct {
+        int command;
+        int index; // of the category afterwards
+    } moves[] = {{32908, 0}, {32910, 1}, {32909, 0}, {32911, 1}, {32910, 1}};
+    for (const auto& m : moves) {
+        frame->runCommand(m.command);
+        ASSERT_EQ(top()->childCount(), 2);
+        EXPECT_EQ(top()->child(m.index)->text(0), QStringLiteral("第二份")) << m.command;
+        EXPECT_EQ(top()->child(1 - m.index)->text(0), first) << m.command;
+        EXPECT_EQ(tree->currentItem(), top()->child(m.index)) << m.command;
+        EXPECT_EQ(top()->child(m.index)->child(0)->data(0, Qt::UserRole).toString(), guidB);
+    }
+    QKeyEvent home(QEvent::KeyPress, Qt::Key_Home, Qt::ControlModifier);
+    QCoreApplication::sendEvent(tree, &home);
+    EXPECT_EQ(childTexts(top()), (QStringList{QStringLiteral("第二份"), first}));
+
+    // New and delete belong to the integrated tree; a delete needs a
+    // chosen item and a yes.
+    {
+        std::vector<QString> captions;
+        const std::vector<QString> texts = answeringBoxes(
+            QMessageBox::No,
+            [&] {
+                frame->runCommand(143);
+                frame->runCommand(32907);
+                frame->runCommand(32905);
+                frame->runCommand(142);
+                tree->clearSelection();
+                frame->runCommand(32905);
+                tree->setCurrentItem(top()->child(0));
+                frame->runCommand(32905);
+            },
+            &captions);
+        const QString onlyHere = QStringLiteral("您只能在'集成展示'模型目录下进行此操作。");
+        EXPECT_EQ(texts,
+                  (std::vector<QString>{
+                      onlyHere, onlyHere, QStringLiteral("请选择要删除的目录。"),
+                      QStringLiteral("您确定要删除目录吗？（不可恢复）。确定请点击'是'。")}));
+        EXPECT_EQ(captions, std::vector<QString>(4, QStringLiteral("警告")));
+    }
+    EXPECT_EQ(childTexts(top()), (QStringList{QStringLiteral("第二份"), first}));
+    EXPECT_EQ(doc()->store().count(), 2u);
+
+    // The edited tree is saved with the project and comes back with it.
+    const QString project = QString::fromStdString(scratchDir()) + QStringLiteral("/分类.vypx");
+    ASSERT_TRUE(doc()->save(project)) << doc()->lastError().toStdString();
+    frame->action(57602)->trigger();
+    ASSERT_TRUE(doc()->open(project)) << doc()->lastError().toStdString();
+    s_app->command(QStringLiteral("operView top"));
+    view->zoomAll();
+    ASSERT_EQ(childTexts(top()), (QStringList{QStringLiteral("第二份"), first}));
+    ASSERT_EQ(top()->child(0)->childCount(), 1);
+    EXPECT_EQ(top()->child(0)->child(0)->data(0, Qt::UserRole).toString(), guidB);
+    EXPECT_EQ(top()->child(1)->data(0, Qt::UserRole).toString(), guidA);
+    const QImage before = grabView();
+    ASSERT_TRUE(isModelColour(before.pixel(onB.toPoint())));
+
+    // Deleting the category erases the copy it holds: gone from the tree,
+    // the model and the view.
+    tree->setCurrentItem(top()->child(0));
+    EXPECT_EQ(answeringBoxes(QMessageBox::Yes, [&] { frame->runCommand(32905); }).size(), 1u);
+    EXPECT_EQ(childTexts(top()), QStringList{first});
+    ASSERT_EQ(doc()->store().count(), 1u);
+    EXPECT_EQ(QString::fromStdWString(doc()->store().entities()[0].guid), guidA);
+    const QImage after = grabView();
+    EXPECT_EQ(after.pixel(onB.toPoint()) & 0xFFFFFF, 0x333333u);
+    EXPECT_TRUE(view->pickEntities(onB).empty());
+    // The first copy stays drawn.
+    const QPointF onA(view->width() - 1 - onB.x(), onB.y());
+    EXPECT_TRUE(isModelColour(after.pixel(onA.toPoint())));
+    EXPECT_EQ(view->pickEntities(onA),
+              std::vector<DbObjectId>{doc()->databaseEntity(doc()->store().allIds()[0])});
 }
 
 namespace {

@@ -48,26 +48,6 @@ void drag(ModelView* view, QPointF from, QPointF to, Qt::KeyboardModifiers mods 
     send(QEvent::MouseButtonRelease, to, Qt::NoButton);
 }
 
-// Answers the modal message boxes that come up while `work` runs: each
-// one's text is kept and it is answered with `button`.
-std::vector<QString> answeringBoxes(QMessageBox::StandardButton button,
-                                    const std::function<void()>& work)
-{
-    std::vector<QString> texts;
-    QTimer timer;
-    timer.setInterval(30);
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
-                texts.push_back(box->text());
-                box->button(button)->click();
-            }
-    });
-    timer.start();
-    work();
-    return texts;
-}
-
 } // namespace
 
 class ViewCommands : public ProgramUi {
@@ -76,12 +56,7 @@ protected:
     // named and coded, seen from the top.
     void SetUp() override
     {
-        ASSERT_TRUE(doc()->open(QString::fromStdString(sampleFile())));
-        ASSERT_TRUE(doc()->append(QString::fromStdString(sampleFile()), 0));
-        ASSERT_EQ(doc()->store().count(), 2u);
-        a = doc()->store().allIds()[0];
-        b = doc()->store().allIds()[1];
-        doc()->store().transform({b}, {1, 0, 0, 100, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
+        ASSERT_NO_FATAL_FAILURE(openTwoCopies(a, b));
         doc()->store().find(a)->name = L"Alpha-1";
         doc()->store().find(a)->code = L"QX-1";
         doc()->store().find(b)->name = L"alpha-2";

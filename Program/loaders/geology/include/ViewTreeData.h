@@ -109,6 +109,36 @@ public:
     // The geology tree's top item from the root of a common-tree text.
     void CreateGeoRootItem(const CString& commonTreeXml);
 
+    // ---- moving, deleting and checking items -------------------------------------------
+    // Keys of MoveItem: End puts the item last among its siblings, Home
+    // first, Up before its previous sibling, Down after its next one.
+    enum MoveKey : unsigned { kKeyEnd = 35, kKeyHome = 36, kKeyUp = 38, kKeyDown = 40 };
+    // Moves the item with its branch among its siblings and makes it the
+    // caret; other keys and a null item do nothing (false).
+    bool MoveItem(ViewTreeItem* item, unsigned key);
+    // What a drop of one item onto another did.
+    enum class DropResult {
+        kNothing,        // onto itself, its parent or no item
+        kMoved,          // the branch became the target's last child
+        kMerged,         // a folder onto a folder of the same label: its children moved
+        kIntoDescendant, // refused: a folder cannot go below itself
+    };
+    // Drops source on target: the branch moves below the target (a folder
+    // with children onto a folder of the same label merges into it and
+    // goes). Moved items take their new parent's ID as parent ID, so the
+    // written tree keeps entities below the group that names them.
+    DropResult DropItem(ViewTreeItem* source, ViewTreeItem* target);
+    // Takes the item with its branch out of the tree; their records go with
+    // them. Answers the entities of the branch, checked or not, in the
+    // order CollectCommonEntityIds and CollectGeoEntityIds give them.
+    std::vector<DbObjectId> DeleteBranch(ViewTreeItem* item);
+    // The item and all its descendants take the check state.
+    void CheckBranch(ViewTreeItem* item, bool checked);
+    // The item and every ancestor are checked.
+    void CheckWithParents(ViewTreeItem* item);
+    // Everything is unchecked but the item, which becomes the caret.
+    void CheckOnly(ViewTreeItem* item);
+
     const std::vector<ViewTreeItem*>& selection() const { return m_selected; }
     void setSelection(std::vector<ViewTreeItem*> items);
     void setCaret(ViewTreeItem* item) { m_caret = item; }
@@ -125,6 +155,10 @@ public:
 private:
     struct Xml;
     ViewTreeItem* insert(ViewTreeItem* parent, const CString& text, int image);
+    std::vector<std::unique_ptr<ViewTreeItem>>& siblingsOf(const ViewTreeItem* item);
+    std::unique_ptr<ViewTreeItem> detach(ViewTreeItem* item);
+    void attach(std::unique_ptr<ViewTreeItem> item, ViewTreeItem* parent);
+    void forgetBranch(const ViewTreeItem* item);
     void applyBaseProperties();
     int collect(std::vector<DbObjectId>& ids, const ViewTreeItem* item, int checkedOnly,
                 bool common) const;

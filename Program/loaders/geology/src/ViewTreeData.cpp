@@ -2,6 +2,7 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -510,4 +511,145 @@ void CViewTreeData::CreateGeoRootItem(const CString& commonTreeXml)
     record->m_strSubXml = detail;
     item->geo = record.get();
     m_vecGeoData.push_back(std::move(record));
+}
+
+std::vector<std::unique_ptr<ViewTreeItem>>& CViewTreeData::siblingsOf(const ViewTreeItem* item)
+{
+    return item->parent ? item->parent->children : m_top;
+}
+
+std::unique_ptr<ViewTreeItem> CViewTreeData::detach(ViewTreeItem* item)
+{
+    auto& siblings = siblingsOf(item);
+    for (auto it = siblings.begin(); it != siblings.end(); ++it) {
+        if (it->get() == item) {
+            std::unique_ptr<ViewTreeItem> taken = std::move(*it);
+            siblings.erase(it);
+            taken->parent = nullptr;
+            return taken;
+        }
+    }
+    return nullptr;
+}
+
+void CViewTreeData::attach(std::unique_ptr<ViewTreeItem> item, ViewTreeItem* parent)
+{
+    // The item now belongs to the group it hangs below.
+    const CString parentId = parent ? parent->id() : CString();
+    if (item->common)
+        item->common->m_strParentID = parentId;
+    if (item->geo)
+        item->geo->m_strParentID = parentId;
+    item->parent = parent;
+    (parent ? parent->children : m_top).push_back(std::move(item));
+}
+
+void CViewTreeData::forgetBranch(const ViewTreeItem* item)
+{
+    std::set<const void*> records;
+    std::set<const ViewTreeItem*> items;
+    std::vector<const ViewTreeItem*> stack{item};
+    while (!stack.empty()) {
+        const ViewTreeItem* at = stack.back();
+        stack.pop_back();
+        items.insert(at);
+        if (at->common)
+            records.insert(at->common);
+        if (at->geo)
+            records.insert(at->geo);
+        for (const auto& child : at->children)
+            stack.push_back(child.get());
+    }
+    auto gone = [&records](const auto& r) { return records.count(r.get()) != 0; };
+    m_vecCommonData.erase(std::remove_if(m_vecCommonData.begin(), m_vecCommonData.end(), gone),
+                          m_vecCommonData.end());
+    m_vecGeoData.erase(std::remove_if(m_vecGeoData.begin(), m_vecGeoData.end(), gone),
+                       m_vecGeoData.end());
+    m_selected.erase(std::remove_if(m_selected.begin(), m_selected.end(),
+                                    [&items](ViewTreeItem* s) { return items.count(s) != 0; }),
+                     m_selected.end());
+    if (items.count(m_caret))
+        m_caret = nullptr;
+    if (items.count(m_hRootItem))
+        m_hRootItem = nullptr;
+}
+
+bool CViewTreeData::MoveItem(ViewTreeItem* item, unsigned key)
+{
+    if (!item || (key != kKeyEnd && key != kKeyHome && key != kKeyUp && key != kKeyDown))
+        return false;
+    auto& siblings = siblingsOf(item);
+    auto at = std::find_if(siblings.begin(), siblings.end(),
+                           [item](const auto& s) { return s.get() == item; });
+    if (at == siblings.end())
+        return false;
+    const auto last = siblings.end() - 1;
+    if (key == kKeyEnd)
+        std::rotate(at, at + 1, siblings.end());
+    else if (key == kKeyHome)
+        std::rotate(siblings.begin(), at, at + 1);
+    else if (key == kKeyUp && at != siblings.begin())
+        std::iter_swap(at, at - 1);
+    else if (key == kKeyDown && at != last)
+        std::iter_swap(at, at + 1);
+    setSelection({item});
+    return true;
+}
+
+CViewTreeData::DropResult CViewTreeData::DropItem(ViewTreeItem* source, ViewTreeItem* target)
+{
+    if (!source || !target || target == source || target == source->parent)
+        return DropResult::kNothing;
+    for (const ViewTreeItem* p = target->parent; p; p = p->parent)
+        if (p == source)
+            return DropResult::kIntoDescendant;
+    target->expanded = true;
+    if (source->children.empty() || source->text != target->text) {
+        attach(detach(source), target);
+        return DropResult::kMoved;
+    }
+    // Two folders of one label become one: the children move, the dragged
+    // folder goes.
+    while (!source->children.empty())
+        attach(detach(source->children.front().get()), target);
+    forgetBranch(source);
+    detach(source);
+    return DropResult::kMerged;
+}
+
+std::vector<DbObjectId> CViewTreeData::DeleteBranch(ViewTreeItem* item)
+{
+    std::vector<DbObjectId> ids;
+    if (!item)
+        return ids;
+    CollectCommonEntityIds(ids, item, 0);
+    CollectGeoEntityIds(ids, item, 0);
+    forgetBranch(item);
+    detach(item);
+    return ids;
+}
+
+void CViewTreeData::CheckBranch(ViewTreeItem* item, bool checked)
+{
+    if (!item)
+        return;
+    item->checked = checked;
+    for (const auto& child : item->children)
+        CheckBranch(child.get(), checked);
+}
+
+void CViewTreeData::CheckWithParents(ViewTreeItem* item)
+{
+    for (ViewTreeItem* at = item; at; at = at->parent)
+        at->checked = true;
+}
+
+void CViewTreeData::CheckOnly(ViewTreeItem* item)
+{
+    if (!item)
+        return;
+    for (const auto& top : m_top)
+        CheckBranch(top.get(), false);
+    item->checked = true;
+    setSelection({item});
 }

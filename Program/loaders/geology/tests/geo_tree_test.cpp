@@ -5,6 +5,7 @@
 
 #include <mutex>
 
+#include "ClassTreeCommands.h"
 #include "EntityPropertyData.h"
 #include "ViewTreeData.h"
 #include "OrvTesting.h"
@@ -248,6 +249,245 @@ TEST_F(GeoTreeTest, CategoriesAreAddedRenamedAndGiveTheGeologyRoot)
     geo.CreateGeoRootItem(L"<root Name='无编号'/>"); // no ID: nothing
     geo.CreateGeoRootItem(L"<root");                 // no XML: nothing
     EXPECT_EQ(geo.topItems().size(), 1u);
+}
+
+// The pane's tree commands: where each may run and what it says otherwise.
+TEST(ClassTreeCommands, RunOnlyWhereThePaneAllowsThemWithTheirWarnings)
+{
+    const CString none, onlyIntegrated(L"您只能在'集成展示'模型目录下进行此操作。"),
+        choose(L"请选择要删除的目录。");
+    const struct {
+        int command, kind;
+        bool selection;
+        CString warning;
+    } cases[] = {
+        {kCmdNewItem, kTreeIntegrated, false, none}, // top level without a chosen item
+        {kCmdNewItem, kTreeIntegrated, true, none},
+        {kCmdNewItem, kTreeGeology, true, onlyIntegrated},
+        {kCmdNewItem, kTreeMonitoring, true, onlyIntegrated},
+        {kCmdDeleteDirectory, kTreeIntegrated, true, none},
+        {kCmdDeleteDirectory, kTreeIntegrated, false, choose},
+        {kCmdDeleteDirectory, kTreeGeology, false, onlyIntegrated}, // the kind is told first
+        {kCmdDeleteDirectory, kTreeMonitoring, true, onlyIntegrated},
+        {kCmdMoveTop, kTreeGeology, true, none},
+        {kCmdMoveDown, kTreeMonitoring, false, none},
+        {kCmdRename, kTreeIntegrated, true, none},
+        {kCmdHide, kTreeIntegrated, true, none},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ClassTreeCommandWarning(c.command, c.kind, c.selection), c.warning)
+            << c.command << " in " << c.kind << (c.selection ? " with" : " without")
+            << " a selection";
+    EXPECT_EQ(CString(kClassTreeConfirmDelete),
+              CString(L"您确定要删除目录吗？（不可恢复）。确定请点击'是'。"));
+    EXPECT_EQ(CString(kClassTreeWarningCaption), CString(L"警告"));
+    EXPECT_EQ(CString(kClassTreeParentIntoChild), CString(L"父目录不能拖拽到子目录下。"));
+    // Moves work in the geology tree while it is shown, else in the
+    // integrated tree, with the keys of the tree's own reordering.
+    EXPECT_TRUE(ClassTreeMovesGeologyTree(kTreeGeology));
+    EXPECT_FALSE(ClassTreeMovesGeologyTree(kTreeIntegrated));
+    EXPECT_FALSE(ClassTreeMovesGeologyTree(kTreeMonitoring));
+    EXPECT_EQ(ClassTreeMoveKey(kCmdMoveTop), 36u);
+    EXPECT_EQ(ClassTreeMoveKey(kCmdMoveUp), 38u);
+    EXPECT_EQ(ClassTreeMoveKey(kCmdMoveDown), 40u);
+    EXPECT_EQ(ClassTreeMoveKey(kCmdMoveBottom), 35u);
+    EXPECT_EQ(ClassTreeMoveKey(kCmdNewItem), 0u);
+}
+
+namespace {
+
+const wchar_t* const kEditTree =
+    L"<root Category='CommonTree' ID='R' Name='工程'>"
+    L"<Item ID='A' Name='甲' Type='Node'><Item ID='A1' Name='甲一' Type='Node'>"
+    L"<Item ID='E1' Name='体1' Type='Entity' ParentID='A1'/></Item></Item>"
+    L"<Item ID='B' Name='乙' Type='Node'><Item ID='E2' Name='体2' Type='Entity' ParentID='B' "
+    L"IsHide='1'/></Item>"
+    L"<Item ID='C' Name='丙' Type='Node'/></root>";
+
+std::wstring labels(const ViewTreeItem* parent)
+{
+    std::wstring out;
+    for (const auto& child : parent->children)
+        out += child->text.GetString();
+    return out;
+}
+
+} // namespace
+
+TEST_F(GeoTreeTest, MovesReorderSiblingsWithTheirBranches)
+{
+    const struct {
+        const wchar_t* item;
+        unsigned key;
+        bool moved;
+        const wchar_t* order;
+    } cases[] = {
+        {L"B", CViewTreeData::kKeyHome, true, L"乙甲丙"},
+        {L"B", CViewTreeData::kKeyEnd, true, L"甲丙乙"},
+        {L"B", CViewTreeData::kKeyUp, true, L"乙甲丙"},
+        {L"B", CViewTreeData::kKeyDown, true, L"甲丙乙"},
+        {L"A", CViewTreeData::kKeyUp, true, L"甲乙丙"},   // the first stays first
+        {L"C", CViewTreeData::kKeyDown, true, L"甲乙丙"}, // the last stays last
+        {L"A", CViewTreeData::kKeyEnd, true, L"乙丙甲"},
+        {L"C", CViewTreeData::kKeyHome, true, L"丙甲乙"},
+        {L"B", 13u, false, L"甲乙丙"}, // not a move key
+        {L"", CViewTreeData::kKeyUp, false, L"甲乙丙"},
+    };
+    for (const auto& c : cases) {
+        CViewTreeData tree;
+        tree.LoadTreeXml(kEditTree);
+        ViewTreeItem* item = tree.FindItemById(c.item);
+        EXPECT_EQ(tree.MoveItem(item, c.key), c.moved) << c.item << " " << c.key;
+        const ViewTreeItem* root = tree.topItems()[0].get();
+        EXPECT_EQ(labels(root), c.order) << c.item << " " << c.key;
+        if (c.moved) {
+            EXPECT_EQ(tree.caret(), item);
+        }
+        // The branch moves with its item, and the written tree follows.
+        ViewTreeItem* a = tree.FindItemById(L"A");
+        ASSERT_EQ(labels(a), L"甲一");
+        ASSERT_EQ(labels(a->children[0].get()), L"体1");
+        CViewTreeData again;
+        again.LoadTreeXml(tree.GetCommonTreeXml());
+        EXPECT_EQ(labels(again.topItems()[0].get()), c.order);
+    }
+    // A geology tree reorders the same way.
+    CViewTreeData geo;
+    geo.InsertTreeXml(L"<root ID='G' Name='地质'><Item ID='G1' Name='一'/><Item ID='G2' "
+                      L"Name='二'/></root>");
+    EXPECT_TRUE(geo.MoveItem(geo.FindItemById(L"G2"), CViewTreeData::kKeyUp));
+    EXPECT_EQ(labels(geo.rootItem()), L"二一");
+}
+
+TEST_F(GeoTreeTest, DropsMoveOrMergeBranchesAndRefuseAFolderIntoItsOwnBranch)
+{
+    using Drop = CViewTreeData::DropResult;
+    const struct {
+        const wchar_t* source;
+        const wchar_t* target;
+        Drop result;
+        const wchar_t* rootOrder;
+    } cases[] = {
+        {L"A", L"A", Drop::kNothing, L"甲乙丙"},
+        {L"A1", L"A", Drop::kNothing, L"甲乙丙"}, // onto its own parent
+        {L"A", L"", Drop::kNothing, L"甲乙丙"},   // onto no item
+        {L"A", L"A1", Drop::kIntoDescendant, L"甲乙丙"},
+        {L"A", L"E1", Drop::kIntoDescendant, L"甲乙丙"},
+        {L"B", L"C", Drop::kMoved, L"甲丙"},
+        {L"A1", L"R", Drop::kMoved, L"甲乙丙甲一"},
+    };
+    for (const auto& c : cases) {
+        CViewTreeData tree;
+        tree.LoadTreeXml(kEditTree);
+        const size_t records = tree.commonRecords().size();
+        EXPECT_EQ(tree.DropItem(tree.FindItemById(c.source), tree.FindItemById(c.target)), c.result)
+            << c.source << " onto " << c.target;
+        EXPECT_EQ(labels(tree.topItems()[0].get()), c.rootOrder)
+            << c.source << " onto " << c.target;
+        EXPECT_EQ(tree.commonRecords().size(), records);
+    }
+
+    // An entity dropped on another group belongs to it in the written tree:
+    // its ParentID names the group now holding it.
+    CViewTreeData tree;
+    link(tree);
+    addMesh(L"E2", L"体2");
+    tree.LoadTreeXml(kEditTree);
+    ASSERT_EQ(tree.DropItem(tree.FindItemById(L"E2"), tree.FindItemById(L"C")), Drop::kMoved);
+    EXPECT_EQ(labels(tree.FindItemById(L"C")), L"体2");
+    EXPECT_TRUE(tree.FindItemById(L"C")->expanded);
+    EXPECT_FALSE(tree.FindItemById(L"E2")->checked); // the check state travels with it
+    pugi::xml_document d;
+    ASSERT_TRUE(d.load_string(u(tree.GetCommonTreeXml()).c_str()));
+    pugi::xml_node entity = d.select_node("//Item[@ID='E2']").node();
+    ASSERT_TRUE(entity);
+    EXPECT_STREQ(entity.parent().attribute("ID").value(), "C");
+    EXPECT_STREQ(entity.attribute("ParentID").value(), "C");
+
+    // A folder with children onto a folder of the same label: the children
+    // join the target and the dragged folder goes with its record.
+    CViewTreeData merge;
+    merge.LoadTreeXml(kEditTree);
+    merge.LoadTreeXml(L"<root ID='A2' Name='甲' Type='Node'><Item ID='E3' Name='体3' "
+                      L"Type='Entity' ParentID='A2'/></root>");
+    ViewTreeItem* root = merge.topItems()[0].get();
+    ASSERT_EQ(labels(root), L"甲乙丙甲");
+    const size_t records = merge.commonRecords().size();
+    merge.setSelection({merge.FindItemById(L"A2")});
+    ASSERT_EQ(merge.DropItem(merge.FindItemById(L"A2"), merge.FindItemById(L"A")), Drop::kMerged);
+    EXPECT_EQ(labels(root), L"甲乙丙");
+    EXPECT_EQ(labels(merge.FindItemById(L"A")), L"甲一体3");
+    EXPECT_EQ(merge.FindItemById(L"A2"), nullptr);
+    EXPECT_EQ(merge.FindItemById(L"E3")->common->m_strParentID, CString(L"A"));
+    EXPECT_EQ(merge.commonRecords().size(), records - 1);
+    EXPECT_TRUE(merge.selection().empty());
+    // A folder without children onto one of the same label simply moves.
+    merge.LoadTreeXml(L"<root><Item ID='C2' Name='丙' Type='Node'/></root>");
+    EXPECT_EQ(merge.DropItem(merge.FindItemById(L"C2"), merge.FindItemById(L"C")), Drop::kMoved);
+    EXPECT_EQ(labels(merge.FindItemById(L"C")), L"丙");
+}
+
+TEST_F(GeoTreeTest, DeletingABranchAnswersAllItsEntitiesAndDropsItsRecords)
+{
+    CViewTreeData tree;
+    link(tree);
+    addMesh(L"E1", L"体1");
+    addMesh(L"E2", L"体2");
+    tree.LoadTreeXml(kEditTree);
+    ViewTreeItem* b = tree.FindItemById(L"B");
+    b->common->m_setEntityIds = {byGuid[L"E1"]};
+    tree.setSelection({tree.FindItemById(L"E2"), tree.FindItemById(L"C")});
+    const size_t records = tree.commonRecords().size();
+    // The hidden entity of the branch is answered too.
+    EXPECT_EQ(tree.DeleteBranch(b), (std::vector<DbObjectId>{byGuid[L"E1"], byGuid[L"E2"]}));
+    EXPECT_EQ(tree.commonRecords().size(), records - 2);
+    EXPECT_EQ(labels(tree.topItems()[0].get()), L"甲丙");
+    EXPECT_EQ(tree.FindItemById(L"E2"), nullptr);
+    ASSERT_EQ(tree.selection().size(), 1u); // what was chosen elsewhere stays chosen
+    EXPECT_EQ(tree.selection()[0]->text, CString(L"丙"));
+    // The entity of the deleted item no longer selects anything.
+    tree.SelectItemsOfEntities({byGuid[L"E2"]});
+    EXPECT_TRUE(tree.selection().empty());
+    EXPECT_EQ(tree.GetCommonTreeXml().Find(L"乙"), -1);
+    // A group without entities goes without answering any; a null item
+    // does nothing.
+    EXPECT_TRUE(tree.DeleteBranch(tree.FindItemById(L"C")).empty());
+    EXPECT_TRUE(tree.DeleteBranch(nullptr).empty());
+    EXPECT_EQ(labels(tree.topItems()[0].get()), L"甲");
+    // The whole tree: the caret and the geology root go with it.
+    CViewTreeData geo;
+    geo.InsertTreeXml(L"<root ID='G' Name='地质'><Item ID='G1' Name='一'/></root>");
+    ASSERT_NE(geo.caret(), nullptr);
+    geo.DeleteBranch(geo.rootItem());
+    EXPECT_TRUE(geo.topItems().empty());
+    EXPECT_TRUE(geo.geoRecords().empty());
+    EXPECT_EQ(geo.caret(), nullptr);
+    EXPECT_EQ(geo.rootItem(), nullptr);
+}
+
+TEST_F(GeoTreeTest, CheckOperationsReachBranchesAncestorsOrOneItem)
+{
+    CViewTreeData tree;
+    tree.LoadTreeXml(kEditTree);
+    ViewTreeItem* root = tree.topItems()[0].get();
+    tree.CheckBranch(root, false);
+    EXPECT_FALSE(tree.FindItemById(L"E1")->checked);
+    tree.CheckWithParents(tree.FindItemById(L"A1"));
+    EXPECT_TRUE(root->checked);
+    EXPECT_TRUE(tree.FindItemById(L"A")->checked);
+    EXPECT_TRUE(tree.FindItemById(L"A1")->checked);
+    EXPECT_FALSE(tree.FindItemById(L"E1")->checked); // below is left alone
+    EXPECT_FALSE(tree.FindItemById(L"B")->checked);
+    tree.CheckBranch(tree.FindItemById(L"B"), true);
+    EXPECT_TRUE(tree.FindItemById(L"E2")->checked);
+    tree.CheckOnly(tree.FindItemById(L"E2"));
+    EXPECT_FALSE(root->checked);
+    EXPECT_FALSE(tree.FindItemById(L"B")->checked);
+    EXPECT_TRUE(tree.FindItemById(L"E2")->checked);
+    EXPECT_EQ(tree.caret(), tree.FindItemById(L"E2"));
+    tree.CheckBranch(nullptr, true);
+    tree.CheckOnly(nullptr);
+    EXPECT_EQ(tree.caret(), tree.FindItemById(L"E2"));
 }
 
 TEST_F(GeoTreeTest, LoadedModelTreeShowsItsEntities)
