@@ -15,7 +15,9 @@ list(APPEND LUMEVAR_GS_SOURCES
   ${LUMEVAR_GS_DIR}/src/QnLumevarDraw.cpp
   ${LUMEVAR_GS_DIR}/src/QnLumevarGeometry.cpp
   ${LUMEVAR_GS_DIR}/src/QnLumevarGeometryClip.cpp
+  ${LUMEVAR_GS_DIR}/src/QnLumevarGeometryDelaunay.cpp
   ${LUMEVAR_GS_DIR}/src/QnLumevarGeometryModels.cpp
+  ${LUMEVAR_GS_DIR}/src/QnLumevarGeometryOperation.cpp
   ${LUMEVAR_GS_DIR}/src/QnLumevarGeometryParts.cpp
   ${LUMEVAR_GS_DIR}/src/QnLumevarGeometryShapes.cpp
   ${LUMEVAR_GS_DIR}/src/QnLumevarGeometryValues.cpp
@@ -33,4 +35,6 @@ list(APPEND LUMEVAR_GS_TESTS
   ${LUMEVAR_GS_DIR}/tests/value_strips_test.cpp
   ${LUMEVAR_GS_DIR}/tests/world_geometry_test.cpp
   ${LUMEVAR_GS_DIR}/tests/geometry_clip_test.cpp
+  ${LUMEVAR_GS_DIR}/tests/geometry_delaunay_test.cpp
+  ${LUMEVAR_GS_DIR}/tests/geometry_operation_test.cpp
   ${LUMEVAR_GS_DIR}/tests/geometry_parts_test.cpp)

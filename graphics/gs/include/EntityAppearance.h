@@ -7,6 +7,7 @@
 #include <osg/Geometry>
 #include <osg/Group>
 #include <osg/Matrixd>
+#include <osg/MatrixTransform>
 
 #include "LumevarExport.h"
 #include "QnGeMatrix.h"
@@ -38,6 +39,9 @@ struct OperationGeometryChange {
     VyDbCmColor color;
     unsigned transparency = 0;
 };
+// A new transform "QnTransForm" holding a new empty geode "QnTransGeo",
+// added to the first parent of the geode; null when the geode has none.
+LUMEVAR_API osg::MatrixTransform* addOperationTransform(osg::Geode* geode);
 LUMEVAR_API bool applyOperationGeometryChange(osg::Geometry* geometry, VyDbEntity* setOwner,
                                               osg::Geometry* outline,
                                               const OperationGeometryChange& change);

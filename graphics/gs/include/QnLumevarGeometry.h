@@ -25,6 +25,9 @@
 
 class QnDbEntity;
 class QnLumevarDraw;
+namespace Vask {
+class CGeoTriangleTopology;
+}
 
 class LUMEVAR_API QnLumevarGeometry : public QnGiWorldGeometry, public VyHeapOperators {
 public:
@@ -281,6 +284,8 @@ private:
                                                const osg::Vec3d& base);
     // Adds a part's node under the entity group; 0 with no entity node.
     int addPartNode(osg::Node* node);
+    // Adds the kernel's triangles in the colour; 0 when none is left.
+    int addTopology(const Vask::CGeoTriangleTopology& mesh, const VyDbCmColor& color);
 
     QnLumevarDraw* m_draw = nullptr; // the owning draw context
     QnDbEntity* m_entity = nullptr;

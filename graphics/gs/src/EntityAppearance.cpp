@@ -111,6 +111,19 @@ int moveUnderEntityTransform(osg::Group* group, const osg::Matrixd& local)
     return 1;
 }
 
+osg::MatrixTransform* addOperationTransform(osg::Geode* geode)
+{
+    if (!geode || geode->getNumParents() == 0)
+        return nullptr;
+    osg::ref_ptr<osg::MatrixTransform> made = new osg::MatrixTransform;
+    made->setName("QnTransForm");
+    osg::ref_ptr<osg::Geode> moved = new osg::Geode;
+    moved->setName("QnTransGeo");
+    made->addChild(moved);
+    geode->getParent(0)->addChild(made);
+    return made.get();
+}
+
 bool applyOperationGeometryChange(osg::Geometry* geometry, VyDbEntity* setOwner,
                                   osg::Geometry* outline, const OperationGeometryChange& change)
 {
@@ -123,14 +136,10 @@ bool applyOperationGeometryChange(osg::Geometry* geometry, VyDbEntity* setOwner,
         return false;
     osg::MatrixTransform* transform = nullptr;
     if (geode->getName() != "QnTransGeo") {
-        if (geode->getNumParents() == 0)
+        osg::MatrixTransform* made = addOperationTransform(geode);
+        if (!made)
             return false;
-        osg::Group* home = geode->getParent(0);
-        osg::ref_ptr<osg::MatrixTransform> made = new osg::MatrixTransform;
-        made->setName("QnTransForm");
-        osg::ref_ptr<osg::Geode> moved = new osg::Geode;
-        moved->setName("QnTransGeo");
-        made->addChild(moved);
+        osg::Geode* moved = made->getChild(0)->asGeode();
         for (void* entry : *setOwner->GetEntityOperGeomMap()) {
             auto* record = static_cast<OperGeoRecord*>(entry);
             auto* drawable = record ? static_cast<osg::Geometry*>(record->extra) : nullptr;
@@ -145,8 +154,7 @@ bool applyOperationGeometryChange(osg::Geometry* geometry, VyDbEntity* setOwner,
             moved->addDrawable(outline);
             geode->removeDrawable(outline);
         }
-        home->addChild(made);
-        transform = made.get();
+        transform = made;
     } else {
         transform = geode->getNumParents() > 0
                         ? dynamic_cast<osg::MatrixTransform*>(geode->getParent(0))

@@ -380,8 +380,11 @@ int QnLumevarGeometry::buildOutline(int32_t geometryNumber, QnDbEntity* parentEn
 
 int QnLumevarGeometry::setEntityTransform(const QnGeMatrix& first, const QnGeMatrix& second)
 {
+    // The first matrix acts first and the second after it (row vectors), as
+    // when the node update places the entity by its shape-entity matrix and
+    // then the combined one.
     QnGeMatrix product = first;
-    product.preMultBy(second);
+    product.postMultBy(second);
     return moveUnderEntityTransform(m_group.get(),
                                     localMatrix(osg::Matrixd(static_cast<const double*>(product))));
 }
@@ -456,26 +459,6 @@ int QnLumevarGeometry::texturedTriMesh(const QnGePoint* points, int32_t pointCou
     return addIndexedMesh(points, pointCount, indices, indexCount, 0, nullptr);
 }
 
-int QnLumevarGeometry::constrainedMesh(const QnGePoint* /*points*/, int32_t /*pointCount*/,
-                                       const int32_t* /*constraints*/, int32_t /*constraintCount*/,
-                                       const VyDbCmColor& /*color*/)
-{
-    return 0;
-}
-
-int QnLumevarGeometry::delaunayMesh(const QnGePoint* /*points*/, int32_t /*pointCount*/,
-                                    const int32_t* /*loopSizes*/, int32_t /*loopCount*/,
-                                    const VyDbCmColor& /*color*/)
-{
-    return 0;
-}
-
-int QnLumevarGeometry::delaunayTriangulate(const QnGePoint* /*points*/, int32_t /*pointCount*/,
-                                           const VyDbCmColor& /*color*/)
-{
-    return 0;
-}
-
 int QnLumevarGeometry::drapeImage(const wchar_t* /*imagePath*/) { return 0; }
 
 int QnLumevarGeometry::setTextureImage(const wchar_t* /*imagePath*/) { return 0; }
@@ -546,5 +529,3 @@ int QnLumevarGeometry::blockReference(const QnGeMatrix& /*transform*/,
 {
     return 0;
 }
-
-int QnLumevarGeometry::setTransform(const QnGeMatrix& /*matrix*/) { return 0; }

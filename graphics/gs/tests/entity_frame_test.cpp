@@ -12,6 +12,7 @@
 #include "QnLumevarDraw.h"
 #include "QnLumevarGeometry.h"
 #include "VyDbEntity.h"
+#include "EntityAppearance.h"
 #include "lumevar_test_support.h"
 #include "offscreen_view.h"
 
@@ -239,9 +240,10 @@ TEST_F(EntityFrameTest, EntityTransformMovesTheWholeEntityOnce)
     EXPECT_NEAR(moved.y(), 3500027.5, 1e-6);
     EXPECT_NEAR(moved.z(), 4, 1e-6);
 
-    // The second matrix pre-multiplies the first, so with row vectors it
-    // acts first: the quarter turn (x, y) -> (-y, x), then the move by
-    // (1, 0, 0).
+    // The first matrix acts first, as when the node update places the
+    // entity (its shape-entity matrix, then the combined one): the move by
+    // (1, 0, 0), then the quarter turn (x, y) -> (-y, x), so that (2, 3, 0)
+    // goes to (3, 3, 0) and then to (-3, 3, 0).
     osg::ref_ptr<osg::Group> group2 = new osg::Group;
     osg::ref_ptr<osg::Geode> geode = new osg::Geode;
     geometry->setEntityGroup(group2);
@@ -252,8 +254,18 @@ TEST_F(EntityFrameTest, EntityTransformMovesTheWholeEntityOnce)
     EXPECT_EQ(second->getName(), "QnTransEntity");
     EXPECT_EQ(second->getNumChildren(), 2u);
     const osg::Vec3d world = (osg::Vec3d(2, 3, 0) - origin) * second->getMatrix() + origin;
-    EXPECT_NEAR(world.x(), -2, 1e-6);
-    EXPECT_NEAR(world.y(), 2, 1e-6);
+    EXPECT_NEAR(world.x(), -3, 1e-6);
+    EXPECT_NEAR(world.y(), 3, 1e-6);
+    // The node update composes the same pair the same way.
+    osg::ref_ptr<osg::Group> delegate = new osg::Group;
+    delegate->setName("Entitydeletegate");
+    delegate->addChild(new osg::Geode);
+    ASSERT_EQ(setEntityTransformMatrix(delegate.get(), translation(1, 0, 0), turn), 1);
+    auto* updated = dynamic_cast<osg::MatrixTransform*>(delegate->getChild(0));
+    ASSERT_NE(updated, nullptr);
+    const osg::Vec3d placed = osg::Vec3d(2, 3, 0) * updated->getMatrix();
+    EXPECT_NEAR(placed.x(), -3, 1e-9);
+    EXPECT_NEAR(placed.y(), 3, 1e-9);
 
     // A first child that is another matrix transform: refused, unchanged.
     osg::ref_ptr<osg::Group> foreign = new osg::Group;

@@ -1,0 +1,191 @@
+// Delaunay meshes of point sets: triangle counts by the hull formula, the
+// empty-circle property checked by hand, constraint polylines kept as edges
+// where the plain triangulation would cross them, and survey coordinates.
+#include <array>
+#include <cmath>
+#include <set>
+
+#include <osg/Geometry>
+
+#include "GeoMeshEngine.h"
+#include "lumevar_test_support.h"
+
+namespace {
+
+using Triangle = std::array<osg::Vec3d, 3>;
+
+// The triangles of the entity's one geometry, in world coordinates.
+std::vector<Triangle> trianglesOf(QnDbEntity* entity)
+{
+    auto* node = dynamic_cast<QnGsOsgNode*>(entity->gsNode());
+    std::vector<osg::Geometry*> geometries =
+        nodesOf<osg::Geometry>(node ? node->osgNode() : nullptr);
+    std::vector<Triangle> out;
+    if (geometries.size() != 1)
+        return out;
+    osg::Geometry* g = geometries[0];
+    for (unsigned p = 0; p < g->getNumPrimitiveSets(); ++p) {
+        auto* elements = dynamic_cast<osg::DrawElementsUInt*>(g->getPrimitiveSet(p));
+        if (!elements || elements->getMode() != GL_TRIANGLES)
+            continue;
+        for (size_t i = 0; i + 2 < elements->size(); i += 3)
+            out.push_back({worldVertex(g, (*elements)[i]), worldVertex(g, (*elements)[i + 1]),
+                           worldVertex(g, (*elements)[i + 2])});
+    }
+    return out;
+}
+
+// Whether p lies strictly inside the plan circumcircle of the triangle (by
+// the in-circle determinant, relative to the first corner).
+bool insideCircumcircle(const Triangle& t, const osg::Vec3d& p)
+{
+    for (const osg::Vec3d& c : t)
+        if ((osg::Vec2d(c.x(), c.y()) - osg::Vec2d(p.x(), p.y())).length() < 1e-4)
+            return false; // a corner of its own
+    double m[3][3];
+    const osg::Vec3d* corners[3] = {&t[0], &t[1], &t[2]};
+    for (int r = 0; r < 3; ++r) {
+        const double dx = corners[r]->x() - p.x(), dy = corners[r]->y() - p.y();
+        m[r][0] = dx;
+        m[r][1] = dy;
+        m[r][2] = dx * dx + dy * dy;
+    }
+    const double det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
+                       m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+                       m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+    const double turn = (t[1].x() - t[0].x()) * (t[2].y() - t[0].y()) -
+                        (t[1].y() - t[0].y()) * (t[2].x() - t[0].x());
+    return (turn > 0 ? det : -det) > 1e-6;
+}
+
+bool hasEdge(const std::vector<Triangle>& triangles, const osg::Vec3d& a, const osg::Vec3d& b)
+{
+    auto same = [](const osg::Vec3d& p, const osg::Vec3d& q) { return (p - q).length() < 1e-6; };
+    for (const Triangle& t : triangles)
+        for (int k = 0; k < 3; ++k) {
+            const osg::Vec3d& u = t[size_t(k)];
+            const osg::Vec3d& v = t[size_t((k + 1) % 3)];
+            if ((same(u, a) && same(v, b)) || (same(u, b) && same(v, a)))
+                return true;
+        }
+    return false;
+}
+
+class DelaunayMeshTest : public LumevarSceneTest {
+protected:
+    void SetUp() override
+    {
+        LumevarSceneTest::SetUp();
+        Vask::installInHouseMeshEngine();
+    }
+    void TearDown() override
+    {
+        Vask::setMeshEngine(nullptr);
+        LumevarSceneTest::TearDown();
+    }
+
+    TestShape* draw(std::function<int(QnGiWorldGeometry*)> build, int& result)
+    {
+        TestShape* shape =
+            appendShape([&result, build](QnGiWorldGeometry* g) { return result = build(g); },
+                        VyDbCmColor(0, 128, 0));
+        handOver();
+        return shape;
+    }
+};
+
+} // namespace
+
+TEST_F(DelaunayMeshTest, PointSetsGiveTheDelaunayTrianglesOfTheirHull)
+{
+    // Four hull corners and five points inside: 2n - 2 - h = 12 triangles,
+    // here at survey coordinates.
+    const osg::Vec3d o(500000, 3500000, 120);
+    const double plan[9][2] = {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {3, 2},
+                               {7, 3}, {6, 7},  {2, 6},   {5, 5.2}};
+    std::vector<QnGePoint> points;
+    for (const auto& p : plan)
+        points.emplace_back(o.x() + p[0], o.y() + p[1], o.z() + 0.1 * p[0]);
+    int result = -1;
+    TestShape* shape = draw(
+        [&](QnGiWorldGeometry* g) {
+            return g->delaunayTriangulate(points.data(), int32_t(points.size()),
+                                          VyDbCmColor(0, 128, 0));
+        },
+        result);
+    ASSERT_EQ(result, 1);
+    const std::vector<Triangle> triangles = trianglesOf(shape);
+    ASSERT_EQ(triangles.size(), 12u);
+    std::set<std::pair<double, double>> used;
+    for (const Triangle& t : triangles) {
+        for (const QnGePoint& p : points)
+            EXPECT_FALSE(insideCircumcircle(t, osg::Vec3d(p.x, p.y, p.z)))
+                << p.x - o.x() << " " << p.y - o.y();
+        for (const osg::Vec3d& c : t) {
+            used.insert({std::round(c.x() - o.x()), std::round(c.y() - o.y())});
+            // Heights are kept with the points, in double precision.
+            EXPECT_NEAR(c.z(), o.z() + 0.1 * (c.x() - o.x()), 1e-6);
+        }
+    }
+    EXPECT_EQ(used.size(), 9u);
+}
+
+TEST_F(DelaunayMeshTest, ConstraintPolylinesStayEdgesOfTheMesh)
+{
+    // The plain triangulation joins (1, 5) and (9, 5) across the middle; the
+    // polyline from (5, 0.5) to (5, 9.5), the last two points, must cut that
+    // edge away instead.
+    std::vector<QnGePoint> points = {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0},
+                                     {1, 5, 0}, {9, 5, 0},  {5, 0.5, 0}, {5, 9.5, 0}};
+    int plainResult = -1, constrainedResult = -1;
+    TestShape* plain = draw(
+        [&](QnGiWorldGeometry* g) {
+            return g->delaunayTriangulate(points.data(), 8, VyDbCmColor(0, 128, 0));
+        },
+        plainResult);
+    const int32_t loop[1] = {2};
+    TestShape* constrained = draw(
+        [&](QnGiWorldGeometry* g) {
+            return g->delaunayMesh(points.data(), 8, loop, 1, VyDbCmColor(0, 128, 0));
+        },
+        constrainedResult);
+    ASSERT_EQ(plainResult, 1);
+    ASSERT_EQ(constrainedResult, 1);
+    const std::vector<Triangle> a = trianglesOf(plain);
+    const std::vector<Triangle> b = trianglesOf(constrained);
+    // n = 8 with a hull of 4: 10 triangles either way.
+    EXPECT_EQ(a.size(), 10u);
+    EXPECT_EQ(b.size(), 10u);
+    EXPECT_TRUE(hasEdge(a, {1, 5, 0}, {9, 5, 0}));
+    EXPECT_FALSE(hasEdge(a, {5, 0.5, 0}, {5, 9.5, 0}));
+    EXPECT_TRUE(hasEdge(b, {5, 0.5, 0}, {5, 9.5, 0}));
+    EXPECT_FALSE(hasEdge(b, {1, 5, 0}, {9, 5, 0}));
+
+    // Only a polyline, no free points: its own points are triangulated.
+    const QnGePoint corner[3] = {{0, 0, 0}, {4, 0, 0}, {0, 3, 0}};
+    const int32_t three[1] = {3};
+    int loopOnly = -1;
+    TestShape* lone = draw(
+        [&](QnGiWorldGeometry* g) {
+            return g->delaunayMesh(corner, 3, three, 1, VyDbCmColor(0, 128, 0));
+        },
+        loopOnly);
+    EXPECT_EQ(loopOnly, 1);
+    EXPECT_EQ(trianglesOf(lone).size(), 1u);
+
+    // Loops longer than the point list, negative sizes, too few points.
+    const int32_t tooLong[1] = {9};
+    const int32_t negative[2] = {4, -2};
+    std::vector<int> refused;
+    appendShape(
+        [&](QnGiWorldGeometry* g) {
+            refused = {g->delaunayMesh(points.data(), 8, tooLong, 1, VyDbCmColor()),
+                       g->delaunayMesh(points.data(), 8, negative, 2, VyDbCmColor()),
+                       g->delaunayMesh(points.data(), 1, nullptr, 0, VyDbCmColor()),
+                       g->delaunayTriangulate(points.data(), 1, VyDbCmColor())};
+            return 1;
+        },
+        VyDbCmColor());
+    handOver();
+    EXPECT_EQ(refused, std::vector<int>(4, 0));
+}
