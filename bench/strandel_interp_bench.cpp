@@ -1,11 +1,13 @@
-// Kriging over survey-sized sample sets, single thread: 10^5 targets from
-// 5 x 10^5 samples with about 30 neighbours each, and the neighbour search
-// alone against a k-nearest search over a uniform grid of buckets. With
+// Kriging over survey-sized sample sets: 10^5 targets from 5 x 10^5 samples
+// with about 30 neighbours each, on one thread (the figure the goal is set
+// for) and on two, and the neighbour search alone against a k-nearest search
+// over a uniform grid of buckets. With
 // VY_BENCH_GSTAT=1 and R's gstat installed, gstat's ordinary Kriging with
 // nmax = 30 on the same data is timed too and reported as a counter.
 #include "CInterpolationKriging.h"
 
 #include <benchmark/benchmark.h>
+#include <omp.h>
 
 #include <algorithm>
 #include <chrono>
@@ -110,6 +112,7 @@ private:
 
 void BM_KrigingSurveySamples(benchmark::State& state)
 {
+    omp_set_num_threads(static_cast<int>(state.range(1)));
     const auto t = targets(static_cast<size_t>(state.range(0)));
     CInterpolationKriging k(samples());
     k.setRange(25, 35);
@@ -123,12 +126,18 @@ void BM_KrigingSurveySamples(benchmark::State& state)
     state.counters["singular"] = static_cast<double>(k.singularCount());
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(t.size()));
 }
-BENCHMARK(BM_KrigingSurveySamples)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_KrigingSurveySamples)
+    ->Args({100000, 1})
+    ->Args({100000, 2})
+    ->ArgNames({"targets", "threads"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 // The problem gstat solves below: one semivariogram for all targets (linear,
 // unit slope per variogram range) instead of a fit at every target.
 void BM_KrigingFixedVariogram(benchmark::State& state)
 {
+    omp_set_num_threads(static_cast<int>(state.range(1)));
     const auto t = targets(static_cast<size_t>(state.range(0)));
     CInterpolationKriging k(samples());
     k.setRange(25, 35);
@@ -142,7 +151,12 @@ void BM_KrigingFixedVariogram(benchmark::State& state)
     state.counters["singular"] = static_cast<double>(k.singularCount());
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(t.size()));
 }
-BENCHMARK(BM_KrigingFixedVariogram)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_KrigingFixedVariogram)
+    ->Args({100000, 1})
+    ->Args({100000, 2})
+    ->ArgNames({"targets", "threads"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 void BM_NeighbourSearch(benchmark::State& state)
 {

@@ -69,42 +69,77 @@ public:
     _Interpolation_Methods method() const { return m_method; }
     _Fitting_Type fittingType() const { return m_fittingType; }
     unsigned int driftOrder() const { return m_driftOrder; }
-    double fittedCoefficient() const { return m_fittedCoefficient; }
+    double fittedCoefficient() const { return m_work.fittedCoefficient; }
     // Estimates left unchanged because their system was singular, since
     // construction or the last setParameter.
     size_t singularCount() const { return m_singularCount; }
     // The weights of the neighbours at the last estimate (Lagrange and drift
     // weights left out).
-    const std::vector<double>& lastWeights() const { return m_weights; }
+    const std::vector<double>& lastWeights() const { return m_work.weights; }
 
 protected:
+    // Fits C to the neighbours and keeps the model semivariance of every
+    // pair, on this object's own workspace.
     void FittingSemivariance(const std::vector<CGeoAttributePoint3d>& neighbours,
                              _Fitting_Type type);
     // Builds the Kriging matrix and decomposes it; true when rows were
     // interchanged to bring the unbiasedness row first. A singular matrix is
-    // reported through m_singular.
+    // reported through the workspace.
     bool calculationMatrix(const std::vector<CGeoAttributePoint3d>& neighbours);
 
 private:
+    // The settings a decomposed system was built with.
+    struct SystemSettings {
+        _Interpolation_Methods method = kOrdinaryKriging;
+        _Fitting_Type type = 0;
+        unsigned int driftOrder = 0;
+        double range = 1.0;
+        bool fixed = false;
+        double fixedCoefficient = 0.0;
+        bool operator==(const SystemSettings& o) const;
+    };
+    // Everything one estimate works on. The system last decomposed stays
+    // with the neighbours and settings it came from: the next estimate with
+    // the very same neighbours (positions and values, in the same order) and
+    // settings uses it again.
+    struct Workspace {
+        std::vector<CGeoAttributePoint3d> neighbours;
+        std::vector<double> pairDistances;
+        std::vector<double> pairSemivariances;
+        std::vector<double> pairShapes;
+        std::vector<double> systemMatrix;
+        std::vector<int> pivots;
+        std::vector<double> rhs;
+        std::vector<double> weights;
+        double fittedCoefficient = 0.0;
+        bool singular = false;
+        bool swapped = false;
+        bool factored = false;
+        SystemSettings settings;
+        std::vector<CGeoAttributePoint3d> factoredNeighbours;
+    };
+
+    SystemSettings settings() const;
     int systemSize(size_t n) const;
+    void fitSemivariance(const std::vector<CGeoAttributePoint3d>& nb, _Fitting_Type type,
+                         Workspace& w) const;
+    // The matrix of the neighbours, decomposed into w (w.swapped, w.singular).
+    void decompose(const std::vector<CGeoAttributePoint3d>& nb, Workspace& w) const;
+    // One estimate; false when its system was singular (p unchanged).
+    bool estimate(CGeoAttributePoint3d& p, Workspace& w) const;
+    // The points at these positions of the list, the last one on this
+    // object's own workspace and the others side by side.
+    template <class Point>
+    void estimateAll(std::vector<Point>& points, const std::vector<size_t>& order);
 
     _Interpolation_Methods m_method = kOrdinaryKriging;
     _Fitting_Type m_fittingType = 0;
     unsigned int m_driftOrder = 0;
-    std::vector<double> m_systemMatrix;
-    std::vector<int> m_pivots;
-    double m_fittedCoefficient = 0.0;
     double m_range = 1.0;
     bool m_fixed = false;
     double m_fixedCoefficient = 0.0;
-    bool m_singular = false;
     size_t m_singularCount = 0;
-    std::vector<CGeoAttributePoint3d> m_neighbours;
-    std::vector<double> m_pairDistances;
-    std::vector<double> m_pairSemivariances;
-    std::vector<double> m_pairShapes;
-    std::vector<double> m_rhs;
-    std::vector<double> m_weights;
+    Workspace m_work;
 };
 
 } // namespace Vask

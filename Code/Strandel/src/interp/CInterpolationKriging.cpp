@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace Vask {
 
@@ -79,9 +80,9 @@ double planDistance(double x1, double y1, double x2, double y2)
     return std::sqrt(dx * dx + dy * dy);
 }
 
-} // namespace
-
-double semivariogram(_Fitting_Type type, double c, double range, double h)
+// The models, inline for the loops over pairs and neighbours; the
+// exported semivariogram() is this function.
+inline double model(_Fitting_Type type, double c, double range, double h)
 {
     const double r = h / range;
     switch (type) {
@@ -95,6 +96,13 @@ double semivariogram(_Fitting_Type type, double c, double range, double h)
     default:
         return 0.0;
     }
+}
+
+} // namespace
+
+double semivariogram(_Fitting_Type type, double c, double range, double h)
+{
+    return model(type, c, range, h);
 }
 
 double fit(size_t count, const double* distances, const double* semivariances, _Fitting_Type type,
@@ -240,11 +248,11 @@ CInterpolationKriging::CInterpolationKriging(const CInterpolationKriging& other)
       m_method(other.m_method),
       m_fittingType(other.m_fittingType),
       m_driftOrder(other.m_driftOrder),
-      m_fittedCoefficient(other.m_fittedCoefficient),
       m_range(other.m_range),
       m_fixed(other.m_fixed),
       m_fixedCoefficient(other.m_fixedCoefficient)
 {
+    m_work.fittedCoefficient = other.m_work.fittedCoefficient;
 }
 
 CInterpolationKriging& CInterpolationKriging::operator=(const CInterpolationKriging& other)
@@ -255,16 +263,36 @@ CInterpolationKriging& CInterpolationKriging::operator=(const CInterpolationKrig
     m_method = other.m_method;
     m_fittingType = other.m_fittingType;
     m_driftOrder = other.m_driftOrder;
-    m_fittedCoefficient = other.m_fittedCoefficient;
     m_range = other.m_range;
     m_fixed = other.m_fixed;
     m_fixedCoefficient = other.m_fixedCoefficient;
-    m_systemMatrix.clear();
-    m_pivots.clear();
+    const double fitted = other.m_work.fittedCoefficient;
+    const std::vector<double> weights = m_work.weights;
+    m_work = Workspace();
+    m_work.fittedCoefficient = fitted;
+    m_work.weights = weights;
     return *this;
 }
 
 CInterpolationKriging::~CInterpolationKriging() { clear(); }
+
+bool CInterpolationKriging::SystemSettings::operator==(const SystemSettings& o) const
+{
+    return method == o.method && type == o.type && driftOrder == o.driftOrder && range == o.range &&
+           fixed == o.fixed && fixedCoefficient == o.fixedCoefficient;
+}
+
+CInterpolationKriging::SystemSettings CInterpolationKriging::settings() const
+{
+    SystemSettings s;
+    s.method = m_method;
+    s.type = m_fittingType;
+    s.driftOrder = m_driftOrder;
+    s.range = m_range;
+    s.fixed = m_fixed;
+    s.fixedCoefficient = m_fixedCoefficient;
+    return s;
+}
 
 void CInterpolationKriging::setParameter(_Interpolation_Methods method, _Fitting_Type type,
                                          unsigned int driftOrder)
@@ -272,9 +300,9 @@ void CInterpolationKriging::setParameter(_Interpolation_Methods method, _Fitting
     m_method = method;
     m_fittingType = type;
     m_driftOrder = driftOrder;
-    std::vector<double>().swap(m_systemMatrix);
-    std::vector<int>().swap(m_pivots);
-    m_fittedCoefficient = 0.0;
+    const std::vector<double> weights = m_work.weights;
+    m_work = Workspace();
+    m_work.weights = weights;
     m_singularCount = 0;
 }
 
@@ -308,49 +336,67 @@ int CInterpolationKriging::systemSize(size_t n) const
 void CInterpolationKriging::FittingSemivariance(const std::vector<CGeoAttributePoint3d>& nb,
                                                 _Fitting_Type type)
 {
-    const size_t n = nb.size();
-    const size_t pairs = n * (n - 1) / 2;
-    m_pairDistances.resize(pairs);
-    m_pairSemivariances.resize(pairs);
-    size_t k = 0;
-    for (size_t i = 0; i < n; ++i) {
-        for (size_t j = i + 1; j < n; ++j, ++k) {
-            m_pairDistances[k] = planDistance(nb[i].x, nb[i].y, nb[j].x, nb[j].y);
-            const double d = nb[i].attribute() - nb[j].attribute();
-            m_pairSemivariances[k] = 0.5 * d * d;
-        }
-    }
-    // c * shape is bit for bit the model value at coefficient c.
-    m_pairShapes.resize(pairs);
-    for (size_t p = 0; p < pairs; ++p)
-        m_pairShapes[p] = semivariogram(type, 1.0, m_range, m_pairDistances[p]);
-    ModelSettings settings;
-    if (m_fixed)
-        m_fittedCoefficient = m_fixedCoefficient;
-    else if (pairs == 0 || !modelSettings(type, settings) || !(m_range > 0.0))
-        m_fittedCoefficient = 0.0;
-    else
-        m_fittedCoefficient =
-            fitShapes(pairs, m_pairShapes.data(), m_pairSemivariances.data(), settings);
-    // The model values of the pairs, kept in pair order for the matrix.
-    for (size_t p = 0; p < pairs; ++p)
-        m_pairSemivariances[p] = m_fittedCoefficient * m_pairShapes[p];
+    fitSemivariance(nb, type, m_work);
 }
 
 bool CInterpolationKriging::calculationMatrix(const std::vector<CGeoAttributePoint3d>& nb)
 {
+    decompose(nb, m_work);
+    return m_work.swapped;
+}
+
+void CInterpolationKriging::fitSemivariance(const std::vector<CGeoAttributePoint3d>& nb,
+                                            _Fitting_Type type, Workspace& w) const
+{
+    const size_t n = nb.size();
+    const size_t pairs = n * (n - 1) / 2;
+    w.pairDistances.resize(pairs);
+    w.pairShapes.resize(pairs);
+    w.pairSemivariances.resize(pairs);
+    size_t k = 0;
+    for (size_t i = 0; i < n; ++i)
+        for (size_t j = i + 1; j < n; ++j, ++k)
+            w.pairDistances[k] = planDistance(nb[i].x, nb[i].y, nb[j].x, nb[j].y);
+    // c * shape is bit for bit the model value at coefficient c.
+    for (size_t p = 0; p < pairs; ++p)
+        w.pairShapes[p] = model(type, 1.0, m_range, w.pairDistances[p]);
+    ModelSettings fitting;
+    if (m_fixed) {
+        // The empirical semivariances only serve the fit.
+        w.fittedCoefficient = m_fixedCoefficient;
+    } else if (pairs == 0 || !modelSettings(type, fitting) || !(m_range > 0.0)) {
+        w.fittedCoefficient = 0.0;
+    } else {
+        k = 0;
+        for (size_t i = 0; i < n; ++i)
+            for (size_t j = i + 1; j < n; ++j, ++k) {
+                const double d = nb[i].attribute() - nb[j].attribute();
+                w.pairSemivariances[k] = 0.5 * d * d;
+            }
+        w.fittedCoefficient =
+            fitShapes(pairs, w.pairShapes.data(), w.pairSemivariances.data(), fitting);
+    }
+    // The model values of the pairs, kept in pair order for the matrix.
+    for (size_t p = 0; p < pairs; ++p)
+        w.pairSemivariances[p] = w.fittedCoefficient * w.pairShapes[p];
+}
+
+void CInterpolationKriging::decompose(const std::vector<CGeoAttributePoint3d>& nb,
+                                      Workspace& w) const
+{
     const size_t n = nb.size();
     const int m = systemSize(n);
-    m_singular = true;
+    w.singular = true;
+    w.swapped = false;
     if (m <= 0)
-        return false;
-    m_systemMatrix.assign(static_cast<size_t>(m) * m, 0.0);
-    double* a = m_systemMatrix.data();
+        return;
+    w.systemMatrix.assign(static_cast<size_t>(m) * m, 0.0);
+    double* a = w.systemMatrix.data();
     size_t pair = 0;
     for (size_t i = 0; i < n; ++i) {
         for (size_t k = i + 1; k < n; ++k, ++pair) {
-            a[i * m + k] = m_pairSemivariances[pair];
-            a[k * m + i] = m_pairSemivariances[pair];
+            a[i * m + k] = w.pairSemivariances[pair];
+            a[k * m + i] = w.pairSemivariances[pair];
         }
         a[i * m + n] = 1.0;
         a[n * m + i] = 1.0;
@@ -369,59 +415,78 @@ bool CInterpolationKriging::calculationMatrix(const std::vector<CGeoAttributePoi
     // Entry (0, 0) is 0: the unbiasedness row comes first.
     for (int c = 0; c < m; ++c)
         std::swap(a[c], a[n * m + c]);
-    m_pivots.assign(m, 0);
-    m_singular = !luDecompose(a, m, m_pivots.data());
+    w.pivots.assign(m, 0);
+    w.singular = !luDecompose(a, m, w.pivots.data());
+    w.swapped = true;
+}
+
+bool CInterpolationKriging::estimate(CGeoAttributePoint3d& p, Workspace& w) const
+{
+    std::vector<CGeoAttributePoint3d>& nb = w.neighbours;
+    searchNeighbours(p, nb);
+    const size_t n = nb.size();
+    w.weights.clear();
+    if (n == 0)
+        return true;
+    // One shared value: every unbiased estimate is that value, while the
+    // fitted model is flat and the system singular.
+    bool uniform = true;
+    for (size_t i = 1; i < n && uniform; ++i)
+        uniform = nb[i].attribute() == nb[0].attribute();
+    if (uniform) {
+        p.set(nb[0].attribute());
+        w.weights.assign(n, 1.0 / static_cast<double>(n));
+        return true;
+    }
+    const SystemSettings now = settings();
+    bool same = w.factored && w.settings == now && w.factoredNeighbours.size() == n;
+    for (size_t i = 0; i < n && same; ++i) {
+        const CGeoAttributePoint3d& a = nb[i];
+        const CGeoAttributePoint3d& b = w.factoredNeighbours[i];
+        same = a.x == b.x && a.y == b.y && a.attribute() == b.attribute();
+    }
+    if (!same) {
+        w.factored = false;
+        fitSemivariance(nb, m_fittingType, w);
+        decompose(nb, w);
+        w.factored = true;
+        w.settings = now;
+        w.factoredNeighbours = nb;
+    }
+    const int m = systemSize(n);
+    if (m <= 0 || w.singular)
+        return false;
+    w.rhs.assign(m, 0.0);
+    for (size_t i = 0; i < n; ++i)
+        w.rhs[i] = model(m_fittingType, w.fittedCoefficient, m_range,
+                         planDistance(p.x, p.y, nb[i].x, nb[i].y));
+    w.rhs[n] = 1.0;
+    if (m_method == kUniversalKriging) {
+        w.rhs[n + 1] = p.x;
+        w.rhs[n + 2] = p.y;
+        if (m_driftOrder == 2) {
+            w.rhs[n + 3] = p.x * p.x;
+            w.rhs[n + 4] = p.x * p.y;
+            w.rhs[n + 5] = p.y * p.y;
+        }
+    }
+    if (w.swapped)
+        std::swap(w.rhs[0], w.rhs[n]);
+    luSolve(w.systemMatrix.data(), m, w.pivots.data(), w.rhs.data());
+    double value = 0.0;
+    w.weights.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        w.weights[i] = w.rhs[i];
+        value += w.rhs[i] * nb[i].attribute();
+    }
+    p.set(value);
     return true;
 }
 
 void CInterpolationKriging::calculation(CGeoAttributePoint3d& p)
 {
-    searchNeighbours(p, m_neighbours);
-    const size_t n = m_neighbours.size();
-    m_weights.clear();
-    if (n == 0)
-        return;
-    // One shared value: every unbiased estimate is that value, while the
-    // fitted model is flat and the system singular.
-    bool uniform = true;
-    for (size_t i = 1; i < n && uniform; ++i)
-        uniform = m_neighbours[i].attribute() == m_neighbours[0].attribute();
-    if (uniform) {
-        p.set(m_neighbours[0].attribute());
-        m_weights.assign(n, 1.0 / static_cast<double>(n));
-        return;
-    }
-    FittingSemivariance(m_neighbours, m_fittingType);
-    const bool swapped = calculationMatrix(m_neighbours);
-    const int m = systemSize(n);
-    if (m <= 0 || m_singular) {
+    if (!estimate(p, m_work))
         ++m_singularCount;
-        return;
-    }
-    m_rhs.assign(m, 0.0);
-    for (size_t i = 0; i < n; ++i)
-        m_rhs[i] = semivariogram(m_fittingType, m_fittedCoefficient, m_range,
-                                 planDistance(p.x, p.y, m_neighbours[i].x, m_neighbours[i].y));
-    m_rhs[n] = 1.0;
-    if (m_method == kUniversalKriging) {
-        m_rhs[n + 1] = p.x;
-        m_rhs[n + 2] = p.y;
-        if (m_driftOrder == 2) {
-            m_rhs[n + 3] = p.x * p.x;
-            m_rhs[n + 4] = p.x * p.y;
-            m_rhs[n + 5] = p.y * p.y;
-        }
-    }
-    if (swapped)
-        std::swap(m_rhs[0], m_rhs[n]);
-    luSolve(m_systemMatrix.data(), m, m_pivots.data(), m_rhs.data());
-    double value = 0.0;
-    m_weights.resize(n);
-    for (size_t i = 0; i < n; ++i) {
-        m_weights[i] = m_rhs[i];
-        value += m_rhs[i] * m_neighbours[i].attribute();
-    }
-    p.set(value);
 }
 
 void CInterpolationKriging::calculation(CGeoPoint3d& p)
@@ -431,17 +496,65 @@ void CInterpolationKriging::calculation(CGeoPoint3d& p)
     p.z = a.attribute();
 }
 
+namespace {
+
+CGeoAttributePoint3d& asAttributed(CGeoAttributePoint3d& p, CGeoAttributePoint3d&) { return p; }
+CGeoAttributePoint3d& asAttributed(CGeoPoint3d& p, CGeoAttributePoint3d& scratch)
+{
+    scratch = CGeoAttributePoint3d(p, p.z);
+    return scratch;
+}
+void takeBack(CGeoAttributePoint3d&, const CGeoAttributePoint3d&) {}
+void takeBack(CGeoPoint3d& p, const CGeoAttributePoint3d& a) { p.z = a.attribute(); }
+
+} // namespace
+
+template <class Point>
+void CInterpolationKriging::estimateAll(std::vector<Point>& points,
+                                        const std::vector<size_t>& order)
+{
+    if (order.empty())
+        return;
+    // Each estimate depends on its own point alone, so the points before the
+    // last go side by side, each thread on its own workspace; the last goes
+    // on this object's workspace, which then holds its weights and
+    // coefficient as after a loop in order.
+    const int64_t count = static_cast<int64_t>(order.size()) - 1;
+    size_t singular = 0;
+#pragma omp parallel if (count >= 64) reduction(+ : singular)
+    {
+        Workspace w;
+        CGeoAttributePoint3d scratch;
+#pragma omp for schedule(dynamic, 64)
+        for (int64_t k = 0; k < count; ++k) {
+            Point& p = points[order[static_cast<size_t>(k)]];
+            CGeoAttributePoint3d& a = asAttributed(p, scratch);
+            if (!estimate(a, w))
+                ++singular;
+            takeBack(p, a);
+        }
+    }
+    Point& last = points[order.back()];
+    CGeoAttributePoint3d scratch;
+    CGeoAttributePoint3d& a = asAttributed(last, scratch);
+    if (!estimate(a, m_work))
+        ++singular;
+    takeBack(last, a);
+    m_singularCount += singular;
+}
+
 void CInterpolationKriging::calculation(std::vector<CGeoAttributePoint3d>& points)
 {
-    for (size_t i : planOrder(points))
-        calculation(points[i]);
+    estimateAll(points, planOrder(points));
 }
 
 void CInterpolationKriging::calculation(std::vector<CGeoPoint3d>& points)
 {
+    std::vector<size_t> order;
     for (size_t i : planOrder(points))
         if (points[i].z == 0.0)
-            calculation(points[i]);
+            order.push_back(i);
+    estimateAll(points, order);
 }
 
 } // namespace Vask

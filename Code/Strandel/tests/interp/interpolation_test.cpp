@@ -7,8 +7,10 @@
 
 #include <Eigen/Dense>
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 
 using namespace Vask;
@@ -353,6 +355,59 @@ TEST(Kriging, AListGivesEachPointItsOwnAnswerAndEndsOnTheLastPoint)
     for (size_t i = 0; i < list.size(); ++i)
         ASSERT_EQ(list[i].attribute(), one[i].attribute()) << i;
     EXPECT_EQ(lastOfList, k.lastWeights());
+}
+
+TEST(Kriging, ListsGiveTheSameBitsOnAnyThreadCountAndReusedSystemsMatchFreshOnes)
+{
+    const auto samples = randomSamples(3000, 5e5, 2000.0, 31);
+    auto list = randomSamples(500, 5e5, 2000.0, 32);
+    // Runs of targets that share one neighbourhood (the same point, and
+    // points a millimetre apart), where a decomposed system is used again.
+    for (int i = 0; i < 40; ++i)
+        list.push_back(list[7]);
+    for (int i = 0; i < 40; ++i)
+        list.emplace_back(list[9].x + 0.001 * i, list[9].y, 0.0, 0.0);
+    for (auto& p : list)
+        p.set(0.0);
+    for (const bool fixed : {false, true}) {
+        CInterpolationKriging k(samples);
+        k.setRange(12, 18);
+        k.setParameter(kOrdinaryKriging, 3, 0);
+        k.setVariogramRange(150.0);
+        if (fixed)
+            k.fixVariogram(2.0);
+        // Reference: every point on an object of its own.
+        std::vector<double> expected;
+        for (const auto& p : list) {
+            CInterpolationKriging fresh(k);
+            auto q = p;
+            fresh.calculation(q);
+            expected.push_back(q.attribute());
+        }
+        for (const int threads : {1, 2, 8}) {
+            omp_set_num_threads(threads);
+            auto work = list;
+            k.calculation(work);
+            for (size_t i = 0; i < work.size(); ++i) {
+                const double got = work[i].attribute();
+                ASSERT_EQ(std::memcmp(&got, &expected[i], sizeof got), 0)
+                    << "fixed " << fixed << ", " << threads << " threads, point " << i;
+            }
+        }
+        // A changed setting never reuses a system built under the old one.
+        auto p = list[7];
+        k.calculation(p);
+        k.setVariogramRange(400.0);
+        auto again = list[7];
+        k.calculation(again);
+        CInterpolationKriging fresh(k);
+        auto q = list[7];
+        fresh.calculation(q);
+        EXPECT_NE(p.attribute(), again.attribute());
+        EXPECT_EQ(again.attribute(), q.attribute());
+        EXPECT_EQ(k.lastWeights(), fresh.lastWeights());
+    }
+    omp_set_num_threads(omp_get_num_procs());
 }
 
 TEST(Kriging, DocumentedCasesAndMendedOnes)
