@@ -410,9 +410,11 @@ void CQnDelaunay::addPoints(const std::vector<CGeoPoint3d>& points)
     std::sort(fresh.begin(), fresh.end(), [](const CGeoPoint3d& a, const CGeoPoint3d& b) {
         return a.x < b.x || (a.x == b.x && (a.y < b.y || (a.y == b.y && a.z < b.z)));
     });
+    // Every fresh point stands apart in plan from the stored vertices and
+    // from the other fresh points.
     m_store->reserveVertices(m_store->vertices().size() + fresh.size());
     for (const CGeoPoint3d& p : fresh)
-        m_store->addVertex(p, -1);
+        m_store->addNewVertex(p, -1);
 }
 
 bool CQnDelaunay::setBoundary(const std::vector<CGeoPoint3d>& points)

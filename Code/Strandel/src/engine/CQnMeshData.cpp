@@ -604,6 +604,18 @@ MeshVertex* CQnMeshData::addVertex(const CGeoPoint3d& p, int32_t index)
     return v;
 }
 
+MeshVertex* CQnMeshData::addNewVertex(const CGeoPoint3d& p, int32_t index)
+{
+    MeshVertex* v = m_vertexPool.make();
+    v->x = p.x;
+    v->y = p.y;
+    v->z = p.z;
+    v->index = index;
+    m_vertices.add(v);
+    widenExtents(v);
+    return v;
+}
+
 MeshVertex* CQnMeshData::findVertex(const CGeoPoint3d& p, double radius, bool useZ) const
 {
     if (radius == 0.0 && useZ)

@@ -494,6 +494,9 @@ public:
 
     // Vertices.
     MeshVertex* addVertex(const Vask::CGeoPoint3d& p, int32_t index = -1);
+    // As addVertex for a position the caller knows to hold no vertex (no
+    // look-up is made).
+    MeshVertex* addNewVertex(const Vask::CGeoPoint3d& p, int32_t index = -1);
     // The first vertex in vertex order within `radius` of p (in plan when
     // useZ is false), or null.
     MeshVertex* findVertex(const Vask::CGeoPoint3d& p, double radius, bool useZ) const;

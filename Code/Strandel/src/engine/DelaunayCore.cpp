@@ -12,20 +12,22 @@ namespace {
 
 constexpr int G = DelaunayCore::kGhost;
 
-uint64_t hilbertIndex(uint32_t n, uint32_t x, uint32_t y)
+// Position of cell (x, y) along the Hilbert curve over a grid of side 2^16,
+// digit by digit from the top. The rotations of the quadrants are carried
+// as two flags (coordinates exchanged, coordinates complemented) instead of
+// being applied to x and y.
+uint64_t hilbertIndex(uint32_t x, uint32_t y)
 {
     uint64_t d = 0;
-    for (uint32_t s = n / 2; s > 0; s /= 2) {
-        const uint32_t rx = (x & s) > 0;
-        const uint32_t ry = (y & s) > 0;
-        d += static_cast<uint64_t>(s) * s * ((3 * rx) ^ ry);
-        if (ry == 0) {
-            if (rx == 1) {
-                x = s - 1 - x;
-                y = s - 1 - y;
-            }
-            std::swap(x, y);
-        }
+    uint32_t swap = 0, flip = 0;
+    for (int k = 15; k >= 0; --k) {
+        const uint32_t bx = (x >> k) & 1u, by = (y >> k) & 1u;
+        const uint32_t rx = (swap ? by : bx) ^ flip;
+        const uint32_t ry = (swap ? bx : by) ^ flip;
+        d = (d << 2) | ((3u * rx) ^ ry);
+        const uint32_t turn = ry ^ 1u;
+        flip ^= turn & rx;
+        swap ^= turn;
     }
     return d;
 }
@@ -54,16 +56,28 @@ void hilbertOrder(const std::vector<double>& xs, const std::vector<double>& ys,
     const uint32_t side = 1u << 16;
     const double span = std::max(x1 - x0, y1 - y0);
     const double scale = span > 0 ? (side - 1) / span : 0.0;
-    std::vector<std::pair<uint64_t, int>> keyed(n);
+    // Points by curve position, ties in input order: (position, index)
+    // words sorted by a stable radix sort on the position, a byte at a time.
+    std::vector<uint64_t> from(n), to(n);
     for (size_t i = 0; i < n; ++i) {
         const uint32_t gx = static_cast<uint32_t>((xs[i] - x0) * scale);
         const uint32_t gy = static_cast<uint32_t>((ys[i] - y0) * scale);
-        keyed[i] = {hilbertIndex(side, std::min(gx, side - 1), std::min(gy, side - 1)),
-                    static_cast<int>(i)};
+        from[i] = (hilbertIndex(std::min(gx, side - 1), std::min(gy, side - 1)) << 32) | i;
     }
-    std::sort(keyed.begin(), keyed.end());
+    for (int shift = 32; shift < 64; shift += 8) {
+        size_t count[257] = {};
+        for (size_t i = 0; i < n; ++i)
+            ++count[((from[i] >> shift) & 0xFFu) + 1];
+        if (count[((from[0] >> shift) & 0xFFu) + 1] == n)
+            continue; // every position has this byte
+        for (int b = 0; b < 256; ++b)
+            count[b + 1] += count[b];
+        for (size_t i = 0; i < n; ++i)
+            to[count[(from[i] >> shift) & 0xFFu]++] = from[i];
+        from.swap(to);
+    }
     for (size_t i = 0; i < n; ++i)
-        order[i] = keyed[i].second;
+        order[i] = static_cast<int>(from[i] & 0xFFFFFFFFu);
 }
 
 void DelaunayCore::clear()
