@@ -591,17 +591,11 @@ void CQnMeshData::buildVertexIndex()
 
 MeshVertex* CQnMeshData::addVertex(const CGeoPoint3d& p, int32_t index)
 {
-    MeshVertex* v = m_vertices.at(p);
-    if (!v) {
-        v = m_vertexPool.make();
-        v->x = p.x;
-        v->y = p.y;
-        v->z = p.z;
-        v->index = index;
-        m_vertices.add(v);
+    if (MeshVertex* v = m_vertices.at(p)) {
+        widenExtents(v);
+        return v;
     }
-    widenExtents(v);
-    return v;
+    return addNewVertex(p, index);
 }
 
 MeshVertex* CQnMeshData::addNewVertex(const CGeoPoint3d& p, int32_t index)
