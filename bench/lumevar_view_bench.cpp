@@ -1,13 +1,17 @@
 // Frame time of the view (hosted on a QOpenGLWidget) for 10^5 and 10^6
 // triangles in 1000 entities, against osgviewer drawing the same scene
-// written as .osgb in a window of the same size. Needs an X display (Xvfb).
+// written as .osgb in a window of the same size, from the same camera pose
+// and field of view. Ratios of wall time and of processor time (every
+// thread). Needs an X display (Xvfb).
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,10 +19,12 @@
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 #include <benchmark/benchmark.h>
+#include <osg/AnimationPath>
 #include <osg/Geode>
 #include <osg/Geometry>
 #include <osg/Material>
 #include <osgDB/WriteFile>
+#include <osgGA/TrackballManipulator>
 
 #include <lumevarqt/HostGLWidget.h>
 
@@ -98,8 +104,29 @@ double secondsOf(const std::chrono::steady_clock::time_point& start)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// Wall time of osgviewer drawing `frames` frames of the file.
-double runOsgviewer(const std::string& file, int frames)
+// Wall and processor time (all threads, the renderer's included) of a run.
+struct RunTime {
+    double wall = -1;
+    double cpu = -1;
+};
+
+double cpuSeconds(const rusage& usage)
+{
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+}
+
+// Processor time of this process so far, every thread counted.
+double processCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return cpuSeconds(usage);
+}
+
+// osgviewer drawing `frames` frames of the file, the camera held by the
+// path file at the pose and vertical field of view of the view.
+RunTime runOsgviewer(const std::string& file, const std::string& pathFile, int frames)
 {
     const auto start = std::chrono::steady_clock::now();
     const pid_t pid = fork();
@@ -108,41 +135,52 @@ double runOsgviewer(const std::string& file, int frames)
         setenv("OSG_RUN_FRAME_COUNT", count.c_str(), 1);
         setenv("OSG_SYNC_TO_VBLANK", "OFF", 1);
         setenv("OSG_NOTIFY_LEVEL", "FATAL", 1);
+        // The peer's field of view is that of a screen of this height seen
+        // from this distance: 30 degrees, as the view's.
+        setenv("OSG_SCREEN_DISTANCE", "0.5", 1);
+        setenv("OSG_SCREEN_HEIGHT", std::to_string(std::tan(osg::DegreesToRadians(15.0))).c_str(),
+               1);
         execlp("osgviewer", "osgviewer", "--SingleThreaded", "--window", "0", "0",
-               std::to_string(kWidth).c_str(), std::to_string(kHeight).c_str(), file.c_str(),
-               static_cast<char*>(nullptr));
+               std::to_string(kWidth).c_str(), std::to_string(kHeight).c_str(), "-p",
+               pathFile.c_str(), file.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
+    RunTime run;
     if (pid < 0)
-        return -1;
+        return run;
     int status = 0;
-    waitpid(pid, &status, 0);
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return -1;
-    return secondsOf(start);
+        return run;
+    run.wall = secondsOf(start);
+    run.cpu = cpuSeconds(usage);
+    return run;
 }
 
-// Milliseconds per osgviewer frame: the difference of a long and a short
-// run, so that start-up and file loading cancel out.
-double osgviewerFrameMs(const std::string& file)
+// Milliseconds per osgviewer frame, wall and processor: the difference of a
+// long and a short run, so that start-up and file loading cancel out.
+RunTime osgviewerFrameMs(const std::string& file, const std::string& pathFile)
 {
-    static std::map<std::string, double> cache;
+    static std::map<std::string, RunTime> cache;
     auto found = cache.find(file);
     if (found != cache.end())
         return found->second;
-    // The machine is shared: the fastest of two pairs.
+    // The machine is shared: the fastest of three pairs.
     const int shortRun = 5, longRun = 45;
-    double ms = -1;
-    for (int pair = 0; pair < 2; ++pair) {
-        const double a = runOsgviewer(file, shortRun);
-        const double b = runOsgviewer(file, longRun);
-        if (a < 0 || b < 0)
-            return cache[file] = -1;
-        const double each = (b - a) * 1000.0 / (longRun - shortRun);
-        ms = ms < 0 ? each : std::min(ms, each);
+    RunTime best;
+    for (int pair = 0; pair < 3; ++pair) {
+        const RunTime a = runOsgviewer(file, pathFile, shortRun);
+        const RunTime b = runOsgviewer(file, pathFile, longRun);
+        if (a.wall < 0 || b.wall < 0)
+            return cache[file] = RunTime();
+        const double wall = (b.wall - a.wall) * 1000.0 / (longRun - shortRun);
+        const double cpu = (b.cpu - a.cpu) * 1000.0 / (longRun - shortRun);
+        best.wall = best.wall < 0 ? wall : std::min(best.wall, wall);
+        best.cpu = best.cpu < 0 ? cpu : std::min(best.cpu, cpu);
     }
-    cache[file] = ms;
-    return ms;
+    cache[file] = best;
+    return best;
 }
 
 void BM_ViewFrame(benchmark::State& state)
@@ -166,8 +204,24 @@ void BM_ViewFrame(benchmark::State& state)
     kernel->sceneObject()->sceneRoot()->addChild(scene.get());
     widget.show();
     QApplication::processEvents();
-    kernel->getCameraManipulator()->computeHomePosition(kernel->getCamera(), true);
-    kernel->home();
+    // Both viewers look from one pose: a trackball's home position on the
+    // model's bounding sphere through this view's 30-degree camera.
+    osg::ref_ptr<osgGA::TrackballManipulator> peerHome = new osgGA::TrackballManipulator;
+    peerHome->setNode(scene.get());
+    peerHome->computeHomePosition(kernel->getCamera(), false);
+    peerHome->home(0.0);
+    kernel->mainManipulator()->setByMatrix(peerHome->getMatrix());
+    // The same pose for osgviewer, as a camera path that stands still.
+    const std::string pathFile = file + ".path";
+    {
+        const osg::Matrixd pose = peerHome->getMatrix();
+        osg::ref_ptr<osg::AnimationPath> still = new osg::AnimationPath;
+        const osg::AnimationPath::ControlPoint at(pose.getTrans(), pose.getRotate());
+        still->insert(0.0, at);
+        still->insert(1e6, at);
+        std::ofstream out(pathFile);
+        still->write(out);
+    }
     // One frame as the widget draws it when painted: the kernel's frame into
     // the widget's framebuffer, finished.
     widget.makeCurrent();
@@ -178,6 +232,7 @@ void BM_ViewFrame(benchmark::State& state)
     }
     const unsigned firstFrame = kernel->getFrameStamp()->getFrameNumber();
     const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = processCpuSeconds();
     for (auto _ : state) {
         kernel->hostPaint();
         gl->glFinish();
@@ -186,16 +241,26 @@ void BM_ViewFrame(benchmark::State& state)
         state.SkipWithError("frames were not drawn");
         return;
     }
-    const double viewMs = secondsOf(start) * 1000.0 / std::max<int64_t>(1, state.iterations());
+    const double frames = static_cast<double>(std::max<int64_t>(1, state.iterations()));
+    const double viewMs = secondsOf(start) * 1000.0 / frames;
+    const double viewCpuMs = (processCpuSeconds() - cpuStart) * 1000.0 / frames;
     // The smoke run under CTest leaves the peer out.
-    const double reference = std::getenv("LUMEVAR_BENCH_NO_PEER") ? -1.0 : osgviewerFrameMs(file);
+    const RunTime reference =
+        std::getenv("LUMEVAR_BENCH_NO_PEER") ? RunTime() : osgviewerFrameMs(file, pathFile);
     state.counters["view_ms"] = viewMs;
-    state.counters["osgviewer_ms"] = reference;
-    state.counters["ratio"] = reference > 0 ? viewMs / reference : -1.0;
+    state.counters["osgviewer_ms"] = reference.wall;
+    state.counters["ratio"] = reference.wall > 0 ? viewMs / reference.wall : -1.0;
+    // Processor time of every thread (the software renderer's included):
+    // steadier than wall time while other programs load the machine.
+    state.counters["view_cpu_ms"] = viewCpuMs;
+    state.counters["osgviewer_cpu_ms"] = reference.cpu;
+    state.counters["cpu_ratio"] = reference.cpu > 0 ? viewCpuMs / reference.cpu : -1.0;
     state.SetLabel(std::to_string(triangles) + " triangles in 1000 entities, 800x600");
     kernel->release();
-    if (!std::getenv("LUMEVAR_BENCH_KEEP_SCENE"))
+    if (!std::getenv("LUMEVAR_BENCH_KEEP_SCENE")) {
         std::remove(file.c_str());
+        std::remove(pathFile.c_str());
+    }
 }
 
 } // namespace
