@@ -17,6 +17,8 @@ list(APPEND LUMEVAR_VIEW_SOURCES
   ${_v}/src/QnGpOsgViewKernelGsBackground.cpp
   ${_v}/src/QnGpOsgViewKernelGsManipulators.cpp
   ${_v}/src/QnGpOsgViewKernelGsCapture.cpp
+  ${_v}/src/QnGpOsgViewKernelGsPoster.cpp
+  ${_v}/src/PosterPrinter.cpp
   ${_v}/src/QnGpOsgViewKernelGsShared.cpp
   ${_v}/src/CameraPathHandler.cpp
   ${_v}/src/ViewFiles.cpp
@@ -36,5 +38,6 @@ list(APPEND LUMEVAR_VIEW_TESTS
   ${_v}/tests/device_test.cpp
   ${_v}/tests/view_utils_test.cpp
   ${_v}/tests/view_export_test.cpp
+  ${_v}/tests/view_poster_test.cpp
 )
 unset(_v)

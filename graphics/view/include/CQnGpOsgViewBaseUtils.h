@@ -43,6 +43,18 @@ public:
     CQNGPViewKernelBase* viewKernel() const { return windowView_; }
     bool isRealized() const;
     bool isViewerReady() const;
+    // The kernel's off-screen capture operation, made anew on its main
+    // camera.
+    void createOffscreenOperation();
+    // The last frame that the off-screen capture read, as a 2D texture of
+    // the view's context (made current); its name, kept for the next upload;
+    // the name as it was when the capture holds no frame yet; 0 without a
+    // capture.
+    unsigned uploadTexture();
+    // A render-to-texture poster of 800 x 600 of the current document's
+    // first graphics view into the file, written over the four frames that
+    // follow; false when there is no such view or it is still printing.
+    bool saveSnapshot(const std::wstring& file);
 
 private:
     osg::ref_ptr<QnGpOsgViewKernelGs> kernel_;

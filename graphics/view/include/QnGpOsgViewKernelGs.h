@@ -6,6 +6,7 @@
 // document's mutex.
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "CameraPathHandler.h"
 #include "HostGraphicsWindow.h"
 #include "LumevarExport.h"
+#include "PosterPrinter.h"
 
 class QnGpOsgModelObject;
 class CustomManipulator;
@@ -29,6 +31,32 @@ class ViewOperHandles;
 namespace lumevar {
 class ViewStatus;
 }
+
+// Reads the main camera's frame into an image after each of its frames, for
+// callers that upload it as a texture (the view utilities' uploadTexture).
+class LUMEVAR_API OffscreenCaptureOperation : public osg::Referenced {
+public:
+    explicit OffscreenCaptureOperation(osg::Camera* camera);
+
+    osg::Camera* camera() const { return camera_.get(); }
+    // RGBA, one float a channel, of the size of the camera's context.
+    osg::Image* image() const { return image_.get(); }
+    // Held while the image is written (after a frame) or read.
+    std::mutex& mutex() { return mutex_; }
+    // The texture made from the image (0 until made), kept for the next
+    // upload.
+    unsigned textureName = 0;
+
+protected:
+    ~OffscreenCaptureOperation() override;
+
+private:
+    osg::ref_ptr<osg::Camera> camera_;
+    osg::ref_ptr<osg::Image> image_;
+    osg::ref_ptr<osg::Camera::DrawCallback> initialCallback_;
+    osg::ref_ptr<osg::Camera::DrawCallback> finalCallback_;
+    std::mutex mutex_;
+};
 
 // Payload of the kernel's camera and value user events.
 class LUMEVAR_API UserDefineExtendsEventReference : public osg::Referenced {
@@ -190,6 +218,32 @@ public:
     int recordFrames(const std::string& pathFile, int framesPerSecond, int width, int height,
                      const std::string& prefix);
 
+    // --- poster printing and the off-screen capture ----------------------
+    // The render-to-texture camera under the root that prints posters, its
+    // printer and the event handler that drives the printer frame by frame.
+    osg::Camera* posterCamera() const { return posterCamera_.get(); }
+    PosterPrinter* posterPrinter() const;
+    PrintPosterHandler* posterHandler() const;
+    // No poster job is pending or running.
+    bool isPosterIdle() const;
+    // Puts the node under the poster camera (once); null takes every child
+    // away.
+    void attachNodeToPoster(osg::Node* node);
+    // The scene switch with the model under the poster camera.
+    void attachSceneToPoster();
+    // Starts a poster job: what the main camera shows now (its vertical
+    // field at the poster's aspect), width x height pixels over the
+    // background colour, written to the file (its extension chooses the
+    // format) over the next frames, rendered in tiles of at most
+    // tileWidth x tileHeight (0: up to 4096 pixels a side). False, with
+    // nothing started, while a job is in progress, without a scene under the
+    // poster camera, or for a size out of range.
+    bool setOffscreenImage(const std::string& path, int width, int height, int tileWidth = 0,
+                           int tileHeight = 0);
+    // Replaces the off-screen capture operation on the main camera.
+    void createOffscreenOperation();
+    OffscreenCaptureOperation* offscreenOperation() const { return offscreenOperation_.get(); }
+
     // --- several views in one window ----------------------------------------
     // Makes this kernel a further view in the window of `owner` (a kernel
     // set up for a window): same context, its own camera, scene, manipulators
@@ -268,6 +322,9 @@ private:
     osg::ref_ptr<UserDefineExtendsEventReference> cameraEvent_;
     osg::ref_ptr<UserDefineExtendsEventReference> valueEvent_;
 
+    osg::ref_ptr<osg::Camera> posterCamera_;
+    osg::ref_ptr<PrintPosterHandler> posterHandler_;
+    osg::ref_ptr<OffscreenCaptureOperation> offscreenOperation_;
     osg::ref_ptr<osg::Camera> captureCamera_;
     osg::ref_ptr<osg::Image> captureImage_;
     osg::ref_ptr<osg::Camera::DrawCallback> captureWriter_;
@@ -284,6 +341,13 @@ private:
     // context already set.
     void setupOnWindowContext();
     void ensureCaptureCamera();
+    void createPosterCamera();
+    // What turns the main projection into one of another aspect: the same
+    // vertical field (or, orthographic, vertical extent), the horizontal one
+    // widened or narrowed.
+    osg::Matrixd aspectFit(double aspect) const;
+    // The colour of the background quad, opaque.
+    osg::Vec4 backgroundColour() const;
     void fitCaptureCamera(int width, int height, const osg::Matrixd* view);
     friend class OrthographicProjectionCallback;
 };

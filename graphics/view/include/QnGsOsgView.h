@@ -164,6 +164,17 @@ public:
     bool saveScreenImage(const std::wstring& file);
     // Every later frame rewrites the file until the next export.
     bool beginImageCapture(const std::wstring& file, int left, int top, int right, int bottom);
+    // The render-to-texture poster of the view: the scene goes under the
+    // kernel's poster camera; then a poster of width x height is written to
+    // the file over the next frames (false while one is in progress);
+    // idle when no poster is pending.
+    void attachSceneToOffscreenCamera();
+    bool setOffscreenImage(const std::wstring& file, int width, int height);
+    bool isOffscreenIdle() const;
+    // Every entity of the working database erased through the command
+    // "_earseall" (their scene nodes leave the scene at the hand-over that
+    // follows); the command's result.
+    int eraseAll();
     // The scene switch with the model, or the whole root group "mRoot" with
     // the view's cameras; the extension chooses the format. False when
     // nothing was written (an existing file is then left as it was).

@@ -10,9 +10,12 @@
 #include <VyApDocument.h>
 #include <osgDB/Registry>
 
+#include <GL/gl.h>
+
 #include "CustomManipulator.h"
 #include "QnGpOsgModelObject.h"
 #include "QnGpOsgViewKernelGs.h"
+#include "QnGsOsgView.h"
 
 CQnGpOsgViewBaseUtils::CQnGpOsgViewBaseUtils() = default;
 
@@ -185,4 +188,60 @@ void CQnGpOsgViewBaseUtils::release()
     }
     if (windowView_ && windowView_->GetGpViewBaseUtils() == this)
         windowView_->SetGpViewBaseUtils(nullptr);
+}
+
+void CQnGpOsgViewBaseUtils::createOffscreenOperation()
+{
+    if (kernel_)
+        kernel_->createOffscreenOperation();
+}
+
+unsigned CQnGpOsgViewBaseUtils::uploadTexture()
+{
+    OffscreenCaptureOperation* operation = kernel_ ? kernel_->offscreenOperation() : nullptr;
+    if (!operation)
+        return 0;
+    std::lock_guard<std::mutex> lock(operation->mutex());
+    osg::Image* image = operation->image();
+    if (!image)
+        return 0;
+    if (!image->data() || image->s() <= 0 || image->t() <= 0)
+        return operation->textureName;
+    vyplat::HostWindow* host = kernel_->hostWindow() ? kernel_->hostWindow()->host() : nullptr;
+    if (host)
+        host->makeCurrent();
+    GLuint name = operation->textureName;
+    if (name == 0) {
+        glGenTextures(1, &name);
+        operation->textureName = name;
+    }
+    GLint previous = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    GLint alignment = 4;
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, image->s(), image->t(), 0, GL_RGBA, GL_FLOAT,
+                 image->data());
+    glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
+    return name;
+}
+
+bool CQnGpOsgViewBaseUtils::saveSnapshot(const std::wstring& file)
+{
+    auto* view = dynamic_cast<QnGsOsgView*>(vygsGetGsView(0));
+    if (!view || !view->isOffscreenIdle())
+        return false;
+    view->attachSceneToOffscreenCamera();
+    if (!view->setOffscreenImage(file, 800, 600))
+        return false;
+    for (int i = 0; i < 4; ++i)
+        view->update();
+    return true;
 }

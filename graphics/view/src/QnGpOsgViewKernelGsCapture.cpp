@@ -133,19 +133,34 @@ void QnGpOsgViewKernelGs::ensureCaptureCamera()
     sceneObject_->root()->addChild(captureCamera_.get());
 }
 
+osg::Matrixd QnGpOsgViewKernelGs::aspectFit(double aspect) const
+{
+    const osg::Viewport* vp = getCamera()->getViewport();
+    const double mainAspect = vp && vp->height() > 0 ? vp->width() / vp->height() : 1.0;
+    return osg::Matrixd::scale(mainAspect / aspect, 1.0, 1.0);
+}
+
+osg::Vec4 QnGpOsgViewKernelGs::backgroundColour() const
+{
+    osg::Vec4 background = kDefaultBackground;
+    if (backgroundCamera_ && backgroundCamera_->getNumChildren() > 0)
+        if (const osg::Geode* geode = backgroundCamera_->getChild(0)->asGeode())
+            if (geode->getNumDrawables() > 0)
+                if (const osg::Geometry* quad = geode->getDrawable(0)->asGeometry())
+                    if (auto* colours = dynamic_cast<const osg::Vec4Array*>(quad->getColorArray()))
+                        if (!colours->empty())
+                            background = (*colours)[0];
+    background.a() = 1.0f;
+    return background;
+}
+
 void QnGpOsgViewKernelGs::fitCaptureCamera(int width, int height, const osg::Matrixd* view)
 {
-    osg::Camera* main = getCamera();
-    const osg::Viewport* vp = main->getViewport();
-    const double mainAspect = vp && vp->height() > 0 ? vp->width() / vp->height() : 1.0;
-    const double aspect = static_cast<double>(width) / height;
-    // The main projection with its horizontal extent widened or narrowed to
-    // the image's aspect: the same vertical field, perspective or not.
-    const osg::Matrixd toAspect = osg::Matrixd::scale(mainAspect / aspect, 1.0, 1.0);
+    const osg::Matrixd toAspect = aspectFit(static_cast<double>(width) / height);
     if (view) {
         captureCamera_->setReferenceFrame(osg::Transform::ABSOLUTE_RF);
         captureCamera_->setViewMatrix(*view);
-        captureCamera_->setProjectionMatrix(main->getProjectionMatrix() * toAspect);
+        captureCamera_->setProjectionMatrix(getCamera()->getProjectionMatrix() * toAspect);
     } else {
         // Relative to the main camera: the image follows it frame by frame.
         captureCamera_->setReferenceFrame(osg::Transform::RELATIVE_RF);
@@ -154,16 +169,7 @@ void QnGpOsgViewKernelGs::fitCaptureCamera(int width, int height, const osg::Mat
         captureCamera_->setProjectionMatrix(toAspect);
     }
     captureCamera_->setViewport(0, 0, width, height);
-    osg::Vec4 background = kDefaultBackground;
-    if (backgroundCamera_ && backgroundCamera_->getNumChildren() > 0)
-        if (osg::Geode* geode = backgroundCamera_->getChild(0)->asGeode())
-            if (geode->getNumDrawables() > 0)
-                if (osg::Geometry* quad = geode->getDrawable(0)->asGeometry())
-                    if (auto* colours = dynamic_cast<osg::Vec4Array*>(quad->getColorArray()))
-                        if (!colours->empty())
-                            background = (*colours)[0];
-    background.a() = 1.0f;
-    captureCamera_->setClearColor(background);
+    captureCamera_->setClearColor(backgroundColour());
     if (captureImage_->s() != width || captureImage_->t() != height) {
         captureImage_->allocateImage(width, height, 1, GL_RGB, GL_UNSIGNED_BYTE);
         // A new size needs a new frame-buffer object.

@@ -168,4 +168,5 @@ void QnGpOsgViewKernelGs::installHandlers(int)
     }
     if (pagedPickHandler_)
         addEventHandler(pagedPickHandler_.get());
+    createPosterCamera();
 }

@@ -5,6 +5,8 @@
 #include <osg/PolygonMode>
 #include <osg/PolygonOffset>
 
+#include <VyEdCommand.h>
+
 #include "CustomManipulator.h"
 #include "LumevarViewServices.h"
 #include "QnGpOsgModelObject.h"
@@ -310,3 +312,5 @@ void QnGsOsgView::setBackFaceCulling(bool on)
     backCulling_ = on;
     setCulling(kernel_.get(), osg::CullFace::BACK, on);
 }
+
+int QnGsOsgView::eraseAll() { return vyedCommand(L"_earseall"); }

@@ -118,6 +118,19 @@ void QnGsOsgView::setOrthographic(bool on)
 
 bool QnGsOsgView::orthographic() const { return kernel_ && kernel_->orthographic(); }
 
+void QnGsOsgView::attachSceneToOffscreenCamera()
+{
+    if (kernel_)
+        kernel_->attachSceneToPoster();
+}
+
+bool QnGsOsgView::setOffscreenImage(const std::wstring& file, int width, int height)
+{
+    return kernel_ && kernel_->setOffscreenImage(vyplat::toFsPath(file), width, height);
+}
+
+bool QnGsOsgView::isOffscreenIdle() const { return kernel_ && kernel_->isPosterIdle(); }
+
 bool QnGsOsgView::exportImage(const std::wstring& file, int left, int top, int right, int bottom)
 {
     if (!kernel_ || std::this_thread::get_id() != guiThread_)

@@ -23,22 +23,10 @@
 
 namespace fs = std::filesystem;
 using viewtest::HostedView;
+using viewtest::loadImage;
+using viewtest::TempFolder;
 
 namespace {
-
-struct TempFolder {
-    fs::path path;
-    TempFolder()
-    {
-        path = fs::temp_directory_path() /
-               ("lumevar-export-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(path);
-        fs::create_directories(path);
-    }
-    ~TempFolder() { fs::remove_all(path); }
-    std::string operator/(const std::string& name) const { return (path / name).string(); }
-};
 
 osg::Node* frontBox() { return viewtest::makeBox(osg::Vec3(5, 2, 1), osg::Vec3(10, 4, 2)); }
 
@@ -47,12 +35,6 @@ void lookFromFront(HostedView& v)
     v.kernel->postCameraEvent(osg::Vec3d(5, -40, 1), osg::Vec3d(5, 2, 1), osg::Vec3d(0, 0, 1),
                               nullptr, nullptr, osg::Matrixd::identity());
     v.grab();
-}
-
-QImage load(const std::string& file)
-{
-    QImage image(QString::fromStdString(file));
-    return image.convertToFormat(QImage::Format_RGB32);
 }
 
 // Bounding rectangle of the red box's pixels: left, top, right, bottom.
@@ -91,7 +73,7 @@ TEST(ViewExport, ImageOfAnySizeShowsTheViewAtItsAspect)
     ASSERT_TRUE(redBounds(window, wl, wt, wr, wb));
 
     ASSERT_TRUE(v.kernel->exportImage(dir / "wide.png", 640, 360));
-    const QImage wide = load(dir / "wide.png");
+    const QImage wide = loadImage(dir / "wide.png");
     wide.save("view_export_wide.png");
     ASSERT_EQ(wide.width(), 640);
     ASSERT_EQ(wide.height(), 360);
@@ -113,7 +95,7 @@ TEST(ViewExport, ImageOfAnySizeShowsTheViewAtItsAspect)
 
     // JPEG by its extension; the window's own frame is untouched.
     ASSERT_TRUE(v.kernel->saveScreenImage(dir / "screen.jpg"));
-    const QImage screen = load(dir / "screen.jpg");
+    const QImage screen = loadImage(dir / "screen.jpg");
     EXPECT_EQ(screen.size(), QSize(320, 240));
     ASSERT_TRUE(redBounds(screen, l, t, r, b));
     EXPECT_NEAR(l, wl, 2);
@@ -142,7 +124,7 @@ TEST(ViewExport, CaptureRewritesTheFileEveryFrameUntilTheNextExport)
     ASSERT_TRUE(v.kernel->beginImageCapture(dir / "live.png", 200, 100));
     EXPECT_TRUE(v.kernel->imageCaptureOn());
     v.grab();
-    const QImage first = load(dir / "live.png");
+    const QImage first = loadImage(dir / "live.png");
     ASSERT_EQ(first.size(), QSize(200, 100));
     double cx0, cy0, cx1, cy1;
     ASSERT_TRUE(viewtest::redCentroid(first, cx0, cy0));
@@ -151,7 +133,7 @@ TEST(ViewExport, CaptureRewritesTheFileEveryFrameUntilTheNextExport)
                               nullptr, nullptr, osg::Matrixd::identity());
     v.grab();
     v.grab();
-    const QImage second = load(dir / "live.png");
+    const QImage second = loadImage(dir / "live.png");
     ASSERT_TRUE(viewtest::redCentroid(second, cx1, cy1));
     EXPECT_GT(cx1 - cx0, 10.0); // the box now lies right of the centre
 
@@ -420,7 +402,7 @@ TEST(ViewCameraPath, FramesOfAPathRenderEachSampleButTheLast)
     ASSERT_EQ(v.kernel->recordFrames(dir / "pan.path", 5, 160, 120, prefix), 4);
     EXPECT_FALSE(fs::exists(prefix + "frame4.jpeg"));
     for (int k = 0; k < 4; ++k) {
-        const QImage frame = load(prefix + "frame" + std::to_string(k) + ".jpeg");
+        const QImage frame = loadImage(prefix + "frame" + std::to_string(k) + ".jpeg");
         ASSERT_EQ(frame.size(), QSize(160, 120)) << k;
         // The box centre lands where the sampled pose projects it.
         const osg::Vec3d eye(-5 + 20 * 0.2 * k, -40, 1);
@@ -611,10 +593,10 @@ TEST_F(ViewOnDevice, FilesByWidePathsWithChineseNames)
     const std::wstring folder = vyplat::utf8ToWide(dir.path.string()) + L"/";
     // The rectangle's sides in either order give its size.
     ASSERT_TRUE(view->exportImage(folder + L"视图.png", 0, 80, 100, 0));
-    const QImage image = load((dir.path / "视图.png").string());
+    const QImage image = loadImage((dir.path / "视图.png").string());
     EXPECT_EQ(image.size(), QSize(100, 80));
     ASSERT_TRUE(view->saveScreenImage(folder + L"屏幕.jpg"));
-    EXPECT_EQ(load((dir.path / "屏幕.jpg").string()).size(), QSize(320, 240));
+    EXPECT_EQ(loadImage((dir.path / "屏幕.jpg").string()).size(), QSize(320, 240));
 
     // The scene switch alone, or the whole root with the view's cameras.
     ASSERT_TRUE(view->writeSceneFile(folder + L"场景.osgt"));

@@ -2,12 +2,18 @@
 // Shared set-up of the viewer tests: one QApplication with the view's
 // surface format, a hosted view on a QOpenGLWidget, a small lit model and
 // pixel helpers.
+#include <filesystem>
+#include <string>
+
+#include <unistd.h>
+
 #include <QApplication>
 #include <QImage>
 #include <QThread>
 #include <QMouseEvent>
 #include <QWheelEvent>
 
+#include <gtest/gtest.h>
 #include <osg/Geode>
 #include <osg/Material>
 #include <osg/ShapeDrawable>
@@ -21,6 +27,27 @@
 #include "QnGpOsgViewKernelGs.h"
 
 namespace viewtest {
+
+// A fresh folder per test, removed with everything in it afterwards.
+struct TempFolder {
+    std::filesystem::path path;
+    TempFolder()
+    {
+        path = std::filesystem::temp_directory_path() /
+               ("lumevar-view-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(path);
+        std::filesystem::create_directories(path);
+    }
+    ~TempFolder() { std::filesystem::remove_all(path); }
+    std::string operator/(const std::string& name) const { return (path / name).string(); }
+};
+
+// An image file as 32-bit RGB.
+inline QImage loadImage(const std::string& file)
+{
+    return QImage(QString::fromStdString(file)).convertToFormat(QImage::Format_RGB32);
+}
 
 inline QApplication* app()
 {

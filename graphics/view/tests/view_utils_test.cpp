@@ -1,9 +1,13 @@
 // The view utilities behind the framework's window view class: a kernel on
-// the view's window by work mode, frames on request, release.
+// the view's window by work mode, frames on request, release, the off-screen
+// capture as a texture.
 #include <CQNGPViewKernelBase.h>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #include <gtest/gtest.h>
 
 #include "CQnGpOsgViewBaseUtils.h"
+#include "QnGpOsgViewKernelGs.h"
 #include "view_test_support.h"
 
 namespace {
@@ -21,17 +25,27 @@ private:
     vyplat::HostWindow* window_;
 };
 
+// A shown 300 x 200 widget and a window view of work mode 3 on it.
+struct WindowViewOnWidget {
+    lumevarqt::HostGLWidget widget{nullptr, 0};
+    TestWindowView windowView{&widget};
+    WindowViewOnWidget()
+    {
+        widget.resize(300, 200);
+        widget.show();
+        QApplication::processEvents();
+        windowView.setWorkMode(3);
+    }
+};
+
 } // namespace
 
 TEST(ViewBaseUtils, BuildsTheKernelOnTheWindowViewAndDrawsOnRequest)
 {
     viewtest::app();
-    lumevarqt::HostGLWidget widget(nullptr, 0);
-    widget.resize(300, 200);
-    widget.show();
-    QApplication::processEvents();
-    TestWindowView windowView(&widget);
-    windowView.setWorkMode(3);
+    WindowViewOnWidget on;
+    lumevarqt::HostGLWidget& widget = on.widget;
+    TestWindowView& windowView = on.windowView;
     CQnGpOsgViewBaseUtils utils;
     EXPECT_EQ(utils.getOsgViewer(), nullptr);
     EXPECT_EQ(utils.getOsgModel(), nullptr);
@@ -66,4 +80,74 @@ TEST(ViewBaseUtils, BuildsTheKernelOnTheWindowViewAndDrawsOnRequest)
     EXPECT_EQ(utils.kernel(), nullptr);
     EXPECT_EQ(windowView.GetGpViewBaseUtils(), nullptr);
     EXPECT_EQ(widget.client(), nullptr);
+}
+
+TEST(ViewBaseUtils, TheOffscreenCaptureUploadsTheLastFrameAsATexture)
+{
+    viewtest::app();
+    WindowViewOnWidget on;
+    lumevarqt::HostGLWidget& widget = on.widget;
+    TestWindowView& windowView = on.windowView;
+    CQnGpOsgViewBaseUtils utils;
+    EXPECT_EQ(utils.uploadTexture(), 0u); // no kernel
+    utils.setViewKernel(&windowView);
+    windowView.SetGpViewBaseUtils(&utils);
+    utils.initViewer(nullptr, nullptr);
+    QnGpOsgViewKernelGs* kernel = utils.kernel();
+    ASSERT_NE(kernel, nullptr);
+    kernel->hudAxesCamera()->setNodeMask(0);
+    kernel->sceneObject()->sceneRoot()->addChild(
+        viewtest::makeBox(osg::Vec3(0, 0, 0), osg::Vec3(2, 2, 2)));
+    kernel->postCameraEvent(osg::Vec3d(0, -20, 0), osg::Vec3d(0, 0, 0), osg::Vec3d(0, 0, 1),
+                            nullptr, nullptr, osg::Matrixd::identity());
+    EXPECT_EQ(utils.uploadTexture(), 0u); // no capture yet
+
+    utils.createOffscreenOperation();
+    OffscreenCaptureOperation* capture = kernel->offscreenOperation();
+    ASSERT_NE(capture, nullptr);
+    utils.invalidate(0);
+    utils.invalidate(0);
+    osg::Image* image = capture->image();
+    ASSERT_EQ(image->s(), 300);
+    ASSERT_EQ(image->t(), 200);
+    ASSERT_EQ(image->getDataType(), static_cast<GLenum>(GL_FLOAT));
+    // The frame as the window shows it: the red box in the middle, the
+    // background colour in a corner (rows from the bottom).
+    const float* centre = reinterpret_cast<const float*>(image->data(150, 100));
+    EXPECT_GT(centre[0], 2 * centre[1] + 0.08f);
+    const float* corner = reinterpret_cast<const float*>(image->data(2, 2));
+    EXPECT_NEAR(corner[0], 0.502f, 0.01f);
+    EXPECT_NEAR(corner[2], 0.761f, 0.01f);
+
+    const unsigned name = utils.uploadTexture();
+    ASSERT_NE(name, 0u);
+    EXPECT_EQ(capture->textureName, name);
+    EXPECT_EQ(utils.uploadTexture(), name); // the same texture, filled again
+
+    // The texture holds the frame; the binding before the upload is back.
+    widget.makeCurrent();
+    QOpenGLContext* context = QOpenGLContext::currentContext();
+    ASSERT_NE(context, nullptr);
+    using GetTexImage = void (*)(GLenum, GLint, GLenum, GLenum, void*);
+    auto getTexImage = reinterpret_cast<GetTexImage>(context->getProcAddress("glGetTexImage"));
+    ASSERT_NE(getTexImage, nullptr);
+    QOpenGLFunctions* gl = context->functions();
+    GLint bound = -1;
+    gl->glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    EXPECT_NE(static_cast<unsigned>(bound), name);
+    std::vector<float> texels(300 * 200 * 4);
+    gl->glBindTexture(GL_TEXTURE_2D, name);
+    getTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_FLOAT, texels.data());
+    gl->glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
+    const float* texel = &texels[(100 * 300 + 150) * 4];
+    EXPECT_NEAR(texel[0], centre[0], 0.01f);
+    EXPECT_NEAR(texel[1], centre[1], 0.01f);
+    EXPECT_NEAR(texel[2], centre[2], 0.01f);
+    widget.doneCurrent();
+
+    // A new capture replaces the old one on the main camera.
+    utils.createOffscreenOperation();
+    EXPECT_NE(kernel->offscreenOperation(), capture);
+    EXPECT_EQ(kernel->offscreenOperation()->textureName, 0u);
+    utils.release();
 }
