@@ -101,12 +101,14 @@ public:
                             const std::vector<CGeoVertex3d>& vertices) const;
 
     // Triangulates again from the boundary, hole and constraint polylines
-    // and the points on the installed mesh engine (library 0, and library 2
-    // in place of the outside adapter). The inputs and settings are kept
-    // whatever the outcome; a failed triangulation leaves no faces. False
-    // with the last error eMeshInvalidTinObject for a solid, eMeshNoBoundary
-    // for an empty boundary outside library 0, eMeshMethodUnsupported for
-    // library 1 and unknown libraries.
+    // and the points: library 0 on the installed mesh engine, library 2 on
+    // the algorithm adapter (constrained Delaunay in plan, refined as the
+    // settings ask, added points' heights by natural neighbours). The
+    // inputs and settings are kept whatever the outcome; a failed
+    // triangulation leaves no faces. False with the last error
+    // eMeshInvalidTinObject for a solid, eMeshNoBoundary for an empty
+    // boundary outside library 0, eMeshMethodUnsupported for library 1 and
+    // unknown libraries, eMeshAdapterLoadFailed without the adapter.
     bool refresh(const CGeoPolyline3d& boundary, const std::vector<CGeoPolyline3d>& holes,
                  const std::vector<CGeoPolyline3d>& constraints,
                  const std::vector<CGeoPoint3d>& points, CGeoTal settings);
@@ -114,6 +116,11 @@ public:
     // (where its two triangles allow it), on the mesh engine; true when one
     // was swapped (the mesh is then written anew).
     bool swapEdge(const CGeoPolyline3d& line);
+
+    // The polylines where the mesh meets the plane (through the adapter,
+    // against a triangle of the plane that covers the mesh), replacing
+    // `out`; false for a mesh that is not valid or does not reach the plane.
+    bool intersectWith(const CGeoPlane& plane, std::vector<CGeoPolyline3d>& out) const;
 
     // Swaps B and C of every face; normals, extents and octree stay.
     void reverse();

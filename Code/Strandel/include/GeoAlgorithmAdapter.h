@@ -5,6 +5,7 @@
 
 #include "StrandelExport.h"
 #include "CGeoPoint3d.h"
+#include "CGeoPolyline3d.h"
 
 #include <cstdint>
 #include <string>
@@ -13,6 +14,7 @@
 namespace Vask {
 
 class CGeoMesh3d;
+class CGeoTriangleTopology;
 
 // The adapter's entries in the order the context holds them.
 enum AdapterEntry : int {
@@ -20,6 +22,9 @@ enum AdapterEntry : int {
     kAdapterClearVectorSize = 1,
     kAdapterClearString = 2,
     kAdapterClearPair = 3,
+    kAdapterDelaunayNNI = 5,
+    kAdapterDelaunayNNIIsotropic = 6,
+    kAdapterIntersectPolylines = 14,
     kAdapterDeduplication = 27,
     kAdapterOptimalBoundingBox = 33,
     kAdapterEntryCount = 34
@@ -63,6 +68,35 @@ STRANDEL_API int adapterDeduplication(tagAlgorithmAdapter& ctx, std::vector<CGeo
 STRANDEL_API bool adapterOptimalBoundingBox(tagAlgorithmAdapter& ctx,
                                             const std::vector<CGeoPoint3d>& points,
                                             std::vector<CGeoPoint3d>& corners);
+
+// Triangulates the owner (a triangle mesh) again from its triangulation
+// inputs with its own settings: interpolation method 1 only (else status
+// eMeshMethodUnsupported), the adapter loaded (else eMeshAdapterLoadFailed
+// with the folder), optimisation method 2 through the isotropic entry with
+// nine values, any other through the plain entry with five. On success the
+// owner takes the result mesh and the adapter's status pair; on failure it
+// is left without faces, not valid, status eMeshInvalidResult with the
+// adapter's text; a raising entry gives status eMeshTriangulationRaised.
+STRANDEL_API bool adapterDelaunayNNI(tagAlgorithmAdapter& ctx);
+// The polylines where the owner meets `other`, replacing `lines` (coincident
+// points merged, closed where the ends meet); false with the adapter's text
+// in the context when they do not meet or the entry fails, status 23 when
+// it raises.
+STRANDEL_API bool adapterIntersectPolylines(tagAlgorithmAdapter& ctx, const CGeoMesh3d& other,
+                                            std::vector<CGeoPolyline3d>& lines);
+// Two triangle soups cut along each other, with a code per triangle of
+// each (0 inside the other, 1 outside, 2 on it facing the same way, 3 facing
+// the opposite way, 4 undetermined): the adapter's entry
+// "Bool_CGAL_SplitClassify", resolved by name. The meshes come back with
+// shared vertices (x, y, z per vertex, three vertex numbers per triangle).
+struct AdapterSplitResult {
+    std::vector<double> coords[2];
+    std::vector<uint64_t> indices[2];
+    std::vector<uint64_t> codes[2];
+};
+STRANDEL_API bool adapterSplitClassify(tagAlgorithmAdapter& ctx, const CGeoTriangleTopology& a,
+                                       const CGeoTriangleTopology& b, bool assumeOutside,
+                                       AdapterSplitResult& out);
 
 // A context loaded for the lifetime of the object.
 class STRANDEL_API AlgorithmAdapterConnection {

@@ -32,6 +32,18 @@ public:
     bool getMainBorder(Vask::CGeoPolyline3d& out);
     const std::vector<Vask::CGeoPolyline3d>& borders() const { return m_borders; }
 
+    // The triangles whose boxes meet the box of half-width equalPoint about
+    // the point in plan; in z that box spans the triangle index's root, or
+    // the point's own z +- equalPoint when useZ is set. Index order.
+    void trianglesNear(const Vask::CGeoPoint3d& point, std::vector<MeshTriangle*>& triangles,
+                       bool useZ) const;
+    // Every height at which the vertical line through (x, y) meets the mesh,
+    // ascending, exact repeats dropped (tried again with tol when the
+    // equal-point tolerance finds none); false (heights untouched) for none.
+    bool queryAtPlanPoint(double x, double y, std::vector<double>& heights, double tol) const;
+    // The highest such height; false (z untouched) for none.
+    bool topZAt(double x, double y, double& z, double tol) const;
+
     // The border edges of the store, in triangle order.
     void collectBorderEdges(std::vector<BorderEdge>& out) const;
     // Links a border-edge list into polylines appended to out; false only

@@ -10,6 +10,8 @@ list(APPEND STRANDEL_SOURCES
   src/engine/CQnDelaunayInsert.cpp
   src/engine/CQnMeshData.cpp
   src/engine/CQnMeshQuery.cpp
+  src/engine/CQnMeshQueryPlan.cpp
+  src/engine/CQnSolidBoolean.cpp
   src/engine/DelaunayCore.cpp
   src/engine/MeshEngineBridge.cpp
   src/engine/MeshPrimitives.cpp

@@ -1,6 +1,9 @@
 #include "GeoAlgorithmAdapter.h"
 
 #include "CGeoMesh3d.h"
+#include "CGeoMeshTrangular3d.h"
+#include "CGeoTriangleTopology.h"
+#include "GeoPath.h"
 
 #include "vyplat/Module.h"
 
@@ -60,6 +63,18 @@ using ClearPair = void (*)(std::pair<bool, std::string>*);
 using Deduplication = bool (*)(const std::vector<double>*, const std::vector<uint64_t>*,
                                std::vector<uint64_t>*, double, std::pair<bool, std::string>*);
 using OptimalBoundingBox = bool (*)(const std::vector<double>*, std::vector<double>*);
+using DelaunayNNI = bool (*)(const std::vector<double>*, const std::vector<uint64_t>*,
+                             const std::vector<double>*, std::vector<double>*,
+                             std::vector<uint64_t>*, std::string*, std::pair<bool, std::string>*);
+using IntersectPolylines = bool (*)(const std::vector<double>*, const std::vector<uint64_t>*,
+                                    const std::vector<double>*, const std::vector<uint64_t>*,
+                                    std::vector<double>*, std::vector<uint64_t>*, std::string*,
+                                    std::pair<bool, std::string>*);
+using SplitClassify = bool (*)(const std::vector<double>*, const std::vector<uint64_t>*,
+                               const std::vector<double>*, const std::vector<uint64_t>*, bool,
+                               std::vector<double>*, std::vector<uint64_t>*, std::vector<uint64_t>*,
+                               std::vector<double>*, std::vector<uint64_t>*, std::vector<uint64_t>*,
+                               std::string*);
 
 template <class F> F entry(const tagAlgorithmAdapter& ctx, int i)
 {
@@ -214,6 +229,193 @@ bool adapterOptimalBoundingBox(tagAlgorithmAdapter& ctx, const std::vector<CGeoP
                 clear(&result);
         ctx.status = kEntryRaised;
         ctx.message = L"Tools_CGAL_OptimalBoundingBox调用失败";
+        return false;
+    }
+}
+
+namespace {
+
+// Polylines from the flat points and per-polyline double counts: each with
+// coincident points merged (closed when its ends meet).
+void polylinesFromFlat(const std::vector<double>& coords, const std::vector<uint64_t>& counts,
+                       std::vector<CGeoPolyline3d>& lines)
+{
+    if (coords.empty() || counts.empty())
+        return;
+    lines.assign(counts.size(), CGeoPolyline3d());
+    size_t at = 0;
+    for (size_t j = 0; j < counts.size(); ++j) {
+        std::vector<CGeoPoint3d> pts;
+        for (uint64_t k = 0; k < counts[j] / 3 && at + 2 < coords.size(); ++k, at += 3)
+            pts.emplace_back(coords[at], coords[at + 1], coords[at + 2]);
+        if (pts.empty())
+            continue;
+        CGeoPolyline3d scratch(pts);
+        if (pts.front().isEqualTo(pts.back(), CGeoContext::gTol))
+            scratch.setClosed(true);
+        lines[j] = scratch.mergeCoincidencePnt(CGeoTol());
+    }
+}
+
+// A topology as a soup: nine coordinates and three indices per triangle.
+void topologyToSoup(const CGeoTriangleTopology& topo, std::vector<double>& coords,
+                    std::vector<uint64_t>& idx)
+{
+    const std::vector<CGeoPoint3d>& pts = topo.points();
+    coords.clear();
+    idx.clear();
+    for (const std::vector<int>& t : topo.indexs()) {
+        if (t.size() < 3)
+            continue;
+        for (int k = 0; k < 3; ++k) {
+            if (t[k] < 0 || static_cast<size_t>(t[k]) >= pts.size())
+                throw std::out_of_range("topology index outside its points");
+            const CGeoPoint3d& p = pts[static_cast<size_t>(t[k])];
+            idx.push_back(coords.size() / 3);
+            coords.push_back(p.x);
+            coords.push_back(p.y);
+            coords.push_back(p.z);
+        }
+    }
+}
+
+} // namespace
+
+bool adapterDelaunayNNI(tagAlgorithmAdapter& ctx)
+{
+    CGeoMeshTrangular3d* owner = dynamic_cast<CGeoMeshTrangular3d*>(ctx.owner);
+    if (!owner)
+        return false;
+    const CGeoTal& tal = owner->settings();
+    if (tal.interpolationMethods() != 1) {
+        owner->setLastError(eMeshMethodUnsupported, CString(L"未知的三角剖分构网方法"));
+        return false;
+    }
+    if (!ctx.module) {
+        owner->setLastError(eMeshAdapterLoadFailed,
+                            CString(L"非法的LoadLibraryExPath: " + getModuleFolder()));
+        return false;
+    }
+    const bool isotropic = tal.optimizationMethods() == 2;
+    DelaunayNNI call =
+        entry<DelaunayNNI>(ctx, isotropic ? kAdapterDelaunayNNIIsotropic : kAdapterDelaunayNNI);
+    if (!call)
+        return false;
+    std::vector<double> values;
+    if (isotropic) {
+        double iso1, v1, v2, iso2, iso3, iso4;
+        bool f1, f2, f3;
+        tal.getOptimizationParameters(iso1, f1, v1, v2, f2, iso2, iso3, iso4, f3);
+        values = {f1 ? 1.0 : 0.0, v1, v2, f2 ? 1.0 : 0.0, iso1, iso2, iso3, iso4, f3 ? 1.0 : 0.0};
+    } else {
+        double v1, v2, v3;
+        bool f1, f2;
+        tal.getOptimizationParameters(f1, v1, v2, f2, v3);
+        values = {f1 ? 1.0 : 0.0, v1, v2, f2 ? 1.0 : 0.0, v3};
+    }
+    std::vector<double> coords, outCoords;
+    std::vector<uint64_t> idx, outIdx;
+    std::string text;
+    std::pair<bool, std::string> status(false, std::string());
+    try {
+        owner->toArrays(coords, idx, false);
+        const bool ok = call(&coords, &idx, &values, &outCoords, &outIdx, &text, &status);
+        if (ok)
+            owner->set(outCoords, outIdx, status.first, ansiToCString(status.second));
+        else
+            owner->set(std::vector<double>(), std::vector<uint64_t>(), false, ansiToCString(text));
+        releaseAdapterOutputs(ctx, outCoords, outIdx, text);
+        releasePair(ctx, status);
+        return ok;
+    } catch (...) {
+        releaseAdapterOutputs(ctx, outCoords, outIdx, text);
+        releasePair(ctx, status);
+        owner->setLastError(eMeshTriangulationRaised,
+                            CString(L"Delaunay_CGAL_NNI(Delaunay_CGAL_NNI_Isotropic)接口调用失败"));
+        return false;
+    }
+}
+
+bool adapterIntersectPolylines(tagAlgorithmAdapter& ctx, const CGeoMesh3d& other,
+                               std::vector<CGeoPolyline3d>& lines)
+{
+    if (!ctx.owner)
+        return false;
+    IntersectPolylines call = entry<IntersectPolylines>(ctx, kAdapterIntersectPolylines);
+    if (!call)
+        return false;
+    std::vector<double> a, b, coords;
+    std::vector<uint64_t> ia, ib, counts;
+    std::string text;
+    std::pair<bool, std::string> status(false, std::string());
+    try {
+        ctx.owner->toArrays(a, ia, true);
+        other.toArrays(b, ib, true);
+        const bool ok = call(&a, &ia, &b, &ib, &coords, &counts, &text, &status);
+        if (ok)
+            polylinesFromFlat(coords, counts, lines);
+        else
+            ctx.message = ansiToCString(text).str();
+        releaseAdapterOutputs(ctx, coords, counts, text);
+        releasePair(ctx, status);
+        return ok;
+    } catch (...) {
+        releaseAdapterOutputs(ctx, coords, counts, text);
+        releasePair(ctx, status);
+        ctx.status = kEntryRaised;
+        ctx.message = L"Tools_CGAL_IntersectPolylines接口调用失败";
+        return false;
+    }
+}
+
+bool adapterSplitClassify(tagAlgorithmAdapter& ctx, const CGeoTriangleTopology& a,
+                          const CGeoTriangleTopology& b, bool assumeOutside,
+                          AdapterSplitResult& out)
+{
+    if (!ctx.module)
+        return false;
+    SplitClassify call = nullptr;
+    FARPROC f = GetProcAddress(static_cast<HMODULE>(ctx.module), "Bool_CGAL_SplitClassify");
+    static_assert(sizeof f == sizeof call, "function pointers differ in size");
+    __builtin_memcpy(&call, &f, sizeof call);
+    if (!call)
+        return false;
+    std::string text;
+    try {
+        std::vector<double> ca, cb;
+        std::vector<uint64_t> ia, ib;
+        topologyToSoup(a, ca, ia);
+        topologyToSoup(b, cb, ib);
+        const bool ok = call(&ca, &ia, &cb, &ib, assumeOutside, &out.coords[0], &out.indices[0],
+                             &out.codes[0], &out.coords[1], &out.indices[1], &out.codes[1], &text);
+        if (!ok)
+            ctx.message = ansiToCString(text).str();
+        // The results are copied out of the adapter's storage before it is
+        // handed back.
+        AdapterSplitResult copy;
+        for (int m = 0; m < 2; ++m) {
+            copy.coords[m] = out.coords[m];
+            copy.indices[m] = out.indices[m];
+            copy.codes[m] = out.codes[m];
+            std::string none;
+            releaseAdapterOutputs(ctx, out.coords[m], out.indices[m], none);
+            std::vector<double> noDoubles;
+            releaseAdapterOutputs(ctx, noDoubles, out.codes[m], text);
+        }
+        out = std::move(copy);
+        // Every triangle must carry a code and name existing vertices.
+        for (int m = 0; ok && m < 2; ++m) {
+            if (out.indices[m].size() != 3 * out.codes[m].size())
+                throw std::out_of_range("codes do not match the triangles");
+            for (uint64_t i : out.indices[m])
+                if (i >= out.coords[m].size() / 3)
+                    throw std::out_of_range("adapter index outside the points");
+        }
+        return ok;
+    } catch (...) {
+        out = AdapterSplitResult();
+        ctx.status = kEntryRaised;
+        ctx.message = L"Bool_CGAL_SplitClassify接口调用失败";
         return false;
     }
 }

@@ -12,6 +12,7 @@ list(APPEND STRANDEL_SOURCES
   src/surfaces/CGeoQuadricSurfacEntQueries.cpp
   src/surfaces/CGeoQuadricSurfacEntRecord.cpp
   src/surfaces/CGeoRegion2d.cpp
+  src/surfaces/CGeoSlope.cpp
   src/surfaces/CGeoTetrahedron.cpp
   src/surfaces/CGeoTriangle2d.cpp
   src/surfaces/CGeoTriangle3dMeasures.cpp
@@ -44,9 +45,12 @@ vy_add_gtest(StrandelSurfacesTests
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/surfaces/quadric_queries_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/surfaces/quadric_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/surfaces/region_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../../tests/surfaces/slope_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/surfaces/solids_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/surfaces/spline_lattice_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/surfaces/triangle3d_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/surfaces/triangle_relations_test.cpp
   LIBS Strandel Eigen3::Eigen Boost::headers CGAL::CGAL
   TIMEOUT 300)
+target_include_directories(StrandelSurfacesTests PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+target_include_directories(StrandelSurfacesTests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../../tests/base)

@@ -1,7 +1,9 @@
-// The triangle mesh's operations that run on the mesh engine: triangulating
-// again from its inputs, and swapping the edges a line crosses.
+// The triangle mesh's operations that run on the mesh engine or the
+// algorithm adapter: triangulating again from its inputs, swapping the edges
+// a line crosses, and the section by a plane.
 #include "CGeoMeshTrangular3d.h"
 
+#include "GeoAlgorithmAdapter.h"
 #include "GeoMeshEngine.h"
 
 namespace Vask {
@@ -39,8 +41,15 @@ bool CGeoMeshTrangular3d::refresh(const CGeoPolyline3d& boundary,
         setLastError(eMeshMethodUnsupported, CString(L"未知的三角剖分构网方法"));
         return false;
     }
-    // Library 2 (the outside adapter) triangulates with the engine as well.
     // A failed triangulation leaves the mesh without faces.
+    if (lib == 2) {
+        clearRes();
+        AlgorithmAdapterConnection adapter;
+        adapter.context().owner = this;
+        const bool ok = adapterDelaunayNNI(adapter.context());
+        adapter.context().owner = nullptr;
+        return ok;
+    }
     const CGeoPolyline3d b = m_boundary;
     const std::vector<CGeoPolyline3d> h = m_holes, c = m_constraints;
     const std::vector<CGeoPoint3d> p = m_discretePoints;
@@ -53,6 +62,22 @@ bool CGeoMeshTrangular3d::swapEdge(const CGeoPolyline3d& line)
     if (line.numControlPoints() < 2)
         return false;
     return meshEngine().swapEdges(*this, line);
+}
+
+bool CGeoMeshTrangular3d::intersectWith(const CGeoPlane& plane,
+                                        std::vector<CGeoPolyline3d>& out) const
+{
+    out.clear();
+    if (!isValid())
+        return false;
+    CGeoTriangle3d cover;
+    planeCoverTriangle(cover, plane);
+    CGeoMeshTinSurface3d sheet(std::vector<CGeoTriangle3d>{cover}, true);
+    AlgorithmAdapterConnection adapter;
+    adapter.context().owner = const_cast<CGeoMeshTrangular3d*>(this);
+    const bool ok = adapterIntersectPolylines(adapter.context(), sheet, out);
+    adapter.context().owner = nullptr;
+    return ok;
 }
 
 } // namespace Vask

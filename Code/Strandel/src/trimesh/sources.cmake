@@ -15,6 +15,7 @@ list(APPEND STRANDEL_SOURCES
   src/trimesh/FaceContact.cpp
   src/trimesh/GeoMeshEngine.cpp
   src/trimesh/GeoMeshFile.cpp
+  src/trimesh/GeoSolidClip.cpp
   src/trimesh/MeshFaceIndex.cpp
   src/trimesh/SolidTetrahedra.cpp
 )
@@ -35,6 +36,10 @@ vy_add_gtest(StrandelTrimeshTests
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/trimesh/trimesh_checks_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/trimesh/trimesh_files_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/trimesh/trimesh_query_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../../tests/trimesh/trimesh_solidclip_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/trimesh/trimesh_tetra_test.cpp
   LIBS Strandel assimp::assimp CGAL::CGAL
   TIMEOUT 300)
+# The solid-clipping tests reach the engine's store and classes.
+target_include_directories(StrandelTrimeshTests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../engine)
+target_include_directories(StrandelTrimeshTests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../../tests/base)

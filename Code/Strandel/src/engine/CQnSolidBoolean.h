@@ -1,0 +1,65 @@
+// Booleans of two closed triangle meshes held in engine stores. The
+// constructor cuts each store along the other and sorts the triangles of
+// each into ten lists by where they lie against the other mesh; assemble
+// joins chosen lists into a result store.
+#pragma once
+
+#include "StrandelExport.h"
+#include "CQnMeshData.h"
+
+#include "vyplat/CString.h"
+
+#include <vector>
+
+namespace QmdTriMesh {
+
+using TriangleList = std::vector<MeshTriangle*>;
+
+class STRANDEL_API CQnSolidBoolean {
+public:
+    // The lists, in order: the first mesh inside the second, outside it, on
+    // its surface facing the same way, facing the opposite way, undetermined;
+    // then the same five for the second mesh against the first.
+    enum List {
+        kFirstInside = 0,
+        kFirstOutside = 1,
+        kFirstSame = 2,
+        kFirstOpposite = 3,
+        kFirstUndetermined = 4,
+        kSecondInside = 5,
+        kSecondOutside = 6,
+        kSecondSame = 7,
+        kSecondOpposite = 8,
+        kSecondUndetermined = 9,
+        kListCount = 10
+    };
+
+    // Cuts both stores along each other (the corefinement runs in the
+    // algorithm adapter) and fills the lists with their triangles. Triangles
+    // whose position cannot be told go to the undetermined lists, or count
+    // as outside with assumeOutside. When the adapter is missing or fails,
+    // the stores stay as they were and every list is empty. The stores must
+    // outlive the object and stay unedited while it is used.
+    CQnSolidBoolean(CQnMeshData& first, CQnMeshData& second, bool assumeOutside);
+    CQnSolidBoolean(const CQnSolidBoolean&) = delete;
+    CQnSolidBoolean& operator=(const CQnSolidBoolean&) = delete;
+    virtual ~CQnSolidBoolean();
+
+    const TriangleList& list(int which) const { return m_lists[which]; }
+
+    // Loads into `out` the first mesh's part (1 outside, 2 inside, other
+    // values none) with its coplanar part (3 same facing, 4 opposite, other
+    // values none), and the second mesh's part (1 outside, 2 inside, any
+    // other value its opposite-facing part); the two parts meet along the
+    // cut (vertices within the point tolerance merged). Always true.
+    bool assemble(int firstPart, int coplanarPart, int secondPart, CQnMeshData& out) const;
+
+private:
+    TriangleList m_lists[kListCount];
+};
+
+// One line "x,y,z,x,y,z,x,y,z" per triangle ("%f"); nothing (no file) for an
+// empty list or a file that cannot be created.
+STRANDEL_API void writeSplitTriangles(const CString& path, const TriangleList& triangles);
+
+} // namespace QmdTriMesh
