@@ -5,8 +5,10 @@
 //   vs_osgb       (save + read) / (osgb write + read)
 //   read_vs_osgb  read / osgb read
 // A second family gives the time per triangle of save + read from 10^4 to
-// 4 x 10^6 triangles (flat: linear growth). Every size runs one untimed
-// round first, the peer too.
+// 4 x 10^6 triangles (flat: linear growth), with the save and the read
+// apart and the pages touched for the first time per triangle (the memory
+// a size cannot take over from the round before). Every size runs one
+// untimed round first, the peer too.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -15,6 +17,7 @@
 #include <string>
 
 #include <dlfcn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -156,6 +159,14 @@ double fileMiB(const std::string& path)
     return static_cast<double>(info.st_size) / (1024.0 * 1024.0);
 }
 
+// Page faults of the process so far.
+double pageFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_minflt + usage.ru_majflt);
+}
+
 double seconds(Clock::time_point t0)
 {
     return std::chrono::duration<double>(Clock::now() - t0).count();
@@ -260,14 +271,19 @@ void BM_VybMeshScaling(benchmark::State& state)
     const std::string path = tempPath(".vyb");
     const std::wstring wide = vyplat::utf8ToWide(path);
     saveAndRead(db, wide, state); // untimed, as above
-    double total = 0.0;
+    VybTimes sum;
+    const double faults = pageFaults();
     for (auto _ : state) {
         const VybTimes t = saveAndRead(db, wide, state);
-        total += t.save + t.read;
+        sum.save += t.save;
+        sum.read += t.read;
     }
-    const double triangles = 2.0 * (n - 1) * (n - 1);
-    state.counters["ns_per_triangle"] =
-        1e9 * total / static_cast<double>(state.iterations()) / triangles;
+    const double perTriangle =
+        1.0 / static_cast<double>(state.iterations()) / (2.0 * (n - 1) * (n - 1));
+    state.counters["ns_per_triangle"] = 1e9 * (sum.save + sum.read) * perTriangle;
+    state.counters["save_ns"] = 1e9 * sum.save * perTriangle;
+    state.counters["read_ns"] = 1e9 * sum.read * perTriangle;
+    state.counters["faults_per_triangle"] = (pageFaults() - faults) * perTriangle;
     dbHostApplicationServices()->setWorkingDatabase(db);
     delete db;
     dbHostApplicationServices()->setWorkingDatabase(nullptr);

@@ -4,13 +4,18 @@
 // placement matrices, the array lengths, the vertices, the triangles and the
 // operation geometry records) are written as raw little-endian bytes and
 // read back value by value: on the binary filers both give the same bytes.
+// From a memory filer the mesh arrays are taken straight from its storage,
+// each large array on a thread of its own.
 // A stream is read completely before any field changes, so a truncated or
 // malformed stream leaves the entity as it was.
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "AnsiField.h"
@@ -174,6 +179,9 @@ public:
     }
     void reserve(size_t n) { m_items.reserve(n); }
     void push(T* item) { m_items.push_back(item); }
+    // n empty places, filled by set().
+    void resize(size_t n) { m_items.resize(n, nullptr); }
+    void set(size_t i, T* item) { m_items[i] = item; }
     bool empty() const { return m_items.empty(); }
     size_t size() const { return m_items.size(); }
     T* operator[](size_t i) const { return m_items[i]; }
@@ -201,6 +209,116 @@ public:
 private:
     std::vector<T*> m_items;
 };
+
+// Arrays of at least this many elements are read on a thread of their own.
+constexpr size_t kThreadedElements = size_t(1) << 16;
+
+// The two point arrays and the three triangle arrays of a field stream read
+// straight from a memory file's bytes, each large array on a thread of its
+// own: the elements are made where they are read, so that their allocations
+// run side by side. False, with nothing read, when the filer is no memory
+// filer or holds fewer bytes than the arrays need; they are then read value
+// by value (and the shortage reported there).
+bool readArraysInMemory(QnDbFiler* filer, const uint32_t (&lengths)[kArrayCount],
+                        Staged<QnGePoint>* const (&points)[2],
+                        Staged<tagGeIndex3>* const (&triples)[3])
+{
+    QnDbFileMemFiler* mem = QnDbFileMemFiler::cast(filer);
+    if (!mem || !mem->MemFile() || filer->filerStatus() != Ncad::eOk)
+        return false;
+    QnDbMemFile* file = mem->MemFile();
+    uint64_t offsets[kArrayCount + 1] = {};
+    for (uint32_t a = 0; a < kArrayCount; ++a)
+        offsets[a + 1] = offsets[a] + uint64_t(lengths[a]) * (a < 2 ? 24 : 12);
+    if (file->remaining() < offsets[kArrayCount])
+        return false;
+    const unsigned char* at = file->data() + file->position();
+    std::atomic<bool> failed{false};
+    auto readArray = [&](uint32_t a) {
+        try {
+            const unsigned char* b = at + offsets[a];
+            if (a < 2) {
+                Staged<QnGePoint>& out = *points[a];
+                out.resize(lengths[a]);
+                for (size_t i = 0; i < lengths[a]; ++i, b += 24)
+                    out.set(i, new QnGePoint(leDouble(b), leDouble(b + 8), leDouble(b + 16)));
+            } else {
+                Staged<tagGeIndex3>& out = *triples[a - 2];
+                out.resize(lengths[a]);
+                for (size_t i = 0; i < lengths[a]; ++i, b += 12)
+                    out.set(i, new tagGeIndex3{static_cast<int32_t>(leUInt32(b)),
+                                               static_cast<int32_t>(leUInt32(b + 4)),
+                                               static_cast<int32_t>(leUInt32(b + 8))});
+            }
+        } catch (...) {
+            failed = true;
+        }
+    };
+    std::vector<std::thread> threads;
+    for (uint32_t a = 0; a < kArrayCount; ++a) {
+        if (lengths[a] >= kThreadedElements) {
+            try {
+                threads.emplace_back(readArray, a);
+                continue;
+            } catch (...) {
+                // no thread to be had: read here
+            }
+        }
+        readArray(a);
+    }
+    for (std::thread& t : threads)
+        t.join();
+    if (failed)
+        throw std::bad_alloc();
+    file->seek(static_cast<int64_t>(offsets[kArrayCount]), 1);
+    return true;
+}
+
+// The five arrays read value by value, through blocks of bytes on the
+// binary filers; false when the filer failed in a block.
+bool readArraysByValue(QnDbFiler* filer, const uint32_t (&lengths)[kArrayCount],
+                       Staged<QnGePoint>* const (&pointArrays)[2],
+                       Staged<tagGeIndex3>* const (&tripleArrays)[3])
+{
+    BlockReader block(filer);
+    for (int a = 0; a < 2; ++a) {
+        Staged<QnGePoint>& points = *pointArrays[a];
+        points.reserve(lengths[a]);
+        if (!block.binary()) {
+            for (uint32_t i = 0; i < lengths[a]; ++i) {
+                QnGePoint p;
+                filer->readPoint3d(&p);
+                points.push(new QnGePoint(p.x, p.y, p.z));
+            }
+            continue;
+        }
+        if (!block.read(lengths[a], 24, [&](size_t, const unsigned char* b) {
+                points.push(new QnGePoint(leDouble(b), leDouble(b + 8), leDouble(b + 16)));
+            }))
+            return false;
+    }
+    for (int a = 0; a < 3; ++a) {
+        Staged<tagGeIndex3>& triples = *tripleArrays[a];
+        triples.reserve(lengths[2 + a]);
+        if (!block.binary()) {
+            for (uint32_t i = 0; i < lengths[2 + a]; ++i) {
+                uint32_t v[3] = {};
+                for (uint32_t& x : v)
+                    filer->readUInt32(&x);
+                triples.push(new tagGeIndex3{static_cast<int32_t>(v[0]), static_cast<int32_t>(v[1]),
+                                             static_cast<int32_t>(v[2])});
+            }
+            continue;
+        }
+        if (!block.read(lengths[2 + a], 12, [&](size_t, const unsigned char* b) {
+                triples.push(new tagGeIndex3{static_cast<int32_t>(leUInt32(b)),
+                                             static_cast<int32_t>(leUInt32(b + 4)),
+                                             static_cast<int32_t>(leUInt32(b + 8))});
+            }))
+            return false;
+    }
+    return true;
+}
 
 } // namespace
 
@@ -422,46 +540,12 @@ Ncad::ErrorStatus VyDbEntity::readStream(QnDbFiler* filer, int16_t version, Stre
         for (int i = 0; i < 5; ++i)
             if (!filer->checkCount(lengths[i], i < 2 ? pointBytes : tripleBytes, kMaxArrayLength))
                 return filer->filerStatus();
-        BlockReader block(filer);
-        Staged<QnGePoint>* pointArrays[] = {&in.points, &in.normals};
-        for (int a = 0; a < 2; ++a) {
-            Staged<QnGePoint>& points = *pointArrays[a];
-            points.reserve(lengths[a]);
-            if (!block.binary()) {
-                for (uint32_t i = 0; i < lengths[a]; ++i) {
-                    QnGePoint p;
-                    filer->readPoint3d(&p);
-                    points.push(new QnGePoint(p.x, p.y, p.z));
-                }
-                continue;
-            }
-            if (!block.read(lengths[a], 24, [&](size_t, const unsigned char* b) {
-                    points.push(new QnGePoint(leDouble(b), leDouble(b + 8), leDouble(b + 16)));
-                }))
-                return filer->filerStatus();
-        }
-        Staged<tagGeIndex3>* tripleArrays[] = {&in.facesOriginal, &in.faces, &in.normalIndices};
-        for (int a = 0; a < 3; ++a) {
-            Staged<tagGeIndex3>& triples = *tripleArrays[a];
-            triples.reserve(lengths[2 + a]);
-            if (!block.binary()) {
-                for (uint32_t i = 0; i < lengths[2 + a]; ++i) {
-                    uint32_t v[3] = {};
-                    for (uint32_t& x : v)
-                        filer->readUInt32(&x);
-                    triples.push(new tagGeIndex3{static_cast<int32_t>(v[0]),
-                                                 static_cast<int32_t>(v[1]),
-                                                 static_cast<int32_t>(v[2])});
-                }
-                continue;
-            }
-            if (!block.read(lengths[2 + a], 12, [&](size_t, const unsigned char* b) {
-                    triples.push(new tagGeIndex3{static_cast<int32_t>(leUInt32(b)),
-                                                 static_cast<int32_t>(leUInt32(b + 4)),
-                                                 static_cast<int32_t>(leUInt32(b + 8))});
-                }))
-                return filer->filerStatus();
-        }
+        Staged<QnGePoint>* const pointArrays[2] = {&in.points, &in.normals};
+        Staged<tagGeIndex3>* const tripleArrays[3] = {&in.facesOriginal, &in.faces,
+                                                      &in.normalIndices};
+        if (!readArraysInMemory(filer, lengths, pointArrays, tripleArrays) &&
+            !readArraysByValue(filer, lengths, pointArrays, tripleArrays))
+            return filer->filerStatus();
     }
 
     if (version == 3 || version == 4) {

@@ -1,6 +1,7 @@
 // The file filer and its compressed object records.
 #include "QnDbVybFiler.h"
 
+#include <algorithm>
 #include <cmath>
 #include <condition_variable>
 #include <cstdlib>
@@ -32,6 +33,12 @@ namespace {
 constexpr size_t kKeptRecordBytes = size_t(4) << 20;
 // Records from this size on are compressed on worker threads while packing.
 constexpr uint64_t kThreadedRecordBytes = 16 * 1024;
+// Records that inflate to this size or more are inflated without zlib's
+// running checksum, which is then computed on several threads and compared
+// with the stream's own: the same streams are accepted and refused.
+constexpr size_t kSplitCheckBytes = size_t(1) << 20;
+// The least bytes a thread sums.
+constexpr size_t kCheckSlice = size_t(256) << 10;
 
 // Bytes that are written over before they are read: grown without being
 // zero-filled first, and without keeping the old content.
@@ -103,12 +110,58 @@ private:
     bool m_ready = false;
 };
 
+// The zlib header as inflate checks it: the header check, the deflate
+// method, a window of at most 32 KiB and no preset dictionary (for which
+// inflate would stop).
+bool zlibHeaderOk(const uint8_t* p, size_t n)
+{
+    if (n < 2)
+        return false;
+    const unsigned cmf = p[0], flg = p[1];
+    return (cmf * 256 + flg) % 31 == 0 && (cmf & 0x0F) == Z_DEFLATED && (cmf >> 4) + 8 <= 15 &&
+           (flg & 0x20) == 0;
+}
+
+// The Adler-32 checksum of the bytes, summed in slices on several threads
+// and joined.
+uLong adlerOf(const uint8_t* p, size_t n)
+{
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const size_t slices = std::max<size_t>(1, std::min<size_t>({cores, 8, n / kCheckSlice}));
+    const size_t per = n / slices;
+    std::vector<uLong> sums(slices, 0);
+    auto sum = [&](size_t i) {
+        const size_t begin = i * per, end = i + 1 == slices ? n : begin + per;
+        sums[i] = adler32_z(adler32_z(0, nullptr, 0), p + begin, end - begin);
+    };
+    std::vector<std::thread> threads;
+    for (size_t i = 1; i < slices; ++i) {
+        try {
+            threads.emplace_back(sum, i);
+        } catch (...) {
+            sum(i); // no thread to be had: summed here
+        }
+    }
+    sum(0);
+    for (std::thread& t : threads)
+        t.join();
+    uLong adler = sums[0];
+    for (size_t i = 1; i < slices; ++i) {
+        const size_t begin = i * per, end = i + 1 == slices ? n : begin + per;
+        adler = adler32_combine(adler, sums[i], static_cast<z_off_t>(end - begin));
+    }
+    return adler;
+}
+
 } // namespace
 
 struct QnDbVybFiler::Zlib {
     Deflater deflater;
     z_stream inflater{};
     bool inflating = false;
+    // Inflates raw deflate data: the zlib frame is checked apart.
+    z_stream rawInflater{};
+    bool rawInflating = false;
     // Compressed bytes: the last record packed, or the record being read.
     ByteBuffer packed;
 
@@ -116,6 +169,8 @@ struct QnDbVybFiler::Zlib {
     {
         if (inflating)
             inflateEnd(&inflater);
+        if (rawInflating)
+            inflateEnd(&rawInflater);
     }
     z_stream* inflaterAtStart()
     {
@@ -128,6 +183,55 @@ struct QnDbVybFiler::Zlib {
         }
         return &inflater;
     }
+    z_stream* rawInflaterAtStart()
+    {
+        if (!rawInflating) {
+            if (inflateInit2(&rawInflater, -MAX_WBITS) != Z_OK)
+                return nullptr;
+            rawInflating = true;
+        } else if (inflateReset(&rawInflater) != Z_OK) {
+            return nullptr;
+        }
+        return &rawInflater;
+    }
+
+    // Inflates the m packed bytes into exactly the n plain bytes: true when
+    // the stream ends there (as uncompress checks). Large records are framed
+    // and summed here, so that the checksum is computed on several threads.
+    bool inflateWhole(const uint8_t* packed, size_t m, uint8_t* plain, size_t n)
+    {
+        const bool split = n >= kSplitCheckBytes;
+        if (split && !zlibHeaderOk(packed, m))
+            return false;
+        z_stream* z = split ? rawInflaterAtStart() : inflaterAtStart();
+        if (!z)
+            return false;
+        static Bytef spare = 0;
+        static Bytef none = 0;
+        Bytef extra = 0;
+        const size_t skip = split ? 2 : 0;
+        z->next_in = m > skip ? const_cast<Bytef*>(packed + skip) : &none;
+        z->avail_in = static_cast<uInt>(m - skip);
+        z->next_out = n ? plain : &spare;
+        z->avail_out = static_cast<uInt>(n);
+        int result = inflate(z, Z_NO_FLUSH);
+        if ((result == Z_OK || result == Z_BUF_ERROR) && z->avail_out == 0) {
+            // Full: the stream must end without another byte of output.
+            z->next_out = &extra;
+            z->avail_out = 1;
+            result = inflate(z, Z_NO_FLUSH);
+        }
+        if (result != Z_STREAM_END || z->total_out != uLong(n))
+            return false;
+        if (!split)
+            return true;
+        // The checksum follows the deflate data, most significant byte first.
+        if (z->avail_in < 4)
+            return false;
+        const Bytef* t = z->next_in;
+        const uLong stored = uLong(t[0]) << 24 | uLong(t[1]) << 16 | uLong(t[2]) << 8 | uLong(t[3]);
+        return stored == adlerOf(plain, n);
+    }
 };
 
 // The queue of a save that compresses records on worker threads. Segments are
@@ -138,8 +242,22 @@ struct QnDbVybFiler::Zlib {
 struct QnDbVybFiler::Pipeline {
     struct Slot {
         ByteBuffer plain;
+        // A large record's storage taken over from the memory file in place
+        // of a copy in plain (freed with QnDbMemFile::freeDetached).
+        uint8_t* taken = nullptr;
+        size_t takenSize = 0;
         ByteBuffer packed;
         bool ok = false;
+
+        ~Slot() { dropTaken(); }
+        void dropTaken()
+        {
+            QnDbMemFile::freeDetached(taken);
+            taken = nullptr;
+            takenSize = 0;
+        }
+        const uint8_t* bytes() const { return taken ? taken : plain.data.get(); }
+        size_t size() const { return taken ? takenSize : plain.size; }
     };
     struct Segment {
         std::vector<uint8_t> bytes;   // a plain segment's bytes
@@ -179,7 +297,7 @@ struct QnDbVybFiler::Pipeline {
             jobs.pop_front();
             lock.unlock();
             Slot& slot = *s->record;
-            slot.ok = deflater.pack(slot.plain.data.get(), slot.plain.size, slot.packed);
+            slot.ok = deflater.pack(slot.bytes(), slot.size(), slot.packed);
             lock.lock();
             s->done = true;
             finished.notify_all();
@@ -197,15 +315,25 @@ struct QnDbVybFiler::Pipeline {
         finished.wait(lock, [s] { return s->done; });
     }
     // A slot holding a copy of the n bytes; null without memory.
+    std::unique_ptr<Slot> freeSlot()
+    {
+        if (spare.empty())
+            return std::make_unique<Slot>();
+        std::unique_ptr<Slot> slot = std::move(spare.back());
+        spare.pop_back();
+        return slot;
+    }
+    // A slot holding the memory file's storage, which the file lets go.
+    std::unique_ptr<Slot> slotTaking(QnDbMemFile* file)
+    {
+        std::unique_ptr<Slot> slot = freeSlot();
+        slot->takenSize = static_cast<size_t>(file->length());
+        slot->taken = file->detach();
+        return slot;
+    }
     std::unique_ptr<Slot> slotWith(const uint8_t* bytes, size_t n)
     {
-        std::unique_ptr<Slot> slot;
-        if (!spare.empty()) {
-            slot = std::move(spare.back());
-            spare.pop_back();
-        } else {
-            slot = std::make_unique<Slot>();
-        }
+        std::unique_ptr<Slot> slot = freeSlot();
         uint8_t* plain = slot->plain.reserve(n ? n : 1);
         if (!plain)
             return nullptr;
@@ -217,6 +345,7 @@ struct QnDbVybFiler::Pipeline {
     // Keeps the slot for the next record; buffers of large records go.
     void recycle(std::unique_ptr<Slot> slot)
     {
+        slot->dropTaken();
         for (ByteBuffer* b : {&slot->plain, &slot->packed})
             if (b->capacity > kKeptRecordBytes)
                 *b = ByteBuffer();
@@ -540,10 +669,13 @@ Ncad::ErrorStatus QnDbVybFiler::writeCompressDataNoobligate(const QnDbObject* ob
         return Ncad::eInvalidInput;
     QnDbMemFile* file = m_mem->MemFile();
     if (m_pipeline && !failed() && file->length() >= kThreadedRecordBytes) {
-        // A copy of the field stream goes to a worker; smaller records cost
-        // less to compress here than to hand over.
+        // The field stream goes to a worker (a copy, or the storage itself
+        // when the memory file would not keep it); smaller records cost less
+        // to compress here than to hand over.
         std::unique_ptr<Pipeline::Slot> slot =
-            m_pipeline->slotWith(file->data(), static_cast<size_t>(file->length()));
+            file->capacity() > kKeptRecordBytes
+                ? m_pipeline->slotTaking(file)
+                : m_pipeline->slotWith(file->data(), static_cast<size_t>(file->length()));
         file->empty(kKeptRecordBytes);
         if (!slot)
             return fail(Ncad::eFileWriteFailed);
@@ -669,26 +801,7 @@ Ncad::ErrorStatus QnDbVybFiler::unpackInto(QnDbObject* object, int32_t length)
     uint8_t* plain = file->fill(static_cast<size_t>(length));
     if (!plain && length > 0)
         return fail(Ncad::eStreamTooLarge);
-    z_stream* z = m_zlib->inflaterAtStart();
-    bool whole = false;
-    if (z) {
-        static Bytef spare = 0;
-        Bytef extra = 0;
-        static Bytef none = 0;
-        z->next_in = m ? packed : &none;
-        z->avail_in = static_cast<uInt>(m);
-        z->next_out = length ? plain : &spare;
-        z->avail_out = static_cast<uInt>(length);
-        int result = inflate(z, Z_NO_FLUSH);
-        if ((result == Z_OK || result == Z_BUF_ERROR) && z->avail_out == 0) {
-            // Full: the stream must end without another byte of output.
-            z->next_out = &extra;
-            z->avail_out = 1;
-            result = inflate(z, Z_NO_FLUSH);
-        }
-        whole = result == Z_STREAM_END && z->total_out == uLong(length);
-    }
-    if (!whole) {
+    if (!m_zlib->inflateWhole(packed, static_cast<size_t>(m), plain, static_cast<size_t>(length))) {
         file->empty(kKeptRecordBytes);
         return fail(Ncad::eBadCompressedData);
     }

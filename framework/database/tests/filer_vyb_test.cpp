@@ -373,6 +373,118 @@ TEST_F(VybFilerTest, DamagedRecordsAreRefused)
     EXPECT_EQ(filer.readObjectDataByVersion(&copy, n), Ncad::eOk);
 }
 
+// An object filing a block of bytes; it takes a read block only whole.
+class BytesObject : public QnDbObject {
+public:
+    Ncad::ErrorStatus fileOutFields(QnDbFiler* filer) const override
+    {
+        filer->writeUInt32(static_cast<uint32_t>(bytes.size()));
+        filer->writeBytes(bytes.data(), static_cast<uint32_t>(bytes.size()));
+        return filer->filerStatus();
+    }
+    Ncad::ErrorStatus fileInFields(QnDbFiler* filer) override
+    {
+        ++reads;
+        uint32_t n = 0;
+        filer->readUInt32(&n);
+        if (!filer->checkCount(n, 1, UINT32_MAX))
+            return filer->filerStatus();
+        ByteVector in(n);
+        filer->readBytes(in.data(), n);
+        if (filer->filerStatus() == Ncad::eOk)
+            bytes.swap(in);
+        return filer->filerStatus();
+    }
+    ByteVector bytes;
+    int reads = 0;
+};
+
+TEST_F(VybFilerTest, LargeRecordsAreTakenOrRefusedAsZlibTakesOrRefusesThem)
+{
+    // Two MiB repeating every 1000 bytes: the stream reaches far back.
+    BytesObject source;
+    source.bytes.resize(size_t(2) << 20);
+    uint32_t x = 12345;
+    for (size_t i = 0; i < source.bytes.size(); ++i) {
+        if (i < 1000) {
+            x = x * 1103515245u + 12345u;
+            source.bytes[i] = static_cast<uint8_t>(x >> 24);
+        } else {
+            source.bytes[i] = source.bytes[i - 1000];
+        }
+    }
+    const int32_t n = filer.GetObjectDataLength(&source);
+    filer.writeObjectData(&source);
+    ASSERT_EQ(filer.filerStatus(), Ncad::eOk);
+    const ByteVector record = tmp.bytes(); // Int16 kind, Int32 m, m packed bytes
+    const ByteVector packed(record.begin() + 6, record.end());
+
+    // A record of the given packed bytes.
+    auto recordOf = [](const ByteVector& z) {
+        ByteVector r = {2, 0};
+        const auto m = static_cast<uint32_t>(z.size());
+        for (int i = 0; i < 4; ++i)
+            r.push_back(static_cast<uint8_t>(m >> (8 * i)));
+        r.insert(r.end(), z.begin(), z.end());
+        return r;
+    };
+    // A header with the given first byte and flags, its check bits made good.
+    auto withHeader = [&](uint8_t cmf, uint8_t flags) {
+        ByteVector z = packed;
+        z[0] = cmf;
+        z[1] = flags & 0xE0;
+        z[1] = static_cast<uint8_t>(z[1] + (31 - (cmf * 256 + z[1]) % 31) % 31);
+        return z;
+    };
+    ByteVector badCheck = packed;
+    badCheck[1] ^= 0x01;
+    ByteVector flipped = packed;
+    flipped[packed.size() / 2] ^= 0x10;
+    ByteVector badSum = packed;
+    badSum.back() ^= 0x01;
+    ByteVector trailing = packed;
+    trailing.insert(trailing.end(), {1, 2, 3});
+    struct Case {
+        const char* what;
+        ByteVector z;
+        int32_t length;
+    };
+    const std::vector<Case> cases = {
+        {"as written", packed, n},
+        {"a smaller window in the header", withHeader(0x08, packed[1]), n},
+        {"a window past 32 KiB", withHeader(0x88, packed[1]), n},
+        {"another method", withHeader(0x77, packed[1]), n},
+        {"a preset dictionary", withHeader(packed[0], packed[1] | 0x20), n},
+        {"a bad header check", badCheck, n},
+        {"a flipped byte", flipped, n},
+        {"a wrong checksum", badSum, n},
+        {"a checksum cut short", ByteVector(packed.begin(), packed.end() - 1), n},
+        {"bytes after the checksum", trailing, n},
+        {"a stated length too long", packed, n + 1},
+        {"a stated length too short", packed, n - 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ByteVector& z = c.z;
+        ByteVector plain(static_cast<size_t>(n) + 1);
+        uLongf got = static_cast<uLongf>(plain.size());
+        const bool zlibTakes = uncompress(plain.data(), &got, z.data(), uLong(z.size())) == Z_OK &&
+                               got == uLongf(c.length);
+        reopenFor(recordOf(z));
+        BytesObject copy;
+        copy.bytes = {7, 7};
+        const Ncad::ErrorStatus es = filer.readObjectDataByVersion(&copy, c.length);
+        if (zlibTakes) {
+            EXPECT_EQ(es, Ncad::eOk);
+            EXPECT_EQ(copy.bytes, source.bytes);
+        } else {
+            EXPECT_EQ(es, Ncad::eBadCompressedData);
+            EXPECT_EQ(copy.reads, 0); // the object never saw the bytes
+            EXPECT_EQ(copy.bytes, (ByteVector{7, 7}));
+        }
+    }
+}
+
 TEST_F(VybFilerTest, RecordSkippedWithoutAnObjectKeepsTheStreamInStep)
 {
     TestEntity* e = richEntity();

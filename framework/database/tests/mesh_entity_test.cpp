@@ -790,6 +790,59 @@ TEST_F(MeshStreamTest, RoundTripRestoresWhatIsFiled)
 // Matrices at the identity and labels at their defaults are held as nothing;
 // what differs from them only in the sign of a zero is still kept and filed,
 // and reading defaults over set values brings the defaults back.
+TEST_F(MeshStreamTest, LargeArraysComeBackValueForValueAndFileTheSameBytes)
+{
+    // Arrays long enough to be read on threads of their own, next to short
+    // ones; values with every byte in play, signed zeros and negative
+    // indices among them.
+    constexpr int kLong = 70001;
+    TestMeshEntity source;
+    fill(source);
+    uint64_t bits = 0x9E3779B97F4A7C15ull;
+    auto next = [&bits] {
+        bits ^= bits << 13;
+        bits ^= bits >> 7;
+        bits ^= bits << 17;
+        return bits;
+    };
+    auto anyDouble = [&] {
+        double d;
+        uint64_t b = next() & ~(uint64_t(0x7FF) << 52); // finite
+        std::memcpy(&d, &b, sizeof d);
+        return d;
+    };
+    for (int i = 0; i < kLong; ++i) {
+        source.Get3dPtrArrayOriginal()->append(
+            new QnGePoint(anyDouble(), i % 5 ? anyDouble() : -0.0, anyDouble()));
+        const auto v = static_cast<uint32_t>(next());
+        source.GetGeFaceIndexArray()->append(
+            new tagGeIndex3{static_cast<int32_t>(v), -i, static_cast<int32_t>(v >> 7)});
+        source.GetGeNormaIndexArray()->append(new tagGeIndex3{i, i + 1, i + 2});
+    }
+    const ByteVector bytes = streamOf(source);
+    TestMeshEntity e;
+    ASSERT_EQ(readInto(e, bytes), Ncad::eOk);
+    auto samePoints = [](const VyDbPointPtrArray& a, const VyDbPointPtrArray& b) {
+        ASSERT_EQ(a.length(), b.length());
+        for (int i = 0; i < a.length(); ++i)
+            ASSERT_EQ(std::memcmp(a[i], b[i], 3 * sizeof(double)), 0) << i;
+    };
+    auto sameTriples = [](const VyDbIndexPtrArray& a, const VyDbIndexPtrArray& b) {
+        ASSERT_EQ(a.length(), b.length());
+        for (int i = 0; i < a.length(); ++i) {
+            ASSERT_EQ(a[i]->a, b[i]->a) << i;
+            ASSERT_EQ(a[i]->b, b[i]->b) << i;
+            ASSERT_EQ(a[i]->c, b[i]->c) << i;
+        }
+    };
+    samePoints(*e.Get3dPtrArrayOriginal(), *source.Get3dPtrArrayOriginal());
+    samePoints(*e.GetGeNormal3dPtrArray(), *source.GetGeNormal3dPtrArray());
+    sameTriples(*e.GetGeFaceIndexArrayOriginal(), *source.GetGeFaceIndexArrayOriginal());
+    sameTriples(*e.GetGeFaceIndexArray(), *source.GetGeFaceIndexArray());
+    sameTriples(*e.GetGeNormaIndexArray(), *source.GetGeNormaIndexArray());
+    EXPECT_EQ(streamOf(e), bytes);
+}
+
 TEST_F(MeshStreamTest, FieldsHeldOutOfLineKeepSignedZeros)
 {
     TestMeshEntity plain;
