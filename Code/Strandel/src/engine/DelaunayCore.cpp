@@ -39,19 +39,19 @@ uint64_t edgeKey(int u, int v)
 
 } // namespace
 
-void hilbertOrder(const std::vector<double>& xs, const std::vector<double>& ys,
-                  std::vector<int>& order)
+namespace {
+
+template <class X, class Y> void hilbertOrderOf(size_t n, X xs, Y ys, std::vector<int>& order)
 {
-    const size_t n = xs.size();
     order.resize(n);
     if (n == 0)
         return;
-    double x0 = xs[0], x1 = xs[0], y0 = ys[0], y1 = ys[0];
+    double x0 = xs(0), x1 = xs(0), y0 = ys(0), y1 = ys(0);
     for (size_t i = 1; i < n; ++i) {
-        x0 = std::min(x0, xs[i]);
-        x1 = std::max(x1, xs[i]);
-        y0 = std::min(y0, ys[i]);
-        y1 = std::max(y1, ys[i]);
+        x0 = std::min(x0, xs(i));
+        x1 = std::max(x1, xs(i));
+        y0 = std::min(y0, ys(i));
+        y1 = std::max(y1, ys(i));
     }
     const uint32_t side = 1u << 16;
     const double span = std::max(x1 - x0, y1 - y0);
@@ -60,8 +60,8 @@ void hilbertOrder(const std::vector<double>& xs, const std::vector<double>& ys,
     // words sorted by a stable radix sort on the position, a byte at a time.
     std::vector<uint64_t> from(n), to(n);
     for (size_t i = 0; i < n; ++i) {
-        const uint32_t gx = static_cast<uint32_t>((xs[i] - x0) * scale);
-        const uint32_t gy = static_cast<uint32_t>((ys[i] - y0) * scale);
+        const uint32_t gx = static_cast<uint32_t>((xs(i) - x0) * scale);
+        const uint32_t gy = static_cast<uint32_t>((ys(i) - y0) * scale);
         from[i] = (hilbertIndex(std::min(gx, side - 1), std::min(gy, side - 1)) << 32) | i;
     }
     for (int shift = 32; shift < 64; shift += 8) {
@@ -80,10 +80,18 @@ void hilbertOrder(const std::vector<double>& xs, const std::vector<double>& ys,
         order[i] = static_cast<int>(from[i] & 0xFFFFFFFFu);
 }
 
+} // namespace
+
+void hilbertOrder(const std::vector<double>& xs, const std::vector<double>& ys,
+                  std::vector<int>& order)
+{
+    hilbertOrderOf(
+        xs.size(), [&xs](size_t i) { return xs[i]; }, [&ys](size_t i) { return ys[i]; }, order);
+}
+
 void DelaunayCore::clear()
 {
-    m_x.clear();
-    m_y.clear();
+    m_p.clear();
     m_tris.clear();
     m_free.clear();
     m_vertexTri.clear();
@@ -96,26 +104,25 @@ void DelaunayCore::clear()
 
 void DelaunayCore::reserve(size_t points)
 {
-    m_x.reserve(points);
-    m_y.reserve(points);
+    m_p.reserve(points);
     m_tris.reserve(2 * points + 8);
 }
 
 int DelaunayCore::addPoint(double x, double y)
 {
-    m_x.push_back(x);
-    m_y.push_back(y);
-    return static_cast<int>(m_x.size()) - 1;
+    m_p.push_back({x, y});
+    return static_cast<int>(m_p.size()) - 1;
 }
 
 int DelaunayCore::orient(int a, int b, int c) const
 {
-    return Vask::exact::orient2d(m_x[a], m_y[a], m_x[b], m_y[b], m_x[c], m_y[c]);
+    return Vask::exact::orient2d(m_p[a].x, m_p[a].y, m_p[b].x, m_p[b].y, m_p[c].x, m_p[c].y);
 }
 
 int DelaunayCore::inCircle(int a, int b, int c, int d) const
 {
-    return Vask::exact::inCircleDet(m_x[a], m_y[a], m_x[b], m_y[b], m_x[c], m_y[c], m_x[d], m_y[d]);
+    return Vask::exact::inCircleDet(m_p[a].x, m_p[a].y, m_p[b].x, m_p[b].y, m_p[c].x, m_p[c].y,
+                                    m_p[d].x, m_p[d].y);
 }
 
 bool DelaunayCore::isFinite(int t) const
@@ -138,9 +145,10 @@ bool DelaunayCore::conflicts(int t, int p) const
     if (o != 0)
         return o > 0;
     // On the hull line: only a point strictly inside the hull edge.
-    if (m_x[a] != m_x[b])
-        return (m_x[p] > std::min(m_x[a], m_x[b])) && (m_x[p] < std::max(m_x[a], m_x[b]));
-    return (m_y[p] > std::min(m_y[a], m_y[b])) && (m_y[p] < std::max(m_y[a], m_y[b]));
+    if (m_p[a].x != m_p[b].x)
+        return (m_p[p].x > std::min(m_p[a].x, m_p[b].x)) &&
+               (m_p[p].x < std::max(m_p[a].x, m_p[b].x));
+    return (m_p[p].y > std::min(m_p[a].y, m_p[b].y)) && (m_p[p].y < std::max(m_p[a].y, m_p[b].y));
 }
 
 int DelaunayCore::newTri(int a, int b, int c)
@@ -247,7 +255,7 @@ void DelaunayCore::insertPoint(int p, int t0)
     if (isFinite(t0)) {
         const Tri& T = m_tris[t0];
         for (int i = 0; i < 3; ++i)
-            if (m_x[T.v[i]] == m_x[p] && m_y[T.v[i]] == m_y[p]) {
+            if (m_p[T.v[i]].x == m_p[p].x && m_p[T.v[i]].y == m_p[p].y) {
                 m_mergedInto[p] = T.v[i];
                 return;
             }
@@ -305,7 +313,7 @@ void DelaunayCore::insertPoint(int p, int t0)
 
 bool DelaunayCore::triangulate()
 {
-    const int n = static_cast<int>(m_x.size());
+    const int n = static_cast<int>(m_p.size());
     m_tris.clear();
     m_free.clear();
     m_vertexTri.assign(n, -1);
@@ -317,12 +325,14 @@ bool DelaunayCore::triangulate()
     if (n < 3)
         return false;
     std::vector<int> order;
-    hilbertOrder(m_x, m_y, order);
+    hilbertOrderOf(
+        m_p.size(), [this](size_t i) { return m_p[i].x; }, [this](size_t i) { return m_p[i].y; },
+        order);
     const int i0 = order[0];
     int i1 = -1, i2 = -1;
     size_t k = 1;
     for (; k < order.size() && i1 < 0; ++k)
-        if (m_x[order[k]] != m_x[i0] || m_y[order[k]] != m_y[i0])
+        if (m_p[order[k]].x != m_p[i0].x || m_p[order[k]].y != m_p[i0].y)
             i1 = order[k];
     for (; k < order.size() && i2 < 0; ++k)
         if (orient(i0, i1, order[k]) != 0)
@@ -451,8 +461,8 @@ bool DelaunayCore::enforceSegment(int a, int b, int& reached)
     const int t0 = m_vertexTri[a];
     if (t0 < 0)
         return false;
-    const double dx = m_x[b] - m_x[a], dy = m_y[b] - m_y[a];
-    auto ahead = [&](int v) { return (m_x[v] - m_x[a]) * dx + (m_y[v] - m_y[a]) * dy > 0; };
+    const double dx = m_p[b].x - m_p[a].x, dy = m_p[b].y - m_p[a].y;
+    auto ahead = [&](int v) { return (m_p[v].x - m_p[a].x) * dx + (m_p[v].y - m_p[a].y) * dy > 0; };
     int t = t0, start = -1, eu = -1, ew = -1;
     size_t guard = 0;
     do {
@@ -587,7 +597,7 @@ bool DelaunayCore::insertConstraint(int a, int b)
         if (!enforceSegment(cur, b, next))
             return false;
         cur = next;
-        if (++guard > m_x.size())
+        if (++guard > m_p.size())
             return false;
     }
     return true;

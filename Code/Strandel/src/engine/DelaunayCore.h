@@ -34,9 +34,9 @@ public:
     void reserve(size_t points);
     // Adds a point; answers its vertex number.
     int addPoint(double x, double y);
-    size_t pointCount() const { return m_x.size(); }
-    double x(int v) const { return m_x[v]; }
-    double y(int v) const { return m_y[v]; }
+    size_t pointCount() const { return m_p.size(); }
+    double x(int v) const { return m_p[v].x; }
+    double y(int v) const { return m_p[v].y; }
 
     // Triangulates every added point. False when fewer than three points are
     // not collinear (nothing is built then). Points at exactly the plan
@@ -86,7 +86,10 @@ private:
                 const std::vector<std::array<int, 4>>& outer); // u, v, tri, edge
     void markConstraint(int t, int i);
 
-    std::vector<double> m_x, m_y;
+    struct Plan {
+        double x, y;
+    };
+    std::vector<Plan> m_p;
     std::vector<Tri> m_tris;
     std::vector<int> m_free;
     std::vector<int> m_vertexTri;
