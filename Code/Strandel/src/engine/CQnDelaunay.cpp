@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
+#include <tuple>
 
 using Vask::CGeoPolyline3d;
 
@@ -360,8 +361,33 @@ void CQnDelaunay::addPoints(const std::vector<CGeoPoint3d>& points)
             y = stored[static_cast<size_t>(-1 - id)]->y;
         }
     };
-    std::vector<uint8_t> crowded(points.size(), 0);
+    // Cells that hold any item, by a hash bit: a clear bit spares the search
+    // for a neighbouring cell that is empty. A point's own cell is the run
+    // of items it stands in.
+    auto cellHash = [](int64_t cx, int64_t cy) {
+        return static_cast<uint64_t>(cx) * 0x9E3779B97F4A7C15ull ^
+               (static_cast<uint64_t>(cy) + 0x632BE59BD9B4E019ull) * 0xC2B2AE3D27D4EB4Full;
+    };
+    size_t filledBits = 64;
+    while (filledBits < 16 * items.size())
+        filledBits *= 2;
+    std::vector<uint64_t> filled(filledBits / 64, 0);
+    auto bitOf = [&](int64_t cx, int64_t cy) { return (cellHash(cx, cy) >> 7) & (filledBits - 1); };
     for (const Item& a : items) {
+        const uint64_t b = bitOf(a.cx, a.cy);
+        filled[b >> 6] |= uint64_t(1) << (b & 63);
+    }
+    std::vector<uint8_t> crowded(points.size(), 0);
+    size_t runBegin = 0, runEnd = 0;
+    for (size_t at = 0; at < items.size(); ++at) {
+        if (at == runEnd) {
+            runBegin = at;
+            runEnd = at + 1;
+            while (runEnd < items.size() && items[runEnd].cx == items[at].cx &&
+                   items[runEnd].cy == items[at].cy)
+                ++runEnd;
+        }
+        const Item& a = items[at];
         if (a.id < 0)
             continue;
         const CGeoPoint3d& p = points[static_cast<size_t>(a.id)];
@@ -373,9 +399,16 @@ void CQnDelaunay::addPoints(const std::vector<CGeoPoint3d>& points)
         }
         for (int64_t i = x0; i <= x1 && !crowded[a.id]; ++i)
             for (int64_t j = y0; j <= y1 && !crowded[a.id]; ++j) {
-                const Item key{cx + i, cy + j, 0};
-                auto range = std::equal_range(items.begin(), items.end(), key);
-                for (auto it = range.first; it != range.second; ++it) {
+                auto from = items.begin() + static_cast<std::ptrdiff_t>(runBegin);
+                auto to = items.begin() + static_cast<std::ptrdiff_t>(runEnd);
+                if (i != 0 || j != 0) {
+                    const uint64_t b = bitOf(cx + i, cy + j);
+                    if (!((filled[b >> 6] >> (b & 63)) & 1u))
+                        continue;
+                    const Item key{cx + i, cy + j, 0};
+                    std::tie(from, to) = std::equal_range(items.begin(), items.end(), key);
+                }
+                for (auto it = from; it != to; ++it) {
                     if (it->id == a.id)
                         continue;
                     double bx, by;
@@ -413,8 +446,7 @@ void CQnDelaunay::addPoints(const std::vector<CGeoPoint3d>& points)
     // Every fresh point stands apart in plan from the stored vertices and
     // from the other fresh points.
     m_store->reserveVertices(m_store->vertices().size() + fresh.size());
-    for (const CGeoPoint3d& p : fresh)
-        m_store->addNewVertex(p, -1);
+    m_store->addNewVertices(fresh);
 }
 
 bool CQnDelaunay::setBoundary(const std::vector<CGeoPoint3d>& points)

@@ -610,6 +610,20 @@ MeshVertex* CQnMeshData::addNewVertex(const CGeoPoint3d& p, int32_t index)
     return v;
 }
 
+void CQnMeshData::addNewVertices(const std::vector<CGeoPoint3d>& points)
+{
+    // The hash slots a few vertices ahead are asked for early; the records
+    // and the table come out as from addNewVertex one by one.
+    constexpr size_t kAhead = 8;
+    for (size_t i = 0; i < points.size(); ++i) {
+        if (i + kAhead < points.size()) {
+            const CGeoPoint3d& q = points[i + kAhead];
+            m_vertices.m_table.prefetch(hashPoint(q.x, q.y, q.z));
+        }
+        addNewVertex(points[i], -1);
+    }
+}
+
 MeshVertex* CQnMeshData::findVertex(const CGeoPoint3d& p, double radius, bool useZ) const
 {
     if (radius == 0.0 && useZ)
@@ -687,7 +701,15 @@ void CQnMeshData::addMeshTriangles(const std::vector<MeshVertex*>& verts,
 {
     const size_t base = m_triangles.m_items.size();
     m_triangles.m_items.reserve(base + tris.size());
+    // The edge table's slots for a triangle a few places ahead are asked for
+    // early (the table is filled in the same order as without).
+    constexpr size_t kAhead = 6;
     for (size_t k = 0; k < tris.size(); ++k) {
+        if (k + kAhead < tris.size()) {
+            const std::array<int, 3>& ahead = tris[k + kAhead];
+            for (int i = 0; i < 3; ++i)
+                m_edges.m_table.prefetch(hashPair(verts[ahead[i]], verts[ahead[(i + 1) % 3]]));
+        }
         MeshTriangle* t = newTriangle(verts[tris[k][0]], verts[tris[k][1]], verts[tris[k][2]]);
         m_triangles.add(t);
         for (int i = 0; i < 3; ++i) {

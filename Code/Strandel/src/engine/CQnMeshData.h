@@ -197,6 +197,12 @@ public:
                 return p;
         }
     }
+    // Asks for the home slot of hash h to be brought into the cache.
+    void prefetch(size_t h) const
+    {
+        if (m_cap)
+            __builtin_prefetch(m_slots + (h & (m_cap - 1)), 1);
+    }
     // p must not be in the table.
     void insert(T* p)
     {
@@ -497,6 +503,8 @@ public:
     // As addVertex for a position the caller knows to hold no vertex (no
     // look-up is made).
     MeshVertex* addNewVertex(const Vask::CGeoPoint3d& p, int32_t index = -1);
+    // addNewVertex for each point in turn (index -1).
+    void addNewVertices(const std::vector<Vask::CGeoPoint3d>& points);
     // The first vertex in vertex order within `radius` of p (in plan when
     // useZ is false), or null.
     MeshVertex* findVertex(const Vask::CGeoPoint3d& p, double radius, bool useZ) const;
