@@ -5,6 +5,7 @@
 #include <QDrag>
 #include <QDropEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
@@ -12,6 +13,7 @@
 #include <QTreeWidgetItemIterator>
 #include <QUuid>
 
+#include <algorithm>
 #include <set>
 
 namespace {
@@ -119,6 +121,8 @@ void ClassTreePane::rebuild()
     m_widgets.clear();
     for (const auto& top : m_data.topItems())
         addItems(nullptr, top.get());
+    if (!m_widgets.contains(m_anchor))
+        m_anchor = nullptr;
     blockSignals(false);
     m_syncing = false;
 }
@@ -381,11 +385,96 @@ void ClassTreePane::keyPressEvent(QKeyEvent* e)
     QTreeWidget::keyPressEvent(e);
 }
 
+namespace {
+
+int levelOf(const QTreeWidgetItem* item)
+{
+    int level = 0;
+    for (const QTreeWidgetItem* p = item->parent(); p; p = p->parent())
+        ++level;
+    return level;
+}
+
+// Shown items: not inside a folded branch.
+bool isShown(const QTreeWidgetItem* item)
+{
+    for (const QTreeWidgetItem* p = item->parent(); p; p = p->parent())
+        if (!p->isExpanded())
+            return false;
+    return true;
+}
+
+} // namespace
+
+bool ClassTreePane::selectRange(QTreeWidgetItem* anchor, QTreeWidgetItem* item)
+{
+    if (!anchor || !item)
+        return false;
+    std::vector<QTreeWidgetItem*> shown;
+    for (QTreeWidgetItemIterator it(this); *it; ++it)
+        if (isShown(*it))
+            shown.push_back(*it);
+    auto first = std::find_if(shown.begin(), shown.end(),
+                              [&](QTreeWidgetItem* s) { return s == anchor || s == item; });
+    if (first == shown.end())
+        return false;
+    QTreeWidgetItem* start = *first;
+    QTreeWidgetItem* end = start == anchor ? item : anchor;
+    const int level = levelOf(anchor);
+    bool active = false;
+    m_syncing = true;
+    for (QTreeWidgetItem* at : shown) {
+        if (at == start)
+            active = true;
+        if (levelOf(at) != level)
+            continue;
+        at->setSelected(active);
+        if (at == end)
+            active = false;
+    }
+    m_syncing = false;
+    onSelectionChanged();
+    return true;
+}
+
+void ClassTreePane::mousePressEvent(QMouseEvent* e)
+{
+    QTreeWidgetItem* hit = itemAt(e->position().toPoint());
+    if (hit)
+        m_pressed.start();
+    const bool shift = e->modifiers() & Qt::ShiftModifier;
+    const bool ctrl = e->modifiers() & Qt::ControlModifier;
+    if (hit && e->button() == Qt::LeftButton && shift) {
+        // A range from the anchor (the current item when there is none).
+        QTreeWidgetItem* anchor = widgetItem(m_anchor);
+        if (!anchor)
+            anchor = currentItem();
+        m_anchor = itemData(anchor);
+        m_syncing = true;
+        setCurrentItem(hit, 0, QItemSelectionModel::NoUpdate);
+        m_syncing = false;
+        if (selectRange(anchor, hit)) {
+            e->accept();
+            return;
+        }
+    }
+    QTreeWidget::mousePressEvent(e);
+    if (!hit || e->button() != Qt::LeftButton)
+        return;
+    if (!ctrl && !shift)
+        m_anchor = nullptr; // a plain click starts anew
+    else if (ctrl && !m_anchor)
+        m_anchor = itemData(hit);
+}
+
 void ClassTreePane::startDrag(Qt::DropActions)
 {
-    // One item at a time, with its picture under the cursor.
+    // One item at a time, not at once after the press, with its picture
+    // under the cursor.
     QTreeWidgetItem* item = currentItem();
     if (!item || selectedItems().size() > 1 || !itemData(item))
+        return;
+    if (m_pressed.isValid() && m_pressed.elapsed() < 60)
         return;
     const QRect rect = visualItemRect(item);
     if (rect.isEmpty())

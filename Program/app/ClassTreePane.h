@@ -7,6 +7,7 @@
 // items here.
 #include "ViewTreeData.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QTreeWidget>
 
@@ -55,6 +56,12 @@ public:
     // left 20-pixel margin.
     QTreeWidgetItem* dropTarget(const QPoint& at) const;
 
+    // Selects the range between the anchor and an item, in display order:
+    // only items of the anchor's level change (selected inside the range,
+    // not selected outside it); items of other levels keep their state.
+    // False when neither is shown.
+    bool selectRange(QTreeWidgetItem* anchor, QTreeWidgetItem* item);
+
     ViewTreeItem* itemData(const QTreeWidgetItem* item) const;
     QTreeWidgetItem* widgetItem(const ViewTreeItem* item) const;
     // The entities under the selected items, each once, in tree order.
@@ -72,6 +79,7 @@ signals:
     void geologyItemChosen(GeoTreeNodeData* record);
 
 protected:
+    void mousePressEvent(QMouseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void startDrag(Qt::DropActions actions) override;
     void dragMoveEvent(QDragMoveEvent* e) override;
@@ -95,4 +103,9 @@ private:
     bool m_geology = false;
     // The item a drag of this tree carries (null outside a drag).
     ViewTreeItem* m_dragSource = nullptr;
+    // Where Shift ranges start: the item of the last click without Shift.
+    ViewTreeItem* m_anchor = nullptr;
+    // Since the last button press on an item: a drag starts no sooner than
+    // 60 ms after it.
+    QElapsedTimer m_pressed;
 };

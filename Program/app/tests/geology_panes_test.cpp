@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QMouseEvent>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -265,6 +266,57 @@ TEST_F(GeologyPanes, ANewCategoryWithNothingChosenGoesBelowTheTopItemAndIsSaved)
     std::sort(all.begin(), all.end());
     EXPECT_EQ(gone, all);
     EXPECT_EQ(tree.topLevelItem(0)->childCount(), 1);
+}
+
+TEST_F(GeologyPanes, AShiftClickSelectsTheRangeOnTheAnchorsLevelOnly)
+{
+    // The project's models (one level) with the engineering model's bodies
+    // (the level below) shown between them.
+    QTreeWidgetItem* survey = child(project(), QStringLiteral("勘察模型"));
+    QTreeWidgetItem* engineering = child(project(), QStringLiteral("工程地质模型"));
+    QTreeWidgetItem* hydro = child(project(), QStringLiteral("水文地质模型"));
+    ASSERT_NE(survey, nullptr);
+    ASSERT_NE(engineering, nullptr);
+    ASSERT_NE(hydro, nullptr);
+    tree.resize(400, 1200);
+    tree.show();
+    tree.topLevelItem(0)->setExpanded(true);
+    project()->setExpanded(true);
+    survey->setExpanded(false);
+    engineering->setExpanded(true);
+    hydro->setExpanded(false);
+    QCoreApplication::processEvents();
+    QTreeWidgetItem* body = engineering->child(0);
+    auto click = [this](QTreeWidgetItem* item, Qt::KeyboardModifiers mods) {
+        const QPoint at = tree.visualItemRect(item).center();
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent e(type, at, tree.viewport()->mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, mods);
+            QCoreApplication::sendEvent(tree.viewport(), &e);
+        }
+    };
+    // A chosen body stays chosen: it is not of the anchor's level. The
+    // first item chosen with Ctrl is the anchor.
+    click(body, Qt::NoModifier);
+    click(survey, Qt::ControlModifier);
+    ASSERT_TRUE(body->isSelected());
+    ASSERT_TRUE(survey->isSelected());
+    click(hydro, Qt::ShiftModifier);
+    EXPECT_TRUE(survey->isSelected());
+    EXPECT_TRUE(engineering->isSelected());
+    EXPECT_TRUE(hydro->isSelected());
+    EXPECT_TRUE(body->isSelected());
+    EXPECT_FALSE(engineering->child(1)->isSelected());
+    EXPECT_FALSE(project()->isSelected());
+    // A shorter range from the same anchor leaves the rest of the level.
+    click(engineering, Qt::ShiftModifier);
+    EXPECT_TRUE(survey->isSelected());
+    EXPECT_TRUE(engineering->isSelected());
+    EXPECT_FALSE(hydro->isSelected());
+    EXPECT_EQ(tree.data().selection().size(), size_t(3));
+    // Folding a branch lets go of what it holds.
+    engineering->setExpanded(false);
+    EXPECT_FALSE(body->isSelected());
 }
 
 } // namespace
