@@ -19,6 +19,8 @@ list(APPEND LUMEVAR_GS_SOURCES
   ${LUMEVAR_GS_DIR}/src/QnLumevarGeometryModels.cpp
   ${LUMEVAR_GS_DIR}/src/QnLumevarGeometryOperation.cpp
   ${LUMEVAR_GS_DIR}/src/QnLumevarGeometryParts.cpp
+  ${LUMEVAR_GS_DIR}/src/QnLumevarGeometryRoads.cpp
+  ${LUMEVAR_GS_DIR}/src/QnLumevarGeometryScene.cpp
   ${LUMEVAR_GS_DIR}/src/QnLumevarGeometryShapes.cpp
   ${LUMEVAR_GS_DIR}/src/QnLumevarGeometryValues.cpp
   ${LUMEVAR_GS_DIR}/src/QnLumevarImageOperate.cpp
@@ -37,4 +39,5 @@ list(APPEND LUMEVAR_GS_TESTS
   ${LUMEVAR_GS_DIR}/tests/geometry_clip_test.cpp
   ${LUMEVAR_GS_DIR}/tests/geometry_delaunay_test.cpp
   ${LUMEVAR_GS_DIR}/tests/geometry_operation_test.cpp
-  ${LUMEVAR_GS_DIR}/tests/geometry_parts_test.cpp)
+  ${LUMEVAR_GS_DIR}/tests/geometry_parts_test.cpp
+  ${LUMEVAR_GS_DIR}/tests/geometry_scene_test.cpp)

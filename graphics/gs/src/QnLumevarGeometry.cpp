@@ -506,26 +506,3 @@ int QnLumevarGeometry::repeatImageAcross(const wchar_t* /*imagePath*/, int32_t /
 {
     return 0;
 }
-
-int QnLumevarGeometry::roadSegment(const QnGePoint* /*points*/, int32_t /*count*/,
-                                   const QnGePoint& /*origin*/, double /*width*/,
-                                   const wchar_t* /*roadImage*/, const wchar_t* /*railingImage*/)
-{
-    return 0;
-}
-
-int QnLumevarGeometry::road(const QnGePoint* /*centreLine*/, int32_t /*count*/, double /*width*/,
-                            const wchar_t* /*roadImage*/, const wchar_t* /*mainRailingImage*/,
-                            const wchar_t* /*sideRailingImage*/)
-{
-    return 0;
-}
-
-int QnLumevarGeometry::shadowScene() { return 0; }
-
-int QnLumevarGeometry::blockReference(const QnGeMatrix& /*transform*/,
-                                      const QnGePoint& /*position*/,
-                                      const DbObjectId& /*blockRecord*/)
-{
-    return 0;
-}
