@@ -239,6 +239,15 @@ void cmdSdi()
     finish(Ncad::eOk);
 }
 
+// Every model entity of the working database erased; the redraw that follows
+// the command takes their scene nodes out of the views.
+void cmdEraseAll()
+{
+    DbObjectIdArray ids;
+    vyedDbGet(ids);
+    finish(cDeldDbGet(ids));
+}
+
 } // namespace
 
 // ---- standard views and the stored camera ------------------------------------------------
@@ -334,6 +343,7 @@ void vyRegisterKernelCommands()
         {L"ZOZAR_operView", L"operView", 5, cmdOperView},
         {L"ZOZAR_InsertVyb", L"InsertVyb", 5, cmdInsertVyb},
         {L"ZOZAR_SDI", L"SDI", 5, cmdSdi},
+        {L"ZOZAR_EARSEALL", L"earseall", 5, cmdEraseAll},
     };
     for (const Row& row : kRows)
         stack->addCommand(kGroup, row.global, row.local, row.flags, row.fn, 0, -1, 0, nullptr);

@@ -1,0 +1,12 @@
+# The view inside the framework: a document's entities drawn by the
+# framework's redraw into a view on a hosted window. It runs from the module
+# folder, where the framework finds libLumevar.so.
+set(_f ${CMAKE_CURRENT_LIST_DIR})
+vy_add_gtest(LumevarViewFrameworkTests
+  SOURCES ${_f}/view_erase_all_test.cpp ${_f}/../../../gs/tests/lumevar_test_support.cpp
+  LIBS Lumevar LumevarQt
+  LABELS gl
+  TIMEOUT 120)
+target_include_directories(LumevarViewFrameworkTests PRIVATE ${_f}/.. ${_f}/../../../gs/tests
+  ${CMAKE_SOURCE_DIR}/framework/database/src/imp)
+unset(_f)

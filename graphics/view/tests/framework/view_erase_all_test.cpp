@@ -1,0 +1,152 @@
+// The graphics view inside the framework: a document's entities drawn by the
+// framework's redraw into the view on a hosted window, and the view's
+// erase-all ("_earseall") leaving the empty scene on the screen.
+#include <memory>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "QnGsManager.h"
+#include "QnGsOsgView.h"
+#include "QnGpOsgViewKernelGs.h"
+#include "VyDbOpen.h"
+#include "VyEdCommand.h"
+#include "VyFramework.h"
+#include "lumevar_test_support.h"
+#include "view_test_support.h"
+#include "vyplat/Host.h"
+#include "vyplat/Paths.h"
+
+namespace {
+
+// The program's side: one kind of document whose only view is the widget.
+class WidgetView : public CView {
+public:
+    WidgetView(CDocument* doc, vyplat::HostWindow* window) : doc_(doc), window_(window) {}
+    HWND GetSafeHwnd() const override { return window_; }
+    CDocument* GetDocument() const override { return doc_; }
+    void SetWindowText(const wchar_t*) override {}
+    void InvalidateClientArea(bool) override {}
+
+private:
+    CDocument* doc_;
+    vyplat::HostWindow* window_;
+};
+
+class WidgetDocument : public CDocument {
+public:
+    explicit WidgetDocument(vyplat::HostWindow* window) : view(this, window) {}
+    std::wstring GetPathName() const override { return std::wstring(); }
+    std::wstring GetTitle() const override { return L"model"; }
+    void SetPathName(const wchar_t*, bool) override {}
+    void SetTitle(const wchar_t*) override {}
+    CView* GetFirstView() const override { return const_cast<WidgetView*>(&view); }
+    void OnCloseDocument() override {}
+
+    WidgetView view;
+};
+
+class WidgetApp : public CWinApp {
+public:
+    explicit WidgetApp(vyplat::HostWindow* window) : window_(window) {}
+    bool HasDocTemplate() const override { return true; }
+    CDocument* OpenDocumentFile(const wchar_t*) override
+    {
+        documents.push_back(std::make_unique<WidgetDocument>(window_));
+        return documents.back().get();
+    }
+    bool PromptFileName(const VyFileDialogRequest&, std::wstring&) override { return false; }
+    bool ConfirmOverwrite(const wchar_t*) override { return false; }
+    void ReportFailure(const wchar_t*) override {}
+    uintptr_t SetTimer(uint32_t, TimerProc, void*) override { return ++timer_; }
+    void KillTimer(uintptr_t) override {}
+    std::wstring ModuleFileName() const override { return vyplat::executablePath(); }
+
+    std::vector<std::unique_ptr<WidgetDocument>> documents;
+
+private:
+    vyplat::HostWindow* window_;
+    uintptr_t timer_ = 0;
+};
+
+// Pixels that differ clearly from the background colour at (1, 1).
+long modelPixels(const QImage& image)
+{
+    const QRgb background = image.pixel(1, 1);
+    long n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb c = image.pixel(x, y);
+            if (std::abs(qRed(c) - qRed(background)) + std::abs(qGreen(c) - qGreen(background)) +
+                    std::abs(qBlue(c) - qBlue(background)) >
+                12)
+                ++n;
+        }
+    return n;
+}
+
+// Drawables under the node: what would reach the screen.
+unsigned drawables(osg::Node* node)
+{
+    struct Count : osg::NodeVisitor {
+        Count() : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN) {}
+        void apply(osg::Drawable&) override { ++n; }
+        unsigned n = 0;
+    } count;
+    node->accept(count);
+    return count.n;
+}
+
+} // namespace
+
+TEST(ViewInFramework, EraseAllLeavesTheEmptySceneOnTheScreen)
+{
+    viewtest::app();
+    lumevarqt::HostGLWidget widget(nullptr, 0);
+    widget.resize(240, 180);
+    widget.show();
+    QApplication::processEvents();
+    WidgetApp app(&widget);
+    vyInitialize(&app);
+    TestMesh::rxInit();
+    ASSERT_EQ(vyedCommand(L"new"), kVyCmdRan);
+    VyDbDatabase* db = dbHostApplicationServices()->workingDatabase();
+    ASSERT_NE(db, nullptr);
+    // Three coloured plates side by side, far from the origin.
+    const VyDbCmColor colours[3] = {{200, 40, 40}, {40, 200, 40}, {230, 200, 40}};
+    for (int i = 0; i < 3; ++i) {
+        auto* mesh = new TestMesh;
+        mesh->setRectangle(500000.0 + 12 * i, 3500000.0, 5, 10, 10);
+        mesh->setColor(colours[i]);
+        db->addWqDbEntity(mesh);
+    }
+    ASSERT_EQ(vyedCommand(L"redrawall"), kVyCmdRan);
+    auto* view = dynamic_cast<QnGsOsgView*>(vygsGetGsView(0));
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(view->kernel(), nullptr);
+    view->kernel()->hudAxesCamera()->setNodeMask(0);
+    // From above the plates' centre, the three in the picture.
+    view->setView(QnGePoint(500017, 3500005, 120), QnGePoint(500017, 3500005, 5),
+                  QnGeVector(0, 1, 0), 0, 0);
+    const QImage before = widget.grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+    before.save("view_erase_all_before.png");
+    EXPECT_GT(modelPixels(before), 2000);
+    osg::Node* scene = view->kernel()->sceneObject()->sceneRoot();
+    EXPECT_GE(drawables(scene), 3u);
+
+    EXPECT_EQ(view->eraseAll(), kVyCmdRan);
+    DbObjectIdArray ids;
+    ASSERT_EQ(vyedDbGet(ids), Ncad::eOk);
+    EXPECT_TRUE(ids.isEmpty()); // every entity erased
+    EXPECT_EQ(drawables(scene), 0u);
+    const QImage after = widget.grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+    after.save("view_erase_all_after.png");
+    EXPECT_EQ(modelPixels(after), 0);
+    EXPECT_EQ(after.pixel(1, 1), before.pixel(1, 1));
+    // Erasing an empty model changes nothing.
+    EXPECT_EQ(view->eraseAll(), kVyCmdRan);
+
+    if (VyRxClass* cls = TestMesh::desc())
+        deleteVyRxClass(cls);
+    vyUninitialize();
+}
