@@ -121,7 +121,10 @@ void writeSplitTriangles(const CString& path, const TriangleList& triangles)
 {
     if (triangles.empty())
         return;
-    FILE* f = std::fopen(vyplat::toFsPath(path.str()).c_str(), "w");
+    // Written whole or not at all: a file that cannot be completed leaves
+    // any earlier one as it was.
+    vyplat::ReplacingFile file(path.str());
+    FILE* f = file.file();
     if (!f)
         return;
     char line[512];
@@ -132,7 +135,7 @@ void writeSplitTriangles(const CString& path, const TriangleList& triangles)
         if (n > 0)
             std::fwrite(line, 1, static_cast<size_t>(std::min<int>(n, sizeof line - 1)), f);
     }
-    std::fclose(f);
+    file.commit();
 }
 
 } // namespace QmdTriMesh

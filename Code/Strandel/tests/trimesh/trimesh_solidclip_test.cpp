@@ -221,6 +221,31 @@ TEST(SolidClip, TouchingAndDisjointBoxes)
     }
 }
 
+TEST(SolidClip, AgainstAnOpenSheet)
+{
+    REQUIRE_ADAPTER();
+    // A horizontal sheet [-1, 2]^2 at z = 0.5 through the unit box: the sheet
+    // is cut along the box, its inner unit square lies inside; the box has no
+    // inside against a sheet, so its faces are undetermined, or outside when
+    // asked to assume so.
+    const CGeoMeshTinSurface3d sheet(
+        std::vector<CGeoTriangle3d>{CGeoTriangle3d({-1, -1, 0.5}, {2, -1, 0.5}, {2, 2, 0.5}),
+                                    CGeoTriangle3d({-1, -1, 0.5}, {2, 2, 0.5}, {-1, 2, 0.5})},
+        true);
+    for (bool assumeOutside : {false, true}) {
+        CQnMeshData sa, sb;
+        load(sa, box(0, 0, 0, 1, 1, 1));
+        load(sb, sheet);
+        const CQnSolidBoolean split(sa, sb, assumeOutside);
+        EXPECT_NEAR(area(split.list(CQnSolidBoolean::kFirstUndetermined)),
+                    assumeOutside ? 0.0 : 6.0, 1e-9);
+        EXPECT_NEAR(area(split.list(CQnSolidBoolean::kFirstOutside)), assumeOutside ? 6.0 : 0.0,
+                    1e-9);
+        EXPECT_NEAR(area(split.list(CQnSolidBoolean::kSecondInside)), 1.0, 1e-9);
+        EXPECT_NEAR(area(split.list(CQnSolidBoolean::kSecondOutside)), 8.0, 1e-9);
+    }
+}
+
 TEST(SolidClip, SplitDataFiles)
 {
     REQUIRE_ADAPTER();
