@@ -13,6 +13,7 @@ PACKAGES=(
   lib3ds-dev libassimp-dev assimp-testmodels libminizip-dev libtet1.5-dev
   xvfb xauth mesa-utils libgl1-mesa-dri
   fonts-wqy-zenhei fonts-dejavu-core
+  ffmpeg
   locales
 )
 

@@ -191,6 +191,7 @@ void MainFrame::buildRibbon()
     makeAction(32832, QStringLiteral("暂停"), QStringLiteral("暂停或继续播放"));
     makeAction(32833, QStringLiteral("重新开始播放"));
     makeAction(32834, QStringLiteral("停止播放"));
+    makeAction(32839, QStringLiteral("视频输出"), QStringLiteral("将选定的漫游输出为视频"));
     m_ribbon->addSplitButton(look, 32789, QStringLiteral("缩放"),
                              items({{32790, "窗口", "缩放窗口"},
                                     {32791, "缩放", "放大/缩小"},
@@ -919,6 +920,7 @@ void MainFrame::runCommand(int id)
     case 32832:
     case 32833:
     case 32834:
+    case 32839:
         m_roam->runCommand(id);
         break;
     case 142:

@@ -4,6 +4,7 @@
 #include "ModelView.h"
 #include "OrvistaApp.h"
 #include "Ribbon.h"
+#include "RoamVideoDialog.h"
 
 #include <QAction>
 #include <QDir>
@@ -28,6 +29,8 @@ RoamControl::RoamControl(OrvistaApp* app, MainFrame* frame)
     QWidget* play = ribbon->addPanel(category, QStringLiteral("播放"));
     for (int id : {32831, 32832, 32833, 32834})
         ribbon->addButton(play, frame->action(id));
+    QWidget* output = ribbon->addPanel(category, QStringLiteral("输出"));
+    ribbon->addButton(output, frame->action(32839));
     m_category = ribbon->indexOf(category);
     ribbon->setTabVisible(m_category, false);
     for (int id : {32823, 32831, 32832})
@@ -72,6 +75,9 @@ bool RoamControl::runCommand(int id)
     case 32834:
         m_playing = false;
         m_app->command(QStringLiteral("ModeEngageRotate"));
+        break;
+    case 32839:
+        exportVideo();
         break;
     default:
         return false;
@@ -164,6 +170,19 @@ void RoamControl::play()
     m_app->command(QStringLiteral("ModeEngageRotate"));
     m_frame->view()->loadPath(path);
     m_app->command(QStringLiteral("Mode_3DWALKBYPATH"));
+}
+
+void RoamControl::exportVideo()
+{
+    const int row = m_list->currentRow();
+    if (row < 0 || row >= static_cast<int>(m_roams.size()))
+        return;
+    const QString path = writeDataFile(row);
+    if (path.isEmpty() || !QFileInfo::exists(path))
+        return;
+    RoamVideoDialog dialog(m_roams[static_cast<size_t>(row)].name, path, m_app->tempFolder(),
+                           m_frame);
+    dialog.exec();
 }
 
 bool RoamControl::importRoamFile(const QString& path)

@@ -22,7 +22,8 @@ public:
     // The roam commands by id: 32787 shows or hides the roam category,
     // 32823 starts and 32830 stops recording, 32831 plays the chosen roam,
     // 32832 pauses or goes on, 32833 plays it again from its start, 32834
-    // stops playing. False for another id.
+    // stops playing, 32839 exports the chosen roam as a video. False for
+    // another id.
     bool runCommand(int id);
 
     bool recording() const { return m_recording; }
@@ -51,6 +52,7 @@ private:
     void startRecording();
     void stopRecording();
     void play();
+    void exportVideo();
     void updateActions();
 
     OrvistaApp* m_app;

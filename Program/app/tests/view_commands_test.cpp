@@ -6,10 +6,18 @@
 #include "ProgramHarness.h"
 
 #include "Reactors.h"
+#include "RoamVideoDialog.h"
+#include "Roaming.h"
 #include "ViewCommands.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QListWidget>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QPushButton>
 
 #include <functional>
@@ -409,4 +417,144 @@ TEST_F(ViewCommands, LightsRenderModesBackgroundAndTheLegendChangeTheView)
     frame()->runCommand(32946);
     EXPECT_FALSE(frame()->legend()->isVisible());
     EXPECT_EQ(vygsGetOrCreateRibbonColorData()->isEnabledLegend(), 0);
+}
+
+TEST(RoamVideo, PictureSizesRatesAndTheEncoderCommand)
+{
+    const struct {
+        int format;
+        QSize size;
+    } sizes[] = {{0, {1024, 720}},  {1, {1920, 1080}}, {2, {2560, 1440}},
+                 {3, {3840, 2160}}, {7, {1024, 720}},  {-1, {1024, 720}}};
+    for (const auto& c : sizes)
+        EXPECT_EQ(RoamVideoDialog::pictureSize(c.format), c.size) << c.format;
+    EXPECT_EQ(RoamVideoDialog::frameRate(0), 24.0);
+    EXPECT_EQ(RoamVideoDialog::frameRate(1), 25.0);
+    EXPECT_EQ(RoamVideoDialog::frameRate(2), 29.97);
+    EXPECT_EQ(RoamVideoDialog::encoderArguments(29.97, QStringLiteral("/f/frame%d.jpeg"),
+                                                QSize(3840, 2160), QStringLiteral("/o/a b.mp4"))
+                  .join(QLatin1Char(' ')),
+              QStringLiteral("-y -f image2 -r 29.97 -i /f/frame%d.jpeg -s 3840*2160 -vcodec h264 "
+                             "-r 29.97 -qscale 1 /o/a b.mp4"));
+}
+
+namespace {
+
+// Runs the roam video command and answers its dialogs: the export dialog
+// with the first picture size, the save dialog with `output`, and the
+// closing message, whose text is answered.
+QString exportRoamVideo(MainFrame* frame, const QString& output)
+{
+    QString message;
+    QTimer timer;
+    timer.setInterval(30);
+    // Answers are given from the event loop, so that the dialogs they open
+    // come up while this timer goes on answering.
+    auto later = [](QObject* target, const char* slot) {
+        QMetaObject::invokeMethod(target, slot, Qt::QueuedConnection);
+    };
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (!w->isVisible() || w->property("answered").toBool())
+                continue;
+            w->setProperty("answered", true);
+            if (auto* box = qobject_cast<QMessageBox*>(w)) {
+                // The closing message is kept; a question to replace the
+                // file is answered yes.
+                if (box->text().startsWith(QStringLiteral("生成")))
+                    message = box->text();
+                later(box->button(QMessageBox::Yes) ? box->button(QMessageBox::Yes)
+                                                    : box->buttons().first(),
+                      "click");
+            } else if (auto* save = qobject_cast<QFileDialog*>(w)) {
+                // The file name typed in full, as a user would.
+                save->selectFile(output);
+                if (auto* edit = save->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                    edit->setText(output);
+                later(save, "accept");
+            } else if (auto* dialog = qobject_cast<RoamVideoDialog*>(w)) {
+                dialog->formatBox()->setCurrentIndex(0);
+                later(dialog->findChild<QDialogButtonBox*>()->buttons().first(), "click");
+            } else {
+                w->setProperty("answered", false);
+            }
+        }
+    });
+    timer.start();
+    frame->runCommand(32839);
+    return message;
+}
+
+} // namespace
+
+TEST_F(ViewCommands, ARoamIsWrittenAsAVideoOfItsFrames)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
+        GTEST_SKIP() << "ffmpeg is not installed (tools/install-deps.sh installs it)";
+    // A half-second roam high above the first copy, looking down.
+    const orvista::Box3 box = doc()->store().extents({a});
+    const auto c = box.centre();
+    const double height = (box.max[0] - box.min[0]) * 2;
+    const QString dir = QString::fromStdString(scratchDir());
+    const QString pathFile = dir + QStringLiteral("/俯视.path");
+    QFile path(pathFile);
+    ASSERT_TRUE(path.open(QIODevice::WriteOnly));
+    path.write(QString::asprintf("0 %.6f %.6f %.6f 0 0 0 1\n0.5 %.6f %.6f %.6f 0 0 0 1\n", c[0],
+                                 c[1], c[2] + height, c[0], c[1], c[2] + height * 1.2)
+                   .toLatin1());
+    path.close();
+    RoamControl* roam = frame()->roaming();
+    ASSERT_TRUE(roam->importRoamFile(pathFile));
+    const QString output = dir + QStringLiteral("/漫游 一.mp4");
+    EXPECT_EQ(exportRoamVideo(frame(), output), QStringLiteral("生成视频成功。"));
+
+    // 1024 x 720 pictures every 1/29 s of the path: 14 frames; the first
+    // shows the first copy in its middle.
+    QProcess probe;
+    probe.start(QStringLiteral("ffprobe"),
+                {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-count_frames"),
+                 QStringLiteral("-select_streams"), QStringLiteral("v:0"),
+                 QStringLiteral("-show_entries"),
+                 QStringLiteral("stream=codec_name,width,height,nb_read_frames"),
+                 QStringLiteral("-of"), QStringLiteral("csv=p=0"), output});
+    ASSERT_TRUE(probe.waitForFinished(60000));
+    EXPECT_EQ(QString::fromLatin1(probe.readAllStandardOutput()).trimmed(),
+              QStringLiteral("h264,1024,720,14"))
+        << probe.readAllStandardError().toStdString();
+    const QString still = dir + QStringLiteral("/first.png");
+    QProcess decode;
+    decode.start(QStringLiteral("ffmpeg"),
+                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), output,
+                  QStringLiteral("-frames:v"), QStringLiteral("1"), still});
+    ASSERT_TRUE(decode.waitForFinished(60000));
+    const QImage first(still);
+    ASSERT_EQ(first.size(), QSize(1024, 720));
+    // Below the centre (where the light's highlight may bleach it).
+    EXPECT_TRUE(isModelColour(first.pixel(512, 400))) << std::hex << first.pixel(512, 400);
+    EXPECT_EQ(first.pixel(4, 4) & 0xFFFFFF, 0x333333u);
+    // No picture is left behind.
+    EXPECT_TRUE(QDir(s_app->tempFolder() + QStringLiteral("Temp"))
+                    .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
+                    .isEmpty());
+
+    // Without an encoder the user is told and the earlier video stays.
+    const QByteArray savedPath = qgetenv("PATH");
+    qputenv("PATH", "/nonexistent");
+    const qint64 size = QFileInfo(output).size();
+    EXPECT_EQ(exportRoamVideo(frame(), output), QStringLiteral("生成视频失败。"));
+    qputenv("PATH", savedPath);
+    EXPECT_EQ(QFileInfo(output).size(), size);
+
+    // A roam without its data file cannot be exported: the dialog says so
+    // and stays open.
+    RoamVideoDialog dialog(QStringLiteral("x"), dir + QStringLiteral("/missing.path"),
+                           s_app->tempFolder(), frame());
+    dialog.show();
+    const auto asked = answeringBoxes(QMessageBox::Ok, [&] {
+        dialog.findChild<QDialogButtonBox*>()->buttons().first()->click();
+    });
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], QStringLiteral("漫游数据为空，无法生成视频。"));
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), 0);
 }

@@ -1,0 +1,160 @@
+#include "RoamVideoDialog.h"
+
+#include "orvista/Utilities.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QUuid>
+
+#include <QnGsManager.h>
+#include <QnGsOsgView.h>
+
+RoamVideoDialog::RoamVideoDialog(const QString& roamName, const QString& roamFile,
+                                 const QString& tempFolder, QWidget* parent)
+    : QDialog(parent),
+      m_roamFile(roamFile),
+      m_tempFolder(tempFolder),
+      m_output(roamName)
+{
+    setWindowTitle(QStringLiteral("漫游视频输出"));
+    setObjectName(QStringLiteral("RoamVideoDialog"));
+    auto* layout = new QGridLayout(this);
+    layout->addWidget(new QLabel(QStringLiteral("输出格式：")), 0, 0);
+    m_format = new QComboBox;
+    m_format->addItems({QStringLiteral("高清"), QStringLiteral("超高清"), QStringLiteral("2K"),
+                        QStringLiteral("4K")});
+    m_format->setCurrentIndex(1);
+    layout->addWidget(m_format, 0, 1);
+    layout->addWidget(new QLabel(QStringLiteral("编码格式：H.264")), 1, 0, 1, 2);
+    layout->addWidget(new QLabel(QStringLiteral("帧速率：")), 2, 0);
+    m_rate = new QComboBox;
+    m_rate->addItems({QStringLiteral("24fps(电影)"), QStringLiteral("25fps(PAL)"),
+                      QStringLiteral("29.97fps(NTSC)")});
+    m_rate->setCurrentIndex(2);
+    layout->addWidget(m_rate, 2, 1);
+    m_progress = new QProgressBar;
+    m_progress->setRange(0, 0);
+    m_progress->setVisible(false);
+    layout->addWidget(m_progress, 3, 0, 1, 2);
+    auto* buttons = new QDialogButtonBox;
+    buttons->addButton(QStringLiteral("确定(&O)"), QDialogButtonBox::AcceptRole);
+    buttons->addButton(QStringLiteral("取消(&C)"), QDialogButtonBox::RejectRole);
+    layout->addWidget(buttons, 4, 0, 1, 2);
+    connect(buttons, &QDialogButtonBox::accepted, this, &RoamVideoDialog::onExport);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(m_rate, qOverload<int>(&QComboBox::activated), this,
+            [this](int entry) { m_frameRate = frameRate(entry); });
+}
+
+QSize RoamVideoDialog::pictureSize(int format)
+{
+    switch (format) {
+    case 1:
+        return {1920, 1080};
+    case 2:
+        return {2560, 1440};
+    case 3:
+        return {3840, 2160};
+    default:
+        return {1024, 720};
+    }
+}
+
+double RoamVideoDialog::frameRate(int entry)
+{
+    switch (entry) {
+    case 0:
+        return 24.0;
+    case 1:
+        return 25.0;
+    default:
+        return 29.97;
+    }
+}
+
+QStringList RoamVideoDialog::encoderArguments(double rate, const QString& pattern, QSize size,
+                                              const QString& output)
+{
+    const QString r = QString::asprintf("%.2f", rate);
+    return {QStringLiteral("-y"),
+            QStringLiteral("-f"),
+            QStringLiteral("image2"),
+            QStringLiteral("-r"),
+            r,
+            QStringLiteral("-i"),
+            pattern,
+            QStringLiteral("-s"),
+            QStringLiteral("%1*%2").arg(size.width()).arg(size.height()),
+            QStringLiteral("-vcodec"),
+            QStringLiteral("h264"),
+            QStringLiteral("-r"),
+            r,
+            QStringLiteral("-qscale"),
+            QStringLiteral("1"),
+            output};
+}
+
+void RoamVideoDialog::onExport()
+{
+    if (!QFileInfo::exists(m_roamFile)) {
+        QMessageBox::critical(this, QStringLiteral("错误"),
+                              QStringLiteral("漫游数据为空，无法生成视频。"));
+        return;
+    }
+    const QSize size = pictureSize(m_format->currentIndex());
+    QFileDialog save(this, QString(), m_output, QStringLiteral("漫游视频文件(*.mp4)"));
+    save.setAcceptMode(QFileDialog::AcceptSave);
+    save.setDefaultSuffix(QStringLiteral("mp4"));
+    save.setOption(QFileDialog::DontUseNativeDialog);
+    save.setObjectName(QStringLiteral("RoamVideoSave"));
+    if (save.exec() != QDialog::Accepted || save.selectedFiles().isEmpty())
+        return;
+    m_output = save.selectedFiles().first();
+
+    // A fresh folder of this instance holds the pictures of this export.
+    const QString folder = m_tempFolder + QStringLiteral("Temp/") +
+                           QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral("/");
+    orvista::CreateFolderPath(folder.toStdWString());
+    m_progress->setVisible(true);
+    QApplication::processEvents();
+    m_frames = 0;
+    if (auto* view = dynamic_cast<QnGsOsgView*>(vygsGetGsView(0)))
+        m_frames = view->recordFrames(m_roamFile.toStdWString(), static_cast<int>(m_frameRate),
+                                      size.width(), size.height(), folder.toStdWString());
+
+    // The encoder runs to its end (the window waits for it) and writes into
+    // the picture folder; the video replaces the chosen file only when it
+    // came into being, so a failed export leaves an older file alone.
+    const QString encoded = folder + QStringLiteral("roam.mp4");
+    QProcess encoder;
+    encoder.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    encoder.setStandardOutputFile(QProcess::nullDevice());
+    encoder.start(m_encoder, encoderArguments(m_frameRate, folder + QStringLiteral("frame%d.jpeg"),
+                                              size, encoded));
+    if (encoder.waitForStarted())
+        encoder.waitForFinished(-1);
+    bool made = encoder.exitStatus() == QProcess::NormalExit && encoder.exitCode() == 0 &&
+                QFileInfo(encoded).size() > 0;
+    if (made) {
+        QFile::remove(m_output);
+        made = QFile::rename(encoded, m_output);
+    }
+    QDir(folder).removeRecursively();
+    m_progress->setVisible(false);
+    if (made)
+        QMessageBox::information(this, QStringLiteral("生成成功"),
+                                 QStringLiteral("生成视频成功。"));
+    else
+        QMessageBox::warning(this, QStringLiteral("生成失败"), QStringLiteral("生成视频失败。"));
+    accept();
+}
