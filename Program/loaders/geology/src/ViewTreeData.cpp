@@ -106,6 +106,10 @@ struct CViewTreeData::Xml {
         record->m_strParentID = attr(e, "ParentID");
         record->m_nType = geoType(attr(e, "Type"));
         record->m_strLayer = attr(e, "Layer");
+        // The writer and the cut results name the layer list LayerName: a
+        // written geology tree reads back with its lists.
+        if (record->m_strLayer.IsEmpty())
+            record->m_strLayer = attr(e, "LayerName");
         record->m_bHide = attr(e, "IsHide") == L"1" ? 1 : 0;
         record->m_strSubXml = attr(e, "SubXml");
         ViewTreeItem* item = t.insert(parent, record->m_strName, 0);

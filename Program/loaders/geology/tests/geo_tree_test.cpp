@@ -142,6 +142,11 @@ TEST_F(GeoTreeTest, GeologyTreeKeepsTypesLayersAndTheCaret)
     EXPECT_STREQ(root.attribute("LayerName").value(), "GeoCut,岩层");
     EXPECT_STREQ(root.child("Item").attribute("Name").value(), "改名");
     EXPECT_STREQ(root.last_child().attribute("IsHide").value(), "1");
+    // The written tree reads back with its layer lists.
+    CViewTreeData again;
+    again.InsertTreeXml(tree.GetGeoTreeXml());
+    ASSERT_NE(again.FindItemById(L"G"), nullptr);
+    EXPECT_EQ(again.FindItemById(L"G")->geo->m_strLayer, CString(L"GeoCut,岩层"));
     tree.ClearGeoTree();
     EXPECT_TRUE(tree.topItems().empty());
     EXPECT_TRUE(tree.geoRecords().empty());
