@@ -25,6 +25,7 @@
 
 class QnDbEntity;
 class QnLumevarDraw;
+struct OperGeoRecord;
 namespace Vask {
 class CGeoTriangleTopology;
 }
@@ -284,6 +285,15 @@ private:
                                                const osg::Vec3d& base);
     // Adds a part's node under the entity group; 0 with no entity node.
     int addPartNode(osg::Node* node);
+    // The operation geometry as a plain triangle list of unshared vertices,
+    // with one triangle range recorded; false without a geometry of
+    // triangles.
+    bool splitOperationGeometry();
+    // At the end of an entity: splits its operation geometry when the
+    // entity asks for it, or on its first draw when it has no triangle
+    // ranges to fill again.
+    void finishSlicing();
+    void dropOperationRecords();
     // Adds the kernel's triangles in the colour; 0 when none is left.
     int addTopology(const Vask::CGeoTriangleTopology& mesh, const VyDbCmColor& color);
 
@@ -296,6 +306,9 @@ private:
     // The geometry the entity now drawn hands over as its operation geometry
     // (the pooled one it shares); cleared at the end of the entity.
     osg::ref_ptr<osg::Geometry> m_operationGeometry;
+    // Triangle ranges of the split operation geometry, until the entity
+    // takes them.
+    std::vector<OperGeoRecord*> m_operationRecords;
     // Every model node handed out to an entity stays alive here, so that an
     // entity can hand it back (addModelNode) after its old group is gone;
     // pointers not handed out are refused.

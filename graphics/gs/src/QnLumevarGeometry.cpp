@@ -22,7 +22,7 @@
 
 QnLumevarGeometry::QnLumevarGeometry(QnLumevarDraw* draw) : m_draw(draw) {}
 
-QnLumevarGeometry::~QnLumevarGeometry() = default;
+QnLumevarGeometry::~QnLumevarGeometry() { dropOperationRecords(); }
 
 void QnLumevarGeometry::setEntityGroup(osg::Group* group)
 {
@@ -284,6 +284,7 @@ bool QnLumevarGeometry::hasNode() { return m_geode.valid(); }
 
 int QnLumevarGeometry::endEntity()
 {
+    finishSlicing();
     // The operation geometry belonged to the entity just drawn.
     m_operationGeometry = nullptr;
     return 1;
@@ -297,13 +298,6 @@ int QnLumevarGeometry::storeOperationGeometry(VyRxObject* object)
     // No builder makes an operation outline of its own yet.
     entity->SetEntityOperOutLineGeom(nullptr);
     entity->SetEntityOperGeom(m_operationGeometry.get());
-    return 1;
-}
-
-int QnLumevarGeometry::storeOperationGeometryMap(VyRxObject* /*object*/)
-{
-    // The records come from slicing the operation geometry; until an entity
-    // has such records its map stays as it is.
     return 1;
 }
 
@@ -455,8 +449,12 @@ int QnLumevarGeometry::texturedTriMesh(const QnGePoint* points, int32_t pointCou
                                        const VyDbCmColor& /*color*/)
 {
     // The mesh's own triangles (0-based point indexes) in the entity's
-    // colour; a texture, when the entity has one, goes onto this geometry.
-    return addIndexedMesh(points, pointCount, indices, indexCount, 0, nullptr);
+    // colour; a texture, when the entity has one, goes onto this geometry,
+    // which later operations address.
+    const int added = addIndexedMesh(points, pointCount, indices, indexCount, 0, nullptr);
+    if (added)
+        m_operationGeometry = m_geode->getDrawable(m_geode->getNumDrawables() - 1)->asGeometry();
+    return added;
 }
 
 int QnLumevarGeometry::drapeImage(const wchar_t* /*imagePath*/) { return 0; }

@@ -4,6 +4,7 @@
 
 #include "QnGiGeometryPoolMgr.h"
 #include "QnLumevarMeshData.h"
+#include "VyDbEntity.h"
 #include "lumevar_test_support.h"
 
 TEST_F(LumevarSceneTest, OperationGeometryMovesUnderOneTransformOfItsOwn)
@@ -57,4 +58,58 @@ TEST_F(LumevarSceneTest, OperationGeometryMovesUnderOneTransformOfItsOwn)
     EXPECT_NEAR(corner.x(), 500001, 1e-6);
     EXPECT_NEAR(corner.y(), 3500000, 1e-6);
     EXPECT_NEAR(corner.z(), 2, 1e-6);
+}
+
+TEST_F(LumevarSceneTest, OperationGeometrySplitsIntoOneTriangleRangeWhenTheEntityAsks)
+{
+    // Two triangles over four points with smoothed normals, one per point.
+    struct Case {
+        const char* what;
+        bool slice, regenerated;
+        size_t vertices; // after the draw
+        size_t records;  // triangle ranges the entity holds
+        bool sliceAfter, regeneratedAfter;
+    };
+    const Case cases[] = {
+        {"first draw", false, false, 6, 1, false, true},
+        {"asked to slice", true, true, 6, 1, false, true},
+        {"already regenerated", false, true, 4, 0, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto* mesh = new TestMesh;
+        mesh->textured = true;
+        mesh->setRectangle(500000, 3500000, 10, 2, 1);
+        mesh->SetIsSliceGeom(c.slice);
+        mesh->SetIsCalcRegenedTri(c.regenerated);
+        db->addWqDbEntity(mesh);
+        handOver();
+        auto* geometry = static_cast<osg::Geometry*>(mesh->GetEntityOperGeom());
+        ASSERT_NE(geometry, nullptr);
+        const auto* vertices = static_cast<const osg::Vec3Array*>(geometry->getVertexArray());
+        ASSERT_EQ(vertices->size(), c.vertices);
+        const auto* normals = dynamic_cast<const osg::Vec3Array*>(geometry->getNormalArray());
+        ASSERT_NE(normals, nullptr);
+        EXPECT_EQ(normals->size(), c.vertices);
+        ASSERT_EQ(geometry->getNumPrimitiveSets(), 1u);
+        EXPECT_EQ(geometry->getPrimitiveSet(0)->getNumIndices(), 6u);
+        EXPECT_EQ(mesh->GetIsSliceGeom(), c.sliceAfter);
+        EXPECT_EQ(mesh->GetIsCalcRegenedTri(), c.regeneratedAfter);
+        ASSERT_EQ(mesh->GetEntityOperGeomMap()->size(), c.records);
+        if (c.records == 0)
+            continue;
+        for (unsigned i = 0; i < 6; ++i)
+            EXPECT_EQ(geometry->getPrimitiveSet(0)->index(i), i);
+        // The second triangle (0, 2, 3) keeps its corners and their normals.
+        const osg::Vec3d corner = worldVertex(geometry, 5);
+        EXPECT_NEAR(corner.x(), 500000, 1e-6);
+        EXPECT_NEAR(corner.y(), 3500001, 1e-6);
+        EXPECT_NEAR((*normals)[5].z(), 1, 1e-6);
+        auto* record = static_cast<OperGeoRecord*>(mesh->GetEntityOperGeomMap()->front());
+        ASSERT_EQ(record->first.length(), 2);
+        EXPECT_EQ(record->first[0], 0);
+        EXPECT_EQ(record->first[1], 2);
+        EXPECT_EQ(record->second.length(), 0);
+        EXPECT_EQ(record->extra, geometry);
+    }
 }
