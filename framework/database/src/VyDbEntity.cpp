@@ -92,10 +92,12 @@ QnEntityGraphInfo* VyDbEntity::GetEntityGeoInfo() const
 void VyDbEntity::freeGeometryArrays()
 {
     freeElements(m_ptArrayOriginal);
-    freeElements(m_faceIndexArrayOriginal);
     freeElements(m_normalArray);
-    freeElements(m_faceIndexArray);
-    freeElements(m_normalIndexArray);
+    for (VyDbIndexPtrArray* triples :
+         {&m_faceIndexArrayOriginal, &m_faceIndexArray, &m_normalIndexArray}) {
+        tagGeIndex3::deleteMany(triples->asArrayPtr(), static_cast<size_t>(triples->length()));
+        triples->setLogicalLength(0);
+    }
 }
 
 void VyDbEntity::SetChangTuData(VydbChangTuData* data)

@@ -245,10 +245,19 @@ bool readArraysInMemory(QnDbFiler* filer, const uint32_t (&lengths)[kArrayCount]
             } else {
                 Staged<tagGeIndex3>& out = *triples[a - 2];
                 out.resize(lengths[a]);
-                for (size_t i = 0; i < lengths[a]; ++i, b += 12)
-                    out.set(i, new tagGeIndex3{static_cast<int32_t>(leUInt32(b)),
-                                               static_cast<int32_t>(leUInt32(b + 4)),
-                                               static_cast<int32_t>(leUInt32(b + 8))});
+                // The triples' room is taken a batch at a time.
+                constexpr size_t kBatch = 4096;
+                void* slots[kBatch];
+                for (size_t done = 0; done < lengths[a];) {
+                    const size_t n = std::min<size_t>(kBatch, lengths[a] - done);
+                    tagGeIndex3::allocateMany(n, slots);
+                    for (size_t i = 0; i < n; ++i, b += 12)
+                        out.set(done + i, ::new (slots[i])
+                                              tagGeIndex3{static_cast<int32_t>(leUInt32(b)),
+                                                          static_cast<int32_t>(leUInt32(b + 4)),
+                                                          static_cast<int32_t>(leUInt32(b + 8))});
+                    done += n;
+                }
             }
         } catch (...) {
             failed = true;

@@ -6,10 +6,12 @@
 
 #include <Eigen/Dense>
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "QnDbMemoryFiler.h"
@@ -841,6 +843,63 @@ TEST_F(MeshStreamTest, LargeArraysComeBackValueForValueAndFileTheSameBytes)
     sameTriples(*e.GetGeFaceIndexArray(), *source.GetGeFaceIndexArray());
     sameTriples(*e.GetGeNormaIndexArray(), *source.GetGeNormaIndexArray());
     EXPECT_EQ(streamOf(e), bytes);
+}
+
+TEST(MeshTriangles, TriplesMadeAndFreedOnSeveralThreadsKeepTheirCorners)
+{
+    // Each thread makes triples one by one and in batches, frees every
+    // other one, makes more into the freed room and frees what another
+    // thread made; every live triple keeps its own corners throughout.
+    constexpr int kThreads = 4;
+    constexpr int kEach = 20000;
+    std::vector<std::vector<tagGeIndex3*>> made(kThreads);
+    auto corners = [](int t, int i) { return tagGeIndex3{t, i, -i}; };
+    auto same = [](const tagGeIndex3* x, const tagGeIndex3& y) {
+        return x->a == y.a && x->b == y.b && x->c == y.c;
+    };
+    std::atomic<int> wrong{0};
+    auto work = [&](int t) {
+        std::vector<tagGeIndex3*>& mine = made[t];
+        for (int i = 0; i < kEach / 2; ++i)
+            mine.push_back(new tagGeIndex3(corners(t, i)));
+        std::vector<void*> room(kEach / 2);
+        tagGeIndex3::allocateMany(room.size(), room.data());
+        for (size_t i = 0; i < room.size(); ++i)
+            mine.push_back(::new (room[i]) tagGeIndex3(corners(t, int(kEach / 2 + i))));
+        for (int i = 0; i < kEach; i += 2) {
+            delete mine[size_t(i)];
+            mine[size_t(i)] = nullptr;
+        }
+        for (int i = 0; i < kEach; i += 2)
+            mine[size_t(i)] = new tagGeIndex3(corners(t, i));
+        for (int i = 0; i < kEach; ++i)
+            if (!same(mine[size_t(i)], corners(t, i)))
+                ++wrong;
+    };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back(work, t);
+    for (std::thread& th : threads)
+        th.join();
+    EXPECT_EQ(wrong.load(), 0);
+    std::vector<const tagGeIndex3*> all;
+    for (const auto& list : made)
+        all.insert(all.end(), list.begin(), list.end());
+    std::sort(all.begin(), all.end());
+    EXPECT_EQ(std::adjacent_find(all.begin(), all.end()), all.end()); // no room handed out twice
+    // Freed on other threads than the ones that made them, one by one and
+    // at one go.
+    threads.clear();
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            std::vector<tagGeIndex3*>& theirs = made[size_t((t + 1) % kThreads)];
+            for (size_t i = 0; i < theirs.size() / 2; ++i)
+                delete theirs[i];
+            tagGeIndex3::deleteMany(theirs.data() + theirs.size() / 2,
+                                    theirs.size() - theirs.size() / 2);
+        });
+    for (std::thread& th : threads)
+        th.join();
 }
 
 TEST_F(MeshStreamTest, FieldsHeldOutOfLineKeepSignedZeros)
