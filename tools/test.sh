@@ -44,13 +44,14 @@ VY_CTEST_EXCLUDE='^Program(Run|Ui)\.' \
 
 # The programs whose tests run threads (document workers, render requests,
 # the hand-over under the document mutex, records compressed on worker
-# threads while a .vyb is saved, the shared logger), once more under
-# ThreadSanitizer: a tree narrowed to what they need, building and running
-# only them.
+# threads while a .vyb is saved, large records checked and their mesh arrays
+# read on threads, the shared pool of mesh triangles, the shared logger),
+# once more under ThreadSanitizer: a tree narrowed to what they need,
+# building and running only them.
 tsan="$root/build-tsan"
 cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVY_SANITIZE_THREAD=ON \
   -DVY_BUILD_BENCH=OFF -DVY_COMPONENTS="platform;framework/rxclass;framework/geometry;framework/database"
 cmake --build "$tsan" -j "$jobs" --target OrvandelixHostTests OrvandelixHostNoGsTests OrvandelixTests
 TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}" \
-  ctest --test-dir "$tsan" -R '^Host(Startup|WithoutGraphics)\.|^VybFilerTest\.|^LoggerFront\.' --output-on-failure -j "$jobs" \
+  ctest --test-dir "$tsan" -R '^Host(Startup|WithoutGraphics)\.|^VybFilerTest\.|^MeshStreamTest\.LargeArrays|^MeshTriangles\.|^LoggerFront\.' --output-on-failure -j "$jobs" \
   --timeout 600
