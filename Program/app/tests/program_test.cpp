@@ -842,6 +842,19 @@ TEST_F(ProgramUi, TreeCommandsMakeMoveAndDeleteItemsAndTheViewAndProjectFollow)
     EXPECT_TRUE(isModelColour(after.pixel(onA.toPoint())));
     EXPECT_EQ(view->pickEntities(onA),
               std::vector<DbObjectId>{doc()->databaseEntity(doc()->store().allIds()[0])});
+
+    // Hide and show the chosen item; the command says what it will do.
+    tree->setCurrentItem(top()->child(0));
+    const QRgb chosen = grabView().pixel(onA.toPoint()); // highlighted
+    ASSERT_NE(chosen & 0xFFFFFF, 0x333333u);
+    EXPECT_EQ(frame->action(32942)->text(), QStringLiteral("隐藏"));
+    frame->runCommand(32942);
+    EXPECT_EQ(top()->child(0)->checkState(0), Qt::Unchecked);
+    EXPECT_EQ(frame->action(32942)->text(), QStringLiteral("显示"));
+    EXPECT_EQ(grabView().pixel(onA.toPoint()) & 0xFFFFFF, 0x333333u);
+    frame->runCommand(32942);
+    EXPECT_EQ(frame->action(32942)->text(), QStringLiteral("隐藏"));
+    EXPECT_EQ(grabView().pixel(onA.toPoint()), chosen);
 }
 
 namespace {
