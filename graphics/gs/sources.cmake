@@ -25,11 +25,13 @@ list(APPEND LUMEVAR_GS_SOURCES
   ${LUMEVAR_GS_DIR}/src/QnLumevarGeometryValues.cpp
   ${LUMEVAR_GS_DIR}/src/QnLumevarImageOperate.cpp
   ${LUMEVAR_GS_DIR}/src/QnLumevarGeometryPoolMgr.cpp
-  ${LUMEVAR_GS_DIR}/src/QnLumevarMeshData.cpp)
+  ${LUMEVAR_GS_DIR}/src/QnLumevarMeshData.cpp
+  ${LUMEVAR_GS_DIR}/src/TranslucentPasses.cpp)
 list(APPEND LUMEVAR_GS_TESTS
   ${LUMEVAR_GS_DIR}/tests/gs_services_test.cpp
   ${LUMEVAR_GS_DIR}/tests/image_operate_test.cpp
   ${LUMEVAR_GS_DIR}/tests/gs_render_test.cpp
+  ${LUMEVAR_GS_DIR}/tests/translucency_render_test.cpp
   ${LUMEVAR_GS_DIR}/tests/gs_scene_test.cpp
   ${LUMEVAR_GS_DIR}/tests/lumevar_test_support.cpp
   ${LUMEVAR_GS_DIR}/tests/entity_frame_test.cpp

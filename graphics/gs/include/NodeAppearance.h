@@ -28,7 +28,8 @@ LUMEVAR_API void applyNodeColorRgba(osg::Node* node, const double rgb[3]);
 // (15, 25, 71) only for exactly that colour; nothing otherwise.
 LUMEVAR_API void applyReservedColor(osg::Node* node, const double rgb[3]);
 LUMEVAR_API void applyNodeColorChoice(osg::Node* node, bool wink, const double rgb[3]);
-// 0 opaque .. 100 fully transparent; above 100 nothing.
+// 0 opaque .. 100 fully transparent; above 100 nothing. A translucent
+// node is drawn far faces first, then near ones, without depth writes.
 LUMEVAR_API void setNodeTransparency(osg::Node* node, unsigned percent);
 LUMEVAR_API void setOnTop(osg::Node* group);
 LUMEVAR_API void clearOnTop(osg::Node* group);

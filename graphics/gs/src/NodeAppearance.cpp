@@ -4,8 +4,8 @@
 
 #include <osg/BlendColor>
 #include <osg/BlendFunc>
-#include <osg/Drawable>
 #include <osg/Depth>
+#include <osg/Drawable>
 #include <osg/Group>
 #include <osg/Material>
 #include <osg/MatrixTransform>
@@ -14,6 +14,7 @@
 #include "LumevarClientSets.h"
 #include "QnDbEntity.h"
 #include "QnGsOsgNode.h"
+#include "TranslucentPasses.h"
 #include "VyDbLayerTable.h"
 #include "VyDbOpen.h"
 
@@ -148,6 +149,7 @@ void setNodeTransparency(osg::Node* node, unsigned percent)
     blendColor->setConstantColor(osg::Vec4(1.0f, 1.0f, 1.0f, static_cast<float>(1.0 - t)));
     if (percent == 0)
         state->setRenderBinDetails(0, "RenderBin", osg::StateSet::USE_RENDERBIN_DETAILS);
+    setDrawnTranslucent(node, percent != 0);
 }
 
 static osg::Group* firstChildGroup(osg::Node* group)
