@@ -7,6 +7,11 @@
 #include <VyDbEntity.h>
 #include <VyDbLayerTable.h>
 #include <VyDbOpen.h>
+#include <QnDbDictionary.h>
+#include <QnDbXrecord.h>
+#include <VyMulSpTriMesh.h>
+#include <VySpTriMesh.h>
+#include <resbuf.h>
 
 #include <cwchar>
 #include <memory>
@@ -285,4 +290,200 @@ CString GetEntityExtPropertyValue(const DbObjectId& id, const CString& name)
     }
     entity->close();
     return found;
+}
+
+void TransformEntities(const std::vector<DbObjectId>& ids, const QnGeMatrix& matrix)
+{
+    for (const DbObjectId& id : ids) {
+        QnDbEntity* entity = nullptr;
+        if (vydbOpenQnDbEntity(entity, id, WqDb::kForWrite) != Ncad::eOk || !entity)
+            continue;
+        entity->transformBy(matrix);
+        entity->close();
+    }
+}
+
+void EraseEntitiesOnLayer(const CString& layerName)
+{
+    const DbObjectId layer = FindLayerByName(layerName);
+    if (layer.isNull())
+        return;
+    std::vector<DbObjectId> ids;
+    CollectEntityIdsOnLayer(ids, layer);
+    for (const DbObjectId& id : ids) {
+        QnDbEntity* entity = nullptr;
+        if (vydbOpenQnDbEntity(entity, id, WqDb::kForWrite) != Ncad::eOk || !entity)
+            continue;
+        entity->erase(true);
+        entity->close();
+    }
+}
+
+bool EraseLayerIfUnused(const DbObjectId& layer)
+{
+    QnDbObject* object = nullptr;
+    if (layer.isNull() || vydbOpenQnDbObject(object, layer, WqDb::kForWrite) != Ncad::eOk ||
+        !object)
+        return false;
+    VyDbLayerTableRecord* record = VyDbLayerTableRecord::cast(object);
+    const wchar_t* name = record ? record->name() : nullptr;
+    const wchar_t* bar = name ? std::wcschr(name, L'|') : nullptr;
+    const bool erase = record && !record->isInUse() && !(bar && bar != name);
+    if (erase)
+        object->erase(true);
+    object->close();
+    return erase;
+}
+
+namespace {
+
+// Runs `apply` on the entity and, for a multi-mesh, on each of its parts.
+template <class Apply> void onEntityAndParts(QnDbEntity* entity, Apply apply)
+{
+    if (!entity)
+        return;
+    apply(entity);
+    if (VyMulSpTriMesh* multi = VyMulSpTriMesh::cast(entity))
+        for (int i = 0; i < multi->GetSubNum(); ++i)
+            if (VySpTriMesh* part = multi->GetSubMesh(i))
+                apply(part);
+}
+
+} // namespace
+
+void SetEntityTransparency(QnDbEntity* entity, unsigned value)
+{
+    if (value > 90)
+        return;
+    const unsigned short v = static_cast<unsigned short>(value);
+    onEntityAndParts(entity, [v](QnDbEntity* e) { e->setTransparency(v, 1); });
+}
+
+void SetEntityColor(QnDbEntity* entity, unsigned long rgb)
+{
+    onEntityAndParts(entity, [rgb](QnDbEntity* e) {
+        if (VyDbEntity* v = VyDbEntity::cast(e))
+            v->SetEntColor(rgb);
+    });
+}
+
+namespace {
+
+// The group's dictionary in the named objects, made when missing; opened
+// for write (close it); null when the database has no named objects.
+VyDbDictionary* openGroup(VyDbDatabase* db, const CString& group)
+{
+    VyDbDictionary* named = nullptr;
+    if (!db || db->getNamedObjectsDictionary(named, WqDb::kForWrite) != Ncad::eOk || !named)
+        return nullptr;
+    QnDbObject* object = nullptr;
+    VyDbDictionary* dict = nullptr;
+    if (named->getAt(group.GetString(), object, WqDb::kForWrite) == Ncad::eOk && object) {
+        dict = VyDbDictionary::cast(object);
+        if (!dict)
+            object->close();
+    } else {
+        dict = new VyDbDictionary;
+        DbObjectId id;
+        if (named->setAt(group.GetString(), dict, id) != Ncad::eOk) {
+            delete dict;
+            dict = nullptr;
+        }
+    }
+    named->close();
+    return dict;
+}
+
+// The key's record in the group, made when missing; opened in `mode`.
+VyDbXrecord* openRecord(VyDbDictionary* group, const CString& key, WqDb::OpenMode mode)
+{
+    QnDbObject* object = nullptr;
+    if (group->getAt(key.GetString(), object, mode) == Ncad::eOk && object) {
+        if (VyDbXrecord* record = VyDbXrecord::cast(object))
+            return record;
+        object->close();
+        return nullptr;
+    }
+    auto* record = new VyDbXrecord;
+    DbObjectId id;
+    if (group->setAt(key.GetString(), record, id) != Ncad::eOk) {
+        delete record;
+        return nullptr;
+    }
+    return record;
+}
+
+wchar_t* copyText(const CString& text)
+{
+    const std::wstring s(text.GetString());
+    auto* copy = new wchar_t[s.size() + 1];
+    std::wcscpy(copy, s.c_str());
+    return copy;
+}
+
+} // namespace
+
+int SetNamedObjectText(const CString& text, const CString& group, const CString& key)
+{
+    VyDbDictionary* dict = openGroup(workingDatabase(), group);
+    if (!dict)
+        return 1;
+    if (VyDbXrecord* record = openRecord(dict, key, WqDb::kForWrite)) {
+        resbuf* chain = acutNewRb(5005);
+        chain->value.text = copyText(text);
+        record->setFromRbChain(*chain);
+        acutRelRb(chain);
+        record->close();
+    }
+    dict->close();
+    return 1;
+}
+
+CString GetNamedObjectText(const CString& group, const CString& key, VyDbDatabase* database)
+{
+    VyDbDictionary* dict = openGroup(database ? database : workingDatabase(), group);
+    if (!dict)
+        return CString();
+    CString text;
+    if (VyDbXrecord* record = openRecord(dict, key, WqDb::kForRead)) {
+        resbuf* chain = nullptr;
+        if (record->rbChain(chain) == Ncad::eOk && chain && chain->type == 5005 &&
+            chain->value.text)
+            text = CString(chain->value.text);
+        record->close();
+    }
+    dict->close();
+    return text;
+}
+
+void BuildRockGradeColorMap(std::map<std::wstring, unsigned long>& grades)
+{
+    grades.clear();
+    const DbObjectId layer = FindLayerByName(CString(L"围岩分级模型"));
+    if (layer.isNull())
+        return;
+    std::vector<DbObjectId> ids;
+    CollectEntityIdsOnLayer(ids, layer);
+    unsigned long colour = 0;
+    for (const DbObjectId& id : ids) {
+        QnDbEntity* entity = nullptr;
+        if (vydbOpenQnDbEntity(entity, id, WqDb::kForRead) != Ncad::eOk || !entity)
+            continue;
+        const VyDbEntity* e = VyDbEntity::cast(entity);
+        if (e)
+            colour = e->GetEntColor();
+        std::vector<CString> groups;
+        std::vector<std::vector<CString>> names, values;
+        if (e)
+            e->GetExtProperties(groups, names, values);
+        entity->close();
+        for (size_t g = 0; g < names.size(); ++g)
+            for (size_t k = 0; k < names[g].size(); ++k) {
+                if (names[g][k] != CString(L"围岩等级") || g >= values.size() ||
+                    k >= values[g].size() || values[g][k].IsEmpty())
+                    continue;
+                grades.emplace(std::wstring(values[g][k].GetString()), colour);
+                break;
+            }
+    }
 }

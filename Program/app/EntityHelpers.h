@@ -5,6 +5,8 @@
 #include <DbObjectId.h>
 #include <vyplat/CString.h>
 
+#include <map>
+#include <string>
 #include <vector>
 
 // Appends the id of every model entity.
@@ -56,3 +58,33 @@ CString GetEntityName(const DbObjectId& id);
 // The value of the first extension property of that exact name, in group
 // order and then property order; "" when there is none.
 CString GetEntityExtPropertyValue(const DbObjectId& id, const CString& name);
+
+class QnDbEntity;
+class QnGeMatrix;
+class VyDbDatabase;
+
+// Each listed entity transformed by the matrix.
+void TransformEntities(const std::vector<DbObjectId>& ids, const QnGeMatrix& matrix);
+// Every entity on the named layer erased; nothing when there is no such layer.
+void EraseEntitiesOnLayer(const CString& layerName);
+// Erases a layer that nothing uses, unless its name holds "|" after its
+// first character; false when it stays.
+bool EraseLayerIfUnused(const DbObjectId& layer);
+
+// Transparency of an open entity (and of every part of a multi-mesh); a
+// value above 90 changes nothing.
+void SetEntityTransparency(QnDbEntity* entity, unsigned value);
+// Colour of an open entity (and of every part of a multi-mesh); red in the
+// low byte.
+void SetEntityColor(QnDbEntity* entity, unsigned long rgb);
+
+// Texts kept by group and key in the database's named objects (the working
+// database unless one is given): the previous value is replaced; a key never
+// written reads "". Both always work on the working database's dictionary.
+int SetNamedObjectText(const CString& text, const CString& group, const CString& key);
+CString GetNamedObjectText(const CString& group, const CString& key,
+                           VyDbDatabase* database = nullptr);
+
+// Rock grade -> colour of the entities of the rock-class layer: the first
+// entity seen with a grade gives its colour.
+void BuildRockGradeColorMap(std::map<std::wstring, unsigned long>& grades);

@@ -210,9 +210,8 @@ void MainFrame::buildRibbon()
                             items({{32846, "设定", "设定天空盒"},
                                    {32850, "取消", "取消天空盒"},
                                    {32847, "背景颜色", "背景颜色"}}));
-    QSlider* transparency = m_ribbon->addSlider(look, 32808, QStringLiteral("透明度："), 0, 100);
-    transparency->setEnabled(false);
-    transparency->setToolTip(QStringLiteral("透明度（尚未提供）"));
+    m_ribbon->addSlider(look, 32808, QStringLiteral("透明度："), 0, 100)
+        ->setToolTip(QStringLiteral("选定实体的透明度"));
 
     QWidget* select = m_ribbon->addPanel(home, QStringLiteral("选择和搜索"));
     m_ribbon->addSplitButton(select, 32794, QStringLiteral("选择"),
@@ -246,6 +245,7 @@ void MainFrame::buildRibbon()
     m_ribbon->addButton(panes, propToggle);
 
     connect(m_ribbon, &Ribbon::splitClicked, this, [this](int, int item) { runCommand(item); });
+    connect(m_ribbon, &Ribbon::sliderMoved, this, [this](int id, int) { runCommand(id); });
     connect(m_ribbon, &QTabWidget::currentChanged, this, &MainFrame::onCategoryChanged);
     setMenuWidget(m_ribbon);
 }
@@ -906,6 +906,9 @@ void MainFrame::runCommand(int id)
         break;
     case 32946:
         toggleLegend();
+        break;
+    case 32808:
+        applyTransparency();
         break;
     case 221:
         m_classDock->setVisible(!m_classDock->isVisible());

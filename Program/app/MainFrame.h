@@ -137,6 +137,8 @@ private:
     void chooseBackgroundColour();
     void chooseSkyBox();
     void toggleLegend();
+    // The transparency slider's value (0 to 89) on every selected entity.
+    void applyTransparency();
     void buildLegend();
     void openFindDialog();
     void findNext(const QString& text, bool wholeWord, bool matchCase);

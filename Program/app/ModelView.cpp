@@ -125,15 +125,17 @@ VyEditor* editor()
 
 // The database entity whose scene group lies on a hit's node path: the
 // innermost group with a graphics node (overlays such as the axes, the
-// pivot marker and the sky carry none); null when none.
+// pivot marker and the sky carry none); null when none or erased.
 DbObjectId entityOnPath(const osg::NodePath& path)
 {
     for (auto it = path.rbegin(); it != path.rend(); ++it) {
         const auto* data = dynamic_cast<const OsgNodeUserData*>((*it)->getUserData());
         QnGsOsgNode* node = data ? data->GetQnGsOsgNode() : nullptr;
         QnDbEntity* entity = node ? QnDbEntity::cast(node->drawable()) : nullptr;
+        // An erased entity's group may stay in the scene until the next
+        // hand-over: it is not there to be picked.
         if (entity)
-            return entity->objectId();
+            return entity->isErased() ? DbObjectId() : entity->objectId();
     }
     return DbObjectId();
 }

@@ -263,6 +263,24 @@ void MainFrame::chooseSkyBox()
     m_app->command(QStringLiteral("redrawall"));
 }
 
+void MainFrame::applyTransparency()
+{
+    const int value = m_ribbon->getSliderPos(32808);
+    if (value < 0 || value > 89)
+        return;
+    m_ribbon->setSliderPos(32808, value);
+    const std::vector<DbObjectId> ids = frameworkSelection();
+    for (const DbObjectId& id : ids) {
+        QnDbEntity* entity = nullptr;
+        if (vydbOpenQnDbEntity(entity, id, WqDb::kForWrite) != Ncad::eOk || !entity)
+            continue;
+        SetEntityTransparency(entity, static_cast<unsigned>(value));
+        entity->close();
+    }
+    if (!ids.empty())
+        m_app->command(QStringLiteral("redrawall"));
+}
+
 void MainFrame::toggleLegend()
 {
     m_legendShown = !m_legendShown;

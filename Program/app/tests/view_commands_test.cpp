@@ -558,3 +558,124 @@ TEST_F(ViewCommands, ARoamIsWrittenAsAVideoOfItsFrames)
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_EQ(dialog.result(), 0);
 }
+
+TEST_F(ViewCommands, EntityHelpersOverTheWorkingDatabase)
+{
+    // Named texts: written, replaced, and "" for a key never written.
+    EXPECT_EQ(
+        SetNamedObjectText(CString(L"<ViewPoints/>"), CString(L"QnTavrel"), CString(L"ViewPoint")),
+        1);
+    EXPECT_EQ(GetNamedObjectText(CString(L"QnTavrel"), CString(L"ViewPoint")),
+              CString(L"<ViewPoints/>"));
+    SetNamedObjectText(CString(L"<ViewPoints><V/></ViewPoints>"), CString(L"QnTavrel"),
+                       CString(L"ViewPoint"));
+    EXPECT_EQ(GetNamedObjectText(CString(L"QnTavrel"), CString(L"ViewPoint")),
+              CString(L"<ViewPoints><V/></ViewPoints>"));
+    EXPECT_EQ(GetNamedObjectText(CString(L"QnTavrel"), CString(L"Sampling")), CString());
+
+    // Layers: made once; an unused layer goes unless a bar follows its first
+    // character.
+    const DbObjectId made = GetOrCreateLayer(CString(L"测试图层"));
+    ASSERT_FALSE(made.isNull());
+    EXPECT_EQ(GetOrCreateLayer(CString(L"测试图层")), made);
+    EXPECT_EQ(FindLayerByName(CString(L"测试图层")), made);
+    EXPECT_EQ(IsLayerOff(made), 0);
+    const DbObjectId bar = GetOrCreateLayer(CString(L"|A"));
+    const DbObjectId inner = GetOrCreateLayer(CString(L"A|B"));
+    EXPECT_TRUE(EraseLayerIfUnused(bar));
+    EXPECT_FALSE(EraseLayerIfUnused(inner));
+    EXPECT_FALSE(EraseLayerIfUnused(DbObjectId()));
+    EXPECT_TRUE(FindLayerByName(CString(L"|A")).isNull());
+    EXPECT_EQ(FindLayerByName(CString(L"A|B")), inner);
+
+    // Extents: a placeholder box (0,0,0)-(1,1,1) counts only in first place.
+    // (The second copy lies far along x, clear of the unit box.)
+    orvista::MeshEntity unit;
+    unit.name = L"unit";
+    unit.vertices = {0, 0, 0, 1, 0, 0, 1, 1, 1};
+    unit.triangles = {0, 1, 2};
+    const uint64_t u = doc()->store().add(unit);
+    doc()->store().touch();
+    s_app->command(QStringLiteral("redrawall"));
+    dbA = doc()->databaseEntity(a);
+    dbB = doc()->databaseEntity(b);
+    const DbObjectId dbU = doc()->databaseEntity(u);
+    ASSERT_FALSE(dbU.isNull());
+    const QnDbExtents boxB = GetEntityExtents(dbB);
+    ASSERT_TRUE(boxB.isValidExtends());
+    ASSERT_GT(boxB.minPoint().x, 1.0);
+    const QnDbExtents first = GetEntitiesExtents({dbU, dbB});
+    const QnDbExtents last = GetEntitiesExtents({dbB, dbU});
+    EXPECT_EQ(first.minPoint().x, 0.0);
+    EXPECT_EQ(first.maxPoint(), boxB.maxPoint());
+    EXPECT_EQ(last.minPoint(), boxB.minPoint());
+    EXPECT_EQ(last.maxPoint(), boxB.maxPoint());
+    EXPECT_TRUE(GetEntityExtents(DbObjectId()).minPoint() == QnDbExtents().minPoint());
+
+    // Transparency: 91 changes nothing, 90 applies.
+    QnDbEntity* entity = nullptr;
+    ASSERT_EQ(vydbOpenQnDbEntity(entity, dbA, WqDb::kForWrite), Ncad::eOk);
+    const uint16_t before = entity->transparency();
+    SetEntityTransparency(entity, 91);
+    EXPECT_EQ(entity->transparency(), before);
+    SetEntityTransparency(entity, 90);
+    EXPECT_EQ(entity->transparency(), 90);
+    SetEntityColor(entity, 0x123456);
+    EXPECT_EQ(VyDbEntity::cast(entity)->GetEntColor(), 0x123456ul);
+    entity->close();
+
+    // Codes and names read back; a property looked up by its exact name.
+    EXPECT_EQ(GetEntityName(dbA), CString(L"Alpha-1"));
+    EXPECT_EQ(GetEntityCode(dbA), CString(L"QX-1"));
+    EXPECT_EQ(GetEntityName(DbObjectId()), CString());
+
+    // Rock grades: the first entity of a grade gives its colour.
+    doc()->store().find(a)->layer = L"围岩分级模型";
+    doc()->store().find(b)->layer = L"围岩分级模型";
+    doc()->store().touch();
+    s_app->command(QStringLiteral("redrawall"));
+    const DbObjectId rockA = doc()->databaseEntity(a), rockB = doc()->databaseEntity(b);
+    for (const auto& [id, colour] :
+         {std::make_pair(rockA, 0x0000FFul), std::make_pair(rockB, 0x00FF00ul)}) {
+        QnDbEntity* e = nullptr;
+        ASSERT_EQ(vydbOpenQnDbEntity(e, id, WqDb::kForWrite), Ncad::eOk);
+        auto* v = VyDbEntity::cast(e);
+        v->SetExtProperties({CString(L"属性")}, {{CString(L"围岩等级")}}, {{CString(L"III")}});
+        v->SetEntColor(colour);
+        e->close();
+    }
+    EXPECT_EQ(GetEntityExtPropertyValue(rockB, CString(L"围岩等级")), CString(L"III"));
+    EXPECT_EQ(GetEntityExtPropertyValue(rockB, CString(L"围岩")), CString());
+    std::map<std::wstring, unsigned long> grades{{L"old", 1}};
+    BuildRockGradeColorMap(grades);
+    ASSERT_EQ(grades.size(), 1u);
+    EXPECT_EQ(grades[L"III"], 0x0000FFul);
+}
+
+TEST_F(ViewCommands, TheTransparencySliderActsOnTheSelection)
+{
+    auto transparencyOf = [](const DbObjectId& id) {
+        QnDbEntity* e = nullptr;
+        EXPECT_EQ(vydbOpenQnDbEntity(e, id, WqDb::kForRead), Ncad::eOk);
+        const int t = e ? e->transparency() : -1;
+        if (e)
+            e->close();
+        return t;
+    };
+    const int before = transparencyOf(dbB);
+    const QPointF onA = middle(loA, hiA) + QPointF(0, 25);
+    const QRgb opaque = grabView().pixel(onA.toPoint());
+    frame()->setSelection({dbA});
+    frame()->ribbon()->setSliderPos(32808, 60);
+    EXPECT_EQ(transparencyOf(dbA), 60);
+    EXPECT_EQ(transparencyOf(dbB), before);
+    // The background shows through the first copy.
+    frame()->setSelection({});
+    EXPECT_NE(grabView().pixel(onA.toPoint()), opaque);
+    // 90 and above change nothing.
+    frame()->setSelection({dbA});
+    frame()->ribbon()->setSliderPos(32808, 95);
+    EXPECT_EQ(transparencyOf(dbA), 60);
+    frame()->ribbon()->setSliderPos(32808, 0);
+    EXPECT_EQ(transparencyOf(dbA), 0);
+}
