@@ -81,21 +81,35 @@ public:
     // for a box with a non-finite coordinate (such a box is never filed).
     BoxOctreeNode* insert(void* payload, const OctBox& box);
     // Files every payload of `items` (pointers) with the box boxOf(item)
-    // gives, as insert() would, sizing each node's list once.
-    template <class Items, class BoxOf> void insertMany(const Items& items, BoxOf boxOf)
+    // gives, as insert() would, sizing each node's list once. ahead(item) is
+    // called for the item a few places further on before each box is
+    // worked out (to ask for its memory early); it changes nothing filed.
+    template <class Items, class BoxOf, class Ahead>
+    void insertMany(const Items& items, BoxOf boxOf, Ahead ahead)
     {
+        constexpr size_t kAhead = 8;
         std::vector<BoxOctreeNode*> at(items.size(), nullptr);
-        for (size_t i = 0; i < items.size(); ++i)
+        for (size_t i = 0; i < items.size(); ++i) {
+            if (i + kAhead < items.size())
+                ahead(items[i + kAhead]);
             if ((at[i] = nodeFor(boxOf(items[i]))))
                 ++at[i]->m_pending;
+        }
         for (BoxOctreeNode* n : at)
             if (n && n->m_pending) {
                 n->m_entries.reserve(n->m_entries.size() + n->m_pending);
                 n->m_pending = 0;
             }
-        for (size_t i = 0; i < items.size(); ++i)
+        for (size_t i = 0; i < items.size(); ++i) {
+            if (i + kAhead < items.size())
+                ahead(items[i + kAhead]);
             if (at[i])
                 at[i]->m_entries.push_back(BoxOctreeEntry{items[i], boxOf(items[i])});
+        }
+    }
+    template <class Items, class BoxOf> void insertMany(const Items& items, BoxOf boxOf)
+    {
+        insertMany(items, boxOf, [](const auto&) {});
     }
     // The node insert() would file this box in (nodes are made and the root
     // grown as needed); null where insert() would refuse the box.

@@ -63,13 +63,19 @@ uint64_t addressOf(const void* p) { return static_cast<uint64_t>(reinterpret_cas
 
 // Sorts records by `less`, first by a leading key computed once per record
 // (which `less` must agree with), then runs of equal leading keys by `less`.
-template <class T, class Lead, class Less>
-void sortRecords(std::vector<T*>& items, Lead lead, Less less)
+// ahead(record) asks early for what the leading key of a record a few places
+// on reads.
+template <class T, class Lead, class Less, class Ahead>
+void sortRecords(std::vector<T*>& items, Lead lead, Less less, Ahead ahead)
 {
+    constexpr size_t kAhead = 8;
     std::vector<std::pair<double, T*>> keyed;
     keyed.reserve(items.size());
-    for (T* r : items)
-        keyed.emplace_back(lead(r), r);
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (i + kAhead < items.size())
+            ahead(items[i + kAhead]);
+        keyed.emplace_back(lead(items[i]), items[i]);
+    }
     std::sort(keyed.begin(), keyed.end(),
               [](const std::pair<double, T*>& a, const std::pair<double, T*>& b) {
                   return a.first < b.first;
@@ -302,7 +308,8 @@ void MeshVertexSet::order() const
     compact(m_items, m_holes);
     if (!m_sorted)
         sortRecords(
-            m_items, [](const MeshVertex* v) { return v->x; }, VertexLess());
+            m_items, [](const MeshVertex* v) { return v->x; }, VertexLess(),
+            [](const MeshVertex*) {});
     m_sorted = true;
     if (renumberAll)
         renumber(m_items);
@@ -360,7 +367,11 @@ void MeshTriangleSet::order() const
     compact(m_items, m_holes);
     if (!m_sorted)
         sortRecords(
-            m_items, [](const MeshTriangle* t) { return t->center().x; }, TriangleLess());
+            m_items, [](const MeshTriangle* t) { return t->center().x; }, TriangleLess(),
+            [](const MeshTriangle* t) {
+                for (const MeshVertex* v : t->v)
+                    __builtin_prefetch(v);
+            });
     m_sorted = true;
     renumber(m_items);
 }
@@ -541,7 +552,10 @@ std::unique_ptr<BoxOctree> CQnMeshData::makeTriangleIndex() const
     if (!tree->create(minX, minY, minZ, maxX, maxY, maxZ, 0.02))
         return nullptr;
     m_triangles.order();
-    tree->insertMany(m_triangles.m_items, triangleBox);
+    tree->insertMany(m_triangles.m_items, triangleBox, [](const MeshTriangle* t) {
+        for (const MeshVertex* v : t->v)
+            __builtin_prefetch(v);
+    });
     return tree;
 }
 

@@ -140,6 +140,40 @@ void subtractFourRows(const double* a, int m, int i, int j, int kEnd, double s[4
     }
 }
 
+// The same for rows i .. i+7.
+void subtractEightRows(const double* a, int m, int i, int j, int kEnd, double s[8])
+{
+    const double* r0 = a + static_cast<size_t>(i) * m;
+    const double* r1 = r0 + m;
+    const double* r2 = r1 + m;
+    const double* r3 = r2 + m;
+    const double* r4 = r3 + m;
+    const double* r5 = r4 + m;
+    const double* r6 = r5 + m;
+    const double* r7 = r6 + m;
+    double s0 = r0[j], s1 = r1[j], s2 = r2[j], s3 = r3[j];
+    double s4 = r4[j], s5 = r5[j], s6 = r6[j], s7 = r7[j];
+    for (int k = 0; k < kEnd; ++k) {
+        const double akj = a[static_cast<size_t>(k) * m + j];
+        s0 -= r0[k] * akj;
+        s1 -= r1[k] * akj;
+        s2 -= r2[k] * akj;
+        s3 -= r3[k] * akj;
+        s4 -= r4[k] * akj;
+        s5 -= r5[k] * akj;
+        s6 -= r6[k] * akj;
+        s7 -= r7[k] * akj;
+    }
+    s[0] = s0;
+    s[1] = s1;
+    s[2] = s2;
+    s[3] = s3;
+    s[4] = s4;
+    s[5] = s5;
+    s[6] = s6;
+    s[7] = s7;
+}
+
 } // namespace
 
 bool luDecompose(double* a, int m, int* pivots)
@@ -147,7 +181,8 @@ bool luDecompose(double* a, int m, int* pivots)
     // Crout's order: column by column, the upper entries by forward
     // substitution, then the lower entries and the pivot. Each entry's sum is
     // taken over k in ascending order as in the textbook loop; rows are only
-    // worked four at a time so that their independent sums overlap.
+    // worked several at a time (eight or four below the diagonal, four
+    // above) so that their independent sums overlap.
     for (int j = 0; j < m; ++j) {
         // Upper part, rows 0 .. j-1: a row needs the finished entries of the
         // rows above it in this column.
@@ -174,6 +209,12 @@ bool luDecompose(double* a, int m, int* pivots)
         }
         // Lower part, rows j .. m-1: independent of each other.
         i = j;
+        for (; i + 8 <= m; i += 8) {
+            double s[8];
+            subtractEightRows(a, m, i, j, j, s);
+            for (int t = 0; t < 8; ++t)
+                a[static_cast<size_t>(i + t) * m + j] = s[t];
+        }
         for (; i + 4 <= m; i += 4) {
             double s[4];
             subtractFourRows(a, m, i, j, j, s);
