@@ -790,7 +790,8 @@ void CQnDelaunay::keepTriangles(DelaunayCore& core, const std::vector<MeshVertex
                 continue;
         }
         keptAt[t] = static_cast<int>(kept.size());
-        kept.push_back({tris[t].v[0], tris[t].v[1], tris[t].v[2]});
+        kept.push_back(
+            {core.pointOf(tris[t].v[0]), core.pointOf(tris[t].v[1]), core.pointOf(tris[t].v[2])});
     }
     // Neighbours by position in kept (the core's n[i] lies across v[i] -> v[i + 1]).
     across.resize(kept.size());

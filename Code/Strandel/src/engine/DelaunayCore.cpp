@@ -92,6 +92,8 @@ void hilbertOrder(const std::vector<double>& xs, const std::vector<double>& ys,
 void DelaunayCore::clear()
 {
     m_p.clear();
+    m_ext.clear();
+    m_int.clear();
     m_tris.clear();
     m_free.clear();
     m_vertexTri.clear();
@@ -313,6 +315,15 @@ void DelaunayCore::insertPoint(int p, int t0)
 
 bool DelaunayCore::triangulate()
 {
+    // Back to point numbers after an earlier run.
+    if (!m_ext.empty()) {
+        std::vector<Plan> byPoint(m_p.size());
+        for (size_t c = 0; c < m_p.size(); ++c)
+            byPoint[static_cast<size_t>(m_ext[c])] = m_p[c];
+        m_p.swap(byPoint);
+        m_ext.clear();
+        m_int.clear();
+    }
     const int n = static_cast<int>(m_p.size());
     m_tris.clear();
     m_free.clear();
@@ -324,19 +335,31 @@ bool DelaunayCore::triangulate()
     m_last = -1;
     if (n < 3)
         return false;
-    std::vector<int> order;
-    hilbertOrderOf(
-        m_p.size(), [this](size_t i) { return m_p[i].x; }, [this](size_t i) { return m_p[i].y; },
-        order);
-    const int i0 = order[0];
+    {
+        // Corner numbers: the points in curve order.
+        std::vector<int> order;
+        hilbertOrderOf(
+            m_p.size(), [this](size_t i) { return m_p[i].x; },
+            [this](size_t i) { return m_p[i].y; }, order);
+        std::vector<Plan> byCorner(m_p.size());
+        m_int.assign(m_p.size(), 0);
+        for (size_t c = 0; c < order.size(); ++c) {
+            byCorner[c] = m_p[static_cast<size_t>(order[c])];
+            m_int[static_cast<size_t>(order[c])] = static_cast<int>(c);
+        }
+        m_p.swap(byCorner);
+        m_ext.swap(order);
+    }
+    // From here on the points are their corner numbers, in curve order.
+    const int i0 = 0;
     int i1 = -1, i2 = -1;
-    size_t k = 1;
-    for (; k < order.size() && i1 < 0; ++k)
-        if (m_p[order[k]].x != m_p[i0].x || m_p[order[k]].y != m_p[i0].y)
-            i1 = order[k];
-    for (; k < order.size() && i2 < 0; ++k)
-        if (orient(i0, i1, order[k]) != 0)
-            i2 = order[k];
+    int k = 1;
+    for (; k < n && i1 < 0; ++k)
+        if (m_p[k].x != m_p[i0].x || m_p[k].y != m_p[i0].y)
+            i1 = k;
+    for (; k < n && i2 < 0; ++k)
+        if (orient(i0, i1, k) != 0)
+            i2 = k;
     if (i1 < 0 || i2 < 0)
         return false;
     int a = i0, b = i1, c = i2;
@@ -357,7 +380,7 @@ bool DelaunayCore::triangulate()
     m_mergedInto[b] = b;
     m_mergedInto[c] = c;
     m_last = f;
-    for (int p : order) {
+    for (int p = 0; p < n; ++p) {
         if (p == a || p == b || p == c)
             continue;
         insertPoint(p, locate(p, m_last));
@@ -581,13 +604,25 @@ bool DelaunayCore::enforceSegment(int a, int b, int& reached)
     return true;
 }
 
+int DelaunayCore::duplicateOf(int v) const
+{
+    const int m = m_mergedInto[static_cast<size_t>(cornerOf(v))];
+    return m < 0 ? -1 : pointOf(m);
+}
+
+bool DelaunayCore::isInserted(int v) const
+{
+    const int c = cornerOf(v);
+    return m_mergedInto[static_cast<size_t>(c)] == c;
+}
+
 bool DelaunayCore::insertConstraint(int a, int b)
 {
     if (a < 0 || b < 0 || a >= static_cast<int>(m_mergedInto.size()) ||
         b >= static_cast<int>(m_mergedInto.size()))
         return false;
-    a = m_mergedInto[a];
-    b = m_mergedInto[b];
+    a = m_mergedInto[static_cast<size_t>(cornerOf(a))];
+    b = m_mergedInto[static_cast<size_t>(cornerOf(b))];
     if (a < 0 || b < 0)
         return false;
     int cur = a;
@@ -608,7 +643,8 @@ void DelaunayCore::finiteTriangles(std::vector<std::array<int, 3>>& out) const
     out.clear();
     for (size_t t = 0; t < m_tris.size(); ++t)
         if (isFinite(static_cast<int>(t)))
-            out.push_back({m_tris[t].v[0], m_tris[t].v[1], m_tris[t].v[2]});
+            out.push_back(
+                {pointOf(m_tris[t].v[0]), pointOf(m_tris[t].v[1]), pointOf(m_tris[t].v[2])});
 }
 
 int DelaunayCore::regions(std::vector<int>& regionOf) const

@@ -32,41 +32,47 @@ public:
 
     void clear();
     void reserve(size_t points);
-    // Adds a point; answers its vertex number.
+    // Adds a point; answers its point number (the order of adding).
     int addPoint(double x, double y);
     size_t pointCount() const { return m_p.size(); }
-    double x(int v) const { return m_p[v].x; }
-    double y(int v) const { return m_p[v].y; }
 
     // Triangulates every added point. False when fewer than three points are
     // not collinear (nothing is built then). Points at exactly the plan
     // position of an earlier one are not inserted: duplicateOf() names the
-    // vertex that stands for them.
+    // point that stands for them. Inside, the points are numbered anew in
+    // their order along a space-filling curve (corner numbers), so that
+    // points near each other lie near each other in memory.
     bool triangulate();
-    // The vertex a point was merged into (itself when it was inserted; -1
-    // when it could not be placed).
-    int duplicateOf(int v) const { return m_mergedInto[v]; }
-    bool isInserted(int v) const { return m_mergedInto[v] == v; }
+    // The point a point was merged into (itself when it was inserted; -1
+    // when it could not be placed); point numbers.
+    int duplicateOf(int v) const;
+    bool isInserted(int v) const;
 
-    // Makes the segment a-b a union of triangulation edges and marks them as
-    // constraints. A vertex lying exactly on the segment splits it there; a
-    // constraint edge the segment crosses is given up (counted in
-    // lostConstraintEdges). Answers false when a piece could not be enforced.
+    // Makes the segment between points a and b a union of triangulation
+    // edges and marks them as constraints. A vertex lying exactly on the
+    // segment splits it there; a constraint edge the segment crosses is given
+    // up (counted in lostConstraintEdges). Answers false when a piece could
+    // not be enforced.
     bool insertConstraint(int a, int b);
     size_t lostConstraintEdges() const { return m_lost; }
     size_t failedCorridors() const { return m_failedCorridors; }
 
-    // Finite triangles (counter-clockwise vertex triples).
+    // Finite triangles (counter-clockwise point-number triples).
     void finiteTriangles(std::vector<std::array<int, 3>>& out) const;
+    // The triangle records; their corners are corner numbers.
     const std::vector<Tri>& triangles() const { return m_tris; }
+    // The point number of a corner number, and its plan position.
+    int pointOf(int corner) const { return m_ext.empty() ? corner : m_ext[corner]; }
+    double x(int corner) const { return m_p[corner].x; }
+    double y(int corner) const { return m_p[corner].y; }
     bool isFinite(int t) const;
     // Flood fill of the finite triangles over edges that are not
     // constraints: region number per triangle (-1 for ghosts and dead slots).
     int regions(std::vector<int>& regionOf) const;
 
-    // Whether the edge u-v exists and is a constraint.
+    // Whether the edge between corners u and v exists and is a constraint.
     bool isConstrainedEdge(int u, int v) const;
-    // One triangle around vertex v (finite or not), -1 when v has none.
+    // One triangle around corner v (finite or not), -1 when v has none.
     int triangleAt(int v) const { return m_vertexTri[v]; }
 
 private:
@@ -78,6 +84,7 @@ private:
     int newTri(int a, int b, int c);
     void freeTri(int t);
     int edgeIndex(int t, int u, int v) const;
+    int cornerOf(int point) const { return m_int.empty() ? point : m_int[point]; }
     void link(int t1, int i1, int t2, int i2);
     bool enforceSegment(int a, int b, int& reached);
     bool triangulatePseudoPolygon(int s, int t, const std::vector<int>& chain,
@@ -89,7 +96,9 @@ private:
     struct Plan {
         double x, y;
     };
-    std::vector<Plan> m_p;
+    std::vector<Plan> m_p;  // by point number until triangulate(), then by corner number
+    std::vector<int> m_ext; // corner number -> point number (empty: the same)
+    std::vector<int> m_int; // point number -> corner number (empty: the same)
     std::vector<Tri> m_tris;
     std::vector<int> m_free;
     std::vector<int> m_vertexTri;
