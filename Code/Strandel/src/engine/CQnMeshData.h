@@ -558,7 +558,8 @@ private:
     void widenExtents(const MeshVertex* v);
     void widenNarrowExtents();
     MeshTriangle* newTriangle(MeshVertex* a, MeshVertex* b, MeshVertex* c);
-    MeshVertex* mapPoint(const Vask::CGeoPoint3d& p, double radius);
+    class LoadGrid;
+    MeshVertex* mapPoint(const Vask::CGeoPoint3d& p, double radius, LoadGrid& grid);
     void loadTriangle(MeshVertex* a, MeshVertex* b, MeshVertex* c, RefusedList& refused);
     std::unique_ptr<BoxOctree> makeTriangleIndex() const;
 

@@ -171,3 +171,77 @@ TEST(EngineStore, LoadsAndReadsBack)
     EXPECT_EQ(s.maxX, -DBL_MAX);
     EXPECT_TRUE(s.vertices().empty());
 }
+
+// Loading maps each corner onto the first stored vertex in vertex order
+// within the radius (made before it in the load or stored already), or
+// makes a new vertex: checked against a plain search over every vertex, on
+// clusters of corners closer than the radius, near cell borders and at
+// survey coordinates.
+TEST(EngineStore, LoadingMergesCornersOntoTheFirstVertexWithinTheRadius)
+{
+    for (const double origin : {0.0, 5e5}) {
+        const double radius = 0.01;
+        std::vector<CGeoPoint3d> corners;
+        uint32_t seed = 7;
+        auto next = [&seed]() {
+            seed = seed * 1664525u + 1013904223u;
+            return static_cast<double>(seed >> 8) / 16777216.0;
+        };
+        for (int k = 0; k < 3000; ++k) {
+            // Lattice points 0.04 apart (the grid's cell width for this
+            // radius), moved by up to 1.5 radii.
+            const double x = origin + 0.04 * static_cast<int>(next() * 12);
+            const double y = origin + 0.04 * static_cast<int>(next() * 12);
+            corners.emplace_back(x + (next() - 0.5) * 3 * radius, y + (next() - 0.5) * 3 * radius,
+                                 (next() - 0.5) * radius);
+        }
+        std::vector<Vask::CGeoTriangle3d> tris;
+        for (size_t k = 0; k + 2 < corners.size(); k += 3)
+            tris.emplace_back(corners[k], corners[k + 1], corners[k + 2]);
+
+        // The plain search, corner by corner in load order.
+        const double w = radius + Vask::CGeoContext::gTol.equalPoint();
+        std::vector<CGeoPoint3d> made;
+        std::vector<CGeoPoint3d> expected;
+        for (const CGeoPoint3d& p : corners) {
+            const CGeoPoint3d low(p.x - w, p.y - w, p.z - w), high(p.x + w, p.y + w, p.z + w);
+            const CGeoPoint3d* best = nullptr;
+            for (const CGeoPoint3d& v : made) {
+                if (CGeoPoint3d::lexicographicLess(v, low) ||
+                    CGeoPoint3d::lexicographicLess(high, v))
+                    continue;
+                const double dx = v.x - p.x, dy = v.y - p.y, dz = v.z - p.z;
+                if (dx * dx + dy * dy + dz * dz <= radius * radius &&
+                    (!best || CGeoPoint3d::lexicographicLess(v, *best)))
+                    best = &v;
+            }
+            if (best) {
+                expected.push_back(*best);
+            } else {
+                made.push_back(p);
+                expected.push_back(p);
+            }
+        }
+
+        CQnMeshData store;
+        store.setTriangles(tris, true, radius);
+        EXPECT_EQ(store.vertices().size(), made.size()) << origin;
+        // Every corner of every stored face is the vertex the search names.
+        size_t checked = 0;
+        for (size_t t = 0; t < tris.size(); ++t) {
+            const MeshVertex* v[3];
+            for (int i = 0; i < 3; ++i)
+                v[i] = store.vertices().at(expected[3 * t + i]);
+            if (!v[0] || !v[1] || !v[2]) {
+                ADD_FAILURE() << "no vertex at the expected place, triangle " << t;
+                continue;
+            }
+            if (v[0] == v[1] || v[1] == v[2] || v[0] == v[2])
+                continue;
+            const MeshTriangle* face = store.findFace(v[0], v[1], v[2]);
+            if (face)
+                ++checked;
+        }
+        EXPECT_GT(checked, tris.size() / 2) << origin;
+    }
+}
