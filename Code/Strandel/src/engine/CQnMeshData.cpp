@@ -177,32 +177,25 @@ bool TriangleRefSet::contains(MeshTriangle* t) const
 }
 
 namespace {
-constexpr size_t kHugePage = size_t(2) << 20;
+constexpr size_t kOwnMapping = size_t(2) << 20;
 }
 
 void* storeAllocate(size_t bytes)
 {
-    if (bytes < kHugePage) {
+    if (bytes < kOwnMapping) {
         void* p = std::calloc(bytes ? bytes : 1, 1);
         if (!p)
             throw std::bad_alloc();
         return p;
     }
-    // A mapping cut to whole huge pages on a huge-page boundary.
-    const size_t size = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-    void* raw =
-        mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (raw == MAP_FAILED)
+    // A mapping of its own, in whole 2 MiB steps, given back whole. Huge
+    // pages are not asked for: with the usual system setting the kernel
+    // then compacts memory at each first touch, which costs a large fill
+    // more than the fewer page faults save.
+    const size_t size = (bytes + kOwnMapping - 1) / kOwnMapping * kOwnMapping;
+    void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED)
         throw std::bad_alloc();
-    const uintptr_t start = reinterpret_cast<uintptr_t>(raw);
-    const uintptr_t aligned = (start + kHugePage - 1) / kHugePage * kHugePage;
-    if (aligned > start)
-        munmap(raw, aligned - start);
-    const size_t tail = (start + size + kHugePage) - (aligned + size);
-    if (tail)
-        munmap(reinterpret_cast<void*>(aligned + size), tail);
-    void* p = reinterpret_cast<void*>(aligned);
-    madvise(p, size, MADV_HUGEPAGE);
     return p;
 }
 
@@ -210,11 +203,11 @@ void storeRelease(void* p, size_t bytes)
 {
     if (!p)
         return;
-    if (bytes < kHugePage) {
+    if (bytes < kOwnMapping) {
         std::free(p);
         return;
     }
-    munmap(p, (bytes + kHugePage - 1) / kHugePage * kHugePage);
+    munmap(p, (bytes + kOwnMapping - 1) / kOwnMapping * kOwnMapping);
 }
 
 size_t hashPoint(double x, double y, double z)

@@ -107,8 +107,8 @@ struct STRANDEL_API MeshTriangle {
     }
 };
 
-// Zeroed memory for the store's large arrays: from 2 MiB on, whole
-// transparent huge pages (fewer page faults and TLB misses on a large fill).
+// Zeroed memory for the store's large arrays: from 2 MiB on, a mapping of
+// its own that goes back to the system on release.
 STRANDEL_API void* storeAllocate(size_t bytes);
 STRANDEL_API void storeRelease(void* p, size_t bytes);
 
