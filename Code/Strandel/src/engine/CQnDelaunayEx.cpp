@@ -22,16 +22,24 @@ bool CQnDelaunayEx::addConstraint(const std::vector<CGeoPoint3d>& points, bool c
 {
     if (points.size() < 2 || !m_store)
         return false;
+    if (!m_finder || m_finderRadius != mergeRadius || m_finderCount != m_store->vertices().size()) {
+        m_finder = std::make_unique<VertexFinder>(*m_store, mergeRadius, false);
+        m_finderRadius = mergeRadius;
+    }
     std::vector<MeshVertex*> w;
     w.reserve(points.size());
     for (const CGeoPoint3d& p : points) {
-        MeshVertex* v = m_store->findVertex(p, mergeRadius, false);
+        MeshVertex* v = m_finder->find(p);
         if (!v) {
+            const size_t before = m_store->vertices().size();
             v = m_store->addVertex(p, -1);
+            if (m_store->vertices().size() != before)
+                m_finder->added(v);
             newVertices.push_back(v);
         }
         w.push_back(v);
     }
+    m_finderCount = m_store->vertices().size();
     addConstraintChain(w, closed);
     return true;
 }
@@ -42,6 +50,7 @@ bool CQnDelaunayEx::insert()
         return false;
     if (m_constraints.empty())
         return true;
+    m_finder.reset();
     m_report = DelaunayReport();
     bool result = false;
     try {

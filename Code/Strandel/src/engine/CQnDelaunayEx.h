@@ -8,6 +8,7 @@
 #include "StrandelExport.h"
 #include "CQnDelaunay.h"
 
+#include <memory>
 #include <vector>
 
 namespace QmdTriMesh {
@@ -36,6 +37,15 @@ public:
     // The vertices addConstraint created, in creation order (the store owns
     // them).
     std::vector<MeshVertex*> newVertices;
+
+private:
+    // The vertex search of addConstraint, kept from call to call while the
+    // store and the radius are the same and the store's vertices are only
+    // those it has seen.
+    std::unique_ptr<VertexFinder> m_finder;
+    const CQnMeshData* m_finderStore = nullptr;
+    double m_finderRadius = 0.0;
+    size_t m_finderCount = 0;
 };
 
 } // namespace QmdTriMesh

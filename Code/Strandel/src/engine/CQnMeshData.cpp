@@ -888,140 +888,109 @@ void CQnMeshData::getBorderVertices(std::vector<MeshVertex*>& out) const
     out.erase(std::unique(out.begin(), out.end()), out.end());
 }
 
-// The vertices of a store in plan cells, for the point mapping of one load:
-// find() answers what findVertex(p, radius, true) answers without the
-// store's sorted vertex order (which every added vertex would have it sort
-// anew). Cells are four search half-widths wide, so a search box spans at
-// most two cells per axis; vertices whose cell cannot be named are looked
-// at on every search.
-class CQnMeshData::LoadGrid {
-public:
-    LoadGrid(double radius, const MeshVertexSet& existing)
-        : m_radius(radius),
-          m_w(radius + Vask::CGeoContext::gTol.equalPoint()),
-          m_cell(4.0 * m_w)
-    {
-        m_usable = radius > 0.0 && m_w > 0.0 && std::isfinite(m_cell) && m_cell > 0.0;
-        if (!m_usable)
-            return;
-        m_slots.assign(64, Slot{});
-        for (MeshVertex* v : existing.m_items)
-            if (v)
-                add(v);
-    }
-    bool usable() const { return m_usable; }
+VertexFinder::VertexFinder(const CQnMeshData& store, double radius, bool useZ)
+    : m_store(store),
+      m_radius(radius),
+      m_useZ(useZ),
+      m_w(radius + Vask::CGeoContext::gTol.equalPoint()),
+      m_cell(4.0 * m_w)
+{
+    m_usable = radius > 0.0 && m_w > 0.0 && std::isfinite(m_cell) && m_cell > 0.0;
+    if (!m_usable)
+        return;
+    m_slots.assign(64, Slot{});
+    for (MeshVertex* v : store.m_vertices.m_items)
+        if (v)
+            added(v);
+}
 
-    void add(MeshVertex* v)
-    {
-        int64_t cx, cy;
-        if (!cellOf(v->x, cx) || !cellOf(v->y, cy)) {
-            m_far.push_back(v);
-            return;
-        }
-        if ((m_used + 1) * 2 > m_slots.size())
-            grow();
-        Slot& s = m_slots[slotIndex(cx, cy)];
-        if (s.head < 0) {
-            s.cx = cx;
-            s.cy = cy;
-            ++m_used;
-        }
-        m_entries.push_back(Entry{v, s.head});
-        s.head = static_cast<int32_t>(m_entries.size() - 1);
-    }
+bool VertexFinder::cellOf(double q, int64_t& c) const
+{
+    const double f = std::floor(q / m_cell);
+    if (!(std::fabs(f) < 4.0e18))
+        return false;
+    c = static_cast<int64_t>(f);
+    return true;
+}
 
-    // False when p's search box cannot be put into cells (the caller asks
-    // the store instead); else `found` is the first vertex in vertex order
-    // within the radius, or null.
-    bool find(const CGeoPoint3d& p, MeshVertex*& found) const
-    {
-        found = nullptr;
-        int64_t x0, x1, y0, y1;
-        if (!cellOf(p.x - 2.0 * m_w, x0) || !cellOf(p.x + 2.0 * m_w, x1) ||
-            !cellOf(p.y - 2.0 * m_w, y0) || !cellOf(p.y + 2.0 * m_w, y1) || x1 - x0 > 2 ||
-            y1 - y0 > 2)
-            return false;
-        const CGeoPoint3d low(p.x - m_w, p.y - m_w, p.z - m_w);
-        const CGeoPoint3d high(p.x + m_w, p.y + m_w, p.z + m_w);
-        const double r2 = m_radius * m_radius;
-        const VertexLess less;
-        auto consider = [&](MeshVertex* v) {
-            if (less(v, low) || less(high, v))
-                return;
-            const double dx = v->x - p.x, dy = v->y - p.y, dz = v->z - p.z;
-            if (dx * dx + dy * dy + dz * dz <= r2 && (!found || less(v, found)))
-                found = v;
-        };
-        for (int64_t cx = x0; cx <= x1; ++cx)
-            for (int64_t cy = y0; cy <= y1; ++cy) {
-                const Slot& s = m_slots[slotIndex(cx, cy)];
-                for (int32_t k = s.head; k >= 0; k = m_entries[static_cast<size_t>(k)].next)
-                    consider(m_entries[static_cast<size_t>(k)].vertex);
-            }
-        for (MeshVertex* v : m_far)
-            consider(v);
-        return true;
-    }
+size_t VertexFinder::slotIndex(int64_t cx, int64_t cy) const
+{
+    const size_t mask = m_slots.size() - 1;
+    size_t i = static_cast<size_t>(mix(static_cast<uint64_t>(cx) * 0x9E3779B97F4A7C15ull ^
+                                       static_cast<uint64_t>(cy))) &
+               mask;
+    while (m_slots[i].head >= 0 && (m_slots[i].cx != cx || m_slots[i].cy != cy))
+        i = (i + 1) & mask;
+    return i;
+}
 
-private:
-    struct Slot {
-        int64_t cx = 0;
-        int64_t cy = 0;
-        int32_t head = -1;
-    };
-    struct Entry {
-        MeshVertex* vertex;
-        int32_t next;
-    };
-
-    bool cellOf(double q, int64_t& c) const
-    {
-        const double f = std::floor(q / m_cell);
-        if (!(std::fabs(f) < 4.0e18))
-            return false;
-        c = static_cast<int64_t>(f);
-        return true;
+void VertexFinder::added(MeshVertex* v)
+{
+    if (!m_usable)
+        return;
+    int64_t cx, cy;
+    if (!cellOf(v->x, cx) || !cellOf(v->y, cy)) {
+        m_far.push_back(v);
+        return;
     }
-    size_t slotIndex(int64_t cx, int64_t cy) const
-    {
-        const size_t mask = m_slots.size() - 1;
-        size_t i = static_cast<size_t>(mix(static_cast<uint64_t>(cx) * 0x9E3779B97F4A7C15ull ^
-                                           static_cast<uint64_t>(cy))) &
-                   mask;
-        while (m_slots[i].head >= 0 && (m_slots[i].cx != cx || m_slots[i].cy != cy))
-            i = (i + 1) & mask;
-        return i;
-    }
-    void grow()
-    {
+    if ((m_used + 1) * 2 > m_slots.size()) {
         std::vector<Slot> old(m_slots.size() * 2);
         old.swap(m_slots);
         for (const Slot& s : old)
             if (s.head >= 0)
                 m_slots[slotIndex(s.cx, s.cy)] = s;
     }
+    Slot& s = m_slots[slotIndex(cx, cy)];
+    if (s.head < 0) {
+        s.cx = cx;
+        s.cy = cy;
+        ++m_used;
+    }
+    m_entries.push_back(Entry{v, s.head});
+    s.head = static_cast<int32_t>(m_entries.size() - 1);
+}
 
-    double m_radius;
-    double m_w;
-    double m_cell;
-    bool m_usable = false;
-    std::vector<Slot> m_slots;
-    size_t m_used = 0;
-    std::vector<Entry> m_entries;
-    std::vector<MeshVertex*> m_far;
-};
-
-MeshVertex* CQnMeshData::mapPoint(const CGeoPoint3d& p, double radius, LoadGrid& grid)
+MeshVertex* VertexFinder::find(const CGeoPoint3d& p) const
 {
-    MeshVertex* v = nullptr;
-    if (!grid.usable() || !grid.find(p, v))
-        v = findVertex(p, radius, true);
-    if (v)
+    // A search box spans at most two cells per axis (cells are four
+    // half-widths wide); the cells are taken from twice the half-width so
+    // that rounding can leave out no vertex the box holds.
+    int64_t x0, x1, y0, y1;
+    if (!m_usable || !cellOf(p.x - 2.0 * m_w, x0) || !cellOf(p.x + 2.0 * m_w, x1) ||
+        !cellOf(p.y - 2.0 * m_w, y0) || !cellOf(p.y + 2.0 * m_w, y1) || x1 - x0 > 2 || y1 - y0 > 2)
+        return m_store.findVertex(p, m_radius, m_useZ);
+    // The box and the test of findVertex; of the vertices that pass, the
+    // first in vertex order.
+    const CGeoPoint3d low(p.x - m_w, p.y - m_w, m_useZ ? p.z - m_w : -DBL_MAX);
+    const CGeoPoint3d high(p.x + m_w, p.y + m_w, m_useZ ? p.z + m_w : DBL_MAX);
+    const double r2 = m_radius * m_radius;
+    const VertexLess less;
+    MeshVertex* found = nullptr;
+    auto consider = [&](MeshVertex* v) {
+        if (less(v, low) || less(high, v))
+            return;
+        const double dx = v->x - p.x, dy = v->y - p.y, dz = m_useZ ? v->z - p.z : 0.0;
+        if (dx * dx + dy * dy + dz * dz <= r2 && (!found || less(v, found)))
+            found = v;
+    };
+    for (int64_t cx = x0; cx <= x1; ++cx)
+        for (int64_t cy = y0; cy <= y1; ++cy)
+            for (int32_t k = m_slots[slotIndex(cx, cy)].head; k >= 0;
+                 k = m_entries[static_cast<size_t>(k)].next)
+                consider(m_entries[static_cast<size_t>(k)].vertex);
+    for (MeshVertex* v : m_far)
+        consider(v);
+    return found;
+}
+
+MeshVertex* CQnMeshData::mapPoint(const CGeoPoint3d& p, VertexFinder& finder)
+{
+    if (MeshVertex* v = finder.find(p))
         return v;
     const size_t before = m_vertices.size();
-    v = addVertex(p, -1);
-    if (grid.usable() && m_vertices.size() != before)
-        grid.add(v);
+    MeshVertex* v = addVertex(p, -1);
+    if (m_vertices.size() != before)
+        finder.added(v);
     return v;
 }
 
@@ -1067,11 +1036,11 @@ RefusedList CQnMeshData::setTriangles(const std::vector<Vask::CGeoTriangle3d>& t
     if (clearFirst)
         clear();
     RefusedList refused;
-    LoadGrid grid(radius, m_vertices);
+    VertexFinder finder(*this, radius, true);
     for (const Vask::CGeoTriangle3d& tri : tris) {
-        MeshVertex* a = mapPoint(tri[0], radius, grid);
-        MeshVertex* b = mapPoint(tri[1], radius, grid);
-        MeshVertex* c = mapPoint(tri[2], radius, grid);
+        MeshVertex* a = mapPoint(tri[0], finder);
+        MeshVertex* b = mapPoint(tri[1], finder);
+        MeshVertex* c = mapPoint(tri[2], finder);
         loadTriangle(a, b, c, refused);
     }
     requestTriangleIndex();
@@ -1086,9 +1055,9 @@ RefusedList CQnMeshData::setTopology(const Vask::CGeoTriangleTopology& topo, boo
     RefusedList refused;
     const std::vector<CGeoPoint3d>& pts = topo.points();
     std::vector<MeshVertex*> map(pts.size());
-    LoadGrid grid(radius, m_vertices);
+    VertexFinder finder(*this, radius, true);
     for (size_t i = 0; i < pts.size(); ++i)
-        map[i] = mapPoint(pts[i], radius, grid);
+        map[i] = mapPoint(pts[i], finder);
     const int64_t n = static_cast<int64_t>(pts.size());
     for (const std::vector<int>& list : topo.indexs()) {
         if (list.size() < 3)

@@ -356,6 +356,7 @@ public:
 
 private:
     friend class CQnMeshData;
+    friend class VertexFinder;
     void add(MeshVertex* v);
     void remove(MeshVertex* v);
     void clear();
@@ -457,6 +458,8 @@ private:
     PtrTable<MeshEdge, EdgeHash> m_table;
 };
 
+class VertexFinder;
+
 class STRANDEL_API CQnMeshData {
 public:
     using VertexSet = MeshVertexSet;
@@ -553,13 +556,13 @@ public:
     static OctBox triangleBox(const MeshTriangle* t);
 
 private:
+    friend class VertexFinder;
     MeshEdge* edgeFor(MeshVertex* p, MeshVertex* q);
     void resetExtents();
     void widenExtents(const MeshVertex* v);
     void widenNarrowExtents();
     MeshTriangle* newTriangle(MeshVertex* a, MeshVertex* b, MeshVertex* c);
-    class LoadGrid;
-    MeshVertex* mapPoint(const Vask::CGeoPoint3d& p, double radius, LoadGrid& grid);
+    MeshVertex* mapPoint(const Vask::CGeoPoint3d& p, VertexFinder& finder);
     void loadTriangle(MeshVertex* a, MeshVertex* b, MeshVertex* c, RefusedList& refused);
     std::unique_ptr<BoxOctree> makeTriangleIndex() const;
 
@@ -572,6 +575,46 @@ private:
     TriangleSet m_triangles;
     EdgeMap m_edges;
     std::unique_ptr<BoxOctree> m_vertexIndex;
+};
+
+// Answers findVertex(p, radius, useZ) for a run of searches with one
+// radius while vertices are being added, without the store's sorted vertex
+// order (which every added vertex would have the store sort again): the
+// vertices lie in plan cells. Vertices the caller adds to the store during
+// the run are handed to added(); any other change of the store's vertices
+// ends the run.
+class STRANDEL_API VertexFinder {
+public:
+    VertexFinder(const CQnMeshData& store, double radius, bool useZ);
+    VertexFinder(const VertexFinder&) = delete;
+    VertexFinder& operator=(const VertexFinder&) = delete;
+
+    MeshVertex* find(const Vask::CGeoPoint3d& p) const;
+    void added(MeshVertex* v);
+
+private:
+    struct Slot {
+        int64_t cx = 0;
+        int64_t cy = 0;
+        int32_t head = -1;
+    };
+    struct Entry {
+        MeshVertex* vertex;
+        int32_t next;
+    };
+    bool cellOf(double q, int64_t& c) const;
+    size_t slotIndex(int64_t cx, int64_t cy) const;
+
+    const CQnMeshData& m_store;
+    double m_radius;
+    bool m_useZ;
+    double m_w;
+    double m_cell;
+    bool m_usable = false;
+    std::vector<Slot> m_slots;
+    size_t m_used = 0;
+    std::vector<Entry> m_entries;
+    std::vector<MeshVertex*> m_far;
 };
 
 } // namespace QmdTriMesh

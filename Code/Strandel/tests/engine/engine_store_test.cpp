@@ -245,3 +245,31 @@ TEST(EngineStore, LoadingMergesCornersOntoTheFirstVertexWithinTheRadius)
         EXPECT_GT(checked, tris.size() / 2) << origin;
     }
 }
+
+// The vertex finder answers as the store's own search, in space and in
+// plan, also for vertices added while it is in use.
+TEST(EngineStore, VertexFinderAnswersAsFindVertex)
+{
+    uint32_t seed = 11;
+    auto next = [&seed]() {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<double>(seed >> 8) / 16777216.0;
+    };
+    for (const double origin : {0.0, 3e6}) {
+        for (const bool useZ : {true, false}) {
+            const double radius = 0.05;
+            CQnMeshData store;
+            for (int k = 0; k < 400; ++k)
+                store.addVertex(
+                    CGeoPoint3d(origin + next() * 2, origin + next() * 2, next() * 0.1));
+            VertexFinder finder(store, radius, useZ);
+            for (int k = 0; k < 2000; ++k) {
+                const CGeoPoint3d p(origin + next() * 2, origin + next() * 2, next() * 0.1);
+                MeshVertex* expected = store.findVertex(p, radius, useZ);
+                ASSERT_EQ(finder.find(p), expected) << origin << " " << useZ << " " << k;
+                if (!expected && k % 3 == 0)
+                    finder.added(store.addVertex(p));
+            }
+        }
+    }
+}
