@@ -2,6 +2,10 @@
 
 #include <cminpack.h>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -48,7 +52,16 @@ int residuals(void* p, int m, int, const double* x, double* fvec, int)
 {
     const FitData& d = *static_cast<const FitData*>(p);
     const double c = x[0];
-    for (int k = 0; k < m; ++k)
+    int k = 0;
+#ifdef __SSE2__
+    // Two residuals at a time; each lane rounds as the plain expression.
+    const __m128d vc = _mm_set1_pd(c), vs = _mm_set1_pd(d.sigma);
+    for (; k + 2 <= m; k += 2) {
+        const __m128d g = _mm_loadu_pd(d.gamma + k), sh = _mm_loadu_pd(d.shape + k);
+        _mm_storeu_pd(fvec + k, _mm_div_pd(_mm_sub_pd(g, _mm_mul_pd(vc, sh)), vs));
+    }
+#endif
+    for (; k < m; ++k)
         fvec[k] = (d.gamma[k] - c * d.shape[k]) / d.sigma;
     return 0;
 }
