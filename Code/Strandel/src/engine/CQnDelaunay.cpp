@@ -554,7 +554,13 @@ void CQnDelaunay::prepareConstraints()
         16.0 * DBL_EPSILON * std::max({std::fabs(x0), std::fabs(x1), std::fabs(y0), std::fabs(y1)});
     auto cellRange = [&](double lo, double hi, double origin, int64_t count, int64_t& from,
                          int64_t& to) {
+        // A range that is not a number covers no cell.
         const double a = std::floor((lo - origin) / cell), b = std::floor((hi - origin) / cell);
+        if (!(a == a) || !(b == b)) {
+            from = 0;
+            to = -1;
+            return;
+        }
         from = a < 0.0 ? 0 : (a >= static_cast<double>(count) ? count : static_cast<int64_t>(a));
         to = b < 0.0 ? -1 : (b >= static_cast<double>(count) ? count - 1 : static_cast<int64_t>(b));
     };
@@ -601,6 +607,8 @@ void CQnDelaunay::prepareConstraints()
             int64_t cx, cx1, cy, cy1;
             cellRange(v->x, v->x, x0, nx, cx, cx1);
             cellRange(v->y, v->y, y0, ny, cy, cy1);
+            if (cx > cx1 || cy > cy1)
+                continue;
             vertexCells.push_back({cy * nx + cx, v});
         }
         std::sort(vertexCells.begin(), vertexCells.end(),
