@@ -104,6 +104,7 @@ private:
     // settings uses it again.
     struct Workspace {
         std::vector<CGeoAttributePoint3d> neighbours;
+        std::vector<double> planX, planY;
         std::vector<double> pairDistances;
         std::vector<double> pairSemivariances;
         std::vector<double> pairShapes;

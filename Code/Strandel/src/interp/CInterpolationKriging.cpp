@@ -95,9 +95,8 @@ double planDistance(double x1, double y1, double x2, double y2)
 
 // The models, inline for the loops over pairs and neighbours; the
 // exported semivariogram() is this function.
-inline double model(_Fitting_Type type, double c, double range, double h)
+inline double modelOfRatio(_Fitting_Type type, double c, double r)
 {
-    const double r = h / range;
     switch (type) {
     case 0:
         return c * r;
@@ -109,6 +108,11 @@ inline double model(_Fitting_Type type, double c, double range, double h)
     default:
         return 0.0;
     }
+}
+
+inline double model(_Fitting_Type type, double c, double range, double h)
+{
+    return modelOfRatio(type, c, h / range);
 }
 
 } // namespace
@@ -407,13 +411,37 @@ void CInterpolationKriging::fitSemivariance(const std::vector<CGeoAttributePoint
     w.pairDistances.resize(pairs);
     w.pairShapes.resize(pairs);
     w.pairSemivariances.resize(pairs);
+    // The plan distance of every pair and its ratio to the range, in pair
+    // order (two pairs at a time where the processor has two-lane
+    // arithmetic; each lane rounds as the plain expressions do).
+    w.planX.resize(n);
+    w.planY.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        w.planX[i] = nb[i].x;
+        w.planY[i] = nb[i].y;
+    }
     size_t k = 0;
-    for (size_t i = 0; i < n; ++i)
-        for (size_t j = i + 1; j < n; ++j, ++k)
+    for (size_t i = 0; i < n; ++i) {
+        size_t j = i + 1;
+#ifdef __SSE2__
+        const __m128d xi = _mm_set1_pd(nb[i].x), yi = _mm_set1_pd(nb[i].y);
+        const __m128d range = _mm_set1_pd(m_range);
+        for (; j + 2 <= n; j += 2, k += 2) {
+            const __m128d dx = _mm_sub_pd(xi, _mm_loadu_pd(w.planX.data() + j));
+            const __m128d dy = _mm_sub_pd(yi, _mm_loadu_pd(w.planY.data() + j));
+            const __m128d h = _mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy)));
+            _mm_storeu_pd(w.pairDistances.data() + k, h);
+            _mm_storeu_pd(w.pairShapes.data() + k, _mm_div_pd(h, range));
+        }
+#endif
+        for (; j < n; ++j, ++k) {
             w.pairDistances[k] = planDistance(nb[i].x, nb[i].y, nb[j].x, nb[j].y);
+            w.pairShapes[k] = w.pairDistances[k] / m_range;
+        }
+    }
     // c * shape is bit for bit the model value at coefficient c.
     for (size_t p = 0; p < pairs; ++p)
-        w.pairShapes[p] = model(type, 1.0, m_range, w.pairDistances[p]);
+        w.pairShapes[p] = modelOfRatio(type, 1.0, w.pairShapes[p]);
     ModelSettings fitting;
     if (m_fixed) {
         // The empirical semivariances only serve the fit.
