@@ -2,6 +2,7 @@
 
 #include "MainFrame.h"
 #include "OrvistaApp.h"
+#include "Roaming.h"
 
 #include "DbHostApplicationServices.h"
 #include "QnDbEntity.h"
@@ -9,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 
 #include <cstdio>
@@ -30,6 +32,28 @@ GeologyModels::GeologyModels(OrvistaApp* app) : QObject(app), m_app(app)
     m_host.onProjectName = [this](const CString& name) { m_app->setProjectName(qs(name)); };
     m_host.onLog = [](const CString& line) {
         std::fprintf(stderr, "%s\n", qs(line).toUtf8().constData());
+    };
+    // A route line becomes a roam: its points go to a path file named
+    // after the route, which the roam list imports and which is removed.
+    m_host.onRouteLine = [this](const CString& code, const std::vector<QnGePoint>& points) {
+        MainFrame* frame = m_app->mainFrame();
+        if (!frame || !frame->roaming())
+            return;
+        QString title = qs(code);
+        title.replace(QLatin1Char('/'), QLatin1Char('_'))
+            .replace(QLatin1Char('\\'), QLatin1Char('_'));
+        const QString path = m_app->tempFolder() + title + QStringLiteral(".txt");
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+            return;
+        for (const QnGePoint& p : points)
+            file.write((QString::number(p.x, 'f', 6) + QLatin1Char(',') +
+                        QString::number(p.y, 'f', 6) + QLatin1Char(',') +
+                        QString::number(p.z, 'f', 6) + QLatin1Char('\n'))
+                           .toLatin1());
+        file.close();
+        frame->roaming()->importRouteFile(path);
+        QFile::remove(path);
     };
 }
 
@@ -59,6 +83,7 @@ bool GeologyModels::load(const QString& path, bool replace, CString& treeXml,
             clock.restart();
         }
     };
+    m_host.constructionPath = CString(m_app->constructionDb().toStdWString());
     frame->showProgressDialog(QStringLiteral("正在打开模型...请稍候。"), false);
     if (database != m_database)
         forgetDatabase();

@@ -52,6 +52,8 @@ public:
     QString configFile() const { return m_configFile; }
     QString tempFolder() const { return m_tempFolder; }
     QString roamFolder() const { return m_roamFolder; }
+    // The project's construction database in the work folder.
+    QString constructionDb() const { return m_constructionDb; }
     QString helpFile() const { return m_helpFile; }
     QString coordName() const { return m_coordName; }
     // An empty name counts as the unknown system.

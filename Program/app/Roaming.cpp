@@ -15,6 +15,13 @@
 #include <QSaveFile>
 #include <QThread>
 
+#include <osg/Matrixd>
+#include <osg/Quat>
+
+#include <cmath>
+#include <locale>
+#include <sstream>
+
 RoamControl::RoamControl(OrvistaApp* app, MainFrame* frame)
     : QObject(frame),
       m_app(app),
@@ -190,16 +197,81 @@ bool RoamControl::importRoamFile(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    Roam roam;
-    roam.data = file.readAll();
-    if (roam.data.trimmed().isEmpty())
+    const QByteArray data = file.readAll();
+    if (data.trimmed().isEmpty())
         return false;
+    addRoam(QFileInfo(path).completeBaseName(), data);
+    return true;
+}
+
+bool RoamControl::importRouteFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return false;
+    std::vector<osg::Vec3d> points;
+    while (!file.atEnd()) {
+        const QList<QByteArray> parts = file.readLine().trimmed().split(',');
+        QList<QByteArray> pieces;
+        for (const QByteArray& part : parts)
+            if (!part.trimmed().isEmpty())
+                pieces.push_back(part.trimmed());
+        if (pieces.isEmpty())
+            continue;
+        if (pieces.size() != 3)
+            return false;
+        double v[3];
+        for (int i = 0; i < 3; ++i) {
+            bool ok = false;
+            v[i] = pieces[i].toDouble(&ok); // C locale
+            if (!ok || !std::isfinite(v[i]))
+                return false;
+        }
+        const osg::Vec3d p(v[0], v[1], v[2]);
+        // A point repeating the one before adds no leg.
+        if (points.empty() || (p - points.back()).length() > 1e-9)
+            points.push_back(p);
+    }
+    if (points.size() < 2)
+        return false;
+    // One pose per point: the eye on the point, looking along the leg that
+    // starts there (the last point keeps the last leg's heading). Poses are
+    // as far apart in time as their points are in space at the route speed.
+    std::ostringstream out;
+    out.imbue(std::locale::classic());
+    out.precision(17);
+    double time = 0.0;
+    for (size_t i = 0; i < points.size(); ++i) {
+        const size_t from = i + 1 < points.size() ? i : i - 1;
+        osg::Vec3d ahead = points[from + 1] - points[from];
+        ahead.normalize();
+        // Straight up or down the vertical gives no up direction: north does.
+        osg::Vec3d up(0.0, 0.0, 1.0);
+        if ((ahead ^ up).length() < 1e-6)
+            up = osg::Vec3d(0.0, 1.0, 0.0);
+        const osg::Quat turn =
+            osg::Matrixd::inverse(osg::Matrixd::lookAt(points[i], points[i] + ahead, up))
+                .getRotate();
+        if (i > 0)
+            time += (points[i] - points[i - 1]).length() / routeSpeed();
+        const osg::Vec3d& p = points[i];
+        out << time << ' ' << p.x() << ' ' << p.y() << ' ' << p.z() << ' ' << turn.x() << ' '
+            << turn.y() << ' ' << turn.z() << ' ' << turn.w() << '\n';
+    }
+    const std::string text = out.str();
+    addRoam(QFileInfo(path).completeBaseName(), QByteArray(text.data(), int(text.size())));
+    return true;
+}
+
+void RoamControl::addRoam(const QString& name, const QByteArray& data)
+{
+    Roam roam;
+    roam.data = data;
     roam.id = m_nextId++;
-    roam.name = QFileInfo(path).completeBaseName();
+    roam.name = name;
     m_roams.push_back(roam);
     m_list->addItem(roam.name);
     m_list->setCurrentRow(m_list->count() - 1);
-    return true;
 }
 
 QString RoamControl::writeDataFile(int row)

@@ -37,11 +37,19 @@ public:
     // Adds a roam from a recorded path file, named after the file's title;
     // false when the file cannot be read or holds nothing.
     bool importRoamFile(const QString& file);
+    // Adds a roam along a route: the file holds one point "x,y,z" a line;
+    // the roam is named after the file's title and its camera goes along
+    // the points at routeSpeed() metres a second, looking ahead along the
+    // current leg. False, adding nothing, for a file that cannot be read,
+    // a line that is not three numbers, or fewer than two distinct points.
+    bool importRouteFile(const QString& file);
+    static constexpr double routeSpeed() { return 10.0; }
     // Writes the roam's path data to its file in the roam folder: the path,
     // or "" when it cannot be written (the user is told).
     QString writeDataFile(int row);
 
 private:
+    void addRoam(const QString& name, const QByteArray& data);
     struct Roam {
         int id = 0;
         QString name;

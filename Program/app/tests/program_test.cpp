@@ -1007,3 +1007,64 @@ TEST_F(ProgramUi, AWalkRecordedAsARoamPlaysBackPausesGoesOnAndStops)
     EXPECT_FALSE(roam->categoryShown());
     EXPECT_EQ(view->mode(), ModelView::Mode::EngageRotate);
 }
+
+TEST_F(ProgramUi, ARouteOfTheGeologyModelBecomesARoamWhoseCameraGoesAlongIt)
+{
+    MainFrame* frame = s_app->mainFrame();
+    ModelView* view = frame->view();
+    RoamControl* roam = frame->roaming();
+    const int before = roam->roamList()->count();
+    ASSERT_TRUE(doc()->open(QString::fromStdString(geologyFile())))
+        << doc()->lastError().toStdString();
+    // The route of four points is a roam named after its code; the one of
+    // two points is not; the path file it came through is gone.
+    ASSERT_EQ(roam->roamList()->count(), before + 1);
+    const int row = before;
+    EXPECT_EQ(roam->roamList()->item(row)->text(), QStringLiteral("XL1"));
+    EXPECT_FALSE(QFileInfo::exists(s_app->tempFolder() + QStringLiteral("XL1.txt")));
+
+    // The route runs along x at y = 100, z = 64 from x = 10 to 190 (model
+    // coordinates, base point 500000, 3500000): 180 m at 10 m/s.
+    const double bx = 500000.0, by = 3500000.0;
+    const osg::Vec3d start(bx + 10, by + 100, 64), end(bx + 190, by + 100, 64);
+    osg::ref_ptr<osg::AnimationPath> path =
+        readCameraPath(roam->writeDataFile(row).toLocal8Bit().toStdString());
+    ASSERT_TRUE(path);
+    const auto& poses = path->getTimeControlPointMap();
+    ASSERT_EQ(poses.size(), 4u);
+    EXPECT_NEAR((poses.begin()->second.getPosition() - start).length(), 0.0, 1e-6);
+    EXPECT_NEAR((poses.rbegin()->second.getPosition() - end).length(), 0.0, 1e-6);
+    EXPECT_NEAR(path->getPeriod(), 18.0, 1e-9);
+    EXPECT_NEAR(std::next(poses.begin())->first, 5.0, 1e-9); // the point at x = 60
+
+    // Played, the eye stays on the route, moves on along it and looks ahead.
+    frame->runCommand(32787);
+    roam->roamList()->setCurrentRow(row);
+    frame->runCommand(32831);
+    ASSERT_TRUE(roam->playing());
+    double lastX = start.x() - 1.0;
+    QElapsedTimer clock;
+    clock.start();
+    for (int sample = 0; sample < 4; ++sample) {
+        while (clock.elapsed() < 700 * (sample + 1)) {
+            view->update();
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        osg::Vec3d eye, centre, up;
+        ASSERT_TRUE(view->cameraPose(eye, centre, up));
+        SCOPED_TRACE(sample);
+        EXPECT_NEAR(eye.y(), start.y(), 1e-3);
+        EXPECT_NEAR(eye.z(), start.z(), 1e-3);
+        EXPECT_GT(eye.x(), lastX);
+        EXPECT_LT(eye.x(), end.x());
+        EXPECT_NEAR(headingOf(eye, centre), 0.0, 1e-3);
+        EXPECT_NEAR(up.z(), 1.0, 1e-6);
+        lastX = eye.x();
+    }
+    // After about 2.8 s at 10 m/s the eye is some 28 m along.
+    EXPECT_GT(lastX, start.x() + 15.0);
+    EXPECT_LT(lastX, start.x() + 60.0);
+    frame->runCommand(32834);
+    EXPECT_FALSE(roam->playing());
+    frame->runCommand(32787);
+}

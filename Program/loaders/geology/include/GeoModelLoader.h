@@ -66,7 +66,8 @@ public:
     virtual void registerGuid(const DbObjectId& id, CString& guid);
     // A key of the program's configuration file (Config/Config.ini).
     virtual int configInt(const CString& section, const CString& key, int defaultValue);
-    // The named-object text of the working database (group "QnTavrel").
+    // A named text of the database (group "QnTavrel"): the default keeps
+    // it in the named-objects dictionary of database().
     virtual CString namedText(const CString& group, const CString& key);
     virtual void setNamedText(const CString& text, const CString& group, const CString& key);
     // Hands a route line (points after the model transform) to the roam
@@ -92,7 +93,9 @@ public:
 
     // What the default GUID index holds.
     std::map<CString, DbObjectId> guids;
-    std::map<CString, CString> namedTexts;
+    // Rock grade to the colour of its rock-class bodies, rebuilt by every
+    // load that reads a body model.
+    std::map<CString, unsigned long> rockGradeColors;
 };
 
 // What one load did, for the program and the tests.
@@ -168,6 +171,20 @@ ORVGEOLOGY_API CString BoreholeInfoGroupName(int layType);
 // Transparency as the entity takes it: the stored value (a fraction) times
 // 100, truncated, held to 0..100.
 ORVGEOLOGY_API unsigned short GeoTransparencyPercent(double stored);
+
+// Named texts of a database: one text per key in the group's dictionary of
+// the named-objects dictionary. Reading creates nothing and answers "" for a
+// key never written; writing replaces the text (false without database).
+ORVGEOLOGY_API CString GetNamedObjectText(VyDbDatabase* db, const CString& group,
+                                          const CString& key);
+ORVGEOLOGY_API bool SetNamedObjectText(VyDbDatabase* db, const CString& text, const CString& group,
+                                       const CString& key);
+
+// Empties the map and fills it from the entities of the rock-class layer
+// that carry the property "围岩等级": grade to entity colour, the first
+// entity of a grade deciding.
+ORVGEOLOGY_API void BuildRockGradeColorMap(VyDbDatabase* db,
+                                           std::map<CString, unsigned long>& colors);
 
 // Cuts a text so that its GBK form fits `bytes` bytes with the terminator,
 // at a character boundary.

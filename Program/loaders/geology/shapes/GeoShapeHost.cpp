@@ -107,6 +107,12 @@ void GeoShapeHost::setProjectName(const CString& name)
         onProjectName(name);
 }
 
+void GeoShapeHost::importRouteLine(const CString& code, const std::vector<QnGePoint>& points)
+{
+    if (onRouteLine)
+        onRouteLine(code, points);
+}
+
 void GeoShapeHost::refineEntity(const DbObjectId& id)
 {
     // The model transform has moved and turned the points since the entity

@@ -18,6 +18,8 @@ public:
     void registerGuid(const DbObjectId& id, CString& guid) override;
     int configInt(const CString& section, const CString& key, int defaultValue) override;
     void setProjectName(const CString& name) override;
+    void importRouteLine(const CString& code, const std::vector<QnGePoint>& points) override;
+    CString constructionDbPath() override { return constructionPath; }
     void refineEntity(const DbObjectId& id) override;
 
     VyDbEntity* createTriMesh(const GeoMeshData& mesh) override;
@@ -38,6 +40,10 @@ public:
     std::function<int(const CString& section, const CString& key, int defaultValue)> onConfigInt;
     std::function<void(const CString& name)> onProjectName;
     std::function<void(const CString& line)> onLog; // what was left out and why
+    // A route line (points after the model transform) for the roam list.
+    std::function<void(const CString& code, const std::vector<QnGePoint>& points)> onRouteLine;
+    // The project's construction database ("" keeps chambers in memory).
+    CString constructionPath;
 };
 
 // A triangle-mesh shape entity of the mesh with one normal per vertex (the

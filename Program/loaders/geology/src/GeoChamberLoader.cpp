@@ -7,6 +7,7 @@
 #include "CGeoPolyline3d.h"
 #include "GeoLoaderImpl.h"
 #include "VyDbEntity.h"
+#include "vyplat/Paths.h"
 #include "vyplat/Text.h"
 
 namespace {
@@ -113,10 +114,64 @@ void GeoModelLoader::Impl::LoadChambers(const CString& modelName)
     }
 }
 
+namespace {
+
+// The construction database in memory: a copy of the file when it holds
+// one, else a new database with the schema. Null with a message for a file
+// that is no database or a schema that fails.
+sqlite3* openConstructionCopy(const std::string& file, GeoLoadHost& host)
+{
+    struct stat info {};
+    const bool present = ::stat(file.c_str(), &info) == 0 && info.st_size > 0;
+    sqlite3* mem = nullptr;
+    if (sqlite3_open_v2(":memory:", &mem, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        sqlite3_close(mem);
+        host.message(L"打开施工进度模型数据文件失败", L"提示");
+        return nullptr;
+    }
+    if (present) {
+        sqlite3* src = nullptr;
+        bool ok = sqlite3_open_v2(file.c_str(), &src, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK;
+        sqlite3_backup* copy = ok ? sqlite3_backup_init(mem, "main", src, "main") : nullptr;
+        ok = copy && sqlite3_backup_step(copy, -1) == SQLITE_DONE;
+        if (copy)
+            ok = sqlite3_backup_finish(copy) == SQLITE_OK && ok;
+        sqlite3_close(src);
+        if (!ok) {
+            sqlite3_close(mem);
+            host.message(L"打开施工进度模型数据文件失败", L"提示");
+            return nullptr;
+        }
+    } else if (sqlite3_exec(mem, kConstructionSchema, nullptr, nullptr, nullptr) != SQLITE_OK) {
+        sqlite3_close(mem);
+        host.message(L"创建施工进度模型数据库失败", L"提示");
+        return nullptr;
+    }
+    return mem;
+}
+
+// Writes the in-memory database over the file: a complete new file or none.
+bool saveConstructionCopy(sqlite3* mem, const CString& path)
+{
+    sqlite3_int64 size = 0;
+    unsigned char* bytes = sqlite3_serialize(mem, "main", &size, 0);
+    if (!bytes)
+        return false;
+    const bool ok = vyplat::writeFileAtomically(
+        path.GetString(),
+        std::string(reinterpret_cast<const char*>(bytes), static_cast<size_t>(size)));
+    sqlite3_free(bytes);
+    return ok;
+}
+
+} // namespace
+
 // Writes the chamber records into the construction database (created with
-// its schema when missing or empty) and stages one chamber entity per
-// chamber the database holds. Without a construction-database path the
-// records of this load alone become entities.
+// its schema when missing or empty) and, when records were written, stages
+// one chamber entity per chamber the database holds. The file is changed
+// only as a whole: a copy is written and then takes the file's place.
+// Without a construction-database path the records of this load alone
+// become entities.
 void GeoModelLoader::Impl::writeConstructionDb()
 {
     const CString path = host.constructionDbPath();
@@ -124,29 +179,20 @@ void GeoModelLoader::Impl::writeConstructionDb()
     if (path.IsEmpty()) {
         all = chambers;
     } else {
-        const std::string file = geoUtf8(path);
-        struct stat info {};
-        const bool present = ::stat(file.c_str(), &info) == 0 && info.st_size > 0;
-        sqlite3* cdb = nullptr;
-        if (sqlite3_open_v2(file.c_str(), &cdb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                            nullptr) != SQLITE_OK) {
-            sqlite3_close(cdb);
-            host.message(L"打开施工进度模型数据文件失败", L"提示");
+        sqlite3* cdb = openConstructionCopy(geoUtf8(path), host);
+        if (!cdb)
             return;
-        }
-        if (!present &&
-            sqlite3_exec(cdb, kConstructionSchema, nullptr, nullptr, nullptr) != SQLITE_OK)
-            host.message(L"创建施工进度模型数据库失败", L"提示");
+        bool ok = true;
         if (!chambers.empty()) {
             auto transaction = [&](auto body) {
-                bool ok = sqlite3_exec(cdb, "begin", nullptr, nullptr, nullptr) == SQLITE_OK;
+                if (!ok)
+                    return;
+                ok = sqlite3_exec(cdb, "begin", nullptr, nullptr, nullptr) == SQLITE_OK;
                 for (const Chamber& c : chambers)
                     ok = ok && body(c);
                 ok = ok && sqlite3_exec(cdb, "commit", nullptr, nullptr, nullptr) == SQLITE_OK;
-                if (!ok) {
+                if (!ok)
                     sqlite3_exec(cdb, "rollback", nullptr, nullptr, nullptr);
-                    host.message(L"写入施工模型数据失败", L"提示");
-                }
             };
             transaction([&](const Chamber& c) {
                 return step(cdb, "insert or replace into ChamberModel(ID,CODE,NAME) values(?,?,?)",
@@ -176,51 +222,61 @@ void GeoModelLoader::Impl::writeConstructionDb()
                 }
                 return ok;
             });
-            report.chamberRecords = static_cast<int>(chambers.size());
         }
-        // Every chamber of the database becomes an entity.
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(cdb,
-                               "SELECT [ChamberModel].[ID], [ChamberModel].[CODE], "
-                               "[ChamberModel].[NAME], [ChamberProperties].[INITIAL], "
-                               "[ChamberProperties].[START] FROM [ChamberModel] INNER JOIN "
-                               "[ChamberProperties] ON [ChamberProperties].[MID] = "
-                               "[ChamberModel].[ID]",
-                               -1, &st, nullptr) == SQLITE_OK) {
-            auto text = [&](int c) {
-                const unsigned char* t = sqlite3_column_text(st, c);
-                return geoWide(reinterpret_cast<const char*>(t));
-            };
-            while (sqlite3_step(st) == SQLITE_ROW) {
-                Chamber c;
-                c.id = text(0);
-                c.code = text(1);
-                c.name = text(2);
-                c.initial = text(3);
-                c.start = sqlite3_column_double(st, 4);
-                all.push_back(c);
-            }
-        }
-        sqlite3_finalize(st);
-        for (Chamber& c : all) {
-            for (int kind = 0; kind < 2; ++kind) {
-                sqlite3_stmt* q = nullptr;
-                sqlite3_prepare_v2(cdb,
-                                   "SELECT PX, PY, PZ FROM ChamberData WHERE CMID = ? AND DTYPE = "
-                                   "? ORDER BY PIDX",
-                                   -1, &q, nullptr);
-                const std::string id = geoUtf8(c.id);
-                sqlite3_bind_text(q, 1, id.c_str(), -1, SQLITE_TRANSIENT);
-                sqlite3_bind_int(q, 2, kind);
-                while (sqlite3_step(q) == SQLITE_ROW) {
-                    const QnGePoint p(sqlite3_column_double(q, 0), sqlite3_column_double(q, 1),
-                                      sqlite3_column_double(q, 2));
-                    (kind == 0 ? c.axis : c.section).push_back(p);
+        // Every chamber of the database becomes an entity once records
+        // were written.
+        if (ok && !chambers.empty()) {
+            sqlite3_stmt* st = nullptr;
+            if (sqlite3_prepare_v2(cdb,
+                                   "SELECT [ChamberModel].[ID], [ChamberModel].[CODE], "
+                                   "[ChamberModel].[NAME], [ChamberProperties].[INITIAL], "
+                                   "[ChamberProperties].[START] FROM [ChamberModel] INNER JOIN "
+                                   "[ChamberProperties] ON [ChamberProperties].[MID] = "
+                                   "[ChamberModel].[ID]",
+                                   -1, &st, nullptr) == SQLITE_OK) {
+                auto text = [&](int c) {
+                    const unsigned char* t = sqlite3_column_text(st, c);
+                    return geoWide(reinterpret_cast<const char*>(t));
+                };
+                while (sqlite3_step(st) == SQLITE_ROW) {
+                    Chamber c;
+                    c.id = text(0);
+                    c.code = text(1);
+                    c.name = text(2);
+                    c.initial = text(3);
+                    c.start = sqlite3_column_double(st, 4);
+                    all.push_back(c);
                 }
-                sqlite3_finalize(q);
+            }
+            sqlite3_finalize(st);
+            for (Chamber& c : all) {
+                for (int kind = 0; kind < 2; ++kind) {
+                    sqlite3_stmt* q = nullptr;
+                    sqlite3_prepare_v2(
+                        cdb,
+                        "SELECT PX, PY, PZ FROM ChamberData WHERE CMID = ? AND DTYPE = "
+                        "? ORDER BY PIDX",
+                        -1, &q, nullptr);
+                    const std::string id = geoUtf8(c.id);
+                    sqlite3_bind_text(q, 1, id.c_str(), -1, SQLITE_TRANSIENT);
+                    sqlite3_bind_int(q, 2, kind);
+                    while (sqlite3_step(q) == SQLITE_ROW) {
+                        const QnGePoint p(sqlite3_column_double(q, 0), sqlite3_column_double(q, 1),
+                                          sqlite3_column_double(q, 2));
+                        (kind == 0 ? c.axis : c.section).push_back(p);
+                    }
+                    sqlite3_finalize(q);
+                }
             }
         }
+        if (ok)
+            ok = saveConstructionCopy(cdb, path);
         sqlite3_close(cdb);
+        if (!ok) {
+            host.message(L"写入施工模型数据失败", L"提示");
+            return;
+        }
+        report.chamberRecords = static_cast<int>(chambers.size());
     }
     for (const Chamber& c : all) {
         // The section is handed over as (z, x, y).

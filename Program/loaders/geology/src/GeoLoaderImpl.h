@@ -43,6 +43,7 @@ struct GeoModelLoader::Impl {
     std::vector<std::pair<CString, std::vector<QnGePoint>>> routes;
     std::vector<Chamber> chambers;
     bool chambersOn = false;
+    bool rockGradeMapDue = false;
 
     double sqlSeconds = 0.0;
     double geometrySeconds = 0.0;

@@ -101,13 +101,12 @@ int GeoLoadHost::configInt(const CString&, const CString&, int defaultValue)
 
 CString GeoLoadHost::namedText(const CString& group, const CString& key)
 {
-    auto it = namedTexts.find(group + L"/" + key);
-    return it == namedTexts.end() ? CString() : it->second;
+    return GetNamedObjectText(database(), group, key);
 }
 
 void GeoLoadHost::setNamedText(const CString& text, const CString& group, const CString& key)
 {
-    namedTexts[group + L"/" + key] = text;
+    SetNamedObjectText(database(), text, group, key);
 }
 
 void GeoLoadHost::importRouteLine(const CString&, const std::vector<QnGePoint>&) {}
@@ -364,6 +363,8 @@ void GeoModelLoader::Impl::commit(std::vector<DbObjectId>& newIds)
     }
     staged.clear();
     newIds.insert(newIds.end(), listed.begin(), listed.end());
+    if (rockGradeMapDue)
+        BuildRockGradeColorMap(database, host.rockGradeColors);
     if (samplingChanged)
         host.setNamedText(samplingText, L"QnTavrel", L"Sampling");
     for (const auto& r : routes) {

@@ -95,6 +95,8 @@ void GeoModelLoader::Impl::LoadGeologyBodies(const CString& modelName)
     }
     if (!ok || types.empty())
         return;
+    // The rock-grade colours are rebuilt once the entities are in.
+    rockGradeMapDue = true;
     pugi::xml_node rootNode = root();
     const CString rootId = attr(rootNode, "ID");
     pugi::xml_node model = addItem(rootNode, {{"ID", host.newGuid()},

@@ -5,8 +5,12 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <map>
+
+#include <dirent.h>
 
 #include "CGeoPolyline3d.h"
+#include "VyDbLayerTable.h"
 #include "geo_test_support.h"
 
 namespace {
@@ -323,6 +327,129 @@ TEST_F(GeoLoaderTest, SamplesAndRoutesReachTheProgram)
     d = parse(host.namedText(L"QnTavrel", L"Sampling"));
     item = d.child("NodeInfo").child("Item");
     EXPECT_EQ(std::distance(item.children().begin(), item.children().end()), 6);
+}
+
+TEST_F(GeoLoaderTest, ConstructionDatabaseIsMadeWithoutChambersAndAForeignFileIsKept)
+{
+    host.construction = 1;
+    const std::string file = dir + "/Construction.db";
+    host.constructionPath = w(file);
+    // A model before chambers: the database still gets its schema.
+    load(model(1.190));
+    ASSERT_TRUE(report.ok);
+    EXPECT_EQ(report.chamberRecords, 0);
+    EXPECT_TRUE(host.messages.empty());
+    sqlite3* h = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(file.c_str(), &h, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    auto names = [&](const char* type) {
+        std::vector<std::string> out;
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(h, "select name from sqlite_master where type = ? order by name", -1,
+                           &st, nullptr);
+        sqlite3_bind_text(st, 1, type, -1, SQLITE_STATIC);
+        while (sqlite3_step(st) == SQLITE_ROW)
+            out.push_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        sqlite3_finalize(st);
+        return out;
+    };
+    EXPECT_EQ(names("table"), (std::vector<std::string>{"BaseInfo", "ChamberData", "ChamberModel",
+                                                        "ChamberProgress", "ChamberProperties"}));
+    EXPECT_EQ(names("index"), (std::vector<std::string>{"ChamberModel_I", "ChamberProgress_I"}));
+    sqlite3_close(h);
+
+    // A file in its place that is no database is neither used nor
+    // overwritten; its chamber gets no entity.
+    {
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out << "not a database, but somebody's notes";
+    }
+    host = GeoTestHost();
+    host.construction = 1;
+    host.constructionPath = w(file);
+    ids.clear();
+    load(model(1.215, "chambers.qnqmd"));
+    ASSERT_TRUE(report.ok);
+    EXPECT_EQ(report.chamberRecords, 0);
+    EXPECT_EQ(report.missingClasses[L"VySpChamber"], 0);
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0], CString(L"提示:打开施工进度模型数据文件失败"));
+    std::ifstream in(file, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}),
+              "not a database, but somebody's notes");
+    // No temporary file is left beside it.
+    std::vector<std::string> beside;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* entry = readdir(d))
+            if (std::string(entry->d_name).rfind("Construction", 0) == 0)
+                beside.push_back(entry->d_name);
+        closedir(d);
+    }
+    EXPECT_EQ(beside, (std::vector<std::string>{"Construction.db"}));
+}
+
+TEST_F(GeoLoaderTest, TextsAndRockGradeColoursStayInTheWorkingDatabase)
+{
+    const int before = db->approxNumObjects();
+    // A text never written reads empty and creates nothing.
+    EXPECT_TRUE(GetNamedObjectText(db, L"QnTavrel", L"QnGeo").IsEmpty());
+    EXPECT_EQ(db->approxNumObjects(), before);
+    ASSERT_TRUE(SetNamedObjectText(db, L"<root/>", L"QnTavrel", L"QnGeo"));
+    ASSERT_TRUE(SetNamedObjectText(db, L"<root><Item/></root>", L"QnTavrel", L"QnGeo"));
+    EXPECT_EQ(GetNamedObjectText(db, L"QnTavrel", L"QnGeo"), CString(L"<root><Item/></root>"));
+    EXPECT_TRUE(GetNamedObjectText(db, L"QnTavrel", L"ViewPoint").IsEmpty());
+    EXPECT_FALSE(SetNamedObjectText(nullptr, L"x", L"QnTavrel", L"QnGeo"));
+
+    // The load keeps the sampling text beside it and fills the rock-grade
+    // colours from the rock-class body.
+    load(model(1.215));
+    ASSERT_TRUE(report.ok);
+    const CString sampling = GetNamedObjectText(db, L"QnTavrel", L"Sampling");
+    EXPECT_EQ(sampling.Find(L"<NodeInfo><Item ID=\"含水率\">"), 38) << u(sampling);
+    EXPECT_EQ(GetNamedObjectText(db, L"QnTavrel", L"QnGeo"), CString(L"<root><Item/></root>"));
+    GeoTestMesh* rock = named(L"III级围岩");
+    ASSERT_NE(rock, nullptr);
+    ASSERT_EQ(host.rockGradeColors.size(), 1u);
+    EXPECT_EQ(host.rockGradeColors.begin()->first, CString(L"III"));
+    EXPECT_EQ(host.rockGradeColors.begin()->second, rock->GetEntColor());
+
+    // Over hand-made bodies: the first body of a grade decides its colour;
+    // a body on another layer or with an empty grade counts for nothing.
+    DbObjectId rockLayer, otherLayer;
+    {
+        VyDbLayerTable* table = nullptr;
+        ASSERT_EQ(db->getLayerTable(table, WqDb::kForWrite), Ncad::eOk);
+        ASSERT_EQ(table->getAt(GeoLayers::kRockClass, rockLayer, false), Ncad::eOk);
+        auto* record = new VyDbLayerTableRecord();
+        record->setName(L"别的图层");
+        ASSERT_EQ(table->add(otherLayer, record), Ncad::eOk);
+        table->close();
+    }
+    const struct {
+        DbObjectId layer;
+        const wchar_t* group;
+        const wchar_t* grade;
+        unsigned long colour;
+    } bodies[] = {
+        {rockLayer, L"其他", L"IV", 0x0000FFul},    {rockLayer, L"其他", L"IV", 0x00FF00ul},
+        {rockLayer, L"基本属性", L"V", 0x123456ul}, {otherLayer, L"其他", L"VI", 0xABCDEFul},
+        {rockLayer, L"其他", L"", 0x111111ul},
+    };
+    for (const auto& b : bodies) {
+        auto* e = new GeoTestMesh();
+        e->setLayer(b.layer, 1, false);
+        e->SetEntColor(b.colour);
+        e->SetExtProperties({b.group}, {{L"岩性", L"围岩等级"}}, {{L"砂岩", b.grade}});
+        DbObjectId id;
+        ASSERT_EQ(db->addWqDbEntity(id, e), Ncad::eOk);
+        e->close();
+    }
+    std::map<CString, unsigned long> colours{{L"stale", 1ul}};
+    BuildRockGradeColorMap(db, colours);
+    EXPECT_EQ(colours,
+              (std::map<CString, unsigned long>{
+                  {L"III", rock->GetEntColor()}, {L"IV", 0x0000FFul}, {L"V", 0x123456ul}}));
+    BuildRockGradeColorMap(nullptr, colours);
+    EXPECT_TRUE(colours.empty());
 }
 
 TEST(GeoHelpers, GroupsLabelsTubesAndTransforms)
