@@ -21,6 +21,10 @@ list(APPEND LUMEVAR_GS_SOURCES
   ${LUMEVAR_GS_DIR}/src/QnLumevarGeometryParts.cpp
   ${LUMEVAR_GS_DIR}/src/QnLumevarGeometryRoads.cpp
   ${LUMEVAR_GS_DIR}/src/QnLumevarGeometryScene.cpp
+  ${LUMEVAR_GS_DIR}/src/QnLumevarGeometryTextures.cpp
+  ${LUMEVAR_GS_DIR}/src/QnGsMaterialTexOperator.cpp
+  ${LUMEVAR_GS_DIR}/src/QnGsOsgMaterialTextureDraw.cpp
+  ${LUMEVAR_GS_DIR}/src/QnGsOsgMaterialTextureShapes.cpp
   ${LUMEVAR_GS_DIR}/src/QnLumevarGeometryShapes.cpp
   ${LUMEVAR_GS_DIR}/src/QnLumevarGeometryValues.cpp
   ${LUMEVAR_GS_DIR}/src/QnLumevarImageOperate.cpp
@@ -35,6 +39,9 @@ list(APPEND LUMEVAR_GS_TESTS
   ${LUMEVAR_GS_DIR}/tests/gs_scene_test.cpp
   ${LUMEVAR_GS_DIR}/tests/lumevar_test_support.cpp
   ${LUMEVAR_GS_DIR}/tests/entity_frame_test.cpp
+  ${LUMEVAR_GS_DIR}/tests/texture_coordinates_test.cpp
+  ${LUMEVAR_GS_DIR}/tests/material_texture_test.cpp
+  ${LUMEVAR_GS_DIR}/tests/texture_images_test.cpp
   ${LUMEVAR_GS_DIR}/tests/readback_test.cpp
   ${LUMEVAR_GS_DIR}/tests/value_strips_test.cpp
   ${LUMEVAR_GS_DIR}/tests/world_geometry_test.cpp

@@ -4,8 +4,9 @@
 // relative to the scene origin of the draw context (double precision), so
 // that survey coordinates survive the single-precision vertex arrays.
 // Meshes, triangles, points, lines, solids, curves, labels, signs, lights and
-// model files are built here; operations of textures, images, clipping, roads
-// and the shadowed scene answer 0 and build nothing.
+// model files are built here, with the entity's material textures, draped
+// and composed images and cube maps; operations of clipping, roads and the
+// shadowed scene answer 0 and build nothing.
 #include <set>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include <osg/Geode>
 #include <osg/Geometry>
 #include <osg/Group>
+#include <osg/Image>
 #include <osg/Matrixd>
 #include <osg/PositionAttitudeTransform>
 #include <osg/Quat>
@@ -24,6 +26,7 @@
 #include "VyHeapOperators.h"
 
 class QnDbEntity;
+class QnGsOsgMaterialTextureDraw;
 class QnLumevarDraw;
 struct OperGeoRecord;
 namespace Vask {
@@ -226,6 +229,10 @@ public:
 
     // The model node the last model-file operation built (null when none).
     osg::Node* lastModel() const { return m_lastModel.get(); }
+    // The material-texture state of the entity being drawn.
+    QnGsOsgMaterialTextureDraw* materialTextureDraw();
+    // The image the composed-image operations build (null before the first).
+    osg::Image* composedImage() const { return m_composedImage.get(); }
 
     // Record kinds of the geometry text file, by the line's first letters.
     enum GeometryTextRecord {
@@ -247,6 +254,8 @@ public:
     static double parseDecimal(const char* token);
 
 private:
+    // Makes the geometry the one later operations and the material act on.
+    void setOperationGeometry(osg::Geometry* geometry);
     // Adds the node under the entity group; 0 with no entity node.
     int addNode(osg::Node* node);
     // The node under a transform by the scene-local matrix, added under the
@@ -313,4 +322,6 @@ private:
     // entity can hand it back (addModelNode) after its old group is gone;
     // pointers not handed out are refused.
     std::set<osg::ref_ptr<osg::Node>> m_handedOut;
+    QnGsOsgMaterialTextureDraw* m_textureDraw = nullptr; // owned
+    osg::ref_ptr<osg::Image> m_composedImage;
 };

@@ -15,14 +15,23 @@
 #include "QnGeVector.h"
 #include "QnGiGeometryPoolMgr.h"
 #include "QnGiMeshData.h"
+#include "QnGsOsgMaterialTextureDraw.h"
 #include "QnGsOsgUtils.h"
 #include "QnLumevarDraw.h"
 #include "VyDbDatabase.h"
 #include "VyDbEntity.h"
 
-QnLumevarGeometry::QnLumevarGeometry(QnLumevarDraw* draw) : m_draw(draw) {}
+QnLumevarGeometry::QnLumevarGeometry(QnLumevarDraw* draw)
+    : m_draw(draw),
+      m_textureDraw(new QnGsOsgMaterialTextureDraw)
+{
+}
 
-QnLumevarGeometry::~QnLumevarGeometry() { dropOperationRecords(); }
+QnLumevarGeometry::~QnLumevarGeometry()
+{
+    dropOperationRecords();
+    delete m_textureDraw;
+}
 
 void QnLumevarGeometry::setEntityGroup(osg::Group* group)
 {
@@ -115,10 +124,10 @@ int QnLumevarGeometry::addIndexedMesh(const QnGePoint* points, int32_t pointCoun
     return addTriangles(vertices.get(), elements.get(), color);
 }
 
-int QnLumevarGeometry::applyEntityMaterial(QnDbEntity* entity, QnDbEntity*)
+int QnLumevarGeometry::applyEntityMaterial(QnDbEntity* entity, QnDbEntity* parentEntity)
 {
     m_entity = entity;
-    return 1;
+    return materialTextureDraw()->beginEntity(entity, parentEntity) ? 1 : 0;
 }
 
 void QnLumevarGeometry::setDrawGraphObject(void* hostObject)
@@ -275,8 +284,10 @@ int QnLumevarGeometry::useGeometryPool(const std::string& poolKey, int32_t poolI
     auto* shared = static_cast<osg::Geometry*>(mesh->geometry(1));
     const int added = addDrawable(shared);
     // The shared geometry is what later operations on the entity address.
-    if (added)
-        m_operationGeometry = shared;
+    if (added) {
+        setOperationGeometry(shared);
+        m_textureDraw->setMeshArrays(&mesh->points(), &mesh->triangles(), &mesh->normals());
+    }
     return added;
 }
 
@@ -284,7 +295,11 @@ bool QnLumevarGeometry::hasNode() { return m_geode.valid(); }
 
 int QnLumevarGeometry::endEntity()
 {
+    // The material's texture mapping of the operation geometry, then its
+    // slicing; nothing of the entity's material stays.
+    materialTextureDraw()->applyMaterialTexture();
     finishSlicing();
+    m_textureDraw->reset();
     // The operation geometry belonged to the entity just drawn.
     m_operationGeometry = nullptr;
     return 1;
@@ -449,58 +464,12 @@ int QnLumevarGeometry::texturedTriMesh(const QnGePoint* points, int32_t pointCou
                                        const VyDbCmColor& /*color*/)
 {
     // The mesh's own triangles (0-based point indexes) in the entity's
-    // colour; a texture, when the entity has one, goes onto this geometry,
-    // which later operations address.
-    const int added = addIndexedMesh(points, pointCount, indices, indexCount, 0, nullptr);
-    if (added)
-        m_operationGeometry = m_geode->getDrawable(m_geode->getNumDrawables() - 1)->asGeometry();
-    return added;
-}
-
-int QnLumevarGeometry::drapeImage(const wchar_t* /*imagePath*/) { return 0; }
-
-int QnLumevarGeometry::setTextureImage(const wchar_t* /*imagePath*/) { return 0; }
-
-int QnLumevarGeometry::drapeImageAlong(const wchar_t* /*imagePath*/,
-                                       const QnGeVector& /*direction*/, const QnGePoint& /*origin*/)
-{
-    return 0;
-}
-
-int QnLumevarGeometry::skyBoxFromImages(const wchar_t* const /*images*/[6]) { return 0; }
-
-int QnLumevarGeometry::cubeMapTexture(const wchar_t* const /*imagePaths*/[6]) { return 0; }
-
-int QnLumevarGeometry::cubeMapTextureInBin(const wchar_t* const /*imagePaths*/[6]) { return 0; }
-
-int QnLumevarGeometry::beginComposedImage(const wchar_t* /*imagePath*/) { return 0; }
-
-int QnLumevarGeometry::beginComposedImageSized(const wchar_t* /*imagePath*/, int32_t /*width*/,
-                                               int32_t /*height*/)
-{
-    return 0;
-}
-
-int QnLumevarGeometry::beginComposedImageScaled(const wchar_t* /*imagePath*/, double /*xScale*/,
-                                                double /*yScale*/)
-{
-    return 0;
-}
-
-int QnLumevarGeometry::pasteImage(const wchar_t* /*imagePath*/, int32_t /*x*/, int32_t /*y*/,
-                                  int32_t /*flag*/)
-{
-    return 0;
-}
-
-int QnLumevarGeometry::repeatImageDown(const wchar_t* /*imagePath*/, int32_t /*x*/,
-                                       int32_t /*start*/, int32_t /*spacing*/, int32_t /*end*/)
-{
-    return 0;
-}
-
-int QnLumevarGeometry::repeatImageAcross(const wchar_t* /*imagePath*/, int32_t /*y*/,
-                                         int32_t /*start*/, int32_t /*spacing*/, int32_t /*end*/)
-{
-    return 0;
+    // colour; the entity's material maps its texture onto this geometry
+    // when the entity ends.
+    const unsigned before = m_geode ? m_geode->getNumDrawables() : 0;
+    if (!addIndexedMesh(points, pointCount, indices, indexCount, 0, nullptr))
+        return 0;
+    setOperationGeometry(m_geode->getDrawable(before)->asGeometry());
+    m_textureDraw->setMeshArrays(points, pointCount, indices, indexCount, 0);
+    return 1;
 }

@@ -1,0 +1,502 @@
+// Material textures of drawn entities: a material-texture record with its
+// texture units becomes texture state and texture coordinates on the
+// entity's geometry; simple shapes get fitted coordinate sets; projected
+// units drape their image from above. Pictures of a textured quad.
+#include <cmath>
+#include <string>
+
+#include <osg/TexEnv>
+#include <osg/TexGen>
+#include <osg/Texture2D>
+
+#include "QnDbTextureUnit.h"
+#include "QnGsMaterialTexOperator.h"
+#include "QnGsOsgMaterialTextureDraw.h"
+#include "QnImage.h"
+#include "QnLumevarDraw.h"
+#include "QnLumevarGeometry.h"
+#include "VyDbTextureTable.h"
+#include "lumevar_test_support.h"
+#include "offscreen_view.h"
+#include "texture_test_support.h"
+
+namespace {
+
+// The first drawable of the entity's geode.
+osg::Geometry* geometryOf(QnDbEntity* entity)
+{
+    osg::Geode* geode = entityGeodeOf(entity);
+    return geode && geode->getNumDrawables() ? geode->getDrawable(0)->asGeometry() : nullptr;
+}
+
+osg::ref_ptr<osg::Vec3Array> vertexList(std::initializer_list<osg::Vec3> points)
+{
+    return new osg::Vec3Array(points.begin(), points.end());
+}
+
+const osg::Vec2Array* coordsOf(osg::Geometry* geometry, unsigned stage)
+{
+    return geometry ? dynamic_cast<const osg::Vec2Array*>(geometry->getTexCoordArray(stage))
+                    : nullptr;
+}
+
+// A scene whose database holds texture records made from pictures the test
+// writes, and material-texture records naming them.
+class MaterialTest {
+public:
+    explicit MaterialTest(VyDbDatabase* database) : db(database) {}
+
+    // A texture record of the picture saved under the name; null id when
+    // the picture could not be saved or loaded.
+    DbObjectId addTexture(const osg::Image& picture, const std::string& name)
+    {
+        const std::string file = (folder.path() / name).string();
+        DbObjectId id;
+        if (!savePicture(picture, file))
+            return id;
+        const std::wstring wide(file.begin(), file.end());
+        auto* image = new QnImage();
+        image->SetImagePath(wide.c_str());
+        image->InitData();
+        VyDbTextureTable* textures = nullptr;
+        db->getSymbolTable(textures, WqDb::kForWrite);
+        if (!textures || textures->add(image, id) != Ncad::eOk) {
+            delete image;
+            return DbObjectId();
+        }
+        return id;
+    }
+    // A texture record without a picture.
+    DbObjectId addEmptyTexture()
+    {
+        VyDbTextureTable* textures = nullptr;
+        db->getSymbolTable(textures, WqDb::kForWrite);
+        auto* record = new VyDbTextureTableRecord();
+        record->setName(L"empty");
+        DbObjectId id;
+        textures->add(id, record);
+        return id;
+    }
+    VyDbMaterialTextureTableRecord* addMaterial(const wchar_t* name, int face, int meshType,
+                                                DbObjectId& id)
+    {
+        VyDbMaterialTextureTable* materials = nullptr;
+        db->getSymbolTable(materials, WqDb::kForWrite);
+        auto* record = new VyDbMaterialTextureTableRecord();
+        record->setName(name);
+        record->TextureFace(TextureFaceType(face));
+        record->TriMeshTyp(TriMeshType(meshType));
+        materials->add(id, record);
+        return record;
+    }
+    QnDbTextureUnit* addUnit(VyDbMaterialTextureTableRecord* record, DbObjectId texture,
+                             int serial = 0, int stage = 0)
+    {
+        auto* unit = new QnDbTextureUnit();
+        unit->State_nId(stage);
+        unit->SerialNumber(serial);
+        unit->LoadTexture(texture);
+        record->appendDbTextureUnit(unit);
+        return unit;
+    }
+
+    VyDbDatabase* db;
+    TempFolder folder{"lumevar_material"};
+};
+
+class MaterialTextureTest : public LumevarSceneTest {
+protected:
+    void SetUp() override
+    {
+        LumevarSceneTest::SetUp();
+        materials = std::make_unique<MaterialTest>(db);
+        picture = quadrantPicture(64, 64, kRed, kGreen, kBlue, kYellow);
+        texture = materials->addTexture(*picture, "quadrants.png");
+        ASSERT_FALSE(texture.isNull());
+    }
+    void TearDown() override
+    {
+        materials.reset();
+        LumevarSceneTest::TearDown();
+    }
+    QnLumevarGeometry* worldGeometry() const
+    {
+        return static_cast<QnLumevarDraw*>(model->GiWorldDraw())->lumevarGeometry();
+    }
+    // A textured rectangle entity naming the material.
+    TestMesh* texturedRectangle(double x, double y, double w, double h, DbObjectId material)
+    {
+        auto* mesh = new TestMesh;
+        mesh->setRectangle(x, y, 0, w, h);
+        mesh->textured = true;
+        mesh->setColor(VyDbCmColor(255, 255, 255));
+        mesh->MaterialTextureTableRecordId(material);
+        db->addWqDbEntity(mesh);
+        return mesh;
+    }
+
+    std::unique_ptr<MaterialTest> materials;
+    osg::ref_ptr<osg::Image> picture;
+    DbObjectId texture;
+};
+
+TEST_F(MaterialTextureTest, MeshMappingPutsTheUnitsTextureAndCoordinatesOnTheMesh)
+{
+    DbObjectId id;
+    VyDbMaterialTextureTableRecord* record = materials->addMaterial(L"bounds", 3, 1, id);
+    QnDbTextureUnit* unit = materials->addUnit(record, texture, 0, 2);
+    unit->updateTexCoords(true);
+    TestMesh* mesh = texturedRectangle(10, 20, 4, 2, id);
+    TestMesh* plain = appendRectangle(0, 0, 0, 1, 1, VyDbCmColor(1, 2, 3));
+    handOver();
+
+    osg::Geometry* g = geometryOf(mesh);
+    ASSERT_NE(g, nullptr);
+    // Per-triangle plan bounds: the two triangles of the rectangle spread
+    // the picture over it, corner by corner.
+    const osg::Vec2Array* st = coordsOf(g, 2);
+    ASSERT_NE(st, nullptr);
+    ASSERT_EQ(st->size(), 4u);
+    const osg::Vec2 want[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ((*st)[size_t(i)], want[i]) << i;
+    // Stage 0 carries the (1, 0) the operation geometry starts with.
+    ASSERT_NE(coordsOf(g, 0), nullptr);
+    EXPECT_EQ((*coordsOf(g, 0))[3], osg::Vec2(1, 0));
+    auto* tex = dynamic_cast<osg::Texture2D*>(
+        g->getStateSet()->getTextureAttribute(2, osg::StateAttribute::TEXTURE));
+    ASSERT_NE(tex, nullptr);
+    ASSERT_NE(tex->getImage(), nullptr);
+    EXPECT_EQ(tex->getImage()->s(), 64);
+    EXPECT_EQ(tex->getWrap(osg::Texture::WRAP_S), osg::Texture::REPEAT);
+    EXPECT_EQ(tex->getWrap(osg::Texture::WRAP_R), osg::Texture::REPEAT);
+    EXPECT_EQ(tex->getFilter(osg::Texture::MIN_FILTER), osg::Texture::LINEAR_MIPMAP_LINEAR);
+    EXPECT_EQ(g->getStateSet()->getTextureMode(2, GL_TEXTURE_2D) & osg::StateAttribute::ON,
+              osg::StateAttribute::ON);
+    EXPECT_FALSE(unit->updateTexCoords());
+    EXPECT_EQ(unit->TextureCoordArrayNum(), 4);
+
+    // An entity without a material gets no texture; the frame kept nothing.
+    osg::Geometry* other = geometryOf(plain);
+    ASSERT_NE(other, nullptr);
+    EXPECT_TRUE(!other->getStateSet() ||
+                !other->getStateSet()->getTextureAttribute(0, osg::StateAttribute::TEXTURE));
+    QnGsOsgMaterialTextureDraw* draw = worldGeometry()->materialTextureDraw();
+    EXPECT_EQ(draw->record(), nullptr);
+    EXPECT_EQ(draw->geometry(), nullptr);
+    EXPECT_FALSE(draw->beginEntity(plain, nullptr));
+    EXPECT_FALSE(draw->applyMaterialTexture());
+}
+
+TEST_F(MaterialTextureTest, MappingsWithoutPictureOrOfOtherModesApplyNothing)
+{
+    struct Case {
+        int face, meshType;
+        bool emptyTexture;
+        const char* what;
+    };
+    const Case cases[] = {{3, 1, true, "texture record without a picture"},
+                          {3, 7, false, "unknown mesh type"},
+                          {5, 1, false, "unknown mapping mode"}};
+    int n = 0;
+    for (const Case& c : cases) {
+        DbObjectId id;
+        const std::wstring name = L"m" + std::to_wstring(n++);
+        VyDbMaterialTextureTableRecord* record =
+            materials->addMaterial(name.c_str(), c.face, c.meshType, id);
+        QnDbTextureUnit* unit =
+            materials->addUnit(record, c.emptyTexture ? materials->addEmptyTexture() : texture);
+        unit->updateTexCoords(true);
+        TestMesh* mesh = texturedRectangle(0, 0, 2, 2, id);
+        handOver();
+        osg::Geometry* g = geometryOf(mesh);
+        ASSERT_NE(g, nullptr) << c.what;
+        EXPECT_TRUE(!g->getStateSet() ||
+                    !g->getStateSet()->getTextureAttribute(0, osg::StateAttribute::TEXTURE))
+            << c.what;
+        EXPECT_TRUE(unit->updateTexCoords()) << c.what;
+        EXPECT_EQ((*coordsOf(g, 0))[0], osg::Vec2(1, 0)) << c.what;
+    }
+}
+
+TEST_F(MaterialTextureTest, PlanarAndBoxMeshMappingsFollowTheGeneratorOnTheDrawnMesh)
+{
+    // Planar mapping at scale 40 of a flat rectangle: the second corner
+    // only in the first triangle's frame (x along +x), the fourth only in
+    // the second's (x along (4, 2) / sqrt 20, y along (-2, 4) / sqrt 20).
+    DbObjectId planarId, boxId;
+    VyDbMaterialTextureTableRecord* planar = materials->addMaterial(L"planar", 3, 0, planarId);
+    materials->addUnit(planar, texture)->updateTexCoords(true);
+    VyDbMaterialTextureTableRecord* box = materials->addMaterial(L"box", 3, 2, boxId);
+    materials->addUnit(box, texture)->updateTexCoords(true);
+    TestMesh* a = texturedRectangle(0, 0, 4, 2, planarId);
+    TestMesh* b = texturedRectangle(100, 50, 4, 2, boxId);
+    handOver();
+    const osg::Vec2Array* st = coordsOf(geometryOf(a), 0);
+    ASSERT_NE(st, nullptr);
+    const double r = std::sqrt(20.0);
+    EXPECT_NEAR((*st)[1].x(), 4.0 / 64 * 40, 1e-5);
+    EXPECT_NEAR((*st)[1].y(), 0.0, 1e-5);
+    EXPECT_NEAR((*st)[3].x(), 4.0 / r / 64 * 40, 1e-5);
+    EXPECT_NEAR((*st)[3].y(), 8.0 / r / 64 * 40, 1e-5);
+    // Box mapping within the entity's extents (100, 50)-(104, 52): faces up
+    // map x and y over the larger plan size.
+    st = coordsOf(geometryOf(b), 0);
+    ASSERT_NE(st, nullptr);
+    EXPECT_NEAR((*st)[2].x(), 1.0, 1e-5);
+    EXPECT_NEAR((*st)[2].y(), 0.5, 1e-5);
+    EXPECT_NEAR((*st)[0].x(), 0.0, 1e-5);
+}
+
+TEST_F(MaterialTextureTest, RectangleMappingOfAFaceAtConstantXUsesYAndZ)
+{
+    DbObjectId id;
+    VyDbMaterialTextureTableRecord* record = materials->addMaterial(L"wall", 1, 0, id);
+    QnDbTextureUnit* unit = materials->addUnit(record, texture);
+    unit->updateTexCoords(true);
+    unit->SetOrginImageST(64, 64);
+    // A wall in the plane x = 5: 8 along y, 3 up.
+    const QnGePoint wall[4] = {{5, 0, 0}, {5, 8, 0}, {5, 8, 3}, {5, 0, 3}};
+    TestShape* shape = appendShape(
+        [&](QnGiWorldGeometry* g) {
+            const int32_t indices[6] = {0, 1, 2, 0, 2, 3};
+            return g->texturedTriMesh(wall, 4, nullptr, indices, 6, 0.0, VyDbCmColor(9, 9, 9));
+        },
+        VyDbCmColor(9, 9, 9));
+    shape->MaterialTextureTableRecordId(id);
+    handOver();
+    const osg::Vec2Array* st = coordsOf(geometryOf(shape), 0);
+    ASSERT_NE(st, nullptr);
+    ASSERT_EQ(st->size(), 4u);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_NEAR((*st)[size_t(i)].x(), wall[i].y / 64, 1e-6) << i;
+        EXPECT_NEAR((*st)[size_t(i)].y(), wall[i].z / 64, 1e-6) << i;
+    }
+
+    // The corners from a flat geometry: first at the minimum, the second
+    // along y and the fourth along z.
+    osg::ref_ptr<osg::Geometry> g = new osg::Geometry;
+    osg::ref_ptr<osg::Vec3Array> v = new osg::Vec3Array;
+    for (const QnGePoint& p : wall)
+        v->push_back(osg::Vec3(float(p.x), float(p.y), float(p.z)));
+    g->setVertexArray(v);
+    QnGsOsgMaterialTextureDraw draw;
+    QnGePoint corners[4];
+    ASSERT_TRUE(draw.rectCornersFromGeometry(g.get(), corners));
+    EXPECT_EQ(corners[0].y, 0.0);
+    EXPECT_EQ(corners[1].y, 8.0);
+    EXPECT_EQ(corners[3].z, 3.0);
+    EXPECT_FALSE(draw.rectCornersFromGeometry(new osg::Geometry, corners));
+}
+
+TEST(MaterialCoordinates, PaddingFillsTheVerticesPastTheCoordinatesWithZero)
+{
+    osg::ref_ptr<osg::Geometry> g = new osg::Geometry;
+    g->setVertexArray(new osg::Vec3Array(10));
+    WqArray<vec2d*> coords;
+    vec2d pairs[6];
+    for (int i = 0; i < 6; ++i) {
+        pairs[i] = vec2d{double(i), 0.5};
+        coords.append(&pairs[i]);
+    }
+    QnGsOsgMaterialTextureDraw::applyCoordinates(g.get(), &coords, 1, true);
+    auto* st = dynamic_cast<osg::Vec2Array*>(g->getTexCoordArray(1));
+    ASSERT_NE(st, nullptr);
+    ASSERT_EQ(st->size(), 10u);
+    EXPECT_EQ((*st)[5], osg::Vec2(5, 0.5f));
+    for (size_t i = 6; i < 10; ++i)
+        EXPECT_EQ((*st)[i], osg::Vec2(0, 0)) << i;
+    QnGsOsgMaterialTextureDraw::applyCoordinates(g.get(), &coords, 3, false);
+    EXPECT_EQ(g->getTexCoordArray(3)->getNumElements(), 6u);
+    // Without vertices every coordinate is copied.
+    osg::ref_ptr<osg::Geometry> bare = new osg::Geometry;
+    QnGsOsgMaterialTextureDraw::applyCoordinates(bare.get(), &coords, 0, true);
+    EXPECT_EQ(bare->getTexCoordArray(0)->getNumElements(), 6u);
+}
+
+TEST_F(MaterialTextureTest, ShapesGetFittedCoordinatesAndUnitsFindTheirDrawables)
+{
+    DbObjectId id;
+    VyDbMaterialTextureTableRecord* record = materials->addMaterial(L"shapes", 3, 0, id);
+    osg::ref_ptr<osg::Image> wide = quadrantPicture(512, 256, kRed, kGreen, kBlue, kYellow);
+    const DbObjectId wideTexture = materials->addTexture(*wide, "wide.png");
+    QnDbTextureUnit* side = materials->addUnit(record, wideTexture, 2, 0);
+    QnDbTextureUnit* top = materials->addUnit(record, wideTexture, 0, 0);
+    QnDbTextureUnit* none = materials->addUnit(record, wideTexture, -1, 1);
+    side->USE_MODE(kUseImageSize);
+    top->USE_MODE(kUseStretch);
+    TestShape* shape = appendShape([](QnGiWorldGeometry*) { return 0; }, VyDbCmColor(1, 1, 1));
+    shape->MaterialTextureTableRecordId(id);
+
+    QnGsOsgMaterialTextureDraw draw;
+    ASSERT_TRUE(draw.beginEntity(shape, nullptr));
+    ASSERT_EQ(draw.record(), record);
+
+    // A 4 x 2 face by real size with a 512 x 256 picture.
+    osg::ref_ptr<osg::Geometry> quad = new osg::Geometry;
+    osg::ref_ptr<osg::Vec3Array> corners = new osg::Vec3Array;
+    for (const osg::Vec3 v :
+         {osg::Vec3(0, 0, 2), osg::Vec3(0, 0, 0), osg::Vec3(4, 0, 0), osg::Vec3(4, 0, 2)})
+        corners->push_back(v);
+    quad->setVertexArray(corners);
+    ASSERT_TRUE(draw.applyQuadTexture(quad.get(), 0));
+    const osg::Vec2Array* st = coordsOf(quad.get(), 0);
+    ASSERT_NE(st, nullptr);
+    EXPECT_NEAR((*st)[0].y(), 2.0 / 256, 1e-7);
+    EXPECT_NEAR((*st)[2].x(), 4.0 / 512, 1e-7);
+    auto* tex = dynamic_cast<osg::Texture2D*>(
+        quad->getStateSet()->getTextureAttribute(0, osg::StateAttribute::TEXTURE));
+    ASSERT_NE(tex, nullptr);
+    EXPECT_EQ(tex->getWrap(osg::Texture::WRAP_T), osg::Texture::CLAMP_TO_BORDER);
+    double w = 0, h = 0;
+    osg::ref_ptr<osg::Geometry> squashed = new osg::Geometry;
+    squashed->setVertexArray(vertexList({osg::Vec3(), osg::Vec3(), osg::Vec3(2, 0, 0)}));
+    ASSERT_TRUE(draw.quadSides(squashed.get(), w, h));
+    EXPECT_EQ(w, 2.0);
+    EXPECT_EQ(h, 0.0);
+    EXPECT_FALSE(draw.applyQuadTexture(quad.get(), 5)); // no such unit
+
+    // A cylinder: serial number 2 textures the side with the 722-pair
+    // strip, the others a cap with the circle.
+    osg::ref_ptr<osg::Geode> cylinder = new osg::Geode;
+    for (int i = 0; i < 3; ++i) {
+        osg::ref_ptr<osg::Geometry> part = new osg::Geometry;
+        part->setVertexArray(new osg::Vec3Array(i == 2 ? 722 : 360));
+        cylinder->addDrawable(part);
+    }
+    ASSERT_TRUE(draw.applyCylinderTextures(cylinder.get(), 1.0, 3.0));
+    EXPECT_EQ(coordsOf(cylinder->getDrawable(2)->asGeometry(), 0)->size(), 722u);
+    EXPECT_EQ(coordsOf(cylinder->getDrawable(0)->asGeometry(), 0)->size(), 360u);
+    EXPECT_EQ(coordsOf(cylinder->getDrawable(1)->asGeometry(), 0), nullptr);
+    // Side by real size: the strip's s reaches 2 pi r / 512 after fitting.
+    EXPECT_NEAR((*coordsOf(cylinder->getDrawable(2)->asGeometry(), 0))[720].x(), 6.2831852 / 512,
+                1e-6);
+    EXPECT_FALSE(draw.applyTextureToPart(none, GL_REPEAT));
+
+    // A triangle stretched over the picture: corners (0, 0), (1, 0), (0, 1).
+    osg::ref_ptr<osg::Geometry> triangle = new osg::Geometry;
+    triangle->setVertexArray(
+        vertexList({osg::Vec3(0, 0, 0), osg::Vec3(4, 0, 0), osg::Vec3(1, 3, 0)}));
+    ASSERT_TRUE(draw.applyTriangleTexture(triangle.get()));
+    st = coordsOf(triangle.get(), 0);
+    ASSERT_NE(st, nullptr);
+    // Unit 0 is the side unit, fitted by real size: (4 / 512, 0), (1 / 512, 3 / 256).
+    EXPECT_NEAR((*st)[1].x(), 4.0 / 512, 1e-7);
+    EXPECT_NEAR((*st)[2].y(), 3.0 / 256, 1e-7);
+
+    // Nothing is marked for projection: nothing is draped.
+    EXPECT_TRUE(draw.applyProjectedImages(triangle.get()));
+    EXPECT_EQ(triangle->getStateSet()->getTextureAttribute(1, osg::StateAttribute::TEXGEN),
+              nullptr);
+    draw.reset();
+    EXPECT_FALSE(draw.applyQuadTextures(cylinder.get()));
+    EXPECT_FALSE(draw.applyTriangleTexture(triangle.get()));
+}
+
+TEST_F(MaterialTextureTest, ProjectedUnitsAndTheProjectedMeshTypeGenerateCoordinates)
+{
+    DbObjectId id;
+    VyDbMaterialTextureTableRecord* record = materials->addMaterial(L"drape", 3, 4, id);
+    QnDbTextureUnit* unit = materials->addUnit(record, texture, 0, 0);
+    unit->IsUseZoom(true);
+    unit->Zoom(vec2d{-4, 0});
+    unit->ProjectionTexture(true);
+    unit->ProjectionBasePoint(QnGePoint(0, 0, 0));
+    unit->ProjectionRealTexWith(8);
+    unit->ProjectionRealTexHeight(8);
+    TestMesh* mesh = texturedRectangle(0, 0, 8, 8, id);
+    handOver();
+
+    // Mesh type 4: object-linear planes of the zoom, blended, transparent.
+    osg::Geometry* g = geometryOf(mesh);
+    ASSERT_NE(g, nullptr);
+    osg::StateSet* state = g->getStateSet();
+    auto* generation =
+        dynamic_cast<osg::TexGen*>(state->getTextureAttribute(0, osg::StateAttribute::TEXGEN));
+    ASSERT_NE(generation, nullptr);
+    EXPECT_EQ(generation->getMode(), osg::TexGen::OBJECT_LINEAR);
+    EXPECT_EQ(generation->getPlane(osg::TexGen::S), osg::Plane(0, 0.25, 0.25, 0));
+    EXPECT_EQ(generation->getPlane(osg::TexGen::T), osg::Plane(0.25, 0, -0.25, 0));
+    EXPECT_EQ(state->getRenderingHint(), int(osg::StateSet::TRANSPARENT_BIN));
+    EXPECT_TRUE(state->getMode(GL_BLEND) & osg::StateAttribute::ON);
+
+    // The unit's image seen from above over its 8 x 8 rectangle from the
+    // base point: the base maps to (0, 0), the far corner to (1, 1).
+    QnGsOsgMaterialTextureDraw draw;
+    ASSERT_TRUE(draw.beginEntity(mesh, nullptr));
+    osg::ref_ptr<osg::Geometry> terrain = new osg::Geometry;
+    terrain->setVertexArray(vertexList(
+        {osg::Vec3(0, 0, 0), osg::Vec3(8, 0, 0), osg::Vec3(8, 8, 0), osg::Vec3(0, 8, 0)}));
+    terrain->addPrimitiveSet(new osg::DrawArrays(GL_QUADS, 0, 4));
+    ASSERT_TRUE(draw.applyProjectedImages(terrain.get()));
+    ASSERT_NE(terrain->getStateSet(), nullptr);
+    auto* planes = dynamic_cast<osg::TexGen*>(
+        terrain->getStateSet()->getTextureAttribute(0, osg::StateAttribute::TEXGEN));
+    ASSERT_NE(planes, nullptr);
+    const auto st = [&](const osg::Vec3d& p) {
+        const osg::Vec4d h(p, 1.0);
+        return osg::Vec2d(planes->getPlane(osg::TexGen::S).asVec4() * h,
+                          planes->getPlane(osg::TexGen::T).asVec4() * h) /
+               (planes->getPlane(osg::TexGen::Q).asVec4() * h);
+    };
+    EXPECT_NEAR(st(osg::Vec3d(0, 0, 0)).x(), 0.0, 1e-6);
+    EXPECT_NEAR(st(osg::Vec3d(0, 0, 0)).y(), 0.0, 1e-6);
+    EXPECT_NEAR(st(osg::Vec3d(8, 8, 0)).x(), 1.0, 1e-6);
+    EXPECT_NEAR(st(osg::Vec3d(2, 6, 0)).y(), 0.75, 1e-6);
+    auto* environment = dynamic_cast<osg::TexEnv*>(
+        terrain->getStateSet()->getTextureAttribute(0, osg::StateAttribute::TEXENV));
+    ASSERT_NE(environment, nullptr);
+    EXPECT_EQ(environment->getMode(), osg::TexEnv::MODULATE);
+}
+
+// ---- pictures ----------------------------------------------------------------------------
+
+class MaterialRenderTest : public MaterialTextureTest {
+protected:
+    void SetUp() override
+    {
+        MaterialTextureTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        if (!view.open(root.get()))
+            GTEST_SKIP() << "no X display for an off-screen pixel buffer";
+    }
+    void TearDown() override
+    {
+        {
+            LUMEVAR_GL_DRIVER_SCOPE;
+            view.viewer = nullptr;
+        }
+        MaterialTextureTest::TearDown();
+    }
+    OffscreenView view;
+};
+
+void expectRgb(const osg::Vec3i& got, Rgb want, const char* what)
+{
+    EXPECT_NEAR(got.x(), want.r, 3) << what;
+    EXPECT_NEAR(got.y(), want.g, 3) << what;
+    EXPECT_NEAR(got.z(), want.b, 3) << what;
+}
+
+TEST_F(MaterialRenderTest, TexturedQuadShowsThePicturesQuadrants)
+{
+    DbObjectId id;
+    VyDbMaterialTextureTableRecord* record = materials->addMaterial(L"quad", 3, 1, id);
+    materials->addUnit(record, texture)->updateTexCoords(true);
+    // A white 4 x 4 square at survey coordinates, centred on the view.
+    const double x = 500000.0, y = 3500000.0;
+    texturedRectangle(x - 2, y - 2, 4, 4, id);
+    handOver();
+    view.frame(osg::Vec3d(x, y, 0), 8.0);
+    view.save("material_quadrants.png");
+    // The square covers the middle half of the picture; quadrant centres
+    // lie a quarter of it from the middle.
+    expectRgb(view.pixel(kSize * 3 / 8, kSize * 3 / 8), kRed, "bottom left");
+    expectRgb(view.pixel(kSize * 5 / 8, kSize * 3 / 8), kGreen, "bottom right");
+    expectRgb(view.pixel(kSize * 3 / 8, kSize * 5 / 8), kBlue, "top left");
+    expectRgb(view.pixel(kSize * 5 / 8, kSize * 5 / 8), kYellow, "top right");
+    expectRgb(view.pixel(4, 4), Rgb{255, 255, 255}, "background");
+}
+
+} // namespace
