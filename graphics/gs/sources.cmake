@@ -22,6 +22,7 @@ list(APPEND LUMEVAR_GS_SOURCES
   ${LUMEVAR_GS_DIR}/src/QnLumevarGeometryRoads.cpp
   ${LUMEVAR_GS_DIR}/src/QnLumevarGeometryScene.cpp
   ${LUMEVAR_GS_DIR}/src/QnLumevarGeometryTextures.cpp
+  ${LUMEVAR_GS_DIR}/src/QnLumevarGeometryModelTextures.cpp
   ${LUMEVAR_GS_DIR}/src/QnGsMaterialTexOperator.cpp
   ${LUMEVAR_GS_DIR}/src/QnGsOsgMaterialTextureDraw.cpp
   ${LUMEVAR_GS_DIR}/src/QnGsOsgMaterialTextureShapes.cpp
@@ -42,6 +43,7 @@ list(APPEND LUMEVAR_GS_TESTS
   ${LUMEVAR_GS_DIR}/tests/texture_coordinates_test.cpp
   ${LUMEVAR_GS_DIR}/tests/material_texture_test.cpp
   ${LUMEVAR_GS_DIR}/tests/texture_images_test.cpp
+  ${LUMEVAR_GS_DIR}/tests/model_textures_test.cpp
   ${LUMEVAR_GS_DIR}/tests/readback_test.cpp
   ${LUMEVAR_GS_DIR}/tests/value_strips_test.cpp
   ${LUMEVAR_GS_DIR}/tests/world_geometry_test.cpp

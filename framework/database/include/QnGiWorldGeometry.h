@@ -108,6 +108,10 @@ public:
                                     unsigned char** textureData, const size_t* textureSizes,
                                     const wchar_t** textureNames, int32_t textureCount) = 0;
     virtual int getFileSize(const wchar_t* path, size_t& length) = 0;
+    // The texture images of the model loaded last travel as RGBA pixels (four
+    // bytes each, rows from the bottom): how many and the largest width and
+    // height; the pixels (allocated by the graphics module, released with
+    // freeBufferArray) with their sizes; pixels put back on the model.
     virtual int getTextureInfo(int32_t& count, int32_t& width, int32_t& height) = 0;
     virtual int getTextureImages(unsigned char** images, size_t* sizes, int32_t* widths,
                                  int32_t* heights) = 0;

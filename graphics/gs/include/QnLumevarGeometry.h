@@ -256,6 +256,8 @@ public:
 private:
     // Makes the geometry the one later operations and the material act on.
     void setOperationGeometry(osg::Geometry* geometry);
+    // One triangle textured with unit 0 of the entity's material.
+    int texturedTriangle(const QnGePoint corners[3], const VyDbCmColor& color);
     // Adds the node under the entity group; 0 with no entity node.
     int addNode(osg::Node* node);
     // The node under a transform by the scene-local matrix, added under the

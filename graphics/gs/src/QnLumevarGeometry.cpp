@@ -161,7 +161,12 @@ int QnLumevarGeometry::indexedTriangles(const QnGePoint* points, int32_t pointCo
                                         const int32_t* indices, int32_t indexCount,
                                         const VyDbCmColor& color)
 {
-    return addIndexedMesh(points, pointCount, indices, indexCount, 0, &color);
+    const unsigned before = m_geode ? m_geode->getNumDrawables() : 0;
+    const int built = addIndexedMesh(points, pointCount, indices, indexCount, 0, &color);
+    // Texture units marked for projection drape their images over it.
+    if (built)
+        materialTextureDraw()->applyProjectedImages(m_geode->getDrawable(before)->asGeometry());
+    return built;
 }
 
 int QnLumevarGeometry::constrainedTriangles(const QnGePoint* points, int32_t pointCount,
@@ -216,14 +221,14 @@ int QnLumevarGeometry::triangle(const QnGePoint& p1, const QnGePoint& p2, const 
                                 const VyDbCmColor& color)
 {
     const QnGePoint corners[3] = {p1, p2, p3};
-    return trianglesFromPoints(corners, 3, color);
+    return texturedTriangle(corners, color);
 }
 
 int QnLumevarGeometry::triangleBack(const QnGePoint& p1, const QnGePoint& p2, const QnGePoint& p3,
                                     const VyDbCmColor& color)
 {
     const QnGePoint corners[3] = {p1, p3, p2};
-    return trianglesFromPoints(corners, 3, color);
+    return texturedTriangle(corners, color);
 }
 
 int QnLumevarGeometry::triangleRecord(const QnGiTriangleRecord& t, const VyDbCmColor& color)
@@ -231,7 +236,7 @@ int QnLumevarGeometry::triangleRecord(const QnGiTriangleRecord& t, const VyDbCmC
     const QnGePoint corners[3] = {QnGePoint(t.p1[0], t.p1[1], t.p1[2]),
                                   QnGePoint(t.p2[0], t.p2[1], t.p2[2]),
                                   QnGePoint(t.p3[0], t.p3[1], t.p3[2])};
-    return trianglesFromPoints(corners, 3, color);
+    return texturedTriangle(corners, color);
 }
 
 int QnLumevarGeometry::points(const QnGePoint* points, int32_t count)
@@ -433,24 +438,6 @@ void QnLumevarGeometry::freeTriangleArrays(QnGePoint** points, int32_t** triangl
 }
 
 // ---- operations this geometry does not build ------------------------------------------
-
-int QnLumevarGeometry::getTextureInfo(int32_t& /*count*/, int32_t& /*width*/, int32_t& /*height*/)
-{
-    return 0;
-}
-
-int QnLumevarGeometry::getTextureImages(unsigned char** /*images*/, size_t* /*sizes*/,
-                                        int32_t* /*widths*/, int32_t* /*heights*/)
-{
-    return 0;
-}
-
-int QnLumevarGeometry::setTextureImages(unsigned char* const* /*images*/, const size_t* /*sizes*/,
-                                        const int32_t* /*widths*/, const int32_t* /*heights*/,
-                                        int32_t /*count*/)
-{
-    return 0;
-}
 
 int QnLumevarGeometry::polygonOutline(const QnGePoint* /*points*/, int32_t /*count*/,
                                       int32_t /*flags*/)

@@ -17,6 +17,7 @@
 #include <osgDB/Registry>
 
 #include "ModelImport.h"
+#include "ModelTextures.h"
 #include "QnGePoint.h"
 #include "QnGeVector.h"
 #include "QnLumevarDraw.h"
@@ -217,10 +218,14 @@ void* QnLumevarGeometry::load3dsStream(const wchar_t* path, const unsigned char*
 }
 
 void* QnLumevarGeometry::load3dsFromBuffer(const wchar_t* path, size_t length,
-                                           const unsigned char* bytes, unsigned char**,
-                                           const size_t*, const wchar_t**, int32_t)
+                                           const unsigned char* bytes, unsigned char** textureData,
+                                           const size_t* textureSizes, const wchar_t** textureNames,
+                                           int32_t textureCount)
 {
-    return load3dsStream(path, bytes, length);
+    // The pictures saved with the model stand in for the files it names.
+    osg::ref_ptr<osgDB::Options> options = optionsBeside(utf8Path(path));
+    lumevar::useStoredTextures(*options, textureData, textureSizes, textureNames, textureCount);
+    return addModel(lumevar::nodeFromBytes("3ds", bytes, length, options.get()), path);
 }
 
 int QnLumevarGeometry::collectTextureFiles(int32_t& count, unsigned char** fileData,

@@ -13,6 +13,8 @@
 #include <osg/LineWidth>
 #include <osg/MatrixTransform>
 #include <osg/ShapeDrawable>
+#include <osg/Texture2D>
+#include <osgUtil/SmoothingVisitor>
 #include <osgDB/Options>
 #include <osgText/Font>
 #include <osgText/Text>
@@ -21,6 +23,7 @@
 #include "QnGeMatrix.h"
 #include "QnGePoint.h"
 #include "QnGeVector.h"
+#include "QnGsOsgMaterialTextureDraw.h"
 #include "QnLumevarDraw.h"
 #include "QnLumevarGeometry.h"
 #include "vyplat/Text.h"
@@ -199,10 +202,37 @@ int QnLumevarGeometry::box(const QnGePoint& base, double length, double width, d
 {
     if (!(length > 0 && width > 0 && height > 0) || !isFiniteValue(length + width + height))
         return 0;
+    if (!m_geode)
+        return 0;
     // The bottom face is centred on the point; the top lies height above it.
-    const osg::Vec3 centre = toLocal(base) + osg::Vec3(0, 0, float(height / 2));
-    osg::ref_ptr<osg::Box> shape = new osg::Box(centre, float(length), float(width), float(height));
-    return addDrawable(new osg::ShapeDrawable(shape));
+    // Six quads, each wound counter-clockwise seen from outside: the four
+    // sides, the bottom and the top (a texture unit's serial number names
+    // one of them).
+    const osg::Vec3 b = toLocal(base);
+    const float l = float(length / 2), w = float(width / 2), h = float(height);
+    const osg::Vec3 corner[4] = {{-l, -w, 0}, {l, -w, 0}, {l, w, 0}, {-l, w, 0}};
+    osg::Vec3 bottom[4], top[4];
+    for (int i = 0; i < 4; ++i) {
+        bottom[i] = b + corner[i];
+        top[i] = bottom[i] + osg::Vec3(0, 0, h);
+    }
+    const auto quad = [this](const osg::Vec3& v0, const osg::Vec3& v1, const osg::Vec3& v2,
+                             const osg::Vec3& v3) {
+        osg::ref_ptr<osg::Geometry> face = new osg::Geometry;
+        osg::ref_ptr<osg::Vec3Array> vertices = new osg::Vec3Array;
+        for (const osg::Vec3& v : {v0, v1, v2, v3})
+            vertices->push_back(v);
+        face->setVertexArray(vertices);
+        face->addPrimitiveSet(new osg::DrawArrays(GL_QUADS, 0, 4));
+        osgUtil::SmoothingVisitor::smooth(*face);
+        addDrawable(face.get());
+    };
+    for (int i = 0; i < 4; ++i)
+        quad(bottom[(i + 1) % 4], top[(i + 1) % 4], top[i], bottom[i]);
+    quad(bottom[3], bottom[2], bottom[1], bottom[0]);
+    quad(top[0], top[1], top[2], top[3]);
+    materialTextureDraw()->applyQuadTextures(m_geode.get());
+    return 1;
 }
 
 int QnLumevarGeometry::sphere(const QnGePoint& centre, double radius)
@@ -227,9 +257,39 @@ int QnLumevarGeometry::cylinder(const QnGePoint& base, const QnGeVector& axis, d
 {
     if (!(radius > 0 && height > 0) || !isFiniteValue(radius + height))
         return 0;
-    return upright(
-        new osg::Cylinder(osg::Vec3(0, 0, float(height / 2)), float(radius), float(height)), base,
-        axis);
+    if (!m_geode)
+        return 0;
+    // Built along +Z from the base: the top disc, the bottom disc and the
+    // side band (drawables 0, 1 and 2), 360 points around.
+    const float r = float(radius), h = float(height);
+    osg::ref_ptr<osg::Vec3Array> topRing = new osg::Vec3Array, bottomRing = new osg::Vec3Array,
+                                 band = new osg::Vec3Array;
+    double angle = 0.0;
+    for (int k = 0; k < 360; ++k, angle += 0.017453292519943295) {
+        const float x = r * float(std::cos(angle)), y = r * float(std::sin(angle));
+        topRing->push_back(osg::Vec3(x, y, h));
+        bottomRing->push_back(osg::Vec3(x, y, 0));
+    }
+    for (int k = 0; k <= 360; ++k) {
+        band->push_back((*topRing)[size_t(k % 360)]);
+        band->push_back((*bottomRing)[size_t(k % 360)]);
+    }
+    std::reverse(bottomRing->begin(), bottomRing->end());
+    osg::ref_ptr<osg::Geode> geode = new osg::Geode;
+    osg::ref_ptr<osg::Geometry> side;
+    for (osg::Vec3Array* ring : {topRing.get(), bottomRing.get(), band.get()}) {
+        osg::ref_ptr<osg::Geometry> part = new osg::Geometry;
+        part->setVertexArray(ring);
+        part->addPrimitiveSet(new osg::DrawArrays(ring == band.get() ? GL_QUAD_STRIP : GL_POLYGON,
+                                                  0, GLsizei(ring->size())));
+        osgUtil::SmoothingVisitor::smooth(*part);
+        geode->addDrawable(part);
+        side = part;
+    }
+    setOperationGeometry(side.get());
+    materialTextureDraw()->applyCylinderTextures(geode.get(), radius, height);
+    return addTransformed(geode.get(), osg::Matrixd::rotate(rotationToAxis(axis)) *
+                                           osg::Matrixd::translate(toLocal(base)));
 }
 
 int QnLumevarGeometry::cone(const QnGePoint& base, const QnGeVector& axis, double radius,
@@ -317,6 +377,9 @@ int QnLumevarGeometry::polygonFace(const QnGePoint* outline, int32_t count)
             uv->push_back(t);
         m_geode->getDrawable(before)->asGeometry()->setTexCoordArray(0, uv);
     }
+    // Texture unit 0 of the entity's material, sized by the face's edges.
+    if (built)
+        materialTextureDraw()->applyQuadTexture(m_geode->getDrawable(before)->asGeometry(), 0);
     return built;
 }
 
@@ -362,8 +425,18 @@ int QnLumevarGeometry::arcFaceStepped(const QnGePoint& centre, double start, dou
         return 0;
     const unsigned before = m_geode->getNumDrawables();
     const int built = addTriangles(vertices.get(), elements.get(), nullptr, normals.get());
-    if (built && imagePath && *imagePath)
-        m_geode->getDrawable(before)->asGeometry()->setTexCoordArray(0, uv);
+    if (built && imagePath && *imagePath) {
+        osg::Geometry* face = m_geode->getDrawable(before)->asGeometry();
+        face->setTexCoordArray(0, uv);
+        // The face shows the image composed last, unlit.
+        if (m_composedImage) {
+            osg::StateSet* state = face->getOrCreateStateSet();
+            state->setMode(GL_LIGHTING, osg::StateAttribute::OFF | osg::StateAttribute::PROTECTED);
+            state->setRenderingHint(osg::StateSet::TRANSPARENT_BIN);
+            state->setTextureAttributeAndModes(0, new osg::Texture2D(m_composedImage.get()),
+                                               osg::StateAttribute::ON);
+        }
+    }
     return built;
 }
 

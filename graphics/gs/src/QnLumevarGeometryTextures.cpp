@@ -186,6 +186,15 @@ void QnLumevarGeometry::setOperationGeometry(osg::Geometry* geometry)
     materialTextureDraw()->setGeometry(geometry);
 }
 
+int QnLumevarGeometry::texturedTriangle(const QnGePoint corners[3], const VyDbCmColor& color)
+{
+    const unsigned before = m_geode ? m_geode->getNumDrawables() : 0;
+    const int built = trianglesFromPoints(corners, 3, color);
+    if (built)
+        materialTextureDraw()->applyTriangleTexture(m_geode->getDrawable(before)->asGeometry());
+    return built;
+}
+
 // ---- draping and picture textures --------------------------------------------------------
 
 int QnLumevarGeometry::drapeImage(const wchar_t* imagePath)

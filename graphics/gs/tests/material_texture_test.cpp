@@ -10,6 +10,7 @@
 #include <osg/Texture2D>
 
 #include "QnDbTextureUnit.h"
+#include "QnGeVector.h"
 #include "QnGsMaterialTexOperator.h"
 #include "QnGsOsgMaterialTextureDraw.h"
 #include "QnImage.h"
@@ -391,6 +392,100 @@ TEST_F(MaterialTextureTest, ShapesGetFittedCoordinatesAndUnitsFindTheirDrawables
     draw.reset();
     EXPECT_FALSE(draw.applyQuadTextures(cylinder.get()));
     EXPECT_FALSE(draw.applyTriangleTexture(triangle.get()));
+}
+
+TEST_F(MaterialTextureTest, SolidsFacesAndTrianglesTextureTheDrawablesTheirUnitsName)
+{
+    DbObjectId id;
+    VyDbMaterialTextureTableRecord* record = materials->addMaterial(L"solids", 3, 0, id);
+    QnDbTextureUnit* top = materials->addUnit(record, texture, 5, 0);
+    top->USE_MODE(kUseImageSize);
+    materials->addUnit(record, texture, 2, 1);
+    const auto drawn = [&](std::function<int(QnGiWorldGeometry*)> draw) {
+        TestShape* shape = appendShape(std::move(draw), VyDbCmColor(200, 200, 200));
+        shape->MaterialTextureTableRecordId(id);
+        return shape;
+    };
+    TestShape* box =
+        drawn([](QnGiWorldGeometry* g) { return g->box(QnGePoint(10, 20, 3), 4, 2, 1.5); });
+    TestShape* cylinder = drawn([](QnGiWorldGeometry* g) {
+        return g->cylinder(QnGePoint(0, 0, 0), QnGeVector(0, 0, 1), 1, 3);
+    });
+    TestShape* face = drawn([](QnGiWorldGeometry* g) {
+        const QnGePoint corners[4] = {{0, 0, 2}, {0, 0, 0}, {4, 0, 0}, {4, 0, 2}};
+        return g->polygonFace(corners, 4);
+    });
+    TestShape* triangle = drawn([](QnGiWorldGeometry* g) {
+        return g->triangle(QnGePoint(0, 0, 0), QnGePoint(4, 0, 0), QnGePoint(1, 3, 0),
+                           VyDbCmColor(1, 2, 3));
+    });
+    handOver();
+
+    // Six quads: the sides, the bottom and the top. The unit of serial
+    // number 5 puts the picture on the top (2 m by 4 m, by real size).
+    osg::Geode* boxGeode = entityGeodeOf(box);
+    ASSERT_NE(boxGeode, nullptr);
+    ASSERT_EQ(boxGeode->getNumDrawables(), 6u);
+    const osg::Vec2Array* st = coordsOf(boxGeode->getDrawable(5)->asGeometry(), 0);
+    ASSERT_NE(st, nullptr);
+    EXPECT_NEAR((*st)[0].y(), 4.0 / 64, 1e-7);
+    EXPECT_NEAR((*st)[2].x(), 2.0 / 64, 1e-7);
+    EXPECT_NE(boxGeode->getDrawable(5)->getStateSet()->getTextureAttribute(
+                  0, osg::StateAttribute::TEXTURE),
+              nullptr);
+    EXPECT_EQ(coordsOf(boxGeode->getDrawable(0)->asGeometry(), 0), nullptr);
+    // The second unit names drawable 2: a side of the box, which is a quad.
+    EXPECT_EQ(coordsOf(boxGeode->getDrawable(2)->asGeometry(), 1)->size(), 4u);
+
+    // The cylinder's side band is drawable 2 of its own geode and the
+    // entity's operation geometry; unit 1 wraps the 722-pair strip around it.
+    auto* entity = VyDbEntity::cast(cylinder);
+    ASSERT_NE(entity, nullptr);
+    auto* side = static_cast<osg::Geometry*>(entity->GetEntityOperGeom());
+    ASSERT_NE(side, nullptr);
+    EXPECT_EQ(side->getVertexArray()->getNumElements(), 722u);
+    ASSERT_NE(coordsOf(side, 1), nullptr);
+    EXPECT_EQ(coordsOf(side, 1)->size(), 722u);
+    EXPECT_EQ((*coordsOf(side, 1))[1], osg::Vec2(0, 0));
+    const osg::BoundingBox bounds = side->getBoundingBox();
+    EXPECT_NEAR(bounds.xMax() - bounds.xMin(), 2.0, 1e-5);
+    EXPECT_NEAR(bounds.zMax() - bounds.zMin(), 3.0, 1e-5);
+
+    // A rectangular face takes unit 0 sized by its edges (4 by 2).
+    st = coordsOf(entityGeodeOf(face)->getDrawable(0)->asGeometry(), 0);
+    ASSERT_NE(st, nullptr);
+    EXPECT_NEAR((*st)[0].y(), 2.0 / 64, 1e-7);
+    EXPECT_NEAR((*st)[2].x(), 4.0 / 64, 1e-7);
+    // A triangle takes unit 0 fitted to its sides: (4 / 64, 0), (1 / 64, 3 / 64).
+    st = coordsOf(entityGeodeOf(triangle)->getDrawable(0)->asGeometry(), 0);
+    ASSERT_NE(st, nullptr);
+    EXPECT_NEAR((*st)[1].x(), 4.0 / 64, 1e-7);
+    EXPECT_NEAR((*st)[2].x(), 1.0 / 64, 1e-7);
+    EXPECT_NEAR((*st)[2].y(), 3.0 / 64, 1e-7);
+}
+
+TEST_F(MaterialTextureTest, ArcFaceShowsTheComposedImage)
+{
+    const std::string file = (materials->folder.path() / "wall.png").string();
+    ASSERT_TRUE(savePicture(*picture, file));
+    const std::wstring wall(file.begin(), file.end());
+    TestShape* face = appendShape(
+        [&](QnGiWorldGeometry* g) {
+            g->beginComposedImageSized(wall.c_str(), 128, 64);
+            return g->arcFaceStepped(QnGePoint(0, 0, 0), 0, 1.5, 5, 3, 0.1, wall.c_str());
+        },
+        VyDbCmColor(9, 9, 9));
+    handOver();
+    osg::Geometry* g = geometryOf(face);
+    ASSERT_NE(g, nullptr);
+    ASSERT_NE(g->getStateSet(), nullptr);
+    auto* tex = dynamic_cast<osg::Texture2D*>(
+        g->getStateSet()->getTextureAttribute(0, osg::StateAttribute::TEXTURE));
+    ASSERT_NE(tex, nullptr);
+    EXPECT_EQ(tex->getImage(), worldGeometry()->composedImage());
+    EXPECT_EQ(tex->getImage()->s(), 128);
+    EXPECT_EQ(g->getStateSet()->getMode(GL_LIGHTING),
+              osg::StateAttribute::OFF | osg::StateAttribute::PROTECTED);
 }
 
 TEST_F(MaterialTextureTest, ProjectedUnitsAndTheProjectedMeshTypeGenerateCoordinates)

@@ -1,0 +1,209 @@
+// The textures of a loaded model: pictures saved with a model stand in for
+// its picture files, and the model's texture images are handed out as
+// pixels and put back.
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <osg/NodeVisitor>
+#include <osg/Texture2D>
+#include <osgDB/FileNameUtils>
+#include <osgDB/Registry>
+
+#include "ModelImport.h"
+#include "ModelTextures.h"
+#include "QnLumevarGeometry.h"
+#include "vyplat/Text.h"
+
+namespace {
+
+// The name without folder, lower case (ASCII letters only).
+std::string bareName(const std::string& file)
+{
+    std::string name = osgDB::getSimpleFileName(osgDB::convertFileNameToUnixStyle(file));
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    return name;
+}
+
+using StoredPictures = std::map<std::string, std::string>;
+
+class StoredFileFinder : public osgDB::FindFileCallback {
+public:
+    explicit StoredFileFinder(std::shared_ptr<const StoredPictures> pictures)
+        : m_pictures(std::move(pictures))
+    {
+    }
+    std::string findDataFile(const std::string& file, const osgDB::Options* options,
+                             osgDB::CaseSensitivity sensitivity) override
+    {
+        const std::string found =
+            osgDB::Registry::instance()->findDataFileImplementation(file, options, sensitivity);
+        if (!found.empty())
+            return found;
+        // A stored picture is found under its own name.
+        return m_pictures->count(bareName(file)) ? file : std::string();
+    }
+
+private:
+    std::shared_ptr<const StoredPictures> m_pictures;
+};
+
+class StoredImageReader : public osgDB::ReadFileCallback {
+public:
+    explicit StoredImageReader(std::shared_ptr<const StoredPictures> pictures)
+        : m_pictures(std::move(pictures))
+    {
+    }
+    osgDB::ReaderWriter::ReadResult readImage(const std::string& file,
+                                              const osgDB::Options* options) override
+    {
+        const auto stored = m_pictures->find(bareName(file));
+        if (stored != m_pictures->end()) {
+            const std::string& bytes = stored->second;
+            osg::ref_ptr<osg::Image> image = lumevar::imageFromBytes(
+                osgDB::getLowerCaseFileExtension(file),
+                reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+            if (image) {
+                image->setFileName(file);
+                return image.get();
+            }
+        }
+        return osgDB::Registry::instance()->readImageImplementation(file, options);
+    }
+
+private:
+    std::shared_ptr<const StoredPictures> m_pictures;
+};
+
+// The (texture, image) pairs of a model's state sets, in the order met,
+// each pair once.
+class TextureImages : public osg::NodeVisitor {
+public:
+    TextureImages() : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN) {}
+    void apply(osg::Node& node) override
+    {
+        collect(node.getStateSet());
+        traverse(node);
+    }
+    void apply(osg::Drawable& drawable) override { collect(drawable.getStateSet()); }
+
+    std::vector<std::pair<osg::Texture2D*, osg::Image*>> pairs;
+
+private:
+    void collect(osg::StateSet* state)
+    {
+        if (!state)
+            return;
+        for (unsigned unit = 0; unit < state->getNumTextureAttributeLists(); ++unit) {
+            auto* texture = dynamic_cast<osg::Texture2D*>(
+                state->getTextureAttribute(unit, osg::StateAttribute::TEXTURE));
+            osg::Image* image = texture ? texture->getImage() : nullptr;
+            if (image && image->data() && m_seen.insert({texture, image}).second)
+                pairs.emplace_back(texture, image);
+        }
+    }
+    std::set<std::pair<osg::Texture2D*, osg::Image*>> m_seen;
+};
+
+} // namespace
+
+namespace lumevar {
+
+void useStoredTextures(osgDB::Options& options, unsigned char* const* data, const size_t* sizes,
+                       const wchar_t* const* names, int32_t count)
+{
+    if (!data || !sizes || !names || count <= 0)
+        return;
+    auto pictures = std::make_shared<StoredPictures>();
+    for (int32_t i = 0; i < count; ++i)
+        if (data[i] && sizes[i] > 0 && names[i] && *names[i])
+            (*pictures)[bareName(vyplat::wideToUtf8(names[i]))] =
+                std::string(reinterpret_cast<const char*>(data[i]), sizes[i]);
+    if (pictures->empty())
+        return;
+    options.setFindFileCallback(new StoredFileFinder(pictures));
+    options.setReadFileCallback(new StoredImageReader(pictures));
+}
+
+} // namespace lumevar
+
+// ---- the texture images of the model loaded last -------------------------------------------
+//
+// Images travel as RGBA pixels, four bytes each, rows from the bottom.
+
+int QnLumevarGeometry::getTextureInfo(int32_t& count, int32_t& width, int32_t& height)
+{
+    count = width = height = 0;
+    if (!m_lastModel)
+        return 0;
+    TextureImages textures;
+    m_lastModel->accept(textures);
+    count = int32_t(textures.pairs.size());
+    for (const auto& pair : textures.pairs) {
+        width = std::max(width, pair.second->s());
+        height = std::max(height, pair.second->t());
+    }
+    return 1;
+}
+
+int QnLumevarGeometry::getTextureImages(unsigned char** images, size_t* sizes, int32_t* widths,
+                                        int32_t* heights)
+{
+    if (!m_lastModel || !images || !sizes || !widths || !heights)
+        return 0;
+    TextureImages textures;
+    m_lastModel->accept(textures);
+    for (size_t i = 0; i < textures.pairs.size(); ++i) {
+        const osg::Image& image = *textures.pairs[i].second;
+        const int w = image.s(), h = image.t();
+        const size_t bytes = size_t(w) * size_t(h) * 4;
+        auto* pixels = new unsigned char[bytes];
+        for (int row = 0; row < h; ++row)
+            for (int column = 0; column < w; ++column) {
+                const osg::Vec4 c = image.getColor(unsigned(column), unsigned(row));
+                unsigned char* p = pixels + (size_t(row) * size_t(w) + size_t(column)) * 4;
+                for (int k = 0; k < 4; ++k)
+                    p[k] = static_cast<unsigned char>(std::clamp(c[k], 0.0f, 1.0f) * 255.0f + 0.5f);
+            }
+        images[i] = pixels;
+        sizes[i] = bytes;
+        widths[i] = w;
+        heights[i] = h;
+    }
+    return 1;
+}
+
+int QnLumevarGeometry::setTextureImages(unsigned char* const* images, const size_t* sizes,
+                                        const int32_t* widths, const int32_t* heights,
+                                        int32_t count)
+{
+    if (!m_lastModel || !images || !sizes || !widths || !heights)
+        return 0;
+    osg::StateSet* state = m_lastModel->getOrCreateStateSet();
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t w = widths[i], h = heights[i];
+        // Pixels that do not fill the size given are passed over.
+        if (!images[i] || w <= 0 || h <= 0 || w > 65536 || h > 65536 ||
+            sizes[i] < size_t(w) * size_t(h) * 4)
+            continue;
+        osg::ref_ptr<osg::Image> image = new osg::Image;
+        image->allocateImage(w, h, 1, GL_RGBA, GL_UNSIGNED_BYTE, 1);
+        image->setInternalTextureFormat(GL_RGBA);
+        std::memcpy(image->data(), images[i], size_t(w) * size_t(h) * 4);
+        osg::ref_ptr<osg::Texture2D> texture = new osg::Texture2D(image.get());
+        texture->setWrap(osg::Texture::WRAP_S, osg::Texture::REPEAT);
+        texture->setWrap(osg::Texture::WRAP_T, osg::Texture::REPEAT);
+        texture->setWrap(osg::Texture::WRAP_R, osg::Texture::REPEAT);
+        texture->setFilter(osg::Texture::MIN_FILTER, osg::Texture::LINEAR_MIPMAP_LINEAR);
+        texture->setFilter(osg::Texture::MAG_FILTER, osg::Texture::LINEAR);
+        // Every texture goes to stage 0 of the model: the last one stays.
+        state->setTextureAttributeAndModes(0, texture.get(), osg::StateAttribute::ON);
+    }
+    return 1;
+}
