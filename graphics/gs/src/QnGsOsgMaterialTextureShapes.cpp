@@ -192,7 +192,8 @@ bool QnGsOsgMaterialTextureDraw::projectImage(osg::Image* image, const QnGePoint
                                               double width, double height, osg::Drawable* drawable,
                                               int textureUnit, const osg::Matrixd& matrix)
 {
-    if (!image || !drawable)
+    // The covered rectangle must have a size a texture can take.
+    if (!image || !drawable || !(width > 0 && width < 1e9) || !(height > 0 && height < 1e9))
         return false;
     osg::ref_ptr<osg::Texture2D> texture = new osg::Texture2D(image);
     texture->setTextureSize(int(width), int(height));

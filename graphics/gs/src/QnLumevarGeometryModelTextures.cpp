@@ -3,6 +3,7 @@
 // pixels and put back.
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -168,8 +169,10 @@ int QnLumevarGeometry::getTextureImages(unsigned char** images, size_t* sizes, i
             for (int column = 0; column < w; ++column) {
                 const osg::Vec4 c = image.getColor(unsigned(column), unsigned(row));
                 unsigned char* p = pixels + (size_t(row) * size_t(w) + size_t(column)) * 4;
-                for (int k = 0; k < 4; ++k)
-                    p[k] = static_cast<unsigned char>(std::clamp(c[k], 0.0f, 1.0f) * 255.0f + 0.5f);
+                for (int k = 0; k < 4; ++k) {
+                    const float v = std::isfinite(c[k]) ? std::clamp(c[k], 0.0f, 1.0f) : 0.0f;
+                    p[k] = static_cast<unsigned char>(v * 255.0f + 0.5f);
+                }
             }
         images[i] = pixels;
         sizes[i] = bytes;

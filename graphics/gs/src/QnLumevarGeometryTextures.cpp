@@ -81,7 +81,9 @@ void pasteInto(osg::Image& composed, const osg::Image& picture, int row, int col
 osg::ref_ptr<osg::Image> tileImage(const osg::Image& picture, double fx, double fy)
 {
     const int s = picture.s(), t = picture.t();
-    if (double(s) * fx * double(t) * fy > kMaxComposedPixels)
+    const double columns = double(s) * fx, rows = double(t) * fy;
+    if (!(columns < kMaxComposedPixels && rows < kMaxComposedPixels) ||
+        columns * rows > kMaxComposedPixels)
         return nullptr;
     const int width = int(s * fx), height = int(t * fy);
     if (width <= 0 || height <= 0)
@@ -411,7 +413,12 @@ void repeatPicture(osg::Image& composed, const osg::Image& picture, int row, int
 {
     const int64_t step = int64_t(alongRows ? picture.t() : picture.s()) + spacing;
     const int64_t end = alongRows ? composed.t() : composed.s();
-    for (int64_t at = alongRows ? row : column; at < end; at += step) {
+    const int64_t extent = alongRows ? picture.t() : picture.s();
+    int64_t at = alongRows ? row : column;
+    // Copies wholly before the image are passed over at once.
+    if (step > 0 && at < -extent)
+        at += (-extent - at) / step * step;
+    for (; at < end; at += step) {
         pasteAt(&composed, picture, alongRows ? int(at) : row, alongRows ? column : int(at), clip);
         if (step <= 0)
             break;

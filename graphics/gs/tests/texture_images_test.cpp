@@ -151,6 +151,12 @@ TEST_F(TextureImagesTest, PastesAndRepeatsCopyPicturesWhereTheyFit)
         expectColour(colourAt(*g->composedImage(), column, 7), rgba(kBlue),
                      "row band column " + std::to_string(column));
     expectColour(colourAt(*g->composedImage(), 20, 5), rgba(kGreen), "above the band");
+    // A first column far before the image lays the same copies, at once.
+    ASSERT_EQ(g->beginComposedImage(basePath.c_str()), 1);
+    ASSERT_EQ(g->repeatImageDown(thirdPath.c_str(), 6, -16 * 100000000, 0, 0), 1);
+    for (int column : {0, 20, 47})
+        expectColour(colourAt(*g->composedImage(), column, 9), rgba(kBlue),
+                     "far start column " + std::to_string(column));
     // Down the column band with a spacing of 2: rows 0-3, 6-9, 12-15.
     ASSERT_EQ(g->beginComposedImage(basePath.c_str()), 1);
     ASSERT_EQ(g->repeatImageAcross(thirdPath.c_str(), 0, 30, 2, 1), 1);
