@@ -258,6 +258,9 @@ private:
     void setOperationGeometry(osg::Geometry* geometry);
     // One triangle textured with unit 0 of the entity's material.
     int texturedTriangle(const QnGePoint corners[3], const VyDbCmColor& color);
+    // After a builder: the material's units marked for projection drape
+    // their images over the drawable it added at the index; its result.
+    int withProjectedImages(int built, unsigned drawable);
     // Adds the node under the entity group; 0 with no entity node.
     int addNode(osg::Node* node);
     // The node under a transform by the scene-local matrix, added under the

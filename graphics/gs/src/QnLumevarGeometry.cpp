@@ -162,11 +162,8 @@ int QnLumevarGeometry::indexedTriangles(const QnGePoint* points, int32_t pointCo
                                         const VyDbCmColor& color)
 {
     const unsigned before = m_geode ? m_geode->getNumDrawables() : 0;
-    const int built = addIndexedMesh(points, pointCount, indices, indexCount, 0, &color);
-    // Texture units marked for projection drape their images over it.
-    if (built)
-        materialTextureDraw()->applyProjectedImages(m_geode->getDrawable(before)->asGeometry());
-    return built;
+    return withProjectedImages(addIndexedMesh(points, pointCount, indices, indexCount, 0, &color),
+                               before);
 }
 
 int QnLumevarGeometry::constrainedTriangles(const QnGePoint* points, int32_t pointCount,

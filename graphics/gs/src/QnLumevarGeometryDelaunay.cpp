@@ -46,7 +46,8 @@ int QnLumevarGeometry::delaunayTriangulate(const QnGePoint* points, int32_t poin
     Vask::CGeoTriangleTopology mesh;
     if (!Vask::meshEngine().triangulatePoints(input, mesh))
         return 0;
-    return addTopology(mesh, color);
+    const unsigned before = m_geode->getNumDrawables();
+    return withProjectedImages(addTopology(mesh, color), before);
 }
 
 int QnLumevarGeometry::delaunayMesh(const QnGePoint* points, int32_t pointCount,

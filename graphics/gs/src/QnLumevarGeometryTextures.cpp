@@ -197,6 +197,13 @@ int QnLumevarGeometry::texturedTriangle(const QnGePoint corners[3], const VyDbCm
     return built;
 }
 
+int QnLumevarGeometry::withProjectedImages(int built, unsigned drawable)
+{
+    if (built && m_geode && drawable < m_geode->getNumDrawables())
+        materialTextureDraw()->applyProjectedImages(m_geode->getDrawable(drawable)->asGeometry());
+    return built;
+}
+
 // ---- draping and picture textures --------------------------------------------------------
 
 int QnLumevarGeometry::drapeImage(const wchar_t* imagePath)

@@ -9,6 +9,7 @@
 #include <osg/TexGen>
 #include <osg/Texture2D>
 
+#include "GeoMeshEngine.h"
 #include "QnDbTextureUnit.h"
 #include "QnGeVector.h"
 #include "QnGsMaterialTexOperator.h"
@@ -58,7 +59,6 @@ public:
         const std::wstring wide(file.begin(), file.end());
         auto* image = new QnImage();
         image->SetImagePath(wide.c_str());
-        image->InitData();
         VyDbTextureTable* textures = nullptr;
         db->getSymbolTable(textures, WqDb::kForWrite);
         if (!textures || textures->add(image, id) != Ncad::eOk) {
@@ -118,6 +118,10 @@ protected:
     void TearDown() override
     {
         materials.reset();
+        // The texture table's images release their pictures while the
+        // working database still leads to the module's image operations.
+        delete db;
+        db = nullptr;
         LumevarSceneTest::TearDown();
     }
     QnLumevarGeometry* worldGeometry() const
@@ -287,7 +291,8 @@ TEST_F(MaterialTextureTest, RectangleMappingOfAFaceAtConstantXUsesYAndZ)
     EXPECT_EQ(corners[0].y, 0.0);
     EXPECT_EQ(corners[1].y, 8.0);
     EXPECT_EQ(corners[3].z, 3.0);
-    EXPECT_FALSE(draw.rectCornersFromGeometry(new osg::Geometry, corners));
+    osg::ref_ptr<osg::Geometry> empty = new osg::Geometry;
+    EXPECT_FALSE(draw.rectCornersFromGeometry(empty.get(), corners));
 }
 
 TEST(MaterialCoordinates, PaddingFillsTheVerticesPastTheCoordinatesWithZero)
@@ -542,6 +547,50 @@ TEST_F(MaterialTextureTest, ProjectedUnitsAndTheProjectedMeshTypeGenerateCoordin
         terrain->getStateSet()->getTextureAttribute(0, osg::StateAttribute::TEXENV));
     ASSERT_NE(environment, nullptr);
     EXPECT_EQ(environment->getMode(), osg::TexEnv::MODULATE);
+}
+
+TEST_F(MaterialTextureTest, TriangulatedAndIndexedTrianglesTakeTheProjectedUnits)
+{
+    DbObjectId id;
+    VyDbMaterialTextureTableRecord* record = materials->addMaterial(L"ground", 3, 0, id);
+    QnDbTextureUnit* unit = materials->addUnit(record, texture, 0, 1);
+    unit->ProjectionTexture(true);
+    unit->ProjectionBasePoint(QnGePoint(0, 0, 0));
+    unit->ProjectionRealTexWith(4);
+    unit->ProjectionRealTexHeight(4);
+    const QnGePoint ground[4] = {{0, 0, 0}, {4, 0, 0}, {4, 4, 1}, {0, 4, 0}};
+    // The triangulation runs on the in-house mesh engine for this test.
+    struct EngineScope {
+        EngineScope() { Vask::installInHouseMeshEngine(); }
+        ~EngineScope() { Vask::setMeshEngine(nullptr); }
+    } engine;
+    const std::function<int(QnGiWorldGeometry*)> draws[2] = {
+        [&](QnGiWorldGeometry* g) {
+            return g->delaunayTriangulate(ground, 4, VyDbCmColor(5, 5, 5));
+        },
+        [&](QnGiWorldGeometry* g) {
+            const int32_t indices[6] = {0, 1, 2, 0, 2, 3};
+            return g->indexedTriangles(ground, 4, indices, 6, VyDbCmColor(5, 5, 5));
+        }};
+    for (const auto& draw : draws) {
+        TestShape* shape = appendShape(draw, VyDbCmColor(5, 5, 5));
+        shape->MaterialTextureTableRecordId(id);
+        handOver();
+        osg::Geometry* g = geometryOf(shape);
+        ASSERT_NE(g, nullptr);
+        ASSERT_NE(g->getStateSet(), nullptr);
+        EXPECT_NE(g->getStateSet()->getTextureAttribute(1, osg::StateAttribute::TEXGEN), nullptr);
+        EXPECT_NE(g->getStateSet()->getTextureAttribute(1, osg::StateAttribute::TEXTURE), nullptr);
+    }
+    // Without the projection flag nothing is draped.
+    unit->ProjectionTexture(false);
+    TestShape* plain = appendShape(draws[0], VyDbCmColor(5, 5, 5));
+    plain->MaterialTextureTableRecordId(id);
+    handOver();
+    osg::Geometry* g = geometryOf(plain);
+    ASSERT_NE(g, nullptr);
+    EXPECT_TRUE(!g->getStateSet() ||
+                !g->getStateSet()->getTextureAttribute(1, osg::StateAttribute::TEXGEN));
 }
 
 // ---- pictures ----------------------------------------------------------------------------
