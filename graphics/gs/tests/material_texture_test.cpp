@@ -493,6 +493,33 @@ TEST_F(MaterialTextureTest, ArcFaceShowsTheComposedImage)
               osg::StateAttribute::OFF | osg::StateAttribute::PROTECTED);
 }
 
+TEST_F(MaterialTextureTest, IndexListMappingPutsOnePairPerIndexOnTheGeometry)
+{
+    DbObjectId id;
+    VyDbMaterialTextureTableRecord* record = materials->addMaterial(L"list", 3, 0, id);
+    QnDbTextureUnit* unit = materials->addUnit(record, texture);
+    TestShape* shape = appendShape([](QnGiWorldGeometry*) { return 0; }, VyDbCmColor(1, 1, 1));
+    shape->MaterialTextureTableRecordId(id);
+    QnGsOsgMaterialTextureDraw draw;
+    ASSERT_TRUE(draw.beginEntity(shape, nullptr));
+    // Planar in the triangle's frame with the 64-pixel picture at scale 2.
+    WqArray<QnGePoint> flat;
+    for (const QnGePoint& p : {QnGePoint(0, 0, 0), QnGePoint(64, 0, 0), QnGePoint(0, 64, 0)})
+        flat.append(p);
+    WqArray<int> list;
+    for (int i : {1, 2, 3})
+        list.append(i);
+    osg::ref_ptr<osg::Geometry> listed = new osg::Geometry;
+    listed->setVertexArray(new osg::Vec3Array(3));
+    ASSERT_TRUE(draw.applyIndexListTexture(flat, list, 2.0, listed.get()));
+    const osg::Vec2Array* st = coordsOf(listed.get(), 0);
+    ASSERT_NE(st, nullptr);
+    EXPECT_EQ((*st)[1], osg::Vec2(2, 0));
+    EXPECT_EQ((*st)[2], osg::Vec2(0, 2));
+    EXPECT_EQ(unit->TextureCoordArrayNum(), 3);
+    EXPECT_NE(listed->getStateSet()->getTextureAttribute(0, osg::StateAttribute::TEXTURE), nullptr);
+}
+
 TEST_F(MaterialTextureTest, ProjectedUnitsAndTheProjectedMeshTypeGenerateCoordinates)
 {
     DbObjectId id;
