@@ -4,6 +4,8 @@
 // units drape their image from above. Pictures of a textured quad.
 #include <cmath>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <osg/TexEnv>
 #include <osg/TexGen>
@@ -29,6 +31,22 @@ osg::Geometry* geometryOf(QnDbEntity* entity)
 {
     osg::Geode* geode = entityGeodeOf(entity);
     return geode && geode->getNumDrawables() ? geode->getDrawable(0)->asGeometry() : nullptr;
+}
+
+// Every vertex of the geometry (plus the offset) with its coordinate on the
+// stage; empty when the two arrays do not pair up. The entity's end may
+// have split the geometry into one vertex per triangle corner.
+std::vector<std::pair<osg::Vec3d, osg::Vec2>> coordsByVertex(osg::Geometry* g, unsigned stage,
+                                                             const osg::Vec3d& offset)
+{
+    std::vector<std::pair<osg::Vec3d, osg::Vec2>> out;
+    auto* v = g ? dynamic_cast<osg::Vec3Array*>(g->getVertexArray()) : nullptr;
+    auto* st = g ? dynamic_cast<osg::Vec2Array*>(g->getTexCoordArray(stage)) : nullptr;
+    if (!v || !st || v->size() != st->size())
+        return out;
+    for (size_t i = 0; i < v->size(); ++i)
+        out.emplace_back(osg::Vec3d((*v)[i]) + offset, (*st)[i]);
+    return out;
 }
 
 osg::ref_ptr<osg::Vec3Array> vertexList(std::initializer_list<osg::Vec3> points)
@@ -128,6 +146,10 @@ protected:
     {
         return static_cast<QnLumevarDraw*>(model->GiWorldDraw())->lumevarGeometry();
     }
+    osg::Vec3d sceneOrigin() const
+    {
+        return static_cast<QnLumevarDraw*>(model->GiWorldDraw())->origin();
+    }
     // A textured rectangle entity naming the material.
     TestMesh* texturedRectangle(double x, double y, double w, double h, DbObjectId material)
     {
@@ -159,15 +181,15 @@ TEST_F(MaterialTextureTest, MeshMappingPutsTheUnitsTextureAndCoordinatesOnTheMes
     ASSERT_NE(g, nullptr);
     // Per-triangle plan bounds: the two triangles of the rectangle spread
     // the picture over it, corner by corner.
-    const osg::Vec2Array* st = coordsOf(g, 2);
-    ASSERT_NE(st, nullptr);
-    ASSERT_EQ(st->size(), 4u);
-    const osg::Vec2 want[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-    for (int i = 0; i < 4; ++i)
-        EXPECT_EQ((*st)[size_t(i)], want[i]) << i;
+    const auto corners = coordsByVertex(g, 2, sceneOrigin());
+    ASSERT_GE(corners.size(), 4u);
+    for (const auto& [p, st] : corners) {
+        EXPECT_NEAR(st.x(), (p.x() - 10) / 4, 1e-6) << p.x() << "," << p.y();
+        EXPECT_NEAR(st.y(), (p.y() - 20) / 2, 1e-6) << p.x() << "," << p.y();
+    }
     // Stage 0 carries the (1, 0) the operation geometry starts with.
     ASSERT_NE(coordsOf(g, 0), nullptr);
-    EXPECT_EQ((*coordsOf(g, 0))[3], osg::Vec2(1, 0));
+    EXPECT_EQ((*coordsOf(g, 0))[2], osg::Vec2(1, 0));
     auto* tex = dynamic_cast<osg::Texture2D*>(
         g->getStateSet()->getTextureAttribute(2, osg::StateAttribute::TEXTURE));
     ASSERT_NE(tex, nullptr);
@@ -237,20 +259,28 @@ TEST_F(MaterialTextureTest, PlanarAndBoxMeshMappingsFollowTheGeneratorOnTheDrawn
     TestMesh* a = texturedRectangle(0, 0, 4, 2, planarId);
     TestMesh* b = texturedRectangle(100, 50, 4, 2, boxId);
     handOver();
-    const osg::Vec2Array* st = coordsOf(geometryOf(a), 0);
-    ASSERT_NE(st, nullptr);
     const double r = std::sqrt(20.0);
-    EXPECT_NEAR((*st)[1].x(), 4.0 / 64 * 40, 1e-5);
-    EXPECT_NEAR((*st)[1].y(), 0.0, 1e-5);
-    EXPECT_NEAR((*st)[3].x(), 4.0 / r / 64 * 40, 1e-5);
-    EXPECT_NEAR((*st)[3].y(), 8.0 / r / 64 * 40, 1e-5);
+    int seen = 0;
+    for (const auto& [p, st] : coordsByVertex(geometryOf(a), 0, sceneOrigin())) {
+        if (p == osg::Vec3d(4, 0, 0)) {
+            EXPECT_NEAR(st.x(), 4.0 / 64 * 40, 1e-5);
+            EXPECT_NEAR(st.y(), 0.0, 1e-5);
+            ++seen;
+        } else if (p == osg::Vec3d(0, 2, 0)) {
+            EXPECT_NEAR(st.x(), 4.0 / r / 64 * 40, 1e-5);
+            EXPECT_NEAR(st.y(), 8.0 / r / 64 * 40, 1e-5);
+            ++seen;
+        }
+    }
+    EXPECT_EQ(seen, 2);
     // Box mapping within the entity's extents (100, 50)-(104, 52): faces up
     // map x and y over the larger plan size.
-    st = coordsOf(geometryOf(b), 0);
-    ASSERT_NE(st, nullptr);
-    EXPECT_NEAR((*st)[2].x(), 1.0, 1e-5);
-    EXPECT_NEAR((*st)[2].y(), 0.5, 1e-5);
-    EXPECT_NEAR((*st)[0].x(), 0.0, 1e-5);
+    const auto boxed = coordsByVertex(geometryOf(b), 0, sceneOrigin());
+    ASSERT_GE(boxed.size(), 4u);
+    for (const auto& [p, st] : boxed) {
+        EXPECT_NEAR(st.x(), (p.x() - 100) / 4, 1e-5);
+        EXPECT_NEAR(st.y(), (p.y() - 50) / 4, 1e-5);
+    }
 }
 
 TEST_F(MaterialTextureTest, RectangleMappingOfAFaceAtConstantXUsesYAndZ)
@@ -270,12 +300,11 @@ TEST_F(MaterialTextureTest, RectangleMappingOfAFaceAtConstantXUsesYAndZ)
         VyDbCmColor(9, 9, 9));
     shape->MaterialTextureTableRecordId(id);
     handOver();
-    const osg::Vec2Array* st = coordsOf(geometryOf(shape), 0);
-    ASSERT_NE(st, nullptr);
-    ASSERT_EQ(st->size(), 4u);
-    for (int i = 0; i < 4; ++i) {
-        EXPECT_NEAR((*st)[size_t(i)].x(), wall[i].y / 64, 1e-6) << i;
-        EXPECT_NEAR((*st)[size_t(i)].y(), wall[i].z / 64, 1e-6) << i;
+    const auto mapped = coordsByVertex(geometryOf(shape), 0, sceneOrigin());
+    ASSERT_GE(mapped.size(), 4u);
+    for (const auto& [p, st] : mapped) {
+        EXPECT_NEAR(st.x(), p.y() / 64, 1e-6) << p.y() << "," << p.z();
+        EXPECT_NEAR(st.y(), p.z() / 64, 1e-6) << p.y() << "," << p.z();
     }
 
     // The corners from a flat geometry: first at the minimum, the second
@@ -448,10 +477,12 @@ TEST_F(MaterialTextureTest, SolidsFacesAndTrianglesTextureTheDrawablesTheirUnits
     ASSERT_NE(entity, nullptr);
     auto* side = static_cast<osg::Geometry*>(entity->GetEntityOperGeom());
     ASSERT_NE(side, nullptr);
-    EXPECT_EQ(side->getVertexArray()->getNumElements(), 722u);
-    ASSERT_NE(coordsOf(side, 1), nullptr);
-    EXPECT_EQ(coordsOf(side, 1)->size(), 722u);
-    EXPECT_EQ((*coordsOf(side, 1))[1], osg::Vec2(0, 0));
+    // The top row takes t = 1, the bottom row t = 0 (the strip may have been
+    // split into triangle corners since).
+    const auto band = coordsByVertex(side, 1, osg::Vec3d());
+    ASSERT_GE(band.size(), 722u);
+    for (const auto& [p, st] : band)
+        EXPECT_EQ(st.y(), p.z() > 1.5 ? 1.0f : 0.0f) << p.z();
     const osg::BoundingBox bounds = side->getBoundingBox();
     EXPECT_NEAR(bounds.xMax() - bounds.xMin(), 2.0, 1e-5);
     EXPECT_NEAR(bounds.zMax() - bounds.zMin(), 3.0, 1e-5);
