@@ -4,6 +4,8 @@
 // fsync is timed apart ("fsync_ms") and left out of the ratios:
 //   vs_osgb       (save + read) / (osgb write + read)
 //   read_vs_osgb  read / osgb read
+//   read_cpu_vs_osgb  the processor time of all threads while reading, to
+//                 the peer's (what the machine spent, whoever else runs)
 // A second family gives the time per triangle of save + read from 10^4 to
 // 4 x 10^6 triangles (flat: linear growth), with the save and the read
 // apart and the pages touched for the first time per triangle (the memory
@@ -159,6 +161,16 @@ double fileMiB(const std::string& path)
     return static_cast<double>(info.st_size) / (1024.0 * 1024.0);
 }
 
+// Processor time of the whole process so far (every thread), in seconds:
+// on a busy machine it shows the work done where wall time shows the wait.
+double processSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           1e-6 * static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+}
+
 // Page faults of the process so far.
 double pageFaults()
 {
@@ -173,7 +185,7 @@ double seconds(Clock::time_point t0)
 }
 
 struct VybTimes {
-    double save = 0.0, fsync = 0.0, read = 0.0;
+    double save = 0.0, fsync = 0.0, read = 0.0, readWork = 0.0;
 };
 
 // One save (fsync taken out) and one read of the grid's file.
@@ -190,15 +202,17 @@ VybTimes saveAndRead(VyDbDatabase* db, const std::wstring& path, benchmark::Stat
     auto* copy = new VyDbDatabase(true);
     dbHostApplicationServices()->setWorkingDatabase(copy);
     t0 = Clock::now();
+    const double work = processSeconds();
     if (copy->readFile(path.c_str()) != Ncad::eOk)
         state.SkipWithError("reading failed");
     t.read = seconds(t0);
+    t.readWork = processSeconds() - work;
     dbHostApplicationServices()->setWorkingDatabase(nullptr);
     delete copy;
     return t;
 }
 
-double gOsgbTotal = 0.0, gOsgbRead = 0.0;
+double gOsgbTotal = 0.0, gOsgbRead = 0.0, gOsgbReadWork = 0.0;
 
 void BM_OsgbMesh(benchmark::State& state)
 {
@@ -208,23 +222,27 @@ void BM_OsgbMesh(benchmark::State& state)
     // One untimed round first, as for the .vyb: both are timed warm.
     osgDB::writeNodeFile(*geode, path);
     osgDB::readNodeFile(path);
-    double write = 0.0, read = 0.0;
+    double write = 0.0, read = 0.0, readWork = 0.0;
     for (auto _ : state) {
         auto t0 = Clock::now();
         if (!osgDB::writeNodeFile(*geode, path))
             state.SkipWithError("OpenSceneGraph could not write .osgb");
         write += seconds(t0);
         t0 = Clock::now();
+        const double work = processSeconds();
         osg::ref_ptr<osg::Node> back = osgDB::readNodeFile(path);
         read += seconds(t0);
+        readWork += processSeconds() - work;
         if (!back)
             state.SkipWithError("OpenSceneGraph could not read .osgb");
     }
     const double runs = static_cast<double>(state.iterations());
     gOsgbTotal = (write + read) / runs;
     gOsgbRead = read / runs;
+    gOsgbReadWork = readWork / runs;
     state.counters["write_ms"] = 1e3 * write / runs;
     state.counters["read_ms"] = 1e3 * read / runs;
+    state.counters["read_cpu_ms"] = 1e3 * readWork / runs;
     state.counters["file_MiB"] = fileMiB(path);
     std::remove(path.c_str());
 }
@@ -246,15 +264,18 @@ void BM_VybMesh(benchmark::State& state)
         sum.save += t.save;
         sum.fsync += t.fsync;
         sum.read += t.read;
+        sum.readWork += t.readWork;
     }
     const double runs = static_cast<double>(state.iterations());
     state.counters["save_ms"] = 1e3 * sum.save / runs;
     state.counters["fsync_ms"] = 1e3 * sum.fsync / runs;
     state.counters["read_ms"] = 1e3 * sum.read / runs;
+    state.counters["read_cpu_ms"] = 1e3 * sum.readWork / runs;
     state.counters["file_MiB"] = fileMiB(path);
     if (gOsgbTotal > 0.0) {
         state.counters["vs_osgb"] = (sum.save + sum.read) / runs / gOsgbTotal;
         state.counters["read_vs_osgb"] = sum.read / runs / gOsgbRead;
+        state.counters["read_cpu_vs_osgb"] = sum.readWork / runs / gOsgbReadWork;
     }
     dbHostApplicationServices()->setWorkingDatabase(db);
     delete db;
