@@ -28,7 +28,9 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPalette>
 #include <QProgressBar>
+#include <QStyle>
 #include <QSettings>
 #include <QSlider>
 #include <QStackedWidget>
@@ -67,6 +69,8 @@ MainFrame::MainFrame(OrvistaApp* app) : m_app(app)
     buildStatusBar();
     buildPanes();
     m_ribbon->init(app->config());
+    // The look the user chose last time.
+    applyLook(QSettings().value(QStringLiteral("ApplicationLook"), 219).toInt());
     m_roam = new RoamControl(app, this);
     // Points under the cursor and clicked points reach the status bar and
     // the model position dialog through the editor's event reactor.
@@ -145,6 +149,20 @@ void MainFrame::buildRibbon()
     helpMenu->addAction(helpAction);
     helpMenu->addAction(makeAction(57664, QStringLiteral("关于......")));
     help->setMenu(helpMenu);
+    // The application looks, as a radio list.
+    auto* lookButton = new QToolButton;
+    lookButton->setText(QStringLiteral("样式"));
+    lookButton->setPopupMode(QToolButton::InstantPopup);
+    auto* lookMenu = new QMenu(lookButton);
+    auto* looks = new QActionGroup(lookMenu);
+    for (const auto& entry : applicationLooks()) {
+        QAction* a = makeAction(entry.first, entry.second);
+        a->setCheckable(true);
+        looks->addAction(a);
+        lookMenu->addAction(a);
+    }
+    lookButton->setMenu(lookMenu);
+    cl->addWidget(lookButton);
     cl->addWidget(help);
     m_ribbon->setCornerWidget(corner, Qt::TopRightCorner);
 
@@ -737,6 +755,61 @@ void MainFrame::onCategoryChanged(int index)
     m_classTree->setProperty("classificationMode", word);
 }
 
+std::vector<std::pair<int, QString>> MainFrame::applicationLooks()
+{
+    return {{205, QStringLiteral("Windows 2000")},
+            {206, QStringLiteral("Office XP")},
+            {207, QStringLiteral("Windows XP")},
+            {208, QStringLiteral("Office 2003")},
+            {209, QStringLiteral("Visual Studio 2005")},
+            {210, QStringLiteral("Visual Studio 2008")},
+            {215, QStringLiteral("Office 2007 (蓝色样式)")},
+            {216, QStringLiteral("Office 2007 (黑色样式)")},
+            {217, QStringLiteral("Office 2007 (银色样式)")},
+            {218, QStringLiteral("Office 2007 (水绿色样式)")},
+            {219, QStringLiteral("Windows 7")}};
+}
+
+void MainFrame::applyLook(int id)
+{
+    // Each look is the Fusion style with a palette of its own; an unknown
+    // look is the Windows 7 one.
+    struct Look {
+        int id;
+        QRgb window, button, highlight;
+        bool dark;
+    };
+    static const Look looks[] = {
+        {205, 0xD4D0C8, 0xD4D0C8, 0x0A246A, false}, {206, 0xF0F0F0, 0xFFFFFF, 0x316AC5, false},
+        {207, 0xECE9D8, 0xECE9D8, 0x316AC5, false}, {208, 0xC3DAF9, 0xDDECFE, 0x4B6CB7, false},
+        {209, 0xEEEDE5, 0xF5F4EE, 0x3169C6, false}, {210, 0xE9ECEE, 0xF2F4F6, 0x3399FF, false},
+        {215, 0xBFDBFF, 0xDCE8F8, 0x3D7BD4, false}, {216, 0x353535, 0x474747, 0xE0A030, true},
+        {217, 0xDDE1E6, 0xEEF0F3, 0x6E7F96, false}, {218, 0xC9E3E6, 0xE1F0F1, 0x2C8C99, false},
+        {219, 0xF0F0F0, 0xF7F7F7, 0x3399FF, false},
+    };
+    const Look* chosen = &looks[10];
+    for (const Look& l : looks)
+        if (l.id == id)
+            chosen = &l;
+    m_look = chosen->id;
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return;
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    QPalette palette = QApplication::style()->standardPalette();
+    palette.setColor(QPalette::Window, QColor(chosen->window));
+    palette.setColor(QPalette::Button, QColor(chosen->button));
+    palette.setColor(QPalette::Highlight, QColor(chosen->highlight));
+    if (chosen->dark) {
+        for (auto role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+            palette.setColor(role, QColor(0xE8E8E8));
+        palette.setColor(QPalette::Base, QColor(0x2A2A2A));
+        palette.setColor(QPalette::AlternateBase, QColor(0x333333));
+    }
+    QApplication::setPalette(palette);
+    if (QAction* a = m_actions.value(m_look))
+        a->setChecked(true);
+}
+
 void MainFrame::standardViewCommand(int id)
 {
     static const struct {
@@ -909,6 +982,20 @@ void MainFrame::runCommand(int id)
         break;
     case 32808:
         applyTransparency();
+        break;
+    case 205:
+    case 206:
+    case 207:
+    case 208:
+    case 209:
+    case 210:
+    case 215:
+    case 216:
+    case 217:
+    case 218:
+    case 219:
+        applyLook(id);
+        QSettings().setValue(QStringLiteral("ApplicationLook"), id);
         break;
     case 221:
         m_classDock->setVisible(!m_classDock->isVisible());

@@ -107,6 +107,12 @@ public:
     void openModelPositionDialog(const orvista::Box3& current, const orvista::Box3& added,
                                  const std::vector<uint64_t>& ids, bool singlePoint);
 
+    // The application looks (command id, name) and the one in use; a look
+    // is kept in the settings as "ApplicationLook" (219 when none).
+    static std::vector<std::pair<int, QString>> applicationLooks();
+    void applyLook(int id);
+    int look() const { return m_look; }
+
     void addRecentFile(const QString& path);
     QStringList recentFiles() const;
     void runCommand(int id);
@@ -181,4 +187,5 @@ private:
     bool m_tempShowAll = false;
     std::vector<DbObjectId> m_tempShown;
     bool m_labelsShown = false;
+    int m_look = 219;
 };

@@ -466,7 +466,15 @@ std::vector<DbObjectId> ModelView::pickEntitiesInRect(const QRect& rect)
         (rect.right() + 1) * ratio, h - rect.top() * ratio);
     // One hit per drawable is enough to know its entity.
     intersector->setIntersectionLimit(osgUtil::Intersector::LIMIT_ONE_PER_DRAWABLE);
-    return entitiesHitBy(intersector.get());
+    const std::vector<DbObjectId> hit = entitiesHitBy(intersector.get());
+    // The scene gives them in no particular order: database order.
+    DbObjectIdArray all;
+    vyedDbGet(all);
+    std::vector<DbObjectId> ids;
+    for (int i = 0; i < all.length(); ++i)
+        if (std::find(hit.begin(), hit.end(), all[i]) != hit.end())
+            ids.push_back(all[i]);
+    return ids;
 }
 
 void ModelView::mousePressEvent(QMouseEvent* e)

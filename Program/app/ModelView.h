@@ -63,7 +63,7 @@ public:
     // Empty where no entity is drawn.
     std::vector<DbObjectId> pickEntities(const QPointF& point);
     // The database entities drawn inside a window rectangle (logical
-    // pixels), wholly or in part, each once, in the order the scene gives.
+    // pixels), wholly or in part, each once, in database order.
     std::vector<DbObjectId> pickEntitiesInRect(const QRect& rect);
     // Walking: the eye moves along the level heading (forward), across it
     // (right) and up, and the view turns (degrees, yaw about the vertical,

@@ -17,7 +17,9 @@
 #include <QDir>
 #include <QListWidget>
 #include <QProcess>
+#include <QSettings>
 #include <QStandardPaths>
+#include <QStatusBar>
 #include <QPushButton>
 
 #include <functional>
@@ -678,4 +680,25 @@ TEST_F(ViewCommands, TheTransparencySliderActsOnTheSelection)
     EXPECT_EQ(transparencyOf(dbA), 60);
     frame()->ribbon()->setSliderPos(32808, 0);
     EXPECT_EQ(transparencyOf(dbA), 0);
+}
+
+TEST_F(ViewCommands, TheChosenLookColoursTheWindowAndIsRemembered)
+{
+    auto barColour = [] {
+        QStatusBar* bar = s_app->mainFrame()->statusBar();
+        const QImage image = bar->grab().toImage();
+        return image.pixel(image.width() / 2, image.height() / 2) & 0xFFFFFF;
+    };
+    EXPECT_EQ(frame()->look(), 219);
+    frame()->runCommand(216);
+    QApplication::processEvents();
+    EXPECT_EQ(frame()->look(), 216);
+    EXPECT_TRUE(frame()->action(216)->isChecked());
+    EXPECT_FALSE(frame()->action(219)->isChecked());
+    EXPECT_EQ(QSettings().value(QStringLiteral("ApplicationLook")).toInt(), 216);
+    EXPECT_EQ(barColour(), 0x353535u);
+    frame()->runCommand(219);
+    QApplication::processEvents();
+    EXPECT_EQ(QSettings().value(QStringLiteral("ApplicationLook")).toInt(), 219);
+    EXPECT_EQ(barColour(), 0xF0F0F0u);
 }
