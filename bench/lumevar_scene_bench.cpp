@@ -1,11 +1,13 @@
 // The graphics model's share of a redraw: 10^4 appended entities handed
 // over (filing under block and layer groups, drawing, appearance), and the
-// scene node of one mesh entity of 10^6 triangles against building the same
-// osg::Geometry directly (the ratio of the two is the model's overhead).
+// scene node of one mesh entity of 10^6 triangles, each against building the
+// same osg::Geometry directly (the ratio of the two is the model's
+// overhead).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <mutex>
+#include <vector>
 
 #include <osg/Geode>
 #include <osg/Geometry>
@@ -111,29 +113,7 @@ struct Scene {
     osg::ref_ptr<osg::Group> root;
 };
 
-void BM_HandOver10k(benchmark::State& state)
-{
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto* scene = new Scene;
-        for (int k = 0; k < 10000; ++k) {
-            auto* mesh = new BenchMesh;
-            fillGrid(*mesh, 3, 500000.0 + (k % 100) * 2.0, 3500000.0 + (k / 100) * 2.0);
-            mesh->setColor(VyDbCmColor(k % 256, 100, 50));
-            scene->db->addWqDbEntity(mesh);
-        }
-        state.ResumeTiming();
-        scene->handOver();
-        state.PauseTiming();
-        benchmark::DoNotOptimize(scene->root->getNumChildren());
-        delete scene;
-        state.ResumeTiming();
-    }
-    state.SetItemsProcessed(state.iterations() * 10000);
-}
-BENCHMARK(BM_HandOver10k)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-constexpr int kGrid = 708; // 2 * 707^2 = 999 698 triangles
+constexpr int kHandedEntities = 10000;
 
 // The peer: the same geometry built directly from the same points.
 osg::ref_ptr<osg::Geode> buildDirect(const BenchMesh& mesh, const osg::Vec3d& origin)
@@ -164,6 +144,50 @@ double seconds(std::chrono::steady_clock::duration d)
 {
     return std::chrono::duration<double>(d).count();
 }
+
+// Each iteration hands 10^4 appended entities over to the model (filing,
+// drawing, appearance) and builds the same geometries directly under one
+// group; "ratio" is the model's time over the direct time.
+void BM_HandOver10k(benchmark::State& state)
+{
+    const osg::Vec3d origin(500000.0, 3500000.0, 0.0);
+    double model = 0, direct = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto* scene = new Scene;
+        std::vector<BenchMesh*> meshes;
+        meshes.reserve(kHandedEntities);
+        for (int k = 0; k < kHandedEntities; ++k) {
+            auto* mesh = new BenchMesh;
+            fillGrid(*mesh, 3, 500000.0 + (k % 100) * 2.0, 3500000.0 + (k / 100) * 2.0);
+            mesh->setColor(VyDbCmColor(k % 256, 100, 50));
+            scene->db->addWqDbEntity(mesh);
+            meshes.push_back(mesh);
+        }
+        state.ResumeTiming();
+        const auto t0 = std::chrono::steady_clock::now();
+        scene->handOver();
+        const auto t1 = std::chrono::steady_clock::now();
+        osg::ref_ptr<osg::Group> peer = new osg::Group;
+        for (const BenchMesh* mesh : meshes)
+            peer->addChild(buildDirect(*mesh, origin));
+        const auto t2 = std::chrono::steady_clock::now();
+        state.PauseTiming();
+        model += seconds(t1 - t0);
+        direct += seconds(t2 - t1);
+        benchmark::DoNotOptimize(scene->root->getNumChildren());
+        peer = nullptr;
+        delete scene;
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kHandedEntities);
+    state.counters["model_ms"] = 1000.0 * model / state.iterations();
+    state.counters["direct_ms"] = 1000.0 * direct / state.iterations();
+    state.counters["ratio"] = direct > 0 ? model / direct : 0;
+}
+BENCHMARK(BM_HandOver10k)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+constexpr int kGrid = 708; // 2 * 707^2 = 999 698 triangles
 
 // Each iteration draws the entity through the model and builds the same
 // geometry directly; "ratio" is the model's time over the direct time.

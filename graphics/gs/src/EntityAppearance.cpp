@@ -17,7 +17,8 @@
 osg::Matrixd sceneLocalMatrix(osg::Node* group, const QnGeMatrix& world)
 {
     const osg::Matrixd m(static_cast<const double*>(world));
-    if (!group)
+    // No move in the world is no move in the scene either.
+    if (!group || m.isIdentity())
         return m;
     const osg::MatrixList worlds = group->getWorldMatrices();
     if (worlds.empty())
@@ -363,12 +364,14 @@ void applyEntityState(QnGsOsgNode* node, QnDbEntity* entity, osg::Node* groupNod
         setEntityInnerNodeHidden(groupNode, invisible);
     else
         groupNode->setNodeMask(invisible ? 0u : 1u);
+    // Handed-over ids mostly come in ascending order: the end of a set is
+    // where they usually go.
     const DbObjectId id = entity->objectId();
     if (invisible) {
-        sets.hide->insert(id);
+        sets.hide->insert(sets.hide->end(), id);
         sets.unhide->erase(id);
     } else {
-        sets.unhide->insert(id);
+        sets.unhide->insert(sets.unhide->end(), id);
         sets.hide->erase(id);
     }
     // 12. Transparency.
@@ -378,12 +381,12 @@ void applyEntityState(QnGsOsgNode* node, QnDbEntity* entity, osg::Node* groupNod
     const double rgb[3] = {double(colour.red()), double(colour.green()), double(colour.blue())};
     applyNodeColorChoice(groupNode, winking != 0, rgb);
     if (winking) {
-        sets.wink->insert(id);
+        sets.wink->insert(sets.wink->end(), id);
         if (sets.unwink)
             sets.unwink->erase(id);
     } else {
         if (sets.unwink)
-            sets.unwink->insert(id);
+            sets.unwink->insert(sets.unwink->end(), id);
         sets.wink->erase(id);
     }
     // 14. Drawing on top.

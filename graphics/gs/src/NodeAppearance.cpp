@@ -9,7 +9,6 @@
 #include <osg/Group>
 #include <osg/Material>
 #include <osg/MatrixTransform>
-#include <osg/NodeVisitor>
 
 #include "LumevarClientSets.h"
 #include "QnDbEntity.h"
@@ -22,30 +21,30 @@ const VyDbCmColor gHighlightColor(92, 169, 221);
 
 namespace {
 
+// Takes a material that is not the module's own off the state set.
+void stripForeignMaterial(osg::StateSet* state)
+{
+    if (!state)
+        return;
+    const osg::Material* material =
+        dynamic_cast<const osg::Material*>(state->getAttribute(osg::StateAttribute::MATERIAL));
+    if (material && material->getName() != kLumevarMaterialName)
+        state->removeAttribute(osg::StateAttribute::MATERIAL);
+}
+
 // Takes every material that is not the module's own off the subtree's state
-// sets, so that the colour set on the top node is the one that shows.
-class ForeignMaterialRemover : public osg::NodeVisitor {
-public:
-    ForeignMaterialRemover() : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN) {}
-
-    void apply(osg::Node& node) override
-    {
-        strip(node.getStateSet());
-        traverse(node);
-    }
-    void apply(osg::Drawable& drawable) override { strip(drawable.getStateSet()); }
-
-private:
-    static void strip(osg::StateSet* state)
-    {
-        if (!state)
-            return;
-        const osg::Material* material =
-            dynamic_cast<const osg::Material*>(state->getAttribute(osg::StateAttribute::MATERIAL));
-        if (material && material->getName() != kLumevarMaterialName)
-            state->removeAttribute(osg::StateAttribute::MATERIAL);
-    }
-};
+// sets (drawables included), so that the colour set on the top node is the
+// one that shows. A hidden node (mask 0) is passed over with its subtree, as
+// a node visitor passes it over.
+void stripForeignMaterials(osg::Node& node)
+{
+    if (node.getNodeMask() == 0)
+        return;
+    stripForeignMaterial(node.getStateSet());
+    if (osg::Group* group = node.asGroup())
+        for (unsigned i = 0, n = group->getNumChildren(); i < n; ++i)
+            stripForeignMaterials(*group->getChild(i));
+}
 
 unsigned char channel(double value)
 {
@@ -78,8 +77,7 @@ void setNodeColor(osg::Node* node, int red, int green, int blue, int mode)
     if (!node)
         return;
     node->setDataVariance(osg::Object::DYNAMIC);
-    ForeignMaterialRemover remover;
-    node->accept(remover);
+    stripForeignMaterials(*node);
     osg::StateSet* state = node->getOrCreateStateSet();
     auto* material =
         dynamic_cast<osg::Material*>(state->getAttribute(osg::StateAttribute::MATERIAL));
@@ -144,11 +142,13 @@ void setNodeTransparency(osg::Node* node, unsigned percent)
         state->setAttributeAndModes(blendColor, osg::StateAttribute::ON);
         state->setAttributeAndModes(blend, osg::StateAttribute::ON);
     }
-    // After the transparent hint, which would put the node in bin 10.
-    state->setRenderBinDetails(5, "DepthSortedBin", osg::StateSet::USE_RENDERBIN_DETAILS);
-    blendColor->setConstantColor(osg::Vec4(1.0f, 1.0f, 1.0f, static_cast<float>(1.0 - t)));
+    // After the transparent hint, which would put the node in bin 10; an
+    // opaque node goes back to the ordinary bin.
     if (percent == 0)
         state->setRenderBinDetails(0, "RenderBin", osg::StateSet::USE_RENDERBIN_DETAILS);
+    else
+        state->setRenderBinDetails(5, "DepthSortedBin", osg::StateSet::USE_RENDERBIN_DETAILS);
+    blendColor->setConstantColor(osg::Vec4(1.0f, 1.0f, 1.0f, static_cast<float>(1.0 - t)));
     setDrawnTranslucent(node, percent != 0);
 }
 
@@ -264,7 +264,7 @@ bool restoreEntityNodeColor(osg::Node* node)
     sets.selection->erase(entity->objectId());
     if (!sets.unselection)
         return false;
-    sets.unselection->insert(entity->objectId());
+    sets.unselection->insert(sets.unselection->end(), entity->objectId());
     setNodeColor(node, colour.red(), colour.green(), colour.blue(), 1);
     return true;
 }
@@ -304,7 +304,7 @@ bool selectEntityNode(osg::Node* node, int red, int green, int blue, bool desele
     LumevarClientSets sets = lumevarClientSets();
     if (!sets.selection)
         return false;
-    sets.selection->insert(entity->objectId());
+    sets.selection->insert(sets.selection->end(), entity->objectId());
     if (!sets.unselection)
         return false;
     sets.unselection->erase(entity->objectId());
