@@ -7,6 +7,7 @@
 #include "CGeoPolyline3d.h"
 #include "GeoLoaderImpl.h"
 #include "VyDbEntity.h"
+#include "vyplat/Locale.h"
 #include "vyplat/Paths.h"
 #include "vyplat/Text.h"
 
@@ -41,6 +42,14 @@ bool step(sqlite3* db, const char* sql, std::initializer_list<std::pair<int, std
     const int rc = sqlite3_step(st);
     sqlite3_finalize(st);
     return rc == SQLITE_DONE;
+}
+
+// Numbers of the construction database are kept to six decimals.
+double sixDecimals(double value)
+{
+    double rounded = value;
+    vyplat::parseDouble(vyplat::c_format("%.6f", value), rounded);
+    return rounded;
 }
 
 std::vector<QnGePoint> mergedPoints(const CGeDataPLine3D& line)
@@ -200,7 +209,8 @@ void GeoModelLoader::Impl::writeConstructionDb()
                        step(cdb,
                             "insert or replace into ChamberProperties(MID,INITIAL,START) "
                             "values(?,?,?)",
-                            {{1, geoUtf8(c.id)}, {2, geoUtf8(c.initial)}}, {{3, c.start}});
+                            {{1, geoUtf8(c.id)}, {2, geoUtf8(c.initial)}},
+                            {{3, sixDecimals(c.start)}});
             });
             transaction([&](const Chamber& c) {
                 return step(cdb, "delete from ChamberData where CMID = ?", {{1, geoUtf8(c.id)}});
@@ -215,9 +225,9 @@ void GeoModelLoader::Impl::writeConstructionDb()
                                   "values(?,?,?,?,?,?)",
                                   {{1, geoUtf8(c.id)}},
                                   {{2, kind},
-                                   {3, pts[i].x},
-                                   {4, pts[i].y},
-                                   {5, pts[i].z},
+                                   {3, sixDecimals(pts[i].x)},
+                                   {4, sixDecimals(pts[i].y)},
+                                   {5, sixDecimals(pts[i].z)},
                                    {6, static_cast<double>(i)}});
                 }
                 return ok;

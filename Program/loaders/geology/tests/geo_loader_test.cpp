@@ -279,7 +279,10 @@ TEST_F(GeoLoaderTest, ChambersGoToTheConstructionDatabase)
 {
     host.construction = 1;
     host.constructionPath = w(dir + "/Construction.db");
-    load(model(1.215));
+    // The axis starts at a coordinate of more than six decimals.
+    const std::string path = model(1.215);
+    sql(path, "update m_o_PLine set PX = 40.1234567 where PLID = 1 and XH = 0");
+    load(path);
     ASSERT_TRUE(report.ok);
     EXPECT_EQ(report.chamberRecords, 1);
     sqlite3* h = nullptr;
@@ -294,6 +297,9 @@ TEST_F(GeoLoaderTest, ChambersGoToTheConstructionDatabase)
     };
     EXPECT_EQ(count("select count(*) from ChamberModel"), 1);
     EXPECT_EQ(count("select count(*) from ChamberData where DTYPE = 0"), 2); // collinear merged
+    EXPECT_EQ(count("select count(*) from ChamberData where DTYPE = 0 and PIDX = 0 and PX = "
+                    "40.123457"),
+              1);
     EXPECT_EQ(count("select count(*) from ChamberProperties where INITIAL = 'DK' and START = "
                     "1250.5"),
               1);
