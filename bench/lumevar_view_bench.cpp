@@ -192,7 +192,10 @@ void BM_ViewFrame(benchmark::State& state)
     const int triangles = static_cast<int>(state.range(0));
     app();
     osg::ref_ptr<osg::Group> scene = buildScene(triangles);
-    const std::string file = "/tmp/lumevar_view_bench_" + std::to_string(triangles) + ".osgb";
+    // One file per process: runs side by side (the test run's smoke run)
+    // must not remove each other's scene.
+    const std::string file = "/tmp/lumevar_view_bench_" + std::to_string(::getpid()) + "_" +
+                             std::to_string(triangles) + ".osgb";
     if (!osgDB::writeNodeFile(*scene, file)) {
         state.SkipWithError("cannot write the scene file");
         return;
