@@ -27,6 +27,49 @@ private:
     osg::observer_ptr<osg::Camera> mainCamera_;
 };
 
+// The quad of a plain colour (no texture, four equal colours) is drawn as a
+// clear of its viewport to that colour: the same pixels, without filling
+// the whole window through the rasteriser.
+class PlainBackgroundDraw : public osg::Drawable::DrawCallback {
+public:
+    void drawImplementation(osg::RenderInfo& info, const osg::Drawable* drawable) const override
+    {
+        const osg::Geometry* quad = drawable->asGeometry();
+        const osg::Camera* camera = info.getCurrentCamera();
+        const osg::Viewport* vp = camera ? camera->getViewport() : nullptr;
+        osg::Vec4 colour;
+        if (!quad || !vp || !plainColour(*quad, colour)) {
+            drawable->drawImplementation(info);
+            return;
+        }
+        osg::State& state = *info.getState();
+        glScissor(static_cast<GLint>(vp->x()), static_cast<GLint>(vp->y()),
+                  static_cast<GLsizei>(vp->width()), static_cast<GLsizei>(vp->height()));
+        state.applyMode(GL_SCISSOR_TEST, true);
+        glClearColor(colour.r(), colour.g(), colour.b(), colour.a());
+        glClear(GL_COLOR_BUFFER_BIT);
+        state.applyMode(GL_SCISSOR_TEST, false);
+    }
+
+private:
+    static bool plainColour(const osg::Geometry& quad, osg::Vec4& colour)
+    {
+        const osg::StateSet* sets[] = {
+            quad.getStateSet(), quad.getNumParents() ? quad.getParent(0)->getStateSet() : nullptr};
+        for (const osg::StateSet* ss : sets)
+            if (ss && ss->getTextureAttribute(0, osg::StateAttribute::TEXTURE))
+                return false;
+        const auto* colours = dynamic_cast<const osg::Vec4Array*>(quad.getColorArray());
+        if (!colours || colours->empty())
+            return false;
+        for (const osg::Vec4& c : *colours)
+            if (c != colours->front())
+                return false;
+        colour = colours->front();
+        return true;
+    }
+};
+
 osg::Geometry* backgroundQuad(osg::Camera* camera)
 {
     if (!camera || camera->getNumChildren() == 0)
@@ -72,6 +115,9 @@ void QnGpOsgViewKernelGs::createBackgroundCamera()
         c = osg::Vec4(0.50222224f, 0.5686275f, 0.7607843f, 0.5f);
     quad->setColorArray(colours.get(), osg::Array::BIND_PER_VERTEX);
     quad->addPrimitiveSet(new osg::DrawArrays(GL_QUADS, 0, 4));
+    // Drawn anew each frame: the clear must not go into a display list.
+    quad->setUseDisplayList(false);
+    quad->setDrawCallback(new PlainBackgroundDraw);
     geode->addDrawable(quad.get());
     camera->addChild(geode.get());
 

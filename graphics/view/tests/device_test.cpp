@@ -249,6 +249,16 @@ TEST_F(DeviceFixture, SeveralViewsShareTheWindowInTheirLayout)
     EXPECT_EQ(colourAt(0, 160, true), 0);
     EXPECT_GT(colourAt(160, 320, true), 50);
     EXPECT_EQ(colourAt(160, 320, false), 0);
+    // Each view's background fills its own half only.
+    view->setBackgroundColor(0x00302010);
+    second->setBackgroundColor(0x00103050);
+    const QImage backgrounds = widget->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+    for (int y : {2, 237}) {
+        EXPECT_EQ(backgrounds.pixel(2, y) & 0xFFFFFF, 0x102030u) << y;
+        EXPECT_EQ(backgrounds.pixel(157, y) & 0xFFFFFF, 0x102030u) << y;
+        EXPECT_EQ(backgrounds.pixel(162, y) & 0xFFFFFF, 0x503010u) << y;
+        EXPECT_EQ(backgrounds.pixel(317, y) & 0xFFFFFF, 0x503010u) << y;
+    }
 
     // A wheel turn over the right half zooms only the right view.
     const viewtest::Pose before1 = viewtest::poseOf(view->kernel()->getCamera());

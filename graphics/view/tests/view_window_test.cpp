@@ -30,6 +30,26 @@ bool near(const osg::Vec3d& a, const osg::Vec3d& b, double tol) { return (a - b)
 
 } // namespace
 
+TEST(ViewWindow, AGradientBackgroundIsDrawnAcrossTheWindow)
+{
+    HostedView v(200, 160, nullptr);
+    v.kernel->setBackgroundColor(30, 60, 90);
+    const QImage plain = v.grab();
+    EXPECT_EQ(viewtest::fractionUnlike(plain, 0, 0), 0.0);
+    EXPECT_EQ(plain.pixel(100, 80) & 0xFFFFFF, 0x1E3C5Au);
+    // Black along the bottom edge, white along the top one.
+    auto* quad = v.kernel->backgroundCamera()->getChild(0)->asGeode()->getDrawable(0)->asGeometry();
+    osg::ref_ptr<osg::Vec4Array> colours = new osg::Vec4Array;
+    for (float c : {0.0f, 0.0f, 1.0f, 1.0f})
+        colours->push_back(osg::Vec4(c, c, c, 1));
+    quad->setColorArray(colours.get(), osg::Array::BIND_PER_VERTEX);
+    const QImage gradient = v.grab();
+    EXPECT_LT(qRed(gradient.pixel(100, 158)), 10);
+    EXPECT_GT(qRed(gradient.pixel(100, 1)), 245);
+    EXPECT_NEAR(qRed(gradient.pixel(100, 80)), 128, 4);
+    EXPECT_NEAR(qRed(gradient.pixel(5, 80)), qRed(gradient.pixel(195, 80)), 1);
+}
+
 TEST(ViewWindow, ShowsTheModelOverTheBackgroundColour)
 {
     HostedView v(640, 480, frontBox());
