@@ -5,8 +5,9 @@
 // that survey coordinates survive the single-precision vertex arrays.
 // Meshes, triangles, points, lines, solids, curves, labels, signs, lights and
 // model files are built here, with the entity's material textures, draped
-// and composed images and cube maps; operations of clipping, roads and the
-// shadowed scene answer 0 and build nothing.
+// and composed images and cube maps, and so are Delaunay meshes,
+// building-model parts, roads, block references, the shadowed scene and the
+// scene's clip box or plane.
 #include <set>
 #include <string>
 #include <vector>

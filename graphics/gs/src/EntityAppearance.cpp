@@ -179,6 +179,20 @@ bool applyOperationGeometryChange(osg::Geometry* geometry, VyDbEntity* setOwner,
 
 // ---- operation geometries rebuilt from the entity's triangles ----------------------------
 
+// The scene origin the node hangs below (the translation of
+// "QnSceneOrigin"); zero below none.
+static osg::Vec3d sceneOriginAbove(osg::Node* node)
+{
+    if (!node)
+        return osg::Vec3d();
+    for (const osg::NodePath& path : node->getParentalNodePaths())
+        for (osg::Node* above : path)
+            if (above->getName() == "QnSceneOrigin")
+                if (auto* t = dynamic_cast<osg::MatrixTransform*>(above))
+                    return t->getMatrix().getTrans();
+    return osg::Vec3d();
+}
+
 static bool rebuildFor(QnGsOsgNode* node, VyDbEntity* entity)
 {
     std::vector<void*>& records = *entity->GetEntityOperGeomMap();
@@ -204,6 +218,9 @@ static bool rebuildFor(QnGsOsgNode* node, VyDbEntity* entity)
                 geode->addDrawable(geometry);
         }
         record->extra = geometry.get();
+        // The entity's points are world coordinates; the geometry's are
+        // relative to the scene origin above it.
+        const osg::Vec3d origin = sceneOriginAbove(geometry.get());
         osg::ref_ptr<osg::Vec3Array> out = new osg::Vec3Array;
         osg::ref_ptr<osg::DrawElementsUInt> elements = new osg::DrawElementsUInt(GL_TRIANGLES);
         bool normalsUsable = !normals.isEmpty() && !normalTriangles.isEmpty();
@@ -224,7 +241,7 @@ static bool rebuildFor(QnGsOsgNode* node, VyDbEntity* entity)
                 for (int c : corners) {
                     const QnGePoint& p = *vertices[c];
                     elements->push_back(static_cast<unsigned>(out->size()));
-                    out->push_back(osg::Vec3(float(p.x), float(p.y), float(p.z)));
+                    out->push_back(osg::Vec3(osg::Vec3d(p.x, p.y, p.z) - origin));
                 }
                 if (normalsUsable) {
                     const tagGeIndex3* nt =

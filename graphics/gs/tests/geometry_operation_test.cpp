@@ -3,6 +3,7 @@
 #include <osg/MatrixTransform>
 
 #include "QnGiGeometryPoolMgr.h"
+#include "EntityAppearance.h"
 #include "QnLumevarMeshData.h"
 #include "VyDbEntity.h"
 #include "lumevar_test_support.h"
@@ -112,4 +113,31 @@ TEST_F(LumevarSceneTest, OperationGeometrySplitsIntoOneTriangleRangeWhenTheEntit
         EXPECT_EQ(record->second.length(), 0);
         EXPECT_EQ(record->extra, geometry);
     }
+}
+
+TEST_F(LumevarSceneTest, TriangleRangesFilledAgainFromTheEntityStayAtSurveyCoordinates)
+{
+    auto* mesh = new TestMesh;
+    mesh->textured = true;
+    mesh->setRectangle(500000, 3500000, 10, 2, 1);
+    db->addWqDbEntity(mesh);
+    handOver();
+    ASSERT_EQ(mesh->GetEntityOperGeomMap()->size(), 1u);
+
+    // The entity's own triangles, the rectangle raised by 5, fill its
+    // triangle range again without a new draw.
+    for (const QnGePoint& p : {QnGePoint(500000, 3500000, 15), QnGePoint(500002, 3500000, 15),
+                               QnGePoint(500002, 3500001, 15), QnGePoint(500000, 3500001, 15)})
+        mesh->Get3dPtrArrayOriginal()->append(new QnGePoint(p));
+    mesh->GetGeFaceIndexArray()->append(new tagGeIndex3{0, 1, 2});
+    mesh->GetGeFaceIndexArray()->append(new tagGeIndex3{0, 2, 3});
+    mesh->SetRegenButNoAllCreateGeometry(true);
+    updateOsgNode(dynamic_cast<QnGsOsgNode*>(mesh->gsNode()));
+    auto* geometry = static_cast<osg::Geometry*>(mesh->GetEntityOperGeom());
+    ASSERT_NE(geometry, nullptr);
+    ASSERT_EQ(geometry->getVertexArray()->getNumElements(), 6u);
+    const osg::Vec3d corner = worldVertex(geometry, 2);
+    EXPECT_NEAR(corner.x(), 500002, 1e-6);
+    EXPECT_NEAR(corner.y(), 3500001, 1e-6);
+    EXPECT_NEAR(corner.z(), 15, 1e-6);
 }
