@@ -2,6 +2,9 @@
 // File > Open, saved, closed and reopened; checked from what the view shows.
 #include "ProgramHarness.h"
 
+#include <DbHostApplicationServices.h>
+#include <GeoModelLoader.h>
+
 using namespace harness;
 
 TEST(ProgramRun, OpensTheFileFromTheCommandLineShowsItAndExitsCleanly)
@@ -1067,4 +1070,26 @@ TEST_F(ProgramUi, ARouteOfTheGeologyModelBecomesARoamWhoseCameraGoesAlongIt)
     frame->runCommand(32834);
     EXPECT_FALSE(roam->playing());
     frame->runCommand(32787);
+}
+
+TEST_F(ProgramUi, TheGeologyTreeTextOfTheWorkingDatabaseShowsInTheGeologyTree)
+{
+    ASSERT_TRUE(doc()->open(QString::fromStdString(geologyFile())))
+        << doc()->lastError().toStdString();
+    MainFrame* frame = s_app->mainFrame();
+    VyDbDatabase* database = dbHostApplicationServices()->workingDatabase();
+    // The load kept its sampling text there.
+    EXPECT_NE(GetNamedObjectText(database, L"QnTavrel", L"Sampling").Find(L"含水率"), -1);
+    ASSERT_TRUE(SetNamedObjectText(database,
+                                   L"<root ID=\"G1\" Type=\"Node\" Name=\"地质分区\"><Item "
+                                   L"ID=\"G2\" ParentID=\"G1\" Type=\"Node\" Name=\"A区\"/></root>",
+                                   L"QnTavrel", L"QnGeo"));
+    frame->runCommand(143);
+    ClassTreePane* geo = frame->geologyPane();
+    ASSERT_EQ(geo->topLevelItemCount(), 1);
+    QTreeWidgetItem* zones = childNamed(geo->topLevelItem(0), QStringLiteral("地质分区"));
+    ASSERT_NE(zones, nullptr);
+    EXPECT_NE(childNamed(zones, QStringLiteral("A区")), nullptr);
+    frame->runCommand(142);
+    SetNamedObjectText(database, L"", L"QnTavrel", L"QnGeo");
 }
