@@ -21,7 +21,6 @@ constexpr const wchar_t* kWords[] = {
     L"ModeFrameSaw",
     L"ModeShader",
     L"ModeLine",
-    L"ModeCatch",
     L"Mode_3DWalk",
     L"CameraPath_Start",
     L"CameraPath_End",
@@ -35,7 +34,7 @@ constexpr const wchar_t* kWords[] = {
 };
 constexpr int kWordCount = static_cast<int>(sizeof kWords / sizeof kWords[0]);
 // The first of the words that a module may have registered before.
-constexpr int kFirstOptional = 17;
+constexpr int kFirstOptional = 16;
 
 std::function<void(const QString&, const QString&)>& handler()
 {

@@ -12,6 +12,20 @@
 #include <VyMulSpTriMesh.h>
 #include <VySpTriMesh.h>
 #include <resbuf.h>
+#include <QnDbTextureTypes.h>
+#include <QnDbTextureUnit.h>
+#include <QnImage.h>
+#include <VyDbTextureTable.h>
+#include <QnGePoint2d.h>
+#include <QnGeMatrix.h>
+
+#include "orvista/GeoImageMapping.h"
+
+#include <vyplat/System.h>
+
+#include <algorithm>
+#include <array>
+#include <cwctype>
 
 #include <cwchar>
 #include <memory>
@@ -486,4 +500,117 @@ void BuildRockGradeColorMap(std::map<std::wstring, unsigned long>& grades)
                 break;
             }
     }
+}
+
+DbObjectId CreateMaterialTexture(int mode, const CString& imagePath, double zoom)
+{
+    std::wstring path(imagePath.GetString());
+    while (!path.empty() && std::iswspace(path.back()))
+        path.pop_back();
+    if (path.empty() || !vyplat::pathExists(path))
+        return DbObjectId();
+    VyDbDatabase* db = workingDatabase();
+    VyDbMaterialTextureTable* materials = nullptr;
+    if (!db || db->getSymbolTable(materials, WqDb::kForWrite) != Ncad::eOk || !materials)
+        return DbObjectId();
+    VyDbTextureTable* textures = nullptr;
+    if (db->getSymbolTable(textures, WqDb::kForWrite) != Ncad::eOk)
+        textures = nullptr;
+    auto* record = new VyDbMaterialTextureTableRecord;
+    const std::wstring name =
+        std::to_wstring(db->incIdCount()) + L"_VyDbMaterialTextureTableRecord";
+    record->setName(name.c_str());
+    DbObjectId id;
+    if (materials->add(id, record) != Ncad::eOk) {
+        delete record;
+        materials->close();
+        if (textures)
+            textures->close();
+        return DbObjectId();
+    }
+    record->TriMeshTyp(TriMeshType(mode));
+    DbObjectId imageId;
+    if (textures) {
+        auto* image = new QnImage;
+        image->SetImagePath(path.c_str());
+        image->InitData();
+        const Ncad::ErrorStatus added = textures->add(image, imageId);
+        if (added != Ncad::eOk && added != Ncad::eDuplicateImage)
+            delete image;
+    }
+    QnDbTextureUnit* unit = record->getTextureUnit(0);
+    if (unit) {
+        unit->LoadTexture(imageId);
+    } else {
+        unit = new QnDbTextureUnit;
+        unit->LoadTexture(imageId);
+        RepeatStruct repeat;
+        repeat.repeatS = 1;
+        repeat.repeatT = 1;
+        repeat.flag = true;
+        unit->SetRepeatStruct(repeat);
+        if (record->appendDbTextureUnit(unit) != Ncad::eOk) {
+            delete unit;
+            unit = nullptr;
+        }
+    }
+    if (unit && zoom > 0)
+        unit->Zoom(vec2d{zoom, zoom});
+    if (textures)
+        textures->close();
+    materials->close();
+    return id;
+}
+
+bool ApplyImageTexture(int mode, const DbObjectId& id, const CString& imagePath)
+{
+    const DbObjectId material = CreateMaterialTexture(mode, imagePath, 0.1);
+    QnDbEntity* entity = nullptr;
+    if (vydbOpenQnDbEntity(entity, id, WqDb::kForWrite) != Ncad::eOk || !entity)
+        return false;
+    bool draped = false;
+    if (VyMulSpTriMesh* multi = VyMulSpTriMesh::cast(entity)) {
+        for (int i = 0; i < multi->GetSubNum(); ++i)
+            if (VySpTriMesh* part = multi->GetSubMesh(i))
+                part->MaterialTextureTableRecordId(material);
+        multi->UpdateGeomData();
+    } else if (VySpTriMesh* mesh = VySpTriMesh::cast(entity)) {
+        if (mode != 5) {
+            mesh->MaterialTextureTableRecordId(material);
+        } else if (imagePath.IsEmpty()) {
+            mesh->MaterialTextureTableRecordId(DbObjectId());
+            draped = true;
+        } else {
+            CString path = imagePath;
+            mesh->ResetImagePath(path, 40.0);
+            // The picture's reference points from its side-car file; the
+            // mesh keeps its coordinates when they cannot place it.
+            orvista::GeoImageReference ref;
+            if (orvista::ReadGeoImageReference(
+                    orvista::GeoImageSideCarPath(std::wstring(imagePath.GetString())), ref) &&
+                orvista::GeoImageReferenceUsable(ref)) {
+                const QnGeMatrix shape = mesh->GetVyDbShapeEntityMartix();
+                std::vector<std::array<double, 2>> points;
+                double lo = 0, hi = 0;
+                for (int i = 0; i < mesh->GetPoint3dCount(); ++i) {
+                    const QnGePoint* p = mesh->PointByIndex(i);
+                    QnGePoint q = p ? QnGePoint(p->x, p->y, 0.0) : QnGePoint();
+                    q.transformBy(shape);
+                    points.push_back({q.x, q.y});
+                    lo = points.size() == 1 ? q.x : std::min(lo, q.x);
+                    hi = points.size() == 1 ? q.x : std::max(hi, q.x);
+                }
+                const auto coords = orvista::ComputeGeoImageTexCoords(ref, points, hi - lo);
+                if (!coords.empty()) {
+                    WqArray<QnGePoint2d> uv;
+                    for (const auto& c : coords)
+                        uv.append(QnGePoint2d(c[0], c[1]));
+                    mesh->SetCoords(uv);
+                }
+            }
+            draped = true;
+        }
+    }
+    entity->close();
+    return draped;
 }

@@ -88,3 +88,14 @@ CString GetNamedObjectText(const CString& group, const CString& key,
 // Rock grade -> colour of the entities of the rock-class layer: the first
 // entity seen with a grade gives its colour.
 void BuildRockGradeColorMap(std::map<std::wstring, unsigned long>& grades);
+
+// A material-texture record of the working database for a picture: named
+// "<n>_VyDbMaterialTextureTableRecord", made for render mode `mode`, its
+// texture unit 0 showing the picture, zoomed to (zoom, zoom) when zoom is
+// positive. Null when the picture does not exist or there is no database.
+DbObjectId CreateMaterialTexture(int mode, const CString& imagePath, double zoom);
+// Gives an entity a picture: mode 5 drapes it over a triangle mesh by the
+// two reference points of its side-car file (an empty path takes the
+// picture off); other modes give meshes (and a multi-mesh's parts) the
+// picture's material. True only for a draped mesh.
+bool ApplyImageTexture(int mode, const DbObjectId& id, const CString& imagePath);

@@ -272,8 +272,7 @@ void OrvistaApp::runWord(const QString& word, const QString&)
                  {"ModeFrameScale", ModelView::Mode::FrameScale},
                  {"ModeadjustEye", ModelView::Mode::Zoom},
                  {"ModePick", ModelView::Mode::Pick},
-                 {"ModeFrameSaw", ModelView::Mode::FrameSelect},
-                 {"ModeCatch", ModelView::Mode::Pick}};
+                 {"ModeFrameSaw", ModelView::Mode::FrameSelect}};
     for (const auto& m : modes)
         if (word == QLatin1String(m.word))
             view->setMode(m.mode);

@@ -25,6 +25,7 @@
 #include <functional>
 
 #include <VyDbEntity.h>
+#include <VySpTriMesh.h>
 #include <VyDbOpen.h>
 #include <VydbRibbonColor.h>
 #include <VyEdCommand.h>
@@ -701,4 +702,51 @@ TEST_F(ViewCommands, TheChosenLookColoursTheWindowAndIsRemembered)
     QApplication::processEvents();
     EXPECT_EQ(QSettings().value(QStringLiteral("ApplicationLook")).toInt(), 219);
     EXPECT_EQ(barColour(), 0xF0F0F0u);
+}
+
+TEST_F(ViewCommands, APictureIsDrapedOverAMeshByItsReferencePoints)
+{
+    const QString dir = QString::fromStdString(scratchDir());
+    const QString picture = dir + QStringLiteral("/地表.png");
+    QImage image(200, 100, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    ASSERT_TRUE(image.save(picture));
+    // The world points (x0, y0) and (x0 + 20, y0 + 10) are the picture's
+    // corners: 10 pixels a metre, no turn.
+    const orvista::Box3 box = doc()->store().extents({a});
+    const double x0 = box.min[0], y0 = box.min[1];
+    QFile side(dir + QStringLiteral("/地表.txt"));
+    ASSERT_TRUE(side.open(QIODevice::WriteOnly));
+    side.write(
+        QString::asprintf("200,100\n0,0,%.6f,%.6f\n200,100,%.6f,%.6f\n", x0, y0, x0 + 20, y0 + 10)
+            .toLatin1());
+    side.close();
+
+    EXPECT_TRUE(CreateMaterialTexture(4, CString(L"/nonexistent.png"), 1.0).isNull());
+    ASSERT_TRUE(ApplyImageTexture(5, dbA, CString(picture.toStdWString())));
+    QnDbEntity* entity = nullptr;
+    ASSERT_EQ(vydbOpenQnDbEntity(entity, dbA, WqDb::kForWrite), Ncad::eOk);
+    auto* mesh = VySpTriMesh::cast(entity);
+    ASSERT_NE(mesh, nullptr);
+    WqArray<QnGePoint2d> uv;
+    mesh->GetCoords(uv); // (answers false whatever it read)
+    ASSERT_EQ(uv.length(), mesh->GetPoint3dCount());
+    for (int i = 0; i < mesh->GetPoint3dCount(); i += 97) {
+        const QnGePoint* p = mesh->PointByIndex(i);
+        EXPECT_NEAR(uv[i].x, (p->x - x0) * 10 / 200, 1e-6) << i; // x0 written to 6 places
+        EXPECT_NEAR(uv[i].y, (p->y - y0) * 10 / 100, 1e-6) << i;
+    }
+    EXPECT_FALSE(mesh->MaterialTextureTableRecordId().isNull());
+    entity->close();
+
+    // Another mode gives the picture's material; an empty path in mode 5
+    // takes the picture off again.
+    EXPECT_FALSE(ApplyImageTexture(4, dbB, CString(picture.toStdWString())));
+    ASSERT_EQ(vydbOpenQnDbEntity(entity, dbB, WqDb::kForRead), Ncad::eOk);
+    EXPECT_FALSE(entity->MaterialTextureTableRecordId().isNull());
+    entity->close();
+    EXPECT_TRUE(ApplyImageTexture(5, dbA, CString()));
+    ASSERT_EQ(vydbOpenQnDbEntity(entity, dbA, WqDb::kForRead), Ncad::eOk);
+    EXPECT_TRUE(entity->MaterialTextureTableRecordId().isNull());
+    entity->close();
 }
