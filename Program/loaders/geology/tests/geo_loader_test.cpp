@@ -308,9 +308,17 @@ TEST_F(GeoLoaderTest, ChambersGoToTheConstructionDatabase)
     // Loading again replaces the chamber of the same layer and mesh name.
     ids.clear();
     load(model(1.215, "again.qnqmd"));
+    EXPECT_EQ(report.missingClasses[L"VySpChamber"], 1);
     ASSERT_EQ(sqlite3_open((dir + "/Construction.db").c_str(), &h), SQLITE_OK);
     EXPECT_EQ(count("select count(*) from ChamberModel"), 1);
     sqlite3_close(h);
+    // A model without chambers writes no record, so the chamber already in
+    // the database gets no entity from it.
+    ids.clear();
+    load(model(1.190, "without.qnqmd"));
+    ASSERT_TRUE(report.ok);
+    EXPECT_EQ(report.chamberRecords, 0);
+    EXPECT_EQ(report.missingClasses.count(L"VySpChamber"), 0u);
 }
 
 TEST_F(GeoLoaderTest, SamplesAndRoutesReachTheProgram)

@@ -143,6 +143,8 @@ TEST_F(GeoShapeHostTest, ChambersAreSweptShapesAndRefusedFilesAreReported)
     host.onConfigInt = [](const CString& section, const CString& key, int value) {
         return section == L"SPECIAL" && key == L"construction" ? 1 : value;
     };
+    // Through the construction database and back.
+    host.constructionPath = w(dir + "/Construction.db");
     std::vector<DbObjectId> ids;
     GeoModelLoader loader(host);
     loader.LoadGeologyModel(w(path), ids);
@@ -158,6 +160,9 @@ TEST_F(GeoShapeHostTest, ChambersAreSweptShapesAndRefusedFilesAreReported)
     chamber->GetSectPloyGonAndPline(section, axis);
     EXPECT_GE(section.length(), 3);
     EXPECT_GE(axis.length(), 2);
+    // The outline drawn flat (z = 0) stands in the shape's YZ plane.
+    for (int i = 0; i < section.length(); ++i)
+        EXPECT_EQ(section[i].x, 0.0) << i;
     EXPECT_EQ(chamber->transparency(), 90);
     // A chamber without an axis is left out and said so.
     EXPECT_EQ(host.createChamber({QnGePoint(0, 0, 0), QnGePoint(1, 0, 0), QnGePoint(0, 1, 0)}, {}),
