@@ -24,6 +24,16 @@ public:
     unsigned setId(unsigned& id) override;
     unsigned id() override { return m_id; }
 
+    // Builds the triangle geometry with its points relative to the origin
+    // (subtracted in double precision), the origin that every entity sharing
+    // it draws below.
+    void createMeshGeometry(const osg::Vec3d& origin);
+    // The origin the triangle geometry was built relative to.
+    const osg::Vec3d& meshOrigin() const { return m_meshOrigin; }
+    // A triangle geometry of its own relative to the origin, not shared;
+    // null with fewer than two points.
+    osg::ref_ptr<osg::Geometry> meshGeometryAt(const osg::Vec3d& origin) const;
+
     // Deletes every point, normal and triple and empties the three arrays.
     void clear();
     // The pairs of edge end points of the last outline (not owned).
@@ -34,6 +44,7 @@ private:
     WqArray<QnGePoint*> m_normals;
     WqArray<tagGeIndex3*> m_triangles;
     osg::ref_ptr<osg::Geometry> m_meshGeometry;
+    osg::Vec3d m_meshOrigin;
     unsigned m_id = 0xFFFFFFFFu;
     WqArray<QnGePoint*> m_outlinePoints;
     osg::ref_ptr<osg::Geometry> m_outlineGeometry;

@@ -18,6 +18,7 @@
 #include "QnGsOsgMaterialTextureDraw.h"
 #include "QnGsOsgUtils.h"
 #include "QnLumevarDraw.h"
+#include "QnLumevarMeshData.h"
 #include "VyDbDatabase.h"
 #include "VyDbEntity.h"
 
@@ -281,13 +282,31 @@ int QnLumevarGeometry::useGeometryPool(const std::string& poolKey, int32_t poolI
     QnGiMeshData* mesh = nullptr;
     if (!pools->find(poolKey, &index, mesh) || !mesh)
         return 0;
-    if (!mesh->geometry(1))
+    osg::ref_ptr<osg::Geometry> shared = static_cast<osg::Geometry*>(mesh->geometry(1));
+    if (auto* data = dynamic_cast<QnLumevarMeshData*>(mesh)) {
+        // Pooled points are survey coordinates: the shared geometry holds
+        // them relative to the scene origin, like every other drawable.
+        if (m_draw && !data->points().isEmpty() && data->points()[0]) {
+            const QnGePoint& first = *data->points()[0];
+            m_draw->fixOrigin(osg::Vec3d(first.x, first.y, first.z));
+        }
+        const osg::Vec3d origin = m_draw ? m_draw->origin() : osg::Vec3d();
+        if (!shared || (shared->getNumParents() == 0 && data->meshOrigin() != origin)) {
+            data->createMeshGeometry(origin);
+            shared = static_cast<osg::Geometry*>(data->geometry(1));
+        } else if (data->meshOrigin() != origin) {
+            // Entities of another scene draw the shared geometry relative to
+            // their own origin: this one gets a geometry of its own.
+            shared = data->meshGeometryAt(origin);
+        }
+    } else if (!shared) {
         mesh->createMeshGeometry();
-    auto* shared = static_cast<osg::Geometry*>(mesh->geometry(1));
-    const int added = addDrawable(shared);
+        shared = static_cast<osg::Geometry*>(mesh->geometry(1));
+    }
+    const int added = addDrawable(shared.get());
     // The shared geometry is what later operations on the entity address.
     if (added) {
-        setOperationGeometry(shared);
+        setOperationGeometry(shared.get());
         m_textureDraw->setMeshArrays(&mesh->points(), &mesh->triangles(), &mesh->normals());
     }
     return added;

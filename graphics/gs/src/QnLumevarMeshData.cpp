@@ -60,15 +60,31 @@ static osg::Vec3 toVec3(const QnGePoint* p)
              : osg::Vec3();
 }
 
-void QnLumevarMeshData::createMeshGeometry()
+static osg::Vec3 toVec3(const QnGePoint* p, const osg::Vec3d& origin)
+{
+    return p ? osg::Vec3(osg::Vec3d(p->x, p->y, p->z) - origin) : osg::Vec3();
+}
+
+void QnLumevarMeshData::createMeshGeometry() { createMeshGeometry(osg::Vec3d()); }
+
+void QnLumevarMeshData::createMeshGeometry(const osg::Vec3d& origin)
+{
+    osg::ref_ptr<osg::Geometry> geometry = meshGeometryAt(origin);
+    if (!geometry)
+        return;
+    m_meshGeometry = geometry;
+    m_meshOrigin = origin;
+}
+
+osg::ref_ptr<osg::Geometry> QnLumevarMeshData::meshGeometryAt(const osg::Vec3d& origin) const
 {
     if (m_points.length() < 2)
-        return;
+        return nullptr;
     osg::ref_ptr<osg::Geometry> geometry = new osg::Geometry;
     osg::ref_ptr<osg::Vec3Array> vertices = new osg::Vec3Array;
     vertices->reserve(static_cast<size_t>(m_points.length()));
     for (int i = 0; i < m_points.length(); ++i)
-        vertices->push_back(toVec3(m_points[i]));
+        vertices->push_back(toVec3(m_points[i], origin));
     geometry->setVertexArray(vertices);
     osg::ref_ptr<osg::DrawElementsUInt> elements = new osg::DrawElementsUInt(GL_TRIANGLES);
     elements->reserve(static_cast<size_t>(m_triangles.length()) * 3);
@@ -94,7 +110,7 @@ void QnLumevarMeshData::createMeshGeometry()
     } else {
         osgUtil::SmoothingVisitor::smooth(*geometry, 3.141592653589793);
     }
-    m_meshGeometry = geometry;
+    return geometry;
 }
 
 void QnLumevarMeshData::createOutlineGeometry()

@@ -61,6 +61,48 @@ TEST_F(LumevarSceneTest, OperationGeometryMovesUnderOneTransformOfItsOwn)
     EXPECT_NEAR(corner.z(), 2, 1e-6);
 }
 
+TEST_F(LumevarSceneTest, PooledGeometryAtSurveyCoordinatesLandsAtItsWorldPosition)
+{
+    // A pooled triangle at survey coordinates, drawn by two entities; the
+    // scene origin is fixed first by a rectangle a little away from it.
+    const osg::Vec3d corners[3] = {
+        {500010.25, 3500020.5, 12.75}, {500011.25, 3500020.5, 12.75}, {500010.25, 3500021.5, 13.0}};
+    auto* mesh = new QnLumevarMeshData;
+    WqArray<QnGePoint> points;
+    WqArray<QnGePoint> normals;
+    WqArray<int> indices;
+    for (int i : {0, 1, 2}) {
+        points.append(QnGePoint(corners[i].x(), corners[i].y(), corners[i].z()));
+        normals.append(QnGePoint(0, 0, 1));
+        indices.append(i);
+    }
+    mesh->setData(points, normals, indices);
+    QnGiGeometryPoolMgr* pools = utils->GetGeometryPoolMgr();
+    ASSERT_TRUE(pools->beginKey("survey"));
+    ASSERT_TRUE(pools->add(mesh));
+
+    appendRectangle(500000, 3500000, 10, 20, 20, VyDbCmColor(255, 0, 0));
+    TestShape* shapes[2];
+    for (TestShape*& shape : shapes)
+        shape = appendShape([](QnGiWorldGeometry* g) { return g->useGeometryPool("survey", 0); },
+                            VyDbCmColor(0, 0, 200));
+    handOver();
+    ASSERT_NE(shapes[0]->GetEntityOperGeom(), nullptr);
+    // One shared geometry, relative to the one scene origin.
+    EXPECT_EQ(shapes[0]->GetEntityOperGeom(), shapes[1]->GetEntityOperGeom());
+    auto* geometry = static_cast<osg::Geometry*>(shapes[0]->GetEntityOperGeom());
+    EXPECT_EQ(geometry->getNumParents(), 2u);
+    for (unsigned i = 0; i < 3; ++i) {
+        const osg::Vec3d world = worldVertex(geometry, i);
+        EXPECT_NEAR(world.x(), corners[i].x(), 1e-4) << i;
+        EXPECT_NEAR(world.y(), corners[i].y(), 1e-4) << i;
+        EXPECT_NEAR(world.z(), corners[i].z(), 1e-4) << i;
+        // Small local coordinates keep the single-precision vertices exact.
+        const auto* local = static_cast<const osg::Vec3Array*>(geometry->getVertexArray());
+        EXPECT_LT((*local)[i].length(), 100.0f) << i;
+    }
+}
+
 TEST_F(LumevarSceneTest, OperationGeometrySplitsIntoOneTriangleRangeWhenTheEntityAsks)
 {
     // Two triangles over four points with smoothed normals, one per point.
