@@ -210,8 +210,40 @@ private:
     std::vector<T*> m_items;
 };
 
-// Arrays of at least this many elements are read on a thread of their own.
+// Arrays of at least this many elements are read and handed over on a
+// thread of their own.
 constexpr size_t kThreadedElements = size_t(1) << 16;
+
+// Runs job(i) for every i below count: those whose size reaches
+// kThreadedElements each on a thread of its own, the others here. Throws
+// std::bad_alloc when a job could not have its memory.
+template <class Job> void runSideBySide(size_t count, const size_t* sizes, Job job)
+{
+    std::atomic<bool> failed{false};
+    auto guarded = [&](size_t i) {
+        try {
+            job(i);
+        } catch (...) {
+            failed = true;
+        }
+    };
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < count; ++i) {
+        if (sizes[i] >= kThreadedElements) {
+            try {
+                threads.emplace_back(guarded, i);
+                continue;
+            } catch (...) {
+                // no thread to be had: run here
+            }
+        }
+        guarded(i);
+    }
+    for (std::thread& t : threads)
+        t.join();
+    if (failed)
+        throw std::bad_alloc();
+}
 
 // The two point arrays and the three triangle arrays of a field stream read
 // straight from a memory file's bytes, each large array on a thread of its
@@ -233,52 +265,32 @@ bool readArraysInMemory(QnDbFiler* filer, const uint32_t (&lengths)[kArrayCount]
     if (file->remaining() < offsets[kArrayCount])
         return false;
     const unsigned char* at = file->data() + file->position();
-    std::atomic<bool> failed{false};
-    auto readArray = [&](uint32_t a) {
-        try {
-            const unsigned char* b = at + offsets[a];
-            if (a < 2) {
-                Staged<QnGePoint>& out = *points[a];
-                out.resize(lengths[a]);
-                for (size_t i = 0; i < lengths[a]; ++i, b += 24)
-                    out.set(i, new QnGePoint(leDouble(b), leDouble(b + 8), leDouble(b + 16)));
-            } else {
-                Staged<tagGeIndex3>& out = *triples[a - 2];
-                out.resize(lengths[a]);
-                // The triples' room is taken a batch at a time.
-                constexpr size_t kBatch = 4096;
-                void* slots[kBatch];
-                for (size_t done = 0; done < lengths[a];) {
-                    const size_t n = std::min<size_t>(kBatch, lengths[a] - done);
-                    tagGeIndex3::allocateMany(n, slots);
-                    for (size_t i = 0; i < n; ++i, b += 12)
-                        out.set(done + i, ::new (slots[i])
-                                              tagGeIndex3{static_cast<int32_t>(leUInt32(b)),
-                                                          static_cast<int32_t>(leUInt32(b + 4)),
-                                                          static_cast<int32_t>(leUInt32(b + 8))});
-                    done += n;
-                }
-            }
-        } catch (...) {
-            failed = true;
-        }
-    };
-    std::vector<std::thread> threads;
-    for (uint32_t a = 0; a < kArrayCount; ++a) {
-        if (lengths[a] >= kThreadedElements) {
-            try {
-                threads.emplace_back(readArray, a);
-                continue;
-            } catch (...) {
-                // no thread to be had: read here
+    const size_t sizes[kArrayCount] = {lengths[0], lengths[1], lengths[2], lengths[3], lengths[4]};
+    runSideBySide(kArrayCount, sizes, [&](size_t a) {
+        const unsigned char* b = at + offsets[a];
+        if (a < 2) {
+            Staged<QnGePoint>& out = *points[a];
+            out.resize(lengths[a]);
+            for (size_t i = 0; i < lengths[a]; ++i, b += 24)
+                out.set(i, new QnGePoint(leDouble(b), leDouble(b + 8), leDouble(b + 16)));
+        } else {
+            Staged<tagGeIndex3>& out = *triples[a - 2];
+            out.resize(lengths[a]);
+            // The triples' room is taken a batch at a time.
+            constexpr size_t kBatch = 4096;
+            void* slots[kBatch];
+            for (size_t done = 0; done < lengths[a];) {
+                const size_t n = std::min<size_t>(kBatch, lengths[a] - done);
+                tagGeIndex3::allocateMany(n, slots);
+                for (size_t i = 0; i < n; ++i, b += 12)
+                    out.set(done + i,
+                            ::new (slots[i]) tagGeIndex3{static_cast<int32_t>(leUInt32(b)),
+                                                         static_cast<int32_t>(leUInt32(b + 4)),
+                                                         static_cast<int32_t>(leUInt32(b + 8))});
+                done += n;
             }
         }
-        readArray(a);
-    }
-    for (std::thread& t : threads)
-        t.join();
-    if (failed)
-        throw std::bad_alloc();
+    });
     file->seek(static_cast<int64_t>(offsets[kArrayCount]), 1);
     return true;
 }
@@ -658,12 +670,28 @@ void VyDbEntity::takeStreamFields(int16_t version, StreamFields& in)
     // A stream without drawn faces draws the faces as first given.
     if (in.faces.empty())
         in.facesOriginal.copyTo(m_faceIndexArray);
-    else
-        in.faces.handTo(m_faceIndexArray);
-    in.points.handTo(m_ptArrayOriginal);
-    in.normals.handTo(m_normalArray);
-    in.facesOriginal.handTo(m_faceIndexArrayOriginal);
-    in.normalIndices.handTo(m_normalIndexArray);
+    // Large arrays are handed over side by side (nothing here can fail).
+    const size_t sizes[] = {in.points.size(), in.normals.size(), in.facesOriginal.size(),
+                            in.faces.size(), in.normalIndices.size()};
+    runSideBySide(5, sizes, [&](size_t a) {
+        switch (a) {
+        case 0:
+            in.points.handTo(m_ptArrayOriginal);
+            break;
+        case 1:
+            in.normals.handTo(m_normalArray);
+            break;
+        case 2:
+            in.facesOriginal.handTo(m_faceIndexArrayOriginal);
+            break;
+        case 3:
+            if (!in.faces.empty())
+                in.faces.handTo(m_faceIndexArray);
+            break;
+        default:
+            in.normalIndices.handTo(m_normalIndexArray);
+        }
+    });
     for (const auto& r : in.records) {
         auto* record = new OperGeoRecord;
         record->first.append(r[0]);
