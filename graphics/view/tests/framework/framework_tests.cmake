@@ -3,7 +3,7 @@
 # folder, where the framework finds libLumevar.so.
 set(_f ${CMAKE_CURRENT_LIST_DIR})
 vy_add_gtest(LumevarViewFrameworkTests
-  SOURCES ${_f}/view_erase_all_test.cpp ${_f}/../../../gs/tests/lumevar_test_support.cpp
+  SOURCES ${_f}/view_framework_test.cpp ${_f}/../../../gs/tests/lumevar_test_support.cpp
   LIBS Lumevar LumevarQt
   LABELS gl
   TIMEOUT 120)

@@ -1,11 +1,13 @@
 // The graphics view inside the framework: a document's entities drawn by the
-// framework's redraw into the view on a hosted window, and the view's
-// erase-all ("_earseall") leaving the empty scene on the screen.
+// framework's redraw into the view on a hosted window, a snapshot of the
+// document's view, and the view's erase-all ("_earseall") leaving the empty
+// scene on the screen.
 #include <memory>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "CQnGpOsgViewBaseUtils.h"
 #include "QnGsManager.h"
 #include "QnGsOsgView.h"
 #include "QnGpOsgViewKernelGs.h"
@@ -99,7 +101,7 @@ unsigned drawables(osg::Node* node)
 
 } // namespace
 
-TEST(ViewInFramework, EraseAllLeavesTheEmptySceneOnTheScreen)
+TEST(ViewInFramework, SnapshotAndEraseAll)
 {
     viewtest::app();
     lumevarqt::HostGLWidget widget(nullptr, 0);
@@ -133,6 +135,20 @@ TEST(ViewInFramework, EraseAllLeavesTheEmptySceneOnTheScreen)
     EXPECT_GT(modelPixels(before), 2000);
     osg::Node* scene = view->kernel()->sceneObject()->sceneRoot();
     EXPECT_GE(drawables(scene), 3u);
+
+    // A snapshot of the document's view: 800 x 600, written in the four
+    // frames that it draws.
+    viewtest::TempFolder dir;
+    CQnGpOsgViewBaseUtils utils;
+    const std::string file = dir / "snapshot.png";
+    ASSERT_TRUE(utils.saveSnapshot(std::wstring(file.begin(), file.end())));
+    const QImage snapshot = viewtest::loadImage(file);
+    snapshot.save("view_snapshot.png");
+    ASSERT_EQ(snapshot.size(), QSize(800, 600));
+    // The same picture as the window's, at the snapshot's size.
+    EXPECT_NEAR(modelPixels(snapshot) / (800.0 * 600.0), modelPixels(before) / (240.0 * 180.0),
+                0.02);
+    EXPECT_TRUE(view->isOffscreenIdle());
 
     EXPECT_EQ(view->eraseAll(), kVyCmdRan);
     DbObjectIdArray ids;
