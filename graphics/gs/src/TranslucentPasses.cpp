@@ -16,7 +16,7 @@ const char* const kTranslucentBinName = "QnTranslucentBin";
 
 // Above this many translucent drawables a bin keeps the plain order of
 // their centres' distances: the pairwise order costs n^2.
-constexpr size_t kMaxOrderedLeaves = 256;
+constexpr size_t kMaxOrderedLeaves = 128;
 
 // A drawable's bounding box seen from the eye: its corners and the
 // directions of its edges in eye coordinates (the eye at the origin).
@@ -169,10 +169,10 @@ struct TranslucentBinPrototype {
 // Each face of a translucent subtree is blended exactly once, over what
 // lies behind it whatever the order of its triangles: the far faces of all
 // translucent nodes first, then the near ones. Translucent faces write no
-// depth, so they never hide one another, and they are pushed a little away
-// from the eye, so that an opaque face in the same plane (the bottom of one
-// geology layer lies on the top of the next) wins everywhere instead of
-// fighting pixel by pixel.
+// depth, so they never hide one another, and they are drawn a little
+// towards the eye, so that a translucent face lying on an opaque one (the
+// bottom of one geology layer lies on the top of the next) is blended over
+// it everywhere instead of fighting with it pixel by pixel.
 class TranslucentPassesCallback : public osg::NodeCallback {
 public:
     static TranslucentPassesCallback* instance()
@@ -213,9 +213,11 @@ private:
         state->setAttributeAndModes(new osg::CullFace(culled), osg::StateAttribute::ON |
                                                                    osg::StateAttribute::OVERRIDE |
                                                                    osg::StateAttribute::PROTECTED);
-        state->setAttributeAndModes(new osg::Depth(osg::Depth::LESS, 0.0, 1.0, false),
+        // No depth writes; a face in the plane of an opaque one passes,
+        // also where the offset is below the depth buffer's resolution.
+        state->setAttributeAndModes(new osg::Depth(osg::Depth::LEQUAL, 0.0, 1.0, false),
                                     osg::StateAttribute::ON);
-        state->setAttributeAndModes(new osg::PolygonOffset(1.0f, 1.0f), osg::StateAttribute::ON);
+        state->setAttributeAndModes(new osg::PolygonOffset(-1.0f, -1.0f), osg::StateAttribute::ON);
         // Nested in the bin of the node: the far faces before, the near
         // faces after whatever else that bin holds.
         state->setRenderBinDetails(bin, kTranslucentBinName);

@@ -175,11 +175,12 @@ TEST_F(TranslucencyTest, StackedLayersShowNoStripes)
     middle->setTransparency(30, 1);
     handOver();
 
-    // The middle layer's bottom hides in the rock's top; the top layer's
-    // far (bottom) face comes before the near faces, each layer's after the
-    // one below it.
+    // The far (bottom) faces first, the middle layer's blended over the
+    // rock's top it lies on, then the near faces, each layer's after the one
+    // below it.
     const osg::Vec3d want =
-        over(rgb(sand), 0.4, over(rgb(clay), 0.7, over(rgb(sand), 0.4, rgb(rock))));
+        over(rgb(sand), 0.4,
+             over(rgb(clay), 0.7, over(rgb(sand), 0.4, over(rgb(clay), 0.7, rgb(rock)))));
     int n = 0;
     for (const osg::Vec3d& from : kFromAbove) {
         look(osg::Vec3d(100, 100, 80), from, 500);
