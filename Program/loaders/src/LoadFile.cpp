@@ -9,11 +9,8 @@
 #include <vyplat/Text.h>
 
 #include <cerrno>
-#include <cmath>
-#include <cstdint>
 #include <cstring>
 #include <sys/stat.h>
-#include <unordered_map>
 
 namespace orvista {
 
@@ -41,76 +38,6 @@ ReaderKind ReaderForPath(const std::wstring& path)
     if (ext == L"SLP")
         return ReaderKind::Slope;
     return ReaderKind::None;
-}
-
-namespace {
-
-// A point's three coordinates as bits: equal points (and only they) meet.
-struct PointKey {
-    uint64_t x, y, z;
-    bool operator==(const PointKey& o) const { return x == o.x && y == o.y && z == o.z; }
-};
-
-struct PointKeyHash {
-    size_t operator()(const PointKey& k) const
-    {
-        uint64_t h = k.x * 0x9E3779B97F4A7C15ull;
-        h ^= (k.y + 0x632BE59BD9B4E019ull + (h << 6) + (h >> 2));
-        h ^= (k.z + 0x85EBCA77C2B2AE63ull + (h << 6) + (h >> 2));
-        return static_cast<size_t>(h ^ (h >> 29));
-    }
-};
-
-PointKey keyOf(const double* p)
-{
-    PointKey k{};
-    // -0.0 and 0.0 are the same point.
-    const double v[3] = {p[0] + 0.0, p[1] + 0.0, p[2] + 0.0};
-    std::memcpy(&k.x, &v[0], 8);
-    std::memcpy(&k.y, &v[1], 8);
-    std::memcpy(&k.z, &v[2], 8);
-    return k;
-}
-
-} // namespace
-
-void WeldFacets(const std::vector<double>& corners, size_t facets, MeshEntity& entity)
-{
-    // Facets that meet share their points, each point once, with the mean
-    // of the normals of the facets round it (weighted by their areas).
-    std::unordered_map<PointKey, uint32_t, PointKeyHash> index;
-    index.reserve(facets * 3 / 4 + 16);
-    entity.vertices.clear();
-    entity.vertices.reserve(facets * 3 / 2 + 16);
-    entity.triangles.resize(3 * facets);
-    for (size_t c = 0; c < 3 * facets; ++c) {
-        const double* p = &corners[3 * c];
-        auto found = index.emplace(keyOf(p), static_cast<uint32_t>(entity.vertices.size() / 3));
-        if (found.second)
-            entity.vertices.insert(entity.vertices.end(), p, p + 3);
-        entity.triangles[c] = found.first->second;
-    }
-    std::vector<double> sums(entity.vertices.size(), 0.0);
-    for (size_t f = 0; f < facets; ++f) {
-        const double* a = &corners[9 * f];
-        const double u[3] = {a[3] - a[0], a[4] - a[1], a[5] - a[2]};
-        const double v[3] = {a[6] - a[0], a[7] - a[1], a[8] - a[2]};
-        const double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2],
-                             u[0] * v[1] - u[1] * v[0]};
-        for (int k = 0; k < 3; ++k) {
-            const size_t at = 3 * size_t(entity.triangles[3 * f + k]);
-            sums[at] += n[0];
-            sums[at + 1] += n[1];
-            sums[at + 2] += n[2];
-        }
-    }
-    entity.normals.resize(sums.size());
-    for (size_t i = 0; i + 2 < sums.size(); i += 3) {
-        const double len =
-            std::sqrt(sums[i] * sums[i] + sums[i + 1] * sums[i + 1] + sums[i + 2] * sums[i + 2]);
-        for (int k = 0; k < 3; ++k)
-            entity.normals[i + k] = len > 0 ? static_cast<float>(sums[i + k] / len) : 0.0f;
-    }
 }
 
 bool ImportStl(ModelStore& store, const std::wstring& path, LoadResult& result,
@@ -142,7 +69,21 @@ bool ImportStl(ModelStore& store, const std::wstring& path, LoadResult& result,
     entity.code = title;
     entity.layer = L"其他模型";
     entity.colour = data.colour;
-    WeldFacets(data.vertices, facets, entity);
+    // Every facet keeps three points of its own, with the file's facet
+    // normal at each of them.
+    const size_t vertexValues = data.vertices.size();
+    entity.vertices = std::move(data.vertices);
+    entity.vertices.resize(9 * facets);
+    entity.triangles.resize(3 * facets);
+    for (size_t i = 0; i < 3 * facets; ++i)
+        entity.triangles[i] = static_cast<uint32_t>(i);
+    // One normal per vertex or none: a partial set would pair normals with
+    // the wrong vertices.
+    if (data.normals.size() >= 9 * facets && data.normals.size() == vertexValues) {
+        entity.normals.resize(9 * facets);
+        for (size_t i = 0; i < 9 * facets; ++i)
+            entity.normals[i] = static_cast<float>(data.normals[i]);
+    }
     entity.guid = NewGuidString();
     std::wstring guid = entity.guid;
     const uint64_t id = store.add(std::move(entity));

@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cmath>
 #include <cstdio>
 #include <vector>
 #include <unistd.h>
@@ -95,8 +93,8 @@ TEST(LoaderDispatch, StlBecomesOneEntityWithOneTreeItem)
     EXPECT_EQ(e->colour, 0x00112233u);
     EXPECT_EQ(e->layer, L"其他模型");
     EXPECT_EQ(e->triangles.size(), 36u);
-    // The cube's corners are shared by the facets that meet there.
-    EXPECT_EQ(e->vertices.size(), 8u * 3);
+    // Every facet keeps its own three corners.
+    EXPECT_EQ(e->vertices.size(), 36u * 3);
     EXPECT_EQ(e->normals.size(), e->vertices.size());
     std::vector<TreeItem> items;
     ASSERT_TRUE(ParseItemTree(r.xml, items));
@@ -164,41 +162,4 @@ TEST(LoaderDispatch, UnreadableFilesKeepTheModelAndSayWhy)
     EXPECT_EQ(rec.ends, 4); // every call ends the progress display
     unlink(broken);
     unlink(std::string(good.begin(), good.end()).c_str());
-}
-
-TEST(WeldFacets, SharesEqualPointsAndAveragesTheFacetNormals)
-{
-    // Two facets of the plane z = 0 meeting along an edge (one written with
-    // -0.0), and a facet standing on x = 0 sharing one corner.
-    const std::vector<double> corners = {
-        0,    0, 0, 1, 0, 0, 1, 1, 0, // up (+Z), area 0.5
-        -0.0, 0, 0, 1, 1, 0, 0, 1, 0, // up (+Z), area 0.5
-        0,    0, 0, 0, 1, 0, 0, 0, 1, // +X, area 0.5
-    };
-    MeshEntity e;
-    WeldFacets(corners, 3, e);
-    ASSERT_EQ(e.vertices.size(), 5u * 3);
-    ASSERT_EQ(e.triangles.size(), 9u);
-    // Every corner still lies where the facet put it.
-    for (size_t c = 0; c < 9; ++c)
-        for (int k = 0; k < 3; ++k)
-            EXPECT_EQ(e.vertices[3 * e.triangles[c] + k] + 0.0, corners[3 * c + k] + 0.0) << c;
-    EXPECT_EQ(e.triangles[0], e.triangles[3]); // (0,0,0) and (-0,0,0)
-    EXPECT_EQ(e.triangles[2], e.triangles[4]); // (1,1,0)
-    // Normals by hand: (1,0,0) alone is +Z; (0,0,0) and (0,1,0) lie in two
-    // up facets or one, and in the +X facet: (1,0,2)/sqrt(5) and (1,0,1)/sqrt(2).
-    auto normalAt = [&](size_t corner) {
-        const size_t v = 3 * e.triangles[corner];
-        return std::array<double, 3>{e.normals[v], e.normals[v + 1], e.normals[v + 2]};
-    };
-    const struct {
-        size_t corner;
-        std::array<double, 3> n;
-    } cases[] = {{1, {0, 0, 1}},
-                 {0, {1 / std::sqrt(5.0), 0, 2 / std::sqrt(5.0)}},
-                 {5, {1 / std::sqrt(2.0), 0, 1 / std::sqrt(2.0)}},
-                 {8, {1, 0, 0}}};
-    for (const auto& c : cases)
-        for (int k = 0; k < 3; ++k)
-            EXPECT_NEAR(normalAt(c.corner)[k], c.n[k], 1e-6) << c.corner << " " << k;
 }

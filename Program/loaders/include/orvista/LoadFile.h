@@ -45,13 +45,7 @@ struct LoadResult {
     std::wstring error;        // why nothing was read ("" on success)
 };
 
-// The facets' corners (nine coordinates per facet) as an entity's mesh:
-// equal points become one vertex shared by the facets that meet there, with
-// the area-weighted mean normal of those facets.
-void WeldFacets(const std::vector<double>& corners, size_t facets, MeshEntity& entity);
-
-// STL import: one triangle-mesh entity on layer "其他模型" named after the
-// file, its facets welded where they meet.
+// STL import: one triangle-mesh entity on layer "其他模型" named after the file.
 bool ImportStl(ModelStore& store, const std::wstring& path, LoadResult& result,
                const LoadHooks& hooks);
 
