@@ -132,8 +132,9 @@ public:
     virtual void* loadDxf(const wchar_t* path) = 0;
     virtual int clipBox(const QnGePoint& minPoint, const QnGePoint& maxPoint,
                         const QnGeMatrix& matrix) = 0;
-    // Replaces the clip planes by one plane (a, b, c, d).
-    virtual int clipPlane(const double plane[4], const QnGeMatrix& matrix) = 0;
+    // Replaces the clip planes by one plane that keeps x <= *h (a millimetre
+    // more) of the matrix's frame.
+    virtual int clipPlane(const double* h, const QnGeMatrix& matrix) = 0;
     virtual int removeClip() = 0;
     virtual void* loadIveWithPose(const wchar_t* path, const QnGePoint& position,
                                   const QnGeVector& direction, const QnGeVector& scale) = 0;

@@ -99,7 +99,7 @@ public:
     void* loadDxf(const wchar_t* path) override;
     int clipBox(const QnGePoint& minPoint, const QnGePoint& maxPoint,
                 const QnGeMatrix& matrix) override;
-    int clipPlane(const double plane[4], const QnGeMatrix& matrix) override;
+    int clipPlane(const double* h, const QnGeMatrix& matrix) override;
     int removeClip() override;
     void* loadIveWithPose(const wchar_t* path, const QnGePoint& position,
                           const QnGeVector& direction, const QnGeVector& scale) override;

@@ -84,20 +84,18 @@ int QnLumevarGeometry::clipBox(const QnGePoint& minPoint, const QnGePoint& maxPo
     return placeClip(*scene, *clip, clipFrame(matrix));
 }
 
-int QnLumevarGeometry::clipPlane(const double plane[4], const QnGeMatrix& matrix)
+int QnLumevarGeometry::clipPlane(const double* h, const QnGeMatrix& matrix)
 {
     CQnGpOsgModelObjectBase* scene = currentScene();
     osg::ClipNode* clip = scene ? scene->reserved8() : nullptr;
-    if (!clip || !plane)
+    if (!clip || !h)
         return 0;
     removeAllPlanes(*clip);
-    // The plane keeps a x + b y + c z + d >= 0 of the matrix's frame; in the
-    // clip node's frame, relative to the scene origin, its constant grows by
-    // the origin's distance.
+    // The plane -x + h + 0.001 >= 0 keeps x <= h, a hair more so that faces
+    // lying on it stay, in the matrix's frame; in the clip node's frame,
+    // relative to the scene origin, its constant falls by the origin's x.
     const osg::Vec3d origin = m_draw ? m_draw->origin() : osg::Vec3d();
-    const osg::Vec3d normal(plane[0], plane[1], plane[2]);
-    clip->addClipPlane(
-        new osg::ClipPlane(0, normal.x(), normal.y(), normal.z(), plane[3] + normal * origin));
+    clip->addClipPlane(new osg::ClipPlane(0, -1.0, 0.0, 0.0, *h + 0.001 - origin.x()));
     return placeClip(*scene, *clip, clipFrame(matrix));
 }
 

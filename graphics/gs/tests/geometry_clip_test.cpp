@@ -121,15 +121,20 @@ TEST_F(GeometryClipTest, ClipBoxPlaneAndRemovalReachTheSceneClipNode)
         EXPECT_EQ(keeps(*scene, o + p.at), p.kept) << p.at.x() << " " << p.at.y();
 
     // One plane replaces the box: x <= 7.001 of the matrix's frame, the
-    // frame moved 1 along x.
-    const double plane[4] = {-1, 0, 0, o.x() + 7.001};
+    // frame moved 1 along x; y and z do not matter.
+    const double h = o.x() + 7;
     EXPECT_EQ(
-        clipWith([&](QnGiWorldGeometry* g) { return g->clipPlane(plane, translation(1, 0, 0)); }),
-        1);
+        clipWith([&](QnGiWorldGeometry* g) { return g->clipPlane(&h, translation(1, 0, 0)); }), 1);
     EXPECT_EQ(scene->reserved8()->getNumClipPlanes(), 1u);
     EXPECT_EQ(clipModesOn(scene->sceneRoot()), 1u);
-    EXPECT_TRUE(keeps(*scene, o + osg::Vec3d(8.0005, 1e6, -1e6)));
-    EXPECT_FALSE(keeps(*scene, o + osg::Vec3d(8.002, 0, 0)));
+    const osg::Vec4d equation = scene->reserved8()->getClipPlane(0u)->getClipPlane();
+    EXPECT_EQ(osg::Vec3d(equation.x(), equation.y(), equation.z()), osg::Vec3d(-1, 0, 0));
+    const Probe planeProbes[] = {
+        {{-50, 0, 0}, true},    {{8, 1e6, -1e6}, true},   {{8.0005, -1e6, 1e6}, true},
+        {{8.002, 0, 0}, false}, {{8.002, 1e6, 0}, false}, {{7.5, 0, 0}, true},
+    };
+    for (const Probe& p : planeProbes)
+        EXPECT_EQ(keeps(*scene, o + p.at), p.kept) << p.at.x() << " " << p.at.y();
 
     EXPECT_EQ(clipWith([](QnGiWorldGeometry* g) { return g->removeClip(); }), 1);
     EXPECT_EQ(scene->reserved8()->getNumClipPlanes(), 0u);
@@ -140,12 +145,12 @@ TEST_F(GeometryClipTest, ClipBoxPlaneAndRemovalReachTheSceneClipNode)
 TEST_F(GeometryClipTest, WithoutAViewTheClipRequestsChangeNothing)
 {
     utils->setGpViewBaseUtils(nullptr, nullptr);
-    const double plane[4] = {-1, 0, 0, 1};
+    const double h = 1;
     EXPECT_EQ(clipWith([](QnGiWorldGeometry* g) {
                   return g->clipBox(QnGePoint(0, 0, 0), QnGePoint(1, 1, 1), QnGeMatrix());
               }),
               0);
-    EXPECT_EQ(clipWith([&](QnGiWorldGeometry* g) { return g->clipPlane(plane, QnGeMatrix()); }), 0);
+    EXPECT_EQ(clipWith([&](QnGiWorldGeometry* g) { return g->clipPlane(&h, QnGeMatrix()); }), 0);
     EXPECT_EQ(clipWith([](QnGiWorldGeometry* g) { return g->removeClip(); }), 0);
     EXPECT_EQ(scene->reserved8()->getNumClipPlanes(), 0u);
     EXPECT_EQ(clipModesOn(scene->sceneRoot()), 0u);
@@ -193,4 +198,14 @@ TEST_F(GeometryClipPictureTest, ClippedHalfShowsTheBackground)
     ASSERT_EQ(clipWith([](QnGiWorldGeometry* g) { return g->removeClip(); }), 1);
     view.frame(osg::Vec3d(5, 5, 0), 12);
     EXPECT_LT(view.pixel(right, middle).y(), 100);
+
+    // One plane at x = 5 cuts the same half away; y plays no part.
+    const double h = 5;
+    ASSERT_EQ(clipWith([&](QnGiWorldGeometry* g) { return g->clipPlane(&h, QnGeMatrix()); }), 1);
+    view.frame(osg::Vec3d(5, 5, 0), 12);
+    view.save("clip_plane.png");
+    EXPECT_LT(view.pixel(left, middle).y(), 100);
+    EXPECT_LT(view.pixel(left, kSize / 8).y(), 100);
+    EXPECT_EQ(view.pixel(right, middle), osg::Vec3i(255, 255, 255));
+    EXPECT_EQ(view.pixel(right, 7 * kSize / 8), osg::Vec3i(255, 255, 255));
 }

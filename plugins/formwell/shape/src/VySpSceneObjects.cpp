@@ -54,9 +54,9 @@ int VySpClipBox::subWorldDraw(QnGiWorldDraw* draw)
     if (m_type == kClipBox) {
         g->clipBox(m_min, m_max, m_matrix);
     } else {
-        // The plane y = offset, facing -Y, a hair beyond the offset.
-        const double plane[4] = {0.0, -1.0, 0.0, m_min.x + 0.001};
-        g->clipPlane(plane, m_matrix);
+        // One plane keeping what lies at or below the minimum's x.
+        const double h = m_min.x;
+        g->clipPlane(&h, m_matrix);
     }
     return 1;
 }

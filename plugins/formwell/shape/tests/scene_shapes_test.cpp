@@ -432,10 +432,14 @@ TEST_F(SceneShapesTest, ClipBoxSetsOrRemovesTheClipping)
     EXPECT_EQ(c.worldDraw(&draw), 1);
     EXPECT_EQ(numbers("clipBox"), (std::vector<double>{0, 0, 0, 10, 10, 10, 1, 0}));
     c.SetClipType(VySpClipBox::kClipPlane);
-    c.SetMinPoint(QnGePoint(4, 0, 0));
+    QnGePoint planeLo(4, 0, 0), planeHi(9, 8, 7);
+    QnGeMatrix planeMatrix;
+    planeMatrix.setTranslation(QnGeVector(7, 0, 0));
+    c.SetClipAllParamter(planeLo, planeHi, planeMatrix);
     geometry.drawn.clear();
     c.worldDraw(&draw);
-    EXPECT_EQ(numbers("clipPlane"), (std::vector<double>{0, -1, 0, 4.001, 0}));
+    // The plane's offset is the minimum's x, handed over as it stands.
+    EXPECT_EQ(numbers("clipPlane"), (std::vector<double>{4, 7}));
     c.SetDelFlag(true);
     geometry.drawn.clear();
     EXPECT_EQ(c.worldDraw(&draw), 1);

@@ -226,10 +226,9 @@ public:
         return add(
             {"clipBox", {lo.x, lo.y, lo.z, hi.x, hi.y, hi.z, m(0, 0), m.translation().x}, "", {}});
     }
-    int clipPlane(const double plane[4], const QnGeMatrix& m) override
+    int clipPlane(const double* h, const QnGeMatrix& m) override
     {
-        return add(
-            {"clipPlane", {plane[0], plane[1], plane[2], plane[3], m.translation().x}, "", {}});
+        return add({"clipPlane", {*h, m.translation().x}, "", {}});
     }
     int removeClip() override { return add({"removeClip", {}, "", {}}); }
     int beginComposedImageSized(const wchar_t* path, int32_t w, int32_t h) override
