@@ -109,8 +109,10 @@ public:
     // ---- mappings -------------------------------------------------------------------
     bool applyRectTexture();
     bool applyMeshTexture();
-    // Planar mapping of a flat 1-based index list (one coordinate per index)
-    // onto the geometry with texture unit 0.
+    // Planar mapping of a flat 1-based index list with texture unit 0: the
+    // unit gets one pair per index, the geometry (null: none) one pair per
+    // vertex, the pair of a corner naming that vertex, and the unit's
+    // texture repeating. False without unit 0 or its image.
     bool applyIndexListTexture(const WqArray<QnGePoint>& points, const WqArray<int>& indices,
                                double scale, osg::Geometry* geometry);
     // The reference rectangle of a flat geometry from its vertex extents

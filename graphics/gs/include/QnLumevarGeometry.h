@@ -300,6 +300,16 @@ private:
                                                const osg::Vec3d& base);
     // Adds a part's node under the entity group; 0 with no entity node.
     int addPartNode(osg::Node* node);
+    // The indexed mesh of a geometry text file's vertices and 1-based faces
+    // with averaged normals (also written to the entity's normals as far as
+    // room reaches); null without an entity node or a valid face.
+    osg::Geometry* fileMesh(const std::vector<osg::Vec3d>& read, const std::vector<int64_t>& faces,
+                            QnGeVector* normals, size_t room);
+    // Unit 0 of the entity's material on the file's points and faces, and on
+    // the mesh when there is one.
+    void textureFileMesh(const std::vector<osg::Vec3d>& read, const std::vector<int64_t>& faces,
+                         osg::Geometry* mesh);
+    static constexpr double kFileMeshTextureScale = 10.0;
     // The operation geometry as a plain triangle list of unshared vertices,
     // with one triangle range recorded; false without a geometry of
     // triangles.

@@ -538,13 +538,30 @@ bool QnGsOsgMaterialTextureDraw::applyIndexListTexture(const WqArray<QnGePoint>&
                                                        osg::Geometry* geometry)
 {
     QnDbTextureUnit* unit = m_record ? m_record->getTextureUnit(0) : nullptr;
+    if (!unit)
+        return false;
     prepareGenerator(unit);
     m_image = imageOfUnit(unit);
     if (!m_image)
         return false;
     useImage(m_image.get());
     m_generator->planarCoordsFromIndexList(points, indices, scale);
-    applyUnitCoordinates(geometry, unit, false);
+    // The unit holds one pair per index; the geometry's vertices are the
+    // points, so each vertex takes the pair of a corner that names it (the
+    // later triangle's where triangles share it).
+    const WqArray<vec2d*>* pairs = unit->TextureCoordArray();
+    const osg::Array* vertices = geometry ? geometry->getVertexArray() : nullptr;
+    if (vertices && pairs && !pairs->isEmpty()) {
+        const int vertexCount = int(vertices->getNumElements());
+        osg::ref_ptr<osg::Vec2Array> array = new osg::Vec2Array(size_t(vertexCount));
+        for (int i = 0; i < indices.length() && i < pairs->length(); ++i) {
+            const int vertex = indices[i] - 1;
+            if (vertex >= 0 && vertex < vertexCount && (*pairs)[i])
+                (*array)[size_t(vertex)] = osg::Vec2(float((*pairs)[i]->x), float((*pairs)[i]->y));
+        }
+        geometry->setTexCoordArray(unsigned(unit->State_nId()), array.get(),
+                                   osg::Array::BIND_PER_VERTEX);
+    }
     applyTexture(geometry, unit, kRepeat);
     return true;
 }

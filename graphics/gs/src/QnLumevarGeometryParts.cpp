@@ -15,8 +15,10 @@
 #include "QnGeMatrix.h"
 #include "QnGePoint.h"
 #include "QnGeVector.h"
+#include "QnGsOsgMaterialTextureDraw.h"
 #include "QnLumevarDraw.h"
 #include "QnLumevarGeometry.h"
+#include "WqArray.h"
 #include "vyplat/Locale.h"
 #include "vyplat/System.h"
 #include "vyplat/Text.h"
@@ -396,9 +398,18 @@ int QnLumevarGeometry::texturedMeshFromFile(const wchar_t* path, QnGePoint* vert
         vertices[i] = QnGePoint(read[i].x(), read[i].y(), read[i].z());
     for (size_t i = 0; indices && i < faces.size() && i < room; ++i)
         indices[i] = int32_t(faces[i]);
-    if (faces.empty() || read.empty() || !m_geode)
-        return 1;
+    osg::Geometry* mesh =
+        faces.empty() || read.empty() ? nullptr : fileMesh(read, faces, normals, room);
+    textureFileMesh(read, faces, mesh);
+    return 1;
+}
 
+osg::Geometry* QnLumevarGeometry::fileMesh(const std::vector<osg::Vec3d>& read,
+                                           const std::vector<int64_t>& faces, QnGeVector* normals,
+                                           size_t room)
+{
+    if (!m_geode)
+        return nullptr;
     const osg::Vec3d base = read.front();
     if (m_draw)
         m_draw->fixOrigin(base);
@@ -437,11 +448,30 @@ int QnLumevarGeometry::texturedMeshFromFile(const wchar_t* path, QnGePoint* vert
             normals[i] = QnGeVector(mean.x(), mean.y(), mean.z());
     }
     if (triangles->empty())
-        return 1;
+        return nullptr;
     osg::Geometry* geometry = meshGeometry(points.get(), perVertex.get());
     geometry->addPrimitiveSet(triangles.get());
     addPartNode(partGeode(geometry).get());
-    return 1;
+    return geometry;
+}
+
+void QnLumevarGeometry::textureFileMesh(const std::vector<osg::Vec3d>& read,
+                                        const std::vector<int64_t>& faces, osg::Geometry* mesh)
+{
+    // Texture unit 0 of the entity's material maps its picture in each
+    // triangle's own plane, ten pictures per picture size; whatever the
+    // unit already holds stays. The file's points are mapped as they were
+    // read, whether a mesh came of them or not.
+    QnDbTextureUnit* unit = nullptr;
+    if (!m_textureDraw->textureUnitAt(0, unit) || !unit)
+        return;
+    WqArray<QnGePoint> points;
+    for (const osg::Vec3d& v : read)
+        points.append(QnGePoint(v.x(), v.y(), v.z()));
+    WqArray<int> list;
+    for (int64_t index : faces)
+        list.append(int(index));
+    m_textureDraw->applyIndexListTexture(points, list, kFileMeshTextureScale, mesh);
 }
 
 int QnLumevarGeometry::instancedMeshFromFile(const wchar_t* path, QnGePoint* vertices,

@@ -3,6 +3,7 @@
 // entity's geometry; simple shapes get fitted coordinate sets; projected
 // units drape their image from above. Pictures of a textured quad.
 #include <cmath>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -160,6 +161,25 @@ protected:
         mesh->MaterialTextureTableRecordId(material);
         db->addWqDbEntity(mesh);
         return mesh;
+    }
+
+    // An entity drawing the geometry text file written from the text as a
+    // textured file mesh, in the material.
+    TestShape* fileMeshEntity(const std::string& name, const std::string& text, DbObjectId material)
+    {
+        const std::string file = (materials->folder.path() / name).string();
+        std::ofstream(file) << text;
+        const std::wstring path(file.begin(), file.end());
+        TestShape* shape = appendShape(
+            [path](QnGiWorldGeometry* g) {
+                QnGePoint vertices[8];
+                QnGeVector normals[8];
+                int32_t indices[8] = {};
+                return g->texturedMeshFromFile(path.c_str(), vertices, normals, indices, 8);
+            },
+            VyDbCmColor(255, 255, 255));
+        shape->MaterialTextureTableRecordId(material);
+        return shape;
     }
 
     std::unique_ptr<MaterialTest> materials;
@@ -551,6 +571,56 @@ TEST_F(MaterialTextureTest, IndexListMappingPutsOnePairPerIndexOnTheGeometry)
     EXPECT_NE(listed->getStateSet()->getTextureAttribute(0, osg::StateAttribute::TEXTURE), nullptr);
 }
 
+TEST_F(MaterialTextureTest, FileMeshTakesPlanarCoordinatesOfUnitZeroPerVertex)
+{
+    DbObjectId id;
+    VyDbMaterialTextureTableRecord* record = materials->addMaterial(L"file", 3, 0, id);
+    QnDbTextureUnit* unit = materials->addUnit(record, texture);
+    // Two triangles sharing vertices 1 and 3; each is mapped in its own
+    // frame at scale 10 against the 64-pixel picture: s = x' / 6.4 and
+    // t = y' / 6.4 along its first edge and across it.
+    TestShape* shape = fileMeshEntity(
+        "mesh.txt", "v 0 0 0\nv 6.4 0 0\nv 0 6.4 0\nv 0 0 6.4\nf 1 2 3\nf 3 1 4\n", id);
+    handOver();
+
+    // The unit: one pair per index. Triangle 2 runs from (0, 6.4, 0) down
+    // to the origin, then up z: x' = -y, y' = z.
+    ASSERT_EQ(unit->TextureCoordArrayNum(), 6);
+    const vec2d want[6] = {{0, 0}, {1, 0}, {0, 1}, {-1, 0}, {0, 0}, {0, 1}};
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_NEAR((*unit->TextureCoordArray())[i]->x, want[i].x, 1e-6) << i;
+        EXPECT_NEAR((*unit->TextureCoordArray())[i]->y, want[i].y, 1e-6) << i;
+    }
+    // The mesh: one pair per vertex, shared vertices with the later pair.
+    osg::Geode* entityGeode = entityGeodeOf(shape);
+    ASSERT_NE(entityGeode, nullptr);
+    const auto geometries = nodesOf<osg::Geometry>(entityGeode->getParent(0));
+    ASSERT_EQ(geometries.size(), 1u);
+    const osg::Vec2Array* st = coordsOf(geometries[0], 0);
+    ASSERT_NE(st, nullptr);
+    ASSERT_EQ(st->size(), 4u);
+    const osg::Vec2 perVertex[4] = {{0, 0}, {1, 0}, {-1, 0}, {0, 1}};
+    for (int v = 0; v < 4; ++v) {
+        EXPECT_NEAR((*st)[size_t(v)].x(), perVertex[v].x(), 1e-6) << v;
+        EXPECT_NEAR((*st)[size_t(v)].y(), perVertex[v].y(), 1e-6) << v;
+    }
+    auto* tex = dynamic_cast<osg::Texture2D*>(
+        geometries[0]->getStateSet()->getTextureAttribute(0, osg::StateAttribute::TEXTURE));
+    ASSERT_NE(tex, nullptr);
+    EXPECT_EQ(tex->getWrap(osg::Texture::WRAP_T), osg::Texture::REPEAT);
+
+    // A material without texture units leaves the mesh untextured.
+    DbObjectId bare;
+    materials->addMaterial(L"bare", 3, 0, bare);
+    TestShape* plain = fileMeshEntity("small.txt", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", bare);
+    handOver();
+    osg::Geode* geode = entityGeodeOf(plain);
+    ASSERT_NE(geode, nullptr);
+    const auto untextured = nodesOf<osg::Geometry>(geode->getParent(0));
+    ASSERT_EQ(untextured.size(), 1u);
+    EXPECT_EQ(untextured[0]->getTexCoordArray(0), nullptr);
+}
+
 TEST_F(MaterialTextureTest, ProjectedUnitsAndTheProjectedMeshTypeGenerateCoordinates)
 {
     DbObjectId id;
@@ -699,6 +769,25 @@ TEST_F(MaterialRenderTest, TexturedQuadShowsThePicturesQuadrants)
     expectRgb(view.pixel(kSize * 3 / 8, kSize * 5 / 8), kBlue, "top left");
     expectRgb(view.pixel(kSize * 5 / 8, kSize * 5 / 8), kYellow, "top right");
     expectRgb(view.pixel(4, 4), Rgb{255, 255, 255}, "background");
+}
+
+TEST_F(MaterialRenderTest, TexturedFileMeshShowsThePictureInItsPlane)
+{
+    DbObjectId id;
+    VyDbMaterialTextureTableRecord* record = materials->addMaterial(L"file", 3, 0, id);
+    materials->addUnit(record, texture);
+    // One triangle whose legs are 6.4 long from the origin: at scale 10 the
+    // 64-pixel picture spans them once, its quadrants in the corners.
+    fileMeshEntity("big.txt", "v 0 0 0\nv 6.4 0 0\nv 0 6.4 0\nf 1 2 3\n", id);
+    handOver();
+    view.frame(osg::Vec3d(3.2, 3.2, 0), 8.0);
+    view.save("material_file_mesh.png");
+    // The view spans -0.8 to 7.2: x = 1.6 lies at 3/10 of it, x = 4 at 6/10.
+    const int low = kSize * 3 / 10, high = kSize * 6 / 10;
+    expectRgb(view.pixel(low, low), kRed, "bottom left");
+    expectRgb(view.pixel(high, low), kGreen, "bottom right");
+    expectRgb(view.pixel(low, high), kBlue, "top left");
+    expectRgb(view.pixel(kSize * 9 / 10, kSize * 9 / 10), Rgb{255, 255, 255}, "outside");
 }
 
 } // namespace
