@@ -9,6 +9,7 @@
 #include <thread>
 
 #include <gtest/gtest.h>
+#include <osg/ClipNode>
 #include <osg/PagedLOD>
 #include <osgDB/ReadFile>
 #include <osgDB/WriteFile>
@@ -17,6 +18,7 @@
 #include "CameraPathHandler.h"
 #include "LumevarViewServices.h"
 #include "QnGsOsgDevice.h"
+#include "QnGpOsgModelObject.h"
 #include "QnGsOsgView.h"
 #include "ViewFiles.h"
 #include "view_test_support.h"
@@ -114,6 +116,50 @@ TEST(ViewExport, ImageOfAnySizeShowsTheViewAtItsAspect)
     EXPECT_FALSE(v.kernel->exportImage(dir / "none.png", 0, 64));
     EXPECT_FALSE(fs::exists(dir / "none.png"));
     EXPECT_FALSE(v.kernel->exportImage(dir / "missing-folder/x.png", 64, 64));
+}
+
+TEST(ViewExport, ImagesAreClippedAsTheWindowIs)
+{
+    TempFolder dir;
+    HostedView v(320, 240, frontBox());
+    lookFromFront(v);
+    int fl, ft, fr, fb;
+    ASSERT_TRUE(redBounds(v.grab(), fl, ft, fr, fb));
+    // One plane keeping x <= 5 cuts the box (x from 0 to 10) in half, set as
+    // an entity sets it: on the clip node, switched on for the scene switch.
+    QnGpOsgModelObject* scene = v.kernel->sceneObject();
+    scene->reserved8()->addClipPlane(new osg::ClipPlane(0, -1.0, 0.0, 0.0, 5.0));
+    scene->reserved8()->setStateSetModes(*scene->sceneRoot()->getOrCreateStateSet(),
+                                         osg::StateAttribute::ON);
+    int wl, wt, wr, wb;
+    ASSERT_TRUE(redBounds(v.grab(), wl, wt, wr, wb));
+    EXPECT_NEAR(wr - wl + 1, (fr - fl + 1) / 2.0, 3);
+    EXPECT_NEAR(wl, fl, 2);
+
+    ASSERT_TRUE(v.kernel->exportImage(dir / "clipped.png", 320, 240));
+    const QImage image = loadImage(dir / "clipped.png");
+    int l, t, r, b;
+    ASSERT_TRUE(redBounds(image, l, t, r, b));
+    EXPECT_NEAR(l, wl, 2);
+    EXPECT_NEAR(r, wr, 2);
+    EXPECT_NEAR(t, wt, 2);
+    EXPECT_NEAR(b, wb, 2);
+
+    // Seen from behind, the kept half lies on the image's right.
+    osg::ref_ptr<osg::Image> behind = new osg::Image;
+    const osg::Matrixd view =
+        osg::Matrixd::lookAt(osg::Vec3d(5, 44, 1), osg::Vec3d(5, 2, 1), osg::Vec3d(0, 0, 1));
+    ASSERT_TRUE(v.kernel->renderToImage(*behind, 320, 240, &view));
+    int bl = 320, br = -1;
+    for (int y = 0; y < behind->t(); ++y)
+        for (int x = 0; x < behind->s(); ++x) {
+            const osg::Vec4 c = behind->getColor(x, y);
+            // The box's rear face is unlit: a dark red.
+            if (c.r() > 0.08f && c.r() > 2 * c.g() + 0.05f && c.r() > 2 * c.b() + 0.05f)
+                bl = std::min(bl, x), br = std::max(br, x);
+        }
+    EXPECT_NEAR(bl, 319 - wr, 3);
+    EXPECT_NEAR(br, 319 - wl, 3);
 }
 
 TEST(ViewExport, CaptureRewritesTheFileEveryFrameUntilTheNextExport)
