@@ -28,13 +28,15 @@ constexpr const wchar_t* kWords[] = {
     L"Mode_3DWALKBYPATH_STOP",
     L"Mode_3DWALKBYPATH_CON",
     L"Mode_3DWALKBYPATH_HOME",
+    L"Drag_Start",
+    L"Drag_Stop",
     L"HighlightAll",
     L"UnHighlightAll",
     L"purlselect",
 };
 constexpr int kWordCount = static_cast<int>(sizeof kWords / sizeof kWords[0]);
 // The first of the words that a module may have registered before.
-constexpr int kFirstOptional = 16;
+constexpr int kFirstOptional = 18;
 
 std::function<void(const QString&, const QString&)>& handler()
 {

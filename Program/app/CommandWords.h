@@ -1,6 +1,7 @@
 #pragma once
 // The shell's command words on the framework's command line: the requests
-// to the view ("ModeEngageRotate", "ModeFrameSaw", "CameraPath_Start", ...)
+// to the view ("ModeEngageRotate", "ModeFrameSaw", "CameraPath_Start",
+// "Drag_Start box", ...)
 // and the selection words "HighlightAll", "UnHighlightAll" and "purlselect"
 // (these only where no loaded module registered them). Registered words run
 // through vyedCommand like every other command, so the editor's reactors

@@ -220,6 +220,15 @@ void MainFrame::buildRibbon()
     m_actions.value(32946)->setCheckable(true);
     m_ribbon->addSplitButton(look, 32843, QStringLiteral("着色"),
                              items({{32844, "着色", "着色"}, {32845, "网格", "网格"}}), 32844);
+    // The section button runs its remembered item (the box unless an axis
+    // plane or the end was remembered); the items do not change it.
+    m_ribbon->addSplitButton(look, 32810, QStringLiteral("截面剖切"),
+                             items({{32954, "盒状剖切", "盒状剖切"},
+                                    {32955, "X平面剖切", "X平面剖切"},
+                                    {32956, "Y平面剖切", "Y平面剖切"},
+                                    {32957, "Z平面剖切", "Z平面剖切"},
+                                    {32958, "退出剖切状态", "退出剖切状态"}}),
+                             32954);
     m_ribbon->addSplitButton(
         look, 32840, QStringLiteral("场景光"),
         items({{32841, "日光", "日光"}, {32945, "场景光", "场景光"}, {32842, "隧洞光", "隧洞光"}}),
@@ -961,6 +970,18 @@ void MainFrame::runCommand(int id)
                                   QStringLiteral("使用网格显示几何图形。"), id);
         m_app->command(QStringLiteral("ModeLine"));
         break;
+    case 32954:
+    case 32955:
+    case 32956:
+    case 32957:
+    case 32958: {
+        static const char* const words[] = {"Drag_Start box", "Drag_Start plane_x",
+                                            "Drag_Start plane_y", "Drag_Start plane_z",
+                                            "Drag_Stop"};
+        m_app->command(QString::fromLatin1(words[id - 32954]));
+        m_app->command(QStringLiteral("ModeEngageRotate"));
+        break;
+    }
     case 32841:
     case 32945:
     case 32842:

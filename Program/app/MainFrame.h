@@ -113,6 +113,14 @@ public:
     void applyLook(int id);
     int look() const { return m_look; }
 
+    // Sections: "box" cuts the model down to a box round the middle of its
+    // plan, "plane_x", "plane_y" and "plane_z" keep what lies below a
+    // plane through the model's centre across that axis; any other text
+    // changes nothing. Stopping shows the whole model again.
+    void startSection(const QString& kind);
+    void stopSection();
+    bool sectioning() const { return !m_sectionClip.isNull(); }
+
     void addRecentFile(const QString& path);
     QStringList recentFiles() const;
     void runCommand(int id);
@@ -187,5 +195,6 @@ private:
     bool m_tempShowAll = false;
     std::vector<DbObjectId> m_tempShown;
     bool m_labelsShown = false;
+    DbObjectId m_sectionClip; // the clip entity while a section is on
     int m_look = 219;
 };

@@ -236,7 +236,7 @@ bool OrvistaApp::command(const QString& text)
     return vyedCommand(text.toStdWString().c_str()) == kVyCmdRan;
 }
 
-void OrvistaApp::runWord(const QString& word, const QString&)
+void OrvistaApp::runWord(const QString& word, const QString& args)
 {
     if (!m_frame)
         return;
@@ -257,6 +257,10 @@ void OrvistaApp::runWord(const QString& word, const QString&)
         view->continuePath();
     else if (word == QLatin1String("ModeShader") || word == QLatin1String("ModeLine"))
         view->setWireframe(word == QLatin1String("ModeLine"));
+    else if (word == QLatin1String("Drag_Start"))
+        m_frame->startSection(args.trimmed());
+    else if (word == QLatin1String("Drag_Stop"))
+        m_frame->stopSection();
     else if (word == QLatin1String("HighlightAll"))
         m_frame->selectAll();
     else if (word == QLatin1String("UnHighlightAll"))

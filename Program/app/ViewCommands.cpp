@@ -20,16 +20,26 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include <QnDbEntity.h>
 #include <QnDbExtents.h>
 #include <QnGsOsgView.h>
+#include <CQnGpViewBaseUtils.h>
+#include <DbHostApplicationServices.h>
+#include <QnGpOsgModelObject.h>
+#include <QnGpOsgViewKernelGs.h>
+#include <QnGsManager.h>
+#include <QnGsOsgUtils.h>
+#include <QnGeMatrix.h>
+#include <VyDbDatabase.h>
 #include <VyDbEntity.h>
 #include <VyDbLayerTable.h>
 #include <VyDbOpen.h>
 #include <VySelectionSets.h>
+#include <VySpSceneObjects.h>
 #include <VydbRibbonColor.h>
 
 #include <algorithm>
@@ -413,4 +423,147 @@ void MainFrame::findNext(const QString& text, bool wholeWord, bool matchCase)
             return;
         }
     }
+}
+
+// --- sections ------------------------------------------------------------------
+
+namespace {
+
+// The scene roots of the program's view, where the graphics module's clip
+// requests find the scene they cut.
+class ViewSceneUtils : public CQnGpViewBaseUtils {
+public:
+    explicit ViewSceneUtils(ModelView* view) : m_view(view) {}
+    void setViewKernel(CQNGPViewKernelBase*) override {}
+    void* getOsgViewer() override { return kernel(); }
+    void initViewer(void*, void*) override {}
+    int onWindowMessage(UINT, WPARAM, LPARAM, LRESULT*) override { return 0; }
+    void* getDataSubset() override { return nullptr; }
+    void setDataSubset(void*) override {}
+    CQnGpOsgModelObjectBase* getOsgModel() override
+    {
+        QnGpOsgViewKernelGs* k = kernel();
+        return k ? k->sceneObject() : nullptr;
+    }
+    void zoomAll() override {}
+    void invalidate(int) override {}
+
+private:
+    QnGpOsgViewKernelGs* kernel() const
+    {
+        QnGsOsgView* view = m_view ? m_view->graphicsView() : nullptr;
+        return view ? view->kernel() : nullptr;
+    }
+    QPointer<ModelView> m_view;
+};
+
+// Lets the graphics module find the view's scene, unless a view of its own
+// was registered.
+void shareViewScene(ModelView* view)
+{
+    auto* utils = dynamic_cast<QnGsOsgUtils*>(vygsGetGsUtils(nullptr));
+    if (utils && !utils->GetGpViewBaseUtils())
+        utils->setGpViewBaseUtils(new ViewSceneUtils(view),
+                                  [](CQnGpViewBaseUtils* u) { delete u; });
+}
+
+// The clip entity of a section, open for write; null when it is gone.
+VySpClipBox* openClip(const DbObjectId& id)
+{
+    QnDbEntity* entity = nullptr;
+    if (id.isNull() || vydbOpenQnDbEntity(entity, id, WqDb::kForWrite) != Ncad::eOk || !entity)
+        return nullptr;
+    if (VySpClipBox* clip = VySpClipBox::cast(entity))
+        return clip;
+    entity->close();
+    return nullptr;
+}
+
+} // namespace
+
+void MainFrame::startSection(const QString& kind)
+{
+    const QnDbExtents extents = GetModelExtents();
+    const QnGePoint lo = extents.minPoint(), hi = extents.maxPoint();
+    const double centre[3] = {(lo.x + hi.x) / 2, (lo.y + hi.y) / 2, (lo.z + hi.z) / 2};
+    // A clip plane keeps x <= the minimum's x of its frame; the frame swaps
+    // the x axis with the cut axis (a symmetric matrix, whatever the
+    // matrix form).
+    int axis = -1;
+    if (kind == QLatin1String("plane_x"))
+        axis = 0;
+    else if (kind == QLatin1String("plane_y"))
+        axis = 1;
+    else if (kind == QLatin1String("plane_z"))
+        axis = 2;
+    else if (kind != QLatin1String("box"))
+        return;
+    QnGeMatrix frame;
+    frame.setToIdentity();
+    QnGePoint minimum, maximum;
+    if (axis < 0) {
+        // The box starts round the middle half of the model's plan, its
+        // full height, so that the cut shows at once.
+        const double qx = (hi.x - lo.x) / 4, qy = (hi.y - lo.y) / 4;
+        minimum = QnGePoint(lo.x + qx, lo.y + qy, lo.z);
+        maximum = QnGePoint(hi.x - qx, hi.y - qy, hi.z);
+    } else {
+        if (axis != 0) {
+            frame(0, 0) = 0;
+            frame(axis, axis) = 0;
+            frame(0, axis) = 1;
+            frame(axis, 0) = 1;
+        }
+        minimum = QnGePoint(centre[axis], 0, 0);
+        maximum = QnGePoint(centre[axis] + 1, 1, 1); // any other point: not degenerate
+    }
+    shareViewScene(m_view);
+    VySpClipBox* clip = openClip(m_sectionClip);
+    bool added = false;
+    if (!clip) {
+        DbHostApplicationServices* services = dbHostApplicationServices();
+        VyDbDatabase* db = services ? services->workingDatabase() : nullptr;
+        if (!db)
+            return;
+        clip = new VySpClipBox;
+        added = true;
+        clip->SetClipType(axis < 0 ? VySpClipBox::kClipBox : VySpClipBox::kClipPlane);
+        clip->SetClipAllParamter(minimum, maximum, frame);
+        DbObjectId id;
+        if (db->addWqDbEntity(id, clip) != Ncad::eOk || id.isNull()) {
+            delete clip;
+            return;
+        }
+        m_sectionClip = id;
+    }
+    if (!added) {
+        // The clip's setters do not mark it changed; the redraw must see it.
+        clip->assertWriteEnabled();
+        clip->SetClipType(axis < 0 ? VySpClipBox::kClipBox : VySpClipBox::kClipPlane);
+        clip->SetClipAllParamter(minimum, maximum, frame);
+        clip->SetDelFlag(false);
+        clip->close();
+    }
+    m_app->command(QStringLiteral("redrawall"));
+}
+
+void MainFrame::stopSection()
+{
+    // The clip entity is drawn once more with its removal flag, which takes
+    // the cut off the scene, and then leaves the database.
+    VySpClipBox* clip = openClip(m_sectionClip);
+    if (!clip) {
+        m_sectionClip = DbObjectId();
+        return;
+    }
+    clip->assertWriteEnabled();
+    clip->SetDelFlag(true);
+    clip->close();
+    m_app->command(QStringLiteral("redrawall"));
+    if ((clip = openClip(m_sectionClip))) {
+        clip->erase();
+        clip->close();
+    }
+    m_sectionClip = DbObjectId();
+    m_app->command(QStringLiteral("redrawall"));
 }

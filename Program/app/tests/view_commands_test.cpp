@@ -21,6 +21,7 @@
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QPushButton>
+#include <QToolButton>
 
 #include <functional>
 
@@ -702,6 +703,85 @@ TEST_F(ViewCommands, TheChosenLookColoursTheWindowAndIsRemembered)
     QApplication::processEvents();
     EXPECT_EQ(QSettings().value(QStringLiteral("ApplicationLook")).toInt(), 219);
     EXPECT_EQ(barColour(), 0xF0F0F0u);
+}
+
+TEST_F(ViewCommands, SectionsCutTheModelAndTheirEndShowsItWhole)
+{
+    // The copies lie along x: a plane across x through the model's centre
+    // keeps the first copy and cuts the second away; a box round the middle
+    // of the plan cuts the outer ends of both.
+    const QImage before = grabView();
+    const QRgb background = before.pixel(2, 2);
+    const QPoint onA = middle(loA, hiA).toPoint(), onB = middle(loB, hiB).toPoint();
+    ASSERT_NE(before.pixel(onA), background);
+    ASSERT_NE(before.pixel(onB), background);
+    const int y = onA.y();
+    const QPoint outerA(loA + 3, y), outerB(hiB - 3, y);
+    ASSERT_NE(before.pixel(outerA), background);
+    ASSERT_NE(before.pixel(outerB), background);
+
+    EndedCommands watcher;
+    editor()->addReactor(&watcher);
+    frame()->runCommand(32955);
+    editor()->removeReactor(&watcher);
+    // (the redraw inside the section word ends first)
+    ASSERT_GE(watcher.texts.size(), 2u);
+    EXPECT_EQ(std::vector<std::wstring>(watcher.texts.end() - 2, watcher.texts.end()),
+              (std::vector<std::wstring>{L"Drag_Start plane_x", L"ModeEngageRotate"}));
+    EXPECT_TRUE(frame()->sectioning());
+    QImage cut = grabView();
+    cut.save(QString::fromStdString(scratchDir()) + QStringLiteral("/section_plane_x.png"));
+    EXPECT_EQ(cut.pixel(onA), before.pixel(onA));
+    EXPECT_EQ(cut.pixel(onB), background);
+    EXPECT_EQ(frame()->view()->mode(), ModelView::Mode::EngageRotate);
+
+    // The other axes cut across the copies' plan or height: the second copy
+    // is no longer cut away whole.
+    frame()->runCommand(32956);
+    cut = grabView();
+    EXPECT_NE(cut.pixel(onB), background);
+    EXPECT_NE(cut.pixel(QPoint(onB.x(), y + 20)) == background,
+              cut.pixel(QPoint(onB.x(), y - 20)) == background);
+
+    // The split button runs the box whatever section item ran last.
+    EXPECT_EQ(frame()->ribbon()->getSplitCommand(32810), -1);
+    QToolButton* button = nullptr;
+    for (QToolButton* b : frame()->findChildren<QToolButton*>())
+        if (b->property("command").toInt() == 32810)
+            button = b;
+    ASSERT_NE(button, nullptr);
+    button->click();
+    cut = grabView();
+    cut.save(QString::fromStdString(scratchDir()) + QStringLiteral("/section_box.png"));
+    EXPECT_EQ(cut.pixel(outerA), background);
+    EXPECT_EQ(cut.pixel(outerB), background);
+    // Inside the box the model stays.
+    int inside = 0;
+    for (int x = loA + (hiB - loA) / 4 + 3; x < hiB - (hiB - loA) / 4 - 3; ++x)
+        if (before.pixel(x, y) != background) {
+            ++inside;
+            EXPECT_NE(cut.pixel(x, y), background) << x;
+        }
+    EXPECT_GT(inside, 0);
+
+    // The end of the section shows the whole model again, and the clip
+    // leaves the database.
+    std::vector<DbObjectId> all;
+    CollectAllEntityIds(all);
+    frame()->runCommand(32958);
+    EXPECT_FALSE(frame()->sectioning());
+    const QImage whole = grabView();
+    EXPECT_EQ(whole.pixel(onB), before.pixel(onB));
+    EXPECT_EQ(whole.pixel(outerA), before.pixel(outerA));
+    EXPECT_EQ(whole.pixel(outerB), before.pixel(outerB));
+    std::vector<DbObjectId> after;
+    CollectAllEntityIds(after);
+    EXPECT_EQ(after.size() + 1, all.size());
+    // Ending again, or an unknown kind, changes nothing.
+    frame()->runCommand(32958);
+    s_app->command(QStringLiteral("Drag_Start sphere"));
+    EXPECT_FALSE(frame()->sectioning());
+    EXPECT_EQ(grabView().pixel(onB), before.pixel(onB));
 }
 
 TEST_F(ViewCommands, APictureIsDrapedOverAMeshByItsReferencePoints)
