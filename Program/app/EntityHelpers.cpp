@@ -18,6 +18,7 @@
 #include <VyDbTextureTable.h>
 #include <QnGePoint2d.h>
 #include <QnGeMatrix.h>
+#include <QnGsOsgNode.h>
 
 #include "orvista/GeoImageMapping.h"
 
@@ -379,6 +380,95 @@ void SetEntityColor(QnDbEntity* entity, unsigned long rgb)
         if (VyDbEntity* v = VyDbEntity::cast(e))
             v->SetEntColor(rgb);
     });
+}
+
+void SwitchEntityRenderMode(const DbObjectId& id, int mode, const std::vector<double>& values,
+                            const DbObjectId& material)
+{
+    QnDbEntity* entity = nullptr;
+    if (id.isNull() || vydbOpenQnDbEntity(entity, id, WqDb::kForWrite) != Ncad::eOk || !entity)
+        return;
+    WqArray<double> list;
+    for (double v : values)
+        list.append(v);
+    const auto render = static_cast<RenderEntityMode>(mode);
+    if (VyMulSpTriMesh* multi = VyMulSpTriMesh::cast(entity)) {
+        for (int i = 0; i < multi->GetSubNum(); ++i)
+            if (VySpTriMesh* part = multi->GetSubMesh(i))
+                part->SwitchMode(render, list, material, part->GetEntColor());
+        multi->assertWriteEnabled();
+    } else if (VySpTriMesh* mesh = VySpTriMesh::cast(entity)) {
+        mesh->SwitchMode(render, list, material, mesh->GetEntColor());
+    }
+    entity->close();
+}
+
+void ApplyRenderModeToEntities(const std::vector<DbObjectId>& ids, int mode, int imageKind)
+{
+    const std::vector<DbObjectId> list(ids);
+    for (const DbObjectId& id : list) {
+        if (mode != 4) {
+            SwitchEntityRenderMode(id, mode, {}, DbObjectId());
+            continue;
+        }
+        QnDbEntity* entity = nullptr;
+        if (id.isNull() || vydbOpenQnDbEntity(entity, id, WqDb::kForRead) != Ncad::eOk || !entity)
+            continue;
+        CString path;
+        double zoom = 0;
+        if (const VyDbEntity* e = VyDbEntity::cast(entity))
+            imageKind == 2 ? e->GetTextureProperties(path, zoom)
+                           : e->GetPhotoProperties(path, zoom);
+        entity->close();
+        if (path.IsEmpty())
+            continue;
+        // A picture whose file is gone would leave the entity white and
+        // bare: it keeps its look instead.
+        const DbObjectId material = CreateMaterialTexture(4, path, zoom > 0 ? zoom : 1.0);
+        if (!material.isNull())
+            SwitchEntityRenderMode(id, 4, {}, material);
+    }
+}
+
+void RecalcEntityNormals(const DbObjectId& id)
+{
+    QnDbEntity* entity = nullptr;
+    if (id.isNull() || vydbOpenQnDbEntity(entity, id, WqDb::kForWrite) != Ncad::eOk || !entity)
+        return;
+    if (VyDbEntity::cast(entity)) {
+        entity->SetRegenButNoAllCreateGeometry(true);
+        if (auto* node = dynamic_cast<QnGsOsgNode*>(entity->gsNode()))
+            node->recalcNormals();
+        entity->assertWriteEnabled();
+    }
+    entity->close();
+}
+
+namespace {
+
+void setEntityPicture(const DbObjectId& id, const CString& imagePath, double zoom, bool texture)
+{
+    QnDbEntity* entity = nullptr;
+    if (id.isNull() || vydbOpenQnDbEntity(entity, id, WqDb::kForWrite) != Ncad::eOk || !entity)
+        return;
+    if (VyDbEntity* e = VyDbEntity::cast(entity)) {
+        const unsigned long white = 0xFFFFFF;
+        e->setColor(white, 1);
+        texture ? e->SetTextureProperties(imagePath, zoom) : e->SetPhotoProperties(imagePath, zoom);
+    }
+    entity->close();
+}
+
+} // namespace
+
+void SetEntityTextureImage(const DbObjectId& id, const CString& imagePath, double zoom)
+{
+    setEntityPicture(id, imagePath, zoom, true);
+}
+
+void SetEntityPhotoImage(const DbObjectId& id, const CString& imagePath, double zoom)
+{
+    setEntityPicture(id, imagePath, zoom, false);
 }
 
 namespace {

@@ -78,6 +78,25 @@ void SetEntityTransparency(QnDbEntity* entity, unsigned value);
 // low byte.
 void SetEntityColor(QnDbEntity* entity, unsigned long rgb);
 
+// Switches a triangle mesh (or every part of a multi-mesh) to a render mode
+// with its own entity colour: 5 takes the values as field-graph data, 4
+// shows the material-texture record on white, 3 drops the record and shows
+// the colour. Other entities are left alone.
+void SwitchEntityRenderMode(const DbObjectId& id, int mode, const std::vector<double>& values,
+                            const DbObjectId& material);
+// Each entity in the render mode: mode 4 shows its own picture (its texture
+// with kind 2, else its photo; zoom 1 when it has none), and an entity
+// without a picture, or whose picture file is gone, stays as it is; other
+// modes switch without values or material.
+void ApplyRenderModeToEntities(const std::vector<DbObjectId>& ids, int mode, int imageKind);
+// The entity's drawn mesh gets smooth normals anew and is drawn again
+// without rebuilding its geometry.
+void RecalcEntityNormals(const DbObjectId& id);
+// The entity's texture or photo picture (path and zoom); the entity turns
+// white to show it.
+void SetEntityTextureImage(const DbObjectId& id, const CString& imagePath, double zoom);
+void SetEntityPhotoImage(const DbObjectId& id, const CString& imagePath, double zoom);
+
 // Texts kept by group and key in the database's named objects (the working
 // database unless one is given): the previous value is replaced; a key never
 // written reads "". Both always work on the working database's dictionary.

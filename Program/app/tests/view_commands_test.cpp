@@ -23,10 +23,12 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include <cmath>
 #include <functional>
 
 #include <VyDbEntity.h>
 #include <VySpTriMesh.h>
+#include <tagGeIndex3.h>
 #include <VyDbOpen.h>
 #include <VydbRibbonColor.h>
 #include <VyEdCommand.h>
@@ -104,6 +106,15 @@ protected:
         s_app->command(QStringLiteral("ModeEngageRotate"));
     }
     static MainFrame* frame() { return s_app->mainFrame(); }
+    // Grabs the view until a frame passes the check (the scene may take a
+    // change over a frame or two later), at most 50 times; the last frame.
+    static QImage grabUntil(const std::function<bool(const QImage&)>& done)
+    {
+        QImage image = grabView();
+        for (int i = 0; i < 50 && !done(image); ++i)
+            image = grabView();
+        return image;
+    }
     QPointF middle(int lo, int hi) const
     {
         return QPointF((lo + hi) / 2.0, frame()->view()->height() / 2.0);
@@ -729,7 +740,7 @@ TEST_F(ViewCommands, SectionsCutTheModelAndTheirEndShowsItWhole)
     EXPECT_EQ(std::vector<std::wstring>(watcher.texts.end() - 2, watcher.texts.end()),
               (std::vector<std::wstring>{L"Drag_Start plane_x", L"ModeEngageRotate"}));
     EXPECT_TRUE(frame()->sectioning());
-    QImage cut = grabView();
+    QImage cut = grabUntil([&](const QImage& i) { return i.pixel(onB) == background; });
     cut.save(QString::fromStdString(scratchDir()) + QStringLiteral("/section_plane_x.png"));
     EXPECT_EQ(cut.pixel(onA), before.pixel(onA));
     EXPECT_EQ(cut.pixel(onB), background);
@@ -738,7 +749,7 @@ TEST_F(ViewCommands, SectionsCutTheModelAndTheirEndShowsItWhole)
     // The other axes cut across the copies' plan or height: the second copy
     // is no longer cut away whole.
     frame()->runCommand(32956);
-    cut = grabView();
+    cut = grabUntil([&](const QImage& i) { return i.pixel(onB) != background; });
     EXPECT_NE(cut.pixel(onB), background);
     EXPECT_NE(cut.pixel(QPoint(onB.x(), y + 20)) == background,
               cut.pixel(QPoint(onB.x(), y - 20)) == background);
@@ -751,7 +762,7 @@ TEST_F(ViewCommands, SectionsCutTheModelAndTheirEndShowsItWhole)
             button = b;
     ASSERT_NE(button, nullptr);
     button->click();
-    cut = grabView();
+    cut = grabUntil([&](const QImage& i) { return i.pixel(outerA) == background; });
     cut.save(QString::fromStdString(scratchDir()) + QStringLiteral("/section_box.png"));
     EXPECT_EQ(cut.pixel(outerA), background);
     EXPECT_EQ(cut.pixel(outerB), background);
@@ -770,7 +781,8 @@ TEST_F(ViewCommands, SectionsCutTheModelAndTheirEndShowsItWhole)
     CollectAllEntityIds(all);
     frame()->runCommand(32958);
     EXPECT_FALSE(frame()->sectioning());
-    const QImage whole = grabView();
+    const QImage whole =
+        grabUntil([&](const QImage& i) { return i.pixel(onB) == before.pixel(onB); });
     EXPECT_EQ(whole.pixel(onB), before.pixel(onB));
     EXPECT_EQ(whole.pixel(outerA), before.pixel(outerA));
     EXPECT_EQ(whole.pixel(outerB), before.pixel(outerB));
@@ -782,6 +794,98 @@ TEST_F(ViewCommands, SectionsCutTheModelAndTheirEndShowsItWhole)
     s_app->command(QStringLiteral("Drag_Start sphere"));
     EXPECT_FALSE(frame()->sectioning());
     EXPECT_EQ(grabView().pixel(onB), before.pixel(onB));
+}
+
+TEST_F(ViewCommands, RenderModesShowPicturesAndColoursAndNormalsAreMadeAnew)
+{
+    const QString dir = QString::fromStdString(scratchDir());
+    const QString picture = dir + QStringLiteral("/纹理.png");
+    QImage image(64, 64, QImage::Format_RGB32);
+    image.fill(QColor(0, 40, 255));
+    ASSERT_TRUE(image.save(picture));
+    const QPoint onA = middle(loA, hiA).toPoint(), onB = middle(loB, hiB).toPoint();
+    const QImage before = grabView();
+    auto stateOf = [](const DbObjectId& id) {
+        QnDbEntity* e = nullptr;
+        EXPECT_EQ(vydbOpenQnDbEntity(e, id, WqDb::kForRead), Ncad::eOk);
+        const auto* v = e ? VyDbEntity::cast(e) : nullptr;
+        const std::pair<int, bool> state(v ? static_cast<int>(v->GetRenderEntityMode()) : -1,
+                                         e && !e->MaterialTextureTableRecordId().isNull());
+        if (e)
+            e->close();
+        return state;
+    };
+    auto blueish = [](QRgb c) { return qBlue(c) > 2 * qRed(c) && qBlue(c) > 2 * qGreen(c); };
+    ASSERT_FALSE(blueish(before.pixel(onA)));
+
+    // The first copy's texture picture in mode 4: it shows the picture; the
+    // second, without a picture, and a picture whose file is gone change
+    // nothing.
+    SetEntityTextureImage(dbA, CString(picture.toStdWString()), 1.0);
+    SetEntityPhotoImage(dbB, CString(L"/nonexistent/照片.png"), 1.0);
+    s_app->command(QStringLiteral("redrawall"));
+    const QRgb whiteB =
+        grabUntil([&](const QImage& i) { return i.pixel(onB) != before.pixel(onB); }).pixel(onB);
+    ApplyRenderModeToEntities({dbA, dbB}, 4, 2);
+    EXPECT_EQ(stateOf(dbA), std::make_pair(4, true));
+    const std::pair<int, bool> plainB = stateOf(dbB);
+    EXPECT_FALSE(plainB.second);
+    ApplyRenderModeToEntities({dbB}, 4, 1);
+    EXPECT_EQ(stateOf(dbB), plainB);
+    s_app->command(QStringLiteral("redrawall"));
+    QImage shown = grabUntil([&](const QImage& i) { return blueish(i.pixel(onA)); });
+    EXPECT_TRUE(blueish(shown.pixel(onA))) << std::hex << shown.pixel(onA);
+    EXPECT_EQ(shown.pixel(onB), whiteB);
+
+    // Mode 3 takes the picture off and shows the entity's own colour again.
+    ApplyRenderModeToEntities({dbA}, 3, 2);
+    EXPECT_EQ(stateOf(dbA), std::make_pair(3, false));
+    s_app->command(QStringLiteral("redrawall"));
+    EXPECT_FALSE(
+        blueish(grabUntil([&](const QImage& i) { return !blueish(i.pixel(onA)); }).pixel(onA)));
+
+    // New normals: one per corner of every triangle, averaged from the unit
+    // normals of the faces that meet there (the view normalises them), on
+    // the outer side of the faces they meet (the sample is a smooth closed
+    // surface).
+    QnDbEntity* entity = nullptr;
+    ASSERT_EQ(vydbOpenQnDbEntity(entity, dbA, WqDb::kForWrite), Ncad::eOk);
+    VyDbEntity::cast(entity)->GetGeNormal3dPtrArray()->removeAll(); // (the points leak)
+    VyDbEntity::cast(entity)->GetGeNormaIndexArray()->removeAll();
+    entity->close();
+    RecalcEntityNormals(dbA);
+    ASSERT_EQ(vydbOpenQnDbEntity(entity, dbA, WqDb::kForRead), Ncad::eOk);
+    auto* mesh = VyDbEntity::cast(entity);
+    ASSERT_NE(mesh, nullptr);
+    const VyDbPointPtrArray& points = *mesh->Get3dPtrArrayOriginal();
+    const VyDbPointPtrArray& normals = *mesh->GetGeNormal3dPtrArray();
+    const VyDbIndexPtrArray& faces = *mesh->GetGeFaceIndexArray();
+    const VyDbIndexPtrArray& normalFaces = *mesh->GetGeNormaIndexArray();
+    ASSERT_GT(faces.length(), 0);
+    ASSERT_EQ(normalFaces.length(), faces.length());
+    int agreeing = 0, corners = 0;
+    for (int f = 0; f < faces.length(); ++f) {
+        const tagGeIndex3& t = *faces[f];
+        const tagGeIndex3& n = *normalFaces[f];
+        const QnGePoint &p0 = *points[t.a], &p1 = *points[t.b], &p2 = *points[t.c];
+        const double ux = p1.x - p0.x, uy = p1.y - p0.y, uz = p1.z - p0.z;
+        const double vx = p2.x - p0.x, vy = p2.y - p0.y, vz = p2.z - p0.z;
+        const double fx = uy * vz - uz * vy, fy = uz * vx - ux * vz, fz = ux * vy - uy * vx;
+        for (int k : {n.a, n.b, n.c}) {
+            ASSERT_GE(k, 0);
+            ASSERT_LT(k, normals.length());
+            const QnGePoint& q = *normals[k];
+            const double length = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z);
+            EXPECT_GT(length, 0.3);
+            EXPECT_LT(length, 1 + 1e-9);
+            ++corners;
+            agreeing += q.x * fx + q.y * fy + q.z * fz > 0;
+        }
+    }
+    entity->close();
+    EXPECT_GT(agreeing, corners * 95 / 100);
+    s_app->command(QStringLiteral("redrawall"));
+    EXPECT_NE(grabView().pixel(onA), before.pixel(2, 2));
 }
 
 TEST_F(ViewCommands, APictureIsDrapedOverAMeshByItsReferencePoints)
@@ -818,6 +922,12 @@ TEST_F(ViewCommands, APictureIsDrapedOverAMeshByItsReferencePoints)
     }
     EXPECT_FALSE(mesh->MaterialTextureTableRecordId().isNull());
     entity->close();
+    // The view shows the green picture over the first copy.
+    s_app->command(QStringLiteral("redrawall"));
+    auto green = [](QRgb c) { return qGreen(c) > 2 * qRed(c) && qGreen(c) > 2 * qBlue(c); };
+    const QPoint onA = middle(loA, hiA).toPoint();
+    const QRgb draped = grabUntil([&](const QImage& i) { return green(i.pixel(onA)); }).pixel(onA);
+    EXPECT_TRUE(green(draped)) << std::hex << draped;
 
     // Another mode gives the picture's material; an empty path in mode 5
     // takes the picture off again.
