@@ -254,6 +254,16 @@ public:
     // The number the longest leading part of the token forms (0 for none).
     static double parseDecimal(const char* token);
 
+    // The operation geometry as plain triangle lists of unshared vertices in
+    // ranges of at most the given number of triangles (0: one range of
+    // all), each recorded for the entity: the first range keeps the
+    // geometry, the others are new geometries beside it with its state.
+    // Per-vertex normals and coordinates follow the corners; stage 0 takes
+    // the pairs of texture unit 0 of the entity's material when it holds
+    // any. The ranges are filled side by side. False without a geometry of
+    // triangles (or, for several ranges, without its geode).
+    bool splitOperationGeometry(int32_t trianglesPerRange);
+
 private:
     // Makes the geometry the one later operations and the material act on.
     void setOperationGeometry(osg::Geometry* geometry);
@@ -310,10 +320,6 @@ private:
     void textureFileMesh(const std::vector<osg::Vec3d>& read, const std::vector<int64_t>& faces,
                          osg::Geometry* mesh);
     static constexpr double kFileMeshTextureScale = 10.0;
-    // The operation geometry as a plain triangle list of unshared vertices,
-    // with one triangle range recorded; false without a geometry of
-    // triangles.
-    bool splitOperationGeometry();
     // At the end of an entity: splits its operation geometry when the
     // entity asks for it, or on its first draw when it has no triangle
     // ranges to fill again.

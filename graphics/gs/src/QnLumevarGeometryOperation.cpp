@@ -1,6 +1,7 @@
 // What later operations do with the entity's operation geometry: move it
 // under a transform of its own, and split it into a plain triangle list
 // whose triangle ranges are handed to the entity at its end.
+#include <algorithm>
 #include <vector>
 
 #include <osg/Geode>
@@ -9,10 +10,13 @@
 
 #include "EntityAppearance.h"
 #include "QnDbEntity.h"
+#include "QnDbTextureUnit.h"
 #include "QnGeMatrix.h"
+#include "QnGsOsgMaterialTextureDraw.h"
 #include "QnGsOsgNode.h"
 #include "QnLumevarGeometry.h"
 #include "VyDbEntity.h"
+#include "WqArray.h"
 
 int QnLumevarGeometry::setTransform(const QnGeMatrix& matrix)
 {
@@ -77,11 +81,63 @@ osg::ref_ptr<ArrayT> atCorners(const osg::Array* array, size_t vertexCount,
 
 } // namespace
 
-bool QnLumevarGeometry::splitOperationGeometry()
+namespace {
+
+// One triangle range of the split: its geometry and the corners it takes.
+struct SplitRange {
+    osg::Geometry* geometry = nullptr;
+    size_t first = 0; // first triangle
+    size_t count = 0; // triangles
+};
+
+// The range's corners as unshared vertices 3k, 3k + 1, 3k + 2, with the
+// per-vertex normals and coordinate stages the whole geometry had, stage 0
+// taking the texture unit's pairs when it has them.
+void fillRange(const SplitRange& range, const std::vector<unsigned>& corners,
+               const osg::Vec3Array& vertices, const osg::Array* normals,
+               const std::vector<const osg::Array*>& stages, const WqArray<vec2d*>* unitPairs)
 {
-    // The operation geometry again as a plain triangle list whose triangles
-    // share no vertex, so that ranges of triangles can be addressed: one
-    // range over all of them, recorded for the entity.
+    const size_t n = vertices.size();
+    const std::vector<unsigned> mine(corners.begin() + std::ptrdiff_t(3 * range.first),
+                                     corners.begin() +
+                                         std::ptrdiff_t(3 * (range.first + range.count)));
+    osg::Geometry* geometry = range.geometry;
+    // Earlier primitive sets index the old vertices: they go.
+    geometry->removePrimitiveSet(0, geometry->getNumPrimitiveSets());
+    geometry->setVertexArray(atCorners<osg::Vec3Array>(&vertices, n, mine).get());
+    if (osg::ref_ptr<osg::Vec3Array> split = atCorners<osg::Vec3Array>(normals, n, mine))
+        geometry->setNormalArray(split.get(), osg::Array::BIND_PER_VERTEX);
+    else if (geometry->getNormalArray() &&
+             geometry->getNormalArray()->getBinding() == osg::Array::BIND_PER_VERTEX)
+        geometry->setNormalArray(nullptr);
+    for (unsigned stage = 0; stage < stages.size(); ++stage)
+        geometry->setTexCoordArray(stage, atCorners<osg::Vec2Array>(stages[stage], n, mine).get());
+    if (unitPairs && !unitPairs->isEmpty()) {
+        // The unit holds one pair per point, and the points are the
+        // geometry's vertices: each corner takes its point's pair.
+        osg::ref_ptr<osg::Vec2Array> pairs = new osg::Vec2Array(mine.size());
+        for (size_t k = 0; k < mine.size(); ++k) {
+            const int point = int(mine[k]);
+            if (point < unitPairs->length() && (*unitPairs)[point])
+                (*pairs)[k] =
+                    osg::Vec2(float((*unitPairs)[point]->x), float((*unitPairs)[point]->y));
+        }
+        geometry->setTexCoordArray(0, pairs.get(), osg::Array::BIND_PER_VERTEX);
+    }
+    osg::ref_ptr<osg::DrawElementsUInt> triangles = new osg::DrawElementsUInt(GL_TRIANGLES);
+    triangles->reserve(mine.size());
+    for (size_t i = 0; i < mine.size(); ++i)
+        triangles->push_back(unsigned(i));
+    geometry->addPrimitiveSet(triangles.get());
+    geometry->dirtyBound();
+}
+
+} // namespace
+
+bool QnLumevarGeometry::splitOperationGeometry(int32_t trianglesPerRange)
+{
+    // The operation geometry again as plain triangle lists whose triangles
+    // share no vertex, so that ranges of triangles can be addressed.
     osg::Geometry* geometry = m_operationGeometry.get();
     const auto* vertices =
         geometry ? dynamic_cast<const osg::Vec3Array*>(geometry->getVertexArray()) : nullptr;
@@ -97,37 +153,56 @@ bool QnLumevarGeometry::splitOperationGeometry()
             return false;
     if (corners.empty())
         return false;
+    const size_t total = corners.size() / 3;
+    const size_t perRange =
+        trianglesPerRange > 0 ? std::min(total, size_t(trianglesPerRange)) : total;
+    const size_t rangeCount = (total - 1) / perRange + 1;
+    if (rangeCount > 1 && geometry->getNumParents() == 0)
+        return false; // no geode to hold the other ranges
 
-    osg::ref_ptr<osg::Vec3Array> split = atCorners<osg::Vec3Array>(vertices, n, corners);
-    osg::ref_ptr<osg::Vec3Array> normals =
-        atCorners<osg::Vec3Array>(geometry->getNormalArray(), n, corners);
-    std::vector<osg::ref_ptr<osg::Vec2Array>> coordinates;
-    for (unsigned unit = 0; unit < geometry->getNumTexCoordArrays(); ++unit)
-        coordinates.push_back(
-            atCorners<osg::Vec2Array>(geometry->getTexCoordArray(unit), n, corners));
-    osg::ref_ptr<osg::DrawElementsUInt> triangles = new osg::DrawElementsUInt(GL_TRIANGLES);
-    triangles->reserve(corners.size());
-    for (size_t i = 0; i < corners.size(); ++i)
-        triangles->push_back(unsigned(i));
+    // The inputs stay as they are while the ranges are filled.
+    const osg::ref_ptr<const osg::Vec3Array> keepVertices = vertices;
+    const osg::ref_ptr<const osg::Array> normals = geometry->getNormalArray();
+    std::vector<osg::ref_ptr<const osg::Array>> keepStages;
+    std::vector<const osg::Array*> stages;
+    for (unsigned stage = 0; stage < geometry->getNumTexCoordArrays(); ++stage) {
+        keepStages.emplace_back(geometry->getTexCoordArray(stage));
+        stages.push_back(geometry->getTexCoordArray(stage));
+    }
+    QnDbTextureUnit* unit = nullptr;
+    const WqArray<vec2d*>* unitPairs =
+        m_textureDraw->textureUnitAt(0, unit) && unit ? unit->TextureCoordArray() : nullptr;
 
-    // Earlier primitive sets index the old vertices: they go.
-    geometry->removePrimitiveSet(0, geometry->getNumPrimitiveSets());
-    geometry->setVertexArray(split.get());
-    if (normals)
-        geometry->setNormalArray(normals.get(), osg::Array::BIND_PER_VERTEX);
-    else if (geometry->getNormalArray() &&
-             geometry->getNormalArray()->getBinding() == osg::Array::BIND_PER_VERTEX)
-        geometry->setNormalArray(nullptr);
-    for (unsigned unit = 0; unit < coordinates.size(); ++unit)
-        geometry->setTexCoordArray(unit, coordinates[unit].get());
-    geometry->addPrimitiveSet(triangles.get());
-    geometry->dirtyBound();
-
-    auto* record = new OperGeoRecord;
-    record->first.append(0);
-    record->first.append(int32_t(corners.size() / 3));
-    record->extra = geometry;
-    m_operationRecords.push_back(record);
+    // The first range keeps the geometry; every other one is a new geometry
+    // beside it with the same state. Geometries and records are made in
+    // range order before the ranges are filled side by side, so the scene
+    // and the records come out as a serial split makes them.
+    std::vector<SplitRange> ranges(rangeCount);
+    osg::Group* holder = rangeCount > 1 ? geometry->getParent(0) : nullptr;
+    osg::Geode* geode = holder ? holder->asGeode() : nullptr;
+    if (rangeCount > 1 && !geode)
+        return false;
+    for (size_t i = 0; i < rangeCount; ++i) {
+        SplitRange& range = ranges[i];
+        range.first = i * perRange;
+        range.count = std::min(total, (i + 1) * perRange) - range.first;
+        if (i == 0) {
+            range.geometry = geometry;
+        } else {
+            range.geometry = new osg::Geometry;
+            range.geometry->setStateSet(geometry->getStateSet());
+            geode->addDrawable(range.geometry);
+        }
+        auto* record = new OperGeoRecord;
+        record->first.append(int32_t(range.first));
+        record->first.append(int32_t(range.count));
+        record->extra = range.geometry;
+        m_operationRecords.push_back(record);
+    }
+    const long count = long(rangeCount);
+#pragma omp parallel for schedule(static)
+    for (long i = 0; i < count; ++i)
+        fillRange(ranges[size_t(i)], corners, *keepVertices, normals.get(), stages, unitPairs);
     return true;
 }
 
@@ -137,7 +212,7 @@ void QnLumevarGeometry::finishSlicing()
     if (!entity)
         return;
     if (entity->GetIsSliceGeom()) {
-        splitOperationGeometry();
+        splitOperationGeometry(0);
         entity->SetIsSliceGeom(false);
         return;
     }
@@ -150,7 +225,7 @@ void QnLumevarGeometry::finishSlicing()
     if (!node && parent)
         node = dynamic_cast<QnGsOsgNode*>(parent->gsNode());
     if (!rebuildOperationGeometries(node, entity)) {
-        splitOperationGeometry();
+        splitOperationGeometry(0);
         entity->SetIsSliceGeom(false);
     }
     entity->SetIsCalcRegenedTri(true);

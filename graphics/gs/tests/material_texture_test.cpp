@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 #include <utility>
+#include <algorithm>
 #include <vector>
 
 #include <osg/TexEnv>
@@ -207,9 +208,13 @@ TEST_F(MaterialTextureTest, MeshMappingPutsTheUnitsTextureAndCoordinatesOnTheMes
         EXPECT_NEAR(st.x(), (p.x() - 10) / 4, 1e-6) << p.x() << "," << p.y();
         EXPECT_NEAR(st.y(), (p.y() - 20) / 2, 1e-6) << p.x() << "," << p.y();
     }
-    // Stage 0 carries the (1, 0) the operation geometry starts with.
+    // The split at the entity's end gives stage 0 the pairs of unit 0 at
+    // every corner, in place of the (1, 0) the operation geometry starts
+    // with.
     ASSERT_NE(coordsOf(g, 0), nullptr);
-    EXPECT_EQ((*coordsOf(g, 0))[2], osg::Vec2(1, 0));
+    ASSERT_EQ(coordsOf(g, 0)->size(), corners.size());
+    for (size_t i = 0; i < corners.size(); ++i)
+        EXPECT_EQ((*coordsOf(g, 0))[i], corners[i].second) << i;
     auto* tex = dynamic_cast<osg::Texture2D*>(
         g->getStateSet()->getTextureAttribute(2, osg::StateAttribute::TEXTURE));
     ASSERT_NE(tex, nullptr);
@@ -619,6 +624,79 @@ TEST_F(MaterialTextureTest, FileMeshTakesPlanarCoordinatesOfUnitZeroPerVertex)
     const auto untextured = nodesOf<osg::Geometry>(geode->getParent(0));
     ASSERT_EQ(untextured.size(), 1u);
     EXPECT_EQ(untextured[0]->getTexCoordArray(0), nullptr);
+}
+
+TEST_F(MaterialTextureTest, SplitRangesTakeTheCornersAndTheFirstUnitsPairsInOrder)
+{
+    // A strip of 40 triangles (j, j + 1, j + 2) over 42 points; unit 0
+    // already holds the pair (j, -j) of point j.
+    DbObjectId id;
+    VyDbMaterialTextureTableRecord* record = materials->addMaterial(L"split", 0, 0, id);
+    QnDbTextureUnit* unit = materials->addUnit(record, texture);
+    std::vector<QnGePoint> points;
+    std::vector<int32_t> strip;
+    for (int j = 0; j < 42; ++j) {
+        points.emplace_back(j, j % 2, 0);
+        unit->TextureCoordArray()->append(new vec2d{double(j), double(-j)});
+    }
+    for (int j = 0; j < 40; ++j)
+        for (int k = 0; k < 3; ++k)
+            strip.push_back(j + k);
+    struct Case {
+        int32_t perRange;
+        std::vector<std::pair<int, int>> ranges; // first triangle, count
+    };
+    std::vector<std::pair<int, int>> threes;
+    for (int first = 0; first < 40; first += 3)
+        threes.emplace_back(first, std::min(3, 40 - first));
+    const Case cases[] = {{0, {{0, 40}}}, {3, threes}, {40, {{0, 40}}}, {100, {{0, 40}}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.perRange);
+        bool split = false;
+        TestShape* shape = nullptr;
+        shape = appendShape(
+            [&](QnGiWorldGeometry* g) {
+                const int built =
+                    g->texturedTriMesh(points.data(), 42, nullptr, strip.data(),
+                                       int32_t(strip.size()), 1.0, VyDbCmColor(255, 255, 255));
+                split = static_cast<QnLumevarGeometry*>(g)->splitOperationGeometry(c.perRange);
+                // Neither asked to slice nor to regenerate its triangles:
+                // no split of its own at the end.
+                shape->SetIsSliceGeom(false);
+                shape->SetIsCalcRegenedTri(true);
+                return built;
+            },
+            VyDbCmColor(255, 255, 255));
+        shape->MaterialTextureTableRecordId(id);
+        handOver();
+        ASSERT_TRUE(split);
+        const std::vector<void*>& records = *shape->GetEntityOperGeomMap();
+        ASSERT_EQ(records.size(), c.ranges.size());
+        osg::Geode* geode = entityGeodeOf(shape);
+        ASSERT_NE(geode, nullptr);
+        EXPECT_EQ(geode->getNumDrawables(), c.ranges.size());
+        for (size_t r = 0; r < records.size(); ++r) {
+            const auto* range = static_cast<const OperGeoRecord*>(records[r]);
+            ASSERT_EQ(range->first.length(), 2);
+            EXPECT_EQ(range->first[0], c.ranges[r].first) << r;
+            ASSERT_EQ(range->first[1], c.ranges[r].second) << r;
+            auto* g = static_cast<osg::Geometry*>(range->extra);
+            ASSERT_EQ(g->getVertexArray()->getNumElements(), size_t(3 * range->first[1])) << r;
+            const osg::Vec2Array* st = coordsOf(g, 0);
+            ASSERT_NE(st, nullptr);
+            ASSERT_EQ(st->size(), size_t(3 * range->first[1]));
+            ASSERT_EQ(g->getNumPrimitiveSets(), 1u);
+            for (int k = 0; k < 3 * range->first[1]; ++k) {
+                // Corner k of the range is corner 3 first + k of the strip.
+                const int point = strip[size_t(3 * range->first[0] + k)];
+                EXPECT_NEAR(worldVertex(g, unsigned(k)).x(), point, 1e-6);
+                EXPECT_NEAR(worldVertex(g, unsigned(k)).y(), point % 2, 1e-6);
+                EXPECT_EQ((*st)[size_t(k)], osg::Vec2(point, -point));
+                EXPECT_EQ(g->getPrimitiveSet(0)->index(unsigned(k)), unsigned(k));
+            }
+            EXPECT_EQ(g->getStateSet(), geode->getDrawable(0)->getStateSet());
+        }
+    }
 }
 
 TEST_F(MaterialTextureTest, ProjectedUnitsAndTheProjectedMeshTypeGenerateCoordinates)
