@@ -195,6 +195,7 @@ private:
     bool m_tempShowAll = false;
     std::vector<DbObjectId> m_tempShown;
     bool m_labelsShown = false;
-    DbObjectId m_sectionClip; // the clip entity while a section is on
+    DbObjectId m_sectionClip;                  // the clip entity while a section is on
+    class VyDbDatabase* m_sectionDb = nullptr; // the database that holds it
     int m_look = 219;
 };

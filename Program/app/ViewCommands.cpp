@@ -467,11 +467,19 @@ void shareViewScene(ModelView* view)
                                   [](CQnGpViewBaseUtils* u) { delete u; });
 }
 
-// The clip entity of a section, open for write; null when it is gone.
-VySpClipBox* openClip(const DbObjectId& id)
+VyDbDatabase* workingDatabase()
+{
+    DbHostApplicationServices* services = dbHostApplicationServices();
+    return services ? services->workingDatabase() : nullptr;
+}
+
+// The clip entity of a section, open for write; null when it is gone, also
+// with the database that held it (another one is at work now).
+VySpClipBox* openClip(const DbObjectId& id, VyDbDatabase* db)
 {
     QnDbEntity* entity = nullptr;
-    if (id.isNull() || vydbOpenQnDbEntity(entity, id, WqDb::kForWrite) != Ncad::eOk || !entity)
+    if (id.isNull() || !db || db != workingDatabase() ||
+        vydbOpenQnDbEntity(entity, id, WqDb::kForWrite) != Ncad::eOk || !entity)
         return nullptr;
     if (VySpClipBox* clip = VySpClipBox::cast(entity))
         return clip;
@@ -518,11 +526,10 @@ void MainFrame::startSection(const QString& kind)
         maximum = QnGePoint(centre[axis] + 1, 1, 1); // any other point: not degenerate
     }
     shareViewScene(m_view);
-    VySpClipBox* clip = openClip(m_sectionClip);
+    VySpClipBox* clip = openClip(m_sectionClip, m_sectionDb);
     bool added = false;
     if (!clip) {
-        DbHostApplicationServices* services = dbHostApplicationServices();
-        VyDbDatabase* db = services ? services->workingDatabase() : nullptr;
+        VyDbDatabase* db = workingDatabase();
         if (!db)
             return;
         clip = new VySpClipBox;
@@ -535,6 +542,7 @@ void MainFrame::startSection(const QString& kind)
             return;
         }
         m_sectionClip = id;
+        m_sectionDb = db;
     }
     if (!added) {
         // The clip's setters do not mark it changed; the redraw must see it.
@@ -551,7 +559,7 @@ void MainFrame::stopSection()
 {
     // The clip entity is drawn once more with its removal flag, which takes
     // the cut off the scene, and then leaves the database.
-    VySpClipBox* clip = openClip(m_sectionClip);
+    VySpClipBox* clip = openClip(m_sectionClip, m_sectionDb);
     if (!clip) {
         m_sectionClip = DbObjectId();
         return;
@@ -560,7 +568,7 @@ void MainFrame::stopSection()
     clip->SetDelFlag(true);
     clip->close();
     m_app->command(QStringLiteral("redrawall"));
-    if ((clip = openClip(m_sectionClip))) {
+    if ((clip = openClip(m_sectionClip, m_sectionDb))) {
         clip->erase();
         clip->close();
     }
