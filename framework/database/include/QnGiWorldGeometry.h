@@ -9,6 +9,8 @@
 // the graphics module travel as opaque pointers; texts and paths are wide
 // strings. Operations answer 1 (or a non-null pointer) when they built
 // something and 0 (null) otherwise unless said otherwise.
+// The triangle builders take a trailing wireframe flag: when it is non-zero
+// the geometry they add draws both faces as lines.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -186,7 +188,7 @@ public:
     virtual int sphere(const QnGePoint& centre, double radius) = 0;
     virtual int constrainedTriangles(const QnGePoint* points, int32_t pointCount,
                                      const int32_t* triangles, int32_t triangleCount,
-                                     const VyDbCmColor& color) = 0;
+                                     const VyDbCmColor& color, int32_t wireframe = 0) = 0;
     virtual void freeTriangleArrays(QnGePoint** points, int32_t** triangles) = 0;
     // Triangle mesh; value colouring through the shared colour scale.
     virtual int TriMesh(const QnGePoint* points, int32_t pointCount, const int32_t* indices,
@@ -197,26 +199,28 @@ public:
                                 int32_t indexCount, double scale, const VyDbCmColor& color) = 0;
     virtual int indexedTriangles(const QnGePoint* points, int32_t pointCount,
                                  const int32_t* indices, int32_t indexCount,
-                                 const VyDbCmColor& color) = 0;
+                                 const VyDbCmColor& color, int32_t wireframe = 0) = 0;
     virtual int constrainedMesh(const QnGePoint* points, int32_t pointCount,
                                 const int32_t* constraints, int32_t constraintCount,
-                                const VyDbCmColor& color) = 0;
+                                const VyDbCmColor& color, int32_t wireframe = 0) = 0;
     // Delaunay triangulation with constraint loops (loop sizes given).
     virtual int delaunayMesh(const QnGePoint* points, int32_t pointCount, const int32_t* loopSizes,
-                             int32_t loopCount, const VyDbCmColor& color) = 0;
+                             int32_t loopCount, const VyDbCmColor& color,
+                             int32_t wireframe = 0) = 0;
     virtual int delaunayTriangulate(const QnGePoint* points, int32_t pointCount,
-                                    const VyDbCmColor& color) = 0;
+                                    const VyDbCmColor& color, int32_t wireframe = 0) = 0;
     // Reuses a pooled geometry for the entity when the pool has it.
     virtual int useGeometryPool(const std::string& poolKey, int32_t poolIndex) = 0;
     // True while an entity node is being built.
     virtual bool hasNode() = 0;
     virtual int indexedMesh(const QnGePoint* points, int32_t pointCount, const int32_t* indices,
-                            int32_t indexCount, const VyDbCmColor& color) = 0;
+                            int32_t indexCount, const VyDbCmColor& color,
+                            int32_t wireframe = 0) = 0;
     // Triangles, three points each.
     virtual int trianglesFromPointers(const QnGePoint* const* points, int32_t count,
-                                      const VyDbCmColor& color) = 0;
+                                      const VyDbCmColor& color, int32_t wireframe = 0) = 0;
     virtual int trianglesFromPoints(const QnGePoint* points, int32_t count,
-                                    const VyDbCmColor& color) = 0;
+                                    const VyDbCmColor& color, int32_t wireframe = 0) = 0;
     virtual int drapeImage(const wchar_t* imagePath) = 0;
     virtual int setTextureImage(const wchar_t* imagePath) = 0;
     virtual int drapeImageAlong(const wchar_t* imagePath, const QnGeVector& direction,
@@ -237,10 +241,11 @@ public:
     virtual int repeatImageAcross(const wchar_t* imagePath, int32_t y, int32_t start,
                                   int32_t spacing, int32_t end) = 0;
     virtual int triangle(const QnGePoint& p1, const QnGePoint& p2, const QnGePoint& p3,
-                         const VyDbCmColor& color) = 0;
+                         const VyDbCmColor& color, int32_t wireframe = 0) = 0;
     virtual int triangleBack(const QnGePoint& p1, const QnGePoint& p2, const QnGePoint& p3,
-                             const VyDbCmColor& color) = 0;
-    virtual int triangleRecord(const QnGiTriangleRecord& triangle, const VyDbCmColor& color) = 0;
+                             const VyDbCmColor& color, int32_t wireframe = 0) = 0;
+    virtual int triangleRecord(const QnGiTriangleRecord& triangle, const VyDbCmColor& color,
+                               int32_t wireframe = 0) = 0;
     virtual int roadSegment(const QnGePoint* points, int32_t count, const QnGePoint& origin,
                             double width, const wchar_t* roadImage,
                             const wchar_t* railingImage) = 0;

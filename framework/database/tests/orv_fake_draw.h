@@ -158,8 +158,8 @@ public:
     int cone(const QnGePoint&, const QnGeVector&, double, double) override { return 0; }
     int cylinderMarker(const QnGePoint&, double) override { return 0; }
     int sphere(const QnGePoint&, double) override { return 0; }
-    int constrainedTriangles(const QnGePoint*, int32_t, const int32_t*, int32_t,
-                             const VyDbCmColor&) override
+    int constrainedTriangles(const QnGePoint*, int32_t, const int32_t*, int32_t, const VyDbCmColor&,
+                             int32_t) override
     {
         return 0;
     }
@@ -174,37 +174,45 @@ public:
     {
         return 0;
     }
-    int indexedTriangles(const QnGePoint*, int32_t, const int32_t*, int32_t,
-                         const VyDbCmColor&) override
+    int indexedTriangles(const QnGePoint*, int32_t, const int32_t*, int32_t, const VyDbCmColor&,
+                         int32_t) override
     {
         return 0;
     }
-    int constrainedMesh(const QnGePoint*, int32_t, const int32_t*, int32_t,
-                        const VyDbCmColor&) override
+    int constrainedMesh(const QnGePoint*, int32_t, const int32_t*, int32_t, const VyDbCmColor&,
+                        int32_t) override
     {
         return 0;
     }
-    int delaunayMesh(const QnGePoint*, int32_t, const int32_t*, int32_t,
-                     const VyDbCmColor&) override
+    int delaunayMesh(const QnGePoint*, int32_t, const int32_t*, int32_t, const VyDbCmColor&,
+                     int32_t) override
     {
         return 0;
     }
-    int delaunayTriangulate(const QnGePoint*, int32_t, const VyDbCmColor&) override { return 0; }
+    int delaunayTriangulate(const QnGePoint*, int32_t, const VyDbCmColor&, int32_t) override
+    {
+        return 0;
+    }
     int useGeometryPool(const std::string& key, int32_t index) override
     {
         note("useGeometryPool " + key + " " + std::to_string(index));
         return 0;
     }
     bool hasNode() override { return false; }
-    int indexedMesh(const QnGePoint*, int32_t, const int32_t*, int32_t, const VyDbCmColor&) override
+    int indexedMesh(const QnGePoint*, int32_t, const int32_t*, int32_t, const VyDbCmColor&,
+                    int32_t) override
     {
         return 0;
     }
-    int trianglesFromPointers(const QnGePoint* const*, int32_t, const VyDbCmColor&) override
+    int trianglesFromPointers(const QnGePoint* const*, int32_t, const VyDbCmColor&,
+                              int32_t) override
     {
         return 0;
     }
-    int trianglesFromPoints(const QnGePoint*, int32_t, const VyDbCmColor&) override { return 0; }
+    int trianglesFromPoints(const QnGePoint*, int32_t, const VyDbCmColor&, int32_t) override
+    {
+        return 0;
+    }
     int drapeImage(const wchar_t*) override { return 0; }
     int setTextureImage(const wchar_t*) override { return 0; }
     int drapeImageAlong(const wchar_t*, const QnGeVector&, const QnGePoint&) override { return 0; }
@@ -217,16 +225,20 @@ public:
     int pasteImage(const wchar_t*, int32_t, int32_t, int32_t) override { return 0; }
     int repeatImageDown(const wchar_t*, int32_t, int32_t, int32_t, int32_t) override { return 0; }
     int repeatImageAcross(const wchar_t*, int32_t, int32_t, int32_t, int32_t) override { return 0; }
-    int triangle(const QnGePoint&, const QnGePoint&, const QnGePoint&, const VyDbCmColor&) override
+    int triangle(const QnGePoint&, const QnGePoint&, const QnGePoint&, const VyDbCmColor&,
+                 int32_t) override
     {
         return 0;
     }
-    int triangleBack(const QnGePoint&, const QnGePoint&, const QnGePoint&,
-                     const VyDbCmColor&) override
+    int triangleBack(const QnGePoint&, const QnGePoint&, const QnGePoint&, const VyDbCmColor&,
+                     int32_t) override
     {
         return 0;
     }
-    int triangleRecord(const QnGiTriangleRecord&, const VyDbCmColor&) override { return 0; }
+    int triangleRecord(const QnGiTriangleRecord&, const VyDbCmColor&, int32_t) override
+    {
+        return 0;
+    }
     int roadSegment(const QnGePoint*, int32_t, const QnGePoint&, double, const wchar_t*,
                     const wchar_t*) override
     {

@@ -141,7 +141,8 @@ public:
     int cylinderMarker(const QnGePoint& point, double size) override;
     int sphere(const QnGePoint& centre, double radius) override;
     int constrainedTriangles(const QnGePoint* points, int32_t pointCount, const int32_t* triangles,
-                             int32_t triangleCount, const VyDbCmColor& color) override;
+                             int32_t triangleCount, const VyDbCmColor& color,
+                             int32_t wireframe = 0) override;
     void freeTriangleArrays(QnGePoint** points, int32_t** triangles) override;
     int TriMesh(const QnGePoint* points, int32_t pointCount, const int32_t* indices,
                 int32_t indexCount, int32_t colorMode, const double* fieldValues,
@@ -150,21 +151,23 @@ public:
                         const QnGePoint2d* texturePoints, const int32_t* indices,
                         int32_t indexCount, double scale, const VyDbCmColor& color) override;
     int indexedTriangles(const QnGePoint* points, int32_t pointCount, const int32_t* indices,
-                         int32_t indexCount, const VyDbCmColor& color) override;
+                         int32_t indexCount, const VyDbCmColor& color,
+                         int32_t wireframe = 0) override;
     int constrainedMesh(const QnGePoint* points, int32_t pointCount, const int32_t* constraints,
-                        int32_t constraintCount, const VyDbCmColor& color) override;
+                        int32_t constraintCount, const VyDbCmColor& color,
+                        int32_t wireframe = 0) override;
     int delaunayMesh(const QnGePoint* points, int32_t pointCount, const int32_t* loopSizes,
-                     int32_t loopCount, const VyDbCmColor& color) override;
-    int delaunayTriangulate(const QnGePoint* points, int32_t pointCount,
-                            const VyDbCmColor& color) override;
+                     int32_t loopCount, const VyDbCmColor& color, int32_t wireframe = 0) override;
+    int delaunayTriangulate(const QnGePoint* points, int32_t pointCount, const VyDbCmColor& color,
+                            int32_t wireframe = 0) override;
     int useGeometryPool(const std::string& poolKey, int32_t poolIndex) override;
     bool hasNode() override;
     int indexedMesh(const QnGePoint* points, int32_t pointCount, const int32_t* indices,
-                    int32_t indexCount, const VyDbCmColor& color) override;
+                    int32_t indexCount, const VyDbCmColor& color, int32_t wireframe = 0) override;
     int trianglesFromPointers(const QnGePoint* const* points, int32_t count,
-                              const VyDbCmColor& color) override;
-    int trianglesFromPoints(const QnGePoint* points, int32_t count,
-                            const VyDbCmColor& color) override;
+                              const VyDbCmColor& color, int32_t wireframe = 0) override;
+    int trianglesFromPoints(const QnGePoint* points, int32_t count, const VyDbCmColor& color,
+                            int32_t wireframe = 0) override;
     int drapeImage(const wchar_t* imagePath) override;
     int setTextureImage(const wchar_t* imagePath) override;
     int drapeImageAlong(const wchar_t* imagePath, const QnGeVector& direction,
@@ -181,10 +184,11 @@ public:
     int repeatImageAcross(const wchar_t* imagePath, int32_t y, int32_t start, int32_t spacing,
                           int32_t end) override;
     int triangle(const QnGePoint& p1, const QnGePoint& p2, const QnGePoint& p3,
-                 const VyDbCmColor& color) override;
+                 const VyDbCmColor& color, int32_t wireframe = 0) override;
     int triangleBack(const QnGePoint& p1, const QnGePoint& p2, const QnGePoint& p3,
-                     const VyDbCmColor& color) override;
-    int triangleRecord(const QnGiTriangleRecord& triangle, const VyDbCmColor& color) override;
+                     const VyDbCmColor& color, int32_t wireframe = 0) override;
+    int triangleRecord(const QnGiTriangleRecord& triangle, const VyDbCmColor& color,
+                       int32_t wireframe = 0) override;
     int roadSegment(const QnGePoint* points, int32_t count, const QnGePoint& origin, double width,
                     const wchar_t* roadImage, const wchar_t* railingImage) override;
     int road(const QnGePoint* centreLine, int32_t count, double width, const wchar_t* roadImage,
@@ -253,6 +257,9 @@ public:
                                      int* count = nullptr);
     // The number the longest leading part of the token forms (0 for none).
     static double parseDecimal(const char* token);
+    // A new state set of one polygon mode, both faces drawn as lines, as the
+    // geometry's state set in place of any it had.
+    static void makeWireframeStateSet(osg::Geometry* geometry);
 
     // The operation geometry as plain triangle lists of unshared vertices in
     // ranges of at most the given number of triangles (0: one range of
@@ -268,7 +275,11 @@ private:
     // Makes the geometry the one later operations and the material act on.
     void setOperationGeometry(osg::Geometry* geometry);
     // One triangle textured with unit 0 of the entity's material.
-    int texturedTriangle(const QnGePoint corners[3], const VyDbCmColor& color);
+    int texturedTriangle(const QnGePoint corners[3], const VyDbCmColor& color, int32_t wireframe);
+    unsigned drawableCount() const;
+    // After a builder that takes a wireframe flag: a non-zero flag gives the
+    // drawable it added at the index the wireframe state set; its result.
+    int wired(int built, unsigned drawable, int32_t wireframe);
     // After a builder: the material's units marked for projection drape
     // their images over the drawable it added at the index; its result.
     int withProjectedImages(int built, unsigned drawable);

@@ -153,27 +153,33 @@ int QnLumevarGeometry::ctmMesh(const wchar_t*) { return 1; }
 
 int QnLumevarGeometry::indexedMesh(const QnGePoint* points, int32_t pointCount,
                                    const int32_t* indices, int32_t indexCount,
-                                   const VyDbCmColor& color)
+                                   const VyDbCmColor& color, int32_t wireframe)
 {
-    return addIndexedMesh(points, pointCount, indices, indexCount, 0, &color);
+    const unsigned before = drawableCount();
+    return wired(addIndexedMesh(points, pointCount, indices, indexCount, 0, &color), before,
+                 wireframe);
 }
 
 int QnLumevarGeometry::indexedTriangles(const QnGePoint* points, int32_t pointCount,
                                         const int32_t* indices, int32_t indexCount,
-                                        const VyDbCmColor& color)
+                                        const VyDbCmColor& color, int32_t wireframe)
 {
-    const unsigned before = m_geode ? m_geode->getNumDrawables() : 0;
-    return withProjectedImages(addIndexedMesh(points, pointCount, indices, indexCount, 0, &color),
-                               before);
+    const unsigned before = drawableCount();
+    return withProjectedImages(
+        wired(addIndexedMesh(points, pointCount, indices, indexCount, 0, &color), before,
+              wireframe),
+        before);
 }
 
 int QnLumevarGeometry::constrainedTriangles(const QnGePoint* points, int32_t pointCount,
                                             const int32_t* triangles, int32_t triangleCount,
-                                            const VyDbCmColor& color)
+                                            const VyDbCmColor& color, int32_t wireframe)
 {
     if (triangleCount < 0 || triangleCount > INT32_MAX / 3)
         return 0;
-    return addIndexedMesh(points, pointCount, triangles, triangleCount * 3, 0, &color);
+    const unsigned before = drawableCount();
+    return wired(addIndexedMesh(points, pointCount, triangles, triangleCount * 3, 0, &color),
+                 before, wireframe);
 }
 
 int QnLumevarGeometry::TriMesh(const QnGePoint* points, int32_t pointCount, const int32_t* indices,
@@ -183,7 +189,7 @@ int QnLumevarGeometry::TriMesh(const QnGePoint* points, int32_t pointCount, cons
 }
 
 int QnLumevarGeometry::trianglesFromPointers(const QnGePoint* const* points, int32_t count,
-                                             const VyDbCmColor& color)
+                                             const VyDbCmColor& color, int32_t wireframe)
 {
     if (!points || count < 3)
         return 0;
@@ -197,11 +203,12 @@ int QnLumevarGeometry::trianglesFromPointers(const QnGePoint* const* points, int
             vertices->push_back(toLocal(*points[i + k]));
         }
     }
-    return addTriangles(vertices.get(), elements.get(), &color);
+    const unsigned before = drawableCount();
+    return wired(addTriangles(vertices.get(), elements.get(), &color), before, wireframe);
 }
 
 int QnLumevarGeometry::trianglesFromPoints(const QnGePoint* points, int32_t count,
-                                           const VyDbCmColor& color)
+                                           const VyDbCmColor& color, int32_t wireframe)
 {
     if (!points || count < 3)
         return 0;
@@ -212,29 +219,31 @@ int QnLumevarGeometry::trianglesFromPoints(const QnGePoint* points, int32_t coun
             elements->push_back(static_cast<unsigned>(vertices->size()));
             vertices->push_back(toLocal(points[i + k]));
         }
-    return addTriangles(vertices.get(), elements.get(), &color);
+    const unsigned before = drawableCount();
+    return wired(addTriangles(vertices.get(), elements.get(), &color), before, wireframe);
 }
 
 int QnLumevarGeometry::triangle(const QnGePoint& p1, const QnGePoint& p2, const QnGePoint& p3,
-                                const VyDbCmColor& color)
+                                const VyDbCmColor& color, int32_t wireframe)
 {
     const QnGePoint corners[3] = {p1, p2, p3};
-    return texturedTriangle(corners, color);
+    return texturedTriangle(corners, color, wireframe);
 }
 
 int QnLumevarGeometry::triangleBack(const QnGePoint& p1, const QnGePoint& p2, const QnGePoint& p3,
-                                    const VyDbCmColor& color)
+                                    const VyDbCmColor& color, int32_t wireframe)
 {
     const QnGePoint corners[3] = {p1, p3, p2};
-    return texturedTriangle(corners, color);
+    return texturedTriangle(corners, color, wireframe);
 }
 
-int QnLumevarGeometry::triangleRecord(const QnGiTriangleRecord& t, const VyDbCmColor& color)
+int QnLumevarGeometry::triangleRecord(const QnGiTriangleRecord& t, const VyDbCmColor& color,
+                                      int32_t wireframe)
 {
     const QnGePoint corners[3] = {QnGePoint(t.p1[0], t.p1[1], t.p1[2]),
                                   QnGePoint(t.p2[0], t.p2[1], t.p2[2]),
                                   QnGePoint(t.p3[0], t.p3[1], t.p3[2])};
-    return texturedTriangle(corners, color);
+    return texturedTriangle(corners, color, wireframe);
 }
 
 int QnLumevarGeometry::points(const QnGePoint* points, int32_t count)

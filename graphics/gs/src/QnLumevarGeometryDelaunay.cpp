@@ -35,7 +35,7 @@ int QnLumevarGeometry::addTopology(const Vask::CGeoTriangleTopology& mesh, const
 }
 
 int QnLumevarGeometry::delaunayTriangulate(const QnGePoint* points, int32_t pointCount,
-                                           const VyDbCmColor& color)
+                                           const VyDbCmColor& color, int32_t wireframe)
 {
     if (!points || pointCount < 2 || !m_geode)
         return 0;
@@ -47,12 +47,12 @@ int QnLumevarGeometry::delaunayTriangulate(const QnGePoint* points, int32_t poin
     if (!Vask::meshEngine().triangulatePoints(input, mesh))
         return 0;
     const unsigned before = m_geode->getNumDrawables();
-    return withProjectedImages(addTopology(mesh, color), before);
+    return withProjectedImages(wired(addTopology(mesh, color), before, wireframe), before);
 }
 
 int QnLumevarGeometry::delaunayMesh(const QnGePoint* points, int32_t pointCount,
                                     const int32_t* loopSizes, int32_t loopCount,
-                                    const VyDbCmColor& color)
+                                    const VyDbCmColor& color, int32_t wireframe)
 {
     // The free points come first, then the points of each constraint
     // polyline in turn; the loop sizes tell the polylines apart.
@@ -90,15 +90,18 @@ int QnLumevarGeometry::delaunayMesh(const QnGePoint* points, int32_t pointCount,
         return 0;
     Vask::CGeoTriangleTopology mesh;
     result.get(mesh);
-    return addTopology(mesh, color);
+    const unsigned before = m_geode->getNumDrawables();
+    return wired(addTopology(mesh, color), before, wireframe);
 }
 
 int QnLumevarGeometry::constrainedMesh(const QnGePoint* points, int32_t pointCount,
                                        const int32_t* constraints, int32_t constraintCount,
-                                       const VyDbCmColor& color)
+                                       const VyDbCmColor& color, int32_t wireframe)
 {
     // The triangles are given: each index triple of the list is one.
     if (pointCount < 2)
         return 0;
-    return addIndexedMesh(points, pointCount, constraints, constraintCount, 0, &color);
+    const unsigned before = drawableCount();
+    return wired(addIndexedMesh(points, pointCount, constraints, constraintCount, 0, &color),
+                 before, wireframe);
 }

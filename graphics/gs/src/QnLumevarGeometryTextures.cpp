@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include <osg/PolygonMode>
 #include <osg/CullFace>
 #include <osg/Depth>
 #include <osg/ShapeDrawable>
@@ -188,12 +189,37 @@ void QnLumevarGeometry::setOperationGeometry(osg::Geometry* geometry)
     materialTextureDraw()->setGeometry(geometry);
 }
 
-int QnLumevarGeometry::texturedTriangle(const QnGePoint corners[3], const VyDbCmColor& color)
+int QnLumevarGeometry::texturedTriangle(const QnGePoint corners[3], const VyDbCmColor& color,
+                                        int32_t wireframe)
 {
-    const unsigned before = m_geode ? m_geode->getNumDrawables() : 0;
-    const int built = trianglesFromPoints(corners, 3, color);
+    const unsigned before = drawableCount();
+    const int built = trianglesFromPoints(corners, 3, color, wireframe);
     if (built)
         materialTextureDraw()->applyTriangleTexture(m_geode->getDrawable(before)->asGeometry());
+    return built;
+}
+
+unsigned QnLumevarGeometry::drawableCount() const
+{
+    return m_geode ? m_geode->getNumDrawables() : 0;
+}
+
+void QnLumevarGeometry::makeWireframeStateSet(osg::Geometry* geometry)
+{
+    if (!geometry)
+        return;
+    // A state set of its own, replacing any the geometry had: whatever
+    // state a builder adds comes after it.
+    osg::ref_ptr<osg::StateSet> state = new osg::StateSet;
+    state->setAttribute(
+        new osg::PolygonMode(osg::PolygonMode::FRONT_AND_BACK, osg::PolygonMode::LINE));
+    geometry->setStateSet(state.get());
+}
+
+int QnLumevarGeometry::wired(int built, unsigned drawable, int32_t wireframe)
+{
+    if (built && wireframe != 0 && m_geode && drawable < m_geode->getNumDrawables())
+        makeWireframeStateSet(m_geode->getDrawable(drawable)->asGeometry());
     return built;
 }
 

@@ -3,12 +3,17 @@
 // where the plain triangulation would cross them, and survey coordinates.
 #include <array>
 #include <cmath>
+#include <functional>
+#include <string>
+#include <utility>
 #include <set>
 
 #include <osg/Geometry>
+#include <osg/PolygonMode>
 
 #include "GeoMeshEngine.h"
 #include "lumevar_test_support.h"
+#include "texture_test_support.h"
 
 namespace {
 
@@ -188,4 +193,80 @@ TEST_F(DelaunayMeshTest, ConstraintPolylinesStayEdgesOfTheMesh)
         VyDbCmColor());
     handOver();
     EXPECT_EQ(refused, std::vector<int>(4, 0));
+}
+
+TEST_F(DelaunayMeshTest, TriangleBuildersDrawInLinesWhenAskedForAWireframe)
+{
+    // Four points of a square with two triangles over them.
+    const QnGePoint square[4] = {{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}};
+    const QnGePoint* pointers[3] = {&square[0], &square[1], &square[2]};
+    const int32_t two[6] = {0, 1, 2, 0, 2, 3};
+    const int32_t loop[1] = {4};
+    const QnGiTriangleRecord record = {{0, 0, 0}, {2, 0, 0}, {2, 2, 0}};
+    const VyDbCmColor green(0, 128, 0);
+    using Build = std::function<int(QnGiWorldGeometry*, int32_t)>;
+    const std::pair<const char*, Build> builders[] = {
+        {"constrainedTriangles",
+         [&](QnGiWorldGeometry* g, int32_t w) {
+             return g->constrainedTriangles(square, 4, two, 2, green, w);
+         }},
+        {"indexedTriangles",
+         [&](QnGiWorldGeometry* g, int32_t w) {
+             return g->indexedTriangles(square, 4, two, 6, green, w);
+         }},
+        {"constrainedMesh",
+         [&](QnGiWorldGeometry* g, int32_t w) {
+             return g->constrainedMesh(square, 4, two, 6, green, w);
+         }},
+        {"delaunayMesh", [&](QnGiWorldGeometry* g,
+                             int32_t w) { return g->delaunayMesh(square, 4, loop, 1, green, w); }},
+        {"delaunayTriangulate",
+         [&](QnGiWorldGeometry* g, int32_t w) {
+             return g->delaunayTriangulate(square, 4, green, w);
+         }},
+        {"indexedMesh", [&](QnGiWorldGeometry* g,
+                            int32_t w) { return g->indexedMesh(square, 4, two, 6, green, w); }},
+        {"trianglesFromPointers",
+         [&](QnGiWorldGeometry* g, int32_t w) {
+             return g->trianglesFromPointers(pointers, 3, green, w);
+         }},
+        {"trianglesFromPoints",
+         [&](QnGiWorldGeometry* g, int32_t w) {
+             return g->trianglesFromPoints(square, 3, green, w);
+         }},
+        {"triangle",
+         [&](QnGiWorldGeometry* g, int32_t w) {
+             return g->triangle(square[0], square[1], square[2], green, w);
+         }},
+        {"triangleBack",
+         [&](QnGiWorldGeometry* g, int32_t w) {
+             return g->triangleBack(square[0], square[1], square[2], green, w);
+         }},
+        {"triangleRecord",
+         [&](QnGiWorldGeometry* g, int32_t w) { return g->triangleRecord(record, green, w); }},
+    };
+    for (const auto& [name, build] : builders) {
+        for (int32_t wire : {0, 1, 7}) {
+            SCOPED_TRACE(std::string(name) + " " + std::to_string(wire));
+            int result = -1;
+            const Build once = build;
+            TestShape* shape =
+                draw([once, wire](QnGiWorldGeometry* g) { return once(g, wire); }, result);
+            EXPECT_EQ(result, 1);
+            osg::Geode* geode = entityGeodeOf(shape);
+            ASSERT_NE(geode, nullptr);
+            ASSERT_EQ(geode->getNumDrawables(), 1u);
+            const osg::StateSet* state = geode->getDrawable(0)->getStateSet();
+            const auto* mode = state ? dynamic_cast<const osg::PolygonMode*>(
+                                           state->getAttribute(osg::StateAttribute::POLYGONMODE))
+                                     : nullptr;
+            if (wire == 0) {
+                EXPECT_EQ(mode, nullptr);
+                continue;
+            }
+            ASSERT_NE(mode, nullptr);
+            EXPECT_EQ(mode->getMode(osg::PolygonMode::FRONT), osg::PolygonMode::LINE);
+            EXPECT_EQ(mode->getMode(osg::PolygonMode::BACK), osg::PolygonMode::LINE);
+        }
+    }
 }

@@ -189,8 +189,8 @@ public:
         c.points.assign(p, p + count);
         return add(c);
     }
-    int triangle(const QnGePoint& a, const QnGePoint& b, const QnGePoint& c,
-                 const VyDbCmColor&) override
+    int triangle(const QnGePoint& a, const QnGePoint& b, const QnGePoint& c, const VyDbCmColor&,
+                 int32_t) override
     {
         return add({"triangle", {}, "", {a, b, c}});
     }

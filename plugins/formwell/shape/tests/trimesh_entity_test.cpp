@@ -47,14 +47,14 @@ public:
         return 1;
     }
     int delaunayMesh(const QnGePoint*, int32_t points, const int32_t* loops, int32_t loopCount,
-                     const VyDbCmColor&) override
+                     const VyDbCmColor&, int32_t) override
     {
         meshCalls.push_back("delaunayMesh " + std::to_string(points) + " " +
                             std::to_string(loopCount) + " " +
                             std::to_string(loopCount > 0 ? loops[0] : -1));
         return 7;
     }
-    int delaunayTriangulate(const QnGePoint*, int32_t points, const VyDbCmColor&) override
+    int delaunayTriangulate(const QnGePoint*, int32_t points, const VyDbCmColor&, int32_t) override
     {
         meshCalls.push_back("delaunayTriangulate " + std::to_string(points));
         return 1;
