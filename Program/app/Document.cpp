@@ -23,7 +23,9 @@
 #include <CGeDataTriMesh.h>
 #include <DbHostApplicationServices.h>
 #include <VyDbDatabase.h>
+#include <VyDbEntity.h>
 #include <VyDbOpen.h>
+#include <VySelectionSets.h>
 #include <VySpTriMesh.h>
 #include <vyplat/Paths.h>
 #include <vyplat/Text.h>
@@ -114,16 +116,10 @@ void Document::rebuildGuidIndex()
     });
 }
 
-void Document::replaceModel(ModelStore&& fresh, const std::wstring& treeXml)
+void Document::showNewModel(const std::wstring& treeXml)
 {
-    MainFrame* frame = m_app->mainFrame();
-    // Unload the current model, then take the new one.
-    frame->clearTree();
-    m_store.clear();
-    m_geology->clear();
-    for (MeshEntity& e : fresh.release())
-        m_store.add(std::move(e));
     // The tree names entities by GUID; ids were given anew.
+    MainFrame* frame = m_app->mainFrame();
     rebuildGuidIndex();
     m_app->setTreeEventsEnabled(false);
     if (!treeXml.empty()) {
@@ -133,6 +129,18 @@ void Document::replaceModel(ModelStore&& fresh, const std::wstring& treeXml)
     }
     m_app->setTreeEventsEnabled(true);
     m_app->command(QStringLiteral("redrawall"));
+}
+
+void Document::replaceModel(ModelStore&& fresh, const std::wstring& treeXml)
+{
+    MainFrame* frame = m_app->mainFrame();
+    // Unload the current model, then take the new one.
+    frame->clearTree();
+    m_store.clear();
+    m_geology->clear();
+    for (MeshEntity& e : fresh.release())
+        m_store.add(std::move(e));
+    showNewModel(treeXml);
 }
 
 bool Document::open(const QString& path)
@@ -158,8 +166,11 @@ bool Document::open(const QString& path)
         ok = openGeology(path);
     } else if (ext == L"vypx") {
         frame->showProgressDialog(QStringLiteral("正在打开模型...请稍候。"), true);
-        ok = openContainer(path, fresh, treeXml);
-        if (ok)
+        bool inDatabase = false;
+        ok = openContainer(path, fresh, treeXml, inDatabase);
+        if (ok && inDatabase)
+            adoptDatabase(treeXml);
+        else if (ok)
             replaceModel(std::move(fresh), treeXml);
     } else {
         // Short loads finish before the progress window would be worth showing.
@@ -191,10 +202,31 @@ bool Document::open(const QString& path)
     return ok;
 }
 
-bool Document::openContainer(const QString& path, ModelStore& fresh, std::wstring& treeXml)
+namespace {
+
+bool readWholeFile(const std::wstring& path, std::string& bytes)
+{
+    FILE* f = std::fopen(vyplat::toFsPath(path).c_str(), "rb");
+    if (!f)
+        return false;
+    char buffer[65536];
+    size_t n;
+    bytes.clear();
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+        bytes.append(buffer, n);
+    const bool ok = !std::ferror(f);
+    std::fclose(f);
+    return ok;
+}
+
+} // namespace
+
+bool Document::openContainer(const QString& path, ModelStore& fresh, std::wstring& treeXml,
+                             bool& inDatabase)
 {
     // Unpack into a new work folder; the open model stays until every
     // member has been read.
+    inDatabase = false;
     const std::wstring work = ws(m_app->tempFolder()) + L"BimWrokPath/~" + GetFileTitle(ws(path));
     DeleteFolderTree(work);
     std::vector<std::wstring> members;
@@ -210,24 +242,10 @@ bool Document::openContainer(const QString& path, ModelStore& fresh, std::wstrin
         fail(path, QStringLiteral("工程文件中缺少索引或模型数据。"));
         return false;
     }
-    m_app->mainFrame()->onProgressStatus(-2, 0, QStringLiteral("正在读取模型...请稍候。"));
-    if (!ReadMeshSet(members[1], fresh, error)) {
-        cleanup();
-        fail(path, qs(error));
-        return false;
-    }
-    FILE* f = std::fopen(vyplat::toFsPath(members[0]).c_str(), "rb");
     std::string bytes;
-    if (f) {
-        char buffer[65536];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-            bytes.append(buffer, n);
-        std::fclose(f);
-    }
-    treeXml = vyplat::utf8ToWide(bytes);
     std::vector<TreeItem> items;
-    if (!ParseItemTree(treeXml, items)) {
+    if (!readWholeFile(members[0], bytes) ||
+        !ParseItemTree(treeXml = vyplat::utf8ToWide(bytes), items)) {
         cleanup();
         fail(path, QStringLiteral("工程索引无法读取。"));
         return false;
@@ -235,9 +253,116 @@ bool Document::openContainer(const QString& path, ModelStore& fresh, std::wstrin
     // The tree of the project replaces the whole tree: its root carries a
     // category; the items go in as they are.
     treeXml = WriteItemTree(items, L"");
+    m_app->mainFrame()->onProgressStatus(-2, 0, QStringLiteral("正在读取模型...请稍候。"));
+    // The model member is the working database's own file; projects of the
+    // older layout hold the program's mesh set instead. The database takes
+    // the file only when it reads whole, so a failure leaves the model.
+    VyDbDatabase* db = database();
+    // The entities of the open model die with the database's old content:
+    // none may stay highlighted, or the view would keep drawing it.
+    DbObjectIdArray selected;
+    for (const DbObjectId& id : m_app->mainFrame()->selection())
+        selected.append(id);
+    if (db && !selected.isEmpty())
+        vyedSSFree(selected);
+    if (db && db->readFile(members[1].c_str(), WqDb::kForRead) == Ncad::eOk) {
+        inDatabase = true;
+    } else if (!ReadMeshSet(members[1], fresh, error)) {
+        cleanup();
+        fail(path, QStringLiteral("工程中的模型数据无法读取。"));
+        return false;
+    }
+    // The monitoring and construction data of the project become the
+    // working copies; a project without them leaves none behind.
+    const QString working[2] = {m_app->monitorDb(), m_app->constructionDb()};
+    for (int k = 0; k < 2; ++k) {
+        const std::wstring target = ws(working[k]);
+        const std::wstring unpacked = members.size() > size_t(2 + k) ? members[2 + k] : L"";
+        std::string data;
+        // The unpacker names them by kind: look for the working name.
+        const std::wstring name = work + (k == 0 ? L"/Monitor.db" : L"/Construction.db");
+        if (!target.empty() && readWholeFile(name, data))
+            vyplat::writeFileAtomically(target, data);
+        else if (!target.empty())
+            std::remove(vyplat::toFsPath(target).c_str());
+    }
     cleanup();
     m_app->mainFrame()->onProgressStatus(-1, 0);
     return true;
+}
+
+void Document::adoptDatabase(const std::wstring& treeXml)
+{
+    // The working database now holds the project's entities; the open
+    // model's entities went with its old content, so they are only
+    // forgotten. The program's own meshes come back into the model (they
+    // are published without a display name); every other entity stays the
+    // database's and leaves with the next model.
+    MainFrame* frame = m_app->mainFrame();
+    VyDbDatabase* db = database();
+    frame->clearTree();
+    m_published.clear();
+    m_store.clear();
+    std::vector<std::pair<CString, DbObjectId>> others;
+    std::vector<DbObjectId> all;
+    DbObjectIdArray highlighted;
+    std::vector<DbObjectId> readMeshes;
+    CollectAllEntityIds(all);
+    for (const DbObjectId& id : all) {
+        QnDbEntity* entity = nullptr;
+        if (vydbOpenQnDbEntity(entity, id, WqDb::kForRead) != Ncad::eOk || !entity)
+            continue;
+        CString guid, code, name, showName, typeCode;
+        if (const VyDbEntity* e = VyDbEntity::cast(entity)) {
+            e->GetBaseProperties(guid, code, name, showName, typeCode);
+            showName = e->GetEntShowName(); // as stored, without the name in its place
+        }
+        VySpTriMesh* mesh = VySpTriMesh::cast(entity);
+        CGeDataTriMesh data;
+        if (mesh && showName.IsEmpty() && mesh->GetGeDataTriMesh(data)) {
+            MeshEntity m;
+            m.guid = guid.GetString();
+            m.code = code.GetString();
+            m.name = name.GetString();
+            m.layer = entity->layer() ? entity->layer() : L"";
+            m.colour = static_cast<uint32_t>(mesh->GetEntColor());
+            m.visible = entity->visibility() == WqDb::kVisible;
+            for (int i = 0; i < data.points.length(); ++i) {
+                const CGeDataPoint3D* p = data.points[i];
+                m.vertices.insert(m.vertices.end(), {p->x, p->y, p->z});
+            }
+            for (int i = 0; i < data.indexes.length(); ++i) {
+                const CGeDataIndex3* t = data.indexes[i];
+                m.triangles.insert(m.triangles.end(),
+                                   {uint32_t(t->a), uint32_t(t->b), uint32_t(t->c)});
+            }
+            m_store.add(std::move(m));
+            readMeshes.push_back(id);
+        } else {
+            others.emplace_back(guid, id);
+        }
+        // A highlight saved with the project is no selection of this one.
+        if (entity->isHighlight())
+            highlighted.append(id);
+        entity->close();
+    }
+    if (!highlighted.isEmpty())
+        vyedSSFree(highlighted);
+    m_geology->adopt(db, others);
+    // The meshes read go and the model's meshes are published in their
+    // place, as after any open: the model owns what the database draws
+    // of them.
+    for (const DbObjectId& id : readMeshes) {
+        QnDbEntity* entity = nullptr;
+        if (vydbOpenQnDbEntity(entity, id, WqDb::kForWrite) == Ncad::eOk && entity) {
+            entity->erase();
+            entity->close();
+        }
+    }
+    m_publishedDb = db;
+    m_publishedRevision = ~uint64_t(0);
+    publishToDatabase();
+    showNewModel(treeXml);
 }
 
 bool Document::append(const QString& path, int placementMode)
@@ -269,16 +394,26 @@ bool Document::save(const QString& pathIn)
     const QString title = m_title.isEmpty() ? QFileInfo(path).completeBaseName() : m_title;
     const std::wstring indexFile =
         ws(folder + QStringLiteral("~") + title + QStringLiteral(".idx"));
-    const std::wstring meshFile = ws(folder + QStringLiteral("~") + title + QStringLiteral(".vym"));
+    const std::wstring dbFile = ws(folder + QStringLiteral("~") + title + QStringLiteral(".vyb"));
     std::wstring error;
+    // The database is saved as it is drawn: the model's meshes in step first.
+    publishToDatabase();
+    VyDbDatabase* db = database();
     bool ok = vyplat::writeFileAtomically(
         indexFile, vyplat::wideToUtf8(WriteItemTree(frame->treeItems(), L"CommonTree")));
     if (!ok)
         error = L"无法写入工程索引。";
-    ok = ok && WriteMeshSet(meshFile, m_store, error);
-    ok = ok && WriteProjectContainer(ws(path), {indexFile, meshFile}, error);
+    if (ok && (!db || db->saveAs(dbFile.c_str()) != Ncad::eOk)) {
+        ok = false;
+        error = L"无法写入模型数据。";
+    }
+    // Monitoring and construction data go in when they exist (the writer
+    // leaves out a missing or empty file).
+    ok = ok && WriteProjectContainer(
+                   ws(path),
+                   {indexFile, dbFile, ws(m_app->monitorDb()), ws(m_app->constructionDb())}, error);
     std::remove(vyplat::toFsPath(indexFile).c_str());
-    std::remove(vyplat::toFsPath(meshFile).c_str());
+    std::remove(vyplat::toFsPath(dbFile).c_str());
     frame->onProgressStatus(-1, 0);
     if (!ok) {
         m_lastError = QStringLiteral("无法保存文件“%1”：\n%2").arg(path, qs(error));

@@ -69,7 +69,13 @@ signals:
 
 private:
     orvista::LoadResult runLoader(orvista::ModelStore& target, const QString& path, int mode);
-    bool openContainer(const QString& path, orvista::ModelStore& fresh, std::wstring& treeXml);
+    // Unpacks and reads a project: inDatabase when its model went into the
+    // working database, else (older projects) into fresh.
+    bool openContainer(const QString& path, orvista::ModelStore& fresh, std::wstring& treeXml,
+                       bool& inDatabase);
+    void adoptDatabase(const std::wstring& treeXml);
+    // The model just taken in: its GUIDs indexed, its tree shown, drawn.
+    void showNewModel(const std::wstring& treeXml);
     void replaceModel(orvista::ModelStore&& fresh, const std::wstring& treeXml);
     void fail(const QString& path, const QString& reason);
     void rebuildGuidIndex();

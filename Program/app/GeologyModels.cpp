@@ -7,6 +7,7 @@
 #include "DbHostApplicationServices.h"
 #include "QnDbEntity.h"
 #include "VyDbOpen.h"
+#include "orvista/Utilities.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -139,6 +140,20 @@ void GeologyModels::clear()
     if (m_database && dbHostApplicationServices()->workingDatabase() == m_database)
         erase(all);
     forgetDatabase();
+}
+
+void GeologyModels::adopt(VyDbDatabase* database,
+                          const std::vector<std::pair<CString, DbObjectId>>& entities)
+{
+    forgetDatabase();
+    m_database = database;
+    for (const auto& entry : entities) {
+        m_entities.push_back(entry.second);
+        // An entity without a GUID is still erased with the model.
+        const CString key =
+            entry.first.IsEmpty() ? CString(orvista::NewGuidString().c_str()) : entry.first;
+        m_host.guids[key] = entry.second;
+    }
 }
 
 void GeologyModels::forgetDatabase()

@@ -27,6 +27,9 @@ public:
     void clear();
     // The database went away with the framework: only forget.
     void forgetDatabase();
+    // Takes the entities of a database read from a project as the geology
+    // models' own (by GUID), so that they leave with the next model.
+    void adopt(VyDbDatabase* database, const std::vector<std::pair<CString, DbObjectId>>& entities);
 
     GeoShapeHost& host() { return m_host; }
     const std::vector<DbObjectId>& entities() const { return m_entities; }

@@ -53,6 +53,7 @@ public:
     QString tempFolder() const { return m_tempFolder; }
     QString roamFolder() const { return m_roamFolder; }
     // The project's construction database in the work folder.
+    QString monitorDb() const { return m_monitorDb; }
     QString constructionDb() const { return m_constructionDb; }
     QString helpFile() const { return m_helpFile; }
     QString coordName() const { return m_coordName; }

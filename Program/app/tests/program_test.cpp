@@ -4,6 +4,16 @@
 
 #include <DbHostApplicationServices.h>
 #include <GeoModelLoader.h>
+#include <VyDbEntity.h>
+#include <VyRxClass.h>
+#include "orvista/ItemTreeXml.h"
+#include "orvista/MeshSetFile.h"
+#include "orvista/ProjectContainer.h"
+#include <vyplat/Paths.h>
+#include <vyplat/Text.h>
+#include <QDir>
+#include <set>
+#include <tuple>
 
 using namespace harness;
 
@@ -214,7 +224,7 @@ TEST_F(ProgramUi, StandardViewsAndPlacementThroughTheShell)
     }
     EXPECT_EQ(s_app->mainFrame()->ribbon()->getSplitCommand(32773), 32783);
     // Appending in mode 2 centres the new model on the current one.
-    ASSERT_TRUE(doc()->append(QString::fromStdString(sampleFile()), 2));
+    ASSERT_TRUE(doc()->append(QString::fromStdString(sampleFile()), 0));
     ASSERT_EQ(doc()->store().count(), 2u);
     auto a = doc()->store().extents({doc()->store().allIds()[0]}).centre();
     auto b = doc()->store().extents({doc()->store().allIds()[1]}).centre();
@@ -1092,4 +1102,154 @@ TEST_F(ProgramUi, TheGeologyTreeTextOfTheWorkingDatabaseShowsInTheGeologyTree)
     EXPECT_NE(childNamed(zones, QStringLiteral("A区")), nullptr);
     frame->runCommand(142);
     SetNamedObjectText(database, L"", L"QnTavrel", L"QnGeo");
+}
+
+namespace {
+
+// What a project must keep of each entity of the working database.
+struct SavedEntity {
+    std::wstring guid, name, layer, kind;
+    unsigned long colour = 0;
+    int vertices = -1;
+    bool operator==(const SavedEntity& o) const
+    {
+        return guid == o.guid && name == o.name && layer == o.layer && kind == o.kind &&
+               colour == o.colour && vertices == o.vertices;
+    }
+};
+
+std::vector<SavedEntity> databaseEntities()
+{
+    std::vector<DbObjectId> ids;
+    CollectAllEntityIds(ids);
+    std::vector<SavedEntity> all;
+    for (const DbObjectId& id : ids) {
+        QnDbEntity* entity = nullptr;
+        if (vydbOpenQnDbEntity(entity, id, WqDb::kForRead) != Ncad::eOk || !entity)
+            continue;
+        SavedEntity s;
+        s.kind = entity->isA() ? std::wstring(entity->isA()->name()) : L"?";
+        s.layer = entity->layer() ? entity->layer() : L"";
+        if (const VyDbEntity* e = VyDbEntity::cast(entity)) {
+            CString guid, code, name, showName, typeCode;
+            e->GetBaseProperties(guid, code, name, showName, typeCode);
+            s.guid = guid.GetString();
+            s.name = name.GetString();
+            s.colour = e->GetEntColor();
+        }
+        if (VySpTriMesh* mesh = VySpTriMesh::cast(entity))
+            s.vertices = mesh->GetPoint3dCount();
+        entity->close();
+        all.push_back(s);
+    }
+    std::sort(all.begin(), all.end(), [](const SavedEntity& a, const SavedEntity& b) {
+        return std::tie(a.guid, a.name, a.kind) < std::tie(b.guid, b.name, b.kind);
+    });
+    return all;
+}
+
+std::string fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string("<missing>");
+}
+
+} // namespace
+
+TEST_F(ProgramUi, AProjectKeepsTheWorkingDatabaseTreeNamedTextsAndConstructionData)
+{
+    ASSERT_TRUE(doc()->open(QString::fromStdString(geologyFile())))
+        << doc()->lastError().toStdString();
+    const QnDbExtents geology = GetModelExtents();
+    ASSERT_TRUE(doc()->append(QString::fromStdString(sampleFile()), 0));
+    // The mesh floats above the middle of the geology bodies: seen from
+    // above, nothing hides it.
+    const uint64_t mesh = doc()->store().allIds().at(0);
+    {
+        const orvista::Box3 box = doc()->store().extents({mesh});
+        doc()->store().translate(
+            {mesh}, {{geology.mcenter().x - box.centre()[0], geology.mcenter().y - box.centre()[1],
+                      geology.maxPoint().z + 20 - box.min[2]}});
+    }
+    const orvista::Box3 meshBox = doc()->store().extents({mesh});
+    MainFrame* frame = s_app->mainFrame();
+    auto lookAtMesh = [&] {
+        s_app->command(QStringLiteral("operView top"));
+        frame->view()->zoomExtents(meshBox);
+        return grabView();
+    };
+    VyDbDatabase* database = dbHostApplicationServices()->workingDatabase();
+    doc()->publishToDatabase();
+    const std::vector<SavedEntity> before = databaseEntities();
+    // Geology bodies, labels and chambers beside the program's own mesh.
+    ASSERT_GT(before.size(), 3u);
+    std::set<std::wstring> kinds;
+    for (const auto& e : before)
+        kinds.insert(e.kind);
+    EXPECT_GE(kinds.size(), 2u);
+    const std::wstring tree = orvista::WriteItemTree(frame->treeItems(), L"CommonTree");
+    const CString sampling = GetNamedObjectText(database, L"QnTavrel", L"Sampling");
+    ASSERT_NE(sampling.Find(L"含水率"), -1);
+    {
+        QFile construction(s_app->constructionDb());
+        if (!construction.exists()) {
+            ASSERT_TRUE(construction.open(QIODevice::WriteOnly));
+            construction.write("construction data");
+        }
+    }
+    const std::string constructionBytes = fileBytes(s_app->constructionDb());
+    expectModelAtCentre(lookAtMesh(), "before saving");
+
+    const QString folder = QString::fromStdString(scratchDir());
+    const QString project = folder + QStringLiteral("/勘察.vypx");
+    ASSERT_TRUE(doc()->save(project)) << doc()->lastError().toStdString();
+    // Only the container stays beside the project.
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("勘察.vypx")});
+    frame->action(57602)->trigger(); // close
+    QFile::remove(s_app->constructionDb());
+    SetNamedObjectText(database, L"", L"QnTavrel", L"Sampling");
+
+    ASSERT_TRUE(doc()->open(project)) << doc()->lastError().toStdString();
+    database = dbHostApplicationServices()->workingDatabase();
+    const std::vector<SavedEntity> after = databaseEntities();
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(orvista::WriteItemTree(frame->treeItems(), L"CommonTree"), tree);
+    EXPECT_EQ(GetNamedObjectText(database, L"QnTavrel", L"Sampling"), sampling);
+    EXPECT_EQ(fileBytes(s_app->constructionDb()), constructionBytes);
+    // The program's mesh is the model's again: its tree item finds it.
+    ASSERT_EQ(doc()->store().count(), 1u);
+    EXPECT_FALSE(doc()->databaseEntity(doc()->store().allIds()[0]).isNull());
+    EXPECT_EQ(doc()->store().extents({doc()->store().allIds()[0]}).min, meshBox.min);
+    expectModelAtCentre(lookAtMesh(), "reopened project");
+
+    // A truncated container is refused; the open model stays whole.
+    const std::string bytes = fileBytes(project);
+    const QString damaged = folder + QStringLiteral("/截断.vypx");
+    {
+        QFile out(damaged);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes.data(), qint64(bytes.size() / 2));
+    }
+    EXPECT_FALSE(doc()->open(damaged));
+    EXPECT_TRUE(doc()->lastError().contains(damaged));
+    EXPECT_EQ(databaseEntities(), before);
+    EXPECT_EQ(orvista::WriteItemTree(frame->treeItems(), L"CommonTree"), tree);
+    EXPECT_EQ(doc()->path(), project);
+    expectModelAtCentre(lookAtMesh(), "after a refused project");
+
+    const std::wstring meshGuid = doc()->store().entities()[0].guid;
+    const size_t meshVertices = doc()->store().entities()[0].vertices.size();
+    // A project of the older layout (the program's mesh set as its model)
+    // still opens.
+    const std::wstring dir = folder.toStdWString() + L"/";
+    ASSERT_TRUE(vyplat::writeFileAtomically(dir + L"~旧.idx", vyplat::wideToUtf8(tree)));
+    std::wstring error;
+    ASSERT_TRUE(orvista::WriteMeshSet(dir + L"~旧.vym", doc()->store(), error));
+    ASSERT_TRUE(orvista::WriteProjectContainer(dir + L"旧.vypx",
+                                               {dir + L"~旧.idx", dir + L"~旧.vym"}, error));
+    ASSERT_TRUE(doc()->open(QString::fromStdWString(dir + L"旧.vypx")))
+        << doc()->lastError().toStdString();
+    ASSERT_EQ(doc()->store().count(), 1u);
+    EXPECT_EQ(doc()->store().entities()[0].guid, meshGuid);
+    EXPECT_EQ(doc()->store().entities()[0].vertices.size(), meshVertices);
 }

@@ -265,6 +265,15 @@ bool UnpackProjectContainer(const std::wstring& path, const std::wstring& workFo
     for (size_t i = 0; i < members.size(); ++i) {
         const ContainerMember& m = members[i];
         std::wstring name = i < 4 ? kWorkingNames[i] : plainName(m.name);
+        // A project with construction but no monitoring data holds the
+        // construction database second to last: its name tells.
+        if (i == 2 || i == 3) {
+            const std::wstring lower = ToLower(plainName(m.name));
+            if (lower == L"construction.db" || GetFileExtension(lower) == L"con")
+                name = kWorkingNames[3];
+            else if (lower == L"monitor.db" || GetFileExtension(lower) == L"mon")
+                name = kWorkingNames[2];
+        }
         if (m.reserved != 0 || m.length == 0 || name.empty()) {
             unpacked.push_back(std::wstring());
             continue;

@@ -37,7 +37,9 @@ bool ReadProjectContainer(const std::wstring& path, double& version,
 
 // Unpacks the members into workFolder, never outside it: members 0 to 3 take
 // the working names "Index.idx", "Geometry.vyb", "Monitor.db",
-// "Construction.db"; further members their own file name, reduced to a plain
+// "Construction.db" (the third and fourth by their recorded names when these
+// tell monitoring from construction data); further members their own file
+// name, reduced to a plain
 // name. On failure nothing unpacked stays. unpacked[i] is the path of member
 // i ("" when it was skipped).
 bool UnpackProjectContainer(const std::wstring& path, const std::wstring& workFolder,
