@@ -22,6 +22,7 @@
 
 #include <CGeDataTriMesh.h>
 #include <DbHostApplicationServices.h>
+#include <QnDbExtents.h>
 #include <VyDbDatabase.h>
 #include <VyDbEntity.h>
 #include <VyDbOpen.h>
@@ -85,6 +86,19 @@ LoadResult Document::runLoader(ModelStore& target, const QString& path, int mode
         deferred->ids = ids;
         deferred->singlePoint = single;
     };
+    // Geology bodies and the other entities outside the store count as the
+    // current model when the new one is placed.
+    if (&target == &m_store) {
+        const std::vector<DbObjectId>& others = m_geology->entities();
+        hooks.otherEntities = others.size();
+        const QnDbExtents box = GetEntitiesExtents(others);
+        if (!others.empty() && box.isValidExtends()) {
+            const QnGePoint lo = box.minPoint(), hi = box.maxPoint();
+            const double a[3] = {lo.x, lo.y, lo.z}, b[3] = {hi.x, hi.y, hi.z};
+            hooks.otherExtents.add(a);
+            hooks.otherExtents.add(b);
+        }
+    }
     LoadResult result;
     QEventLoop loop;
     BimLoadFile loader;

@@ -1253,3 +1253,33 @@ TEST_F(ProgramUi, AProjectKeepsTheWorkingDatabaseTreeNamedTextsAndConstructionDa
     EXPECT_EQ(doc()->store().entities()[0].guid, meshGuid);
     EXPECT_EQ(doc()->store().entities()[0].vertices.size(), meshVertices);
 }
+
+TEST_F(ProgramUi, AModelAppendedToAGeologyModelIsPlacedAgainstItsBodies)
+{
+    // The geology bodies are not in the program's own store, yet they are
+    // the current model: "自动-中心点" puts the new model's centre on theirs,
+    // and mode 1 lays it beside them on the +X side.
+    ASSERT_TRUE(doc()->open(QString::fromStdString(geologyFile())))
+        << doc()->lastError().toStdString();
+    const QnDbExtents geology = GetModelExtents();
+    ASSERT_TRUE(geology.isValidExtends());
+    ASSERT_TRUE(doc()->append(QString::fromStdString(sampleFile()), 2));
+    ASSERT_EQ(doc()->store().count(), 1u);
+    const uint64_t centred = doc()->store().allIds().at(0);
+    const orvista::Box3 box = doc()->store().extents({centred});
+    EXPECT_NEAR(box.centre()[0], geology.mcenter().x, 1e-6);
+    EXPECT_NEAR(box.centre()[1], geology.mcenter().y, 1e-6);
+    EXPECT_NEAR(box.centre()[2], geology.mcenter().z, 1e-6);
+
+    ASSERT_TRUE(doc()->append(QString::fromStdString(sampleFile()), 1));
+    ASSERT_EQ(doc()->store().count(), 2u);
+    uint64_t beside = doc()->store().allIds().at(0);
+    if (beside == centred)
+        beside = doc()->store().allIds().at(1);
+    const orvista::Box3 next = doc()->store().extents({beside});
+    EXPECT_GT(next.min[0], geology.maxPoint().x - 1e-6);
+    EXPECT_NEAR(next.centre()[1],
+                (box.min[1] < geology.minPoint().y ? box.min[1] : geology.minPoint().y) * 0.5 +
+                    (box.max[1] > geology.maxPoint().y ? box.max[1] : geology.maxPoint().y) * 0.5,
+                1e-6);
+}

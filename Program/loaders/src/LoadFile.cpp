@@ -110,8 +110,12 @@ LoadResult BimLoadFile::LoadFile(ModelStore& store, const std::wstring& path,
         if (hooks.command)
             hooks.command(word);
     };
-    const size_t earlierCount = store.count();
-    const Box3 current = store.extents();
+    const size_t earlierCount = store.count() + hooks.otherEntities;
+    Box3 current = store.extents();
+    if (hooks.otherEntities > 0 && hooks.otherExtents.valid) {
+        current.add(hooks.otherExtents.min.data());
+        current.add(hooks.otherExtents.max.data());
+    }
     LoadResult result;
     switch (ReaderForPath(path)) {
     case ReaderKind::Stl:

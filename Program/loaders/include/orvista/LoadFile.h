@@ -37,6 +37,11 @@ struct LoadHooks {
     std::function<void(const Box3& current, const Box3& added, const std::vector<uint64_t>& ids,
                        bool singlePoint)>
         manualPlacement;
+    // The rest of the working model that the store does not hold (geology
+    // bodies, labels, chambers): how many entities and their box. Placement
+    // measures the new entities against the whole model.
+    size_t otherEntities = 0;
+    Box3 otherExtents;
 };
 
 struct LoadResult {
