@@ -23,6 +23,9 @@ LUMEVAR_API void updateOsgNode(QnGsOsgNode* node);
 LUMEVAR_API void updateOsgNode(QnGsOsgNode* node, VyRxObject* object, osg::Node* sceneNode);
 LUMEVAR_API void applyLayerState(VyDbLayerTableRecord* layer, osg::Node* layerGroup);
 LUMEVAR_API void applyEntityState(QnGsOsgNode* node, QnDbEntity* entity, osg::Node* group);
+// The world matrix that places an entity: its shape-entity matrix, then its
+// heft matrix after its placeholder matrix.
+LUMEVAR_API QnGeMatrix entityPlacement(const VyDbEntity& entity);
 // Puts the shape-entity matrix times the combined matrix on the one
 // "QnTransEntity" transform below "Entitydeletegate"; 1 when set, else 0.
 LUMEVAR_API int setEntityTransformMatrix(osg::Node* group, const QnGeMatrix& shapeEntity,

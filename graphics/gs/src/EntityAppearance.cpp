@@ -61,11 +61,29 @@ void applyLayerState(VyDbLayerTableRecord* layer, osg::Node* layerGroup)
     }
 }
 
-int setEntityTransformMatrix(osg::Node* group, const QnGeMatrix& shapeEntity,
-                             const QnGeMatrix& combined)
+static QnGeMatrix placementOf(const QnGeMatrix& shapeEntity, const QnGeMatrix& combined)
 {
     QnGeMatrix target = shapeEntity;
     target.postMultBy(combined);
+    return target;
+}
+
+static QnGeMatrix combinedOf(const VyDbEntity& entity)
+{
+    QnGeMatrix combined = entity.GetVyDbHeftEntityMartix();
+    combined.preMultBy(entity.GetVyDbPlaceHolderEntityMartix());
+    return combined;
+}
+
+QnGeMatrix entityPlacement(const VyDbEntity& entity)
+{
+    return placementOf(entity.GetVyDbShapeEntityMartix(), combinedOf(entity));
+}
+
+int setEntityTransformMatrix(osg::Node* group, const QnGeMatrix& shapeEntity,
+                             const QnGeMatrix& combined)
+{
+    const QnGeMatrix target = placementOf(shapeEntity, combined);
     osg::Group* g = group ? group->asGroup() : nullptr;
     if (!g)
         return 0;
@@ -322,9 +340,7 @@ void applyEntityState(QnGsOsgNode* node, QnDbEntity* entity, osg::Node* groupNod
             }
         }
         // 2. Entity transform.
-        QnGeMatrix combined = mesh->GetVyDbHeftEntityMartix();
-        combined.preMultBy(mesh->GetVyDbPlaceHolderEntityMartix());
-        setEntityTransformMatrix(groupNode, mesh->GetVyDbShapeEntityMartix(), combined);
+        setEntityTransformMatrix(groupNode, mesh->GetVyDbShapeEntityMartix(), combinedOf(*mesh));
     }
     // 3. Geometry kept, triangles regrouped.
     if (entity->GetRegenButNoAllCreateGeometry()) {

@@ -191,6 +191,15 @@ bool QnGsOsgModel::add(QnGiDrawable* drawable)
         m_currentGroup->removeChild(m_currentGeode.get());
     osg::ref_ptr<OsgNodeUserData> data = new OsgNodeUserData(node);
     container->addChild(m_currentGroup);
+    // Placed as the appearance update places a filed entity, now that the
+    // group hangs below the scene origin; an unmoved entity keeps its plain
+    // group.
+    if (VyDbEntity* mesh = VyDbEntity::cast(drawable)) {
+        const QnGeMatrix placement = entityPlacement(*mesh);
+        if (!(placement == QnGeMatrix::kIdentity))
+            moveUnderEntityTransform(m_currentGroup.get(),
+                                     sceneLocalMatrix(m_currentGroup.get(), placement));
+    }
     data->setRelObj(m_currentGroup.get(), drawable);
     geometry->releaseLastNode();
     m_currentGroup = new osg::Group;

@@ -153,6 +153,9 @@ static osg::MatrixTransform* entityTransformOf(osg::Node* sceneNode)
     osg::Group* g0 = sceneNode ? sceneNode->asGroup() : nullptr;
     if (!g0 || g0->getNumChildren() == 0)
         return nullptr;
+    // A directly added entity carries its transform right below its group.
+    if (g0->getChild(0)->getName() == "QnTransEntity")
+        return dynamic_cast<osg::MatrixTransform*>(g0->getChild(0));
     osg::Group* g1 = g0->getChild(0)->asGroup();
     if (!g1 || g1->getNumChildren() == 0)
         return nullptr;

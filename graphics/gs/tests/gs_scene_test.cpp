@@ -1,9 +1,13 @@
 // The scene the graphics model builds from the database's pending changes:
 // the block, layer and entity groups, their user data and state, and how
 // modified, erased and re-layered entities move through it.
+#include <cmath>
+
+#include <osg/Geode>
 #include <osg/Geometry>
 #include <osg/Material>
 #include <osg/MatrixTransform>
+#include <osg/NodeVisitor>
 
 #include "LumevarClientSets.h"
 #include "NodeAppearance.h"
@@ -387,4 +391,141 @@ TEST_F(LumevarSceneTest, EmptyHandOversAnswerFalse)
     QnGsOsgModel rootless;
     EXPECT_FALSE(rootless.add(nullptr));
     EXPECT_FALSE(rootless.erase(nullptr));
+}
+
+namespace {
+
+// The first drawn vertex below an entity's group, in world coordinates:
+// taken through every transform above its geode, in double precision.
+osg::Vec3d firstWorldVertex(QnDbEntity* entity)
+{
+    struct Finder : osg::NodeVisitor {
+        Finder() : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN) {}
+        void apply(osg::Geode& geode) override
+        {
+            if (!found && geode.getNumDrawables() > 0)
+                found = &geode;
+        }
+        osg::Geode* found = nullptr;
+    } finder;
+    osg::Group* group = groupOf(entity);
+    if (!group)
+        return osg::Vec3d(NAN, NAN, NAN);
+    group->accept(finder);
+    if (!finder.found)
+        return osg::Vec3d(NAN, NAN, NAN);
+    const auto* v = static_cast<const osg::Vec3Array*>(
+        finder.found->getDrawable(0)->asGeometry()->getVertexArray());
+    const osg::MatrixList worlds = finder.found->getWorldMatrices();
+    const osg::Matrixd toWorld = worlds.empty() ? osg::Matrixd() : worlds.front();
+    return osg::Vec3d((*v)[0]) * toWorld;
+}
+
+// One 10 x 5 rectangle placed by its shape-entity matrix (a quarter turn
+// about z), then its placeholder and heft translations.
+struct PlacedBody {
+    osg::Vec3d corner;      // the rectangle's first point, in its own frame
+    osg::Vec3d placeholder; // translations
+    osg::Vec3d heft;
+    double boundsTolerance; // the box is read back in single precision
+};
+
+TestMesh* placedRectangle(const PlacedBody& body)
+{
+    auto* e = new TestMesh;
+    e->setRectangle(body.corner.x(), body.corner.y(), body.corner.z(), 10, 5);
+    e->setColor(VyDbCmColor(90, 90, 90));
+    QnGeMatrix turn; // row vectors: x goes to y, y to -x
+    turn(0, 0) = 0;
+    turn(0, 1) = 1;
+    turn(1, 0) = -1;
+    turn(1, 1) = 0;
+    QnGeMatrix placeholder, heft;
+    for (int k = 0; k < 3; ++k) {
+        placeholder(3, k) = body.placeholder[k];
+        heft(3, k) = body.heft[k];
+    }
+    e->SetVyDbShapeEntityMartix(turn);
+    e->SetVyDbPlaceHolderEntityMartix(placeholder);
+    e->SetVyDbHeftEntityMartix(heft);
+    return e;
+}
+
+} // namespace
+
+// After a database file is read its entities reach the scene through the
+// direct add, never through the appearance update: they must stand where
+// the update puts a filed entity.
+class LumevarPlacementTest : public LumevarSceneTest {
+protected:
+    void checkPlacement(const PlacedBody& body)
+    {
+        TestMesh* added = placedRectangle(body);
+        db->addWqDbEntity(added);
+        db->ClearArray(); // drawn as after reading a file
+        ASSERT_TRUE(model->add(added));
+        TestMesh* filed = placedRectangle(body);
+        db->addWqDbEntity(filed);
+        handOver(); // filed, then placed by the appearance update
+
+        // Hand computation: turn first, then both translations.
+        const osg::Vec3d shift = body.placeholder + body.heft;
+        const osg::Vec3d c = body.corner;
+        const osg::Vec3d expected(-c.y() + shift.x(), c.x() + shift.y(), c.z() + shift.z());
+        for (TestMesh* e : {added, filed}) {
+            const osg::Vec3d v = firstWorldVertex(e);
+            EXPECT_NEAR(v.x(), expected.x(), 1e-6);
+            EXPECT_NEAR(v.y(), expected.y(), 1e-6);
+            EXPECT_NEAR(v.z(), expected.z(), 1e-6);
+            // The turned rectangle spans 5 in x (towards -x) and 10 in y.
+            QnDbExtents box;
+            ASSERT_TRUE(e->gsNode()->bounds(box));
+            EXPECT_NEAR(box.minPoint().x, expected.x() - 5, body.boundsTolerance);
+            EXPECT_NEAR(box.maxPoint().x, expected.x(), body.boundsTolerance);
+            EXPECT_NEAR(box.minPoint().y, expected.y(), body.boundsTolerance);
+            EXPECT_NEAR(box.maxPoint().y, expected.y() + 10, body.boundsTolerance);
+            EXPECT_NEAR(box.minPoint().z, expected.z(), body.boundsTolerance);
+        }
+        // The entity transform sits right below the added group and is
+        // reset through the node like that of a filed entity.
+        osg::Group* group = groupOf(added);
+        ASSERT_NE(group, nullptr);
+        ASSERT_GT(group->getNumChildren(), 0u);
+        EXPECT_EQ(group->getChild(0)->getName(), "QnTransEntity");
+        auto* node = dynamic_cast<QnGsOsgNode*>(added->gsNode());
+        ASSERT_NE(node, nullptr);
+        node->resetTransform();
+        const osg::Vec3d unplaced = firstWorldVertex(added);
+        EXPECT_NEAR(unplaced.x(), c.x(), 1e-5);
+        EXPECT_NEAR(unplaced.y(), c.y(), 1e-5);
+    }
+};
+
+// A body in its own frame, carried to survey coordinates.
+TEST_F(LumevarPlacementTest, DirectlyAddedBodyIsCarriedToSurveyCoordinates)
+{
+    checkPlacement({{0, 0, 0}, {1, 2, 0}, {500000, 3500000, 12}, 0.5});
+}
+
+// A body drawn at survey coordinates, turned and carried back near where
+// it was: the local origin keeps the box precise.
+TEST_F(LumevarPlacementTest, DirectlyAddedBodyAtSurveyCoordinatesIsTurnedInPlace)
+{
+    checkPlacement({{500000.123, 3500000.456, 12.5}, {0.25, 0, -1}, {4000000, 3000000, 0}, 1e-5});
+}
+
+TEST_F(LumevarSceneTest, DirectlyAddedUnmovedEntityKeepsItsPlainGroup)
+{
+    TestMesh* e = appendRectangle(3, 4, 5, 1, 1, VyDbCmColor(1, 2, 3));
+    db->ClearArray();
+    ASSERT_TRUE(model->add(e));
+    osg::Group* group = groupOf(e);
+    ASSERT_NE(group, nullptr);
+    ASSERT_EQ(group->getNumChildren(), 2u); // geode and outline group only
+    EXPECT_NE(group->getChild(0)->getName(), "QnTransEntity");
+    EXPECT_NE(group->getChild(1)->getName(), "QnTransEntity");
+    const osg::Vec3d v = firstWorldVertex(e);
+    EXPECT_NEAR(v.x(), 3, 1e-6);
+    EXPECT_NEAR(v.y(), 4, 1e-6);
+    EXPECT_NEAR(v.z(), 5, 1e-6);
 }
