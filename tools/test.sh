@@ -36,10 +36,11 @@ run_tree() {
 run_tree "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 # VY_TEST_TREES=opt runs the optimised tree alone (a quick local check).
 [ "${VY_TEST_TREES:-all}" = "opt" ] && exit 0
-# The program's window tests load Qt's platform plugin, which leaves
-# allocations behind in a library unloaded at exit where no suppression can
-# name it: they run in the optimised tree only.
-VY_CTEST_EXCLUDE='^Program(Run|Ui)\.' \
+# The program's window tests (the main window and its view commands) load
+# Qt's platform plugin, which leaves allocations behind in a library unloaded
+# at exit where no suppression can name it: they run in the optimised tree
+# only.
+VY_CTEST_EXCLUDE='^Program(Run|Ui)\.|^ViewCommands\.' \
   run_tree "$root/build-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVY_SANITIZE=ON -DVY_BUILD_BENCH=OFF
 
 # The programs whose tests run threads (document workers, render requests,

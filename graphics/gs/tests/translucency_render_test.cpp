@@ -57,6 +57,9 @@ protected:
         dir.normalize();
         const osg::Vec3d up = std::fabs(dir.z()) > 0.99 ? osg::Vec3d(0, 1, 0) : osg::Vec3d(0, 0, 1);
         camera->setViewMatrixAsLookAt(centre + dir * distance, centre, up);
+        // The software GL driver builds and keeps pipeline variants for the
+        // two translucent passes while it draws; they are not ours to free.
+        LUMEVAR_GL_DRIVER_SCOPE;
         view.viewer->frame();
     }
 
