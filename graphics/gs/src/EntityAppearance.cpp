@@ -227,13 +227,19 @@ static bool rebuildFor(QnGsOsgNode* node, VyDbEntity* entity)
         osg::ref_ptr<osg::Geometry> geometry =
             static_cast<osg::Geometry*>(entity->GetEntityOperGeom());
         if (!geometry) {
-            geometry = new osg::Geometry;
+            // A range's geometry lives only in the scene: without a geode of
+            // the entity to hold it, the record keeps none (it would point at
+            // a freed geometry).
             osg::Group* g0 = node && node->osgNode() ? node->osgNode()->asGroup() : nullptr;
             osg::Group* g1 = g0 && g0->getNumChildren() > 0 ? g0->getChild(0)->asGroup() : nullptr;
             osg::Geode* geode =
                 g1 && g1->getNumChildren() > 0 ? g1->getChild(0)->asGeode() : nullptr;
-            if (geode)
-                geode->addDrawable(geometry);
+            if (!geode) {
+                record->extra = nullptr;
+                continue;
+            }
+            geometry = new osg::Geometry;
+            geode->addDrawable(geometry);
         }
         record->extra = geometry.get();
         // The entity's points are world coordinates; the geometry's are

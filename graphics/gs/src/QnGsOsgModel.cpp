@@ -33,6 +33,29 @@ void detachFromParents(osg::Node* node)
         node->getParent(0)->removeChild(node);
 }
 
+// The geometries an entity (and each of its sub-entities) addresses for
+// later operations live in its scene group: once the group is emptied or
+// gone they are freed, so the entity must not keep pointing at them.
+void forgetOperationGeometries(QnDbEntity* entity)
+{
+    auto forget = [](VyDbEntity* mesh) {
+        mesh->SetEntityOperGeom(nullptr);
+        mesh->SetEntityOperOutLineGeom(nullptr);
+        for (void* entry : *mesh->GetEntityOperGeomMap())
+            if (entry)
+                static_cast<OperGeoRecord*>(entry)->extra = nullptr;
+    };
+    VyDbEntity* mesh = VyDbEntity::cast(entity);
+    if (!mesh)
+        return;
+    forget(mesh);
+    WqArray<QnDbEntity*> subs;
+    mesh->GetSubEnts(&subs);
+    for (int i = 0; i < subs.length(); ++i)
+        if (VyDbEntity* sub = VyDbEntity::cast(subs[i]))
+            forget(sub);
+}
+
 osg::Group* childGroup(osg::Group* group, unsigned index)
 {
     return group && group->getNumChildren() > index ? group->getChild(index)->asGroup() : nullptr;
@@ -231,6 +254,7 @@ bool QnGsOsgModel::erase(QnGiDrawable* drawable)
             data->detach();
         scene->setUserData(nullptr);
     }
+    forgetOperationGeometries(QnDbEntity::cast(drawable));
     drawable->setGsNode(nullptr);
     delete node;
     return true;
@@ -415,6 +439,7 @@ bool QnGsOsgModel::DealSingleEntRelation(QnDbEntity* entity)
         return false;
     if (entity->isErase()) {
         clearErased(group);
+        forgetOperationGeometries(entity);
         return false;
     }
     fileEntity(entity, group);
@@ -500,6 +525,7 @@ bool QnGsOsgModel::DealEntArrRelation(WqArray<QnDbEntity*>& entities)
             continue;
         if (entity->isErase()) {
             clearErased(group);
+            forgetOperationGeometries(entity);
             continue;
         }
         fileEntity(entity, group);
