@@ -1,5 +1,7 @@
 #include "EntityAppearance.h"
 
+#include <set>
+
 #include <osg/Depth>
 #include <osg/Geode>
 #include <osg/MatrixTransform>
@@ -211,7 +213,59 @@ static osg::Vec3d sceneOriginAbove(osg::Node* node)
     return osg::Vec3d();
 }
 
-static bool rebuildFor(QnGsOsgNode* node, VyDbEntity* entity)
+// Whether the drawable is a geometry that draws triangles.
+static osg::Geometry* triangleGeometry(osg::Drawable* drawable)
+{
+    osg::Geometry* geometry = drawable ? drawable->asGeometry() : nullptr;
+    if (!geometry)
+        return nullptr;
+    for (unsigned i = 0; i < geometry->getNumPrimitiveSets(); ++i) {
+        const GLenum mode = geometry->getPrimitiveSet(i)->getMode();
+        if (mode == GL_TRIANGLES || mode == GL_TRIANGLE_STRIP || mode == GL_TRIANGLE_FAN)
+            return geometry;
+    }
+    return nullptr;
+}
+
+// The geometries given to triangle ranges in one rebuild, and the geodes
+// whose drawn triangles the ranges stand in for.
+struct RangeGeometries {
+    std::set<osg::Geometry*> taken;
+    std::set<osg::Geode*> geodes;
+};
+
+// The entity's drawn triangles hold the same triangles the ranges are filled
+// from: a range takes over the first drawn triangle geometry of the geode
+// that no range holds yet, and makes a new one only when none is left.
+static osg::ref_ptr<osg::Geometry> rangeGeometryIn(osg::Geode* geode, RangeGeometries& ranges)
+{
+    ranges.geodes.insert(geode);
+    for (unsigned i = 0; i < geode->getNumDrawables(); ++i) {
+        osg::Geometry* drawn = triangleGeometry(geode->getDrawable(i));
+        if (drawn && !ranges.taken.count(drawn)) {
+            ranges.taken.insert(drawn);
+            return drawn;
+        }
+    }
+    osg::ref_ptr<osg::Geometry> made = new osg::Geometry;
+    geode->addDrawable(made);
+    ranges.taken.insert(made.get());
+    return made;
+}
+
+// Drawn triangles no range took over would be drawn a second time beside
+// the ranges: they leave the geode.
+static void dropDrawnTriangles(const RangeGeometries& ranges)
+{
+    for (osg::Geode* geode : ranges.geodes)
+        for (unsigned i = geode->getNumDrawables(); i-- > 0;) {
+            osg::Geometry* drawn = triangleGeometry(geode->getDrawable(i));
+            if (drawn && !ranges.taken.count(drawn))
+                geode->removeDrawables(i);
+        }
+}
+
+static bool rebuildFor(QnGsOsgNode* node, VyDbEntity* entity, RangeGeometries& ranges)
 {
     std::vector<void*>& records = *entity->GetEntityOperGeomMap();
     if (records.empty())
@@ -238,8 +292,7 @@ static bool rebuildFor(QnGsOsgNode* node, VyDbEntity* entity)
                 record->extra = nullptr;
                 continue;
             }
-            geometry = new osg::Geometry;
-            geode->addDrawable(geometry);
+            geometry = rangeGeometryIn(geode, ranges);
         }
         record->extra = geometry.get();
         // The entity's points are world coordinates; the geometry's are
@@ -283,6 +336,15 @@ static bool rebuildFor(QnGsOsgNode* node, VyDbEntity* entity)
             }
         }
         geometry->setVertexArray(out);
+        // Per-vertex arrays of what the geometry drew before no longer match.
+        for (unsigned unit = 0; unit < geometry->getNumTexCoordArrays(); ++unit)
+            if (geometry->getTexCoordArray(unit) &&
+                geometry->getTexCoordArray(unit)->getNumElements() != out->size())
+                geometry->setTexCoordArray(unit, nullptr);
+        if (geometry->getColorArray() &&
+            geometry->getColorArray()->getBinding() == osg::Array::BIND_PER_VERTEX &&
+            geometry->getColorArray()->getNumElements() != out->size())
+            geometry->setColorArray(nullptr);
         if (geometry->getNumPrimitiveSets() > 0)
             geometry->setPrimitiveSet(0, elements);
         else
@@ -299,14 +361,18 @@ bool rebuildOperationGeometries(QnGsOsgNode* node, VyDbEntity* entity)
 {
     if (!entity)
         return false;
-    if (!entity->Get3dPtrArrayOriginal()->isEmpty())
-        return rebuildFor(node, entity);
-    WqArray<QnDbEntity*> subs;
-    entity->GetSubEnts(&subs);
+    RangeGeometries ranges;
     bool result = false;
-    for (int i = 0; i < subs.length(); ++i)
-        if (VyDbEntity* sub = VyDbEntity::cast(subs[i]))
-            result = rebuildFor(node, sub);
+    if (!entity->Get3dPtrArrayOriginal()->isEmpty()) {
+        result = rebuildFor(node, entity, ranges);
+    } else {
+        WqArray<QnDbEntity*> subs;
+        entity->GetSubEnts(&subs);
+        for (int i = 0; i < subs.length(); ++i)
+            if (VyDbEntity* sub = VyDbEntity::cast(subs[i]))
+                result = rebuildFor(node, sub, ranges);
+    }
+    dropDrawnTriangles(ranges);
     return result;
 }
 

@@ -45,6 +45,33 @@ int geometriesOutsideTheScene(QnDbEntity* entity, osg::Node* root)
     return outside;
 }
 
+// The geometries in the entity's scene group and the triangles they draw.
+struct DrawnTriangles {
+    int geometries = 0;
+    int triangles = 0;
+};
+
+DrawnTriangles drawnTriangles(QnDbEntity* entity)
+{
+    DrawnTriangles drawn;
+    auto* node = dynamic_cast<QnGsOsgNode*>(entity->gsNode());
+    if (!node || !node->osgNode())
+        return drawn;
+    for (osg::Geometry* g : nodesOf<osg::Geometry>(node->osgNode())) {
+        int triangles = 0;
+        for (unsigned i = 0; i < g->getNumPrimitiveSets(); ++i) {
+            const osg::PrimitiveSet* set = g->getPrimitiveSet(i);
+            if (set->getMode() == GL_TRIANGLES)
+                triangles += int(set->getNumIndices() / 3);
+        }
+        if (triangles > 0) {
+            ++drawn.geometries;
+            drawn.triangles += triangles;
+        }
+    }
+    return drawn;
+}
+
 } // namespace
 
 TEST_F(LumevarSceneTest, MeshesReadFromAFileAndErasedLeaveNothingToPick)
@@ -80,19 +107,28 @@ TEST_F(LumevarSceneTest, MeshesReadFromAFileAndErasedLeaveNothingToPick)
     for (int k = 0; k < read.length(); ++k)
         EXPECT_EQ(geometriesOutsideTheScene(read[k], root.get()), 0) << k;
 
-    // Drawn again as textured triangle meshes, as the mesh shapes draw.
-    for (int k = 0; k < read.length(); ++k) {
-        QnDbEntity* opened = nullptr;
-        ASSERT_EQ(vydbOpenQnDbEntity(opened, read[k]->objectId(), WqDb::kForWrite), Ncad::eOk);
-        auto* mesh = TestMesh::cast(opened);
-        ASSERT_NE(mesh, nullptr);
-        mesh->setRectangle(k * 5.0, 0, 0, 2, 2);
-        mesh->textured = true;
-        opened->close();
+    // Drawn again, as plain meshes and then as textured triangle meshes as
+    // the mesh shapes draw: the rebuilt range stands in for the triangles
+    // drawn, so a ray meets each rectangle once and its two triangles are
+    // drawn once.
+    for (bool textured : {false, true}) {
+        for (int k = 0; k < read.length(); ++k) {
+            QnDbEntity* opened = nullptr;
+            ASSERT_EQ(vydbOpenQnDbEntity(opened, read[k]->objectId(), WqDb::kForWrite), Ncad::eOk);
+            auto* mesh = TestMesh::cast(opened);
+            ASSERT_NE(mesh, nullptr);
+            mesh->setRectangle(k * 5.0, 0, 0, 2, 2);
+            mesh->textured = textured;
+            opened->close();
+        }
+        handOver();
+        EXPECT_EQ(pickAt(root.get(), 0.5, 1.5).size(), 1u) << textured;
+        EXPECT_EQ(pickAt(root.get(), 5.5, 1.5).size(), 1u) << textured;
+        for (int k = 0; k < read.length(); ++k) {
+            EXPECT_EQ(drawnTriangles(read[k]).geometries, 1) << textured << k;
+            EXPECT_EQ(drawnTriangles(read[k]).triangles, 2) << textured << k;
+        }
     }
-    handOver();
-    EXPECT_FALSE(pickAt(root.get(), 0.5, 1.5).empty());
-    EXPECT_FALSE(pickAt(root.get(), 5.5, 1.5).empty());
     for (int k = 0; k < read.length(); ++k)
         EXPECT_EQ(geometriesOutsideTheScene(read[k], root.get()), 0) << k;
 
