@@ -20,6 +20,7 @@
 #include <QnGeMatrix.h>
 #include <QnGsOsgNode.h>
 
+#include "GeoModelLoader.h"
 #include "orvista/GeoImageMapping.h"
 
 #include <vyplat/System.h>
@@ -112,22 +113,7 @@ int CollectEntityIdsOnLayer(std::vector<DbObjectId>& ids, const DbObjectId& laye
 
 DbObjectId GetOrCreateLayer(const CString& name)
 {
-    DbObjectId id;
-    VyDbDatabase* db = workingDatabase();
-    VyDbLayerTable* table = nullptr;
-    if (!db || db->getLayerTable(table, WqDb::kForWrite) != Ncad::eOk || !table)
-        return id;
-    if (table->getAt(name.GetString(), id, false) != Ncad::eOk || id.isNull()) {
-        auto* record = new VyDbLayerTableRecord();
-        record->setName(name.GetString());
-        record->setIsOff(false);
-        if (table->add(id, record) != Ncad::eOk) {
-            delete record;
-            id = DbObjectId();
-        }
-    }
-    table->close();
-    return id;
+    return GetOrCreateLayer(workingDatabase(), name);
 }
 
 DbObjectId FindLayerByName(const CString& name)
@@ -562,34 +548,11 @@ CString GetNamedObjectText(const CString& group, const CString& key, VyDbDatabas
 
 void BuildRockGradeColorMap(std::map<std::wstring, unsigned long>& grades)
 {
+    std::map<CString, unsigned long> colours;
+    BuildRockGradeColorMap(workingDatabase(), colours);
     grades.clear();
-    const DbObjectId layer = FindLayerByName(CString(L"围岩分级模型"));
-    if (layer.isNull())
-        return;
-    std::vector<DbObjectId> ids;
-    CollectEntityIdsOnLayer(ids, layer);
-    unsigned long colour = 0;
-    for (const DbObjectId& id : ids) {
-        QnDbEntity* entity = nullptr;
-        if (vydbOpenQnDbEntity(entity, id, WqDb::kForRead) != Ncad::eOk || !entity)
-            continue;
-        const VyDbEntity* e = VyDbEntity::cast(entity);
-        if (e)
-            colour = e->GetEntColor();
-        std::vector<CString> groups;
-        std::vector<std::vector<CString>> names, values;
-        if (e)
-            e->GetExtProperties(groups, names, values);
-        entity->close();
-        for (size_t g = 0; g < names.size(); ++g)
-            for (size_t k = 0; k < names[g].size(); ++k) {
-                if (names[g][k] != CString(L"围岩等级") || g >= values.size() ||
-                    k >= values[g].size() || values[g][k].IsEmpty())
-                    continue;
-                grades.emplace(std::wstring(values[g][k].GetString()), colour);
-                break;
-            }
-    }
+    for (const auto& grade : colours)
+        grades.emplace(std::wstring(grade.first.GetString()), grade.second);
 }
 
 DbObjectId CreateMaterialTexture(int mode, const CString& imagePath, double zoom)

@@ -172,6 +172,10 @@ ORVGEOLOGY_API CString BoreholeInfoGroupName(int layType);
 // 100, truncated, held to 0..100.
 ORVGEOLOGY_API unsigned short GeoTransparencyPercent(double stored);
 
+// The layer of the name in the database's layer table, added (switched on)
+// when missing; null when the table cannot be opened or the layer not added.
+ORVGEOLOGY_API DbObjectId GetOrCreateLayer(VyDbDatabase* db, const CString& name);
+
 // Named texts of a database: one text per key in the group's dictionary of
 // the named-objects dictionary. Reading creates nothing and answers "" for a
 // key never written; writing replaces the text (false without database).

@@ -305,9 +305,7 @@ void GeoModelLoader::Impl::discard()
     staged.clear();
 }
 
-namespace {
-
-DbObjectId getOrCreateLayer(VyDbDatabase* db, const CString& name)
+DbObjectId GetOrCreateLayer(VyDbDatabase* db, const CString& name)
 {
     DbObjectId id;
     VyDbLayerTable* table = nullptr;
@@ -326,8 +324,6 @@ DbObjectId getOrCreateLayer(VyDbDatabase* db, const CString& name)
     return id;
 }
 
-} // namespace
-
 void GeoModelLoader::Impl::commit(std::vector<DbObjectId>& newIds)
 {
     const auto t = Clock::now();
@@ -336,7 +332,7 @@ void GeoModelLoader::Impl::commit(std::vector<DbObjectId>& newIds)
     std::vector<DbObjectId> listed;
     for (Staged& s : staged) {
         if (!layers.count(s.layer))
-            layers[s.layer] = getOrCreateLayer(database, s.layer);
+            layers[s.layer] = GetOrCreateLayer(database, s.layer);
         VyDbEntity* e = s.entity;
         e->setLayer(layers[s.layer], 1, false);
         DbObjectId id;
