@@ -5,6 +5,7 @@
 #include "CGeoPointSets.h"
 #include "CGeoTriangle3d.h"
 #include "MeshEngineBridge.h"
+#include "../trimesh/trimesh_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include <cmath>
 
 using namespace Vask;
+using TrimeshFixtures::planArea;
 
 namespace {
 
@@ -25,16 +27,6 @@ struct WithEngine {
 CGeoPolyline3d square(double lo, double hi)
 {
     return CGeoPolyline3d({{lo, lo, 0}, {hi, lo, 0}, {hi, hi, 0}, {lo, hi, 0}, {lo, lo, 0}});
-}
-
-double planArea(const CGeoMeshTrangular3d& mesh)
-{
-    std::vector<CGeoTriangle3d> tris;
-    mesh.get(tris);
-    double a = 0.0;
-    for (const CGeoTriangle3d& t : tris)
-        a += 0.5 * ((t[1].x - t[0].x) * (t[2].y - t[0].y) - (t[2].x - t[0].x) * (t[1].y - t[0].y));
-    return a;
 }
 
 } // namespace

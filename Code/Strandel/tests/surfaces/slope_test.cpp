@@ -6,6 +6,7 @@
 #include "adapter_required.h"
 #include "GeoMeshEngine.h"
 #include "SlopeNodeGrid.h"
+#include "../trimesh/trimesh_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include <vector>
 
 using namespace Vask;
+using TrimeshFixtures::planArea;
 using P = CGeoPoint3d;
 
 namespace {
@@ -30,16 +32,6 @@ CGeoPolyline3d ring(const std::vector<P>& pts)
     CGeoPolyline3d line(pts);
     line.setClosed(true);
     return line;
-}
-
-double planArea(const CGeoMeshTrangular3d& mesh)
-{
-    std::vector<CGeoTriangle3d> tris;
-    mesh.get(tris);
-    double a = 0.0;
-    for (const CGeoTriangle3d& t : tris)
-        a += 0.5 * ((t[1].x - t[0].x) * (t[2].y - t[0].y) - (t[2].x - t[0].x) * (t[1].y - t[0].y));
-    return a;
 }
 
 double planLength(const CGeoPolyline3d& line)

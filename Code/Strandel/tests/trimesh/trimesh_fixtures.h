@@ -24,6 +24,18 @@ inline double terrainHeight(double x, double y)
     return 3.0 * std::sin(0.13 * x) + 2.0 * std::cos(0.07 * y) + 0.01 * x * y / 10.0;
 }
 
+// The signed plan area of a mesh's triangles (positive for faces turned
+// counter-clockwise seen from above), summed from their corners.
+inline double planArea(const Vask::CGeoMeshTrangular3d& mesh)
+{
+    std::vector<CGeoTriangle3d> tris;
+    mesh.get(tris);
+    double a = 0.0;
+    for (const CGeoTriangle3d& t : tris)
+        a += 0.5 * ((t[1].x - t[0].x) * (t[2].y - t[0].y) - (t[2].x - t[0].x) * (t[1].y - t[0].y));
+    return a;
+}
+
 // n x n cells of side `cell` from (x0, y0), two triangles per cell, facing up.
 inline std::vector<CGeoTriangle3d> terrain(int n, double cell = 1.0, double x0 = 0.0,
                                            double y0 = 0.0)
