@@ -36,14 +36,14 @@ run_tree() {
 run_tree "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 # VY_TEST_TREES=opt runs the optimised tree alone (a quick local check).
 [ "${VY_TEST_TREES:-all}" = "opt" ] && exit 0
-# The program's window tests (the main window and its view commands) load
-# Qt's platform plugin, which leaves allocations behind in a library unloaded
-# at exit where no suppression can name it: they run in the optimised tree
-# only.
 # Mesa's software renderer draws on worker threads of its own that live on
 # past a test's last frame; the leak checker's stop-the-world step can crash
 # on them at exit. In the sanitised trees it draws on the test's own thread.
 export LP_NUM_THREADS=0
+# The program's window tests (the main window and its view commands) load
+# Qt's platform plugin, which leaves allocations behind in a library unloaded
+# at exit where no suppression can name it: they run in the optimised tree
+# only.
 VY_CTEST_EXCLUDE='^Program(Run|Ui)\.|^ViewCommands\.' \
   run_tree "$root/build-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVY_SANITIZE=ON -DVY_BUILD_BENCH=OFF
 
