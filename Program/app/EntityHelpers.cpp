@@ -515,17 +515,7 @@ wchar_t* copyText(const CString& text)
 
 int SetNamedObjectText(const CString& text, const CString& group, const CString& key)
 {
-    VyDbDictionary* dict = openGroup(workingDatabase(), group);
-    if (!dict)
-        return 1;
-    if (VyDbXrecord* record = openRecord(dict, key, WqDb::kForWrite)) {
-        resbuf* chain = acutNewRb(5005);
-        chain->value.text = copyText(text);
-        record->setFromRbChain(*chain);
-        acutRelRb(chain);
-        record->close();
-    }
-    dict->close();
+    SetNamedObjectText(workingDatabase(), text, group, key);
     return 1;
 }
 
@@ -543,6 +533,66 @@ CString GetNamedObjectText(const CString& group, const CString& key, VyDbDatabas
         record->close();
     }
     dict->close();
+    return text;
+}
+
+int AppendEntityXDataText(const DbObjectId& id, const CString& application, const CString& text)
+{
+    QnDbObject* object = nullptr;
+    if (id.isNull() || vydbOpenQnDbObject(object, id, WqDb::kForWrite) != Ncad::eOk || !object)
+        return 0;
+    // The object's own buffers: a successful store detaches them, and then
+    // they are ours to free; a refused one leaves them in place.
+    resbuf* stored = object->xData(application.GetString());
+    resbuf* chain = nullptr;
+    if (stored) {
+        chain = vyCopyRbChain(stored);
+    } else {
+        acdbRegApp(application.GetString());
+        chain = acutNewRb(kResbufText);
+        chain->value.text = copyText(application);
+    }
+    resbuf* tail = chain;
+    while (tail && tail->next)
+        tail = tail->next;
+    resbuf* added = acutNewRb(kResbufText);
+    added->value.text = copyText(text);
+    if (tail)
+        tail->next = added;
+    else
+        chain = added;
+    object->upgradeOpen();
+    const bool kept = object->setXData(chain) == Ncad::eOk;
+    if (kept && stored)
+        acutRelRb(stored);
+    acutRelRb(chain);
+    object->close();
+    return kept ? 1 : 0;
+}
+
+bool GetEntityXDataText(const DbObjectId& id, const CString& application, CString& text)
+{
+    text = CString();
+    QnDbObject* object = nullptr;
+    if (id.isNull() || vydbOpenQnDbObject(object, id, WqDb::kForRead) != Ncad::eOk || !object)
+        return false;
+    const resbuf* chain = object->xData(application.GetString());
+    // Text items overwrite one another, so the last appended wins; the other
+    // codes below 1010 carry no value here and read as "".
+    for (const resbuf* p = chain; p; p = p->next) {
+        if (p->type == kResbufText)
+            text = p->value.text ? CString(p->value.text) : CString();
+        else if (p->type < 1010)
+            text = CString();
+    }
+    object->close();
+    return chain != nullptr;
+}
+
+CString GetEntityDocumentLink(const DbObjectId& id)
+{
+    CString text;
+    GetEntityXDataText(id, CString(L"DocumentLink"), text);
     return text;
 }
 

@@ -97,12 +97,23 @@ void RecalcEntityNormals(const DbObjectId& id);
 void SetEntityTextureImage(const DbObjectId& id, const CString& imagePath, double zoom);
 void SetEntityPhotoImage(const DbObjectId& id, const CString& imagePath, double zoom);
 
-// Texts kept by group and key in the database's named objects (the working
-// database unless one is given): the previous value is replaced; a key never
-// written reads "". Both always work on the working database's dictionary.
+// Texts kept by group and key in the named objects of the working database
+// (or, for the read, of the database given): the previous value is
+// replaced; a key never written reads "", and the read leaves the group and
+// an empty record of the key behind.
 int SetNamedObjectText(const CString& text, const CString& group, const CString& key);
 CString GetNamedObjectText(const CString& group, const CString& key,
                            VyDbDatabase* database = nullptr);
+
+// Appends a text to an object's extended data under the application (the
+// chain starts with the application's name); 0 when the object does not
+// open for write or the data cannot be stored, else 1.
+int AppendEntityXDataText(const DbObjectId& id, const CString& application, const CString& text);
+// The last text of an object's extended data under the application; false
+// (and "") when the object does not open or has none under that name.
+bool GetEntityXDataText(const DbObjectId& id, const CString& application, CString& text);
+// The documents attached to an entity, as the association pane wrote them.
+CString GetEntityDocumentLink(const DbObjectId& id);
 
 // Rock grade -> colour of the entities of the rock-class layer: the first
 // entity seen with a grade gives its colour.

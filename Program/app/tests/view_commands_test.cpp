@@ -36,6 +36,7 @@
 #include <VyEditorReactor.h>
 #include <VyRxClass.h>
 #include <VyRxDictionary.h>
+#include <resbuf.h>
 
 using namespace harness;
 
@@ -643,6 +644,31 @@ TEST_F(ViewCommands, EntityHelpersOverTheWorkingDatabase)
     EXPECT_EQ(GetEntityName(dbA), CString(L"Alpha-1"));
     EXPECT_EQ(GetEntityCode(dbA), CString(L"QX-1"));
     EXPECT_EQ(GetEntityName(DbObjectId()), CString());
+
+    // Extended data under one application: two appends a then b keep both
+    // and read b; another application and an object without it stay apart.
+    const CString link(L"DocumentLink");
+    EXPECT_EQ(AppendEntityXDataText(dbA, link, CString(L"a")), 1);
+    EXPECT_EQ(AppendEntityXDataText(dbA, link, CString(L"b")), 1);
+    EXPECT_EQ(AppendEntityXDataText(dbA, CString(L"Other"), CString(L"c")), 1);
+    CString text(L"stale");
+    EXPECT_TRUE(GetEntityXDataText(dbA, link, text));
+    EXPECT_EQ(text, CString(L"b"));
+    EXPECT_EQ(GetEntityDocumentLink(dbA), CString(L"b"));
+    {
+        QnDbObject* object = nullptr;
+        ASSERT_EQ(vydbOpenQnDbObject(object, dbA, WqDb::kForRead), Ncad::eOk);
+        const resbuf* chain = object->xData(link.GetString());
+        ASSERT_EQ(acutRbLength(chain), 2);
+        EXPECT_STREQ(chain->value.text, L"a");
+        object->close();
+    }
+    text = CString(L"stale");
+    EXPECT_FALSE(GetEntityXDataText(dbB, link, text));
+    EXPECT_TRUE(text.IsEmpty());
+    EXPECT_EQ(GetEntityDocumentLink(dbB), CString());
+    EXPECT_EQ(AppendEntityXDataText(DbObjectId(), link, CString(L"a")), 0);
+    EXPECT_FALSE(GetEntityXDataText(DbObjectId(), link, text));
 
     // Rock grades: the first entity of a grade gives its colour.
     doc()->store().find(a)->layer = L"围岩分级模型";

@@ -15,6 +15,7 @@
 
 #include "DbObjectId.h"
 #include "MyClient.h"
+#include "resbuf.h"
 #include "OrvandelixExport.h"
 
 class QnGsClient;
@@ -69,7 +70,9 @@ public:
     // Serialises opening objects by id with the hand-over of pending
     // changes. Lock order: documentMutex first, then this.
     std::recursive_mutex criticalSection;
-    std::wstring appName;
+    // The registered application name (acdbRegApp, acedGetAppName) while
+    // this is the current document.
+    wchar_t appName[kRegAppNameChars] = {};
     uintptr_t timerId = 0; // 0: no timer
     // The document mutex (acedGetCurrentMutex): every frame of the
     // graphics module and every hand-over run inside it.

@@ -1,6 +1,7 @@
 #include "VyRxClient.h"
 
 #include <chrono>
+#include <cwchar>
 #include <memory>
 
 #include "HostInternal.h"
@@ -95,7 +96,7 @@ void VyRxDocClient::reset()
     unhideSet.clear();
     winkSet.clear();
     unwinkSet.clear();
-    appName.clear();
+    std::wmemset(appName, 0, kRegAppNameChars);
 }
 
 void VyRxDocClient::start()
@@ -198,8 +199,22 @@ VyRxDocClient* VyRxClient::documentClient(const VyApDocument* document) const
     return it == m_docClients.end() ? nullptr : it->second;
 }
 
+namespace {
+
+// Where extended data finds its registered application: the field of the
+// current document's record.
+wchar_t* currentDocumentAppName()
+{
+    VyRxDocClient* client = vyCurrentDocClient();
+    return client ? client->appName : nullptr;
+}
+
+} // namespace
+
 VyRxDocClient* VyRxClient::createDocumentClient(VyApDocument* document)
 {
+    // Documents keep the registered application name.
+    vySetAppNameFieldProvider(&currentDocumentAppName);
     VyRxDocClient* client = new VyRxDocClient;
     client->start();
     std::lock_guard<std::mutex> lock(m_docClientsMutex);
