@@ -511,7 +511,7 @@ double VySpTriangle::GetArea() const
 int VySpTriangle::subWorldDraw(QnGiWorldDraw* draw)
 {
     if (QnGiWorldGeometry* g = formwell::geometryOf(draw))
-        g->triangle(m_points[0], m_points[1], m_points[2], color());
+        g->triangle(m_points[0], m_points[1], m_points[2], color(), m_lineMode);
     return 1;
 }
 

@@ -428,14 +428,15 @@ int VySpTriMesh::subWorldDraw(QnGiWorldDraw* draw)
             loops.push_back(line.length());
         }
         return geometry->delaunayMesh(points.data(), static_cast<int32_t>(points.size()),
-                                      loops.data(), static_cast<int32_t>(loops.size()), colour);
+                                      loops.data(), static_cast<int32_t>(loops.size()), colour,
+                                      m_lineMode);
     } else if (points.empty()) {
         return 0;
     } else if (!indices.empty()) {
         geometry->texturedTriMesh(points.data(), pointCount, nullptr, indices.data(), indexCount,
                                   m_textureScale, colour);
     } else if (m_pointIndexArray.isEmpty()) {
-        geometry->delaunayTriangulate(points.data(), pointCount, colour);
+        geometry->delaunayTriangulate(points.data(), pointCount, colour, m_lineMode);
     }
 
     formwell::drawEntityLabel(geometry, *this);

@@ -617,7 +617,13 @@ TEST_F(PrimitiveShapesTest, TriangleAreaDrawingAndRecord)
     const DrawCall* c = geometry.find("triangle");
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(c->points[2].z, 9.0);
+    EXPECT_EQ(c->numbers, (std::vector<double>{0}));
     t.IsLineMode(1);
+    geometry.drawn.clear();
+    t.worldDraw(&draw);
+    c = geometry.find("triangle");
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->numbers, (std::vector<double>{1})); // drawn as its outline
     const ByteVector bytes = streamOf(t);
     EXPECT_EQ(bytes, recordOf(t, 1, [](QnDbFileMemFiler& f) {
                   f.writePoint3d(QnGePoint(1, 2, 3));

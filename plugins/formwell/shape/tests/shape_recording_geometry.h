@@ -190,9 +190,9 @@ public:
         return add(c);
     }
     int triangle(const QnGePoint& a, const QnGePoint& b, const QnGePoint& c, const VyDbCmColor&,
-                 int32_t) override
+                 int32_t wireframe) override
     {
-        return add({"triangle", {}, "", {a, b, c}});
+        return add({"triangle", {double(wireframe)}, "", {a, b, c}});
     }
     int light(const QnGiLightRecord& l, const QnGeMatrix& m) override
     {

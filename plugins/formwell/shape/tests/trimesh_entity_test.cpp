@@ -47,16 +47,18 @@ public:
         return 1;
     }
     int delaunayMesh(const QnGePoint*, int32_t points, const int32_t* loops, int32_t loopCount,
-                     const VyDbCmColor&, int32_t) override
+                     const VyDbCmColor&, int32_t wireframe) override
     {
-        meshCalls.push_back("delaunayMesh " + std::to_string(points) + " " +
-                            std::to_string(loopCount) + " " +
-                            std::to_string(loopCount > 0 ? loops[0] : -1));
+        meshCalls.push_back(
+            "delaunayMesh " + std::to_string(points) + " " + std::to_string(loopCount) + " " +
+            std::to_string(loopCount > 0 ? loops[0] : -1) + " " + std::to_string(wireframe));
         return 7;
     }
-    int delaunayTriangulate(const QnGePoint*, int32_t points, const VyDbCmColor&, int32_t) override
+    int delaunayTriangulate(const QnGePoint*, int32_t points, const VyDbCmColor&,
+                            int32_t wireframe) override
     {
-        meshCalls.push_back("delaunayTriangulate " + std::to_string(points));
+        meshCalls.push_back("delaunayTriangulate " + std::to_string(points) + " " +
+                            std::to_string(wireframe));
         return 1;
     }
     int autoTransformText(const QnGePoint& p, const char* text, VyDbCmColor c, double size,
@@ -174,6 +176,8 @@ TEST_F(TriMeshEntityTest, RenderModesCallTheirWorldGeometry)
     for (double x : {0.0, 1.0, 2.0})
         pts.append(QnGePoint(x, x * x, 0));
     points.PointArray(pts);
+    // The line mode reaches the meshes the graphics module triangulates.
+    points.IsLineMode(1);
     points.worldDraw(&draw);
     WqArray<int> pairs;
     pairs.append(0);
@@ -194,7 +198,7 @@ TEST_F(TriMeshEntityTest, RenderModesCallTheirWorldGeometry)
 
     EXPECT_EQ(geometry.meshCalls,
               (std::vector<std::string>{"texturedTriMesh 4 6 40", "TriMesh 4 6 5 4",
-                                        "delaunayTriangulate 3", "delaunayMesh 5 1 2",
+                                        "delaunayTriangulate 3 1", "delaunayMesh 5 1 2 1",
                                         "texturedTriMesh 4 6 40", "autoTransformText body"}));
 }
 
