@@ -82,6 +82,20 @@ QnGeMatrix entityPlacement(const VyDbEntity& entity)
     return placementOf(entity.GetVyDbShapeEntityMartix(), combinedOf(entity));
 }
 
+// An entity drawn straight into its group (no "Entitydeletegate" below it)
+// holds its drawn children, or the one "QnTransEntity" over them, right
+// below its group: they follow the entity's matrices there. An unmoved one
+// keeps its plain group.
+static int placeDirectlyAddedGroup(osg::Group* group, const QnGeMatrix& target)
+{
+    if (!dynamic_cast<OsgNodeUserData*>(group->getUserData()) || group->getNumChildren() == 0)
+        return 0;
+    const bool placedBefore = group->getChild(0)->getName() == "QnTransEntity";
+    if (!placedBefore && target == QnGeMatrix::kIdentity)
+        return 0;
+    return moveUnderEntityTransform(group, sceneLocalMatrix(group, target));
+}
+
 int setEntityTransformMatrix(osg::Node* group, const QnGeMatrix& shapeEntity,
                              const QnGeMatrix& combined)
 {
@@ -99,7 +113,7 @@ int setEntityTransformMatrix(osg::Node* group, const QnGeMatrix& shapeEntity,
              g->getChild(0)->asGroup()->getChild(0)->getName() == "Entitydeletegate")
         delegate = g->getChild(0)->asGroup()->getChild(0)->asGroup();
     if (!delegate)
-        return 0;
+        return placeDirectlyAddedGroup(g, target);
     return moveUnderEntityTransform(delegate, sceneLocalMatrix(delegate, target));
 }
 

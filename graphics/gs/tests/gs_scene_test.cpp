@@ -529,3 +529,58 @@ TEST_F(LumevarSceneTest, DirectlyAddedUnmovedEntityKeepsItsPlainGroup)
     EXPECT_NEAR(v.y(), 4, 1e-6);
     EXPECT_NEAR(v.z(), 5, 1e-6);
 }
+
+// An entity drawn straight into the scene and moved afterwards (as the drag
+// handlers move it, through its user data): every part it drew moves with
+// it, whether it stood plain or already placed.
+TEST_F(LumevarSceneTest, DirectlyAddedEntityMovedLaterCarriesEveryDrawnPart)
+{
+    const double x0 = 500000, y0 = 3500000;
+    for (bool placedFirst : {false, true}) {
+        SCOPED_TRACE(placedFirst ? "placed when added" : "plain when added");
+        auto* e = new TestShape;
+        e->setColor(VyDbCmColor(200, 40, 40));
+        e->drawWith = [x0, y0](QnGiWorldGeometry* g) {
+            const QnGePoint corners[4] = {QnGePoint(x0, y0, 10), QnGePoint(x0 + 4, y0, 10),
+                                          QnGePoint(x0 + 4, y0 + 3, 10), QnGePoint(x0, y0 + 3, 10)};
+            const int32_t triangles[6] = {0, 1, 2, 0, 2, 3};
+            g->indexedMesh(corners, 4, triangles, 6, VyDbCmColor(200, 40, 40));
+            // A figure of its own geode and transform beside the mesh.
+            g->circle(QnGePoint(x0 + 10, y0 + 10, 10), QnGeVector(0, 0, 1), 2, true, 16);
+            return 1;
+        };
+        if (placedFirst)
+            e->SetVyDbHeftEntityMartix(translation(1, 2, 3));
+        db->addWqDbEntity(e);
+        db->ClearArray();
+        ASSERT_TRUE(model->add(e));
+        osg::Group* group = groupOf(e);
+        ASSERT_NE(group, nullptr);
+        const std::vector<osg::Geometry*> parts = nodesOf<osg::Geometry>(group);
+        ASSERT_GE(parts.size(), 2u);
+        std::vector<osg::Vec3d> before;
+        for (osg::Geometry* part : parts)
+            before.push_back(worldVertex(part, 0));
+
+        e->SetVyDbShapeEntityMartix(translation(10, -20, 0.5));
+        auto* data = dynamic_cast<OsgNodeUserData*>(group->getUserData());
+        ASSERT_NE(data, nullptr);
+        data->updateOsgNode();
+        ASSERT_EQ(nodesOf<osg::Geometry>(group), parts);
+        for (size_t i = 0; i < parts.size(); ++i) {
+            const osg::Vec3d after = worldVertex(parts[i], 0);
+            EXPECT_NEAR(after.x() - before[i].x(), 10, 1e-6) << "part " << i;
+            EXPECT_NEAR(after.y() - before[i].y(), -20, 1e-6) << "part " << i;
+            EXPECT_NEAR(after.z() - before[i].z(), 0.5, 1e-6) << "part " << i;
+        }
+
+        // Back to no move at all: every part stands where it was drawn.
+        e->SetVyDbShapeEntityMartix(QnGeMatrix::kIdentity);
+        e->SetVyDbHeftEntityMartix(QnGeMatrix::kIdentity);
+        data->updateOsgNode();
+        const osg::Vec3d drawn = worldVertex(parts[0], 0);
+        EXPECT_NEAR(drawn.x(), x0, 1e-6);
+        EXPECT_NEAR(drawn.y(), y0, 1e-6);
+        EXPECT_NEAR(drawn.z(), 10, 1e-6);
+    }
+}
