@@ -28,8 +28,13 @@ public:
     // (subtracted in double precision), the origin that every entity sharing
     // it draws below.
     void createMeshGeometry(const osg::Vec3d& origin);
-    // The origin the triangle geometry was built relative to.
+    // The origin the triangle geometry was built relative to. The outline
+    // is built relative to the same origin, and built again when the
+    // triangle geometry moves to another one, so the two stay together.
     const osg::Vec3d& meshOrigin() const { return m_meshOrigin; }
+    // Builds the outline with its points relative to the origin.
+    void createOutlineGeometry(const osg::Vec3d& origin);
+    const osg::Vec3d& outlineOrigin() const { return m_outlineOrigin; }
     // A triangle geometry of its own relative to the origin, not shared;
     // null with fewer than two points.
     osg::ref_ptr<osg::Geometry> meshGeometryAt(const osg::Vec3d& origin) const;
@@ -48,4 +53,5 @@ private:
     unsigned m_id = 0xFFFFFFFFu;
     WqArray<QnGePoint*> m_outlinePoints;
     osg::ref_ptr<osg::Geometry> m_outlineGeometry;
+    osg::Vec3d m_outlineOrigin;
 };

@@ -74,6 +74,8 @@ void QnLumevarMeshData::createMeshGeometry(const osg::Vec3d& origin)
         return;
     m_meshGeometry = geometry;
     m_meshOrigin = origin;
+    if (m_outlineGeometry && m_outlineOrigin != origin)
+        createOutlineGeometry(origin);
 }
 
 osg::ref_ptr<osg::Geometry> QnLumevarMeshData::meshGeometryAt(const osg::Vec3d& origin) const
@@ -113,7 +115,9 @@ osg::ref_ptr<osg::Geometry> QnLumevarMeshData::meshGeometryAt(const osg::Vec3d& 
     return geometry;
 }
 
-void QnLumevarMeshData::createOutlineGeometry()
+void QnLumevarMeshData::createOutlineGeometry() { createOutlineGeometry(m_meshOrigin); }
+
+void QnLumevarMeshData::createOutlineGeometry(const osg::Vec3d& origin)
 {
     m_outlinePoints.setLogicalLength(0);
     const int count = m_points.length();
@@ -130,7 +134,7 @@ void QnLumevarMeshData::createOutlineGeometry()
     geometry->setName("LineOutGeo");
     osg::ref_ptr<osg::Vec3Array> vertices = new osg::Vec3Array;
     for (int i = 0; i < m_outlinePoints.length(); ++i)
-        vertices->push_back(toVec3(m_outlinePoints[i]));
+        vertices->push_back(toVec3(m_outlinePoints[i], origin));
     geometry->setVertexArray(vertices);
     osg::StateSet* state = geometry->getOrCreateStateSet();
     state->setAttribute(new osg::LineWidth(2.0f));
@@ -138,6 +142,7 @@ void QnLumevarMeshData::createOutlineGeometry()
     for (int k = 0; k + 1 < m_outlinePoints.length(); k += 2)
         geometry->addPrimitiveSet(new osg::DrawArrays(GL_LINES, k, 2));
     m_outlineGeometry = geometry;
+    m_outlineOrigin = origin;
 }
 
 void* QnLumevarMeshData::geometry(int type)

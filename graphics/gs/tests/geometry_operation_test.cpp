@@ -103,6 +103,64 @@ TEST_F(LumevarSceneTest, PooledGeometryAtSurveyCoordinatesLandsAtItsWorldPositio
     }
 }
 
+// The marked-edge outline of a pooled mesh at survey coordinates lies
+// relative to the same scene origin as the shared triangles, whether it was
+// built before the mesh was drawn or after.
+TEST_F(LumevarSceneTest, PooledOutlineAtSurveyCoordinatesSharesTheSceneOrigin)
+{
+    const osg::Vec3d corners[3] = {
+        {500003.125, 3500004.5, 7.25}, {500005.5, 3500004.5, 7.25}, {500003.125, 3500006.75, 7.5}};
+    auto* mesh = new QnLumevarMeshData;
+    WqArray<QnGePoint> points;
+    WqArray<QnGePoint> normals;
+    for (const osg::Vec3d& c : corners) {
+        points.append(QnGePoint(c.x(), c.y(), c.z()));
+        normals.append(QnGePoint(0, 0, 1));
+    }
+    WqArray<int> indices;
+    for (int i : {0, 1, 2, 2, 0, 0}) // a triangle and the edge from point 2 to point 0
+        indices.append(i);
+    mesh->setData(points, normals, indices);
+    QnGiGeometryPoolMgr* pools = utils->GetGeometryPoolMgr();
+    ASSERT_TRUE(pools->beginKey("edged"));
+    ASSERT_TRUE(pools->add(mesh));
+
+    const auto checkOutline = [&](const char* when) {
+        SCOPED_TRACE(when);
+        auto* outline = static_cast<osg::Geometry*>(mesh->geometry(2));
+        ASSERT_NE(outline, nullptr);
+        const auto* local = static_cast<const osg::Vec3Array*>(outline->getVertexArray());
+        ASSERT_EQ(local->size(), 2u);
+        const osg::Vec3d origin = model->sceneOriginNode()->getMatrix().getTrans();
+        EXPECT_EQ(mesh->outlineOrigin(), origin);
+        const osg::Vec3d ends[2] = {corners[2], corners[0]};
+        for (unsigned i = 0; i < 2; ++i) {
+            // Small local coordinates keep the single-precision vertices
+            // exact: a quarter metre apart at these coordinates otherwise.
+            EXPECT_LT((*local)[i].length(), 100.0f) << i;
+            const osg::Vec3d world = osg::Vec3d((*local)[i]) + origin;
+            EXPECT_NEAR(world.x(), ends[i].x(), 1e-4) << i;
+            EXPECT_NEAR(world.y(), ends[i].y(), 1e-4) << i;
+            EXPECT_NEAR(world.z(), ends[i].z(), 1e-4) << i;
+        }
+        // The outline's ends are the shared triangles' own vertices.
+        auto* shared = static_cast<osg::Geometry*>(mesh->geometry(1));
+        ASSERT_NE(shared, nullptr);
+        const auto* vertices = static_cast<const osg::Vec3Array*>(shared->getVertexArray());
+        EXPECT_EQ((*local)[0], (*vertices)[2]);
+        EXPECT_EQ((*local)[1], (*vertices)[0]);
+    };
+
+    mesh->createOutlineGeometry(); // before any scene has drawn the mesh
+    appendRectangle(500000, 3500000, 10, 20, 20, VyDbCmColor(255, 0, 0));
+    appendShape([](QnGiWorldGeometry* g) { return g->useGeometryPool("edged", 0); },
+                VyDbCmColor(0, 0, 200));
+    handOver();
+    checkOutline("built before the draw");
+    mesh->createOutlineGeometry();
+    checkOutline("built after the draw");
+}
+
 TEST_F(LumevarSceneTest, OperationGeometrySplitsIntoOneTriangleRangeWhenTheEntityAsks)
 {
     // Two triangles over four points with smoothed normals, one per point.
