@@ -14,6 +14,7 @@
 #include "QnGiWorldDraw.h"
 
 class QnGiNonEntityTraits;
+class QnGsOsgMaterialTextureDraw;
 class QnLumevarGeometry;
 
 class LUMEVAR_API QnLumevarDraw : public QnGiWorldDraw {
@@ -27,6 +28,11 @@ public:
     QnGiSubEntityTraits* subEntityTraits() const override;
     QnGiWorldGeometry* worldGeometry() const override;
     QnLumevarGeometry* lumevarGeometry() const { return m_geometry; }
+    // The context's own material drawing, apart from the one its world
+    // geometry drives while entities draw: material-texture records become
+    // texture state on whatever geometry the caller hands it, relative to
+    // this context's scene origin.
+    virtual QnGsOsgMaterialTextureDraw* materialTextureDraw() const;
 
     // The scene origin: fixed by the first point drawn (whole metres) and
     // kept for the life of the context.
@@ -49,6 +55,7 @@ public:
 
 private:
     QnLumevarGeometry* m_geometry = nullptr;
+    QnGsOsgMaterialTextureDraw* m_textureDraw = nullptr;
     QnGiNonEntityTraits* m_traits = nullptr;
     osg::Vec3d m_origin;
     bool m_hasOrigin = false;

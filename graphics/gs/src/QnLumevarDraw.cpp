@@ -3,11 +3,13 @@
 #include <cmath>
 
 #include "QnGiTraits.h"
+#include "QnGsOsgMaterialTextureDraw.h"
 #include "QnLumevarGeometry.h"
 
 QnLumevarDraw::QnLumevarDraw()
 {
     m_geometry = new QnLumevarGeometry(this);
+    m_textureDraw = new QnGsOsgMaterialTextureDraw;
     m_traits = new QnGiNonEntityTraits;
     m_traits->setLumevarGeometry(m_geometry);
 }
@@ -15,7 +17,14 @@ QnLumevarDraw::QnLumevarDraw()
 QnLumevarDraw::~QnLumevarDraw()
 {
     delete m_geometry;
+    delete m_textureDraw;
     delete m_traits;
+}
+
+QnGsOsgMaterialTextureDraw* QnLumevarDraw::materialTextureDraw() const
+{
+    m_textureDraw->setSceneOrigin(m_origin);
+    return m_textureDraw;
 }
 
 QnGiGeometry* QnLumevarDraw::geometry() const { return m_geometry; }

@@ -240,6 +240,59 @@ TEST_F(MaterialTextureTest, MeshMappingPutsTheUnitsTextureAndCoordinatesOnTheMes
     EXPECT_FALSE(draw->applyMaterialTexture());
 }
 
+// The draw context's own material drawing maps a record onto a geometry the
+// caller hands it, as the world geometry maps an entity's, and leaves the
+// world geometry's frame alone.
+TEST_F(MaterialTextureTest, DrawContextMapsAMaterialOntoAGeometryOfItsOwn)
+{
+    DbObjectId id;
+    VyDbMaterialTextureTableRecord* record = materials->addMaterial(L"context", 3, 1, id);
+    materials->addUnit(record, texture, 0, 2)->updateTexCoords(true);
+    TestMesh* mesh = texturedRectangle(500010, 3500020, 4, 2, id);
+    handOver();
+
+    auto* context = static_cast<QnLumevarDraw*>(model->GiWorldDraw());
+    QnGsOsgMaterialTextureDraw* draw = context->materialTextureDraw();
+    ASSERT_NE(draw, nullptr);
+    EXPECT_NE(draw, worldGeometry()->materialTextureDraw());
+    EXPECT_EQ(context->materialTextureDraw(), draw); // one per context
+
+    // The same rectangle, relative to the scene origin.
+    const osg::Vec3d origin = sceneOrigin();
+    ASSERT_NE(origin, osg::Vec3d()); // the survey coordinates fixed one
+    osg::ref_ptr<osg::Geometry> g = new osg::Geometry;
+    osg::ref_ptr<osg::Vec3Array> vertices = new osg::Vec3Array;
+    QnGePoint points[4];
+    for (int i = 0; i < mesh->points.length(); ++i) {
+        points[i] = mesh->points[i];
+        vertices->push_back(osg::Vec3(osg::Vec3d(points[i].x, points[i].y, points[i].z) - origin));
+    }
+    g->setVertexArray(vertices);
+    const int32_t triangles[6] = {0, 1, 2, 0, 2, 3};
+    g->addPrimitiveSet(new osg::DrawElementsUInt(GL_TRIANGLES, triangles, triangles + 6));
+
+    ASSERT_TRUE(draw->beginEntity(mesh, nullptr));
+    ASSERT_TRUE(draw->setGeometry(g.get()));
+    ASSERT_TRUE(draw->setMeshArrays(points, 4, triangles, 6, 0));
+    ASSERT_TRUE(draw->applyMaterialTexture());
+    // Plan bounds of each triangle: the picture spreads over the rectangle.
+    const auto corners = coordsByVertex(g.get(), 2, origin);
+    ASSERT_EQ(corners.size(), 4u);
+    for (const auto& [p, st] : corners) {
+        EXPECT_NEAR(st.x(), (p.x() - 500010) / 4, 1e-6) << p.x() << "," << p.y();
+        EXPECT_NEAR(st.y(), (p.y() - 3500020) / 2, 1e-6) << p.x() << "," << p.y();
+    }
+    auto* tex = dynamic_cast<osg::Texture2D*>(
+        g->getStateSet()->getTextureAttribute(2, osg::StateAttribute::TEXTURE));
+    ASSERT_NE(tex, nullptr);
+    ASSERT_NE(tex->getImage(), nullptr);
+    EXPECT_EQ(tex->getImage()->s(), 64);
+    draw->reset();
+    EXPECT_EQ(draw->record(), nullptr);
+    // The world geometry's own frame was not touched.
+    EXPECT_EQ(worldGeometry()->materialTextureDraw()->record(), nullptr);
+}
+
 TEST_F(MaterialTextureTest, MappingsWithoutPictureOrOfOtherModesApplyNothing)
 {
     struct Case {
