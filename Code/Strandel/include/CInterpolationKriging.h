@@ -105,16 +105,24 @@ private:
     struct Workspace {
         std::vector<CGeoAttributePoint3d> neighbours;
         std::vector<double> planX, planY;
-        std::vector<double> pairDistances;
         std::vector<double> pairSemivariances;
         std::vector<double> pairShapes;
         std::vector<double> systemMatrix;
         std::vector<int> pivots;
         std::vector<double> rhs;
         std::vector<double> weights;
+        // Ordinary Kriging through the increments from one neighbour: that
+        // neighbour, the model semivariances of the others with it, the
+        // lower Cholesky factor of the increments' covariance (row-major,
+        // n - 1 rows) and the inverses of its diagonal.
+        size_t base = 0;
+        std::vector<double> baseGamma;
+        std::vector<double> factor;
+        std::vector<double> inverseDiagonal;
         double fittedCoefficient = 0.0;
         bool singular = false;
         bool swapped = false;
+        bool increments = false;
         bool factored = false;
         SystemSettings settings;
         std::vector<CGeoAttributePoint3d> factoredNeighbours;
@@ -126,6 +134,12 @@ private:
                          Workspace& w) const;
     // The matrix of the neighbours, decomposed into w (w.swapped, w.singular).
     void decompose(const std::vector<CGeoAttributePoint3d>& nb, Workspace& w) const;
+    // The Cholesky factor of the increments' covariance of ordinary Kriging
+    // (w.increments); false when it is not clearly positive definite.
+    bool factorIncrements(size_t n, Workspace& w) const;
+    // The estimate through that factor, with the weights.
+    double solveIncrements(const CGeoAttributePoint3d& p,
+                           const std::vector<CGeoAttributePoint3d>& nb, Workspace& w) const;
     // One estimate; false when its system was singular (p unchanged).
     bool estimate(CGeoAttributePoint3d& p, Workspace& w) const;
     // The points at these positions of the list, the last one on this

@@ -408,40 +408,41 @@ void CInterpolationKriging::fitSemivariance(const std::vector<CGeoAttributePoint
 {
     const size_t n = nb.size();
     const size_t pairs = n * (n - 1) / 2;
-    w.pairDistances.resize(pairs);
     w.pairShapes.resize(pairs);
     w.pairSemivariances.resize(pairs);
-    // The plan distance of every pair and its ratio to the range, in pair
-    // order (two pairs at a time where the processor has two-lane
-    // arithmetic; each lane rounds as the plain expressions do).
+    // Plan coordinates from the first neighbour in units of the range, so
+    // that a pair's distance is its ratio to the range; then that ratio for
+    // every pair in pair order, two pairs at a time where the processor has
+    // two-lane arithmetic (each lane rounds as the plain expression).
     w.planX.resize(n);
     w.planY.resize(n);
     for (size_t i = 0; i < n; ++i) {
-        w.planX[i] = nb[i].x;
-        w.planY[i] = nb[i].y;
+        w.planX[i] = (nb[i].x - nb[0].x) / m_range;
+        w.planY[i] = (nb[i].y - nb[0].y) / m_range;
     }
+    const double* px = w.planX.data();
+    const double* py = w.planY.data();
+    double* shapes = w.pairShapes.data();
     size_t k = 0;
     for (size_t i = 0; i < n; ++i) {
         size_t j = i + 1;
 #ifdef __SSE2__
-        const __m128d xi = _mm_set1_pd(nb[i].x), yi = _mm_set1_pd(nb[i].y);
-        const __m128d range = _mm_set1_pd(m_range);
+        const __m128d xi = _mm_set1_pd(px[i]), yi = _mm_set1_pd(py[i]);
         for (; j + 2 <= n; j += 2, k += 2) {
-            const __m128d dx = _mm_sub_pd(xi, _mm_loadu_pd(w.planX.data() + j));
-            const __m128d dy = _mm_sub_pd(yi, _mm_loadu_pd(w.planY.data() + j));
-            const __m128d h = _mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy)));
-            _mm_storeu_pd(w.pairDistances.data() + k, h);
-            _mm_storeu_pd(w.pairShapes.data() + k, _mm_div_pd(h, range));
+            const __m128d dx = _mm_sub_pd(xi, _mm_loadu_pd(px + j));
+            const __m128d dy = _mm_sub_pd(yi, _mm_loadu_pd(py + j));
+            _mm_storeu_pd(shapes + k,
+                          _mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy))));
         }
 #endif
-        for (; j < n; ++j, ++k) {
-            w.pairDistances[k] = planDistance(nb[i].x, nb[i].y, nb[j].x, nb[j].y);
-            w.pairShapes[k] = w.pairDistances[k] / m_range;
-        }
+        for (; j < n; ++j, ++k)
+            shapes[k] = planDistance(px[i], py[i], px[j], py[j]);
     }
+    // The models at unit coefficient (the linear one is the ratio itself);
     // c * shape is bit for bit the model value at coefficient c.
-    for (size_t p = 0; p < pairs; ++p)
-        w.pairShapes[p] = modelOfRatio(type, 1.0, w.pairShapes[p]);
+    if (type != 0)
+        for (size_t p = 0; p < pairs; ++p)
+            shapes[p] = modelOfRatio(type, 1.0, shapes[p]);
     ModelSettings fitting;
     if (m_fixed) {
         // The empirical semivariances only serve the fit.
@@ -470,6 +471,7 @@ void CInterpolationKriging::decompose(const std::vector<CGeoAttributePoint3d>& n
     const int m = systemSize(n);
     w.singular = true;
     w.swapped = false;
+    w.increments = false;
     if (m <= 0)
         return;
     w.systemMatrix.assign(static_cast<size_t>(m) * m, 0.0);
@@ -502,6 +504,178 @@ void CInterpolationKriging::decompose(const std::vector<CGeoAttributePoint3d>& n
     w.swapped = true;
 }
 
+namespace {
+
+// Index of pair (i, j), i < j, among the n(n-1)/2 pairs in pair order.
+inline size_t pairIndex(size_t i, size_t j, size_t n)
+{
+    return i * (2 * n - i - 1) / 2 + j - i - 1;
+}
+
+// dst[k] -= f * src[k] for k < len; each entry rounds as the plain loop.
+inline void subtractScaled(double* dst, const double* src, double f, size_t len)
+{
+    size_t k = 0;
+#ifdef __SSE2__
+    const __m128d vf = _mm_set1_pd(f);
+    for (; k + 4 <= len; k += 4) {
+        _mm_storeu_pd(dst + k,
+                      _mm_sub_pd(_mm_loadu_pd(dst + k), _mm_mul_pd(vf, _mm_loadu_pd(src + k))));
+        _mm_storeu_pd(dst + k + 2, _mm_sub_pd(_mm_loadu_pd(dst + k + 2),
+                                              _mm_mul_pd(vf, _mm_loadu_pd(src + k + 2))));
+    }
+    for (; k + 2 <= len; k += 2)
+        _mm_storeu_pd(dst + k,
+                      _mm_sub_pd(_mm_loadu_pd(dst + k), _mm_mul_pd(vf, _mm_loadu_pd(src + k))));
+#endif
+    for (; k < len; ++k)
+        dst[k] -= f * src[k];
+}
+
+// Sum of a[k] * b[k] for k < len.
+inline double dot(const double* a, const double* b, size_t len)
+{
+    size_t k = 0;
+    double s = 0.0;
+#ifdef __SSE2__
+    __m128d v0 = _mm_setzero_pd(), v1 = v0;
+    for (; k + 4 <= len; k += 4) {
+        v0 = _mm_add_pd(v0, _mm_mul_pd(_mm_loadu_pd(a + k), _mm_loadu_pd(b + k)));
+        v1 = _mm_add_pd(v1, _mm_mul_pd(_mm_loadu_pd(a + k + 2), _mm_loadu_pd(b + k + 2)));
+    }
+    v0 = _mm_add_pd(v0, v1);
+    s = _mm_cvtsd_f64(_mm_add_sd(v0, _mm_unpackhi_pd(v0, v0)));
+#endif
+    for (; k < len; ++k)
+        s += a[k] * b[k];
+    return s;
+}
+
+} // namespace
+
+bool CInterpolationKriging::factorIncrements(size_t n, Workspace& w) const
+{
+    // With weights summing to one the estimate is z_b + sum of w_i (z_i - z_b)
+    // over the neighbours other than b, and those weights are the simple
+    // Kriging weights of the increments z_i - z_b, whose covariance is
+    // g(i, b) + g(j, b) - g(i, j). For a valid model over distinct points it
+    // is positive definite, so a Cholesky factor of n - 1 rows replaces the
+    // LU of n + 1 rows. The base is the neighbour nearest the neighbours'
+    // centroid, which keeps the increments small.
+    w.increments = false;
+    if (n < 2)
+        return false;
+    const double* g = w.pairSemivariances.data();
+    double cx = 0.0, cy = 0.0;
+    for (size_t i = 0; i < n; ++i) {
+        cx += w.planX[i];
+        cy += w.planY[i];
+    }
+    cx /= static_cast<double>(n);
+    cy /= static_cast<double>(n);
+    size_t b = 0;
+    double nearest = 0.0;
+    for (size_t i = 0; i < n; ++i) {
+        const double dx = w.planX[i] - cx, dy = w.planY[i] - cy;
+        const double d = dx * dx + dy * dy;
+        if (i == 0 || d < nearest) {
+            nearest = d;
+            b = i;
+        }
+    }
+    w.base = b;
+    const size_t q = n - 1;
+    w.baseGamma.resize(q);
+    for (size_t a = 0; a < q; ++a) {
+        const size_t i = a < b ? a : a + 1;
+        w.baseGamma[a] = i < b ? g[pairIndex(i, b, n)] : g[pairIndex(b, i, n)];
+    }
+    // The upper triangle of the covariance, row-major.
+    w.factor.resize(q * q);
+    double* u = w.factor.data();
+    const double* gb = w.baseGamma.data();
+    size_t k = 0;
+    for (size_t i = 0; i < n; ++i) {
+        if (i == b) {
+            k += n - i - 1;
+            continue;
+        }
+        const size_t ai = i < b ? i : i - 1;
+        double* row = u + ai * q;
+        row[ai] = 2.0 * gb[ai];
+        for (size_t j = i + 1; j < n; ++j, ++k)
+            if (j != b) {
+                const size_t aj = j < b ? j : j - 1;
+                row[aj] = gb[ai] + gb[aj] - g[k];
+            }
+    }
+    // Cholesky factor U (upper, covariance = U^T U), row by row: each
+    // finished row is subtracted from the rows below it at once, so the
+    // work is independent updates of contiguous entries. A pivot that lost
+    // all but a few digits to cancellation leaves the system to the LU.
+    std::vector<double>& inv = w.inverseDiagonal;
+    inv.resize(q);
+    for (size_t j = 0; j < q; ++j) {
+        double* rj = u + j * q;
+        const double d = rj[j];
+        if (!(d > 1e-9 * 2.0 * gb[j]) || !std::isfinite(d))
+            return false;
+        const double ujj = std::sqrt(d);
+        const double invj = 1.0 / ujj;
+        rj[j] = ujj;
+        inv[j] = invj;
+        for (size_t t = j + 1; t < q; ++t)
+            rj[t] *= invj;
+        for (size_t i = j + 1; i < q; ++i)
+            subtractScaled(u + i * q + i, rj + i, rj[i], q - i);
+    }
+    w.increments = true;
+    w.singular = false;
+    w.swapped = false;
+    return true;
+}
+
+double CInterpolationKriging::solveIncrements(const CGeoAttributePoint3d& p,
+                                              const std::vector<CGeoAttributePoint3d>& nb,
+                                              Workspace& w) const
+{
+    const size_t n = nb.size(), q = n - 1, b = w.base;
+    const double* u = w.factor.data();
+    const double* inv = w.inverseDiagonal.data();
+    // Covariance of each increment with the target's: g(i, b) + g(p, b) -
+    // g(p, i).
+    w.rhs.resize(q);
+    double* y = w.rhs.data();
+    const double c = w.fittedCoefficient;
+    const double tx = (p.x - nb[0].x) / m_range, ty = (p.y - nb[0].y) / m_range;
+    const double* px = w.planX.data();
+    const double* py = w.planY.data();
+    const double toBase = modelOfRatio(m_fittingType, c, planDistance(tx, ty, px[b], py[b]));
+    for (size_t a = 0; a < q; ++a) {
+        const size_t i = a < b ? a : a + 1;
+        y[a] = w.baseGamma[a] + toBase -
+               modelOfRatio(m_fittingType, c, planDistance(tx, ty, px[i], py[i]));
+    }
+    // U^T y' = y, then U x = y'.
+    for (size_t a = 0; a < q; ++a) {
+        y[a] *= inv[a];
+        subtractScaled(y + a + 1, u + a * q + a + 1, y[a], q - a - 1);
+    }
+    for (size_t a = q; a-- > 0;)
+        y[a] = (y[a] - dot(u + a * q + a + 1, y + a + 1, q - a - 1)) * inv[a];
+    const double zb = nb[b].attribute();
+    double value = zb, rest = 1.0;
+    w.weights.resize(n);
+    for (size_t a = 0; a < q; ++a) {
+        const size_t i = a < b ? a : a + 1;
+        w.weights[i] = y[a];
+        rest -= y[a];
+        value += y[a] * (nb[i].attribute() - zb);
+    }
+    w.weights[b] = rest;
+    return value;
+}
+
 bool CInterpolationKriging::estimate(CGeoAttributePoint3d& p, Workspace& w) const
 {
     std::vector<CGeoAttributePoint3d>& nb = w.neighbours;
@@ -530,10 +704,15 @@ bool CInterpolationKriging::estimate(CGeoAttributePoint3d& p, Workspace& w) cons
     if (!same) {
         w.factored = false;
         fitSemivariance(nb, m_fittingType, w);
-        decompose(nb, w);
+        if (m_method != kOrdinaryKriging || !factorIncrements(n, w))
+            decompose(nb, w);
         w.factored = true;
         w.settings = now;
         w.factoredNeighbours = nb;
+    }
+    if (w.increments) {
+        p.set(solveIncrements(p, nb, w));
+        return true;
     }
     const int m = systemSize(n);
     if (m <= 0 || w.singular)

@@ -427,6 +427,23 @@ TEST(Kriging, DocumentedCasesAndMendedOnes)
     EXPECT_EQ(q.attribute(), 3.0);
     EXPECT_EQ(same.singularCount(), 0u);
 
+    // A flat model (coefficient 0) over differing values, and two samples
+    // on one plan position (one above the other) with differing values:
+    // singular systems, counted, the attribute left as it was.
+    const std::vector<CGeoAttributePoint3d> spread{CGeoAttributePoint3d(0, 0, 0, 1),
+                                                   CGeoAttributePoint3d(1, 0, 0, 2),
+                                                   CGeoAttributePoint3d(0, 1, 0, 4)};
+    std::vector<CGeoAttributePoint3d> stacked = spread;
+    stacked.emplace_back(1, 0, 5, 9);
+    for (const auto& [samples, coefficient] : {std::pair(spread, 0.0), std::pair(stacked, 1.0)}) {
+        CInterpolationKriging k(samples);
+        k.fixVariogram(coefficient);
+        CGeoAttributePoint3d at(0.3, 0.3, 0, -1);
+        k.calculation(at);
+        EXPECT_EQ(at.attribute(), -1.0) << samples.size();
+        EXPECT_EQ(k.singularCount(), 1u) << samples.size();
+    }
+
     // Plain point lists: only points with z exactly 0 are filled in.
     CInterpolationKriging heights(std::vector<CGeoPoint3d>{{0, 0, 1}, {4, 0, 5}, {0, 4, 3}});
     std::vector<CGeoPoint3d> pts{{1, 1, 0}, {2, 2, 0.5}};
@@ -438,31 +455,36 @@ TEST(Kriging, DocumentedCasesAndMendedOnes)
 TEST(Kriging, WeightsSumToOneAndTheSystemMatchesADenseSolve)
 {
     const auto samples = randomSamples(45, 5e5, 50.0, 7);
-    for (_Fitting_Type type : {0, 1, 3}) {
-        SCOPED_TRACE(type);
-        CInterpolationKriging k(samples);
-        k.setParameter(kOrdinaryKriging, type, 0);
-        k.setVariogramRange(20.0);
-        k.fixVariogram(0.8);
-        std::mt19937_64 rng(3);
-        std::uniform_real_distribution<double> u(0.0, 50.0);
-        for (int t = 0; t < 10; ++t) {
-            CGeoAttributePoint3d p(5e5 + u(rng), 5e5 + u(rng), 0, 0);
-            k.calculation(p);
-            double sum = 0;
-            for (double w : k.lastWeights())
-                sum += w;
-            EXPECT_NEAR(sum, 1.0, 1e-9);
-            const double want = denseOrdinaryKriging(samples, type, 0.8, 20.0, p);
-            EXPECT_NEAR(p.attribute(), want, 1e-9 * std::max(1.0, std::fabs(want)));
+    // A negative coefficient turns the model upside down: the weights stay
+    // those of the positive one, but the system is no longer the positive
+    // definite one of increments and takes the general solve.
+    for (const double coefficient : {0.8, -0.8})
+        for (_Fitting_Type type : {0, 1, 3}) {
+            SCOPED_TRACE(testing::Message() << "type " << type << ", C " << coefficient);
+            CInterpolationKriging k(samples);
+            k.setParameter(kOrdinaryKriging, type, 0);
+            k.setVariogramRange(20.0);
+            k.fixVariogram(coefficient);
+            std::mt19937_64 rng(3);
+            std::uniform_real_distribution<double> u(0.0, 50.0);
+            for (int t = 0; t < 10; ++t) {
+                CGeoAttributePoint3d p(5e5 + u(rng), 5e5 + u(rng), 0, 0);
+                k.calculation(p);
+                double sum = 0;
+                for (double w : k.lastWeights())
+                    sum += w;
+                EXPECT_NEAR(sum, 1.0, 1e-9);
+                const double want = denseOrdinaryKriging(samples, type, 0.8, 20.0, p);
+                EXPECT_NEAR(p.attribute(), want, 1e-9 * std::max(1.0, std::fabs(want)));
+            }
+            // An exact interpolator: at a sample it answers the sample.
+            for (size_t i = 0; i < samples.size(); i += 11) {
+                CGeoAttributePoint3d at(samples[i].x, samples[i].y, 0, 0);
+                k.calculation(at);
+                EXPECT_NEAR(at.attribute(), samples[i].attribute(), 1e-9);
+            }
+            EXPECT_EQ(k.singularCount(), 0u);
         }
-        // An exact interpolator: at a sample it answers the sample.
-        for (size_t i = 0; i < samples.size(); i += 11) {
-            CGeoAttributePoint3d at(samples[i].x, samples[i].y, 0, 0);
-            k.calculation(at);
-            EXPECT_NEAR(at.attribute(), samples[i].attribute(), 1e-9);
-        }
-    }
 }
 
 TEST(Kriging, UniversalKrigingReproducesItsDrift)
