@@ -31,6 +31,7 @@ list(APPEND LUMEVAR_GS_SOURCES
   ${LUMEVAR_GS_DIR}/src/QnLumevarImageOperate.cpp
   ${LUMEVAR_GS_DIR}/src/QnLumevarGeometryPoolMgr.cpp
   ${LUMEVAR_GS_DIR}/src/QnLumevarMeshData.cpp
+  ${LUMEVAR_GS_DIR}/src/SmoothNormals.cpp
   ${LUMEVAR_GS_DIR}/src/TranslucentPasses.cpp)
 list(APPEND LUMEVAR_GS_TESTS
   ${LUMEVAR_GS_DIR}/tests/gs_services_test.cpp
@@ -52,4 +53,5 @@ list(APPEND LUMEVAR_GS_TESTS
   ${LUMEVAR_GS_DIR}/tests/geometry_delaunay_test.cpp
   ${LUMEVAR_GS_DIR}/tests/geometry_operation_test.cpp
   ${LUMEVAR_GS_DIR}/tests/geometry_parts_test.cpp
-  ${LUMEVAR_GS_DIR}/tests/geometry_scene_test.cpp)
+  ${LUMEVAR_GS_DIR}/tests/geometry_scene_test.cpp
+  ${LUMEVAR_GS_DIR}/tests/smooth_normals_test.cpp)

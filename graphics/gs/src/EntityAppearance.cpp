@@ -5,10 +5,10 @@
 #include <osg/Depth>
 #include <osg/Geode>
 #include <osg/MatrixTransform>
-#include <osgUtil/SmoothingVisitor>
 
 #include "LumevarClientSets.h"
 #include "NodeAppearance.h"
+#include "SmoothNormals.h"
 #include "QnDbEntity.h"
 #include "QnGsOsgNode.h"
 #include "VyDbEntity.h"
@@ -366,7 +366,7 @@ static bool rebuildFor(QnGsOsgNode* node, VyDbEntity* entity, RangeGeometries& r
         if (normalsUsable && outNormals->size() == out->size())
             geometry->setNormalArray(outNormals, osg::Array::BIND_PER_VERTEX);
         else
-            osgUtil::SmoothingVisitor::smooth(*geometry, osg::PI);
+            lumevar::smoothNormals(*geometry);
     }
     return true;
 }

@@ -145,6 +145,10 @@ bool QnGsOsgMaterialTextureDraw::setMeshArrays(const QnGePoint* points, int32_t 
     clearOwnedArrays();
     if (!points || pointCount <= 0 || !indices || indexCount < 3)
         return false;
+    // Only a material's mesh mapping reads the arrays, before the entity
+    // ends: without a material nothing is copied.
+    if (!m_record)
+        return false;
     for (int32_t i = 0; i < pointCount; ++i)
         m_ownPoints.append(new QnGePoint(points[i]));
     for (int32_t i = 0; i + 2 < indexCount; i += 3) {

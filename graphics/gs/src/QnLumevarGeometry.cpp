@@ -4,7 +4,6 @@
 #include <osg/MatrixTransform>
 #include <osg/Point>
 #include <osg/ShapeDrawable>
-#include <osgUtil/SmoothingVisitor>
 
 #include "EntityAppearance.h"
 #include "QnDbEntity.h"
@@ -19,6 +18,7 @@
 #include "QnGsOsgUtils.h"
 #include "QnLumevarDraw.h"
 #include "QnLumevarMeshData.h"
+#include "SmoothNormals.h"
 #include "VyDbDatabase.h"
 #include "VyDbEntity.h"
 
@@ -94,7 +94,7 @@ int QnLumevarGeometry::addTriangles(osg::Vec3Array* vertices, osg::DrawElementsU
     if (normals && normals->size() == vertices->size())
         geometry->setNormalArray(normals, osg::Array::BIND_PER_VERTEX);
     else
-        osgUtil::SmoothingVisitor::smooth(*geometry, osg::PI);
+        lumevar::smoothNormals(*geometry);
     return addDrawable(geometry.get());
 }
 

@@ -1,7 +1,7 @@
 #include "QnLumevarMeshData.h"
+#include "SmoothNormals.h"
 
 #include <osg/LineWidth>
-#include <osgUtil/SmoothingVisitor>
 
 QnGiMeshData::~QnGiMeshData() = default;
 
@@ -110,7 +110,7 @@ osg::ref_ptr<osg::Geometry> QnLumevarMeshData::meshGeometryAt(const osg::Vec3d& 
             normals->push_back(toVec3(m_normals[i]));
         geometry->setNormalArray(normals, osg::Array::BIND_PER_VERTEX);
     } else {
-        osgUtil::SmoothingVisitor::smooth(*geometry, 3.141592653589793);
+        lumevar::smoothNormals(*geometry);
     }
     return geometry;
 }

@@ -1,0 +1,92 @@
+// Smooth normals of drawn triangle meshes: the same numbers, bit for bit, as
+// osgUtil's smoothing gives the same geometry.
+#include <cmath>
+#include <vector>
+
+#include <osgUtil/SmoothingVisitor>
+
+#include "lumevar_test_support.h"
+
+namespace {
+
+// The normals osgUtil computes for a copy of the geometry's vertices and
+// triangles.
+osg::ref_ptr<osg::Vec3Array> referenceNormals(const osg::Geometry& drawn)
+{
+    osg::ref_ptr<osg::Geometry> copy = new osg::Geometry;
+    copy->setVertexArray(
+        new osg::Vec3Array(*static_cast<const osg::Vec3Array*>(drawn.getVertexArray())));
+    for (unsigned p = 0; p < drawn.getNumPrimitiveSets(); ++p)
+        copy->addPrimitiveSet(static_cast<osg::PrimitiveSet*>(
+            drawn.getPrimitiveSet(p)->clone(osg::CopyOp::DEEP_COPY_ALL)));
+    osgUtil::SmoothingVisitor::smooth(*copy, osg::PI);
+    return dynamic_cast<osg::Vec3Array*>(copy->getNormalArray());
+}
+
+} // namespace
+
+TEST_F(LumevarSceneTest, MeshNormalsMatchOsgUtilSmoothingBitForBit)
+{
+    // A bumpy 12 x 12 surface whose facets each keep three corners of their
+    // own, as an STL file gives them, plus corner cases: a triangle with two
+    // corners at one place and a corner at -0 where another is at +0.
+    WqArray<QnGePoint> points;
+    WqArray<int32_t> indices;
+    auto height = [](int i, int j) { return std::sin(i * 0.7) * std::cos(j * 0.45) * 2.5; };
+    auto corner = [&](int i, int j) {
+        indices.append(points.length());
+        points.append(QnGePoint(1000.0 + i * 0.75, 2000.0 + j * 0.5, height(i, j)));
+    };
+    for (int i = 0; i < 12; ++i)
+        for (int j = 0; j < 12; ++j) {
+            corner(i, j), corner(i + 1, j), corner(i + 1, j + 1);
+            corner(i, j), corner(i + 1, j + 1), corner(i, j + 1);
+        }
+    // Degenerate: two corners at one place.
+    corner(3, 3), corner(3, 3), corner(4, 5);
+    // The scene origin is the first point rounded, (1000, 2000, 0): the
+    // first and fourth of these corners meet at z = +0 and z = -0.
+    const int zero = points.length();
+    points.append(QnGePoint(1000.0, 1999.0, 0.0));
+    points.append(QnGePoint(1000.0, 1998.0, 1.0));
+    points.append(QnGePoint(1001.0, 1998.0, 0.0));
+    points.append(QnGePoint(1000.0, 1999.0, -0.0));
+    points.append(QnGePoint(999.0, 1998.0, 0.5));
+    points.append(QnGePoint(1000.0, 1997.0, 0.0));
+    for (int k = 0; k < 6; ++k)
+        indices.append(zero + k);
+
+    TestShape* shape = appendShape(
+        [&](QnGiWorldGeometry* g) {
+            return g->texturedTriMesh(points.asArrayPtr(), points.length(), nullptr,
+                                      indices.asArrayPtr(), indices.length(), 0.0,
+                                      VyDbCmColor(200, 120, 40));
+        },
+        VyDbCmColor(200, 120, 40));
+    handOver();
+    auto* node = dynamic_cast<QnGsOsgNode*>(shape->gsNode());
+    ASSERT_NE(node, nullptr);
+    const std::vector<osg::Geometry*> geometries = nodesOf<osg::Geometry>(node->osgNode());
+    ASSERT_FALSE(geometries.empty());
+    const osg::Geometry& drawn = *geometries.front();
+    const auto* normals = dynamic_cast<const osg::Vec3Array*>(drawn.getNormalArray());
+    ASSERT_NE(normals, nullptr);
+    EXPECT_EQ(normals->getBinding(), osg::Array::BIND_PER_VERTEX);
+    const osg::ref_ptr<osg::Vec3Array> expected = referenceNormals(drawn);
+    ASSERT_TRUE(expected.valid());
+    ASSERT_GE(normals->size(), 800u);
+    ASSERT_EQ(expected->size(), normals->size());
+    int shared = 0;
+    for (size_t i = 0; i < normals->size(); ++i) {
+        for (int a = 0; a < 3; ++a)
+            EXPECT_EQ((*normals)[i][a], (*expected)[i][a]) << "vertex " << i << " axis " << a;
+        if ((*normals)[i] != osg::Vec3f(0, 0, 0) && std::fabs((*normals)[i].length() - 1) > 1e-5f)
+            ADD_FAILURE() << "vertex " << i << " has a normal that is not a unit";
+        shared += (*normals)[i] == (*normals)[0] ? 1 : 0;
+    }
+    // Corners at one place share one normal: two corners of the surface
+    // stand at its first point.
+    EXPECT_EQ(shared, 2);
+    const size_t zeroAt = normals->size() - 6;
+    EXPECT_EQ((*normals)[zeroAt], (*normals)[zeroAt + 3]);
+}
