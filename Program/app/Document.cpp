@@ -1,4 +1,5 @@
 #include "Document.h"
+#include "StartupTrace.h"
 
 #include "EntityHelpers.h"
 #include "GeologyModels.h"
@@ -111,6 +112,7 @@ LoadResult Document::runLoader(ModelStore& target, const QString& path, int mode
     });
     loop.exec(QEventLoop::ExcludeUserInputEvents);
     worker.join();
+    startupTrace::mark("file read");
     QCoreApplication::sendPostedEvents(frame); // the last progress messages
     if (deferred->manual)
         frame->openModelPositionDialog(deferred->current, deferred->added, deferred->ids,
@@ -193,6 +195,7 @@ bool Document::open(const QString& path)
             if (m_busy && m_loadToken == token)
                 frame->showProgressDialog(QStringLiteral("正在打开模型...请稍候。"), false);
         });
+        startupTrace::mark("opening");
         LoadResult r = runLoader(fresh, path, 0);
         ok = !r.ids.empty();
         if (!ok)

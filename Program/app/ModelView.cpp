@@ -1,4 +1,5 @@
 #include "ModelView.h"
+#include "StartupTrace.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -590,6 +591,7 @@ bool ModelView::hasGeometry() const
 
 void ModelView::initializeGL()
 {
+    startupTrace::mark("view's GL context ready");
     lumevarqt::HostGLWidget::initializeGL();
     if (QOpenGLContext* context = QOpenGLContext::currentContext()) {
         const auto* text = context->functions()->glGetString(GL_RENDERER);
@@ -600,6 +602,8 @@ void ModelView::initializeGL()
 void ModelView::paintGL()
 {
     lumevarqt::HostGLWidget::paintGL();
+    if (m_frames == 0)
+        startupTrace::mark("first frame drawn");
     ++m_frames;
     emit frameRendered(hasGeometry());
 }

@@ -6,6 +6,7 @@
 #include "MainFrame.h"
 #include "ModelView.h"
 #include "Reactors.h"
+#include "StartupTrace.h"
 
 #include "orvista/Utilities.h"
 
@@ -106,11 +107,13 @@ bool OrvistaApp::initInstance(const QStringList& arguments)
     m_helpFile = m_appFolder + QStringLiteral("Help/岫衡BIM汇景浏览器用户手册.pdf");
     m_monitorDb = m_tempFolder + QStringLiteral("Monitor.db");
     m_constructionDb = m_tempFolder + QStringLiteral("Construction.db");
+    startupTrace::mark("configuration and folders");
 
     // The framework comes up before the main frame: registry, graphics
     // module, the modules of the program's list, working database.
     m_host = std::make_unique<OrvistaHostApp>(this);
     vyInitialize(m_host.get());
+    startupTrace::mark("framework and modules");
     // The kernel's meshes re-triangulate, swap edges and find borders
     // through the in-house engine.
     Vask::installInHouseMeshEngine();
@@ -121,6 +124,7 @@ bool OrvistaApp::initInstance(const QStringList& arguments)
 
     m_document = new Document(this);
     m_frame = new MainFrame(this);
+    startupTrace::mark("main frame built");
     // The reactors attach themselves to the framework's editor.
     m_eventReactor = std::make_unique<CBimEventReactor>();
     m_commandReactor = std::make_unique<CommandReactor>();
@@ -132,6 +136,7 @@ bool OrvistaApp::initInstance(const QStringList& arguments)
     if (!command(QStringLiteral("_new")) || !m_frame->view()->graphicsView())
         reportError(QStringLiteral("三维视图无法创建：图形模块未加载。"));
     m_frame->view()->setBackgroundColor(0x33, 0x33, 0x33);
+    startupTrace::mark("framework document _new on the view");
     command(QStringLiteral("ModeEngageRotate"));
     if (size.isValid()) {
         m_frame->resize(size);
@@ -139,11 +144,14 @@ bool OrvistaApp::initInstance(const QStringList& arguments)
     } else {
         m_frame->showMaximized();
     }
+    startupTrace::mark("main frame shown");
     m_treeEventsEnabled = false;
 
     QTimer::singleShot(0, this, [this] {
+        startupTrace::mark("event loop running");
         if (!m_startFile.isEmpty())
             m_document->open(QFileInfo(m_startFile).absoluteFilePath());
+        startupTrace::mark("start-up file opened");
         m_treeEventsEnabled = true;
         m_startDone = true;
         m_frame->view()->update();
@@ -156,6 +164,7 @@ void OrvistaApp::onFrame(bool hasGeometry)
     static bool firstReported = false;
     if (hasGeometry && !firstReported) {
         firstReported = true;
+        startupTrace::mark("first frame with the model");
         std::fprintf(stderr, "Orvista: first frame with the model after %lld ms\n",
                      static_cast<long long>(g_clock.elapsed()));
     }
@@ -227,7 +236,9 @@ bool OrvistaApp::command(const QString& text)
         // The open model's entities go to the document's database, whose
         // pending changes the graphics model then takes over.
         m_document->publishToDatabase();
+        startupTrace::mark("entities in the database");
         vyedCommand(L"redrawall");
+        startupTrace::mark("scene rebuilt (redrawall)");
         view->update();
         return true;
     }
