@@ -21,6 +21,7 @@
 #include "QnDbObject.h"
 #include "VyRxClass.h"
 #include "filer_internal.h"
+#include "filer_zlib.h"
 #include "vyplat/System.h"
 #include "vyplat/Text.h"
 
@@ -40,22 +41,7 @@ constexpr size_t kSplitCheckBytes = size_t(1) << 20;
 // The least bytes a thread sums.
 constexpr size_t kCheckSlice = size_t(256) << 10;
 
-// Bytes that are written over before they are read: grown without being
-// zero-filled first, and without keeping the old content.
-struct ByteBuffer {
-    std::unique_ptr<uint8_t[]> data;
-    size_t capacity = 0;
-    size_t size = 0;
-
-    uint8_t* reserve(size_t n)
-    {
-        if (n > capacity) {
-            data.reset(new (std::nothrow) uint8_t[n]);
-            capacity = data ? n : 0;
-        }
-        return data.get();
-    }
-};
+using vyfiler::ByteBuffer;
 
 // The destination capacity of one compression: (n + 12) * 1.001 + 1, and never
 // less than zlib's own bound.
@@ -68,7 +54,8 @@ uLongf packCapacity(size_t n)
 
 // A deflate stream set up once and reset for every record: deflateReset gives
 // the state of a fresh stream, so each record's bytes are those compress2
-// gives at level 1.
+// gives at level 1. Large records are deflated in chunks on several threads
+// instead (one stream all the same, which zlib inflates as any other).
 class Deflater {
 public:
     Deflater() = default;
@@ -83,6 +70,8 @@ public:
     // Compresses the n plain bytes into out; false when zlib fails.
     bool pack(const uint8_t* plain, size_t n, ByteBuffer& out)
     {
+        if (n >= vyfiler::kChunkedRecordBytes)
+            return vyfiler::deflateInChunks(plain, n, vyfiler::packThreads(), out);
         out.size = 0;
         const uLongf m = packCapacity(n);
         if (!out.reserve(m))

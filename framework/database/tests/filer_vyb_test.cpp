@@ -2,7 +2,9 @@
 // compressed object records checked against zlib directly.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -10,6 +12,7 @@
 #include <zlib.h>
 
 #include "QnDbVybFiler.h"
+#include "filer_zlib.h"
 #include "QnGeVector.h"
 #include "VyRxClass.h"
 #include "orv_support.h"
@@ -399,90 +402,190 @@ public:
     int reads = 0;
 };
 
-TEST_F(VybFilerTest, LargeRecordsAreTakenOrRefusedAsZlibTakesOrRefusesThem)
+// Bytes repeating every 1000 bytes, every 4099th one drawn anew: the stream
+// reaches far back, also across the chunks of a large record.
+ByteVector farReaching(size_t n)
 {
-    // Two MiB repeating every 1000 bytes: the stream reaches far back.
-    BytesObject source;
-    source.bytes.resize(size_t(2) << 20);
+    ByteVector b(n);
     uint32_t x = 12345;
-    for (size_t i = 0; i < source.bytes.size(); ++i) {
-        if (i < 1000) {
+    for (size_t i = 0; i < n; ++i) {
+        if (i < 1000 || i % 4099 == 0) {
             x = x * 1103515245u + 12345u;
-            source.bytes[i] = static_cast<uint8_t>(x >> 24);
+            b[i] = static_cast<uint8_t>(x >> 24);
         } else {
-            source.bytes[i] = source.bytes[i - 1000];
+            b[i] = b[i - 1000];
         }
     }
-    const int32_t n = filer.GetObjectDataLength(&source);
-    filer.writeObjectData(&source);
-    ASSERT_EQ(filer.filerStatus(), Ncad::eOk);
-    const ByteVector record = tmp.bytes(); // Int16 kind, Int32 m, m packed bytes
-    const ByteVector packed(record.begin() + 6, record.end());
+    return b;
+}
 
-    // A record of the given packed bytes.
-    auto recordOf = [](const ByteVector& z) {
-        ByteVector r = {2, 0};
-        const auto m = static_cast<uint32_t>(z.size());
-        for (int i = 0; i < 4; ++i)
-            r.push_back(static_cast<uint8_t>(m >> (8 * i)));
-        r.insert(r.end(), z.begin(), z.end());
-        return r;
-    };
-    // A header with the given first byte and flags, its check bits made good.
-    auto withHeader = [&](uint8_t cmf, uint8_t flags) {
-        ByteVector z = packed;
-        z[0] = cmf;
-        z[1] = flags & 0xE0;
-        z[1] = static_cast<uint8_t>(z[1] + (31 - (cmf * 256 + z[1]) % 31) % 31);
-        return z;
-    };
-    ByteVector badCheck = packed;
-    badCheck[1] ^= 0x01;
-    ByteVector flipped = packed;
-    flipped[packed.size() / 2] ^= 0x10;
-    ByteVector badSum = packed;
-    badSum.back() ^= 0x01;
-    ByteVector trailing = packed;
-    trailing.insert(trailing.end(), {1, 2, 3});
+// A record of the given packed bytes: Int16 kind 2, Int32 m, the bytes.
+ByteVector recordOf(const ByteVector& z)
+{
+    ByteVector r = {2, 0};
+    const auto m = static_cast<uint32_t>(z.size());
+    for (int i = 0; i < 4; ++i)
+        r.push_back(static_cast<uint8_t>(m >> (8 * i)));
+    r.insert(r.end(), z.begin(), z.end());
+    return r;
+}
+
+TEST_F(VybFilerTest, LargeRecordsAreTakenOrRefusedAsZlibTakesOrRefusesThem)
+{
+    // Two MiB (one stream of one deflater) and five and a bit (chunks).
+    for (const size_t size : {size_t(2) << 20, (size_t(5) << 20) + 4321}) {
+        SCOPED_TRACE(size);
+        BytesObject source;
+        source.bytes = farReaching(size);
+        const int32_t n = filer.GetObjectDataLength(&source);
+        filer.writeObjectData(&source);
+        ASSERT_EQ(filer.filerStatus(), Ncad::eOk);
+        const ByteVector record = tmp.bytes(); // Int16 kind, Int32 m, m packed bytes
+        const ByteVector packed(record.begin() + 6, record.end());
+
+        // A header with the given first byte and flags, its check bits made good.
+        auto withHeader = [&](uint8_t cmf, uint8_t flags) {
+            ByteVector z = packed;
+            z[0] = cmf;
+            z[1] = flags & 0xE0;
+            z[1] = static_cast<uint8_t>(z[1] + (31 - (cmf * 256 + z[1]) % 31) % 31);
+            return z;
+        };
+        ByteVector badCheck = packed;
+        badCheck[1] ^= 0x01;
+        ByteVector flipped = packed;
+        flipped[packed.size() / 2] ^= 0x10;
+        ByteVector badSum = packed;
+        badSum.back() ^= 0x01;
+        ByteVector trailing = packed;
+        trailing.insert(trailing.end(), {1, 2, 3});
+        // Up to the last sync flush (the end of a chunk), then the checksum.
+        const uint8_t flush[] = {0x00, 0x00, 0xFF, 0xFF};
+        const auto lastFlush =
+            std::find_end(packed.begin(), packed.end() - 4, std::begin(flush), std::end(flush));
+        ByteVector lastChunkLeftOut(packed.begin(), lastFlush + 4);
+        lastChunkLeftOut.insert(lastChunkLeftOut.end(), packed.end() - 4, packed.end());
+        struct Case {
+            const char* what;
+            ByteVector z;
+            int32_t length;
+        };
+        const std::vector<Case> cases = {
+            {"as written", packed, n},
+            {"a smaller window in the header", withHeader(0x08, packed[1]), n},
+            {"a window past 32 KiB", withHeader(0x88, packed[1]), n},
+            {"another method", withHeader(0x77, packed[1]), n},
+            {"a preset dictionary", withHeader(packed[0], packed[1] | 0x20), n},
+            {"a bad header check", badCheck, n},
+            {"a flipped byte", flipped, n},
+            {"a wrong checksum", badSum, n},
+            {"a checksum cut short", ByteVector(packed.begin(), packed.end() - 1), n},
+            {"bytes after the checksum", trailing, n},
+            {"the last chunk left out", lastChunkLeftOut, n},
+            {"a stated length too long", packed, n + 1},
+            {"a stated length too short", packed, n - 1},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            const ByteVector& z = c.z;
+            ByteVector plain(static_cast<size_t>(n) + 1);
+            uLongf got = static_cast<uLongf>(plain.size());
+            const bool zlibTakes =
+                uncompress(plain.data(), &got, z.data(), uLong(z.size())) == Z_OK &&
+                got == uLongf(c.length);
+            reopenFor(recordOf(z));
+            BytesObject copy;
+            copy.bytes = {7, 7};
+            const Ncad::ErrorStatus es = filer.readObjectDataByVersion(&copy, c.length);
+            if (zlibTakes) {
+                EXPECT_EQ(es, Ncad::eOk);
+                EXPECT_EQ(copy.bytes, source.bytes);
+            } else {
+                EXPECT_EQ(es, Ncad::eBadCompressedData);
+                EXPECT_EQ(copy.reads, 0); // the object never saw the bytes
+                EXPECT_EQ(copy.bytes, (ByteVector{7, 7}));
+            }
+        }
+        reopenFor({});
+    }
+}
+
+// Records from 4 MiB on are deflated in chunks of 1 MiB on several threads
+// and joined into one stream: plain zlib inflates it to the record's exact
+// bytes, its bytes do not depend on the number of threads, and smaller
+// records keep the one-deflater stream compress2 gives.
+TEST_F(VybFilerTest, LargeRecordsAreOneStreamOfChunksWhateverTheThreads)
+{
     struct Case {
         const char* what;
-        ByteVector z;
-        int32_t length;
+        size_t size;
+        bool chunked;
     };
     const std::vector<Case> cases = {
-        {"as written", packed, n},
-        {"a smaller window in the header", withHeader(0x08, packed[1]), n},
-        {"a window past 32 KiB", withHeader(0x88, packed[1]), n},
-        {"another method", withHeader(0x77, packed[1]), n},
-        {"a preset dictionary", withHeader(packed[0], packed[1] | 0x20), n},
-        {"a bad header check", badCheck, n},
-        {"a flipped byte", flipped, n},
-        {"a wrong checksum", badSum, n},
-        {"a checksum cut short", ByteVector(packed.begin(), packed.end() - 1), n},
-        {"bytes after the checksum", trailing, n},
-        {"a stated length too long", packed, n + 1},
-        {"a stated length too short", packed, n - 1},
+        {"just below the chunked size", vyfiler::kChunkedRecordBytes - 5, false},
+        {"exactly four chunks", vyfiler::kChunkedRecordBytes - 4, true},
+        {"five chunks, the last a short one", (size_t(5) << 20) + 4321, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const ByteVector& z = c.z;
-        ByteVector plain(static_cast<size_t>(n) + 1);
-        uLongf got = static_cast<uLongf>(plain.size());
-        const bool zlibTakes = uncompress(plain.data(), &got, z.data(), uLong(z.size())) == Z_OK &&
-                               got == uLongf(c.length);
-        reopenFor(recordOf(z));
-        BytesObject copy;
-        copy.bytes = {7, 7};
-        const Ncad::ErrorStatus es = filer.readObjectDataByVersion(&copy, c.length);
-        if (zlibTakes) {
-            EXPECT_EQ(es, Ncad::eOk);
-            EXPECT_EQ(copy.bytes, source.bytes);
-        } else {
-            EXPECT_EQ(es, Ncad::eBadCompressedData);
-            EXPECT_EQ(copy.reads, 0); // the object never saw the bytes
-            EXPECT_EQ(copy.bytes, (ByteVector{7, 7}));
+        BytesObject source; // an UInt32 count, then the bytes
+        source.bytes = farReaching(c.size);
+        const int32_t n = filer.GetObjectDataLength(&source);
+        ASSERT_EQ(size_t(n), c.size + 4);
+        ASSERT_EQ(filer.writeObjectData(&source), Ncad::eOk);
+        const ByteVector record = tmp.bytes();
+        const ByteVector packed(record.begin() + 6, record.end());
+        EXPECT_EQ(record, recordOf(packed));
+        const ByteVector stream = streamOf(source);
+        ASSERT_EQ(stream.size(), size_t(n));
+
+        // Plain zlib inflates the record to the field stream.
+        ByteVector plain(stream.size() + 1);
+        uLongf plainLength = plain.size();
+        ASSERT_EQ(uncompress(plain.data(), &plainLength, packed.data(), uLong(packed.size())),
+                  Z_OK);
+        plain.resize(plainLength);
+        EXPECT_TRUE(plain == stream);
+        EXPECT_EQ(packed[0], 0x78);
+        EXPECT_EQ(packed[1], 0x01);
+
+        // A small record is the stream of one deflater; a large one that of
+        // chunks, whose bytes are the same on any number of threads.
+        ByteVector serial(compressBound(stream.size()));
+        uLongf serialLength = serial.size();
+        ASSERT_EQ(compress2(serial.data(), &serialLength, stream.data(), stream.size(), 1), Z_OK);
+        serial.resize(serialLength);
+        EXPECT_EQ(packed == serial, !c.chunked);
+        if (c.chunked) {
+            for (unsigned threads : {1u, 2u, 3u, 8u}) {
+                SCOPED_TRACE(threads);
+                vyfiler::ByteBuffer out;
+                ASSERT_TRUE(vyfiler::deflateInChunks(stream.data(), stream.size(), threads, out));
+                EXPECT_TRUE(ByteVector(out.data.get(), out.data.get() + out.size) == packed);
+            }
         }
+
+        // Read back through the record operations.
+        reopenFor(record);
+        BytesObject copy;
+        EXPECT_EQ(filer.readObjectDataByVersion(&copy, n), Ncad::eOk);
+        EXPECT_TRUE(copy.bytes == source.bytes);
+        reopenFor({});
     }
+}
+
+// The chunked stream of a fixed record is pinned: a file saved later holds
+// the same bytes.
+TEST_F(VybFilerTest, ChunkedStreamKeepsItsBytes)
+{
+    const ByteVector plain = farReaching((size_t(5) << 20) + 4321);
+    vyfiler::ByteBuffer out;
+    ASSERT_TRUE(vyfiler::deflateInChunks(plain.data(), plain.size(), 4, out));
+    const uLong crc = crc32(crc32(0L, Z_NULL, 0), out.data.get(), static_cast<uInt>(out.size));
+    if (std::getenv("VY_PRINT_CHUNKED_DIGEST"))
+        std::printf("chunked: length %zu crc %lu\n", out.size, crc);
+    EXPECT_EQ(out.size, 132226u);
+    EXPECT_EQ(crc, 3206573869ul);
 }
 
 TEST_F(VybFilerTest, RecordSkippedWithoutAnObjectKeepsTheStreamInStep)
