@@ -19,24 +19,37 @@ int slotOf(bool hx, bool hy, bool hz)
     return 0;
 }
 
-void queryNode(const BoxOctreeNode* node, const OctBox& box, std::vector<void*>& out)
+void collectNode(const BoxOctreeNode* node, std::vector<void*>& out)
+{
+    if (!node)
+        return;
+    out.insert(out.end(), node->payloads().begin(), node->payloads().end());
+    if (node->hasChildren())
+        for (int s = 0; s < 8; ++s)
+            collectNode(node->child(s), out);
+}
+
+} // namespace
+
+void BoxOctree::queryNode(const BoxOctreeNode* node, const OctBox& box,
+                          std::vector<void*>& out) const
 {
     if (!node || !node->box().overlaps(box))
         return;
-    for (const BoxOctreeEntry& e : node->entries())
-        if (e.box.overlaps(box))
-            out.push_back(e.payload);
+    for (size_t i = 0; i < node->m_payloads.size(); ++i)
+        if (entryBox(node, i).overlaps(box))
+            out.push_back(node->m_payloads[i]);
     if (node->hasChildren())
         for (int s = 0; s < 8; ++s)
             queryNode(node->child(s), box, out);
 }
 
-bool anyNode(const BoxOctreeNode* node, const OctBox& box)
+bool BoxOctree::anyNode(const BoxOctreeNode* node, const OctBox& box) const
 {
     if (!node || !node->box().overlaps(box))
         return false;
-    for (const BoxOctreeEntry& e : node->entries())
-        if (e.box.overlaps(box))
+    for (size_t i = 0; i < node->m_payloads.size(); ++i)
+        if (entryBox(node, i).overlaps(box))
             return true;
     if (node->hasChildren())
         for (int s = 0; s < 8; ++s)
@@ -44,19 +57,6 @@ bool anyNode(const BoxOctreeNode* node, const OctBox& box)
                 return true;
     return false;
 }
-
-void collectNode(const BoxOctreeNode* node, std::vector<void*>& out)
-{
-    if (!node)
-        return;
-    for (const BoxOctreeEntry& e : node->entries())
-        out.push_back(e.payload);
-    if (node->hasChildren())
-        for (int s = 0; s < 8; ++s)
-            collectNode(node->child(s), out);
-}
-
-} // namespace
 
 bool OctBox::contains(const OctBox& b) const
 {
@@ -112,15 +112,17 @@ void BoxOctreeNode::subdivide(double k)
 
 void BoxOctreeNode::clear()
 {
-    m_entries.clear();
+    m_payloads.clear();
+    m_boxes.clear();
     for (auto& c : m_children)
         c.reset();
 }
 
 BoxOctreeNode* BoxOctree::create(double minX, double minY, double minZ, double maxX, double maxY,
-                                 double maxZ, double k)
+                                 double maxZ, double k, OctBoxOf boxOf)
 {
     m_root.reset();
+    m_boxOf = boxOf;
     m_maxDepth = 8;
     m_looseness = k;
     OctBox box(minX, minY, minZ, maxX, maxY, maxZ);
@@ -162,8 +164,11 @@ void BoxOctree::grow(const OctBox& box)
 BoxOctreeNode* BoxOctree::insert(void* payload, const OctBox& box)
 {
     BoxOctreeNode* node = nodeFor(box);
-    if (node)
-        node->m_entries.push_back(BoxOctreeEntry{payload, box});
+    if (node) {
+        node->m_payloads.push_back(payload);
+        if (!m_boxOf)
+            node->m_boxes.push_back(box);
+    }
     return node;
 }
 
@@ -197,10 +202,12 @@ bool BoxOctree::remove(void* payload, const OctBox& box)
     if (!node || !node->box().contains(box))
         return false;
     while (node) {
-        auto& list = node->m_entries;
-        for (auto it = list.begin(); it != list.end(); ++it)
-            if (it->payload == payload) {
-                list.erase(it);
+        auto& list = node->m_payloads;
+        for (size_t i = 0; i < list.size(); ++i)
+            if (list[i] == payload) {
+                list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+                if (!m_boxOf)
+                    node->m_boxes.erase(node->m_boxes.begin() + static_cast<std::ptrdiff_t>(i));
                 return true;
             }
         BoxOctreeNode* next = nullptr;

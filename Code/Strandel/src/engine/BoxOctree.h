@@ -1,12 +1,14 @@
 // The engine's loose octree of payload boxes: each entry is an opaque payload
 // (a triangle or vertex record of a mesh store, never owned by the tree) with
-// its axis-aligned bounding box. Children overlap their neighbours by the
+// its axis-aligned bounding box, kept beside it or, in a tree made with a box
+// function, worked out from the payload when asked for. Children overlap their neighbours by the
 // looseness factor so that a box lying across a mid-plane can still sink.
 #pragma once
 
 #include "StrandelExport.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -38,10 +40,10 @@ struct STRANDEL_API OctBox {
 //       4 (lo,lo,lo) 5 (lo,hi,lo) 6 (hi,hi,lo) 7 (hi,lo,lo).
 STRANDEL_API std::array<OctBox, 8> splitBoxOctants(const OctBox& box, double k);
 
-struct BoxOctreeEntry {
-    void* payload = nullptr;
-    OctBox box;
-};
+// The box of a payload, for a tree that keeps no boxes of its own: the
+// payload's owner keeps the box unchanged while the payload is filed (it
+// takes the payload out before changing what the box is made from).
+using OctBoxOf = OctBox (*)(const void* payload);
 
 class STRANDEL_API BoxOctreeNode {
 public:
@@ -55,14 +57,16 @@ public:
     void clear();
 
     const OctBox& box() const { return m_box; }
-    const std::vector<BoxOctreeEntry>& entries() const { return m_entries; }
+    // The payloads filed here, in the order they were filed.
+    const std::vector<void*>& payloads() const { return m_payloads; }
     bool hasChildren() const { return static_cast<bool>(m_children[0]); }
     BoxOctreeNode* child(int slot) const { return m_children[slot].get(); }
 
 private:
     friend class BoxOctree;
     OctBox m_box;
-    std::vector<BoxOctreeEntry> m_entries;
+    std::vector<void*> m_payloads;
+    std::vector<OctBox> m_boxes; // the payloads' boxes; empty where the tree works them out
     std::unique_ptr<BoxOctreeNode> m_children[8];
     uint32_t m_pending = 0; // entries a bulk insertion is about to file here
 };
@@ -74,9 +78,11 @@ public:
     BoxOctree& operator=(const BoxOctree&) = delete;
 
     // A new empty root over the box widened by k x size / 2 on each side;
-    // maximum depth 8. Null (and no root) for a box that is not finite.
+    // maximum depth 8. Null (and no root) for a box that is not finite. With
+    // boxOf the tree keeps only the payloads and asks boxOf for their boxes
+    // (which must then be the boxes given at insertion).
     BoxOctreeNode* create(double minX, double minY, double minZ, double maxX, double maxY,
-                          double maxZ, double k);
+                          double maxZ, double k, OctBoxOf boxOf = nullptr);
     // Files a payload; answers the node holding it. Null without a root and
     // for a box with a non-finite coordinate (such a box is never filed).
     BoxOctreeNode* insert(void* payload, const OctBox& box);
@@ -97,14 +103,20 @@ public:
         }
         for (BoxOctreeNode* n : at)
             if (n && n->m_pending) {
-                n->m_entries.reserve(n->m_entries.size() + n->m_pending);
+                n->m_payloads.reserve(n->m_payloads.size() + n->m_pending);
+                if (!m_boxOf)
+                    n->m_boxes.reserve(n->m_boxes.size() + n->m_pending);
                 n->m_pending = 0;
             }
         for (size_t i = 0; i < items.size(); ++i) {
-            if (i + kAhead < items.size())
-                ahead(items[i + kAhead]);
-            if (at[i])
-                at[i]->m_entries.push_back(BoxOctreeEntry{items[i], boxOf(items[i])});
+            if (!at[i])
+                continue;
+            at[i]->m_payloads.push_back(items[i]);
+            if (!m_boxOf) {
+                if (i + kAhead < items.size())
+                    ahead(items[i + kAhead]);
+                at[i]->m_boxes.push_back(boxOf(items[i]));
+            }
         }
     }
     template <class Items, class BoxOf> void insertMany(const Items& items, BoxOf boxOf)
@@ -130,8 +142,15 @@ public:
 
 private:
     void grow(const OctBox& box);
+    OctBox entryBox(const BoxOctreeNode* node, size_t i) const
+    {
+        return m_boxOf ? m_boxOf(node->m_payloads[i]) : node->m_boxes[i];
+    }
+    void queryNode(const BoxOctreeNode* node, const OctBox& box, std::vector<void*>& out) const;
+    bool anyNode(const BoxOctreeNode* node, const OctBox& box) const;
 
     std::unique_ptr<BoxOctreeNode> m_root;
+    OctBoxOf m_boxOf = nullptr;
     int m_maxDepth = 8;
     double m_looseness = 0.0;
 };

@@ -9,6 +9,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <malloc.h>
 #include <stdexcept>
 #include <tuple>
 
@@ -734,8 +735,7 @@ void CQnDelaunay::prepareConstraints()
 }
 
 void CQnDelaunay::keepTriangles(DelaunayCore& core, const std::vector<MeshVertex*>& verts,
-                                std::vector<std::array<int, 3>>& kept,
-                                std::vector<std::array<int, 3>>& across, size_t& borderEdges)
+                                std::vector<std::array<int, 3>>& kept, size_t& borderEdges)
 {
     const VertexLess less;
     // A vertex's number, -1 when it is no longer stored.
@@ -774,9 +774,9 @@ void CQnDelaunay::keepTriangles(DelaunayCore& core, const std::vector<MeshVertex
         const int count = core.regions(regionOf);
         regionOut.assign(static_cast<size_t>(count), -1);
     }
-    kept.reserve(2 * verts.size());
     borderEdges = 0;
-    std::vector<int> keptAt(tris.size(), -1);
+    size_t count = 0;
+    std::vector<uint8_t> keep(tris.size(), 0);
     for (size_t t = 0; t < tris.size(); ++t) {
         const int ti = static_cast<int>(t);
         if (!core.isFinite(ti)) {
@@ -797,42 +797,28 @@ void CQnDelaunay::keepTriangles(DelaunayCore& core, const std::vector<MeshVertex
             if (drop)
                 continue;
         }
-        keptAt[t] = static_cast<int>(kept.size());
-        kept.push_back(
-            {core.pointOf(tris[t].v[0]), core.pointOf(tris[t].v[1]), core.pointOf(tris[t].v[2])});
+        keep[t] = 1;
+        ++count;
     }
-    // Neighbours by position in kept (the core's n[i] lies across v[i] -> v[i + 1]).
-    across.resize(kept.size());
-    for (size_t t = 0; t < tris.size(); ++t) {
-        const int k = keptAt[t];
-        if (k < 0)
-            continue;
-        for (int i = 0; i < 3; ++i) {
-            const int n = tris[t].n[i];
-            across[static_cast<size_t>(k)][i] = n >= 0 ? keptAt[static_cast<size_t>(n)] : -1;
-        }
-    }
-    // Triangles by their lowest vertex number (a counting sort), so that the
-    // store is filled sweeping its vertices in order.
+    regionOf = std::vector<int>();
+    // The kept triangles as point-number triples, by their lowest vertex
+    // number (a counting sort), so that the store is filled sweeping its
+    // vertices in order.
+    auto lowest = [&](size_t t) {
+        return static_cast<size_t>(std::min(
+            {core.pointOf(tris[t].v[0]), core.pointOf(tris[t].v[1]), core.pointOf(tris[t].v[2])}));
+    };
     std::vector<int> first(verts.size() + 1, 0);
-    for (const std::array<int, 3>& t : kept)
-        ++first[static_cast<size_t>(std::min({t[0], t[1], t[2]})) + 1];
+    for (size_t t = 0; t < tris.size(); ++t)
+        if (keep[t])
+            ++first[lowest(t) + 1];
     for (size_t i = 1; i < first.size(); ++i)
         first[i] += first[i - 1];
-    std::vector<int> moved(kept.size());
-    for (size_t k = 0; k < kept.size(); ++k)
-        moved[k] = first[static_cast<size_t>(std::min({kept[k][0], kept[k][1], kept[k][2]}))]++;
-    std::vector<std::array<int, 3>> sorted(kept.size()), sortedAcross(kept.size());
-    for (size_t k = 0; k < kept.size(); ++k) {
-        sorted[static_cast<size_t>(moved[k])] = kept[k];
-        for (int i = 0; i < 3; ++i) {
-            const int n = across[k][i];
-            sortedAcross[static_cast<size_t>(moved[k])][i] =
-                n >= 0 ? moved[static_cast<size_t>(n)] : -1;
-        }
-    }
-    kept.swap(sorted);
-    across.swap(sortedAcross);
+    kept.assign(count, {-1, -1, -1});
+    for (size_t t = 0; t < tris.size(); ++t)
+        if (keep[t])
+            kept[static_cast<size_t>(first[lowest(t)]++)] = {
+                core.pointOf(tris[t].v[0]), core.pointOf(tris[t].v[1]), core.pointOf(tris[t].v[2])};
 }
 
 bool CQnDelaunay::build()
@@ -863,7 +849,7 @@ bool CQnDelaunay::build()
         } else if (verts.size() > 3) {
             // The triangles to keep, as vertex numbers; the core is let go
             // before the store fills.
-            std::vector<std::array<int, 3>> kept, across;
+            std::vector<std::array<int, 3>> kept;
             size_t borderEdges = 0;
             {
                 DelaunayCore core;
@@ -873,11 +859,15 @@ bool CQnDelaunay::build()
                 if (!core.triangulate())
                     verts.clear();
                 else
-                    keepTriangles(core, verts, kept, across, borderEdges);
+                    keepTriangles(core, verts, kept, borderEdges);
             }
+            // The core's arrays went back to the heap in pieces the allocator
+            // keeps; handing their pages back now keeps them from adding to
+            // the store's own.
+            malloc_trim(0);
             if (!verts.empty()) {
                 m_store->reserveEdges((3 * kept.size() + borderEdges) / 2 + 1);
-                m_store->addMeshTriangles(verts, kept, across);
+                m_store->addMeshTriangles(verts, kept);
                 m_store->removeFreeVertices();
             }
             result = !m_store->triangles().empty();

@@ -541,8 +541,12 @@ OctBox CQnMeshData::triangleBox(const MeshTriangle* t)
 
 std::unique_ptr<BoxOctree> CQnMeshData::makeTriangleIndex() const
 {
+    // The tree keeps no boxes: a triangle's box is worked out from its
+    // corners, which the store moves only after taking it out of the tree.
     auto tree = std::make_unique<BoxOctree>();
-    if (!tree->create(minX, minY, minZ, maxX, maxY, maxZ, 0.02))
+    if (!tree->create(minX, minY, minZ, maxX, maxY, maxZ, 0.02, [](const void* t) {
+            return triangleBox(static_cast<const MeshTriangle*>(t));
+        }))
         return nullptr;
     m_triangles.order();
     tree->insertMany(m_triangles.m_items, triangleBox, [](const MeshTriangle* t) {
@@ -703,8 +707,7 @@ MeshTriangle* CQnMeshData::findFace(const MeshVertex* a, const MeshVertex* b,
 }
 
 void CQnMeshData::addMeshTriangles(const std::vector<MeshVertex*>& verts,
-                                   const std::vector<std::array<int, 3>>& tris,
-                                   const std::vector<std::array<int, 3>>& across)
+                                   const std::vector<std::array<int, 3>>& tris)
 {
     const size_t base = m_triangles.m_items.size();
     m_triangles.m_items.reserve(base + tris.size());
@@ -720,21 +723,22 @@ void CQnMeshData::addMeshTriangles(const std::vector<MeshVertex*>& verts,
         MeshTriangle* t = newTriangle(verts[tris[k][0]], verts[tris[k][1]], verts[tris[k][2]]);
         m_triangles.add(t);
         for (int i = 0; i < 3; ++i) {
-            t->v[i]->triangles.insert(t);
-            const int nb = across[k][i];
+            MeshVertex *p = t->v[i], *q = t->v[(i + 1) % 3];
+            // The neighbour across p -> q, when stored already, runs q -> p
+            // and made the shared edge; it is among the triangles at p.
             MeshEdge* e = nullptr;
-            if (nb >= 0 && static_cast<size_t>(nb) < k) {
-                // The neighbour, stored already, made the shared edge.
-                const MeshTriangle* n = m_triangles.m_items[base + static_cast<size_t>(nb)];
+            for (const MeshTriangle* n : p->triangles) {
                 for (int j = 0; j < 3 && !e; ++j)
-                    if (n->v[j] == t->v[(i + 1) % 3] && n->v[(j + 1) % 3] == t->v[i])
+                    if (n->v[j] == q && n->v[(j + 1) % 3] == p)
                         e = n->e[j];
+                if (e)
+                    break;
             }
+            p->triangles.insert(t);
             if (e) {
                 e->t1 = t;
             } else {
                 e = m_edgePool.make();
-                MeshVertex *p = t->v[i], *q = t->v[(i + 1) % 3];
                 const bool forward = tolerantPointLess(p->point(), q->point());
                 e->end0 = forward ? p : q;
                 e->end1 = forward ? q : p;

@@ -492,12 +492,12 @@ public:
     // Room for this many edges before a large fill.
     void reserveEdges(size_t n) { m_edges.m_table.reserve(n); }
     // Stores the triangles of a valid mesh over `verts` at once: tris are
-    // index triples, no face repeats, and across[k][i] names the triangle
-    // (a position in tris) on the other side of edge i of triangle k, or -1
-    // where none is. No lookups are needed for such a fill.
+    // index triples over vertices without triangles, no face repeats and
+    // every edge has at most one triangle on each side. An edge shared with
+    // an earlier triangle is found among that vertex's triangles, so the
+    // edge table is only written, never searched.
     void addMeshTriangles(const std::vector<MeshVertex*>& verts,
-                          const std::vector<std::array<int, 3>>& tris,
-                          const std::vector<std::array<int, 3>>& across);
+                          const std::vector<std::array<int, 3>>& tris);
     // Deletes every triangle and edge; the vertices stay, with no triangles.
     void deleteAllTriangles();
 

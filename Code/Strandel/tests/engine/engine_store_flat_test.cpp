@@ -188,14 +188,28 @@ TEST(EngineStoreFlat, CrowdedVertexAndLazyTriangleIndex)
     ASSERT_NE(loaded.addTriangle(a, b, d), nullptr);
     BoxOctree* index = loaded.triangleIndex();
     ASSERT_NE(index, nullptr);
-    for (const OctBox& q : {OctBox(-1, -1, -100, 1, 1, 100), OctBox(5, 5, 0, 30, 30, 30),
-                            OctBox(-100, -100, -100, 100, 100, 100)}) {
-        std::vector<void*> found;
-        index->queryBox(q, found);
-        std::set<void*> brute;
-        for (MeshTriangle* t : loaded.triangles())
-            if (CQnMeshData::triangleBox(t).overlaps(q))
-                brute.insert(t);
-        EXPECT_EQ(std::set<void*>(found.begin(), found.end()), brute);
-    }
+    auto agrees = [&] {
+        for (const OctBox& q :
+             {OctBox(-1, -1, -100, 1, 1, 100), OctBox(5, 5, 0, 30, 30, 30),
+              OctBox(-100, -100, -100, 100, 100, 100), OctBox(39, 39, 1, 41, 41, 3)}) {
+            std::vector<void*> found;
+            index->queryBox(q, found);
+            std::set<void*> brute;
+            for (MeshTriangle* t : loaded.triangles())
+                if (CQnMeshData::triangleBox(t).overlaps(q))
+                    brute.insert(t);
+            EXPECT_EQ(std::set<void*>(found.begin(), found.end()), brute);
+            EXPECT_EQ(found.size(), brute.size());
+        }
+    };
+    agrees();
+    // The index follows a vertex moved far off and a deleted triangle: found
+    // at the new place only, and the deleted one nowhere.
+    ASSERT_TRUE(loaded.moveVertex(d, CGeoPoint3d(40, 40, 2)));
+    agrees();
+    loaded.deleteTriangle(*loaded.triangles().begin());
+    agrees();
+    std::vector<void*> all;
+    index->collectAll(all);
+    EXPECT_EQ(all.size(), loaded.triangles().size());
 }
