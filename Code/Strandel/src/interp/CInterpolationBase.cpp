@@ -93,6 +93,7 @@ struct CInterpolationBase::PlanIndex {
     std::vector<uint32_t> start;    // nx * ny + 1 offsets into items, bucket (i, j) at i * ny + j
     std::vector<uint32_t> items;    // sample indexes
     std::vector<CGeoPoint3d> where; // their points, beside them in bucket order
+    std::vector<double> value;      // and their attributes
     std::vector<uint32_t> sums;     // (nx + 1) * (ny + 1) prefix sums of the bucket counts
 
     static int bucket(double v, double v0, double scale, int n)
@@ -167,12 +168,14 @@ struct CInterpolationBase::PlanIndex {
             start[c + 1] += start[c];
         items.resize(kept);
         where.resize(kept);
+        value.resize(kept);
         std::vector<uint32_t> fill(start.begin(), start.end() - 1);
         for (size_t k = 0; k < s.size(); ++k)
             if (finite(s[k])) {
                 const uint32_t slot = fill[cellOf[k]]++;
                 items[slot] = static_cast<uint32_t>(k);
                 where[slot] = s[k].point();
+                value[slot] = s[k].attribute();
             }
         sums.assign(static_cast<size_t>(nx + 1) * (ny + 1), 0);
         for (int i = 0; i < nx; ++i) {
@@ -187,7 +190,7 @@ struct CInterpolationBase::PlanIndex {
 
     // Visits the samples inside the box, touching included: whole interior
     // buckets go to `block(i0, i1, j0, j1)`, rim samples one by one to
-    // `one(index)`; either answers false to stop.
+    // `one(slot)`; either answers false to stop.
     template <class Block, class One>
     void visit(const CGeoExtents3d& box, Block block, One one) const
     {
@@ -212,7 +215,7 @@ struct CInterpolationBase::PlanIndex {
             for (int j = j0; j <= j1; j = (rimRow || j == j1) ? j + 1 : j1) {
                 const size_t c = static_cast<size_t>(i) * ny + j;
                 for (uint32_t t = start[c]; t < start[c + 1]; ++t)
-                    if (inside(where[t]) && !one(items[t]))
+                    if (inside(where[t]) && !one(t))
                         return;
             }
         }
@@ -231,24 +234,26 @@ struct CInterpolationBase::PlanIndex {
         return std::min(found, limit + 1);
     }
 
-    void collect(const CGeoExtents3d& box, std::vector<uint32_t>& out) const
+    // The samples inside the box as keys (sample index << 32 | slot), in
+    // sample order whatever the bucket walk.
+    void collect(const CGeoExtents3d& box, std::vector<uint64_t>& out) const
     {
         out.clear();
+        auto key = [&](uint32_t slot) { return static_cast<uint64_t>(items[slot]) << 32 | slot; };
         visit(
             box,
             [&](int i0, int i1, int j0, int j1) {
                 for (int i = i0; i < i1; ++i) {
                     const size_t c0 = static_cast<size_t>(i) * ny;
-                    out.insert(out.end(), items.begin() + start[c0 + j0],
-                               items.begin() + start[c0 + j1]);
+                    for (uint32_t t = start[c0 + j0]; t < start[c0 + j1]; ++t)
+                        out.push_back(key(t));
                 }
                 return true;
             },
-            [&](uint32_t k) {
-                out.push_back(k);
+            [&](uint32_t slot) {
+                out.push_back(key(slot));
                 return true;
             });
-        // Sample order, whatever the bucket walk.
         std::sort(out.begin(), out.end());
     }
 };
@@ -285,11 +290,14 @@ size_t CInterpolationBase::searchBox(const CGeoExtents3d& box,
     out.clear();
     if (!m_index)
         return 0;
-    std::vector<uint32_t> hits;
+    // One key buffer per thread: neighbour searches run side by side.
+    thread_local std::vector<uint64_t> hits;
     m_index->collect(indexQueryBox(box), hits);
-    out.reserve(hits.size());
-    for (uint32_t h : hits)
-        out.push_back(m_samples[h]);
+    out.resize(hits.size());
+    for (size_t k = 0; k < hits.size(); ++k) {
+        const uint32_t slot = static_cast<uint32_t>(hits[k]);
+        out[k] = CGeoAttributePoint3d(m_index->where[slot], m_index->value[slot]);
+    }
     return out.size();
 }
 

@@ -532,6 +532,34 @@ inline void subtractScaled(double* dst, const double* src, double f, size_t len)
         dst[k] -= f * src[k];
 }
 
+// dst[k] -= f[0] * r0[k], then f[1] * r1[k], f[2] * r2[k], f[3] * r3[k],
+// for k < len: four successive subtractScaled in one pass.
+inline void subtractFourScaled(double* dst, const double* r0, const double* r1, const double* r2,
+                               const double* r3, const double f[4], size_t len)
+{
+    size_t k = 0;
+#ifdef __SSE2__
+    const __m128d f0 = _mm_set1_pd(f[0]), f1 = _mm_set1_pd(f[1]);
+    const __m128d f2 = _mm_set1_pd(f[2]), f3 = _mm_set1_pd(f[3]);
+    for (; k + 2 <= len; k += 2) {
+        __m128d v = _mm_loadu_pd(dst + k);
+        v = _mm_sub_pd(v, _mm_mul_pd(f0, _mm_loadu_pd(r0 + k)));
+        v = _mm_sub_pd(v, _mm_mul_pd(f1, _mm_loadu_pd(r1 + k)));
+        v = _mm_sub_pd(v, _mm_mul_pd(f2, _mm_loadu_pd(r2 + k)));
+        v = _mm_sub_pd(v, _mm_mul_pd(f3, _mm_loadu_pd(r3 + k)));
+        _mm_storeu_pd(dst + k, v);
+    }
+#endif
+    for (; k < len; ++k) {
+        double v = dst[k];
+        v -= f[0] * r0[k];
+        v -= f[1] * r1[k];
+        v -= f[2] * r2[k];
+        v -= f[3] * r3[k];
+        dst[k] = v;
+    }
+}
+
 // Sum of a[k] * b[k] for k < len.
 inline double dot(const double* a, const double* b, size_t len)
 {
@@ -611,23 +639,37 @@ bool CInterpolationKriging::factorIncrements(size_t n, Workspace& w) const
     }
     // Cholesky factor U (upper, covariance = U^T U), row by row: each
     // finished row is subtracted from the rows below it at once, so the
-    // work is independent updates of contiguous entries. A pivot that lost
-    // all but a few digits to cancellation leaves the system to the LU.
+    // work is independent updates of contiguous entries; the rows below a
+    // panel of four take the panel's four subtractions in one pass, in the
+    // order single rows would give them. A pivot that lost all but a few
+    // digits to cancellation leaves the system to the LU.
     std::vector<double>& inv = w.inverseDiagonal;
     inv.resize(q);
-    for (size_t j = 0; j < q; ++j) {
-        double* rj = u + j * q;
-        const double d = rj[j];
-        if (!(d > 1e-9 * 2.0 * gb[j]) || !std::isfinite(d))
-            return false;
-        const double ujj = std::sqrt(d);
-        const double invj = 1.0 / ujj;
-        rj[j] = ujj;
-        inv[j] = invj;
-        for (size_t t = j + 1; t < q; ++t)
-            rj[t] *= invj;
-        for (size_t i = j + 1; i < q; ++i)
-            subtractScaled(u + i * q + i, rj + i, rj[i], q - i);
+    for (size_t j0 = 0; j0 < q; j0 += 4) {
+        const size_t end = std::min(q, j0 + 4);
+        for (size_t j = j0; j < end; ++j) {
+            double* rj = u + j * q;
+            const double d = rj[j];
+            if (!(d > 1e-9 * 2.0 * gb[j]) || !std::isfinite(d))
+                return false;
+            const double ujj = std::sqrt(d);
+            const double invj = 1.0 / ujj;
+            rj[j] = ujj;
+            inv[j] = invj;
+            for (size_t t = j + 1; t < q; ++t)
+                rj[t] *= invj;
+            const size_t last = end - j0 == 4 ? end : q;
+            for (size_t i = j + 1; i < last; ++i)
+                subtractScaled(u + i * q + i, rj + i, rj[i], q - i);
+        }
+        if (end - j0 < 4)
+            continue;
+        const double* r0 = u + j0 * q;
+        for (size_t i = end; i < q; ++i) {
+            const double f[4] = {r0[i], r0[q + i], r0[2 * q + i], r0[3 * q + i]};
+            subtractFourScaled(u + i * q + i, r0 + i, r0 + q + i, r0 + 2 * q + i, r0 + 3 * q + i, f,
+                               q - i);
+        }
     }
     w.increments = true;
     w.singular = false;
