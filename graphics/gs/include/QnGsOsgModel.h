@@ -10,6 +10,7 @@
 //   -> entity group (OsgNodeUserData) -> "Entitydeletegate" -> geode and
 //   "OutLineGp". Vertices below "QnSceneOrigin" are relative to the origin.
 #include <map>
+#include <memory>
 
 #include <osg/Geode>
 #include <osg/Group>
@@ -27,6 +28,7 @@ class QnGiDrawable;
 class QnGiWorldDraw;
 class QnGsOsgNode;
 class QnLumevarDraw;
+class MaterialSweepRecord;
 
 class LUMEVAR_API QnGsOsgModel : public QnGsModel {
 public:
@@ -96,6 +98,8 @@ private:
     osg::ref_ptr<osg::Geode> m_currentGeode;
     osg::ref_ptr<osg::Group> m_currentGroup;
     QnLumevarDraw* m_draw = nullptr;
+    // Entity groups swept clean of foreign materials in this hand-over.
+    std::unique_ptr<MaterialSweepRecord> m_sweeps;
 };
 
 // Gives the node the state set of a layer's "layerRdscribe" group.

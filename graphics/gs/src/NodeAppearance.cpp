@@ -11,6 +11,7 @@
 #include <osg/MatrixTransform>
 
 #include "LumevarClientSets.h"
+#include "MaterialSweep.h"
 #include "QnDbEntity.h"
 #include "QnGsOsgNode.h"
 #include "TranslucentPasses.h"
@@ -32,18 +33,26 @@ void stripForeignMaterial(osg::StateSet* state)
         state->removeAttribute(osg::StateAttribute::MATERIAL);
 }
 
+thread_local MaterialSweepRecord* tSweepRecord = nullptr;
+
 // Takes every material that is not the module's own off the subtree's state
 // sets (drawables included), so that the colour set on the top node is the
 // one that shows. A hidden node (mask 0) is passed over with its subtree, as
-// a node visitor passes it over.
-void stripForeignMaterials(osg::Node& node)
+// a node visitor passes it over; so is a group the record holds as clean.
+// False when a hidden node was passed over.
+bool stripForeignMaterials(osg::Node& node, const MaterialSweepRecord* record)
 {
     if (node.getNodeMask() == 0)
-        return;
+        return false;
+    // Only entity groups (which carry user data) are ever recorded.
+    if (record && node.getUserData() && record->isClean(&node))
+        return true;
     stripForeignMaterial(node.getStateSet());
+    bool complete = true;
     if (osg::Group* group = node.asGroup())
         for (unsigned i = 0, n = group->getNumChildren(); i < n; ++i)
-            stripForeignMaterials(*group->getChild(i));
+            complete = stripForeignMaterials(*group->getChild(i), record) && complete;
+    return complete;
 }
 
 unsigned char channel(double value)
@@ -56,6 +65,13 @@ unsigned char channel(double value)
 }
 
 } // namespace
+
+MaterialSweepScope::MaterialSweepScope(MaterialSweepRecord& record) : m_previous(tSweepRecord)
+{
+    tSweepRecord = &record;
+}
+
+MaterialSweepScope::~MaterialSweepScope() { tSweepRecord = m_previous; }
 
 bool getNodeColor(osg::Node* node, VyDbCmColor& color)
 {
@@ -77,7 +93,10 @@ void setNodeColor(osg::Node* node, int red, int green, int blue, int mode)
     if (!node)
         return;
     node->setDataVariance(osg::Object::DYNAMIC);
-    stripForeignMaterials(*node);
+    MaterialSweepRecord* record = tSweepRecord;
+    if (stripForeignMaterials(*node, record) && record &&
+        dynamic_cast<OsgNodeUserData*>(node->getUserData()))
+        record->markClean(node);
     osg::StateSet* state = node->getOrCreateStateSet();
     auto* material =
         dynamic_cast<osg::Material*>(state->getAttribute(osg::StateAttribute::MATERIAL));

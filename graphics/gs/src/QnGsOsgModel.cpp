@@ -4,6 +4,7 @@
 #include <osg/Material>
 
 #include "EntityAppearance.h"
+#include "MaterialSweep.h"
 #include "NodeAppearance.h"
 #include "QnDbEntity.h"
 #include "QnDbObject.h"
@@ -80,7 +81,7 @@ void applyScribeState(osg::Node* node)
     state->setAttributeAndModes(material, osg::StateAttribute::ON | osg::StateAttribute::OVERRIDE);
 }
 
-QnGsOsgModel::QnGsOsgModel() : m_draw(new QnLumevarDraw) {}
+QnGsOsgModel::QnGsOsgModel() : m_draw(new QnLumevarDraw), m_sweeps(new MaterialSweepRecord) {}
 
 QnGsOsgModel::~QnGsOsgModel()
 {
@@ -89,6 +90,7 @@ QnGsOsgModel::~QnGsOsgModel()
     m_draw->lumevarGeometry()->releaseLastNode();
     delete m_draw;
     m_draw = nullptr;
+    m_sweeps->clear();
 }
 
 QnGsOsgNode* QnGsOsgModel::nodeOf(QnGiDrawable* drawable) const
@@ -457,6 +459,8 @@ bool QnGsOsgModel::DealSingleEntRelation(QnDbEntity* entity)
                 sub->SetParentEntity(entity);
             }
         }
+        // Drawn anew: what it draws has not been swept yet.
+        m_sweeps->forget(group);
         m_currentGeode = new osg::Geode;
         m_draw->lumevarGeometry()->setDrawGraphObject(entity->GetDrawGraphBase());
         drawInto(entity, delegate, m_currentGeode.get());
@@ -468,10 +472,16 @@ bool QnGsOsgModel::DealSingleEntRelation(QnDbEntity* entity)
     return m_currentGeode.valid();
 }
 
+// The pending lists come in pairs, entities first: each entity pass starts
+// a new record of swept groups, and the object pass after it (the layers'
+// colours) uses it and ends it.
 bool QnGsOsgModel::DealEntArrRelation(std::vector<QnDbEntity*>& entities)
 {
+    m_sweeps->clear();
     if (entities.empty())
         return false;
+    m_sweeps->reserve(entities.size());
+    MaterialSweepScope sweeps(*m_sweeps);
     for (size_t i = 0; i < entities.size(); ++i)
         DealSingleEntRelation(entities[i]);
     entities.clear();
@@ -491,31 +501,45 @@ static void updateAndClose(QnDbObject* object)
 
 bool QnGsOsgModel::DealEntArrRelation(std::vector<QnDbObject*>& objects)
 {
-    if (objects.empty())
+    if (objects.empty()) {
+        m_sweeps->clear();
         return false;
+    }
     // Closing a written object may enter it again in a pending list:
     // work on a copy of the list.
     const std::vector<QnDbObject*> handed = objects;
     objects.clear();
-    for (QnDbObject* object : handed)
-        updateAndClose(object);
+    {
+        MaterialSweepScope sweeps(*m_sweeps);
+        for (QnDbObject* object : handed)
+            updateAndClose(object);
+    }
+    m_sweeps->clear();
     return true;
 }
 
 bool QnGsOsgModel::DealEntArrRelation(WqArray<QnDbObject*>& objects)
 {
-    if (objects.isEmpty())
+    if (objects.isEmpty()) {
+        m_sweeps->clear();
         return false;
-    for (int i = 0; i < objects.length(); ++i)
-        updateAndClose(objects[i]);
+    }
+    {
+        MaterialSweepScope sweeps(*m_sweeps);
+        for (int i = 0; i < objects.length(); ++i)
+            updateAndClose(objects[i]);
+    }
     objects.setLogicalLength(0);
+    m_sweeps->clear();
     return true;
 }
 
 bool QnGsOsgModel::DealEntArrRelation(WqArray<QnDbEntity*>& entities)
 {
+    m_sweeps->clear();
     if (entities.isEmpty())
         return false;
+    MaterialSweepScope sweeps(*m_sweeps);
     for (int i = 0; i < entities.length(); ++i) {
         QnDbEntity* entity = entities[i];
         QnGsOsgNode* node = nodeOf(entity);
@@ -530,6 +554,7 @@ bool QnGsOsgModel::DealEntArrRelation(WqArray<QnDbEntity*>& entities)
         }
         fileEntity(entity, group);
         if (entity->IsChangeAttribute()) {
+            m_sweeps->forget(group);
             m_currentGeode = new osg::Geode;
             QnLumevarGeometry* geometry = m_draw->lumevarGeometry();
             geometry->setDrawGraphObject(entity->GetDrawGraphBase());
