@@ -211,8 +211,10 @@ bool Document::open(const QString& path)
         m_app->setProjectName(m_title);
         frame->setWindowTitle(m_title + QStringLiteral(" - 岫衡BIM汇景浏览器"));
         frame->addRecentFile(QFileInfo(path).absoluteFilePath());
-        m_app->command(QStringLiteral("operView leftfront"));
-        frame->view()->zoomAll();
+        frame->view()->placeCameraUndrawn([this, frame] {
+            m_app->command(QStringLiteral("operView leftfront"));
+            frame->view()->zoomAll();
+        });
     }
     m_busy = false;
     emit opened(ok);

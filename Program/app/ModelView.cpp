@@ -565,6 +565,24 @@ void ModelView::zoomAll(double)
     }
 }
 
+void ModelView::placeCameraUndrawn(const std::function<void()>& work)
+{
+    QnGpOsgViewKernelGs* kernel = kernelOf(this);
+    osg::Camera* camera = kernel ? kernel->getCamera() : nullptr;
+    if (!camera) {
+        work();
+        return;
+    }
+    // Each placement draws a frame to take the camera event: with nothing
+    // to cull those frames cost next to nothing, and only the window's next
+    // paint draws the model.
+    const osg::Node::NodeMask mask = camera->getCullMask();
+    camera->setCullMask(0);
+    work();
+    camera->setCullMask(mask);
+    update();
+}
+
 void ModelView::zoomExtents(const orvista::Box3& box)
 {
     if (!box.valid)

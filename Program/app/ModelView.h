@@ -19,6 +19,7 @@
 
 #include <osg/Vec3d>
 
+#include <functional>
 #include <vector>
 
 class QnGsOsgView;
@@ -90,6 +91,10 @@ public:
 
     // Frames the whole model.
     void zoomAll(double factor = 1.0);
+    // Runs `work` (camera placements) with the frames that the graphics
+    // module draws on the spot drawing no scene, and asks for one paint
+    // afterwards: the camera moves as before, the model is drawn once.
+    void placeCameraUndrawn(const std::function<void()>& work);
     void zoomExtents(const orvista::Box3& box);
     void setWireframe(bool wire);
     bool wireframe() const { return m_wireframe; }

@@ -179,6 +179,7 @@ void OrvistaApp::onFrame(bool hasGeometry)
 
 void OrvistaApp::finishUnattended()
 {
+    startupTrace::mark("unattended run ends");
     if (!m_grabView.isEmpty()) {
         QImage image = m_frame->view()->grabFramebuffer();
         if (!image.save(m_grabView))
@@ -197,6 +198,7 @@ void OrvistaApp::finishUnattended()
 
 int OrvistaApp::exitInstance(int code)
 {
+    startupTrace::mark("event loop left");
     QFile::remove(m_monitorDb);
     QFile::remove(m_constructionDb);
     if (m_frame) {
@@ -210,6 +212,7 @@ int OrvistaApp::exitInstance(int code)
             view->doneCurrent();
         }
     }
+    startupTrace::mark("view let go of the graphics module");
     m_eventReactor.reset();
     m_commandReactor.reset();
     if (m_frameworkUp) {
@@ -218,11 +221,13 @@ int OrvistaApp::exitInstance(int code)
         m_document->forgetDatabase();
         vyUninitialize();
         m_frameworkUp = false;
+        startupTrace::mark("framework stopped");
     }
     delete m_frame;
     m_frame = nullptr;
     m_host.reset();
     m_instance.remove();
+    startupTrace::mark("main frame and temporary folder gone");
     return code;
 }
 
