@@ -14,6 +14,7 @@
 #include "VyDbCmColor.h"
 
 class QnDbEntity;
+class QnDbTextureUnit;
 class QnGsOsgNode;
 class VyDbEntity;
 class VyDbLayerTableRecord;
@@ -49,6 +50,10 @@ LUMEVAR_API bool applyOperationGeometryChange(osg::Geometry* geometry, VyDbEntit
                                               osg::Geometry* outline,
                                               const OperationGeometryChange& change);
 LUMEVAR_API bool rebuildOperationGeometries(QnGsOsgNode* node, VyDbEntity* entity);
+// Texture unit 0 of the entity's material-texture record, whose per-vertex
+// pairs the rebuilt triangle ranges take; false when the entity names no
+// record or its record is of kind 4, which keeps no per-vertex pairs.
+LUMEVAR_API bool rangeTextureUnit(QnDbEntity* entity, QnDbTextureUnit*& unit);
 
 // A world-space matrix (framework layout, translation in elements 12-14) as
 // the local matrix of a transform below the group's scene origin.

@@ -56,6 +56,9 @@ public:
     // holds: the record, and the entity's node (else its parent's), become
     // current.
     bool beginEntity(QnDbEntity* entity, QnDbEntity* parentEntity);
+    // The material-texture record the entity names, from the table of its
+    // database (else the working one); null when there is none.
+    static VyDbMaterialTextureTableRecord* recordOf(QnDbEntity* entity);
     // The geode the entity's drawables go into (a unit's serial number
     // indexes them) and the scene origin its vertices are relative to.
     void setEntityGeode(osg::Geode* geode) { m_geode = geode; }

@@ -10,10 +10,13 @@
 #include "NodeAppearance.h"
 #include "SmoothNormals.h"
 #include "QnDbEntity.h"
+#include "QnDbTextureUnit.h"
+#include "QnGsOsgMaterialTextureDraw.h"
 #include "QnGsOsgNode.h"
 #include "VyDbEntity.h"
 #include "VyDbLayerTable.h"
 #include "VyDbOpen.h"
+#include "VyDbTextureTable.h"
 #include "VyRxClass.h"
 
 osg::Matrixd sceneLocalMatrix(osg::Node* group, const QnGeMatrix& world)
@@ -279,6 +282,16 @@ static void dropDrawnTriangles(const RangeGeometries& ranges)
         }
 }
 
+bool rangeTextureUnit(QnDbEntity* entity, QnDbTextureUnit*& unit)
+{
+    unit = nullptr;
+    VyDbMaterialTextureTableRecord* record = QnGsOsgMaterialTextureDraw::recordOf(entity);
+    if (!record || record->GetProceduralModel() == ProceduralModelType(4))
+        return false;
+    unit = record->getTextureUnit(0);
+    return true;
+}
+
 static bool rebuildFor(QnGsOsgNode* node, VyDbEntity* entity, RangeGeometries& ranges)
 {
     std::vector<void*>& records = *entity->GetEntityOperGeomMap();
@@ -288,6 +301,9 @@ static bool rebuildFor(QnGsOsgNode* node, VyDbEntity* entity, RangeGeometries& r
     VyDbIndexPtrArray& triangles = *entity->GetGeFaceIndexArray();
     VyDbPointPtrArray& normals = *entity->GetGeNormal3dPtrArray();
     VyDbIndexPtrArray& normalTriangles = *entity->GetGeNormaIndexArray();
+    QnDbTextureUnit* unit = nullptr;
+    WqArray<vec2d*>* pairs =
+        rangeTextureUnit(entity, unit) && unit ? unit->TextureCoordArray() : nullptr;
     for (void* entry : records) {
         auto* record = static_cast<OperGeoRecord*>(entry);
         if (!record)
@@ -316,6 +332,7 @@ static bool rebuildFor(QnGsOsgNode* node, VyDbEntity* entity, RangeGeometries& r
         osg::ref_ptr<osg::DrawElementsUInt> elements = new osg::DrawElementsUInt(GL_TRIANGLES);
         bool normalsUsable = !normals.isEmpty() && !normalTriangles.isEmpty();
         osg::ref_ptr<osg::Vec3Array> outNormals = new osg::Vec3Array;
+        osg::ref_ptr<osg::Vec2Array> outCoords = pairs ? new osg::Vec2Array : nullptr;
         const int vertexCount = vertices.length();
         for (int r = 0; r + 1 < record->first.length(); r += 2) {
             const int start = record->first[r];
@@ -333,6 +350,13 @@ static bool rebuildFor(QnGsOsgNode* node, VyDbEntity* entity, RangeGeometries& r
                     const QnGePoint& p = *vertices[c];
                     elements->push_back(static_cast<unsigned>(out->size()));
                     out->push_back(osg::Vec3(osg::Vec3d(p.x, p.y, p.z) - origin));
+                    if (outCoords) {
+                        // A vertex without a pair gets (0, 0): the pairs
+                        // after it stay with their own vertices.
+                        const vec2d* st = c < pairs->length() ? (*pairs)[c] : nullptr;
+                        outCoords->push_back(st ? osg::Vec2(float(st->x), float(st->y))
+                                                : osg::Vec2());
+                    }
                 }
                 if (normalsUsable) {
                     const tagGeIndex3* nt =
@@ -350,6 +374,8 @@ static bool rebuildFor(QnGsOsgNode* node, VyDbEntity* entity, RangeGeometries& r
             }
         }
         geometry->setVertexArray(out);
+        if (outCoords)
+            geometry->setTexCoordArray(0, outCoords, osg::Array::BIND_PER_VERTEX);
         // Per-vertex arrays of what the geometry drew before no longer match.
         for (unsigned unit = 0; unit < geometry->getNumTexCoordArrays(); ++unit)
             if (geometry->getTexCoordArray(unit) &&

@@ -62,33 +62,42 @@ QnGsOsgMaterialTextureDraw::~QnGsOsgMaterialTextureDraw() { clearOwnedArrays(); 
 
 // ---- the entity frame -------------------------------------------------------------------
 
+VyDbMaterialTextureTableRecord* QnGsOsgMaterialTextureDraw::recordOf(QnDbEntity* entity)
+{
+    if (!entity)
+        return nullptr;
+    const DbObjectId id = entity->MaterialTextureTableRecordId();
+    if (id.isNull())
+        return nullptr;
+    VyDbDatabase* db = entity->database();
+    if (!db)
+        db = dbHostApplicationServices()->workingDatabase();
+    VyDbMaterialTextureTable* table = nullptr;
+    if (!db || db->getSymbolTable(table, WqDb::kForRead) != Ncad::eOk || !table)
+        return nullptr;
+    VyDbMaterialTextureTableIterator* it = nullptr;
+    table->newIterator(it);
+    if (!it)
+        return nullptr;
+    VyDbMaterialTextureTableRecord* record = nullptr;
+    if (it->seek(id) == Ncad::eOk)
+        it->getRecord(record, WqDb::kForRead);
+    delete it;
+    return record;
+}
+
 bool QnGsOsgMaterialTextureDraw::beginEntity(QnDbEntity* entity, QnDbEntity* parentEntity)
 {
     m_entity = entity;
     m_parentEntity = parentEntity;
     m_record = nullptr;
     m_node = nullptr;
-    if (!entity)
-        return false;
-    const DbObjectId id = entity->MaterialTextureTableRecordId();
-    if (id.isNull())
+    VyDbMaterialTextureTableRecord* record = recordOf(entity);
+    if (!record)
         return false;
     VyDbDatabase* db = entity->database();
     if (!db)
         db = dbHostApplicationServices()->workingDatabase();
-    VyDbMaterialTextureTable* table = nullptr;
-    if (!db || db->getSymbolTable(table, WqDb::kForRead) != Ncad::eOk || !table)
-        return false;
-    VyDbMaterialTextureTableIterator* it = nullptr;
-    table->newIterator(it);
-    if (!it)
-        return false;
-    VyDbMaterialTextureTableRecord* record = nullptr;
-    if (it->seek(id) == Ncad::eOk)
-        it->getRecord(record, WqDb::kForRead);
-    delete it;
-    if (!record)
-        return false;
     m_record = record;
     m_node = dynamic_cast<QnGsOsgNode*>(entity->gsNode());
     if (!m_node) {

@@ -13,6 +13,7 @@
 #include <osg/TexGen>
 #include <osg/Texture2D>
 
+#include "EntityAppearance.h"
 #include "GeoMeshEngine.h"
 #include "QnDbTextureUnit.h"
 #include "QnGeVector.h"
@@ -748,6 +749,52 @@ TEST_F(MaterialTextureTest, SplitRangesTakeTheCornersAndTheFirstUnitsPairsInOrde
                 EXPECT_EQ(g->getPrimitiveSet(0)->index(unsigned(k)), unsigned(k));
             }
             EXPECT_EQ(g->getStateSet(), geode->getDrawable(0)->getStateSet());
+        }
+    }
+}
+
+// Triangle ranges filled again from the entity's own triangles take the
+// pairs its material's first unit keeps for each vertex, corner by corner.
+TEST_F(MaterialTextureTest, RefilledTriangleRangesTakeTheFirstUnitsPairsPerVertex)
+{
+    struct Case {
+        const char* what;
+        int pairs; // vertices with a pair of their own
+    };
+    for (const Case& c : {Case{"every vertex", 4}, Case{"last vertex without a pair", 3}}) {
+        SCOPED_TRACE(c.what);
+        DbObjectId id;
+        const std::wstring name = L"refill" + std::to_wstring(c.pairs);
+        VyDbMaterialTextureTableRecord* record = materials->addMaterial(name.c_str(), 0, 0, id);
+        QnDbTextureUnit* unit = materials->addUnit(record, texture);
+        TestMesh* mesh = texturedRectangle(500000, 3500000, 2, 1, id);
+        handOver();
+        ASSERT_EQ(mesh->GetEntityOperGeomMap()->size(), 1u);
+
+        for (int v = 0; v < c.pairs; ++v)
+            unit->TextureCoordArray()->append(new vec2d{0.25 * v, 1.0 - 0.25 * v});
+        for (const QnGePoint& p : {QnGePoint(500000, 3500000, 5), QnGePoint(500002, 3500000, 5),
+                                   QnGePoint(500002, 3500001, 5), QnGePoint(500000, 3500001, 5)})
+            mesh->Get3dPtrArrayOriginal()->append(new QnGePoint(p));
+        mesh->GetGeFaceIndexArray()->append(new tagGeIndex3{0, 1, 2});
+        mesh->GetGeFaceIndexArray()->append(new tagGeIndex3{0, 2, 3});
+        mesh->SetRegenButNoAllCreateGeometry(true);
+        updateOsgNode(dynamic_cast<QnGsOsgNode*>(mesh->gsNode()));
+
+        auto* g = static_cast<osg::Geometry*>(mesh->GetEntityOperGeom());
+        ASSERT_NE(g, nullptr);
+        ASSERT_EQ(g->getVertexArray()->getNumElements(), 6u);
+        const osg::Vec2Array* st = coordsOf(g, 0);
+        ASSERT_NE(st, nullptr);
+        ASSERT_EQ(st->size(), 6u);
+        const int corners[6] = {0, 1, 2, 0, 2, 3};
+        for (int k = 0; k < 6; ++k) {
+            const int v = corners[k];
+            const osg::Vec2 want =
+                v < c.pairs ? osg::Vec2(0.25f * v, 1.0f - 0.25f * v) : osg::Vec2(0, 0);
+            EXPECT_EQ((*st)[size_t(k)], want) << "corner " << k;
+            EXPECT_NEAR(worldVertex(g, unsigned(k)).x(), mesh->Get3dPtrArrayOriginal()->at(v)->x,
+                        1e-6);
         }
     }
 }
