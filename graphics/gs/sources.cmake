@@ -43,6 +43,7 @@ list(APPEND LUMEVAR_GS_TESTS
   ${LUMEVAR_GS_DIR}/tests/read_erase_pick_test.cpp
   ${LUMEVAR_GS_DIR}/tests/lumevar_test_support.cpp
   ${LUMEVAR_GS_DIR}/tests/entity_frame_test.cpp
+  ${LUMEVAR_GS_DIR}/tests/entity_node_test.cpp
   ${LUMEVAR_GS_DIR}/tests/texture_coordinates_test.cpp
   ${LUMEVAR_GS_DIR}/tests/material_texture_test.cpp
   ${LUMEVAR_GS_DIR}/tests/texture_images_test.cpp

@@ -172,6 +172,11 @@ bool QnGsOsgModel::createGsNode(QnGiDrawable* drawable)
         return false;
     QnGsOsgNode* node = makeNode(drawable);
     drawable->setGsNode(node);
+    // A drawable outside any database keeps no node: nothing was given.
+    if (drawable->gsNode() != node) {
+        delete node;
+        return false;
+    }
     node->setDrawable(drawable);
     return true;
 }

@@ -1,0 +1,337 @@
+// An entity's node object and its scene group: the model file name behind
+// a group, export, bounds far out, the geometry lookup, nodes given to
+// drawables, filing twice, a model taking another model's scene, colours
+// and transparency by layer, and stored normals of refilled triangle ranges.
+#include <cstring>
+#include <filesystem>
+
+#include <osg/BlendColor>
+#include <osg/Geode>
+#include <osg/Geometry>
+#include <osg/Material>
+
+#include "EntityAppearance.h"
+#include "NodeAppearance.h"
+#include "QnDbExtents.h"
+#include "VyDbLayerTable.h"
+#include "VyDbOpen.h"
+#include "lumevar_test_support.h"
+
+namespace {
+
+osg::Group* groupOf(QnDbEntity* entity)
+{
+    auto* node = dynamic_cast<QnGsOsgNode*>(entity->gsNode());
+    return node && node->osgNode() ? node->osgNode()->asGroup() : nullptr;
+}
+
+osg::ref_ptr<osg::Geometry> triangleAt(double x)
+{
+    osg::ref_ptr<osg::Geometry> g = new osg::Geometry;
+    osg::ref_ptr<osg::Vec3Array> v = new osg::Vec3Array;
+    v->push_back(osg::Vec3(float(x), 0, 0));
+    v->push_back(osg::Vec3(float(x) + 1, 0, 0));
+    v->push_back(osg::Vec3(float(x), 1, 0));
+    g->setVertexArray(v);
+    g->addPrimitiveSet(new osg::DrawArrays(GL_TRIANGLES, 0, 3));
+    return g;
+}
+
+// group -> child 0 (named) -> child 0 (named): the layout a model file
+// entity draws into.
+osg::ref_ptr<osg::Group> nestedGroups(const std::string& innerName)
+{
+    osg::ref_ptr<osg::Group> group = new osg::Group;
+    osg::ref_ptr<osg::Group> middle = new osg::Group;
+    osg::ref_ptr<osg::Group> inner = new osg::Group;
+    inner->setName(innerName);
+    middle->addChild(inner);
+    group->addChild(middle);
+    return group;
+}
+
+double constantAlpha(osg::Node* node)
+{
+    const osg::StateSet* state = node->getStateSet();
+    const auto* blend = state ? dynamic_cast<const osg::BlendColor*>(
+                                    state->getAttribute(osg::StateAttribute::BLENDCOLOR))
+                              : nullptr;
+    return blend ? blend->getConstantColor().a() : -1.0;
+}
+
+} // namespace
+
+TEST(EntityNode, ModelFileNameExportAndFarBounds)
+{
+    QnGsOsgNode node(nullptr);
+    std::wstring name;
+    EXPECT_FALSE(node.modelFileName(name)); // no scene node
+    struct Case {
+        const char* inner;
+        bool is3ds;
+    };
+    for (const Case& c : {Case{"site/Model.3DS", true}, Case{"tunnel.3ds", true},
+                          Case{"site.3ds/model.obj", false}, Case{"noextension", false}}) {
+        osg::ref_ptr<osg::Group> group = nestedGroups(c.inner);
+        node.setSceneNode(group.get());
+        EXPECT_EQ(node.modelFileName(name), c.is3ds) << c.inner;
+        EXPECT_EQ(name, std::wstring(c.inner, c.inner + std::strlen(c.inner))) << c.inner;
+    }
+
+    // Export leaves the first child's mask as it found it.
+    osg::ref_ptr<osg::Group> group = nestedGroups("inner");
+    osg::ref_ptr<osg::Geode> geode = new osg::Geode;
+    geode->addDrawable(triangleAt(0));
+    group->addChild(geode);
+    group->getChild(0)->setNodeMask(0x5u);
+    node.setSceneNode(group.get());
+    TempFolder folder("entity_node_export");
+    const std::filesystem::path file = folder.path() / "entity.osgt";
+    EXPECT_TRUE(node.exportNode(file.wstring().c_str()));
+    EXPECT_EQ(group->getChild(0)->getNodeMask(), 0x5u);
+    EXPECT_TRUE(std::filesystem::exists(file));
+
+    // Bounds: nothing drawn gives none; a box reaching past 1e10 collapses
+    // to the origin.
+    osg::ref_ptr<osg::Group> empty = new osg::Group;
+    node.setSceneNode(empty.get());
+    QnDbExtents box;
+    EXPECT_FALSE(node.bounds(box));
+    osg::ref_ptr<osg::Geode> far = new osg::Geode;
+    far->addDrawable(triangleAt(2e10));
+    node.setSceneNode(far.get());
+    node.bounds(box);
+    EXPECT_EQ(box.minPoint().x, 0.0);
+    EXPECT_EQ(box.maxPoint().x, 0.0);
+    EXPECT_EQ(box.maxPoint().y, 0.0);
+    osg::ref_ptr<osg::Geode> near = new osg::Geode;
+    near->addDrawable(triangleAt(5));
+    node.setSceneNode(near.get());
+    ASSERT_TRUE(node.bounds(box));
+    EXPECT_NEAR(box.minPoint().x, 5, 1e-6);
+    EXPECT_NEAR(box.maxPoint().y, 1, 1e-6);
+    node.setSceneNode(nullptr);
+}
+
+TEST(EntityNode, GeometryLookupBelowTheEntityGroup)
+{
+    osg::Geometry* found = nullptr;
+    EXPECT_EQ(findEntityGeometry(found, nullptr, 0), 0);
+
+    osg::ref_ptr<osg::Group> group = new osg::Group;
+    osg::ref_ptr<osg::Group> delegate = new osg::Group;
+    group->addChild(delegate);
+    osg::ref_ptr<osg::Geode> geode = new osg::Geode;
+    delegate->addChild(geode);
+    EXPECT_EQ(findEntityGeometry(found, group.get(), 0), 0); // a geode without drawables
+    osg::ref_ptr<osg::Geometry> first = triangleAt(0), second = triangleAt(1);
+    geode->addDrawable(first);
+    geode->addDrawable(second);
+    found = nullptr;
+    EXPECT_EQ(findEntityGeometry(found, group.get(), 1), 1);
+    EXPECT_EQ(found, second.get());
+    // More than one child below the delegate: answered, but nothing found.
+    delegate->addChild(new osg::Group);
+    EXPECT_EQ(findEntityGeometry(found, group.get(), 0), 1);
+    EXPECT_EQ(found, nullptr);
+    // The first child must be a group.
+    osg::ref_ptr<osg::Group> drawableFirst = new osg::Group;
+    drawableFirst->addChild(triangleAt(0));
+    EXPECT_EQ(findEntityGeometry(found, drawableFirst.get(), 0), 0);
+}
+
+TEST(EntityNode, UserDataWithoutNodeChangesNothing)
+{
+    osg::ref_ptr<osg::Group> group = new osg::Group;
+    osg::ref_ptr<OsgNodeUserData> empty = new OsgNodeUserData(nullptr);
+    empty->setRelObj(group.get(), nullptr);
+    EXPECT_EQ(group->getUserData(), nullptr);
+    empty->updateOsgNode();
+    empty->updateDbEntity();
+    empty->SetObjState(1);
+    EXPECT_EQ(empty->GetQnGsOsgNode(), nullptr);
+}
+
+TEST_F(LumevarSceneTest, NodesAreGivenOnceAndFilingTwiceDoesNothing)
+{
+    // createGsNode: entities only, and only once; a drawable outside any
+    // database cannot keep one.
+    auto* loose = new TestMesh;
+    EXPECT_FALSE(model->createGsNode(loose));
+    EXPECT_EQ(loose->gsNode(), nullptr);
+    delete loose;
+    EXPECT_FALSE(model->createGsNode(nullptr));
+    auto* kept = new TestMesh;
+    kept->setRectangle(0, 0, 0, 1, 1);
+    db->addWqDbEntity(kept);
+    db->ClearArray();
+    ASSERT_TRUE(model->createGsNode(kept));
+    auto* node = dynamic_cast<QnGsOsgNode*>(kept->gsNode());
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->drawable(), kept);
+    EXPECT_FALSE(model->createGsNode(kept));
+    EXPECT_EQ(kept->gsNode(), node);
+
+    // onadd twice in the same work mode: the second time nothing to do.
+    auto* e = new TestMesh;
+    e->setRectangle(0, 0, 0, 1, 1);
+    db->addWqDbEntity(e);
+    db->ClearArray();
+    EXPECT_TRUE(model->onadd(e));
+    osg::Group* group = groupOf(e);
+    ASSERT_NE(group, nullptr);
+    EXPECT_FALSE(model->onadd(e));
+    EXPECT_EQ(groupOf(e), group);
+    EXPECT_EQ(group->getNumParents(), 1u);
+}
+
+TEST_F(LumevarSceneTest, ModelTakesACloneOfAnotherModelsScene)
+{
+    appendRectangle(0, 0, 0, 1, 1, VyDbCmColor(10, 20, 30));
+    handOver();
+    QnGsOsgModel other;
+    osg::ref_ptr<osg::Group> parent = new osg::Group;
+    osg::ref_ptr<osg::Group> otherRoot = new osg::Group;
+    parent->addChild(otherRoot);
+    other.addSceneGraphRoot(otherRoot.get());
+
+    // Another kind of model, or this one's root without a parent: nothing.
+    EXPECT_TRUE(other.changeContextByGsModel(nullptr));
+    EXPECT_EQ(other.GetGsModelRoot(), otherRoot.get());
+    EXPECT_TRUE(model->changeContextByGsModel(&other));
+    EXPECT_EQ(model->GetGsModelRoot(), root.get());
+
+    EXPECT_TRUE(other.changeContextByGsModel(model));
+    osg::Group* taken = other.GetGsModelRoot();
+    ASSERT_NE(taken, nullptr);
+    EXPECT_NE(taken, root.get());
+    EXPECT_FALSE(parent->containsNode(otherRoot.get()));
+    ASSERT_EQ(parent->getNumChildren(), 1u);
+    EXPECT_EQ(parent->getChild(0), taken);
+    // A shallow clone: the same children as the model's root.
+    ASSERT_EQ(taken->getNumChildren(), root->getNumChildren());
+    EXPECT_EQ(taken->getChild(0), root->getChild(0));
+    other.eraseSceneGraphRoot(static_cast<osg::Group*>(nullptr));
+}
+
+TEST_F(LumevarSceneTest, ColourAndTransparencyByLayer)
+{
+    QnDbObject* object = nullptr;
+    TestMesh* probe = appendRectangle(0, 0, 0, 1, 1, VyDbCmColor(1, 1, 1));
+    handOver();
+    const DbObjectId layerId = probe->layerId();
+    ASSERT_EQ(vydbOpenQnDbObject(object, layerId, WqDb::kForWrite), Ncad::eOk);
+    VyDbLayerTableRecord* layer = VyDbLayerTableRecord::cast(object);
+    ASSERT_NE(layer, nullptr);
+    // The colour first: it opens the layer's entities for write, and each
+    // of those opens the layer for read, after which closing it here would
+    // no longer hand it over.
+    layer->setColor(VyDbCmColor(40, 50, 60));
+    ASSERT_EQ(vydbOpenQnDbObject(object, layerId, WqDb::kForWrite), Ncad::eOk);
+    layer->setTrans(30);
+    object->close();
+    handOver();
+
+    struct Case {
+        const char* what;
+        bool colourByLayer;
+        unsigned short transparency;
+        // What the group shows once the update gave it the colour an
+        // unselected entity shows (its own, or its layer's when by layer).
+        unsigned char shown;
+        double groupAlpha; // constant alpha on the group, -1 none
+        unsigned char stored[3];
+    };
+    const Case cases[] = {
+        {"own colour, own transparency", false, 20, 200, 0.8, {200, 100, 50}},
+        {"colour by layer", true, 20, 40, 0.8, {40, 50, 60}},
+        {"transparency by layer", false, 256, 200, -1.0, {40, 50, 60}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto* e = new TestMesh;
+        e->setRectangle(0, 0, 0, 1, 1);
+        e->setColor(VyDbCmColor(200, 100, 50));
+        if (c.colourByLayer)
+            e->setColorIndex(256);
+        e->setTransparency(c.transparency);
+        db->addWqDbEntity(e);
+        handOver();
+        osg::Group* group = groupOf(e);
+        ASSERT_NE(group, nullptr);
+        VyDbCmColor shown(0, 0, 0);
+        ASSERT_TRUE(getNodeColor(group, shown));
+        EXPECT_EQ(shown.red(), c.shown);
+        EXPECT_NEAR(constantAlpha(group), c.groupAlpha, 1e-6);
+        const VyDbCmColor stored = dynamic_cast<QnGsOsgNode*>(e->gsNode())->storedColor();
+        EXPECT_EQ(stored.red(), c.stored[0]);
+        EXPECT_EQ(stored.green(), c.stored[1]);
+        EXPECT_EQ(stored.blue(), c.stored[2]);
+        // The layer's own group shows the layer's colour and transparency.
+        osg::Node* second = group->getParent(0);
+        EXPECT_EQ(second->getName(), "layerSecondGroup");
+        ASSERT_TRUE(getNodeColor(second, shown));
+        EXPECT_EQ(shown.red(), 40);
+        EXPECT_NEAR(constantAlpha(second), 0.7, 1e-6);
+    }
+}
+
+TEST_F(LumevarSceneTest, RefilledRangesKeepStoredNormalsOnlyWhenEveryIndexHolds)
+{
+    struct Case {
+        const char* what;
+        int normalIndex; // of the second triangle's first corner
+        float z;         // the normal z every corner ends with
+    };
+    const Case cases[] = {{"stored normals", 0, 0.6f}, {"index out of range", 7, 1.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto* mesh = new TestMesh;
+        mesh->textured = true;
+        mesh->setRectangle(500000, 3500000, 10, 2, 1);
+        db->addWqDbEntity(mesh);
+        handOver();
+        ASSERT_EQ(mesh->GetEntityOperGeomMap()->size(), 1u);
+
+        for (const QnGePoint& p : {QnGePoint(500000, 3500000, 10), QnGePoint(500002, 3500000, 10),
+                                   QnGePoint(500002, 3500001, 10), QnGePoint(500000, 3500001, 10)})
+            mesh->Get3dPtrArrayOriginal()->append(new QnGePoint(p));
+        mesh->GetGeFaceIndexArray()->append(new tagGeIndex3{0, 1, 2});
+        mesh->GetGeFaceIndexArray()->append(new tagGeIndex3{0, 2, 3});
+        // One stored normal, tilted, for every corner.
+        mesh->GetGeNormal3dPtrArray()->append(new QnGePoint(0.8, 0, 0.6));
+        mesh->GetGeNormaIndexArray()->append(new tagGeIndex3{0, 0, 0});
+        mesh->GetGeNormaIndexArray()->append(new tagGeIndex3{c.normalIndex, 0, 0});
+        mesh->SetRegenButNoAllCreateGeometry(true);
+        updateOsgNode(dynamic_cast<QnGsOsgNode*>(mesh->gsNode()));
+
+        auto* g = static_cast<osg::Geometry*>(mesh->GetEntityOperGeom());
+        ASSERT_NE(g, nullptr);
+        const auto* normals = dynamic_cast<const osg::Vec3Array*>(g->getNormalArray());
+        ASSERT_NE(normals, nullptr);
+        ASSERT_EQ(normals->size(), 6u);
+        for (const osg::Vec3& n : *normals)
+            EXPECT_NEAR(n.z(), c.z, 1e-6);
+        EXPECT_FALSE(mesh->GetRegenButNoAllCreateGeometry());
+    }
+}
+
+TEST(NodeAppearance, ColourReadBackAndTransparencyOutOfRange)
+{
+    osg::ref_ptr<osg::Group> node = new osg::Group;
+    VyDbCmColor colour(1, 2, 3);
+    EXPECT_FALSE(getNodeColor(node.get(), colour));
+    EXPECT_EQ(colour.red(), 1); // untouched
+    osg::ref_ptr<osg::Material> material = new osg::Material;
+    material->setDiffuse(osg::Material::FRONT_AND_BACK, osg::Vec4(0.5f, 0.5f, 0.5f, 1.0f));
+    node->getOrCreateStateSet()->setAttribute(material);
+    ASSERT_TRUE(getNodeColor(node.get(), colour));
+    EXPECT_EQ(colour.red(), 127);
+    EXPECT_EQ(colour.blue(), 127);
+
+    setNodeTransparency(node.get(), 40);
+    setNodeTransparency(node.get(), 101);
+    setNodeTransparency(node.get(), static_cast<unsigned>(-1));
+    EXPECT_NEAR(constantAlpha(node.get()), 0.6, 1e-6);
+    EXPECT_EQ(node->getStateSet()->getBinName(), "DepthSortedBin");
+}
