@@ -68,7 +68,6 @@ private:
     std::vector<void*> m_payloads;
     std::vector<OctBox> m_boxes; // the payloads' boxes; empty where the tree works them out
     std::unique_ptr<BoxOctreeNode> m_children[8];
-    uint32_t m_pending = 0; // entries a bulk insertion is about to file here
 };
 
 class STRANDEL_API BoxOctree {
@@ -87,35 +86,21 @@ public:
     // for a box with a non-finite coordinate (such a box is never filed).
     BoxOctreeNode* insert(void* payload, const OctBox& box);
     // Files every payload of `items` (pointers) with the box boxOf(item)
-    // gives, as insert() would, sizing each node's list once. ahead(item) is
+    // gives, as insert() would, one after the other. ahead(item) is
     // called for the item a few places further on before each box is
     // worked out (to ask for its memory early); it changes nothing filed.
     template <class Items, class BoxOf, class Ahead>
     void insertMany(const Items& items, BoxOf boxOf, Ahead ahead)
     {
         constexpr size_t kAhead = 8;
-        std::vector<BoxOctreeNode*> at(items.size(), nullptr);
         for (size_t i = 0; i < items.size(); ++i) {
             if (i + kAhead < items.size())
                 ahead(items[i + kAhead]);
-            if ((at[i] = nodeFor(boxOf(items[i]))))
-                ++at[i]->m_pending;
-        }
-        for (BoxOctreeNode* n : at)
-            if (n && n->m_pending) {
-                n->m_payloads.reserve(n->m_payloads.size() + n->m_pending);
+            const OctBox box = boxOf(items[i]);
+            if (BoxOctreeNode* n = nodeFor(box)) {
+                n->m_payloads.push_back(items[i]);
                 if (!m_boxOf)
-                    n->m_boxes.reserve(n->m_boxes.size() + n->m_pending);
-                n->m_pending = 0;
-            }
-        for (size_t i = 0; i < items.size(); ++i) {
-            if (!at[i])
-                continue;
-            at[i]->m_payloads.push_back(items[i]);
-            if (!m_boxOf) {
-                if (i + kAhead < items.size())
-                    ahead(items[i + kAhead]);
-                at[i]->m_boxes.push_back(boxOf(items[i]));
+                    n->m_boxes.push_back(box);
             }
         }
     }

@@ -362,33 +362,33 @@ void CQnDelaunay::addPoints(const std::vector<CGeoPoint3d>& points)
             y = stored[static_cast<size_t>(-1 - id)]->y;
         }
     };
-    // Cells that hold any item, by a hash bit: a clear bit spares the search
-    // for a neighbouring cell that is empty. A point's own cell is the run
-    // of items it stands in.
-    auto cellHash = [](int64_t cx, int64_t cy) {
-        return static_cast<uint64_t>(cx) * 0x9E3779B97F4A7C15ull ^
-               (static_cast<uint64_t>(cy) + 0x632BE59BD9B4E019ull) * 0xC2B2AE3D27D4EB4Full;
-    };
-    size_t filledBits = 64;
-    while (filledBits < 16 * items.size())
-        filledBits *= 2;
-    std::vector<uint64_t> filled(filledBits / 64, 0);
-    auto bitOf = [&](int64_t cx, int64_t cy) { return (cellHash(cx, cy) >> 7) & (filledBits - 1); };
-    for (const Item& a : items) {
-        const uint64_t b = bitOf(a.cx, a.cy);
-        filled[b >> 6] |= uint64_t(1) << (b & 63);
-    }
+    // The items are read in cell order, column by column; for the columns
+    // cx - 1, cx and cx + 1 a cursor stands at the first item of the column
+    // whose row is not below the current item's row less one (rows only grow
+    // within a column), so every neighbouring cell is read from there.
     std::vector<uint8_t> crowded(points.size(), 0);
-    size_t runBegin = 0, runEnd = 0;
-    for (size_t at = 0; at < items.size(); ++at) {
-        if (at == runEnd) {
-            runBegin = at;
-            runEnd = at + 1;
-            while (runEnd < items.size() && items[runEnd].cx == items[at].cx &&
-                   items[runEnd].cy == items[at].cy)
-                ++runEnd;
-        }
+    const size_t count = items.size();
+    size_t colEnd[3] = {0, 0, 0}, cursor[3] = {0, 0, 0};
+    bool colOpen = false;
+    int64_t col = 0;
+    for (size_t at = 0; at < count; ++at) {
         const Item& a = items[at];
+        if (!colOpen || a.cx != col) {
+            colOpen = true;
+            col = a.cx;
+            for (int i = 0; i < 3; ++i) {
+                // A column past either end of the cell range holds nothing.
+                if ((i == 0 && col == INT64_MIN) || (i == 2 && col == INT64_MAX)) {
+                    cursor[i] = colEnd[i] = 0;
+                    continue;
+                }
+                const int64_t c = col + (i - 1);
+                const auto lo = std::lower_bound(items.begin(), items.end(), Item{c, INT64_MIN, 0});
+                const auto hi = std::upper_bound(lo, items.end(), Item{c, INT64_MAX, 0});
+                cursor[i] = static_cast<size_t>(lo - items.begin());
+                colEnd[i] = static_cast<size_t>(hi - items.begin());
+            }
+        }
         if (a.id < 0)
             continue;
         const CGeoPoint3d& p = points[static_cast<size_t>(a.id)];
@@ -398,29 +398,27 @@ void CQnDelaunay::addPoints(const std::vector<CGeoPoint3d>& points)
             gridSides(p.x, cx, x0, x1);
             gridSides(p.y, cy, y0, y1);
         }
-        for (int64_t i = x0; i <= x1 && !crowded[a.id]; ++i)
-            for (int64_t j = y0; j <= y1 && !crowded[a.id]; ++j) {
-                auto from = items.begin() + static_cast<std::ptrdiff_t>(runBegin);
-                auto to = items.begin() + static_cast<std::ptrdiff_t>(runEnd);
-                if (i != 0 || j != 0) {
-                    const uint64_t b = bitOf(cx + i, cy + j);
-                    if (!((filled[b >> 6] >> (b & 63)) & 1u))
-                        continue;
-                    const Item key{cx + i, cy + j, 0};
-                    std::tie(from, to) = std::equal_range(items.begin(), items.end(), key);
-                }
-                for (auto it = from; it != to; ++it) {
-                    if (it->id == a.id)
-                        continue;
-                    double bx, by;
-                    planOf(it->id, bx, by);
-                    const double dx = bx - p.x, dy = by - p.y;
-                    if (cells ? dx * dx + dy * dy <= r * r : (dx == 0.0 && dy == 0.0)) {
-                        crowded[a.id] = 1;
-                        break;
-                    }
+        for (int64_t i = x0; i <= x1 && !crowded[a.id]; ++i) {
+            const size_t c = static_cast<size_t>(i + 1);
+            while (cursor[c] < colEnd[c] && items[cursor[c]]
+                                                .cy<cy&& static_cast<uint64_t>(cy) -
+                                                    static_cast<uint64_t>(items[cursor[c]].cy)> 1)
+                ++cursor[c];
+            for (size_t k = cursor[c]; k < colEnd[c]; ++k) {
+                const Item& it = items[k];
+                if (it.cy > cy + y1)
+                    break;
+                if (it.cy < cy + y0 || it.id == a.id)
+                    continue;
+                double bx, by;
+                planOf(it.id, bx, by);
+                const double dx = bx - p.x, dy = by - p.y;
+                if (cells ? dx * dx + dy * dy <= r * r : (dx == 0.0 && dy == 0.0)) {
+                    crowded[a.id] = 1;
+                    break;
                 }
             }
+        }
     }
     items = std::vector<Item>();
     stored = std::vector<MeshVertex*>();
@@ -801,24 +799,67 @@ void CQnDelaunay::keepTriangles(DelaunayCore& core, const std::vector<MeshVertex
         ++count;
     }
     regionOf = std::vector<int>();
-    // The kept triangles as point-number triples, by their lowest vertex
-    // number (a counting sort), so that the store is filled sweeping its
-    // vertices in order.
-    auto lowest = [&](size_t t) {
-        return static_cast<size_t>(std::min(
-            {core.pointOf(tris[t].v[0]), core.pointOf(tris[t].v[1]), core.pointOf(tris[t].v[2])}));
+    // The kept triangles as point-number triples in the order of the store's
+    // triangle set (exact centroid order, the centroid summed corner by
+    // corner as the store sums it), so that the store finds them in order
+    // and need not sort them: a bucket sort on the centroid's x over equal
+    // slices of its range (the slice of an x never decreases with x), then
+    // each bucket sorted on its own.
+    auto corner = [&](size_t t, int i) {
+        return verts[static_cast<size_t>(core.pointOf(tris[t].v[i]))];
     };
-    std::vector<int> first(verts.size() + 1, 0);
+    auto centroid = [&](size_t t) {
+        const MeshVertex *a = corner(t, 0), *b = corner(t, 1), *c = corner(t, 2);
+        return CGeoPoint3d((a->x + b->x + c->x) / 3.0, (a->y + b->y + c->y) / 3.0,
+                           (a->z + b->z + c->z) / 3.0);
+    };
+    std::vector<double> centreX(tris.size(), 0.0);
+    double lowX = DBL_MAX, highX = -DBL_MAX;
+    for (size_t t = 0; t < tris.size(); ++t)
+        if (keep[t]) {
+            const MeshVertex *a = corner(t, 0), *b = corner(t, 1), *c = corner(t, 2);
+            centreX[t] = (a->x + b->x + c->x) / 3.0;
+            lowX = std::min(lowX, centreX[t]);
+            highX = std::max(highX, centreX[t]);
+        }
+    const size_t buckets = std::max<size_t>(count, 1);
+    const double scale = highX > lowX ? static_cast<double>(buckets) / (highX - lowX) : 0.0;
+    auto bucketOf = [&](size_t t) {
+        const double f = (centreX[t] - lowX) * scale;
+        if (!(f > 0.0))
+            return size_t(0);
+        return f >= static_cast<double>(buckets - 1) ? buckets - 1 : static_cast<size_t>(f);
+    };
+    std::vector<uint32_t> first(buckets + 1, 0);
     for (size_t t = 0; t < tris.size(); ++t)
         if (keep[t])
-            ++first[lowest(t) + 1];
+            ++first[bucketOf(t) + 1];
     for (size_t i = 1; i < first.size(); ++i)
         first[i] += first[i - 1];
-    kept.assign(count, {-1, -1, -1});
-    for (size_t t = 0; t < tris.size(); ++t)
-        if (keep[t])
-            kept[static_cast<size_t>(first[lowest(t)]++)] = {
-                core.pointOf(tris[t].v[0]), core.pointOf(tris[t].v[1]), core.pointOf(tris[t].v[2])};
+    std::vector<uint32_t> order(count);
+    {
+        std::vector<uint32_t> next(first.begin(), first.end() - 1);
+        for (size_t t = 0; t < tris.size(); ++t)
+            if (keep[t])
+                order[next[bucketOf(t)]++] = static_cast<uint32_t>(t);
+    }
+    keep = std::vector<uint8_t>();
+    for (size_t i = 0; i < buckets; ++i) {
+        if (first[i + 1] - first[i] < 2)
+            continue;
+        auto from = order.begin() + first[i], to = order.begin() + first[i + 1];
+        std::sort(from, to, [&](uint32_t p, uint32_t q) {
+            if (centreX[p] != centreX[q])
+                return centreX[p] < centreX[q];
+            const CGeoPoint3d cp = centroid(p), cq = centroid(q);
+            return cp.y < cq.y || (cp.y == cq.y && cp.z < cq.z);
+        });
+    }
+    kept.resize(count);
+    for (size_t k = 0; k < count; ++k) {
+        const DelaunayCore::Tri& T = tris[order[k]];
+        kept[k] = {core.pointOf(T.v[0]), core.pointOf(T.v[1]), core.pointOf(T.v[2])};
+    }
 }
 
 bool CQnDelaunay::build()

@@ -331,7 +331,13 @@ MeshVertexSet::const_iterator MeshVertexSet::find(const CGeoPoint3d& p) const
 
 void MeshTriangleSet::add(MeshTriangle* t)
 {
-    m_sorted = false;
+    // Triangles added in order keep the set in order (a bulk fill that
+    // comes sorted is not sorted again).
+    if (m_sorted && !m_items.empty()) {
+        const MeshTriangle* last = m_items.back();
+        if (!last || !TriangleLess()(last, t))
+            m_sorted = false;
+    }
     t->slot = static_cast<uint32_t>(m_items.size());
     m_items.push_back(t);
 }

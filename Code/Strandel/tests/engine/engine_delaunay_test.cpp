@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
+#include <tuple>
 
 using namespace QmdTriMesh;
 using Vask::CGeoPoint3d;
@@ -72,6 +74,41 @@ TEST(EngineDelaunay, FirstPointAtAPlanPositionWinsAndIndexesAreKept)
     EXPECT_EQ(store.findVertex(CGeoPoint3d(10, 10, 0), 0.0, true)->index, 7);
     EXPECT_EQ(store.findVertex(CGeoPoint3d(3, 3, 0), 0.0, true)->index, 8);
     EXPECT_TRUE(tri.report().clean());
+}
+
+TEST(EngineDelaunay, BulkPointsMergeAsOneByOne)
+{
+    // Points in tight clusters that straddle cell borders, beside the ends of
+    // a constraint (vertices stored before the points come): the whole list
+    // merges onto exactly the vertices that adding the points one by one in
+    // input order keeps.
+    for (const double radius : {0.01, 0.3, 1.0}) {
+        std::mt19937_64 rng(static_cast<unsigned>(radius * 1000));
+        std::uniform_real_distribution<double> centre(-20.0, 20.0), near(-radius, radius);
+        std::vector<CGeoPoint3d> pts;
+        for (int c = 0; c < 300; ++c) {
+            const double x = std::round(centre(rng)) * 4 * radius,
+                         y = std::round(centre(rng)) * 4 * radius;
+            for (int k = 0; k < 4; ++k)
+                pts.emplace_back(x + near(rng), y + near(rng), k);
+        }
+        const CGeoPolyline3d line({pts[5], CGeoPoint3d(pts[9].x + radius / 2, pts[9].y, 0)});
+        CQnMeshData bulk, single;
+        CQnDelaunay a(&bulk), b(&single);
+        a.mergeRadius = b.mergeRadius = radius;
+        a.triangulate(CGeoPolyline3d(), {}, {line}, pts, {});
+        b.addConstraint(line.controlPoints(), false);
+        for (const CGeoPoint3d& p : pts)
+            b.findOrAdd(p);
+        auto key = [](const MeshVertex* v) { return std::make_tuple(v->x, v->y, v->z); };
+        std::vector<std::tuple<double, double, double>> got, want;
+        for (const MeshVertex* v : bulk.vertices())
+            got.push_back(key(v));
+        for (const MeshVertex* v : single.vertices())
+            want.push_back(key(v));
+        EXPECT_EQ(got, want) << "radius " << radius;
+        EXPECT_LT(want.size(), pts.size());
+    }
 }
 
 TEST(EngineDelaunay, BoundaryAndHolesClipTheResult)
