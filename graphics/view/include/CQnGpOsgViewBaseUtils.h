@@ -35,6 +35,19 @@ public:
     // Work mode 3: the main manipulator; 1 and 2: the work-mode manipulators;
     // otherwise none.
     osgGA::CameraManipulator* currentManipulator();
+    // The kernel's manipulators of work modes 1 and 2 (null without a
+    // kernel); the setters replace them, and a later applyWorkMode installs
+    // the one of the view's mode.
+    osgGA::CameraManipulator* modeOneManipulator() const;
+    osgGA::CameraManipulator* modeTwoManipulator() const;
+    void setModeOneManipulator(osgGA::CameraManipulator* manipulator);
+    void setModeTwoManipulator(osgGA::CameraManipulator* manipulator);
+    // Puts the kernel's main manipulator back as the camera manipulator.
+    void installMainManipulator();
+    bool hasGraphicsContext() const { return true; }
+    // A pointer kept for the caller, not owned.
+    void* userObject() const { return userObject_; }
+    void setUserObject(void* object) { userObject_ = object; }
     void applyWorkMode();
     void renderFrame();
     // Ends the kernel and unbinds from the window view.
@@ -59,4 +72,5 @@ public:
 private:
     osg::ref_ptr<QnGpOsgViewKernelGs> kernel_;
     CQNGPViewKernelBase* windowView_ = nullptr;
+    void* userObject_ = nullptr;
 };

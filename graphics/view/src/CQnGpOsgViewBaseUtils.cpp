@@ -41,6 +41,34 @@ osgGA::CameraManipulator* CQnGpOsgViewBaseUtils::currentManipulator()
     }
 }
 
+osgGA::CameraManipulator* CQnGpOsgViewBaseUtils::modeOneManipulator() const
+{
+    return kernel_ ? kernel_->workModeOneManipulator() : nullptr;
+}
+
+osgGA::CameraManipulator* CQnGpOsgViewBaseUtils::modeTwoManipulator() const
+{
+    return kernel_ ? kernel_->workModeTwoManipulator() : nullptr;
+}
+
+void CQnGpOsgViewBaseUtils::setModeOneManipulator(osgGA::CameraManipulator* manipulator)
+{
+    if (kernel_)
+        kernel_->setWorkModeOneManipulator(manipulator);
+}
+
+void CQnGpOsgViewBaseUtils::setModeTwoManipulator(osgGA::CameraManipulator* manipulator)
+{
+    if (kernel_)
+        kernel_->setWorkModeTwoManipulator(manipulator);
+}
+
+void CQnGpOsgViewBaseUtils::installMainManipulator()
+{
+    if (kernel_)
+        kernel_->installMainManipulator();
+}
+
 void CQnGpOsgViewBaseUtils::applyWorkMode()
 {
     if (!kernel_ || !windowView_)

@@ -5,6 +5,7 @@
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 #include <gtest/gtest.h>
+#include <osgGA/TrackballManipulator>
 
 #include "CQnGpOsgViewBaseUtils.h"
 #include "QnGpOsgViewKernelGs.h"
@@ -80,6 +81,49 @@ TEST(ViewBaseUtils, BuildsTheKernelOnTheWindowViewAndDrawsOnRequest)
     EXPECT_EQ(utils.kernel(), nullptr);
     EXPECT_EQ(windowView.GetGpViewBaseUtils(), nullptr);
     EXPECT_EQ(widget.client(), nullptr);
+}
+
+TEST(ViewBaseUtils, WorkModesInstallTheirOwnManipulators)
+{
+    viewtest::app();
+    WindowViewOnWidget on;
+    CQnGpOsgViewBaseUtils utils;
+    // Without a kernel there is nothing to hold the manipulators.
+    osg::ref_ptr<osgGA::TrackballManipulator> one = new osgGA::TrackballManipulator;
+    osg::ref_ptr<osgGA::TrackballManipulator> two = new osgGA::TrackballManipulator;
+    utils.setModeOneManipulator(one.get());
+    EXPECT_EQ(utils.modeOneManipulator(), nullptr);
+    utils.setViewKernel(&on.windowView);
+    on.windowView.SetGpViewBaseUtils(&utils);
+    utils.initViewer(nullptr, nullptr);
+    QnGpOsgViewKernelGs* kernel = utils.kernel();
+    ASSERT_NE(kernel, nullptr);
+    EXPECT_TRUE(utils.hasGraphicsContext());
+
+    utils.setModeOneManipulator(one.get());
+    utils.setModeTwoManipulator(two.get());
+    EXPECT_EQ(utils.modeOneManipulator(), one.get());
+    EXPECT_EQ(utils.modeTwoManipulator(), two.get());
+    const struct {
+        int mode;
+        osgGA::CameraManipulator* installed;
+    } cases[] = {{1, one.get()}, {2, two.get()}, {3, kernel->mainManipulator()}};
+    for (const auto& c : cases) {
+        on.windowView.setWorkMode(c.mode);
+        utils.applyWorkMode();
+        EXPECT_EQ(kernel->getCameraManipulator(), c.installed) << "work mode " << c.mode;
+    }
+    on.windowView.setWorkMode(1);
+    utils.applyWorkMode();
+    utils.installMainManipulator();
+    EXPECT_EQ(kernel->getCameraManipulator(), kernel->mainManipulator());
+
+    int owner = 0;
+    EXPECT_EQ(utils.userObject(), nullptr);
+    utils.setUserObject(&owner);
+    EXPECT_EQ(utils.userObject(), &owner);
+    utils.release();
+    EXPECT_EQ(utils.modeOneManipulator(), nullptr);
 }
 
 TEST(ViewBaseUtils, TheOffscreenCaptureUploadsTheLastFrameAsATexture)
