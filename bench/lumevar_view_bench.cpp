@@ -1,16 +1,22 @@
 // Frame time of the view (hosted on a QOpenGLWidget) for 10^5 and 10^6
 // triangles in 1000 entities, against osgviewer drawing the same scene
 // written as .osgb in a window of the same size, from the same camera pose
-// and field of view. Ratios of wall time and of processor time (every
-// thread). Needs an X display (Xvfb).
+// and field of view. Both draw the same number of warm-up frames before any
+// timing; each then draws several runs of timed frames, and the counters are
+// the medians over the runs with their spread ((max - min) / median).
+// `ratio` compares the view's frame into the widget's buffer, `shown_ratio`
+// the frame as the window shows it (composed and put on the screen, as
+// osgviewer's frames are swapped onto it), `cpu_ratio` processor time of
+// every thread. Needs an X display (Xvfb). LUMEVAR_BENCH_RUNS sets the
+// number of runs.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <map>
 #include <string>
+#include <vector>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -104,6 +110,27 @@ double secondsOf(const std::chrono::steady_clock::time_point& start)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// Frames drawn before any timing, by both viewers; frames timed in a run;
+// runs of each viewer. The smoke run under CTest (no peer) draws a few
+// frames only.
+struct Plan {
+    int warmUp = 5;
+    int frames = 20;
+    int runs = 5;
+};
+
+Plan planOfThisRun()
+{
+    Plan plan;
+    if (std::getenv("LUMEVAR_BENCH_NO_PEER")) {
+        plan.frames = 2;
+        plan.runs = 1;
+    }
+    if (const char* runs = std::getenv("LUMEVAR_BENCH_RUNS"))
+        plan.runs = std::max(1, std::atoi(runs));
+    return plan;
+}
+
 // Wall and processor time (all threads, the renderer's included) of a run.
 struct RunTime {
     double wall = -1;
@@ -123,6 +150,35 @@ double processCpuSeconds()
     getrusage(RUSAGE_SELF, &usage);
     return cpuSeconds(usage);
 }
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return -1;
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
+}
+
+// Per-frame times of several runs: median and spread, (max - min) / median
+// in percent.
+struct FrameTimes {
+    std::vector<double> wallMs, cpuMs;
+    void add(const RunTime& perFrame)
+    {
+        wallMs.push_back(perFrame.wall);
+        cpuMs.push_back(perFrame.cpu);
+    }
+    double wall() const { return median(wallMs); }
+    double cpu() const { return median(cpuMs); }
+    double spreadPercent() const
+    {
+        if (wallMs.empty() || wall() <= 0)
+            return -1;
+        const auto [lo, hi] = std::minmax_element(wallMs.begin(), wallMs.end());
+        return (*hi - *lo) * 100.0 / wall();
+    }
+};
 
 // osgviewer drawing `frames` frames of the file, the camera held by the
 // path file at the pose and vertical field of view of the view.
@@ -158,29 +214,33 @@ RunTime runOsgviewer(const std::string& file, const std::string& pathFile, int f
     return run;
 }
 
-// Milliseconds per osgviewer frame, wall and processor: the difference of a
-// long and a short run, so that start-up and file loading cancel out.
-RunTime osgviewerFrameMs(const std::string& file, const std::string& pathFile)
+// Milliseconds per osgviewer frame, wall and processor, over the runs of
+// the plan. A run is a pair: the warm-up frames alone, and the warm-up
+// frames followed by the timed ones; their difference leaves the timed
+// frames, with start-up, file loading and the warm-up cancelled out.
+FrameTimes osgviewerFrames(const std::string& file, const std::string& pathFile, const Plan& plan)
 {
-    static std::map<std::string, RunTime> cache;
-    auto found = cache.find(file);
-    if (found != cache.end())
-        return found->second;
-    // The machine is shared: the fastest of three pairs.
-    const int shortRun = 5, longRun = 45;
-    RunTime best;
-    for (int pair = 0; pair < 3; ++pair) {
-        const RunTime a = runOsgviewer(file, pathFile, shortRun);
-        const RunTime b = runOsgviewer(file, pathFile, longRun);
+    FrameTimes times;
+    for (int run = 0; run < plan.runs; ++run) {
+        const RunTime a = runOsgviewer(file, pathFile, plan.warmUp);
+        const RunTime b = runOsgviewer(file, pathFile, plan.warmUp + plan.frames);
         if (a.wall < 0 || b.wall < 0)
-            return cache[file] = RunTime();
-        const double wall = (b.wall - a.wall) * 1000.0 / (longRun - shortRun);
-        const double cpu = (b.cpu - a.cpu) * 1000.0 / (longRun - shortRun);
-        best.wall = best.wall < 0 ? wall : std::min(best.wall, wall);
-        best.cpu = best.cpu < 0 ? cpu : std::min(best.cpu, cpu);
+            return FrameTimes();
+        times.add(
+            {(b.wall - a.wall) * 1000.0 / plan.frames, (b.cpu - a.cpu) * 1000.0 / plan.frames});
     }
-    cache[file] = best;
-    return best;
+    return times;
+}
+
+// Milliseconds per frame of `draw`, wall and processor, over `frames`
+// frames.
+template <typename Draw> RunTime timeFrames(int frames, Draw draw)
+{
+    const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = processCpuSeconds();
+    for (int i = 0; i < frames; ++i)
+        draw();
+    return {secondsOf(start) * 1000.0 / frames, (processCpuSeconds() - cpuStart) * 1000.0 / frames};
 }
 
 void BM_ViewFrame(benchmark::State& state)
@@ -190,6 +250,7 @@ void BM_ViewFrame(benchmark::State& state)
         return;
     }
     const int triangles = static_cast<int>(state.range(0));
+    const Plan plan = planOfThisRun();
     app();
     osg::ref_ptr<osg::Group> scene = buildScene(triangles);
     // One file per process: runs side by side (the test run's smoke run)
@@ -225,40 +286,61 @@ void BM_ViewFrame(benchmark::State& state)
         std::ofstream out(pathFile);
         still->write(out);
     }
-    // One frame as the widget draws it when painted: the kernel's frame into
+    // A frame as the widget draws it when painted: the kernel's frame into
     // the widget's framebuffer, finished.
     widget.makeCurrent();
     QOpenGLFunctions* gl = QOpenGLContext::currentContext()->functions();
-    for (int i = 0; i < 3; ++i) { // upload the buffers before timing
+    auto drawFrame = [&] {
         kernel->hostPaint();
         gl->glFinish();
-    }
-    const unsigned firstFrame = kernel->getFrameStamp()->getFrameNumber();
-    const auto start = std::chrono::steady_clock::now();
-    const double cpuStart = processCpuSeconds();
+    };
+    // A frame as the window shows it: painted, composed into the window and
+    // put on the screen, as osgviewer's frames are swapped onto it.
+    auto showFrame = [&] {
+        const unsigned before = kernel->getFrameStamp()->getFrameNumber();
+        widget.update();
+        const auto asked = std::chrono::steady_clock::now();
+        while (kernel->getFrameStamp()->getFrameNumber() == before && secondsOf(asked) < 5.0)
+            QApplication::processEvents();
+    };
+    FrameTimes drawn, shown;
+    unsigned timedFrames = 0;
     for (auto _ : state) {
-        kernel->hostPaint();
-        gl->glFinish();
+        // The buffers are uploaded and the window's composition set up here.
+        for (int i = 0; i < plan.warmUp; ++i)
+            showFrame();
+        const unsigned firstFrame = kernel->getFrameStamp()->getFrameNumber();
+        for (int run = 0; run < plan.runs; ++run) {
+            widget.makeCurrent();
+            drawn.add(timeFrames(plan.frames, drawFrame));
+            shown.add(timeFrames(plan.frames, showFrame));
+        }
+        timedFrames += kernel->getFrameStamp()->getFrameNumber() - firstFrame;
+        state.SetIterationTime(drawn.wall() / 1000.0);
     }
-    if (kernel->getFrameStamp()->getFrameNumber() - firstFrame != state.iterations()) {
+    if (timedFrames != state.iterations() * 2 * plan.runs * plan.frames) {
         state.SkipWithError("frames were not drawn");
         return;
     }
-    const double frames = static_cast<double>(std::max<int64_t>(1, state.iterations()));
-    const double viewMs = secondsOf(start) * 1000.0 / frames;
-    const double viewCpuMs = (processCpuSeconds() - cpuStart) * 1000.0 / frames;
     // The smoke run under CTest leaves the peer out.
-    const RunTime reference =
-        std::getenv("LUMEVAR_BENCH_NO_PEER") ? RunTime() : osgviewerFrameMs(file, pathFile);
-    state.counters["view_ms"] = viewMs;
-    state.counters["osgviewer_ms"] = reference.wall;
-    state.counters["ratio"] = reference.wall > 0 ? viewMs / reference.wall : -1.0;
+    const FrameTimes peer =
+        std::getenv("LUMEVAR_BENCH_NO_PEER") ? FrameTimes() : osgviewerFrames(file, pathFile, plan);
+    auto ratio = [](double a, double b) { return a > 0 && b > 0 ? a / b : -1.0; };
+    state.counters["view_ms"] = drawn.wall();
+    state.counters["view_spread_pct"] = drawn.spreadPercent();
+    state.counters["shown_ms"] = shown.wall();
+    state.counters["osgviewer_ms"] = peer.wall();
+    state.counters["osgviewer_spread_pct"] = peer.spreadPercent();
+    state.counters["ratio"] = ratio(drawn.wall(), peer.wall());
+    state.counters["shown_ratio"] = ratio(shown.wall(), peer.wall());
     // Processor time of every thread (the software renderer's included):
     // steadier than wall time while other programs load the machine.
-    state.counters["view_cpu_ms"] = viewCpuMs;
-    state.counters["osgviewer_cpu_ms"] = reference.cpu;
-    state.counters["cpu_ratio"] = reference.cpu > 0 ? viewCpuMs / reference.cpu : -1.0;
-    state.SetLabel(std::to_string(triangles) + " triangles in 1000 entities, 800x600");
+    state.counters["view_cpu_ms"] = drawn.cpu();
+    state.counters["osgviewer_cpu_ms"] = peer.cpu();
+    state.counters["cpu_ratio"] = ratio(drawn.cpu(), peer.cpu());
+    state.SetLabel(std::to_string(triangles) + " triangles in 1000 entities, 800x600, medians of " +
+                   std::to_string(plan.runs) + " runs of " + std::to_string(plan.frames) +
+                   " frames after " + std::to_string(plan.warmUp));
     kernel->release();
     if (!std::getenv("LUMEVAR_BENCH_KEEP_SCENE")) {
         std::remove(file.c_str());
@@ -268,4 +350,9 @@ void BM_ViewFrame(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_ViewFrame)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ViewFrame)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
