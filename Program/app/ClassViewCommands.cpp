@@ -142,18 +142,7 @@ void MainFrame::treeCommand(int id)
                                   QMessageBox::Yes | QMessageBox::No,
                                   QMessageBox::No) != QMessageBox::Yes)
             return;
-        std::vector<DbObjectId> ids = m_classPane->deleteBranch(chosen);
-        // The erased entities leave the highlight before they go.
-        std::vector<DbObjectId> kept;
-        for (const DbObjectId& h : m_highlighted)
-            if (std::find(ids.begin(), ids.end(), h) == ids.end())
-                kept.push_back(h);
-        if (kept != m_highlighted)
-            highlightEntities(kept);
-        m_app->document()->eraseEntities(ids);
-        refreshProperties();
-        if (!ids.empty())
-            m_app->command(QStringLiteral("redrawall"));
+        eraseBranch(chosen);
         break;
     }
     case kCmdMoveTop:
@@ -174,4 +163,20 @@ void MainFrame::treeCommand(int id)
     default:
         break;
     }
+}
+
+void MainFrame::eraseBranch(QTreeWidgetItem* item)
+{
+    std::vector<DbObjectId> ids = m_classPane->deleteBranch(item);
+    // The erased entities leave the highlight before they go.
+    std::vector<DbObjectId> kept;
+    for (const DbObjectId& h : m_highlighted)
+        if (std::find(ids.begin(), ids.end(), h) == ids.end())
+            kept.push_back(h);
+    if (kept != m_highlighted)
+        highlightEntities(kept);
+    m_app->document()->eraseEntities(ids);
+    refreshProperties();
+    if (!ids.empty())
+        m_app->command(QStringLiteral("redrawall"));
 }

@@ -7,6 +7,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <DbObjectId.h>
 
@@ -18,6 +19,11 @@ class GeologyModels;
 class MainFrame;
 class OrvistaApp;
 class VyDbDatabase;
+
+// The placement mode of an item of the load dialogs' placement group
+// (1037 keeps the coordinates, 1039 centres, 1040 and 1041 place by hand by
+// one or two points); any other item keeps the coordinates.
+int PlacementModeForItem(int item);
 
 class Document : public QObject {
     Q_OBJECT
@@ -50,6 +56,16 @@ public:
     bool open(const QString& path);
     // Adds a model file to the open model with a placement mode (0-4).
     bool append(const QString& path, int placementMode);
+    // Adds a geology model (.qnqmd) to the open model with a placement mode
+    // (0-4); the bodies of the open model stay.
+    bool appendGeology(const QString& path, int placementMode);
+    // The document's commands: load files with the placement chosen in the
+    // dialog (every model kind, or geology models only), unload the model
+    // first in the classification tree, drape the terrain image over the
+    // one terrain surface.
+    void loadFilesCommand(bool geologyOnly);
+    void unloadCommand();
+    void terrainImageCommand();
     // Saves the whole model as a project container (.vypx).
     bool save(const QString& path);
     bool saveInteractive();
@@ -68,6 +84,10 @@ signals:
     void opened(bool ok);
 
 private:
+    // A file dialog of several files with the placement group; item is the
+    // chosen placement item (-1 when none). Empty when cancelled.
+    QStringList askFilesWithPlacement(const QString& title, const QString& filter,
+                                      const QString& suffix, int& item);
     orvista::LoadResult runLoader(orvista::ModelStore& target, const QString& path, int mode);
     // Unpacks and reads a project: inDatabase when its model went into the
     // working database, else (older projects) into fresh.

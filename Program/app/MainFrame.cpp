@@ -46,6 +46,7 @@
 #include <algorithm>
 
 #include "QnDbExtents.h"
+#include "QnGeMatrix.h"
 #include "QnGsOsgView.h"
 #include "VySelectionSets.h"
 
@@ -170,6 +171,16 @@ void MainFrame::buildRibbon()
     QWidget* file = m_ribbon->addPanel(home, QStringLiteral("文件"));
     QAction* openBig = makeAction(-57601, QStringLiteral("打开"), QStringLiteral("打开现有文档"));
     m_ribbon->addButton(file, openBig);
+    // Models added to the open one, taken out again, and the terrain image.
+    QWidget* models = m_ribbon->addPanel(home, QStringLiteral("模型"));
+    m_ribbon->addButton(models, makeAction(32771, QStringLiteral("加载"),
+                                           QStringLiteral("将模型文件加载到当前模型中")));
+    m_ribbon->addButton(models, makeAction(32822, QStringLiteral("地质模型"),
+                                           QStringLiteral("将地质模型文件加载到当前模型中")));
+    m_ribbon->addButton(models, makeAction(32772, QStringLiteral("卸载"),
+                                           QStringLiteral("卸载分类树中的第一个模型")));
+    m_ribbon->addButton(models, makeAction(32855, QStringLiteral("地表影像"),
+                                           QStringLiteral("将地表影像贴到地表地形面上")));
 
     QWidget* look = m_ribbon->addPanel(home, QStringLiteral("查看"));
     struct Item {
@@ -699,17 +710,33 @@ std::vector<uint64_t> MainFrame::selectedEntityIds() const
 void MainFrame::refreshProperties() { m_propPane->showEntities(m_classPane->selectedEntities()); }
 
 void MainFrame::openModelPositionDialog(const orvista::Box3& current, const orvista::Box3& added,
-                                        const std::vector<uint64_t>& ids, bool singlePoint)
+                                        const std::vector<uint64_t>& ids, bool singlePoint,
+                                        const std::vector<DbObjectId>& databaseIds)
 {
     if (!m_modelPositionDlg) {
+        m_positionDbIds = databaseIds;
         m_modelPositionDlg =
             new ModelPositionDialog(current, added, ids, singlePoint, m_app->configFile(), this);
         connect(m_modelPositionDlg, &ModelPositionDialog::transformEntities, this,
                 [this](const std::vector<uint64_t>& which, const std::array<double, 16>& m) {
                     m_app->document()->store().transform(which, m);
+                    orvista::Box3 box = m_app->document()->store().extents(which);
+                    if (!m_positionDbIds.empty()) {
+                        QnGeMatrix matrix;
+                        for (unsigned r = 0; r < 4; ++r)
+                            for (unsigned c = 0; c < 4; ++c)
+                                matrix(r, c) = m[4 * r + c];
+                        TransformEntities(m_positionDbIds, matrix);
+                        const QnDbExtents e = GetEntitiesExtents(m_positionDbIds);
+                        if (e.isValidExtends()) {
+                            const double lo[3] = {e.minPoint().x, e.minPoint().y, e.minPoint().z};
+                            const double hi[3] = {e.maxPoint().x, e.maxPoint().y, e.maxPoint().z};
+                            box.add(lo);
+                            box.add(hi);
+                        }
+                    }
                     if (m_modelPositionDlg)
-                        m_modelPositionDlg->setNewExtents(
-                            m_app->document()->store().extents(which));
+                        m_modelPositionDlg->setNewExtents(box);
                     m_app->command(QStringLiteral("redrawall"));
                 });
         connect(m_modelPositionDlg, &ModelPositionDialog::zoomTo, m_view, &ModelView::zoomExtents);
@@ -866,6 +893,16 @@ void MainFrame::runCommand(int id)
     }
     case 57602:
         doc->closeModel();
+        break;
+    case 32771:
+    case 32822:
+        doc->loadFilesCommand(id == 32822);
+        break;
+    case 32772:
+        doc->unloadCommand();
+        break;
+    case 32855:
+        doc->terrainImageCommand();
         break;
     case 57603:
         doc->saveInteractive();

@@ -104,8 +104,14 @@ public:
     void refreshProperties();
 
     ModelPositionDialog* modelPositionDialog() const { return m_modelPositionDlg; }
+    // The dialog places the model's entities ids and the database entities
+    // databaseIds (those of a geology model) together. While it is open a
+    // second call only shows it again.
     void openModelPositionDialog(const orvista::Box3& current, const orvista::Box3& added,
-                                 const std::vector<uint64_t>& ids, bool singlePoint);
+                                 const std::vector<uint64_t>& ids, bool singlePoint,
+                                 const std::vector<DbObjectId>& databaseIds = {});
+    // Takes a tree item out with its branch and erases the branch's entities.
+    void eraseBranch(QTreeWidgetItem* item);
 
     // The application looks (command id, name) and the one in use; a look
     // is kept in the settings as "ApplicationLook" (219 when none).
@@ -185,6 +191,7 @@ private:
     bool m_infiniteProgress = false;
     QPointer<ProgressDialog> m_progressDialog;
     QPointer<ModelPositionDialog> m_modelPositionDlg;
+    std::vector<DbObjectId> m_positionDbIds; // the dialog's database entities
     QHash<int, QAction*> m_actions;
     QPointer<FindEntityDialog> m_findDialog;
     std::vector<DbObjectId> m_findIds;

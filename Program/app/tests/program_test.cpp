@@ -6,11 +6,14 @@
 #include <GeoModelLoader.h>
 #include <VyDbEntity.h>
 #include <VyRxClass.h>
+#include "GeologyModels.h"
+#include "orvista/IniFile.h"
 #include "orvista/ItemTreeXml.h"
 #include "orvista/MeshSetFile.h"
 #include "orvista/ProjectContainer.h"
 #include <vyplat/Paths.h>
 #include <vyplat/Text.h>
+#include <QComboBox>
 #include <QDir>
 #include <set>
 #include <tuple>
@@ -1282,4 +1285,234 @@ TEST_F(ProgramUi, AModelAppendedToAGeologyModelIsPlacedAgainstItsBodies)
                 (box.min[1] < geology.minPoint().y ? box.min[1] : geology.minPoint().y) * 0.5 +
                     (box.max[1] > geology.maxPoint().y ? box.max[1] : geology.maxPoint().y) * 0.5,
                 1e-6);
+}
+
+namespace {
+
+// Runs a document command and answers its file dialog (found by name) as a
+// user would: the placement item chosen (when the dialog has the group),
+// the files typed into the name field (in one folder), accepted. Answers
+// the item the placement group had when it came up (0 when it has none).
+int answerFileDialog(MainFrame* frame, int command, const char* dialogName,
+                     const std::vector<std::string>& files, int placementItem = 0)
+{
+    int preselected = 0;
+    bool answered = false;
+    QTimer timer;
+    timer.setInterval(50);
+    QElapsedTimer clock;
+    clock.start();
+    const QString folder = QFileInfo(QString::fromStdString(files.at(0))).absolutePath();
+    QString typed;
+    QStringList wanted;
+    for (const std::string& f : files) {
+        const QFileInfo info(QString::fromStdString(f));
+        typed += (files.size() > 1 ? QStringLiteral("\"%1\" ") : QStringLiteral("%1"))
+                     .arg(info.fileName());
+        wanted << info.absoluteFilePath();
+    }
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<QFileDialog*>(w);
+            if (!dialog || !dialog->isVisible() ||
+                dialog->objectName() != QLatin1String(dialogName))
+                continue;
+            if (clock.elapsed() > 30000) {
+                dialog->reject(); // never accepted: fail instead of hanging
+                continue;
+            }
+            if (auto* combo = dialog->findChild<QComboBox*>(QStringLiteral("placement"))) {
+                if (preselected == 0)
+                    preselected = combo->currentData().toInt();
+                combo->setCurrentIndex(combo->findData(placementItem));
+            }
+            dialog->setDirectory(folder);
+            if (auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                edit->setText(typed.trimmed());
+            QStringList chosen = dialog->selectedFiles();
+            chosen.sort();
+            QStringList expected = wanted;
+            expected.sort();
+            if (chosen == expected) {
+                static_cast<QDialog*>(dialog)->accept();
+                answered = true;
+            }
+        }
+    });
+    timer.start();
+    frame->runCommand(command);
+    EXPECT_TRUE(answered) << dialogName;
+    return preselected;
+}
+
+// A small ASCII STL of one triangle with the given corner coordinates.
+std::string writeTriangle(const std::string& path, double x, double y, double z)
+{
+    FILE* f = std::fopen(path.c_str(), "w");
+    std::fprintf(f,
+                 "solid t\nfacet normal 0 0 1\nouter loop\nvertex %g %g %g\nvertex %g %g %g\n"
+                 "vertex %g %g %g\nendloop\nendfacet\nendsolid t\n",
+                 x, y, z, x + 2, y, z, x, y + 2, z + 2);
+    std::fclose(f);
+    return path;
+}
+
+// The box of the entities that are drawn (a hidden one has no bounds).
+orvista::Box3 drawnBox(const std::vector<DbObjectId>& ids)
+{
+    orvista::Box3 box;
+    for (const DbObjectId& id : ids) {
+        QnDbExtents e;
+        if (!entityBounds(id, e) || !e.isValidExtends())
+            continue;
+        const double lo[3] = {e.minPoint().x, e.minPoint().y, e.minPoint().z};
+        const double hi[3] = {e.maxPoint().x, e.maxPoint().y, e.maxPoint().z};
+        box.add(lo);
+        box.add(hi);
+    }
+    return box;
+}
+
+} // namespace
+
+TEST_F(ProgramUi, DocumentCommandsLoadWithPlacementUnloadAndDrapeTheTerrain)
+{
+    MainFrame* frame = s_app->mainFrame();
+    // The placement chosen last is kept in the configuration beside the
+    // program; the test leaves that file as it found it.
+    struct KeepFile {
+        QString path;
+        bool had = false;
+        QByteArray bytes;
+        explicit KeepFile(const QString& p) : path(p)
+        {
+            QFile f(path);
+            had = f.open(QIODevice::ReadOnly);
+            bytes = had ? f.readAll() : QByteArray();
+        }
+        ~KeepFile()
+        {
+            QFile::remove(path);
+            QFile f(path);
+            if (had && f.open(QIODevice::WriteOnly))
+                f.write(bytes);
+        }
+    } keep(s_app->configFile());
+    const QString config = s_app->configFile();
+
+    ASSERT_TRUE(doc()->open(QString::fromStdString(sampleFile())));
+    const orvista::Box3 sample = doc()->store().extents();
+    // Without a terrain surface there is nothing to drape.
+    std::vector<QString> captions;
+    std::vector<QString> texts = answeringBoxes(
+        QMessageBox::Ok, [&] { frame->runCommand(32855); }, &captions);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0], QStringLiteral("未发现地表地形面，请先导入地表地形面。"));
+    EXPECT_EQ(captions[0], QStringLiteral("数据错误"));
+
+    // "自动-中心点": the new model's centre lands on the open model's.
+    const std::string dir = scratchDir();
+    const std::string far1 = writeTriangle(dir + "/远1.stl", 5000, 7000, 30);
+    const std::string far2 = writeTriangle(dir + "/远2.stl", -900, 400, 8);
+    answerFileDialog(frame, 32771, "LoadDialog", {far1}, 1039);
+    ASSERT_EQ(doc()->store().count(), 2u);
+    const uint64_t centred = doc()->store().allIds().back();
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(doc()->store().extents({centred}).centre()[k], sample.centre()[k], 1e-6);
+    orvista::IniFile ini;
+    ASSERT_TRUE(ini.load(config.toStdWString()));
+    EXPECT_EQ(ini.getInt(L"LOCATION", L"index", 0), 1039);
+
+    // The dialog comes up on that choice; "自动-原点" with two files keeps
+    // both where their files put them, one tree item each.
+    const int items = frame->classTree()->topLevelItem(0)->childCount();
+    EXPECT_EQ(answerFileDialog(frame, 32771, "LoadDialog", {far1, far2}, 1037), 1039);
+    ASSERT_EQ(doc()->store().count(), 4u);
+    EXPECT_EQ(frame->classTree()->topLevelItem(0)->childCount(), items + 2);
+    std::set<std::pair<double, double>> corners;
+    for (size_t i = 2; i < 4; ++i) {
+        const orvista::Box3 b = doc()->store().extents({doc()->store().allIds()[i]});
+        corners.insert({b.min[0], b.min[1]});
+    }
+    EXPECT_EQ(corners, (std::set<std::pair<double, double>>{{5000, 7000}, {-900, 400}}));
+
+    // A geology model added through its own dialog, centred on the open
+    // model; its terrain surface takes a draped picture.
+    std::vector<DbObjectId> earlier;
+    CollectAllEntityIds(earlier);
+    const orvista::Box3 current = drawnBox(earlier);
+    answerFileDialog(frame, 32822, "LoadDialog", {geologyFile()}, 1039);
+    const std::vector<DbObjectId> bodies = doc()->geology()->entities();
+    ASSERT_FALSE(bodies.empty());
+    // (The terrain surface starts hidden: it has no bounds and takes no
+    // part in the box.)
+    const orvista::Box3 placed = drawnBox(bodies);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(placed.centre()[k], current.centre()[k], 1e-3);
+    EXPECT_EQ(doc()->store().count(), 4u);
+
+    const QString picture = QString::fromStdString(dir) + QStringLiteral("/影像.jpg");
+    QImage image(64, 64, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    ASSERT_TRUE(image.save(picture, "JPG"));
+    // Its side-car file puts the picture's corners on the terrain's plan
+    // corners, so every point of the terrain lands inside the picture.
+    std::vector<DbObjectId> terrain;
+    CollectEntityIdsOnLayer(terrain, FindLayerByName(CString(L"勘察-地表地形面")));
+    ASSERT_EQ(terrain.size(), 1u);
+    orvista::Box3 plan;
+    {
+        QnDbEntity* e = nullptr;
+        ASSERT_EQ(vydbOpenQnDbEntity(e, terrain[0], WqDb::kForRead), Ncad::eOk);
+        auto* surface = VySpTriMesh::cast(e);
+        ASSERT_NE(surface, nullptr);
+        const QnGeMatrix shape = surface->GetVyDbShapeEntityMartix();
+        for (int i = 0; i < surface->GetPoint3dCount(); ++i) {
+            QnGePoint q(surface->PointByIndex(i)->x, surface->PointByIndex(i)->y, 0.0);
+            q.transformBy(shape);
+            const double xy[3] = {q.x, q.y, 0.0};
+            plan.add(xy);
+        }
+        e->close();
+    }
+    QFile side(QString::fromStdString(dir) + QStringLiteral("/影像.txt"));
+    ASSERT_TRUE(side.open(QIODevice::WriteOnly));
+    side.write(QString::asprintf("64,64\n0,0,%.6f,%.6f\n64,64,%.6f,%.6f\n", plan.min[0],
+                                 plan.min[1], plan.max[0], plan.max[1])
+                   .toLatin1());
+    side.close();
+    answerFileDialog(frame, 32855, "TerrainImageDialog", {picture.toStdString()});
+    QnDbEntity* entity = nullptr;
+    ASSERT_EQ(vydbOpenQnDbEntity(entity, terrain[0], WqDb::kForWrite), Ncad::eOk);
+    auto* mesh = VySpTriMesh::cast(entity);
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_FALSE(mesh->MaterialTextureTableRecordId().isNull());
+    WqArray<QnGePoint2d> uv;
+    mesh->GetCoords(uv);
+    EXPECT_EQ(uv.length(), mesh->GetPoint3dCount());
+    for (int i = 0; i < uv.length(); ++i) {
+        EXPECT_GT(uv[i].x, -1e-6);
+        EXPECT_LT(uv[i].x, 1 + 1e-6);
+        EXPECT_GT(uv[i].y, -1e-6);
+        EXPECT_LT(uv[i].y, 1 + 1e-6);
+    }
+    entity->close();
+
+    // "手动-两点定位" opens the model position dialog for the new bodies;
+    // with two terrain surfaces the picture is refused.
+    answerFileDialog(frame, 32822, "LoadDialog", {geologyFile()}, 1041);
+    ASSERT_NE(frame->modelPositionDialog(), nullptr);
+    frame->modelPositionDialog()->close();
+    texts = answeringBoxes(QMessageBox::Ok, [&] { frame->runCommand(32855); });
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0], QStringLiteral("发现多个地表地形面，请删除多余的地表地形面。"));
+
+    // Unloading takes the first model of the tree out with its entities.
+    frame->runCommand(32772);
+    EXPECT_EQ(frame->classTree()->topLevelItemCount(), 0);
+    EXPECT_EQ(doc()->store().count(), 0u);
+    std::vector<DbObjectId> left;
+    CollectAllEntityIds(left);
+    EXPECT_TRUE(left.empty()) << left.size() << " entities left";
+    frame->runCommand(32772); // nothing left: nothing happens
 }

@@ -6,21 +6,42 @@
 #include <vyplat/Text.h>
 
 #include <cstdio>
+#include <vector>
 
 namespace orvista {
 
-bool IniFile::load(const std::wstring& path)
+namespace {
+
+// The file's bytes; false when it cannot be opened.
+bool readBytes(const std::wstring& path, std::string& bytes)
 {
-    m_sections.clear();
+    bytes.clear();
     FILE* f = std::fopen(vyplat::toFsPath(path).c_str(), "rb");
     if (!f)
         return false;
-    std::string bytes;
     char buffer[65536];
     size_t n;
     while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
         bytes.append(buffer, n);
     std::fclose(f);
+    return true;
+}
+
+bool hasUtf8Mark(const std::string& bytes)
+{
+    return bytes.size() >= 3 && static_cast<unsigned char>(bytes[0]) == 0xEF &&
+           static_cast<unsigned char>(bytes[1]) == 0xBB &&
+           static_cast<unsigned char>(bytes[2]) == 0xBF;
+}
+
+} // namespace
+
+bool IniFile::load(const std::wstring& path)
+{
+    m_sections.clear();
+    std::string bytes;
+    if (!readBytes(path, bytes))
+        return false;
     parse(bytes);
     return true;
 }
@@ -29,9 +50,7 @@ void IniFile::parse(const std::string& bytesIn)
 {
     m_sections.clear();
     std::wstring text;
-    if (bytesIn.size() >= 3 && static_cast<unsigned char>(bytesIn[0]) == 0xEF &&
-        static_cast<unsigned char>(bytesIn[1]) == 0xBB &&
-        static_cast<unsigned char>(bytesIn[2]) == 0xBF)
+    if (hasUtf8Mark(bytesIn))
         text = vyplat::utf8ToWide(bytesIn.substr(3));
     else
         text = vyplat::ansiToWide(bytesIn);
@@ -100,6 +119,71 @@ int IniFile::getInt(const std::wstring& section, const std::wstring& key, int de
 bool IniFile::hasSection(const std::wstring& section) const
 {
     return m_sections.count(ToLower(section)) != 0;
+}
+
+bool WriteIniValue(const std::wstring& path, const std::wstring& section, const std::wstring& key,
+                   const std::wstring& value)
+{
+    std::string bytes;
+    readBytes(path, bytes); // a missing file starts empty
+    const bool utf8 = hasUtf8Mark(bytes);
+    const std::wstring text =
+        utf8 ? vyplat::utf8ToWide(bytes.substr(3)) : vyplat::ansiToWide(bytes);
+    const std::wstring eol =
+        text.find(L"\r\n") != std::wstring::npos || text.empty() ? L"\r\n" : L"\n";
+    // Lines with their ends, so that untouched ones are written back as read.
+    std::vector<std::wstring> lines;
+    for (size_t pos = 0; pos < text.size();) {
+        size_t end = text.find(L'\n', pos);
+        end = end == std::wstring::npos ? text.size() : end + 1;
+        lines.push_back(text.substr(pos, end - pos));
+        pos = end;
+    }
+    const std::wstring wantedSection = ToLower(section), wantedKey = ToLower(key);
+    const std::wstring entry = key + L"=" + value + eol;
+    bool inSection = false, done = false;
+    size_t sectionEnd = std::wstring::npos; // after the section's last non-empty line
+    for (size_t i = 0; i < lines.size() && !done; ++i) {
+        const std::wstring line = TrimString(lines[i]);
+        if (!line.empty() && line[0] == L'[') {
+            const size_t close = line.find(L']');
+            const bool match = close != std::wstring::npos &&
+                               ToLower(TrimString(line.substr(1, close - 1))) == wantedSection;
+            if (inSection && !match)
+                break;
+            inSection = inSection || match;
+            if (match)
+                sectionEnd = i + 1;
+            continue;
+        }
+        if (!inSection || line.empty())
+            continue;
+        sectionEnd = i + 1;
+        const size_t eq = line.find(L'=');
+        if (line[0] != L';' && line[0] != L'#' && eq != std::wstring::npos &&
+            ToLower(TrimString(line.substr(0, eq))) == wantedKey) {
+            lines[i] = entry;
+            done = true;
+        }
+    }
+    if (!done && sectionEnd != std::wstring::npos) {
+        // The line before may lack its end (the file's last line).
+        std::wstring& last = lines[sectionEnd - 1];
+        if (last.empty() || last.back() != L'\n')
+            last += eol;
+        lines.insert(lines.begin() + std::ptrdiff_t(sectionEnd), entry);
+    } else if (!done) {
+        if (!lines.empty() && lines.back().back() != L'\n')
+            lines.back() += eol;
+        lines.push_back(L"[" + section + L"]" + eol);
+        lines.push_back(entry);
+    }
+    std::wstring out;
+    for (const std::wstring& line : lines)
+        out += line;
+    CreateFolderForFile(path);
+    return vyplat::writeFileAtomically(path, utf8 ? "\xEF\xBB\xBF" + vyplat::wideToUtf8(out)
+                                                  : vyplat::wideToAnsi(out));
 }
 
 } // namespace orvista

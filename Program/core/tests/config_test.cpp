@@ -1,8 +1,13 @@
 #include "orvista/IniFile.h"
+#include "orvista/Utilities.h"
 
 #include <vyplat/Text.h>
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 
 using namespace orvista;
 
@@ -35,6 +40,49 @@ TEST(IniFile, Utf8WithByteOrderMarkIsAccepted)
     IniFile ini;
     ini.parse("\xEF\xBB\xBF[a]\nk=\xE5\xB2\xAB\n");
     EXPECT_EQ(ini.getString(L"a", L"k", L""), L"岫");
+}
+
+TEST(WriteIniValue, ReplacesAddsAndKeepsTheRestOfTheFile)
+{
+    char pattern[] = "/tmp/orv-ini-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::wstring path = vyplat::ansiToWide(pattern) + L"/Config/Config.ini";
+    // A missing file (and folder) gets the section and the key.
+    ASSERT_TRUE(WriteIniValue(path, L"LOCATION", L"index", L"1039"));
+    IniFile ini;
+    ASSERT_TRUE(ini.load(path));
+    EXPECT_EQ(ini.getInt(L"LOCATION", L"index", 0), 1039);
+
+    const std::string gbk = vyplat::wideToAnsi(
+        L"; 配置\r\n[SPECIAL]\r\nmon=1\r\n[location]\r\nINDEX = 1037\r\n; 注释\r\n\r\n"
+        L"[名称]\r\n标题=岫衡");
+    const std::string file = std::string(pattern) + "/Config/Config.ini";
+    FILE* f = std::fopen(file.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(gbk.data(), 1, gbk.size(), f);
+    std::fclose(f);
+    // The key's line is replaced whatever the case of section and key.
+    ASSERT_TRUE(WriteIniValue(path, L"LOCATION", L"index", L"1040"));
+    // A new key goes to the end of its section, a new section to the end.
+    ASSERT_TRUE(WriteIniValue(path, L"SPECIAL", L"slope", L"1"));
+    ASSERT_TRUE(WriteIniValue(path, L"名称", L"版本", L"二"));
+    ASSERT_TRUE(WriteIniValue(path, L"NEW", L"k", L"v"));
+    std::string bytes;
+    f = std::fopen(file.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    char buffer[4096];
+    bytes.append(buffer, std::fread(buffer, 1, sizeof buffer, f));
+    std::fclose(f);
+    EXPECT_EQ(
+        vyplat::ansiToWide(bytes),
+        L"; 配置\r\n[SPECIAL]\r\nmon=1\r\nslope=1\r\n[location]\r\nindex=1040\r\n; 注释\r\n\r\n"
+        L"[名称]\r\n标题=岫衡\r\n版本=二\r\n[NEW]\r\nk=v\r\n");
+    ASSERT_TRUE(ini.load(path));
+    EXPECT_EQ(ini.getInt(L"LOCATION", L"index", 0), 1040);
+    EXPECT_EQ(ini.getString(L"名称", L"标题", L""), L"岫衡");
+    // A file that cannot be written is reported.
+    EXPECT_FALSE(WriteIniValue(L"/proc/orv-no/Config.ini", L"a", L"b", L"c"));
+    DeleteFolderTree(vyplat::ansiToWide(pattern));
 }
 
 #include "orvista/RibbonRules.h"

@@ -26,4 +26,12 @@ private:
     std::map<std::wstring, std::map<std::wstring, std::wstring>> m_sections;
 };
 
+// Sets one key of a configuration file, keeping its other lines, comments
+// and encoding (GBK, or UTF-8 with its byte-order mark): the first line of
+// the key in the section is replaced, a missing key is added at the end of
+// its section and a missing section at the end of the file. The file is
+// replaced only when complete; false when it cannot be written.
+bool WriteIniValue(const std::wstring& path, const std::wstring& section, const std::wstring& key,
+                   const std::wstring& value);
+
 } // namespace orvista

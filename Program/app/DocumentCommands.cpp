@@ -1,0 +1,235 @@
+// The document's commands that bring models in and take them out again:
+// loading files with a placement chosen in the file dialog, unloading the
+// model first in the classification tree, and draping the terrain image.
+#include "ClassTreePane.h"
+#include "Document.h"
+#include "EntityHelpers.h"
+#include "GeologyModels.h"
+#include "MainFrame.h"
+#include "OrvistaApp.h"
+
+#include "orvista/IniFile.h"
+#include "orvista/Utilities.h"
+
+#include <QComboBox>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QLabel>
+#include <QMessageBox>
+
+#include <GeoModelLoader.h>
+#include <QnDbEntity.h>
+#include <QnDbExtents.h>
+#include <QnGeMatrix.h>
+#include <VyDbOpen.h>
+
+#include <string>
+
+using namespace orvista;
+
+namespace {
+
+struct PlacementItem {
+    int item;
+    const char* text;
+    int mode;
+};
+
+// The placement items the load dialogs offer (automatic placement beside
+// the model, mode 1, is not offered).
+const PlacementItem kPlacementItems[] = {{1037, "自动-原点", 0},
+                                         {1039, "自动-中心点", 2},
+                                         {1040, "手动-基点", 3},
+                                         {1041, "手动-两点定位", 4}};
+
+Box3 toBox(const QnDbExtents& e)
+{
+    Box3 box;
+    if (!e.isValidExtends())
+        return box;
+    const QnGePoint lo = e.minPoint(), hi = e.maxPoint();
+    const double a[3] = {lo.x, lo.y, lo.z}, b[3] = {hi.x, hi.y, hi.z};
+    box.add(a);
+    box.add(b);
+    return box;
+}
+
+// The box of the entities that have bounds: a hidden one (a geology
+// model's terrain starts hidden) has none and must not pull the box
+// towards the origin.
+Box3 boundedBox(const std::vector<DbObjectId>& ids)
+{
+    Box3 box;
+    for (const DbObjectId& id : ids) {
+        QnDbEntity* entity = nullptr;
+        if (id.isNull() || vydbOpenQnDbEntity(entity, id, WqDb::kForRead) != Ncad::eOk || !entity)
+            continue;
+        QnDbExtents e;
+        if (entity->bounds(e) && e.isValidExtends()) {
+            const Box3 one = toBox(e);
+            box.add(one.min.data());
+            box.add(one.max.data());
+        }
+        entity->close();
+    }
+    return box;
+}
+
+} // namespace
+
+int PlacementModeForItem(int item)
+{
+    for (const PlacementItem& p : kPlacementItems)
+        if (p.item == item)
+            return p.mode;
+    return 0;
+}
+
+bool Document::appendGeology(const QString& path, int placementMode)
+{
+    if (m_busy)
+        return false;
+    m_busy = true;
+    // The current model as the database holds it: the program's meshes and
+    // the geology bodies read before.
+    publishToDatabase();
+    std::vector<DbObjectId> earlier;
+    CollectAllEntityIds(earlier);
+    const Box3 current = boundedBox(earlier);
+    CString xml;
+    std::vector<DbObjectId> ids;
+    const bool ok = m_geology->load(path, false, xml, ids);
+    if (!ok) {
+        m_lastError = m_geology->lastError();
+        m_busy = false;
+        return false;
+    }
+    MainFrame* frame = m_app->mainFrame();
+    if (!earlier.empty() && placementMode != 0) {
+        m_app->command(QStringLiteral("redrawall"));
+        const Box3 added = boundedBox(ids);
+        if (placementMode == 1 || placementMode == 2) {
+            const std::array<double, 3> t = PlacementTranslation(placementMode, current, added);
+            QnGeMatrix move;
+            move.setToTranslation(QnGeVector(t[0], t[1], t[2]));
+            TransformEntities(ids, move);
+        } else {
+            frame->openModelPositionDialog(current, added, {}, placementMode == 3, ids);
+        }
+    }
+    m_app->setTreeEventsEnabled(false);
+    if (!xml.IsEmpty()) {
+        frame->onProgressStatus(1, 0, QStringLiteral("正在生成分类..."));
+        frame->loadTreeXml(std::wstring(xml.GetString()));
+        frame->onProgressStatus(-1, 0);
+    }
+    m_app->setTreeEventsEnabled(true);
+    m_app->command(QStringLiteral("redrawall"));
+    if (earlier.empty())
+        m_app->command(QStringLiteral("operView leftfront"));
+    m_busy = false;
+    return true;
+}
+
+QStringList Document::askFilesWithPlacement(const QString& title, const QString& filter,
+                                            const QString& suffix, int& item)
+{
+    QFileDialog dialog(m_app->mainFrame(), title);
+    dialog.setObjectName(QStringLiteral("LoadDialog"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setNameFilter(filter);
+    dialog.setDefaultSuffix(suffix);
+    // The placement group under the file name: it starts on the item
+    // chosen last time.
+    auto* label = new QLabel(QStringLiteral("定位："), &dialog);
+    auto* combo = new QComboBox(&dialog);
+    combo->setObjectName(QStringLiteral("placement"));
+    for (const PlacementItem& p : kPlacementItems)
+        combo->addItem(QString::fromUtf8(p.text), p.item);
+    IniFile config;
+    config.load(m_app->configFile().toStdWString());
+    const int last = config.getInt(L"LOCATION", L"index", 1037);
+    combo->setCurrentIndex(std::max(0, combo->findData(last)));
+    if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
+        const int row = grid->rowCount();
+        grid->addWidget(label, row, 0);
+        grid->addWidget(combo, row, 1);
+    }
+    item = -1;
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    item = combo->currentIndex() < 0 ? -1 : combo->currentData().toInt();
+    return dialog.selectedFiles();
+}
+
+void Document::loadFilesCommand(bool geologyOnly)
+{
+    int item = -1;
+    const QStringList files =
+        geologyOnly
+            ? askFilesWithPlacement(QStringLiteral("加载地质模型文件"),
+                                    QStringLiteral("地质模型文件(*.QNQMD *.qnqmd)"),
+                                    QStringLiteral("QNQMD"), item)
+            : askFilesWithPlacement(
+                  QStringLiteral("加载模型文件"),
+                  QStringLiteral("BIM模型文件(*.qnqmd *.vnp *.3ds *.dxf *.ifc *.stl *.fbx *.STL)"),
+                  QStringLiteral("qnqmd"), item);
+    if (files.isEmpty())
+        return;
+    MainFrame* frame = m_app->mainFrame();
+    frame->showProgressDialog(QStringLiteral("正在加载模型...请稍候。"), false);
+    if (item != -1) {
+        WriteIniValue(m_app->configFile().toStdWString(), L"LOCATION", L"index",
+                      std::to_wstring(item));
+        const int mode = PlacementModeForItem(item);
+        m_app->setViewMessagesEnabled(false);
+        for (const QString& file : files) {
+            if (ToLower(GetFileExtension(file.toStdWString())) == L"qnqmd")
+                appendGeology(file, mode);
+            else
+                append(file, mode);
+        }
+        m_app->setViewMessagesEnabled(true);
+    }
+    if (m_title.isEmpty() && !m_app->projectName().isEmpty()) {
+        m_title = m_app->projectName();
+        frame->setWindowTitle(m_title + QStringLiteral(" - 岫衡BIM汇景浏览器"));
+    }
+    frame->closeProgressDialog();
+}
+
+void Document::unloadCommand()
+{
+    MainFrame* frame = m_app->mainFrame();
+    if (QTreeWidgetItem* first = frame->classPane()->topLevelItem(0))
+        frame->eraseBranch(first);
+}
+
+void Document::terrainImageCommand()
+{
+    MainFrame* frame = m_app->mainFrame();
+    publishToDatabase();
+    std::vector<DbObjectId> terrain;
+    const DbObjectId layer = FindLayerByName(CString(GeoLayers::kTerrain));
+    if (!layer.isNull())
+        CollectEntityIdsOnLayer(terrain, layer);
+    if (terrain.size() != 1) {
+        QMessageBox::critical(frame, QStringLiteral("数据错误"),
+                              terrain.empty()
+                                  ? QStringLiteral("未发现地表地形面，请先导入地表地形面。")
+                                  : QStringLiteral("发现多个地表地形面，请删除多余的地表地形面。"));
+        return;
+    }
+    QFileDialog dialog(frame, QStringLiteral("选择地表影像文件"));
+    dialog.setObjectName(QStringLiteral("TerrainImageDialog"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilter(QStringLiteral("地表影像文件(*.JPG *.jpg)"));
+    dialog.setDefaultSuffix(QStringLiteral("JPG"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    ApplyImageTexture(5, terrain.front(), CString(dialog.selectedFiles().first().toStdWString()));
+    m_app->command(QStringLiteral("redrawall"));
+}
