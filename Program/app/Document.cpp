@@ -553,31 +553,42 @@ VySpTriMesh* makeShape(const MeshEntity& entity)
     const size_t points = entity.vertices.size() / 3;
     if (points > 0x7fffffffu || entity.triangles.size() / 3 > 0x7fffffffu)
         return nullptr;
-    CGeDataTriMesh data;
-    // Room for every point and triangle at once: appending one by one
-    // would copy the arrays over and over on a big model.
-    data.indexes.setPhysicalLength(static_cast<int>(entity.triangles.size() / 3));
+    // The record's point and index records live in two flat blocks that
+    // the shape copies from; the record lets go of them before it is
+    // destroyed, so no record is allocated or freed one by one.
+    std::vector<CGeDataIndex3> triples;
+    triples.reserve(entity.triangles.size() / 3);
     for (size_t i = 0; i + 2 < entity.triangles.size(); i += 3) {
         const uint32_t a = entity.triangles[i], b = entity.triangles[i + 1],
                        c = entity.triangles[i + 2];
         if (a >= points || b >= points || c >= points)
             continue;
-        auto* index = new CGeDataIndex3;
-        index->a = static_cast<int32_t>(a);
-        index->b = static_cast<int32_t>(b);
-        index->c = static_cast<int32_t>(c);
-        data.indexes.append(index);
+        triples.push_back(
+            {static_cast<int32_t>(a), static_cast<int32_t>(b), static_cast<int32_t>(c)});
     }
-    if (data.indexes.isEmpty())
+    if (triples.empty())
         return nullptr;
-    data.points.setPhysicalLength(static_cast<int>(points));
+    std::vector<CGeDataPoint3D> corners(points);
     for (size_t i = 0; i < points; ++i) {
-        auto* point = new CGeDataPoint3D;
-        point->x = entity.vertices[3 * i];
-        point->y = entity.vertices[3 * i + 1];
-        point->z = entity.vertices[3 * i + 2];
-        data.points.append(point);
+        corners[i].x = entity.vertices[3 * i];
+        corners[i].y = entity.vertices[3 * i + 1];
+        corners[i].z = entity.vertices[3 * i + 2];
     }
+    CGeDataTriMesh data;
+    struct LetGo {
+        CGeDataTriMesh& data;
+        ~LetGo()
+        {
+            data.indexes.setLogicalLength(0);
+            data.points.setLogicalLength(0);
+        }
+    } letGo{data};
+    data.indexes.setPhysicalLength(static_cast<int>(triples.size()));
+    for (CGeDataIndex3& t : triples)
+        data.indexes.append(&t);
+    data.points.setPhysicalLength(static_cast<int>(points));
+    for (CGeDataPoint3D& p : corners)
+        data.points.append(&p);
     auto* shape = new VySpTriMesh(data, false);
     shape->setLayer(entity.layer.c_str());
     shape->SetEntColor(static_cast<unsigned long>(entity.colour));

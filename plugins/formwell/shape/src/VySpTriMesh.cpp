@@ -107,6 +107,8 @@ void VySpTriMesh::copyFacesToDrawn()
     VyDbIndexPtrArray& drawn = *GetGeFaceIndexArray();
     deleteAll(drawn);
     const VyDbIndexPtrArray& faces = *GetGeFaceIndexArrayOriginal();
+    if (drawn.physicalLength() < faces.length())
+        drawn.setPhysicalLength(faces.length());
     for (int i = 0; i < faces.length(); ++i)
         drawn.append(copyOf(faces[i]));
 }
@@ -402,6 +404,7 @@ int VySpTriMesh::subWorldDraw(QnGiWorldDraw* draw)
         points.push_back(stored[i] ? *stored[i] : QnGePoint());
     std::vector<int32_t> indices;
     const VyDbIndexPtrArray& drawn = *GetGeFaceIndexArray();
+    indices.reserve(3 * static_cast<size_t>(drawn.length()));
     for (int i = 0; i < drawn.length(); ++i) {
         if (!drawn[i])
             continue;
