@@ -733,7 +733,7 @@ void CQnDelaunay::prepareConstraints()
 }
 
 void CQnDelaunay::keepTriangles(DelaunayCore& core, const std::vector<MeshVertex*>& verts,
-                                std::vector<std::array<int, 3>>& kept, size_t& borderEdges)
+                                std::vector<std::array<int, 3>>& kept)
 {
     const VertexLess less;
     // A vertex's number, -1 when it is no longer stored.
@@ -772,16 +772,12 @@ void CQnDelaunay::keepTriangles(DelaunayCore& core, const std::vector<MeshVertex
         const int count = core.regions(regionOf);
         regionOut.assign(static_cast<size_t>(count), -1);
     }
-    borderEdges = 0;
     size_t count = 0;
     std::vector<uint8_t> keep(tris.size(), 0);
     for (size_t t = 0; t < tris.size(); ++t) {
         const int ti = static_cast<int>(t);
-        if (!core.isFinite(ti)) {
-            if (tris[t].alive)
-                ++borderEdges;
+        if (!core.isFinite(ti))
             continue;
-        }
         if (clip) {
             bool drop;
             if (byRegion) {
@@ -891,7 +887,6 @@ bool CQnDelaunay::build()
             // The triangles to keep, as vertex numbers; the core is let go
             // before the store fills.
             std::vector<std::array<int, 3>> kept;
-            size_t borderEdges = 0;
             {
                 DelaunayCore core;
                 core.reserve(verts.size());
@@ -900,14 +895,13 @@ bool CQnDelaunay::build()
                 if (!core.triangulate())
                     verts.clear();
                 else
-                    keepTriangles(core, verts, kept, borderEdges);
+                    keepTriangles(core, verts, kept);
             }
             // The core's arrays went back to the heap in pieces the allocator
             // keeps; handing their pages back now keeps them from adding to
             // the store's own.
             malloc_trim(0);
             if (!verts.empty()) {
-                m_store->reserveEdges((3 * kept.size() + borderEdges) / 2 + 1);
                 m_store->addMeshTriangles(verts, kept);
                 m_store->removeFreeVertices();
             }

@@ -127,9 +127,9 @@ protected:
     bool fillPolygon(const std::vector<MeshVertex*>& chain);
     void prepareConstraints();
     // Enforces the constraints in the core and lists the triangles that stay
-    // after clipping; borderEdges counts the hull edges.
+    // after clipping.
     void keepTriangles(DelaunayCore& core, const std::vector<MeshVertex*>& verts,
-                       std::vector<std::array<int, 3>>& kept, size_t& borderEdges);
+                       std::vector<std::array<int, 3>>& kept);
     void resetGrid();
 
     CQnMeshData* m_store = nullptr;

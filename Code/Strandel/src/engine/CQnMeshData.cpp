@@ -93,16 +93,6 @@ void sortRecords(std::vector<T*>& items, Lead lead, Less less, Ahead ahead)
     }
 }
 
-void detachFromEdge(MeshEdge* e, MeshTriangle* t)
-{
-    if (!e)
-        return;
-    if (e->t0 == t)
-        e->t0 = nullptr;
-    if (e->t1 == t)
-        e->t1 = nullptr;
-}
-
 } // namespace
 
 TriangleRefSet::TriangleRefSet(const TriangleRefSet& o) { *this = o; }
@@ -377,7 +367,74 @@ void MeshTriangleSet::order() const
 
 MeshEdge* MeshEdgeSet::at(const MeshVertex* a, const MeshVertex* b) const
 {
-    return m_table.find(hashPair(a, b), [&](const MeshEdge* e) { return sameEnds(e, a, b); });
+    // Among the triangles of the end that has fewer, then among the loose.
+    const MeshVertex* from = a->triangles.size() <= b->triangles.size() ? a : b;
+    for (const MeshTriangle* t : from->triangles)
+        for (MeshEdge* e : t->e)
+            if (e && sameEnds(e, a, b))
+                return e;
+    return m_loose.find(hashPair(a, b), [&](const MeshEdge* e) { return sameEnds(e, a, b); });
+}
+
+MeshEdge* MeshEdgeSet::make(MeshVertex* p, MeshVertex* q)
+{
+    MeshEdge* e = m_pool.make();
+    if (tolerantPointLess(p->point(), q->point())) {
+        e->end0 = p;
+        e->end1 = q;
+    } else {
+        e->end0 = q;
+        e->end1 = p;
+    }
+    ++m_count;
+    return e;
+}
+
+void MeshEdgeSet::attach(MeshEdge* e, MeshTriangle* t)
+{
+    if (!e->t0)
+        e->t0 = t;
+    else
+        e->t1 = t;
+    if (e->loose) {
+        m_loose.erase(e);
+        e->loose = 0;
+    }
+}
+
+void MeshEdgeSet::detach(MeshEdge* e, MeshTriangle* t)
+{
+    if (!e)
+        return;
+    if (e->t0 == t)
+        e->t0 = nullptr;
+    if (e->t1 == t)
+        e->t1 = nullptr;
+    if (!e->t0 && !e->t1)
+        loosen(e);
+}
+
+void MeshEdgeSet::loosen(MeshEdge* e)
+{
+    if (!e->loose) {
+        m_loose.insert(e);
+        e->loose = 1;
+    }
+}
+
+void MeshEdgeSet::release(MeshEdge* e)
+{
+    if (e->loose)
+        m_loose.erase(e);
+    m_pool.release(e);
+    --m_count;
+}
+
+void MeshEdgeSet::clear()
+{
+    m_loose.clear();
+    m_pool.clear();
+    m_count = 0;
 }
 
 bool VertexLess::operator()(const MeshVertex* a, const MeshVertex* b) const
@@ -472,24 +529,30 @@ void CQnMeshData::clear()
     m_triangleIndexDue = false;
     m_vertexIndex.reset();
     m_triangles.clear();
-    m_edges.m_table.clear();
+    m_edges.clear();
     m_vertices.clear();
     m_trianglePool.clear();
-    m_edgePool.clear();
     m_vertexPool.clear();
     resetExtents();
 }
 
 void CQnMeshData::clearTriangles()
 {
-    // Vertices and edges let go of the triangles first, so nothing points at
-    // a released record.
+    // Edges let go of the triangles first, so nothing points at a released
+    // record.
+    for (MeshTriangle* t : m_triangles.m_items)
+        if (t)
+            for (int i = 0; i < 3; ++i)
+                m_edges.detach(t->e[i], t);
+    dropTriangles();
+}
+
+void CQnMeshData::dropTriangles()
+{
     for (MeshTriangle* t : m_triangles.m_items)
         if (t) {
-            for (int i = 0; i < 3; ++i) {
+            for (int i = 0; i < 3; ++i)
                 t->v[i]->triangles.clear();
-                detachFromEdge(t->e[i], t);
-            }
             m_trianglePool.release(t);
         }
     m_triangles.clear();
@@ -499,10 +562,8 @@ void CQnMeshData::clearTriangles()
 
 void CQnMeshData::deleteAllTriangles()
 {
-    clearTriangles();
-    for (MeshEdge* e : m_edges)
-        m_edgePool.release(e);
-    m_edges.m_table.clear();
+    dropTriangles();
+    m_edges.clear();
 }
 
 void CQnMeshData::recomputeExtents()
@@ -717,15 +778,7 @@ void CQnMeshData::addMeshTriangles(const std::vector<MeshVertex*>& verts,
 {
     const size_t base = m_triangles.m_items.size();
     m_triangles.m_items.reserve(base + tris.size());
-    // The edge table's slots for a triangle a few places ahead are asked for
-    // early (the table is filled in the same order as without).
-    constexpr size_t kAhead = 6;
     for (size_t k = 0; k < tris.size(); ++k) {
-        if (k + kAhead < tris.size()) {
-            const std::array<int, 3>& ahead = tris[k + kAhead];
-            for (int i = 0; i < 3; ++i)
-                m_edges.m_table.prefetch(hashPair(verts[ahead[i]], verts[ahead[(i + 1) % 3]]));
-        }
         MeshTriangle* t = newTriangle(verts[tris[k][0]], verts[tris[k][1]], verts[tris[k][2]]);
         m_triangles.add(t);
         for (int i = 0; i < 3; ++i) {
@@ -741,16 +794,9 @@ void CQnMeshData::addMeshTriangles(const std::vector<MeshVertex*>& verts,
                     break;
             }
             p->triangles.insert(t);
-            if (e) {
-                e->t1 = t;
-            } else {
-                e = m_edgePool.make();
-                const bool forward = tolerantPointLess(p->point(), q->point());
-                e->end0 = forward ? p : q;
-                e->end1 = forward ? q : p;
-                e->t0 = t;
-                m_edges.m_table.insert(e);
-            }
+            if (!e)
+                e = m_edges.make(p, q);
+            m_edges.attach(e, t);
             t->e[i] = e;
         }
     }
@@ -763,16 +809,7 @@ MeshEdge* CQnMeshData::edgeFor(MeshVertex* p, MeshVertex* q)
 {
     if (MeshEdge* found = m_edges.at(p, q))
         return found;
-    MeshEdge* e = m_edgePool.make();
-    if (tolerantPointLess(p->point(), q->point())) {
-        e->end0 = p;
-        e->end1 = q;
-    } else {
-        e->end0 = q;
-        e->end1 = p;
-    }
-    m_edges.m_table.insert(e);
-    return e;
+    return m_edges.make(p, q);
 }
 
 MeshTriangle* CQnMeshData::newTriangle(MeshVertex* a, MeshVertex* b, MeshVertex* c)
@@ -804,10 +841,7 @@ MeshTriangle* CQnMeshData::addTriangle(MeshVertex* a, MeshVertex* b, MeshVertex*
         t->v[i]->triangles.insert(t);
     for (int i = 0; i < 3; ++i) {
         MeshEdge* e = edgeFor(t->v[i], t->v[(i + 1) % 3]);
-        if (!e->t0)
-            e->t0 = t;
-        else
-            e->t1 = t;
+        m_edges.attach(e, t);
         t->e[i] = e;
     }
     if (m_triangleIndex)
@@ -831,7 +865,7 @@ void CQnMeshData::removeTriangle(MeshTriangle* t)
     unlinkTriangle(t);
     for (int i = 0; i < 3; ++i) {
         t->v[i]->triangles.erase(t);
-        detachFromEdge(t->e[i], t);
+        m_edges.detach(t->e[i], t);
     }
     m_trianglePool.release(t);
 }
@@ -843,8 +877,8 @@ void CQnMeshData::deleteTriangle(MeshTriangle* t)
     MeshEdge* edges[3] = {t->e[0], t->e[1], t->e[2]};
     removeTriangle(t);
     for (MeshEdge* e : edges)
-        if (e && !e->t0 && !e->t1 && m_edges.m_table.erase(e))
-            m_edgePool.release(e);
+        if (e && !e->t0 && !e->t1 && e->end0)
+            m_edges.release(e);
 }
 
 void CQnMeshData::removeFreeEdges()
@@ -853,10 +887,8 @@ void CQnMeshData::removeFreeEdges()
     for (MeshEdge* e : m_edges)
         if (!e->t0 && !e->t1)
             free.push_back(e);
-    for (MeshEdge* e : free) {
-        m_edges.m_table.erase(e);
-        m_edgePool.release(e);
-    }
+    for (MeshEdge* e : free)
+        m_edges.release(e);
 }
 
 bool CQnMeshData::swapEdge(MeshEdge* e)
@@ -1019,11 +1051,14 @@ void CQnMeshData::loadTriangle(MeshVertex* a, MeshVertex* b, MeshVertex* c, Refu
             full = edge[i];
     }
     if (full) {
-        // A refused record belongs to the caller's list, not to the store.
+        // A refused record belongs to the caller's list, not to the store;
+        // edges made for it stay, without triangles.
         MeshTriangle* t = new MeshTriangle;
         for (int i = 0; i < 3; ++i) {
             t->v[i] = corner[i];
             t->e[i] = edge[i];
+            if (!edge[i]->t0 && !edge[i]->t1)
+                m_edges.loosen(edge[i]);
         }
         refused.add(t, full);
         return;
@@ -1031,10 +1066,7 @@ void CQnMeshData::loadTriangle(MeshVertex* a, MeshVertex* b, MeshVertex* c, Refu
     MeshTriangle* t = newTriangle(a, b, c);
     for (int i = 0; i < 3; ++i) {
         t->e[i] = edge[i];
-        if (!edge[i]->t0)
-            edge[i]->t0 = t;
-        else
-            edge[i]->t1 = t;
+        m_edges.attach(edge[i], t);
         corner[i]->triangles.insert(t);
     }
     m_triangles.add(t);
@@ -1135,17 +1167,13 @@ bool CQnMeshData::copyTo(CQnMeshData& other)
         other.m_vertices.add(c);
         copies.push_back(c);
     }
-    other.m_edges.m_table.reserve(m_edges.size());
     for (const MeshTriangle* t : m_triangles) {
         MeshTriangle* c = other.newTriangle(copies[t->v[0]->index], copies[t->v[1]->index],
                                             copies[t->v[2]->index]);
         for (int i = 0; i < 3; ++i) {
             c->v[i]->triangles.insert(c);
             MeshEdge* e = other.edgeFor(c->v[i], c->v[(i + 1) % 3]);
-            if (!e->t0)
-                e->t0 = c;
-            else
-                e->t1 = c;
+            other.m_edges.attach(e, c);
             c->e[i] = e;
         }
         other.m_triangles.add(c);

@@ -82,6 +82,7 @@ struct STRANDEL_API MeshEdge {
     MeshTriangle* t0 = nullptr;
     MeshTriangle* t1 = nullptr;
     uint8_t mark = 0;
+    uint8_t loose = 0; // in the store's table of edges without triangles (kept by the store)
 
     // The triangle on the other side of t, or null.
     MeshTriangle* other(const MeshTriangle* t) const
@@ -155,6 +156,14 @@ public:
         m_free.clear();
         m_free.shrink_to_fit();
         m_used = 0;
+    }
+
+    // The records made so far, block by block (released ones among them).
+    size_t blockCount() const { return m_blocks.size(); }
+    T* blockItems(size_t b) const { return m_blocks[b].items; }
+    size_t blockMade(size_t b) const
+    {
+        return b + 1 == m_blocks.size() ? m_used : m_blocks[b].count;
     }
 
 private:
@@ -402,8 +411,11 @@ private:
     mutable bool m_sorted = true;
 };
 
-// The store's edges, found by their unordered pair of ends; iteration
-// follows the hash table and carries no geometric meaning.
+// The store's edges, found by their unordered pair of ends. An edge with a
+// triangle is found among the triangles of one of its ends, so only edges
+// without triangles are kept in a table of their own (every edge without
+// triangles is there). Iteration follows the records' blocks and carries no
+// geometric meaning.
 class STRANDEL_API MeshEdgeSet {
 public:
     class const_iterator {
@@ -413,49 +425,64 @@ public:
         using difference_type = std::ptrdiff_t;
         using pointer = MeshEdge* const*;
         using reference = MeshEdge* const&;
-        const_iterator(MeshEdge* const* p, MeshEdge* const* e) : m_p(p), m_e(e) { skip(); }
-        reference operator*() const { return *m_p; }
+        const_iterator(const RecordPool<MeshEdge>* pool, size_t block)
+            : m_pool(pool),
+              m_block(block)
+        {
+            skip();
+        }
+        reference operator*() const { return m_edge; }
         const_iterator& operator++()
         {
-            ++m_p;
+            ++m_item;
             skip();
             return *this;
         }
-        bool operator==(const const_iterator& o) const { return m_p == o.m_p; }
-        bool operator!=(const const_iterator& o) const { return m_p != o.m_p; }
+        bool operator==(const const_iterator& o) const
+        {
+            return m_block == o.m_block && m_item == o.m_item;
+        }
+        bool operator!=(const const_iterator& o) const { return !(*this == o); }
 
     private:
+        // On to the next stored record (a released one has no ends).
         void skip()
         {
-            while (m_p != m_e && !*m_p)
-                ++m_p;
+            for (; m_block < m_pool->blockCount(); ++m_block, m_item = 0)
+                for (; m_item < m_pool->blockMade(m_block); ++m_item) {
+                    m_edge = m_pool->blockItems(m_block) + m_item;
+                    if (m_edge->end0)
+                        return;
+                }
+            m_edge = nullptr;
         }
-        MeshEdge* const* m_p;
-        MeshEdge* const* m_e;
+        const RecordPool<MeshEdge>* m_pool;
+        size_t m_block;
+        size_t m_item = 0;
+        MeshEdge* m_edge = nullptr;
     };
-    size_t size() const { return m_table.size(); }
-    bool empty() const { return m_table.size() == 0; }
-    const_iterator begin() const
-    {
-        T_end e = ends();
-        return const_iterator(e.first, e.second);
-    }
-    const_iterator end() const
-    {
-        T_end e = ends();
-        return const_iterator(e.second, e.second);
-    }
+    size_t size() const { return m_count; }
+    bool empty() const { return m_count == 0; }
+    const_iterator begin() const { return const_iterator(&m_pool, 0); }
+    const_iterator end() const { return const_iterator(&m_pool, m_pool.blockCount()); }
     MeshEdge* at(const MeshVertex* a, const MeshVertex* b) const;
 
 private:
     friend class CQnMeshData;
-    using T_end = std::pair<MeshEdge* const*, MeshEdge* const*>;
-    T_end ends() const
-    {
-        MeshEdge* const* s = m_table.slots();
-        return T_end(s, s + m_table.capacity());
-    }
-    PtrTable<MeshEdge, EdgeHash> m_table;
+    // A new edge between p and q (ends in the tolerant point order), not yet
+    // on any table: the caller attaches a triangle or calls loosen().
+    MeshEdge* make(MeshVertex* p, MeshVertex* q);
+    // t takes the empty side (t0 first).
+    void attach(MeshEdge* e, MeshTriangle* t);
+    // t leaves its side; an edge left without triangles is listed loose.
+    void detach(MeshEdge* e, MeshTriangle* t);
+    void loosen(MeshEdge* e);
+    void release(MeshEdge* e);
+    void clear();
+
+    RecordPool<MeshEdge> m_pool;
+    PtrTable<MeshEdge, EdgeHash> m_loose;
+    size_t m_count = 0;
 };
 
 class VertexFinder;
@@ -489,8 +516,6 @@ public:
         m_vertices.m_table.reserve(n);
         m_vertices.m_items.reserve(n);
     }
-    // Room for this many edges before a large fill.
-    void reserveEdges(size_t n) { m_edges.m_table.reserve(n); }
     // Stores the triangles of a valid mesh over `verts` at once: tris are
     // index triples over vertices without triangles, no face repeats and
     // every edge has at most one triangle on each side. An edge shared with
@@ -558,6 +583,8 @@ public:
 private:
     friend class VertexFinder;
     MeshEdge* edgeFor(MeshVertex* p, MeshVertex* q);
+    // Takes every triangle out without touching the edges.
+    void dropTriangles();
     void resetExtents();
     void widenExtents(const MeshVertex* v);
     void widenNarrowExtents();
@@ -568,7 +595,6 @@ private:
 
     RecordPool<MeshVertex> m_vertexPool;
     RecordPool<MeshTriangle> m_trianglePool;
-    RecordPool<MeshEdge> m_edgePool;
     VertexSet m_vertices;
     mutable std::unique_ptr<BoxOctree> m_triangleIndex;
     mutable bool m_triangleIndexDue = false;

@@ -70,14 +70,16 @@ TEST(EngineStoreFlat, RandomChurnAgreesWithAPlainModel)
             }
         }
 
+    // An edge is present from the face that makes it until deleteTriangle
+    // leaves it without faces or removeFreeEdges finds it so; removeTriangle
+    // leaves it present without faces.
     std::map<Face, MeshTriangle*> faces;
     std::map<EdgeId, std::set<Face>> edges;
+    std::set<EdgeId> present;
     auto check = [&] {
         ASSERT_EQ(s.triangles().size(), faces.size());
-        size_t used = 0;
         for (const auto& kv : edges)
-            if (!kv.second.empty()) {
-                ++used;
+            if (present.count(kv.first)) {
                 const MeshEdge* e = s.findEdge(v[kv.first.first], v[kv.first.second]);
                 ASSERT_NE(e, nullptr);
                 std::set<Face> linked;
@@ -88,7 +90,11 @@ TEST(EngineStoreFlat, RandomChurnAgreesWithAPlainModel)
             } else {
                 EXPECT_EQ(s.findEdge(v[kv.first.first], v[kv.first.second]), nullptr);
             }
-        EXPECT_EQ(s.edges().size(), used);
+        EXPECT_EQ(s.edges().size(), present.size());
+        std::set<EdgeId> listedEdges;
+        for (const MeshEdge* e : s.edges())
+            EXPECT_TRUE(listedEdges.insert(edgeId(number[e->end0], number[e->end1])).second);
+        EXPECT_EQ(listedEdges, present);
         for (const auto& kv : faces) {
             EXPECT_EQ(s.findFace(v[kv.first[1]], v[kv.first[2]], v[kv.first[0]]), kv.second);
             for (int k : kv.first)
@@ -123,17 +129,33 @@ TEST(EngineStoreFlat, RandomChurnAgreesWithAPlainModel)
             } else {
                 ASSERT_NE(t, nullptr);
                 faces[key] = t;
-                for (int i = 0; i < 3; ++i)
+                for (int i = 0; i < 3; ++i) {
                     edges[edgeId(f[i], f[(i + 1) % 3])].insert(key);
+                    present.insert(edgeId(f[i], f[(i + 1) % 3]));
+                }
             }
         } else {
             auto it = faces.begin();
             std::advance(it, rng() % faces.size());
             const Face key = it->first;
-            s.deleteTriangle(it->second);
+            const bool keepEdges = rng() % 2 == 0;
+            if (keepEdges)
+                s.removeTriangle(it->second);
+            else
+                s.deleteTriangle(it->second);
             faces.erase(it);
-            for (int i = 0; i < 3; ++i)
-                edges[edgeId(key[i], key[(i + 1) % 3])].erase(key);
+            for (int i = 0; i < 3; ++i) {
+                const EdgeId id = edgeId(key[i], key[(i + 1) % 3]);
+                edges[id].erase(key);
+                if (!keepEdges && edges[id].empty())
+                    present.erase(id);
+            }
+        }
+        if (step % 700 == 699) {
+            s.removeFreeEdges();
+            for (const auto& kv : edges)
+                if (kv.second.empty())
+                    present.erase(kv.first);
         }
         if (step % 500 == 0)
             check();
