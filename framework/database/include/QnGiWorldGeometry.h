@@ -300,6 +300,12 @@ public:
     // Falls back on arcFace with the swept angle.
     virtual int arcFaceStepped(const QnGePoint& centre, double startAngle, double endAngle,
                                double radius, double height, double step, const wchar_t* imagePath);
+    // An arc in the centre's horizontal plane from the start to the end angle
+    // (radians, counter-clockwise from +X) by the step: its line when
+    // lineMode is non-zero, else the figure it closes, filled. Falls back on
+    // arc about +Z.
+    virtual int arcStepped(const QnGePoint& centre, double startAngle, double endAngle,
+                           double radius, double step, int32_t lineMode);
     // An ellipsoid with its line mode and tessellation precision (bands are
     // 40 x precision). Falls back on ellipsoid.
     virtual int ellipsoidDetailed(const QnGeVector& axis, const QnGePoint& centre, double radiusX,

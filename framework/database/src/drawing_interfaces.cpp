@@ -39,6 +39,12 @@ int QnGiGeometry::arcFaceStepped(const QnGePoint& centre, double startAngle, dou
     return arcFace(centre, endAngle - startAngle, radius, height, imagePath);
 }
 
+int QnGiGeometry::arcStepped(const QnGePoint& centre, double startAngle, double endAngle,
+                             double radius, double, int32_t)
+{
+    return arc(centre, startAngle, endAngle, radius, QnGeVector(0.0, 0.0, 1.0));
+}
+
 int QnGiGeometry::ellipsoidDetailed(const QnGeVector& axis, const QnGePoint& centre, double radiusX,
                                     double radiusY, double radiusZ, int32_t, double)
 {

@@ -219,6 +219,8 @@ public:
                     double startValue) override;
     int arcFaceStepped(const QnGePoint& centre, double startAngle, double endAngle, double radius,
                        double height, double step, const wchar_t* imagePath) override;
+    int arcStepped(const QnGePoint& centre, double startAngle, double endAngle, double radius,
+                   double step, int32_t lineMode) override;
     int ellipsoidDetailed(const QnGeVector& axis, const QnGePoint& centre, double radiusX,
                           double radiusY, double radiusZ, int32_t lineMode,
                           double precision) override;

@@ -466,21 +466,37 @@ int QnLumevarGeometry::planarOutline(const QnGePoint& centre, const QnGeVector& 
                                            osg::Matrixd::translate(toLocal(centre)));
 }
 
-int QnLumevarGeometry::arc(const QnGePoint& centre, double startAngle, double endAngle,
-                           double radius, const QnGeVector& normal)
+// The points of an arc at the start angle and every step after it while not
+// past the end; empty for a step that is not positive or would make too many.
+static std::vector<osg::Vec3> arcPoints(double startAngle, double endAngle, double radius,
+                                        double step)
 {
-    const double step = osg::PI / 180;
-    if (!isFiniteValue(startAngle + endAngle + radius) || endAngle < startAngle ||
-        (endAngle - startAngle) / step > kMaxSegments)
-        return 0;
     std::vector<osg::Vec3> ring;
+    if (!isFiniteValue(startAngle + endAngle + radius + step) || !(step > 0.0) ||
+        endAngle < startAngle || (endAngle - startAngle) / step > kMaxSegments)
+        return ring;
     for (int k = 0;; ++k) {
         const double theta = startAngle + k * step;
         if (theta > endAngle)
             break;
         ring.emplace_back(float(radius * std::cos(theta)), float(radius * std::sin(theta)), 0.0f);
     }
-    return planarOutline(centre, normal, ring, false);
+    return ring;
+}
+
+int QnLumevarGeometry::arc(const QnGePoint& centre, double startAngle, double endAngle,
+                           double radius, const QnGeVector& normal)
+{
+    return planarOutline(centre, normal, arcPoints(startAngle, endAngle, radius, osg::PI / 180),
+                         false);
+}
+
+int QnLumevarGeometry::arcStepped(const QnGePoint& centre, double startAngle, double endAngle,
+                                  double radius, double step, int32_t lineMode)
+{
+    // Filled: the figure the arc and its chord close, a fan over the points.
+    return planarOutline(centre, QnGeVector(0.0, 0.0, 1.0),
+                         arcPoints(startAngle, endAngle, radius, step), lineMode == 0);
 }
 
 int QnLumevarGeometry::circle(const QnGePoint& centre, const QnGeVector& normal, double radius,

@@ -155,6 +155,45 @@ TEST_F(LumevarSceneTest, SolidsFacesAndCurvesStandWhereTheShapesPlaceThem)
     }
 }
 
+// An arc by its own step: its line, or the figure it closes with its chord.
+TEST_F(LumevarSceneTest, SteppedArcDrawsItsLineOrTheFigureItCloses)
+{
+    struct Case {
+        const char* what;
+        int32_t lineMode;
+        GLenum mode;
+    };
+    for (const Case& c : {Case{"line", 1, GL_LINE_STRIP}, Case{"filled", 0, GL_TRIANGLE_FAN}}) {
+        SCOPED_TRACE(c.what);
+        int built = -1;
+        TestShape* shape = appendShape(
+            [&](QnGiWorldGeometry* g) {
+                // A quarter by an eighth: points at 0, 45 and 90 degrees;
+                // a step that is not positive draws nothing.
+                EXPECT_EQ(g->arcStepped(QnGePoint(100, 200, 5), 0, osg::PI_2, 2, 0, c.lineMode), 0);
+                built =
+                    g->arcStepped(QnGePoint(100, 200, 5), 0, osg::PI_2, 2, osg::PI_4, c.lineMode);
+                return built;
+            },
+            VyDbCmColor(10, 20, 30));
+        handOver();
+        EXPECT_EQ(built, 1);
+        const std::vector<osg::Geometry*> drawn = nodesOf<osg::Geometry>(groupOf(shape));
+        ASSERT_EQ(drawn.size(), 1u);
+        ASSERT_EQ(drawn[0]->getNumPrimitiveSets(), 1u);
+        EXPECT_EQ(drawn[0]->getPrimitiveSet(0)->getMode(), c.mode);
+        ASSERT_EQ(drawn[0]->getVertexArray()->getNumElements(), 3u);
+        const double r = 2 * std::sqrt(0.5);
+        const osg::Vec3d expected[3] = {{102, 200, 5}, {100 + r, 200 + r, 5}, {100, 202, 5}};
+        for (unsigned i = 0; i < 3; ++i) {
+            const osg::Vec3d v = worldVertex(drawn[0], i);
+            EXPECT_NEAR(v.x(), expected[i].x(), 1e-5) << i;
+            EXPECT_NEAR(v.y(), expected[i].y(), 1e-5) << i;
+            EXPECT_NEAR(v.z(), expected[i].z(), 1e-5) << i;
+        }
+    }
+}
+
 TEST_F(LumevarSceneTest, GeometryRefusesValuesItCannotDraw)
 {
     // Without an entity node nothing is built.

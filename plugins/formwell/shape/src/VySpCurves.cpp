@@ -249,7 +249,7 @@ void VySpArc::IsLineMode(int v)
 int VySpArc::subWorldDraw(QnGiWorldDraw* draw)
 {
     QnGiWorldGeometry* g = formwell::geometryOf(draw);
-    return g ? g->arc(m_center, m_start, m_end, m_radius, QnGeVector(0.0, 0.0, 1.0)) : 0;
+    return g ? g->arcStepped(m_center, m_start, m_end, m_radius, m_step, m_lineMode ? 1 : 0) : 0;
 }
 
 Ncad::ErrorStatus VySpArc::fileOutFields(QnDbFiler* filer) const

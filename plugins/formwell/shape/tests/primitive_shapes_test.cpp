@@ -538,6 +538,11 @@ TEST_F(PrimitiveShapesTest, CurvesDrawWithTheirSegmentsAndSteps)
     a.Radius(3);
     EXPECT_EQ(a.worldDraw(&draw), 4);
     EXPECT_EQ(numbers("arc"), (std::vector<double>{0, 0, 0, 0.25, 1.5, 3, 0, 0, 1}));
+    // The step and the line mode go along.
+    EXPECT_EQ(geometry.extras["arcStepped"], (std::vector<double>{0.5, 0}));
+    a.IsLineMode(1);
+    a.worldDraw(&draw);
+    EXPECT_EQ(geometry.extras["arcStepped"], (std::vector<double>{0.5, 1}));
 }
 
 TEST_F(PrimitiveShapesTest, PolylinesAndPointSetsOwnTheirPoints)

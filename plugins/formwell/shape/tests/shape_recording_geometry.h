@@ -42,6 +42,12 @@ public:
         extras["arcFaceStepped"] = {start, end, step};
         return FakeWorldGeometry::arcFaceStepped(c, start, end, r, h, step, image);
     }
+    int arcStepped(const QnGePoint& c, double start, double end, double r, double step,
+                   int32_t lineMode) override
+    {
+        extras["arcStepped"] = {step, double(lineMode)};
+        return FakeWorldGeometry::arcStepped(c, start, end, r, step, lineMode);
+    }
     int ellipsoidDetailed(const QnGeVector& a, const QnGePoint& c, double x, double y, double z,
                           int32_t lineMode, double precision) override
     {
