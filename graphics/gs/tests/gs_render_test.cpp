@@ -1,6 +1,7 @@
 // Pictures of the scene the graphics model builds, rendered off screen into
 // a pixel buffer (needs an X server: the tests run under Xvfb).
 #include <cmath>
+#include <functional>
 
 #include "NodeAppearance.h"
 #include "lumevar_test_support.h"
@@ -101,4 +102,59 @@ TEST_F(LumevarRenderTest, SurveyCoordinatesRenderInPlaceWithoutJitter)
     view.frame(centre + osg::Vec3d(0.025, 0, 0), 6.4);
     const Extent moved = coloured(view);
     EXPECT_EQ(moved.left, e.left - 1);
+}
+
+// Figures drawn as their lines leave their inside to the background; filled
+// ones cover it.
+TEST_F(LumevarRenderTest, LineModeLeavesTheInsideOfAFigureOpen)
+{
+    const VyDbCmColor colour(200, 60, 30);
+    using Draw = std::function<int(QnGiWorldGeometry*)>;
+    const auto arc = [](int32_t lineMode) -> Draw {
+        return [lineMode](QnGiWorldGeometry* g) {
+            return g->arcStepped(QnGePoint(-1, -1, 0), 0, osg::PI_2, 3, osg::PI / 36, lineMode);
+        };
+    };
+    const auto triangle = [colour](int32_t wireframe) -> Draw {
+        return [colour, wireframe](QnGiWorldGeometry* g) {
+            return g->triangle(QnGePoint(-2, -2, 0), QnGePoint(2, -2, 0), QnGePoint(0, 2, 0),
+                               colour, wireframe);
+        };
+    };
+    struct Case {
+        const char* what;
+        Draw draw;
+        osg::Vec2d inside; // world point inside the figure
+        bool covered;
+    };
+    // The arc's inside point lies between its chord (x + y = 1) and the arc.
+    const Case cases[] = {
+        {"filled arc", arc(0), {0.8, 0.8}, true},
+        {"arc as its line", arc(1), {0.8, 0.8}, false},
+        {"filled triangle", triangle(0), {0, -0.5}, true},
+        {"triangle as its lines", triangle(1), {0, -0.5}, false},
+    };
+    // 8 m across 256 pixels, looking down on the origin.
+    const auto pixelOf = [](const osg::Vec2d& p) {
+        return osg::Vec2i(int(kSize / 2 + p.x() * kSize / 8), int(kSize / 2 + p.y() * kSize / 8));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestShape* shape = appendShape(c.draw, colour);
+        handOver();
+        view.frame(osg::Vec3d(0, 0, 0), 8.0);
+        view.save(std::string("line_mode_") + c.what + ".png");
+        const osg::Vec2i inside = pixelOf(c.inside);
+        if (c.covered)
+            expectColour(view.pixel(inside.x(), inside.y()), colour);
+        else
+            expectColour(view.pixel(inside.x(), inside.y()), VyDbCmColor(255, 255, 255));
+        // Either way the figure shows: some pixel differs from the background.
+        bool shown = false;
+        for (int y = 0; y < kSize && !shown; ++y)
+            for (int x = 0; x < kSize && !shown; ++x)
+                shown = view.pixel(x, y).x() < 250 || view.pixel(x, y).z() < 250;
+        EXPECT_TRUE(shown);
+        groupOf(shape)->setNodeMask(0); // out of the next picture
+    }
 }
