@@ -28,7 +28,7 @@ class QnGiDrawable;
 class QnGiWorldDraw;
 class QnGsOsgNode;
 class QnLumevarDraw;
-class MaterialSweepRecord;
+struct HandOverAppearance;
 
 class LUMEVAR_API QnGsOsgModel : public QnGsModel {
 public:
@@ -92,14 +92,17 @@ private:
     void fileEntity(QnDbEntity* entity, osg::Group* group);
     static void clearErased(osg::Group* group);
     void bindUserData(QnGsOsgNode* node, osg::Group* group, QnDbEntity* entity);
+    // Forgets the swept groups and lets go of state sets no node shares.
+    void endObjectPass();
 
     osg::ref_ptr<osg::Group> m_root;
     osg::ref_ptr<osg::MatrixTransform> m_origin;
     osg::ref_ptr<osg::Geode> m_currentGeode;
     osg::ref_ptr<osg::Group> m_currentGroup;
     QnLumevarDraw* m_draw = nullptr;
-    // Entity groups swept clean of foreign materials in this hand-over.
-    std::unique_ptr<MaterialSweepRecord> m_sweeps;
+    // Groups swept clean of foreign materials in this hand-over, and the
+    // state sets shared by nodes of the same appearance.
+    std::unique_ptr<HandOverAppearance> m_appearance;
 };
 
 // Gives the node the state set of a layer's "layerRdscribe" group.

@@ -11,7 +11,7 @@
 #include <osg/MatrixTransform>
 
 #include "LumevarClientSets.h"
-#include "MaterialSweep.h"
+#include "HandOverAppearance.h"
 #include "QnDbEntity.h"
 #include "QnGsOsgNode.h"
 #include "TranslucentPasses.h"
@@ -33,7 +33,124 @@ void stripForeignMaterial(osg::StateSet* state)
         state->removeAttribute(osg::StateAttribute::MATERIAL);
 }
 
-thread_local MaterialSweepRecord* tSweepRecord = nullptr;
+thread_local HandOverAppearance* tHandOver = nullptr;
+
+// The mark of a shared state set: the appearance it stands for.
+class SharedAppearanceMark : public osg::Referenced {
+public:
+    explicit SharedAppearanceMark(uint64_t key) : key(key) {}
+    const uint64_t key;
+};
+
+const SharedAppearanceMark* sharedMark(const osg::StateSet* state)
+{
+    return state ? dynamic_cast<const SharedAppearanceMark*>(state->getUserData()) : nullptr;
+}
+
+// Appearance keys: bit 0 coloured, then red, green, blue and the material's
+// mode value in a byte each (bits 1-32); bit 33 blended, then the
+// transparency percent (bits 34-40). Zero is a state set with nothing set.
+constexpr uint64_t kColourBits = (uint64_t(1) << 33) - 1;
+constexpr uint64_t kBlendBits = uint64_t(0xff) << 33;
+
+bool isByte(int value) { return value >= 0 && value <= 255; }
+
+uint64_t withColour(uint64_t key, int red, int green, int blue, int mode)
+{
+    return (key & ~kColourBits) | 1u | uint64_t(red) << 1 | uint64_t(green) << 9 |
+           uint64_t(blue) << 17 | uint64_t(mode) << 25;
+}
+
+uint64_t withTransparency(uint64_t key, unsigned percent)
+{
+    return (key & ~kBlendBits) | uint64_t(1) << 33 | uint64_t(percent) << 34;
+}
+
+// A node holds at most this many others' company on one shared state set:
+// the scene graph finds a state set's parent by a linear search when the
+// node lets go of it.
+constexpr unsigned kSharers = 64;
+
+osg::ref_ptr<osg::StateSet> unsharedCopy(const osg::StateSet& state)
+{
+    osg::ref_ptr<osg::StateSet> copy =
+        new osg::StateSet(state, osg::CopyOp::DEEP_COPY_STATEATTRIBUTES);
+    copy->setUserDataContainer(nullptr);
+    return copy;
+}
+
+// Inside a hand-over, a node without a state set or with a shared one takes
+// the shared state set of its appearance after the change (`rekey` of its
+// key), made by `change` from the current one the first time; true then.
+// False elsewhere: the caller changes the node's own state set.
+template <class Rekey, class Change> bool shareChanged(osg::Node& node, Rekey rekey, Change change)
+{
+    HandOverAppearance* handOver = tHandOver;
+    osg::StateSet* state = node.getStateSet();
+    const SharedAppearanceMark* mark = sharedMark(state);
+    if (!handOver || (state && !mark))
+        return false;
+    const uint64_t key = rekey(mark ? mark->key : 0);
+    osg::StateSet* shared = handOver->states.find(key);
+    if (!shared || (shared != state && shared->getNumParents() >= kSharers)) {
+        osg::ref_ptr<osg::StateSet> made;
+        if (shared) {
+            made = unsharedCopy(*shared);
+        } else {
+            made = state ? unsharedCopy(*state) : osg::ref_ptr<osg::StateSet>(new osg::StateSet);
+            change(*made);
+        }
+        made->setUserData(new SharedAppearanceMark(key));
+        handOver->states.keep(key, made.get());
+        shared = made.get();
+    }
+    if (shared != state)
+        node.setStateSet(shared);
+    return true;
+}
+
+void colourState(osg::StateSet& state, int red, int green, int blue, int mode)
+{
+    auto* material =
+        dynamic_cast<osg::Material*>(state.getAttribute(osg::StateAttribute::MATERIAL));
+    if (!material) {
+        material = new osg::Material;
+        material->setName(kLumevarMaterialName);
+    }
+    state.setAttributeAndModes(material, static_cast<osg::StateAttribute::GLModeValue>(mode));
+    state.setMode(GL_NORMALIZE, osg::StateAttribute::ON);
+    const osg::Vec4 colour(static_cast<float>(red) / 255.0f, static_cast<float>(green) / 255.0f,
+                           static_cast<float>(blue) / 255.0f, 1.0f);
+    material->setDiffuse(osg::Material::FRONT_AND_BACK, colour);
+    material->setAmbient(osg::Material::FRONT_AND_BACK, colour);
+    material->setSpecular(osg::Material::FRONT_AND_BACK, osg::Vec4(0.8f, 0.8f, 0.8f, 1.0f));
+    material->setShininess(osg::Material::FRONT_AND_BACK, 128.0f);
+}
+
+void transparencyState(osg::StateSet& state, unsigned percent)
+{
+    const double t = percent / 100.0;
+    auto* blendColor =
+        dynamic_cast<osg::BlendColor*>(state.getAttribute(osg::StateAttribute::BLENDCOLOR));
+    if (!blendColor) {
+        state.setMode(GL_BLEND, osg::StateAttribute::ON);
+        state.setMode(GL_DEPTH_TEST, osg::StateAttribute::ON);
+        state.setRenderingHint(osg::StateSet::TRANSPARENT_BIN);
+        blendColor = new osg::BlendColor;
+        osg::ref_ptr<osg::BlendFunc> blend =
+            new osg::BlendFunc(GL_CONSTANT_ALPHA, GL_ONE_MINUS_CONSTANT_ALPHA, GL_CONSTANT_ALPHA,
+                               GL_ONE_MINUS_CONSTANT_ALPHA);
+        state.setAttributeAndModes(blendColor, osg::StateAttribute::ON);
+        state.setAttributeAndModes(blend, osg::StateAttribute::ON);
+    }
+    // After the transparent hint, which would put the node in bin 10; an
+    // opaque node goes back to the ordinary bin.
+    if (percent == 0)
+        state.setRenderBinDetails(0, "RenderBin", osg::StateSet::USE_RENDERBIN_DETAILS);
+    else
+        state.setRenderBinDetails(5, "DepthSortedBin", osg::StateSet::USE_RENDERBIN_DETAILS);
+    blendColor->setConstantColor(osg::Vec4(1.0f, 1.0f, 1.0f, static_cast<float>(1.0 - t)));
+}
 
 // Takes every material that is not the module's own off the subtree's state
 // sets (drawables included), so that the colour set on the top node is the
@@ -66,12 +183,23 @@ unsigned char channel(double value)
 
 } // namespace
 
-MaterialSweepScope::MaterialSweepScope(MaterialSweepRecord& record) : m_previous(tSweepRecord)
+HandOverAppearanceScope::HandOverAppearanceScope(HandOverAppearance& appearance)
+    : m_previous(tHandOver)
 {
-    tSweepRecord = &record;
+    tHandOver = &appearance;
 }
 
-MaterialSweepScope::~MaterialSweepScope() { tSweepRecord = m_previous; }
+HandOverAppearanceScope::~HandOverAppearanceScope() { tHandOver = m_previous; }
+
+osg::StateSet* ownStateSet(osg::Node* node)
+{
+    osg::StateSet* state = node->getStateSet();
+    if (!sharedMark(state))
+        return node->getOrCreateStateSet();
+    osg::ref_ptr<osg::StateSet> copy = unsharedCopy(*state);
+    node->setStateSet(copy.get());
+    return copy.get();
+}
 
 bool getNodeColor(osg::Node* node, VyDbCmColor& color)
 {
@@ -93,25 +221,16 @@ void setNodeColor(osg::Node* node, int red, int green, int blue, int mode)
     if (!node)
         return;
     node->setDataVariance(osg::Object::DYNAMIC);
-    MaterialSweepRecord* record = tSweepRecord;
+    MaterialSweepRecord* record = tHandOver ? &tHandOver->sweeps : nullptr;
     if (stripForeignMaterials(*node, record) && record &&
         dynamic_cast<OsgNodeUserData*>(node->getUserData()))
         record->markClean(node);
-    osg::StateSet* state = node->getOrCreateStateSet();
-    auto* material =
-        dynamic_cast<osg::Material*>(state->getAttribute(osg::StateAttribute::MATERIAL));
-    if (!material) {
-        material = new osg::Material;
-        material->setName(kLumevarMaterialName);
-    }
-    state->setAttributeAndModes(material, static_cast<osg::StateAttribute::GLModeValue>(mode));
-    state->setMode(GL_NORMALIZE, osg::StateAttribute::ON);
-    const osg::Vec4 colour(static_cast<float>(red) / 255.0f, static_cast<float>(green) / 255.0f,
-                           static_cast<float>(blue) / 255.0f, 1.0f);
-    material->setDiffuse(osg::Material::FRONT_AND_BACK, colour);
-    material->setAmbient(osg::Material::FRONT_AND_BACK, colour);
-    material->setSpecular(osg::Material::FRONT_AND_BACK, osg::Vec4(0.8f, 0.8f, 0.8f, 1.0f));
-    material->setShininess(osg::Material::FRONT_AND_BACK, 128.0f);
+    const auto change = [&](osg::StateSet& state) { colourState(state, red, green, blue, mode); };
+    if (isByte(red) && isByte(green) && isByte(blue) && isByte(mode) &&
+        shareChanged(
+            *node, [&](uint64_t key) { return withColour(key, red, green, blue, mode); }, change))
+        return;
+    change(*ownStateSet(node));
 }
 
 void applyNodeColorRgba(osg::Node* node, const double rgb[3])
@@ -146,28 +265,10 @@ void setNodeTransparency(osg::Node* node, unsigned percent)
 {
     if (!node || percent > 100)
         return;
-    const double t = percent / 100.0;
-    osg::StateSet* state = node->getOrCreateStateSet();
-    auto* blendColor =
-        dynamic_cast<osg::BlendColor*>(state->getAttribute(osg::StateAttribute::BLENDCOLOR));
-    if (!blendColor) {
-        state->setMode(GL_BLEND, osg::StateAttribute::ON);
-        state->setMode(GL_DEPTH_TEST, osg::StateAttribute::ON);
-        state->setRenderingHint(osg::StateSet::TRANSPARENT_BIN);
-        blendColor = new osg::BlendColor;
-        osg::ref_ptr<osg::BlendFunc> blend =
-            new osg::BlendFunc(GL_CONSTANT_ALPHA, GL_ONE_MINUS_CONSTANT_ALPHA, GL_CONSTANT_ALPHA,
-                               GL_ONE_MINUS_CONSTANT_ALPHA);
-        state->setAttributeAndModes(blendColor, osg::StateAttribute::ON);
-        state->setAttributeAndModes(blend, osg::StateAttribute::ON);
-    }
-    // After the transparent hint, which would put the node in bin 10; an
-    // opaque node goes back to the ordinary bin.
-    if (percent == 0)
-        state->setRenderBinDetails(0, "RenderBin", osg::StateSet::USE_RENDERBIN_DETAILS);
-    else
-        state->setRenderBinDetails(5, "DepthSortedBin", osg::StateSet::USE_RENDERBIN_DETAILS);
-    blendColor->setConstantColor(osg::Vec4(1.0f, 1.0f, 1.0f, static_cast<float>(1.0 - t)));
+    const auto change = [&](osg::StateSet& state) { transparencyState(state, percent); };
+    if (!shareChanged(
+            *node, [&](uint64_t key) { return withTransparency(key, percent); }, change))
+        change(*ownStateSet(node));
     setDrawnTranslucent(node, percent != 0);
 }
 
@@ -184,7 +285,7 @@ void setOnTop(osg::Node* group)
     osg::Group* child = firstChildGroup(group);
     if (!child)
         return;
-    osg::StateSet* state = child->getOrCreateStateSet();
+    osg::StateSet* state = ownStateSet(child);
     auto* depth = dynamic_cast<osg::Depth*>(state->getAttribute(osg::StateAttribute::DEPTH));
     if (!depth)
         depth = new osg::Depth(osg::Depth::ALWAYS, 0.0, 0.0, true);
@@ -198,7 +299,9 @@ void clearOnTop(osg::Node* group)
     osg::Group* child = firstChildGroup(group);
     if (!child || !child->getStateSet())
         return;
-    osg::StateSet* state = child->getStateSet();
+    if (!child->getStateSet()->getAttribute(osg::StateAttribute::DEPTH))
+        return;
+    osg::StateSet* state = ownStateSet(child);
     auto* depth = dynamic_cast<osg::Depth*>(state->getAttribute(osg::StateAttribute::DEPTH));
     if (!depth)
         return;

@@ -4,7 +4,7 @@
 #include <osg/Material>
 
 #include "EntityAppearance.h"
-#include "MaterialSweep.h"
+#include "HandOverAppearance.h"
 #include "NodeAppearance.h"
 #include "QnDbEntity.h"
 #include "QnDbObject.h"
@@ -70,7 +70,7 @@ void applyScribeState(osg::Node* node)
 {
     if (!node)
         return;
-    osg::StateSet* state = node->getOrCreateStateSet();
+    osg::StateSet* state = ownStateSet(node);
     osg::ref_ptr<osg::Material> material = new osg::Material;
     material->setName(kLumevarMaterialName);
     const osg::Vec4 colour(15.0f / 255.0f, 25.0f / 255.0f, 71.0f / 255.0f, 1.0f);
@@ -81,7 +81,7 @@ void applyScribeState(osg::Node* node)
     state->setAttributeAndModes(material, osg::StateAttribute::ON | osg::StateAttribute::OVERRIDE);
 }
 
-QnGsOsgModel::QnGsOsgModel() : m_draw(new QnLumevarDraw), m_sweeps(new MaterialSweepRecord) {}
+QnGsOsgModel::QnGsOsgModel() : m_draw(new QnLumevarDraw), m_appearance(new HandOverAppearance) {}
 
 QnGsOsgModel::~QnGsOsgModel()
 {
@@ -90,7 +90,8 @@ QnGsOsgModel::~QnGsOsgModel()
     m_draw->lumevarGeometry()->releaseLastNode();
     delete m_draw;
     m_draw = nullptr;
-    m_sweeps->clear();
+    m_appearance->sweeps.clear();
+    m_appearance->states.clear();
 }
 
 QnGsOsgNode* QnGsOsgModel::nodeOf(QnGiDrawable* drawable) const
@@ -465,7 +466,7 @@ bool QnGsOsgModel::DealSingleEntRelation(QnDbEntity* entity)
             }
         }
         // Drawn anew: what it draws has not been swept yet.
-        m_sweeps->forget(group);
+        m_appearance->sweeps.forget(group);
         m_currentGeode = new osg::Geode;
         m_draw->lumevarGeometry()->setDrawGraphObject(entity->GetDrawGraphBase());
         drawInto(entity, delegate, m_currentGeode.get());
@@ -479,18 +480,25 @@ bool QnGsOsgModel::DealSingleEntRelation(QnDbEntity* entity)
 
 // The pending lists come in pairs, entities first: each entity pass starts
 // a new record of swept groups, and the object pass after it (the layers'
-// colours) uses it and ends it.
+// colours) uses it and ends it. Both share the state sets of equal
+// appearances.
 bool QnGsOsgModel::DealEntArrRelation(std::vector<QnDbEntity*>& entities)
 {
-    m_sweeps->clear();
+    m_appearance->sweeps.clear();
     if (entities.empty())
         return false;
-    m_sweeps->reserve(entities.size());
-    MaterialSweepScope sweeps(*m_sweeps);
+    m_appearance->sweeps.reserve(entities.size());
+    HandOverAppearanceScope appearance(*m_appearance);
     for (size_t i = 0; i < entities.size(); ++i)
         DealSingleEntRelation(entities[i]);
     entities.clear();
     return true;
+}
+
+void QnGsOsgModel::endObjectPass()
+{
+    m_appearance->sweeps.clear();
+    m_appearance->states.prune();
 }
 
 static void updateAndClose(QnDbObject* object)
@@ -507,7 +515,7 @@ static void updateAndClose(QnDbObject* object)
 bool QnGsOsgModel::DealEntArrRelation(std::vector<QnDbObject*>& objects)
 {
     if (objects.empty()) {
-        m_sweeps->clear();
+        endObjectPass();
         return false;
     }
     // Closing a written object may enter it again in a pending list:
@@ -515,36 +523,36 @@ bool QnGsOsgModel::DealEntArrRelation(std::vector<QnDbObject*>& objects)
     const std::vector<QnDbObject*> handed = objects;
     objects.clear();
     {
-        MaterialSweepScope sweeps(*m_sweeps);
+        HandOverAppearanceScope appearance(*m_appearance);
         for (QnDbObject* object : handed)
             updateAndClose(object);
     }
-    m_sweeps->clear();
+    endObjectPass();
     return true;
 }
 
 bool QnGsOsgModel::DealEntArrRelation(WqArray<QnDbObject*>& objects)
 {
     if (objects.isEmpty()) {
-        m_sweeps->clear();
+        endObjectPass();
         return false;
     }
     {
-        MaterialSweepScope sweeps(*m_sweeps);
+        HandOverAppearanceScope appearance(*m_appearance);
         for (int i = 0; i < objects.length(); ++i)
             updateAndClose(objects[i]);
     }
     objects.setLogicalLength(0);
-    m_sweeps->clear();
+    endObjectPass();
     return true;
 }
 
 bool QnGsOsgModel::DealEntArrRelation(WqArray<QnDbEntity*>& entities)
 {
-    m_sweeps->clear();
+    m_appearance->sweeps.clear();
     if (entities.isEmpty())
         return false;
-    MaterialSweepScope sweeps(*m_sweeps);
+    HandOverAppearanceScope appearance(*m_appearance);
     for (int i = 0; i < entities.length(); ++i) {
         QnDbEntity* entity = entities[i];
         QnGsOsgNode* node = nodeOf(entity);
@@ -559,7 +567,7 @@ bool QnGsOsgModel::DealEntArrRelation(WqArray<QnDbEntity*>& entities)
         }
         fileEntity(entity, group);
         if (entity->IsChangeAttribute()) {
-            m_sweeps->forget(group);
+            m_appearance->sweeps.forget(group);
             m_currentGeode = new osg::Geode;
             QnLumevarGeometry* geometry = m_draw->lumevarGeometry();
             geometry->setDrawGraphObject(entity->GetDrawGraphBase());

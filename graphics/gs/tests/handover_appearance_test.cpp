@@ -1,8 +1,10 @@
 // What a hand-over leaves in the entity groups' state: foreign materials
 // swept out by every colour change that covers them, however often a group
-// was swept before.
+// was swept before; state sets shared by entities of one appearance, which
+// a change of one entity never carries over to the others.
 #include <string>
 
+#include <osg/BlendColor>
 #include <osg/Geode>
 #include <osg/Material>
 #include <osg/ShapeDrawable>
@@ -12,6 +14,7 @@
 #include "VyDbLayerTable.h"
 #include "VyDbOpen.h"
 #include "lumevar_test_support.h"
+#include "offscreen_view.h"
 
 namespace {
 
@@ -59,6 +62,29 @@ osg::Geode* firstGeode(osg::Node* node)
             if (osg::Geode* geode = firstGeode(group->getChild(i)))
                 return geode;
     return nullptr;
+}
+
+VyDbCmColor shownColour(osg::Node* node)
+{
+    VyDbCmColor c(0, 0, 0);
+    getNodeColor(node, c);
+    return c;
+}
+
+void expectSame(const VyDbCmColor& got, const VyDbCmColor& want)
+{
+    EXPECT_EQ(got.red(), want.red());
+    EXPECT_EQ(got.green(), want.green());
+    EXPECT_EQ(got.blue(), want.blue());
+}
+
+float constantAlpha(osg::Node* node)
+{
+    const osg::StateSet* state = node->getStateSet();
+    auto* blend = state ? dynamic_cast<const osg::BlendColor*>(
+                              state->getAttribute(osg::StateAttribute::BLENDCOLOR))
+                        : nullptr;
+    return blend ? blend->getConstantColor().a() : -1.0f;
 }
 
 } // namespace
@@ -110,4 +136,65 @@ TEST_F(LumevarSceneTest, ForeignMaterialsAreSweptAtEveryHandOverThatColoursThem)
     handOver();
     ASSERT_NE(firstGeode(groupOf(boxed)), nullptr);
     EXPECT_EQ(foreignMaterialsBelow(groupOf(boxed)), 0);
+}
+
+TEST_F(LumevarRenderTest, EntitiesOfOneAppearanceShareStateThatAChangeOfOneLeaves)
+{
+    const VyDbCmColor colour(200, 60, 30);
+    TestMesh* left = appendRectangle(-2, -1, 0, 2, 2, colour);
+    TestMesh* right = appendRectangle(1, -1, 0, 2, 2, colour);
+    TestMesh* other = appendRectangle(5, -1, 0, 1, 1, VyDbCmColor(10, 20, 30));
+    handOver();
+    osg::Group* a = groupOf(left);
+    osg::Group* b = groupOf(right);
+    ASSERT_NE(a->getStateSet(), nullptr);
+    EXPECT_EQ(a->getStateSet(), b->getStateSet());
+    EXPECT_NE(a->getStateSet(), groupOf(other)->getStateSet());
+    expectSame(shownColour(groupOf(other)), VyDbCmColor(10, 20, 30));
+
+    // Selected by a pick, one of them shows the highlight; its neighbour
+    // keeps the colour, on the node and on the screen.
+    ASSERT_TRUE(selectEntityNode(a, gHighlightColor.red(), gHighlightColor.green(),
+                                 gHighlightColor.blue(), false));
+    VyDbCmColor blended;
+    blendHighlightColor(blended, colour, gHighlightColor);
+    expectSame(shownColour(a), blended);
+    expectSame(shownColour(b), colour);
+    view.frame(osg::Vec3d(0, 0, 0), 8.0);
+    view.save("shared_state_selected.png");
+    expectColour(view.pixel(kSize * 3 / 8, kSize / 2), blended);
+    expectColour(view.pixel(kSize * 5 / 8 + 8, kSize / 2), colour);
+
+    // Made translucent, the neighbour leaves the selected one opaque.
+    setNodeTransparency(b, 50);
+    EXPECT_FLOAT_EQ(constantAlpha(b), 0.5f);
+    EXPECT_FLOAT_EQ(constantAlpha(a), 1.0f);
+    setNodeTransparency(b, 0);
+
+    // Deselected, it shows its colour again; the next hand-over of a new
+    // colour for the other one leaves it so.
+    ASSERT_TRUE(selectEntityNode(a, gHighlightColor.red(), gHighlightColor.green(),
+                                 gHighlightColor.blue(), true));
+    expectSame(shownColour(a), colour);
+    QnDbEntity* opened = nullptr;
+    ASSERT_EQ(vydbOpenQnDbEntity(opened, right->objectId(), WqDb::kForWrite), Ncad::eOk);
+    right->setColor(VyDbCmColor(0, 0, 0));
+    right->close();
+    handOver();
+    expectSame(shownColour(a), colour);
+    expectSame(shownColour(b), VyDbCmColor(0, 0, 0));
+    view.frame(osg::Vec3d(0, 0, 0), 8.0);
+    expectColour(view.pixel(kSize * 3 / 8, kSize / 2), colour);
+    expectColour(view.pixel(kSize * 5 / 8 + 8, kSize / 2), VyDbCmColor(0, 0, 0));
+
+    // Recoloured in a hand-over, an entity moves to the state it now shares
+    // with a new entity of that colour.
+    ASSERT_EQ(vydbOpenQnDbEntity(opened, other->objectId(), WqDb::kForWrite), Ncad::eOk);
+    other->setColor(VyDbCmColor(90, 90, 90));
+    other->close();
+    TestMesh* fresh = appendRectangle(8, -1, 0, 1, 1, VyDbCmColor(90, 90, 90));
+    handOver();
+    EXPECT_EQ(groupOf(other)->getStateSet(), groupOf(fresh)->getStateSet());
+    expectSame(shownColour(groupOf(other)), VyDbCmColor(90, 90, 90));
+    expectSame(shownColour(b), VyDbCmColor(0, 0, 0));
 }
