@@ -15,12 +15,41 @@
 //
 // tell() answers the length of the data held, not the position: after
 // seek(0, 0), tell() is the number of bytes an object wrote.
+#include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 
 #include "OrvandelixExport.h"
 #include "QnDbFiler.h"
 #include "QnDbLeFiler.h"
+
+// Content of a memory file written by another thread in order from its
+// start: the writing thread tells how far it reaches, readers wait for the
+// bytes they need.
+class ORVANDELIX_API QnDbMemArrival {
+public:
+    // Nothing there yet, more to come.
+    void start();
+    // The bytes up to end are there.
+    void reach(uint64_t end);
+    // No more bytes come.
+    void stop();
+    // Waits until the bytes up to end are there; false when they never will.
+    bool await(uint64_t end)
+    {
+        return end <= m_ready.load(std::memory_order_acquire) || awaitSlowly(end);
+    }
+
+private:
+    bool awaitSlowly(uint64_t end);
+
+    std::atomic<uint64_t> m_ready{0};
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_stopped = false;
+};
 
 // A growable byte file with a read/write position. Capacity is a multiple of
 // 1024 bytes: a write past it grows it to the smallest multiple of 1024 that
@@ -41,6 +70,11 @@ public:
     // with nothing written, when the data would pass kMaxLength or memory
     // cannot be had.
     bool write(const void* data, size_t count);
+    // Writes count bytes at the position as write() does, bytes the caller
+    // then fills through the pointer answered (their values until then are
+    // undefined). Null, with nothing written, for no bytes and where write()
+    // fails.
+    uint8_t* writeInPlace(size_t count);
     // Copies at most the bytes between the position and the length and
     // advances by what it copied; answers that count.
     size_t read(void* data, size_t count);
@@ -73,6 +107,13 @@ public:
     // unchanged) when the bytes cannot be held.
     bool assign(const void* data, size_t count);
 
+    // While set, the content (as fill made it) arrives from another thread
+    // as the arrival tells; null: all of it is there.
+    void setArrival(QnDbMemArrival* arrival) { m_arrival = arrival; }
+    // Waits until the content up to end is there; false when it never will
+    // be. Any thread may ask.
+    bool awaitBytes(uint64_t end) const { return !m_arrival || m_arrival->await(end); }
+
 private:
     bool reserve(uint64_t needed);
 
@@ -80,6 +121,7 @@ private:
     size_t m_capacity = 0;
     uint64_t m_length = 0;
     uint64_t m_position = 0;
+    QnDbMemArrival* m_arrival = nullptr;
 };
 
 class ORVANDELIX_API QnDbFileMemFiler : public QnDbLeFiler<QnDbFileMemFiler> {
@@ -108,6 +150,10 @@ public:
     Ncad::ErrorStatus readString(std::wstring& value) override;
     Ncad::ErrorStatus readstring(std::string& value) override;
     int64_t bytesRemaining() const override;
+    // Waits until the count bytes from the position are there (see
+    // QnDbMemFile::setArrival); when they never will be, the filer fails
+    // with Ncad::eBadCompressedData. Answers the status.
+    Ncad::ErrorStatus awaitBytes(uint64_t count);
 
 private:
     // The byte primitives under the typed fields (QnDbLeFiler.h).

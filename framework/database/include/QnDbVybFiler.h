@@ -91,6 +91,12 @@ public:
     // a kind above 2 and 76 for a kind below 1 (only the kind word is read);
     // 35 without object (nothing is read); else the object's status.
     Ncad::ErrorStatus readObjectDataByVersion(QnDbObject* object, int32_t length);
+    // The same into an object made for this record, which the caller discards
+    // when the read fails: a large record is taken apart while it is still
+    // being inflated, so the object may have taken fields of a stream found
+    // damaged further on (the answer is Ncad::eBadCompressedData all the
+    // same).
+    Ncad::ErrorStatus readNewObjectDataByVersion(QnDbObject* made, int32_t length);
     Ncad::ErrorStatus readCompressObjectDataNoobligate(QnDbObject* object, int32_t length);
     Ncad::ErrorStatus readCompressObjectDataobligate(QnDbObject* object, int32_t length);
     // A raw record body: the n bytes of the field stream.
@@ -127,6 +133,11 @@ private:
     // object from them.
     Ncad::ErrorStatus unpackInto(QnDbObject* object, int32_t length);
     Ncad::ErrorStatus readFromMemory(QnDbObject* object);
+    // Inflates the m packed bytes into the n plain bytes of the memory file on
+    // another thread while the object reads them as they come; false when no
+    // thread could be had (nothing done), else true with the status in es.
+    bool readArriving(QnDbObject* object, size_t m, uint8_t* plain, size_t n,
+                      Ncad::ErrorStatus& es);
 
     // Counts a transfer of count bytes at the tracked position (ok: it
     // succeeded; else the position is asked again when next needed).
@@ -148,5 +159,6 @@ private:
     Pipeline* m_pipeline = nullptr;
     FILE* m_bound = nullptr;
     int64_t m_size = -1;
-    int64_t m_position = -1; // -1: not known
+    int64_t m_position = -1;   // -1: not known
+    bool m_readingNew = false; // in readNewObjectDataByVersion
 };

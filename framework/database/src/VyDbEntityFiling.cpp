@@ -46,6 +46,22 @@ constexpr size_t kMaxFiledCount = 32767;
 // No mesh array of a single entity comes near this many elements.
 constexpr uint64_t kMaxArrayLength = uint64_t(1) << 28;
 
+void storeUInt32(unsigned char* p, uint32_t v)
+{
+    p[0] = static_cast<unsigned char>(v);
+    p[1] = static_cast<unsigned char>(v >> 8);
+    p[2] = static_cast<unsigned char>(v >> 16);
+    p[3] = static_cast<unsigned char>(v >> 24);
+}
+
+void storeDouble(unsigned char* p, double d)
+{
+    uint64_t bits;
+    std::memcpy(&bits, &d, sizeof bits);
+    storeUInt32(p, static_cast<uint32_t>(bits));
+    storeUInt32(p + 4, static_cast<uint32_t>(bits >> 32));
+}
+
 // Collects little-endian bytes and hands them to the filer in pieces, so
 // that a large mesh needs no second copy and no count overflows 32 bits.
 class ByteBlock {
@@ -55,11 +71,7 @@ public:
 
     void putUInt32(uint32_t v)
     {
-        unsigned char* p = m_bytes.get() + m_used;
-        p[0] = static_cast<unsigned char>(v);
-        p[1] = static_cast<unsigned char>(v >> 8);
-        p[2] = static_cast<unsigned char>(v >> 16);
-        p[3] = static_cast<unsigned char>(v >> 24);
+        storeUInt32(m_bytes.get() + m_used, v);
         m_used += 4;
         if (m_used >= kChunk)
             flush();
@@ -166,49 +178,72 @@ size_t readCount16(QnDbFiler* filer, uint64_t minBytesPerItem)
     return filer->checkCount(n, minBytesPerItem, UINT16_MAX) ? static_cast<size_t>(n) : 0;
 }
 
-// Elements made while a stream is read, deleted unless handed to an array.
-template <class T> class Staged {
+// Elements made while a stream is read, in an array of their own that is
+// swapped into the entity's array once the whole stream was read; deleted
+// unless handed over.
+template <class T, class Array> class Staged {
 public:
     Staged() = default;
     Staged(const Staged&) = delete;
     Staged& operator=(const Staged&) = delete;
     ~Staged()
     {
-        for (T* item : m_items)
-            delete item;
+        for (int i = 0; i < m_items.length(); ++i)
+            delete m_items[i];
     }
-    void reserve(size_t n) { m_items.reserve(n); }
-    void push(T* item) { m_items.push_back(item); }
-    // n empty places, filled by set().
-    void resize(size_t n) { m_items.resize(n, nullptr); }
-    void set(size_t i, T* item) { m_items[i] = item; }
-    bool empty() const { return m_items.empty(); }
-    size_t size() const { return m_items.size(); }
-    T* operator[](size_t i) const { return m_items[i]; }
-    // Appends the elements to the array, which owns them from then on; the
-    // array grows once.
-    template <class Array> void handTo(Array& array)
+    // Room for n elements, which push() adds; throws std::bad_alloc when the
+    // room cannot be had.
+    void reserve(size_t n)
     {
+        m_items.setPhysicalLength(static_cast<int>(n));
+        if (m_items.physicalLength() != static_cast<int>(n))
+            throw std::bad_alloc();
+    }
+    void push(T* item) { m_items.append(item); }
+    // n empty places, filled by set(); throws std::bad_alloc as reserve().
+    void resize(size_t n)
+    {
+        reserve(n);
+        m_items.setLogicalLength(static_cast<int>(n));
+        std::fill_n(m_items.asArrayPtr(), n, nullptr);
+    }
+    void set(size_t i, T* item) { m_items[static_cast<int>(i)] = item; }
+    bool empty() const { return m_items.isEmpty(); }
+    size_t size() const { return static_cast<size_t>(m_items.length()); }
+    T* operator[](size_t i) const { return m_items[static_cast<int>(i)]; }
+    // Appends the elements to the array, which owns them from then on: an
+    // empty array takes this one's storage as it is (nothing is copied).
+    void handTo(Array& array)
+    {
+        if (array.isEmpty()) {
+            m_items.setGrowLength(array.growLength());
+            array.swap(m_items);
+            m_items.setLogicalLength(0);
+            return;
+        }
         const int old = array.length();
-        const int n = static_cast<int>(m_items.size());
+        const int n = m_items.length();
         array.setPhysicalLength(old + n);
         array.setLogicalLength(old + n);
         if (array.length() != old + n)
             return; // no memory: the elements stay here and go with the staging
-        std::copy(m_items.begin(), m_items.end(), array.asArrayPtr() + old);
-        m_items.clear();
+        std::copy(m_items.asArrayPtr(), m_items.asArrayPtr() + n, array.asArrayPtr() + old);
+        m_items.setLogicalLength(0);
     }
     // Appends copies of the elements.
-    template <class Array> void copyTo(Array& array) const
+    void copyTo(Array& array) const
     {
-        array.setPhysicalLength(array.length() + static_cast<int>(m_items.size()));
-        for (const T* item : m_items)
-            array.append(new T(*item));
+        array.setPhysicalLength(array.length() + m_items.length());
+        for (int i = 0; i < m_items.length(); ++i)
+            array.append(new T(*m_items[i]));
     }
 
 private:
-    std::vector<T*> m_items;
+    Array m_items;
 };
+
+using StagedPoints = Staged<QnGePoint, VyDbPointPtrArray>;
+using StagedTriples = Staged<tagGeIndex3, VyDbIndexPtrArray>;
 
 // Arrays of at least this many elements are read and handed over on a
 // thread of their own.
@@ -248,12 +283,13 @@ template <class Job> void runSideBySide(size_t count, const size_t* sizes, Job j
 // The two point arrays and the three triangle arrays of a field stream read
 // straight from a memory file's bytes, each large array on a thread of its
 // own: the elements are made where they are read, so that their allocations
-// run side by side. False, with nothing read, when the filer is no memory
-// filer or holds fewer bytes than the arrays need; they are then read value
-// by value (and the shortage reported there).
+// run side by side. Bytes still arriving in the file (a record inflated
+// meanwhile) are waited for a batch at a time; when they never come, the
+// filer fails. False, with nothing read, when the filer is no memory filer
+// or holds fewer bytes than the arrays need; they are then read value by
+// value (and the shortage reported there).
 bool readArraysInMemory(QnDbFiler* filer, const uint32_t (&lengths)[kArrayCount],
-                        Staged<QnGePoint>* const (&points)[2],
-                        Staged<tagGeIndex3>* const (&triples)[3])
+                        StagedPoints* const (&points)[2], StagedTriples* const (&triples)[3])
 {
     QnDbFileMemFiler* mem = QnDbFileMemFiler::cast(filer);
     if (!mem || !mem->MemFile() || filer->filerStatus() != Ncad::eOk)
@@ -264,46 +300,101 @@ bool readArraysInMemory(QnDbFiler* filer, const uint32_t (&lengths)[kArrayCount]
         offsets[a + 1] = offsets[a] + uint64_t(lengths[a]) * (a < 2 ? 24 : 12);
     if (file->remaining() < offsets[kArrayCount])
         return false;
-    const unsigned char* at = file->data() + file->position();
+    const uint64_t start = file->position();
+    const unsigned char* at = file->data() + start;
     const size_t sizes[kArrayCount] = {lengths[0], lengths[1], lengths[2], lengths[3], lengths[4]};
     runSideBySide(kArrayCount, sizes, [&](size_t a) {
         const unsigned char* b = at + offsets[a];
-        if (a < 2) {
-            Staged<QnGePoint>& out = *points[a];
-            out.resize(lengths[a]);
-            for (size_t i = 0; i < lengths[a]; ++i, b += 24)
-                out.set(i, new QnGePoint(leDouble(b), leDouble(b + 8), leDouble(b + 16)));
-        } else {
-            Staged<tagGeIndex3>& out = *triples[a - 2];
-            out.resize(lengths[a]);
-            // The triples' room is taken a batch at a time.
-            constexpr size_t kBatch = 4096;
-            void* slots[kBatch];
-            for (size_t done = 0; done < lengths[a];) {
-                const size_t n = std::min<size_t>(kBatch, lengths[a] - done);
+        const size_t width = a < 2 ? 24 : 12;
+        constexpr size_t kBatch = 4096;
+        void* slots[kBatch];
+        if (a < 2)
+            points[a]->resize(lengths[a]);
+        else
+            triples[a - 2]->resize(lengths[a]);
+        for (size_t done = 0; done < lengths[a];) {
+            const size_t n = std::min<size_t>(kBatch, lengths[a] - done);
+            if (!file->awaitBytes(start + offsets[a] + (done + n) * width))
+                return; // the rest never comes: the filer fails below
+            if (a < 2) {
+                StagedPoints& out = *points[a];
+                for (size_t i = 0; i < n; ++i, b += 24)
+                    out.set(done + i,
+                            new QnGePoint(leDouble(b), leDouble(b + 8), leDouble(b + 16)));
+            } else {
+                // The triples' room is taken a batch at a time.
+                StagedTriples& out = *triples[a - 2];
                 tagGeIndex3::allocateMany(n, slots);
                 for (size_t i = 0; i < n; ++i, b += 12)
                     out.set(done + i,
                             ::new (slots[i]) tagGeIndex3{static_cast<int32_t>(leUInt32(b)),
                                                          static_cast<int32_t>(leUInt32(b + 4)),
                                                          static_cast<int32_t>(leUInt32(b + 8))});
-                done += n;
+            }
+            done += n;
+        }
+    });
+    if (mem->awaitBytes(offsets[kArrayCount]) == Ncad::eOk)
+        file->seek(static_cast<int64_t>(offsets[kArrayCount]), 1);
+    return true;
+}
+
+// The two point arrays and the three triangle arrays written straight into
+// a memory file's storage, grown once for all of them, each large array on a
+// thread of its own: the bytes ByteBlock would give (a missing element as
+// zeros). False, with nothing written, when the filer is no memory filer or
+// its file cannot take the bytes; they are then written through blocks.
+bool writeArraysInMemory(QnDbFiler* filer, const VyDbPointPtrArray* const (&points)[2],
+                         const VyDbIndexPtrArray* const (&triangles)[3])
+{
+    QnDbFileMemFiler* mem = QnDbFileMemFiler::cast(filer);
+    if (!mem || !mem->MemFile() || filer->filerStatus() != Ncad::eOk)
+        return false;
+    size_t sizes[kArrayCount] = {};
+    uint64_t offsets[kArrayCount + 1] = {};
+    for (uint32_t a = 0; a < kArrayCount; ++a) {
+        sizes[a] = static_cast<size_t>(a < 2 ? points[a]->length() : triangles[a - 2]->length());
+        offsets[a + 1] = offsets[a] + uint64_t(sizes[a]) * (a < 2 ? 24 : 12);
+    }
+    if (offsets[kArrayCount] == 0)
+        return true;
+    if (offsets[kArrayCount] > QnDbMemFile::kMaxLength)
+        return false;
+    unsigned char* at = mem->MemFile()->writeInPlace(static_cast<size_t>(offsets[kArrayCount]));
+    if (!at)
+        return false;
+    runSideBySide(kArrayCount, sizes, [&](size_t a) {
+        unsigned char* b = at + offsets[a];
+        if (a < 2) {
+            const QnGePoint* const* p = points[a]->asArrayPtr();
+            for (size_t i = 0; i < sizes[a]; ++i, b += 24) {
+                const QnGePoint* q = p[i];
+                storeDouble(b, q ? q->x : 0.0);
+                storeDouble(b + 8, q ? q->y : 0.0);
+                storeDouble(b + 16, q ? q->z : 0.0);
+            }
+        } else {
+            const tagGeIndex3* const* t = triangles[a - 2]->asArrayPtr();
+            for (size_t i = 0; i < sizes[a]; ++i, b += 12) {
+                const tagGeIndex3* q = t[i];
+                storeUInt32(b, static_cast<uint32_t>(q ? q->a : 0));
+                storeUInt32(b + 4, static_cast<uint32_t>(q ? q->b : 0));
+                storeUInt32(b + 8, static_cast<uint32_t>(q ? q->c : 0));
             }
         }
     });
-    file->seek(static_cast<int64_t>(offsets[kArrayCount]), 1);
     return true;
 }
 
 // The five arrays read value by value, through blocks of bytes on the
 // binary filers; false when the filer failed in a block.
 bool readArraysByValue(QnDbFiler* filer, const uint32_t (&lengths)[kArrayCount],
-                       Staged<QnGePoint>* const (&pointArrays)[2],
-                       Staged<tagGeIndex3>* const (&tripleArrays)[3])
+                       StagedPoints* const (&pointArrays)[2],
+                       StagedTriples* const (&tripleArrays)[3])
 {
     BlockReader block(filer);
     for (int a = 0; a < 2; ++a) {
-        Staged<QnGePoint>& points = *pointArrays[a];
+        StagedPoints& points = *pointArrays[a];
         points.reserve(lengths[a]);
         if (!block.binary()) {
             for (uint32_t i = 0; i < lengths[a]; ++i) {
@@ -319,7 +410,7 @@ bool readArraysByValue(QnDbFiler* filer, const uint32_t (&lengths)[kArrayCount],
             return false;
     }
     for (int a = 0; a < 3; ++a) {
-        Staged<tagGeIndex3>& triples = *tripleArrays[a];
+        StagedTriples& triples = *tripleArrays[a];
         triples.reserve(lengths[2 + a]);
         if (!block.binary()) {
             for (uint32_t i = 0; i < lengths[2 + a]; ++i) {
@@ -379,8 +470,8 @@ struct VyDbEntity::StreamFields {
     int16_t renderMode = kRenderEntityDefault;
     bool calcRegenedTri = false;
     bool sliceGeom = true;
-    Staged<QnGePoint> points, normals;
-    Staged<tagGeIndex3> facesOriginal, faces, normalIndices;
+    StagedPoints points, normals;
+    StagedTriples facesOriginal, faces, normalIndices;
     std::vector<std::array<int32_t, 4>> records;
     std::unique_ptr<VydbChangTuData> changTu;
     std::wstring texts[6];
@@ -428,21 +519,26 @@ Ncad::ErrorStatus VyDbEntity::fileOutFields(QnDbFiler* filer) const
              {m_ptArrayOriginal.length(), m_normalArray.length(), m_faceIndexArrayOriginal.length(),
               m_faceIndexArray.length(), m_normalIndexArray.length()})
             block.putUInt32(static_cast<uint32_t>(n));
-        for (const VyDbPointPtrArray* points : {&m_ptArrayOriginal, &m_normalArray})
-            for (int i = 0; i < points->length(); ++i) {
-                const QnGePoint* p = (*points)[i];
-                block.putDouble(p ? p->x : 0.0);
-                block.putDouble(p ? p->y : 0.0);
-                block.putDouble(p ? p->z : 0.0);
-            }
-        for (const VyDbIndexPtrArray* triangles :
-             {&m_faceIndexArrayOriginal, &m_faceIndexArray, &m_normalIndexArray})
-            for (int i = 0; i < triangles->length(); ++i) {
-                const tagGeIndex3* t = (*triangles)[i];
-                block.putInt32(t ? t->a : 0);
-                block.putInt32(t ? t->b : 0);
-                block.putInt32(t ? t->c : 0);
-            }
+        block.flush();
+        if (!writeArraysInMemory(
+                filer, {&m_ptArrayOriginal, &m_normalArray},
+                {&m_faceIndexArrayOriginal, &m_faceIndexArray, &m_normalIndexArray})) {
+            for (const VyDbPointPtrArray* points : {&m_ptArrayOriginal, &m_normalArray})
+                for (int i = 0; i < points->length(); ++i) {
+                    const QnGePoint* p = (*points)[i];
+                    block.putDouble(p ? p->x : 0.0);
+                    block.putDouble(p ? p->y : 0.0);
+                    block.putDouble(p ? p->z : 0.0);
+                }
+            for (const VyDbIndexPtrArray* triangles :
+                 {&m_faceIndexArrayOriginal, &m_faceIndexArray, &m_normalIndexArray})
+                for (int i = 0; i < triangles->length(); ++i) {
+                    const tagGeIndex3* t = (*triangles)[i];
+                    block.putInt32(t ? t->a : 0);
+                    block.putInt32(t ? t->b : 0);
+                    block.putInt32(t ? t->c : 0);
+                }
+        }
     }
     filer->writeUInt32(static_cast<uint32_t>(m_entityOperGeomMap.size()));
     {
@@ -561,9 +657,8 @@ Ncad::ErrorStatus VyDbEntity::readStream(QnDbFiler* filer, int16_t version, Stre
         for (int i = 0; i < 5; ++i)
             if (!filer->checkCount(lengths[i], i < 2 ? pointBytes : tripleBytes, kMaxArrayLength))
                 return filer->filerStatus();
-        Staged<QnGePoint>* const pointArrays[2] = {&in.points, &in.normals};
-        Staged<tagGeIndex3>* const tripleArrays[3] = {&in.facesOriginal, &in.faces,
-                                                      &in.normalIndices};
+        StagedPoints* const pointArrays[2] = {&in.points, &in.normals};
+        StagedTriples* const tripleArrays[3] = {&in.facesOriginal, &in.faces, &in.normalIndices};
         if (!readArraysInMemory(filer, lengths, pointArrays, tripleArrays) &&
             !readArraysByValue(filer, lengths, pointArrays, tripleArrays))
             return filer->filerStatus();

@@ -11,6 +11,41 @@
 #include "vyplat/Text.h"
 
 // ---------------------------------------------------------------------------
+// QnDbMemArrival
+
+void QnDbMemArrival::start()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_ready.store(0, std::memory_order_release);
+    m_stopped = false;
+}
+
+void QnDbMemArrival::reach(uint64_t end)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_ready.store(end, std::memory_order_release);
+    }
+    m_changed.notify_all();
+}
+
+void QnDbMemArrival::stop()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stopped = true;
+    }
+    m_changed.notify_all();
+}
+
+bool QnDbMemArrival::awaitSlowly(uint64_t end)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_changed.wait(lock, [&] { return m_stopped || end <= m_ready.load(); });
+    return end <= m_ready.load();
+}
+
+// ---------------------------------------------------------------------------
 // QnDbMemFile
 
 QnDbMemFile::QnDbMemFile() = default;
@@ -42,18 +77,29 @@ bool QnDbMemFile::write(const void* data, size_t count)
 {
     if (count == 0)
         return true;
-    if (!data || count > kMaxLength || m_position > kMaxLength - count)
+    if (!data)
         return false;
+    uint8_t* at = writeInPlace(count);
+    if (!at)
+        return false;
+    std::memcpy(at, data, count);
+    return true;
+}
+
+uint8_t* QnDbMemFile::writeInPlace(size_t count)
+{
+    if (count == 0 || count > kMaxLength || m_position > kMaxLength - count)
+        return nullptr;
     uint64_t end = m_position + count;
     if (!reserve(end))
-        return false;
+        return nullptr;
     if (m_position > m_length)
         std::memset(m_data + m_length, 0, static_cast<size_t>(m_position - m_length));
-    std::memcpy(m_data + m_position, data, count);
+    uint8_t* at = m_data + m_position;
     m_position = end;
     if (end > m_length)
         m_length = end;
-    return true;
+    return at;
 }
 
 size_t QnDbMemFile::read(void* data, size_t count)
@@ -191,6 +237,10 @@ Ncad::ErrorStatus QnDbFileMemFiler::getBytes(void* bytes, size_t count)
         std::memset(bytes, 0, count);
         return fail(Ncad::eStreamTruncated);
     }
+    if (!m_file->awaitBytes(m_file->position() + count)) {
+        std::memset(bytes, 0, count);
+        return fail(Ncad::eBadCompressedData);
+    }
     m_file->read(bytes, count);
     return Ncad::eOk;
 }
@@ -206,6 +256,8 @@ Ncad::ErrorStatus QnDbFileMemFiler::getWide(std::wstring& value)
     if (count > kMaxStringUnits || count > m_file->remaining() / 2)
         return fail(Ncad::eStreamTooLarge);
     size_t bytes = static_cast<size_t>(count) * 2;
+    if (!m_file->awaitBytes(m_file->position() + bytes))
+        return fail(Ncad::eBadCompressedData);
     const char* start = reinterpret_cast<const char*>(m_file->data() + m_file->position());
     size_t textBytes = 0;
     while (textBytes + 1 < bytes && (start[textBytes] != 0 || start[textBytes + 1] != 0))
@@ -225,8 +277,10 @@ Ncad::ErrorStatus QnDbFileMemFiler::getNarrow(std::string& value)
         return Ncad::eOk;
     if (count > kMaxStringUnits || count > m_file->remaining())
         return fail(Ncad::eStreamTooLarge);
-    const char* start = reinterpret_cast<const char*>(m_file->data() + m_file->position());
     size_t n = static_cast<size_t>(count);
+    if (!m_file->awaitBytes(m_file->position() + n))
+        return fail(Ncad::eBadCompressedData);
+    const char* start = reinterpret_cast<const char*>(m_file->data() + m_file->position());
     value.assign(start, strnlen(start, n));
     m_file->seek(static_cast<int64_t>(n), 1);
     return Ncad::eOk;
@@ -291,4 +345,11 @@ int32_t QnDbFileMemFiler::tell() const { return static_cast<int32_t>(m_file->len
 int64_t QnDbFileMemFiler::bytesRemaining() const
 {
     return static_cast<int64_t>(m_file->remaining());
+}
+
+Ncad::ErrorStatus QnDbFileMemFiler::awaitBytes(uint64_t count)
+{
+    if (!failed() && !m_file->awaitBytes(m_file->position() + count))
+        return fail(Ncad::eBadCompressedData);
+    return m_status;
 }

@@ -40,6 +40,11 @@ constexpr uint64_t kThreadedRecordBytes = 16 * 1024;
 constexpr size_t kSplitCheckBytes = size_t(1) << 20;
 // The least bytes a thread sums.
 constexpr size_t kCheckSlice = size_t(256) << 10;
+// Records from this size on that are read into an object made for them are
+// taken apart while they are inflated, on a thread of their own.
+constexpr size_t kArrivingRecordBytes = size_t(4) << 20;
+// The plain bytes inflated between two reports to the reading thread.
+constexpr size_t kArrivalBlock = size_t(256) << 10;
 
 using vyfiler::ByteBuffer;
 
@@ -216,6 +221,45 @@ struct QnDbVybFiler::Zlib {
             return true;
         // The checksum follows the deflate data, most significant byte first.
         if (z->avail_in < 4)
+            return false;
+        const Bytef* t = z->next_in;
+        const uLong stored = uLong(t[0]) << 24 | uLong(t[1]) << 16 | uLong(t[2]) << 8 | uLong(t[3]);
+        return stored == adlerOf(plain, n);
+    }
+
+    // As inflateWhole for a large record, telling the arrival how far the
+    // plain bytes reach after every block; the arrival stops when the deflate
+    // data ends (or fails), and the checksum is compared after that.
+    bool inflateArriving(const uint8_t* packed, size_t m, uint8_t* plain, size_t n,
+                         QnDbMemArrival& arrival)
+    {
+        z_stream* z = zlibHeaderOk(packed, m) ? rawInflaterAtStart() : nullptr;
+        if (!z) {
+            arrival.stop();
+            return false;
+        }
+        z->next_in = const_cast<Bytef*>(packed + 2);
+        z->avail_in = static_cast<uInt>(m - 2);
+        z->next_out = plain;
+        Bytef extra = 0;
+        int result = Z_OK;
+        for (;;) {
+            const size_t done = static_cast<size_t>(z->total_out);
+            if (done == n) {
+                // Full: the stream must end without another byte of output.
+                z->next_out = &extra;
+                z->avail_out = 1;
+                result = inflate(z, Z_NO_FLUSH);
+                break;
+            }
+            z->avail_out = static_cast<uInt>(std::min(kArrivalBlock, n - done));
+            result = inflate(z, Z_NO_FLUSH);
+            arrival.reach(z->total_out);
+            if (result != Z_OK)
+                break;
+        }
+        arrival.stop();
+        if (result != Z_STREAM_END || z->total_out != uLong(n) || z->avail_in < 4)
             return false;
         const Bytef* t = z->next_in;
         const uLong stored = uLong(t[0]) << 24 | uLong(t[1]) << 16 | uLong(t[2]) << 8 | uLong(t[3]);
@@ -790,11 +834,56 @@ Ncad::ErrorStatus QnDbVybFiler::unpackInto(QnDbObject* object, int32_t length)
     uint8_t* plain = file->fill(static_cast<size_t>(length));
     if (!plain && length > 0)
         return fail(Ncad::eStreamTooLarge);
+    if (m_readingNew && size_t(length) >= kArrivingRecordBytes) {
+        Ncad::ErrorStatus es = Ncad::eOk;
+        if (readArriving(object, static_cast<size_t>(m), plain, static_cast<size_t>(length), es))
+            return es;
+        // No thread to be had: inflated whole first.
+    }
     if (!m_zlib->inflateWhole(packed, static_cast<size_t>(m), plain, static_cast<size_t>(length))) {
         file->empty(kKeptRecordBytes);
         return fail(Ncad::eBadCompressedData);
     }
     return readFromMemory(object);
+}
+
+bool QnDbVybFiler::readArriving(QnDbObject* object, size_t m, uint8_t* plain, size_t n,
+                                Ncad::ErrorStatus& es)
+{
+    QnDbMemFile* file = m_mem->MemFile();
+    QnDbMemArrival arrival;
+    arrival.start();
+    bool inflated = false;
+    std::thread inflater;
+    try {
+        inflater = std::thread([&] {
+            inflated = m_zlib->inflateArriving(m_zlib->packed.data.get(), m, plain, n, arrival);
+        });
+    } catch (...) {
+        return false;
+    }
+    file->setArrival(&arrival);
+    m_mem->resetFilerStatus();
+    m_mem->seek(0, 0);
+    es = object->fileInFields(m_mem);
+    if (es == Ncad::eOk)
+        es = m_mem->filerStatus();
+    inflater.join();
+    file->setArrival(nullptr);
+    file->empty(kKeptRecordBytes);
+    if (!inflated)
+        es = fail(Ncad::eBadCompressedData);
+    return true;
+}
+
+Ncad::ErrorStatus QnDbVybFiler::readNewObjectDataByVersion(QnDbObject* made, int32_t length)
+{
+    struct Reading {
+        bool& flag;
+        ~Reading() { flag = false; }
+    } reading{m_readingNew};
+    m_readingNew = true;
+    return readObjectDataByVersion(made, length);
 }
 
 Ncad::ErrorStatus QnDbVybFiler::readCompressObjectDataNoobligate(QnDbObject* object, int32_t length)

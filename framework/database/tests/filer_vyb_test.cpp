@@ -505,6 +505,14 @@ TEST_F(VybFilerTest, LargeRecordsAreTakenOrRefusedAsZlibTakesOrRefusesThem)
                 EXPECT_EQ(copy.reads, 0); // the object never saw the bytes
                 EXPECT_EQ(copy.bytes, (ByteVector{7, 7}));
             }
+            // An object made for the record (which takes a large one apart
+            // while it is inflated) gets the same answer.
+            reopenFor(recordOf(z));
+            BytesObject made;
+            EXPECT_EQ(filer.readNewObjectDataByVersion(&made, c.length), es);
+            EXPECT_EQ(filer.filerStatus(), es);
+            if (zlibTakes)
+                EXPECT_TRUE(made.bytes == source.bytes);
         }
         reopenFor({});
     }

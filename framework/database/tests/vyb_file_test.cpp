@@ -376,6 +376,87 @@ TEST_F(VybFileTest, DamagedFilesAnswerAClearStatus)
               Ncad::eCantOpenFile);
 }
 
+// A mesh whose record (over 4 MiB of fields) is taken apart while it is
+// still being inflated: it reads back whole and saves to the same bytes, and
+// a record damaged anywhere, also in its last block or its checksum, is
+// refused with the database kept.
+TEST_F(VybFileTest, LargeMeshRecordReadsBackOrIsRefusedWithTheDatabaseKept)
+{
+    auto* mesh = new VybTestMesh;
+    mesh->setLayer(layerZero()->objectId());
+    const int n = 260;
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) {
+            mesh->Get3dPtrArrayOriginal()->append(
+                new QnGePoint(5e5 + i * 2.0, 3.2e6 + j * 2.0, 100.0 + 0.01 * (i ^ j)));
+            mesh->GetGeNormal3dPtrArray()->append(new QnGePoint(0.0, 0.0, 1.0));
+        }
+    for (int j = 0; j + 1 < n; ++j)
+        for (int i = 0; i + 1 < n; ++i) {
+            const int a = j * n + i, b = a + 1, c = a + n, d = c + 1;
+            for (VyDbIndexPtrArray* triangles :
+                 {mesh->GetGeFaceIndexArrayOriginal(), mesh->GetGeFaceIndexArray(),
+                  mesh->GetGeNormaIndexArray()}) {
+                triangles->append(new tagGeIndex3{a, b, d});
+                triangles->append(new tagGeIndex3{a, d, c});
+            }
+        }
+    ASSERT_EQ(db->addWqDbEntity(mesh), Ncad::eOk);
+    ASSERT_EQ(db->saveAs(wpath().c_str()), Ncad::eOk);
+    const Snapshot before = snapshot(db);
+    const ByteVector file = readAll(path);
+
+    const ByteVector name = HandBytes().str(L"VybTestMesh").b;
+    const size_t at =
+        size_t(std::search(file.begin(), file.end(), name.begin(), name.end()) - file.begin());
+    ASSERT_LT(at, file.size());
+    auto le32 = [&](size_t i) {
+        return uint32_t(file[i]) | uint32_t(file[i + 1]) << 8 | uint32_t(file[i + 2]) << 16 |
+               uint32_t(file[i + 3]) << 24;
+    };
+    const size_t nAt = at + name.size();
+    ASSERT_GE(le32(nAt), uint32_t(4) << 20);
+    const size_t body = nAt + 4 + 2 + 4; // Int32 n, Int16 kind, Int32 m
+    const size_t m = le32(body - 4);
+    ASSERT_LE(body + m, file.size());
+
+    // Another mesh saved in between: storage the read takes again holds other
+    // bytes than the ones it waits for.
+    for (int i = 0; i < mesh->Get3dPtrArrayOriginal()->length(); ++i)
+        (*mesh->Get3dPtrArrayOriginal())[i]->z += 1.0;
+    ASSERT_EQ(db->saveAs(vyplat::utf8ToWide(folder + "other.vyb").c_str()), Ncad::eOk);
+
+    VyDbDatabase other(true);
+    ASSERT_EQ(other.readFile(wpath().c_str()), Ncad::eOk);
+    const Snapshot after = snapshot(&other);
+    EXPECT_TRUE(after.entities == before.entities);
+    ASSERT_EQ(other.saveAs(vyplat::utf8ToWide(folder + "other.vyb").c_str()), Ncad::eOk);
+    EXPECT_TRUE(readAll(folder + "other.vyb") == file);
+
+    struct Case {
+        const char* what;
+        size_t offset; // of the byte flipped
+    };
+    const std::vector<Case> cases = {
+        {"a byte near the start", body + 40},
+        {"a byte in the middle", body + m / 2},
+        {"a byte in the last block", body + m - 12},
+        {"the checksum", body + m - 1},
+    };
+    VyDbDatabase kept(true);
+    TestEntity* mine = new TestEntity;
+    kept.addWqDbEntity(mine);
+    const Snapshot keptBefore = snapshot(&kept);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ByteVector b = file;
+        b[c.offset] ^= 0x24;
+        writeAll(path, b);
+        EXPECT_EQ(kept.readFile(wpath().c_str()), Ncad::eBadCompressedData);
+        EXPECT_TRUE(snapshot(&kept) == keptBefore);
+    }
+}
+
 TEST_F(VybFileTest, FilesAreReadWithoutADocumentThroughLinksAndByTheirWholeName)
 {
     addEntity();

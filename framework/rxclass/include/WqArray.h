@@ -230,6 +230,22 @@ public:
 
     WqArray& removeAll() { return setLogicalLength(0); }
 
+    // Exchanges the contents of the two arrays (storage, both lengths and
+    // the grow length) without copying or allocating.
+    void swap(WqArray& other) noexcept
+    {
+        T* const array = mpArray;
+        const int physical = mPhysicalLen, logical = mLogicalLen, grow = mGrowLen;
+        mpArray = other.mpArray;
+        mPhysicalLen = other.mPhysicalLen;
+        mLogicalLen = other.mLogicalLen;
+        mGrowLen = other.mGrowLen;
+        other.mpArray = array;
+        other.mPhysicalLen = physical;
+        other.mLogicalLen = logical;
+        other.mGrowLen = grow;
+    }
+
     WqArray& setPhysicalLength(int n)
     {
         if (n < 0)

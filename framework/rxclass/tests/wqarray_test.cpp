@@ -209,6 +209,36 @@ TEST(VyRxClassWqArray, AppendArrayGrowsToExactlyTheSum)
     EXPECT_EQ(full[25], 14);
 }
 
+TEST(VyRxClassWqArray, SwapExchangesStorageAndLengthsWithoutCopying)
+{
+    WqArray<std::string, WqArrayObjectCopyReallocator<std::string>> a(10, 3), b(0, 7);
+    a.append("one");
+    a.append("two");
+    b.append("three");
+    const std::string* aStorage = a.asArrayPtr();
+    const std::string* bStorage = b.asArrayPtr();
+    const int bPhysical = b.physicalLength();
+    a.swap(b);
+    EXPECT_EQ(a.asArrayPtr(), bStorage);
+    EXPECT_EQ(b.asArrayPtr(), aStorage);
+    EXPECT_EQ(a.logicalLength(), 1);
+    EXPECT_EQ(a.physicalLength(), bPhysical);
+    EXPECT_EQ(a.growLength(), 7);
+    EXPECT_EQ(a[0], "three");
+    EXPECT_EQ(b.logicalLength(), 2);
+    EXPECT_EQ(b.physicalLength(), 10);
+    EXPECT_EQ(b.growLength(), 3);
+    EXPECT_EQ(b[1], "two");
+
+    // With an empty array: each owns what the other had, freed once.
+    WqArray<std::string, WqArrayObjectCopyReallocator<std::string>> empty;
+    empty.swap(b);
+    EXPECT_TRUE(b.isEmpty());
+    EXPECT_EQ(b.asArrayPtr(), nullptr);
+    EXPECT_EQ(empty.asArrayPtr(), aStorage);
+    EXPECT_EQ(empty[0], "one");
+}
+
 TEST(VyRxClassWqArray, ObjectCopyPolicyKeepsClassElementsIntact)
 {
     // std::string may not be moved as raw bytes: the object policy assigns.

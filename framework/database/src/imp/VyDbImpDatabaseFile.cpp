@@ -503,7 +503,7 @@ Ncad::ErrorStatus VyDbImpDatabase::readEntityRecord(QnDbVybFiler& filer, bool co
         return filer.filerStatus();
     }
     made->ImpObject()->setDatabase(owner);
-    es = compressed ? filer.readObjectDataByVersion(made, length)
+    es = compressed ? filer.readNewObjectDataByVersion(made, length)
                     : filer.readObjectData(made, length);
     if (es != Ncad::eOk) {
         delete made;
