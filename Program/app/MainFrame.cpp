@@ -9,6 +9,7 @@
 #include "ModelView.h"
 #include "OrvistaApp.h"
 #include "ProgressDialog.h"
+#include "ViewTools.h"
 #include "Reactors.h"
 #include "Ribbon.h"
 #include "Roaming.h"
@@ -66,6 +67,7 @@ MainFrame::MainFrame(OrvistaApp* app) : m_app(app)
     m_view = new ModelView(this);
     setCentralWidget(m_view);
     m_legend = new LegendOverlay(m_view);
+    m_viewTools = new ViewTools(this, m_view);
     buildRibbon();
     buildStatusBar();
     buildPanes();
@@ -172,15 +174,14 @@ void MainFrame::buildRibbon()
     QAction* openBig = makeAction(-57601, QStringLiteral("打开"), QStringLiteral("打开现有文档"));
     m_ribbon->addButton(file, openBig);
     // Models added to the open one, taken out again, and the terrain image.
-    QWidget* models = m_ribbon->addPanel(home, QStringLiteral("模型"));
-    m_ribbon->addButton(models, makeAction(32771, QStringLiteral("加载"),
-                                           QStringLiteral("将模型文件加载到当前模型中")));
-    m_ribbon->addButton(models, makeAction(32822, QStringLiteral("地质模型"),
-                                           QStringLiteral("将地质模型文件加载到当前模型中")));
-    m_ribbon->addButton(models, makeAction(32772, QStringLiteral("卸载"),
-                                           QStringLiteral("卸载分类树中的第一个模型")));
-    m_ribbon->addButton(models, makeAction(32855, QStringLiteral("地表影像"),
-                                           QStringLiteral("将地表影像贴到地表地形面上")));
+    m_ribbon->addMenuButton(
+        file, QStringLiteral("模型"),
+        {makeAction(32771, QStringLiteral("加载"), QStringLiteral("将模型文件加载到当前模型中")),
+         makeAction(32822, QStringLiteral("地质模型"),
+                    QStringLiteral("将地质模型文件加载到当前模型中")),
+         makeAction(32772, QStringLiteral("卸载"), QStringLiteral("卸载分类树中的第一个模型")),
+         makeAction(32855, QStringLiteral("地表影像"),
+                    QStringLiteral("将地表影像贴到地表地形面上"))});
 
     QWidget* look = m_ribbon->addPanel(home, QStringLiteral("查看"));
     struct Item {

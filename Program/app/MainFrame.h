@@ -33,6 +33,7 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class Ribbon;
 class RoamControl;
+class ViewTools;
 
 class MainFrame : public QMainWindow {
     Q_OBJECT
@@ -103,6 +104,7 @@ public:
     bool labelsShown() const { return m_labelsShown; }
     void refreshProperties();
 
+    ViewTools* viewTools() const { return m_viewTools; }
     ModelPositionDialog* modelPositionDialog() const { return m_modelPositionDlg; }
     // The dialog places the model's entities ids and the database entities
     // databaseIds (those of a geology model) together. While it is open a
@@ -172,6 +174,7 @@ private:
     OrvistaApp* m_app;
     Ribbon* m_ribbon = nullptr;
     ModelView* m_view = nullptr;
+    ViewTools* m_viewTools = nullptr;
     QTreeWidget* m_classTree = nullptr;
     ClassTreePane* m_classPane = nullptr;
     PropertiesPane* m_propPane = nullptr;

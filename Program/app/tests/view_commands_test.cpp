@@ -9,6 +9,7 @@
 #include "RoamVideoDialog.h"
 #include "Roaming.h"
 #include "ViewCommands.h"
+#include "ViewTools.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -21,6 +22,8 @@
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QPushButton>
+#include <QMenu>
+#include <QToolBar>
 #include <QToolButton>
 
 #include <cmath>
@@ -965,4 +968,77 @@ TEST_F(ViewCommands, APictureIsDrapedOverAMeshByItsReferencePoints)
     ASSERT_EQ(vydbOpenQnDbEntity(entity, dbA, WqDb::kForRead), Ncad::eOk);
     EXPECT_TRUE(entity->MaterialTextureTableRecordId().isNull());
     entity->close();
+}
+
+TEST_F(ViewCommands, TheViewsToolBarAndEditMenuRunTheViewCommands)
+{
+    ModelView* view = frame()->view();
+    ViewTools* tools = frame()->viewTools();
+    QToolBar* bar = tools->toolBar();
+    // The toolbar stands 35 pixels from the right and 10 from the top, and
+    // keeps that place when the window changes size.
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->geometry(), QRect(view->width() - 35, 10, 28, 282));
+    const QSize size = frame()->size();
+    frame()->resize(size.width() - 80, size.height());
+    QApplication::processEvents();
+    EXPECT_EQ(bar->geometry(), QRect(view->width() - 35, 10, 28, 282));
+    frame()->resize(size);
+    QApplication::processEvents();
+    // Its buttons, from the top, run their commands: the top view is
+    // remembered by the ribbon's view button.
+    std::vector<int> ids;
+    QAction* top = nullptr;
+    for (QAction* a : bar->actions()) {
+        ids.push_back(a->isSeparator() ? 0 : a->data().toInt());
+        if (a->data().toInt() == 32774)
+            top = a;
+    }
+    EXPECT_EQ(ids, (std::vector<int>{32780, 0, 32774, 32778, 32780, 0, 32788, 32790, 32785, 0,
+                                     32796, 32797}));
+    ASSERT_NE(top, nullptr);
+    top->trigger();
+    EXPECT_EQ(frame()->ribbon()->getSplitCommand(32773), 32774);
+
+    auto rightButton = [&](QEvent::Type type, const QPointF& at) {
+        QMouseEvent e(type, at, view->mapToGlobal(at), Qt::RightButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::RightButton,
+                      Qt::NoModifier);
+        QCoreApplication::sendEvent(view, &e);
+    };
+    // A right click that does not drag shows the edit menu.
+    const QPointF at = middle(loA, hiA);
+    rightButton(QEvent::MouseButtonPress, at);
+    rightButton(QEvent::MouseButtonRelease, at + QPointF(1, 1));
+    QMenu* menu = tools->menu();
+    ASSERT_NE(menu, nullptr);
+    QStringList texts;
+    for (QAction* a : menu->actions())
+        texts << (a->isSeparator() ? QString() : a->text());
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("全部选择"), QStringLiteral("反向选择"), QString(),
+                                  QStringLiteral("着色"), QStringLiteral("网格"), QString(),
+                                  QStringLiteral("查找"), QStringLiteral("显示/隐藏文字"),
+                                  QStringLiteral("显示/隐藏图例")}));
+    menu->actions().at(0)->trigger(); // "全部选择"
+    menu->close();
+    std::vector<DbObjectId> chosen = frameworkSelection();
+    std::sort(chosen.begin(), chosen.end());
+    std::vector<DbObjectId> both{dbA, dbB};
+    std::sort(both.begin(), both.end());
+    EXPECT_EQ(chosen, both);
+    QApplication::processEvents();
+    EXPECT_EQ(tools->menu(), nullptr);
+
+    // A right drag moves the camera and shows no menu.
+    rightButton(QEvent::MouseButtonPress, at);
+    rightButton(QEvent::MouseMove, at + QPointF(20, 0));
+    rightButton(QEvent::MouseButtonRelease, at + QPointF(40, 0));
+    EXPECT_EQ(tools->menu(), nullptr);
+    // The menu key shows the same menu.
+    QContextMenuEvent key(QContextMenuEvent::Keyboard, at.toPoint(),
+                          view->mapToGlobal(at.toPoint()));
+    QCoreApplication::sendEvent(view, &key);
+    ASSERT_NE(tools->menu(), nullptr);
+    EXPECT_EQ(tools->menu()->actions().size(), texts.size());
+    tools->menu()->close();
 }
