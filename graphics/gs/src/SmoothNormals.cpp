@@ -80,40 +80,54 @@ void smoothNormals(osg::Geometry& geometry)
     const size_t n = coords->size();
 
     // Group the vertices by position: group[v] numbers the distinct
-    // positions in the order they first appear.
-    size_t capacity = 16;
-    while (capacity < 2 * n)
-        capacity <<= 1;
-    const size_t mask = capacity - 1;
+    // positions in the order they first appear. Each slot of the table
+    // holds a position's key with its group, so a look-up touches one slot;
+    // the table grows with the number of positions, not of vertices.
+    struct Slot {
+        uint32_t x, y, z;
+        uint32_t group;
+    };
     constexpr uint32_t kEmpty = 0xffffffffu;
-    std::vector<uint32_t> table(capacity, kEmpty); // group of the slot
-    std::vector<uint32_t> firstVertex;             // a vertex of each group
+    size_t capacity = 1024;
+    while (capacity < n / 4)
+        capacity <<= 1;
+    std::vector<Slot> table(capacity, Slot{0, 0, 0, kEmpty});
+    uint32_t groups = 0;
+    auto insert = [&](uint32_t x, uint32_t y, uint32_t z, uint32_t g) -> uint32_t {
+        const size_t mask = table.size() - 1;
+        size_t slot = hashOf(x, y, z) & mask;
+        while (true) {
+            Slot& s = table[slot];
+            if (s.group == kEmpty) {
+                s = Slot{x, y, z, g};
+                return g;
+            }
+            if (s.x == x && s.y == y && s.z == z)
+                return s.group;
+            slot = (slot + 1) & mask;
+        }
+    };
     std::vector<uint32_t> group(n);
     const osg::Vec3f* v = &(*coords)[0];
     for (size_t i = 0; i < n; ++i) {
-        const uint32_t x = keyBits(v[i].x()), y = keyBits(v[i].y()), z = keyBits(v[i].z());
-        size_t slot = hashOf(x, y, z) & mask;
-        while (true) {
-            const uint32_t g = table[slot];
-            if (g == kEmpty) {
-                table[slot] = static_cast<uint32_t>(firstVertex.size());
-                group[i] = static_cast<uint32_t>(firstVertex.size());
-                firstVertex.push_back(static_cast<uint32_t>(i));
-                break;
-            }
-            const osg::Vec3f& other = v[firstVertex[g]];
-            if (keyBits(other.x()) == x && keyBits(other.y()) == y && keyBits(other.z()) == z) {
-                group[i] = g;
-                break;
-            }
-            slot = (slot + 1) & mask;
+        if (2 * static_cast<size_t>(groups) >= table.size()) {
+            // Half full: twice the room, every position placed again.
+            std::vector<Slot> old(2 * table.size(), Slot{0, 0, 0, kEmpty});
+            old.swap(table);
+            for (const Slot& s : old)
+                if (s.group != kEmpty)
+                    insert(s.x, s.y, s.z, s.group);
         }
+        const uint32_t g = insert(keyBits(v[i].x()), keyBits(v[i].y()), keyBits(v[i].z()), groups);
+        if (g == groups)
+            ++groups;
+        group[i] = g;
     }
-    std::vector<uint32_t>().swap(table);
+    std::vector<Slot>().swap(table);
 
     // Each triangle's normal goes to its corners' positions, triangle by
     // triangle and corner by corner, as osgUtil adds them.
-    std::vector<osg::Vec3f> sums(firstVertex.size(), osg::Vec3f(0.0f, 0.0f, 0.0f));
+    std::vector<osg::Vec3f> sums(groups, osg::Vec3f(0.0f, 0.0f, 0.0f));
     for (size_t t = 0; t + 2 < triangles.size(); t += 3) {
         const uint32_t a = triangles[t], b = triangles[t + 1], c = triangles[t + 2];
         if (a >= n || b >= n || c >= n)

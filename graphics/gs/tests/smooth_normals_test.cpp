@@ -27,8 +27,9 @@ osg::ref_ptr<osg::Vec3Array> referenceNormals(const osg::Geometry& drawn)
 
 TEST_F(LumevarSceneTest, MeshNormalsMatchOsgUtilSmoothingBitForBit)
 {
-    // A bumpy 12 x 12 surface whose facets each keep three corners of their
-    // own, as an STL file gives them, plus corner cases: a triangle with two
+    // A bumpy 33 x 33 surface (enough places that the table of places has
+    // to grow) whose facets each keep three corners of their own, as an STL
+    // file gives them, plus corner cases: a triangle with two
     // corners at one place and a corner at -0 where another is at +0.
     WqArray<QnGePoint> points;
     WqArray<int32_t> indices;
@@ -37,8 +38,8 @@ TEST_F(LumevarSceneTest, MeshNormalsMatchOsgUtilSmoothingBitForBit)
         indices.append(points.length());
         points.append(QnGePoint(1000.0 + i * 0.75, 2000.0 + j * 0.5, height(i, j)));
     };
-    for (int i = 0; i < 12; ++i)
-        for (int j = 0; j < 12; ++j) {
+    for (int i = 0; i < 33; ++i)
+        for (int j = 0; j < 33; ++j) {
             corner(i, j), corner(i + 1, j), corner(i + 1, j + 1);
             corner(i, j), corner(i + 1, j + 1), corner(i, j + 1);
         }
