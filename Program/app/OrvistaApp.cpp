@@ -25,6 +25,7 @@
 #include <VyEdCommand.h>
 #include <VyFramework.h>
 #include <lumevarqt/HostGLWidget.h>
+#include <osg/DisplaySettings>
 #include <vyplat/Paths.h>
 
 #include <cstdio>
@@ -44,7 +45,15 @@ OrvistaApp::~OrvistaApp() { g_app = nullptr; }
 
 OrvistaApp* OrvistaApp::instance() { return g_app; }
 
-void OrvistaApp::setDefaultSurfaceFormat() { lumevarqt::applyDefaultSurfaceFormat(); }
+void OrvistaApp::setDefaultSurfaceFormat()
+{
+    lumevarqt::applyDefaultSurfaceFormat();
+    // Geometries hand their arrays to the driver as buffer objects: a big
+    // mesh is copied once instead of being compiled into a display list,
+    // and draws the same.
+    osg::DisplaySettings::instance()->setVertexBufferHint(
+        osg::DisplaySettings::VERTEX_BUFFER_OBJECT);
+}
 
 void OrvistaApp::setCoordName(const QString& name)
 {

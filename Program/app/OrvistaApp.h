@@ -22,7 +22,8 @@ public:
     OrvistaApp();
     ~OrvistaApp() override;
     static OrvistaApp* instance();
-    // The GL context the view needs; set before QApplication is made.
+    // The GL context the view needs, and buffer objects for the scene's
+    // geometries; set before QApplication is made.
     static void setDefaultSurfaceFormat();
 
     // Start-up: folders, settings, the framework (with the graphics and
