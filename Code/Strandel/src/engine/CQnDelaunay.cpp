@@ -333,7 +333,8 @@ void CQnDelaunay::addPoints(const std::vector<CGeoPoint3d>& points)
     gridSync();
     struct Item {
         int64_t cx, cy;
-        int64_t id; // input position, or -1 - k for stored vertex k
+        double x, y; // the plan position, kept here so the sweep reads items only
+        int64_t id;  // input position, or -1 - k for stored vertex k
         bool operator<(const Item& o) const { return cx < o.cx || (cx == o.cx && cy < o.cy); }
     };
     std::vector<MeshVertex*> stored(m_store->vertices().begin(), m_store->vertices().end());
@@ -342,26 +343,21 @@ void CQnDelaunay::addPoints(const std::vector<CGeoPoint3d>& points)
     for (size_t i = 0; i < points.size(); ++i) {
         Item it;
         gridCellOf(points[i].x, points[i].y, it.cx, it.cy);
+        it.x = points[i].x;
+        it.y = points[i].y;
         it.id = static_cast<int64_t>(i);
         items.push_back(it);
     }
     for (size_t k = 0; k < stored.size(); ++k) {
         Item it;
         gridCellOf(stored[k]->x, stored[k]->y, it.cx, it.cy);
+        it.x = stored[k]->x;
+        it.y = stored[k]->y;
         it.id = -1 - static_cast<int64_t>(k);
         items.push_back(it);
     }
     std::sort(items.begin(), items.end());
     const double r = m_gridCell;
-    auto planOf = [&](int64_t id, double& x, double& y) {
-        if (id >= 0) {
-            x = points[static_cast<size_t>(id)].x;
-            y = points[static_cast<size_t>(id)].y;
-        } else {
-            x = stored[static_cast<size_t>(-1 - id)]->x;
-            y = stored[static_cast<size_t>(-1 - id)]->y;
-        }
-    };
     // The items are read in cell order, column by column; for the columns
     // cx - 1, cx and cx + 1 a cursor stands at the first item of the column
     // whose row is not below the current item's row less one (rows only grow
@@ -383,36 +379,36 @@ void CQnDelaunay::addPoints(const std::vector<CGeoPoint3d>& points)
                     continue;
                 }
                 const int64_t c = col + (i - 1);
-                const auto lo = std::lower_bound(items.begin(), items.end(), Item{c, INT64_MIN, 0});
-                const auto hi = std::upper_bound(lo, items.end(), Item{c, INT64_MAX, 0});
+                const auto lo =
+                    std::lower_bound(items.begin(), items.end(), Item{c, INT64_MIN, 0.0, 0.0, 0});
+                const auto hi = std::upper_bound(lo, items.end(), Item{c, INT64_MAX, 0.0, 0.0, 0});
                 cursor[i] = static_cast<size_t>(lo - items.begin());
                 colEnd[i] = static_cast<size_t>(hi - items.begin());
             }
         }
         if (a.id < 0)
             continue;
-        const CGeoPoint3d& p = points[static_cast<size_t>(a.id)];
-        int64_t cx, cy, x0 = 0, x1 = 0, y0 = 0, y1 = 0;
-        const bool cells = gridCellOf(p.x, p.y, cx, cy);
+        const int64_t cx = a.cx, cy = a.cy;
+        int64_t sameX, sameY, x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+        const bool cells = gridCellOf(a.x, a.y, sameX, sameY);
         if (cells) {
-            gridSides(p.x, cx, x0, x1);
-            gridSides(p.y, cy, y0, y1);
+            gridSides(a.x, cx, x0, x1);
+            gridSides(a.y, cy, y0, y1);
         }
         for (int64_t i = x0; i <= x1 && !crowded[a.id]; ++i) {
             const size_t c = static_cast<size_t>(i + 1);
-            while (cursor[c] < colEnd[c] && items[cursor[c]]
-                                                .cy<cy&& static_cast<uint64_t>(cy) -
-                                                    static_cast<uint64_t>(items[cursor[c]].cy)> 1)
-                ++cursor[c];
+            for (; cursor[c] < colEnd[c]; ++cursor[c]) {
+                const int64_t row = items[cursor[c]].cy;
+                if (row >= cy || static_cast<uint64_t>(cy) - static_cast<uint64_t>(row) <= 1)
+                    break;
+            }
             for (size_t k = cursor[c]; k < colEnd[c]; ++k) {
                 const Item& it = items[k];
                 if (it.cy > cy + y1)
                     break;
                 if (it.cy < cy + y0 || it.id == a.id)
                     continue;
-                double bx, by;
-                planOf(it.id, bx, by);
-                const double dx = bx - p.x, dy = by - p.y;
+                const double dx = it.x - a.x, dy = it.y - a.y;
                 if (cells ? dx * dx + dy * dy <= r * r : (dx == 0.0 && dy == 0.0)) {
                     crowded[a.id] = 1;
                     break;
@@ -801,20 +797,24 @@ void CQnDelaunay::keepTriangles(DelaunayCore& core, const std::vector<MeshVertex
     // and need not sort them: a bucket sort on the centroid's x over equal
     // slices of its range (the slice of an x never decreases with x), then
     // each bucket sorted on its own.
-    auto corner = [&](size_t t, int i) {
-        return verts[static_cast<size_t>(core.pointOf(tris[t].v[i]))];
+    // The core holds the same plan coordinates as the vertices, by corner
+    // number (so near each other in memory); z is read from the vertices
+    // only where x and y tie.
+    auto centreY = [&](size_t t) {
+        const int* v = tris[t].v;
+        return (core.y(v[0]) + core.y(v[1]) + core.y(v[2])) / 3.0;
     };
-    auto centroid = [&](size_t t) {
-        const MeshVertex *a = corner(t, 0), *b = corner(t, 1), *c = corner(t, 2);
-        return CGeoPoint3d((a->x + b->x + c->x) / 3.0, (a->y + b->y + c->y) / 3.0,
-                           (a->z + b->z + c->z) / 3.0);
+    auto centreZ = [&](size_t t) {
+        const int* v = tris[t].v;
+        auto z = [&](int i) { return verts[static_cast<size_t>(core.pointOf(v[i]))]->z; };
+        return (z(0) + z(1) + z(2)) / 3.0;
     };
     std::vector<double> centreX(tris.size(), 0.0);
     double lowX = DBL_MAX, highX = -DBL_MAX;
     for (size_t t = 0; t < tris.size(); ++t)
         if (keep[t]) {
-            const MeshVertex *a = corner(t, 0), *b = corner(t, 1), *c = corner(t, 2);
-            centreX[t] = (a->x + b->x + c->x) / 3.0;
+            const int* v = tris[t].v;
+            centreX[t] = (core.x(v[0]) + core.x(v[1]) + core.x(v[2])) / 3.0;
             lowX = std::min(lowX, centreX[t]);
             highX = std::max(highX, centreX[t]);
         }
@@ -847,8 +847,8 @@ void CQnDelaunay::keepTriangles(DelaunayCore& core, const std::vector<MeshVertex
         std::sort(from, to, [&](uint32_t p, uint32_t q) {
             if (centreX[p] != centreX[q])
                 return centreX[p] < centreX[q];
-            const CGeoPoint3d cp = centroid(p), cq = centroid(q);
-            return cp.y < cq.y || (cp.y == cq.y && cp.z < cq.z);
+            const double yp = centreY(p), yq = centreY(q);
+            return yp < yq || (yp == yq && centreZ(p) < centreZ(q));
         });
     }
     kept.resize(count);

@@ -248,14 +248,43 @@ template <class T> void renumber(std::vector<T*>& items)
 
 MeshVertex* MeshVertexSet::at(const CGeoPoint3d& p) const
 {
+    if (!m_hashed) {
+        const auto it = lower_bound(p);
+        if (it == m_items.cend())
+            return nullptr;
+        MeshVertex* v = *it;
+        return v->x == p.x && v->y == p.y && v->z == p.z ? v : nullptr;
+    }
     return m_table.find(hashPoint(p.x, p.y, p.z), [&p](const MeshVertex* v) {
         return v->x == p.x && v->y == p.y && v->z == p.z;
     });
 }
 
+bool MeshVertexSet::holds(const MeshVertex* v) const
+{
+    return v && v->slot < m_items.size() && m_items[v->slot] == v;
+}
+
+void MeshVertexSet::hash()
+{
+    if (m_hashed)
+        return;
+    m_table.reserve(m_count + 1);
+    for (MeshVertex* v : m_items)
+        if (v)
+            m_table.insert(v);
+    m_hashed = true;
+}
+
 void MeshVertexSet::add(MeshVertex* v)
 {
-    m_table.insert(v);
+    // Vertices that come in order with none taken out are found by halving
+    // the ordered array; the first that does not makes the hash table.
+    if (!m_hashed &&
+        !(m_sorted && !m_holes && (m_items.empty() || VertexLess()(m_items.back(), v))))
+        hash();
+    if (m_hashed)
+        m_table.insert(v);
     if (m_sorted && !m_items.empty()) {
         const MeshVertex* last = m_items.back();
         if (!last || !VertexLess()(last, v))
@@ -263,20 +292,32 @@ void MeshVertexSet::add(MeshVertex* v)
     }
     v->slot = static_cast<uint32_t>(m_items.size());
     m_items.push_back(v);
+    ++m_count;
 }
 
 void MeshVertexSet::remove(MeshVertex* v)
 {
-    if (!m_table.erase(v))
+    if (!holds(v))
         return;
+    hash();
+    drop(v);
+}
+
+void MeshVertexSet::drop(MeshVertex* v)
+{
+    if (m_hashed)
+        m_table.erase(v);
     m_items[v->slot] = nullptr;
     v->slot = UINT32_MAX;
     ++m_holes;
+    --m_count;
 }
 
 void MeshVertexSet::clear()
 {
     m_table.clear();
+    m_hashed = false;
+    m_count = 0;
     m_items.clear();
     m_items.shrink_to_fit();
     m_holes = 0;
@@ -325,8 +366,20 @@ void MeshTriangleSet::add(MeshTriangle* t)
     // comes sorted is not sorted again).
     if (m_sorted && !m_items.empty()) {
         const MeshTriangle* last = m_items.back();
-        if (!last || !TriangleLess()(last, t))
+        if (!last) {
             m_sorted = false;
+        } else {
+            // The last centroid is kept from its own add.
+            const CGeoPoint3d c = t->center();
+            if (pointLess(m_lastCentre.x, m_lastCentre.y, m_lastCentre.z, c.x, c.y, c.z))
+                m_lastCentre = c;
+            else if (!TriangleLess()(last, t))
+                m_sorted = false;
+            else
+                m_lastCentre = c;
+        }
+    } else if (m_sorted) {
+        m_lastCentre = t->center();
     }
     t->slot = static_cast<uint32_t>(m_items.size());
     m_items.push_back(t);
@@ -362,6 +415,8 @@ void MeshTriangleSet::order() const
                     __builtin_prefetch(v);
             });
     m_sorted = true;
+    if (!m_items.empty())
+        m_lastCentre = m_items.back()->center();
     renumber(m_items);
 }
 
@@ -746,12 +801,10 @@ bool CQnMeshData::moveVertex(MeshVertex* v, const CGeoPoint3d& p)
 
 void CQnMeshData::removeFreeVertices()
 {
-    for (MeshVertex*& v : m_vertices.m_items)
+    for (MeshVertex* v : m_vertices.m_items)
         if (v && v->triangles.empty()) {
-            m_vertices.m_table.erase(v);
+            m_vertices.drop(v);
             m_vertexPool.release(v);
-            v = nullptr;
-            ++m_vertices.m_holes;
         }
 }
 

@@ -340,13 +340,15 @@ private:
 };
 
 // The store's vertices: exact point order when read in order, exact
-// position lookup by hash. Iterators and references into the order end with
-// the next change of the set.
+// position lookup by halving the ordered array while vertices come in order
+// (as from the triangulator), by hash from the first that does not.
+// Iterators and references into the order end with the next change of the
+// set.
 class STRANDEL_API MeshVertexSet {
 public:
     using const_iterator = std::vector<MeshVertex*>::const_iterator;
-    size_t size() const { return m_table.size(); }
-    bool empty() const { return m_table.size() == 0; }
+    size_t size() const { return m_count; }
+    bool empty() const { return m_count == 0; }
     const_iterator begin() const
     {
         order();
@@ -367,13 +369,21 @@ private:
     friend class CQnMeshData;
     friend class VertexFinder;
     void add(MeshVertex* v);
+    // Takes a stored vertex out.
     void remove(MeshVertex* v);
+    // As remove() for a vertex known to be stored, without making the hash
+    // table (for taking many out at once).
+    void drop(MeshVertex* v);
+    bool holds(const MeshVertex* v) const;
+    void hash();
     void clear();
     void order() const;
 
     mutable std::vector<MeshVertex*> m_items; // null where a vertex left
     mutable size_t m_holes = 0;
     mutable bool m_sorted = true;
+    size_t m_count = 0;
+    bool m_hashed = false;
     PtrTable<MeshVertex, VertexHash> m_table;
 };
 
@@ -409,6 +419,7 @@ private:
     mutable std::vector<MeshTriangle*> m_items; // null where a triangle left
     mutable size_t m_holes = 0;
     mutable bool m_sorted = true;
+    mutable Vask::CGeoPoint3d m_lastCentre; // of the last triangle while in order
 };
 
 // The store's edges, found by their unordered pair of ends. An edge with a
@@ -513,7 +524,8 @@ public:
     // Room for this many vertices before a large fill.
     void reserveVertices(size_t n)
     {
-        m_vertices.m_table.reserve(n);
+        if (m_vertices.m_hashed)
+            m_vertices.m_table.reserve(n);
         m_vertices.m_items.reserve(n);
     }
     // Stores the triangles of a valid mesh over `verts` at once: tris are

@@ -33,8 +33,11 @@ EdgeId edgeId(int a, int b) { return {std::min(a, b), std::max(a, b)}; }
 
 } // namespace
 
-TEST(EngineStoreFlat, RandomChurnAgreesWithAPlainModel)
+// Vertices added shuffled (looked up by hash) or in point order (looked up
+// in the ordered array until a move takes one out).
+void churnAgainstModel(bool shuffled)
 {
+    SCOPED_TRACE(shuffled ? "shuffled" : "in order");
     constexpr int n = 12; // n x n lattice
     std::mt19937 rng(7);
     CQnMeshData s;
@@ -42,7 +45,13 @@ TEST(EngineStoreFlat, RandomChurnAgreesWithAPlainModel)
     std::vector<int> order(n * n);
     for (int i = 0; i < n * n; ++i)
         order[i] = i;
-    std::shuffle(order.begin(), order.end(), rng);
+    if (shuffled)
+        std::shuffle(order.begin(), order.end(), rng);
+    else
+        std::sort(order.begin(), order.end(), [n](int a, int b) {
+            return std::make_tuple(a % n, a / n, (a * 37) % 11) <
+                   std::make_tuple(b % n, b / n, (b * 37) % 11);
+        });
     for (int i : order)
         v[i] = s.addVertex(CGeoPoint3d(i % n, i / n, (i * 37) % 11));
     std::map<const MeshVertex*, int> number;
@@ -170,6 +179,50 @@ TEST(EngineStoreFlat, RandomChurnAgreesWithAPlainModel)
     EXPECT_EQ(s.findVertex(CGeoPoint3d(1, 1, (n + 1) * 37 % 11), 0.0, true), nullptr);
     EXPECT_EQ(m->triangles.size(), around);
     check();
+}
+
+TEST(EngineStoreFlat, RandomChurnAgreesWithAPlainModel)
+{
+    churnAgainstModel(true);
+    churnAgainstModel(false);
+}
+
+TEST(EngineStoreFlat, TrianglesReadInCentroidOrderHoweverTheyCame)
+{
+    // Triangles of a strip of cells along x come in and out of centroid
+    // order; the set reads in order whatever the history.
+    CQnMeshData s;
+    std::vector<MeshVertex*> low, high;
+    for (int i = 0; i <= 20; ++i) {
+        low.push_back(s.addVertex(CGeoPoint3d(i, 0, 0)));
+        high.push_back(s.addVertex(CGeoPoint3d(i, 1, 0)));
+    }
+    auto cell = [&](int i, bool upper) {
+        return upper ? s.addTriangle(low[i], high[i + 1], high[i])
+                     : s.addTriangle(low[i], low[i + 1], high[i + 1]);
+    };
+    auto inOrder = [&] {
+        const std::vector<MeshTriangle*> listed(s.triangles().begin(), s.triangles().end());
+        return std::is_sorted(listed.begin(), listed.end(), TriangleLess()) &&
+               listed.size() == s.triangles().size();
+    };
+    // Out of order, read (and so sorted), then between what was last added
+    // in order and what now stands last.
+    for (const int i : {5, 2, 10})
+        ASSERT_NE(cell(i, true), nullptr);
+    EXPECT_TRUE(inOrder());
+    ASSERT_NE(cell(7, true), nullptr);
+    EXPECT_TRUE(inOrder());
+    // A run in order, its last taken out, then one far back and one at the end.
+    for (int i = 11; i < 18; ++i)
+        ASSERT_NE(cell(i, false), nullptr);
+    EXPECT_TRUE(inOrder());
+    s.deleteTriangle(s.findFace(low[17], low[18], high[18]));
+    for (const int i : {0, 19}) {
+        ASSERT_NE(cell(i, false), nullptr);
+        EXPECT_TRUE(inOrder());
+    }
+    EXPECT_EQ(s.triangles().size(), 12u);
 }
 
 TEST(EngineStoreFlat, CrowdedVertexAndLazyTriangleIndex)
