@@ -638,14 +638,15 @@ void CQnMeshData::resetMarks()
         e->mark = 0;
 }
 
-void CQnMeshData::widenNarrowExtents()
+OctBox CQnMeshData::indexBox() const
 {
-    if (maxX - minX < 100)
-        maxX = minX + 100;
-    if (maxY - minY < 100)
-        maxY = minY + 100;
-    if (maxZ - minZ < 100)
-        maxZ = minZ + 100;
+    // The extents, at least 100 wide on every axis; the stored extents keep
+    // covering the vertices only.
+    OctBox b(minX, minY, minZ, maxX, maxY, maxZ);
+    for (int a = 0; a < 3; ++a)
+        if (b.hi[a] - b.lo[a] < 100)
+            b.hi[a] = b.lo[a] + 100;
+    return b;
 }
 
 OctBox CQnMeshData::triangleBox(const MeshTriangle* t)
@@ -666,9 +667,10 @@ std::unique_ptr<BoxOctree> CQnMeshData::makeTriangleIndex() const
     // The tree keeps no boxes: a triangle's box is worked out from its
     // corners, which the store moves only after taking it out of the tree.
     auto tree = std::make_unique<BoxOctree>();
-    if (!tree->create(minX, minY, minZ, maxX, maxY, maxZ, 0.02, [](const void* t) {
-            return triangleBox(static_cast<const MeshTriangle*>(t));
-        }))
+    const OctBox b = indexBox();
+    if (!tree->create(
+            b.lo[0], b.lo[1], b.lo[2], b.hi[0], b.hi[1], b.hi[2], 0.02,
+            [](const void* t) { return triangleBox(static_cast<const MeshTriangle*>(t)); }))
         return nullptr;
     m_triangles.order();
     tree->insertMany(m_triangles.m_items, triangleBox, [](const MeshTriangle* t) {
@@ -684,7 +686,6 @@ void CQnMeshData::buildTriangleIndex()
     m_triangleIndexDue = false;
     if (m_triangles.empty())
         return;
-    widenNarrowExtents();
     m_triangleIndex = makeTriangleIndex();
 }
 
@@ -694,7 +695,6 @@ void CQnMeshData::requestTriangleIndex()
     m_triangleIndexDue = false;
     if (m_triangles.empty())
         return;
-    widenNarrowExtents();
     m_triangleIndexDue = true;
 }
 
@@ -712,9 +712,9 @@ void CQnMeshData::buildVertexIndex()
     m_vertexIndex.reset();
     if (m_vertices.empty())
         return;
-    widenNarrowExtents();
     auto tree = std::make_unique<BoxOctree>();
-    if (!tree->create(minX, minY, minZ, maxX, maxY, maxZ, 0.02))
+    const OctBox b = indexBox();
+    if (!tree->create(b.lo[0], b.lo[1], b.lo[2], b.hi[0], b.hi[1], b.hi[2], 0.02))
         return;
     const double w = Vask::CGeoContext::gTol.equalPoint();
     for (MeshVertex* v : m_vertices)

@@ -515,9 +515,9 @@ public:
     void recomputeExtents();
     void resetMarks();
     void buildTriangleIndex();
-    // As buildTriangleIndex (extents widened now), with the octree itself
-    // made when triangleIndex() is first asked for; until then changes to
-    // the triangles cost nothing for it.
+    // As buildTriangleIndex, with the octree itself made when
+    // triangleIndex() is first asked for; until then changes to the
+    // triangles cost nothing for it.
     void requestTriangleIndex();
     void buildVertexIndex();
     void releaseVertexIndex() { m_vertexIndex.reset(); }
@@ -599,7 +599,7 @@ private:
     void dropTriangles();
     void resetExtents();
     void widenExtents(const MeshVertex* v);
-    void widenNarrowExtents();
+    OctBox indexBox() const;
     MeshTriangle* newTriangle(MeshVertex* a, MeshVertex* b, MeshVertex* c);
     MeshVertex* mapPoint(const Vask::CGeoPoint3d& p, VertexFinder& finder);
     void loadTriangle(MeshVertex* a, MeshVertex* b, MeshVertex* c, RefusedList& refused);

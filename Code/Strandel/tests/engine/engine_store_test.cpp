@@ -141,8 +141,14 @@ TEST(EngineStore, LoadsAndReadsBack)
     ASSERT_EQ(refused.size(), 1u);
     EXPECT_EQ(refused.pairs()[0].edge,
               s.findEdge(s.findVertex({0, 0, 0}, 0, true), s.findVertex({1, 0, 0}, 0, true)));
+    // The octree of this small mesh spans at least 100 on each axis; the
+    // stored extents stay those of the vertices.
     ASSERT_NE(s.triangleIndex(), nullptr);
-    EXPECT_DOUBLE_EQ(s.maxZ - s.minZ, 100.0); // widened flat extents
+    EXPECT_GE(s.triangleIndex()->root()->box().hi[2] - s.triangleIndex()->root()->box().lo[2],
+              100.0);
+    EXPECT_EQ(s.maxZ, 7.0);
+    EXPECT_EQ(s.minZ, 0.0);
+    EXPECT_EQ(s.maxX, 7.0);
 
     std::vector<Vask::CGeoTriangle3d> tris;
     s.getTriangles(tris);
