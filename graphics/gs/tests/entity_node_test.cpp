@@ -1,16 +1,19 @@
 // An entity's node object and its scene group: the model file name behind
 // a group, export, bounds far out, the geometry lookup, nodes given to
 // drawables, filing twice, a model taking another model's scene, colours
-// and transparency by layer, and stored normals of refilled triangle ranges.
+// and transparency by layer, wink and drawing on top, and stored normals of
+// refilled triangle ranges.
 #include <cstring>
 #include <filesystem>
 
 #include <osg/BlendColor>
+#include <osg/Depth>
 #include <osg/Geode>
 #include <osg/Geometry>
 #include <osg/Material>
 
 #include "EntityAppearance.h"
+#include "LumevarClientSets.h"
 #include "NodeAppearance.h"
 #include "QnDbExtents.h"
 #include "VyDbLayerTable.h"
@@ -334,4 +337,53 @@ TEST(NodeAppearance, ColourReadBackAndTransparencyOutOfRange)
     setNodeTransparency(node.get(), static_cast<unsigned>(-1));
     EXPECT_NEAR(constantAlpha(node.get()), 0.6, 1e-6);
     EXPECT_EQ(node->getStateSet()->getBinName(), "DepthSortedBin");
+}
+
+// Winking shows the highlight at the update and then alternates with the
+// entity's colour at each tick of the wink timer; drawing on top follows the
+// entity's flag.
+TEST_F(LumevarSceneTest, WinkAndDrawingOnTopFollowTheEntity)
+{
+    TestMesh* e = appendRectangle(0, 0, 0, 1, 1, VyDbCmColor(200, 60, 30));
+    handOver();
+    osg::Group* group = groupOf(e);
+    auto* node = dynamic_cast<QnGsOsgNode*>(e->gsNode());
+    ASSERT_NE(node, nullptr);
+    const auto red = [&] {
+        VyDbCmColor c(0, 0, 0);
+        getNodeColor(group, c);
+        return int(c.red());
+    };
+    const DbObjectId id = e->objectId();
+    EXPECT_EQ(red(), 200);
+
+    e->wink();
+    node->updateOsgNode();
+    EXPECT_EQ(red(), gHighlightColor.red());
+    EXPECT_EQ(lumevarClientSets().wink->count(id), 1u);
+    EXPECT_EQ(lumevarClientSets().unwink->count(id), 0u);
+    for (int expected : {200, int(gHighlightColor.red()), 200}) {
+        ASSERT_TRUE(node->applyColorMaterial()); // one tick of the wink timer
+        EXPECT_EQ(red(), expected);
+    }
+    e->unwink();
+    node->updateOsgNode();
+    EXPECT_EQ(red(), 200);
+    EXPECT_EQ(lumevarClientSets().wink->count(id), 0u);
+    EXPECT_EQ(lumevarClientSets().unwink->count(id), 1u);
+
+    // On top: the first child draws with an always-passing depth test over
+    // no depth range; back to normal, the attribute stays switched off.
+    e->RenderPre();
+    node->updateOsgNode();
+    osg::StateSet* state = group->getChild(0)->getStateSet();
+    ASSERT_NE(state, nullptr);
+    auto* depth = dynamic_cast<osg::Depth*>(state->getAttribute(osg::StateAttribute::DEPTH));
+    ASSERT_NE(depth, nullptr);
+    EXPECT_EQ(depth->getFunction(), osg::Depth::ALWAYS);
+    EXPECT_EQ(depth->getZFar(), 0.0);
+    EXPECT_EQ(state->getMode(0x0B74) & osg::StateAttribute::ON, osg::StateAttribute::ON);
+    e->UnRenderPre();
+    node->updateOsgNode();
+    EXPECT_EQ(state->getMode(0x0B74) & osg::StateAttribute::ON, 0u);
 }
