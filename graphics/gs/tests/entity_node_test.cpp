@@ -16,6 +16,7 @@
 #include "LumevarClientSets.h"
 #include "NodeAppearance.h"
 #include "QnDbExtents.h"
+#include "QnDbObjectReactor.h"
 #include "VyDbLayerTable.h"
 #include "VyDbOpen.h"
 #include "lumevar_test_support.h"
@@ -386,4 +387,36 @@ TEST_F(LumevarSceneTest, WinkAndDrawingOnTopFollowTheEntity)
     e->UnRenderPre();
     node->updateOsgNode();
     EXPECT_EQ(state->getMode(0x0B74) & osg::StateAttribute::ON, 0u);
+}
+
+namespace {
+struct ModifiedCounter : QnDbObjectReactor {
+    void modified(const QnDbObject*) override { ++count; }
+    int count = 0;
+};
+} // namespace
+
+// The entity's highlight follows the node's selected state; only a change
+// tells the entity it was modified.
+TEST_F(LumevarSceneTest, HighlightFollowsTheSelectedStateAndOnlyChangesNotify)
+{
+    TestMesh* e = appendRectangle(0, 0, 0, 1, 1, VyDbCmColor(200, 60, 30));
+    handOver();
+    auto* node = dynamic_cast<QnGsOsgNode*>(e->gsNode());
+    ASSERT_NE(node, nullptr);
+    ModifiedCounter counter;
+    e->addReactor(&counter);
+    struct Step {
+        int selected;
+        bool highlighted;
+        int notices; // modified notices so far
+    };
+    for (const Step& s :
+         {Step{1, true, 1}, Step{1, true, 1}, Step{0, false, 2}, Step{0, false, 2}}) {
+        node->setSelected(s.selected);
+        node->syncHighlight();
+        EXPECT_EQ(e->isHighlight() != 0, s.highlighted) << s.selected;
+        EXPECT_EQ(counter.count, s.notices) << s.selected;
+    }
+    e->removeReactor(&counter);
 }
