@@ -333,6 +333,17 @@ TEST(NodeAppearance, ColourReadBackAndTransparencyOutOfRange)
     EXPECT_EQ(colour.red(), 127);
     EXPECT_EQ(colour.blue(), 127);
 
+    // The reserved colour of the layers' selection groups is the only one
+    // a node takes back when it stops winking.
+    const double other[3] = {16, 25, 71}, reserved[3] = {15, 25, 71};
+    applyReservedColor(node.get(), other);
+    ASSERT_TRUE(getNodeColor(node.get(), colour));
+    EXPECT_EQ(colour.red(), 127);
+    applyReservedColor(node.get(), reserved);
+    ASSERT_TRUE(getNodeColor(node.get(), colour));
+    EXPECT_EQ(colour.red(), 15);
+    EXPECT_EQ(colour.blue(), 71);
+
     setNodeTransparency(node.get(), 40);
     setNodeTransparency(node.get(), 101);
     setNodeTransparency(node.get(), static_cast<unsigned>(-1));
