@@ -81,7 +81,16 @@ public:
     // Smooth normals of the entity's own mesh (or of each sub-entity's).
     virtual void recalcNormals();
 
-    void setSceneNode(osg::Node* node) { m_sceneNode = node; }
+    void setSceneNode(osg::Node* node)
+    {
+        if (node != m_sceneNode)
+            m_sweptIn = 0;
+        m_sceneNode = node;
+    }
+    // The hand-over pass in which the scene group was last swept clean of
+    // foreign materials; 0 when none was, or its group changed since.
+    uint64_t sweptIn() const { return m_sweptIn; }
+    void setSweptIn(uint64_t pass) { m_sweptIn = pass; }
     // Brings the scene group up to date with the drawable.
     void updateOsgNode();
     // Tells the entity of the selected state through its highlight.
@@ -102,6 +111,7 @@ private:
     void* m_drawGraphObject = nullptr;
     int m_geometryChanged = 0;
     int m_workMode = 3;
+    uint64_t m_sweptIn = 0;
     void (*m_deleteDrawGraph)(void*) = nullptr;
     std::unique_ptr<InfoVisitor> m_reader; // the read-back visitor
 };

@@ -6,6 +6,7 @@
 #include <osg/Geode>
 #include <osg/MatrixTransform>
 
+#include "HandOverAppearance.h"
 #include "LumevarClientSets.h"
 #include "NodeAppearance.h"
 #include "SmoothNormals.h"
@@ -471,27 +472,18 @@ void applyEntityState(QnGsOsgNode* node, QnDbEntity* entity, osg::Node* groupNod
     unsigned transparency = entity->transparency();
     bool applyColour = true;
     bool applyTransparency = true;
-    osg::Node* scribe = nullptr;
-    const DbObjectId layerId = entity->layerId();
-    QnDbObject* object = nullptr;
-    if (!layerId.isNull() && vydbOpenQnDbObject(object, layerId, WqDb::kForRead) == Ncad::eOk) {
-        if (VyDbLayerTableRecord* layer = VyDbLayerTableRecord::cast(object)) {
-            if (entity->colorIndex() == 256 || entity->transparency() == 256) {
-                colour = layer->color();
-                applyColour = false;
-            }
-            if (entity->transparency() == 256) {
-                transparency = static_cast<unsigned>(layer->trans());
-                applyTransparency = false;
-            }
-            auto* layerNode = dynamic_cast<QnGsOsgNode*>(layer->gsNode());
-            osg::Group* layerGroup =
-                layerNode && layerNode->osgNode() ? layerNode->osgNode()->asGroup() : nullptr;
-            if (layerGroup && layerGroup->getNumChildren() > 0)
-                scribe = layerGroup->getChild(0);
+    const LayerLook layer = lookAtLayer(entity->layerId());
+    if (layer.isLayer) {
+        if (entity->colorIndex() == 256 || entity->transparency() == 256) {
+            colour = layer.colour;
+            applyColour = false;
         }
-        object->close();
+        if (entity->transparency() == 256) {
+            transparency = static_cast<unsigned>(layer.trans);
+            applyTransparency = false;
+        }
     }
+    osg::Node* scribe = layer.scribe;
     // 7.-8.
     if (applyColour)
         setNodeColor(groupNode, colour.red(), colour.green(), colour.blue(), 1);

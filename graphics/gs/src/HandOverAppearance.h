@@ -9,8 +9,7 @@
 //   is walked once per hand-over instead of three times. A group is
 //   recorded only when its sweep met no hidden node (a hidden subtree is
 //   left unswept and may be shown later), and the model forgets a group
-//   before anything is drawn into it again. The record keeps its groups
-//   alive, so a freed group's address can never pass for a clean one.
+//   before anything is drawn into it again.
 //
 // - the state sets shared between nodes of the same appearance (material
 //   colour and mode, transparency). A shared state set carries a mark with
@@ -18,6 +17,11 @@
 //   changes its appearance takes the shared state set of the new
 //   appearance; outside one it takes a copy of its own first, so its
 //   neighbours keep theirs.
+//
+// - what every entity's appearance steps read of the client and of its
+//   layer: the client's id sets and each layer record's colour,
+//   transparency, lock and scribe group, read once per pass (nothing
+//   changes them while the model hands over).
 #include <cstdint>
 #include <unordered_map>
 
@@ -25,16 +29,25 @@
 #include <osg/StateSet>
 #include <osg/ref_ptr>
 
+#include "DbObjectId.h"
+#include "LumevarClientSets.h"
+#include "VyDbCmColor.h"
+
+class QnGsOsgNode;
+
+// The record is a pass number kept in each swept group's node object: a new
+// pass number makes every earlier mark stale at once.
 class MaterialSweepRecord {
 public:
-    bool isClean(const osg::Node* node) const { return m_clean.count(node) != 0; }
-    void markClean(const osg::Node* node) { m_clean.emplace(node, node); }
-    void forget(const osg::Node* node) { m_clean.erase(node); }
-    void clear() { m_clean.clear(); }
-    void reserve(size_t count) { m_clean.reserve(count); }
+    // Starts a record in which no group counts as swept.
+    void restart();
+    bool isClean(osg::Node& node) const;
+    void markClean(osg::Node& node) const;
+    // Drawn anew, the node object's group is not swept.
+    static void forget(QnGsOsgNode* node);
 
 private:
-    std::unordered_map<const osg::Node*, osg::ref_ptr<const osg::Node>> m_clean;
+    uint64_t m_pass = 0;
 };
 
 // Shared state sets by their appearance key.
@@ -58,9 +71,26 @@ private:
     std::unordered_map<uint64_t, osg::ref_ptr<osg::StateSet>> m_states;
 };
 
+// What the appearance steps read of a layer record.
+struct LayerLook {
+    bool isLayer = false; // the id opened for read as a layer record
+    VyDbCmColor colour;
+    int trans = 0;
+    bool locked = false;
+    osg::Node* scribe = nullptr; // child 0 of the layer's group
+};
+
+// Look-ups that stand for one pass.
+struct PassLookups {
+    bool setsKnown = false;
+    LumevarClientSets sets;
+    std::unordered_map<long, LayerLook> layers;
+};
+
 struct HandOverAppearance {
     MaterialSweepRecord sweeps;
     SharedAppearanceStates states;
+    PassLookups lookups;
 };
 
 // While a scope is alive, appearance changes on this thread read and fill
@@ -79,3 +109,11 @@ private:
 // The node's state set to change in place: made when it has none, and a
 // copy of its own when it holds a shared one.
 osg::StateSet* ownStateSet(osg::Node* node);
+
+// The hand-over in scope on this thread, or null.
+HandOverAppearance* currentHandOver();
+
+// The layer record's look: read once per pass inside a hand-over, at every
+// call elsewhere. isLayer false for a null id, an id that does not open or
+// a record of another kind.
+LayerLook lookAtLayer(const DbObjectId& layerId);

@@ -1,5 +1,6 @@
 #include "LumevarClientSets.h"
 
+#include "HandOverAppearance.h"
 #include "VySelectionSets.h"
 
 namespace {
@@ -52,9 +53,17 @@ void lumevarSetClientSetsProvider(LumevarClientSetsProvider provider)
 
 LumevarClientSets lumevarClientSets()
 {
+    // Inside a hand-over the client stays the same: asked once per pass.
+    HandOverAppearance* handOver = currentHandOver();
+    if (handOver && handOver->lookups.setsKnown)
+        return handOver->lookups.sets;
     LumevarClientSets sets;
     if (!gProvider(sets))
-        return LumevarClientSets();
+        sets = LumevarClientSets();
+    if (handOver) {
+        handOver->lookups.sets = sets;
+        handOver->lookups.setsKnown = true;
+    }
     return sets;
 }
 

@@ -1,5 +1,6 @@
 #include "NodeAppearance.h"
 
+#include <atomic>
 #include <cmath>
 
 #include <osg/BlendColor>
@@ -162,7 +163,7 @@ bool stripForeignMaterials(osg::Node& node, const MaterialSweepRecord* record)
     if (node.getNodeMask() == 0)
         return false;
     // Only entity groups (which carry user data) are ever recorded.
-    if (record && node.getUserData() && record->isClean(&node))
+    if (record && node.getUserData() && record->isClean(node))
         return true;
     stripForeignMaterial(node.getStateSet());
     bool complete = true;
@@ -183,10 +184,85 @@ unsigned char channel(double value)
 
 } // namespace
 
+namespace {
+
+std::atomic<uint64_t> gLastSweepPass{0};
+
+// The node object behind an entity group, when the group is its scene node.
+QnGsOsgNode* entityNodeOf(osg::Node& group)
+{
+    auto* data = dynamic_cast<OsgNodeUserData*>(group.getUserData());
+    QnGsOsgNode* node = data ? data->GetQnGsOsgNode() : nullptr;
+    return node && node->osgNode() == &group ? node : nullptr;
+}
+
+} // namespace
+
+void MaterialSweepRecord::restart() { m_pass = ++gLastSweepPass; }
+
+bool MaterialSweepRecord::isClean(osg::Node& node) const
+{
+    const QnGsOsgNode* entity = m_pass ? entityNodeOf(node) : nullptr;
+    return entity && entity->sweptIn() == m_pass;
+}
+
+void MaterialSweepRecord::markClean(osg::Node& node) const
+{
+    if (QnGsOsgNode* entity = m_pass ? entityNodeOf(node) : nullptr)
+        entity->setSweptIn(m_pass);
+}
+
+void MaterialSweepRecord::forget(QnGsOsgNode* node)
+{
+    if (node)
+        node->setSweptIn(0);
+}
+
 HandOverAppearanceScope::HandOverAppearanceScope(HandOverAppearance& appearance)
     : m_previous(tHandOver)
 {
+    appearance.lookups = PassLookups();
     tHandOver = &appearance;
+}
+
+HandOverAppearance* currentHandOver() { return tHandOver; }
+
+namespace {
+
+LayerLook readLayer(const DbObjectId& layerId)
+{
+    LayerLook look;
+    QnDbObject* object = nullptr;
+    if (layerId.isNull() || vydbOpenQnDbObject(object, layerId, WqDb::kForRead) != Ncad::eOk)
+        return look;
+    if (VyDbLayerTableRecord* layer = VyDbLayerTableRecord::cast(object)) {
+        look.isLayer = true;
+        look.colour = layer->color();
+        look.trans = layer->trans();
+        look.locked = layer->isLocked();
+        auto* layerNode = dynamic_cast<QnGsOsgNode*>(layer->gsNode());
+        osg::Group* layerGroup =
+            layerNode && layerNode->osgNode() ? layerNode->osgNode()->asGroup() : nullptr;
+        if (layerGroup && layerGroup->getNumChildren() > 0)
+            look.scribe = layerGroup->getChild(0);
+    }
+    object->close();
+    return look;
+}
+
+} // namespace
+
+LayerLook lookAtLayer(const DbObjectId& layerId)
+{
+    HandOverAppearance* handOver = tHandOver;
+    if (!handOver)
+        return readLayer(layerId);
+    auto& layers = handOver->lookups.layers;
+    const long key = layerId.asIntId();
+    const auto found = layers.find(key);
+    if (found != layers.end())
+        return found->second;
+    return layers.emplace(key, readLayer(layerId)).first->second;
 }
 
 HandOverAppearanceScope::~HandOverAppearanceScope() { tHandOver = m_previous; }
@@ -222,9 +298,8 @@ void setNodeColor(osg::Node* node, int red, int green, int blue, int mode)
         return;
     node->setDataVariance(osg::Object::DYNAMIC);
     MaterialSweepRecord* record = tHandOver ? &tHandOver->sweeps : nullptr;
-    if (stripForeignMaterials(*node, record) && record &&
-        dynamic_cast<OsgNodeUserData*>(node->getUserData()))
-        record->markClean(node);
+    if (stripForeignMaterials(*node, record) && record)
+        record->markClean(*node);
     const auto change = [&](osg::StateSet& state) { colourState(state, red, green, blue, mode); };
     if (isByte(red) && isByte(green) && isByte(blue) && isByte(mode) &&
         shareChanged(
@@ -354,19 +429,13 @@ VyDbCmColor entityDisplayColor(QnDbEntity* entity, bool* locked)
     if (!entity)
         return VyDbCmColor(0, 0, 0);
     VyDbCmColor colour = entity->color();
-    const DbObjectId layerId = entity->layerId();
-    if (layerId.isNull())
+    const LayerLook layer = lookAtLayer(entity->layerId());
+    if (!layer.isLayer)
         return colour;
-    QnDbObject* object = nullptr;
-    if (vydbOpenQnDbObject(object, layerId, WqDb::kForRead) != Ncad::eOk)
-        return colour;
-    if (VyDbLayerTableRecord* layer = VyDbLayerTableRecord::cast(object)) {
-        if (locked)
-            *locked = layer->isLocked();
-        if (entity->colorIndex() == 256)
-            colour = layer->color();
-    }
-    object->close();
+    if (locked)
+        *locked = layer.locked;
+    if (entity->colorIndex() == 256)
+        colour = layer.colour;
     return colour;
 }
 

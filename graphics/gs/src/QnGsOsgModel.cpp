@@ -90,7 +90,6 @@ QnGsOsgModel::~QnGsOsgModel()
     m_draw->lumevarGeometry()->releaseLastNode();
     delete m_draw;
     m_draw = nullptr;
-    m_appearance->sweeps.clear();
     m_appearance->states.clear();
 }
 
@@ -358,6 +357,14 @@ bool QnGsOsgModel::DealEntityLayerId(osg::Group* entityGroup, osg::Group*& layer
         record->close();
         return false;
     }
+    // Filed here already (the usual case at a hand-over): nothing moves.
+    bool here = entityGroup && entityGroup->getNumParents() > 0;
+    for (unsigned i = 0; here && i < entityGroup->getNumParents(); ++i)
+        here = entityGroup->getParent(i) == second || entityGroup->getParent(i) == scribe;
+    if (here) {
+        record->close();
+        return true;
+    }
     if (entityGroup && entityGroup->getNumParents() > 0) {
         osg::ref_ptr<osg::Group> keep = entityGroup;
         const osg::Node::ParentList parents = entityGroup->getParents();
@@ -466,7 +473,7 @@ bool QnGsOsgModel::DealSingleEntRelation(QnDbEntity* entity)
             }
         }
         // Drawn anew: what it draws has not been swept yet.
-        m_appearance->sweeps.forget(group);
+        MaterialSweepRecord::forget(node);
         m_currentGeode = new osg::Geode;
         m_draw->lumevarGeometry()->setDrawGraphObject(entity->GetDrawGraphBase());
         drawInto(entity, delegate, m_currentGeode.get());
@@ -484,10 +491,9 @@ bool QnGsOsgModel::DealSingleEntRelation(QnDbEntity* entity)
 // appearances.
 bool QnGsOsgModel::DealEntArrRelation(std::vector<QnDbEntity*>& entities)
 {
-    m_appearance->sweeps.clear();
+    m_appearance->sweeps.restart();
     if (entities.empty())
         return false;
-    m_appearance->sweeps.reserve(entities.size());
     HandOverAppearanceScope appearance(*m_appearance);
     for (size_t i = 0; i < entities.size(); ++i)
         DealSingleEntRelation(entities[i]);
@@ -497,7 +503,7 @@ bool QnGsOsgModel::DealEntArrRelation(std::vector<QnDbEntity*>& entities)
 
 void QnGsOsgModel::endObjectPass()
 {
-    m_appearance->sweeps.clear();
+    m_appearance->sweeps.restart();
     m_appearance->states.prune();
 }
 
@@ -549,7 +555,7 @@ bool QnGsOsgModel::DealEntArrRelation(WqArray<QnDbObject*>& objects)
 
 bool QnGsOsgModel::DealEntArrRelation(WqArray<QnDbEntity*>& entities)
 {
-    m_appearance->sweeps.clear();
+    m_appearance->sweeps.restart();
     if (entities.isEmpty())
         return false;
     HandOverAppearanceScope appearance(*m_appearance);
@@ -567,7 +573,7 @@ bool QnGsOsgModel::DealEntArrRelation(WqArray<QnDbEntity*>& entities)
         }
         fileEntity(entity, group);
         if (entity->IsChangeAttribute()) {
-            m_appearance->sweeps.forget(group);
+            MaterialSweepRecord::forget(node);
             m_currentGeode = new osg::Geode;
             QnLumevarGeometry* geometry = m_draw->lumevarGeometry();
             geometry->setDrawGraphObject(entity->GetDrawGraphBase());

@@ -179,8 +179,9 @@ void* QnGsOsgNode::setDrawable(VyRxObject* object)
 {
     m_drawable = object;
     VyDbEntity* entity = VyDbEntity::cast(object);
-    m_reader->setGraphInfo(entity ? entity->GetEntityGeoInfo() : nullptr);
-    return entity ? entity->GetEntityGeoInfo() : nullptr;
+    QnEntityGraphInfo* info = entity ? entity->GetEntityGeoInfo() : nullptr;
+    m_reader->setGraphInfo(info);
+    return info;
 }
 
 namespace {
