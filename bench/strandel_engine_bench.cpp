@@ -7,7 +7,8 @@
 // vertex-index triples) and the whole run into the engine's mesh store
 // ("store", which also builds the linked records, the sets and the triangle
 // octree that later mesh operations use; "store_octree_s" is the octree's
-// part). A smoke run
+// part; "store_records_MiB" is what the vertex, edge and triangle records of
+// the result take by themselves, the floor under "store_MiB"). A smoke run
 // (--benchmark_min_time given) uses 10^4 points and 10^3 constraints.
 #include <benchmark/benchmark.h>
 
@@ -56,6 +57,16 @@ double statusMiB(const char* key)
         if (line.compare(0, n, key) == 0)
             return std::stod(line.substr(n)) / 1024.0;
     return 0.0;
+}
+
+// The bytes of the store's vertex, edge and triangle records, in MiB.
+double recordsMiB(const QmdTriMesh::CQnMeshData& data)
+{
+    const double bytes =
+        static_cast<double>(data.vertices().size() * sizeof(QmdTriMesh::MeshVertex) +
+                            data.edges().size() * sizeof(QmdTriMesh::MeshEdge) +
+                            data.triangles().size() * sizeof(QmdTriMesh::MeshTriangle));
+    return bytes / (1024.0 * 1024.0);
 }
 
 double cpuSeconds()
@@ -155,6 +166,7 @@ void BM_RandomPointsEngineOverCgal(benchmark::State& state)
             if (!data.triangleIndex())
                 state.SkipWithError("no triangle octree");
             indexSeconds = cpuSeconds() - c0;
+            state.counters["store_records_MiB"] = recordsMiB(data);
             return data.triangles().size();
         });
         state.counters["store_octree_s"] = indexSeconds;
@@ -187,6 +199,7 @@ void BM_CrossingConstraintsEngineOverCgal(benchmark::State& state)
             tri.triangulate(CGeoPolyline3d(), {}, lines, pts, {});
             state.counters["crossings"] = static_cast<double>(tri.report().crossingPoints);
             state.counters["lost"] = static_cast<double>(tri.report().lostConstraints.size());
+            state.counters["store_records_MiB"] = recordsMiB(data);
             return data.triangles().size();
         });
         core = store;
