@@ -23,6 +23,10 @@ namespace {
 // positions.
 constexpr double kMaxCell = 4.0e18;
 
+// Triangle count from which a run hands the core's freed heap pages back to
+// the system before the store fills.
+constexpr size_t kTrimAfterTriangles = 100000;
+
 int sideOf(const CGeoPoint3d& s, const CGeoPoint3d& e, const CGeoPoint3d& p, double tol)
 {
     // Orientation measured from the lexicographically smaller end, so two
@@ -898,9 +902,11 @@ bool CQnDelaunay::build()
                     keepTriangles(core, verts, kept);
             }
             // The core's arrays went back to the heap in pieces the allocator
-            // keeps; handing their pages back now keeps them from adding to
-            // the store's own.
-            malloc_trim(0);
+            // keeps; after a large run, handing their pages back now keeps
+            // them from adding to the store's own (a small run's pages are
+            // not worth the walk over the heap).
+            if (kept.size() >= kTrimAfterTriangles)
+                malloc_trim(0);
             if (!verts.empty()) {
                 m_store->addMeshTriangles(verts, kept);
                 m_store->removeFreeVertices();
