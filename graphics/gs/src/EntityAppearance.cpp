@@ -501,15 +501,14 @@ void applyEntityState(QnGsOsgNode* node, QnDbEntity* entity, osg::Node* groupNod
         setEntityInnerNodeHidden(groupNode, invisible);
     else
         groupNode->setNodeMask(invisible ? 0u : 1u);
-    // Handed-over ids mostly come in ascending order: the end of a set is
-    // where they usually go.
+    // Inside a hand-over the sets change when the pass ends.
     const DbObjectId id = entity->objectId();
     if (invisible) {
-        sets.hide->insert(sets.hide->end(), id);
-        sets.unhide->erase(id);
+        enterId(sets.hide, id);
+        leaveId(sets.unhide, id);
     } else {
-        sets.unhide->insert(sets.unhide->end(), id);
-        sets.hide->erase(id);
+        enterId(sets.unhide, id);
+        leaveId(sets.hide, id);
     }
     // 12. Transparency.
     if (applyTransparency)
@@ -518,13 +517,13 @@ void applyEntityState(QnGsOsgNode* node, QnDbEntity* entity, osg::Node* groupNod
     const double rgb[3] = {double(colour.red()), double(colour.green()), double(colour.blue())};
     applyNodeColorChoice(groupNode, winking != 0, rgb);
     if (winking) {
-        sets.wink->insert(sets.wink->end(), id);
+        enterId(sets.wink, id);
         if (sets.unwink)
-            sets.unwink->erase(id);
+            leaveId(sets.unwink, id);
     } else {
         if (sets.unwink)
-            sets.unwink->insert(sets.unwink->end(), id);
-        sets.wink->erase(id);
+            enterId(sets.unwink, id);
+        leaveId(sets.wink, id);
     }
     // 14. Drawing on top.
     if (entity->IsRenderPre())

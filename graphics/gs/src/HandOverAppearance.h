@@ -22,8 +22,15 @@
 //   layer: the client's id sets and each layer record's colour,
 //   transparency, lock and scribe group, read once per pass (nothing
 //   changes them while the model hands over).
+//
+// - the entries and removals of ids in the client's id sets, applied in
+//   their order when the pass ends: nothing reads the sets meanwhile, and
+//   as the ids come in ascending order each entry finds its place next to
+//   the one before instead of searching the whole set.
 #include <cstdint>
+#include <set>
 #include <unordered_map>
+#include <vector>
 
 #include <osg/Node>
 #include <osg/StateSet>
@@ -87,10 +94,35 @@ struct PassLookups {
     std::unordered_map<long, LayerLook> layers;
 };
 
+// Changes of the client's id sets, kept until the pass ends.
+class DeferredIdSets {
+public:
+    void enter(std::set<DbObjectId>* set, const DbObjectId& id)
+    {
+        m_changes.push_back({set, id, true});
+    }
+    void leave(std::set<DbObjectId>* set, const DbObjectId& id)
+    {
+        m_changes.push_back({set, id, false});
+    }
+    void reserve(size_t count) { m_changes.reserve(count); }
+    // Applies the changes in their order and forgets them.
+    void apply();
+
+private:
+    struct Change {
+        std::set<DbObjectId>* set;
+        DbObjectId id;
+        bool enter;
+    };
+    std::vector<Change> m_changes;
+};
+
 struct HandOverAppearance {
     MaterialSweepRecord sweeps;
     SharedAppearanceStates states;
     PassLookups lookups;
+    DeferredIdSets idSets;
 };
 
 // While a scope is alive, appearance changes on this thread read and fill
@@ -112,6 +144,11 @@ osg::StateSet* ownStateSet(osg::Node* node);
 
 // The hand-over in scope on this thread, or null.
 HandOverAppearance* currentHandOver();
+
+// Puts the id into the set, or takes it out: at the end of the pass inside
+// a hand-over, at once elsewhere.
+void enterId(std::set<DbObjectId>* set, const DbObjectId& id);
+void leaveId(std::set<DbObjectId>* set, const DbObjectId& id);
 
 // The layer record's look: read once per pass inside a hand-over, at every
 // call elsewhere. isLayer false for a null id, an id that does not open or

@@ -265,7 +265,53 @@ LayerLook lookAtLayer(const DbObjectId& layerId)
     return layers.emplace(key, readLayer(layerId)).first->second;
 }
 
-HandOverAppearanceScope::~HandOverAppearanceScope() { tHandOver = m_previous; }
+HandOverAppearanceScope::~HandOverAppearanceScope()
+{
+    if (tHandOver)
+        tHandOver->idSets.apply();
+    tHandOver = m_previous;
+}
+
+void DeferredIdSets::apply()
+{
+    // Where the last entry went in each set: the next one usually goes
+    // right after it.
+    std::vector<std::pair<std::set<DbObjectId>*, std::set<DbObjectId>::iterator>> places;
+    const auto placeIn = [&](std::set<DbObjectId>* set) -> std::set<DbObjectId>::iterator& {
+        for (auto& place : places)
+            if (place.first == set)
+                return place.second;
+        places.emplace_back(set, set->end());
+        return places.back().second;
+    };
+    for (const Change& change : m_changes) {
+        std::set<DbObjectId>::iterator& place = placeIn(change.set);
+        if (change.enter) {
+            place = std::next(change.set->insert(place, change.id));
+        } else if (place != change.set->end() && *place == change.id) {
+            place = change.set->erase(place);
+        } else {
+            change.set->erase(change.id);
+        }
+    }
+    m_changes.clear();
+}
+
+void enterId(std::set<DbObjectId>* set, const DbObjectId& id)
+{
+    if (tHandOver)
+        tHandOver->idSets.enter(set, id);
+    else
+        set->insert(set->end(), id);
+}
+
+void leaveId(std::set<DbObjectId>* set, const DbObjectId& id)
+{
+    if (tHandOver)
+        tHandOver->idSets.leave(set, id);
+    else
+        set->erase(id);
+}
 
 osg::StateSet* ownStateSet(osg::Node* node)
 {
@@ -452,10 +498,10 @@ bool restoreEntityNodeColor(osg::Node* node)
     LumevarClientSets sets = lumevarClientSets();
     if (!sets.selection)
         return false;
-    sets.selection->erase(entity->objectId());
+    leaveId(sets.selection, entity->objectId());
     if (!sets.unselection)
         return false;
-    sets.unselection->insert(sets.unselection->end(), entity->objectId());
+    enterId(sets.unselection, entity->objectId());
     setNodeColor(node, colour.red(), colour.green(), colour.blue(), 1);
     return true;
 }
@@ -495,10 +541,10 @@ bool selectEntityNode(osg::Node* node, int red, int green, int blue, bool desele
     LumevarClientSets sets = lumevarClientSets();
     if (!sets.selection)
         return false;
-    sets.selection->insert(sets.selection->end(), entity->objectId());
+    enterId(sets.selection, entity->objectId());
     if (!sets.unselection)
         return false;
-    sets.unselection->erase(entity->objectId());
+    leaveId(sets.unselection, entity->objectId());
     setNodeColor(node, out.red(), out.green(), out.blue(), 2);
     return true;
 }

@@ -494,6 +494,8 @@ bool QnGsOsgModel::DealEntArrRelation(std::vector<QnDbEntity*>& entities)
     m_appearance->sweeps.restart();
     if (entities.empty())
         return false;
+    // An entity changes up to six id sets.
+    m_appearance->idSets.reserve(6 * entities.size());
     HandOverAppearanceScope appearance(*m_appearance);
     for (size_t i = 0; i < entities.size(); ++i)
         DealSingleEntRelation(entities[i]);

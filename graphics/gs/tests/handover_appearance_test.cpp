@@ -2,7 +2,9 @@
 // swept out by every colour change that covers them, however often a group
 // was swept before; state sets shared by entities of one appearance, which
 // a change of one entity never carries over to the others.
+#include <set>
 #include <string>
+#include <vector>
 
 #include <osg/BlendColor>
 #include <osg/Geode>
@@ -10,6 +12,7 @@
 #include <osg/ShapeDrawable>
 #include <osgDB/WriteFile>
 
+#include "LumevarClientSets.h"
 #include "NodeAppearance.h"
 #include "VyDbLayerTable.h"
 #include "VyDbOpen.h"
@@ -136,6 +139,60 @@ TEST_F(LumevarSceneTest, ForeignMaterialsAreSweptAtEveryHandOverThatColoursThem)
     handOver();
     ASSERT_NE(firstGeode(groupOf(boxed)), nullptr);
     EXPECT_EQ(foreignMaterialsBelow(groupOf(boxed)), 0);
+}
+
+TEST_F(LumevarSceneTest, IdSetsFollowEveryHandedEntity)
+{
+    std::vector<TestMesh*> meshes;
+    for (int i = 0; i < 5; ++i)
+        meshes.push_back(appendRectangle(2.0 * i, 0, 0, 1, 1, VyDbCmColor(10, 20, 30)));
+    const auto ids = [&](std::initializer_list<int> which) {
+        std::set<DbObjectId> out;
+        for (int i : which)
+            out.insert(meshes[i]->objectId());
+        return out;
+    };
+    const LumevarClientSets sets = lumevarClientSets();
+    handOver();
+    EXPECT_EQ(*sets.unhide, ids({0, 1, 2, 3, 4}));
+    EXPECT_TRUE(sets.hide->empty());
+    EXPECT_EQ(*sets.unwink, ids({0, 1, 2, 3, 4}));
+    EXPECT_EQ(*sets.unselection, ids({0, 1, 2, 3, 4}));
+
+    // Hidden and winking entities move between the sets; handed over once
+    // more unchanged, every set stays as it is.
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < 5; ++i) {
+            QnDbEntity* opened = nullptr;
+            ASSERT_EQ(vydbOpenQnDbEntity(opened, meshes[i]->objectId(), WqDb::kForWrite),
+                      Ncad::eOk);
+            if (round == 0 && (i == 1 || i == 3))
+                meshes[i]->setVisibility(WqDb::kInvisible);
+            if (round == 0 && i == 2)
+                meshes[i]->wink();
+            meshes[i]->close();
+        }
+        handOver();
+        EXPECT_EQ(*sets.hide, ids({1, 3}));
+        EXPECT_EQ(*sets.unhide, ids({0, 2, 4}));
+        EXPECT_EQ(*sets.wink, ids({2}));
+        EXPECT_EQ(*sets.unwink, ids({0, 1, 3, 4}));
+        EXPECT_TRUE(sets.selection->empty());
+        EXPECT_EQ(*sets.unselection, ids({0, 1, 2, 3, 4}));
+    }
+    // Shown again and winking no more, they come back.
+    for (int i : {1, 2, 3}) {
+        QnDbEntity* opened = nullptr;
+        ASSERT_EQ(vydbOpenQnDbEntity(opened, meshes[i]->objectId(), WqDb::kForWrite), Ncad::eOk);
+        meshes[i]->setVisibility(WqDb::kVisible);
+        meshes[i]->unwink();
+        meshes[i]->close();
+    }
+    handOver();
+    EXPECT_TRUE(sets.hide->empty());
+    EXPECT_EQ(*sets.unhide, ids({0, 1, 2, 3, 4}));
+    EXPECT_TRUE(sets.wink->empty());
+    EXPECT_EQ(*sets.unwink, ids({0, 1, 2, 3, 4}));
 }
 
 TEST_F(LumevarRenderTest, EntitiesOfOneAppearanceShareStateThatAChangeOfOneLeaves)
