@@ -12,22 +12,52 @@ namespace {
 
 constexpr int G = DelaunayCore::kGhost;
 
-// Position of cell (x, y) along the Hilbert curve over a grid of side 2^16,
-// digit by digit from the top. The rotations of the quadrants are carried
-// as two flags (coordinates exchanged, coordinates complemented) instead of
-// being applied to x and y.
+// The Hilbert curve over a grid of side 2^16, digit by digit from the top.
+// The rotations of the quadrants are carried as two flags (coordinates
+// exchanged, coordinates complemented) instead of being applied to x and y.
+// One digit: the quadrant's number and the flags after it.
+void hilbertDigit(uint32_t bx, uint32_t by, uint32_t& swap, uint32_t& flip, uint32_t& digit)
+{
+    const uint32_t rx = (swap ? by : bx) ^ flip;
+    const uint32_t ry = (swap ? bx : by) ^ flip;
+    digit = (3u * rx) ^ ry;
+    const uint32_t turn = ry ^ 1u;
+    flip ^= turn & rx;
+    swap ^= turn;
+}
+
+// Four digits at a time: for each of the four flag states and each pair of
+// four-bit pieces of x and y, the eight bits of position they give and the
+// flag state after them (swap in bit 0, flip in bit 1).
+struct HilbertTable {
+    uint8_t position[4][256];
+    uint8_t state[4][256];
+    HilbertTable()
+    {
+        for (uint32_t s = 0; s < 4; ++s)
+            for (uint32_t xy = 0; xy < 256; ++xy) {
+                uint32_t swap = s & 1u, flip = s >> 1, bits = 0;
+                for (int k = 3; k >= 0; --k) {
+                    uint32_t digit;
+                    hilbertDigit(((xy >> 4) >> k) & 1u, (xy >> k) & 1u, swap, flip, digit);
+                    bits = (bits << 2) | digit;
+                }
+                position[s][xy] = static_cast<uint8_t>(bits);
+                state[s][xy] = static_cast<uint8_t>(swap | (flip << 1));
+            }
+    }
+};
+
+// Position of cell (x, y) along the curve.
 uint64_t hilbertIndex(uint32_t x, uint32_t y)
 {
+    static const HilbertTable table;
     uint64_t d = 0;
-    uint32_t swap = 0, flip = 0;
-    for (int k = 15; k >= 0; --k) {
-        const uint32_t bx = (x >> k) & 1u, by = (y >> k) & 1u;
-        const uint32_t rx = (swap ? by : bx) ^ flip;
-        const uint32_t ry = (swap ? bx : by) ^ flip;
-        d = (d << 2) | ((3u * rx) ^ ry);
-        const uint32_t turn = ry ^ 1u;
-        flip ^= turn & rx;
-        swap ^= turn;
+    uint32_t s = 0;
+    for (int k = 12; k >= 0; k -= 4) {
+        const uint32_t xy = (((x >> k) & 0xFu) << 4) | ((y >> k) & 0xFu);
+        d = (d << 8) | table.position[s][xy];
+        s = table.state[s][xy];
     }
     return d;
 }
