@@ -88,7 +88,9 @@ void smoothNormals(osg::Geometry& geometry)
         uint32_t group;
     };
     constexpr uint32_t kEmpty = 0xffffffffu;
-    size_t capacity = 1024;
+    // A small mesh (most entities) gets a small table: filling a large one
+    // would cost more than the mesh.
+    size_t capacity = 16;
     while (capacity < n / 4)
         capacity <<= 1;
     std::vector<Slot> table(capacity, Slot{0, 0, 0, kEmpty});
