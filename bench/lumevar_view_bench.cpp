@@ -111,12 +111,21 @@ double secondsOf(const std::chrono::steady_clock::time_point& start)
 }
 
 // Frames drawn before any timing, by both viewers; frames timed in a run;
-// runs of each viewer. The smoke run under CTest (no peer) draws a few
-// frames only.
+// runs of each viewer. The timed frames of a run last about two seconds
+// (as the warm-up frames went), so that osgviewer's start-up, which its
+// runs cancel out, varies little against them. The smoke run under CTest
+// (no peer) draws a few frames only.
 struct Plan {
     int warmUp = 5;
     int frames = 20;
     int runs = 5;
+    bool fitFrames = true;
+
+    void fitFramesTo(double frameMs)
+    {
+        if (fitFrames && frameMs > 0)
+            frames = std::clamp(static_cast<int>(std::ceil(2000.0 / frameMs)), 20, 200);
+    }
 };
 
 Plan planOfThisRun()
@@ -125,6 +134,7 @@ Plan planOfThisRun()
     if (std::getenv("LUMEVAR_BENCH_NO_PEER")) {
         plan.frames = 2;
         plan.runs = 1;
+        plan.fitFrames = false;
     }
     if (const char* runs = std::getenv("LUMEVAR_BENCH_RUNS"))
         plan.runs = std::max(1, std::atoi(runs));
@@ -250,7 +260,7 @@ void BM_ViewFrame(benchmark::State& state)
         return;
     }
     const int triangles = static_cast<int>(state.range(0));
-    const Plan plan = planOfThisRun();
+    Plan plan = planOfThisRun();
     app();
     osg::ref_ptr<osg::Group> scene = buildScene(triangles);
     // One file per process: runs side by side (the test run's smoke run)
@@ -306,9 +316,10 @@ void BM_ViewFrame(benchmark::State& state)
     FrameTimes drawn, shown;
     unsigned timedFrames = 0;
     for (auto _ : state) {
-        // The buffers are uploaded and the window's composition set up here.
-        for (int i = 0; i < plan.warmUp; ++i)
-            showFrame();
+        // The buffers are uploaded and the window's composition set up in
+        // the first warm-up frame.
+        showFrame();
+        plan.fitFramesTo(timeFrames(plan.warmUp - 1, showFrame).wall);
         const unsigned firstFrame = kernel->getFrameStamp()->getFrameNumber();
         for (int run = 0; run < plan.runs; ++run) {
             widget.makeCurrent();
