@@ -62,10 +62,11 @@ public:
     // The document's commands: load files with the placement chosen in the
     // dialog (every model kind, or geology models only), unload the model
     // first in the classification tree, drape the terrain image over the
-    // one terrain surface.
+    // one terrain surface, list a folder of delivery documents in the tree.
     void loadFilesCommand(bool geologyOnly);
     void unloadCommand();
     void terrainImageCommand();
+    void deliveryFolderCommand();
     // Saves the whole model as a project container (.vypx).
     bool save(const QString& path);
     bool saveInteractive();

@@ -1,6 +1,7 @@
 // The document's commands that bring models in and take them out again:
 // loading files with a placement chosen in the file dialog, unloading the
-// model first in the classification tree, and draping the terrain image.
+// model first in the classification tree, draping the terrain image, and
+// listing a folder of delivery documents in the classification tree.
 #include "ClassTreePane.h"
 #include "Document.h"
 #include "EntityHelpers.h"
@@ -232,4 +233,23 @@ void Document::terrainImageCommand()
         return;
     ApplyImageTexture(5, terrain.front(), CString(dialog.selectedFiles().first().toStdWString()));
     m_app->command(QStringLiteral("redrawall"));
+}
+
+void Document::deliveryFolderCommand()
+{
+    MainFrame* frame = m_app->mainFrame();
+    QFileDialog dialog(frame, QStringLiteral("加载数字化交付成果"));
+    dialog.setObjectName(QStringLiteral("DeliveryFolderDialog"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    dialog.setFileMode(QFileDialog::Directory);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    BimLoadFile loader;
+    const std::wstring xml = loader.LoadFolder(dialog.selectedFiles().first().toStdWString(), 1);
+    if (xml.empty())
+        return;
+    m_app->setTreeEventsEnabled(false);
+    frame->loadTreeXml(xml);
+    m_app->setTreeEventsEnabled(true);
 }

@@ -181,7 +181,9 @@ void MainFrame::buildRibbon()
                     QStringLiteral("将地质模型文件加载到当前模型中")),
          makeAction(32772, QStringLiteral("卸载"), QStringLiteral("卸载分类树中的第一个模型")),
          makeAction(32855, QStringLiteral("地表影像"),
-                    QStringLiteral("将地表影像贴到地表地形面上"))});
+                    QStringLiteral("将地表影像贴到地表地形面上")),
+         makeAction(32883, QStringLiteral("数字化成果"),
+                    QStringLiteral("加载数字化交付成果文件夹"))});
 
     QWidget* look = m_ribbon->addPanel(home, QStringLiteral("查看"));
     struct Item {
@@ -904,6 +906,9 @@ void MainFrame::runCommand(int id)
         break;
     case 32855:
         doc->terrainImageCommand();
+        break;
+    case 32883:
+        doc->deliveryFolderCommand();
         break;
     case 57603:
         doc->saveInteractive();

@@ -14,6 +14,8 @@
 #include <vyplat/Paths.h>
 #include <vyplat/Text.h>
 #include <QComboBox>
+#include <QPushButton>
+#include "ProgressDialog.h"
 #include <QDir>
 #include <set>
 #include <tuple>
@@ -139,6 +141,39 @@ TEST_F(ProgramUi, TheProgressBarComesAndGoesWithoutResizingTheView)
         EXPECT_EQ(frame->progressShown(), s.shown) << s.step;
         EXPECT_EQ(view->size(), size) << "step " << s.step << " total " << s.total;
     }
+}
+
+TEST_F(ProgramUi, TheProgressWindowIsReusedUntilClosedAndCannotBeClosedByTheUser)
+{
+    MainFrame* frame = s_app->mainFrame();
+    // Closing when none is up does nothing.
+    frame->closeProgressDialog();
+    EXPECT_EQ(frame->progressDialog(), nullptr);
+    frame->showProgressDialog(QStringLiteral("正在打开模型...请稍候。"), true);
+    QPointer<ProgressDialog> first = frame->progressDialog();
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_TRUE(first->isMarquee());
+    // Its OK button is there but hidden.
+    const QList<QPushButton*> buttons = first->findChildren<QPushButton*>();
+    ASSERT_EQ(buttons.size(), 1);
+    EXPECT_FALSE(buttons[0]->isVisible());
+    // A second call keeps the window and changes its text and bar.
+    frame->showProgressDialog(QStringLiteral("正在加载模型...请稍候。"), false);
+    EXPECT_EQ(frame->progressDialog(), first.data());
+    EXPECT_EQ(first->text(), QStringLiteral("正在加载模型...请稍候。"));
+    EXPECT_FALSE(first->isMarquee());
+    // Steps reach it; the end of a run leaves it up until it is closed.
+    frame->onProgressStatus(0, 10, QString());
+    frame->onProgressStatus(4, 10, QStringLiteral("正在读取模型内容(40%）"));
+    EXPECT_EQ(first->text(), QStringLiteral("正在读取模型内容(40%）"));
+    frame->onProgressStatus(-1, 0);
+    EXPECT_TRUE(first->isVisible());
+    frame->closeProgressDialog();
+    EXPECT_EQ(frame->progressDialog(), nullptr);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(first.isNull() || !first->isVisible());
+    frame->closeProgressDialog();
 }
 
 TEST_F(ProgramUi, SaveCloseAndReopenGiveTheSameEntities)
@@ -1515,4 +1550,25 @@ TEST_F(ProgramUi, DocumentCommandsLoadWithPlacementUnloadAndDrapeTheTerrain)
     CollectAllEntityIds(left);
     EXPECT_TRUE(left.empty()) << left.size() << " entities left";
     frame->runCommand(32772); // nothing left: nothing happens
+}
+
+TEST_F(ProgramUi, TheDeliveryFolderCommandListsItsDocumentsInTheTree)
+{
+    MainFrame* frame = s_app->mainFrame();
+    frame->runCommand(57602); // close
+    const std::string folder = scratchDir() + "/成果";
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    FILE* f = std::fopen((folder + "/报告.pdf").c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    answerFileDialog(frame, 32883, "DeliveryFolderDialog", {folder});
+    // The folder's group goes under the tree's top item.
+    ASSERT_EQ(frame->classTree()->topLevelItemCount(), 1);
+    QTreeWidgetItem* group =
+        childNamed(frame->classTree()->topLevelItem(0), QStringLiteral("成果"));
+    ASSERT_NE(group, nullptr);
+    ASSERT_EQ(group->childCount(), 1);
+    EXPECT_EQ(group->child(0)->text(0), QStringLiteral("报告.pdf"));
+    EXPECT_EQ(doc()->store().count(), 0u); // documents are no entities
+    frame->runCommand(57602);
 }

@@ -1,5 +1,7 @@
 #include "orvista/ItemTreeXml.h"
 
+#include "orvista/Utilities.h"
+
 #include <vyplat/Text.h>
 
 #include <pugixml.hpp>
@@ -72,6 +74,45 @@ std::wstring BuildSingleEntityTree(const std::wstring& guid, const std::wstring&
     item.append_attribute("Layer") = u8(layer).c_str();
     item.append_attribute("Type") = "Entity";
     item.append_attribute("ParentID") = "";
+    return serialise(doc);
+}
+
+namespace {
+
+void appendDeliveryFolderItems(const std::wstring& folder, pugi::xml_node element)
+{
+    const std::wstring groupId = NewGuidString();
+    const size_t slash = folder.rfind(L'/');
+    const std::wstring name = slash == std::wstring::npos ? folder : folder.substr(slash + 1);
+    const char* const layer = "数字化交付成果";
+    element.append_attribute("ID") = u8(groupId).c_str();
+    element.append_attribute("Type") = "Node";
+    element.append_attribute("Name") = u8(name).c_str();
+    element.append_attribute("Layer") = layer;
+    element.append_attribute("ExtAttribute") = u8(folder).c_str();
+    for (const auto& entry : ListFolder(folder)) {
+        if (entry.second) {
+            appendDeliveryFolderItems(entry.first, element.append_child("Item"));
+            continue;
+        }
+        pugi::xml_node item = element.append_child("Item");
+        item.append_attribute("ID") = u8(NewGuidString()).c_str();
+        item.append_attribute("Type") = "Document";
+        item.append_attribute("Name") = u8(GetFileName(entry.first)).c_str();
+        item.append_attribute("ParentID") = u8(groupId).c_str();
+        item.append_attribute("Layer") = layer;
+        item.append_attribute("ExAttribute") = u8(entry.first).c_str();
+    }
+}
+
+} // namespace
+
+std::wstring BuildDeliveryFolderTree(const std::wstring& folder)
+{
+    pugi::xml_document doc;
+    if (!doc.load_string(kEmptyItemTree))
+        return vyplat::utf8ToWide(kEmptyItemTree);
+    appendDeliveryFolderItems(folder, doc.child("root"));
     return serialise(doc);
 }
 

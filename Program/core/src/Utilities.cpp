@@ -27,8 +27,9 @@ bool isFolder(const std::wstring& path)
     return statPath(path, st) && S_ISDIR(st.st_mode);
 }
 
-// Entries of a folder without "." and "..".
-std::vector<std::pair<std::wstring, bool>> listFolder(const std::wstring& folder)
+} // namespace
+
+std::vector<std::pair<std::wstring, bool>> ListFolder(const std::wstring& folder)
 {
     std::vector<std::pair<std::wstring, bool>> entries;
     DIR* dir = ::opendir(vyplat::toFsPath(folder).c_str());
@@ -49,8 +50,6 @@ std::vector<std::pair<std::wstring, bool>> listFolder(const std::wstring& folder
     ::closedir(dir);
     return entries;
 }
-
-} // namespace
 
 bool CreateFolderPath(const std::wstring& folderIn)
 {
@@ -84,7 +83,7 @@ bool CreateFolderForFile(const std::wstring& file)
 bool DeleteFilesByExtension(const std::wstring& folder, const std::wstring& extension)
 {
     std::wstring wanted = ToLower(extension);
-    for (const auto& entry : listFolder(folder)) {
+    for (const auto& entry : ListFolder(folder)) {
         if (entry.second) {
             DeleteFilesByExtension(entry.first, extension);
             continue;
@@ -98,7 +97,7 @@ bool DeleteFilesByExtension(const std::wstring& folder, const std::wstring& exte
 
 bool DeleteFolderTree(const std::wstring& folder)
 {
-    for (const auto& entry : listFolder(folder)) {
+    for (const auto& entry : ListFolder(folder)) {
         if (entry.second)
             DeleteFolderTree(entry.first);
         else
@@ -109,7 +108,7 @@ bool DeleteFolderTree(const std::wstring& folder)
 
 size_t CollectFilesRecursive(std::vector<std::wstring>& files, const std::wstring& folder)
 {
-    for (const auto& entry : listFolder(folder)) {
+    for (const auto& entry : ListFolder(folder)) {
         if (entry.second)
             CollectFilesRecursive(files, entry.first);
         else

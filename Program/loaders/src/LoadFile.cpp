@@ -145,4 +145,10 @@ LoadResult BimLoadFile::LoadFile(ModelStore& store, const std::wstring& path,
     return result;
 }
 
+std::wstring BimLoadFile::LoadFolder(const std::wstring& folder, int kind) const
+{
+    // Oblique-photography tiles (kind 0) have no reader here.
+    return kind == 1 ? BuildDeliveryFolderTree(folder) : std::wstring();
+}
+
 } // namespace orvista

@@ -14,6 +14,13 @@ extern const char* const kEmptyItemTree;
 std::wstring BuildSingleEntityTree(const std::wstring& guid, const std::wstring& name,
                                    const std::wstring& layer);
 
+// The tree of a folder of delivery documents: root is the folder's group
+// (a new ID, Type "Node", its name, Layer "数字化交付成果", its path as
+// ExtAttribute); each subfolder becomes such a group inside it, and each
+// file an item of Type "Document" (a new ID, its name, the group's ID as
+// ParentID, its full path as ExAttribute), in the file system's order.
+std::wstring BuildDeliveryFolderTree(const std::wstring& folder);
+
 // One item as the classification tree shows it.
 struct TreeItem {
     std::wstring id, parentId, name, layer, type, extAttribute;

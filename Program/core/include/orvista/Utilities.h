@@ -3,6 +3,7 @@
 // document, panes and start-up. Paths use '/' as separator.
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace orvista {
@@ -16,6 +17,9 @@ bool CreateFolderForFile(const std::wstring& file);
 bool DeleteFilesByExtension(const std::wstring& folder, const std::wstring& extension);
 // Removes the folder with everything in it; true when the folder is gone.
 bool DeleteFolderTree(const std::wstring& folder);
+// The entries of a folder, full paths with true for a subfolder, in the
+// file system's order ("." and ".." left out; empty when it cannot be read).
+std::vector<std::pair<std::wstring, bool>> ListFolder(const std::wstring& folder);
 // Appends the full paths of every file below the folder; answers the total count.
 size_t CollectFilesRecursive(std::vector<std::wstring>& files, const std::wstring& folder);
 

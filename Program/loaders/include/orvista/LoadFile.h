@@ -59,6 +59,9 @@ public:
     int m_nPlacementMode = 0; // 0 keep, 1 beside +X, 2 centre on centre, 3 one point, 4 two points
 
     LoadResult LoadFile(ModelStore& store, const std::wstring& path, const LoadHooks& hooks) const;
+    // The item tree of a folder: kind 1 lists its delivery documents (no
+    // entity is added); any other kind gives "".
+    std::wstring LoadFolder(const std::wstring& folder, int kind) const;
 };
 
 // Translation that placement modes 1 and 2 apply to the new entities.
