@@ -14,7 +14,6 @@
 #include <QCursor>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 #include <QOpenGLWidget>
@@ -45,27 +44,6 @@ inline QSurfaceFormat viewSurfaceFormat(int samples = 0)
 
 // Sets the view's format as the process default; call before QApplication.
 inline void applyDefaultSurfaceFormat() { QSurfaceFormat::setDefaultFormat(viewSurfaceFormat()); }
-
-// Samples per pixel that the display grants, at most `wanted`: 0 when it
-// refuses multisampling (the view then draws without).
-inline int grantedSamples(int wanted)
-{
-    if (wanted <= 0)
-        return 0;
-    QOpenGLContext context;
-    context.setFormat(viewSurfaceFormat());
-    if (!context.create())
-        return 0;
-    QOffscreenSurface surface;
-    surface.setFormat(context.format());
-    surface.create();
-    if (!surface.isValid() || !context.makeCurrent(&surface))
-        return 0;
-    GLint maxSamples = 0;
-    context.functions()->glGetIntegerv(0x8D57 /* GL_MAX_SAMPLES */, &maxSamples);
-    context.doneCurrent();
-    return maxSamples > 0 ? std::min(wanted, static_cast<int>(maxSamples)) : 0;
-}
 
 // Key symbol of a key event: the lower-case character for printable keys,
 // else the host's key value; 0 when it has none.
@@ -159,11 +137,12 @@ inline int hostModifiersOf(Qt::KeyboardModifiers modifiers)
 
 class HostGLWidget : public QOpenGLWidget, public vyplat::HostWindow {
 public:
-    // `samples`: multisampling wanted; the widget takes what the display
-    // grants (possibly none).
+    // `samples`: multisampling wanted; the widget's frame buffer takes what
+    // the display grants (Qt bounds it by the driver's maximum, possibly
+    // none), without a context of its own made to ask first.
     explicit HostGLWidget(QWidget* parent = nullptr, int samples = 8) : QOpenGLWidget(parent)
     {
-        setFormat(viewSurfaceFormat(grantedSamples(samples)));
+        setFormat(viewSurfaceFormat(samples));
         // An opaque window: the frames' alpha (the background's colour is
         // half transparent) must not let the widgets behind the view show
         // through where Qt composes the view (grabs, stacking).
