@@ -1,5 +1,6 @@
 #include "EntityAppearance.h"
 
+#include <cwchar>
 #include <set>
 
 #include <osg/Depth>
@@ -421,7 +422,8 @@ static bool isLightEntity(QnDbEntity* entity)
 {
     VyRxClass* cls = entity->isA();
     const wchar_t* name = cls ? cls->name() : nullptr;
-    return name && std::wstring(name) == L"VySpLight";
+    // Compared in place: no text is built for every entity handed over.
+    return name && std::wcscmp(name, L"VySpLight") == 0;
 }
 
 void applyEntityState(QnGsOsgNode* node, QnDbEntity* entity, osg::Node* groupNode)

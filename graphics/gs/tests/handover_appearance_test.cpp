@@ -2,6 +2,7 @@
 // swept out by every colour change that covers them, however often a group
 // was swept before; state sets shared by entities of one appearance, which
 // a change of one entity never carries over to the others.
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include <osg/Geode>
 #include <osg/Material>
 #include <osg/ShapeDrawable>
+#include <osgDB/ReadFile>
 #include <osgDB/WriteFile>
 
 #include "LumevarClientSets.h"
@@ -18,6 +20,15 @@
 #include "VyDbOpen.h"
 #include "lumevar_test_support.h"
 #include "offscreen_view.h"
+
+// An entity of the light shapes' class name: a light shows or hides its
+// marker, never its group.
+class VySpLight : public TestMesh {
+public:
+    VYRX_DECLARE_MEMBERS(VySpLight);
+};
+
+VYRX_DEFINE_FULL_MEMBERS(VySpLight, TestMesh, 1u);
 
 namespace {
 
@@ -195,6 +206,27 @@ TEST_F(LumevarSceneTest, IdSetsFollowEveryHandedEntity)
     EXPECT_EQ(*sets.unwink, ids({0, 1, 2, 3, 4}));
 }
 
+TEST_F(LumevarSceneTest, AnInvisibleLightKeepsItsGroupShown)
+{
+    VySpLight::rxInit();
+    auto* light = new VySpLight;
+    light->setRectangle(0, 0, 0, 1, 1);
+    light->setVisibility(WqDb::kInvisible);
+    db->addWqDbEntity(light);
+    TestMesh* plain = appendRectangle(3, 0, 0, 1, 1, VyDbCmColor(10, 20, 30));
+    QnDbEntity* opened = nullptr;
+    ASSERT_EQ(vydbOpenQnDbEntity(opened, plain->objectId(), WqDb::kForWrite), Ncad::eOk);
+    plain->setVisibility(WqDb::kInvisible);
+    plain->close();
+    handOver();
+    ASSERT_NE(groupOf(light), nullptr);
+    EXPECT_NE(groupOf(light)->getNodeMask(), 0u);
+    EXPECT_EQ(groupOf(plain)->getNodeMask(), 0u);
+    // Both are hidden as far as the client knows.
+    EXPECT_EQ(lumevarClientSets().hide->count(light->objectId()), 1u);
+    EXPECT_EQ(lumevarClientSets().hide->count(plain->objectId()), 1u);
+}
+
 TEST_F(LumevarRenderTest, EntitiesOfOneAppearanceShareStateThatAChangeOfOneLeaves)
 {
     const VyDbCmColor colour(200, 60, 30);
@@ -254,4 +286,14 @@ TEST_F(LumevarRenderTest, EntitiesOfOneAppearanceShareStateThatAChangeOfOneLeave
     EXPECT_EQ(groupOf(other)->getStateSet(), groupOf(fresh)->getStateSet());
     expectSame(shownColour(groupOf(other)), VyDbCmColor(90, 90, 90));
     expectSame(shownColour(b), VyDbCmColor(0, 0, 0));
+
+    // A shared state is written with the group and read back as a plain one.
+    TempFolder folder("shared_state_export");
+    const std::filesystem::path file = folder.path() / "entity.osgb";
+    auto* node = dynamic_cast<QnGsOsgNode*>(fresh->gsNode());
+    ASSERT_NE(node, nullptr);
+    ASSERT_TRUE(node->exportNode(file.wstring().c_str()));
+    osg::ref_ptr<osg::Node> back = osgDB::readNodeFile(file.string());
+    ASSERT_NE(back, nullptr);
+    expectSame(shownColour(back.get()), VyDbCmColor(90, 90, 90));
 }
