@@ -3,9 +3,9 @@
 // optional box octrees. Every engine class works on a store its caller owns.
 // Records live in blocks owned by the store and never move while they are
 // stored; their address is their identity. The sets are flat: pointer arrays
-// put in order when they are read in order, and hash tables on exact keys
-// for lookup, so a large fill costs a few allocations, not several per
-// record.
+// put in order when they are read in order, with lookups by exact key
+// (halving an ordered array, hash tables, or for edges the triangles of an
+// end), so a large fill costs a few allocations, not several per record.
 #pragma once
 
 #include "StrandelExport.h"
@@ -531,8 +531,7 @@ public:
     // Stores the triangles of a valid mesh over `verts` at once: tris are
     // index triples over vertices without triangles, no face repeats and
     // every edge has at most one triangle on each side. An edge shared with
-    // an earlier triangle is found among that vertex's triangles, so the
-    // edge table is only written, never searched.
+    // an earlier triangle is found among that vertex's triangles.
     void addMeshTriangles(const std::vector<MeshVertex*>& verts,
                           const std::vector<std::array<int, 3>>& tris);
     // Deletes every triangle and edge; the vertices stay, with no triangles.
