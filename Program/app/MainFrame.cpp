@@ -743,6 +743,12 @@ void MainFrame::openModelPositionDialog(const orvista::Box3& current, const orvi
                     m_app->command(QStringLiteral("redrawall"));
                 });
         connect(m_modelPositionDlg, &ModelPositionDialog::zoomTo, m_view, &ModelView::zoomExtents);
+        // A closed dialog is on its way out: the next manual load makes a
+        // new one instead of showing it again.
+        connect(m_modelPositionDlg, &QDialog::finished, this, [this] {
+            m_modelPositionDlg = nullptr;
+            m_positionDbIds.clear();
+        });
     }
     m_modelPositionDlg->show();
     m_modelPositionDlg->raise();

@@ -9,7 +9,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSettings>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -83,14 +82,14 @@ ModelPositionDialog::ModelPositionDialog(const orvista::Box3& current, const orv
     connect(applyButton, &QPushButton::clicked, this, &ModelPositionDialog::apply);
     connect(exitButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_paraEdit, &QCheckBox::toggled, this, &ModelPositionDialog::setEditable);
-    // The ParaEdit switch is kept with the user's settings.
-    QSettings settings;
-    m_paraEdit->setChecked(settings.value(QStringLiteral("BimModelPosition/ParaEdit"), 0).toInt() !=
-                           0);
+    // The ParaEdit switch is kept in the configuration beside the program.
+    orvista::IniFile config;
+    config.load(m_configFile.toStdWString());
+    m_paraEdit->setChecked(config.getInt(L"BimModelPosition", L"ParaEdit", 0) != 0);
     setEditable(m_paraEdit->isChecked());
     connect(this, &QDialog::finished, this, [this] {
-        QSettings s;
-        s.setValue(QStringLiteral("BimModelPosition/ParaEdit"), m_paraEdit->isChecked() ? 1 : 0);
+        orvista::WriteIniValue(m_configFile.toStdWString(), L"BimModelPosition", L"ParaEdit",
+                               m_paraEdit->isChecked() ? L"1" : L"0");
     });
 }
 

@@ -29,6 +29,7 @@
 #include <QThread>
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFileDialog>
@@ -222,6 +223,29 @@ inline std::vector<QString> answeringBoxes(QMessageBox::StandardButton button,
     return texts;
 }
 
+// Keeps a file as it was: what a test writes to it is undone when the
+// keeper goes (a folder made for it goes too when nothing else is in it).
+struct KeepFile {
+    QString path;
+    bool had = false;
+    QByteArray bytes;
+    explicit KeepFile(const QString& p) : path(p)
+    {
+        QFile f(path);
+        had = f.open(QIODevice::ReadOnly);
+        bytes = had ? f.readAll() : QByteArray();
+    }
+    ~KeepFile()
+    {
+        QFile::remove(path);
+        QFile f(path);
+        if (had && f.open(QIODevice::WriteOnly))
+            f.write(bytes);
+        else if (!had)
+            QDir().rmdir(QFileInfo(path).absolutePath());
+    }
+};
+
 // In one process: the main window driven as a user would.
 class ProgramUi : public ::testing::Test {
 protected:
@@ -237,6 +261,8 @@ protected:
         ASSERT_TRUE(s_app->initInstance({QStringLiteral("Orvista"), QStringLiteral("--size"),
                                          QStringLiteral("1000x700"),
                                          QStringLiteral("--no-message-boxes")}));
+        // The configuration beside the program is left as it was found.
+        s_config = new KeepFile(s_app->configFile());
         waitFrames(2);
     }
     static void TearDownTestSuite()
@@ -244,6 +270,7 @@ protected:
         s_app->exitInstance(0);
         delete s_app;
         delete s_qt;
+        delete s_config;
     }
     static void waitFrames(int frames)
     {
@@ -280,6 +307,7 @@ protected:
 
     static inline QApplication* s_qt = nullptr;
     static inline OrvistaApp* s_app = nullptr;
+    static inline KeepFile* s_config = nullptr;
 };
 
 } // namespace harness

@@ -13,8 +13,11 @@
 #include "orvista/ProjectContainer.h"
 #include <vyplat/Paths.h>
 #include <vyplat/Text.h>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
+#include "ModelPositionDialog.h"
 #include "ProgressDialog.h"
 #include <QDir>
 #include <set>
@@ -1415,24 +1418,7 @@ TEST_F(ProgramUi, DocumentCommandsLoadWithPlacementUnloadAndDrapeTheTerrain)
     MainFrame* frame = s_app->mainFrame();
     // The placement chosen last is kept in the configuration beside the
     // program; the test leaves that file as it found it.
-    struct KeepFile {
-        QString path;
-        bool had = false;
-        QByteArray bytes;
-        explicit KeepFile(const QString& p) : path(p)
-        {
-            QFile f(path);
-            had = f.open(QIODevice::ReadOnly);
-            bytes = had ? f.readAll() : QByteArray();
-        }
-        ~KeepFile()
-        {
-            QFile::remove(path);
-            QFile f(path);
-            if (had && f.open(QIODevice::WriteOnly))
-                f.write(bytes);
-        }
-    } keep(s_app->configFile());
+    KeepFile keep(s_app->configFile());
     const QString config = s_app->configFile();
 
     ASSERT_TRUE(doc()->open(QString::fromStdString(sampleFile())));
@@ -1571,4 +1557,93 @@ TEST_F(ProgramUi, TheDeliveryFolderCommandListsItsDocumentsInTheTree)
     EXPECT_EQ(group->child(0)->text(0), QStringLiteral("报告.pdf"));
     EXPECT_EQ(doc()->store().count(), 0u); // documents are no entities
     frame->runCommand(57602);
+}
+
+TEST_F(ProgramUi, TheModelPositionDialogPlacesTheNewModelByItsPicks)
+{
+    MainFrame* frame = s_app->mainFrame();
+    KeepFile keep(s_app->configFile());
+    QFile::remove(s_app->configFile());
+    ASSERT_TRUE(doc()->open(QString::fromStdString(sampleFile())));
+    ASSERT_TRUE(doc()->append(QString::fromStdString(sampleFile()), 3));
+    QPointer<ModelPositionDialog> dialog = frame->modelPositionDialog();
+    ASSERT_NE(dialog, nullptr);
+    const uint64_t added = doc()->store().allIds().back();
+    const orvista::Box3 before = doc()->store().extents({added});
+    auto button = [&](const QString& text, int nth = 0) {
+        for (QAbstractButton* b : dialog->findChildren<QAbstractButton*>())
+            if (b->text() == text && nth-- == 0)
+                return b;
+        return static_cast<QAbstractButton*>(nullptr);
+    };
+    auto labelText = [&](int side) {
+        QStringList texts;
+        for (QLabel* l : dialog->findChildren<QLabel*>())
+            if (l->text().startsWith(QStringLiteral("基点坐标：")))
+                texts << l->text();
+        return texts.value(side);
+    };
+    auto edits = [&] {
+        QStringList texts;
+        for (QLineEdit* e : dialog->findChildren<QLineEdit*>())
+            texts << e->text();
+        return texts;
+    };
+    // One point a side: a second pick on the same side replaces the first.
+    dialog->onPickPoint(1, 20, 30);
+    dialog->onPickPoint(10, 20, 30);
+    EXPECT_EQ(labelText(0),
+              QStringLiteral("基点坐标：\n\n\tx：10.000\n\n\ty：20.000\n\n\tz：30.000"));
+    button(QStringLiteral("切换至..."), 1)->click();
+    EXPECT_EQ(dialog->side(), 1);
+    dialog->onPickPoint(1, 2, 3);
+    EXPECT_EQ(edits(), (QStringList{QStringLiteral("9.000"), QStringLiteral("18.000"),
+                                    QStringLiteral("27.000"), QStringLiteral("0.000"),
+                                    QStringLiteral("1.000")}));
+    // Heights are ignored unless asked for: the model moves in plan only.
+    button(QStringLiteral("应用(&A)"))->click();
+    const orvista::Box3 after = doc()->store().extents({added});
+    EXPECT_NEAR(after.min[0] - before.min[0], 9.0, 1e-9);
+    EXPECT_NEAR(after.min[1] - before.min[1], 18.0, 1e-9);
+    EXPECT_NEAR(after.min[2] - before.min[2], 0.0, 1e-9);
+    // The choice to edit the values by hand is kept in the configuration.
+    for (QCheckBox* c : dialog->findChildren<QCheckBox*>())
+        if (c->text() == QStringLiteral("手工调整定位参数"))
+            c->setChecked(true);
+    button(QStringLiteral("退出(&E)"))->click();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(frame->modelPositionDialog(), nullptr);
+    orvista::IniFile ini;
+    ASSERT_TRUE(ini.load(s_app->configFile().toStdWString()));
+    EXPECT_EQ(ini.getInt(L"BimModelPosition", L"ParaEdit", 0), 1);
+
+    // Two points a side give the turn and the scale that carry the new
+    // model's points onto the current model's; the next dialog opens with
+    // the values editable.
+    ASSERT_TRUE(doc()->append(QString::fromStdString(sampleFile()), 4));
+    dialog = frame->modelPositionDialog();
+    ASSERT_NE(dialog, nullptr);
+    for (QLineEdit* e : dialog->findChildren<QLineEdit*>())
+        EXPECT_TRUE(e->isEnabled());
+    dialog->onPickPoint(5, 5, 0);
+    dialog->onPickPoint(5, 7, 0);
+    button(QStringLiteral("切换至..."), 1)->click();
+    dialog->onPickPoint(9, 9, 9); // replaced by the third pick on this side
+    dialog->onPickPoint(1, 0, 0);
+    dialog->onPickPoint(0, 0, 0);
+    EXPECT_TRUE(labelText(1).contains(QStringLiteral("第二点坐标：\n\tx：1.000")));
+    EXPECT_EQ(edits().value(3), QStringLiteral("1.571"));
+    EXPECT_EQ(edits().value(4), QStringLiteral("2.000"));
+    const std::array<double, 16> m = dialog->placementMatrix();
+    auto place = [&](double x, double y, double z) {
+        return std::array<double, 3>{{m[0] * x + m[1] * y + m[2] * z + m[3],
+                                      m[4] * x + m[5] * y + m[6] * z + m[7],
+                                      m[8] * x + m[9] * y + m[10] * z + m[11]}};
+    };
+    const auto base = place(0, 0, 0), second = place(1, 0, 0);
+    EXPECT_NEAR(base[0], 5, 1e-3);
+    EXPECT_NEAR(base[1], 5, 1e-3);
+    EXPECT_NEAR(second[0], 5, 1e-3);
+    EXPECT_NEAR(second[1], 7, 1e-3);
+    dialog->close();
 }
