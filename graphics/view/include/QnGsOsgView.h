@@ -87,6 +87,12 @@ public:
     void setLightingMode(unsigned char value, int mode);
     void zoomAll();
     void zoomExtents(const QnGePoint& minPoint, const QnGePoint& maxPoint);
+    // Puts the kernel's flight manipulator (the second of its list) in place
+    // of the current one at the same camera pose, once (the manipulator
+    // state becomes 2), and starts the camera-path recorder, or stops it
+    // when it is recording.
+    void resetManipulator();
+    int manipulatorState() const { return manipulatorState_; }
     // 2 wireframe, 8 points, 10 filled; others are only kept.
     void setRenderMode(int mode);
     int renderMode() const { return renderMode_; }
@@ -237,6 +243,7 @@ private:
     double valuePair_[2] = {0.0, 0.0};
     DbObjectId objectIdA_, objectIdB_;
     int projectionFlag_ = 1;
+    int manipulatorState_ = 1;
     QnGeMatrix storedMatrixA_, storedMatrixB_;
     QnGeMatrix viewMatrixCache_, projectionMatrixCache_, windowMatrixCache_;
 };

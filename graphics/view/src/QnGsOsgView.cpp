@@ -237,6 +237,22 @@ void QnGsOsgView::zoomAll()
         kernel_->mainManipulator()->zoomAll();
 }
 
+void QnGsOsgView::resetManipulator()
+{
+    if (!kernel_)
+        return;
+    if (manipulatorState_ != 2 && kernel_->switchToFlightManipulator())
+        manipulatorState_ = 2;
+    if (kernel_->navigationState() != 2)
+        kernel_->switchToFlightManipulator();
+    if (CameraPathHandler* recorder = kernel_->cameraPathRecorder()) {
+        if (recorder->isRecording())
+            recorder->stopRecording();
+        else
+            recorder->startRecording();
+    }
+}
+
 void QnGsOsgView::zoomExtents(const QnGePoint& lo, const QnGePoint& hi)
 {
     if (!kernel_ || !kernel_->mainManipulator())

@@ -71,6 +71,35 @@ TEST_F(DeviceFixture, BindsTheViewToTheWindow)
     EXPECT_EQ(widget->client(), nullptr);
 }
 
+TEST_F(DeviceFixture, ResetManipulatorFliesOnceFromThePoseAndTogglesRecording)
+{
+    QnGpOsgViewKernelGs* kernel = view->kernel();
+    view->setView(QnGePoint(0, -20, 0), QnGePoint(0, 0, 0), QnGeVector(0, 0, 1), 0, 0);
+    view->update();
+    const osg::Matrixd pose = kernel->getCameraManipulator()->getMatrix();
+    EXPECT_EQ(view->manipulatorState(), 1);
+    CameraPathHandler* recorder = kernel->cameraPathRecorder();
+    ASSERT_NE(recorder, nullptr);
+    ASSERT_FALSE(recorder->isRecording());
+
+    view->resetManipulator();
+    osgGA::CameraManipulator* flight = kernel->manipulatorList()[1].get();
+    EXPECT_EQ(kernel->getCameraManipulator(), flight);
+    EXPECT_EQ(view->manipulatorState(), 2);
+    EXPECT_EQ(kernel->navigationState(), 2);
+    EXPECT_TRUE((flight->getMatrix().getTrans() - pose.getTrans()).length() < 1e-6);
+    EXPECT_TRUE(recorder->isRecording());
+
+    // Once flying it stays so; the recorder stops and starts again.
+    kernel->installMainManipulator();
+    view->resetManipulator();
+    EXPECT_EQ(kernel->getCameraManipulator(), kernel->mainManipulator());
+    EXPECT_FALSE(recorder->isRecording());
+    view->resetManipulator();
+    EXPECT_TRUE(recorder->isRecording());
+    recorder->stopRecording();
+}
+
 TEST_F(DeviceFixture, UpdateDrawsOneFrameAndKeepsTheRenderLoop)
 {
     view->startRendering();
