@@ -157,12 +157,6 @@ int DelaunayCore::inCircle(int a, int b, int c, int d) const
                                     m_p[d].x, m_p[d].y);
 }
 
-bool DelaunayCore::isFinite(int t) const
-{
-    const Tri& T = m_tris[t];
-    return T.alive && T.v[0] != G && T.v[1] != G && T.v[2] != G;
-}
-
 bool DelaunayCore::conflicts(int t, int p) const
 {
     const Tri& T = m_tris[t];

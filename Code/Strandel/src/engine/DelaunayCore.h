@@ -65,7 +65,11 @@ public:
     int pointOf(int corner) const { return m_ext.empty() ? corner : m_ext[corner]; }
     double x(int corner) const { return m_p[corner].x; }
     double y(int corner) const { return m_p[corner].y; }
-    bool isFinite(int t) const;
+    bool isFinite(int t) const
+    {
+        const Tri& T = m_tris[static_cast<size_t>(t)];
+        return T.alive && T.v[0] != kGhost && T.v[1] != kGhost && T.v[2] != kGhost;
+    }
     // Flood fill of the finite triangles over edges that are not
     // constraints: region number per triangle (-1 for ghosts and dead slots).
     int regions(std::vector<int>& regionOf) const;
