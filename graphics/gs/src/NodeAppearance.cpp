@@ -92,6 +92,8 @@ template <class Rekey, class Change> bool shareChanged(osg::Node& node, Rekey re
     if (!handOver || (state && !mark))
         return false;
     const uint64_t key = rekey(mark ? mark->key : 0);
+    if (mark && key == mark->key)
+        return true; // shows that appearance already
     osg::StateSet* shared = handOver->states.find(key);
     if (!shared || (shared != state && shared->getNumParents() >= kSharers)) {
         osg::ref_ptr<osg::StateSet> made;
