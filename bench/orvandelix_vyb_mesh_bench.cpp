@@ -2,7 +2,8 @@
 // (vertices, normals, faces and normal triples) and reads it back, against
 // OpenSceneGraph writing and reading the same arrays as .osgb. The save's
 // fsync is timed apart ("fsync_ms") and left out of the ratios:
-//   vs_osgb       (save + read) / (osgb write + read)
+//   vs_osgb       (save + read) / (osgb write + read), the goal: at most 1
+//   save_vs_osgb  save / osgb write
 //   read_vs_osgb  read / osgb read
 //   read_cpu_vs_osgb  the processor time of all threads while reading, to
 //                 the peer's (what the machine spent, whoever else runs)
@@ -212,7 +213,7 @@ VybTimes saveAndRead(VyDbDatabase* db, const std::wstring& path, benchmark::Stat
     return t;
 }
 
-double gOsgbTotal = 0.0, gOsgbRead = 0.0, gOsgbReadWork = 0.0;
+double gOsgbTotal = 0.0, gOsgbWrite = 0.0, gOsgbRead = 0.0, gOsgbReadWork = 0.0;
 
 void BM_OsgbMesh(benchmark::State& state)
 {
@@ -238,6 +239,7 @@ void BM_OsgbMesh(benchmark::State& state)
     }
     const double runs = static_cast<double>(state.iterations());
     gOsgbTotal = (write + read) / runs;
+    gOsgbWrite = write / runs;
     gOsgbRead = read / runs;
     gOsgbReadWork = readWork / runs;
     state.counters["write_ms"] = 1e3 * write / runs;
@@ -274,6 +276,7 @@ void BM_VybMesh(benchmark::State& state)
     state.counters["file_MiB"] = fileMiB(path);
     if (gOsgbTotal > 0.0) {
         state.counters["vs_osgb"] = (sum.save + sum.read) / runs / gOsgbTotal;
+        state.counters["save_vs_osgb"] = sum.save / runs / gOsgbWrite;
         state.counters["read_vs_osgb"] = sum.read / runs / gOsgbRead;
         state.counters["read_cpu_vs_osgb"] = sum.readWork / runs / gOsgbReadWork;
     }

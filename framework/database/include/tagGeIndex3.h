@@ -2,10 +2,9 @@
 // One triangle of a mesh: the indices of its three corners, in corner order.
 // Mesh entities and the mesh-building functions keep triangles as separately
 // allocated triples. A mesh holds them by the million, so they are carved
-// from shared blocks of 64 KiB: a triple freed goes back to the blocks for
-// the next one, and the blocks stay for the life of the process. (In the
-// address-sanitised build every triple is a heap allocation of its own, so
-// that the checks see each one.) Use ::new for placement forms.
+// from shared blocks of 64 KiB (QnGeSlotPool.h): a triple freed goes back to
+// the blocks for the next one, and the blocks stay for the life of the
+// process. Use ::new for placement forms.
 #include <cstddef>
 #include <cstdint>
 

@@ -91,8 +91,10 @@ QnEntityGraphInfo* VyDbEntity::GetEntityGeoInfo() const
 
 void VyDbEntity::freeGeometryArrays()
 {
-    freeElements(m_ptArrayOriginal);
-    freeElements(m_normalArray);
+    for (VyDbPointPtrArray* points : {&m_ptArrayOriginal, &m_normalArray}) {
+        QnGePoint::deleteMany(points->asArrayPtr(), static_cast<size_t>(points->length()));
+        points->setLogicalLength(0);
+    }
     for (VyDbIndexPtrArray* triples :
          {&m_faceIndexArrayOriginal, &m_faceIndexArray, &m_normalIndexArray}) {
         tagGeIndex3::deleteMany(triples->asArrayPtr(), static_cast<size_t>(triples->length()));

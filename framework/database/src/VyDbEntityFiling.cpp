@@ -316,13 +316,14 @@ bool readArraysInMemory(QnDbFiler* filer, const uint32_t (&lengths)[kArrayCount]
             const size_t n = std::min<size_t>(kBatch, lengths[a] - done);
             if (!file->awaitBytes(start + offsets[a] + (done + n) * width))
                 return; // the rest never comes: the filer fails below
+            // The elements' room is taken a batch at a time.
             if (a < 2) {
                 StagedPoints& out = *points[a];
+                QnGePoint::allocateMany(n, slots);
                 for (size_t i = 0; i < n; ++i, b += 24)
-                    out.set(done + i,
-                            new QnGePoint(leDouble(b), leDouble(b + 8), leDouble(b + 16)));
+                    out.set(done + i, ::new (slots[i]) QnGePoint(leDouble(b), leDouble(b + 8),
+                                                                 leDouble(b + 16)));
             } else {
-                // The triples' room is taken a batch at a time.
                 StagedTriples& out = *triples[a - 2];
                 tagGeIndex3::allocateMany(n, slots);
                 for (size_t i = 0; i < n; ++i, b += 12)

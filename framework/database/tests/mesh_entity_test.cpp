@@ -845,35 +845,32 @@ TEST_F(MeshStreamTest, LargeArraysComeBackValueForValueAndFileTheSameBytes)
     EXPECT_EQ(streamOf(e), bytes);
 }
 
-TEST(MeshTriangles, TriplesMadeAndFreedOnSeveralThreadsKeepTheirCorners)
+// Each thread makes elements one by one and in batches, frees every other
+// one, makes more into the freed room and frees what another thread made;
+// every live element keeps its own values throughout, and no room is handed
+// out twice.
+template <class T, class Make, class Same> void poolOnSeveralThreads(Make make, Same same)
 {
-    // Each thread makes triples one by one and in batches, frees every
-    // other one, makes more into the freed room and frees what another
-    // thread made; every live triple keeps its own corners throughout.
     constexpr int kThreads = 4;
     constexpr int kEach = 20000;
-    std::vector<std::vector<tagGeIndex3*>> made(kThreads);
-    auto corners = [](int t, int i) { return tagGeIndex3{t, i, -i}; };
-    auto same = [](const tagGeIndex3* x, const tagGeIndex3& y) {
-        return x->a == y.a && x->b == y.b && x->c == y.c;
-    };
+    std::vector<std::vector<T*>> made(kThreads);
     std::atomic<int> wrong{0};
     auto work = [&](int t) {
-        std::vector<tagGeIndex3*>& mine = made[t];
+        std::vector<T*>& mine = made[t];
         for (int i = 0; i < kEach / 2; ++i)
-            mine.push_back(new tagGeIndex3(corners(t, i)));
+            mine.push_back(new T(make(t, i)));
         std::vector<void*> room(kEach / 2);
-        tagGeIndex3::allocateMany(room.size(), room.data());
+        T::allocateMany(room.size(), room.data());
         for (size_t i = 0; i < room.size(); ++i)
-            mine.push_back(::new (room[i]) tagGeIndex3(corners(t, int(kEach / 2 + i))));
+            mine.push_back(::new (room[i]) T(make(t, int(kEach / 2 + i))));
         for (int i = 0; i < kEach; i += 2) {
             delete mine[size_t(i)];
             mine[size_t(i)] = nullptr;
         }
         for (int i = 0; i < kEach; i += 2)
-            mine[size_t(i)] = new tagGeIndex3(corners(t, i));
+            mine[size_t(i)] = new T(make(t, i));
         for (int i = 0; i < kEach; ++i)
-            if (!same(mine[size_t(i)], corners(t, i)))
+            if (!same(*mine[size_t(i)], make(t, i)))
                 ++wrong;
     };
     std::vector<std::thread> threads;
@@ -882,24 +879,47 @@ TEST(MeshTriangles, TriplesMadeAndFreedOnSeveralThreadsKeepTheirCorners)
     for (std::thread& th : threads)
         th.join();
     EXPECT_EQ(wrong.load(), 0);
-    std::vector<const tagGeIndex3*> all;
+    std::vector<const T*> all;
     for (const auto& list : made)
         all.insert(all.end(), list.begin(), list.end());
     std::sort(all.begin(), all.end());
     EXPECT_EQ(std::adjacent_find(all.begin(), all.end()), all.end()); // no room handed out twice
     // Freed on other threads than the ones that made them, one by one and
-    // at one go.
+    // at one go (a null among them passed over).
     threads.clear();
     for (int t = 0; t < kThreads; ++t)
         threads.emplace_back([&, t] {
-            std::vector<tagGeIndex3*>& theirs = made[size_t((t + 1) % kThreads)];
-            for (size_t i = 0; i < theirs.size() / 2; ++i)
+            std::vector<T*>& theirs = made[size_t((t + 1) % kThreads)];
+            const size_t half = theirs.size() / 2;
+            for (size_t i = 0; i <= half; ++i)
                 delete theirs[i];
-            tagGeIndex3::deleteMany(theirs.data() + theirs.size() / 2,
-                                    theirs.size() - theirs.size() / 2);
+            theirs[half] = nullptr;
+            T::deleteMany(theirs.data() + half, theirs.size() - half);
         });
     for (std::thread& th : threads)
         th.join();
+}
+
+TEST(MeshElements, TriplesAndPointsMadeAndFreedOnSeveralThreadsKeepTheirValues)
+{
+    {
+        SCOPED_TRACE("triples");
+        poolOnSeveralThreads<tagGeIndex3>(
+            [](int t, int i) {
+                return tagGeIndex3{t, i, -i};
+            },
+            [](const tagGeIndex3& x, const tagGeIndex3& y) {
+                return x.a == y.a && x.b == y.b && x.c == y.c;
+            });
+    }
+    {
+        SCOPED_TRACE("points");
+        poolOnSeveralThreads<QnGePoint>([](int t, int i) { return QnGePoint(t, i, -0.5 * i); },
+                                        [](const QnGePoint& x, const QnGePoint& y) {
+                                            return x.x == y.x && x.y == y.y && x.z == y.z &&
+                                                   x.w == 1.0;
+                                        });
+    }
 }
 
 TEST_F(MeshStreamTest, FieldsHeldOutOfLineKeepSignedZeros)

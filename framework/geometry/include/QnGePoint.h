@@ -144,6 +144,17 @@ public:
     QnGePoint& rotateBy(double angle, const QnGeVector& axis,
                         const QnGePoint& centre = QnGePoint());
     QnGePoint& Rotate(const QnGePoint& centre, double angle, const QnGePoint& third);
+
+    // Points made with new come from a pool of equal slots (QnGeSlotPool.h),
+    // as meshes hold them by the million; those of derived classes come from
+    // the heap. Use ::new for placement forms.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size) noexcept;
+    // Room for n points at one go (construct each with ::new); each is freed
+    // by delete as any other.
+    static void allocateMany(std::size_t n, void** slots);
+    // Deletes the n points (null ones passed over) at one go.
+    static void deleteMany(QnGePoint* const* points, std::size_t n) noexcept;
 };
 
 // Column product M x (x, y, z, w) and row product (x, y, z, h) x M with

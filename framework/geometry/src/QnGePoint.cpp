@@ -7,6 +7,7 @@
 #include "QnGeLine.h"
 #include "QnGeMatrix.h"
 #include "QnGePlane.h"
+#include "QnGeSlotPool.h"
 #include "QnGeQuaternion.h"
 
 namespace {
@@ -220,4 +221,31 @@ QnGePoint& QnGePoint::rotateBy(double angle, const QnGeVector& axis, const QnGeP
 QnGePoint& QnGePoint::Rotate(const QnGePoint& centre, double angle, const QnGePoint&)
 {
     return rotateBy(angle, QnGeVector::kZAxis, centre);
+}
+
+// ---- pooled storage ----------------------------------------------------------------
+
+namespace {
+
+// Never destroyed: points may still be freed while the process ends.
+QnGeSlotPool& pointPool()
+{
+    static QnGeSlotPool* const pool = new QnGeSlotPool(sizeof(QnGePoint));
+    return *pool;
+}
+
+} // namespace
+
+void* QnGePoint::operator new(std::size_t size) { return pointPool().takeSized(size); }
+
+void QnGePoint::operator delete(void* p, std::size_t size) noexcept
+{
+    pointPool().giveSized(p, size);
+}
+
+void QnGePoint::allocateMany(std::size_t n, void** slots) { pointPool().takeMany(n, slots); }
+
+void QnGePoint::deleteMany(QnGePoint* const* points, std::size_t n) noexcept
+{
+    pointPool().giveMany(n, [points](std::size_t i) { return static_cast<void*>(points[i]); });
 }

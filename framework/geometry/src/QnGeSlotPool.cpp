@@ -1,0 +1,96 @@
+// Pools of equal slots for mesh elements.
+#include "QnGeSlotPool.h"
+
+#include <new>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define QNGE_SLOTS_FROM_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QNGE_SLOTS_FROM_HEAP 1
+#endif
+#endif
+
+namespace {
+
+constexpr std::size_t kBlockBytes = std::size_t(64) << 10;
+
+} // namespace
+
+QnGeSlotPool::QnGeSlotPool(std::size_t slotBytes)
+    : m_objectBytes(slotBytes),
+      m_slotBytes((slotBytes + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) *
+                  alignof(std::max_align_t))
+{
+}
+
+void* QnGeSlotPool::take()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return takeLocked();
+}
+
+void QnGeSlotPool::takeMany(std::size_t n, void** slots)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::size_t i = 0;
+    try {
+        for (; i < n; ++i)
+            slots[i] = takeLocked();
+    } catch (...) {
+        while (i > 0)
+            giveLocked(slots[--i]);
+        throw;
+    }
+}
+
+void QnGeSlotPool::give(void* slot) noexcept
+{
+    if (!slot)
+        return;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    giveLocked(slot);
+}
+
+void* QnGeSlotPool::takeSized(std::size_t size)
+{
+    return size == m_objectBytes ? take() : ::operator new(size);
+}
+
+void QnGeSlotPool::giveSized(void* p, std::size_t size) noexcept
+{
+    if (size == m_objectBytes)
+        give(p);
+    else
+        ::operator delete(p);
+}
+
+void* QnGeSlotPool::takeLocked()
+{
+#ifdef QNGE_SLOTS_FROM_HEAP
+    return ::operator new(m_slotBytes);
+#else
+    if (FreeSlot* s = m_free) {
+        m_free = s->next;
+        return s;
+    }
+    if (m_next == m_end) {
+        m_next = static_cast<unsigned char*>(::operator new(kBlockBytes));
+        m_end = m_next + kBlockBytes / m_slotBytes * m_slotBytes;
+    }
+    void* p = m_next;
+    m_next += m_slotBytes;
+    return p;
+#endif
+}
+
+void QnGeSlotPool::giveLocked(void* slot) noexcept
+{
+#ifdef QNGE_SLOTS_FROM_HEAP
+    ::operator delete(slot);
+#else
+    auto* s = static_cast<FreeSlot*>(slot);
+    s->next = m_free;
+    m_free = s;
+#endif
+}
