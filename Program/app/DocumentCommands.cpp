@@ -111,9 +111,9 @@ bool Document::appendGeology(const QString& path, int placementMode)
         const Box3 added = boundedBox(ids);
         if (placementMode == 1 || placementMode == 2) {
             const std::array<double, 3> t = PlacementTranslation(placementMode, current, added);
-            QnGeMatrix move;
-            move.setToTranslation(QnGeVector(t[0], t[1], t[2]));
-            TransformEntities(ids, move);
+            TransformEntities(ids, MakeTransformMatrix(QnGeVector(t[0], t[1], t[2]), 0.0,
+                                                       QnGeVector::kZAxis, QnGePoint::kOrigin, 1.0,
+                                                       QnGePoint::kOrigin));
         } else {
             frame->openModelPositionDialog(current, added, {}, placementMode == 3, ids);
         }

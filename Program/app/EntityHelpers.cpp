@@ -293,6 +293,17 @@ CString GetEntityExtPropertyValue(const DbObjectId& id, const CString& name)
     return found;
 }
 
+QnGeMatrix MakeTransformMatrix(const QnGeVector& translation, double angle, const QnGeVector& axis,
+                               const QnGePoint& rotationCentre, double scale,
+                               const QnGePoint& scalingCentre)
+{
+    QnGeMatrix r, s, t;
+    r.setToRotation(angle, axis, rotationCentre);
+    s.setToScaling(scale, scalingCentre);
+    t.setToTranslation(translation);
+    return r * s * t;
+}
+
 void TransformEntities(const std::vector<DbObjectId>& ids, const QnGeMatrix& matrix)
 {
     for (const DbObjectId& id : ids) {

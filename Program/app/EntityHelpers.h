@@ -63,6 +63,15 @@ class QnDbEntity;
 class QnGeMatrix;
 class VyDbDatabase;
 
+class QnGePoint;
+class QnGeVector;
+
+// R x S x T in the framework's product: a point is turned by the angle
+// about the axis through the rotation centre, then scaled about the scaling
+// centre, then moved by the translation.
+QnGeMatrix MakeTransformMatrix(const QnGeVector& translation, double angle, const QnGeVector& axis,
+                               const QnGePoint& rotationCentre, double scale,
+                               const QnGePoint& scalingCentre);
 // Each listed entity transformed by the matrix.
 void TransformEntities(const std::vector<DbObjectId>& ids, const QnGeMatrix& matrix);
 // Every entity on the named layer erased; nothing when there is no such layer.

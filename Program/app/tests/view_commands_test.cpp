@@ -648,6 +648,17 @@ TEST_F(ViewCommands, EntityHelpersOverTheWorkingDatabase)
     EXPECT_EQ(GetEntityCode(dbA), CString(L"QX-1"));
     EXPECT_EQ(GetEntityName(DbObjectId()), CString());
 
+    // Placement matrices: the point is turned about the axis through the
+    // rotation centre, scaled about the scaling centre, then moved (by hand:
+    // a quarter turn about the vertical through (1,0,0) takes (0,0,0) to
+    // (1,-1,0), twice that is (2,-2,0), moved by (1,2,3) it is (3,0,3)).
+    QnGePoint moved(0, 0, 0);
+    moved.transformBy(MakeTransformMatrix(QnGeVector(1, 2, 3), M_PI / 2, QnGeVector::kZAxis,
+                                          QnGePoint(1, 0, 0), 2.0, QnGePoint::kOrigin));
+    EXPECT_NEAR(moved.x, 3, 1e-12);
+    EXPECT_NEAR(moved.y, 0, 1e-12);
+    EXPECT_NEAR(moved.z, 3, 1e-12);
+
     // Extended data under one application: two appends a then b keep both
     // and read b; another application and an object without it stay apart.
     const CString link(L"DocumentLink");
