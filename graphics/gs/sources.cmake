@@ -7,6 +7,7 @@ list(APPEND LUMEVAR_GS_SOURCES
   ${LUMEVAR_GS_DIR}/src/InfoVisitor.cpp
   ${LUMEVAR_GS_DIR}/src/LumevarClientSets.cpp
   ${LUMEVAR_GS_DIR}/src/LumevarModule.cpp
+  ${LUMEVAR_GS_DIR}/src/MeshEdgeRecord.cpp
   ${LUMEVAR_GS_DIR}/src/ModelImport.cpp
   ${LUMEVAR_GS_DIR}/src/NodeAppearance.cpp
   ${LUMEVAR_GS_DIR}/src/QnGsOsgModel.cpp

@@ -317,11 +317,19 @@ TEST_F(OpenTest, OpenStatuses)
             EXPECT_EQ(entity->openMode(), c.mode);
         }
     }
-    EXPECT_EQ(locked->openMode(), WqDb::kForRead); // opened for the lock test
 
-    locked->setIsLocked(false);
+    // The lock test leaves the layer as its holder opened it, locked or not:
+    // a layer held for write stays pending for its close.
     QnDbEntity* entity = nullptr;
-    EXPECT_EQ(vydbOpenQnDbEntity(entity, onLocked->objectId(), WqDb::kForWrite), Ncad::eOk);
+    for (bool isLocked : {true, false}) {
+        locked->setIsLocked(isLocked);
+        for (WqDb::OpenMode held : {WqDb::kForRead, WqDb::kForWrite}) {
+            locked->setOpenMode(held);
+            EXPECT_EQ(vydbOpenQnDbEntity(entity, onLocked->objectId(), WqDb::kForWrite),
+                      isLocked ? Ncad::eOnLockedLayer : Ncad::eOk);
+            EXPECT_EQ(locked->openMode(), held) << isLocked;
+        }
+    }
 
     QnDbObject* object = nullptr;
     EXPECT_EQ(vydbOpenQnDbObject(object, layerZero()->objectId(), WqDb::kForWrite), Ncad::eOk);

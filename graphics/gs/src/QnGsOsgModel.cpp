@@ -203,6 +203,11 @@ bool QnGsOsgModel::add(QnGiDrawable* drawable)
         erase(drawable);
     QnGsOsgNode* node = makeNode(drawable);
     drawable->setGsNode(node);
+    // A drawable outside any database keeps no node: nothing is drawn.
+    if (drawable->gsNode() != node) {
+        delete node;
+        return false;
+    }
     if (!m_currentGroup)
         m_currentGroup = new osg::Group;
     if (!m_currentGeode)

@@ -163,6 +163,13 @@ TEST_F(LumevarSceneTest, NodesAreGivenOnceAndFilingTwiceDoesNothing)
     auto* loose = new TestMesh;
     EXPECT_FALSE(model->createGsNode(loose));
     EXPECT_EQ(loose->gsNode(), nullptr);
+    // Nor is it drawn: nothing reaches the scene (and the sanitizer tree
+    // sees no node left behind).
+    loose->setRectangle(0, 0, 0, 1, 1);
+    const unsigned before = model->sceneOriginNode()->getNumChildren();
+    EXPECT_FALSE(model->add(loose));
+    EXPECT_EQ(loose->gsNode(), nullptr);
+    EXPECT_EQ(model->sceneOriginNode()->getNumChildren(), before);
     delete loose;
     EXPECT_FALSE(model->createGsNode(nullptr));
     auto* kept = new TestMesh;
@@ -227,14 +234,20 @@ TEST_F(LumevarSceneTest, ColourAndTransparencyByLayer)
     ASSERT_EQ(vydbOpenQnDbObject(object, layerId, WqDb::kForWrite), Ncad::eOk);
     VyDbLayerTableRecord* layer = VyDbLayerTableRecord::cast(object);
     ASSERT_NE(layer, nullptr);
-    // The colour first: it opens the layer's entities for write, and each
-    // of those opens the layer for read, after which closing it here would
-    // no longer hand it over.
+    // The colour opens the layer's entities for write, which must leave the
+    // layer open for write so that closing it hands it over.
     layer->setColor(VyDbCmColor(40, 50, 60));
-    ASSERT_EQ(vydbOpenQnDbObject(object, layerId, WqDb::kForWrite), Ncad::eOk);
     layer->setTrans(30);
     object->close();
     handOver();
+    {
+        osg::Node* layerGroup = groupOf(probe)->getParent(0);
+        ASSERT_EQ(layerGroup->getName(), "layerSecondGroup");
+        VyDbCmColor shown(0, 0, 0);
+        ASSERT_TRUE(getNodeColor(layerGroup, shown));
+        EXPECT_EQ(shown.red(), 40);
+        EXPECT_NEAR(constantAlpha(layerGroup), 0.7, 1e-6);
+    }
 
     struct Case {
         const char* what;

@@ -1,8 +1,12 @@
 // The module-wide services: interaction status table, geometry pool, mesh
-// data, node appearance functions and the utilities' matrix decomposition.
+// data, node appearance functions, the utilities' matrix decomposition and
+// the mesh edge record.
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include <osg/BlendColor>
 #include <osg/Depth>
@@ -13,6 +17,7 @@
 #include "CHandleStatusControl.h"
 #include "ImGuiHandler.h"
 #include "LumevarModule.h"
+#include "MeshEdgeRecord.h"
 #include "NodeAppearance.h"
 #include "QnGeMatrix.h"
 #include "QnGePoint.h"
@@ -455,4 +460,98 @@ TEST(ClassFactory, MakesAndTakesBackTheDocumentObjects)
     osgFactory->deleteMeshData(nullptr);
     DeleteClassFactory(factory);
     DeleteClassFactory(nullptr);
+}
+
+TEST(MeshEdgeRecord, KeysAndDirectionByHand)
+{
+    // Keys are written in the C locale even where the process uses commas.
+    const std::string saved = std::setlocale(LC_ALL, nullptr);
+    std::setlocale(LC_ALL, "de_DE.UTF-8");
+    struct Case {
+        const char* what;
+        QnGePoint start, end;
+        std::vector<QnGePoint> between;
+        const char* startKey;
+        const char* endKey;
+        QnGeVector direction;
+    };
+    const Case cases[] = {
+        {"no points between",
+         {1, 2, 3},
+         {4, 6, 3},
+         {},
+         "1.0002.0003.000",
+         "4.0006.0003.000",
+         {3, 4, 0}},
+        {"negative, from the last point between",
+         {-1.5, -2.25, -0.125},
+         {0, 0, 0},
+         {{-9, -9, -9}, {-1, -1, -1}},
+         "-1.500-2.250-0.125",
+         "0.0000.0000.000",
+         {1, 1, 1}},
+        {"survey coordinates",
+         {500000.1234, 3500000.5678, 12.3456},
+         {500010, 3500005, 12},
+         {{500009, 3500004.5, 12}},
+         "500000.1233500000.56812.346",
+         "500010.0003500005.00012.000",
+         {1, 0.5, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QnGePoint start = c.start, end = c.end;
+        MeshEdgeRecord edge;
+        edge.start = &start;
+        edge.end = &end;
+        for (const QnGePoint& p : c.between)
+            edge.points.append(p);
+        edge.updateKeys();
+        edge.updateDirection();
+        EXPECT_EQ(edge.startKey, c.startKey);
+        EXPECT_EQ(edge.endKey, c.endKey);
+        EXPECT_DOUBLE_EQ(edge.direction.x, c.direction.x);
+        EXPECT_DOUBLE_EQ(edge.direction.y, c.direction.y);
+        EXPECT_DOUBLE_EQ(edge.direction.z, c.direction.z);
+    }
+    std::setlocale(LC_ALL, saved.c_str());
+}
+
+TEST(MeshEdgeRecord, NewAndResetRecordsAreEmpty)
+{
+    const auto expectEmpty = [](const MeshEdgeRecord& e) {
+        EXPECT_TRUE(e.startKey.empty());
+        EXPECT_TRUE(e.endKey.empty());
+        EXPECT_EQ(e.start, nullptr);
+        EXPECT_EQ(e.end, nullptr);
+        EXPECT_TRUE(e.points.isEmpty());
+        EXPECT_EQ(e.direction.length(), 0.0);
+        EXPECT_EQ(e.mark, 0);
+    };
+    expectEmpty(MeshEdgeRecord());
+
+    QnGePoint a(1, 2, 3), b(2, 2, 3);
+    MeshEdgeRecord edge;
+    edge.start = &a;
+    edge.end = &b;
+    edge.points.append(QnGePoint(1.5, 2, 3));
+    edge.mark = 4;
+    edge.updateKeys();
+    edge.updateDirection();
+    // A copy holds the same end points and its own points between.
+    const MeshEdgeRecord copy = edge;
+    edge.reset();
+    expectEmpty(edge);
+    EXPECT_EQ(copy.end, &b);
+    ASSERT_EQ(copy.points.length(), 1);
+    EXPECT_EQ(copy.points[0].x, 1.5);
+    EXPECT_EQ(copy.endKey, "2.0002.0003.000");
+
+    // Without an end point there is no direction and no end key.
+    edge.start = &a;
+    edge.updateKeys();
+    edge.updateDirection();
+    EXPECT_EQ(edge.startKey, "1.0002.0003.000");
+    EXPECT_TRUE(edge.endKey.empty());
+    EXPECT_EQ(edge.direction.length(), 0.0);
 }

@@ -10,7 +10,6 @@
 
 namespace {
 
-// Opening the layer of an entity re-enters the same (recursive) section.
 Ncad::ErrorStatus openObjectLocked(QnDbObject*& object, const DbObjectId& id, WqDb::OpenMode mode,
                                    bool openErased)
 {
@@ -68,16 +67,16 @@ Ncad::ErrorStatus vydbOpenQnDbEntity(QnDbEntity*& entity, DbObjectId id, WqDb::O
     entity->setOpenMode(mode);
     if (entity->isErased() != 0 && !openErased)
         return Ncad::eWasErased;
+    // The layer's lock is read without opening the layer: a caller may hold
+    // it open for write (a layer colour change opens its entities), and
+    // opening it for read here would keep its change from being handed over.
+    // An erased layer or one that names no layer record locks nothing.
     const DbObjectId layerId = entity->layerId();
     if (!layerId.isNull()) {
-        QnDbObject* layerObject = nullptr;
-        if (openObjectLocked(layerObject, layerId, WqDb::kForRead, false) == Ncad::eOk) {
-            VyDbLayerTableRecord* layer = VyDbLayerTableRecord::cast(layerObject);
-            const bool locked = layer && layer->isLocked();
-            layerObject->close();
-            if (locked)
-                return Ncad::eOnLockedLayer;
-        }
+        const VyDbLayerTableRecord* layer =
+            VyDbLayerTableRecord::cast(QnDbObject::cast(layerId.objectPtr()));
+        if (layer && layer->isErased() == 0 && layer->isLocked())
+            return Ncad::eOnLockedLayer;
     }
     return Ncad::eOk;
 }
