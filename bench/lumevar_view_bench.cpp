@@ -190,6 +190,20 @@ struct FrameTimes {
     }
 };
 
+// The scene file and its camera path, removed when the benchmark leaves
+// (also after an error) unless LUMEVAR_BENCH_KEEP_SCENE is set.
+struct SceneFiles {
+    std::string scene, path;
+    explicit SceneFiles(const std::string& file) : scene(file), path(file + ".path") {}
+    ~SceneFiles()
+    {
+        if (std::getenv("LUMEVAR_BENCH_KEEP_SCENE"))
+            return;
+        std::remove(scene.c_str());
+        std::remove(path.c_str());
+    }
+};
+
 // osgviewer drawing `frames` frames of the file, the camera held by the
 // path file at the pose and vertical field of view of the view.
 RunTime runOsgviewer(const std::string& file, const std::string& pathFile, int frames)
@@ -265,8 +279,9 @@ void BM_ViewFrame(benchmark::State& state)
     osg::ref_ptr<osg::Group> scene = buildScene(triangles);
     // One file per process: runs side by side (the test run's smoke run)
     // must not remove each other's scene.
-    const std::string file = "/tmp/lumevar_view_bench_" + std::to_string(::getpid()) + "_" +
-                             std::to_string(triangles) + ".osgb";
+    const SceneFiles files("/tmp/lumevar_view_bench_" + std::to_string(::getpid()) + "_" +
+                           std::to_string(triangles) + ".osgb");
+    const std::string& file = files.scene;
     if (!osgDB::writeNodeFile(*scene, file)) {
         state.SkipWithError("cannot write the scene file");
         return;
@@ -286,7 +301,7 @@ void BM_ViewFrame(benchmark::State& state)
     peerHome->home(0.0);
     kernel->mainManipulator()->setByMatrix(peerHome->getMatrix());
     // The same pose for osgviewer, as a camera path that stands still.
-    const std::string pathFile = file + ".path";
+    const std::string& pathFile = files.path;
     {
         const osg::Matrixd pose = peerHome->getMatrix();
         osg::ref_ptr<osg::AnimationPath> still = new osg::AnimationPath;
@@ -353,10 +368,6 @@ void BM_ViewFrame(benchmark::State& state)
                    std::to_string(plan.runs) + " runs of " + std::to_string(plan.frames) +
                    " frames after " + std::to_string(plan.warmUp));
     kernel->release();
-    if (!std::getenv("LUMEVAR_BENCH_KEEP_SCENE")) {
-        std::remove(file.c_str());
-        std::remove(pathFile.c_str());
-    }
 }
 
 } // namespace
