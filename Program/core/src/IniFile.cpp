@@ -127,24 +127,30 @@ bool WriteIniValue(const std::wstring& path, const std::wstring& section, const 
     std::string bytes;
     readBytes(path, bytes); // a missing file starts empty
     const bool utf8 = hasUtf8Mark(bytes);
-    const std::wstring text =
-        utf8 ? vyplat::utf8ToWide(bytes.substr(3)) : vyplat::ansiToWide(bytes);
-    const std::wstring eol =
-        text.find(L"\r\n") != std::wstring::npos || text.empty() ? L"\r\n" : L"\n";
-    // Lines with their ends, so that untouched ones are written back as read.
-    std::vector<std::wstring> lines;
-    for (size_t pos = 0; pos < text.size();) {
-        size_t end = text.find(L'\n', pos);
-        end = end == std::wstring::npos ? text.size() : end + 1;
-        lines.push_back(text.substr(pos, end - pos));
+    const std::string mark = utf8 ? bytes.substr(0, 3) : std::string();
+    const std::string body = utf8 ? bytes.substr(3) : bytes;
+    auto decode = [utf8](const std::string& b) {
+        return utf8 ? vyplat::utf8ToWide(b) : vyplat::ansiToWide(b);
+    };
+    auto encode = [utf8](const std::wstring& w) {
+        return utf8 ? vyplat::wideToUtf8(w) : vyplat::wideToAnsi(w);
+    };
+    const std::string eol = body.find("\r\n") != std::string::npos || body.empty() ? "\r\n" : "\n";
+    // Lines as read, ends included: untouched ones are written back byte for
+    // byte (a line feed is never part of a double-byte character).
+    std::vector<std::string> lines;
+    for (size_t pos = 0; pos < body.size();) {
+        size_t end = body.find('\n', pos);
+        end = end == std::string::npos ? body.size() : end + 1;
+        lines.push_back(body.substr(pos, end - pos));
         pos = end;
     }
     const std::wstring wantedSection = ToLower(section), wantedKey = ToLower(key);
-    const std::wstring entry = key + L"=" + value + eol;
+    const std::string entry = encode(key + L"=" + value) + eol;
     bool inSection = false, done = false;
-    size_t sectionEnd = std::wstring::npos; // after the section's last non-empty line
+    size_t sectionEnd = std::string::npos; // after the section's last non-empty line
     for (size_t i = 0; i < lines.size() && !done; ++i) {
-        const std::wstring line = TrimString(lines[i]);
+        const std::wstring line = TrimString(decode(lines[i]));
         if (!line.empty() && line[0] == L'[') {
             const size_t close = line.find(L']');
             const bool match = close != std::wstring::npos &&
@@ -166,24 +172,23 @@ bool WriteIniValue(const std::wstring& path, const std::wstring& section, const 
             done = true;
         }
     }
-    if (!done && sectionEnd != std::wstring::npos) {
+    if (!done && sectionEnd != std::string::npos) {
         // The line before may lack its end (the file's last line).
-        std::wstring& last = lines[sectionEnd - 1];
-        if (last.empty() || last.back() != L'\n')
+        std::string& last = lines[sectionEnd - 1];
+        if (last.empty() || last.back() != '\n')
             last += eol;
         lines.insert(lines.begin() + std::ptrdiff_t(sectionEnd), entry);
     } else if (!done) {
-        if (!lines.empty() && lines.back().back() != L'\n')
+        if (!lines.empty() && lines.back().back() != '\n')
             lines.back() += eol;
-        lines.push_back(L"[" + section + L"]" + eol);
+        lines.push_back(encode(L"[" + section + L"]") + eol);
         lines.push_back(entry);
     }
-    std::wstring out;
-    for (const std::wstring& line : lines)
+    std::string out = mark;
+    for (const std::string& line : lines)
         out += line;
     CreateFolderForFile(path);
-    return vyplat::writeFileAtomically(path, utf8 ? "\xEF\xBB\xBF" + vyplat::wideToUtf8(out)
-                                                  : vyplat::wideToAnsi(out));
+    return vyplat::writeFileAtomically(path, out);
 }
 
 } // namespace orvista

@@ -80,6 +80,26 @@ TEST(WriteIniValue, ReplacesAddsAndKeepsTheRestOfTheFile)
     ASSERT_TRUE(ini.load(path));
     EXPECT_EQ(ini.getInt(L"LOCATION", L"index", 0), 1040);
     EXPECT_EQ(ini.getString(L"名称", L"标题", L""), L"岫衡");
+    // Lines it does not touch keep their bytes, even ones that are no GBK.
+    const std::string odd = "[x]\nk=\xE5\xB2\xAB\xFF\n";
+    f = std::fopen(file.c_str(), "wb");
+    std::fwrite(odd.data(), 1, odd.size(), f);
+    std::fclose(f);
+    ASSERT_TRUE(WriteIniValue(path, L"LOCATION", L"index", L"1041"));
+    f = std::fopen(file.c_str(), "rb");
+    bytes.assign(buffer, std::fread(buffer, 1, sizeof buffer, f));
+    std::fclose(f);
+    EXPECT_EQ(bytes, odd + "[LOCATION]\nindex=1041\n");
+    // A file in UTF-8 with its mark stays so.
+    const std::string marked = "\xEF\xBB\xBF[a]\nk=\xE5\xB2\xAB\n";
+    f = std::fopen(file.c_str(), "wb");
+    std::fwrite(marked.data(), 1, marked.size(), f);
+    std::fclose(f);
+    ASSERT_TRUE(WriteIniValue(path, L"a", L"名", L"岫"));
+    f = std::fopen(file.c_str(), "rb");
+    bytes.assign(buffer, std::fread(buffer, 1, sizeof buffer, f));
+    std::fclose(f);
+    EXPECT_EQ(bytes, marked + vyplat::wideToUtf8(L"名=岫\n"));
     // A file that cannot be written is reported.
     EXPECT_FALSE(WriteIniValue(L"/proc/orv-no/Config.ini", L"a", L"b", L"c"));
     DeleteFolderTree(vyplat::ansiToWide(pattern));
