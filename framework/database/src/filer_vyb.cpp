@@ -863,14 +863,24 @@ bool QnDbVybFiler::readArriving(QnDbObject* object, size_t m, uint8_t* plain, si
         return false;
     }
     file->setArrival(&arrival);
+    // The inflating thread writes into the file until it ends, whatever the
+    // object does.
+    auto settle = [&] {
+        inflater.join();
+        file->setArrival(nullptr);
+        file->empty(kKeptRecordBytes);
+    };
     m_mem->resetFilerStatus();
     m_mem->seek(0, 0);
-    es = object->fileInFields(m_mem);
+    try {
+        es = object->fileInFields(m_mem);
+    } catch (...) {
+        settle();
+        throw;
+    }
     if (es == Ncad::eOk)
         es = m_mem->filerStatus();
-    inflater.join();
-    file->setArrival(nullptr);
-    file->empty(kKeptRecordBytes);
+    settle();
     if (!inflated)
         es = fail(Ncad::eBadCompressedData);
     return true;
