@@ -1053,3 +1053,28 @@ TEST_F(ViewCommands, TheViewsToolBarAndEditMenuRunTheViewCommands)
     EXPECT_EQ(tools->menu()->actions().size(), texts.size());
     tools->menu()->close();
 }
+
+TEST_F(ViewCommands, ZoomToTheSelectionWithNothingSelectedLeavesTheCamera)
+{
+    ModelView* view = frame()->view();
+    frame()->setSelection({});
+    osg::Vec3d eye, centre, up;
+    ASSERT_TRUE(view->cameraPose(eye, centre, up));
+    frame()->runCommand(32792);
+    grabView();
+    osg::Vec3d eye2, centre2, up2;
+    ASSERT_TRUE(view->cameraPose(eye2, centre2, up2));
+    EXPECT_EQ(eye2, eye);
+    EXPECT_EQ(centre2, centre);
+    // Both copies are still where they were drawn.
+    EXPECT_EQ(view->pickEntities(middle(loA, hiA)), std::vector<DbObjectId>{dbA});
+    EXPECT_EQ(view->pickEntities(middle(loB, hiB)), std::vector<DbObjectId>{dbB});
+    // With a selection it frames it: the first copy fills the middle and
+    // the second leaves the view.
+    frame()->setSelection({dbA});
+    frame()->runCommand(32792);
+    grabView();
+    EXPECT_EQ(view->pickEntities(QPointF(view->width() / 2.0, view->height() / 2.0)),
+              std::vector<DbObjectId>{dbA});
+    EXPECT_NE(view->pickEntities(middle(loB, hiB)), std::vector<DbObjectId>{dbB});
+}
