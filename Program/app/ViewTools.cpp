@@ -46,6 +46,9 @@ ViewTools::ViewTools(MainFrame* frame, QWidget* view)
     m_toolBar->setMovable(false);
     m_toolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
     m_toolBar->setContentsMargins(1, 1, 1, 1);
+    // Drawn on the window's colour, so its labels stay legible over any
+    // background of the 3D view.
+    m_toolBar->setAutoFillBackground(true);
     for (const Tool& t : kTools) {
         if (!t.id) {
             m_toolBar->addSeparator();
