@@ -32,6 +32,8 @@
 #include <vyplat/Paths.h>
 #include <vyplat/Text.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -105,12 +107,29 @@ LoadResult Document::runLoader(ModelStore& target, const QString& path, int mode
     BimLoadFile loader;
     loader.m_nPlacementMode = mode;
     const std::wstring file = ws(path);
+    std::mutex doneLock;
+    std::condition_variable doneSignal;
+    bool done = false;
     std::thread worker([&] {
         result = loader.LoadFile(target, file, hooks);
+        {
+            std::lock_guard<std::mutex> g(doneLock);
+            done = true;
+        }
+        doneSignal.notify_one();
         QMetaObject::invokeMethod(
             &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
     });
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    // A small file is read before the window could show anything worth a
+    // frame: the window is painted once, with the model. Longer loads keep
+    // the window alive while they run.
+    bool quick;
+    {
+        std::unique_lock<std::mutex> g(doneLock);
+        quick = doneSignal.wait_for(g, std::chrono::milliseconds(200), [&] { return done; });
+    }
+    if (!quick)
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
     worker.join();
     startupTrace::mark("file read");
     QCoreApplication::sendPostedEvents(frame); // the last progress messages

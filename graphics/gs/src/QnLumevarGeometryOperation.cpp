@@ -200,7 +200,7 @@ bool QnLumevarGeometry::splitOperationGeometry(int32_t trianglesPerRange)
         m_operationRecords.push_back(record);
     }
     const long count = long(rangeCount);
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (count > 1)
     for (long i = 0; i < count; ++i)
         fillRange(ranges[size_t(i)], corners, *keepVertices, normals.get(), stages, unitPairs);
     return true;
