@@ -1,10 +1,15 @@
 #include "orvista/ItemTreeXml.h"
 
+#include "PackageTreeItem.h"
+#include "orvista/EntityGuidIndex.h"
 #include "orvista/Utilities.h"
 
+#include <vyplat/Paths.h>
 #include <vyplat/Text.h>
 
 #include <pugixml.hpp>
+#include <rapidjson/error/en.h>
+#include <cstdio>
 #include <sstream>
 
 namespace orvista {
@@ -75,6 +80,174 @@ std::wstring BuildSingleEntityTree(const std::wstring& guid, const std::wstring&
     item.append_attribute("Type") = "Entity";
     item.append_attribute("ParentID") = "";
     return serialise(doc);
+}
+
+std::wstring BuildTileModelTree(const std::wstring& firstId, const std::vector<std::wstring>& ids,
+                                const std::wstring& name, const std::vector<std::wstring>& names)
+{
+    pugi::xml_document doc;
+    if (names.size() < ids.size() || !doc.load_string(kEmptyItemTree))
+        return vyplat::utf8ToWide(kEmptyItemTree);
+    const std::string groupId = u8(NewGuidString());
+    pugi::xml_node root = doc.child("root");
+    root.append_attribute("ID") = groupId.c_str();
+    root.append_attribute("Type") = "Node";
+    root.append_attribute("Name") = u8(name).c_str();
+    root.append_attribute("IsHide") = "0";
+    auto entity = [&](const std::wstring& id, const std::wstring& itemName) {
+        pugi::xml_node item = root.append_child("Item");
+        item.append_attribute("ID") = u8(id).c_str();
+        item.append_attribute("ParentID") = groupId.c_str();
+        item.append_attribute("Type") = "Entity";
+        item.append_attribute("Name") = u8(itemName).c_str();
+        item.append_attribute("IsHide") = "0";
+    };
+    entity(firstId, name);
+    for (size_t i = 0; i < ids.size(); ++i)
+        entity(ids[i], names[i]);
+    return serialise(doc);
+}
+
+namespace {
+
+// Deep enough for any classification; deeper input is refused before the
+// recursion could exhaust the stack.
+constexpr int kMaxTreeDepth = 256;
+
+bool textMember(const rapidjson::Value& node, const char* key, std::wstring& out,
+                std::wstring& error)
+{
+    out.clear();
+    auto it = node.FindMember(key);
+    if (it == node.MemberEnd())
+        return true;
+    if (!it->value.IsString()) {
+        error = L"树节点的 \"" + vyplat::utf8ToWide(key) + L"\" 不是文本。";
+        return false;
+    }
+    out = vyplat::utf8ToWide(std::string(it->value.GetString(), it->value.GetStringLength()));
+    return true;
+}
+
+} // namespace
+
+bool AppendPackageTreeItem(const rapidjson::Value& node, pugi::xml_node parent,
+                           pugi::xml_document& document, const std::wstring& parentId,
+                           std::wstring& error, int depth)
+{
+    (void)document; // the item is made through its parent
+    if (depth > kMaxTreeDepth) {
+        error = L"树的层次太深。";
+        return false;
+    }
+    if (!node.IsObject()) {
+        error = L"树节点不是 JSON 对象。";
+        return false;
+    }
+    std::wstring id, name;
+    if (!textMember(node, "Id", id, error) || !textMember(node, "Txt", name, error))
+        return false;
+    bool isEntity = false;
+    auto isE = node.FindMember("IsE");
+    if (isE != node.MemberEnd()) {
+        if (!isE->value.IsBool()) {
+            error = L"树节点的 \"IsE\" 不是逻辑值。";
+            return false;
+        }
+        isEntity = isE->value.GetBool();
+    }
+    const rapidjson::Value* children = nullptr;
+    if (!isEntity) {
+        auto cid = node.FindMember("Cid");
+        if (cid != node.MemberEnd()) {
+            if (!cid->value.IsArray()) {
+                error = L"树节点的 \"Cid\" 不是数组。";
+                return false;
+            }
+            children = &cid->value;
+        }
+    }
+    pugi::xml_node item = parent.append_child("Item");
+    item.append_attribute("ID") = u8(id).c_str();
+    item.append_attribute("Name") = u8(name).c_str();
+    item.append_attribute("Layer") = name == L"构筑物" ? "构筑物模型" : "其他模型";
+    if (isEntity) {
+        // An entity indexed under a fresh GUID is found by it, once.
+        EntityGuidIndex::Instance().TakeReplacement(id);
+        item.attribute("ID").set_value(u8(id).c_str());
+        item.append_attribute("Type") = "Entity";
+        item.append_attribute("ParentID") = u8(parentId).c_str();
+        return true;
+    }
+    item.append_attribute("Type") = "Node";
+    if (children)
+        for (const rapidjson::Value& child : children->GetArray())
+            if (!AppendPackageTreeItem(child, item, document, id, error, depth + 1))
+                return false;
+    return true;
+}
+
+namespace {
+
+// The tree of a JSON text in the ANSI code page, or the start text with the
+// reason.
+std::wstring treeFromJson(const std::string& ansi, bool ownParent, std::wstring* error)
+{
+    std::wstring reason;
+    const std::wstring empty = vyplat::utf8ToWide(kEmptyItemTree);
+    // Parsed as UTF-8 after the code page's conversion, so that a second
+    // byte of a double-byte character never reads as a quote or escape.
+    const std::string utf8 = vyplat::wideToUtf8(vyplat::ansiToWide(ansi));
+    rapidjson::Document json;
+    json.Parse<rapidjson::kParseIterativeFlag>(utf8.data(), utf8.size());
+    pugi::xml_document doc;
+    if (json.HasParseError()) {
+        reason = L"JSON 无法解析（位置 " + std::to_wstring(json.GetErrorOffset()) + L"）：" +
+                 vyplat::utf8ToWide(rapidjson::GetParseError_En(json.GetParseError()));
+    } else if (!doc.load_string(kEmptyItemTree)) {
+        reason = L"创建目录节点失败。";
+    } else {
+        std::wstring parentId;
+        if (ownParent && json.IsObject()) {
+            auto id = json.FindMember("Id");
+            if (id != json.MemberEnd() && id->value.IsString())
+                parentId = vyplat::utf8ToWide(
+                    std::string(id->value.GetString(), id->value.GetStringLength()));
+        }
+        if (AppendPackageTreeItem(json, doc.child("root"), doc, parentId, reason))
+            return serialise(doc);
+    }
+    if (error)
+        *error = reason;
+    return empty;
+}
+
+} // namespace
+
+std::wstring BuildTreeFromVnpJson(const std::wstring& path, std::wstring* error)
+{
+    std::string bytes;
+    FILE* f = std::fopen(vyplat::toFsPath(path).c_str(), "rb");
+    bool read = f != nullptr;
+    if (f) {
+        char buffer[65536];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+            bytes.append(buffer, n);
+        read = !std::ferror(f);
+        std::fclose(f);
+    }
+    if (!read) {
+        if (error)
+            *error = L"无法读取文件：" + path;
+        return vyplat::utf8ToWide(kEmptyItemTree);
+    }
+    return treeFromJson(bytes, false, error);
+}
+
+std::wstring BuildTreeFromGeoJson(const std::string& text, std::wstring* error)
+{
+    return treeFromJson(text, true, error);
 }
 
 namespace {

@@ -117,6 +117,17 @@ size_t CollectFilesRecursive(std::vector<std::wstring>& files, const std::wstrin
     return files.size();
 }
 
+size_t CollectSubfoldersRecursive(std::vector<std::wstring>& folders, const std::wstring& folder)
+{
+    for (const auto& entry : ListFolder(folder)) {
+        if (!entry.second)
+            continue;
+        folders.push_back(entry.first);
+        CollectSubfoldersRecursive(folders, entry.first);
+    }
+    return folders.size();
+}
+
 std::wstring GetModuleFolder()
 {
     std::wstring folder = vyplat::executableFolder();
@@ -225,6 +236,24 @@ std::wstring ToLower(const std::wstring& text)
         if (c < 128)
             c = static_cast<wchar_t>(std::towlower(c));
     return out;
+}
+
+void TruncateToAnsiBytes(std::wstring& text)
+{
+    constexpr size_t kLimit = 50;
+    const std::string bytes = vyplat::wideToAnsi(text);
+    if (2 * bytes.size() < kLimit)
+        return;
+    // Walk the characters from the start: a byte above 0x80 leads a
+    // two-byte character, whatever follows it.
+    size_t end = 0;
+    while (end < bytes.size() && end < kLimit) {
+        const size_t width = static_cast<unsigned char>(bytes[end]) > 0x80 ? 2 : 1;
+        if (end + width > kLimit)
+            break;
+        end += width;
+    }
+    text = vyplat::ansiToWide(bytes.substr(0, end));
 }
 
 bool ParseDecimalNumber(const char* text, double& value)

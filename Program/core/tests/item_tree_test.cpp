@@ -1,15 +1,58 @@
+#include "orvista/EntityGuidIndex.h"
 #include "orvista/ItemTreeXml.h"
 #include "orvista/Utilities.h"
 
 #include <vyplat/Text.h>
 
 #include <gtest/gtest.h>
+#include <pugixml.hpp>
+
+#include <cwctype>
+#include <iterator>
 
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 
 using namespace orvista;
+
+namespace {
+
+pugi::xml_document load(const std::wstring& xml)
+{
+    pugi::xml_document doc;
+    const std::string text = vyplat::wideToUtf8(xml);
+    EXPECT_TRUE(doc.load_buffer(text.data(), text.size())) << text;
+    return doc;
+}
+
+std::wstring value(const pugi::xml_node& e, const char* name)
+{
+    return vyplat::utf8ToWide(e.attribute(name).value());
+}
+
+// The attribute names of an element, in their order.
+std::vector<std::string> attributeNames(const pugi::xml_node& e)
+{
+    std::vector<std::string> names;
+    for (const pugi::xml_attribute& a : e.attributes())
+        names.push_back(a.name());
+    return names;
+}
+
+bool isGuid(const std::wstring& text)
+{
+    if (text.size() != 36)
+        return false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+        if (dash ? text[i] != L'-' : !std::iswxdigit(text[i]) || std::iswlower(text[i]))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
 
 TEST(ItemTreeXml, SingleEntityTreeReadsBack)
 {
@@ -23,6 +66,194 @@ TEST(ItemTreeXml, SingleEntityTreeReadsBack)
     EXPECT_EQ(items[0].name, L"岩层");
     EXPECT_EQ(items[0].layer, L"");
     EXPECT_EQ(items[0].type, L"Entity");
+}
+
+TEST(ItemTreeXml, TileModelTreeListsTheFirstItemThenEveryTile)
+{
+    pugi::xml_document doc =
+        load(BuildTileModelTree(L"F", {L"T1", L"T2"}, L"倾斜影像", {L"甲", L"乙"}));
+    pugi::xml_node root = doc.child("root");
+    EXPECT_EQ(attributeNames(root), (std::vector<std::string>{"ID", "Type", "Name", "IsHide"}));
+    EXPECT_TRUE(isGuid(value(root, "ID")));
+    EXPECT_EQ(value(root, "Name"), L"倾斜影像");
+    std::vector<std::pair<std::wstring, std::wstring>> items;
+    for (pugi::xml_node item : root.children("Item")) {
+        EXPECT_EQ(attributeNames(item),
+                  (std::vector<std::string>{"ID", "ParentID", "Type", "Name", "IsHide"}));
+        EXPECT_EQ(value(item, "ParentID"), value(root, "ID"));
+        EXPECT_EQ(value(item, "Type"), L"Entity");
+        items.emplace_back(value(item, "ID"), value(item, "Name"));
+    }
+    EXPECT_EQ(items, (std::vector<std::pair<std::wstring, std::wstring>>{
+                         {L"F", L"倾斜影像"}, {L"T1", L"甲"}, {L"T2", L"乙"}}));
+
+    // Without tiles only the first item; a tile without a name builds nothing.
+    doc = load(BuildTileModelTree(L"F", {}, L"倾斜影像", {}));
+    EXPECT_EQ(std::distance(doc.child("root").children("Item").begin(),
+                            doc.child("root").children("Item").end()),
+              1);
+    EXPECT_EQ(BuildTileModelTree(L"F", {L"T1", L"T2"}, L"倾斜影像", {L"甲"}),
+              vyplat::utf8ToWide(kEmptyItemTree));
+}
+
+namespace {
+
+// The JSON text as the program keeps it, in the code page.
+std::string gbk(const std::wstring& text) { return vyplat::wideToAnsi(text); }
+
+} // namespace
+
+TEST(ItemTreeJson, GroupsAndEntitiesBecomeNestedItems)
+{
+    // A GBK text with one name (工程) written as Unicode escapes.
+    const std::string text = gbk(LR"({"Id":"P","Txt":"\u5DE5\u7A0B","IsE":false,"Cid":[
+        {"Id":"S","Txt":"构筑物","Cid":[{"Id":"E1","Txt":"墩柱","IsE":true,
+            "Cid":[{"Id":"X","Txt":"ignored"}]}]},
+        {"Id":"M","Txt":"构筑物模型"},
+        {"Id":"N","Txt":"构筑物 ","IsE":false,"Cid":[]},
+        {"Id":"E2","Txt":"桩","IsE":true}]})");
+    std::wstring error;
+    pugi::xml_document doc = load(BuildTreeFromGeoJson(text, &error));
+    EXPECT_TRUE(error.empty());
+    pugi::xml_node root = doc.child("root");
+    EXPECT_FALSE(root.first_attribute()) << "root itself gets no attributes";
+    pugi::xml_node top = root.child("Item");
+    EXPECT_FALSE(top.next_sibling());
+    EXPECT_EQ(attributeNames(top), (std::vector<std::string>{"ID", "Name", "Layer", "Type"}));
+    EXPECT_EQ(value(top, "Name"), L"工程");
+    EXPECT_EQ(value(top, "Type"), L"Node");
+    EXPECT_EQ(value(top, "Layer"), L"其他模型");
+
+    struct Expected {
+        const char* id;
+        const wchar_t *name, *layer, *type, *parent;
+        size_t children;
+    };
+    const Expected expected[] = {
+        {"S", L"构筑物", L"构筑物模型", L"Node", nullptr, 1},
+        {"M", L"构筑物模型", L"其他模型", L"Node", nullptr, 0},
+        {"N", L"构筑物 ", L"其他模型", L"Node", nullptr, 0},
+        {"E2", L"桩", L"其他模型", L"Entity", L"P", 0},
+    };
+    pugi::xml_node child = top.child("Item");
+    for (const Expected& e : expected) {
+        SCOPED_TRACE(e.id);
+        ASSERT_TRUE(child);
+        EXPECT_EQ(child.attribute("ID").value(), std::string(e.id));
+        EXPECT_EQ(value(child, "Name"), e.name);
+        EXPECT_EQ(value(child, "Layer"), e.layer);
+        EXPECT_EQ(value(child, "Type"), e.type);
+        EXPECT_EQ(!child.attribute("ParentID").empty(), e.parent != nullptr);
+        if (e.parent) {
+            EXPECT_EQ(value(child, "ParentID"), e.parent);
+        }
+        EXPECT_EQ(size_t(std::distance(child.children().begin(), child.children().end())),
+                  e.children);
+        child = child.next_sibling("Item");
+    }
+    // The entity inside the structure group: its group's ID, no children.
+    pugi::xml_node pier = top.child("Item").child("Item");
+    EXPECT_EQ(attributeNames(pier),
+              (std::vector<std::string>{"ID", "Name", "Layer", "Type", "ParentID"}));
+    EXPECT_EQ(value(pier, "ParentID"), L"S");
+    EXPECT_FALSE(pier.first_child());
+}
+
+TEST(ItemTreeJson, AnEntityAtTheTopHasNoParentInAPackageAndItselfInAGeologyTree)
+{
+    const std::string text = R"({"Id":"E","Txt":"body","IsE":true})";
+    pugi::xml_document geo = load(BuildTreeFromGeoJson(text));
+    EXPECT_EQ(value(geo.child("root").child("Item"), "ParentID"), L"E");
+
+    char pattern[] = "/tmp/orv-elements-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::wstring file = vyplat::utf8ToWide(pattern) + L"/ElementsTree.json";
+    FILE* f = std::fopen(vyplat::wideToUtf8(file).c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+    pugi::xml_document package = load(BuildTreeFromVnpJson(file));
+    pugi::xml_node entity = package.child("root").child("Item");
+    EXPECT_EQ(value(entity, "Type"), L"Entity");
+    EXPECT_TRUE(entity.attribute("ParentID"));
+    EXPECT_EQ(value(entity, "ParentID"), L"");
+
+    // A missing file: the empty tree and why.
+    std::wstring error;
+    EXPECT_EQ(BuildTreeFromVnpJson(file + L".missing", &error), vyplat::utf8ToWide(kEmptyItemTree));
+    EXPECT_NE(error.find(L"ElementsTree.json.missing"), std::wstring::npos);
+    DeleteFolderTree(vyplat::utf8ToWide(pattern));
+}
+
+TEST(ItemTreeJson, AReplacedGuidServesOneEntityItem)
+{
+    EntityGuidIndex& index = EntityGuidIndex::Instance();
+    index.Clear();
+    std::wstring first = L"DUP", second = L"DUP";
+    index.AddEntity(1, first);
+    index.AddEntity(2, second); // taken: indexed under a fresh GUID
+    ASSERT_NE(second, L"DUP");
+    const std::string text = R"({"Id":"G","Txt":"g","Cid":[{"Id":"DUP","Txt":"a","IsE":true},
+                                 {"Id":"DUP","Txt":"b","IsE":true}]})";
+    pugi::xml_document doc = load(BuildTreeFromGeoJson(text));
+    pugi::xml_node a = doc.child("root").child("Item").child("Item");
+    EXPECT_EQ(value(a, "ID"), second);
+    EXPECT_EQ(attributeNames(a),
+              (std::vector<std::string>{"ID", "Name", "Layer", "Type", "ParentID"}));
+    EXPECT_EQ(value(a.next_sibling("Item"), "ID"), L"DUP");
+    // The replacement was used up.
+    std::wstring again = L"DUP";
+    EXPECT_EQ(index.FindEntity(again), 1u);
+    index.Clear();
+}
+
+TEST(ItemTreeJson, BrokenInputGivesTheEmptyTreeAndAReason)
+{
+    std::string deep;
+    for (int i = 0; i < 20000; ++i)
+        deep += R"({"Cid":[)";
+    std::string deepClosed = deep;
+    deepClosed += "{}";
+    for (int i = 0; i < 20000; ++i)
+        deepClosed += "]}";
+    const std::string cases[] = {
+        "",
+        "   ",
+        "{",
+        R"({"Id":"a")",
+        R"({"Id":"a","Txt":"unterminated})",
+        "{} trailing",
+        std::string("{\"Id\":\"a\0b\"}", 12),
+        "[]",
+        "42",
+        "null",
+        R"("text")",
+        R"({"Id":1})",
+        R"({"Txt":["x"]})",
+        R"({"IsE":"true"})",
+        R"({"IsE":1})",
+        R"({"Cid":{}})",
+        R"({"Cid":"x"})",
+        R"({"Cid":[1]})",
+        R"({"Cid":[null]})",
+        R"({"Id":"a","Cid":[{"Id":"b","Cid":[{"Cid":{"Id":"c"}}]}]})",
+        R"({"Id":"a","Cid":[{"Id":"b","IsE":true},{"Txt":false}]})",
+        deep,
+        deepClosed,
+    };
+    const std::wstring empty = vyplat::utf8ToWide(kEmptyItemTree);
+    for (const std::string& text : cases) {
+        SCOPED_TRACE(text.substr(0, 60));
+        std::wstring error;
+        EXPECT_EQ(BuildTreeFromGeoJson(text, &error), empty);
+        EXPECT_FALSE(error.empty());
+    }
+    // Bytes that are no GBK still give a tree: the name keeps what it can.
+    std::wstring error;
+    pugi::xml_document doc =
+        load(BuildTreeFromGeoJson("{\"Id\":\"a\",\"Txt\":\"\xff\xfe\"}", &error));
+    EXPECT_TRUE(error.empty());
+    EXPECT_EQ(value(doc.child("root").child("Item"), "ID"), L"a");
 }
 
 TEST(ItemTreeXml, ItemsWithoutIdOrNameAreSkippedButTheirChildrenKept)

@@ -1,10 +1,15 @@
 #include "orvista/EntityGuidIndex.h"
 #include "orvista/Utilities.h"
 
+#include <vyplat/Text.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <set>
+#include <unistd.h>
 
 using namespace orvista;
 
@@ -136,4 +141,76 @@ TEST(EntityGuidIndex, RebuildGivesEmptyGuidsANewOne)
     EXPECT_EQ(guids[2], L"X");       // a clash keeps the entity's own text
     std::wstring x = L"X";
     EXPECT_EQ(index.FindEntity(x), 3u); // the source text maps to the newcomer
+}
+
+TEST(CollectSubfoldersRecursive, ListsEveryFolderBeforeItsOwnAndNoFiles)
+{
+    char pattern[] = "/tmp/orv-subfolders-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::wstring top = vyplat::utf8ToWide(pattern);
+    for (const wchar_t* folder : {L"/地层/a/b", L"/地层/c", L"/空"})
+        ASSERT_TRUE(CreateFolderPath(top + folder));
+    for (const wchar_t* file : {L"/f.txt", L"/地层/g.txt", L"/地层/a/b/h.stl"}) {
+        FILE* f = std::fopen(vyplat::wideToUtf8(top + file).c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fclose(f);
+    }
+    // A link back to the top must not make the walk endless.
+    ASSERT_EQ(::symlink(pattern, (std::string(pattern) + "/地层/c/loop").c_str()), 0);
+
+    std::vector<std::wstring> folders{L"earlier"};
+    EXPECT_EQ(CollectSubfoldersRecursive(folders, top), 6u);
+    ASSERT_EQ(folders.size(), 6u);
+    EXPECT_EQ(folders[0], L"earlier");
+    const std::vector<std::wstring> found(folders.begin() + 1, folders.end());
+    EXPECT_EQ(std::set<std::wstring>(found.begin(), found.end()),
+              (std::set<std::wstring>{top + L"/地层", top + L"/地层/a", top + L"/地层/a/b",
+                                      top + L"/地层/c", top + L"/空"}));
+    // Pre-order: each folder comes right after its parent's earlier subtree,
+    // so no folder precedes the folder that holds it.
+    for (size_t i = 0; i < found.size(); ++i)
+        for (size_t j = i + 1; j < found.size(); ++j)
+            EXPECT_NE(found[i].rfind(found[j] + L"/", 0), 0u) << "child listed before its parent";
+    EXPECT_EQ(CollectSubfoldersRecursive(folders, top + L"/missing"), 6u);
+    DeleteFolderTree(top);
+}
+
+TEST(TruncateToAnsiBytes, CutsAtFiftyBytesWithoutSplittingACharacter)
+{
+    auto repeat = [](const std::wstring& piece, int n) {
+        std::wstring out;
+        for (int i = 0; i < n; ++i)
+            out += piece;
+        return out;
+    };
+    // 中 is D6 D0 in the code page: its second byte is above 0x80 too, so
+    // only a walk from the start tells the halves apart.
+    const std::wstring wide = L"中";
+    const std::wstring emoji = L"\U0001F600";
+    struct Case {
+        const char* what;
+        std::wstring in, out;
+    };
+    const Case cases[] = {
+        {"24 single bytes", repeat(L"a", 24), repeat(L"a", 24)},
+        {"12 double bytes", repeat(wide, 12), repeat(wide, 12)},
+        {"short text keeps unmapped characters", repeat(L"a", 20) + emoji,
+         repeat(L"a", 20) + emoji},
+        {"25 bytes go through the code page", repeat(L"a", 24) + emoji, repeat(L"a", 24) + L"?"},
+        {"exactly 50 bytes", repeat(wide, 25), repeat(wide, 25)},
+        {"60 single bytes", repeat(L"a", 60), repeat(L"a", 50)},
+        {"26 double bytes", repeat(wide, 26), repeat(wide, 25)},
+        {"byte 50 begins a character", L"a" + repeat(wide, 30), L"a" + repeat(wide, 24)},
+        {"mixed, byte 50 ends a character", L"ab" + repeat(wide, 24) + L"cd",
+         L"ab" + repeat(wide, 24)},
+        {"past the working buffer", repeat(wide, 3000) + repeat(L"x", 5000), repeat(wide, 25)},
+        {"long single bytes", repeat(L"y", 70000), repeat(L"y", 50)},
+        {"empty", L"", L""},
+    };
+    for (const Case& c : cases) {
+        std::wstring text = c.in;
+        TruncateToAnsiBytes(text);
+        EXPECT_EQ(text, c.out) << c.what;
+        EXPECT_LE(vyplat::wideToAnsi(text).size(), 50u) << c.what;
+    }
 }

@@ -14,6 +14,26 @@ extern const char* const kEmptyItemTree;
 std::wstring BuildSingleEntityTree(const std::wstring& guid, const std::wstring& name,
                                    const std::wstring& layer);
 
+// Tile-model entities: root is the group (a new ID, Type "Node", the name,
+// no layer) holding an entity item for firstId named after the tree, then
+// one entity item per GUID with its name, each with the group's ID as
+// ParentID. The start text when a GUID has no name.
+std::wstring BuildTileModelTree(const std::wstring& firstId, const std::vector<std::wstring>& ids,
+                                const std::wstring& name, const std::vector<std::wstring>& names);
+
+// The element tree of a package ("Id", "Txt", "IsE", "Cid" per node; the
+// strings in the ANSI code page): the top node becomes root's single item,
+// groups with Type "Node" and their children in order, entities with Type
+// "Entity" and their group's ID as ParentID (an entity's GUID replaced by
+// the GUID index once when it was indexed under another). Layer is
+// "构筑物模型" for the node named exactly "构筑物", else "其他模型".
+// A file that cannot be read, is no JSON or holds a node of the wrong shape
+// gives the start text, and the reason in error when asked.
+std::wstring BuildTreeFromVnpJson(const std::wstring& path, std::wstring* error = nullptr);
+// The same from the geology tree text (ANSI code page) that an object
+// database keeps; the top node's parent ID is its own "Id".
+std::wstring BuildTreeFromGeoJson(const std::string& text, std::wstring* error = nullptr);
+
 // The tree of a folder of delivery documents: root is the folder's group
 // (a new ID, Type "Node", its name, Layer "数字化交付成果", its path as
 // ExtAttribute); each subfolder becomes such a group inside it, and each

@@ -22,6 +22,9 @@ bool DeleteFolderTree(const std::wstring& folder);
 std::vector<std::pair<std::wstring, bool>> ListFolder(const std::wstring& folder);
 // Appends the full paths of every file below the folder; answers the total count.
 size_t CollectFilesRecursive(std::vector<std::wstring>& files, const std::wstring& folder);
+// Appends the full path of every folder below the folder, each before the
+// folders inside it (symbolic links are not followed); answers the total count.
+size_t CollectSubfoldersRecursive(std::vector<std::wstring>& folders, const std::wstring& folder);
 
 // Folder of the running executable with a trailing '/'.
 std::wstring GetModuleFolder();
@@ -45,6 +48,12 @@ size_t SplitString(std::vector<std::wstring>& pieces, const std::wstring& text,
 std::wstring TrimString(const std::wstring& text);
 std::wstring ToUpper(const std::wstring& text);
 std::wstring ToLower(const std::wstring& text);
+
+// Limits the text to 50 bytes in the ANSI code page (GBK) without splitting
+// a double-byte character: a text of up to 24 bytes stays as it is; longer
+// ones go through the code page (unmapped characters become '?') and are
+// cut after byte 50, or after byte 49 when byte 50 would begin a character.
+void TruncateToAnsiBytes(std::wstring& text);
 
 // Strict decimal number: [-]digits[.digits][(e|E)[+|-]digits], nothing else.
 // The out value is written only on success.
