@@ -184,7 +184,8 @@ bool Document::open(const QString& path)
         return false;
     m_lastError.clear();
     const std::wstring ext = ToLower(GetFileExtension(ws(path)));
-    static const wchar_t* const accepted[] = {L"vypx", L"vnp", L"qnqmd", L"slp", L"3ds", L"stl"};
+    static const wchar_t* const accepted[] = {L"vypx",  L"vyb", L"vyp", L"vnp",
+                                              L"qnqmd", L"slp", L"3ds", L"stl"};
     if (std::find(std::begin(accepted), std::end(accepted), ext) == std::end(accepted)) {
         m_lastError = QStringLiteral("不支持的文件格式。");
         m_app->reportError(m_lastError + QStringLiteral("\n") + path);
@@ -207,6 +208,11 @@ bool Document::open(const QString& path)
             adoptDatabase(treeXml);
         else if (ok)
             replaceModel(std::move(fresh), treeXml);
+    } else if (ext == L"vyb" || ext == L"vyp") {
+        frame->showProgressDialog(QStringLiteral("正在打开模型...请稍候。"), true);
+        ok = openDatabaseFile(path, treeXml);
+        if (ok)
+            adoptDatabase(treeXml);
     } else {
         // Short loads finish before the progress window would be worth showing.
         const int token = ++m_loadToken;
@@ -296,13 +302,7 @@ bool Document::openContainer(const QString& path, ModelStore& fresh, std::wstrin
     // older layout hold the program's mesh set instead. The database takes
     // the file only when it reads whole, so a failure leaves the model.
     VyDbDatabase* db = database();
-    // The entities of the open model die with the database's old content:
-    // none may stay highlighted, or the view would keep drawing it.
-    DbObjectIdArray selected;
-    for (const DbObjectId& id : m_app->mainFrame()->selection())
-        selected.append(id);
-    if (db && !selected.isEmpty())
-        vyedSSFree(selected);
+    releaseSelection();
     if (db && db->readFile(members[1].c_str(), WqDb::kForRead) == Ncad::eOk) {
         inDatabase = true;
     } else if (!ReadMeshSet(members[1], fresh, error)) {
@@ -325,6 +325,43 @@ bool Document::openContainer(const QString& path, ModelStore& fresh, std::wstrin
             std::remove(vyplat::toFsPath(target).c_str());
     }
     cleanup();
+    m_app->mainFrame()->onProgressStatus(-1, 0);
+    return true;
+}
+
+void Document::releaseSelection()
+{
+    // The entities of the open model die with the database's old content:
+    // none may stay highlighted, or the view would keep drawing it.
+    DbObjectIdArray selected;
+    for (const DbObjectId& id : m_app->mainFrame()->selection())
+        selected.append(id);
+    if (database() && !selected.isEmpty())
+        vyedSSFree(selected);
+}
+
+bool Document::openDatabaseFile(const QString& path, std::wstring& treeXml)
+{
+    // The working database takes the file only when it reads whole, so a
+    // failure leaves the open model.
+    VyDbDatabase* db = database();
+    if (!db) {
+        fail(path, QStringLiteral("没有可用的模型数据库。"));
+        return false;
+    }
+    m_app->mainFrame()->onProgressStatus(-2, 0, QStringLiteral("正在读取模型...请稍候。"));
+    releaseSelection();
+    if (db->readFile(ws(path).c_str(), WqDb::kForRead) != Ncad::eOk) {
+        m_app->mainFrame()->onProgressStatus(-1, 0);
+        fail(path, QStringLiteral("文件不是可读的模型数据库文件。"));
+        return false;
+    }
+    // The file's classification: its geology tree (JSON in the code page)
+    // and its construction tree, below a group named after the file.
+    const CString geology = GetNamedObjectText(L"QnTavrel", L"QnGeo", db);
+    const CString construct = GetNamedObjectText(L"QnTavrel", L"Construct", db);
+    treeXml = BuildDatabaseFileTree(GetFileTitle(ws(path)), construct.GetString(),
+                                    vyplat::wideToAnsi(geology.GetString()));
     m_app->mainFrame()->onProgressStatus(-1, 0);
     return true;
 }

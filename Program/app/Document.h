@@ -94,6 +94,11 @@ private:
     // working database, else (older projects) into fresh.
     bool openContainer(const QString& path, orvista::ModelStore& fresh, std::wstring& treeXml,
                        bool& inDatabase);
+    // Reads an object-database file into the working database; treeXml
+    // becomes the classification it keeps.
+    bool openDatabaseFile(const QString& path, std::wstring& treeXml);
+    // Frees the selection before the database's content goes.
+    void releaseSelection();
     void adoptDatabase(const std::wstring& treeXml);
     // The model just taken in: its GUIDs indexed, its tree shown, drawn.
     void showNewModel(const std::wstring& treeXml);

@@ -3,6 +3,7 @@
 #include "ProgramHarness.h"
 
 #include <DbHostApplicationServices.h>
+#include <VyDbDatabase.h>
 #include <GeoModelLoader.h>
 #include <VyDbEntity.h>
 #include <VyRxClass.h>
@@ -199,14 +200,19 @@ TEST_F(ProgramUi, SaveCloseAndReopenGiveTheSameEntities)
     QTreeWidgetItem* root = s_app->mainFrame()->classTree()->topLevelItem(0);
     ASSERT_NE(root, nullptr);
     ASSERT_EQ(root->childCount(), 1);
-    EXPECT_EQ(root->child(0)->text(0).toStdWString(), before.name);
+    // The file's group holds the entity's item, both named after the file.
+    QTreeWidgetItem* group = root->child(0);
+    EXPECT_EQ(group->text(0).toStdWString(), before.name);
+    ASSERT_EQ(group->childCount(), 1);
+    QTreeWidgetItem* item = group->child(0);
+    EXPECT_EQ(item->text(0).toStdWString(), before.name);
     // The tree item still finds its entity through the GUID.
-    root->child(0)->setSelected(true);
+    item->setSelected(true);
     ASSERT_EQ(s_app->mainFrame()->selectedEntityIds().size(), 1u);
     // Choosing it highlights its entity; leaving it shows its own colour.
     EXPECT_EQ(frameworkSelection(),
               std::vector<DbObjectId>{doc()->databaseEntity(doc()->store().allIds()[0])});
-    root->child(0)->setSelected(false);
+    item->setSelected(false);
     EXPECT_TRUE(frameworkSelection().empty());
     expectModelAtCentre(grabView(), "reopened project");
 
@@ -524,7 +530,9 @@ TEST_F(ProgramUi, ClicksPickTheEntityUnderTheCursorAndHidingOneLeavesTheOthersDr
     ASSERT_NE(sceneB, nullptr);
     QTreeWidgetItem* root = frame->classTree()->topLevelItem(0);
     ASSERT_EQ(root->childCount(), 2);
-    QTreeWidgetItem* itemA = root->child(0);
+    // Each copy's item is the single child of its file's group.
+    ASSERT_EQ(root->child(0)->childCount(), 1);
+    QTreeWidgetItem* itemA = root->child(0)->child(0);
     ASSERT_EQ(itemA->data(0, Qt::UserRole).toString(),
               QString::fromStdWString(doc()->store().find(a)->guid));
     itemA->setCheckState(0, Qt::Unchecked);
@@ -797,11 +805,12 @@ TEST_F(ProgramUi, TreeCommandsMakeMoveAndDeleteItemsAndTheViewAndProjectFollow)
     added->setText(0, QString());
     EXPECT_EQ(added->text(0), QStringLiteral("第二份"));
 
-    // The second copy dragged onto the category: it belongs to it now.
+    // The second copy's group dragged onto the category: it belongs to it now.
     ASSERT_EQ(tree->dropItem(top()->child(1), added), CViewTreeData::DropResult::kMoved);
     added = top()->child(1);
     ASSERT_EQ(childTexts(added).size(), 1);
-    EXPECT_EQ(added->child(0)->data(0, Qt::UserRole).toString(), guidB);
+    ASSERT_EQ(added->child(0)->childCount(), 1);
+    EXPECT_EQ(added->child(0)->child(0)->data(0, Qt::UserRole).toString(), guidB);
     EXPECT_EQ(added->child(0)->data(0, Qt::UserRole + 3).toString(), addedId);
     EXPECT_TRUE(added->isExpanded());
     // A folder cannot go into its own branch; the left margin takes no drop.
@@ -834,7 +843,8 @@ TEST_F(ProgramUi, TreeCommandsMakeMoveAndDeleteItemsAndTheViewAndProjectFollow)
         EXPECT_EQ(top()->child(m.index)->text(0), QStringLiteral("第二份")) << m.command;
         EXPECT_EQ(top()->child(1 - m.index)->text(0), first) << m.command;
         EXPECT_EQ(tree->currentItem(), top()->child(m.index)) << m.command;
-        EXPECT_EQ(top()->child(m.index)->child(0)->data(0, Qt::UserRole).toString(), guidB);
+        EXPECT_EQ(top()->child(m.index)->child(0)->child(0)->data(0, Qt::UserRole).toString(),
+                  guidB);
     }
     QKeyEvent home(QEvent::KeyPress, Qt::Key_Home, Qt::ControlModifier);
     QCoreApplication::sendEvent(tree, &home);
@@ -876,8 +886,8 @@ TEST_F(ProgramUi, TreeCommandsMakeMoveAndDeleteItemsAndTheViewAndProjectFollow)
     view->zoomAll();
     ASSERT_EQ(childTexts(top()), (QStringList{QStringLiteral("第二份"), first}));
     ASSERT_EQ(top()->child(0)->childCount(), 1);
-    EXPECT_EQ(top()->child(0)->child(0)->data(0, Qt::UserRole).toString(), guidB);
-    EXPECT_EQ(top()->child(1)->data(0, Qt::UserRole).toString(), guidA);
+    EXPECT_EQ(top()->child(0)->child(0)->child(0)->data(0, Qt::UserRole).toString(), guidB);
+    EXPECT_EQ(top()->child(1)->child(0)->data(0, Qt::UserRole).toString(), guidA);
     const QImage before = grabView();
     ASSERT_TRUE(isModelColour(before.pixel(onB.toPoint())));
 
@@ -1143,6 +1153,61 @@ TEST_F(ProgramUi, TheGeologyTreeTextOfTheWorkingDatabaseShowsInTheGeologyTree)
     EXPECT_NE(childNamed(zones, QStringLiteral("A区")), nullptr);
     frame->runCommand(142);
     SetNamedObjectText(database, L"", L"QnTavrel", L"QnGeo");
+}
+
+TEST_F(ProgramUi, AnObjectDatabaseFileOpensWithTheGeologyTreeItKeeps)
+{
+    ASSERT_TRUE(doc()->open(QString::fromStdString(sampleFile())))
+        << doc()->lastError().toStdString();
+    const std::wstring guid = doc()->store().entities().at(0).guid;
+    doc()->publishToDatabase();
+    VyDbDatabase* database = dbHostApplicationServices()->workingDatabase();
+    // The file keeps its geology tree as JSON: a zone group holding the body.
+    const std::wstring json =
+        L"{\"Id\":\"Z1\",\"Txt\":\"地质分区\",\"IsE\":false,\"Cid\":[{\"Id\":\"" + guid +
+        L"\",\"Txt\":\"岩体\",\"IsE\":true}]}";
+    ASSERT_TRUE(SetNamedObjectText(database, json.c_str(), L"QnTavrel", L"QnGeo"));
+    const QString file = QString::fromStdString(scratchDir()) + QStringLiteral("/场地.vyb");
+    ASSERT_EQ(database->saveAs(file.toStdWString().c_str()), Ncad::eOk);
+    s_app->mainFrame()->action(57602)->trigger(); // close
+    ASSERT_EQ(s_app->mainFrame()->classTree()->topLevelItemCount(), 0);
+
+    ASSERT_TRUE(doc()->open(file)) << doc()->lastError().toStdString();
+    ASSERT_EQ(doc()->store().count(), 1u);
+    // The pane: the file's group, the zone, the body.
+    QTreeWidgetItem* group =
+        childNamed(s_app->mainFrame()->classTree()->topLevelItem(0), QStringLiteral("场地"));
+    ASSERT_NE(group, nullptr);
+    QTreeWidgetItem* zone = childNamed(group, QStringLiteral("地质分区"));
+    ASSERT_NE(zone, nullptr);
+    QTreeWidgetItem* body = childNamed(zone, QStringLiteral("岩体"));
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(body->checkState(0), Qt::Checked);
+    // The body's item finds its entity: choosing it highlights the mesh.
+    body->setSelected(true);
+    EXPECT_EQ(frameworkSelection(),
+              std::vector<DbObjectId>{doc()->databaseEntity(doc()->store().allIds()[0])});
+    body->setSelected(false);
+    expectModelAtCentre(grabView(), "object database file");
+
+    // A damaged file is refused with its name; the model stays.
+    QFile in(file);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QByteArray bytes = in.readAll();
+    in.close();
+    const QString damaged = QString::fromStdString(scratchDir()) + QStringLiteral("/damaged.vyb");
+    QFile out(damaged);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(bytes.left(bytes.size() / 2));
+    out.close();
+    EXPECT_FALSE(doc()->open(damaged));
+    EXPECT_TRUE(doc()->lastError().contains(damaged));
+    EXPECT_EQ(doc()->store().count(), 1u);
+    EXPECT_EQ(doc()->path(), file);
+    EXPECT_NE(childNamed(s_app->mainFrame()->classTree()->topLevelItem(0), QStringLiteral("场地")),
+              nullptr);
+    SetNamedObjectText(dbHostApplicationServices()->workingDatabase(), L"", L"QnTavrel", L"QnGeo");
+    s_app->mainFrame()->action(57602)->trigger();
 }
 
 namespace {

@@ -72,13 +72,20 @@ std::wstring BuildSingleEntityTree(const std::wstring& guid, const std::wstring&
     pugi::xml_document doc;
     if (!doc.load_string(kEmptyItemTree))
         return vyplat::utf8ToWide(kEmptyItemTree);
+    const std::string groupId = u8(NewGuidString());
     pugi::xml_node root = doc.child("root");
+    root.append_attribute("ID") = groupId.c_str();
+    root.append_attribute("Type") = "Node";
+    root.append_attribute("Name") = u8(name).c_str();
+    root.append_attribute("Layer") = u8(layer).c_str();
+    root.append_attribute("IsHide") = "0";
     pugi::xml_node item = root.append_child("Item");
     item.append_attribute("ID") = u8(guid).c_str();
-    item.append_attribute("Name") = u8(name).c_str();
-    item.append_attribute("Layer") = u8(layer).c_str();
+    item.append_attribute("ParentID") = groupId.c_str();
     item.append_attribute("Type") = "Entity";
-    item.append_attribute("ParentID") = "";
+    item.append_attribute("Layer") = u8(layer).c_str();
+    item.append_attribute("Name") = u8(name).c_str();
+    item.append_attribute("IsHide") = "0";
     return serialise(doc);
 }
 
@@ -286,6 +293,54 @@ std::wstring BuildDeliveryFolderTree(const std::wstring& folder)
     if (!doc.load_string(kEmptyItemTree))
         return vyplat::utf8ToWide(kEmptyItemTree);
     appendDeliveryFolderItems(folder, doc.child("root"));
+    return serialise(doc);
+}
+
+void MergeConstructTrees(pugi::xml_node destination, const std::wstring& constructXml,
+                         const std::wstring& geoTreeXml)
+{
+    const std::string geology = u8(L"地质BIM模型");
+    pugi::xml_document doc;
+    std::string text = u8(geoTreeXml);
+    if (!doc.load_buffer(text.data(), text.size()))
+        return;
+    if (pugi::xml_node root = doc.child("root"))
+        destination.append_copy(root);
+    text = u8(constructXml);
+    doc.reset();
+    if (!doc.load_buffer(text.data(), text.size()))
+        return;
+    pugi::xml_node root = doc.child("root");
+    if (!root)
+        return;
+    auto items = root.children("Item");
+    const auto count = std::distance(items.begin(), items.end());
+    if (count == 0 || (count == 1 && geology == root.child("Item").attribute("Name").value()))
+        return;
+    // The last entry of the geology model goes: the geology tree stands for it.
+    for (pugi::xml_node child = root.last_child(); child; child = child.previous_sibling()) {
+        if (child.type() == pugi::node_element && geology == child.attribute("Name").value()) {
+            root.remove_child(child);
+            break;
+        }
+    }
+    destination.append_copy(root);
+}
+
+std::wstring BuildDatabaseFileTree(const std::wstring& title, const std::wstring& constructXml,
+                                   const std::string& geoJson)
+{
+    pugi::xml_document doc;
+    if (!doc.load_string(kEmptyItemTree))
+        return vyplat::utf8ToWide(kEmptyItemTree);
+    pugi::xml_node root = doc.child("root");
+    root.append_attribute("ID") = u8(NewGuidString()).c_str();
+    root.append_attribute("Type") = "Node";
+    root.append_attribute("Number") = "";
+    root.append_attribute("Name") = u8(title).c_str();
+    root.append_attribute("IsHide") = "0";
+    root.append_attribute("ExAttribute") = "";
+    MergeConstructTrees(root, constructXml, BuildTreeFromGeoJson(geoJson));
     return serialise(doc);
 }
 

@@ -16,4 +16,9 @@ bool AppendPackageTreeItem(const rapidjson::Value& node, pugi::xml_node parent,
                            pugi::xml_document& document, const std::wstring& parentId,
                            std::wstring& error, int depth = 0);
 
+// Appends the root element of the geology tree, then that of the
+// construction tree without the geology model's own entry.
+void MergeConstructTrees(pugi::xml_node destination, const std::wstring& constructXml,
+                         const std::wstring& geoTreeXml);
+
 } // namespace orvista

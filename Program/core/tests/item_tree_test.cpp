@@ -54,18 +54,38 @@ bool isGuid(const std::wstring& text)
 
 } // namespace
 
-TEST(ItemTreeXml, SingleEntityTreeReadsBack)
+TEST(ItemTreeXml, SingleEntityTreeIsAGroupHoldingTheEntity)
 {
-    std::wstring xml = BuildSingleEntityTree(L"G-1", L"岩层", L"");
-    EXPECT_NE(xml.find(L"<root>"), std::wstring::npos);
-    EXPECT_NE(xml.find(L"Type=\"Entity\""), std::wstring::npos);
+    const std::wstring xml = BuildSingleEntityTree(L"G-1", L"岩层", L"");
+    pugi::xml_document doc = load(xml);
+    pugi::xml_node root = doc.child("root");
+    EXPECT_TRUE(isGuid(value(root, "ID"))) << vyplat::wideToUtf8(value(root, "ID"));
+    EXPECT_EQ(attributeNames(root),
+              (std::vector<std::string>{"ID", "Type", "Name", "Layer", "IsHide"}));
+    EXPECT_EQ(value(root, "Type"), L"Node");
+    EXPECT_EQ(value(root, "Name"), L"岩层");
+    EXPECT_EQ(value(root, "IsHide"), L"0");
+    pugi::xml_node item = root.child("Item");
+    EXPECT_EQ(attributeNames(item),
+              (std::vector<std::string>{"ID", "ParentID", "Type", "Layer", "Name", "IsHide"}));
+    EXPECT_EQ(value(item, "ID"), L"G-1");
+    EXPECT_EQ(value(item, "ParentID"), value(root, "ID"));
+    EXPECT_EQ(value(item, "Type"), L"Entity");
+    EXPECT_EQ(value(item, "Layer"), L"");
+    EXPECT_FALSE(item.next_sibling());
+    EXPECT_NE(BuildSingleEntityTree(L"G-1", L"岩层", L""), xml) << "the group ID is new each time";
+
+    // The readers show the group with the entity below it.
     std::vector<TreeItem> items;
     ASSERT_TRUE(ParseItemTree(xml, items));
     ASSERT_EQ(items.size(), 1u);
-    EXPECT_EQ(items[0].id, L"G-1");
+    EXPECT_EQ(items[0].type, L"Node");
     EXPECT_EQ(items[0].name, L"岩层");
-    EXPECT_EQ(items[0].layer, L"");
-    EXPECT_EQ(items[0].type, L"Entity");
+    ASSERT_EQ(items[0].children.size(), 1u);
+    EXPECT_EQ(items[0].children[0].id, L"G-1");
+    EXPECT_EQ(items[0].children[0].name, L"岩层");
+    EXPECT_EQ(items[0].children[0].type, L"Entity");
+    EXPECT_FALSE(items[0].children[0].hidden);
 }
 
 TEST(ItemTreeXml, TileModelTreeListsTheFirstItemThenEveryTile)
@@ -345,4 +365,44 @@ TEST(ItemTreeXml, DeliveryFolderTreeHasAGroupPerFolderAndADocumentPerFile)
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0].name, L"平面.dwg");
     DeleteFolderTree(vyplat::utf8ToWide(pattern));
+}
+
+TEST(ItemTreeJson, ADatabaseFileTreeHoldsItsGeologyThenItsConstructionTree)
+{
+    const std::string geo = vyplat::wideToAnsi(LR"({"Id":"G","Txt":"地质","Cid":[]})");
+    const std::wstring model = L"<Item ID='B' Name='地质BIM模型' Type='Node'/>";
+    const std::wstring other = L"<Item ID='C' Name='桥梁' Type='Node'/>";
+    struct Case {
+        const char* what;
+        std::wstring construct;
+        std::string geo;
+        std::vector<std::wstring> names; // of the items below each appended root, in order
+    };
+    const Case cases[] = {
+        {"only the geology model's entry", L"<root>" + model + L"</root>", geo, {L"地质"}},
+        {"the entry and another", L"<root>" + model + other + L"</root>", geo, {L"地质", L"桥梁"}},
+        {"the entry twice: the last goes",
+         L"<root>" + model + other + model + L"</root>",
+         geo,
+         {L"地质", L"地质BIM模型", L"桥梁"}},
+        {"malformed construction text", L"<root><Item", geo, {L"地质"}},
+        {"empty construction text", L"", geo, {L"地质"}},
+        {"no geology text", L"<root>" + other + L"</root>", "", {L"桥梁"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        pugi::xml_document doc = load(BuildDatabaseFileTree(L"场地", c.construct, c.geo));
+        pugi::xml_node root = doc.child("root");
+        EXPECT_EQ(attributeNames(root), (std::vector<std::string>{"ID", "Type", "Number", "Name",
+                                                                  "IsHide", "ExAttribute"}));
+        EXPECT_TRUE(isGuid(value(root, "ID")));
+        EXPECT_EQ(value(root, "Name"), L"场地");
+        std::vector<std::wstring> names;
+        for (pugi::xml_node tree : root.children()) {
+            EXPECT_EQ(std::string(tree.name()), "root");
+            for (pugi::xml_node item : tree.children("Item"))
+                names.push_back(value(item, "Name"));
+        }
+        EXPECT_EQ(names, c.names);
+    }
 }

@@ -77,7 +77,7 @@ TEST(LoaderDispatch, ExtensionTable)
         EXPECT_EQ(ReaderForPath(c.path), c.kind) << std::string(c.path, c.path + wcslen(c.path));
 }
 
-TEST(LoaderDispatch, StlBecomesOneEntityWithOneTreeItem)
+TEST(LoaderDispatch, StlBecomesOneEntityWithOneEntityItemInTheFilesGroup)
 {
     EntityGuidIndex::Instance().Clear();
     std::wstring path = writeCube("orv-cube", 0, 2, 0x00112233u);
@@ -99,8 +99,14 @@ TEST(LoaderDispatch, StlBecomesOneEntityWithOneTreeItem)
     std::vector<TreeItem> items;
     ASSERT_TRUE(ParseItemTree(r.xml, items));
     ASSERT_EQ(items.size(), 1u);
-    EXPECT_EQ(items[0].id, e->guid);
+    EXPECT_EQ(items[0].type, L"Node");
     EXPECT_EQ(items[0].name, e->name);
+    ASSERT_EQ(items[0].children.size(), 1u);
+    const TreeItem& item = items[0].children[0];
+    EXPECT_EQ(item.type, L"Entity");
+    EXPECT_EQ(item.id, e->guid);
+    EXPECT_EQ(item.name, e->name);
+    EXPECT_EQ(item.parentId, items[0].id);
     std::wstring guid = e->guid;
     EXPECT_EQ(EntityGuidIndex::Instance().FindEntity(guid), e->id);
     // Into an empty model: no placement, then the south-west view.

@@ -9,8 +9,9 @@ namespace orvista {
 // The text every builder starts from; readers take it as an empty tree.
 extern const char* const kEmptyItemTree;
 
-// One entity item under root: ID = guid, Name = name, Layer = layer,
-// Type "Entity", ParentID "" (root has no ID).
+// A file that became one entity: root is its group (a new ID, Type "Node",
+// the name and layer, shown) holding one item of Type "Entity" (ID = guid,
+// the group's ID as ParentID, the same layer and name, shown).
 std::wstring BuildSingleEntityTree(const std::wstring& guid, const std::wstring& name,
                                    const std::wstring& layer);
 
@@ -40,6 +41,15 @@ std::wstring BuildTreeFromGeoJson(const std::string& text, std::wstring* error =
 // file an item of Type "Document" (a new ID, its name, the group's ID as
 // ParentID, its full path as ExAttribute), in the file system's order.
 std::wstring BuildDeliveryFolderTree(const std::wstring& folder);
+
+// The tree of an object-database file: root is the file's group (a new ID,
+// Type "Node", empty Number, Name = title, shown, empty ExAttribute); below
+// it the root element of the geology tree built from its JSON text (ANSI
+// code page), then the root element of its construction tree unless that
+// holds only the geology model's entry "地质BIM模型" (otherwise the last such
+// entry is left out). Texts that do not parse add nothing.
+std::wstring BuildDatabaseFileTree(const std::wstring& title, const std::wstring& constructXml,
+                                   const std::string& geoJson);
 
 // One item as the classification tree shows it.
 struct TreeItem {
