@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 namespace startupTrace {
 
@@ -18,7 +19,12 @@ void mark(const char* phase)
     const double ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - g_start)
             .count();
-    std::fprintf(stderr, "[trace] %9.1f ms  %s\n", ms, phase);
+    // The processor time of all the process's threads beside the wall
+    // clock: on a busy machine it tells the work from the waiting.
+    timespec cpu{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+    std::fprintf(stderr, "[trace] %9.1f ms  %s (processor %.1f ms)\n", ms, phase,
+                 cpu.tv_sec * 1e3 + cpu.tv_nsec / 1e6);
 }
 
 } // namespace startupTrace

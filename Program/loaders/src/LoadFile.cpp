@@ -80,9 +80,8 @@ bool ImportStl(ModelStore& store, const std::wstring& path, LoadResult& result,
     // One normal per vertex or none: a partial set would pair normals with
     // the wrong vertices.
     if (data.normals.size() >= 9 * facets && data.normals.size() == vertexValues) {
+        entity.normals = std::move(data.normals);
         entity.normals.resize(9 * facets);
-        for (size_t i = 0; i < 9 * facets; ++i)
-            entity.normals[i] = static_cast<float>(data.normals[i]);
     }
     entity.guid = NewGuidString();
     std::wstring guid = entity.guid;

@@ -141,19 +141,22 @@ bool ReadStlBinary(const std::string& path, StlData& data, const Progress& progr
     data.normals.resize(static_cast<size_t>(9 * n));
     Throttle throttle(progress);
     constexpr int64_t kBlock = 8192;
-    std::vector<unsigned char> block(static_cast<size_t>(50 * kBlock));
+    std::vector<unsigned char> block(static_cast<size_t>(50 * std::min(kBlock, n)));
     for (int64_t first = 0; first < n; first += kBlock) {
-        int64_t count = std::min(kBlock, n - first);
+        const int64_t count = std::min(kBlock, n - first);
         if (std::fread(block.data(), 50, static_cast<size_t>(count), f.get()) !=
             static_cast<size_t>(count)) {
             data.vertices.clear();
             data.normals.clear();
             return false;
         }
+        const unsigned char* facets = block.data();
+        double* vertices = &data.vertices[static_cast<size_t>(9 * first)];
+        float* normals = &data.normals[static_cast<size_t>(9 * first)];
         for (int64_t k = 0; k < count; ++k) {
-            const unsigned char* p = block.data() + 50 * k;
-            double* v = &data.vertices[static_cast<size_t>(9 * (first + k))];
-            double* nn = &data.normals[static_cast<size_t>(9 * (first + k))];
+            const unsigned char* p = facets + 50 * k;
+            double* v = vertices + 9 * k;
+            float* nn = normals + 9 * k;
             for (int j = 0; j < 9; ++j)
                 v[j] = readFloat(p + 12 + 4 * j);
             for (int j = 0; j < 3; ++j)
@@ -193,7 +196,8 @@ bool ReadStlAscii(const std::string& path, StlData& data)
             data.vertices.insert(data.vertices.end(), xyz, xyz + 3);
         if (normal && pieces.size() == 5 && parse3(2))
             for (int j = 0; j < 3; ++j)
-                data.normals.insert(data.normals.end(), xyz, xyz + 3);
+                for (int k = 0; k < 3; ++k)
+                    data.normals.push_back(static_cast<float>(xyz[k]));
     }
     return true;
 }

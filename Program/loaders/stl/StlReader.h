@@ -12,7 +12,7 @@ constexpr uint32_t kDefaultColour = 0xFFF8F8;
 
 struct StlData {
     std::vector<double> vertices; // x, y, z; three vertices per facet
-    std::vector<double> normals;  // one per vertex (each facet's normal three times)
+    std::vector<float> normals;   // one per vertex (each facet's normal three times)
     uint32_t colour = kDefaultColour;
 };
 

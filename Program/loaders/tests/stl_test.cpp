@@ -143,6 +143,42 @@ TEST(StlReader, ProgressIsThrottledButEnds)
     unlink(path.c_str());
 }
 
+TEST(StlReader, LargeBinaryFilesKeepEveryFacetInItsPlace)
+{
+    // More facets than one read block holds, every one with a normal and
+    // corners of its own, so a facet converted into another's place shows.
+    const int facets = 50001;
+    std::string bytes(80, '\0');
+    const uint32_t count = facets;
+    bytes.append(reinterpret_cast<const char*>(&count), 4);
+    for (int i = 0; i < facets; ++i) {
+        putFloat(bytes, float(i));
+        putFloat(bytes, -float(i));
+        putFloat(bytes, 0.25f);
+        for (int v = 0; v < 9; ++v)
+            putFloat(bytes, float(i) + 0.125f * float(v));
+        bytes.append(2, '\0');
+    }
+    const std::string path = scratchFile(bytes);
+    StlData data;
+    ASSERT_TRUE(ReadStl(path, data));
+    unlink(path.c_str());
+    ASSERT_EQ(data.vertices.size(), 9u * facets);
+    ASSERT_EQ(data.normals.size(), 9u * facets);
+    int wrong = 0;
+    for (int i = 0; i < facets && wrong < 5; ++i)
+        for (int v = 0; v < 9; ++v) {
+            const size_t at = 9 * size_t(i) + v;
+            const float normal[3] = {float(i), -float(i), 0.25f};
+            if (data.vertices[at] != double(float(i) + 0.125f * float(v)) ||
+                data.normals[at] != normal[v % 3]) {
+                ADD_FAILURE() << "facet " << i << " value " << v;
+                ++wrong;
+                break;
+            }
+        }
+}
+
 TEST(StlReader, AssimpTestModelsWhenInstalled)
 {
     const char* files[] = {"/usr/share/assimp/models/STL/Spider_ascii.stl",

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <vector>
 
 VYRX_DEFINE_FULL_MEMBERS(VySpTriMesh, VyShapeSymbol, 1u);
@@ -25,6 +26,45 @@ template <class A> void deleteAll(A& array)
     for (int i = 0; i < array.length(); ++i)
         delete array[i];
     array.setLogicalLength(0);
+}
+
+// Points and triangles come from shared pools of slots: a whole array is
+// given back, and a mesh's copies taken, under one lock per batch.
+void deleteAll(VyDbPointPtrArray& points)
+{
+    QnGePoint::deleteMany(points.asArrayPtr(), static_cast<size_t>(points.length()));
+    points.setLogicalLength(0);
+}
+
+void deleteAll(VyDbIndexPtrArray& triples)
+{
+    tagGeIndex3::deleteMany(triples.asArrayPtr(), static_cast<size_t>(triples.length()));
+    triples.setLogicalLength(0);
+}
+
+constexpr int kBatch = 4096;
+
+// Appends to the array an object made by make(i, slot) in a slot of T's
+// pool for every i in [0, count) that has(i) accepts, null for those
+// keep(i) accepts that has(i) does not; the slots are taken a batch at a
+// time.
+template <class T, class Array, class Keep, class Has, class Make>
+void appendMade(Array& array, int count, const Keep& keep, const Has& has, const Make& make)
+{
+    if (array.physicalLength() < array.length() + count)
+        array.setPhysicalLength(array.length() + count);
+    void* slots[kBatch];
+    for (int first = 0; first < count; first += kBatch) {
+        const int end = std::min(count, first + kBatch);
+        size_t needed = 0;
+        for (int i = first; i < end; ++i)
+            needed += keep(i) && has(i) ? 1 : 0;
+        T::allocateMany(needed, slots);
+        size_t k = 0;
+        for (int i = first; i < end; ++i)
+            if (keep(i))
+                array.append(has(i) ? make(i, slots[k++]) : nullptr);
+    }
 }
 
 template <class T> T* copyOf(const T* p) { return p ? new T(*p) : nullptr; }
@@ -107,10 +147,9 @@ void VySpTriMesh::copyFacesToDrawn()
     VyDbIndexPtrArray& drawn = *GetGeFaceIndexArray();
     deleteAll(drawn);
     const VyDbIndexPtrArray& faces = *GetGeFaceIndexArrayOriginal();
-    if (drawn.physicalLength() < faces.length())
-        drawn.setPhysicalLength(faces.length());
-    for (int i = 0; i < faces.length(); ++i)
-        drawn.append(copyOf(faces[i]));
+    appendMade<tagGeIndex3>(
+        drawn, faces.length(), [](int) { return true; }, [&](int i) { return faces[i] != nullptr; },
+        [&](int i, void* slot) { return ::new (slot) tagGeIndex3(*faces[i]); });
 }
 
 void VySpTriMesh::ResetData(const CGeDataTriMesh& mesh, bool)
@@ -118,18 +157,25 @@ void VySpTriMesh::ResetData(const CGeDataTriMesh& mesh, bool)
     assertWriteEnabled();
     InitData();
     // Room for all points and faces at once, not one growth step per append.
-    Get3dPtrArrayOriginal()->setPhysicalLength(mesh.points.length());
-    GetGeFaceIndexArrayOriginal()->setPhysicalLength(mesh.indexes.length());
-    for (int i = 0; i < mesh.points.length(); ++i) {
-        const CGeDataPoint3D* p = mesh.points[i];
-        Get3dPtrArrayOriginal()->append(p ? new QnGePoint(p->x, p->y, p->z) : nullptr);
-    }
-    for (int i = 0; i < mesh.indexes.length(); ++i) {
-        const CGeDataIndex3* t = mesh.indexes[i];
-        if (!t || t->a == t->b || t->b == t->c || t->a == t->c)
-            continue;
-        GetGeFaceIndexArrayOriginal()->append(new tagGeIndex3{t->a, t->b, t->c});
-    }
+    appendMade<QnGePoint>(
+        *Get3dPtrArrayOriginal(), mesh.points.length(), [](int) { return true; },
+        [&](int i) { return mesh.points[i] != nullptr; },
+        [&](int i, void* slot) {
+            const CGeDataPoint3D* p = mesh.points[i];
+            return ::new (slot) QnGePoint(p->x, p->y, p->z);
+        });
+    // Null and degenerate triangles are left out.
+    appendMade<tagGeIndex3>(
+        *GetGeFaceIndexArrayOriginal(), mesh.indexes.length(),
+        [&](int i) {
+            const CGeDataIndex3* t = mesh.indexes[i];
+            return t && t->a != t->b && t->b != t->c && t->a != t->c;
+        },
+        [](int) { return true; },
+        [&](int i, void* slot) {
+            const CGeDataIndex3* t = mesh.indexes[i];
+            return ::new (slot) tagGeIndex3{t->a, t->b, t->c};
+        });
     copyFacesToDrawn();
 }
 
