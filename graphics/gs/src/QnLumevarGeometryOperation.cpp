@@ -61,20 +61,27 @@ struct TriangleCollector {
 };
 
 // The entries of a per-vertex array at the corners, in corner order; null
-// when the array is not one value per vertex.
+// when the array is not one value per vertex. When the corners are the
+// vertices in order (every triangle with three vertices of its own, as an
+// STL file gives them) the array itself is that list and is taken as it is.
 template <class ArrayT>
-osg::ref_ptr<ArrayT> atCorners(const osg::Array* array, size_t vertexCount,
-                               const std::vector<unsigned>& corners)
+osg::ref_ptr<ArrayT> atCorners(const osg::Array* array, size_t vertexCount, const unsigned* corners,
+                               size_t cornerCount, bool inOrder)
 {
     const auto* values = dynamic_cast<const ArrayT*>(array);
     if (!values || values->size() != vertexCount ||
         (values->getBinding() != osg::Array::BIND_PER_VERTEX &&
          values->getBinding() != osg::Array::BIND_UNDEFINED))
         return nullptr;
+    if (inOrder) {
+        osg::ref_ptr<ArrayT> same = const_cast<ArrayT*>(values);
+        same->setBinding(osg::Array::BIND_PER_VERTEX);
+        return same;
+    }
     osg::ref_ptr<ArrayT> out = new ArrayT;
-    out->reserve(corners.size());
-    for (unsigned c : corners)
-        out->push_back((*values)[c]);
+    out->reserve(cornerCount);
+    for (size_t k = 0; k < cornerCount; ++k)
+        out->push_back((*values)[corners[k]]);
     out->setBinding(osg::Array::BIND_PER_VERTEX);
     return out;
 }
@@ -95,28 +102,30 @@ struct SplitRange {
 // taking the texture unit's pairs when it has them.
 void fillRange(const SplitRange& range, const std::vector<unsigned>& corners,
                const osg::Vec3Array& vertices, const osg::Array* normals,
-               const std::vector<const osg::Array*>& stages, const WqArray<vec2d*>* unitPairs)
+               const std::vector<const osg::Array*>& stages, const WqArray<vec2d*>* unitPairs,
+               bool inOrder)
 {
     const size_t n = vertices.size();
-    const std::vector<unsigned> mine(corners.begin() + std::ptrdiff_t(3 * range.first),
-                                     corners.begin() +
-                                         std::ptrdiff_t(3 * (range.first + range.count)));
+    const unsigned* mine = corners.data() + 3 * range.first;
+    const size_t count = 3 * range.count;
     osg::Geometry* geometry = range.geometry;
     // Earlier primitive sets index the old vertices: they go.
     geometry->removePrimitiveSet(0, geometry->getNumPrimitiveSets());
-    geometry->setVertexArray(atCorners<osg::Vec3Array>(&vertices, n, mine).get());
-    if (osg::ref_ptr<osg::Vec3Array> split = atCorners<osg::Vec3Array>(normals, n, mine))
+    geometry->setVertexArray(atCorners<osg::Vec3Array>(&vertices, n, mine, count, inOrder).get());
+    if (osg::ref_ptr<osg::Vec3Array> split =
+            atCorners<osg::Vec3Array>(normals, n, mine, count, inOrder))
         geometry->setNormalArray(split.get(), osg::Array::BIND_PER_VERTEX);
     else if (geometry->getNormalArray() &&
              geometry->getNormalArray()->getBinding() == osg::Array::BIND_PER_VERTEX)
         geometry->setNormalArray(nullptr);
     for (unsigned stage = 0; stage < stages.size(); ++stage)
-        geometry->setTexCoordArray(stage, atCorners<osg::Vec2Array>(stages[stage], n, mine).get());
+        geometry->setTexCoordArray(
+            stage, atCorners<osg::Vec2Array>(stages[stage], n, mine, count, inOrder).get());
     if (unitPairs && !unitPairs->isEmpty()) {
         // The unit holds one pair per point, and the points are the
         // geometry's vertices: each corner takes its point's pair.
-        osg::ref_ptr<osg::Vec2Array> pairs = new osg::Vec2Array(mine.size());
-        for (size_t k = 0; k < mine.size(); ++k) {
+        osg::ref_ptr<osg::Vec2Array> pairs = new osg::Vec2Array(count);
+        for (size_t k = 0; k < count; ++k) {
             const int point = int(mine[k]);
             if (point < unitPairs->length() && (*unitPairs)[point])
                 (*pairs)[k] =
@@ -125,8 +134,8 @@ void fillRange(const SplitRange& range, const std::vector<unsigned>& corners,
         geometry->setTexCoordArray(0, pairs.get(), osg::Array::BIND_PER_VERTEX);
     }
     osg::ref_ptr<osg::DrawElementsUInt> triangles = new osg::DrawElementsUInt(GL_TRIANGLES);
-    triangles->reserve(mine.size());
-    for (size_t i = 0; i < mine.size(); ++i)
+    triangles->reserve(count);
+    for (size_t i = 0; i < count; ++i)
         triangles->push_back(unsigned(i));
     geometry->addPrimitiveSet(triangles.get());
     geometry->dirtyBound();
@@ -199,10 +208,15 @@ bool QnLumevarGeometry::splitOperationGeometry(int32_t trianglesPerRange)
         record->extra = range.geometry;
         m_operationRecords.push_back(record);
     }
+    // One range whose corners are the vertices in order keeps the arrays.
+    bool inOrder = rangeCount == 1 && corners.size() == n;
+    for (size_t c = 0; inOrder && c < corners.size(); ++c)
+        inOrder = corners[c] == c;
     const long count = long(rangeCount);
 #pragma omp parallel for schedule(static) if (count > 1)
     for (long i = 0; i < count; ++i)
-        fillRange(ranges[size_t(i)], corners, *keepVertices, normals.get(), stages, unitPairs);
+        fillRange(ranges[size_t(i)], corners, *keepVertices, normals.get(), stages, unitPairs,
+                  inOrder);
     return true;
 }
 
