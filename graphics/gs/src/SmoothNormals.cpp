@@ -3,6 +3,7 @@
 #include <osg/PrimitiveSet>
 #include <osgUtil/SmoothingVisitor>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -95,9 +96,9 @@ void smoothNormals(osg::Geometry& geometry)
         capacity <<= 1;
     std::vector<Slot> table(capacity, Slot{0, 0, 0, kEmpty});
     uint32_t groups = 0;
-    auto insert = [&](uint32_t x, uint32_t y, uint32_t z, uint32_t g) -> uint32_t {
+    auto insert = [&](uint32_t x, uint32_t y, uint32_t z, uint32_t hash, uint32_t g) -> uint32_t {
         const size_t mask = table.size() - 1;
-        size_t slot = hashOf(x, y, z) & mask;
+        size_t slot = hash & mask;
         while (true) {
             Slot& s = table[slot];
             if (s.group == kEmpty) {
@@ -109,6 +110,12 @@ void smoothNormals(osg::Geometry& geometry)
             slot = (slot + 1) & mask;
         }
     };
+    // The positions met last, one per hash value: corners at one place
+    // mostly come close together in the list (the triangles around a point
+    // are neighbours), so most look-ups end here, in a table small enough to
+    // stay in the cache, and the large one is read about once per position.
+    std::vector<Slot> recent(std::min<size_t>(capacity, 16384), Slot{0, 0, 0, kEmpty});
+    const size_t recentMask = recent.size() - 1;
     std::vector<uint32_t> group(n);
     const osg::Vec3f* v = &(*coords)[0];
     for (size_t i = 0; i < n; ++i) {
@@ -118,12 +125,29 @@ void smoothNormals(osg::Geometry& geometry)
             old.swap(table);
             for (const Slot& s : old)
                 if (s.group != kEmpty)
-                    insert(s.x, s.y, s.z, s.group);
+                    insert(s.x, s.y, s.z, hashOf(s.x, s.y, s.z), s.group);
         }
-        const uint32_t g = insert(keyBits(v[i].x()), keyBits(v[i].y()), keyBits(v[i].z()), groups);
+        // The slot a vertex further on will ask for is fetched while this
+        // one is looked up.
+        constexpr size_t kAhead = 16;
+        if (i + kAhead < n) {
+            const osg::Vec3f& ahead = v[i + kAhead];
+            __builtin_prefetch(
+                &table[hashOf(keyBits(ahead.x()), keyBits(ahead.y()), keyBits(ahead.z())) &
+                       (table.size() - 1)]);
+        }
+        const uint32_t x = keyBits(v[i].x()), y = keyBits(v[i].y()), z = keyBits(v[i].z());
+        const uint32_t hash = hashOf(x, y, z);
+        Slot& last = recent[hash & recentMask];
+        if (last.group != kEmpty && last.x == x && last.y == y && last.z == z) {
+            group[i] = last.group;
+            continue;
+        }
+        const uint32_t g = insert(x, y, z, hash, groups);
         if (g == groups)
             ++groups;
         group[i] = g;
+        last = Slot{x, y, z, g};
     }
     std::vector<Slot>().swap(table);
 
