@@ -33,7 +33,9 @@ LUMEVAR_API void applyNodeColorChoice(osg::Node* node, bool wink, const double r
 LUMEVAR_API void setNodeTransparency(osg::Node* node, unsigned percent);
 LUMEVAR_API void setOnTop(osg::Node* group);
 LUMEVAR_API void clearOnTop(osg::Node* group);
-// Hides or shows the marker of a light entity's group.
+// Hides or shows the marker of a light entity's group: what sits beside the
+// light source in the light's transform, below the entity transform. The
+// source itself and the group stay as they are.
 LUMEVAR_API void setEntityInnerNodeHidden(osg::Node* group, bool hidden);
 // Highlight blended with the node colour, channels kept within 0..255.
 LUMEVAR_API bool blendHighlightColor(VyDbCmColor& out, const VyDbCmColor& nodeColor,

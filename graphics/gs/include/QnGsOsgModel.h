@@ -82,6 +82,9 @@ public:
 private:
     QnGsOsgNode* nodeOf(QnGiDrawable* drawable) const;
     QnGsOsgNode* makeNode(QnGiDrawable* drawable) const;
+    // A new node given to the drawable; null (and the node freed) when the
+    // drawable cannot keep it, being outside any database.
+    QnGsOsgNode* giveNewNode(QnGiDrawable* drawable) const;
     // Opens a layer or block record for read and gives it a node (filing
     // it) when it has none; record null when it does not open.
     QnGsOsgNode* openRecordNode(const DbObjectId& id, QnDbObject*& record);

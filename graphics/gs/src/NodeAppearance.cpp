@@ -8,6 +8,7 @@
 #include <osg/Depth>
 #include <osg/Drawable>
 #include <osg/Group>
+#include <osg/LightSource>
 #include <osg/Material>
 #include <osg/MatrixTransform>
 
@@ -435,16 +436,32 @@ void clearOnTop(osg::Node* group)
 
 void setEntityInnerNodeHidden(osg::Node* group, bool hidden)
 {
-    osg::Group* child = firstChildGroup(group);
-    if (!child || child->getNumChildren() == 0)
+    // The light's transform is told by what it holds, not by its place:
+    // the entity's geode and outline group come before it, and a redraw
+    // takes an empty geode out.
+    osg::Group* delegate = firstChildGroup(group);
+    if (!delegate || delegate->getNumChildren() == 0)
         return;
-    auto* transform = dynamic_cast<osg::MatrixTransform*>(child->getChild(0));
-    if (!transform || transform->getNumChildren() < 2)
-        return;
-    auto* inner = dynamic_cast<osg::MatrixTransform*>(transform->getChild(1));
-    if (!inner || inner->getNumChildren() == 0)
-        return;
-    inner->getChild(0)->setNodeMask(hidden ? 0u : 1u);
+    osg::Group* holder = delegate;
+    auto* entityTransform = dynamic_cast<osg::MatrixTransform*>(delegate->getChild(0));
+    if (entityTransform && entityTransform->getName() == "QnTransEntity")
+        holder = entityTransform;
+    const auto isSource = [](const osg::Node* n) {
+        return dynamic_cast<const osg::LightSource*>(n) != nullptr;
+    };
+    for (unsigned i = 0; i < holder->getNumChildren(); ++i) {
+        auto* light = dynamic_cast<osg::MatrixTransform*>(holder->getChild(i));
+        bool holdsSource = false;
+        for (unsigned j = 0; light && j < light->getNumChildren(); ++j)
+            holdsSource = holdsSource || isSource(light->getChild(j));
+        if (!holdsSource)
+            continue;
+        // The marker is all beside the source: an invisible light goes on
+        // lighting the scene.
+        for (unsigned j = 0; j < light->getNumChildren(); ++j)
+            if (!isSource(light->getChild(j)))
+                light->getChild(j)->setNodeMask(hidden ? 0u : 1u);
+    }
 }
 
 bool blendHighlightColor(VyDbCmColor& out, const VyDbCmColor& n, const VyDbCmColor& h)

@@ -105,6 +105,17 @@ QnGsOsgNode* QnGsOsgModel::makeNode(QnGiDrawable* drawable) const
     return new QnGsOsgNode(db ? dynamic_cast<QnGsOsgUtils*>(db->gsUtil()) : nullptr);
 }
 
+QnGsOsgNode* QnGsOsgModel::giveNewNode(QnGiDrawable* drawable) const
+{
+    QnGsOsgNode* node = makeNode(drawable);
+    drawable->setGsNode(node);
+    if (drawable->gsNode() != node) {
+        delete node;
+        return nullptr;
+    }
+    return node;
+}
+
 osg::MatrixTransform* QnGsOsgModel::sceneOriginNode()
 {
     if (!m_root)
@@ -170,13 +181,10 @@ bool QnGsOsgModel::createGsNode(QnGiDrawable* drawable)
 {
     if (!QnDbEntity::cast(drawable) || drawable->gsNode())
         return false;
-    QnGsOsgNode* node = makeNode(drawable);
-    drawable->setGsNode(node);
     // A drawable outside any database keeps no node: nothing was given.
-    if (drawable->gsNode() != node) {
-        delete node;
+    QnGsOsgNode* node = giveNewNode(drawable);
+    if (!node)
         return false;
-    }
     node->setDrawable(drawable);
     return true;
 }
@@ -201,13 +209,10 @@ bool QnGsOsgModel::add(QnGiDrawable* drawable)
     // A drawable drawn again loses its old group and node first.
     if (nodeOf(drawable))
         erase(drawable);
-    QnGsOsgNode* node = makeNode(drawable);
-    drawable->setGsNode(node);
     // A drawable outside any database keeps no node: nothing is drawn.
-    if (drawable->gsNode() != node) {
-        delete node;
+    QnGsOsgNode* node = giveNewNode(drawable);
+    if (!node)
         return false;
-    }
     if (!m_currentGroup)
         m_currentGroup = new osg::Group;
     if (!m_currentGeode)
@@ -286,9 +291,11 @@ bool QnGsOsgModel::onadd(QnGiDrawable* drawable)
     if (!node) {
         if (drawable->gsNode())
             return false; // a node of another graphics system
-        node = makeNode(drawable);
+        // Outside any database it keeps no node: nothing is filed.
+        node = giveNewNode(drawable);
+        if (!node)
+            return false;
         node->setDrawable(drawable);
-        drawable->setGsNode(node);
         // Nothing is drawn for a new node yet: its entity is drawn at the
         // hand-over whether or not it was marked changed.
         if (entity)

@@ -170,6 +170,10 @@ TEST_F(LumevarSceneTest, NodesAreGivenOnceAndFilingTwiceDoesNothing)
     EXPECT_FALSE(model->add(loose));
     EXPECT_EQ(loose->gsNode(), nullptr);
     EXPECT_EQ(model->sceneOriginNode()->getNumChildren(), before);
+    // Nor filed when it is handed over as added.
+    EXPECT_FALSE(model->onadd(loose));
+    EXPECT_EQ(loose->gsNode(), nullptr);
+    EXPECT_EQ(model->sceneOriginNode()->getNumChildren(), before);
     delete loose;
     EXPECT_FALSE(model->createGsNode(nullptr));
     auto* kept = new TestMesh;

@@ -11,6 +11,7 @@
 #include <osg/BlendColor>
 #include <osg/Depth>
 #include <osg/Geode>
+#include <osg/LightSource>
 #include <osg/Material>
 #include <osg/MatrixTransform>
 
@@ -296,18 +297,67 @@ TEST(NodeAppearance, OnTopAndInnerMarker)
     EXPECT_EQ(depth->getFunction(), osg::Depth::ALWAYS);
     clearOnTop(group);
     EXPECT_EQ(first->getStateSet()->getMode(0x0B74), osg::StateAttribute::OFF);
+}
 
-    osg::ref_ptr<osg::MatrixTransform> transform = new osg::MatrixTransform;
-    osg::ref_ptr<osg::MatrixTransform> inner = new osg::MatrixTransform;
-    osg::ref_ptr<osg::Geode> marker = new osg::Geode;
-    first->addChild(transform);
-    transform->addChild(new osg::Geode);
-    transform->addChild(inner);
-    inner->addChild(marker);
-    setEntityInnerNodeHidden(group, true);
-    EXPECT_EQ(marker->getNodeMask(), 0u);
-    setEntityInnerNodeHidden(group, false);
-    EXPECT_EQ(marker->getNodeMask(), 1u);
+TEST(NodeAppearance, LightMarkerIsFoundByWhatItsTransformHolds)
+{
+    // entity group > "Entitydeletegate" > ["QnTransEntity" >] geode,
+    // "OutLineGp", the light's transform > light source, marker.
+    struct Case {
+        const char* what;
+        bool entityTransform;
+        bool geode;
+        bool source;
+        bool found;
+    } cases[] = {
+        {"as first handed over", true, true, true, true},
+        {"redrawn without drawables", true, false, true, true},
+        {"not yet placed", false, true, true, true},
+        {"a transform without a light source", true, true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        osg::ref_ptr<osg::Group> group = new osg::Group;
+        osg::ref_ptr<osg::Group> delegate = new osg::Group;
+        delegate->setName("Entitydeletegate");
+        group->addChild(delegate);
+        osg::Group* holder = delegate.get();
+        if (c.entityTransform) {
+            osg::ref_ptr<osg::MatrixTransform> placed = new osg::MatrixTransform;
+            placed->setName("QnTransEntity");
+            delegate->addChild(placed);
+            holder = placed.get();
+        }
+        osg::ref_ptr<osg::Geode> geode = new osg::Geode;
+        if (c.geode)
+            holder->addChild(geode);
+        osg::ref_ptr<osg::Group> outline = new osg::Group;
+        outline->setName("OutLineGp");
+        holder->addChild(outline);
+        osg::ref_ptr<osg::MatrixTransform> light = new osg::MatrixTransform;
+        osg::ref_ptr<osg::LightSource> source = new osg::LightSource;
+        osg::ref_ptr<osg::Geode> marker = new osg::Geode;
+        if (c.source)
+            light->addChild(source);
+        light->addChild(marker);
+        holder->addChild(light);
+
+        const unsigned all = ~0u;
+        setEntityInnerNodeHidden(group, true);
+        EXPECT_EQ(marker->getNodeMask(), c.found ? 0u : all);
+        const std::vector<osg::Node*> kept = {group.get(), delegate.get(), holder,
+                                              geode.get(), outline.get(),  light.get(),
+                                              source.get()};
+        for (osg::Node* node : kept)
+            EXPECT_EQ(node->getNodeMask(), all) << node->className() << " " << node->getName();
+        setEntityInnerNodeHidden(group, false);
+        EXPECT_EQ(marker->getNodeMask(), c.found ? 1u : all);
+        EXPECT_EQ(source->getNodeMask(), all);
+    }
+    setEntityInnerNodeHidden(nullptr, true);
+    osg::ref_ptr<osg::Group> empty = new osg::Group;
+    setEntityInnerNodeHidden(empty, true);
+    EXPECT_EQ(empty->getNodeMask(), ~0u);
 }
 
 TEST(NodeAppearance, HighlightBlendStaysInRange)

@@ -1,7 +1,8 @@
 // What a hand-over leaves in the entity groups' state: foreign materials
 // swept out by every colour change that covers them, however often a group
 // was swept before; state sets shared by entities of one appearance, which
-// a change of one entity never carries over to the others.
+// a change of one entity never carries over to the others; the symbol of
+// an invisible light hidden while the light goes on shining.
 #include <filesystem>
 #include <set>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include <osg/BlendColor>
 #include <osg/Geode>
+#include <osg/LightSource>
 #include <osg/Material>
 #include <osg/ShapeDrawable>
 #include <osgDB/ReadFile>
@@ -21,14 +23,33 @@
 #include "lumevar_test_support.h"
 #include "offscreen_view.h"
 
-// An entity of the light shapes' class name: a light shows or hides its
-// marker, never its group.
-class VySpLight : public TestMesh {
+// An entity of the light shapes' class name that draws as they do: a point
+// light at the placement with its symbol. A light shows or hides its
+// symbol, never its group.
+class VySpLight : public VyDbGouJian {
 public:
     VYRX_DECLARE_MEMBERS(VySpLight);
+
+    int subWorldDraw(QnGiWorldDraw* draw) override
+    {
+        QnGiWorldGeometry* g = draw->worldGeometry();
+        if (!g)
+            return 1;
+        QnGiLightRecord record{};
+        record.type = 2;
+        for (double* c : {record.ambient, record.diffuse, record.specular})
+            c[0] = c[1] = c[2] = c[3] = 1.0;
+        record.position[3] = 1.0;
+        record.linearAttenuation = 0.1;
+        g->numberedLight(record, placement, &number, 1);
+        return 1;
+    }
+
+    QnGeMatrix placement;
+    int32_t number = -1;
 };
 
-VYRX_DEFINE_FULL_MEMBERS(VySpLight, TestMesh, 1u);
+VYRX_DEFINE_FULL_MEMBERS(VySpLight, VyDbGouJian, 1u);
 
 namespace {
 
@@ -206,25 +227,116 @@ TEST_F(LumevarSceneTest, IdSetsFollowEveryHandedEntity)
     EXPECT_EQ(*sets.unwink, ids({0, 1, 2, 3, 4}));
 }
 
-TEST_F(LumevarSceneTest, AnInvisibleLightKeepsItsGroupShown)
+namespace {
+
+// The light's symbol: what sits beside its light source.
+std::vector<osg::Node*> lightSymbols(osg::Node* group)
+{
+    std::vector<osg::Node*> symbols;
+    for (osg::LightSource* source : nodesOf<osg::LightSource>(group))
+        for (osg::Group* parent : source->getParents())
+            for (unsigned i = 0; i < parent->getNumChildren(); ++i)
+                if (parent->getChild(i) != source)
+                    symbols.push_back(parent->getChild(i));
+    return symbols;
+}
+
+void setVisible(QnDbEntity* entity, bool visible)
+{
+    QnDbEntity* opened = nullptr;
+    ASSERT_EQ(vydbOpenQnDbEntity(opened, entity->objectId(), WqDb::kForWrite), Ncad::eOk);
+    entity->setVisibility(visible ? WqDb::kVisible : WqDb::kInvisible);
+    entity->close();
+}
+
+} // namespace
+
+TEST_F(LumevarSceneTest, AnInvisibleLightHidesItsSymbolAndKeepsItsGroupAndLight)
 {
     VySpLight::rxInit();
     auto* light = new VySpLight;
-    light->setRectangle(0, 0, 0, 1, 1);
     light->setVisibility(WqDb::kInvisible);
     db->addWqDbEntity(light);
     TestMesh* plain = appendRectangle(3, 0, 0, 1, 1, VyDbCmColor(10, 20, 30));
-    QnDbEntity* opened = nullptr;
-    ASSERT_EQ(vydbOpenQnDbEntity(opened, plain->objectId(), WqDb::kForWrite), Ncad::eOk);
-    plain->setVisibility(WqDb::kInvisible);
-    plain->close();
+    setVisible(plain, false);
     handOver();
     ASSERT_NE(groupOf(light), nullptr);
-    EXPECT_NE(groupOf(light)->getNodeMask(), 0u);
+    ASSERT_EQ(lightSymbols(groupOf(light)).size(), 1u);
+    ASSERT_EQ(nodesOf<osg::LightSource>(groupOf(light)).size(), 1u);
+    const auto expectLight = [&](bool symbolShown) {
+        osg::Group* group = groupOf(light);
+        EXPECT_NE(group->getNodeMask(), 0u);
+        for (osg::Node* symbol : lightSymbols(group))
+            EXPECT_EQ(symbol->getNodeMask(), symbolShown ? 1u : 0u);
+        // The light itself goes on lighting the scene.
+        for (osg::LightSource* source : nodesOf<osg::LightSource>(group))
+            EXPECT_NE(source->getNodeMask(), 0u);
+        ASSERT_GE(light->number, 0);
+        EXPECT_TRUE(model->sceneOriginNode()->getStateSet()->getMode(GL_LIGHT0 + light->number) &
+                    osg::StateAttribute::ON);
+    };
+    {
+        SCOPED_TRACE("handed over invisible");
+        expectLight(false);
+    }
     EXPECT_EQ(groupOf(plain)->getNodeMask(), 0u);
     // Both are hidden as far as the client knows.
     EXPECT_EQ(lumevarClientSets().hide->count(light->objectId()), 1u);
     EXPECT_EQ(lumevarClientSets().hide->count(plain->objectId()), 1u);
+
+    setVisible(light, true);
+    handOver();
+    {
+        SCOPED_TRACE("shown again");
+        expectLight(true);
+    }
+    EXPECT_EQ(lumevarClientSets().unhide->count(light->objectId()), 1u);
+
+    // Hidden and then redrawn from the entity list, as a change of its
+    // attributes is: the empty geode goes and the light's transform moves up
+    // a place; still the symbol is what is hidden, not the light source.
+    setVisible(light, false);
+    handOver();
+    light->ChangeAttribute(1);
+    WqArray<QnDbEntity*> redrawn;
+    redrawn.append(light);
+    ASSERT_TRUE(model->DealEntArrRelation(redrawn));
+    {
+        SCOPED_TRACE("redrawn invisible");
+        ASSERT_EQ(lightSymbols(groupOf(light)).size(), 1u);
+        osg::Group* lightTransform = nodesOf<osg::LightSource>(groupOf(light))[0]->getParent(0);
+        osg::Group* holder = lightTransform->getParent(0);
+        EXPECT_EQ(holder->getName(), "QnTransEntity");
+        EXPECT_EQ(holder->getChildIndex(lightTransform), 1u); // after "OutLineGp" alone
+        expectLight(false);
+    }
+}
+
+TEST_F(LumevarRenderTest, AnInvisibleLightsSymbolIsNotDrawn)
+{
+    VySpLight::rxInit();
+    auto* light = new VySpLight;
+    light->placement = translation(1, 1, 0);
+    db->addWqDbEntity(light);
+    handOver();
+    // The symbol is drawn unlit in its own colour at the light.
+    const VyDbCmColor symbol(255, 229, 51);
+    const VyDbCmColor background(255, 255, 255);
+    view.frame(osg::Vec3d(1, 1, 0), 2.0);
+    view.save("light_shown.png");
+    expectColour(view.pixel(kSize / 2, kSize / 2), symbol);
+    expectColour(view.pixel(4, 4), background);
+
+    setVisible(light, false);
+    handOver();
+    view.frame(osg::Vec3d(1, 1, 0), 2.0);
+    view.save("light_hidden.png");
+    expectColour(view.pixel(kSize / 2, kSize / 2), background);
+
+    setVisible(light, true);
+    handOver();
+    view.frame(osg::Vec3d(1, 1, 0), 2.0);
+    expectColour(view.pixel(kSize / 2, kSize / 2), symbol);
 }
 
 TEST_F(LumevarRenderTest, EntitiesOfOneAppearanceShareStateThatAChangeOfOneLeaves)
