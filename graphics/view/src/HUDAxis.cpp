@@ -80,6 +80,9 @@ osg::Geode* createAxesGeode(float length)
         text->setAxisAlignment(osgText::Text::SCREEN);
         text->setCharacterSize(0.3f);
         text->setColor(colours[axis]);
+        // The letters are the last thing drawn in the frame: nothing reads
+        // their depth, so the text's second, depth-only pass is left out.
+        text->setEnableDepthWrites(false);
         geode->addDrawable(text.get());
     }
     osg::StateSet* ss = geode->getOrCreateStateSet();
