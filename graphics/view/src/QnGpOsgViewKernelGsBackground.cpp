@@ -27,6 +27,23 @@ private:
     osg::observer_ptr<osg::Camera> mainCamera_;
 };
 
+// The axes' depth is cleared over the whole frame buffer rather than over
+// their corner: the axes are the last thing drawn and nothing reads the
+// depth after them, and a clear of the whole buffer needs no drawing of a
+// quad by the driver.
+class WholeDepthClear : public osg::Camera::DrawCallback {
+public:
+    void operator()(osg::RenderInfo& info) const override
+    {
+        osg::State& state = *info.getState();
+        state.applyMode(GL_SCISSOR_TEST, false);
+        glDepthMask(GL_TRUE);
+        state.haveAppliedAttribute(osg::StateAttribute::DEPTH);
+        glClearDepth(1.0);
+        glClear(GL_DEPTH_BUFFER_BIT);
+    }
+};
+
 // The quad of a plain colour (no texture, four equal colours) is drawn as a
 // clear of its viewport to that colour: the same pixels, without filling
 // the whole window through the rasteriser.
@@ -137,7 +154,8 @@ bool QnGpOsgViewKernelGs::createHudAxes()
     hud->setViewport(0, 0, 200, 200);
     hud->setProjectionMatrixAsPerspective(30.0, 1.0, 1.0, 100.0);
     hud->setRenderOrder(osg::Camera::POST_RENDER, 0);
-    hud->setClearMask(GL_DEPTH_BUFFER_BIT);
+    hud->setClearMask(0);
+    hud->setInitialDrawCallback(new WholeDepthClear);
     hud->setAllowEventFocus(false);
     hud->setReferenceFrame(osg::Transform::ABSOLUTE_RF);
     hud->getOrCreateStateSet()->setMode(GL_LIGHTING, osg::StateAttribute::OFF);
