@@ -51,6 +51,11 @@ public:
 
     QString appFolder() const { return m_appFolder; }
     QString configFile() const { return m_configFile; }
+    // Points the commands that write the configuration (placement, the model
+    // position dialog) at another file; the program's tests each work on a
+    // copy of their own, so that test processes running side by side never
+    // write the one beside the program.
+    void useConfigFile(const QString& path) { m_configFile = path; }
     QString tempFolder() const { return m_tempFolder; }
     QString roamFolder() const { return m_roamFolder; }
     // The project's construction database in the work folder.

@@ -261,8 +261,13 @@ protected:
         ASSERT_TRUE(s_app->initInstance({QStringLiteral("Orvista"), QStringLiteral("--size"),
                                          QStringLiteral("1000x700"),
                                          QStringLiteral("--no-message-boxes")}));
-        // The configuration beside the program is left as it was found.
-        s_config = new KeepFile(s_app->configFile());
+        // Commands write a copy of the configuration beside the program, one
+        // per test process: processes run side by side and must neither see
+        // each other's writes nor the file half restored.
+        const QString copy = QString::fromStdString(scratchDir() + "/Config.ini");
+        QFile::copy(s_app->configFile(), copy);
+        QFile(copy).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        s_app->useConfigFile(copy);
         waitFrames(2);
     }
     static void TearDownTestSuite()
@@ -270,7 +275,6 @@ protected:
         s_app->exitInstance(0);
         delete s_app;
         delete s_qt;
-        delete s_config;
     }
     static void waitFrames(int frames)
     {
@@ -307,7 +311,6 @@ protected:
 
     static inline QApplication* s_qt = nullptr;
     static inline OrvistaApp* s_app = nullptr;
-    static inline KeepFile* s_config = nullptr;
 };
 
 } // namespace harness
