@@ -3,9 +3,17 @@
 
 #include <QApplication>
 
+#include <malloc.h>
+
 int main(int argc, char** argv)
 {
     startupTrace::mark("main entered");
+    // A large model passes through arrays of hundreds of megabytes that
+    // live only while it is read and drawn. Taken from the heap and kept
+    // there when freed, the next such array reuses their pages instead of
+    // the system mapping, clearing and unmapping fresh ones every time.
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
     OrvistaApp::setDefaultSurfaceFormat();
     QApplication qtApp(argc, argv);
     startupTrace::mark("Qt application made");

@@ -153,6 +153,58 @@ TEST_F(TriMeshEntityTest, DataSettersAndGetters)
     EXPECT_STREQ(copy.ImagePath(), m.ImagePath());
 }
 
+TEST_F(TriMeshEntityTest, LargeRecordsKeepEveryPointAndTriangleInPlace)
+{
+    // More points and triangles than are made at one go, with null points
+    // (kept as null places) and null or degenerate triangles (left out)
+    // scattered through them.
+    CGeDataTriMesh record;
+    const int points = 10001;
+    for (int i = 0; i < points; ++i)
+        record.points.append(i % 1000 == 7 ? nullptr
+                                           : new CGeDataPoint3D{double(i), -double(i), 0.5});
+    int kept = 0;
+    for (int t = 0; t < 9000; ++t) {
+        if (t == 4500) {
+            record.indexes.append(nullptr);
+            continue;
+        }
+        const bool degenerate = t % 7 == 3;
+        record.indexes.append(new CGeDataIndex3{t, degenerate ? t : t + 1, t + 2});
+        kept += degenerate ? 0 : 1;
+    }
+    VySpTriMesh mesh(record, true);
+    ASSERT_EQ(mesh.GetPoint3dCount(), points);
+    for (int i = 0; i < points; ++i) {
+        const QnGePoint* p = mesh.PointByIndex(i);
+        if (i % 1000 == 7) {
+            ASSERT_EQ(p, nullptr) << i;
+        } else {
+            ASSERT_NE(p, nullptr) << i;
+            ASSERT_EQ(p->x, double(i));
+            ASSERT_EQ(p->y, -double(i));
+        }
+    }
+    ASSERT_EQ(mesh.GetFaceIndexCount(), kept);
+    const auto& drawn = mesh.FaceIndexArray();
+    ASSERT_EQ(drawn.length(), kept);
+    int k = 0;
+    for (int t = 0; t < 9000; ++t) {
+        if (t == 4500 || t % 7 == 3)
+            continue;
+        ASSERT_EQ(drawn[k]->a, t);
+        ASSERT_EQ(drawn[k]->b, t + 1);
+        ASSERT_EQ(drawn[k]->c, t + 2);
+        ++k;
+    }
+    // Copies own their data, and making the data again frees the old.
+    VySpTriMesh copy(mesh);
+    EXPECT_EQ(copy.GetPoint3dCount(), points);
+    EXPECT_NE(copy.PointByIndex(1), mesh.PointByIndex(1));
+    mesh.ResetData(record, true);
+    EXPECT_EQ(mesh.GetFaceIndexCount(), kept);
+}
+
 TEST_F(TriMeshEntityTest, RenderModesCallTheirWorldGeometry)
 {
     VySpTriMesh m;
