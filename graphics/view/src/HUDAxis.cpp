@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include <osg/Depth>
+#include <osgDB/Options>
+#include <osgText/Font>
 #include <osgText/Text>
 #include <osgUtil/CullVisitor>
 
@@ -44,6 +46,15 @@ osg::Geode* createAxesGeode(float length)
     const float r = 0.04f;
     const osg::Vec4 colours[3] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}};
     const char* letters[3] = {"X", "Y", "Z"};
+    // The letters have a font object of their own with a small glyph
+    // texture whose mipmaps are made on the CPU: the driver then compiles no
+    // programs of its own to build them before the first frame.
+    osg::ref_ptr<osgDB::Options> options = new osgDB::Options;
+    options->setObjectCacheHint(osgDB::Options::CACHE_NONE);
+    osg::ref_ptr<osgText::Font> font =
+        osgText::readRefFontFile(lumevar::resolveFontFile("Fonts/simsun.ttc"), options.get());
+    if (font)
+        font->setTextureSizeHint(256, 256);
     for (int axis = 0; axis < 3; ++axis) {
         osg::ref_ptr<osg::Vec3Array> vertices = new osg::Vec3Array;
         osg::ref_ptr<osg::Vec4Array> colourArray = new osg::Vec4Array;
@@ -72,7 +83,7 @@ osg::Geode* createAxesGeode(float length)
         geode->addDrawable(geometry.get());
 
         osg::ref_ptr<osgText::Text> text = new osgText::Text;
-        text->setFont(lumevar::resolveFontFile("Fonts/simsun.ttc"));
+        text->setFont(font);
         text->setText(letters[axis]);
         osg::Vec3 tip;
         tip[axis] = length;
@@ -84,6 +95,10 @@ osg::Geode* createAxesGeode(float length)
         // their depth, so the text's second, depth-only pass is left out.
         text->setEnableDepthWrites(false);
         geode->addDrawable(text.get());
+    }
+    if (font) {
+        for (const auto& texture : font->getGlyphTextureList())
+            texture->setUseHardwareMipMapGeneration(false);
     }
     osg::StateSet* ss = geode->getOrCreateStateSet();
     ss->setMode(GL_LIGHTING, osg::StateAttribute::OFF);
