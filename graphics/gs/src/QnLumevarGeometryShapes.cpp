@@ -19,6 +19,7 @@
 #include <osgText/Font>
 #include <osgText/Text>
 
+#include "EntityAppearance.h"
 #include "LumevarFonts.h"
 #include "QnGeMatrix.h"
 #include "QnGePoint.h"
@@ -26,6 +27,7 @@
 #include "QnGsOsgMaterialTextureDraw.h"
 #include "QnLumevarDraw.h"
 #include "QnLumevarGeometry.h"
+#include "VyDbEntity.h"
 #include "vyplat/Text.h"
 
 namespace {
@@ -805,7 +807,18 @@ int QnLumevarGeometry::numberedLight(const QnGiLightRecord& record, const QnGeMa
     if (at.valid())
         m_draw->fixOrigin(at);
     const osg::Vec3d o = m_draw->hasOrigin() ? m_draw->origin() : osg::Vec3d();
-    const osg::Matrixd local = world * osg::Matrixd::translate(-o);
+    // The entity transform puts the entity's own placement above all that is
+    // drawn for it, as it does for every shape drawn in its own frame; a
+    // light drawn under that same placement keeps only what its matrix adds
+    // to it, or it would stand moved twice.
+    osg::Matrixd own = world;
+    if (const VyDbEntity* placed = VyDbEntity::cast(m_entity)) {
+        const osg::Matrixd placement(static_cast<const double*>(entityPlacement(*placed)));
+        osg::Matrixd inverse;
+        if (!placement.isIdentity() && inverse.invert(placement))
+            own = world * inverse;
+    }
+    const osg::Matrixd local = own * osg::Matrixd::translate(-o);
     osg::ref_ptr<osg::MatrixTransform> transform = new osg::MatrixTransform(local);
     transform->addChild(source);
     if (showGeometry && record.type != 0) {

@@ -3,6 +3,7 @@
 // was swept before; state sets shared by entities of one appearance, which
 // a change of one entity never carries over to the others; the symbol of
 // an invisible light hidden while the light goes on shining.
+#include <cmath>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -12,6 +13,7 @@
 #include <osg/Geode>
 #include <osg/LightSource>
 #include <osg/Material>
+#include <osg/Transform>
 #include <osg/ShapeDrawable>
 #include <osgDB/ReadFile>
 #include <osgDB/WriteFile>
@@ -24,8 +26,8 @@
 #include "offscreen_view.h"
 
 // An entity of the light shapes' class name that draws as they do: a point
-// light at the placement with its symbol. A light shows or hides its
-// symbol, never its group.
+// light under the entity's shape-entity matrix with its symbol. A light
+// shows or hides its symbol, never its group.
 class VySpLight : public VyDbGouJian {
 public:
     VYRX_DECLARE_MEMBERS(VySpLight);
@@ -41,11 +43,10 @@ public:
             c[0] = c[1] = c[2] = c[3] = 1.0;
         record.position[3] = 1.0;
         record.linearAttenuation = 0.1;
-        g->numberedLight(record, placement, &number, 1);
+        g->numberedLight(record, GetVyDbShapeEntityMartix(), &number, 1);
         return 1;
     }
 
-    QnGeMatrix placement;
     int32_t number = -1;
 };
 
@@ -312,11 +313,103 @@ TEST_F(LumevarSceneTest, AnInvisibleLightHidesItsSymbolAndKeepsItsGroupAndLight)
     }
 }
 
+namespace {
+
+// Where a node's own origin lies in the world: through every transform on
+// its path, the scene origin and the entity transform included.
+osg::Vec3d worldOrigin(osg::Node* node)
+{
+    const osg::NodePathList paths = node->getParentalNodePaths();
+    return paths.empty() ? osg::Vec3d(std::nan(""), 0, 0)
+                         : osg::Vec3d() * osg::computeLocalToWorld(paths.front());
+}
+
+void expectNear(const osg::Vec3d& got, const osg::Vec3d& want)
+{
+    EXPECT_NEAR(got.x(), want.x(), 1e-6);
+    EXPECT_NEAR(got.y(), want.y(), 1e-6);
+    EXPECT_NEAR(got.z(), want.z(), 1e-6);
+}
+
+// The world positions of a light's symbol and of its light source.
+void expectLightAt(QnDbEntity* light, const osg::Vec3d& want)
+{
+    osg::Group* group = groupOf(light);
+    ASSERT_NE(group, nullptr);
+    const std::vector<osg::Node*> symbols = lightSymbols(group);
+    const std::vector<osg::LightSource*> sources = nodesOf<osg::LightSource>(group);
+    ASSERT_EQ(symbols.size(), 1u);
+    ASSERT_EQ(sources.size(), 1u);
+    {
+        SCOPED_TRACE("symbol");
+        expectNear(worldOrigin(symbols[0]), want);
+    }
+    {
+        SCOPED_TRACE("light source");
+        const osg::Vec4& p = sources[0]->getLight()->getPosition();
+        ASSERT_EQ(p.w(), 1.0f);
+        expectNear(osg::Vec3d(p.x(), p.y(), p.z()) + worldOrigin(sources[0]), want);
+    }
+}
+
+} // namespace
+
+TEST_F(LumevarSceneTest, ALightStandsWhereItsShapeMatrixPutsItOnce)
+{
+    // Drawn under its own shape-entity matrix, a light is placed by that
+    // matrix once: the entity transform above it must not move it again.
+    VySpLight::rxInit();
+    QnGeMatrix turnedFar = translation(500000.0, 3500000.0, 10.0);
+    turnedFar(0, 0) = turnedFar(1, 1) = 0.0; // a quarter turn about z
+    turnedFar(0, 1) = 1.0;
+    turnedFar(1, 0) = -1.0;
+    const struct {
+        const char* name;
+        QnGeMatrix matrix;
+        osg::Vec3d at;
+    } cases[] = {
+        {"unmoved", QnGeMatrix::kIdentity, osg::Vec3d(0, 0, 0)},
+        {"moved", translation(100, 0, 0), osg::Vec3d(100, 0, 0)},
+        {"turned and far", turnedFar, osg::Vec3d(500000.0, 3500000.0, 10.0)},
+    };
+    std::vector<VySpLight*> lights;
+    for (const auto& c : cases) {
+        auto* light = new VySpLight;
+        light->SetVyDbShapeEntityMartix(c.matrix);
+        db->addWqDbEntity(light);
+        lights.push_back(light);
+    }
+    handOver();
+    for (size_t i = 0; i < lights.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        expectLightAt(lights[i], cases[i].at);
+    }
+
+    // Moved on after it was drawn, the light follows the move once, and an
+    // appearance update on its own leaves it there.
+    VySpLight* moved = lights[1];
+    QnDbEntity* opened = nullptr;
+    ASSERT_EQ(vydbOpenQnDbEntity(opened, moved->objectId(), WqDb::kForWrite), Ncad::eOk);
+    moved->transformBy(translation(0, 40, 0));
+    moved->close();
+    handOver();
+    {
+        SCOPED_TRACE("moved on after drawing");
+        expectLightAt(moved, osg::Vec3d(100, 40, 0));
+    }
+    setVisible(moved, true);
+    handOver();
+    {
+        SCOPED_TRACE("updated");
+        expectLightAt(moved, osg::Vec3d(100, 40, 0));
+    }
+}
+
 TEST_F(LumevarRenderTest, AnInvisibleLightsSymbolIsNotDrawn)
 {
     VySpLight::rxInit();
     auto* light = new VySpLight;
-    light->placement = translation(1, 1, 0);
+    light->SetVyDbShapeEntityMartix(translation(1, 1, 0));
     db->addWqDbEntity(light);
     handOver();
     // The symbol is drawn unlit in its own colour at the light.
