@@ -4,11 +4,15 @@
 // the view's work mode, window messages that keep the render loop going or
 // draw one frame each, the scene roots, zoom to the model.
 #include <CQnGpViewBaseUtils.h>
+#include <DbObjectId.h>
 #include <osg/ref_ptr>
 #include <osgGA/CameraManipulator>
+#include <osgViewer/View>
 
 #include "LumevarExport.h"
 
+class CQnGsImguiDrawBase;
+class ImGuiHandler;
 class QnGpOsgViewKernelGs;
 
 class LUMEVAR_API CQnGpOsgViewBaseUtils : public CQnGpViewBaseUtils {
@@ -69,8 +73,33 @@ public:
     // follow; false when there is no such view or it is still printing.
     bool saveSnapshot(const std::wstring& file);
 
+    // --- immediate-mode overlay ------------------------------------------
+    // The handler that passes the view's events to the host's immediate-mode
+    // UI object; made with the utilities, never null.
+    ImGuiHandler* imguiHandler() const { return imguiHandler_.get(); }
+    // Drops the kernel and the window view and starts over with a new
+    // overlay handler that has no drawing object.
+    void createEventHandler();
+    // Gives the overlay handler the drawing object and adds the handler to
+    // the viewer's event handlers; nothing when the viewer is null.
+    void addEventHandler(CQnGsImguiDrawBase* drawObject, osgViewer::View* viewer);
+
+    // A byte kept for the caller (its low byte); 0 until set.
+    void setHudOption(int option) { hudOption_ = static_cast<unsigned char>(option & 0xff); }
+    unsigned char hudOption() const { return hudOption_; }
+
+    // --- outlines, through the kernel's outline handler ---------------------
+    // False, or nothing, while the kernel holds no outline handler.
+    bool removeOutline(const DbObjectId& id);
+    bool addOutline(const DbObjectId& id);
+    // Outlines every selected entity, then runs the command "SelectedCmds".
+    void outlineSelection();
+    void clearSelectionOutline();
+
 private:
+    osg::ref_ptr<ImGuiHandler> imguiHandler_;
     osg::ref_ptr<QnGpOsgViewKernelGs> kernel_;
     CQNGPViewKernelBase* windowView_ = nullptr;
     void* userObject_ = nullptr;
+    unsigned char hudOption_ = 0;
 };

@@ -16,8 +16,11 @@
 #include <osg/Image>
 #include <osg/observer_ptr>
 #include <osgGA/CameraManipulator>
+#include <osgGA/GUIEventHandler>
 #include <osgViewer/Viewer>
 #include <vyplat/HostWindow.h>
+
+#include <DbObjectId.h>
 
 #include "CameraPathHandler.h"
 #include "HostGraphicsWindow.h"
@@ -31,6 +34,17 @@ class ViewOperHandles;
 namespace lumevar {
 class ViewStatus;
 }
+
+// What the view utilities ask of an outline handler installed on a kernel:
+// outlines of single entities and of the selection. The module installs
+// none; the kernel's slot stays empty until a caller sets one.
+class LUMEVAR_API OutlineHandler : public osgGA::GUIEventHandler {
+public:
+    virtual bool addOutline(const DbObjectId& id) = 0;
+    virtual bool removeOutline(const DbObjectId& id) = 0;
+    virtual void outlineSelection() = 0;
+    virtual void clearSelectionOutline() = 0;
+};
 
 // Reads the main camera's frame into an image after each of its frames, for
 // callers that upload it as a texture (the view utilities' uploadTexture).
@@ -134,6 +148,9 @@ public:
         return manipulators_;
     }
     BaseOperHandler* baseOperHandler() const;
+    // The outline handler slot: empty unless a caller sets a handler.
+    OutlineHandler* outlineHandler() const { return outlineHandler_.get(); }
+    void setOutlineHandler(OutlineHandler* handler) { outlineHandler_ = handler; }
     int navigationState() const { return navigationState_; }
 
     // Manipulators of the window view's work modes 1 and 2.
@@ -308,6 +325,7 @@ private:
     osg::ref_ptr<BaseOperHandler> baseOperHandler_;
     osg::ref_ptr<ViewOperHandles> viewOperHandler_;
     osg::ref_ptr<osgGA::GUIEventHandler> pagedPickHandler_;
+    osg::ref_ptr<OutlineHandler> outlineHandler_;
 
     bool inFrame_ = false;
     bool continuousFrames_ = false;

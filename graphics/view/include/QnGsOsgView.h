@@ -93,6 +93,9 @@ public:
     // when it is recording.
     void resetManipulator();
     int manipulatorState() const { return manipulatorState_; }
+    // Collision of the camera with the scene is not checked; the view is
+    // left as it is.
+    void checkCollision() {}
     // 2 wireframe, 8 points, 10 filled; others are only kept.
     void setRenderMode(int mode);
     int renderMode() const { return renderMode_; }

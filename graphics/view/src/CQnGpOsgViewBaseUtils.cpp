@@ -6,6 +6,7 @@
 #include <QnGsManager.h>
 #include <QnGsUtils.h>
 #include <QnGsView.h>
+#include <VyEdCommand.h>
 #include <VyApDocManager.h>
 #include <VyApDocument.h>
 #include <osgDB/Registry>
@@ -13,11 +14,12 @@
 #include <GL/gl.h>
 
 #include "CustomManipulator.h"
+#include "ImGuiHandler.h"
 #include "QnGpOsgModelObject.h"
 #include "QnGpOsgViewKernelGs.h"
 #include "QnGsOsgView.h"
 
-CQnGpOsgViewBaseUtils::CQnGpOsgViewBaseUtils() = default;
+CQnGpOsgViewBaseUtils::CQnGpOsgViewBaseUtils() : imguiHandler_(new ImGuiHandler) {}
 
 CQnGpOsgViewBaseUtils::~CQnGpOsgViewBaseUtils() { release(); }
 
@@ -272,4 +274,46 @@ bool CQnGpOsgViewBaseUtils::saveSnapshot(const std::wstring& file)
     for (int i = 0; i < 4; ++i)
         view->update();
     return true;
+}
+
+void CQnGpOsgViewBaseUtils::createEventHandler()
+{
+    kernel_ = nullptr;
+    windowView_ = nullptr;
+    imguiHandler_ = new ImGuiHandler;
+}
+
+void CQnGpOsgViewBaseUtils::addEventHandler(CQnGsImguiDrawBase* drawObject, osgViewer::View* viewer)
+{
+    if (!viewer)
+        return;
+    imguiHandler_->setDrawObject(drawObject);
+    viewer->addEventHandler(imguiHandler_.get());
+}
+
+bool CQnGpOsgViewBaseUtils::removeOutline(const DbObjectId& id)
+{
+    OutlineHandler* handler = kernel_ ? kernel_->outlineHandler() : nullptr;
+    return handler && handler->removeOutline(id);
+}
+
+bool CQnGpOsgViewBaseUtils::addOutline(const DbObjectId& id)
+{
+    OutlineHandler* handler = kernel_ ? kernel_->outlineHandler() : nullptr;
+    return handler && handler->addOutline(id);
+}
+
+void CQnGpOsgViewBaseUtils::outlineSelection()
+{
+    OutlineHandler* handler = kernel_ ? kernel_->outlineHandler() : nullptr;
+    if (!handler)
+        return;
+    handler->outlineSelection();
+    vyedCommand(L"SelectedCmds");
+}
+
+void CQnGpOsgViewBaseUtils::clearSelectionOutline()
+{
+    if (OutlineHandler* handler = kernel_ ? kernel_->outlineHandler() : nullptr)
+        handler->clearSelectionOutline();
 }

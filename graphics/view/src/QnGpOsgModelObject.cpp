@@ -5,11 +5,15 @@
 #include <osg/LightModel>
 #include <osg/LightSource>
 
+#include <QnGsManager.h>
+#include <QnGsUtils.h>
 #include <VyRxClass.h>
 #include <VyRxObject.h>
 #include <vyplat/Text.h>
 
+#include "CQnGpOsgViewBaseUtils.h"
 #include "HUDAxis.h"
+#include "ImGuiHandler.h"
 #include "QnGpOsgViewKernelGs.h"
 
 CQnGpOsgModelObjectBase::~CQnGpOsgModelObjectBase() = default;
@@ -65,10 +69,15 @@ QnGpOsgModelObject::~QnGpOsgModelObject()
 
 osg::Camera* QnGpOsgModelObject::camera() { return kernel_ ? kernel_->getCamera() : nullptr; }
 
-void QnGpOsgModelObject::addEventHandler(void* /*drawingObject*/)
+void QnGpOsgModelObject::addEventHandler(void* drawingObject)
 {
-    // The immediate-mode overlay handler belongs to the view-kernel
-    // utilities; without them there is nothing to hand the object to.
+    // The immediate-mode overlay handler belongs to the view utilities of the
+    // graphics module; without them there is nothing to hand the object to.
+    QnGsUtils* utils = vygsGetGsUtils();
+    auto* viewUtils =
+        utils ? dynamic_cast<CQnGpOsgViewBaseUtils*>(utils->GetGpViewBaseUtils()) : nullptr;
+    if (viewUtils)
+        viewUtils->addEventHandler(static_cast<CQnGsImguiDrawBase*>(drawingObject), kernel_);
 }
 
 void QnGpOsgModelObject::clearLightsAndNormalize()

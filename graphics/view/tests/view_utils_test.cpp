@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 #include <osgGA/TrackballManipulator>
 
+#include <algorithm>
+
 #include "CQnGpOsgViewBaseUtils.h"
+#include "ImGuiHandler.h"
 #include "QnGpOsgViewKernelGs.h"
 #include "view_test_support.h"
 
@@ -38,6 +41,42 @@ struct WindowViewOnWidget {
         windowView.setWorkMode(3);
     }
 };
+
+// A host UI object that consumes nothing.
+class NoUi : public CQnGsImguiDrawBase {
+public:
+    void drawFrame() override {}
+    bool eventConsumed() override { return false; }
+    void processEvent(const osgGA::GUIEventAdapter&, osgGA::GUIActionAdapter&,
+                      osg::Object*) override
+    {
+    }
+};
+
+// Records what the utilities forward and answers `result`.
+class RecordingOutlines : public OutlineHandler {
+public:
+    bool result = true;
+    std::vector<std::string> calls;
+    bool addOutline(const DbObjectId& id) override
+    {
+        calls.push_back("add " + std::to_string(id.asIntId()));
+        return result;
+    }
+    bool removeOutline(const DbObjectId& id) override
+    {
+        calls.push_back("remove " + std::to_string(id.asIntId()));
+        return result;
+    }
+    void outlineSelection() override { calls.push_back("selection"); }
+    void clearSelectionOutline() override { calls.push_back("clear"); }
+};
+
+long handlerCount(osgViewer::View* view, osgGA::EventHandler* handler)
+{
+    const auto& handlers = view->getEventHandlers();
+    return std::count(handlers.begin(), handlers.end(), handler);
+}
 
 } // namespace
 
@@ -194,4 +233,88 @@ TEST(ViewBaseUtils, TheOffscreenCaptureUploadsTheLastFrameAsATexture)
     EXPECT_NE(kernel->offscreenOperation(), capture);
     EXPECT_EQ(kernel->offscreenOperation()->textureName, 0u);
     utils.release();
+}
+
+TEST(ViewBaseUtils, OverlayHudAndOutlineSlotsKeepWhatTheyAreGiven)
+{
+    viewtest::app();
+    WindowViewOnWidget on;
+    CQnGpOsgViewBaseUtils utils;
+
+    // Defaults: an overlay handler without drawing object, option byte 0,
+    // no outline handler to forward to.
+    ASSERT_NE(utils.imguiHandler(), nullptr);
+    EXPECT_EQ(utils.imguiHandler()->drawObject(), nullptr);
+    EXPECT_EQ(utils.hudOption(), 0);
+    EXPECT_FALSE(utils.addOutline(DbObjectId(7)));
+    EXPECT_FALSE(utils.removeOutline(DbObjectId(7)));
+    utils.outlineSelection();
+    utils.clearSelectionOutline();
+
+    // Only the low byte of the option is kept.
+    const struct {
+        int option;
+        unsigned char kept;
+    } options[] = {{5, 5}, {0x1ff, 0xff}, {0x300, 0}, {-2, 0xfe}};
+    for (const auto& c : options) {
+        utils.setHudOption(c.option);
+        EXPECT_EQ(utils.hudOption(), c.kept) << "option " << c.option;
+    }
+
+    utils.setViewKernel(&on.windowView);
+    on.windowView.SetGpViewBaseUtils(&utils);
+    utils.initViewer(nullptr, nullptr);
+    QnGpOsgViewKernelGs* kernel = utils.kernel();
+    ASSERT_NE(kernel, nullptr);
+    ImGuiHandler* overlay = utils.imguiHandler();
+
+    // The drawing object reaches the handler only together with a viewer;
+    // the handler is added to the viewer once however often it is given.
+    NoUi ui;
+    utils.addEventHandler(&ui, nullptr);
+    EXPECT_EQ(overlay->drawObject(), nullptr);
+    EXPECT_EQ(handlerCount(kernel, overlay), 0);
+    const struct {
+        CQnGsImguiDrawBase* given;
+        CQnGsImguiDrawBase* held;
+    } draws[] = {{&ui, &ui}, {&ui, &ui}, {nullptr, nullptr}};
+    for (const auto& c : draws) {
+        utils.addEventHandler(c.given, kernel);
+        EXPECT_EQ(overlay->drawObject(), c.held);
+        EXPECT_EQ(handlerCount(kernel, overlay), 1);
+    }
+
+    // The outline slot is empty after set-up; a handler set on the kernel
+    // gets the calls and its answers; null empties the slot again.
+    EXPECT_EQ(kernel->outlineHandler(), nullptr);
+    EXPECT_FALSE(utils.addOutline(DbObjectId(7)));
+    osg::ref_ptr<RecordingOutlines> outlines = new RecordingOutlines;
+    kernel->setOutlineHandler(outlines.get());
+    EXPECT_EQ(kernel->outlineHandler(), outlines.get());
+    for (bool answer : {true, false}) {
+        outlines->result = answer;
+        EXPECT_EQ(utils.addOutline(DbObjectId(7)), answer);
+        EXPECT_EQ(utils.removeOutline(DbObjectId(9)), answer);
+    }
+    utils.outlineSelection();
+    utils.clearSelectionOutline();
+    EXPECT_EQ(outlines->calls, (std::vector<std::string>{"add 7", "remove 9", "add 7", "remove 9",
+                                                         "selection", "clear"}));
+    kernel->setOutlineHandler(nullptr);
+    EXPECT_EQ(kernel->outlineHandler(), nullptr);
+    EXPECT_FALSE(utils.removeOutline(DbObjectId(9)));
+    EXPECT_EQ(outlines->calls.size(), 6u);
+
+    // Starting over drops the kernel and the window view and makes a new
+    // overlay handler without drawing object.
+    utils.addEventHandler(&ui, kernel);
+    osg::ref_ptr<ImGuiHandler> old = overlay;
+    utils.createEventHandler();
+    EXPECT_EQ(utils.kernel(), nullptr);
+    EXPECT_EQ(utils.viewKernel(), nullptr);
+    ASSERT_NE(utils.imguiHandler(), nullptr);
+    EXPECT_NE(utils.imguiHandler(), old.get());
+    EXPECT_EQ(utils.imguiHandler()->drawObject(), nullptr);
+    EXPECT_FALSE(utils.addOutline(DbObjectId(7)));
+    on.windowView.SetGpViewBaseUtils(nullptr);
 }

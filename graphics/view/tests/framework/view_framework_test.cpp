@@ -2,12 +2,16 @@
 // framework's redraw into the view on a hosted window, a snapshot of the
 // document's view, and the view's erase-all ("_earseall") leaving the empty
 // scene on the screen.
+#include <algorithm>
 #include <memory>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "CQnGpOsgViewBaseUtils.h"
+#include "ImGuiHandler.h"
+#include "QnGpOsgModelObject.h"
+#include "QnGsOsgUtils.h"
 #include "QnGsManager.h"
 #include "QnGsOsgView.h"
 #include "QnGpOsgViewKernelGs.h"
@@ -161,6 +165,26 @@ TEST(ViewInFramework, SnapshotAndEraseAll)
     EXPECT_EQ(after.pixel(1, 1), before.pixel(1, 1));
     // Erasing an empty model changes nothing.
     EXPECT_EQ(view->eraseAll(), kVyCmdRan);
+
+    // The scene roots hand a host UI object to the registered view
+    // utilities, whose overlay handler then serves the view's events.
+    struct NoUi : CQnGsImguiDrawBase {
+        void drawFrame() override {}
+        bool eventConsumed() override { return false; }
+        void processEvent(const osgGA::GUIEventAdapter&, osgGA::GUIActionAdapter&,
+                          osg::Object*) override
+        {
+        }
+    } ui;
+    auto* gsUtils = dynamic_cast<QnGsOsgUtils*>(vygsGetGsUtils());
+    ASSERT_NE(gsUtils, nullptr);
+    gsUtils->setGpViewBaseUtils(&utils, nullptr);
+    view->kernel()->sceneObject()->addEventHandler(&ui);
+    EXPECT_EQ(utils.imguiHandler()->drawObject(), &ui);
+    const auto& handlers = view->kernel()->getEventHandlers();
+    EXPECT_EQ(std::count(handlers.begin(), handlers.end(), utils.imguiHandler()), 1);
+    view->kernel()->removeEventHandler(utils.imguiHandler());
+    gsUtils->setGpViewBaseUtils(nullptr, nullptr);
 
     if (VyRxClass* cls = TestMesh::desc())
         deleteVyRxClass(cls);
