@@ -104,10 +104,17 @@ int QnLumevarGeometry::addIndexedMesh(const QnGePoint* points, int32_t pointCoun
 {
     if (!points || pointCount <= 0 || !indices || indexCount < 3)
         return 0;
-    osg::ref_ptr<osg::Vec3Array> vertices = new osg::Vec3Array;
-    vertices->reserve(static_cast<size_t>(pointCount));
+    // Every point relative to the scene origin, which the first fixes when
+    // none is set yet (as toLocal does point by point).
+    osg::ref_ptr<osg::Vec3Array> vertices = new osg::Vec3Array(static_cast<size_t>(pointCount));
+    osg::Vec3d origin;
+    if (m_draw) {
+        m_draw->fixOrigin(osg::Vec3d(points[0].x, points[0].y, points[0].z));
+        origin = m_draw->origin();
+    }
+    osg::Vec3f* local = &(*vertices)[0];
     for (int32_t i = 0; i < pointCount; ++i)
-        vertices->push_back(toLocal(points[i]));
+        local[i] = osg::Vec3f(osg::Vec3d(points[i].x, points[i].y, points[i].z) - origin);
     osg::ref_ptr<osg::DrawElementsUInt> elements = new osg::DrawElementsUInt(GL_TRIANGLES);
     elements->reserve(static_cast<size_t>(indexCount));
     for (int32_t i = 0; i + 2 < indexCount; i += 3) {
