@@ -1,5 +1,8 @@
 #include "QnGsOsgUtils.h"
 
+#include "CQnGpViewBaseUtils.h"
+#include "QnGpOsgModelObject.h"
+
 #include <cstring>
 
 #include <osg/Group>
@@ -58,6 +61,11 @@ void QnGsOsgUtils::SetDrawGraphInterFace(void* create, void* destroy, void* draw
 void QnGsOsgUtils::SetImguiDrawObject(CQnGsImguiDrawBase* drawObject)
 {
     m_imguiHandler->setDrawObject(drawObject);
+    // The view's scene roots install the object on the view through the
+    // view-kernel utilities' handler; without a view there is nothing more.
+    CQnGpOsgModelObjectBase* scene = m_viewBaseUtils ? m_viewBaseUtils->getOsgModel() : nullptr;
+    if (scene)
+        scene->addEventHandler(drawObject);
 }
 
 void QnGsOsgUtils::Qndecompose(const QnGeMatrix& matrix, QnGePoint& translation, QnGePoint& scale,

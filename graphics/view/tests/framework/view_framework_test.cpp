@@ -181,6 +181,20 @@ TEST(ViewInFramework, SnapshotAndEraseAll)
     gsUtils->setGpViewBaseUtils(&utils, nullptr);
     view->kernel()->sceneObject()->addEventHandler(&ui);
     EXPECT_EQ(utils.imguiHandler()->drawObject(), &ui);
+    // The graphics utilities hand theirs over through the scene roots of
+    // the view that the registered utilities serve.
+    struct ServingUtils : CQnGpOsgViewBaseUtils {
+        CQnGpOsgModelObjectBase* scene = nullptr;
+        CQnGpOsgModelObjectBase* getOsgModel() override { return scene; }
+    } serving;
+    serving.scene = view->kernel()->sceneObject();
+    gsUtils->setGpViewBaseUtils(&serving, nullptr);
+    NoUi other;
+    gsUtils->SetImguiDrawObject(&other);
+    EXPECT_EQ(serving.imguiHandler()->drawObject(), &other);
+    EXPECT_EQ(gsUtils->imguiHandler()->drawObject(), &other);
+    view->kernel()->removeEventHandler(serving.imguiHandler());
+    gsUtils->setGpViewBaseUtils(&utils, nullptr);
     const auto& handlers = view->kernel()->getEventHandlers();
     EXPECT_EQ(std::count(handlers.begin(), handlers.end(), utils.imguiHandler()), 1);
     view->kernel()->removeEventHandler(utils.imguiHandler());
