@@ -13,6 +13,7 @@
 #include "orvista/ProjectContainer.h"
 #include "orvista/Utilities.h"
 
+#include <malloc.h>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFileDialog>
@@ -533,6 +534,9 @@ void Document::closeModel()
     m_title.clear();
     m_app->mainFrame()->setWindowTitle(QStringLiteral("岫衡BIM汇景浏览器"));
     m_app->command(QStringLiteral("redrawall"));
+    // The heap keeps freed blocks while models are read (see main); a closed
+    // model's memory goes back to the system.
+    malloc_trim(0);
 }
 
 uint64_t Document::findEntity(std::wstring guid) const
