@@ -33,6 +33,7 @@ constexpr const wchar_t* kWords[] = {
     L"HighlightAll",
     L"UnHighlightAll",
     L"purlselect",
+    L"OPER_ZOOM",
 };
 constexpr int kWordCount = static_cast<int>(sizeof kWords / sizeof kWords[0]);
 // The first of the words that a module may have registered before.

@@ -2,7 +2,8 @@
 // The shell's command words on the framework's command line: the requests
 // to the view ("ModeEngageRotate", "ModeFrameSaw", "CameraPath_Start",
 // "Drag_Start box", ...)
-// and the selection words "HighlightAll", "UnHighlightAll" and "purlselect"
+// the selection words "HighlightAll", "UnHighlightAll" and "purlselect", and
+// "OPER_ZOOM", which the standard views send after turning the camera
 // (these only where no loaded module registered them). Registered words run
 // through vyedCommand like every other command, so the editor's reactors
 // learn of their start and end.

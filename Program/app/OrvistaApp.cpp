@@ -292,6 +292,9 @@ void OrvistaApp::runWord(const QString& word, const QString& args)
         m_frame->setSelection({});
     else if (word == QLatin1String("purlselect"))
         m_frame->invertSelection();
+    // A standard view turns the camera from afar; the model then fills the view.
+    else if (word == QLatin1String("OPER_ZOOM"))
+        view->zoomAll();
     static const struct {
         const char* word;
         ModelView::Mode mode;

@@ -264,10 +264,27 @@ TEST_F(ProgramUi, StlKindsOpenAsOneEntityWithOneTreeItem)
 
 TEST_F(ProgramUi, StandardViewsAndPlacementThroughTheShell)
 {
+    // A standard view on the empty program turns a camera that has nothing
+    // to frame; the model opened next still shows.
+    s_app->mainFrame()->runCommand(57602);
+    s_app->mainFrame()->runCommand(32774);
     ASSERT_TRUE(doc()->open(QString::fromStdString(sampleFile())));
+    expectModelAtCentre(grabView(), "opened after a standard view of nothing");
+    // Each standard view frames the model: it lies wholly inside the view
+    // and spans a good part of it (turned from afar, it would be a speck).
     for (int id = 32774; id <= 32783; ++id) {
         s_app->mainFrame()->runCommand(id);
-        expectModelAtCentre(grabView(), "standard view");
+        const QImage image = grabView();
+        expectModelAtCentre(image, "standard view");
+        QRect box;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (isModelColour(image.pixel(x, y)))
+                    box |= QRect(x, y, 1, 1);
+        EXPECT_TRUE(box.width() > image.width() / 3 || box.height() > image.height() / 3)
+            << id << ": the model spans " << box.width() << " x " << box.height();
+        EXPECT_TRUE(QRect(1, 1, image.width() - 2, image.height() - 2).contains(box))
+            << id << ": the model is cut by the view's edge";
     }
     EXPECT_EQ(s_app->mainFrame()->ribbon()->getSplitCommand(32773), 32783);
     // Appending in mode 2 centres the new model on the current one.
