@@ -20,11 +20,28 @@ inline void check(bool ok)
         std::abort();
 }
 
+// The whole content of a file ("" when it cannot be read).
+inline std::string readFile(const std::string& path)
+{
+    std::string bytes;
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+        char buffer[65536];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+            bytes.append(buffer, n);
+        std::fclose(f);
+    }
+    return bytes;
+}
+
 class Scratch {
 public:
     explicit Scratch(const std::string& program)
     {
-        std::string pattern = "/tmp/" + program + "_XXXXXX";
+        // TMPDIR lets a long run keep its files on a memory file system.
+        const char* base = std::getenv("TMPDIR");
+        std::string pattern =
+            std::string(base && *base ? base : "/tmp") + "/" + program + "_XXXXXX";
         if (const char* made = ::mkdtemp(&pattern[0]))
             m_folder = made;
     }
@@ -39,6 +56,7 @@ public:
     Scratch& operator=(const Scratch&) = delete;
 
     bool ready() const { return !m_folder.empty(); }
+    const std::string& folder() const { return m_folder; }
 
     // The path of a file of the folder (removed at the end).
     std::string file(const std::string& name)

@@ -195,9 +195,12 @@ std::wstring utf8ToWide(const std::string& text)
             ++i;
             continue;
         }
+        // A sequence cut short by the end of the text is one bad byte, like
+        // one cut short by any other byte: what follows still decodes.
         if (i + len > n) {
             out += L'\xFFFD';
-            break;
+            ++i;
+            continue;
         }
         bool ok = true;
         for (size_t k = 1; k < len; ++k) {

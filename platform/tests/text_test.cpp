@@ -47,6 +47,9 @@ TEST(VyPlatformText, Utf8RoundTripAndInvalidInput)
     EXPECT_EQ(vyplat::utf8ToWide(vyplat::wideToUtf8(text)), text);
     EXPECT_EQ(vyplat::utf8ToWide("\xC0\xAFz"), std::wstring(L"\uFFFDz")); // overlong
     EXPECT_EQ(vyplat::utf8ToWide("ab\xE4"), std::wstring(L"ab\uFFFD"));   // truncated
+    // Cut short at the end as in the middle: the bytes after the lead stay.
+    EXPECT_EQ(vyplat::utf8ToWide("a\xF0=2"), std::wstring(L"a\uFFFD=2"));
+    EXPECT_EQ(vyplat::utf8ToWide("a\xF0=2\n"), std::wstring(L"a\uFFFD=2\n"));
 }
 
 TEST(VyPlatformText, CaseInsensitiveCompare)

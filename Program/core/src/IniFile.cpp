@@ -34,6 +34,18 @@ bool hasUtf8Mark(const std::string& bytes)
            static_cast<unsigned char>(bytes[2]) == 0xBF;
 }
 
+// A section or key name, or a value, that the file can hold on its line and
+// that reads back as it was written.
+bool fitsOnALine(const std::wstring& text)
+{
+    return text.find_first_of(std::wstring(L"\r\n\0", 3)) == std::wstring::npos;
+}
+
+bool usableName(const std::wstring& name)
+{
+    return !name.empty() && fitsOnALine(name) && TrimString(name) == name;
+}
+
 } // namespace
 
 bool IniFile::load(const std::wstring& path)
@@ -135,6 +147,17 @@ bool WriteIniValue(const std::wstring& path, const std::wstring& section, const 
     auto encode = [utf8](const std::wstring& w) {
         return utf8 ? vyplat::wideToUtf8(w) : vyplat::wideToAnsi(w);
     };
+    // Names and values that could not be read back as written are refused,
+    // and the file stays as it was: a line break would add lines of its own,
+    // "]" would end the section name, "=" the key, and a character that the
+    // file's encoding cannot hold would come back as another.
+    if (!usableName(section) || section.find(L']') != std::wstring::npos || !usableName(key) ||
+        key.find(L'=') != std::wstring::npos || key[0] == L';' || key[0] == L'#' ||
+        key[0] == L'[' || !fitsOnALine(value))
+        return false;
+    for (const std::wstring* text : {&section, &key, &value})
+        if (decode(encode(*text)) != *text)
+            return false;
     const std::string eol = body.find("\r\n") != std::string::npos || body.empty() ? "\r\n" : "\n";
     // Lines as read, ends included: untouched ones are written back byte for
     // byte (a line feed is never part of a double-byte character).

@@ -10,6 +10,7 @@
 #include <pugixml.hpp>
 #include <rapidjson/error/en.h>
 #include <cstdio>
+#include <iterator>
 #include <sstream>
 
 namespace orvista {
@@ -27,14 +28,23 @@ std::wstring serialise(const pugi::xml_document& doc)
     return vyplat::utf8ToWide(out.str());
 }
 
-void walk(const pugi::xml_node& element, std::vector<TreeItem>& out)
+// Deep enough for any classification; deeper input is refused before the
+// recursion could exhaust the stack.
+constexpr int kMaxTreeDepth = 256;
+
+// Items at depth (1 for the children of root) and below; false when one
+// lies deeper than the JSON builders could have nested it.
+bool walk(const pugi::xml_node& element, std::vector<TreeItem>& out, int depth)
 {
     for (pugi::xml_node child : element.children("Item")) {
+        if (depth > kMaxTreeDepth + 1)
+            return false;
         TreeItem item;
         item.id = vyplat::utf8ToWide(child.attribute("ID").value());
         item.name = vyplat::utf8ToWide(child.attribute("Name").value());
         if (item.id.empty() || item.name.empty()) {
-            walk(child, out);
+            if (!walk(child, out, depth + 1))
+                return false;
             continue;
         }
         item.parentId = vyplat::utf8ToWide(child.attribute("ParentID").value());
@@ -42,9 +52,11 @@ void walk(const pugi::xml_node& element, std::vector<TreeItem>& out)
         item.type = vyplat::utf8ToWide(child.attribute("Type").value());
         item.extAttribute = vyplat::utf8ToWide(child.attribute("ExtAttribute").value());
         item.hidden = std::string(child.attribute("IsHide").value()) == "1";
-        walk(child, item.children);
+        if (!walk(child, item.children, depth + 1))
+            return false;
         out.push_back(std::move(item));
     }
+    return true;
 }
 
 void write(pugi::xml_node parent, const TreeItem& item)
@@ -116,10 +128,6 @@ std::wstring BuildTileModelTree(const std::wstring& firstId, const std::vector<s
 }
 
 namespace {
-
-// Deep enough for any classification; deeper input is refused before the
-// recursion could exhaust the stack.
-constexpr int kMaxTreeDepth = 256;
 
 bool textMember(const rapidjson::Value& node, const char* key, std::wstring& out,
                 std::wstring& error)
@@ -361,11 +369,16 @@ bool ParseItemTree(const std::wstring& xml, std::vector<TreeItem>& items)
         top.name = rootName;
         top.type = vyplat::utf8ToWide(root.attribute("Type").value());
         top.layer = vyplat::utf8ToWide(root.attribute("Layer").value());
-        walk(root, top.children);
+        if (!walk(root, top.children, 1))
+            return false;
         items.push_back(std::move(top));
         return true;
     }
-    walk(root, items);
+    std::vector<TreeItem> read;
+    if (!walk(root, read, 1))
+        return false;
+    items.insert(items.end(), std::make_move_iterator(read.begin()),
+                 std::make_move_iterator(read.end()));
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include <vyplat/Paths.h>
 #include <vyplat/Text.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -170,6 +171,10 @@ bool ReadMeshSet(const std::wstring& path, ModelStore& store, std::wstring& erro
                      (e.normals.empty() || e.normals.size() == e.vertices.size());
         for (uint32_t t : e.triangles)
             sound = sound && t < vertexCount;
+        for (double v : e.vertices)
+            sound = sound && std::isfinite(v);
+        for (float v : e.normals)
+            sound = sound && std::isfinite(v);
         if (!sound) {
             error = L"模型数据已损坏。";
             return false;

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -204,7 +205,10 @@ bool ReadProjectContainer(const std::wstring& path, double& version,
         return false;
     }
     std::memcpy(&version, head + 32, 8);
-    if (!(version < kContainerVersion + 0.001) || static_cast<int>(version * 100 + 0.5) != 101) {
+    // Versions that round to 1.01 in hundredths and are not above 1.01;
+    // compared as doubles, so that any stored value (huge, NaN) is refused.
+    const double hundredths = version * 100 + 0.5;
+    if (!(version < kContainerVersion + 0.001) || !(hundredths >= 101 && hundredths < 102)) {
         error = L"工程文件的版本不受支持。";
         return false;
     }
@@ -251,17 +255,11 @@ bool UnpackProjectContainer(const std::wstring& path, const std::wstring& workFo
         error = L"无法打开文件：" + reason();
         return false;
     }
+    // The working names first: one plain name per member, none taken twice.
     static const wchar_t* const kWorkingNames[] = {L"Index.idx", L"Geometry.vyb", L"Monitor.db",
                                                    L"Construction.db"};
-    std::vector<char> buffer(static_cast<size_t>(kChunk));
-    auto fail = [&](const std::wstring& why) {
-        for (const auto& p : unpacked)
-            if (!p.empty())
-                ::unlink(vyplat::toFsPath(p).c_str());
-        unpacked.clear();
-        error = why;
-        return false;
-    };
+    std::vector<std::wstring> names(members.size());
+    std::set<std::wstring> taken;
     for (size_t i = 0; i < members.size(); ++i) {
         const ContainerMember& m = members[i];
         std::wstring name = i < 4 ? kWorkingNames[i] : plainName(m.name);
@@ -274,29 +272,87 @@ bool UnpackProjectContainer(const std::wstring& path, const std::wstring& workFo
             else if (lower == L"monitor.db" || GetFileExtension(lower) == L"mon")
                 name = kWorkingNames[2];
         }
-        if (m.reserved != 0 || m.length == 0 || name.empty()) {
-            unpacked.push_back(std::wstring());
+        if (m.reserved != 0 || m.length == 0 || name.empty())
             continue;
+        while (taken.count(name))
+            name = std::to_wstring(i) + L"_" + name;
+        taken.insert(name);
+        names[i] = name;
+    }
+    // The members are written into a new private folder inside the work
+    // folder and moved into place only when every one is complete. A move
+    // replaces whatever has the name (a symbolic link included, never the
+    // file it points to); what it replaced goes back if a later move fails,
+    // so a refused container leaves the work folder as it was.
+    const std::string folder = vyplat::toFsPath(workFolder);
+    std::string staging = folder + ".unpack-XXXXXX";
+    if (!::mkdtemp(&staging[0])) {
+        error = L"无法创建工作文件夹 " + workFolder + L"：" + reason();
+        return false;
+    }
+    staging += '/';
+    struct Move {
+        std::string target, fresh, old;
+        bool replaced = false;
+    };
+    std::vector<Move> moves;
+    auto fail = [&](const std::wstring& why) {
+        for (auto m = moves.rbegin(); m != moves.rend(); ++m) {
+            if (::rename(m->target.c_str(), m->fresh.c_str()) == 0 && m->replaced)
+                ::rename(m->old.c_str(), m->target.c_str());
         }
-        for (size_t k = 0; k < unpacked.size(); ++k)
-            if (unpacked[k] == workFolder + name)
-                name = std::to_wstring(i) + L"_" + name;
-        const std::wstring target = workFolder + name;
-        vyplat::ReplacingFile out(target);
-        if (!out.file() || std::fseek(in.get(), static_cast<long>(m.offset), SEEK_SET) != 0)
-            return fail(L"无法解压成员 " + name + L"：" + reason());
+        DeleteFolderTree(vyplat::utf8ToWide(staging));
+        unpacked.clear();
+        error = why;
+        return false;
+    };
+    std::vector<char> buffer(static_cast<size_t>(kChunk));
+    std::vector<Move> pending;
+    for (size_t i = 0; i < members.size(); ++i) {
+        if (names[i].empty())
+            continue;
+        const ContainerMember& m = members[i];
+        Move move;
+        move.target = vyplat::toFsPath(workFolder + names[i]);
+        move.fresh = staging + std::to_string(i);
+        move.old = move.fresh + ".old";
+        File out(std::fopen(move.fresh.c_str(), "wbx"));
+        if (!out || std::fseek(in.get(), static_cast<long>(m.offset), SEEK_SET) != 0)
+            return fail(L"无法解压成员 " + names[i] + L"：" + reason());
         int64_t left = m.length;
         while (left > 0) {
             size_t want = static_cast<size_t>(std::min(left, kChunk));
             if (std::fread(buffer.data(), 1, want, in.get()) != want ||
-                std::fwrite(buffer.data(), 1, want, out.file()) != want)
-                return fail(L"工程文件已损坏（成员 " + name + L" 不完整）。");
+                std::fwrite(buffer.data(), 1, want, out.get()) != want)
+                return fail(L"工程文件已损坏（成员 " + names[i] + L" 不完整）。");
             left -= static_cast<int64_t>(want);
         }
-        if (!out.commit())
-            return fail(L"无法解压成员 " + name + L"：" + reason());
-        unpacked.push_back(target);
+        if (std::fclose(out.release()) != 0)
+            return fail(L"无法解压成员 " + names[i] + L"：" + reason());
+        // A folder of the member's name is never replaced.
+        struct stat st;
+        if (::lstat(move.target.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+            return fail(L"无法解压成员 " + names[i] + L"：工作文件夹中有同名的文件夹。");
+        pending.push_back(move);
     }
+    for (Move& move : pending) {
+        struct stat st;
+        move.replaced = ::lstat(move.target.c_str(), &st) == 0;
+        if (move.replaced && ::rename(move.target.c_str(), move.old.c_str()) != 0)
+            return fail(L"无法解压成员 " + vyplat::utf8ToWide(move.target) + L"：" + reason());
+        if (::rename(move.fresh.c_str(), move.target.c_str()) != 0) {
+            const std::wstring why = reason();
+            if (move.replaced)
+                ::rename(move.old.c_str(), move.target.c_str());
+            return fail(L"无法解压成员 " + vyplat::utf8ToWide(move.target) + L"：" + why);
+        }
+        moves.push_back(move);
+    }
+    DeleteFolderTree(vyplat::utf8ToWide(staging));
+    unpacked.assign(members.size(), std::wstring());
+    for (size_t i = 0; i < members.size(); ++i)
+        if (!names[i].empty())
+            unpacked[i] = workFolder + names[i];
     return true;
 }
 

@@ -107,6 +107,57 @@ TEST(WriteIniValue, ReplacesAddsAndKeepsTheRestOfTheFile)
 
 #include "orvista/RibbonRules.h"
 
+TEST(WriteIniValue, RefusesWhatWouldNotReadBackAndLeavesTheFileAsItWas)
+{
+    char pattern[] = "/tmp/orv-ini-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string file = std::string(pattern) + "/Config.ini";
+    const std::wstring path = vyplat::utf8ToWide(file);
+    const std::string gbk =
+        vyplat::wideToAnsi(L"[LOCATION]\r\nindex=1038\r\n[SPECIAL]\r\nslope=0\r\n");
+    auto put = [&](const std::string& bytes) {
+        FILE* f = std::fopen(file.c_str(), "wb");
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    };
+    auto get = [&] {
+        std::string bytes;
+        FILE* f = std::fopen(file.c_str(), "rb");
+        char buffer[4096];
+        bytes.assign(buffer, std::fread(buffer, 1, sizeof buffer, f));
+        std::fclose(f);
+        return bytes;
+    };
+    struct Case {
+        const char* what;
+        std::wstring section, key, value;
+    } const cases[] = {
+        {"lines of its own in the value", L"LOCATION", L"index", L"1\r\n[SPECIAL]\r\nslope=9"},
+        {"a line feed in the key", L"LOCATION", L"a\nb", L"1"},
+        {"a NUL in the value", L"LOCATION", L"index", std::wstring(L"1\0002", 3)},
+        {"a bracket in the section", L"LOCATION]x", L"index", L"1"},
+        {"an empty section", L"", L"index", L"1"},
+        {"blanks around the section", L" LOCATION", L"index", L"1"},
+        {"an equals sign in the key", L"LOCATION", L"in=dex", L"1"},
+        {"a comment for a key", L"LOCATION", L";index", L"1"},
+        {"an empty key", L"LOCATION", L"", L"1"},
+        {"a character GBK cannot hold", L"LOCATION", L"index", L"\U0001F600"},
+    };
+    for (const Case& c : cases) {
+        put(gbk);
+        EXPECT_FALSE(WriteIniValue(path, c.section, c.key, c.value)) << c.what;
+        EXPECT_EQ(get(), gbk) << c.what;
+    }
+    // The same character is fine in a UTF-8 file, and reads back.
+    const std::string marked = "\xEF\xBB\xBF[a]\nk=1\n";
+    put(marked);
+    ASSERT_TRUE(WriteIniValue(path, L"a", L"k", L"\U0001F600"));
+    IniFile ini;
+    ASSERT_TRUE(ini.load(path));
+    EXPECT_EQ(ini.getString(L"a", L"k", L""), L"\U0001F600");
+    DeleteFolderTree(vyplat::utf8ToWide(pattern));
+}
+
 TEST(RibbonCategoryRule, SpecialKeysShowTheOptionalCategories)
 {
     IniFile ini;

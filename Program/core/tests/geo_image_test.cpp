@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <unistd.h>
@@ -87,5 +88,48 @@ TEST(GeoImageMapping, SideCarFileAndItsFallBacks)
     auto uv = ComputeGeoImageTexCoords(tiny, {{{50, 0}}}, 100);
     EXPECT_NEAR(uv[0][0], 0.5, 1e-9);
     unlink((dir + "/地表.txt").c_str());
+    rmdir(dir.c_str());
+}
+
+TEST(GeoImageMapping, SideCarNumbersReadInTheCLocaleAndOnlyWhenFinite)
+{
+    char tmpl[] = "/tmp/orv-geo-XXXXXX";
+    const std::string dir = mkdtemp(tmpl);
+    const std::string file = dir + "/terrain.txt";
+    struct Case {
+        const char* text;
+        int width;
+        double px1, x1, y2;
+    } const cases[] = {
+        // Decimal points, whatever the program's locale; units after a number.
+        {"4000px,3000px\n120.5,80.25,500010.5,3000020.25\n3880.5,2900.75,501010.5,3000820.75\n",
+         4000, 120.5, 500010.5, 3000820.75},
+        // A number beyond the double range leaves
+        // its whole line at the defaults.
+        {"640,480\n1e400,1,2,3\n5,6,-1e999,8\n", 640, 0, 0, 0},
+        // A size beyond the integer range does too.
+        {"99999999999,480\n1,2,3,4\n", 100, 1, 3, 0},
+    };
+    const char* const previous = std::setlocale(LC_NUMERIC, nullptr);
+    const std::string saved = previous ? previous : "C";
+    const bool german = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+    for (const Case& c : cases) {
+        FILE* f = std::fopen(file.c_str(), "w");
+        std::fputs(c.text, f);
+        std::fclose(f);
+        GeoImageReference r;
+        ASSERT_TRUE(ReadGeoImageReference(vyplat::utf8ToWide(file), r)) << c.text;
+        EXPECT_EQ(r.width, c.width) << c.text;
+        EXPECT_EQ(r.px1, c.px1) << c.text;
+        EXPECT_EQ(r.x1, c.x1) << c.text;
+        EXPECT_EQ(r.y2, c.y2) << c.text;
+    }
+    std::setlocale(LC_NUMERIC, saved.c_str());
+    if (!german)
+        std::printf("de_DE.UTF-8 is not installed: read in the C locale only\n");
+    // Values that are not finite, or whose scale is not, map nothing.
+    EXPECT_FALSE(GeoImageReferenceUsable(ref(10, 10, NAN, 1, 0, 0, 6, 2, 1, 1)));
+    EXPECT_FALSE(GeoImageReferenceUsable(ref(10, 10, 5, 1, 0, 0, 6, 2, 1e-320, 1e-320)));
+    unlink(file.c_str());
     rmdir(dir.c_str());
 }

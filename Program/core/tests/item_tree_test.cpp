@@ -314,6 +314,30 @@ TEST(ItemTreeXml, BrokenTextIsRefused)
     EXPECT_TRUE(items.empty());
 }
 
+TEST(ItemTreeXml, TreesNestedDeeperThanTheBuildersNestAreRefused)
+{
+    // The deepest tree the JSON builders make reads back.
+    std::string json = "{\"Id\":\"a\",\"Txt\":\"b\"}";
+    for (int i = 0; i < 256; ++i)
+        json = "{\"Id\":\"a\",\"Txt\":\"b\",\"Cid\":[" + json + "]}";
+    std::wstring error;
+    const std::wstring built = BuildTreeFromGeoJson(json, &error);
+    ASSERT_TRUE(error.empty()) << vyplat::wideToUtf8(error);
+    std::vector<TreeItem> items;
+    EXPECT_TRUE(ParseItemTree(built, items));
+    // A project index nested a hundred thousand deep is refused whole,
+    // without exhausting the stack.
+    std::wstring deep = L"<root>";
+    for (int i = 0; i < 100000; ++i)
+        deep += L"<Item ID=\"i\" Name=\"n\">";
+    for (int i = 0; i < 100000; ++i)
+        deep += L"</Item>";
+    deep += L"</root>";
+    items.clear();
+    EXPECT_FALSE(ParseItemTree(deep, items));
+    EXPECT_TRUE(items.empty());
+}
+
 TEST(ItemTreeXml, DeliveryFolderTreeHasAGroupPerFolderAndADocumentPerFile)
 {
     char pattern[] = "/tmp/orv-delivery-XXXXXX";

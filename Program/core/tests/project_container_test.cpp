@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace orvista;
 
@@ -139,6 +141,110 @@ TEST(ProjectContainer, DamagedContainersAreRefusedWithAReason)
     DeleteFolderTree(dir.substr(0, dir.size() - 1));
 }
 
+namespace {
+
+// A container whose members carry the given names (the writer names them
+// after their files, so the names are set in the bytes afterwards).
+std::string containerNamed(const std::wstring& dir, const std::vector<std::wstring>& names)
+{
+    std::vector<std::wstring> files;
+    for (size_t i = 0; i < names.size(); ++i) {
+        files.push_back(dir + L"m" + std::to_wstring(i));
+        writeFile(files.back(), "member " + std::to_string(i));
+    }
+    std::wstring error;
+    EXPECT_TRUE(WriteProjectContainer(dir + L"named.vypx", files, error));
+    std::string bytes = readFile(dir + L"named.vypx");
+    for (size_t i = 0; i < names.size(); ++i) {
+        const std::string name = vyplat::wideToUtf16le(names[i]);
+        const size_t at = 48 + i * kContainerRecordSize + 104;
+        std::memset(&bytes[at], 0, 520);
+        std::memcpy(&bytes[at], name.data(), name.size());
+    }
+    return bytes;
+}
+
+} // namespace
+
+TEST(ProjectContainer, UnpackingReplacesLinksInsteadOfWritingThroughThem)
+{
+    const std::wstring dir = scratch();
+    const std::string outside = vyplat::toFsPath(dir) + "victim";
+    writeFile(dir + L"victim", "victim");
+    ASSERT_TRUE(CreateFolderPath(dir + L"w"));
+    // The work folder holds links named like the working files and a member.
+    ASSERT_EQ(::symlink(outside.c_str(), vyplat::toFsPath(dir + L"w/Geometry.vyb").c_str()), 0);
+    ASSERT_EQ(::symlink("../victim", vyplat::toFsPath(dir + L"w/notes.txt").c_str()), 0);
+    writeFile(dir + L"p.vypx", containerNamed(dir, {L"i", L"g", L"m", L"c", L"notes.txt"}));
+    std::vector<std::wstring> unpacked;
+    std::wstring error;
+    ASSERT_TRUE(UnpackProjectContainer(dir + L"p.vypx", dir + L"w", unpacked, error)) << error;
+    EXPECT_EQ(readFile(dir + L"victim"), "victim");
+    struct stat st;
+    ASSERT_EQ(::lstat(vyplat::toFsPath(dir + L"w/Geometry.vyb").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(readFile(dir + L"w/Geometry.vyb"), "member 1");
+    EXPECT_EQ(readFile(dir + L"w/notes.txt"), "member 4");
+    DeleteFolderTree(dir.substr(0, dir.size() - 1));
+}
+
+TEST(ProjectContainer, EveryMemberGetsANameOfItsOwn)
+{
+    // The fifth member's name is what the seventh's would become on a clash.
+    const std::wstring dir = scratch();
+    writeFile(dir + L"p.vypx",
+              containerNamed(dir, {L"i", L"g", L"m", L"c", L"6_x", L"x", L"x", L"..\\x"}));
+    std::vector<std::wstring> unpacked;
+    std::wstring error;
+    ASSERT_TRUE(UnpackProjectContainer(dir + L"p.vypx", dir + L"w", unpacked, error)) << error;
+    ASSERT_EQ(unpacked.size(), 8u);
+    for (size_t i = 0; i < unpacked.size(); ++i) {
+        EXPECT_EQ(readFile(unpacked[i]), "member " + std::to_string(i)) << i;
+        for (size_t k = 0; k < i; ++k)
+            EXPECT_NE(unpacked[i], unpacked[k]) << i << " " << k;
+    }
+    DeleteFolderTree(dir.substr(0, dir.size() - 1));
+}
+
+TEST(ProjectContainer, ARefusedContainerLeavesTheWorkFolderAsItWas)
+{
+    const std::wstring dir = scratch();
+    ASSERT_TRUE(CreateFolderPath(dir + L"w/sub"));
+    writeFile(dir + L"w/Index.idx", "old index");
+    ASSERT_EQ(::symlink("../victim", vyplat::toFsPath(dir + L"w/Geometry.vyb").c_str()), 0);
+    struct Refused {
+        const char* what;
+        std::string bytes;
+    };
+    // A member that would replace a folder; a version no double compares
+    // with (a huge one, not a number).
+    std::string huge = containerNamed(dir, {L"i", L"g"});
+    std::string nan = huge;
+    const double hugeVersion = -1e300, nanVersion = NAN;
+    std::memcpy(&huge[32], &hugeVersion, 8);
+    std::memcpy(&nan[32], &nanVersion, 8);
+    const Refused cases[] = {
+        {"a member named like a folder", containerNamed(dir, {L"i", L"g", L"m", L"c", L"sub"})},
+        {"a huge version", huge},
+        {"a version that is not a number", nan}};
+    for (const Refused& c : cases) {
+        writeFile(dir + L"p.vypx", c.bytes);
+        std::vector<std::wstring> unpacked;
+        std::wstring error;
+        EXPECT_FALSE(UnpackProjectContainer(dir + L"p.vypx", dir + L"w", unpacked, error))
+            << c.what;
+        EXPECT_FALSE(error.empty()) << c.what;
+        EXPECT_EQ(readFile(dir + L"w/Index.idx"), "old index") << c.what;
+        char target[64] = {};
+        EXPECT_GT(::readlink(vyplat::toFsPath(dir + L"w/Geometry.vyb").c_str(), target, 63), 0)
+            << c.what << ": the link is gone";
+        std::vector<std::wstring> files;
+        CollectFilesRecursive(files, dir + L"w");
+        EXPECT_EQ(files.size(), 2u) << c.what;
+    }
+    DeleteFolderTree(dir.substr(0, dir.size() - 1));
+}
+
 #include "orvista/MeshSetFile.h"
 
 TEST(MeshSetFile, RoundTripKeepsLargeCoordinatesAndRefusesDamage)
@@ -174,5 +280,12 @@ TEST(MeshSetFile, RoundTripKeepsLargeCoordinatesAndRefusesDamage)
     writeFile(dir + L"bad.bin", badIndex);
     ModelStore none;
     EXPECT_FALSE(ReadMeshSet(dir + L"bad.bin", none, error));
+    // A coordinate that is not a number is damage too.
+    std::string notANumber = good;
+    const size_t lastVertex = good.size() - 8 - 12 - 8 - 8;
+    std::memcpy(&notANumber[lastVertex], "\0\0\0\0\0\0\xF8\x7F", 8);
+    writeFile(dir + L"bad.bin", notANumber);
+    EXPECT_FALSE(ReadMeshSet(dir + L"bad.bin", none, error));
+    EXPECT_EQ(none.count(), 0u);
     DeleteFolderTree(dir.substr(0, dir.size() - 1));
 }

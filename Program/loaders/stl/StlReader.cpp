@@ -7,6 +7,7 @@
 #include <vyplat/Text.h>
 
 #include <chrono>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -56,6 +57,18 @@ void writeFloat(unsigned char* p, float f)
     writeU32(p, bits);
 }
 
+// The unit normal of a facet from its winding (zero for a degenerate one).
+void facetNormal(const double* v, float* normal)
+{
+    const double e1[3] = {v[3] - v[0], v[4] - v[1], v[5] - v[2]};
+    const double e2[3] = {v[6] - v[0], v[7] - v[1], v[8] - v[2]};
+    double nn[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
+                    e1[0] * e2[1] - e1[1] * e2[0]};
+    const double len = std::sqrt(nn[0] * nn[0] + nn[1] * nn[1] + nn[2] * nn[2]);
+    for (int a = 0; a < 3; ++a)
+        normal[a] = len > 0 && std::isfinite(len) ? static_cast<float>(nn[a] / len) : 0.0f;
+}
+
 // Hands progress on no more often than a display refreshes.
 class Throttle {
 public:
@@ -93,6 +106,7 @@ bool ReadStl(const std::string& path, StlData& data, const Progress& progress)
 {
     data.vertices.clear();
     data.normals.clear();
+    data.skippedFacets = 0;
     {
         File f = openRead(path, "rb");
         if (!f)
@@ -108,7 +122,9 @@ bool ReadStl(const std::string& path, StlData& data, const Progress& progress)
         if (std::memcmp(head, "solid", 5) == 0) {
             if (!ReadStlAscii(path, data))
                 return false;
-            if (!data.vertices.empty())
+            // Text whose facets were all left out is still text, never
+            // facets of a binary file.
+            if (!data.vertices.empty() || data.skippedFacets > 0)
                 return true;
         }
     }
@@ -119,6 +135,7 @@ bool ReadStlBinary(const std::string& path, StlData& data, const Progress& progr
 {
     data.vertices.clear();
     data.normals.clear();
+    data.skippedFacets = 0;
     File f = openRead(path, "rb");
     if (!f)
         return false;
@@ -142,29 +159,44 @@ bool ReadStlBinary(const std::string& path, StlData& data, const Progress& progr
     Throttle throttle(progress);
     constexpr int64_t kBlock = 8192;
     std::vector<unsigned char> block(static_cast<size_t>(50 * std::min(kBlock, n)));
+    int64_t kept = 0;
     for (int64_t first = 0; first < n; first += kBlock) {
         const int64_t count = std::min(kBlock, n - first);
         if (std::fread(block.data(), 50, static_cast<size_t>(count), f.get()) !=
             static_cast<size_t>(count)) {
             data.vertices.clear();
             data.normals.clear();
+            data.skippedFacets = 0;
             return false;
         }
         const unsigned char* facets = block.data();
-        double* vertices = &data.vertices[static_cast<size_t>(9 * first)];
-        float* normals = &data.normals[static_cast<size_t>(9 * first)];
         for (int64_t k = 0; k < count; ++k) {
             const unsigned char* p = facets + 50 * k;
-            double* v = vertices + 9 * k;
-            float* nn = normals + 9 * k;
-            for (int j = 0; j < 9; ++j)
+            double* v = &data.vertices[static_cast<size_t>(9 * kept)];
+            float* nn = &data.normals[static_cast<size_t>(9 * kept)];
+            bool finite = true;
+            for (int j = 0; j < 9; ++j) {
                 v[j] = readFloat(p + 12 + 4 * j);
+                finite = finite && std::isfinite(v[j]);
+            }
+            if (!finite) {
+                ++data.skippedFacets;
+                continue;
+            }
+            float normal[3];
+            for (int a = 0; a < 3; ++a)
+                normal[a] = readFloat(p + 4 * a);
+            if (!std::isfinite(normal[0]) || !std::isfinite(normal[1]) || !std::isfinite(normal[2]))
+                facetNormal(v, normal);
             for (int j = 0; j < 3; ++j)
                 for (int a = 0; a < 3; ++a)
-                    nn[3 * j + a] = readFloat(p + 4 * a);
+                    nn[3 * j + a] = normal[a];
+            ++kept;
         }
         throttle.step(first + count, n);
     }
+    data.vertices.resize(static_cast<size_t>(9 * kept));
+    data.normals.resize(static_cast<size_t>(9 * kept));
     return true;
 }
 
@@ -173,32 +205,67 @@ bool ReadStlAscii(const std::string& path, StlData& data)
     File f = openRead(path, "r");
     if (!f)
         return false;
+    // Vertices gather per facet (from one "facet normal" line to the next):
+    // a facet with a vertex that does not parse is left out whole, so that
+    // the facets after it keep their own vertices. Vertex lines before the
+    // first facet line count one by one.
+    bool inFacet = false, broken = false, hasNormal = false;
+    std::vector<double> facet;
+    float normal[3] = {};
+    auto closeFacet = [&] {
+        if (inFacet && !broken && !facet.empty() && facet.size() % 9 == 0) {
+            data.vertices.insert(data.vertices.end(), facet.begin(), facet.end());
+            if (hasNormal)
+                for (size_t j = 0; j < facet.size() / 3; ++j)
+                    data.normals.insert(data.normals.end(), normal, normal + 3);
+        } else if (inFacet && (broken || !facet.empty())) {
+            ++data.skippedFacets;
+        }
+        facet.clear();
+        broken = hasNormal = false;
+    };
     char buffer[1024];
     std::vector<std::wstring> pieces;
     while (std::fgets(buffer, sizeof buffer, f.get())) {
         std::wstring line = vyplat::ansiToWide(buffer);
         bool vertex = line.find(L"vertex") != std::wstring::npos;
-        bool normal = line.find(L"facet normal") != std::wstring::npos;
-        if (!vertex && !normal)
+        bool normalLine = line.find(L"facet normal") != std::wstring::npos;
+        if (!vertex && !normalLine)
             continue;
         pieces.clear();
         SplitString(pieces, TrimString(line), L" \t\r\n");
         double xyz[3];
+        // A number too large for a double parses as infinite: it does not
+        // count as a number here.
         auto parse3 = [&](size_t first) {
             for (int k = 0; k < 3; ++k) {
                 std::string number = vyplat::wideToAnsi(pieces[first + k]);
-                if (!ParseDecimalNumber(number.c_str(), xyz[k]))
+                if (!ParseDecimalNumber(number.c_str(), xyz[k]) || !std::isfinite(xyz[k]))
                     return false;
             }
             return true;
         };
-        if (vertex && pieces.size() == 4 && parse3(1))
-            data.vertices.insert(data.vertices.end(), xyz, xyz + 3);
-        if (normal && pieces.size() == 5 && parse3(2))
-            for (int j = 0; j < 3; ++j)
+        if (normalLine) {
+            closeFacet();
+            inFacet = true;
+            // Normals are single precision: one beyond its range is none.
+            if (pieces.size() == 5 && parse3(2) && std::fabs(xyz[0]) <= FLT_MAX &&
+                std::fabs(xyz[1]) <= FLT_MAX && std::fabs(xyz[2]) <= FLT_MAX) {
+                hasNormal = true;
                 for (int k = 0; k < 3; ++k)
-                    data.normals.push_back(static_cast<float>(xyz[k]));
+                    normal[k] = static_cast<float>(xyz[k]);
+            }
+        }
+        if (vertex && pieces.size() == 4) {
+            if (!parse3(1))
+                broken = true;
+            else if (inFacet)
+                facet.insert(facet.end(), xyz, xyz + 3);
+            else
+                data.vertices.insert(data.vertices.end(), xyz, xyz + 3);
+        }
     }
+    closeFacet();
     return true;
 }
 

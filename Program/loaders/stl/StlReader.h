@@ -14,6 +14,10 @@ struct StlData {
     std::vector<double> vertices; // x, y, z; three vertices per facet
     std::vector<float> normals;   // one per vertex (each facet's normal three times)
     uint32_t colour = kDefaultColour;
+    // Facets left out because a vertex coordinate is not a finite number (or,
+    // in an ASCII file, does not parse): the facets after them keep their own
+    // vertices.
+    int64_t skippedFacets = 0;
 };
 
 // Progress of a read: step (1..total) of total facets with its text;

@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <unistd.h>
 
@@ -111,18 +113,75 @@ TEST(StlReader, AsciiLinesPiecesAndNumbers)
                              "\tvertex 0 1 0\n"
                              "  endloop\nendfacet\n"
                              "facet normal - 0 0 1\n" // a sixth piece: no normal
-                             "vertex +1 0 0\n"        // leading plus: dropped
-                             "vertex .5 0 0\n"        // leading point: dropped
-                             "vertex 2 2 2 2\n"       // five pieces: dropped
+                             "vertex 2 2 2 2\n"       // five pieces: not a vertex
                              "vertex 3 3 3\n"
+                             "vertex 4 4 4\n"
+                             "vertex 5 5 5\n"
+                             "facet normal 0 0 1\n"
+                             "vertex +1 0 0\n" // leading plus: the facet is left out
+                             "vertex .5 0 0\n" // leading point: likewise
+                             "vertex 6 6 6\n"
                              "endsolid\n";
     std::string path = scratchFile(text);
     StlData data;
     ASSERT_TRUE(ReadStl(path, data));
-    ASSERT_EQ(data.vertices.size(), 12u);
+    ASSERT_EQ(data.vertices.size(), 18u);
     EXPECT_EQ(data.vertices[3], 1.0);
     EXPECT_EQ(data.vertices[9], 3.0);
+    EXPECT_EQ(data.vertices[15], 5.0);
+    EXPECT_EQ(data.skippedFacets, 1);
     EXPECT_EQ(data.normals.size(), 9u); // one facet normal, three times
+    unlink(path.c_str());
+}
+
+TEST(StlReader, FacetsWithoutFiniteVerticesAreLeftOutWhole)
+{
+    // Binary: a facet with a NaN or an infinite coordinate is left out, the
+    // facets after it keep their own vertices; a normal that is not finite
+    // is made from the facet's winding.
+    std::string bytes = binaryStl("", 4, 4);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    std::memcpy(&bytes[84 + 50 * 1 + 12 + 4], &nan, 4);     // facet 1, vertex 1 y
+    std::memcpy(&bytes[84 + 50 * 2 + 12 + 4 * 8], &inf, 4); // facet 2, vertex 3 z
+    std::memcpy(&bytes[84 + 50 * 3], &nan, 4);              // facet 3, normal x
+    std::string path = scratchFile(bytes);
+    StlData data;
+    ASSERT_TRUE(ReadStl(path, data));
+    ASSERT_EQ(data.vertices.size(), 18u);
+    EXPECT_EQ(data.skippedFacets, 2);
+    EXPECT_EQ(data.vertices[0], 0.0);  // facet 0
+    EXPECT_EQ(data.vertices[12], 4.0); // facet 3, its second vertex
+    ASSERT_EQ(data.normals.size(), 18u);
+    EXPECT_EQ(data.normals[9], 0.0f);
+    EXPECT_EQ(data.normals[11], 1.0f); // (1,0,0) x (0,1,0)
+    unlink(path.c_str());
+
+    // ASCII: a number beyond the double range is not a number; a normal
+    // beyond the single range is no normal.
+    const std::string text = "solid s\n"
+                             "facet normal 0 0 1\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\n"
+                             "facet normal 0 0 1\nvertex 0 0 0\nvertex 1e999 0 0\nvertex 0 1 0\n"
+                             "facet normal 0 0 1e39\nvertex 7 0 0\nvertex 8 0 0\nvertex 7 1 0\n"
+                             "endsolid\n";
+    path = scratchFile(text);
+    ASSERT_TRUE(ReadStl(path, data));
+    ASSERT_EQ(data.vertices.size(), 18u);
+    EXPECT_EQ(data.vertices[9], 7.0);
+    EXPECT_EQ(data.skippedFacets, 1);
+    EXPECT_EQ(data.normals.size(), 9u);
+    for (float n : data.normals)
+        EXPECT_TRUE(std::isfinite(n));
+    unlink(path.c_str());
+
+    // A text whose only facet is left out stays text: nothing is read from
+    // it as binary facets.
+    path = scratchFile("solid s\nfacet normal 0 0 1\nvertex 0 0 +0\nvertex 1 0 0\nvertex 0 1 0\n"
+                       "endfacet\nendsolid s\n" +
+                       std::string(100, ' '));
+    ASSERT_TRUE(ReadStl(path, data));
+    EXPECT_TRUE(data.vertices.empty());
+    EXPECT_EQ(data.skippedFacets, 1);
     unlink(path.c_str());
 }
 

@@ -19,12 +19,16 @@ struct GeoImageReference {
 // "<folder><name without extension>.txt" beside the picture.
 std::wstring GeoImageSideCarPath(const std::wstring& imagePath);
 
-// Reads up to three lines: "W,H", "px1,py1,X1,Y1", "px2,py2,X2,Y2"; a line
-// that does not fit leaves its defaults (100 x 100, zeros). False when the
-// file does not open.
+// Reads up to three lines: "W,H", "px1,py1,X1,Y1", "px2,py2,X2,Y2", each
+// number read from the start of its piece in the C locale ("12.5m" is 12.5,
+// "abc" 0); a line that does not fit (wrong number of pieces, a number out
+// of range) leaves its defaults (100 x 100, zeros). False when the file does
+// not open.
 bool ReadGeoImageReference(const std::wstring& path, GeoImageReference& ref);
 
-// The two points differ in every coordinate (pixel x, pixel y, world x, world y).
+// The two points differ in every coordinate (pixel x, pixel y, world x,
+// world y), every coordinate is a finite number and so is the scale between
+// their pixel and world distances.
 bool GeoImageReferenceUsable(const GeoImageReference& ref);
 
 // One (u, v) per point (x, y): u = pixel x / W, v = pixel y / H (pixel y not

@@ -60,8 +60,9 @@ struct TreeItem {
 
 // Walks root depth first: an element with non-empty ID and Name becomes an
 // item under the nearest enclosing element that became one; others are
-// skipped but their children are still walked. False when the text is not XML
-// or has no root element.
+// skipped but their children are still walked. False, with items as they
+// were, when the text is not XML, has no root element or nests its items
+// deeper than the JSON builders do (257 levels below root).
 bool ParseItemTree(const std::wstring& xml, std::vector<TreeItem>& items);
 
 // Writes items below a root (with Category when not empty).

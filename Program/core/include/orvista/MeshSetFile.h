@@ -9,7 +9,9 @@
 namespace orvista {
 
 bool WriteMeshSet(const std::wstring& path, const ModelStore& store, std::wstring& error);
-// Reads every entity into store (appending); on any fault store is unchanged.
+// Reads every entity into store (appending); on any fault (a cut file, an
+// index beyond the vertices, a coordinate or normal that is not a finite
+// number) store is unchanged.
 bool ReadMeshSet(const std::wstring& path, ModelStore& store, std::wstring& error);
 
 } // namespace orvista
