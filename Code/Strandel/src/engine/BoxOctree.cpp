@@ -124,6 +124,7 @@ BoxOctreeNode* BoxOctree::create(double minX, double minY, double minZ, double m
     m_root.reset();
     m_boxOf = boxOf;
     m_maxDepth = 8;
+    m_grown = 0;
     m_looseness = k;
     OctBox box(minX, minY, minZ, maxX, maxY, maxZ);
     for (int a = 0; a < 3; ++a) {
@@ -159,6 +160,32 @@ void BoxOctree::grow(const OctBox& box)
     node->subdivide(m_looseness);
     node->m_children[slotOf(up[0], up[1], up[2])] = std::move(m_root);
     m_root = std::move(node);
+    ++m_grown;
+}
+
+BoxOctreeNode* BoxOctree::childFor(const BoxOctreeNode* node, const OctBox& box, int depth) const
+{
+    // Below the roots made by grow() every child came from subdivide(): on
+    // each axis its interval is the low one (as slot 4's) or the high one
+    // (as slot 2's), so containment is tested once per axis and end.
+    if (depth >= m_grown) {
+        const OctBox& low = node->m_children[4]->box();
+        const OctBox& high = node->m_children[2]->box();
+        bool inLow[3], inHigh[3];
+        for (int a = 0; a < 3; ++a) {
+            inLow[a] = low.lo[a] <= box.lo[a] && box.hi[a] <= low.hi[a];
+            inHigh[a] = high.lo[a] <= box.lo[a] && box.hi[a] <= high.hi[a];
+        }
+        for (int s = 0; s < 8; ++s)
+            if ((kHighX[s] ? inHigh[0] : inLow[0]) && (kHighY[s] ? inHigh[1] : inLow[1]) &&
+                (kHighZ[s] ? inHigh[2] : inLow[2]))
+                return node->m_children[s].get();
+        return nullptr;
+    }
+    for (int s = 0; s < 8; ++s)
+        if (node->m_children[s]->box().contains(box))
+            return node->m_children[s].get();
+    return nullptr;
 }
 
 BoxOctreeNode* BoxOctree::insert(void* payload, const OctBox& box)
@@ -185,10 +212,7 @@ BoxOctreeNode* BoxOctree::nodeFor(const OctBox& box)
     for (int depth = 0; depth < m_maxDepth; ++depth) {
         if (!node->hasChildren())
             node->subdivide(m_looseness);
-        BoxOctreeNode* next = nullptr;
-        for (int s = 0; s < 8 && !next; ++s)
-            if (node->m_children[s]->box().contains(box))
-                next = node->m_children[s].get();
+        BoxOctreeNode* next = childFor(node, box, depth);
         if (!next)
             break;
         node = next;
@@ -201,7 +225,7 @@ bool BoxOctree::remove(void* payload, const OctBox& box)
     BoxOctreeNode* node = m_root.get();
     if (!node || !node->box().contains(box))
         return false;
-    while (node) {
+    for (int depth = 0; node; ++depth) {
         auto& list = node->m_payloads;
         for (size_t i = 0; i < list.size(); ++i)
             if (list[i] == payload) {
@@ -210,12 +234,7 @@ bool BoxOctree::remove(void* payload, const OctBox& box)
                     node->m_boxes.erase(node->m_boxes.begin() + static_cast<std::ptrdiff_t>(i));
                 return true;
             }
-        BoxOctreeNode* next = nullptr;
-        if (node->hasChildren())
-            for (int s = 0; s < 8 && !next; ++s)
-                if (node->m_children[s]->box().contains(box))
-                    next = node->m_children[s].get();
-        node = next;
+        node = node->hasChildren() ? childFor(node, box, depth) : nullptr;
     }
     return false;
 }

@@ -127,6 +127,9 @@ public:
 
 private:
     void grow(const OctBox& box);
+    // The first child of `node` (in slot order) whose box contains `box`,
+    // or null; the node has children.
+    BoxOctreeNode* childFor(const BoxOctreeNode* node, const OctBox& box, int depth) const;
     OctBox entryBox(const BoxOctreeNode* node, size_t i) const
     {
         return m_boxOf ? m_boxOf(node->m_payloads[i]) : node->m_boxes[i];
@@ -137,6 +140,7 @@ private:
     std::unique_ptr<BoxOctreeNode> m_root;
     OctBoxOf m_boxOf = nullptr;
     int m_maxDepth = 8;
+    int m_grown = 0; // roots put on top of the first one
     double m_looseness = 0.0;
 };
 

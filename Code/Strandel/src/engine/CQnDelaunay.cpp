@@ -52,6 +52,49 @@ int sideOf(const CGeoPoint3d& s, const CGeoPoint3d& e, const CGeoPoint3d& p, dou
     return 0;
 }
 
+// Sorts grid items on (cx, cy). When every item lies in a cell and the
+// columns span a range not much wider than the count, the items are counted
+// into columns and each column is sorted on its rows; else one sort.
+template <class Item> void sortByCell(std::vector<Item>& items, bool inCells)
+{
+    const size_t n = items.size();
+    if (n == 0)
+        return;
+    if (inCells && n < UINT32_MAX) {
+        int64_t lo = items[0].cx, hi = lo;
+        for (const Item& it : items) {
+            lo = std::min(lo, it.cx);
+            hi = std::max(hi, it.cx);
+        }
+        const uint64_t span = static_cast<uint64_t>(hi) - static_cast<uint64_t>(lo);
+        if (span < 2 * static_cast<uint64_t>(n) + 1024) {
+            auto column = [lo](const Item& it) {
+                return static_cast<size_t>(static_cast<uint64_t>(it.cx) -
+                                           static_cast<uint64_t>(lo));
+            };
+            std::vector<uint32_t> start(static_cast<size_t>(span) + 2, 0);
+            for (const Item& it : items)
+                ++start[column(it) + 1];
+            for (size_t c = 1; c < start.size(); ++c)
+                start[c] += start[c - 1];
+            std::vector<Item> out(n);
+            {
+                std::vector<uint32_t> next(start.begin(), start.end() - 1);
+                for (const Item& it : items)
+                    out[next[column(it)]++] = it;
+            }
+            items = std::vector<Item>();
+            for (size_t c = 0; c + 1 < start.size(); ++c)
+                if (start[c + 1] - start[c] > 1)
+                    std::sort(out.begin() + start[c], out.begin() + start[c + 1],
+                              [](const Item& a, const Item& b) { return a.cy < b.cy; });
+            items.swap(out);
+            return;
+        }
+    }
+    std::sort(items.begin(), items.end());
+}
+
 } // namespace
 
 int locatePointInTriangle2d(const CGeoPoint3d& p, const CGeoPoint3d& u0, const CGeoPoint3d& u1,
@@ -344,9 +387,11 @@ void CQnDelaunay::addPoints(const std::vector<CGeoPoint3d>& points)
     std::vector<MeshVertex*> stored(m_store->vertices().begin(), m_store->vertices().end());
     std::vector<Item> items;
     items.reserve(points.size() + stored.size());
+    // Whether every item lies in a plan cell (columns then follow x).
+    bool inCells = true;
     for (size_t i = 0; i < points.size(); ++i) {
         Item it;
-        gridCellOf(points[i].x, points[i].y, it.cx, it.cy);
+        inCells = gridCellOf(points[i].x, points[i].y, it.cx, it.cy) && inCells;
         it.x = points[i].x;
         it.y = points[i].y;
         it.id = static_cast<int64_t>(i);
@@ -354,13 +399,13 @@ void CQnDelaunay::addPoints(const std::vector<CGeoPoint3d>& points)
     }
     for (size_t k = 0; k < stored.size(); ++k) {
         Item it;
-        gridCellOf(stored[k]->x, stored[k]->y, it.cx, it.cy);
+        inCells = gridCellOf(stored[k]->x, stored[k]->y, it.cx, it.cy) && inCells;
         it.x = stored[k]->x;
         it.y = stored[k]->y;
         it.id = -1 - static_cast<int64_t>(k);
         items.push_back(it);
     }
-    std::sort(items.begin(), items.end());
+    sortByCell(items, inCells);
     const double r = m_gridCell;
     // The items are read in cell order, column by column; for the columns
     // cx - 1, cx and cx + 1 a cursor stands at the first item of the column
@@ -420,14 +465,31 @@ void CQnDelaunay::addPoints(const std::vector<CGeoPoint3d>& points)
             }
         }
     }
-    items = std::vector<Item>();
-    stored = std::vector<MeshVertex*>();
 
+    // The points that stand apart, in vertex order: with every item in a
+    // cell the columns come in x order, so only each column needs sorting.
+    const auto less = [](const CGeoPoint3d& a, const CGeoPoint3d& b) {
+        return a.x < b.x || (a.x == b.x && (a.y < b.y || (a.y == b.y && a.z < b.z)));
+    };
     std::vector<CGeoPoint3d> fresh;
     fresh.reserve(points.size());
-    for (size_t i = 0; i < points.size(); ++i)
-        if (!crowded[i])
-            fresh.push_back(points[i]);
+    if (inCells) {
+        for (size_t at = 0; at < count;) {
+            const size_t from = fresh.size();
+            const int64_t column = items[at].cx;
+            for (; at < count && items[at].cx == column; ++at)
+                if (items[at].id >= 0 && !crowded[static_cast<size_t>(items[at].id)])
+                    fresh.push_back(points[static_cast<size_t>(items[at].id)]);
+            std::sort(fresh.begin() + static_cast<std::ptrdiff_t>(from), fresh.end(), less);
+        }
+    } else {
+        for (size_t i = 0; i < points.size(); ++i)
+            if (!crowded[i])
+                fresh.push_back(points[i]);
+    }
+    items = std::vector<Item>();
+    stored = std::vector<MeshVertex*>();
+    // The crowded ones, merged in input order.
     const size_t first = m_gridEntries.size();
     for (size_t i = 0; i < points.size(); ++i) {
         if (!crowded[i])
@@ -436,12 +498,17 @@ void CQnDelaunay::addPoints(const std::vector<CGeoPoint3d>& points)
         if (gridNearest(points[i], cx, cy) < 0)
             gridAdd(cx, cy, points[i], nullptr);
     }
+    const size_t apart = fresh.size();
     for (size_t k = first; k < m_gridEntries.size(); ++k)
         fresh.emplace_back(m_gridEntries[k].x, m_gridEntries[k].y, m_gridEntries[k].z);
     resetGrid();
-    std::sort(fresh.begin(), fresh.end(), [](const CGeoPoint3d& a, const CGeoPoint3d& b) {
-        return a.x < b.x || (a.x == b.x && (a.y < b.y || (a.y == b.y && a.z < b.z)));
-    });
+    if (inCells) {
+        std::sort(fresh.begin() + static_cast<std::ptrdiff_t>(apart), fresh.end(), less);
+        std::inplace_merge(fresh.begin(), fresh.begin() + static_cast<std::ptrdiff_t>(apart),
+                           fresh.end(), less);
+    } else {
+        std::sort(fresh.begin(), fresh.end(), less);
+    }
     // Every fresh point stands apart in plan from the stored vertices and
     // from the other fresh points.
     m_store->reserveVertices(m_store->vertices().size() + fresh.size());

@@ -9,6 +9,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <random>
 
 using namespace QmdTriMesh;
 using Vask::CGeoPoint3d;
@@ -68,6 +69,62 @@ TEST(EngineOctree, TightChildrenTakeTheLowerSlotOnAMidPlane)
     ASSERT_NE(node, nullptr);
     // It descends through slot 0 (z high) of the root, not slot 4.
     EXPECT_GE(node->box().lo[2], 1.0);
+}
+
+TEST(EngineOctree, FilesEachBoxInTheFirstChildThatHoldsIt)
+{
+    // Boxes near the mid-planes (where the loose children overlap) and
+    // outside the first root (which grows the tree): each is filed where a
+    // walk from the root that takes the first child, in slot order, whose
+    // box holds it ends.
+    std::mt19937_64 rng(7);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    BoxOctree tree;
+    ASSERT_NE(tree.create(0, 0, 0, 64, 64, 64, 0.02), nullptr);
+    std::vector<int> payloads(3000);
+    for (size_t i = 0; i < payloads.size(); ++i) {
+        const double span = i % 500 == 499 ? 400.0 : 64.0;
+        double lo[3], hi[3];
+        for (int a = 0; a < 3; ++a) {
+            // Half of the boxes start within a hair of a power-of-two split.
+            const double split = span * std::ldexp(1.0, -1 - static_cast<int>(i % 5));
+            lo[a] = i % 2 ? std::floor(unit(rng) * span / split) * split + (unit(rng) - 0.5) * 0.1
+                          : unit(rng) * span - (span > 64.0 ? 150.0 : 0.0);
+            hi[a] = lo[a] + unit(rng) * unit(rng) * 4.0;
+        }
+        OctBox box(lo[0], lo[1], lo[2], hi[0], hi[1], hi[2]);
+        if (i % 7 == 3) {
+            // A box that starts or ends exactly where some node's box does.
+            const BoxOctreeNode* n = tree.root();
+            for (int d = 0; d < 6 && n->hasChildren(); ++d)
+                n = n->child(static_cast<int>(rng() % 8));
+            const OctBox& c = n->box();
+            const double w = (c.hi[0] - c.lo[0]) / 8.0;
+            box = i % 2 ? OctBox(c.lo[0], c.lo[1], c.lo[2], c.lo[0] + w, c.lo[1] + w, c.lo[2] + w)
+                        : OctBox(c.hi[0] - w, c.hi[1] - w, c.hi[2] - w, c.hi[0], c.hi[1], c.hi[2]);
+        }
+        BoxOctreeNode* filed = tree.insert(&payloads[i], box);
+        ASSERT_NE(filed, nullptr);
+        const BoxOctreeNode* walk = tree.root();
+        ASSERT_TRUE(walk->box().contains(box));
+        for (int depth = 0; depth < tree.maxDepth() && walk->hasChildren(); ++depth) {
+            const BoxOctreeNode* next = nullptr;
+            for (int s = 0; s < 8 && !next; ++s)
+                if (walk->child(s)->box().contains(box))
+                    next = walk->child(s);
+            if (!next)
+                break;
+            walk = next;
+        }
+        ASSERT_EQ(filed, walk) << "box " << i;
+        if (i % 3 == 0) {
+            EXPECT_TRUE(tree.remove(&payloads[i], box));
+            ASSERT_EQ(tree.insert(&payloads[i], box), walk);
+        }
+    }
+    std::vector<void*> all;
+    tree.collectAll(all);
+    EXPECT_EQ(all.size(), payloads.size());
 }
 
 TEST(EngineStore, VerticesTrianglesAndEdges)
