@@ -11,6 +11,7 @@
 #include "PropertiesPane.h"
 
 #include <QAction>
+#include <QDockWidget>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
@@ -110,6 +111,26 @@ void MainFrame::buildTreeCommands(QToolBar* bar)
     connect(m_classPane, &QTreeWidget::currentItemChanged, this, &MainFrame::updateHideCommand);
     connect(m_classPane, &QTreeWidget::itemChanged, this, &MainFrame::updateHideCommand);
     updateHideCommand();
+    // "卸载" follows the current item, the tree's first item and the pane.
+    connect(m_classPane, &QTreeWidget::currentItemChanged, this, &MainFrame::updateUnloadCommand);
+    QAbstractItemModel* model = m_classPane->model();
+    connect(model, &QAbstractItemModel::modelReset, this, &MainFrame::updateUnloadCommand);
+    connect(model, &QAbstractItemModel::layoutChanged, this, &MainFrame::updateUnloadCommand);
+    connect(model, &QAbstractItemModel::rowsInserted, this, &MainFrame::updateUnloadCommand);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, &MainFrame::updateUnloadCommand);
+    connect(model, &QAbstractItemModel::rowsMoved, this, &MainFrame::updateUnloadCommand);
+    connect(m_classDock, &QDockWidget::visibilityChanged, this, &MainFrame::updateUnloadCommand);
+    updateUnloadCommand();
+}
+
+void MainFrame::updateUnloadCommand()
+{
+    // Offered while the classification pane is shown and its current item
+    // is a model right below the tree's first item.
+    QTreeWidgetItem* item = m_classPane->currentItem();
+    const bool on = !m_classDock->isHidden() && item && item->parent() &&
+                    item->parent() == m_classPane->topLevelItem(0);
+    m_actions.value(32772)->setEnabled(on);
 }
 
 void MainFrame::updateHideCommand()

@@ -90,7 +90,15 @@ MainFrame::MainFrame(OrvistaApp* app) : m_app(app)
             });
 }
 
-MainFrame::~MainFrame() { closeProgressDialog(); }
+MainFrame::~MainFrame()
+{
+    closeProgressDialog();
+    // The panes outlive this frame's own members while the window goes:
+    // their last signals must not reach it.
+    m_classPane->model()->disconnect(this);
+    m_classPane->disconnect(this);
+    m_classDock->disconnect(this);
+}
 
 QAction* MainFrame::makeAction(int id, const QString& text, const QString& tip)
 {
@@ -771,6 +779,11 @@ void MainFrame::addRecentFile(const QString& path)
     QStringList files = recentFiles();
     files.removeAll(path);
     files.prepend(path);
+    writeRecentFiles(files);
+}
+
+void MainFrame::writeRecentFiles(const QStringList& files)
+{
     QSettings settings;
     for (int i = 1; i <= kRecentCount; ++i)
         settings.setValue(QStringLiteral("Recent File List/File%1").arg(i),
@@ -787,7 +800,16 @@ void MainFrame::updateRecentMenu()
     for (int i = 0; i < files.size(); ++i) {
         QAction* a = m_recentMenu->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(files[i]));
         const QString file = files[i];
-        connect(a, &QAction::triggered, this, [this, file] { m_app->document()->open(file); });
+        connect(a, &QAction::triggered, this, [this, file] {
+            // An entry that cannot be opened (the file went, or no longer
+            // reads) leaves the list once its message was shown.
+            Document* doc = m_app->document();
+            if (doc->busy() || doc->open(file))
+                return;
+            QStringList files = recentFiles();
+            files.removeAll(file);
+            writeRecentFiles(files);
+        });
     }
     m_recentMenu->setEnabled(!files.isEmpty());
 }

@@ -143,6 +143,7 @@ private:
     void buildPanes();
     void buildStatusBar();
     void updateRecentMenu();
+    void writeRecentFiles(const QStringList& files);
     void addProgressElement();
     void removeProgressElement();
     void onCategoryChanged(int index);
@@ -170,6 +171,7 @@ private:
     void buildTreeCommands(class QToolBar* bar);
     void treeCommand(int id);
     void updateHideCommand();
+    void updateUnloadCommand();
 
     OrvistaApp* m_app;
     Ribbon* m_ribbon = nullptr;

@@ -17,6 +17,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include "ModelPositionDialog.h"
 #include "ProgressDialog.h"
@@ -120,6 +121,45 @@ TEST_F(ProgramUi, FileOpenThroughTheDialogShowsTheModel)
     EXPECT_EQ(s_app->mainFrame()->statusText(), QStringLiteral("就绪"));
     EXPECT_FALSE(s_app->mainFrame()->progressShown());
     EXPECT_EQ(s_app->mainFrame()->recentFiles().value(0), QFileInfo(file).absoluteFilePath());
+}
+
+TEST_F(ProgramUi, TheRecentListOpensItsFilesAndDropsOneThatCannotBeOpened)
+{
+    MainFrame* frame = s_app->mainFrame();
+    QMenu* menu = nullptr;
+    for (QMenu* m : frame->findChildren<QMenu*>())
+        if (m->title() == QStringLiteral("最近使用的文档"))
+            menu = m;
+    ASSERT_NE(menu, nullptr);
+    const QString dir = QString::fromStdString(scratchDir());
+    const QString kept = dir + QStringLiteral("/留.stl"), gone = dir + QStringLiteral("/去.stl");
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(sampleFile()), kept));
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(sampleFile()), gone));
+    ASSERT_TRUE(doc()->open(gone));
+    ASSERT_TRUE(doc()->open(kept));
+    // The entries are made anew whenever the list changes.
+    auto entry = [&](int i) { return menu->actions().value(i); };
+    ASSERT_NE(entry(1), nullptr);
+    EXPECT_EQ(entry(0)->text(), QStringLiteral("&1 ") + kept);
+    EXPECT_EQ(entry(1)->text(), QStringLiteral("&2 ") + gone);
+    // An entry opens its file, which then leads the list.
+    entry(1)->trigger();
+    EXPECT_EQ(doc()->path(), gone);
+    EXPECT_EQ(frame->recentFiles().mid(0, 2), (QStringList{gone, kept}));
+    entry(1)->trigger();
+    EXPECT_EQ(doc()->path(), kept);
+    // A file that went is named in the message; the open model stays and
+    // its entry leaves the list.
+    ASSERT_TRUE(QFile::remove(gone));
+    ASSERT_EQ(entry(1)->text(), QStringLiteral("&2 ") + gone);
+    entry(1)->trigger();
+    EXPECT_TRUE(doc()->lastError().contains(gone)) << doc()->lastError().toStdString();
+    EXPECT_EQ(doc()->path(), kept);
+    EXPECT_EQ(doc()->store().count(), 1u);
+    EXPECT_FALSE(frame->recentFiles().contains(gone));
+    EXPECT_EQ(frame->recentFiles().value(0), kept);
+    for (QAction* a : menu->actions())
+        EXPECT_FALSE(a->text().endsWith(gone)) << a->text().toStdString();
 }
 
 TEST_F(ProgramUi, TheProgressBarComesAndGoesWithoutResizingTheView)
@@ -1618,6 +1658,46 @@ TEST_F(ProgramUi, DocumentCommandsLoadWithPlacementUnloadAndDrapeTheTerrain)
     CollectAllEntityIds(left);
     EXPECT_TRUE(left.empty()) << left.size() << " entities left";
     frame->runCommand(32772); // nothing left: nothing happens
+}
+
+TEST_F(ProgramUi, UnloadIsOfferedForAModelRightBelowTheTreesFirstItemWhileThePaneIsShown)
+{
+    MainFrame* frame = s_app->mainFrame();
+    QAction* unload = frame->action(32772);
+    QTreeWidget* tree = frame->classTree();
+    frame->runCommand(57602);
+    EXPECT_FALSE(unload->isEnabled()) << "nothing loaded";
+    ASSERT_TRUE(doc()->open(QString::fromStdString(sampleFile())));
+    ASSERT_TRUE(doc()->append(QString::fromStdString(sampleFile()), 0));
+    QTreeWidgetItem* top = tree->topLevelItem(0);
+    ASSERT_NE(top, nullptr);
+    ASSERT_EQ(top->childCount(), 2);
+    ASSERT_GT(top->child(0)->childCount(), 0);
+    const struct {
+        const char* what;
+        QTreeWidgetItem* current;
+        bool paneShown;
+        bool enabled;
+    } cases[] = {
+        {"no current item", nullptr, true, false},
+        {"the tree's first item", top, true, false},
+        {"the second model", top->child(1), true, true},
+        {"an entity of the first model", top->child(0)->child(0), true, false},
+        {"the first model, pane hidden", top->child(0), false, false},
+        {"the first model, pane shown again", top->child(0), true, true},
+    };
+    for (const auto& c : cases) {
+        tree->setCurrentItem(c.current);
+        if (frame->classDock()->isVisible() != c.paneShown)
+            frame->runCommand(221);
+        ASSERT_EQ(frame->classDock()->isVisible(), c.paneShown) << c.what;
+        EXPECT_EQ(unload->isEnabled(), c.enabled) << c.what;
+    }
+    // The command takes the tree's first item out with its models.
+    unload->trigger();
+    EXPECT_EQ(tree->topLevelItemCount(), 0);
+    EXPECT_EQ(doc()->store().count(), 0u);
+    EXPECT_FALSE(unload->isEnabled());
 }
 
 TEST_F(ProgramUi, TheDeliveryFolderCommandListsItsDocumentsInTheTree)
