@@ -1,7 +1,7 @@
 # The mesh engine: its store of linked vertices, edges and triangles, the box
 # octree, geometric primitives, the constrained Delaunay triangulator, vertex
 # thinning, mesh borders and the calls the kernel's meshes make.
-list(APPEND STRANDEL_SOURCES
+set(STRANDEL_ENGINE_SOURCES
   src/engine/BoxOctree.cpp
   src/engine/CGeoPolyline3dLink.cpp
   src/engine/CGeoPolyline3dPlan.cpp
@@ -17,6 +17,13 @@ list(APPEND STRANDEL_SOURCES
   src/engine/MeshPrimitives.cpp
   src/engine/VertexThinning.cpp
 )
+list(APPEND STRANDEL_SOURCES ${STRANDEL_ENGINE_SOURCES})
+# The engine's calls to its own functions inside the library (the
+# triangulation kernel's predicates and links, the store's record helpers)
+# are bound when the library is linked and may be inlined: nothing outside
+# replaces them.
+set_source_files_properties(${STRANDEL_ENGINE_SOURCES}
+  PROPERTIES COMPILE_OPTIONS -fno-semantic-interposition)
 
 # The engine's tests check triangulations against CGAL's exact predicates
 # and its constrained Delaunay triangulation, in a program of their own.
