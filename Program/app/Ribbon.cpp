@@ -8,10 +8,51 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QTabBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+namespace {
+
+// A category's row of panels scrolls sideways in a window too narrow for
+// it, instead of squeezing its buttons below their texts; the ribbon grows
+// by the scroll bar while one is shown.
+class CategoryScroller : public QScrollArea {
+public:
+    explicit CategoryScroller(QWidget* page)
+    {
+        setWidget(page);
+        setWidgetResizable(true);
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    }
+    QSize sizeHint() const override
+    {
+        const QSize page = widget()->sizeHint();
+        return {page.width(), page.height() + barRoom()};
+    }
+    QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
+
+protected:
+    void resizeEvent(QResizeEvent* e) override
+    {
+        QScrollArea::resizeEvent(e);
+        if (m_barShown != horizontalScrollBar()->isVisible()) {
+            m_barShown = horizontalScrollBar()->isVisible();
+            updateGeometry();
+        }
+    }
+
+private:
+    int barRoom() const { return m_barShown ? horizontalScrollBar()->sizeHint().height() : 0; }
+    bool m_barShown = false;
+};
+
+} // namespace
 
 Ribbon::Ribbon(QWidget* parent) : QTabWidget(parent)
 {
@@ -23,12 +64,13 @@ QWidget* Ribbon::addCategory(const QString& name)
 {
     auto* page = new QWidget;
     auto* layout = new QHBoxLayout(page);
-    layout->setContentsMargins(4, 2, 4, 2);
+    layout->setContentsMargins(2, 2, 2, 2);
     layout->setSpacing(2);
     layout->addStretch(1);
-    int index = addTab(page, name);
+    auto* category = new CategoryScroller(page);
+    int index = addTab(category, name);
     tabBar()->setTabData(index, 142);
-    return page;
+    return category;
 }
 
 QWidget* Ribbon::addPanel(QWidget* category, const QString& name)
@@ -36,7 +78,7 @@ QWidget* Ribbon::addPanel(QWidget* category, const QString& name)
     auto* frame = new QFrame;
     frame->setFrameShape(QFrame::StyledPanel);
     auto* v = new QVBoxLayout(frame);
-    v->setContentsMargins(3, 2, 3, 1);
+    v->setContentsMargins(2, 2, 2, 1);
     v->setSpacing(1);
     auto* row = new QWidget;
     auto* h = new QHBoxLayout(row);
@@ -47,7 +89,8 @@ QWidget* Ribbon::addPanel(QWidget* category, const QString& name)
     label->setAlignment(Qt::AlignCenter);
     label->setStyleSheet(QStringLiteral("color: palette(mid);"));
     v->addWidget(label);
-    auto* layout = static_cast<QHBoxLayout*>(category->layout());
+    auto* layout =
+        static_cast<QHBoxLayout*>(static_cast<QScrollArea*>(category)->widget()->layout());
     layout->insertWidget(layout->count() - 1, frame);
     return row;
 }

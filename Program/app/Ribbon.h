@@ -21,6 +21,8 @@ class Ribbon : public QTabWidget {
 public:
     explicit Ribbon(QWidget* parent = nullptr);
 
+    // A category: its tab's page (which scrolls sideways when the window is
+    // too narrow for its panels), to which panels are added.
     QWidget* addCategory(const QString& name);
     QWidget* addPanel(QWidget* category, const QString& name);
     QToolButton* addButton(QWidget* panel, QAction* action);

@@ -18,6 +18,9 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
 #include <QPushButton>
 #include "ModelPositionDialog.h"
 #include "ProgressDialog.h"
@@ -160,6 +163,35 @@ TEST_F(ProgramUi, TheRecentListOpensItsFilesAndDropsOneThatCannotBeOpened)
     EXPECT_EQ(frame->recentFiles().value(0), kept);
     for (QAction* a : menu->actions())
         EXPECT_FALSE(a->text().endsWith(gone)) << a->text().toStdString();
+}
+
+TEST_F(ProgramUi, TheRibbonScrollsInANarrowWindowInsteadOfSqueezingItsButtons)
+{
+    MainFrame* frame = s_app->mainFrame();
+    ASSERT_TRUE(doc()->open(QString::fromStdString(sampleFile())));
+    const QSize original = frame->size();
+    auto* page = qobject_cast<QScrollArea*>(frame->ribbon()->currentWidget());
+    ASSERT_NE(page, nullptr);
+    const QList<QToolButton*> buttons = page->widget()->findChildren<QToolButton*>();
+    ASSERT_GE(buttons.size(), 20);
+    // Wide enough for every panel: no scroll bar. Narrower: each button
+    // keeps the width its text needs, the row scrolls, and the view below
+    // still shows the model.
+    for (int width : {1400, 700, 1400}) {
+        frame->resize(width, original.height());
+        QApplication::processEvents();
+        QApplication::processEvents();
+        const bool narrow = width < 1000;
+        EXPECT_EQ(page->horizontalScrollBar()->isVisible(), narrow) << width;
+        for (QToolButton* b : buttons)
+            EXPECT_GE(b->width(), b->sizeHint().width()) << width << " " << b->text().toStdString();
+        // The ribbon takes the scroll bar's height from the view, and gives
+        // it back.
+        EXPECT_EQ(page->viewport()->height(), page->widget()->height()) << width;
+        expectModelAtCentre(grabView(), "narrow window");
+    }
+    frame->resize(original);
+    QApplication::processEvents();
 }
 
 TEST_F(ProgramUi, TheProgressBarComesAndGoesWithoutResizingTheView)
