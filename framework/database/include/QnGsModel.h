@@ -2,6 +2,7 @@
 // Graphics model: the scene of one database view. Declared by the object
 // model; the graphics module implements it. The database hands its pending
 // lists to the model registered for its current view.
+#include <cstdint>
 #include <vector>
 
 #include "DbObjectId.h"
@@ -28,3 +29,8 @@ public:
     virtual bool StartingMySelf() = 0;
     virtual bool EndingMySelf() = 0;
 };
+
+// The hand-over of pending lists in progress on this thread: a number no
+// other hand-over had, or 0 outside one. The four lists that one hand-over
+// passes to the model are passed under the same number.
+ORVANDELIX_API uint64_t currentHandOverSerial();

@@ -83,8 +83,10 @@ public:
 
     void setSceneNode(osg::Node* node)
     {
-        if (node != m_sceneNode)
+        if (node != m_sceneNode) {
             m_sweptIn = 0;
+            m_look.pass = 0;
+        }
         m_sceneNode = node;
     }
     // The hand-over pass in which the scene group was last swept clean of
@@ -102,7 +104,33 @@ public:
     const VyDbCmColor& storedColor() const { return m_color; }
     void setStoredColor(const VyDbCmColor& color) { m_color = color; }
 
+    // What the last appearance update in an entity pass of a hand-over read
+    // of the entity and its layer and left on the scene group, so that the
+    // next pass of the same hand-over knows an unchanged entity (see
+    // EntityAppearance.cpp). pass 0: there is no such update, or the group
+    // was drawn anew since.
+    struct AppliedLook {
+        uint64_t pass = 0;
+        const osg::StateSet* state = nullptr; // the group's shared state set
+        uint64_t stateKey = 0;                // and the appearance it shows
+        const osg::Node* delegate = nullptr;  // the group's child 0
+        const osg::Node* scribe = nullptr;    // the layer's "layerRdscribe"
+        uint32_t transparency = 0;
+        int32_t colourIndex = 0;
+        int32_t layerTrans = 0;
+        uint32_t mask = 0;
+        int32_t selected = 0;
+        uint8_t colour[3] = {};
+        uint8_t layerColour[3] = {};
+        uint8_t stored[3] = {};
+        uint8_t flags = 0; // invisible, by a layer record, outline shown
+    };
+    AppliedLook& appliedLook() { return m_look; }
+    void forgetAppliedLook() { m_look.pass = 0; }
+
 private:
+    InfoVisitor& reader();
+
     VyRxObject* m_drawable = nullptr;    // not owned
     osg::ref_ptr<osg::Node> m_sceneNode; // the entity group (or layer/block group)
     int m_selected = 0;
@@ -112,8 +140,10 @@ private:
     int m_geometryChanged = 0;
     int m_workMode = 3;
     uint64_t m_sweptIn = 0;
+    AppliedLook m_look;
     void (*m_deleteDrawGraph)(void*) = nullptr;
-    std::unique_ptr<InfoVisitor> m_reader; // the read-back visitor
+    QnEntityGraphInfo* m_graphInfo = nullptr; // the drawable's, read back into
+    std::unique_ptr<InfoVisitor> m_reader;    // the read-back visitor, made when first used
 };
 
 // Smooth normals of a mesh whose triangles keep indexing its own vertices:

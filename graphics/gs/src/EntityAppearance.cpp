@@ -2,6 +2,7 @@
 
 #include <cwchar>
 #include <set>
+#include <vector>
 
 #include <osg/Depth>
 #include <osg/Geode>
@@ -122,29 +123,42 @@ int setEntityTransformMatrix(osg::Node* group, const QnGeMatrix& shapeEntity,
     return moveUnderEntityTransform(delegate, sceneLocalMatrix(delegate, target));
 }
 
+// The group's children from `from` on move, in their order, to the end of
+// `to`. Each leaves the group before it joins `to`, so that it never has
+// two parents at once.
+static void moveChildren(osg::Group* group, unsigned from, osg::Group* to)
+{
+    const unsigned count = group->getNumChildren();
+    if (count <= from)
+        return;
+    const unsigned n = count - from;
+    // An entity's group mostly holds its geode and outline group.
+    constexpr unsigned kInPlace = 8;
+    osg::ref_ptr<osg::Node> inPlace[kInPlace];
+    std::vector<osg::ref_ptr<osg::Node>> more(n > kInPlace ? n : 0);
+    osg::ref_ptr<osg::Node>* moved = n > kInPlace ? more.data() : inPlace;
+    for (unsigned i = 0; i < n; ++i)
+        moved[i] = group->getChild(from + i);
+    group->removeChildren(from, n);
+    for (unsigned i = 0; i < n; ++i)
+        to->addChild(moved[i]);
+}
+
 int moveUnderEntityTransform(osg::Group* group, const osg::Matrixd& local)
 {
     if (!group || group->getNumChildren() == 0)
         return 0;
-    osg::ref_ptr<osg::MatrixTransform> transform =
-        dynamic_cast<osg::MatrixTransform*>(group->getChild(0));
+    osg::Transform* first = group->getChild(0)->asTransform();
+    osg::ref_ptr<osg::MatrixTransform> transform = first ? first->asMatrixTransform() : nullptr;
     if (transform) {
         // Drawn before: only what was added since moves in.
         if (transform->getName() != "QnTransEntity")
             return 0;
-        while (group->getNumChildren() > 1) {
-            osg::ref_ptr<osg::Node> child = group->getChild(1);
-            transform->addChild(child);
-            group->removeChild(1, 1);
-        }
+        moveChildren(group, 1, transform.get());
     } else {
         transform = new osg::MatrixTransform;
         transform->setName("QnTransEntity");
-        while (group->getNumChildren() > 0) {
-            osg::ref_ptr<osg::Node> child = group->getChild(0);
-            transform->addChild(child);
-            group->removeChild(0u, 1u);
-        }
+        moveChildren(group, 0, transform.get());
         group->addChild(transform);
     }
     transform->setMatrix(local);
@@ -418,6 +432,68 @@ bool rebuildOperationGeometries(QnGsOsgNode* node, VyDbEntity* entity)
     return result;
 }
 
+namespace {
+
+// What the look steps (4.-15. below) read and what they leave on the scene
+// group, in the form the node keeps it.
+struct LookInputs {
+    const VyDbCmColor& colour;
+    int colourIndex;
+    unsigned transparency;
+    bool invisible;
+    bool outlineShown;
+    const LayerLook& layer;
+};
+
+void putColour(uint8_t out[3], const VyDbCmColor& c)
+{
+    out[0] = c.red();
+    out[1] = c.green();
+    out[2] = c.blue();
+}
+
+// The look as it stands; false when the group's state is not one the record
+// can stand for (a state set of the group's own may change in place, so may
+// one under the group's first child).
+bool currentLook(QnGsOsgNode* node, osg::Node* group, const LookInputs& in,
+                 QnGsOsgNode::AppliedLook& look)
+{
+    look.state = group->getStateSet();
+    if (!sharedAppearanceKey(look.state, look.stateKey))
+        return false;
+    osg::Group* g = group->asGroup();
+    look.delegate = g && g->getNumChildren() > 0 ? g->getChild(0) : nullptr;
+    if (look.delegate && look.delegate->getStateSet())
+        return false;
+    look.scribe = in.layer.scribe;
+    look.transparency = in.transparency;
+    look.colourIndex = in.colourIndex;
+    look.layerTrans = in.layer.trans;
+    look.mask = group->getNodeMask();
+    look.selected = node->selected();
+    putColour(look.colour, in.colour);
+    putColour(look.layerColour, in.layer.colour);
+    putColour(look.stored, node->storedColor());
+    look.flags =
+        uint8_t((in.invisible ? 1 : 0) | (in.layer.isLayer ? 2 : 0) | (in.outlineShown ? 4 : 0));
+    return true;
+}
+
+bool sameLook(const QnGsOsgNode::AppliedLook& a, const QnGsOsgNode::AppliedLook& b)
+{
+    const auto sameBytes = [](const uint8_t x[3], const uint8_t y[3]) {
+        return x[0] == y[0] && x[1] == y[1] && x[2] == y[2];
+    };
+    return a.state == b.state && a.stateKey == b.stateKey && a.delegate == b.delegate &&
+           a.scribe == b.scribe && a.transparency == b.transparency &&
+           a.colourIndex == b.colourIndex && a.layerTrans == b.layerTrans && a.mask == b.mask &&
+           a.selected == b.selected && sameBytes(a.colour, b.colour) &&
+           sameBytes(a.layerColour, b.layerColour) && sameBytes(a.stored, b.stored) &&
+           a.flags == b.flags;
+}
+
+} // namespace
+
 static bool isLightEntity(QnDbEntity* entity)
 {
     VyRxClass* cls = entity->isA();
@@ -470,11 +546,31 @@ void applyEntityState(QnGsOsgNode* node, QnDbEntity* entity, osg::Node* groupNod
     const int highlighted = entity->isHighlight();
     const int winking = entity->isWink();
     const bool invisible = entity->visibility() != 0;
-    VyDbCmColor colour = entity->color();
+    const VyDbCmColor ownColour = entity->color();
+    VyDbCmColor colour = ownColour;
     unsigned transparency = entity->transparency();
     bool applyColour = true;
     bool applyTransparency = true;
     const LayerLook layer = lookAtLayer(entity->layerId());
+
+    // An update in the pass after another one of the same hand-over finds
+    // the look that one left when nothing it reads changed: these steps
+    // would apply the same colour, mask and sets again. Highlight and wink
+    // alternate at every update, drawing on top copies a state set, and a
+    // light hides part of its group: those are always applied.
+    HandOverAppearance* handOver = currentHandOver();
+    const uint64_t pass = handOver ? handOver->passes.current() : 0;
+    const bool recordable =
+        pass != 0 && !highlighted && !winking && !entity->IsRenderPre() && !isLightEntity(entity);
+    const LookInputs inputs{ownColour, entity->colorIndex(),          transparency,
+                            invisible, mesh && mesh->IsShowOutLine(), layer};
+    QnGsOsgNode::AppliedLook& applied = node->appliedLook();
+    QnGsOsgNode::AppliedLook now;
+    if (recordable && applied.pass != 0 && applied.pass == handOver->passes.previous() &&
+        currentLook(node, groupNode, inputs, now) && sameLook(now, applied)) {
+        applied.pass = pass;
+        return;
+    }
     if (layer.isLayer) {
         if (entity->colorIndex() == 256 || entity->transparency() == 256) {
             colour = layer.colour;
@@ -556,5 +652,11 @@ void applyEntityState(QnGsOsgNode* node, QnDbEntity* entity, osg::Node* groupNod
                 break;
             }
         }
+    }
+    if (recordable && currentLook(node, groupNode, inputs, now)) {
+        now.pass = pass;
+        applied = now;
+    } else {
+        applied.pass = 0;
     }
 }

@@ -27,6 +27,12 @@
 //   their order when the pass ends: nothing reads the sets meanwhile, and
 //   as the ids come in ascending order each entry finds its place next to
 //   the one before instead of searching the whole set.
+//
+// - the entity passes of the framework's hand-overs. An appended entity is
+//   handed over twice in one hand-over (it is listed as appended and as
+//   closed after write): the second update finds what the first one left
+//   when neither the entity, its layer nor its group changed in between,
+//   and then leaves the look as it is (see EntityAppearance.cpp).
 #include <cstdint>
 #include <set>
 #include <unordered_map>
@@ -118,7 +124,43 @@ private:
     std::vector<Change> m_changes;
 };
 
+// The entity passes: each gets a number of its own; an update in one may
+// rely on what an update in the pass before it left only when both passes
+// belong to one hand-over of the framework.
+class EntityPasses {
+public:
+    // A pass of the hand-over numbered so (0: none of the framework's).
+    void begin(uint64_t handOverSerial);
+    void end() { m_running = false; }
+    // The pass under way, 0 outside an entity pass of a framework hand-over.
+    uint64_t current() const { return m_running ? m_current : 0; }
+    // The pass before it in the same hand-over, 0 when there is none.
+    uint64_t previous() const { return m_running ? m_previous : 0; }
+
+private:
+    uint64_t m_current = 0;
+    uint64_t m_previous = 0;
+    uint64_t m_serial = 0;
+    bool m_running = false;
+};
+
+// Ends the entity pass when it goes.
+class EntityPassScope {
+public:
+    EntityPassScope(EntityPasses& passes, uint64_t handOverSerial) : m_passes(passes)
+    {
+        passes.begin(handOverSerial);
+    }
+    ~EntityPassScope() { m_passes.end(); }
+    EntityPassScope(const EntityPassScope&) = delete;
+    EntityPassScope& operator=(const EntityPassScope&) = delete;
+
+private:
+    EntityPasses& m_passes;
+};
+
 struct HandOverAppearance {
+    EntityPasses passes;
     MaterialSweepRecord sweeps;
     SharedAppearanceStates states;
     PassLookups lookups;
@@ -137,6 +179,10 @@ public:
 private:
     HandOverAppearance* m_previous;
 };
+
+// The appearance a shared state set stands for; false for a state set of
+// a node's own (or none).
+bool sharedAppearanceKey(const osg::StateSet* state, uint64_t& key);
 
 // The node's state set to change in place: made when it has none, and a
 // copy of its own when it holds a shared one.

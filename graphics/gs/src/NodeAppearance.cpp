@@ -221,6 +221,25 @@ void MaterialSweepRecord::forget(QnGsOsgNode* node)
         node->setSweptIn(0);
 }
 
+static std::atomic<uint64_t> gLastEntityPass{0};
+
+void EntityPasses::begin(uint64_t handOverSerial)
+{
+    m_previous = handOverSerial != 0 && handOverSerial == m_serial ? m_current : 0;
+    m_current = handOverSerial != 0 ? ++gLastEntityPass : 0;
+    m_serial = handOverSerial;
+    m_running = true;
+}
+
+bool sharedAppearanceKey(const osg::StateSet* state, uint64_t& key)
+{
+    const SharedAppearanceMark* mark = sharedMark(state);
+    if (!mark)
+        return false;
+    key = mark->key;
+    return true;
+}
+
 HandOverAppearanceScope::HandOverAppearanceScope(HandOverAppearance& appearance)
     : m_previous(tHandOver)
 {

@@ -484,8 +484,10 @@ bool QnGsOsgModel::DealSingleEntRelation(QnDbEntity* entity)
                 sub->SetParentEntity(entity);
             }
         }
-        // Drawn anew: what it draws has not been swept yet.
+        // Drawn anew: what it draws has not been swept yet, nor does it
+        // show the look applied before.
         MaterialSweepRecord::forget(node);
+        node->forgetAppliedLook();
         m_currentGeode = new osg::Geode;
         m_draw->lumevarGeometry()->setDrawGraphObject(entity->GetDrawGraphBase());
         drawInto(entity, delegate, m_currentGeode.get());
@@ -503,6 +505,7 @@ bool QnGsOsgModel::DealSingleEntRelation(QnDbEntity* entity)
 // appearances.
 bool QnGsOsgModel::DealEntArrRelation(std::vector<QnDbEntity*>& entities)
 {
+    const EntityPassScope pass(m_appearance->passes, currentHandOverSerial());
     m_appearance->sweeps.restart();
     if (entities.empty())
         return false;
@@ -569,6 +572,7 @@ bool QnGsOsgModel::DealEntArrRelation(WqArray<QnDbObject*>& objects)
 
 bool QnGsOsgModel::DealEntArrRelation(WqArray<QnDbEntity*>& entities)
 {
+    const EntityPassScope pass(m_appearance->passes, currentHandOverSerial());
     m_appearance->sweeps.restart();
     if (entities.isEmpty())
         return false;
@@ -588,6 +592,7 @@ bool QnGsOsgModel::DealEntArrRelation(WqArray<QnDbEntity*>& entities)
         fileEntity(entity, group);
         if (entity->IsChangeAttribute()) {
             MaterialSweepRecord::forget(node);
+            node->forgetAppliedLook();
             m_currentGeode = new osg::Geode;
             QnLumevarGeometry* geometry = m_draw->lumevarGeometry();
             geometry->setDrawGraphObject(entity->GetDrawGraphBase());

@@ -28,7 +28,7 @@
 #include "vyplat/Locale.h"
 #include "vyplat/Text.h"
 
-QnGsOsgNode::QnGsOsgNode(QnGsOsgUtils* utils) : m_reader(new InfoVisitor)
+QnGsOsgNode::QnGsOsgNode(QnGsOsgUtils* utils)
 {
     if (utils) {
         m_drawGraphObject = utils->createDrawGraph();
@@ -179,9 +179,20 @@ void* QnGsOsgNode::setDrawable(VyRxObject* object)
 {
     m_drawable = object;
     VyDbEntity* entity = VyDbEntity::cast(object);
-    QnEntityGraphInfo* info = entity ? entity->GetEntityGeoInfo() : nullptr;
-    m_reader->setGraphInfo(info);
-    return info;
+    m_graphInfo = entity ? entity->GetEntityGeoInfo() : nullptr;
+    if (m_reader)
+        m_reader->setGraphInfo(m_graphInfo);
+    return m_graphInfo;
+}
+
+InfoVisitor& QnGsOsgNode::reader()
+{
+    // Made at the first read-back: most nodes are never read back.
+    if (!m_reader) {
+        m_reader = std::make_unique<InfoVisitor>();
+        m_reader->setGraphInfo(m_graphInfo);
+    }
+    return *m_reader;
 }
 
 namespace {
@@ -220,7 +231,7 @@ QnGePoint placed(const QnGePoint& p, const QnGeMatrix& m)
 
 bool QnGsOsgNode::collectMesh(WqArray<QnGePoint>& points)
 {
-    QnEntityGraphInfo* info = m_reader->graphInfo();
+    QnEntityGraphInfo* info = m_graphInfo;
     if (!m_sceneNode || !info)
         return false;
     SceneReadLock lock;
@@ -228,12 +239,13 @@ bool QnGsOsgNode::collectMesh(WqArray<QnGePoint>& points)
     // A fresh read each time: the arrays of an earlier read would repeat.
     info->ResetGeoNum(0);
     info->ClearVerts();
-    m_reader->reset();
-    m_reader->setCollectVertices(true);
-    m_reader->setCollectOutline(false);
-    m_reader->setCollectNormals(false);
-    m_reader->setCollectTextureCoords(false);
-    m_sceneNode->accept(*m_reader);
+    InfoVisitor& visitor = reader();
+    visitor.reset();
+    visitor.setCollectVertices(true);
+    visitor.setCollectOutline(false);
+    visitor.setCollectNormals(false);
+    visitor.setCollectTextureCoords(false);
+    m_sceneNode->accept(visitor);
     // The vertices are relative to the scene origin: each geometry's
     // placement takes them to world coordinates first.
     int start = 0;
@@ -251,42 +263,44 @@ bool QnGsOsgNode::collectMesh(WqArray<QnGePoint>& points)
 
 bool QnGsOsgNode::readGeometryInfo(QnEntityGraphInfo*& out, const wchar_t* prefix)
 {
-    QnEntityGraphInfo* info = m_reader->graphInfo();
+    QnEntityGraphInfo* info = m_graphInfo;
     if (!m_sceneNode || !info)
         return false;
     SceneReadLock lock;
     info->ResetICountGeomery();
-    m_reader->reset();
-    m_reader->setCollectNormals(true);
-    m_reader->setCollectVertices(true);
-    m_reader->setCollectTextureCoords(true);
-    m_reader->setCollectOutline(false);
-    m_reader->setImagePathPrefix(prefix ? prefix : L"");
+    InfoVisitor& visitor = reader();
+    visitor.reset();
+    visitor.setCollectNormals(true);
+    visitor.setCollectVertices(true);
+    visitor.setCollectTextureCoords(true);
+    visitor.setCollectOutline(false);
+    visitor.setImagePathPrefix(prefix ? prefix : L"");
     info->ClearNormals();
     info->ClearVerts();
     info->ClearTextCoords();
     info->ResetGeoNum(0);
     info->Release();
-    m_sceneNode->accept(*m_reader);
+    m_sceneNode->accept(visitor);
     out = info;
     return true;
 }
 
 bool QnGsOsgNode::readOutlineInfo(QnEntityGraphInfo*& out, bool flag)
 {
-    QnEntityGraphInfo* info = m_reader->graphInfo();
+    QnEntityGraphInfo* info = m_graphInfo;
     if (flag && m_sceneNode && info) {
         SceneReadLock lock;
         info->ResetICountGeomery();
-        m_reader->reset();
-        m_reader->setCollectOutline(true);
-        m_reader->setCollectVertices(true);
-        m_reader->setCollectTextureCoords(false);
-        m_reader->setCollectNormals(false);
+        InfoVisitor& visitor = reader();
+        visitor.reset();
+        visitor.setCollectOutline(true);
+        visitor.setCollectVertices(true);
+        visitor.setCollectTextureCoords(false);
+        visitor.setCollectNormals(false);
         info->ClearVerts();
         info->ResetGeoNum(0);
         info->ClearOutLine();
-        m_sceneNode->accept(*m_reader);
+        m_sceneNode->accept(visitor);
     }
     out = info;
     return info != nullptr;

@@ -20,6 +20,7 @@
 
 #include "LumevarClientSets.h"
 #include "NodeAppearance.h"
+#include "QnGsModel.h"
 #include "VyDbLayerTable.h"
 #include "VyDbOpen.h"
 #include "lumevar_test_support.h"
@@ -226,6 +227,54 @@ TEST_F(LumevarSceneTest, IdSetsFollowEveryHandedEntity)
     EXPECT_EQ(*sets.unhide, ids({0, 1, 2, 3, 4}));
     EXPECT_TRUE(sets.wink->empty());
     EXPECT_EQ(*sets.unwink, ids({0, 1, 2, 3, 4}));
+}
+
+// An appended entity is handed over twice in one hand-over (as appended
+// and as closed after write); the second update must still show what
+// changed after the first one, in the entity or in its scene group. The
+// change comes from drawing an entity appended after it, which the first
+// pass hands over after it.
+TEST_F(LumevarSceneTest, ChangesBetweenTheTwoPassesOfAHandOverShow)
+{
+    const VyDbCmColor red(200, 30, 40), blue(20, 40, 210);
+    struct Case {
+        const char* name;
+        std::function<void(TestMesh*, osg::Group*)> change;
+    };
+    const Case cases[] = {
+        {"nothing", [](TestMesh*, osg::Group*) {}},
+        {"entity colour", [&](TestMesh* e, osg::Group*) { e->setColor(blue); }},
+        {"group colour", [](TestMesh*, osg::Group* g) { setNodeColor(g, 1, 2, 3, 1); }},
+        {"group transparency", [](TestMesh*, osg::Group* g) { setNodeTransparency(g, 50); }},
+        {"group mask", [](TestMesh*, osg::Group* g) { g->setNodeMask(0); }},
+    };
+    float alpha = 0.0f;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestMesh* e = appendRectangle(0, 0, 0, 1, 1, red);
+        bool changed = false;
+        appendShape(
+            [&](QnGiWorldGeometry*) {
+                if (!changed && currentHandOverSerial() != 0) {
+                    c.change(e, groupOf(e));
+                    changed = true;
+                }
+                return 1;
+            },
+            red);
+        handOver();
+        ASSERT_TRUE(changed);
+        osg::Group* group = groupOf(e);
+        ASSERT_NE(group, nullptr);
+        expectSame(shownColour(group), e->color());
+        EXPECT_EQ(group->getNodeMask(), 1u);
+        if (&c == cases)
+            alpha = constantAlpha(group);
+        EXPECT_EQ(constantAlpha(group), alpha);
+        auto* node = dynamic_cast<QnGsOsgNode*>(e->gsNode());
+        ASSERT_NE(node, nullptr);
+        expectSame(node->storedColor(), e->color());
+    }
 }
 
 namespace {

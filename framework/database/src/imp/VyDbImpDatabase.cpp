@@ -1,5 +1,6 @@
 #include "VyDbImpDatabase.h"
 
+#include <atomic>
 #include <cwchar>
 #include <set>
 
@@ -25,6 +26,21 @@ template <class F> void forEachReactor(const WqArray<VyDbDatabaseReactor*>& list
         if (VyDbDatabaseReactor* r = list[i])
             f(r);
 }
+
+std::atomic<uint64_t> gLastHandOver{0};
+thread_local uint64_t tHandOver = 0;
+
+// Numbers the hand-over while it lasts; a nested one has its own number.
+class HandOverSerialScope {
+public:
+    HandOverSerialScope() : m_outer(tHandOver) { tHandOver = ++gLastHandOver; }
+    ~HandOverSerialScope() { tHandOver = m_outer; }
+    HandOverSerialScope(const HandOverSerialScope&) = delete;
+    HandOverSerialScope& operator=(const HandOverSerialScope&) = delete;
+
+private:
+    uint64_t m_outer;
+};
 
 // Hands one pending list to the model; what the model leaves in the vector
 // is listed again.
@@ -243,11 +259,14 @@ void VyDbImpDatabase::passPendingLists()
     m_cachedModel = gsModel();
     if (!m_cachedModel)
         return;
+    const HandOverSerialScope serial;
     handOver(m_cachedModel, m_modifiedEntities);
     handOver(m_cachedModel, m_modifiedObjects);
     handOver(m_cachedModel, m_addedEntities);
     handOver(m_cachedModel, m_addedObjects);
 }
+
+uint64_t currentHandOverSerial() { return tHandOver; }
 
 void VyDbImpDatabase::collectEntities()
 {
