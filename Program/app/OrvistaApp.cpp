@@ -11,6 +11,7 @@
 #include "orvista/Utilities.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -29,6 +30,7 @@
 #include <vyplat/Paths.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 OrvistaApp* g_app = nullptr;
@@ -232,12 +234,40 @@ int OrvistaApp::exitInstance(int code)
         m_frameworkUp = false;
         startupTrace::mark("framework stopped");
     }
+    if (m_processEndsOnExit && teardownCanBeLeftToSystem()) {
+        // Settings were written when the main frame closed and the framework
+        // has stopped: what is left is memory, windows and GL objects, which
+        // the system takes back with the process. Taking them apart one by
+        // one (widgets, Qt's contexts, the driver, library destructors)
+        // would only keep the user waiting.
+        m_instance.remove();
+        startupTrace::mark("temporary folder gone, process ends");
+        std::fflush(nullptr);
+        std::_Exit(code);
+    }
     delete m_frame;
     m_frame = nullptr;
     m_host.reset();
     m_instance.remove();
     startupTrace::mark("main frame and temporary folder gone");
     return code;
+}
+
+bool OrvistaApp::teardownCanBeLeftToSystem()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer's leak check runs after a full teardown.
+    return false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
+    return false;
+#endif
+#endif
+    // Qt hands the clipboard's contents to the clipboard manager while the
+    // application object goes away: text copied in the program stays
+    // pasteable after it.
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    return !(clipboard && clipboard->ownsClipboard());
 }
 
 bool OrvistaApp::command(const QString& text)

@@ -34,8 +34,15 @@ public:
     // --quit-after-first-frame, --size <w>x<h>, --no-message-boxes.
     bool initInstance(const QStringList& arguments);
     // Exit: the view lets go of the graphics module, the framework stops,
-    // working copies and the instance's temporary folder are removed.
+    // working copies and the instance's temporary folder are removed. When
+    // the process ends with the application (see setProcessEndsOnExit) and
+    // nothing else needs the teardown (teardownCanBeLeftToSystem), the
+    // process ends there with `code`; otherwise the main frame is deleted
+    // and the code returned.
     int exitInstance(int code);
+    // Set by the program's main: nothing runs after exitInstance but the
+    // destructors of Qt and the libraries.
+    void setProcessEndsOnExit(bool on) { m_processEndsOnExit = on; }
 
     // Runs a command text on the framework's command line, where the
     // shell's own words are registered too; false for a word nobody
@@ -79,11 +86,16 @@ public:
     bool unattended() const { return m_quitAfterFirstFrame; }
 
 private:
+    // True when nothing outside the process depends on the windows and
+    // Qt being taken apart: not under the address sanitizer (its leak check
+    // needs the teardown) and not while the program owns the clipboard.
+    static bool teardownCanBeLeftToSystem();
     void onFrame(bool hasGeometry);
     // One of the shell's registered words, with its argument text.
     void runWord(const QString& word, const QString& args);
     void finishUnattended();
 
+    bool m_processEndsOnExit = false;
     std::unique_ptr<OrvistaHostApp> m_host;
     std::unique_ptr<CBimEventReactor> m_eventReactor;
     std::unique_ptr<CommandReactor> m_commandReactor;

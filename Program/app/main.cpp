@@ -18,6 +18,7 @@ int main(int argc, char** argv)
     QApplication qtApp(argc, argv);
     startupTrace::mark("Qt application made");
     OrvistaApp app;
+    app.setProcessEndsOnExit(true);
     if (!app.initInstance(QCoreApplication::arguments()))
         return app.exitInstance(1);
     int code = qtApp.exec();
