@@ -568,18 +568,16 @@ void ModelView::zoomAll(double)
 void ModelView::placeCameraUndrawn(const std::function<void()>& work)
 {
     QnGpOsgViewKernelGs* kernel = kernelOf(this);
-    osg::Camera* camera = kernel ? kernel->getCamera() : nullptr;
-    if (!camera) {
+    if (!kernel) {
         work();
         return;
     }
-    // Each placement draws a frame to take the camera event: with nothing
-    // to cull those frames cost next to nothing, and only the window's next
-    // paint draws the model.
-    const osg::Node::NodeMask mask = camera->getCullMask();
-    camera->setCullMask(0);
+    // Each placement runs a frame to take the camera event: those frames
+    // draw nothing, and only the window's next paint draws the model.
+    const bool drawn = kernel->framesDrawn();
+    kernel->setFramesDrawn(false);
     work();
-    camera->setCullMask(mask);
+    kernel->setFramesDrawn(drawn);
     update();
 }
 

@@ -91,9 +91,10 @@ public:
 
     // Frames the whole model.
     void zoomAll(double factor = 1.0);
-    // Runs `work` (camera placements) with the frames that the graphics
-    // module draws on the spot drawing no scene, and asks for one paint
-    // afterwards: the camera moves as before, the model is drawn once.
+    // Runs `work` (camera placements, or a whole start-up load) with the
+    // frames that the graphics module runs on the spot drawing nothing (the
+    // window's paints still draw), and asks for one paint afterwards: the
+    // camera moves as before, the model is drawn once.
     void placeCameraUndrawn(const std::function<void()>& work);
     void zoomExtents(const orvista::Box3& box);
     void setWireframe(bool wire);

@@ -160,8 +160,11 @@ bool OrvistaApp::initInstance(const QStringList& arguments)
 
     QTimer::singleShot(0, this, [this] {
         startupTrace::mark("event loop running");
+        // The model shows in the window's next paint; the frames that the
+        // loading and the camera's placement ask for on the way draw nothing.
         if (!m_startFile.isEmpty())
-            m_document->open(QFileInfo(m_startFile).absoluteFilePath());
+            m_frame->view()->placeCameraUndrawn(
+                [this] { m_document->open(QFileInfo(m_startFile).absoluteFilePath()); });
         startupTrace::mark("start-up file opened");
         m_treeEventsEnabled = true;
         m_startDone = true;

@@ -114,6 +114,12 @@ public:
     // that redraws) is not nested: a further frame is requested instead.
     void frame(double simulationTime = USE_REFERENCE_TIME) override;
     bool inFrame() const { return inFrame_; }
+    // Off: frames other than the host's paints run the events and the
+    // update (camera events reach the manipulators, the manipulator places
+    // the camera) but draw nothing, for a host that places the camera in
+    // several steps and shows only the result. On by default.
+    void setFramesDrawn(bool on) { framesDrawn_ = on; }
+    bool framesDrawn() const { return framesDrawn_; }
     // Continuous drawing: after every frame on the host the next one is
     // requested at once (the render loop); off, frames come one per request.
     void setContinuousFrames(bool on);
@@ -328,6 +334,7 @@ private:
     osg::ref_ptr<OutlineHandler> outlineHandler_;
 
     bool inFrame_ = false;
+    bool framesDrawn_ = true;
     bool continuousFrames_ = false;
     bool hostReady_ = false;
     int skyBoxIndex_ = -1;

@@ -70,7 +70,13 @@ void QnGpOsgViewKernelGs::setupWindowContext(vyplat::HostWindow* host)
     hostWindow_ = new lumevar::HostGraphicsWindow(traits_.get(), host);
     windowContext_ = hostWindow_;
     hostWindow_->getEventQueue()->windowResize(0, 0, width, height);
-    windowContext_->setClearMask(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // The frame's first clear takes the stencil with the depth: they share
+    // one buffer, and a clear of the depth alone has to keep every stencil
+    // value in it, which a software driver does pixel by pixel and sample
+    // by sample. The cameras' depth clears that follow before anything is
+    // drawn join this one. Nothing in the view keeps stencil values from
+    // frame to frame.
+    windowContext_->setClearMask(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     windowContext_->setClearColor(kContextClearColour);
     if (host)
         host->setClient(this);
@@ -200,6 +206,13 @@ void QnGpOsgViewKernelGs::frame(double simulationTime)
     }
     lumevar::DocumentLockGuard guard;
     inFrame_ = true;
+    if (!framesDrawn_ && !_firstFrame && !done() && sharers_.empty()) {
+        advance(simulationTime);
+        eventTraversal();
+        updateTraversal();
+        inFrame_ = false;
+        return;
+    }
     if (hostWindow_) {
         hostWindow_->syncDefaultFramebuffer();
         hostWindow_->clearBeforeFrame();
@@ -320,7 +333,12 @@ void QnGpOsgViewKernelGs::hostPaint()
     const auto& allowed = lumevar::viewServices().framesAllowed;
     if (allowed && !allowed())
         return;
+    // A paint shows the frame it draws: it is drawn even while the frames
+    // asked for elsewhere are not.
+    const bool drawn = framesDrawn_;
+    framesDrawn_ = true;
     frame();
+    framesDrawn_ = drawn;
     if (continuousFrames_)
         requestFrame();
 }

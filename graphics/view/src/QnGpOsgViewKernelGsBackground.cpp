@@ -30,7 +30,9 @@ private:
 // The axes' depth is cleared over the whole frame buffer rather than over
 // their corner: the axes are the last thing drawn and nothing reads the
 // depth after them, and a clear of the whole buffer needs no drawing of a
-// quad by the driver.
+// quad by the driver. The stencil, which shares the depth's buffer and is
+// not read after them either, is cleared with it: a clear of the depth
+// alone keeps the stencil value of every sample, one by one.
 class WholeDepthClear : public osg::Camera::DrawCallback {
 public:
     void operator()(osg::RenderInfo& info) const override
@@ -39,8 +41,11 @@ public:
         state.applyMode(GL_SCISSOR_TEST, false);
         glDepthMask(GL_TRUE);
         state.haveAppliedAttribute(osg::StateAttribute::DEPTH);
+        glStencilMask(~0u);
+        state.haveAppliedAttribute(osg::StateAttribute::STENCIL);
         glClearDepth(1.0);
-        glClear(GL_DEPTH_BUFFER_BIT);
+        glClearStencil(0);
+        glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     }
 };
 

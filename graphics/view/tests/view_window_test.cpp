@@ -386,3 +386,38 @@ TEST(ViewWindow, FrameWaitsForTheDocumentMutex)
     other.join();
     lumevar::viewServices().documentLock = nullptr;
 }
+
+TEST(ViewWindow, FramesNotDrawnMoveTheCameraAndOnlyAPaintDraws)
+{
+    HostedView v(320, 240, frontBox());
+    lookFromFront(v);
+    // The window's own frame buffer, read without a paint.
+    auto centre = [&v] {
+        v.widget->makeCurrent();
+        unsigned char rgba[4] = {0, 0, 0, 0};
+        QOpenGLContext::currentContext()->functions()->glReadPixels(
+            v.widget->width() / 2, v.widget->height() / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+        v.widget->doneCurrent();
+        return qRgb(rgba[0], rgba[1], rgba[2]);
+    };
+    auto isRed = [](QRgb c) { return qRed(c) > 60 && qRed(c) > 2 * qGreen(c) + 20; };
+    ASSERT_TRUE(isRed(centre()));
+
+    // Turned away from the box in a frame that is not drawn: the camera
+    // moves, the picture stays.
+    v.kernel->setFramesDrawn(false);
+    const osg::Vec3d eye(5, -40, 1), away(5, -80, 1), up(0, 0, 1);
+    v.kernel->postCameraEvent(eye, away, up, nullptr, nullptr, osg::Matrixd::identity());
+    v.widget->makeCurrent();
+    v.kernel->frame();
+    v.widget->doneCurrent();
+    const viewtest::Pose pose = viewtest::poseOf(v.kernel->getCamera());
+    EXPECT_TRUE(near(pose.eye, eye, 1e-6));
+    EXPECT_TRUE(near(pose.centre - pose.eye, osg::Vec3d(0, -1, 0), 1e-6));
+    EXPECT_TRUE(isRed(centre()));
+
+    // The window's paint draws all the same: the box is gone from it.
+    EXPECT_FALSE(isRed(v.grab().pixel(160, 120)));
+    EXPECT_FALSE(isRed(centre()));
+    v.kernel->setFramesDrawn(true);
+}
