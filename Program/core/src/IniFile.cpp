@@ -5,6 +5,7 @@
 #include <vyplat/Paths.h>
 #include <vyplat/Text.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <vector>
 
@@ -12,19 +13,29 @@ namespace orvista {
 
 namespace {
 
-// The file's bytes; false when it cannot be opened.
-bool readBytes(const std::wstring& path, std::string& bytes)
+// The file's bytes; false when it cannot be opened or read whole. missing
+// tells a file that is not there from one that could not be read.
+bool readBytes(const std::wstring& path, std::string& bytes, bool* missing = nullptr)
 {
     bytes.clear();
     FILE* f = std::fopen(vyplat::toFsPath(path).c_str(), "rb");
-    if (!f)
+    if (!f) {
+        if (missing)
+            *missing = errno == ENOENT;
         return false;
+    }
     char buffer[65536];
     size_t n;
     while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
         bytes.append(buffer, n);
+    const bool read = !std::ferror(f);
     std::fclose(f);
-    return true;
+    if (!read) {
+        bytes.clear();
+        if (missing)
+            *missing = false;
+    }
+    return read;
 }
 
 bool hasUtf8Mark(const std::string& bytes)
@@ -137,7 +148,11 @@ bool WriteIniValue(const std::wstring& path, const std::wstring& section, const 
                    const std::wstring& value)
 {
     std::string bytes;
-    readBytes(path, bytes); // a missing file starts empty
+    // A missing file starts empty; one that exists but cannot be read is
+    // never replaced by a file of one key.
+    bool missing = false;
+    if (!readBytes(path, bytes, &missing) && !missing)
+        return false;
     const bool utf8 = hasUtf8Mark(bytes);
     const std::string mark = utf8 ? bytes.substr(0, 3) : std::string();
     const std::string body = utf8 ? bytes.substr(3) : bytes;

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace orvista;
 
@@ -147,6 +149,14 @@ TEST(WriteIniValue, RefusesWhatWouldNotReadBackAndLeavesTheFileAsItWas)
         put(gbk);
         EXPECT_FALSE(WriteIniValue(path, c.section, c.key, c.value)) << c.what;
         EXPECT_EQ(get(), gbk) << c.what;
+    }
+    // A file that cannot be read is never replaced by one of a single key
+    // (root reads any file: the case needs an ordinary user).
+    put(gbk);
+    if (::geteuid() != 0 && ::chmod(file.c_str(), 0200) == 0) {
+        EXPECT_FALSE(WriteIniValue(path, L"LOCATION", L"index", L"1"));
+        ::chmod(file.c_str(), 0600);
+        EXPECT_EQ(get(), gbk);
     }
     // The same character is fine in a UTF-8 file, and reads back.
     const std::string marked = "\xEF\xBB\xBF[a]\nk=1\n";

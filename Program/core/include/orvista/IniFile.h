@@ -30,7 +30,8 @@ private:
 // and encoding (GBK, or UTF-8 with its byte-order mark): the first line of
 // the key in the section is replaced, a missing key is added at the end of
 // its section and a missing section at the end of the file. The file is
-// replaced only when complete; false when it cannot be written. Names and
+// replaced only when complete; false when it cannot be written, or when it
+// exists but cannot be read (it is never replaced by a file of one key). Names and
 // values that would not read back as written are refused with the file left
 // as it was: a line break in any of them, an empty name or one with blanks at
 // either end, "]" in the section, "=" in the key or ";", "#" or "[" at its
