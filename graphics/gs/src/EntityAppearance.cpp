@@ -569,6 +569,11 @@ void applyEntityState(QnGsOsgNode* node, QnDbEntity* entity, osg::Node* groupNod
     if (recordable && applied.pass != 0 && applied.pass == handOver->passes.previous() &&
         currentLook(node, groupNode, inputs, now) && sameLook(now, applied)) {
         applied.pass = pass;
+        // Swept clean by the update that left this look, and drawn no more
+        // since: the sweeps of this pass (a layer's colour) pass it over as
+        // they would after sweeping it again.
+        handOver->sweeps.carryOver(node, applied.swept);
+        applied.swept = node->sweptIn();
         return;
     }
     if (layer.isLayer) {
@@ -655,6 +660,7 @@ void applyEntityState(QnGsOsgNode* node, QnDbEntity* entity, osg::Node* groupNod
     }
     if (recordable && currentLook(node, groupNode, inputs, now)) {
         now.pass = pass;
+        now.swept = node->sweptIn();
         applied = now;
     } else {
         applied.pass = 0;

@@ -56,6 +56,9 @@ public:
     void restart();
     bool isClean(osg::Node& node) const;
     void markClean(osg::Node& node) const;
+    // The node object's group counts as swept in this record too when the
+    // sweep given holds it as clean.
+    void carryOver(QnGsOsgNode* node, uint64_t sweep) const;
     // Drawn anew, the node object's group is not swept.
     static void forget(QnGsOsgNode* node);
 

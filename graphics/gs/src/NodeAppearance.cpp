@@ -215,6 +215,12 @@ void MaterialSweepRecord::markClean(osg::Node& node) const
         entity->setSweptIn(m_pass);
 }
 
+void MaterialSweepRecord::carryOver(QnGsOsgNode* node, uint64_t sweep) const
+{
+    if (node && m_pass && sweep != 0 && node->sweptIn() == sweep)
+        node->setSweptIn(m_pass);
+}
+
 void MaterialSweepRecord::forget(QnGsOsgNode* node)
 {
     if (node)
