@@ -13,37 +13,78 @@ namespace lumevar {
 namespace {
 
 // The triangles of the geometry as vertex index triples, in the order the
-// triangle functor visits them; false when a primitive set is of a form
-// this path does not take (the caller falls back to osgUtil then).
-bool collectTriangles(const osg::Geometry& geometry, std::vector<uint32_t>& triangles,
-                      bool& anySurface)
+// triangle functor visits them: a geometry whose only triangles are one
+// list of 32-bit indices (most drawn meshes) is read where it is, other
+// ones are gathered into `gathered`. False when a primitive set is of a
+// form this path does not take (the caller falls back to osgUtil then).
+bool collectTriangles(const osg::Geometry& geometry, std::vector<uint32_t>& gathered,
+                      const uint32_t*& triangles, size_t& count, bool& anySurface)
 {
+    const auto isSurface = [](const osg::PrimitiveSet* set) {
+        const GLenum mode = set ? set->getMode() : GL_POINTS;
+        return mode != GL_POINTS && mode != GL_LINES && mode != GL_LINE_STRIP &&
+               mode != GL_LINE_LOOP;
+    };
     anySurface = false;
+    unsigned surfaces = 0;
+    const osg::PrimitiveSet* first = nullptr;
     for (unsigned p = 0; p < geometry.getNumPrimitiveSets(); ++p) {
         const osg::PrimitiveSet* set = geometry.getPrimitiveSet(p);
-        if (!set)
+        if (!isSurface(set))
             continue;
-        const GLenum mode = set->getMode();
-        if (mode == GL_POINTS || mode == GL_LINES || mode == GL_LINE_STRIP || mode == GL_LINE_LOOP)
-            continue;
-        if (mode != GL_TRIANGLES)
+        if (set->getMode() != GL_TRIANGLES || (!dynamic_cast<const osg::DrawArrays*>(set) &&
+                                               !dynamic_cast<const osg::DrawElementsUInt*>(set)))
             return false;
         anySurface = true;
+        if (surfaces++ == 0)
+            first = set;
+    }
+    const auto* single =
+        surfaces == 1 ? dynamic_cast<const osg::DrawElementsUInt*>(first) : nullptr;
+    if (single) {
+        triangles = single->empty() ? nullptr : &single->front();
+        count = single->size() / 3 * 3;
+        return true;
+    }
+    for (unsigned p = 0; p < geometry.getNumPrimitiveSets(); ++p) {
+        const osg::PrimitiveSet* set = geometry.getPrimitiveSet(p);
+        if (!isSurface(set))
+            continue;
         if (const auto* arrays = dynamic_cast<const osg::DrawArrays*>(set)) {
-            const uint32_t first = static_cast<uint32_t>(arrays->getFirst());
-            const uint32_t count = static_cast<uint32_t>(arrays->getCount());
-            for (uint32_t i = 0; i + 2 < count; i += 3)
+            const uint32_t from = static_cast<uint32_t>(arrays->getFirst());
+            const uint32_t n = static_cast<uint32_t>(arrays->getCount());
+            for (uint32_t i = 0; i + 2 < n; i += 3)
                 for (uint32_t k = 0; k < 3; ++k)
-                    triangles.push_back(first + i + k);
-        } else if (const auto* elements = dynamic_cast<const osg::DrawElementsUInt*>(set)) {
-            const size_t whole = elements->size() / 3 * 3;
-            triangles.insert(triangles.end(), elements->begin(), elements->begin() + whole);
+                    gathered.push_back(from + i + k);
         } else {
-            return false;
+            const auto* elements = static_cast<const osg::DrawElementsUInt*>(set);
+            const size_t whole = elements->size() / 3 * 3;
+            gathered.insert(gathered.end(), elements->begin(), elements->begin() + whole);
         }
     }
+    triangles = gathered.data();
+    count = gathered.size();
     return true;
 }
+
+// Room for `n` values: in place up to N of them, else on the heap.
+template <class T, size_t N> class Scratch {
+public:
+    T* take(size_t n, const T& fill)
+    {
+        T* out = m_inPlace;
+        if (n > N) {
+            m_heap.assign(n, fill);
+            return m_heap.data();
+        }
+        std::fill(out, out + n, fill);
+        return out;
+    }
+
+private:
+    T m_inPlace[N];
+    std::vector<T> m_heap;
+};
 
 // Bits of a coordinate with the two zeros made one, as the ordered
 // comparison of osgUtil takes them as equal.
@@ -69,10 +110,12 @@ inline uint32_t hashOf(uint32_t x, uint32_t y, uint32_t z)
 void smoothNormals(osg::Geometry& geometry)
 {
     auto* coords = dynamic_cast<osg::Vec3Array*>(geometry.getVertexArray());
-    std::vector<uint32_t> triangles;
+    std::vector<uint32_t> gathered;
+    const uint32_t* triangles = nullptr;
+    size_t cornerCount = 0;
     bool anySurface = false;
     if (!coords || coords->size() >= 0x7fffffffu ||
-        !collectTriangles(geometry, triangles, anySurface)) {
+        !collectTriangles(geometry, gathered, triangles, cornerCount, anySurface)) {
         osgUtil::SmoothingVisitor::smooth(geometry, osg::PI);
         return;
     }
@@ -89,15 +132,25 @@ void smoothNormals(osg::Geometry& geometry)
         uint32_t group;
     };
     constexpr uint32_t kEmpty = 0xffffffffu;
-    // A small mesh (most entities) gets a small table: filling a large one
-    // would cost more than the mesh.
+    const Slot empty{0, 0, 0, kEmpty};
+    // A small mesh (most entities) gets a small table on the stack with room
+    // for all its positions: filling a large one, or taking one from the
+    // heap, would cost more than the mesh.
+    constexpr size_t kSmall = 64;
     size_t capacity = 16;
-    while (capacity < n / 4)
-        capacity <<= 1;
-    std::vector<Slot> table(capacity, Slot{0, 0, 0, kEmpty});
+    if (n <= kSmall)
+        while (capacity < 2 * n + 2)
+            capacity <<= 1;
+    else
+        while (capacity < n / 4)
+            capacity <<= 1;
+    Scratch<Slot, 4 * kSmall> tableRoom;
+    std::vector<Slot> grown;
+    Slot* table = tableRoom.take(capacity, empty);
+    size_t tableSize = capacity;
     uint32_t groups = 0;
     auto insert = [&](uint32_t x, uint32_t y, uint32_t z, uint32_t hash, uint32_t g) -> uint32_t {
-        const size_t mask = table.size() - 1;
+        const size_t mask = tableSize - 1;
         size_t slot = hash & mask;
         while (true) {
             Slot& s = table[slot];
@@ -114,15 +167,20 @@ void smoothNormals(osg::Geometry& geometry)
     // mostly come close together in the list (the triangles around a point
     // are neighbours), so most look-ups end here, in a table small enough to
     // stay in the cache, and the large one is read about once per position.
-    std::vector<Slot> recent(std::min<size_t>(capacity, 16384), Slot{0, 0, 0, kEmpty});
-    const size_t recentMask = recent.size() - 1;
-    std::vector<uint32_t> group(n);
+    const size_t recentSize = std::min<size_t>(capacity, 16384);
+    Scratch<Slot, 4 * kSmall> recentRoom;
+    Slot* recent = recentRoom.take(recentSize, empty);
+    const size_t recentMask = recentSize - 1;
+    Scratch<uint32_t, kSmall> groupRoom;
+    uint32_t* group = groupRoom.take(n, 0);
     const osg::Vec3f* v = &(*coords)[0];
     for (size_t i = 0; i < n; ++i) {
-        if (2 * static_cast<size_t>(groups) >= table.size()) {
+        if (2 * static_cast<size_t>(groups) >= tableSize) {
             // Half full: twice the room, every position placed again.
-            std::vector<Slot> old(2 * table.size(), Slot{0, 0, 0, kEmpty});
-            old.swap(table);
+            std::vector<Slot> old(table, table + tableSize);
+            grown.assign(2 * tableSize, empty);
+            table = grown.data();
+            tableSize = grown.size();
             for (const Slot& s : old)
                 if (s.group != kEmpty)
                     insert(s.x, s.y, s.z, hashOf(s.x, s.y, s.z), s.group);
@@ -134,7 +192,7 @@ void smoothNormals(osg::Geometry& geometry)
             const osg::Vec3f& ahead = v[i + kAhead];
             __builtin_prefetch(
                 &table[hashOf(keyBits(ahead.x()), keyBits(ahead.y()), keyBits(ahead.z())) &
-                       (table.size() - 1)]);
+                       (tableSize - 1)]);
         }
         const uint32_t x = keyBits(v[i].x()), y = keyBits(v[i].y()), z = keyBits(v[i].z());
         const uint32_t hash = hashOf(x, y, z);
@@ -149,12 +207,13 @@ void smoothNormals(osg::Geometry& geometry)
         group[i] = g;
         last = Slot{x, y, z, g};
     }
-    std::vector<Slot>().swap(table);
+    std::vector<Slot>().swap(grown);
 
     // Each triangle's normal goes to its corners' positions, triangle by
     // triangle and corner by corner, as osgUtil adds them.
-    std::vector<osg::Vec3f> sums(groups, osg::Vec3f(0.0f, 0.0f, 0.0f));
-    for (size_t t = 0; t + 2 < triangles.size(); t += 3) {
+    Scratch<osg::Vec3f, kSmall> sumsRoom;
+    osg::Vec3f* sums = sumsRoom.take(groups, osg::Vec3f(0.0f, 0.0f, 0.0f));
+    for (size_t t = 0; t + 2 < cornerCount; t += 3) {
         const uint32_t a = triangles[t], b = triangles[t + 1], c = triangles[t + 2];
         if (a >= n || b >= n || c >= n)
             continue;
@@ -163,8 +222,8 @@ void smoothNormals(osg::Geometry& geometry)
         sums[group[b]] += normal;
         sums[group[c]] += normal;
     }
-    for (osg::Vec3f& s : sums)
-        s.normalize();
+    for (uint32_t g = 0; g < groups; ++g)
+        sums[g].normalize();
 
     osg::ref_ptr<osg::Vec3Array> normals = new osg::Vec3Array(n);
     for (size_t i = 0; i < n; ++i)

@@ -91,3 +91,71 @@ TEST_F(LumevarSceneTest, MeshNormalsMatchOsgUtilSmoothingBitForBit)
     const size_t zeroAt = normals->size() - 6;
     EXPECT_EQ((*normals)[zeroAt], (*normals)[zeroAt + 3]);
 }
+
+// Small meshes (most entities) take another road through the position
+// table; they too give osgUtil's numbers.
+TEST_F(LumevarSceneTest, SmallMeshNormalsMatchOsgUtilSmoothingBitForBit)
+{
+    struct Case {
+        const char* name;
+        std::vector<QnGePoint> points;
+        std::vector<int32_t> indices;
+    };
+    std::vector<Case> cases;
+    {
+        // A 3 x 3 grid sharing its inner corners, the commonest entity.
+        Case grid{"grid", {}, {}};
+        for (int j = 0; j < 3; ++j)
+            for (int i = 0; i < 3; ++i)
+                grid.points.emplace_back(10.0 + i * 0.5, 20.0 + j * 0.5,
+                                         0.01 * ((i * 7 + j * 3) % 11));
+        for (int j = 0; j < 2; ++j)
+            for (int i = 0; i < 2; ++i) {
+                const int a = j * 3 + i;
+                for (int v : {a, a + 1, a + 4, a, a + 4, a + 3})
+                    grid.indices.push_back(v);
+            }
+        cases.push_back(grid);
+    }
+    // Corners at +0 and -0, a degenerate triangle, and as many corners of
+    // their own as the small road takes at most.
+    cases.push_back({"signed zeros",
+                     {{0, 1, 0}, {0, 2, 1}, {1, 2, 0}, {0, 1, -0.0}, {-1, 2, 0.5}, {0, 3, 0}},
+                     {0, 1, 2, 3, 4, 5}});
+    cases.push_back(
+        {"degenerate", {{0, 0, 0}, {0, 0, 0}, {1, 1, 0}, {2, 0, 1}}, {0, 1, 2, 1, 2, 3}});
+    {
+        Case facets{"64 corners", {}, {}};
+        for (int k = 0; k < 64; ++k) {
+            facets.points.emplace_back(k * 0.25, (k % 3) * 0.5, std::sin(k * 0.3));
+            if (k % 3 == 2)
+                for (int c : {k - 2, k - 1, k})
+                    facets.indices.push_back(c);
+        }
+        cases.push_back(facets);
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestShape* shape = appendShape(
+            [&](QnGiWorldGeometry* g) {
+                return g->indexedMesh(c.points.data(), int32_t(c.points.size()), c.indices.data(),
+                                      int32_t(c.indices.size()), VyDbCmColor(90, 120, 40));
+            },
+            VyDbCmColor(90, 120, 40));
+        handOver();
+        auto* node = dynamic_cast<QnGsOsgNode*>(shape->gsNode());
+        ASSERT_NE(node, nullptr);
+        const std::vector<osg::Geometry*> geometries = nodesOf<osg::Geometry>(node->osgNode());
+        ASSERT_FALSE(geometries.empty());
+        const osg::Geometry& drawn = *geometries.front();
+        const auto* normals = dynamic_cast<const osg::Vec3Array*>(drawn.getNormalArray());
+        ASSERT_NE(normals, nullptr);
+        const osg::ref_ptr<osg::Vec3Array> expected = referenceNormals(drawn);
+        ASSERT_TRUE(expected.valid());
+        ASSERT_EQ(expected->size(), normals->size());
+        ASSERT_EQ(normals->size(), c.points.size());
+        for (size_t i = 0; i < normals->size(); ++i)
+            for (int a = 0; a < 3; ++a)
+                EXPECT_EQ((*normals)[i][a], (*expected)[i][a]) << "vertex " << i << " axis " << a;
+    }
+}
