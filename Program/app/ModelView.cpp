@@ -617,6 +617,8 @@ void ModelView::initializeGL()
 
 void ModelView::paintGL()
 {
+    if (m_paintsSkipped)
+        return;
     lumevarqt::HostGLWidget::paintGL();
     if (m_frames == 0)
         startupTrace::mark("first frame drawn");

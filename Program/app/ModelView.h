@@ -102,6 +102,11 @@ public:
 
     // Frames painted into the window since it was made.
     int framesDrawn() const { return m_frames; }
+    // While on, the window's paints draw nothing. For the paint that Qt
+    // makes while the window is first shown, before the event loop runs:
+    // it is never put on the screen before the next paint when a start-up
+    // file is about to be opened, and that paint draws the model.
+    void setPaintsSkipped(bool on) { m_paintsSkipped = on; }
     // Whether the document's database holds something to draw.
     bool hasGeometry() const;
     QString glRenderer() const { return m_renderer; }
@@ -149,5 +154,6 @@ private:
     Mode m_mode = Mode::EngageRotate;
     bool m_wireframe = false;
     int m_frames = 0;
+    bool m_paintsSkipped = false;
     QString m_renderer;
 };

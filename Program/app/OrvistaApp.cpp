@@ -149,12 +149,17 @@ bool OrvistaApp::initInstance(const QStringList& arguments)
     m_frame->view()->setBackgroundColor(0x33, 0x33, 0x33);
     startupTrace::mark("framework document _new on the view");
     command(QStringLiteral("ModeEngageRotate"));
+    // Showing the window paints the view at once, inside show(); with a
+    // start-up file to open, that picture would be replaced before the
+    // event loop could put it on the screen, so it is not drawn.
+    m_frame->view()->setPaintsSkipped(!m_startFile.isEmpty());
     if (size.isValid()) {
         m_frame->resize(size);
         m_frame->show();
     } else {
         m_frame->showMaximized();
     }
+    m_frame->view()->setPaintsSkipped(false);
     startupTrace::mark("main frame shown");
     m_treeEventsEnabled = false;
 

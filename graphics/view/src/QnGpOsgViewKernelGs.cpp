@@ -206,7 +206,13 @@ void QnGpOsgViewKernelGs::frame(double simulationTime)
     }
     lumevar::DocumentLockGuard guard;
     inFrame_ = true;
-    if (!framesDrawn_ && !_firstFrame && !done() && sharers_.empty()) {
+    if (!framesDrawn_ && !done() && sharers_.empty()) {
+        if (_firstFrame) {
+            viewerInit();
+            if (!isRealized())
+                realize();
+            _firstFrame = false;
+        }
         advance(simulationTime);
         eventTraversal();
         updateTraversal();
