@@ -123,8 +123,9 @@ public:
         uint8_t colour[3] = {};
         uint8_t layerColour[3] = {};
         uint8_t stored[3] = {};
-        uint8_t flags = 0;  // invisible, by a layer record, outline shown
-        uint64_t swept = 0; // the sweep that left the group clean, 0: none
+        uint8_t flags = 0;                    // invisible, by a layer record, outline shown
+        uint64_t swept = 0;                   // the sweep that left the group clean, 0: none
+        const osg::Node* transform = nullptr; // "QnTransEntity" when unmoved
     };
     AppliedLook& appliedLook() { return m_look; }
     void forgetAppliedLook() { m_look.pass = 0; }

@@ -102,10 +102,8 @@ static int placeDirectlyAddedGroup(osg::Group* group, const QnGeMatrix& target)
     return moveUnderEntityTransform(group, sceneLocalMatrix(group, target));
 }
 
-int setEntityTransformMatrix(osg::Node* group, const QnGeMatrix& shapeEntity,
-                             const QnGeMatrix& combined)
+static int placeEntity(osg::Node* group, const QnGeMatrix& target)
 {
-    const QnGeMatrix target = placementOf(shapeEntity, combined);
     osg::Group* g = group ? group->asGroup() : nullptr;
     if (!g)
         return 0;
@@ -121,6 +119,27 @@ int setEntityTransformMatrix(osg::Node* group, const QnGeMatrix& shapeEntity,
     if (!delegate)
         return placeDirectlyAddedGroup(g, target);
     return moveUnderEntityTransform(delegate, sceneLocalMatrix(delegate, target));
+}
+
+int setEntityTransformMatrix(osg::Node* group, const QnGeMatrix& shapeEntity,
+                             const QnGeMatrix& combined)
+{
+    return placeEntity(group, placementOf(shapeEntity, combined));
+}
+
+// The entity transform of a group laid out as the model draws it (child 0
+// "Entitydeletegate" holding only "QnTransEntity"), or null.
+static osg::Node* drawnEntityTransform(osg::Node* groupNode)
+{
+    osg::Group* group = groupNode->asGroup();
+    osg::Group* delegate =
+        group && group->getNumChildren() > 0 ? group->getChild(0)->asGroup() : nullptr;
+    if (!delegate || delegate->getNumChildren() != 1 || delegate->getName() != "Entitydeletegate")
+        return nullptr;
+    osg::Transform* transform = delegate->getChild(0)->asTransform();
+    if (!transform || !transform->asMatrixTransform() || transform->getName() != "QnTransEntity")
+        return nullptr;
+    return transform;
 }
 
 // The group's children from `from` on move, in their order, to the end of
@@ -507,6 +526,12 @@ void applyEntityState(QnGsOsgNode* node, QnDbEntity* entity, osg::Node* groupNod
     if (!node || !entity || !groupNode)
         return;
     VyDbEntity* mesh = VyDbEntity::cast(entity);
+    // The update of the pass before in the same hand-over, when there is one.
+    HandOverAppearance* handOver = currentHandOver();
+    const uint64_t pass = handOver ? handOver->passes.current() : 0;
+    QnGsOsgNode::AppliedLook& applied = node->appliedLook();
+    const bool updatedBefore =
+        pass != 0 && applied.pass != 0 && applied.pass == handOver->passes.previous();
 
     // 1. Operation geometries of the sub-entities.
     if (mesh) {
@@ -530,8 +555,29 @@ void applyEntityState(QnGsOsgNode* node, QnDbEntity* entity, osg::Node* groupNod
                 applyOperationGeometryChange(geometry, sub, outline, change);
             }
         }
-        // 2. Entity transform.
-        setEntityTransformMatrix(groupNode, mesh->GetVyDbShapeEntityMartix(), combinedOf(*mesh));
+    }
+    // 2. Entity transform. An entity placed where it stood (no move) keeps
+    // the transform the update before gave it: only drawing the group anew
+    // or the node's own transform calls change it, and both make the node
+    // forget that update.
+    osg::Node* unmoved = nullptr;
+    if (mesh) {
+        const QnGeMatrix target = entityPlacement(*mesh);
+        const bool stays = target == QnGeMatrix::kIdentity;
+        osg::Group* group = groupNode->asGroup();
+        osg::Group* delegate = updatedBefore && stays && applied.transform && group &&
+                                       group->getNumChildren() > 0 &&
+                                       group->getChild(0) == applied.delegate
+                                   ? group->getChild(0)->asGroup()
+                                   : nullptr;
+        if (delegate && delegate->getNumChildren() == 1 &&
+            delegate->getChild(0) == applied.transform) {
+            unmoved = delegate->getChild(0);
+        } else {
+            placeEntity(groupNode, target);
+            if (stays)
+                unmoved = drawnEntityTransform(groupNode);
+        }
     }
     // 3. Geometry kept, triangles regrouped.
     if (entity->GetRegenButNoAllCreateGeometry()) {
@@ -558,22 +604,20 @@ void applyEntityState(QnGsOsgNode* node, QnDbEntity* entity, osg::Node* groupNod
     // would apply the same colour, mask and sets again. Highlight and wink
     // alternate at every update, drawing on top copies a state set, and a
     // light hides part of its group: those are always applied.
-    HandOverAppearance* handOver = currentHandOver();
-    const uint64_t pass = handOver ? handOver->passes.current() : 0;
     const bool recordable =
         pass != 0 && !highlighted && !winking && !entity->IsRenderPre() && !isLightEntity(entity);
     const LookInputs inputs{ownColour, entity->colorIndex(),          transparency,
                             invisible, mesh && mesh->IsShowOutLine(), layer};
-    QnGsOsgNode::AppliedLook& applied = node->appliedLook();
     QnGsOsgNode::AppliedLook now;
-    if (recordable && applied.pass != 0 && applied.pass == handOver->passes.previous() &&
-        currentLook(node, groupNode, inputs, now) && sameLook(now, applied)) {
+    if (recordable && updatedBefore && currentLook(node, groupNode, inputs, now) &&
+        sameLook(now, applied)) {
         applied.pass = pass;
         // Swept clean by the update that left this look, and drawn no more
         // since: the sweeps of this pass (a layer's colour) pass it over as
         // they would after sweeping it again.
         handOver->sweeps.carryOver(node, applied.swept);
         applied.swept = node->sweptIn();
+        applied.transform = unmoved;
         return;
     }
     if (layer.isLayer) {
@@ -661,6 +705,7 @@ void applyEntityState(QnGsOsgNode* node, QnDbEntity* entity, osg::Node* groupNod
     if (recordable && currentLook(node, groupNode, inputs, now)) {
         now.pass = pass;
         now.swept = node->sweptIn();
+        now.transform = unmoved;
         applied = now;
     } else {
         applied.pass = 0;

@@ -165,14 +165,18 @@ static osg::MatrixTransform* entityTransformOf(osg::Node* sceneNode)
 void QnGsOsgNode::setEntityTransform(const QnGeMatrix& matrix)
 {
     osg::MatrixTransform* transform = entityTransformOf(m_sceneNode.get());
-    if (transform && transform->getName() == "QnTransEntity")
+    if (transform && transform->getName() == "QnTransEntity") {
         transform->setMatrix(sceneLocalMatrix(m_sceneNode.get(), matrix));
+        m_look.pass = 0;
+    }
 }
 
 void QnGsOsgNode::resetTransform()
 {
-    if (osg::MatrixTransform* transform = entityTransformOf(m_sceneNode.get()))
+    if (osg::MatrixTransform* transform = entityTransformOf(m_sceneNode.get())) {
         transform->setMatrix(osg::Matrixd::identity());
+        m_look.pass = 0;
+    }
 }
 
 void* QnGsOsgNode::setDrawable(VyRxObject* object)

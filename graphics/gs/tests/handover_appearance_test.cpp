@@ -13,6 +13,7 @@
 #include <osg/Geode>
 #include <osg/LightSource>
 #include <osg/Material>
+#include <osg/MatrixTransform>
 #include <osg/Transform>
 #include <osg/ShapeDrawable>
 #include <osgDB/ReadFile>
@@ -247,6 +248,12 @@ TEST_F(LumevarSceneTest, ChangesBetweenTheTwoPassesOfAHandOverShow)
         {"group colour", [](TestMesh*, osg::Group* g) { setNodeColor(g, 1, 2, 3, 1); }},
         {"group transparency", [](TestMesh*, osg::Group* g) { setNodeTransparency(g, 50); }},
         {"group mask", [](TestMesh*, osg::Group* g) { g->setNodeMask(0); }},
+        {"node transform",
+         [](TestMesh* e, osg::Group*) {
+             QnGeMatrix moved;
+             moved(3, 0) = 5.0;
+             dynamic_cast<QnGsOsgNode*>(e->gsNode())->setEntityTransform(moved);
+         }},
     };
     float alpha = 0.0f;
     for (const Case& c : cases) {
@@ -274,6 +281,11 @@ TEST_F(LumevarSceneTest, ChangesBetweenTheTwoPassesOfAHandOverShow)
         auto* node = dynamic_cast<QnGsOsgNode*>(e->gsNode());
         ASSERT_NE(node, nullptr);
         expectSame(node->storedColor(), e->color());
+        // The entity itself stays where it was drawn.
+        const std::vector<osg::MatrixTransform*> transforms = nodesOf<osg::MatrixTransform>(group);
+        ASSERT_EQ(transforms.size(), 1u);
+        EXPECT_EQ(transforms.front()->getName(), "QnTransEntity");
+        EXPECT_TRUE(transforms.front()->getMatrix().isIdentity());
     }
 }
 
