@@ -159,6 +159,13 @@ bool OrvistaApp::initInstance(const QStringList& arguments)
     } else {
         m_frame->showMaximized();
     }
+    // Showing lays the window out once; some widgets then change their size
+    // hints (a ribbon narrower than its panels shows its scroll bar and
+    // grows by its height), and the layout they ask for would move the view
+    // in the event loop's first pass: a new frame buffer and a frame drawn
+    // at the old size. Laid out again now, the view has its final size
+    // before the event loop puts anything on the screen.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     m_frame->view()->setPaintsSkipped(false);
     startupTrace::mark("main frame shown");
     m_treeEventsEnabled = false;
