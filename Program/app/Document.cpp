@@ -45,6 +45,10 @@ using namespace orvista;
 namespace {
 QString qs(const std::wstring& w) { return QString::fromStdWString(w); }
 std::wstring ws(const QString& q) { return q.toStdWString(); }
+// The extended data that marks the database entities of the program's own
+// model (the meshes of the files it read), so a project read back gives
+// them to the model again whatever the tree wrote on them.
+const wchar_t* const kModelMark = L"OrvistaModel";
 } // namespace
 
 Document::Document(OrvistaApp* app) : QObject(app), m_app(app), m_geology(new GeologyModels(app)) {}
@@ -395,7 +399,10 @@ void Document::adoptDatabase(const std::wstring& treeXml)
         }
         VySpTriMesh* mesh = VySpTriMesh::cast(entity);
         CGeDataTriMesh data;
-        if (mesh && showName.IsEmpty() && mesh->GetGeDataTriMesh(data)) {
+        // Projects saved before the mark was written know their model's
+        // meshes by an empty display name.
+        const bool ours = entity->xData(kModelMark) != nullptr || showName.IsEmpty();
+        if (mesh && ours && mesh->GetGeDataTriMesh(data)) {
             MeshEntity m;
             m.guid = guid.GetString();
             m.code = code.GetString();
@@ -553,10 +560,11 @@ void Document::setEntityVisible(const std::wstring& guid, bool visible)
     m_store.find(id)->visible = visible;
     // Only this entity changes in the database; the model itself did not
     // change, so nothing is published again.
-    const DbObjectId entity = databaseEntity(id);
-    if (entity.isNull() || database() != m_publishedDb)
+    const auto published = m_published.find(id);
+    if (published == m_published.end() || database() != m_publishedDb)
         return;
-    SetEntitiesVisibility({entity}, visible);
+    published->second.visible = visible;
+    SetEntitiesVisibility({published->second.id}, visible);
 }
 
 void Document::eraseEntities(const std::vector<DbObjectId>& ids)
@@ -568,7 +576,7 @@ void Document::eraseEntities(const std::vector<DbObjectId>& ids)
         if (id.isNull())
             continue;
         for (auto it = m_published.begin(); it != m_published.end(); ++it) {
-            if (it->second == id) {
+            if (it->second.id == id) {
                 m_store.erase(it->first);
                 m_published.erase(it);
                 break;
@@ -593,7 +601,7 @@ VyDbDatabase* Document::database() const
 DbObjectId Document::databaseEntity(uint64_t id) const
 {
     const auto at = m_published.find(id);
-    return at == m_published.end() ? DbObjectId() : at->second;
+    return at == m_published.end() ? DbObjectId() : at->second.id;
 }
 
 void Document::forgetDatabase()
@@ -659,6 +667,36 @@ VySpTriMesh* makeShape(const MeshEntity& entity)
 
 } // namespace
 
+Document::Published Document::Published::of(const MeshEntity& entity, const DbObjectId& id)
+{
+    Published p;
+    p.id = id;
+    p.guid = entity.guid;
+    p.code = entity.code;
+    p.name = entity.name;
+    p.layer = entity.layer;
+    p.colour = entity.colour;
+    p.visible = entity.visible;
+    p.vertexCount = entity.vertices.size();
+    p.triangleCount = entity.triangles.size();
+    const size_t points = entity.vertices.size() / 3;
+    if (points > 0) {
+        const size_t at[3] = {0, points / 2, points - 1};
+        for (int k = 0; k < 3; ++k)
+            for (int c = 0; c < 3; ++c)
+                p.corners[size_t(3 * k + c)] = entity.vertices[3 * at[k] + size_t(c)];
+    }
+    return p;
+}
+
+bool Document::Published::sameAs(const MeshEntity& entity) const
+{
+    const Published now = of(entity, id);
+    return guid == now.guid && code == now.code && name == now.name && layer == now.layer &&
+           colour == now.colour && visible == now.visible && vertexCount == now.vertexCount &&
+           triangleCount == now.triangleCount && corners == now.corners;
+}
+
 void Document::publishToDatabase()
 {
     VyDbDatabase* db = database();
@@ -668,17 +706,32 @@ void Document::publishToDatabase()
     }
     if (db == m_publishedDb && m_store.revision() == m_publishedRevision)
         return;
-    if (db == m_publishedDb) {
-        for (const auto& entry : m_published) {
-            QnDbEntity* entity = nullptr;
-            if (vydbOpenQnDbEntity(entity, entry.second, WqDb::kForWrite) == Ncad::eOk && entity) {
-                entity->erase();
-                entity->close();
-            }
+    if (db != m_publishedDb)
+        m_published.clear();
+    // Database entities of entities that left the model or changed since
+    // they were made go; those of unchanged entities stay as they are, so
+    // what was edited on them (in the properties pane, by the transparency
+    // slider) is kept when a model is added or moved.
+    for (auto it = m_published.begin(); it != m_published.end();) {
+        const MeshEntity* entity = m_store.find(it->first);
+        QnDbEntity* shown = nullptr;
+        const bool keep = entity && it->second.sameAs(*entity);
+        if (vydbOpenQnDbEntity(shown, it->second.id, keep ? WqDb::kForRead : WqDb::kForWrite) ==
+                Ncad::eOk &&
+            shown) {
+            if (!keep)
+                shown->erase();
+            shown->close();
+        } else {
+            // Erased by someone else: made anew below.
+            it = m_published.erase(it);
+            continue;
         }
+        it = keep ? std::next(it) : m_published.erase(it);
     }
-    m_published.clear();
     for (const MeshEntity& entity : m_store.entities()) {
+        if (m_published.count(entity.id))
+            continue;
         VySpTriMesh* shape = makeShape(entity);
         if (!shape)
             continue;
@@ -697,7 +750,8 @@ void Document::publishToDatabase()
             delete shape;
             continue;
         }
-        m_published.emplace(entity.id, id);
+        AppendEntityXDataText(id, CString(kModelMark), CString(L"1"));
+        m_published.emplace(entity.id, Published::of(entity, id));
     }
     m_publishedDb = db;
     m_publishedRevision = m_store.revision();

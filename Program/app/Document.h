@@ -11,6 +11,8 @@
 
 #include <DbObjectId.h>
 
+#include <array>
+#include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -115,7 +117,21 @@ private:
     QString m_lastError;
     bool m_busy = false;
     int m_loadToken = 0;
-    std::unordered_map<uint64_t, DbObjectId> m_published;
+    // What an entity of the model was when its database entity was made:
+    // while the entity stays so, its database entity stays too, with what
+    // the user changed on it (name, colour, transparency, properties).
+    struct Published {
+        DbObjectId id;
+        std::wstring guid, code, name, layer;
+        uint32_t colour = 0;
+        bool visible = true;
+        size_t vertexCount = 0, triangleCount = 0;
+        // A few corners: a move or turn of the entity changes them.
+        std::array<double, 9> corners{};
+        static Published of(const orvista::MeshEntity& entity, const DbObjectId& id);
+        bool sameAs(const orvista::MeshEntity& entity) const;
+    };
+    std::unordered_map<uint64_t, Published> m_published;
     uint64_t m_publishedRevision = ~uint64_t(0);
     VyDbDatabase* m_publishedDb = nullptr;
 };

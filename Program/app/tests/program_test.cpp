@@ -179,8 +179,12 @@ TEST_F(ProgramUi, TheRibbonScrollsInANarrowWindowInsteadOfSqueezingItsButtons)
     // still shows the model.
     for (int width : {1400, 700, 1400}) {
         frame->resize(width, original.height());
-        QApplication::processEvents();
-        QApplication::processEvents();
+        // The ribbon's height follows its scroll bar once the layout settles.
+        QElapsedTimer clock;
+        clock.start();
+        do
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        while (page->viewport()->height() != page->widget()->height() && clock.elapsed() < 3000);
         const bool narrow = width < 1000;
         EXPECT_EQ(page->horizontalScrollBar()->isVisible(), narrow) << width;
         for (QToolButton* b : buttons)
@@ -302,6 +306,49 @@ TEST_F(ProgramUi, SaveCloseAndReopenGiveTheSameEntities)
     EXPECT_TRUE(doc()->lastError().contains(damaged));
     EXPECT_EQ(doc()->store().count(), 1u);
     EXPECT_EQ(doc()->path(), project);
+}
+
+TEST_F(ProgramUi, EditsInThePropertiesPaneOutliveAModelLoadedBesideIt)
+{
+    MainFrame* frame = s_app->mainFrame();
+    ASSERT_TRUE(doc()->open(QString::fromStdString(sampleFile())));
+    const uint64_t first = doc()->store().allIds().at(0);
+    const DbObjectId shown = doc()->databaseEntity(first);
+    frame->propertiesPane()->showEntities({shown});
+    ASSERT_TRUE(frame->propertiesPane()->editRow(QStringLiteral("常规"), QStringLiteral("颜色"),
+                                                 QStringLiteral("255")));
+    ASSERT_TRUE(frame->propertiesPane()->editRow(QStringLiteral("常规"), QStringLiteral("透明度"),
+                                                 QStringLiteral("40")));
+    auto expectEdited = [](const DbObjectId& id, const char* when) {
+        QnDbEntity* e = nullptr;
+        ASSERT_EQ(vydbOpenQnDbEntity(e, id, WqDb::kForRead), Ncad::eOk) << when;
+        const VyDbEntity* v = VyDbEntity::cast(e);
+        ASSERT_NE(v, nullptr) << when;
+        EXPECT_EQ(v->GetEntColor(), 255ul) << when;
+        EXPECT_EQ(e->transparency(), 40u) << when;
+        e->close();
+    };
+    expectEdited(shown, "edited");
+    // Another model loaded beside it, then moved: the edited entity stays
+    // as the user left it.
+    ASSERT_TRUE(doc()->append(QString::fromStdString(sampleFile()), 0));
+    ASSERT_EQ(doc()->store().count(), 2u);
+    const uint64_t second = doc()->store().allIds().at(1);
+    doc()->store().transform({second}, {1, 0, 0, 100, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
+    s_app->command(QStringLiteral("redrawall"));
+    EXPECT_EQ(doc()->databaseEntity(first), shown);
+    expectEdited(doc()->databaseEntity(first), "after another model came and moved");
+    // The moved one is drawn where it went.
+    QnDbExtents moved;
+    ASSERT_TRUE(entityBounds(doc()->databaseEntity(second), moved));
+    EXPECT_NEAR(moved.minPoint().x, doc()->store().extents({second}).min[0], 1e-6);
+    // And the project keeps the edit.
+    const QString project = QString::fromStdString(scratchDir()) + QStringLiteral("/改.vypx");
+    ASSERT_TRUE(doc()->save(project)) << doc()->lastError().toStdString();
+    frame->runCommand(57602);
+    ASSERT_TRUE(doc()->open(project));
+    ASSERT_EQ(doc()->store().count(), 2u);
+    EXPECT_EQ(doc()->store().entities()[0].colour, 255u);
 }
 
 TEST_F(ProgramUi, StlKindsOpenAsOneEntityWithOneTreeItem)
