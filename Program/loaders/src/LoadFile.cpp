@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <sys/stat.h>
 
 namespace orvista {
@@ -40,6 +41,9 @@ ReaderKind ReaderForPath(const std::wstring& path)
     return ReaderKind::None;
 }
 
+// A file whose facets do not fit in memory.
+constexpr const wchar_t* kTooLarge = L"文件太大，内存不足，无法读取。";
+
 bool ImportStl(ModelStore& store, const std::wstring& path, LoadResult& result,
                const LoadHooks& hooks)
 {
@@ -56,7 +60,7 @@ bool ImportStl(ModelStore& store, const std::wstring& path, LoadResult& result,
     }
     stl::StlData data;
     if (!stl::ReadStl(fsPath, data, hooks.progress)) {
-        result.error = L"文件不是可读的 STL 文件（太短或被截断）。";
+        result.error = data.tooLarge ? kTooLarge : L"文件不是可读的 STL 文件（太短或被截断）。";
         return false;
     }
     const size_t facets = data.vertices.size() / 9;
@@ -65,23 +69,28 @@ bool ImportStl(ModelStore& store, const std::wstring& path, LoadResult& result,
         return false;
     }
     MeshEntity entity;
-    entity.name = title;
-    entity.code = title;
-    entity.layer = L"其他模型";
-    entity.colour = data.colour;
-    // Every facet keeps three points of its own, with the file's facet
-    // normal at each of them.
-    const size_t vertexValues = data.vertices.size();
-    entity.vertices = std::move(data.vertices);
-    entity.vertices.resize(9 * facets);
-    entity.triangles.resize(3 * facets);
-    for (size_t i = 0; i < 3 * facets; ++i)
-        entity.triangles[i] = static_cast<uint32_t>(i);
-    // One normal per vertex or none: a partial set would pair normals with
-    // the wrong vertices.
-    if (data.normals.size() >= 9 * facets && data.normals.size() == vertexValues) {
-        entity.normals = std::move(data.normals);
-        entity.normals.resize(9 * facets);
+    try {
+        entity.name = title;
+        entity.code = title;
+        entity.layer = L"其他模型";
+        entity.colour = data.colour;
+        // Every facet keeps three points of its own, with the file's facet
+        // normal at each of them.
+        const size_t vertexValues = data.vertices.size();
+        entity.vertices = std::move(data.vertices);
+        entity.vertices.resize(9 * facets);
+        entity.triangles.resize(3 * facets);
+        for (size_t i = 0; i < 3 * facets; ++i)
+            entity.triangles[i] = static_cast<uint32_t>(i);
+        // One normal per vertex or none: a partial set would pair normals with
+        // the wrong vertices.
+        if (data.normals.size() >= 9 * facets && data.normals.size() == vertexValues) {
+            entity.normals = std::move(data.normals);
+            entity.normals.resize(9 * facets);
+        }
+    } catch (const std::bad_alloc&) {
+        result.error = kTooLarge;
+        return false;
     }
     entity.guid = NewGuidString();
     std::wstring guid = entity.guid;

@@ -13,7 +13,9 @@
 #include <cstring>
 #include <cwctype>
 #include <memory>
+#include <new>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace orvista::stl {
 
@@ -31,6 +33,17 @@ using File = std::unique_ptr<FILE, FileCloser>;
 File openRead(const std::string& path, const char* mode)
 {
     return File(std::fopen(path.c_str(), mode));
+}
+
+// Bytes of memory the machine has (physical memory and swap are not told
+// apart here: a model that does not fit in physical memory cannot be shown).
+int64_t machineMemory()
+{
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long pageSize = ::sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || pageSize <= 0)
+        return INT64_MAX;
+    return static_cast<int64_t>(pages) * pageSize;
 }
 
 float readFloat(const unsigned char* p)
@@ -107,7 +120,8 @@ bool ReadStl(const std::string& path, StlData& data, const Progress& progress)
     data.vertices.clear();
     data.normals.clear();
     data.skippedFacets = 0;
-    {
+    data.tooLarge = false;
+    try {
         File f = openRead(path, "rb");
         if (!f)
             return false;
@@ -127,8 +141,12 @@ bool ReadStl(const std::string& path, StlData& data, const Progress& progress)
             if (!data.vertices.empty() || data.skippedFacets > 0)
                 return true;
         }
+        return ReadStlBinary(path, data, progress);
+    } catch (const std::bad_alloc&) {
+        data = StlData();
+        data.tooLarge = true;
+        return false;
     }
-    return ReadStlBinary(path, data, progress);
 }
 
 bool ReadStlBinary(const std::string& path, StlData& data, const Progress& progress)
@@ -136,6 +154,7 @@ bool ReadStlBinary(const std::string& path, StlData& data, const Progress& progr
     data.vertices.clear();
     data.normals.clear();
     data.skippedFacets = 0;
+    data.tooLarge = false;
     File f = openRead(path, "rb");
     if (!f)
         return false;
@@ -152,6 +171,13 @@ bool ReadStlBinary(const std::string& path, StlData& data, const Progress& progr
                       uint32_t(header[32]) << 16 | uint32_t(header[33]) << 24;
     }
     const int64_t n = (size - 84) / 50;
+    // Nine coordinates and nine normal values per facet, and the model made
+    // of them afterwards: a file whose facets cannot fit is refused before
+    // anything is allocated.
+    if (n > machineMemory() / int64_t(9 * (sizeof(double) + sizeof(float)))) {
+        data.tooLarge = true;
+        return false;
+    }
     if (progress)
         progress(0, n, std::wstring());
     data.vertices.resize(static_cast<size_t>(9 * n));

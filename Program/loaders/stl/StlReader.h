@@ -18,6 +18,9 @@ struct StlData {
     // in an ASCII file, does not parse): the facets after them keep their own
     // vertices.
     int64_t skippedFacets = 0;
+    // Set when a read is refused because the file's facets need more memory
+    // than the machine has.
+    bool tooLarge = false;
 };
 
 // Progress of a read: step (1..total) of total facets with its text;

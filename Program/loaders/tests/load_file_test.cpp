@@ -151,21 +151,39 @@ TEST(LoaderDispatch, PlacementModesMoveOnlyTheNewEntities)
 TEST(LoaderDispatch, UnreadableFilesKeepTheModelAndSayWhy)
 {
     std::wstring good = writeCube("orv-keep", 0, 1, 1);
-    const char* broken = "/tmp/orv-broken.stl";
-    FILE* f = std::fopen(broken, "wb");
+    const std::string broken = "/tmp/orv-broken" + std::to_string(getpid()) + ".stl";
+    FILE* f = std::fopen(broken.c_str(), "wb");
     std::fputs("not an stl", f);
     std::fclose(f);
+    // A binary file of a terabyte of facets, sparse on disk: far more than
+    // any machine running the tests can hold, refused before it is read.
+    const std::string huge = "/tmp/orv-huge" + std::to_string(getpid()) + ".stl";
+    f = std::fopen(huge.c_str(), "wb");
+    std::fputs("binary", f);
+    std::fclose(f);
+    ASSERT_EQ(truncate(huge.c_str(), int64_t(1) << 40), 0);
     ModelStore store;
     BimLoadFile loader;
     Recorder rec;
     loader.LoadFile(store, good, rec.hooks());
-    for (const wchar_t* path : {L"/tmp/orv-broken.stl", L"/nonexistent/x.stl", L"/tmp/x.unknown"}) {
-        LoadResult r = loader.LoadFile(store, path, rec.hooks());
+    const struct {
+        std::wstring path;
+        const wchar_t* reason;
+    } cases[] = {
+        {std::wstring(broken.begin(), broken.end()), L"太短或被截断"},
+        {L"/nonexistent/x.stl", L"无法打开文件"},
+        {L"/tmp/x.unknown", L"不支持的文件格式"},
+        {std::wstring(huge.begin(), huge.end()), L"内存不足"},
+    };
+    for (const auto& c : cases) {
+        LoadResult r = loader.LoadFile(store, c.path, rec.hooks());
         EXPECT_TRUE(r.xml.empty());
-        EXPECT_FALSE(r.error.empty());
+        EXPECT_NE(r.error.find(c.reason), std::wstring::npos)
+            << std::string(c.path.begin(), c.path.end());
         EXPECT_EQ(store.count(), 1u);
     }
-    EXPECT_EQ(rec.ends, 4); // every call ends the progress display
-    unlink(broken);
+    EXPECT_EQ(rec.ends, 5); // every call ends the progress display
+    unlink(broken.c_str());
+    unlink(huge.c_str());
     unlink(std::string(good.begin(), good.end()).c_str());
 }
