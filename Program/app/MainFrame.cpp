@@ -23,6 +23,10 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDockWidget>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -64,6 +68,7 @@ MainFrame::MainFrame(OrvistaApp* app) : m_app(app)
     // Panes and bars change place at once: an animated layout would resize
     // the 3D view (and its frame buffer) on every step of the animation.
     setAnimated(false);
+    setAcceptDrops(true);
     m_view = new ModelView(this);
     setCentralWidget(m_view);
     m_legend = new LegendOverlay(m_view);
@@ -1136,6 +1141,37 @@ void MainFrame::closeEvent(QCloseEvent* e)
     QSettings settings;
     settings.setValue(QStringLiteral("MainFrame/state"), saveState());
     e->accept();
+}
+
+namespace {
+QStringList droppedFiles(const QMimeData* data)
+{
+    QStringList files;
+    if (data)
+        for (const QUrl& url : data->urls())
+            if (url.isLocalFile())
+                files << url.toLocalFile();
+    return files;
+}
+} // namespace
+
+void MainFrame::dragEnterEvent(QDragEnterEvent* e)
+{
+    if (!droppedFiles(e->mimeData()).isEmpty() && !m_app->document()->busy())
+        e->acceptProposedAction();
+}
+
+void MainFrame::dropEvent(QDropEvent* e)
+{
+    const QStringList files = droppedFiles(e->mimeData());
+    if (files.isEmpty())
+        return;
+    e->acceptProposedAction();
+    activateWindow();
+    // As the open command would, each in turn: one that cannot be read is
+    // named in a message and leaves the model open before it.
+    for (const QString& file : files)
+        m_app->document()->open(file);
 }
 
 void MainFrame::resizeEvent(QResizeEvent* e)

@@ -136,6 +136,9 @@ public:
 protected:
     void closeEvent(QCloseEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
+    // Files dropped on the window are opened, one after the other.
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
 
 private:
     QAction* makeAction(int id, const QString& text, const QString& tip = QString());

@@ -18,6 +18,10 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QMenu>
+#include <QMimeData>
+#include <QUrl>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
@@ -306,6 +310,47 @@ TEST_F(ProgramUi, SaveCloseAndReopenGiveTheSameEntities)
     EXPECT_TRUE(doc()->lastError().contains(damaged));
     EXPECT_EQ(doc()->store().count(), 1u);
     EXPECT_EQ(doc()->path(), project);
+}
+
+TEST_F(ProgramUi, FilesDroppedOnTheViewAreOpened)
+{
+    MainFrame* frame = s_app->mainFrame();
+    frame->runCommand(57602);
+    const QString sample = QString::fromStdString(sampleFile());
+    const QString text = QString::fromStdString(scratchDir()) + QStringLiteral("/说明.txt");
+    QFile f(text);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("text");
+    f.close();
+    const struct {
+        const char* what;
+        QList<QUrl> urls;
+        bool taken;
+        QString openPath; // the document's path afterwards
+    } cases[] = {
+        {"a web address", {QUrl(QStringLiteral("https://example.org/a.stl"))}, false, QString()},
+        {"a model file", {QUrl::fromLocalFile(sample)}, true, sample},
+        {"a file of no model kind", {QUrl::fromLocalFile(text)}, true, sample},
+    };
+    for (const auto& c : cases) {
+        QWidget* target = frame->view();
+        QMimeData data;
+        data.setUrls(c.urls);
+        const QPoint at = target->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &enter);
+        EXPECT_EQ(enter.isAccepted(), c.taken) << c.what;
+        if (enter.isAccepted()) {
+            QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(target, &drop);
+            EXPECT_TRUE(drop.isAccepted()) << c.what;
+        }
+        EXPECT_EQ(doc()->path(), c.openPath) << c.what;
+    }
+    // The file that is no model was named; the model before it stays.
+    EXPECT_TRUE(doc()->lastError().contains(QStringLiteral("不支持的文件格式。")));
+    EXPECT_EQ(doc()->store().count(), 1u);
+    expectModelAtCentre(grabView(), "dropped file");
 }
 
 TEST_F(ProgramUi, EditsInThePropertiesPaneOutliveAModelLoadedBesideIt)
