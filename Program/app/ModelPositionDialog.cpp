@@ -3,11 +3,13 @@
 #include "orvista/IniFile.h"
 
 #include <QCheckBox>
+#include <QDoubleValidator>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -64,6 +66,13 @@ ModelPositionDialog::ModelPositionDialog(const orvista::Box3& current, const orv
     for (int i = 0; i < 5; ++i) {
         grid->addWidget(new QLabel(QString::fromUtf8(names[i])), i / 3, 2 * (i % 3));
         m_edits[i] = new QLineEdit(QString::fromLatin1(starts[i]));
+        // Plain numbers only (the dialog writes them in the C locale); the
+        // scale must be above zero, or the model would collapse to a point.
+        auto* numbers = i == 4 ? new QDoubleValidator(0.001, 1.0e6, 6, m_edits[i])
+                               : new QDoubleValidator(m_edits[i]);
+        numbers->setNotation(QDoubleValidator::StandardNotation);
+        numbers->setLocale(QLocale::c());
+        m_edits[i]->setValidator(numbers);
         grid->addWidget(m_edits[i], i / 3, 2 * (i % 3) + 1);
     }
     layout->addLayout(grid);
@@ -192,6 +201,14 @@ std::array<double, 16> ModelPositionDialog::placementMatrix() const
 
 void ModelPositionDialog::apply()
 {
+    // A value that is no usable number moves nothing: the field is chosen
+    // for correction.
+    for (QLineEdit* e : m_edits)
+        if (!e->hasAcceptableInput()) {
+            e->setFocus();
+            e->selectAll();
+            return;
+        }
     emit transformEntities(m_newIds, placementMatrix());
     emit zoomTo(m_side == 0 ? m_currentExtents : m_newExtents);
 }

@@ -1845,6 +1845,46 @@ TEST_F(ProgramUi, TheDeliveryFolderCommandListsItsDocumentsInTheTree)
     frame->runCommand(57602);
 }
 
+TEST_F(ProgramUi, ValuesTypedIntoThePositionDialogThatAreNoNumbersMoveNothing)
+{
+    MainFrame* frame = s_app->mainFrame();
+    KeepFile keep(s_app->configFile());
+    ASSERT_TRUE(doc()->open(QString::fromStdString(sampleFile())));
+    ASSERT_TRUE(doc()->append(QString::fromStdString(sampleFile()), 3));
+    QPointer<ModelPositionDialog> dialog = frame->modelPositionDialog();
+    ASSERT_NE(dialog, nullptr);
+    for (QCheckBox* c : dialog->findChildren<QCheckBox*>())
+        if (c->text() == QStringLiteral("手工调整定位参数"))
+            c->setChecked(true);
+    QList<QLineEdit*> edits = dialog->findChildren<QLineEdit*>();
+    ASSERT_EQ(edits.size(), 5);
+    QAbstractButton* apply = nullptr;
+    for (QAbstractButton* b : dialog->findChildren<QAbstractButton*>())
+        if (b->text() == QStringLiteral("应用(&A)"))
+            apply = b;
+    ASSERT_NE(apply, nullptr);
+    const uint64_t added = doc()->store().allIds().back();
+    const std::vector<double> before = doc()->store().find(added)->vertices;
+    // X, Y, Z, turn, scale: each bad value alone, the others as they start.
+    const struct {
+        int field;
+        const char* text;
+    } refused[] = {{0, "abc"}, {1, ""}, {3, "nan"}, {3, "inf"}, {4, "0"}, {4, "-2"}, {4, "x"}};
+    for (const auto& r : refused) {
+        const char* starts[5] = {"0.0", "0.0", "0.0", "0.0", "1.0"};
+        for (int i = 0; i < 5; ++i)
+            edits[i]->setText(QString::fromLatin1(i == r.field ? r.text : starts[i]));
+        apply->click();
+        EXPECT_EQ(doc()->store().find(added)->vertices, before) << r.field << " " << r.text;
+    }
+    // Numbers move the model.
+    edits[0]->setText(QStringLiteral("10"));
+    edits[4]->setText(QStringLiteral("1.0"));
+    apply->click();
+    EXPECT_NEAR(doc()->store().find(added)->vertices[0], before[0] + 10.0, 1e-9);
+    dialog->close();
+}
+
 TEST_F(ProgramUi, TheModelPositionDialogPlacesTheNewModelByItsPicks)
 {
     MainFrame* frame = s_app->mainFrame();
