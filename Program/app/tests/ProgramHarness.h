@@ -57,10 +57,27 @@ extern char** environ;
 
 namespace harness {
 
+// Folders of one test process; they go when the process ends.
+inline std::vector<std::string>& scratchDirs()
+{
+    static std::vector<std::string> dirs;
+    return dirs;
+}
+
+inline void removeScratchDirs()
+{
+    for (const std::string& dir : scratchDirs())
+        QDir(QString::fromStdString(dir)).removeRecursively();
+}
+
 inline std::string scratchDir()
 {
     char tmpl[] = "/tmp/orv-prog-XXXXXX";
-    return mkdtemp(tmpl);
+    const std::string dir = mkdtemp(tmpl);
+    if (scratchDirs().empty())
+        std::atexit(removeScratchDirs);
+    scratchDirs().push_back(dir);
+    return dir;
 }
 
 // Runs a program with arguments; answers its exit code, stderr in err.
