@@ -36,6 +36,16 @@ public:
         return {page.width(), page.height() + barRoom()};
     }
     QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
+    // The height at a width: with the scroll bar when the row is wider, so
+    // that the window's first layout already gives the bar its room (a
+    // later one would move everything below the ribbon).
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        const QSize least = widget()->minimumSizeHint().expandedTo(widget()->minimumSize());
+        const int bar = least.width() > width ? horizontalScrollBar()->sizeHint().height() : 0;
+        return widget()->sizeHint().height() + bar;
+    }
 
 protected:
     void resizeEvent(QResizeEvent* e) override
