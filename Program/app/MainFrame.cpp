@@ -103,6 +103,9 @@ MainFrame::~MainFrame()
     m_classPane->model()->disconnect(this);
     m_classPane->disconnect(this);
     m_classDock->disconnect(this);
+    // So must a find window left open, which goes with the view.
+    if (m_findDialog)
+        m_findDialog->disconnect(this);
 }
 
 QAction* MainFrame::makeAction(int id, const QString& text, const QString& tip)
