@@ -60,7 +60,12 @@ ModelPositionDialog::ModelPositionDialog(const orvista::Box3& current, const orv
     makeGroup(QStringLiteral("当前模型"), m_currentLabel, 0);
     makeGroup(QStringLiteral("新加载的模型"), m_newLabel, 1);
     layout->addLayout(groups);
-    auto* grid = new QGridLayout;
+    // The placement values and their switch stand in the dialog hidden: the
+    // values follow the picks and the switch keeps its setting, but the
+    // user places the model by picking points.
+    auto* values = new QWidget;
+    auto* grid = new QGridLayout(values);
+    grid->setContentsMargins(0, 0, 0, 0);
     const char* names[5] = {"X", "Y", "Z", "旋转", "比例"};
     const char* starts[5] = {"0.0", "0.0", "0.0", "0.0", "1.0"};
     for (int i = 0; i < 5; ++i) {
@@ -75,8 +80,10 @@ ModelPositionDialog::ModelPositionDialog(const orvista::Box3& current, const orv
         m_edits[i]->setValidator(numbers);
         grid->addWidget(m_edits[i], i / 3, 2 * (i % 3) + 1);
     }
-    layout->addLayout(grid);
+    values->hide();
+    layout->addWidget(values);
     m_paraEdit = new QCheckBox(QStringLiteral("手工调整定位参数"));
+    m_paraEdit->hide();
     m_ignoreZ = new QCheckBox(QStringLiteral("忽略高程(Z)"));
     m_ignoreZ->setChecked(true);
     layout->addWidget(m_paraEdit);

@@ -1894,6 +1894,12 @@ TEST_F(ProgramUi, TheModelPositionDialogPlacesTheNewModelByItsPicks)
     ASSERT_TRUE(doc()->append(QString::fromStdString(sampleFile()), 3));
     QPointer<ModelPositionDialog> dialog = frame->modelPositionDialog();
     ASSERT_NE(dialog, nullptr);
+    // The user places the model by picking: the values and the switch that
+    // makes them editable stand hidden, the height switch is shown.
+    for (QLineEdit* e : dialog->findChildren<QLineEdit*>())
+        EXPECT_FALSE(e->isVisibleTo(dialog));
+    for (QCheckBox* c : dialog->findChildren<QCheckBox*>())
+        EXPECT_EQ(c->isVisibleTo(dialog), c->text() == QStringLiteral("忽略高程(Z)"));
     const uint64_t added = doc()->store().allIds().back();
     const orvista::Box3 before = doc()->store().extents({added});
     auto button = [&](const QString& text, int nth = 0) {
