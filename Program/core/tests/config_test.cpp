@@ -13,6 +13,34 @@
 
 using namespace orvista;
 
+namespace {
+
+// The file's bytes, written whole or read whole.
+bool writeBytes(const std::string& file, const std::string& bytes)
+{
+    FILE* f = std::fopen(file.c_str(), "wb");
+    if (!f)
+        return false;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return std::fclose(f) == 0 && written;
+}
+
+bool readBytes(const std::string& file, std::string& bytes)
+{
+    FILE* f = std::fopen(file.c_str(), "rb");
+    if (!f)
+        return false;
+    bytes.clear();
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+        bytes.append(buffer, n);
+    std::fclose(f);
+    return true;
+}
+
+} // namespace
+
 TEST(IniFile, ReadsGbkSectionsAndIntegersLikeTheProfileReader)
 {
     IniFile ini;
@@ -59,10 +87,7 @@ TEST(WriteIniValue, ReplacesAddsAndKeepsTheRestOfTheFile)
         L"; 配置\r\n[SPECIAL]\r\nmon=1\r\n[location]\r\nINDEX = 1037\r\n; 注释\r\n\r\n"
         L"[名称]\r\n标题=岫衡");
     const std::string file = std::string(pattern) + "/Config/Config.ini";
-    FILE* f = std::fopen(file.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    std::fwrite(gbk.data(), 1, gbk.size(), f);
-    std::fclose(f);
+    ASSERT_TRUE(writeBytes(file, gbk));
     // The key's line is replaced whatever the case of section and key.
     ASSERT_TRUE(WriteIniValue(path, L"LOCATION", L"index", L"1040"));
     // A new key goes to the end of its section, a new section to the end.
@@ -70,11 +95,7 @@ TEST(WriteIniValue, ReplacesAddsAndKeepsTheRestOfTheFile)
     ASSERT_TRUE(WriteIniValue(path, L"名称", L"版本", L"二"));
     ASSERT_TRUE(WriteIniValue(path, L"NEW", L"k", L"v"));
     std::string bytes;
-    f = std::fopen(file.c_str(), "rb");
-    ASSERT_NE(f, nullptr);
-    char buffer[4096];
-    bytes.append(buffer, std::fread(buffer, 1, sizeof buffer, f));
-    std::fclose(f);
+    ASSERT_TRUE(readBytes(file, bytes));
     EXPECT_EQ(
         vyplat::ansiToWide(bytes),
         L"; 配置\r\n[SPECIAL]\r\nmon=1\r\nslope=1\r\n[location]\r\nindex=1040\r\n; 注释\r\n\r\n"
@@ -84,23 +105,15 @@ TEST(WriteIniValue, ReplacesAddsAndKeepsTheRestOfTheFile)
     EXPECT_EQ(ini.getString(L"名称", L"标题", L""), L"岫衡");
     // Lines it does not touch keep their bytes, even ones that are no GBK.
     const std::string odd = "[x]\nk=\xE5\xB2\xAB\xFF\n";
-    f = std::fopen(file.c_str(), "wb");
-    std::fwrite(odd.data(), 1, odd.size(), f);
-    std::fclose(f);
+    ASSERT_TRUE(writeBytes(file, odd));
     ASSERT_TRUE(WriteIniValue(path, L"LOCATION", L"index", L"1041"));
-    f = std::fopen(file.c_str(), "rb");
-    bytes.assign(buffer, std::fread(buffer, 1, sizeof buffer, f));
-    std::fclose(f);
+    ASSERT_TRUE(readBytes(file, bytes));
     EXPECT_EQ(bytes, odd + "[LOCATION]\nindex=1041\n");
     // A file in UTF-8 with its mark stays so.
     const std::string marked = "\xEF\xBB\xBF[a]\nk=\xE5\xB2\xAB\n";
-    f = std::fopen(file.c_str(), "wb");
-    std::fwrite(marked.data(), 1, marked.size(), f);
-    std::fclose(f);
+    ASSERT_TRUE(writeBytes(file, marked));
     ASSERT_TRUE(WriteIniValue(path, L"a", L"名", L"岫"));
-    f = std::fopen(file.c_str(), "rb");
-    bytes.assign(buffer, std::fread(buffer, 1, sizeof buffer, f));
-    std::fclose(f);
+    ASSERT_TRUE(readBytes(file, bytes));
     EXPECT_EQ(bytes, marked + vyplat::wideToUtf8(L"名=岫\n"));
     // A file that cannot be written is reported.
     EXPECT_FALSE(WriteIniValue(L"/proc/orv-no/Config.ini", L"a", L"b", L"c"));
@@ -117,19 +130,6 @@ TEST(WriteIniValue, RefusesWhatWouldNotReadBackAndLeavesTheFileAsItWas)
     const std::wstring path = vyplat::utf8ToWide(file);
     const std::string gbk =
         vyplat::wideToAnsi(L"[LOCATION]\r\nindex=1038\r\n[SPECIAL]\r\nslope=0\r\n");
-    auto put = [&](const std::string& bytes) {
-        FILE* f = std::fopen(file.c_str(), "wb");
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
-        std::fclose(f);
-    };
-    auto get = [&] {
-        std::string bytes;
-        FILE* f = std::fopen(file.c_str(), "rb");
-        char buffer[4096];
-        bytes.assign(buffer, std::fread(buffer, 1, sizeof buffer, f));
-        std::fclose(f);
-        return bytes;
-    };
     struct Case {
         const char* what;
         std::wstring section, key, value;
@@ -146,21 +146,25 @@ TEST(WriteIniValue, RefusesWhatWouldNotReadBackAndLeavesTheFileAsItWas)
         {"a character GBK cannot hold", L"LOCATION", L"index", L"\U0001F600"},
     };
     for (const Case& c : cases) {
-        put(gbk);
+        ASSERT_TRUE(writeBytes(file, gbk));
         EXPECT_FALSE(WriteIniValue(path, c.section, c.key, c.value)) << c.what;
-        EXPECT_EQ(get(), gbk) << c.what;
+        std::string bytes;
+        ASSERT_TRUE(readBytes(file, bytes));
+        EXPECT_EQ(bytes, gbk) << c.what;
     }
     // A file that cannot be read is never replaced by one of a single key
     // (root reads any file: the case needs an ordinary user).
-    put(gbk);
+    ASSERT_TRUE(writeBytes(file, gbk));
     if (::geteuid() != 0 && ::chmod(file.c_str(), 0200) == 0) {
         EXPECT_FALSE(WriteIniValue(path, L"LOCATION", L"index", L"1"));
         ::chmod(file.c_str(), 0600);
-        EXPECT_EQ(get(), gbk);
+        std::string bytes;
+        ASSERT_TRUE(readBytes(file, bytes));
+        EXPECT_EQ(bytes, gbk);
     }
     // The same character is fine in a UTF-8 file, and reads back.
     const std::string marked = "\xEF\xBB\xBF[a]\nk=1\n";
-    put(marked);
+    ASSERT_TRUE(writeBytes(file, marked));
     ASSERT_TRUE(WriteIniValue(path, L"a", L"k", L"\U0001F600"));
     IniFile ini;
     ASSERT_TRUE(ini.load(path));
