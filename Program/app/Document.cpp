@@ -677,24 +677,15 @@ Document::Published Document::Published::of(const MeshEntity& entity, const DbOb
     p.layer = entity.layer;
     p.colour = entity.colour;
     p.visible = entity.visible;
-    p.vertexCount = entity.vertices.size();
-    p.triangleCount = entity.triangles.size();
-    const size_t points = entity.vertices.size() / 3;
-    if (points > 0) {
-        const size_t at[3] = {0, points / 2, points - 1};
-        for (int k = 0; k < 3; ++k)
-            for (int c = 0; c < 3; ++c)
-                p.corners[size_t(3 * k + c)] = entity.vertices[3 * at[k] + size_t(c)];
-    }
+    p.moves = entity.moves;
     return p;
 }
 
 bool Document::Published::sameAs(const MeshEntity& entity) const
 {
-    const Published now = of(entity, id);
-    return guid == now.guid && code == now.code && name == now.name && layer == now.layer &&
-           colour == now.colour && visible == now.visible && vertexCount == now.vertexCount &&
-           triangleCount == now.triangleCount && corners == now.corners;
+    return guid == entity.guid && code == entity.code && name == entity.name &&
+           layer == entity.layer && colour == entity.colour && visible == entity.visible &&
+           moves == entity.moves;
 }
 
 void Document::publishToDatabase()

@@ -11,7 +11,6 @@
 
 #include <DbObjectId.h>
 
-#include <array>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -125,9 +124,7 @@ private:
         std::wstring guid, code, name, layer;
         uint32_t colour = 0;
         bool visible = true;
-        size_t vertexCount = 0, triangleCount = 0;
-        // A few corners: a move or turn of the entity changes them.
-        std::array<double, 9> corners{};
+        uint64_t moves = 0;
         static Published of(const orvista::MeshEntity& entity, const DbObjectId& id);
         bool sameAs(const orvista::MeshEntity& entity) const;
     };

@@ -29,6 +29,8 @@
 #include "ModelPositionDialog.h"
 #include "ProgressDialog.h"
 #include <QDir>
+#include <array>
+#include <cmath>
 #include <set>
 #include <tuple>
 
@@ -387,6 +389,45 @@ TEST_F(ProgramUi, EditsInThePropertiesPaneOutliveAModelLoadedBesideIt)
     QnDbExtents moved;
     ASSERT_TRUE(entityBounds(doc()->databaseEntity(second), moved));
     EXPECT_NEAR(moved.minPoint().x, doc()->store().extents({second}).min[0], 1e-6);
+    // A move that leaves some of its vertices where they were (a shear
+    // fixing the plane through the first, the middle and the last vertex)
+    // still draws the entity anew.
+    {
+        const std::vector<double>& v = doc()->store().find(second)->vertices;
+        const size_t points = v.size() / 3;
+        const double* p[3] = {&v[0], &v[3 * (points / 2)], &v[3 * (points - 1)]};
+        const double a[3] = {p[1][0] - p[0][0], p[1][1] - p[0][1], p[1][2] - p[0][2]};
+        const double b[3] = {p[2][0] - p[0][0], p[2][1] - p[0][1], p[2][2] - p[0][2]};
+        double n[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2],
+                       a[0] * b[1] - a[1] * b[0]};
+        const double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        ASSERT_GT(len, 0.0);
+        for (double& c : n)
+            c /= len;
+        const double d = n[0] * p[0][0] + n[1] * p[0][1] + n[2] * p[0][2];
+        // x' = x + n (n . x - d): the plane stays, every other point moves.
+        std::array<double, 16> shear{};
+        for (int r = 0; r < 3; ++r) {
+            for (int c = 0; c < 3; ++c)
+                shear[size_t(4 * r + c)] = (r == c ? 1.0 : 0.0) + n[r] * n[c];
+            shear[size_t(4 * r + 3)] = -n[r] * d;
+        }
+        shear[15] = 1;
+        const orvista::Box3 before = doc()->store().extents({second});
+        doc()->store().transform({second}, shear);
+        const orvista::Box3 after = doc()->store().extents({second});
+        ASSERT_GT(std::fabs(after.max[2] - before.max[2]) +
+                      std::fabs(after.max[0] - before.max[0]) +
+                      std::fabs(after.max[1] - before.max[1]),
+                  1e-3);
+        s_app->command(QStringLiteral("redrawall"));
+        // The database entity holds single-precision vertices.
+        QnDbExtents sheared;
+        ASSERT_TRUE(entityBounds(doc()->databaseEntity(second), sheared));
+        EXPECT_NEAR(sheared.maxPoint().x, after.max[0], 1e-4);
+        EXPECT_NEAR(sheared.maxPoint().y, after.max[1], 1e-4);
+        EXPECT_NEAR(sheared.maxPoint().z, after.max[2], 1e-4);
+    }
     // And the project keeps the edit.
     const QString project = QString::fromStdString(scratchDir()) + QStringLiteral("/改.vypx");
     ASSERT_TRUE(doc()->save(project)) << doc()->lastError().toStdString();

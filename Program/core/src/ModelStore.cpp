@@ -131,6 +131,7 @@ void ModelStore::transform(const std::vector<uint64_t>& ids, const std::array<do
         MeshEntity* e = find(id);
         if (!e)
             continue;
+        ++e->moves;
         for (size_t i = 0; i + 2 < e->vertices.size(); i += 3) {
             double x = e->vertices[i], y = e->vertices[i + 1], z = e->vertices[i + 2];
             for (int r = 0; r < 3; ++r)

@@ -26,6 +26,9 @@ struct MeshEntity {
     std::vector<double> vertices;    // x, y, z per vertex, three vertices per facet
     std::vector<uint32_t> triangles; // three vertex indices per facet
     std::vector<float> normals;      // x, y, z per vertex, or empty
+    // Counts the store's moves of the entity (translate, transform): what
+    // was made of the entity's vertices is out of date when it changed.
+    uint64_t moves = 0;
     Box3 bounds() const;
 };
 
