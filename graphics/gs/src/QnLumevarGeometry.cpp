@@ -6,6 +6,7 @@
 #include <osg/ShapeDrawable>
 
 #include "EntityAppearance.h"
+#include "FreshGeometry.h"
 #include "QnDbEntity.h"
 #include "QnEntityGraphInfo.h"
 #include "QnGeMatrix.h"
@@ -82,7 +83,8 @@ int QnLumevarGeometry::addTriangles(osg::Vec3Array* vertices, osg::DrawElementsU
 {
     if (!m_geode || !vertices || !elements || elements->empty())
         return 0;
-    osg::ref_ptr<osg::Geometry> geometry = new osg::Geometry;
+    osg::ref_ptr<osg::Geometry> geometry = lumevar::newGeometry();
+    lumevar::giveBufferObjects(vertices, elements);
     geometry->setVertexArray(vertices);
     geometry->addPrimitiveSet(elements);
     if (color) {
@@ -92,7 +94,7 @@ int QnLumevarGeometry::addTriangles(osg::Vec3Array* vertices, osg::DrawElementsU
         geometry->setColorArray(colors, osg::Array::BIND_OVERALL);
     }
     if (normals && normals->size() == vertices->size())
-        geometry->setNormalArray(normals, osg::Array::BIND_PER_VERTEX);
+        lumevar::setVertexNormals(*geometry, normals);
     else
         lumevar::smoothNormals(*geometry);
     return addDrawable(geometry.get());

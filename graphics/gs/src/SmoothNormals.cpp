@@ -8,6 +8,8 @@
 #include <cstring>
 #include <vector>
 
+#include "FreshGeometry.h"
+
 namespace lumevar {
 
 namespace {
@@ -228,8 +230,7 @@ void smoothNormals(osg::Geometry& geometry)
     osg::ref_ptr<osg::Vec3Array> normals = new osg::Vec3Array(n);
     for (size_t i = 0; i < n; ++i)
         (*normals)[i] = sums[group[i]];
-    geometry.setNormalArray(normals.get(), osg::Array::BIND_PER_VERTEX);
-    geometry.dirtyGLObjects();
+    setVertexNormals(geometry, normals.get());
 }
 
 } // namespace lumevar
