@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <osg/Geode>
+#include <osg/MatrixTransform>
 #include <osg/Geometry>
 #include <osg/Group>
 #include <osg/Image>
@@ -44,7 +45,12 @@ public:
     // Takes the group as the entity group and empties it.
     void setEntityGroup(osg::Group* group);
     // Adds the geode to the entity group, followed by a new "OutLineGp".
-    void setGeode(osg::Geode* geode);
+    // For an entity the node update places, both go into the entity
+    // transform ("QnTransEntity") made ahead in the entity group, where the
+    // placement would move them: whatever is drawn straight into the entity
+    // group first gives them back to it, so the group comes out as without
+    // the transform made ahead.
+    void setGeode(osg::Geode* geode, bool underEntityTransform = false);
     // The entity now being drawn (its database leads to the geometry pool).
     void beginEntity(QnDbEntity* entity) { m_entity = entity; }
     osg::Group* entityGroup() const { return m_group.get(); }
@@ -285,6 +291,9 @@ private:
     // After a builder: the material's units marked for projection drape
     // their images over the drawable it added at the index; its result.
     int withProjectedImages(int built, unsigned drawable);
+    // The entity group to draw into straight, without the entity transform
+    // made ahead (its children back in its place).
+    osg::Group* drawnGroup();
     // Adds the node under the entity group; 0 with no entity node.
     int addNode(osg::Node* node);
     // The node under a transform by the scene-local matrix, added under the
@@ -346,6 +355,9 @@ private:
     void* m_drawGraphObject = nullptr;
     osg::ref_ptr<osg::Group> m_group;
     osg::ref_ptr<osg::Geode> m_geode;
+    // The entity transform made ahead with the geode, until the entity's
+    // own transform call takes it over.
+    osg::ref_ptr<osg::MatrixTransform> m_entityTransform;
     osg::ref_ptr<osg::Node> m_lastModel;
     // The geometry the entity now drawn hands over as its operation geometry
     // (the pooled one it shares); cleared at the end of the entity.

@@ -38,6 +38,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include <osg/Group>
 #include <osg/Node>
 #include <osg/StateSet>
 #include <osg/ref_ptr>
@@ -96,11 +97,32 @@ struct LayerLook {
     osg::Node* scribe = nullptr; // child 0 of the layer's group
 };
 
+// A layer's scene groups as the model files entities under them.
+struct FiledLayer {
+    osg::ref_ptr<osg::Group> group;
+    osg::Group* scribe = nullptr; // child 0 of the group
+    osg::Group* second = nullptr; // child 1 of the group
+    // Whether the entity group hangs only below this layer, which itself
+    // hangs in the scene, as the layer's groups still stand.
+    bool holds(const osg::Group* entityGroup) const
+    {
+        if (group->getNumParents() == 0 || group->getNumChildren() < 2 ||
+            group->getChild(0) != scribe || group->getChild(1) != second ||
+            entityGroup->getNumParents() == 0)
+            return false;
+        for (const osg::Group* parent : entityGroup->getParents())
+            if (parent != second && parent != scribe)
+                return false;
+        return true;
+    }
+};
+
 // Look-ups that stand for one pass.
 struct PassLookups {
     bool setsKnown = false;
     LumevarClientSets sets;
     std::unordered_map<long, LayerLook> layers;
+    std::unordered_map<long, FiledLayer> filedLayers;
 };
 
 // Changes of the client's id sets, kept until the pass ends.

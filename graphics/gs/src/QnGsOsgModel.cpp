@@ -195,7 +195,8 @@ void QnGsOsgModel::drawInto(QnDbEntity* entity, osg::Group* group, osg::Geode* g
 {
     QnLumevarGeometry* geometry = m_draw->lumevarGeometry();
     geometry->setEntityGroup(group);
-    geometry->setGeode(geode);
+    // A mesh entity's drawing goes below the transform its placement gives.
+    geometry->setGeode(geode, VyDbEntity::cast(entity) != nullptr);
     geometry->beginEntity(entity);
     entity->worldDraw(m_draw);
     syncOrigin();
@@ -279,10 +280,9 @@ bool QnGsOsgModel::erase(QnGiDrawable* drawable)
 
 bool QnGsOsgModel::onadd(QnGiDrawable* drawable)
 {
-    VyDbBlockTableRecord* block = VyDbBlockTableRecord::cast(drawable);
-    VyDbLayerTableRecord* layer = VyDbLayerTableRecord::cast(drawable);
+    // Mostly an entity: the record kinds are asked only for other drawables.
     QnDbEntity* entity = QnDbEntity::cast(drawable);
-    if (!block && !layer && !entity)
+    if (!entity && !VyDbBlockTableRecord::cast(drawable) && !VyDbLayerTableRecord::cast(drawable))
         return false;
     const int workMode = currentWorkMode();
     QnGsOsgNode* node = nodeOf(drawable);
@@ -444,13 +444,28 @@ void QnGsOsgModel::bindUserData(QnGsOsgNode* node, osg::Group* group, QnDbEntity
 
 void QnGsOsgModel::fileEntity(QnDbEntity* entity, osg::Group* group)
 {
-    osg::Group* layerGroup = nullptr;
     DbObjectId layerId = entity->layerId();
+    // Inside a hand-over each layer's groups are looked up once per pass: a
+    // group filed under a layer already filed itself stays as it is, which
+    // is what the look-up through the layer record finds too.
+    HandOverAppearance* handOver = currentHandOver();
+    auto* filed = handOver == m_appearance.get() ? &handOver->lookups.filedLayers : nullptr;
+    const long key = layerId.asIntId();
+    if (filed) {
+        const auto known = filed->find(key);
+        if (known != filed->end() && known->second.holds(group))
+            return;
+    }
+    osg::Group* layerGroup = nullptr;
     DealEntityLayerId(group, layerGroup, layerId);
     if (layerGroup && layerGroup->getNumParents() == 0) {
         DbObjectId ownerId = entity->ownerId();
         DealEntityOwerId(layerGroup, ownerId);
     }
+    osg::Group* scribe = childGroup(layerGroup, 0);
+    osg::Group* second = childGroup(layerGroup, 1);
+    if (filed && scribe && second)
+        (*filed)[key] = FiledLayer{layerGroup, scribe, second};
 }
 
 bool QnGsOsgModel::DealSingleEntRelation(QnDbEntity* entity)

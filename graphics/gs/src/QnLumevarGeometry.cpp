@@ -38,25 +38,51 @@ QnLumevarGeometry::~QnLumevarGeometry()
 void QnLumevarGeometry::setEntityGroup(osg::Group* group)
 {
     m_group = group;
+    m_entityTransform = nullptr;
     if (m_group)
         m_group->removeChildren(0, m_group->getNumChildren());
 }
 
-void QnLumevarGeometry::setGeode(osg::Geode* geode)
+void QnLumevarGeometry::setGeode(osg::Geode* geode, bool underEntityTransform)
 {
     m_geode = geode;
+    m_entityTransform = nullptr;
     if (!m_group || !m_geode)
         return;
-    m_group->addChild(m_geode);
+    // Made where they stay: nothing moves them again when the entity is
+    // placed.
+    osg::Group* holder = m_group.get();
+    if (underEntityTransform) {
+        m_entityTransform = new osg::MatrixTransform;
+        m_entityTransform->setName("QnTransEntity");
+        m_group->addChild(m_entityTransform);
+        holder = m_entityTransform.get();
+    }
+    holder->addChild(m_geode);
     osg::ref_ptr<osg::Group> outline = new osg::Group;
     outline->setName("OutLineGp");
-    m_group->addChild(outline);
+    holder->addChild(outline);
+}
+
+osg::Group* QnLumevarGeometry::drawnGroup()
+{
+    const osg::ref_ptr<osg::MatrixTransform> made = m_entityTransform;
+    m_entityTransform = nullptr;
+    const unsigned at = made && m_group ? m_group->getChildIndex(made.get()) : 0;
+    if (made && m_group && at < m_group->getNumChildren()) {
+        m_group->removeChildren(at, 1);
+        for (unsigned i = 0; i < made->getNumChildren(); ++i)
+            m_group->insertChild(at + i, made->getChild(i));
+        made->removeChildren(0, made->getNumChildren());
+    }
+    return m_group.get();
 }
 
 void QnLumevarGeometry::releaseLastNode()
 {
     m_group = nullptr;
     m_geode = nullptr;
+    m_entityTransform = nullptr;
 }
 
 osg::Vec3 QnLumevarGeometry::toLocal(const QnGePoint& p)
@@ -152,7 +178,7 @@ int QnLumevarGeometry::drawGraph()
     auto* utils = db ? dynamic_cast<QnGsOsgUtils*>(db->gsUtil()) : nullptr;
     if (!utils || !m_drawGraphObject)
         return 0;
-    return utils->DrawGraph(m_drawGraphObject, m_group.get());
+    return utils->DrawGraph(m_drawGraphObject, drawnGroup());
 }
 
 int QnLumevarGeometry::reserved12() { return 1; }
@@ -433,6 +459,8 @@ int QnLumevarGeometry::setEntityTransform(const QnGeMatrix& first, const QnGeMat
     // then the combined one.
     QnGeMatrix product = first;
     product.postMultBy(second);
+    // The transform made ahead is the entity's own transform from now on.
+    m_entityTransform = nullptr;
     return moveUnderEntityTransform(m_group.get(),
                                     localMatrix(osg::Matrixd(static_cast<const double*>(product))));
 }
@@ -441,6 +469,7 @@ int QnLumevarGeometry::removeNode()
 {
     if (!m_group || m_group->getNumParents() == 0)
         return 0;
+    drawnGroup();
     osg::ref_ptr<osg::Group> keep = m_group;
     while (keep->getNumParents() > 0)
         keep->getParent(0)->removeChild(keep.get());

@@ -112,7 +112,7 @@ void* QnLumevarGeometry::addModel(osg::ref_ptr<osg::Node> node, const wchar_t* p
         node->setName(utf8Path(path));
     m_lastModel = node;
     if (m_geode && m_group)
-        m_group->addChild(node);
+        drawnGroup()->addChild(node);
     return node.get();
 }
 

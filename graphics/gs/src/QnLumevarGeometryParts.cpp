@@ -237,7 +237,7 @@ int QnLumevarGeometry::addPartNode(osg::Node* node)
     const osg::ref_ptr<osg::Node> keep = node;
     if (!m_group || !m_geode || !node)
         return 0;
-    m_group->addChild(node);
+    drawnGroup()->addChild(node);
     return 1;
 }
 

@@ -185,7 +185,7 @@ int QnLumevarGeometry::addNode(osg::Node* node)
 {
     if (!m_geode || !m_group || !node)
         return 0;
-    m_group->addChild(node);
+    drawnGroup()->addChild(node);
     return 1;
 }
 

@@ -14,6 +14,18 @@ namespace lumevar {
 
 namespace {
 
+// The primitive set kinds this path reads, told by their type (a cast
+// across the scene graph's libraries compares type names).
+bool isDrawArrays(const osg::PrimitiveSet* set)
+{
+    return set->getType() == osg::PrimitiveSet::DrawArraysPrimitiveType;
+}
+
+bool isElementsUInt(const osg::PrimitiveSet* set)
+{
+    return set->getType() == osg::PrimitiveSet::DrawElementsUIntPrimitiveType;
+}
+
 // The triangles of the geometry as vertex index triples, in the order the
 // triangle functor visits them: a geometry whose only triangles are one
 // list of 32-bit indices (most drawn meshes) is read where it is, other
@@ -34,15 +46,15 @@ bool collectTriangles(const osg::Geometry& geometry, std::vector<uint32_t>& gath
         const osg::PrimitiveSet* set = geometry.getPrimitiveSet(p);
         if (!isSurface(set))
             continue;
-        if (set->getMode() != GL_TRIANGLES || (!dynamic_cast<const osg::DrawArrays*>(set) &&
-                                               !dynamic_cast<const osg::DrawElementsUInt*>(set)))
+        if (set->getMode() != GL_TRIANGLES || (!isDrawArrays(set) && !isElementsUInt(set)))
             return false;
         anySurface = true;
         if (surfaces++ == 0)
             first = set;
     }
-    const auto* single =
-        surfaces == 1 ? dynamic_cast<const osg::DrawElementsUInt*>(first) : nullptr;
+    const auto* single = surfaces == 1 && isElementsUInt(first)
+                             ? static_cast<const osg::DrawElementsUInt*>(first)
+                             : nullptr;
     if (single) {
         triangles = single->empty() ? nullptr : &single->front();
         count = single->size() / 3 * 3;
@@ -52,7 +64,8 @@ bool collectTriangles(const osg::Geometry& geometry, std::vector<uint32_t>& gath
         const osg::PrimitiveSet* set = geometry.getPrimitiveSet(p);
         if (!isSurface(set))
             continue;
-        if (const auto* arrays = dynamic_cast<const osg::DrawArrays*>(set)) {
+        if (isDrawArrays(set)) {
+            const auto* arrays = static_cast<const osg::DrawArrays*>(set);
             const uint32_t from = static_cast<uint32_t>(arrays->getFirst());
             const uint32_t n = static_cast<uint32_t>(arrays->getCount());
             for (uint32_t i = 0; i + 2 < n; i += 3)
@@ -111,7 +124,10 @@ inline uint32_t hashOf(uint32_t x, uint32_t y, uint32_t z)
 
 void smoothNormals(osg::Geometry& geometry)
 {
-    auto* coords = dynamic_cast<osg::Vec3Array*>(geometry.getVertexArray());
+    osg::Array* vertexArray = geometry.getVertexArray();
+    auto* coords = vertexArray && vertexArray->getType() == osg::Array::Vec3ArrayType
+                       ? static_cast<osg::Vec3Array*>(vertexArray)
+                       : nullptr;
     std::vector<uint32_t> gathered;
     const uint32_t* triangles = nullptr;
     size_t cornerCount = 0;

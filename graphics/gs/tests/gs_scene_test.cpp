@@ -2,6 +2,8 @@
 // the block, layer and entity groups, their user data and state, and how
 // modified, erased and re-layered entities move through it.
 #include <cmath>
+#include <functional>
+#include <vector>
 
 #include <osg/Geode>
 #include <osg/Geometry>
@@ -121,6 +123,60 @@ TEST_F(LumevarSceneTest, AppendedEntitiesAreFiledUnderBlockAndLayerGroups)
     EXPECT_EQ(block->getNumChildren(), 1u);
     EXPECT_EQ(second->getNumChildren(), 3u);
     EXPECT_EQ(model->GetGsModelRoot(), root.get());
+}
+
+TEST_F(LumevarSceneTest, WhatAnEntityDrawsBesideItsMeshesFollowsThemUnderItsTransform)
+{
+    // Nodes drawn straight into the entity group (a solid under its own
+    // transform) and meshes drawn into the geode end up in the order they
+    // would have without the transform: geode, "OutLineGp", then the rest,
+    // all below "QnTransEntity", whichever comes first.
+    const QnGePoint corners[4] = {QnGePoint(500000, 3500000, 0), QnGePoint(500001, 3500000, 0),
+                                  QnGePoint(500001, 3500001, 0), QnGePoint(500000, 3500001, 0)};
+    const int32_t triangles[6] = {0, 1, 2, 0, 2, 3};
+    const VyDbCmColor grey(120, 120, 120);
+    const auto mesh = [&](QnGiWorldGeometry* g) {
+        return g->indexedMesh(corners, 4, triangles, 6, grey);
+    };
+    const auto solid = [&](QnGiWorldGeometry* g) {
+        return g->cylinder(corners[0], QnGeVector(0, 0, 1), 0.25, 1);
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::function<int(QnGiWorldGeometry*)>> steps;
+        unsigned meshes;
+    } cases[] = {
+        {"mesh, solid, mesh", {mesh, solid, mesh}, 2},
+        {"solid, mesh", {solid, mesh}, 1},
+        {"solid alone", {solid}, 0},
+    };
+    std::vector<TestShape*> shapes;
+    for (const Case& c : cases)
+        shapes.push_back(appendShape(
+            [&c](QnGiWorldGeometry* g) {
+                for (const auto& step : c.steps)
+                    step(g);
+                return 1;
+            },
+            grey));
+    handOver();
+    for (size_t i = 0; i < shapes.size(); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        osg::Group* delegate = child(groupOf(shapes[i]), 0);
+        ASSERT_NE(delegate, nullptr);
+        ASSERT_EQ(delegate->getNumChildren(), 1u);
+        auto* transform = dynamic_cast<osg::MatrixTransform*>(delegate->getChild(0));
+        ASSERT_NE(transform, nullptr);
+        EXPECT_EQ(transform->getName(), "QnTransEntity");
+        ASSERT_EQ(transform->getNumChildren(), 3u);
+        osg::Geode* geode = transform->getChild(0)->asGeode();
+        ASSERT_NE(geode, nullptr);
+        EXPECT_EQ(geode->getNumDrawables(), cases[i].meshes);
+        EXPECT_EQ(transform->getChild(1)->getName(), "OutLineGp");
+        auto* solidTransform = dynamic_cast<osg::MatrixTransform*>(transform->getChild(2));
+        ASSERT_NE(solidTransform, nullptr);
+        EXPECT_NE(solidTransform->getName(), "QnTransEntity");
+    }
 }
 
 TEST_F(LumevarSceneTest, ModifiedEntitiesAreRedrawnAndRecoloured)
