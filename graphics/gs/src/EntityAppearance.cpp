@@ -1,5 +1,6 @@
 #include "EntityAppearance.h"
 
+#include <cstring>
 #include <cwchar>
 #include <set>
 #include <vector>
@@ -69,8 +70,20 @@ void applyLayerState(VyDbLayerTableRecord* layer, osg::Node* layerGroup)
     }
 }
 
+// Exactly the identity: a product with it gives the other matrix (most
+// entities stand where they were drawn, so no product is formed for them).
+static bool isExactIdentity(const QnGeMatrix& m)
+{
+    static const double kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    return std::memcmp(static_cast<const double*>(m), kIdentity, sizeof kIdentity) == 0;
+}
+
 static QnGeMatrix placementOf(const QnGeMatrix& shapeEntity, const QnGeMatrix& combined)
 {
+    if (isExactIdentity(combined))
+        return shapeEntity;
+    if (isExactIdentity(shapeEntity))
+        return combined;
     QnGeMatrix target = shapeEntity;
     target.postMultBy(combined);
     return target;
@@ -78,8 +91,13 @@ static QnGeMatrix placementOf(const QnGeMatrix& shapeEntity, const QnGeMatrix& c
 
 static QnGeMatrix combinedOf(const VyDbEntity& entity)
 {
+    const QnGeMatrix& placeHolder = entity.GetVyDbPlaceHolderEntityMartix();
+    if (isExactIdentity(placeHolder))
+        return entity.GetVyDbHeftEntityMartix();
     QnGeMatrix combined = entity.GetVyDbHeftEntityMartix();
-    combined.preMultBy(entity.GetVyDbPlaceHolderEntityMartix());
+    if (isExactIdentity(combined))
+        return placeHolder;
+    combined.preMultBy(placeHolder);
     return combined;
 }
 

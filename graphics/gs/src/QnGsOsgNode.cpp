@@ -181,6 +181,10 @@ void QnGsOsgNode::resetTransform()
 
 void* QnGsOsgNode::setDrawable(VyRxObject* object)
 {
+    // Bound again to its entity (every update binds it): an entity keeps
+    // its graph info for its life.
+    if (object && object == m_drawable && m_graphInfo)
+        return m_graphInfo;
     m_drawable = object;
     VyDbEntity* entity = VyDbEntity::cast(object);
     m_graphInfo = entity ? entity->GetEntityGeoInfo() : nullptr;

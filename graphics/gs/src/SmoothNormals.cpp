@@ -120,30 +120,16 @@ inline uint32_t hashOf(uint32_t x, uint32_t y, uint32_t z)
     return static_cast<uint32_t>(h);
 }
 
-} // namespace
+// A small mesh (most entities) gets its tables on the stack; one of at
+// most kScanned vertices is grouped by comparing positions.
+constexpr size_t kSmall = 64;
+constexpr size_t kScanned = 16;
 
-void smoothNormals(osg::Geometry& geometry)
+// Groups the vertices by position: group[v] numbers the distinct positions
+// in the order they first appear; answers the number of positions.
+uint32_t groupByHash(const osg::Vec3f* v, size_t n, uint32_t* group)
 {
-    osg::Array* vertexArray = geometry.getVertexArray();
-    auto* coords = vertexArray && vertexArray->getType() == osg::Array::Vec3ArrayType
-                       ? static_cast<osg::Vec3Array*>(vertexArray)
-                       : nullptr;
-    std::vector<uint32_t> gathered;
-    const uint32_t* triangles = nullptr;
-    size_t cornerCount = 0;
-    bool anySurface = false;
-    if (!coords || coords->size() >= 0x7fffffffu ||
-        !collectTriangles(geometry, gathered, triangles, cornerCount, anySurface)) {
-        osgUtil::SmoothingVisitor::smooth(geometry, osg::PI);
-        return;
-    }
-    if (!anySurface || coords->empty())
-        return;
-    const size_t n = coords->size();
-
-    // Group the vertices by position: group[v] numbers the distinct
-    // positions in the order they first appear. Each slot of the table
-    // holds a position's key with its group, so a look-up touches one slot;
+    // Each slot of the table holds a position's key with its group, so a look-up touches one slot;
     // the table grows with the number of positions, not of vertices.
     struct Slot {
         uint32_t x, y, z;
@@ -154,7 +140,6 @@ void smoothNormals(osg::Geometry& geometry)
     // A small mesh (most entities) gets a small table on the stack with room
     // for all its positions: filling a large one, or taking one from the
     // heap, would cost more than the mesh.
-    constexpr size_t kSmall = 64;
     size_t capacity = 16;
     if (n <= kSmall)
         while (capacity < 2 * n + 2)
@@ -189,9 +174,6 @@ void smoothNormals(osg::Geometry& geometry)
     Scratch<Slot, 4 * kSmall> recentRoom;
     Slot* recent = recentRoom.take(recentSize, empty);
     const size_t recentMask = recentSize - 1;
-    Scratch<uint32_t, kSmall> groupRoom;
-    uint32_t* group = groupRoom.take(n, 0);
-    const osg::Vec3f* v = &(*coords)[0];
     for (size_t i = 0; i < n; ++i) {
         if (2 * static_cast<size_t>(groups) >= tableSize) {
             // Half full: twice the room, every position placed again.
@@ -226,6 +208,58 @@ void smoothNormals(osg::Geometry& geometry)
         last = Slot{x, y, z, g};
     }
     std::vector<Slot>().swap(grown);
+    return groups;
+}
+
+// The same grouping for a mesh of a few vertices, each compared with the
+// positions found before it: no table to fill.
+uint32_t groupByScan(const osg::Vec3f* v, size_t n, uint32_t* group)
+{
+    uint32_t keys[kScanned][3];
+    uint32_t groups = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const uint32_t x = keyBits(v[i].x()), y = keyBits(v[i].y()), z = keyBits(v[i].z());
+        uint32_t g = 0;
+        while (g < groups && (keys[g][0] != x || keys[g][1] != y || keys[g][2] != z))
+            ++g;
+        if (g == groups) {
+            keys[g][0] = x;
+            keys[g][1] = y;
+            keys[g][2] = z;
+            ++groups;
+        }
+        group[i] = g;
+    }
+    return groups;
+}
+
+} // namespace
+
+void smoothNormals(osg::Geometry& geometry)
+{
+    osg::Array* vertexArray = geometry.getVertexArray();
+    auto* coords = vertexArray && vertexArray->getType() == osg::Array::Vec3ArrayType
+                       ? static_cast<osg::Vec3Array*>(vertexArray)
+                       : nullptr;
+    std::vector<uint32_t> gathered;
+    const uint32_t* triangles = nullptr;
+    size_t cornerCount = 0;
+    bool anySurface = false;
+    if (!coords || coords->size() >= 0x7fffffffu ||
+        !collectTriangles(geometry, gathered, triangles, cornerCount, anySurface)) {
+        osgUtil::SmoothingVisitor::smooth(geometry, osg::PI);
+        return;
+    }
+    if (!anySurface || coords->empty())
+        return;
+    const size_t n = coords->size();
+
+    // Group the vertices by position: group[v] numbers the distinct
+    // positions in the order they first appear.
+    Scratch<uint32_t, kSmall> groupRoom;
+    uint32_t* group = groupRoom.take(n, 0);
+    const osg::Vec3f* v = &(*coords)[0];
+    const uint32_t groups = n <= kScanned ? groupByScan(v, n, group) : groupByHash(v, n, group);
 
     // Each triangle's normal goes to its corners' positions, triangle by
     // triangle and corner by corner, as osgUtil adds them.

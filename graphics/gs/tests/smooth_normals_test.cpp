@@ -124,6 +124,19 @@ TEST_F(LumevarSceneTest, SmallMeshNormalsMatchOsgUtilSmoothingBitForBit)
                      {0, 1, 2, 3, 4, 5}});
     cases.push_back(
         {"degenerate", {{0, 0, 0}, {0, 0, 0}, {1, 1, 0}, {2, 0, 1}}, {0, 1, 2, 1, 2, 3}});
+    // Every place held by two corners of different triangles, at the most
+    // corners compared place by place and one more.
+    for (int count : {16, 18}) {
+        Case twins{count == 16 ? "16 corners in pairs" : "18 corners in pairs", {}, {}};
+        for (int k = 0; k < count / 2; ++k)
+            twins.points.emplace_back(k * 0.5, (k % 2) * 0.75, 0.1 * k * k);
+        for (int k = 0; k < count / 2; ++k)
+            twins.points.push_back(twins.points[size_t((k + 1) % (count / 2))]);
+        for (int k = 0; k + 2 < count; k += 2)
+            for (int c : {k, k + 1, k + 2})
+                twins.indices.push_back(c % count);
+        cases.push_back(twins);
+    }
     {
         Case facets{"64 corners", {}, {}};
         for (int k = 0; k < 64; ++k) {
