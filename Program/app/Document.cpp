@@ -236,6 +236,7 @@ bool Document::open(const QString& path)
     frame->closeProgressDialog();
     m_app->setViewMessagesEnabled(true);
     if (ok) {
+        frame->forgetModel();
         m_path = path;
         m_title = QFileInfo(path).completeBaseName();
         m_app->setProjectName(m_title);
@@ -280,7 +281,12 @@ bool Document::openContainer(const QString& path, ModelStore& fresh, std::wstrin
     DeleteFolderTree(work);
     std::vector<std::wstring> members;
     std::wstring error;
-    auto cleanup = [&] { DeleteFolderTree(work); };
+    // A refused project leaves no work folder, and the status bar no text
+    // of the reading.
+    auto cleanup = [&] {
+        DeleteFolderTree(work);
+        m_app->mainFrame()->onProgressStatus(-1, 0);
+    };
     if (!UnpackProjectContainer(ws(path), work, members, error)) {
         cleanup();
         fail(path, qs(error));
@@ -330,7 +336,6 @@ bool Document::openContainer(const QString& path, ModelStore& fresh, std::wstrin
             std::remove(vyplat::toFsPath(target).c_str());
     }
     cleanup();
-    m_app->mainFrame()->onProgressStatus(-1, 0);
     return true;
 }
 
@@ -533,6 +538,7 @@ void Document::closeModel()
 {
     if (m_busy)
         return;
+    m_app->mainFrame()->forgetModel();
     m_app->mainFrame()->clearTree();
     m_store.clear();
     m_geology->clear();

@@ -770,6 +770,17 @@ void MainFrame::openModelPositionDialog(const orvista::Box3& current, const orvi
     m_modelPositionDlg->raise();
 }
 
+void MainFrame::forgetModel()
+{
+    if (m_modelPositionDlg)
+        m_modelPositionDlg->close();
+    m_findIds.clear();
+    m_findPos = -1;
+    m_tempShowAll = false;
+    m_tempShown.clear();
+    m_actions.value(32804)->setChecked(false);
+}
+
 QStringList MainFrame::recentFiles() const
 {
     QSettings settings;

@@ -112,6 +112,11 @@ public:
     void openModelPositionDialog(const orvista::Box3& current, const orvista::Box3& added,
                                  const std::vector<uint64_t>& ids, bool singlePoint,
                                  const std::vector<DbObjectId>& databaseIds = {});
+    // The open model went (another one was opened, or it was closed): the
+    // model position dialog that places its last load closes, a search
+    // through its entities starts again with the next model, and the
+    // temporary show-all, which listed its entities, is off.
+    void forgetModel();
     // Takes a tree item out with its branch and erases the branch's entities.
     void eraseBranch(QTreeWidgetItem* item);
 

@@ -308,10 +308,26 @@ TEST_F(ProgramUi, SaveCloseAndReopenGiveTheSameEntities)
     ASSERT_TRUE(out.open(QIODevice::WriteOnly));
     out.write(bytes.left(bytes.size() - 100));
     out.close();
-    EXPECT_FALSE(doc()->open(damaged));
-    EXPECT_TRUE(doc()->lastError().contains(damaged));
-    EXPECT_EQ(doc()->store().count(), 1u);
-    EXPECT_EQ(doc()->path(), project);
+    // Damage inside the model data is found while it is read: refused the
+    // same way, and the status bar does not go on telling of the reading.
+    QByteArray scrambled = bytes;
+    for (int k = 0; k < 64; ++k)
+        scrambled[scrambled.size() / 2 + k] = char(scrambled[scrambled.size() / 2 + k] ^ 0x5a);
+    const QString scrambledPath =
+        QFileInfo(project).absolutePath() + QStringLiteral("/scrambled.vypx");
+    QFile scrambledFile(scrambledPath);
+    ASSERT_TRUE(scrambledFile.open(QIODevice::WriteOnly));
+    scrambledFile.write(scrambled);
+    scrambledFile.close();
+    for (const QString& refused : {damaged, scrambledPath}) {
+        EXPECT_FALSE(doc()->open(refused));
+        EXPECT_TRUE(doc()->lastError().contains(refused));
+        EXPECT_EQ(doc()->store().count(), 1u);
+        EXPECT_EQ(doc()->path(), project);
+        EXPECT_EQ(s_app->mainFrame()->statusText(), QStringLiteral("就绪"))
+            << refused.toStdString();
+    }
+    expectModelAtCentre(grabView(), "after refused projects");
 }
 
 TEST_F(ProgramUi, FilesDroppedOnTheViewAreOpened)
@@ -2019,4 +2035,61 @@ TEST_F(ProgramUi, TheModelPositionDialogPlacesTheNewModelByItsPicks)
     EXPECT_NEAR(second[0], 5, 1e-3);
     EXPECT_NEAR(second[1], 7, 1e-3);
     dialog->close();
+}
+
+TEST_F(ProgramUi, AModelThatGoesTakesItsPlacementAndSearchWithIt)
+{
+    // The position dialog places the entities of one load and a search
+    // walks the entities of one model: when that model is closed or another
+    // one opened, neither may go on with entities that are gone.
+    MainFrame* frame = s_app->mainFrame();
+    KeepFile keep(s_app->configFile());
+    const QString sample = QString::fromStdString(sampleFile());
+    for (const char* how : {"closed", "replaced"}) {
+        SCOPED_TRACE(how);
+        ASSERT_TRUE(doc()->open(sample));
+        ASSERT_TRUE(doc()->append(sample, 3));
+        ASSERT_NE(frame->modelPositionDialog(), nullptr);
+        frame->runCommand(32802);
+        FindEntityDialog* find = frame->findDialog();
+        ASSERT_NE(find, nullptr);
+        const QString name = QFileInfo(sample).completeBaseName();
+        emit find->findNext(name, false, false);
+        ASSERT_EQ(frame->selection().size(), 1u);
+
+        if (std::string(how) == "closed")
+            frame->runCommand(57602);
+        ASSERT_TRUE(doc()->open(sample));
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(frame->modelPositionDialog(), nullptr);
+        doc()->publishToDatabase();
+        // The search begins with the new model: its entity is found at once.
+        const std::vector<QString> asked =
+            answeringBoxes(QMessageBox::No, [&] { emit find->findNext(name, false, false); });
+        EXPECT_TRUE(asked.empty()) << asked.front().toStdString();
+        EXPECT_EQ(frame->selection(),
+                  std::vector<DbObjectId>{doc()->databaseEntity(doc()->store().allIds().at(0))});
+        // A manual load places what it added, in a dialog of its own.
+        ASSERT_TRUE(doc()->append(sample, 3));
+        QPointer<ModelPositionDialog> dialog = frame->modelPositionDialog();
+        ASSERT_NE(dialog, nullptr);
+        const uint64_t added = doc()->store().allIds().back();
+        const orvista::Box3 before = doc()->store().extents({added});
+        dialog->onPickPoint(10, 0, 0);
+        QList<QAbstractButton*> switches;
+        for (QAbstractButton* b : dialog->findChildren<QAbstractButton*>())
+            if (b->text() == QStringLiteral("切换至..."))
+                switches << b;
+        ASSERT_EQ(switches.size(), 2);
+        switches[1]->click();
+        ASSERT_EQ(dialog->side(), 1);
+        dialog->onPickPoint(0, 0, 0);
+        for (QAbstractButton* b : dialog->findChildren<QAbstractButton*>())
+            if (b->text() == QStringLiteral("应用(&A)"))
+                b->click();
+        EXPECT_NEAR(doc()->store().extents({added}).min[0] - before.min[0], 10.0, 1e-9);
+        dialog->close();
+        find->close();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
