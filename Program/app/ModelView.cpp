@@ -385,6 +385,9 @@ bool ModelView::zoomToWindow(const QRect& rect)
     // The camera keeps its direction and up; the view takes the new place
     // on its next frame, as the standard views do.
     const osg::Vec3d newEye = target - direction * distance;
+    // Orbits and wheel zooms turn about the place zoomed to, not about a
+    // point that may now lie far outside the view.
+    manipulator->setPivotPoint(target);
     view->setView(QnGePoint(newEye.x(), newEye.y(), newEye.z()),
                   QnGePoint(target.x(), target.y(), target.z()), QnGeVector(up.x(), up.y(), up.z()),
                   0.0, 0.0);
@@ -399,13 +402,12 @@ bool ModelView::pickWorld(const QPointF& point, double& x, double& y, double& z)
     const osg::Viewport* viewport = kernel ? kernel->getCamera()->getViewport() : nullptr;
     if (!viewport || viewport->height() <= 0)
         return false;
-    const double ratio = devicePixelRatioF();
+    const osg::Vec2d at = pixelCentre(point, viewport->height());
     std::vector<osg::Vec3d> hits;
     {
         // The scene is not changed by a hand-over while it is searched.
         lumevar::DocumentLockGuard lock;
-        if (!lumevar::pickScenePoints(kernel, point.x() * ratio,
-                                      viewport->height() - point.y() * ratio, hits))
+        if (!lumevar::pickScenePoints(kernel, at.x(), at.y(), hits))
             return false;
     }
     x = hits.front().x();
@@ -445,14 +447,24 @@ double ModelView::viewportHeight() const
     return viewport ? viewport->height() : 0.0;
 }
 
+osg::Vec2d ModelView::pixelCentre(const QPointF& point, double viewportHeight) const
+{
+    // A window point names the pixel it lies in; a ray through the pixel's
+    // corner would miss the edge pixels of a body and meet the background
+    // pixels just outside it.
+    const double ratio = devicePixelRatioF();
+    return osg::Vec2d(std::floor(point.x() * ratio) + 0.5,
+                      viewportHeight - (std::floor(point.y() * ratio) + 0.5));
+}
+
 std::vector<DbObjectId> ModelView::pickEntities(const QPointF& point)
 {
     const double h = viewportHeight();
     if (h <= 0)
         return {};
-    const double ratio = devicePixelRatioF();
-    osg::ref_ptr<osgUtil::LineSegmentIntersector> intersector = new osgUtil::LineSegmentIntersector(
-        osgUtil::Intersector::WINDOW, point.x() * ratio, h - point.y() * ratio);
+    const osg::Vec2d at = pixelCentre(point, h);
+    osg::ref_ptr<osgUtil::LineSegmentIntersector> intersector =
+        new osgUtil::LineSegmentIntersector(osgUtil::Intersector::WINDOW, at.x(), at.y());
     return entitiesHitBy(intersector.get());
 }
 

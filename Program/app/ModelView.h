@@ -17,6 +17,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <osg/Vec2d>
 #include <osg/Vec3d>
 
 #include <functional>
@@ -142,6 +143,10 @@ private:
     std::vector<DbObjectId> entitiesHitBy(osgUtil::Intersector* intersector);
     // Height of the graphics view's viewport in pixels; 0 without one.
     double viewportHeight() const;
+    // The window coordinates (pixels, y upwards) of the centre of the
+    // pixel under a window point (logical pixels, y downwards): what is
+    // drawn in that pixel is what a ray there meets.
+    osg::Vec2d pixelCentre(const QPointF& point, double viewportHeight) const;
 
     lumevar::LocalViewStatus m_status;
     QPointer<QRubberBand> m_band;

@@ -123,8 +123,10 @@ inline bool isModelColour(QRgb c)
 
 // The view's centre (a 9 x 9 block) shows the model: no background pixel,
 // and the model's colour on all but a few (a specular highlight may bleach
-// some to white).
-inline void expectModelAtCentre(const QImage& image, const char* what)
+// some to white). Unless other bodies lie behind it, the background shows
+// at the corners.
+inline void expectModelAtCentre(const QImage& image, const char* what,
+                                bool backgroundAtCorners = true)
 {
     ASSERT_FALSE(image.isNull()) << what;
     const int cx = image.width() / 2, cy = image.height() / 2;
@@ -138,7 +140,8 @@ inline void expectModelAtCentre(const QImage& image, const char* what)
     EXPECT_GE(model, 72) << what << ": centre pixel " << std::hex << image.pixel(cx, cy);
     EXPECT_EQ(background, 0) << what;
     // The background stays visible at the corners.
-    EXPECT_EQ(image.pixel(2, 2) & 0xFFFFFF, 0x333333u) << what;
+    if (backgroundAtCorners)
+        EXPECT_EQ(image.pixel(2, 2) & 0xFFFFFF, 0x333333u) << what;
 }
 
 inline std::string sampleFile()
@@ -150,6 +153,20 @@ inline std::string sampleFile()
     }
     return path;
 }
+
+#ifdef GEO_FIXTURE_EXE
+// The synthetic geology model, at survey coordinates (its bodies about
+// (500100, 3500100)).
+inline std::string geologyFile()
+{
+    static std::string path;
+    if (path.empty()) {
+        path = scratchDir() + "/勘察工程.qnqmd";
+        EXPECT_EQ(run({GEO_FIXTURE_EXE, path}), 0);
+    }
+    return path;
+}
+#endif
 
 // A left click without a drag at a window point of the widget.
 inline void click(QWidget* widget, const QPointF& at,

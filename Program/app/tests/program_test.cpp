@@ -625,16 +625,6 @@ TEST_F(ProgramUi, CoordinateSystemNameStartsUnknown)
 
 namespace {
 
-std::string geologyFile()
-{
-    static std::string path;
-    if (path.empty()) {
-        path = scratchDir() + "/勘察工程.qnqmd";
-        EXPECT_EQ(run({GEO_FIXTURE_EXE, path}), 0);
-    }
-    return path;
-}
-
 QTreeWidgetItem* childNamed(QTreeWidgetItem* parent, const QString& text)
 {
     for (int i = 0; parent && i < parent->childCount(); ++i)
@@ -1517,6 +1507,8 @@ TEST_F(ProgramUi, AProjectKeepsTheWorkingDatabaseTreeNamedTextsAndConstructionDa
     }
     const orvista::Box3 meshBox = doc()->store().extents({mesh});
     MainFrame* frame = s_app->mainFrame();
+    // The mesh framed from above: the geology bodies below fill the view
+    // round it.
     auto lookAtMesh = [&] {
         s_app->command(QStringLiteral("operView top"));
         frame->view()->zoomExtents(meshBox);
@@ -1542,7 +1534,7 @@ TEST_F(ProgramUi, AProjectKeepsTheWorkingDatabaseTreeNamedTextsAndConstructionDa
         }
     }
     const std::string constructionBytes = fileBytes(s_app->constructionDb());
-    expectModelAtCentre(lookAtMesh(), "before saving");
+    expectModelAtCentre(lookAtMesh(), "before saving", false);
 
     const QString folder = QString::fromStdString(scratchDir());
     const QString project = folder + QStringLiteral("/勘察.vypx");
@@ -1564,7 +1556,7 @@ TEST_F(ProgramUi, AProjectKeepsTheWorkingDatabaseTreeNamedTextsAndConstructionDa
     ASSERT_EQ(doc()->store().count(), 1u);
     EXPECT_FALSE(doc()->databaseEntity(doc()->store().allIds()[0]).isNull());
     EXPECT_EQ(doc()->store().extents({doc()->store().allIds()[0]}).min, meshBox.min);
-    expectModelAtCentre(lookAtMesh(), "reopened project");
+    expectModelAtCentre(lookAtMesh(), "reopened project", false);
 
     // A truncated container is refused; the open model stays whole.
     const std::string bytes = fileBytes(project);
@@ -1579,7 +1571,7 @@ TEST_F(ProgramUi, AProjectKeepsTheWorkingDatabaseTreeNamedTextsAndConstructionDa
     EXPECT_EQ(databaseEntities(), before);
     EXPECT_EQ(orvista::WriteItemTree(frame->treeItems(), L"CommonTree"), tree);
     EXPECT_EQ(doc()->path(), project);
-    expectModelAtCentre(lookAtMesh(), "after a refused project");
+    expectModelAtCentre(lookAtMesh(), "after a refused project", false);
 
     const std::wstring meshGuid = doc()->store().entities()[0].guid;
     const size_t meshVertices = doc()->store().entities()[0].vertices.size();

@@ -28,16 +28,19 @@ public:
 
     virtual void setPivotPoint(const osg::Vec3d& point);
     virtual osg::Vec3d getPivotPoint() const;
-    virtual void setViewByDirection(const osg::Vec3f& eye, const osg::Vec3f& direction,
-                                    const osg::Vec3f& up);
-    virtual void setViewByLookAt(const osg::Vec3f& eye, const osg::Vec3f& center,
-                                 const osg::Vec3f& up);
+    // Camera placements keep double precision: a scene at survey
+    // coordinates (hundreds of kilometres from the origin) would otherwise
+    // see its eye and target rounded to a quarter of a metre.
+    virtual void setViewByDirection(const osg::Vec3d& eye, const osg::Vec3d& direction,
+                                    const osg::Vec3d& up);
+    virtual void setViewByLookAt(const osg::Vec3d& eye, const osg::Vec3d& center,
+                                 const osg::Vec3d& up);
     virtual void setProjectionAsFrustum(double left, double right, double bottom, double top,
                                         double zNear, double zFar);
     virtual void setProjectionAsPerspective(double fovy, double aspect, double zNear, double zFar);
     virtual void fitFrustumToBox(const osg::Vec3d& viewMin, const osg::Vec3d& viewMax);
     virtual void zoomAll();
-    virtual float getLookDirection(osg::Vec3f& eye, osg::Vec3f& direction, osg::Vec3f& up);
+    virtual float getLookDirection(osg::Vec3d& eye, osg::Vec3d& direction, osg::Vec3d& up);
     virtual void getViewMatrix(osg::Matrixd& matrix);
     virtual bool getProjectionAsPerspective(double& fovy, double& aspect, double& zNear,
                                             double& zFar);
@@ -62,16 +65,16 @@ public:
 
     void setPivotPoint(const osg::Vec3d& point) override { pivotPoint = point; }
     osg::Vec3d getPivotPoint() const override { return pivotPoint; }
-    void setViewByDirection(const osg::Vec3f& eye, const osg::Vec3f& direction,
-                            const osg::Vec3f& up) override;
-    void setViewByLookAt(const osg::Vec3f& eye, const osg::Vec3f& center,
-                         const osg::Vec3f& up) override;
+    void setViewByDirection(const osg::Vec3d& eye, const osg::Vec3d& direction,
+                            const osg::Vec3d& up) override;
+    void setViewByLookAt(const osg::Vec3d& eye, const osg::Vec3d& center,
+                         const osg::Vec3d& up) override;
     void setProjectionAsFrustum(double left, double right, double bottom, double top, double zNear,
                                 double zFar) override;
     void setProjectionAsPerspective(double fovy, double aspect, double zNear, double zFar) override;
     void fitFrustumToBox(const osg::Vec3d& viewMin, const osg::Vec3d& viewMax) override;
     void zoomAll() override;
-    float getLookDirection(osg::Vec3f& eye, osg::Vec3f& direction, osg::Vec3f& up) override;
+    float getLookDirection(osg::Vec3d& eye, osg::Vec3d& direction, osg::Vec3d& up) override;
     void getViewMatrix(osg::Matrixd& matrix) override;
     bool getProjectionAsPerspective(double& fovy, double& aspect, double& zNear,
                                     double& zFar) override;

@@ -26,11 +26,11 @@ osg::Matrixd CustomManipulatorBase::getInverseMatrix() const
 
 void CustomManipulatorBase::setPivotPoint(const osg::Vec3d&) {}
 osg::Vec3d CustomManipulatorBase::getPivotPoint() const { return osg::Vec3d(0, 0, 0); }
-void CustomManipulatorBase::setViewByDirection(const osg::Vec3f&, const osg::Vec3f&,
-                                               const osg::Vec3f&)
+void CustomManipulatorBase::setViewByDirection(const osg::Vec3d&, const osg::Vec3d&,
+                                               const osg::Vec3d&)
 {
 }
-void CustomManipulatorBase::setViewByLookAt(const osg::Vec3f&, const osg::Vec3f&, const osg::Vec3f&)
+void CustomManipulatorBase::setViewByLookAt(const osg::Vec3d&, const osg::Vec3d&, const osg::Vec3d&)
 {
 }
 void CustomManipulatorBase::setProjectionAsFrustum(double, double, double, double, double, double)
@@ -39,7 +39,7 @@ void CustomManipulatorBase::setProjectionAsFrustum(double, double, double, doubl
 void CustomManipulatorBase::setProjectionAsPerspective(double, double, double, double) {}
 void CustomManipulatorBase::fitFrustumToBox(const osg::Vec3d&, const osg::Vec3d&) {}
 void CustomManipulatorBase::zoomAll() {}
-float CustomManipulatorBase::getLookDirection(osg::Vec3f&, osg::Vec3f&, osg::Vec3f&)
+float CustomManipulatorBase::getLookDirection(osg::Vec3d&, osg::Vec3d&, osg::Vec3d&)
 {
     return 0.0f;
 }
@@ -79,16 +79,16 @@ void CustomManipulator::setStatusControl(lumevar::ViewStatus* status)
         operationCode = status->operationModeAddress();
 }
 
-void CustomManipulator::setViewByDirection(const osg::Vec3f& eye, const osg::Vec3f& direction,
-                                           const osg::Vec3f& up)
+void CustomManipulator::setViewByDirection(const osg::Vec3d& eye, const osg::Vec3d& direction,
+                                           const osg::Vec3d& up)
 {
     setViewByLookAt(eye, eye + direction, up);
 }
 
-void CustomManipulator::setViewByLookAt(const osg::Vec3f& eye, const osg::Vec3f& center,
-                                        const osg::Vec3f& up)
+void CustomManipulator::setViewByLookAt(const osg::Vec3d& eye, const osg::Vec3d& center,
+                                        const osg::Vec3d& up)
 {
-    setHomePosition(osg::Vec3d(eye), osg::Vec3d(center), osg::Vec3d(up), false);
+    setHomePosition(eye, center, up, false);
     setAutoComputeHomePosition(false);
 }
 
@@ -106,7 +106,7 @@ void CustomManipulator::setProjectionAsPerspective(double fovy, double aspect, d
         viewer->getCamera()->setProjectionMatrixAsPerspective(fovy, aspect, zNear, zFar);
 }
 
-float CustomManipulator::getLookDirection(osg::Vec3f& eye, osg::Vec3f& direction, osg::Vec3f& up)
+float CustomManipulator::getLookDirection(osg::Vec3d& eye, osg::Vec3d& direction, osg::Vec3d& up)
 {
     osg::Vec3d e, c, u;
     getInverseMatrix().getLookAt(e, c, u, 1.0);

@@ -96,8 +96,9 @@ void QnGpOsgViewKernelGs::initMainCamera()
     camera->setClearMask(GL_DEPTH_BUFFER_BIT);
     const double aspect = viewRect_[1] > 0 ? static_cast<double>(viewRect_[2]) / viewRect_[1] : 1.0;
     camera->setProjectionMatrixAsPerspective(30.0, aspect, 1.0, 10000.0);
-    // A resize keeps the vertical field of view of 30 degrees.
-    camera->setProjectionResizePolicy(osg::Camera::VERTICAL);
+    // A resize keeps the vertical field of view of 30 degrees: the library
+    // widens or narrows the horizontal one with the window.
+    camera->setProjectionResizePolicy(osg::Camera::HORIZONTAL);
     camera->setName("MainCamera");
     addEventHandler(new osgViewer::StatsHandler);
 }

@@ -190,8 +190,6 @@ int QnGsOsgView::syncCamera()
     auto* main = dynamic_cast<CustomManipulator*>(kernel_->getCameraManipulator());
     if (!main)
         return 0;
-    osg::Vec3f eye, direction, up;
-    main->getLookDirection(eye, direction, up);
     osg::Vec3d e, c, u;
     main->getInverseMatrix().getLookAt(e, c, u, 1.0);
     eye_ = QnGePoint(e.x(), e.y(), e.z());

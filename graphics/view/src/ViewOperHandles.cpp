@@ -22,8 +22,7 @@ bool ViewOperHandles::handle(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionA
             return false;
         }
         if (main) {
-            main->setViewByLookAt(osg::Vec3f(payload->eye), osg::Vec3f(payload->center),
-                                  osg::Vec3f(payload->up));
+            main->setViewByLookAt(payload->eye, payload->center, payload->up);
             viewKernel->home();
         } else if (auto* offscreen = dynamic_cast<OffScreenManipulator*>(current)) {
             offscreen->setHomePosition(payload->eye, payload->center, payload->up, false);
