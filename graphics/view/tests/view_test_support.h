@@ -77,15 +77,16 @@ inline osg::Geode* makeBox(const osg::Vec3& centre, const osg::Vec3& size,
     return geode;
 }
 
-// A view on a widget of w x h pixels with the model under the scene switch.
+// A view on a widget of w x h pixels with the model under the scene switch,
+// single-sampled unless `samples` asks for more.
 struct HostedView {
     std::unique_ptr<lumevarqt::HostGLWidget> widget;
     osg::ref_ptr<QnGpOsgViewKernelGs> kernel;
 
-    HostedView(int w, int h, osg::Node* model)
+    HostedView(int w, int h, osg::Node* model, int samples = 0)
     {
         app();
-        widget = std::make_unique<lumevarqt::HostGLWidget>(nullptr, 0);
+        widget = std::make_unique<lumevarqt::HostGLWidget>(nullptr, samples);
         widget->resize(w, h);
         kernel = new QnGpOsgViewKernelGs;
         kernel->setupForWindow(widget.get());

@@ -103,6 +103,56 @@ TEST(ViewWindow, ShowsTheModelOverTheBackgroundColour)
     EXPECT_GE(viewtest::distinctColours(v.grab()), 3);
 }
 
+TEST(ViewWindow, AMultisampledViewShowsTheMeanOfItsSamplesFrameAfterFrame)
+{
+    // The box seen from a corner: its slanted edges cross pixels.
+    auto look = [](HostedView& v) {
+        v.kernel->setBackgroundColor(30, 60, 90);
+        v.kernel->postCameraEvent(osg::Vec3d(30, -25, 20), osg::Vec3d(5, 2, 1), osg::Vec3d(0, 0, 1),
+                                  nullptr, nullptr, osg::Matrixd::identity());
+        v.grab();
+        return v.grab();
+    };
+    HostedView single(320, 240, frontBox());
+    const QImage plain = look(single);
+    HostedView v(320, 240, frontBox(), 8);
+    const QImage smooth = look(v);
+    smooth.save("view_window_multisampled.png");
+    ASSERT_GT(v.widget->samples(), 1);
+    ASSERT_EQ(smooth.size(), plain.size());
+    // Inside the faces and on the background both agree; along the edges
+    // the multisampled frame has the shades between face and background
+    // that a single sample per pixel cannot give.
+    EXPECT_EQ(smooth.pixel(160, 120), plain.pixel(160, 120));
+    EXPECT_EQ(smooth.pixel(2, 2), plain.pixel(2, 2));
+    int differ = 0, mixed = 0;
+    const QRgb background = plain.pixel(2, 2);
+    for (int y = 0; y < plain.height(); ++y)
+        for (int x = 0; x < plain.width(); ++x) {
+            const QRgb a = plain.pixel(x, y);
+            const QRgb b = smooth.pixel(x, y);
+            if (a == b)
+                continue;
+            ++differ;
+            // Between the background and the face colour on the other side.
+            const QRgb face = a == background ? b : a;
+            if (qRed(b) > qRed(background) && qRed(b) < qRed(face))
+                ++mixed;
+        }
+    EXPECT_GT(mixed, 50);
+    EXPECT_LT(differ, plain.width() * plain.height() / 20);
+    // The resolve leaves the renderer's state as it found it: the next
+    // frames are the same, also at a new size.
+    EXPECT_EQ(v.grab(), smooth);
+    v.widget->resize(200, 150);
+    QApplication::processEvents();
+    single.widget->resize(200, 150);
+    QApplication::processEvents();
+    const QImage smaller = v.grab();
+    EXPECT_EQ(smaller.size(), QSize(200, 150));
+    EXPECT_EQ(smaller.pixel(100, 75), single.grab().pixel(100, 75));
+}
+
 TEST(ViewWindow, StandardViewPlacesTheCameraExactly)
 {
     HostedView v(640, 480, frontBox());

@@ -15,11 +15,15 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QOpenGLContext>
-#include <QOpenGLFunctions>
+#include <QOpenGLExtraFunctions>
+#include <QOpenGLShaderProgram>
 #include <QOpenGLWidget>
 #include <QSurfaceFormat>
 #include <QThread>
 #include <QWheelEvent>
+
+#include <algorithm>
+#include <memory>
 
 #include <vyplat/HostWindow.h>
 
@@ -137,12 +141,18 @@ inline int hostModifiersOf(Qt::KeyboardModifiers modifiers)
 
 class HostGLWidget : public QOpenGLWidget, public vyplat::HostWindow {
 public:
-    // `samples`: multisampling wanted; the widget's frame buffer takes what
-    // the display grants (Qt bounds it by the driver's maximum, possibly
-    // none), without a context of its own made to ask first.
-    explicit HostGLWidget(QWidget* parent = nullptr, int samples = 8) : QOpenGLWidget(parent)
+    // `samples`: multisampling wanted. The view draws into a multisampled
+    // frame buffer of its own, as many samples as the driver grants (none
+    // when it grants none), which each paint resolves into the widget's
+    // frame buffer by a small shader of its own: a driver may build its
+    // resolve for the widget's own multisampling anew in every process
+    // (a software rasteriser compiles it on the first frame), while a
+    // program of the application's is kept in the shader caches.
+    explicit HostGLWidget(QWidget* parent = nullptr, int samples = 8)
+        : QOpenGLWidget(parent),
+          samplesWanted_(std::max(0, samples))
     {
-        setFormat(viewSurfaceFormat(samples));
+        setFormat(viewSurfaceFormat(0));
         // An opaque window: the frames' alpha (the background's colour is
         // half transparent) must not let the widgets behind the view show
         // through where Qt composes the view (grabs, stacking).
@@ -161,19 +171,35 @@ public:
             client->hostClosing();
             QOpenGLWidget::doneCurrent();
         }
+        if (context() && (multisample_.fbo || multisample_.vertexArray || resolve_)) {
+            QOpenGLWidget::makeCurrent();
+            releaseMultisampleBuffers();
+            if (multisample_.vertexArray)
+                context()->extraFunctions()->glDeleteVertexArrays(1, &multisample_.vertexArray);
+            resolve_.reset();
+            QOpenGLWidget::doneCurrent();
+        }
     }
 
     // vyplat::HostWindow
     int pixelWidth() const override { return qRound(width() * devicePixelRatioF()); }
     int pixelHeight() const override { return qRound(height() * devicePixelRatioF()); }
     double devicePixelRatio() const override { return devicePixelRatioF(); }
-    void makeCurrent() override { QOpenGLWidget::makeCurrent(); }
+    // The view's frames go to the multisampled frame buffer while there is
+    // one, also those drawn outside a paint; the next paint shows them.
+    void makeCurrent() override
+    {
+        QOpenGLWidget::makeCurrent();
+        if (multisample_.fbo)
+            context()->functions()->glBindFramebuffer(GL_FRAMEBUFFER, multisample_.fbo);
+    }
     void doneCurrent() override { QOpenGLWidget::doneCurrent(); }
     unsigned defaultFramebufferObject() const override
     {
-        return QOpenGLWidget::defaultFramebufferObject();
+        return multisample_.fbo ? multisample_.fbo : QOpenGLWidget::defaultFramebufferObject();
     }
-    int samples() const override { return std::max(0, format().samples()); }
+    // Before the context exists: the samples asked for; then those granted.
+    int samples() const override { return samplesGranted_ < 0 ? samplesWanted_ : samplesGranted_; }
     void requestFrame() override
     {
         if (QThread::currentThread() == thread())
@@ -206,6 +232,16 @@ public:
 protected:
     void initializeGL() override
     {
+        // A new context (the widget moved to another window): the frame
+        // buffer and program of the old one went with it.
+        multisample_ = MultisampleTarget();
+        resolve_.reset();
+        samplesGranted_ = 0;
+        if (samplesWanted_ > 0) {
+            GLint most = 0;
+            context()->functions()->glGetIntegerv(GL_MAX_SAMPLES, &most);
+            samplesGranted_ = std::min(samplesWanted_, std::max(0, static_cast<int>(most)));
+        }
         if (client_)
             client_->hostInitialized();
     }
@@ -216,8 +252,12 @@ protected:
     }
     void paintGL() override
     {
-        if (client_)
-            client_->hostPaint();
+        if (!client_)
+            return;
+        const bool multisampled = bindMultisampleTarget();
+        client_->hostPaint();
+        if (multisampled)
+            resolveMultisampleTarget();
     }
 
     void mousePressEvent(QMouseEvent* e) override { send(vyplat::HostInputEvent::MousePress, e); }
@@ -276,7 +316,222 @@ private:
         e->accept();
     }
 
+    // The multisampled frame buffer of the widget's size, made on the first
+    // paint and anew when the size changes; false (the widget's own frame
+    // buffer bound) without multisampling or when the driver refuses it.
+    bool bindMultisampleTarget()
+    {
+        if (samplesGranted_ <= 0)
+            return false;
+        const int w = pixelWidth();
+        const int h = pixelHeight();
+        if (multisample_.fbo && (multisample_.width != w || multisample_.height != h))
+            releaseMultisampleBuffers();
+        if (!multisample_.fbo && !makeMultisampleTarget(w, h)) {
+            // Drawn without multisampling from now on.
+            samplesGranted_ = 0;
+            return false;
+        }
+        context()->functions()->glBindFramebuffer(GL_FRAMEBUFFER, multisample_.fbo);
+        return true;
+    }
+
+    bool makeMultisampleTarget(int w, int h)
+    {
+        QOpenGLContext* ctx = context();
+        QOpenGLExtraFunctions* f = ctx->extraFunctions();
+        using TexImageMultisample =
+            void(QOPENGLF_APIENTRYP)(GLenum, GLsizei, GLenum, GLsizei, GLsizei, GLboolean);
+        auto texImage =
+            reinterpret_cast<TexImageMultisample>(ctx->getProcAddress("glTexImage2DMultisample"));
+        if (w <= 0 || h <= 0 || !texImage)
+            return false;
+        MultisampleTarget& t = multisample_;
+        t.width = w;
+        t.height = h;
+        // Colour in the widget's texture format (opaque RGB), depth and
+        // stencil in one buffer, as the view's frames had them in Qt's own
+        // multisampled frame buffer.
+        GLint boundTexture = 0;
+        f->glGetIntegerv(GL_TEXTURE_BINDING_2D_MULTISAMPLE, &boundTexture);
+        f->glGenTextures(1, &t.colour);
+        f->glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, t.colour);
+        texImage(GL_TEXTURE_2D_MULTISAMPLE, samplesGranted_, GL_RGB8, w, h, GL_TRUE);
+        f->glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, static_cast<GLuint>(boundTexture));
+        GLint boundRenderbuffer = 0;
+        f->glGetIntegerv(GL_RENDERBUFFER_BINDING, &boundRenderbuffer);
+        f->glGenRenderbuffers(1, &t.depthStencil);
+        f->glBindRenderbuffer(GL_RENDERBUFFER, t.depthStencil);
+        f->glRenderbufferStorageMultisample(GL_RENDERBUFFER, samplesGranted_, GL_DEPTH24_STENCIL8,
+                                            w, h);
+        f->glBindRenderbuffer(GL_RENDERBUFFER, static_cast<GLuint>(boundRenderbuffer));
+        f->glGenFramebuffers(1, &t.fbo);
+        f->glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
+        f->glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D_MULTISAMPLE,
+                                  t.colour, 0);
+        f->glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                                     t.depthStencil);
+        const bool complete =
+            f->glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        f->glBindFramebuffer(GL_FRAMEBUFFER, QOpenGLWidget::defaultFramebufferObject());
+        if (!complete || !resolveProgram()) {
+            releaseMultisampleBuffers();
+            return false;
+        }
+        return true;
+    }
+
+    // The buffers go; the resolve's program and vertex array stay for the
+    // next size.
+    void releaseMultisampleBuffers()
+    {
+        QOpenGLExtraFunctions* f = context()->extraFunctions();
+        MultisampleTarget& t = multisample_;
+        if (t.fbo)
+            f->glDeleteFramebuffers(1, &t.fbo);
+        if (t.depthStencil)
+            f->glDeleteRenderbuffers(1, &t.depthStencil);
+        if (t.colour)
+            f->glDeleteTextures(1, &t.colour);
+        t.fbo = t.depthStencil = t.colour = 0;
+        t.width = t.height = 0;
+    }
+
+    // Each pixel the mean of its samples, as a resolving blit gives it.
+    QOpenGLShaderProgram* resolveProgram()
+    {
+        if (resolve_)
+            return resolve_.get();
+        auto program = std::make_unique<QOpenGLShaderProgram>();
+        // One triangle over the whole target, from the vertex index alone.
+        const char* vertex =
+            "#version 150\n"
+            "void main() {\n"
+            "  vec2 p = vec2((gl_VertexID & 1) * 4 - 1, (gl_VertexID & 2) * 2 - 1);\n"
+            "  gl_Position = vec4(p, 0.0, 1.0);\n"
+            "}\n";
+        const QByteArray fragment = QByteArrayLiteral("#version 150\n"
+                                                      "uniform sampler2DMS frame;\n"
+                                                      "out vec4 colour;\n"
+                                                      "const int kSamples = ") +
+                                    QByteArray::number(samplesGranted_) +
+                                    QByteArrayLiteral(";\n"
+                                                      "void main() {\n"
+                                                      "  ivec2 p = ivec2(gl_FragCoord.xy);\n"
+                                                      "  vec4 sum = vec4(0.0);\n"
+                                                      "  for (int i = 0; i < kSamples; ++i)\n"
+                                                      "    sum += texelFetch(frame, p, i);\n"
+                                                      "  colour = sum / float(kSamples);\n"
+                                                      "}\n");
+        // Cacheable: the linked program comes back from Qt's program cache.
+        if (!program->addCacheableShaderFromSourceCode(QOpenGLShader::Vertex, vertex) ||
+            !program->addCacheableShaderFromSourceCode(QOpenGLShader::Fragment, fragment) ||
+            !program->link())
+            return nullptr;
+        resolve_ = std::move(program);
+        return resolve_.get();
+    }
+
+    // Draws the mean of the samples into the widget's frame buffer. The
+    // state it changes is put back as it was: the view's renderer keeps
+    // its own record of the context's state between frames.
+    void resolveMultisampleTarget()
+    {
+        // The view's renderer lets the context go at the end of its frame.
+        QOpenGLWidget::makeCurrent();
+        QOpenGLExtraFunctions* f = context()->extraFunctions();
+        MultisampleTarget& t = multisample_;
+        if (!t.vertexArray)
+            f->glGenVertexArrays(1, &t.vertexArray);
+        GLint program = 0, vertexArray = 0, activeTexture = 0, texture = 0;
+        GLint viewport[4] = {0, 0, 0, 0};
+        GLint polygonMode[2] = {GL_FILL, GL_FILL};
+        GLboolean colourMask[4] = {GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE};
+        f->glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+        f->glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &vertexArray);
+        f->glGetIntegerv(GL_ACTIVE_TEXTURE, &activeTexture);
+        f->glGetIntegerv(GL_VIEWPORT, viewport);
+        f->glGetIntegerv(GL_POLYGON_MODE, polygonMode);
+        f->glGetBooleanv(GL_COLOR_WRITEMASK, colourMask);
+        // Everything that could act on the triangle's fragments is off.
+        static const GLenum kCaps[] = {GL_DEPTH_TEST,
+                                       GL_STENCIL_TEST,
+                                       GL_BLEND,
+                                       GL_CULL_FACE,
+                                       GL_SCISSOR_TEST,
+                                       GL_POLYGON_OFFSET_FILL,
+                                       GL_SAMPLE_ALPHA_TO_COVERAGE,
+                                       0x0BC0 /* GL_ALPHA_TEST */,
+                                       0x0B41 /* GL_POLYGON_SMOOTH */,
+                                       0x0B42 /* GL_POLYGON_STIPPLE */,
+                                       0x0BF2 /* GL_COLOR_LOGIC_OP */,
+                                       0x8DB9 /* GL_FRAMEBUFFER_SRGB */,
+                                       GL_RASTERIZER_DISCARD,
+                                       0x3000 /* GL_CLIP_DISTANCE0 .. 7 */,
+                                       0x3001,
+                                       0x3002,
+                                       0x3003,
+                                       0x3004,
+                                       0x3005,
+                                       0x3006,
+                                       0x3007};
+        constexpr int kCapCount = sizeof(kCaps) / sizeof(kCaps[0]);
+        GLboolean enabled[kCapCount];
+        for (int i = 0; i < kCapCount; ++i) {
+            enabled[i] = f->glIsEnabled(kCaps[i]);
+            if (enabled[i])
+                f->glDisable(kCaps[i]);
+        }
+        f->glActiveTexture(GL_TEXTURE0);
+        f->glGetIntegerv(GL_TEXTURE_BINDING_2D_MULTISAMPLE, &texture);
+
+        f->glBindFramebuffer(GL_FRAMEBUFFER, QOpenGLWidget::defaultFramebufferObject());
+        f->glViewport(0, 0, t.width, t.height);
+        f->glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        if (polygonMode[0] != GL_FILL || polygonMode[1] != GL_FILL)
+            setPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+        f->glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, t.colour);
+        resolve_->bind();
+        resolve_->setUniformValue("frame", 0);
+        f->glBindVertexArray(t.vertexArray);
+        f->glDrawArrays(GL_TRIANGLES, 0, 3);
+
+        f->glBindVertexArray(static_cast<GLuint>(vertexArray));
+        f->glUseProgram(static_cast<GLuint>(program));
+        f->glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, static_cast<GLuint>(texture));
+        f->glActiveTexture(static_cast<GLenum>(activeTexture));
+        if (polygonMode[0] != GL_FILL || polygonMode[1] != GL_FILL) {
+            setPolygonMode(GL_FRONT, static_cast<GLenum>(polygonMode[0]));
+            setPolygonMode(GL_BACK, static_cast<GLenum>(polygonMode[1]));
+        }
+        f->glColorMask(colourMask[0], colourMask[1], colourMask[2], colourMask[3]);
+        f->glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+        for (int i = 0; i < kCapCount; ++i)
+            if (enabled[i])
+                f->glEnable(kCaps[i]);
+    }
+
+    void setPolygonMode(GLenum face, GLenum mode)
+    {
+        using PolygonMode = void(QOPENGLF_APIENTRYP)(GLenum, GLenum);
+        if (auto fn = reinterpret_cast<PolygonMode>(context()->getProcAddress("glPolygonMode")))
+            fn(face, mode);
+    }
+
+    struct MultisampleTarget {
+        GLuint fbo = 0;
+        GLuint colour = 0;
+        GLuint depthStencil = 0;
+        GLuint vertexArray = 0;
+        int width = 0;
+        int height = 0;
+    };
+
     vyplat::HostWindowClient* client_ = nullptr;
+    int samplesWanted_ = 0;
+    int samplesGranted_ = -1;
+    MultisampleTarget multisample_;
+    std::unique_ptr<QOpenGLShaderProgram> resolve_;
 };
 
 } // namespace lumevarqt
