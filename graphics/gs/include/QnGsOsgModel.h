@@ -89,8 +89,9 @@ private:
     // it) when it has none; record null when it does not open.
     QnGsOsgNode* openRecordNode(const DbObjectId& id, QnDbObject*& record);
     // Draws the drawable into the group through the draw context; the geode
-    // that was filled.
-    void drawInto(QnDbEntity* entity, osg::Group* group, osg::Geode* geode);
+    // that was filled. A mesh entity (placed by its node's update) draws
+    // below its entity transform.
+    void drawInto(QnDbEntity* entity, osg::Group* group, osg::Geode* geode, bool mesh);
     void syncOrigin();
     void fileEntity(QnDbEntity* entity, osg::Group* group);
     static void clearErased(osg::Group* group);

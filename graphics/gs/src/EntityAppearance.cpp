@@ -9,6 +9,7 @@
 #include <osg/Geode>
 #include <osg/MatrixTransform>
 
+#include "ExactCast.h"
 #include "HandOverAppearance.h"
 #include "LumevarClientSets.h"
 #include "NodeAppearance.h"
@@ -112,7 +113,7 @@ QnGeMatrix entityPlacement(const VyDbEntity& entity)
 // keeps its plain group.
 static int placeDirectlyAddedGroup(osg::Group* group, const QnGeMatrix& target)
 {
-    if (!dynamic_cast<OsgNodeUserData*>(group->getUserData()) || group->getNumChildren() == 0)
+    if (!lumevar::exactCast<OsgNodeUserData>(group->getUserData()) || group->getNumChildren() == 0)
         return 0;
     const bool placedBefore = group->getChild(0)->getName() == "QnTransEntity";
     if (!placedBefore && target == QnGeMatrix::kIdentity)
@@ -581,7 +582,7 @@ void applyEntityState(QnGsOsgNode* node, QnDbEntity* entity, osg::Node* groupNod
     osg::Node* unmoved = nullptr;
     if (mesh) {
         const QnGeMatrix target = entityPlacement(*mesh);
-        const bool stays = target == QnGeMatrix::kIdentity;
+        const bool stays = isExactIdentity(target) || target == QnGeMatrix::kIdentity;
         osg::Group* group = groupNode->asGroup();
         osg::Group* delegate = updatedBefore && stays && applied.transform && group &&
                                        group->getNumChildren() > 0 &&

@@ -12,6 +12,7 @@
 #include <osg/Material>
 #include <osg/MatrixTransform>
 
+#include "ExactCast.h"
 #include "LumevarClientSets.h"
 #include "HandOverAppearance.h"
 #include "QnDbEntity.h"
@@ -46,7 +47,7 @@ public:
 
 const SharedAppearanceMark* sharedMark(const osg::StateSet* state)
 {
-    return state ? dynamic_cast<const SharedAppearanceMark*>(state->getUserData()) : nullptr;
+    return state ? lumevar::exactCast<const SharedAppearanceMark>(state->getUserData()) : nullptr;
 }
 
 // Appearance keys: bit 0 coloured, then red, green, blue and the material's
@@ -194,7 +195,7 @@ std::atomic<uint64_t> gLastSweepPass{0};
 // The node object behind an entity group, when the group is its scene node.
 QnGsOsgNode* entityNodeOf(osg::Node& group)
 {
-    auto* data = dynamic_cast<OsgNodeUserData*>(group.getUserData());
+    auto* data = lumevar::exactCast<OsgNodeUserData>(group.getUserData());
     QnGsOsgNode* node = data ? data->GetQnGsOsgNode() : nullptr;
     return node && node->osgNode() == &group ? node : nullptr;
 }
@@ -268,7 +269,7 @@ LayerLook readLayer(const DbObjectId& layerId)
         look.colour = layer->color();
         look.trans = layer->trans();
         look.locked = layer->isLocked();
-        auto* layerNode = dynamic_cast<QnGsOsgNode*>(layer->gsNode());
+        auto* layerNode = lumevar::exactCast<QnGsOsgNode>(layer->gsNode());
         osg::Group* layerGroup =
             layerNode && layerNode->osgNode() ? layerNode->osgNode()->asGroup() : nullptr;
         if (layerGroup && layerGroup->getNumChildren() > 0)
@@ -506,7 +507,7 @@ QnDbEntity* entityOfNode(osg::Node* node)
 {
     if (!node)
         return nullptr;
-    auto* data = dynamic_cast<OsgNodeUserData*>(node->getUserData());
+    auto* data = lumevar::exactCast<OsgNodeUserData>(node->getUserData());
     if (!data || !data->GetQnGsOsgNode())
         return nullptr;
     return QnDbEntity::cast(data->GetQnGsOsgNode()->drawable());

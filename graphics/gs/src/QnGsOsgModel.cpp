@@ -4,6 +4,7 @@
 #include <osg/Material>
 
 #include "EntityAppearance.h"
+#include "ExactCast.h"
 #include "HandOverAppearance.h"
 #include "NodeAppearance.h"
 #include "QnDbEntity.h"
@@ -95,14 +96,14 @@ QnGsOsgModel::~QnGsOsgModel()
 
 QnGsOsgNode* QnGsOsgModel::nodeOf(QnGiDrawable* drawable) const
 {
-    return drawable ? dynamic_cast<QnGsOsgNode*>(drawable->gsNode()) : nullptr;
+    return drawable ? lumevar::exactCast<QnGsOsgNode>(drawable->gsNode()) : nullptr;
 }
 
 QnGsOsgNode* QnGsOsgModel::makeNode(QnGiDrawable* drawable) const
 {
     QnDbObject* object = QnDbObject::cast(drawable);
     VyDbDatabase* db = object ? object->database() : nullptr;
-    return new QnGsOsgNode(db ? dynamic_cast<QnGsOsgUtils*>(db->gsUtil()) : nullptr);
+    return new QnGsOsgNode(db ? lumevar::exactCast<QnGsOsgUtils>(db->gsUtil()) : nullptr);
 }
 
 QnGsOsgNode* QnGsOsgModel::giveNewNode(QnGiDrawable* drawable) const
@@ -191,12 +192,11 @@ bool QnGsOsgModel::createGsNode(QnGiDrawable* drawable)
 
 // ---- drawing -------------------------------------------------------------------------------
 
-void QnGsOsgModel::drawInto(QnDbEntity* entity, osg::Group* group, osg::Geode* geode)
+void QnGsOsgModel::drawInto(QnDbEntity* entity, osg::Group* group, osg::Geode* geode, bool mesh)
 {
     QnLumevarGeometry* geometry = m_draw->lumevarGeometry();
     geometry->setEntityGroup(group);
-    // A mesh entity's drawing goes below the transform its placement gives.
-    geometry->setGeode(geode, VyDbEntity::cast(entity) != nullptr);
+    geometry->setGeode(geode, mesh);
     geometry->beginEntity(entity);
     entity->worldDraw(m_draw);
     syncOrigin();
@@ -268,7 +268,7 @@ bool QnGsOsgModel::erase(QnGiDrawable* drawable)
         // nothing shows it; its user data must not lead to the node deleted
         // below.
         detachFromParents(scene);
-        if (auto* data = dynamic_cast<OsgNodeUserData*>(scene->getUserData()))
+        if (auto* data = lumevar::exactCast<OsgNodeUserData>(scene->getUserData()))
             data->detach();
         scene->setUserData(nullptr);
     }
@@ -436,7 +436,7 @@ void QnGsOsgModel::clearErased(osg::Group* group)
 
 void QnGsOsgModel::bindUserData(QnGsOsgNode* node, osg::Group* group, QnDbEntity* entity)
 {
-    osg::ref_ptr<OsgNodeUserData> data = dynamic_cast<OsgNodeUserData*>(group->getUserData());
+    osg::ref_ptr<OsgNodeUserData> data = lumevar::exactCast<OsgNodeUserData>(group->getUserData());
     if (!data || data->GetQnGsOsgNode() != node)
         data = new OsgNodeUserData(node);
     data->setRelObj(group, entity);
@@ -486,7 +486,8 @@ bool QnGsOsgModel::DealSingleEntRelation(QnDbEntity* entity)
     }
     fileEntity(entity, group);
     if (node->isGeometryChanged()) {
-        if (VyDbEntity* mesh = VyDbEntity::cast(entity)) {
+        VyDbEntity* mesh = VyDbEntity::cast(entity);
+        if (mesh) {
             WqArray<QnDbEntity*> subs;
             mesh->GetSubEnts(&subs);
             for (int i = 0; i < subs.length(); ++i) {
@@ -505,7 +506,7 @@ bool QnGsOsgModel::DealSingleEntRelation(QnDbEntity* entity)
         node->forgetAppliedLook();
         m_currentGeode = new osg::Geode;
         m_draw->lumevarGeometry()->setDrawGraphObject(entity->GetDrawGraphBase());
-        drawInto(entity, delegate, m_currentGeode.get());
+        drawInto(entity, delegate, m_currentGeode.get(), mesh != nullptr);
     }
     bindUserData(node, group, entity);
     // Binding passes the entity's change state to the node: it is drawn now.
@@ -543,7 +544,7 @@ static void updateAndClose(QnDbObject* object)
 {
     if (!object)
         return;
-    auto* node = dynamic_cast<QnGsOsgNode*>(object->gsNode());
+    auto* node = lumevar::exactCast<QnGsOsgNode>(object->gsNode());
     if (node && node->osgNode() && node->osgNode()->asGroup())
         node->updateOsgNode();
     // Every handed object is closed, with or without a scene node.
