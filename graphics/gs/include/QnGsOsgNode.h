@@ -64,6 +64,9 @@ public:
     virtual void resetTransform();
     // Binds the drawable; answers the entity's graph info or null.
     virtual void* setDrawable(VyRxObject* object);
+    // Binds the drawable without asking for its graph info, which only a
+    // read-back needs.
+    void bindDrawable(VyRxObject* object) { m_drawable = object; }
 
     // ---- read-back (under the document mutex) ------------------------------
     // The drawn triangles, three world points each, replace the points;
@@ -131,7 +134,11 @@ public:
     void forgetAppliedLook() { m_look.pass = 0; }
 
 private:
-    InfoVisitor& reader();
+    // The read-back visitor, reading into the graph info given.
+    InfoVisitor& reader(QnEntityGraphInfo* info);
+    // The drawable's graph info (made by the entity when first asked), the
+    // one a read-back fills; null for a drawable of another kind.
+    QnEntityGraphInfo* graphInfo() const;
 
     VyRxObject* m_drawable = nullptr;    // not owned
     osg::ref_ptr<osg::Node> m_sceneNode; // the entity group (or layer/block group)
@@ -144,8 +151,7 @@ private:
     uint64_t m_sweptIn = 0;
     AppliedLook m_look;
     void (*m_deleteDrawGraph)(void*) = nullptr;
-    QnEntityGraphInfo* m_graphInfo = nullptr; // the drawable's, read back into
-    std::unique_ptr<InfoVisitor> m_reader;    // the read-back visitor, made when first used
+    std::unique_ptr<InfoVisitor> m_reader; // the read-back visitor, made when first used
 };
 
 // Smooth normals of a mesh whose triangles keep indexing its own vertices:

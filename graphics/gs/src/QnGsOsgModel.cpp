@@ -186,7 +186,7 @@ bool QnGsOsgModel::createGsNode(QnGiDrawable* drawable)
     QnGsOsgNode* node = giveNewNode(drawable);
     if (!node)
         return false;
-    node->setDrawable(drawable);
+    node->bindDrawable(drawable);
     return true;
 }
 
@@ -295,7 +295,7 @@ bool QnGsOsgModel::onadd(QnGiDrawable* drawable)
         node = giveNewNode(drawable);
         if (!node)
             return false;
-        node->setDrawable(drawable);
+        node->bindDrawable(drawable);
         // Nothing is drawn for a new node yet: its entity is drawn at the
         // hand-over whether or not it was marked changed.
         if (entity)

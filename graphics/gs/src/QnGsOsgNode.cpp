@@ -181,25 +181,24 @@ void QnGsOsgNode::resetTransform()
 
 void* QnGsOsgNode::setDrawable(VyRxObject* object)
 {
-    // Bound again to its entity (every update binds it): an entity keeps
-    // its graph info for its life.
-    if (object && object == m_drawable && m_graphInfo)
-        return m_graphInfo;
-    m_drawable = object;
-    VyDbEntity* entity = VyDbEntity::cast(object);
-    m_graphInfo = entity ? entity->GetEntityGeoInfo() : nullptr;
-    if (m_reader)
-        m_reader->setGraphInfo(m_graphInfo);
-    return m_graphInfo;
+    bindDrawable(object);
+    return graphInfo();
 }
 
-InfoVisitor& QnGsOsgNode::reader()
+QnEntityGraphInfo* QnGsOsgNode::graphInfo() const
+{
+    // Asked of the entity at each read-back: an entity keeps its graph info
+    // for its life, and a node whose entity is gone reads nothing back.
+    VyDbEntity* entity = VyDbEntity::cast(m_drawable);
+    return entity ? entity->GetEntityGeoInfo() : nullptr;
+}
+
+InfoVisitor& QnGsOsgNode::reader(QnEntityGraphInfo* info)
 {
     // Made at the first read-back: most nodes are never read back.
-    if (!m_reader) {
+    if (!m_reader)
         m_reader = std::make_unique<InfoVisitor>();
-        m_reader->setGraphInfo(m_graphInfo);
-    }
+    m_reader->setGraphInfo(info);
     return *m_reader;
 }
 
@@ -239,7 +238,7 @@ QnGePoint placed(const QnGePoint& p, const QnGeMatrix& m)
 
 bool QnGsOsgNode::collectMesh(WqArray<QnGePoint>& points)
 {
-    QnEntityGraphInfo* info = m_graphInfo;
+    QnEntityGraphInfo* info = graphInfo();
     if (!m_sceneNode || !info)
         return false;
     SceneReadLock lock;
@@ -247,7 +246,7 @@ bool QnGsOsgNode::collectMesh(WqArray<QnGePoint>& points)
     // A fresh read each time: the arrays of an earlier read would repeat.
     info->ResetGeoNum(0);
     info->ClearVerts();
-    InfoVisitor& visitor = reader();
+    InfoVisitor& visitor = reader(info);
     visitor.reset();
     visitor.setCollectVertices(true);
     visitor.setCollectOutline(false);
@@ -271,12 +270,12 @@ bool QnGsOsgNode::collectMesh(WqArray<QnGePoint>& points)
 
 bool QnGsOsgNode::readGeometryInfo(QnEntityGraphInfo*& out, const wchar_t* prefix)
 {
-    QnEntityGraphInfo* info = m_graphInfo;
+    QnEntityGraphInfo* info = graphInfo();
     if (!m_sceneNode || !info)
         return false;
     SceneReadLock lock;
     info->ResetICountGeomery();
-    InfoVisitor& visitor = reader();
+    InfoVisitor& visitor = reader(info);
     visitor.reset();
     visitor.setCollectNormals(true);
     visitor.setCollectVertices(true);
@@ -295,11 +294,11 @@ bool QnGsOsgNode::readGeometryInfo(QnEntityGraphInfo*& out, const wchar_t* prefi
 
 bool QnGsOsgNode::readOutlineInfo(QnEntityGraphInfo*& out, bool flag)
 {
-    QnEntityGraphInfo* info = m_graphInfo;
+    QnEntityGraphInfo* info = graphInfo();
     if (flag && m_sceneNode && info) {
         SceneReadLock lock;
         info->ResetICountGeomery();
-        InfoVisitor& visitor = reader();
+        InfoVisitor& visitor = reader(info);
         visitor.reset();
         visitor.setCollectOutline(true);
         visitor.setCollectVertices(true);
@@ -483,7 +482,7 @@ void OsgNodeUserData::setRelObj(osg::Node* sceneNode, QnGiDrawable* drawable)
         sceneNode->setUserData(this);
     if (drawable) {
         drawable->setGsNode(m_node);
-        m_node->setDrawable(drawable);
+        m_node->bindDrawable(drawable);
     }
     m_node->setSceneNode(sceneNode);
     m_node->updateOsgNode();
