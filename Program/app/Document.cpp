@@ -391,6 +391,17 @@ void Document::adoptDatabase(const std::wstring& treeXml)
     std::vector<std::pair<CString, DbObjectId>> others;
     std::vector<DbObjectId> all;
     DbObjectIdArray highlighted;
+    // What the user changed on a mesh of the model beyond what the model
+    // keeps of it goes over to the mesh published in its place.
+    struct Carried {
+        uint64_t modelId = 0;
+        uint16_t transparency = 0;
+        CString showName, typeCode;
+        std::vector<CString> groups;
+        std::vector<std::vector<CString>> keys, values;
+        std::vector<CString> links;
+    };
+    std::vector<Carried> carried;
     std::vector<DbObjectId> readMeshes;
     CollectAllEntityIds(all);
     for (const DbObjectId& id : all) {
@@ -403,11 +414,10 @@ void Document::adoptDatabase(const std::wstring& treeXml)
             showName = e->GetEntShowName(); // as stored, without the name in its place
         }
         VySpTriMesh* mesh = VySpTriMesh::cast(entity);
-        CGeDataTriMesh data;
         // Projects saved before the mark was written know their model's
         // meshes by an empty display name.
         const bool ours = entity->xData(kModelMark) != nullptr || showName.IsEmpty();
-        if (mesh && ours && mesh->GetGeDataTriMesh(data)) {
+        if (mesh && ours) {
             MeshEntity m;
             m.guid = guid.GetString();
             m.code = code.GetString();
@@ -415,16 +425,36 @@ void Document::adoptDatabase(const std::wstring& treeXml)
             m.layer = entity->layer() ? entity->layer() : L"";
             m.colour = static_cast<uint32_t>(mesh->GetEntColor());
             m.visible = entity->visibility() == WqDb::kVisible;
-            for (int i = 0; i < data.points.length(); ++i) {
-                const CGeDataPoint3D* p = data.points[i];
-                m.vertices.insert(m.vertices.end(), {p->x, p->y, p->z});
+            // Straight from the shape's arrays: a copy through the data
+            // record would make and free a heap block for every point and
+            // triangle of the project.
+            const VyDbPointPtrArray& points = *mesh->Get3dPtrArrayOriginal();
+            const VyDbIndexPtrArray& faces = *mesh->GetGeFaceIndexArrayOriginal();
+            m.vertices.reserve(3 * size_t(points.length()));
+            for (int i = 0; i < points.length(); ++i) {
+                const QnGePoint* p = points[i];
+                if (p)
+                    m.vertices.insert(m.vertices.end(), {p->x, p->y, p->z});
+                else
+                    m.vertices.insert(m.vertices.end(), {0.0, 0.0, 0.0});
             }
-            for (int i = 0; i < data.indexes.length(); ++i) {
-                const CGeDataIndex3* t = data.indexes[i];
+            m.triangles.reserve(3 * size_t(faces.length()));
+            for (int i = 0; i < faces.length(); ++i) {
+                const tagGeIndex3* t = faces[i];
+                // Triangles without area were never drawn and stay out.
+                if (!t || t->a == t->b || t->b == t->c || t->a == t->c)
+                    continue;
                 m.triangles.insert(m.triangles.end(),
                                    {uint32_t(t->a), uint32_t(t->b), uint32_t(t->c)});
             }
-            m_store.add(std::move(m));
+            Carried c;
+            c.modelId = m_store.add(std::move(m));
+            c.transparency = entity->transparency();
+            c.showName = showName;
+            c.typeCode = typeCode;
+            mesh->GetExtProperties(c.groups, c.keys, c.values);
+            mesh->GetEntFileLink(c.links);
+            carried.push_back(std::move(c));
             readMeshes.push_back(id);
         } else {
             others.emplace_back(guid, id);
@@ -450,6 +480,20 @@ void Document::adoptDatabase(const std::wstring& treeXml)
     m_publishedDb = db;
     m_publishedRevision = ~uint64_t(0);
     publishToDatabase();
+    for (const Carried& c : carried) {
+        QnDbEntity* entity = nullptr;
+        if (vydbOpenQnDbEntity(entity, databaseEntity(c.modelId), WqDb::kForWrite) != Ncad::eOk ||
+            !entity)
+            continue;
+        if (VyDbEntity* e = VyDbEntity::cast(entity)) {
+            e->setTransparency(c.transparency, 1);
+            e->SetEntShowName(c.showName);
+            e->SetEntTypeCode(c.typeCode);
+            e->SetExtProperties(c.groups, c.keys, c.values);
+            e->SetEntFileLink(c.links);
+        }
+        entity->close();
+    }
     showNewModel(treeXml);
 }
 

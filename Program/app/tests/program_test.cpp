@@ -451,6 +451,7 @@ TEST_F(ProgramUi, EditsInThePropertiesPaneOutliveAModelLoadedBesideIt)
     ASSERT_TRUE(doc()->open(project));
     ASSERT_EQ(doc()->store().count(), 2u);
     EXPECT_EQ(doc()->store().entities()[0].colour, 255u);
+    expectEdited(doc()->databaseEntity(doc()->store().allIds()[0]), "in the reopened project");
 }
 
 TEST_F(ProgramUi, StlKindsOpenAsOneEntityWithOneTreeItem)
