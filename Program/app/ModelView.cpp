@@ -379,7 +379,9 @@ bool ModelView::zoomToWindow(const QRect& rect)
     }
     const double scale = std::max(rect.width() * ratio / viewport->width(),
                                   rect.height() * ratio / viewport->height());
-    const double distance = (target - eye).length() * scale;
+    // Not so close that the near clipping plane would cut the place away.
+    const double distance =
+        std::max((target - eye).length() * scale, manipulator->closestApproach());
     if (!(distance > 0.0))
         return false;
     // The camera keeps its direction and up; the view takes the new place

@@ -3,6 +3,8 @@
 // coordinates, and a window that changes its shape.
 #include "ProgramHarness.h"
 
+#include <QWheelEvent>
+
 #include <cmath>
 
 using namespace harness;
@@ -19,7 +21,14 @@ void drag(ModelView* view, QPointF from, QPointF to, int steps)
     send(QEvent::MouseButtonPress, from, Qt::LeftButton);
     for (int i = 1; i <= steps; ++i) {
         send(QEvent::MouseMove, from + (to - from) * (double(i) / steps), Qt::LeftButton);
-        view->repaint();
+        // A frame takes each move.
+        const int frames = view->framesDrawn();
+        QElapsedTimer clock;
+        clock.start();
+        while (view->framesDrawn() == frames && clock.elapsed() < 5000) {
+            view->update();
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
     }
     send(QEvent::MouseButtonRelease, to, Qt::NoButton);
 }
@@ -49,6 +58,15 @@ QRect modelRect(const QImage& image)
 
 class ViewNavigation : public ProgramUi {
 protected:
+    // The geology model at survey coordinates, seen in a standard view.
+    static ModelView* openGeology(int standardView)
+    {
+        EXPECT_TRUE(doc()->open(QString::fromStdString(geologyFile())))
+            << doc()->lastError().toStdString();
+        s_app->mainFrame()->runCommand(standardView);
+        grabView();
+        return s_app->mainFrame()->view();
+    }
     void TearDown() override
     {
         s_app->mainFrame()->setSelection({});
@@ -94,23 +112,21 @@ TEST_F(ViewNavigation, AClickOnTheEdgeOfABodyPicksWhatThePixelShows)
 
 TEST_F(ViewNavigation, WindowZoomsAtSurveyCoordinatesKeepTheDirectionAndThePointZoomedTo)
 {
-    ASSERT_TRUE(doc()->open(QString::fromStdString(geologyFile())))
-        << doc()->lastError().toStdString();
     MainFrame* frame = s_app->mainFrame();
-    ModelView* view = frame->view();
-    frame->runCommand(32780);
-    grabView();
+    ModelView* view = openGeology(32780);
     const QPointF centre(std::floor(view->width() / 2.0), std::floor(view->height() / 2.0));
     double x = 0, y = 0, z = 0;
     ASSERT_TRUE(view->pickWorld(centre, x, y, z));
     ASSERT_GT(x, 4e5);
     ASSERT_GT(y, 3e6);
     const osg::Vec3d direction = lookDirection(view);
-    // Three windows of a ninth of the view's height round its centre take
-    // the camera from hundreds of metres to about half a metre from the
-    // ground: the view keeps its direction and the point under its centre
-    // stays within a few pixels, which are about a millimetre wide by then.
-    for (int i = 0; i < 3; ++i) {
+    // Windows of a ninth of the view's height round its centre take the
+    // camera from hundreds of metres to half a metre from the ground in
+    // three steps: the view keeps its direction and the point under its
+    // centre stays within a few pixels, which are about a millimetre wide
+    // by then. Two more stop where the near clipping plane would cut the
+    // ground away: the same point stays in the view.
+    for (int i = 0; i < 5; ++i) {
         if (i > 0)
             ASSERT_TRUE(view->pickWorld(centre, x, y, z));
         frame->runCommand(32790);
@@ -137,12 +153,8 @@ TEST_F(ViewNavigation, WindowZoomsAtSurveyCoordinatesKeepTheDirectionAndThePoint
 
 TEST_F(ViewNavigation, AnOrbitAfterAWindowZoomTurnsAboutThePlaceZoomedTo)
 {
-    ASSERT_TRUE(doc()->open(QString::fromStdString(geologyFile())))
-        << doc()->lastError().toStdString();
     MainFrame* frame = s_app->mainFrame();
-    ModelView* view = frame->view();
-    frame->runCommand(32774);
-    grabView();
+    ModelView* view = openGeology(32774);
     // A window over a corner of the model, away from its centre.
     const QPointF centre(std::floor(view->width() / 2.0), std::floor(view->height() / 2.0));
     const QPointF corner = centre + QPointF(view->width() / 5.0, view->height() / 5.0);
@@ -211,4 +223,69 @@ TEST_F(ViewNavigation, AWiderOrNarrowerWindowKeepsTheViewAngleAndTheModelsHeight
                         (model.center().x() - before.width() / 2.0) * scale, 2)
                 << width;
     }
+}
+
+TEST_F(ViewNavigation, TheWheelZoomsToTheSurfaceUnderTheCursorAndStopsBeforeCuttingIt)
+{
+    MainFrame* frame = s_app->mainFrame();
+    ModelView* view = openGeology(32780);
+    CustomManipulator* manipulator = view->graphicsView()->kernel()->mainManipulator();
+    ASSERT_NE(manipulator, nullptr);
+    // Every wheel event starts a gesture of its own: each picks the surface
+    // under the cursor.
+    auto& tick = lumevar::viewServices().tickMilliseconds;
+    const auto realTick = tick;
+    double now = 1.0;
+    tick = [&now] { return now += 2000.0; };
+    const QPointF at(std::floor(view->width() / 2.0) + 20, std::floor(view->height() / 2.0) + 30);
+    double x = 0, y = 0, z = 0;
+    ASSERT_TRUE(view->pickWorld(at, x, y, z));
+    const osg::Vec3d ground(x, y, z);
+    auto wheel = [&](int delta) {
+        QWheelEvent e(at, view->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(view, &e);
+        return grabView();
+    };
+    // Wheeling up (away from the user) zooms in toward that point, a fifth
+    // of the way each time; the point stays under the cursor. Far more turns
+    // than it takes to reach the ground end short of it: the near clipping
+    // plane never cuts it away to show the layer below.
+    const double start = (ground - osg::Vec3d(manipulator->getInverseMatrix().getTrans())).length();
+    QImage image;
+    for (int i = 0; i < 70; ++i)
+        image = wheel(120);
+    tick = realTick;
+    osg::Vec3d eye, centre, up;
+    ASSERT_TRUE(view->cameraPose(eye, centre, up));
+    osg::Vec3d direction = centre - eye;
+    direction.normalize();
+    // The point zoomed to is the ground's, under the cursor.
+    const osg::Vec3d pivot = manipulator->getPivotPoint();
+    EXPECT_NEAR(pivot.z(), ground.z(), 0.01);
+    ASSERT_TRUE(view->pickWorld(at, x, y, z));
+    EXPECT_LT((osg::Vec3d(x, y, z) - pivot).length(), 0.01)
+        << "the point under the cursor is now " << x << ", " << y << ", " << z;
+    const double depth = (pivot - eye) * direction;
+    EXPECT_LT(depth, start / 1000.0);
+    double left, right, bottom, top, zNear, zFar;
+    ASSERT_TRUE(view->graphicsView()->kernel()->getCamera()->getProjectionMatrixAsFrustum(
+        left, right, bottom, top, zNear, zFar));
+    EXPECT_GT(depth, zNear) << zFar;
+    EXPECT_NE(image.pixel(int(at.x()), int(at.y())) & 0xFFFFFF, 0x333333u);
+    // Wheeling down takes the camera back out.
+    for (int i = 0; i < 3; ++i)
+        wheel(-120);
+    ASSERT_TRUE(view->cameraPose(eye, centre, up));
+    EXPECT_GT((pivot - eye) * direction, depth * 1.5);
+    // Dragging up in the zoom mode comes closer a fifth of the way at each
+    // move, and stops short of the ground the same way.
+    frame->runCommand(32791);
+    drag(view, at, at - QPointF(0, 120), 60);
+    ASSERT_TRUE(view->cameraPose(eye, centre, up));
+    ASSERT_TRUE(view->pickWorld(at, x, y, z));
+    EXPECT_LT((osg::Vec3d(x, y, z) - pivot).length(), 0.01)
+        << "the point under the cursor is now " << x << ", " << y << ", " << z;
+    EXPECT_LT((pivot - eye) * direction, depth * 1.5);
+    EXPECT_GT((pivot - eye) * direction, zNear);
 }

@@ -99,6 +99,11 @@ public:
     const osg::Quat& orbitRotation() const { return _rotation; }
     const std::vector<osg::Vec3d>& lastPickHits() const { return pickHits; }
     int currentPickHitIndex() const { return pickHitIndex; }
+    // The closest a surface may come to the eye, along the view, before the
+    // near clipping plane cuts it away: twice the nearest the near plane
+    // gets (the far plane's distance times the camera's near/far ratio).
+    // Zooms toward a point stop short of it. 0 without a viewer.
+    double closestApproach() const;
 
 protected:
     ~CustomManipulator() override;

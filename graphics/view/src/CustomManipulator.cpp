@@ -278,10 +278,41 @@ bool CustomManipulator::performMovement()
     return false;
 }
 
+double CustomManipulator::closestApproach() const
+{
+    if (!viewer)
+        return 0.0;
+    const osg::Camera* camera = viewer->getCamera();
+    double left, right, bottom, top, zNear, zFar;
+    if (!camera->getProjectionMatrixAsFrustum(left, right, bottom, top, zNear, zFar) ||
+        !(zFar > 0.0) || !std::isfinite(zFar))
+        return 0.0;
+    return 2.0 * zFar * camera->getNearFarRatio();
+}
+
+namespace {
+
+// Whether moving the eye a fifth of the way to the pivot would bring the
+// pivot nearer than `closest` along the view: the near plane would then cut
+// away the surface the user zooms to and show what lies behind it.
+bool stepTooClose(const osg::Vec3d& eye, const osg::Vec3d& centre, const osg::Vec3d& pivot,
+                  double closest)
+{
+    osg::Vec3d direction = centre - eye;
+    if (direction.normalize() <= 0.0)
+        return false;
+    const double depth = (pivot - eye) * direction;
+    return depth > 0.0 && depth * 0.8 < closest;
+}
+
+} // namespace
+
 bool CustomManipulator::performMovementRightMouseButton(const double, const double, const double dy)
 {
     osg::Vec3d eye, centre, up;
     getInverseMatrix().getLookAt(eye, centre, up, 1.0);
+    if (dy > 0.0 && stepTooClose(eye, centre, pivotPoint, closestApproach()))
+        return true;
     const osg::Vec3d d = eye - pivotPoint;
     const osg::Vec3d newEye = dy > 0.0 ? eye - d * 0.2 : eye + d * 0.2;
     const osg::Vec3d newCentre = newEye + (centre - eye) * 11.0;
@@ -336,6 +367,10 @@ bool CustomManipulator::handleMouseWheel(const osgGA::GUIEventAdapter& ea,
             ++pickHitIndex;
             pivotPoint = pickHits.front();
             d = eye - pivotPoint;
+        }
+        if (stepTooClose(eye, centre, pivotPoint, closestApproach())) {
+            us.requestRedraw();
+            return true;
         }
         const osg::Vec3d newEye = eye - d * 0.2;
         newCentre -= d * 0.2;
