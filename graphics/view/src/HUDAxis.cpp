@@ -82,7 +82,12 @@ osg::Geode* createAxesGeode(float length)
         geometry->addPrimitiveSet(new osg::DrawArrays(GL_LINES, 0, vertices->size()));
         geode->addDrawable(geometry.get());
 
+        // Fixed-function texturing draws the same letters as the library's
+        // text program, which the first frame would otherwise compile. It is
+        // chosen before the font: the font keeps one state for all texts
+        // with the same settings, made by the first text that asks.
         osg::ref_ptr<osgText::Text> text = new osgText::Text;
+        text->setShaderTechnique(osgText::NO_TEXT_SHADER);
         text->setFont(font);
         text->setText(letters[axis]);
         osg::Vec3 tip;
