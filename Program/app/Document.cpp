@@ -141,8 +141,12 @@ LoadResult Document::runLoader(ModelStore& target, const QString& path, int mode
     if (deferred->manual)
         frame->openModelPositionDialog(deferred->current, deferred->added, deferred->ids,
                                        deferred->singlePoint);
+    // Both callers publish what was read and redraw the view after this:
+    // a redraw the reader asks for would only draw the store as it was
+    // before (the open model, while a file is opened into a fresh store).
     for (const auto& word : deferred->commands)
-        m_app->command(qs(word));
+        if (word != L"redrawall")
+            m_app->command(qs(word));
     return result;
 }
 
