@@ -593,6 +593,9 @@ void Document::closeModel()
     EntityGuidIndex::Instance().Clear();
     m_path.clear();
     m_title.clear();
+    // The project's name went with it: a model loaded into the empty
+    // document is not titled after the closed one.
+    m_app->setProjectName(QString());
     m_app->mainFrame()->setWindowTitle(QStringLiteral("岫衡BIM汇景浏览器"));
     m_app->command(QStringLiteral("redrawall"));
     // The heap keeps freed blocks while models are read (see main); a closed

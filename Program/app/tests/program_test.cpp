@@ -2030,7 +2030,7 @@ TEST_F(ProgramUi, TheModelPositionDialogPlacesTheNewModelByItsPicks)
     dialog->close();
 }
 
-TEST_F(ProgramUi, AModelThatGoesTakesItsPlacementAndSearchWithIt)
+TEST_F(ProgramUi, AModelThatGoesTakesItsPlacementSearchAndNameWithIt)
 {
     // The position dialog places the entities of one load and a search
     // walks the entities of one model: when that model is closed or another
@@ -2085,4 +2085,11 @@ TEST_F(ProgramUi, AModelThatGoesTakesItsPlacementAndSearchWithIt)
         find->close();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+    // Nor does the closed model's name come back as the title of a model
+    // loaded into the empty document.
+    frame->runCommand(57602);
+    const std::string other = writeTriangle(scratchDir() + "/其他.stl", 0, 0, 0);
+    answerFileDialog(frame, 32771, "LoadDialog", {other}, 1037);
+    ASSERT_EQ(doc()->store().count(), 1u);
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("岫衡BIM汇景浏览器"));
 }
