@@ -1,5 +1,7 @@
 #include "QnGsOsgModel.h"
 
+#include <string>
+
 #include <osg/CopyOp>
 #include <osg/Material>
 
@@ -307,7 +309,10 @@ bool QnGsOsgModel::onadd(QnGiDrawable* drawable)
         detachFromParents(node->osgNode());
         m_currentGroup = new osg::Group;
         osg::ref_ptr<osg::Group> delegate = new osg::Group;
-        delegate->setName("Entitydeletegate");
+        // Named from one kept text: a name this long is copied to the heap,
+        // once instead of twice.
+        static const std::string kDelegateName("Entitydeletegate");
+        delegate->setName(kDelegateName);
         m_currentGroup->addChild(delegate);
         node->setSceneNode(m_currentGroup.get());
         osg::Group* layerGroup = nullptr;

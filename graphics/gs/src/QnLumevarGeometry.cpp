@@ -1,5 +1,7 @@
 #include "QnLumevarGeometry.h"
 
+#include <string>
+
 #include <osg/LineWidth>
 #include <osg/MatrixTransform>
 #include <osg/Point>
@@ -54,13 +56,15 @@ void QnLumevarGeometry::setGeode(osg::Geode* geode, bool underEntityTransform)
     osg::Group* holder = m_group.get();
     if (underEntityTransform) {
         m_entityTransform = new osg::MatrixTransform;
-        m_entityTransform->setName("QnTransEntity");
+        static const std::string kTransformName("QnTransEntity");
+        m_entityTransform->setName(kTransformName);
         m_group->addChild(m_entityTransform);
         holder = m_entityTransform.get();
     }
     holder->addChild(m_geode);
     osg::ref_ptr<osg::Group> outline = new osg::Group;
-    outline->setName("OutLineGp");
+    static const std::string kOutlineName("OutLineGp");
+    outline->setName(kOutlineName);
     holder->addChild(outline);
 }
 
