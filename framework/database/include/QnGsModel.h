@@ -32,5 +32,6 @@ public:
 
 // The hand-over of pending lists in progress on this thread: a number no
 // other hand-over had, or 0 outside one. The four lists that one hand-over
-// passes to the model are passed under the same number.
+// passes to the model are passed under the same number; announcing the
+// added objects to the model (onadd) before it has a number of its own.
 ORVANDELIX_API uint64_t currentHandOverSerial();

@@ -102,19 +102,31 @@ struct FiledLayer {
     osg::ref_ptr<osg::Group> group;
     osg::Group* scribe = nullptr; // child 0 of the group
     osg::Group* second = nullptr; // child 1 of the group
-    // Whether the entity group hangs only below this layer, which itself
-    // hangs in the scene, as the layer's groups still stand.
+    // Whether the layer's groups still stand so, the layer hanging in the
+    // scene.
+    bool stands() const
+    {
+        return group->getNumParents() > 0 && group->getNumChildren() >= 2 &&
+               group->getChild(0) == scribe && group->getChild(1) == second;
+    }
+    // Whether the entity group hangs only below this layer, as it stands.
     bool holds(const osg::Group* entityGroup) const
     {
-        if (group->getNumParents() == 0 || group->getNumChildren() < 2 ||
-            group->getChild(0) != scribe || group->getChild(1) != second ||
-            entityGroup->getNumParents() == 0)
+        if (!stands() || entityGroup->getNumParents() == 0)
             return false;
         for (const osg::Group* parent : entityGroup->getParents())
             if (parent != second && parent != scribe)
                 return false;
         return true;
     }
+};
+
+// The layers new entity groups were filed under while the framework
+// announced its added objects (one hand-over serial): the entities of one
+// announcement mostly share a few layers, whose records are opened once.
+struct AnnouncedLayers {
+    uint64_t serial = 0;
+    std::unordered_map<long, FiledLayer> layers;
 };
 
 // Look-ups that stand for one pass.
@@ -185,6 +197,7 @@ private:
 };
 
 struct HandOverAppearance {
+    AnnouncedLayers announced;
     EntityPasses passes;
     MaterialSweepRecord sweeps;
     SharedAppearanceStates states;

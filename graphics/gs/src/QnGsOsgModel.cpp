@@ -315,11 +315,33 @@ bool QnGsOsgModel::onadd(QnGiDrawable* drawable)
         delegate->setName(kDelegateName);
         m_currentGroup->addChild(delegate);
         node->setSceneNode(m_currentGroup.get());
-        osg::Group* layerGroup = nullptr;
         DbObjectId layerId = entity->layerId();
+        // Inside one announcement a layer that took an entity group before
+        // takes the next one as its record would give it.
+        AnnouncedLayers& announced = m_appearance->announced;
+        const uint64_t serial = currentHandOverSerial();
+        if (serial != announced.serial) {
+            announced.layers.clear();
+            announced.serial = serial;
+        }
+        const long key = layerId.asIntId();
+        if (serial != 0) {
+            const auto known = announced.layers.find(key);
+            if (known != announced.layers.end() && known->second.stands()) {
+                known->second.second->addChild(m_currentGroup.get());
+                return true;
+            }
+        }
+        osg::Group* layerGroup = nullptr;
         if (DealEntityLayerId(m_currentGroup.get(), layerGroup, layerId) && layerGroup &&
-            layerGroup->getNumParents() > 0)
+            layerGroup->getNumParents() > 0) {
+            osg::Group* scribe = childGroup(layerGroup, 0);
+            osg::Group* second = childGroup(layerGroup, 1);
+            if (serial != 0 && scribe && second && m_currentGroup->getNumParents() == 1 &&
+                m_currentGroup->getParent(0) == second)
+                announced.layers[key] = FiledLayer{layerGroup, scribe, second};
             return true;
+        }
         DbObjectId ownerId = entity->ownerId();
         return DealEntityOwerId(layerGroup, ownerId);
     }

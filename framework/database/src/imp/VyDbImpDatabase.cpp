@@ -245,6 +245,8 @@ void VyDbImpDatabase::announceAdded()
     m_cachedModel = gsModel();
     if (!m_cachedModel)
         return;
+    // The announcement is a hand-over of its own to the model.
+    const HandOverSerialScope serial;
     // By index: onadd may enter objects in the lists.
     const std::vector<QnDbObject*>& objects = m_addedObjects.ordered();
     for (size_t i = 0; i < objects.size(); ++i)
