@@ -18,6 +18,9 @@
 #include "orvista/Utilities.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QWindow>
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
@@ -516,6 +519,14 @@ void MainFrame::showProgressDialog(const QString& text, bool marquee)
     m_progressDialog->setMarquee(marquee);
     m_progressDialog->show();
     m_progressDialog->raise();
+    // The caller may go on with work that holds this thread (a project is
+    // read on it): the window is put on screen and painted first, waiting
+    // for it no longer than the 100 ms a new progress window is given.
+    QElapsedTimer clock;
+    clock.start();
+    while (!m_progressDialog->windowHandle()->isExposed() && clock.elapsed() < 100)
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
+    m_progressDialog->repaint();
 }
 
 void MainFrame::closeProgressDialog()

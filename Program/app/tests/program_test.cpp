@@ -29,6 +29,8 @@
 #include "ModelPositionDialog.h"
 #include "ProgressDialog.h"
 #include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
 #include <array>
 #include <cmath>
 #include <set>
@@ -240,6 +242,21 @@ TEST_F(ProgramUi, TheProgressWindowIsReusedUntilClosedAndCannotBeClosedByTheUser
     ASSERT_NE(first, nullptr);
     EXPECT_TRUE(first->isVisible());
     EXPECT_TRUE(first->isMarquee());
+    // It is on the screen, painted, before the caller goes on with work
+    // that holds the program's thread (a project is read on it): the
+    // screen where it stands shows its face, not the view below.
+    {
+        const QRect at = first->frameGeometry();
+        const QImage screen = QGuiApplication::primaryScreen()
+                                  ->grabWindow(0, at.x(), at.y(), at.width(), at.height())
+                                  .toImage();
+        const QRgb face = first->palette().color(QPalette::Window).rgb();
+        int faces = 0;
+        for (int y = 0; y < screen.height(); ++y)
+            for (int x = 0; x < screen.width(); ++x)
+                faces += screen.pixel(x, y) == face;
+        EXPECT_GT(faces, screen.width() * screen.height() / 2);
+    }
     // Its OK button is there but hidden.
     const QList<QPushButton*> buttons = first->findChildren<QPushButton*>();
     ASSERT_EQ(buttons.size(), 1);
