@@ -149,6 +149,10 @@ void MainFrame::buildRibbon()
     m_actions.value(57603)->setShortcut(QKeySequence::Save);
     addAction(m_actions.value(57601));
     addAction(m_actions.value(57603));
+    // A new, empty document: the accelerator alone offers it.
+    QAction* newDocument = makeAction(57600, QStringLiteral("新建"), QStringLiteral("创建新文档"));
+    newDocument->setShortcut(QKeySequence::New);
+    addAction(newDocument);
     updateRecentMenu();
 
     // Quick access (open, save) and the help menu on the tab row.
@@ -952,6 +956,7 @@ void MainFrame::runCommand(int id)
             doc->open(dialog.selectedFiles().first());
         break;
     }
+    case 57600:
     case 57602:
         doc->closeModel();
         break;

@@ -31,6 +31,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTest>
 #include <array>
 #include <cmath>
 #include <set>
@@ -2109,4 +2110,29 @@ TEST_F(ProgramUi, AModelThatGoesTakesItsPlacementSearchAndNameWithIt)
     answerFileDialog(frame, 32771, "LoadDialog", {other}, 1037);
     ASSERT_EQ(doc()->store().count(), 1u);
     EXPECT_EQ(frame->windowTitle(), QStringLiteral("岫衡BIM汇景浏览器"));
+}
+
+TEST_F(ProgramUi, TheDocumentKeysSaveTheProjectAndStartANewDocument)
+{
+    MainFrame* frame = s_app->mainFrame();
+    ASSERT_TRUE(doc()->open(QString::fromStdString(sampleFile())));
+    const QString project = QString::fromStdString(scratchDir()) + QStringLiteral("/键.vypx");
+    ASSERT_TRUE(doc()->save(project));
+    QFile(project).resize(0);
+    // The keys reach the window the user works in.
+    QApplication::setActiveWindow(frame);
+    frame->view()->setFocus();
+    // Ctrl+S saves the project where it came from; Ctrl+N leaves an empty,
+    // untitled document.
+    QTest::keyClick(frame->view(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_GT(QFileInfo(project).size(), 0);
+    EXPECT_EQ(doc()->store().count(), 1u);
+    QTest::keyClick(frame->view(), Qt::Key_N, Qt::ControlModifier);
+    EXPECT_EQ(doc()->store().count(), 0u);
+    EXPECT_EQ(frame->classTree()->topLevelItemCount(), 0);
+    EXPECT_TRUE(doc()->path().isEmpty());
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("岫衡BIM汇景浏览器"));
+    std::vector<DbObjectId> left;
+    CollectAllEntityIds(left);
+    EXPECT_TRUE(left.empty()) << left.size() << " entities left";
 }
