@@ -361,7 +361,10 @@ bool ModelView::zoomToWindow(const QRect& rect)
     if (direction.normalize() <= 0.0)
         return false;
     // The new centre: the model's surface under the rectangle's centre, or,
-    // where there is none, the point there on the plane of the orbit centre.
+    // where there is none, the point there at the depth of the pivot (a
+    // point of the model: the centre of what the camera was last fitted to,
+    // or the surface last zoomed to). The orbit's centre may lie far behind
+    // the model, and a zoom toward it would fly past the model.
     osg::Vec3d target;
     std::vector<osg::Vec3d> hits;
     if (lumevar::pickScenePoints(kernel, x, y, hits)) {
@@ -375,7 +378,10 @@ bool ModelView::zoomToWindow(const QRect& rect)
         const double along = ray * direction;
         if (std::abs(along) < 1e-12)
             return false;
-        target = nearPoint + ray * (((manipulator->orbitCentre() - nearPoint) * direction) / along);
+        osg::Vec3d depthOf = manipulator->getPivotPoint();
+        if ((depthOf - eye) * direction <= 0.0)
+            depthOf = manipulator->orbitCentre();
+        target = nearPoint + ray * (((depthOf - nearPoint) * direction) / along);
     }
     const double scale = std::max(rect.width() * ratio / viewport->width(),
                                   rect.height() * ratio / viewport->height());

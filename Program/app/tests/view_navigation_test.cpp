@@ -289,3 +289,36 @@ TEST_F(ViewNavigation, TheWheelZoomsToTheSurfaceUnderTheCursorAndStopsBeforeCutt
     EXPECT_LT((pivot - eye) * direction, depth * 1.5);
     EXPECT_GT((pivot - eye) * direction, zNear);
 }
+
+TEST_F(ViewNavigation, AWindowZoomBesideTheModelZoomsToItsEdge)
+{
+    ModelView* view = openGeology(32780);
+    QImage image = grabView();
+    // A window whose middle lies on the background just left of the model,
+    // its right part over the model's edge.
+    const int y = image.height() / 2;
+    int edge = 0;
+    while (edge < image.width() && (image.pixel(edge, y) & 0xFFFFFF) == 0x333333u)
+        ++edge;
+    ASSERT_GT(edge, 40);
+    ASSERT_LT(edge, image.width() / 3);
+    const QPointF at(edge - 25, y);
+    s_app->mainFrame()->runCommand(32790);
+    drag(view, at - QPointF(40, 40), at + QPointF(40, 40), 2);
+    image = grabView();
+    // The model's edge fills part of the view (the camera has not flown
+    // past the model toward a point far behind it): its share of the view
+    // outside the axes' corner.
+    int model = 0, all = 0;
+    for (int py = 0; py < image.height(); py += 4)
+        for (int px = 0; px < image.width(); px += 4) {
+            if (px < 200 && py >= image.height() - 200)
+                continue;
+            ++all;
+            model += (image.pixel(px, py) & 0xFFFFFF) != 0x333333u;
+        }
+    EXPECT_GT(model, all / 10) << model << " of " << all;
+    EXPECT_LT(model, all * 9 / 10) << model << " of " << all;
+    // The left part, over the background, stays background.
+    EXPECT_EQ(image.pixel(image.width() / 4, image.height() / 4) & 0xFFFFFF, 0x333333u);
+}
