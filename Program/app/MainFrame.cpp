@@ -171,6 +171,8 @@ void MainFrame::buildRibbon()
     auto* helpMenu = new QMenu(help);
     QAction* helpAction = makeAction(32943, QStringLiteral("帮助      F1"));
     helpAction->setShortcut(Qt::Key_F1);
+    // F1 asks for help in every window of the program, its dialogs too.
+    helpAction->setShortcutContext(Qt::ApplicationShortcut);
     addAction(helpAction);
     helpMenu->addAction(helpAction);
     helpMenu->addAction(makeAction(57664, QStringLiteral("关于......")));
@@ -984,7 +986,10 @@ void MainFrame::runCommand(int id)
                            QStringLiteral("岫衡BIM汇景浏览器，2.0 PB2 版"));
         break;
     case 32943:
-        if (!QDesktopServices::openUrl(QUrl::fromLocalFile(m_app->helpFile())))
+        // A help file that is not there is named as missing: the desktop,
+        // handed its path, would fail without a word.
+        if (!QFileInfo::exists(m_app->helpFile()) ||
+            !QDesktopServices::openUrl(QUrl::fromLocalFile(m_app->helpFile())))
             setStatusText(QStringLiteral("帮助文件不存在：%1").arg(m_app->helpFile()));
         break;
     case 32774:

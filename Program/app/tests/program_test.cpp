@@ -2112,7 +2112,7 @@ TEST_F(ProgramUi, AModelThatGoesTakesItsPlacementSearchAndNameWithIt)
     EXPECT_EQ(frame->windowTitle(), QStringLiteral("岫衡BIM汇景浏览器"));
 }
 
-TEST_F(ProgramUi, TheDocumentKeysSaveTheProjectAndStartANewDocument)
+TEST_F(ProgramUi, TheKeysSaveTheProjectStartANewDocumentAndAskForHelp)
 {
     MainFrame* frame = s_app->mainFrame();
     ASSERT_TRUE(doc()->open(QString::fromStdString(sampleFile())));
@@ -2135,4 +2135,23 @@ TEST_F(ProgramUi, TheDocumentKeysSaveTheProjectAndStartANewDocument)
     std::vector<DbObjectId> left;
     CollectAllEntityIds(left);
     EXPECT_TRUE(left.empty()) << left.size() << " entities left";
+
+    // F1 asks for the help file from the main window and from a dialog of
+    // the program; a help file that is not there is named in the status
+    // bar (this test's program folder has none).
+    ASSERT_FALSE(QFileInfo::exists(s_app->helpFile()));
+    frame->runCommand(32802);
+    FindEntityDialog* find = frame->findDialog();
+    ASSERT_NE(find, nullptr);
+    for (QWidget* w : {static_cast<QWidget*>(frame->view()), static_cast<QWidget*>(find)}) {
+        frame->setStatusText(QStringLiteral("就绪"));
+        QApplication::setActiveWindow(w->window());
+        w->setFocus();
+        QTest::keyClick(w, Qt::Key_P);
+        EXPECT_EQ(frame->statusText(), QStringLiteral("就绪"));
+        QTest::keyClick(w, Qt::Key_F1);
+        EXPECT_EQ(frame->statusText(), QStringLiteral("帮助文件不存在：") + s_app->helpFile())
+            << w->metaObject()->className();
+    }
+    find->close();
 }
