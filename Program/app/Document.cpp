@@ -203,6 +203,8 @@ bool Document::open(const QString& path)
     }
     m_busy = true;
     MainFrame* frame = m_app->mainFrame();
+    // Long reads show the file's name above their progress.
+    const QString fileName = QFileInfo(path).fileName();
     m_app->setViewMessagesEnabled(false);
     ModelStore fresh;
     std::wstring treeXml;
@@ -210,7 +212,7 @@ bool Document::open(const QString& path)
     if (ext == L"qnqmd") {
         ok = openGeology(path);
     } else if (ext == L"vypx") {
-        frame->showProgressDialog(QStringLiteral("正在打开模型...请稍候。"), true);
+        frame->showProgressDialog(QStringLiteral("正在打开模型...请稍候。"), true, fileName);
         bool inDatabase = false;
         ok = openContainer(path, fresh, treeXml, inDatabase);
         if (ok && inDatabase)
@@ -218,16 +220,17 @@ bool Document::open(const QString& path)
         else if (ok)
             replaceModel(std::move(fresh), treeXml);
     } else if (ext == L"vyb" || ext == L"vyp") {
-        frame->showProgressDialog(QStringLiteral("正在打开模型...请稍候。"), true);
+        frame->showProgressDialog(QStringLiteral("正在打开模型...请稍候。"), true, fileName);
         ok = openDatabaseFile(path, treeXml);
         if (ok)
             adoptDatabase(treeXml);
     } else {
         // Short loads finish before the progress window would be worth showing.
         const int token = ++m_loadToken;
-        QTimer::singleShot(300, frame, [this, frame, token] {
+        QTimer::singleShot(300, frame, [this, frame, token, fileName] {
             if (m_busy && m_loadToken == token)
-                frame->showProgressDialog(QStringLiteral("正在打开模型...请稍候。"), false);
+                frame->showProgressDialog(QStringLiteral("正在打开模型...请稍候。"), false,
+                                          fileName);
         });
         startupTrace::mark("opening");
         LoadResult r = runLoader(fresh, path, 0);
@@ -507,7 +510,8 @@ bool Document::append(const QString& path, int placementMode)
         return false;
     m_busy = true;
     MainFrame* frame = m_app->mainFrame();
-    frame->showProgressDialog(QStringLiteral("正在加载模型...请稍候。"), false);
+    frame->showProgressDialog(QStringLiteral("正在加载模型...请稍候。"), false,
+                              QFileInfo(path).fileName());
     LoadResult r = runLoader(m_store, path, placementMode);
     frame->closeProgressDialog();
     if (r.ids.empty())

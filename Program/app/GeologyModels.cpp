@@ -85,7 +85,8 @@ bool GeologyModels::load(const QString& path, bool replace, CString& treeXml,
         }
     };
     m_host.constructionPath = CString(m_app->constructionDb().toStdWString());
-    frame->showProgressDialog(QStringLiteral("正在打开模型...请稍候。"), false);
+    frame->showProgressDialog(QStringLiteral("正在打开模型...请稍候。"), false,
+                              QFileInfo(path).fileName());
     if (database != m_database)
         forgetDatabase();
     // A replacing model starts a fresh index (its GUIDs may repeat those

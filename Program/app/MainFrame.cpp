@@ -515,12 +515,14 @@ void MainFrame::onProgressStatus(qint64 step, qint64 lParam, const QString& text
     statusBar()->update();
 }
 
-void MainFrame::showProgressDialog(const QString& text, bool marquee)
+void MainFrame::showProgressDialog(const QString& text, bool marquee, const QString& file)
 {
     if (!m_progressDialog) {
         m_progressDialog = new ProgressDialog(this);
         m_progressDialog->setAttribute(Qt::WA_DeleteOnClose);
     }
+    if (!file.isEmpty())
+        m_progressDialog->setFileName(file);
     m_progressDialog->setText(text);
     m_progressDialog->setMarquee(marquee);
     m_progressDialog->show();

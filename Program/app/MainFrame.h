@@ -66,7 +66,9 @@ public:
     void onProgressStatus(qint64 step, qint64 lParam, const QString& text = QString());
     bool progressActive() const { return m_progressActive; }
     bool progressShown() const { return m_progressBar != nullptr; }
-    void showProgressDialog(const QString& text, bool marquee);
+    // Puts up the progress window with a text; file names the file the
+    // work is on (kept when none is given to a window already up).
+    void showProgressDialog(const QString& text, bool marquee, const QString& file = QString());
     void closeProgressDialog();
     ProgressDialog* progressDialog() const { return m_progressDialog; }
 

@@ -10,6 +10,10 @@ ProgressDialog::ProgressDialog(QWidget* parent)
 {
     setModal(false);
     auto* layout = new QVBoxLayout(this);
+    m_file = new QLabel;
+    m_file->setObjectName(QStringLiteral("file"));
+    m_file->hide();
+    layout->addWidget(m_file);
     m_text = new QLabel(QStringLiteral("正在准备..."));
     m_bar = new QProgressBar;
     m_bar->setTextVisible(false);
@@ -18,10 +22,19 @@ ProgressDialog::ProgressDialog(QWidget* parent)
     layout->addWidget(m_bar);
     auto* ok = new QPushButton(QStringLiteral("确定(&O)"), this);
     ok->setVisible(false); // the user cannot close the window
-    setFixedSize(480, 100);
+    setFixedSize(480, 120);
 }
 
 void ProgressDialog::setText(const QString& text) { m_text->setText(text); }
+
+void ProgressDialog::setFileName(const QString& name)
+{
+    m_fileName = name;
+    // A long name keeps its start and its end.
+    m_file->setText(m_file->fontMetrics().elidedText(name, Qt::ElideMiddle, width() - 40));
+    m_file->setToolTip(name);
+    m_file->setVisible(!name.isEmpty());
+}
 
 QString ProgressDialog::text() const { return m_text->text(); }
 

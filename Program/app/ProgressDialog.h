@@ -12,6 +12,10 @@ class ProgressDialog : public QDialog {
 public:
     explicit ProgressDialog(QWidget* parent = nullptr);
     void setText(const QString& text);
+    // The file the work is on, shown above the text while the steps change
+    // it; none hides the line.
+    void setFileName(const QString& name);
+    QString fileName() const { return m_fileName; }
     void setMarquee(bool on);
     void setRange(int min, int max);
     void setValue(int value);
@@ -19,6 +23,8 @@ public:
     bool isMarquee() const { return m_marquee; }
 
 private:
+    QLabel* m_file;
+    QString m_fileName;
     QLabel* m_text;
     QProgressBar* m_bar;
     bool m_marquee = false;

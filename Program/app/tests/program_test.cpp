@@ -2155,3 +2155,45 @@ TEST_F(ProgramUi, TheKeysSaveTheProjectStartANewDocumentAndAskForHelp)
     }
     find->close();
 }
+
+namespace {
+
+// The file names the progress window showed whenever it came up.
+struct ProgressFileNames : QObject {
+    QStringList names;
+    ProgressFileNames() { qApp->installEventFilter(this); }
+    ~ProgressFileNames() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() == QEvent::Show)
+            if (auto* dialog = qobject_cast<ProgressDialog*>(watched))
+                names << dialog->fileName();
+        return false;
+    }
+};
+
+} // namespace
+
+TEST_F(ProgramUi, TheProgressWindowNamesTheFileItReads)
+{
+    const QString sample = QString::fromStdString(sampleFile());
+    ASSERT_TRUE(doc()->open(sample));
+    const QString project = QString::fromStdString(scratchDir()) + QStringLiteral("/名.vypx");
+    ASSERT_TRUE(doc()->save(project));
+    const QString geology = QString::fromStdString(geologyFile());
+    const struct {
+        const char* what;
+        std::function<bool()> work;
+        QString shown;
+    } cases[] = {
+        {"a project", [&] { return doc()->open(project); }, QStringLiteral("名.vypx")},
+        {"a model added", [&] { return doc()->append(sample, 0); }, QFileInfo(sample).fileName()},
+        {"a geology model", [&] { return doc()->open(geology); }, QFileInfo(geology).fileName()},
+    };
+    for (const auto& c : cases) {
+        ProgressFileNames shown;
+        EXPECT_TRUE(c.work()) << c.what;
+        EXPECT_EQ(shown.names, QStringList{c.shown}) << c.what;
+        EXPECT_EQ(s_app->mainFrame()->progressDialog(), nullptr) << c.what;
+    }
+}
