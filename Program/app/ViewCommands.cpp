@@ -28,6 +28,7 @@
 #include <QnDbExtents.h>
 #include <QnGsOsgView.h>
 #include <CQnGpViewBaseUtils.h>
+#include <CustomManipulator.h>
 #include <DbHostApplicationServices.h>
 #include <QnGpOsgModelObject.h>
 #include <QnGpOsgViewKernelGs.h>
@@ -176,7 +177,12 @@ void MainFrame::centreOnSelection()
         return;
     const QnDbExtents box = GetEntitiesExtents(ids);
     const QnGePoint lo = box.minPoint(), hi = box.maxPoint();
-    view->centerOn((lo.x + hi.x) / 2, (lo.y + hi.y) / 2, (lo.z + hi.z) / 2);
+    const osg::Vec3d centre((lo.x + hi.x) / 2, (lo.y + hi.y) / 2, (lo.z + hi.z) / 2);
+    // Orbits then turn about what was centred, not about a point that may
+    // lie far off in the model.
+    if (view->centerOn(centre.x(), centre.y(), centre.z()) && view->kernel())
+        if (CustomManipulator* main = view->kernel()->mainManipulator())
+            main->setPivotPoint(centre);
     m_app->command(QStringLiteral("redrawall"));
 }
 

@@ -322,3 +322,49 @@ TEST_F(ViewNavigation, AWindowZoomBesideTheModelZoomsToItsEdge)
     // The left part, over the background, stays background.
     EXPECT_EQ(image.pixel(image.width() / 4, image.height() / 4) & 0xFFFFFF, 0x333333u);
 }
+
+TEST_F(ViewNavigation, AnOrbitAfterCentringOnTheSelectionTurnsAboutIt)
+{
+    ModelView* view = openGeology(32774);
+    MainFrame* frame = s_app->mainFrame();
+    // A small entity well away from the model's middle.
+    QnDbExtents all;
+    DbObjectIdArray ids;
+    vyedDbGet(ids);
+    GloGetGroupIdQnExtendsBaseUI(ids, all);
+    const osg::Vec3d middle(all.mcenter().x, all.mcenter().y, all.mcenter().z);
+    DbObjectId chosen;
+    osg::Vec3d centre;
+    double smallest = 1e30;
+    for (int i = 0; i < ids.length(); ++i) {
+        QnDbExtents box;
+        if (!entityBounds(ids[i], box))
+            continue;
+        const osg::Vec3d lo(box.minPoint().x, box.minPoint().y, box.minPoint().z);
+        const osg::Vec3d hi(box.maxPoint().x, box.maxPoint().y, box.maxPoint().z);
+        if (((lo + hi) / 2 - middle).length() > 30.0 && (hi - lo).length() < smallest) {
+            smallest = (hi - lo).length();
+            chosen = ids[i];
+            centre = (lo + hi) / 2;
+        }
+    }
+    ASSERT_FALSE(chosen.isNull());
+    frame->setSelection({chosen});
+    frame->runCommand(32803);
+    grabView();
+    osg::Camera* camera = view->graphicsView()->kernel()->getCamera();
+    auto onScreen = [&] {
+        const osg::Matrixd m = camera->getViewMatrix() * camera->getProjectionMatrix() *
+                               camera->getViewport()->computeWindowMatrix();
+        const osg::Vec3d w = centre * m;
+        return QPointF(w.x(), camera->getViewport()->height() - w.y()) / view->devicePixelRatioF();
+    };
+    const QPointF middleOfView(view->width() / 2.0, view->height() / 2.0);
+    ASSERT_LT(QLineF(onScreen(), middleOfView).length(), 2.0);
+    // A turn about the vertical keeps the centred entity where it is.
+    frame->runCommand(32785);
+    drag(view, middleOfView, middleOfView + QPointF(150, 0), 6);
+    grabView();
+    EXPECT_LT(QLineF(onScreen(), middleOfView).length(), 3.0)
+        << onScreen().x() << ", " << onScreen().y();
+}
