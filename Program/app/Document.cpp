@@ -59,6 +59,15 @@ void Document::fail(const QString& path, const QString& reason)
     m_app->reportError(m_lastError);
 }
 
+bool Document::refuseSpecialFile(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists() || info.isFile() || info.isDir())
+        return false;
+    fail(path, QStringLiteral("这不是一个普通文件，无法读取。"));
+    return true;
+}
+
 LoadResult Document::runLoader(ModelStore& target, const QString& path, int mode)
 {
     // The reader runs on a worker thread while this thread keeps the window
@@ -198,6 +207,10 @@ bool Document::open(const QString& path)
     if (std::find(std::begin(accepted), std::end(accepted), ext) == std::end(accepted)) {
         m_lastError = QStringLiteral("不支持的文件格式。");
         m_app->reportError(m_lastError + QStringLiteral("\n") + path);
+        emit opened(false);
+        return false;
+    }
+    if (refuseSpecialFile(path)) {
         emit opened(false);
         return false;
     }
@@ -506,7 +519,7 @@ void Document::adoptDatabase(const std::wstring& treeXml)
 
 bool Document::append(const QString& path, int placementMode)
 {
-    if (m_busy)
+    if (m_busy || refuseSpecialFile(path))
         return false;
     m_busy = true;
     MainFrame* frame = m_app->mainFrame();

@@ -105,6 +105,9 @@ private:
     void showNewModel(const std::wstring& treeXml);
     void replaceModel(orvista::ModelStore&& fresh, const std::wstring& treeXml);
     void fail(const QString& path, const QString& reason);
+    // A pipe, socket or device named like a model is refused, with a
+    // message: reading one may never end. True when refused.
+    bool refuseSpecialFile(const QString& path);
     void rebuildGuidIndex();
     bool openGeology(const QString& path);
 

@@ -88,7 +88,7 @@ int PlacementModeForItem(int item)
 
 bool Document::appendGeology(const QString& path, int placementMode)
 {
-    if (m_busy)
+    if (m_busy || refuseSpecialFile(path))
         return false;
     m_busy = true;
     // The current model as the database holds it: the program's meshes and

@@ -2197,3 +2197,22 @@ TEST_F(ProgramUi, TheProgressWindowNamesTheFileItReads)
         EXPECT_EQ(s_app->mainFrame()->progressDialog(), nullptr) << c.what;
     }
 }
+
+TEST_F(ProgramUi, PipesNamedLikeModelsAreRefusedWithoutWaitingOnThem)
+{
+    // Opening a pipe waits for a writer that never comes: the program must
+    // not, whatever the kind of model the name promises.
+    ASSERT_TRUE(doc()->open(QString::fromStdString(sampleFile())));
+    const QString dir = QString::fromStdString(scratchDir());
+    for (const char* name : {"管道.vypx", "管道.qnqmd", "管道.vyb", "管道.stl"}) {
+        const QString pipe = dir + QStringLiteral("/") + QString::fromUtf8(name);
+        ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0) << name;
+        EXPECT_FALSE(doc()->open(pipe)) << name;
+        EXPECT_TRUE(doc()->lastError().contains(pipe)) << doc()->lastError().toStdString();
+        EXPECT_TRUE(doc()->lastError().contains(QStringLiteral("不是一个普通文件")))
+            << doc()->lastError().toStdString();
+        EXPECT_FALSE(doc()->append(pipe, 0)) << name;
+        EXPECT_EQ(doc()->store().count(), 1u) << name;
+        EXPECT_EQ(doc()->path(), QString::fromStdString(sampleFile())) << name;
+    }
+}

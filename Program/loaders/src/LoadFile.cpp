@@ -9,6 +9,7 @@
 #include <vyplat/Text.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <sys/stat.h>
@@ -43,6 +44,7 @@ ReaderKind ReaderForPath(const std::wstring& path)
 
 // A file whose facets do not fit in memory.
 constexpr const wchar_t* kTooLarge = L"文件太大，内存不足，无法读取。";
+constexpr const wchar_t* kNotAFile = L"这不是一个普通文件，无法读取。";
 
 bool ImportStl(ModelStore& store, const std::wstring& path, LoadResult& result,
                const LoadHooks& hooks)
@@ -56,6 +58,19 @@ bool ImportStl(ModelStore& store, const std::wstring& path, LoadResult& result,
     }
     if (S_ISDIR(st.st_mode)) {
         result.error = L"这是一个文件夹，不是 STL 文件。";
+        return false;
+    }
+    // A pipe, socket or device is never waited on: reading one may never end.
+    if (!S_ISREG(st.st_mode)) {
+        result.error = kNotAFile;
+        return false;
+    }
+    // A file that cannot be opened is named with the system's reason, not
+    // taken for a damaged one.
+    if (FILE* probe = std::fopen(fsPath.c_str(), "rb"))
+        std::fclose(probe);
+    else {
+        result.error = L"无法打开文件：" + vyplat::utf8ToWide(std::strerror(errno));
         return false;
     }
     stl::StlData data;

@@ -6,8 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <vector>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace orvista;
 
@@ -162,6 +166,17 @@ TEST(LoaderDispatch, UnreadableFilesKeepTheModelAndSayWhy)
     std::fputs("binary", f);
     std::fclose(f);
     ASSERT_EQ(truncate(huge.c_str(), int64_t(1) << 40), 0);
+    // A pipe and a socket named like models: never waited on, never taken
+    // for damaged files.
+    const std::string pipe = "/tmp/orv-pipe" + std::to_string(getpid()) + ".stl";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const std::string socketPath = "/tmp/orv-socket" + std::to_string(getpid()) + ".stl";
+    const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     ModelStore store;
     BimLoadFile loader;
     Recorder rec;
@@ -174,6 +189,8 @@ TEST(LoaderDispatch, UnreadableFilesKeepTheModelAndSayWhy)
         {L"/nonexistent/x.stl", L"无法打开文件"},
         {L"/tmp/x.unknown", L"不支持的文件格式"},
         {std::wstring(huge.begin(), huge.end()), L"内存不足"},
+        {std::wstring(pipe.begin(), pipe.end()), L"不是一个普通文件"},
+        {std::wstring(socketPath.begin(), socketPath.end()), L"不是一个普通文件"},
     };
     for (const auto& c : cases) {
         LoadResult r = loader.LoadFile(store, c.path, rec.hooks());
@@ -182,7 +199,17 @@ TEST(LoaderDispatch, UnreadableFilesKeepTheModelAndSayWhy)
             << std::string(c.path.begin(), c.path.end());
         EXPECT_EQ(store.count(), 1u);
     }
-    EXPECT_EQ(rec.ends, 5); // every call ends the progress display
+    EXPECT_EQ(rec.ends, 7); // every call ends the progress display
+    // A file the user may not read says so (the superuser reads any file).
+    if (geteuid() != 0) {
+        ASSERT_EQ(chmod(broken.c_str(), 0), 0);
+        const LoadResult r =
+            loader.LoadFile(store, std::wstring(broken.begin(), broken.end()), rec.hooks());
+        EXPECT_NE(r.error.find(L"无法打开文件"), std::wstring::npos);
+    }
+    close(sock);
+    unlink(socketPath.c_str());
+    unlink(pipe.c_str());
     unlink(broken.c_str());
     unlink(huge.c_str());
     unlink(std::string(good.begin(), good.end()).c_str());
