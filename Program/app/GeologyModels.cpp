@@ -77,8 +77,15 @@ bool GeologyModels::load(const QString& path, bool replace, CString& treeXml,
     // between its steps without letting the user act on the window.
     QElapsedTimer clock;
     clock.start();
-    m_host.onProgress = [frame, &clock](int step, int count, const CString& text) {
-        frame->onProgressStatus(step, count, qs(text));
+    // A step is shown when its text changes (the texts count in whole
+    // percents): a model of thousands of layers would otherwise repaint the
+    // bars for every one of them.
+    CString shown;
+    m_host.onProgress = [frame, &clock, &shown](int step, int count, const CString& text) {
+        if (step <= 0 || text != shown) {
+            frame->onProgressStatus(step, count, qs(text));
+            shown = step <= 0 ? CString() : text;
+        }
         if (step <= 0 || clock.elapsed() > 50) {
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
             clock.restart();

@@ -274,7 +274,9 @@ private:
                            std::vector<GeoLayerType>& types);
     bool readObject(const wchar_t* sql, const CString& code, GeoObjectRecord& record);
     bool readSingleObject(const wchar_t* sql, const CString& code, GeoObjectRecord& record);
-    bool readLayerAttrText(const GeoLayerKey& key, RESLOC& rows);
+    // The LayAttr texts of a layer's rows in m_Res_Lay (a null field gives
+    // an empty text); false when the query fails.
+    bool readLayerAttrText(const GeoLayerKey& key, std::vector<CString>& texts);
     bool readZoneInterval(const GeoLayerKey& key, int layType, std::vector<CString>& names,
                           std::vector<CString>& values);
     bool readJointInterval(const GeoLayerKey& key, bool logged, std::vector<CString>& names,

@@ -9,14 +9,18 @@
 // parameters ("?" in the text), never pasted into it. A statement that meets
 // a damaged file (SQLite reports a corrupt or foreign file, or an I/O error)
 // marks the connection damaged, so that a loader can refuse the whole model.
+// A connection keeps the statements it prepared and runs them again when the
+// same text comes back (a loader asks the same few questions per layer).
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "OrvGeologyExport.h"
 #include "vyplat/CString.h"
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace LocalDB {
 enum LocalDBErrorStatus : int32_t {
@@ -124,8 +128,11 @@ private:
     LocalDB::LocalDBErrorStatus run(const wchar_t* statement,
                                     const std::vector<LocalSqlValue>* values, RESLOC* result);
     void noteError(int code);
+    void finalizeStatements();
 
     sqlite3* m_db = nullptr;
+    // Prepared statements by their text, reset after each run.
+    std::unordered_map<std::string, sqlite3_stmt*> m_statements;
     std::wstring m_path;
     bool m_damaged = false;
     std::wstring m_lastError;

@@ -12,6 +12,12 @@ struct GeoModelDb::Connection {
     CString path;
     std::unique_ptr<CLocalData> localData;
     std::unique_ptr<CLocalDataX> localDataX;
+    // The attribute texts of the layer last asked for: a layer's colour,
+    // name and properties are each read from the same row in turn.
+    bool attrKnown = false;
+    bool attrOk = false;
+    GeoLayerKey attrKey;
+    std::vector<CString> attrTexts;
 };
 
 namespace {
@@ -113,6 +119,27 @@ bool GeoModelDb::select(const wchar_t* sql, const std::vector<LocalSqlValue>& va
     if (!m_opened || !m_connection)
         return false;
     return m_connection->localData->SelectSQL(sql, values, &rows) == LocalDB::eOk;
+}
+
+bool GeoModelDb::readLayerAttrText(const GeoLayerKey& key, std::vector<CString>& texts)
+{
+    if (!m_opened || !m_connection)
+        return false;
+    Connection& c = *m_connection;
+    if (!c.attrKnown || c.attrKey.layType != key.layType || c.attrKey.layName != key.layName ||
+        c.attrKey.meshName != key.meshName) {
+        RESLOC rows;
+        c.attrOk = select(
+            L"select LayAttr from m_Res_Lay where LayType = ? and LayName = ? and MeshName = ?",
+            {key.layType, LocalSqlValue(key.layName), LocalSqlValue(key.meshName)}, rows);
+        c.attrTexts.clear();
+        for (int r = 0; c.attrOk && r < rows.GetRecordCount(); ++r)
+            c.attrTexts.push_back(rows._str(r, 0));
+        c.attrKey = key;
+        c.attrKnown = true;
+    }
+    texts = c.attrTexts;
+    return c.attrOk;
 }
 
 bool GeoModelDb::IsDamaged() const { return m_connection && m_connection->localData->IsDamaged(); }

@@ -133,13 +133,6 @@ int defaultColor(int layType)
 
 } // namespace
 
-bool GeoModelDb::readLayerAttrText(const GeoLayerKey& key, RESLOC& rows)
-{
-    return select(
-        L"select LayAttr from m_Res_Lay where LayType = ? and LayName = ? and MeshName = ?",
-        {key.layType, LocalSqlValue(key.layName), LocalSqlValue(key.meshName)}, rows);
-}
-
 bool GeoModelDb::ReadLayerObjectKey(const GeoLayerKey& key, CString& code, CString& name)
 {
     if (GetCurVer() < GeoVersion::kLayerLists) {
@@ -154,10 +147,10 @@ bool GeoModelDb::ReadLayerObjectKey(const GeoLayerKey& key, CString& code, CStri
         name = key.meshName;
         return true;
     }
-    RESLOC rows;
-    if (!readLayerAttrText(key, rows) || rows.GetRecordCount() != 1)
+    std::vector<CString> rows;
+    if (!readLayerAttrText(key, rows) || rows.size() != 1)
         return false;
-    const CString attr = rows._str(0, 0);
+    const CString& attr = rows[0];
     JsonAttrGetString(code, attr, L"ATTR_BH");
     JsonAttrGetString(name, attr, L"ATTR_MC");
     if (code.IsEmpty() && name.IsEmpty()) {
@@ -172,10 +165,10 @@ bool GeoModelDb::ReadLayerAttr(const GeoLayerKey& key, int& color, double& trans
 {
     if (key.layType <= 0)
         return false;
-    RESLOC rows;
-    if (!readLayerAttrText(key, rows) || rows.GetRecordCount() != 1)
+    std::vector<CString> rows;
+    if (!readLayerAttrText(key, rows) || rows.size() != 1)
         return false;
-    const CString attr = rows._str(0, 0);
+    const CString& attr = rows[0];
     JsonAttrGetColor(color, attr);
     JsonAttrGetNumber(transparency, attr, L"ATTR_TMD");
     JsonAttrGetString(code, attr, L"ATTR_BH");
@@ -185,10 +178,10 @@ bool GeoModelDb::ReadLayerAttr(const GeoLayerKey& key, int& color, double& trans
 bool GeoModelDb::ReadLayerAttrProperties(const GeoLayerKey& key, std::vector<CString>& names,
                                          std::vector<CString>& values)
 {
-    RESLOC rows;
-    if (!readLayerAttrText(key, rows) || rows.GetRecordCount() != 1)
+    std::vector<CString> rows;
+    if (!readLayerAttrText(key, rows) || rows.size() != 1)
         return false;
-    JsonAttrGetMembers(rows._str(0, 0), names, values);
+    JsonAttrGetMembers(rows[0], names, values);
     for (size_t i = names.size(); i-- > 0;) {
         for (const wchar_t* reserved : kReservedKeys) {
             if (names[i] == reserved) {
@@ -204,11 +197,11 @@ bool GeoModelDb::ReadLayerAttrProperties(const GeoLayerKey& key, std::vector<CSt
 bool GeoModelDb::ReadRockClassGrade(const CString& code, const CString& name,
                                     std::vector<CString>& names, std::vector<CString>& values)
 {
-    RESLOC rows;
-    if (!readLayerAttrText({13000, code, name}, rows) || rows.GetRecordCount() != 1)
+    std::vector<CString> rows;
+    if (!readLayerAttrText({13000, code, name}, rows) || rows.size() != 1)
         return false;
     CString grade;
-    JsonAttrGetString(grade, rows._str(0, 0), L"WYFJ_DJ");
+    JsonAttrGetString(grade, rows[0], L"WYFJ_DJ");
     append(names, values, L"围岩等级", grade);
     return true;
 }
@@ -355,11 +348,11 @@ bool GeoModelDb::ReadLayerColor(const GeoLayerKey& key, GeoLayerColor& out)
         out.transparency = 0.0;
         return true;
     }
-    RESLOC rows;
+    std::vector<CString> rows;
     if (!readLayerAttrText(key, rows))
         return false;
-    if (rows.GetRecordCount() == 1 && !rows._str(0, 0).IsEmpty()) {
-        const CString attr = rows._str(0, 0);
+    if (rows.size() == 1 && !rows[0].IsEmpty()) {
+        const CString& attr = rows[0];
         JsonAttrGetColor(out.color, attr);
         JsonAttrGetNumber(out.transparency, attr, L"ATTR_TMD");
         return true;

@@ -180,12 +180,21 @@ CLocalData::CLocalData() = default;
 
 CLocalData::~CLocalData()
 {
+    finalizeStatements();
     if (m_db)
         sqlite3_close(m_db);
 }
 
+void CLocalData::finalizeStatements()
+{
+    for (auto& entry : m_statements)
+        sqlite3_finalize(entry.second);
+    m_statements.clear();
+}
+
 LocalDB::LocalDBErrorStatus CLocalData::OpenDB(const wchar_t* path)
 {
+    finalizeStatements();
     if (m_db) {
         sqlite3_close(m_db);
         m_db = nullptr;
@@ -203,6 +212,7 @@ LocalDB::LocalDBErrorStatus CLocalData::CloseDB(const wchar_t*)
 {
     if (!m_db)
         return LocalDB::eNotOpen;
+    finalizeStatements();
     sqlite3_close(m_db);
     m_db = nullptr;
     return LocalDB::eOk;
@@ -242,24 +252,45 @@ CLocalData::run(const wchar_t* statement, const std::vector<LocalSqlValue>* valu
         result->clear();
     if (!m_db)
         return LocalDB::eNotOpen;
-    const std::string sql = utf8(statement);
+    std::string sql = utf8(statement);
     sqlite3_stmt* stmt = nullptr;
-    const char* tail = nullptr;
-    int rc = sqlite3_prepare_v2(m_db, sql.c_str(), static_cast<int>(sql.size()), &stmt, &tail);
-    if (rc != SQLITE_OK || !stmt) {
-        noteError(rc);
-        sqlite3_finalize(stmt);
-        return m_damaged ? LocalDB::eDamaged : LocalDB::eSqlError;
-    }
-    // One statement per call: anything but blanks and semicolons after it
-    // is refused.
-    for (const char* p = tail; p && *p; ++p) {
-        if (*p != ' ' && *p != ';' && *p != '\n' && *p != '\r' && *p != '\t') {
+    int rc = SQLITE_OK;
+    const auto cached = m_statements.find(sql);
+    if (cached != m_statements.end()) {
+        stmt = cached->second;
+    } else {
+        const char* tail = nullptr;
+        rc = sqlite3_prepare_v2(m_db, sql.c_str(), static_cast<int>(sql.size()), &stmt, &tail);
+        if (rc != SQLITE_OK || !stmt) {
+            noteError(rc);
             sqlite3_finalize(stmt);
-            m_lastError = L"more than one statement";
-            return LocalDB::eSqlError;
+            return m_damaged ? LocalDB::eDamaged : LocalDB::eSqlError;
         }
+        // One statement per call: anything but blanks and semicolons after
+        // it is refused.
+        for (const char* p = tail; p && *p; ++p) {
+            if (*p != ' ' && *p != ';' && *p != '\n' && *p != '\r' && *p != '\t') {
+                sqlite3_finalize(stmt);
+                m_lastError = L"more than one statement";
+                return LocalDB::eSqlError;
+            }
+        }
+        // The few texts a loader builds per table stay prepared; a model
+        // that made many more would only fill memory.
+        if (m_statements.size() >= 256)
+            finalizeStatements();
+        m_statements.emplace(std::move(sql), stmt);
     }
+    // The statement goes back to its start with no values bound, whatever
+    // way this run ends.
+    struct Rewind {
+        sqlite3_stmt* stmt;
+        ~Rewind()
+        {
+            sqlite3_reset(stmt);
+            sqlite3_clear_bindings(stmt);
+        }
+    } rewind{stmt};
     if (values) {
         int index = 1;
         for (const LocalSqlValue& v : *values) {
@@ -274,8 +305,9 @@ CLocalData::run(const wchar_t* statement, const std::vector<LocalSqlValue>* valu
                 sqlite3_bind_double(stmt, index, v.d);
                 break;
             case LocalSqlValue::kText:
+                // The values outlive the run; the bindings are cleared after it.
                 sqlite3_bind_text(stmt, index, v.text.data(), static_cast<int>(v.text.size()),
-                                  SQLITE_TRANSIENT);
+                                  SQLITE_STATIC);
                 break;
             }
             ++index;
@@ -294,7 +326,6 @@ CLocalData::run(const wchar_t* statement, const std::vector<LocalSqlValue>* valu
             continue;
         fields += cols;
         if (fields > RESLOC::kMaxFields) {
-            sqlite3_finalize(stmt);
             result->clear();
             m_damaged = true;
             m_lastError = L"result too large";
@@ -333,12 +364,10 @@ CLocalData::run(const wchar_t* statement, const std::vector<LocalSqlValue>* valu
     }
     if (rc != SQLITE_DONE) {
         noteError(rc);
-        sqlite3_finalize(stmt);
         if (result)
             result->clear();
         return m_damaged ? LocalDB::eDamaged : LocalDB::eSqlError;
     }
-    sqlite3_finalize(stmt);
     return LocalDB::eOk;
 }
 
