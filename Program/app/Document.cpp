@@ -223,7 +223,13 @@ bool Document::open(const QString& path)
     std::wstring treeXml;
     bool ok = false;
     if (ext == L"qnqmd") {
+        // The reader names the model's project; a refused model leaves the
+        // open one's name.
+        const QString before = m_app->projectName();
+        m_app->setProjectName(QString());
         ok = openGeology(path);
+        if (!ok)
+            m_app->setProjectName(before);
     } else if (ext == L"vypx") {
         frame->showProgressDialog(QStringLiteral("正在打开模型...请稍候。"), true, fileName);
         bool inDatabase = false;
@@ -258,8 +264,14 @@ bool Document::open(const QString& path)
     if (ok) {
         frame->forgetModel();
         m_path = path;
-        m_title = QFileInfo(path).completeBaseName();
-        m_app->setProjectName(m_title);
+        // A geology model takes the name of the project it holds as its
+        // title; any other file its own name.
+        if (ext == L"qnqmd" && !m_app->projectName().isEmpty()) {
+            m_title = m_app->projectName();
+        } else {
+            m_title = QFileInfo(path).completeBaseName();
+            m_app->setProjectName(m_title);
+        }
         frame->setWindowTitle(m_title + QStringLiteral(" - 岫衡BIM汇景浏览器"));
         frame->addRecentFile(QFileInfo(path).absoluteFilePath());
         frame->view()->placeCameraUndrawn([this, frame] {
@@ -544,7 +556,10 @@ bool Document::save(const QString& pathIn)
     MainFrame* frame = m_app->mainFrame();
     frame->onProgressStatus(-2, 0, QStringLiteral("正在保存模型...请稍候。"));
     const QString folder = QFileInfo(path).absolutePath() + QStringLiteral("/");
-    const QString title = m_title.isEmpty() ? QFileInfo(path).completeBaseName() : m_title;
+    // The title names the temporary files beside the project; a project's
+    // name may hold a character no file name can.
+    QString title = m_title.isEmpty() ? QFileInfo(path).completeBaseName() : m_title;
+    title.replace(QLatin1Char('/'), QLatin1Char('_'));
     const std::wstring indexFile =
         ws(folder + QStringLiteral("~") + title + QStringLiteral(".idx"));
     const std::wstring dbFile = ws(folder + QStringLiteral("~") + title + QStringLiteral(".vyb"));

@@ -675,6 +675,8 @@ TEST_F(ProgramUi, GeologyModelShowsItsTreeBodiesAndPropertiesAndHidesWhatIsUnche
     QTreeWidgetItem* project = tree->topLevelItem(0)->child(0);
     ASSERT_NE(project, nullptr);
     EXPECT_EQ(project->text(0), QStringLiteral("KC-2026-01"));
+    // The window is titled with the project the model holds.
+    EXPECT_EQ(s_app->mainFrame()->windowTitle(), QStringLiteral("KC-2026-01 - 岫衡BIM汇景浏览器"));
     QTreeWidgetItem* survey = childNamed(project, QStringLiteral("勘察模型"));
     QTreeWidgetItem* geology = childNamed(project, QStringLiteral("工程地质模型"));
     ASSERT_NE(survey, nullptr);
