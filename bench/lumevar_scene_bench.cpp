@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <osg/Geode>
+#include <osg/MatrixTransform>
 #include <osg/Geometry>
 #include <osgUtil/SmoothingVisitor>
 
@@ -186,6 +187,62 @@ void BM_HandOver10k(benchmark::State& state)
     state.counters["ratio"] = direct > 0 ? model / direct : 0;
 }
 BENCHMARK(BM_HandOver10k)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The floor the entity's node layout sets on the hand-over: the same direct
+// geometries, each under the nodes every drawn entity has in the scene (its
+// group holding its node object as user data, "Entitydeletegate",
+// "QnTransEntity", the geode and an empty "OutLineGp"), filed under one layer
+// group, with no database, no drawing protocol and no appearance at all.
+// "ratio" is that time over the direct time: what a hand-over could reach if
+// everything but the layout were free.
+void BM_NodeLayoutFloor10k(benchmark::State& state)
+{
+    const osg::Vec3d origin(500000.0, 3500000.0, 0.0);
+    std::vector<BenchMesh*> meshes;
+    for (int k = 0; k < kHandedEntities; ++k) {
+        auto* mesh = new BenchMesh;
+        fillGrid(*mesh, 3, 500000.0 + (k % 100) * 2.0, 3500000.0 + (k / 100) * 2.0);
+        meshes.push_back(mesh);
+    }
+    double layout = 0, direct = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        osg::ref_ptr<osg::Group> layer = new osg::Group;
+        for (const BenchMesh* mesh : meshes) {
+            osg::ref_ptr<osg::Group> entity = new osg::Group;
+            entity->setUserData(new osg::Referenced);
+            osg::ref_ptr<osg::Group> delegate = new osg::Group;
+            delegate->setName("Entitydeletegate");
+            osg::ref_ptr<osg::MatrixTransform> transform = new osg::MatrixTransform;
+            transform->setName("QnTransEntity");
+            osg::ref_ptr<osg::Group> outline = new osg::Group;
+            outline->setName("OutLineGp");
+            transform->addChild(buildDirect(*mesh, origin));
+            transform->addChild(outline);
+            delegate->addChild(transform);
+            entity->addChild(delegate);
+            layer->addChild(entity);
+        }
+        const auto t1 = std::chrono::steady_clock::now();
+        osg::ref_ptr<osg::Group> peer = new osg::Group;
+        for (const BenchMesh* mesh : meshes)
+            peer->addChild(buildDirect(*mesh, origin));
+        const auto t2 = std::chrono::steady_clock::now();
+        layout += seconds(t1 - t0);
+        direct += seconds(t2 - t1);
+        state.PauseTiming();
+        layer = nullptr;
+        peer = nullptr;
+        state.ResumeTiming();
+    }
+    for (BenchMesh* mesh : meshes)
+        delete mesh;
+    state.SetItemsProcessed(state.iterations() * kHandedEntities);
+    state.counters["layout_ms"] = 1000.0 * layout / state.iterations();
+    state.counters["direct_ms"] = 1000.0 * direct / state.iterations();
+    state.counters["ratio"] = direct > 0 ? layout / direct : 0;
+}
+BENCHMARK(BM_NodeLayoutFloor10k)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 constexpr int kGrid = 708; // 2 * 707^2 = 999 698 triangles
 
