@@ -77,16 +77,14 @@ bool GeologyModels::load(const QString& path, bool replace, CString& treeXml,
     // between its steps without letting the user act on the window.
     QElapsedTimer clock;
     clock.start();
-    // A step is shown when its text changes (the texts count in whole
-    // percents): a model of thousands of layers would otherwise repaint the
-    // bars for every one of them.
-    CString shown;
-    m_host.onProgress = [frame, &clock, &shown](int step, int count, const CString& text) {
-        if (step <= 0 || text != shown) {
+    // Steps are shown at the display's pace (and the last of each run): a
+    // model of thousands of layers would otherwise repaint the window for
+    // every one of them.
+    m_host.onProgress = [frame, &clock](int step, int count, const CString& text) {
+        const bool due = step <= 0 || clock.elapsed() > 40;
+        if (due || step >= count)
             frame->onProgressStatus(step, count, qs(text));
-            shown = step <= 0 ? CString() : text;
-        }
-        if (step <= 0 || clock.elapsed() > 50) {
+        if (due) {
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
             clock.restart();
         }

@@ -277,6 +277,7 @@ private:
     // The LayAttr texts of a layer's rows in m_Res_Lay (a null field gives
     // an empty text); false when the query fails.
     bool readLayerAttrText(const GeoLayerKey& key, std::vector<CString>& texts);
+    bool attrIndexUsable() const;
     bool readZoneInterval(const GeoLayerKey& key, int layType, std::vector<CString>& names,
                           std::vector<CString>& values);
     bool readJointInterval(const GeoLayerKey& key, bool logged, std::vector<CString>& names,

@@ -63,6 +63,8 @@ public:
     int _int(int row, int column) const;
     int _int(int row, const wchar_t* name) const;
     int FieldIsNull(int row, int column) const;
+    // The bytes of a text field as the file holds them; empty for others.
+    std::string _bytes(int row, int column) const;
     // The index of a column by name, -1 when the result has none.
     int ColumnIndex(const wchar_t* name) const;
 

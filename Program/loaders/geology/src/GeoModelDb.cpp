@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cwctype>
+#include <string>
+#include <unordered_map>
 
 #include "LocalData.h"
 #include "vyplat/Locale.h"
@@ -12,12 +15,12 @@ struct GeoModelDb::Connection {
     CString path;
     std::unique_ptr<CLocalData> localData;
     std::unique_ptr<CLocalDataX> localDataX;
-    // The attribute texts of the layer last asked for: a layer's colour,
-    // name and properties are each read from the same row in turn.
-    bool attrKnown = false;
-    bool attrOk = false;
-    GeoLayerKey attrKey;
-    std::vector<CString> attrTexts;
+    // The attribute texts of m_Res_Lay by layer, read in one pass: the
+    // table has no index, and a model of thousands of layers would scan it
+    // whole for each of them. Used only where a lookup in the map finds
+    // what the query would (see attrIndexUsable).
+    enum class AttrIndex { kUnread, kBuilt, kUnusable } attrIndex = AttrIndex::kUnread;
+    std::unordered_map<std::string, std::vector<CString>> attrTexts;
 };
 
 namespace {
@@ -121,25 +124,83 @@ bool GeoModelDb::select(const wchar_t* sql, const std::vector<LocalSqlValue>& va
     return m_connection->localData->SelectSQL(sql, values, &rows) == LocalDB::eOk;
 }
 
+namespace {
+
+// The map key of a layer: its type and both names as the file's UTF-8
+// bytes, the first name preceded by its length.
+std::string attrKey(int64_t layType, const std::string& layName, const std::string& meshName)
+{
+    std::string key = std::to_string(layType);
+    key += ':';
+    key += std::to_string(layName.size());
+    key += ':';
+    key += layName;
+    key += meshName;
+    return key;
+}
+
+} // namespace
+
+bool GeoModelDb::attrIndexUsable() const
+{
+    // "LayType = ?" with an integer and "Name = ?" with a text match exactly
+    // the rows whose integer is equal and whose texts have the same bytes
+    // when every key field is stored as a 32-bit integer or a text, the texts
+    // are UTF-8 and no column of the table compares by another collation.
+    RESLOC rows;
+    if (!select(L"pragma encoding", {}, rows) || rows.GetRecordCount() != 1 ||
+        rows._str(0, 0) != L"UTF-8")
+        return false;
+    if (!select(L"select sql from sqlite_master where type = 'table' and name = 'm_Res_Lay'", {},
+                rows) ||
+        rows.GetRecordCount() != 1)
+        return false;
+    std::wstring schema = rows._str(0, 0).GetString();
+    for (wchar_t& ch : schema)
+        ch = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(ch)));
+    if (schema.find(L"collate") != std::wstring::npos)
+        return false;
+    return select(L"select count(*) from m_Res_Lay where typeof(LayType) <> 'integer' or "
+                  L"LayType not between -2147483648 and 2147483647 or "
+                  L"typeof(LayName) <> 'text' or typeof(MeshName) <> 'text'",
+                  {}, rows) &&
+           rows.GetRecordCount() == 1 && rows._int(0, 0) == 0;
+}
+
 bool GeoModelDb::readLayerAttrText(const GeoLayerKey& key, std::vector<CString>& texts)
 {
+    texts.clear();
     if (!m_opened || !m_connection)
         return false;
     Connection& c = *m_connection;
-    if (!c.attrKnown || c.attrKey.layType != key.layType || c.attrKey.layName != key.layName ||
-        c.attrKey.meshName != key.meshName) {
+    if (c.attrIndex == Connection::AttrIndex::kUnread) {
+        c.attrIndex = Connection::AttrIndex::kUnusable;
         RESLOC rows;
-        c.attrOk = select(
-            L"select LayAttr from m_Res_Lay where LayType = ? and LayName = ? and MeshName = ?",
-            {key.layType, LocalSqlValue(key.layName), LocalSqlValue(key.meshName)}, rows);
-        c.attrTexts.clear();
-        for (int r = 0; c.attrOk && r < rows.GetRecordCount(); ++r)
-            c.attrTexts.push_back(rows._str(r, 0));
-        c.attrKey = key;
-        c.attrKnown = true;
+        if (attrIndexUsable() &&
+            select(L"select LayType, LayName, MeshName, LayAttr from m_Res_Lay", {}, rows)) {
+            for (int r = 0; r < rows.GetRecordCount(); ++r)
+                c.attrTexts[attrKey(rows._int(r, 0), rows._bytes(r, 1), rows._bytes(r, 2))]
+                    .push_back(rows._str(r, 3));
+            c.attrIndex = Connection::AttrIndex::kBuilt;
+        } else {
+            c.attrTexts.clear();
+        }
     }
-    texts = c.attrTexts;
-    return c.attrOk;
+    if (c.attrIndex == Connection::AttrIndex::kBuilt) {
+        const auto it =
+            c.attrTexts.find(attrKey(key.layType, vyplat::wideToUtf8(key.layName.GetString()),
+                                     vyplat::wideToUtf8(key.meshName.GetString())));
+        if (it != c.attrTexts.end())
+            texts = it->second;
+        return true;
+    }
+    RESLOC rows;
+    if (!select(L"select LayAttr from m_Res_Lay where LayType = ? and LayName = ? and MeshName = ?",
+                {key.layType, LocalSqlValue(key.layName), LocalSqlValue(key.meshName)}, rows))
+        return false;
+    for (int r = 0; r < rows.GetRecordCount(); ++r)
+        texts.push_back(rows._str(r, 0));
+    return true;
 }
 
 bool GeoModelDb::IsDamaged() const { return m_connection && m_connection->localData->IsDamaged(); }

@@ -117,6 +117,12 @@ CString RESLOC::_str(int row, int column) const
     return CString(vyplat::utf8ToWide(text(*f)));
 }
 
+std::string RESLOC::_bytes(int row, int column) const
+{
+    const Field* f = field(row, column);
+    return f && f->type == SQLITE_TEXT ? text(*f) : std::string();
+}
+
 double RESLOC::_dabl(int row, int column) const
 {
     const Field* f = field(row, column);

@@ -1,6 +1,8 @@
 // The geology model reader: version gates, layer lists, meshes, JSON
 // attributes, boreholes and their trajectories, layer properties.
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 #include "CGeoPolyline3d.h"
 #include "GeoModelDb.h"
@@ -274,6 +276,62 @@ TEST_F(GeoModelDbTest, StructureSectionIsCentredAndTheAxisMoved)
     GeoModelDb again;
     ASSERT_TRUE(again.Open(w(path)));
     EXPECT_FALSE(again.ReadPolyline(1, line));
+}
+
+// A layer's attribute row is found as the query on the table finds it,
+// whatever the file's table holds: exact bytes of the names, a repeated
+// row (no single row), a table comparing names without regard to case,
+// and key fields stored as other types than an integer and texts.
+TEST_F(GeoModelDbTest, LayerAttributeRowsAreFoundAsTheTableCompares)
+{
+    const char* const recreate =
+        "create table t as select * from m_Res_Lay; drop table m_Res_Lay; "
+        "create table m_Res_Lay(LayType %s, LayName text %s, MeshName text, LayAttr text); "
+        "insert into m_Res_Lay select * from t; drop table t;";
+    auto table = [&](const char* type, const char* collate) {
+        char text[512];
+        std::snprintf(text, sizeof text, recreate, type, collate);
+        return std::string(text);
+    };
+    const struct {
+        std::string change;
+        int layType;
+        const wchar_t* layName;
+        bool found;
+    } cases[] = {
+        {"", 103, L"Q4", true},
+        {"", 103, L"q4", false},
+        {"", 103, L"Q4 ", false},
+        {"", 102, L"Q4", false},
+        {"insert into m_Res_Lay select * from m_Res_Lay where LayName = 'Q4'", 103, L"Q4", false},
+        {table("integer", "collate nocase"), 103, L"q4", true},
+        {table("integer", "collate nocase"), 103, L"Q4", true},
+        {table("integer", "") + "insert into m_Res_Lay values(103.5, 'x', 'y', '')", 103, L"Q4",
+         true},
+        {table("integer", "") + "insert into m_Res_Lay values(5000000000, 'x', 'y', '')", 103,
+         L"Q4", true},
+        {table("", "") + "update m_Res_Lay set LayType = '103' where LayName = 'Q4'", 103, L"Q4",
+         false},
+        {table("", "") + "update m_Res_Lay set LayType = 103.0 where LayName = 'Q4'", 103, L"Q4",
+         true},
+        {"update m_Res_Lay set LayName = cast('Q4' as blob) where LayName = 'Q4'", 103, L"Q4",
+         false},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const std::string path = model(1.215, "attr" + std::to_string(n++) + ".qnqmd");
+        if (!c.change.empty())
+            sql(path, c.change);
+        GeoModelDb db;
+        ASSERT_TRUE(db.Open(w(path)));
+        CString code, name;
+        EXPECT_EQ(db.ReadLayerObjectKey({c.layType, c.layName, L"粉质黏土"}, code, name), c.found)
+            << c.change << " / " << c.layType;
+        // The same layer read again, after another, gives the same answer.
+        GeoLayerColor color;
+        db.ReadLayerColor({6, L"none", L"none"}, color);
+        EXPECT_EQ(db.ReadLayerObjectKey({c.layType, c.layName, L"粉质黏土"}, code, name), c.found);
+    }
 }
 
 TEST_F(GeoModelDbTest, LayerPropertiesAndColours)
