@@ -595,21 +595,27 @@ bool Document::save(const QString& pathIn)
     return true;
 }
 
-bool Document::saveInteractive()
+bool Document::saveInteractive(bool askName)
 {
     // A model file is never overwritten by a container: ask for a name
-    // unless the document already is a container.
+    // unless the document already is a container (or a new name is asked
+    // for).
     QString target = m_path;
-    if (!target.endsWith(QStringLiteral(".vypx"), Qt::CaseInsensitive)) {
-        QString suggestion =
+    if (askName || !target.endsWith(QStringLiteral(".vypx"), Qt::CaseInsensitive)) {
+        const QString suggestion =
             m_path.isEmpty() ? QStringLiteral("工程.vypx")
                              : QFileInfo(m_path).absolutePath() + QStringLiteral("/") +
                                    QFileInfo(m_path).completeBaseName() + QStringLiteral(".vypx");
-        target = QFileDialog::getSaveFileName(m_app->mainFrame(), QStringLiteral("保存"),
-                                              suggestion, QStringLiteral("BIM模型工程文件(*.vypx)"),
-                                              nullptr, QFileDialog::DontUseNativeDialog);
-        if (target.isEmpty())
+        QFileDialog dialog(m_app->mainFrame(),
+                           askName ? QStringLiteral("另存为") : QStringLiteral("保存"), suggestion,
+                           QStringLiteral("BIM模型工程文件(*.vypx)"));
+        dialog.setObjectName(QStringLiteral("SaveDialog"));
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setDefaultSuffix(QStringLiteral("vypx"));
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return false;
+        target = dialog.selectedFiles().first();
     }
     return save(target);
 }

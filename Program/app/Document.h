@@ -70,7 +70,9 @@ public:
     void deliveryFolderCommand();
     // Saves the whole model as a project container (.vypx).
     bool save(const QString& path);
-    bool saveInteractive();
+    // Saves where the project came from, or asks for a name when the
+    // document is no project yet or askName is set.
+    bool saveInteractive(bool askName = false);
     void closeModel();
 
     uint64_t findEntity(std::wstring guid) const;

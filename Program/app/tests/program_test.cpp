@@ -2218,3 +2218,30 @@ TEST_F(ProgramUi, PipesNamedLikeModelsAreRefusedWithoutWaitingOnThem)
         EXPECT_EQ(doc()->path(), QString::fromStdString(sampleFile())) << name;
     }
 }
+
+TEST_F(ProgramUi, SaveAsWritesTheProjectUnderANewNameAndLeavesTheOldOne)
+{
+    MainFrame* frame = s_app->mainFrame();
+    ASSERT_TRUE(doc()->open(QString::fromStdString(sampleFile())));
+    const QString dir = QString::fromStdString(scratchDir());
+    const QString first = dir + QStringLiteral("/甲.vypx"),
+                  second = dir + QStringLiteral("/乙.vypx");
+    ASSERT_TRUE(doc()->save(first));
+    const QByteArray before = [&] {
+        QFile f(first);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    // The file menu's "另存为" asks for a name even for a project.
+    answerFileDialog(frame, 57604, "SaveDialog", {second.toStdString()});
+    ASSERT_TRUE(QFileInfo::exists(second));
+    EXPECT_EQ(doc()->path(), second);
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("乙 - 岫衡BIM汇景浏览器"));
+    EXPECT_EQ(frame->recentFiles().value(0), second);
+    QFile f(first);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before) << "the first project was written again";
+    // The copy opens with the model.
+    frame->runCommand(57602);
+    ASSERT_TRUE(doc()->open(second));
+    EXPECT_EQ(doc()->store().count(), 1u);
+}
