@@ -57,8 +57,14 @@ public:
     osg::Geode* geode() const { return m_geode.get(); }
     // Releases the references to the last entity's group and geode.
     void releaseLastNode();
-    // A point relative to the scene origin (fixing the origin on first use).
+    // A point relative to the scene origin (fixing the origin on first use),
+    // for vertex arrays.
     osg::Vec3 toLocal(const QnGePoint& point);
+    // The same in double precision, for the positions and matrices of
+    // transforms: a point drawn in an entity's own frame may lie far from
+    // an origin fixed in another frame, where single precision would round
+    // it to centimetres before the entity transform moves it back.
+    osg::Vec3d localPoint(const QnGePoint& point);
 
     int applyEntityMaterial(QnDbEntity* entity, QnDbEntity* parentEntity) override;
     void setDrawGraphObject(void* hostObject) override;

@@ -6,8 +6,8 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
-#include <osg/ComputeBoundsVisitor>
 #include <osg/Geode>
 #include <osg/Geometry>
 #include <osg/MatrixTransform>
@@ -56,32 +56,70 @@ int QnGsOsgNode::setGeometryChanged(int changed)
     return 0;
 }
 
+namespace {
+
+// The box of every drawable below a node in world coordinates, gathered in
+// double precision: an entity placed at survey coordinates by its own
+// transform keeps small vertices below a large translation, and a box
+// gathered in single precision after that translation (as the scene
+// library's bounds visitor does) loses up to a quarter of a metre.
+class WorldBoxVisitor : public osg::NodeVisitor {
+public:
+    explicit WorldBoxVisitor(const osg::Matrixd& toWorld)
+        : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN),
+          m_matrices{toWorld}
+    {
+    }
+
+    void apply(osg::Transform& transform) override
+    {
+        osg::Matrixd matrix = m_matrices.back();
+        transform.computeLocalToWorldMatrix(matrix, this);
+        m_matrices.push_back(matrix);
+        traverse(transform);
+        m_matrices.pop_back();
+    }
+
+    void apply(osg::Drawable& drawable) override
+    {
+        const osg::BoundingBox& local = drawable.getBoundingBox();
+        if (!local.valid())
+            return;
+        for (unsigned i = 0; i < 8; ++i)
+            box.expandBy(osg::Vec3d(local.corner(i)) * m_matrices.back());
+    }
+
+    osg::BoundingBoxd box;
+
+private:
+    std::vector<osg::Matrixd> m_matrices;
+};
+
+} // namespace
+
 bool QnGsOsgNode::bounds(QnDbExtents& box)
 {
     if (!m_sceneNode)
         return false;
     if (countGeometries(m_sceneNode.get()) == 0)
         return false;
-    osg::ComputeBoundsVisitor visitor;
-    m_sceneNode->accept(visitor);
-    const osg::BoundingBox& local = visitor.getBoundingBox();
-    if (!local.valid())
-        return false;
     // The group's vertices are relative to the scene origin of the
-    // transforms above it: bring the box back to world coordinates in
-    // double precision.
+    // transforms above it (and the group's own, when it is one): the box is
+    // gathered in world coordinates below them.
     osg::Matrixd toWorld;
     const osg::MatrixList worlds = m_sceneNode->getWorldMatrices();
     if (!worlds.empty())
         toWorld = worlds.front();
-    osg::Vec3d lo(1e300, 1e300, 1e300), hi(-1e300, -1e300, -1e300);
-    for (unsigned i = 0; i < 8; ++i) {
-        const osg::Vec3d c = osg::Vec3d(local.corner(i)) * toWorld;
-        for (int k = 0; k < 3; ++k) {
-            lo[k] = std::min(lo[k], c[k]);
-            hi[k] = std::max(hi[k], c[k]);
-        }
-    }
+    WorldBoxVisitor visitor(toWorld);
+    if (!visitor.validNodeMask(*m_sceneNode))
+        return false;
+    if (osg::Drawable* drawable = m_sceneNode->asDrawable())
+        visitor.apply(*drawable);
+    else
+        m_sceneNode->traverse(visitor);
+    if (!visitor.box.valid())
+        return false;
+    osg::Vec3d lo = visitor.box._min, hi = visitor.box._max;
     bool tooLarge = false;
     for (int k = 0; k < 3; ++k)
         if (!(lo[k] > -1e10) || !(hi[k] < 1e10))

@@ -89,13 +89,15 @@ void QnLumevarGeometry::releaseLastNode()
     m_entityTransform = nullptr;
 }
 
-osg::Vec3 QnLumevarGeometry::toLocal(const QnGePoint& p)
+osg::Vec3 QnLumevarGeometry::toLocal(const QnGePoint& p) { return osg::Vec3(localPoint(p)); }
+
+osg::Vec3d QnLumevarGeometry::localPoint(const QnGePoint& p)
 {
     const osg::Vec3d world(p.x, p.y, p.z);
     if (!m_draw)
-        return osg::Vec3(world);
+        return world;
     m_draw->fixOrigin(world);
-    return osg::Vec3(world - m_draw->origin());
+    return world - m_draw->origin();
 }
 
 int QnLumevarGeometry::addDrawable(osg::Drawable* drawable)

@@ -76,12 +76,16 @@ int QnLumevarGeometry::clipBox(const QnGePoint& minPoint, const QnGePoint& maxPo
     osg::ClipNode* clip = scene ? scene->reserved8() : nullptr;
     if (!clip)
         return 0;
-    // A hair larger than asked, so that faces lying on the box stay.
+    // A hair larger than asked, so that faces lying on the box stay. The
+    // box is kept relative to its low corner, which the frame carries in
+    // double precision: a box at survey coordinates far from the scene
+    // origin keeps its millimetres.
     const osg::Vec3d margin(0.001, 0.001, 0.001);
-    const osg::Vec3 lo = toLocal(minPoint) - osg::Vec3(margin);
-    const osg::Vec3 hi = toLocal(maxPoint) + osg::Vec3(margin);
-    clip->createClipBox(osg::BoundingBox(lo, hi), 0);
-    return placeClip(*scene, *clip, clipFrame(matrix));
+    const osg::Vec3d corner = localPoint(minPoint);
+    const osg::Vec3d lo = -margin;
+    const osg::Vec3d hi = localPoint(maxPoint) - corner + margin;
+    clip->createClipBox(osg::BoundingBox(osg::Vec3(lo), osg::Vec3(hi)), 0);
+    return placeClip(*scene, *clip, osg::Matrixd::translate(corner) * clipFrame(matrix));
 }
 
 int QnLumevarGeometry::clipPlane(const double* h, const QnGeMatrix& matrix)

@@ -125,7 +125,7 @@ void* QnLumevarGeometry::loadPosed(const wchar_t* path, const QnGePoint& positio
         return nullptr;
     model->setName(file);
     osg::ref_ptr<osg::PositionAttitudeTransform> pose = new osg::PositionAttitudeTransform;
-    pose->setPosition(osg::Vec3d(toLocal(position)));
+    pose->setPosition(localPoint(position));
     pose->setAttitude(rotation);
     pose->setScale(scale.valid() ? scale : osg::Vec3d(1, 1, 1));
     pose->addChild(model);

@@ -180,8 +180,8 @@ int QnLumevarGeometry::road(const QnGePoint* centreLine, int32_t count, double w
         makeRoadPiece(float(half), float(width), 0.02f, readPicture(sideRailingImage).get());
     osg::ref_ptr<osg::Group> group = new osg::Group;
     for (int32_t i = 0; i + 1 < count; ++i) {
-        const osg::Vec3d p(toLocal(centreLine[i]));
-        const osg::Vec3d q(toLocal(centreLine[i + 1]));
+        const osg::Vec3d p = localPoint(centreLine[i]);
+        const osg::Vec3d q = localPoint(centreLine[i + 1]);
         const Heading h = headingOf(p, q);
         if (!(h.length > kShortestSegment))
             continue;
@@ -199,8 +199,8 @@ int QnLumevarGeometry::roadSegment(const QnGePoint* points, int32_t count, const
     // and without a junction.
     if (!m_geode || !points || count < 1 || !(width > 0) || !std::isfinite(width))
         return 0;
-    const osg::Vec3d p(toLocal(origin));
-    const osg::Vec3d q(toLocal(points[0]));
+    const osg::Vec3d p = localPoint(origin);
+    const osg::Vec3d q = localPoint(points[0]);
     const Heading h = headingOf(p, q);
     if (!(h.length > kShortestSegment))
         return 0;

@@ -251,7 +251,7 @@ int QnLumevarGeometry::upright(osg::Shape* shape, const QnGePoint& base, const Q
     osg::ref_ptr<osg::Geode> geode = new osg::Geode;
     geode->addDrawable(new osg::ShapeDrawable(shape, fineHints().get()));
     return addTransformed(geode.get(), osg::Matrixd::rotate(rotationToAxis(axis)) *
-                                           osg::Matrixd::translate(toLocal(base)));
+                                           osg::Matrixd::translate(localPoint(base)));
 }
 
 int QnLumevarGeometry::cylinder(const QnGePoint& base, const QnGeVector& axis, double radius,
@@ -291,7 +291,7 @@ int QnLumevarGeometry::cylinder(const QnGePoint& base, const QnGeVector& axis, d
     setOperationGeometry(side.get());
     materialTextureDraw()->applyCylinderTextures(geode.get(), radius, height);
     return addTransformed(geode.get(), osg::Matrixd::rotate(rotationToAxis(axis)) *
-                                           osg::Matrixd::translate(toLocal(base)));
+                                           osg::Matrixd::translate(localPoint(base)));
 }
 
 int QnLumevarGeometry::cone(const QnGePoint& base, const QnGeVector& axis, double radius,
@@ -351,7 +351,7 @@ int QnLumevarGeometry::ellipsoidDetailed(const QnGeVector& axis, const QnGePoint
     osg::ref_ptr<osg::Geode> geode = new osg::Geode;
     geode->addDrawable(geometry);
     return addTransformed(geode.get(), osg::Matrixd::rotate(rotationToAxis(axis)) *
-                                           osg::Matrixd::translate(toLocal(centre)));
+                                           osg::Matrixd::translate(localPoint(centre)));
 }
 
 // ---- faces ----------------------------------------------------------------------------------
@@ -465,7 +465,7 @@ int QnLumevarGeometry::planarOutline(const QnGePoint& centre, const QnGeVector& 
     osg::ref_ptr<osg::Geode> geode = new osg::Geode;
     geode->addDrawable(geometry);
     return addTransformed(geode.get(), osg::Matrixd::rotate(rotationToAxis(normal)) *
-                                           osg::Matrixd::translate(toLocal(centre)));
+                                           osg::Matrixd::translate(localPoint(centre)));
 }
 
 // The points of an arc at the start angle and every step after it while not
@@ -536,7 +536,7 @@ int QnLumevarGeometry::sweepSection(const QnGePoint* section, int32_t sectionCou
         return 1; // one place and nothing to join
     std::vector<osg::Vec3d> p(static_cast<size_t>(pathCount));
     for (int32_t i = 0; i < pathCount; ++i)
-        p[size_t(i)] = osg::Vec3d(toLocal(path[i]));
+        p[size_t(i)] = localPoint(path[i]);
     osg::ref_ptr<osg::Vec3Array> vertices = new osg::Vec3Array;
     osg::Vec3d lastDir(1, 0, 0);
     for (int32_t i = 0; i < pathCount; ++i) {
@@ -594,7 +594,7 @@ int QnLumevarGeometry::cylinderMarker(const QnGePoint& point, double size)
     osg::StateSet* state = geode->getOrCreateStateSet();
     state->setMode(GL_LIGHTING, osg::StateAttribute::OFF | osg::StateAttribute::OVERRIDE);
     state->setAttributeAndModes(new osg::BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA));
-    return addTransformed(geode.get(), osg::Matrixd::translate(toLocal(point)));
+    return addTransformed(geode.get(), osg::Matrixd::translate(localPoint(point)));
 }
 
 // ---- labels ---------------------------------------------------------------------------------
@@ -612,7 +612,7 @@ int QnLumevarGeometry::autoTransformText(const QnGePoint& position, const char* 
     geode->addDrawable(makeText(wide, rgba(color), size, alignment, fontFile ? fontFile : ""));
     osg::ref_ptr<osg::AutoTransform> turn = new osg::AutoTransform;
     turn->setAutoRotateMode(osg::AutoTransform::ROTATE_TO_SCREEN);
-    turn->setPosition(osg::Vec3d(toLocal(position)));
+    turn->setPosition(localPoint(position));
     if (autoScale) {
         turn->setAutoScaleToScreen(true);
         turn->setMinimumScale(std::max(0.0f, minScale));
@@ -657,7 +657,7 @@ int QnLumevarGeometry::mileageLine(const QnGePoint* path, int32_t count,
     std::vector<osg::Vec3d> p;
     std::vector<double> along{0.0};
     for (int32_t i = 0; i < count; ++i) {
-        p.emplace_back(toLocal(path[i]));
+        p.emplace_back(localPoint(path[i]));
         if (i > 0)
             along.push_back(along.back() + (p[size_t(i)] - p[size_t(i) - 1]).length());
     }
@@ -854,7 +854,7 @@ int QnLumevarGeometry::lightMarker(const QnGePoint& position, int32_t type, int3
     symbol->addDrawable(drawable);
     symbol->setName("LightSymbol");
     unlit(symbol.get());
-    return addTransformed(symbol.get(), osg::Matrixd::translate(toLocal(position)));
+    return addTransformed(symbol.get(), osg::Matrixd::translate(localPoint(position)));
 }
 
 // ---- signs ----------------------------------------------------------------------------------
@@ -889,8 +889,7 @@ int QnLumevarGeometry::signBase(const QnGiSignRecord& sign)
     turn->setAutoScaleToScreen(true);
     turn->setMinimumScale(0.0);
     turn->setMaximumScale(FLT_MAX);
-    turn->setPosition(
-        osg::Vec3d(toLocal(QnGePoint(sign.position[0], sign.position[1], sign.position[2]))));
+    turn->setPosition(localPoint(QnGePoint(sign.position[0], sign.position[1], sign.position[2])));
     turn->addChild(content);
     return addNode(turn.get());
 }

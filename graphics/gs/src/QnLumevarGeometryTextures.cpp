@@ -263,7 +263,7 @@ int QnLumevarGeometry::drapeImageAlong(const wchar_t* imagePath, const QnGeVecto
     // The picture's centre falls on the origin, seen from the direction;
     // it covers the entity's bounding square.
     const double r = m_geode->getBound().radius();
-    const osg::Vec3d target(toLocal(origin));
+    const osg::Vec3d target = localPoint(origin);
     const osg::Vec3d up =
         std::fabs(d.z()) >= 0.999 * length ? osg::Vec3d(0, 1, 0) : osg::Vec3d(0, 0, 1);
     const osg::Matrixd view = osg::Matrixd::lookAt(target + d * (2 * r), target, up);
