@@ -307,10 +307,12 @@ private:
     int addTransformed(osg::Node* node, const osg::Matrixd& local);
     // The shape built along +Z from the base, turned onto the axis.
     int upright(osg::Shape* shape, const QnGePoint& base, const QnGeVector& axis);
-    // A model node read from the file (null when unreadable), under the pose
-    // when one is given, added under the entity group and kept as the last
-    // model.
-    void* addModel(osg::ref_ptr<osg::Node> node, const wchar_t* path);
+    // A model node read from the file (null when unreadable), added under
+    // the entity group at the coordinates of its file (or, posed, as the
+    // pose places it) and kept as the last model.
+    void* addModel(osg::ref_ptr<osg::Node> node, const wchar_t* path, bool atFileFrame = true);
+    // The model under a transform that takes the scene origin off again.
+    osg::ref_ptr<osg::Node> atFileCoordinates(osg::Node* model);
     void* loadPosed(const wchar_t* path, const QnGePoint& position, const osg::Quat& rotation,
                     const osg::Vec3d& scale);
     // A triangle fan (filled) or line loop of the points around the centre,

@@ -104,7 +104,30 @@ osg::Quat quatOfRotationVector(const QnGeVector& v)
 
 } // namespace
 
-void* QnLumevarGeometry::addModel(osg::ref_ptr<osg::Node> node, const wchar_t* path)
+osg::ref_ptr<osg::Node> QnLumevarGeometry::atFileCoordinates(osg::Node* model)
+{
+    // A model file's coordinates are those of the world (or of the frame
+    // the entity draws in), while the entity group lies below the scene
+    // origin: a transform takes the origin off again, in double precision,
+    // so that the model does not stand moved by it. The model fixes the
+    // origin near itself when nothing has yet.
+    osg::Vec3d origin;
+    if (m_draw) {
+        const osg::BoundingSphere& bound = model->getBound();
+        if (bound.valid())
+            m_draw->fixOrigin(osg::Vec3d(bound.center()));
+        origin = m_draw->origin();
+    }
+    osg::ref_ptr<osg::MatrixTransform> placed =
+        new osg::MatrixTransform(osg::Matrixd::translate(-origin));
+    // Named as the model, whose place below the entity group it takes.
+    placed->setName(model->getName());
+    placed->addChild(model);
+    return placed;
+}
+
+void* QnLumevarGeometry::addModel(osg::ref_ptr<osg::Node> node, const wchar_t* path,
+                                  bool atFileFrame)
 {
     if (!node)
         return nullptr;
@@ -112,7 +135,7 @@ void* QnLumevarGeometry::addModel(osg::ref_ptr<osg::Node> node, const wchar_t* p
         node->setName(utf8Path(path));
     m_lastModel = node;
     if (m_geode && m_group)
-        drawnGroup()->addChild(node);
+        drawnGroup()->addChild(atFileFrame ? atFileCoordinates(node.get()) : node);
     return node.get();
 }
 
@@ -129,7 +152,7 @@ void* QnLumevarGeometry::loadPosed(const wchar_t* path, const QnGePoint& positio
     pose->setAttitude(rotation);
     pose->setScale(scale.valid() ? scale : osg::Vec3d(1, 1, 1));
     pose->addChild(model);
-    addModel(pose.get(), nullptr);
+    addModel(pose.get(), nullptr, false);
     return model.get();
 }
 
@@ -180,7 +203,7 @@ int QnLumevarGeometry::addModelNode(void* node)
     // Only a node this geometry handed out is taken back.
     for (const osg::ref_ptr<osg::Node>& n : m_handedOut)
         if (n.get() == node)
-            return addNode(n.get());
+            return addNode(atFileCoordinates(n.get()).get());
     return 0;
 }
 

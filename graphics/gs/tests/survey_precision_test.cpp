@@ -2,7 +2,11 @@
 // they draw at survey coordinates or in a small frame of their own that
 // their matrix moves there, and whichever frame fixed the scene origin.
 #include <functional>
+#include <string>
 #include <vector>
+
+#include <osg/ShapeDrawable>
+#include <osgDB/WriteFile>
 
 #include "QnDbExtents.h"
 #include "QnGeMatrix.h"
@@ -153,6 +157,78 @@ TEST_F(SurveyPrecisionTest, LabelsMarkersAndSolidsFarFromTheSceneOriginKeepTheir
         handOver();
         expectMoved(boundsOf(moved), boundsOf(there), osg::Vec3d());
     }
+}
+
+// Model files keep the coordinates of their files: a box at survey
+// coordinates written to a file stands where the file puts it, read from
+// the file or its stream or handed back, whether the scene origin was fixed
+// before it or by it.
+class SurveyModelFileTest : public SurveyPrecisionTest {
+protected:
+    void drawModels(bool originFirst)
+    {
+        TempFolder temp("lumevar_survey_models");
+        osg::ref_ptr<osg::Geode> model = new osg::Geode;
+        model->addDrawable(new osg::ShapeDrawable(
+            new osg::Box(osg::Vec3(500000.5f, 3500001.0f, 11.5f), 1.0f, 2.0f, 3.0f)));
+        const std::string file = (temp.path() / "box.osgb").string();
+        ASSERT_TRUE(osgDB::writeNodeFile(*model, file));
+        const std::wstring wide(file.begin(), file.end());
+        if (originFirst) {
+            appendRectangle(499950, 3499950, 0, 1, 1, VyDbCmColor(0, 0, 0));
+            handOver();
+        }
+        void* handedOut = nullptr;
+        std::vector<unsigned char> stream;
+        TestShape* read = appendShape(
+            [&](QnGiWorldGeometry* g) {
+                handedOut = g->loadModelFile(wide.c_str());
+                size_t length = 0;
+                unsigned char* bytes = g->saveModelToBuffer(handedOut, length);
+                if (bytes)
+                    stream.assign(bytes, bytes + length);
+                g->freeBufferArray(&bytes, 1);
+                return handedOut ? 1 : 0;
+            },
+            VyDbCmColor(0, 0, 0));
+        handOver();
+        ASSERT_NE(handedOut, nullptr);
+        ASSERT_FALSE(stream.empty());
+        appendRectangle(500100, 3500100, 0, 1, 1, VyDbCmColor(0, 0, 0));
+        TestShape* fromStream = appendShape(
+            [&](QnGiWorldGeometry* g) {
+                return g->loadModelFromBuffer(stream.data(), stream.size()) ? 1 : 0;
+            },
+            VyDbCmColor(0, 0, 0));
+        TestShape* again = appendShape(
+            [&](QnGiWorldGeometry* g) { return g->addModelNode(handedOut); }, VyDbCmColor(0, 0, 0));
+        TestShape* posed = appendShape(
+            [&](QnGiWorldGeometry* g) {
+                return g->loadIveAxisAngle(wide.c_str(), QnGePoint(-500000, -3500000, 0),
+                                           QnGeVector(0, 0, 1), 0.0, 1.0) != nullptr;
+            },
+            VyDbCmColor(0, 0, 0));
+        handOver();
+        osg::BoundingBoxd written;
+        written.expandBy(osg::Vec3d(500000, 3500000, 10));
+        written.expandBy(osg::Vec3d(500001, 3500002, 13));
+        for (TestShape* shape : {read, fromStream, again}) {
+            SCOPED_TRACE(shape == read ? "read" : shape == again ? "handed back" : "stream");
+            expectMoved(boundsOf(shape), written, osg::Vec3d());
+        }
+        // A pose places the file's coordinates, from where they are.
+        expectMoved(boundsOf(posed), written, osg::Vec3d(-500000, -3500000, 0));
+    }
+};
+
+TEST_F(SurveyModelFileTest, ModelFilesStandAtTheirFilesCoordinatesWithAnOriginFixedBefore)
+{
+    drawModels(true);
+}
+
+TEST_F(SurveyModelFileTest, ModelFilesStandAtTheirFilesCoordinatesWhenTheyFixTheOrigin)
+{
+    drawModels(false);
 }
 
 class SurveyPrecisionRenderTest : public LumevarRenderTest {};
