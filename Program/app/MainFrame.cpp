@@ -467,6 +467,9 @@ void MainFrame::removeProgressElement()
     statusBar()->removeWidget(m_progressBar);
     delete m_progressBar;
     m_progressBar = nullptr;
+    // The status bar of this Qt hides the element after the one it takes
+    // out: the title pane stays shown.
+    m_titlePane->show();
 }
 
 void MainFrame::onProgressStatus(qint64 step, qint64 lParam, const QString& text)

@@ -24,6 +24,7 @@
 #include <QDropEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QToolButton>
 #include <QPushButton>
 #include "ModelPositionDialog.h"
@@ -207,7 +208,7 @@ TEST_F(ProgramUi, TheRibbonScrollsInANarrowWindowInsteadOfSqueezingItsButtons)
     QApplication::processEvents();
 }
 
-TEST_F(ProgramUi, TheProgressBarComesAndGoesWithoutResizingTheView)
+TEST_F(ProgramUi, TheProgressBarComesAndGoesWithoutResizingTheViewOrHidingTheTitlePane)
 {
     // A change of the view's size makes its frame buffer anew and draws a
     // frame: the status bar's progress bar must not cause one.
@@ -219,6 +220,13 @@ TEST_F(ProgramUi, TheProgressBarComesAndGoesWithoutResizingTheView)
         qint64 step, total;
         bool shown;
     };
+    auto titlePanes = [frame] {
+        int shown = 0;
+        for (QLabel* label : frame->statusBar()->findChildren<QLabel*>())
+            shown += label->isVisible() && label->text() == QStringLiteral("BIM汇景浏览器");
+        return shown;
+    };
+    EXPECT_EQ(titlePanes(), 1);
     // A counted task, its steps and its end; a task of unknown length.
     const Step steps[] = {
         {0, 100, true}, {40, 0, true}, {-1, 0, false}, {0, -1, true}, {-1, 0, false}};
@@ -229,6 +237,8 @@ TEST_F(ProgramUi, TheProgressBarComesAndGoesWithoutResizingTheView)
         QApplication::processEvents();
         EXPECT_EQ(frame->progressShown(), s.shown) << s.step;
         EXPECT_EQ(view->size(), size) << "step " << s.step << " total " << s.total;
+        // The title pane stays at the right whether a bar is there or not.
+        EXPECT_EQ(titlePanes(), 1) << "step " << s.step << " total " << s.total;
     }
 }
 
