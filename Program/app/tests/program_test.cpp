@@ -14,6 +14,7 @@
 #include "orvista/ProjectContainer.h"
 #include <vyplat/Paths.h>
 #include <vyplat/Text.h>
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -2241,8 +2242,40 @@ TEST_F(ProgramUi, SaveAsWritesTheProjectUnderANewNameAndLeavesTheOldOne)
         QFile f(first);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }();
-    // The file menu's "另存为" asks for a name even for a project.
-    answerFileDialog(frame, 57604, "SaveDialog", {second.toStdString()});
+    // The file menu's "另存为" asks for a name even for a project; the
+    // dialog starts on the project's own file, the user picks another.
+    bool answered = false;
+    QString lastSeen;
+    QTimer timer;
+    timer.setInterval(50);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<QFileDialog*>(w);
+                dialog && dialog->isVisible() && dialog->objectName() == "SaveDialog") {
+                // The file the dialog started on leaves the list's
+                // selection, which would stand before the typed name.
+                for (QAbstractItemView* list : dialog->findChildren<QAbstractItemView*>())
+                    if (list->selectionModel())
+                        list->selectionModel()->clearSelection();
+                dialog->setDirectory(dir);
+                if (auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                    edit->setText(QFileInfo(second).fileName());
+                lastSeen = dialog->selectedFiles().join(QStringLiteral("|"));
+                if (dialog->selectedFiles() == QStringList{second}) {
+                    static_cast<QDialog*>(dialog)->accept();
+                    answered = true;
+                }
+            }
+    });
+    timer.start();
+    QTimer::singleShot(30000, &timer, [] { // never answered: fail instead of hanging
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<QFileDialog*>(w); dialog && dialog->isVisible())
+                dialog->reject();
+    });
+    frame->runCommand(57604);
+    timer.stop();
+    ASSERT_TRUE(answered) << lastSeen.toStdString();
     ASSERT_TRUE(QFileInfo::exists(second));
     EXPECT_EQ(doc()->path(), second);
     EXPECT_EQ(frame->windowTitle(), QStringLiteral("乙 - 岫衡BIM汇景浏览器"));
