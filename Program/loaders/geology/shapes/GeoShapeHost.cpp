@@ -1,6 +1,7 @@
 #include "GeoShapeHost.h"
 
 #include <cmath>
+#include <vector>
 
 #include "CGeDataTriMesh.h"
 #include "DbHostApplicationServices.h"
@@ -53,20 +54,35 @@ void vertexNormals(VySpTriMesh& mesh, WqArray<QnGePoint>& normals)
 VyDbEntity* MakeGeoTriMeshEntity(const GeoMeshData& mesh)
 {
     const int n = static_cast<int>(mesh.points.size());
-    CGeDataTriMesh data;
-    for (const CGeDataPoint3D& p : mesh.points)
-        data.points.append(new CGeDataPoint3D(p));
+    // The entity copies the records into its own storage: the record arrays
+    // point into the read mesh and a flat triangle list instead of holding
+    // a heap block for each point and triangle.
+    std::vector<CGeDataIndex3> faces;
+    faces.reserve(mesh.triangles.size());
     for (const auto& t : mesh.triangles) {
         if (t[0] < 0 || t[1] < 0 || t[2] < 0 || t[0] >= n || t[1] >= n || t[2] >= n)
             continue;
-        auto* index = new CGeDataIndex3;
-        index->a = t[0];
-        index->b = t[1];
-        index->c = t[2];
-        data.indexes.append(index);
+        faces.push_back({t[0], t[1], t[2]});
     }
-    if (data.indexes.isEmpty())
+    if (faces.empty())
         return nullptr;
+    CGeDataTriMesh data;
+    // The arrays let go of the borrowed records before the mesh would
+    // delete them.
+    struct Borrowed {
+        CGeDataTriMesh& data;
+        ~Borrowed()
+        {
+            data.points.setLogicalLength(0);
+            data.indexes.setLogicalLength(0);
+        }
+    } borrowed{data};
+    data.points.setPhysicalLength(n);
+    for (const CGeDataPoint3D& p : mesh.points)
+        data.points.append(const_cast<CGeDataPoint3D*>(&p));
+    data.indexes.setPhysicalLength(static_cast<int>(faces.size()));
+    for (CGeDataIndex3& f : faces)
+        data.indexes.append(&f);
     auto* entity = new VySpTriMesh(data, false);
     WqArray<QnGePoint> normals;
     vertexNormals(*entity, normals);
