@@ -8,6 +8,7 @@
 // reader open.
 //
 // Codes and names from the file reach the statements as bound values.
+#include <functional>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -21,6 +22,7 @@ class CLocalData;
 class CLocalDataX;
 class RESLOC;
 struct LocalSqlValue;
+class LocalRow;
 
 namespace Vask {
 class CGeoSplineEnt3d;
@@ -269,6 +271,9 @@ private:
     struct Connection;
     // Runs one SELECT with bound values; false when it fails.
     bool select(const wchar_t* sql, const std::vector<LocalSqlValue>& values, RESLOC& rows) const;
+    // Runs one SELECT handing its rows to "row" one at a time.
+    bool selectRows(const wchar_t* sql, const std::vector<LocalSqlValue>& values,
+                    const std::function<bool(const LocalRow&)>& row) const;
     bool readLayerTypeList(double minVer, const wchar_t* sql,
                            const std::vector<LocalSqlValue>& args, const std::vector<int>& accepted,
                            std::vector<GeoLayerType>& types);

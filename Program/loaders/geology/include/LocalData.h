@@ -12,6 +12,7 @@
 // A connection keeps the statements it prepared and runs them again when the
 // same text comes back (a loader asks the same few questions per layer).
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -48,6 +49,19 @@ struct ORVGEOLOGY_API LocalSqlValue {
     LocalSqlValue(const wchar_t* v);
 };
 
+// One field in 16 bytes: integers and reals in place, texts as a piece of
+// a text buffer beside the fields.
+struct LocalField {
+    int32_t type = 0; // SQLite type code, 5 for null
+    uint32_t length = 0;
+    union {
+        int64_t i;
+        double d;
+        uint64_t offset;
+    };
+    LocalField() : i(0) {}
+};
+
 // The rows of one statement, copied out of the database. Rows and columns
 // count from 0; columns are also found by their name in the statement
 // (without regard to case). A column name the result does not have reads as
@@ -73,20 +87,8 @@ public:
 
 private:
     friend class CLocalData;
-    // One field in 16 bytes: integers and reals in place, texts as a piece
-    // of the shared text buffer.
-    struct Field {
-        int32_t type = 0; // SQLite type code, 5 for null
-        uint32_t length = 0;
-        union {
-            int64_t i;
-            double d;
-            uint64_t offset;
-        };
-        Field() : i(0) {}
-    };
+    using Field = LocalField;
     const Field* field(int row, int column) const;
-    std::string text(const Field& f) const { return m_text.substr(f.offset, f.length); }
     void clear();
 
     // Fields in chunks of kChunk, row by row: growing never moves them.
@@ -98,6 +100,20 @@ private:
     size_t m_count = 0;
     std::string m_text;
     int m_rows = 0;
+};
+
+// One row of a statement read row by row: its fields read as a record
+// set's fields read.
+class ORVGEOLOGY_API LocalRow {
+public:
+    int GetFieldCount() const { return static_cast<int>(m_fields.size()); }
+    double _dabl(int column) const;
+    int _int(int column) const;
+
+private:
+    friend class CLocalData;
+    std::vector<LocalField> m_fields;
+    std::string m_text;
 };
 
 class ORVGEOLOGY_API CLocalData {
@@ -119,6 +135,15 @@ public:
     LocalDB::LocalDBErrorStatus SelectSQL(const wchar_t* statement,
                                           const std::vector<LocalSqlValue>& values, RESLOC* result);
 
+    // Runs one statement with its "?" parameters bound in order and hands
+    // each row to "row" instead of keeping it; once "row" returns false the
+    // rest of the rows are stepped through unread, so that the outcome is
+    // the one the record set would have (a damaged page or a result beyond
+    // the limit fails the statement).
+    LocalDB::LocalDBErrorStatus SelectRows(const wchar_t* statement,
+                                           const std::vector<LocalSqlValue>& values,
+                                           const std::function<bool(const LocalRow&)>& row);
+
     // Whether the schema lists a table of that name (without regard to case).
     bool HasTable(const wchar_t* name);
     // True once a statement met a damaged file or a result beyond the limit.
@@ -128,7 +153,8 @@ public:
 
 private:
     LocalDB::LocalDBErrorStatus run(const wchar_t* statement,
-                                    const std::vector<LocalSqlValue>* values, RESLOC* result);
+                                    const std::vector<LocalSqlValue>* values, RESLOC* result,
+                                    const std::function<bool(const LocalRow&)>* row = nullptr);
     void noteError(int code);
     void finalizeStatements();
 

@@ -167,6 +167,14 @@ bool GeoModelDb::attrIndexUsable() const
            rows.GetRecordCount() == 1 && rows._int(0, 0) == 0;
 }
 
+bool GeoModelDb::selectRows(const wchar_t* sql, const std::vector<LocalSqlValue>& values,
+                            const std::function<bool(const LocalRow&)>& row) const
+{
+    if (!m_opened || !m_connection)
+        return false;
+    return m_connection->localData->SelectRows(sql, values, row) == LocalDB::eOk;
+}
+
 bool GeoModelDb::readLayerAttrText(const GeoLayerKey& key, std::vector<CString>& texts)
 {
     texts.clear();
@@ -446,55 +454,63 @@ bool GeoModelDb::ReadLayerMesh(const GeoLayerKey& key, GeoMeshData& mesh)
         return false;
     const std::vector<LocalSqlValue> args = {key.layType, LocalSqlValue(key.layName),
                                              LocalSqlValue(key.meshName)};
-    RESLOC pts;
-    if (!select(L"select XH, PX, PY, PZ from m_Res_Mesh_Pts where LayType = ? and LayName = ? and "
-                L"MeshName = ? order by XH",
-                args, pts) ||
-        pts.GetRecordCount() == 0)
-        return false;
-    const int xh = pts.ColumnIndex(L"XH");
-    const int px = pts.ColumnIndex(L"PX");
-    const int py = pts.ColumnIndex(L"PY");
-    const int pz = pts.ColumnIndex(L"PZ");
-    const int n = pts.GetRecordCount();
-    mesh.points.reserve(static_cast<size_t>(n));
-    for (int r = 0; r < n; ++r) {
-        if (pts._int(r, xh) != r || pts._dabl(r, xh) != static_cast<double>(r)) {
-            mesh.clear();
-            return false;
-        }
-        const CGeDataPoint3D p{pts._dabl(r, px), pts._dabl(r, py), pts._dabl(r, pz)};
-        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) {
-            mesh.clear();
-            m_meshDamaged = true;
-            return false;
-        }
-        mesh.points.push_back(p);
-    }
-    RESLOC tris;
-    if (!select(L"select P0ID, P1ID, P2ID from m_res_Mesh where LayType = ? and LayName = ? and "
-                L"MeshName = ? order by TriID",
-                args, tris) ||
-        tris.GetRecordCount() == 0)
-        return false;
-    const int c0 = tris.ColumnIndex(L"P0ID");
-    const int c1 = tris.ColumnIndex(L"P1ID");
-    const int c2 = tris.ColumnIndex(L"P2ID");
-    mesh.triangles.reserve(static_cast<size_t>(tris.GetRecordCount()));
-    for (int r = 0; r < tris.GetRecordCount(); ++r) {
-        std::array<int32_t, 3> t{};
-        const int cols[3] = {c0, c1, c2};
-        for (int k = 0; k < 3; ++k) {
-            const double v = tris._dabl(r, cols[k]);
-            // A vertex number that names no vertex is damage, not a mesh.
-            if (!(v > -1.0 && v < static_cast<double>(n))) {
-                mesh.clear();
-                m_meshDamaged = true;
+    // Rows are read as they come: a body of a million triangles is not
+    // copied into a record set first. A row that fails a check ends the
+    // reading; the statement still runs to its end, and its failure counts
+    // before the check's, as when the rows were read first.
+    bool valid = true, damaged = false;
+    const bool pointsRead = selectRows(
+        L"select XH, PX, PY, PZ from m_Res_Mesh_Pts where LayType = ? and LayName = ? and "
+        L"MeshName = ? order by XH",
+        args, [&](const LocalRow& row) {
+            const int r = static_cast<int>(mesh.points.size());
+            if (row._int(0) != r || row._dabl(0) != static_cast<double>(r)) {
+                valid = false;
                 return false;
             }
-            t[k] = static_cast<int32_t>(v);
-        }
-        mesh.triangles.push_back(t);
+            const CGeDataPoint3D p{row._dabl(1), row._dabl(2), row._dabl(3)};
+            if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) {
+                valid = false;
+                damaged = true;
+                return false;
+            }
+            mesh.points.push_back(p);
+            return true;
+        });
+    if (!pointsRead || !valid || mesh.points.empty()) {
+        mesh.clear();
+        m_meshDamaged = pointsRead && damaged;
+        return false;
     }
+    const double n = static_cast<double>(mesh.points.size());
+    const bool trianglesRead =
+        selectRows(L"select P0ID, P1ID, P2ID from m_res_Mesh where LayType = ? and LayName = ? and "
+                   L"MeshName = ? order by TriID",
+                   args, [&](const LocalRow& row) {
+                       std::array<int32_t, 3> t{};
+                       for (int k = 0; k < 3; ++k) {
+                           const double v = row._dabl(k);
+                           // A vertex number that names no vertex is damage, not a mesh.
+                           if (!(v > -1.0 && v < n)) {
+                               valid = false;
+                               return false;
+                           }
+                           t[k] = static_cast<int32_t>(v);
+                       }
+                       mesh.triangles.push_back(t);
+                       return true;
+                   });
+    // A mesh without its triangles keeps its points.
+    if (!trianglesRead) {
+        mesh.triangles.clear();
+        return false;
+    }
+    if (!valid) {
+        mesh.clear();
+        m_meshDamaged = true;
+        return false;
+    }
+    if (mesh.triangles.empty())
+        return false;
     return true;
 }

@@ -46,6 +46,87 @@ double leadingNumber(const std::string& text)
     return 0.0;
 }
 
+std::string fieldText(const LocalField& f, const std::string& text)
+{
+    return text.substr(f.offset, f.length);
+}
+
+double fieldDouble(const LocalField* f, const std::string& text)
+{
+    if (!f)
+        return 0.0;
+    switch (f->type) {
+    case SQLITE_INTEGER:
+        return static_cast<double>(f->i);
+    case SQLITE_FLOAT:
+        return f->d;
+    case SQLITE_TEXT:
+        return leadingNumber(fieldText(*f, text));
+    default:
+        return 0.0;
+    }
+}
+
+int fieldInt(const LocalField* f, const std::string& text)
+{
+    if (!f)
+        return 0;
+    double v = 0.0;
+    switch (f->type) {
+    case SQLITE_INTEGER:
+        return static_cast<int>(f->i);
+    case SQLITE_FLOAT:
+        v = f->d;
+        break;
+    case SQLITE_TEXT:
+        v = leadingNumber(fieldText(*f, text));
+        break;
+    default:
+        return 0;
+    }
+    // Toward zero, held to the 32-bit range.
+    if (!(v == v))
+        return 0;
+    if (v >= 2147483647.0)
+        return 2147483647;
+    if (v <= -2147483648.0)
+        return -2147483647 - 1;
+    return static_cast<int>(v);
+}
+
+// The field of column c of the statement's current row; a text goes to the
+// end of "text".
+LocalField readField(sqlite3_stmt* stmt, int c, std::string& text)
+{
+    LocalField f;
+    f.type = sqlite3_column_type(stmt, c);
+    switch (f.type) {
+    case SQLITE_INTEGER:
+        f.i = sqlite3_column_int64(stmt, c);
+        break;
+    case SQLITE_FLOAT:
+        f.d = sqlite3_column_double(stmt, c);
+        break;
+    case SQLITE_TEXT:
+    case SQLITE_BLOB: {
+        const unsigned char* t = sqlite3_column_text(stmt, c);
+        const int n = sqlite3_column_bytes(stmt, c);
+        f.offset = text.size();
+        f.length = static_cast<uint32_t>(n);
+        if (t)
+            text.append(reinterpret_cast<const char*>(t), static_cast<size_t>(n));
+        else
+            f.length = 0;
+        f.type = SQLITE_TEXT;
+        break;
+    }
+    default:
+        f.type = SQLITE_NULL;
+        break;
+    }
+    return f;
+}
+
 } // namespace
 
 LocalSqlValue::LocalSqlValue(const CString& v)
@@ -114,58 +195,27 @@ CString RESLOC::_str(int row, int column) const
         sqlite3_snprintf(sizeof buf, buf, "%!.15g", f->d);
         return CString(vyplat::utf8ToWide(buf).c_str());
     }
-    return CString(vyplat::utf8ToWide(text(*f)));
+    return CString(vyplat::utf8ToWide(fieldText(*f, m_text)));
 }
 
 std::string RESLOC::_bytes(int row, int column) const
 {
     const Field* f = field(row, column);
-    return f && f->type == SQLITE_TEXT ? text(*f) : std::string();
+    return f && f->type == SQLITE_TEXT ? fieldText(*f, m_text) : std::string();
 }
 
-double RESLOC::_dabl(int row, int column) const
+double RESLOC::_dabl(int row, int column) const { return fieldDouble(field(row, column), m_text); }
+
+int RESLOC::_int(int row, int column) const { return fieldInt(field(row, column), m_text); }
+
+double LocalRow::_dabl(int column) const
 {
-    const Field* f = field(row, column);
-    if (!f)
-        return 0.0;
-    switch (f->type) {
-    case SQLITE_INTEGER:
-        return static_cast<double>(f->i);
-    case SQLITE_FLOAT:
-        return f->d;
-    case SQLITE_TEXT:
-        return leadingNumber(text(*f));
-    default:
-        return 0.0;
-    }
+    return column >= 0 && column < GetFieldCount() ? fieldDouble(&m_fields[column], m_text) : 0.0;
 }
 
-int RESLOC::_int(int row, int column) const
+int LocalRow::_int(int column) const
 {
-    const Field* f = field(row, column);
-    if (!f)
-        return 0;
-    double v = 0.0;
-    switch (f->type) {
-    case SQLITE_INTEGER:
-        return static_cast<int>(f->i);
-    case SQLITE_FLOAT:
-        v = f->d;
-        break;
-    case SQLITE_TEXT:
-        v = leadingNumber(text(*f));
-        break;
-    default:
-        return 0;
-    }
-    // Toward zero, held to the 32-bit range.
-    if (!(v == v))
-        return 0;
-    if (v >= 2147483647.0)
-        return 2147483647;
-    if (v <= -2147483648.0)
-        return -2147483647 - 1;
-    return static_cast<int>(v);
+    return column >= 0 && column < GetFieldCount() ? fieldInt(&m_fields[column], m_text) : 0;
 }
 
 int RESLOC::FieldIsNull(int row, int column) const
@@ -242,6 +292,13 @@ LocalDB::LocalDBErrorStatus CLocalData::SelectSQL(const wchar_t* statement,
     return run(statement, &values, result);
 }
 
+LocalDB::LocalDBErrorStatus CLocalData::SelectRows(const wchar_t* statement,
+                                                   const std::vector<LocalSqlValue>& values,
+                                                   const std::function<bool(const LocalRow&)>& row)
+{
+    return run(statement, &values, nullptr, &row);
+}
+
 void CLocalData::noteError(int code)
 {
     const int primary = code & 0xFF;
@@ -251,8 +308,10 @@ void CLocalData::noteError(int code)
     m_lastError = m_db ? vyplat::utf8ToWide(sqlite3_errmsg(m_db)) : L"no database";
 }
 
-LocalDB::LocalDBErrorStatus
-CLocalData::run(const wchar_t* statement, const std::vector<LocalSqlValue>* values, RESLOC* result)
+LocalDB::LocalDBErrorStatus CLocalData::run(const wchar_t* statement,
+                                            const std::vector<LocalSqlValue>* values,
+                                            RESLOC* result,
+                                            const std::function<bool(const LocalRow&)>* row)
 {
     if (result)
         result->clear();
@@ -327,46 +386,31 @@ CLocalData::run(const wchar_t* statement, const std::vector<LocalSqlValue>* valu
         }
     }
     int64_t fields = 0;
+    LocalRow current;
+    bool reading = row != nullptr;
+    if (reading)
+        current.m_fields.resize(static_cast<size_t>(cols));
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        if (!result)
+        if (!result && !row)
             continue;
         fields += cols;
         if (fields > RESLOC::kMaxFields) {
-            result->clear();
+            if (result)
+                result->clear();
             m_damaged = true;
             m_lastError = L"result too large";
             return LocalDB::eTooLarge;
         }
-        for (int c = 0; c < cols; ++c) {
-            RESLOC::Field f;
-            f.type = sqlite3_column_type(stmt, c);
-            switch (f.type) {
-            case SQLITE_INTEGER:
-                f.i = sqlite3_column_int64(stmt, c);
-                break;
-            case SQLITE_FLOAT:
-                f.d = sqlite3_column_double(stmt, c);
-                break;
-            case SQLITE_TEXT:
-            case SQLITE_BLOB: {
-                const unsigned char* t = sqlite3_column_text(stmt, c);
-                const int n = sqlite3_column_bytes(stmt, c);
-                f.offset = result->m_text.size();
-                f.length = static_cast<uint32_t>(n);
-                if (t)
-                    result->m_text.append(reinterpret_cast<const char*>(t), static_cast<size_t>(n));
-                else
-                    f.length = 0;
-                f.type = SQLITE_TEXT;
-                break;
-            }
-            default:
-                f.type = SQLITE_NULL;
-                break;
-            }
-            result->push(f);
+        if (result) {
+            for (int c = 0; c < cols; ++c)
+                result->push(readField(stmt, c, result->m_text));
+            ++result->m_rows;
+        } else if (reading) {
+            current.m_text.clear();
+            for (int c = 0; c < cols; ++c)
+                current.m_fields[static_cast<size_t>(c)] = readField(stmt, c, current.m_text);
+            reading = (*row)(current);
         }
-        ++result->m_rows;
     }
     if (rc != SQLITE_DONE) {
         noteError(rc);

@@ -70,6 +70,54 @@ TEST_F(LocalDataTest, ValuesAreBoundAndOnlyOneStatementRuns)
     EXPECT_FALSE(data.IsDamaged());
 }
 
+// Rows handed over one at a time read as the record set's rows; a reader
+// that stops early still gets the statement's own outcome (here an error
+// on a later row); a statement prepared once runs again with new values,
+// also after it failed.
+TEST_F(LocalDataTest, RowsReadOneAtATimeAndStatementsRunAgain)
+{
+    CLocalData data;
+    const CString path = w(makeDb());
+    ASSERT_EQ(data.OpenDB(path), LocalDB::eOk);
+    const wchar_t* const query = L"select a, b, c, d from t where a > ? order by a";
+    RESLOC rows;
+    ASSERT_EQ(data.SelectSQL(query, {LocalSqlValue(-100)}, &rows), LocalDB::eOk);
+    int seen = 0;
+    ASSERT_EQ(data.SelectRows(query, {LocalSqlValue(-100)},
+                              [&](const LocalRow& row) {
+                                  EXPECT_EQ(row.GetFieldCount(), 4);
+                                  for (int c = 0; c < 5; ++c) {
+                                      EXPECT_EQ(row._int(c), rows._int(seen, c)) << seen << c;
+                                      EXPECT_EQ(row._dabl(c), rows._dabl(seen, c)) << seen << c;
+                                  }
+                                  ++seen;
+                                  return true;
+                              }),
+              LocalDB::eOk);
+    EXPECT_EQ(seen, 2);
+    ASSERT_EQ(data.SelectSQL(query, {LocalSqlValue(0)}, &rows), LocalDB::eOk);
+    ASSERT_EQ(rows.GetRecordCount(), 1);
+    EXPECT_EQ(rows._int(0, 0), 7);
+
+    const wchar_t* const failing =
+        L"select a, case when a = ? then abs(a * 0 - 9223372036854775807 - 1) "
+        L"else a end from t";
+    seen = 0;
+    // Rows come in the order they were written: the second one fails.
+    EXPECT_EQ(data.SelectRows(failing, {LocalSqlValue(-3)},
+                              [&](const LocalRow&) {
+                                  ++seen;
+                                  return false;
+                              }),
+              LocalDB::eSqlError);
+    EXPECT_EQ(seen, 1);
+    EXPECT_NE(data.SelectSQL(failing, {LocalSqlValue(-3)}, &rows), LocalDB::eOk);
+    EXPECT_EQ(rows.GetRecordCount(), 0);
+    ASSERT_EQ(data.SelectSQL(failing, {LocalSqlValue(100)}, &rows), LocalDB::eOk);
+    EXPECT_EQ(rows.GetRecordCount(), 2);
+    EXPECT_FALSE(data.IsDamaged());
+}
+
 TEST_F(LocalDataTest, MissingAndForeignFiles)
 {
     CLocalData data;
