@@ -35,8 +35,8 @@ int tetrahedron(QnGiWorldGeometry* g, const QnGePoint& p)
            g->triangle(a, c, d, colour);
 }
 
-// What is drawn through a transform placed at the point: labels, markers
-// and solids.
+// What is drawn through a transform placed at the point: labels, markers,
+// solids, signs and road pieces.
 std::vector<Kind> placedKinds()
 {
     return {
@@ -59,6 +59,17 @@ std::vector<Kind> placedKinds()
         {"ellipsoid",
          [](QnGiWorldGeometry* g, const QnGePoint& p) {
              return g->ellipsoid(QnGeVector(1, 0, 0), p, 1.0, 0.5, 0.25);
+         }},
+        {"sign",
+         [](QnGiWorldGeometry* g, const QnGePoint& p) {
+             const QnGiSignRecord sign{{p.x, p.y, p.z}, {1.0, 0.5, 0.25}, L"K1"};
+             return g->signBase(sign);
+         }},
+        {"road",
+         [](QnGiWorldGeometry* g, const QnGePoint& p) {
+             const QnGePoint line[3] = {p, QnGePoint(p.x + 10, p.y, p.z),
+                                        QnGePoint(p.x + 10, p.y + 10, p.z + 1)};
+             return g->road(line, 3, 4.0, L"", L"", L"");
          }},
     };
 }
