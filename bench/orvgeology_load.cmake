@@ -3,6 +3,8 @@ if(TARGET OrvGeology)
   vy_add_benchmark(OrvGeologyBench
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/orvgeology_load_bench.cpp
     LIBS OrvGeology OrvGeologyFixture)
-  # The smoke run loads a small model; full runs take 200 bodies.
-  set_tests_properties(OrvGeologyBench.smoke PROPERTIES ENVIRONMENT "ORV_GEO_BENCH_BODIES=4")
+  # The smoke run loads small models; full runs take 200 large bodies and
+  # 1000 and 2000 small ones.
+  set_tests_properties(OrvGeologyBench.smoke PROPERTIES ENVIRONMENT
+                       "ORV_GEO_BENCH_BODIES=4;ORV_GEO_BENCH_MANY=4")
 endif()

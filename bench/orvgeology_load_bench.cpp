@@ -6,10 +6,16 @@
 //
 // The model is written once to /tmp and kept there. ORV_GEO_BENCH_BODIES
 // sets another number of bodies.
+//
+// A second measure opens models of many small bodies (a layer each, 500
+// triangles) at n and 2n bodies, n = 1000 or ORV_GEO_BENCH_MANY: the time
+// per body of the two sizes should be alike; a work per layer that grows
+// with the number of layers shows as a larger one at 2n.
 #include <benchmark/benchmark.h>
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
 
@@ -70,15 +76,21 @@ int bodies()
     return env ? std::atoi(env) : 200;
 }
 
-std::string modelPath()
+int manyBodies()
 {
-    const int n = bodies();
-    const std::string path = "/tmp/orv_geo_bench_" + std::to_string(n) + "x20000.qnqmd";
+    const char* env = std::getenv("ORV_GEO_BENCH_MANY");
+    return env ? std::atoi(env) : 1000;
+}
+
+std::string modelPath(int n = bodies(), int triangles = 20000)
+{
+    const std::string path =
+        "/tmp/orv_geo_bench_" + std::to_string(n) + "x" + std::to_string(triangles) + ".qnqmd";
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) {
         GeoFixtureOptions o;
         o.extraBodies = n;
-        o.bodyTriangles = 20000;
+        o.bodyTriangles = triangles;
         const std::string part = path + ".part";
         if (!WriteGeoFixture(part, o) || std::rename(part.c_str(), path.c_str()) != 0)
             return std::string();
@@ -86,7 +98,7 @@ std::string modelPath()
     return path;
 }
 
-void BM_OpenToEntities(benchmark::State& state)
+void initClasses()
 {
     if (!vyrxSysRegistry()->at(L"ClassDictionary"))
         vyRxClassInitialize();
@@ -95,41 +107,79 @@ void BM_OpenToEntities(benchmark::State& state)
     vydbRxInitObjectModel();
     VyDbDictionary::rxInit();
     BenchMesh::rxInit();
-    const std::string path = modelPath();
+}
+
+// Opens the model into a fresh database per iteration; the phases' times
+// and the loads' own (without the databases' deletion) add up.
+bool openModel(benchmark::State& state, const std::string& path, GeoLoadReport& total,
+               double& seconds)
+{
     if (path.empty()) {
         state.SkipWithError("cannot write the model");
-        return;
+        return false;
     }
-    double sql = 0, geometry = 0, commit = 0;
-    int64_t meshes = 0;
     for (auto _ : state) {
         auto* db = new VyDbDatabase(true);
         dbHostApplicationServices()->setWorkingDatabase(db);
         BenchHost host;
         GeoModelLoader loader(host);
         std::vector<DbObjectId> ids;
+        const auto start = std::chrono::steady_clock::now();
         loader.LoadGeologyModel(CString(vyplat::utf8ToWide(path)), ids);
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         const GeoLoadReport& r = loader.Report();
         if (!r.ok) {
             state.SkipWithError("model refused");
-            break;
+            return false;
         }
-        sql += r.sqlSeconds;
-        geometry += r.geometrySeconds;
-        commit += r.commitSeconds;
-        meshes = r.meshEntities;
+        total.sqlSeconds += r.sqlSeconds;
+        total.geometrySeconds += r.geometrySeconds;
+        total.commitSeconds += r.commitSeconds;
+        total.meshEntities = r.meshEntities;
         state.PauseTiming();
         dbHostApplicationServices()->setWorkingDatabase(nullptr);
         delete db;
         state.ResumeTiming();
     }
+    return true;
+}
+
+void BM_OpenToEntities(benchmark::State& state)
+{
+    initClasses();
+    const std::string path = modelPath();
+    GeoLoadReport total;
+    double seconds = 0;
+    if (!openModel(state, path, total, seconds))
+        return;
     const double n = static_cast<double>(state.iterations());
-    state.counters["sql_s"] = sql / n;
-    state.counters["geometry_s"] = geometry / n;
-    state.counters["commit_s"] = commit / n;
-    state.counters["meshes"] = static_cast<double>(meshes);
+    state.counters["sql_s"] = total.sqlSeconds / n;
+    state.counters["geometry_s"] = total.geometrySeconds / n;
+    state.counters["commit_s"] = total.commitSeconds / n;
+    state.counters["meshes"] = static_cast<double>(total.meshEntities);
     state.counters["bodies"] = bodies();
 }
 BENCHMARK(BM_OpenToEntities)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// state.range(0): 1 for n bodies, 2 for 2n.
+void BM_OpenManyBodies(benchmark::State& state)
+{
+    initClasses();
+    const int n = manyBodies() * static_cast<int>(state.range(0));
+    const std::string path = modelPath(n, 500);
+    GeoLoadReport total;
+    double seconds = 0;
+    if (!openModel(state, path, total, seconds))
+        return;
+    state.counters["bodies"] = n;
+    state.counters["meshes"] = static_cast<double>(total.meshEntities);
+    state.counters["us_per_body"] = seconds * 1e6 / (static_cast<double>(state.iterations()) * n);
+}
+BENCHMARK(BM_OpenManyBodies)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 } // namespace
