@@ -633,8 +633,11 @@ int QnLumevarGeometry::text(const QnGePoint& position, double size, const wchar_
         makeText(text, rgba(color), size, static_cast<int>(value), std::string());
     label->setAxisAlignment(osgText::Text::SCREEN);
     label->setCharacterSizeMode(osgText::Text::SCREEN_COORDS);
-    label->setPosition(toLocal(position));
-    return addDrawable(label.get());
+    // At the point through a transform, in double precision: a point far
+    // from the scene origin (drawn in another frame) keeps its millimetres.
+    osg::ref_ptr<osg::Geode> geode = new osg::Geode;
+    geode->addDrawable(label);
+    return addTransformed(geode.get(), osg::Matrixd::translate(localPoint(position)));
 }
 
 int QnLumevarGeometry::mileageLabels(const QnGePoint* polyline, int32_t count,
@@ -654,10 +657,14 @@ int QnLumevarGeometry::mileageLine(const QnGePoint* path, int32_t count,
     if (!path || count < 2 || count > kMaxSegments || !m_geode || !isFiniteValue(startValue) ||
         !isFiniteValue(labelSize) || !isFiniteValue(lineWidth))
         return 0;
+    // The line's vertices are relative to its first point, which a transform
+    // carries in double precision: a path far from the scene origin (drawn
+    // in another frame) keeps its millimetres.
+    const osg::Vec3d start = localPoint(path[0]);
     std::vector<osg::Vec3d> p;
     std::vector<double> along{0.0};
     for (int32_t i = 0; i < count; ++i) {
-        p.emplace_back(localPoint(path[i]));
+        p.emplace_back(localPoint(path[i]) - start);
         if (i > 0)
             along.push_back(along.back() + (p[size_t(i)] - p[size_t(i) - 1]).length());
     }
@@ -745,7 +752,7 @@ int QnLumevarGeometry::mileageLine(const QnGePoint* path, int32_t count,
         lod->addChild(geode, level.from, level.to);
     }
     lod->addChild(new osg::Group, 100000.0f, 1000000.0f);
-    return addNode(lod.get());
+    return addTransformed(lod.get(), osg::Matrixd::translate(start));
 }
 
 // ---- lights ---------------------------------------------------------------------------------

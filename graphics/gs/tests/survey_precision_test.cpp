@@ -36,7 +36,7 @@ int tetrahedron(QnGiWorldGeometry* g, const QnGePoint& p)
 }
 
 // What is drawn through a transform placed at the point: labels, markers,
-// solids, signs and road pieces.
+// solids, signs, road pieces, screen text and chainage lines.
 std::vector<Kind> placedKinds()
 {
     return {
@@ -65,6 +65,19 @@ std::vector<Kind> placedKinds()
              const QnGiSignRecord sign{{p.x, p.y, p.z}, {1.0, 0.5, 0.25}, L"K1"};
              return g->signBase(sign);
          }},
+        {"screen text over a marker",
+         [](QnGiWorldGeometry* g, const QnGePoint& p) {
+             g->cylinderMarker(p, 0.5);
+             return g->text(QnGePoint(p.x, p.y, p.z + 2), 12.0, L"K1", 0.0,
+                            VyDbCmColor(10, 20, 30));
+         }},
+        {"chainage line",
+         [](QnGiWorldGeometry* g, const QnGePoint& p) {
+             const QnGePoint path[3] = {p, QnGePoint(p.x + 150, p.y, p.z),
+                                        QnGePoint(p.x + 150, p.y + 80, p.z + 3)};
+             return g->mileageLine(path, 3, VyDbCmColor(0, 0, 255), 1.0, VyDbCmColor(255, 0, 0),
+                                   2.0, L"K%d+%03d", 0, 0, 1200.0);
+         }},
         {"road",
          [](QnGiWorldGeometry* g, const QnGePoint& p) {
              const QnGePoint line[3] = {p, QnGePoint(p.x + 10, p.y, p.z),
@@ -82,10 +95,6 @@ std::vector<Kind> allKinds()
                          tetrahedron(g, p);
                          return g->autoTransformText(p, "YS1", VyDbCmColor(10, 20, 30), 2.0, 3,
                                                      true, "", 0.5f, 2.0f);
-                     }});
-    kinds.push_back({"screen text", [](QnGiWorldGeometry* g, const QnGePoint& p) {
-                         tetrahedron(g, p);
-                         return g->text(p, 12.0, L"K1", 0.0, VyDbCmColor(10, 20, 30));
                      }});
     kinds.push_back({"solid of triangles", tetrahedron});
     kinds.push_back(
