@@ -11,6 +11,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOption>
 #include <QTabBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -68,6 +70,17 @@ Ribbon::Ribbon(QWidget* parent) : QTabWidget(parent)
 {
     setDocumentMode(true);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+int Ribbon::heightForWidth(int width) const
+{
+    // The tab widget measures its pages at its width less its frame, but
+    // in document mode a page takes the whole width: measured narrower, a
+    // row that just fits would be given a scroll bar's room it never shows.
+    QStyleOptionTabWidgetFrame option;
+    initStyleOption(&option);
+    const QSize frame = style()->sizeFromContents(QStyle::CT_TabWidget, &option, QSize(0, 0), this);
+    return QTabWidget::heightForWidth(documentMode() ? width + frame.width() : width);
 }
 
 QWidget* Ribbon::addCategory(const QString& name)

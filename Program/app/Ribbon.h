@@ -20,6 +20,9 @@ class Ribbon : public QTabWidget {
     Q_OBJECT
 public:
     explicit Ribbon(QWidget* parent = nullptr);
+    // The height at a width, with the room of a category's scroll bar when
+    // its row is wider than the page it gets.
+    int heightForWidth(int width) const override;
 
     // A category: its tab's page (which scrolls sideways when the window is
     // too narrow for its panels), to which panels are added.

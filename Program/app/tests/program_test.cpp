@@ -205,6 +205,32 @@ TEST_F(ProgramUi, TheRibbonScrollsInANarrowWindowInsteadOfSqueezingItsButtons)
         EXPECT_EQ(page->viewport()->height(), page->widget()->height()) << width;
         expectModelAtCentre(grabView(), "narrow window");
     }
+    // A window just wide enough for the row: a longer text on a split
+    // button brings the scroll bar, a shorter one takes it away; the row
+    // keeps its height, neither covered by the bar nor above an empty band.
+    auto settle = [] {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 300)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+    };
+    frame->resize(1400, original.height());
+    frame->runCommand(32841); // "日光"
+    settle();
+    const int rowHeight = page->viewport()->height();
+    frame->resize(page->widget()->minimumSizeHint().width() + frame->width() - page->width() + 2,
+                  original.height());
+    const struct {
+        int command;
+        bool bar;
+    } labels[] = {{32841, false}, {32945, true}, {32841, false}};
+    for (const auto& label : labels) {
+        frame->runCommand(label.command);
+        settle();
+        EXPECT_EQ(page->horizontalScrollBar()->isVisible(), label.bar) << label.command;
+        EXPECT_EQ(page->viewport()->height(), rowHeight) << label.command;
+    }
+    frame->runCommand(32945);
     frame->resize(original);
     QApplication::processEvents();
 }
