@@ -535,11 +535,12 @@ void MainFrame::showProgressDialog(const QString& text, bool marquee, const QStr
     m_progressDialog->show();
     m_progressDialog->raise();
     // The caller may go on with work that holds this thread (a project is
-    // read on it): the window is put on screen and painted first, waiting
-    // for it no longer than the 100 ms a new progress window is given.
+    // read on it): the window is put on screen and painted first. A display
+    // answers in a few milliseconds; a busy one is waited for up to a
+    // second, never longer.
     QElapsedTimer clock;
     clock.start();
-    while (!m_progressDialog->windowHandle()->isExposed() && clock.elapsed() < 100)
+    while (!m_progressDialog->windowHandle()->isExposed() && clock.elapsed() < 1000)
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
     m_progressDialog->repaint();
 }
