@@ -142,6 +142,34 @@ TEST_F(GeometryClipTest, ClipBoxPlaneAndRemovalReachTheSceneClipNode)
     EXPECT_TRUE(scene->reserved10()->getMatrix().isIdentity());
 }
 
+TEST_F(GeometryClipTest, ClipBoxAtSurveyCoordinatesFarFromTheSceneOriginKeepsItsMillimetres)
+{
+    // A model in a small frame of its own fixes the scene origin near zero;
+    // the box is asked for at survey coordinates with centimetre fractions.
+    appendRectangle(0, 0, 10, 1, 1, VyDbCmColor(255, 0, 0));
+    handOver();
+    const osg::Vec3d lo(500000.37, 3500000.61, 12.3), hi(500010.37, 3500010.61, 14.3);
+    EXPECT_EQ(clipWith([&](QnGiWorldGeometry* g) {
+                  return g->clipBox(QnGePoint(lo.x(), lo.y(), lo.z()),
+                                    QnGePoint(hi.x(), hi.y(), hi.z()), QnGeMatrix());
+              }),
+              1);
+    // Half a millimetre inside the margin of a millimetre is kept, two
+    // millimetres beyond it is not, on every face.
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        osg::Vec3d inLow = (lo + hi) / 2, outLow = inLow, inHigh = inLow, outHigh = inLow;
+        inLow[k] = lo[k] - 0.0005;
+        outLow[k] = lo[k] - 0.002;
+        inHigh[k] = hi[k] + 0.0005;
+        outHigh[k] = hi[k] + 0.002;
+        EXPECT_TRUE(keeps(*scene, inLow));
+        EXPECT_FALSE(keeps(*scene, outLow));
+        EXPECT_TRUE(keeps(*scene, inHigh));
+        EXPECT_FALSE(keeps(*scene, outHigh));
+    }
+}
+
 TEST_F(GeometryClipTest, WithoutAViewTheClipRequestsChangeNothing)
 {
     utils->setGpViewBaseUtils(nullptr, nullptr);
