@@ -595,19 +595,17 @@ bool Document::save(const QString& pathIn)
     return true;
 }
 
-bool Document::saveInteractive(bool askName)
+bool Document::saveInteractive()
 {
     // A model file is never overwritten by a container: ask for a name
-    // unless the document already is a container (or a new name is asked
-    // for).
+    // unless the document already is a container.
     QString target = m_path;
-    if (askName || !target.endsWith(QStringLiteral(".vypx"), Qt::CaseInsensitive)) {
+    if (!target.endsWith(QStringLiteral(".vypx"), Qt::CaseInsensitive)) {
         const QString suggestion =
             m_path.isEmpty() ? QStringLiteral("工程.vypx")
                              : QFileInfo(m_path).absolutePath() + QStringLiteral("/") +
                                    QFileInfo(m_path).completeBaseName() + QStringLiteral(".vypx");
-        QFileDialog dialog(m_app->mainFrame(),
-                           askName ? QStringLiteral("另存为") : QStringLiteral("保存"), suggestion,
+        QFileDialog dialog(m_app->mainFrame(), QStringLiteral("保存"), suggestion,
                            QStringLiteral("BIM模型工程文件(*.vypx)"));
         dialog.setObjectName(QStringLiteral("SaveDialog"));
         dialog.setOption(QFileDialog::DontUseNativeDialog);

@@ -71,8 +71,8 @@ public:
     // Saves the whole model as a project container (.vypx).
     bool save(const QString& path);
     // Saves where the project came from, or asks for a name when the
-    // document is no project yet or askName is set.
-    bool saveInteractive(bool askName = false);
+    // document is no project yet.
+    bool saveInteractive();
     void closeModel();
 
     uint64_t findEntity(std::wstring guid) const;

@@ -137,8 +137,6 @@ void MainFrame::buildRibbon()
         makeAction(57601, QStringLiteral("打开(&O)..."), QStringLiteral("打开现有文档")));
     fileMenu->addAction(
         makeAction(57603, QStringLiteral("保存(&S)"), QStringLiteral("将当前工程保存为工程文件")));
-    fileMenu->addAction(makeAction(57604, QStringLiteral("另存为(&A)..."),
-                                   QStringLiteral("将当前工程保存为另一个工程文件")));
     fileMenu->addAction(
         makeAction(57602, QStringLiteral("关闭(&C)"), QStringLiteral("关闭当前模型")));
     m_recentMenu = fileMenu->addMenu(QStringLiteral("最近使用的文档"));
@@ -149,10 +147,8 @@ void MainFrame::buildRibbon()
     m_ribbon->setCornerWidget(fileButton, Qt::TopLeftCorner);
     m_actions.value(57601)->setShortcut(QKeySequence::Open);
     m_actions.value(57603)->setShortcut(QKeySequence::Save);
-    m_actions.value(57604)->setShortcut(QKeySequence::SaveAs);
     addAction(m_actions.value(57601));
     addAction(m_actions.value(57603));
-    addAction(m_actions.value(57604));
     // A new, empty document: the accelerator alone offers it.
     QAction* newDocument = makeAction(57600, QStringLiteral("新建"), QStringLiteral("创建新文档"));
     newDocument->setShortcut(QKeySequence::New);
@@ -986,8 +982,7 @@ void MainFrame::runCommand(int id)
         doc->deliveryFolderCommand();
         break;
     case 57603:
-    case 57604:
-        doc->saveInteractive(id == 57604);
+        doc->saveInteractive();
         break;
     case 57665:
         close();

@@ -2256,20 +2256,20 @@ TEST_F(ProgramUi, PipesNamedLikeModelsAreRefusedWithoutWaitingOnThem)
     }
 }
 
-TEST_F(ProgramUi, SaveAsWritesTheProjectUnderANewNameAndLeavesTheOldOne)
+TEST_F(ProgramUi, SavingAModelFileAsksForAProjectNameAndLeavesTheModelFileAlone)
 {
     MainFrame* frame = s_app->mainFrame();
-    ASSERT_TRUE(doc()->open(QString::fromStdString(sampleFile())));
     const QString dir = QString::fromStdString(scratchDir());
-    const QString first = dir + QStringLiteral("/甲.vypx"),
-                  second = dir + QStringLiteral("/乙.vypx");
-    ASSERT_TRUE(doc()->save(first));
+    const QString model = dir + QStringLiteral("/甲.stl"),
+                  project = dir + QStringLiteral("/乙.vypx");
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(sampleFile()), model));
+    ASSERT_TRUE(doc()->open(model));
     const QByteArray before = [&] {
-        QFile f(first);
+        QFile f(model);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }();
-    // The file menu's "另存为" asks for a name even for a project; the
-    // dialog starts on the project's own file, the user picks another.
+    // The document is no project yet: the save command asks for a name,
+    // starting on the model's own name as a project; the user picks another.
     bool answered = false;
     QString lastSeen;
     QTimer timer;
@@ -2278,16 +2278,16 @@ TEST_F(ProgramUi, SaveAsWritesTheProjectUnderANewNameAndLeavesTheOldOne)
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* dialog = qobject_cast<QFileDialog*>(w);
                 dialog && dialog->isVisible() && dialog->objectName() == "SaveDialog") {
-                // The file the dialog started on leaves the list's
-                // selection, which would stand before the typed name.
+                // A file the dialog started on leaves the list's selection,
+                // which would stand before the typed name.
                 for (QAbstractItemView* list : dialog->findChildren<QAbstractItemView*>())
                     if (list->selectionModel())
                         list->selectionModel()->clearSelection();
                 dialog->setDirectory(dir);
                 if (auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
-                    edit->setText(QFileInfo(second).fileName());
+                    edit->setText(QFileInfo(project).fileName());
                 lastSeen = dialog->selectedFiles().join(QStringLiteral("|"));
-                if (dialog->selectedFiles() == QStringList{second}) {
+                if (dialog->selectedFiles() == QStringList{project}) {
                     static_cast<QDialog*>(dialog)->accept();
                     answered = true;
                 }
@@ -2299,18 +2299,26 @@ TEST_F(ProgramUi, SaveAsWritesTheProjectUnderANewNameAndLeavesTheOldOne)
             if (auto* dialog = qobject_cast<QFileDialog*>(w); dialog && dialog->isVisible())
                 dialog->reject();
     });
-    frame->runCommand(57604);
+    frame->runCommand(57603);
     timer.stop();
     ASSERT_TRUE(answered) << lastSeen.toStdString();
-    ASSERT_TRUE(QFileInfo::exists(second));
-    EXPECT_EQ(doc()->path(), second);
+    ASSERT_TRUE(QFileInfo::exists(project));
+    EXPECT_EQ(doc()->path(), project);
     EXPECT_EQ(frame->windowTitle(), QStringLiteral("乙 - 岫衡BIM汇景浏览器"));
-    EXPECT_EQ(frame->recentFiles().value(0), second);
-    QFile f(first);
+    EXPECT_EQ(frame->recentFiles().value(0), project);
+    QFile f(model);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), before) << "the first project was written again";
-    // The copy opens with the model.
+    EXPECT_EQ(f.readAll(), before) << "the model file was written";
+    // Saving again writes the project without asking.
+    ASSERT_TRUE(QFile::remove(project));
+    answered = false;
+    timer.start();
+    frame->runCommand(57603);
+    timer.stop();
+    EXPECT_FALSE(answered);
+    EXPECT_TRUE(QFileInfo::exists(project));
+    // The project opens with the model.
     frame->runCommand(57602);
-    ASSERT_TRUE(doc()->open(second));
+    ASSERT_TRUE(doc()->open(project));
     EXPECT_EQ(doc()->store().count(), 1u);
 }
