@@ -1,5 +1,6 @@
 #include "EntityAppearance.h"
 
+#include <algorithm>
 #include <cstring>
 #include <cwchar>
 #include <set>
@@ -388,6 +389,20 @@ static bool rebuildFor(QnGsOsgNode* node, VyDbEntity* entity, RangeGeometries& r
         osg::ref_ptr<osg::Vec3Array> outNormals = new osg::Vec3Array;
         osg::ref_ptr<osg::Vec2Array> outCoords = pairs ? new osg::Vec2Array : nullptr;
         const int vertexCount = vertices.length();
+        // Three unshared corners a triangle: the arrays are sized once for
+        // every triangle of the ranges (a few hundred MB on big models would
+        // otherwise be grown by doubling).
+        std::size_t listed = 0;
+        for (int r = 0; r + 1 < record->first.length(); r += 2)
+            if (record->first[r + 1] > 0)
+                listed += static_cast<std::size_t>(record->first[r + 1]);
+        listed = std::min(listed, static_cast<std::size_t>(triangles.length()));
+        out->reserve(3 * listed);
+        elements->reserve(3 * listed);
+        if (normalsUsable)
+            outNormals->reserve(3 * listed);
+        if (outCoords)
+            outCoords->reserve(3 * listed);
         for (int r = 0; r + 1 < record->first.length(); r += 2) {
             const int start = record->first[r];
             const int count = record->first[r + 1];
