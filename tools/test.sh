@@ -15,7 +15,9 @@ export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
 # GL tests need an X server: the whole run goes under one Xvfb.
 xvfb=()
 if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
-  xvfb=(xvfb-run -a -s "-screen 0 1280x1024x24")
+  # -noreset: the server would reset whenever its last client left, and a
+  # test connecting during a reset fails to start.
+  xvfb=(xvfb-run -a -s "-screen 0 1280x1024x24 -noreset")
 fi
 export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"
 chmod 700 "$XDG_RUNTIME_DIR"
