@@ -34,8 +34,10 @@
 #include <vyplat/Text.h>
 
 #include <chrono>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -570,7 +572,7 @@ bool Document::save(const QString& pathIn)
     bool ok = vyplat::writeFileAtomically(
         indexFile, vyplat::wideToUtf8(WriteItemTree(frame->treeItems(), L"CommonTree")));
     if (!ok)
-        error = L"无法写入工程索引。";
+        error = L"无法写入工程索引：" + vyplat::utf8ToWide(std::strerror(errno));
     if (ok && (!db || db->saveAs(dbFile.c_str()) != Ncad::eOk)) {
         ok = false;
         error = L"无法写入模型数据。";

@@ -88,13 +88,18 @@ FILE* openFileNoFollow(const std::wstring& path, const char* mode)
 
 bool writeFileAtomically(const std::wstring& path, const std::string& bytes)
 {
-    ReplacingFile out(path);
-    FILE* f = out.file();
-    if (!f)
-        return false;
-    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size())
-        return false;
-    return out.commit();
+    // errno of the failing step survives the temporary file's removal.
+    int error = 0;
+    {
+        ReplacingFile out(path);
+        FILE* f = out.file();
+        if (f && (bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size()) &&
+            out.commit())
+            return true;
+        error = errno;
+    }
+    errno = error;
+    return false;
 }
 
 namespace {

@@ -35,7 +35,9 @@
 #include <QScreen>
 #include <QTest>
 #include <array>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <set>
 #include <tuple>
 
@@ -315,6 +317,22 @@ TEST_F(ProgramUi, TheProgressWindowIsReusedUntilClosedAndCannotBeClosedByTheUser
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(first.isNull() || !first->isVisible());
     frame->closeProgressDialog();
+}
+
+TEST_F(ProgramUi, ASaveThatCannotBeWrittenNamesTheFileAndTheSystemsReason)
+{
+    ASSERT_TRUE(doc()->open(QString::fromStdString(sampleFile())));
+    const QString dir = QString::fromStdString(scratchDir());
+    const QString target = dir + QStringLiteral("/没有的文件夹/工程.vypx");
+    EXPECT_FALSE(doc()->save(target));
+    const QString message = doc()->lastError();
+    EXPECT_TRUE(message.contains(target)) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("无法写入工程索引：") +
+                                 QString::fromUtf8(std::strerror(ENOENT))))
+        << message.toStdString();
+    // Nothing is left behind, and the model stays.
+    EXPECT_TRUE(QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+    EXPECT_EQ(doc()->store().count(), 1u);
 }
 
 TEST_F(ProgramUi, SaveCloseAndReopenGiveTheSameEntities)

@@ -23,7 +23,8 @@ VYPLAT_API std::wstring tempFolder();
 VYPLAT_API FILE* openFileNoFollow(const std::wstring& path, const char* mode);
 
 // Writes bytes to a temporary file beside `path`, syncs it and renames it over
-// `path`, so a failure never leaves a half-written file in its place.
+// `path`, so a failure never leaves a half-written file in its place. On
+// failure errno tells why.
 VYPLAT_API bool writeFileAtomically(const std::wstring& path, const std::string& bytes);
 
 // A file written under a temporary name beside its target and put in the
