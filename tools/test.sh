@@ -42,11 +42,11 @@ run_tree "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 # past a test's last frame; the leak checker's stop-the-world step can crash
 # on them at exit. In the sanitised trees it draws on the test's own thread.
 export LP_NUM_THREADS=0
-# The program's window tests (the main window and its view commands) load
-# Qt's platform plugin, which leaves allocations behind in a library unloaded
-# at exit where no suppression can name it: they run in the optimised tree
-# only.
-VY_CTEST_EXCLUDE='^Program(Run|Ui)\.|^ViewCommands\.' \
+# The program's window tests (the main window, its view commands and the
+# navigation in its view) load Qt's platform plugin, which leaves allocations
+# behind in a library unloaded at exit where no suppression can name it: they
+# run in the optimised tree only.
+VY_CTEST_EXCLUDE='^Program(Run|Ui)\.|^ViewCommands\.|^ViewNavigation\.' \
   run_tree "$root/build-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVY_SANITIZE=ON -DVY_BUILD_BENCH=OFF
 
 # The programs whose tests run threads (document workers, render requests,
