@@ -111,6 +111,8 @@ bool parseInt64W(const std::wstring& text, int64_t& value)
                       [](const wchar_t* s, wchar_t** e) { return wcstoll_l(s, e, 10, cLocale()); });
 }
 
+double c_strtod(const char* text, char** end) { return strtod_l(text, end, cLocale()); }
+
 int c_vsnprintf(char* buf, size_t n, const char* fmt, va_list ap)
 {
     CLocaleScope scope;

@@ -3,10 +3,14 @@
 #include "vyplat/Paths.h"
 #include "vyplat/Text.h"
 
+#include <cerrno>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <link.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace vyplat {
@@ -82,6 +86,123 @@ std::wstring loadedModulePath(void* handle)
         return std::wstring();
     // File names are UTF-8 bytes here.
     return utf8ToWide(map->l_name);
+}
+
+void* mapZeroedPages(size_t bytes)
+{
+    void* p = ::mmap(nullptr, bytes ? bytes : 1, PROT_READ | PROT_WRITE,
+                     MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return p == MAP_FAILED ? nullptr : p;
+}
+
+void unmapPages(void* pages, size_t bytes)
+{
+    if (pages)
+        ::munmap(pages, bytes ? bytes : 1);
+}
+
+MappedFile::~MappedFile() { close(); }
+
+void MappedFile::close()
+{
+    if (m_data != nullptr)
+        ::munmap(m_data, m_size);
+    m_data = nullptr;
+    m_size = 0;
+}
+
+MappedFile::Status MappedFile::open(const std::wstring& path)
+{
+    close();
+    const std::string fs = toFsPath(path);
+    struct stat st {};
+    if (::stat(fs.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return eMissing;
+    // Non-blocking: a path swapped for a pipe between the look and the open
+    // must not wait for a writer.
+    const int fd = ::open(fs.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return eUnreadable;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return eUnreadable;
+    }
+    const size_t size = static_cast<size_t>(st.st_size);
+    if (size > 0) {
+        void* p = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+        if (p == MAP_FAILED) {
+            ::close(fd);
+            return eUnreadable;
+        }
+        ::madvise(p, size, MADV_SEQUENTIAL);
+        m_data = p;
+        m_size = size;
+    }
+    ::close(fd);
+    return eOk;
+}
+
+namespace {
+
+bool writeAll(int fd, const char* p, size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, p, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+} // namespace
+
+bool runInChildProcess(const std::function<bool(std::string& result)>& work, std::string& result)
+{
+    result.clear();
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        return false;
+    const pid_t child = ::fork();
+    if (child < 0) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        return false;
+    }
+    if (child == 0) {
+        ::close(fds[0]);
+        std::string bytes;
+        bool ok = false;
+        try {
+            ok = work(bytes);
+        } catch (...) {
+            ok = false;
+        }
+        const bool sent = ok && writeAll(fds[1], bytes.data(), bytes.size());
+        ::close(fds[1]);
+        ::_exit(sent ? 0 : 1);
+    }
+    ::close(fds[1]);
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = ::read(fds[0], buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        result.append(buf, static_cast<size_t>(n));
+    }
+    ::close(fds[0]);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    const bool ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (!ok)
+        result.clear();
+    return ok;
 }
 
 } // namespace vyplat

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -139,4 +141,67 @@ TEST(VyPlatformSystem, LoadedAddressesAndModulePaths)
                   reinterpret_cast<const void*>(&vyplat::loadedObjectPath))),
               L"libVyPlatform.so");
     EXPECT_EQ(vyplat::loadedObjectPath(heap.get()), L"");
+}
+
+TEST(VyPlatformSystem, MappedFilesAndZeroedPages)
+{
+    const std::wstring folder =
+        vyplat::tempFolder() + L"vyplat-map-" + std::to_wstring(vyplat::currentThreadId()) + L"/";
+    ASSERT_TRUE(vyplat::makeFolder(folder, 0700) || vyplat::isFolder(folder));
+    const std::wstring full = folder + L"bytes.bin";
+    const std::wstring empty = folder + L"empty.bin";
+    ASSERT_TRUE(vyplat::writeFileAtomically(full, std::string("abc\0def", 7)));
+    ASSERT_TRUE(vyplat::writeFileAtomically(empty, std::string()));
+
+    vyplat::MappedFile file;
+    ASSERT_EQ(file.open(full), vyplat::MappedFile::eOk);
+    EXPECT_EQ(file.bytes(), std::string_view("abc\0def", 7));
+    ASSERT_EQ(file.open(empty), vyplat::MappedFile::eOk);
+    EXPECT_EQ(file.size(), 0u);
+    EXPECT_STREQ(file.data(), "");
+    EXPECT_EQ(file.open(folder + L"none.bin"), vyplat::MappedFile::eMissing);
+    EXPECT_EQ(file.open(folder), vyplat::MappedFile::eMissing);
+    EXPECT_EQ(file.size(), 0u);
+    std::remove(vyplat::toFsPath(full).c_str());
+    std::remove(vyplat::toFsPath(empty).c_str());
+    std::remove(vyplat::toFsPath(folder).c_str());
+
+    const size_t bytes = size_t(3) << 20;
+    auto* pages = static_cast<unsigned char*>(vyplat::mapZeroedPages(bytes));
+    ASSERT_NE(pages, nullptr);
+    EXPECT_EQ(pages[0] | pages[bytes / 2] | pages[bytes - 1], 0);
+    pages[bytes - 1] = 7;
+    vyplat::unmapPages(pages, bytes);
+}
+
+TEST(VyPlatformSystem, ChildProcessesHandBackTheirBytesOrNothing)
+{
+    std::string result = "stale";
+    EXPECT_TRUE(vyplat::runInChildProcess(
+        [](std::string& out) {
+            out.assign(200000, 'x');
+            out += "end";
+            return true;
+        },
+        result));
+    EXPECT_EQ(result.size(), 200003u);
+    EXPECT_EQ(result.substr(result.size() - 3), "end");
+
+    // A failed run, a thrown exception and a crash all cost the child only.
+    const std::vector<std::function<bool(std::string&)>> failures = {
+        [](std::string& out) {
+            out = "partial";
+            return false;
+        },
+        [](std::string&) -> bool { throw 42; },
+        [](std::string& out) -> bool {
+            out = "partial";
+            std::abort();
+        },
+    };
+    for (const auto& work : failures) {
+        result = "stale";
+        EXPECT_FALSE(vyplat::runInChildProcess(work, result));
+        EXPECT_TRUE(result.empty());
+    }
 }

@@ -3,14 +3,13 @@
 // defined here, in the order in which the library builds them.
 #include "QnGeContext.h"
 
-#include <clocale>
 #include <cstdarg>
 #include <cstdio>
 #include <cwchar>
-#include <locale.h>
 #include <string>
 #include <vector>
 
+#include <vyplat/Locale.h>
 #include <vyplat/Paths.h>
 #include <vyplat/Text.h>
 
@@ -33,14 +32,12 @@ std::wstring formatWide(const wchar_t* format, va_list args)
 {
     if (!format)
         return std::wstring();
-    static locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
-    locale_t previous = cLocale ? uselocale(cLocale) : static_cast<locale_t>(0);
     std::vector<wchar_t> buf(3000);
     int n = -1;
     for (;;) {
         va_list copy;
         va_copy(copy, args);
-        n = std::vswprintf(buf.data(), buf.size(), format, copy);
+        n = vyplat::c_vswprintf(buf.data(), buf.size(), format, copy);
         va_end(copy);
         // vswprintf answers -1 both for a too small buffer and for a bad
         // conversion; stop growing at a sane size.
@@ -48,8 +45,6 @@ std::wstring formatWide(const wchar_t* format, va_list args)
             break;
         buf.resize(buf.size() * 4);
     }
-    if (previous)
-        uselocale(previous);
     if (n < 0)
         return std::wstring();
     std::wstring text(buf.data(), static_cast<size_t>(n));
@@ -153,22 +148,18 @@ void qnge_print_matrix(const wchar_t* title, int rows, int columns, double* valu
         text += title;
         text += L'\n';
     }
-    static locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
-    locale_t previous = cLocale ? uselocale(cLocale) : static_cast<locale_t>(0);
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < columns; ++c) {
             double v = values[c + stride * r];
             if (v < 1e-10 && v > -1e-10)
                 v = 0.0;
             char field[64];
-            std::snprintf(field, sizeof field, " %12.7f", v);
+            vyplat::c_snprintf(field, sizeof field, " %12.7f", v);
             for (const char* p = field; *p; ++p)
                 text += static_cast<wchar_t>(static_cast<unsigned char>(*p));
         }
         text += L'\n';
     }
-    if (previous)
-        uselocale(previous);
     writeLog(text);
     std::fflush(gLogFile);
 }

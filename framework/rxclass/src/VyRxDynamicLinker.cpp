@@ -1,14 +1,13 @@
 // The dynamic linker, module records, the list reader and linker reactors.
 
-#include <clocale>
 #include <cstdio>
 #include <cstdlib>
-#include <locale.h>
 #include <string>
 #include <vector>
 
 #include "VyRxDynamicLinkerImp.h"
 #include "vyplat/Debug.h"
+#include "vyplat/Locale.h"
 #include "vyplat/Module.h"
 #include "vyplat/Text.h"
 
@@ -463,8 +462,5 @@ double _wtof(const wchar_t* text)
     std::string narrow;
     for (const wchar_t* p = text; *p; ++p)
         narrow.push_back(*p > 0 && *p < 0x80 ? static_cast<char>(*p) : '\x01');
-    static locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-    if (!cLocale)
-        return std::atof(narrow.c_str());
-    return strtod_l(narrow.c_str(), nullptr, cLocale);
+    return vyplat::c_strtod(narrow.c_str(), nullptr);
 }

@@ -19,6 +19,10 @@ VYPLAT_API bool parseInt64(const std::string& text, int64_t& value);
 VYPLAT_API bool parseDoubleW(const std::wstring& text, double& value);
 VYPLAT_API bool parseInt64W(const std::wstring& text, int64_t& value);
 
+// strtod in the C locale: the prefix parse of the C library, '.' as the
+// decimal point whatever the process's locale.
+VYPLAT_API double c_strtod(const char* text, char** end);
+
 VYPLAT_API int c_snprintf(char* buf, size_t n, const char* fmt, ...)
     __attribute__((format(printf, 3, 4)));
 VYPLAT_API int c_swprintf(wchar_t* buf, size_t n, const wchar_t* fmt, ...);

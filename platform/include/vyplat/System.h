@@ -1,9 +1,12 @@
 #pragma once
 // File-system queries, folder creation, thread ids and loaded-module look-ups:
 // the operating-system calls the other libraries need, in one place.
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "vyplat/Export.h"
 
@@ -44,5 +47,41 @@ VYPLAT_API std::wstring loadedObjectPath(const void* address);
 // Full path of the file a loader handle (from dlopen or LoadLibraryW) was
 // loaded from; empty when unknown.
 VYPLAT_API std::wstring loadedModulePath(void* handle);
+
+// Zero-filled pages of their own for a large block, given back whole with
+// unmapPages (the same size); null when the system has none to give.
+VYPLAT_API void* mapZeroedPages(size_t bytes);
+VYPLAT_API void unmapPages(void* pages, size_t bytes);
+
+// A whole regular file mapped read-only for one pass from start to end (an
+// empty file maps to no bytes).
+class VYPLAT_API MappedFile {
+public:
+    enum Status { eOk, eMissing, eUnreadable };
+
+    MappedFile() = default;
+    ~MappedFile();
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+
+    // eMissing when the path names no regular file, eUnreadable when it
+    // cannot be opened or mapped.
+    Status open(const std::wstring& path);
+    void close();
+    const char* data() const { return m_data ? static_cast<const char*>(m_data) : ""; }
+    size_t size() const { return m_size; }
+    std::string_view bytes() const { return std::string_view(data(), m_size); }
+
+private:
+    void* m_data = nullptr;
+    size_t m_size = 0;
+};
+
+// Runs work in a child process of its own and hands back the bytes it
+// produced. A crash, an abort or a failed run of the work costs the child
+// only: the answer is then false and result empty. For libraries that may
+// corrupt their own memory on hostile input.
+VYPLAT_API bool runInChildProcess(const std::function<bool(std::string& result)>& work,
+                                  std::string& result);
 
 } // namespace vyplat

@@ -5,16 +5,15 @@
 #include "GeoPath.h"
 #include "GeoPrecision.h"
 
+#include "vyplat/Locale.h"
 #include "vyplat/System.h"
 #include "vyplat/Text.h"
 
 #include <cfloat>
 #include <charconv>
-#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <locale.h>
 #include <string>
 
 namespace Vask {
@@ -42,12 +41,6 @@ void appendPointLine(std::string& out, const CGeoPoint3d& p)
             out += "0.000000000000000";
         out += i < 2 ? "," : "\r\n";
     }
-}
-
-locale_t cLocale()
-{
-    static locale_t loc = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
-    return loc;
 }
 
 // Three fields of at most ~330 characters each ("%.15f" of the largest double).
@@ -81,7 +74,7 @@ bool parsePointLine(const std::string& line, CGeoPoint3d& p)
             --e;
         if (count < 3) {
             std::string field = line.substr(b, e - b);
-            v[count] = strtod_l(field.c_str(), nullptr, cLocale());
+            v[count] = vyplat::c_strtod(field.c_str(), nullptr);
         }
         ++count;
         i = j;

@@ -1,5 +1,6 @@
 #include "GeoPath.h"
 
+#include "vyplat/Locale.h"
 #include "vyplat/System.h"
 
 #include <charconv>
@@ -7,10 +8,8 @@
 #include "vyplat/Text.h"
 
 #include <cerrno>
-#include <clocale>
 #include <cstdlib>
 #include <cwctype>
-#include <locale.h>
 
 namespace Vask {
 
@@ -62,12 +61,6 @@ template <class F> void forEachToken(const std::wstring& text, const std::wstrin
         f(text.substr(i, j - i));
         i = j;
     }
-}
-
-locale_t cLocale()
-{
-    static locale_t loc = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
-    return loc;
 }
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
@@ -210,7 +203,7 @@ bool parseDouble(const char* text, double& value)
         return true;
     }
     char* end = nullptr;
-    v = strtod_l(text, &end, cLocale());
+    v = vyplat::c_strtod(text, &end);
     if (end != p)
         return false;
     value = v;

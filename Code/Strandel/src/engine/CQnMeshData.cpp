@@ -13,7 +13,7 @@
 #include <cstring>
 #include <new>
 
-#include <sys/mman.h>
+#include "vyplat/System.h"
 
 using Vask::CGeoPoint3d;
 
@@ -183,8 +183,8 @@ void* storeAllocate(size_t bytes)
     // then compacts memory at each first touch, which costs a large fill
     // more than the fewer page faults save.
     const size_t size = (bytes + kOwnMapping - 1) / kOwnMapping * kOwnMapping;
-    void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED)
+    void* p = vyplat::mapZeroedPages(size);
+    if (!p)
         throw std::bad_alloc();
     return p;
 }
@@ -197,7 +197,7 @@ void storeRelease(void* p, size_t bytes)
         std::free(p);
         return;
     }
-    munmap(p, (bytes + kOwnMapping - 1) / kOwnMapping * kOwnMapping);
+    vyplat::unmapPages(p, (bytes + kOwnMapping - 1) / kOwnMapping * kOwnMapping);
 }
 
 size_t hashPoint(double x, double y, double z)

@@ -3,6 +3,7 @@
 #include "GeoPath.h"
 
 #include "vyplat/Paths.h"
+#include "vyplat/System.h"
 
 #include <algorithm>
 #include <charconv>
@@ -10,10 +11,6 @@
 #include <cstring>
 #include <numeric>
 #include <string_view>
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace Vask {
 
@@ -25,55 +22,7 @@ const unsigned char kSignature[kBinaryStlSignatureSize] = {
     0xe1, 0xb6, 0xba, 0xe2, 0x42, 0x49, 0x4d, 0xbb, 0xe3, 0xbe, 0xb0, 0xb3, 0xca, 0xcf, 0xd6, 0xcf,
     0xb5, 0xcd, 0xb3, 0x00};
 
-enum class FileRead { eOk, eMissing, eUnreadable };
-
-// A whole file mapped read-only (an empty file maps to no bytes).
-class MappedFile {
-public:
-    MappedFile() = default;
-    ~MappedFile()
-    {
-        if (m_data != nullptr)
-            ::munmap(m_data, m_size);
-    }
-    MappedFile(const MappedFile&) = delete;
-    MappedFile& operator=(const MappedFile&) = delete;
-
-    FileRead open(const CString& path)
-    {
-        const std::string fs = vyplat::toFsPath(path.str());
-        struct stat st {};
-        if (::stat(fs.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-            return FileRead::eMissing;
-        const int fd = ::open(fs.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            return FileRead::eUnreadable;
-        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-            ::close(fd);
-            return FileRead::eUnreadable;
-        }
-        m_size = static_cast<size_t>(st.st_size);
-        if (m_size > 0) {
-            void* p = ::mmap(nullptr, m_size, PROT_READ, MAP_PRIVATE, fd, 0);
-            if (p == MAP_FAILED) {
-                ::close(fd);
-                m_size = 0;
-                return FileRead::eUnreadable;
-            }
-            ::madvise(p, m_size, MADV_SEQUENTIAL);
-            m_data = p;
-        }
-        ::close(fd);
-        return FileRead::eOk;
-    }
-    const char* data() const { return m_data ? static_cast<const char*>(m_data) : ""; }
-    size_t size() const { return m_size; }
-    std::string_view bytes() const { return std::string_view(data(), m_size); }
-
-private:
-    void* m_data = nullptr;
-    size_t m_size = 0;
-};
+using vyplat::MappedFile;
 
 bool isBlankByte(char c)
 {
@@ -284,7 +233,7 @@ bool readMapped(const CString& path, std::vector<CGeoPoint3d>& points,
     points.clear();
     normals.clear();
     MappedFile file;
-    if (file.open(path) != FileRead::eOk)
+    if (file.open(path.str()) != MappedFile::eOk)
         return false;
     return parse(file.bytes());
 }
@@ -317,12 +266,12 @@ StlReadStatus readStlMesh(const CString& path, StlMeshData& out)
 {
     out = StlMeshData();
     MappedFile file;
-    switch (file.open(path)) {
-    case FileRead::eMissing:
+    switch (file.open(path.str())) {
+    case MappedFile::eMissing:
         return StlReadStatus::eFileMissing;
-    case FileRead::eUnreadable:
+    case MappedFile::eUnreadable:
         return StlReadStatus::eFileUnreadable;
-    case FileRead::eOk:
+    case MappedFile::eOk:
         break;
     }
     std::vector<CGeoPoint3d> corners;

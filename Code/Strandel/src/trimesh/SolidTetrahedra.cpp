@@ -3,11 +3,11 @@
 #define TETLIBRARY
 #include <tetgen.h>
 
-#include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <string>
+
+#include "vyplat/System.h"
 
 namespace Vask {
 
@@ -15,36 +15,6 @@ namespace {
 
 bool runMesher(const CGeoTriangleTopology& topo, std::vector<double>& coords,
                std::vector<uint64_t>& idx);
-
-bool writeAll(int fd, const void* data, size_t size)
-{
-    const char* p = static_cast<const char*>(data);
-    while (size > 0) {
-        const ssize_t n = ::write(fd, p, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
-bool readAll(int fd, void* data, size_t size)
-{
-    char* p = static_cast<char*>(data);
-    while (size > 0) {
-        const ssize_t n = ::read(fd, p, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
 
 } // namespace
 
@@ -57,43 +27,34 @@ bool tetrahedralizeSolid(const CGeoTriangleTopology& topo, std::vector<double>& 
 {
     coords.clear();
     idx.clear();
-    int fds[2];
-    if (::pipe(fds) != 0)
-        return false;
-    const pid_t child = ::fork();
-    if (child < 0) {
-        ::close(fds[0]);
-        ::close(fds[1]);
-        return false;
-    }
-    if (child == 0) {
-        ::close(fds[0]);
-        std::vector<double> c;
-        std::vector<uint64_t> i;
-        const bool ok = runMesher(topo, c, i);
-        const uint64_t sizes[2] = {ok ? c.size() : 0, ok ? i.size() : 0};
-        const bool sent = writeAll(fds[1], sizes, sizeof sizes) &&
-                          writeAll(fds[1], c.data(), sizes[0] * sizeof(double)) &&
-                          writeAll(fds[1], i.data(), sizes[1] * sizeof(uint64_t));
-        ::close(fds[1]);
-        ::_exit(ok && sent ? 0 : 1);
-    }
-    ::close(fds[1]);
+    std::string bytes;
+    const bool ran = vyplat::runInChildProcess(
+        [&](std::string& out) {
+            std::vector<double> c;
+            std::vector<uint64_t> i;
+            if (!runMesher(topo, c, i))
+                return false;
+            const uint64_t sizes[2] = {c.size(), i.size()};
+            out.append(reinterpret_cast<const char*>(sizes), sizeof sizes);
+            out.append(reinterpret_cast<const char*>(c.data()), c.size() * sizeof(double));
+            out.append(reinterpret_cast<const char*>(i.data()), i.size() * sizeof(uint64_t));
+            return true;
+        },
+        bytes);
     uint64_t sizes[2] = {0, 0};
-    bool ok = readAll(fds[0], sizes, sizeof sizes) && sizes[0] > 0 && sizes[1] > 0 &&
-              sizes[0] % 3 == 0 && sizes[1] % 12 == 0 && sizes[0] < (uint64_t(1) << 40) &&
-              sizes[1] < (uint64_t(1) << 40);
+    bool ok = ran && bytes.size() >= sizeof sizes;
+    if (ok)
+        std::memcpy(sizes, bytes.data(), sizeof sizes);
+    ok = ok && sizes[0] > 0 && sizes[1] > 0 && sizes[0] % 3 == 0 && sizes[1] % 12 == 0 &&
+         sizes[0] < (uint64_t(1) << 40) && sizes[1] < (uint64_t(1) << 40) &&
+         bytes.size() == sizeof sizes + sizes[0] * sizeof(double) + sizes[1] * sizeof(uint64_t);
     if (ok) {
         coords.resize(sizes[0]);
         idx.resize(sizes[1]);
-        ok = readAll(fds[0], coords.data(), sizes[0] * sizeof(double)) &&
-             readAll(fds[0], idx.data(), sizes[1] * sizeof(uint64_t));
+        std::memcpy(coords.data(), bytes.data() + sizeof sizes, sizes[0] * sizeof(double));
+        std::memcpy(idx.data(), bytes.data() + sizeof sizes + sizes[0] * sizeof(double),
+                    sizes[1] * sizeof(uint64_t));
     }
-    ::close(fds[0]);
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    ok = ok && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     const uint64_t points = coords.size() / 3;
     for (size_t k = 0; ok && k < idx.size(); ++k)
         ok = idx[k] < points;
