@@ -17,6 +17,27 @@
 #include <osgDB/Registry>
 
 #include <sstream>
+#include <stdexcept>
+#include <string>
+
+// The asset importer checks its own state as it reads, and a check that
+// fails ends the program. A damaged file fails such checks, so a failed one
+// ends the import with an error instead: the importer takes the exception
+// for a failed read, and importModel catches what comes out of the steps
+// after it. (The importer calls this through the dynamic linker, so this
+// definition stands in for its own.)
+namespace Assimp {
+
+LUMEVAR_API void aiAssertViolation(const char* expression, const char* file, int line);
+
+void aiAssertViolation(const char* expression, const char* file, int line)
+{
+    throw std::runtime_error(std::string("asset importer check failed: ") +
+                             (expression ? expression : "") + " (" + (file ? file : "") + ":" +
+                             std::to_string(line) + ")");
+}
+
+} // namespace Assimp
 
 namespace lumevar {
 
