@@ -3,6 +3,7 @@ set(LUMEVAR_GS_DIR ${CMAKE_CURRENT_LIST_DIR})
 list(APPEND LUMEVAR_GS_SOURCES
   ${LUMEVAR_GS_DIR}/src/CHandleStatusControl.cpp
   ${LUMEVAR_GS_DIR}/src/EntityAppearance.cpp
+  ${LUMEVAR_GS_DIR}/src/FbxCheck.cpp
   ${LUMEVAR_GS_DIR}/src/GuardedRead.cpp
   ${LUMEVAR_GS_DIR}/src/ImGuiHandler.cpp
   ${LUMEVAR_GS_DIR}/src/InfoVisitor.cpp

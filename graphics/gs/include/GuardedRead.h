@@ -68,4 +68,10 @@ LUMEVAR_API void guardSceneGraphReads();
 // text when sound, else what is wrong.
 LUMEVAR_API std::string check3dsBytes(const unsigned char* bytes, size_t length);
 
+// Checks an FBX file (binary or text) before the asset importer reads it:
+// every record lies within its scope, scopes nest no deeper than 64, and
+// no object is connected, directly or through others, to itself. An empty
+// text when sound, else what is wrong.
+LUMEVAR_API std::string checkFbxBytes(const unsigned char* bytes, size_t length);
+
 } // namespace lumevar

@@ -248,8 +248,13 @@ osg::ref_ptr<osg::Node> readModelChecked(const std::string& file, unsigned kinds
     if (!(kind & kinds))
         return nullptr;
     osg::ref_ptr<osgDB::Options> options = guardedOptions(base);
-    if (kind == kFbxModel)
+    if (kind == kFbxModel) {
+        // The file is checked before the importer reads it.
+        std::vector<unsigned char> bytes;
+        if (!readWhole(file, bytes) || !checkFbxBytes(bytes.data(), bytes.size()).empty())
+            return nullptr;
         return importModel(file);
+    }
     if (kind == kThreeDsModel) {
         // The bytes are checked before the reader sees them; textures are
         // looked for beside the file.

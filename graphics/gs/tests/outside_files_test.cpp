@@ -14,6 +14,7 @@
 #include <fstream>
 #include <thread>
 
+#include <assimp/Importer.hpp>
 #include <osg/Geode>
 #include <osg/ProxyNode>
 #include <osg/ShapeDrawable>
@@ -371,6 +372,90 @@ TEST(ThreeDsBytes, TheSampleModelsOfTheAssetImporterPass)
         EXPECT_EQ(lumevar::check3dsBytes(bytes.data(), bytes.size()), "") << entry.path();
     }
     EXPECT_GT(checked, 5);
+}
+
+// ---- FBX files ------------------------------------------------------------------------------
+
+// A text FBX file of one triangle whose model hangs under the connections
+// given.
+std::string triangleFbx(const std::string& connections, int extraDepth = 0)
+{
+    std::string nest, close;
+    for (int i = 0; i < extraDepth; ++i) {
+        nest += "N: {\n";
+        close += "}\n";
+    }
+    return "; FBX 7.4.0 project file\n"
+           "FBXHeaderExtension:  {\n\tFBXHeaderVersion: 1003\n\tFBXVersion: 7400\n}\n"
+           "GlobalSettings:  {\n\tVersion: 1000\n}\n"
+           "Objects:  {\n"
+           "\tGeometry: 100, \"Geometry::tri\", \"Mesh\" {\n"
+           "\t\tVertices: *9 {\n\t\t\ta: 0,0,0,1,0,0,0,1,0\n\t\t}\n"
+           "\t\tPolygonVertexIndex: *3 {\n\t\t\ta: 0,1,-3\n\t\t}\n"
+           "\t\tGeometryVersion: 124\n\t}\n"
+           "\tModel: 200, \"Model::tri\", \"Mesh\" {\n\t\tVersion: 232\n\t}\n"
+           "\tModel: 300, \"Model::other\", \"Null\" {\n\t\tVersion: 232\n\t}\n" +
+           nest + close +
+           "}\n"
+           "Connections:  {\n" +
+           connections + "}\n";
+}
+
+TEST_F(OutsideFilesTest, FbxFilesWhoseObjectsConnectInACircleOrNestTooDeepAreRefused)
+{
+    const std::string sound = "\tC: \"OO\",100,200\n\tC: \"OO\",200,0\n\tC: \"OO\",300,0\n";
+    const struct {
+        const char* what;
+        std::string text;
+        bool sound;
+    } cases[] = {
+        {"a triangle", triangleFbx(sound), true},
+        {"a model connected to itself", triangleFbx("\tC: \"OO\",100,200\n\tC: \"OO\",200,200\n"),
+         false},
+        {"two models connected to each other",
+         triangleFbx("\tC: \"OO\",100,200\n\tC: \"OO\",200,300\n\tC: \"OO\",300,200\n"), false},
+        {"scopes nested too deep", triangleFbx(sound, 200), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto* bytes = reinterpret_cast<const unsigned char*>(c.text.data());
+        const std::string why = lumevar::checkFbxBytes(bytes, c.text.size());
+        EXPECT_EQ(why.empty(), c.sound) << why;
+        std::ofstream(folder / "model.fbx", std::ios::binary) << c.text;
+        // The importer never sees a refused file, so it neither recurses
+        // for ever nor ends the program.
+        osg::ref_ptr<osg::Node> node =
+            lumevar::readModelChecked(asText(folder / "model.fbx"), lumevar::kFbxModel);
+        if (!c.sound)
+            EXPECT_EQ(node, nullptr);
+    }
+}
+
+TEST(FbxBytes, TheSampleModelsOfTheAssetImporterPass)
+{
+    const fs::path samples = "/usr/share/assimp/models/FBX";
+    if (!fs::exists(samples))
+        GTEST_SKIP() << "sample models " << samples
+                     << " are not installed (package assimp-testmodels)";
+    int checked = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(samples)) {
+        std::string extension = entry.path().extension().string();
+        for (char& c : extension)
+            c = char(std::tolower(static_cast<unsigned char>(c)));
+        if (extension != ".fbx")
+            continue;
+        // What the importer reads unchecked is what the check must let
+        // through.
+        Assimp::Importer importer;
+        if (!importer.ReadFile(asText(entry.path()), 0))
+            continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        const three_ds::Bytes bytes((std::istreambuf_iterator<char>(in)),
+                                    std::istreambuf_iterator<char>());
+        ++checked;
+        EXPECT_EQ(lumevar::checkFbxBytes(bytes.data(), bytes.size()), "") << entry.path();
+    }
+    EXPECT_GT(checked, 10);
 }
 
 // ---- pictures kept with a model -------------------------------------------------------------
