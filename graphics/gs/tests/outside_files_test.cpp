@@ -424,8 +424,12 @@ TEST_F(OutsideFilesTest, FbxFilesWhoseObjectsConnectInACircleOrNestTooDeepAreRef
         std::ofstream(folder / "model.fbx", std::ios::binary) << c.text;
         // The importer never sees a refused file, so it neither recurses
         // for ever nor ends the program.
-        osg::ref_ptr<osg::Node> node =
-            lumevar::readModelChecked(asText(folder / "model.fbx"), lumevar::kFbxModel);
+        const std::wstring file = wide(folder / "model.fbx");
+        void* node = this;
+        drawn([&](QnGiWorldGeometry* g) {
+            node = g->loadModelFile(file.c_str());
+            return 1;
+        });
         if (!c.sound)
             EXPECT_EQ(node, nullptr);
     }
