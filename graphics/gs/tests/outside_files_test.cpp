@@ -410,10 +410,14 @@ TEST_F(OutsideFilesTest, FbxFilesWhoseObjectsConnectInACircleOrNestTooDeepAreRef
         bool sound;
     } cases[] = {
         {"a triangle", triangleFbx(sound), true},
-        {"a model connected to itself", triangleFbx("\tC: \"OO\",100,200\n\tC: \"OO\",200,200\n"),
-         false},
+        // Models under the scene's root (0) that are also connected to
+        // themselves.
+        {"a model connected to itself",
+         triangleFbx("\tC: \"OO\",100,200\n\tC: \"OO\",200,200\n\tC: \"OO\",200,0\n"), false},
         {"two models connected to each other",
-         triangleFbx("\tC: \"OO\",100,200\n\tC: \"OO\",200,300\n\tC: \"OO\",300,200\n"), false},
+         triangleFbx("\tC: \"OO\",100,200\n\tC: \"OO\",200,300\n\tC: \"OO\",300,200\n"
+                     "\tC: \"OO\",200,0\n"),
+         false},
         {"scopes nested too deep", triangleFbx(sound, 200), false},
     };
     for (const auto& c : cases) {
