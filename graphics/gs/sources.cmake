@@ -3,6 +3,8 @@ set(LUMEVAR_GS_DIR ${CMAKE_CURRENT_LIST_DIR})
 list(APPEND LUMEVAR_GS_SOURCES
   ${LUMEVAR_GS_DIR}/src/CHandleStatusControl.cpp
   ${LUMEVAR_GS_DIR}/src/EntityAppearance.cpp
+  ${LUMEVAR_GS_DIR}/src/FbxCheck.cpp
+  ${LUMEVAR_GS_DIR}/src/GuardedRead.cpp
   ${LUMEVAR_GS_DIR}/src/ImGuiHandler.cpp
   ${LUMEVAR_GS_DIR}/src/InfoVisitor.cpp
   ${LUMEVAR_GS_DIR}/src/LumevarClientSets.cpp
@@ -33,6 +35,7 @@ list(APPEND LUMEVAR_GS_SOURCES
   ${LUMEVAR_GS_DIR}/src/QnLumevarGeometryPoolMgr.cpp
   ${LUMEVAR_GS_DIR}/src/QnLumevarMeshData.cpp
   ${LUMEVAR_GS_DIR}/src/SmoothNormals.cpp
+  ${LUMEVAR_GS_DIR}/src/ThreeDsCheck.cpp
   ${LUMEVAR_GS_DIR}/src/TranslucentPasses.cpp)
 list(APPEND LUMEVAR_GS_TESTS
   ${LUMEVAR_GS_DIR}/tests/gs_services_test.cpp
@@ -49,6 +52,7 @@ list(APPEND LUMEVAR_GS_TESTS
   ${LUMEVAR_GS_DIR}/tests/material_texture_test.cpp
   ${LUMEVAR_GS_DIR}/tests/texture_images_test.cpp
   ${LUMEVAR_GS_DIR}/tests/model_textures_test.cpp
+  ${LUMEVAR_GS_DIR}/tests/outside_files_test.cpp
   ${LUMEVAR_GS_DIR}/tests/readback_test.cpp
   ${LUMEVAR_GS_DIR}/tests/value_strips_test.cpp
   ${LUMEVAR_GS_DIR}/tests/world_geometry_test.cpp

@@ -7,6 +7,8 @@
 #include <GeoModelLoader.h>
 #include <VyDbEntity.h>
 #include <VyRxClass.h>
+#include <VySpModelFiles.h>
+#include <osgDB/Registry>
 #include "GeologyModels.h"
 #include "orvista/IniFile.h"
 #include "orvista/ItemTreeXml.h"
@@ -35,6 +37,8 @@
 #include <QScreen>
 #include <QTest>
 #include <array>
+#include <fstream>
+#include <memory>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -1511,6 +1515,73 @@ TEST_F(ProgramUi, AnObjectDatabaseFileOpensWithTheGeologyTreeItKeeps)
     EXPECT_NE(childNamed(s_app->mainFrame()->classTree()->topLevelItem(0), QStringLiteral("场地")),
               nullptr);
     SetNamedObjectText(dbHostApplicationServices()->workingDatabase(), L"", L"QnTavrel", L"QnGeo");
+    s_app->mainFrame()->action(57602)->trigger();
+}
+
+namespace {
+
+// Whether the scene graph has loaded the plug-in of the extension (asking
+// loads nothing).
+bool scenePluginLoaded(const std::string& extension)
+{
+    osgDB::Registry* registry = osgDB::Registry::instance();
+    return registry->getLibrary(registry->createLibraryNameForExtension(extension)) != nullptr;
+}
+
+} // namespace
+
+TEST_F(ProgramUi, AnObjectDatabaseFileWhoseModelsNameScriptsOrServersOpensAndRunsNothing)
+{
+    // A script that leaves a mark when anything runs it, and a server
+    // address (nothing listens there).
+    const std::string folder = scratchDir() + "/outside";
+    QDir().mkpath(QString::fromStdString(folder));
+    const std::string marker = folder + "/ran.txt";
+    {
+        std::ofstream script(folder + "/evil.lua");
+        script << "local f = io.open(\"" << marker << "\", \"w\")\nf:write(\"ran\")\nf:close()\n";
+    }
+    const std::wstring script = vyplat::utf8ToWide(folder + "/evil.lua");
+    const std::wstring remote = L"http://127.0.0.1:9/model.osgt";
+
+    // The file a colleague might send: every model-file entity naming the
+    // script or the server.
+    // It is written apart from the program's document, so that nothing of
+    // it is drawn before it is opened.
+    std::unique_ptr<VyDbDatabase> database(new VyDbDatabase(true, true));
+    int added = 0;
+    for (const std::wstring& path : {script, remote}) {
+        auto* dxf = new VySpDxf;
+        dxf->SetModelInfo(path.c_str());
+        auto* ive = new VySpIve;
+        ive->SetModelInfo(path.c_str());
+        auto* fbx = new VySpFbx;
+        fbx->SetModelInfo(path.c_str());
+        auto* model = new VySp3ds;
+        model->SetModelInfo(path.c_str());
+        for (QnDbEntity* e : std::initializer_list<QnDbEntity*>{dxf, ive, fbx, model}) {
+            DbObjectId id;
+            if (database->addWqDbEntity(id, e) == Ncad::eOk && !id.isNull()) {
+                e->close();
+                ++added;
+            } else {
+                delete e;
+            }
+        }
+    }
+    ASSERT_EQ(added, 8);
+    const QString file = QString::fromStdString(folder + "/received.vyb");
+    ASSERT_EQ(database->saveAs(file.toStdWString().c_str()), Ncad::eOk);
+    database.reset();
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(marker)));
+
+    // Opening and drawing it runs nothing and asks no server.
+    ASSERT_TRUE(doc()->open(file)) << doc()->lastError().toStdString();
+    grabView();
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(marker)));
+    // Neither the script reader nor the network reader was ever loaded.
+    EXPECT_FALSE(scenePluginLoaded("lua"));
+    EXPECT_FALSE(scenePluginLoaded("curl"));
     s_app->mainFrame()->action(57602)->trigger();
 }
 

@@ -18,14 +18,17 @@ namespace lumevar {
 LUMEVAR_API osg::ref_ptr<osg::Node> importModel(const std::string& file);
 
 // A node or an image decoded from bytes in memory by the reader of the
-// extension; null without bytes, reader or valid result.
+// extension; null without bytes, reader or valid result. Nodes come from
+// scene streams and 3DS bytes only (3DS bytes that check3dsBytes refuses
+// give none), images from the picture kinds only.
 LUMEVAR_API osg::ref_ptr<osg::Node> nodeFromBytes(const std::string& extension,
                                                   const unsigned char* bytes, size_t length,
                                                   const osgDB::Options* options = nullptr);
 LUMEVAR_API osg::ref_ptr<osg::Image> imageFromBytes(const std::string& extension,
                                                     const unsigned char* bytes, size_t length);
 
-// The scene graph's own reader first, then the asset importer.
+// The model of the file through the reader of its kind (readModelChecked
+// with every model kind).
 LUMEVAR_API osg::ref_ptr<osg::Node> readModelFile(const std::string& file);
 
 } // namespace lumevar

@@ -1,5 +1,7 @@
 #include "ModelImport.h"
 
+#include "GuardedRead.h"
+
 #include <algorithm>
 
 #include <assimp/Importer.hpp>
@@ -12,10 +14,30 @@
 #include <osg/MatrixTransform>
 #include <osg/Texture2D>
 #include <osgDB/FileNameUtils>
-#include <osgDB/ReadFile>
 #include <osgDB/Registry>
 
 #include <sstream>
+#include <stdexcept>
+#include <string>
+
+// The asset importer checks its own state as it reads, and a check that
+// fails ends the program. A damaged file fails such checks, so a failed one
+// ends the import with an error instead: the importer takes the exception
+// for a failed read, and importModel catches what comes out of the steps
+// after it. (The importer calls this through the dynamic linker, so this
+// definition stands in for its own.)
+namespace Assimp {
+
+LUMEVAR_API void aiAssertViolation(const char* expression, const char* file, int line);
+
+void aiAssertViolation(const char* expression, const char* file, int line)
+{
+    throw std::runtime_error(std::string("asset importer check failed: ") +
+                             (expression ? expression : "") + " (" + (file ? file : "") + ":" +
+                             std::to_string(line) + ")");
+}
+
+} // namespace Assimp
 
 namespace lumevar {
 
@@ -35,13 +57,13 @@ osg::ref_ptr<osg::StateSet> stateOf(const aiMaterial* material, const std::strin
     aiString texture;
     if (material->GetTexture(aiTextureType_DIFFUSE, 0, &texture) == AI_SUCCESS &&
         texture.length > 0 && texture.data[0] != '*') {
-        // A texture file named beside the model (embedded ones are left out).
+        // A texture file named beside the model (embedded ones are left out),
+        // read as a picture only.
         std::string name = texture.C_Str();
         std::replace(name.begin(), name.end(), '\\', '/');
-        osg::ref_ptr<osg::Image> image = osgDB::readRefImageFile(osgDB::concatPaths(folder, name));
+        osg::ref_ptr<osg::Image> image = readPictureChecked(osgDB::concatPaths(folder, name));
         if (!image)
-            image =
-                osgDB::readRefImageFile(osgDB::concatPaths(folder, osgDB::getSimpleFileName(name)));
+            image = readPictureChecked(osgDB::concatPaths(folder, osgDB::getSimpleFileName(name)));
         if (image)
             state->setTextureAttributeAndModes(0, new osg::Texture2D(image));
     }
@@ -122,9 +144,17 @@ osg::ref_ptr<osg::Node> nodeOf(const aiNode* node, const aiScene* scene,
 
 osg::ref_ptr<osg::Node> importModel(const std::string& file)
 {
+    if (isServerAddress(file))
+        return nullptr;
     Assimp::Importer importer;
-    const aiScene* scene = importer.ReadFile(
-        file, aiProcess_Triangulate | aiProcess_GenSmoothNormals | aiProcess_SortByPType);
+    const aiScene* scene = nullptr;
+    try {
+        // The scene is checked before any further step works on it.
+        scene = importer.ReadFile(file, aiProcess_ValidateDataStructure | aiProcess_Triangulate |
+                                            aiProcess_GenSmoothNormals | aiProcess_SortByPType);
+    } catch (...) {
+        return nullptr;
+    }
     if (!scene || !scene->mRootNode || (scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE))
         return nullptr;
     const std::string folder = osgDB::getFilePath(file);
@@ -165,32 +195,37 @@ osgDB::ReaderWriter* readerOver(const std::string& extension, const unsigned cha
 osg::ref_ptr<osg::Node> nodeFromBytes(const std::string& extension, const unsigned char* bytes,
                                       size_t length, const osgDB::Options* options)
 {
+    // Scene streams and 3DS bytes only; 3DS bytes are checked first.
+    const unsigned kind = modelKindOf("model." + extension);
+    if (kind != kSceneModel && kind != kThreeDsModel)
+        return nullptr;
+    if (kind == kThreeDsModel && !check3dsBytes(bytes, length).empty())
+        return nullptr;
     std::istringstream in(std::ios::binary);
     osgDB::ReaderWriter* reader = readerOver(extension, bytes, length, in);
     if (!reader)
         return nullptr;
-    osgDB::ReaderWriter::ReadResult result = reader->readNode(in, options);
+    osgDB::ReaderWriter::ReadResult result = reader->readNode(in, guardedOptions(options).get());
     return result.validNode() ? osg::ref_ptr<osg::Node>(result.getNode()) : nullptr;
 }
 
 osg::ref_ptr<osg::Image> imageFromBytes(const std::string& extension, const unsigned char* bytes,
                                         size_t length)
 {
+    if (!isPictureExtension(extension))
+        return nullptr;
     std::istringstream in(std::ios::binary);
     osgDB::ReaderWriter* reader = readerOver(extension, bytes, length, in);
     if (!reader)
         return nullptr;
-    osgDB::ReaderWriter::ReadResult result = reader->readImage(in);
+    osgDB::ReaderWriter::ReadResult result = reader->readImage(in, guardedOptions().get());
     osg::ref_ptr<osg::Image> image = result.validImage() ? result.getImage() : nullptr;
     return image && image->data() ? image : nullptr;
 }
 
 osg::ref_ptr<osg::Node> readModelFile(const std::string& file)
 {
-    if (file.empty())
-        return nullptr;
-    osg::ref_ptr<osg::Node> node = osgDB::readRefNodeFile(file);
-    return node ? node : importModel(file);
+    return file.empty() ? nullptr : readModelChecked(file, kAnyModel);
 }
 
 } // namespace lumevar

@@ -9,6 +9,7 @@
 
 #include "EntityAppearance.h"
 #include "FreshGeometry.h"
+#include "GuardedRead.h"
 #include "QnDbEntity.h"
 #include "QnEntityGraphInfo.h"
 #include "QnGeMatrix.h"
@@ -22,6 +23,7 @@
 #include "QnLumevarDraw.h"
 #include "QnLumevarMeshData.h"
 #include "SmoothNormals.h"
+#include "GuardedRead.h"
 #include "VyDbDatabase.h"
 #include "VyDbEntity.h"
 
@@ -29,6 +31,9 @@ QnLumevarGeometry::QnLumevarGeometry(QnLumevarDraw* draw)
     : m_draw(draw),
       m_textureDraw(new QnGsOsgMaterialTextureDraw)
 {
+    // Reads the scene graph makes on its own (tiles paged in later) keep to
+    // the guarded kinds too.
+    lumevar::guardSceneGraphReads();
 }
 
 QnLumevarGeometry::~QnLumevarGeometry()

@@ -16,6 +16,7 @@
 #include <osgDB/FileNameUtils>
 #include <osgDB/Registry>
 
+#include "GuardedReadCallback.h"
 #include "ModelImport.h"
 #include "ModelTextures.h"
 #include "QnLumevarGeometry.h"
@@ -55,7 +56,8 @@ private:
     std::shared_ptr<const StoredPictures> m_pictures;
 };
 
-class StoredImageReader : public osgDB::ReadFileCallback {
+// Stored pictures first; every other read goes through the guard.
+class StoredImageReader : public lumevar::GuardedReadCallback {
 public:
     explicit StoredImageReader(std::shared_ptr<const StoredPictures> pictures)
         : m_pictures(std::move(pictures))
@@ -75,7 +77,7 @@ public:
                 return image.get();
             }
         }
-        return osgDB::Registry::instance()->readImageImplementation(file, options);
+        return GuardedReadCallback::readImage(file, options);
     }
 
 private:

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <cwchar>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -13,9 +14,9 @@
 #include <osg/Texture>
 #include <osgDB/FileNameUtils>
 #include <osgDB/FileUtils>
-#include <osgDB/ReadFile>
 #include <osgDB/Registry>
 
+#include "GuardedRead.h"
 #include "ModelImport.h"
 #include "ModelTextures.h"
 #include "QnGePoint.h"
@@ -91,6 +92,49 @@ private:
     }
     std::set<std::string> seen;
 };
+
+// The folder of a model file, symbolic links resolved; empty when there
+// is none.
+std::filesystem::path modelFolder(const std::string& file)
+{
+    std::error_code ec;
+    const std::filesystem::path path = std::filesystem::absolute(std::filesystem::u8path(file), ec);
+    if (ec || !path.has_parent_path())
+        return std::filesystem::path();
+    const std::filesystem::path folder = std::filesystem::canonical(path.parent_path(), ec);
+    return ec ? std::filesystem::path() : folder;
+}
+
+// The picture file a model names, as a regular file inside the folder
+// (links resolved, "..", absolute paths elsewhere and server addresses
+// refused): the name as given (relative to the folder), else its bare
+// name in the folder; empty when neither is there.
+std::string pictureInFolder(const std::filesystem::path& folder, const std::string& name)
+{
+    if (folder.empty() || lumevar::isServerAddress(name) ||
+        !lumevar::isPictureExtension(osgDB::getLowerCaseFileExtension(name)))
+        return std::string();
+    const std::string slashed = osgDB::convertFileNameToUnixStyle(name);
+    const std::filesystem::path given = std::filesystem::u8path(slashed);
+    for (const std::filesystem::path& candidate :
+         {given.is_absolute() ? given : folder / given,
+          folder / std::filesystem::u8path(osgDB::getSimpleFileName(slashed))}) {
+        std::error_code ec;
+        const std::filesystem::path real = std::filesystem::canonical(candidate, ec);
+        if (ec || !std::filesystem::is_regular_file(real, ec))
+            continue;
+        // Inside the folder: the folder's parts lead the file's.
+        auto f = folder.begin();
+        auto r = real.begin();
+        while (f != folder.end() && r != real.end() && *f == *r) {
+            ++f;
+            ++r;
+        }
+        if (f == folder.end() && r != real.end())
+            return real.u8string();
+    }
+    return std::string();
+}
 
 // Position, rotation as axis x angle, scale on each axis.
 osg::Quat quatOfRotationVector(const QnGeVector& v)
@@ -268,14 +312,16 @@ int QnLumevarGeometry::collectTextureFilesBounded(int32_t capacity, int32_t& cou
         return 0;
     TextureFileNames names;
     m_lastModel->accept(names);
-    const osg::ref_ptr<osgDB::Options> options = optionsBeside(m_lastModel->getName());
+    const std::filesystem::path folder = modelFolder(m_lastModel->getName());
     for (const std::string& name : names.names) {
         if (count >= capacity)
             break;
         const int32_t i = count++;
         fileData[i] = nullptr;
         dataSizes[i] = 0;
-        const std::string found = osgDB::findDataFile(name, options.get());
+        // Only a picture file of the model's own folder (or below it) is
+        // kept with the model.
+        const std::string found = pictureInFolder(folder, name);
         size_t size = 0;
         if (!found.empty() && fileSize(found, size) && size > 0 && size <= kMaxFileBytes) {
             std::ifstream in(found, std::ios::binary);

@@ -11,8 +11,9 @@
 #include <osg/LineWidth>
 #include <osg/PositionAttitudeTransform>
 #include <osg/Texture2D>
-#include <osgDB/ReadFile>
+#include <osgDB/Registry>
 
+#include "GuardedRead.h"
 #include "QnGePoint.h"
 #include "QnLumevarGeometry.h"
 #include "vyplat/System.h"
@@ -27,8 +28,8 @@ osg::ref_ptr<osg::Image> readPicture(const wchar_t* path)
 {
     if (!path || !*path)
         return nullptr;
-    return osgDB::readImageFile(vyplat::wideToUtf8(vyplat::forwardSlashes(path)),
-                                osgDB::Registry::instance()->getOptions());
+    return lumevar::readPictureChecked(vyplat::wideToUtf8(vyplat::forwardSlashes(path)),
+                                       osgDB::Registry::instance()->getOptions());
 }
 
 // A quad a long (local x), b wide (local y) at height c, shown from above,

@@ -20,6 +20,7 @@
 #include <osgText/Text>
 
 #include "EntityAppearance.h"
+#include "GuardedRead.h"
 #include "LumevarFonts.h"
 #include "QnGeMatrix.h"
 #include "QnGePoint.h"
@@ -70,7 +71,8 @@ void unlit(osg::Node* node)
 osg::ref_ptr<osgText::Font> labelFont(const std::string& name)
 {
     static const osg::ref_ptr<osgDB::Options> options = [] {
-        osg::ref_ptr<osgDB::Options> o = new osgDB::Options;
+        // A font named by an entity is read as a font only.
+        osg::ref_ptr<osgDB::Options> o = lumevar::guardedOptions();
         o->setObjectCacheHint(osgDB::Options::CACHE_ALL);
         return o;
     }();

@@ -14,9 +14,9 @@
 #include <osg/TexMat>
 #include <osg/Texture2D>
 #include <osg/TextureCubeMap>
-#include <osgDB/ReadFile>
 #include <osgDB/Registry>
 
+#include "GuardedRead.h"
 #include "QnGePoint.h"
 #include "QnGeVector.h"
 #include "QnGsOsgMaterialTextureDraw.h"
@@ -37,7 +37,7 @@ osg::ref_ptr<osg::Image> readPicture(const wchar_t* path)
     if (file.empty())
         return nullptr;
     osg::ref_ptr<osg::Image> image =
-        osgDB::readRefImageFile(file, osgDB::Registry::instance()->getOptions());
+        lumevar::readPictureChecked(file, osgDB::Registry::instance()->getOptions());
     if (image && (image->s() <= 0 || image->t() <= 0 || !image->data()))
         return nullptr;
     return image;

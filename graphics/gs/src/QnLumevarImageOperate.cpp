@@ -12,10 +12,10 @@
 #include <osg/Image>
 #include <osg/Texture2D>
 #include <osgDB/FileNameUtils>
-#include <osgDB/ReadFile>
 #include <osgDB/Registry>
 #include <osgDB/WriteFile>
 
+#include "GuardedRead.h"
 #include "ModelImport.h"
 #include "QnDbFiler.h"
 #include "vyplat/Paths.h"
@@ -132,7 +132,7 @@ void* QnLumevarImageOperate::readImage(const char* path)
     if (file.empty())
         return nullptr;
     osg::ref_ptr<osg::Image> image =
-        osgDB::readRefImageFile(file, osgDB::Registry::instance()->getOptions());
+        lumevar::readPictureChecked(file, osgDB::Registry::instance()->getOptions());
     return handedOut(image);
 }
 

@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include <osg/ClusterCullingCallback>
-#include <osgDB/ReadFile>
 #include <osgViewer/View>
 
+#include "GuardedRead.h"
 #include "ViewFiles.h"
 
 namespace {
@@ -15,7 +15,7 @@ class PagedLoadingCallback : public osgUtil::IntersectionVisitor::ReadCallback {
 public:
     osg::ref_ptr<osg::Node> readNodeFile(const std::string& fileName) override
     {
-        return osgDB::readRefNodeFile(fileName);
+        return lumevar::readModelChecked(fileName, lumevar::kSceneModel);
     }
 };
 

@@ -7,6 +7,7 @@
 
 #include "BaseHandler.h"
 #include "CustomManipulator.h"
+#include "GuardedRead.h"
 #include "LumevarViewServices.h"
 #include "QnGpOsgModelObject.h"
 
@@ -21,6 +22,8 @@ const osg::Vec4 kContextClearColour(0.50222224f, 0.5686275f, 0.7607843f, 1.0f);
 QnGpOsgViewKernelGs::QnGpOsgViewKernelGs()
 {
     setThreadingModel(osgViewer::ViewerBase::SingleThreaded);
+    // The tiles the pager reads keep to the guarded kinds.
+    lumevar::guardSceneGraphReads();
     cameraEvent_ = new UserDefineExtendsEventReference;
     cameraEvent_->isCameraEvent = true;
     valueEvent_ = new UserDefineExtendsEventReference;

@@ -1,6 +1,7 @@
 #include <osg/Texture2D>
-#include <osgDB/ReadFile>
+#include <osgDB/Registry>
 
+#include "GuardedRead.h"
 #include "HUDAxis.h"
 #include "QnGpOsgModelObject.h"
 #include "QnGpOsgViewKernelGs.h"
@@ -238,7 +239,8 @@ bool QnGpOsgViewKernelGs::importSceneFile(const std::string& path)
 {
     osg::ref_ptr<osg::Node> node;
     if (!path.empty())
-        node = osgDB::readRefNodeFile(path, osgDB::Registry::instance()->getOptions());
+        node = lumevar::readModelChecked(path, lumevar::kSceneModel,
+                                         osgDB::Registry::instance()->getOptions());
     if (node && sceneObject_) {
         osg::Switch* scene = sceneObject_->sceneRoot();
         scene->removeChildren(0, scene->getNumChildren());

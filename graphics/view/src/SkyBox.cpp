@@ -7,8 +7,9 @@
 #include <osg/TexGen>
 #include <osg/TexMat>
 #include <osg/Transform>
-#include <osgDB/ReadFile>
 #include <osgUtil/CullVisitor>
+
+#include "GuardedRead.h"
 
 namespace SkyBox {
 
@@ -73,7 +74,7 @@ osg::ref_ptr<osg::TextureCubeMap> readCubeMap(const std::string& folderIn)
                  {"right.jpg", osg::TextureCubeMap::NEGATIVE_Z}};
     osg::ref_ptr<osg::Image> images[6];
     for (int i = 0; i < 6; ++i) {
-        images[i] = osgDB::readRefImageFile(folder + faces[i].name);
+        images[i] = lumevar::readPictureChecked(folder + faces[i].name);
         if (!images[i])
             return nullptr;
     }

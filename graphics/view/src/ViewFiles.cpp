@@ -14,6 +14,8 @@
 #include <osgDB/WriteFile>
 #include <osgDB/Registry>
 #include <vyplat/Paths.h>
+
+#include "GuardedRead.h"
 #include <vyplat/Text.h>
 
 namespace lumevar {
@@ -104,7 +106,7 @@ int exportPagedLod(const std::string& folderIn, int count)
     int written = 0;
     for (int i = 1; i <= count; ++i) {
         osg::ref_ptr<osg::Node> level =
-            osgDB::readRefNodeFile(folder + levelFile(i), options.get());
+            lumevar::readModelChecked(folder + levelFile(i), lumevar::kSceneModel, options.get());
         osg::BoundingBox box;
         if (level) {
             osg::ComputeBoundsVisitor bounds;

@@ -170,7 +170,8 @@ void VySp3ds::pointerRelease()
 
 // Reads the file into the entity (the graphics module builds the model
 // from the same bytes) and collects the texture files the model names. A
-// size the graphics module cannot give (a missing file) is an empty file.
+// size the graphics module cannot give (a missing file) is an empty file,
+// and so is a file it builds no model from.
 int VySp3ds::loadFromFile(QnGiWorldGeometry* geometry)
 {
     const std::wstring& path = m_model.modelPath;
@@ -179,10 +180,12 @@ int VySp3ds::loadFromFile(QnGiWorldGeometry* geometry)
         return 0;
     std::vector<uint8_t> bytes(length, 0);
     size_t read = length;
-    geometry->readFileToBuffer(path.c_str(), read, bytes.data());
+    // Only bytes the graphics module built a 3DS model from are kept: any
+    // other file the record names stays out of the database.
+    const int built = geometry->readFileToBuffer(path.c_str(), read, bytes.data());
     if (read < length)
         bytes.resize(read);
-    if (bytes.empty())
+    if (!built || bytes.empty())
         return 0;
     m_fileBytes.swap(bytes);
 

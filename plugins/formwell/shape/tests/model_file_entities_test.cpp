@@ -397,6 +397,23 @@ TEST_F(ModelFileEntitiesTest, MissingOrEmpty3dsFileLoadsNothing)
     EXPECT_EQ(streamOf(empty), e.result());
 }
 
+TEST_F(ModelFileEntitiesTest, AFileThatIsNoThreeDsModelStaysOutOfTheEntity)
+{
+    // A record received from elsewhere names a private file: it builds no
+    // model, so the next save carries none of it.
+    std::ofstream(folder / "secret.txt") << "user=me\npassword=hunter2\n";
+    VySp3ds e;
+    e.SetModelInfo((folder / "secret.txt").wstring().c_str());
+    EXPECT_EQ(e.worldDraw(&draw), 0);
+    EXPECT_EQ(e.fileLength(), 0);
+    EXPECT_EQ(e.setAttributes(&draw), 0);
+    EXPECT_EQ(e.fileLength(), 0);
+    EXPECT_EQ(e.textureCount(), 0);
+    const ByteVector saved = streamOf(e);
+    const std::string text(saved.begin(), saved.end());
+    EXPECT_EQ(text.find("hunter2"), std::string::npos);
+}
+
 TEST_F(ModelFileEntitiesTest, SampleFbxIsKeptAsASceneStream)
 {
     const fs::path sample = kModels / "FBX" / "box.fbx";
