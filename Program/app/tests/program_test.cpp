@@ -2050,6 +2050,40 @@ TEST_F(ProgramUi, UnloadChosenFromTheRibbonTakesTheFirstModelAndKeepsTheStl)
               std::vector<DbObjectId>{doc()->databaseEntity(stl)});
 }
 
+// Geology models crafted to harm: a table that is a view over a query
+// without end is refused at once with the file's name and the view's, and
+// the open model stays; a body naming a vertex that does not exist is left
+// out, named in one warning, while the rest of the model comes in with the
+// body's item kept.
+TEST_F(ProgramUi, CraftedGeologyModelsAreRefusedOrLoadWithoutTheirDamagedBodies)
+{
+    ASSERT_TRUE(doc()->open(QString::fromStdString(sampleFile())));
+    const std::string endless = scratchDir() + "/无尽.qnqmd";
+    ASSERT_EQ(run({GEO_FIXTURE_EXE, endless, "--endless-view"}), 0);
+    EXPECT_FALSE(doc()->open(QString::fromStdString(endless)));
+    EXPECT_TRUE(doc()->lastError().contains(QStringLiteral("无尽.qnqmd")))
+        << qPrintable(doc()->lastError());
+    EXPECT_TRUE(doc()->lastError().contains(QStringLiteral("m_x_Bound")));
+    EXPECT_EQ(doc()->store().count(), 1u);
+    EXPECT_EQ(doc()->path(), QString::fromStdString(sampleFile()));
+
+    const std::string damaged = scratchDir() + "/损坏网格.qnqmd";
+    ASSERT_EQ(run({GEO_FIXTURE_EXE, damaged, "--damaged-mesh"}), 0);
+    ASSERT_TRUE(doc()->open(QString::fromStdString(damaged))) << qPrintable(doc()->lastError());
+    const GeoLoadReport& report = doc()->geology()->lastReport();
+    ASSERT_EQ(report.damagedMeshes.size(), 1u);
+    EXPECT_EQ(report.damagedMeshes[0], CString(L"J1 / 砂岩上段"));
+    EXPECT_FALSE(doc()->geology()->entities().empty());
+    QTreeWidget* tree = s_app->mainFrame()->classTree();
+    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    const QList<QTreeWidgetItem*> kept =
+        tree->findItems(QStringLiteral("砂岩上段"), Qt::MatchExactly | Qt::MatchRecursive);
+    ASSERT_EQ(kept.size(), 1);
+    // The item names no entity: choosing it highlights nothing.
+    EXPECT_EQ(doc()->findEntity(kept[0]->data(0, Qt::UserRole).toString().toStdWString()), 0u);
+    expectModelAtCentre(grabView(), "the model without its damaged body");
+}
+
 TEST_F(ProgramUi, TheDeliveryFolderCommandListsItsDocumentsInTheTree)
 {
     MainFrame* frame = s_app->mainFrame();
