@@ -441,15 +441,18 @@ CString GeoModelLoader::LoadGeologyModel(const CString& path, std::vector<DbObje
     pugi::xml_node root = impl.root();
     GeoModelInfo info;
     CString projectName; // set in the program only once the model is in
+    auto nameRoot = [&](const CString& name) {
+        root.append_attribute("ID") = geoUtf8(m_host.newGuid()).c_str();
+        root.append_attribute("Type") = "Node";
+        root.append_attribute("Number") = "";
+        root.append_attribute("Name") = geoUtf8(name).c_str();
+        root.append_attribute("IsHide") = "0";
+    };
     if (impl.db.ReadModelInfo(info)) {
         CString project = !info.projectCode.IsEmpty() ? info.projectCode
                           : !info.modelName.IsEmpty() ? info.modelName
                                                       : CString(L"未知工程");
-        root.append_attribute("ID") = geoUtf8(m_host.newGuid()).c_str();
-        root.append_attribute("Type") = "Node";
-        root.append_attribute("Number") = "";
-        root.append_attribute("Name") = geoUtf8(project).c_str();
-        root.append_attribute("IsHide") = "0";
+        nameRoot(project);
         root.append_attribute("ExtAttribute") =
             geoUtf8(GeoExtAttributeXml({L"坐标系名称", L"工程最大高程(m)", L"工程最小高程(m)",
                                         L"工程X基坐标", L"工程Y基坐标", L"对应勘察工程编号"},
@@ -458,6 +461,12 @@ CString GeoModelLoader::LoadGeologyModel(const CString& path, std::vector<DbObje
                 .c_str();
         impl.transform = MakeGeoModelTransform(info);
         projectName = project;
+    } else {
+        // Without its project record the model keeps the identity transform
+        // and names no project, but it still stands as one item: a root
+        // without ID and name would spread its groups over the top of the
+        // classification tree, where only the first is saved and unloaded.
+        nameRoot(L"未知工程");
     }
     impl.sqlSeconds += Impl::since(tOpen);
 

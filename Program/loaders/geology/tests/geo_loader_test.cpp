@@ -338,8 +338,8 @@ TEST_F(GeoLoaderTest, DamagedMeshesAreLeftOutAndNamedInOneMessage)
 }
 
 // A model without its project record or without its triangle table loads
-// what the rest of the file holds: no project name, no root attributes and
-// the identity transform; mesh items without entities.
+// what the rest of the file holds: no project name and the identity
+// transform (the root stands as "未知工程"); mesh items without entities.
 TEST_F(GeoLoaderTest, MissingTablesLeaveOutWhatTheyHold)
 {
     const std::string noModel = model(1.215, "nomodel.qnqmd", false);
@@ -348,10 +348,14 @@ TEST_F(GeoLoaderTest, MissingTablesLeaveOutWhatTheyHold)
     ASSERT_TRUE(report.ok) << u(report.error);
     EXPECT_TRUE(host.messages.empty());
     EXPECT_TRUE(host.project.IsEmpty());
+    // The model still stands as one item of the tree.
     pugi::xml_document d = parse(xml);
-    EXPECT_FALSE(d.child("root").attribute("ID"));
-    EXPECT_FALSE(d.child("root").attribute("Name"));
+    EXPECT_EQ(std::string(d.child("root").attribute("ID").value()).size(), 36u);
+    EXPECT_STREQ(d.child("root").attribute("Name").value(), "未知工程");
+    EXPECT_FALSE(d.child("root").attribute("ExtAttribute"));
     EXPECT_STREQ(d.child("root").child("Item").attribute("Name").value(), "勘察模型");
+    EXPECT_STREQ(d.child("root").child("Item").attribute("ParentID").value(),
+                 d.child("root").attribute("ID").value());
     EXPECT_EQ(report.meshEntities, 17);
     GeoTestMesh* q4 = named(L"粉质黏土");
     ASSERT_NE(q4, nullptr);
