@@ -424,9 +424,22 @@ CString GeoModelLoader::LoadGeologyModel(const CString& path, std::vector<DbObje
         if (probe.OpenDB(path) != LocalDB::eOk)
             return refuse(L"无法打开文件");
         probe.SetStepBudget(m_host.sqlStepBudget());
-        if (!probe.HasTable(L"DbVer"))
-            return refuse(probe.IsDamaged() ? CString(L"文件不是地质模型数据库或已损坏")
-                                            : CString(L"缺少数据表 DbVer"));
+        if (!probe.HasTable(L"DbVer")) {
+            if (probe.IsDamaged())
+                return refuse(L"文件不是地质模型数据库或已损坏");
+            // A view or trigger of that name is no version table.
+            RESLOC other;
+            if (probe.SelectSQL(L"select name from sqlite_master where type <> 'table' and "
+                                L"name = ? collate nocase",
+                                {LocalSqlValue(L"DbVer")}, &other) == LocalDB::eOk &&
+                other.GetRecordCount() > 0) {
+                CString why;
+                why.Format(L"文件中的“%ls”是视图或触发器，不是数据表",
+                           other._str(0, 0).GetString());
+                return refuse(why);
+            }
+            return refuse(L"缺少数据表 DbVer");
+        }
         RESLOC rows;
         if (probe.SelectSQL(L"select CurVer from DbVer where SoftVer is not null", {}, &rows) !=
             LocalDB::eOk)

@@ -246,7 +246,7 @@ TEST_F(GeoLoaderTest, HostileFilesAreRefusedAndAddNothing)
         {write("text.qnqmd", std::string(4096, 'x')), "损坏"},
         {write("empty.qnqmd", ""), "DbVer"},
         {dir + "/missing.qnqmd", "无法打开文件"},
-        {viewVersion, "缺少数据表 DbVer"},
+        {viewVersion, "“DbVer”是视图或触发器"},
         {viewBound, "“m_x_Bound”是视图或触发器"},
         {viewRoute, "“m_o_XianLU”是视图或触发器"},
         {newer, "1.300"},
