@@ -69,12 +69,7 @@ void ClassTreePane::setEntityLookup(std::function<DbObjectId(const CString&)> lo
 
 void ClassTreePane::loadTreeXml(const CString& xml)
 {
-    if (m_data.topItems().empty() && xml.Find(L"Category") == -1) {
-        // The loaders' trees hang below one top item of the pane.
-        const CString top = CString(L"<root Category='CommonTree'><Item ID='") + m_data.newGuid() +
-                            L"' Name='模型' Type='Node'/></root>";
-        m_data.LoadTreeXml(top);
-    }
+    // The first model's root becomes the top item; later models join it.
     m_data.LoadTreeXml(xml);
     rebuild();
 }
@@ -316,6 +311,13 @@ std::vector<DbObjectId> ClassTreePane::deleteBranch(QTreeWidgetItem* item)
     if (!d)
         return {};
     std::vector<DbObjectId> ids = m_data.DeleteBranch(d);
+    refresh();
+    return ids;
+}
+
+std::vector<DbObjectId> ClassTreePane::unloadFirstModel()
+{
+    std::vector<DbObjectId> ids = m_data.UnloadFirstModel();
     refresh();
     return ids;
 }

@@ -31,8 +31,9 @@ public:
     // text, then the model's own geology tree text (may be empty) below.
     void buildGeologyTree(const CString& commonTreeXml, const CString& geoTreeXml);
 
-    // Merges a loader's item tree below the top item "模型" (made when the
-    // tree is empty); a text whose root has a Category replaces the tree.
+    // Loads a loader's item tree: into an empty tree its root becomes the
+    // top item, later trees join the top item as its last children; a text
+    // whose root has a Category replaces the tree.
     void loadTreeXml(const CString& xml);
     void clearTree();
 
@@ -43,6 +44,9 @@ public:
     // Takes the current item out with its branch; answers the entities of
     // the branch, checked or not, for the caller to erase.
     std::vector<DbObjectId> deleteBranch(QTreeWidgetItem* item);
+    // Takes the first model out of the tree (models loaded after it stay);
+    // answers its entities for the caller to erase.
+    std::vector<DbObjectId> unloadFirstModel();
     // Moves the current item among its siblings (keys of
     // CViewTreeData::MoveItem); false when nothing is current.
     bool moveCurrent(unsigned key);

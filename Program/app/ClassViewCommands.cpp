@@ -186,9 +186,12 @@ void MainFrame::treeCommand(int id)
     }
 }
 
-void MainFrame::eraseBranch(QTreeWidgetItem* item)
+void MainFrame::eraseBranch(QTreeWidgetItem* item) { eraseTaken(m_classPane->deleteBranch(item)); }
+
+void MainFrame::unloadFirstModel() { eraseTaken(m_classPane->unloadFirstModel()); }
+
+void MainFrame::eraseTaken(const std::vector<DbObjectId>& ids)
 {
-    std::vector<DbObjectId> ids = m_classPane->deleteBranch(item);
     // The erased entities leave the highlight before they go.
     std::vector<DbObjectId> kept;
     for (const DbObjectId& h : m_highlighted)

@@ -203,9 +203,8 @@ void Document::loadFilesCommand(bool geologyOnly)
 
 void Document::unloadCommand()
 {
-    MainFrame* frame = m_app->mainFrame();
-    if (QTreeWidgetItem* first = frame->classPane()->topLevelItem(0))
-        frame->eraseBranch(first);
+    // The first model of the classification tree goes with its entities.
+    m_app->mainFrame()->unloadFirstModel();
 }
 
 void Document::terrainImageCommand()

@@ -23,7 +23,13 @@ QString qs(const CString& text) { return QString::fromWCharArray(text.GetString(
 
 GeologyModels::GeologyModels(OrvistaApp* app) : QObject(app), m_app(app)
 {
-    m_host.onMessage = [this](const CString& text, const CString&) {
+    // A refusal is the load's error; warnings (meshes left out) and notes
+    // (the construction database) keep their own boxes.
+    m_host.onMessage = [this](const CString& text, const CString& caption) {
+        if (caption != L"错误") {
+            m_app->reportMessage(qs(text), qs(caption));
+            return;
+        }
         m_lastError = qs(text);
         m_app->reportError(m_lastError);
     };

@@ -713,28 +713,28 @@ void MainFrame::selectionChanged()
 }
 
 namespace {
-void collect(const QTreeWidgetItem* node, std::vector<orvista::TreeItem>& out)
+void collect(const QTreeWidgetItem* c, std::vector<orvista::TreeItem>& out)
 {
-    for (int i = 0; i < node->childCount(); ++i) {
-        const QTreeWidgetItem* c = node->child(i);
-        orvista::TreeItem item;
-        item.name = c->text(0).toStdWString();
-        item.id = c->data(0, Qt::UserRole).toString().toStdWString();
-        item.type = c->data(0, Qt::UserRole + 1).toString().toStdWString();
-        item.layer = c->data(0, Qt::UserRole + 2).toString().toStdWString();
-        item.parentId = c->data(0, Qt::UserRole + 3).toString().toStdWString();
-        item.hidden = c->checkState(0) == Qt::Unchecked;
-        collect(c, item.children);
-        out.push_back(std::move(item));
-    }
+    orvista::TreeItem item;
+    item.name = c->text(0).toStdWString();
+    item.id = c->data(0, Qt::UserRole).toString().toStdWString();
+    item.type = c->data(0, Qt::UserRole + 1).toString().toStdWString();
+    item.layer = c->data(0, Qt::UserRole + 2).toString().toStdWString();
+    item.parentId = c->data(0, Qt::UserRole + 3).toString().toStdWString();
+    item.hidden = c->checkState(0) == Qt::Unchecked;
+    for (int i = 0; i < c->childCount(); ++i)
+        collect(c->child(i), item.children);
+    out.push_back(std::move(item));
 }
 } // namespace
 
 std::vector<orvista::TreeItem> MainFrame::treeItems() const
 {
+    // The top items are the models (the first model's top item holds the
+    // models loaded after it).
     std::vector<orvista::TreeItem> items;
-    if (m_classTree->topLevelItemCount())
-        collect(m_classTree->topLevelItem(0), items);
+    for (int i = 0; i < m_classTree->topLevelItemCount(); ++i)
+        collect(m_classTree->topLevelItem(i), items);
     return items;
 }
 

@@ -76,7 +76,8 @@ public:
     QString statusText() const;
     void setCoordinates(bool hit, double x, double y, double z);
 
-    // The classification tree: the loaders' item trees go under its root.
+    // The classification tree: the first model's root is its top item, the
+    // models loaded later join it.
     void loadTreeXml(const std::wstring& xml);
     void clearTree();
     std::vector<orvista::TreeItem> treeItems() const;
@@ -121,6 +122,9 @@ public:
     void forgetModel();
     // Takes a tree item out with its branch and erases the branch's entities.
     void eraseBranch(QTreeWidgetItem* item);
+    // Unloads the classification tree's first model: its items go and its
+    // entities are erased; models loaded after it stay.
+    void unloadFirstModel();
 
     // The application looks (command id, name) and the one in use; a look
     // is kept in the settings as "ApplicationLook" (219 when none).
@@ -181,6 +185,8 @@ private:
     void buildTreeCommands(class QToolBar* bar);
     void treeCommand(int id);
     void updateHideCommand();
+    // Erases entities taken out of the tree (they leave the highlight first).
+    void eraseTaken(const std::vector<DbObjectId>& ids);
     void updateUnloadCommand();
 
     OrvistaApp* m_app;

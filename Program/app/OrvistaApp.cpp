@@ -76,6 +76,17 @@ void OrvistaApp::reportError(const QString& text)
         QMessageBox::critical(m_frame, QStringLiteral("错误"), text);
 }
 
+void OrvistaApp::reportMessage(const QString& text, const QString& caption)
+{
+    std::fprintf(stderr, "Orvista: %s\n", text.toLocal8Bit().constData());
+    if (m_quitAfterFirstFrame || m_noMessageBoxes || !m_frame)
+        return;
+    if (caption == QStringLiteral("警告"))
+        QMessageBox::warning(m_frame, caption, text);
+    else
+        QMessageBox::information(m_frame, caption, text);
+}
+
 bool OrvistaApp::initInstance(const QStringList& arguments)
 {
     // Settings live under the organisation and application key of the program.

@@ -83,6 +83,9 @@ public:
 
     // Errors go to a message box, or to stderr in unattended runs.
     void reportError(const QString& text);
+    // A message that is no failure: a warning box for the caption "警告",
+    // an information box otherwise (the same quiet modes as errors).
+    void reportMessage(const QString& text, const QString& caption);
     bool unattended() const { return m_quitAfterFirstFrame; }
 
 private:

@@ -94,7 +94,8 @@ protected:
                 return parent->child(i);
         return nullptr;
     }
-    QTreeWidgetItem* project() { return tree.topLevelItem(0)->child(0); }
+    // The model's root is the tree's top item.
+    QTreeWidgetItem* project() { return tree.topLevelItem(0); }
     VyDbEntity* entity(const DbObjectId& id) { return dynamic_cast<VyDbEntity*>(id.objectPtr()); }
 
     TestDocumentLink document; // opening entities needs a current document
@@ -113,7 +114,6 @@ protected:
 TEST_F(GeologyPanes, TreeShowsTheProjectItsModelsAndTerrainUnchecked)
 {
     ASSERT_EQ(tree.topLevelItemCount(), 1);
-    EXPECT_EQ(tree.topLevelItem(0)->text(0), QStringLiteral("模型"));
     ASSERT_NE(project(), nullptr);
     EXPECT_EQ(project()->text(0), QStringLiteral("KC-2026-01"));
     QTreeWidgetItem* survey = child(project(), QStringLiteral("勘察模型"));
@@ -265,7 +265,7 @@ TEST_F(GeologyPanes, ANewCategoryWithNothingChosenGoesBelowTheTopItemAndIsSaved)
     std::vector<DbObjectId> all = ids;
     std::sort(all.begin(), all.end());
     EXPECT_EQ(gone, all);
-    EXPECT_EQ(tree.topLevelItem(0)->childCount(), 1);
+    EXPECT_EQ(tree.topLevelItemCount(), 0);
 }
 
 TEST_F(GeologyPanes, AShiftClickSelectsTheRangeOnTheAnchorsLevelOnly)
@@ -280,7 +280,6 @@ TEST_F(GeologyPanes, AShiftClickSelectsTheRangeOnTheAnchorsLevelOnly)
     ASSERT_NE(hydro, nullptr);
     tree.resize(400, 1200);
     tree.show();
-    tree.topLevelItem(0)->setExpanded(true);
     project()->setExpanded(true);
     survey->setExpanded(false);
     engineering->setExpanded(true);

@@ -356,11 +356,10 @@ TEST_F(ProgramUi, SaveCloseAndReopenGiveTheSameEntities)
     EXPECT_EQ(after.name, before.name);
     EXPECT_EQ(after.colour, before.colour);
     EXPECT_EQ(after.vertices, before.vertices);
-    QTreeWidgetItem* root = s_app->mainFrame()->classTree()->topLevelItem(0);
-    ASSERT_NE(root, nullptr);
-    ASSERT_EQ(root->childCount(), 1);
-    // The file's group holds the entity's item, both named after the file.
-    QTreeWidgetItem* group = root->child(0);
+    // The file's group is the top item and holds the entity's item, both
+    // named after the file.
+    QTreeWidgetItem* group = s_app->mainFrame()->classTree()->topLevelItem(0);
+    ASSERT_NE(group, nullptr);
     EXPECT_EQ(group->text(0).toStdWString(), before.name);
     ASSERT_EQ(group->childCount(), 1);
     QTreeWidgetItem* item = group->child(0);
@@ -731,7 +730,7 @@ TEST_F(ProgramUi, GeologyModelShowsItsTreeBodiesAndPropertiesAndHidesWhatIsUnche
     // its engineering-geology model.
     ClassTreePane* tree = s_app->mainFrame()->classPane();
     ASSERT_EQ(tree->topLevelItemCount(), 1);
-    QTreeWidgetItem* project = tree->topLevelItem(0)->child(0);
+    QTreeWidgetItem* project = tree->topLevelItem(0);
     ASSERT_NE(project, nullptr);
     EXPECT_EQ(project->text(0), QStringLiteral("KC-2026-01"));
     // The window is titled with the project the model holds.
@@ -836,11 +835,12 @@ TEST_F(ProgramUi, ClicksPickTheEntityUnderTheCursorAndHidingOneLeavesTheOthersDr
     // the second keeps its drawn scene group; nothing picks the hidden one.
     osg::Node* sceneB = sceneNodeOf(dbB);
     ASSERT_NE(sceneB, nullptr);
+    // The first copy's group is the top item: its item first, then the
+    // second copy's group with that copy's item.
     QTreeWidgetItem* root = frame->classTree()->topLevelItem(0);
     ASSERT_EQ(root->childCount(), 2);
-    // Each copy's item is the single child of its file's group.
-    ASSERT_EQ(root->child(0)->childCount(), 1);
-    QTreeWidgetItem* itemA = root->child(0)->child(0);
+    ASSERT_EQ(root->child(1)->childCount(), 1);
+    QTreeWidgetItem* itemA = root->child(0);
     ASSERT_EQ(itemA->data(0, Qt::UserRole).toString(),
               QString::fromStdWString(doc()->store().find(a)->guid));
     itemA->setCheckState(0, Qt::Unchecked);
@@ -1195,7 +1195,7 @@ TEST_F(ProgramUi, TreeCommandsMakeMoveAndDeleteItemsAndTheViewAndProjectFollow)
     ASSERT_EQ(childTexts(top()), (QStringList{QStringLiteral("第二份"), first}));
     ASSERT_EQ(top()->child(0)->childCount(), 1);
     EXPECT_EQ(top()->child(0)->child(0)->child(0)->data(0, Qt::UserRole).toString(), guidB);
-    EXPECT_EQ(top()->child(1)->child(0)->data(0, Qt::UserRole).toString(), guidA);
+    EXPECT_EQ(top()->child(1)->data(0, Qt::UserRole).toString(), guidA);
     const QImage before = grabView();
     ASSERT_TRUE(isModelColour(before.pixel(onB.toPoint())));
 
@@ -1482,10 +1482,10 @@ TEST_F(ProgramUi, AnObjectDatabaseFileOpensWithTheGeologyTreeItKeeps)
 
     ASSERT_TRUE(doc()->open(file)) << doc()->lastError().toStdString();
     ASSERT_EQ(doc()->store().count(), 1u);
-    // The pane: the file's group, the zone, the body.
-    QTreeWidgetItem* group =
-        childNamed(s_app->mainFrame()->classTree()->topLevelItem(0), QStringLiteral("场地"));
+    // The pane: the file's group (the top item), the zone, the body.
+    QTreeWidgetItem* group = s_app->mainFrame()->classTree()->topLevelItem(0);
     ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->text(0), QStringLiteral("场地"));
     QTreeWidgetItem* zone = childNamed(group, QStringLiteral("地质分区"));
     ASSERT_NE(zone, nullptr);
     QTreeWidgetItem* body = childNamed(zone, QStringLiteral("岩体"));
@@ -1512,8 +1512,7 @@ TEST_F(ProgramUi, AnObjectDatabaseFileOpensWithTheGeologyTreeItKeeps)
     EXPECT_TRUE(doc()->lastError().contains(damaged));
     EXPECT_EQ(doc()->store().count(), 1u);
     EXPECT_EQ(doc()->path(), file);
-    EXPECT_NE(childNamed(s_app->mainFrame()->classTree()->topLevelItem(0), QStringLiteral("场地")),
-              nullptr);
+    EXPECT_EQ(s_app->mainFrame()->classTree()->topLevelItem(0)->text(0), QStringLiteral("场地"));
     SetNamedObjectText(dbHostApplicationServices()->workingDatabase(), L"", L"QnTavrel", L"QnGeo");
     s_app->mainFrame()->action(57602)->trigger();
 }
@@ -1970,8 +1969,14 @@ TEST_F(ProgramUi, DocumentCommandsLoadWithPlacementUnloadAndDrapeTheTerrain)
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_EQ(texts[0], QStringLiteral("发现多个地表地形面，请删除多余的地表地形面。"));
 
-    // Unloading takes the first model of the tree out with its entities.
+    // Unloading takes the first model of the tree out with its entities, one
+    // model at a time: the models loaded after it stay for the next unload.
+    const QString first = frame->classTree()->topLevelItem(0)->text(0);
     frame->runCommand(32772);
+    ASSERT_EQ(frame->classTree()->topLevelItemCount(), 1);
+    EXPECT_NE(frame->classTree()->topLevelItem(0)->text(0), first);
+    for (int i = 0; i < 20 && frame->classTree()->topLevelItemCount() > 0; ++i)
+        frame->runCommand(32772);
     EXPECT_EQ(frame->classTree()->topLevelItemCount(), 0);
     EXPECT_EQ(doc()->store().count(), 0u);
     std::vector<DbObjectId> left;
@@ -1989,10 +1994,12 @@ TEST_F(ProgramUi, UnloadIsOfferedForAModelRightBelowTheTreesFirstItemWhileThePan
     EXPECT_FALSE(unload->isEnabled()) << "nothing loaded";
     ASSERT_TRUE(doc()->open(QString::fromStdString(sampleFile())));
     ASSERT_TRUE(doc()->append(QString::fromStdString(sampleFile()), 0));
+    // The first copy's group is the top item: its entity item, then the
+    // second copy's group.
     QTreeWidgetItem* top = tree->topLevelItem(0);
     ASSERT_NE(top, nullptr);
     ASSERT_EQ(top->childCount(), 2);
-    ASSERT_GT(top->child(0)->childCount(), 0);
+    ASSERT_EQ(top->child(1)->childCount(), 1);
     const struct {
         const char* what;
         QTreeWidgetItem* current;
@@ -2002,9 +2009,9 @@ TEST_F(ProgramUi, UnloadIsOfferedForAModelRightBelowTheTreesFirstItemWhileThePan
         {"no current item", nullptr, true, false},
         {"the tree's first item", top, true, false},
         {"the second model", top->child(1), true, true},
-        {"an entity of the first model", top->child(0)->child(0), true, false},
-        {"the first model, pane hidden", top->child(0), false, false},
-        {"the first model, pane shown again", top->child(0), true, true},
+        {"an entity of the second model", top->child(1)->child(0), true, false},
+        {"the first model's entity, pane hidden", top->child(0), false, false},
+        {"the first model's entity, pane shown again", top->child(0), true, true},
     };
     for (const auto& c : cases) {
         tree->setCurrentItem(c.current);
@@ -2013,11 +2020,139 @@ TEST_F(ProgramUi, UnloadIsOfferedForAModelRightBelowTheTreesFirstItemWhileThePan
         ASSERT_EQ(frame->classDock()->isVisible(), c.paneShown) << c.what;
         EXPECT_EQ(unload->isEnabled(), c.enabled) << c.what;
     }
-    // The command takes the tree's first item out with its models.
+    // The command takes the first model out; the second becomes the top
+    // item, and the next unload takes it.
+    const uint64_t second = doc()->store().allIds().back();
+    unload->trigger();
+    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    ASSERT_EQ(doc()->store().count(), 1u);
+    EXPECT_EQ(doc()->store().allIds().front(), second);
+    tree->setCurrentItem(tree->topLevelItem(0)->child(0));
+    EXPECT_TRUE(unload->isEnabled());
     unload->trigger();
     EXPECT_EQ(tree->topLevelItemCount(), 0);
     EXPECT_EQ(doc()->store().count(), 0u);
     EXPECT_FALSE(unload->isEnabled());
+}
+
+// As a user: a geology model loaded through 模型 > 地质模型 and an STL
+// through 模型 > 加载; the STL's item clicked in the classification pane and
+// 模型 > 卸载 chosen from the ribbon. What goes is the first model of the
+// tree, as the command's tip says: the geology model; the STL stays, now
+// the tree's top item, and is still drawn.
+TEST_F(ProgramUi, UnloadChosenFromTheRibbonTakesTheFirstModelAndKeepsTheStl)
+{
+    MainFrame* frame = s_app->mainFrame();
+    frame->runCommand(57602); // close
+    answerFileDialog(frame, 32822, "LoadDialog", {geologyFile()}, 1037);
+    ASSERT_FALSE(doc()->geology()->entities().empty());
+    const size_t before = doc()->store().count();
+    answerFileDialog(frame, 32771, "LoadDialog", {sampleFile()}, 1037);
+    ASSERT_EQ(doc()->store().count(), before + 1);
+    const uint64_t stl = doc()->store().allIds().back();
+    QTreeWidget* tree = frame->classTree();
+    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    QTreeWidgetItem* top = tree->topLevelItem(0);
+    EXPECT_EQ(top->text(0), QStringLiteral("KC-2026-01"));
+    QTreeWidgetItem* stlGroup = top->child(top->childCount() - 1);
+    ASSERT_EQ(stlGroup->text(0), QStringLiteral("样例"));
+
+    // The STL's item clicked.
+    tree->scrollToItem(stlGroup);
+    QApplication::processEvents();
+    click(tree->viewport(), tree->visualItemRect(stlGroup).center());
+    ASSERT_EQ(tree->currentItem(), stlGroup);
+    QAction* unload = frame->action(32772);
+    ASSERT_TRUE(unload->isEnabled());
+    EXPECT_EQ(unload->statusTip(), QStringLiteral("卸载分类树中的第一个模型"));
+
+    // The ribbon's 模型 button opens its menu; 卸载 is chosen there.
+    QToolButton* models = nullptr;
+    for (QToolButton* b : frame->ribbon()->findChildren<QToolButton*>())
+        if (b->text() == QStringLiteral("模型") && b->menu())
+            models = b;
+    ASSERT_NE(models, nullptr);
+    models->window()->activateWindow();
+    models->ensurePolished();
+    bool chosen = false;
+    QElapsedTimer clock;
+    clock.start();
+    QTimer timer;
+    timer.setInterval(20);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        if (clock.elapsed() > 30000) {
+            menu->close(); // never chosen: fail instead of hanging
+            return;
+        }
+        for (QAction* a : menu->actions())
+            if (a->text() == QStringLiteral("卸载") && a->isEnabled() && !chosen) {
+                chosen = true;
+                menu->setActiveAction(a);
+                QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+                QCoreApplication::sendEvent(menu, &enter);
+            }
+    });
+    timer.start();
+    if (auto* page = qobject_cast<QScrollArea*>(frame->ribbon()->currentWidget()))
+        page->ensureWidgetVisible(models);
+    QApplication::processEvents();
+    click(models, QPointF(models->width() / 2.0, models->height() / 2.0));
+    timer.stop();
+    ASSERT_TRUE(chosen);
+
+    ASSERT_EQ(doc()->store().count(), 1u);
+    EXPECT_EQ(doc()->store().allIds().front(), stl);
+    // Of the database's entities only the STL's is left.
+    std::vector<DbObjectId> left;
+    CollectAllEntityIds(left);
+    EXPECT_EQ(left, std::vector<DbObjectId>{doc()->databaseEntity(stl)});
+    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    EXPECT_EQ(tree->topLevelItem(0)->text(0), QStringLiteral("样例"));
+    ASSERT_EQ(tree->topLevelItem(0)->childCount(), 1);
+    // The STL's item still finds its entity, which is still drawn.
+    EXPECT_FALSE(doc()->databaseEntity(stl).isNull());
+    ModelView* view = frame->view();
+    view->zoomAll();
+    grabView();
+    EXPECT_EQ(view->pickEntities(QPointF(view->width() / 2.0, view->height() / 2.0)),
+              std::vector<DbObjectId>{doc()->databaseEntity(stl)});
+}
+
+// Geology models crafted to harm: a table that is a view over a query
+// without end is refused at once with the file's name and the view's, and
+// the open model stays; a body naming a vertex that does not exist is left
+// out, named in one warning, while the rest of the model comes in with the
+// body's item kept.
+TEST_F(ProgramUi, CraftedGeologyModelsAreRefusedOrLoadWithoutTheirDamagedBodies)
+{
+    ASSERT_TRUE(doc()->open(QString::fromStdString(sampleFile())));
+    const std::string endless = scratchDir() + "/无尽.qnqmd";
+    ASSERT_EQ(run({GEO_FIXTURE_EXE, endless, "--endless-view"}), 0);
+    EXPECT_FALSE(doc()->open(QString::fromStdString(endless)));
+    EXPECT_TRUE(doc()->lastError().contains(QStringLiteral("无尽.qnqmd")))
+        << qPrintable(doc()->lastError());
+    EXPECT_TRUE(doc()->lastError().contains(QStringLiteral("m_x_Bound")));
+    EXPECT_EQ(doc()->store().count(), 1u);
+    EXPECT_EQ(doc()->path(), QString::fromStdString(sampleFile()));
+
+    const std::string damaged = scratchDir() + "/损坏网格.qnqmd";
+    ASSERT_EQ(run({GEO_FIXTURE_EXE, damaged, "--damaged-mesh"}), 0);
+    ASSERT_TRUE(doc()->open(QString::fromStdString(damaged))) << qPrintable(doc()->lastError());
+    const GeoLoadReport& report = doc()->geology()->lastReport();
+    ASSERT_EQ(report.damagedMeshes.size(), 1u);
+    EXPECT_EQ(report.damagedMeshes[0], CString(L"J1 / 砂岩上段"));
+    EXPECT_FALSE(doc()->geology()->entities().empty());
+    QTreeWidget* tree = s_app->mainFrame()->classTree();
+    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    const QList<QTreeWidgetItem*> kept =
+        tree->findItems(QStringLiteral("砂岩上段"), Qt::MatchExactly | Qt::MatchRecursive);
+    ASSERT_EQ(kept.size(), 1);
+    // The item names no entity: choosing it highlights nothing.
+    EXPECT_EQ(doc()->findEntity(kept[0]->data(0, Qt::UserRole).toString().toStdWString()), 0u);
+    expectModelAtCentre(grabView(), "the model without its damaged body");
 }
 
 TEST_F(ProgramUi, TheDeliveryFolderCommandListsItsDocumentsInTheTree)
@@ -2030,11 +2165,10 @@ TEST_F(ProgramUi, TheDeliveryFolderCommandListsItsDocumentsInTheTree)
     ASSERT_NE(f, nullptr);
     std::fclose(f);
     answerFileDialog(frame, 32883, "DeliveryFolderDialog", {folder});
-    // The folder's group goes under the tree's top item.
+    // The folder's group is the tree's top item.
     ASSERT_EQ(frame->classTree()->topLevelItemCount(), 1);
-    QTreeWidgetItem* group =
-        childNamed(frame->classTree()->topLevelItem(0), QStringLiteral("成果"));
-    ASSERT_NE(group, nullptr);
+    QTreeWidgetItem* group = frame->classTree()->topLevelItem(0);
+    EXPECT_EQ(group->text(0), QStringLiteral("成果"));
     ASSERT_EQ(group->childCount(), 1);
     EXPECT_EQ(group->child(0)->text(0), QStringLiteral("报告.pdf"));
     EXPECT_EQ(doc()->store().count(), 0u); // documents are no entities

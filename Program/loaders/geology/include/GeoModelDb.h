@@ -168,8 +168,17 @@ public:
     bool IsOpen() const { return m_opened; }
     double GetCurVer();
     double GetSoftVer();
-    // True once a statement met a damaged file.
+    // True once a statement met a damaged file, read through a view or a
+    // trigger of the file, or ran out of its steps; no further statement
+    // runs then (each answers its failure value).
     bool IsDamaged() const;
+    // True once a statement ran out of its steps.
+    bool TooComplex() const;
+    // The view or trigger that a statement was refused for ("" when none).
+    CString RefusedObject() const;
+    // The step budget of every statement of the next Open's connection (0
+    // keeps the connection's own).
+    void SetStepBudget(int64_t steps) { m_stepBudget = steps; }
     // Whether the schema lists the table (without regard to case).
     bool HasTable(const wchar_t* name) const;
     // SQLite's words for the last failed statement.
@@ -292,6 +301,7 @@ private:
     bool m_opened = false;
     double m_curVer = -1.0;
     bool m_meshDamaged = false;
+    int64_t m_stepBudget = 0; // 0: the connection's own
 };
 
 // ---- free functions ------------------------------------------------------------------

@@ -8,11 +8,14 @@
 // lines.
 //
 // Entities are built first and enter the working database only when the
-// whole model was read: a file that cannot be opened, lacks a table the
-// load needs, carries a version outside 0..1.215, or turns out damaged
-// (corrupt pages, geometry naming vertices that do not exist, coordinates
-// that are no numbers) adds nothing and is reported with a message that
-// names the model and what is wrong.
+// whole model was read: a file that cannot be opened, has no version table,
+// carries a version outside 0..1.215, or turns out damaged (corrupt pages,
+// a view or trigger in place of a table, a statement that does not end)
+// adds nothing and is reported with a message that names the model and
+// what is wrong. A missing table leaves out what it holds. A mesh whose
+// geometry is damaged (vertex numbers that name no vertex, coordinates that
+// are no finite numbers) is left out with its item kept, and the meshes
+// left out are named in one message once the rest of the model is in.
 //
 // What the loader needs of the program (messages, progress, the GUID index,
 // layers, configuration, the shape classes it creates) it asks of a
@@ -75,6 +78,9 @@ public:
     virtual void importRouteLine(const CString& code, const std::vector<QnGePoint>& points);
     // Path of the project's construction database ("" when none is set).
     virtual CString constructionDbPath();
+    // Steps one statement on the model file may run before the file is
+    // taken as damaged.
+    virtual int64_t sqlStepBudget();
     virtual void setProjectName(const CString& name);
     // Called for every new entity after the load (normals are refined).
     virtual void refineEntity(const DbObjectId& id);
@@ -109,6 +115,8 @@ struct ORVGEOLOGY_API GeoLoadReport {
     int sampleIndicators = 0; // indicators written to the sampling text
     int routeLines = 0;       // route lines handed over
     std::map<CString, int> entitiesByLayer;
+    // Meshes left out for damaged geometry ("layer / mesh").
+    std::vector<CString> damagedMeshes;
     // Entity classes a reader needed that the host could not make, with the
     // number of entities that are missing because of it.
     std::map<CString, int> missingClasses;

@@ -11,6 +11,11 @@
 // marks the connection damaged, so that a loader can refuse the whole model.
 // A connection keeps the statements it prepared and runs them again when the
 // same text comes back (a loader asks the same few questions per layer).
+//
+// A file from outside chooses its own schema, so nothing but its tables is
+// read: a statement that would read through a view or set off a trigger is
+// refused when it is prepared, and a statement that runs longer than a
+// generous budget of steps is stopped. Both mark the connection damaged.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -34,6 +39,42 @@ enum LocalDBErrorStatus : int32_t {
 };
 } // namespace LocalDB
 
+// Text to number as SQLite converts a text value to a real one (what
+// CAST(text AS REAL) gives): the leading decimal number, 0 without one.
+ORVGEOLOGY_API double SqliteTextToReal(const std::string& text);
+
+// What keeps a connection to a file from outside to the file's tables and
+// to a bounded run: refuses, when a statement is prepared, every access
+// that a view or trigger of the file would make, and stops a statement once
+// it has run more than its budget of virtual-machine steps.
+class ORVGEOLOGY_API LocalDbGuard {
+public:
+    // Some 2^30 steps, a minute or two of one statement: a whole-table
+    // scan of the largest model's triangles takes a few percent of it, and
+    // a statement without end stops.
+    static constexpr int64_t kDefaultStepBudget = int64_t(1) << 30;
+
+    // Sets the connection's defensive and untrusted-schema options and
+    // installs the guard; the guard must outlive the connection's use.
+    void attach(sqlite3* db);
+    // Called before each statement: its steps are counted from 0.
+    void startStatement();
+    void setStepBudget(int64_t steps) { m_budget = steps; }
+    // The statement last run was stopped by the budget.
+    bool budgetSpent() const { return m_spent; }
+    // The view or trigger whose access was refused ("" when none).
+    const std::string& refusedObject() const { return m_refused; }
+
+private:
+    static constexpr int kStepsPerCall = 1000;
+    static int onProgress(void* self);
+    static int onAuthorize(void* self, int action, const char*, const char*, const char*,
+                           const char* viewOrTrigger);
+    int64_t m_budget = kDefaultStepBudget;
+    int64_t m_steps = 0;
+    bool m_spent = false;
+    std::string m_refused;
+};
 // A value bound to one "?" of a statement.
 struct ORVGEOLOGY_API LocalSqlValue {
     enum Kind { kNull, kInt, kReal, kText } kind = kNull;
@@ -146,8 +187,15 @@ public:
 
     // Whether the schema lists a table of that name (without regard to case).
     bool HasTable(const wchar_t* name);
-    // True once a statement met a damaged file or a result beyond the limit.
+    // True once a statement met a damaged file, a result beyond the limit,
+    // a view or trigger, or ran out of its steps.
     bool IsDamaged() const { return m_damaged; }
+    // True once a statement was stopped because it ran out of its steps.
+    bool TooComplex() const { return m_tooComplex; }
+    // The view or trigger a statement was refused for ("" when none).
+    CString RefusedObject() const;
+    // The budget of steps of each statement (tests make it small).
+    void SetStepBudget(int64_t steps) { m_guard.setStepBudget(steps); }
     // The last error as SQLite words it, empty when none.
     const std::wstring& LastError() const { return m_lastError; }
 
@@ -163,7 +211,10 @@ private:
     std::unordered_map<std::string, sqlite3_stmt*> m_statements;
     std::wstring m_path;
     bool m_damaged = false;
+    bool m_tooComplex = false;
     std::wstring m_lastError;
+    std::string m_refusedObject;
+    LocalDbGuard m_guard;
 };
 
 // The second connection: only opened and closed.

@@ -54,6 +54,10 @@ struct ORVGEOLOGY_API ViewTreeItem {
     std::vector<std::unique_ptr<ViewTreeItem>> children;
     CommonTreeNodeData* common = nullptr;
     GeoTreeNodeData* geo = nullptr;
+    // The item stands for a loaded model: LoadTreeXml made it of a text's
+    // root element (the first model's top item, or a later model that
+    // joined it).
+    bool modelRoot = false;
     // The ID text of whichever record the item carries ("" without one).
     CString id() const;
 };
@@ -132,6 +136,11 @@ public:
     // them. Answers the entities of the branch, checked or not, in the
     // order CollectCommonEntityIds and CollectGeoEntityIds give them.
     std::vector<DbObjectId> DeleteBranch(ViewTreeItem* item);
+    // Unloads the first model of the tree: the top item goes with its
+    // branch, except the models that later loads put below it, which stay
+    // (the first of them becomes the top item, the others its children).
+    // Answers the entities of what went, for the caller to erase.
+    std::vector<DbObjectId> UnloadFirstModel();
     // The item and all its descendants take the check state.
     void CheckBranch(ViewTreeItem* item, bool checked);
     // The item and every ancestor are checked.

@@ -23,6 +23,19 @@ CString f3(double v)
     return s;
 }
 
+bool finite(double x, double y, double z)
+{
+    return std::isfinite(x) && std::isfinite(y) && std::isfinite(z);
+}
+
+bool finiteMesh(const GeoMeshData& mesh)
+{
+    for (const CGeDataPoint3D& p : mesh.points)
+        if (!finite(p.x, p.y, p.z))
+            return false;
+    return true;
+}
+
 CString extValue(VyDbEntity* e, const CString& name)
 {
     std::vector<CString> groups;
@@ -139,7 +152,9 @@ VyDbEntity* GeoModelLoader::Impl::boreholeMeshEntity(const GeoLayerKey& key,
     VyDbEntity* e = makeTriMesh(mesh);
     if (!e)
         return nullptr;
-    if (label)
+    // A collar that is no finite point gets no label: it would have no
+    // place in the model's bounds.
+    if (label && finite(hole.x, hole.y, hole.z))
         e->SetEntLable(hole.code, QnGePoint(hole.x, hole.y, hole.z), kLabelColor, true, 2.0, 5,
                        kFont, false, 0.0, VyDbEntity::kLabelMaxScale);
     e->SetEntColor(static_cast<unsigned long>(static_cast<uint32_t>(appearance.color)));
@@ -166,6 +181,7 @@ VyDbEntity* GeoModelLoader::Impl::boreholeMeshEntity(const GeoLayerKey& key,
 void GeoModelLoader::Impl::LoadBoreholes(pugi::xml_node parent)
 {
     const CString parentId = attr(parent, "ID");
+    useLayer(GeoLayers::kBoreholes);
     pugi::xml_node group = addItem(parent, {{"ID", host.newGuid()},
                                             {"ParentID", parentId},
                                             {"Type", L"Node"},
@@ -289,10 +305,17 @@ void GeoModelLoader::Impl::LoadBoreholes(pugi::xml_node parent)
                 geometrySeconds += since(t1);
                 continue;
             }
+            // A collar or depth that is no finite number gives a tube
+            // without a place: it is left out and named.
+            if (!finiteMesh(tube)) {
+                geometrySeconds += since(t1);
+                noteDamagedMesh(hole.code, st.code.IsEmpty() ? CString(L"未知编号") : st.code);
+                continue;
+            }
             VyDbEntity* e = makeTriMesh(tube);
             if (!e)
                 continue;
-            if (s == 0)
+            if (s == 0 && finite(hole.x, hole.y, hole.z))
                 e->SetEntLable(hole.code, QnGePoint(hole.x, hole.y, hole.z), kLabelColor, true, 2.0,
                                5, kFont, false, 0.0, VyDbEntity::kLabelMaxScale);
             e->SetEntColor(static_cast<unsigned long>(static_cast<uint32_t>(st.color)));

@@ -6,6 +6,7 @@
 
 #include "CGeoPolyline3d.h"
 #include "GeoLoaderImpl.h"
+#include "LocalData.h"
 #include "VyDbEntity.h"
 #include "vyplat/Locale.h"
 #include "vyplat/Paths.h"
@@ -127,8 +128,10 @@ namespace {
 
 // The construction database in memory: a copy of the file when it holds
 // one, else a new database with the schema. Null with a message for a file
-// that is no database or a schema that fails.
-sqlite3* openConstructionCopy(const std::string& file, GeoLoadHost& host)
+// that is no database or a schema that fails. The copy's own views and
+// triggers are not run, and its statements run on a budget of steps (the
+// guard).
+sqlite3* openConstructionCopy(const std::string& file, GeoLoadHost& host, LocalDbGuard& guard)
 {
     struct stat info {};
     const bool present = ::stat(file.c_str(), &info) == 0 && info.st_size > 0;
@@ -156,6 +159,8 @@ sqlite3* openConstructionCopy(const std::string& file, GeoLoadHost& host)
         host.message(L"创建施工进度模型数据库失败", L"提示");
         return nullptr;
     }
+    guard.attach(mem);
+    guard.startStatement();
     return mem;
 }
 
@@ -188,7 +193,8 @@ void GeoModelLoader::Impl::writeConstructionDb()
     if (path.IsEmpty()) {
         all = chambers;
     } else {
-        sqlite3* cdb = openConstructionCopy(geoUtf8(path), host);
+        LocalDbGuard guard;
+        sqlite3* cdb = openConstructionCopy(geoUtf8(path), host, guard);
         if (!cdb)
             return;
         bool ok = true;
@@ -278,12 +284,21 @@ void GeoModelLoader::Impl::writeConstructionDb()
                     sqlite3_finalize(q);
                 }
             }
+            // A read-back that a view, a trigger or the budget cut short
+            // is no read-back.
+            ok = !guard.budgetSpent() && guard.refusedObject().empty();
         }
         if (ok)
             ok = saveConstructionCopy(cdb, path);
         sqlite3_close(cdb);
         if (!ok) {
-            host.message(L"写入施工模型数据失败", L"提示");
+            // A trigger or view of the file, or a statement without end,
+            // is named as what it is.
+            host.message(
+                guard.budgetSpent() || !guard.refusedObject().empty()
+                    ? CString(L"写入施工模型数据失败：施工进度模型数据文件已损坏或过于复杂")
+                    : CString(L"写入施工模型数据失败"),
+                L"提示");
             return;
         }
         report.chamberRecords = static_cast<int>(chambers.size());

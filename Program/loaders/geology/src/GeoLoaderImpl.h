@@ -2,6 +2,7 @@
 // The state of one geology load shared by its readers.
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <vector>
@@ -35,8 +36,16 @@ struct GeoModelLoader::Impl {
     pugi::xml_document doc;
     QnGeMatrix transform;
     std::vector<Staged> staged;
-    // Refusal of the whole model (damaged geometry); empty when none.
-    CString damage;
+    // Meshes left out for damaged geometry ("layer / mesh"), in reader order.
+    std::vector<CString> damagedMeshes;
+    // Working-database layers in the order the readers take them; they are
+    // made (when missing) in this order when the model is committed.
+    std::vector<CString> layers;
+    void useLayer(const CString& name)
+    {
+        if (std::find(layers.begin(), layers.end(), name) == layers.end())
+            layers.push_back(name);
+    }
     // Deferred effects, applied when the model is committed.
     bool samplingChanged = false;
     CString samplingText;
@@ -67,10 +76,12 @@ struct GeoModelLoader::Impl {
     static pugi::xml_node makeItem(pugi::xml_document& doc,
                                    std::initializer_list<std::pair<const char*, CString>> attrs);
     static CString attr(pugi::xml_node node, const char* name);
-    // Reads a mesh, timing it; notes damage.
+    // Reads a mesh, timing it; a damaged one is named in damagedMeshes.
     bool readMesh(const GeoLayerKey& key, GeoMeshData& mesh);
     VyDbEntity* boreholeMeshEntity(const GeoLayerKey& key, const GeoBorehole& hole, bool label,
                                    const CString& groupName, CString& guid, CString& code);
+    // Notes a mesh left out for damaged geometry.
+    void noteDamagedMesh(const CString& layName, const CString& meshName);
     // Makes a mesh entity or counts the class as missing.
     VyDbEntity* makeTriMesh(const GeoMeshData& mesh);
     void stage(VyDbEntity* entity, const CString& guid, const CString& layer, int kind,

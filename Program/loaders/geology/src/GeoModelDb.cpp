@@ -95,10 +95,14 @@ bool GeoModelDb::Open(const CString& path)
     if (connection->localData->OpenDB(path) != LocalDB::eOk ||
         connection->localDataX->OpenDB(path) != LocalDB::eOk)
         return false;
+    if (m_stepBudget > 0)
+        connection->localData->SetStepBudget(m_stepBudget);
     connection->localData->ExecuteSQL(L"PRAGMA foreign_keys = ON;", path);
     m_connection = std::move(connection);
     m_opened = true;
-    GetCurVer();
+    // The version is read only from a table of that name.
+    if (HasTable(L"DbVer"))
+        GetCurVer();
     if (m_curVer > GeoVersion::kMaxAccepted || m_curVer < 0.0) {
         Close();
         return false;
@@ -119,7 +123,9 @@ void GeoModelDb::Close()
 bool GeoModelDb::select(const wchar_t* sql, const std::vector<LocalSqlValue>& values,
                         RESLOC& rows) const
 {
-    if (!m_opened || !m_connection)
+    rows = RESLOC();
+    // A file found damaged is refused whole: nothing more is read of it.
+    if (!m_opened || !m_connection || m_connection->localData->IsDamaged())
         return false;
     return m_connection->localData->SelectSQL(sql, values, &rows) == LocalDB::eOk;
 }
@@ -170,7 +176,7 @@ bool GeoModelDb::attrIndexUsable() const
 bool GeoModelDb::selectRows(const wchar_t* sql, const std::vector<LocalSqlValue>& values,
                             const std::function<bool(const LocalRow&)>& row) const
 {
-    if (!m_opened || !m_connection)
+    if (!m_opened || !m_connection || m_connection->localData->IsDamaged())
         return false;
     return m_connection->localData->SelectRows(sql, values, row) == LocalDB::eOk;
 }
@@ -216,6 +222,16 @@ bool GeoModelDb::IsDamaged() const { return m_connection && m_connection->localD
 bool GeoModelDb::HasTable(const wchar_t* name) const
 {
     return m_opened && m_connection && m_connection->localData->HasTable(name);
+}
+
+bool GeoModelDb::TooComplex() const
+{
+    return m_connection && m_connection->localData->TooComplex();
+}
+
+CString GeoModelDb::RefusedObject() const
+{
+    return m_connection ? m_connection->localData->RefusedObject() : CString();
 }
 
 CString GeoModelDb::LastError() const

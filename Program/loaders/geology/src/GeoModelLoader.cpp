@@ -19,9 +19,21 @@ namespace {
 
 const wchar_t* const kOpenFailed = L"读取地质模型文件失败！\n可能是文件版本是不匹配。";
 
-// Tables without which no geology model can be read.
-const wchar_t* const kRequiredTables[] = {L"DbVer", L"m_x_Model", L"m_Res_Lay", L"m_Res_Mesh_Pts",
-                                          L"m_res_Mesh"};
+// Why a connection found the file damaged, in the user's words.
+template <typename Db> CString damageReason(const Db& db)
+{
+    CString why;
+    if (!db.RefusedObject().IsEmpty())
+        why.Format(L"文件中的“%ls”是视图或触发器，不是数据表", db.RefusedObject().GetString());
+    else if (db.TooComplex())
+        why = L"文件已损坏或过于复杂（查询超出步数上限）";
+    else
+        why.Format(L"文件已损坏（%ls）", CString(db.LastError()).GetString());
+    return why;
+}
+
+// At most this many damaged meshes are named one by one.
+constexpr size_t kNamedDamagedMeshes = 20;
 
 CString fileName(const CString& path)
 {
@@ -112,6 +124,8 @@ void GeoLoadHost::setNamedText(const CString& text, const CString& group, const 
 void GeoLoadHost::importRouteLine(const CString&, const std::vector<QnGePoint>&) {}
 
 CString GeoLoadHost::constructionDbPath() { return CString(); }
+
+int64_t GeoLoadHost::sqlStepBudget() { return LocalDbGuard::kDefaultStepBudget; }
 
 void GeoLoadHost::setProjectName(const CString&) {}
 
@@ -271,11 +285,14 @@ bool GeoModelLoader::Impl::readMesh(const GeoLayerKey& key, GeoMeshData& mesh)
     const auto t = Clock::now();
     const bool ok = db.ReadLayerMesh(key, mesh);
     sqlSeconds += since(t);
-    if (db.LastMeshDamaged() && damage.IsEmpty()) {
-        damage.Format(L"图层 %ls / %ls 的网格数据已损坏（顶点编号越界或坐标无效）",
-                      key.layName.GetString(), key.meshName.GetString());
-    }
+    if (db.LastMeshDamaged())
+        noteDamagedMesh(key.layName, key.meshName);
     return ok;
+}
+
+void GeoModelLoader::Impl::noteDamagedMesh(const CString& layName, const CString& meshName)
+{
+    damagedMeshes.push_back(layName + L" / " + meshName);
 }
 
 VyDbEntity* GeoModelLoader::Impl::makeTriMesh(const GeoMeshData& mesh)
@@ -328,13 +345,15 @@ void GeoModelLoader::Impl::commit(std::vector<DbObjectId>& newIds)
 {
     const auto t = Clock::now();
     VyDbDatabase* database = host.database();
-    std::map<CString, DbObjectId> layers;
+    std::map<CString, DbObjectId> layerIds;
+    for (const CString& name : layers)
+        layerIds[name] = GetOrCreateLayer(database, name);
     std::vector<DbObjectId> listed;
     for (Staged& s : staged) {
-        if (!layers.count(s.layer))
-            layers[s.layer] = GetOrCreateLayer(database, s.layer);
+        if (!layerIds.count(s.layer))
+            layerIds[s.layer] = GetOrCreateLayer(database, s.layer);
         VyDbEntity* e = s.entity;
-        e->setLayer(layers[s.layer], 1, false);
+        e->setLayer(layerIds[s.layer], 1, false);
         DbObjectId id;
         if (!database || database->addWqDbEntity(id, e) != Ncad::eOk) {
             delete e;
@@ -397,43 +416,56 @@ CString GeoModelLoader::LoadGeologyModel(const CString& path, std::vector<DbObje
         return empty;
     };
     const auto tOpen = Impl::Clock::now();
+    impl.db.SetStepBudget(m_host.sqlStepBudget());
     if (!impl.db.Open(path)) {
         // Say why: no file, no database, no version table or a version
         // outside the accepted range.
         CLocalData probe;
         if (probe.OpenDB(path) != LocalDB::eOk)
             return refuse(L"无法打开文件");
-        if (!probe.HasTable(L"DbVer"))
-            return refuse(probe.IsDamaged() ? CString(L"文件不是地质模型数据库或已损坏")
-                                            : CString(L"缺少数据表 DbVer"));
+        probe.SetStepBudget(m_host.sqlStepBudget());
+        if (!probe.HasTable(L"DbVer")) {
+            if (probe.IsDamaged())
+                return refuse(L"文件不是地质模型数据库或已损坏");
+            // A view or trigger of that name is no version table.
+            RESLOC other;
+            if (probe.SelectSQL(L"select name from sqlite_master where type <> 'table' and "
+                                L"name = ? collate nocase",
+                                {LocalSqlValue(L"DbVer")}, &other) == LocalDB::eOk &&
+                other.GetRecordCount() > 0) {
+                CString why;
+                why.Format(L"文件中的“%ls”是视图或触发器，不是数据表",
+                           other._str(0, 0).GetString());
+                return refuse(why);
+            }
+            return refuse(L"缺少数据表 DbVer");
+        }
         RESLOC rows;
         if (probe.SelectSQL(L"select CurVer from DbVer where SoftVer is not null", {}, &rows) !=
-                LocalDB::eOk ||
-            rows.GetRecordCount() != 1)
+            LocalDB::eOk)
+            return refuse(probe.IsDamaged() ? damageReason(probe)
+                                            : CString(L"数据表 DbVer 中没有唯一的模型版本"));
+        if (rows.GetRecordCount() != 1)
             return refuse(L"数据表 DbVer 中没有唯一的模型版本");
         CString why;
         why.Format(L"模型版本 %.3f 不受支持（可读版本为 0 到 1.215）", rows._dabl(0, 0));
         return refuse(why);
     }
-    for (const wchar_t* table : kRequiredTables) {
-        if (!impl.db.HasTable(table)) {
-            CString why;
-            why.Format(L"缺少数据表 %ls", table);
-            return refuse(impl.db.IsDamaged() ? CString(L"文件已损坏") : why);
-        }
-    }
     pugi::xml_node root = impl.root();
     GeoModelInfo info;
     CString projectName; // set in the program only once the model is in
+    auto nameRoot = [&](const CString& name) {
+        root.append_attribute("ID") = geoUtf8(m_host.newGuid()).c_str();
+        root.append_attribute("Type") = "Node";
+        root.append_attribute("Number") = "";
+        root.append_attribute("Name") = geoUtf8(name).c_str();
+        root.append_attribute("IsHide") = "0";
+    };
     if (impl.db.ReadModelInfo(info)) {
         CString project = !info.projectCode.IsEmpty() ? info.projectCode
                           : !info.modelName.IsEmpty() ? info.modelName
                                                       : CString(L"未知工程");
-        root.append_attribute("ID") = geoUtf8(m_host.newGuid()).c_str();
-        root.append_attribute("Type") = "Node";
-        root.append_attribute("Number") = "";
-        root.append_attribute("Name") = geoUtf8(project).c_str();
-        root.append_attribute("IsHide") = "0";
+        nameRoot(project);
         root.append_attribute("ExtAttribute") =
             geoUtf8(GeoExtAttributeXml({L"坐标系名称", L"工程最大高程(m)", L"工程最小高程(m)",
                                         L"工程X基坐标", L"工程Y基坐标", L"对应勘察工程编号"},
@@ -442,6 +474,12 @@ CString GeoModelLoader::LoadGeologyModel(const CString& path, std::vector<DbObje
                 .c_str();
         impl.transform = MakeGeoModelTransform(info);
         projectName = project;
+    } else {
+        // Without its project record the model keeps the identity transform
+        // and names no project, but it still stands as one item: a root
+        // without ID and name would spread its groups over the top of the
+        // classification tree, where only the first is saved and unloaded.
+        nameRoot(L"未知工程");
     }
     impl.sqlSeconds += Impl::since(tOpen);
 
@@ -454,10 +492,8 @@ CString GeoModelLoader::LoadGeologyModel(const CString& path, std::vector<DbObje
     impl.LoadSampleIndicators();
     impl.LoadRouteLines();
 
-    if (!impl.damage.IsEmpty() || impl.db.IsDamaged()) {
-        CString why = impl.damage;
-        if (why.IsEmpty())
-            why.Format(L"文件已损坏（%ls）", impl.db.LastError().GetString());
+    if (impl.db.IsDamaged()) {
+        const CString why = damageReason(impl.db);
         impl.discard();
         impl.db.Close();
         return refuse(why);
@@ -468,6 +504,23 @@ CString GeoModelLoader::LoadGeologyModel(const CString& path, std::vector<DbObje
     if (impl.chambersOn)
         impl.writeConstructionDb();
     impl.commit(newIds);
+    // The rest of the model is in; the meshes left out are named once.
+    if (!impl.damagedMeshes.empty()) {
+        m_report.damagedMeshes = impl.damagedMeshes;
+        CString list;
+        for (size_t i = 0; i < impl.damagedMeshes.size() && i < kNamedDamagedMeshes; ++i)
+            list += L"\n" + impl.damagedMeshes[i];
+        if (impl.damagedMeshes.size() > kNamedDamagedMeshes) {
+            CString more;
+            more.Format(L"\n……等共 %d 个", static_cast<int>(impl.damagedMeshes.size()));
+            list += more;
+        }
+        CString text;
+        text.Format(
+            L"地质模型文件 %ls 中以下网格的数据已损坏（顶点编号越界或坐标无效），未加载：%ls",
+            fileName(path).GetString(), list.GetString());
+        m_host.message(text, L"警告");
+    }
     m_report.sqlSeconds = impl.sqlSeconds;
     m_report.geometrySeconds = impl.geometrySeconds;
     m_report.ok = true;

@@ -17,6 +17,7 @@ constexpr const wchar_t* kFont = L"fonts/simsun.ttc";
 void GeoModelLoader::Impl::LoadSurveyModel(pugi::xml_node rootNode)
 {
     const CString rootId = attr(rootNode, "ID");
+    useLayer(GeoLayers::kSurvey);
     pugi::xml_node group = addItem(rootNode, {{"ID", host.newGuid()},
                                               {"ParentID", rootId},
                                               {"Layer", GeoLayers::kSurvey},
@@ -33,6 +34,7 @@ void GeoModelLoader::Impl::LoadTerrain(pugi::xml_node parent)
     GeoLayerType type;
     if (!db.ReadTerrainLayerType(type))
         return;
+    useLayer(GeoLayers::kTerrain);
     pugi::xml_node terrain = addItem(parent, {{"ID", host.newGuid()},
                                               {"ParentID", parentId},
                                               {"Type", L"Node"},
@@ -97,6 +99,7 @@ void GeoModelLoader::Impl::LoadGeologyBodies(const CString& modelName)
         return;
     // The rock-grade colours are rebuilt once the entities are in.
     rockGradeMapDue = true;
+    useLayer(modelName);
     pugi::xml_node rootNode = root();
     const CString rootId = attr(rootNode, "ID");
     pugi::xml_node model = addItem(rootNode, {{"ID", host.newGuid()},
@@ -201,6 +204,7 @@ void GeoModelLoader::Impl::LoadInflowPoints(pugi::xml_node parent)
     progress(0, n, CString());
     if (!parent)
         return;
+    useLayer(GeoLayers::kInflow);
     pugi::xml_node group = makeItem(doc, {{"ID", host.newGuid()},
                                           {"ParentID", parentId},
                                           {"Type", L"Node"},

@@ -24,27 +24,63 @@ sqlite3* openReadOnly(const wchar_t* path)
         sqlite3_close(db);
         return nullptr;
     }
-    // A model file comes from outside: no schema-defined functions or
-    // triggers run, and direct writes to the schema are refused.
-    sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
-    sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
     sqlite3_limit(db, SQLITE_LIMIT_LENGTH, 64 * 1024 * 1024);
     return db;
 }
 
-// Text to number the way SQLite converts a text field read as a number:
-// the longest leading decimal number, 0 when there is none.
-double leadingNumber(const std::string& text)
+bool sqliteSpace(char c)
 {
-    double value = 0.0;
-    size_t n = text.size() < 64 ? text.size() : 64;
-    while (n > 0) {
-        if (vyplat::parseDouble(text.substr(0, n), value))
-            return value;
-        --n;
-    }
-    return 0.0;
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
+
+bool digit(char c) { return c >= '0' && c <= '9'; }
+
+} // namespace
+
+// Text to number the way SQLite converts a text field read as a number:
+// blanks, then the longest leading decimal number (sign, digits with at
+// most one point, an exponent only when it has digits), 0 when there is
+// none. Words such as "inf" or "nan" and hexadecimal texts are no number;
+// a number beyond the double range is an infinity, as SQLite's is.
+double SqliteTextToReal(const std::string& text)
+{
+    const size_t n = text.size();
+    size_t i = 0;
+    while (i < n && sqliteSpace(text[i]))
+        ++i;
+    const size_t start = i;
+    if (i < n && (text[i] == '+' || text[i] == '-'))
+        ++i;
+    size_t digits = 0;
+    while (i < n && digit(text[i]))
+        ++i, ++digits;
+    if (i < n && text[i] == '.') {
+        ++i;
+        while (i < n && digit(text[i]))
+            ++i, ++digits;
+    }
+    if (digits == 0)
+        return 0.0;
+    size_t end = i;
+    if (i < n && (text[i] == 'e' || text[i] == 'E')) {
+        size_t j = i + 1;
+        if (j < n && (text[j] == '+' || text[j] == '-'))
+            ++j;
+        if (j < n && digit(text[j])) {
+            while (j < n && digit(text[j]))
+                ++j;
+            end = j;
+        }
+    }
+    const std::string number = text.substr(start, end - start);
+    double value = 0.0;
+    if (vyplat::parseDouble(number, value))
+        return value;
+    // The text is a well-formed number, so only its size can fail it.
+    return number[0] == '-' ? -HUGE_VAL : HUGE_VAL;
+}
+
+namespace {
 
 std::string fieldText(const LocalField& f, const std::string& text)
 {
@@ -61,7 +97,7 @@ double fieldDouble(const LocalField* f, const std::string& text)
     case SQLITE_FLOAT:
         return f->d;
     case SQLITE_TEXT:
-        return leadingNumber(fieldText(*f, text));
+        return SqliteTextToReal(fieldText(*f, text));
     default:
         return 0.0;
     }
@@ -79,7 +115,7 @@ int fieldInt(const LocalField* f, const std::string& text)
         v = f->d;
         break;
     case SQLITE_TEXT:
-        v = leadingNumber(fieldText(*f, text));
+        v = SqliteTextToReal(fieldText(*f, text));
         break;
     default:
         return 0;
@@ -136,6 +172,49 @@ LocalSqlValue::LocalSqlValue(const CString& v)
 }
 
 LocalSqlValue::LocalSqlValue(const wchar_t* v) : kind(kText), text(utf8(v)) {}
+
+// ---- LocalDbGuard -------------------------------------------------------------
+
+void LocalDbGuard::attach(sqlite3* db)
+{
+    // The file comes from outside: its schema is not trusted to call
+    // functions with side effects, and direct writes to the schema are
+    // refused.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    sqlite3_set_authorizer(db, &LocalDbGuard::onAuthorize, this);
+    sqlite3_progress_handler(db, kStepsPerCall, &LocalDbGuard::onProgress, this);
+}
+
+void LocalDbGuard::startStatement()
+{
+    m_steps = 0;
+    m_spent = false;
+    m_refused.clear();
+}
+
+int LocalDbGuard::onProgress(void* self)
+{
+    auto* guard = static_cast<LocalDbGuard*>(self);
+    guard->m_steps += kStepsPerCall;
+    if (guard->m_steps <= guard->m_budget)
+        return 0;
+    guard->m_spent = true;
+    return 1;
+}
+
+int LocalDbGuard::onAuthorize(void* self, int, const char*, const char*, const char*,
+                              const char* viewOrTrigger)
+{
+    // Only what the statement names itself runs: a view or trigger of the
+    // file is code of its author.
+    if (!viewOrTrigger)
+        return SQLITE_OK;
+    auto* guard = static_cast<LocalDbGuard*>(self);
+    if (guard->m_refused.empty())
+        guard->m_refused = viewOrTrigger;
+    return SQLITE_DENY;
+}
 
 // ---- RESLOC ------------------------------------------------------------------
 
@@ -256,10 +335,13 @@ LocalDB::LocalDBErrorStatus CLocalData::OpenDB(const wchar_t* path)
         m_db = nullptr;
     }
     m_damaged = false;
+    m_tooComplex = false;
     m_lastError.clear();
+    m_refusedObject.clear();
     m_db = openReadOnly(path);
     if (!m_db)
         return LocalDB::eCannotOpen;
+    m_guard.attach(m_db);
     m_path = path;
     return LocalDB::eOk;
 }
@@ -306,6 +388,22 @@ void CLocalData::noteError(int code)
         primary == SQLITE_FORMAT)
         m_damaged = true;
     m_lastError = m_db ? vyplat::utf8ToWide(sqlite3_errmsg(m_db)) : L"no database";
+    // A view or trigger where a table should be, or a statement without
+    // end: the file is not what it claims to be.
+    if (primary == SQLITE_AUTH && !m_guard.refusedObject().empty()) {
+        m_damaged = true;
+        m_refusedObject = m_guard.refusedObject();
+    }
+    if (primary == SQLITE_INTERRUPT && m_guard.budgetSpent()) {
+        m_damaged = true;
+        m_tooComplex = true;
+        m_lastError = L"statement ran out of its steps";
+    }
+}
+
+CString CLocalData::RefusedObject() const
+{
+    return CString(vyplat::utf8ToWide(m_refusedObject).c_str());
 }
 
 LocalDB::LocalDBErrorStatus CLocalData::run(const wchar_t* statement,
@@ -317,6 +415,7 @@ LocalDB::LocalDBErrorStatus CLocalData::run(const wchar_t* statement,
         result->clear();
     if (!m_db)
         return LocalDB::eNotOpen;
+    m_guard.startStatement();
     std::string sql = utf8(statement);
     sqlite3_stmt* stmt = nullptr;
     int rc = SQLITE_OK;

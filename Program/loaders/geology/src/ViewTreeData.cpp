@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 #include <string>
 
@@ -90,6 +91,8 @@ struct CViewTreeData::Xml {
                 record->m_bEntity = type != L"Node" ? 1 : 0;
             record->m_hItem = item;
             item->common = record.get();
+            // The top item of a loaded text stands for its model.
+            item->modelRoot = std::strcmp(e.name(), "root") == 0;
             t.m_vecCommonData.push_back(std::move(record));
             next = item;
         }
@@ -630,6 +633,46 @@ std::vector<DbObjectId> CViewTreeData::DeleteBranch(ViewTreeItem* item)
     CollectGeoEntityIds(ids, item, 0);
     forgetBranch(item);
     detach(item);
+    return ids;
+}
+
+std::vector<DbObjectId> CViewTreeData::UnloadFirstModel()
+{
+    if (m_top.empty())
+        return {};
+    ViewTreeItem* first = m_top.front().get();
+    // The models that later loads put below the first one stay: their
+    // branches are taken out before the first model goes.
+    std::vector<ViewTreeItem*> later;
+    std::vector<ViewTreeItem*> stack;
+    for (auto it = first->children.rbegin(); it != first->children.rend(); ++it)
+        stack.push_back(it->get());
+    while (!stack.empty()) {
+        ViewTreeItem* at = stack.back();
+        stack.pop_back();
+        if (at->modelRoot) {
+            later.push_back(at);
+            continue;
+        }
+        for (auto it = at->children.rbegin(); it != at->children.rend(); ++it)
+            stack.push_back(it->get());
+    }
+    std::vector<std::unique_ptr<ViewTreeItem>> kept;
+    for (ViewTreeItem* item : later)
+        kept.push_back(detach(item));
+    std::vector<DbObjectId> ids = DeleteBranch(first);
+    // They stand as they would had they been loaded alone, in their order:
+    // the first as the top item, the others below it.
+    if (!kept.empty()) {
+        ViewTreeItem* top = kept.front().get();
+        if (top->common)
+            top->common->m_strParentID = CString();
+        top->parent = nullptr;
+        top->expanded = true;
+        m_top.insert(m_top.begin(), std::move(kept.front()));
+        for (size_t i = 1; i < kept.size(); ++i)
+            attach(std::move(kept[i]), top);
+    }
     return ids;
 }
 

@@ -222,12 +222,19 @@ TEST_F(GeoLoaderTest, HostileFilesAreRefusedAndAddNothing)
         std::ofstream(dir + "/" + name, std::ios::binary) << content;
         return dir + "/" + name;
     };
-    const std::string dropped = model(1.215, "dropped.qnqmd");
-    sql(dropped, "drop table m_Res_Mesh_Pts");
-    const std::string huge = model(1.215, "huge.qnqmd");
-    sql(huge, "update m_res_Mesh set P1ID = 2147483648 where LayName = 'J1'");
-    const std::string nan = model(1.215, "nan.qnqmd");
-    sql(nan, "update m_Res_Mesh_Pts set PZ = 1e999 where LayName = 'T3' and XH = 2");
+    // Tables that are views over a query without end: the version table,
+    // and a table read late in the load.
+    const char* const endless = "as with recursive c(x) as (select 1 union all select x + 1 from "
+                                "c) select x as ";
+    const std::string viewVersion = model(1.215, "viewver.qnqmd");
+    sql(viewVersion, std::string("drop table DbVer; create view DbVer ") + endless +
+                         "CurVer, 1 as SoftVer from c where x < 0");
+    const std::string viewBound = model(1.215, "viewbound.qnqmd");
+    sql(viewBound, std::string("drop table m_x_Bound; create view m_x_Bound ") + endless +
+                       "XH, 0 as PX, 0 as PY from c where x < 0");
+    const std::string viewRoute = model(1.215, "viewroute.qnqmd");
+    sql(viewRoute, std::string("drop table m_o_XianLU; create view m_o_XianLU ") + endless +
+                       "XH, 'A' as XLBH, 0 as PX, 0 as PY, 0 as PZ from c where x < 0");
     const std::string newer = model(1.3, "newer.qnqmd");
     const std::string noVersion = model(1.215, "nover.qnqmd");
     sql(noVersion, "drop table DbVer");
@@ -239,9 +246,9 @@ TEST_F(GeoLoaderTest, HostileFilesAreRefusedAndAddNothing)
         {write("text.qnqmd", std::string(4096, 'x')), "损坏"},
         {write("empty.qnqmd", ""), "DbVer"},
         {dir + "/missing.qnqmd", "无法打开文件"},
-        {dropped, "缺少数据表 m_Res_Mesh_Pts"},
-        {huge, "J1"},
-        {nan, "T3"},
+        {viewVersion, "“DbVer”是视图或触发器"},
+        {viewBound, "“m_x_Bound”是视图或触发器"},
+        {viewRoute, "“m_o_XianLU”是视图或触发器"},
         {newer, "1.300"},
         {noVersion, "缺少数据表 DbVer"},
     };
@@ -265,117 +272,199 @@ TEST_F(GeoLoaderTest, HostileFilesAreRefusedAndAddNothing)
     }
 }
 
-TEST_F(GeoLoaderTest, WithoutAMeshClassNothingIsAddedButTheTreeStands)
+// A statement that runs beyond the host's budget of steps ends the load: the
+// file is refused as damaged or too complex, and nothing is added.
+TEST_F(GeoLoaderTest, AStatementBeyondTheStepBudgetRefusesTheModel)
 {
-    host.makeMeshes = false;
-    const CString xml = load(model(1.215));
-    EXPECT_TRUE(report.ok);
+    struct TightHost : GeoTestHost {
+        int64_t sqlStepBudget() override { return 20000; }
+    } tight;
+    GeoFixtureOptions o;
+    o.extraBodies = 1;
+    o.bodyTriangles = 20000;
+    const std::string path = dir + "/big.qnqmd";
+    ASSERT_TRUE(WriteGeoFixture(path, o));
+    const int before = db->approxNumObjects();
+    GeoModelLoader loader(tight);
+    const CString xml = loader.LoadGeologyModel(w(path), ids);
+    EXPECT_FALSE(loader.Report().ok);
+    EXPECT_EQ(xml, CString(GeoModelLoader::EmptyTreeXml()));
+    ASSERT_EQ(tight.messages.size(), 1u);
+    EXPECT_NE(u(tight.messages[0]).find("过于复杂"), std::string::npos) << u(tight.messages[0]);
     EXPECT_TRUE(ids.empty());
-    EXPECT_EQ(report.missingClasses[L"VySpTriMesh"], 14);
-    EXPECT_NE(xml.Find(L"工程地质模型"), -1);
+    EXPECT_EQ(db->approxNumObjects(), before);
+    // The same file loads with the default budget.
+    GeoTestHost plain;
+    GeoModelLoader again(plain);
+    again.LoadGeologyModel(w(path), ids);
+    EXPECT_TRUE(again.Report().ok);
+    EXPECT_TRUE(plain.messages.empty());
 }
 
-TEST_F(GeoLoaderTest, ChambersGoToTheConstructionDatabase)
+// Damaged geometry leaves out only the meshes it concerns: their items stay,
+// the rest of the model is added, and one warning names them all.
+TEST_F(GeoLoaderTest, DamagedMeshesAreLeftOutAndNamedInOneMessage)
 {
-    host.construction = 1;
-    host.constructionPath = w(dir + "/Construction.db");
-    // The axis starts at a coordinate of more than six decimals.
     const std::string path = model(1.215);
-    sql(path, "update m_o_PLine set PX = 40.1234567 where PLID = 1 and XH = 0");
+    sql(path,
+        "update m_res_Mesh set P1ID = 2147483648 where LayName = 'J1' and MeshName = '砂岩上段';"
+        "update m_res_Mesh set P2ID = -1 where LayName = 'T3';"
+        "update m_Res_Mesh_Pts set PZ = 1e999 where LayName = 'Q4' and XH = 2;");
+    const CString xml = load(path);
+    ASSERT_TRUE(report.ok);
+    ASSERT_EQ(host.messages.size(), 1u);
+    const std::string message = u(host.messages[0]);
+    EXPECT_EQ(message.rfind("警告:", 0), 0u) << message;
+    EXPECT_NE(message.find("model.qnqmd"), std::string::npos) << message;
+    for (const char* name : {"J1 / 砂岩上段", "T3 / 灰岩", "Q4 / 粉质黏土"})
+        EXPECT_NE(message.find(name), std::string::npos) << name << " in " << message;
+    EXPECT_EQ(report.damagedMeshes.size(), 3u);
+    // The other meshes are in; the damaged ones keep their items without
+    // an entity.
+    EXPECT_EQ(report.meshEntities, 14 - 3);
+    EXPECT_EQ(static_cast<int>(ids.size()), 14 - 3);
+    pugi::xml_document d = parse(xml);
+    int entityItems = 0, withoutEntity = 0;
+    for (pugi::xpath_node item : d.select_nodes("//Item[@Type='Entity']")) {
+        ++entityItems;
+        if (!host.guids.count(w(item.node().attribute("ID").value())))
+            ++withoutEntity;
+    }
+    EXPECT_EQ(withoutEntity, 3);
+    EXPECT_EQ(entityItems - withoutEntity, 14 - 3);
+    for (size_t i = 0; i < ids.size(); ++i)
+        for (const CGeDataPoint3D& p : entity(i)->mesh.points)
+            ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
+}
+
+// A model without its project record or without its triangle table loads
+// what the rest of the file holds: no project name and the identity
+// transform (the root stands as "未知工程"); mesh items without entities.
+TEST_F(GeoLoaderTest, MissingTablesLeaveOutWhatTheyHold)
+{
+    const std::string noModel = model(1.215, "nomodel.qnqmd", false);
+    sql(noModel, "drop table m_x_Model");
+    CString xml = load(noModel);
+    ASSERT_TRUE(report.ok) << u(report.error);
+    EXPECT_TRUE(host.messages.empty());
+    EXPECT_TRUE(host.project.IsEmpty());
+    // The model still stands as one item of the tree.
+    pugi::xml_document d = parse(xml);
+    EXPECT_EQ(std::string(d.child("root").attribute("ID").value()).size(), 36u);
+    EXPECT_STREQ(d.child("root").attribute("Name").value(), "未知工程");
+    EXPECT_FALSE(d.child("root").attribute("ExtAttribute"));
+    EXPECT_STREQ(d.child("root").child("Item").attribute("Name").value(), "勘察模型");
+    EXPECT_STREQ(d.child("root").child("Item").attribute("ParentID").value(),
+                 d.child("root").attribute("ID").value());
+    EXPECT_EQ(report.meshEntities, 17);
+    GeoTestMesh* q4 = named(L"粉质黏土");
+    ASSERT_NE(q4, nullptr);
+    QnGePoint origin(0, 0, 0);
+    origin.transformBy(q4->GetVyDbShapeEntityMartix());
+    EXPECT_DOUBLE_EQ(origin.x, 0.0);
+    EXPECT_DOUBLE_EQ(origin.y, 0.0);
+
+    host = GeoTestHost();
+    ids.clear();
+    const std::string noMesh = model(1.215, "nomesh.qnqmd", false);
+    sql(noMesh, "drop table m_res_Mesh");
+    xml = load(noMesh);
+    ASSERT_TRUE(report.ok) << u(report.error);
+    EXPECT_TRUE(host.messages.empty());
+    EXPECT_EQ(host.project, CString(L"KC-2026-01"));
+    // The tubes of the boreholes are built, not read.
+    EXPECT_EQ(report.meshEntities, 7);
+    d = parse(xml);
+    EXPECT_TRUE(d.select_node("//Item[@Name='岩层体']/Item[@Name='J1']/Item[@Type='Entity']"));
+    EXPECT_FALSE(named(L"粉质黏土"));
+}
+
+// Every load makes the survey layers, boreholes or not, and the layers of
+// the models it reads in the order the readers take them.
+TEST_F(GeoLoaderTest, LayersAreMadeInReaderOrder)
+{
+    auto layerNames = [&] {
+        std::vector<std::string> names;
+        VyDbLayerTable* table = nullptr;
+        EXPECT_EQ(db->getLayerTable(table, WqDb::kForRead), Ncad::eOk);
+        VyDbLayerTableIterator* it = nullptr;
+        EXPECT_EQ(table->newIterator(it), Ncad::eOk);
+        for (it->start(); !it->done(); it->step()) {
+            VyDbLayerTableRecord* record = nullptr;
+            if (it->getRecord(record, WqDb::kForRead) == Ncad::eOk && record) {
+                names.push_back(vyplat::wideToUtf8(record->name()));
+                record->close();
+            }
+        }
+        delete it;
+        table->close();
+        return names;
+    };
+    const std::vector<std::string> before = layerNames();
+    const std::string path = model(1.215);
+    sql(path, "delete from m_o_ZK; delete from m_Res_Lay where LayType between 201 and 212");
     load(path);
     ASSERT_TRUE(report.ok);
-    EXPECT_EQ(report.chamberRecords, 1);
-    sqlite3* h = nullptr;
-    ASSERT_EQ(sqlite3_open((dir + "/Construction.db").c_str(), &h), SQLITE_OK);
-    auto count = [&](const char* q) {
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(h, q, -1, &st, nullptr);
-        sqlite3_step(st);
-        const int n = sqlite3_column_int(st, 0);
-        sqlite3_finalize(st);
-        return n;
-    };
-    EXPECT_EQ(count("select count(*) from ChamberModel"), 1);
-    EXPECT_EQ(count("select count(*) from ChamberData where DTYPE = 0"), 2); // collinear merged
-    EXPECT_EQ(count("select count(*) from ChamberData where DTYPE = 0 and PIDX = 0 and PX = "
-                    "40.123457"),
-              1);
-    EXPECT_EQ(count("select count(*) from ChamberProperties where INITIAL = 'DK' and START = "
-                    "1250.5"),
-              1);
-    EXPECT_EQ(count("select count(*) from sqlite_master where type = 'table'"), 5);
-    sqlite3_close(h);
-    // Loading again replaces the chamber of the same layer and mesh name.
-    ids.clear();
-    load(model(1.215, "again.qnqmd"));
-    EXPECT_EQ(report.missingClasses[L"VySpChamber"], 1);
-    ASSERT_EQ(sqlite3_open((dir + "/Construction.db").c_str(), &h), SQLITE_OK);
-    EXPECT_EQ(count("select count(*) from ChamberModel"), 1);
-    sqlite3_close(h);
-    // A model without chambers writes no record, so the chamber already in
-    // the database gets no entity from it.
-    ids.clear();
-    load(model(1.190, "without.qnqmd"));
-    ASSERT_TRUE(report.ok);
-    EXPECT_EQ(report.chamberRecords, 0);
-    EXPECT_EQ(report.missingClasses.count(L"VySpChamber"), 0u);
+    std::vector<std::string> added = layerNames();
+    added.erase(added.begin(), added.begin() + static_cast<std::ptrdiff_t>(before.size()));
+    EXPECT_EQ(added, (std::vector<std::string>{"勘察模型", "勘察-钻孔", "勘察-地表地形面",
+                                               "工程地质模型", "水文地质模型", "水文地质-涌水点",
+                                               "围岩分级模型", "构筑物模型"}));
 }
 
-TEST_F(GeoLoaderTest, SamplesAndRoutesReachTheProgram)
+// Borehole values read as SQLite converts texts: "nan" and "inf" are 0, so
+// the borehole is drawn; a collar that is an infinite number leaves its
+// tubes out, named, while the rest of the model loads.
+TEST_F(GeoLoaderTest, BoreholeValuesConvertAsSqliteDoesAndInfiniteCollarsAreLeftOut)
 {
-    load(model(1.215));
+    const std::string path = model(1.215, "holes.qnqmd", false);
+    sql(path, "update m_o_ZK set ZKX = 'inf', ZKY = 'nan' where ZKBH = 'ZK3';"
+              "update m_o_zk_dc set DCDSD = 'infinity' where ZKBH = 'ZK3' and DCBH = 'Q4';"
+              "update m_o_ZK set ZKBG = 1e999 where ZKBH = 'ZK1';");
+    load(path);
     ASSERT_TRUE(report.ok);
-    pugi::xml_document d = parse(host.namedText(L"QnTavrel", L"Sampling"));
-    pugi::xml_node item = d.child("NodeInfo").child("Item");
-    EXPECT_STREQ(item.attribute("ID").value(), "含水率");
-    EXPECT_FALSE(item.next_sibling("Item")); // constant 密度 left out
-    EXPECT_EQ(std::distance(item.children().begin(), item.children().end()), 3);
-    EXPECT_NEAR(item.child("Item").attribute("pntZ").as_double(), 101.0 - 3.0, 1e-9);
-    EXPECT_NEAR(item.child("Item").attribute("pntX").as_double(), kGeoFixtureBaseX + 60, 1e-9);
-    ASSERT_EQ(host.routes.size(), 1u);
-    EXPECT_EQ(host.routes[0].first, CString(L"XL1"));
-    EXPECT_DOUBLE_EQ(host.routes[0].second[0].x, kGeoFixtureBaseX + 10);
-    // A second load appends to the indicator and moves it to the end.
-    ids.clear();
-    load(model(1.215, "second.qnqmd"));
-    d = parse(host.namedText(L"QnTavrel", L"Sampling"));
-    item = d.child("NodeInfo").child("Item");
-    EXPECT_EQ(std::distance(item.children().begin(), item.children().end()), 6);
+    ASSERT_EQ(host.messages.size(), 1u);
+    const std::string message = u(host.messages[0]);
+    for (const char* name : {"ZK1 / Q4", "ZK1 / J1", "ZK1 / T3"})
+        EXPECT_NE(message.find(name), std::string::npos) << name << " in " << message;
+    EXPECT_EQ(report.damagedMeshes.size(), 3u);
+    EXPECT_EQ(report.meshEntities, 17 - 3);
+    for (size_t i = 0; i < ids.size(); ++i)
+        for (const CGeDataPoint3D& p : entity(i)->mesh.points)
+            ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z))
+                << u(entity(i)->GetEntShowName());
+    // ZK3 stands at the base point, its tubes around x = 0 before the
+    // model transform.
+    GeoTestMesh* zk3 = nullptr;
+    for (size_t i = 0; i < ids.size() && !zk3; ++i)
+        if (ext(entity(i), L"钻孔信息", L"钻孔编号") == CString(L"ZK3"))
+            zk3 = entity(i);
+    ASSERT_NE(zk3, nullptr);
+    EXPECT_EQ(ext(zk3, L"钻孔信息", L"大地坐标X(m)"), CString(L"500000.000"));
+    EXPECT_EQ(ext(zk3, L"钻孔信息", L"大地坐标Y(m)"), CString(L"3500000.000"));
+    for (const CGeDataPoint3D& p : zk3->mesh.points)
+        EXPECT_LE(std::fabs(p.x), 0.5 + 1e-9);
 }
 
-TEST_F(GeoLoaderTest, ConstructionDatabaseIsMadeWithoutChambersAndAForeignFileIsKept)
+// A trigger of the project's construction database runs nothing (here it
+// would read a view without end): writing the chambers fails with a message
+// that says why, the file stays as it was and no chamber gets an entity;
+// the rest of the model loads.
+TEST_F(GeoLoaderTest, AConstructionDatabaseTriggerDoesNotRun)
 {
     host.construction = 1;
     const std::string file = dir + "/Construction.db";
     host.constructionPath = w(file);
-    // A model before chambers: the database still gets its schema.
-    load(model(1.190));
+    load(model(1.190, "first.qnqmd")); // makes the database with its schema
     ASSERT_TRUE(report.ok);
-    EXPECT_EQ(report.chamberRecords, 0);
-    EXPECT_TRUE(host.messages.empty());
-    sqlite3* h = nullptr;
-    ASSERT_EQ(sqlite3_open_v2(file.c_str(), &h, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-    auto names = [&](const char* type) {
-        std::vector<std::string> out;
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(h, "select name from sqlite_master where type = ? order by name", -1,
-                           &st, nullptr);
-        sqlite3_bind_text(st, 1, type, -1, SQLITE_STATIC);
-        while (sqlite3_step(st) == SQLITE_ROW)
-            out.push_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-        sqlite3_finalize(st);
-        return out;
-    };
-    EXPECT_EQ(names("table"), (std::vector<std::string>{"BaseInfo", "ChamberData", "ChamberModel",
-                                                        "ChamberProgress", "ChamberProperties"}));
-    EXPECT_EQ(names("index"), (std::vector<std::string>{"ChamberModel_I", "ChamberProgress_I"}));
-    sqlite3_close(h);
-
-    // A file in its place that is no database is neither used nor
-    // overwritten; its chamber gets no entity.
+    sql(file, "create view endless as with recursive c(x) as (select 1 union all select x + 1 "
+              "from c) select x from c where x < 0;"
+              "create trigger spin after insert on ChamberModel begin select count(*) from "
+              "endless; end;");
+    std::string bytes;
     {
-        std::ofstream out(file, std::ios::binary | std::ios::trunc);
-        out << "not a database, but somebody's notes";
+        std::ifstream in(file, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
     }
     host = GeoTestHost();
     host.construction = 1;
@@ -383,22 +472,14 @@ TEST_F(GeoLoaderTest, ConstructionDatabaseIsMadeWithoutChambersAndAForeignFileIs
     ids.clear();
     load(model(1.215, "chambers.qnqmd"));
     ASSERT_TRUE(report.ok);
+    EXPECT_GT(report.meshEntities, 0);
     EXPECT_EQ(report.chamberRecords, 0);
-    EXPECT_EQ(report.missingClasses[L"VySpChamber"], 0);
+    EXPECT_EQ(report.missingClasses.count(L"VySpChamber"), 0u);
     ASSERT_EQ(host.messages.size(), 1u);
-    EXPECT_EQ(host.messages[0], CString(L"提示:打开施工进度模型数据文件失败"));
+    EXPECT_NE(u(host.messages[0]).find("写入施工模型数据失败"), std::string::npos);
+    EXPECT_NE(u(host.messages[0]).find("过于复杂"), std::string::npos);
     std::ifstream in(file, std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}),
-              "not a database, but somebody's notes");
-    // No temporary file is left beside it.
-    std::vector<std::string> beside;
-    if (DIR* d = opendir(dir.c_str())) {
-        while (dirent* entry = readdir(d))
-            if (std::string(entry->d_name).rfind("Construction", 0) == 0)
-                beside.push_back(entry->d_name);
-        closedir(d);
-    }
-    EXPECT_EQ(beside, (std::vector<std::string>{"Construction.db"}));
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), bytes);
 }
 
 TEST_F(GeoLoaderTest, TextsAndRockGradeColoursStayInTheWorkingDatabase)

@@ -470,6 +470,51 @@ TEST_F(GeoTreeTest, DeletingABranchAnswersAllItsEntitiesAndDropsItsRecords)
     EXPECT_EQ(geo.rootItem(), nullptr);
 }
 
+// The loaders' texts: the first model's root becomes the top item and later
+// models join it. Unloading takes the first model out with its entities and
+// keeps the models loaded after it, the first of them as the new top item.
+TEST_F(GeoTreeTest, UnloadingTakesTheFirstModelAndKeepsTheLaterOnes)
+{
+    CViewTreeData tree;
+    link(tree);
+    addMesh(L"G1", L"体");
+    addMesh(L"S1", L"零件");
+    addMesh(L"S2", L"零件二");
+    EXPECT_TRUE(tree.UnloadFirstModel().empty()); // nothing loaded
+    tree.LoadTreeXml(L"<root ID='G' Type='Node' Name='工程'><Item ID='GM' ParentID='G' "
+                     L"Type='Node' Name='工程地质模型'><Item ID='G1' ParentID='GM' Type='Entity' "
+                     L"Name='体'/></Item></root>");
+    tree.LoadTreeXml(L"<root ID='S' Type='Node' Name='零件' Layer=''><Item ID='S1' ParentID='S' "
+                     L"Type='Entity' Name='零件' Layer=''/></root>");
+    tree.LoadTreeXml(L"<root ID='T' Type='Node' Name='零件二' Layer=''><Item ID='S2' "
+                     L"ParentID='T' Type='Entity' Name='零件二' Layer=''/></root>");
+    ASSERT_EQ(tree.topItems().size(), 1u);
+    const ViewTreeItem* top = tree.topItems()[0].get();
+    EXPECT_EQ(top->text, CString(L"工程"));
+    EXPECT_TRUE(top->modelRoot);
+    EXPECT_EQ(labels(top), L"工程地质模型零件零件二");
+    EXPECT_TRUE(top->children[1]->modelRoot);
+    EXPECT_FALSE(top->children[0]->modelRoot);
+
+    EXPECT_EQ(tree.UnloadFirstModel(), (std::vector<DbObjectId>{byGuid[L"G1"]}));
+    ASSERT_EQ(tree.topItems().size(), 1u);
+    top = tree.topItems()[0].get();
+    EXPECT_EQ(top->text, CString(L"零件"));
+    EXPECT_EQ(labels(top), L"零件零件二");
+    EXPECT_EQ(tree.FindItemById(L"S2")->parent->parent, top);
+    EXPECT_EQ(tree.FindItemById(L"G1"), nullptr);
+    EXPECT_EQ(tree.commonRecords().size(), 4u);
+    // The written tree starts at the new top item.
+    EXPECT_NE(tree.GetCommonTreeXml().Find(L"零件二"), -1);
+    EXPECT_EQ(tree.GetCommonTreeXml().Find(L"工程"), -1);
+
+    EXPECT_EQ(tree.UnloadFirstModel(), (std::vector<DbObjectId>{byGuid[L"S1"]}));
+    EXPECT_EQ(tree.topItems()[0]->text, CString(L"零件二"));
+    EXPECT_EQ(tree.UnloadFirstModel(), (std::vector<DbObjectId>{byGuid[L"S2"]}));
+    EXPECT_TRUE(tree.topItems().empty());
+    EXPECT_TRUE(tree.commonRecords().empty());
+}
+
 TEST_F(GeoTreeTest, CheckOperationsReachBranchesAncestorsOrOneItem)
 {
     CViewTreeData tree;

@@ -1,6 +1,8 @@
 // The local-database layer: read-only connections, bound values, one
 // statement per call, record-set access and damage detection.
+#include <cmath>
 #include <fstream>
+#include <iterator>
 
 #include "LocalData.h"
 #include "geo_test_support.h"
@@ -116,6 +118,145 @@ TEST_F(LocalDataTest, RowsReadOneAtATimeAndStatementsRunAgain)
     ASSERT_EQ(data.SelectSQL(failing, {LocalSqlValue(100)}, &rows), LocalDB::eOk);
     EXPECT_EQ(rows.GetRecordCount(), 2);
     EXPECT_FALSE(data.IsDamaged());
+}
+
+// Texts read as numbers convert as SQLite's own CAST does: "inf", "nan" and
+// hexadecimal texts are no numbers (0), a leading number is taken, and only
+// a number beyond the double range gives an infinity. SQLite itself is the
+// reference.
+TEST_F(LocalDataTest, TextsReadAsNumbersConvertAsSqliteCastsThem)
+{
+    const char* const texts[] = {
+        "inf",
+        "-inf",
+        "Infinity",
+        "-infinity",
+        "nan",
+        "NaN",
+        "-nan",
+        "1e999",
+        "-1e999",
+        "1e-999",
+        " 12abc",
+        "0x10",
+        ".5",
+        "-.5e1",
+        "1e",
+        "1e+",
+        ".",
+        "-",
+        "+3",
+        "  \t7",
+        "\v\f8",
+        " 1.5e-3x",
+        "1,5",
+        "2.5.1",
+        "1e5e3",
+        "",
+        "  ",
+        "12.5abc",
+        "0.1",
+        "-0",
+        "+.e3",
+        "98.7654321",
+        "1E2",
+        "3.14159265358979",
+        "123456789012345678",
+        "4.9e-324",
+        "1.7976931348623157e308",
+        "中文",
+        "٣",
+    };
+    const std::string path = dir + "/n.db";
+    sql(path, "create table t(k integer, v text)");
+    {
+        sqlite3* h = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &h), SQLITE_OK);
+        sqlite3_stmt* st = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(h, "insert into t values(?, ?)", -1, &st, nullptr), SQLITE_OK);
+        int k = 0;
+        for (const char* text : texts) {
+            sqlite3_bind_int(st, 1, k++);
+            sqlite3_bind_text(st, 2, text, -1, SQLITE_STATIC);
+            ASSERT_EQ(sqlite3_step(st), SQLITE_DONE);
+            sqlite3_reset(st);
+        }
+        sqlite3_finalize(st);
+        sqlite3_close(h);
+    }
+    CLocalData data;
+    ASSERT_EQ(data.OpenDB(w(path)), LocalDB::eOk);
+    RESLOC rows;
+    ASSERT_EQ(data.SelectSQL(L"select v, cast(v as real), typeof(v) from t order by k", {}, &rows),
+              LocalDB::eOk);
+    ASSERT_EQ(rows.GetRecordCount(), static_cast<int>(std::size(texts)));
+    for (int r = 0; r < rows.GetRecordCount(); ++r) {
+        SCOPED_TRACE(texts[r]);
+        ASSERT_EQ(rows._str(r, 2), CString(L"text"));
+        const double sqlite = rows._dabl(r, 1);
+        // Both read as a number and converted directly.
+        EXPECT_EQ(rows._dabl(r, 0), sqlite);
+        EXPECT_EQ(SqliteTextToReal(texts[r]), sqlite);
+        EXPECT_EQ(std::isfinite(rows._dabl(r, 0)), std::isfinite(sqlite));
+    }
+    // The words never give what strtod would.
+    EXPECT_EQ(SqliteTextToReal("nan"), 0.0);
+    EXPECT_EQ(SqliteTextToReal("infinity"), 0.0);
+    EXPECT_EQ(SqliteTextToReal("1e999"), HUGE_VAL);
+}
+
+// A file's views and triggers are its author's code: a statement that reads
+// through one is refused when it is prepared (here a view that would never
+// end), and a statement that runs beyond its budget of steps is stopped.
+// Either marks the file damaged; what the file's tables hold still reads.
+TEST_F(LocalDataTest, ViewsAndTriggersDoNotRunAndLongStatementsAreStopped)
+{
+    const std::string path = dir + "/v.db";
+    sql(path, "create table t(a integer);"
+              "with recursive c(x) as (select 1 union all select x + 1 from c where x < 300) "
+              "insert into t select x from c;"
+              "create view endless as with recursive c(x) as (select 1 union all select x + 1 "
+              "from c) select x as a from c where x < 0;"
+              "create table log(a integer);"
+              "create trigger spin after insert on log begin select count(*) from endless; end;");
+    {
+        CLocalData data;
+        ASSERT_EQ(data.OpenDB(w(path)), LocalDB::eOk);
+        RESLOC rows;
+        EXPECT_EQ(data.SelectSQL(L"select count(*) from t", {}, &rows), LocalDB::eOk);
+        EXPECT_EQ(rows._int(0, 0), 300);
+        EXPECT_FALSE(data.HasTable(L"endless")); // a view is no table
+        EXPECT_NE(data.SelectSQL(L"select a from endless", {}, &rows), LocalDB::eOk);
+        EXPECT_TRUE(data.IsDamaged());
+        EXPECT_FALSE(data.TooComplex());
+        EXPECT_EQ(data.RefusedObject(), CString(L"endless"));
+    }
+    {
+        // 27 million rows of a cross join: far more than 100000 steps.
+        CLocalData data;
+        ASSERT_EQ(data.OpenDB(w(path)), LocalDB::eOk);
+        data.SetStepBudget(100000);
+        RESLOC rows;
+        EXPECT_EQ(data.SelectSQL(L"select count(*) from t", {}, &rows), LocalDB::eOk);
+        EXPECT_NE(data.SelectSQL(L"select count(*) from t a, t b, t c", {}, &rows), LocalDB::eOk);
+        EXPECT_TRUE(data.TooComplex());
+        EXPECT_TRUE(data.IsDamaged());
+        EXPECT_TRUE(data.RefusedObject().IsEmpty());
+    }
+    {
+        // A connection of its own to a copy (as the construction database
+        // is written): the trigger of an insert does not run.
+        sqlite3* h = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &h), SQLITE_OK);
+        LocalDbGuard guard;
+        guard.attach(h);
+        guard.startStatement();
+        EXPECT_NE(sqlite3_exec(h, "insert into log values(1)", nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        EXPECT_EQ(guard.refusedObject(), "spin");
+        EXPECT_EQ(sqlite3_exec(h, "insert into t values(1)", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(h);
+    }
 }
 
 TEST_F(LocalDataTest, MissingAndForeignFiles)

@@ -370,7 +370,15 @@ bool WriteGeoFixture(const std::string& path, const GeoFixtureOptions& options, 
     // Small pages keep the small models small; large ones keep SQLite's.
     const bool ok = (options.extraBodies > 0 || w.exec("pragma page_size=512;")) &&
                     w.exec("pragma journal_mode=off; pragma synchronous=off; begin;") &&
-                    w.exec(kSchema) && fill(w, options) && w.exec("commit;");
+                    w.exec(kSchema) && fill(w, options) &&
+                    (!options.endlessView ||
+                     w.exec("drop table m_x_Bound; create view m_x_Bound as with recursive "
+                            "c(x) as (select 1 union all select x + 1 from c) select x as XH, "
+                            "0 as PX, 0 as PY from c where x < 0;")) &&
+                    (!options.damagedMesh ||
+                     w.exec("update m_res_Mesh set P1ID = 1000000 where LayName = 'J1' and "
+                            "MeshName = '砂岩上段';")) &&
+                    w.exec("commit;");
     if (!ok && error)
         *error = w.m_error;
     sqlite3_close(db);

@@ -15,6 +15,11 @@ struct GeoFixtureOptions {
     int bodyTriangles = 20000;
     // From version 1.185 on, boreholes are also written as layer meshes.
     bool boreholeLayers = true;
+    // Crafted damage, for tests of refusals: the outline table m_x_Bound
+    // becomes a view over a recursive query that never ends; the body
+    // "J1 / 砂岩上段" names a vertex past its last one.
+    bool endlessView = false;
+    bool damagedMesh = false;
 };
 
 // Writes a new file (an existing one is replaced); false with a reason.

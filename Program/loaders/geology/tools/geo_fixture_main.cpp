@@ -1,30 +1,43 @@
 // orv_geo_fixture <out.qnqmd> [version] [extra bodies] [triangles per body]
+//                 [--endless-view] [--damaged-mesh]
 // Writes a synthetic geology model; see GeoFixture.h.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "GeoFixture.h"
 
 int main(int argc, char** argv)
 {
-    if (argc < 2) {
+    // The switches of crafted damage may stand anywhere after the path.
+    GeoFixtureOptions options;
+    std::vector<const char*> args;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--endless-view") == 0)
+            options.endlessView = true;
+        else if (std::strcmp(argv[i], "--damaged-mesh") == 0)
+            options.damagedMesh = true;
+        else
+            args.push_back(argv[i]);
+    }
+    if (args.size() < 2) {
         std::fprintf(stderr,
                      "usage: %s <out.qnqmd> [version (1.215)] [extra bodies (0)] "
-                     "[triangles per body (20000)]\n",
+                     "[triangles per body (20000)] [--endless-view] [--damaged-mesh]\n",
                      argv[0]);
         return 2;
     }
-    GeoFixtureOptions options;
-    if (argc > 2)
-        options.version = std::strtod(argv[2], nullptr);
-    if (argc > 3)
-        options.extraBodies = std::atoi(argv[3]);
-    if (argc > 4)
-        options.bodyTriangles = std::atoi(argv[4]);
+    if (args.size() > 2)
+        options.version = std::strtod(args[2], nullptr);
+    if (args.size() > 3)
+        options.extraBodies = std::atoi(args[3]);
+    if (args.size() > 4)
+        options.bodyTriangles = std::atoi(args[4]);
     std::string error;
-    if (!WriteGeoFixture(argv[1], options, &error)) {
-        std::fprintf(stderr, "%s: %s\n", argv[1], error.c_str());
+    if (!WriteGeoFixture(args[1], options, &error)) {
+        std::fprintf(stderr, "%s: %s\n", args[1], error.c_str());
         return 1;
     }
     return 0;

@@ -1,0 +1,1 @@
+update m_o_ZK set ZKX = 'inf', ZKY = 'nan', ZKBG = 'infinity'; update m_o_zk_dc set DCDSD = '-inf'; update m_Res_Mesh_Pts set PX = 'nan' where XH = 0; update m_o_ZK set ZKBG = 1e999 where ZKBH = 'ZK2';
