@@ -1,6 +1,8 @@
 #include "Document.h"
 #include "StartupTrace.h"
 
+#include "ClassTreePane.h"
+
 #include "EntityHelpers.h"
 #include "GeologyModels.h"
 #include "MainFrame.h"
@@ -331,17 +333,15 @@ bool Document::openContainer(const QString& path, ModelStore& fresh, std::wstrin
         fail(path, QStringLiteral("工程文件中缺少索引或模型数据。"));
         return false;
     }
+    // The index's classification tree goes to the tree as it was written,
+    // with every attribute of its items (numbers, colours, type codes,
+    // extended attributes): the tree replaces the whole tree.
     std::string bytes;
-    std::vector<TreeItem> items;
-    if (!readWholeFile(members[0], bytes) ||
-        !ParseItemTree(treeXml = vyplat::utf8ToWide(bytes), items)) {
+    if (!readWholeFile(members[0], bytes) || !ReadProjectIndexTree(bytes, treeXml)) {
         cleanup();
         fail(path, QStringLiteral("工程索引无法读取。"));
         return false;
     }
-    // The tree of the project replaces the whole tree: its root carries a
-    // category; the items go in as they are.
-    treeXml = WriteItemTree(items, L"");
     m_app->mainFrame()->onProgressStatus(-2, 0, QStringLiteral("正在读取模型...请稍候。"));
     // The model member is the working database's own file; projects of the
     // older layout hold the program's mesh set instead. The database takes
@@ -557,33 +557,48 @@ bool Document::save(const QString& pathIn)
         path += QStringLiteral(".vypx");
     MainFrame* frame = m_app->mainFrame();
     frame->onProgressStatus(-2, 0, QStringLiteral("正在保存模型...请稍候。"));
-    const QString folder = QFileInfo(path).absolutePath() + QStringLiteral("/");
-    // The title names the temporary files beside the project; a project's
-    // name may hold a character no file name can.
+    const std::wstring target = ws(QFileInfo(path).absoluteFilePath());
+    // The index and the database are gathered in new files of the system's
+    // naming beside the project (never a file already there, whatever the
+    // project is called); the container records them, and the working
+    // copies of the monitoring and construction data, under the names the
+    // project's readers expect: "~<title>" with ".idx", ".vyb", ".mon" and
+    // ".con" in the project's folder.
     QString title = m_title.isEmpty() ? QFileInfo(path).completeBaseName() : m_title;
     title.replace(QLatin1Char('/'), QLatin1Char('_'));
-    const std::wstring indexFile =
-        ws(folder + QStringLiteral("~") + title + QStringLiteral(".idx"));
-    const std::wstring dbFile = ws(folder + QStringLiteral("~") + title + QStringLiteral(".vyb"));
+    title.replace(QLatin1Char('\\'), QLatin1Char('_'));
+    const std::wstring recorded = ws(QFileInfo(path).absolutePath() + QStringLiteral("/~") + title);
+    const vyplat::SideFile indexFile(target), dbFile(target);
     std::wstring error;
+    bool ok = !indexFile.path().empty() && !dbFile.path().empty();
+    if (!ok)
+        error = L"无法在工程文件夹中写入临时文件：" + vyplat::utf8ToWide(std::strerror(errno));
     // The database is saved as it is drawn: the model's meshes in step first.
     publishToDatabase();
     VyDbDatabase* db = database();
-    bool ok = vyplat::writeFileAtomically(
-        indexFile, vyplat::wideToUtf8(WriteItemTree(frame->treeItems(), L"CommonTree")));
-    if (!ok)
-        error = L"无法写入工程索引：" + vyplat::utf8ToWide(std::strerror(errno));
-    if (ok && (!db || db->saveAs(dbFile.c_str()) != Ncad::eOk)) {
+    if (ok) {
+        const std::string index = WriteProjectIndex(
+            ws(m_app->coordName()),
+            std::wstring(frame->classPane()->data().GetCommonTreeXml().GetString()));
+        FILE* f = std::fopen(vyplat::toFsPath(indexFile.path()).c_str(), "wb");
+        ok = f && std::fwrite(index.data(), 1, index.size(), f) == index.size();
+        if (f && std::fclose(f) != 0)
+            ok = false;
+        if (!ok)
+            error = L"无法写入工程索引：" + vyplat::utf8ToWide(std::strerror(errno));
+    }
+    if (ok && (!db || db->saveAs(dbFile.path().c_str()) != Ncad::eOk)) {
         ok = false;
         error = L"无法写入模型数据。";
     }
     // Monitoring and construction data go in when they exist (the writer
     // leaves out a missing or empty file).
-    ok = ok && WriteProjectContainer(
-                   ws(path),
-                   {indexFile, dbFile, ws(m_app->monitorDb()), ws(m_app->constructionDb())}, error);
-    std::remove(vyplat::toFsPath(indexFile).c_str());
-    std::remove(vyplat::toFsPath(dbFile).c_str());
+    ok = ok && WriteProjectContainer(target,
+                                     {{indexFile.path(), recorded + L".idx"},
+                                      {dbFile.path(), recorded + L".vyb"},
+                                      {ws(m_app->monitorDb()), recorded + L".mon"},
+                                      {ws(m_app->constructionDb()), recorded + L".con"}},
+                                     error);
     frame->onProgressStatus(-1, 0);
     if (!ok) {
         m_lastError = QStringLiteral("无法保存文件“%1”：\n%2").arg(path, qs(error));

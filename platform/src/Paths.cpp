@@ -153,14 +153,39 @@ std::string folderOf(const std::string& path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// Removes the temporary files earlier saves of `target` left behind when
-// they were killed: regular files of this user named "<name>.tmpXXXXXX".
-void removeStaleTemporaries(const std::string& target, const std::string& keep)
+// The name every temporary file of `target` starts with: the target's name,
+// cut (at a character boundary) so that the name with its ".tmpXXXXXX"
+// stays within the 255 bytes a file name may have, then ".tmp".
+std::string temporaryPrefix(const std::string& target)
 {
     const size_t slash = target.rfind('/');
+    std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    constexpr size_t kNameMax = 255, kSuffix = 10; // ".tmpXXXXXX"
+    if (name.size() > kNameMax - kSuffix) {
+        size_t cut = kNameMax - kSuffix;
+        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
+            --cut;
+        name.resize(cut);
+    }
+    return name + ".tmp";
+}
+
+// A new file of this user named "<prefix>XXXXXX" beside `target`; -1 (with
+// errno) when none could be made.
+int makeTemporary(const std::string& target, std::string& path)
+{
+    const size_t slash = target.rfind('/');
+    path = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) +
+           temporaryPrefix(target) + "XXXXXX";
+    return mkostemp(&path[0], O_CLOEXEC);
+}
+
+// Removes the temporary files earlier saves of `target` left behind when
+// they were killed: regular files of this user named "<prefix>XXXXXX".
+void removeStaleTemporaries(const std::string& target, const std::string& keep)
+{
     const std::string folder = folderOf(target);
-    const std::string prefix =
-        (slash == std::string::npos ? target : target.substr(slash + 1)) + ".tmp";
+    const std::string prefix = temporaryPrefix(target);
     DIR* dir = opendir(folder.c_str());
     if (!dir)
         return;
@@ -206,8 +231,8 @@ ReplacingFile::ReplacingFile(const std::wstring& target) : m_target(toFsPath(tar
             m_target = followLinks(m_target);
         }
     }
-    std::string tmpl = m_target + ".tmpXXXXXX";
-    int fd = mkostemp(&tmpl[0], O_CLOEXEC);
+    std::string tmpl;
+    int fd = makeTemporary(m_target, tmpl);
     if (fd < 0)
         return;
     // The new file keeps the rights (and, where allowed, the owner) of the
@@ -243,6 +268,27 @@ void ReplacingFile::discard()
         m_temp.clear();
     }
 }
+
+SideFile::SideFile(const std::wstring& target)
+{
+    const std::string fsTarget = toFsPath(target);
+    if (fsTarget.empty())
+        return;
+    std::string path;
+    const int fd = makeTemporary(fsTarget, path);
+    if (fd < 0)
+        return;
+    close(fd);
+    m_path = path;
+}
+
+SideFile::~SideFile()
+{
+    if (!m_path.empty())
+        unlink(m_path.c_str());
+}
+
+std::wstring SideFile::path() const { return m_path.empty() ? std::wstring() : utf8ToWide(m_path); }
 
 bool ReplacingFile::commit()
 {

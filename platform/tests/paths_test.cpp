@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -156,4 +158,69 @@ TEST(VyPlatformPaths, ReplacingFileKeepsTheTargetsRightsAndLinks)
     unlink(fresh.c_str());
     unlink(link.c_str());
     unlink(real.c_str());
+}
+
+// A target whose name leaves no room for the temporary suffix (84 CJK
+// characters and ".vypx": 257 bytes is too long, 83 and ".vypx", 254 bytes,
+// fits) is still saved: the temporary name is the target's cut at a
+// character boundary, within 255 bytes, and a killed save's leftover of
+// that name is removed by the next save.
+TEST(VyPlatformPaths, ALongNamedTargetIsSavedThroughAShortenedTemporaryName)
+{
+    const std::string folder = vyplat::toFsPath(vyplat::tempFolder());
+    std::string name;
+    for (int i = 0; i < 83; ++i)
+        name += "\xe5\xb7\xa5"; // 工
+    name += ".vypx";
+    ASSERT_EQ(name.size(), 254u);
+    const std::string target = folder + name;
+    // The prefix keeps 245 bytes of the name: 81 whole characters.
+    const std::string stale = folder + name.substr(0, 243) + ".tmpQwErTy";
+    std::ofstream(stale) << "half";
+    {
+        vyplat::SideFile side(vyplat::utf8ToWide(target));
+        const std::string path = vyplat::toFsPath(side.path());
+        ASSERT_FALSE(path.empty()) << std::strerror(errno);
+        EXPECT_EQ(path.rfind(folder + name.substr(0, 243) + ".tmp", 0), 0u);
+        EXPECT_EQ(path.size() - folder.size(), 253u);
+        ASSERT_TRUE(vyplat::writeFileAtomically(vyplat::utf8ToWide(target), "whole"));
+        EXPECT_EQ(readAll(target), "whole");
+        struct stat st;
+        EXPECT_NE(lstat(stale.c_str(), &st), 0) << "the killed save's file is gone";
+    }
+    unlink(target.c_str());
+}
+
+// Side files of a save: new files beside the target that take no existing
+// name (a user's file named after the target stays as it was), differ from
+// one another, and go with their owner.
+TEST(VyPlatformPaths, SideFilesAreNewFilesBesideTheTargetAndGoWithTheirOwner)
+{
+    const std::string folder = vyplat::toFsPath(vyplat::tempFolder());
+    const std::string target = folder + "side.vypx";
+    const std::string users = folder + "~side.idx";
+    std::ofstream(users) << "mine";
+    std::string first, second;
+    {
+        vyplat::SideFile a(vyplat::utf8ToWide(target)), b(vyplat::utf8ToWide(target));
+        first = vyplat::toFsPath(a.path());
+        second = vyplat::toFsPath(b.path());
+        ASSERT_FALSE(first.empty());
+        ASSERT_FALSE(second.empty());
+        EXPECT_NE(first, second);
+        EXPECT_EQ(first.rfind(folder, 0), 0u);
+        struct stat st;
+        ASSERT_EQ(lstat(first.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(st.st_size, 0);
+        EXPECT_EQ(st.st_mode & 077, 0u) << "private to the user";
+    }
+    struct stat st;
+    EXPECT_NE(lstat(first.c_str(), &st), 0);
+    EXPECT_NE(lstat(second.c_str(), &st), 0);
+    EXPECT_EQ(readAll(users), "mine");
+    unlink(users.c_str());
+    // A folder that cannot hold files gives no side file.
+    vyplat::SideFile none(L"/proc/no-such-folder/x.vypx");
+    EXPECT_TRUE(none.path().empty());
 }

@@ -1,6 +1,7 @@
 // The program as its user meets it: started on a model file, opened through
 // File > Open, saved, closed and reopened; checked from what the view shows.
 #include "ProgramHarness.h"
+#include "IndependentProjectReader.h"
 
 #include <DbHostApplicationServices.h>
 #include <VyDbDatabase.h>
@@ -39,6 +40,14 @@
 #include <array>
 #include <fstream>
 #include <memory>
+#include <algorithm>
+#include <map>
+#include <QTimer>
+#include <QMessageBox>
+#include <QLineEdit>
+#include <QFileDialog>
+#include <QElapsedTimer>
+#include <functional>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -331,7 +340,7 @@ TEST_F(ProgramUi, ASaveThatCannotBeWrittenNamesTheFileAndTheSystemsReason)
     EXPECT_FALSE(doc()->save(target));
     const QString message = doc()->lastError();
     EXPECT_TRUE(message.contains(target)) << message.toStdString();
-    EXPECT_TRUE(message.contains(QStringLiteral("无法写入工程索引：") +
+    EXPECT_TRUE(message.contains(QStringLiteral("无法在工程文件夹中写入临时文件：") +
                                  QString::fromUtf8(std::strerror(ENOENT))))
         << message.toStdString();
     // Nothing is left behind, and the model stays.
@@ -1669,7 +1678,23 @@ TEST_F(ProgramUi, AProjectKeepsTheWorkingDatabaseTreeNamedTextsAndConstructionDa
     for (const auto& e : before)
         kinds.insert(e.kind);
     EXPECT_GE(kinds.size(), 2u);
-    const std::wstring tree = orvista::WriteItemTree(frame->treeItems(), L"CommonTree");
+    // An entity item's check box follows its entity when the tree is read
+    // back (the index keeps no IsHide for entity items): the terrain's item
+    // under its unchecked category comes back unchecked too.
+    auto treeNow = [frame] {
+        std::vector<orvista::TreeItem> items = frame->treeItems();
+        std::function<void(std::vector<orvista::TreeItem>&, bool)> settle =
+            [&settle](std::vector<orvista::TreeItem>& list, bool parentHidden) {
+                for (orvista::TreeItem& item : list) {
+                    if (item.type == L"Entity" && parentHidden)
+                        item.hidden = true;
+                    settle(item.children, item.hidden);
+                }
+            };
+        settle(items, false);
+        return orvista::WriteItemTree(items, L"CommonTree");
+    };
+    const std::wstring tree = treeNow();
     const CString sampling = GetNamedObjectText(database, L"QnTavrel", L"Sampling");
     ASSERT_NE(sampling.Find(L"含水率"), -1);
     {
@@ -1695,7 +1720,7 @@ TEST_F(ProgramUi, AProjectKeepsTheWorkingDatabaseTreeNamedTextsAndConstructionDa
     database = dbHostApplicationServices()->workingDatabase();
     const std::vector<SavedEntity> after = databaseEntities();
     EXPECT_EQ(after, before);
-    EXPECT_EQ(orvista::WriteItemTree(frame->treeItems(), L"CommonTree"), tree);
+    EXPECT_EQ(treeNow(), tree);
     EXPECT_EQ(GetNamedObjectText(database, L"QnTavrel", L"Sampling"), sampling);
     EXPECT_EQ(fileBytes(s_app->constructionDb()), constructionBytes);
     // The program's mesh is the model's again: its tree item finds it.
@@ -1715,7 +1740,7 @@ TEST_F(ProgramUi, AProjectKeepsTheWorkingDatabaseTreeNamedTextsAndConstructionDa
     EXPECT_FALSE(doc()->open(damaged));
     EXPECT_TRUE(doc()->lastError().contains(damaged));
     EXPECT_EQ(databaseEntities(), before);
-    EXPECT_EQ(orvista::WriteItemTree(frame->treeItems(), L"CommonTree"), tree);
+    EXPECT_EQ(treeNow(), tree);
     EXPECT_EQ(doc()->path(), project);
     expectModelAtCentre(lookAtMesh(), "after a refused project", false);
 
@@ -2544,4 +2569,284 @@ TEST_F(ProgramUi, SavingAModelFileAsksForAProjectNameAndLeavesTheModelFileAlone)
     frame->runCommand(57602);
     ASSERT_TRUE(doc()->open(project));
     EXPECT_EQ(doc()->store().count(), 1u);
+}
+
+namespace {
+
+// The first item named `name` in the tree, depth first.
+QTreeWidgetItem* firstNamed(QTreeWidget* tree, const QString& name)
+{
+    std::vector<QTreeWidgetItem*> stack;
+    for (int i = tree->topLevelItemCount() - 1; i >= 0; --i)
+        stack.push_back(tree->topLevelItem(i));
+    while (!stack.empty()) {
+        QTreeWidgetItem* item = stack.back();
+        stack.pop_back();
+        if (item->text(0) == name)
+            return item;
+        for (int i = item->childCount() - 1; i >= 0; --i)
+            stack.push_back(item->child(i));
+    }
+    return nullptr;
+}
+
+// What the properties pane shows for every item of the classification
+// tree, one line per item: its path, then its groups with their rows.
+std::vector<std::string> propertiesOfEveryItem(MainFrame* frame)
+{
+    ClassTreePane* tree = frame->classPane();
+    QTreeWidget* grid = frame->propertiesPane()->grid();
+    std::vector<std::string> lines;
+    std::vector<std::pair<QTreeWidgetItem*, QString>> stack;
+    for (int i = tree->topLevelItemCount() - 1; i >= 0; --i)
+        stack.emplace_back(tree->topLevelItem(i), tree->topLevelItem(i)->text(0));
+    while (!stack.empty()) {
+        auto [item, path] = stack.back();
+        stack.pop_back();
+        tree->setCurrentItem(item);
+        QString line = path + QStringLiteral(":");
+        for (int g = 0; g < grid->topLevelItemCount(); ++g) {
+            const QTreeWidgetItem* group = grid->topLevelItem(g);
+            line += QStringLiteral(" [") + group->text(0) + QStringLiteral("]");
+            for (int r = 0; r < group->childCount(); ++r)
+                line += QStringLiteral(" ") + group->child(r)->text(0) + QStringLiteral("=") +
+                        group->child(r)->text(1);
+        }
+        lines.push_back(line.toStdString());
+        for (int i = item->childCount() - 1; i >= 0; --i)
+            stack.emplace_back(item->child(i),
+                               path + QStringLiteral("/") + item->child(i)->text(0));
+    }
+    return lines;
+}
+
+// The value of a row of the properties pane's first group.
+QString generalRow(MainFrame* frame, const QString& row)
+{
+    QTreeWidget* grid = frame->propertiesPane()->grid();
+    if (grid->topLevelItemCount() == 0)
+        return QString();
+    const QTreeWidgetItem* group = grid->topLevelItem(0);
+    for (int r = 0; r < group->childCount(); ++r)
+        if (group->child(r)->text(0) == row)
+            return group->child(r)->text(1);
+    return QString();
+}
+
+// Answers the program's file dialog of that name with the file, as a user
+// who types its path; rejects it after a while so that a test fails
+// instead of hanging.
+class FileDialogAnswer {
+public:
+    FileDialogAnswer(const QString& dialogName, const QString& file)
+    {
+        m_timer.setInterval(50);
+        m_clock.start();
+        QObject::connect(&m_timer, &QTimer::timeout, [this, dialogName, file] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
+                    box->reject();
+                auto* dialog = qobject_cast<QFileDialog*>(w);
+                if (!dialog || !dialog->isVisible() || dialog->objectName() != dialogName)
+                    continue;
+                if (m_clock.elapsed() > 30000) {
+                    dialog->reject();
+                    continue;
+                }
+                for (QAbstractItemView* list : dialog->findChildren<QAbstractItemView*>())
+                    if (list->selectionModel())
+                        list->selectionModel()->clearSelection();
+                dialog->setDirectory(QFileInfo(file).absolutePath());
+                if (auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                    edit->setText(QFileInfo(file).fileName());
+                if (dialog->selectedFiles() == QStringList{file}) {
+                    static_cast<QDialog*>(dialog)->accept();
+                    answered = true;
+                }
+            }
+        });
+        m_timer.start();
+    }
+    bool answered = false;
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+};
+
+} // namespace
+
+// File > 保存 of a geology model and File > 打开 of the project bring back
+// what the model showed: every item's properties (the project's and the
+// boreholes' groups, every body's number), and the geology kind that
+// switches off every layer but the engineering-geology model's. No file is
+// left beside the project, and a user's file named as the save's side files
+// once were stays as it was. The saved project is read
+// by a reader built from the file layouts alone: its members, every body
+// and inflow point in records of the published versions, and the index
+// with every attribute of its items.
+TEST_F(ProgramUi, AGeologyProjectSavedAndOpenedThroughTheFileMenuShowsWhatTheModelShowed)
+{
+    ASSERT_TRUE(doc()->open(QString::fromStdString(geologyFile())))
+        << doc()->lastError().toStdString();
+    MainFrame* frame = s_app->mainFrame();
+    ModelView* view = frame->view();
+    const std::vector<std::string> before = propertiesOfEveryItem(frame);
+    QTreeWidgetItem* body = firstNamed(frame->classPane(), QStringLiteral("F1断层面"));
+    ASSERT_NE(body, nullptr);
+    frame->classPane()->setCurrentItem(body);
+    const QString number = generalRow(frame, QStringLiteral("编号"));
+    EXPECT_FALSE(number.isEmpty());
+    frame->runCommand(143);
+    grabView();
+    int geology = 0, other = 0;
+    pickGrid(view, geology, other);
+    ASSERT_GT(geology, 50);
+    EXPECT_EQ(other, 0);
+    frame->runCommand(142);
+
+    // A file of the user's named as the save's side files once were.
+    const QString folder = QString::fromStdString(scratchDir()) + QStringLiteral("/工程");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString project = folder + QStringLiteral("/勘察成果.vypx");
+    const QString users = folder + QStringLiteral("/~KC-2026-01.idx");
+    {
+        QFile mine(users);
+        ASSERT_TRUE(mine.open(QIODevice::WriteOnly));
+        mine.write("mine");
+    }
+    {
+        FileDialogAnswer save(QStringLiteral("SaveDialog"), project);
+        frame->runCommand(57603);
+        ASSERT_TRUE(save.answered);
+    }
+    ASSERT_TRUE(QFileInfo::exists(project)) << doc()->lastError().toStdString();
+    // Beside the project only the project and the user's file.
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              (QStringList{QStringLiteral("~KC-2026-01.idx"), QStringLiteral("勘察成果.vypx")}));
+    {
+        QFile mine(users);
+        ASSERT_TRUE(mine.open(QIODevice::ReadOnly));
+        EXPECT_EQ(mine.readAll(), QByteArray("mine"));
+    }
+
+    // ---- the project as a reader built from the layouts sees it ----------
+    std::string error;
+    std::vector<independent::Member> members;
+    ASSERT_TRUE(independent::readContainer(fileBytes(project), members, error)) << error;
+    ASSERT_GE(members.size(), 2u);
+    std::string backslashed = folder.toStdString();
+    std::replace(backslashed.begin(), backslashed.end(), '/', '\\');
+    const char* const names[] = {"~KC-2026-01.idx", "~KC-2026-01.vyb"};
+    for (size_t i = 0; i < members.size(); ++i) {
+        SCOPED_TRACE(members[i].name);
+        EXPECT_EQ(members[i].kind, i == 0 ? 0 : 1);
+        // A reader unpacks a member into the folder before its source
+        // path's last backslash, under the name after it.
+        const size_t cut = members[i].sourcePath.rfind('\\');
+        ASSERT_NE(cut, std::string::npos);
+        EXPECT_EQ(members[i].sourcePath.substr(0, cut), backslashed);
+        EXPECT_EQ(members[i].sourcePath.substr(cut + 1), members[i].name);
+        if (i < 2)
+            EXPECT_EQ(members[i].name, names[i]);
+        else
+            EXPECT_TRUE(members[i].name == "~KC-2026-01.con" ||
+                        members[i].name == "~KC-2026-01.mon");
+    }
+
+    // The index: the declaration, the coordinate system, the classification
+    // tree's section with every attribute of its items.
+    const std::string index = members[0].bytes;
+    EXPECT_TRUE(independent::hasUtf8Declaration(index)) << index.substr(0, 60);
+    pugi::xml_document indexDoc;
+    ASSERT_TRUE(indexDoc.load_buffer(index.data(), index.size()));
+    const pugi::xml_node top = indexDoc.child("root");
+    ASSERT_TRUE(top);
+    EXPECT_TRUE(top.attribute("CoordName"));
+    const pugi::xml_node section = top.find_child_by_attribute("root", "Category", "CommonTree");
+    ASSERT_TRUE(section);
+    const std::vector<std::string> entityAttributes = {
+        "ID", "ParentID", "Type", "Number", "Name", "Color", "Transparency", "Reflectance"};
+    const std::vector<std::string> categoryAttributes = {
+        "ID", "Type", "Layer", "Number", "Name", "IsHide", "TypeCode", "ExtAttribute"};
+    std::map<std::string, std::string> numberOfGuid; // entity items
+    std::vector<pugi::xml_node> items;
+    for (pugi::xml_node item : section.children("Item"))
+        items.push_back(item);
+    bool projectGroups = false;
+    while (!items.empty()) {
+        pugi::xml_node item = items.back();
+        items.pop_back();
+        const bool entity = std::string(item.attribute("Type").value()) == "Entity";
+        EXPECT_EQ(independent::attributeNames(item), entity ? entityAttributes : categoryAttributes)
+            << item.attribute("Name").value();
+        if (entity)
+            numberOfGuid[item.attribute("ID").value()] = item.attribute("Number").value();
+        if (std::string(item.attribute("Name").value()) == "KC-2026-01")
+            projectGroups = std::string(item.attribute("ExtAttribute").value()).size() > 0;
+        for (pugi::xml_node child : item.children("Item"))
+            items.push_back(child);
+    }
+    EXPECT_TRUE(projectGroups) << "the project item's groups";
+
+    // The object database: every body and inflow point in a whole record of
+    // its published version, with the numbers the index gives them.
+    const auto vyb = std::find_if(members.begin(), members.end(), [](const auto& m) {
+        return m.name.size() > 4 && m.name.compare(m.name.size() - 4, 4, ".vyb") == 0;
+    });
+    ASSERT_NE(vyb, members.end());
+    std::vector<independent::Record> records;
+    ASSERT_TRUE(independent::readObjectRecords(vyb->bytes, records, error)) << error;
+    std::map<std::string, independent::Shape> shapes;
+    int meshes = 0, inflowPoints = 0;
+    for (const independent::Record& record : records) {
+        if (record.className != "VySpTriMesh" && record.className != "VySpInflowPoint")
+            continue;
+        independent::Shape shape;
+        EXPECT_TRUE(independent::readShape(record, shape))
+            << record.className << " of version " << shape.ownVersion;
+        ++(record.className == "VySpTriMesh" ? meshes : inflowPoints);
+        shapes[shape.guid] = shape;
+    }
+    EXPECT_GE(meshes, 10);
+    EXPECT_EQ(inflowPoints, 1);
+    int bodiesInIndex = 0;
+    for (const auto& [guid, itemNumber] : numberOfGuid) {
+        const auto found = shapes.find(guid);
+        if (found == shapes.end())
+            continue;
+        ++bodiesInIndex;
+        EXPECT_EQ(found->second.number, itemNumber) << found->second.name;
+    }
+    EXPECT_EQ(bodiesInIndex, int(shapes.size())) << "every body and inflow point has its item";
+    const auto inflow = std::find_if(shapes.begin(), shapes.end(), [](const auto& s) {
+        return s.second.className == "VySpInflowPoint";
+    });
+    ASSERT_NE(inflow, shapes.end());
+    EXPECT_EQ(inflow->second.showName, "YS1");
+
+    // ---- closed, and opened again through File > 打开 ------------------
+    frame->runCommand(57602);
+    {
+        FileDialogAnswer open(QStringLiteral("OpenDialog"), project);
+        frame->runCommand(57601);
+        ASSERT_TRUE(open.answered);
+    }
+    ASSERT_EQ(doc()->path(), project) << doc()->lastError().toStdString();
+    const std::vector<std::string> after = propertiesOfEveryItem(frame);
+    EXPECT_EQ(after, before);
+    body = firstNamed(frame->classPane(), QStringLiteral("F1断层面"));
+    ASSERT_NE(body, nullptr);
+    frame->classPane()->setCurrentItem(body);
+    EXPECT_EQ(generalRow(frame, QStringLiteral("编号")), number);
+    // The geology kind switches off every layer but the engineering-geology
+    // model's again.
+    frame->runCommand(143);
+    std::vector<DbObjectId> layers;
+    ASSERT_GT(CollectLayerIds(layers), 2);
+    const DbObjectId geologyLayer = FindLayerByName(L"工程地质模型");
+    ASSERT_FALSE(geologyLayer.isNull());
+    for (const DbObjectId& layer : layers)
+        EXPECT_EQ(IsLayerOff(layer), layer == geologyLayer ? 0 : 1);
+    frame->runCommand(142);
 }

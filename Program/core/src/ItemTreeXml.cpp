@@ -394,4 +394,47 @@ std::wstring WriteItemTree(const std::vector<TreeItem>& items, const std::wstrin
     return serialise(doc);
 }
 
+std::string WriteProjectIndex(const std::wstring& coordName, const std::wstring& commonTreeXml)
+{
+    pugi::xml_document doc;
+    pugi::xml_node root = doc.append_child("root");
+    root.append_attribute("CoordName") = u8(coordName).c_str();
+    pugi::xml_document section;
+    const std::string text = u8(commonTreeXml);
+    if (section.load_buffer(text.data(), text.size()) && section.child("root"))
+        root.append_copy(section.child("root"));
+    std::ostringstream out;
+    doc.save(out, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+    // The declaration as the index's readers expect it, double quotes.
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>" + out.str();
+}
+
+bool ReadProjectIndexTree(const std::string& bytes, std::wstring& commonTreeXml)
+{
+    pugi::xml_document doc;
+    if (!doc.load_buffer(bytes.data(), bytes.size()))
+        return false;
+    pugi::xml_node top = doc.child("root");
+    pugi::xml_node section;
+    if (top && std::string(top.attribute("Category").value()) == "CommonTree") {
+        section = top;
+    } else if (top) {
+        for (pugi::xml_node child : top.children("root"))
+            if (std::string(child.attribute("Category").value()) == "CommonTree") {
+                section = child;
+                break;
+            }
+    }
+    if (!section)
+        return false;
+    pugi::xml_document own;
+    own.append_copy(section);
+    const std::wstring text = serialise(own);
+    std::vector<TreeItem> items;
+    if (!ParseItemTree(text, items))
+        return false;
+    commonTreeXml = text;
+    return true;
+}
+
 } // namespace orvista

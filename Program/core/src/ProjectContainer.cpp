@@ -5,6 +5,7 @@
 #include <vyplat/Paths.h>
 #include <vyplat/Text.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -115,19 +116,31 @@ std::wstring plainName(const std::wstring& name)
 bool WriteProjectContainer(const std::wstring& path, const std::vector<std::wstring>& files,
                            std::wstring& error)
 {
+    std::vector<ContainerSource> sources;
+    for (const std::wstring& file : files)
+        sources.push_back({file, file});
+    return WriteProjectContainer(path, sources, error);
+}
+
+bool WriteProjectContainer(const std::wstring& path, const std::vector<ContainerSource>& files,
+                           std::wstring& error)
+{
     std::vector<ContainerMember> members;
+    std::vector<std::wstring> fromFiles;
     for (size_t i = 0; i < files.size(); ++i) {
         struct stat st;
-        if (::stat(vyplat::toFsPath(files[i]).c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        if (::stat(vyplat::toFsPath(files[i].file).c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
             st.st_size == 0)
             continue;
         ContainerMember m;
         m.id = L"{" + NewGuidString() + L"}";
         m.length = st.st_size;
         m.kind = members.empty() && i == 0 ? 0 : 1;
-        m.name = GetFileName(files[i]);
-        m.sourcePath = files[i];
+        m.sourcePath = files[i].recordedPath;
+        std::replace(m.sourcePath.begin(), m.sourcePath.end(), L'/', L'\\');
+        m.name = m.sourcePath.substr(m.sourcePath.find_last_of(L'\\') + 1);
         members.push_back(m);
+        fromFiles.push_back(files[i].file);
     }
     vyplat::ReplacingFile out(path);
     if (!out.file()) {
@@ -152,8 +165,9 @@ bool WriteProjectContainer(const std::wstring& path, const std::vector<std::wstr
         ok = ok && std::fwrite(record.data(), 1, record.size(), f) == record.size();
     }
     std::vector<char> buffer(static_cast<size_t>(kChunk));
-    for (const auto& m : members) {
-        File in(std::fopen(vyplat::toFsPath(m.sourcePath).c_str(), "rb"));
+    for (size_t k = 0; k < members.size(); ++k) {
+        const ContainerMember& m = members[k];
+        File in(std::fopen(vyplat::toFsPath(fromFiles[k]).c_str(), "rb"));
         int64_t left = m.length;
         while (ok && in && left > 0) {
             size_t want = static_cast<size_t>(std::min(left, kChunk));
@@ -164,7 +178,7 @@ bool WriteProjectContainer(const std::wstring& path, const std::vector<std::wstr
             left -= static_cast<int64_t>(got);
         }
         if (left != 0) {
-            error = L"无法读取 " + m.sourcePath + L"：文件在保存时改变了。";
+            error = L"无法读取 " + fromFiles[k] + L"：文件在保存时改变了。";
             return false;
         }
     }

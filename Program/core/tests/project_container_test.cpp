@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -74,6 +75,54 @@ TEST(ProjectContainer, LayoutAndRoundTrip)
     ASSERT_EQ(unpacked.size(), 2u);
     EXPECT_EQ(unpacked[0], dir + L"work/Index.idx");
     EXPECT_EQ(readFile(unpacked[1]), std::string(5000, 'g'));
+    DeleteFolderTree(dir.substr(0, dir.size() - 1));
+}
+
+// Records name their members with backslashes (a reader takes the folder up
+// to the last one) and under the recorded names a save gives them, whatever
+// the files the bytes came from; the construction copy unpacks as such by
+// either of its names.
+TEST(ProjectContainer, RecordsNameMembersWithBackslashesUnderTheirRecordedNames)
+{
+    const std::wstring dir = scratch();
+    writeFile(dir + L"a.tmp1", "<root/>");
+    writeFile(dir + L"a.tmp2", "geometry");
+    writeFile(dir + L"a.tmp3", "construction");
+    std::wstring error;
+    const std::wstring recorded = dir + L"~\u5de5\u7a0b";
+    ASSERT_TRUE(WriteProjectContainer(dir + L"p.vypx",
+                                      {{dir + L"a.tmp1", recorded + L".idx"},
+                                       {dir + L"a.tmp2", recorded + L".vyb"},
+                                       {dir + L"no-monitoring.db", recorded + L".mon"},
+                                       {dir + L"a.tmp3", recorded + L".con"}},
+                                      error))
+        << vyplat::wideToUtf8(error);
+    double version = 0;
+    std::vector<ContainerMember> members;
+    ASSERT_TRUE(ReadProjectContainer(dir + L"p.vypx", version, members, error));
+    ASSERT_EQ(members.size(), 3u);
+    std::wstring folder = dir;
+    std::replace(folder.begin(), folder.end(), L'/', L'\\');
+    const wchar_t* const names[] = {L"~\u5de5\u7a0b.idx", L"~\u5de5\u7a0b.vyb",
+                                    L"~\u5de5\u7a0b.con"};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(members[i].name, names[i]);
+        EXPECT_EQ(members[i].sourcePath, folder + names[i]);
+        EXPECT_EQ(members[i].sourcePath.find(L'/'), std::wstring::npos);
+    }
+    std::vector<std::wstring> unpacked;
+    ASSERT_TRUE(UnpackProjectContainer(dir + L"p.vypx", dir + L"work", unpacked, error));
+    ASSERT_EQ(unpacked.size(), 3u);
+    EXPECT_EQ(unpacked[2], dir + L"work/Construction.db");
+    EXPECT_EQ(readFile(unpacked[2]), "construction");
+
+    // A working copy recorded under its own name.
+    writeFile(dir + L"Construction.db", "old construction");
+    ASSERT_TRUE(WriteProjectContainer(
+        dir + L"old.vypx", {dir + L"a.tmp1", dir + L"a.tmp2", dir + L"Construction.db"}, error));
+    ASSERT_TRUE(UnpackProjectContainer(dir + L"old.vypx", dir + L"work2", unpacked, error));
+    ASSERT_EQ(unpacked.size(), 3u);
+    EXPECT_EQ(readFile(dir + L"work2/Construction.db"), "old construction");
     DeleteFolderTree(dir.substr(0, dir.size() - 1));
 }
 

@@ -74,6 +74,12 @@ public:
     virtual resbuf* xData(const wchar_t* appName) const;
     // Stores extended data under the current registered application.
     virtual Ncad::ErrorStatus setXData(const resbuf* chain);
+    // Replaces the extended data of one application: afterwards it holds a
+    // copy of `values` (the buffers after the application's name), or
+    // nothing when `values` is null. Needs no current document and matches
+    // nothing, so a class can keep what its own fields cannot hold beside
+    // them. Not virtual: it is the record's, not the class's.
+    void replaceXData(const wchar_t* appName, const resbuf* values);
 
     virtual QnGiDrawable* drawable();
     // Removes and deletes the node stored under the view name; 1 when there

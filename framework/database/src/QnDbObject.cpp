@@ -234,6 +234,11 @@ resbuf* QnDbObject::xData(const wchar_t* appName) const { return m_imp->xData(ap
 
 Ncad::ErrorStatus QnDbObject::setXData(const resbuf* chain) { return m_imp->setXData(chain); }
 
+void QnDbObject::replaceXData(const wchar_t* appName, const resbuf* values)
+{
+    m_imp->replaceXData(appName, values);
+}
+
 QnGiDrawable* QnDbObject::drawable() { return nullptr; }
 
 int QnDbObject::DeleteGsNode(CString& viewName) { return m_imp->deleteGsNode(viewName); }

@@ -57,6 +57,26 @@ private:
     FILE* m_file = nullptr;
 };
 
+// A new empty file of this user beside `target`, named by the system as
+// ReplacingFile names its temporary file (the target's name, cut to keep
+// the name within 255 bytes, then ".tmp" and six characters), so it never
+// takes the name of a file already there and a later successful save of
+// the target removes one a killed save left behind. A save writes what it
+// gathers for the target there; the destructor removes the file.
+class VYPLAT_API SideFile {
+public:
+    explicit SideFile(const std::wstring& target);
+    ~SideFile();
+    SideFile(const SideFile&) = delete;
+    SideFile& operator=(const SideFile&) = delete;
+
+    // The file's path; empty when it could not be created (errno tells why).
+    std::wstring path() const;
+
+private:
+    std::string m_path;
+};
+
 // Narrow file-system form of a wide path (UTF-8).
 VYPLAT_API std::string toFsPath(const std::wstring& path);
 

@@ -22,9 +22,24 @@ struct ContainerMember {
 constexpr size_t kContainerRecordSize = 1144;
 constexpr double kContainerVersion = 1.01;
 
+// One member to write: the file its bytes come from, and the path its
+// record names (file name and source path), which may differ (a save
+// gathers its members in temporary files and records them under the names
+// the project's readers expect).
+struct ContainerSource {
+    std::wstring file;
+    std::wstring recordedPath;
+};
+
 // Writes the files as members (the first with kind 0) through a temporary
 // file that replaces path only when complete. A file that cannot be read or
-// is empty is left out. False (with a reason) when nothing could be written.
+// is empty is left out. Each record's source path is the recorded path with
+// backslashes as separators (readers take the folder up to the last
+// backslash), its file name the last component. False (with a reason) when
+// nothing could be written.
+bool WriteProjectContainer(const std::wstring& path, const std::vector<ContainerSource>& files,
+                           std::wstring& error);
+// The same, each file recorded under its own path.
 bool WriteProjectContainer(const std::wstring& path, const std::vector<std::wstring>& files,
                            std::wstring& error);
 

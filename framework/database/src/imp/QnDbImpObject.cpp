@@ -230,6 +230,32 @@ void QnDbImpObject::adoptXData(const CString& appName, resbuf* chain)
     xdata.emplace(appName, chain);
 }
 
+void QnDbImpObject::replaceXData(const wchar_t* appName, const resbuf* values)
+{
+    if (!appName || !*appName)
+        return;
+    const CString name(appName);
+    if (m_extras) {
+        auto it = m_extras->xdata.find(name);
+        if (it != m_extras->xdata.end()) {
+            acutRelRb(it->second);
+            m_extras->xdata.erase(it);
+        }
+    }
+    if (!values)
+        return;
+    resbuf* head = acutNewRb(kResbufText);
+    if (!head)
+        return;
+    head->value.text = vyrb::duplicateText(appName);
+    head->next = vyCopyRbChain(values);
+    if (!head->value.text || !head->next) {
+        acutRelRb(head);
+        return;
+    }
+    extras().xdata.emplace(name, head);
+}
+
 void QnDbImpObject::writeXData(QnDbFiler* filer) const
 {
     const std::map<CString, resbuf*>& xdata = xDataMap();

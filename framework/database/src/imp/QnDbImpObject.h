@@ -105,6 +105,9 @@ public:
     // Takes a chain over under the name unless the name is present (then
     // the chain is freed); used by readers.
     void adoptXData(const CString& appName, resbuf* chain);
+    // The application's data becomes [name text, copy of values]; null
+    // values remove it.
+    void replaceXData(const wchar_t* appName, const resbuf* values);
     void writeXData(QnDbFiler* filer) const;
     // Reads an extended-data block; the applications read are added.
     Ncad::ErrorStatus readXData(QnDbFiler* filer);

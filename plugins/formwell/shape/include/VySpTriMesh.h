@@ -35,7 +35,11 @@ class FORMWELL_API VySpTriMesh : public VyShapeSymbol {
 public:
     VYRX_DECLARE_MEMBERS(VySpTriMesh);
 
-    static constexpr int16_t kStreamVersion = 7;
+    // The record's layout as every reader of the file knows it; version 7,
+    // which filed the constraint polylines and the assembly offset in the
+    // record, is still read (those fields now travel in extended data).
+    static constexpr int16_t kStreamVersion = 6;
+    static constexpr int16_t kNewestReadVersion = 7;
     static constexpr int kImagePathBytes = 253; // terminator included
 
     using PointArray_t = WqArray<QnGePoint*, WqArrayObjectCopyReallocator<QnGePoint*>>;
@@ -123,6 +127,7 @@ private:
     void releaseLists();
     void copyFacesToDrawn();
     void applyAssembly();
+    static Ncad::ErrorStatus readVersion7Fields(QnDbFiler* filer, StreamRecord& in);
     Ncad::ErrorStatus readRecord(QnDbFiler* filer, int16_t version, StreamRecord& in);
     void takeRecord(int16_t version, StreamRecord& in);
 

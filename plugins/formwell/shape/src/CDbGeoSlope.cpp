@@ -80,7 +80,7 @@ bool stripCentre(const VyDbPointPtrArray& points, const VyDbIndexPtrArray& faces
 } // namespace
 
 VYRX_DEFINE_FULL_MEMBERS(CDbGeoSlope, VyShapeSymbol, 1u);
-const int16_t CDbGeoSlope::kStreamVersion = 2;
+const int16_t CDbGeoSlope::kStreamVersion = 1;
 
 CDbGeoSlope::CDbGeoSlope() : m_max(-DBL_MAX), m_min(DBL_MAX) { InitData(); }
 CDbGeoSlope::CDbGeoSlope(const CDbGeoSlope& other)
@@ -411,8 +411,17 @@ int CDbGeoSlope::subWorldDraw(QnGiWorldDraw* draw)
     return 1;
 }
 
+// Version 1 files the low byte of each index code; codes beyond a byte
+// travel beside the record, whole, as version 2 filed them.
 Ncad::ErrorStatus CDbGeoSlope::fileOutFields(QnDbFiler* filer) const
 {
+    formwell::RecordExtras extras(L"CDbGeoSlope", 2);
+    if (std::any_of(m_codes.begin(), m_codes.end(), [](int c) { return c < 0 || c > 255; })) {
+        extras.filer()->writeUInt64(m_codes.size());
+        for (int code : m_codes)
+            extras.filer()->writeInt32(code);
+    }
+    const formwell::RecordExtras::OnRecord carried(this, extras);
     const Ncad::ErrorStatus es = formwell::writeShapeHead(this, filer, kStreamVersion);
     if (es != Ncad::eOk)
         return es;
@@ -431,7 +440,7 @@ Ncad::ErrorStatus CDbGeoSlope::fileOutFields(QnDbFiler* filer) const
     }
     filer->writeUInt64(m_codes.size());
     for (int code : m_codes)
-        filer->writeInt32(code);
+        filer->writeUInt8(static_cast<uint8_t>(code & 0xFF));
     filer->writeUInt64(m_values.size());
     for (const std::vector<double>& list : m_values) {
         filer->writeUInt64(list.size());
@@ -452,8 +461,10 @@ Ncad::ErrorStatus CDbGeoSlope::fileInFields(QnDbFiler* filer)
 {
     int16_t version = 0;
     Ncad::ErrorStatus head = Ncad::eOk;
-    if (!formwell::beginOwnFields(this, filer, kStreamVersion, version, head))
+    if (!formwell::beginOwnFields(this, filer, 2, version, head))
         return head;
+    formwell::RecordExtras extras(L"CDbGeoSlope", 2);
+    const bool extended = extras.takeFrom(this);
     constexpr uint64_t kMax = 1u << 24;
     bool perStrip = true;
     uint64_t n = 0;
@@ -493,6 +504,20 @@ Ncad::ErrorStatus CDbGeoSlope::fileInFields(QnDbFiler* filer)
             filer->readUInt8(&code);
             codes.push_back(code);
         }
+    }
+    // Whole codes beside a version 1 record replace their low bytes when
+    // they are as many.
+    uint64_t wide = 0;
+    if (version == 1 && extended && extras.filer()->readUInt64(&wide) == Ncad::eOk &&
+        wide == codes.size()) {
+        std::vector<int> whole(codes.size());
+        for (int& code : whole) {
+            int32_t v = 0;
+            extras.filer()->readInt32(&v);
+            code = v;
+        }
+        if (extras.filer()->filerStatus() == Ncad::eOk)
+            codes = whole;
     }
     std::vector<std::vector<double>> values;
     if (filer->readUInt64(&n) != Ncad::eOk || !filer->checkCount(n, 8, kMax))

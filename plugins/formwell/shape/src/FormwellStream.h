@@ -1,5 +1,6 @@
 #pragma once
 // Stream steps every shape class shares (library internal).
+#include "FormwellExtras.h"
 #include "QnDbFiler.h"
 #include "QnDbMemoryFiler.h"
 #include "QnGePoint.h"
@@ -15,6 +16,7 @@ namespace formwell {
 inline Ncad::ErrorStatus readShapeHead(VyShapeSymbol* self, QnDbFiler* filer, int16_t current,
                                        int16_t& version)
 {
+    dropRecordExtras(self);
     const Ncad::ErrorStatus es = self->VyShapeSymbol::fileInFields(filer);
     if (es != Ncad::eOk)
         return es;
@@ -74,6 +76,7 @@ inline Ncad::ErrorStatus readVersionFirst(VyShapeSymbol* self, QnDbFiler* filer,
         return Ncad::eMakeMeProxy;
     if (version == 0)
         return Ncad::eBadVersion;
+    dropRecordExtras(self);
     return self->VyShapeSymbol::fileInFields(filer);
 }
 

@@ -34,7 +34,7 @@ template <class A> void releasePoints(A& array)
 // ---- circle ---------------------------------------------------------------------
 
 VYRX_DEFINE_FULL_MEMBERS(VySpCircle, VyShapeSymbol, 1u);
-const int16_t VySpCircle::kStreamVersion = 2;
+const int16_t VySpCircle::kStreamVersion = 1;
 
 VySpCircle::VySpCircle() = default;
 VySpCircle::VySpCircle(const VySpCircle& other) : VyShapeSymbol() { *this = other; }
@@ -75,11 +75,14 @@ int VySpCircle::subWorldDraw(QnGiWorldDraw* draw)
 
 Ncad::ErrorStatus VySpCircle::fileOutFields(QnDbFiler* filer) const
 {
+    formwell::RecordExtras extras(L"VySpCircle", 2);
+    formwell::writeVectorDoubles(extras.filer(), m_normal);
+    const formwell::RecordExtras::OnRecord carried(this, extras);
     const Ncad::ErrorStatus es = formwell::writeShapeHead(this, filer, kStreamVersion);
     if (es != Ncad::eOk)
         return es;
     filer->writePoint3d(m_center);
-    formwell::writeVectorDoubles(filer, m_normal);
+    filer->writeVector3d(m_normal);
     filer->writeDouble(m_radius);
     filer->writeUInt16(m_lineMode ? 1 : 0);
     filer->writeUInt16(static_cast<uint16_t>(m_num));
@@ -90,8 +93,10 @@ Ncad::ErrorStatus VySpCircle::fileInFields(QnDbFiler* filer)
 {
     int16_t version = 0;
     Ncad::ErrorStatus head = Ncad::eOk;
-    if (!formwell::beginOwnFields(this, filer, kStreamVersion, version, head))
+    if (!formwell::beginOwnFields(this, filer, 2, version, head))
         return head;
+    formwell::RecordExtras extras(L"VySpCircle", 2);
+    const bool extended = extras.takeFrom(this);
     QnGePoint center;
     QnGeVector normal;
     double radius = 0.0;
@@ -101,6 +106,8 @@ Ncad::ErrorStatus VySpCircle::fileInFields(QnDbFiler* filer)
         formwell::readVectorDoubles(filer, normal);
     else
         formwell::readOldVector(filer, normal, QnGeVector());
+    if (version == 1 && extended)
+        formwell::readVectorDoubles(extras.filer(), normal);
     filer->readDouble(&radius);
     filer->readUInt16(&lineMode);
     filer->readUInt16(&num);
@@ -117,7 +124,7 @@ Ncad::ErrorStatus VySpCircle::fileInFields(QnDbFiler* filer)
 // ---- ellipse --------------------------------------------------------------------
 
 VYRX_DEFINE_FULL_MEMBERS(VySpEllipse, VyShapeSymbol, 1u);
-const int16_t VySpEllipse::kStreamVersion = 2;
+const int16_t VySpEllipse::kStreamVersion = 1;
 
 VySpEllipse::VySpEllipse() = default;
 VySpEllipse::VySpEllipse(const VySpEllipse& other) : VyShapeSymbol() { *this = other; }
@@ -164,11 +171,14 @@ int VySpEllipse::subWorldDraw(QnGiWorldDraw* draw)
 
 Ncad::ErrorStatus VySpEllipse::fileOutFields(QnDbFiler* filer) const
 {
+    formwell::RecordExtras extras(L"VySpEllipse", 2);
+    formwell::writeVectorDoubles(extras.filer(), m_normal);
+    const formwell::RecordExtras::OnRecord carried(this, extras);
     const Ncad::ErrorStatus es = formwell::writeShapeHead(this, filer, kStreamVersion);
     if (es != Ncad::eOk)
         return es;
     filer->writePoint3d(m_center);
-    formwell::writeVectorDoubles(filer, m_normal);
+    filer->writeVector3d(m_normal);
     filer->writeDouble(m_a);
     filer->writeDouble(m_b);
     filer->writeUInt16(m_lineMode ? 1 : 0);
@@ -180,8 +190,10 @@ Ncad::ErrorStatus VySpEllipse::fileInFields(QnDbFiler* filer)
 {
     int16_t version = 0;
     Ncad::ErrorStatus head = Ncad::eOk;
-    if (!formwell::beginOwnFields(this, filer, kStreamVersion, version, head))
+    if (!formwell::beginOwnFields(this, filer, 2, version, head))
         return head;
+    formwell::RecordExtras extras(L"VySpEllipse", 2);
+    const bool extended = extras.takeFrom(this);
     QnGePoint center;
     QnGeVector normal;
     double a = 0.0, b = 0.0;
@@ -191,6 +203,8 @@ Ncad::ErrorStatus VySpEllipse::fileInFields(QnDbFiler* filer)
         formwell::readVectorDoubles(filer, normal);
     else
         formwell::readOldVector(filer, normal, QnGeVector());
+    if (version == 1 && extended)
+        formwell::readVectorDoubles(extras.filer(), normal);
     filer->readDouble(&a);
     filer->readDouble(&b);
     filer->readUInt16(&lineMode);

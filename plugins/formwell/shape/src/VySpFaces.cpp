@@ -21,7 +21,7 @@ bool validStep(double v) { return std::isfinite(v) && v > 0.0; }
 // ---- rectangular face ------------------------------------------------------------
 
 VYRX_DEFINE_FULL_MEMBERS(VySpRectFace, VyShapeSymbol, 1u);
-const int16_t VySpRectFace::kStreamVersion = 2;
+const int16_t VySpRectFace::kStreamVersion = 1;
 
 VySpRectFace::VySpRectFace() { m_windows.setGrowLength(8); }
 VySpRectFace::VySpRectFace(const VySpRectFace& other) : VyShapeSymbol()
@@ -111,8 +111,16 @@ int VySpRectFace::subWorldDraw(QnGiWorldDraw* draw)
     return 1;
 }
 
+// Version 1 holds the image width unsigned and the height signed in 16 bits;
+// sizes beyond them travel beside the record as the two Int32 of version 2.
 Ncad::ErrorStatus VySpRectFace::fileOutFields(QnDbFiler* filer) const
 {
+    formwell::RecordExtras extras(L"VySpRectFace", 2);
+    if (m_width < 0 || m_width > UINT16_MAX || m_height < INT16_MIN || m_height > INT16_MAX) {
+        extras.filer()->writeInt32(m_width);
+        extras.filer()->writeInt32(m_height);
+    }
+    const formwell::RecordExtras::OnRecord carried(this, extras);
     const Ncad::ErrorStatus es = formwell::writeShapeHead(this, filer, kStreamVersion);
     if (es != Ncad::eOk)
         return es;
@@ -120,8 +128,8 @@ Ncad::ErrorStatus VySpRectFace::fileOutFields(QnDbFiler* filer) const
     for (const QnGePoint& p : m_corners)
         filer->writePoint3d(p);
     filer->writePoint3d(m_vec);
-    filer->writeInt32(m_width);
-    filer->writeInt32(m_height);
+    filer->writeUInt16(static_cast<uint16_t>(m_width));
+    filer->writeInt16(static_cast<int16_t>(m_height));
     formwell::writeAnsiField(filer, m_image);
     formwell::writeAnsiField(filer, m_window);
     return filer->filerStatus();
@@ -131,8 +139,10 @@ Ncad::ErrorStatus VySpRectFace::fileInFields(QnDbFiler* filer)
 {
     int16_t version = 0;
     Ncad::ErrorStatus head = Ncad::eOk;
-    if (!formwell::beginOwnFields(this, filer, kStreamVersion, version, head))
+    if (!formwell::beginOwnFields(this, filer, 2, version, head))
         return head;
+    formwell::RecordExtras extras(L"VySpRectFace", 2);
+    const bool extended = extras.takeFrom(this);
     WqArray<QnGePoint> windows;
     if (!formwell::readPoints16(filer, windows))
         return filer->filerStatus();
@@ -149,6 +159,12 @@ Ncad::ErrorStatus VySpRectFace::fileInFields(QnDbFiler* filer)
         filer->readInt16(&h);
         width = w;
         height = h;
+        int32_t wide[2] = {0, 0};
+        if (extended && extras.filer()->readInt32(&wide[0]) == Ncad::eOk &&
+            extras.filer()->readInt32(&wide[1]) == Ncad::eOk) {
+            width = wide[0];
+            height = wide[1];
+        }
     } else {
         filer->readInt32(&width);
         filer->readInt32(&height);

@@ -29,7 +29,7 @@ void copyWideBounded(wchar_t* field, size_t capacity, const wchar_t* text)
 // ---- viewer-facing label ---------------------------------------------------------------
 
 VYRX_DEFINE_FULL_MEMBERS(VySpAutoTransform, VyShapeSymbol, 1u);
-const int16_t VySpAutoTransform::kStreamVersion = 2;
+const int16_t VySpAutoTransform::kStreamVersion = 1;
 
 VySpAutoTransform::VySpAutoTransform() : m_maxScale(FLT_MAX)
 {
@@ -95,8 +95,13 @@ int VySpAutoTransform::subWorldDraw(QnGiWorldDraw* draw)
     return 1;
 }
 
+// Version 1 has no colour (a label read back is red): it travels beside the
+// record, in the form version 2 filed it.
 Ncad::ErrorStatus VySpAutoTransform::fileOutFields(QnDbFiler* filer) const
 {
+    formwell::RecordExtras extras(L"VySpAutoTransform", 2);
+    m_color.fileOutFields(extras.filer());
+    const formwell::RecordExtras::OnRecord carried(this, extras);
     const Ncad::ErrorStatus es = formwell::writeShapeHead(this, filer, kStreamVersion);
     if (es != Ncad::eOk)
         return es;
@@ -106,7 +111,6 @@ Ncad::ErrorStatus VySpAutoTransform::fileOutFields(QnDbFiler* filer) const
     filer->writeBool(m_autoScale);
     formwell::writeAnsiField(filer, m_text);
     formwell::writeAnsiField(filer, m_font);
-    m_color.fileOutFields(filer);
     return filer->filerStatus();
 }
 
@@ -114,8 +118,10 @@ Ncad::ErrorStatus VySpAutoTransform::fileInFields(QnDbFiler* filer)
 {
     int16_t version = 0;
     Ncad::ErrorStatus head = Ncad::eOk;
-    if (!formwell::beginOwnFields(this, filer, kStreamVersion, version, head))
+    if (!formwell::beginOwnFields(this, filer, 2, version, head))
         return head;
+    formwell::RecordExtras extras(L"VySpAutoTransform", 2);
+    const bool extended = extras.takeFrom(this);
     QnGePoint position;
     double v[3] = {0.0, 0.0, 0.0};
     bool autoScale = false;
@@ -126,8 +132,13 @@ Ncad::ErrorStatus VySpAutoTransform::fileInFields(QnDbFiler* filer)
     const std::wstring text = formwell::readWideField(filer, kNarrowUnits);
     const std::wstring font = formwell::readWideField(filer, kNarrowUnits);
     VyDbCmColor colour(255, 0, 0);
-    if (version >= 2 && filer->filerStatus() == Ncad::eOk)
+    if (version >= 2 && filer->filerStatus() == Ncad::eOk) {
         colour.fileInFields(filer);
+    } else if (extended) {
+        VyDbCmColor carried;
+        if (carried.fileInFields(extras.filer()) == Ncad::eOk)
+            colour = carried;
+    }
     if (filer->filerStatus() != Ncad::eOk)
         return filer->filerStatus();
     m_position = position;
@@ -144,7 +155,7 @@ Ncad::ErrorStatus VySpAutoTransform::fileInFields(QnDbFiler* filer)
 // ---- screen text ---------------------------------------------------------------------------
 
 VYRX_DEFINE_FULL_MEMBERS(VySpText, VyShapeSymbol, 1u);
-const int16_t VySpText::kStreamVersion = 2;
+const int16_t VySpText::kStreamVersion = 1;
 
 VySpText::VySpText() = default;
 VySpText::VySpText(const VySpText& other) : VyShapeSymbol() { *this = other; }
@@ -188,16 +199,20 @@ int VySpText::subWorldDraw(QnGiWorldDraw* draw)
     return 1;
 }
 
+// Version 1 has no position and alignment (a text read back sits at the
+// origin): they travel beside the record, in the form version 2 filed them.
 Ncad::ErrorStatus VySpText::fileOutFields(QnDbFiler* filer) const
 {
+    formwell::RecordExtras extras(L"VySpText", 2);
+    extras.filer()->writePoint3d(m_position);
+    extras.filer()->writeInt32(m_type);
+    const formwell::RecordExtras::OnRecord carried(this, extras);
     const Ncad::ErrorStatus es = formwell::writeShapeHead(this, filer, kStreamVersion);
     if (es != Ncad::eOk)
         return es;
     filer->writeString(m_font);
     filer->writeInt16(m_fontSize);
     filer->writeString(m_text);
-    filer->writePoint3d(m_position);
-    filer->writeInt32(m_type);
     return filer->filerStatus();
 }
 
@@ -205,8 +220,10 @@ Ncad::ErrorStatus VySpText::fileInFields(QnDbFiler* filer)
 {
     int16_t version = 0;
     Ncad::ErrorStatus head = Ncad::eOk;
-    if (!formwell::beginOwnFields(this, filer, kStreamVersion, version, head))
+    if (!formwell::beginOwnFields(this, filer, 2, version, head))
         return head;
+    formwell::RecordExtras extras(L"VySpText", 2);
+    const bool extended = extras.takeFrom(this);
     wchar_t font[kFontUnits] = {}, text[kTextUnits] = {};
     int16_t size = 0;
     filer->readString(font, kFontUnits);
@@ -217,6 +234,16 @@ Ncad::ErrorStatus VySpText::fileInFields(QnDbFiler* filer)
     if (version >= 2) {
         filer->readPoint3d(&position);
         filer->readInt32(&type);
+    } else if (extended) {
+        QnDbFiler* more = extras.filer();
+        QnGePoint p;
+        int32_t t = kTextLeftBaseline;
+        more->readPoint3d(&p);
+        more->readInt32(&t);
+        if (more->filerStatus() == Ncad::eOk) {
+            position = p;
+            type = t;
+        }
     }
     if (filer->filerStatus() != Ncad::eOk)
         return filer->filerStatus();

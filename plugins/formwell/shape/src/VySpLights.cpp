@@ -42,7 +42,7 @@ Ncad::ErrorStatus VySpShape::fileInFields(QnDbFiler* filer)
 // ---- light -----------------------------------------------------------------------------
 
 VYRX_DEFINE_FULL_MEMBERS(VySpLight, VySpShape, 1u);
-const int16_t VySpLight::kStreamVersion = 2;
+const int16_t VySpLight::kStreamVersion = 1;
 
 VySpLight::VySpLight() = default;
 VySpLight::VySpLight(const VySpLight& other) : VySpShape() { *this = other; }
@@ -146,6 +146,9 @@ Ncad::ErrorStatus VySpLight::fileOutFields(QnDbFiler* filer) const
         filer->writeDouble(v);
     for (const QnGePoint* p : {&m_direction, &m_ambient, &m_diffuse, &m_specular})
         filer->writePoint3d(*p);
+    // The graphics module's number of the light: filed for the record's
+    // layout, never taken back (a light read gets a number of its own).
+    filer->writeInt32(m_lightNumber);
     filer->writeBoolean(m_showGeometry != 0 ? 1 : 0);
     return filer->filerStatus();
 }
@@ -159,7 +162,8 @@ Ncad::ErrorStatus VySpLight::fileInFields(QnDbFiler* filer)
     int16_t version = 0;
     if (filer->readInt16(&version) != Ncad::eOk)
         return filer->filerStatus();
-    if (version > kStreamVersion)
+    // Version 2 (written before) left the light number out.
+    if (version > 2)
         return Ncad::eMakeMeProxy;
     if (version <= 0)
         return filer->filerStatus();

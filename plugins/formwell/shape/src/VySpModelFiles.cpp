@@ -345,17 +345,26 @@ int drawPosed(QnGiWorldDraw* draw, const VySpModelReference& model, PosedLoader 
     return 1;
 }
 
-Ncad::ErrorStatus writePosed(const VyShapeSymbol* self, QnDbFiler* filer,
-                             const VySpModelReference& model, int16_t version)
+// The fields of a model reference that a record of the published layout
+// has no place for go beside it: the pose, and for a scene-graph model,
+// whose record is the shape-symbol part alone, the path before it.
+void carryReference(formwell::RecordExtras& extras, const VySpModelReference& model, bool withPath)
 {
-    self->assertReadEnabled();
-    const Ncad::ErrorStatus es = self->VyShapeSymbol::fileOutFields(filer);
-    if (es != Ncad::eOk)
-        return es;
-    filer->writeInt16(version);
-    model.writePath(filer);
-    model.writePose(filer);
-    return filer->filerStatus();
+    if (withPath)
+        model.writePath(extras.filer());
+    if (withPath || model.hasPose)
+        model.writePose(extras.filer());
+}
+
+// What the record's own fields left out, from beside it; the reference is
+// taken over only when what is there reads whole.
+void takeCarriedReference(formwell::RecordExtras& extras, bool withPath, VySpModelReference& model)
+{
+    VySpModelReference in = model;
+    if (withPath)
+        in.modelPath = VySpModelReference::readPath(extras.filer());
+    if (extras.filer()->filerStatus() == Ncad::eOk && in.readPose(extras.filer()))
+        model = in;
 }
 
 // The path, then the pose when the record has one; taken over when whole.
@@ -374,7 +383,7 @@ Ncad::ErrorStatus readPosed(QnDbFiler* filer, bool withPose, VySpModelReference&
 } // namespace
 
 VYRX_DEFINE_FULL_MEMBERS(VySpDxf, VyShapeSymbol, 1u);
-const int16_t VySpDxf::kStreamVersion = 2;
+const int16_t VySpDxf::kStreamVersion = 1;
 
 VySpDxf::VySpDxf() { setColorIndex(256); }
 VySpDxf::VySpDxf(const VySpDxf& other) : VyShapeSymbol() { *this = other; }
@@ -396,19 +405,35 @@ int VySpDxf::subWorldDraw(QnGiWorldDraw* draw)
                      &QnGiWorldGeometry::loadDxf);
 }
 
+// Version 1: the path alone; a pose travels beside the record.
 Ncad::ErrorStatus VySpDxf::fileOutFields(QnDbFiler* filer) const
 {
-    return writePosed(this, filer, m_model, kStreamVersion);
+    formwell::RecordExtras extras(L"VySpDxf", 2);
+    carryReference(extras, m_model, false);
+    const formwell::RecordExtras::OnRecord carried(this, extras);
+    const Ncad::ErrorStatus es = formwell::writeShapeHead(this, filer, kStreamVersion);
+    if (es != Ncad::eOk)
+        return es;
+    m_model.writePath(filer);
+    return filer->filerStatus();
 }
 
 Ncad::ErrorStatus VySpDxf::fileInFields(QnDbFiler* filer)
 {
     int16_t version = 0;
     Ncad::ErrorStatus head = Ncad::eOk;
-    if (!formwell::beginOwnFields(this, filer, kStreamVersion, version, head))
+    if (!formwell::beginOwnFields(this, filer, 2, version, head))
         return head;
-    // Version 1 keeps no pose: the model is drawn without one.
-    return readPosed(filer, version >= 2, m_model);
+    formwell::RecordExtras extras(L"VySpDxf", 2);
+    const bool extended = extras.takeFrom(this);
+    // Version 2 (written before) filed the pose in the record.
+    const Ncad::ErrorStatus es = readPosed(filer, version >= 2, m_model);
+    if (es == Ncad::eOk && version == 1) {
+        m_model.hasPose = 0;
+        if (extended)
+            takeCarriedReference(extras, false, m_model);
+    }
+    return es;
 }
 
 VYRX_DEFINE_FULL_MEMBERS(VySpIve, VyShapeSymbol, 1u);
@@ -434,20 +459,33 @@ int VySpIve::subWorldDraw(QnGiWorldDraw* draw)
                      &QnGiWorldGeometry::loadIve);
 }
 
+// The record is the shape-symbol part alone; path and pose travel beside
+// it.
 Ncad::ErrorStatus VySpIve::fileOutFields(QnDbFiler* filer) const
 {
-    return writePosed(this, filer, m_model, kStreamVersion);
+    assertReadEnabled();
+    formwell::RecordExtras extras(L"VySpIve", 1);
+    carryReference(extras, m_model, true);
+    const formwell::RecordExtras::OnRecord carried(this, extras);
+    return VyShapeSymbol::fileOutFields(filer);
 }
 
 Ncad::ErrorStatus VySpIve::fileInFields(QnDbFiler* filer)
 {
     assertWriteEnabled();
+    formwell::dropRecordExtras(this);
     const Ncad::ErrorStatus base = VyShapeSymbol::fileInFields(filer);
     if (base != Ncad::eOk)
         return base;
-    // Older records end with the shape-symbol part.
-    if (filer->bytesRemaining() == 0)
+    formwell::RecordExtras extras(L"VySpIve", 1);
+    const bool extended = extras.takeFrom(this);
+    // A record of the shape-symbol part alone; those written before held a
+    // version, the path and the pose after it.
+    if (filer->bytesRemaining() == 0) {
+        if (extended)
+            takeCarriedReference(extras, true, m_model);
         return filer->filerStatus();
+    }
     int16_t version = 0;
     if (filer->readInt16(&version) != Ncad::eOk)
         return filer->filerStatus();

@@ -8,7 +8,7 @@
 // ---- clip box --------------------------------------------------------------------------
 
 VYRX_DEFINE_FULL_MEMBERS(VySpClipBox, VyShapeSymbol, 1u);
-const int16_t VySpClipBox::kStreamVersion = 2;
+const int16_t VySpClipBox::kStreamVersion = 1;
 
 VySpClipBox::VySpClipBox() = default;
 VySpClipBox::VySpClipBox(const VySpClipBox& other) : VyShapeSymbol() { *this = other; }
@@ -61,8 +61,14 @@ int VySpClipBox::subWorldDraw(QnGiWorldDraw* draw)
     return 1;
 }
 
+// Version 1 has no clip type (a clip read back is a box): a plane's type
+// travels beside the record, as the Int32 of version 2.
 Ncad::ErrorStatus VySpClipBox::fileOutFields(QnDbFiler* filer) const
 {
+    formwell::RecordExtras extras(L"VySpClipBox", 2);
+    if (m_type != kClipBox)
+        extras.filer()->writeInt32(m_type);
+    const formwell::RecordExtras::OnRecord carried(this, extras);
     const Ncad::ErrorStatus es = formwell::writeShapeHead(this, filer, kStreamVersion);
     if (es != Ncad::eOk)
         return es;
@@ -72,7 +78,6 @@ Ncad::ErrorStatus VySpClipBox::fileOutFields(QnDbFiler* filer) const
     for (int i = 0; i < 16; ++i)
         filer->writeDouble(values[i]);
     filer->writeBool(m_delete);
-    filer->writeInt32(m_type);
     return filer->filerStatus();
 }
 
@@ -80,8 +85,10 @@ Ncad::ErrorStatus VySpClipBox::fileInFields(QnDbFiler* filer)
 {
     int16_t version = 0;
     Ncad::ErrorStatus head = Ncad::eOk;
-    if (!formwell::beginOwnFields(this, filer, kStreamVersion, version, head))
+    if (!formwell::beginOwnFields(this, filer, 2, version, head))
         return head;
+    formwell::RecordExtras extras(L"VySpClipBox", 2);
+    const bool extended = extras.takeFrom(this);
     QnGePoint lo, hi;
     QnGeMatrix matrix;
     double* values = matrix;
@@ -94,6 +101,8 @@ Ncad::ErrorStatus VySpClipBox::fileInFields(QnDbFiler* filer)
     filer->readBool(&erase);
     if (version >= 2)
         filer->readInt32(&type);
+    else if (extended && extras.filer()->readInt32(&type) != Ncad::eOk)
+        type = kClipBox;
     if (filer->filerStatus() != Ncad::eOk)
         return filer->filerStatus();
     m_min = lo;

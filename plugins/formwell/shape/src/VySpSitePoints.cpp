@@ -118,7 +118,7 @@ Ncad::ErrorStatus VySpMonitoringPoint::fileInFields(QnDbFiler* filer)
 // ---- inflow point -------------------------------------------------------------
 
 VYRX_DEFINE_FULL_MEMBERS(VySpInflowPoint, VyShapeSymbol, 1u);
-const int16_t VySpInflowPoint::kStreamVersion = 2;
+const int16_t VySpInflowPoint::kStreamVersion = 1;
 
 VySpInflowPoint::VySpInflowPoint() = default;
 VySpInflowPoint::VySpInflowPoint(const VySpInflowPoint& other) : VyShapeSymbol() { *this = other; }
@@ -163,13 +163,16 @@ int VySpInflowPoint::subWorldDraw(QnGiWorldDraw* draw)
 Ncad::ErrorStatus VySpInflowPoint::fileOutFields(QnDbFiler* filer) const
 {
     assertReadEnabled();
+    formwell::RecordExtras extras(L"VySpInflowPoint", 2);
+    formwell::writeVectorDoubles(extras.filer(), m_direction);
+    const formwell::RecordExtras::OnRecord carried(this, extras);
     filer->writeInt16(kStreamVersion);
     const Ncad::ErrorStatus es = VyShapeSymbol::fileOutFields(filer);
     if (es != Ncad::eOk)
         return es;
     filer->writePoint3d(m_center);
     filer->writeDouble(m_radius);
-    formwell::writeVectorDoubles(filer, m_direction);
+    filer->writeVector3d(m_direction);
     filer->writeBool(m_displayText);
     formwell::writeAnsiField(filer, m_text);
     return filer->filerStatus();
@@ -179,9 +182,11 @@ Ncad::ErrorStatus VySpInflowPoint::fileInFields(QnDbFiler* filer)
 {
     assertWriteEnabled();
     int16_t version = 0;
-    const Ncad::ErrorStatus head = formwell::readVersionFirst(this, filer, kStreamVersion, version);
+    const Ncad::ErrorStatus head = formwell::readVersionFirst(this, filer, 2, version);
     if (head != Ncad::eOk || version < 1)
         return head;
+    formwell::RecordExtras extras(L"VySpInflowPoint", 2);
+    const bool extended = extras.takeFrom(this);
     QnGePoint center;
     double radius = 0.0;
     QnGeVector direction;
@@ -192,6 +197,8 @@ Ncad::ErrorStatus VySpInflowPoint::fileInFields(QnDbFiler* filer)
         formwell::readVectorDoubles(filer, direction);
     else
         formwell::readOldVector(filer, direction, kUp);
+    if (version == 1 && extended)
+        formwell::readVectorDoubles(extras.filer(), direction);
     filer->readBool(&display);
     const std::wstring label = formwell::readWideField(filer, kTextUnits);
     if (filer->filerStatus() != Ncad::eOk)

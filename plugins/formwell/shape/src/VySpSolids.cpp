@@ -144,7 +144,7 @@ Ncad::ErrorStatus VySpBox::fileInFields(QnDbFiler* filer)
 // ---- cylinder -----------------------------------------------------------------------
 
 VYRX_DEFINE_FULL_MEMBERS(VySpCylinder, VyShapeSymbol, 1u);
-const int16_t VySpCylinder::kStreamVersion = 2;
+const int16_t VySpCylinder::kStreamVersion = 1;
 
 VySpCylinder::VySpCylinder() = default;
 VySpCylinder::VySpCylinder(const VySpCylinder& other) : VyShapeSymbol() { *this = other; }
@@ -203,11 +203,14 @@ int VySpCylinder::subWorldDraw(QnGiWorldDraw* draw)
 
 Ncad::ErrorStatus VySpCylinder::fileOutFields(QnDbFiler* filer) const
 {
+    formwell::RecordExtras extras(L"VySpCylinder", 2);
+    formwell::writeVectorDoubles(extras.filer(), m_normal);
+    const formwell::RecordExtras::OnRecord carried(this, extras);
     const Ncad::ErrorStatus es = formwell::writeShapeHead(this, filer, kStreamVersion);
     if (es != Ncad::eOk)
         return es;
     filer->writePoint3d(m_center);
-    formwell::writeVectorDoubles(filer, m_normal);
+    filer->writeVector3d(m_normal);
     filer->writeDouble(m_radius);
     filer->writeDouble(m_height);
     formwell::writeAnsiField(filer, m_imagePath);
@@ -218,8 +221,10 @@ Ncad::ErrorStatus VySpCylinder::fileInFields(QnDbFiler* filer)
 {
     int16_t version = 0;
     Ncad::ErrorStatus head = Ncad::eOk;
-    if (!formwell::beginOwnFields(this, filer, kStreamVersion, version, head))
+    if (!formwell::beginOwnFields(this, filer, 2, version, head))
         return head;
+    formwell::RecordExtras extras(L"VySpCylinder", 2);
+    const bool extended = extras.takeFrom(this);
     QnGePoint center;
     QnGeVector normal;
     double radius = 0.0, height = 0.0;
@@ -228,6 +233,8 @@ Ncad::ErrorStatus VySpCylinder::fileInFields(QnDbFiler* filer)
         formwell::readVectorDoubles(filer, normal);
     else
         formwell::readOldVector(filer, normal, QnGeVector());
+    if (version == 1 && extended)
+        formwell::readVectorDoubles(extras.filer(), normal);
     filer->readDouble(&radius);
     filer->readDouble(&height);
     const std::wstring path = formwell::readWideField(filer, kTextUnits);
@@ -362,7 +369,7 @@ Ncad::ErrorStatus VySpCone::fileInFields(QnDbFiler* filer)
 // ---- ellipsoid ------------------------------------------------------------------------
 
 VYRX_DEFINE_FULL_MEMBERS(VySpEllipsoid, VyShapeSymbol, 1u);
-const int16_t VySpEllipsoid::kStreamVersion = 2;
+const int16_t VySpEllipsoid::kStreamVersion = 1;
 
 VySpEllipsoid::VySpEllipsoid() = default;
 VySpEllipsoid::VySpEllipsoid(const VySpEllipsoid& other) : VyShapeSymbol() { *this = other; }
@@ -407,11 +414,14 @@ int VySpEllipsoid::subWorldDraw(QnGiWorldDraw* draw)
 
 Ncad::ErrorStatus VySpEllipsoid::fileOutFields(QnDbFiler* filer) const
 {
+    formwell::RecordExtras extras(L"VySpEllipsoid", 2);
+    formwell::writeVectorDoubles(extras.filer(), m_normal);
+    const formwell::RecordExtras::OnRecord carried(this, extras);
     const Ncad::ErrorStatus es = formwell::writeShapeHead(this, filer, kStreamVersion);
     if (es != Ncad::eOk)
         return es;
     filer->writePoint3d(m_center);
-    formwell::writeVectorDoubles(filer, m_normal);
+    filer->writeVector3d(m_normal);
     for (double v : m_axis)
         filer->writeDouble(v);
     filer->writeUInt16(m_lineMode ? 1 : 0);
@@ -423,8 +433,10 @@ Ncad::ErrorStatus VySpEllipsoid::fileInFields(QnDbFiler* filer)
 {
     int16_t version = 0;
     Ncad::ErrorStatus head = Ncad::eOk;
-    if (!formwell::beginOwnFields(this, filer, kStreamVersion, version, head))
+    if (!formwell::beginOwnFields(this, filer, 2, version, head))
         return head;
+    formwell::RecordExtras extras(L"VySpEllipsoid", 2);
+    const bool extended = extras.takeFrom(this);
     QnGePoint center;
     QnGeVector normal;
     double axis[3] = {0.0, 0.0, 0.0}, precision = 0.0;
@@ -434,6 +446,8 @@ Ncad::ErrorStatus VySpEllipsoid::fileInFields(QnDbFiler* filer)
         formwell::readVectorDoubles(filer, normal);
     else
         formwell::readOldVector(filer, normal, QnGeVector());
+    if (version == 1 && extended)
+        formwell::readVectorDoubles(extras.filer(), normal);
     for (double& v : axis)
         filer->readDouble(&v);
     filer->readUInt16(&lineMode);

@@ -1,8 +1,12 @@
-// The triangle-mesh entity's field stream: version 7 written, versions 1 to
-// 7 read. A record is read whole into a staging record and taken over only
-// when it is complete and every triangle names an existing point.
+// The triangle-mesh entity's field stream: version 6 written, versions 1 to
+// 7 read. Version 6 has no place for the constraint polylines and the
+// assembly offset: they travel in the entity's extended data in the form
+// version 7 filed them. A record is read whole into a staging record and
+// taken over only when it is complete and every triangle names an existing
+// point.
 #include "VySpTriMesh.h"
 
+#include "FormwellExtras.h"
 #include "FormwellStream.h"
 #include "WqLogger.h"
 #include "vyplat/Text.h"
@@ -67,23 +71,53 @@ struct VySpTriMesh::StreamRecord {
     double assemblyOffset = 0.0;
 };
 
+namespace {
+
+const wchar_t kClassName[] = L"VySpTriMesh";
+
+// The fields version 7 added: the constraint polylines and the offset.
+void writeVersion7Fields(QnDbFiler* filer, const WqArray<VySpTriMesh::PointArray_t*>& lines,
+                         double assemblyOffset)
+{
+    filer->writeUInt32(static_cast<uint32_t>(lines.length()));
+    for (int i = 0; i < lines.length(); ++i) {
+        const VySpTriMesh::PointArray_t& line = *lines[i];
+        filer->writeUInt32(static_cast<uint32_t>(line.length()));
+        for (int k = 0; k < line.length(); ++k)
+            filer->writePoint3d(line[k] ? *line[k] : QnGePoint());
+    }
+    filer->writeDouble(assemblyOffset);
+}
+
+} // namespace
+
 Ncad::ErrorStatus VySpTriMesh::fileOutFields(QnDbFiler* filer) const
 {
+    formwell::RecordExtras extras(kClassName, kNewestReadVersion);
+    if (m_constraintEdges.length() > 0 || assemblyOffsetZ != 0.0)
+        writeVersion7Fields(extras.filer(), m_constraintEdges, assemblyOffsetZ);
+    const formwell::RecordExtras::OnRecord carried(this, extras);
     const Ncad::ErrorStatus es = formwell::writeShapeHead(this, filer, kStreamVersion);
     if (es != Ncad::eOk)
         return es;
     filer->writeUInt16(static_cast<uint16_t>(m_lineMode & 0xFFFF));
     filer->writeString(vyplat::ansiToWide(m_imagePath).c_str());
     filer->writeDouble(m_textureScale);
-    filer->writeUInt32(static_cast<uint32_t>(m_constraintEdges.length()));
-    for (int i = 0; i < m_constraintEdges.length(); ++i) {
-        const PointArray_t& line = *m_constraintEdges[i];
-        filer->writeUInt32(static_cast<uint32_t>(line.length()));
-        for (int k = 0; k < line.length(); ++k)
-            filer->writePoint3d(line[k] ? *line[k] : QnGePoint());
-    }
-    filer->writeDouble(assemblyOffsetZ);
     return filer->filerStatus();
+}
+
+Ncad::ErrorStatus VySpTriMesh::readVersion7Fields(QnDbFiler* f, StreamRecord& in)
+{
+    uint32_t lines = 0;
+    if (f->readUInt32(&lines) != Ncad::eOk || !f->checkCount(lines, 4, UINT32_MAX))
+        return f->filerStatus() != Ncad::eOk ? f->filerStatus() : Ncad::eStreamTooLarge;
+    for (uint32_t i = 0; i < lines; ++i) {
+        in.constraints.emplace_back();
+        if (!readPoints(f, true, in.constraints.back()))
+            return f->filerStatus();
+    }
+    f->readDouble(&in.assemblyOffset);
+    return f->filerStatus();
 }
 
 Ncad::ErrorStatus VySpTriMesh::readRecord(QnDbFiler* f, int16_t v, StreamRecord& in)
@@ -148,17 +182,8 @@ Ncad::ErrorStatus VySpTriMesh::readRecord(QnDbFiler* f, int16_t v, StreamRecord&
         f->readUInt16(&ignored);
         f->readUInt16(&ignored);
     }
-    if (v >= 7) {
-        uint32_t lines = 0;
-        if (f->readUInt32(&lines) != Ncad::eOk)
-            return f->filerStatus();
-        for (uint32_t i = 0; i < lines; ++i) {
-            in.constraints.emplace_back();
-            if (!readPoints(f, true, in.constraints.back()))
-                return f->filerStatus();
-        }
-        f->readDouble(&in.assemblyOffset);
-    }
+    if (v >= 7 && readVersion7Fields(f, in) != Ncad::eOk)
+        return f->filerStatus();
     if (f->filerStatus() != Ncad::eOk)
         return f->filerStatus();
 
@@ -226,15 +251,28 @@ Ncad::ErrorStatus VySpTriMesh::fileInFields(QnDbFiler* filer)
 {
     assertWriteEnabled();
     int16_t version = 0;
-    const Ncad::ErrorStatus head = formwell::readShapeHead(this, filer, kStreamVersion, version);
+    const Ncad::ErrorStatus head =
+        formwell::readShapeHead(this, filer, kNewestReadVersion, version);
     if (head != Ncad::eOk)
         return head;
+    formwell::RecordExtras extras(kClassName, kNewestReadVersion);
+    const bool extended = extras.takeFrom(this);
     if (version <= 0)
         return filer->filerStatus();
     StreamRecord in;
     const Ncad::ErrorStatus read = readRecord(filer, version, in);
     if (read != Ncad::eOk)
         return read;
+    // A version 6 record with the version 7 fields beside it is taken as
+    // version 7; extras that do not read whole are passed over.
+    if (version == kStreamVersion && extended) {
+        StreamRecord more;
+        if (readVersion7Fields(extras.filer(), more) == Ncad::eOk) {
+            in.constraints = std::move(more.constraints);
+            in.assemblyOffset = more.assemblyOffset;
+            version = kNewestReadVersion;
+        }
+    }
     takeRecord(version, in);
     return filer->filerStatus();
 }

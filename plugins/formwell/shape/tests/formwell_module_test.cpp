@@ -122,17 +122,34 @@ TEST_F(FormwellModuleTest, RegisteringTwiceKeepsOneDescriptor)
     EXPECT_EQ(vyrxEntryPoint(7, nullptr), 0);
 }
 
-// Table of the version handling: a newer version is refused, the current
-// one reads back, and the version-first classes refuse version 0.
+// Table of the version handling: the version written is the record layout's
+// own, a version above the newest read is refused, the record reads back,
+// and the version-first classes refuse version 0.
 TEST_F(FormwellModuleTest, ShapeStreamsRefuseNewerVersions)
 {
     vyrxEntryPoint(kVyRxLoadModule, nullptr);
     struct Case {
         const wchar_t* name;
         bool versionFirst;
-    } cases[] = {{L"VySpBox", false},     {L"VySpSphere", true},          {L"VySpCone", true},
-                 {L"VySpLight", false},   {L"VySpInflowPoint", true},     {L"CDbGeoSlope", false},
-                 {L"VySpEllipse", false}, {L"VySpMonitoringPoint", true}, {L"VySpText", false}};
+        int16_t written, newestRead;
+    } cases[] = {{L"VySpBox", false, 1, 1},
+                 {L"VySpSphere", true, 1, 1},
+                 {L"VySpCone", true, 1, 1},
+                 {L"VySpLight", false, 2, 2}, // the placed-shape part's version
+                 {L"VySpInflowPoint", true, 1, 2},
+                 {L"CDbGeoSlope", false, 1, 2},
+                 {L"VySpEllipse", false, 1, 2},
+                 {L"VySpMonitoringPoint", true, 1, 1},
+                 {L"VySpText", false, 1, 2},
+                 {L"VySpTriMesh", false, 6, 7},
+                 {L"VySpCircle", false, 1, 2},
+                 {L"VySpCylinder", false, 1, 2},
+                 {L"VySpEllipsoid", false, 1, 2},
+                 {L"VySpAutoTransform", false, 1, 2},
+                 {L"VySpClipBox", false, 1, 2},
+                 {L"VySpRectFace", false, 1, 2},
+                 {L"VySpDxf", false, 1, 2},
+                 {L"VyMulSpTriMesh", false, 2, 2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(vyplat::wideToUtf8(c.name));
         VyRxClass* cls = VyRxClass::cast(classDictionary()->at(c.name));
@@ -143,11 +160,21 @@ TEST_F(FormwellModuleTest, ShapeStreamsRefuseNewerVersions)
         ASSERT_EQ(shape->fileOutFields(&out), Ncad::eOk);
         ByteVector bytes = memFilerBytes(out);
         EXPECT_EQ(readInto(*shape, bytes), Ncad::eOk);
-        // The version is the first Int16 or the one after the base part.
-        QnDbFileMemFiler base;
-        shape->VyShapeSymbol::fileOutFields(&base);
-        const size_t at = c.versionFirst ? 0 : memFilerBytes(base).size();
-        ++bytes[at];
+        // The version is the first Int16 or the one after the base part
+        // (read back, as it carries what the record keeps beside it).
+        size_t at = 0;
+        if (!c.versionFirst) {
+            std::unique_ptr<VyRxObject> other(cls->create());
+            QnDbFileMemFiler in;
+            in.MemFile()->assign(bytes.data(), bytes.size());
+            ASSERT_EQ(static_cast<VyShapeSymbol*>(other.get())->VyShapeSymbol::fileInFields(&in),
+                      Ncad::eOk);
+            at = bytes.size() - static_cast<size_t>(in.bytesRemaining());
+        }
+        ASSERT_LT(at + 1, bytes.size());
+        EXPECT_EQ(int16_t(bytes[at] | bytes[at + 1] << 8), c.written);
+        bytes[at] = static_cast<uint8_t>(c.newestRead + 1);
+        bytes[at + 1] = 0;
         EXPECT_EQ(readInto(*shape, bytes), Ncad::eMakeMeProxy);
         if (c.versionFirst) {
             bytes[0] = 0;

@@ -4,12 +4,15 @@
 #include "QnDbMemoryFiler.h"
 #include "VyDbOpen.h"
 #include "VyRxDictionary.h"
+#include "VyRxClass.h"
 #include "VyRxFramework.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 using ByteVector = std::vector<uint8_t>;
@@ -36,8 +39,36 @@ template <class T> Ncad::ErrorStatus readInto(T& object, const ByteVector& bytes
     return object.fileInFields(&f);
 }
 
-// The shape-symbol part of an entity as its own stream.
+// The shape-symbol part of an entity as its record carries it: with the
+// extended data in which the record keeps what its layout has no place for
+// (found by reading the part back from the record; the classes that file
+// their version first have it two bytes in).
 template <class T> ByteVector basePart(const T& e)
+{
+    QnDbFileMemFiler plain;
+    e.VyShapeSymbol::fileOutFields(&plain);
+    const ByteVector alone = memFilerBytes(plain);
+    QnDbFileMemFiler out;
+    e.fileOutFields(&out);
+    const ByteVector record = memFilerBytes(out);
+    const size_t head = 16;
+    const size_t skip = record.size() >= head && alone.size() >= head &&
+                                std::equal(alone.begin(), alone.begin() + head, record.begin())
+                            ? 0
+                            : 2;
+    std::unique_ptr<VyRxObject> made(e.isA() ? e.isA()->create() : nullptr);
+    auto* fresh = static_cast<T*>(made.get());
+    QnDbFileMemFiler in;
+    in.MemFile()->assign(record.data() + skip, record.size() - skip);
+    if (!fresh || fresh->VyShapeSymbol::fileInFields(&in) != Ncad::eOk)
+        return alone;
+    const size_t used = record.size() - skip - static_cast<size_t>(in.bytesRemaining());
+    return ByteVector(record.begin() + skip, record.begin() + skip + used);
+}
+
+// The shape-symbol part without anything kept beside the record, as the
+// records written before carried it.
+template <class T> ByteVector plainBasePart(const T& e)
 {
     QnDbFileMemFiler f;
     e.VyShapeSymbol::fileOutFields(&f);

@@ -447,7 +447,7 @@ TEST_F(ModelFileEntitiesTest, SampleFbxIsKeptAsASceneStream)
     EXPECT_EQ(copy.modelNode(), back.modelNode());
 }
 
-TEST_F(ModelFileEntitiesTest, PosesDrawAndSurviveASaveInTheNewVersions)
+TEST_F(ModelFileEntitiesTest, PosesDrawAndSurviveASaveBesideTheRecord)
 {
     QnGePoint at(100, 200, 300);
     QnGeVector axis(0, 0, 2);
@@ -460,26 +460,38 @@ TEST_F(ModelFileEntitiesTest, PosesDrawAndSurviveASaveInTheNewVersions)
     EXPECT_EQ(c->text, "/m/b.dxf");
     EXPECT_EQ(c->numbers, (std::vector<double>{100, 200, 300, 0, 0, 0.5, 2, 2, 2}));
 
+    // Version 1: the path alone in the record; the pose beside it.
     Expected e;
     e.bytes(basePart(d));
-    e.f.writeInt16(2);
+    e.f.writeInt16(1);
     std::string path = vyplat::wideToUtf16le(L"/m/b.dxf");
     path.resize(512, '\0');
     e.f.writeBytes(path.data(), 512);
-    e.f.writePoint3d(at);
-    for (double v : {0.0, 0.0, 2.0, 0.5, 2.0})
-        e.f.writeDouble(v);
-    e.f.writeInt32(1);
     const ByteVector bytes = streamOf(d);
     EXPECT_EQ(bytes, e.result());
+    EXPECT_GT(basePart(d).size(), plainBasePart(d).size());
     VySpDxf back;
     ASSERT_EQ(readInto(back, bytes), Ncad::eOk);
     EXPECT_EQ(back.model().hasPose, 1);
+    EXPECT_EQ(back.model().poseScale, 2.0);
     EXPECT_EQ(streamOf(back), bytes);
 
-    // A version 1 record holds the path only and draws without a pose.
+    // Version 2 (written before) held the pose in the record.
+    Expected v2;
+    v2.bytes(plainBasePart(d));
+    v2.f.writeInt16(2);
+    v2.f.writeBytes(path.data(), 512);
+    v2.f.writePoint3d(at);
+    for (double v : {0.0, 0.0, 2.0, 0.5, 2.0})
+        v2.f.writeDouble(v);
+    v2.f.writeInt32(1);
+    VySpDxf fromV2;
+    ASSERT_EQ(readInto(fromV2, v2.result()), Ncad::eOk);
+    EXPECT_EQ(streamOf(fromV2), bytes);
+
+    // A version 1 record alone holds the path only and draws without a pose.
     Expected v1;
-    v1.bytes(basePart(d));
+    v1.bytes(plainBasePart(d));
     v1.f.writeInt16(1);
     v1.f.writeBytes(path.data(), 512);
     VySpDxf old;
@@ -490,17 +502,33 @@ TEST_F(ModelFileEntitiesTest, PosesDrawAndSurviveASaveInTheNewVersions)
     old.worldDraw(&draw);
     EXPECT_EQ(geometry.names(), (std::vector<std::string>{"loadDxf"}));
 
-    // The scene-graph file keeps path and pose; a record of the base part
-    // alone (older files) reads with neither.
+    // The scene-graph file's record is the base part alone; path and pose
+    // travel beside it. A base part without them (older files) reads with
+    // neither; the versioned records written before still read.
     VySpIve ive;
     ive.SetModelInfo(L"/m/c.ive", at, axis, 0.25, 3.0);
+    const ByteVector iveBytes = streamOf(ive);
+    EXPECT_EQ(iveBytes, basePart(ive));
     VySpIve iveBack;
-    ASSERT_EQ(readInto(iveBack, streamOf(ive)), Ncad::eOk);
+    ASSERT_EQ(readInto(iveBack, iveBytes), Ncad::eOk);
     EXPECT_EQ(iveBack.model().modelPath, L"/m/c.ive");
     EXPECT_EQ(iveBack.model().poseScale, 3.0);
     VySpIve iveOld;
-    ASSERT_EQ(readInto(iveOld, basePart(ive)), Ncad::eOk);
+    ASSERT_EQ(readInto(iveOld, plainBasePart(ive)), Ncad::eOk);
     EXPECT_TRUE(iveOld.model().modelPath.empty());
+    Expected iveV1;
+    iveV1.bytes(plainBasePart(ive));
+    iveV1.f.writeInt16(1);
+    std::string ivePath = vyplat::wideToUtf16le(L"/m/c.ive");
+    ivePath.resize(512, '\0');
+    iveV1.f.writeBytes(ivePath.data(), 512);
+    iveV1.f.writePoint3d(at);
+    for (double v : {0.0, 0.0, 2.0, 0.25, 3.0})
+        iveV1.f.writeDouble(v);
+    iveV1.f.writeInt32(1);
+    VySpIve iveFromV1;
+    ASSERT_EQ(readInto(iveFromV1, iveV1.result()), Ncad::eOk);
+    EXPECT_EQ(streamOf(iveFromV1), iveBytes);
     geometry.drawn.clear();
     iveOld.worldDraw(&draw);
     iveBack.worldDraw(&draw);

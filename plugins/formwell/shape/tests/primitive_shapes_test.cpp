@@ -399,10 +399,10 @@ TEST_F(PrimitiveShapesTest, SolidRecordsFollowTheirFieldTables)
     cyl.Height(5);
     cyl.Normal(QnGeVector(1, 0, 0));
     const ByteVector cylBytes = streamOf(cyl);
-    EXPECT_EQ(cylBytes, recordOf(cyl, 2, [](QnDbFileMemFiler& f) {
+    // Version 1: the axis goes through the vector type, which records drop
+    // (it travels beside them).
+    EXPECT_EQ(cylBytes, recordOf(cyl, 1, [](QnDbFileMemFiler& f) {
                   f.writePoint3d(QnGePoint());
-                  for (double v : {1.0, 0.0, 0.0})
-                      f.writeDouble(v);
                   f.writeDouble(2);
                   f.writeDouble(5);
                   f.writeString(L"");
@@ -412,10 +412,8 @@ TEST_F(PrimitiveShapesTest, SolidRecordsFollowTheirFieldTables)
     ell.Axis(1, 2, 3);
     ell.IsLineMode(7);
     const ByteVector ellBytes = streamOf(ell);
-    EXPECT_EQ(ellBytes, recordOf(ell, 2, [](QnDbFileMemFiler& f) {
+    EXPECT_EQ(ellBytes, recordOf(ell, 1, [](QnDbFileMemFiler& f) {
                   f.writePoint3d(QnGePoint());
-                  for (double v : {0.0, 0.0, 0.0})
-                      f.writeDouble(v);
                   for (double v : {1.0, 2.0, 3.0})
                       f.writeDouble(v);
                   f.writeUInt16(1);

@@ -47,6 +47,16 @@ template <class T, class F> ByteVector recordOf(const T& e, int16_t version, F o
     return x.result();
 }
 
+// A record as written before, with nothing kept beside it.
+template <class T, class F> ByteVector oldRecordOf(const T& e, int16_t version, F own)
+{
+    Expected x;
+    x.bytes(plainBasePart(e));
+    x.f.writeInt16(version);
+    own(x.f);
+    return x.result();
+}
+
 template <class T> void expectCutsRefused(const ByteVector& bytes, size_t from)
 {
     T pristine;
@@ -98,10 +108,10 @@ TEST_F(SceneShapesTest, RectangularFaceComposesItsImage)
     EXPECT_EQ(geometry.names(),
               (std::vector<std::string>{"beginComposedImageSized", "polygonFace"}));
 
-    // The record: version 2 with 32-bit width and height; the null window
-    // filed as the one before it.
+    // The record: version 1 with the width unsigned and the height signed
+    // in 16 bits; the null window filed as the one before it.
     const ByteVector bytes = streamOf(f);
-    EXPECT_EQ(bytes, recordOf(f, 2, [&](QnDbFileMemFiler& x) {
+    EXPECT_EQ(bytes, recordOf(f, 1, [&](QnDbFileMemFiler& x) {
                   x.writeUInt16(3);
                   x.writePoint3d(w1);
                   x.writePoint3d(w1);
@@ -109,8 +119,8 @@ TEST_F(SceneShapesTest, RectangularFaceComposesItsImage)
                   for (const QnGePoint& p : corners)
                       x.writePoint3d(p);
                   x.writePoint3d(QnGePoint());
-                  x.writeInt32(512);
-                  x.writeInt32(256);
+                  x.writeUInt16(512);
+                  x.writeInt16(256);
                   x.writeString(L"/img/wall.jpg");
                   x.writeString(L"/img/window.png");
               }));
@@ -122,8 +132,42 @@ TEST_F(SceneShapesTest, RectangularFaceComposesItsImage)
     EXPECT_EQ(streamOf(copy), bytes);
     expectCutsRefused<VySpRectFace>(bytes, basePart(f).size() + 1);
 
-    // Version 1 held the width as UInt16 and the height as Int16.
-    const ByteVector v1 = recordOf(f, 1, [&](QnDbFileMemFiler& x) {
+    // Sizes beyond those fields travel beside the record and come back;
+    // the record holds their low bits.
+    VySpRectFace wide;
+    wide.width(70000);
+    wide.height(-40000);
+    const ByteVector wideBytes = streamOf(wide);
+    EXPECT_EQ(wideBytes, recordOf(wide, 1, [&](QnDbFileMemFiler& x) {
+                  x.writeUInt16(0);
+                  for (int k = 0; k < 5; ++k)
+                      x.writePoint3d(QnGePoint());
+                  x.writeUInt16(static_cast<uint16_t>(70000));
+                  x.writeInt16(static_cast<int16_t>(-40000));
+                  x.writeString(L"");
+                  x.writeString(L"");
+              }));
+    VySpRectFace wideBack;
+    ASSERT_EQ(readInto(wideBack, wideBytes), Ncad::eOk);
+    EXPECT_EQ(wideBack.width(), 70000);
+    EXPECT_EQ(wideBack.height(), -40000);
+
+    // Version 2 (written before) held them as Int32 in the record.
+    const ByteVector v2 = oldRecordOf(wide, 2, [&](QnDbFileMemFiler& x) {
+        x.writeUInt16(0);
+        for (int k = 0; k < 5; ++k)
+            x.writePoint3d(QnGePoint());
+        x.writeInt32(512);
+        x.writeInt32(256);
+        x.writeString(L"");
+        x.writeString(L"");
+    });
+    ASSERT_EQ(readInto(wideBack, v2), Ncad::eOk);
+    EXPECT_EQ(wideBack.width(), 512);
+    EXPECT_EQ(wideBack.height(), 256);
+
+    // Version 1 holds the width as UInt16 and the height as Int16.
+    const ByteVector v1 = oldRecordOf(f, 1, [&](QnDbFileMemFiler& x) {
         x.writeUInt16(0);
         for (const QnGePoint& p : corners)
             x.writePoint3d(p);
@@ -212,29 +256,39 @@ TEST_F(SceneShapesTest, LightDrawsWithItsColoursAndKeepsNoRunTimeNumber)
     EXPECT_TRUE(l.subGetBounds(box));
     EXPECT_EQ(box.maxPoint().x, 0.0);
 
-    // The record: the shape part, then version 2 of the light.
+    // The record: the shape part, then version 1 of the light, whose light
+    // number is filed and never taken back; version 2 (written before) left
+    // the number out.
     l.setLightNumber(4);
     const ByteVector bytes = streamOf(l);
-    EXPECT_EQ(bytes, recordOf(l, 2, [&](QnDbFileMemFiler& x) {
-                  x.writeInt16(2);
-                  x.writePoint3d(QnGePoint(1, 2, 3));
-                  x.writeDouble(0.0);
-                  x.writeUInt8(2);
-                  for (double v : {0.0, 0.5, 0.0, 0.0, 0.0})
-                      x.writeDouble(v);
-                  x.writePoint3d(QnGePoint());
-                  x.writePoint3d(dim);
-                  x.writePoint3d(dim);
-                  x.writePoint3d(low);
-                  x.writeBoolean(1);
-              }));
+    auto lightRecord = [&](int16_t version) {
+        return recordOf(l, 2, [&](QnDbFileMemFiler& x) {
+            x.writeInt16(version);
+            x.writePoint3d(QnGePoint(1, 2, 3));
+            x.writeDouble(0.0);
+            x.writeUInt8(2);
+            for (double v : {0.0, 0.5, 0.0, 0.0, 0.0})
+                x.writeDouble(v);
+            x.writePoint3d(QnGePoint());
+            x.writePoint3d(dim);
+            x.writePoint3d(dim);
+            x.writePoint3d(low);
+            if (version == 1)
+                x.writeInt32(4);
+            x.writeBoolean(1);
+        });
+    };
+    EXPECT_EQ(bytes, lightRecord(1));
     VySpLight back;
     ASSERT_EQ(readInto(back, bytes), Ncad::eOk);
     EXPECT_EQ(back.lightNumber(), -1);
-    EXPECT_EQ(streamOf(back), bytes);
     VySpLight copy(l);
     EXPECT_EQ(copy.lightNumber(), -1);
-    EXPECT_EQ(streamOf(copy), bytes);
+    EXPECT_EQ(streamOf(copy), streamOf(back));
+    const ByteVector v2 = lightRecord(2);
+    VySpLight fromV2;
+    ASSERT_EQ(readInto(fromV2, v2), Ncad::eOk);
+    EXPECT_EQ(streamOf(fromV2), streamOf(back));
 
     // Version 1 of the light part held the number before the show flag.
     const ByteVector v1 = recordOf(l, 2, [&](QnDbFileMemFiler& x) {
@@ -258,6 +312,9 @@ TEST_F(SceneShapesTest, LightDrawsWithItsColoursAndKeepsNoRunTimeNumber)
 
     ByteVector newer = bytes;
     newer[basePart(l).size() + 2] = 3;
+    EXPECT_EQ(readInto(old, newer), Ncad::eMakeMeProxy);
+    newer[basePart(l).size() + 2] = 2;
+    newer[basePart(l).size()] = 3;
     EXPECT_EQ(readInto(old, newer), Ncad::eMakeMeProxy);
     // Cut records (of a light whose base part is the default one).
     VySpLight plainLight;
@@ -314,14 +371,14 @@ TEST_F(SceneShapesTest, AutoTransformLabelDrawsAndFilesItsColour)
 
     t.SetColor(VyDbCmColor(0, 128, 255));
     const ByteVector bytes = streamOf(t);
-    EXPECT_EQ(bytes, recordOf(t, 2, [](QnDbFileMemFiler& x) {
+    // Version 1: the colour travels beside the record.
+    EXPECT_EQ(bytes, recordOf(t, 1, [](QnDbFileMemFiler& x) {
                   x.writePoint3d(QnGePoint(1, 2, 3));
                   for (double v : {3.0, 0.0, double(FLT_MAX)})
                       x.writeDouble(v);
                   x.writeBool(false);
                   x.writeString(L"K1+200");
                   x.writeString(L"fonts/simsun.ttc");
-                  VyDbCmColor(0, 128, 255).fileOutFields(&x);
               }));
     VySpAutoTransform back;
     ASSERT_EQ(readInto(back, bytes), Ncad::eOk);
@@ -332,8 +389,21 @@ TEST_F(SceneShapesTest, AutoTransformLabelDrawsAndFilesItsColour)
     plain.SetColor(VyDbCmColor(0, 128, 255));
     expectCutsRefused<VySpAutoTransform>(streamOf(plain), basePart(plain).size() + 1);
 
-    // Version 1 ends after the font and reads red.
-    const ByteVector v1 = recordOf(t, 1, [](QnDbFileMemFiler& x) {
+    // Version 2 (written before) filed the colour in the record.
+    const ByteVector v2 = oldRecordOf(t, 2, [](QnDbFileMemFiler& x) {
+        x.writePoint3d(QnGePoint());
+        for (double v : {2.0, 0.0, 1.0})
+            x.writeDouble(v);
+        x.writeBool(true);
+        x.writeString(L"a");
+        x.writeString(L"f.ttf");
+        VyDbCmColor(4, 5, 6).fileOutFields(&x);
+    });
+    ASSERT_EQ(readInto(back, v2), Ncad::eOk);
+    EXPECT_EQ(back.GetColor(), VyDbCmColor(4, 5, 6));
+
+    // Version 1 alone ends after the font and reads red.
+    const ByteVector v1 = oldRecordOf(t, 1, [](QnDbFileMemFiler& x) {
         x.writePoint3d(QnGePoint());
         for (double v : {2.0, 0.0, 1.0})
             x.writeDouble(v);
@@ -360,20 +430,33 @@ TEST_F(SceneShapesTest, ScreenTextKeepsPositionAndAlignmentInItsNewVersion)
     t.worldDraw(&draw);
     EXPECT_EQ(numbers("text"), (std::vector<double>{5, 6, 0, 65534, 4, 255, 0, 0}));
     const ByteVector bytes = streamOf(t);
-    EXPECT_EQ(bytes, recordOf(t, 2, [](QnDbFileMemFiler& x) {
+    // Version 1: position and alignment travel beside the record.
+    EXPECT_EQ(bytes, recordOf(t, 1, [](QnDbFileMemFiler& x) {
                   x.writeString(L"a-very-long-fo");
                   x.writeInt16(-2);
                   x.writeString(L"\u5de5\u7a0b");
-                  x.writePoint3d(QnGePoint(5, 6, 0));
-                  x.writeInt32(4);
               }));
     VySpText back;
     ASSERT_EQ(readInto(back, bytes), Ncad::eOk);
     EXPECT_EQ(back.TextType(), 4);
+    EXPECT_EQ(back.pos().y, 6.0);
     EXPECT_EQ(streamOf(back), bytes);
     expectCutsRefused<VySpText>(bytes, basePart(t).size() + 1);
 
-    const ByteVector v1 = recordOf(t, 1, [](QnDbFileMemFiler& x) {
+    // Version 2 (written before) filed them in the record.
+    const ByteVector v2 = oldRecordOf(t, 2, [](QnDbFileMemFiler& x) {
+        x.writeString(L"f");
+        x.writeInt16(12);
+        x.writeString(L"old");
+        x.writePoint3d(QnGePoint(1, 2, 3));
+        x.writeInt32(5);
+    });
+    VySpText fromV2;
+    ASSERT_EQ(readInto(fromV2, v2), Ncad::eOk);
+    EXPECT_EQ(fromV2.pos().z, 3.0);
+    EXPECT_EQ(fromV2.TextType(), 5);
+
+    const ByteVector v1 = oldRecordOf(t, 1, [](QnDbFileMemFiler& x) {
         x.writeString(L"f");
         x.writeInt16(12);
         x.writeString(L"old");
@@ -384,7 +467,7 @@ TEST_F(SceneShapesTest, ScreenTextKeepsPositionAndAlignmentInItsNewVersion)
     EXPECT_EQ(old.pos().x, 0.0);
     EXPECT_EQ(old.TextType(), 9);
     // A font name of 15 units does not fit and is refused.
-    const ByteVector tooLong = recordOf(t, 2, [](QnDbFileMemFiler& x) {
+    const ByteVector tooLong = oldRecordOf(t, 2, [](QnDbFileMemFiler& x) {
         x.writeString(L"123456789012345");
         x.writeInt16(1);
         x.writeString(L"");
@@ -452,24 +535,31 @@ TEST_F(SceneShapesTest, ClipBoxSetsOrRemovesTheClipping)
     EXPECT_EQ(c.GetMinPoint().z, 3.0);
     EXPECT_EQ(c.GetMaxPoint().x, 4.0);
 
-    // Version 2 keeps the clip type; version 1 reads as a box clip.
+    // Version 1 has no clip type: a plane's travels beside the record;
+    // version 2 (written before) held it in the record; version 1 alone
+    // reads as a box clip.
+    auto own = [&](QnDbFileMemFiler& x) {
+        x.writePoint3d(QnGePoint(1, 2, 3));
+        x.writePoint3d(QnGePoint(4, 5, 6));
+        const double* v = m;
+        for (int i = 0; i < 16; ++i)
+            x.writeDouble(v[i]);
+        x.writeBool(true);
+    };
     const ByteVector bytes = streamOf(c);
-    EXPECT_EQ(bytes, recordOf(c, 2, [&](QnDbFileMemFiler& x) {
-                  x.writePoint3d(QnGePoint(1, 2, 3));
-                  x.writePoint3d(QnGePoint(4, 5, 6));
-                  const double* v = m;
-                  for (int i = 0; i < 16; ++i)
-                      x.writeDouble(v[i]);
-                  x.writeBool(true);
-                  x.writeInt32(1);
-              }));
+    EXPECT_EQ(bytes, recordOf(c, 1, own));
     VySpClipBox back;
     ASSERT_EQ(readInto(back, bytes), Ncad::eOk);
     EXPECT_EQ(back.GetClipType(), VySpClipBox::kClipPlane);
     EXPECT_EQ(back.GetMat().translation().x, 7.0);
     EXPECT_EQ(streamOf(back), bytes);
-    ByteVector v1(bytes.begin(), bytes.end() - 4);
-    v1[basePart(c).size()] = 1;
+    ByteVector v2 = oldRecordOf(c, 2, own);
+    const ByteVector typeBytes = {1, 0, 0, 0};
+    v2.insert(v2.end(), typeBytes.begin(), typeBytes.end());
+    VySpClipBox fromV2;
+    ASSERT_EQ(readInto(fromV2, v2), Ncad::eOk);
+    EXPECT_EQ(fromV2.GetClipType(), VySpClipBox::kClipPlane);
+    const ByteVector v1 = oldRecordOf(c, 1, own);
     VySpClipBox old;
     old.SetClipType(VySpClipBox::kClipPlane);
     ASSERT_EQ(readInto(old, v1), Ncad::eOk);

@@ -131,13 +131,13 @@ TEST_F(SiteShapesTest, PointRecordsFollowTheirFieldTables)
     i.Radius(0.5);
     i.Direction(QnGeVector(0.6, 0.8, 0));
     i.text(const_cast<char*>("IN"));
+    // Version 1: the direction goes through the vector type, which records
+    // drop; it travels beside the record.
     Expected ei;
-    ei.f.writeInt16(2);
+    ei.f.writeInt16(1);
     ei.bytes(basePart(i));
     ei.f.writePoint3d(QnGePoint(1, 2, 3));
     ei.f.writeDouble(0.5);
-    for (double v : {0.6, 0.8, 0.0})
-        ei.f.writeDouble(v);
     ei.f.writeBool(true);
     ei.f.writeString(L"IN");
     const ByteVector iBytes = streamOf(i);

@@ -204,7 +204,7 @@ TEST_F(SlopeEntityTest, RecordKeepsCodesWholeAndReadsTheFirstVersion)
     const ByteVector bytes = streamOf(s);
     Expected e;
     e.bytes(basePart(s));
-    e.f.writeInt16(2);
+    e.f.writeInt16(1);
     e.f.writeBool(true);
     e.f.writeUInt64(2);
     for (uint8_t b : {0x56, 0x34, 0x12, 0x00, 0xFF, 0x00})
@@ -213,9 +213,10 @@ TEST_F(SlopeEntityTest, RecordKeepsCodesWholeAndReadsTheFirstVersion)
     e.f.writeUInt64(2);
     e.f.writeString(L"FS");
     e.f.writeString(L"fs");
+    // The codes' low bytes; 300 travels whole beside the record.
     e.f.writeUInt64(2);
-    e.f.writeInt32(300);
-    e.f.writeInt32(2);
+    e.f.writeUInt8(300 & 0xFF);
+    e.f.writeUInt8(2);
     e.f.writeUInt64(2);
     for (const std::vector<double>& list : {std::vector<double>{1.5, 7.0}, {0.5, 0.25}}) {
         e.f.writeUInt64(list.size());
@@ -241,9 +242,27 @@ TEST_F(SlopeEntityTest, RecordKeepsCodesWholeAndReadsTheFirstVersion)
     CDbGeoSlope copy(s);
     EXPECT_EQ(streamOf(copy), bytes);
 
-    // Version 1: codes as bytes.
+    // Version 2 (written before) held the codes whole in the record.
+    Expected v2;
+    v2.bytes(plainBasePart(s));
+    v2.f.writeInt16(2);
+    v2.f.writeBool(true);
+    v2.f.writeUInt64(0);
+    v2.f.writeInt32(0);
+    v2.f.writeUInt64(1);
+    v2.f.writeString(L"X");
+    v2.f.writeUInt64(1);
+    v2.f.writeInt32(1000);
+    for (int k = 0; k < 4; ++k)
+        v2.f.writeUInt64(0);
+    CDbGeoSlope fromV2;
+    ASSERT_EQ(readInto(fromV2, v2.result()), Ncad::eOk);
+    ASSERT_TRUE(fromV2.GetIndexAttributes(name, code, values));
+    EXPECT_EQ(code, 1000);
+
+    // Version 1 alone: codes as bytes.
     Expected v1;
-    v1.bytes(basePart(s));
+    v1.bytes(plainBasePart(s));
     v1.f.writeInt16(1);
     v1.f.writeBool(true);
     v1.f.writeUInt64(0);

@@ -354,6 +354,45 @@ TEST_F(TriMeshEntityTest, CurrentRecordRoundTripsWithConstraintsAndOffset)
     EXPECT_DOUBLE_EQ(back.assemblyOffsetZ, m.assemblyOffsetZ);
     EXPECT_EQ(back.GetPoint3dCount(), 4);
     EXPECT_EQ(streamOf(back), bytes);
+    EXPECT_EQ(back.xData(L"FormwellRecord"), nullptr);
+
+    // The record is version 6's layout (line mode, path, scale, nothing
+    // after); the polylines and the offset travel in the base part's
+    // extended data.
+    QnDbFileMemFiler own;
+    own.writeInt16(6);
+    own.writeUInt16(1);
+    own.writeString(L"\u5730\u5c42.png");
+    own.writeDouble(40.0);
+    const ByteVector tail = memFilerBytes(own);
+    const ByteVector base = basePart(m);
+    ASSERT_EQ(bytes.size(), base.size() + tail.size());
+    EXPECT_EQ(ByteVector(bytes.begin() + base.size(), bytes.end()), tail);
+    QnDbFileMemFiler plain;
+    m.VyShapeSymbol::fileOutFields(&plain);
+    EXPECT_GT(base.size(), memFilerBytes(plain).size());
+
+    // Version 7 (written before) filed them in the record.
+    const ByteVector v7 = handMade([&](QnDbFiler& f) {
+        f.writeInt16(7);
+        f.writeUInt16(2);
+        oldTail(f, 7);
+        f.writeUInt32(1);
+        f.writeUInt32(2);
+        f.writePoint3d(QnGePoint(7, 8, 9));
+        f.writePoint3d(QnGePoint(1, 1, 1));
+        f.writeDouble(1.5);
+    });
+    VySpTriMesh seven;
+    ASSERT_EQ(readInto(seven, v7), Ncad::eOk);
+    EXPECT_EQ(seven.IsLineMode(), 2);
+    ASSERT_EQ(seven.ConstraintEdges().length(), 1);
+    EXPECT_EQ((*seven.ConstraintEdges()[0])[0]->y, 8.0);
+    EXPECT_EQ(seven.assemblyOffsetZ, 1.5);
+    VySpTriMesh sevenAgain;
+    ASSERT_EQ(readInto(sevenAgain, streamOf(seven)), Ncad::eOk);
+    EXPECT_EQ(sevenAgain.assemblyOffsetZ, 1.5);
+    EXPECT_EQ(sevenAgain.ConstraintEdges().length(), 1);
 
     // A record of version 6: line mode, path and scale only.
     const ByteVector v6 = handMade([](QnDbFiler& f) {

@@ -1,9 +1,11 @@
 // Shape records that hold a direction (circle, ellipse, cylinder, ellipsoid
-// and inflow point): the direction is filed as three doubles, so it survives
-// the memory filer that every record passes through on save and on copy.
-// Each newest record is checked against bytes written out by hand; the older
-// version, whose direction the memory filer dropped, reads with the class's
-// default direction.
+// and inflow point): the record has version 1's layout, whose direction goes
+// through the filer's vector type and so is dropped by the memory filer that
+// every record passes through on save and on copy; the direction travels
+// beside the record, in the entity's extended data, as three doubles. Each
+// record is checked against bytes written out by hand; version 2, which
+// filed the three doubles in the record, still reads, and a version 1 record
+// without them reads with the class's default direction.
 #include "FormwellModule.h"
 #include "FormwellShapes.h"
 #include "formwell_test_support.h"
@@ -248,7 +250,7 @@ void expectVector(const QnGeVector& got, const QnGeVector& want)
     EXPECT_EQ(got.z, want.z);
 }
 
-TEST_F(VectorRecordsTest, NewestRecordsFileTheDirectionAsThreeDoubles)
+TEST_F(VectorRecordsTest, RecordsHaveVersionOnesLayoutAndKeepTheDirectionBeside)
 {
     for (const Case& c : cases()) {
         SCOPED_TRACE(c.name);
@@ -256,7 +258,13 @@ TEST_F(VectorRecordsTest, NewestRecordsFileTheDirectionAsThreeDoubles)
         c.fill(*e);
         c.setDirection(*e, QnGeVector(0.6, 0.8, 0));
         const ByteVector bytes = recordBytes(*e);
-        EXPECT_EQ(bytes, fullRecord(c, *e, 2, c.newestOwn));
+        EXPECT_EQ(bytes, fullRecord(c, *e, 1, c.oldOwn));
+        // The direction is in the base part's extended data, not left on
+        // the entity.
+        QnDbFileMemFiler plain;
+        e->VyShapeSymbol::fileOutFields(&plain);
+        EXPECT_GT(basePart(*e).size(), memFilerBytes(plain).size());
+        EXPECT_EQ(e->xData(L"FormwellRecord"), nullptr);
 
         // Read back: the direction arrives whole and files the same bytes.
         std::unique_ptr<VyShapeSymbol> back = c.make();
@@ -269,6 +277,25 @@ TEST_F(VectorRecordsTest, NewestRecordsFileTheDirectionAsThreeDoubles)
         std::unique_ptr<VyRxObject> copy(e->clone());
         ASSERT_NE(VyShapeSymbol::cast(copy.get()), nullptr);
         expectVector(c.direction(*VyShapeSymbol::cast(copy.get())), QnGeVector(0.6, 0.8, 0));
+    }
+}
+
+TEST_F(VectorRecordsTest, VersionTwoRecordsStillRead)
+{
+    for (const Case& c : cases()) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<VyShapeSymbol> source = c.make();
+        c.fill(*source);
+        c.setDirection(*source, QnGeVector(0.6, 0.8, 0));
+        QnDbFileMemFiler plain;
+        source->VyShapeSymbol::fileOutFields(&plain);
+        const ByteVector base = memFilerBytes(plain);
+        const ByteVector old = c.versionFirst ? concat({version(2), base, c.newestOwn})
+                                              : concat({base, version(2), c.newestOwn});
+        std::unique_ptr<VyShapeSymbol> target = c.make();
+        ASSERT_EQ(readRecord(*target, old), Ncad::eOk);
+        expectVector(c.direction(*target), QnGeVector(0.6, 0.8, 0));
+        EXPECT_EQ(recordBytes(*target), recordBytes(*source));
     }
 }
 
@@ -302,8 +329,8 @@ TEST_F(VectorRecordsTest, CutRecordsAndNewerVersionsChangeNothing)
         std::unique_ptr<VyShapeSymbol> pristine = c.make();
         c.setDirection(*pristine, QnGeVector(5, -5, 5));
         const ByteVector before = recordBytes(*pristine);
-        // Every cut inside the direction or after it.
-        const size_t own = good.size() - c.newestOwn.size();
+        // Every cut inside the own fields.
+        const size_t own = good.size() - c.oldOwn.size();
         for (size_t cut = own; cut < good.size(); ++cut) {
             std::unique_ptr<VyShapeSymbol> target = c.make();
             c.setDirection(*target, QnGeVector(5, -5, 5));
