@@ -12,6 +12,8 @@ bash "$root/tools/install-deps.sh"
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
 # Paths are hashed relative to the checkout, so every clone shares the cache.
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
+# Objects do not depend on the clone's folder (its debug paths are mapped).
+export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-true}"
 # GL tests need an X server: the whole run goes under one Xvfb.
 xvfb=()
 if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
