@@ -48,7 +48,7 @@ export LP_NUM_THREADS=0
 # navigation in its view) load Qt's platform plugin, which leaves allocations
 # behind in a library unloaded at exit where no suppression can name it: they
 # run in the optimised tree only.
-VY_CTEST_EXCLUDE='^Program(Run|Ui)\.|^ViewCommands\.|^ViewNavigation\.' \
+VY_CTEST_EXCLUDE='^Program(Run|Ui)\.|^ViewCommands\.|^ViewNavigation\.|^FirstUse\.' \
   run_tree "$root/build-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVY_SANITIZE=ON -DVY_BUILD_BENCH=OFF
 
 # The programs whose tests run threads (document workers, render requests,
