@@ -7,8 +7,10 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 bash "$root/tools/install-deps.sh"
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
+# Objects do not depend on the clone's folder (its debug paths are mapped).
+export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-true}"
 cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$root/build" -j "$(nproc)" --target Orvista OrvistaSampleModel
+cmake --build "$root/build" -j "$(nproc)" --target Orvista OrvistaSampleModel orv_geo_fixture
 samples="$root/build/samples"
 mkdir -p "$samples"
 "$root/build/bin/OrvistaSampleModel" "$samples/sample.stl"

@@ -12,6 +12,8 @@ bash "$root/tools/install-deps.sh"
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
 # Paths are hashed relative to the checkout, so every clone shares the cache.
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
+# Objects do not depend on the clone's folder (its debug paths are mapped).
+export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-true}"
 # GL tests need an X server: the whole run goes under one Xvfb.
 xvfb=()
 if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
@@ -46,7 +48,7 @@ export LP_NUM_THREADS=0
 # navigation in its view) load Qt's platform plugin, which leaves allocations
 # behind in a library unloaded at exit where no suppression can name it: they
 # run in the optimised tree only.
-VY_CTEST_EXCLUDE='^Program(Run|Ui)\.|^ViewCommands\.|^ViewNavigation\.' \
+VY_CTEST_EXCLUDE='^Program(Run|Ui)\.|^ViewCommands\.|^ViewNavigation\.|^FirstUse\.' \
   run_tree "$root/build-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVY_SANITIZE=ON -DVY_BUILD_BENCH=OFF
 
 # The programs whose tests run threads (document workers, render requests,

@@ -182,9 +182,9 @@ void Document::showNewModel(const std::wstring& treeXml)
     if (!treeXml.empty()) {
         frame->onProgressStatus(1, 0, QStringLiteral("正在生成分类..."));
         frame->loadTreeXml(treeXml);
-        frame->onProgressStatus(-1, 0);
     }
     m_app->setTreeEventsEnabled(true);
+    // The progress ends with the model's first frame (see open).
     m_app->command(QStringLiteral("redrawall"));
 }
 
@@ -263,8 +263,9 @@ bool Document::open(const QString& path)
         else
             replaceModel(std::move(fresh), r.xml);
     }
-    frame->closeProgressDialog();
     m_app->setViewMessagesEnabled(true);
+    if (!ok)
+        frame->closeProgressDialog();
     if (ok) {
         frame->forgetModel();
         m_path = path;
@@ -282,6 +283,9 @@ bool Document::open(const QString& path)
             m_app->command(QStringLiteral("operView leftfront"));
             frame->view()->zoomAll();
         });
+        // Drawing a large model's first frame takes a while: the progress
+        // stays until it is on the screen.
+        frame->endProgressWhenDrawn();
     }
     m_busy = false;
     emit opened(ok);
@@ -875,8 +879,8 @@ bool Document::openGeology(const QString& path)
     m_app->setTreeEventsEnabled(false);
     frame->onProgressStatus(1, 0, QStringLiteral("正在生成分类..."));
     frame->loadTreeXml(std::wstring(xml.GetString()));
-    frame->onProgressStatus(-1, 0);
     m_app->setTreeEventsEnabled(true);
+    // The progress ends with the model's first frame (see open).
     m_app->command(QStringLiteral("redrawall"));
     return true;
 }

@@ -122,10 +122,10 @@ bool Document::appendGeology(const QString& path, int placementMode)
     if (!xml.IsEmpty()) {
         frame->onProgressStatus(1, 0, QStringLiteral("正在生成分类..."));
         frame->loadTreeXml(std::wstring(xml.GetString()));
-        frame->onProgressStatus(-1, 0);
     }
     m_app->setTreeEventsEnabled(true);
     m_app->command(QStringLiteral("redrawall"));
+    frame->endProgressWhenDrawn();
     if (earlier.empty())
         m_app->command(QStringLiteral("operView leftfront"));
     m_busy = false;

@@ -87,6 +87,11 @@ bool GeologyModels::load(const QString& path, bool replace, CString& treeXml,
     // model of thousands of layers would otherwise repaint the window for
     // every one of them.
     m_host.onProgress = [frame, &clock](int step, int count, const CString& text) {
+        // The reader's end of progress comes before the scene has the model
+        // and draws it, which takes long on a large one: the caller ends it
+        // once the model is drawn.
+        if (step == -1)
+            return;
         const bool due = step <= 0 || clock.elapsed() > 40;
         if (due || step >= count)
             frame->onProgressStatus(step, count, qs(text));
@@ -110,9 +115,9 @@ bool GeologyModels::load(const QString& path, bool replace, CString& treeXml,
     treeXml = loader.LoadGeologyModel(CString(path.toStdWString()), ids);
     m_report = loader.Report();
     m_host.onProgress = nullptr;
-    frame->closeProgressDialog();
-    frame->onProgressStatus(-1, 0);
     if (!m_report.ok) {
+        frame->closeProgressDialog();
+        frame->onProgressStatus(-1, 0);
         m_host.guids = earlier;
         return false;
     }

@@ -22,6 +22,9 @@ public:
     // of earlier geology models leave the database once the new one is in.
     // False when the model was refused or the framework has no working
     // database (the user was told why); nothing changed then.
+    // A model that loads leaves its progress running (the window and the
+    // status bar): the caller builds its tree and ends the progress once the
+    // model is drawn. A refused one ends it here.
     bool load(const QString& path, bool replace, CString& treeXml, std::vector<DbObjectId>& ids);
     // Erases every geology entity and forgets their GUIDs.
     void clear();

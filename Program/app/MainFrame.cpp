@@ -430,7 +430,13 @@ void MainFrame::buildStatusBar()
     setStatusText(QStringLiteral("就绪"));
 }
 
-void MainFrame::setStatusText(const QString& text) { m_statusText->setText(text); }
+void MainFrame::setStatusText(const QString& text)
+{
+    if (m_statusText->text() == text)
+        return;
+    m_statusText->setText(text);
+    emit statusTextChanged(text);
+}
 
 QString MainFrame::statusText() const { return m_statusText->text(); }
 
@@ -486,6 +492,12 @@ void MainFrame::onProgressStatus(qint64 step, qint64 lParam, const QString& text
                 m_progressBar->setRange(0, 0);
             else
                 m_progressBar->setRange(0, barValue(lParam, lParam));
+        } else if (lParam >= 0 && m_progressBar) {
+            // A further run of steps within the same work counts anew.
+            total = lParam;
+            m_infiniteProgress = false;
+            m_progressBar->setRange(0, barValue(lParam, lParam));
+            m_progressBar->setValue(0);
         }
         if (m_progressDialog && lParam >= 0)
             m_progressDialog->setRange(0, barValue(lParam, lParam));
@@ -520,6 +532,12 @@ void MainFrame::onProgressStatus(qint64 step, qint64 lParam, const QString& text
 
 void MainFrame::showProgressDialog(const QString& text, bool marquee, const QString& file)
 {
+    // Work that starts before the last one's frame was drawn takes its
+    // progress over.
+    if (m_endProgressPending) {
+        disconnect(m_endProgressOnFrame);
+        m_endProgressPending = false;
+    }
     if (!m_progressDialog) {
         m_progressDialog = new ProgressDialog(this);
         m_progressDialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -548,6 +566,25 @@ void MainFrame::closeProgressDialog()
     m_progressDialog->hide();
     m_progressDialog->close();
     m_progressDialog = nullptr;
+}
+
+void MainFrame::endProgressWhenDrawn()
+{
+    if (m_endProgressPending)
+        return;
+    if (!m_view->isVisible()) {
+        closeProgressDialog();
+        onProgressStatus(-1, 0);
+        return;
+    }
+    m_endProgressPending = true;
+    m_endProgressOnFrame = connect(m_view, &ModelView::frameRendered, this, [this] {
+        disconnect(m_endProgressOnFrame);
+        m_endProgressPending = false;
+        closeProgressDialog();
+        onProgressStatus(-1, 0);
+    });
+    m_view->update();
 }
 
 void MainFrame::loadTreeXml(const std::wstring& xml)

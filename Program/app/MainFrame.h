@@ -70,6 +70,11 @@ public:
     // work is on (kept when none is given to a window already up).
     void showProgressDialog(const QString& text, bool marquee, const QString& file = QString());
     void closeProgressDialog();
+    // Ends the progress of a load once the view has drawn its next frame
+    // (the model's first, which can take long on a large model): until then
+    // the progress window and the status text stay. At once when the view
+    // is not on the screen.
+    void endProgressWhenDrawn();
     ProgressDialog* progressDialog() const { return m_progressDialog; }
 
     void setStatusText(const QString& text);
@@ -144,6 +149,10 @@ public:
     QStringList recentFiles() const;
     void runCommand(int id);
 
+signals:
+    // The status bar's text changed (progress messages among others).
+    void statusTextChanged(const QString& text);
+
 protected:
     void closeEvent(QCloseEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
@@ -205,6 +214,8 @@ private:
     QDockWidget* m_classDock = nullptr;
     QDockWidget* m_propDock = nullptr;
     QLabel* m_statusText = nullptr;
+    bool m_endProgressPending = false;
+    QMetaObject::Connection m_endProgressOnFrame;
     QLabel* m_titlePane = nullptr;
     QProgressBar* m_progressBar = nullptr;
     QMenu* m_recentMenu = nullptr;

@@ -17,10 +17,13 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QLibraryInfo>
 #include <QMessageBox>
+#include <QScreen>
 #include <QSettings>
 #include <QSurfaceFormat>
 #include <QTimer>
+#include <QTranslator>
 
 #include <GeoMeshEngine.h>
 #include <VyEdCommand.h>
@@ -92,6 +95,13 @@ bool OrvistaApp::initInstance(const QStringList& arguments)
     // Settings live under the organisation and application key of the program.
     QCoreApplication::setOrganizationName(QStringLiteral("Ostrel/QnTavrel"));
     QCoreApplication::setApplicationName(QStringLiteral("QnOrvista"));
+    // The window speaks Chinese; so do the buttons and dialogs Qt makes.
+    if (!m_qtTranslator) {
+        m_qtTranslator = new QTranslator(this);
+        if (m_qtTranslator->load(QStringLiteral("qtbase_zh_CN"),
+                                 QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+            QCoreApplication::installTranslator(m_qtTranslator);
+    }
 
     QSize size;
     for (int i = 1; i < arguments.size(); ++i) {
@@ -168,6 +178,10 @@ bool OrvistaApp::initInstance(const QStringList& arguments)
         m_frame->resize(size);
         m_frame->show();
     } else {
+        // Without a window manager nothing maximises the window: it takes
+        // the screen's free area itself, and a manager maximises it as well.
+        if (const QScreen* screen = QGuiApplication::primaryScreen())
+            m_frame->setGeometry(screen->availableGeometry());
         m_frame->showMaximized();
     }
     // Showing lays the window out once; some widgets then change their size

@@ -10,6 +10,8 @@
 
 #include <memory>
 
+class QTranslator;
+
 class CBimEventReactor;
 class CommandReactor;
 class Document;
@@ -104,6 +106,8 @@ private:
     std::unique_ptr<CommandReactor> m_commandReactor;
     bool m_frameworkUp = false;
     MainFrame* m_frame = nullptr;
+    // Qt's own texts (dialog buttons, file dialogs) in the window's language.
+    QTranslator* m_qtTranslator = nullptr;
     Document* m_document = nullptr;
     orvista::IniFile m_config;
     orvista::InstanceFolder m_instance;

@@ -133,6 +133,13 @@ void PropertiesPane::clearAll()
     m_ids.clear();
 }
 
+void PropertiesPane::refreshIfShown(const std::vector<DbObjectId>& changed)
+{
+    const DbObjectId shown = currentEntity();
+    if (!shown.isNull() && std::find(changed.begin(), changed.end(), shown) != changed.end())
+        showCurrent();
+}
+
 void PropertiesPane::showCurrent()
 {
     if (m_filling)
@@ -150,6 +157,7 @@ void PropertiesPane::showCurrent()
             group->setFont(0, bold);
             for (const PropertyRow& r : g.rows) {
                 auto* row = new QTreeWidgetItem(group, {qs(r.name), qs(r.value)});
+                row->setToolTip(0, qs(r.name));
                 row->setData(0, kItemDataRole, r.itemData);
                 row->setData(0, kKindRole, int(r.kind));
                 row->setToolTip(1, qs(r.description));
@@ -168,7 +176,16 @@ void PropertiesPane::showCurrent()
     }
     if (m_sort->isChecked())
         m_grid->sortByColumn(0, Qt::AscendingOrder);
+    fitNameColumn();
     m_filling = false;
+}
+
+void PropertiesPane::fitNameColumn()
+{
+    m_grid->resizeColumnToContents(0);
+    const int most = m_grid->viewport()->width() * 2 / 3;
+    if (m_grid->isVisible() && most > 0 && m_grid->columnWidth(0) > most)
+        m_grid->setColumnWidth(0, most);
 }
 
 void PropertiesPane::showExtAttributes(const QString& xml)
@@ -178,10 +195,13 @@ void PropertiesPane::showExtAttributes(const QString& xml)
     m_grid->clear();
     for (const PropertyGroup& g : ExtAttributeGroups(cs(xml))) {
         auto* group = new QTreeWidgetItem(m_grid, {qs(g.name)});
-        for (const PropertyRow& r : g.rows)
-            new QTreeWidgetItem(group, {qs(r.name), qs(r.value)});
+        for (const PropertyRow& r : g.rows) {
+            auto* row = new QTreeWidgetItem(group, {qs(r.name), qs(r.value)});
+            row->setToolTip(0, qs(r.name));
+        }
         group->setExpanded(true);
     }
+    fitNameColumn();
     m_filling = false;
 }
 

@@ -27,6 +27,9 @@ public:
     // The groups of a tree item's extension-attribute text (no entity).
     void showExtAttributes(const QString& xml);
     void clearAll();
+    // Builds the grid again from the shown entity when one of these was
+    // changed elsewhere (the transparency slider, for instance).
+    void refreshIfShown(const std::vector<DbObjectId>& changed);
 
     DbObjectId currentEntity() const;
     QComboBox* entityList() const { return m_combo; }
@@ -46,6 +49,9 @@ signals:
 
 private:
     void showCurrent();
+    // Widens the name column to its longest name, leaving the values a third
+    // of the grid at least; a name cut short shows whole in its tooltip.
+    void fitNameColumn();
     void onItemChanged(QTreeWidgetItem* item, int column);
     void onItemDoubleClicked(QTreeWidgetItem* item, int column);
     void newGroupCommand();

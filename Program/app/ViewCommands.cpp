@@ -295,6 +295,7 @@ void MainFrame::applyTransparency()
     }
     if (!ids.empty())
         m_app->command(QStringLiteral("redrawall"));
+    m_propPane->refreshIfShown(ids);
 }
 
 void MainFrame::toggleLegend()

@@ -13,6 +13,8 @@
 #include <osgViewer/View>
 
 #include "LumevarExport.h"
+#include "QnDbExtents.h"
+#include "QnGePoint.h"
 
 namespace lumevar {
 class ViewStatus;
@@ -38,7 +40,8 @@ public:
     virtual void setProjectionAsFrustum(double left, double right, double bottom, double top,
                                         double zNear, double zFar);
     virtual void setProjectionAsPerspective(double fovy, double aspect, double zNear, double zFar);
-    virtual void fitFrustumToBox(const osg::Vec3d& viewMin, const osg::Vec3d& viewMax);
+    // Fits the perspective frustum to a box given by its view-space corners.
+    virtual void fitFrustumToBox(const QnGePoint& viewMin, const QnGePoint& viewMax);
     virtual void zoomAll();
     virtual float getLookDirection(osg::Vec3d& eye, osg::Vec3d& direction, osg::Vec3d& up);
     virtual void getViewMatrix(osg::Matrixd& matrix);
@@ -72,7 +75,7 @@ public:
     void setProjectionAsFrustum(double left, double right, double bottom, double top, double zNear,
                                 double zFar) override;
     void setProjectionAsPerspective(double fovy, double aspect, double zNear, double zFar) override;
-    void fitFrustumToBox(const osg::Vec3d& viewMin, const osg::Vec3d& viewMax) override;
+    void fitFrustumToBox(const QnGePoint& viewMin, const QnGePoint& viewMax) override;
     void zoomAll() override;
     float getLookDirection(osg::Vec3d& eye, osg::Vec3d& direction, osg::Vec3d& up) override;
     void getViewMatrix(osg::Matrixd& matrix) override;
@@ -84,7 +87,7 @@ public:
     // normalised coordinates; returns the angle.
     virtual float trackballRotation(osg::Vec3d& axis, float& angle, float p1x, float p1y, float p2x,
                                     float p2y);
-    virtual void zoomToExtents(const osg::BoundingBoxd& extents);
+    virtual void zoomToExtents(const QnDbExtents& extents);
     virtual bool getProjectionAsFrustum(double& left, double& right, double& bottom, double& top,
                                         double& zNear, double& zFar);
 

@@ -35,6 +35,7 @@ public:
 
 protected:
     ~HUDAxis() override;
+    void followMainCamera(osg::NodeVisitor& nv);
 
     osg::observer_ptr<osg::Camera> mainCamera;
 };

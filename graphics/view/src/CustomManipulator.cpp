@@ -37,7 +37,7 @@ void CustomManipulatorBase::setProjectionAsFrustum(double, double, double, doubl
 {
 }
 void CustomManipulatorBase::setProjectionAsPerspective(double, double, double, double) {}
-void CustomManipulatorBase::fitFrustumToBox(const osg::Vec3d&, const osg::Vec3d&) {}
+void CustomManipulatorBase::fitFrustumToBox(const QnGePoint&, const QnGePoint&) {}
 void CustomManipulatorBase::zoomAll() {}
 float CustomManipulatorBase::getLookDirection(osg::Vec3d&, osg::Vec3d&, osg::Vec3d&)
 {

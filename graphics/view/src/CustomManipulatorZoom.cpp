@@ -3,22 +3,31 @@
 #include "CustomManipulator.h"
 #include "LumevarViewServices.h"
 
+namespace {
+// The window holds the fitted box and 4 % more on each side.
+constexpr double kFrameMargin = 1.08;
+} // namespace
+
 void CustomManipulator::zoomAll()
 {
-    osg::BoundingBoxd extents(osg::Vec3d(0, 0, 0), osg::Vec3d(1, 1, 1));
+    QnDbExtents extents; // (0, 0, 0) to (1, 1, 1) without a model
     const auto& modelExtents = lumevar::viewServices().modelExtents;
     osg::BoundingBoxd model;
     if (modelExtents && modelExtents(model) && model.valid())
-        extents = model;
+        extents.set(QnGePoint(model.xMin(), model.yMin(), model.zMin()),
+                    QnGePoint(model.xMax(), model.yMax(), model.zMax()));
     zoomToExtents(extents);
 }
 
-void CustomManipulator::zoomToExtents(const osg::BoundingBoxd& extents)
+void CustomManipulator::zoomToExtents(const QnDbExtents& extents)
 {
+    const QnGePoint lower = extents.minPoint(), upper = extents.maxPoint();
+    const osg::BoundingBoxd box(lower.x, lower.y, lower.z, upper.x, upper.y, upper.z);
     osg::Vec3d corners[8];
     for (unsigned i = 0; i < 8; ++i)
-        corners[i] = extents.corner(i);
-    const osg::Vec3d centre = extents.center();
+        corners[i] = box.corner(i);
+    const QnGePoint mid = extents.mcenter();
+    const osg::Vec3d centre(mid.x, mid.y, mid.z);
 
     auto viewBox = [&](osg::Vec3d& lo, osg::Vec3d& hi) {
         osg::Matrixd view;
@@ -40,12 +49,12 @@ void CustomManipulator::zoomToExtents(const osg::BoundingBoxd& extents)
     _center = front * getMatrix();
     viewBox(lo, hi);
     if (std::fabs(hi.x() - lo.x()) > 1e-4) {
-        fitFrustumToBox(lo, hi);
+        fitFrustumToBox(QnGePoint(lo.x(), lo.y(), lo.z()), QnGePoint(hi.x(), hi.y(), hi.z()));
         pivotPoint = centre;
     }
 }
 
-void CustomManipulator::fitFrustumToBox(const osg::Vec3d& lo, const osg::Vec3d& hi)
+void CustomManipulator::fitFrustumToBox(const QnGePoint& lo, const QnGePoint& hi)
 {
     double fovy = 0, aspect = 0, zNear = 0, zFar = 0;
     if (!getProjectionAsPerspective(fovy, aspect, zNear, zFar))
@@ -54,8 +63,8 @@ void CustomManipulator::fitFrustumToBox(const osg::Vec3d& lo, const osg::Vec3d& 
     if (!(aspect > 0.0) || !std::isfinite(aspect))
         return;
     const double t = std::tan(fovy * 0.5 / 180.0 * 3.1415926);
-    const double w = hi.x() - lo.x();
-    const double h = hi.y() - lo.y();
+    const double w = hi.x - lo.x;
+    const double h = hi.y - lo.y;
     double s = std::max(w, h);
     double H = 0.0;
     if (h > 0.0 && w / h < 1.0) {
@@ -71,6 +80,9 @@ void CustomManipulator::fitFrustumToBox(const osg::Vec3d& lo, const osg::Vec3d& 
     }
     if (!(t > 0.0) || !(H > 0.0))
         return;
+    // A box held exactly touches the window's edges, where rounding cuts
+    // its outermost pixels off: it is framed with a margin of its own.
+    H *= kFrameMargin;
     const double n = (H / 2) / t;
     const double f = n + (zFar - zNear);
     setProjectionAsFrustum(-aspect * H / 2, aspect * H / 2, -H / 2, H / 2, n, f);

@@ -23,13 +23,19 @@ HUDAxis::~HUDAxis() = default;
 void HUDAxis::accept(osg::NodeVisitor& nv)
 {
     if (nv.validNodeMask(*this)) {
+        // The cull takes this camera's view matrix as it enters it: the
+        // tripod turns with the main camera before, or a frame drawn after
+        // the view changed would show the view before.
+        followMainCamera(nv);
         nv.pushOntoNodePath(this);
         nv.apply(*this);
         nv.popFromNodePath();
     }
 }
 
-void HUDAxis::traverse(osg::NodeVisitor& nv)
+void HUDAxis::traverse(osg::NodeVisitor& nv) { osg::Camera::traverse(nv); }
+
+void HUDAxis::followMainCamera(osg::NodeVisitor& nv)
 {
     osg::ref_ptr<osg::Camera> main;
     if (mainCamera.lock(main) && dynamic_cast<osgUtil::CullVisitor*>(&nv)) {
@@ -37,7 +43,6 @@ void HUDAxis::traverse(osg::NodeVisitor& nv)
         view.setTrans(0.0, 0.0, -8.0);
         setViewMatrix(view);
     }
-    osg::Camera::traverse(nv);
 }
 
 osg::Geode* createAxesGeode(float length)

@@ -255,8 +255,7 @@ void QnGsOsgView::zoomExtents(const QnGePoint& lo, const QnGePoint& hi)
 {
     if (!kernel_ || !kernel_->mainManipulator())
         return;
-    kernel_->mainManipulator()->zoomToExtents(
-        osg::BoundingBoxd(lo.x, lo.y, lo.z, hi.x, hi.y, hi.z));
+    kernel_->mainManipulator()->zoomToExtents(QnDbExtents(lo, hi));
     update();
 }
 

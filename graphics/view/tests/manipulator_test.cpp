@@ -56,7 +56,7 @@ TEST(CustomManipulator, ZoomToAFlatBoxOnlyMovesTheCentre)
     const osg::Matrixd projection = kernel->getCamera()->getProjectionMatrix();
     const double distance = main->orbitDistance();
     // Flat in view x: the plane x = 4.
-    main->zoomToExtents(osg::BoundingBoxd(4, 0, 0, 4, 6, 2));
+    main->zoomToExtents(QnDbExtents(QnGePoint(4, 0, 0), QnGePoint(4, 6, 2)));
     EXPECT_EQ(kernel->getCamera()->getProjectionMatrix(), projection);
     EXPECT_EQ(main->orbitDistance(), distance);
     EXPECT_EQ(main->getPivotPoint(), osg::Vec3d(1, 2, 3));

@@ -329,15 +329,16 @@ TEST(ViewWindow, ZoomAllFramesTheModelExtents)
     v.main()->zoomAll();
     // By hand: seen from +z the box spans x 0..10, y 0..4 and its front face
     // is z = 2. Wider than the window's aspect: the width decides, H = 10 /
-    // aspect; near = (H / 2) / tan(15 degrees), far keeps the depth range and
-    // the eye stands `near` above the face centre.
+    // aspect, and 4 % more on each side for the margin; near = (H / 2) /
+    // tan(15 degrees), far keeps the depth range and the eye stands `near`
+    // above the face centre.
     const double t = std::tan(30.0 * 0.5 / 180.0 * 3.1415926);
-    const double H = 10.0 / aspect;
+    const double H = 10.0 / aspect * 1.08;
     const double nearPlane = (H / 2) / t;
     double l, r, b, top, n, f;
     ASSERT_TRUE(v.kernel->getCamera()->getProjectionMatrixAsFrustum(l, r, b, top, n, f));
-    EXPECT_NEAR(l, -5.0, 1e-9);
-    EXPECT_NEAR(r, 5.0, 1e-9);
+    EXPECT_NEAR(l, -5.4, 1e-9);
+    EXPECT_NEAR(r, 5.4, 1e-9);
     EXPECT_NEAR(b, -H / 2, 1e-9);
     EXPECT_NEAR(top, H / 2, 1e-9);
     EXPECT_NEAR(n, nearPlane, 1e-9);
