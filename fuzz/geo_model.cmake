@@ -3,11 +3,6 @@
 # load must refuse it with a message or build only sound meshes.
 if(TARGET OrvGeology)
   find_package(SQLite3 REQUIRED)
-  add_executable(geo_model_fuzz
-    ${CMAKE_CURRENT_SOURCE_DIR}/geo_model_fuzz.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/fuzz_main.cpp)
-  target_link_libraries(geo_model_fuzz PRIVATE OrvGeology OrvGeologyFixture SQLite::SQLite3)
-  add_test(NAME geo_model_fuzz.corpus
-           COMMAND geo_model_fuzz ${CMAKE_CURRENT_SOURCE_DIR}/corpus/geo_model)
-  set_tests_properties(geo_model_fuzz.corpus PROPERTIES TIMEOUT 300 LABELS fuzz)
+  vy_add_fuzz(geo_model SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/geo_model_fuzz.cpp
+              LIBS OrvGeology OrvGeologyFixture SQLite::SQLite3 TIMEOUT 300)
 endif()
