@@ -95,7 +95,12 @@ public:
     bool get(std::vector<CGeoPolyline3d>& lines, _Tin_Boundary_Type type) const;
     // The outer boundary (closed when it has more than two points).
     bool get(CGeoPolyline3d& boundary) const;
-    // Border lines through the given vertices, grouped (mesh engine).
+    // The outlines of the region that labelled points mark on the mesh (label
+    // 0 the region, 1 its border, 2 outside; a point labels the mesh vertex
+    // within the projection tolerance of it in plan; the mesh's constraint
+    // lines bound the labelling): one outer border per region in `lines`
+    // and that region's holes, possibly none, at the same place in
+    // `groups` (mesh engine). False when no region was found.
     bool getBorderLineByPts(std::vector<CGeoPolyline3d>& lines,
                             std::vector<std::vector<CGeoPolyline3d>>& groups,
                             const std::vector<CGeoVertex3d>& vertices) const;
@@ -116,6 +121,20 @@ public:
     // (where its two triangles allow it), on the mesh engine; true when one
     // was swapped (the mesh is then written anew).
     bool swapEdge(const CGeoPolyline3d& line);
+
+    // Where the point lies against this closed mesh (normals outward):
+    // GEO_UBIETY_OUTSIDE, GEO_UBIETY_INSIDE, or on the mesh
+    // GEO_UBIETY_ON_SURFACE_OUTWARD when `direction` points outwards and
+    // GEO_UBIETY_ON_SURFACE_INWARD otherwise; GEO_UBIETY_UNDETERMINED (255)
+    // for an empty mesh or when no face near the point can decide. Decided
+    // by the mesh engine from the planes of the faces nearest the point.
+    _Geo_Ubiety_Enum ubietyAbout(const CGeoPoint3d& point, const CGeoVector3d& direction) const;
+    // Every face of `other` lies inside this closed mesh (taken at its
+    // centroid, on the mesh engine); false when `other` has no face.
+    bool isInclusion(const CGeoMeshTrangular3d& other) const;
+    // The polylines where this mesh meets `other` (through the adapter),
+    // replacing `lines`; false when they do not meet or the adapter fails.
+    bool intersectWith(const CGeoMeshTrangular3d& other, std::vector<CGeoPolyline3d>& lines) const;
 
     // The polylines where the mesh meets the plane (through the adapter,
     // against a triangle of the plane that covers the mesh), replacing

@@ -152,19 +152,79 @@ public:
     // The vertices with z dropped, or carried into the plane's frame.
     CGeoPolyline2d convert2d() const;
     CGeoPolyline2d convert2d(const CGeoPlane& plane) const;
-    // Constant-distance offset in plan on the requested side, heights kept;
-    // unchanged below two vertices and for a closed two-vertex polyline.
+    // Translations: v added to every vertex; vs[i] added to vertex i (nothing
+    // when the list's size differs from the vertex count).
+    CGeoPolyline3d& offset(const CGeoVector3d& v);
+    CGeoPolyline3d& offset(const std::vector<CGeoVector3d>& vs);
+    // Side offsets in plan (left: to the left of the direction of travel),
+    // heights kept: every inner vertex moves to its mitre point, the ends
+    // square to their segments, a closed ring closes with a mitre, and
+    // back-folds of large distances are removed. Unchanged below two
+    // vertices and for a closed two-vertex polyline.
     CGeoPolyline3d& offset(double d, bool left);
-    // The plan ring moved by d to the right of its direction of travel
-    // (outwards for a counter-clockwise ring), worked in the horizontal frame
-    // through the centre of its extents; closure, direction and heights are
-    // kept. Unchanged for |d| below the point tolerance or when fewer than
-    // three points would remain.
+    // By ds[i] at vertex i; unchanged when ds does not hold one distance
+    // per vertex.
+    CGeoPolyline3d& offset(const std::vector<double>& ds, bool left);
+    // By d, tapered to 0 over rampLen at the start and/or the end.
+    CGeoPolyline3d& offset(double rampLen, double d, bool left, bool taperStart, bool taperEnd);
+    // out = the side offset by d (tapered); false (out untouched) below two
+    // vertices and for a closed two-vertex polyline.
+    bool GetOffset2D_Temp(double d, CGeoPolyline3d& out, bool left) const;
+    bool GetOffset2D_Temp(double rampLen, double d, CGeoPolyline3d& out, bool left, bool taperStart,
+                          bool taperEnd) const;
+    // The polyline offset in plan as a ring so that every edge moves by d
+    // (inwards for d > 0 whichever way the ring runs); edges that shrink to
+    // nothing on the way are removed and the offset goes on from the reduced
+    // ring. The result runs counter-clockwise; an open polyline's ends are
+    // offset square to their own segments. Unchanged for |d| below the point
+    // tolerance, when the ring collapses, or when fewer than three points
+    // would remain.
     CGeoPolyline3d& offsetV(double d);
-    // The polyline draped onto the mesh: the pieces where the vertical
-    // curtain below and above it meets the mesh's faces, chained.
+    // The polyline draped onto the mesh: with the adapter selected (library
+    // 2) and a valid mesh, the intersection lines of the mesh with a
+    // vertical wall on the polyline (pieces of three or more vertices turned
+    // to run as this polyline does in plan); otherwise the mesh engine's
+    // draping. Empty when nothing lies on the mesh.
     std::vector<CGeoPolyline3d> project(const CGeoMeshTrangular3d& mesh, const CGeoTal& tal,
                                         const CGeoTol& tol) const;
+    // out = the closed boundary of the triangulation (through the adapter)
+    // of the samples inside this plan outline; the outline's own vertices
+    // take heights interpolated (Kriging) from the samples, samples on the
+    // outline keep theirs. False when the triangulation fails (out untouched)
+    // or the boundary has 4 vertices or fewer.
+    bool convert2Boundary(const std::vector<CGeoPoint3d>& samples, CGeoPolyline3d& out) const;
+
+    // Against another polyline.
+    // The pieces of this polyline inside (outside) the closed bound in plan,
+    // cut at the crossings; pieces along the bound count with keepOnBound.
+    // False when this polyline has fewer than 2 or the bound fewer than 3
+    // vertices.
+    bool getInBound(const CGeoPolyline3d& bound, std::vector<CGeoPolyline3d>& pieces,
+                    bool keepOnBound, const CGeoTol& tol = CGeoContext::gTol) const;
+    bool getOutBound(const CGeoPolyline3d& bound, std::vector<CGeoPolyline3d>& pieces,
+                     bool keepOnBound, const CGeoTol& tol = CGeoContext::gTol) const;
+    // This polyline and other (changed too) share their vertices where they
+    // touch: each gets the other's vertices lying on it, and along a stretch
+    // they share both get the same vertices. The Ex form also adds their
+    // proper crossing points to both.
+    CGeoPolyline3d& addPointWithPolyline(CGeoPolyline3d& other,
+                                         const CGeoTol& tol = CGeoContext::gTol);
+    CGeoPolyline3d& addPointWithPolylineEx(CGeoPolyline3d& other,
+                                           const CGeoTol& tol = CGeoContext::gTol);
+    // Changes other: this polyline's vertices lying inside other's segments
+    // (plan) are inserted into other, and other's vertices lying inside this
+    // polyline's segments with both neighbours on this polyline are removed.
+    void mergeCoincide(CGeoPolyline3d& other, const CGeoTol& tol = CGeoContext::gTol) const;
+    // mergeCoincide, then every vertex of other within 0.01 in plan of a
+    // vertex of this polyline takes that vertex's z (the last such wins).
+    void converges(CGeoPolyline3d& other, const CGeoTol& tol = CGeoContext::gTol) const;
+    // The pieces of the closed boundary that run away from this polyline:
+    // boundary vertices within nearDist of it in plan are near, at farDist or
+    // more far, between them they take a side from their neighbours; each
+    // piece runs from the end of one near run to the start of the next.
+    // False when the boundary is not closed or has fewer than 3 vertices.
+    bool extract(const CGeoPolyline3d& boundary, std::vector<CGeoPolyline3d>& pieces,
+                 double nearDist, double farDist) const;
 
     // Pieces and extension.
     // Appends to `out` the piece between the lengths min(a, b) and max(a, b)
@@ -254,6 +314,29 @@ private:
                  bool thin) const;
     // The chaining of link; false (nothing changed) for an empty list.
     bool BuildPLine(const std::vector<CGeoPolyline3d>& parts);
+    // The side-offset core: out = this polyline offset by ds[i] at vertex i;
+    // out untouched (false) below two vertices, for a closed two-vertex
+    // polyline and for a distance list of another size.
+    bool GetTrimmedOffset(bool left, const std::vector<double>& ds, CGeoPolyline3d& out) const;
+    // The mitre point of vertex i1 between segments (i0, i1) and (i1, i2).
+    void CalPtByAnlge(bool left, unsigned i0, unsigned i1, unsigned i2, double d,
+                      CGeoPoint3d& p) const;
+    // The first (atStart) or last vertex moved square to its segment by d.
+    void CalPtByMove(bool left, bool atStart, double d, CGeoPoint3d& p) const;
+    // The tapered offset into target; false below two vertices.
+    bool taperedOffset(double rampLen, double d, bool left, bool taperStart, bool taperEnd,
+                       bool useFitPoint, CGeoPolyline3d& target) const;
+    // The ring offset by x (positive: every edge to its left) with collapsed
+    // edges removed; false (out empty) when the ring collapses or the
+    // offset does not settle within a bounded number of levels.
+    static bool offsetVestigial(std::vector<CGeoPoint3d> ring, double x,
+                                std::vector<CGeoPoint3d>& out);
+    // The offset distance at which edge i (mod n) of the ring shrinks to a
+    // point; the largest double when it never does.
+    static double getOffsetVestigial(const std::vector<CGeoPoint3d>& ring, int i);
+    static void getOffsetVestigialExtents(const std::vector<CGeoPoint3d>& ring, double& lo,
+                                          double& hi);
+
     // Splits at a and b with the 3D (plan false) or plan segment test.
     bool splitAtTwoPoints(const CGeoPoint3d& a, const CGeoPoint3d& b, bool plan,
                           std::vector<CGeoPoint3d>& inside,

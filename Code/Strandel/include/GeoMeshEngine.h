@@ -6,6 +6,7 @@
 #include "StrandelExport.h"
 #include "CGeoPolyline3d.h"
 #include "CGeoTriangleTopology.h"
+#include "CGeoVector3d.h"
 
 #include <vector>
 
@@ -20,12 +21,32 @@ public:
     // The border polylines of the topology (each closed, first point
     // repeated at the end); false when there is none.
     virtual bool borderLines(const CGeoTriangleTopology& topo, std::vector<CGeoPolyline3d>& lines);
-    // Border lines through labelled vertices and their grouping; the kernel's
-    // own implementation offers none (false).
+    // The outlines of the region the labelled vertices mark (label 0 the
+    // region, 1 its border, 2 outside; each point labels the mesh vertex
+    // within the projection tolerance of it in plan): one outer border per
+    // region in lines and that region's holes at the same place in groups.
+    // The constraint polylines bound the labelling. The kernel's own
+    // implementation offers none (false).
     virtual bool borderLinesByPoints(const CGeoTriangleTopology& topo,
                                      const std::vector<CGeoVertex3d>& vertices,
+                                     const std::vector<CGeoPolyline3d>& constraints,
                                      std::vector<CGeoPolyline3d>& lines,
                                      std::vector<std::vector<CGeoPolyline3d>>& groups);
+    // Position of a point against the closed mesh (normals outward): 0
+    // undetermined, 1 outside, 2 inside, 3 on the mesh with the direction
+    // pointing outwards, 4 on it otherwise. The kernel's own implementation
+    // offers none (0).
+    virtual int ubietyOfPoint(const CGeoTriangleTopology& topo, const CGeoPoint3d& p,
+                              const CGeoVector3d& direction);
+    // Whether every triangle of `inner` lies inside the closed mesh; the
+    // kernel's own implementation offers none (false).
+    virtual bool isInclusion(const CGeoTriangleTopology& topo, const CGeoTriangleTopology& inner);
+    // The polyline (closed: with its closing segment) draped onto the mesh,
+    // replacing `out`; false when nothing lies on the mesh. The kernel's own
+    // implementation drapes segment by segment over the mesh's faces.
+    virtual bool projectPolyline(const CGeoMeshTrangular3d& mesh,
+                                 const std::vector<CGeoPoint3d>& points, bool closed,
+                                 std::vector<CGeoPolyline3d>& out, double tol);
     // Separates `surface` from `other` by the two distances; the kernel's own
     // implementation offers none (false, surface unchanged).
     virtual bool separate(CGeoMeshTinSurface3d& surface, const CGeoMeshTinSurface3d& other,

@@ -35,11 +35,20 @@ enum _Geo_Ubiety_Enum : int {
     GEO_UBIETY_OFF = 28,
     GEO_UBIETY_ON_VERTEX = 29,
     GEO_UBIETY_ON_SEGMENT = 30,
+    GEO_UBIETY_BELOW = 31,
+    GEO_UBIETY_ABOVE = 32,
+    GEO_UBIETY_ON_SURFACE_OUTWARD = 33, // on a closed mesh, the direction pointing out
+    GEO_UBIETY_ON_SURFACE_INWARD = 34,  // on it, the direction pointing in or along it
+    GEO_UBIETY_UNDETERMINED = 255,
 
     // The names the polyline operations use for 28..30.
     Geo_Ubiety_Off = GEO_UBIETY_OFF,
     Geo_Ubiety_OnVertex = GEO_UBIETY_ON_VERTEX,
     Geo_Ubiety_OnEdge = GEO_UBIETY_ON_SEGMENT,
+    Geo_Ubiety_Inside = GEO_UBIETY_INSIDE,
+    Geo_Ubiety_Outside = GEO_UBIETY_OUTSIDE,
+    Geo_Ubiety_OnSurfaceOutward = GEO_UBIETY_ON_SURFACE_OUTWARD,
+    Geo_Ubiety_OnSurfaceInward = GEO_UBIETY_ON_SURFACE_INWARD,
 };
 
 } // namespace Vask

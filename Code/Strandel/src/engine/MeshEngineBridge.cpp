@@ -2,6 +2,7 @@
 
 #include "CGeoTriangleTopology.h"
 #include "CQnDelaunay.h"
+#include "CQnMeshBorder.h"
 #include "CQnMeshData.h"
 #include "CQnMeshQuery.h"
 #include "MeshPrimitives.h"
@@ -125,6 +126,90 @@ bool CQnMeshEngine::refresh(Vask::CGeoMeshTrangular3d& mesh, const CGeoPolyline3
 bool CQnMeshEngine::swapEdges(Vask::CGeoMeshTrangular3d& mesh, const CGeoPolyline3d& line)
 {
     return swapMeshEdges(mesh, line);
+}
+
+bool CQnMeshEngine::borderLinesByPoints(const Vask::CGeoTriangleTopology& topo,
+                                        const std::vector<Vask::CGeoVertex3d>& vertices,
+                                        const std::vector<CGeoPolyline3d>& constraints,
+                                        std::vector<CGeoPolyline3d>& lines,
+                                        std::vector<std::vector<CGeoPolyline3d>>& groups)
+{
+    lines.clear();
+    groups.clear();
+    try {
+        CQnMeshData store;
+        store.setTopology(topo, true, eqPoint());
+        const double near = Vask::CGeoContext::gTol.equalProject();
+        for (const Vask::CGeoVertex3d& v : vertices) {
+            if (v.index == -1)
+                continue;
+            MeshVertex* m = store.findVertex(v, near, false);
+            if (m && m->index < 0)
+                m->index = v.index;
+        }
+        CQnMeshBorder border(&store);
+        border.constraints = constraints;
+        return border.getBorderLines(lines, groups);
+    } catch (const std::exception&) {
+        lines.clear();
+        groups.clear();
+        return false;
+    }
+}
+
+int CQnMeshEngine::ubietyOfPoint(const Vask::CGeoTriangleTopology& topo, const CGeoPoint3d& p,
+                                 const Vask::CGeoVector3d& direction)
+{
+    try {
+        CQnMeshData store;
+        store.setTopology(topo, false, eqPoint());
+        CQnMeshQuery query(&store);
+        return query.ubietyOfPoint(p, direction);
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+bool CQnMeshEngine::isInclusion(const Vask::CGeoTriangleTopology& topo,
+                                const Vask::CGeoTriangleTopology& inner)
+{
+    try {
+        CQnMeshData store;
+        store.setTopology(topo, false, eqPoint());
+        CQnMeshQuery query(&store);
+        const std::vector<CGeoPoint3d>& pts = inner.points();
+        bool any = false;
+        for (const std::vector<int>& t : inner.indexs()) {
+            if (t.size() < 3)
+                continue;
+            for (int k = 0; k < 3; ++k)
+                if (t[k] < 0 || static_cast<size_t>(t[k]) >= pts.size())
+                    return false;
+            if (query.ubietyOfTriangle(pts[t[0]], pts[t[1]], pts[t[2]]) != 2)
+                return false;
+            any = true;
+        }
+        return any;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool CQnMeshEngine::projectPolyline(const Vask::CGeoMeshTrangular3d& mesh,
+                                    const std::vector<CGeoPoint3d>& points, bool closed,
+                                    std::vector<CGeoPolyline3d>& out, double tol)
+{
+    try {
+        Vask::CGeoTriangleTopology topo;
+        mesh.get(topo);
+        CQnMeshData store;
+        store.setTopology(topo, false, eqPoint());
+        CQnMeshQuery query(&store);
+        return query.projectPolyline(points, closed, out, tol);
+    } catch (const std::exception&) {
+        out.clear();
+        return false;
+    }
 }
 
 } // namespace QmdTriMesh

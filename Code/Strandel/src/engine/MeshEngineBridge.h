@@ -44,6 +44,21 @@ public:
                  const std::vector<Vask::CGeoPolyline3d>& constraints,
                  const std::vector<Vask::CGeoPoint3d>& points) override;
     bool swapEdges(Vask::CGeoMeshTrangular3d& mesh, const Vask::CGeoPolyline3d& line) override;
+    // CQnMeshBorder over the mesh with the points' labels.
+    bool borderLinesByPoints(const Vask::CGeoTriangleTopology& topo,
+                             const std::vector<Vask::CGeoVertex3d>& vertices,
+                             const std::vector<Vask::CGeoPolyline3d>& constraints,
+                             std::vector<Vask::CGeoPolyline3d>& lines,
+                             std::vector<std::vector<Vask::CGeoPolyline3d>>& groups) override;
+    // CQnMeshQuery::ubietyOfPoint and ubietyOfTriangle.
+    int ubietyOfPoint(const Vask::CGeoTriangleTopology& topo, const Vask::CGeoPoint3d& p,
+                      const Vask::CGeoVector3d& direction) override;
+    bool isInclusion(const Vask::CGeoTriangleTopology& topo,
+                     const Vask::CGeoTriangleTopology& inner) override;
+    // CQnMeshQuery::projectPolyline over the mesh's topology.
+    bool projectPolyline(const Vask::CGeoMeshTrangular3d& mesh,
+                         const std::vector<Vask::CGeoPoint3d>& points, bool closed,
+                         std::vector<Vask::CGeoPolyline3d>& out, double tol) override;
 };
 
 } // namespace QmdTriMesh

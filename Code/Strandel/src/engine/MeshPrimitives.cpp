@@ -7,10 +7,12 @@
 #include "GeoCompare.h"
 #include "GeoPredicates.h"
 #include "GeoPredicatesExact.h"
+#include "PointGrid.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <deque>
 
 namespace QmdTriMesh {
 
@@ -503,70 +505,126 @@ bool linkSegmentsToPolylines(std::list<Vask::CGeoLineSeg3d>& segments,
 {
     if (segments.empty())
         return false;
-    std::vector<std::vector<CGeoPoint3d>> waiting;
-    auto closeChain = [](std::vector<CGeoPoint3d>& chain) {
+    // Both phases pick, among the segments or chains whose end meets the
+    // chain's front or back, the first in list order, as a scan from the
+    // start of the list would; the grids only narrow down the candidates.
+    const double eq = eqPoint();
+    const double join = 1e-4;
+    std::vector<std::array<CGeoPoint3d, 2>> segs;
+    segs.reserve(segments.size());
+    for (Vask::CGeoLineSeg3d& s : segments)
+        segs.push_back({s.startPoint(), s.endPoint()});
+    segments.clear();
+    const int64_t n = static_cast<int64_t>(segs.size());
+    PointGrid ends(std::max(eq, join));
+    for (int64_t i = 0; i < n; ++i) {
+        ends.insert(segs[i][0], i);
+        ends.insert(segs[i][1], i);
+    }
+    std::vector<char> used(segs.size(), 0);
+    auto closeChain = [](std::deque<CGeoPoint3d>& chain) {
         if (chain.size() > 2 && !samePoint(chain.back(), chain.front()))
             chain.push_back(chain.front());
     };
-    while (!segments.empty()) {
-        std::vector<CGeoPoint3d> chain{segments.front().startPoint(), segments.front().endPoint()};
-        segments.pop_front();
-        bool grew = true;
-        while (grew) {
-            grew = false;
-            for (auto it = segments.begin(); it != segments.end(); ++it) {
-                const CGeoPoint3d s = it->startPoint(), e = it->endPoint();
-                if (samePoint(chain.front(), s))
-                    chain.insert(chain.begin(), e);
-                else if (samePoint(chain.front(), e))
-                    chain.insert(chain.begin(), s);
-                else if (samePoint(chain.back(), s))
-                    chain.push_back(e);
-                else if (samePoint(chain.back(), e))
-                    chain.push_back(s);
-                else
-                    continue;
-                segments.erase(it);
-                grew = true;
+    auto toPolyline = [](const std::deque<CGeoPoint3d>& chain) {
+        return Vask::CGeoPolyline3d(std::vector<CGeoPoint3d>(chain.begin(), chain.end()));
+    };
+    // The first unused segment with an end equal to p, or n.
+    auto firstAt = [&](const CGeoPoint3d& p) {
+        int64_t best = n;
+        ends.near(p, [&](const PointGrid::Entry& e) {
+            if (e.tag < best && !used[e.tag] && samePoint(p, e.point))
+                best = e.tag;
+            return true;
+        });
+        return best;
+    };
+    std::vector<std::deque<CGeoPoint3d>> waiting;
+    int64_t next = 0;
+    while (true) {
+        while (next < n && used[next])
+            ++next;
+        if (next == n)
+            break;
+        used[next] = 1;
+        std::deque<CGeoPoint3d> chain{segs[next][0], segs[next][1]};
+        while (true) {
+            const int64_t k = std::min(firstAt(chain.front()), firstAt(chain.back()));
+            if (k == n)
                 break;
-            }
+            const CGeoPoint3d s = segs[k][0], e = segs[k][1];
+            if (samePoint(chain.front(), s))
+                chain.push_front(e);
+            else if (samePoint(chain.front(), e))
+                chain.push_front(s);
+            else if (samePoint(chain.back(), s))
+                chain.push_back(e);
+            else
+                chain.push_back(s);
+            used[k] = 1;
         }
         if (samePoint(chain.front(), chain.back())) {
             closeChain(chain);
-            out.emplace_back(chain);
+            out.push_back(toPolyline(chain));
         } else {
             waiting.push_back(std::move(chain));
         }
     }
-    const double join = 1e-4;
-    while (!waiting.empty()) {
-        std::vector<CGeoPoint3d> chain = std::move(waiting.front());
-        waiting.erase(waiting.begin());
-        bool grew = true;
-        while (grew) {
-            grew = false;
-            for (size_t k = 0; k < waiting.size(); ++k) {
-                std::vector<CGeoPoint3d>& o = waiting[k];
-                if (dist(chain.front(), o.front()) <= join) {
-                    chain.insert(chain.begin(), o.rbegin(), o.rend() - 1);
-                } else if (dist(chain.front(), o.back()) <= join) {
-                    chain.insert(chain.begin(), o.begin(), o.end() - 1);
-                } else if (dist(chain.back(), o.front()) <= join) {
-                    chain.insert(chain.end(), o.begin() + 1, o.end());
-                } else if (dist(chain.back(), o.back()) <= join) {
-                    chain.insert(chain.end(), o.rbegin() + 1, o.rend());
-                } else {
-                    continue;
-                }
-                o = std::move(waiting.back());
-                waiting.pop_back();
-                grew = true;
+    // The waiting list: the first chain is taken out (the others keep their
+    // order), a joined chain is replaced by the last one.
+    const int64_t m = static_cast<int64_t>(waiting.size());
+    std::vector<int64_t> order(waiting.size()), pos(waiting.size());
+    PointGrid chainEnds(join);
+    for (int64_t i = 0; i < m; ++i) {
+        order[i] = pos[i] = i;
+        chainEnds.insert(waiting[i].front(), 2 * i);
+        chainEnds.insert(waiting[i].back(), 2 * i + 1);
+    }
+    size_t head = 0; // order[head..] is the waiting list
+    std::vector<char> gone(waiting.size(), 0);
+    auto removeAt = [&](int64_t id) {
+        const size_t k = static_cast<size_t>(pos[id]);
+        order[k] = order.back();
+        pos[order[k]] = static_cast<int64_t>(k);
+        order.pop_back();
+        gone[id] = 1;
+    };
+    while (head < order.size()) {
+        const int64_t first = order[head];
+        // Taking the first out keeps the others' order: shift the head.
+        gone[first] = 1;
+        ++head;
+        std::deque<CGeoPoint3d> chain = std::move(waiting[first]);
+        while (true) {
+            int64_t best = -1;
+            int64_t bestPos = 0;
+            for (const CGeoPoint3d* p : {&chain.front(), &chain.back()})
+                chainEnds.near(*p, [&](const PointGrid::Entry& e) {
+                    const int64_t id = e.tag / 2;
+                    if (!gone[id] && dist(*p, e.point) <= join && (best < 0 || pos[id] < bestPos)) {
+                        best = id;
+                        bestPos = pos[id];
+                    }
+                    return true;
+                });
+            if (best < 0)
                 break;
-            }
+            const std::deque<CGeoPoint3d>& o = waiting[best];
+            if (dist(chain.front(), o.front()) <= join)
+                chain.insert(chain.begin(), o.rbegin(), o.rend() - 1);
+            else if (dist(chain.front(), o.back()) <= join)
+                chain.insert(chain.begin(), o.begin(), o.end() - 1);
+            else if (dist(chain.back(), o.front()) <= join)
+                chain.insert(chain.end(), o.begin() + 1, o.end());
+            else
+                chain.insert(chain.end(), o.rbegin() + 1, o.rend());
+            removeAt(best);
+            if (head > order.size())
+                head = order.size();
         }
         if (dist(chain.front(), chain.back()) < 0.01)
             closeChain(chain);
-        out.emplace_back(chain);
+        out.push_back(toPolyline(chain));
     }
     return true;
 }

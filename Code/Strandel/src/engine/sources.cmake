@@ -4,17 +4,21 @@
 set(STRANDEL_ENGINE_SOURCES
   src/engine/BoxOctree.cpp
   src/engine/CGeoPolyline3dLink.cpp
+  src/engine/CGeoPolyline3dMesh.cpp
   src/engine/CGeoPolyline3dPlan.cpp
   src/engine/CQnDelaunay.cpp
   src/engine/CQnDelaunayEx.cpp
   src/engine/CQnDelaunayInsert.cpp
+  src/engine/CQnMeshBorder.cpp
   src/engine/CQnMeshData.cpp
   src/engine/CQnMeshQuery.cpp
   src/engine/CQnMeshQueryPlan.cpp
+  src/engine/CQnMeshQueryUbiety.cpp
   src/engine/CQnSolidBoolean.cpp
   src/engine/DelaunayCore.cpp
   src/engine/MeshEngineBridge.cpp
   src/engine/MeshPrimitives.cpp
+  src/engine/PolylineClip.cpp
   src/engine/VertexThinning.cpp
 )
 list(APPEND STRANDEL_SOURCES ${STRANDEL_ENGINE_SOURCES})
@@ -39,6 +43,9 @@ vy_add_gtest(StrandelEngineTests
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/engine/engine_kernel_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/engine/engine_borders_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/engine/engine_cgal_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../../tests/engine/engine_query_cgal_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../../tests/engine/engine_polyline_ops_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../../tests/engine/engine_regions_test.cpp
   LIBS Strandel CGAL::CGAL
   TIMEOUT 300)
 target_include_directories(StrandelEngineTests PRIVATE ${CMAKE_CURRENT_LIST_DIR})

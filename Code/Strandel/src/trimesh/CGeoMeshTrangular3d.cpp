@@ -298,7 +298,7 @@ bool CGeoMeshTrangular3d::getBorderLineByPts(std::vector<CGeoPolyline3d>& lines,
     groups.clear();
     if (vertices.empty())
         return false;
-    return meshEngine().borderLinesByPoints(topology(), vertices, lines, groups);
+    return meshEngine().borderLinesByPoints(topology(), vertices, constraintLines(), lines, groups);
 }
 
 void CGeoMeshTrangular3d::reverse()

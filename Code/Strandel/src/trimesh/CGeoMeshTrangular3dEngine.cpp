@@ -64,6 +64,45 @@ bool CGeoMeshTrangular3d::swapEdge(const CGeoPolyline3d& line)
     return meshEngine().swapEdges(*this, line);
 }
 
+_Geo_Ubiety_Enum CGeoMeshTrangular3d::ubietyAbout(const CGeoPoint3d& point,
+                                                  const CGeoVector3d& direction) const
+{
+    if (m_faces.empty())
+        return GEO_UBIETY_UNDETERMINED;
+    switch (meshEngine().ubietyOfPoint(topology(), point, direction)) {
+    case 1:
+        return GEO_UBIETY_OUTSIDE;
+    case 2:
+        return GEO_UBIETY_INSIDE;
+    case 3:
+        return GEO_UBIETY_ON_SURFACE_OUTWARD;
+    case 4:
+        return GEO_UBIETY_ON_SURFACE_INWARD;
+    default:
+        return GEO_UBIETY_UNDETERMINED;
+    }
+}
+
+bool CGeoMeshTrangular3d::isInclusion(const CGeoMeshTrangular3d& other) const
+{
+    if (m_faces.empty() || other.m_faces.empty())
+        return false;
+    return meshEngine().isInclusion(topology(), other.topology());
+}
+
+bool CGeoMeshTrangular3d::intersectWith(const CGeoMeshTrangular3d& other,
+                                        std::vector<CGeoPolyline3d>& lines) const
+{
+    lines.clear();
+    if (m_faces.empty() || other.m_faces.empty())
+        return false;
+    AlgorithmAdapterConnection adapter;
+    adapter.context().owner = const_cast<CGeoMeshTrangular3d*>(this);
+    const bool ok = adapterIntersectPolylines(adapter.context(), other, lines);
+    adapter.context().owner = nullptr;
+    return ok;
+}
+
 bool CGeoMeshTrangular3d::intersectWith(const CGeoPlane& plane,
                                         std::vector<CGeoPolyline3d>& out) const
 {

@@ -250,8 +250,8 @@ TEST(Polyline3dPlan, OffsetsKeepHeightsAndSurviveSurveyCoordinates)
     ring.offset(1, true);
     expectPoints(ring.controlPoints(),
                  {P(1, 1, 0), P(9, 1, 0), P(9, 9, 0), P(1, 9, 0), P(1, 1, 0)});
-    // offsetV moves a ring to the right of its direction of travel: a
-    // counter-clockwise ring grows, a clockwise one shrinks.
+    // offsetV moves every edge of a ring inwards by a positive distance,
+    // whichever way the ring runs, and answers it counter-clockwise.
     for (bool clockwise : {false, true}) {
         SCOPED_TRACE(clockwise);
         Pts sq{P(5e5, 3.5e6, 7), P(5e5 + 10, 3.5e6, 7), P(5e5 + 10, 3.5e6 + 10, 7),
@@ -262,17 +262,17 @@ TEST(Polyline3dPlan, OffsetsKeepHeightsAndSurviveSurveyCoordinates)
         v.offsetV(2);
         ASSERT_EQ(v.numControlPoints(), 5u);
         EXPECT_TRUE(v.isClosed());
+        EXPECT_GT(v.GetArea_Temp(), 0.0);
         const CGeoExtents3d box = v.extents();
-        const double g = clockwise ? -2 : 2;
-        EXPECT_NEAR(box.minPoint().x, 5e5 - g, 1e-6);
-        EXPECT_NEAR(box.maxPoint().y, 3.5e6 + 10 + g, 1e-6);
+        EXPECT_NEAR(box.minPoint().x, 5e5 + 2, 1e-6);
+        EXPECT_NEAR(box.maxPoint().y, 3.5e6 + 8, 1e-6);
         EXPECT_EQ(v.startPoint().z, 7);
-        EXPECT_NEAR(v.startPoint().x, clockwise ? 5e5 + 2 : 5e5 - 2, 1e-6);
-        EXPECT_NEAR(v.startPoint().y, 3.5e6 - g, 1e-6);
+        EXPECT_NEAR(v.startPoint().x, 5e5 + 2, 1e-6);
+        EXPECT_NEAR(v.startPoint().y, 3.5e6 + 2, 1e-6);
     }
     CGeoPolyline2d flat(std::vector<CGeoPoint2d>{{0, 0}, {4, 0}, {4, 4}, {0, 4}, {0, 0}});
     flat.offsetV(-1);
-    EXPECT_NEAR(flat.GetArea_Temp(), 4.0, 1e-9);
+    EXPECT_NEAR(flat.GetArea_Temp(), 36.0, 1e-9);
 }
 
 TEST(Polyline3dPlan, DrapingOntoAMesh)
