@@ -2481,6 +2481,8 @@ TEST_F(ProgramUi, TheProgressWindowNamesTheFileItReads)
         ProgressFileNames shown;
         EXPECT_TRUE(c.work()) << c.what;
         EXPECT_EQ(shown.names, QStringList{c.shown}) << c.what;
+        // The window goes once the model is drawn.
+        waitFrames(1);
         EXPECT_EQ(s_app->mainFrame()->progressDialog(), nullptr) << c.what;
     }
 }
