@@ -344,6 +344,36 @@ TEST(ThreeDsBytes, SoundModelsPassAndDamagedOnesAreRefusedBeforeTheReader)
     }
 }
 
+TEST_F(OutsideFilesTest, DamagedThreeDsBytesKeptInARecordDrawNothing)
+{
+    // The bytes a 3DS entity keeps go to the slot it draws with; damaged
+    // ones build no model, and sound ones still do.
+    using namespace three_ds;
+    const Bytes corners = points({0, 0, 0, 1, 0, 0, 1, 1, 0});
+    const Bytes kept[] = {
+        file(object("t", join({corners, faces({{0, 1, 60000}})}))),
+        file(join({chunk(0x0042, {}, 0), object("t", join({corners, faces({{0, 1, 2}})}))})),
+        file(object("t", join({corners, faces({{0, 1, 2}})})), node(3, 3, "t")),
+    };
+    const std::wstring path = wide(folder / "kept.3ds");
+    for (const Bytes& bytes : kept)
+        EXPECT_EQ(drawables([&](QnGiWorldGeometry* g) {
+                      return g->load3dsFromBuffer(path.c_str(), bytes.size(), bytes.data(), nullptr,
+                                                  nullptr, nullptr, 0)
+                                 ? 1
+                                 : 0;
+                  }),
+                  0u);
+    const Bytes sound = square();
+    EXPECT_GT(drawables([&](QnGiWorldGeometry* g) {
+                  return g->load3dsFromBuffer(path.c_str(), sound.size(), sound.data(), nullptr,
+                                              nullptr, nullptr, 0)
+                             ? 1
+                             : 0;
+              }),
+              0u);
+}
+
 TEST(ThreeDsBytes, TheSampleModelsOfTheAssetImporterPass)
 {
     const fs::path samples = "/usr/share/assimp/models/3DS";
