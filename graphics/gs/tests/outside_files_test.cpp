@@ -239,8 +239,8 @@ TEST_F(OutsideFilesTest, FilesNamedInsideAModelAreReadOnlyAsTheirKind)
     named->setFileName(asText(folder / "evil.lua"));
     scene->getOrCreateStateSet()->setTextureAttributeAndModes(0, new osg::Texture2D(named));
     // The picture is named, not written.
-    ASSERT_TRUE(osgDB::writeNodeFile(*scene, asText(folder / "scene.osgt"),
-                                     new osgDB::Options("WriteImageHint=UseExternal")));
+    const osg::ref_ptr<osgDB::Options> nameOnly = new osgDB::Options("WriteImageHint=UseExternal");
+    ASSERT_TRUE(osgDB::writeNodeFile(*scene, asText(folder / "scene.osgt"), nameOnly.get()));
     writeBytes(folder / "square.3ds", three_ds::square("evil.lua"));
 
     const std::wstring sceneFile = wide(folder / "scene.osgt");
