@@ -239,8 +239,8 @@ TEST_F(OutsideFilesTest, FilesNamedInsideAModelAreReadOnlyAsTheirKind)
     named->setFileName(asText(folder / "evil.lua"));
     scene->getOrCreateStateSet()->setTextureAttributeAndModes(0, new osg::Texture2D(named));
     // The picture is named, not written.
-    ASSERT_TRUE(osgDB::writeNodeFile(*scene, asText(folder / "scene.osgt"),
-                                     new osgDB::Options("WriteImageHint=UseExternal")));
+    const osg::ref_ptr<osgDB::Options> nameOnly = new osgDB::Options("WriteImageHint=UseExternal");
+    ASSERT_TRUE(osgDB::writeNodeFile(*scene, asText(folder / "scene.osgt"), nameOnly.get()));
     writeBytes(folder / "square.3ds", three_ds::square("evil.lua"));
 
     const std::wstring sceneFile = wide(folder / "scene.osgt");
@@ -342,6 +342,36 @@ TEST(ThreeDsBytes, SoundModelsPassAndDamagedOnesAreRefusedBeforeTheReader)
         else
             EXPECT_NE(node, nullptr);
     }
+}
+
+TEST_F(OutsideFilesTest, DamagedThreeDsBytesKeptInARecordDrawNothing)
+{
+    // The bytes a 3DS entity keeps go to the slot it draws with; damaged
+    // ones build no model, and sound ones still do.
+    using namespace three_ds;
+    const Bytes corners = points({0, 0, 0, 1, 0, 0, 1, 1, 0});
+    const Bytes kept[] = {
+        file(object("t", join({corners, faces({{0, 1, 60000}})}))),
+        file(join({chunk(0x0042, {}, 0), object("t", join({corners, faces({{0, 1, 2}})}))})),
+        file(object("t", join({corners, faces({{0, 1, 2}})})), node(3, 3, "t")),
+    };
+    const std::wstring path = wide(folder / "kept.3ds");
+    for (const Bytes& bytes : kept)
+        EXPECT_EQ(drawables([&](QnGiWorldGeometry* g) {
+                      return g->load3dsFromBuffer(path.c_str(), bytes.size(), bytes.data(), nullptr,
+                                                  nullptr, nullptr, 0)
+                                 ? 1
+                                 : 0;
+                  }),
+                  0u);
+    const Bytes sound = square();
+    EXPECT_GT(drawables([&](QnGiWorldGeometry* g) {
+                  return g->load3dsFromBuffer(path.c_str(), sound.size(), sound.data(), nullptr,
+                                              nullptr, nullptr, 0)
+                             ? 1
+                             : 0;
+              }),
+              0u);
 }
 
 TEST(ThreeDsBytes, TheSampleModelsOfTheAssetImporterPass)
