@@ -34,9 +34,9 @@ void __real_GOMP_atomic_end();
 
 namespace {
 
-// One parallel region: the addresses the sanitizer keys its order on.
+// One parallel region: the addresses the sanitizer keys its order on (the
+// fork is keyed on the region record itself, which the team reads first).
 struct Team {
-    char fork = 0;
     char join = 0;
     // Barriers alternate between two addresses: a thread that has passed a
     // barrier and reached the next one must not hand its later work to a
@@ -62,10 +62,10 @@ struct Region {
 // it: it starts after the fork and ends before the join.
 void body(void* p)
 {
+    __tsan_acquire(p);
     const Region* region = static_cast<const Region*>(p);
     const Member outer = tMember;
     tMember = Member{region->team, 0};
-    __tsan_acquire(&region->team->fork);
     region->fn(region->data);
     __tsan_release(&region->team->join);
     tMember = outer;
@@ -75,7 +75,7 @@ template <class Run> void parallel(void (*fn)(void*), void* data, Run run)
 {
     Team team;
     Region region{fn, data, &team};
-    __tsan_release(&team.fork);
+    __tsan_release(&region);
     run(&body, static_cast<void*>(&region));
     __tsan_acquire(&team.join);
 }
