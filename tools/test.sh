@@ -51,16 +51,27 @@ export LP_NUM_THREADS=0
 VY_CTEST_EXCLUDE='^Program(Run|Ui)\.|^ViewCommands\.|^ViewNavigation\.|^FirstUse\.' \
   run_tree "$root/build-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVY_SANITIZE=ON -DVY_BUILD_BENCH=OFF
 
-# The programs whose tests run threads (document workers, render requests,
-# the hand-over under the document mutex, records compressed on worker
-# threads while a .vyb is saved, large records checked and their mesh arrays
-# read on threads, the shared pool of mesh triangles, the shared logger),
-# once more under ThreadSanitizer: a tree narrowed to what they need,
-# building and running only them.
+# The programs whose tests run threads, once more under ThreadSanitizer, in a
+# tree narrowed to what they need, building and running only them: the
+# framework's document workers, render requests and the hand-over under the
+# document mutex, the kernel command open's reader thread, records
+# compressed on worker threads while a .vyb is saved, large records checked
+# and their mesh arrays read on threads, the shared pool of mesh triangles,
+# the shared logger; the kernel's OpenMP loops (through the wrappers that
+# show libgomp's order to the sanitizer, cmake/tsan/gomp_tsan.cpp); the
+# view's render loop and frame requests from other threads; and the
+# program's loader thread and document worker beside its window.
 tsan="$root/build-tsan"
 cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVY_SANITIZE_THREAD=ON \
-  -DVY_BUILD_BENCH=OFF -DVY_COMPONENTS="platform;framework/rxclass;framework/geometry;framework/database"
-cmake --build "$tsan" -j "$jobs" --target OrvandelixHostTests OrvandelixHostNoGsTests OrvandelixTests
-TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}" \
-  ctest --test-dir "$tsan" -R '^Host(Startup|WithoutGraphics)\.|^VybFilerTest\.|^MeshStreamTest\.LargeArrays|^MeshTriangles\.|^LoggerFront\.' --output-on-failure -j "$jobs" \
-  --timeout 600
+  -DVY_BUILD_BENCH=OFF \
+  -DVY_COMPONENTS="platform;framework/rxclass;framework/geometry;framework/database;Code/Strandel;plugins/formwell/shape;graphics;Program"
+cmake --build "$tsan" -j "$jobs" --target OrvandelixHostTests OrvandelixHostNoGsTests \
+  OrvandelixTests StrandelTests StrandelLinesTests StrandelTrimeshTests LumevarViewTests \
+  LumevarViewFrameworkTests OrvistaProgramTests
+tsan_tests='^Host(Startup|WithoutGraphics)\.|^VybFilerTest\.|^MeshStreamTest\.LargeArrays|^MeshTriangles\.|^LoggerFront\.'
+tsan_tests+='|^(SelfIntersection|ParallelFits|Kriging|StrandelTolerance)\.'
+tsan_tests+='|^DeviceFixture\.|^ViewWindow\.FrameWaitsForTheDocumentMutex|^ViewInFramework\.'
+tsan_tests+='|^ProgramRun\.|^ProgramUi\.(FileOpenThroughTheDialogShowsTheModel|StandardViewsAndPlacementThroughTheShell|NavigationModesAndWindowZoom|GeologyModelShowsItsTreeBodiesAndPropertiesAndHidesWhatIsUnchecked)'
+OMP_NUM_THREADS="${OMP_NUM_THREADS:-4}" \
+  TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tools/tsan.supp}" \
+  "${xvfb[@]}" ctest --test-dir "$tsan" -R "$tsan_tests" --output-on-failure -j "$jobs" --timeout 600

@@ -177,6 +177,9 @@ public:
 
 protected:
     bool fillChecked(std::vector<CGeoTriangleFace>&& faces, bool check);
+    // fillChecked of the faces built from `listed` index lists; the lists
+    // left out (a corner named twice) are counted in the message.
+    bool fillFromIndexes(std::vector<CGeoTriangleFace>&& faces, size_t listed, bool check);
     // The pairs of faces that cross (see isSelfIntersection), the lower
     // face number first, ascending.
     std::vector<std::pair<uint32_t, uint32_t>> crossingFacePairs() const;

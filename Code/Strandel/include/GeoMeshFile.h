@@ -61,9 +61,11 @@ STRANDEL_API StlReadStatus readStlMesh(const CString& path, StlMeshData& out);
 // file operations use): a triangle-list file (nine comma-separated numbers
 // per line) and a topology file (point count, points, triangle count, index
 // triples), or a triangle list given to the topology reader. False when the
-// text holds no triangle or is neither kind.
+// text holds no triangle or is neither kind. A topology triangle whose
+// indexes name one point twice is left out; `repeated` receives how many.
 STRANDEL_API bool readTriangleListText(const std::string& text, std::vector<CGeoPoint3d>& points);
-STRANDEL_API bool readTopologyText(const std::string& text, std::vector<CGeoPoint3d>& points);
+STRANDEL_API bool readTopologyText(const std::string& text, std::vector<CGeoPoint3d>& points,
+                                   size_t* repeated = nullptr);
 // The same for tetrahedra, four points each: a tetrahedron-list file (twelve
 // comma-separated numbers per line), and a topology file with index
 // quadruples or a tetrahedron list given to the topology reader (true for

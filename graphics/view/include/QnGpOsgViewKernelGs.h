@@ -282,6 +282,9 @@ public:
     // Called with the window's new size instead of the whole-window viewport
     // when the window holds several views (the device lays them out).
     void setWindowLayout(std::function<void(int, int)> layout) { layout_ = std::move(layout); }
+    // Called on the window's thread after every frame a paint draws (the
+    // view reads its camera back there; set and cleared on that thread).
+    void setAfterPaint(std::function<void()> after) { afterPaint_ = std::move(after); }
 
     // --- window ----------------------------------------------------------
     lumevar::HostGraphicsWindow* hostWindow() const { return hostWindow_.get(); }
@@ -361,6 +364,7 @@ private:
     std::vector<osg::observer_ptr<QnGpOsgViewKernelGs>> sharers_;
     osg::observer_ptr<QnGpOsgViewKernelGs> keyTarget_;
     std::function<void(int, int)> layout_;
+    std::function<void()> afterPaint_;
     void distributeSharedInput();
     // Main camera, scene, manipulators, handlers and overlays on the window
     // context already set.

@@ -4,6 +4,7 @@
 // thread: what the framework knows as the view's render thread is a loop of
 // frame requests to the host window, and a frame asked for on another thread
 // (the document's worker) becomes a request too.
+#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
@@ -222,11 +223,16 @@ public:
 
 private:
     void drawFrameNow();
+    // The kernel reads the camera back after its paints from now on.
+    void followPaints();
 
     osg::ref_ptr<QnGpOsgViewKernelGs> kernel_;
     QnGsOsgDevice* device_ = nullptr;
     bool renderingEnabled_ = false;
     std::thread::id guiThread_;
+    // An update from another thread asked for the camera to be read back:
+    // the window's thread does it after its next paint.
+    std::atomic<bool> cameraSyncPending_{false};
     int viewRect_[4] = {0, 0, 0, 0}; // left, top, right, bottom
     double width_ = 0.0, height_ = 0.0;
     QnGePoint eye_{0, 0, 1};

@@ -349,6 +349,8 @@ void QnGpOsgViewKernelGs::hostPaint()
     framesDrawn_ = true;
     frame();
     framesDrawn_ = drawn;
+    if (afterPaint_)
+        afterPaint_();
     if (continuousFrames_)
         requestFrame();
 }

@@ -30,7 +30,17 @@ QnGsOsgView::QnGsOsgView() : guiThread_(std::this_thread::get_id()) {}
 QnGsOsgView::~QnGsOsgView()
 {
     deleteRenderThread();
+    if (kernel_)
+        kernel_->setAfterPaint(nullptr);
     kernel_ = nullptr;
+}
+
+void QnGsOsgView::followPaints()
+{
+    kernel_->setAfterPaint([this] {
+        if (cameraSyncPending_.exchange(false))
+            syncCamera();
+    });
 }
 
 QnGpOsgViewKernelGs* QnGsOsgView::kernel() const { return kernel_.get(); }
@@ -99,6 +109,14 @@ void QnGsOsgView::update()
         return;
     // The render loop, when it runs, goes on: one update does not end it.
     drawFrameNow();
+    // The window's thread moves the camera between frames: another thread
+    // (the document's worker) only asks for the camera to be read back
+    // after the frame it asked for.
+    if (std::this_thread::get_id() != guiThread_) {
+        cameraSyncPending_ = true;
+        return;
+    }
+    cameraSyncPending_ = false;
     syncCamera();
     if (std::this_thread::get_id() == guiThread_ && !kernel_->inFrame())
         kernel_->restoreMainManipulator();
@@ -150,8 +168,12 @@ void QnGsOsgView::setPivotPoint(const QnGePoint& point)
 
 void QnGsOsgView::attachViewer(osgViewer::View* viewer)
 {
-    if (auto* kernel = dynamic_cast<QnGpOsgViewKernelGs*>(viewer))
+    if (auto* kernel = dynamic_cast<QnGpOsgViewKernelGs*>(viewer)) {
+        if (kernel_ && kernel_ != kernel)
+            kernel_->setAfterPaint(nullptr);
         kernel_ = kernel;
+        followPaints();
+    }
 }
 
 void QnGsOsgView::setViewRect(double left, double bottom, double right, double top)
@@ -162,8 +184,10 @@ void QnGsOsgView::setViewRect(double left, double bottom, double right, double t
     viewRect_[3] = static_cast<int>(bottom);
     width_ = viewRect_[2] - viewRect_[0];
     height_ = viewRect_[1] - viewRect_[3];
-    if (!kernel_)
+    if (!kernel_) {
         kernel_ = new QnGpOsgViewKernelGs;
+        followPaints();
+    }
 }
 
 void QnGsOsgView::applyViewRect()

@@ -111,7 +111,8 @@ TEST_F(DeviceFixture, UpdateDrawsOneFrameAndKeepsTheRenderLoop)
     EXPECT_TRUE(view->isRendering());
     // The loop draws frame after frame while the window paints.
     const unsigned looping = frames();
-    for (int i = 0; i < 20 && frames() < looping + 3; ++i) {
+    // (Looked at every 10 ms for at most 30 s: a bound, never a measure.)
+    for (int i = 0; i < 3000 && frames() < looping + 3; ++i) {
         QApplication::processEvents();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -152,7 +153,7 @@ TEST_F(DeviceFixture, UpdateFromAnotherThreadAsksTheWindowForAFrame)
     std::thread worker([this] { device->update(); });
     worker.join();
     EXPECT_EQ(frames(), before);
-    for (int i = 0; i < 20 && frames() == before; ++i) {
+    for (int i = 0; i < 3000 && frames() == before; ++i) {
         QApplication::processEvents();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -329,4 +330,26 @@ TEST_F(DeviceFixture, SeveralViewsShareTheWindowInTheirLayout)
     widget->grabFramebuffer();
     EXPECT_EQ(view->kernel()->getCamera()->getViewport()->width(), 400);
     EXPECT_EQ(view->kernel()->getCamera()->getViewport()->height(), 300);
+}
+
+TEST_F(DeviceFixture, AnotherThreadsUpdateReadsTheCameraBackOnTheWindowsThread)
+{
+    view->setView(QnGePoint(0, -20, 0), QnGePoint(0, 0, 0), QnGeVector(0, 0, 1), 0, 0);
+    ASSERT_NEAR(view->position().y, -20.0, 1e-9);
+    // The window's thread moves the camera; the document's worker asks for
+    // a frame meanwhile. The worker leaves the camera alone: the window's
+    // thread reads it back after the frame is painted.
+    osgGA::CameraManipulator* main = view->kernel()->getCameraManipulator();
+    main->setByInverseMatrix(
+        osg::Matrixd::lookAt(osg::Vec3d(0, -35, 0), osg::Vec3d(0, 0, 0), osg::Vec3d(0, 0, 1)));
+    const unsigned before = frames();
+    std::thread worker([this] { device->update(); });
+    worker.join();
+    EXPECT_NEAR(view->position().y, -20.0, 1e-9);
+    for (int i = 0; i < 3000 && frames() == before; ++i) {
+        QApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_GT(frames(), before);
+    EXPECT_NEAR(view->position().y, -35.0, 1e-6);
 }

@@ -1,6 +1,7 @@
 #include "CGeoMeshTrangular3d.h"
 
 #include "MeshFaceIndex.h"
+#include "MeshFileIo.h"
 
 #include "GeoCompare.h"
 #include "GeoMeshEngine.h"
@@ -61,7 +62,22 @@ bool listOk(const std::vector<int>& list, size_t points)
     return true;
 }
 
+// A face whose index list names one point twice has no area: it is left
+// out when a mesh is built from indexes.
+bool repeatsCorner(int a, int b, int c) { return a == b || b == c || a == c; }
+
 } // namespace
+
+bool CGeoMeshTrangular3d::fillFromIndexes(std::vector<CGeoTriangleFace>&& faces, size_t listed,
+                                          bool check)
+{
+    if (!fillChecked(std::move(faces), check))
+        return false;
+    const size_t dropped = listed - m_faces.size();
+    if (dropped > 0)
+        setLastError(m_status, meshfile::droppedFacesText(dropped));
+    return true;
+}
 
 bool CGeoMeshTrangular3d::set(const CGeoTriangleTopology& topo, bool check)
 {
@@ -92,12 +108,14 @@ bool CGeoMeshTrangular3d::set(const std::vector<CGeoPoint3d>& pts,
     for (const std::vector<int>& l : lists)
         if (!listOk(l, pts.size()))
             return false;
-    std::vector<CGeoTriangleFace> faces(lists.size());
-    for (size_t i = 0; i < lists.size(); ++i)
-        faces[i] = CGeoTriangle3d(pts[static_cast<size_t>(lists[i][0])],
-                                  pts[static_cast<size_t>(lists[i][1])],
-                                  pts[static_cast<size_t>(lists[i][2])]);
-    return fillChecked(std::move(faces), check);
+    std::vector<CGeoTriangleFace> faces;
+    faces.reserve(lists.size());
+    for (const std::vector<int>& l : lists)
+        if (!repeatsCorner(l[0], l[1], l[2]))
+            faces.emplace_back(CGeoTriangle3d(pts[static_cast<size_t>(l[0])],
+                                              pts[static_cast<size_t>(l[1])],
+                                              pts[static_cast<size_t>(l[2])]));
+    return fillFromIndexes(std::move(faces), lists.size(), check);
 }
 
 bool CGeoMeshTrangular3d::set(const std::vector<CGeoPoint3d>& pts, const std::vector<int>& idx,
@@ -107,12 +125,14 @@ bool CGeoMeshTrangular3d::set(const std::vector<CGeoPoint3d>& pts, const std::ve
     for (size_t i = 0; i < 3 * n; ++i)
         if (idx[i] < 0 || static_cast<size_t>(idx[i]) >= pts.size())
             return false;
-    std::vector<CGeoTriangleFace> faces(n);
+    std::vector<CGeoTriangleFace> faces;
+    faces.reserve(n);
     for (size_t i = 0; i < n; ++i)
-        faces[i] = CGeoTriangle3d(pts[static_cast<size_t>(idx[3 * i])],
-                                  pts[static_cast<size_t>(idx[3 * i + 1])],
-                                  pts[static_cast<size_t>(idx[3 * i + 2])]);
-    return fillChecked(std::move(faces), check);
+        if (!repeatsCorner(idx[3 * i], idx[3 * i + 1], idx[3 * i + 2]))
+            faces.emplace_back(CGeoTriangle3d(pts[static_cast<size_t>(idx[3 * i])],
+                                              pts[static_cast<size_t>(idx[3 * i + 1])],
+                                              pts[static_cast<size_t>(idx[3 * i + 2])]));
+    return fillFromIndexes(std::move(faces), n, check);
 }
 
 bool CGeoMeshTrangular3d::set(const std::vector<double>& coords, const std::vector<uint64_t>& idx,

@@ -142,12 +142,17 @@ bool CGeoMeshTrangular3d::fromTopoFile(const CString& path)
 {
     std::string text;
     std::vector<CGeoPoint3d> pts;
-    if (!readText(path, text) || !readTopologyText(text, pts))
+    size_t repeated = 0;
+    if (!readText(path, text) || !readTopologyText(text, pts, &repeated))
         return false;
     std::vector<CGeoTriangle3d> tris;
     for (size_t i = 0; i + 2 < pts.size(); i += 3)
         tris.emplace_back(pts[i], pts[i + 1], pts[i + 2]);
-    return set(tris, true);
+    if (!set(tris, true))
+        return false;
+    if (repeated > 0)
+        setLastError(m_status, droppedFacesText(repeated));
+    return true;
 }
 
 } // namespace Vask

@@ -49,15 +49,21 @@ bool insideCorner(const CGeoVector3d& e1, const CGeoVector3d& e2, const CGeoVect
 bool facesCross(const CGeoTriangle3d& a, const int ia[3], const CGeoTriangle3d& b, const int ib[3],
                 double tol)
 {
+    // Distinct corners the faces share: a face with a repeated corner (two
+    // corners merged into one point) would otherwise count one corner twice.
     int shared = 0;
     int pa[3], pb[3];
-    for (unsigned i = 0; i < 3; ++i)
+    for (unsigned i = 0; i < 3; ++i) {
+        if ((i > 0 && ia[i] == ia[0]) || (i > 1 && ia[i] == ia[1]))
+            continue;
         for (unsigned j = 0; j < 3; ++j)
             if (ia[i] == ib[j]) {
                 pa[shared] = static_cast<int>(i);
                 pb[shared] = static_cast<int>(j);
                 ++shared;
+                break;
             }
+    }
     if (shared >= 3)
         return true;
     if (shared == 0)

@@ -391,9 +391,10 @@ bool tetrahedronLine(std::string_view line, std::vector<CGeoPoint3d>& points)
 
 // A topology file of `corners` indexes per element (after its first line,
 // which holds the point count): the corners of every element whose indexes
-// all name a point, in file order.
+// all name a point, in file order. With `repeated`, a triangle naming one
+// point twice is left out and counted there.
 bool topologyElements(const std::vector<std::string_view>& lines, long long c, size_t corners,
-                      std::vector<CGeoPoint3d>& points)
+                      std::vector<CGeoPoint3d>& points, size_t* repeated = nullptr)
 {
     // A point count the file cannot hold is refused.
     if (c < 0 || static_cast<unsigned long long>(c) > lines.size() - 1)
@@ -423,6 +424,10 @@ bool topologyElements(const std::vector<std::string_view>& lines, long long c, s
         }
         if (!ok)
             continue;
+        if (repeated && corners == 3 && (k[0] == k[1] || k[1] == k[2] || k[0] == k[2])) {
+            ++*repeated;
+            continue;
+        }
         for (size_t j = 0; j < corners; ++j)
             points.push_back(pts[static_cast<size_t>(k[j])]);
     }
@@ -431,9 +436,10 @@ bool topologyElements(const std::vector<std::string_view>& lines, long long c, s
 
 } // namespace
 
-bool readTopologyText(const std::string& text, std::vector<CGeoPoint3d>& points)
+bool readTopologyText(const std::string& text, std::vector<CGeoPoint3d>& points, size_t* repeated)
 {
     points.clear();
+    size_t dropped = 0;
     const std::vector<std::string_view> lines = splitLines(text);
     if (lines.empty())
         return false;
@@ -443,7 +449,10 @@ bool readTopologyText(const std::string& text, std::vector<CGeoPoint3d>& points)
         return readTriangleListText(text, points);
     if (fields != 1)
         return false;
-    return topologyElements(lines, lenientInt(first[0]), 3, points) && !points.empty();
+    const bool ok = topologyElements(lines, lenientInt(first[0]), 3, points, &dropped);
+    if (repeated)
+        *repeated = dropped;
+    return ok && !points.empty();
 }
 
 bool readTetrahedronListText(const std::string& text, std::vector<CGeoPoint3d>& points)

@@ -132,6 +132,13 @@ inline CGeoTriangleTopology placedTopology(CGeoTriangleTopology topo, const CGeo
     return topo;
 }
 
+// The message of a mesh built from index lists some of which named one point
+// twice and were left out.
+inline CString droppedFacesText(size_t count)
+{
+    return CString(L"已舍弃 " + std::to_wstring(count) + L" 个角点重复的三角形。");
+}
+
 inline bool fileExists(const CString& path)
 {
     struct stat st {};

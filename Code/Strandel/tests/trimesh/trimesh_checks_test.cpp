@@ -146,6 +146,44 @@ TEST(SelfIntersection, PairsMatchCgal)
     EXPECT_FALSE(none.isSelfIntersection());
 }
 
+TEST(SelfIntersection, FacesWithARepeatedCornerCountEachSharedCornerOnce)
+{
+    // A face, a face with no area along its first edge and a copy of that
+    // one: the copies share two corners (not five corner pairs), and neither
+    // folds onto the face.
+    const CGeoPoint3d o(0, 0, 0), x(1, 0, 0), y(0, 1, 0);
+    const std::vector<CGeoTriangle3d> tris = {CGeoTriangle3d(o, x, y), CGeoTriangle3d(o, x, x),
+                                              CGeoTriangle3d(o, x, x)};
+    size_t records = 0;
+    EXPECT_TRUE(kernelPairs(tris, records).empty());
+    EXPECT_EQ(records, 0u);
+    EXPECT_FALSE(CGeoMeshTinSolid3d(tris, true).isValid());
+}
+
+TEST(MeshFromIndexes, FacesNamingAPointTwiceAreLeftOutAndCounted)
+{
+    const std::vector<CGeoPoint3d> pts = {CGeoPoint3d(0, 0, 0), CGeoPoint3d(1, 0, 0),
+                                          CGeoPoint3d(0, 1, 0)};
+    CGeoMeshTrangular3d flat;
+    ASSERT_TRUE(flat.set(pts, std::vector<int>{0, 1, 1, 2, 0, 2, 0, 1, 2}, true));
+    ASSERT_EQ(flat.numTriangles(), 1u);
+    EXPECT_EQ(flat.faces()[0].C().y, 1.0);
+    EXPECT_EQ(flat.getLastErrorMsg().str(), L"已舍弃 2 个角点重复的三角形。");
+    EXPECT_FALSE(flat.isSelfIntersection());
+
+    CGeoMeshTrangular3d lists;
+    ASSERT_TRUE(lists.set(pts, std::vector<std::vector<int>>{{1, 1, 1}, {0, 1, 2}}, false));
+    EXPECT_EQ(lists.numTriangles(), 1u);
+    EXPECT_EQ(lists.getLastErrorMsg().str(), L"已舍弃 1 个角点重复的三角形。");
+
+    // Nothing but such faces: no face, so nothing changes.
+    EXPECT_FALSE(lists.set(pts, std::vector<int>{0, 0, 1}, true));
+    EXPECT_EQ(lists.numTriangles(), 1u);
+    CGeoMeshTrangular3d sound;
+    ASSERT_TRUE(sound.set(pts, std::vector<int>{0, 1, 2}, true));
+    EXPECT_EQ(sound.getLastErrorMsg().str(), L"成功");
+}
+
 TEST(SelfIntersection, BooleanCheckReportsCrossingCorners)
 {
     const CGeoMeshTinSolid3d box(splitBox(CGeoPoint3d(0, 0, 0), CGeoPoint3d(1, 1, 1), 2), true);

@@ -226,6 +226,25 @@ TEST(MeshFiles, TextReadersTable)
     EXPECT_FALSE(m.fromTopoFile(dir.wfile("missing.txt").c_str()));
 }
 
+TEST(MeshFiles, TopologyTrianglesNamingAPointTwiceAreLeftOut)
+{
+    // Two triangles through one corner twice, then a sound one: the self-check
+    // and the search for crossing faces see the sound one only.
+    TempDir dir;
+    writeBytes(dir.file("repeated.topo"), "3\n0,0,0\n1,0,0\n0,1,0\n3\n0,1,1\n0,1,1\n0,1,2\n");
+    CGeoMeshTinSurface3d m;
+    ASSERT_TRUE(m.fromTopoFile(dir.wfile("repeated.topo").c_str()));
+    ASSERT_EQ(m.numTriangles(), 1u);
+    EXPECT_TRUE(m.isValid());
+    EXPECT_FALSE(m.isSelfIntersection());
+    EXPECT_EQ(m.getLastErrorMsg().str(), L"已舍弃 2 个角点重复的三角形。");
+    std::vector<CGeoPoint3d> pts;
+    size_t repeated = 0;
+    EXPECT_TRUE(readTopologyText(readBytes(dir.file("repeated.topo")), pts, &repeated));
+    EXPECT_EQ(repeated, 2u);
+    EXPECT_EQ(pts.size(), 3u);
+}
+
 TEST(MeshFiles, StlReaderTable)
 {
     TempDir dir;

@@ -1,6 +1,8 @@
 // Start-up and shutdown with a recording graphics module and recording
 // modules in both module lists (the list files lie beside this program).
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
 #include <fstream>
 
 #include "DbHostApplicationServices.h"
@@ -180,20 +182,33 @@ TEST_F(HostStartup, RedrawAllWithEmptyListsTakesNoMutexButWakesTheWorker)
     VyRxDocClient* client = vyCurrentDocClient();
     ASSERT_NE(client, nullptr);
     orvhost::clear();
-    // Another thread holds the document mutex: a hand-over that took it
-    // would block here.
+    // Another thread holds the document mutex until the command has
+    // returned (or, should the command wait for the mutex, until a bound
+    // runs out): a hand-over that took it would have waited for the holder.
     std::recursive_mutex* mutex = acedGetCurrentMutex();
+    std::mutex m;
+    std::condition_variable cv;
+    bool held = false, returned = false, releasedByCommand = false;
     std::thread holder([&] {
         std::lock_guard<std::recursive_mutex> lock(*mutex);
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        std::unique_lock<std::mutex> state(m);
+        held = true;
+        cv.notify_all();
+        releasedByCommand = cv.wait_for(state, std::chrono::seconds(30), [&] { return returned; });
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    const auto begin = std::chrono::steady_clock::now();
-    ASSERT_EQ(vyedCommand(L"redrawall 1"), kVyCmdRan);
-    const auto spent = std::chrono::steady_clock::now() - begin;
-    EXPECT_LT(spent, std::chrono::milliseconds(200));
-    EXPECT_EQ(orvhost::indexOf("device.pause"), -1);
+    {
+        std::unique_lock<std::mutex> state(m);
+        cv.wait(state, [&] { return held; });
+    }
+    EXPECT_EQ(vyedCommand(L"redrawall 1"), kVyCmdRan);
+    {
+        std::lock_guard<std::mutex> state(m);
+        returned = true;
+        cv.notify_all();
+    }
     holder.join();
+    EXPECT_TRUE(releasedByCommand);
+    EXPECT_EQ(orvhost::indexOf("device.pause"), -1);
     EXPECT_TRUE(waitForEvent("device.update"));
 }
 
@@ -203,9 +218,14 @@ TEST_F(HostStartup, LockModeFourSuppressesFramesAndTheWindowingHook)
     ASSERT_EQ(vyedCommand(L"new"), kVyCmdRan);
     VyApDocImpManager* manager = vyDocManagerPtr();
     ASSERT_EQ(manager->lockDocument(manager->curDocument(), VyAp::kWrite), Ncad::eOk);
+    // A frame the worker began before the lock is logged before it takes
+    // its next wake-up.
+    VyRxDocClient* client = vyCurrentDocClient();
+    ASSERT_TRUE(workerTookWakeUp(client));
     orvhost::clear();
-    vyCurrentDocClient()->wake();
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // Two wake-ups taken: the pass the first one began is over.
+    ASSERT_TRUE(workerTookWakeUp(client));
+    ASSERT_TRUE(workerTookWakeUp(client));
     EXPECT_FALSE(handleWindowingProc(WM_LBUTTONDOWN));
     EXPECT_FALSE(handleWindowingProc(WM_PAINT));
     EXPECT_EQ(orvhost::indexOf("device.update"), -1);

@@ -16,6 +16,7 @@
 #include "QnDbEntity.h"
 #include "QnDbExtents.h"
 #include "VyRxClass.h"
+#include "VyRxClient.h"
 #include "host_test_log.h"
 #include "vyplat/Host.h"
 #include "vyplat/Paths.h"
@@ -146,13 +147,29 @@ private:
     QnDbExtents m_box;
 };
 
-// Waits up to two seconds for an event to be recorded.
-inline bool waitForEvent(const std::string& event)
+// Waits until `done` holds, looking every 10 ms for at most 30 seconds (a
+// bound for slow sanitised runs on a loaded machine, never a measure).
+template <class Done> bool waitUntil(Done done)
 {
-    for (int i = 0; i < 200; ++i) {
-        if (orvhost::indexOf(event) >= 0)
+    for (int i = 0; i < 3000; ++i) {
+        if (done())
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    return false;
+    return done();
+}
+
+// Waits for an event to be recorded.
+inline bool waitForEvent(const std::string& event)
+{
+    return waitUntil([&] { return orvhost::indexOf(event) >= 0; });
+}
+
+// Wakes a document's worker and waits until it has taken the wake-up. The
+// worker takes one only at the top of its loop: once it has, the pass it
+// was in before is over.
+inline bool workerTookWakeUp(VyRxDocClient* client)
+{
+    client->wake();
+    return waitUntil([&] { return !client->event.isSet(); });
 }

@@ -1,0 +1,5 @@
+# Fuzz target of the camera-path reader (roaming paths the program imports
+# and plays).
+if(TARGET Lumevar)
+  vy_add_fuzz(camera_path SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/camera_path_fuzz.cpp LIBS Lumevar)
+endif()

@@ -1,0 +1,6 @@
+# Fuzz target of the kernel's point and solid records: polyline point files,
+# ellipse arcs, cones, cuboids, cylinders, ellipsoids and spheres.
+if(TARGET Strandel)
+  vy_add_fuzz(kernel_records SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/kernel_records_fuzz.cpp
+              LIBS Strandel VyPlatform)
+endif()
