@@ -148,7 +148,7 @@ void BM_TopHeightEngineOverCgal(benchmark::State& state)
             QmdTriMesh::CQnMeshData store;
             engineBuild = timed([&] {
                 store.setTopology(topology(pts, tris), true, 1e-10);
-                store.triangleIndex();
+                store.planIndex();
             });
             QmdTriMesh::CQnMeshQuery query(&store);
             engineQuery = timed([&] {
@@ -202,7 +202,7 @@ void BM_PointPositionEngineOverCgal(benchmark::State& state)
             QmdTriMesh::CQnMeshData store;
             engineBuild = timed([&] {
                 store.setTopology(topology(pts, tris), true, 1e-10);
-                store.triangleIndex();
+                store.nearIndex();
             });
             QmdTriMesh::CQnMeshQuery query(&store);
             engineQuery = timed([&] {
@@ -244,6 +244,8 @@ void BM_DrapeGrowth(benchmark::State& state)
     store.setTopology(topology(pts, tris), true, 1e-10);
     store.triangleIndex();
     QmdTriMesh::CQnMeshQuery query(&store);
+    double z0 = 0;
+    query.topZAt(kX0 + 1, kY0 + 1, z0, 1e-6); // the plan index is made before the timing
     const double extent = gGrid * kCell;
     // A winding path over the terrain, each segment about one cell long.
     auto path = [&](size_t n) {

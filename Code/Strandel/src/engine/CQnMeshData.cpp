@@ -5,6 +5,8 @@
 #include "CGeoTriangle3d.h"
 #include "CGeoTriangleTopology.h"
 #include "MeshPrimitives.h"
+#include "PlanGrid.h"
+#include "TriangleTree.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -362,6 +364,7 @@ MeshVertexSet::const_iterator MeshVertexSet::find(const CGeoPoint3d& p) const
 
 void MeshTriangleSet::add(MeshTriangle* t)
 {
+    ++m_revision;
     // Triangles added in order keep the set in order (a bulk fill that
     // comes sorted is not sorted again).
     if (m_sorted && !m_items.empty()) {
@@ -387,6 +390,7 @@ void MeshTriangleSet::add(MeshTriangle* t)
 
 void MeshTriangleSet::remove(MeshTriangle* t)
 {
+    ++m_revision;
     if (!contains(t))
         return;
     m_items[t->slot] = nullptr;
@@ -396,6 +400,7 @@ void MeshTriangleSet::remove(MeshTriangle* t)
 
 void MeshTriangleSet::clear()
 {
+    ++m_revision;
     m_items.clear();
     m_items.shrink_to_fit();
     m_holes = 0;
@@ -696,6 +701,28 @@ void CQnMeshData::requestTriangleIndex()
     if (m_triangles.empty())
         return;
     m_triangleIndexDue = true;
+}
+
+const PlanGrid* CQnMeshData::planIndex() const
+{
+    if (m_triangles.empty())
+        return nullptr;
+    if (!m_planIndex || m_planRevision != m_triangles.revision()) {
+        m_planIndex = std::make_shared<const PlanGrid>(m_triangles);
+        m_planRevision = m_triangles.revision();
+    }
+    return m_planIndex.get();
+}
+
+const TriangleTree* CQnMeshData::nearIndex() const
+{
+    if (m_triangles.empty())
+        return nullptr;
+    if (!m_nearIndex || m_nearRevision != m_triangles.revision()) {
+        m_nearIndex = std::make_shared<const TriangleTree>(m_triangles);
+        m_nearRevision = m_triangles.revision();
+    }
+    return m_nearIndex.get();
 }
 
 BoxOctree* CQnMeshData::triangleIndex() const

@@ -408,6 +408,8 @@ public:
     {
         return t && t->slot < m_items.size() && m_items[t->slot] == t;
     }
+    // Counts the changes of the set (triangles added, removed, cleared).
+    uint64_t revision() const { return m_revision; }
 
 private:
     friend class CQnMeshData;
@@ -420,6 +422,7 @@ private:
     mutable size_t m_holes = 0;
     mutable bool m_sorted = true;
     mutable Vask::CGeoPoint3d m_lastCentre; // of the last triangle while in order
+    uint64_t m_revision = 0;
 };
 
 // The store's edges, found by their unordered pair of ends. An edge with a
@@ -497,6 +500,8 @@ private:
 };
 
 class VertexFinder;
+class PlanGrid;
+class TriangleTree;
 
 class STRANDEL_API CQnMeshData {
 public:
@@ -586,6 +591,12 @@ public:
     const EdgeMap& edges() const { return m_edges; }
     BoxOctree* triangleIndex() const;
     BoxOctree* vertexIndex() const { return m_vertexIndex.get(); }
+    // A plan grid over the triangles, made when first asked for and made
+    // again after the triangles changed (null without triangles).
+    const PlanGrid* planIndex() const;
+    // A bounding-volume tree over the triangles for nearest-triangle
+    // questions, made and remade like planIndex().
+    const TriangleTree* nearIndex() const;
 
     double maxX = 0, maxY = 0, maxZ = 0, minX = 0, minY = 0, minZ = 0;
 
@@ -612,6 +623,10 @@ private:
     TriangleSet m_triangles;
     EdgeMap m_edges;
     std::unique_ptr<BoxOctree> m_vertexIndex;
+    mutable std::shared_ptr<const PlanGrid> m_planIndex;
+    mutable uint64_t m_planRevision = 0;
+    mutable std::shared_ptr<const TriangleTree> m_nearIndex;
+    mutable uint64_t m_nearRevision = 0;
 };
 
 // Answers findVertex(p, radius, useZ) for a run of searches with one

@@ -7,12 +7,14 @@
 #include "GeoPlanPredicates.h"
 #include "GeoPredicates.h"
 #include "MeshPrimitives.h"
+#include "PlanGrid.h"
 #include "PointGrid.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <list>
+#include <memory>
 
 using Vask::CGeoPoint3d;
 using Vask::CGeoVector3d;
@@ -37,15 +39,13 @@ void heightsAt(const std::vector<MeshTriangle*>& tris, double x, double y, doubl
     }
 }
 
-// The triangles whose boxes meet the plan box, z over the index's range.
+// The triangles whose boxes meet the plan box, whatever their heights (the
+// octree's query with z over its whole range gives the same triangles).
 void trianglesInPlanBox(const CQnMeshData* store, double x0, double y0, double x1, double y1,
-                        std::vector<void*>& found)
+                        std::vector<MeshTriangle*>& found)
 {
-    const BoxOctree* index = store ? store->triangleIndex() : nullptr;
-    if (!index || !index->root())
-        return;
-    const OctBox& root = index->root()->box();
-    index->queryBox(OctBox(x0, y0, root.lo[2], x1, y1, root.hi[2]), found);
+    if (const PlanGrid* grid = store ? store->planIndex() : nullptr)
+        grid->query(x0, y0, x1, y1, found);
 }
 
 // Pieces found so far, by their start points: a piece equal to a new one
@@ -56,7 +56,7 @@ public:
     PieceIndex(std::vector<Vask::CGeoLineSeg3d>& pieces, double tol)
         : m_pieces(pieces),
           m_tol(tol),
-          m_grid(std::max(tol, 1e-6) * 4.0)
+          m_grid(std::max(tol * 16.0, 1e-3), tol)
     {
         for (Vask::CGeoLineSeg3d p : pieces) // a copy: the end readers are not const
             add(p.startPoint(), p.endPoint(), false);
@@ -98,23 +98,44 @@ private:
 void drapeInto(const CQnMeshData* store, const CGeoPoint3d& p, const CGeoPoint3d& q,
                PieceIndex& all, double tol)
 {
-    std::vector<void*> found;
+    std::vector<MeshTriangle*> found;
     trianglesInPlanBox(store, std::min(p.x, q.x) - tol, std::min(p.y, q.y) - tol,
                        std::max(p.x, q.x) + tol, std::max(p.y, q.y) + tol, found);
-    // The pieces of this segment, compared at 1e-4 (the local tolerance set).
+    // The pieces of this segment, compared at 1e-4 (the local tolerance set):
+    // scanned while they are few, through an index of their own for a long
+    // segment.
+    constexpr size_t kScanned = 32;
+    std::vector<std::array<CGeoPoint3d, 2>> local;
     std::vector<Vask::CGeoLineSeg3d> localPieces;
-    PieceIndex local(localPieces, 1e-4);
-    for (void* f : found) {
-        const MeshTriangle* t = static_cast<const MeshTriangle*>(f);
+    std::unique_ptr<PieceIndex> localIndex;
+    auto near = [](const CGeoPoint3d& a, const CGeoPoint3d& b) { return a.distanceTo(b) < 1e-4; };
+    for (const MeshTriangle* t : found) {
         CGeoPoint3d e1, e2;
         if (!sectionTriangleByWall(t->v[0]->point(), t->v[1]->point(), t->v[2]->point(), p, q, e1,
                                    e2, tol))
             continue;
         if (e1.isEqualTo(e2))
             continue;
-        if (local.holds(e1, e2))
+        bool seen = false;
+        if (localIndex) {
+            seen = localIndex->holds(e1, e2);
+        } else {
+            for (const auto& l : local)
+                seen = seen || (near(l[0], e1) && near(l[1], e2)) ||
+                       (near(l[0], e2) && near(l[1], e1));
+        }
+        if (seen)
             continue;
-        local.add(e1, e2);
+        if (localIndex) {
+            localIndex->add(e1, e2);
+        } else {
+            local.push_back({e1, e2});
+            if (local.size() > kScanned) {
+                for (const auto& l : local)
+                    localPieces.emplace_back(l[0], l[1]);
+                localIndex = std::make_unique<PieceIndex>(localPieces, 1e-4);
+            }
+        }
         if (!all.holds(e1, e2))
             all.add(e1, e2);
     }
@@ -142,10 +163,14 @@ void CQnMeshQuery::trianglesNear(const CGeoPoint3d& point, std::vector<MeshTrian
                                  bool useZ) const
 {
     triangles.clear();
+    const double e = equalPoint();
+    if (!useZ) {
+        trianglesInPlanBox(m_store, point.x - e, point.y - e, point.x + e, point.y + e, triangles);
+        return;
+    }
     const BoxOctree* index = m_store ? m_store->triangleIndex() : nullptr;
     if (!index || !index->root())
         return;
-    const double e = equalPoint();
     const OctBox& root = index->root()->box();
     const OctBox box(point.x - e, point.y - e, useZ ? point.z - e : root.lo[2], point.x + e,
                      point.y + e, useZ ? point.z + e : root.hi[2]);
@@ -215,13 +240,13 @@ bool CQnMeshQuery::verticesInPolygon(const std::vector<CGeoPoint3d>& polygon,
         y1 = std::max(y1, p.y);
     }
     const double e = equalPoint();
-    std::vector<void*> found;
+    std::vector<MeshTriangle*> found;
     trianglesInPlanBox(m_store, x0 - e, y0 - e, x1 + e, y1 + e, found);
     if (found.empty())
         return false;
     vertices.clear();
-    for (void* f : found)
-        for (MeshVertex* v : static_cast<MeshTriangle*>(f)->v)
+    for (const MeshTriangle* f : found)
+        for (MeshVertex* v : f->v)
             vertices.push_back(v);
     std::sort(vertices.begin(), vertices.end());
     vertices.erase(std::unique(vertices.begin(), vertices.end()), vertices.end());

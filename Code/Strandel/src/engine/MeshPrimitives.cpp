@@ -516,7 +516,7 @@ bool linkSegmentsToPolylines(std::list<Vask::CGeoLineSeg3d>& segments,
         segs.push_back({s.startPoint(), s.endPoint()});
     segments.clear();
     const int64_t n = static_cast<int64_t>(segs.size());
-    PointGrid ends(std::max(eq, join));
+    PointGrid ends(0.01, eq);
     for (int64_t i = 0; i < n; ++i) {
         ends.insert(segs[i][0], i);
         ends.insert(segs[i][1], i);
@@ -574,7 +574,7 @@ bool linkSegmentsToPolylines(std::list<Vask::CGeoLineSeg3d>& segments,
     // order), a joined chain is replaced by the last one.
     const int64_t m = static_cast<int64_t>(waiting.size());
     std::vector<int64_t> order(waiting.size()), pos(waiting.size());
-    PointGrid chainEnds(join);
+    PointGrid chainEnds(0.01, join);
     for (int64_t i = 0; i < m; ++i) {
         order[i] = pos[i] = i;
         chainEnds.insert(waiting[i].front(), 2 * i);

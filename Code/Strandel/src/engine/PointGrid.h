@@ -1,12 +1,14 @@
 // A hash grid of points with integer tags, for finding the points within a
 // small distance of a given one without scanning them all. The cell is at
-// least the search distance, so a search looks at the 27 cells around the
-// point's own. Entries are never removed: callers skip the tags they no
-// longer want.
+// least the search distance, so a search looks at the point's own cell and
+// at those of its neighbours that lie within the search distance of it.
+// Entries are never removed: callers skip the tags they no longer want.
 #pragma once
 
 #include "CGeoPoint3d.h"
 
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <unordered_map>
@@ -21,8 +23,13 @@ public:
         int64_t tag;
     };
 
-    // Cells of width `cell` (made positive and at least 1e-9).
-    explicit PointGrid(double cell) : m_cell(cell > 1e-9 ? cell : 1e-9) {}
+    // Cells of width `cell` for searches within `radius` (the cell is made
+    // at least the radius and at least 1e-9).
+    PointGrid(double cell, double radius)
+        : m_cell(std::max({cell, radius, 1e-9})),
+          m_radius(std::max(radius, 0.0))
+    {
+    }
 
     void insert(const Vask::CGeoPoint3d& p, int64_t tag)
     {
@@ -34,8 +41,8 @@ public:
         m_cells[key(k[0], k[1], k[2])].push_back({p, tag});
     }
 
-    // Calls f(entry) for every entry whose point may lie within `radius`
-    // (not above the cell width) of p; f answers false to stop the search.
+    // Calls f(entry) for every entry whose point may lie within the search
+    // radius of p; f answers false to stop the search.
     template <class F> void near(const Vask::CGeoPoint3d& p, F&& f) const
     {
         for (const Entry& e : m_far)
@@ -44,9 +51,20 @@ public:
         int64_t k[3];
         if (!cellOf(p, k))
             return;
-        for (int64_t dx = -1; dx <= 1; ++dx)
-            for (int64_t dy = -1; dy <= 1; ++dy)
-                for (int64_t dz = -1; dz <= 1; ++dz) {
+        // Per axis, the neighbour cells the search reaches into.
+        const double c[3] = {p.x, p.y, p.z};
+        int64_t lo[3], hi[3];
+        for (int a = 0; a < 3; ++a) {
+            // The cell index and its faces are rounded: a few units of the
+            // coordinate's last place widen the reach.
+            const double r = m_radius + 8.0 * DBL_EPSILON * (std::fabs(c[a]) + m_cell);
+            const double base = static_cast<double>(k[a]) * m_cell;
+            lo[a] = c[a] - r <= base ? -1 : 0;
+            hi[a] = c[a] + r >= base + m_cell ? 1 : 0;
+        }
+        for (int64_t dx = lo[0]; dx <= hi[0]; ++dx)
+            for (int64_t dy = lo[1]; dy <= hi[1]; ++dy)
+                for (int64_t dz = lo[2]; dz <= hi[2]; ++dz) {
                     auto it = m_cells.find(key(k[0] + dx, k[1] + dy, k[2] + dz));
                     if (it == m_cells.end())
                         continue;
@@ -79,6 +97,7 @@ private:
     }
 
     double m_cell;
+    double m_radius;
     // Cells keyed by a hash of their index: two cells that share a hash share
     // a list, which only costs a few more candidates.
     std::unordered_map<uint64_t, std::vector<Entry>> m_cells;

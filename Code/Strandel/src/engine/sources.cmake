@@ -18,7 +18,9 @@ set(STRANDEL_ENGINE_SOURCES
   src/engine/DelaunayCore.cpp
   src/engine/MeshEngineBridge.cpp
   src/engine/MeshPrimitives.cpp
+  src/engine/PlanGrid.cpp
   src/engine/PolylineClip.cpp
+  src/engine/TriangleTree.cpp
   src/engine/VertexThinning.cpp
 )
 list(APPEND STRANDEL_SOURCES ${STRANDEL_ENGINE_SOURCES})

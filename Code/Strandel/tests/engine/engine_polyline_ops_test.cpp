@@ -343,15 +343,23 @@ TEST(EnginePolylineOffset, RingOffsetWithCollapsingEdges)
     EXPECT_EQ(Vask::CGeoPolyline3dTestAccess::vestigial(step, 1), DBL_MAX);
 }
 
+namespace {
+
+// The plane z = x / 10 over [0, 20]^2 in two triangles, moved by s.
+std::vector<Vask::CGeoTriangle3d> tiltedSquare(const CGeoVector3d& s)
+{
+    const Pts c = moved({{0, 0, 0}, {20, 0, 2}, {20, 20, 2}, {0, 20, 0}}, s);
+    return {Vask::CGeoTriangle3d(c[0], c[1], c[2]), Vask::CGeoTriangle3d(c[0], c[2], c[3])};
+}
+
+} // namespace
+
 TEST(EnginePolylineDrape, ProjectTakesTheEngineUnlessTheAdapterIsAskedOnAValidMesh)
 {
     Vask::installInHouseMeshEngine();
     for (const CGeoVector3d& s : kShifts) {
         SCOPED_TRACE(s.x);
-        const Pts corners = moved({{0, 0, 0}, {20, 0, 2}, {20, 20, 2}, {0, 20, 0}}, s);
-        const std::vector<Vask::CGeoTriangle3d> tris{
-            Vask::CGeoTriangle3d(corners[0], corners[1], corners[2]),
-            Vask::CGeoTriangle3d(corners[0], corners[2], corners[3])};
+        const std::vector<Vask::CGeoTriangle3d> tris = tiltedSquare(s);
         Vask::CGeoMeshTinSurface3d mesh(tris, false); // not self-checked: not valid
         ASSERT_FALSE(mesh.isValid());
         // A closed ring partly off the mesh: its closing segment has no
@@ -373,4 +381,59 @@ TEST(EnginePolylineDrape, ProjectTakesTheEngineUnlessTheAdapterIsAskedOnAValidMe
         const CGeoPolyline3d off(moved({{30, 30, 0}, {40, 40, 0}}, s));
         EXPECT_TRUE(off.project(mesh, Vask::CGeoTal(0, 1, 1), Vask::CGeoContext::gTol).empty());
     }
+}
+
+TEST(EnginePolylineDrape, TheWallRouteGivesTheEnginePiecesRunningAsThePath)
+{
+    Vask::installInHouseMeshEngine();
+    for (const CGeoVector3d& s : kShifts) {
+        SCOPED_TRACE(s.x);
+        const std::vector<Vask::CGeoTriangle3d> tris = tiltedSquare(s);
+        Vask::CGeoMeshTinSurface3d mesh(tris, true);
+        ASSERT_TRUE(mesh.isValid());
+        // A clockwise path, partly off the mesh.
+        const CGeoPolyline3d path(moved({{5, 15, 0}, {15, 15, 0}, {15, 5, 0}, {25, 5, 0}}, s));
+        const auto wall = path.project(mesh, Vask::CGeoTal(2, 1, 1), Vask::CGeoContext::gTol);
+        const auto engine = path.project(mesh, Vask::CGeoTal(0, 1, 1), Vask::CGeoContext::gTol);
+        ASSERT_EQ(wall.size(), 1u);
+        ASSERT_EQ(engine.size(), 1u);
+        EXPECT_NEAR(wall[0].length(), engine[0].length(), 1e-6);
+        const Pts w = wall[0].controlPoints();
+        ASSERT_GE(w.size(), 3u);
+        // Runs as the path does: from (5, 15) towards (20, 5).
+        EXPECT_NEAR(w.front().x - s.x, 5, 1e-6);
+        EXPECT_NEAR(w.back().x - s.x, 20, 1e-6);
+        for (const CGeoPoint3d& p : w)
+            EXPECT_NEAR(p.z - s.z, (p.x - s.x) / 10.0, 1e-6);
+    }
+}
+
+TEST(EnginePolylineDrape, BoundaryOfSamplesKeepsRealZeroHeights)
+{
+    // A square outline; samples on the plane z = 100 + x inside it, and one
+    // sample on the outline at height 0, which keeps its height.
+    const CGeoPolyline3d outline(Pts{{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}, {0, 0, 0}});
+    Pts samples;
+    for (int j = 1; j < 10; j += 2)
+        for (int i = 1; i < 10; i += 2)
+            samples.emplace_back(i, j, 100 + i);
+    samples.emplace_back(10, 5, 0);
+    CGeoPolyline3d out;
+    ASSERT_TRUE(outline.convert2Boundary(samples, out));
+    EXPECT_TRUE(out.isClosed());
+    bool sawSample = false;
+    for (const CGeoPoint3d& p : out.controlPoints()) {
+        if (p.x == 10 && p.y == 5) {
+            sawSample = true;
+            EXPECT_EQ(p.z, 0);
+        } else {
+            EXPECT_GT(p.z, 80.0) << p.x << " " << p.y;
+            EXPECT_LT(p.z, 120.0) << p.x << " " << p.y;
+        }
+    }
+    EXPECT_TRUE(sawSample);
+    // A triangle outline with no samples inside: at most four vertices.
+    const CGeoPolyline3d tri(Pts{{0, 0, 0}, {10, 0, 0}, {0, 10, 0}, {0, 0, 0}});
+    CGeoPolyline3d none;
+    EXPECT_FALSE(tri.convert2Boundary({{20, 20, 1}}, none));
 }

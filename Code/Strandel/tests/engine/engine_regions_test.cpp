@@ -297,3 +297,26 @@ TEST(EngineBorderLabels, TheMeshBridgeLabelsVerticesNearThePoints)
     // x from 0 to 3.5, with the diagonals' triangles cut at midpoints.
     EXPECT_NEAR(ringArea(lines[0].controlPoints()), 3.5 * 6, 1e-6);
 }
+
+TEST(EngineUbietyBridge, TheMeshAnswersPositionsAndInclusion)
+{
+    Vask::installInHouseMeshEngine();
+    const Vask::CGeoMeshTinSolid3d big(Vask::CGeoExtents3d(0, 0, 0, 10, 10, 10));
+    const Vask::CGeoMeshTinSolid3d small(Vask::CGeoExtents3d(2, 2, 2, 4, 4, 4));
+    const Vask::CGeoMeshTinSolid3d across(Vask::CGeoExtents3d(8, 8, 8, 12, 12, 12));
+    ASSERT_TRUE(big.isValid());
+    using Vask::CGeoVector3d;
+    EXPECT_EQ(big.ubietyAbout(CGeoPoint3d(5, 5, 5), CGeoVector3d(0, 0, 1)),
+              Vask::GEO_UBIETY_INSIDE);
+    EXPECT_EQ(big.ubietyAbout(CGeoPoint3d(15, 5, 5), CGeoVector3d(0, 0, 1)),
+              Vask::GEO_UBIETY_OUTSIDE);
+    EXPECT_EQ(big.ubietyAbout(CGeoPoint3d(5, 5, 10), CGeoVector3d(0, 0, 1)),
+              Vask::GEO_UBIETY_ON_SURFACE_OUTWARD);
+    EXPECT_EQ(big.ubietyAbout(CGeoPoint3d(5, 5, 10), CGeoVector3d(0, 0, -1)),
+              Vask::GEO_UBIETY_ON_SURFACE_INWARD);
+    EXPECT_EQ(Vask::CGeoMeshTinSolid3d().ubietyAbout(CGeoPoint3d(0, 0, 0), CGeoVector3d(0, 0, 1)),
+              Vask::GEO_UBIETY_UNDETERMINED);
+    EXPECT_TRUE(big.isInclusion(small));
+    EXPECT_FALSE(big.isInclusion(across));
+    EXPECT_FALSE(small.isInclusion(big));
+}

@@ -1,0 +1,91 @@
+// A bounding-volume tree over a store's triangles for nearest-triangle
+// questions: boxes split at the median of the triangles' centres along
+// their longest side, a few triangles in each leaf. Built once over a fixed
+// set of triangles; the store makes a new one after the triangles changed.
+#pragma once
+
+#include "StrandelExport.h"
+#include "CGeoPoint3d.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace QmdTriMesh {
+
+struct MeshTriangle;
+class MeshTriangleSet;
+
+class STRANDEL_API TriangleTree {
+public:
+    explicit TriangleTree(const MeshTriangleSet& triangles);
+
+    // Visits the leaves nearest box first: bound() answers the squared
+    // distance beyond which nothing is wanted any more (it may shrink while
+    // the walk goes on), visit(triangle) is called for every triangle whose
+    // box lies within it.
+    template <class Bound, class Visit>
+    void nearest(const Vask::CGeoPoint3d& p, Bound&& bound, Visit&& visit) const
+    {
+        if (m_nodes.empty())
+            return;
+        struct Item {
+            double d;
+            uint32_t node;
+        };
+        std::vector<Item> stack;
+        stack.reserve(64);
+        stack.push_back({boxDistance(p, m_nodes[0]), 0});
+        while (!stack.empty()) {
+            const Item it = stack.back();
+            stack.pop_back();
+            if (it.d > bound())
+                continue;
+            const Node& n = m_nodes[it.node];
+            if (n.count > 0) {
+                for (uint32_t k = n.first; k < n.first + n.count; ++k)
+                    if (boxDistance(p, m_leafBoxes[k]) <= bound())
+                        visit(m_items[k]);
+                continue;
+            }
+            const uint32_t a = n.first, b = n.first + 1;
+            const double da = boxDistance(p, m_nodes[a]), db = boxDistance(p, m_nodes[b]);
+            // The nearer child is taken first (pushed last).
+            if (da <= db) {
+                stack.push_back({db, b});
+                stack.push_back({da, a});
+            } else {
+                stack.push_back({da, a});
+                stack.push_back({db, b});
+            }
+        }
+    }
+
+private:
+    struct Box {
+        double lo[3];
+        double hi[3];
+    };
+    struct Node : Box {
+        uint32_t first = 0; // leaf: first item; inner: first of two children
+        uint32_t count = 0; // items in a leaf, 0 for an inner node
+    };
+    static double boxDistance(const Vask::CGeoPoint3d& p, const Box& b)
+    {
+        const double c[3] = {p.x, p.y, p.z};
+        double d = 0.0;
+        for (int k = 0; k < 3; ++k) {
+            const double e =
+                c[k] < b.lo[k] ? b.lo[k] - c[k] : (c[k] > b.hi[k] ? c[k] - b.hi[k] : 0.0);
+            d += e * e;
+        }
+        return d;
+    }
+    void build(uint32_t node, uint32_t first, uint32_t count, std::vector<Box>& boxes,
+               std::vector<Vask::CGeoPoint3d>& centres);
+
+    std::vector<Node> m_nodes;
+    std::vector<MeshTriangle*> m_items;
+    std::vector<Box> m_leafBoxes;
+};
+
+} // namespace QmdTriMesh
