@@ -160,8 +160,10 @@ std::string textScopes(const unsigned char* b, size_t n, Edges& edges)
                                 ++k;
                             while (k < n && std::isdigit(b[k]))
                                 v = v * 10 + uint64_t(b[k++] - '0');
+                            // Ids wrap as the importer's 64-bit reading
+                            // does; a circle is found all the same.
                             if (found >= 1 && found <= 2)
-                                ids[found - 1] = negative ? -int64_t(v) : int64_t(v);
+                                ids[found - 1] = int64_t(negative ? ~v + 1 : v);
                             ++found;
                             continue;
                         }
