@@ -2775,7 +2775,10 @@ TEST_F(ProgramUi, AGeologyProjectSavedAndOpenedThroughTheFileMenuShowsWhatTheMod
     std::vector<pugi::xml_node> items;
     for (pugi::xml_node item : section.children("Item"))
         items.push_back(item);
-    bool projectGroups = false;
+    // The model's root is the section's own element when it is the tree's
+    // first top item, one of its items otherwise.
+    bool projectGroups = std::string(section.attribute("Name").value()) == "KC-2026-01" &&
+                         std::string(section.attribute("ExtAttribute").value()).size() > 0;
     while (!items.empty()) {
         pugi::xml_node item = items.back();
         items.pop_back();
@@ -2785,7 +2788,8 @@ TEST_F(ProgramUi, AGeologyProjectSavedAndOpenedThroughTheFileMenuShowsWhatTheMod
         if (entity)
             numberOfGuid[item.attribute("ID").value()] = item.attribute("Number").value();
         if (std::string(item.attribute("Name").value()) == "KC-2026-01")
-            projectGroups = std::string(item.attribute("ExtAttribute").value()).size() > 0;
+            projectGroups =
+                projectGroups || std::string(item.attribute("ExtAttribute").value()).size() > 0;
         for (pugi::xml_node child : item.children("Item"))
             items.push_back(child);
     }
