@@ -15,6 +15,8 @@
 #include <osgDB/Registry>
 
 #include "GuardedReadCallback.h"
+#include "vyplat/System.h"
+#include "vyplat/Text.h"
 #include "ModelImport.h"
 
 namespace {
@@ -66,6 +68,10 @@ std::string lowerExtension(const std::string& path)
 bool refusedPath(const std::string& path)
 {
     if (path.empty() || lumevar::isServerAddress(path))
+        return true;
+    // A pipe, socket or device named like a model or picture would keep its
+    // reader waiting for a writer for ever.
+    if (vyplat::pathKind(vyplat::utf8ToWide(path)) == vyplat::PathKind::Other)
         return true;
     size_t begin = 0;
     while (begin <= path.size()) {

@@ -8,6 +8,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -223,6 +224,20 @@ TEST_F(OutsideFilesTest, PicturePathsNamingScriptsOrServersReadNothing)
     EXPECT_EQ(server.connections(), 0);
     // A picture named plainly still reads.
     EXPECT_NE(lumevar::readPictureChecked(asText(folder / "tex.png")), nullptr);
+}
+
+TEST_F(OutsideFilesTest, PipesNamedLikeModelsOrPicturesAreNotWaitedOn)
+{
+    // Opening a pipe for reading waits for a writer: each read must refuse
+    // it instead (a hang here ends the test by its time-out).
+    for (const char* name : {"pipe.fbx", "pipe.3ds", "pipe.ive", "pipe.dxf", "pipe.png"}) {
+        SCOPED_TRACE(name);
+        const std::string path = asText(folder / name);
+        ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        EXPECT_EQ(lumevar::modelKindOf(path), 0u);
+        EXPECT_EQ(lumevar::readModelChecked(path, lumevar::kAnyModel), nullptr);
+        EXPECT_EQ(lumevar::readPictureChecked(path), nullptr);
+    }
 }
 
 TEST_F(OutsideFilesTest, FilesNamedInsideAModelAreReadOnlyAsTheirKind)
