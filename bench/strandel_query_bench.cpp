@@ -263,10 +263,25 @@ void BM_DrapeGrowth(benchmark::State& state)
     };
     double perVertex[3] = {0, 0, 0};
     const size_t sizes[3] = {1000 / gDrapeScale, 10000 / gDrapeScale, 100000 / gDrapeScale};
+    // Every size starts from the same state: the store's records are out of
+    // the caches (a larger path would otherwise find the part a smaller one
+    // walked still cached, and the first run alone would pay the heap's
+    // growth), so the per-vertex figures compare like with like.
+    std::vector<char> evict(size_t(256) << 20, 1);
+    auto coldCaches = [&] {
+        for (size_t i = 0; i < evict.size(); i += 64)
+            evict[i] = static_cast<char>(evict[i] + 1);
+        benchmark::DoNotOptimize(evict.data());
+    };
+    {
+        std::vector<CGeoPolyline3d> out; // grows the heap once, untimed
+        query.projectPolyline(path(sizes[2]), false, out, 1e-10);
+    }
     for (auto _ : state) {
         for (int s = 0; s < 3; ++s) {
             const std::vector<CGeoPoint3d> p = path(sizes[s]);
             std::vector<CGeoPolyline3d> out;
+            coldCaches();
             const double t = timed([&] { query.projectPolyline(p, false, out, 1e-10); });
             perVertex[s] = t / static_cast<double>(sizes[s]) * 1e6;
         }
