@@ -214,7 +214,10 @@ void BM_PointPositionEngineOverCgal(benchmark::State& state)
         std::unique_ptr<CGAL::Side_of_triangle_mesh<Mesh, K>> side;
         cgalBuild = timed([&] {
             side = std::make_unique<CGAL::Side_of_triangle_mesh<Mesh, K>>(m);
-            (*side)(P3(probes[0].x, probes[0].y, probes[0].z)); // builds its tree
+            // A point inside the box builds its tree (one outside the box is
+            // answered without it, and the build would fall into the timed
+            // queries).
+            (*side)(P3(kX0 + 0.5 * extent, kY0 + 0.5 * extent, 950.0));
         });
         cgalQuery = timed([&] {
             for (size_t k = 0; k < probes.size(); ++k)
@@ -223,9 +226,27 @@ void BM_PointPositionEngineOverCgal(benchmark::State& state)
                                                                                                 : 1;
         });
     }
+    // The floor the nearest-triangle design sets: finding the nearest
+    // triangle of every probe, which the position is decided from, with
+    // CGAL's distance-accelerated tree.
+    double cgalNearest = 0;
+    {
+        Mesh m = cgalMesh(pts, tris);
+        Tree tree(faces(m).first, faces(m).second, m);
+        tree.accelerate_distance_queries();
+        tree.closest_point(P3(kX0 + 0.5 * extent, kY0 + 0.5 * extent, 950.0)); // builds both
+        double sum = 0;
+        cgalNearest = timed([&] {
+            for (const CGeoPoint3d& p : probes)
+                sum += tree.closest_point(P3(p.x, p.y, p.z)).z();
+        });
+        benchmark::DoNotOptimize(sum);
+    }
     size_t disagree = 0;
     for (size_t k = 0; k < probes.size(); ++k)
         disagree += ours[k] != theirs[k];
+    state.counters["cgal_nearest_s"] = cgalNearest;
+    state.counters["nearest_floor_ratio"] = engineQuery / cgalNearest;
     state.counters["triangles"] = static_cast<double>(tris.size());
     state.counters["engine_query_s"] = engineQuery;
     state.counters["cgal_query_s"] = cgalQuery;
