@@ -14,9 +14,11 @@ set(STRANDEL_ENGINE_SOURCES
   src/engine/CQnMeshQuery.cpp
   src/engine/CQnMeshQueryPlan.cpp
   src/engine/CQnMeshQueryUbiety.cpp
+  src/engine/CQnMeshTrans.cpp
   src/engine/CQnSolidBoolean.cpp
   src/engine/DelaunayCore.cpp
   src/engine/MeshEngineBridge.cpp
+  src/engine/MeshEditRecords.cpp
   src/engine/MeshPrimitives.cpp
   src/engine/PlanGrid.cpp
   src/engine/PolylineClip.cpp
@@ -48,6 +50,7 @@ vy_add_gtest(StrandelEngineTests
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/engine/engine_query_cgal_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/engine/engine_polyline_ops_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/engine/engine_regions_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../../tests/engine/engine_editing_test.cpp
   LIBS Strandel CGAL::CGAL
   TIMEOUT 300)
 target_include_directories(StrandelEngineTests PRIVATE ${CMAKE_CURRENT_LIST_DIR})
