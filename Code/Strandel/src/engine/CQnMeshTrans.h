@@ -5,6 +5,7 @@
 #pragma once
 
 #include "StrandelExport.h"
+#include "CGeoPolyline3d.h"
 #include "CGeoVector3d.h"
 #include "CQnMeshData.h"
 #include "MeshEditRecords.h"
@@ -71,9 +72,37 @@ public:
     // without triangles; rebuilds the triangle index and resets the marks.
     void removeMarkedTriangles(uint8_t mark);
 
+    // Sorts every triangle into one of the lists by where it lies against
+    // the other, closed mesh: triangles flagged as lying in its planes are
+    // asked alone first; every other triangle not yet sorted asks at its
+    // centroid and, when it lies off the other mesh, takes its whole region
+    // (triangles reached across edges without the constraint mark) along.
+    // Leaves mark2 1 on every triangle. Always true.
+    bool classifyTriangles(const CQnMeshData& other, std::vector<MeshTriangle*>& outside,
+                           std::vector<MeshTriangle*>& inside, std::vector<MeshTriangle*>& same,
+                           std::vector<MeshTriangle*>& opposite,
+                           std::vector<MeshTriangle*>& undetermined);
+    // The region of the first triangle near the point (seed first, in walk
+    // order), appended to out; false when no triangle is near it.
+    bool collectRegionAtPoint(const CGeoPoint3d& point, std::vector<MeshTriangle*>& out);
+    // Replaces each border triangle whose border edge spans further points
+    // of one of the polylines by a fan from its opposite corner through
+    // them; false for an empty list.
+    bool conformBorders(const std::vector<Vask::CGeoPolyline3d>& polylines);
+
 private:
+    // Appends the region of the seed (already marked visited) to out.
+    void walkRegion(MeshTriangle* seed, std::vector<MeshTriangle*>& out);
+
     CQnMeshData* m_store;
 };
+
+// The points of the first polyline holding both a and b that run between
+// them (the shorter way when the point after the first lies on a-b, else
+// the other way about), appended to out; true when out is not empty.
+STRANDEL_API bool pathBetweenPoints(const CGeoPoint3d& a, const CGeoPoint3d& b,
+                                    const std::vector<Vask::CGeoPolyline3d>& polylines,
+                                    std::vector<CGeoPoint3d>& out);
 
 // Applies one cut of triangle t (the overlap of a plane section with
 // another segment: `overlap` points x, y) to the run's records: ends near a

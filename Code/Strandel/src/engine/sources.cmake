@@ -16,6 +16,7 @@ set(STRANDEL_ENGINE_SOURCES
   src/engine/CQnMeshQueryPlan.cpp
   src/engine/CQnMeshQueryUbiety.cpp
   src/engine/CQnMeshTrans.cpp
+  src/engine/CQnMeshTransRegions.cpp
   src/engine/CQnSolidBoolean.cpp
   src/engine/DelaunayCore.cpp
   src/engine/MeshEngineBridge.cpp

@@ -433,3 +433,111 @@ TEST(EngineMeshTrans, ATriangleThatCannotBeRebuiltKeepsItsPlaceMarked)
     EXPECT_EQ(Vask::CGeoContext::gTol.equalPoint(), point);
     EXPECT_EQ(Vask::CGeoContext::gTol.equalVector(), vector);
 }
+
+TEST(EngineMeshRegions, ClassifyingByRegionsBoundedByConstraintEdges)
+{
+    for (const CGeoVector3d& s : kShifts) {
+        SCOPED_TRACE(s.x);
+        // A closed box over x in [-1, 1]; the grid runs over x in [0, 4].
+        CQnMeshData box;
+        {
+            const double x0 = -1 + s.x, x1 = 1 + s.x, y0 = -5 + s.y, y1 = 5 + s.y, z0 = -1 + s.z,
+                         z1 = 2 + s.z;
+            std::vector<CGeoPoint3d> p;
+            for (int i = 0; i < 8; ++i)
+                p.emplace_back(i & 1 ? x1 : x0, i & 2 ? y1 : y0, i & 4 ? z1 : z0);
+            const std::vector<std::vector<int>> quads{{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4},
+                                                      {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+            std::vector<std::vector<int>> tris;
+            for (const auto& q : quads) {
+                tris.push_back({q[0], q[1], q[2]});
+                tris.push_back({q[0], q[2], q[3]});
+            }
+            Vask::CGeoTriangleTopology topo;
+            topo.set(p, tris);
+            box.setTopology(topo, true, 0.0);
+        }
+        CQnMeshData grid;
+        loadGrid(grid, 4, s);
+        // Without constraint edges the whole grid is one region: it goes
+        // where its first seed lies.
+        {
+            std::vector<MeshTriangle*> lists[5];
+            CQnMeshTrans(&grid).classifyTriangles(box, lists[0], lists[1], lists[2], lists[3],
+                                                  lists[4]);
+            size_t nonEmpty = 0;
+            for (const auto& l : lists)
+                nonEmpty += l.empty() ? 0 : 1;
+            EXPECT_EQ(nonEmpty, 1u);
+            EXPECT_EQ(lists[0].size() + lists[1].size(), grid.triangles().size());
+            grid.resetMarks();
+        }
+        // A line laid along the box's wall x = 1 splits it into two regions;
+        // a triangle marked 1 inside is left to classify itself.
+        ASSERT_EQ(
+            layLine(grid, {CGeoPoint3d(s.x + 1, s.y - 1, 0), CGeoPoint3d(s.x + 1, s.y + 5, 0)}), 0);
+        MeshTriangle* fenced = nullptr;
+        for (MeshTriangle* t : grid.triangles())
+            if (!fenced && t->center().x - s.x < 1 && t->center().y - s.y > 2) {
+                fenced = t;
+                t->mark = 1;
+            }
+        std::vector<MeshTriangle*> out, in, same, opp, und;
+        CQnMeshTrans(&grid).classifyTriangles(box, out, in, same, opp, und);
+        EXPECT_TRUE(same.empty() && opp.empty() && und.empty());
+        EXPECT_EQ(out.size() + in.size(), grid.triangles().size());
+        for (const MeshTriangle* t : out)
+            EXPECT_GT(t->center().x - s.x, 1);
+        for (const MeshTriangle* t : in)
+            EXPECT_LT(t->center().x - s.x, 1);
+        EXPECT_NE(std::find(in.begin(), in.end(), fenced), in.end());
+    }
+}
+
+TEST(EngineMeshRegions, PathsBetweenTwoPointsOfAPolyline)
+{
+    const Vask::CGeoPolyline3d ring(
+        std::vector<CGeoPoint3d>{{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}, {0, 0, 0}});
+    struct Case {
+        const char* name;
+        CGeoPoint3d a, b;
+        std::vector<CGeoPoint3d> path;
+    };
+    const Case cases[] = {
+        {"neighbours", {1, 0, 0}, {2, 0, 0}, {{1, 0, 0}, {2, 0, 0}}},
+        {"along the straight run, b first",
+         {2, 0, 0},
+         {0, 0, 0},
+         {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}},
+        {"the other way about",
+         {1, 0, 0},
+         {2, 2, 0},
+         {{2, 2, 0}, {0, 2, 0}, {0, 0, 0}, {0, 0, 0}, {1, 0, 0}}},
+        {"not on the polyline", {1, 0, 0}, {5, 5, 0}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<CGeoPoint3d> out;
+        EXPECT_EQ(pathBetweenPoints(c.a, c.b, {ring}, out), !c.path.empty());
+        EXPECT_EQ(out, c.path);
+    }
+}
+
+TEST(EngineMeshRegions, BorderEdgesFollowThePointsOfAPolyline)
+{
+    OneTriangle one({0, 0, 0}, {2, 0, 0}, {0, 2, 0});
+    const Vask::CGeoPolyline3d line(
+        std::vector<CGeoPoint3d>{{0, 0, 0}, {0.5, 0, 0}, {1.5, 0, 0}, {2, 0, 0}});
+    CQnMeshTrans trans(&one.store);
+    EXPECT_FALSE(trans.conformBorders({}));
+    EXPECT_TRUE(trans.conformBorders({line}));
+    EXPECT_EQ(one.store.triangles().size(), 3u);
+    EXPECT_NEAR(area(one.store), 2.0, 1e-12);
+    expectManifoldOriented(one.store);
+    // A point away from every triangle gives no region.
+    std::vector<MeshTriangle*> region{nullptr};
+    EXPECT_FALSE(trans.collectRegionAtPoint({5, 5, 0}, region));
+    EXPECT_EQ(region.size(), 1u);
+    EXPECT_TRUE(trans.collectRegionAtPoint({0.5, 0, 0}, region));
+    EXPECT_EQ(region.size(), 4u);
+}
