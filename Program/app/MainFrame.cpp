@@ -15,6 +15,7 @@
 #include "Roaming.h"
 #include "ViewCommands.h"
 
+#include "orvista/FormatTable.h"
 #include "orvista/Utilities.h"
 
 #include <QAction>
@@ -991,9 +992,9 @@ void MainFrame::runCommand(int id)
     case 57601:
     case -57601: {
         QFileDialog dialog(this, QStringLiteral("打开"));
-        dialog.setNameFilters(
-            {QStringLiteral("BIM模型工程文件(*.vypx *.vnp *.qnqmd *.3ds *.stl *.STL)"),
-             QStringLiteral("所有文件(*)")});
+        dialog.setNameFilters({QString::fromStdWString(orvista::DialogFilterToNameFilter(
+                                   orvista::FormatTable::Instance().openFilter())),
+                               QStringLiteral("所有文件(*)")});
         dialog.setFileMode(QFileDialog::ExistingFile);
         dialog.setOption(QFileDialog::DontUseNativeDialog);
         dialog.setObjectName(QStringLiteral("OpenDialog"));
