@@ -5,6 +5,7 @@
 #include "orvista/ItemTreeXml.h"
 #include "orvista/Utilities.h"
 
+#include <vyplat/System.h>
 #include <vyplat/Paths.h>
 #include <vyplat/Text.h>
 
@@ -107,7 +108,7 @@ bool ImportStl(ModelStore& store, const std::wstring& path, LoadResult& result,
         result.error = kTooLarge;
         return false;
     }
-    entity.guid = NewGuidString();
+    entity.guid = vyplat::newGuidText();
     std::wstring guid = entity.guid;
     const uint64_t id = store.add(std::move(entity));
     EntityGuidIndex::Instance().AddEntity(id, guid);
