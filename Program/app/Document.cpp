@@ -33,6 +33,7 @@
 #include <VyDbOpen.h>
 #include <VySelectionSets.h>
 #include <VySpTriMesh.h>
+#include <vyplat/Folders.h>
 #include <vyplat/Paths.h>
 #include <vyplat/Text.h>
 
@@ -317,13 +318,13 @@ bool Document::openContainer(const QString& path, ModelStore& fresh, std::wstrin
     // member has been read.
     inDatabase = false;
     const std::wstring work = ws(m_app->tempFolder()) + L"BimWrokPath/~" + GetFileTitle(ws(path));
-    DeleteFolderTree(work);
+    vyplat::removeFolderTree(work);
     std::vector<std::wstring> members;
     std::wstring error;
     // A refused project leaves no work folder, and the status bar no text
     // of the reading.
     auto cleanup = [&] {
-        DeleteFolderTree(work);
+        vyplat::removeFolderTree(work);
         m_app->mainFrame()->onProgressStatus(-1, 0);
     };
     if (!UnpackProjectContainer(ws(path), work, members, error)) {

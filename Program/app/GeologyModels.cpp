@@ -16,6 +16,7 @@
 
 #include <cstdio>
 #include <map>
+#include <vyplat/System.h>
 
 namespace {
 QString qs(const CString& text) { return QString::fromWCharArray(text.GetString()); }
@@ -184,7 +185,7 @@ void GeologyModels::adopt(VyDbDatabase* database,
         m_entities.push_back(entry.second);
         // An entity without a GUID is still erased with the model.
         const CString key =
-            entry.first.IsEmpty() ? CString(orvista::NewGuidString().c_str()) : entry.first;
+            entry.first.IsEmpty() ? CString(vyplat::newGuidText().c_str()) : entry.first;
         m_host.guids[key] = entry.second;
     }
 }

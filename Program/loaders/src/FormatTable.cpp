@@ -5,6 +5,8 @@
 #include "orvista/ItemTreeXml.h"
 #include "orvista/Utilities.h"
 
+#include <vyplat/System.h>
+
 #include <algorithm>
 
 namespace orvista {
@@ -57,7 +59,7 @@ FormatTable::FormatTable()
 
 uint64_t AddModelEntity(ModelStore& store, MeshEntity entity, LoadResult& result)
 {
-    entity.guid = NewGuidString();
+    entity.guid = vyplat::newGuidText();
     std::wstring guid = entity.guid;
     const std::wstring name = entity.name;
     const uint64_t id = store.add(std::move(entity));
