@@ -4,13 +4,13 @@
 #include "orvista/Utilities.h"
 
 #include <vyplat/Paths.h>
+#include <vyplat/System.h>
 #include <vyplat/Text.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <new>
-#include <sys/stat.h>
 
 namespace orvista {
 
@@ -23,19 +23,16 @@ bool ImportStl(ModelStore& store, const std::wstring& path, LoadResult& result,
 {
     const std::wstring title = GetFileTitle(path);
     const std::string fsPath = vyplat::toFsPath(path);
-    struct stat st;
-    if (::stat(fsPath.c_str(), &st) != 0) {
-        result.error = L"无法打开文件：" + vyplat::utf8ToWide(std::strerror(errno));
-        return false;
-    }
-    if (S_ISDIR(st.st_mode)) {
+    switch (vyplat::pathKind(path)) {
+    case vyplat::PathKind::Folder:
         result.error = L"这是一个文件夹，不是 STL 文件。";
         return false;
-    }
     // A pipe, socket or device is never waited on: reading one may never end.
-    if (!S_ISREG(st.st_mode)) {
+    case vyplat::PathKind::Other:
         result.error = kNotAFile;
         return false;
+    default: // a missing file is named by the open below, with the system's reason
+        break;
     }
     // A file that cannot be opened is named with the system's reason, not
     // taken for a damaged one.
