@@ -2854,5 +2854,15 @@ TEST_F(ProgramUi, AGeologyProjectSavedAndOpenedThroughTheFileMenuShowsWhatTheMod
     ASSERT_FALSE(geologyLayer.isNull());
     for (const DbObjectId& layer : layers)
         EXPECT_EQ(IsLayerOff(layer), layer == geologyLayer ? 0 : 1);
+    // ...and the view hides what it hid before the save: only the
+    // engineering-geology model is left to pick.
+    grabView();
+    int geologyAfter = 0, otherAfter = 0;
+    pickGrid(frame->view(), geologyAfter, otherAfter);
+    EXPECT_GT(geologyAfter, 50);
+    EXPECT_EQ(otherAfter, 0);
     frame->runCommand(142);
+    grabView();
+    pickGrid(frame->view(), geologyAfter, otherAfter);
+    EXPECT_GT(otherAfter, 50);
 }
