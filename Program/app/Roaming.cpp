@@ -57,6 +57,10 @@ bool RoamControl::categoryShown() const { return m_frame->ribbon()->isTabVisible
 
 bool RoamControl::runCommand(int id)
 {
+    // A view made since the last command (a document opened) goes by the
+    // same clock.
+    if (ModelView* view = m_frame->view())
+        view->setPathTimeSource(m_timeSource);
     switch (id) {
     case 32787:
         toggleCategory();

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 class MainFrame;
@@ -25,6 +26,10 @@ public:
     // stops playing, 32839 exports the chosen roam as a video. False for
     // another id.
     bool runCommand(int id);
+
+    // The clock (seconds) that recording and playing a roam go by, handed
+    // to the view with every roam command; empty for the view's own.
+    void setTimeSource(std::function<double()> source) { m_timeSource = std::move(source); }
 
     bool recording() const { return m_recording; }
     bool playing() const { return m_playing; }
@@ -74,4 +79,5 @@ private:
     bool m_playing = false;
     bool m_paused = false;
     QString m_roamPathFile;
+    std::function<double()> m_timeSource;
 };
