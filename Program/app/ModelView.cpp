@@ -261,7 +261,7 @@ bool ModelView::pausePath()
     if (!player || !kernel->getFrameStamp())
         return false;
     // The path's time shown by the last frame; the camera stays there.
-    m_pausedAt = kernel->getFrameStamp()->getReferenceTime() + player->getTimeOffset();
+    m_pausedAt = kernel->cameraPathFrameTime() + player->getTimeOffset();
     kernel->stopCameraPath();
     m_pathClock->stop();
     update();
@@ -291,6 +291,12 @@ void ModelView::stopPath()
         view->stopCameraPath();
         update();
     }
+}
+
+void ModelView::setPathTimeSource(std::function<double()> source)
+{
+    if (QnGpOsgViewKernelGs* kernel = kernelOf(this))
+        kernel->setPathTimeSource(std::move(source));
 }
 
 bool ModelView::isPlayingPath() const

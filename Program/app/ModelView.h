@@ -89,6 +89,9 @@ public:
     bool continuePath();
     void stopPath();
     bool isPlayingPath() const;
+    // The clock (seconds) recording and playing go by; empty for the
+    // frames' own time.
+    void setPathTimeSource(std::function<double()> source);
 
     // Frames the whole model.
     void zoomAll(double factor = 1.0);

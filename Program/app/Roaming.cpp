@@ -46,6 +46,12 @@ RoamControl::RoamControl(OrvistaApp* app, MainFrame* frame)
 
 bool RoamControl::categoryShown() const { return m_frame->ribbon()->isTabVisible(m_category); }
 
+void RoamControl::handClockToView()
+{
+    if (ModelView* view = m_frame->view())
+        view->setPathTimeSource(m_timeSource);
+}
+
 void RoamControl::togglePause()
 {
     m_paused = !m_paused;

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 class MainFrame;
@@ -30,6 +31,14 @@ public:
     void restart();
     void stop();
     void exportVideo();
+
+    // The clock (seconds) that recording and playing a roam go by, handed
+    // to the view with every roam command; empty for the view's own.
+    void setTimeSource(std::function<double()> source) { m_timeSource = std::move(source); }
+    // Hands the clock to the view: a view made since the last roam command
+    // (a document opened) goes by the same clock. Called before every roam
+    // command runs.
+    void handClockToView();
 
     bool recording() const { return m_recording; }
     bool playing() const { return m_playing; }
@@ -74,4 +83,5 @@ private:
     bool m_playing = false;
     bool m_paused = false;
     QString m_roamPathFile;
+    std::function<double()> m_timeSource;
 };

@@ -59,6 +59,7 @@ bool lookInUse(const MainFrame& frame, const Command& c) { return frame.look() =
 void roam(MainFrame& frame, const Command& c)
 {
     RoamControl* roaming = frame.roaming();
+    roaming->handClockToView();
     switch (c.id) {
     case cmd::kRoamCategory:
         roaming->toggleCategory();

@@ -1299,12 +1299,40 @@ double headingOf(const osg::Vec3d& eye, const osg::Vec3d& centre)
 
 } // namespace
 
+namespace {
+
+// A clock the test steps by hand, which the roam control hands to the view
+// for as long as the test runs: roams are recorded and played on its time.
+class SteppedRoamClock {
+public:
+    explicit SteppedRoamClock(MainFrame* frame) : m_frame(frame)
+    {
+        m_frame->roaming()->setTimeSource([this] { return now; });
+    }
+    ~SteppedRoamClock()
+    {
+        m_frame->roaming()->setTimeSource({});
+        if (ModelView* view = m_frame->view())
+            view->setPathTimeSource({});
+    }
+    SteppedRoamClock(const SteppedRoamClock&) = delete;
+    SteppedRoamClock& operator=(const SteppedRoamClock&) = delete;
+
+    double now = 1000.0;
+
+private:
+    MainFrame* m_frame;
+};
+
+} // namespace
+
 TEST_F(ProgramUi, AWalkRecordedAsARoamPlaysBackPausesGoesOnAndStops)
 {
     ASSERT_TRUE(doc()->open(QString::fromStdString(sampleFile())));
     MainFrame* frame = s_app->mainFrame();
     ModelView* view = frame->view();
     RoamControl* roam = frame->roaming();
+    SteppedRoamClock clock(frame);
     grabView();
 
     // The roam category and its list come and go with the roam button.
@@ -1322,8 +1350,9 @@ TEST_F(ProgramUi, AWalkRecordedAsARoamPlaysBackPausesGoesOnAndStops)
     osg::Vec3d eye0, centre0, up0, eye1, centre1, up1;
     ASSERT_TRUE(view->cameraPose(eye0, centre0, up0));
     const double step = view->walkStep();
+    // Each step a tenth of a second after the one before: one pose each.
     for (int i = 0; i < 10; ++i) {
-        QThread::msleep(100);
+        clock.now += 0.1;
         pressKey(view, Qt::Key_Up);
         waitFrames(1);
     }
@@ -1333,14 +1362,14 @@ TEST_F(ProgramUi, AWalkRecordedAsARoamPlaysBackPausesGoesOnAndStops)
     level.normalize();
     const osg::Vec3d expected = eye0 + level * (10 * step);
     EXPECT_NEAR((eye1 - expected).length(), 0.0, 1e-6 * step) << step;
-    QThread::msleep(60);
+    clock.now += 0.06;
     pressKey(view, Qt::Key_Left);
     waitFrames(1);
     osg::Vec3d eye2, centre2, up2;
     ASSERT_TRUE(view->cameraPose(eye2, centre2, up2));
     EXPECT_NEAR(headingOf(eye2, centre2) - headingOf(eye1, centre1), 5.0, 1e-6);
     EXPECT_NEAR((eye2 - eye1).length(), 0.0, 1e-9 * step);
-    QThread::msleep(60);
+    clock.now += 0.06;
     waitFrames(2);
 
     // Stopping files the recording as a new roam; its path runs from where
@@ -1358,19 +1387,17 @@ TEST_F(ProgramUi, AWalkRecordedAsARoamPlaysBackPausesGoesOnAndStops)
     const osg::Vec3d last = path->getTimeControlPointMap().rbegin()->second.getPosition();
     EXPECT_NEAR((first - eye0).length(), 0.0, 1e-3 * step);
     EXPECT_NEAR((last - eye2).length(), 0.0, 1e-3 * step);
+    // Timed on the clock: a pose for the start, each step and the turn.
+    EXPECT_EQ(path->getTimeControlPointMap().size(), 13u);
     const double period = path->getPeriod();
-    ASSERT_GT(period, 0.9);
+    EXPECT_NEAR(period, 1.12, 1e-9);
 
     // Playing it from elsewhere brings the camera to the walk's end.
     s_app->command(QStringLiteral("operView top"));
     grabView();
     auto playFor = [&](double seconds) {
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < seconds * 1000) {
-            view->update();
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
-        }
+        clock.now += seconds;
+        waitFrames(1);
     };
     auto playUntilEnd = [&] { playFor(period + 0.5); };
     roam->roamList()->setCurrentRow(roamsBefore);
@@ -1394,7 +1421,7 @@ TEST_F(ProgramUi, AWalkRecordedAsARoamPlaysBackPausesGoesOnAndStops)
     ASSERT_TRUE(view->cameraPose(held, heldCentre, heldUp));
     EXPECT_GT((held - eye0).length(), 2 * step);
     EXPECT_GT((held - eye2).length(), 2 * step);
-    QThread::msleep(300);
+    clock.now += 0.3;
     waitFrames(3);
     ASSERT_TRUE(view->cameraPose(eye, centre, up));
     EXPECT_NEAR((eye - held).length(), 0.0, 1e-9 * step);
@@ -1403,7 +1430,10 @@ TEST_F(ProgramUi, AWalkRecordedAsARoamPlaysBackPausesGoesOnAndStops)
     EXPECT_EQ(frame->action("roam.pause")->text(), QStringLiteral("暂停"));
     waitFrames(1);
     ASSERT_TRUE(view->cameraPose(eye, centre, up));
-    EXPECT_LT((eye - held).length(), (eye0 - held).length() / 2);
+    EXPECT_NEAR((eye - held).length(), 0.0, 1e-6 * step);
+    playFor(0.1);
+    ASSERT_TRUE(view->cameraPose(eye, centre, up));
+    EXPECT_GT((eye - held).length(), 0.5 * step);
     playUntilEnd();
     ASSERT_TRUE(view->cameraPose(eye, centre, up));
     EXPECT_NEAR((eye - eye2).length(), 0.0, 1e-3 * step);
@@ -1440,6 +1470,7 @@ TEST_F(ProgramUi, ARouteOfTheGeologyModelBecomesARoamWhoseCameraGoesAlongIt)
     MainFrame* frame = s_app->mainFrame();
     ModelView* view = frame->view();
     RoamControl* roam = frame->roaming();
+    SteppedRoamClock clock(frame);
     const int before = roam->roamList()->count();
     ASSERT_TRUE(doc()->open(QString::fromStdString(geologyFile())))
         << doc()->lastError().toStdString();
@@ -1469,28 +1500,19 @@ TEST_F(ProgramUi, ARouteOfTheGeologyModelBecomesARoamWhoseCameraGoesAlongIt)
     roam->roamList()->setCurrentRow(row);
     frame->runCommand("roam.play");
     ASSERT_TRUE(roam->playing());
-    double lastX = start.x() - 1.0;
-    QElapsedTimer clock;
-    clock.start();
+    // Every 0.7 s the eye is 7 m further along at 10 m/s.
     for (int sample = 0; sample < 4; ++sample) {
-        while (clock.elapsed() < 700 * (sample + 1)) {
-            view->update();
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
-        }
+        clock.now += 0.7;
+        waitFrames(1);
         osg::Vec3d eye, centre, up;
         ASSERT_TRUE(view->cameraPose(eye, centre, up));
         SCOPED_TRACE(sample);
+        EXPECT_NEAR(eye.x(), start.x() + 7.0 * (sample + 1), 1e-3);
         EXPECT_NEAR(eye.y(), start.y(), 1e-3);
         EXPECT_NEAR(eye.z(), start.z(), 1e-3);
-        EXPECT_GT(eye.x(), lastX);
-        EXPECT_LT(eye.x(), end.x());
         EXPECT_NEAR(headingOf(eye, centre), 0.0, 1e-3);
         EXPECT_NEAR(up.z(), 1.0, 1e-6);
-        lastX = eye.x();
     }
-    // After about 2.8 s at 10 m/s the eye is some 28 m along.
-    EXPECT_GT(lastX, start.x() + 15.0);
-    EXPECT_LT(lastX, start.x() + 60.0);
     frame->runCommand("roam.stop");
     EXPECT_FALSE(roam->playing());
     frame->runCommand("roam.category");
@@ -2951,5 +2973,15 @@ TEST_F(ProgramUi, AGeologyProjectSavedAndOpenedThroughTheFileMenuShowsWhatTheMod
     ASSERT_FALSE(geologyLayer.isNull());
     for (const DbObjectId& layer : layers)
         EXPECT_EQ(IsLayerOff(layer), layer == geologyLayer ? 0 : 1);
+    // ...and the view hides what it hid before the save: only the
+    // engineering-geology model is left to pick.
+    grabView();
+    int geologyAfter = 0, otherAfter = 0;
+    pickGrid(frame->view(), geologyAfter, otherAfter);
+    EXPECT_GT(geologyAfter, 50);
+    EXPECT_EQ(otherAfter, 0);
     frame->runCommand("tree.integrated");
+    grabView();
+    pickGrid(frame->view(), geologyAfter, otherAfter);
+    EXPECT_GT(otherAfter, 50);
 }

@@ -41,7 +41,9 @@ public:
     // ---- the framework's model interface ------------------------------------
     // A single entity appended outside the hand-over: nothing (false).
     bool addSceneGraphRoot(QnGiDrawable* drawable) override;
-    // Draws the drawable directly under the scene origin.
+    // Draws the drawable and files its group under its layer, as an entity
+    // appended and handed over is filed (below the scene origin when it
+    // cannot be filed).
     bool add(QnGiDrawable* drawable) override;
     bool modi(QnGiDrawable* drawable) override;
     // Takes the drawable's group out of the scene and deletes its node.
@@ -94,6 +96,9 @@ private:
     void drawInto(QnDbEntity* entity, osg::Group* group, osg::Geode* geode, bool mesh);
     void syncOrigin();
     void fileEntity(QnDbEntity* entity, osg::Group* group);
+    // Files a group drawn by add under its entity's layer and block record;
+    // false, with the group in no group, when it cannot be filed.
+    bool fileAddedEntity(QnDbEntity* entity, osg::Group* group);
     static void clearErased(osg::Group* group);
     void bindUserData(QnGsOsgNode* node, osg::Group* group, QnDbEntity* entity);
     // Forgets the swept groups and lets go of state sets no node shares.

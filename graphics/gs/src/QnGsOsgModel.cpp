@@ -216,37 +216,65 @@ bool QnGsOsgModel::add(QnGiDrawable* drawable)
     QnGsOsgNode* node = giveNewNode(drawable);
     if (!node)
         return false;
+    // Laid out as a filed entity's group: the drawing goes into its
+    // "Entitydeletegate", so a later redraw finds it where it looks.
     if (!m_currentGroup)
         m_currentGroup = new osg::Group;
     if (!m_currentGeode)
         m_currentGeode = new osg::Geode;
+    osg::ref_ptr<osg::Group> delegate = new osg::Group;
+    delegate->setName("Entitydeletegate");
+    m_currentGroup->addChild(delegate);
     QnLumevarGeometry* geometry = m_draw->lumevarGeometry();
     QnDbEntity* entity = QnDbEntity::cast(drawable);
-    geometry->setEntityGroup(m_currentGroup.get());
+    geometry->setEntityGroup(delegate.get());
     geometry->setGeode(m_currentGeode.get());
     geometry->applyEntityMaterial(entity, nullptr);
     geometry->beginEntity(entity);
     drawable->worldDraw(m_draw);
     syncOrigin();
-    if (m_currentGroup->getNumChildren() == 1 && m_currentGeode->getNumDrawables() == 0)
+    if (delegate->getNumChildren() == 1 && m_currentGeode->getNumDrawables() == 0) {
+        m_currentGroup->removeChildren(0, m_currentGroup->getNumChildren());
         return false;
-    if (m_currentGeode->getNumDrawables() == 0)
-        m_currentGroup->removeChild(m_currentGeode.get());
-    osg::ref_ptr<OsgNodeUserData> data = new OsgNodeUserData(node);
-    container->addChild(m_currentGroup);
-    // Placed as the appearance update places a filed entity, now that the
-    // group hangs below the scene origin; an unmoved entity keeps its plain
-    // group.
-    if (VyDbEntity* mesh = VyDbEntity::cast(drawable)) {
-        const QnGeMatrix placement = entityPlacement(*mesh);
-        if (!(placement == QnGeMatrix::kIdentity))
-            moveUnderEntityTransform(m_currentGroup.get(),
-                                     sceneLocalMatrix(m_currentGroup.get(), placement));
     }
+    if (m_currentGeode->getNumDrawables() == 0)
+        delegate->removeChild(m_currentGeode.get());
+    node->setWorkMode(currentWorkMode());
+    // Filed under its layer and block record as an entity appended live, so
+    // that its layer's state shows and hides it; one that cannot be filed
+    // hangs below the scene origin.
+    if (!entity || !fileAddedEntity(entity, m_currentGroup.get()))
+        container->addChild(m_currentGroup);
+    osg::ref_ptr<OsgNodeUserData> data = new OsgNodeUserData(node);
+    // Binding places it as the appearance update places a filed entity.
     data->setRelObj(m_currentGroup.get(), drawable);
     geometry->releaseLastNode();
     m_currentGroup = new osg::Group;
     m_currentGeode = new osg::Geode;
+    return true;
+}
+
+bool QnGsOsgModel::fileAddedEntity(QnDbEntity* entity, osg::Group* group)
+{
+    DbObjectId layerId = entity->layerId();
+    osg::Group* layerGroup = nullptr;
+    if (!DealEntityLayerId(group, layerGroup, layerId) || !layerGroup ||
+        group->getNumParents() == 0)
+        return false;
+    if (layerGroup->getNumParents() == 0) {
+        DbObjectId ownerId = entity->ownerId();
+        if (!DealEntityOwerId(layerGroup, ownerId) || layerGroup->getNumParents() == 0) {
+            detachFromParents(group);
+            return false;
+        }
+        // A layer group made now shows its layer's state (on or off, colour,
+        // transparency) from the start, as the layer stands in the file.
+        QnDbObject* record = nullptr;
+        if (vydbOpenQnDbObject(record, layerId, WqDb::kForRead) == Ncad::eOk && record) {
+            updateOsgNode(nodeOf(record));
+            record->close();
+        }
+    }
     return true;
 }
 

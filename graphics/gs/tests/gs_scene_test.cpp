@@ -3,6 +3,7 @@
 // modified, erased and re-layered entities move through it.
 #include <cmath>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include <osg/Geode>
@@ -378,20 +379,35 @@ TEST_F(LumevarSceneTest, SurveyCoordinatesKeepALocalOrigin)
     EXPECT_NEAR(box.minPoint().y, y, 1e-5);
 }
 
-TEST_F(LumevarSceneTest, DirectAddDrawsUnderTheOriginAndModiReplaces)
+TEST_F(LumevarSceneTest, DirectAddFilesUnderTheLayerAndModiReplaces)
 {
     auto* e = new TestMesh;
     e->setRectangle(0, 0, 0, 1, 1);
     db->addWqDbEntity(e);
     db->ClearArray(); // the readFile path draws directly, not by hand-over
     EXPECT_TRUE(model->add(e));
+    // The layout of a filed entity: origin -> block -> layer -> its second
+    // group -> entity group -> "Entitydeletegate".
     osg::Group* origin = root->getChild(0)->asGroup();
     ASSERT_EQ(origin->getNumChildren(), 1u);
+    osg::Group* block = child(origin, 0);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(block->getName(), "BlockRd");
+    osg::Group* second = child(child(block, 0), 1);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->getName(), "layerSecondGroup");
     osg::ref_ptr<osg::Group> first = groupOf(e);
-    EXPECT_EQ(first->getParent(0), origin);
+    ASSERT_EQ(first->getNumParents(), 1u);
+    EXPECT_EQ(first->getParent(0), second);
+    ASSERT_NE(child(first.get(), 0), nullptr);
+    EXPECT_EQ(child(first.get(), 0)->getName(), "Entitydeletegate");
+    EXPECT_EQ(first->getNumChildren(), 1u);
+    EXPECT_EQ(entityOfNode(first.get()), e);
     EXPECT_TRUE(model->modi(e));
     EXPECT_EQ(origin->getNumChildren(), 1u);
+    EXPECT_EQ(second->getNumChildren(), 1u);
     EXPECT_NE(groupOf(e), first.get());
+    EXPECT_EQ(groupOf(e)->getParent(0), second);
     EXPECT_EQ(first->getNumParents(), 0u);
 
     // An entity that draws nothing is not attached.
@@ -542,12 +558,14 @@ protected:
             EXPECT_NEAR(box.maxPoint().y, expected.y() + 10, body.boundsTolerance);
             EXPECT_NEAR(box.minPoint().z, expected.z(), body.boundsTolerance);
         }
-        // The entity transform sits right below the added group and is
-        // reset through the node like that of a filed entity.
-        osg::Group* group = groupOf(added);
-        ASSERT_NE(group, nullptr);
-        ASSERT_GT(group->getNumChildren(), 0u);
-        EXPECT_EQ(group->getChild(0)->getName(), "QnTransEntity");
+        // The entity transform sits where a filed entity's does, alone in
+        // the added group's "Entitydeletegate", and is reset through the
+        // node like that one.
+        osg::Group* delegate = child(groupOf(added), 0);
+        ASSERT_NE(delegate, nullptr);
+        EXPECT_EQ(delegate->getName(), "Entitydeletegate");
+        ASSERT_EQ(delegate->getNumChildren(), 1u);
+        EXPECT_EQ(delegate->getChild(0)->getName(), "QnTransEntity");
         auto* node = dynamic_cast<QnGsOsgNode*>(added->gsNode());
         ASSERT_NE(node, nullptr);
         node->resetTransform();
@@ -570,20 +588,35 @@ TEST_F(LumevarPlacementTest, DirectlyAddedBodyAtSurveyCoordinatesIsTurnedInPlace
     checkPlacement({{500000.123, 3500000.456, 12.5}, {0.25, 0, -1}, {4000000, 3000000, 0}, 1e-5});
 }
 
-TEST_F(LumevarSceneTest, DirectlyAddedUnmovedEntityKeepsItsPlainGroup)
+// An unmoved entity drawn by add is laid out as an unmoved filed one: its
+// drawing below an identity "QnTransEntity" in its "Entitydeletegate".
+TEST_F(LumevarSceneTest, DirectlyAddedUnmovedEntityIsLaidOutAsAFiledOne)
 {
-    TestMesh* e = appendRectangle(3, 4, 5, 1, 1, VyDbCmColor(1, 2, 3));
+    TestMesh* added = appendRectangle(3, 4, 5, 1, 1, VyDbCmColor(1, 2, 3));
     db->ClearArray();
-    ASSERT_TRUE(model->add(e));
-    osg::Group* group = groupOf(e);
-    ASSERT_NE(group, nullptr);
-    ASSERT_EQ(group->getNumChildren(), 2u); // geode and outline group only
-    EXPECT_NE(group->getChild(0)->getName(), "QnTransEntity");
-    EXPECT_NE(group->getChild(1)->getName(), "QnTransEntity");
-    const osg::Vec3d v = firstWorldVertex(e);
-    EXPECT_NEAR(v.x(), 3, 1e-6);
-    EXPECT_NEAR(v.y(), 4, 1e-6);
-    EXPECT_NEAR(v.z(), 5, 1e-6);
+    ASSERT_TRUE(model->add(added));
+    TestMesh* filed = appendRectangle(3, 4, 5, 1, 1, VyDbCmColor(1, 2, 3));
+    handOver();
+    std::vector<std::vector<std::string>> layouts;
+    for (TestMesh* e : {added, filed}) {
+        osg::Group* delegate = child(groupOf(e), 0);
+        ASSERT_NE(delegate, nullptr);
+        EXPECT_EQ(delegate->getName(), "Entitydeletegate");
+        ASSERT_EQ(delegate->getNumChildren(), 1u);
+        auto* transform = dynamic_cast<osg::MatrixTransform*>(delegate->getChild(0));
+        ASSERT_NE(transform, nullptr);
+        EXPECT_EQ(transform->getName(), "QnTransEntity");
+        EXPECT_TRUE(transform->getMatrix().isIdentity());
+        std::vector<std::string> names;
+        for (unsigned i = 0; i < transform->getNumChildren(); ++i)
+            names.push_back(transform->getChild(i)->getName());
+        layouts.push_back(names);
+        const osg::Vec3d v = firstWorldVertex(e);
+        EXPECT_NEAR(v.x(), 3, 1e-6);
+        EXPECT_NEAR(v.y(), 4, 1e-6);
+        EXPECT_NEAR(v.z(), 5, 1e-6);
+    }
+    EXPECT_EQ(layouts[0], layouts[1]);
 }
 
 // An entity drawn straight into the scene and moved afterwards (as the drag

@@ -28,6 +28,7 @@
 #include "VyRxClass.h"
 #include "VyRxDictionary.h"
 #include "WqArray.h"
+#include "tagGeIndex3.h"
 
 class TestMesh : public VyDbGouJian {
 public:
@@ -38,7 +39,7 @@ public:
     int subWorldDraw(QnGiWorldDraw* draw) override
     {
         if (points.isEmpty())
-            return 0;
+            return drawKept(draw);
         if (textured)
             return draw->worldGeometry()->texturedTriMesh(points.asArrayPtr(), points.length(),
                                                           nullptr, indices.asArrayPtr(),
@@ -60,9 +61,40 @@ public:
             indices.append(i);
     }
 
+    // Keeps the rectangle in the entity's own point and triangle lists too,
+    // which its record files: read back from a file, the mesh draws them.
+    void keepRectangle()
+    {
+        for (int i = 0; i < points.length(); ++i)
+            Get3dPtrArrayOriginal()->append(new QnGePoint(points[i]));
+        GetGeFaceIndexArray()->append(new tagGeIndex3{0, 1, 2});
+        GetGeFaceIndexArray()->append(new tagGeIndex3{0, 2, 3});
+    }
+
     WqArray<QnGePoint> points;
     WqArray<int32_t> indices;
     bool textured = false; // drawn as the triangle-mesh shapes draw
+
+private:
+    // What the record keeps: the entity's own points and triangles.
+    int drawKept(QnGiWorldDraw* draw)
+    {
+        VyDbPointPtrArray& kept = *Get3dPtrArrayOriginal();
+        VyDbIndexPtrArray& faces = *GetGeFaceIndexArray();
+        if (kept.isEmpty() || faces.isEmpty())
+            return 0;
+        WqArray<QnGePoint> corners;
+        for (int i = 0; i < kept.length(); ++i)
+            corners.append(kept[i] ? *kept[i] : QnGePoint());
+        WqArray<int32_t> triangles;
+        for (int i = 0; i < faces.length(); ++i)
+            if (faces[i])
+                for (int32_t index : {faces[i]->a, faces[i]->b, faces[i]->c})
+                    triangles.append(index);
+        return draw->worldGeometry()->indexedMesh(corners.asArrayPtr(), corners.length(),
+                                                  triangles.asArrayPtr(), triangles.length(),
+                                                  color());
+    }
 };
 
 // An entity whose drawing is whatever the test hands the world geometry.

@@ -6,18 +6,28 @@
 // file is whole even when recording never stops. The view kernel owns one
 // and samples on every frame; callers start and stop it.
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include <osg/AnimationPath>
 #include <osg/Vec3d>
+#include <osgGA/AnimationPathManipulator>
 #include <osgGA/GUIEventHandler>
 
 #include "LumevarExport.h"
 
+// Seconds on a clock of the caller's. The camera-path recorder and player
+// take their time from one when given (tests step it); without one they go
+// by the time their frames carry, the viewer's steady clock.
+using PathTimeSource = std::function<double()>;
+
 class LUMEVAR_API CameraPathHandler : public osgGA::GUIEventHandler {
 public:
     explicit CameraPathHandler(double samplesPerSecond = 25.0);
+
+    // The clock poses are timed and spaced by; empty for the frames' time.
+    void setTimeSource(PathTimeSource source);
 
     // File of the next recording; empty records in memory only.
     void setFileName(const std::string& file) { fileName_ = file; }
@@ -50,6 +60,7 @@ protected:
     ~CameraPathHandler() override;
 
 private:
+    PathTimeSource timeSource_;
     std::string fileName_;
     std::ofstream out_;
     osg::ref_ptr<osg::AnimationPath> path_;
@@ -58,6 +69,29 @@ private:
     double lastFrameTime_ = -1.0;
     double accumulated_ = 0.0;
     bool recording_ = false;
+};
+
+// Plays a camera path as the library's animation-path manipulator does, on
+// the time of its time source when it has one: every event it handles
+// carries that time instead of the event's own.
+class LUMEVAR_API CameraPathPlayer : public osgGA::AnimationPathManipulator {
+public:
+    CameraPathPlayer() = default;
+
+    void setTimeSource(PathTimeSource source) { timeSource_ = std::move(source); }
+    // Now on the time source; `otherwise` without one.
+    double now(double otherwise) const { return timeSource_ ? timeSource_() : otherwise; }
+    // The time of the last frame it played, -1 before the first.
+    double lastFrameTime() const { return lastFrameTime_; }
+
+    bool handle(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa) override;
+
+protected:
+    ~CameraPathPlayer() override = default;
+
+private:
+    PathTimeSource timeSource_;
+    double lastFrameTime_ = -1.0;
 };
 
 // Reads a camera-path file (the text of samples that CameraPathHandler

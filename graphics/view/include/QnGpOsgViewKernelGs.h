@@ -229,6 +229,12 @@ public:
     // The player's path (null before a path was loaded or handed over).
     osg::AnimationPath* cameraPath() const;
     void setCameraPath(osg::AnimationPath* path);
+    // The clock the recorder and the player go by (empty: the frames' own
+    // time, the viewer's steady clock).
+    void setPathTimeSource(PathTimeSource source);
+    // The path time of the last frame the player drew: on the time source
+    // when there is one, else the frame's time (-1 before any frame).
+    double cameraPathFrameTime() const;
     // Plays the player's path from its start (looping or stopping at its end
     // pose); false without a path.
     bool playCameraPath(bool loop = false);
@@ -359,6 +365,7 @@ private:
     bool orthographic_ = false;
     osg::Matrixd perspective_;
     osg::ref_ptr<CameraPathHandler> cameraPathRecorder_;
+    PathTimeSource pathTimeSource_;
     osg::ref_ptr<osg::Callback> projectionCallback_;
     osg::observer_ptr<QnGpOsgViewKernelGs> owner_;
     std::vector<osg::observer_ptr<QnGpOsgViewKernelGs>> sharers_;

@@ -43,6 +43,13 @@ CameraPathHandler::CameraPathHandler(double samplesPerSecond)
 
 CameraPathHandler::~CameraPathHandler() = default;
 
+void CameraPathHandler::setTimeSource(PathTimeSource source)
+{
+    timeSource_ = std::move(source);
+    // Times of the old clock say nothing on the new one.
+    lastFrameTime_ = -1.0;
+}
+
 bool CameraPathHandler::startRecording()
 {
     if (out_.is_open())
@@ -89,7 +96,7 @@ bool CameraPathHandler::handle(const osgGA::GUIEventAdapter& ea, osgGA::GUIActio
     auto* view = dynamic_cast<osgViewer::View*>(&aa);
     if (!view)
         return false;
-    const double now = ea.getTime();
+    const double now = timeSource_ ? timeSource_() : ea.getTime();
     const double delta = lastFrameTime_ < 0.0 ? interval_ : now - lastFrameTime_;
     lastFrameTime_ = now;
     // Time runs on while idle, so the first frame of a recording is sampled
@@ -121,6 +128,20 @@ bool CameraPathHandler::pathPoints(std::vector<osg::Vec3d>& points) const
         points.push_back(up);
     }
     return !points.empty();
+}
+
+bool CameraPathPlayer::handle(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa)
+{
+    if (!timeSource_) {
+        if (ea.getEventType() == osgGA::GUIEventAdapter::FRAME)
+            lastFrameTime_ = ea.getTime();
+        return AnimationPathManipulator::handle(ea, aa);
+    }
+    osg::ref_ptr<osgGA::GUIEventAdapter> timed = new osgGA::GUIEventAdapter(ea);
+    timed->setTime(timeSource_());
+    if (timed->getEventType() == osgGA::GUIEventAdapter::FRAME)
+        lastFrameTime_ = timed->getTime();
+    return AnimationPathManipulator::handle(*timed, aa);
 }
 
 osg::ref_ptr<osg::AnimationPath> readCameraPath(const std::string& file)

@@ -303,6 +303,23 @@ void QnGpOsgViewKernelGs::setCameraPath(osg::AnimationPath* path)
         player->setAnimationPath(path);
 }
 
+void QnGpOsgViewKernelGs::setPathTimeSource(PathTimeSource source)
+{
+    pathTimeSource_ = std::move(source);
+    if (cameraPathRecorder_)
+        cameraPathRecorder_->setTimeSource(pathTimeSource_);
+    if (auto* player = dynamic_cast<CameraPathPlayer*>(cameraPathManipulator_.get()))
+        player->setTimeSource(pathTimeSource_);
+}
+
+double QnGpOsgViewKernelGs::cameraPathFrameTime() const
+{
+    auto* player = dynamic_cast<CameraPathPlayer*>(cameraPathManipulator_.get());
+    if (player && player->lastFrameTime() >= 0.0)
+        return player->lastFrameTime();
+    return getFrameStamp() ? getFrameStamp()->getReferenceTime() : -1.0;
+}
+
 bool QnGpOsgViewKernelGs::playCameraPath(bool loop)
 {
     auto* player = dynamic_cast<osgGA::AnimationPathManipulator*>(cameraPathManipulator_.get());
@@ -313,7 +330,8 @@ bool QnGpOsgViewKernelGs::playCameraPath(bool loop)
     player->setPrintOutTimingInfo(false);
     setCameraManipulator(player, false);
     // From the start at the time the next frame will carry.
-    player->home(elapsedTime());
+    auto* timed = dynamic_cast<CameraPathPlayer*>(player);
+    player->home(timed ? timed->now(elapsedTime()) : elapsedTime());
     requestFrame();
     return true;
 }

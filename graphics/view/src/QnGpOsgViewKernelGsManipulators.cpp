@@ -85,7 +85,9 @@ void QnGpOsgViewKernelGs::createManipulators()
     keySwitchManipulator_ = keySwitch;
     flightManipulator_ =
         new osgGA::FlightManipulator(Flags::UPDATE_MODEL_SIZE | Flags::COMPUTE_HOME_USING_BBOX);
-    cameraPathManipulator_ = new osgGA::AnimationPathManipulator;
+    osg::ref_ptr<CameraPathPlayer> player = new CameraPathPlayer;
+    player->setTimeSource(pathTimeSource_);
+    cameraPathManipulator_ = player;
     driveManipulator_ = new osgGA::DriveManipulator;
     animationPathManipulator_ = new osgGA::AnimationPathManipulator;
     offscreenManipulator_ = new OffScreenManipulator;
@@ -156,6 +158,7 @@ void QnGpOsgViewKernelGs::installHandlers(int)
     addEventHandler(viewOperHandler_.get());
 
     cameraPathRecorder_ = new CameraPathHandler;
+    cameraPathRecorder_->setTimeSource(pathTimeSource_);
     addEventHandler(cameraPathRecorder_.get());
 
     // The scene switch, and with it the model, goes under the root inside

@@ -2,11 +2,9 @@
 // the orthographic projection, matrices in the framework's form, scene files,
 // the paged level-of-detail export and camera paths (record, save, load,
 // play, render to frames).
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 #include <gtest/gtest.h>
 #include <osg/ClipNode>
@@ -320,16 +318,20 @@ TEST(ViewCameraPath, RecordsTheCameraIntoTheFileAndItsPoints)
     lookFromFront(v);
     CameraPathHandler* recorder = v.kernel->cameraPathRecorder();
     ASSERT_NE(recorder, nullptr);
+    double now = 100.0;
+    v.kernel->setPathTimeSource([&now] { return now; });
     recorder->setFileName(dir / "walk.path");
     ASSERT_TRUE(recorder->startRecording());
     std::vector<osg::Vec3d> eyes;
     for (int k = 0; k < 6; ++k) {
         v.kernel->postCameraEvent(osg::Vec3d(5 + k, -40 + 2 * k, 1), osg::Vec3d(5, 2, 1),
                                   osg::Vec3d(0, 0, 1), nullptr, nullptr, osg::Matrixd::identity());
-        // Frames further apart than the sampling interval: one pose each.
-        std::this_thread::sleep_for(std::chrono::milliseconds(60));
         v.grab();
         eyes.push_back(eyeOf(v.kernel->getCamera()));
+        // Frames further apart than the sampling interval: one pose each;
+        // frames within one interval add none.
+        v.grab();
+        now += 0.06;
     }
     recorder->stopRecording();
     EXPECT_FALSE(recorder->isRecording());
@@ -344,9 +346,9 @@ TEST(ViewCameraPath, RecordsTheCameraIntoTheFileAndItsPoints)
     double lastTime = -1;
     std::size_t k = 0;
     for (const auto& [time, cp] : read->getTimeControlPointMap()) {
-        if (k == 0)
-            EXPECT_EQ(time, 0.0);
-        else
+        // Timed on the clock from the first pose: 60 ms apart.
+        EXPECT_NEAR(time, 0.06 * k, 1e-9) << k;
+        if (k > 0)
             EXPECT_GE(time - lastTime, recorder->samplingInterval());
         lastTime = time;
         EXPECT_LT((cp.getPosition() - eyes[k]).length(), 1e-9) << k;
@@ -442,16 +444,25 @@ TEST(ViewCameraPath, PlaysToTheEndPoseAndHandsBackToTheOrbit)
     path->insert(0.3, poseAt(b));
     ASSERT_TRUE(writeCameraPath(*path, dir / "route.path"));
 
+    double now = 7.0;
+    v.kernel->setPathTimeSource([&now] { return now; });
     EXPECT_FALSE(v.kernel->playCameraPath()); // nothing loaded yet
     EXPECT_FALSE(v.kernel->loadCameraPath(dir / "no-such.path"));
     ASSERT_TRUE(v.kernel->loadCameraPath(dir / "route.path"));
     ASSERT_TRUE(v.kernel->playCameraPath());
     EXPECT_TRUE(v.kernel->cameraPathPlaying());
+    // The start pose, then half-way at half the path's time, then the end
+    // pose from its end time on.
     v.grab();
-    const osg::Vec3d early = eyeOf(v.kernel->getCamera());
-    EXPECT_LT((early - a).length(), (b - a).length() / 2);
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    EXPECT_LT((eyeOf(v.kernel->getCamera()) - a).length(), 1e-6);
+    EXPECT_NEAR(v.kernel->cameraPathFrameTime(), 7.0, 1e-12);
+    now += 0.15;
     v.grab();
+    EXPECT_LT((eyeOf(v.kernel->getCamera()) - (a + b) * 0.5).length(), 1e-6);
+    now += 0.15;
+    v.grab();
+    EXPECT_LT((eyeOf(v.kernel->getCamera()) - b).length(), 1e-6);
+    now += 10.0;
     v.grab();
     EXPECT_LT((eyeOf(v.kernel->getCamera()) - b).length(), 1e-6);
 
@@ -683,19 +694,20 @@ TEST_F(ViewOnDevice, FilesByWidePathsWithChineseNames)
     EXPECT_FALSE(view->writeSceneFile(folder + L"no-folder/场景.osgt"));
 
     // A recorded path saved by the view plays back through it.
+    double now = 0.0;
+    view->kernel()->setPathTimeSource([&now] { return now; });
     view->setCameraPathFile(folder + L"路径.path");
     ASSERT_TRUE(view->startCameraPathRecording());
     EXPECT_TRUE(view->isRecordingCameraPath());
     for (int k = 0; k < 3; ++k) {
         view->setView(QnGePoint(5 + 3 * k, -40, 1), QnGePoint(5, 2, 1), QnGeVector(0, 0, 1), 0, 0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(60));
         frame();
+        now += 0.06;
     }
     view->stopCameraPathRecording();
     std::vector<QnGePoint> points;
     ASSERT_TRUE(view->getCameraPathPoints(points));
-    EXPECT_EQ(points.size() % 3, 0u);
-    EXPECT_GE(points.size(), 9u);
+    EXPECT_EQ(points.size(), 9u);
     ASSERT_TRUE(view->saveCameraPath(folder + L"另存.path"));
     ASSERT_TRUE(view->loadCameraPath(folder + L"另存.path"));
     ASSERT_TRUE(view->playCameraPath());

@@ -84,6 +84,9 @@ struct CViewTreeData::Xml {
             record->m_strName = name;
             record->m_strNumber = attr(e, "Number");
             record->m_strExtAttribute = attr(e, "ExtAttribute");
+            // Written for every category: a tree written and read back (a
+            // project's index) keeps its categories' type codes.
+            record->m_strTypeCode = attr(e, "TypeCode");
             record->m_bHide = hidden ? 1 : 0;
             if (itemImages)
                 record->m_bEntity = (type == L"Node" && parent) ? 1 : 0;

@@ -121,6 +121,53 @@ TEST_F(GeoTreeTest, CommonTreeIsWrittenWithEntityAttributesAndCheckState)
     EXPECT_FALSE(again.FindItemById(L"N3")->checked);
 }
 
+// A project's index is the written tree read back: every attribute written
+// for a category comes back, the type code included, and is written again
+// as it was.
+TEST_F(GeoTreeTest, EveryCategoryAttributeSurvivesAWriteAndARead)
+{
+    const wchar_t* const text =
+        L"<root Category='CommonTree' ID='R' Name='工程' Layer='L0' Number='P-1' "
+        L"TypeCode='GC' ExtAttribute='&lt;Ext a=&quot;1&quot;/&gt;'>"
+        L"<Item ID='C1' Name='地层' Type='Node' Layer='岩层' Number='7' IsHide='1' "
+        L"TypeCode='010203' ExtAttribute='x'/>"
+        L"<Item ID='C2' Name='钻孔' Type='Node' TypeCode=''/></root>";
+    CViewTreeData first;
+    first.LoadTreeXml(text);
+    const std::string written = u(first.GetCommonTreeXml());
+    CViewTreeData second;
+    second.LoadTreeXml(first.GetCommonTreeXml());
+    EXPECT_EQ(u(second.GetCommonTreeXml()), written);
+
+    const struct {
+        const char* id;
+        const char* typeCode;
+        const char* number;
+        const char* layer;
+        const char* isHide;
+    } expected[] = {
+        {"R", "GC", "P-1", "L0", "0"}, {"C1", "010203", "7", "岩层", "1"}, {"C2", "", "", "", "0"}};
+    pugi::xml_document d;
+    ASSERT_TRUE(d.load_string(written.c_str()));
+    for (const auto& e : expected) {
+        SCOPED_TRACE(e.id);
+        const ViewTreeItem* item = second.FindItemById(CString(vyplat::utf8ToWide(e.id).c_str()));
+        ASSERT_NE(item, nullptr);
+        ASSERT_NE(item->common, nullptr);
+        EXPECT_EQ(u(item->common->m_strTypeCode), e.typeCode);
+        EXPECT_EQ(u(item->common->m_strNumber), e.number);
+        EXPECT_EQ(u(item->common->m_strLayer), e.layer);
+        pugi::xml_node node = std::string(e.id) == "R"
+                                  ? d.child("root")
+                                  : d.child("root").find_child_by_attribute("Item", "ID", e.id);
+        ASSERT_TRUE(node);
+        EXPECT_STREQ(node.attribute("TypeCode").value(), e.typeCode);
+        EXPECT_STREQ(node.attribute("Number").value(), e.number);
+        EXPECT_STREQ(node.attribute("IsHide").value(), e.isHide);
+    }
+    EXPECT_EQ(u(second.FindItemById(L"R")->common->m_strExtAttribute), "<Ext a=\"1\"/>");
+}
+
 TEST_F(GeoTreeTest, GeologyTreeKeepsTypesLayersAndTheCaret)
 {
     CViewTreeData tree;
