@@ -10,6 +10,7 @@
 #include "orvista/ProjectContainer.h"
 #include "orvista/Utilities.h"
 
+#include <vyplat/Folders.h>
 #include <vyplat/Paths.h>
 #include <vyplat/Text.h>
 
@@ -35,7 +36,7 @@ void writeAll(const std::string& path, const std::string& bytes)
 using Snapshot = std::map<std::string, std::string>;
 void snapshot(const std::string& folder, Snapshot& out)
 {
-    for (const auto& entry : ListFolder(vyplat::utf8ToWide(folder))) {
+    for (const auto& entry : vyplat::listFolder(vyplat::utf8ToWide(folder))) {
         const std::string path = vyplat::toFsPath(entry.first);
         struct stat st;
         check(::lstat(path.c_str(), &st) == 0);
@@ -171,6 +172,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const std::string root = scratch.folder() + "/run";
     unpack(root, data, size);
-    DeleteFolderTree(vyplat::utf8ToWide(root));
+    vyplat::removeFolderTree(vyplat::utf8ToWide(root));
     return 0;
 }

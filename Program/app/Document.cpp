@@ -10,6 +10,7 @@
 #include "OrvistaApp.h"
 
 #include "orvista/EntityGuidIndex.h"
+#include "orvista/FormatTable.h"
 #include "orvista/ItemTreeXml.h"
 #include "orvista/MeshSetFile.h"
 #include "orvista/ProjectContainer.h"
@@ -32,6 +33,7 @@
 #include <VyDbOpen.h>
 #include <VySelectionSets.h>
 #include <VySpTriMesh.h>
+#include <vyplat/Folders.h>
 #include <vyplat/Paths.h>
 #include <vyplat/Text.h>
 
@@ -205,10 +207,8 @@ bool Document::open(const QString& path)
     if (m_busy)
         return false;
     m_lastError.clear();
-    const std::wstring ext = ToLower(GetFileExtension(ws(path)));
-    static const wchar_t* const accepted[] = {L"vypx",  L"vyb", L"vyp", L"vnp",
-                                              L"qnqmd", L"slp", L"3ds", L"stl"};
-    if (std::find(std::begin(accepted), std::end(accepted), ext) == std::end(accepted)) {
+    const FileFormat* format = FormatTable::Instance().find(ws(path));
+    if (!format || !(format->offers & kOpenable)) {
         m_lastError = QStringLiteral("不支持的文件格式。");
         m_app->reportError(m_lastError + QStringLiteral("\n") + path);
         emit opened(false);
@@ -226,7 +226,7 @@ bool Document::open(const QString& path)
     ModelStore fresh;
     std::wstring treeXml;
     bool ok = false;
-    if (ext == L"qnqmd") {
+    if (format->openAs == OpenAs::Geology) {
         // The reader names the model's project; a refused model leaves the
         // open one's name.
         const QString before = m_app->projectName();
@@ -234,7 +234,7 @@ bool Document::open(const QString& path)
         ok = openGeology(path);
         if (!ok)
             m_app->setProjectName(before);
-    } else if (ext == L"vypx") {
+    } else if (format->openAs == OpenAs::Project) {
         frame->showProgressDialog(QStringLiteral("正在打开模型...请稍候。"), true, fileName);
         bool inDatabase = false;
         ok = openContainer(path, fresh, treeXml, inDatabase);
@@ -242,7 +242,7 @@ bool Document::open(const QString& path)
             adoptDatabase(treeXml);
         else if (ok)
             replaceModel(std::move(fresh), treeXml);
-    } else if (ext == L"vyb" || ext == L"vyp") {
+    } else if (format->openAs == OpenAs::Database) {
         frame->showProgressDialog(QStringLiteral("正在打开模型...请稍候。"), true, fileName);
         ok = openDatabaseFile(path, treeXml);
         if (ok)
@@ -271,7 +271,7 @@ bool Document::open(const QString& path)
         m_path = path;
         // A geology model takes the name of the project it holds as its
         // title; any other file its own name.
-        if (ext == L"qnqmd" && !m_app->projectName().isEmpty()) {
+        if (format->openAs == OpenAs::Geology && !m_app->projectName().isEmpty()) {
             m_title = m_app->projectName();
         } else {
             m_title = QFileInfo(path).completeBaseName();
@@ -318,13 +318,13 @@ bool Document::openContainer(const QString& path, ModelStore& fresh, std::wstrin
     // member has been read.
     inDatabase = false;
     const std::wstring work = ws(m_app->tempFolder()) + L"BimWrokPath/~" + GetFileTitle(ws(path));
-    DeleteFolderTree(work);
+    vyplat::removeFolderTree(work);
     std::vector<std::wstring> members;
     std::wstring error;
     // A refused project leaves no work folder, and the status bar no text
     // of the reading.
     auto cleanup = [&] {
-        DeleteFolderTree(work);
+        vyplat::removeFolderTree(work);
         m_app->mainFrame()->onProgressStatus(-1, 0);
     };
     if (!UnpackProjectContainer(ws(path), work, members, error)) {
@@ -557,8 +557,9 @@ bool Document::append(const QString& path, int placementMode)
 bool Document::save(const QString& pathIn)
 {
     QString path = pathIn;
-    if (!path.endsWith(QStringLiteral(".vypx"), Qt::CaseInsensitive))
-        path += QStringLiteral(".vypx");
+    const QString suffix = qs(FormatTable::Instance().projectSuffix());
+    if (!path.endsWith(suffix, Qt::CaseInsensitive))
+        path += suffix;
     MainFrame* frame = m_app->mainFrame();
     frame->onProgressStatus(-2, 0, QStringLiteral("正在保存模型...请稍候。"));
     const std::wstring target = ws(QFileInfo(path).absoluteFilePath());
@@ -621,17 +622,19 @@ bool Document::saveInteractive()
     // A model file is never overwritten by a container: ask for a name
     // unless the document already is a container.
     QString target = m_path;
-    if (!target.endsWith(QStringLiteral(".vypx"), Qt::CaseInsensitive)) {
-        const QString suggestion =
-            m_path.isEmpty() ? QStringLiteral("工程.vypx")
-                             : QFileInfo(m_path).absolutePath() + QStringLiteral("/") +
-                                   QFileInfo(m_path).completeBaseName() + QStringLiteral(".vypx");
+    const QString suffix = qs(FormatTable::Instance().projectSuffix());
+    if (!target.endsWith(suffix, Qt::CaseInsensitive)) {
+        const QString suggestion = m_path.isEmpty()
+                                       ? QStringLiteral("工程") + suffix
+                                       : QFileInfo(m_path).absolutePath() + QStringLiteral("/") +
+                                             QFileInfo(m_path).completeBaseName() + suffix;
+        const FileFormat* project = FormatTable::Instance().firstOf(OpenAs::Project);
         QFileDialog dialog(m_app->mainFrame(), QStringLiteral("保存"), suggestion,
-                           QStringLiteral("BIM模型工程文件(*.vypx)"));
+                           qs(DialogFilterToNameFilter(project ? project->filter : L"")));
         dialog.setObjectName(QStringLiteral("SaveDialog"));
         dialog.setOption(QFileDialog::DontUseNativeDialog);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setDefaultSuffix(QStringLiteral("vypx"));
+        dialog.setDefaultSuffix(suffix.mid(1));
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return false;
         target = dialog.selectedFiles().first();

@@ -7,6 +7,8 @@
 #include "MainFrame.h"
 #include "OrvistaApp.h"
 
+#include "orvista/FormatTable.h"
+
 #include <QDesktopServices>
 #include <QDockWidget>
 #include <QFileDialog>
@@ -19,9 +21,9 @@ namespace handlers {
 void openFile(MainFrame& frame, const Command&)
 {
     QFileDialog dialog(&frame, QStringLiteral("打开"));
-    dialog.setNameFilters(
-        {QStringLiteral("BIM模型工程文件(*.vypx *.vnp *.qnqmd *.3ds *.stl *.STL)"),
-         QStringLiteral("所有文件(*)")});
+    dialog.setNameFilters({QString::fromStdWString(orvista::DialogFilterToNameFilter(
+                               orvista::FormatTable::Instance().openFilter())),
+                           QStringLiteral("所有文件(*)")});
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setObjectName(QStringLiteral("OpenDialog"));

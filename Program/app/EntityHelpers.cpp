@@ -470,50 +470,6 @@ void SetEntityPhotoImage(const DbObjectId& id, const CString& imagePath, double 
 
 namespace {
 
-// The group's dictionary in the named objects, made when missing; opened
-// for write (close it); null when the database has no named objects.
-VyDbDictionary* openGroup(VyDbDatabase* db, const CString& group)
-{
-    VyDbDictionary* named = nullptr;
-    if (!db || db->getNamedObjectsDictionary(named, WqDb::kForWrite) != Ncad::eOk || !named)
-        return nullptr;
-    QnDbObject* object = nullptr;
-    VyDbDictionary* dict = nullptr;
-    if (named->getAt(group.GetString(), object, WqDb::kForWrite) == Ncad::eOk && object) {
-        dict = VyDbDictionary::cast(object);
-        if (!dict)
-            object->close();
-    } else {
-        dict = new VyDbDictionary;
-        DbObjectId id;
-        if (named->setAt(group.GetString(), dict, id) != Ncad::eOk) {
-            delete dict;
-            dict = nullptr;
-        }
-    }
-    named->close();
-    return dict;
-}
-
-// The key's record in the group, made when missing; opened in `mode`.
-VyDbXrecord* openRecord(VyDbDictionary* group, const CString& key, WqDb::OpenMode mode)
-{
-    QnDbObject* object = nullptr;
-    if (group->getAt(key.GetString(), object, mode) == Ncad::eOk && object) {
-        if (VyDbXrecord* record = VyDbXrecord::cast(object))
-            return record;
-        object->close();
-        return nullptr;
-    }
-    auto* record = new VyDbXrecord;
-    DbObjectId id;
-    if (group->setAt(key.GetString(), record, id) != Ncad::eOk) {
-        delete record;
-        return nullptr;
-    }
-    return record;
-}
-
 wchar_t* copyText(const CString& text)
 {
     const std::wstring s(text.GetString());
@@ -532,19 +488,7 @@ int SetNamedObjectText(const CString& text, const CString& group, const CString&
 
 CString GetNamedObjectText(const CString& group, const CString& key, VyDbDatabase* database)
 {
-    VyDbDictionary* dict = openGroup(database ? database : workingDatabase(), group);
-    if (!dict)
-        return CString();
-    CString text;
-    if (VyDbXrecord* record = openRecord(dict, key, WqDb::kForRead)) {
-        resbuf* chain = nullptr;
-        if (record->rbChain(chain) == Ncad::eOk && chain && chain->type == 5005 &&
-            chain->value.text)
-            text = CString(chain->value.text);
-        record->close();
-    }
-    dict->close();
-    return text;
+    return GetNamedObjectText(database ? database : workingDatabase(), group, key);
 }
 
 int AppendEntityXDataText(const DbObjectId& id, const CString& application, const CString& text)

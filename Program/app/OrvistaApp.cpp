@@ -30,6 +30,7 @@
 #include <VyFramework.h>
 #include <lumevarqt/HostGLWidget.h>
 #include <osg/DisplaySettings>
+#include <vyplat/Folders.h>
 #include <vyplat/Paths.h>
 
 #include <cstdio>
@@ -122,7 +123,7 @@ bool OrvistaApp::initInstance(const QStringList& arguments)
             m_startFile = a;
     }
 
-    m_appFolder = QString::fromStdWString(orvista::GetModuleFolder());
+    m_appFolder = QString::fromStdWString(vyplat::executableFolder());
     m_configFile = m_appFolder + QStringLiteral("Config/Config.ini");
     m_config.load(m_configFile.toStdWString());
     // The temporary folder belongs to this instance alone; only folders of
@@ -134,7 +135,7 @@ bool OrvistaApp::initInstance(const QStringList& arguments)
     }
     m_tempFolder = QString::fromStdWString(m_instance.path());
     m_roamFolder = m_tempFolder + QStringLiteral("Roam");
-    orvista::CreateFolderPath(m_roamFolder.toStdWString());
+    vyplat::makeFolderPath(m_roamFolder.toStdWString());
     m_defaultGeoImage = m_appFolder + QStringLiteral("Materials/地质图片/地质.残积土.残积土.jpg");
     m_helpFile = m_appFolder + QStringLiteral("Help/岫衡BIM汇景浏览器用户手册.pdf");
     m_monitorDb = m_tempFolder + QStringLiteral("Monitor.db");

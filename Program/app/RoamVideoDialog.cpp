@@ -18,6 +18,7 @@
 
 #include <QnGsManager.h>
 #include <QnGsOsgView.h>
+#include <vyplat/Folders.h>
 
 RoamVideoDialog::RoamVideoDialog(const QString& roamName, const QString& roamFile,
                                  const QString& tempFolder, QWidget* parent)
@@ -124,7 +125,7 @@ void RoamVideoDialog::onExport()
     // A fresh folder of this instance holds the pictures of this export.
     const QString folder = m_tempFolder + QStringLiteral("Temp/") +
                            QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral("/");
-    orvista::CreateFolderPath(folder.toStdWString());
+    vyplat::makeFolderPath(folder.toStdWString());
     m_progress->setVisible(true);
     QApplication::processEvents();
     m_frames = 0;

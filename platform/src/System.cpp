@@ -4,10 +4,14 @@
 #include "vyplat/Text.h"
 
 #include <cerrno>
+#include <cstdlib>
+#include <cwchar>
+#include <random>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <link.h>
 #include <sys/mman.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -62,6 +66,56 @@ std::wstring fileNamePart(const std::wstring& path)
 }
 
 uint32_t currentThreadId() { return static_cast<uint32_t>(::syscall(SYS_gettid)); }
+
+uint32_t currentProcessId() { return static_cast<uint32_t>(::getpid()); }
+
+int64_t physicalMemoryBytes()
+{
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long pageSize = ::sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || pageSize <= 0)
+        return 0;
+    return static_cast<int64_t>(pages) * pageSize;
+}
+
+std::wstring newGuidText()
+{
+    uint8_t bytes[16];
+    size_t filled = 0;
+    while (filled < sizeof bytes) {
+        const ssize_t n = ::getrandom(bytes + filled, sizeof bytes - filled, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        filled += static_cast<size_t>(n);
+    }
+    if (filled < sizeof bytes) {
+        std::random_device rd;
+        for (auto& b : bytes)
+            b = static_cast<uint8_t>(rd());
+    }
+    bytes[6] = static_cast<uint8_t>((bytes[6] & 0x0F) | 0x40); // version 4
+    bytes[8] = static_cast<uint8_t>((bytes[8] & 0x3F) | 0x80); // variant
+    wchar_t text[40];
+    std::swprintf(text, 40, L"%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X",
+                  bytes[0], bytes[1], bytes[2], bytes[3], bytes[4], bytes[5], bytes[6], bytes[7],
+                  bytes[8], bytes[9], bytes[10], bytes[11], bytes[12], bytes[13], bytes[14],
+                  bytes[15]);
+    return text;
+}
+
+std::wstring resolvedPath(const std::wstring& path)
+{
+    if (path.empty())
+        return std::wstring();
+    char* real = ::realpath(toFsPath(path).c_str(), nullptr);
+    if (!real)
+        return std::wstring();
+    std::wstring out = utf8ToWide(real);
+    std::free(real);
+    return out;
+}
 
 bool isLoadedAddress(const void* address)
 {

@@ -11,6 +11,7 @@
 
 #include <link.h>
 
+#include "vyplat/Host.h"
 #include "vyplat/Module.h"
 #include "vyplat/Paths.h"
 #include "vyplat/System.h"
@@ -204,4 +205,38 @@ TEST(VyPlatformSystem, ChildProcessesHandBackTheirBytesOrNothing)
         EXPECT_FALSE(vyplat::runInChildProcess(work, result));
         EXPECT_TRUE(result.empty());
     }
+}
+
+TEST(VyPlatformSystem, MessagesThatDrawOneFrame)
+{
+    struct Case {
+        UINT message;
+        bool draws;
+    };
+    const Case cases[] = {
+        {WM_MOVE, true},
+        {WM_SIZE, true},
+        {WM_CLOSE, true},
+        {WM_KEYDOWN, true},
+        {WM_KEYUP, true},
+        {WM_SYSKEYDOWN, true},
+        {WM_SYSKEYUP, true},
+        {WM_MOUSEMOVE, true},
+        {WM_RBUTTONUP, true},
+        {WM_MOUSEWHEEL, true},
+        {0x01FF, false},
+        {0x020B, false},
+        {WM_QUIT, false},
+        {WM_TIMER, false},
+        {WM_MOUSEHOVER, false},
+        {WM_MOUSELEAVE, false},
+        {0x0102 /* a character */, false},
+        {WM_USER, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(vyplat::drawsOneFrame(c.message, false), c.draws) << std::hex << c.message;
+        EXPECT_EQ(vyplat::drawsOneFrame(c.message, true), c.draws) << std::hex << c.message;
+    }
+    EXPECT_FALSE(vyplat::drawsOneFrame(WM_PAINT, false));
+    EXPECT_TRUE(vyplat::drawsOneFrame(WM_PAINT, true));
 }

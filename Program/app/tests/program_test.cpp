@@ -15,6 +15,7 @@
 #include "orvista/ItemTreeXml.h"
 #include "orvista/MeshSetFile.h"
 #include "orvista/ProjectContainer.h"
+#include "standin/TriReader.h"
 #include <vyplat/Paths.h>
 #include <vyplat/Text.h>
 #include <QAbstractItemView>
@@ -413,6 +414,43 @@ TEST_F(ProgramUi, SaveCloseAndReopenGiveTheSameEntities)
             << refused.toStdString();
     }
     expectModelAtCentre(grabView(), "after refused projects");
+}
+
+TEST_F(ProgramUi, AFormatAddedToTheTableOpensAppendsAndSavesLikeStl)
+{
+    // One row and the reader of its folder: the program knows the format.
+    static const bool registered = [] {
+        orvista::FormatTable::Instance().add(standin::TriFormat());
+        return true;
+    }();
+    (void)registered;
+    const QString dir = QString::fromStdString(scratchDir());
+    auto write = [&](const QString& name, double x0) {
+        const QString path = dir + QStringLiteral("/") + name;
+        std::ofstream out(path.toStdString());
+        out << x0 << " 0 0\n" << x0 + 4 << " 0 0\n" << x0 << " 4 2\n";
+        return path;
+    };
+    const QString first = write(QStringLiteral("三角.tri"), 0),
+                  second = write(QStringLiteral("b.TRI"), 50);
+    ASSERT_TRUE(doc()->open(first)) << doc()->lastError().toStdString();
+    ASSERT_EQ(doc()->store().count(), 1u);
+    EXPECT_EQ(doc()->title(), QStringLiteral("三角"));
+    EXPECT_EQ(s_app->mainFrame()->classTree()->topLevelItemCount(), 1);
+    EXPECT_FALSE(doc()->databaseEntity(doc()->store().allIds()[0]).isNull());
+    // Appended with centring placement beside the first.
+    ASSERT_TRUE(doc()->append(second, 2)) << doc()->lastError().toStdString();
+    ASSERT_EQ(doc()->store().count(), 2u);
+    EXPECT_NEAR(doc()->store().extents({doc()->store().allIds()[1]}).centre()[0],
+                doc()->store().extents({doc()->store().allIds()[0]}).centre()[0], 1e-9);
+    // Saved and reopened as a project: both entities come back.
+    const std::wstring guid = doc()->store().entities()[1].guid;
+    const QString project = dir + QStringLiteral("/三角.vypx");
+    ASSERT_TRUE(doc()->save(project)) << doc()->lastError().toStdString();
+    doc()->closeModel();
+    ASSERT_TRUE(doc()->open(project)) << doc()->lastError().toStdString();
+    ASSERT_EQ(doc()->store().count(), 2u);
+    EXPECT_EQ(doc()->store().entities()[1].guid, guid);
 }
 
 TEST_F(ProgramUi, FilesDroppedOnTheViewAreOpened)

@@ -29,6 +29,9 @@
 #include <cmath>
 #include <functional>
 
+#include <DbHostApplicationServices.h>
+#include <QnDbDictionary.h>
+#include <VyDbDatabase.h>
 #include <VyDbEntity.h>
 #include <VySpTriMesh.h>
 #include <tagGeIndex3.h>
@@ -591,6 +594,20 @@ TEST_F(ViewCommands, EntityHelpersOverTheWorkingDatabase)
     EXPECT_EQ(GetNamedObjectText(CString(L"QnTavrel"), CString(L"ViewPoint")),
               CString(L"<ViewPoints><V/></ViewPoints>"));
     EXPECT_EQ(GetNamedObjectText(CString(L"QnTavrel"), CString(L"Sampling")), CString());
+    // Reading makes nothing: a group and a key never written stay absent.
+    EXPECT_EQ(GetNamedObjectText(CString(L"NeverWritten"), CString(L"Key")), CString());
+    {
+        VyDbDictionary* named = nullptr;
+        ASSERT_EQ(dbHostApplicationServices()->workingDatabase()->getNamedObjectsDictionary(
+                      named, WqDb::kForRead),
+                  Ncad::eOk);
+        EXPECT_FALSE(named->has(L"NeverWritten"));
+        QnDbObject* group = nullptr;
+        ASSERT_EQ(named->getAt(L"QnTavrel", group, WqDb::kForRead), Ncad::eOk);
+        EXPECT_FALSE(VyDbDictionary::cast(group)->has(L"Sampling"));
+        group->close();
+        named->close();
+    }
 
     // Layers: made once; an unused layer goes unless a bar follows its first
     // character.

@@ -1,6 +1,7 @@
 #include "orvista/EntityGuidIndex.h"
 
 #include "orvista/Utilities.h"
+#include <vyplat/System.h>
 
 namespace orvista {
 
@@ -14,7 +15,7 @@ void EntityGuidIndex::AddEntity(EntityId id, std::wstring& guid)
 {
     const std::wstring source = guid;
     if (m_map.count(guid)) {
-        guid = NewGuidString();
+        guid = vyplat::newGuidText();
         m_replacements.emplace(source, guid);
     }
     m_map.emplace(guid, Entry{id, 0});
@@ -56,7 +57,7 @@ void EntityGuidIndex::Rebuild(
     m_map.clear();
     walk([this](EntityId id, std::wstring& guid) {
         if (guid.empty()) {
-            guid = NewGuidString();
+            guid = vyplat::newGuidText();
             m_map.emplace(guid, Entry{id, 0});
             return;
         }

@@ -2,6 +2,7 @@
 
 #include "orvista/Utilities.h"
 
+#include <vyplat/Folders.h>
 #include <vyplat/Paths.h>
 #include <vyplat/Text.h>
 
@@ -225,7 +226,9 @@ bool WriteIniValue(const std::wstring& path, const std::wstring& section, const 
     std::string out = mark;
     for (const std::string& line : lines)
         out += line;
-    CreateFolderForFile(path);
+    const std::wstring folder = GetFolderOfPath(path);
+    if (!folder.empty())
+        vyplat::makeFolderPath(folder);
     return vyplat::writeFileAtomically(path, out);
 }
 

@@ -4,6 +4,8 @@
 #include "orvista/EntityGuidIndex.h"
 #include "orvista/Utilities.h"
 
+#include <vyplat/System.h>
+#include <vyplat/Folders.h>
 #include <vyplat/Paths.h>
 #include <vyplat/Text.h>
 
@@ -84,7 +86,7 @@ std::wstring BuildSingleEntityTree(const std::wstring& guid, const std::wstring&
     pugi::xml_document doc;
     if (!doc.load_string(kEmptyItemTree))
         return vyplat::utf8ToWide(kEmptyItemTree);
-    const std::string groupId = u8(NewGuidString());
+    const std::string groupId = u8(vyplat::newGuidText());
     pugi::xml_node root = doc.child("root");
     root.append_attribute("ID") = groupId.c_str();
     root.append_attribute("Type") = "Node";
@@ -107,7 +109,7 @@ std::wstring BuildTileModelTree(const std::wstring& firstId, const std::vector<s
     pugi::xml_document doc;
     if (names.size() < ids.size() || !doc.load_string(kEmptyItemTree))
         return vyplat::utf8ToWide(kEmptyItemTree);
-    const std::string groupId = u8(NewGuidString());
+    const std::string groupId = u8(vyplat::newGuidText());
     pugi::xml_node root = doc.child("root");
     root.append_attribute("ID") = groupId.c_str();
     root.append_attribute("Type") = "Node";
@@ -269,7 +271,7 @@ namespace {
 
 void appendDeliveryFolderItems(const std::wstring& folder, pugi::xml_node element)
 {
-    const std::wstring groupId = NewGuidString();
+    const std::wstring groupId = vyplat::newGuidText();
     const size_t slash = folder.rfind(L'/');
     const std::wstring name = slash == std::wstring::npos ? folder : folder.substr(slash + 1);
     const char* const layer = "数字化交付成果";
@@ -278,13 +280,13 @@ void appendDeliveryFolderItems(const std::wstring& folder, pugi::xml_node elemen
     element.append_attribute("Name") = u8(name).c_str();
     element.append_attribute("Layer") = layer;
     element.append_attribute("ExtAttribute") = u8(folder).c_str();
-    for (const auto& entry : ListFolder(folder)) {
+    for (const auto& entry : vyplat::listFolder(folder)) {
         if (entry.second) {
             appendDeliveryFolderItems(entry.first, element.append_child("Item"));
             continue;
         }
         pugi::xml_node item = element.append_child("Item");
-        item.append_attribute("ID") = u8(NewGuidString()).c_str();
+        item.append_attribute("ID") = u8(vyplat::newGuidText()).c_str();
         item.append_attribute("Type") = "Document";
         item.append_attribute("Name") = u8(GetFileName(entry.first)).c_str();
         item.append_attribute("ParentID") = u8(groupId).c_str();
@@ -342,7 +344,7 @@ std::wstring BuildDatabaseFileTree(const std::wstring& title, const std::wstring
     if (!doc.load_string(kEmptyItemTree))
         return vyplat::utf8ToWide(kEmptyItemTree);
     pugi::xml_node root = doc.child("root");
-    root.append_attribute("ID") = u8(NewGuidString()).c_str();
+    root.append_attribute("ID") = u8(vyplat::newGuidText()).c_str();
     root.append_attribute("Type") = "Node";
     root.append_attribute("Number") = "";
     root.append_attribute("Name") = u8(title).c_str();

@@ -2,7 +2,9 @@
 
 #include "orvista/Utilities.h"
 
+#include <vyplat/Folders.h>
 #include <vyplat/Paths.h>
+#include <vyplat/System.h>
 #include <vyplat/Text.h>
 
 #include <algorithm>
@@ -11,8 +13,6 @@
 #include <cstring>
 #include <memory>
 #include <set>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace orvista {
 
@@ -128,13 +128,12 @@ bool WriteProjectContainer(const std::wstring& path, const std::vector<Container
     std::vector<ContainerMember> members;
     std::vector<std::wstring> fromFiles;
     for (size_t i = 0; i < files.size(); ++i) {
-        struct stat st;
-        if (::stat(vyplat::toFsPath(files[i].file).c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
-            st.st_size == 0)
+        const int64_t size = vyplat::regularFileSize(files[i].file);
+        if (size <= 0)
             continue;
         ContainerMember m;
-        m.id = L"{" + NewGuidString() + L"}";
-        m.length = st.st_size;
+        m.id = L"{" + vyplat::newGuidText() + L"}";
+        m.length = size;
         m.kind = members.empty() && i == 0 ? 0 : 1;
         m.sourcePath = files[i].recordedPath;
         std::replace(m.sourcePath.begin(), m.sourcePath.end(), L'/', L'\\');
@@ -207,12 +206,11 @@ bool ReadProjectContainer(const std::wstring& path, double& version,
         error = L"无法打开文件：" + reason();
         return false;
     }
-    struct stat st;
-    if (::fstat(fileno(f.get()), &st) != 0) {
+    const int64_t size = vyplat::openFileSize(f.get());
+    if (size < 0) {
         error = L"无法打开文件：" + reason();
         return false;
     }
-    const int64_t size = st.st_size;
     unsigned char head[48];
     if (std::fread(head, 1, 48, f.get()) != 48 || getText(head, 16) != kMagic) {
         error = L"文件不是工程文件（缺少文件标识）。";
@@ -260,7 +258,7 @@ bool UnpackProjectContainer(const std::wstring& path, const std::wstring& workFo
     std::wstring workFolder = workFolderIn;
     if (!workFolder.empty() && workFolder.back() != L'/')
         workFolder += L'/';
-    if (!CreateFolderPath(workFolder)) {
+    if (!vyplat::makeFolderPath(workFolder)) {
         error = L"无法创建工作文件夹 " + workFolder;
         return false;
     }
@@ -298,24 +296,23 @@ bool UnpackProjectContainer(const std::wstring& path, const std::wstring& workFo
     // replaces whatever has the name (a symbolic link included, never the
     // file it points to); what it replaced goes back if a later move fails,
     // so a refused container leaves the work folder as it was.
-    const std::string folder = vyplat::toFsPath(workFolder);
-    std::string staging = folder + ".unpack-XXXXXX";
-    if (!::mkdtemp(&staging[0])) {
+    std::wstring staging = vyplat::makeUniqueFolder(workFolder + L".unpack-");
+    if (staging.empty()) {
         error = L"无法创建工作文件夹 " + workFolder + L"：" + reason();
         return false;
     }
-    staging += '/';
+    staging += L'/';
     struct Move {
-        std::string target, fresh, old;
+        std::wstring target, fresh, old;
         bool replaced = false;
     };
     std::vector<Move> moves;
     auto fail = [&](const std::wstring& why) {
         for (auto m = moves.rbegin(); m != moves.rend(); ++m) {
-            if (::rename(m->target.c_str(), m->fresh.c_str()) == 0 && m->replaced)
-                ::rename(m->old.c_str(), m->target.c_str());
+            if (vyplat::renamePath(m->target, m->fresh) && m->replaced)
+                vyplat::renamePath(m->old, m->target);
         }
-        DeleteFolderTree(vyplat::utf8ToWide(staging));
+        vyplat::removeFolderTree(staging);
         unpacked.clear();
         error = why;
         return false;
@@ -327,10 +324,10 @@ bool UnpackProjectContainer(const std::wstring& path, const std::wstring& workFo
             continue;
         const ContainerMember& m = members[i];
         Move move;
-        move.target = vyplat::toFsPath(workFolder + names[i]);
-        move.fresh = staging + std::to_string(i);
-        move.old = move.fresh + ".old";
-        File out(std::fopen(move.fresh.c_str(), "wbx"));
+        move.target = workFolder + names[i];
+        move.fresh = staging + std::to_wstring(i);
+        move.old = move.fresh + L".old";
+        File out(std::fopen(vyplat::toFsPath(move.fresh).c_str(), "wbx"));
         if (!out || std::fseek(in.get(), static_cast<long>(m.offset), SEEK_SET) != 0)
             return fail(L"无法解压成员 " + names[i] + L"：" + reason());
         int64_t left = m.length;
@@ -344,25 +341,23 @@ bool UnpackProjectContainer(const std::wstring& path, const std::wstring& workFo
         if (std::fclose(out.release()) != 0)
             return fail(L"无法解压成员 " + names[i] + L"：" + reason());
         // A folder of the member's name is never replaced.
-        struct stat st;
-        if (::lstat(move.target.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        if (vyplat::linkKind(move.target) == vyplat::PathKind::Folder)
             return fail(L"无法解压成员 " + names[i] + L"：工作文件夹中有同名的文件夹。");
         pending.push_back(move);
     }
     for (Move& move : pending) {
-        struct stat st;
-        move.replaced = ::lstat(move.target.c_str(), &st) == 0;
-        if (move.replaced && ::rename(move.target.c_str(), move.old.c_str()) != 0)
-            return fail(L"无法解压成员 " + vyplat::utf8ToWide(move.target) + L"：" + reason());
-        if (::rename(move.fresh.c_str(), move.target.c_str()) != 0) {
+        move.replaced = vyplat::linkKind(move.target) != vyplat::PathKind::None;
+        if (move.replaced && !vyplat::renamePath(move.target, move.old))
+            return fail(L"无法解压成员 " + move.target + L"：" + reason());
+        if (!vyplat::renamePath(move.fresh, move.target)) {
             const std::wstring why = reason();
             if (move.replaced)
-                ::rename(move.old.c_str(), move.target.c_str());
-            return fail(L"无法解压成员 " + vyplat::utf8ToWide(move.target) + L"：" + why);
+                vyplat::renamePath(move.old, move.target);
+            return fail(L"无法解压成员 " + move.target + L"：" + why);
         }
         moves.push_back(move);
     }
-    DeleteFolderTree(vyplat::utf8ToWide(staging));
+    vyplat::removeFolderTree(staging);
     unpacked.assign(members.size(), std::wstring());
     for (size_t i = 0; i < members.size(); ++i)
         if (!names[i].empty())

@@ -1,140 +1,12 @@
 #include "orvista/Utilities.h"
 
-#include <vyplat/Paths.h>
 #include <vyplat/Text.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cwctype>
-#include <dirent.h>
-#include <fcntl.h>
-#include <random>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace orvista {
-
-namespace {
-
-bool statPath(const std::wstring& path, struct stat& st)
-{
-    return ::lstat(vyplat::toFsPath(path).c_str(), &st) == 0;
-}
-
-bool isFolder(const std::wstring& path)
-{
-    struct stat st;
-    return statPath(path, st) && S_ISDIR(st.st_mode);
-}
-
-} // namespace
-
-std::vector<std::pair<std::wstring, bool>> ListFolder(const std::wstring& folder)
-{
-    std::vector<std::pair<std::wstring, bool>> entries;
-    DIR* dir = ::opendir(vyplat::toFsPath(folder).c_str());
-    if (!dir)
-        return entries;
-    while (dirent* e = ::readdir(dir)) {
-        std::string name = e->d_name;
-        if (name == "." || name == "..")
-            continue;
-        std::wstring full = folder;
-        if (!full.empty() && full.back() != L'/')
-            full += L'/';
-        full += vyplat::utf8ToWide(name);
-        struct stat st;
-        bool dirEntry = statPath(full, st) && S_ISDIR(st.st_mode);
-        entries.emplace_back(full, dirEntry);
-    }
-    ::closedir(dir);
-    return entries;
-}
-
-bool CreateFolderPath(const std::wstring& folderIn)
-{
-    std::wstring folder = folderIn;
-    if (folder.empty())
-        return false;
-    if (isFolder(folder))
-        return true;
-    while (folder.size() > 1 && folder.back() == L'/')
-        folder.pop_back();
-    if (isFolder(folder))
-        return true;
-    size_t slash = folder.rfind(L'/');
-    if (slash != std::wstring::npos && slash > 0) {
-        if (!CreateFolderPath(folder.substr(0, slash)))
-            return false;
-    }
-    if (::mkdir(vyplat::toFsPath(folder).c_str(), 0777) == 0)
-        return true;
-    return isFolder(folder);
-}
-
-bool CreateFolderForFile(const std::wstring& file)
-{
-    std::wstring folder = GetFolderOfPath(file);
-    if (folder.empty())
-        return true;
-    return CreateFolderPath(folder);
-}
-
-bool DeleteFilesByExtension(const std::wstring& folder, const std::wstring& extension)
-{
-    std::wstring wanted = ToLower(extension);
-    for (const auto& entry : ListFolder(folder)) {
-        if (entry.second) {
-            DeleteFilesByExtension(entry.first, extension);
-            continue;
-        }
-        if (wanted != L"*" && ToLower(GetFileExtension(entry.first)) != wanted)
-            continue;
-        ::unlink(vyplat::toFsPath(entry.first).c_str());
-    }
-    return true;
-}
-
-bool DeleteFolderTree(const std::wstring& folder)
-{
-    for (const auto& entry : ListFolder(folder)) {
-        if (entry.second)
-            DeleteFolderTree(entry.first);
-        else
-            ::unlink(vyplat::toFsPath(entry.first).c_str());
-    }
-    return ::rmdir(vyplat::toFsPath(folder).c_str()) == 0;
-}
-
-size_t CollectFilesRecursive(std::vector<std::wstring>& files, const std::wstring& folder)
-{
-    for (const auto& entry : ListFolder(folder)) {
-        if (entry.second)
-            CollectFilesRecursive(files, entry.first);
-        else
-            files.push_back(entry.first);
-    }
-    return files.size();
-}
-
-size_t CollectSubfoldersRecursive(std::vector<std::wstring>& folders, const std::wstring& folder)
-{
-    for (const auto& entry : ListFolder(folder)) {
-        if (!entry.second)
-            continue;
-        folders.push_back(entry.first);
-        CollectSubfoldersRecursive(folders, entry.first);
-    }
-    return folders.size();
-}
-
-std::wstring GetModuleFolder()
-{
-    std::wstring folder = vyplat::executableFolder();
-    if (!folder.empty() && folder.back() != L'/')
-        folder += L'/';
-    return folder;
-}
 
 std::wstring GetFolderOfPath(const std::wstring& path)
 {
@@ -167,30 +39,6 @@ std::wstring GetFileExtension(const std::wstring& path)
     if (ext.size() > 8)
         return std::wstring();
     return ext;
-}
-
-std::wstring NewGuidString()
-{
-    uint8_t bytes[16];
-    bool filled = false;
-    int fd = ::open("/dev/urandom", O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
-        filled = ::read(fd, bytes, sizeof bytes) == static_cast<ssize_t>(sizeof bytes);
-        ::close(fd);
-    }
-    if (!filled) {
-        std::random_device rd;
-        for (auto& b : bytes)
-            b = static_cast<uint8_t>(rd());
-    }
-    bytes[6] = static_cast<uint8_t>((bytes[6] & 0x0F) | 0x40); // version 4
-    bytes[8] = static_cast<uint8_t>((bytes[8] & 0x3F) | 0x80); // variant
-    wchar_t text[40];
-    std::swprintf(text, 40, L"%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X",
-                  bytes[0], bytes[1], bytes[2], bytes[3], bytes[4], bytes[5], bytes[6], bytes[7],
-                  bytes[8], bytes[9], bytes[10], bytes[11], bytes[12], bytes[13], bytes[14],
-                  bytes[15]);
-    return text;
 }
 
 size_t SplitString(std::vector<std::wstring>& pieces, const std::wstring& text,

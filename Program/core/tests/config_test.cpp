@@ -1,6 +1,7 @@
 #include "orvista/IniFile.h"
 #include "orvista/Utilities.h"
 
+#include <vyplat/Folders.h>
 #include <vyplat/Text.h>
 
 #include <gtest/gtest.h>
@@ -117,7 +118,7 @@ TEST(WriteIniValue, ReplacesAddsAndKeepsTheRestOfTheFile)
     EXPECT_EQ(bytes, marked + vyplat::wideToUtf8(L"名=岫\n"));
     // A file that cannot be written is reported.
     EXPECT_FALSE(WriteIniValue(L"/proc/orv-no/Config.ini", L"a", L"b", L"c"));
-    DeleteFolderTree(vyplat::ansiToWide(pattern));
+    vyplat::removeFolderTree(vyplat::ansiToWide(pattern));
 }
 
 #include "orvista/RibbonRules.h"
@@ -169,7 +170,7 @@ TEST(WriteIniValue, RefusesWhatWouldNotReadBackAndLeavesTheFileAsItWas)
     IniFile ini;
     ASSERT_TRUE(ini.load(path));
     EXPECT_EQ(ini.getString(L"a", L"k", L""), L"\U0001F600");
-    DeleteFolderTree(vyplat::utf8ToWide(pattern));
+    vyplat::removeFolderTree(vyplat::utf8ToWide(pattern));
 }
 
 TEST(RibbonCategoryRule, SpecialKeysShowTheOptionalCategories)

@@ -1,6 +1,7 @@
 #include "orvista/InstanceFolder.h"
 #include "orvista/Utilities.h"
 
+#include <vyplat/Folders.h>
 #include <vyplat/Paths.h>
 
 #include <gtest/gtest.h>
@@ -39,7 +40,7 @@ TEST(InstanceFolder, StartUpRemovesOnlyDeadInstancesAndExitRemovesItsOwn)
     const std::wstring base = scratch();
     // Someone else's file and folder under the same base stay untouched.
     touch(base + L"/user-notes.txt");
-    ASSERT_TRUE(CreateFolderPath(base + L"/orvista-old"));
+    ASSERT_TRUE(vyplat::makeFolderPath(base + L"/orvista-old"));
     touch(base + L"/orvista-old/leftover.tmp"); // no lock: a dead instance's folder
     // A live instance in another process keeps its folder.
     int ready[2];
@@ -57,7 +58,7 @@ TEST(InstanceFolder, StartUpRemovesOnlyDeadInstancesAndExitRemovesItsOwn)
     ASSERT_EQ(read(ready[0], &c, 1), 1);
     ASSERT_EQ(c, '1');
     std::vector<std::wstring> before;
-    CollectFilesRecursive(before, base);
+    vyplat::collectFiles(before, base);
 
     {
         InstanceFolder mine;
@@ -68,7 +69,7 @@ TEST(InstanceFolder, StartUpRemovesOnlyDeadInstancesAndExitRemovesItsOwn)
         EXPECT_TRUE(exists(base + L"/user-notes.txt"));
         // The live child's folder (with its lock) is still there.
         std::vector<std::wstring> files;
-        CollectFilesRecursive(files, base);
+        vyplat::collectFiles(files, base);
         int locks = 0;
         for (const auto& f : files)
             locks += GetFileName(f) == L".lock";
@@ -82,25 +83,8 @@ TEST(InstanceFolder, StartUpRemovesOnlyDeadInstancesAndExitRemovesItsOwn)
     // Once the child is gone, its folder is a leftover for the next start.
     EXPECT_EQ(InstanceFolder::removeStale(base), 1);
     std::vector<std::wstring> after;
-    CollectFilesRecursive(after, base);
+    vyplat::collectFiles(after, base);
     ASSERT_EQ(after.size(), 1u);
     EXPECT_EQ(GetFileName(after[0]), L"user-notes.txt");
-    DeleteFolderTree(base);
-}
-
-TEST(DeleteFilesByExtension, KeepsFoldersAndOtherExtensions)
-{
-    const std::wstring base = scratch();
-    ASSERT_TRUE(CreateFolderPath(base + L"/a/b"));
-    touch(base + L"/x.tmp");
-    touch(base + L"/a/b/y.TMP");
-    touch(base + L"/a/keep.txt");
-    DeleteFilesByExtension(base, L"tmp");
-    EXPECT_FALSE(exists(base + L"/x.tmp"));
-    EXPECT_FALSE(exists(base + L"/a/b/y.TMP"));
-    EXPECT_TRUE(exists(base + L"/a/keep.txt"));
-    DeleteFilesByExtension(base, L"*");
-    EXPECT_FALSE(exists(base + L"/a/keep.txt"));
-    EXPECT_TRUE(exists(base + L"/a/b"));
-    EXPECT_TRUE(DeleteFolderTree(base));
+    vyplat::removeFolderTree(base);
 }

@@ -2,6 +2,7 @@
 #include "orvista/ItemTreeXml.h"
 #include "orvista/Utilities.h"
 
+#include <vyplat/Folders.h>
 #include <vyplat/Text.h>
 
 #include <gtest/gtest.h>
@@ -202,7 +203,7 @@ TEST(ItemTreeJson, AnEntityAtTheTopHasNoParentInAPackageAndItselfInAGeologyTree)
     std::wstring error;
     EXPECT_EQ(BuildTreeFromVnpJson(file + L".missing", &error), vyplat::utf8ToWide(kEmptyItemTree));
     EXPECT_NE(error.find(L"ElementsTree.json.missing"), std::wstring::npos);
-    DeleteFolderTree(vyplat::utf8ToWide(pattern));
+    vyplat::removeFolderTree(vyplat::utf8ToWide(pattern));
 }
 
 TEST(ItemTreeJson, AReplacedGuidServesOneEntityItem)
@@ -343,8 +344,8 @@ TEST(ItemTreeXml, DeliveryFolderTreeHasAGroupPerFolderAndADocumentPerFile)
     char pattern[] = "/tmp/orv-delivery-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     const std::wstring top = vyplat::utf8ToWide(pattern) + L"/交付";
-    ASSERT_TRUE(CreateFolderPath(top + L"/图纸"));
-    ASSERT_TRUE(CreateFolderPath(top + L"/空"));
+    ASSERT_TRUE(vyplat::makeFolderPath(top + L"/图纸"));
+    ASSERT_TRUE(vyplat::makeFolderPath(top + L"/空"));
     for (const std::wstring& file : {top + L"/说明.pdf", top + L"/图纸/平面.dwg"}) {
         FILE* f = std::fopen(vyplat::wideToUtf8(file).c_str(), "w");
         ASSERT_NE(f, nullptr);
@@ -388,7 +389,7 @@ TEST(ItemTreeXml, DeliveryFolderTreeHasAGroupPerFolderAndADocumentPerFile)
     ASSERT_TRUE(ParseItemTree(BuildDeliveryFolderTree(top + L"/图纸/"), items));
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0].name, L"平面.dwg");
-    DeleteFolderTree(vyplat::utf8ToWide(pattern));
+    vyplat::removeFolderTree(vyplat::utf8ToWide(pattern));
 }
 
 TEST(ItemTreeJson, ADatabaseFileTreeHoldsItsGeologyThenItsConstructionTree)

@@ -1,6 +1,7 @@
 #include "orvista/ProjectContainer.h"
 #include "orvista/Utilities.h"
 
+#include <vyplat/Folders.h>
 #include <vyplat/Paths.h>
 #include <vyplat/Text.h>
 
@@ -75,7 +76,7 @@ TEST(ProjectContainer, LayoutAndRoundTrip)
     ASSERT_EQ(unpacked.size(), 2u);
     EXPECT_EQ(unpacked[0], dir + L"work/Index.idx");
     EXPECT_EQ(readFile(unpacked[1]), std::string(5000, 'g'));
-    DeleteFolderTree(dir.substr(0, dir.size() - 1));
+    vyplat::removeFolderTree(dir.substr(0, dir.size() - 1));
 }
 
 // Records name their members with backslashes (a reader takes the folder up
@@ -123,7 +124,7 @@ TEST(ProjectContainer, RecordsNameMembersWithBackslashesUnderTheirRecordedNames)
     ASSERT_TRUE(UnpackProjectContainer(dir + L"old.vypx", dir + L"work2", unpacked, error));
     ASSERT_EQ(unpacked.size(), 3u);
     EXPECT_EQ(readFile(dir + L"work2/Construction.db"), "old construction");
-    DeleteFolderTree(dir.substr(0, dir.size() - 1));
+    vyplat::removeFolderTree(dir.substr(0, dir.size() - 1));
 }
 
 TEST(ProjectContainer, MembersCannotEscapeTheWorkFolder)
@@ -149,7 +150,7 @@ TEST(ProjectContainer, MembersCannotEscapeTheWorkFolder)
     EXPECT_EQ(unpacked[4], dir + L"w/x/escaped.txt");
     struct stat st;
     EXPECT_NE(::stat(vyplat::toFsPath(dir + L"escaped.txt").c_str(), &st), 0);
-    DeleteFolderTree(dir.substr(0, dir.size() - 1));
+    vyplat::removeFolderTree(dir.substr(0, dir.size() - 1));
 }
 
 TEST(ProjectContainer, DamagedContainersAreRefusedWithAReason)
@@ -184,10 +185,10 @@ TEST(ProjectContainer, DamagedContainersAreRefusedWithAReason)
             << d.what;
         EXPECT_FALSE(error.empty()) << d.what;
         std::vector<std::wstring> left;
-        CollectFilesRecursive(left, dir + L"w");
+        vyplat::collectFiles(left, dir + L"w");
         EXPECT_TRUE(left.empty()) << d.what << ": a half-unpacked member stayed";
     }
-    DeleteFolderTree(dir.substr(0, dir.size() - 1));
+    vyplat::removeFolderTree(dir.substr(0, dir.size() - 1));
 }
 
 namespace {
@@ -220,7 +221,7 @@ TEST(ProjectContainer, UnpackingReplacesLinksInsteadOfWritingThroughThem)
     const std::wstring dir = scratch();
     const std::string outside = vyplat::toFsPath(dir) + "victim";
     writeFile(dir + L"victim", "victim");
-    ASSERT_TRUE(CreateFolderPath(dir + L"w"));
+    ASSERT_TRUE(vyplat::makeFolderPath(dir + L"w"));
     // The work folder holds links named like the working files and a member.
     ASSERT_EQ(::symlink(outside.c_str(), vyplat::toFsPath(dir + L"w/Geometry.vyb").c_str()), 0);
     ASSERT_EQ(::symlink("../victim", vyplat::toFsPath(dir + L"w/notes.txt").c_str()), 0);
@@ -234,7 +235,7 @@ TEST(ProjectContainer, UnpackingReplacesLinksInsteadOfWritingThroughThem)
     EXPECT_TRUE(S_ISREG(st.st_mode));
     EXPECT_EQ(readFile(dir + L"w/Geometry.vyb"), "member 1");
     EXPECT_EQ(readFile(dir + L"w/notes.txt"), "member 4");
-    DeleteFolderTree(dir.substr(0, dir.size() - 1));
+    vyplat::removeFolderTree(dir.substr(0, dir.size() - 1));
 }
 
 TEST(ProjectContainer, EveryMemberGetsANameOfItsOwn)
@@ -252,13 +253,13 @@ TEST(ProjectContainer, EveryMemberGetsANameOfItsOwn)
         for (size_t k = 0; k < i; ++k)
             EXPECT_NE(unpacked[i], unpacked[k]) << i << " " << k;
     }
-    DeleteFolderTree(dir.substr(0, dir.size() - 1));
+    vyplat::removeFolderTree(dir.substr(0, dir.size() - 1));
 }
 
 TEST(ProjectContainer, ARefusedContainerLeavesTheWorkFolderAsItWas)
 {
     const std::wstring dir = scratch();
-    ASSERT_TRUE(CreateFolderPath(dir + L"w/sub"));
+    ASSERT_TRUE(vyplat::makeFolderPath(dir + L"w/sub"));
     writeFile(dir + L"w/Index.idx", "old index");
     ASSERT_EQ(::symlink("../victim", vyplat::toFsPath(dir + L"w/Geometry.vyb").c_str()), 0);
     struct Refused {
@@ -288,10 +289,10 @@ TEST(ProjectContainer, ARefusedContainerLeavesTheWorkFolderAsItWas)
         EXPECT_GT(::readlink(vyplat::toFsPath(dir + L"w/Geometry.vyb").c_str(), target, 63), 0)
             << c.what << ": the link is gone";
         std::vector<std::wstring> files;
-        CollectFilesRecursive(files, dir + L"w");
+        vyplat::collectFiles(files, dir + L"w");
         EXPECT_EQ(files.size(), 2u) << c.what;
     }
-    DeleteFolderTree(dir.substr(0, dir.size() - 1));
+    vyplat::removeFolderTree(dir.substr(0, dir.size() - 1));
 }
 
 #include "orvista/MeshSetFile.h"
@@ -336,5 +337,5 @@ TEST(MeshSetFile, RoundTripKeepsLargeCoordinatesAndRefusesDamage)
     writeFile(dir + L"bad.bin", notANumber);
     EXPECT_FALSE(ReadMeshSet(dir + L"bad.bin", none, error));
     EXPECT_EQ(none.count(), 0u);
-    DeleteFolderTree(dir.substr(0, dir.size() - 1));
+    vyplat::removeFolderTree(dir.substr(0, dir.size() - 1));
 }

@@ -1,6 +1,8 @@
 #include "orvista/EntityGuidIndex.h"
 #include "orvista/Utilities.h"
 
+#include <vyplat/System.h>
+#include <vyplat/Folders.h>
 #include <vyplat/Text.h>
 
 #include <gtest/gtest.h>
@@ -73,21 +75,6 @@ TEST(SplitString, DropsEmptyPiecesAndAppends)
     EXPECT_EQ(SplitString(pieces, L",a,,b,", L","), 2u);
 }
 
-TEST(NewGuidString, FormAndUniqueness)
-{
-    std::set<std::wstring> seen;
-    for (int i = 0; i < 200; ++i) {
-        std::wstring g = NewGuidString();
-        ASSERT_EQ(g.size(), 36u);
-        for (size_t k : {8u, 13u, 18u, 23u})
-            EXPECT_EQ(g[k], L'-');
-        for (wchar_t c : g)
-            EXPECT_TRUE(c == L'-' || (c >= L'0' && c <= L'9') || (c >= L'A' && c <= L'F'));
-        seen.insert(g);
-    }
-    EXPECT_EQ(seen.size(), 200u);
-}
-
 TEST(ComputeVertexNormals, EqualWeightPerTriangleAndWinding)
 {
     // Two triangles sharing vertex 0: one in the XY plane (normal +Z), one in
@@ -141,38 +128,6 @@ TEST(EntityGuidIndex, RebuildGivesEmptyGuidsANewOne)
     EXPECT_EQ(guids[2], L"X");       // a clash keeps the entity's own text
     std::wstring x = L"X";
     EXPECT_EQ(index.FindEntity(x), 3u); // the source text maps to the newcomer
-}
-
-TEST(CollectSubfoldersRecursive, ListsEveryFolderBeforeItsOwnAndNoFiles)
-{
-    char pattern[] = "/tmp/orv-subfolders-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::wstring top = vyplat::utf8ToWide(pattern);
-    for (const wchar_t* folder : {L"/地层/a/b", L"/地层/c", L"/空"})
-        ASSERT_TRUE(CreateFolderPath(top + folder));
-    for (const wchar_t* file : {L"/f.txt", L"/地层/g.txt", L"/地层/a/b/h.stl"}) {
-        FILE* f = std::fopen(vyplat::wideToUtf8(top + file).c_str(), "w");
-        ASSERT_NE(f, nullptr);
-        std::fclose(f);
-    }
-    // A link back to the top must not make the walk endless.
-    ASSERT_EQ(::symlink(pattern, (std::string(pattern) + "/地层/c/loop").c_str()), 0);
-
-    std::vector<std::wstring> folders{L"earlier"};
-    EXPECT_EQ(CollectSubfoldersRecursive(folders, top), 6u);
-    ASSERT_EQ(folders.size(), 6u);
-    EXPECT_EQ(folders[0], L"earlier");
-    const std::vector<std::wstring> found(folders.begin() + 1, folders.end());
-    EXPECT_EQ(std::set<std::wstring>(found.begin(), found.end()),
-              (std::set<std::wstring>{top + L"/地层", top + L"/地层/a", top + L"/地层/a/b",
-                                      top + L"/地层/c", top + L"/空"}));
-    // Pre-order: each folder comes right after its parent's earlier subtree,
-    // so no folder precedes the folder that holds it.
-    for (size_t i = 0; i < found.size(); ++i)
-        for (size_t j = i + 1; j < found.size(); ++j)
-            EXPECT_NE(found[i].rfind(found[j] + L"/", 0), 0u) << "child listed before its parent";
-    EXPECT_EQ(CollectSubfoldersRecursive(folders, top + L"/missing"), 6u);
-    DeleteFolderTree(top);
 }
 
 TEST(TruncateToAnsiBytes, CutsAtFiftyBytesWithoutSplittingACharacter)

@@ -10,6 +10,7 @@
 #include <VyApDocManager.h>
 #include <VyApDocument.h>
 #include <osgDB/Registry>
+#include <vyplat/Host.h>
 
 #include <GL/gl.h>
 
@@ -123,26 +124,6 @@ void CQnGpOsgViewBaseUtils::initViewer(void*, void*)
     kernel_->installHandlers(0);
 }
 
-namespace {
-
-bool isFrameMessage(UINT message)
-{
-    switch (message) {
-    case WM_MOVE:
-    case WM_SIZE:
-    case WM_CLOSE:
-    case WM_KEYDOWN:
-    case WM_KEYUP:
-    case WM_SYSKEYDOWN:
-    case WM_SYSKEYUP:
-        return true;
-    default:
-        return message >= WM_MOUSEMOVE && message <= WM_MOUSEWHEEL;
-    }
-}
-
-} // namespace
-
 int CQnGpOsgViewBaseUtils::onWindowMessage(UINT message, WPARAM, LPARAM, LRESULT*)
 {
     if (!kernel_)
@@ -165,7 +146,7 @@ int CQnGpOsgViewBaseUtils::onWindowMessage(UINT message, WPARAM, LPARAM, LRESULT
     }
     const bool registered =
         !utils || !utils->GetGpViewBaseUtils() || utils->GetGpViewBaseUtils() == this;
-    if (isFrameMessage(message) && registered && device) {
+    if (vyplat::drawsOneFrame(message, false) && registered && device) {
         device->update();
         return 1;
     }

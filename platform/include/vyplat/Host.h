@@ -45,6 +45,33 @@ enum : UINT {
     WM_USER = 0x0400,
 };
 
+namespace vyplat {
+
+// Whether a window message asks a view that draws only on demand for one new
+// frame: a move, a size, a close, a key going down or up and every message
+// from WM_MOUSEMOVE to WM_MOUSEWHEEL. WM_PAINT counts only withPaint: the
+// framework's window hook draws for it, while the view's own handler leaves
+// it to the window system.
+inline bool drawsOneFrame(UINT message, bool withPaint)
+{
+    switch (message) {
+    case WM_PAINT:
+        return withPaint;
+    case WM_MOVE:
+    case WM_SIZE:
+    case WM_CLOSE:
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+    case WM_SYSKEYDOWN:
+    case WM_SYSKEYUP:
+        return true;
+    default:
+        return message >= WM_MOUSEMOVE && message <= WM_MOUSEWHEEL;
+    }
+}
+
+} // namespace vyplat
+
 class CDocument;
 
 // The view window of one document.

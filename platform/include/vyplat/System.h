@@ -35,6 +35,19 @@ VYPLAT_API std::wstring fileNamePart(const std::wstring& path);
 
 // The kernel's id of the calling thread.
 VYPLAT_API uint32_t currentThreadId();
+// The id of the running process.
+VYPLAT_API uint32_t currentProcessId();
+// Bytes of physical memory the machine has; 0 when it cannot be told.
+VYPLAT_API int64_t physicalMemoryBytes();
+
+// A new random identifier, "XXXXXXXX-XXXX-4XXX-YXXX-XXXXXXXXXXXX" in
+// upper-case hexadecimal without braces (version 4, Y one of 8, 9, A, B),
+// from the system's random source.
+VYPLAT_API std::wstring newGuidText();
+
+// The absolute path with every link, "." and ".." resolved, of a path that
+// exists; empty when it does not.
+VYPLAT_API std::wstring resolvedPath(const std::wstring& path);
 
 // True when the address lies in an object the dynamic loader has mapped (the
 // program or a loaded library).

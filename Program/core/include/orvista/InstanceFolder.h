@@ -5,6 +5,8 @@
 // anything else under base; exit removes the instance's own folder.
 #include <string>
 
+#include <vyplat/Folders.h>
+
 namespace orvista {
 
 class InstanceFolder {
@@ -27,7 +29,7 @@ public:
 
 private:
     std::wstring m_path;
-    int m_lockFd = -1;
+    vyplat::FileLock m_lock;
 };
 
 } // namespace orvista

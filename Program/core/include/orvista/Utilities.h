@@ -1,33 +1,13 @@
 #pragma once
-// Small file, path, text and GUID helpers shared by the program's loaders,
-// document, panes and start-up. Paths use '/' as separator.
+// Path texts, text and number helpers shared by the program's loaders,
+// document, panes and start-up. Paths use '/' as separator. Folders, files
+// and new GUIDs come from vyplat/Folders.h and vyplat/System.h.
 #include <cstdint>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace orvista {
 
-// Creates the folder and every missing parent; true when it exists afterwards.
-bool CreateFolderPath(const std::wstring& folder);
-// Creates the folder that holds the file.
-bool CreateFolderForFile(const std::wstring& file);
-// Deletes every file below the folder whose extension matches (without dot;
-// "*" matches every file), descending into subfolders; folders stay.
-bool DeleteFilesByExtension(const std::wstring& folder, const std::wstring& extension);
-// Removes the folder with everything in it; true when the folder is gone.
-bool DeleteFolderTree(const std::wstring& folder);
-// The entries of a folder, full paths with true for a subfolder, in the
-// file system's order ("." and ".." left out; empty when it cannot be read).
-std::vector<std::pair<std::wstring, bool>> ListFolder(const std::wstring& folder);
-// Appends the full paths of every file below the folder; answers the total count.
-size_t CollectFilesRecursive(std::vector<std::wstring>& files, const std::wstring& folder);
-// Appends the full path of every folder below the folder, each before the
-// folders inside it (symbolic links are not followed); answers the total count.
-size_t CollectSubfoldersRecursive(std::vector<std::wstring>& folders, const std::wstring& folder);
-
-// Folder of the running executable with a trailing '/'.
-std::wstring GetModuleFolder();
 // Folder part of a path with its trailing '/' ("" when the path has none).
 std::wstring GetFolderOfPath(const std::wstring& path);
 // File name part (after the last '/').
@@ -37,9 +17,6 @@ std::wstring GetFileTitle(const std::wstring& path);
 // Text after the last '.' of the file name, in its own case; "" when there is
 // none or when it is longer than 8 characters.
 std::wstring GetFileExtension(const std::wstring& path);
-
-// "XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX", upper-case hexadecimal, no braces.
-std::wstring NewGuidString();
 
 // Splits at any of the delimiter characters; no empty pieces. Appends to
 // pieces and answers its total count.

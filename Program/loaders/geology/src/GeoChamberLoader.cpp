@@ -131,7 +131,7 @@ namespace {
 // that is no database or a schema that fails. The copy's own views and
 // triggers are not run, and its statements run on a budget of steps (the
 // guard).
-sqlite3* openConstructionCopy(const std::string& file, GeoLoadHost& host, LocalDbGuard& guard)
+sqlite3* openConstructionCopy(const std::string& file, LoadHost& host, LocalDbGuard& guard)
 {
     struct stat info {};
     const bool present = ::stat(file.c_str(), &info) == 0 && info.st_size > 0;

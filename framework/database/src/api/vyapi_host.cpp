@@ -19,6 +19,7 @@
 #include "VyRxClass.h"
 #include "VyRxClient.h"
 #include "VySelectionSets.h"
+#include "vyplat/Host.h"
 
 // ---- graphics-object lookups -----------------------------------------------------
 
@@ -56,27 +57,6 @@ VyApDocument* vygsGetApDocument(CDocument* document)
 
 // ---- windowing hook ------------------------------------------------------------------
 
-namespace {
-
-bool drawsOneFrame(UINT message)
-{
-    switch (message) {
-    case WM_MOVE:
-    case WM_SIZE:
-    case WM_PAINT:
-    case WM_CLOSE:
-    case WM_KEYDOWN:
-    case WM_KEYUP:
-    case WM_SYSKEYDOWN:
-    case WM_SYSKEYUP:
-        return true;
-    default:
-        return message >= WM_MOUSEMOVE && message <= WM_MOUSEWHEEL;
-    }
-}
-
-} // namespace
-
 bool handleWindowingProc(UINT message)
 {
     VyApDocImpManager* manager = vyDocManagerPtr();
@@ -103,7 +83,7 @@ bool handleWindowingProc(UINT message)
         view->pauseRendering();
         view->deleteRenderThread();
     }
-    if (drawsOneFrame(message))
+    if (vyplat::drawsOneFrame(message, true))
         device->update();
     return false;
 }
