@@ -12,6 +12,7 @@
 #include "orvista/EntityGuidIndex.h"
 #include "orvista/FormatTable.h"
 #include "orvista/ItemTreeXml.h"
+#include "orvista/LoadWorker.h"
 #include "orvista/MeshSetFile.h"
 #include "orvista/ProjectContainer.h"
 #include "orvista/Utilities.h"
@@ -39,12 +40,9 @@
 
 #include <chrono>
 #include <cerrno>
-#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <mutex>
-#include <thread>
 
 using namespace orvista;
 
@@ -80,34 +78,12 @@ LoadResult Document::runLoader(ModelStore& target, const QString& path, int mode
     // alive; the worker only touches target and sends progress. Command
     // words and placement requests are replayed here once it has finished.
     MainFrame* frame = m_app->mainFrame();
-    struct Deferred {
-        std::mutex lock;
-        std::vector<std::wstring> commands;
-        bool manual = false;
-        Box3 current, added;
-        std::vector<uint64_t> ids;
-        bool singlePoint = false;
-    };
-    auto deferred = std::make_shared<Deferred>();
     LoadHooks hooks;
-    hooks.command = [deferred](const std::wstring& word) {
-        std::lock_guard<std::mutex> g(deferred->lock);
-        deferred->commands.push_back(word);
-    };
     hooks.progress = [frame](int64_t step, int64_t total, const std::wstring& text) {
         QString t = qs(text);
         QMetaObject::invokeMethod(
             frame, [frame, step, total, t] { frame->onProgressStatus(step, total, t); },
             Qt::QueuedConnection);
-    };
-    hooks.manualPlacement = [deferred](const Box3& current, const Box3& added,
-                                       const std::vector<uint64_t>& ids, bool single) {
-        std::lock_guard<std::mutex> g(deferred->lock);
-        deferred->manual = true;
-        deferred->current = current;
-        deferred->added = added;
-        deferred->ids = ids;
-        deferred->singlePoint = single;
     };
     // Geology bodies and the other entities outside the store count as the
     // current model when the new one is placed.
@@ -122,44 +98,28 @@ LoadResult Document::runLoader(ModelStore& target, const QString& path, int mode
             hooks.otherExtents.add(b);
         }
     }
-    LoadResult result;
     QEventLoop loop;
-    BimLoadFile loader;
-    loader.m_nPlacementMode = mode;
-    const std::wstring file = ws(path);
-    std::mutex doneLock;
-    std::condition_variable doneSignal;
-    bool done = false;
-    std::thread worker([&] {
-        result = loader.LoadFile(target, file, hooks);
-        {
-            std::lock_guard<std::mutex> g(doneLock);
-            done = true;
-        }
-        doneSignal.notify_one();
+    LoadWorker worker(target, ws(path), mode, hooks);
+    worker.start([&loop] {
         QMetaObject::invokeMethod(
             &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
     });
     // A small file is read before the window could show anything worth a
     // frame: the window is painted once, with the model. Longer loads keep
     // the window alive while they run.
-    bool quick;
-    {
-        std::unique_lock<std::mutex> g(doneLock);
-        quick = doneSignal.wait_for(g, std::chrono::milliseconds(200), [&] { return done; });
-    }
-    if (!quick)
+    if (!worker.waitFor(std::chrono::milliseconds(200)))
         loop.exec(QEventLoop::ExcludeUserInputEvents);
-    worker.join();
+    LoadResult result = worker.finish();
     startupTrace::mark("file read");
     QCoreApplication::sendPostedEvents(frame); // the last progress messages
-    if (deferred->manual)
-        frame->openModelPositionDialog(deferred->current, deferred->added, deferred->ids,
-                                       deferred->singlePoint);
+    const LoadWorker::Placement& placement = worker.placement();
+    if (placement.requested)
+        frame->openModelPositionDialog(placement.current, placement.added, placement.ids,
+                                       placement.singlePoint);
     // Both callers publish what was read and redraw the view after this:
     // a redraw the reader asks for would only draw the store as it was
     // before (the open model, while a file is opened into a fresh store).
-    for (const auto& word : deferred->commands)
+    for (const auto& word : worker.commands())
         if (word != L"redrawall")
             m_app->command(qs(word));
     return result;

@@ -1584,6 +1584,57 @@ bool scenePluginLoaded(const std::string& extension)
 
 } // namespace
 
+TEST_F(ProgramUi, AnObjectDatabaseFileSavedAsAProjectReopensWithItsModelAndTree)
+{
+    ASSERT_TRUE(doc()->open(QString::fromStdString(sampleFile())))
+        << doc()->lastError().toStdString();
+    const std::wstring guid = doc()->store().entities().at(0).guid;
+    doc()->publishToDatabase();
+    VyDbDatabase* database = dbHostApplicationServices()->workingDatabase();
+    // The file's geology tree: a zone group holding the body.
+    const std::wstring json =
+        L"{\"Id\":\"Z1\",\"Txt\":\"地质分区\",\"IsE\":false,\"Cid\":[{\"Id\":\"" + guid +
+        L"\",\"Txt\":\"岩体\",\"IsE\":true}]}";
+    ASSERT_TRUE(SetNamedObjectText(database, json.c_str(), L"QnTavrel", L"QnGeo"));
+    const QString dir = QString::fromStdString(scratchDir());
+    const QString file = dir + QStringLiteral("/库.vyb");
+    ASSERT_EQ(database->saveAs(file.toStdWString().c_str()), Ncad::eOk);
+    doc()->closeModel();
+    ASSERT_TRUE(doc()->open(file)) << doc()->lastError().toStdString();
+    ASSERT_EQ(doc()->store().count(), 1u);
+    EXPECT_EQ(doc()->store().entities()[0].guid, guid);
+    // Saved as a project (the object-database file stays as it was) and
+    // reopened: the same entity under the same tree.
+    const QByteArray vybBefore = [&] {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    const QString project = dir + QStringLiteral("/库工程.vypx");
+    ASSERT_TRUE(doc()->save(project)) << doc()->lastError().toStdString();
+    QFile vyb(file);
+    ASSERT_TRUE(vyb.open(QIODevice::ReadOnly));
+    EXPECT_EQ(vyb.readAll(), vybBefore);
+    doc()->closeModel();
+    ASSERT_TRUE(doc()->open(project)) << doc()->lastError().toStdString();
+    ASSERT_EQ(doc()->store().count(), 1u);
+    EXPECT_EQ(doc()->store().entities()[0].guid, guid);
+    QTreeWidgetItem* group = s_app->mainFrame()->classTree()->topLevelItem(0);
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->text(0), QStringLiteral("库"));
+    QTreeWidgetItem* zone = childNamed(group, QStringLiteral("地质分区"));
+    ASSERT_NE(zone, nullptr);
+    QTreeWidgetItem* body = childNamed(zone, QStringLiteral("岩体"));
+    ASSERT_NE(body, nullptr);
+    // The body's item still finds its entity.
+    body->setSelected(true);
+    EXPECT_EQ(frameworkSelection(),
+              std::vector<DbObjectId>{doc()->databaseEntity(doc()->store().allIds()[0])});
+    body->setSelected(false);
+    expectModelAtCentre(grabView(), "project of an object database file");
+    SetNamedObjectText(dbHostApplicationServices()->workingDatabase(), L"", L"QnTavrel", L"QnGeo");
+    doc()->closeModel();
+}
+
 TEST_F(ProgramUi, AnObjectDatabaseFileWhoseModelsNameScriptsOrServersOpensAndRunsNothing)
 {
     // A script that leaves a mark when anything runs it, and a server

@@ -78,7 +78,8 @@ public:
     static FormatTable& Instance();
 
     // Adds a row after the others; an extension an earlier row already
-    // claims keeps going to that row.
+    // claims keeps going to that row. Rows are added before the first load
+    // (loads read the table on the loader worker's thread).
     void add(FileFormat format);
     const std::vector<FileFormat>& rows() const { return m_rows; }
 
