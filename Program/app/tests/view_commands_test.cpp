@@ -1097,3 +1097,51 @@ TEST_F(ViewCommands, ZoomToTheSelectionWithNothingSelectedLeavesTheCamera)
               std::vector<DbObjectId>{dbA});
     EXPECT_NE(view->pickEntities(middle(loB, hiB)), std::vector<DbObjectId>{dbB});
 }
+
+TEST_F(ViewCommands, CommandsRunByNameAndTheirButtonsShowTheTablesTexts)
+{
+    // Every command of the table with a handler has its action, named
+    // after it, with the table's tooltip; unknown names run nothing.
+    for (const Command& c : commandTable()) {
+        if (!c.handler)
+            continue;
+        QAction* a = frame()->action(c.name);
+        ASSERT_NE(a, nullptr) << c.name;
+        EXPECT_EQ(a->data().toInt(), c.id) << c.name;
+        EXPECT_EQ(a->toolTip(), QString::fromUtf8(c.tooltipText())) << c.name;
+    }
+    EXPECT_EQ(frame()->action("view.nowhere"), nullptr);
+    EXPECT_FALSE(frame()->runCommand("view.nowhere"));
+    EXPECT_FALSE(frame()->runCommand(0));
+    EXPECT_EQ(frame()->action("file.open")->shortcut(), QKeySequence(QStringLiteral("Ctrl+O")));
+
+    // A split item run by name becomes its button's item, with its label,
+    // tooltip and description; the button then runs it.
+    QToolButton* zoom = nullptr;
+    for (QToolButton* b : frame()->ribbon()->findChildren<QToolButton*>())
+        if (b->property("command").toInt() == cmd::kZoomSplit)
+            zoom = b;
+    ASSERT_NE(zoom, nullptr);
+    EXPECT_TRUE(frame()->runCommand("view.zoomWindow"));
+    EXPECT_EQ(zoom->text(), QStringLiteral("窗口"));
+    EXPECT_TRUE(zoom->toolTip().startsWith(QStringLiteral("缩放窗口")));
+    EXPECT_EQ(zoom->statusTip(), QStringLiteral("缩放显示矩形窗口制定的区域。"));
+    EXPECT_TRUE(frame()->runCommand("view.zoom"));
+    EXPECT_EQ(zoom->text(), QStringLiteral("缩放"));
+    EXPECT_EQ(frame()->view()->mode(), ModelView::Mode::Zoom);
+    frame()->runCommand("view.zoomWindow");
+    frame()->runCommand("view.pan");
+    zoom->click();
+    EXPECT_EQ(frame()->view()->mode(), ModelView::Mode::FrameScale);
+    frame()->runCommand("view.orbitConstrained");
+
+    // Checked states follow the rules: the legend's action is checked
+    // while the legend is shown, whoever turned it on.
+    QAction* legend = frame()->action("view.legend");
+    EXPECT_FALSE(legend->isChecked());
+    frame()->toggleLegend();
+    EXPECT_TRUE(legend->isChecked());
+    legend->trigger();
+    EXPECT_FALSE(frame()->legendShown());
+    EXPECT_FALSE(legend->isChecked());
+}

@@ -10,15 +10,19 @@
 #include <functional>
 #include <vector>
 
-class MainFrame;
+class ModelView;
 class OrvistaApp;
+class QMainWindow;
+class Ribbon;
 class QDockWidget;
 class QListWidget;
 
 class RoamControl : public QObject {
     Q_OBJECT
 public:
-    RoamControl(OrvistaApp* app, MainFrame* frame);
+    // The roam list docks in the window; the ribbon holds the roam
+    // category; the view records and plays the camera paths.
+    RoamControl(OrvistaApp* app, QMainWindow* window, Ribbon* ribbon, ModelView* view);
 
     // The roam commands: the roam category shown or hidden, recording
     // started and stopped, the chosen roam played, paused or continued,
@@ -62,6 +66,10 @@ public:
     // or "" when it cannot be written (the user is told).
     QString writeDataFile(int row);
 
+signals:
+    // Recording, playing or pausing started or ended.
+    void stateChanged();
+
 private:
     void addRoam(const QString& name, const QByteArray& data);
     struct Roam {
@@ -73,7 +81,9 @@ private:
     void updateActions();
 
     OrvistaApp* m_app;
-    MainFrame* m_frame;
+    QMainWindow* m_window;
+    Ribbon* m_ribbon;
+    ModelView* m_view;
     QDockWidget* m_dock = nullptr;
     QListWidget* m_list = nullptr;
     int m_category = -1; // the ribbon's roam category

@@ -1,6 +1,5 @@
 #include "Roaming.h"
 
-#include "MainFrame.h"
 #include "ModelView.h"
 #include "OrvistaApp.h"
 #include "Ribbon.h"
@@ -12,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QListWidget>
+#include <QMainWindow>
 #include <QSaveFile>
 #include <QThread>
 
@@ -22,29 +22,29 @@
 #include <locale>
 #include <sstream>
 
-RoamControl::RoamControl(OrvistaApp* app, MainFrame* frame)
-    : QObject(frame),
+RoamControl::RoamControl(OrvistaApp* app, QMainWindow* window, Ribbon* ribbon, ModelView* view)
+    : QObject(window),
       m_app(app),
-      m_frame(frame),
+      m_window(window),
+      m_ribbon(ribbon),
+      m_view(view),
       m_roamPathFile(app->roamFolder() + QStringLiteral("/RoamDefault.path"))
 {
     // The ribbon's roam category, hidden until the roam command shows it.
-    Ribbon* ribbon = frame->ribbon();
     for (int i = 0; i < ribbon->count(); ++i)
         if (ribbon->tabText(i) == QStringLiteral("漫游"))
             m_category = i;
 
     // The roam list: the recorded walk-throughs, one chosen for playing.
-    m_dock = new QDockWidget(QStringLiteral("漫游"), frame);
+    m_dock = new QDockWidget(QStringLiteral("漫游"), window);
     m_dock->setObjectName(QStringLiteral("Roams"));
     m_list = new QListWidget(m_dock);
     m_dock->setWidget(m_list);
-    frame->addDockWidget(Qt::BottomDockWidgetArea, m_dock);
+    window->addDockWidget(Qt::BottomDockWidgetArea, m_dock);
     m_dock->hide();
-    updateActions();
 }
 
-bool RoamControl::categoryShown() const { return m_frame->ribbon()->isTabVisible(m_category); }
+bool RoamControl::categoryShown() const { return m_ribbon->isTabVisible(m_category); }
 
 void RoamControl::handClockToView()
 {
@@ -76,7 +76,7 @@ void RoamControl::stop()
 
 void RoamControl::showCategory()
 {
-    Ribbon* ribbon = m_frame->ribbon();
+    Ribbon* ribbon = m_ribbon;
     ribbon->setTabVisible(m_category, true);
     ribbon->setCurrentIndex(m_category);
     m_dock->show();
@@ -92,7 +92,7 @@ void RoamControl::toggleCategory()
             m_playing = false;
             m_app->command(QStringLiteral("ModeEngageRotate"));
         }
-        Ribbon* ribbon = m_frame->ribbon();
+        Ribbon* ribbon = m_ribbon;
         ribbon->setTabVisible(m_category, false);
         if (ribbon->currentIndex() == m_category || !ribbon->isTabVisible(ribbon->currentIndex()))
             ribbon->setCurrentIndex(1 < ribbon->count() ? 1 : 0);
@@ -111,7 +111,7 @@ void RoamControl::startRecording()
     if (m_roamPathFile.isEmpty())
         m_roamPathFile = m_app->roamFolder() + QStringLiteral("/RoamDefault.path");
     QFile::remove(m_roamPathFile);
-    m_frame->view()->setPathRecordingFile(m_roamPathFile);
+    m_view->setPathRecordingFile(m_roamPathFile);
     m_app->command(QStringLiteral("CameraPath_Start"));
     m_app->command(QStringLiteral("Mode_3DWalk"));
 }
@@ -122,7 +122,7 @@ void RoamControl::stopRecording()
         return;
     m_recording = false;
     if (!QFileInfo::exists(m_roamPathFile)) {
-        m_frame->view()->stopPathRecording();
+        m_view->stopPathRecording();
         m_app->reportError(QStringLiteral("漫游数据不存在。"));
         return;
     }
@@ -156,7 +156,7 @@ void RoamControl::play()
     }
     m_playing = true;
     m_app->command(QStringLiteral("ModeEngageRotate"));
-    m_frame->view()->loadPath(path);
+    m_view->loadPath(path);
     m_app->command(QStringLiteral("Mode_3DWALKBYPATH"));
 }
 
@@ -169,7 +169,7 @@ void RoamControl::exportVideo()
     if (path.isEmpty() || !QFileInfo::exists(path))
         return;
     RoamVideoDialog dialog(m_roams[static_cast<size_t>(row)].name, path, m_app->tempFolder(),
-                           m_frame);
+                           m_window);
     dialog.exec();
 }
 
@@ -271,4 +271,4 @@ QString RoamControl::writeDataFile(int row)
     return path;
 }
 
-void RoamControl::updateActions() { m_frame->updateCommandStates(); }
+void RoamControl::updateActions() { emit stateChanged(); }

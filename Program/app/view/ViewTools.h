@@ -6,7 +6,10 @@
 #include <QPoint>
 #include <QPointer>
 
-class MainFrame;
+#include <functional>
+
+struct CommandPlace;
+class QAction;
 class QMenu;
 class QToolBar;
 class QWidget;
@@ -14,7 +17,10 @@ class QWidget;
 class ViewTools : public QObject {
     Q_OBJECT
 public:
-    ViewTools(MainFrame* frame, QWidget* view);
+    // The toolbar's and the menu's actions come from placeAction (a
+    // command in a place of the command layout, owned by the parent given).
+    using PlaceAction = std::function<QAction*(const CommandPlace&, QObject* parent)>;
+    ViewTools(PlaceAction placeAction, QWidget* view);
 
     QToolBar* toolBar() const { return m_toolBar; }
     // The edit menu while it is shown (null when it is not).
@@ -28,7 +34,7 @@ protected:
 private:
     void placeToolBar();
 
-    MainFrame* m_frame;
+    PlaceAction m_placeAction;
     QWidget* m_view;
     QToolBar* m_toolBar;
     QPointer<QMenu> m_menu;

@@ -77,13 +77,16 @@ MainFrame::MainFrame(OrvistaApp* app) : m_app(app)
     setCentralWidget(m_view);
     m_legend = new LegendOverlay(m_view);
     buildCommands();
-    m_viewTools = new ViewTools(this, m_view);
+    m_viewTools = new ViewTools(
+        [this](const CommandPlace& place, QObject* parent) { return placedAction(place, parent); },
+        m_view);
     buildRibbon();
     buildStatusBar();
     buildPanes();
     m_ribbon->init(app->config());
     addOnDemandCategories();
-    m_roam = new RoamControl(app, this);
+    m_roam = new RoamControl(app, this, m_ribbon, m_view);
+    connect(m_roam, &RoamControl::stateChanged, this, &MainFrame::updateCommandStates);
     // The look the user chose last time.
     applyLook(QSettings().value(QStringLiteral("ApplicationLook"), cmd::kLookWindows7).toInt());
     // Points under the cursor and clicked points reach the status bar and

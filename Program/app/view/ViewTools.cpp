@@ -1,16 +1,15 @@
 #include "ViewTools.h"
 
 #include "CommandTable.h"
-#include "MainFrame.h"
 
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QToolBar>
 
-ViewTools::ViewTools(MainFrame* frame, QWidget* view)
+ViewTools::ViewTools(PlaceAction placeAction, QWidget* view)
     : QObject(view),
-      m_frame(frame),
+      m_placeAction(std::move(placeAction)),
       m_view(view),
       m_toolBar(new QToolBar(view))
 {
@@ -24,7 +23,7 @@ ViewTools::ViewTools(MainFrame* frame, QWidget* view)
     m_toolBar->setAutoFillBackground(true);
     for (const CommandPlace& place : commandLayout().viewToolBar) {
         if (place.id)
-            m_toolBar->addAction(m_frame->placedAction(place, m_toolBar));
+            m_toolBar->addAction(m_placeAction(place, m_toolBar));
         else
             m_toolBar->addSeparator();
     }
@@ -48,7 +47,7 @@ void ViewTools::showMenu(const QPoint& globalPos)
             // The menu's own actions: its checks do not follow the commands.
             const Command* c = findCommand(place.id);
             m_menu->addAction(
-                m_frame->placedAction({place.id, place.label ? place.label : c->text}, m_menu));
+                m_placeAction({place.id, place.label ? place.label : c->text}, m_menu));
         }
     }
     m_menu->popup(globalPos);
