@@ -48,6 +48,42 @@ public:
     // the other in plan: 0 undetermined, 1 above, 2 below or level, 3 and 4
     // the same where the meshes cross.
     static int ubietyAbout(CQnMeshData& a, CQnMeshData& b);
+
+    // Both ends of every edge of the store with a triangle on one side only.
+    static void borderVertexSet(const CQnMeshData& store,
+                                std::unordered_set<const MeshVertex*>& out);
+    // Cuts triangle a of A by triangle b of B and records the cut for a:
+    // -1 a degenerate, -2 b degenerate, 0 no cut, 1 the two lie in one plane,
+    // 2 a segment recorded, 3 a single point. Which corners lie on the
+    // other's plane is decided exactly; corners of b in borderB count as on
+    // a's plane within borderTol. Cut points within sqrt(snap) of a corner of
+    // a move onto it.
+    static int imprintTrianglePair(MeshTriangle* a, MeshTriangle* b, TracePoints& points,
+                                   EdgePointTable& edges, TraceTable& traces,
+                                   const std::unordered_set<const MeshVertex*>& borderB,
+                                   double snap, double tol, double borderTol);
+    // Every candidate pair of A and B imprinted on A (triangles of A lying in
+    // a plane of B get flag 1), then the tables reconciled.
+    static void imprint(CQnMeshData& a, CQnMeshData& b, TracePoints& points, EdgePointTable& edges,
+                        TraceTable& traces);
+    // Cuts A along B and sorts A's triangles into the lists by where they
+    // lie against B (see CQnMeshTrans::classifyTriangles); without a cut A
+    // goes whole to the outside list (assumeOutside) or where its first
+    // triangle with a clear position lies. False when a crossed triangle
+    // could not be rebuilt (A is then cut only in part).
+    static bool splitAndClassify(CQnMeshData& b, CQnMeshData& a, TriangleList& outside,
+                                 TriangleList& inside, TriangleList& same, TriangleList& opposite,
+                                 TriangleList& undetermined, bool assumeOutside);
+    // Cuts A and B along each other in one pass, so that both carry the very
+    // same points along their intersection, and sorts each one's triangles
+    // against the other into its lists (outside, inside, same, opposite,
+    // undetermined). False when a crossed triangle could not be rebuilt.
+    static bool splitAndClassifyBoth(CQnMeshData& a, CQnMeshData& b, TriangleList listsA[5],
+                                     TriangleList listsB[5], bool assumeOutside);
 };
+
+// Whether the store is a closed, consistently oriented surface: not empty,
+// every edge with two triangles that run it in opposite directions.
+STRANDEL_API bool isClosedOriented(const CQnMeshData& store);
 
 } // namespace QmdTriMesh

@@ -8,6 +8,7 @@
 #include "CQnMeshBorder.h"
 #include "CQnMeshData.h"
 #include "CQnMeshQuery.h"
+#include "CQnSolidBoolean.h"
 #include "MeshPrimitives.h"
 
 #include <exception>
@@ -45,6 +46,32 @@ bool meshIntersectLines(const Vask::CGeoMeshTrangular3d& a, const Vask::CGeoMesh
         return Vask::LinkSeg(segments, lines) && !lines.empty();
     } catch (const std::exception&) {
         lines.clear();
+        return false;
+    }
+}
+
+bool solidBoolean(Vask::CGeoMeshTrangular3d& a, const Vask::CGeoMeshTrangular3d& b,
+                  SolidOperation op)
+{
+    try {
+        CQnMeshData sa, sb;
+        loadStore(sa, a);
+        loadStore(sb, b);
+        if (!isClosedOriented(sa) || !isClosedOriented(sb) || a.isSelfIntersection() ||
+            b.isSelfIntersection())
+            return false;
+        CQnMeshData out;
+        bool ok = false;
+        if (op == SolidOperation::Intersection) {
+            const CQnSolidBoolean split(sb, sa, false, CQnSolidBoolean::Path::Engine);
+            ok = split.assemble(2, 3, 2, out);
+        } else {
+            const CQnSolidBoolean split(sa, sb, false, CQnSolidBoolean::Path::Engine);
+            ok = op == SolidOperation::Union ? split.assemble(1, 3, 1, out)
+                                             : split.assemble(1, 4, 2, out, true);
+        }
+        return ok && out.getMesh(a);
+    } catch (const std::exception&) {
         return false;
     }
 }

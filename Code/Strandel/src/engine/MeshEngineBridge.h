@@ -39,6 +39,14 @@ STRANDEL_API bool meshIntersectLines(const Vask::CGeoMeshTrangular3d& a,
 STRANDEL_API int meshUbietyAbout(const Vask::CGeoMeshTrangular3d& a,
                                  const Vask::CGeoMeshTrangular3d& b);
 
+enum class SolidOperation { Union, Intersection, Difference };
+// Replaces solid a by its union, intersection or difference with solid b,
+// cut in the engine. False, with a unchanged, when either mesh is not a
+// closed, consistently oriented solid or crosses itself, when the cut fails
+// and when the result would be empty or open.
+STRANDEL_API bool solidBoolean(Vask::CGeoMeshTrangular3d& a, const Vask::CGeoMeshTrangular3d& b,
+                               SolidOperation op);
+
 // The engine's operations for the kernel's meshes and point sets (install
 // with Vask::setMeshEngine).
 class STRANDEL_API CQnMeshEngine : public Vask::CGeoMeshEngine {
