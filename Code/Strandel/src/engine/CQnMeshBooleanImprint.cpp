@@ -18,6 +18,16 @@ namespace {
 
 double eqPoint() { return Vask::CGeoContext::gTol.equalPoint(); }
 
+// The reconciliation's distances for a cut between meshes: the point
+// tolerance.
+ReconcileReach tightReach()
+{
+    ReconcileReach reach;
+    reach.nearSquared = eqPoint() * eqPoint();
+    reach.edgeReach = eqPoint();
+    return reach;
+}
+
 // The cut of one triangle pair, before anything is recorded.
 struct PairCut {
     int overlap = 0;
@@ -172,7 +182,7 @@ int CQnMeshBoolean::imprintTrianglePair(MeshTriangle* a, MeshTriangle* b, TraceP
     if (r != 2)
         return r;
     return recordTriangleCut(a, cut.overlap, cut.x, cut.y, cut.cutsA, cut.edgeA, snap, tol, points,
-                             edges, traces, 1e-4);
+                             edges, traces, snap);
 }
 
 void CQnMeshBoolean::imprint(CQnMeshData& a, CQnMeshData& b, TracePoints& points,
@@ -180,13 +190,17 @@ void CQnMeshBoolean::imprint(CQnMeshData& a, CQnMeshData& b, TracePoints& points
 {
     std::unordered_set<const MeshVertex*> border;
     borderVertexSet(b, border);
+    // Cut points move onto corners, merge on edges and link into chains
+    // only within the point tolerance (not within 0.01), so the cut runs
+    // where B is and thin layers keep their thickness.
     const double tol = eqPoint();
+    const double snap = tol * tol;
     forEachCandidatePair(a, b, [&](MeshTriangle* ta, MeshTriangle* tb) {
-        if (imprintTrianglePair(ta, tb, points, edges, traces, border, 1e-4, tol, 0.01) == 1)
+        if (imprintTrianglePair(ta, tb, points, edges, traces, border, snap, tol, 0.01) == 1)
             ta->flag = 1;
         return true;
     });
-    reconcileTraces(edges, traces);
+    reconcileTraces(edges, traces, tightReach());
 }
 
 bool CQnMeshBoolean::splitAndClassify(CQnMeshData& b, CQnMeshData& a, TriangleList& outside,
@@ -253,11 +267,8 @@ bool CQnMeshBoolean::splitAndClassifyBoth(CQnMeshData& a, CQnMeshData& b, Triang
                           edgesB, tracesB, snap);
         return true;
     });
-    ReconcileReach reach;
-    reach.nearSquared = snap;
-    reach.edgeReach = tol;
-    reconcileTraces(edgesA, tracesA, reach);
-    reconcileTraces(edgesB, tracesB, reach);
+    reconcileTraces(edgesA, tracesA, tightReach());
+    reconcileTraces(edgesB, tracesB, tightReach());
     addEdgeNeighbours(edgesA, tracesA);
     addEdgeNeighbours(edgesB, tracesB);
     bool ok = true;

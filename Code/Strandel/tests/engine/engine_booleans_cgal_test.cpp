@@ -228,3 +228,59 @@ TEST(EngineSolidBoolean, AnInputThatCrossesItselfIsRefusedAndLeftAlone)
         EXPECT_EQ(after.indexs(), before.indexs());
     }
 }
+
+TEST(EngineImprintCgal, ACutMeshKeepsItsShapeAndItsSeamRunsWhereCgalFindsIt)
+{
+    struct Case {
+        const char* name;
+        Body a, b;
+    };
+    const Case cases[] = {
+        {"offset icospheres", bodies::icosphere({0, 0, 0}, 1.0, 3),
+         bodies::icosphere({0.5, 0.3, 0.2}, 0.8, 2)},
+        {"sphere and box", bodies::icosphere({0, 0, 0}, 1.0, 2), bodies::box(0.3, -2, -2, 3, 2, 2)},
+    };
+    for (const CGeoPoint3d& s : kShifts)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (s.x != 0 ? " moved" : ""));
+            const Body a = c.a.moved(s.x, s.y, s.z), b = c.b.moved(s.x, s.y, s.z);
+            CQnMeshData sa, sb;
+            a.load(sa);
+            b.load(sb);
+            TriangleList out, in, same, opp, und;
+            ASSERT_TRUE(CQnMeshBoolean::splitAndClassify(sb, sa, out, in, same, opp, und, false));
+            EXPECT_TRUE(isClosedOriented(sa));
+            // Euler characteristic of a sphere, area unchanged.
+            const long chi = static_cast<long>(sa.vertices().size()) -
+                             static_cast<long>(sa.edges().size()) +
+                             static_cast<long>(sa.triangles().size());
+            EXPECT_EQ(chi, 2);
+            auto area = [](const TriangleList& l) {
+                double r = 0;
+                for (const MeshTriangle* t : l)
+                    r += (t->v[1]->point() - t->v[0]->point())
+                             .crossProduct(t->v[2]->point() - t->v[0]->point())
+                             .length() /
+                         2;
+                return r;
+            };
+            const TriangleList all(sa.triangles().begin(), sa.triangles().end());
+            CQnMeshData original;
+            a.load(original);
+            const TriangleList before(original.triangles().begin(), original.triangles().end());
+            EXPECT_NEAR(area(all), area(before), 1e-9 * area(before));
+            EXPECT_NEAR(area(out) + area(in) + area(same) + area(opp) + area(und), area(before),
+                        1e-9 * area(before));
+            EXPECT_EQ(out.size() + in.size() + same.size() + opp.size() + und.size(), all.size());
+            // The seam between the outside and the inside part runs along B.
+            std::set<const MeshTriangle*> outside(out.begin(), out.end());
+            std::set<const MeshTriangle*> inside(in.begin(), in.end());
+            double seam = 0;
+            for (const MeshEdge* e : sa.edges())
+                if ((outside.count(e->t0) && inside.count(e->t1)) ||
+                    (outside.count(e->t1) && inside.count(e->t0)))
+                    seam += (e->end1->point() - e->end0->point()).length();
+            const double expected = cgalIntersectionLength(c.a, c.b);
+            EXPECT_NEAR(seam, expected, 1e-7 * expected);
+        }
+}

@@ -4,12 +4,15 @@
 #include "CGeoMeshTrangular3d.h"
 #include "CGeoSegment3d.h"
 #include "CQnMeshBoolean.h"
+#include "CQnMeshTrans.h"
 #include "MeshEngineBridge.h"
 #include "engine_bodies.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <unordered_set>
 
 using namespace QmdTriMesh;
 using bodies::Body;
@@ -128,4 +131,80 @@ TEST(EngineMeshBoolean, RelativePositionOfTwoMeshes)
     EXPECT_EQ(meshUbietyAbout(high, low), 32);
     EXPECT_EQ(meshUbietyAbout(low, high), 31);
     EXPECT_EQ(meshUbietyAbout(high, away), 255);
+}
+
+TEST(EngineMeshBoolean, ImprintingOneTrianglePair)
+{
+    for (const CGeoPoint3d& s : kShifts) {
+        auto P = [&s](double x, double y, double z) {
+            return CGeoPoint3d(x + s.x, y + s.y, z + s.z);
+        };
+        CQnMeshData a, b, flat;
+        MeshTriangle* ta = a.addTriangle(a.addVertex(P(0, 0, 0)), a.addVertex(P(4, 0, 0)),
+                                         a.addVertex(P(0, 4, 0)));
+        // A wall whose lower edge ends 5 mm above a's plane.
+        MeshTriangle* tb = b.addTriangle(b.addVertex(P(1, -1, 0.005)), b.addVertex(P(1, 5, 0.005)),
+                                         b.addVertex(P(1, 2, 3)));
+        MeshTriangle* tf = flat.addTriangle(
+            flat.addVertex(P(1, 1, 0)), flat.addVertex(P(3, 0.5, 0)), flat.addVertex(P(1, 2, 0)));
+        std::unordered_set<const MeshVertex*> border, none;
+        CQnMeshBoolean::borderVertexSet(b, border);
+        EXPECT_EQ(border.size(), 3u);
+        TracePoints points(1e-10);
+        EdgePointTable edges;
+        TraceTable traces;
+        // Apart from B's border the wall's corners are off a's plane: no cut.
+        EXPECT_EQ(CQnMeshBoolean::imprintTrianglePair(ta, tb, points, edges, traces, none, 1e-20,
+                                                      1e-10, 0.01),
+                  0);
+        EXPECT_TRUE(traces.empty());
+        // As border corners they count as on it within 0.01: the cut runs
+        // along x = 1 across a.
+        EXPECT_EQ(CQnMeshBoolean::imprintTrianglePair(ta, tb, points, edges, traces, border, 1e-20,
+                                                      1e-10, 0.01),
+                  2);
+        ASSERT_EQ(traces.size(), 1u);
+        const TraceSegment seg = traces.entries().begin()->second.segments.at(0);
+        EXPECT_NEAR(std::fabs(seg.first->y - seg.second->y), 3.0, 1e-9);
+        EXPECT_EQ(seg.first->x - s.x, 1.0);
+        // A triangle in a's own plane: coplanar, nothing recorded.
+        EXPECT_EQ(CQnMeshBoolean::imprintTrianglePair(ta, tf, points, edges, traces, none, 1e-20,
+                                                      1e-10, 0.01),
+                  1);
+        EXPECT_EQ(traces.size(), 1u);
+    }
+}
+
+TEST(EngineMeshBoolean, AMeshThatIsNotCutGoesWholeToOneList)
+{
+    struct Case {
+        const char* name;
+        Body a, b;
+        bool assumeOutside;
+        size_t outside, inside;
+    };
+    const Case cases[] = {
+        {"apart", bodies::box(0, 0, 0, 1, 1, 1), bodies::box(3, 3, 3, 4, 4, 4), false, 12, 0},
+        {"apart, taken as outside", bodies::box(0, 0, 0, 1, 1, 1), bodies::box(3, 3, 3, 4, 4, 4),
+         true, 12, 0},
+        {"within", bodies::box(1, 1, 1, 2, 2, 2), bodies::box(0, 0, 0, 3, 3, 3), false, 0, 12},
+        {"within, taken as outside", bodies::box(1, 1, 1, 2, 2, 2), bodies::box(0, 0, 0, 3, 3, 3),
+         true, 12, 0},
+    };
+    for (const CGeoPoint3d& s : kShifts)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            Pair p(c.a, c.b, s);
+            TriangleList out, in, same, opp, und;
+            EXPECT_TRUE(CQnMeshBoolean::splitAndClassify(p.b, p.a, out, in, same, opp, und,
+                                                         c.assumeOutside));
+            EXPECT_EQ(out.size(), c.outside);
+            EXPECT_EQ(in.size(), c.inside);
+            EXPECT_TRUE(same.empty() && opp.empty() && und.empty());
+        }
+    CQnMeshData empty, b;
+    bodies::box(0, 0, 0, 1, 1, 1).load(b);
+    TriangleList out{nullptr}, in, same, opp, und;
+    EXPECT_TRUE(CQnMeshBoolean::splitAndClassify(b, empty, out, in, same, opp, und, false));
+    EXPECT_EQ(out.size(), 1u);
 }
