@@ -9,6 +9,7 @@
 #include "StrandelExport.h"
 #include "CGeoPoint3d.h"
 #include "CGeoTol.h"
+#include "CGeoTriangleTopology.h"
 #include "CQnMeshData.h"
 #include "MeshEditRecords.h"
 
@@ -80,7 +81,32 @@ public:
     // undetermined). False when a crossed triangle could not be rebuilt.
     static bool splitAndClassifyBoth(CQnMeshData& a, CQnMeshData& b, TriangleList listsA[5],
                                      TriangleList listsB[5], bool assumeOutside);
+
+    // Cuts A along B and removes the part inside B (side non-zero in its
+    // low byte) or outside it (side 0); parts lying on B and parts without
+    // a position always go. False when A could not be cut soundly.
+    static bool trimBy(CQnMeshData& b, CQnMeshData& a, int side);
+    // Cuts A along B and removes the piece holding the point (mode 1) or
+    // everything else (mode 0). True and A unchanged when either mesh is
+    // empty or B does not cut A; false when no triangle of A is at the point
+    // or A could not be cut soundly.
+    static bool trimByPoint(CQnMeshData& b, CQnMeshData& a, const CGeoPoint3d& point, int mode);
+    // Cuts A along B into the part outside B (out) and the part inside (in);
+    // the parts on B belong to neither. False when A could not be cut
+    // soundly (out and in are then empty).
+    static bool split(CQnMeshData& a, CQnMeshData& b, CQnMeshData& out, CQnMeshData& in);
+    // Adds B to A after making their borders share their points: each
+    // border edge spanning points of the other's border is fanned through
+    // them, and B's vertices within tol's point tolerance of A's merge. Into
+    // an empty or closed A, A becomes a copy of B.
+    static void merge(CQnMeshData& b, CQnMeshData& a, const Vask::CGeoTol& tol);
 };
+
+// The topology of a list of triangles of one store: their corners numbered
+// in identity order, repeats within the point tolerance removed; reversed
+// triangles run v1, v0, v2. Writes the numbering into the vertices' index.
+STRANDEL_API Vask::CGeoTriangleTopology topologyOfTriangles(const TriangleList& list,
+                                                            bool reversed);
 
 // Whether the store is a closed, consistently oriented surface: not empty,
 // every edge with two triangles that run it in opposite directions.

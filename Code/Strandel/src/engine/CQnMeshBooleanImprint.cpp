@@ -3,6 +3,8 @@
 // of the cut mesh's triangles by where they lie against the other mesh.
 #include "CQnMeshBoolean.h"
 
+#include "CGeoPolyline3d.h"
+#include "CGeoTriangle3d.h"
 #include "CQnMeshQuery.h"
 #include "CQnMeshTrans.h"
 #include "GeoPredicates.h"
@@ -287,6 +289,122 @@ bool CQnMeshBoolean::splitAndClassifyBoth(CQnMeshData& a, CQnMeshData& b, Triang
     else
         classifyCut(b, a, listsB);
     return true;
+}
+
+Vask::CGeoTriangleTopology topologyOfTriangles(const TriangleList& list, bool reversed)
+{
+    std::vector<MeshVertex*> corners;
+    corners.reserve(3 * list.size());
+    for (const MeshTriangle* t : list)
+        corners.insert(corners.end(), t->v, t->v + 3);
+    std::sort(corners.begin(), corners.end());
+    corners.erase(std::unique(corners.begin(), corners.end()), corners.end());
+    std::vector<CGeoPoint3d> pts;
+    pts.reserve(corners.size());
+    for (size_t i = 0; i < corners.size(); ++i) {
+        corners[i]->index = static_cast<int32_t>(i);
+        pts.push_back(corners[i]->point());
+    }
+    std::vector<std::vector<int>> tris;
+    tris.reserve(list.size());
+    for (const MeshTriangle* t : list)
+        tris.push_back(reversed ? std::vector<int>{t->v[1]->index, t->v[0]->index, t->v[2]->index}
+                                : std::vector<int>{t->v[0]->index, t->v[1]->index, t->v[2]->index});
+    Vask::CGeoTriangleTopology topo;
+    topo.set(pts, tris);
+    // Only repeats within the point tolerance: the default radius of 0.01
+    // would fold thin layers and small pieces of the cut.
+    topo.DuplicateRemoval(eqPoint());
+    return topo;
+}
+
+bool CQnMeshBoolean::trimBy(CQnMeshData& b, CQnMeshData& a, int side)
+{
+    TriangleList out, in, same, opp, und;
+    if (!splitAndClassify(b, a, out, in, same, opp, und, false))
+        return false;
+    for (MeshTriangle* t : a.triangles())
+        t->mark = 0;
+    for (const TriangleList* l : {&same, &opp, &und, (side & 0xff) ? &in : &out})
+        for (MeshTriangle* t : *l)
+            t->mark = 1;
+    CQnMeshTrans(&a).removeMarkedTriangles(1);
+    return true;
+}
+
+bool CQnMeshBoolean::trimByPoint(CQnMeshData& b, CQnMeshData& a, const CGeoPoint3d& point, int mode)
+{
+    if (a.triangles().empty() || b.triangles().empty())
+        return true;
+    std::vector<MeshTriangle*> near;
+    CQnMeshQuery(&a).trianglesNear(point, near, true);
+    if (near.empty())
+        return false;
+    TracePoints points(eqPoint());
+    EdgePointTable edges;
+    TraceTable traces;
+    imprint(a, b, points, edges, traces);
+    if (traces.empty())
+        return true;
+    addEdgeNeighbours(edges, traces);
+    if (!rebuildTraced(a, edges, traces))
+        return false;
+    // The cut's constraint edges bound the piece: only the triangles' marks
+    // are reset.
+    for (MeshTriangle* t : a.triangles())
+        t->mark = t->mark2 = -1;
+    std::vector<MeshTriangle*> piece;
+    CQnMeshTrans trans(&a);
+    if (!trans.collectRegionAtPoint(point, piece))
+        return false;
+    for (MeshTriangle* t : a.triangles())
+        t->mark = 0;
+    for (MeshTriangle* t : piece)
+        t->mark = 1;
+    trans.removeMarkedTriangles(static_cast<uint8_t>(mode));
+    return true;
+}
+
+bool CQnMeshBoolean::split(CQnMeshData& a, CQnMeshData& b, CQnMeshData& out, CQnMeshData& in)
+{
+    out.clear();
+    in.clear();
+    TriangleList lo, li, same, opp, und;
+    if (!splitAndClassify(b, a, lo, li, same, opp, und, false))
+        return false;
+    out.setTopology(topologyOfTriangles(lo, false), true, eqPoint());
+    in.setTopology(topologyOfTriangles(li, false), true, eqPoint());
+    return true;
+}
+
+void CQnMeshBoolean::merge(CQnMeshData& b, CQnMeshData& a, const Vask::CGeoTol& tol)
+{
+    CQnMeshQuery qb(&b);
+    qb.buildBorders();
+    std::vector<Vask::CGeoPolyline3d> bordersB = qb.borders();
+    if (bordersB.empty())
+        return;
+    CQnMeshQuery qa(&a);
+    qa.buildBorders();
+    std::vector<Vask::CGeoPolyline3d> bordersA = qa.borders();
+    if (!bordersA.empty()) {
+        for (Vask::CGeoPolyline3d& lb : bordersB)
+            for (Vask::CGeoPolyline3d& la : bordersA)
+                lb.addPointWithPolylineEx(la, tol);
+        std::vector<Vask::CGeoPolyline3d> all = bordersB;
+        all.insert(all.end(), bordersA.begin(), bordersA.end());
+        CQnMeshTrans(&b).conformBorders(all);
+        CQnMeshTrans(&a).conformBorders(all);
+        Vask::CGeoTriangleTopology topo;
+        b.getTopology(topo);
+        a.setTopology(topo, false, tol.equalPoint());
+        return;
+    }
+    if (&a == &b)
+        return;
+    std::vector<Vask::CGeoTriangle3d> tris;
+    b.getTriangles(tris);
+    a.setTriangles(tris, true, eqPoint());
 }
 
 bool isClosedOriented(const CQnMeshData& store)

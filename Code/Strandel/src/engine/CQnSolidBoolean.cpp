@@ -41,35 +41,6 @@ void loadClassified(CQnMeshData& store, const std::vector<double>& coords,
     }
 }
 
-// The topology of a list of triangles: their corners numbered in identity
-// order, then duplicates removed; reversed triangles run v1, v0, v2.
-CGeoTriangleTopology topologyOf(const TriangleList& list, bool reversed)
-{
-    std::vector<MeshVertex*> corners;
-    corners.reserve(3 * list.size());
-    for (const MeshTriangle* t : list)
-        corners.insert(corners.end(), t->v, t->v + 3);
-    std::sort(corners.begin(), corners.end());
-    corners.erase(std::unique(corners.begin(), corners.end()), corners.end());
-    std::vector<CGeoPoint3d> pts;
-    pts.reserve(corners.size());
-    for (size_t i = 0; i < corners.size(); ++i) {
-        corners[i]->index = static_cast<int32_t>(i);
-        pts.push_back(corners[i]->point());
-    }
-    std::vector<std::vector<int>> tris;
-    tris.reserve(list.size());
-    for (const MeshTriangle* t : list)
-        tris.push_back(reversed ? std::vector<int>{t->v[1]->index, t->v[0]->index, t->v[2]->index}
-                                : std::vector<int>{t->v[0]->index, t->v[1]->index, t->v[2]->index});
-    CGeoTriangleTopology topo;
-    topo.set(pts, tris);
-    // Only repeats within the point tolerance: the default radius of 0.01
-    // would fold thin layers and small pieces of the cut.
-    topo.DuplicateRemoval(Vask::CGeoContext::gTol.equalPoint());
-    return topo;
-}
-
 // Per axis, a local origin that leaves the coordinates' differences exact:
 // the middle of the range when the range lies far from zero (every value
 // then lies within a factor two of it), else zero.
@@ -193,8 +164,8 @@ bool CQnSolidBoolean::assemble(int firstPart, int coplanarPart, int secondPart, 
     const TriangleList& q = m_lists[secondPart == 1   ? kSecondOutside
                                     : secondPart == 2 ? kSecondInside
                                                       : kSecondOpposite];
-    const CGeoTriangleTopology tp = topologyOf(p, false);
-    const CGeoTriangleTopology tq = topologyOf(q, reverseSecond);
+    const CGeoTriangleTopology tp = topologyOfTriangles(p, false);
+    const CGeoTriangleTopology tq = topologyOfTriangles(q, reverseSecond);
     const double radius = Vask::CGeoContext::gTol.equalPoint();
     RefusedList r1, r2;
     if (tp.pointSize() > tq.pointSize()) {

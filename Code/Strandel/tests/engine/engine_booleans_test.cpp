@@ -4,6 +4,7 @@
 #include "CGeoMeshTrangular3d.h"
 #include "CGeoSegment3d.h"
 #include "CQnMeshBoolean.h"
+#include "CQnMeshQuery.h"
 #include "CQnMeshTrans.h"
 #include "MeshEngineBridge.h"
 #include "engine_bodies.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <unordered_set>
 
@@ -207,4 +209,114 @@ TEST(EngineMeshBoolean, AMeshThatIsNotCutGoesWholeToOneList)
     TriangleList out{nullptr}, in, same, opp, und;
     EXPECT_TRUE(CQnMeshBoolean::splitAndClassify(b, empty, out, in, same, opp, und, false));
     EXPECT_EQ(out.size(), 1u);
+}
+
+namespace {
+
+double storeArea(const CQnMeshData& m)
+{
+    double r = 0;
+    for (const MeshTriangle* t : m.triangles())
+        r += (t->v[1]->point() - t->v[0]->point())
+                 .crossProduct(t->v[2]->point() - t->v[0]->point())
+                 .length() /
+             2;
+    return r;
+}
+
+size_t borderCount(const CQnMeshData& m)
+{
+    CQnMeshQuery q(&m);
+    q.buildBorders();
+    return q.borders().size();
+}
+
+} // namespace
+
+TEST(EngineMeshBoolean, TrimmingASheetByABoxAndByAPoint)
+{
+    for (const CGeoPoint3d& s : kShifts) {
+        SCOPED_TRACE(s.x);
+        const Body sheet = bodies::sheet(-2, -2, 2, 2, 0, 4);
+        const Body box = bodies::box(-1, -1, -1, 1, 1, 1);
+        const CGeoPoint3d inBox(s.x + 0.3, s.y + 0.2, s.z), outBox(s.x + 1.5, s.y - 1.7, s.z);
+        struct Case {
+            const char* name;
+            std::function<bool(CQnMeshData& b, CQnMeshData& a)> run;
+            double area;
+        };
+        const Case cases[] = {
+            {"keep outside",
+             [](CQnMeshData& b, CQnMeshData& a) { return CQnMeshBoolean::trimBy(b, a, 1); }, 12},
+            {"keep inside",
+             [](CQnMeshData& b, CQnMeshData& a) { return CQnMeshBoolean::trimBy(b, a, 0); }, 4},
+            {"remove the piece at a point inside",
+             [&](CQnMeshData& b, CQnMeshData& a) {
+                 return CQnMeshBoolean::trimByPoint(b, a, inBox, 1);
+             },
+             12},
+            {"keep only the piece at a point inside",
+             [&](CQnMeshData& b, CQnMeshData& a) {
+                 return CQnMeshBoolean::trimByPoint(b, a, inBox, 0);
+             },
+             4},
+            {"keep only the piece at a point outside",
+             [&](CQnMeshData& b, CQnMeshData& a) {
+                 return CQnMeshBoolean::trimByPoint(b, a, outBox, 0);
+             },
+             12},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            Pair p(sheet, box, s);
+            EXPECT_TRUE(c.run(p.b, p.a));
+            EXPECT_NEAR(storeArea(p.a), c.area, 1e-9);
+            for (const MeshTriangle* t : p.a.triangles())
+                EXPECT_EQ(t->mark, -1);
+        }
+        // A point off the sheet, and a box that does not reach it.
+        Pair off(sheet, box, s);
+        EXPECT_FALSE(CQnMeshBoolean::trimByPoint(off.b, off.a, CGeoPoint3d(s.x + 9, s.y, s.z), 1));
+        Pair far(sheet, bodies::box(5, 5, 5, 6, 6, 6), s);
+        EXPECT_TRUE(CQnMeshBoolean::trimByPoint(far.b, far.a, inBox, 1));
+        EXPECT_EQ(far.a.triangles().size(), 32u);
+    }
+}
+
+TEST(EngineMeshBoolean, SplittingASheetByAWallGivesBothSides)
+{
+    for (const CGeoPoint3d& s : kShifts) {
+        // A vertical wall x = 1.5 across the whole sheet, facing +x.
+        Body wall;
+        wall.points = {{1.5, -1, -1}, {1.5, 5, -1}, {1.5, 5, 1}, {1.5, -1, 1}};
+        wall.tris = {{0, 1, 2}, {0, 2, 3}};
+        Pair p(bodies::sheet(0, 0, 4, 4, 0, 4), wall, s);
+        CQnMeshData out, in;
+        EXPECT_TRUE(CQnMeshBoolean::split(p.a, p.b, out, in));
+        EXPECT_NEAR(storeArea(out), 10.0, 1e-9);
+        EXPECT_NEAR(storeArea(in), 6.0, 1e-9);
+        for (const MeshVertex* v : out.vertices())
+            EXPECT_GE(v->x - s.x, 1.5);
+    }
+}
+
+TEST(EngineMeshBoolean, MergingSheetsThatMeetAlongTheirBorders)
+{
+    for (const CGeoPoint3d& s : kShifts) {
+        // Along x = 2 the two sheets have their border points at different
+        // places: thirds on one side, halves on the other.
+        Pair p(bodies::sheet(0, 0, 2, 2, 0, 2), bodies::sheet(2, 0, 5, 2, 0, 3), s);
+        CQnMeshBoolean::merge(p.b, p.a, Vask::CGeoContext::gTol);
+        EXPECT_NEAR(storeArea(p.a), 10.0, 1e-9);
+        EXPECT_EQ(borderCount(p.a), 1u);
+        // Into an empty store: a copy; a closed mesh adds nothing.
+        CQnMeshData empty;
+        CQnMeshBoolean::merge(p.b, empty, Vask::CGeoContext::gTol);
+        EXPECT_EQ(empty.triangles().size(), p.b.triangles().size());
+        CQnMeshData closed;
+        bodies::box(0, 0, 0, 1, 1, 1).load(closed);
+        const size_t before = p.a.triangles().size();
+        CQnMeshBoolean::merge(closed, p.a, Vask::CGeoContext::gTol);
+        EXPECT_EQ(p.a.triangles().size(), before);
+    }
 }
