@@ -100,6 +100,13 @@ public:
     // them, and B's vertices within tol's point tolerance of A's merge. Into
     // an empty or closed A, A becomes a copy of B.
     static void merge(CQnMeshData& b, CQnMeshData& a, const Vask::CGeoTol& tol);
+
+    // Pulls surface A off surface B where an inner edge of A lies on a chord
+    // of B (an inner edge of B joining two of B's border vertices): the
+    // triangles of A on both sides of such an edge are split at its midpoint,
+    // lowered by offset. Positions are compared within tol. A is left as it
+    // was when nothing matches.
+    static void separate(CQnMeshData& a, CQnMeshData& b, double offset, double tol);
 };
 
 // The topology of a list of triangles of one store: their corners numbered

@@ -76,6 +76,22 @@ bool solidBoolean(Vask::CGeoMeshTrangular3d& a, const Vask::CGeoMeshTrangular3d&
     }
 }
 
+bool CQnMeshEngine::separate(Vask::CGeoMeshTinSurface3d& surface,
+                             const Vask::CGeoMeshTinSurface3d& other, double d1, double d2)
+{
+    try {
+        if (surface.faceCount() == 0 || other.faceCount() == 0)
+            return false;
+        CQnMeshData a, b;
+        loadStore(a, surface);
+        loadStore(b, other);
+        CQnMeshBoolean::separate(a, b, d1, d2);
+        return a.getMesh(surface);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 int meshUbietyAbout(const Vask::CGeoMeshTrangular3d& a, const Vask::CGeoMeshTrangular3d& b)
 {
     try {

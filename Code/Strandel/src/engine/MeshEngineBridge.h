@@ -73,6 +73,10 @@ public:
                       const Vask::CGeoVector3d& direction) override;
     bool isInclusion(const Vask::CGeoTriangleTopology& topo,
                      const Vask::CGeoTriangleTopology& inner) override;
+    // CQnMeshBoolean::separate with d1 as offset and d2 as tolerance; the
+    // surface is always written back (true).
+    bool separate(Vask::CGeoMeshTinSurface3d& surface, const Vask::CGeoMeshTinSurface3d& other,
+                  double d1, double d2) override;
     // CQnMeshQuery::projectPolyline over the mesh's topology.
     bool projectPolyline(const Vask::CGeoMeshTrangular3d& mesh,
                          const std::vector<Vask::CGeoPoint3d>& points, bool closed,

@@ -11,6 +11,7 @@ set(STRANDEL_ENGINE_SOURCES
   src/engine/CQnDelaunayInsert.cpp
   src/engine/CQnMeshBoolean.cpp
   src/engine/CQnMeshBooleanImprint.cpp
+  src/engine/CQnMeshBooleanSeparate.cpp
   src/engine/CQnMeshBorder.cpp
   src/engine/CQnMeshData.cpp
   src/engine/CQnMeshQuery.cpp

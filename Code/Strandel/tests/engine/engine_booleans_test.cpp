@@ -6,6 +6,7 @@
 #include "CQnMeshBoolean.h"
 #include "CQnMeshQuery.h"
 #include "CQnMeshTrans.h"
+#include "GeoMeshEngine.h"
 #include "MeshEngineBridge.h"
 #include "engine_bodies.h"
 
@@ -319,4 +320,54 @@ TEST(EngineMeshBoolean, MergingSheetsThatMeetAlongTheirBorders)
         CQnMeshBoolean::merge(closed, p.a, Vask::CGeoContext::gTol);
         EXPECT_EQ(p.a.triangles().size(), before);
     }
+}
+
+TEST(EngineMeshBoolean, SeparatingASurfaceFromAnotherAlongSharedChords)
+{
+    for (const CGeoPoint3d& s : kShifts) {
+        // Cell (0, 1) of the sheet is split along (0, 1)-(1, 2), a chord of
+        // the sheet; the quad over that cell is split along the same line or
+        // along the other diagonal.
+        Body quad;
+        quad.points = {{0, 1, 0}, {1, 1, 0}, {1, 2, 0}, {0, 2, 0}};
+        quad.tris = {{0, 1, 2}, {0, 2, 3}};
+        Body across = quad;
+        across.tris = {{0, 1, 3}, {1, 2, 3}};
+        struct Case {
+            const char* name;
+            Body b;
+            double offset;
+            size_t triangles;
+        };
+        const Case cases[] = {{"shared chord", quad, 0.1, 10},
+                              {"shared chord, no offset", quad, 0.0, 10},
+                              {"shared chord, raised", quad, -0.1, 10},
+                              {"no shared chord", across, 0.1, 8}};
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            Pair p(bodies::sheet(0, 0, 2, 2, 0, 2), c.b, s);
+            CQnMeshBoolean::separate(p.a, p.b, c.offset, 1e-6);
+            EXPECT_EQ(p.a.triangles().size(), c.triangles);
+            if (c.triangles == 8)
+                continue;
+            // One new vertex, the lowered midpoint, shared by both sides.
+            const MeshVertex* m =
+                p.a.vertices().at(CGeoPoint3d(s.x + 0.5, s.y + 1.5, s.z - c.offset));
+            ASSERT_NE(m, nullptr);
+            EXPECT_EQ(m->triangles.size(), 4u);
+            EXPECT_EQ(p.a.vertices().size(), 10u);
+            if (c.offset == 0.0)
+                EXPECT_NEAR(storeArea(p.a), 4.0, 1e-9);
+        }
+    }
+    // Through the surface class, with the engine installed.
+    Vask::installInHouseMeshEngine();
+    Body quad;
+    quad.points = {{0, 1, 0}, {1, 1, 0}, {1, 2, 0}, {0, 2, 0}};
+    quad.tris = {{0, 1, 2}, {0, 2, 3}};
+    Vask::CGeoMeshTinSurface3d a(bodies::sheet(0, 0, 2, 2, 0, 2).topology(), true);
+    const Vask::CGeoMeshTinSurface3d b(quad.topology(), true);
+    EXPECT_TRUE(a.separate(b, 0.1, 1e-6));
+    EXPECT_EQ(a.faceCount(), 10u);
+    Vask::setMeshEngine(nullptr);
 }
