@@ -110,7 +110,7 @@ public:
 };
 
 // The topology of a list of triangles of one store: their corners numbered
-// in identity order, repeats within the point tolerance removed; reversed
+// in coordinate order, repeats within the point tolerance removed; reversed
 // triangles run v1, v0, v2. Writes the numbering into the vertices' index.
 STRANDEL_API Vask::CGeoTriangleTopology topologyOfTriangles(const TriangleList& list,
                                                             bool reversed);

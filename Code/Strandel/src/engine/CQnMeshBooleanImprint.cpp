@@ -7,6 +7,7 @@
 #include "CGeoTriangle3d.h"
 #include "CQnMeshQuery.h"
 #include "CQnMeshTrans.h"
+#include "GeoPlaneFrame.h"
 #include "GeoPredicates.h"
 #include "GeoPredicatesExact.h"
 #include "MeshPrimitives.h"
@@ -297,7 +298,11 @@ Vask::CGeoTriangleTopology topologyOfTriangles(const TriangleList& list, bool re
     corners.reserve(3 * list.size());
     for (const MeshTriangle* t : list)
         corners.insert(corners.end(), t->v, t->v + 3);
-    std::sort(corners.begin(), corners.end());
+    // Numbered by position (a store holds one vertex at a place), so two
+    // runs number the result alike whatever the records' addresses.
+    std::sort(corners.begin(), corners.end(), [](const MeshVertex* a, const MeshVertex* b) {
+        return lessPoint3d(a->point(), b->point());
+    });
     corners.erase(std::unique(corners.begin(), corners.end()), corners.end());
     std::vector<CGeoPoint3d> pts;
     pts.reserve(corners.size());

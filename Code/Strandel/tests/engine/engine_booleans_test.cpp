@@ -371,3 +371,22 @@ TEST(EngineMeshBoolean, SeparatingASurfaceFromAnotherAlongSharedChords)
     EXPECT_EQ(a.faceCount(), 10u);
     Vask::setMeshEngine(nullptr);
 }
+
+TEST(EngineSolidBoolean, TwoRunsGiveTheSameMeshWhateverTheLoadOrder)
+{
+    auto run = [](bool reversed) {
+        Body a = bodies::icosphere({0, 0, 0}, 1.0, 2).moved(5e5, 3.5e6, 1e3);
+        const Body b = bodies::box(0.2, -0.5, -0.4, 2, 0.5, 0.3).moved(5e5, 3.5e6, 1e3);
+        if (reversed)
+            std::reverse(a.tris.begin(), a.tris.end());
+        Vask::CGeoMeshTinSolid3d ma(a.topology(), false);
+        const Vask::CGeoMeshTinSolid3d mb(b.topology(), false);
+        EXPECT_TRUE(solidBoolean(ma, mb, SolidOperation::Difference));
+        Vask::CGeoTriangleTopology topo;
+        ma.get(topo);
+        return std::make_pair(topo.points(), topo.indexs());
+    };
+    const auto first = run(false);
+    EXPECT_EQ(run(false), first);
+    EXPECT_EQ(run(true), first);
+}
