@@ -50,6 +50,48 @@ bool meshIntersectLines(const Vask::CGeoMeshTrangular3d& a, const Vask::CGeoMesh
     }
 }
 
+bool meshTrimBy(Vask::CGeoMeshTrangular3d& a, const Vask::CGeoMeshTrangular3d& b, bool keepInside)
+{
+    try {
+        CQnMeshData sa, sb;
+        loadStore(sa, a);
+        loadStore(sb, b);
+        return CQnMeshBoolean::trimBy(sb, sa, keepInside ? 0 : 1) && sa.getMesh(a);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool meshTrimByPoint(Vask::CGeoMeshTrangular3d& a, const Vask::CGeoMeshTrangular3d& b,
+                     const CGeoPoint3d& point, bool removePiece)
+{
+    try {
+        CQnMeshData sa, sb;
+        loadStore(sa, a);
+        loadStore(sb, b);
+        if (!CQnMeshBoolean::trimByPoint(sb, sa, point, removePiece ? 1 : 0))
+            return false;
+        // An untouched or emptied store leaves the mesh as it was.
+        return sa.triangles().empty() || sa.getMesh(a);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool meshMerge(Vask::CGeoMeshTrangular3d& a, const Vask::CGeoMeshTrangular3d& b,
+               const Vask::CGeoTol& tol)
+{
+    try {
+        CQnMeshData sa, sb;
+        loadStore(sa, a);
+        loadStore(sb, b);
+        CQnMeshBoolean::merge(sb, sa, tol);
+        return sa.getMesh(a);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 bool solidBoolean(Vask::CGeoMeshTrangular3d& a, const Vask::CGeoMeshTrangular3d& b,
                   SolidOperation op)
 {

@@ -39,6 +39,18 @@ STRANDEL_API bool meshIntersectLines(const Vask::CGeoMeshTrangular3d& a,
 STRANDEL_API int meshUbietyAbout(const Vask::CGeoMeshTrangular3d& a,
                                  const Vask::CGeoMeshTrangular3d& b);
 
+// Trims mesh a by mesh b, keeping the part outside b (keepInside false) or
+// inside it; a is written back only when the engine could cut it.
+STRANDEL_API bool meshTrimBy(Vask::CGeoMeshTrangular3d& a, const Vask::CGeoMeshTrangular3d& b,
+                             bool keepInside);
+// Cuts a along b and removes the piece at the point (removePiece) or keeps
+// only that piece; a is written back when the answer is true.
+STRANDEL_API bool meshTrimByPoint(Vask::CGeoMeshTrangular3d& a, const Vask::CGeoMeshTrangular3d& b,
+                                  const Vask::CGeoPoint3d& point, bool removePiece);
+// Adds b to a, their borders made to share their points first.
+STRANDEL_API bool meshMerge(Vask::CGeoMeshTrangular3d& a, const Vask::CGeoMeshTrangular3d& b,
+                            const Vask::CGeoTol& tol);
+
 enum class SolidOperation { Union, Intersection, Difference };
 // Replaces solid a by its union, intersection or difference with solid b,
 // cut in the engine. False, with a unchanged, when either mesh is not a

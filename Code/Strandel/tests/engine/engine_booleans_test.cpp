@@ -390,3 +390,29 @@ TEST(EngineSolidBoolean, TwoRunsGiveTheSameMeshWhateverTheLoadOrder)
     EXPECT_EQ(run(false), first);
     EXPECT_EQ(run(true), first);
 }
+
+TEST(EngineMeshBoolean, TrimAndMergeThroughTheMeshes)
+{
+    const Body sheet = bodies::sheet(-2, -2, 2, 2, 0, 4);
+    const Vask::CGeoMeshTinSolid3d box(bodies::box(-1, -1, -1, 1, 1, 1).topology(), false);
+    auto area = [](const Vask::CGeoMeshTrangular3d& m) {
+        CQnMeshData s;
+        Vask::CGeoTriangleTopology topo;
+        m.get(topo);
+        s.setTopology(topo, true, 0.0);
+        return storeArea(s);
+    };
+    Vask::CGeoMeshTinSurface3d outside(sheet.topology(), false);
+    EXPECT_TRUE(meshTrimBy(outside, box, false));
+    EXPECT_NEAR(area(outside), 12.0, 1e-9);
+    Vask::CGeoMeshTinSurface3d inside(sheet.topology(), false);
+    EXPECT_TRUE(meshTrimBy(inside, box, true));
+    EXPECT_NEAR(area(inside), 4.0, 1e-9);
+    Vask::CGeoMeshTinSurface3d piece(sheet.topology(), false);
+    EXPECT_TRUE(meshTrimByPoint(piece, box, CGeoPoint3d(0.1, 0.1, 0), false));
+    EXPECT_NEAR(area(piece), 4.0, 1e-9);
+    Vask::CGeoMeshTinSurface3d left(bodies::sheet(0, 0, 2, 2, 0, 2).topology(), false);
+    const Vask::CGeoMeshTinSurface3d right(bodies::sheet(2, 0, 5, 2, 0, 3).topology(), false);
+    EXPECT_TRUE(meshMerge(left, right, Vask::CGeoContext::gTol));
+    EXPECT_NEAR(area(left), 10.0, 1e-9);
+}
