@@ -132,6 +132,44 @@ inline int orient2d(double ax, double ay, double bx, double by, double cx, doubl
     return (acx * bcy - acy * bcx).sign();
 }
 
+constexpr double kOrient3dBound = (7.0 + 56.0 * kEpsilon) * kEpsilon;
+
+// Sign of ((b - a) x (c - a)) . (d - a): 1 when d lies on the side the
+// right-handed normal of a, b, c points to, -1 on the other side, 0 in the
+// plane. The decision is exact for the given coordinates.
+inline int orient3d(const double* a, const double* b, const double* c, const double* d)
+{
+    const double bx = b[0] - a[0], by = b[1] - a[1], bz = b[2] - a[2];
+    const double cx = c[0] - a[0], cy = c[1] - a[1], cz = c[2] - a[2];
+    const double dx = d[0] - a[0], dy = d[1] - a[1], dz = d[2] - a[2];
+    const double m1 = by * cz, m2 = bz * cy, m3 = bz * cx, m4 = bx * cz, m5 = bx * cy, m6 = by * cx;
+    const double det = (m1 - m2) * dx + (m3 - m4) * dy + (m5 - m6) * dz;
+    const double permanent = (std::fabs(m1) + std::fabs(m2)) * std::fabs(dx) +
+                             (std::fabs(m3) + std::fabs(m4)) * std::fabs(dy) +
+                             (std::fabs(m5) + std::fabs(m6)) * std::fabs(dz);
+    // The differences above are rounded too: the bound covers them with
+    // room to spare, and anything closer goes to the exact expansion.
+    const double bound = 4.0 * kOrient3dBound * permanent;
+    if (det > bound)
+        return 1;
+    if (-det > bound)
+        return -1;
+    if (!std::isfinite(det))
+        return det > 0 ? 1 : (det < 0 ? -1 : 0);
+    const Expansion ebx = Expansion::difference(b[0], a[0]),
+                    eby = Expansion::difference(b[1], a[1]),
+                    ebz = Expansion::difference(b[2], a[2]);
+    const Expansion ecx = Expansion::difference(c[0], a[0]),
+                    ecy = Expansion::difference(c[1], a[1]),
+                    ecz = Expansion::difference(c[2], a[2]);
+    const Expansion edx = Expansion::difference(d[0], a[0]),
+                    edy = Expansion::difference(d[1], a[1]),
+                    edz = Expansion::difference(d[2], a[2]);
+    return ((eby * ecz - ebz * ecy) * edx + (ebz * ecx - ebx * ecz) * edy +
+            (ebx * ecy - eby * ecx) * edz)
+        .sign();
+}
+
 // Sign of the in-circle determinant of a, b, c against d; positive when d
 // lies inside the circle through a, b, c taken counter-clockwise.
 inline int inCircleDet(double ax, double ay, double bx, double by, double cx, double cy, double dx,

@@ -40,7 +40,7 @@ CGeoPoint3d edgeCrossing(const MeshTriangle* t, int i, int j, const CGeoPoint3d&
     CGeoPoint3d out;
     if (intersectSegmentPlane(p, q, o, n, out, tol) == 1)
         return out;
-    const double f = s[i] / (s[i] - s[j]);
+    const double f = std::min(std::max(s[i] / (s[i] - s[j]), 0.0), 1.0);
     return CGeoPoint3d(p.x + (q.x - p.x) * f, p.y + (q.y - p.y) * f, p.z + (q.z - p.z) * f);
 }
 
@@ -58,6 +58,15 @@ int planeSection(const MeshTriangle* t, const CGeoPoint3d& o, const CGeoVector3d
         s[i] = n.dotProduct(CGeoVector3d(t->v[i]->x, t->v[i]->y, t->v[i]->z)) - off;
         side[i] = s[i] > tol[i] ? 1 : (s[i] < -tol[i] ? -1 : 0);
     }
+    return sectionBySides(t, side, s, o, n, end1, end2, cuts, edgeIndex);
+}
+
+} // namespace
+
+int sectionBySides(const MeshTriangle* t, const int side[3], const double s[3],
+                   const CGeoPoint3d& o, const CGeoVector3d& n, CGeoPoint3d& end1,
+                   CGeoPoint3d& end2, std::vector<EdgeCut>* cuts, int* edgeIndex)
+{
     if (side[0] == 0 && side[1] == 0 && side[2] == 0)
         return 1;
     if (side[0] == side[1] && side[1] == side[2])
@@ -110,6 +119,8 @@ int planeSection(const MeshTriangle* t, const CGeoPoint3d& o, const CGeoVector3d
     return 2;
 }
 
+namespace {
+
 // Moves z onto the triangle's nearest corner when within snap (squared).
 bool snapToCorner(const MeshTriangle* t, CGeoPoint3d& z, double snap)
 {
@@ -156,7 +167,8 @@ int CQnMeshTrans::intersectTriangleWithPlane(const MeshTriangle* t, const CGeoPo
 
 int recordTriangleCut(MeshTriangle* t, int overlap, CGeoPoint3d x, CGeoPoint3d y,
                       std::vector<EdgeCut>& cuts, int edgeIndex, double snap, double tol,
-                      TracePoints& points, EdgePointTable& edges, TraceTable& traces)
+                      TracePoints& points, EdgePointTable& edges, TraceTable& traces,
+                      double mergeSquared)
 {
     if (overlap == 0)
         return 0;
@@ -189,7 +201,7 @@ int recordTriangleCut(MeshTriangle* t, int overlap, CGeoPoint3d x, CGeoPoint3d y
             MeshVertex*& r = takeP ? p : q;
             const bool snapped = takeP ? snapX : snapY;
             if ((takeP ? dp : dq) < tol && snapped == (pass == 0))
-                r = edges.recordPointOnEdge(c.edge, r, pass == 0 ? 0.0 : kEdgeMergeSquared);
+                r = edges.recordPointOnEdge(c.edge, r, pass == 0 ? 0.0 : mergeSquared);
         }
     if (p == q)
         return 3;
@@ -234,7 +246,8 @@ int CQnMeshTrans::traceSegmentOnTriangle(MeshTriangle* t, const CGeoPoint3d& a,
     };
     CGeoPoint3d x, y;
     const int k = overlapCollinearSegments3d(e1, e2, drop(a), drop(b), x, y);
-    return recordTriangleCut(t, k, x, y, cuts, edgeIndex, snap, tol, points, edges, traces);
+    return recordTriangleCut(t, k, x, y, cuts, edgeIndex, snap, tol, points, edges, traces,
+                             kEdgeMergeSquared);
 }
 
 namespace {

@@ -109,9 +109,18 @@ STRANDEL_API bool pathBetweenPoints(const CGeoPoint3d& a, const CGeoPoint3d& b,
 // corner snap onto it, points on an edge are recorded on that edge, and a
 // cut of two distinct points becomes a segment of t's trace. 0 nothing, 2 a
 // segment, 3 a single point.
+// Points of the cut not snapped to a corner are merged with a point
+// already recorded on their edge within sqrt(mergeSquared).
 STRANDEL_API int recordTriangleCut(MeshTriangle* t, int overlap, CGeoPoint3d x, CGeoPoint3d y,
                                    std::vector<EdgeCut>& cuts, int edgeIndex, double snap,
                                    double tol, TracePoints& points, EdgePointTable& edges,
-                                   TraceTable& traces);
+                                   TraceTable& traces, double mergeSquared);
+
+// The section of the triangle by the plane (o, unit n) from its corners'
+// sides (+1, -1, 0 on the plane) and signed distances, as
+// CQnMeshTrans::splitTriangleByPlane answers it.
+STRANDEL_API int sectionBySides(const MeshTriangle* t, const int side[3], const double dist[3],
+                                const CGeoPoint3d& o, const CGeoVector3d& n, CGeoPoint3d& end1,
+                                CGeoPoint3d& end2, std::vector<EdgeCut>* cuts, int* edgeIndex);
 
 } // namespace QmdTriMesh

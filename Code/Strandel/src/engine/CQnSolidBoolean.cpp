@@ -1,5 +1,7 @@
 #include "CQnSolidBoolean.h"
 
+#include "CQnMeshBoolean.h"
+
 #include "CGeoTol.h"
 #include "CGeoTriangleTopology.h"
 #include "GeoAlgorithmAdapter.h"
@@ -9,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <unordered_map>
 
 using Vask::CGeoPoint3d;
 using Vask::CGeoTriangleTopology;
@@ -38,36 +41,90 @@ void loadClassified(CQnMeshData& store, const std::vector<double>& coords,
     }
 }
 
-// The topology of a list of triangles: their corners numbered in identity
-// order, then duplicates removed.
-CGeoTriangleTopology topologyOf(const TriangleList& list)
+// Per axis, a local origin that leaves the coordinates' differences exact:
+// the middle of the range when the range lies far from zero (every value
+// then lies within a factor two of it), else zero.
+double localOrigin(double lo, double hi)
 {
-    std::vector<MeshVertex*> corners;
-    corners.reserve(3 * list.size());
-    for (const MeshTriangle* t : list)
-        corners.insert(corners.end(), t->v, t->v + 3);
-    std::sort(corners.begin(), corners.end());
-    corners.erase(std::unique(corners.begin(), corners.end()), corners.end());
-    std::vector<CGeoPoint3d> pts;
-    pts.reserve(corners.size());
-    for (size_t i = 0; i < corners.size(); ++i) {
-        corners[i]->index = static_cast<int32_t>(i);
-        pts.push_back(corners[i]->point());
-    }
-    std::vector<std::vector<int>> tris;
-    tris.reserve(list.size());
-    for (const MeshTriangle* t : list)
-        tris.push_back({t->v[0]->index, t->v[1]->index, t->v[2]->index});
+    const double extent = hi - lo;
+    if (lo > extent || hi < -extent)
+        return (lo + hi) / 2.0;
+    return 0.0;
+}
+
+// The store's topology moved by -o.
+CGeoTriangleTopology movedTopology(const CQnMeshData& store, const CGeoPoint3d& o)
+{
     CGeoTriangleTopology topo;
-    topo.set(pts, tris);
-    topo.DuplicateRemoval();
-    return topo;
+    store.getTopology(topo);
+    std::vector<CGeoPoint3d> pts = topo.points();
+    for (CGeoPoint3d& p : pts)
+        p = CGeoPoint3d(p.x - o.x, p.y - o.y, p.z - o.z);
+    std::vector<std::vector<int>> tris = topo.indexs();
+    CGeoTriangleTopology moved;
+    moved.set(pts, tris);
+    return moved;
+}
+
+// The local store's triangles moved back by +o, with the number of the list
+// (first, first + 1, ... as m_lists numbers them) each one was sorted into.
+void exportClassified(const CQnMeshData& local, const TriangleList* lists, const CGeoPoint3d& o,
+                      std::vector<double>& coords, std::vector<uint64_t>& idx,
+                      std::vector<uint64_t>& codes)
+{
+    // The five lists of a split (outside, inside, same, opposite,
+    // undetermined) as positions among the solid boolean's lists.
+    static const uint64_t kListOf[5] = {1, 0, 2, 3, 4};
+    std::unordered_map<const MeshTriangle*, uint64_t> code;
+    for (int l = 0; l < 5; ++l)
+        for (const MeshTriangle* t : lists[l])
+            code.emplace(t, kListOf[l]);
+    std::unordered_map<const MeshVertex*, uint64_t> number;
+    for (const MeshTriangle* t : local.triangles()) {
+        for (const MeshVertex* v : t->v) {
+            const auto ins = number.emplace(v, number.size());
+            if (ins.second)
+                coords.insert(coords.end(), {v->x + o.x, v->y + o.y, v->z + o.z});
+            idx.push_back(ins.first->second);
+        }
+        const auto it = code.find(t);
+        codes.push_back(it == code.end() ? 4 : it->second);
+    }
 }
 
 } // namespace
 
-CQnSolidBoolean::CQnSolidBoolean(CQnMeshData& first, CQnMeshData& second, bool assumeOutside)
+void CQnSolidBoolean::cutInEngine(CQnMeshData& first, CQnMeshData& second, bool assumeOutside)
 {
+    if (first.triangles().empty() || second.triangles().empty())
+        return;
+    const CGeoPoint3d o(
+        localOrigin(std::min(first.minX, second.minX), std::max(first.maxX, second.maxX)),
+        localOrigin(std::min(first.minY, second.minY), std::max(first.maxY, second.maxY)),
+        localOrigin(std::min(first.minZ, second.minZ), std::max(first.maxZ, second.maxZ)));
+    CQnMeshData a, b;
+    a.setTopology(movedTopology(first, o), true, 0.0);
+    b.setTopology(movedTopology(second, o), true, 0.0);
+    TriangleList la[5], lb[5];
+    if (!CQnMeshBoolean::splitAndClassifyBoth(a, b, la, lb, assumeOutside))
+        return;
+    std::vector<double> ca, cb;
+    std::vector<uint64_t> ia, ib, ka, kb;
+    exportClassified(a, la, o, ca, ia, ka);
+    exportClassified(b, lb, o, cb, ib, kb);
+    loadClassified(first, ca, ia, ka, m_lists);
+    loadClassified(second, cb, ib, kb, m_lists + 5);
+    m_ok = true;
+}
+
+CQnSolidBoolean::CQnSolidBoolean(CQnMeshData& first, CQnMeshData& second, bool assumeOutside,
+                                 Path path)
+{
+    if (path == Path::Engine ||
+        (path == Path::Settings && Vask::CGeoContext::gTal.algorithmLibrary() == 0)) {
+        cutInEngine(first, second, assumeOutside);
+        return;
+    }
     CGeoTriangleTopology a, b;
     first.getTopology(a);
     second.getTopology(b);
@@ -81,6 +138,7 @@ CQnSolidBoolean::CQnSolidBoolean(CQnMeshData& first, CQnMeshData& second, bool a
     }
     loadClassified(first, split.coords[0], split.indices[0], split.codes[0], m_lists);
     loadClassified(second, split.coords[1], split.indices[1], split.codes[1], m_lists + 5);
+    m_ok = true;
 }
 
 CQnSolidBoolean::~CQnSolidBoolean()
@@ -89,9 +147,11 @@ CQnSolidBoolean::~CQnSolidBoolean()
         TriangleList().swap(m_lists[i]);
 }
 
-bool CQnSolidBoolean::assemble(int firstPart, int coplanarPart, int secondPart,
-                               CQnMeshData& out) const
+bool CQnSolidBoolean::assemble(int firstPart, int coplanarPart, int secondPart, CQnMeshData& out,
+                               bool reverseSecond) const
 {
+    if (!m_ok)
+        return false;
     TriangleList p;
     if (firstPart == 1 || firstPart == 2) {
         const TriangleList& l = m_lists[firstPart == 1 ? kFirstOutside : kFirstInside];
@@ -104,17 +164,18 @@ bool CQnSolidBoolean::assemble(int firstPart, int coplanarPart, int secondPart,
     const TriangleList& q = m_lists[secondPart == 1   ? kSecondOutside
                                     : secondPart == 2 ? kSecondInside
                                                       : kSecondOpposite];
-    const CGeoTriangleTopology tp = topologyOf(p);
-    const CGeoTriangleTopology tq = topologyOf(q);
+    const CGeoTriangleTopology tp = topologyOfTriangles(p, false);
+    const CGeoTriangleTopology tq = topologyOfTriangles(q, reverseSecond);
     const double radius = Vask::CGeoContext::gTol.equalPoint();
+    RefusedList r1, r2;
     if (tp.pointSize() > tq.pointSize()) {
-        out.setTopology(tp, true, radius);
-        out.setTopology(tq, false, radius);
+        r1 = out.setTopology(tp, true, radius);
+        r2 = out.setTopology(tq, false, radius);
     } else {
-        out.setTopology(tq, true, radius);
-        out.setTopology(tp, false, radius);
+        r1 = out.setTopology(tq, true, radius);
+        r2 = out.setTopology(tp, false, radius);
     }
-    return true;
+    return r1.empty() && r2.empty() && isClosedOriented(out);
 }
 
 void writeSplitTriangles(const CString& path, const TriangleList& triangles)

@@ -34,28 +34,46 @@ public:
         kListCount = 10
     };
 
-    // Cuts both stores along each other (the corefinement runs in the
-    // algorithm adapter) and fills the lists with their triangles. Triangles
-    // whose position cannot be told go to the undetermined lists, or count
-    // as outside with assumeOutside. When the adapter is missing or fails,
-    // the stores stay as they were and every list is empty. The stores must
-    // outlive the object and stay unedited while it is used.
-    CQnSolidBoolean(CQnMeshData& first, CQnMeshData& second, bool assumeOutside);
+    // Where the two solids are cut along each other.
+    enum class Path {
+        Settings, // the engine when the global algorithm settings select library 0
+        Engine,
+        Adapter
+    };
+
+    // Cuts both stores along each other (in the engine, or in the algorithm
+    // adapter) and fills the lists with their triangles. Triangles whose
+    // position cannot be told go to the undetermined lists; a solid that the
+    // other does not cut counts as outside with assumeOutside. When the cut
+    // fails (adapter missing, a crossed triangle that cannot be rebuilt, an
+    // empty store), the stores stay as they were, every list is empty and
+    // ok() is false. The stores must outlive the object and stay unedited
+    // while it is used.
+    CQnSolidBoolean(CQnMeshData& first, CQnMeshData& second, bool assumeOutside,
+                    Path path = Path::Settings);
     CQnSolidBoolean(const CQnSolidBoolean&) = delete;
     CQnSolidBoolean& operator=(const CQnSolidBoolean&) = delete;
     virtual ~CQnSolidBoolean();
 
     const TriangleList& list(int which) const { return m_lists[which]; }
+    bool ok() const { return m_ok; }
 
     // Loads into `out` the first mesh's part (1 outside, 2 inside, other
     // values none) with its coplanar part (3 same facing, 4 opposite, other
     // values none), and the second mesh's part (1 outside, 2 inside, any
-    // other value its opposite-facing part); the two parts meet along the
-    // cut (vertices within the point tolerance merged). Always true.
-    bool assemble(int firstPart, int coplanarPart, int secondPart, CQnMeshData& out) const;
+    // other value its opposite-facing part), turned inside out with
+    // reverseSecond (the stores keep their own triangles as they were); the
+    // two parts meet along the cut (vertices within the point tolerance
+    // merged). False when the cut failed or the result is empty, open or
+    // not consistently oriented: such a result must not replace a solid.
+    bool assemble(int firstPart, int coplanarPart, int secondPart, CQnMeshData& out,
+                  bool reverseSecond = false) const;
 
 private:
+    void cutInEngine(CQnMeshData& first, CQnMeshData& second, bool assumeOutside);
+
     TriangleList m_lists[kListCount];
+    bool m_ok = false;
 };
 
 // One line "x,y,z,x,y,z,x,y,z" per triangle ("%f"); nothing (no file) for an

@@ -13,11 +13,6 @@ namespace QmdTriMesh {
 
 namespace {
 
-// Within 0.01: at a corner, between chain ends, between chain points.
-constexpr double kNearSquared = 1e-4;
-// How close a chain end must be to an edge's line to be recorded on it.
-constexpr double kEdgeReach = 0.01;
-
 double squared(const MeshVertex* a, const MeshVertex* b)
 {
     const double dx = a->x - b->x, dy = a->y - b->y, dz = a->z - b->z;
@@ -226,7 +221,7 @@ namespace {
 
 // Links the work list's segments into chains running from boundary point to
 // boundary point (index 0 marks a point on the triangle's boundary).
-std::vector<MeshVertex*> nextChain(std::vector<TraceSegment>& work)
+std::vector<MeshVertex*> nextChain(std::vector<TraceSegment>& work, double nearSquared)
 {
     size_t start = work.size();
     for (size_t i = 0; i < work.size(); ++i)
@@ -275,7 +270,7 @@ std::vector<MeshVertex*> nextChain(std::vector<TraceSegment>& work)
                     bestFirst = false;
                 }
             }
-            if (bestD < kNearSquared) {
+            if (bestD < nearSquared) {
                 MeshVertex* near = bestFirst ? work[best].first : work[best].second;
                 if (near->index == 0)
                     chain.back() = near;
@@ -297,19 +292,20 @@ std::vector<MeshVertex*> nextChain(std::vector<TraceSegment>& work)
     return chain;
 }
 
-void cleanChain(std::vector<MeshVertex*>& chain)
+void cleanChain(std::vector<MeshVertex*>& chain, double nearSquared)
 {
     chain.erase(std::unique(chain.begin(), chain.end()), chain.end());
     for (size_t j = chain.size(); j-- > 2;)
-        if (j < chain.size() && squared(chain[j - 1], chain[j]) < kNearSquared)
+        if (j < chain.size() && squared(chain[j - 1], chain[j]) < nearSquared)
             chain.erase(chain.begin() + static_cast<long>(j - 1));
-    if (chain.size() >= 3 && squared(chain[0], chain[1]) < kNearSquared)
+    if (chain.size() >= 3 && squared(chain[0], chain[1]) < nearSquared)
         chain.erase(chain.begin() + 1);
 }
 
 // Records an inside chain end that lies within reach of one of the
 // triangle's edge lines on the nearest such edge.
-void snapEndToEdge(MeshVertex*& p, MeshTriangle* t, EdgePointTable& table)
+void snapEndToEdge(MeshVertex*& p, MeshTriangle* t, EdgePointTable& table,
+                   const ReconcileReach& reach)
 {
     if (p->index == 0)
         return;
@@ -323,8 +319,8 @@ void snapEndToEdge(MeshVertex*& p, MeshTriangle* t, EdgePointTable& table)
             bestD = d;
         }
     }
-    if (bestD <= kEdgeReach) {
-        p = table.recordPointOnEdge(t->e[best], p, kNearSquared);
+    if (bestD <= reach.edgeReach) {
+        p = table.recordPointOnEdge(t->e[best], p, reach.nearSquared);
         p->index = 0;
     }
 }
@@ -362,7 +358,7 @@ void joinCornerRuns(TriangleTrace& trace, EdgePointTable& table)
 
 } // namespace
 
-void reconcileTraces(EdgePointTable& table, TraceTable& traces)
+void reconcileTraces(EdgePointTable& table, TraceTable& traces, const ReconcileReach& reach)
 {
     for (auto& kv : table.entries())
         for (MeshVertex* p : kv.second.points)
@@ -372,7 +368,7 @@ void reconcileTraces(EdgePointTable& table, TraceTable& traces)
         for (const TraceSegment& s : kv.second.segments)
             for (MeshVertex* p : {s.first, s.second})
                 for (int i = 0; i < 3; ++i)
-                    if (squared(p, t->v[i]) <= kNearSquared)
+                    if (squared(p, t->v[i]) <= reach.nearSquared)
                         p->index = 0;
     }
     for (auto it = table.entries().begin(); it != table.entries().end();) {
@@ -389,12 +385,12 @@ void reconcileTraces(EdgePointTable& table, TraceTable& traces)
         std::vector<TraceSegment> work;
         work.swap(trace.segments);
         while (!work.empty()) {
-            std::vector<MeshVertex*> chain = nextChain(work);
-            cleanChain(chain);
+            std::vector<MeshVertex*> chain = nextChain(work, reach.nearSquared);
+            cleanChain(chain, reach.nearSquared);
             if (chain.size() < 2)
                 continue;
-            snapEndToEdge(chain.front(), trace.triangle, table);
-            snapEndToEdge(chain.back(), trace.triangle, table);
+            snapEndToEdge(chain.front(), trace.triangle, table, reach);
+            snapEndToEdge(chain.back(), trace.triangle, table, reach);
             for (size_t k = chain.size() - 1; k >= 1; --k)
                 if (chain[k - 1] != chain[k])
                     trace.segments.emplace_back(chain[k - 1], chain[k]);

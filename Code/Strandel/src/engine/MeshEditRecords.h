@@ -136,6 +136,14 @@ private:
 // (index 0), each triangle's loose segments are linked into chains running
 // from boundary to boundary, chain ends close to an edge are recorded on it,
 // and traced corners are joined along their edges to the chains.
-STRANDEL_API void reconcileTraces(EdgePointTable& table, TraceTable& traces);
+// The distances of the reconciliation: points within sqrt(nearSquared) are
+// one (at a corner, between chain ends and chain points, on an edge), and
+// a chain end within edgeReach of an edge's line is recorded on the edge.
+struct ReconcileReach {
+    double nearSquared = 1e-4;
+    double edgeReach = 0.01;
+};
+STRANDEL_API void reconcileTraces(EdgePointTable& table, TraceTable& traces,
+                                  const ReconcileReach& reach = ReconcileReach());
 
 } // namespace QmdTriMesh

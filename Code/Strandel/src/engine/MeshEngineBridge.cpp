@@ -8,6 +8,7 @@
 #include "CQnMeshBorder.h"
 #include "CQnMeshData.h"
 #include "CQnMeshQuery.h"
+#include "CQnSolidBoolean.h"
 #include "MeshPrimitives.h"
 
 #include <exception>
@@ -45,6 +46,90 @@ bool meshIntersectLines(const Vask::CGeoMeshTrangular3d& a, const Vask::CGeoMesh
         return Vask::LinkSeg(segments, lines) && !lines.empty();
     } catch (const std::exception&) {
         lines.clear();
+        return false;
+    }
+}
+
+bool meshTrimBy(Vask::CGeoMeshTrangular3d& a, const Vask::CGeoMeshTrangular3d& b, bool keepInside)
+{
+    try {
+        CQnMeshData sa, sb;
+        loadStore(sa, a);
+        loadStore(sb, b);
+        return CQnMeshBoolean::trimBy(sb, sa, keepInside ? 0 : 1) && sa.getMesh(a);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool meshTrimByPoint(Vask::CGeoMeshTrangular3d& a, const Vask::CGeoMeshTrangular3d& b,
+                     const CGeoPoint3d& point, bool removePiece)
+{
+    try {
+        CQnMeshData sa, sb;
+        loadStore(sa, a);
+        loadStore(sb, b);
+        if (!CQnMeshBoolean::trimByPoint(sb, sa, point, removePiece ? 1 : 0))
+            return false;
+        // An untouched or emptied store leaves the mesh as it was.
+        return sa.triangles().empty() || sa.getMesh(a);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool meshMerge(Vask::CGeoMeshTrangular3d& a, const Vask::CGeoMeshTrangular3d& b,
+               const Vask::CGeoTol& tol)
+{
+    try {
+        CQnMeshData sa, sb;
+        loadStore(sa, a);
+        loadStore(sb, b);
+        CQnMeshBoolean::merge(sb, sa, tol);
+        return sa.getMesh(a);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool solidBoolean(Vask::CGeoMeshTrangular3d& a, const Vask::CGeoMeshTrangular3d& b,
+                  SolidOperation op)
+{
+    try {
+        CQnMeshData sa, sb;
+        loadStore(sa, a);
+        loadStore(sb, b);
+        if (!isClosedOriented(sa) || !isClosedOriented(sb) || a.isSelfIntersection() ||
+            b.isSelfIntersection())
+            return false;
+        CQnMeshData out;
+        bool ok = false;
+        if (op == SolidOperation::Intersection) {
+            const CQnSolidBoolean split(sb, sa, false, CQnSolidBoolean::Path::Engine);
+            ok = split.assemble(2, 3, 2, out);
+        } else {
+            const CQnSolidBoolean split(sa, sb, false, CQnSolidBoolean::Path::Engine);
+            ok = op == SolidOperation::Union ? split.assemble(1, 3, 1, out)
+                                             : split.assemble(1, 4, 2, out, true);
+        }
+        return ok && out.getMesh(a);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool CQnMeshEngine::separate(Vask::CGeoMeshTinSurface3d& surface,
+                             const Vask::CGeoMeshTinSurface3d& other, double d1, double d2)
+{
+    try {
+        if (surface.faceCount() == 0 || other.faceCount() == 0)
+            return false;
+        CQnMeshData a, b;
+        loadStore(a, surface);
+        loadStore(b, other);
+        CQnMeshBoolean::separate(a, b, d1, d2);
+        return a.getMesh(surface);
+    } catch (const std::exception&) {
         return false;
     }
 }

@@ -39,6 +39,26 @@ STRANDEL_API bool meshIntersectLines(const Vask::CGeoMeshTrangular3d& a,
 STRANDEL_API int meshUbietyAbout(const Vask::CGeoMeshTrangular3d& a,
                                  const Vask::CGeoMeshTrangular3d& b);
 
+// Trims mesh a by mesh b, keeping the part outside b (keepInside false) or
+// inside it; a is written back only when the engine could cut it.
+STRANDEL_API bool meshTrimBy(Vask::CGeoMeshTrangular3d& a, const Vask::CGeoMeshTrangular3d& b,
+                             bool keepInside);
+// Cuts a along b and removes the piece at the point (removePiece) or keeps
+// only that piece; a is written back when the answer is true.
+STRANDEL_API bool meshTrimByPoint(Vask::CGeoMeshTrangular3d& a, const Vask::CGeoMeshTrangular3d& b,
+                                  const Vask::CGeoPoint3d& point, bool removePiece);
+// Adds b to a, their borders made to share their points first.
+STRANDEL_API bool meshMerge(Vask::CGeoMeshTrangular3d& a, const Vask::CGeoMeshTrangular3d& b,
+                            const Vask::CGeoTol& tol);
+
+enum class SolidOperation { Union, Intersection, Difference };
+// Replaces solid a by its union, intersection or difference with solid b,
+// cut in the engine. False, with a unchanged, when either mesh is not a
+// closed, consistently oriented solid or crosses itself, when the cut fails
+// and when the result would be empty or open.
+STRANDEL_API bool solidBoolean(Vask::CGeoMeshTrangular3d& a, const Vask::CGeoMeshTrangular3d& b,
+                               SolidOperation op);
+
 // The engine's operations for the kernel's meshes and point sets (install
 // with Vask::setMeshEngine).
 class STRANDEL_API CQnMeshEngine : public Vask::CGeoMeshEngine {
@@ -65,6 +85,10 @@ public:
                       const Vask::CGeoVector3d& direction) override;
     bool isInclusion(const Vask::CGeoTriangleTopology& topo,
                      const Vask::CGeoTriangleTopology& inner) override;
+    // CQnMeshBoolean::separate with d1 as offset and d2 as tolerance; the
+    // surface is always written back (true).
+    bool separate(Vask::CGeoMeshTinSurface3d& surface, const Vask::CGeoMeshTinSurface3d& other,
+                  double d1, double d2) override;
     // CQnMeshQuery::projectPolyline over the mesh's topology.
     bool projectPolyline(const Vask::CGeoMeshTrangular3d& mesh,
                          const std::vector<Vask::CGeoPoint3d>& points, bool closed,

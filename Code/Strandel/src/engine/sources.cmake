@@ -10,6 +10,8 @@ set(STRANDEL_ENGINE_SOURCES
   src/engine/CQnDelaunayEx.cpp
   src/engine/CQnDelaunayInsert.cpp
   src/engine/CQnMeshBoolean.cpp
+  src/engine/CQnMeshBooleanImprint.cpp
+  src/engine/CQnMeshBooleanSeparate.cpp
   src/engine/CQnMeshBorder.cpp
   src/engine/CQnMeshData.cpp
   src/engine/CQnMeshQuery.cpp

@@ -1,9 +1,16 @@
 // The engine's operations between two meshes checked against CGAL:
-// intersection lines against surface_intersection. Every body is also
+// intersection lines against surface_intersection, solid booleans against
+// corefinement (volumes, closedness, self-intersection). Every body is also
 // checked moved to survey coordinates.
+#include "CGeoMeshTrangular3d.h"
 #include "CGeoSegment3d.h"
 #include "CQnMeshBoolean.h"
+#include "MeshEngineBridge.h"
 #include "engine_bodies.h"
+
+#include <CGAL/Polygon_mesh_processing/corefinement.h>
+#include <CGAL/Polygon_mesh_processing/measure.h>
+#include <CGAL/Polygon_mesh_processing/self_intersections.h>
 
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 #include <CGAL/Polygon_mesh_processing/intersection.h>
@@ -11,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <list>
+#include <set>
 
 using namespace QmdTriMesh;
 using bodies::Body;
@@ -79,5 +87,200 @@ TEST(EngineMeshBooleanCgal, IntersectionLinesHaveTheLengthCgalFinds)
             const double expected = cgalIntersectionLength(a, b);
             ASSERT_GT(expected, 0.0);
             EXPECT_NEAR(l, expected, 1e-7 * expected);
+        }
+}
+
+namespace {
+
+Body bodyOf(const Vask::CGeoMeshTrangular3d& mesh)
+{
+    Vask::CGeoTriangleTopology topo;
+    mesh.get(topo);
+    Body b;
+    b.points = topo.points();
+    for (const std::vector<int>& t : topo.indexs())
+        b.tris.push_back({t[0], t[1], t[2]});
+    return b;
+}
+
+// Two triangles on every edge, each directed edge once.
+bool closedOnce(const Body& b)
+{
+    std::set<std::pair<int, int>> directed;
+    for (const auto& t : b.tris)
+        for (int i = 0; i < 3; ++i)
+            if (!directed.insert({t[i], t[(i + 1) % 3]}).second)
+                return false;
+    for (const auto& d : directed)
+        if (!directed.count({d.second, d.first}))
+            return false;
+    return !b.tris.empty();
+}
+
+double volumeOf(const Body& b)
+{
+    double v = 0;
+    for (const auto& t : b.tris) {
+        const CGeoPoint3d& p = b.points[t[0]];
+        const CGeoPoint3d& q = b.points[t[1]];
+        const CGeoPoint3d& r = b.points[t[2]];
+        // About the first point, so large coordinates cancel.
+        const CGeoPoint3d& o = b.points[0];
+        const double ax = p.x - o.x, ay = p.y - o.y, az = p.z - o.z;
+        const double bx = q.x - o.x, by = q.y - o.y, bz = q.z - o.z;
+        const double cx = r.x - o.x, cy = r.y - o.y, cz = r.z - o.z;
+        v += ax * (by * cz - bz * cy) - ay * (bx * cz - bz * cx) + az * (bx * cy - by * cx);
+    }
+    return v / 6.0;
+}
+
+// CGAL's corefinement result volume for op 0 union, 1 intersection, 2
+// difference.
+double cgalVolume(const Body& a, const Body& b, int op)
+{
+    Mesh ma = toCgal(a), mb = toCgal(b), out;
+    const bool ok = op == 0   ? PMP::corefine_and_compute_union(ma, mb, out)
+                    : op == 1 ? PMP::corefine_and_compute_intersection(ma, mb, out)
+                              : PMP::corefine_and_compute_difference(ma, mb, out);
+    EXPECT_TRUE(ok);
+    return out.number_of_faces() == 0 ? 0.0 : CGAL::to_double(PMP::volume(out));
+}
+
+} // namespace
+
+TEST(EngineSolidBooleanCgal, BooleansOfSolidsAreClosedAndHaveCgalsVolumes)
+{
+    // A case marked mayRefuse is one the engine may answer false to (never
+    // with a wrong result written back): moved to survey coordinates, the
+    // rounded faces of the smaller box leave slivers of 2e-10 on the larger
+    // one's face, which the classification cannot place.
+    struct Case {
+        const char* name;
+        Body a, b;
+        bool mayRefuse = false;
+    };
+    const Case cases[] = {
+        {"unit cubes offset by half", bodies::box(0, 0, 0, 1, 1, 1),
+         bodies::box(0.5, 0.5, 0.5, 1.5, 1.5, 1.5)},
+        {"nested", bodies::box(0, 0, 0, 3, 3, 3), bodies::box(1, 1, 1, 2, 2, 2)},
+        {"disjoint", bodies::box(0, 0, 0, 1, 1, 1), bodies::box(2, 0, 0, 3, 1, 1)},
+        {"touching face to face", bodies::box(0, 0, 0, 1, 1, 1),
+         bodies::box(1, 0.25, 0.25, 2, 0.75, 0.75)},
+        {"touching face to face, rounded when moved", bodies::box(0, 0, 0, 1, 1, 1),
+         bodies::box(1, 0.2, 0.2, 2, 0.8, 0.8), true},
+        {"inside, sharing faces", bodies::box(0, 0, 0, 1, 1, 1),
+         bodies::box(0, 0, 0, 0.5, 0.5, 0.5)},
+        {"on one base plane", bodies::box(0, 0, 0, 1, 1, 1), bodies::box(0.5, 0.5, 0, 1.5, 1.5, 1)},
+        {"icospheres", bodies::icosphere({0, 0, 0}, 1.0, 2),
+         bodies::icosphere({0.5, 0.3, 0.2}, 0.8, 2)},
+        {"stacked prisms, 5 mm layer", bodies::box(0, 0, 0, 1, 1, 1),
+         bodies::box(0.3, 0.3, 0.995, 1.3, 1.3, 1.995)},
+    };
+    for (const CGeoPoint3d& s : kShifts)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (s.x != 0 ? " moved" : ""));
+            const Body a = c.a.moved(s.x, s.y, s.z), b = c.b.moved(s.x, s.y, s.z);
+            double v[3];
+            for (int op = 0; op < 3; ++op) {
+                SCOPED_TRACE(op);
+                Vask::CGeoMeshTinSolid3d ma(a.topology(), false);
+                const Vask::CGeoMeshTinSolid3d mb(b.topology(), false);
+                // CGAL's corefinement with inexact constructions loses digits
+                // at survey coordinates; volumes do not depend on the place.
+                const double expected = cgalVolume(c.a, c.b, op);
+                const bool ok = solidBoolean(ma, mb, static_cast<SolidOperation>(op));
+                if (!ok) {
+                    // Only an empty result may be refused.
+                    if (!c.mayRefuse)
+                        EXPECT_NEAR(expected, 0.0, 1e-12);
+                    v[op] = expected;
+                    continue;
+                }
+                const Body r = bodyOf(ma);
+                EXPECT_TRUE(closedOnce(r));
+                Mesh mr = toCgal(r);
+                EXPECT_FALSE(PMP::does_self_intersect(mr));
+                v[op] = volumeOf(r);
+                EXPECT_NEAR(v[op], expected, 1e-9 * std::max(1.0, expected));
+            }
+            const double va = volumeOf(a), vb = volumeOf(b);
+            EXPECT_NEAR(v[0], va + vb - v[1], 1e-9 * (va + vb));
+            EXPECT_NEAR(v[2], va - v[1], 1e-9 * (va + vb));
+        }
+}
+
+TEST(EngineSolidBoolean, AnInputThatCrossesItselfIsRefusedAndLeftAlone)
+{
+    // Two overlapping boxes in one closed soup cross each other's faces.
+    Body twin = bodies::box(0, 0, 0, 1, 1, 1);
+    const Body other = bodies::box(0.5, 0.5, 0.5, 1.5, 1.5, 1.5);
+    for (const auto& t : other.tris)
+        twin.tris.push_back({t[0] + 8, t[1] + 8, t[2] + 8});
+    twin.points.insert(twin.points.end(), other.points.begin(), other.points.end());
+    for (int op = 0; op < 3; ++op) {
+        Vask::CGeoMeshTinSolid3d a(twin.topology(), false);
+        const Vask::CGeoMeshTinSolid3d b(bodies::box(0.2, 0.2, -1, 0.8, 0.8, 2).topology(), false);
+        Vask::CGeoTriangleTopology before, after;
+        a.get(before);
+        EXPECT_FALSE(solidBoolean(a, b, static_cast<SolidOperation>(op)));
+        a.get(after);
+        EXPECT_EQ(after.points(), before.points());
+        EXPECT_EQ(after.indexs(), before.indexs());
+    }
+}
+
+TEST(EngineImprintCgal, ACutMeshKeepsItsShapeAndItsSeamRunsWhereCgalFindsIt)
+{
+    struct Case {
+        const char* name;
+        Body a, b;
+    };
+    const Case cases[] = {
+        {"offset icospheres", bodies::icosphere({0, 0, 0}, 1.0, 3),
+         bodies::icosphere({0.5, 0.3, 0.2}, 0.8, 2)},
+        {"sphere and box", bodies::icosphere({0, 0, 0}, 1.0, 2), bodies::box(0.3, -2, -2, 3, 2, 2)},
+    };
+    for (const CGeoPoint3d& s : kShifts)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (s.x != 0 ? " moved" : ""));
+            const Body a = c.a.moved(s.x, s.y, s.z), b = c.b.moved(s.x, s.y, s.z);
+            CQnMeshData sa, sb;
+            a.load(sa);
+            b.load(sb);
+            TriangleList out, in, same, opp, und;
+            ASSERT_TRUE(CQnMeshBoolean::splitAndClassify(sb, sa, out, in, same, opp, und, false));
+            EXPECT_TRUE(isClosedOriented(sa));
+            // Euler characteristic of a sphere, area unchanged.
+            const long chi = static_cast<long>(sa.vertices().size()) -
+                             static_cast<long>(sa.edges().size()) +
+                             static_cast<long>(sa.triangles().size());
+            EXPECT_EQ(chi, 2);
+            auto area = [](const TriangleList& l) {
+                double r = 0;
+                for (const MeshTriangle* t : l)
+                    r += (t->v[1]->point() - t->v[0]->point())
+                             .crossProduct(t->v[2]->point() - t->v[0]->point())
+                             .length() /
+                         2;
+                return r;
+            };
+            const TriangleList all(sa.triangles().begin(), sa.triangles().end());
+            CQnMeshData original;
+            a.load(original);
+            const TriangleList before(original.triangles().begin(), original.triangles().end());
+            EXPECT_NEAR(area(all), area(before), 1e-9 * area(before));
+            EXPECT_NEAR(area(out) + area(in) + area(same) + area(opp) + area(und), area(before),
+                        1e-9 * area(before));
+            EXPECT_EQ(out.size() + in.size() + same.size() + opp.size() + und.size(), all.size());
+            // The seam between the outside and the inside part runs along B.
+            std::set<const MeshTriangle*> outside(out.begin(), out.end());
+            std::set<const MeshTriangle*> inside(in.begin(), in.end());
+            double seam = 0;
+            for (const MeshEdge* e : sa.edges())
+                if ((outside.count(e->t0) && inside.count(e->t1)) ||
+                    (outside.count(e->t1) && inside.count(e->t0)))
+                    seam += (e->end1->point() - e->end0->point()).length();
+            const double expected = cgalIntersectionLength(c.a, c.b);
+            EXPECT_NEAR(seam, expected, 1e-7 * expected);
         }
 }
