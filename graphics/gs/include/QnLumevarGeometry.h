@@ -28,6 +28,7 @@
 #include "VyHeapOperators.h"
 
 class QnDbEntity;
+class QnGsAnimationManager;
 class QnGsOsgMaterialTextureDraw;
 class QnLumevarDraw;
 struct OperGeoRecord;
@@ -104,6 +105,8 @@ public:
     int collectTextureFiles(int32_t& count, unsigned char** fileData, size_t* dataSizes,
                             wchar_t** fileNames, size_t* nameSizes) override;
     void freeBufferArray(unsigned char** buffers, int32_t count) override;
+    // The entities' animation bindings (a QnGsAnimationManagerBase): an
+    // entity whose model file brings animations is bound when it is drawn.
     void* animationManager() override;
     void* loadModelFileWithPose(const wchar_t* path, const QnGePoint& position,
                                 const QnGeVector& rotation, const QnGeVector& scale) override;
@@ -403,5 +406,6 @@ private:
     // pointers not handed out are refused.
     std::set<osg::ref_ptr<osg::Node>> m_handedOut;
     QnGsOsgMaterialTextureDraw* m_textureDraw = nullptr; // owned
+    QnGsAnimationManager* m_animations = nullptr;        // owned
     osg::ref_ptr<osg::Image> m_composedImage;
 };

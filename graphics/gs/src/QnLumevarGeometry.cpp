@@ -14,6 +14,7 @@
 #include "QnEntityGraphInfo.h"
 #include "QnGeMatrix.h"
 #include "QnGePoint.h"
+#include "QnGsAnimationManager.h"
 #include "QnGePoint2d.h"
 #include "QnGeVector.h"
 #include "QnGiGeometryPoolMgr.h"
@@ -29,7 +30,8 @@
 
 QnLumevarGeometry::QnLumevarGeometry(QnLumevarDraw* draw)
     : m_draw(draw),
-      m_textureDraw(new QnGsOsgMaterialTextureDraw)
+      m_textureDraw(new QnGsOsgMaterialTextureDraw),
+      m_animations(new QnGsAnimationManager)
 {
     // Reads the scene graph makes on its own (tiles paged in later) keep to
     // the guarded kinds too.
@@ -40,6 +42,7 @@ QnLumevarGeometry::~QnLumevarGeometry()
 {
     dropOperationRecords();
     delete m_textureDraw;
+    delete m_animations;
 }
 
 void QnLumevarGeometry::setEntityGroup(osg::Group* group)
@@ -481,7 +484,10 @@ int QnLumevarGeometry::removeNode()
     return 1;
 }
 
-void* QnLumevarGeometry::animationManager() { return nullptr; }
+void* QnLumevarGeometry::animationManager()
+{
+    return static_cast<QnGsAnimationManagerBase*>(m_animations);
+}
 
 void QnLumevarGeometry::freeBufferArray(unsigned char** buffers, int32_t count)
 {
