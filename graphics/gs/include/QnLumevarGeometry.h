@@ -251,6 +251,16 @@ public:
                                    size_t* dataSizes, wchar_t** fileNames,
                                    size_t* nameSizes) override;
 
+    // box() about the base with the height up to the second point.
+    int boxWithTexture(const QnGePoint& base, const QnGePoint& second, double length, double width);
+    // The points in order as vertices of one triangle list (0-based
+    // indices; triangles naming no point are left out), with the normals
+    // when there is one per point; the arrays and the geometry become the
+    // entity's operation arrays and geometry. 0 without a geode, with fewer
+    // than two points or without a triangle.
+    int meshFromArrays(const QnGePoint* points, int32_t pointCount, const QnGeVector* normals,
+                       int32_t normalCount, const int32_t* indices, int32_t indexCount);
+
     // Triangles of the value-coloured meshes' gradient chunks.
     static constexpr size_t kGradientChunkTriangles = 64999;
     // The mesh cut into the colour bands of the client's ramp (one value per

@@ -534,6 +534,29 @@ int QnLumevarGeometry::polygonOutline(const QnGePoint* points, int32_t count, in
     return addDrawable(geometry.get());
 }
 
+int QnLumevarGeometry::meshFromArrays(const QnGePoint* points, int32_t pointCount,
+                                      const QnGeVector* normals, int32_t normalCount,
+                                      const int32_t* indices, int32_t indexCount)
+{
+    if (!m_geode || !points || pointCount < 2)
+        return 0;
+    const unsigned before = m_geode->getNumDrawables();
+    if (!addIndexedMesh(points, pointCount, indices, indexCount, 0, nullptr))
+        return 0;
+    osg::Geometry* geometry = m_geode->getDrawable(before)->asGeometry();
+    if (normals && normalCount == pointCount) {
+        osg::ref_ptr<osg::Vec3Array> given = new osg::Vec3Array;
+        given->reserve(static_cast<size_t>(pointCount));
+        for (int32_t i = 0; i < pointCount; ++i)
+            given->push_back(
+                osg::Vec3(float(normals[i].x), float(normals[i].y), float(normals[i].z)));
+        lumevar::setVertexNormals(*geometry, given.get());
+    }
+    setOperationGeometry(geometry);
+    m_textureDraw->setMeshArrays(points, pointCount, indices, indexCount, 0);
+    return 1;
+}
+
 int QnLumevarGeometry::texturedTriMesh(const QnGePoint* points, int32_t pointCount,
                                        const QnGePoint2d* /*texturePoints*/, const int32_t* indices,
                                        int32_t indexCount, double /*scale*/,
