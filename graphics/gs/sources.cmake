@@ -33,6 +33,8 @@ list(APPEND LUMEVAR_GS_SOURCES
   ${LUMEVAR_GS_DIR}/src/QnLumevarGeometryValues.cpp
   ${LUMEVAR_GS_DIR}/src/QnLumevarGeometryValueMesh.cpp
   ${LUMEVAR_GS_DIR}/src/ContourTrace.cpp
+  ${LUMEVAR_GS_DIR}/src/QnGsAnimationManager.cpp
+  ${LUMEVAR_GS_DIR}/src/ModelVisitors.cpp
   ${LUMEVAR_GS_DIR}/src/QnLumevarImageOperate.cpp
   ${LUMEVAR_GS_DIR}/src/QnLumevarGeometryPoolMgr.cpp
   ${LUMEVAR_GS_DIR}/src/QnLumevarMeshData.cpp
@@ -51,6 +53,8 @@ list(APPEND LUMEVAR_GS_TESTS
   ${LUMEVAR_GS_DIR}/tests/entity_frame_test.cpp
   ${LUMEVAR_GS_DIR}/tests/entity_node_test.cpp
   ${LUMEVAR_GS_DIR}/tests/value_mesh_test.cpp
+  ${LUMEVAR_GS_DIR}/tests/animation_manager_test.cpp
+  ${LUMEVAR_GS_DIR}/tests/model_visitors_test.cpp
   ${LUMEVAR_GS_DIR}/tests/texture_coordinates_test.cpp
   ${LUMEVAR_GS_DIR}/tests/material_texture_test.cpp
   ${LUMEVAR_GS_DIR}/tests/texture_images_test.cpp

@@ -28,6 +28,7 @@
 #include "VyHeapOperators.h"
 
 class QnDbEntity;
+class QnGsAnimationManager;
 class QnGsOsgMaterialTextureDraw;
 class QnLumevarDraw;
 struct OperGeoRecord;
@@ -104,6 +105,8 @@ public:
     int collectTextureFiles(int32_t& count, unsigned char** fileData, size_t* dataSizes,
                             wchar_t** fileNames, size_t* nameSizes) override;
     void freeBufferArray(unsigned char** buffers, int32_t count) override;
+    // The entities' animation bindings (a QnGsAnimationManagerBase): an
+    // entity whose model file brings animations is bound when it is drawn.
     void* animationManager() override;
     void* loadModelFileWithPose(const wchar_t* path, const QnGePoint& position,
                                 const QnGeVector& rotation, const QnGeVector& scale) override;
@@ -247,6 +250,16 @@ public:
     int collectTextureFilesBounded(int32_t capacity, int32_t& count, unsigned char** fileData,
                                    size_t* dataSizes, wchar_t** fileNames,
                                    size_t* nameSizes) override;
+
+    // box() about the base with the height up to the second point.
+    int boxWithTexture(const QnGePoint& base, const QnGePoint& second, double length, double width);
+    // The points in order as vertices of one triangle list (0-based
+    // indices; triangles naming no point are left out), with the normals
+    // when there is one per point; the arrays and the geometry become the
+    // entity's operation arrays and geometry. 0 without a geode, with fewer
+    // than two points or without a triangle.
+    int meshFromArrays(const QnGePoint* points, int32_t pointCount, const QnGeVector* normals,
+                       int32_t normalCount, const int32_t* indices, int32_t indexCount);
 
     // Triangles of the value-coloured meshes' gradient chunks.
     static constexpr size_t kGradientChunkTriangles = 64999;
@@ -403,5 +416,6 @@ private:
     // pointers not handed out are refused.
     std::set<osg::ref_ptr<osg::Node>> m_handedOut;
     QnGsOsgMaterialTextureDraw* m_textureDraw = nullptr; // owned
+    QnGsAnimationManager* m_animations = nullptr;        // owned
     osg::ref_ptr<osg::Image> m_composedImage;
 };

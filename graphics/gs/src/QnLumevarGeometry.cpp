@@ -14,6 +14,7 @@
 #include "QnEntityGraphInfo.h"
 #include "QnGeMatrix.h"
 #include "QnGePoint.h"
+#include "QnGsAnimationManager.h"
 #include "QnGePoint2d.h"
 #include "QnGeVector.h"
 #include "QnGiGeometryPoolMgr.h"
@@ -29,7 +30,8 @@
 
 QnLumevarGeometry::QnLumevarGeometry(QnLumevarDraw* draw)
     : m_draw(draw),
-      m_textureDraw(new QnGsOsgMaterialTextureDraw)
+      m_textureDraw(new QnGsOsgMaterialTextureDraw),
+      m_animations(new QnGsAnimationManager)
 {
     // Reads the scene graph makes on its own (tiles paged in later) keep to
     // the guarded kinds too.
@@ -40,6 +42,7 @@ QnLumevarGeometry::~QnLumevarGeometry()
 {
     dropOperationRecords();
     delete m_textureDraw;
+    delete m_animations;
 }
 
 void QnLumevarGeometry::setEntityGroup(osg::Group* group)
@@ -481,7 +484,10 @@ int QnLumevarGeometry::removeNode()
     return 1;
 }
 
-void* QnLumevarGeometry::animationManager() { return nullptr; }
+void* QnLumevarGeometry::animationManager()
+{
+    return static_cast<QnGsAnimationManagerBase*>(m_animations);
+}
 
 void QnLumevarGeometry::freeBufferArray(unsigned char** buffers, int32_t count)
 {
@@ -526,6 +532,29 @@ int QnLumevarGeometry::polygonOutline(const QnGePoint* points, int32_t count, in
     if (flags & 2)
         makeWireframeStateSet(geometry.get());
     return addDrawable(geometry.get());
+}
+
+int QnLumevarGeometry::meshFromArrays(const QnGePoint* points, int32_t pointCount,
+                                      const QnGeVector* normals, int32_t normalCount,
+                                      const int32_t* indices, int32_t indexCount)
+{
+    if (!m_geode || !points || pointCount < 2)
+        return 0;
+    const unsigned before = m_geode->getNumDrawables();
+    if (!addIndexedMesh(points, pointCount, indices, indexCount, 0, nullptr))
+        return 0;
+    osg::Geometry* geometry = m_geode->getDrawable(before)->asGeometry();
+    if (normals && normalCount == pointCount) {
+        osg::ref_ptr<osg::Vec3Array> given = new osg::Vec3Array;
+        given->reserve(static_cast<size_t>(pointCount));
+        for (int32_t i = 0; i < pointCount; ++i)
+            given->push_back(
+                osg::Vec3(float(normals[i].x), float(normals[i].y), float(normals[i].z)));
+        lumevar::setVertexNormals(*geometry, given.get());
+    }
+    setOperationGeometry(geometry);
+    m_textureDraw->setMeshArrays(points, pointCount, indices, indexCount, 0);
+    return 1;
 }
 
 int QnLumevarGeometry::texturedTriMesh(const QnGePoint* points, int32_t pointCount,

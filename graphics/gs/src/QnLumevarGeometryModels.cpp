@@ -23,6 +23,9 @@
 #include "QnGeVector.h"
 #include "QnLumevarDraw.h"
 #include "QnLumevarGeometry.h"
+
+#include "QnDbEntity.h"
+#include "QnGsAnimationManager.h"
 #include "VyDbAppend.h"
 #include "vyplat/Text.h"
 
@@ -180,6 +183,9 @@ void* QnLumevarGeometry::addModel(osg::ref_ptr<osg::Node> node, const wchar_t* p
     m_lastModel = node;
     if (m_geode && m_group)
         drawnGroup()->addChild(atFileFrame ? atFileCoordinates(node.get()) : node);
+    // Animations the model brings play through the entity's binding.
+    if (m_entity && m_animations)
+        m_animations->bind(m_entity->objectId(), node.get());
     return node.get();
 }
 

@@ -202,6 +202,12 @@ int QnLumevarGeometry::addTransformed(osg::Node* node, const osg::Matrixd& local
 
 // ---- solids ---------------------------------------------------------------------------------
 
+int QnLumevarGeometry::boxWithTexture(const QnGePoint& base, const QnGePoint& second, double length,
+                                      double width)
+{
+    return box(base, length, width, second.z - base.z);
+}
+
 int QnLumevarGeometry::box(const QnGePoint& base, double length, double width, double height)
 {
     if (!(length > 0 && width > 0 && height > 0) || !isFiniteValue(length + width + height))

@@ -12,6 +12,7 @@
 #include <osg/PolygonMode>
 
 #include "GeoMeshEngine.h"
+#include "QnLumevarGeometry.h"
 #include "lumevar_test_support.h"
 #include "texture_test_support.h"
 
@@ -269,4 +270,53 @@ TEST_F(DelaunayMeshTest, TriangleBuildersDrawInLinesWhenAskedForAWireframe)
             EXPECT_EQ(mode->getMode(osg::PolygonMode::BACK), osg::PolygonMode::LINE);
         }
     }
+}
+
+TEST_F(LumevarSceneTest, MeshesFromArraysKeepTheirPointsNormalsAndTriangles)
+{
+    const QnGePoint points[4] = {QnGePoint(5e5, 3.4e6, 10), QnGePoint(5e5 + 2, 3.4e6, 10),
+                                 QnGePoint(5e5 + 2, 3.4e6 + 2, 11), QnGePoint(5e5, 3.4e6 + 2, 11)};
+    const QnGeVector normals[4] = {QnGeVector(0, 0, 1), QnGeVector(0, 0.6, 0.8),
+                                   QnGeVector(0, 0.6, 0.8), QnGeVector(0, 0, 1)};
+    const int32_t triangles[9] = {0, 1, 2, 0, 2, 3, 0, 2, 9}; // the last names no point
+    int answers[4] = {-1, -1, -1, -1};
+    TestShape* shape = appendShape(
+        [&](QnGiWorldGeometry* g) {
+            auto* lg = static_cast<QnLumevarGeometry*>(g);
+            answers[0] = lg->meshFromArrays(points, 1, normals, 1, triangles, 3);
+            answers[1] = lg->meshFromArrays(points, 4, normals, 4, triangles, 9);
+            // Boxes: the height reaches up to the second point.
+            answers[2] = lg->boxWithTexture(points[0], QnGePoint(5e5 + 1, 3.4e6, 15), 1, 1);
+            answers[3] = lg->boxWithTexture(points[0], QnGePoint(5e5, 3.4e6, 5), 1, 1);
+            return 1;
+        },
+        VyDbCmColor(10, 20, 30));
+    handOver();
+    EXPECT_EQ(answers[0], 0); // one point is no mesh
+    EXPECT_EQ(answers[1], 1);
+    EXPECT_EQ(answers[2], 1);
+    EXPECT_EQ(answers[3], 0); // below the base: no height
+    auto* node = dynamic_cast<QnGsOsgNode*>(shape->gsNode());
+    const std::vector<osg::Geometry*> drawn = nodesOf<osg::Geometry>(node->osgNode());
+    ASSERT_EQ(drawn.size(), 1u + 6u);
+    osg::Geometry* mesh = drawn[0];
+    // As an operation geometry it is drawn as plain triangles: every
+    // corner its point and its normal.
+    ASSERT_EQ(mesh->getVertexArray()->getNumElements(), 6u);
+    for (unsigned k = 0; k < 6; ++k) {
+        const int32_t i = triangles[k];
+        const osg::Vec3d p = worldVertex(mesh, k);
+        EXPECT_NEAR(p.x(), points[i].x, 1e-6);
+        EXPECT_NEAR(p.y(), points[i].y, 1e-6);
+        EXPECT_NEAR(p.z(), points[i].z, 1e-6);
+        const osg::Vec3 n = (*static_cast<const osg::Vec3Array*>(mesh->getNormalArray()))[k];
+        EXPECT_NEAR(n.y(), normals[i].y, 1e-6) << k;
+        EXPECT_NEAR(n.z(), normals[i].z, 1e-6) << k;
+    }
+    // The box stands 5 above its base.
+    double top = -1e9;
+    for (size_t k = 1; k < drawn.size(); ++k)
+        for (unsigned i = 0; i < drawn[k]->getVertexArray()->getNumElements(); ++i)
+            top = std::max(top, worldVertex(drawn[k], i).z());
+    EXPECT_NEAR(top, 15.0, 1e-6);
 }

@@ -17,6 +17,7 @@
 #include "LumevarExport.h"
 
 class QnGpOsgViewKernelGs;
+class QnGpColorHudObject;
 class VyRxObject;
 
 // What callers that hold only the abstract interface reach of the scene
@@ -63,6 +64,9 @@ public:
     VyRxObject* createByClassName(const char* name) override;
 
     osg::MatrixTransform* axesBalls() { return axesBalls_.get(); }
+    // The colour legend over the scene (enabled from the start; it shows
+    // what the client's colour ramp holds).
+    QnGpColorHudObject* colorLegend() { return colorLegend_.get(); }
 
     // Light set-ups: 1 two directional lights, 3 two positioned lights along
     // the x axis, 0 nothing; any other mode removes the lights. `value` is
@@ -79,6 +83,7 @@ private:
     osg::ref_ptr<osg::Node> nodeB_;
     osg::ref_ptr<osgFX::Scribe> scribe_;
     osg::ref_ptr<osg::MatrixTransform> axesBalls_;
+    osg::ref_ptr<QnGpColorHudObject> colorLegend_;
     osg::ref_ptr<osg::MatrixTransform> transformRoot_;
     osg::ref_ptr<osg::Group> lightGroup_;
     osg::ref_ptr<osg::MatrixTransform> clipTransform_;

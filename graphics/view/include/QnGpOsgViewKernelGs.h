@@ -386,4 +386,6 @@ private:
     osg::Vec4 backgroundColour() const;
     void fitCaptureCamera(int width, int height, const osg::Matrixd* view);
     friend class OrthographicProjectionCallback;
+    // The colour legend reads the background its text stands on.
+    friend class QnGpOsgModelObject;
 };

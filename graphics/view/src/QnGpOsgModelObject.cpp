@@ -13,6 +13,7 @@
 
 #include "CQnGpOsgViewBaseUtils.h"
 #include "HUDAxis.h"
+#include "QnGpColorHudObject.h"
 #include "ImGuiHandler.h"
 #include "QnGpOsgViewKernelGs.h"
 
@@ -54,6 +55,12 @@ QnGpOsgModelObject::QnGpOsgModelObject(QnGpOsgViewKernelGs* kernel) : kernel_(ke
     clipNode_->setCullingActive(false);
     clipTransform_->addChild(clipNode_.get());
     root_->addChild(clipTransform_.get());
+
+    colorLegend_ = new QnGpColorHudObject;
+    root_->addChild(colorLegend_.get());
+    colorLegend_->enable();
+    colorLegend_->setBackgroundSource(
+        [kernel]() { return kernel ? kernel->backgroundColour() : osg::Vec4(0, 0, 0, 1); });
 
     clearLightsAndNormalize();
 }

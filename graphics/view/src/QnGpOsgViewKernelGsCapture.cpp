@@ -9,6 +9,7 @@
 #include "CustomManipulator.h"
 #include "QnGpOsgModelObject.h"
 #include "QnGpOsgViewKernelGs.h"
+#include "QnGpColorHudObject.h"
 #include "ViewFiles.h"
 
 namespace {
@@ -125,6 +126,9 @@ void QnGpOsgViewKernelGs::ensureCaptureCamera()
     captureCamera_->setAllowEventFocus(false);
     captureCamera_->setNodeMask(0);
     captureCamera_->addChild(clippedScene(sceneObject_.get()));
+    // Pictures show the colour legend too, laid out for their own size.
+    if (sceneObject_->colorLegend())
+        captureCamera_->addChild(sceneObject_->colorLegend());
     captureImage_ = new osg::Image;
     auto* writer = new CaptureFileWriter;
     writer->image = captureImage_;
