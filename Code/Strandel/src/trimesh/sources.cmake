@@ -4,6 +4,7 @@ list(APPEND STRANDEL_SOURCES
   src/trimesh/CGeoMesh3d.cpp
   src/trimesh/CGeoMeshTrangular3d.cpp
   src/trimesh/CGeoMeshTrangular3dCollision.cpp
+  src/trimesh/CGeoMeshTrangular3dBoolean.cpp
   src/trimesh/CGeoMeshTrangular3dEngine.cpp
   src/trimesh/CGeoMeshTrangular3dFiles.cpp
   src/trimesh/CGeoMeshTrangular3dFromPlane.cpp
@@ -33,6 +34,7 @@ find_package(CGAL 5.5 CONFIG REQUIRED)
 vy_add_gtest(StrandelTrimeshTests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/trimesh/trimesh_base_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../../tests/trimesh/trimesh_boolean_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/trimesh/trimesh_checks_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/trimesh/trimesh_files_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/trimesh/trimesh_query_test.cpp
