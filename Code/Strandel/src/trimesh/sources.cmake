@@ -33,6 +33,7 @@ set(CGAL_DO_NOT_WARN_ABOUT_CMAKE_BUILD_TYPE TRUE)
 find_package(CGAL 5.5 CONFIG REQUIRED)
 vy_add_gtest(StrandelTrimeshTests
   SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/../../tests/trimesh/trimesh_adapter_entries_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/trimesh/trimesh_base_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/trimesh/trimesh_boolean_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/trimesh/trimesh_checks_test.cpp
