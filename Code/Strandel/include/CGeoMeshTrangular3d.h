@@ -122,6 +122,53 @@ public:
     // was swapped (the mesh is then written anew).
     bool swapEdge(const CGeoPolyline3d& line);
 
+    // Booleans with `other` in place (difference: this less `other`), on the
+    // backend CGeoContext::gTal names: library 0 the mesh engine, 2 the
+    // algorithm adapter. False without an error when either mesh is not
+    // valid; eMeshLibraryUnsupported for any other library; on the engine a
+    // failure gives eMeshOperationFailed "岫衡Qmd算法库" and keeps the
+    // triangles (an empty result leaves an empty, invalid mesh). On the
+    // adapter a failure carries the call's status (eMeshAdapterLoadFailed
+    // without the adapter) or the adapter's own, and leaves the mesh not
+    // valid so that nobody takes its old triangles for the result.
+    bool unionWith(const CGeoMeshTrangular3d& other);
+    bool differenceWith(const CGeoMeshTrangular3d& other);
+    bool intersectionWith(const CGeoMeshTrangular3d& other);
+    // The same with further triangles of the first operand (the first three
+    // values of each list); adapter only (any other library gives
+    // eMeshLibraryUnsupported).
+    bool unionWith(const CGeoMeshTrangular3d& other, std::vector<std::vector<int>>& extra);
+    bool differenceWith(const CGeoMeshTrangular3d& other, std::vector<std::vector<int>>& extra);
+    bool intersectionWith(const CGeoMeshTrangular3d& other, std::vector<std::vector<int>>& extra);
+    // New meshes holding the booleans; this mesh is not changed. A failed
+    // boolean answers an empty, invalid mesh that carries the failure's
+    // status and message.
+    CGeoMeshTrangular3d operator+(const CGeoMeshTrangular3d& other) const;
+    CGeoMeshTrangular3d operator-(const CGeoMeshTrangular3d& other) const;
+    CGeoMeshTrangular3d operator*(const CGeoMeshTrangular3d& other) const;
+    // The booleans in place; success shows in the valid flag and the last
+    // error.
+    CGeoMeshTrangular3d& operator+=(const CGeoMeshTrangular3d& other);
+    CGeoMeshTrangular3d& operator-=(const CGeoMeshTrangular3d& other);
+    CGeoMeshTrangular3d& operator*=(const CGeoMeshTrangular3d& other);
+
+    // Repairs through the algorithm adapter whatever the library. Hole
+    // filling fills and fairs every hole (an empty answer repairs instead);
+    // repair merges, orients and sews the triangles. Both rebuild the mesh
+    // with the adapter's verdict as valid flag.
+    bool holeFilling();
+    void repair();
+    // The self-intersecting triangles, or the others, into `out` (not valid,
+    // with the part's name as message).
+    bool getSelfIntersectionPart(CGeoMeshTrangular3d& out) const;
+    bool getUnSelfIntersectionPart(CGeoMeshTrangular3d& out) const;
+    // Isotropic remeshing to the target edge length (false for a mesh that
+    // is not valid); `faces` names faces to remesh (all when empty),
+    // `first` and `second` are the adapter's iteration and relaxation counts.
+    bool isotropicRemeshing(double target, const std::vector<std::vector<int>>& extra,
+                            const std::vector<size_t>& faces, const std::vector<size_t>& second,
+                            double first, double relaxation, double reserved, bool keepBorders);
+
     // Where the point lies against this closed mesh (normals outward):
     // GEO_UBIETY_OUTSIDE, GEO_UBIETY_INSIDE, or on the mesh
     // GEO_UBIETY_ON_SURFACE_OUTWARD when `direction` points outwards and
@@ -176,6 +223,11 @@ public:
     bool fromTopoFile(const CString& path);
 
 protected:
+    // The boolean `op` (0 union, 1 difference, 2 intersection) dispatched
+    // on CGeoContext::gTal; `extra` selects the adapter's extended entry.
+    bool booleanWith(const CGeoMeshTrangular3d& other, int op,
+                     std::vector<std::vector<int>>* extra);
+    CGeoMeshTrangular3d booleanCopy(const CGeoMeshTrangular3d& other, int op) const;
     bool fillChecked(std::vector<CGeoTriangleFace>&& faces, bool check);
     // fillChecked of the faces built from `listed` index lists; the lists
     // left out (a corner named twice) are counted in the message.

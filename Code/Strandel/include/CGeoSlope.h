@@ -47,10 +47,11 @@ public:
     }
 
     // Appends to `lines` the lines on the slope where the value field equals
-    // `level` (lines already there stay). False, doing nothing, while the
-    // directions or either rank is 0; true otherwise, also when no line
-    // results. Strip cells outside the grid, triangle runs past the end of
-    // the mesh and point numbers outside it are skipped.
+    // `level` (lines already there stay); true also when no line results.
+    // False, doing nothing, while the directions or either rank is 0, for a
+    // strip cell outside the grid or whose run of triangles passes the end
+    // of the mesh's list, and when the value field or the slope cannot be
+    // triangulated. Point numbers outside the mesh are skipped.
     bool thrust(double level, std::vector<CGeoPolyline3d>& lines) const;
 
 private:

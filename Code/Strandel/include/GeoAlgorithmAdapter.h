@@ -22,10 +22,35 @@ enum AdapterEntry : int {
     kAdapterClearVectorSize = 1,
     kAdapterClearString = 2,
     kAdapterClearPair = 3,
+    kAdapterClipSurface = 4,
     kAdapterDelaunayNNI = 5,
     kAdapterDelaunayNNIIsotropic = 6,
+    kAdapterDivideSurface = 7,
+    kAdapterSubdivisionPlane = 8,
+    kAdapterSelfChecking = 9,
+    kAdapterGetPolylines = 10,
+    kAdapterIntersection = 11,
+    kAdapterUnion = 12,
+    kAdapterDifference = 13,
     kAdapterIntersectPolylines = 14,
+    kAdapterIntersectionEx = 15,
+    kAdapterUnionEx = 16,
+    kAdapterDifferenceEx = 17,
+    kAdapterIntersectDetect = 18,
+    kAdapterSelfIntersection = 19,
+    kAdapterBooleanCheck = 20,
+    kAdapterRepairNormals = 21,
+    kAdapterHoleFilling = 22,
+    kAdapterRepair = 23,
+    kAdapterToTetrahedron = 24,
+    kAdapterComputeNormals = 25,
+    kAdapterIsotropicRemeshing = 26,
     kAdapterDeduplication = 27,
+    kAdapterTopoDeduplication = 28,
+    kAdapterVolume = 29,
+    kAdapterDivideSurfaceByPolyhedron = 30,
+    kAdapterBuildingFacades = 31,
+    kAdapterSimplification = 32,
     kAdapterOptimalBoundingBox = 33,
     kAdapterEntryCount = 34
 };
@@ -97,6 +122,72 @@ struct AdapterSplitResult {
 STRANDEL_API bool adapterSplitClassify(tagAlgorithmAdapter& ctx, const CGeoTriangleTopology& a,
                                        const CGeoTriangleTopology& b, bool assumeOutside,
                                        AdapterSplitResult& out);
+
+// Mesh operations on the adapter. The owner (ctx.owner) is the mesh worked
+// on. "Rebuilt" below means: the owner takes the adapter's result mesh, its
+// valid flag the adapter's verdict on it, status 0 or eMeshInvalidResult
+// with the adapter's text. A missing entry answers false and records
+// nothing; an entry that raises, or a result naming a vertex it does not
+// hold, gives the context eMeshOperationFailed with "<entry>接口调用失败".
+
+// The booleans of the owner with `other` (the difference is the owner less
+// `other`): both must be valid (else the context holds eMeshInvalidResult,
+// "三角网数据无效"). On success the owner is rebuilt; when the adapter
+// refuses, the owner's status becomes eMeshInvalidResult with its text.
+STRANDEL_API bool adapterUnion(tagAlgorithmAdapter& ctx, const CGeoMesh3d& other);
+STRANDEL_API bool adapterDifference(tagAlgorithmAdapter& ctx, const CGeoMesh3d& other);
+STRANDEL_API bool adapterIntersection(tagAlgorithmAdapter& ctx, const CGeoMesh3d& other);
+// The same with further triangles of the first operand handed over (the
+// first three values of each list, as vertex numbers of its soup).
+STRANDEL_API bool adapterUnionEx(tagAlgorithmAdapter& ctx, const CGeoMesh3d& other,
+                                 std::vector<std::vector<int>>& extra);
+STRANDEL_API bool adapterDifferenceEx(tagAlgorithmAdapter& ctx, const CGeoMesh3d& other,
+                                      std::vector<std::vector<int>>& extra);
+STRANDEL_API bool adapterIntersectionEx(tagAlgorithmAdapter& ctx, const CGeoMesh3d& other,
+                                        std::vector<std::vector<int>>& extra);
+// The volume the owner bounds; 0 when the entry is missing or raises.
+STRANDEL_API double adapterVolume(tagAlgorithmAdapter& ctx);
+// The adapter's check of the owner as given (a solid must be closed and
+// bound its volume): status 0 "成功" when it passes, else
+// eMeshInvalidResult with the adapter's text. The valid flag is the
+// caller's.
+STRANDEL_API bool adapterSelfChecking(tagAlgorithmAdapter& ctx);
+// The owner's self-intersecting triangles into `crossing`, the others into
+// `rest`; both not valid, status eMeshInvalidResult with
+// "实体自相交中的相交部分" and "实体自相交中的不相交部分".
+STRANDEL_API bool adapterSelfIntersection(tagAlgorithmAdapter& ctx, CGeoMesh3d& crossing,
+                                          CGeoMesh3d& rest);
+// Whether the owner meets `other` (touching counts).
+STRANDEL_API bool adapterIntersectDetect(tagAlgorithmAdapter& ctx, const CGeoMesh3d& other);
+// Whether a boolean can run on the owner and `other`; when not, `points`
+// holds the corners of the crossing triangles and the context's message
+// the reason.
+STRANDEL_API bool adapterBooleanCheck(tagAlgorithmAdapter& ctx, const CGeoMesh3d& other,
+                                      std::vector<CGeoPoint3d>& points);
+// The owner's holes filled and faired (rebuilt); an empty result runs the
+// repair instead and stays a success. False: eMeshInvalidResult with
+// "Tools_CGAL_HoleFilling接口执行失败".
+STRANDEL_API bool adapterHoleFilling(tagAlgorithmAdapter& ctx);
+// The owner repaired (rebuilt); false: eMeshInvalidResult with
+// "Tools_CGAL_Repair接口执行失败".
+STRANDEL_API bool adapterRepair(tagAlgorithmAdapter& ctx);
+// Isotropic remeshing of the owner (rebuilt) to `target`; the lists and
+// values go to the adapter as they are.
+STRANDEL_API bool adapterIsotropicRemeshing(tagAlgorithmAdapter& ctx,
+                                            const std::vector<std::vector<int>>& extra,
+                                            const std::vector<size_t>& faces,
+                                            const std::vector<size_t>& second, double target,
+                                            double iterations, double relaxation, double reserved,
+                                            bool keepBorders);
+// The owner's border cycles, each closed, replacing `lines`.
+STRANDEL_API bool adapterGetPolylines(tagAlgorithmAdapter& ctx, std::vector<CGeoPolyline3d>& lines);
+// The topology's points welded at `tolerance` (no owner).
+STRANDEL_API bool adapterTopoDeduplication(tagAlgorithmAdapter& ctx, CGeoTriangleTopology& topo,
+                                           double tolerance);
+
+// Narrow texts of the adapter (UTF-8) as wide text, trailing white space
+// dropped.
+STRANDEL_API std::wstring adapterText(const std::string& text);
 
 // A context loaded for the lifetime of the object.
 class STRANDEL_API AlgorithmAdapterConnection {

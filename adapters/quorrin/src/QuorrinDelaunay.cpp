@@ -244,4 +244,18 @@ bool Delaunay_CGAL_NNI(const std::vector<double>* coords, const std::vector<uint
         return fail("triangulation failed");
     }
 }
+
+bool Delaunay_CGAL_NNI_Isotropic(const std::vector<double>* coords,
+                                 const std::vector<uint64_t>* header,
+                                 const std::vector<double>* values, std::vector<double>* outCoords,
+                                 std::vector<uint64_t>* outIdx, std::string* error,
+                                 std::pair<bool, std::string>* status)
+{
+    if (!values || values->size() < 9) {
+        if (error)
+            *error = "isotropic set needs nine values";
+        return false;
+    }
+    return Delaunay_CGAL_NNI(coords, header, values, outCoords, outIdx, error, status);
+}
 }

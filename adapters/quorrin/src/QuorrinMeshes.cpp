@@ -4,18 +4,17 @@
 // taken relative to one local origin so that survey coordinates keep their
 // precision.
 #include "Quorrin.h"
+#include "QuorrinSoup.h"
 
 #include <CGAL/AABB_face_graph_triangle_primitive.h>
 #include <CGAL/AABB_traits.h>
 #include <CGAL/AABB_tree.h>
-#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 #include <CGAL/Polygon_mesh_processing/corefinement.h>
 #include <CGAL/Polygon_mesh_processing/intersection.h>
-#include <CGAL/Polygon_mesh_processing/orient_polygon_soup.h>
-#include <CGAL/Polygon_mesh_processing/polygon_soup_to_polygon_mesh.h>
-#include <CGAL/Polygon_mesh_processing/repair_polygon_soup.h>
+#include <CGAL/Polygon_mesh_processing/clip.h>
+#include <CGAL/Polygon_mesh_processing/orientation.h>
 #include <CGAL/Side_of_triangle_mesh.h>
-#include <CGAL/Surface_mesh.h>
+#include <CGAL/boost/graph/copy_face_graph.h>
 
 #include <algorithm>
 #include <array>
@@ -27,71 +26,8 @@
 
 namespace {
 
-using K = CGAL::Exact_predicates_inexact_constructions_kernel;
-using Point = K::Point_3;
-using Mesh = CGAL::Surface_mesh<Point>;
+using namespace quorrin;
 namespace PMP = CGAL::Polygon_mesh_processing;
-
-struct Origin {
-    double x = 0.0, y = 0.0, z = 0.0;
-};
-
-bool soupIsSound(const std::vector<double>* coords, const std::vector<uint64_t>* idx)
-{
-    if (!coords || !idx || coords->size() % 3 != 0 || idx->size() % 3 != 0)
-        return false;
-    const uint64_t n = coords->size() / 3;
-    for (uint64_t i : *idx)
-        if (i >= n)
-            return false;
-    for (double d : *coords)
-        if (!std::isfinite(d))
-            return false;
-    return true;
-}
-
-// The soup as a mesh: coincident corners merged, degenerate and repeated
-// triangles dropped; the orientation is kept as given unless the triangles
-// do not form an oriented surface, when they are made consistent.
-bool soupToMesh(const std::vector<double>& coords, const std::vector<uint64_t>& idx,
-                const Origin& o, Mesh& mesh)
-{
-    std::vector<Point> points;
-    points.reserve(coords.size() / 3);
-    for (size_t i = 0; i + 2 < coords.size(); i += 3)
-        points.emplace_back(coords[i] - o.x, coords[i + 1] - o.y, coords[i + 2] - o.z);
-    std::vector<std::array<std::size_t, 3>> faces;
-    faces.reserve(idx.size() / 3);
-    for (size_t i = 0; i + 2 < idx.size(); i += 3)
-        faces.push_back({static_cast<std::size_t>(idx[i]), static_cast<std::size_t>(idx[i + 1]),
-                         static_cast<std::size_t>(idx[i + 2])});
-    PMP::repair_polygon_soup(points, faces);
-    if (faces.empty())
-        return false;
-    if (!PMP::is_polygon_soup_a_polygon_mesh(faces))
-        PMP::orient_polygon_soup(points, faces);
-    mesh.clear();
-    PMP::polygon_soup_to_polygon_mesh(points, faces, mesh);
-    return !CGAL::is_empty(mesh);
-}
-
-void meshToSoup(const Mesh& mesh, const Origin& o, std::vector<double>& coords,
-                std::vector<uint64_t>& idx)
-{
-    coords.clear();
-    idx.clear();
-    std::map<Mesh::Vertex_index, uint64_t> number;
-    for (Mesh::Vertex_index v : mesh.vertices()) {
-        number[v] = coords.size() / 3;
-        const Point& p = mesh.point(v);
-        coords.push_back(p.x() + o.x);
-        coords.push_back(p.y() + o.y);
-        coords.push_back(p.z() + o.z);
-    }
-    for (Mesh::Face_index f : mesh.faces())
-        for (Mesh::Vertex_index v : CGAL::vertices_around_face(mesh.halfedge(f), mesh))
-            idx.push_back(number[v]);
-}
 
 // Codes of the classification: inside, outside, on the other surface facing
 // the same way, facing the opposite way, undetermined.
@@ -156,22 +92,6 @@ double diagonal(const Mesh& a, const Mesh& b)
     const double dx = box.xmax() - box.xmin(), dy = box.ymax() - box.ymin(),
                  dz = box.zmax() - box.zmin();
     return std::sqrt(dx * dx + dy * dy + dz * dz);
-}
-
-// Both soups as meshes about the first one's first point; the reason of a
-// refusal, or null.
-const char* twoMeshes(const std::vector<double>* coordsA, const std::vector<uint64_t>* idxA,
-                      const std::vector<double>* coordsB, const std::vector<uint64_t>* idxB,
-                      Origin& o, Mesh& a, Mesh& b)
-{
-    if (!soupIsSound(coordsA, idxA) || !soupIsSound(coordsB, idxB))
-        return "invalid triangle lists";
-    if (coordsA->empty() || coordsB->empty())
-        return "empty mesh";
-    o = Origin{(*coordsA)[0], (*coordsA)[1], (*coordsA)[2]};
-    if (!soupToMesh(*coordsA, *idxA, o, a) || !soupToMesh(*coordsB, *idxB, o, b))
-        return "no usable triangle";
-    return nullptr;
 }
 
 } // namespace
@@ -249,6 +169,88 @@ bool Bool_CGAL_SplitClassify(const std::vector<double>* coordsA, const std::vect
         return true;
     } catch (...) {
         return fail("corefinement failed");
+    }
+}
+bool Tools_CIM_DivideSurfaceByPolyhedron(
+    const std::vector<double>* polyCoords, const std::vector<uint64_t>* polyIdx,
+    const std::vector<double>* coords, const std::vector<uint64_t>* idx,
+    std::vector<double>* outCoords, std::vector<uint64_t>* allIdx, std::vector<uint64_t>* insideIdx,
+    std::vector<uint64_t>* outsideIdx, bool solid, std::string* error,
+    std::pair<bool, std::string>* insideStatus, std::pair<bool, std::string>* outsideStatus)
+{
+    auto fail = [&](const char* why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    auto clearAll = [&]() {
+        for (std::vector<uint64_t>* l : {allIdx, insideIdx, outsideIdx})
+            if (l)
+                l->clear();
+        if (outCoords)
+            outCoords->clear();
+    };
+    try {
+        if (!outCoords || !allIdx || !insideIdx || !outsideIdx)
+            return fail("缺少输出列表");
+        clearAll();
+        Origin o;
+        Mesh surface, polyhedron;
+        if (const char* why = twoMeshes(coords, idx, polyCoords, polyIdx, o, surface, polyhedron))
+            return fail(why);
+        if (!CGAL::is_closed(polyhedron))
+            return fail("多面体不封闭");
+        if (!PMP::does_bound_a_volume(polyhedron))
+            PMP::orient_to_bound_a_volume(polyhedron);
+        // The surface is cut along the polyhedron; each of its triangles
+        // then lies inside or outside as a whole. A closed surface (`solid`)
+        // is closed again along the cut on both sides.
+        if (solid && CGAL::is_closed(surface)) {
+            Mesh inside = surface, outside = surface, cutter = polyhedron;
+            PMP::corefine_and_compute_intersection(inside, cutter, inside);
+            cutter = polyhedron;
+            PMP::corefine_and_compute_difference(outside, cutter, outside);
+            surface.clear();
+            surface = inside;
+            const auto firstOutside = surface.number_of_faces();
+            CGAL::copy_face_graph(outside, surface);
+            meshToSoup(surface, o, *outCoords, *allIdx);
+            for (size_t t = 0; 3 * t < allIdx->size(); ++t) {
+                std::vector<uint64_t>* to = t < firstOutside ? insideIdx : outsideIdx;
+                to->insert(to->end(), allIdx->begin() + 3 * t, allIdx->begin() + 3 * t + 3);
+            }
+        } else {
+            PMP::split(surface, polyhedron);
+            surface.collect_garbage();
+            meshToSoup(surface, o, *outCoords, *allIdx);
+            Tree tree(faces(polyhedron).first, faces(polyhedron).second, polyhedron);
+            const CGAL::Side_of_triangle_mesh<Mesh, K> side(tree);
+            size_t t = 0;
+            for (Mesh::Face_index f : surface.faces()) {
+                auto h = surface.halfedge(f);
+                const Point c = CGAL::centroid(surface.point(surface.source(h)),
+                                               surface.point(surface.target(h)),
+                                               surface.point(surface.target(surface.next(h))));
+                std::vector<uint64_t>* to =
+                    side(c) == CGAL::ON_UNBOUNDED_SIDE ? outsideIdx : insideIdx;
+                to->insert(to->end(), allIdx->begin() + 3 * t, allIdx->begin() + 3 * t + 3);
+                ++t;
+            }
+        }
+        if (insideStatus)
+            *insideStatus = insideIdx->empty()
+                                ? std::pair<bool, std::string>(false, "多面体内无三角形")
+                                : std::pair<bool, std::string>(true, "成功");
+        if (outsideStatus)
+            *outsideStatus = outsideIdx->empty()
+                                 ? std::pair<bool, std::string>(false, "多面体外无三角形")
+                                 : std::pair<bool, std::string>(true, "成功");
+        if (insideIdx->empty())
+            return fail("曲面与多面体不相交");
+        return true;
+    } catch (...) {
+        clearAll();
+        return fail("曲面分割失败");
     }
 }
 }

@@ -117,8 +117,11 @@ bool CGeoSlope::thrust(double level, std::vector<CGeoPolyline3d>& lines) const
         const Cell cell{static_cast<int64_t>(s.x), static_cast<int64_t>(s.y), run, count,
                         k < m_stripValues.size() ? m_stripValues[k] : 0.0};
         run += count;
-        if (cell.row < 0 || cell.row >= R || cell.column < 0 || cell.column >= C)
-            continue;
+        // A strip outside the node grid, or one whose triangles run past
+        // the mesh's list, is refused.
+        if (cell.row < 0 || cell.row >= R || cell.column < 0 || cell.column >= C ||
+            run > m_meshTriangles.size())
+            return false;
         cells.push_back(cell);
         g[cell.row][cell.column] = cell.value;
     }
@@ -251,15 +254,17 @@ bool CGeoSlope::thrust(double level, std::vector<CGeoPolyline3d>& lines) const
     boundaryLineOfPnts(V, outlineV);
     boundaryLineOfPnts(H, outlineH);
     if (!outlineH.isValid())
-        return true;
+        return false;
     CGeoTal fieldSettings(2, 1, 1);
     fieldSettings.setOptimizationParameters(true, true, 0.05, 0.01, 1.0);
     CGeoMeshTinSurface3d field;
-    field.refresh(outlineV, {}, {}, V, fieldSettings);
+    if (!field.refresh(outlineV, {}, {}, V, fieldSettings))
+        return false;
     std::vector<CGeoPolyline3d> cuts;
     field.intersectWith(CGeoPlane(CGeoPoint3d(H[0].x, H[0].y, level), CGeoVector3d::kZAxis), cuts);
     CGeoMeshTinSurface3d slope;
-    slope.refresh(outlineH, {}, {}, H, CGeoTal(CGeoContext::gTal));
+    if (!slope.refresh(outlineH, {}, {}, H, CGeoTal(CGeoContext::gTal)))
+        return false;
     for (const CGeoPolyline3d& cut : cuts) {
         const std::vector<CGeoPolyline3d> draped =
             cut.project(slope, CGeoContext::gTal, CGeoContext::gTol);

@@ -1,5 +1,7 @@
 #include "GeoAlgorithmAdapter.h"
 
+#include "GeoAdapterCalls.h"
+
 #include "CGeoMesh3d.h"
 #include "CGeoMeshTrangular3d.h"
 #include "CGeoTriangleTopology.h"
@@ -56,10 +58,8 @@ const char* const kEntryNames[kAdapterEntryCount] = {
 constexpr int32_t kLoadFailed = eMeshAdapterLoadFailed;
 constexpr int32_t kEntryRaised = eMeshOperationFailed; // an entry threw
 
-using ClearDoubles = void (*)(std::vector<double>*);
-using ClearIndices = void (*)(std::vector<uint64_t>*);
-using ClearText = void (*)(std::string*);
-using ClearPair = void (*)(std::pair<bool, std::string>*);
+using namespace adaptercall;
+
 using Deduplication = bool (*)(const std::vector<double>*, const std::vector<uint64_t>*,
                                std::vector<uint64_t>*, double, std::pair<bool, std::string>*);
 using OptimalBoundingBox = bool (*)(const std::vector<double>*, std::vector<double>*);
@@ -75,20 +75,6 @@ using SplitClassify = bool (*)(const std::vector<double>*, const std::vector<uin
                                std::vector<double>*, std::vector<uint64_t>*, std::vector<uint64_t>*,
                                std::vector<double>*, std::vector<uint64_t>*, std::vector<uint64_t>*,
                                std::string*);
-
-template <class F> F entry(const tagAlgorithmAdapter& ctx, int i)
-{
-    F f;
-    static_assert(sizeof f == sizeof ctx.entries[i], "function and data pointers differ in size");
-    __builtin_memcpy(&f, &ctx.entries[i], sizeof f);
-    return f;
-}
-
-void releasePair(tagAlgorithmAdapter& ctx, std::pair<bool, std::string>& pair)
-{
-    if (ClearPair clear = entry<ClearPair>(ctx, kAdapterClearPair))
-        clear(&pair);
-}
 
 std::vector<double> flatten(const std::vector<CGeoPoint3d>& points)
 {
@@ -321,9 +307,10 @@ bool adapterDelaunayNNI(tagAlgorithmAdapter& ctx)
         owner->toArrays(coords, idx, false);
         const bool ok = call(&coords, &idx, &values, &outCoords, &outIdx, &text, &status);
         if (ok)
-            owner->set(outCoords, outIdx, status.first, ansiToCString(status.second));
+            owner->set(outCoords, outIdx, status.first, CString(adapterText(status.second)));
         else
-            owner->set(std::vector<double>(), std::vector<uint64_t>(), false, ansiToCString(text));
+            owner->set(std::vector<double>(), std::vector<uint64_t>(), false,
+                       CString(adapterText(text)));
         releaseAdapterOutputs(ctx, outCoords, outIdx, text);
         releasePair(ctx, status);
         return ok;
@@ -355,7 +342,7 @@ bool adapterIntersectPolylines(tagAlgorithmAdapter& ctx, const CGeoMesh3d& other
         if (ok)
             polylinesFromFlat(coords, counts, lines);
         else
-            ctx.message = ansiToCString(text).str();
+            ctx.message = adapterText(text);
         releaseAdapterOutputs(ctx, coords, counts, text);
         releasePair(ctx, status);
         return ok;
@@ -389,7 +376,7 @@ bool adapterSplitClassify(tagAlgorithmAdapter& ctx, const CGeoTriangleTopology& 
         const bool ok = call(&ca, &ia, &cb, &ib, assumeOutside, &out.coords[0], &out.indices[0],
                              &out.codes[0], &out.coords[1], &out.indices[1], &out.codes[1], &text);
         if (!ok)
-            ctx.message = ansiToCString(text).str();
+            ctx.message = adapterText(text);
         // The results are copied out of the adapter's storage before it is
         // handed back.
         AdapterSplitResult copy;

@@ -18,6 +18,7 @@ list(APPEND STRANDEL_SOURCES
   src/surfaces/CGeoTriangle3dMeasures.cpp
   src/surfaces/CGeoTriangle3dRelations.cpp
   src/surfaces/CPointHomogenize.cpp
+  src/surfaces/GeoAdapterOperations.cpp
   src/surfaces/GeoAlgorithmAdapter.cpp
   src/surfaces/GeoBandClip.cpp
   src/surfaces/GeoNormals.cpp

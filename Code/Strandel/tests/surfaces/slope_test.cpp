@@ -234,6 +234,33 @@ TEST_F(SlopeTest, ThrustOfAStripOnAPlaneSlope)
     std::vector<CGeoPolyline3d> none(1, CGeoPolyline3d({{7, 7, 7}, {8, 8, 8}}));
     EXPECT_TRUE(slope.thrust(-1.0, none));
     EXPECT_EQ(none.size(), 1u);
+
+    // Strips that do not fit the grid or the mesh, and a slope that cannot
+    // be triangulated, are refused and add nothing.
+    const struct {
+        int cell;
+        P strip;
+    } bad[] = {
+        {0, P(1, 0, 2)},   // row past the grid
+        {2, P(0, -1, 2)},  // column before it
+        {5, P(0, 5, 3)},   // its triangles run past the list
+        {0, P(0, 0, 1e6)}, // far past it
+    };
+    for (const auto& b : bad) {
+        std::vector<P> wrong = cells;
+        wrong[b.cell] = b.strip;
+        CGeoSlope s = slope;
+        s.setSoilStrips(wrong, values);
+        std::vector<CGeoPolyline3d> out(1);
+        EXPECT_FALSE(s.thrust(2.5, out)) << b.cell;
+        EXPECT_EQ(out.size(), 1u);
+    }
+    const CGeoTal saved = CGeoContext::gTal;
+    CGeoContext::gTal.setAlgorithmLibrary(7);
+    std::vector<CGeoPolyline3d> out;
+    EXPECT_FALSE(slope.thrust(2.5, out));
+    CGeoContext::gTal = saved;
+    EXPECT_TRUE(out.empty());
 }
 
 TEST_F(SlopeTest, ThrustThroughTheDiagonalPassOfATwoByTwoGrid)

@@ -1,0 +1,281 @@
+// The adapter's entries that no mesh operation of the kernel calls yet,
+// called directly: clipping, the split by a plane, tetrahedra, normals,
+// simplification, the division of a surface by a polyhedron and the facade
+// of a block of buildings, checked by volumes, areas and counts.
+#include "CGeoMeshTrangular3d.h"
+#include "GeoAlgorithmAdapter.h"
+#include "trimesh_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <list>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+using namespace Vask;
+
+namespace {
+
+using Doubles = std::vector<double>;
+using Indices = std::vector<uint64_t>;
+using Pair = std::pair<bool, std::string>;
+
+template <class F> F entryOf(const tagAlgorithmAdapter& ctx, int i)
+{
+    F f;
+    std::memcpy(&f, &ctx.entries[i], sizeof f);
+    return f;
+}
+
+template <class F> F namedEntry(const tagAlgorithmAdapter& ctx, const char* name)
+{
+    for (int i = 0; i < kAdapterEntryCount; ++i)
+        if (std::strcmp(adapterEntryName(i), name) == 0)
+            return entryOf<F>(ctx, i);
+    return nullptr;
+}
+
+struct Soup {
+    Doubles c;
+    Indices i;
+};
+
+Soup box(double x0, double y0, double z0, double x1, double y1, double z1)
+{
+    Soup s;
+    CGeoMeshTinSolid3d(CGeoExtents3d(x0, y0, z0, x1, y1, z1)).toArrays(s.c, s.i, true);
+    return s;
+}
+
+// The volume of a closed soup (signed tetrahedra about the origin).
+double volumeOf(const Doubles& c, const Indices& idx)
+{
+    double v = 0.0;
+    for (size_t t = 0; t + 2 < idx.size(); t += 3) {
+        const double* a = &c[3 * idx[t]];
+        const double* b = &c[3 * idx[t + 1]];
+        const double* d = &c[3 * idx[t + 2]];
+        v += a[0] * (b[1] * d[2] - b[2] * d[1]) - a[1] * (b[0] * d[2] - b[2] * d[0]) +
+             a[2] * (b[0] * d[1] - b[1] * d[0]);
+    }
+    return v / 6.0;
+}
+
+double areaOf(const Doubles& c, const Indices& idx)
+{
+    double s = 0.0;
+    for (size_t t = 0; t + 2 < idx.size(); t += 3) {
+        const double* a = &c[3 * idx[t]];
+        const double* b = &c[3 * idx[t + 1]];
+        const double* d = &c[3 * idx[t + 2]];
+        const double u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+        const double w[3] = {d[0] - a[0], d[1] - a[1], d[2] - a[2]};
+        const double x = u[1] * w[2] - u[2] * w[1], y = u[2] * w[0] - u[0] * w[2],
+                     z = u[0] * w[1] - u[1] * w[0];
+        s += 0.5 * std::sqrt(x * x + y * y + z * z);
+    }
+    return s;
+}
+
+#define LOAD_ADAPTER(c)                                                                            \
+    AlgorithmAdapterConnection c;                                                                  \
+    if (c.context().status != 0)                                                                   \
+    GTEST_SKIP() << "no adapter library in the module folder"
+
+} // namespace
+
+TEST(AdapterEntries, ClipAndPlaneSplitKeepClosedParts)
+{
+    LOAD_ADAPTER(c);
+    using Clip = bool (*)(const Doubles*, const Indices*, const Doubles*, const Indices*, Doubles*,
+                          Indices*, bool, std::string*, Pair*);
+    using Split = bool (*)(const Doubles*, const Indices*, const Doubles*, Doubles*, Indices*,
+                           Doubles*, Indices*, bool, std::string*, Pair*, Pair*);
+    const Clip clip = entryOf<Clip>(c.context(), kAdapterClipSurface);
+    const Split split = entryOf<Split>(c.context(), kAdapterSubdivisionPlane);
+    ASSERT_TRUE(clip && split);
+    const Soup a = box(0, 0, 0, 1, 1, 1), b = box(0.5, 0, 0, 1.5, 1, 1);
+    Doubles rc, c1, c2;
+    Indices ri, i1, i2;
+    std::string e;
+    Pair p, p2;
+    ASSERT_TRUE(clip(&a.c, &a.i, &b.c, &b.i, &rc, &ri, true, &e, &p)) << e;
+    EXPECT_TRUE(p.first);
+    EXPECT_NEAR(volumeOf(rc, ri), 0.5, 1e-9);
+
+    // The plane x = 0.25, its normal along +x: the larger part first.
+    const Doubles plane = {0.25, 0, 0, 0.25, 1, 0, 0.25, 0, 1};
+    ASSERT_TRUE(split(&a.c, &a.i, &plane, &c1, &i1, &c2, &i2, true, &e, &p, &p2)) << e;
+    EXPECT_NEAR(volumeOf(c1, i1), 0.75, 1e-9);
+    EXPECT_NEAR(volumeOf(c2, i2), 0.25, 1e-9);
+    // A plane beside the box leaves one side empty.
+    const Doubles beside = {5, 0, 0, 5, 1, 0, 5, 0, 1};
+    EXPECT_FALSE(split(&a.c, &a.i, &beside, &c1, &i1, &c2, &i2, true, &e, &p, &p2));
+    EXPECT_FALSE(p.first);
+    EXPECT_TRUE(p2.first);
+}
+
+TEST(AdapterEntries, TetrahedraNormalsAndSimplification)
+{
+    LOAD_ADAPTER(c);
+    using Tet = bool (*)(const Doubles*, const Indices*, Doubles*, Indices*, Pair*);
+    using Normals =
+        bool (*)(const Doubles*, const Indices*, Doubles*, Doubles*, Indices*, Doubles*);
+    using Simplify = bool (*)(const Doubles*, const Indices*, Doubles*, Indices*, double, Pair*);
+    const Tet tet = entryOf<Tet>(c.context(), kAdapterToTetrahedron);
+    const Normals normals = entryOf<Normals>(c.context(), kAdapterComputeNormals);
+    const Simplify simplify = entryOf<Simplify>(c.context(), kAdapterSimplification);
+    ASSERT_TRUE(tet && normals && simplify);
+    const Soup a = box(0, 0, 0, 1, 1, 1);
+
+    Doubles tc;
+    Indices ti;
+    Pair p;
+    ASSERT_TRUE(tet(&a.c, &a.i, &tc, &ti, &p)) << p.second;
+    ASSERT_EQ(ti.size() % 12, 0u);
+    ASSERT_GT(ti.size(), 0u);
+    double sum = 0.0;
+    for (size_t t = 0; t < ti.size(); t += 12) {
+        for (size_t k = 0; k < 12; ++k)
+            ASSERT_LT(ti[t + k], tc.size() / 3);
+        const double* p0 = &tc[3 * ti[t]];
+        const double* p1 = &tc[3 * ti[t + 1]];
+        const double* p2 = &tc[3 * ti[t + 2]];
+        const double* p3 = &tc[3 * ti[t + 11]];
+        const double u[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
+        const double v[3] = {p2[0] - p0[0], p2[1] - p0[1], p2[2] - p0[2]};
+        const double w[3] = {p3[0] - p0[0], p3[1] - p0[1], p3[2] - p0[2]};
+        sum += std::fabs(u[0] * (v[1] * w[2] - v[2] * w[1]) - u[1] * (v[0] * w[2] - v[2] * w[0]) +
+                         u[2] * (v[0] * w[1] - v[1] * w[0])) /
+               6.0;
+    }
+    EXPECT_NEAR(sum, 1.0, 0.05);
+
+    // Face normals point away from the centre; corner normals have unit
+    // length.
+    Doubles nc, corners, faces;
+    Indices ni;
+    ASSERT_TRUE(normals(&a.c, &a.i, &nc, &corners, &ni, &faces));
+    ASSERT_EQ(faces.size(), ni.size());
+    ASSERT_EQ(corners.size(), 3 * ni.size());
+    for (size_t t = 0; 3 * t < ni.size(); ++t) {
+        double out = 0.0;
+        for (int k = 0; k < 3; ++k)
+            out +=
+                faces[3 * t + k] *
+                ((nc[3 * ni[3 * t] + k] + nc[3 * ni[3 * t + 1] + k] + nc[3 * ni[3 * t + 2] + k]) /
+                     3.0 -
+                 0.5);
+        EXPECT_GT(out, 0.0) << t;
+        const double* n = &corners[9 * t];
+        EXPECT_NEAR(n[0] * n[0] + n[1] * n[1] + n[2] * n[2], 1.0, 1e-9);
+    }
+
+    // Halving the edges of a finely split box keeps it closed around the
+    // same volume.
+    Soup fine;
+    CGeoMeshTinSolid3d(TrimeshFixtures::splitBox(CGeoPoint3d(0, 0, 0), CGeoPoint3d(1, 1, 1), 6),
+                       true)
+        .toArrays(fine.c, fine.i, true);
+    Doubles sc;
+    Indices si;
+    ASSERT_TRUE(simplify(&fine.c, &fine.i, &sc, &si, 0.5, &p));
+    EXPECT_TRUE(p.first) << p.second;
+    EXPECT_LT(si.size(), fine.i.size());
+    EXPECT_NEAR(volumeOf(sc, si), 1.0, 1e-9);
+    EXPECT_FALSE(simplify(&fine.c, &fine.i, &sc, &si, 1.5, &p));
+}
+
+TEST(AdapterEntries, SurfaceDividedByAPolyhedronAndTheFacadeOfTwoBuildings)
+{
+    LOAD_ADAPTER(c);
+    using Divide =
+        bool (*)(const Doubles*, const Indices*, const Doubles*, const Indices*, Doubles*, Indices*,
+                 Indices*, Indices*, bool, std::string*, Pair*, Pair*);
+    using Facades = bool (*)(const std::list<std::pair<uint64_t, Doubles>>*,
+                             const std::list<std::pair<uint64_t, Indices>>*, Doubles*, Indices*,
+                             Indices*, double, Pair*);
+    const Divide divide = entryOf<Divide>(c.context(), kAdapterDivideSurfaceByPolyhedron);
+    const Facades facades = entryOf<Facades>(c.context(), kAdapterBuildingFacades);
+    ASSERT_TRUE(divide && facades);
+
+    // A flat 4 x 4 sheet at height 0.5 and a box over its middle.
+    std::vector<CGeoTriangle3d> tris;
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i) {
+            const CGeoPoint3d p(i, j, 0.5), q(i + 1, j, 0.5), r(i + 1, j + 1, 0.5),
+                s(i, j + 1, 0.5);
+            tris.emplace_back(p, q, r);
+            tris.emplace_back(p, r, s);
+        }
+    Soup sheet;
+    CGeoMeshTinSurface3d(tris, true).toArrays(sheet.c, sheet.i, true);
+    const Soup poly = box(1.5, 1.5, 0, 2.5, 2.5, 1);
+    Doubles oc;
+    Indices all, in, out;
+    std::string e;
+    Pair pin, pout;
+    ASSERT_TRUE(
+        divide(&poly.c, &poly.i, &sheet.c, &sheet.i, &oc, &all, &in, &out, false, &e, &pin, &pout))
+        << e;
+    EXPECT_EQ(all.size(), in.size() + out.size());
+    EXPECT_NEAR(areaOf(oc, in), 1.0, 1e-9);
+    EXPECT_NEAR(areaOf(oc, out), 15.0, 1e-9);
+    const Soup away = box(10, 10, 0, 11, 11, 1);
+    EXPECT_FALSE(
+        divide(&away.c, &away.i, &sheet.c, &sheet.i, &oc, &all, &in, &out, false, &e, &pin, &pout));
+
+    // Two unit blocks side by side: their common wall is not facade. The
+    // right block is the left one mirrored at the wall, so that the wall has
+    // the same triangles in both.
+    const Soup left = box(0, 0, 0, 1, 1, 1);
+    Soup right = left;
+    for (size_t k = 0; k < right.c.size(); k += 3)
+        right.c[k] = 2.0 - right.c[k];
+    for (size_t t = 0; t < right.i.size(); t += 3)
+        std::swap(right.i[t + 1], right.i[t + 2]);
+    const std::list<std::pair<uint64_t, Doubles>> coords = {{7, left.c}, {9, right.c}};
+    const std::list<std::pair<uint64_t, Indices>> lists = {{7, left.i}, {9, right.i}};
+    Doubles fc;
+    Indices fi, ids;
+    Pair pf;
+    ASSERT_TRUE(facades(&coords, &lists, &fc, &fi, &ids, 1e-9, &pf));
+    EXPECT_TRUE(pf.first);
+    EXPECT_EQ(fi.size(), 3u * 20);
+    EXPECT_EQ(ids.size(), 20u);
+    EXPECT_EQ(std::set<uint64_t>(ids.begin(), ids.end()), (std::set<uint64_t>{7, 9}));
+    EXPECT_NEAR(areaOf(fc, fi), 10.0, 1e-9);
+    EXPECT_EQ(fc.size(), 3u * 12);
+}
+
+TEST(AdapterEntries, NeverCalledEntriesAnswerFalseAndTheIsotropicSetNeedsNineValues)
+{
+    LOAD_ADAPTER(c);
+    using Never = bool (*)();
+    EXPECT_FALSE(entryOf<Never>(c.context(), kAdapterDivideSurface)());
+    EXPECT_FALSE(entryOf<Never>(c.context(), kAdapterRepairNormals)());
+    for (int i = 0; i < kAdapterEntryCount; ++i)
+        EXPECT_NE(c.context().entries[i], nullptr) << adapterEntryName(i);
+
+    using Nni = bool (*)(const Doubles*, const Indices*, const Doubles*, Doubles*, Indices*,
+                         std::string*, Pair*);
+    const Nni plain = namedEntry<Nni>(c.context(), "Delaunay_CGAL_NNI");
+    const Nni iso = namedEntry<Nni>(c.context(), "Delaunay_CGAL_NNI_Isotropic");
+    const Doubles pts = {0, 0, 1, 4, 0, 2, 4, 4, 3, 0, 4, 4, 2, 2, 9};
+    const Indices header = {1, 4, 0, 0, 1};
+    Doubles c1, c2;
+    Indices i1, i2;
+    std::string e;
+    Pair p;
+    const Doubles five = {0, 0, 0, 0, 0};
+    Doubles nine(9, 0.0);
+    ASSERT_TRUE(plain(&pts, &header, &five, &c1, &i1, &e, &p)) << e;
+    EXPECT_FALSE(iso(&pts, &header, &five, &c2, &i2, &e, &p));
+    ASSERT_TRUE(iso(&pts, &header, &nine, &c2, &i2, &e, &p)) << e;
+    EXPECT_EQ(c1, c2);
+    EXPECT_EQ(i1, i2);
+}

@@ -1,0 +1,531 @@
+// Booleans of closed meshes on the mesh engine and on the algorithm adapter,
+// checked against CGAL's own measures of the results; the dispatch on the
+// algorithm library; the adapter call frame with stand-in entries; hole
+// filling, repair, remeshing and the self-intersecting parts.
+#include "CGeoMeshTrangular3d.h"
+#include "GeoAlgorithmAdapter.h"
+#include "adapter_required.h"
+#include "trimesh_fixtures.h"
+
+#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
+#include <CGAL/Polygon_mesh_processing/measure.h>
+#include <CGAL/Polygon_mesh_processing/self_intersections.h>
+#include <CGAL/Surface_mesh.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+using namespace Vask;
+
+namespace {
+
+using K = CGAL::Exact_predicates_inexact_constructions_kernel;
+using Mesh = CGAL::Surface_mesh<K::Point_3>;
+namespace PMP = CGAL::Polygon_mesh_processing;
+
+// The faces as a CGAL mesh, equal corners shared; empty when they do not
+// make a polygon mesh.
+Mesh cgalOf(const CGeoMeshTrangular3d& m)
+{
+    Mesh out;
+    std::map<std::tuple<double, double, double>, Mesh::Vertex_index> at;
+    for (const CGeoTriangleFace& f : m.faces()) {
+        Mesh::Vertex_index v[3];
+        for (unsigned k = 0; k < 3; ++k) {
+            const auto key = std::make_tuple(f[k].x, f[k].y, f[k].z);
+            auto it = at.find(key);
+            if (it == at.end())
+                it = at.emplace(key, out.add_vertex(K::Point_3(f[k].x, f[k].y, f[k].z))).first;
+            v[k] = it->second;
+        }
+        if (out.add_face(v[0], v[1], v[2]) == Mesh::null_face())
+            return Mesh();
+    }
+    return out;
+}
+
+// Closed, free of self-intersection, and the volume it bounds.
+void expectClosedSolid(const CGeoMeshTrangular3d& m, double volume, double tol)
+{
+    const Mesh c = cgalOf(m);
+    ASSERT_FALSE(c.is_empty());
+    EXPECT_TRUE(CGAL::is_closed(c));
+    EXPECT_FALSE(PMP::does_self_intersect(c));
+    EXPECT_NEAR(PMP::volume(c), volume, tol);
+}
+
+CGeoMeshTinSolid3d cube(double x0, double y0 = 0.0, double z0 = 0.0, double size = 1.0)
+{
+    return CGeoMeshTinSolid3d(CGeoExtents3d(x0, y0, z0, x0 + size, y0 + size, z0 + size));
+}
+
+// A unit cube without its two top triangles: a valid open surface.
+CGeoMeshTinSurface3d openBox()
+{
+    std::vector<CGeoTriangle3d> tris;
+    const CGeoMeshTinSolid3d whole = cube(0.0);
+    for (const CGeoTriangleFace& f : whole.faces())
+        if (!(f[0].z == 1.0 && f[1].z == 1.0 && f[2].z == 1.0))
+            tris.emplace_back(f[0], f[1], f[2]);
+    return CGeoMeshTinSurface3d(tris, true);
+}
+
+class LibraryScope {
+public:
+    explicit LibraryScope(int lib) : m_old(CGeoContext::gTal.algorithmLibrary())
+    {
+        CGeoContext::gTal.setAlgorithmLibrary(lib);
+    }
+    ~LibraryScope() { CGeoContext::gTal.setAlgorithmLibrary(m_old); }
+
+private:
+    int m_old;
+};
+
+using Lists = std::vector<std::vector<int>>;
+
+bool runBoolean(CGeoMeshTrangular3d& a, const CGeoMeshTrangular3d& b, int op, Lists* extra)
+{
+    switch (op) {
+    case 0:
+        return extra ? a.unionWith(b, *extra) : a.unionWith(b);
+    case 1:
+        return extra ? a.differenceWith(b, *extra) : a.differenceWith(b);
+    default:
+        return extra ? a.intersectionWith(b, *extra) : a.intersectionWith(b);
+    }
+}
+
+} // namespace
+
+TEST(MeshBooleans, OffsetUnitCubesAgreeOnTheEngineAndTheAdapter)
+{
+    REQUIRE_ADAPTER();
+    // The engine's difference is left out until its assembly turns the
+    // second mesh's inner part.
+    const struct {
+        int op;
+        double volume;
+        bool engine;
+    } cases[] = {{0, 1.5, true}, {1, 0.5, false}, {2, 0.5, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.op);
+        double volumes[2] = {0.0, 0.0};
+        const int libs[2] = {2, 0};
+        for (int k = 0; k < (c.engine ? 2 : 1); ++k) {
+            SCOPED_TRACE(libs[k]);
+            LibraryScope lib(libs[k]);
+            CGeoMeshTinSolid3d a = cube(0.0), b = cube(0.5, 0.0, 0.0);
+            ASSERT_TRUE(runBoolean(a, b, c.op, nullptr));
+            EXPECT_TRUE(a.isValid());
+            EXPECT_EQ(a.getLastError(), eMeshSuccess);
+            expectClosedSolid(a, c.volume, 1e-9);
+            volumes[k] = a.volume();
+        }
+        EXPECT_NEAR(volumes[0], c.volume, 1e-9);
+        if (c.engine)
+            EXPECT_NEAR(volumes[0], volumes[1], 1e-9);
+    }
+}
+
+TEST(MeshBooleans, OperatorsLeaveTheOperandAndTheDifferenceKeepsItsOrder)
+{
+    REQUIRE_ADAPTER();
+    LibraryScope lib(2);
+    const CGeoMeshTinSolid3d a = cube(0.0), b = cube(0.5, 0.5, 0.5);
+    const CGeoMeshTrangular3d sum = a + b, less = a - b, both = a * b;
+    expectClosedSolid(sum, 2.0 - 0.125, 1e-9);
+    expectClosedSolid(less, 0.875, 1e-9);
+    expectClosedSolid(both, 0.125, 1e-9);
+    EXPECT_EQ(a.numTriangles(), 12u);
+    EXPECT_TRUE(a.isValid());
+
+    // A cavity: the outer cube less an inner one holds both shells; the
+    // inner less the outer is empty.
+    CGeoMeshTinSolid3d outer = cube(0.0), inner = cube(0.25, 0.25, 0.25, 0.5);
+    ASSERT_TRUE(outer.differenceWith(inner));
+    expectClosedSolid(outer, 1.0 - 0.125, 1e-9);
+    EXPECT_EQ(outer.numTriangles(), 24u);
+    CGeoMeshTinSolid3d innerLess = cube(0.25, 0.25, 0.25, 0.5);
+    EXPECT_TRUE(innerLess.differenceWith(cube(0.0)));
+    EXPECT_EQ(innerLess.numTriangles(), 0u);
+    EXPECT_FALSE(innerLess.isValid());
+
+    // In place.
+    CGeoMeshTrangular3d c = cube(0.0);
+    EXPECT_EQ(&(c += cube(0.5)), &c);
+    expectClosedSolid(c, 1.5, 1e-9);
+}
+
+TEST(MeshBooleans, UnsupportedLibrariesAnswerStatus22AndKeepTheTriangles)
+{
+    const struct {
+        int lib;
+        bool extended;
+    } cases[] = {{1, false}, {7, false}, {-1, false}, {0, true}, {1, true}, {7, true}};
+    for (const auto& c : cases)
+        for (int op = 0; op < 3; ++op) {
+            SCOPED_TRACE(std::to_string(c.lib) + (c.extended ? " extended " : " ") +
+                         std::to_string(op));
+            LibraryScope lib(c.lib);
+            CGeoMeshTinSolid3d a = cube(0.0), b = cube(0.5);
+            Lists extra;
+            EXPECT_FALSE(runBoolean(a, b, op, c.extended ? &extra : nullptr));
+            EXPECT_EQ(a.getLastError(), eMeshLibraryUnsupported);
+            EXPECT_EQ(a.getLastErrorMsg().str(), L"算法库不支持的接口");
+            EXPECT_EQ(a.numTriangles(), 12u);
+        }
+    // Not valid operands: false and no error, whatever the library.
+    for (int libValue : {0, 2, 7}) {
+        LibraryScope lib(libValue);
+        CGeoMeshTinSolid3d a = cube(0.0), empty;
+        EXPECT_FALSE(a.unionWith(empty));
+        EXPECT_EQ(a.getLastError(), eMeshSuccess);
+        EXPECT_TRUE(a.isValid());
+    }
+}
+
+TEST(MeshBooleans, ARefusedBooleanLeavesTheOwnerInvalidWithTheReason)
+{
+    REQUIRE_ADAPTER();
+    LibraryScope lib(2);
+    const CGeoMeshTinSurface3d open = openBox();
+    ASSERT_TRUE(open.isValid());
+    CGeoMeshTinSolid3d a = cube(0.5);
+    EXPECT_FALSE(a.unionWith(open));
+    EXPECT_EQ(a.getLastError(), eMeshInvalidResult);
+    EXPECT_EQ(a.getLastErrorMsg().str(), L"三角网不封闭");
+    EXPECT_FALSE(a.isValid());
+    EXPECT_EQ(a.numTriangles(), 12u);
+
+    // A product that fails is empty, not valid, and says why.
+    const CGeoMeshTinSolid3d c = cube(0.5);
+    const CGeoMeshTrangular3d product = c * open;
+    EXPECT_EQ(product.numTriangles(), 0u);
+    EXPECT_FALSE(product.isValid());
+    EXPECT_EQ(product.getLastError(), eMeshInvalidResult);
+    EXPECT_EQ(product.getLastErrorMsg().str(), L"三角网不封闭");
+    EXPECT_TRUE(c.isValid());
+    EXPECT_EQ(c.numTriangles(), 12u);
+    const CGeoMeshTrangular3d none = c + CGeoMeshTinSolid3d();
+    EXPECT_FALSE(none.isValid());
+    EXPECT_EQ(none.getLastErrorMsg().str(), L"三角网数据无效");
+}
+
+namespace {
+
+// Stand-in entries that record what they are handed.
+namespace standin {
+
+using Doubles = std::vector<double>;
+using Indices = std::vector<uint64_t>;
+using Pair = std::pair<bool, std::string>;
+
+int releasedDoubles = 0, releasedIndices = 0, releasedTexts = 0, releasedPairs = 0;
+size_t firstCoords = 0;
+Indices triples;
+
+void clearDoubles(Doubles* v)
+{
+    ++releasedDoubles;
+    Doubles().swap(*v);
+}
+void clearIndices(Indices* v)
+{
+    ++releasedIndices;
+    Indices().swap(*v);
+}
+void clearText(std::string* t)
+{
+    ++releasedTexts;
+    std::string().swap(*t);
+}
+void clearPair(Pair* p)
+{
+    ++releasedPairs;
+    p->first = false;
+    std::string().swap(p->second);
+}
+
+void oneTriangle(Doubles* rc, Indices* ri)
+{
+    *rc = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+    *ri = {0, 1, 2};
+}
+
+bool answers(const Doubles* c1, const Indices*, const Doubles*, const Indices*, Doubles* rc,
+             Indices* ri, std::string*, Pair* p)
+{
+    firstCoords = c1->size();
+    oneTriangle(rc, ri);
+    *p = {true, "成功"};
+    return true;
+}
+
+bool answersEx(const Doubles* c1, const Indices* i1, const Doubles* c2, const Indices* i2,
+               Doubles* rc, Indices* ri, Indices* extra, std::string* e, Pair* p)
+{
+    triples = *extra;
+    return answers(c1, i1, c2, i2, rc, ri, e, p);
+}
+
+bool refuses(const Doubles*, const Indices*, const Doubles*, const Indices*, Doubles*, Indices*,
+             std::string* e, Pair*)
+{
+    *e = "网格不封闭 ";
+    return false;
+}
+
+bool raises(const Doubles*, const Indices*, const Doubles*, const Indices*, Doubles*, Indices*,
+            std::string*, Pair*)
+{
+    throw std::runtime_error("raised inside the adapter");
+}
+
+bool namesAMissingVertex(const Doubles*, const Indices*, const Doubles*, const Indices*,
+                         Doubles* rc, Indices* ri, std::string*, Pair* p)
+{
+    oneTriangle(rc, ri);
+    (*ri)[2] = 7;
+    *p = {true, ""};
+    return true;
+}
+
+template <class F> void put(tagAlgorithmAdapter& ctx, int i, F f)
+{
+    static_assert(sizeof f == sizeof ctx.entries[i], "function and data pointers differ in size");
+    std::memcpy(&ctx.entries[i], &f, sizeof f);
+}
+
+tagAlgorithmAdapter context(CGeoMesh3d* owner)
+{
+    tagAlgorithmAdapter ctx;
+    put(ctx, kAdapterClearVectorDouble, &clearDoubles);
+    put(ctx, kAdapterClearVectorSize, &clearIndices);
+    put(ctx, kAdapterClearString, &clearText);
+    put(ctx, kAdapterClearPair, &clearPair);
+    ctx.owner = owner;
+    releasedDoubles = releasedIndices = releasedTexts = releasedPairs = 0;
+    return ctx;
+}
+
+} // namespace standin
+
+} // namespace
+
+TEST(AdapterBooleanFrame, ResultsTextsAndReleasesWithStandInEntries)
+{
+    using namespace standin;
+    const CGeoMeshTinSolid3d b(
+        TrimeshFixtures::splitBox(CGeoPoint3d(0.5, 0, 0), CGeoPoint3d(1.5, 1, 1), 2), true);
+    ASSERT_TRUE(b.isValid());
+    ASSERT_NE(b.numTriangles(), 12u);
+
+    // The owner is rebuilt from the answer; every output goes back once.
+    CGeoMeshTinSolid3d a = cube(0.0);
+    tagAlgorithmAdapter ctx = context(&a);
+    put(ctx, kAdapterUnion, &answers);
+    ASSERT_TRUE(adapterUnion(ctx, b));
+    EXPECT_EQ(a.numTriangles(), 1u);
+    EXPECT_TRUE(a.isValid());
+    EXPECT_EQ(a.getLastErrorMsg().str(), L"成功");
+    EXPECT_EQ(firstCoords, 9 * 12u);
+    EXPECT_EQ(releasedDoubles, 1);
+    EXPECT_EQ(releasedIndices, 1);
+    EXPECT_EQ(releasedTexts, 1);
+    EXPECT_EQ(releasedPairs, 1);
+
+    // The difference hands the other mesh over first.
+    a = cube(0.0);
+    ctx = context(&a);
+    put(ctx, kAdapterDifference, &answers);
+    ASSERT_TRUE(adapterDifference(ctx, b));
+    EXPECT_EQ(firstCoords, 9 * b.numTriangles());
+
+    // The extended entry gets the first three values of each list, widened
+    // with their sign; the flattened list goes back too.
+    a = cube(0.0);
+    ctx = context(&a);
+    put(ctx, kAdapterIntersectionEx, &answersEx);
+    Lists extra = {{1, 2, 3, 99}, {-1, 5, 6}};
+    ASSERT_TRUE(adapterIntersectionEx(ctx, b, extra));
+    EXPECT_EQ(triples, (Indices{1, 2, 3, ~uint64_t(0), 5, 6}));
+    EXPECT_EQ(releasedIndices, 2);
+    a = cube(0.0);
+    ctx = context(&a);
+    put(ctx, kAdapterIntersectionEx, &answersEx);
+    Lists shortList = {{1, 2}};
+    EXPECT_FALSE(adapterIntersectionEx(ctx, b, shortList));
+    EXPECT_EQ(ctx.status, eMeshOperationFailed);
+    EXPECT_EQ(ctx.message, L"Bool_CGAL_Intersection接口调用失败");
+
+    // A refusal: its text, read as UTF-8, becomes the owner's message.
+    a = cube(0.0);
+    ctx = context(&a);
+    put(ctx, kAdapterUnion, &refuses);
+    EXPECT_FALSE(adapterUnion(ctx, b));
+    EXPECT_EQ(a.getLastError(), eMeshInvalidResult);
+    EXPECT_EQ(a.getLastErrorMsg().str(), L"网格不封闭");
+    EXPECT_EQ(a.numTriangles(), 12u);
+    EXPECT_EQ(ctx.status, eMeshSuccess);
+
+    // An entry that raises, or answers a vertex it does not hold: status 23
+    // in the context, the owner untouched.
+    const struct {
+        int entry;
+        bool (*call)(const Doubles*, const Indices*, const Doubles*, const Indices*, Doubles*,
+                     Indices*, std::string*, Pair*);
+        bool (*run)(tagAlgorithmAdapter&, const CGeoMesh3d&);
+        const wchar_t* text;
+    } faults[] = {
+        {kAdapterUnion, &raises, &adapterUnion, L"Bool_CGAL_Union接口调用失败"},
+        {kAdapterDifference, &namesAMissingVertex, &adapterDifference,
+         L"Bool_CGAL_Difference接口调用失败"},
+    };
+    for (const auto& f : faults) {
+        a = cube(0.0);
+        ctx = context(&a);
+        put(ctx, f.entry, f.call);
+        EXPECT_FALSE(f.run(ctx, b));
+        EXPECT_EQ(ctx.status, eMeshOperationFailed);
+        EXPECT_EQ(ctx.message, f.text);
+        EXPECT_EQ(a.numTriangles(), 12u);
+        EXPECT_EQ(releasedPairs, 1);
+    }
+
+    // A missing entry: false, nothing recorded; a missing operand: 14.
+    a = cube(0.0);
+    ctx = context(&a);
+    EXPECT_FALSE(adapterUnion(ctx, b));
+    EXPECT_EQ(ctx.status, eMeshSuccess);
+    EXPECT_EQ(a.getLastError(), eMeshSuccess);
+    put(ctx, kAdapterUnion, &answers);
+    EXPECT_FALSE(adapterUnion(ctx, CGeoMeshTinSolid3d()));
+    EXPECT_EQ(ctx.status, eMeshInvalidResult);
+    EXPECT_EQ(ctx.message, L"三角网数据无效");
+}
+
+TEST(MeshRepairs, HoleFillingRepairAndRemeshingLeaveClosedMeshes)
+{
+    REQUIRE_ADAPTER();
+    // The missing top is filled.
+    CGeoMeshTinSurface3d open = openBox();
+    ASSERT_TRUE(open.holeFilling());
+    EXPECT_TRUE(open.isValid());
+    EXPECT_EQ(open.getLastError(), eMeshSuccess);
+    expectClosedSolid(open, 1.0, 1e-9);
+
+    // A soup with one triangle turned over and one repeated is sewn into an
+    // outward closed box.
+    std::vector<CGeoTriangle3d> tris;
+    const CGeoMeshTinSolid3d whole = cube(0.0);
+    for (const CGeoTriangleFace& f : whole.faces())
+        tris.emplace_back(f[0], f[1], f[2]);
+    tris[3] = CGeoTriangle3d(tris[3][0], tris[3][2], tris[3][1]);
+    tris.push_back(tris[5]);
+    CGeoMeshTinSurface3d soup(tris, false);
+    soup.repair();
+    EXPECT_TRUE(soup.isValid());
+    EXPECT_EQ(soup.numTriangles(), 12u);
+    expectClosedSolid(soup, 1.0, 1e-9);
+
+    // Remeshing to a quarter of the edge: more, smaller triangles, still a
+    // closed box of nearly the same volume.
+    CGeoMeshTinSolid3d box = cube(0.0);
+    ASSERT_TRUE(box.isotropicRemeshing(0.25, {}, {}, {}, 3, 1, 0, false));
+    EXPECT_GT(box.numTriangles(), 12u * 8);
+    EXPECT_TRUE(box.isValid());
+    // Its edges and corners are rounded off a little.
+    expectClosedSolid(box, 1.0, 0.1);
+    // Not valid: nothing runs.
+    CGeoMeshTinSolid3d none;
+    EXPECT_FALSE(none.isotropicRemeshing(0.25, {}, {}, {}, 3, 1, 0, false));
+}
+
+TEST(MeshRepairs, SelfIntersectingPartsAndTheOthers)
+{
+    REQUIRE_ADAPTER();
+    const std::vector<CGeoTriangle3d> tris = {
+        CGeoTriangle3d(CGeoPoint3d(0, 0, 0), CGeoPoint3d(2, 0, 0), CGeoPoint3d(0, 2, 0)),
+        CGeoTriangle3d(CGeoPoint3d(0.5, 0.5, -1), CGeoPoint3d(0.5, 0.5, 1),
+                       CGeoPoint3d(0.6, 0.4, 1)),
+        CGeoTriangle3d(CGeoPoint3d(5, 5, 0), CGeoPoint3d(6, 5, 0), CGeoPoint3d(5, 6, 0)),
+    };
+    const CGeoMeshTinSurface3d m(tris, false);
+    CGeoMeshTrangular3d crossing, rest;
+    ASSERT_TRUE(m.getSelfIntersectionPart(crossing));
+    ASSERT_TRUE(m.getUnSelfIntersectionPart(rest));
+    EXPECT_EQ(crossing.numTriangles(), 2u);
+    EXPECT_EQ(rest.numTriangles(), 1u);
+    EXPECT_FALSE(crossing.isValid());
+    EXPECT_FALSE(rest.isValid());
+    EXPECT_EQ(crossing.getLastError(), eMeshInvalidResult);
+    EXPECT_EQ(crossing.getLastErrorMsg().str(), L"实体自相交中的相交部分");
+    EXPECT_EQ(rest.getLastErrorMsg().str(), L"实体自相交中的不相交部分");
+    EXPECT_EQ(rest.faces()[0][0].x, 5.0);
+}
+
+TEST(AlgorithmAdapterOps, ChecksBordersWeldAndAThousandCallsInARow)
+{
+    REQUIRE_ADAPTER();
+    CGeoMeshTinSolid3d box = cube(3.0);
+    CGeoMeshTinSurface3d open = openBox();
+    {
+        AlgorithmAdapterConnection c;
+        c.context().owner = &box;
+        EXPECT_TRUE(adapterSelfChecking(c.context()));
+        EXPECT_FALSE(adapterIntersectDetect(c.context(), open));
+        std::vector<CGeoPolyline3d> lines;
+        EXPECT_FALSE(adapterGetPolylines(c.context(), lines));
+        std::vector<CGeoPoint3d> points(1);
+        EXPECT_TRUE(adapterBooleanCheck(c.context(), cube(3.5), points));
+        EXPECT_EQ(points.size(), 1u);
+        // The open box passes as a surface, not as a solid.
+        c.context().owner = &open;
+        EXPECT_TRUE(adapterSelfChecking(c.context()));
+        std::vector<CGeoTriangle3d> tris;
+        for (const CGeoTriangleFace& f : open.faces())
+            tris.emplace_back(f[0], f[1], f[2]);
+        CGeoMeshTinSolid3d openSolid(tris, false);
+        c.context().owner = &openSolid;
+        EXPECT_FALSE(adapterSelfChecking(c.context()));
+        EXPECT_EQ(openSolid.getLastError(), eMeshInvalidResult);
+        EXPECT_EQ(openSolid.getLastErrorMsg().str(), L"三角网不封闭");
+        c.context().owner = &open;
+        ASSERT_TRUE(adapterGetPolylines(c.context(), lines));
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].numControlPoints(), 5u);
+        EXPECT_TRUE(lines[0].isClosed());
+        EXPECT_TRUE(adapterIntersectDetect(c.context(), cube(0.5)));
+        EXPECT_FALSE(adapterBooleanCheck(c.context(), box, points));
+        EXPECT_TRUE(points.empty());
+        EXPECT_EQ(c.context().message, L"三角网不封闭");
+        c.context().owner = nullptr;
+
+        // Corners closer than the tolerance meet; the triangle they flatten
+        // is dropped.
+        CGeoTriangleTopology topo;
+        topo.set(std::vector<CGeoPoint3d>{CGeoPoint3d(0, 0, 0), CGeoPoint3d(1, 0, 0),
+                                          CGeoPoint3d(0, 1, 0), CGeoPoint3d(1.004, 0, 0),
+                                          CGeoPoint3d(1, 1, 0), CGeoPoint3d(1, 0.003, 0)},
+                 {{0, 1, 2}, {3, 4, 2}, {1, 3, 5}});
+        ASSERT_TRUE(adapterTopoDeduplication(c.context(), topo, 0.01));
+        EXPECT_EQ(topo.points().size(), 4u);
+        EXPECT_EQ(topo.indexs().size(), 2u);
+    }
+    // Loaded, used and freed a thousand times.
+    for (int i = 0; i < 1000; ++i) {
+        AlgorithmAdapterConnection c;
+        c.context().owner = &box;
+        const double v = adapterVolume(c.context());
+        if (v != 1.0) {
+            ASSERT_NEAR(v, 1.0, 1e-12) << "call " << i;
+        }
+    }
+}

@@ -1,0 +1,212 @@
+// Booleans of two closed meshes, the clip of a mesh by a closed mesh and
+// the split of a mesh by a plane, on CGAL's corefinement.
+#include "Quorrin.h"
+#include "QuorrinSoup.h"
+
+#include <CGAL/Polygon_mesh_processing/clip.h>
+#include <CGAL/Polygon_mesh_processing/corefinement.h>
+#include <CGAL/Polygon_mesh_processing/orientation.h>
+#include <CGAL/Polygon_mesh_processing/self_intersections.h>
+
+namespace {
+
+using namespace quorrin;
+namespace PMP = CGAL::Polygon_mesh_processing;
+
+enum class Op { Union, Intersection, Difference };
+
+// A closed mesh without self-intersection, turned to bound its volume.
+const char* solidReady(Mesh& m)
+{
+    if (!CGAL::is_closed(m))
+        return "三角网不封闭";
+    if (PMP::does_self_intersect(m))
+        return "三角网自相交";
+    if (!PMP::does_bound_a_volume(m))
+        PMP::orient_to_bound_a_volume(m);
+    return nullptr;
+}
+
+bool boolean(Op op, const std::vector<double>* c1, const std::vector<uint64_t>* i1,
+             const std::vector<double>* c2, const std::vector<uint64_t>* i2,
+             const std::vector<uint64_t>* extra, std::vector<double>* rc, std::vector<uint64_t>* ri,
+             std::string* error, Status* status)
+{
+    try {
+        if (!rc || !ri)
+            return failWith(error, "缺少输出列表");
+        clearOutputs(rc, ri);
+        Origin o;
+        Mesh first, second;
+        if (const char* why = twoMeshes(c1, i1, c2, i2, o, first, second, extra))
+            return failWith(error, why);
+        if (const char* why = solidReady(first))
+            return failWith(error, why);
+        if (const char* why = solidReady(second))
+            return failWith(error, why);
+        Mesh out;
+        bool ok = false;
+        switch (op) {
+        case Op::Union:
+            ok = PMP::corefine_and_compute_union(first, second, out);
+            break;
+        case Op::Intersection:
+            ok = PMP::corefine_and_compute_intersection(first, second, out);
+            break;
+        case Op::Difference: // the second operand less the first
+            ok = PMP::corefine_and_compute_difference(second, first, out);
+            break;
+        }
+        if (!ok)
+            return failWith(error, "布尔运算结果不是流形");
+        meshToSoup(out, o, *rc, *ri);
+        if (status)
+            *status = out.is_empty() ? Status(false, "布尔运算结果为空") : Status(true, "成功");
+        return true;
+    } catch (...) {
+        clearOutputs(rc, ri);
+        return failWith(error, "布尔运算失败");
+    }
+}
+
+// The part of `m` on the negative side of the plane.
+void keepBelow(Mesh& m, const K::Plane_3& plane, bool volume)
+{
+    PMP::clip(m, plane, CGAL::parameters::clip_volume(volume && CGAL::is_closed(m)));
+}
+
+} // namespace
+
+extern "C" {
+
+bool Bool_CGAL_Union(const std::vector<double>* coordsA, const std::vector<uint64_t>* idxA,
+                     const std::vector<double>* coordsB, const std::vector<uint64_t>* idxB,
+                     std::vector<double>* outCoords, std::vector<uint64_t>* outIdx,
+                     std::string* error, std::pair<bool, std::string>* status)
+{
+    return boolean(Op::Union, coordsA, idxA, coordsB, idxB, nullptr, outCoords, outIdx, error,
+                   status);
+}
+
+bool Bool_CGAL_Intersection(const std::vector<double>* coordsA, const std::vector<uint64_t>* idxA,
+                            const std::vector<double>* coordsB, const std::vector<uint64_t>* idxB,
+                            std::vector<double>* outCoords, std::vector<uint64_t>* outIdx,
+                            std::string* error, std::pair<bool, std::string>* status)
+{
+    return boolean(Op::Intersection, coordsA, idxA, coordsB, idxB, nullptr, outCoords, outIdx,
+                   error, status);
+}
+
+bool Bool_CGAL_Difference(const std::vector<double>* coordsA, const std::vector<uint64_t>* idxA,
+                          const std::vector<double>* coordsB, const std::vector<uint64_t>* idxB,
+                          std::vector<double>* outCoords, std::vector<uint64_t>* outIdx,
+                          std::string* error, std::pair<bool, std::string>* status)
+{
+    return boolean(Op::Difference, coordsA, idxA, coordsB, idxB, nullptr, outCoords, outIdx, error,
+                   status);
+}
+
+bool Bool_CGAL_UnionEx(const std::vector<double>* coordsA, const std::vector<uint64_t>* idxA,
+                       const std::vector<double>* coordsB, const std::vector<uint64_t>* idxB,
+                       std::vector<double>* outCoords, std::vector<uint64_t>* outIdx,
+                       std::vector<uint64_t>* extra, std::string* error,
+                       std::pair<bool, std::string>* status)
+{
+    return boolean(Op::Union, coordsA, idxA, coordsB, idxB, extra, outCoords, outIdx, error,
+                   status);
+}
+
+bool Bool_CGAL_IntersectionEx(const std::vector<double>* coordsA, const std::vector<uint64_t>* idxA,
+                              const std::vector<double>* coordsB, const std::vector<uint64_t>* idxB,
+                              std::vector<double>* outCoords, std::vector<uint64_t>* outIdx,
+                              std::vector<uint64_t>* extra, std::string* error,
+                              std::pair<bool, std::string>* status)
+{
+    return boolean(Op::Intersection, coordsA, idxA, coordsB, idxB, extra, outCoords, outIdx, error,
+                   status);
+}
+
+bool Bool_CGAL_DifferenceEx(const std::vector<double>* coordsA, const std::vector<uint64_t>* idxA,
+                            const std::vector<double>* coordsB, const std::vector<uint64_t>* idxB,
+                            std::vector<double>* outCoords, std::vector<uint64_t>* outIdx,
+                            std::vector<uint64_t>* extra, std::string* error,
+                            std::pair<bool, std::string>* status)
+{
+    return boolean(Op::Difference, coordsA, idxA, coordsB, idxB, extra, outCoords, outIdx, error,
+                   status);
+}
+
+bool Clip_CGAL_Surface(const std::vector<double>* coordsA, const std::vector<uint64_t>* idxA,
+                       const std::vector<double>* coordsB, const std::vector<uint64_t>* idxB,
+                       std::vector<double>* outCoords, std::vector<uint64_t>* outIdx,
+                       bool clipVolume, std::string* error, std::pair<bool, std::string>* status)
+{
+    try {
+        if (!outCoords || !outIdx)
+            return failWith(error, "缺少输出列表");
+        clearOutputs(outCoords, outIdx);
+        Origin o;
+        Mesh a, b;
+        if (const char* why = twoMeshes(coordsA, idxA, coordsB, idxB, o, a, b))
+            return failWith(error, why);
+        if (const char* why = solidReady(b))
+            return failWith(error, why);
+        if (!PMP::clip(a, b, CGAL::parameters::clip_volume(clipVolume && CGAL::is_closed(a)),
+                       CGAL::parameters::default_values()))
+            return failWith(error, "裁剪结果不是流形");
+        meshToSoup(a, o, *outCoords, *outIdx);
+        if (status)
+            *status = a.is_empty() ? Status(false, "裁剪结果为空") : Status(true, "成功");
+        return true;
+    } catch (...) {
+        clearOutputs(outCoords, outIdx);
+        return failWith(error, "裁剪失败");
+    }
+}
+
+bool Subdivision_CGAL_Plane(const std::vector<double>* coords, const std::vector<uint64_t>* idx,
+                            const std::vector<double>* plane, std::vector<double>* coordsAbove,
+                            std::vector<uint64_t>* idxAbove, std::vector<double>* coordsBelow,
+                            std::vector<uint64_t>* idxBelow, bool solid, std::string* error,
+                            std::pair<bool, std::string>* statusAbove,
+                            std::pair<bool, std::string>* statusBelow)
+{
+    try {
+        if (!coordsAbove || !idxAbove || !coordsBelow || !idxBelow)
+            return failWith(error, "缺少输出列表");
+        clearOutputs(coordsAbove, idxAbove);
+        clearOutputs(coordsBelow, idxBelow);
+        if (!plane || plane->size() != 9)
+            return failWith(error, "无效的平面");
+        Origin o;
+        Mesh below;
+        if (const char* why = oneMesh(coords, idx, o, below))
+            return failWith(error, why);
+        const double* p = plane->data();
+        const Point p0(p[0] - o.x, p[1] - o.y, p[2] - o.z), p1(p[3] - o.x, p[4] - o.y, p[5] - o.z),
+            p2(p[6] - o.x, p[7] - o.y, p[8] - o.z);
+        if (CGAL::collinear(p0, p1, p2))
+            return failWith(error, "无效的平面");
+        const K::Plane_3 cut(p0, p1, p2);
+        Mesh above = below;
+        keepBelow(below, cut, solid);
+        keepBelow(above, cut.opposite(), solid);
+        meshToSoup(above, o, *coordsAbove, *idxAbove);
+        meshToSoup(below, o, *coordsBelow, *idxBelow);
+        const auto verdict = [](const Mesh& m) {
+            return m.is_empty() ? Status(false, "平面一侧无三角形") : Status(true, "成功");
+        };
+        if (statusAbove)
+            *statusAbove = verdict(above);
+        if (statusBelow)
+            *statusBelow = verdict(below);
+        if (above.is_empty() || below.is_empty())
+            return failWith(error, "平面未切分三角网");
+        return true;
+    } catch (...) {
+        clearOutputs(coordsAbove, idxAbove);
+        clearOutputs(coordsBelow, idxBelow);
+        return failWith(error, "平面切分失败");
+    }
+}
+}

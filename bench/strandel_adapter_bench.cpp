@@ -1,0 +1,195 @@
+// The union of two spheres of 10^5 triangles each through the kernel on the
+// algorithm adapter (library 2) and on the mesh engine (library 0), against
+// CGAL's corefine_and_compute_union called directly on the same meshes
+// ("ratio" kernel time over CGAL time, in one run). The adapter's share is
+// split into the conversions to and from its flat lists ("convert_s") and
+// loading and freeing the library ("load_s"). The adapter's self-check of
+// 10^6 triangles against CGAL's does_self_intersect on the same mesh. A
+// smoke run (--benchmark_min_time given) uses spheres of 2 10^3 triangles
+// and a check of 2 10^4.
+#include "CGeoMeshTrangular3d.h"
+#include "GeoAlgorithmAdapter.h"
+
+#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
+#include <CGAL/Polygon_mesh_processing/corefinement.h>
+#include <CGAL/Polygon_mesh_processing/self_intersections.h>
+#include <CGAL/Surface_mesh.h>
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+using namespace Vask;
+
+namespace {
+
+using K = CGAL::Exact_predicates_inexact_constructions_kernel;
+using Mesh = CGAL::Surface_mesh<K::Point_3>;
+namespace PMP = CGAL::Polygon_mesh_processing;
+
+int gSphereBands = 224; // 2 * 224 * 224 = 100,352 triangles
+int gTerrainGrid = 708; // 2 * 708^2 = 1,002,528 triangles
+
+double seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b)
+{
+    return std::chrono::duration<double>(b - a).count();
+}
+
+// A closed sphere of bands x bands quads (the poles as fans), outward.
+std::vector<CGeoTriangle3d> sphere(double cx, int bands)
+{
+    const double pi = 3.14159265358979323846;
+    auto at = [&](int i, int j) {
+        if (i == 0)
+            return CGeoPoint3d(cx, 0, 1);
+        if (i == bands)
+            return CGeoPoint3d(cx, 0, -1);
+        const double t = pi * i / bands, p = 2 * pi * (j % bands) / bands;
+        return CGeoPoint3d(cx + std::sin(t) * std::cos(p), std::sin(t) * std::sin(p), std::cos(t));
+    };
+    std::vector<CGeoTriangle3d> tris;
+    for (int i = 0; i < bands; ++i)
+        for (int j = 0; j < bands; ++j) {
+            if (i > 0)
+                tris.emplace_back(at(i, j), at(i + 1, j), at(i, j + 1));
+            if (i + 1 < bands)
+                tris.emplace_back(at(i, j + 1), at(i + 1, j), at(i + 1, j + 1));
+        }
+    return tris;
+}
+
+Mesh cgalOf(const std::vector<CGeoTriangle3d>& tris)
+{
+    Mesh m;
+    std::map<std::tuple<double, double, double>, Mesh::Vertex_index> at;
+    for (const CGeoTriangle3d& t : tris) {
+        Mesh::Vertex_index v[3];
+        for (int k = 0; k < 3; ++k) {
+            const auto key = std::make_tuple(t[k].x, t[k].y, t[k].z);
+            auto it = at.find(key);
+            if (it == at.end())
+                it = at.emplace(key, m.add_vertex(K::Point_3(t[k].x, t[k].y, t[k].z))).first;
+            v[k] = it->second;
+        }
+        m.add_face(v[0], v[1], v[2]);
+    }
+    return m;
+}
+
+void runUnion(benchmark::State& state, int library)
+{
+    const std::vector<CGeoTriangle3d> a = sphere(0.0, gSphereBands), b = sphere(0.5, gSphereBands);
+    const CGeoMeshTinSolid3d solidA(a, true), solidB(b, true);
+    const int old = CGeoContext::gTal.algorithmLibrary();
+    CGeoContext::gTal.setAlgorithmLibrary(library);
+    double kernelS = 0, cgalS = 0, convertS = 0, loadS = 0;
+    size_t kernelFaces = 0, cgalFaces = 0;
+    for (auto _ : state) {
+        CGeoMeshTinSolid3d owner = solidA;
+        const auto t0 = std::chrono::steady_clock::now();
+        const bool ok = owner.unionWith(solidB);
+        const auto t1 = std::chrono::steady_clock::now();
+        Mesh ma = cgalOf(a), mb = cgalOf(b), out;
+        const auto t2 = std::chrono::steady_clock::now();
+        const bool cgalOk = PMP::corefine_and_compute_union(ma, mb, out);
+        const auto t3 = std::chrono::steady_clock::now();
+        // The adapter's own costs around the call: the soups out and the
+        // result back, and one load and free of the library.
+        std::vector<double> ca, cb;
+        std::vector<uint64_t> ia, ib;
+        solidA.toArrays(ca, ia, true);
+        solidB.toArrays(cb, ib, true);
+        CGeoMeshTinSolid3d back;
+        back.set(ca, ia, true, CString());
+        const auto t4 = std::chrono::steady_clock::now();
+        {
+            AlgorithmAdapterConnection load;
+        }
+        const auto t5 = std::chrono::steady_clock::now();
+        if (!ok || !cgalOk) {
+            state.SkipWithError("a union failed");
+            break;
+        }
+        kernelS += seconds(t0, t1);
+        cgalS += seconds(t2, t3);
+        convertS += seconds(t3, t4);
+        loadS += seconds(t4, t5);
+        kernelFaces = owner.numTriangles();
+        cgalFaces = out.number_of_faces();
+    }
+    CGeoContext::gTal.setAlgorithmLibrary(old);
+    const double it = static_cast<double>(std::max<int64_t>(state.iterations(), 1));
+    state.counters["kernel_s"] = kernelS / it;
+    state.counters["cgal_s"] = cgalS / it;
+    state.counters["ratio"] = cgalS > 0 ? kernelS / cgalS : 0.0;
+    state.counters["convert_s"] = convertS / it;
+    state.counters["load_s"] = loadS / it;
+    state.counters["kernel_faces"] = static_cast<double>(kernelFaces);
+    state.counters["cgal_faces"] = static_cast<double>(cgalFaces);
+}
+
+void BM_UnionOnTheAdapterOverCgal(benchmark::State& state) { runUnion(state, 2); }
+void BM_UnionOnTheEngineOverCgal(benchmark::State& state) { runUnion(state, 0); }
+
+void BM_SelfCheckOnTheAdapterOverCgal(benchmark::State& state)
+{
+    std::vector<CGeoTriangle3d> tris;
+    const int n = gTerrainGrid;
+    auto at = [](int i, int j) {
+        return CGeoPoint3d(i, j, 3.0 * std::sin(0.013 * i) + 2.0 * std::cos(0.007 * j));
+    };
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) {
+            tris.emplace_back(at(i, j), at(i + 1, j), at(i + 1, j + 1));
+            tris.emplace_back(at(i, j), at(i + 1, j + 1), at(i, j + 1));
+        }
+    CGeoMeshTinSurface3d surface(tris, true);
+    const Mesh m = cgalOf(tris);
+    double kernelS = 0, cgalS = 0;
+    bool kernelOk = false, cgalCrossing = true;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        {
+            AlgorithmAdapterConnection adapter;
+            adapter.context().owner = &surface;
+            kernelOk = adapterSelfChecking(adapter.context());
+            adapter.context().owner = nullptr;
+        }
+        const auto t1 = std::chrono::steady_clock::now();
+        cgalCrossing = PMP::does_self_intersect(m);
+        const auto t2 = std::chrono::steady_clock::now();
+        kernelS += seconds(t0, t1);
+        cgalS += seconds(t1, t2);
+    }
+    const double it = static_cast<double>(std::max<int64_t>(state.iterations(), 1));
+    state.counters["kernel_s"] = kernelS / it;
+    state.counters["cgal_s"] = cgalS / it;
+    state.counters["ratio"] = cgalS > 0 ? kernelS / cgalS : 0.0;
+    state.counters["kernel_passes"] = kernelOk ? 1.0 : 0.0;
+    state.counters["cgal_passes"] = cgalCrossing ? 0.0 : 1.0;
+    state.counters["faces"] = static_cast<double>(tris.size());
+}
+
+BENCHMARK(BM_UnionOnTheAdapterOverCgal)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_UnionOnTheEngineOverCgal)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_SelfCheckOnTheAdapterOverCgal)->Unit(benchmark::kSecond)->Iterations(1);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--benchmark_min_time", 20) == 0) {
+            gSphereBands = 32;
+            gTerrainGrid = 100;
+        }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
