@@ -48,8 +48,8 @@ bool RoamControl::categoryShown() const { return m_ribbon->isTabVisible(m_catego
 
 void RoamControl::handClockToView()
 {
-    if (ModelView* view = m_frame->view())
-        view->setPathTimeSource(m_timeSource);
+    if (m_view)
+        m_view->setPathTimeSource(m_timeSource);
 }
 
 void RoamControl::togglePause()

@@ -39,9 +39,9 @@ public:
     // The clock (seconds) that recording and playing a roam go by, handed
     // to the view with every roam command; empty for the view's own.
     void setTimeSource(std::function<double()> source) { m_timeSource = std::move(source); }
-    // Hands the clock to the view: a view made since the last roam command
-    // (a document opened) goes by the same clock. Called before every roam
-    // command runs.
+    // Hands the clock to the view (its view kernel may have been made anew
+    // since the last roam command, when a document opened). Called before
+    // every roam command runs.
     void handClockToView();
 
     bool recording() const { return m_recording; }
