@@ -6,7 +6,7 @@
 #include <osgUtil/IntersectionVisitor>
 #include <osgUtil/LineSegmentIntersector>
 
-#include "VyDbImpDatabase.h"
+#include "OrvPending.h"
 #include "VyDbOpen.h"
 #include "tagGeIndex3.h"
 #include "vyplat/Text.h"
@@ -101,8 +101,7 @@ TEST_F(LumevarSceneTest, MeshesReadFromAFileAndErasedLeaveNothingToPick)
     // Reading hands the entities read straight to the graphics model.
     ASSERT_EQ(db->readFile(path.c_str()), Ncad::eOk);
     handOver();
-    db->ImpDb()->collectEntities();
-    const WqArray<QnDbEntity*> read = db->ImpDb()->modelEntities();
+    const WqArray<QnDbEntity*> read = orvtest::collectModelEntities(db);
     ASSERT_EQ(read.length(), 2);
     for (int k = 0; k < read.length(); ++k)
         EXPECT_EQ(geometriesOutsideTheScene(read[k], root.get()), 0) << k;
@@ -151,8 +150,7 @@ TEST_F(LumevarSceneTest, MeshesReadFromAFileAndErasedLeaveNothingToPick)
     // new ones point only into the new one, and picking meets nothing freed.
     ASSERT_EQ(db->readFile(path.c_str()), Ncad::eOk);
     handOver();
-    db->ImpDb()->collectEntities();
-    const WqArray<QnDbEntity*> again = db->ImpDb()->modelEntities();
+    const WqArray<QnDbEntity*> again = orvtest::collectModelEntities(db);
     ASSERT_EQ(again.length(), 2);
     for (int k = 0; k < again.length(); ++k)
         EXPECT_EQ(geometriesOutsideTheScene(again[k], root.get()), 0) << k;
