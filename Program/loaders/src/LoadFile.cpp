@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
-#include <sys/stat.h>
 
 namespace orvista {
 
@@ -52,17 +51,17 @@ bool ImportStl(ModelStore& store, const std::wstring& path, LoadResult& result,
 {
     const std::wstring title = GetFileTitle(path);
     const std::string fsPath = vyplat::toFsPath(path);
-    struct stat st;
-    if (::stat(fsPath.c_str(), &st) != 0) {
+    const vyplat::PathKind kind = vyplat::pathKind(path);
+    if (kind == vyplat::PathKind::None) {
         result.error = L"无法打开文件：" + vyplat::utf8ToWide(std::strerror(errno));
         return false;
     }
-    if (S_ISDIR(st.st_mode)) {
+    if (kind == vyplat::PathKind::Folder) {
         result.error = L"这是一个文件夹，不是 STL 文件。";
         return false;
     }
     // A pipe, socket or device is never waited on: reading one may never end.
-    if (!S_ISREG(st.st_mode)) {
+    if (kind != vyplat::PathKind::File) {
         result.error = kNotAFile;
         return false;
     }
