@@ -351,12 +351,12 @@ void MainFrame::buildPanes()
     kindButton->setPopupMode(QToolButton::InstantPopup);
     auto* kindMenu = new QMenu(kindButton);
     auto* kinds = new QActionGroup(kindMenu);
-    for (const auto& kind : {std::make_pair(142, QStringLiteral("集成展示")),
-                             std::make_pair(143, QStringLiteral("地质模型")),
-                             std::make_pair(144, QStringLiteral("监测模型"))}) {
+    for (const auto& kind : {std::make_pair(kTreeIntegrated, QStringLiteral("集成展示")),
+                             std::make_pair(kTreeGeology, QStringLiteral("地质模型")),
+                             std::make_pair(kTreeMonitoring, QStringLiteral("监测模型"))}) {
         QAction* a = makeAction(kind.first, kind.second);
         a->setCheckable(true);
-        a->setChecked(kind.first == 142);
+        a->setChecked(kind.first == kTreeIntegrated);
         kinds->addAction(a);
         kindMenu->addAction(a);
     }
@@ -593,7 +593,7 @@ void MainFrame::loadTreeXml(const std::wstring& xml)
     m_app->setTreeEventsEnabled(false);
     m_classPane->loadTreeXml(CString(xml));
     // The geology tree follows the integrated tree while it is shown.
-    if (m_treeKind == 143)
+    if (m_treeKind == kTreeGeology)
         showGeologyTree();
     m_app->setTreeEventsEnabled(events);
 }
@@ -631,19 +631,19 @@ void MainFrame::highlightEntities(const std::vector<DbObjectId>& ids)
 
 void MainFrame::setTreeKind(int kind)
 {
-    if (kind != 143 && kind != 144)
-        kind = 142;
+    if (kind != kTreeGeology && kind != kTreeMonitoring)
+        kind = kTreeIntegrated;
     if (kind == m_treeKind)
         return;
     m_treeKind = kind;
     m_actions.value(kind)->setChecked(true);
-    if (kind == 143) {
+    if (kind == kTreeGeology) {
         showGeologyTree();
         return;
     }
     // The integrated and the monitoring tree show every layer again.
-    m_classStack->setCurrentWidget(kind == 144 ? static_cast<QWidget*>(m_monitorTree)
-                                               : static_cast<QWidget*>(m_classPane));
+    m_classStack->setCurrentWidget(kind == kTreeMonitoring ? static_cast<QWidget*>(m_monitorTree)
+                                                           : static_cast<QWidget*>(m_classPane));
     SetLayersOffExceptGeology(false);
     m_app->command(QStringLiteral("redrawall"));
 }
@@ -1188,9 +1188,9 @@ void MainFrame::runCommand(int id)
     case 32839:
         m_roam->runCommand(id);
         break;
-    case 142:
-    case 143:
-    case 144:
+    case kTreeIntegrated:
+    case kTreeGeology:
+    case kTreeMonitoring:
         setTreeKind(id);
         break;
     case 32905:

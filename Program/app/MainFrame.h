@@ -5,6 +5,7 @@
 #include "ModelPositionDialog.h"
 #include "ProgressDialog.h"
 #include "ViewCommands.h"
+#include "ClassTreeCommands.h"
 #include "DbObjectId.h"
 #include "vyplat/CString.h"
 #include "orvista/ItemTreeXml.h"
@@ -48,8 +49,9 @@ public:
     ClassTreePane* geologyPane() const { return m_geoPane; }
     class QTreeWidget* monitoringTree() const { return m_monitorTree; }
     RoamControl* roaming() const { return m_roam; }
-    // The classification pane's kind: 142 the integrated tree, 143 the
-    // geology tree (only the engineering-geology layer stays switched on).
+    // The classification pane's kind (a ClassTreeKind): the integrated, the
+    // geology (only the engineering-geology layer stays switched on) or the
+    // monitoring tree.
     void setTreeKind(int kind);
     int treeKind() const { return m_treeKind; }
     // The entities on the layers a geology item lists after its first
@@ -209,7 +211,7 @@ private:
     RoamControl* m_roam = nullptr;
     class QStackedWidget* m_classStack = nullptr;
     class QTreeWidget* m_monitorTree = nullptr;
-    int m_treeKind = 142;
+    int m_treeKind = kTreeIntegrated;
     std::vector<DbObjectId> m_highlighted;
     QDockWidget* m_classDock = nullptr;
     QDockWidget* m_propDock = nullptr;
