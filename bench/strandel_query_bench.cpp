@@ -179,7 +179,10 @@ void BM_PointPositionEngineOverCgal(benchmark::State& state)
         std::unique_ptr<CGAL::Side_of_triangle_mesh<Mesh, K>> side;
         cgalBuild = timed([&] {
             side = std::make_unique<CGAL::Side_of_triangle_mesh<Mesh, K>>(m);
-            (*side)(P3(probes[0].x, probes[0].y, probes[0].z)); // builds its tree
+            // A point inside the box builds its tree (one outside the box is
+            // answered without it, and the build would fall into the timed
+            // queries).
+            (*side)(P3(kX0 + 0.5 * extent, kY0 + 0.5 * extent, 950.0));
         });
         cgalQuery = timed([&] {
             for (size_t k = 0; k < probes.size(); ++k)
@@ -188,9 +191,27 @@ void BM_PointPositionEngineOverCgal(benchmark::State& state)
                                                                                                 : 1;
         });
     }
+    // The floor the nearest-triangle design sets: finding the nearest
+    // triangle of every probe, which the position is decided from, with
+    // CGAL's distance-accelerated tree.
+    double cgalNearest = 0;
+    {
+        Mesh m = cgalMesh(mesh);
+        Tree tree(faces(m).first, faces(m).second, m);
+        tree.accelerate_distance_queries();
+        tree.closest_point(P3(kX0 + 0.5 * extent, kY0 + 0.5 * extent, 950.0)); // builds both
+        double sum = 0;
+        cgalNearest = timed([&] {
+            for (const CGeoPoint3d& p : probes)
+                sum += tree.closest_point(P3(p.x, p.y, p.z)).z();
+        });
+        benchmark::DoNotOptimize(sum);
+    }
     size_t disagree = 0;
     for (size_t k = 0; k < probes.size(); ++k)
         disagree += ours[k] != theirs[k];
+    state.counters["cgal_nearest_s"] = cgalNearest;
+    state.counters["nearest_floor_ratio"] = engineQuery / cgalNearest;
     state.counters["triangles"] = static_cast<double>(mesh.tris.size());
     state.counters["engine_query_s"] = engineQuery;
     state.counters["cgal_query_s"] = cgalQuery;
@@ -224,10 +245,25 @@ void BM_DrapeGrowth(benchmark::State& state)
     };
     double perVertex[3] = {0, 0, 0};
     const size_t sizes[3] = {1000 / gDrapeScale, 10000 / gDrapeScale, 100000 / gDrapeScale};
+    // Every size starts from the same state: the store's records are out of
+    // the caches (a larger path would otherwise find the part a smaller one
+    // walked still cached, and the first run alone would pay the heap's
+    // growth), so the per-vertex figures compare like with like.
+    std::vector<char> evict(size_t(256) << 20, 1);
+    auto coldCaches = [&] {
+        for (size_t i = 0; i < evict.size(); i += 64)
+            evict[i] = static_cast<char>(evict[i] + 1);
+        benchmark::DoNotOptimize(evict.data());
+    };
+    {
+        std::vector<CGeoPolyline3d> out; // grows the heap once, untimed
+        query.projectPolyline(path(sizes[2]), false, out, 1e-10);
+    }
     for (auto _ : state) {
         for (int s = 0; s < 3; ++s) {
             const std::vector<CGeoPoint3d> p = path(sizes[s]);
             std::vector<CGeoPolyline3d> out;
+            coldCaches();
             const double t = timed([&] { query.projectPolyline(p, false, out, 1e-10); });
             perVertex[s] = t / static_cast<double>(sizes[s]) * 1e6;
         }

@@ -18,6 +18,8 @@
 #include <assimp/scene.h>
 #include <benchmark/benchmark.h>
 
+#include <cstring>
+
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -33,7 +35,8 @@ using namespace Vask;
 
 namespace {
 
-constexpr int kGrid = 708; // 2 * 708^2 = 1,002,528 triangles
+int gGrid = 708;        // 2 * 708^2 = 1,002,528 triangles (70 in a smoke run)
+int gQueries = 1000000; // vertical projections (10^4 in a smoke run)
 constexpr double kX0 = 500000.0, kY0 = 3000000.0;
 
 double height(double x, double y) { return 3.0 * std::sin(0.013 * x) + 2.0 * std::cos(0.007 * y); }
@@ -41,10 +44,10 @@ double height(double x, double y) { return 3.0 * std::sin(0.013 * x) + 2.0 * std
 std::vector<CGeoTriangle3d> terrain()
 {
     std::vector<CGeoTriangle3d> tris;
-    tris.reserve(2 * kGrid * kGrid);
+    tris.reserve(2 * gGrid * gGrid);
     auto at = [](int i, int j) { return CGeoPoint3d(kX0 + i, kY0 + j, height(i, j)); };
-    for (int j = 0; j < kGrid; ++j)
-        for (int i = 0; i < kGrid; ++i) {
+    for (int j = 0; j < gGrid; ++j)
+        for (int i = 0; i < gGrid; ++i) {
             tris.emplace_back(at(i, j), at(i + 1, j), at(i + 1, j + 1));
             tris.emplace_back(at(i, j), at(i + 1, j + 1), at(i, j + 1));
         }
@@ -183,8 +186,8 @@ void BM_VerticalProjectionKernelOverCgal(benchmark::State& state)
     tree.accelerate_distance_queries();
     tree.build();
     std::mt19937 rng(11);
-    std::uniform_real_distribution<double> u(-5.0, kGrid + 5.0), uz(-10.0, 10.0);
-    constexpr int kQueries = 1000000;
+    std::uniform_real_distribution<double> u(-5.0, gGrid + 5.0), uz(-10.0, 10.0);
+    const int kQueries = gQueries;
     std::vector<CGeoPoint3d> queries(kQueries);
     for (CGeoPoint3d& q : queries)
         q.set(kX0 + u(rng), kY0 + u(rng), uz(rng));
@@ -248,7 +251,10 @@ void BM_SelfIntersectionKernelOverCgal(benchmark::State& state)
 {
     std::vector<CGeoTriangle3d> tris = terrain();
     for (int k = 0; k < 3; ++k) {
-        const double x = kX0 + 100.5 + 200 * k, y = kY0 + 300.5;
+        // At 100, 300 and 500 of 708 cells (scaled to a smaller terrain).
+        const double f = gGrid / 708.0;
+        const double x = kX0 + std::floor((100 + 200 * k) * f) + 0.5,
+                     y = kY0 + std::floor(300 * f) + 0.5;
         tris.emplace_back(CGeoPoint3d(x, y, -20), CGeoPoint3d(x + 3, y + 1, -20),
                           CGeoPoint3d(x + 1, y + 2, 20));
     }
@@ -295,3 +301,18 @@ BENCHMARK(BM_BinaryStlKernelOverAssimp)->Unit(benchmark::kSecond)->Iterations(1)
 BENCHMARK(BM_AsciiStlKernelOverAssimp)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(BM_VerticalProjectionKernelOverCgal)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(BM_SelfIntersectionKernelOverCgal)->Unit(benchmark::kSecond)->Iterations(1);
+
+// A smoke run (--benchmark_min_time given, as CTest's) checks that every
+// comparison still runs, on a small terrain.
+int main(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--benchmark_min_time", 20) == 0) {
+            gGrid = 70;
+            gQueries = 10000;
+        }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

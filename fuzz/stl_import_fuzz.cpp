@@ -4,7 +4,7 @@
 // skipped. The import into a model that holds an entity adds exactly one
 // sound entity of the facets read, or nothing at all.
 #include "fuzz_support.h"
-#include "orvista/LoadFile.h"
+#include "stl/StlImport.h"
 #include "stl/StlReader.h"
 
 #include <vyplat/Text.h>

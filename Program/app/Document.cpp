@@ -10,7 +10,9 @@
 #include "OrvistaApp.h"
 
 #include "orvista/EntityGuidIndex.h"
+#include "orvista/FormatTable.h"
 #include "orvista/ItemTreeXml.h"
+#include "orvista/LoadWorker.h"
 #include "orvista/MeshSetFile.h"
 #include "orvista/ProjectContainer.h"
 #include "orvista/Utilities.h"
@@ -38,12 +40,9 @@
 
 #include <chrono>
 #include <cerrno>
-#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <mutex>
-#include <thread>
 
 using namespace orvista;
 
@@ -79,34 +78,12 @@ LoadResult Document::runLoader(ModelStore& target, const QString& path, int mode
     // alive; the worker only touches target and sends progress. Command
     // words and placement requests are replayed here once it has finished.
     MainFrame* frame = m_app->mainFrame();
-    struct Deferred {
-        std::mutex lock;
-        std::vector<std::wstring> commands;
-        bool manual = false;
-        Box3 current, added;
-        std::vector<uint64_t> ids;
-        bool singlePoint = false;
-    };
-    auto deferred = std::make_shared<Deferred>();
     LoadHooks hooks;
-    hooks.command = [deferred](const std::wstring& word) {
-        std::lock_guard<std::mutex> g(deferred->lock);
-        deferred->commands.push_back(word);
-    };
     hooks.progress = [frame](int64_t step, int64_t total, const std::wstring& text) {
         QString t = qs(text);
         QMetaObject::invokeMethod(
             frame, [frame, step, total, t] { frame->onProgressStatus(step, total, t); },
             Qt::QueuedConnection);
-    };
-    hooks.manualPlacement = [deferred](const Box3& current, const Box3& added,
-                                       const std::vector<uint64_t>& ids, bool single) {
-        std::lock_guard<std::mutex> g(deferred->lock);
-        deferred->manual = true;
-        deferred->current = current;
-        deferred->added = added;
-        deferred->ids = ids;
-        deferred->singlePoint = single;
     };
     // Geology bodies and the other entities outside the store count as the
     // current model when the new one is placed.
@@ -121,44 +98,28 @@ LoadResult Document::runLoader(ModelStore& target, const QString& path, int mode
             hooks.otherExtents.add(b);
         }
     }
-    LoadResult result;
     QEventLoop loop;
-    BimLoadFile loader;
-    loader.m_nPlacementMode = mode;
-    const std::wstring file = ws(path);
-    std::mutex doneLock;
-    std::condition_variable doneSignal;
-    bool done = false;
-    std::thread worker([&] {
-        result = loader.LoadFile(target, file, hooks);
-        {
-            std::lock_guard<std::mutex> g(doneLock);
-            done = true;
-        }
-        doneSignal.notify_one();
+    LoadWorker worker(target, ws(path), mode, hooks);
+    worker.start([&loop] {
         QMetaObject::invokeMethod(
             &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
     });
     // A small file is read before the window could show anything worth a
     // frame: the window is painted once, with the model. Longer loads keep
     // the window alive while they run.
-    bool quick;
-    {
-        std::unique_lock<std::mutex> g(doneLock);
-        quick = doneSignal.wait_for(g, std::chrono::milliseconds(200), [&] { return done; });
-    }
-    if (!quick)
+    if (!worker.waitFor(std::chrono::milliseconds(200)))
         loop.exec(QEventLoop::ExcludeUserInputEvents);
-    worker.join();
+    LoadResult result = worker.finish();
     startupTrace::mark("file read");
     QCoreApplication::sendPostedEvents(frame); // the last progress messages
-    if (deferred->manual)
-        frame->openModelPositionDialog(deferred->current, deferred->added, deferred->ids,
-                                       deferred->singlePoint);
+    const LoadWorker::Placement& placement = worker.placement();
+    if (placement.requested)
+        frame->openModelPositionDialog(placement.current, placement.added, placement.ids,
+                                       placement.singlePoint);
     // Both callers publish what was read and redraw the view after this:
     // a redraw the reader asks for would only draw the store as it was
     // before (the open model, while a file is opened into a fresh store).
-    for (const auto& word : deferred->commands)
+    for (const auto& word : worker.commands())
         if (word != L"redrawall")
             m_app->command(qs(word));
     return result;
@@ -206,10 +167,8 @@ bool Document::open(const QString& path)
     if (m_busy)
         return false;
     m_lastError.clear();
-    const std::wstring ext = ToLower(GetFileExtension(ws(path)));
-    static const wchar_t* const accepted[] = {L"vypx",  L"vyb", L"vyp", L"vnp",
-                                              L"qnqmd", L"slp", L"3ds", L"stl"};
-    if (std::find(std::begin(accepted), std::end(accepted), ext) == std::end(accepted)) {
+    const FileFormat* format = FormatTable::Instance().find(ws(path));
+    if (!format || !(format->offers & kOpenable)) {
         m_lastError = QStringLiteral("不支持的文件格式。");
         m_app->reportError(m_lastError + QStringLiteral("\n") + path);
         emit opened(false);
@@ -227,7 +186,7 @@ bool Document::open(const QString& path)
     ModelStore fresh;
     std::wstring treeXml;
     bool ok = false;
-    if (ext == L"qnqmd") {
+    if (format->openAs == OpenAs::Geology) {
         // The reader names the model's project; a refused model leaves the
         // open one's name.
         const QString before = m_app->projectName();
@@ -235,7 +194,7 @@ bool Document::open(const QString& path)
         ok = openGeology(path);
         if (!ok)
             m_app->setProjectName(before);
-    } else if (ext == L"vypx") {
+    } else if (format->openAs == OpenAs::Project) {
         frame->showProgressDialog(QStringLiteral("正在打开模型...请稍候。"), true, fileName);
         bool inDatabase = false;
         ok = openContainer(path, fresh, treeXml, inDatabase);
@@ -243,7 +202,7 @@ bool Document::open(const QString& path)
             adoptDatabase(treeXml);
         else if (ok)
             replaceModel(std::move(fresh), treeXml);
-    } else if (ext == L"vyb" || ext == L"vyp") {
+    } else if (format->openAs == OpenAs::Database) {
         frame->showProgressDialog(QStringLiteral("正在打开模型...请稍候。"), true, fileName);
         ok = openDatabaseFile(path, treeXml);
         if (ok)
@@ -272,7 +231,7 @@ bool Document::open(const QString& path)
         m_path = path;
         // A geology model takes the name of the project it holds as its
         // title; any other file its own name.
-        if (ext == L"qnqmd" && !m_app->projectName().isEmpty()) {
+        if (format->openAs == OpenAs::Geology && !m_app->projectName().isEmpty()) {
             m_title = m_app->projectName();
         } else {
             m_title = QFileInfo(path).completeBaseName();
@@ -558,8 +517,9 @@ bool Document::append(const QString& path, int placementMode)
 bool Document::save(const QString& pathIn)
 {
     QString path = pathIn;
-    if (!path.endsWith(QStringLiteral(".vypx"), Qt::CaseInsensitive))
-        path += QStringLiteral(".vypx");
+    const QString suffix = qs(FormatTable::Instance().projectSuffix());
+    if (!path.endsWith(suffix, Qt::CaseInsensitive))
+        path += suffix;
     MainFrame* frame = m_app->mainFrame();
     frame->onProgressStatus(-2, 0, QStringLiteral("正在保存模型...请稍候。"));
     const std::wstring target = ws(QFileInfo(path).absoluteFilePath());
@@ -622,17 +582,19 @@ bool Document::saveInteractive()
     // A model file is never overwritten by a container: ask for a name
     // unless the document already is a container.
     QString target = m_path;
-    if (!target.endsWith(QStringLiteral(".vypx"), Qt::CaseInsensitive)) {
-        const QString suggestion =
-            m_path.isEmpty() ? QStringLiteral("工程.vypx")
-                             : QFileInfo(m_path).absolutePath() + QStringLiteral("/") +
-                                   QFileInfo(m_path).completeBaseName() + QStringLiteral(".vypx");
+    const QString suffix = qs(FormatTable::Instance().projectSuffix());
+    if (!target.endsWith(suffix, Qt::CaseInsensitive)) {
+        const QString suggestion = m_path.isEmpty()
+                                       ? QStringLiteral("工程") + suffix
+                                       : QFileInfo(m_path).absolutePath() + QStringLiteral("/") +
+                                             QFileInfo(m_path).completeBaseName() + suffix;
+        const FileFormat* project = FormatTable::Instance().firstOf(OpenAs::Project);
         QFileDialog dialog(m_app->mainFrame(), QStringLiteral("保存"), suggestion,
-                           QStringLiteral("BIM模型工程文件(*.vypx)"));
+                           qs(DialogFilterToNameFilter(project ? project->filter : L"")));
         dialog.setObjectName(QStringLiteral("SaveDialog"));
         dialog.setOption(QFileDialog::DontUseNativeDialog);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setDefaultSuffix(QStringLiteral("vypx"));
+        dialog.setDefaultSuffix(suffix.mid(1));
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return false;
         target = dialog.selectedFiles().first();

@@ -9,6 +9,7 @@
 #include "MainFrame.h"
 #include "OrvistaApp.h"
 
+#include "orvista/FormatTable.h"
 #include "orvista/IniFile.h"
 #include "orvista/Utilities.h"
 
@@ -168,15 +169,20 @@ QStringList Document::askFilesWithPlacement(const QString& title, const QString&
 void Document::loadFilesCommand(bool geologyOnly)
 {
     int item = -1;
+    const FormatTable& formats = FormatTable::Instance();
+    const FileFormat* geology = formats.firstOf(OpenAs::Geology);
+    auto filter = [](const std::wstring& text) {
+        return QString::fromStdWString(DialogFilterToNameFilter(text));
+    };
+    // Both dialogs suggest the geology model's extension.
+    const QString suffix = geology && !geology->extensions.empty()
+                               ? QString::fromStdWString(geology->extensions[0])
+                               : QString();
     const QStringList files =
-        geologyOnly
-            ? askFilesWithPlacement(QStringLiteral("加载地质模型文件"),
-                                    QStringLiteral("地质模型文件(*.QNQMD *.qnqmd)"),
-                                    QStringLiteral("QNQMD"), item)
-            : askFilesWithPlacement(
-                  QStringLiteral("加载模型文件"),
-                  QStringLiteral("BIM模型文件(*.qnqmd *.vnp *.3ds *.dxf *.ifc *.stl *.fbx *.STL)"),
-                  QStringLiteral("qnqmd"), item);
+        geologyOnly ? askFilesWithPlacement(QStringLiteral("加载地质模型文件"),
+                                            filter(geology ? geology->filter : L""), suffix, item)
+                    : askFilesWithPlacement(QStringLiteral("加载模型文件"),
+                                            filter(formats.loadFilter()), suffix.toLower(), item);
     if (files.isEmpty())
         return;
     MainFrame* frame = m_app->mainFrame();
@@ -187,7 +193,8 @@ void Document::loadFilesCommand(bool geologyOnly)
         const int mode = PlacementModeForItem(item);
         m_app->setViewMessagesEnabled(false);
         for (const QString& file : files) {
-            if (ToLower(GetFileExtension(file.toStdWString())) == L"qnqmd")
+            const FileFormat* format = formats.find(file.toStdWString());
+            if (format && format->openAs == OpenAs::Geology)
                 appendGeology(file, mode);
             else
                 append(file, mode);

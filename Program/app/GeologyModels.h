@@ -10,7 +10,36 @@
 
 #include <vector>
 
+#include <QElapsedTimer>
+
 class OrvistaApp;
+
+// The program's host of a load: the shape library's entities and GUID
+// index; the user is told through the main frame, the settings come from
+// the program's configuration, route lines become roams.
+class ProgramLoadHost : public GeoShapeHost {
+public:
+    explicit ProgramLoadHost(OrvistaApp* app) : m_app(app) {}
+
+    void progress(int step, int count, const CString& text) override;
+    void message(const CString& text, const CString& caption) override;
+    void log(const CString& line) override;
+    int configInt(const CString& section, const CString& key, int defaultValue) override;
+    void setProjectName(const CString& name) override;
+    void importRouteLine(const CString& code, const std::vector<QnGePoint>& points) override;
+
+    // Progress reaches the window only while a load shows it.
+    void showProgress(bool on);
+    // The refusal of the last load ("" when none).
+    const QString& lastError() const { return m_lastError; }
+    void clearError() { m_lastError.clear(); }
+
+private:
+    OrvistaApp* m_app;
+    bool m_showsProgress = false;
+    QElapsedTimer m_clock;
+    QString m_lastError;
+};
 
 class GeologyModels : public QObject {
     Q_OBJECT
@@ -34,7 +63,7 @@ public:
     // models' own (by GUID), so that they leave with the next model.
     void adopt(VyDbDatabase* database, const std::vector<std::pair<CString, DbObjectId>>& entities);
 
-    GeoShapeHost& host() { return m_host; }
+    ProgramLoadHost& host() { return m_host; }
     const std::vector<DbObjectId>& entities() const { return m_entities; }
     const GeoLoadReport& lastReport() const { return m_report; }
     const QString& lastError() const { return m_lastError; }
@@ -44,7 +73,7 @@ private:
 
     OrvistaApp* m_app;
     VyDbDatabase* m_database = nullptr; // where the entities are
-    GeoShapeHost m_host;
+    ProgramLoadHost m_host;
     std::vector<DbObjectId> m_entities;
     GeoLoadReport m_report;
     QString m_lastError;

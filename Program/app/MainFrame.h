@@ -5,7 +5,7 @@
 #include "ModelPositionDialog.h"
 #include "ProgressDialog.h"
 #include "ViewCommands.h"
-#include "ClassTreeCommands.h"
+#include "CommandTable.h"
 #include "DbObjectId.h"
 #include "vyplat/CString.h"
 #include "orvista/ItemTreeXml.h"
@@ -14,6 +14,8 @@
 #include <QHash>
 #include <QMainWindow>
 #include <QPointer>
+
+#include <string>
 
 class ClassTreePane;
 class FindEntityDialog;
@@ -35,6 +37,8 @@ class QTreeWidgetItem;
 class Ribbon;
 class RoamControl;
 class ViewTools;
+struct CommandPlace;
+struct RibbonCategory;
 
 class MainFrame : public QMainWindow {
     Q_OBJECT
@@ -42,6 +46,7 @@ public:
     explicit MainFrame(OrvistaApp* app);
     ~MainFrame() override;
 
+    OrvistaApp* app() const { return m_app; }
     ModelView* view() const { return m_view; }
     Ribbon* ribbon() const { return m_ribbon; }
     QTreeWidget* classTree() const { return m_classTree; }
@@ -49,16 +54,19 @@ public:
     ClassTreePane* geologyPane() const { return m_geoPane; }
     class QTreeWidget* monitoringTree() const { return m_monitorTree; }
     RoamControl* roaming() const { return m_roam; }
-    // The classification pane's kind (a ClassTreeKind): the integrated, the
-    // geology (only the engineering-geology layer stays switched on) or the
-    // monitoring tree.
+    // The classification pane's kind (its command: cmd::kTreeIntegrated,
+    // cmd::kTreeGeology with only the engineering-geology layer switched on,
+    // or cmd::kTreeMonitoring).
     void setTreeKind(int kind);
     int treeKind() const { return m_treeKind; }
     // The entities on the layers a geology item lists after its first
     // element; empty for an unknown item.
     std::vector<DbObjectId> geoItemEntityIds(const CString& itemId) const;
     PropertiesPane* propertiesPane() const { return m_propPane; }
+    // A command's action, by id or by name (see CommandTable.h); null for
+    // an unknown command.
     QAction* action(int id) const { return m_actions.value(id); }
+    QAction* action(const std::string& name) const;
     QDockWidget* classDock() const { return m_classDock; }
     QDockWidget* propertiesDock() const { return m_propDock; }
 
@@ -149,7 +157,35 @@ public:
 
     void addRecentFile(const QString& path);
     QStringList recentFiles() const;
-    void runCommand(int id);
+    // Runs a command of the table by id or by name; false for an unknown
+    // one.
+    bool runCommand(int id);
+    bool runCommand(const std::string& name);
+    // Brings the actions' enabled and checked states and texts in step with
+    // the commands' rules.
+    void updateCommandStates();
+    // The action of a command in a place of the layout: its own, or one
+    // with the place's text that runs the same command.
+    QAction* placedAction(const CommandPlace& place, QObject* parent);
+    // Whether a pane is shown (as its visibility last changed).
+    bool paneShown(const QDockWidget* pane) const { return m_paneShown.value(pane, true); }
+
+    // The operations behind the view's, the selection's and the trees'
+    // commands.
+    void zoomToSelection();
+    void centreOnSelection();
+    void toggleTemporaryShowAll();
+    void toggleLabels();
+    // A light command: the sun, the scene or the tunnel light.
+    void lightCommand(int id);
+    void chooseBackgroundColour();
+    void chooseSkyBox();
+    void toggleLegend();
+    // The transparency slider's value (0 to 89) on every selected entity.
+    void applyTransparency();
+    void openFindDialog();
+    // A tree command (ClassTreeCommand) on the classification pane.
+    void treeCommand(int command);
 
 signals:
     // The status bar's text changed (progress messages among others).
@@ -163,8 +199,10 @@ protected:
     void dropEvent(QDropEvent* e) override;
 
 private:
-    QAction* makeAction(int id, const QString& text, const QString& tip = QString());
+    void buildCommands();
     void buildRibbon();
+    QWidget* addRibbonCategory(const RibbonCategory& category);
+    void addOnDemandCategories();
     void buildPanes();
     void buildStatusBar();
     void updateRecentMenu();
@@ -174,31 +212,15 @@ private:
     void onCategoryChanged(int index);
     void showEntities(const std::vector<DbObjectId>& ids, bool shown);
     void highlightEntities(const std::vector<DbObjectId>& ids);
-    void standardViewCommand(int id);
-    void zoomToSelection();
     void showGeologyTree();
-    // The view's selection and display commands.
-    void centreOnSelection();
-    void toggleTemporaryShowAll();
-    void toggleLabels();
-    void lightCommand(int id);
-    void chooseBackgroundColour();
-    void chooseSkyBox();
-    void toggleLegend();
-    // The transparency slider's value (0 to 89) on every selected entity.
-    void applyTransparency();
     void buildLegend();
-    void openFindDialog();
     void findNext(const QString& text, bool wholeWord, bool matchCase);
     bool askSearchAgain(const QString& text, bool wholeWord);
     // The classification pane's tree commands: new, delete, move, rename
     // and hide, on its toolbar and in the trees' menu "分类树".
     void buildTreeCommands(class QToolBar* bar);
-    void treeCommand(int id);
-    void updateHideCommand();
     // Erases entities taken out of the tree (they leave the highlight first).
     void eraseTaken(const std::vector<DbObjectId>& ids);
-    void updateUnloadCommand();
 
     OrvistaApp* m_app;
     Ribbon* m_ribbon = nullptr;
@@ -211,7 +233,7 @@ private:
     RoamControl* m_roam = nullptr;
     class QStackedWidget* m_classStack = nullptr;
     class QTreeWidget* m_monitorTree = nullptr;
-    int m_treeKind = kTreeIntegrated;
+    int m_treeKind = cmd::kTreeIntegrated;
     std::vector<DbObjectId> m_highlighted;
     QDockWidget* m_classDock = nullptr;
     QDockWidget* m_propDock = nullptr;
@@ -227,6 +249,7 @@ private:
     QPointer<ModelPositionDialog> m_modelPositionDlg;
     std::vector<DbObjectId> m_positionDbIds; // the dialog's database entities
     QHash<int, QAction*> m_actions;
+    QHash<const QDockWidget*, bool> m_paneShown;
     QPointer<FindEntityDialog> m_findDialog;
     std::vector<DbObjectId> m_findIds;
     int m_findPos = -1; // -1: no search under way

@@ -28,20 +28,11 @@ RoamControl::RoamControl(OrvistaApp* app, MainFrame* frame)
       m_frame(frame),
       m_roamPathFile(app->roamFolder() + QStringLiteral("/RoamDefault.path"))
 {
+    // The ribbon's roam category, hidden until the roam command shows it.
     Ribbon* ribbon = frame->ribbon();
-    QWidget* category = ribbon->addCategory(QStringLiteral("漫游"));
-    QWidget* record = ribbon->addPanel(category, QStringLiteral("录制"));
-    for (int id : {32823, 32830})
-        ribbon->addButton(record, frame->action(id));
-    QWidget* play = ribbon->addPanel(category, QStringLiteral("播放"));
-    for (int id : {32831, 32832, 32833, 32834})
-        ribbon->addButton(play, frame->action(id));
-    QWidget* output = ribbon->addPanel(category, QStringLiteral("输出"));
-    ribbon->addButton(output, frame->action(32839));
-    m_category = ribbon->indexOf(category);
-    ribbon->setTabVisible(m_category, false);
-    for (int id : {32823, 32831, 32832})
-        frame->action(id)->setCheckable(true);
+    for (int i = 0; i < ribbon->count(); ++i)
+        if (ribbon->tabText(i) == QStringLiteral("漫游"))
+            m_category = i;
 
     // The roam list: the recorded walk-throughs, one chosen for playing.
     m_dock = new QDockWidget(QStringLiteral("漫游"), frame);
@@ -55,42 +46,26 @@ RoamControl::RoamControl(OrvistaApp* app, MainFrame* frame)
 
 bool RoamControl::categoryShown() const { return m_frame->ribbon()->isTabVisible(m_category); }
 
-bool RoamControl::runCommand(int id)
+void RoamControl::togglePause()
 {
-    switch (id) {
-    case 32787:
-        toggleCategory();
-        break;
-    case 32823:
-        startRecording();
-        break;
-    case 32830:
-        stopRecording();
-        break;
-    case 32831:
-        play();
-        break;
-    case 32832:
-        m_paused = !m_paused;
-        m_app->command(m_paused ? QStringLiteral("Mode_3DWALKBYPATH_STOP")
-                                : QStringLiteral("Mode_3DWALKBYPATH_CON"));
-        break;
-    case 32833:
-        m_playing = true;
-        m_app->command(QStringLiteral("Mode_3DWALKBYPATH_HOME"));
-        break;
-    case 32834:
-        m_playing = false;
-        m_app->command(QStringLiteral("ModeEngageRotate"));
-        break;
-    case 32839:
-        exportVideo();
-        break;
-    default:
-        return false;
-    }
+    m_paused = !m_paused;
+    m_app->command(m_paused ? QStringLiteral("Mode_3DWALKBYPATH_STOP")
+                            : QStringLiteral("Mode_3DWALKBYPATH_CON"));
     updateActions();
-    return true;
+}
+
+void RoamControl::restart()
+{
+    m_playing = true;
+    m_app->command(QStringLiteral("Mode_3DWALKBYPATH_HOME"));
+    updateActions();
+}
+
+void RoamControl::stop()
+{
+    m_playing = false;
+    m_app->command(QStringLiteral("ModeEngageRotate"));
+    updateActions();
 }
 
 void RoamControl::showCategory()
@@ -290,21 +265,4 @@ QString RoamControl::writeDataFile(int row)
     return path;
 }
 
-void RoamControl::updateActions()
-{
-    auto set = [this](int id, bool enabled, bool checked) {
-        if (QAction* a = m_frame->action(id)) {
-            a->setEnabled(enabled);
-            if (a->isCheckable())
-                a->setChecked(checked);
-        }
-    };
-    set(32823, !m_playing, m_recording);
-    set(32830, !m_playing, false);
-    set(32831, !m_recording, m_playing);
-    set(32832, !m_recording, m_paused);
-    set(32833, !m_recording, false);
-    set(32834, !m_recording, false);
-    if (QAction* a = m_frame->action(32832))
-        a->setText(m_paused ? QStringLiteral("继续") : QStringLiteral("暂停"));
-}
+void RoamControl::updateActions() { m_frame->updateCommandStates(); }

@@ -19,12 +19,17 @@ class RoamControl : public QObject {
 public:
     RoamControl(OrvistaApp* app, MainFrame* frame);
 
-    // The roam commands by id: 32787 shows or hides the roam category,
-    // 32823 starts and 32830 stops recording, 32831 plays the chosen roam,
-    // 32832 pauses or goes on, 32833 plays it again from its start, 32834
-    // stops playing, 32839 exports the chosen roam as a video. False for
-    // another id.
-    bool runCommand(int id);
+    // The roam commands: the roam category shown or hidden, recording
+    // started and stopped, the chosen roam played, paused or continued,
+    // played again from its start, stopped, and exported as a video.
+    void toggleCategory();
+    void startRecording();
+    void stopRecording();
+    void play();
+    void togglePause();
+    void restart();
+    void stop();
+    void exportVideo();
 
     bool recording() const { return m_recording; }
     bool playing() const { return m_playing; }
@@ -55,12 +60,7 @@ private:
         QString name;
         QByteArray data;
     };
-    void toggleCategory();
     void showCategory();
-    void startRecording();
-    void stopRecording();
-    void play();
-    void exportVideo();
     void updateActions();
 
     OrvistaApp* m_app;

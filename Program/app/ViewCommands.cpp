@@ -1,5 +1,6 @@
 #include "ViewCommands.h"
 
+#include "CommandTable.h"
 #include "Document.h"
 #include "EntityHelpers.h"
 #include "MainFrame.h"
@@ -211,13 +212,13 @@ void MainFrame::toggleTemporaryShowAll()
         m_tempShown.clear();
     }
     m_app->command(QStringLiteral("redrawall"));
-    m_actions.value(32804)->setChecked(m_tempShowAll);
+    updateCommandStates();
 }
 
 void MainFrame::toggleLabels()
 {
     m_labelsShown = !m_labelsShown;
-    m_actions.value(32929)->setChecked(m_labelsShown);
+    updateCommandStates();
     const std::vector<DbObjectId> ids = frameworkSelection();
     if (ids.empty())
         return;
@@ -238,18 +239,14 @@ void MainFrame::lightCommand(int id)
         int id;
         unsigned char value;
         int mode;
-        const char* text;
-        const char* description;
     } lights[] = {
-        {32841, 1, 1, "日光", "适合倾斜摄影的光源。"},
-        {32945, 0, 2, "场景光", "适合建筑场景的光源。"},
-        {32842, 0, 3, "隧洞光", "适合隧洞的光源。"},
+        {cmd::kLightSun, 1, 1},
+        {cmd::kLightScene, 0, 2},
+        {cmd::kLightTunnel, 0, 3},
     };
     for (const auto& l : lights) {
         if (l.id != id)
             continue;
-        m_ribbon->setSplitCommand(32840, QString::fromUtf8(l.text), QString::fromUtf8(l.text),
-                                  QString::fromUtf8(l.description), id);
         if (QnGsOsgView* view = graphicsViewOf(this))
             view->setLightingMode(l.value, l.mode);
         m_app->command(QStringLiteral("redrawall"));
@@ -281,10 +278,10 @@ void MainFrame::chooseSkyBox()
 
 void MainFrame::applyTransparency()
 {
-    const int value = m_ribbon->getSliderPos(32808);
+    const int value = m_ribbon->getSliderPos(cmd::kTransparency);
     if (value < 0 || value > 89)
         return;
-    m_ribbon->setSliderPos(32808, value);
+    m_ribbon->setSliderPos(cmd::kTransparency, value);
     const std::vector<DbObjectId> ids = frameworkSelection();
     for (const DbObjectId& id : ids) {
         QnDbEntity* entity = nullptr;
@@ -301,7 +298,7 @@ void MainFrame::applyTransparency()
 void MainFrame::toggleLegend()
 {
     m_legendShown = !m_legendShown;
-    m_actions.value(32946)->setChecked(m_legendShown);
+    updateCommandStates();
     buildLegend();
     m_app->command(QStringLiteral("redrawall"));
 }
@@ -426,7 +423,7 @@ void MainFrame::findNext(const QString& text, bool wholeWord, bool matchCase)
                             QString::fromWCharArray(code.GetString()), text, wholeWord,
                             matchCase)) {
             setSelection({id});
-            runCommand(32792);
+            runCommand(cmd::kZoomSelection);
             return;
         }
     }

@@ -1,39 +1,12 @@
 #include "ViewTools.h"
 
+#include "CommandTable.h"
 #include "MainFrame.h"
 
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QToolBar>
-
-namespace {
-
-struct Tool {
-    int id; // 0: a separator
-    const char* text;
-    const char* tip;
-};
-
-// The toolbar's buttons from the top (distance measuring is not offered).
-const Tool kTools[] = {
-    {32780, "轴", "西南等轴测"}, {0, nullptr, nullptr},       {32774, "俯", "俯视"},
-    {32778, "前", "前视"},       {32780, "轴", "西南等轴测"}, {0, nullptr, nullptr},
-    {32788, "移", "平移"},       {32790, "窗", "缩放窗口"},   {32785, "转", "受约束的动态观察"},
-    {0, nullptr, nullptr},       {32796, "选", "选择"},       {32797, "框", "框选"}};
-
-// The edit menu.
-const Tool kMenu[] = {{32800, "全部选择", nullptr},
-                      {32801, "反向选择", nullptr},
-                      {0, nullptr, nullptr},
-                      {32844, "着色", nullptr},
-                      {32845, "网格", nullptr},
-                      {0, nullptr, nullptr},
-                      {32802, "查找", nullptr},
-                      {32929, "显示/隐藏文字", nullptr},
-                      {32946, "显示/隐藏图例", nullptr}};
-
-} // namespace
 
 ViewTools::ViewTools(MainFrame* frame, QWidget* view)
     : QObject(view),
@@ -49,16 +22,11 @@ ViewTools::ViewTools(MainFrame* frame, QWidget* view)
     // Drawn on the window's colour, so its labels stay legible over any
     // background of the 3D view.
     m_toolBar->setAutoFillBackground(true);
-    for (const Tool& t : kTools) {
-        if (!t.id) {
+    for (const CommandPlace& place : commandLayout().viewToolBar) {
+        if (place.id)
+            m_toolBar->addAction(m_frame->placedAction(place, m_toolBar));
+        else
             m_toolBar->addSeparator();
-            continue;
-        }
-        QAction* a = m_toolBar->addAction(QString::fromUtf8(t.text));
-        a->setToolTip(QString::fromUtf8(t.tip));
-        a->setData(t.id);
-        const int id = t.id;
-        connect(a, &QAction::triggered, m_frame, [this, id] { m_frame->runCommand(id); });
     }
     view->installEventFilter(this);
     placeToolBar();
@@ -72,15 +40,15 @@ void ViewTools::showMenu(const QPoint& globalPos)
     if (!m_menu) {
         m_menu = new QMenu(m_view);
         m_menu->setObjectName(QStringLiteral("ViewContextMenu"));
-        for (const Tool& t : kMenu) {
-            if (!t.id) {
+        for (const CommandPlace& place : commandLayout().editMenu) {
+            if (!place.id) {
                 m_menu->addSeparator();
                 continue;
             }
-            QAction* a = m_menu->addAction(QString::fromUtf8(t.text));
-            a->setData(t.id);
-            const int id = t.id;
-            connect(a, &QAction::triggered, m_frame, [this, id] { m_frame->runCommand(id); });
+            // The menu's own actions: its checks do not follow the commands.
+            const Command* c = findCommand(place.id);
+            m_menu->addAction(
+                m_frame->placedAction({place.id, place.label ? place.label : c->text}, m_menu));
         }
     }
     m_menu->popup(globalPos);

@@ -31,6 +31,8 @@ list(APPEND LUMEVAR_GS_SOURCES
   ${LUMEVAR_GS_DIR}/src/QnGsOsgMaterialTextureShapes.cpp
   ${LUMEVAR_GS_DIR}/src/QnLumevarGeometryShapes.cpp
   ${LUMEVAR_GS_DIR}/src/QnLumevarGeometryValues.cpp
+  ${LUMEVAR_GS_DIR}/src/QnLumevarGeometryValueMesh.cpp
+  ${LUMEVAR_GS_DIR}/src/ContourTrace.cpp
   ${LUMEVAR_GS_DIR}/src/QnLumevarImageOperate.cpp
   ${LUMEVAR_GS_DIR}/src/QnLumevarGeometryPoolMgr.cpp
   ${LUMEVAR_GS_DIR}/src/QnLumevarMeshData.cpp
@@ -48,6 +50,7 @@ list(APPEND LUMEVAR_GS_TESTS
   ${LUMEVAR_GS_DIR}/tests/lumevar_test_support.cpp
   ${LUMEVAR_GS_DIR}/tests/entity_frame_test.cpp
   ${LUMEVAR_GS_DIR}/tests/entity_node_test.cpp
+  ${LUMEVAR_GS_DIR}/tests/value_mesh_test.cpp
   ${LUMEVAR_GS_DIR}/tests/texture_coordinates_test.cpp
   ${LUMEVAR_GS_DIR}/tests/material_texture_test.cpp
   ${LUMEVAR_GS_DIR}/tests/texture_images_test.cpp

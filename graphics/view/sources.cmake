@@ -23,6 +23,7 @@ list(APPEND LUMEVAR_VIEW_SOURCES
   ${_v}/src/CameraPathHandler.cpp
   ${_v}/src/ViewFiles.cpp
   ${_v}/src/SkyBox.cpp
+  ${_v}/src/SunlightSimulate.cpp
   ${_v}/src/FrameworkBinding.cpp
   ${_v}/src/QnGsOsgView.cpp
   ${_v}/src/QnGsOsgViewFiles.cpp
@@ -39,5 +40,6 @@ list(APPEND LUMEVAR_VIEW_TESTS
   ${_v}/tests/view_utils_test.cpp
   ${_v}/tests/view_export_test.cpp
   ${_v}/tests/view_poster_test.cpp
+  ${_v}/tests/sunlight_test.cpp
 )
 unset(_v)

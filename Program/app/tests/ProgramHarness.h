@@ -5,6 +5,7 @@
 #include "ClassTreePane.h"
 #include "Document.h"
 #include "EntityHelpers.h"
+#include "CommandTable.h"
 #include "MainFrame.h"
 #include "ModelView.h"
 #include "OrvistaApp.h"

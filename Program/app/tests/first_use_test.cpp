@@ -174,7 +174,7 @@ TEST_F(FirstUse, ThePanesTransparencyFollowsTheSlider)
     QTreeWidget* grid = frame->propertiesPane()->grid();
     ASSERT_NE(gridRow(grid, QStringLiteral("透明度")), nullptr);
     for (int value : {40, 75, 0}) {
-        frame->ribbon()->setSliderPos(32808, value);
+        frame->ribbon()->setSliderPos(cmd::kTransparency, value);
         QApplication::processEvents();
         QTreeWidgetItem* row = gridRow(grid, QStringLiteral("透明度"));
         ASSERT_NE(row, nullptr);
@@ -200,10 +200,10 @@ TEST_F(FirstUse, FrontViewAndZoomAllShowAWideModelWhole)
     GloGetGroupIdQnExtendsBaseUI(ids, all);
     osg::Camera* camera = view->graphicsView()->kernel()->getCamera();
     const QnGePoint lo = all.minPoint(), hi = all.maxPoint();
-    // 32778 front view, 32793 zoom all (after a turn), 32783 an isometric view.
-    for (int command : {32778, 32793, 32783}) {
-        if (command == 32793)
-            frame->runCommand(32779);
+    // The front view, zoom all (after a turn) and an isometric view.
+    for (int command : {cmd::kViewFront, cmd::kZoomAll, cmd::kViewNorthWest}) {
+        if (command == cmd::kZoomAll)
+            frame->runCommand("view.back");
         frame->runCommand(command);
         const QImage image = grabView();
         const osg::Matrixd m = camera->getViewMatrix() * camera->getProjectionMatrix() *

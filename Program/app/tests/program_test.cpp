@@ -15,6 +15,7 @@
 #include "orvista/ItemTreeXml.h"
 #include "orvista/MeshSetFile.h"
 #include "orvista/ProjectContainer.h"
+#include "standin/TriReader.h"
 #include <vyplat/Paths.h>
 #include <vyplat/Text.h>
 #include <QAbstractItemView>
@@ -130,7 +131,7 @@ TEST_F(ProgramUi, FileOpenThroughTheDialogShowsTheModel)
         }
     });
     timer.start();
-    s_app->mainFrame()->action(57601)->trigger();
+    s_app->mainFrame()->action("file.open")->trigger();
     EXPECT_TRUE(answered);
     ASSERT_EQ(doc()->store().count(), 1u) << doc()->lastError().toStdString();
     EXPECT_EQ(s_app->mainFrame()->classTree()->topLevelItem(0)->childCount(), 1);
@@ -230,7 +231,7 @@ TEST_F(ProgramUi, TheRibbonScrollsInANarrowWindowInsteadOfSqueezingItsButtons)
             QApplication::processEvents(QEventLoop::AllEvents, 20);
     };
     frame->resize(1400, original.height());
-    frame->runCommand(32841); // "日光"
+    frame->runCommand("light.sun"); // "日光"
     settle();
     const int rowHeight = page->viewport()->height();
     frame->resize(page->widget()->minimumSizeHint().width() + frame->width() - page->width() + 2,
@@ -238,14 +239,14 @@ TEST_F(ProgramUi, TheRibbonScrollsInANarrowWindowInsteadOfSqueezingItsButtons)
     const struct {
         int command;
         bool bar;
-    } labels[] = {{32841, false}, {32945, true}, {32841, false}};
+    } labels[] = {{cmd::kLightSun, false}, {cmd::kLightScene, true}, {cmd::kLightSun, false}};
     for (const auto& label : labels) {
         frame->runCommand(label.command);
         settle();
         EXPECT_EQ(page->horizontalScrollBar()->isVisible(), label.bar) << label.command;
         EXPECT_EQ(page->viewport()->height(), rowHeight) << label.command;
     }
-    frame->runCommand(32945);
+    frame->runCommand("light.scene");
     frame->resize(original);
     QApplication::processEvents();
 }
@@ -354,7 +355,7 @@ TEST_F(ProgramUi, SaveCloseAndReopenGiveTheSameEntities)
     const orvista::MeshEntity before = doc()->store().entities().at(0);
     const QString project = QString::fromStdString(scratchDir()) + QStringLiteral("/工程.vypx");
     ASSERT_TRUE(doc()->save(project)) << doc()->lastError().toStdString();
-    s_app->mainFrame()->action(57602)->trigger(); // close
+    s_app->mainFrame()->action("file.close")->trigger(); // close
     EXPECT_EQ(doc()->store().count(), 0u);
     EXPECT_EQ(s_app->mainFrame()->classTree()->topLevelItemCount(), 0);
 
@@ -415,10 +416,47 @@ TEST_F(ProgramUi, SaveCloseAndReopenGiveTheSameEntities)
     expectModelAtCentre(grabView(), "after refused projects");
 }
 
+TEST_F(ProgramUi, AFormatAddedToTheTableOpensAppendsAndSavesLikeStl)
+{
+    // One row and the reader of its folder: the program knows the format.
+    static const bool registered = [] {
+        orvista::FormatTable::Instance().add(standin::TriFormat());
+        return true;
+    }();
+    (void)registered;
+    const QString dir = QString::fromStdString(scratchDir());
+    auto write = [&](const QString& name, double x0) {
+        const QString path = dir + QStringLiteral("/") + name;
+        std::ofstream out(path.toStdString());
+        out << x0 << " 0 0\n" << x0 + 4 << " 0 0\n" << x0 << " 4 2\n";
+        return path;
+    };
+    const QString first = write(QStringLiteral("三角.tri"), 0),
+                  second = write(QStringLiteral("b.TRI"), 50);
+    ASSERT_TRUE(doc()->open(first)) << doc()->lastError().toStdString();
+    ASSERT_EQ(doc()->store().count(), 1u);
+    EXPECT_EQ(doc()->title(), QStringLiteral("三角"));
+    EXPECT_EQ(s_app->mainFrame()->classTree()->topLevelItemCount(), 1);
+    EXPECT_FALSE(doc()->databaseEntity(doc()->store().allIds()[0]).isNull());
+    // Appended with centring placement beside the first.
+    ASSERT_TRUE(doc()->append(second, 2)) << doc()->lastError().toStdString();
+    ASSERT_EQ(doc()->store().count(), 2u);
+    EXPECT_NEAR(doc()->store().extents({doc()->store().allIds()[1]}).centre()[0],
+                doc()->store().extents({doc()->store().allIds()[0]}).centre()[0], 1e-9);
+    // Saved and reopened as a project: both entities come back.
+    const std::wstring guid = doc()->store().entities()[1].guid;
+    const QString project = dir + QStringLiteral("/三角.vypx");
+    ASSERT_TRUE(doc()->save(project)) << doc()->lastError().toStdString();
+    doc()->closeModel();
+    ASSERT_TRUE(doc()->open(project)) << doc()->lastError().toStdString();
+    ASSERT_EQ(doc()->store().count(), 2u);
+    EXPECT_EQ(doc()->store().entities()[1].guid, guid);
+}
+
 TEST_F(ProgramUi, FilesDroppedOnTheViewAreOpened)
 {
     MainFrame* frame = s_app->mainFrame();
-    frame->runCommand(57602);
+    frame->runCommand("file.close");
     const QString sample = QString::fromStdString(sampleFile());
     const QString text = QString::fromStdString(scratchDir()) + QStringLiteral("/说明.txt");
     QFile f(text);
@@ -532,7 +570,7 @@ TEST_F(ProgramUi, EditsInThePropertiesPaneOutliveAModelLoadedBesideIt)
     // And the project keeps the edit.
     const QString project = QString::fromStdString(scratchDir()) + QStringLiteral("/改.vypx");
     ASSERT_TRUE(doc()->save(project)) << doc()->lastError().toStdString();
-    frame->runCommand(57602);
+    frame->runCommand("file.close");
     ASSERT_TRUE(doc()->open(project));
     ASSERT_EQ(doc()->store().count(), 2u);
     EXPECT_EQ(doc()->store().entities()[0].colour, 255u);
@@ -573,13 +611,15 @@ TEST_F(ProgramUi, StandardViewsAndPlacementThroughTheShell)
 {
     // A standard view on the empty program turns a camera that has nothing
     // to frame; the model opened next still shows.
-    s_app->mainFrame()->runCommand(57602);
-    s_app->mainFrame()->runCommand(32774);
+    s_app->mainFrame()->runCommand("file.close");
+    s_app->mainFrame()->runCommand("view.top");
     ASSERT_TRUE(doc()->open(QString::fromStdString(sampleFile())));
     expectModelAtCentre(grabView(), "opened after a standard view of nothing");
     // Each standard view frames the model: it lies wholly inside the view
     // and spans a good part of it (turned from afar, it would be a speck).
-    for (int id = 32774; id <= 32783; ++id) {
+    for (int id : {cmd::kViewTop, cmd::kViewBottom, cmd::kViewLeft, cmd::kViewRight,
+                   cmd::kViewFront, cmd::kViewBack, cmd::kViewSouthWest, cmd::kViewSouthEast,
+                   cmd::kViewNorthEast, cmd::kViewNorthWest}) {
         s_app->mainFrame()->runCommand(id);
         const QImage image = grabView();
         expectModelAtCentre(image, "standard view");
@@ -593,7 +633,7 @@ TEST_F(ProgramUi, StandardViewsAndPlacementThroughTheShell)
         EXPECT_TRUE(QRect(1, 1, image.width() - 2, image.height() - 2).contains(box))
             << id << ": the model is cut by the view's edge";
     }
-    EXPECT_EQ(s_app->mainFrame()->ribbon()->getSplitCommand(32773), 32783);
+    EXPECT_EQ(s_app->mainFrame()->ribbon()->getSplitCommand(cmd::kViewSplit), cmd::kViewNorthWest);
     // Appending in mode 2 centres the new model on the current one.
     ASSERT_TRUE(doc()->append(QString::fromStdString(sampleFile()), 0));
     ASSERT_EQ(doc()->store().count(), 2u);
@@ -618,7 +658,8 @@ TEST_F(ProgramUi, NavigationModesAndWindowZoom)
     const struct {
         int command;
         int code;
-    } modes[] = {{32786, 11}, {32788, 1}, {32791, 5}, {32785, 14}};
+    } modes[] = {
+        {cmd::kOrbitFree, 11}, {cmd::kPan, 1}, {cmd::kZoomInOut, 5}, {cmd::kOrbitConstrained, 14}};
     for (const auto& m : modes) {
         s_app->mainFrame()->runCommand(m.command);
         EXPECT_EQ(view->viewStatus().operationMode, m.code) << m.command;
@@ -633,7 +674,7 @@ TEST_F(ProgramUi, NavigationModesAndWindowZoom)
     ASSERT_NE(manipulator, nullptr);
     grabView();
     const double before = manipulator->orbitDistance();
-    s_app->mainFrame()->runCommand(32790);
+    s_app->mainFrame()->runCommand("view.zoomWindow");
     ASSERT_EQ(view->mode(), ModelView::Mode::FrameScale);
     const QPointF centre(view->width() / 2.0, view->height() / 2.0);
     const QPointF half(view->width() / 20.0, view->height() / 20.0);
@@ -828,7 +869,7 @@ TEST_F(ProgramUi, ClicksPickTheEntityUnderTheCursorAndHidingOneLeavesTheOthersDr
     EXPECT_EQ(frame->selection(), std::vector<DbObjectId>{dbA});
     EXPECT_EQ(frameworkSelection(), std::vector<DbObjectId>{dbA});
     // Zoom to the selection frames the first copy: the second leaves the view.
-    frame->runCommand(32792);
+    frame->runCommand("view.zoomSelection");
     grabView();
     EXPECT_EQ(view->pickEntities(QPointF(view->width() / 2.0, view->height() / 2.0)),
               std::vector<DbObjectId>{dbA});
@@ -988,7 +1029,7 @@ TEST_F(ProgramUi, TheGeologyKindLeavesOnlyTheEngineeringGeologyModelInTheView)
     ASSERT_GT(geology, 50);
     ASSERT_GT(other, 50); // the hydro-geology and survey models lie over it
 
-    frame->runCommand(143);
+    frame->runCommand("tree.geology");
     EXPECT_EQ(frame->treeKind(), 143);
     EXPECT_TRUE(frame->geologyPane()->isVisible());
     EXPECT_FALSE(frame->classPane()->isVisible());
@@ -1032,7 +1073,7 @@ TEST_F(ProgramUi, TheGeologyKindLeavesOnlyTheEngineeringGeologyModelInTheView)
     EXPECT_EQ(stillVisible, visible);
 
     // Back to the integrated tree: every layer is on again.
-    frame->runCommand(142);
+    frame->runCommand("tree.integrated");
     EXPECT_EQ(frame->treeKind(), 142);
     EXPECT_TRUE(frame->classPane()->isVisible());
     for (const DbObjectId& layer : layers)
@@ -1045,15 +1086,15 @@ TEST_F(ProgramUi, TheGeologyKindLeavesOnlyTheEngineeringGeologyModelInTheView)
 
     // The monitoring kind, also straight from the geology kind: its own
     // tree, and every layer on.
-    frame->runCommand(143);
-    frame->runCommand(144);
+    frame->runCommand("tree.geology");
+    frame->runCommand("tree.monitoring");
     EXPECT_EQ(frame->treeKind(), 144);
     EXPECT_TRUE(frame->monitoringTree()->isVisible());
     EXPECT_FALSE(frame->classPane()->isVisible());
     EXPECT_FALSE(frame->geologyPane()->isVisible());
     for (const DbObjectId& layer : layers)
         EXPECT_EQ(IsLayerOff(layer), 0);
-    frame->runCommand(142);
+    frame->runCommand("tree.integrated");
     EXPECT_TRUE(frame->classPane()->isVisible());
 }
 
@@ -1099,7 +1140,7 @@ TEST_F(ProgramUi, TreeCommandsMakeMoveAndDeleteItemsAndTheViewAndProjectFollow)
 
     // New: a checked category at the end of the chosen item, chosen itself.
     tree->setCurrentItem(top());
-    frame->runCommand(32907);
+    frame->runCommand("tree.new");
     ASSERT_EQ(top()->childCount(), 3);
     QTreeWidgetItem* added = top()->child(2);
     EXPECT_EQ(added->text(0), QStringLiteral("新建类别"));
@@ -1109,7 +1150,7 @@ TEST_F(ProgramUi, TreeCommandsMakeMoveAndDeleteItemsAndTheViewAndProjectFollow)
     EXPECT_EQ(addedId.size(), 36);
 
     // Renamed in place; an emptied label keeps the name.
-    frame->runCommand(32941);
+    frame->runCommand("tree.rename");
     QApplication::processEvents();
     auto* editor = tree->findChild<QLineEdit*>();
     ASSERT_NE(editor, nullptr);
@@ -1153,7 +1194,11 @@ TEST_F(ProgramUi, TreeCommandsMakeMoveAndDeleteItemsAndTheViewAndProjectFollow)
     const struct {
         int command;
         int index; // of the category afterwards
-    } moves[] = {{32908, 0}, {32910, 1}, {32909, 0}, {32911, 1}, {32910, 1}};
+    } moves[] = {{cmd::kTreeMoveTop, 0},
+                 {cmd::kTreeMoveDown, 1},
+                 {cmd::kTreeMoveUp, 0},
+                 {cmd::kTreeMoveBottom, 1},
+                 {cmd::kTreeMoveDown, 1}};
     for (const auto& m : moves) {
         frame->runCommand(m.command);
         ASSERT_EQ(top()->childCount(), 2);
@@ -1174,14 +1219,14 @@ TEST_F(ProgramUi, TreeCommandsMakeMoveAndDeleteItemsAndTheViewAndProjectFollow)
         const std::vector<QString> texts = answeringBoxes(
             QMessageBox::No,
             [&] {
-                frame->runCommand(143);
-                frame->runCommand(32907);
-                frame->runCommand(32905);
-                frame->runCommand(142);
+                frame->runCommand("tree.geology");
+                frame->runCommand("tree.new");
+                frame->runCommand("tree.delete");
+                frame->runCommand("tree.integrated");
                 tree->clearSelection();
-                frame->runCommand(32905);
+                frame->runCommand("tree.delete");
                 tree->setCurrentItem(top()->child(0));
-                frame->runCommand(32905);
+                frame->runCommand("tree.delete");
             },
             &captions);
         const QString onlyHere = QStringLiteral("您只能在'集成展示'模型目录下进行此操作。");
@@ -1197,7 +1242,7 @@ TEST_F(ProgramUi, TreeCommandsMakeMoveAndDeleteItemsAndTheViewAndProjectFollow)
     // The edited tree is saved with the project and comes back with it.
     const QString project = QString::fromStdString(scratchDir()) + QStringLiteral("/分类.vypx");
     ASSERT_TRUE(doc()->save(project)) << doc()->lastError().toStdString();
-    frame->action(57602)->trigger();
+    frame->action("file.close")->trigger();
     ASSERT_TRUE(doc()->open(project)) << doc()->lastError().toStdString();
     s_app->command(QStringLiteral("operView top"));
     view->zoomAll();
@@ -1211,7 +1256,8 @@ TEST_F(ProgramUi, TreeCommandsMakeMoveAndDeleteItemsAndTheViewAndProjectFollow)
     // Deleting the category erases the copy it holds: gone from the tree,
     // the model and the view.
     tree->setCurrentItem(top()->child(0));
-    EXPECT_EQ(answeringBoxes(QMessageBox::Yes, [&] { frame->runCommand(32905); }).size(), 1u);
+    EXPECT_EQ(answeringBoxes(QMessageBox::Yes, [&] { frame->runCommand("tree.delete"); }).size(),
+              1u);
     EXPECT_EQ(childTexts(top()), QStringList{first});
     ASSERT_EQ(doc()->store().count(), 1u);
     EXPECT_EQ(QString::fromStdWString(doc()->store().entities()[0].guid), guidA);
@@ -1228,13 +1274,13 @@ TEST_F(ProgramUi, TreeCommandsMakeMoveAndDeleteItemsAndTheViewAndProjectFollow)
     tree->setCurrentItem(top()->child(0));
     const QRgb chosen = grabView().pixel(onA.toPoint()); // highlighted
     ASSERT_NE(chosen & 0xFFFFFF, 0x333333u);
-    EXPECT_EQ(frame->action(32942)->text(), QStringLiteral("隐藏"));
-    frame->runCommand(32942);
+    EXPECT_EQ(frame->action("tree.hide")->text(), QStringLiteral("隐藏"));
+    frame->runCommand("tree.hide");
     EXPECT_EQ(top()->child(0)->checkState(0), Qt::Unchecked);
-    EXPECT_EQ(frame->action(32942)->text(), QStringLiteral("显示"));
+    EXPECT_EQ(frame->action("tree.hide")->text(), QStringLiteral("显示"));
     EXPECT_EQ(grabView().pixel(onA.toPoint()) & 0xFFFFFF, 0x333333u);
-    frame->runCommand(32942);
-    EXPECT_EQ(frame->action(32942)->text(), QStringLiteral("隐藏"));
+    frame->runCommand("tree.hide");
+    EXPECT_EQ(frame->action("tree.hide")->text(), QStringLiteral("隐藏"));
     EXPECT_EQ(grabView().pixel(onA.toPoint()), chosen);
 }
 
@@ -1262,16 +1308,16 @@ TEST_F(ProgramUi, AWalkRecordedAsARoamPlaysBackPausesGoesOnAndStops)
     grabView();
 
     // The roam category and its list come and go with the roam button.
-    frame->runCommand(32787);
+    frame->runCommand("roam.category");
     ASSERT_TRUE(roam->categoryShown());
     EXPECT_TRUE(roam->roamDock()->isVisible());
     const int roamsBefore = roam->roamList()->count();
 
     // Recording walks: ten steps forward, then a turn to the left.
-    frame->runCommand(32823);
+    frame->runCommand("roam.record");
     ASSERT_TRUE(roam->recording());
     EXPECT_EQ(view->mode(), ModelView::Mode::Walk);
-    EXPECT_FALSE(frame->action(32831)->isEnabled());
+    EXPECT_FALSE(frame->action("roam.play")->isEnabled());
     waitFrames(2); // the pose the walk starts from is sampled
     osg::Vec3d eye0, centre0, up0, eye1, centre1, up1;
     ASSERT_TRUE(view->cameraPose(eye0, centre0, up0));
@@ -1299,7 +1345,7 @@ TEST_F(ProgramUi, AWalkRecordedAsARoamPlaysBackPausesGoesOnAndStops)
 
     // Stopping files the recording as a new roam; its path runs from where
     // the walk began to where it ended.
-    frame->runCommand(32830);
+    frame->runCommand("roam.stopRecording");
     EXPECT_FALSE(roam->recording());
     EXPECT_EQ(view->mode(), ModelView::Mode::EngageRotate);
     ASSERT_EQ(roam->roamList()->count(), roamsBefore + 1);
@@ -1328,10 +1374,10 @@ TEST_F(ProgramUi, AWalkRecordedAsARoamPlaysBackPausesGoesOnAndStops)
     };
     auto playUntilEnd = [&] { playFor(period + 0.5); };
     roam->roamList()->setCurrentRow(roamsBefore);
-    frame->runCommand(32831);
+    frame->runCommand("roam.play");
     ASSERT_TRUE(roam->playing());
     EXPECT_TRUE(view->isPlayingPath());
-    EXPECT_FALSE(frame->action(32823)->isEnabled());
+    EXPECT_FALSE(frame->action("roam.record")->isEnabled());
     playUntilEnd();
     osg::Vec3d eye, centre, up;
     ASSERT_TRUE(view->cameraPose(eye, centre, up));
@@ -1339,11 +1385,11 @@ TEST_F(ProgramUi, AWalkRecordedAsARoamPlaysBackPausesGoesOnAndStops)
 
     // Again from the start, paused half-way: the camera holds still, and
     // goes on from there to the end.
-    frame->runCommand(32833);
+    frame->runCommand("roam.restart");
     playFor(period / 2);
-    frame->runCommand(32832);
+    frame->runCommand("roam.pause");
     EXPECT_TRUE(roam->paused());
-    EXPECT_EQ(frame->action(32832)->text(), QStringLiteral("继续"));
+    EXPECT_EQ(frame->action("roam.pause")->text(), QStringLiteral("继续"));
     osg::Vec3d held, heldCentre, heldUp;
     ASSERT_TRUE(view->cameraPose(held, heldCentre, heldUp));
     EXPECT_GT((held - eye0).length(), 2 * step);
@@ -1352,9 +1398,9 @@ TEST_F(ProgramUi, AWalkRecordedAsARoamPlaysBackPausesGoesOnAndStops)
     waitFrames(3);
     ASSERT_TRUE(view->cameraPose(eye, centre, up));
     EXPECT_NEAR((eye - held).length(), 0.0, 1e-9 * step);
-    frame->runCommand(32832);
+    frame->runCommand("roam.pause");
     EXPECT_FALSE(roam->paused());
-    EXPECT_EQ(frame->action(32832)->text(), QStringLiteral("暂停"));
+    EXPECT_EQ(frame->action("roam.pause")->text(), QStringLiteral("暂停"));
     waitFrames(1);
     ASSERT_TRUE(view->cameraPose(eye, centre, up));
     EXPECT_LT((eye - held).length(), (eye0 - held).length() / 2);
@@ -1363,7 +1409,7 @@ TEST_F(ProgramUi, AWalkRecordedAsARoamPlaysBackPausesGoesOnAndStops)
     EXPECT_NEAR((eye - eye2).length(), 0.0, 1e-3 * step);
 
     // Stopping hands the camera back to the navigation where it is.
-    frame->runCommand(32834);
+    frame->runCommand("roam.stop");
     EXPECT_FALSE(roam->playing());
     EXPECT_FALSE(view->isPlayingPath());
     ASSERT_TRUE(view->cameraPose(eye, centre, up));
@@ -1371,19 +1417,19 @@ TEST_F(ProgramUi, AWalkRecordedAsARoamPlaysBackPausesGoesOnAndStops)
 
     // Nothing chosen: nothing plays.
     roam->roamList()->setCurrentRow(-1);
-    frame->runCommand(32831);
+    frame->runCommand("roam.play");
     EXPECT_FALSE(roam->playing());
 
     // A recording whose file went away is not filed, and recording starts again.
-    frame->runCommand(32823);
+    frame->runCommand("roam.record");
     ASSERT_TRUE(roam->recording());
     QFile::remove(roam->roamPathFile());
-    frame->runCommand(32830);
+    frame->runCommand("roam.stopRecording");
     EXPECT_FALSE(roam->recording());
     EXPECT_EQ(roam->roamList()->count(), roamsBefore + 1);
-    frame->runCommand(32823);
+    frame->runCommand("roam.record");
     EXPECT_TRUE(roam->recording());
-    frame->runCommand(32787); // hiding the category ends the recording
+    frame->runCommand("roam.category"); // hiding the category ends the recording
     EXPECT_FALSE(roam->recording());
     EXPECT_FALSE(roam->categoryShown());
     EXPECT_EQ(view->mode(), ModelView::Mode::EngageRotate);
@@ -1419,9 +1465,9 @@ TEST_F(ProgramUi, ARouteOfTheGeologyModelBecomesARoamWhoseCameraGoesAlongIt)
     EXPECT_NEAR(std::next(poses.begin())->first, 5.0, 1e-9); // the point at x = 60
 
     // Played, the eye stays on the route, moves on along it and looks ahead.
-    frame->runCommand(32787);
+    frame->runCommand("roam.category");
     roam->roamList()->setCurrentRow(row);
-    frame->runCommand(32831);
+    frame->runCommand("roam.play");
     ASSERT_TRUE(roam->playing());
     double lastX = start.x() - 1.0;
     QElapsedTimer clock;
@@ -1445,9 +1491,9 @@ TEST_F(ProgramUi, ARouteOfTheGeologyModelBecomesARoamWhoseCameraGoesAlongIt)
     // After about 2.8 s at 10 m/s the eye is some 28 m along.
     EXPECT_GT(lastX, start.x() + 15.0);
     EXPECT_LT(lastX, start.x() + 60.0);
-    frame->runCommand(32834);
+    frame->runCommand("roam.stop");
     EXPECT_FALSE(roam->playing());
-    frame->runCommand(32787);
+    frame->runCommand("roam.category");
 }
 
 TEST_F(ProgramUi, TheGeologyTreeTextOfTheWorkingDatabaseShowsInTheGeologyTree)
@@ -1462,13 +1508,13 @@ TEST_F(ProgramUi, TheGeologyTreeTextOfTheWorkingDatabaseShowsInTheGeologyTree)
                                    L"<root ID=\"G1\" Type=\"Node\" Name=\"地质分区\"><Item "
                                    L"ID=\"G2\" ParentID=\"G1\" Type=\"Node\" Name=\"A区\"/></root>",
                                    L"QnTavrel", L"QnGeo"));
-    frame->runCommand(143);
+    frame->runCommand("tree.geology");
     ClassTreePane* geo = frame->geologyPane();
     ASSERT_EQ(geo->topLevelItemCount(), 1);
     QTreeWidgetItem* zones = childNamed(geo->topLevelItem(0), QStringLiteral("地质分区"));
     ASSERT_NE(zones, nullptr);
     EXPECT_NE(childNamed(zones, QStringLiteral("A区")), nullptr);
-    frame->runCommand(142);
+    frame->runCommand("tree.integrated");
     SetNamedObjectText(database, L"", L"QnTavrel", L"QnGeo");
 }
 
@@ -1486,7 +1532,7 @@ TEST_F(ProgramUi, AnObjectDatabaseFileOpensWithTheGeologyTreeItKeeps)
     ASSERT_TRUE(SetNamedObjectText(database, json.c_str(), L"QnTavrel", L"QnGeo"));
     const QString file = QString::fromStdString(scratchDir()) + QStringLiteral("/场地.vyb");
     ASSERT_EQ(database->saveAs(file.toStdWString().c_str()), Ncad::eOk);
-    s_app->mainFrame()->action(57602)->trigger(); // close
+    s_app->mainFrame()->action("file.close")->trigger(); // close
     ASSERT_EQ(s_app->mainFrame()->classTree()->topLevelItemCount(), 0);
 
     ASSERT_TRUE(doc()->open(file)) << doc()->lastError().toStdString();
@@ -1523,7 +1569,7 @@ TEST_F(ProgramUi, AnObjectDatabaseFileOpensWithTheGeologyTreeItKeeps)
     EXPECT_EQ(doc()->path(), file);
     EXPECT_EQ(s_app->mainFrame()->classTree()->topLevelItem(0)->text(0), QStringLiteral("场地"));
     SetNamedObjectText(dbHostApplicationServices()->workingDatabase(), L"", L"QnTavrel", L"QnGeo");
-    s_app->mainFrame()->action(57602)->trigger();
+    s_app->mainFrame()->action("file.close")->trigger();
 }
 
 namespace {
@@ -1537,6 +1583,57 @@ bool scenePluginLoaded(const std::string& extension)
 }
 
 } // namespace
+
+TEST_F(ProgramUi, AnObjectDatabaseFileSavedAsAProjectReopensWithItsModelAndTree)
+{
+    ASSERT_TRUE(doc()->open(QString::fromStdString(sampleFile())))
+        << doc()->lastError().toStdString();
+    const std::wstring guid = doc()->store().entities().at(0).guid;
+    doc()->publishToDatabase();
+    VyDbDatabase* database = dbHostApplicationServices()->workingDatabase();
+    // The file's geology tree: a zone group holding the body.
+    const std::wstring json =
+        L"{\"Id\":\"Z1\",\"Txt\":\"地质分区\",\"IsE\":false,\"Cid\":[{\"Id\":\"" + guid +
+        L"\",\"Txt\":\"岩体\",\"IsE\":true}]}";
+    ASSERT_TRUE(SetNamedObjectText(database, json.c_str(), L"QnTavrel", L"QnGeo"));
+    const QString dir = QString::fromStdString(scratchDir());
+    const QString file = dir + QStringLiteral("/库.vyb");
+    ASSERT_EQ(database->saveAs(file.toStdWString().c_str()), Ncad::eOk);
+    doc()->closeModel();
+    ASSERT_TRUE(doc()->open(file)) << doc()->lastError().toStdString();
+    ASSERT_EQ(doc()->store().count(), 1u);
+    EXPECT_EQ(doc()->store().entities()[0].guid, guid);
+    // Saved as a project (the object-database file stays as it was) and
+    // reopened: the same entity under the same tree.
+    const QByteArray vybBefore = [&] {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    const QString project = dir + QStringLiteral("/库工程.vypx");
+    ASSERT_TRUE(doc()->save(project)) << doc()->lastError().toStdString();
+    QFile vyb(file);
+    ASSERT_TRUE(vyb.open(QIODevice::ReadOnly));
+    EXPECT_EQ(vyb.readAll(), vybBefore);
+    doc()->closeModel();
+    ASSERT_TRUE(doc()->open(project)) << doc()->lastError().toStdString();
+    ASSERT_EQ(doc()->store().count(), 1u);
+    EXPECT_EQ(doc()->store().entities()[0].guid, guid);
+    QTreeWidgetItem* group = s_app->mainFrame()->classTree()->topLevelItem(0);
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->text(0), QStringLiteral("库"));
+    QTreeWidgetItem* zone = childNamed(group, QStringLiteral("地质分区"));
+    ASSERT_NE(zone, nullptr);
+    QTreeWidgetItem* body = childNamed(zone, QStringLiteral("岩体"));
+    ASSERT_NE(body, nullptr);
+    // The body's item still finds its entity.
+    body->setSelected(true);
+    EXPECT_EQ(frameworkSelection(),
+              std::vector<DbObjectId>{doc()->databaseEntity(doc()->store().allIds()[0])});
+    body->setSelected(false);
+    expectModelAtCentre(grabView(), "project of an object database file");
+    SetNamedObjectText(dbHostApplicationServices()->workingDatabase(), L"", L"QnTavrel", L"QnGeo");
+    doc()->closeModel();
+}
 
 TEST_F(ProgramUi, AnObjectDatabaseFileWhoseModelsNameScriptsOrServersOpensAndRunsNothing)
 {
@@ -1590,7 +1687,7 @@ TEST_F(ProgramUi, AnObjectDatabaseFileWhoseModelsNameScriptsOrServersOpensAndRun
     // Neither the script reader nor the network reader was ever loaded.
     EXPECT_FALSE(scenePluginLoaded("lua"));
     EXPECT_FALSE(scenePluginLoaded("curl"));
-    s_app->mainFrame()->action(57602)->trigger();
+    s_app->mainFrame()->action("file.close")->trigger();
 }
 
 namespace {
@@ -1712,7 +1809,7 @@ TEST_F(ProgramUi, AProjectKeepsTheWorkingDatabaseTreeNamedTextsAndConstructionDa
     ASSERT_TRUE(doc()->save(project)) << doc()->lastError().toStdString();
     // Only the container stays beside the project.
     EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("勘察.vypx")});
-    frame->action(57602)->trigger(); // close
+    frame->action("file.close")->trigger(); // close
     QFile::remove(s_app->constructionDb());
     SetNamedObjectText(database, L"", L"QnTavrel", L"Sampling");
 
@@ -1892,7 +1989,7 @@ TEST_F(ProgramUi, DocumentCommandsLoadWithPlacementUnloadAndDrapeTheTerrain)
     // Without a terrain surface there is nothing to drape.
     std::vector<QString> captions;
     std::vector<QString> texts = answeringBoxes(
-        QMessageBox::Ok, [&] { frame->runCommand(32855); }, &captions);
+        QMessageBox::Ok, [&] { frame->runCommand("model.terrainImage"); }, &captions);
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_EQ(texts[0], QStringLiteral("未发现地表地形面，请先导入地表地形面。"));
     EXPECT_EQ(captions[0], QStringLiteral("数据错误"));
@@ -1901,7 +1998,7 @@ TEST_F(ProgramUi, DocumentCommandsLoadWithPlacementUnloadAndDrapeTheTerrain)
     const std::string dir = scratchDir();
     const std::string far1 = writeTriangle(dir + "/远1.stl", 5000, 7000, 30);
     const std::string far2 = writeTriangle(dir + "/远2.stl", -900, 400, 8);
-    answerFileDialog(frame, 32771, "LoadDialog", {far1}, 1039);
+    answerFileDialog(frame, cmd::kLoadModel, "LoadDialog", {far1}, 1039);
     ASSERT_EQ(doc()->store().count(), 2u);
     const uint64_t centred = doc()->store().allIds().back();
     for (int k = 0; k < 3; ++k)
@@ -1913,7 +2010,7 @@ TEST_F(ProgramUi, DocumentCommandsLoadWithPlacementUnloadAndDrapeTheTerrain)
     // The dialog comes up on that choice; "自动-原点" with two files keeps
     // both where their files put them, one tree item each.
     const int items = frame->classTree()->topLevelItem(0)->childCount();
-    EXPECT_EQ(answerFileDialog(frame, 32771, "LoadDialog", {far1, far2}, 1037), 1039);
+    EXPECT_EQ(answerFileDialog(frame, cmd::kLoadModel, "LoadDialog", {far1, far2}, 1037), 1039);
     ASSERT_EQ(doc()->store().count(), 4u);
     EXPECT_EQ(frame->classTree()->topLevelItem(0)->childCount(), items + 2);
     std::set<std::pair<double, double>> corners;
@@ -1928,7 +2025,7 @@ TEST_F(ProgramUi, DocumentCommandsLoadWithPlacementUnloadAndDrapeTheTerrain)
     std::vector<DbObjectId> earlier;
     CollectAllEntityIds(earlier);
     const orvista::Box3 current = drawnBox(earlier);
-    answerFileDialog(frame, 32822, "LoadDialog", {geologyFile()}, 1039);
+    answerFileDialog(frame, cmd::kLoadGeology, "LoadDialog", {geologyFile()}, 1039);
     const std::vector<DbObjectId> bodies = doc()->geology()->entities();
     ASSERT_FALSE(bodies.empty());
     // (The terrain surface starts hidden: it has no bounds and takes no
@@ -1968,7 +2065,7 @@ TEST_F(ProgramUi, DocumentCommandsLoadWithPlacementUnloadAndDrapeTheTerrain)
                                  plan.min[1], plan.max[0], plan.max[1])
                    .toLatin1());
     side.close();
-    answerFileDialog(frame, 32855, "TerrainImageDialog", {picture.toStdString()});
+    answerFileDialog(frame, cmd::kTerrainImage, "TerrainImageDialog", {picture.toStdString()});
     QnDbEntity* entity = nullptr;
     ASSERT_EQ(vydbOpenQnDbEntity(entity, terrain[0], WqDb::kForWrite), Ncad::eOk);
     auto* mesh = VySpTriMesh::cast(entity);
@@ -1987,35 +2084,35 @@ TEST_F(ProgramUi, DocumentCommandsLoadWithPlacementUnloadAndDrapeTheTerrain)
 
     // "手动-两点定位" opens the model position dialog for the new bodies;
     // with two terrain surfaces the picture is refused.
-    answerFileDialog(frame, 32822, "LoadDialog", {geologyFile()}, 1041);
+    answerFileDialog(frame, cmd::kLoadGeology, "LoadDialog", {geologyFile()}, 1041);
     ASSERT_NE(frame->modelPositionDialog(), nullptr);
     frame->modelPositionDialog()->close();
-    texts = answeringBoxes(QMessageBox::Ok, [&] { frame->runCommand(32855); });
+    texts = answeringBoxes(QMessageBox::Ok, [&] { frame->runCommand("model.terrainImage"); });
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_EQ(texts[0], QStringLiteral("发现多个地表地形面，请删除多余的地表地形面。"));
 
     // Unloading takes the first model of the tree out with its entities, one
     // model at a time: the models loaded after it stay for the next unload.
     const QString first = frame->classTree()->topLevelItem(0)->text(0);
-    frame->runCommand(32772);
+    frame->runCommand("model.unload");
     ASSERT_EQ(frame->classTree()->topLevelItemCount(), 1);
     EXPECT_NE(frame->classTree()->topLevelItem(0)->text(0), first);
     for (int i = 0; i < 20 && frame->classTree()->topLevelItemCount() > 0; ++i)
-        frame->runCommand(32772);
+        frame->runCommand("model.unload");
     EXPECT_EQ(frame->classTree()->topLevelItemCount(), 0);
     EXPECT_EQ(doc()->store().count(), 0u);
     std::vector<DbObjectId> left;
     CollectAllEntityIds(left);
     EXPECT_TRUE(left.empty()) << left.size() << " entities left";
-    frame->runCommand(32772); // nothing left: nothing happens
+    frame->runCommand("model.unload"); // nothing left: nothing happens
 }
 
 TEST_F(ProgramUi, UnloadIsOfferedForAModelRightBelowTheTreesFirstItemWhileThePaneIsShown)
 {
     MainFrame* frame = s_app->mainFrame();
-    QAction* unload = frame->action(32772);
+    QAction* unload = frame->action("model.unload");
     QTreeWidget* tree = frame->classTree();
-    frame->runCommand(57602);
+    frame->runCommand("file.close");
     EXPECT_FALSE(unload->isEnabled()) << "nothing loaded";
     ASSERT_TRUE(doc()->open(QString::fromStdString(sampleFile())));
     ASSERT_TRUE(doc()->append(QString::fromStdString(sampleFile()), 0));
@@ -2041,7 +2138,7 @@ TEST_F(ProgramUi, UnloadIsOfferedForAModelRightBelowTheTreesFirstItemWhileThePan
     for (const auto& c : cases) {
         tree->setCurrentItem(c.current);
         if (frame->classDock()->isVisible() != c.paneShown)
-            frame->runCommand(221);
+            frame->runCommand("pane.classification");
         ASSERT_EQ(frame->classDock()->isVisible(), c.paneShown) << c.what;
         EXPECT_EQ(unload->isEnabled(), c.enabled) << c.what;
     }
@@ -2068,11 +2165,11 @@ TEST_F(ProgramUi, UnloadIsOfferedForAModelRightBelowTheTreesFirstItemWhileThePan
 TEST_F(ProgramUi, UnloadChosenFromTheRibbonTakesTheFirstModelAndKeepsTheStl)
 {
     MainFrame* frame = s_app->mainFrame();
-    frame->runCommand(57602); // close
-    answerFileDialog(frame, 32822, "LoadDialog", {geologyFile()}, 1037);
+    frame->runCommand("file.close"); // close
+    answerFileDialog(frame, cmd::kLoadGeology, "LoadDialog", {geologyFile()}, 1037);
     ASSERT_FALSE(doc()->geology()->entities().empty());
     const size_t before = doc()->store().count();
-    answerFileDialog(frame, 32771, "LoadDialog", {sampleFile()}, 1037);
+    answerFileDialog(frame, cmd::kLoadModel, "LoadDialog", {sampleFile()}, 1037);
     ASSERT_EQ(doc()->store().count(), before + 1);
     const uint64_t stl = doc()->store().allIds().back();
     QTreeWidget* tree = frame->classTree();
@@ -2087,7 +2184,7 @@ TEST_F(ProgramUi, UnloadChosenFromTheRibbonTakesTheFirstModelAndKeepsTheStl)
     QApplication::processEvents();
     click(tree->viewport(), tree->visualItemRect(stlGroup).center());
     ASSERT_EQ(tree->currentItem(), stlGroup);
-    QAction* unload = frame->action(32772);
+    QAction* unload = frame->action("model.unload");
     ASSERT_TRUE(unload->isEnabled());
     EXPECT_EQ(unload->statusTip(), QStringLiteral("卸载分类树中的第一个模型"));
 
@@ -2183,13 +2280,13 @@ TEST_F(ProgramUi, CraftedGeologyModelsAreRefusedOrLoadWithoutTheirDamagedBodies)
 TEST_F(ProgramUi, TheDeliveryFolderCommandListsItsDocumentsInTheTree)
 {
     MainFrame* frame = s_app->mainFrame();
-    frame->runCommand(57602); // close
+    frame->runCommand("file.close"); // close
     const std::string folder = scratchDir() + "/成果";
     ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
     FILE* f = std::fopen((folder + "/报告.pdf").c_str(), "w");
     ASSERT_NE(f, nullptr);
     std::fclose(f);
-    answerFileDialog(frame, 32883, "DeliveryFolderDialog", {folder});
+    answerFileDialog(frame, cmd::kDeliveryFolder, "DeliveryFolderDialog", {folder});
     // The folder's group is the tree's top item.
     ASSERT_EQ(frame->classTree()->topLevelItemCount(), 1);
     QTreeWidgetItem* group = frame->classTree()->topLevelItem(0);
@@ -2197,7 +2294,7 @@ TEST_F(ProgramUi, TheDeliveryFolderCommandListsItsDocumentsInTheTree)
     ASSERT_EQ(group->childCount(), 1);
     EXPECT_EQ(group->child(0)->text(0), QStringLiteral("报告.pdf"));
     EXPECT_EQ(doc()->store().count(), 0u); // documents are no entities
-    frame->runCommand(57602);
+    frame->runCommand("file.close");
 }
 
 TEST_F(ProgramUi, ValuesTypedIntoThePositionDialogThatAreNoNumbersMoveNothing)
@@ -2348,7 +2445,7 @@ TEST_F(ProgramUi, AModelThatGoesTakesItsPlacementSearchAndNameWithIt)
         ASSERT_TRUE(doc()->open(sample));
         ASSERT_TRUE(doc()->append(sample, 3));
         ASSERT_NE(frame->modelPositionDialog(), nullptr);
-        frame->runCommand(32802);
+        frame->runCommand("select.find");
         FindEntityDialog* find = frame->findDialog();
         ASSERT_NE(find, nullptr);
         const QString name = QFileInfo(sample).completeBaseName();
@@ -2356,7 +2453,7 @@ TEST_F(ProgramUi, AModelThatGoesTakesItsPlacementSearchAndNameWithIt)
         ASSERT_EQ(frame->selection().size(), 1u);
 
         if (std::string(how) == "closed")
-            frame->runCommand(57602);
+            frame->runCommand("file.close");
         ASSERT_TRUE(doc()->open(sample));
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_EQ(frame->modelPositionDialog(), nullptr);
@@ -2392,9 +2489,9 @@ TEST_F(ProgramUi, AModelThatGoesTakesItsPlacementSearchAndNameWithIt)
     }
     // Nor does the closed model's name come back as the title of a model
     // loaded into the empty document.
-    frame->runCommand(57602);
+    frame->runCommand("file.close");
     const std::string other = writeTriangle(scratchDir() + "/其他.stl", 0, 0, 0);
-    answerFileDialog(frame, 32771, "LoadDialog", {other}, 1037);
+    answerFileDialog(frame, cmd::kLoadModel, "LoadDialog", {other}, 1037);
     ASSERT_EQ(doc()->store().count(), 1u);
     EXPECT_EQ(frame->windowTitle(), QStringLiteral("岫衡BIM汇景浏览器"));
 }
@@ -2427,7 +2524,7 @@ TEST_F(ProgramUi, TheKeysSaveTheProjectStartANewDocumentAndAskForHelp)
     // the program; a help file that is not there is named in the status
     // bar (this test's program folder has none).
     ASSERT_FALSE(QFileInfo::exists(s_app->helpFile()));
-    frame->runCommand(32802);
+    frame->runCommand("select.find");
     FindEntityDialog* find = frame->findDialog();
     ASSERT_NE(find, nullptr);
     for (QWidget* w : {static_cast<QWidget*>(frame->view()), static_cast<QWidget*>(find)}) {
@@ -2549,7 +2646,7 @@ TEST_F(ProgramUi, SavingAModelFileAsksForAProjectNameAndLeavesTheModelFileAlone)
             if (auto* dialog = qobject_cast<QFileDialog*>(w); dialog && dialog->isVisible())
                 dialog->reject();
     });
-    frame->runCommand(57603);
+    frame->runCommand("file.save");
     timer.stop();
     ASSERT_TRUE(answered) << lastSeen.toStdString();
     ASSERT_TRUE(QFileInfo::exists(project));
@@ -2563,12 +2660,12 @@ TEST_F(ProgramUi, SavingAModelFileAsksForAProjectNameAndLeavesTheModelFileAlone)
     ASSERT_TRUE(QFile::remove(project));
     answered = false;
     timer.start();
-    frame->runCommand(57603);
+    frame->runCommand("file.save");
     timer.stop();
     EXPECT_FALSE(answered);
     EXPECT_TRUE(QFileInfo::exists(project));
     // The project opens with the model.
-    frame->runCommand(57602);
+    frame->runCommand("file.close");
     ASSERT_TRUE(doc()->open(project));
     EXPECT_EQ(doc()->store().count(), 1u);
 }
@@ -2699,13 +2796,13 @@ TEST_F(ProgramUi, AGeologyProjectSavedAndOpenedThroughTheFileMenuShowsWhatTheMod
     frame->classPane()->setCurrentItem(body);
     const QString number = generalRow(frame, QStringLiteral("编号"));
     EXPECT_FALSE(number.isEmpty());
-    frame->runCommand(143);
+    frame->runCommand("tree.geology");
     grabView();
     int geology = 0, other = 0;
     pickGrid(view, geology, other);
     ASSERT_GT(geology, 50);
     EXPECT_EQ(other, 0);
-    frame->runCommand(142);
+    frame->runCommand("tree.integrated");
 
     // A file of the user's named as the save's side files once were.
     const QString folder = QString::fromStdString(scratchDir()) + QStringLiteral("/工程");
@@ -2719,7 +2816,7 @@ TEST_F(ProgramUi, AGeologyProjectSavedAndOpenedThroughTheFileMenuShowsWhatTheMod
     }
     {
         FileDialogAnswer save(QStringLiteral("SaveDialog"), project);
-        frame->runCommand(57603);
+        frame->runCommand("file.save");
         ASSERT_TRUE(save.answered);
     }
     ASSERT_TRUE(QFileInfo::exists(project)) << doc()->lastError().toStdString();
@@ -2832,10 +2929,10 @@ TEST_F(ProgramUi, AGeologyProjectSavedAndOpenedThroughTheFileMenuShowsWhatTheMod
     EXPECT_EQ(inflow->second.showName, "YS1");
 
     // ---- closed, and opened again through File > 打开 ------------------
-    frame->runCommand(57602);
+    frame->runCommand("file.close");
     {
         FileDialogAnswer open(QStringLiteral("OpenDialog"), project);
-        frame->runCommand(57601);
+        frame->runCommand("file.open");
         ASSERT_TRUE(open.answered);
     }
     ASSERT_EQ(doc()->path(), project) << doc()->lastError().toStdString();
@@ -2847,12 +2944,12 @@ TEST_F(ProgramUi, AGeologyProjectSavedAndOpenedThroughTheFileMenuShowsWhatTheMod
     EXPECT_EQ(generalRow(frame, QStringLiteral("编号")), number);
     // The geology kind switches off every layer but the engineering-geology
     // model's again.
-    frame->runCommand(143);
+    frame->runCommand("tree.geology");
     std::vector<DbObjectId> layers;
     ASSERT_GT(CollectLayerIds(layers), 2);
     const DbObjectId geologyLayer = FindLayerByName(L"工程地质模型");
     ASSERT_FALSE(geologyLayer.isNull());
     for (const DbObjectId& layer : layers)
         EXPECT_EQ(IsLayerOff(layer), layer == geologyLayer ? 0 : 1);
-    frame->runCommand(142);
+    frame->runCommand("tree.integrated");
 }

@@ -137,9 +137,9 @@ TEST_F(ViewCommands, AWindowDraggedInTheViewSelectsTheEntitiesInsideIt)
     ModelView* view = frame()->view();
     const QPointF onA = middle(loA, hiA);
     const QRgb before = grabView().pixel(onA.toPoint());
-    frame()->runCommand(32797);
+    frame()->runCommand("select.window");
     EXPECT_EQ(view->mode(), ModelView::Mode::FrameSelect);
-    EXPECT_EQ(frame()->ribbon()->getSplitCommand(32794), 32797);
+    EXPECT_EQ(frame()->ribbon()->getSplitCommand(cmd::kSelectSplit), cmd::kSelectWindow);
 
     // A window round the first copy's middle: the first alone is selected,
     // in the framework, the tree and the properties pane, and it is drawn
@@ -193,23 +193,23 @@ TEST_F(ViewCommands, SelectionCommandsAndTheReactorsKeepThePanesInStep)
     // every reactor sees them end.
     EndedCommands watcher;
     editor()->addReactor(&watcher);
-    frame()->runCommand(32797);
-    frame()->runCommand(32796);
+    frame()->runCommand("select.window");
+    frame()->runCommand("select.pick");
     editor()->removeReactor(&watcher);
     EXPECT_EQ(watcher.texts, (std::vector<std::wstring>{L"ModeFrameSaw", L"ModePick"}));
     EXPECT_EQ(frame()->view()->mode(), ModelView::Mode::Pick);
 
     // Select all, then invert with the second copy hidden: the hidden one
     // keeps its selection, the first is released.
-    frame()->runCommand(32800);
+    frame()->runCommand("select.all");
     EXPECT_EQ(frame()->selection(), (std::vector<DbObjectId>{dbA, dbB}));
     EXPECT_EQ(frame()->classPane()->selectedItems().size(), 2);
     SetEntitiesVisibility({dbB}, false);
-    frame()->runCommand(32801);
+    frame()->runCommand("select.invert");
     EXPECT_EQ(frame()->selection(), std::vector<DbObjectId>{dbB});
-    EXPECT_EQ(frame()->ribbon()->getSplitCommand(32795), 32801);
+    EXPECT_EQ(frame()->ribbon()->getSplitCommand(cmd::kSelectAllSplit), cmd::kSelectInvert);
     SetEntitiesVisibility({dbB}, true);
-    frame()->runCommand(32801);
+    frame()->runCommand("select.invert");
     EXPECT_EQ(frame()->selection(), std::vector<DbObjectId>{dbA});
 
     // A selection made by another component reaches the panes after
@@ -242,10 +242,10 @@ TEST_F(ViewCommands, CentreOnTheSelectionAndTheTemporaryShowAll)
     const QPointF centre(view->width() / 2.0, view->height() / 2.0);
     // Nothing selected: the camera stays.
     const QImage before = grabView();
-    frame()->runCommand(32803);
+    frame()->runCommand("select.centre");
     EXPECT_EQ(grabView(), before);
     frame()->setSelection({dbB});
-    frame()->runCommand(32803);
+    frame()->runCommand("select.centre");
     grabView();
     EXPECT_EQ(view->pickEntities(centre), std::vector<DbObjectId>{dbB});
     frame()->setSelection({});
@@ -258,9 +258,9 @@ TEST_F(ViewCommands, CentreOnTheSelectionAndTheTemporaryShowAll)
     s_app->command(QStringLiteral("redrawall"));
     const DbObjectId hidden = doc()->databaseEntity(b);
     const DbObjectId shownOne = doc()->databaseEntity(a);
-    frame()->runCommand(32793);
+    frame()->runCommand("view.zoomAll");
     grabView();
-    frame()->runCommand(32804);
+    frame()->runCommand("select.showHidden");
     EXPECT_TRUE(frame()->temporaryShowAll());
     ASSERT_EQ(frame()->temporarilyShown(), std::vector<DbObjectId>{hidden});
     std::vector<DbObjectId> visible;
@@ -268,7 +268,7 @@ TEST_F(ViewCommands, CentreOnTheSelectionAndTheTemporaryShowAll)
     EXPECT_EQ(visible.size(), 2u);
     EXPECT_EQ(IsAnyEntityHighlighted({hidden}), 1);
     EXPECT_EQ(IsAnyEntityHighlighted({shownOne}), 0);
-    frame()->runCommand(32804);
+    frame()->runCommand("select.showHidden");
     EXPECT_FALSE(frame()->temporaryShowAll());
     visible.clear();
     CollectVisibleEntityIds(visible);
@@ -278,7 +278,7 @@ TEST_F(ViewCommands, CentreOnTheSelectionAndTheTemporaryShowAll)
 
 TEST_F(ViewCommands, FindGoesThroughNamesAndCodesAndAsksBeforeStartingAgain)
 {
-    frame()->runCommand(32802);
+    frame()->runCommand("select.find");
     FindEntityDialog* dialog = frame()->findDialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(dialog->isVisible());
@@ -294,7 +294,7 @@ TEST_F(ViewCommands, FindGoesThroughNamesAndCodesAndAsksBeforeStartingAgain)
     // selection and is zoomed to.
     findNext(QStringLiteral("ALPHA"), false, false);
     EXPECT_EQ(frame()->selection(), std::vector<DbObjectId>{dbA});
-    EXPECT_EQ(frame()->ribbon()->getSplitCommand(32789), 32792);
+    EXPECT_EQ(frame()->ribbon()->getSplitCommand(cmd::kZoomSplit), cmd::kZoomSelection);
     findNext(QStringLiteral("ALPHA"), false, false);
     EXPECT_EQ(frame()->selection(), std::vector<DbObjectId>{dbB});
     // At the end the user is asked; No leaves the selection.
@@ -356,16 +356,16 @@ TEST_F(ViewCommands, LightsRenderModesBackgroundAndTheLegendChangeTheView)
     const QPointF onA = middle(loA, hiA);
     // Daylight and tunnel light shade the model differently; the split
     // button keeps the last light.
-    frame()->runCommand(32841);
+    frame()->runCommand("light.sun");
     const QImage sun = grabView();
-    frame()->runCommand(32842);
+    frame()->runCommand("light.tunnel");
     const QImage tunnel = grabView();
-    EXPECT_EQ(frame()->ribbon()->getSplitCommand(32840), 32842);
+    EXPECT_EQ(frame()->ribbon()->getSplitCommand(cmd::kLightSplit), cmd::kLightTunnel);
     int differing = 0;
     for (int x = loA; x <= hiA; x += 3)
         differing += sun.pixel(x, view->height() / 2) != tunnel.pixel(x, view->height() / 2);
     EXPECT_GT(differing, (hiA - loA) / 6);
-    frame()->runCommand(32945);
+    frame()->runCommand("light.scene");
 
     // The wire mesh lets the background through between the edges: pixels
     // of a block on the first copy turn to the background's grey.
@@ -380,11 +380,11 @@ TEST_F(ViewCommands, LightsRenderModesBackgroundAndTheLegendChangeTheView)
         return n;
     };
     EXPECT_EQ(backgroundPixels(grabView()), 0);
-    frame()->runCommand(32845);
+    frame()->runCommand("view.wireframe");
     EXPECT_TRUE(view->wireframe());
-    EXPECT_EQ(frame()->ribbon()->getSplitCommand(32843), 32845);
+    EXPECT_EQ(frame()->ribbon()->getSplitCommand(cmd::kShadeSplit), cmd::kWireframe);
     EXPECT_GT(backgroundPixels(grabView()), 31 * 31 / 20);
-    frame()->runCommand(32844);
+    frame()->runCommand("view.shaded");
     EXPECT_FALSE(view->wireframe());
     EXPECT_EQ(backgroundPixels(grabView()), 0);
 
@@ -399,7 +399,7 @@ TEST_F(ViewCommands, LightsRenderModesBackgroundAndTheLegendChangeTheView)
             }
     });
     timer.start();
-    frame()->runCommand(32847);
+    frame()->runCommand("background.colour");
     timer.stop();
     EXPECT_EQ(grabView().pixel(2, 2) & 0xFFFFFF, 0x0A78C8u);
     view->setBackgroundColor(0x33, 0x33, 0x33);
@@ -420,14 +420,14 @@ TEST_F(ViewCommands, LightsRenderModesBackgroundAndTheLegendChangeTheView)
     };
     setProps(dbA, L"砂岩", 0x0000FF);
     setProps(dbB, L"砂岩", 0x00FF00);
-    frame()->runCommand(32946);
+    frame()->runCommand("view.legend");
     ASSERT_TRUE(frame()->legendShown());
     ASSERT_EQ(frame()->legend()->entries().size(), 1u);
     EXPECT_EQ(frame()->legend()->entries()[0].first, QStringLiteral("砂岩"));
     EXPECT_EQ(frame()->legend()->entries()[0].second, QColor(255, 0, 0));
     setProps(dbB, L"泥岩", 0x00FF00);
-    frame()->runCommand(32946);
-    frame()->runCommand(32946);
+    frame()->runCommand("view.legend");
+    frame()->runCommand("view.legend");
     ASSERT_EQ(frame()->legend()->entries().size(), 2u);
     EXPECT_EQ(frame()->legend()->entries()[0].first, QStringLiteral("泥岩"));
     EXPECT_EQ(frame()->legend()->entries()[1].first, QStringLiteral("砂岩"));
@@ -436,7 +436,7 @@ TEST_F(ViewCommands, LightsRenderModesBackgroundAndTheLegendChangeTheView)
     const QImage shot = view->grab().toImage();
     const QPoint swatch = frame()->legend()->geometry().topLeft() + QPoint(19, 12);
     EXPECT_EQ(shot.pixel(swatch * shot.devicePixelRatio()) & 0xFFFFFF, 0x00FF00u);
-    frame()->runCommand(32946);
+    frame()->runCommand("view.legend");
     EXPECT_FALSE(frame()->legend()->isVisible());
     EXPECT_EQ(vygsGetOrCreateRibbonColorData()->isEnabledLegend(), 0);
 }
@@ -503,7 +503,7 @@ QString exportRoamVideo(MainFrame* frame, const QString& output)
         }
     });
     timer.start();
-    frame->runCommand(32839);
+    frame->runCommand("roam.video");
     return message;
 }
 
@@ -738,7 +738,7 @@ TEST_F(ViewCommands, TheTransparencySliderActsOnTheSelection)
     const QPointF onA = middle(loA, hiA) + QPointF(0, 25);
     const QRgb opaque = grabView().pixel(onA.toPoint());
     frame()->setSelection({dbA});
-    frame()->ribbon()->setSliderPos(32808, 60);
+    frame()->ribbon()->setSliderPos(cmd::kTransparency, 60);
     EXPECT_EQ(transparencyOf(dbA), 60);
     EXPECT_EQ(transparencyOf(dbB), before);
     // The background shows through the first copy.
@@ -746,9 +746,9 @@ TEST_F(ViewCommands, TheTransparencySliderActsOnTheSelection)
     EXPECT_NE(grabView().pixel(onA.toPoint()), opaque);
     // 90 and above change nothing.
     frame()->setSelection({dbA});
-    frame()->ribbon()->setSliderPos(32808, 95);
+    frame()->ribbon()->setSliderPos(cmd::kTransparency, 95);
     EXPECT_EQ(transparencyOf(dbA), 60);
-    frame()->ribbon()->setSliderPos(32808, 0);
+    frame()->ribbon()->setSliderPos(cmd::kTransparency, 0);
     EXPECT_EQ(transparencyOf(dbA), 0);
 }
 
@@ -760,14 +760,14 @@ TEST_F(ViewCommands, TheChosenLookColoursTheWindowAndIsRemembered)
         return image.pixel(image.width() / 2, image.height() / 2) & 0xFFFFFF;
     };
     EXPECT_EQ(frame()->look(), 219);
-    frame()->runCommand(216);
+    frame()->runCommand("look.office2007Black");
     QApplication::processEvents();
     EXPECT_EQ(frame()->look(), 216);
-    EXPECT_TRUE(frame()->action(216)->isChecked());
-    EXPECT_FALSE(frame()->action(219)->isChecked());
+    EXPECT_TRUE(frame()->action("look.office2007Black")->isChecked());
+    EXPECT_FALSE(frame()->action("look.windows7")->isChecked());
     EXPECT_EQ(QSettings().value(QStringLiteral("ApplicationLook")).toInt(), 216);
     EXPECT_EQ(barColour(), 0x353535u);
-    frame()->runCommand(219);
+    frame()->runCommand("look.windows7");
     QApplication::processEvents();
     EXPECT_EQ(QSettings().value(QStringLiteral("ApplicationLook")).toInt(), 219);
     EXPECT_EQ(barColour(), 0xF0F0F0u);
@@ -790,7 +790,7 @@ TEST_F(ViewCommands, SectionsCutTheModelAndTheirEndShowsItWhole)
 
     EndedCommands watcher;
     editor()->addReactor(&watcher);
-    frame()->runCommand(32955);
+    frame()->runCommand("section.planeX");
     editor()->removeReactor(&watcher);
     // (the redraw inside the section word ends first)
     ASSERT_GE(watcher.texts.size(), 2u);
@@ -805,17 +805,17 @@ TEST_F(ViewCommands, SectionsCutTheModelAndTheirEndShowsItWhole)
 
     // The other axes cut across the copies' plan or height: the second copy
     // is no longer cut away whole.
-    frame()->runCommand(32956);
+    frame()->runCommand("section.planeY");
     cut = grabUntil([&](const QImage& i) { return i.pixel(onB) != background; });
     EXPECT_NE(cut.pixel(onB), background);
     EXPECT_NE(cut.pixel(QPoint(onB.x(), y + 20)) == background,
               cut.pixel(QPoint(onB.x(), y - 20)) == background);
 
     // The split button runs the box whatever section item ran last.
-    EXPECT_EQ(frame()->ribbon()->getSplitCommand(32810), -1);
+    EXPECT_EQ(frame()->ribbon()->getSplitCommand(cmd::kSectionSplit), -1);
     QToolButton* button = nullptr;
     for (QToolButton* b : frame()->findChildren<QToolButton*>())
-        if (b->property("command").toInt() == 32810)
+        if (b->property("command").toInt() == cmd::kSectionSplit)
             button = b;
     ASSERT_NE(button, nullptr);
     button->click();
@@ -836,7 +836,7 @@ TEST_F(ViewCommands, SectionsCutTheModelAndTheirEndShowsItWhole)
     // leaves the database.
     std::vector<DbObjectId> all;
     CollectAllEntityIds(all);
-    frame()->runCommand(32958);
+    frame()->runCommand("section.exit");
     EXPECT_FALSE(frame()->sectioning());
     const QImage whole =
         grabUntil([&](const QImage& i) { return i.pixel(onB) == before.pixel(onB); });
@@ -847,7 +847,7 @@ TEST_F(ViewCommands, SectionsCutTheModelAndTheirEndShowsItWhole)
     CollectAllEntityIds(after);
     EXPECT_EQ(after.size() + 1, all.size());
     // Ending again, or an unknown kind, changes nothing.
-    frame()->runCommand(32958);
+    frame()->runCommand("section.exit");
     s_app->command(QStringLiteral("Drag_Start sphere"));
     EXPECT_FALSE(frame()->sectioning());
     EXPECT_EQ(grabView().pixel(onB), before.pixel(onB));
@@ -1019,14 +1019,16 @@ TEST_F(ViewCommands, TheViewsToolBarAndEditMenuRunTheViewCommands)
     QAction* top = nullptr;
     for (QAction* a : bar->actions()) {
         ids.push_back(a->isSeparator() ? 0 : a->data().toInt());
-        if (a->data().toInt() == 32774)
+        if (a->data().toInt() == cmd::kViewTop)
             top = a;
     }
-    EXPECT_EQ(ids, (std::vector<int>{32780, 0, 32774, 32778, 32780, 0, 32788, 32790, 32785, 0,
-                                     32796, 32797}));
+    EXPECT_EQ(ids,
+              (std::vector<int>{cmd::kViewSouthWest, 0, cmd::kViewTop, cmd::kViewFront,
+                                cmd::kViewSouthWest, 0, cmd::kPan, cmd::kZoomWindow,
+                                cmd::kOrbitConstrained, 0, cmd::kSelectPick, cmd::kSelectWindow}));
     ASSERT_NE(top, nullptr);
     top->trigger();
-    EXPECT_EQ(frame()->ribbon()->getSplitCommand(32773), 32774);
+    EXPECT_EQ(frame()->ribbon()->getSplitCommand(cmd::kViewSplit), cmd::kViewTop);
 
     auto rightButton = [&](QEvent::Type type, const QPointF& at) {
         QMouseEvent e(type, at, view->mapToGlobal(at), Qt::RightButton,
@@ -1077,7 +1079,7 @@ TEST_F(ViewCommands, ZoomToTheSelectionWithNothingSelectedLeavesTheCamera)
     frame()->setSelection({});
     osg::Vec3d eye, centre, up;
     ASSERT_TRUE(view->cameraPose(eye, centre, up));
-    frame()->runCommand(32792);
+    frame()->runCommand("view.zoomSelection");
     grabView();
     osg::Vec3d eye2, centre2, up2;
     ASSERT_TRUE(view->cameraPose(eye2, centre2, up2));
@@ -1089,7 +1091,7 @@ TEST_F(ViewCommands, ZoomToTheSelectionWithNothingSelectedLeavesTheCamera)
     // With a selection it frames it: the first copy fills the middle and
     // the second leaves the view.
     frame()->setSelection({dbA});
-    frame()->runCommand(32792);
+    frame()->runCommand("view.zoomSelection");
     grabView();
     EXPECT_EQ(view->pickEntities(QPointF(view->width() / 2.0, view->height() / 2.0)),
               std::vector<DbObjectId>{dbA});

@@ -113,7 +113,7 @@ TEST_F(ViewNavigation, AClickOnTheEdgeOfABodyPicksWhatThePixelShows)
 TEST_F(ViewNavigation, WindowZoomsAtSurveyCoordinatesKeepTheDirectionAndThePointZoomedTo)
 {
     MainFrame* frame = s_app->mainFrame();
-    ModelView* view = openGeology(32780);
+    ModelView* view = openGeology(cmd::kViewSouthWest);
     const QPointF centre(std::floor(view->width() / 2.0), std::floor(view->height() / 2.0));
     double x = 0, y = 0, z = 0;
     ASSERT_TRUE(view->pickWorld(centre, x, y, z));
@@ -129,7 +129,7 @@ TEST_F(ViewNavigation, WindowZoomsAtSurveyCoordinatesKeepTheDirectionAndThePoint
     for (int i = 0; i < 5; ++i) {
         if (i > 0)
             ASSERT_TRUE(view->pickWorld(centre, x, y, z));
-        frame->runCommand(32790);
+        frame->runCommand("view.zoomWindow");
         drag(view, centre - QPointF(30, 30), centre + QPointF(30, 30), 2);
         grabView();
         EXPECT_GT(lookDirection(view) * direction, 1.0 - 1e-9) << "zoom " << i;
@@ -154,13 +154,13 @@ TEST_F(ViewNavigation, WindowZoomsAtSurveyCoordinatesKeepTheDirectionAndThePoint
 TEST_F(ViewNavigation, AnOrbitAfterAWindowZoomTurnsAboutThePlaceZoomedTo)
 {
     MainFrame* frame = s_app->mainFrame();
-    ModelView* view = openGeology(32774);
+    ModelView* view = openGeology(cmd::kViewTop);
     // A window over a corner of the model, away from its centre.
     const QPointF centre(std::floor(view->width() / 2.0), std::floor(view->height() / 2.0));
     const QPointF corner = centre + QPointF(view->width() / 5.0, view->height() / 5.0);
     double x = 0, y = 0, z = 0;
     ASSERT_TRUE(view->pickWorld(corner, x, y, z));
-    frame->runCommand(32790);
+    frame->runCommand("view.zoomWindow");
     drag(view, corner - QPointF(15, 15), corner + QPointF(15, 15), 2);
     grabView();
     double cx = 0, cy = 0, cz = 0;
@@ -170,7 +170,7 @@ TEST_F(ViewNavigation, AnOrbitAfterAWindowZoomTurnsAboutThePlaceZoomedTo)
     // Turning the view a little about the vertical keeps that place in the
     // middle of the view: it does not swing away about the model's centre,
     // some 90 m off.
-    frame->runCommand(32785);
+    frame->runCommand("view.orbitConstrained");
     drag(view, centre, centre + QPointF(40, 0), 4);
     grabView();
     double ox = 0, oy = 0, oz = 0;
@@ -188,7 +188,7 @@ TEST_F(ViewNavigation, AWiderOrNarrowerWindowKeepsTheViewAngleAndTheModelsHeight
     ASSERT_TRUE(doc()->open(QString::fromStdString(sampleFile())));
     MainFrame* frame = s_app->mainFrame();
     ModelView* view = frame->view();
-    frame->runCommand(32778);
+    frame->runCommand("view.front");
     const QImage before = grabView();
     osg::Camera* camera = view->graphicsView()->kernel()->getCamera();
     double fovy = 0, aspect = 0, zNear = 0, zFar = 0;
@@ -228,7 +228,7 @@ TEST_F(ViewNavigation, AWiderOrNarrowerWindowKeepsTheViewAngleAndTheModelsHeight
 TEST_F(ViewNavigation, TheWheelZoomsToTheSurfaceUnderTheCursorAndStopsBeforeCuttingIt)
 {
     MainFrame* frame = s_app->mainFrame();
-    ModelView* view = openGeology(32780);
+    ModelView* view = openGeology(cmd::kViewSouthWest);
     CustomManipulator* manipulator = view->graphicsView()->kernel()->mainManipulator();
     ASSERT_NE(manipulator, nullptr);
     // Every wheel event starts a gesture of its own: each picks the surface
@@ -280,7 +280,7 @@ TEST_F(ViewNavigation, TheWheelZoomsToTheSurfaceUnderTheCursorAndStopsBeforeCutt
     EXPECT_GT((pivot - eye) * direction, depth * 1.5);
     // Dragging up in the zoom mode comes closer a fifth of the way at each
     // move, and stops short of the ground the same way.
-    frame->runCommand(32791);
+    frame->runCommand("view.zoom");
     drag(view, at, at - QPointF(0, 120), 60);
     ASSERT_TRUE(view->cameraPose(eye, centre, up));
     ASSERT_TRUE(view->pickWorld(at, x, y, z));
@@ -292,7 +292,7 @@ TEST_F(ViewNavigation, TheWheelZoomsToTheSurfaceUnderTheCursorAndStopsBeforeCutt
 
 TEST_F(ViewNavigation, AWindowZoomBesideTheModelZoomsToItsEdge)
 {
-    ModelView* view = openGeology(32780);
+    ModelView* view = openGeology(cmd::kViewSouthWest);
     QImage image = grabView();
     // A window whose middle lies on the background just left of the model,
     // its right part over the model's edge.
@@ -303,7 +303,7 @@ TEST_F(ViewNavigation, AWindowZoomBesideTheModelZoomsToItsEdge)
     ASSERT_GT(edge, 40);
     ASSERT_LT(edge, image.width() / 3);
     const QPointF at(edge - 25, y);
-    s_app->mainFrame()->runCommand(32790);
+    s_app->mainFrame()->runCommand("view.zoomWindow");
     drag(view, at - QPointF(40, 40), at + QPointF(40, 40), 2);
     image = grabView();
     // The model's edge fills part of the view (the camera has not flown
@@ -325,7 +325,7 @@ TEST_F(ViewNavigation, AWindowZoomBesideTheModelZoomsToItsEdge)
 
 TEST_F(ViewNavigation, AnOrbitAfterCentringOnTheSelectionTurnsAboutIt)
 {
-    ModelView* view = openGeology(32774);
+    ModelView* view = openGeology(cmd::kViewTop);
     MainFrame* frame = s_app->mainFrame();
     // A small entity well away from the model's middle.
     QnDbExtents all;
@@ -350,7 +350,7 @@ TEST_F(ViewNavigation, AnOrbitAfterCentringOnTheSelectionTurnsAboutIt)
     }
     ASSERT_FALSE(chosen.isNull());
     frame->setSelection({chosen});
-    frame->runCommand(32803);
+    frame->runCommand("select.centre");
     grabView();
     osg::Camera* camera = view->graphicsView()->kernel()->getCamera();
     auto onScreen = [&] {
@@ -362,7 +362,7 @@ TEST_F(ViewNavigation, AnOrbitAfterCentringOnTheSelectionTurnsAboutIt)
     const QPointF middleOfView(view->width() / 2.0, view->height() / 2.0);
     ASSERT_LT(QLineF(onScreen(), middleOfView).length(), 2.0);
     // A turn about the vertical keeps the centred entity where it is.
-    frame->runCommand(32785);
+    frame->runCommand("view.orbitConstrained");
     drag(view, middleOfView, middleOfView + QPointF(150, 0), 6);
     grabView();
     EXPECT_LT(QLineF(onScreen(), middleOfView).length(), 3.0)

@@ -1,5 +1,6 @@
 #include "orvista/EntityGuidIndex.h"
 #include "orvista/ItemTreeXml.h"
+#include "orvista/FormatTable.h"
 #include "orvista/LoadFile.h"
 #include "stl/StlReader.h"
 
@@ -63,22 +64,24 @@ struct Recorder {
 
 } // namespace
 
-TEST(LoaderDispatch, ExtensionTable)
+TEST(LoaderDispatch, ExtensionsFindTheirRows)
 {
     struct Case {
         const wchar_t* path;
-        ReaderKind kind;
+        const wchar_t* row; // null: no row
     };
     const Case cases[] = {
-        {L"/m/a.Stl", ReaderKind::Stl},      {L"a.vnpx", ReaderKind::Package},
-        {L"a.vyp", ReaderKind::Database},    {L"a.VYB", ReaderKind::Database},
-        {L"a.qnqmd", ReaderKind::Geology},   {L"a.3ds", ReaderKind::ThreeDS},
-        {L"a.xlsx", ReaderKind::Monitoring}, {L"a.slp", ReaderKind::Slope},
-        {L"noext", ReaderKind::None},        {L"a.stlstlstl", ReaderKind::None},
-        {L"dir.stl/file", ReaderKind::None}, {L"a.txt", ReaderKind::None},
+        {L"/m/a.Stl", L"STL"},      {L"a.vnpx", L"PACKAGE"},   {L"a.vyp", L"DATABASE"},
+        {L"a.VYB", L"DATABASE"},    {L"a.qnqmd", L"GEOLOGY"},  {L"a.3ds", L"3DS"},
+        {L"a.xlsx", L"MONITORING"}, {L"a.slp", L"SLOPE"},      {L"a.VyPx", L"PROJECT"},
+        {L"noext", nullptr},        {L"a.stlstlstl", nullptr}, {L"dir.stl/file", nullptr},
+        {L"a.txt", nullptr},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(ReaderForPath(c.path), c.kind) << std::string(c.path, c.path + wcslen(c.path));
+    for (const auto& c : cases) {
+        const FileFormat* row = FormatTable::Instance().find(c.path);
+        const std::string path(c.path, c.path + wcslen(c.path));
+        EXPECT_EQ(row ? row->name : L"", c.row ? c.row : L"") << path;
+    }
 }
 
 TEST(LoaderDispatch, StlBecomesOneEntityWithOneEntityItemInTheFilesGroup)

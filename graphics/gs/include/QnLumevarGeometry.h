@@ -31,6 +31,8 @@ class QnDbEntity;
 class QnGsOsgMaterialTextureDraw;
 class QnLumevarDraw;
 struct OperGeoRecord;
+struct ValueMeshInput;
+class VydbRibbonColor;
 namespace Vask {
 class CGeoTriangleTopology;
 }
@@ -246,6 +248,16 @@ public:
                                    size_t* dataSizes, wchar_t** fileNames,
                                    size_t* nameSizes) override;
 
+    // Triangles of the value-coloured meshes' gradient chunks.
+    static constexpr size_t kGradientChunkTriangles = 64999;
+    // The mesh cut into the colour bands of the client's ramp (one value per
+    // point), each band part in the colour of its band (or of its corners'
+    // values when the ramp blends), with contour lines at every ramp value,
+    // heavier at multiples of five contour intervals. 0 without an entity
+    // geode or when the value count is not the point count.
+    int isolineMesh(const QnGePoint* points, int32_t pointCount, const int32_t* indices,
+                    int32_t indexCount, const double* values, int32_t valueCount);
+
     // The model node the last model-file operation built (null when none).
     osg::Node* lastModel() const { return m_lastModel.get(); }
     // The material-texture state of the entity being drawn.
@@ -286,6 +298,19 @@ public:
     bool splitOperationGeometry(int32_t trianglesPerRange);
 
 private:
+    // The points in the local frame and the triangles that name points of
+    // the mesh; false without a geode or with one value per point missing.
+    bool prepareValueMesh(const QnGePoint* points, int32_t pointCount, const int32_t* indices,
+                          int32_t indexCount, const double* values, int32_t valueCount,
+                          ValueMeshInput& mesh);
+    // Heavy contours, light contours and the band fill (empty unless
+    // filled), added in that order.
+    void addValueBands(const ValueMeshInput& mesh, const VydbRibbonColor& ramp, bool fill,
+                       bool lines);
+    // The triangles in chunks of at most the given count, every corner in
+    // the colour of its value.
+    void addGradientChunks(const ValueMeshInput& mesh, const VydbRibbonColor& ramp,
+                           size_t chunkTriangles);
     // Makes the geometry the one later operations and the material act on.
     void setOperationGeometry(osg::Geometry* geometry);
     // One triangle textured with unit 0 of the entity's material.

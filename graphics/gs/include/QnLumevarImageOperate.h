@@ -56,6 +56,12 @@ public:
     void* texture2D(void* image) override;
     bool isNonNull(const void* value) override { return value != nullptr; }
 
+    // Decodes the bytes with the reader of the path's extension and writes
+    // the picture to the path (through a temporary file, as writeImage).
+    // False for null or empty bytes, an extension no reader knows, bytes
+    // that do not decode or a failed write.
+    bool writeImageBytesToFile(const unsigned char* bytes, uint32_t length, const char* path);
+
 private:
     void* decodeWith(const std::string& extension, const unsigned char* bytes, uint32_t length);
 

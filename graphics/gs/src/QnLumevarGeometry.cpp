@@ -228,12 +228,6 @@ int QnLumevarGeometry::constrainedTriangles(const QnGePoint* points, int32_t poi
                  before, wireframe);
 }
 
-int QnLumevarGeometry::TriMesh(const QnGePoint* points, int32_t pointCount, const int32_t* indices,
-                               int32_t indexCount, int32_t, const double*, int32_t)
-{
-    return addIndexedMesh(points, pointCount, indices, indexCount, 0, nullptr);
-}
-
 int QnLumevarGeometry::trianglesFromPointers(const QnGePoint* const* points, int32_t count,
                                              const VyDbCmColor& color, int32_t wireframe)
 {
@@ -511,12 +505,27 @@ void QnLumevarGeometry::freeTriangleArrays(QnGePoint** points, int32_t** triangl
     }
 }
 
-// ---- operations this geometry does not build ------------------------------------------
+// ---- outlines and textured meshes ------------------------------------------------------
 
-int QnLumevarGeometry::polygonOutline(const QnGePoint* /*points*/, int32_t /*count*/,
-                                      int32_t /*flags*/)
+int QnLumevarGeometry::polygonOutline(const QnGePoint* points, int32_t count, int32_t flags)
 {
-    return 0;
+    // Flags: 1 closed (a polygon over the points), 2 drawn as lines.
+    if (!m_geode || !points || count < 2)
+        return 0;
+    osg::ref_ptr<osg::Geometry> geometry = new osg::Geometry;
+    osg::ref_ptr<osg::Vec3Array> vertices = new osg::Vec3Array;
+    vertices->reserve(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i)
+        vertices->push_back(toLocal(points[i]));
+    geometry->setVertexArray(vertices);
+    osg::ref_ptr<osg::Vec3Array> normal = new osg::Vec3Array;
+    normal->push_back(osg::Vec3(0.0f, -1.0f, 0.0f));
+    geometry->setNormalArray(normal, osg::Array::BIND_OVERALL);
+    geometry->addPrimitiveSet(
+        new osg::DrawArrays((flags & 1) ? GL_POLYGON : GL_LINE_STRIP, 0, count));
+    if (flags & 2)
+        makeWireframeStateSet(geometry.get());
+    return addDrawable(geometry.get());
 }
 
 int QnLumevarGeometry::texturedTriMesh(const QnGePoint* points, int32_t pointCount,

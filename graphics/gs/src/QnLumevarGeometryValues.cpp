@@ -8,21 +8,10 @@
 
 #include "NodeAppearance.h"
 #include "QnGePoint.h"
+#include "RampColour.h"
 #include "VydbRibbonColor.h"
 
-namespace {
-
-osg::Vec4 rampColour(const VydbRibbonColor* ramp, double value)
-{
-    // White when the ramp holds no values (or the value is not a number).
-    if (!ramp || !ramp->isEnabledColor() || std::isnan(value))
-        return osg::Vec4(1.0f, 1.0f, 1.0f, 1.0f);
-    VyDbCmColor c;
-    ramp->GetColorByVal(c, value);
-    return osg::Vec4(c.red() / 255.0f, c.green() / 255.0f, c.blue() / 255.0f, 1.0f);
-}
-
-} // namespace
+using lumevar::rampColour;
 
 int QnLumevarGeometry::valueColoredStrips(const QnGePoint* points, int32_t pointCount,
                                           const double* values, int32_t valueCount,

@@ -266,6 +266,15 @@ void* QnLumevarImageOperate::decodeWith(const std::string& extension, const unsi
     return handedOut(image);
 }
 
+bool QnLumevarImageOperate::writeImageBytesToFile(const unsigned char* bytes, uint32_t length,
+                                                  const char* path)
+{
+    if (!bytes || length == 0 || !path)
+        return false;
+    osg::ref_ptr<osg::Image> image = lumevar::imageFromBytes(extensionOf(path), bytes, length);
+    return image && image->data() && writeReplacing(*image, fsPath(path));
+}
+
 void* QnLumevarImageOperate::imageFromMemory(const unsigned char* bytes, uint32_t length)
 {
     const std::string byBytes = bytes ? signatureExtension(bytes, length) : std::string();

@@ -151,6 +151,35 @@ TEST_F(ImageOperateTest, BytesInMemoryDecodeByTheWorkPathOrTheirSignature)
     EXPECT_EQ(ops.imageFromMemoryEx(nullptr, 10), nullptr);
 }
 
+TEST_F(ImageOperateTest, BytesOfAPictureAreWrittenAsTheFileTheirPathNames)
+{
+    osg::ref_ptr<osg::Image> image = pattern();
+    ASSERT_TRUE(ops.writeImage(image.get(), ansi("p.png").c_str()));
+    const std::vector<unsigned char> png = fileBytes(folder / "p.png");
+    const auto length = static_cast<uint32_t>(png.size());
+
+    // "拷贝.png": decoded by the target's extension, written there.
+    const std::string name = "\xE6\x8B\xB7\xE8\xB4\x9D.png";
+    ASSERT_TRUE(ops.writeImageBytesToFile(png.data(), length, ansi(name).c_str()));
+    void* back = ops.readImage(ansi(name).c_str());
+    ASSERT_NE(back, nullptr);
+    const auto* read = static_cast<osg::Image*>(back);
+    EXPECT_EQ(std::vector<unsigned char>(read->data(), read->data() + 36),
+              std::vector<unsigned char>(image->data(), image->data() + 36));
+    ops.releaseImage(back);
+
+    // Refusals leave the file that was there.
+    const std::vector<unsigned char> before = fileBytes(file(name));
+    const unsigned char junk[] = "not a picture at all";
+    EXPECT_FALSE(ops.writeImageBytesToFile(junk, sizeof junk, ansi(name).c_str()));
+    EXPECT_FALSE(ops.writeImageBytesToFile(nullptr, length, ansi(name).c_str()));
+    EXPECT_FALSE(ops.writeImageBytesToFile(png.data(), 0, ansi(name).c_str()));
+    EXPECT_FALSE(ops.writeImageBytesToFile(png.data(), length, nullptr));
+    EXPECT_EQ(fileBytes(file(name)), before);
+    EXPECT_FALSE(ops.writeImageBytesToFile(png.data(), length, ansi("a.unknownformat").c_str()));
+    EXPECT_FALSE(std::filesystem::exists(folder / "a.unknownformat"));
+}
+
 TEST_F(ImageOperateTest, BytesTravelThroughFilersAndHostileSizesAreRefused)
 {
     QnDbFileMemFiler filer;

@@ -61,8 +61,10 @@ private:
 };
 
 // Reads a camera-path file (the text of samples that CameraPathHandler
-// writes); null when the file cannot be opened or holds no pose.
+// writes); null when the file cannot be opened or holds no pose. Rotations
+// come back unit length whatever their scale in the file.
 LUMEVAR_API osg::ref_ptr<osg::AnimationPath> readCameraPath(const std::string& file);
-// Writes the whole path in the same text, replacing the file only when
-// complete; false when it could not be written.
+// Writes the whole path in the same text, every value with all the digits
+// it needs to read back unchanged, replacing the file only when complete;
+// false when it could not be written.
 LUMEVAR_API bool writeCameraPath(const osg::AnimationPath& path, const std::string& file);

@@ -1,6 +1,8 @@
 #include "CameraPathHandler.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <sstream>
 
 #include <osgGA/CameraManipulator>
@@ -16,6 +18,19 @@ void writePose(std::ostream& out, double time, const osg::AnimationPath::Control
     const osg::Quat& q = cp.getRotation();
     out << time << ' ' << p.x() << ' ' << p.y() << ' ' << p.z() << ' ' << q.x() << ' ' << q.y()
         << ' ' << q.z() << ' ' << q.w() << '\n';
+}
+
+// The unit rotation of four finite components, scaled by the largest first
+// so that neither huge nor tiny components overflow or lose their digits;
+// false for the zero quaternion.
+bool unitRotation(double x, double y, double z, double w, osg::Quat& q)
+{
+    const double scale = std::max({std::fabs(x), std::fabs(y), std::fabs(z), std::fabs(w)});
+    if (!(scale > 0.0))
+        return false;
+    q.set(x / scale, y / scale, z / scale, w / scale);
+    q /= q.length();
+    return true;
 }
 
 } // namespace
@@ -122,15 +137,15 @@ osg::ref_ptr<osg::AnimationPath> readCameraPath(const std::string& file)
         double t, x, y, z, qx, qy, qz, qw;
         if (!(fields >> t >> x >> y >> z >> qx >> qy >> qz >> qw))
             break;
-        const osg::Quat q(qx, qy, qz, qw);
         // A pose with a non-finite value or a zero rotation is not a camera
         // pose: the path ends before it.
         bool finite = true;
         for (double v : {t, x, y, z, qx, qy, qz, qw})
             finite = finite && std::isfinite(v);
-        if (!finite || !(q.length2() > 0.0))
+        osg::Quat q;
+        if (!finite || !unitRotation(qx, qy, qz, qw, q))
             break;
-        path->insert(t, osg::AnimationPath::ControlPoint(osg::Vec3d(x, y, z), q / q.length()));
+        path->insert(t, osg::AnimationPath::ControlPoint(osg::Vec3d(x, y, z), q));
     }
     if (path->empty())
         return nullptr;
@@ -141,7 +156,9 @@ bool writeCameraPath(const osg::AnimationPath& path, const std::string& file)
 {
     std::ostringstream out;
     out.imbue(std::locale::classic());
-    out.precision(15);
+    // Every digit a double needs: poses closer in time than 15 digits tell
+    // apart stay apart, and each value reads back unchanged.
+    out.precision(std::numeric_limits<double>::max_digits10);
     for (const auto& entry : path.getTimeControlPointMap())
         writePose(out, entry.first, entry.second);
     return vyplat::writeFileAtomically(vyplat::utf8ToWide(file), out.str());

@@ -385,6 +385,10 @@ TEST(ViewCameraPath, ReadingStopsAtTheFirstLineThatIsNoPose)
         {"short line", "0 1 2 3 0 0 0 1\n0.5 4 5 6 0 0\n1 7 8 9 0 0 0 1\n", 1},
         {"nan", "0 1 2 3 0 0 0 1\nnan 4 5 6 0 0 0 1\n", 1},
         {"zero rotation", "0 1 2 3 0 0 0 0\n", 0},
+        // Rotations far from unit length are made unit without overflow or
+        // lost digits.
+        {"huge rotation", "0 1 2 3 1e200 1e200 0 1\n", 1},
+        {"tiny rotation", "0 1 2 3 1e-160 0 0 0\n1 1 2 3 0 0 0 4e-320\n", 2},
     };
     for (const Case& c : cases) {
         const std::string file = dir / (std::string(c.name) + ".path");
@@ -401,6 +405,30 @@ TEST(ViewCameraPath, ReadingStopsAtTheFirstLineThatIsNoPose)
             EXPECT_NEAR(entry.second.getRotation().length(), 1.0, 1e-12);
     }
     EXPECT_FALSE(readCameraPath(dir / "no-such.path"));
+}
+
+TEST(ViewCameraPath, ASavedPathReadsBackExactly)
+{
+    TempFolder dir;
+    // Two poses whose times agree to 16 digits, and values that need all 17.
+    osg::ref_ptr<osg::AnimationPath> path = new osg::AnimationPath;
+    const osg::Quat turn(0.1, 0.2, 0.3, 0.9);
+    path->insert(1.0, osg::AnimationPath::ControlPoint(osg::Vec3d(0.1, 1e300, -2.0 / 3.0),
+                                                       turn / turn.length()));
+    path->insert(1.0000000000000002,
+                 osg::AnimationPath::ControlPoint(osg::Vec3d(512345.123456789, 3456789.98765, 0)));
+    ASSERT_TRUE(writeCameraPath(*path, dir / "close.path"));
+    osg::ref_ptr<osg::AnimationPath> back = readCameraPath(dir / "close.path");
+    ASSERT_TRUE(back);
+    const auto& want = path->getTimeControlPointMap();
+    const auto& got = back->getTimeControlPointMap();
+    ASSERT_EQ(got.size(), want.size());
+    for (auto w = want.begin(), g = got.begin(); w != want.end(); ++w, ++g) {
+        EXPECT_EQ(g->first, w->first);
+        EXPECT_EQ(g->second.getPosition(), w->second.getPosition());
+        EXPECT_LT((g->second.getRotation().asVec4() - w->second.getRotation().asVec4()).length(),
+                  1e-15);
+    }
 }
 
 TEST(ViewCameraPath, PlaysToTheEndPoseAndHandsBackToTheOrbit)

@@ -118,29 +118,35 @@ int CQnMeshQuery::ubietyOfPoint(const CGeoPoint3d& point, const CGeoVector3d& di
     };
     std::vector<Near> nearest;
     double best = DBL_MAX;
-    auto bound = [&] {
-        return best == DBL_MAX ? DBL_MAX
-                               : best + 1e-9 * best + 2.0 * std::sqrt(best) * scale.zero() +
-                                     scale.zero() * scale.zero();
+    // The squared distance beyond which no triangle can tie with the best,
+    // kept with it.
+    double limit = DBL_MAX;
+    const double zero0 = scale.zero();
+    auto setBest = [&](double g) {
+        best = g;
+        limit = best + 1e-9 * best + 2.0 * std::sqrt(best) * zero0 + zero0 * zero0;
     };
-    tree->nearest(point, bound, [&](MeshTriangle* tri) {
-        const CGeoPoint3d a = tri->v[0]->point(), b = tri->v[1]->point(), c = tri->v[2]->point();
-        const double g = squaredDistancePointTriangle3d(point, a, b, c);
-        if (g < 0.0 || isCollinear3d(a, b, c))
-            return;
-        if (best == DBL_MAX || (g < best && !scale.tie(g, best))) {
-            // Those listed that this one does not tie with go.
-            std::vector<Near> keep{{tri, g}};
-            for (const Near& m : nearest)
-                if (scale.tie(m.g, g))
-                    keep.push_back(m);
-            nearest.swap(keep);
-            best = g;
-        } else if (scale.tie(g, best)) {
-            nearest.push_back({tri, g});
-            best = std::min(best, g);
-        }
-    });
+    tree->nearest(
+        point, [&] { return limit; },
+        [&](MeshTriangle* tri) {
+            const CGeoPoint3d a = tri->v[0]->point(), b = tri->v[1]->point(),
+                              c = tri->v[2]->point();
+            const double g = squaredDistancePointTriangle3d(point, a, b, c);
+            if (g < 0.0 || isCollinear3d(a, b, c))
+                return;
+            if (best == DBL_MAX || (g < best && !scale.tie(g, best))) {
+                // Those listed that this one does not tie with go.
+                nearest.erase(std::remove_if(nearest.begin(), nearest.end(),
+                                             [&](const Near& m) { return !scale.tie(m.g, g); }),
+                              nearest.end());
+                nearest.push_back({tri, g});
+                setBest(g);
+            } else if (scale.tie(g, best)) {
+                nearest.push_back({tri, g});
+                if (g < best)
+                    setBest(g);
+            }
+        });
     if (nearest.empty())
         return 0;
     // The list in the order the triangle set keeps them, so that the answer

@@ -1,7 +1,10 @@
 #include "MeshEngineBridge.h"
 
 #include "CGeoTriangleTopology.h"
+#include "CGeoSegment3d.h"
 #include "CQnDelaunay.h"
+#include "CQnMeshBoolean.h"
+#include "GeoSegmentLink.h"
 #include "CQnMeshBorder.h"
 #include "CQnMeshData.h"
 #include "CQnMeshQuery.h"
@@ -18,7 +21,54 @@ namespace {
 
 double eqPoint() { return Vask::CGeoContext::gTol.equalPoint(); }
 
+void loadStore(CQnMeshData& store, const Vask::CGeoMeshTrangular3d& mesh)
+{
+    Vask::CGeoTriangleTopology topo;
+    mesh.get(topo);
+    store.setTopology(topo, true, eqPoint());
+}
+
 } // namespace
+
+bool meshIntersectLines(const Vask::CGeoMeshTrangular3d& a, const Vask::CGeoMeshTrangular3d& b,
+                        std::vector<CGeoPolyline3d>& lines)
+{
+    lines.clear();
+    try {
+        CQnMeshData sa, sb;
+        loadStore(sa, a);
+        loadStore(sb, b);
+        std::vector<Vask::CGeoLineSeg3d> segments;
+        CQnMeshBoolean::intersectLines(sa, sb, segments);
+        if (segments.empty())
+            return false;
+        return Vask::LinkSeg(segments, lines) && !lines.empty();
+    } catch (const std::exception&) {
+        lines.clear();
+        return false;
+    }
+}
+
+int meshUbietyAbout(const Vask::CGeoMeshTrangular3d& a, const Vask::CGeoMeshTrangular3d& b)
+{
+    try {
+        CQnMeshData sa, sb;
+        loadStore(sa, a);
+        loadStore(sb, b);
+        switch (CQnMeshBoolean::ubietyAbout(sa, sb)) {
+        case 1:
+        case 3:
+            return 32;
+        case 2:
+        case 4:
+            return 31;
+        default:
+            return 255;
+        }
+    } catch (const std::exception&) {
+        return 255;
+    }
+}
 
 bool refreshMesh(Vask::CGeoMeshTrangular3d& mesh, const CGeoPolyline3d& boundary,
                  const std::vector<CGeoPolyline3d>& holes,

@@ -29,6 +29,16 @@ STRANDEL_API bool swapMeshEdges(Vask::CGeoMeshTrangular3d& mesh, const Vask::CGe
 STRANDEL_API bool pointSetBoundary(const std::vector<Vask::CGeoPoint3d>& points,
                                    Vask::CGeoPolyline3d& out);
 
+// The lines where the two meshes cross, linked into polylines that replace
+// `lines`; false when they do not cross (or either mesh is empty).
+STRANDEL_API bool meshIntersectLines(const Vask::CGeoMeshTrangular3d& a,
+                                     const Vask::CGeoMeshTrangular3d& b,
+                                     std::vector<Vask::CGeoPolyline3d>& lines);
+// Where mesh a lies against mesh b: Geo_Ubiety 32 above, 31 below or
+// level (crossing or not), 255 undetermined.
+STRANDEL_API int meshUbietyAbout(const Vask::CGeoMeshTrangular3d& a,
+                                 const Vask::CGeoMeshTrangular3d& b);
+
 // The engine's operations for the kernel's meshes and point sets (install
 // with Vask::setMeshEngine).
 class STRANDEL_API CQnMeshEngine : public Vask::CGeoMeshEngine {

@@ -3,6 +3,9 @@
 // least the search distance, so a search looks at the point's own cell and
 // at those of its neighbours that lie within the search distance of it.
 // Entries are never removed: callers skip the tags they no longer want.
+// Entries live in one array, chained per cell in insertion order, and the
+// cells in one open-addressed table: no allocation per cell, and a look-up
+// touches a few contiguous slots instead of a node and a list of its own.
 #pragma once
 
 #include "CGeoPoint3d.h"
@@ -11,7 +14,6 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 namespace QmdTriMesh {
@@ -38,7 +40,21 @@ public:
             m_far.push_back({p, tag});
             return;
         }
-        m_cells[key(k[0], k[1], k[2])].push_back({p, tag});
+        if (2 * (m_used + 1) > m_slots.size())
+            grow();
+        const int64_t index = static_cast<int64_t>(m_entries.size());
+        m_entries.push_back({p, tag});
+        m_next.push_back(-1);
+        const uint64_t h = key(k[0], k[1], k[2]);
+        Slot& slot = m_slots[probe(h)];
+        if (slot.head < 0) {
+            slot.key = h;
+            slot.head = index;
+            ++m_used;
+        } else {
+            m_next[static_cast<size_t>(slot.tail)] = index;
+        }
+        slot.tail = index;
     }
 
     // Calls f(entry) for every entry whose point may lie within the search
@@ -49,7 +65,7 @@ public:
             if (!f(e))
                 return;
         int64_t k[3];
-        if (!cellOf(p, k))
+        if (m_slots.empty() || !cellOf(p, k))
             return;
         // Per axis, the neighbour cells the search reaches into.
         const double c[3] = {p.x, p.y, p.z};
@@ -65,11 +81,9 @@ public:
         for (int64_t dx = lo[0]; dx <= hi[0]; ++dx)
             for (int64_t dy = lo[1]; dy <= hi[1]; ++dy)
                 for (int64_t dz = lo[2]; dz <= hi[2]; ++dz) {
-                    auto it = m_cells.find(key(k[0] + dx, k[1] + dy, k[2] + dz));
-                    if (it == m_cells.end())
-                        continue;
-                    for (const Entry& e : it->second)
-                        if (!f(e))
+                    const Slot& slot = m_slots[probe(key(k[0] + dx, k[1] + dy, k[2] + dz))];
+                    for (int64_t i = slot.head; i >= 0; i = m_next[static_cast<size_t>(i)])
+                        if (!f(m_entries[static_cast<size_t>(i)]))
                             return;
                 }
     }
@@ -77,6 +91,31 @@ public:
     double cell() const { return m_cell; }
 
 private:
+    struct Slot {
+        uint64_t key = 0;
+        int64_t head = -1; // first entry of the cell, -1 for an empty slot
+        int64_t tail = -1;
+    };
+
+    // The slot holding `k`, or the empty slot where it would go (the table
+    // is never more than half full, so a probe always ends).
+    size_t probe(uint64_t k) const
+    {
+        const size_t mask = m_slots.size() - 1;
+        size_t i = static_cast<size_t>(k ^ (k >> 29)) & mask;
+        while (m_slots[i].head >= 0 && m_slots[i].key != k)
+            i = (i + 1) & mask;
+        return i;
+    }
+    void grow()
+    {
+        std::vector<Slot> old(std::max<size_t>(64, 2 * m_slots.size()));
+        old.swap(m_slots);
+        for (const Slot& s : old)
+            if (s.head >= 0)
+                m_slots[probe(s.key)] = s;
+    }
+
     // False for coordinates too large for the cell index (kept aside).
     bool cellOf(const Vask::CGeoPoint3d& p, int64_t k[3]) const
     {
@@ -99,8 +138,11 @@ private:
     double m_cell;
     double m_radius;
     // Cells keyed by a hash of their index: two cells that share a hash share
-    // a list, which only costs a few more candidates.
-    std::unordered_map<uint64_t, std::vector<Entry>> m_cells;
+    // a chain, which only costs a few more candidates.
+    std::vector<Slot> m_slots; // a power of two in size, or empty
+    size_t m_used = 0;
+    std::vector<Entry> m_entries;
+    std::vector<int64_t> m_next;
     std::vector<Entry> m_far;
 };
 

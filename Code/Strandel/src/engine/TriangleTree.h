@@ -32,12 +32,13 @@ public:
             double d;
             uint32_t node;
         };
-        std::vector<Item> stack;
-        stack.reserve(64);
-        stack.push_back({boxDistance(p, m_nodes[0]), 0});
-        while (!stack.empty()) {
-            const Item it = stack.back();
-            stack.pop_back();
+        // Median splits keep the depth under 32 for any 32-bit count, and a
+        // walk holds at most one waiting sibling per level.
+        Item stack[64];
+        unsigned top = 0;
+        stack[top++] = {boxDistance(p, m_nodes[0]), 0};
+        while (top > 0) {
+            const Item it = stack[--top];
             if (it.d > bound())
                 continue;
             const Node& n = m_nodes[it.node];
@@ -51,11 +52,11 @@ public:
             const double da = boxDistance(p, m_nodes[a]), db = boxDistance(p, m_nodes[b]);
             // The nearer child is taken first (pushed last).
             if (da <= db) {
-                stack.push_back({db, b});
-                stack.push_back({da, a});
+                stack[top++] = {db, b};
+                stack[top++] = {da, a};
             } else {
-                stack.push_back({da, a});
-                stack.push_back({db, b});
+                stack[top++] = {da, a};
+                stack[top++] = {db, b};
             }
         }
     }
@@ -80,8 +81,8 @@ private:
         }
         return d;
     }
-    void build(uint32_t node, uint32_t first, uint32_t count, std::vector<Box>& boxes,
-               std::vector<Vask::CGeoPoint3d>& centres);
+    void build(uint32_t node, uint32_t first, uint32_t count, std::vector<uint32_t>& order,
+               const std::vector<Box>& boxes, const std::vector<Vask::CGeoPoint3d>& centres);
 
     std::vector<Node> m_nodes;
     std::vector<MeshTriangle*> m_items;

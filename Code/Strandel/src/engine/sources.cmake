@@ -9,14 +9,18 @@ set(STRANDEL_ENGINE_SOURCES
   src/engine/CQnDelaunay.cpp
   src/engine/CQnDelaunayEx.cpp
   src/engine/CQnDelaunayInsert.cpp
+  src/engine/CQnMeshBoolean.cpp
   src/engine/CQnMeshBorder.cpp
   src/engine/CQnMeshData.cpp
   src/engine/CQnMeshQuery.cpp
   src/engine/CQnMeshQueryPlan.cpp
   src/engine/CQnMeshQueryUbiety.cpp
+  src/engine/CQnMeshTrans.cpp
+  src/engine/CQnMeshTransRegions.cpp
   src/engine/CQnSolidBoolean.cpp
   src/engine/DelaunayCore.cpp
   src/engine/MeshEngineBridge.cpp
+  src/engine/MeshEditRecords.cpp
   src/engine/MeshPrimitives.cpp
   src/engine/PlanGrid.cpp
   src/engine/PolylineClip.cpp
@@ -48,6 +52,9 @@ vy_add_gtest(StrandelEngineTests
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/engine/engine_query_cgal_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/engine/engine_polyline_ops_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/engine/engine_regions_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../../tests/engine/engine_editing_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../../tests/engine/engine_booleans_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../../tests/engine/engine_booleans_cgal_test.cpp
   LIBS Strandel StrandelTesting CGAL::CGAL
   TIMEOUT 300)
 target_include_directories(StrandelEngineTests PRIVATE ${CMAKE_CURRENT_LIST_DIR})

@@ -27,8 +27,8 @@ std::string polylineText(const std::vector<CGeoPoint3d>& v)
         const int n = vyplat::c_snprintf(buf, sizeof buf, "%.15f,%.15f,%.15f\r\n", p.x, p.y, p.z);
         if (n > 0 && static_cast<size_t>(n) < sizeof buf)
             text.append(buf, static_cast<size_t>(n));
-        else
-            text.append("nan,nan,nan\r\n"); // not reached for finite coordinates
+        else // a huge magnitude (up to ~330 characters a field): format at full size
+            text += vyplat::c_format("%.15f,%.15f,%.15f\r\n", p.x, p.y, p.z);
     }
     if (v.empty())
         text = "\r\n";

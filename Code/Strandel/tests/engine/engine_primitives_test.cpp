@@ -2,11 +2,14 @@
 #include "CGeoPolyline3d.h"
 #include "CGeoSegment3d.h"
 #include "MeshPrimitives.h"
+#include "PointGrid.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <random>
+#include <vector>
 
 using namespace QmdTriMesh;
 using Vask::CGeoLineSeg3d;
@@ -135,4 +138,51 @@ TEST(EnginePrimitives, LinkingSegments)
     EXPECT_TRUE(out[0].controlPoints().front().isEqualTo(out[0].controlPoints().back()));
     std::list<CGeoLineSeg3d> none;
     EXPECT_FALSE(linkSegmentsToPolylines(none, out));
+}
+
+// The point grid hands every point within the search radius to its caller
+// (checked against a scan of all points, at survey coordinates, across the
+// table's growth), in insertion order within a cell, and keeps points too far
+// out for a cell index aside without losing them.
+TEST(EnginePrimitives, PointGridFindsEveryNearPointInInsertionOrder)
+{
+    std::mt19937_64 rng(5);
+    std::uniform_real_distribution<double> u(0.0, 40.0);
+    const double radius = 0.5;
+    PointGrid grid(1.0, radius);
+    std::vector<CGeoPoint3d> pts;
+    for (int i = 0; i < 20000; ++i) {
+        // Clusters of repeated points share cells and chains.
+        const CGeoPoint3d p = i % 7 == 3 ? pts[static_cast<size_t>(i / 2)]
+                                         : CGeoPoint3d(5e5 + u(rng), 3.5e6 + u(rng), u(rng) * 0.05);
+        pts.push_back(p);
+        grid.insert(p, i);
+    }
+    const CGeoPoint3d far(1e300, 0, 0);
+    grid.insert(far, 20000);
+    for (int q = 0; q < 500; ++q) {
+        const CGeoPoint3d c(5e5 + u(rng), 3.5e6 + u(rng), u(rng) * 0.05);
+        std::vector<char> seen(pts.size() + 1, 0);
+        std::vector<int64_t> order;
+        grid.near(c, [&](const PointGrid::Entry& e) {
+            seen[static_cast<size_t>(e.tag)] = 1;
+            order.push_back(e.tag);
+            return true;
+        });
+        EXPECT_TRUE(seen[20000]) << "the far point is always a candidate";
+        for (size_t i = 0; i < pts.size(); ++i)
+            if (pts[i].distanceTo(c) <= radius)
+                ASSERT_TRUE(seen[i]) << "query " << q << " missed point " << i;
+        // Within one cell the tags come in insertion order: a cell's entries
+        // form an increasing run, so a descent only happens between cells
+        // (at most one per cell visited, 27 at most).
+        int descents = 0;
+        for (size_t k = 1; k < order.size(); ++k)
+            descents += order[k] < order[k - 1];
+        EXPECT_LE(descents, 27);
+    }
+    // A search stops when the caller says so.
+    int calls = 0;
+    grid.near(pts[0], [&](const PointGrid::Entry&) { return ++calls < 2; });
+    EXPECT_EQ(calls, 2);
 }

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -74,6 +75,28 @@ TEST_F(PolylineFiles, RoundTripAppends)
     }
     ASSERT_TRUE(q.fromFile(path("sub/deeper/line.txt")));
     EXPECT_EQ(q.numControlPoints(), 6u);
+}
+
+TEST_F(PolylineFiles, HugeCoordinatesRoundTripExactly)
+{
+    // "%.15f" of such values runs to hundreds of characters a field; every
+    // one must be written in full and read back to the same double.
+    const double big = std::numeric_limits<double>::max();
+    const CGeoPolyline3d p(std::vector<P>{{1e216, 4, 5}, {-big, big, -1e300}, {1, 2, 3}});
+    ASSERT_TRUE(p.exportFile(path("line.txt")));
+    ASSERT_TRUE(p.exportFileEx(path("numbered/line.txt")));
+    for (const char* name : {"line.txt", "numbered/line0.txt"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(read(name).find("nan"), std::string::npos);
+        CGeoPolyline3d q;
+        ASSERT_TRUE(q.fromFile(path(name)));
+        ASSERT_EQ(q.numControlPoints(), 3u);
+        for (unsigned i = 0; i < 3; ++i) {
+            EXPECT_EQ(q[i].x, p[i].x);
+            EXPECT_EQ(q[i].y, p[i].y);
+            EXPECT_EQ(q[i].z, p[i].z);
+        }
+    }
 }
 
 TEST_F(PolylineFiles, ReaderRulesTable)

@@ -13,16 +13,17 @@ enum ClassTreeKind : int {
     kTreeMonitoring = 144, // 监测模型
 };
 
-// The tree commands (menu "分类树" and the pane's toolbar).
+// The tree commands (menu "分类树" and the pane's toolbar); the shell's
+// command table gives them their command ids.
 enum ClassTreeCommand : int {
-    kCmdDeleteDirectory = 32905, // 删除
-    kCmdNewItem = 32907,         // 新建
-    kCmdMoveTop = 32908,         // 置顶
-    kCmdMoveUp = 32909,          // 上移
-    kCmdMoveDown = 32910,        // 下移
-    kCmdMoveBottom = 32911,      // 置底
-    kCmdRename = 32941,          // 重命名
-    kCmdHide = 32942,            // 隐藏 / 显示
+    kCmdDeleteDirectory, // 删除
+    kCmdNewItem,         // 新建
+    kCmdMoveTop,         // 置顶
+    kCmdMoveUp,          // 上移
+    kCmdMoveDown,        // 下移
+    kCmdMoveBottom,      // 置底
+    kCmdRename,          // 重命名
+    kCmdHide,            // 隐藏 / 显示
 };
 
 // Texts the pane shows.

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "CGeData.h"
+#include "LoadHost.h"
 #include "OrvGeologyExport.h"
 #include "vyplat/CString.h"
 
@@ -57,15 +58,7 @@ struct ORVGEOLOGY_API GeoLayerKey {
 };
 
 // Triangle mesh data: vertices and triangles as vertex numbers.
-struct ORVGEOLOGY_API GeoMeshData {
-    std::vector<CGeDataPoint3D> points;
-    std::vector<std::array<int32_t, 3>> triangles;
-    void clear()
-    {
-        points.clear();
-        triangles.clear();
-    }
-};
+using GeoMeshData = LoadMeshData;
 
 // Colour (0x00BBGGRR, -1 when the attributes hold none) and transparency of
 // one layer mesh as the file stores it.

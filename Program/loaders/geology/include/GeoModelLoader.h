@@ -18,14 +18,15 @@
 // left out are named in one message once the rest of the model is in.
 //
 // What the loader needs of the program (messages, progress, the GUID index,
-// layers, configuration, the shape classes it creates) it asks of a
-// GeoLoadHost; the defaults work without a program.
+// layers, configuration, the shape classes it creates) it asks of its
+// LoadHost; GeoLoadHost works without a program.
 #include <cstdint>
 #include <map>
 #include <vector>
 
 #include "DbObjectId.h"
 #include "GeoModelDb.h"
+#include "LoadHost.h"
 #include "OrvGeologyExport.h"
 #include "QnGeMatrix.h"
 #include "QnGePoint.h"
@@ -51,57 +52,37 @@ constexpr const wchar_t* kInflow = L"水文地质-涌水点";
 constexpr const wchar_t* kChambers = L"施工模型-硐室";
 } // namespace GeoLayers
 
-class ORVGEOLOGY_API GeoLoadHost {
+// The host of a load without a program: entities go to the working
+// database, GUIDs to its own index, named texts to the database's
+// named-objects dictionary; nothing is shown, logged or configured, and no
+// entity class can be made.
+class ORVGEOLOGY_API GeoLoadHost : public LoadHost {
 public:
-    virtual ~GeoLoadHost();
+    ~GeoLoadHost() override;
 
-    // The database the entities go to; the default is the working database.
-    virtual VyDbDatabase* database();
-    // Progress protocol: step 0 begins a run of `count` steps, steps 1..n
-    // carry a text, step -1 ends the display.
-    virtual void progress(int step, int count, const CString& text);
-    // A message box (caption "错误", "提示" or "警告").
-    virtual void message(const CString& text, const CString& caption);
-    // A new GUID text, 36 upper-case hexadecimal characters with dashes.
-    virtual CString newGuid();
-    // Registers an entity's GUID; a GUID already taken is replaced in the
-    // text. The default keeps its own map.
-    virtual void registerGuid(const DbObjectId& id, CString& guid);
-    // A key of the program's configuration file (Config/Config.ini).
-    virtual int configInt(const CString& section, const CString& key, int defaultValue);
-    // A named text of the database (group "QnTavrel"): the default keeps
-    // it in the named-objects dictionary of database().
-    virtual CString namedText(const CString& group, const CString& key);
-    virtual void setNamedText(const CString& text, const CString& group, const CString& key);
-    // Hands a route line (points after the model transform) to the roam
-    // import of the association pane; the default keeps nothing.
-    virtual void importRouteLine(const CString& code, const std::vector<QnGePoint>& points);
-    // Path of the project's construction database ("" when none is set).
-    virtual CString constructionDbPath();
-    // Steps one statement on the model file may run before the file is
-    // taken as damaged.
-    virtual int64_t sqlStepBudget();
-    virtual void setProjectName(const CString& name);
-    // Called for every new entity after the load (normals are refined).
-    virtual void refineEntity(const DbObjectId& id);
-
-    // ---- entity classes ------------------------------------------------------------
-    // A triangle-mesh entity built from the mesh (the shape library's
-    // triangle mesh). The default makes none: without a shape library no
-    // mesh entity can be made and the load reports the class as missing.
-    virtual VyDbEntity* createTriMesh(const GeoMeshData& mesh);
-    // An inflow-point entity centred at the point with the radius and label.
-    virtual VyDbEntity* createInflowPoint(const QnGePoint& centre, double radius,
-                                          const CString& label);
-    // A chamber entity from its section polygon and axis.
-    virtual VyDbEntity* createChamber(const std::vector<QnGePoint>& section,
-                                      const std::vector<QnGePoint>& axis);
+    VyDbDatabase* database() override;
+    void progress(int step, int count, const CString& text) override;
+    void message(const CString& text, const CString& caption) override;
+    void log(const CString& line) override;
+    CString newGuid() override;
+    // The default keeps its own map.
+    void registerGuid(const DbObjectId& id, CString& guid) override;
+    int configInt(const CString& section, const CString& key, int defaultValue) override;
+    CString namedText(const CString& group, const CString& key) override;
+    void setNamedText(const CString& text, const CString& group, const CString& key) override;
+    void setProjectName(const CString& name) override;
+    void importRouteLine(const CString& code, const std::vector<QnGePoint>& points) override;
+    CString constructionDbPath() override;
+    int64_t sqlStepBudget() override;
+    void refineEntity(const DbObjectId& id) override;
+    VyDbEntity* createTriMesh(const GeoMeshData& mesh) override;
+    VyDbEntity* createInflowPoint(const QnGePoint& centre, double radius,
+                                  const CString& label) override;
+    VyDbEntity* createChamber(const std::vector<QnGePoint>& section,
+                              const std::vector<QnGePoint>& axis) override;
 
     // What the default GUID index holds.
     std::map<CString, DbObjectId> guids;
-    // Rock grade to the colour of its rock-class bodies, rebuilt by every
-    // load that reads a body model.
-    std::map<CString, unsigned long> rockGradeColors;
 };
 
 // What one load did, for the program and the tests.
@@ -120,6 +101,9 @@ struct ORVGEOLOGY_API GeoLoadReport {
     // Entity classes a reader needed that the host could not make, with the
     // number of entities that are missing because of it.
     std::map<CString, int> missingClasses;
+    // Rock grade to the colour of its rock-class bodies, built when the
+    // load read a body model.
+    std::map<CString, unsigned long> rockGradeColors;
     double sqlSeconds = 0.0;      // database reads
     double geometrySeconds = 0.0; // entity building
     double commitSeconds = 0.0;   // adding to the database
@@ -127,7 +111,7 @@ struct ORVGEOLOGY_API GeoLoadReport {
 
 class ORVGEOLOGY_API GeoModelLoader {
 public:
-    explicit GeoModelLoader(GeoLoadHost& host);
+    explicit GeoModelLoader(LoadHost& host);
     ~GeoModelLoader();
     GeoModelLoader(const GeoModelLoader&) = delete;
     GeoModelLoader& operator=(const GeoModelLoader&) = delete;
@@ -142,7 +126,7 @@ public:
 
 private:
     struct Impl;
-    GeoLoadHost& m_host;
+    LoadHost& m_host;
     GeoLoadReport m_report;
 };
 

@@ -95,40 +95,6 @@ VyDbDatabase* GeoShapeHost::database()
     return targetDatabase ? targetDatabase : GeoLoadHost::database();
 }
 
-void GeoShapeHost::progress(int step, int count, const CString& text)
-{
-    if (onProgress)
-        onProgress(step, count, text);
-}
-
-void GeoShapeHost::message(const CString& text, const CString& caption)
-{
-    if (onMessage)
-        onMessage(text, caption);
-}
-
-void GeoShapeHost::registerGuid(const DbObjectId& id, CString& guid)
-{
-    GeoLoadHost::registerGuid(id, guid);
-}
-
-int GeoShapeHost::configInt(const CString& section, const CString& key, int defaultValue)
-{
-    return onConfigInt ? onConfigInt(section, key, defaultValue) : defaultValue;
-}
-
-void GeoShapeHost::setProjectName(const CString& name)
-{
-    if (onProjectName)
-        onProjectName(name);
-}
-
-void GeoShapeHost::importRouteLine(const CString& code, const std::vector<QnGePoint>& points)
-{
-    if (onRouteLine)
-        onRouteLine(code, points);
-}
-
 void GeoShapeHost::refineEntity(const DbObjectId& id)
 {
     // The model transform has moved and turned the points since the entity
@@ -172,8 +138,7 @@ VyDbEntity* GeoShapeHost::createChamber(const std::vector<QnGePoint>& section,
     auto* chamber = new VySpChamber();
     if (chamber->SetSectPloyGonAndPline(outline, path) == 0) {
         // No path, or more points than the shape keeps: no chamber.
-        if (onLog)
-            onLog(L"硐室的轴线为空或点数过多，未创建硐室");
+        log(L"硐室的轴线为空或点数过多，未创建硐室");
         delete chamber;
         return nullptr;
     }

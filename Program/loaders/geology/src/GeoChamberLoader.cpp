@@ -130,7 +130,7 @@ namespace {
 // that is no database or a schema that fails. The copy's own views and
 // triggers are not run, and its statements run on a budget of steps (the
 // guard).
-sqlite3* openConstructionCopy(const std::string& file, GeoLoadHost& host, LocalDbGuard& guard)
+sqlite3* openConstructionCopy(const std::string& file, LoadHost& host, LocalDbGuard& guard)
 {
     const bool present = vyplat::regularFileSize(vyplat::utf8ToWide(file)) > 0;
     sqlite3* mem = nullptr;

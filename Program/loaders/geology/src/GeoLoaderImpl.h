@@ -12,7 +12,7 @@
 class VyDbEntity;
 
 struct GeoModelLoader::Impl {
-    Impl(GeoLoadHost& h, GeoLoadReport& r) : host(h), report(r) {}
+    Impl(LoadHost& h, GeoLoadReport& r) : host(h), report(r) {}
     ~Impl();
 
     // An entity built but not yet in the database.
@@ -30,7 +30,7 @@ struct GeoModelLoader::Impl {
         std::vector<QnGePoint> axis, section;
     };
 
-    GeoLoadHost& host;
+    LoadHost& host;
     GeoLoadReport& report;
     GeoModelDb db;
     pugi::xml_document doc;

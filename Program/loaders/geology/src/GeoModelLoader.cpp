@@ -87,6 +87,8 @@ void GeoLoadHost::progress(int, int, const CString&) {}
 
 void GeoLoadHost::message(const CString&, const CString&) {}
 
+void GeoLoadHost::log(const CString&) {}
+
 CString GeoLoadHost::newGuid()
 {
     static std::mt19937_64 gen{std::random_device{}()};
@@ -257,7 +259,7 @@ const wchar_t* GeoModelLoader::EmptyTreeXml()
     return L"<?xml version=\"1.0\" encoding=\"utf-8\"?><root/>";
 }
 
-GeoModelLoader::GeoModelLoader(GeoLoadHost& host) : m_host(host) {}
+GeoModelLoader::GeoModelLoader(LoadHost& host) : m_host(host) {}
 
 GeoModelLoader::~GeoModelLoader() = default;
 
@@ -379,7 +381,7 @@ void GeoModelLoader::Impl::commit(std::vector<DbObjectId>& newIds)
     staged.clear();
     newIds.insert(newIds.end(), listed.begin(), listed.end());
     if (rockGradeMapDue)
-        BuildRockGradeColorMap(database, host.rockGradeColors);
+        BuildRockGradeColorMap(database, report.rockGradeColors);
     if (samplingChanged)
         host.setNamedText(samplingText, L"QnTavrel", L"Sampling");
     for (const auto& r : routes) {

@@ -503,9 +503,9 @@ TEST_F(GeoLoaderTest, TextsAndRockGradeColoursStayInTheWorkingDatabase)
     EXPECT_EQ(GetNamedObjectText(db, L"QnTavrel", L"QnGeo"), CString(L"<root><Item/></root>"));
     GeoTestMesh* rock = named(L"III级围岩");
     ASSERT_NE(rock, nullptr);
-    ASSERT_EQ(host.rockGradeColors.size(), 1u);
-    EXPECT_EQ(host.rockGradeColors.begin()->first, CString(L"III"));
-    EXPECT_EQ(host.rockGradeColors.begin()->second, rock->GetEntColor());
+    ASSERT_EQ(report.rockGradeColors.size(), 1u);
+    EXPECT_EQ(report.rockGradeColors.begin()->first, CString(L"III"));
+    EXPECT_EQ(report.rockGradeColors.begin()->second, rock->GetEntColor());
 
     // Over hand-made bodies: the first body of a grade decides its colour;
     // a body on another layer or with an empty grade counts for nothing.

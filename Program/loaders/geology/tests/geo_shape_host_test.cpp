@@ -24,6 +24,21 @@ public:
     void TearDown() override { vyrxEntryPoint(kVyRxUnloadModule, nullptr); }
 };
 
+// The shape host as a program runs it, with what it tells the user kept.
+class RecordingShapeHost : public GeoShapeHost {
+public:
+    void progress(int step, int, const CString&) override { steps.push_back(step); }
+    void message(const CString& text, const CString&) override { messages.push_back(text); }
+    void log(const CString& line) override { logged.push_back(line); }
+    int configInt(const CString& section, const CString& key, int value) override
+    {
+        return construction && section == L"SPECIAL" && key == L"construction" ? 1 : value;
+    }
+    bool construction = false;
+    std::vector<int> steps;
+    std::vector<CString> messages, logged;
+};
+
 class GeoShapeHostTest : public GeoTest {
 protected:
     void SetUp() override
@@ -37,9 +52,6 @@ protected:
         }();
         (void)loaded;
         previous = vydbSetDocumentLink(&document);
-        host.onProgress = [this](int step, int, const CString&) { steps.push_back(step); };
-        host.onMessage = [this](const CString& text, const CString&) { messages.push_back(text); };
-        host.onLog = [this](const CString& line) { log.push_back(line); };
     }
     void TearDown() override
     {
@@ -50,9 +62,10 @@ protected:
 
     TestDocumentLink document; // opening entities needs a current document
     VyDbDocumentLink* previous = nullptr;
-    GeoShapeHost host;
-    std::vector<int> steps;
-    std::vector<CString> messages, log;
+    RecordingShapeHost host;
+    std::vector<int>& steps = host.steps;
+    std::vector<CString>& messages = host.messages;
+    std::vector<CString>& log = host.logged;
 };
 
 TEST_F(GeoShapeHostTest, MeshEntitiesCarryTheMeshAndUnitNormals)
@@ -140,9 +153,7 @@ TEST_F(GeoShapeHostTest, ModelBecomesTriangleMeshesFoundByTheirGuids)
 TEST_F(GeoShapeHostTest, ChambersAreSweptShapesAndRefusedFilesAreReported)
 {
     const std::string path = model(1.215);
-    host.onConfigInt = [](const CString& section, const CString& key, int value) {
-        return section == L"SPECIAL" && key == L"construction" ? 1 : value;
-    };
+    host.construction = true;
     // Through the construction database and back.
     host.constructionPath = w(dir + "/Construction.db");
     std::vector<DbObjectId> ids;

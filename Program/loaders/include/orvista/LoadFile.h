@@ -2,57 +2,13 @@
 // The one entry through which a model file enters the open model: the reader
 // is chosen by the file's extension, the new entities are placed by the
 // placement mode, and the item-tree XML of what was added is returned.
-#include "orvista/ModelStore.h"
+// The readers are those of the format table.
+#include "orvista/FormatTable.h"
 
-#include <functional>
+#include <array>
 #include <string>
-#include <vector>
 
 namespace orvista {
-
-enum class ReaderKind {
-    None,
-    Geology,
-    Package,
-    Database,
-    ThreeDS,
-    Dxf,
-    Ifc,
-    Fbx,
-    Stl,
-    Monitoring,
-    Slope
-};
-
-// Upper-cased extension looked up in the dispatch table (first match wins).
-ReaderKind ReaderForPath(const std::wstring& path);
-
-struct LoadHooks {
-    // Command words for the view ("redrawall", "operView leftfront").
-    std::function<void(const std::wstring&)> command;
-    // Progress: step 0 begins a run of total steps, -1 ends it.
-    std::function<void(int64_t step, int64_t total, const std::wstring& text)> progress;
-    // Manual placement (modes 3 and up): hands the boxes and new ids to the
-    // model position dialog; singlePoint is set for mode 3.
-    std::function<void(const Box3& current, const Box3& added, const std::vector<uint64_t>& ids,
-                       bool singlePoint)>
-        manualPlacement;
-    // The rest of the working model that the store does not hold (geology
-    // bodies, labels, chambers): how many entities and their box. Placement
-    // measures the new entities against the whole model.
-    size_t otherEntities = 0;
-    Box3 otherExtents;
-};
-
-struct LoadResult {
-    std::wstring xml;          // "" when nothing was added
-    std::vector<uint64_t> ids; // the new entities, in the order they were added
-    std::wstring error;        // why nothing was read ("" on success)
-};
-
-// STL import: one triangle-mesh entity on layer "其他模型" named after the file.
-bool ImportStl(ModelStore& store, const std::wstring& path, LoadResult& result,
-               const LoadHooks& hooks);
 
 class BimLoadFile {
 public:

@@ -1,0 +1,66 @@
+#pragma once
+// The handlers and rules of the command table, by area: the document's
+// files and models, the view (navigation, display, roaming), the
+// selection, the classification trees and the panes. Each takes the frame
+// and the command's row.
+#include "CommandTable.h"
+
+namespace handlers {
+
+// The document: files, models and the program (DocumentHandlers.cpp).
+void openFile(MainFrame& frame, const Command& c);
+void closeModel(MainFrame& frame, const Command& c);
+void saveProject(MainFrame& frame, const Command& c);
+void exitProgram(MainFrame& frame, const Command& c);
+void about(MainFrame& frame, const Command& c);
+void help(MainFrame& frame, const Command& c);
+void loadModels(MainFrame& frame, const Command& c);
+void unloadModel(MainFrame& frame, const Command& c);
+void terrainImage(MainFrame& frame, const Command& c);
+void deliveryFolder(MainFrame& frame, const Command& c);
+// "卸载" is offered while the classification pane shows a model right
+// below its tree's first item.
+bool unloadOffered(const MainFrame& frame, const Command& c);
+
+// The view (ViewHandlers.cpp).
+void sendWord(MainFrame& frame, const Command& c);
+void section(MainFrame& frame, const Command& c);
+void zoomSelection(MainFrame& frame, const Command& c);
+void zoomAll(MainFrame& frame, const Command& c);
+void light(MainFrame& frame, const Command& c);
+void skyBox(MainFrame& frame, const Command& c);
+void noSkyBox(MainFrame& frame, const Command& c);
+void backgroundColour(MainFrame& frame, const Command& c);
+void legend(MainFrame& frame, const Command& c);
+void transparency(MainFrame& frame, const Command& c);
+void look(MainFrame& frame, const Command& c);
+bool legendShown(const MainFrame& frame, const Command& c);
+bool lookInUse(const MainFrame& frame, const Command& c);
+// Roaming.
+void roam(MainFrame& frame, const Command& c);
+bool notPlaying(const MainFrame& frame, const Command& c);
+bool notRecording(const MainFrame& frame, const Command& c);
+bool recording(const MainFrame& frame, const Command& c);
+bool playing(const MainFrame& frame, const Command& c);
+bool paused(const MainFrame& frame, const Command& c);
+const char* pauseLabel(const MainFrame& frame);
+
+// The selection (SelectionHandlers.cpp).
+void centreSelection(MainFrame& frame, const Command& c);
+void find(MainFrame& frame, const Command& c);
+void showHiddenTemporarily(MainFrame& frame, const Command& c);
+void entityLabels(MainFrame& frame, const Command& c);
+bool hiddenShownTemporarily(const MainFrame& frame, const Command& c);
+bool labelsShown(const MainFrame& frame, const Command& c);
+
+// The classification trees (TreeHandlers.cpp).
+void treeCommand(MainFrame& frame, const Command& c);
+void treeKind(MainFrame& frame, const Command& c);
+bool treeKindShown(const MainFrame& frame, const Command& c);
+const char* hideLabel(const MainFrame& frame);
+
+// The panes (PaneHandlers.cpp).
+void togglePane(MainFrame& frame, const Command& c);
+bool paneShown(const MainFrame& frame, const Command& c);
+
+} // namespace handlers

@@ -1,0 +1,482 @@
+#include "CommandTable.h"
+
+#include "CommandHandlers.h"
+
+#include <unordered_map>
+
+using namespace cmd;
+using namespace handlers;
+
+namespace {
+
+// A row of the table, filled in by chained setters.
+struct Row : Command {
+    Row(int commandId, const char* commandName, const char* commandText,
+        const char* commandTooltip = nullptr)
+    {
+        id = commandId;
+        name = commandName;
+        text = commandText;
+        tooltip = commandTooltip;
+    }
+    Row& runs(CommandHandler h)
+    {
+        handler = h;
+        return *this;
+    }
+    Row& describes(const char* d)
+    {
+        description = d;
+        return *this;
+    }
+    Row& inSplit(int owner, const char* ownerLabel = nullptr)
+    {
+        splitOwner = owner;
+        splitLabel = ownerLabel;
+        return *this;
+    }
+    Row& sends(const char* w)
+    {
+        word = w;
+        return *this;
+    }
+    Row& key(const char* k, bool everywhere = false)
+    {
+        shortcut = k;
+        appWideShortcut = everywhere;
+        return *this;
+    }
+    Row& picture(const char* name)
+    {
+        icon = name;
+        return *this;
+    }
+    Row& enabledWhen(CommandRule r)
+    {
+        enabled = r;
+        return *this;
+    }
+    Row& checkedWhen(CommandRule r, bool exclusive = false)
+    {
+        checked = r;
+        radio = exclusive;
+        return *this;
+    }
+    Row& labelled(CommandLabel l)
+    {
+        label = l;
+        return *this;
+    }
+};
+
+// A look: one of an exclusive group, checked while it is in use.
+Row lookRow(int id, const char* name, const char* text)
+{
+    return Row(id, name, text).runs(look).checkedWhen(lookInUse, true);
+}
+
+std::vector<Command> buildTable()
+{
+    const Row rows[] = {
+        // The application and its files.
+        Row(kFileNew, "file.new", "新建", "创建新文档").key("Ctrl+N").runs(closeModel),
+        Row(kFileOpen, "file.open", "打开(&O)...", "打开现有文档").key("Ctrl+O").runs(openFile),
+        Row(kFileClose, "file.close", "关闭(&C)", "关闭当前模型").runs(closeModel),
+        Row(kFileSave, "file.save", "保存(&S)", "将当前工程保存为工程文件")
+            .key("Ctrl+S")
+            .runs(saveProject),
+        Row(kAppExit, "app.exit", "退出(&X)", "退出应用程序").runs(exitProgram),
+        Row(kAppAbout, "app.about", "关于......").runs(about),
+        Row(kHelp, "app.help", "帮助      F1").key("F1", true).runs(help),
+
+        // The document's models.
+        Row(kLoadModel, "model.load", "加载", "将模型文件加载到当前模型中").runs(loadModels),
+        Row(kLoadGeology, "model.loadGeology", "地质模型", "将地质模型文件加载到当前模型中")
+            .runs(loadModels),
+        Row(kUnloadModel, "model.unload", "卸载", "卸载分类树中的第一个模型")
+            .runs(unloadModel)
+            .enabledWhen(unloadOffered),
+        Row(kTerrainImage, "model.terrainImage", "地表影像", "将地表影像贴到地表地形面上")
+            .runs(terrainImage),
+        Row(kDeliveryFolder, "model.deliveryFolder", "数字化成果", "加载数字化交付成果文件夹")
+            .runs(deliveryFolder),
+
+        // Standard views: items of the split button "视图".
+        Row(kViewSplit, "view.standard", "视图"),
+        Row(kViewTop, "view.top", "俯视", "视图：俯视")
+            .describes("俯视视图。")
+            .inSplit(kViewSplit, "视图")
+            .sends("operView top")
+            .runs(sendWord),
+        Row(kViewBottom, "view.bottom", "仰视", "视图：仰视")
+            .describes("仰视视图。")
+            .inSplit(kViewSplit, "视图")
+            .sends("operView bottom")
+            .runs(sendWord),
+        Row(kViewLeft, "view.left", "左视", "视图：左视")
+            .describes("左视视图。")
+            .inSplit(kViewSplit, "视图")
+            .sends("operView left")
+            .runs(sendWord),
+        Row(kViewRight, "view.right", "右视", "视图：右视")
+            .describes("右视视图。")
+            .inSplit(kViewSplit, "视图")
+            .sends("operView right")
+            .runs(sendWord),
+        Row(kViewFront, "view.front", "前视", "视图：前视")
+            .describes("前视视图。")
+            .inSplit(kViewSplit, "视图")
+            .sends("operView front")
+            .runs(sendWord),
+        Row(kViewBack, "view.back", "后视", "视图：后视")
+            .describes("后视视图。")
+            .inSplit(kViewSplit, "视图")
+            .sends("operView back")
+            .runs(sendWord),
+        Row(kViewSouthWest, "view.southWest", "西南等轴测", "视图：西南等轴测")
+            .describes("西南等轴测视图。")
+            .inSplit(kViewSplit, "视图")
+            .sends("operView leftfront")
+            .runs(sendWord),
+        Row(kViewSouthEast, "view.southEast", "东南等轴测", "视图：东南等轴测")
+            .describes("东南等轴测视图。")
+            .inSplit(kViewSplit, "视图")
+            .sends("operView rightfront")
+            .runs(sendWord),
+        Row(kViewNorthEast, "view.northEast", "东北等轴测", "视图：东北等轴测视图")
+            .describes("东北等轴测视图。")
+            .inSplit(kViewSplit, "视图")
+            .sends("operView rightback")
+            .runs(sendWord),
+        Row(kViewNorthWest, "view.northWest", "西北等轴测", "视图：西北等轴测视图")
+            .describes("西北等轴测视图。")
+            .inSplit(kViewSplit, "视图")
+            .sends("operView leftback")
+            .runs(sendWord),
+
+        // Navigation and zoom.
+        Row(kOrbitSplit, "view.orbitModes", "约束观察"),
+        Row(kOrbitConstrained, "view.orbitConstrained", "约束观察", "受约束的动态观察")
+            .describes("围绕上方向矢量旋转模型，就好像坐在转盘上一样。")
+            .inSplit(kOrbitSplit)
+            .sends("ModeEngageRotate")
+            .runs(sendWord),
+        Row(kOrbitFree, "view.orbit", "动态观察", "动态观察")
+            .describes("围绕模型的焦点移动相机。")
+            .inSplit(kOrbitSplit)
+            .sends("ModeDynamicRotate")
+            .runs(sendWord),
+        Row(kPan, "view.pan", "平移", "平移视图").sends("ModeTrans ").runs(sendWord),
+        Row(kZoomSplit, "view.zoomModes", "缩放"),
+        Row(kZoomWindow, "view.zoomWindow", "窗口", "缩放窗口")
+            .describes("缩放显示矩形窗口制定的区域。")
+            .inSplit(kZoomSplit)
+            .sends("ModeFrameScale ")
+            .runs(sendWord),
+        Row(kZoomInOut, "view.zoom", "缩放", "放大/缩小")
+            .describes("更改模型的缩放比例。")
+            .inSplit(kZoomSplit)
+            .sends("ModeadjustEye")
+            .runs(sendWord),
+        Row(kZoomSelection, "view.zoomSelection", "对象", "缩放选定对象")
+            .describes("缩放相机以使选定项目填充场景视图。")
+            .inSplit(kZoomSplit)
+            .runs(zoomSelection),
+        Row(kZoomAll, "view.zoomAll", "全部", "缩放全部")
+            .describes("缩小以显示整个场景。")
+            .inSplit(kZoomSplit)
+            .runs(zoomAll),
+
+        // Roaming: the first shows or hides the roam category.
+        Row(kRoamCategory, "roam.category", "漫游", "在模型中移动相机，就像在其中漫游一样。")
+            .runs(roam),
+        Row(kRoamRecord, "roam.record", "开始录制")
+            .runs(roam)
+            .enabledWhen(notPlaying)
+            .checkedWhen(recording),
+        Row(kRoamStopRecording, "roam.stopRecording", "停止录制")
+            .runs(roam)
+            .enabledWhen(notPlaying),
+        Row(kRoamPlay, "roam.play", "开始播放")
+            .runs(roam)
+            .enabledWhen(notRecording)
+            .checkedWhen(playing),
+        Row(kRoamPause, "roam.pause", "暂停", "暂停或继续播放")
+            .runs(roam)
+            .enabledWhen(notRecording)
+            .checkedWhen(paused)
+            .labelled(pauseLabel),
+        Row(kRoamRestart, "roam.restart", "重新开始播放").runs(roam).enabledWhen(notRecording),
+        Row(kRoamStop, "roam.stop", "停止播放").runs(roam).enabledWhen(notRecording),
+        Row(kRoamVideo, "roam.video", "视频输出", "将选定的漫游输出为视频").runs(roam),
+
+        // Selection and search.
+        Row(kSelectSplit, "select.modes", "选择"),
+        Row(kSelectPick, "select.pick", "选择", "选择")
+            .describes("通过单击鼠标选择项目。")
+            .inSplit(kSelectSplit)
+            .sends("ModePick")
+            .runs(sendWord),
+        Row(kSelectWindow, "select.window", "框选", "框选")
+            .describes("选择矩形区域内的项目。")
+            .inSplit(kSelectSplit)
+            .sends("ModeFrameSaw")
+            .runs(sendWord),
+        Row(kSelectAllSplit, "select.allModes", "全部选择"),
+        Row(kSelectAll, "select.all", "全部选择", "全部选择")
+            .describes("选择场景中的所有项目。")
+            .inSplit(kSelectAllSplit)
+            .sends("_HighlightAll ")
+            .runs(sendWord),
+        Row(kSelectInvert, "select.invert", "反向选择", "反向选择")
+            .describes("取消选择所有选定项目并选择所有未选定项目。")
+            .inSplit(kSelectAllSplit)
+            .sends("_purlselect ")
+            .runs(sendWord),
+        Row(kCentreSelection, "select.centre", "居中显示", "居中显示选定实体")
+            .runs(centreSelection),
+        Row(kFind, "select.find", "查找实体", "按名称或编号查找实体").runs(find),
+        Row(kShowHiddenTemporarily, "select.showHidden", "临时全显", "临时显示通用图层中隐藏的实体")
+            .runs(showHiddenTemporarily)
+            .checkedWhen(hiddenShownTemporarily),
+        Row(kEntityLabels, "select.labels", "实体文字", "显示/隐藏实体文字")
+            .runs(entityLabels)
+            .checkedWhen(labelsShown),
+
+        // Display.
+        Row(kTransparency, "entity.transparency", "透明度：", "选定实体的透明度")
+            .runs(transparency),
+        Row(kLegend, "view.legend", "图例", "图例").runs(legend).checkedWhen(legendShown),
+        Row(kShadeSplit, "view.shadeModes", "着色"),
+        Row(kShaded, "view.shaded", "着色", "着色")
+            .describes("使用着色曲面显示几何图形，不包含纹理。")
+            .inSplit(kShadeSplit)
+            .sends("ModeShader")
+            .runs(sendWord),
+        Row(kWireframe, "view.wireframe", "网格", "网格")
+            .describes("使用网格显示几何图形。")
+            .inSplit(kShadeSplit)
+            .sends("ModeLine")
+            .runs(sendWord),
+        // The section button runs its remembered item; its items do not
+        // change it.
+        Row(kSectionSplit, "section.modes", "截面剖切"),
+        Row(kSectionBox, "section.box", "盒状剖切").sends("Drag_Start box").runs(section),
+        Row(kSectionPlaneX, "section.planeX", "X平面剖切")
+            .sends("Drag_Start plane_x")
+            .runs(section),
+        Row(kSectionPlaneY, "section.planeY", "Y平面剖切")
+            .sends("Drag_Start plane_y")
+            .runs(section),
+        Row(kSectionPlaneZ, "section.planeZ", "Z平面剖切")
+            .sends("Drag_Start plane_z")
+            .runs(section),
+        Row(kSectionExit, "section.exit", "退出剖切状态").sends("Drag_Stop").runs(section),
+        Row(kLightSplit, "light.modes", "场景光"),
+        Row(kLightSun, "light.sun", "日光", "日光")
+            .describes("适合倾斜摄影的光源。")
+            .inSplit(kLightSplit)
+            .runs(light),
+        Row(kLightScene, "light.scene", "场景光", "场景光")
+            .describes("适合建筑场景的光源。")
+            .inSplit(kLightSplit)
+            .runs(light),
+        Row(kLightTunnel, "light.tunnel", "隧洞光", "隧洞光")
+            .describes("适合隧洞的光源。")
+            .inSplit(kLightSplit)
+            .runs(light),
+        Row(kSkyBox, "background.skyBox", "设定", "设定天空盒").runs(skyBox),
+        Row(kNoSkyBox, "background.noSkyBox", "取消", "取消天空盒").runs(noSkyBox),
+        Row(kBackgroundColour, "background.colour", "背景颜色", "背景颜色").runs(backgroundColour),
+
+        // Panes and the classification trees.
+        Row(kClassPane, "pane.classification", "分类", "显示/隐藏模型分类视图")
+            .runs(togglePane)
+            .checkedWhen(paneShown),
+        Row(kPropertiesPane, "pane.properties", "属性", "显示/隐藏属性窗口")
+            .runs(togglePane)
+            .checkedWhen(paneShown),
+        Row(kTreeIntegrated, "tree.integrated", "集成展示")
+            .runs(treeKind)
+            .checkedWhen(treeKindShown, true),
+        Row(kTreeGeology, "tree.geology", "地质模型")
+            .runs(treeKind)
+            .checkedWhen(treeKindShown, true),
+        Row(kTreeMonitoring, "tree.monitoring", "监测模型")
+            .runs(treeKind)
+            .checkedWhen(treeKindShown, true),
+        Row(kTreeNew, "tree.new", "新建", "新建分类目录").picture("tree-new").runs(treeCommand),
+        Row(kTreeDelete, "tree.delete", "删除", "删除目录")
+            .picture("tree-delete")
+            .runs(treeCommand),
+        Row(kTreeMoveTop, "tree.moveTop", "置顶", "移到同级的最前")
+            .picture("tree-top")
+            .runs(treeCommand),
+        Row(kTreeMoveUp, "tree.moveUp", "上移", "上移一位").picture("tree-up").runs(treeCommand),
+        Row(kTreeMoveDown, "tree.moveDown", "下移", "下移一位")
+            .picture("tree-down")
+            .runs(treeCommand),
+        Row(kTreeMoveBottom, "tree.moveBottom", "置底", "移到同级的最后")
+            .picture("tree-bottom")
+            .runs(treeCommand),
+        Row(kTreeRename, "tree.rename", "重命名", "重命名选定的目录").runs(treeCommand),
+        Row(kTreeHide, "tree.hide", "隐藏", "隐藏或显示选定的目录")
+            .runs(treeCommand)
+            .labelled(hideLabel),
+
+        // Application looks (kept in the settings).
+        lookRow(kLookWindows2000, "look.windows2000", "Windows 2000"),
+        lookRow(kLookOfficeXP, "look.officeXP", "Office XP"),
+        lookRow(kLookWindowsXP, "look.windowsXP", "Windows XP"),
+        lookRow(kLookOffice2003, "look.office2003", "Office 2003"),
+        lookRow(kLookVS2005, "look.visualStudio2005", "Visual Studio 2005"),
+        lookRow(kLookVS2008, "look.visualStudio2008", "Visual Studio 2008"),
+        lookRow(kLookOffice2007Blue, "look.office2007Blue", "Office 2007 (蓝色样式)"),
+        lookRow(kLookOffice2007Black, "look.office2007Black", "Office 2007 (黑色样式)"),
+        lookRow(kLookOffice2007Silver, "look.office2007Silver", "Office 2007 (银色样式)"),
+        lookRow(kLookOffice2007Aqua, "look.office2007Aqua", "Office 2007 (水绿色样式)"),
+        lookRow(kLookWindows7, "look.windows7", "Windows 7"),
+    };
+    return std::vector<Command>(std::begin(rows), std::end(rows));
+}
+
+CommandLayout buildLayout()
+{
+    using E = RibbonElement;
+    auto button = [](int id, const char* label = nullptr) {
+        E e;
+        e.id = id;
+        e.label = label;
+        return e;
+    };
+    auto split = [](int id, std::vector<int> items, int defaultItem) {
+        E e;
+        e.kind = E::Split;
+        e.id = id;
+        e.items = std::move(items);
+        e.defaultItem = defaultItem;
+        return e;
+    };
+    auto menu = [](const char* label, std::vector<int> items) {
+        E e;
+        e.kind = E::Menu;
+        e.label = label;
+        e.items = std::move(items);
+        return e;
+    };
+    auto slider = [](int id, int minimum, int maximum) {
+        E e;
+        e.kind = E::Slider;
+        e.id = id;
+        e.minimum = minimum;
+        e.maximum = maximum;
+        return e;
+    };
+
+    CommandLayout l;
+    RibbonCategory home{"常用", false, {}};
+    home.panels = {
+        {"文件",
+         {button(kFileOpen, "打开"),
+          // Models added to the open one, taken out again, and the terrain image.
+          menu("模型", {kLoadModel, kLoadGeology, kUnloadModel, kTerrainImage, kDeliveryFolder})}},
+        {"查看",
+         {split(kViewSplit,
+                {kViewTop, kViewBottom, kViewLeft, kViewRight, kViewFront, kViewBack,
+                 kViewSouthWest, kViewSouthEast, kViewNorthEast, kViewNorthWest},
+                kViewSouthWest),
+          split(kOrbitSplit, {kOrbitConstrained, kOrbitFree}, kOrbitConstrained), button(kPan),
+          button(kRoamCategory),
+          split(kZoomSplit, {kZoomWindow, kZoomInOut, kZoomSelection, kZoomAll}, kZoomInOut),
+          button(kLegend), split(kShadeSplit, {kShaded, kWireframe}, kShaded),
+          split(kSectionSplit,
+                {kSectionBox, kSectionPlaneX, kSectionPlaneY, kSectionPlaneZ, kSectionExit},
+                kSectionBox),
+          split(kLightSplit, {kLightSun, kLightScene, kLightTunnel}, kLightScene),
+          menu("背景", {kSkyBox, kNoSkyBox, kBackgroundColour}), slider(kTransparency, 0, 100)}},
+        {"选择和搜索",
+         {split(kSelectSplit, {kSelectPick, kSelectWindow}, kSelectPick),
+          split(kSelectAllSplit, {kSelectAll, kSelectInvert}, kSelectAll), button(kCentreSelection),
+          button(kFind), button(kShowHiddenTemporarily), button(kEntityLabels)}},
+        {"窗口", {button(kClassPane), button(kPropertiesPane)}},
+    };
+    RibbonCategory roaming{"漫游", true, {}};
+    roaming.panels = {
+        {"录制", {button(kRoamRecord), button(kRoamStopRecording)}},
+        {"播放", {button(kRoamPlay), button(kRoamPause), button(kRoamRestart), button(kRoamStop)}},
+        {"输出", {button(kRoamVideo)}},
+    };
+    l.ribbon = {home, roaming};
+    l.applicationMenu = {{kFileOpen}, {kFileSave}, {kFileClose}, {CommandLayout::kRecentFiles},
+                         {0},         {kAppExit}};
+    l.quickAccess = {kFileOpen, kFileSave};
+    l.helpMenu = {kHelp, kAppAbout};
+    l.looks = {kLookWindows2000,    kLookOfficeXP,        kLookWindowsXP,
+               kLookOffice2003,     kLookVS2005,          kLookVS2008,
+               kLookOffice2007Blue, kLookOffice2007Black, kLookOffice2007Silver,
+               kLookOffice2007Aqua, kLookWindows7};
+    // The view's toolbar (distance measuring is not offered), with short
+    // labels of its own.
+    l.viewToolBar = {{kViewSouthWest, "轴"},    {0}, {kViewTop, "俯"},    {kViewFront, "前"},
+                     {kViewSouthWest, "轴"},    {0}, {kPan, "移"},        {kZoomWindow, "窗"},
+                     {kOrbitConstrained, "转"}, {0}, {kSelectPick, "选"}, {kSelectWindow, "框"}};
+    l.editMenu = {{kSelectAll},
+                  {kSelectInvert},
+                  {0},
+                  {kShaded},
+                  {kWireframe},
+                  {0},
+                  {kFind, "查找"},
+                  {kEntityLabels, "显示/隐藏文字"},
+                  {kLegend, "显示/隐藏图例"}};
+    l.treeKinds = {kTreeIntegrated, kTreeGeology, kTreeMonitoring};
+    l.treeToolBar = {kTreeNew,      kTreeDelete,    0, kTreeMoveTop, kTreeMoveUp,
+                     kTreeMoveDown, kTreeMoveBottom};
+    l.treeMenu = {kTreeNew,     kTreeRename, kTreeHide,     kTreeDelete,    0,
+                  kTreeMoveTop, kTreeMoveUp, kTreeMoveDown, kTreeMoveBottom};
+    return l;
+}
+
+} // namespace
+
+const std::vector<Command>& commandTable()
+{
+    static const std::vector<Command> table = buildTable();
+    return table;
+}
+
+const Command* findCommand(int id)
+{
+    static const std::unordered_map<int, const Command*> byId = [] {
+        std::unordered_map<int, const Command*> m;
+        for (const Command& c : commandTable())
+            m.emplace(c.id, &c);
+        return m;
+    }();
+    auto at = byId.find(id);
+    return at == byId.end() ? nullptr : at->second;
+}
+
+const Command* findCommand(const std::string& name)
+{
+    static const std::unordered_map<std::string, const Command*> byName = [] {
+        std::unordered_map<std::string, const Command*> m;
+        for (const Command& c : commandTable())
+            m.emplace(c.name, &c);
+        return m;
+    }();
+    auto at = byName.find(name);
+    return at == byName.end() ? nullptr : at->second;
+}
+
+int commandId(const std::string& name)
+{
+    const Command* c = findCommand(name);
+    return c ? c->id : 0;
+}
+
+const CommandLayout& commandLayout()
+{
+    static const CommandLayout layout = buildLayout();
+    return layout;
+}

@@ -1,0 +1,49 @@
+// The classification trees' commands: the pane's kind, and new, delete,
+// move, rename and hide on the chosen item.
+#include "CommandHandlers.h"
+
+#include "ClassTreeCommands.h"
+#include "ClassTreePane.h"
+#include "MainFrame.h"
+
+namespace {
+// The tree rules' own names of the commands.
+ClassTreeCommand treeRule(int id)
+{
+    switch (id) {
+    case cmd::kTreeDelete:
+        return kCmdDeleteDirectory;
+    case cmd::kTreeMoveTop:
+        return kCmdMoveTop;
+    case cmd::kTreeMoveUp:
+        return kCmdMoveUp;
+    case cmd::kTreeMoveDown:
+        return kCmdMoveDown;
+    case cmd::kTreeMoveBottom:
+        return kCmdMoveBottom;
+    case cmd::kTreeRename:
+        return kCmdRename;
+    case cmd::kTreeHide:
+        return kCmdHide;
+    default:
+        return kCmdNewItem;
+    }
+}
+} // namespace
+
+namespace handlers {
+
+void treeCommand(MainFrame& frame, const Command& c) { frame.treeCommand(treeRule(c.id)); }
+
+void treeKind(MainFrame& frame, const Command& c) { frame.setTreeKind(c.id); }
+
+bool treeKindShown(const MainFrame& frame, const Command& c) { return frame.treeKind() == c.id; }
+
+const char* hideLabel(const MainFrame& frame)
+{
+    // "隐藏" for a checked item, "显示" for an unchecked one.
+    QTreeWidgetItem* item = frame.classPane()->currentItem();
+    return item && item->checkState(0) == Qt::Unchecked ? "显示" : nullptr;
+}
+
+} // namespace handlers

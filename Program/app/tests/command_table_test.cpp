@@ -1,0 +1,151 @@
+// The command table and its layout, without a window: ids and names are
+// unique and stay what stored settings and peers know, every placed
+// command exists, every command can be reached, and split buttons hold
+// their own items.
+#include "CommandTable.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <string>
+
+namespace {
+
+// Every command id the layout names, with where it was found.
+std::multimap<int, std::string> placedIds()
+{
+    const CommandLayout& l = commandLayout();
+    std::multimap<int, std::string> ids;
+    auto add = [&](int id, const std::string& where) {
+        if (id > 0)
+            ids.emplace(id, where);
+    };
+    for (const RibbonCategory& c : l.ribbon)
+        for (const RibbonPanel& p : c.panels)
+            for (const RibbonElement& e : p.elements) {
+                const std::string where = std::string(c.name) + "/" + p.name;
+                add(e.id, where);
+                for (int item : e.items)
+                    add(item, where);
+            }
+    for (const CommandPlace& p : l.applicationMenu)
+        add(p.id, "application menu");
+    for (const CommandPlace& p : l.viewToolBar)
+        add(p.id, "view toolbar");
+    for (const CommandPlace& p : l.editMenu)
+        add(p.id, "edit menu");
+    for (const auto* list :
+         {&l.quickAccess, &l.helpMenu, &l.looks, &l.treeKinds, &l.treeToolBar, &l.treeMenu})
+        for (int id : *list)
+            add(id, "menu or toolbar");
+    return ids;
+}
+
+} // namespace
+
+TEST(CommandTable, IdsAndNamesAreUniqueAndFound)
+{
+    std::set<int> ids;
+    std::set<std::string> names, keys;
+    for (const Command& c : commandTable()) {
+        EXPECT_TRUE(ids.insert(c.id).second) << "id " << c.id << " twice";
+        EXPECT_TRUE(names.insert(c.name).second) << c.name << " twice";
+        // Names are "area.command".
+        const std::string name = c.name;
+        EXPECT_NE(name.find('.'), std::string::npos) << name;
+        EXPECT_EQ(name.find(' '), std::string::npos) << name;
+        EXPECT_STRNE(c.text, "") << name;
+        if (c.shortcut) {
+            EXPECT_TRUE(keys.insert(c.shortcut).second) << c.shortcut << " twice";
+        }
+        ASSERT_EQ(findCommand(c.id), &c);
+        ASSERT_EQ(findCommand(name), &c);
+        EXPECT_EQ(commandId(name), c.id);
+    }
+    EXPECT_EQ(findCommand(0), nullptr);
+    EXPECT_EQ(findCommand("view.nowhere"), nullptr);
+    EXPECT_EQ(commandId(""), 0);
+}
+
+TEST(CommandTable, IdsStayWhatSettingsAndPeersKnow)
+{
+    // The looks are kept in the settings by id, the ribbon's split buttons
+    // remember items by id, and the tree kinds are the category commands.
+    const std::pair<const char*, int> known[] = {
+        {"file.open", 57601},       {"file.save", 57603},
+        {"file.close", 57602},      {"app.help", 32943},
+        {"model.load", 32771},      {"model.unload", 32772},
+        {"view.standard", 32773},   {"view.top", 32774},
+        {"view.northWest", 32783},  {"view.zoomSelection", 32792},
+        {"roam.category", 32787},   {"roam.video", 32839},
+        {"select.invert", 32801},   {"entity.transparency", 32808},
+        {"light.scene", 32945},     {"light.tunnel", 32842},
+        {"section.exit", 32958},    {"pane.classification", 221},
+        {"pane.properties", 32893}, {"tree.integrated", 142},
+        {"tree.geology", 143},      {"tree.monitoring", 144},
+        {"tree.delete", 32905},     {"tree.hide", 32942},
+        {"look.windows2000", 205},  {"look.windows7", 219},
+    };
+    for (const auto& k : known)
+        EXPECT_EQ(commandId(k.first), k.second) << k.first;
+}
+
+TEST(CommandTable, EveryPlacedCommandExistsAndEveryCommandIsReached)
+{
+    const std::multimap<int, std::string> placed = placedIds();
+    for (const auto& p : placed)
+        EXPECT_NE(findCommand(p.first), nullptr) << p.first << " in " << p.second;
+    // A command that is neither placed nor on a key could never run.
+    for (const Command& c : commandTable()) {
+        if (!c.handler)
+            continue;
+        EXPECT_TRUE(placed.count(c.id) || c.shortcut) << c.name << " is nowhere";
+    }
+}
+
+TEST(CommandTable, SplitButtonsHoldTheirItems)
+{
+    std::map<int, std::vector<int>> splits; // split id -> its items
+    for (const RibbonCategory& c : commandLayout().ribbon)
+        for (const RibbonPanel& p : c.panels)
+            for (const RibbonElement& e : p.elements) {
+                if (e.kind != RibbonElement::Split)
+                    continue;
+                const Command* own = findCommand(e.id);
+                ASSERT_NE(own, nullptr) << e.id;
+                // The button runs its items, never a handler of its own.
+                EXPECT_EQ(own->handler, nullptr) << own->name;
+                EXPECT_NE(std::find(e.items.begin(), e.items.end(), e.defaultItem), e.items.end())
+                    << own->name << ": its default is not one of its items";
+                splits[e.id] = e.items;
+            }
+    for (const Command& c : commandTable()) {
+        if (!c.splitOwner)
+            continue;
+        // An item that remembers itself does so on the button that holds it.
+        ASSERT_TRUE(splits.count(c.splitOwner)) << c.name << ": no split " << c.splitOwner;
+        const std::vector<int>& items = splits[c.splitOwner];
+        EXPECT_NE(std::find(items.begin(), items.end(), c.id), items.end())
+            << c.name << " is not on its split button";
+        EXPECT_NE(c.handler, nullptr) << c.name;
+    }
+}
+
+TEST(CommandTable, RulesAndTextsFitTheirCommands)
+{
+    for (const Command& c : commandTable()) {
+        // Exclusive groups are told apart by their checked rule.
+        if (c.radio) {
+            EXPECT_NE(c.checked, nullptr) << c.name;
+        }
+        // A command that sends a framework word has a handler that sends it.
+        if (c.word) {
+            EXPECT_NE(c.handler, nullptr) << c.name;
+        }
+        // Tooltips fall back on the text, descriptions on the tooltip.
+        EXPECT_STREQ(c.tooltipText(), c.tooltip ? c.tooltip : c.text) << c.name;
+        EXPECT_STREQ(c.statusText(), c.description ? c.description : c.tooltipText()) << c.name;
+    }
+}

@@ -1,0 +1,84 @@
+#pragma once
+// What a reader of a model file needs of the program it runs in: the
+// database its entities go to, messages and progress for the user, GUIDs
+// and the index that finds entities by them, the program's settings, and
+// the entity classes of the shape library. Readers are written against this
+// class alone, so they build and are tested without a display; the program
+// implements it once, tests and tools implement it headless.
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "CGeData.h"
+#include "DbObjectId.h"
+#include "QnGePoint.h"
+#include "vyplat/CString.h"
+
+class VyDbDatabase;
+class VyDbEntity;
+
+// Triangle mesh data: vertices and triangles as vertex numbers.
+struct LoadMeshData {
+    std::vector<CGeDataPoint3D> points;
+    std::vector<std::array<int32_t, 3>> triangles;
+    void clear()
+    {
+        points.clear();
+        triangles.clear();
+    }
+};
+
+class LoadHost {
+public:
+    virtual ~LoadHost() = default;
+
+    // ---- where the entities go ---------------------------------------------------
+    virtual VyDbDatabase* database() = 0;
+
+    // ---- the user ----------------------------------------------------------------
+    // Progress protocol: step 0 begins a run of `count` steps, steps 1..n
+    // carry a text, step -1 ends the display.
+    virtual void progress(int step, int count, const CString& text) = 0;
+    // A message box (caption "错误", "提示" or "警告").
+    virtual void message(const CString& text, const CString& caption) = 0;
+    // A line for the log: what a reader left out and why.
+    virtual void log(const CString& line) = 0;
+
+    // ---- GUIDs -------------------------------------------------------------------
+    // A new GUID text, 36 upper-case hexadecimal characters with dashes.
+    virtual CString newGuid() = 0;
+    // Registers an entity's GUID; a GUID already taken is replaced in the
+    // text.
+    virtual void registerGuid(const DbObjectId& id, CString& guid) = 0;
+
+    // ---- the program's settings and data -----------------------------------------
+    // A key of the program's configuration file (Config/Config.ini).
+    virtual int configInt(const CString& section, const CString& key, int defaultValue) = 0;
+    // A named text of the database (group "QnTavrel").
+    virtual CString namedText(const CString& group, const CString& key) = 0;
+    virtual void setNamedText(const CString& text, const CString& group, const CString& key) = 0;
+    // The name of the project a model file names.
+    virtual void setProjectName(const CString& name) = 0;
+    // Hands a route line (points after the model transform) to the roam
+    // import of the association pane.
+    virtual void importRouteLine(const CString& code, const std::vector<QnGePoint>& points) = 0;
+    // Path of the project's construction database ("" when none is set).
+    virtual CString constructionDbPath() = 0;
+    // Steps one statement on a model file may run before the file is taken
+    // as damaged.
+    virtual int64_t sqlStepBudget() = 0;
+    // Called for every new entity after a load (normals are refined).
+    virtual void refineEntity(const DbObjectId& id) = 0;
+
+    // ---- entity classes ----------------------------------------------------------
+    // Null when the class cannot be made (no shape library): the reader
+    // reports the class as missing.
+    // A triangle-mesh entity built from the mesh.
+    virtual VyDbEntity* createTriMesh(const LoadMeshData& mesh) = 0;
+    // An inflow-point entity centred at the point with the radius and label.
+    virtual VyDbEntity* createInflowPoint(const QnGePoint& centre, double radius,
+                                          const CString& label) = 0;
+    // A chamber entity from its section polygon and axis.
+    virtual VyDbEntity* createChamber(const std::vector<QnGePoint>& section,
+                                      const std::vector<QnGePoint>& axis) = 0;
+};
