@@ -3,7 +3,5 @@
 if(TARGET Lumevar)
   vy_add_benchmark(LumevarSceneBench
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/lumevar_scene_bench.cpp
-    LIBS Lumevar)
-  target_include_directories(LumevarSceneBench PRIVATE
-    ${CMAKE_SOURCE_DIR}/framework/database/src/imp)
+    LIBS Lumevar OrvandelixTesting)
 endif()

@@ -25,7 +25,7 @@
 #include "VyDbDatabase.h"
 #include "VyDbDocumentLink.h"
 #include "VyDbGouJian.h"
-#include "VyDbImpDatabase.h"
+#include "OrvPending.h"
 #include "VyDbOpen.h"
 #include "VyRxClass.h"
 #include "VyRxDictionary.h"
@@ -103,11 +103,7 @@ struct Scene {
         delete model;
         delete utils;
     }
-    void handOver()
-    {
-        db->ImpDb()->announceAdded();
-        db->ImpDb()->passPendingLists();
-    }
+    void handOver() { orvtest::handOverPending(db); }
     VyDbDatabase* db;
     QnGsOsgUtils* utils;
     QnGsOsgModel* model;

@@ -11,7 +11,7 @@
 #include "QnDbEntity.h"
 #include "VyApDocManager.h"
 #include "VyDbDatabase.h"
-#include "VyDbImpDatabase.h"
+#include "OrvPending.h"
 #include "VyEdCommand.h"
 #include "VyFramework.h"
 #include "host_support.h"
@@ -79,12 +79,12 @@ void BM_HandOverModifiedEntities(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         for (QnDbEntity* e : entities)
-            db->ImpDb()->addPendingModifiedEntity(e);
+            orvtest::addPendingModified(db, e);
         orvhost::clear();
         state.ResumeTiming();
         VyUpdateElementEffect(db);
     }
-    if (db->ImpDb()->hasPending())
+    if (orvtest::hasPending(db))
         state.SkipWithError("the pending lists were not emptied");
     state.SetItemsProcessed(state.iterations() * kEntities);
     deleteVyRxClass(HostBoxEntity::desc());

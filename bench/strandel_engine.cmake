@@ -5,7 +5,5 @@ if(TARGET Strandel)
   find_package(CGAL 5.5 CONFIG REQUIRED)
   vy_add_benchmark(StrandelEngineBench
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/strandel_engine_bench.cpp
-    LIBS Strandel CGAL::CGAL)
-  target_include_directories(StrandelEngineBench PRIVATE
-    ${CMAKE_SOURCE_DIR}/Code/Strandel/src/engine)
+    LIBS Strandel StrandelTesting CGAL::CGAL)
 endif()

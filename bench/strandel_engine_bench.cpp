@@ -12,9 +12,7 @@
 // (--benchmark_min_time given) uses 10^4 points and 10^3 constraints.
 #include <benchmark/benchmark.h>
 
-#include "CQnDelaunay.h"
-#include "CQnMeshData.h"
-#include "DelaunayCore.h"
+#include "StrandelTesting.h"
 
 #include <CGAL/Constrained_Delaunay_triangulation_2.h>
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
@@ -57,16 +55,6 @@ double statusMiB(const char* key)
         if (line.compare(0, n, key) == 0)
             return std::stod(line.substr(n)) / 1024.0;
     return 0.0;
-}
-
-// The bytes of the store's vertex, edge and triangle records, in MiB.
-double recordsMiB(const QmdTriMesh::CQnMeshData& data)
-{
-    const double bytes =
-        static_cast<double>(data.vertices().size() * sizeof(QmdTriMesh::MeshVertex) +
-                            data.edges().size() * sizeof(QmdTriMesh::MeshEdge) +
-                            data.triangles().size() * sizeof(QmdTriMesh::MeshTriangle));
-    return bytes / (1024.0 * 1024.0);
 }
 
 double cpuSeconds()
@@ -145,29 +133,17 @@ void BM_RandomPointsEngineOverCgal(benchmark::State& state)
     const std::vector<CGeoPoint3d> pts = randomPoints(gPoints, 11);
     Step core, store, cgal;
     for (auto _ : state) {
-        core = measure([&] {
-            QmdTriMesh::DelaunayCore dt;
-            dt.reserve(pts.size());
-            for (const CGeoPoint3d& p : pts)
-                dt.addPoint(p.x, p.y);
-            dt.triangulate();
-            std::vector<std::array<int, 3>> tris;
-            dt.finiteTriangles(tris);
-            return tris.size();
-        });
+        core = measure([&] { return strandeltest::coreTriangles(pts); });
         double indexSeconds = 0.0;
         store = measure([&] {
-            QmdTriMesh::CQnMeshData data;
-            QmdTriMesh::CQnDelaunay tri(&data);
-            tri.mergeRadius = 0.01;
-            tri.triangulate(CGeoPolyline3d(), {}, {}, pts, {});
             // The store makes its triangle octree when first asked for it.
-            const double c0 = cpuSeconds();
-            if (!data.triangleIndex())
+            const strandeltest::StoreTriangulation run =
+                strandeltest::triangulateIntoStore(pts, {}, false, 0.01, true);
+            if (!run.indexed)
                 state.SkipWithError("no triangle octree");
-            indexSeconds = cpuSeconds() - c0;
-            state.counters["store_records_MiB"] = recordsMiB(data);
-            return data.triangles().size();
+            indexSeconds = run.indexSeconds;
+            state.counters["store_records_MiB"] = run.recordsMiB;
+            return run.triangles;
         });
         state.counters["store_octree_s"] = indexSeconds;
         cgal = measure([&] {
@@ -192,15 +168,12 @@ void BM_CrossingConstraintsEngineOverCgal(benchmark::State& state)
         // The engine's core has no crossing search of its own (the
         // triangulator splits crossings before it runs): core = store here.
         store = measure([&] {
-            QmdTriMesh::CQnMeshData data;
-            QmdTriMesh::CQnDelaunay tri(&data);
-            tri.splitConstraints = true;
-            tri.mergeRadius = 0.01;
-            tri.triangulate(CGeoPolyline3d(), {}, lines, pts, {});
-            state.counters["crossings"] = static_cast<double>(tri.report().crossingPoints);
-            state.counters["lost"] = static_cast<double>(tri.report().lostConstraints.size());
-            state.counters["store_records_MiB"] = recordsMiB(data);
-            return data.triangles().size();
+            const strandeltest::StoreTriangulation run =
+                strandeltest::triangulateIntoStore(pts, lines, true, 0.01, false);
+            state.counters["crossings"] = static_cast<double>(run.crossingPoints);
+            state.counters["lost"] = static_cast<double>(run.lostConstraints);
+            state.counters["store_records_MiB"] = run.recordsMiB;
+            return run.triangles;
         });
         core = store;
         cgal = measure([&] {

@@ -6,7 +6,5 @@ if(TARGET Strandel)
   find_package(CGAL 5.5 CONFIG REQUIRED)
   vy_add_benchmark(StrandelQueryBench
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/strandel_query_bench.cpp
-    LIBS Strandel CGAL::CGAL)
-  target_include_directories(StrandelQueryBench PRIVATE
-    ${CMAKE_SOURCE_DIR}/Code/Strandel/src/engine)
+    LIBS Strandel StrandelTesting CGAL::CGAL)
 endif()

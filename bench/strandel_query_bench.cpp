@@ -14,9 +14,7 @@
 // triangles and a hundredth of the queries.
 #include <benchmark/benchmark.h>
 
-#include "CGeoTriangleTopology.h"
-#include "CQnMeshData.h"
-#include "CQnMeshQuery.h"
+#include "StrandelTesting.h"
 
 #include <CGAL/AABB_face_graph_triangle_primitive.h>
 #include <CGAL/AABB_traits.h>
@@ -67,10 +65,13 @@ double height(double x, double y)
     return 1000.0 + 20.0 * std::sin(x * 0.013) * std::cos(y * 0.017) + 0.01 * x;
 }
 
-// Points and index triples of a terrain over gGrid x gGrid cells; with
-// `solid` a closed layer: a flat base 50 below, and side walls.
-void terrain(bool solid, std::vector<CGeoPoint3d>& pts, std::vector<std::array<int, 3>>& tris)
+// A terrain over gGrid x gGrid cells; with `solid` a closed layer: a flat
+// base 50 below, and side walls.
+strandeltest::TestMesh terrain(bool solid)
 {
+    strandeltest::TestMesh mesh;
+    std::vector<CGeoPoint3d>& pts = mesh.points;
+    std::vector<std::array<int, 3>>& tris = mesh.tris;
     const int n = gGrid;
     auto at = [&](int i, int j, int layer) { return layer * (n + 1) * (n + 1) + j * (n + 1) + i; };
     for (int layer = 0; layer < (solid ? 2 : 1); ++layer)
@@ -89,7 +90,7 @@ void terrain(bool solid, std::vector<CGeoPoint3d>& pts, std::vector<std::array<i
             }
         }
     if (!solid)
-        return;
+        return mesh;
     std::vector<std::pair<int, int>> ring;
     for (int i = 0; i < n; ++i)
         ring.emplace_back(i, 0);
@@ -105,37 +106,14 @@ void terrain(bool solid, std::vector<CGeoPoint3d>& pts, std::vector<std::array<i
         tris.push_back({at(i0, j0, 1), at(i1, j1, 1), at(i1, j1, 0)});
         tris.push_back({at(i0, j0, 1), at(i1, j1, 0), at(i0, j0, 0)});
     }
+    return mesh;
 }
 
-Vask::CGeoTriangleTopology topology(const std::vector<CGeoPoint3d>& pts,
-                                    const std::vector<std::array<int, 3>>& tris)
-{
-    std::vector<std::vector<int>> lists;
-    lists.reserve(tris.size());
-    for (const auto& t : tris)
-        lists.push_back({t[0], t[1], t[2]});
-    Vask::CGeoTriangleTopology topo;
-    topo.set(pts, lists);
-    return topo;
-}
-
-Mesh cgalMesh(const std::vector<CGeoPoint3d>& pts, const std::vector<std::array<int, 3>>& tris)
-{
-    Mesh m;
-    std::vector<Mesh::Vertex_index> v;
-    v.reserve(pts.size());
-    for (const CGeoPoint3d& p : pts)
-        v.push_back(m.add_vertex(P3(p.x, p.y, p.z)));
-    for (const auto& t : tris)
-        m.add_face(v[t[0]], v[t[1]], v[t[2]]);
-    return m;
-}
+Mesh cgalMesh(const strandeltest::TestMesh& mesh) { return strandeltest::cgalMeshOf<Mesh>(mesh); }
 
 void BM_TopHeightEngineOverCgal(benchmark::State& state)
 {
-    std::vector<CGeoPoint3d> pts;
-    std::vector<std::array<int, 3>> tris;
-    terrain(false, pts, tris);
+    const strandeltest::TestMesh mesh = terrain(false);
     const double extent = gGrid * kCell;
     std::mt19937_64 rng(11);
     std::uniform_real_distribution<double> u(0.0, extent);
@@ -145,21 +123,14 @@ void BM_TopHeightEngineOverCgal(benchmark::State& state)
     double engineBuild = 0, engineQuery = 0, cgalBuild = 0, cgalQuery = 0, sumE = 0, sumC = 0;
     for (auto _ : state) {
         {
-            QmdTriMesh::CQnMeshData store;
+            strandeltest::MeshQueries store;
             engineBuild = timed([&] {
-                store.setTopology(topology(pts, tris), true, 1e-10);
-                store.planIndex();
+                store.load(mesh);
+                store.makePlanIndex();
             });
-            QmdTriMesh::CQnMeshQuery query(&store);
-            engineQuery = timed([&] {
-                for (const auto& q : xy) {
-                    double z = 0;
-                    if (query.topZAt(q.first, q.second, z, 1e-6))
-                        sumE += z;
-                }
-            });
+            engineQuery = timed([&] { sumE += store.sumOfTopHeights(xy, 1e-6); });
         }
-        Mesh m = cgalMesh(pts, tris);
+        Mesh m = cgalMesh(mesh);
         Tree tree;
         cgalBuild = timed([&] {
             tree.insert(faces(m).first, faces(m).second, m);
@@ -175,7 +146,7 @@ void BM_TopHeightEngineOverCgal(benchmark::State& state)
             }
         });
     }
-    state.counters["triangles"] = static_cast<double>(tris.size());
+    state.counters["triangles"] = static_cast<double>(mesh.tris.size());
     state.counters["engine_query_s"] = engineQuery;
     state.counters["cgal_query_s"] = cgalQuery;
     state.counters["engine_build_s"] = engineBuild;
@@ -186,9 +157,7 @@ void BM_TopHeightEngineOverCgal(benchmark::State& state)
 
 void BM_PointPositionEngineOverCgal(benchmark::State& state)
 {
-    std::vector<CGeoPoint3d> pts;
-    std::vector<std::array<int, 3>> tris;
-    terrain(true, pts, tris);
+    const strandeltest::TestMesh mesh = terrain(true);
     const double extent = gGrid * kCell;
     std::mt19937_64 rng(12);
     std::uniform_real_distribution<double> u(-0.1 * extent, 1.1 * extent), w(850.0, 1080.0);
@@ -199,18 +168,14 @@ void BM_PointPositionEngineOverCgal(benchmark::State& state)
     double engineQuery = 0, cgalQuery = 0, engineBuild = 0, cgalBuild = 0;
     for (auto _ : state) {
         {
-            QmdTriMesh::CQnMeshData store;
+            strandeltest::MeshQueries store;
             engineBuild = timed([&] {
-                store.setTopology(topology(pts, tris), true, 1e-10);
-                store.nearIndex();
+                store.load(mesh);
+                store.makeNearIndex();
             });
-            QmdTriMesh::CQnMeshQuery query(&store);
-            engineQuery = timed([&] {
-                for (size_t k = 0; k < probes.size(); ++k)
-                    ours[k] = query.ubietyOfPoint(probes[k], Vask::CGeoVector3d(0, 0, 1));
-            });
+            engineQuery = timed([&] { store.ubieties(probes, Vask::CGeoVector3d(0, 0, 1), ours); });
         }
-        Mesh m = cgalMesh(pts, tris);
+        Mesh m = cgalMesh(mesh);
         std::unique_ptr<CGAL::Side_of_triangle_mesh<Mesh, K>> side;
         cgalBuild = timed([&] {
             side = std::make_unique<CGAL::Side_of_triangle_mesh<Mesh, K>>(m);
@@ -231,7 +196,7 @@ void BM_PointPositionEngineOverCgal(benchmark::State& state)
     // CGAL's distance-accelerated tree.
     double cgalNearest = 0;
     {
-        Mesh m = cgalMesh(pts, tris);
+        Mesh m = cgalMesh(mesh);
         Tree tree(faces(m).first, faces(m).second, m);
         tree.accelerate_distance_queries();
         tree.closest_point(P3(kX0 + 0.5 * extent, kY0 + 0.5 * extent, 950.0)); // builds both
@@ -247,7 +212,7 @@ void BM_PointPositionEngineOverCgal(benchmark::State& state)
         disagree += ours[k] != theirs[k];
     state.counters["cgal_nearest_s"] = cgalNearest;
     state.counters["nearest_floor_ratio"] = engineQuery / cgalNearest;
-    state.counters["triangles"] = static_cast<double>(tris.size());
+    state.counters["triangles"] = static_cast<double>(mesh.tris.size());
     state.counters["engine_query_s"] = engineQuery;
     state.counters["cgal_query_s"] = cgalQuery;
     state.counters["engine_build_s"] = engineBuild;
@@ -258,13 +223,9 @@ void BM_PointPositionEngineOverCgal(benchmark::State& state)
 
 void BM_DrapeGrowth(benchmark::State& state)
 {
-    std::vector<CGeoPoint3d> pts;
-    std::vector<std::array<int, 3>> tris;
-    terrain(false, pts, tris);
-    QmdTriMesh::CQnMeshData store;
-    store.setTopology(topology(pts, tris), true, 1e-10);
-    store.triangleIndex();
-    QmdTriMesh::CQnMeshQuery query(&store);
+    strandeltest::MeshQueries query;
+    query.load(terrain(false));
+    query.makeTriangleIndex();
     double z0 = 0;
     query.topZAt(kX0 + 1, kY0 + 1, z0, 1e-6); // the plan index is made before the timing
     const double extent = gGrid * kCell;

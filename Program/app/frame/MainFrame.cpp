@@ -389,7 +389,7 @@ void MainFrame::loadTreeXml(const std::wstring& xml)
     m_app->setTreeEventsEnabled(false);
     m_classPane->loadTreeXml(CString(xml));
     // The geology tree follows the integrated tree while it is shown.
-    if (m_treeKind == 143)
+    if (m_treeKind == cmd::kTreeGeology)
         showGeologyTree();
     m_app->setTreeEventsEnabled(events);
 }
@@ -427,19 +427,20 @@ void MainFrame::highlightEntities(const std::vector<DbObjectId>& ids)
 
 void MainFrame::setTreeKind(int kind)
 {
-    if (kind != 143 && kind != 144)
-        kind = 142;
+    if (kind != cmd::kTreeGeology && kind != cmd::kTreeMonitoring)
+        kind = cmd::kTreeIntegrated;
     if (kind == m_treeKind)
         return;
     m_treeKind = kind;
     updateCommandStates();
-    if (kind == 143) {
+    if (kind == cmd::kTreeGeology) {
         showGeologyTree();
         return;
     }
     // The integrated and the monitoring tree show every layer again.
-    m_classStack->setCurrentWidget(kind == 144 ? static_cast<QWidget*>(m_monitorTree)
-                                               : static_cast<QWidget*>(m_classPane));
+    m_classStack->setCurrentWidget(kind == cmd::kTreeMonitoring
+                                       ? static_cast<QWidget*>(m_monitorTree)
+                                       : static_cast<QWidget*>(m_classPane));
     SetLayersOffExceptGeology(false);
     m_app->command(QStringLiteral("redrawall"));
 }

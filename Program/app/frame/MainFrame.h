@@ -5,6 +5,7 @@
 #include "ModelPositionDialog.h"
 #include "ProgressDialog.h"
 #include "ViewCommands.h"
+#include "CommandTable.h"
 #include "DbObjectId.h"
 #include "vyplat/CString.h"
 #include "orvista/ItemTreeXml.h"
@@ -53,8 +54,9 @@ public:
     ClassTreePane* geologyPane() const { return m_geoPane; }
     class QTreeWidget* monitoringTree() const { return m_monitorTree; }
     RoamControl* roaming() const { return m_roam; }
-    // The classification pane's kind: 142 the integrated tree, 143 the
-    // geology tree (only the engineering-geology layer stays switched on).
+    // The classification pane's kind (its command: cmd::kTreeIntegrated,
+    // cmd::kTreeGeology with only the engineering-geology layer switched on,
+    // or cmd::kTreeMonitoring).
     void setTreeKind(int kind);
     int treeKind() const { return m_treeKind; }
     // The entities on the layers a geology item lists after its first
@@ -231,7 +233,7 @@ private:
     RoamControl* m_roam = nullptr;
     class QStackedWidget* m_classStack = nullptr;
     class QTreeWidget* m_monitorTree = nullptr;
-    int m_treeKind = 142;
+    int m_treeKind = cmd::kTreeIntegrated;
     std::vector<DbObjectId> m_highlighted;
     QDockWidget* m_classDock = nullptr;
     QDockWidget* m_propDock = nullptr;

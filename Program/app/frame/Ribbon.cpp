@@ -1,5 +1,7 @@
 #include "Ribbon.h"
 
+#include "CommandTable.h"
+
 #include "orvista/IniFile.h"
 #include "orvista/RibbonRules.h"
 
@@ -92,7 +94,9 @@ QWidget* Ribbon::addCategory(const QString& name)
     layout->addStretch(1);
     auto* category = new CategoryScroller(page);
     int index = addTab(category, name);
-    tabBar()->setTabData(index, 142);
+    // The command a category sends when it becomes active, until its rule
+    // names another.
+    tabBar()->setTabData(index, cmd::kTreeIntegrated);
     return category;
 }
 

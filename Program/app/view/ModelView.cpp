@@ -84,27 +84,26 @@ void ModelView::setMode(Mode mode)
     // A navigation mode ends a path that plays or was paused.
     stopPath();
     m_mode = mode;
-    // Operation codes of the main manipulator's left button: 14 orbit about
-    // the fixed up axis, 11 free orbit, 1 pan, 5 dolly; window zoom and
-    // picking leave the camera alone (the window zoom is drawn here).
+    // The main manipulator's left button; window zoom and picking leave the
+    // camera alone (the window zoom is drawn here).
     switch (mode) {
     case Mode::EngageRotate:
-        m_status.operationMode = 14;
+        m_status.operationMode = lumevar::kOperationTurnVertical;
         break;
     case Mode::DynamicRotate:
-        m_status.operationMode = 11;
+        m_status.operationMode = lumevar::kOperationOrbit;
         break;
     case Mode::Pan:
-        m_status.operationMode = 1;
+        m_status.operationMode = lumevar::kOperationPan;
         break;
     case Mode::Zoom:
-        m_status.operationMode = 5;
+        m_status.operationMode = lumevar::kOperationDolly;
         break;
     case Mode::FrameScale:
     case Mode::FrameSelect:
     case Mode::Pick:
     case Mode::Walk:
-        m_status.operationMode = 0;
+        m_status.operationMode = lumevar::kOperationNone;
         break;
     }
 }

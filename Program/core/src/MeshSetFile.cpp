@@ -1,13 +1,13 @@
 #include "orvista/MeshSetFile.h"
 
 #include <vyplat/Paths.h>
+#include <vyplat/System.h>
 #include <vyplat/Text.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <sys/stat.h>
 
 namespace orvista {
 
@@ -142,12 +142,12 @@ bool ReadMeshSet(const std::wstring& path, ModelStore& store, std::wstring& erro
 {
     std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(vyplat::toFsPath(path).c_str(), "rb"),
                                             &std::fclose);
-    struct stat st;
-    if (!f || ::fstat(fileno(f.get()), &st) != 0) {
+    const int64_t size = f ? vyplat::openFileSize(f.get()) : -1;
+    if (size < 0) {
         error = L"无法打开 " + path;
         return false;
     }
-    Reader r(f.get(), static_cast<uint64_t>(st.st_size));
+    Reader r(f.get(), static_cast<uint64_t>(size));
     char magic[8] = {};
     if (!r.bytes(magic, 8) || std::memcmp(magic, kMagic, 8) != 0) {
         error = L"模型数据不是可识别的格式。";

@@ -23,16 +23,19 @@ bool ImportStl(ModelStore& store, const std::wstring& path, LoadResult& result,
 {
     const std::wstring title = GetFileTitle(path);
     const std::string fsPath = vyplat::toFsPath(path);
-    switch (vyplat::pathKind(path)) {
-    case vyplat::PathKind::Folder:
+    const vyplat::PathKind kind = vyplat::pathKind(path);
+    if (kind == vyplat::PathKind::None) {
+        result.error = L"无法打开文件：" + vyplat::utf8ToWide(std::strerror(errno));
+        return false;
+    }
+    if (kind == vyplat::PathKind::Folder) {
         result.error = L"这是一个文件夹，不是 STL 文件。";
         return false;
+    }
     // A pipe, socket or device is never waited on: reading one may never end.
-    case vyplat::PathKind::Other:
+    if (kind != vyplat::PathKind::File) {
         result.error = kNotAFile;
         return false;
-    default: // a missing file is named by the open below, with the system's reason
-        break;
     }
     // A file that cannot be opened is named with the system's reason, not
     // taken for a damaged one.

@@ -4,6 +4,7 @@
 
 #include <vyplat/Locale.h>
 #include <vyplat/Paths.h>
+#include <vyplat/System.h>
 #include <vyplat/Text.h>
 
 #include <chrono>
@@ -14,8 +15,6 @@
 #include <cwctype>
 #include <memory>
 #include <new>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace orvista::stl {
 
@@ -39,11 +38,8 @@ File openRead(const std::string& path, const char* mode)
 // apart here: a model that does not fit in physical memory cannot be shown).
 int64_t machineMemory()
 {
-    const long pages = ::sysconf(_SC_PHYS_PAGES);
-    const long pageSize = ::sysconf(_SC_PAGESIZE);
-    if (pages <= 0 || pageSize <= 0)
-        return INT64_MAX;
-    return static_cast<int64_t>(pages) * pageSize;
+    const int64_t bytes = vyplat::physicalMemoryBytes();
+    return bytes > 0 ? bytes : INT64_MAX;
 }
 
 float readFloat(const unsigned char* p)
@@ -158,10 +154,9 @@ bool ReadStlBinary(const std::string& path, StlData& data, const Progress& progr
     File f = openRead(path, "rb");
     if (!f)
         return false;
-    struct stat st;
-    if (::fstat(fileno(f.get()), &st) != 0)
+    const int64_t size = vyplat::openFileSize(f.get());
+    if (size < 0)
         return false;
-    const int64_t size = st.st_size;
     unsigned char header[84];
     if (std::fread(header, 1, 84, f.get()) != 84)
         return false;

@@ -91,6 +91,10 @@ public:
     virtual void* GetDrawGraphBase();
 
     // ---- properties ---------------------------------------------------------
+    // A transparency that follows the entity's layer (the colour index has
+    // VyDbCmColor::kByLayer for that).
+    static constexpr uint16_t kTransparencyByLayer = 256;
+
     VyDbCmColor& color() const;
     uint16_t colorIndex() const;
     uint16_t transparency() const;

@@ -3,6 +3,7 @@
 // through the asset importer: every mesh becomes a triangle geometry with
 // its normals, first texture coordinates, diffuse colour and diffuse
 // texture, placed by its node transforms.
+#include <cstddef>
 #include <string>
 
 #include <osg/Image>
@@ -14,8 +15,12 @@
 
 namespace lumevar {
 
-// The model of the file (UTF-8 path) or null when it cannot be read.
-LUMEVAR_API osg::ref_ptr<osg::Node> importModel(const std::string& file);
+// The model of the bytes of a file or null when they cannot be read. The
+// file's UTF-8 path gives the model its name, the importer its format (by
+// the extension) and the textures the folder they are looked for in; the
+// file itself is not read again.
+LUMEVAR_API osg::ref_ptr<osg::Node> importModel(const unsigned char* bytes, size_t length,
+                                                const std::string& file);
 
 // A node or an image decoded from bytes in memory by the reader of the
 // extension; null without bytes, reader or valid result. Nodes come from

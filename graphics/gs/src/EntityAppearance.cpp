@@ -655,11 +655,12 @@ void applyEntityState(QnGsOsgNode* node, QnDbEntity* entity, osg::Node* groupNod
         return;
     }
     if (layer.isLayer) {
-        if (entity->colorIndex() == 256 || entity->transparency() == 256) {
+        if (entity->colorIndex() == VyDbCmColor::kByLayer ||
+            entity->transparency() == QnDbEntity::kTransparencyByLayer) {
             colour = layer.colour;
             applyColour = false;
         }
-        if (entity->transparency() == 256) {
+        if (entity->transparency() == QnDbEntity::kTransparencyByLayer) {
             transparency = static_cast<unsigned>(layer.trans);
             applyTransparency = false;
         }

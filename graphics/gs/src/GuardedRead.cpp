@@ -78,15 +78,8 @@ bool refusedPath(const std::string& path)
         size_t end = path.find_first_of("/\\", begin);
         if (end == std::string::npos)
             end = path.size();
-        const std::string part = path.substr(begin, end - begin);
-        const size_t dot = part.find_last_of('.');
-        if (dot != std::string::npos) {
-            std::string extension = part.substr(dot + 1);
-            std::transform(extension.begin(), extension.end(), extension.begin(),
-                           [](unsigned char c) { return char(std::tolower(c)); });
-            if (refusedExtensions().count(extension))
-                return true;
-        }
+        if (refusedExtensions().count(lowerExtension(path.substr(begin, end - begin))))
+            return true;
         begin = end + 1;
     }
     return false;
@@ -223,10 +216,7 @@ unsigned modelKindOf(const std::string& path)
 
 bool isPictureExtension(const std::string& extension)
 {
-    std::string lower = extension;
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return char(std::tolower(c)); });
-    return pictureExtensions().count(lower) != 0;
+    return pictureExtensions().count(osgDB::convertToLowerCase(extension)) != 0;
 }
 
 void guardSceneGraphReads()
@@ -255,11 +245,11 @@ osg::ref_ptr<osg::Node> readModelChecked(const std::string& file, unsigned kinds
         return nullptr;
     osg::ref_ptr<osgDB::Options> options = guardedOptions(base);
     if (kind == kFbxModel) {
-        // The file is checked before the importer reads it.
+        // The importer reads the very bytes that were checked.
         std::vector<unsigned char> bytes;
         if (!readWhole(file, bytes) || !checkFbxBytes(bytes.data(), bytes.size()).empty())
             return nullptr;
-        return importModel(file);
+        return importModel(bytes.data(), bytes.size(), file);
     }
     if (kind == kThreeDsModel) {
         // The bytes are checked before the reader sees them; textures are

@@ -142,16 +142,21 @@ osg::ref_ptr<osg::Node> nodeOf(const aiNode* node, const aiScene* scene,
 
 } // namespace
 
-osg::ref_ptr<osg::Node> importModel(const std::string& file)
+osg::ref_ptr<osg::Node> importModel(const unsigned char* bytes, size_t length,
+                                    const std::string& file)
 {
-    if (isServerAddress(file))
+    if (!bytes || length == 0)
         return nullptr;
+    const std::string format = osgDB::getLowerCaseFileExtension(file);
     Assimp::Importer importer;
     const aiScene* scene = nullptr;
     try {
         // The scene is checked before any further step works on it.
-        scene = importer.ReadFile(file, aiProcess_ValidateDataStructure | aiProcess_Triangulate |
-                                            aiProcess_GenSmoothNormals | aiProcess_SortByPType);
+        scene =
+            importer.ReadFileFromMemory(bytes, length,
+                                        aiProcess_ValidateDataStructure | aiProcess_Triangulate |
+                                            aiProcess_GenSmoothNormals | aiProcess_SortByPType,
+                                        format.c_str());
     } catch (...) {
         return nullptr;
     }

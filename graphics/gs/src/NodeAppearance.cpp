@@ -525,7 +525,7 @@ VyDbCmColor entityDisplayColor(QnDbEntity* entity, bool* locked)
         return colour;
     if (locked)
         *locked = layer.locked;
-    if (entity->colorIndex() == 256)
+    if (entity->colorIndex() == VyDbCmColor::kByLayer)
         colour = layer.colour;
     return colour;
 }

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 #include <cwchar>
-#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -27,6 +26,7 @@
 #include "QnDbEntity.h"
 #include "QnGsAnimationManager.h"
 #include "VyDbAppend.h"
+#include "vyplat/System.h"
 #include "vyplat/Text.h"
 
 namespace {
@@ -98,43 +98,37 @@ private:
 
 // The folder of a model file, symbolic links resolved; empty when there
 // is none.
-std::filesystem::path modelFolder(const std::string& file)
+std::string modelFolder(const std::string& file)
 {
-    std::error_code ec;
-    const std::filesystem::path path = std::filesystem::absolute(std::filesystem::u8path(file), ec);
-    if (ec || !path.has_parent_path())
-        return std::filesystem::path();
-    const std::filesystem::path folder = std::filesystem::canonical(path.parent_path(), ec);
-    return ec ? std::filesystem::path() : folder;
+    if (file.empty())
+        return std::string();
+    const size_t slash = file.find_last_of('/');
+    const std::string parent = slash == std::string::npos ? "."
+                               : slash == 0               ? "/"
+                                                          : file.substr(0, slash);
+    return vyplat::wideToUtf8(vyplat::resolvedPath(vyplat::utf8ToWide(parent)));
 }
 
 // The picture file a model names, as a regular file inside the folder
 // (links resolved, "..", absolute paths elsewhere and server addresses
 // refused): the name as given (relative to the folder), else its bare
 // name in the folder; empty when neither is there.
-std::string pictureInFolder(const std::filesystem::path& folder, const std::string& name)
+std::string pictureInFolder(const std::string& folder, const std::string& name)
 {
     if (folder.empty() || lumevar::isServerAddress(name) ||
         !lumevar::isPictureExtension(osgDB::getLowerCaseFileExtension(name)))
         return std::string();
     const std::string slashed = osgDB::convertFileNameToUnixStyle(name);
-    const std::filesystem::path given = std::filesystem::u8path(slashed);
-    for (const std::filesystem::path& candidate :
-         {given.is_absolute() ? given : folder / given,
-          folder / std::filesystem::u8path(osgDB::getSimpleFileName(slashed))}) {
-        std::error_code ec;
-        const std::filesystem::path real = std::filesystem::canonical(candidate, ec);
-        if (ec || !std::filesystem::is_regular_file(real, ec))
+    const std::string inside = folder == "/" ? folder : folder + "/";
+    for (const std::string& candidate :
+         {!slashed.empty() && slashed[0] == '/' ? slashed : inside + slashed,
+          inside + osgDB::getSimpleFileName(slashed)}) {
+        const std::wstring real = vyplat::resolvedPath(vyplat::utf8ToWide(candidate));
+        if (vyplat::pathKind(real) != vyplat::PathKind::File)
             continue;
-        // Inside the folder: the folder's parts lead the file's.
-        auto f = folder.begin();
-        auto r = real.begin();
-        while (f != folder.end() && r != real.end() && *f == *r) {
-            ++f;
-            ++r;
-        }
-        if (f == folder.end() && r != real.end())
-            return real.u8string();
+        const std::string found = vyplat::wideToUtf8(real);
+        if (found.size() > inside.size() && found.compare(0, inside.size(), inside) == 0)
+            return found;
     }
     return std::string();
 }
@@ -318,7 +312,7 @@ int QnLumevarGeometry::collectTextureFilesBounded(int32_t capacity, int32_t& cou
         return 0;
     TextureFileNames names;
     m_lastModel->accept(names);
-    const std::filesystem::path folder = modelFolder(m_lastModel->getName());
+    const std::string folder = modelFolder(m_lastModel->getName());
     for (const std::string& name : names.names) {
         if (count >= capacity)
             break;

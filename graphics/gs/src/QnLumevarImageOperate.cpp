@@ -7,8 +7,6 @@
 #include <fstream>
 #include <sstream>
 
-#include <unistd.h>
-
 #include <osg/Image>
 #include <osg/Texture2D>
 #include <osgDB/FileNameUtils>
@@ -18,7 +16,9 @@
 #include "GuardedRead.h"
 #include "ModelImport.h"
 #include "QnDbFiler.h"
+#include "vyplat/Folders.h"
 #include "vyplat/Paths.h"
+#include "vyplat/System.h"
 #include "vyplat/Text.h"
 
 namespace {
@@ -92,12 +92,12 @@ bool writeReplacing(const osg::Image& image, const std::string& file)
     }
     // A writer without a stream form writes a temporary file of the same
     // extension beside the target, which then takes the target's place.
-    const std::string temp =
-        osgDB::getNameLessExtension(file) + ".part" + std::to_string(::getpid()) + "." + extension;
+    const std::string temp = osgDB::getNameLessExtension(file) + ".part" +
+                             std::to_string(vyplat::currentProcessId()) + "." + extension;
     if (!osgDB::writeImageFile(image, temp, osgDB::Registry::instance()->getOptions()))
         return false;
-    if (std::rename(temp.c_str(), file.c_str()) != 0) {
-        std::remove(temp.c_str());
+    if (!vyplat::renamePath(vyplat::utf8ToWide(temp), vyplat::utf8ToWide(file))) {
+        vyplat::removeFile(vyplat::utf8ToWide(temp));
         return false;
     }
     return true;

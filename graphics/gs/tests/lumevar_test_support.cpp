@@ -4,7 +4,7 @@
 #include "QnDbFiler.h"
 #include "QnDbMemoryFiler.h"
 #include "QnDbDictionary.h"
-#include "VyDbImpDatabase.h"
+#include "OrvPending.h"
 #include "VyDbOpen.h"
 
 VYRX_DEFINE_FULL_MEMBERS(TestMesh, VyDbGouJian, 1u);
@@ -77,8 +77,4 @@ TestShape* LumevarSceneTest::appendShape(std::function<int(QnGiWorldGeometry*)> 
     return shape;
 }
 
-void LumevarSceneTest::handOver()
-{
-    db->ImpDb()->announceAdded();
-    db->ImpDb()->passPendingLists();
-}
+void LumevarSceneTest::handOver() { orvtest::handOverPending(db); }

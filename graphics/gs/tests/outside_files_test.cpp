@@ -563,3 +563,60 @@ TEST_F(OutsideFilesTest, OnlyPicturesOfTheModelsOwnFolderTravelWithIt)
 }
 
 } // namespace
+
+TEST(GuardedReadNames, KindsByExtensionInAnyCaseAndRefusedPartsAnywhereInThePath)
+{
+    struct Case {
+        const char* path;
+        unsigned kind;
+    };
+    const Case cases[] = {
+        {"/m/model.IVE", lumevar::kSceneModel},
+        {"/m/model.Osgt", lumevar::kSceneModel},
+        {"/m/plan.DXF", lumevar::kDxfModel},
+        {"/m/house.3DS", lumevar::kThreeDsModel},
+        {"/m/site.Fbx", lumevar::kFbxModel},
+        {"/m/mesh.stl", 0u},
+        {"/m/noextension", 0u},
+        // An archive, a script or a pseudo-loader anywhere in the path, in
+        // any case, refuses the whole path.
+        {"/m/BOX.OSGA/box.osgt", 0u},
+        {"/m/pack.Zip/house.3ds", 0u},
+        {"C:\\m\\Pack.TGZ\\site.fbx", 0u},
+        {"/m/a.IVE.Rot/b.ive", 0u},
+        {"/m/evil.LUA", 0u},
+        {"HTTP://host/model.ive", 0u},
+        {"", 0u},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(lumevar::modelKindOf(c.path), c.kind) << c.path;
+    for (const char* picture : {"png", "PNG", "Jpg", "jpeg", "BMP"})
+        EXPECT_TRUE(lumevar::isPictureExtension(picture)) << picture;
+    for (const char* other : {"", "ive", "LUA", "png.gz"})
+        EXPECT_FALSE(lumevar::isPictureExtension(other)) << other;
+}
+
+TEST_F(OutsideFilesTest, AnFbxModelIsImportedFromTheBytesThatWereChecked)
+{
+    const fs::path sample = "/usr/share/assimp/models/FBX/box.fbx";
+    if (!fs::exists(sample))
+        GTEST_SKIP() << "sample model " << sample
+                     << " is not installed (package assimp-testmodels)";
+    std::ifstream in(sample, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    ASSERT_TRUE(lumevar::checkFbxBytes(bytes, text.size()).empty());
+    // No file of the name exists: the import reads the bytes it is given
+    // and nothing else, and the model takes the name.
+    const std::string named = asText(folder / "never-written.FBX");
+    osg::ref_ptr<osg::Node> node = lumevar::importModel(bytes, text.size(), named);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->getName(), named);
+    EXPECT_TRUE(node->getBound().valid());
+    EXPECT_EQ(lumevar::importModel(bytes, 0, named), nullptr);
+    EXPECT_EQ(lumevar::importModel(nullptr, text.size(), named), nullptr);
+    const std::string noise = "not a model";
+    EXPECT_EQ(lumevar::importModel(reinterpret_cast<const unsigned char*>(noise.data()),
+                                   noise.size(), named),
+              nullptr);
+}

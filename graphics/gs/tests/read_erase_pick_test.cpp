@@ -8,7 +8,7 @@
 #include <osgUtil/LineSegmentIntersector>
 
 #include "NodeAppearance.h"
-#include "VyDbImpDatabase.h"
+#include "OrvPending.h"
 #include "VyDbLayerTable.h"
 #include "VyDbOpen.h"
 #include "tagGeIndex3.h"
@@ -104,8 +104,7 @@ TEST_F(LumevarSceneTest, MeshesReadFromAFileAndErasedLeaveNothingToPick)
     // Reading hands the entities read straight to the graphics model.
     ASSERT_EQ(db->readFile(path.c_str()), Ncad::eOk);
     handOver();
-    db->ImpDb()->collectEntities();
-    const WqArray<QnDbEntity*> read = db->ImpDb()->modelEntities();
+    const WqArray<QnDbEntity*> read = orvtest::collectModelEntities(db);
     ASSERT_EQ(read.length(), 2);
     for (int k = 0; k < read.length(); ++k)
         EXPECT_EQ(geometriesOutsideTheScene(read[k], root.get()), 0) << k;
@@ -154,8 +153,7 @@ TEST_F(LumevarSceneTest, MeshesReadFromAFileAndErasedLeaveNothingToPick)
     // new ones point only into the new one, and picking meets nothing freed.
     ASSERT_EQ(db->readFile(path.c_str()), Ncad::eOk);
     handOver();
-    db->ImpDb()->collectEntities();
-    const WqArray<QnDbEntity*> again = db->ImpDb()->modelEntities();
+    const WqArray<QnDbEntity*> again = orvtest::collectModelEntities(db);
     ASSERT_EQ(again.length(), 2);
     for (int k = 0; k < again.length(); ++k)
         EXPECT_EQ(geometriesOutsideTheScene(again[k], root.get()), 0) << k;
@@ -265,8 +263,7 @@ TEST_F(LumevarSceneTest, EntitiesReadFromAFileHideWithTheirLayer)
     ASSERT_EQ(db->saveAs(path.c_str()), Ncad::eOk);
 
     ASSERT_EQ(db->readFile(path.c_str()), Ncad::eOk);
-    db->ImpDb()->collectEntities();
-    const WqArray<QnDbEntity*> read = db->ImpDb()->modelEntities();
+    const WqArray<QnDbEntity*> read = orvtest::collectModelEntities(db);
     ASSERT_EQ(read.length(), 4);
     std::map<std::wstring, std::set<QnDbEntity*>> onLayer;
     for (int k = 0; k < read.length(); ++k) {

@@ -133,10 +133,10 @@ bool BaseOperHandler::handle(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionA
     }
     // The light keys share their letters with the walking manipulators and
     // the entity draggers: they act only while the view orbits (navigation
-    // mode 0) and no entity is being dragged (operation mode 15).
+    // mode 0) and no entity is being dragged.
     const bool orbiting = !statusControl || statusControl->navigationMode() == 0;
     const int* mode = statusControl ? statusControl->operationModeAddress() : nullptr;
-    const bool dragging = mode && *mode == 15;
+    const bool dragging = mode && *mode == lumevar::kOperationDragEntities;
     if (orbiting && !dragging)
         adjustLight(key);
     return false;

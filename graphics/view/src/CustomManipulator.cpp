@@ -255,16 +255,16 @@ bool CustomManipulator::performMovement()
     const unsigned mask = _ga_t1->getButtonMask();
     using GA = osgGA::GUIEventAdapter;
     if (mask == GA::LEFT_MOUSE_BUTTON) {
-        const int code = operationCode ? *operationCode : 11;
+        const int code = operationCode ? *operationCode : lumevar::kOperationOrbit;
         switch (code) {
-        case 1:
+        case lumevar::kOperationPan:
             return pan();
-        case 5:
+        case lumevar::kOperationDolly:
             return performMovementRightMouseButton(dt, dx, dy);
-        case 11:
+        case lumevar::kOperationOrbit:
             setVerticalAxisFixed(false);
             return performMovementLeftMouseButton(dt, dx, dy);
-        case 14:
+        case lumevar::kOperationTurnVertical:
             setVerticalAxisFixed(true);
             return performMovementLeftMouseButton(dt, dx, dy);
         default:

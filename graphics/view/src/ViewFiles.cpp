@@ -4,15 +4,13 @@
 #include <cstdio>
 #include <sstream>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <osg/ComputeBoundsVisitor>
 #include <osg/PagedLOD>
 #include <osgDB/FileNameUtils>
 #include <osgDB/ReadFile>
 #include <osgDB/WriteFile>
 #include <osgDB/Registry>
+#include <vyplat/Folders.h>
 #include <vyplat/Paths.h>
 
 #include "GuardedRead.h"
@@ -44,7 +42,8 @@ bool replaceWith(const std::string& path, const std::string& bytes)
 
 bool makeFolder(const std::string& folder)
 {
-    return ::mkdir(folder.c_str(), 0777) == 0 || errno == EEXIST;
+    const std::wstring wide = vyplat::utf8ToWide(folder);
+    return vyplat::makeFolder(wide) || vyplat::isFolder(wide);
 }
 
 } // namespace
@@ -71,13 +70,13 @@ bool writeNodeReplacing(const osg::Node& node, const std::string& path)
     if (ext.empty() || !writerFor(path))
         return false;
     const std::string temp = path.substr(0, path.size() - ext.size() - 1) + ".part" +
-                             std::to_string(::getpid()) + "." + ext;
+                             std::to_string(vyplat::currentProcessId()) + "." + ext;
     if (!osgDB::writeNodeFile(node, temp, osgDB::Registry::instance()->getOptions())) {
-        std::remove(temp.c_str());
+        vyplat::removeFile(vyplat::utf8ToWide(temp));
         return false;
     }
-    if (std::rename(temp.c_str(), path.c_str()) != 0) {
-        std::remove(temp.c_str());
+    if (!vyplat::renamePath(vyplat::utf8ToWide(temp), vyplat::utf8ToWide(path))) {
+        vyplat::removeFile(vyplat::utf8ToWide(temp));
         return false;
     }
     return true;

@@ -185,54 +185,18 @@ bool CGeoPolyline2d::taperedOffset(double taper, double d, bool left, bool taper
                                    bool taperEnd, bool useFitPoint, CGeoPolyline2d& target) const
 {
     CGeoPolyline2d c(*this);
-    int m = static_cast<int>(c.m_controlPoints.size());
-    if (m < 2)
-        return false;
-    const double L = c.length(0, m - 1);
-    double a = taper;
-    if (2.0 * a > L)
-        a = L / 2.0;
-    int s = c.PtNumInLen(a, true);
-    int e = c.PtNumInLen(a, false);
-    if (s + e > m)
-        s = e = m / 2;
     const double eq = CGeoContext::gTol.equalPoint();
-    auto equal = [eq](const CGeoPoint2d& p, const CGeoPoint2d& q) {
-        return eq == 0.0 ? (p.x == q.x && p.y == q.y) : p.distanceTo(q) < eq;
-    };
-    auto pointAt = [&](double len, CGeoPoint2d& p) {
-        return useFitPoint ? c.fitPoint(len, p, CGeoContext::gTol) : c.GetPoint(len, p, eq);
-    };
-    CGeoPoint2d P, Q;
-    if (taperStart) {
-        pointAt(a, P);
-        if (!equal(P, c.controlPointAt(s - 1))) {
-            c.m_controlPoints.insert(c.m_controlPoints.begin() + s, P);
-            ++s;
-            ++m;
-        }
-    }
-    if (taperEnd) {
-        pointAt(L - a, Q);
-        const int k = m - e;
-        if (!equal(Q, c.controlPointAt(k)) && (!taperStart || !equal(Q, P))) {
-            c.m_controlPoints.insert(c.m_controlPoints.begin() + k, Q);
-            ++e;
-            ++m;
-        }
-    }
-    // A transition zone of zero length keeps the full distance.
-    auto ratio = [](double num, double den) { return den > 0.0 ? num / den : 1.0; };
-    std::vector<double> D(static_cast<size_t>(m), d);
-    for (int i = 0; i < s && i < m; ++i)
-        if (taperStart)
-            D[i] = ratio(c.length(0, i), c.length(0, s - 1)) * d;
-    const double total = c.length(0, m - 1);
-    for (int j = 0; m - e + j < m; ++j)
-        if (taperEnd && m - e + j >= 0)
-            D[m - e + j] = ratio(total - c.length(0, m - e + j), total - c.length(0, m - e)) * d;
-    c.GetTrimmedOffset(left, D, target);
-    return true;
+    return curves::taperedOffset(
+        c.m_controlPoints, taper, d, taperStart, taperEnd,
+        [&](int from, int to) { return c.length(from, to); },
+        [&](double len, bool fromStart) { return c.PtNumInLen(len, fromStart); },
+        [&](double len, CGeoPoint2d& p) {
+            return useFitPoint ? c.fitPoint(len, p, CGeoContext::gTol) : c.GetPoint(len, p, eq);
+        },
+        [&](const std::vector<double>& D) {
+            c.GetTrimmedOffset(left, D, target);
+            return true;
+        });
 }
 
 CGeoPolyline2d& CGeoPolyline2d::offset(double taper, double d, bool left, bool taperStart,

@@ -236,53 +236,15 @@ bool CGeoPolyline3d::taperedOffset(double rampLen, double d, bool left, bool tap
                                    bool taperEnd, bool useFitPoint, CGeoPolyline3d& target) const
 {
     CGeoPolyline3d c(*this);
-    int m = static_cast<int>(c.m_controlPoints.size());
-    if (m < 2)
-        return false;
-    const double L = c.length(0, m - 1);
-    double a = rampLen;
-    if (L < 2.0 * a)
-        a = L / 2.0;
-    int s = c.PtNumInLen(a, true);
-    int e = c.PtNumInLen(a, false);
-    if (s + e > m)
-        s = e = m / 2;
     const double eq = CGeoContext::gTol.equalPoint();
-    auto pointAt = [&](double len, CGeoPoint3d& p) {
-        return useFitPoint ? c.fitPoint(len, p, CGeoContext::gTol) : c.GetPoint(len, p, eq);
-    };
-    CGeoPoint3d S, E;
-    if (taperStart && s >= 1) {
-        pointAt(a, S);
-        if (!S.isEqualTo(c.m_controlPoints[static_cast<size_t>(s - 1)])) {
-            c.m_controlPoints.insert(c.m_controlPoints.begin() + s, S);
-            ++s;
-            ++m;
-        }
-    }
-    if (taperEnd) {
-        pointAt(L - a, E);
-        const int k = m - e;
-        if (k >= 0 && k < m && !E.isEqualTo(c.m_controlPoints[static_cast<size_t>(k)]) &&
-            (!taperStart || !E.isEqualTo(S))) {
-            c.m_controlPoints.insert(c.m_controlPoints.begin() + k, E);
-            ++e;
-            ++m;
-        }
-    }
-    // A transition of zero length keeps the full distance.
-    auto ratio = [](double num, double den) { return den > 0.0 ? num / den : 1.0; };
-    std::vector<double> D(static_cast<size_t>(m), d);
-    if (taperStart)
-        for (int i = 0; i < s && i < m; ++i)
-            D[i] = ratio(c.length(0, i), c.length(0, s - 1)) * d;
-    const double total = c.length(0, m - 1);
-    if (taperEnd)
-        for (int j = 0; m - e + j < m; ++j)
-            if (m - e + j >= 0)
-                D[m - e + j] =
-                    ratio(total - c.length(0, m - e + j), total - c.length(0, m - e)) * d;
-    return c.GetTrimmedOffset(left, D, target);
+    return curves::taperedOffset(
+        c.m_controlPoints, rampLen, d, taperStart, taperEnd,
+        [&](int from, int to) { return c.length(from, to); },
+        [&](double len, bool fromStart) { return c.PtNumInLen(len, fromStart); },
+        [&](double len, CGeoPoint3d& p) {
+            return useFitPoint ? c.fitPoint(len, p, CGeoContext::gTol) : c.GetPoint(len, p, eq);
+        },
+        [&](const std::vector<double>& D) { return c.GetTrimmedOffset(left, D, target); });
 }
 
 CGeoPolyline3d& CGeoPolyline3d::offset(double rampLen, double d, bool left, bool taperStart,

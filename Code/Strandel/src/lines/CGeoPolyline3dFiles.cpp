@@ -4,12 +4,12 @@
 
 #include "vyplat/Locale.h"
 #include "vyplat/Paths.h"
+#include "vyplat/Folders.h"
 #include "vyplat/System.h"
 
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <system_error>
 #include <string>
 
@@ -149,14 +149,9 @@ bool CGeoPolyline3d::exportFileEx(const CString& path) const
         // until a name is free; the new file is created exclusively, so an
         // existing file is never touched.
         int64_t k = 0;
-        std::error_code ec;
-        const std::string where = folder.empty() ? std::string(".") : vyplat::toFsPath(folder);
-        for (std::filesystem::directory_iterator it(where, ec), end; !ec && it != end;
-             it.increment(ec)) {
-            std::error_code kindError;
-            if (!it->is_directory(kindError) && !kindError)
+        for (const auto& entry : vyplat::listFolder(folder.empty() ? std::wstring(L".") : folder))
+            if (vyplat::pathKind(entry.first) != vyplat::PathKind::Folder)
                 ++k;
-        }
         const std::string text = polylineText(m_controlPoints);
         for (int tries = 0; tries < 100000; ++tries, ++k) {
             const std::wstring target = folder + base + std::to_wstring(k) + L"." + ext;

@@ -9,6 +9,7 @@
 
 #include "vyplat/CString.h"
 #include "vyplat/Paths.h"
+#include "vyplat/System.h"
 
 #include <charconv>
 #include <cmath>
@@ -16,7 +17,6 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <sys/stat.h>
 
 namespace Vask {
 namespace meshfile {
@@ -141,8 +141,7 @@ inline CString droppedFacesText(size_t count)
 
 inline bool fileExists(const CString& path)
 {
-    struct stat st {};
-    return ::stat(vyplat::toFsPath(path.str()).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return vyplat::pathKind(path.str()) == vyplat::PathKind::File;
 }
 
 inline bool readText(const CString& path, std::string& text)

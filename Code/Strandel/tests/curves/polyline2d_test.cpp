@@ -283,6 +283,16 @@ TEST(Polyline2d, TaperedOffsets)
          false,
          true,
          {P(0, -2), P(50, -2), P(90, -2), P(100, 0)}},
+        // A ramp of no length keeps the full distance at both ends.
+        {"no ramp", {P(0, 0), P(10, 0)}, 0, 2, true, true, true, {P(0, 2), P(10, 2)}},
+        {"no ramp, three points",
+         {P(0, 0), P(5, 0), P(10, 0)},
+         0,
+         2,
+         false,
+         true,
+         true,
+         {P(0, -2), P(5, -2), P(10, -2)}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -292,6 +302,16 @@ TEST(Polyline2d, TaperedOffsets)
         CGeoPolyline2d b;
         ASSERT_TRUE(CGeoPolyline2d(c.in).GetOffset2D_Temp(c.taper, c.d, b, c.left, c.ts, c.te));
         expectPoints(b.controlPoints(), c.want);
+        // The spatial polyline tapers its plan the same way.
+        std::vector<CGeoPoint3d> spatial;
+        for (const P& p : c.in)
+            spatial.emplace_back(p.x, p.y, 0.0);
+        CGeoPolyline3d line(spatial);
+        line.offset(c.taper, c.d, c.left, c.ts, c.te);
+        Pts plan;
+        for (const CGeoPoint3d& p : line.controlPoints())
+            plan.emplace_back(p.x, p.y);
+        expectPoints(plan, c.want);
     }
 }
 

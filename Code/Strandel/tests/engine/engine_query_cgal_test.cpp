@@ -6,6 +6,7 @@
 #include "CQnMeshData.h"
 #include "CQnMeshQuery.h"
 #include "CGeoTriangleTopology.h"
+#include "StrandelTesting.h"
 
 #include <CGAL/AABB_face_graph_triangle_primitive.h>
 #include <CGAL/AABB_traits.h>
@@ -38,37 +39,8 @@ using Tree = CGAL::AABB_tree<CGAL::AABB_traits<K, Primitive>>;
 
 // A triangle soup with shared corners; triangles counter-clockwise seen
 // from outside.
-struct Body {
-    std::vector<CGeoPoint3d> points;
-    std::vector<std::array<int, 3>> tris;
-
-    Body moved(double dx, double dy, double dz) const
-    {
-        Body b = *this;
-        for (CGeoPoint3d& p : b.points)
-            p = CGeoPoint3d(p.x + dx, p.y + dy, p.z + dz);
-        return b;
-    }
-    Vask::CGeoTriangleTopology topology() const
-    {
-        std::vector<std::vector<int>> lists;
-        for (const auto& t : tris)
-            lists.push_back({t[0], t[1], t[2]});
-        Vask::CGeoTriangleTopology topo;
-        topo.set(points, lists);
-        return topo;
-    }
-    Mesh cgal() const
-    {
-        Mesh m;
-        std::vector<Mesh::Vertex_index> v;
-        for (const CGeoPoint3d& p : points)
-            v.push_back(m.add_vertex(P3(p.x, p.y, p.z)));
-        for (const auto& t : tris)
-            m.add_face(v[t[0]], v[t[1]], v[t[2]]);
-        return m;
-    }
-};
+using Body = strandeltest::TestMesh;
+Mesh cgalMesh(const Body& b) { return strandeltest::cgalMeshOf<Mesh>(b); }
 
 // The surface of a union of unit voxels of size s (filled[x][y][z]):
 // a square face wherever a filled voxel meets an empty one.
@@ -251,7 +223,7 @@ TEST(EngineUbietyCgal, PointPositionMatchesSideOfTriangleMesh)
         store.setTopology(b.topology(), true, 1e-10);
         ASSERT_EQ(store.triangles().size(), b.tris.size());
         CQnMeshQuery query(&store);
-        const Mesh m = b.cgal();
+        const Mesh m = cgalMesh(b);
         const CGAL::Side_of_triangle_mesh<Mesh, K> side(m);
         Tree tree(faces(m).first, faces(m).second, m);
         tree.accelerate_distance_queries();
@@ -386,7 +358,7 @@ TEST(EngineDrapeCgal, DrapedLengthMatchesTheWallIntersection)
             wall.add_face(lo[k - 1], lo[k], hi[k]);
             wall.add_face(lo[k - 1], hi[k], hi[k - 1]);
         }
-        Mesh ground = b.cgal();
+        Mesh ground = cgalMesh(b);
         std::vector<std::vector<P3>> lines;
         CGAL::Polygon_mesh_processing::surface_intersection(ground, wall,
                                                             std::back_inserter(lines));
@@ -405,7 +377,7 @@ TEST(EngineDrapeCgal, TopHeightMatchesAVerticalRay)
     CQnMeshData store;
     store.setTopology(b.topology(), true, 1e-10);
     CQnMeshQuery query(&store);
-    const Mesh m = b.cgal();
+    const Mesh m = cgalMesh(b);
     Tree tree(faces(m).first, faces(m).second, m);
     std::mt19937 rng(7);
     std::uniform_real_distribution<double> u(0.0, 90.0);

@@ -2,14 +2,13 @@
 // database and one chamber entity per record of that database.
 #include <sqlite3.h>
 
-#include <sys/stat.h>
-
 #include "CGeoPolyline3d.h"
 #include "GeoLoaderImpl.h"
 #include "LocalData.h"
 #include "VyDbEntity.h"
 #include "vyplat/Locale.h"
 #include "vyplat/Paths.h"
+#include "vyplat/Folders.h"
 #include "vyplat/Text.h"
 
 namespace {
@@ -133,8 +132,7 @@ namespace {
 // guard).
 sqlite3* openConstructionCopy(const std::string& file, LoadHost& host, LocalDbGuard& guard)
 {
-    struct stat info {};
-    const bool present = ::stat(file.c_str(), &info) == 0 && info.st_size > 0;
+    const bool present = vyplat::regularFileSize(vyplat::utf8ToWide(file)) > 0;
     sqlite3* mem = nullptr;
     if (sqlite3_open_v2(":memory:", &mem, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
         sqlite3_close(mem);

@@ -6,8 +6,11 @@ set(ORV_HOST_DIR ${CMAKE_BINARY_DIR}/bin/orvhost)
 set(ORV_NOGS_DIR ${CMAKE_BINARY_DIR}/bin/orvhost_nogs)
 set(ORV_HOST_SRC ${CMAKE_CURRENT_SOURCE_DIR}/tests/host)
 
-add_library(OrvHostTestLog SHARED ${ORV_HOST_SRC}/host_test_log.cpp)
+# The event log and the recording host the host tests and the host benchmark
+# share (testing/host).
+add_library(OrvHostTestLog SHARED ${CMAKE_CURRENT_SOURCE_DIR}/testing/host/host_test_log.cpp)
 set_target_properties(OrvHostTestLog PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${ORV_HOST_DIR})
+target_include_directories(OrvHostTestLog PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/testing/host)
 
 add_library(OrvHostPlain MODULE ${ORV_HOST_SRC}/test_plain_library.cpp)
 target_link_libraries(OrvHostPlain PRIVATE OrvHostTestLog)
@@ -42,7 +45,6 @@ set_target_properties(OrvandelixHostTests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${
                       BUILD_RPATH "\$ORIGIN;\$ORIGIN/..")
 target_include_directories(OrvandelixHostTests PRIVATE ${ORV_HOST_SRC}
                            ${CMAKE_CURRENT_SOURCE_DIR}/src/imp)
-target_include_directories(OrvHostGraphics PRIVATE ${ORV_HOST_SRC})
 add_dependencies(OrvandelixHostTests OrvHostPlain OrvHostModA OrvHostModB OrvHostModC
                  OrvHostGraphics)
 
@@ -52,4 +54,3 @@ vy_add_gtest(OrvandelixHostNoGsTests
   TIMEOUT 120)
 set_target_properties(OrvandelixHostNoGsTests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ORV_NOGS_DIR}
                       BUILD_RPATH "\$ORIGIN;\$ORIGIN/..;\$ORIGIN/../orvhost")
-target_include_directories(OrvandelixHostNoGsTests PRIVATE ${ORV_HOST_SRC})

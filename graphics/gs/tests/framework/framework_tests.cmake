@@ -12,9 +12,8 @@ add_dependencies(LumevarModuleLoadTests Lumevar)
 
 vy_add_gtest(LumevarRedrawTests
   SOURCES ${_f}/gs_redraw_test.cpp ${_f}/../lumevar_test_support.cpp
-  LIBS Lumevar
+  LIBS Lumevar OrvandelixTesting
   LABELS gl
   TIMEOUT 120)
-target_include_directories(LumevarRedrawTests PRIVATE ${_f} ${_f}/..
-  ${CMAKE_SOURCE_DIR}/framework/database/src/imp)
+target_include_directories(LumevarRedrawTests PRIVATE ${_f} ${_f}/..)
 unset(_f)

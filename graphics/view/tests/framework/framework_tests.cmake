@@ -4,9 +4,8 @@
 set(_f ${CMAKE_CURRENT_LIST_DIR})
 vy_add_gtest(LumevarViewFrameworkTests
   SOURCES ${_f}/view_framework_test.cpp ${_f}/../../../gs/tests/lumevar_test_support.cpp
-  LIBS Lumevar LumevarQt
+  LIBS Lumevar LumevarQt OrvandelixTesting
   LABELS gl
   TIMEOUT 120)
-target_include_directories(LumevarViewFrameworkTests PRIVATE ${_f}/.. ${_f}/../../../gs/tests
-  ${CMAKE_SOURCE_DIR}/framework/database/src/imp)
+target_include_directories(LumevarViewFrameworkTests PRIVATE ${_f}/.. ${_f}/../../../gs/tests)
 unset(_f)

@@ -385,7 +385,7 @@ Ncad::ErrorStatus readPosed(QnDbFiler* filer, bool withPose, VySpModelReference&
 VYRX_DEFINE_FULL_MEMBERS(VySpDxf, VyShapeSymbol, 1u);
 const int16_t VySpDxf::kStreamVersion = 1;
 
-VySpDxf::VySpDxf() { setColorIndex(256); }
+VySpDxf::VySpDxf() { setColorIndex(VyDbCmColor::kByLayer); }
 VySpDxf::VySpDxf(const VySpDxf& other) : VyShapeSymbol() { *this = other; }
 VySpDxf& VySpDxf::operator=(const VySpDxf& other)
 {
@@ -501,7 +501,7 @@ Ncad::ErrorStatus VySpIve::fileInFields(QnDbFiler* filer)
 VYRX_DEFINE_FULL_MEMBERS(VySpFbx, VyShapeSymbol, 1u);
 const int16_t VySpFbx::kStreamVersion = 1;
 
-VySpFbx::VySpFbx() { setColorIndex(256); }
+VySpFbx::VySpFbx() { setColorIndex(VyDbCmColor::kByLayer); }
 VySpFbx::VySpFbx(const VySpFbx& other) : VyShapeSymbol() { *this = other; }
 VySpFbx& VySpFbx::operator=(const VySpFbx& other)
 {
