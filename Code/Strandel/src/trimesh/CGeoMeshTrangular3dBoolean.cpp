@@ -2,8 +2,7 @@
 // and its repairs, self-intersection parts and remeshing on the adapter.
 #include "CGeoMeshTrangular3d.h"
 
-#include "CQnMeshData.h"
-#include "CQnSolidBoolean.h"
+#include "MeshEngineBridge.h"
 #include "GeoAlgorithmAdapter.h"
 
 namespace Vask {
@@ -12,30 +11,17 @@ namespace {
 
 enum BooleanOp : int { kUnion = 0, kDifference = 1, kIntersection = 2 };
 
-// The boolean on the mesh engine: both meshes cut along each other and
-// sorted, then the chosen parts joined. False when the classification could
-// not run or the assembly failed (the mesh unchanged); an empty result
-// leaves the mesh empty and not valid.
-bool engineBoolean(CGeoMeshTrangular3d& a, const CGeoMeshTrangular3d& b, int op, double tol)
+// The boolean on the mesh engine: both solids cut along each other in one
+// pass and the chosen parts joined. False, with the mesh unchanged, when an
+// operand is not a closed solid or crosses itself, when the cut fails and
+// when the result would be empty or open.
+bool engineBoolean(CGeoMeshTrangular3d& a, const CGeoMeshTrangular3d& b, int op)
 {
-    using QmdTriMesh::CQnSolidBoolean;
-    QmdTriMesh::CQnMeshData sa, sb, result;
-    sa.setTopology(a.topology(), false, tol);
-    sb.setTopology(b.topology(), false, tol);
-    const bool swap = op == kIntersection;
-    const CQnSolidBoolean split(swap ? sb : sa, swap ? sa : sb, false);
-    size_t sorted = 0;
-    for (int i = 0; i < CQnSolidBoolean::kListCount; ++i)
-        sorted += split.list(i).size();
-    if (sorted == 0)
-        return false;
-    static const int codes[3][3] = {{1, 3, 1}, {1, 4, 2}, {2, 3, 2}};
-    if (!split.assemble(codes[op][0], codes[op][1], codes[op][2], result))
-        return false;
-    if (result.triangles().empty())
-        return a.set(std::vector<double>(), std::vector<uint64_t>(), false,
-                     CString(L"布尔运算结果为空"));
-    return result.getMesh(a);
+    using QmdTriMesh::SolidOperation;
+    const SolidOperation what = op == kUnion        ? SolidOperation::Union
+                                : op == kDifference ? SolidOperation::Difference
+                                                    : SolidOperation::Intersection;
+    return QmdTriMesh::solidBoolean(a, b, what);
 }
 
 bool adapterBoolean(tagAlgorithmAdapter& ctx, const CGeoMeshTrangular3d& b, int op,
@@ -60,9 +46,8 @@ bool CGeoMeshTrangular3d::booleanWith(const CGeoMeshTrangular3d& other, int op,
         return false;
     // The settings are read once for the whole operation.
     const _Tin_Algorithm_Lib lib = CGeoContext::gTal.algorithmLibrary();
-    const double tol = CGeoContext::gTol.equalPoint();
     if (lib == 0 && !extra) {
-        const bool ok = engineBoolean(*this, other, op, tol);
+        const bool ok = engineBoolean(*this, other, op);
         if (!ok)
             setLastError(eMeshOperationFailed, CString(L"岫衡Qmd算法库"));
         return ok;

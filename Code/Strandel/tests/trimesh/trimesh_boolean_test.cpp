@@ -107,21 +107,22 @@ bool runBoolean(CGeoMeshTrangular3d& a, const CGeoMeshTrangular3d& b, int op, Li
 TEST(MeshBooleans, OffsetUnitCubesAgreeOnTheEngineAndTheAdapter)
 {
     REQUIRE_ADAPTER();
-    // The engine's difference is left out until its assembly turns the
-    // second mesh's inner part.
+    // Cubes offset along x and along the diagonal: the engine (library 0)
+    // and the adapter (library 2) give the same solids.
     const struct {
         int op;
+        double dx, dy, dz;
         double volume;
-        bool engine;
-    } cases[] = {{0, 1.5, true}, {1, 0.5, false}, {2, 0.5, true}};
+    } cases[] = {{0, 0.5, 0.0, 0.0, 1.5},   {1, 0.5, 0.0, 0.0, 0.5},   {2, 0.5, 0.0, 0.0, 0.5},
+                 {0, 0.5, 0.5, 0.5, 1.875}, {1, 0.5, 0.5, 0.5, 0.875}, {2, 0.5, 0.5, 0.5, 0.125}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.op);
+        SCOPED_TRACE(testing::Message() << "op " << c.op << " offset " << c.dy);
         double volumes[2] = {0.0, 0.0};
         const int libs[2] = {2, 0};
-        for (int k = 0; k < (c.engine ? 2 : 1); ++k) {
+        for (int k = 0; k < 2; ++k) {
             SCOPED_TRACE(libs[k]);
             LibraryScope lib(libs[k]);
-            CGeoMeshTinSolid3d a = cube(0.0), b = cube(0.5, 0.0, 0.0);
+            CGeoMeshTinSolid3d a = cube(0.0), b = cube(c.dx, c.dy, c.dz);
             ASSERT_TRUE(runBoolean(a, b, c.op, nullptr));
             EXPECT_TRUE(a.isValid());
             EXPECT_EQ(a.getLastError(), eMeshSuccess);
@@ -129,8 +130,7 @@ TEST(MeshBooleans, OffsetUnitCubesAgreeOnTheEngineAndTheAdapter)
             volumes[k] = a.volume();
         }
         EXPECT_NEAR(volumes[0], c.volume, 1e-9);
-        if (c.engine)
-            EXPECT_NEAR(volumes[0], volumes[1], 1e-9);
+        EXPECT_NEAR(volumes[0], volumes[1], 1e-9);
     }
 }
 
