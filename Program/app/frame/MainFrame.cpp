@@ -75,7 +75,6 @@ MainFrame::MainFrame(OrvistaApp* app) : m_app(app)
     setAcceptDrops(true);
     m_view = new ModelView(this);
     setCentralWidget(m_view);
-    m_legend = new LegendOverlay(m_view);
     buildCommands();
     m_viewTools = new ViewTools(
         [this](const CommandPlace& place, QObject* parent) { return placedAction(place, parent); },

@@ -19,7 +19,6 @@
 
 class ClassTreePane;
 class FindEntityDialog;
-class LegendOverlay;
 class Document;
 class PropertiesPane;
 class ModelPositionDialog;
@@ -115,7 +114,9 @@ public:
     void selectAll();
     void invertSelection();
     FindEntityDialog* findDialog() const { return m_findDialog; }
-    LegendOverlay* legend() const { return m_legend; }
+    // The legend's entries as last built, in the order the view's legend
+    // draws them; empty while the legend is hidden.
+    const std::vector<std::pair<QString, QColor>>& legendEntries() const { return m_legendEntries; }
     bool legendShown() const { return m_legendShown; }
     bool temporaryShowAll() const { return m_tempShowAll; }
     const std::vector<DbObjectId>& temporarilyShown() const { return m_tempShown; }
@@ -254,7 +255,7 @@ private:
     std::vector<DbObjectId> m_findIds;
     int m_findPos = -1; // -1: no search under way
     QString m_lastFindText;
-    LegendOverlay* m_legend = nullptr;
+    std::vector<std::pair<QString, QColor>> m_legendEntries;
     bool m_legendShown = false;
     bool m_tempShowAll = false;
     std::vector<DbObjectId> m_tempShown;

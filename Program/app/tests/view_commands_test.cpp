@@ -422,22 +422,26 @@ TEST_F(ViewCommands, LightsRenderModesBackgroundAndTheLegendChangeTheView)
     setProps(dbB, L"砂岩", 0x00FF00);
     frame()->runCommand("view.legend");
     ASSERT_TRUE(frame()->legendShown());
-    ASSERT_EQ(frame()->legend()->entries().size(), 1u);
-    EXPECT_EQ(frame()->legend()->entries()[0].first, QStringLiteral("砂岩"));
-    EXPECT_EQ(frame()->legend()->entries()[0].second, QColor(255, 0, 0));
+    ASSERT_EQ(frame()->legendEntries().size(), 1u);
+    EXPECT_EQ(frame()->legendEntries()[0].first, QStringLiteral("砂岩"));
+    EXPECT_EQ(frame()->legendEntries()[0].second, QColor(255, 0, 0));
     setProps(dbB, L"泥岩", 0x00FF00);
     frame()->runCommand("view.legend");
     frame()->runCommand("view.legend");
-    ASSERT_EQ(frame()->legend()->entries().size(), 2u);
-    EXPECT_EQ(frame()->legend()->entries()[0].first, QStringLiteral("泥岩"));
-    EXPECT_EQ(frame()->legend()->entries()[1].first, QStringLiteral("砂岩"));
-    // Drawn over the view: the first swatch shows the first entry's colour.
+    ASSERT_EQ(frame()->legendEntries().size(), 2u);
+    EXPECT_EQ(frame()->legendEntries()[0].first, QStringLiteral("泥岩"));
+    EXPECT_EQ(frame()->legendEntries()[1].first, QStringLiteral("砂岩"));
+    // Drawn by the view's own legend at its bottom right: two entries stand
+    // in one column 102 wide (two characters), the first swatch 35 to 55
+    // pixels above the bottom, in the first entry's colour.
     waitFrames(2);
-    const QImage shot = view->grab().toImage();
-    const QPoint swatch = frame()->legend()->geometry().topLeft() + QPoint(19, 12);
-    EXPECT_EQ(shot.pixel(swatch * shot.devicePixelRatio()) & 0xFFFFFF, 0x00FF00u);
+    const QImage shot = grabView();
+    const QPoint swatch(shot.width() - 102 + 20, shot.height() - 45);
+    EXPECT_EQ(shot.pixel(swatch) & 0xFFFFFF, 0x00FF00u);
     frame()->runCommand("view.legend");
-    EXPECT_FALSE(frame()->legend()->isVisible());
+    EXPECT_TRUE(frame()->legendEntries().empty());
+    waitFrames(2);
+    EXPECT_NE(grabView().pixel(swatch) & 0xFFFFFF, 0x00FF00u);
     EXPECT_EQ(vygsGetOrCreateRibbonColorData()->isEnabledLegend(), 0);
 }
 

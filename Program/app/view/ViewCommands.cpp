@@ -79,51 +79,6 @@ bool findTextMatches(const QString& name, const QString& code, const QString& te
     return name.contains(text, cs) || code.contains(text, cs);
 }
 
-LegendOverlay::LegendOverlay(QWidget* view) : QWidget(view)
-{
-    setObjectName(QStringLiteral("Legend"));
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    hide();
-}
-
-void LegendOverlay::setEntries(const std::vector<std::pair<QString, QColor>>& entries)
-{
-    m_entries = entries;
-    if (m_entries.empty()) {
-        hide();
-        return;
-    }
-    const QFontMetrics fm(font());
-    int width = 0;
-    for (const auto& e : m_entries)
-        width = std::max(width, fm.horizontalAdvance(e.first));
-    const int row = std::max(fm.height(), 14) + 4;
-    resize(width + 44, static_cast<int>(m_entries.size()) * row + 12);
-    move(10, 10);
-    show();
-    raise();
-    update();
-}
-
-void LegendOverlay::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.fillRect(rect(), QColor(255, 255, 255, 220));
-    p.setPen(QColor(90, 90, 90));
-    p.drawRect(rect().adjusted(0, 0, -1, -1));
-    const QFontMetrics fm(font());
-    const int row = std::max(fm.height(), 14) + 4;
-    int y = 6;
-    for (const auto& e : m_entries) {
-        const QRect swatch(8, y + (row - 14) / 2, 22, 14);
-        p.fillRect(swatch, e.second);
-        p.setPen(Qt::black);
-        p.drawRect(swatch);
-        p.drawText(QRect(36, y, width() - 40, row), Qt::AlignVCenter | Qt::AlignLeft, e.first);
-        y += row;
-    }
-}
-
 // --- the main frame's view commands on the selection and the display -------
 
 namespace {
@@ -308,10 +263,9 @@ void MainFrame::buildLegend()
     VydbRibbonColor* ramp = vygsGetOrCreateRibbonColorData();
     if (ramp)
         ramp->ClearLegend();
-    if (!m_legendShown || !ramp) {
-        m_legend->setEntries({});
+    m_legendEntries.clear();
+    if (!m_legendShown || !ramp)
         return;
-    }
     // The property names the configuration lists; per visible entity and
     // group the first of them with a value; the first entity seen with a
     // value gives its colour.
@@ -347,13 +301,13 @@ void MainFrame::buildLegend()
         }
         entity->close();
     }
-    std::vector<std::pair<QString, QColor>> entries;
+    // The view's heads-up legend draws the ramp's entries (in the window,
+    // in captures and in videos alike).
     for (const auto& v : values) {
         const int r = v.second & 0xFF, g = (v.second >> 8) & 0xFF, b = (v.second >> 16) & 0xFF;
         ramp->AddToColorMap(CString(v.first), VyDbCmColor(r, g, b));
-        entries.emplace_back(QString::fromStdWString(v.first), QColor(r, g, b));
+        m_legendEntries.emplace_back(QString::fromStdWString(v.first), QColor(r, g, b));
     }
-    m_legend->setEntries(entries);
 }
 
 void MainFrame::openFindDialog()

@@ -34,20 +34,3 @@ private:
 // match-case switch.
 bool findTextMatches(const QString& name, const QString& code, const QString& text, bool wholeWord,
                      bool matchCase);
-
-// The legend over the view's top-left corner: one colour swatch and text
-// per entry, hidden while it has none.
-class LegendOverlay : public QWidget {
-    Q_OBJECT
-public:
-    explicit LegendOverlay(QWidget* view);
-    // Entries in the order they are drawn; an empty list hides the legend.
-    void setEntries(const std::vector<std::pair<QString, QColor>>& entries);
-    const std::vector<std::pair<QString, QColor>>& entries() const { return m_entries; }
-
-protected:
-    void paintEvent(QPaintEvent* e) override;
-
-private:
-    std::vector<std::pair<QString, QColor>> m_entries;
-};
