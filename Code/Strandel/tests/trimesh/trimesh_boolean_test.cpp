@@ -519,8 +519,15 @@ TEST(AlgorithmAdapterOps, ChecksBordersWeldAndAThousandCallsInARow)
         EXPECT_EQ(topo.points().size(), 4u);
         EXPECT_EQ(topo.indexs().size(), 2u);
     }
-    // Loaded, used and freed a thousand times.
-    for (int i = 0; i < 1000; ++i) {
+    // Loaded, used and freed a thousand times (fifty under the address
+    // sanitizer, whose loader hooks make each load of the adapter take a
+    // good part of a second).
+#if defined(__SANITIZE_ADDRESS__)
+    const int calls = 50;
+#else
+    const int calls = 1000;
+#endif
+    for (int i = 0; i < calls; ++i) {
         AlgorithmAdapterConnection c;
         c.context().owner = &box;
         const double v = adapterVolume(c.context());
