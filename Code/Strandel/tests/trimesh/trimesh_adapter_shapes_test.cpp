@@ -463,3 +463,33 @@ TEST(TerrainDrape, ProjectRoutesFollowTheSettingsAndAgree)
     for (const CGeoPoint3d& p : w)
         EXPECT_NEAR(p.z, TrimeshFixtures::terrainHeight(p.x - 1000.0, p.y - 2000.0), 0.05);
 }
+
+// An operand whose faces cross each other where the other operand cuts it
+// is refused with the reason.
+TEST(AdapterShapes, BooleanRefusesAnOperandCrossingItselfAlongTheCut)
+{
+    // Two overlapping unit boxes as one closed mesh: among others, the first
+    // one's side x = 1 crosses the second one's floor z = 0.5 along y 0..0.5.
+    std::vector<CGeoTriangle3d> tris;
+    for (const CGeoMeshTinSolid3d& part :
+         {box(0, 0, 0, 1, 1, 1), box(0.5, -0.5, 0.5, 1.5, 0.5, 1.5)})
+        for (const CGeoTriangleFace& f : part.faces())
+            tris.emplace_back(f[0], f[1], f[2]);
+    CGeoMeshTinSolid3d a(tris, true);
+    ASSERT_TRUE(a.isValid());
+    ASSERT_TRUE(a.isSelfIntersection());
+    const int old = CGeoContext::gTal.algorithmLibrary();
+    CGeoContext::gTal.setAlgorithmLibrary(2);
+    AlgorithmAdapterConnection probe;
+    if (probe.context().status != 0) {
+        CGeoContext::gTal.setAlgorithmLibrary(old);
+        GTEST_SKIP() << "no adapter library in the module folder";
+    }
+    // A small box around that crossing.
+    const bool ok = a.unionWith(box(0.9, 0.2, 0.4, 1.1, 0.3, 0.6));
+    CGeoContext::gTal.setAlgorithmLibrary(old);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(a.getLastError(), eMeshInvalidResult);
+    EXPECT_EQ(a.getLastErrorMsg().str(), L"三角网自相交");
+    EXPECT_EQ(a.numTriangles(), 24u);
+}
