@@ -92,6 +92,14 @@ void runUnion(benchmark::State& state, int library)
     CGeoContext::gTal.setAlgorithmLibrary(library);
     double kernelS = 0, cgalS = 0, convertS = 0, loadS = 0, entryS = 0, volumeGap = 0;
     size_t kernelFaces = 0, cgalFaces = 0;
+    // One untimed run of each side first, so that neither pays alone for
+    // the process's first large allocations.
+    {
+        CGeoMeshTinSolid3d warm = solidA;
+        warm.unionWith(solidB);
+        Mesh ma = cgalOf(a), mb = cgalOf(b), out;
+        PMP::corefine_and_compute_union(ma, mb, out);
+    }
     for (auto _ : state) {
         CGeoMeshTinSolid3d owner = solidA;
         const auto t0 = std::chrono::steady_clock::now();
@@ -179,9 +187,20 @@ void BM_SelfCheckOnTheAdapterOverCgal(benchmark::State& state)
             tris.emplace_back(at(i, j), at(i + 1, j + 1), at(i, j + 1));
         }
     CGeoMeshTinSurface3d surface(tris, true);
+    // CGAL's side starts from its own mesh; building it from the triangles
+    // ("cgal_load_s", by a map of equal corners) is shown apart.
+    const auto l0 = std::chrono::steady_clock::now();
     const Mesh m = cgalOf(tris);
+    const double cgalLoadS = seconds(l0, std::chrono::steady_clock::now());
     double kernelS = 0, cgalS = 0;
     bool kernelOk = false, cgalCrossing = true;
+    {
+        AlgorithmAdapterConnection adapter;
+        adapter.context().owner = &surface;
+        adapterSelfChecking(adapter.context());
+        adapter.context().owner = nullptr;
+        PMP::does_self_intersect(m);
+    }
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
         {
@@ -200,14 +219,15 @@ void BM_SelfCheckOnTheAdapterOverCgal(benchmark::State& state)
     state.counters["kernel_s"] = kernelS / it;
     state.counters["cgal_s"] = cgalS / it;
     state.counters["ratio"] = cgalS > 0 ? kernelS / cgalS : 0.0;
+    state.counters["cgal_load_s"] = cgalLoadS;
     state.counters["kernel_passes"] = kernelOk ? 1.0 : 0.0;
     state.counters["cgal_passes"] = cgalCrossing ? 0.0 : 1.0;
     state.counters["faces"] = static_cast<double>(tris.size());
 }
 
-BENCHMARK(BM_UnionOnTheAdapterOverCgal)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_UnionOnTheAdapterOverCgal)->Unit(benchmark::kSecond)->Iterations(3);
 BENCHMARK(BM_UnionOnTheEngineOverCgal)->Unit(benchmark::kSecond)->Iterations(1);
-BENCHMARK(BM_SelfCheckOnTheAdapterOverCgal)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_SelfCheckOnTheAdapterOverCgal)->Unit(benchmark::kSecond)->Iterations(2);
 
 } // namespace
 

@@ -17,15 +17,10 @@ namespace {
 
 using Face = std::array<std::size_t, 3>;
 
-void readSoup(const std::vector<double>& coords, const std::vector<uint64_t>& idx,
-              const std::vector<uint64_t>* extra, const Origin& o, std::vector<Point>& points,
-              std::vector<Face>& faces)
+void readFaces(const std::vector<uint64_t>& idx, const std::vector<uint64_t>* extra,
+               std::vector<Face>& faces)
 {
-    points.clear();
     faces.clear();
-    points.reserve(coords.size() / 3);
-    for (size_t i = 0; i + 2 < coords.size(); i += 3)
-        points.emplace_back(coords[i] - o.x, coords[i + 1] - o.y, coords[i + 2] - o.z);
     faces.reserve(idx.size() / 3 + (extra ? extra->size() / 3 : 0));
     for (size_t i = 0; i + 2 < idx.size(); i += 3)
         faces.push_back({static_cast<std::size_t>(idx[i]), static_cast<std::size_t>(idx[i + 1]),
@@ -37,11 +32,23 @@ void readSoup(const std::vector<double>& coords, const std::vector<uint64_t>& id
                              static_cast<std::size_t>((*extra)[i + 2])});
 }
 
+void readSoup(const std::vector<double>& coords, const std::vector<uint64_t>& idx,
+              const std::vector<uint64_t>* extra, const Origin& o, std::vector<Point>& points,
+              std::vector<Face>& faces)
+{
+    points.clear();
+    points.reserve(coords.size() / 3);
+    for (size_t i = 0; i + 2 < coords.size(); i += 3)
+        points.emplace_back(coords[i] - o.x, coords[i + 1] - o.y, coords[i + 2] - o.z);
+    readFaces(idx, extra, faces);
+}
+
 // Equal points numbered once, in order of first use by the faces (-0 and 0
 // count as equal); each face then names the welded points. An open-
 // addressing table keeps this linear for the millions of corners a soup of
-// unshared triangles brings.
-void weldUsed(const std::vector<Point>& raw, std::vector<Face>& faces, std::vector<Point>& points)
+// unshared triangles brings; a point is made only for each distinct corner.
+void weldUsed(const std::vector<double>& coords, const Origin& o, std::vector<Face>& faces,
+              std::vector<Point>& points)
 {
     points.clear();
     if (faces.empty())
@@ -51,7 +58,9 @@ void weldUsed(const std::vector<Point>& raw, std::vector<Face>& faces, std::vect
         slots <<= 1;
     constexpr uint32_t kFree = UINT32_MAX;
     std::vector<uint32_t> table(slots, kFree);
-    std::vector<std::size_t> seen(raw.size(), SIZE_MAX);
+    std::vector<std::array<double, 3>> at;
+    at.reserve(faces.size());
+    points.reserve(faces.size());
     const auto bits = [](double d) {
         uint64_t u;
         d = d == 0.0 ? 0.0 : d;
@@ -60,23 +69,20 @@ void weldUsed(const std::vector<Point>& raw, std::vector<Face>& faces, std::vect
     };
     for (Face& f : faces)
         for (std::size_t& v : f) {
-            if (seen[v] != SIZE_MAX) {
-                v = seen[v];
-                continue;
+            const std::array<double, 3> p = {coords[3 * v] - o.x, coords[3 * v + 1] - o.y,
+                                             coords[3 * v + 2] - o.z};
+            uint64_t h = bits(p[0]) * 0x9E3779B97F4A7C15ull;
+            h ^= bits(p[1]) + 0x7F4A7C159E3779B9ull + (h << 6) + (h >> 2);
+            h ^= bits(p[2]) * 0xC2B2AE3D27D4EB4Full + (h << 6) + (h >> 2);
+            size_t slot = static_cast<size_t>(h ^ (h >> 29)) & (slots - 1);
+            while (table[slot] != kFree && at[table[slot]] != p)
+                slot = (slot + 1) & (slots - 1);
+            if (table[slot] == kFree) {
+                table[slot] = static_cast<uint32_t>(at.size());
+                at.push_back(p);
+                points.emplace_back(p[0], p[1], p[2]);
             }
-            const Point& p = raw[v];
-            uint64_t h = bits(p.x()) * 0x9E3779B97F4A7C15ull;
-            h ^= bits(p.y()) + 0x7F4A7C159E3779B9ull + (h << 6) + (h >> 2);
-            h ^= bits(p.z()) * 0xC2B2AE3D27D4EB4Full + (h << 6) + (h >> 2);
-            size_t at = static_cast<size_t>(h ^ (h >> 29)) & (slots - 1);
-            while (table[at] != kFree && points[table[at]] != p)
-                at = (at + 1) & (slots - 1);
-            if (table[at] == kFree) {
-                table[at] = static_cast<uint32_t>(points.size());
-                points.push_back(p);
-            }
-            seen[v] = table[at];
-            v = table[at];
+            v = table[slot];
         }
 }
 
@@ -153,16 +159,13 @@ bool soupToMesh(const std::vector<double>& coords, const std::vector<uint64_t>& 
         return false;
     std::vector<Point> points;
     std::vector<Face> faces;
-    readSoup(coords, idx, extra, o, points, faces);
     // A soup whose equal corners already form an oriented surface needs no
     // repair.
-    {
-        std::vector<Face> welded = faces;
-        std::vector<Point> used;
-        weldUsed(points, welded, used);
-        if (!welded.empty() && addFaces(used, welded, mesh))
-            return true;
-    }
+    readFaces(idx, extra, faces);
+    weldUsed(coords, o, faces, points);
+    if (!faces.empty() && addFaces(points, faces, mesh))
+        return true;
+    readSoup(coords, idx, extra, o, points, faces);
     PMP::repair_polygon_soup(points, faces);
     if (faces.empty())
         return false;
@@ -176,12 +179,11 @@ bool soupToMesh(const std::vector<double>& coords, const std::vector<uint64_t>& 
 bool soupToMeshStrict(const std::vector<double>& coords, const std::vector<uint64_t>& idx,
                       const Origin& o, Mesh& mesh, std::string& why)
 {
-    std::vector<Point> raw;
     std::vector<Face> faces;
-    readSoup(coords, idx, nullptr, o, raw, faces);
+    readFaces(idx, nullptr, faces);
     // Equal corners become one point, in order of first use.
     std::vector<Point> points;
-    weldUsed(raw, faces, points);
+    weldUsed(coords, o, faces, points);
     for (const Face& f : faces) {
         if (f[0] == f[1] || f[1] == f[2] || f[0] == f[2] ||
             CGAL::collinear(points[f[0]], points[f[1]], points[f[2]])) {
