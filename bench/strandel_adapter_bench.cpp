@@ -1,9 +1,11 @@
 // The union of two spheres of 10^5 triangles each through the kernel on the
 // algorithm adapter (library 2) and on the mesh engine (library 0), against
 // CGAL's corefine_and_compute_union called directly on the same meshes
-// ("ratio" kernel time over CGAL time, in one run). The adapter's share is
-// split into the conversions to and from its flat lists ("convert_s") and
-// loading and freeing the library ("load_s"). The adapter's self-check of
+// ("ratio" kernel time over CGAL time, in one run; "volume_gap" the
+// difference of the two results' volumes). The adapter's share is split
+// into the conversions to and from its flat lists ("convert_s"), loading
+// and freeing the library ("load_s") and the adapter's entry alone on the
+// same soups ("entry_s": its welding, checks and the union). The adapter's self-check of
 // 10^6 triangles against CGAL's does_self_intersect on the same mesh. A
 // smoke run (--benchmark_min_time given) uses spheres of 2 10^3 triangles
 // and a check of 2 10^4.
@@ -12,6 +14,7 @@
 
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 #include <CGAL/Polygon_mesh_processing/corefinement.h>
+#include <CGAL/Polygon_mesh_processing/measure.h>
 #include <CGAL/Polygon_mesh_processing/self_intersections.h>
 #include <CGAL/Surface_mesh.h>
 #include <benchmark/benchmark.h>
@@ -87,8 +90,16 @@ void runUnion(benchmark::State& state, int library)
     const CGeoMeshTinSolid3d solidA(a, true), solidB(b, true);
     const int old = CGeoContext::gTal.algorithmLibrary();
     CGeoContext::gTal.setAlgorithmLibrary(library);
-    double kernelS = 0, cgalS = 0, convertS = 0, loadS = 0;
+    double kernelS = 0, cgalS = 0, convertS = 0, loadS = 0, entryS = 0, volumeGap = 0;
     size_t kernelFaces = 0, cgalFaces = 0;
+    // One untimed run of each side first, so that neither pays alone for
+    // the process's first large allocations.
+    {
+        CGeoMeshTinSolid3d warm = solidA;
+        warm.unionWith(solidB);
+        Mesh ma = cgalOf(a), mb = cgalOf(b), out;
+        PMP::corefine_and_compute_union(ma, mb, out);
+    }
     for (auto _ : state) {
         CGeoMeshTinSolid3d owner = solidA;
         const auto t0 = std::chrono::steady_clock::now();
@@ -99,9 +110,10 @@ void runUnion(benchmark::State& state, int library)
         const bool cgalOk = PMP::corefine_and_compute_union(ma, mb, out);
         const auto t3 = std::chrono::steady_clock::now();
         // The adapter's own costs around the call: the soups out and the
-        // result back, and one load and free of the library.
-        std::vector<double> ca, cb;
-        std::vector<uint64_t> ia, ib;
+        // result back, and one load and free of the library; and the entry
+        // alone on the same soups (the part the conversions do not explain).
+        std::vector<double> ca, cb, rc;
+        std::vector<uint64_t> ia, ib, ri;
         solidA.toArrays(ca, ia, true);
         solidB.toArrays(cb, ib, true);
         CGeoMeshTinSolid3d back;
@@ -111,7 +123,25 @@ void runUnion(benchmark::State& state, int library)
             AlgorithmAdapterConnection load;
         }
         const auto t5 = std::chrono::steady_clock::now();
-        if (!ok || !cgalOk) {
+        bool entryOk = true;
+        double entryRun = 0;
+        if (library == 2) {
+            AlgorithmAdapterConnection load;
+            using Union = bool (*)(const std::vector<double>*, const std::vector<uint64_t>*,
+                                   const std::vector<double>*, const std::vector<uint64_t>*,
+                                   std::vector<double>*, std::vector<uint64_t>*, std::string*,
+                                   std::pair<bool, std::string>*);
+            Union call;
+            void* address = load.context().entries[kAdapterUnion];
+            std::memcpy(&call, &address, sizeof call);
+            std::string text;
+            std::pair<bool, std::string> status;
+            const auto e0 = std::chrono::steady_clock::now();
+            entryOk = call && call(&ca, &ia, &cb, &ib, &rc, &ri, &text, &status);
+            entryRun = seconds(e0, std::chrono::steady_clock::now());
+            releaseAdapterOutputs(load.context(), rc, ri, text);
+        }
+        if (!ok || !cgalOk || !entryOk) {
             state.SkipWithError("a union failed");
             break;
         }
@@ -119,6 +149,11 @@ void runUnion(benchmark::State& state, int library)
         cgalS += seconds(t2, t3);
         convertS += seconds(t3, t4);
         loadS += seconds(t4, t5);
+        entryS += entryRun;
+        // The same union: as many faces (CGAL and the adapter cut alike) and
+        // the same volume.
+        const double kernelVolume = owner.volume(), cgalVolume = PMP::volume(out);
+        volumeGap = std::max(volumeGap, std::fabs(kernelVolume - cgalVolume));
         kernelFaces = owner.numTriangles();
         cgalFaces = out.number_of_faces();
     }
@@ -129,6 +164,9 @@ void runUnion(benchmark::State& state, int library)
     state.counters["ratio"] = cgalS > 0 ? kernelS / cgalS : 0.0;
     state.counters["convert_s"] = convertS / it;
     state.counters["load_s"] = loadS / it;
+    if (library == 2)
+        state.counters["entry_s"] = entryS / it;
+    state.counters["volume_gap"] = volumeGap;
     state.counters["kernel_faces"] = static_cast<double>(kernelFaces);
     state.counters["cgal_faces"] = static_cast<double>(cgalFaces);
 }
@@ -149,9 +187,20 @@ void BM_SelfCheckOnTheAdapterOverCgal(benchmark::State& state)
             tris.emplace_back(at(i, j), at(i + 1, j + 1), at(i, j + 1));
         }
     CGeoMeshTinSurface3d surface(tris, true);
+    // CGAL's side starts from its own mesh; building it from the triangles
+    // ("cgal_load_s", by a map of equal corners) is shown apart.
+    const auto l0 = std::chrono::steady_clock::now();
     const Mesh m = cgalOf(tris);
+    const double cgalLoadS = seconds(l0, std::chrono::steady_clock::now());
     double kernelS = 0, cgalS = 0;
     bool kernelOk = false, cgalCrossing = true;
+    {
+        AlgorithmAdapterConnection adapter;
+        adapter.context().owner = &surface;
+        adapterSelfChecking(adapter.context());
+        adapter.context().owner = nullptr;
+        PMP::does_self_intersect(m);
+    }
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
         {
@@ -170,14 +219,15 @@ void BM_SelfCheckOnTheAdapterOverCgal(benchmark::State& state)
     state.counters["kernel_s"] = kernelS / it;
     state.counters["cgal_s"] = cgalS / it;
     state.counters["ratio"] = cgalS > 0 ? kernelS / cgalS : 0.0;
+    state.counters["cgal_load_s"] = cgalLoadS;
     state.counters["kernel_passes"] = kernelOk ? 1.0 : 0.0;
     state.counters["cgal_passes"] = cgalCrossing ? 0.0 : 1.0;
     state.counters["faces"] = static_cast<double>(tris.size());
 }
 
-BENCHMARK(BM_UnionOnTheAdapterOverCgal)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_UnionOnTheAdapterOverCgal)->Unit(benchmark::kSecond)->Iterations(3);
 BENCHMARK(BM_UnionOnTheEngineOverCgal)->Unit(benchmark::kSecond)->Iterations(1);
-BENCHMARK(BM_SelfCheckOnTheAdapterOverCgal)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_SelfCheckOnTheAdapterOverCgal)->Unit(benchmark::kSecond)->Iterations(2);
 
 } // namespace
 

@@ -14,6 +14,9 @@
 namespace Vask {
 
 class CGeoMesh3d;
+class CGeoMeshTetrahedron3d;
+class CGeoMeshTinSurface3d;
+class CGeoPlane;
 class CGeoTriangleTopology;
 
 // The adapter's entries in the order the context holds them.
@@ -184,6 +187,46 @@ STRANDEL_API bool adapterGetPolylines(tagAlgorithmAdapter& ctx, std::vector<CGeo
 // The topology's points welded at `tolerance` (no owner).
 STRANDEL_API bool adapterTopoDeduplication(tagAlgorithmAdapter& ctx, CGeoTriangleTopology& topo,
                                            double tolerance);
+
+// The owner clipped by the closed `other` (rebuilt): the part inside it,
+// closed along the cut with `clipVolume`. False: the owner's status
+// eMeshInvalidResult with the adapter's text; an entry that raises gives
+// the owner eMeshOperationFailed with "Clip_CGAL_Surface接口调用失败".
+STRANDEL_API bool adapterClipSurface(tagAlgorithmAdapter& ctx, const CGeoMesh3d& other,
+                                     bool clipVolume);
+// The owner split by the plane (through the triangle that
+// `planeCoverTriangle` lays on it): `first` takes the part its normal faces,
+// `second` the other, each with the adapter's verdict; a solid owner is
+// closed along the cut. Both outputs are emptied first. False: the
+// adapter's text in the context.
+STRANDEL_API bool adapterSubdividePlane(tagAlgorithmAdapter& ctx, const CGeoPlane& plane,
+                                        CGeoMesh3d& first, CGeoMesh3d& second);
+// The owner rebuilt with a normal per corner and per face; valid, status 0.
+// False: eMeshInvalidResult with "Tools_CGAL_ComputeNormals接口执行失败".
+STRANDEL_API bool adapterComputeNormals(tagAlgorithmAdapter& ctx);
+// Tetrahedra filling the owner (a closed mesh) into `out`, status 0
+// "成功"; false: `out` keeps its tetrahedra, status eMeshInvalidResult with
+// "Tools_CGAL_ToTetrahedron接口执行失败".
+STRANDEL_API bool adapterToTetrahedron(tagAlgorithmAdapter& ctx, CGeoMeshTetrahedron3d& out);
+// The part of the owner (a surface, or a solid closed again along the cut)
+// inside the closed `polyhedron`, into `output` (emptied first).
+STRANDEL_API bool adapterDivideSurface(tagAlgorithmAdapter& ctx, const CGeoMesh3d& polyhedron,
+                                       CGeoMesh3d& output);
+// The owner divided by each polyhedron in turn: output i holds the part
+// inside polyhedron i of what the polyhedra before it left outside. Stops
+// at the first pass that fails (its output stays empty) and answers that
+// pass's result; true with no outputs when the entry is missing.
+STRANDEL_API bool adapterDivideSurfaceMulti(tagAlgorithmAdapter& ctx,
+                                            const std::vector<const CGeoMesh3d*>& polyhedra,
+                                            std::vector<CGeoMeshTinSurface3d>& outputs);
+// The facade of a block of buildings into the owner (emptied first): each
+// surface welded at the kernel's point tolerance, then joined with the
+// walls two buildings share left out; `ids` gets each triangle's building.
+STRANDEL_API bool adapterBuildingFacades(tagAlgorithmAdapter& ctx,
+                                         const std::vector<const CGeoMesh3d*>& surfaces,
+                                         std::vector<uint64_t>& ids, double tolerance);
+// The owner simplified by edge collapse to `ratio` of its edges (rebuilt).
+STRANDEL_API bool adapterSimplification(tagAlgorithmAdapter& ctx, double ratio);
 
 // Narrow texts of the adapter (UTF-8) as wide text, trailing white space
 // dropped.

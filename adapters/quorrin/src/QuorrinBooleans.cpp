@@ -15,17 +15,22 @@ namespace PMP = CGAL::Polygon_mesh_processing;
 
 enum class Op { Union, Intersection, Difference };
 
-// A closed mesh without self-intersection, turned to bound its volume.
+// A closed mesh, turned to bound its volume. Whether it crosses itself is
+// left to the corefinement, which checks the faces the cut reaches (see
+// kCheckCut).
 const char* solidReady(Mesh& m)
 {
     if (!CGAL::is_closed(m))
         return "三角网不封闭";
-    if (PMP::does_self_intersect(m))
-        return "三角网自相交";
     if (!PMP::does_bound_a_volume(m))
         PMP::orient_to_bound_a_volume(m);
     return nullptr;
 }
+
+// The corefinement refuses operands whose faces along the cut cross faces
+// of their own mesh; a crossing away from the other operand does not
+// change the cut and stays in the result as it was in the operand.
+const auto kCheckCut = CGAL::parameters::throw_on_self_intersection(true);
 
 bool boolean(Op op, const std::vector<double>* c1, const std::vector<uint64_t>* i1,
              const std::vector<double>* c2, const std::vector<uint64_t>* i2,
@@ -46,16 +51,21 @@ bool boolean(Op op, const std::vector<double>* c1, const std::vector<uint64_t>* 
             return failWith(error, why);
         Mesh out;
         bool ok = false;
-        switch (op) {
-        case Op::Union:
-            ok = PMP::corefine_and_compute_union(first, second, out);
-            break;
-        case Op::Intersection:
-            ok = PMP::corefine_and_compute_intersection(first, second, out);
-            break;
-        case Op::Difference: // the second operand less the first
-            ok = PMP::corefine_and_compute_difference(second, first, out);
-            break;
+        try {
+            switch (op) {
+            case Op::Union:
+                ok = PMP::corefine_and_compute_union(first, second, out, kCheckCut);
+                break;
+            case Op::Intersection:
+                ok = PMP::corefine_and_compute_intersection(first, second, out, kCheckCut);
+                break;
+            case Op::Difference: // the second operand less the first
+                ok = PMP::corefine_and_compute_difference(second, first, out, kCheckCut);
+                break;
+            }
+        } catch (const PMP::Corefinement::Self_intersection_exception&) {
+            clearOutputs(rc, ri);
+            return failWith(error, "三角网自相交");
         }
         if (!ok)
             return failWith(error, "布尔运算结果不是流形");
@@ -151,6 +161,8 @@ bool Clip_CGAL_Surface(const std::vector<double>* coordsA, const std::vector<uin
             return failWith(error, why);
         if (const char* why = solidReady(b))
             return failWith(error, why);
+        if (PMP::does_self_intersect(b))
+            return failWith(error, "三角网自相交");
         if (!PMP::clip(a, b, CGAL::parameters::clip_volume(clipVolume && CGAL::is_closed(a)),
                        CGAL::parameters::default_values()))
             return failWith(error, "裁剪结果不是流形");

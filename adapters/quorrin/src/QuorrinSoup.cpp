@@ -6,8 +6,8 @@
 
 #include <array>
 #include <cmath>
-#include <map>
-#include <unordered_map>
+#include <cstdint>
+#include <cstring>
 
 namespace quorrin {
 
@@ -17,15 +17,10 @@ namespace {
 
 using Face = std::array<std::size_t, 3>;
 
-void readSoup(const std::vector<double>& coords, const std::vector<uint64_t>& idx,
-              const std::vector<uint64_t>* extra, const Origin& o, std::vector<Point>& points,
-              std::vector<Face>& faces)
+void readFaces(const std::vector<uint64_t>& idx, const std::vector<uint64_t>* extra,
+               std::vector<Face>& faces)
 {
-    points.clear();
     faces.clear();
-    points.reserve(coords.size() / 3);
-    for (size_t i = 0; i + 2 < coords.size(); i += 3)
-        points.emplace_back(coords[i] - o.x, coords[i + 1] - o.y, coords[i + 2] - o.z);
     faces.reserve(idx.size() / 3 + (extra ? extra->size() / 3 : 0));
     for (size_t i = 0; i + 2 < idx.size(); i += 3)
         faces.push_back({static_cast<std::size_t>(idx[i]), static_cast<std::size_t>(idx[i + 1]),
@@ -35,6 +30,104 @@ void readSoup(const std::vector<double>& coords, const std::vector<uint64_t>& id
             faces.push_back({static_cast<std::size_t>((*extra)[i]),
                              static_cast<std::size_t>((*extra)[i + 1]),
                              static_cast<std::size_t>((*extra)[i + 2])});
+}
+
+void readSoup(const std::vector<double>& coords, const std::vector<uint64_t>& idx,
+              const std::vector<uint64_t>* extra, const Origin& o, std::vector<Point>& points,
+              std::vector<Face>& faces)
+{
+    points.clear();
+    points.reserve(coords.size() / 3);
+    for (size_t i = 0; i + 2 < coords.size(); i += 3)
+        points.emplace_back(coords[i] - o.x, coords[i + 1] - o.y, coords[i + 2] - o.z);
+    readFaces(idx, extra, faces);
+}
+
+// Equal points numbered once, in order of first use by the faces (-0 and 0
+// count as equal); each face then names the welded points. An open-
+// addressing table keeps this linear for the millions of corners a soup of
+// unshared triangles brings; a point is made only for each distinct corner.
+void weldUsed(const std::vector<double>& coords, const Origin& o, std::vector<Face>& faces,
+              std::vector<Point>& points)
+{
+    points.clear();
+    if (faces.empty())
+        return;
+    size_t slots = 16;
+    while (slots < 6 * faces.size())
+        slots <<= 1;
+    constexpr uint32_t kFree = UINT32_MAX;
+    std::vector<uint32_t> table(slots, kFree);
+    std::vector<std::array<double, 3>> at;
+    at.reserve(faces.size());
+    points.reserve(faces.size());
+    const auto bits = [](double d) {
+        uint64_t u;
+        d = d == 0.0 ? 0.0 : d;
+        std::memcpy(&u, &d, sizeof u);
+        return u;
+    };
+    for (Face& f : faces)
+        for (std::size_t& v : f) {
+            const std::array<double, 3> p = {coords[3 * v] - o.x, coords[3 * v + 1] - o.y,
+                                             coords[3 * v + 2] - o.z};
+            uint64_t h = bits(p[0]) * 0x9E3779B97F4A7C15ull;
+            h ^= bits(p[1]) + 0x7F4A7C159E3779B9ull + (h << 6) + (h >> 2);
+            h ^= bits(p[2]) * 0xC2B2AE3D27D4EB4Full + (h << 6) + (h >> 2);
+            size_t slot = static_cast<size_t>(h ^ (h >> 29)) & (slots - 1);
+            while (table[slot] != kFree && at[table[slot]] != p)
+                slot = (slot + 1) & (slots - 1);
+            if (table[slot] == kFree) {
+                table[slot] = static_cast<uint32_t>(at.size());
+                at.push_back(p);
+                points.emplace_back(p[0], p[1], p[2]);
+            }
+            v = table[slot];
+        }
+}
+
+// The welded faces added one by one: false (mesh cleared) when a face
+// repeats a corner, an edge runs the same way twice or a vertex joins two
+// separate fans, where the caller takes the slower general route.
+bool addFaces(const std::vector<Point>& points, const std::vector<Face>& faces, Mesh& mesh)
+{
+    mesh.clear();
+    if (points.size() >= UINT32_MAX || 3 * faces.size() >= UINT32_MAX)
+        return false;
+    mesh.reserve(static_cast<Mesh::size_type>(points.size()),
+                 static_cast<Mesh::size_type>(2 * faces.size() + 3),
+                 static_cast<Mesh::size_type>(faces.size()));
+    for (const Point& p : points)
+        mesh.add_vertex(p);
+    std::vector<uint32_t> uses(points.size(), 0);
+    for (const Face& f : faces) {
+        if (f[0] == f[1] || f[1] == f[2] || f[0] == f[2]) {
+            mesh.clear();
+            return false;
+        }
+        const Mesh::Vertex_index a(static_cast<Mesh::size_type>(f[0])),
+            b(static_cast<Mesh::size_type>(f[1])), c(static_cast<Mesh::size_type>(f[2]));
+        if (mesh.add_face(a, b, c) == Mesh::null_face()) {
+            mesh.clear();
+            return false;
+        }
+        ++uses[f[0]];
+        ++uses[f[1]];
+        ++uses[f[2]];
+    }
+    // Every face at a vertex must lie in its one fan.
+    for (Mesh::Vertex_index v : mesh.vertices()) {
+        uint32_t around = 0;
+        if (mesh.halfedge(v) != Mesh::null_halfedge())
+            for (Mesh::Halfedge_index h : CGAL::halfedges_around_target(mesh.halfedge(v), mesh))
+                if (!mesh.is_border(h))
+                    ++around;
+        if (around != uses[v.idx()]) {
+            mesh.clear();
+            return false;
+        }
+    }
+    return true;
 }
 
 bool indicesWithin(const std::vector<uint64_t>& idx, uint64_t n)
@@ -66,6 +159,12 @@ bool soupToMesh(const std::vector<double>& coords, const std::vector<uint64_t>& 
         return false;
     std::vector<Point> points;
     std::vector<Face> faces;
+    // A soup whose equal corners already form an oriented surface needs no
+    // repair.
+    readFaces(idx, extra, faces);
+    weldUsed(coords, o, faces, points);
+    if (!faces.empty() && addFaces(points, faces, mesh))
+        return true;
     readSoup(coords, idx, extra, o, points, faces);
     PMP::repair_polygon_soup(points, faces);
     if (faces.empty())
@@ -80,22 +179,12 @@ bool soupToMesh(const std::vector<double>& coords, const std::vector<uint64_t>& 
 bool soupToMeshStrict(const std::vector<double>& coords, const std::vector<uint64_t>& idx,
                       const Origin& o, Mesh& mesh, std::string& why)
 {
-    std::vector<Point> raw;
     std::vector<Face> faces;
-    readSoup(coords, idx, nullptr, o, raw, faces);
+    readFaces(idx, nullptr, faces);
     // Equal corners become one point, in order of first use.
-    std::map<Point, std::size_t> number;
     std::vector<Point> points;
-    std::vector<std::size_t> to(raw.size());
-    for (std::size_t i = 0; i < raw.size(); ++i) {
-        auto ins = number.emplace(raw[i], points.size());
-        if (ins.second)
-            points.push_back(raw[i]);
-        to[i] = ins.first->second;
-    }
-    for (Face& f : faces) {
-        for (std::size_t& v : f)
-            v = to[v];
+    weldUsed(coords, o, faces, points);
+    for (const Face& f : faces) {
         if (f[0] == f[1] || f[1] == f[2] || f[0] == f[2] ||
             CGAL::collinear(points[f[0]], points[f[1]], points[f[2]])) {
             why = "退化三角形";
@@ -106,6 +195,8 @@ bool soupToMeshStrict(const std::vector<double>& coords, const std::vector<uint6
         why = "无三角形";
         return false;
     }
+    if (addFaces(points, faces, mesh))
+        return true;
     if (!PMP::is_polygon_soup_a_polygon_mesh(faces)) {
         why = "三角形方向不一致或非流形边";
         return false;
@@ -120,12 +211,13 @@ void meshToSoup(const Mesh& mesh, const Origin& o, std::vector<double>& coords,
 {
     coords.clear();
     idx.clear();
-    std::unordered_map<Mesh::Vertex_index, uint64_t> number;
-    number.reserve(mesh.number_of_vertices());
+    // Numbers by the vertex's slot: removed slots are skipped, so they
+    // need not be collected first.
+    std::vector<uint64_t> number(mesh.num_vertices());
     coords.reserve(3 * mesh.number_of_vertices());
     idx.reserve(3 * mesh.number_of_faces());
     for (Mesh::Vertex_index v : mesh.vertices()) {
-        number[v] = coords.size() / 3;
+        number[v.idx()] = coords.size() / 3;
         const Point& p = mesh.point(v);
         coords.push_back(p.x() + o.x);
         coords.push_back(p.y() + o.y);
@@ -133,7 +225,7 @@ void meshToSoup(const Mesh& mesh, const Origin& o, std::vector<double>& coords,
     }
     for (Mesh::Face_index f : mesh.faces())
         for (Mesh::Vertex_index v : CGAL::vertices_around_face(mesh.halfedge(f), mesh))
-            idx.push_back(number[v]);
+            idx.push_back(number[v.idx()]);
 }
 
 Origin originOf(const std::vector<double>& coords)

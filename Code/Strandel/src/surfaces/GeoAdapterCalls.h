@@ -3,6 +3,7 @@
 // lists.
 #pragma once
 
+#include "CGeoMesh3d.h"
 #include "GeoAlgorithmAdapter.h"
 
 #include <string>
@@ -10,6 +11,9 @@
 #include <vector>
 
 namespace Vask {
+
+class CGeoMeshTrangular3d;
+
 namespace adaptercall {
 
 using Pair = std::pair<bool, std::string>;
@@ -25,6 +29,26 @@ template <class F> F entry(const tagAlgorithmAdapter& ctx, int i)
     static_assert(sizeof f == sizeof ctx.entries[i], "function and data pointers differ in size");
     __builtin_memcpy(&f, &ctx.entries[i], sizeof f);
     return f;
+}
+
+// "<entry>接口调用失败" and "<entry>接口执行失败".
+std::wstring callFailed(const char* entryName);
+std::wstring runFailed(const char* entryName);
+
+// The mesh as a triangle mesh; raises for any other kind.
+CGeoMeshTrangular3d& triangleMesh(CGeoMesh3d* mesh);
+
+// The mesh takes a result of the adapter; a result that names a vertex it
+// does not hold raises before the mesh is touched.
+void rebuild(CGeoMeshTrangular3d& mesh, const std::vector<double>& coords,
+             const std::vector<uint64_t>& idx, bool valid, const std::wstring& message);
+
+// An entry that raised: the context records the failure; false.
+inline bool raised(tagAlgorithmAdapter& ctx, const std::wstring& text)
+{
+    ctx.status = eMeshOperationFailed;
+    ctx.message = text;
+    return false;
 }
 
 inline void releasePair(tagAlgorithmAdapter& ctx, Pair& pair)

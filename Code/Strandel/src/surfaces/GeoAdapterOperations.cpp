@@ -45,38 +45,6 @@ using RemeshCall = bool (*)(const Doubles*, const Indices*, const Indices*, cons
 using PolylinesCall = bool (*)(const Doubles*, const Indices*, Doubles*, Indices*, std::string*);
 using WeldCall = bool (*)(const Doubles*, const Indices*, Doubles*, Indices*, double, Pair*);
 
-std::wstring callFailed(const char* entryName)
-{
-    return vyplat::utf8ToWide(entryName) + L"接口调用失败";
-}
-
-std::wstring runFailed(const char* entryName)
-{
-    return vyplat::utf8ToWide(entryName) + L"接口执行失败";
-}
-
-CGeoMeshTrangular3d& triangleMesh(CGeoMesh3d* mesh)
-{
-    CGeoMeshTrangular3d* m = dynamic_cast<CGeoMeshTrangular3d*>(mesh);
-    if (!m)
-        throw std::invalid_argument("not a triangle mesh");
-    return *m;
-}
-
-// The mesh takes a result of the adapter; a result that names a vertex it
-// does not hold is refused as a failed call.
-void rebuild(CGeoMeshTrangular3d& mesh, const Doubles& coords, const Indices& idx, bool valid,
-             const std::wstring& message)
-{
-    // Checked before the mesh is touched, so that a refused result keeps it.
-    const uint64_t points = coords.size() / 3;
-    for (uint64_t i : idx)
-        if (i >= points)
-            throw std::out_of_range("adapter index outside its points");
-    if (!mesh.set(coords, idx, valid, CString(message)))
-        throw std::out_of_range("adapter index outside its points");
-}
-
 // The first three values of each list, as 64-bit vertex numbers.
 Indices flattenIndexTriples(const std::vector<std::vector<int>>& lists)
 {
@@ -178,6 +146,42 @@ bool mendFrame(tagAlgorithmAdapter& ctx, int which, bool& emptyResult)
 }
 
 } // namespace
+
+namespace adaptercall {
+
+std::wstring callFailed(const char* entryName)
+{
+    return vyplat::utf8ToWide(entryName) + L"接口调用失败";
+}
+
+std::wstring runFailed(const char* entryName)
+{
+    return vyplat::utf8ToWide(entryName) + L"接口执行失败";
+}
+
+CGeoMeshTrangular3d& triangleMesh(CGeoMesh3d* mesh)
+{
+    CGeoMeshTrangular3d* m = dynamic_cast<CGeoMeshTrangular3d*>(mesh);
+    if (!m)
+        throw std::invalid_argument("not a triangle mesh");
+    return *m;
+}
+
+// The mesh takes a result of the adapter; a result that names a vertex it
+// does not hold is refused as a failed call.
+void rebuild(CGeoMeshTrangular3d& mesh, const Doubles& coords, const Indices& idx, bool valid,
+             const std::wstring& message)
+{
+    // Checked before the mesh is touched, so that a refused result keeps it.
+    const uint64_t points = coords.size() / 3;
+    for (uint64_t i : idx)
+        if (i >= points)
+            throw std::out_of_range("adapter index outside its points");
+    if (!mesh.set(coords, idx, valid, CString(message)))
+        throw std::out_of_range("adapter index outside its points");
+}
+
+} // namespace adaptercall
 
 std::wstring adapterText(const std::string& text)
 {

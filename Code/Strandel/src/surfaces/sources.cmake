@@ -19,6 +19,7 @@ list(APPEND STRANDEL_SOURCES
   src/surfaces/CGeoTriangle3dRelations.cpp
   src/surfaces/CPointHomogenize.cpp
   src/surfaces/GeoAdapterOperations.cpp
+  src/surfaces/GeoAdapterShapes.cpp
   src/surfaces/GeoAlgorithmAdapter.cpp
   src/surfaces/GeoBandClip.cpp
   src/surfaces/GeoNormals.cpp

@@ -5,6 +5,7 @@
 
 #include "GeoAlgorithmAdapter.h"
 #include "GeoMeshEngine.h"
+#include "MeshEngineBridge.h"
 
 namespace Vask {
 
@@ -94,7 +95,14 @@ bool CGeoMeshTrangular3d::intersectWith(const CGeoMeshTrangular3d& other,
                                         std::vector<CGeoPolyline3d>& lines) const
 {
     lines.clear();
-    if (m_faces.empty() || other.m_faces.empty())
+    if (!isValid() || !other.isValid() || m_faces.empty() || other.m_faces.empty())
+        return false;
+    // The backend of the process-wide settings; a library without one
+    // answers false and records nothing.
+    const _Tin_Algorithm_Lib lib = CGeoContext::gTal.algorithmLibrary();
+    if (lib == 0)
+        return QmdTriMesh::meshIntersectLines(*this, other, lines);
+    if (lib != 2)
         return false;
     AlgorithmAdapterConnection adapter;
     adapter.context().owner = const_cast<CGeoMeshTrangular3d*>(this);

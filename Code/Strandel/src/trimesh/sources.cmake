@@ -34,6 +34,7 @@ find_package(CGAL 5.5 CONFIG REQUIRED)
 vy_add_gtest(StrandelTrimeshTests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/trimesh/trimesh_adapter_entries_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../../tests/trimesh/trimesh_adapter_shapes_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/trimesh/trimesh_base_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/trimesh/trimesh_boolean_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/trimesh/trimesh_checks_test.cpp

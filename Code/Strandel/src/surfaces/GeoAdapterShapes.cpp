@@ -1,0 +1,373 @@
+// The adapter operations that cut, divide and rebuild meshes: the clip by a
+// closed mesh, the split by a plane, normals, tetrahedra, the division of a
+// surface by polyhedra, the facade of a block of buildings and the
+// simplification. Each converts its meshes to soups, calls its entry inside
+// a guard, writes the results back and hands the adapter's storage back
+// through its release entries.
+#include "GeoAlgorithmAdapter.h"
+
+#include "CGeoMesh3d.h"
+#include "CGeoMeshTetrahedron3d.h"
+#include "CGeoMeshTrangular3d.h"
+#include "CGeoPlane.h"
+#include "GeoAdapterCalls.h"
+
+#include <list>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace Vask {
+
+using namespace adaptercall;
+
+namespace {
+
+using Doubles = std::vector<double>;
+using Indices = std::vector<uint64_t>;
+
+using ClipCall = bool (*)(const Doubles*, const Indices*, const Doubles*, const Indices*, Doubles*,
+                          Indices*, bool, std::string*, Pair*);
+using PlaneCall = bool (*)(const Doubles*, const Indices*, const Doubles*, Doubles*, Indices*,
+                           Doubles*, Indices*, bool, std::string*, Pair*, Pair*);
+using NormalsCall = bool (*)(const Doubles*, const Indices*, Doubles*, Doubles*, Indices*,
+                             Doubles*);
+using MendCall = bool (*)(const Doubles*, const Indices*, Doubles*, Indices*, Pair*);
+using DivideCall = bool (*)(const Doubles*, const Indices*, const Doubles*, const Indices*,
+                            Doubles*, Indices*, Indices*, Indices*, bool, std::string*, Pair*,
+                            Pair*);
+using WeldCall = bool (*)(const Doubles*, const Indices*, Doubles*, Indices*, double, Pair*);
+using KeyedCoords = std::list<std::pair<uint64_t, Doubles>>;
+using KeyedIndices = std::list<std::pair<uint64_t, Indices>>;
+using FacadesCall = bool (*)(const KeyedCoords*, const KeyedIndices*, Doubles*, Indices*, Indices*,
+                             double, Pair*);
+using SimplifyCall = bool (*)(const Doubles*, const Indices*, Doubles*, Indices*, double, Pair*);
+
+const wchar_t* const kSuccessText = L"成功";
+
+bool isSolid(const CGeoMesh3d* mesh)
+{
+    return dynamic_cast<const CGeoMeshTinSolid3d*>(mesh) != nullptr;
+}
+
+// An output mesh emptied: no parameters, no faces, not valid.
+void clearOutput(CGeoMesh3d& mesh) { mesh.clear(); }
+
+void releaseAll(tagAlgorithmAdapter& ctx, std::initializer_list<Doubles*> doubles,
+                std::initializer_list<Indices*> indices, std::initializer_list<Pair*> pairs,
+                std::string* text)
+{
+    for (Doubles* d : doubles)
+        releaseDoubles(ctx, *d);
+    for (Indices* i : indices)
+        releaseIndices(ctx, *i);
+    for (Pair* p : pairs)
+        releasePair(ctx, *p);
+    if (text) {
+        Doubles none;
+        Indices noIndices;
+        releaseAdapterOutputs(ctx, none, noIndices, *text);
+    }
+}
+
+// A result mesh and its status pair into `mesh`, or the pair's text into
+// the context; the outputs go back either way.
+bool takeResult(tagAlgorithmAdapter& ctx, CGeoMeshTrangular3d& mesh, bool ok, Doubles& rc,
+                Indices& ri, Pair& status)
+{
+    try {
+        if (ok)
+            rebuild(mesh, rc, ri, status.first, adapterText(status.second));
+        else
+            ctx.message = adapterText(status.second);
+    } catch (...) {
+        releaseAll(ctx, {&rc}, {&ri}, {&status}, nullptr);
+        throw;
+    }
+    releaseAll(ctx, {&rc}, {&ri}, {&status}, nullptr);
+    return ok;
+}
+
+// A call that raised: its outputs go back and the context records `text`.
+bool callRaised(tagAlgorithmAdapter& ctx, Doubles& rc, Indices& ri, Pair& status,
+                const wchar_t* text)
+{
+    releaseAll(ctx, {&rc}, {&ri}, {&status}, nullptr);
+    return raised(ctx, text);
+}
+
+// One pass of the division: `surface` (a soup) cut by the polyhedron,
+// `output` taking the part inside; `rest` the part outside as a soup.
+bool dividePass(tagAlgorithmAdapter& ctx, DivideCall call, const CGeoMesh3d& polyhedron,
+                const Doubles& surface, const Indices& surfaceIdx, bool solid,
+                CGeoMeshTrangular3d& output, Doubles* restCoords, Indices* restIdx)
+{
+    Doubles c;
+    Indices all, inside, outside;
+    std::string text;
+    Pair in(false, std::string()), out(false, std::string());
+    try {
+        Doubles p;
+        Indices ip;
+        polyhedron.toArrays(p, ip, true);
+        const bool ok = call(&p, &ip, &surface, &surfaceIdx, &c, &all, &inside, &outside, solid,
+                             &text, &in, &out);
+        if (ok) {
+            rebuild(output, c, inside, in.first, adapterText(in.second));
+            if (restCoords && restIdx) {
+                for (uint64_t i : outside)
+                    if (i >= c.size() / 3)
+                        throw std::out_of_range("adapter index outside its points");
+                *restCoords = c;
+                *restIdx = outside;
+            }
+        } else {
+            ctx.message = adapterText(text);
+        }
+        releaseAll(ctx, {&c}, {&all, &inside, &outside}, {&in, &out}, &text);
+        return ok;
+    } catch (...) {
+        releaseAll(ctx, {&c}, {&all, &inside, &outside}, {&in, &out}, &text);
+        throw;
+    }
+}
+
+} // namespace
+
+bool adapterClipSurface(tagAlgorithmAdapter& ctx, const CGeoMesh3d& other, bool clipVolume)
+{
+    const ClipCall call = entry<ClipCall>(ctx, kAdapterClipSurface);
+    if (!ctx.owner || !call)
+        return false;
+    Doubles rc;
+    Indices ri;
+    std::string text;
+    Pair status(false, std::string());
+    try {
+        CGeoMeshTrangular3d& owner = triangleMesh(ctx.owner);
+        Doubles a, b;
+        Indices ia, ib;
+        owner.toArrays(a, ia, true);
+        other.toArrays(b, ib, true);
+        const bool ok = call(&a, &ia, &b, &ib, &rc, &ri, clipVolume, &text, &status);
+        if (ok)
+            rebuild(owner, rc, ri, status.first, adapterText(status.second));
+        else
+            owner.setLastError(eMeshInvalidResult, CString(adapterText(text)));
+        releaseAll(ctx, {&rc}, {&ri}, {&status}, &text);
+        return ok;
+    } catch (...) {
+        releaseAll(ctx, {&rc}, {&ri}, {&status}, &text);
+        ctx.owner->setLastError(eMeshOperationFailed, CString(callFailed("Clip_CGAL_Surface")));
+        return false;
+    }
+}
+
+bool adapterSubdividePlane(tagAlgorithmAdapter& ctx, const CGeoPlane& plane, CGeoMesh3d& first,
+                           CGeoMesh3d& second)
+{
+    clearOutput(first);
+    clearOutput(second);
+    const PlaneCall call = entry<PlaneCall>(ctx, kAdapterSubdivisionPlane);
+    if (!ctx.owner || !call)
+        return false;
+    Doubles c1, c2;
+    Indices i1, i2;
+    std::string text;
+    Pair p1(false, std::string()), p2(false, std::string());
+    try {
+        const CGeoMeshTrangular3d& owner = triangleMesh(ctx.owner);
+        Doubles a;
+        Indices ia;
+        owner.toArrays(a, ia, true);
+        CGeoTriangle3d cover;
+        owner.planeCoverTriangle(cover, plane);
+        const Doubles flatPlane = {cover[0].x, cover[0].y, cover[0].z, cover[1].x, cover[1].y,
+                                   cover[1].z, cover[2].x, cover[2].y, cover[2].z};
+        const bool ok =
+            call(&a, &ia, &flatPlane, &c1, &i1, &c2, &i2, isSolid(ctx.owner), &text, &p1, &p2);
+        if (ok) {
+            rebuild(triangleMesh(&first), c1, i1, p1.first, adapterText(p1.second));
+            rebuild(triangleMesh(&second), c2, i2, p2.first, adapterText(p2.second));
+        } else {
+            ctx.message = adapterText(text);
+        }
+        releaseAll(ctx, {&c1, &c2}, {&i1, &i2}, {&p1, &p2}, &text);
+        return ok;
+    } catch (...) {
+        releaseAll(ctx, {&c1, &c2}, {&i1, &i2}, {&p1, &p2}, &text);
+        return raised(ctx, callFailed("Subdivision_CGAL_Plane"));
+    }
+}
+
+bool adapterComputeNormals(tagAlgorithmAdapter& ctx)
+{
+    const NormalsCall call = entry<NormalsCall>(ctx, kAdapterComputeNormals);
+    if (!ctx.owner || !call)
+        return false;
+    Doubles rc, corner, face;
+    Indices ri;
+    try {
+        CGeoMeshTrangular3d& owner = triangleMesh(ctx.owner);
+        Doubles a;
+        Indices ia;
+        owner.toArrays(a, ia, true);
+        const bool ok = call(&a, &ia, &rc, &corner, &ri, &face);
+        if (ok) {
+            const size_t faces = ri.size() / 3;
+            if (corner.size() != 9 * faces || face.size() != 3 * faces)
+                throw std::out_of_range("normals do not match the faces");
+            // The triangles come back as they were: the mesh stays valid.
+            rebuild(owner, rc, ri, true, kSuccessText);
+            owner.setNormals(corner, face);
+        } else {
+            owner.setLastError(eMeshInvalidResult, CString(runFailed("Tools_CGAL_ComputeNormals")));
+        }
+        releaseAll(ctx, {&rc, &corner, &face}, {&ri}, {}, nullptr);
+        return ok;
+    } catch (...) {
+        releaseAll(ctx, {&rc, &corner, &face}, {&ri}, {}, nullptr);
+        return raised(ctx, callFailed("Tools_CGAL_ComputeNormals"));
+    }
+}
+
+bool adapterToTetrahedron(tagAlgorithmAdapter& ctx, CGeoMeshTetrahedron3d& out)
+{
+    const MendCall call = entry<MendCall>(ctx, kAdapterToTetrahedron);
+    if (!ctx.owner || !call)
+        return false;
+    Doubles rc;
+    Indices ri;
+    Pair status(false, std::string());
+    try {
+        Doubles a;
+        Indices ia;
+        ctx.owner->toArrays(a, ia, true);
+        const bool ok = call(&a, &ia, &rc, &ri, &status);
+        if (ok) {
+            if (ri.size() % 12 != 0)
+                throw std::out_of_range("tetrahedra come in twelve corners");
+            out.set(rc, ri, status.first, CString(adapterText(status.second)));
+            out.setLastError(eMeshSuccess, CString(kSuccessText));
+        } else {
+            out.setLastError(eMeshInvalidResult, CString(runFailed("Tools_CGAL_ToTetrahedron")));
+        }
+        releaseAll(ctx, {&rc}, {&ri}, {&status}, nullptr);
+        return ok;
+    } catch (...) {
+        releaseAll(ctx, {&rc}, {&ri}, {&status}, nullptr);
+        return raised(ctx, callFailed("Tools_CGAL_ToTetrahedron"));
+    }
+}
+
+bool adapterDivideSurface(tagAlgorithmAdapter& ctx, const CGeoMesh3d& polyhedron,
+                          CGeoMesh3d& output)
+{
+    clearOutput(output);
+    const DivideCall call = entry<DivideCall>(ctx, kAdapterDivideSurfaceByPolyhedron);
+    if (!ctx.owner || !call)
+        return false;
+    try {
+        Doubles a;
+        Indices ia;
+        ctx.owner->toArrays(a, ia, true);
+        return dividePass(ctx, call, polyhedron, a, ia, isSolid(ctx.owner), triangleMesh(&output),
+                          nullptr, nullptr);
+    } catch (...) {
+        return raised(ctx, L"DivideSurfaceByPolyhedron接口调用失败");
+    }
+}
+
+bool adapterDivideSurfaceMulti(tagAlgorithmAdapter& ctx,
+                               const std::vector<const CGeoMesh3d*>& polyhedra,
+                               std::vector<CGeoMeshTinSurface3d>& outputs)
+{
+    outputs.clear();
+    const DivideCall call = entry<DivideCall>(ctx, kAdapterDivideSurfaceByPolyhedron);
+    if (!ctx.owner || !call)
+        return true;
+    try {
+        // Each polyhedron divides what the ones before it left outside.
+        Doubles surface;
+        Indices surfaceIdx;
+        ctx.owner->toArrays(surface, surfaceIdx, true);
+        const bool solid = isSolid(ctx.owner);
+        bool ok = true;
+        outputs.reserve(polyhedra.size());
+        for (const CGeoMesh3d* polyhedron : polyhedra) {
+            if (!polyhedron)
+                throw std::invalid_argument("no polyhedron");
+            outputs.emplace_back();
+            Doubles restCoords;
+            Indices restIdx;
+            ok = dividePass(ctx, call, *polyhedron, surface, surfaceIdx, solid, outputs.back(),
+                            &restCoords, &restIdx);
+            if (!ok)
+                break;
+            surface.swap(restCoords);
+            surfaceIdx.swap(restIdx);
+        }
+        return ok;
+    } catch (...) {
+        return raised(ctx, L"CIM_DivideSurfaceByPolyhedron接口调用失败");
+    }
+}
+
+bool adapterBuildingFacades(tagAlgorithmAdapter& ctx,
+                            const std::vector<const CGeoMesh3d*>& surfaces,
+                            std::vector<uint64_t>& ids, double tolerance)
+{
+    if (ctx.owner)
+        clearOutput(*ctx.owner);
+    const WeldCall weld = entry<WeldCall>(ctx, kAdapterTopoDeduplication);
+    const FacadesCall call = entry<FacadesCall>(ctx, kAdapterBuildingFacades);
+    if (!ctx.owner || !weld || !call)
+        return false;
+    Doubles rc;
+    Indices ri;
+    Pair status(false, std::string());
+    try {
+        CGeoMeshTrangular3d& facade = triangleMesh(ctx.owner);
+        KeyedCoords coords;
+        KeyedIndices indices;
+        const double equalPoint = CGeoContext::gTol.equalPoint();
+        for (size_t i = 0; i < surfaces.size(); ++i) {
+            if (!surfaces[i])
+                throw std::invalid_argument("no building surface");
+            Doubles a, wc;
+            Indices ia, wi;
+            Pair welded(false, std::string());
+            surfaces[i]->toArrays(a, ia, true);
+            weld(&a, &ia, &wc, &wi, equalPoint, &welded);
+            coords.emplace_back(i, wc);
+            indices.emplace_back(i, wi);
+            releaseAll(ctx, {&wc}, {&wi}, {&welded}, nullptr);
+        }
+        return takeResult(ctx, facade, call(&coords, &indices, &rc, &ri, &ids, tolerance, &status),
+                          rc, ri, status);
+    } catch (...) {
+        return callRaised(ctx, rc, ri, status, L"CIM_BuildingFacades接口调用失败");
+    }
+}
+
+bool adapterSimplification(tagAlgorithmAdapter& ctx, double ratio)
+{
+    const SimplifyCall call = entry<SimplifyCall>(ctx, kAdapterSimplification);
+    if (!ctx.owner || !call)
+        return false;
+    Doubles rc;
+    Indices ri;
+    Pair status(false, std::string());
+    try {
+        CGeoMeshTrangular3d& owner = triangleMesh(ctx.owner);
+        Doubles a;
+        Indices ia;
+        owner.toArrays(a, ia, true);
+        return takeResult(ctx, owner, call(&a, &ia, &rc, &ri, ratio, &status), rc, ri, status);
+    } catch (...) {
+        return callRaised(ctx, rc, ri, status, L"CIM_Simplification接口调用失败");
+    }
+}
+
+} // namespace Vask
