@@ -74,7 +74,7 @@ TEST(ViewExport, ImageOfAnySizeShowsTheViewAtItsAspect)
 
     ASSERT_TRUE(v.kernel->exportImage(dir / "wide.png", 640, 360));
     const QImage wide = loadImage(dir / "wide.png");
-    wide.save("view_export_wide.png");
+    viewtest::keepPicture(wide, "view_export_wide.png");
     ASSERT_EQ(wide.width(), 640);
     ASSERT_EQ(wide.height(), 360);
     // The background colour, opaque, in the corners.
@@ -213,7 +213,7 @@ TEST(ViewExport, OrthographicDrawsEqualBoxesAtEqualSizeWhateverTheirDepth)
     v.kernel->setOrthographic(true);
     EXPECT_TRUE(v.kernel->orthographic());
     QImage ortho = v.grab();
-    ortho.save("view_export_ortho.png");
+    viewtest::keepPicture(ortho, "view_export_ortho.png");
     EXPECT_EQ(v.kernel->getCamera()->getProjectionMatrix()(3, 3), 1.0);
     heights(ortho, near, far);
     ASSERT_GT(far, 3);
@@ -637,7 +637,7 @@ TEST(ViewSkyBox, SkyFromSixImagesStaysBehindTheModelAndFollowsTheEye)
     EXPECT_GE(v.kernel->skyBoxIndex(), 0);
     v.grab(); // adding the sky asks for the frame that follows
     const QImage sky = v.grab();
-    sky.save("view_skybox.png");
+    viewtest::keepPicture(sky, "view_skybox.png");
     EXPECT_TRUE(isFace(sky.pixel(2, 2))) << std::hex << sky.pixel(2, 2);
     EXPECT_TRUE(isFace(sky.pixel(317, 237)));
     // The model is drawn in front of the sky, where it was.

@@ -94,8 +94,8 @@ TEST(ViewPoster, TilesAssembleIntoTheImageOfASingleCapture)
     EXPECT_LT(printPoster(v), 200);
     ASSERT_TRUE(fs::exists(dir / "tiled.png"));
     const QImage tiled = loadImage(dir / "tiled.png");
-    tiled.save("view_poster_tiled.png");
-    single.save("view_poster_single.png");
+    viewtest::keepPicture(tiled, "view_poster_tiled.png");
+    viewtest::keepPicture(single, "view_poster_single.png");
     ASSERT_EQ(tiled.size(), single.size());
     const Difference d = compare(tiled, single);
     EXPECT_LT(d.meanAbs, 1.5);
@@ -209,7 +209,7 @@ TEST(ViewPoster, PagedLevelsPrintAtTheirFinestWhereTheViewShowsTheCoarsest)
     ASSERT_TRUE(v.kernel->setOffscreenImage(dir / "site.png", 200, 150, 120, 100));
     EXPECT_LT(printPoster(v, 600), 600);
     const QImage poster = loadImage(dir / "site.png");
-    poster.save("view_poster_paged.png");
+    viewtest::keepPicture(poster, "view_poster_paged.png");
     ASSERT_EQ(poster.size(), QSize(200, 150));
     double cx, cy;
     ASSERT_TRUE(viewtest::redCentroid(poster, cx, cy));

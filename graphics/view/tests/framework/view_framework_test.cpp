@@ -135,7 +135,7 @@ TEST(ViewInFramework, SnapshotAndEraseAll)
     view->setView(QnGePoint(500017, 3500005, 120), QnGePoint(500017, 3500005, 5),
                   QnGeVector(0, 1, 0), 0, 0);
     const QImage before = widget.grabFramebuffer().convertToFormat(QImage::Format_RGB32);
-    before.save("view_erase_all_before.png");
+    viewtest::keepPicture(before, "view_erase_all_before.png");
     EXPECT_GT(modelPixels(before), 2000);
     osg::Node* scene = view->kernel()->sceneObject()->sceneRoot();
     EXPECT_GE(drawables(scene), 3u);
@@ -147,7 +147,7 @@ TEST(ViewInFramework, SnapshotAndEraseAll)
     const std::string file = dir / "snapshot.png";
     ASSERT_TRUE(utils.saveSnapshot(std::wstring(file.begin(), file.end())));
     const QImage snapshot = viewtest::loadImage(file);
-    snapshot.save("view_snapshot.png");
+    viewtest::keepPicture(snapshot, "view_snapshot.png");
     ASSERT_EQ(snapshot.size(), QSize(800, 600));
     // The same picture as the window's, at the snapshot's size.
     EXPECT_NEAR(modelPixels(snapshot) / (800.0 * 600.0), modelPixels(before) / (240.0 * 180.0),
@@ -160,7 +160,7 @@ TEST(ViewInFramework, SnapshotAndEraseAll)
     EXPECT_TRUE(ids.isEmpty()); // every entity erased
     EXPECT_EQ(drawables(scene), 0u);
     const QImage after = widget.grabFramebuffer().convertToFormat(QImage::Format_RGB32);
-    after.save("view_erase_all_after.png");
+    viewtest::keepPicture(after, "view_erase_all_after.png");
     EXPECT_EQ(modelPixels(after), 0);
     EXPECT_EQ(after.pixel(1, 1), before.pixel(1, 1));
     // Erasing an empty model changes nothing.
