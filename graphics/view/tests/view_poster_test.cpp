@@ -219,3 +219,33 @@ TEST(ViewPoster, PagedLevelsPrintAtTheirFinestWhereTheViewShowsTheCoarsest)
     const QRgb after = v.grab().pixel(100, 75);
     EXPECT_GT(qBlue(after), 2 * qRed(after) + 20);
 }
+
+TEST(ViewPoster, APagedNameThatNeverBindsStopsBeingDispatched)
+{
+    TempFolder dir;
+    osg::ref_ptr<PosterPrinter> printer = new PosterPrinter;
+    osg::ref_ptr<osg::Camera> camera = new osg::Camera;
+    camera->addChild(new osg::Group);
+    printer->setCamera(camera.get());
+    printer->setTileSize(4, 4);
+    printer->setPosterSize(4, 4);
+    printer->setOutputPosterName(dir / "never.png");
+    printer->init(osg::Matrixd(), osg::Matrixd());
+    osg::ref_ptr<osg::FrameStamp> stamp = new osg::FrameStamp;
+    unsigned n = 0;
+    const auto step = [&] {
+        stamp->setFrameNumber(++n);
+        printer->frame(stamp.get());
+    };
+    for (int i = 0; i < 10 && !printer->isFinishing(); ++i)
+        step();
+    ASSERT_TRUE(printer->isFinishing());
+    // A paged node named in the collection and gone before it was bound
+    // (unloaded by the pager): the printer gives up on it after a few
+    // frames instead of dispatching for ever.
+    printer->visitor()->pagedNodeNames.insert("gone_1.osgb");
+    printer->visitor()->nameCount = printer->visitor()->appliedCount + 1;
+    for (int i = 0; i < 10; ++i)
+        step();
+    EXPECT_EQ(printer->visitor()->nameCount, printer->visitor()->appliedCount);
+}
