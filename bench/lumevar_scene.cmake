@@ -4,4 +4,5 @@ if(TARGET Lumevar)
   vy_add_benchmark(LumevarSceneBench
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/lumevar_scene_bench.cpp
     LIBS Lumevar OrvandelixTesting)
+  set_tests_properties(LumevarSceneBench.smoke PROPERTIES ENVIRONMENT "LUMEVAR_BENCH_SMOKE=1")
 endif()

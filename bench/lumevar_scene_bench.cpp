@@ -2,10 +2,16 @@
 // over (filing under block and layer groups, drawing, appearance), and the
 // scene node of one mesh entity of 10^6 triangles, each against building the
 // same osg::Geometry directly (the ratio of the two is the model's
-// overhead).
+// overhead); and the value mesh (TriMesh) of 10^6 triangles coloured by the
+// ramp, in gradient and in band mode, against building the same coloured
+// osg::Geometry directly. LUMEVAR_BENCH_SMOKE (the CTest smoke run) takes
+// small meshes.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
 #include <mutex>
 #include <vector>
 
@@ -29,6 +35,7 @@
 #include "VyDbOpen.h"
 #include "VyRxClass.h"
 #include "VyRxDictionary.h"
+#include "VydbRibbonColor.h"
 
 namespace {
 
@@ -45,6 +52,20 @@ public:
 };
 
 VYRX_DEFINE_FULL_MEMBERS(BenchMesh, VyDbGouJian, 1u);
+
+// A mesh with a value per point, drawn as the ramp colours it.
+class BenchValueMesh : public BenchMesh {
+public:
+    int subWorldDraw(QnGiWorldDraw* draw) override
+    {
+        return draw->worldGeometry()->TriMesh(points.asArrayPtr(), points.length(),
+                                              indices.asArrayPtr(), indices.length(), 5,
+                                              values.data(), points.length());
+    }
+    std::vector<double> values;
+};
+
+bool smokeRun() { return std::getenv("LUMEVAR_BENCH_SMOKE") != nullptr; }
 
 class Link : public VyDbDocumentLink {
 public:
@@ -240,25 +261,21 @@ void BM_NodeLayoutFloor10k(benchmark::State& state)
 }
 BENCHMARK(BM_NodeLayoutFloor10k)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-constexpr int kGrid = 708; // 2 * 707^2 = 999 698 triangles
-
-// Each iteration draws the entity through the model and builds the same
-// geometry directly; "ratio" is the model's time over the direct time.
-void BM_MeshEntityNode(benchmark::State& state)
+// Each iteration draws the entity through the model again (the old node
+// and group are replaced) and builds the same geometry directly; "ratio" is
+// the model's time over the direct time.
+template <class Mesh, class Direct>
+void redrawAgainstDirect(benchmark::State& state, Scene& scene, Mesh* mesh, Direct buildPeer)
 {
-    Scene scene;
-    auto* mesh = new BenchMesh;
-    fillGrid(*mesh, kGrid, 500000.0, 3500000.0);
     scene.db->addWqDbEntity(mesh);
     scene.db->ClearArray();
     const osg::Vec3d origin(500000.0, 3500000.0, 0.0);
     double model = 0, direct = 0;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
-        // Drawn again each time: the old node and group are replaced.
         benchmark::DoNotOptimize(scene.model->modi(mesh));
         const auto t1 = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(buildDirect(*mesh, origin).get());
+        benchmark::DoNotOptimize(buildPeer(*mesh, origin).get());
         const auto t2 = std::chrono::steady_clock::now();
         model += seconds(t1 - t0);
         direct += seconds(t2 - t1);
@@ -268,6 +285,128 @@ void BM_MeshEntityNode(benchmark::State& state)
     state.counters["direct_ms"] = 1000.0 * direct / state.iterations();
     state.counters["ratio"] = direct > 0 ? model / direct : 0;
 }
+
+constexpr int kGrid = 708; // 2 * 707^2 = 999 698 triangles
+int gridSize() { return smokeRun() ? 30 : kGrid; }
+
+// Each iteration draws the entity through the model and builds the same
+// geometry directly; "ratio" is the model's time over the direct time.
+void BM_MeshEntityNode(benchmark::State& state)
+{
+    Scene scene;
+    auto* mesh = new BenchMesh;
+    fillGrid(*mesh, gridSize(), 500000.0, 3500000.0);
+    redrawAgainstDirect(state, scene, mesh, [](const BenchMesh& m, const osg::Vec3d& origin) {
+        return buildDirect(m, origin);
+    });
+}
 BENCHMARK(BM_MeshEntityNode)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+// The ramp of the value meshes: eleven stops 0, 1, ..., 10.
+void fillRamp(bool gradient)
+{
+    VydbRibbonColor* ramp = vygsGetOrCreateRibbonColorData();
+    ramp->ClearColor();
+    for (int i = 0; i <= 10; ++i)
+        ramp->AddToColorMap(double(i), VyDbCmColor(25 * i, 120, 250 - 25 * i));
+    ramp->SetGradient(gradient);
+    ramp->SetDrawGradientLine(false);
+    ramp->SetSpaceBtn(1.0);
+}
+
+// The ramp's stops as a table: values ascending and their colours.
+struct StopTable {
+    std::vector<double> values;
+    std::vector<osg::Vec4> colours;
+    bool gradient = false;
+
+    explicit StopTable(const VydbRibbonColor& ramp) : gradient(ramp.GetGradient())
+    {
+        WqArray<double> list;
+        ramp.GetValueList(list);
+        for (int i = 0; i < list.length(); ++i) {
+            VyDbCmColor c;
+            ramp.FinfFromColorMap(list[i], c);
+            values.push_back(list[i]);
+            colours.emplace_back(c.red(), c.green(), c.blue(), 255.0f);
+        }
+    }
+    // As the ramp colours a value: interpolated between stops (components
+    // truncated) with gradient, else the lower stop's colour.
+    osg::Vec4 colour(double v) const
+    {
+        const size_t above =
+            size_t(std::upper_bound(values.begin(), values.end(), v) - values.begin());
+        osg::Vec4 c;
+        if (above == 0)
+            c = colours.front();
+        else if (above == values.size())
+            c = colours.back();
+        else if (!gradient)
+            c = colours[above - 1];
+        else {
+            const double t = (v - values[above - 1]) / (values[above] - values[above - 1]);
+            for (int k = 0; k < 3; ++k)
+                c[k] = std::trunc(colours[above - 1][k] +
+                                  float(t) * (colours[above][k] - colours[above - 1][k]));
+            c[3] = 255.0f;
+        }
+        return c / 255.0f;
+    }
+};
+
+// The peer of the value mesh: the triangles with their corners apart, each
+// corner in the ramp's colour of its value, unlit, as one would build the
+// coloured geometry directly.
+osg::ref_ptr<osg::Geode> buildColouredDirect(const BenchValueMesh& mesh, const osg::Vec3d& origin)
+{
+    const StopTable stops(*vygsGetOrCreateRibbonColorData());
+    osg::ref_ptr<osg::Vec3Array> vertices = new osg::Vec3Array;
+    osg::ref_ptr<osg::Vec4Array> colours = new osg::Vec4Array;
+    osg::ref_ptr<osg::DrawElementsUInt> elements = new osg::DrawElementsUInt(GL_TRIANGLES);
+    const int n = mesh.indices.length();
+    vertices->reserve(size_t(n));
+    colours->reserve(size_t(n));
+    elements->reserve(size_t(n));
+    for (int k = 0; k < n; ++k) {
+        const int i = mesh.indices[k];
+        const QnGePoint& p = mesh.points[i];
+        vertices->push_back(osg::Vec3(osg::Vec3d(p.x, p.y, p.z) - origin));
+        colours->push_back(stops.colour(mesh.values[size_t(i)]));
+        elements->push_back(unsigned(k));
+    }
+    osg::ref_ptr<osg::Geometry> geometry = new osg::Geometry;
+    geometry->setVertexArray(vertices);
+    geometry->setColorArray(colours, osg::Array::BIND_PER_VERTEX);
+    geometry->addPrimitiveSet(elements);
+    geometry->getOrCreateStateSet()->setMode(GL_LIGHTING, osg::StateAttribute::OFF);
+    osg::ref_ptr<osg::Geode> geode = new osg::Geode;
+    geode->addDrawable(geometry);
+    return geode;
+}
+
+// Each iteration draws the value mesh through the model (state.range(0): 1
+// gradient, 0 bands) and builds the coloured geometry directly; "ratio" is
+// the model's time over the direct time.
+void BM_ValueMeshNode(benchmark::State& state)
+{
+    const bool gradient = state.range(0) != 0;
+    fillRamp(gradient);
+    Scene scene;
+    auto* mesh = new BenchValueMesh;
+    const int n = gridSize();
+    fillGrid(*mesh, n, 500000.0, 3500000.0);
+    // Values 0 .. 10 across the grid, with a ripple: every band is crossed.
+    mesh->values.resize(size_t(mesh->points.length()));
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i)
+            mesh->values[size_t(j * n + i)] = 10.0 * i / (n - 1) * (0.8 + 0.2 * std::sin(j * 0.05));
+    redrawAgainstDirect(state, scene, mesh, [](const BenchValueMesh& m, const osg::Vec3d& origin) {
+        return buildColouredDirect(m, origin);
+    });
+    vygsGetOrCreateRibbonColorData()->ClearColor();
+    state.SetLabel(gradient ? "gradient" : "bands");
+}
+BENCHMARK(BM_ValueMeshNode)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 } // namespace

@@ -9,6 +9,13 @@
 // osgviewer's frames are swapped onto it), `cpu_ratio` processor time of
 // every thread. Needs an X display (Xvfb). LUMEVAR_BENCH_RUNS sets the
 // number of runs.
+//
+// In the same way: the view's frame with the colour legend shown against
+// the same frame with it hidden (`ratio`, shown over hidden), and an image
+// export at 1920 x 1080 against a bare scene-graph camera drawing the same
+// scene into an image of that size and writing it with osgDB::writeImageFile
+// (`ratio`, the view's over the camera's); the two sides of each take turns
+// within one run.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -31,12 +38,15 @@
 #include <osg/Material>
 #include <osgDB/WriteFile>
 #include <osgGA/TrackballManipulator>
+#include <osgViewer/Viewer>
 
 #include <lumevarqt/HostGLWidget.h>
 
 #include "CustomManipulator.h"
+#include "QnGpColorHudObject.h"
 #include "QnGpOsgModelObject.h"
 #include "QnGpOsgViewKernelGs.h"
+#include "VydbRibbonColor.h"
 
 namespace {
 
@@ -370,7 +380,198 @@ void BM_ViewFrame(benchmark::State& state)
     kernel->release();
 }
 
+// A view of the scene on a shown widget, looking at it from a trackball's
+// home position; released when it goes.
+struct BenchView {
+    explicit BenchView(osg::Group* scene)
+    {
+        widget.resize(kWidth, kHeight);
+        kernel = new QnGpOsgViewKernelGs;
+        kernel->setupForWindow(&widget);
+        kernel->sceneObject()->sceneRoot()->addChild(scene);
+        widget.show();
+        QApplication::processEvents();
+        home = new osgGA::TrackballManipulator;
+        home->setNode(scene);
+        home->computeHomePosition(kernel->getCamera(), false);
+        home->home(0.0);
+        kernel->mainManipulator()->setByMatrix(home->getMatrix());
+    }
+    ~BenchView() { kernel->release(); }
+    BenchView(const BenchView&) = delete;
+    BenchView& operator=(const BenchView&) = delete;
+
+    lumevarqt::HostGLWidget widget{nullptr, 0};
+    osg::ref_ptr<QnGpOsgViewKernelGs> kernel;
+    osg::ref_ptr<osgGA::TrackballManipulator> home;
+};
+
+double ratioOf(double a, double b) { return a > 0 && b > 0 ? a / b : -1.0; }
+
+// The view's frame (into the widget's buffer, finished) with the legend of
+// a ramp of eleven values shown, against the same frame with the legend
+// hidden; runs of the two take turns.
+void BM_LegendFrame(benchmark::State& state)
+{
+    if (!std::getenv("DISPLAY")) {
+        state.SkipWithError("needs an X display");
+        return;
+    }
+    Plan plan = planOfThisRun();
+    app();
+    VydbRibbonColor* ramp = vygsGetOrCreateRibbonColorData();
+    ramp->Clear();
+    for (int i = 0; i <= 10; ++i)
+        ramp->AddToColorMap(100.0 * i, VyDbCmColor(25 * i, 120, 250 - 25 * i));
+    osg::ref_ptr<osg::Group> scene = buildScene(static_cast<int>(state.range(0)));
+    BenchView view(scene.get());
+    QnGpColorHudObject* legend = view.kernel->sceneObject()->colorLegend();
+    if (!legend) {
+        state.SkipWithError("the view has no legend");
+        return;
+    }
+    view.widget.makeCurrent();
+    QOpenGLFunctions* gl = QOpenGLContext::currentContext()->functions();
+    auto drawFrame = [&] {
+        view.kernel->hostPaint();
+        gl->glFinish();
+    };
+    FrameTimes shown, hidden;
+    for (auto _ : state) {
+        plan.fitFramesTo(timeFrames(plan.warmUp, drawFrame).wall);
+        for (int run = 0; run < plan.runs; ++run) {
+            legend->setNodeMask(~0u);
+            drawFrame(); // a legend built again, when it must be, is not timed
+            shown.add(timeFrames(plan.frames, drawFrame));
+            legend->setNodeMask(0u);
+            drawFrame();
+            hidden.add(timeFrames(plan.frames, drawFrame));
+        }
+        state.SetIterationTime(shown.wall() / 1000.0);
+    }
+    ramp->Clear();
+    state.counters["shown_ms"] = shown.wall();
+    state.counters["shown_spread_pct"] = shown.spreadPercent();
+    state.counters["hidden_ms"] = hidden.wall();
+    state.counters["hidden_spread_pct"] = hidden.spreadPercent();
+    state.counters["ratio"] = ratioOf(shown.wall(), hidden.wall());
+    state.counters["cpu_ratio"] = ratioOf(shown.cpu(), hidden.cpu());
+    state.SetLabel(std::to_string(state.range(0)) + " triangles, 800x600, medians of " +
+                   std::to_string(plan.runs) + " runs of " + std::to_string(plan.frames) +
+                   " frames");
+}
+
+// A bare scene-graph camera on a pixel buffer of the image's size, drawing
+// the scene from the pose into an image that it writes to the file.
+class BareCameraExport {
+public:
+    BareCameraExport(osg::Group* scene, int width, int height) : width_(width), height_(height)
+    {
+        osg::ref_ptr<osg::GraphicsContext::Traits> traits = new osg::GraphicsContext::Traits;
+        traits->width = width;
+        traits->height = height;
+        traits->red = traits->green = traits->blue = traits->alpha = 8;
+        traits->depth = 24;
+        traits->doubleBuffer = false;
+        traits->pbuffer = true;
+        traits->readDISPLAY();
+        traits->setUndefinedScreenDetailsToDefaultScreen();
+        osg::ref_ptr<osg::GraphicsContext> context =
+            osg::GraphicsContext::createGraphicsContext(traits.get());
+        if (!context)
+            return;
+        viewer_ = new osgViewer::Viewer;
+        viewer_->setThreadingModel(osgViewer::Viewer::SingleThreaded);
+        osg::Camera* camera = viewer_->getCamera();
+        camera->setGraphicsContext(context.get());
+        camera->setViewport(0, 0, width, height);
+        camera->setDrawBuffer(GL_FRONT);
+        camera->setReadBuffer(GL_FRONT);
+        camera->setProjectionMatrixAsPerspective(30.0, double(width) / height, 1.0, 10000.0);
+        viewer_->setSceneData(scene);
+        viewer_->realize();
+    }
+    bool ready() const { return viewer_ && viewer_->isRealized(); }
+    bool write(const osg::Matrixd& pose, const std::string& file)
+    {
+        osg::ref_ptr<osg::Image> image = new osg::Image;
+        image->allocateImage(width_, height_, 1, GL_RGB, GL_UNSIGNED_BYTE);
+        osg::Camera* camera = viewer_->getCamera();
+        camera->attach(osg::Camera::COLOR_BUFFER, image.get());
+        camera->setViewMatrix(osg::Matrixd::inverse(pose));
+        viewer_->frame();
+        camera->detach(osg::Camera::COLOR_BUFFER);
+        return osgDB::writeImageFile(*image, file);
+    }
+
+private:
+    int width_, height_;
+    osg::ref_ptr<osgViewer::Viewer> viewer_;
+};
+
+// The view's image export at 1920 x 1080 against the bare camera's, both
+// written as PNG files; the two take turns.
+void BM_ExportImage(benchmark::State& state)
+{
+    if (!std::getenv("DISPLAY")) {
+        state.SkipWithError("needs an X display");
+        return;
+    }
+    constexpr int kImageWidth = 1920, kImageHeight = 1080;
+    Plan plan = planOfThisRun();
+    const int exports = std::getenv("LUMEVAR_BENCH_NO_PEER") ? 1 : 5;
+    app();
+    osg::ref_ptr<osg::Group> scene = buildScene(static_cast<int>(state.range(0)));
+    BenchView view(scene.get());
+    BareCameraExport bare(scene.get(), kImageWidth, kImageHeight);
+    if (!bare.ready()) {
+        state.SkipWithError("no pixel buffer for the bare camera");
+        return;
+    }
+    const std::string stem = "/tmp/lumevar_export_bench_" + std::to_string(::getpid());
+    const std::string viewFile = stem + "_view.png", bareFile = stem + "_bare.png";
+    const osg::Matrixd pose = view.home->getMatrix();
+    // Both draw once before any timing (buffers uploaded, writers loaded).
+    bool written =
+        view.kernel->exportImage(viewFile, kImageWidth, kImageHeight) && bare.write(pose, bareFile);
+    FrameTimes viewed, bared;
+    for (auto _ : state) {
+        for (int run = 0; run < plan.runs && written; ++run) {
+            viewed.add(timeFrames(exports, [&] {
+                written &= view.kernel->exportImage(viewFile, kImageWidth, kImageHeight);
+            }));
+            bared.add(timeFrames(exports, [&] { written &= bare.write(pose, bareFile); }));
+        }
+        state.SetIterationTime(viewed.wall() / 1000.0);
+    }
+    std::remove(viewFile.c_str());
+    std::remove(bareFile.c_str());
+    if (!written) {
+        state.SkipWithError("an image was not written");
+        return;
+    }
+    state.counters["view_ms"] = viewed.wall();
+    state.counters["view_spread_pct"] = viewed.spreadPercent();
+    state.counters["camera_ms"] = bared.wall();
+    state.counters["camera_spread_pct"] = bared.spreadPercent();
+    state.counters["ratio"] = ratioOf(viewed.wall(), bared.wall());
+    state.counters["cpu_ratio"] = ratioOf(viewed.cpu(), bared.cpu());
+    state.SetLabel(std::to_string(state.range(0)) + " triangles, 1920x1080 PNG, medians of " +
+                   std::to_string(plan.runs) + " runs of " + std::to_string(exports) + " exports");
+}
+
 } // namespace
+
+BENCHMARK(BM_LegendFrame)
+    ->Arg(100000)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportImage)
+    ->Arg(100000)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_ViewFrame)
     ->Arg(100000)

@@ -69,4 +69,5 @@ list(APPEND LUMEVAR_GS_TESTS
   ${LUMEVAR_GS_DIR}/tests/geometry_parts_test.cpp
   ${LUMEVAR_GS_DIR}/tests/geometry_scene_test.cpp
   ${LUMEVAR_GS_DIR}/tests/smooth_normals_test.cpp
-  ${LUMEVAR_GS_DIR}/tests/survey_precision_test.cpp)
+  ${LUMEVAR_GS_DIR}/tests/survey_precision_test.cpp
+  ${LUMEVAR_GS_DIR}/tests/hud_text_sun_test.cpp)

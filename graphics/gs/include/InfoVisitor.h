@@ -4,8 +4,10 @@
 // indices (local to the geometry), normals, texture coordinates, texture
 // images written under a path prefix, its placement matrix and, on demand,
 // its outline. Lines and points are not read back.
+#include <map>
 #include <string>
 
+#include <osg/Image>
 #include <osg/Matrixd>
 #include <osg/NodeVisitor>
 
@@ -50,6 +52,9 @@ private:
     QnEntityGraphInfo* m_info = nullptr;
     int m_number = 0;
     std::wstring m_prefix;
+    // The image files written since the last reset, by path: a second
+    // picture of the same name (from another folder) takes a name of its own.
+    std::map<std::wstring, const osg::Image*> m_written;
     bool m_normals = true;
     bool m_vertices = true;
     bool m_textureCoords = true;

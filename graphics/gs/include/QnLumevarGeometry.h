@@ -31,6 +31,12 @@ class QnDbEntity;
 class QnGsAnimationManager;
 class QnGsOsgMaterialTextureDraw;
 class QnLumevarDraw;
+namespace osg {
+class Camera;
+}
+namespace osgText {
+class TextBase;
+}
 struct OperGeoRecord;
 struct ValueMeshInput;
 class VydbRibbonColor;
@@ -250,6 +256,32 @@ public:
     int collectTextureFilesBounded(int32_t capacity, int32_t& count, unsigned char** fileData,
                                    size_t* dataSizes, wchar_t** fileNames,
                                    size_t* nameSizes) override;
+
+    // A text entity's text: the font read from its file, shown by hudText
+    // in opaque red; the size passes as a 16-bit value. 1.
+    int text(const wchar_t* fontFile, int size, const wchar_t* string, int alignment,
+             const double position[3]);
+    // Heads-up text: the text with the string, colour (red, green, blue,
+    // alpha in 0..1), character size in pixels and alignment, at the
+    // position in pixels of the device's window (origin bottom-left),
+    // above the scene whatever the camera does. The window size is taken
+    // once, now; without a graphics device of this module nothing is
+    // shown.
+    void hudText(osgText::TextBase* text, const double position[3], const double colour[4],
+                 const wchar_t* string, int size, int alignment);
+    // The post-render camera of a heads-up text on a window of w x h pixels.
+    static osg::ref_ptr<osg::Camera> hudTextCamera(osgText::TextBase* text,
+                                                   const double position[3], const double colour[4],
+                                                   const wchar_t* string, int size, int alignment,
+                                                   int width, int height);
+    // A light of the next free number at the position (a positional
+    // light) under a group of its own: type 0 and 2 give white diffuse
+    // light, type 1 none, type 2 takes the spot values; specular white, no
+    // ambient part. With `animate` the light follows the sun through the
+    // day (the group's update callback). 1, or 0 without an entity being
+    // drawn or a free light number.
+    int lightMarker(const double position[3], int type, int animate, double spotCutoff,
+                    double spotExponent, const double spotDirection[3]);
 
     // box() about the base with the height up to the second point.
     int boxWithTexture(const QnGePoint& base, const QnGePoint& second, double length, double width);

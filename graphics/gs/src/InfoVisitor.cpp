@@ -72,6 +72,7 @@ InfoVisitor::InfoVisitor() : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN) {}
 void InfoVisitor::reset()
 {
     m_number = 0;
+    m_written.clear();
     if (m_info)
         m_info->ResetICountGeomery();
 }
@@ -83,6 +84,7 @@ bool InfoVisitor::setImagePathPrefix(const std::wstring& prefix)
         return false;
     }
     m_prefix = prefix;
+    m_written.clear();
     return true;
 }
 
@@ -194,12 +196,25 @@ void InfoVisitor::writeTextureImages(const osg::Geometry& geometry, int number)
         std::string name = osgDB::getSimpleFileName(image->getFileName());
         if (name.empty())
             name = "texture" + std::to_string(number) + "_" + std::to_string(unit) + ".png";
-        const std::wstring path = m_prefix + vyplat::utf8ToWide(name);
+        std::wstring path = m_prefix + vyplat::utf8ToWide(name);
+        // Pictures of one name from two folders: the later one goes to
+        // "name_<geometry number>" (counting on while that is taken too),
+        // not over the first one's file.
+        const std::wstring stem = vyplat::utf8ToWide(osgDB::getNameLessExtension(name));
+        const std::wstring dot =
+            osgDB::getFileExtensionIncludingDot(name).empty()
+                ? std::wstring()
+                : vyplat::utf8ToWide(osgDB::getFileExtensionIncludingDot(name));
+        for (int k = number; m_written.count(path) && m_written[path] != image; ++k)
+            path = m_prefix + stem + L"_" + std::to_wstring(k) + dot;
+        const bool written = m_written.count(path) > 0;
+        m_written[path] = image;
         if (!m_info->imageNames.count(number)) {
             auto* text = new wchar_t[path.size() + 1];
             std::wmemcpy(text, path.c_str(), path.size() + 1);
             m_info->imageNames[number] = text;
         }
-        osgDB::writeImageFile(*image, vyplat::wideToUtf8(path));
+        if (!written)
+            osgDB::writeImageFile(*image, vyplat::wideToUtf8(path));
     }
 }

@@ -24,16 +24,56 @@
 
 namespace {
 
-// The name without folder, lower case (ASCII letters only).
-std::string bareName(const std::string& file)
+// The name with "/" between folders, lower case (ASCII letters only).
+std::string normalName(const std::string& file)
 {
-    std::string name = osgDB::getSimpleFileName(osgDB::convertFileNameToUnixStyle(file));
+    std::string name = osgDB::convertFileNameToUnixStyle(file);
     std::transform(name.begin(), name.end(), name.begin(),
                    [](unsigned char c) { return char(std::tolower(c)); });
     return name;
 }
 
-using StoredPictures = std::map<std::string, std::string>;
+// The pictures kept with a model in the order given, each under its name
+// as the model's folder holds it ("tex.png", "wood/tex.png"), normalised.
+class StoredPictures {
+public:
+    void add(std::string name, std::string bytes)
+    {
+        m_entries.emplace_back(normalName(name), std::move(bytes));
+    }
+    bool empty() const { return m_entries.empty(); }
+
+    // The bytes of the picture a model names: the stored name that ends
+    // the file's path at a folder boundary, the longest such; else the
+    // first picture of the same bare name. Pictures of one name in two
+    // folders stay apart. Null when none is stored.
+    const std::string* find(const std::string& file) const
+    {
+        const std::string wanted = normalName(file);
+        const std::string* best = nullptr;
+        size_t bestLength = 0;
+        for (const auto& [name, bytes] : m_entries) {
+            const bool ends =
+                wanted.size() >= name.size() &&
+                wanted.compare(wanted.size() - name.size(), name.size(), name) == 0 &&
+                (wanted.size() == name.size() || wanted[wanted.size() - name.size() - 1] == '/');
+            if (ends && name.size() > bestLength) {
+                best = &bytes;
+                bestLength = name.size();
+            }
+        }
+        if (best)
+            return best;
+        const std::string bare = osgDB::getSimpleFileName(wanted);
+        for (const auto& [name, bytes] : m_entries)
+            if (osgDB::getSimpleFileName(name) == bare)
+                return &bytes;
+        return nullptr;
+    }
+
+private:
+    std::vector<std::pair<std::string, std::string>> m_entries;
+};
 
 class StoredFileFinder : public osgDB::FindFileCallback {
 public:
@@ -49,7 +89,7 @@ public:
         if (!found.empty())
             return found;
         // A stored picture is found under its own name.
-        return m_pictures->count(bareName(file)) ? file : std::string();
+        return m_pictures->find(file) ? file : std::string();
     }
 
 private:
@@ -66,9 +106,8 @@ public:
     osgDB::ReaderWriter::ReadResult readImage(const std::string& file,
                                               const osgDB::Options* options) override
     {
-        const auto stored = m_pictures->find(bareName(file));
-        if (stored != m_pictures->end()) {
-            const std::string& bytes = stored->second;
+        if (const std::string* stored = m_pictures->find(file)) {
+            const std::string& bytes = *stored;
             osg::ref_ptr<osg::Image> image = lumevar::imageFromBytes(
                 osgDB::getLowerCaseFileExtension(file),
                 reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
@@ -126,8 +165,8 @@ void useStoredTextures(osgDB::Options& options, unsigned char* const* data, cons
     auto pictures = std::make_shared<StoredPictures>();
     for (int32_t i = 0; i < count; ++i)
         if (data[i] && sizes[i] > 0 && names[i] && *names[i])
-            (*pictures)[bareName(vyplat::wideToUtf8(names[i]))] =
-                std::string(reinterpret_cast<const char*>(data[i]), sizes[i]);
+            pictures->add(vyplat::wideToUtf8(names[i]),
+                          std::string(reinterpret_cast<const char*>(data[i]), sizes[i]));
     if (pictures->empty())
         return;
     options.setFindFileCallback(new StoredFileFinder(pictures));

@@ -334,14 +334,17 @@ int QnLumevarGeometry::collectTextureFilesBounded(int32_t capacity, int32_t& cou
                 acdbFree(data);
             }
         }
-        // The name without its folder.
+        // The picture's path in the model's folder, so that pictures of one
+        // name in two folders stay apart; the bare name when it was not found.
         const size_t slash = name.find_last_of("/\\");
-        const std::wstring bare =
-            vyplat::utf8ToWide(slash == std::string::npos ? name : name.substr(slash + 1));
-        auto* text = static_cast<wchar_t*>(acdbAlloc((bare.size() + 1) * sizeof(wchar_t)));
+        const std::string inside = folder == "/" ? folder : folder + "/";
+        const std::wstring stored = vyplat::utf8ToWide(
+            !found.empty() ? found.substr(inside.size())
+                           : (slash == std::string::npos ? name : name.substr(slash + 1)));
+        auto* text = static_cast<wchar_t*>(acdbAlloc((stored.size() + 1) * sizeof(wchar_t)));
         if (text) {
-            std::wmemcpy(text, bare.c_str(), bare.size() + 1);
-            nameSizes[i] = bare.size();
+            std::wmemcpy(text, stored.c_str(), stored.size() + 1);
+            nameSizes[i] = stored.size();
         } else {
             nameSizes[i] = 0;
         }

@@ -2,11 +2,13 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 
 #include <osg/AutoTransform>
 #include <osg/BlendFunc>
+#include <osg/Camera>
 #include <osg/Depth>
 #include <osg/LOD>
 #include <osg/LightSource>
@@ -27,7 +29,10 @@
 #include "QnGeVector.h"
 #include "QnGsOsgMaterialTextureDraw.h"
 #include "QnLumevarDraw.h"
+#include "QnGsManager.h"
+#include "QnGsOsgDevice.h"
 #include "QnLumevarGeometry.h"
+#include "SunlightSimulate.h"
 #include "VyDbEntity.h"
 #include "vyplat/Text.h"
 
@@ -648,6 +653,65 @@ int QnLumevarGeometry::text(const QnGePoint& position, double size, const wchar_
     return addTransformed(geode.get(), osg::Matrixd::translate(localPoint(position)));
 }
 
+int QnLumevarGeometry::text(const wchar_t* fontFile, int size, const wchar_t* string, int alignment,
+                            const double position[3])
+{
+    osg::ref_ptr<osgText::Text> label = new osgText::Text;
+    label->setFont(labelFont(fontFile ? vyplat::wideToAnsi(fontFile) : std::string()));
+    label->setFontResolution(128, 128);
+    // Text entities show in opaque red.
+    const double red[4] = {1.0, 0.0, 0.0, 1.0};
+    hudText(label.get(), position, red, string, static_cast<int16_t>(size), alignment);
+    return 1;
+}
+
+void QnLumevarGeometry::hudText(osgText::TextBase* text, const double position[3],
+                                const double colour[4], const wchar_t* string, int size,
+                                int alignment)
+{
+    QnGsManager* manager = vygsGetGsManager(nullptr);
+    auto* device = manager ? dynamic_cast<QnGsOsgDevice*>(manager->gsDevice()) : nullptr;
+    int width = 0, height = 0;
+    if (!device || !device->contextSize(width, height))
+        return;
+    if (osg::ref_ptr<osg::Camera> camera =
+            hudTextCamera(text, position, colour, string, size, alignment, width, height))
+        addNode(camera.get());
+}
+
+osg::ref_ptr<osg::Camera> QnLumevarGeometry::hudTextCamera(osgText::TextBase* text,
+                                                           const double position[3],
+                                                           const double colour[4],
+                                                           const wchar_t* string, int size,
+                                                           int alignment, int width, int height)
+{
+    if (!text || !position || !colour || width <= 0 || height <= 0)
+        return nullptr;
+    text->setPosition(osg::Vec3(float(position[0]), float(position[1]), float(position[2])));
+    text->setColor(
+        osg::Vec4(float(colour[0]), float(colour[1]), float(colour[2]), float(colour[3])));
+    text->setText(string ? string : L"");
+    text->setCharacterSize(static_cast<float>(size));
+    text->setDataVariance(osg::Object::DYNAMIC);
+    text->setAlignment(alignmentOf(alignment));
+    osg::ref_ptr<osg::Geode> geode = new osg::Geode;
+    geode->addDrawable(text);
+    osg::StateSet* state = geode->getOrCreateStateSet();
+    state->setMode(GL_LIGHTING, osg::StateAttribute::OFF);
+    state->setMode(GL_DEPTH_TEST, osg::StateAttribute::OFF);
+    state->setMode(GL_BLEND, osg::StateAttribute::ON);
+    // Window pixels, origin at the bottom-left corner, over the scene.
+    osg::ref_ptr<osg::Camera> camera = new osg::Camera;
+    camera->setProjectionMatrix(osg::Matrixd::ortho2D(0, width, 0, height));
+    camera->setReferenceFrame(osg::Transform::ABSOLUTE_RF);
+    camera->setViewMatrix(osg::Matrixd::identity());
+    camera->setClearMask(GL_DEPTH_BUFFER_BIT);
+    camera->setRenderOrder(osg::Camera::POST_RENDER);
+    camera->setAllowEventFocus(false);
+    camera->addChild(geode);
+    return camera;
+}
+
 int QnLumevarGeometry::mileageLabels(const QnGePoint* polyline, int32_t count,
                                      const VyDbCmColor& markColor, const VyDbCmColor& textColor,
                                      const wchar_t* text, double interval, double startMileage)
@@ -870,6 +934,40 @@ int QnLumevarGeometry::lightMarker(const QnGePoint& position, int32_t type, int3
     symbol->setName("LightSymbol");
     unlit(symbol.get());
     return addTransformed(symbol.get(), osg::Matrixd::translate(localPoint(position)));
+}
+
+int QnLumevarGeometry::lightMarker(const double position[3], int type, int animate,
+                                   double spotCutoff, double spotExponent,
+                                   const double spotDirection[3])
+{
+    if (!m_geode || !m_group || !m_draw || !position)
+        return 0;
+    const int number = m_draw->nextLightNumber();
+    if (number < 0)
+        return 0; // every light of the scene is taken
+    osg::ref_ptr<osg::Light> light = new osg::Light(static_cast<unsigned>(number));
+    const osg::Vec3d at = localPoint(QnGePoint(position[0], position[1], position[2]));
+    light->setPosition(osg::Vec4(osg::Vec3(at), 1.0f));
+    light->setDiffuse(type == 1 ? osg::Vec4(0, 0, 0, 1) : osg::Vec4(1, 1, 1, 1));
+    if (type == 2) {
+        light->setSpotCutoff(float(spotCutoff));
+        light->setSpotExponent(float(spotExponent));
+        if (spotDirection)
+            light->setDirection(osg::Vec3(float(spotDirection[0]), float(spotDirection[1]),
+                                          float(spotDirection[2])));
+    }
+    light->setSpecular(osg::Vec4(1, 1, 1, 1));
+    light->setAmbient(osg::Vec4(0, 0, 0, 1));
+    osg::ref_ptr<EntityLightSource> source =
+        new EntityLightSource(m_draw->sceneNode(), m_draw->lightUse(), number);
+    source->setLight(light.get());
+    source->setLocalStateSetModes(osg::StateAttribute::ON);
+    osg::ref_ptr<osg::Group> group = new osg::Group;
+    source->setStateSetModes(*group->getOrCreateStateSet(), osg::StateAttribute::ON);
+    group->addChild(source);
+    if (animate)
+        group->setUpdateCallback(new SunlightSimulateCallback(source.get()));
+    return addNode(group.get());
 }
 
 // ---- signs ----------------------------------------------------------------------------------

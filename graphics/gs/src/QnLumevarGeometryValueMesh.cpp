@@ -113,6 +113,12 @@ struct ColouredTriangles {
     osg::ref_ptr<osg::Vec4Array> colours = new osg::Vec4Array;
     osg::ref_ptr<osg::DrawElementsUInt> elements = new osg::DrawElementsUInt(GL_TRIANGLES);
 
+    void reserve(size_t corners)
+    {
+        vertices->reserve(corners);
+        colours->reserve(corners);
+        elements->reserve(corners);
+    }
     void add(const osg::Vec3& p, const osg::Vec4& colour)
     {
         elements->push_back(static_cast<unsigned>(vertices->size()));
@@ -241,21 +247,29 @@ void QnLumevarGeometry::addValueBands(const ValueMeshInput& mesh, const VydbRibb
     ColouredTriangles bands;
     // One tracer per upper band level.
     std::vector<lumevar::ContourTracer> contours(levels.size());
+    // A band piece in the colour of its upper value.
+    const auto addPiece = [&ramp](ColouredTriangles& to, const BandPiece& piece) {
+        const bool flat = piece.flat();
+        const double top =
+            std::max({mappedValue(ramp, piece.v[0], flat), mappedValue(ramp, piece.v[1], flat),
+                      mappedValue(ramp, piece.v[2], flat)});
+        const osg::Vec4 colour = lumevar::rampColour(&ramp, top);
+        for (int i = 1; i + 1 < piece.count; ++i)
+            for (int k : {0, i, i + 1})
+                to.add(piece.corner(k), colour);
+    };
+    // Most triangles lie in one band; some are cut into a few pieces.
+    const size_t n = mesh.triangleCount();
+    const size_t corners = 3 * n + 3 * n / 4;
     if (levels.size() >= 2) {
-        for (size_t t = 0; t < mesh.triangleCount(); ++t)
+        if (fill)
+            bands.reserve(corners);
+        for (size_t t = 0; t < n; ++t)
             clipToBands(mesh, t, levels, [&](size_t band, const BandPiece& piece) {
-                const bool flat = piece.flat();
-                if (fill) {
-                    const double top = std::max({mappedValue(ramp, piece.v[0], flat),
-                                                 mappedValue(ramp, piece.v[1], flat),
-                                                 mappedValue(ramp, piece.v[2], flat)});
-                    const osg::Vec4 colour = lumevar::rampColour(&ramp, top);
-                    for (int i = 1; i + 1 < piece.count; ++i)
-                        for (int k : {0, i, i + 1})
-                            bands.add(piece.corner(k), colour);
-                }
+                if (fill)
+                    addPiece(bands, piece);
                 QnGePoint start, end;
-                if (lines && !flat && contourSegment(piece, levels[band], start, end))
+                if (lines && !piece.flat() && contourSegment(piece, levels[band], start, end))
                     contours[band].addPiece(start, end);
             });
     }
@@ -287,19 +301,23 @@ void QnLumevarGeometry::addGradientChunks(const ValueMeshInput& mesh, const Vydb
     const size_t size = std::min(n, chunkTriangles);
     const auto chunks = static_cast<int64_t>((n - 1) / size + 1);
     std::vector<osg::ref_ptr<osg::Geometry>> built(static_cast<size_t>(chunks));
+    // Each point's colour once: a point is a corner of several triangles.
+    std::vector<osg::Vec4> colours(mesh.points.size());
+    const auto points = static_cast<int64_t>(mesh.points.size());
+#pragma omp parallel for schedule(static)
+    for (int64_t i = 0; i < points; ++i)
+        colours[static_cast<size_t>(i)] = lumevar::rampColour(&ramp, mesh.values[i]);
 #pragma omp parallel for schedule(static)
     for (int64_t j = 0; j < chunks; ++j) {
         const size_t first = static_cast<size_t>(j) * size;
         const size_t last = std::min(n, first + size);
         ColouredTriangles chunk;
-        chunk.vertices->reserve(3 * (last - first));
-        chunk.colours->reserve(3 * (last - first));
-        chunk.elements->reserve(3 * (last - first));
+        chunk.reserve(3 * (last - first));
         for (size_t t = first; t < last; ++t)
             for (int k = 0; k < 3; ++k) {
                 const int32_t i = mesh.triangles[3 * t + static_cast<size_t>(k)];
                 chunk.add(osg::Vec3(mesh.points[static_cast<size_t>(i)]),
-                          lumevar::rampColour(&ramp, mesh.values[i]));
+                          colours[static_cast<size_t>(i)]);
             }
         built[static_cast<size_t>(j)] = chunk.geometry(2.0f);
     }
@@ -320,6 +338,7 @@ int QnLumevarGeometry::isolineMesh(const QnGePoint* points, int32_t pointCount,
     const std::vector<double> levels = rampLevels(*ramp);
     const bool gradient = ramp->GetGradient();
     ColouredTriangles fill;
+    fill.reserve(3 * mesh.triangleCount() + 3 * mesh.triangleCount() / 4);
     // Contours at every level: the first band gives its lower one too.
     std::vector<lumevar::ContourTracer> contours(levels.size());
     if (levels.size() >= 2) {

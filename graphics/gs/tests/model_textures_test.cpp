@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <vector>
 
 #include <osg/Geode>
@@ -15,6 +16,7 @@
 #include "VyDbAppend.h"
 #include "lumevar_test_support.h"
 #include "texture_test_support.h"
+#include "three_ds_bytes.h"
 
 namespace {
 
@@ -147,6 +149,84 @@ TEST_F(ModelTexturesTest, SavedModelDrawsWithItsSavedPicturesWithoutItsFiles)
         EXPECT_EQ(t->getImage(), nullptr);
     acdbFree(data[0]);
     acdbFree(names[0]);
+}
+
+TEST_F(ModelTexturesTest, SavedPicturesOfOneNameFromTwoFoldersStayApart)
+{
+    // Two squares side by side, textured by "a/tex.png" (red) and
+    // "b/tex.png" (blue) of the model's folder.
+    using namespace three_ds;
+    const std::vector<Face> two{{0, 1, 2}, {0, 2, 3}};
+    const Bytes uv = texcos({0, 0, 1, 0, 1, 1, 0, 1});
+    const Bytes bytesOfFile =
+        file(join({texturedMaterial("left", "a/tex.png"), texturedMaterial("right", "b\\tex.png"),
+                   object("left", join({points({0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0}), uv,
+                                        faces(two, materialGroup("left", 2))})),
+                   object("right", join({points({2, 0, 0, 3, 0, 0, 3, 1, 0, 2, 1, 0}), uv,
+                                         faces(two, materialGroup("right", 2))}))}));
+    const std::filesystem::path root = folder.path() / "two";
+    for (const auto& [sub, colour] : {std::pair{"a", kRed}, std::pair{"b", kBlue}}) {
+        std::filesystem::create_directories(root / sub);
+        ASSERT_TRUE(savePicture(*makePicture(2, 2, [c = colour](int, int) { return c; }),
+                                (root / sub / "tex.png").string()));
+    }
+    const std::string file3ds = (root / "two.3ds").string();
+    std::ofstream(file3ds, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytesOfFile.data()),
+               static_cast<std::streamsize>(bytesOfFile.size()));
+    const std::wstring modelPath(file3ds.begin(), file3ds.end());
+
+    std::vector<unsigned char> bytes;
+    int32_t count = 0;
+    unsigned char* data[4] = {};
+    size_t sizes[4] = {};
+    wchar_t* names[4] = {};
+    size_t nameSizes[4] = {};
+    appendShape(
+        [&](QnGiWorldGeometry* g) {
+            size_t size = 0;
+            if (!g->getFileSize(modelPath.c_str(), size))
+                return 0;
+            bytes.assign(size, 0);
+            const int built = g->readFileToBuffer(modelPath.c_str(), size, bytes.data());
+            g->collectTextureFilesBounded(4, count, data, sizes, names, nameSizes);
+            return built;
+        },
+        VyDbCmColor(255, 255, 255));
+    handOver();
+    ASSERT_FALSE(bytes.empty());
+    ASSERT_EQ(count, 2);
+    std::set<std::wstring> kept;
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_NE(data[i], nullptr);
+        kept.insert(names[i]);
+    }
+    // Each picture keeps its folder in its name.
+    EXPECT_EQ(kept, (std::set<std::wstring>{L"a/tex.png", L"b/tex.png"}));
+
+    // Without the picture files each square takes its own saved picture.
+    std::filesystem::remove_all(root);
+    const wchar_t* stored[4] = {names[0], names[1]};
+    TestShape* shape = appendShape(
+        [&](QnGiWorldGeometry* g) {
+            g->load3dsFromBuffer(modelPath.c_str(), bytes.size(), bytes.data(), data, sizes, stored,
+                                 2);
+            return 1;
+        },
+        VyDbCmColor(255, 255, 255));
+    handOver();
+    auto* node = dynamic_cast<QnGsOsgNode*>(shape->gsNode());
+    std::set<std::string> colours;
+    for (osg::Texture2D* t : texturesOf(node ? node->osgNode() : nullptr)) {
+        ASSERT_NE(t->getImage(), nullptr);
+        const osg::Vec4 c = t->getImage()->getColor(0u, 0u);
+        colours.insert(c.r() > c.b() ? "red" : "blue");
+    }
+    EXPECT_EQ(colours, (std::set<std::string>{"red", "blue"}));
+    for (int i = 0; i < 2; ++i) {
+        acdbFree(data[i]);
+        acdbFree(names[i]);
+    }
 }
 
 TEST_F(ModelTexturesTest, TextureImagesGoOutAsPixelsAndComeBack)

@@ -33,6 +33,18 @@ osg::ref_ptr<osg::Geometry> triangles(std::initializer_list<osg::Vec3> corners,
     return g;
 }
 
+// Reads the node back into the info with texture images written under the
+// prefix; false when the prefix is refused.
+bool readWithImagesUnder(osg::Node* node, const std::wstring& prefix, QnEntityGraphInfo& info)
+{
+    InfoVisitor reader;
+    reader.setGraphInfo(&info);
+    if (!reader.setImagePathPrefix(prefix))
+        return false;
+    node->accept(reader);
+    return true;
+}
+
 std::vector<int> ints(const WqArray<int32_t>& a)
 {
     std::vector<int> out;
@@ -159,11 +171,8 @@ TEST(InfoVisitorTest, TextureImagesGoUnderThePrefix)
     osg::ref_ptr<osg::Geode> geode = new osg::Geode;
     geode->addDrawable(g);
     QnEntityGraphInfo info;
-    InfoVisitor reader;
-    reader.setGraphInfo(&info);
     const std::wstring prefix = (folder / "e12_").wstring();
-    ASSERT_TRUE(reader.setImagePathPrefix(prefix));
-    geode->accept(reader);
+    ASSERT_TRUE(readWithImagesUnder(geode.get(), prefix, info));
     // Both written; the map keeps unit 0's path; no folder of the image's
     // own name leaks into the path.
     EXPECT_TRUE(std::filesystem::exists(folder / "e12_wall.png"));
@@ -174,8 +183,51 @@ TEST(InfoVisitorTest, TextureImagesGoUnderThePrefix)
     ASSERT_TRUE(back.valid());
     EXPECT_EQ(back->s(), 2);
     // A prefix beyond 127 characters is refused and writes nothing.
+    InfoVisitor reader;
     EXPECT_FALSE(reader.setImagePathPrefix(std::wstring(128, L'a')));
     EXPECT_TRUE(reader.imagePathPrefix().empty());
+}
+
+TEST(InfoVisitorTest, PicturesOfOneNameFromTwoFoldersKeepFilesOfTheirOwn)
+{
+    TempFolder temp("lumevar_readback_names");
+    const std::filesystem::path& folder = temp.path();
+    // Three geometries: red "a/tex.png", blue "b/tex.png", and the red
+    // picture again (one file for one picture).
+    osg::ref_ptr<osg::Geode> geode = new osg::Geode;
+    const auto picture = [](const char* name, unsigned char red) {
+        osg::ref_ptr<osg::Image> image = new osg::Image;
+        image->allocateImage(2, 2, 1, GL_RGB, GL_UNSIGNED_BYTE);
+        for (unsigned i = 0; i < 4; ++i) {
+            image->data()[3 * i] = red;
+            image->data()[3 * i + 1] = 0;
+            image->data()[3 * i + 2] = static_cast<unsigned char>(255 - red);
+        }
+        image->setFileName(name);
+        return image;
+    };
+    osg::ref_ptr<osg::Image> red = picture("/models/a/tex.png", 255);
+    osg::ref_ptr<osg::Image> blue = picture("/models/b/tex.png", 0);
+    for (osg::Image* image : {red.get(), blue.get(), red.get()}) {
+        osg::ref_ptr<osg::Geometry> g = triangles({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {0, 1, 2});
+        g->getOrCreateStateSet()->setTextureAttributeAndModes(0, new osg::Texture2D(image));
+        geode->addDrawable(g);
+    }
+    QnEntityGraphInfo info;
+    const std::wstring prefix = (folder / "e7_").wstring();
+    ASSERT_TRUE(readWithImagesUnder(geode.get(), prefix, info));
+    ASSERT_EQ(info.imageNames.size(), 3u);
+    EXPECT_EQ(std::wstring(info.imageNames[1]), prefix + L"tex.png");
+    EXPECT_EQ(std::wstring(info.imageNames[2]), prefix + L"tex_2.png");
+    EXPECT_EQ(std::wstring(info.imageNames[3]), prefix + L"tex.png");
+    // Each file holds its own picture.
+    for (const auto& [number, wantRed] : {std::pair{1, true}, std::pair{2, false}}) {
+        const std::wstring path = info.imageNames[number];
+        osg::ref_ptr<osg::Image> back =
+            osgDB::readRefImageFile(std::string(path.begin(), path.end()));
+        ASSERT_TRUE(back.valid()) << number;
+        EXPECT_EQ(back->getColor(0u, 0u).r() > 0.5f, wantRed) << number;
+    }
 }
 
 TEST_F(LumevarSceneTest, DrawnEntitiesReadBackAtWorldCoordinates)

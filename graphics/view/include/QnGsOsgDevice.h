@@ -51,6 +51,10 @@ public:
     // left, upper left, lower right, upper right). Done on every resize.
     void layoutViews(int width, int height);
 
+    // Width and height in pixels of the graphics context the first view
+    // draws into (its traits); false when no view has one yet.
+    bool contextSize(int& width, int& height) const;
+
 private:
     QnGpOsgViewKernelGs* ownerKernel() const;
 

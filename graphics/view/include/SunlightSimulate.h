@@ -45,10 +45,14 @@ public:
     // 0 .. 100; it starts at the clock's hour.
     int dayPercent() const { return m_dayPercent.load(); }
     void setDayPercent(int percent);
+    // Replaces the date source (before the frames that use it).
+    void setClock(Clock clock);
     // The light position for the sun's elevation and azimuth: 40 units
-    // across, toward the sun's side, and as high as the elevation asks. An
-    // azimuth of 0 (due south) gives the finite limit of the azimuths close
-    // to it.
+    // across, toward the sun's side, and as high as the elevation asks over
+    // its distance across, so that seen from the origin it stands at the
+    // sun's elevation (its size: the light stays above the ground at night).
+    // An azimuth of 0 (due south) gives the finite limit of the azimuths
+    // close to it.
     static osg::Vec4 lightPosition(float elevation, float azimuth);
 
 private:

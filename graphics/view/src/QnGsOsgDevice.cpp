@@ -91,6 +91,23 @@ QnGpOsgViewKernelGs* QnGsOsgDevice::ownerKernel() const
     return kernel && kernel->hostWindow() ? kernel : nullptr;
 }
 
+bool QnGsOsgDevice::contextSize(int& width, int& height) const
+{
+    for (QnGsView* view : views_) {
+        auto* osgView = dynamic_cast<QnGsOsgView*>(view);
+        QnGpOsgViewKernelGs* kernel = osgView ? osgView->kernel() : nullptr;
+        const osg::GraphicsContext* context =
+            kernel ? kernel->getCamera()->getGraphicsContext() : nullptr;
+        const osg::GraphicsContext::Traits* traits = context ? context->getTraits() : nullptr;
+        if (traits && traits->width > 0 && traits->height > 0) {
+            width = traits->width;
+            height = traits->height;
+            return true;
+        }
+    }
+    return false;
+}
+
 void QnGsOsgDevice::layoutViews(int width, int height)
 {
     std::vector<QnGsOsgView*> views;

@@ -90,6 +90,11 @@ void SunlightSimulateCallback::setDayPercent(int percent)
     m_dayPercent = std::clamp(percent, 0, 100);
 }
 
+void SunlightSimulateCallback::setClock(Clock clock)
+{
+    m_clock = clock ? std::move(clock) : Clock(systemDate);
+}
+
 osg::Vec4 SunlightSimulateCallback::lightPosition(float elevation, float azimuth)
 {
     const float s = azimuth > 0 ? -40.0f : 40.0f;
@@ -100,7 +105,12 @@ osg::Vec4 SunlightSimulateCallback::lightPosition(float elevation, float azimuth
         tangent = std::max(tangent, kSmallestTangent);
     else
         tangent = std::min(tangent, -kSmallestTangent);
-    return osg::Vec4(s, s / tangent, std::fabs(s * std::tan(elevation)), 1.0f);
+    // The light stands as high over the ground as the sun's elevation asks
+    // at the light's own distance across the ground, so that the scene sees
+    // it under the sun's elevation in every direction (and near due south,
+    // where the distance across grows, not near the horizon).
+    const float y = s / tangent;
+    return osg::Vec4(s, y, std::fabs(std::hypot(s, y) * std::tan(elevation)), 1.0f);
 }
 
 void SunlightSimulateCallback::operator()(osg::Node* node, osg::NodeVisitor* visitor)

@@ -263,7 +263,7 @@ TEST_F(DeviceFixture, SeveralViewsShareTheWindowInTheirLayout)
     EXPECT_EQ(vp2->height(), 240);
     widget->grabFramebuffer();
     const QImage image = widget->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
-    image.save("device_two_views.png");
+    viewtest::keepPicture(image, "device_two_views.png");
     auto colourAt = [&](int x0, int x1, bool green) {
         int n = 0;
         for (int y = 0; y < image.height(); ++y)

@@ -80,7 +80,10 @@ TEST(Sunlight, TheSunRisesInTheEastAndSetsInTheWest)
         // The light is on the sun's side: x = 40 before noon, -40 after.
         const osg::Vec4 at = SunlightSimulateCallback::lightPosition(elevation, azimuth);
         EXPECT_FLOAT_EQ(at.x(), azimuth > 0 ? -40.0f : 40.0f);
-        EXPECT_FLOAT_EQ(at.z(), std::fabs(at.x() * std::tan(elevation)));
+        // Seen from the origin the light stands at the sun's elevation,
+        // at noon (azimuth near 0) as in the morning.
+        const double seen = std::atan2(at.z(), std::hypot(at.x(), at.y()));
+        EXPECT_NEAR(seen, std::fabs(elevation), 1e-4);
     }
     // The sun at midnight is below the horizon.
     float elevation = 0, azimuth = 0;

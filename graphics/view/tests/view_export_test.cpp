@@ -74,7 +74,7 @@ TEST(ViewExport, ImageOfAnySizeShowsTheViewAtItsAspect)
 
     ASSERT_TRUE(v.kernel->exportImage(dir / "wide.png", 640, 360));
     const QImage wide = loadImage(dir / "wide.png");
-    wide.save("view_export_wide.png");
+    viewtest::keepPicture(wide, "view_export_wide.png");
     ASSERT_EQ(wide.width(), 640);
     ASSERT_EQ(wide.height(), 360);
     // The background colour, opaque, in the corners.
@@ -213,7 +213,7 @@ TEST(ViewExport, OrthographicDrawsEqualBoxesAtEqualSizeWhateverTheirDepth)
     v.kernel->setOrthographic(true);
     EXPECT_TRUE(v.kernel->orthographic());
     QImage ortho = v.grab();
-    ortho.save("view_export_ortho.png");
+    viewtest::keepPicture(ortho, "view_export_ortho.png");
     EXPECT_EQ(v.kernel->getCamera()->getProjectionMatrix()(3, 3), 1.0);
     heights(ortho, near, far);
     ASSERT_GT(far, 3);
@@ -473,7 +473,7 @@ TEST(ViewCameraPath, PlaysToTheEndPoseAndHandsBackToTheOrbit)
     EXPECT_LT((eyeOf(v.kernel->getCamera()) - b).length(), 1e-6);
 }
 
-TEST(ViewCameraPath, FramesOfAPathRenderEachSampleButTheLast)
+TEST(ViewCameraPath, FramesOfAPathRenderEverySampleAndTheEndPose)
 {
     TempFolder dir;
     HostedView v(200, 150, frontBox());
@@ -483,10 +483,11 @@ TEST(ViewCameraPath, FramesOfAPathRenderEachSampleButTheLast)
     path->insert(1.0, poseAt(osg::Vec3d(15, -40, 1)));
     ASSERT_TRUE(writeCameraPath(*path, dir / "pan.path"));
     const std::string prefix = dir / "shot_";
-    // Samples at 0, 0.2, 0.4, 0.6 and 0.8 s: four images.
-    ASSERT_EQ(v.kernel->recordFrames(dir / "pan.path", 5, 160, 120, prefix), 4);
-    EXPECT_FALSE(fs::exists(prefix + "frame4.jpeg"));
-    for (int k = 0; k < 4; ++k) {
+    // Samples at 0, 0.2, 0.4, 0.6 and 0.8 s and the end pose at 1 s: six
+    // images, the last where the path ends.
+    ASSERT_EQ(v.kernel->recordFrames(dir / "pan.path", 5, 160, 120, prefix), 6);
+    EXPECT_FALSE(fs::exists(prefix + "frame6.jpeg"));
+    for (int k = 0; k < 6; ++k) {
         const QImage frame = loadImage(prefix + "frame" + std::to_string(k) + ".jpeg");
         ASSERT_EQ(frame.size(), QSize(160, 120)) << k;
         // The box centre lands where the sampled pose projects it.
@@ -637,7 +638,7 @@ TEST(ViewSkyBox, SkyFromSixImagesStaysBehindTheModelAndFollowsTheEye)
     EXPECT_GE(v.kernel->skyBoxIndex(), 0);
     v.grab(); // adding the sky asks for the frame that follows
     const QImage sky = v.grab();
-    sky.save("view_skybox.png");
+    viewtest::keepPicture(sky, "view_skybox.png");
     EXPECT_TRUE(isFace(sky.pixel(2, 2))) << std::hex << sky.pixel(2, 2);
     EXPECT_TRUE(isFace(sky.pixel(317, 237)));
     // The model is drawn in front of the sky, where it was.

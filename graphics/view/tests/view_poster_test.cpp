@@ -94,8 +94,8 @@ TEST(ViewPoster, TilesAssembleIntoTheImageOfASingleCapture)
     EXPECT_LT(printPoster(v), 200);
     ASSERT_TRUE(fs::exists(dir / "tiled.png"));
     const QImage tiled = loadImage(dir / "tiled.png");
-    tiled.save("view_poster_tiled.png");
-    single.save("view_poster_single.png");
+    viewtest::keepPicture(tiled, "view_poster_tiled.png");
+    viewtest::keepPicture(single, "view_poster_single.png");
     ASSERT_EQ(tiled.size(), single.size());
     const Difference d = compare(tiled, single);
     EXPECT_LT(d.meanAbs, 1.5);
@@ -209,7 +209,7 @@ TEST(ViewPoster, PagedLevelsPrintAtTheirFinestWhereTheViewShowsTheCoarsest)
     ASSERT_TRUE(v.kernel->setOffscreenImage(dir / "site.png", 200, 150, 120, 100));
     EXPECT_LT(printPoster(v, 600), 600);
     const QImage poster = loadImage(dir / "site.png");
-    poster.save("view_poster_paged.png");
+    viewtest::keepPicture(poster, "view_poster_paged.png");
     ASSERT_EQ(poster.size(), QSize(200, 150));
     double cx, cy;
     ASSERT_TRUE(viewtest::redCentroid(poster, cx, cy));
@@ -218,4 +218,34 @@ TEST(ViewPoster, PagedLevelsPrintAtTheirFinestWhereTheViewShowsTheCoarsest)
     // The callbacks are gone again: the view still shows the coarse level.
     const QRgb after = v.grab().pixel(100, 75);
     EXPECT_GT(qBlue(after), 2 * qRed(after) + 20);
+}
+
+TEST(ViewPoster, APagedNameThatNeverBindsStopsBeingDispatched)
+{
+    TempFolder dir;
+    osg::ref_ptr<PosterPrinter> printer = new PosterPrinter;
+    osg::ref_ptr<osg::Camera> camera = new osg::Camera;
+    camera->addChild(new osg::Group);
+    printer->setCamera(camera.get());
+    printer->setTileSize(4, 4);
+    printer->setPosterSize(4, 4);
+    printer->setOutputPosterName(dir / "never.png");
+    printer->init(osg::Matrixd(), osg::Matrixd());
+    osg::ref_ptr<osg::FrameStamp> stamp = new osg::FrameStamp;
+    unsigned n = 0;
+    const auto step = [&] {
+        stamp->setFrameNumber(++n);
+        printer->frame(stamp.get());
+    };
+    for (int i = 0; i < 10 && !printer->isFinishing(); ++i)
+        step();
+    ASSERT_TRUE(printer->isFinishing());
+    // A paged node named in the collection and gone before it was bound
+    // (unloaded by the pager): the printer gives up on it after a few
+    // frames instead of dispatching for ever.
+    printer->visitor()->pagedNodeNames.insert("gone_1.osgb");
+    printer->visitor()->nameCount = printer->visitor()->appliedCount + 1;
+    for (int i = 0; i < 10; ++i)
+        step();
+    EXPECT_EQ(printer->visitor()->nameCount, printer->visitor()->appliedCount);
 }

@@ -2,6 +2,7 @@
 // Shared set-up of the viewer tests: one QApplication with the view's
 // surface format, a hosted view on a QOpenGLWidget, a small lit model and
 // pixel helpers.
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -42,6 +43,15 @@ struct TempFolder {
     ~TempFolder() { std::filesystem::remove_all(path); }
     std::string operator/(const std::string& name) const { return (path / name).string(); }
 };
+
+// Keeps a picture that a test drew, for a look afterwards, in the folder that
+// LUMEVAR_TEST_PICTURES names; without it nothing is written, so a test run
+// leaves no files behind in the folder it runs from.
+inline void keepPicture(const QImage& image, const std::string& name)
+{
+    if (const char* folder = std::getenv("LUMEVAR_TEST_PICTURES"))
+        image.save(QString::fromStdString((std::filesystem::path(folder) / name).string()));
+}
 
 // An image file as 32-bit RGB.
 inline QImage loadImage(const std::string& file)

@@ -56,7 +56,7 @@ TEST(ViewWindow, ShowsTheModelOverTheBackgroundColour)
     v.kernel->setBackgroundColor(30, 60, 90);
     lookFromFront(v);
     const QImage image = v.grab();
-    image.save("view_window_model.png");
+    viewtest::keepPicture(image, "view_window_model.png");
     ASSERT_EQ(image.width(), 640);
     ASSERT_EQ(image.height(), 480);
     // Corner: the background quad's colour.
@@ -78,7 +78,7 @@ TEST(ViewWindow, ShowsTheModelOverTheBackgroundColour)
     v.kernel->hudAxesCamera()->setNodeMask(~0u);
     v.grab(); // the overlay takes the main view's turn from the frame before
     const QImage withAxes = v.grab();
-    withAxes.save("view_window_axes.png");
+    viewtest::keepPicture(withAxes, "view_window_axes.png");
     int red = 0, blue = 0, elsewhere = 0;
     for (int y = 0; y < withAxes.height(); ++y)
         for (int x = 0; x < withAxes.width(); ++x) {
@@ -117,7 +117,7 @@ TEST(ViewWindow, AMultisampledViewShowsTheMeanOfItsSamplesFrameAfterFrame)
     const QImage plain = look(single);
     HostedView v(320, 240, frontBox(), 8);
     const QImage smooth = look(v);
-    smooth.save("view_window_multisampled.png");
+    viewtest::keepPicture(smooth, "view_window_multisampled.png");
     ASSERT_GT(v.widget->samples(), 1);
     ASSERT_EQ(smooth.size(), plain.size());
     // Inside the faces and on the background both agree; along the edges
@@ -201,7 +201,7 @@ TEST(ViewWindow, PanKeepsThePointUnderTheCursor)
     EXPECT_NEAR(after.x() - before.x(), 100.0, 1e-6);
     EXPECT_NEAR(after.y() - before.y(), 50.0, 1e-6);
     const QImage image = v.grab();
-    image.save("view_window_pan.png");
+    viewtest::keepPicture(image, "view_window_pan.png");
     ASSERT_TRUE(viewtest::redCentroid(image, cx1, cy1));
     EXPECT_NEAR(cx1 - cx0, 100.0, 4.0);
     EXPECT_NEAR(cy1 - cy0, -50.0, 4.0);
@@ -349,7 +349,7 @@ TEST(ViewWindow, ZoomAllFramesTheModelExtents)
     EXPECT_TRUE(near(v.main()->getPivotPoint(), osg::Vec3d(5, 2, 1), 1e-12));
     // The frame shows the box across the full width of the window.
     const QImage image = v.grab();
-    image.save("view_window_zoomall.png");
+    viewtest::keepPicture(image, "view_window_zoomall.png");
     double cx = 0, cy = 0;
     ASSERT_TRUE(viewtest::redCentroid(image, cx, cy));
     EXPECT_NEAR(cx, image.width() / 2.0, 4);
@@ -401,8 +401,8 @@ TEST(ViewWindow, LightSetUpsLightTheModelAsGiven)
     const QImage twoSuns = v.grab();
     scene->setLightingMode(0, 3);
     const QImage sideLights = v.grab();
-    twoSuns.save("view_window_lights1.png");
-    sideLights.save("view_window_lights3.png");
+    viewtest::keepPicture(twoSuns, "view_window_lights1.png");
+    viewtest::keepPicture(sideLights, "view_window_lights3.png");
     // Mode 1: light 0 from azimuth 315 degrees, elevation 45 degrees lights
     // the front face (normal -y); mode 3 lights along x only, which leaves
     // the front face with the ambient and the head light.
