@@ -18,9 +18,14 @@ set(STRANDEL_ENGINE_SOURCES
   src/engine/CQnMeshQueryPlan.cpp
   src/engine/CQnMeshQueryUbiety.cpp
   src/engine/CQnMeshTrans.cpp
+  src/engine/CQnMeshTransCut.cpp
+  src/engine/CQnMeshTransExplode.cpp
+  src/engine/CQnMeshTransPart.cpp
   src/engine/CQnMeshTransRegions.cpp
+  src/engine/CQnMeshTransVertices.cpp
   src/engine/CQnSolidBoolean.cpp
   src/engine/DelaunayCore.cpp
+  src/engine/MeshEditBridge.cpp
   src/engine/MeshEngineBridge.cpp
   src/engine/MeshEditRecords.cpp
   src/engine/MeshPrimitives.cpp
