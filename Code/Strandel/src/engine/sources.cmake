@@ -62,6 +62,7 @@ vy_add_gtest(StrandelEngineTests
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/engine/engine_editing_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/engine/engine_booleans_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/engine/engine_booleans_cgal_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../../tests/engine/engine_meshedit_test.cpp
   LIBS Strandel StrandelTesting CGAL::CGAL
   TIMEOUT 300)
 target_include_directories(StrandelEngineTests PRIVATE ${CMAKE_CURRENT_LIST_DIR})
