@@ -24,6 +24,7 @@ enum _Tin_Boundary_Type : int32_t {
 
 class CGeoMeshTinSurface3d;
 class CGeoMeshTinSolid3d;
+class CGeoPolyline2d;
 
 class STRANDEL_API CGeoMeshTrangular3d : public CGeoMesh3d {
     VASK_DECLARE_DYNCREATE(CGeoMeshTrangular3d)
@@ -121,6 +122,42 @@ public:
     // (where its two triangles allow it), on the mesh engine; true when one
     // was swapped (the mesh is then written anew).
     bool swapEdge(const CGeoPolyline3d& line);
+
+    // Editing on the mesh engine, whatever library CGeoContext::gTal names.
+    // Cuts the mesh along the closed plan outline: inner gets the part whose
+    // triangles lie inside it, outer the rest (both cleared first). dig lays
+    // the outline in by tracing it over the triangles, digEx as constraint
+    // edges of the outline draped on the mesh. With holes the parts inside a
+    // hole go to outer. False, with both results empty, when the mesh is not
+    // valid or the outline cannot be laid in.
+    bool dig(const CGeoPolyline2d& outline, CGeoMeshTrangular3d& inner,
+             CGeoMeshTrangular3d& outer) const;
+    bool dig(const CGeoPolyline2d& outline, const std::vector<CGeoPolyline2d>& holes,
+             CGeoMeshTrangular3d& inner, CGeoMeshTrangular3d& outer) const;
+    bool digEx(const CGeoPolyline2d& outline, CGeoMeshTrangular3d& inner,
+               CGeoMeshTrangular3d& outer) const;
+    bool digEx(const CGeoPolyline2d& outline, const std::vector<CGeoPolyline2d>& holes,
+               CGeoMeshTrangular3d& inner, CGeoMeshTrangular3d& outer) const;
+    // Lays the open plan polyline and the polyline through the points into
+    // the triangulation (heights follow the mesh); true, with the mesh
+    // written anew, when a vertex then lies strictly inside the outline.
+    bool moveVertexs(const std::vector<CGeoPoint3d>& points, const CGeoPolyline2d& outline);
+    // Raises the mesh around its vertex at `point` by dz with a fall-off over
+    // the plan radius (mode 0 linear, 1 quadratic, 2 Gaussian bell).
+    bool moveVertex(const CGeoPoint3d& point, double dz, double radius, int mode);
+    // Strips border triangles whose base angle at the border is at most
+    // `degrees` (0 < degrees < 90), over again as the border moves in.
+    bool amendEdge(double degrees);
+    // The mesh's edge-connected parts: closed shells each with the inward
+    // shells inside it, and every other part on its own. False for none.
+    bool explode(std::vector<CGeoMeshTinSurface3d>& parts) const;
+    bool explode(std::vector<CGeoMeshTinSolid3d>& parts) const;
+    // Lowers the parts of this mesh that lie on or above `other` to
+    // `clearance` below it (border vertices stay); false, mesh unchanged,
+    // when it cannot be done.
+    bool movePart(const CGeoMeshTrangular3d& other, double clearance = 0.01);
+    // Whether this mesh rises above `other` anywhere (passes through it).
+    bool isAcross(const CGeoMeshTrangular3d& other) const;
 
     // Booleans with `other` in place (difference: this less `other`), on the
     // backend CGeoContext::gTal names: library 0 the mesh engine, 2 the

@@ -10,6 +10,7 @@
 #include "CQnMeshData.h"
 #include "MeshEditRecords.h"
 
+#include <memory>
 #include <unordered_set>
 #include <vector>
 
@@ -22,6 +23,12 @@ struct EdgeCut {
     MeshEdge* edge = nullptr;
     CGeoPoint3d point;
 };
+
+// The triangles of the store whose boxes meet the plan box of the points
+// widened by `grow`, over every height (index order).
+STRANDEL_API void trianglesUnderPoints(const CQnMeshData& store,
+                                       const std::vector<CGeoPoint3d>& points, double grow,
+                                       std::vector<MeshTriangle*>& out);
 
 class STRANDEL_API CQnMeshTrans {
 public:
@@ -90,7 +97,76 @@ public:
     // them; false for an empty list.
     bool conformBorders(const std::vector<Vask::CGeoPolyline3d>& polylines);
 
+    // Cutting by a closed plan outline (z of its points unused): the outline
+    // is laid in as traced edges (dig) or as constraint edges of the draped
+    // outline (embedOutline), every triangle is marked 1 when its plan
+    // centroid lies inside it and 0 otherwise, and the triangles with mark
+    // `mark` are deleted. False, with the store's triangles unchanged, when
+    // the outline has fewer than three points or cannot be simplified or
+    // oriented, or the constraints cannot be inserted.
+    bool dig(const std::vector<CGeoPoint3d>& outline, uint8_t mark);
+    bool embedOutline(const std::vector<CGeoPoint3d>& outline, uint8_t mark);
+    // The same with hole polylines: the triangles inside the outline and
+    // outside every hole go into `inner`, the others into `outer`; this store
+    // keeps all its triangles (cut along the lines) and the marks.
+    bool digWithHoles(const std::vector<CGeoPoint3d>& outline,
+                      const std::vector<Vask::CGeoPolyline3d>& holes, CQnMeshData& inner,
+                      CQnMeshData& outer);
+    bool embedOutlineWithHoles(const std::vector<CGeoPoint3d>& outline,
+                               const std::vector<Vask::CGeoPolyline3d>& holes, CQnMeshData& inner,
+                               CQnMeshData& outer);
+    // Marks 0 everywhere, then 1 where the plan centroid is strictly inside.
+    void markInsideOutline(const std::vector<CGeoPoint3d>& outline);
+    // Mark 0 where the plan centroid is strictly inside the polygon.
+    void unmarkInsideOutline(const std::vector<CGeoPoint3d>& polygon);
+    // Triangles with a mark other than 0 are loaded into p, those with mark
+    // 0 into q; this store is not changed.
+    void splitStoreByFlag(CQnMeshData& p, CQnMeshData& q) const;
+    // For a border edge whose triangle has a plan base angle at it of at
+    // most `limit` radians: true with that triangle's other two edges (e1
+    // after the edge, e2 before it in the triangle's edge order).
+    static bool thinBorderTriangleEdges(const MeshEdge* edge, double limit, MeshEdge*& e1,
+                                        MeshEdge*& e2);
+
+    // The edge-connected parts of the mesh, one store each: every closed
+    // shell of positive volume with the inward shells that lie inside it,
+    // then every other part (open surfaces, shells inside no shell) on its
+    // own, in the order the parts were found. Marks are reset.
+    void explode(std::vector<std::unique_ptr<CQnMeshData>>& out);
+
+    // Lays the open plan polyline `outline` and the polyline through
+    // `points` in as traced edges; true when a vertex then lies strictly
+    // inside the outline. False for no points, or one point off the mesh.
+    bool moveVertices(const std::vector<CGeoPoint3d>& points,
+                      const std::vector<CGeoPoint3d>& outline);
+    // Raises the mesh vertex at `point` by dz and its neighbours within
+    // plan radius r by dz times a fall-off of u = d / r: mode 0 1 - u, mode 1
+    // 1 - u^2, mode 2 exp(-u^2 / 2), any other mode 0. False when dz is
+    // below the point tolerance or there is no mesh vertex at the point.
+    bool moveVertex(const CGeoPoint3d& point, double dz, const double& r, int32_t mode);
+    // Deletes border triangles with a plan base angle at their border edge
+    // of at most `degrees`, over again as new border edges appear. False
+    // for a limit that is not above 0 or not below 90 degrees (which would
+    // erode every triangle reachable from the border), for a store without
+    // triangles and when nothing would be left.
+    bool amendEdge(double degrees);
+
+    // Presses the parts of this mesh that lie on or above `b` down to
+    // `clearance` below it: inner vertices are lowered, triangles crossing
+    // b are rebuilt around the traces of b's edges and the new points are
+    // lowered; border vertices and the corners of rebuilt triangles keep
+    // their heights. False when a triangle that had to be rebuilt could
+    // not be (the store may then be partly changed and is not to be used).
+    bool movePart(const CQnMeshData& b, double clearance = 0.01);
+    // Whether an inner edge of this mesh runs above b, or an inner edge of b
+    // below this mesh; the midpoints of such edges are appended to points.
+    bool isAcross(const CQnMeshData& b, std::vector<CGeoPoint3d>& points) const;
+
 private:
+    // Lays the polyline in as traced edges (the closing segment too when
+    // closed; the records reconciled first when asked) and rebuilds the
+    // crossed triangles.
+    void layPolyline(const std::vector<CGeoPoint3d>& line, bool closed, bool reconcile);
     // Appends the region of the seed (already marked visited) to out.
     void walkRegion(MeshTriangle* seed, std::vector<MeshTriangle*>& out);
 

@@ -18,9 +18,14 @@ set(STRANDEL_ENGINE_SOURCES
   src/engine/CQnMeshQueryPlan.cpp
   src/engine/CQnMeshQueryUbiety.cpp
   src/engine/CQnMeshTrans.cpp
+  src/engine/CQnMeshTransCut.cpp
+  src/engine/CQnMeshTransExplode.cpp
+  src/engine/CQnMeshTransPart.cpp
   src/engine/CQnMeshTransRegions.cpp
+  src/engine/CQnMeshTransVertices.cpp
   src/engine/CQnSolidBoolean.cpp
   src/engine/DelaunayCore.cpp
+  src/engine/MeshEditBridge.cpp
   src/engine/MeshEngineBridge.cpp
   src/engine/MeshEditRecords.cpp
   src/engine/MeshPrimitives.cpp
@@ -57,6 +62,7 @@ vy_add_gtest(StrandelEngineTests
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/engine/engine_editing_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/engine/engine_booleans_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/engine/engine_booleans_cgal_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../../tests/engine/engine_meshedit_test.cpp
   LIBS Strandel StrandelTesting CGAL::CGAL
   TIMEOUT 300)
 target_include_directories(StrandelEngineTests PRIVATE ${CMAKE_CURRENT_LIST_DIR})

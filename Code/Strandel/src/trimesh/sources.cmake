@@ -4,6 +4,7 @@ list(APPEND STRANDEL_SOURCES
   src/trimesh/CGeoMesh3d.cpp
   src/trimesh/CGeoMeshTrangular3d.cpp
   src/trimesh/CGeoMeshTrangular3dCollision.cpp
+  src/trimesh/CGeoMeshTrangular3dEdit.cpp
   src/trimesh/CGeoMeshTrangular3dBoolean.cpp
   src/trimesh/CGeoMeshTrangular3dEngine.cpp
   src/trimesh/CGeoMeshTrangular3dFiles.cpp

@@ -1,0 +1,692 @@
+// The engine's mesh editing through the kernel's meshes: digging along plan
+// outlines (areas against CGAL's clip by the outline's prism), exploding
+// into parts (against CGAL's connected components), raising around a
+// vertex, amending borders, pressing one mesh under another and the
+// crossing test. Every case also runs moved to survey coordinates.
+#include "CGeoMeshTrangular3d.h"
+#include "CGeoPolyline2d.h"
+#include "CGeoTriangle3d.h"
+#include "CQnMeshData.h"
+#include "CQnMeshQuery.h"
+#include "CQnMeshTrans.h"
+#include "GeoPlanPredicates.h"
+#include "MeshEditBridge.h"
+#include "engine_bodies.h"
+
+#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
+#include <CGAL/Polygon_mesh_processing/clip.h>
+#include <CGAL/Polygon_mesh_processing/connected_components.h>
+#include <CGAL/Polygon_mesh_processing/measure.h>
+#include <CGAL/Polygon_mesh_processing/triangulate_faces.h>
+#include <CGAL/Surface_mesh.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <set>
+#include <vector>
+
+using namespace QmdTriMesh;
+using bodies::Body;
+using Vask::CGeoPoint2d;
+using Vask::CGeoPoint3d;
+using Vask::CGeoTriangle3d;
+
+namespace {
+
+using K = CGAL::Exact_predicates_inexact_constructions_kernel;
+using P3 = K::Point_3;
+using Mesh = CGAL::Surface_mesh<P3>;
+namespace PMP = CGAL::Polygon_mesh_processing;
+
+const CGeoPoint3d kShifts[] = {CGeoPoint3d(0, 0, 0), CGeoPoint3d(5e5, 3.5e6, 1e3)};
+
+// An n x n grid over [x0, x0 + n h] x [y0, y0 + n h] with heights f(x, y)
+// (in local coordinates), moved by s.
+Body terrain(int n, double h, const std::function<double(double, double)>& f, const CGeoPoint3d& s,
+             double x0 = 0.0, double y0 = 0.0)
+{
+    Body b = bodies::sheet(x0, y0, x0 + n * h, y0 + n * h, 0.0, n);
+    for (CGeoPoint3d& p : b.points)
+        p = CGeoPoint3d(p.x + s.x, p.y + s.y, f(p.x, p.y) + s.z);
+    return b;
+}
+
+double hills(double x, double y) { return 0.3 * std::sin(0.7 * x) + 0.2 * std::cos(0.5 * y); }
+
+Vask::CGeoMeshTinSurface3d surfaceOf(const Body& b)
+{
+    Vask::CGeoMeshTinSurface3d m;
+    m.set(b.topology(), true);
+    return m;
+}
+
+std::vector<CGeoTriangle3d> trianglesOf(const Vask::CGeoMeshTrangular3d& m)
+{
+    std::vector<CGeoTriangle3d> t;
+    m.get(t);
+    return t;
+}
+
+CGeoPoint3d local(const CGeoPoint3d& p, const CGeoPoint3d& s)
+{
+    return CGeoPoint3d(p.x - s.x, p.y - s.y, p.z - s.z);
+}
+
+double area(const std::vector<CGeoTriangle3d>& tris, const CGeoPoint3d& s)
+{
+    double a = 0;
+    for (const CGeoTriangle3d& t : tris) {
+        const CGeoPoint3d p = local(t.A(), s), q = local(t.B(), s), r = local(t.C(), s);
+        const double ux = q.x - p.x, uy = q.y - p.y, uz = q.z - p.z;
+        const double vx = r.x - p.x, vy = r.y - p.y, vz = r.z - p.z;
+        a += 0.5 * std::sqrt(std::pow(uy * vz - uz * vy, 2) + std::pow(uz * vx - ux * vz, 2) +
+                             std::pow(ux * vy - uy * vx, 2));
+    }
+    return a;
+}
+
+Mesh toCgal(const Body& b, const CGeoPoint3d& s)
+{
+    Mesh m;
+    std::vector<Mesh::Vertex_index> v;
+    for (const CGeoPoint3d& p : b.points)
+        v.push_back(m.add_vertex(P3(p.x - s.x, p.y - s.y, p.z - s.z)));
+    for (const auto& t : b.tris)
+        m.add_face(v[t[0]], v[t[1]], v[t[2]]);
+    return m;
+}
+
+// The plan outline (counter-clockwise) extruded over z in [-100, 100]: a
+// closed, outward prism.
+Mesh prism(const std::vector<CGeoPoint2d>& ring)
+{
+    Mesh m;
+    std::vector<Mesh::Vertex_index> lo, hi;
+    for (const CGeoPoint2d& p : ring) {
+        lo.push_back(m.add_vertex(P3(p.x, p.y, -100)));
+        hi.push_back(m.add_vertex(P3(p.x, p.y, 100)));
+    }
+    const size_t n = ring.size();
+    m.add_face(std::vector<Mesh::Vertex_index>(lo.rbegin(), lo.rend()));
+    m.add_face(hi);
+    for (size_t i = 0; i < n; ++i) {
+        const size_t j = (i + 1) % n;
+        m.add_face(lo[i], lo[j], hi[j], hi[i]);
+    }
+    PMP::triangulate_faces(m);
+    return m;
+}
+
+// The terrain's area inside the prism of the ring, by CGAL.
+double cgalAreaInside(const Body& terrainBody, const CGeoPoint3d& s,
+                      const std::vector<CGeoPoint2d>& ring)
+{
+    Mesh t = toCgal(terrainBody, s);
+    Mesh p = prism(ring);
+    PMP::clip(t, p, CGAL::parameters::clip_volume(false));
+    return PMP::area(t);
+}
+
+std::vector<CGeoPoint2d> movedRing(const std::vector<CGeoPoint2d>& ring, const CGeoPoint3d& s,
+                                   bool reverse)
+{
+    std::vector<CGeoPoint2d> out;
+    for (const CGeoPoint2d& p : ring)
+        out.emplace_back(p.x + s.x, p.y + s.y);
+    if (reverse)
+        std::reverse(out.begin(), out.end());
+    return out;
+}
+
+// Triangles as exact coordinate keys, for comparing results.
+std::multiset<std::vector<double>> keys(const std::vector<CGeoTriangle3d>& tris)
+{
+    std::multiset<std::vector<double>> out;
+    for (const CGeoTriangle3d& t : tris)
+        out.insert(
+            {t.A().x, t.A().y, t.A().z, t.B().x, t.B().y, t.B().z, t.C().x, t.C().y, t.C().z});
+    return out;
+}
+
+struct DigCase {
+    const char* name;
+    std::vector<CGeoPoint2d> ring; // counter-clockwise, local coordinates
+};
+
+const std::vector<DigCase>& digCases()
+{
+    static const std::vector<DigCase> cases = {
+        {"square across cells", {{2.3, 2.7}, {11.6, 2.2}, {12.1, 10.9}, {3.1, 11.4}}},
+        {"L shape", {{1.5, 1.5}, {14.2, 1.5}, {14.2, 6.3}, {7.7, 6.3}, {7.7, 15.1}, {1.5, 15.1}}},
+        {"through vertices", {{4, 4}, {12, 4}, {12, 12}, {4, 12}}},
+        {"inside one cell", {{5.2, 5.2}, {5.8, 5.3}, {5.4, 5.7}}},
+        {"crossing the border", {{-3.3, 6.1}, {9.2, -2.4}, {25.5, 8.8}, {8.6, 22.7}}},
+    };
+    return cases;
+}
+
+} // namespace
+
+TEST(EngineMeshDig, InnerAndOuterSplitTheMeshAsCgalClipsItByThePrism)
+{
+    for (const CGeoPoint3d& s : kShifts)
+        for (const DigCase& c : digCases()) {
+            SCOPED_TRACE(std::string(c.name) + (s.x != 0 ? " at survey coordinates" : ""));
+            const Body body = terrain(16, 1.0, hills, s);
+            const Vask::CGeoMeshTinSurface3d mesh = surfaceOf(body);
+            const double total = area(trianglesOf(mesh), s);
+            std::vector<CGeoTriangle3d> firstInner;
+            for (bool reverse : {false, true}) {
+                Vask::CGeoMeshTinSurface3d inner, outer;
+                ASSERT_TRUE(
+                    mesh.dig(Vask::CGeoPolyline2d(movedRing(c.ring, s, reverse)), inner, outer));
+                const std::vector<CGeoTriangle3d> in = trianglesOf(inner), out = trianglesOf(outer);
+                const double ai = area(in, s), ao = area(out, s);
+                EXPECT_NEAR(ai + ao, total, 1e-9 * total);
+                EXPECT_NEAR(ai, cgalAreaInside(body, s, c.ring), 1e-9 * total);
+                // No triangle is in both parts, and each lies on its side.
+                const auto ki = keys(in), ko = keys(out);
+                for (const auto& k : ki)
+                    EXPECT_EQ(ko.count(k), 0u);
+                std::vector<CGeoPoint3d> ring;
+                for (const CGeoPoint2d& p : c.ring)
+                    ring.emplace_back(p.x, p.y, 0);
+                for (const CGeoTriangle3d& t : in) {
+                    const double cx = (t.A().x + t.B().x + t.C().x) / 3 - s.x;
+                    const double cy = (t.A().y + t.B().y + t.C().y) / 3 - s.y;
+                    EXPECT_EQ(pointInPolygon2d(ring, cx, cy, 1e-9), 1);
+                }
+                // Either way round the outline gives the same cut.
+                if (!reverse)
+                    firstInner = in;
+                else
+                    EXPECT_EQ(keys(firstInner), ki);
+            }
+        }
+}
+
+TEST(EngineMeshDig, HolesGoToTheOuterPartAndBothWaysOfLayingInAgree)
+{
+    const std::vector<CGeoPoint2d> ring = {{1.3, 1.6}, {14.4, 1.2}, {14.8, 14.1}, {1.1, 13.7}};
+    const std::vector<CGeoPoint2d> hole = {{5.2, 5.4}, {9.7, 5.1}, {9.9, 9.6}, {5.3, 9.8}};
+    // Wholly outside the outline: it changes nothing.
+    const std::vector<CGeoPoint2d> away = {{30, 30}, {31, 30}, {31, 31}, {30, 31}};
+    for (const CGeoPoint3d& s : kShifts) {
+        SCOPED_TRACE(s.x != 0 ? "at survey coordinates" : "near the origin");
+        const Body body = terrain(16, 1.0, hills, s);
+        const Vask::CGeoMeshTinSurface3d mesh = surfaceOf(body);
+        const double total = area(trianglesOf(mesh), s);
+        const double expected = cgalAreaInside(body, s, ring) - cgalAreaInside(body, s, hole);
+        for (bool embed : {false, true}) {
+            SCOPED_TRACE(embed ? "constraint insertion" : "tracing");
+            Vask::CGeoMeshTinSurface3d inner, outer;
+            const std::vector<Vask::CGeoPolyline2d> holes = {
+                Vask::CGeoPolyline2d(movedRing(hole, s, true)),
+                Vask::CGeoPolyline2d(movedRing(away, s, false))};
+            const Vask::CGeoPolyline2d outline(movedRing(ring, s, false));
+            ASSERT_TRUE(embed ? mesh.digEx(outline, holes, inner, outer)
+                              : mesh.dig(outline, holes, inner, outer));
+            const double ai = area(trianglesOf(inner), s), ao = area(trianglesOf(outer), s);
+            // Inserting the draped outline lets the triangulation change
+            // around the new points, which bends the surface a little.
+            const double reach = embed ? 1e-5 : 1e-9;
+            EXPECT_NEAR(ai + ao, total, reach * total);
+            EXPECT_NEAR(ai, expected, reach * total);
+        }
+    }
+}
+
+TEST(EngineMeshDig, AnOutlineThatCannotBeLaidInIsAFailureWithEmptyResults)
+{
+    const Body body = terrain(6, 1.0, hills, CGeoPoint3d(0, 0, 0));
+    const Vask::CGeoMeshTinSurface3d mesh = surfaceOf(body);
+    Vask::CGeoMeshTinSurface3d inner = mesh, outer = mesh;
+    EXPECT_FALSE(
+        mesh.dig(Vask::CGeoPolyline2d(std::vector<CGeoPoint2d>{{1, 1}, {3, 3}}), inner, outer));
+    EXPECT_TRUE(trianglesOf(inner).empty());
+    EXPECT_TRUE(trianglesOf(outer).empty());
+    // In the engine: false and the store untouched.
+    CQnMeshData store;
+    body.load(store);
+    const size_t before = store.triangles().size();
+    CQnMeshTrans trans(&store);
+    EXPECT_FALSE(trans.dig({CGeoPoint3d(1, 1, 0), CGeoPoint3d(2, 1, 0)}, 0));
+    EXPECT_EQ(store.triangles().size(), before);
+    // An outline away from the mesh: nothing inside, everything outside.
+    Vask::CGeoMeshTinSurface3d in2, out2;
+    ASSERT_TRUE(mesh.dig(
+        Vask::CGeoPolyline2d(std::vector<CGeoPoint2d>{{20, 20}, {21, 20}, {21, 21}, {20, 21}}), in2,
+        out2));
+    EXPECT_TRUE(trianglesOf(in2).empty());
+    EXPECT_EQ(trianglesOf(out2).size(), body.tris.size());
+}
+
+TEST(EngineMeshDig, TwoRunsGiveTheSameBytes)
+{
+    const CGeoPoint3d s = kShifts[1];
+    const Body body = terrain(16, 1.0, hills, s);
+    const Vask::CGeoMeshTinSurface3d mesh = surfaceOf(body);
+    const Vask::CGeoPolyline2d outline(movedRing(digCases()[1].ring, s, false));
+    std::vector<CGeoTriangle3d> runs[2];
+    for (auto& run : runs) {
+        Vask::CGeoMeshTinSurface3d inner, outer;
+        ASSERT_TRUE(mesh.dig(outline, inner, outer));
+        run = trianglesOf(inner);
+    }
+    ASSERT_EQ(runs[0].size(), runs[1].size());
+    for (size_t i = 0; i < runs[0].size(); ++i)
+        EXPECT_EQ(std::memcmp(&runs[0][i].A(), &runs[1][i].A(), sizeof(CGeoPoint3d)), 0);
+    EXPECT_EQ(keys(runs[0]), keys(runs[1]));
+}
+
+namespace {
+
+Body reversed(Body b)
+{
+    for (auto& t : b.tris)
+        std::swap(t[1], t[2]);
+    return b;
+}
+
+// The bodies side by side in one soup.
+Body joined(const std::vector<Body>& parts)
+{
+    Body out;
+    for (const Body& b : parts) {
+        const int base = static_cast<int>(out.points.size());
+        out.points.insert(out.points.end(), b.points.begin(), b.points.end());
+        for (const auto& t : b.tris)
+            out.tris.push_back({t[0] + base, t[1] + base, t[2] + base});
+    }
+    return out;
+}
+
+double signedVolume(const std::vector<CGeoTriangle3d>& tris, const CGeoPoint3d& s)
+{
+    double v = 0;
+    for (const CGeoTriangle3d& t : tris) {
+        const CGeoPoint3d a = local(t.A(), s), b = local(t.B(), s), c = local(t.C(), s);
+        v += a.x * (b.y * c.z - b.z * c.y) - a.y * (b.x * c.z - b.z * c.x) +
+             a.z * (b.x * c.y - b.y * c.x);
+    }
+    return v / 6;
+}
+
+} // namespace
+
+TEST(EngineMeshExplode, PartsAndVolumesMatchCgalComponentsWithCavitiesInTheirShells)
+{
+    using bodies::box;
+    for (const CGeoPoint3d& s : kShifts) {
+        SCOPED_TRACE(s.x != 0 ? "at survey coordinates" : "near the origin");
+        // An outward box holding an inward box, a second outward sphere, a
+        // flat open sheet through the origin's plane, an inward box that no
+        // shell holds, and a sheet facing down.
+        const std::vector<Body> pieces = {
+            box(0, 0, 0, 10, 10, 10),
+            reversed(box(3, 3, 3, 6, 6, 6)),
+            bodies::icosphere(CGeoPoint3d(30, 5, 5), 4, 2),
+            bodies::sheet(-20, -20, -12, -12, 0, 4),
+            reversed(box(50, 0, 0, 52, 2, 2)),
+            reversed(bodies::sheet(-30, 20, -25, 25, 3, 3)),
+        };
+        const Body all = joined(pieces).moved(s.x, s.y, s.z);
+        Mesh cg = toCgal(all, s);
+        std::vector<std::size_t> fcc(num_faces(cg));
+        const std::size_t components = PMP::connected_components(cg, CGAL::make_property_map(fcc));
+        ASSERT_EQ(components, pieces.size());
+        // CGAL's volume of each closed component, by its face count.
+        std::map<std::size_t, std::vector<Mesh::Face_index>> faces;
+        for (Mesh::Face_index f : cg.faces())
+            faces[fcc[f]].push_back(f);
+        std::multiset<long> cgalVolumes;
+        for (const auto& kv : faces) {
+            double v = 0;
+            for (Mesh::Face_index f : kv.second) {
+                std::vector<P3> p;
+                for (auto h : CGAL::halfedges_around_face(cg.halfedge(f), cg))
+                    p.push_back(cg.point(cg.target(h)));
+                v += CGAL::to_double(CGAL::determinant(p[0] - CGAL::ORIGIN, p[1] - CGAL::ORIGIN,
+                                                       p[2] - CGAL::ORIGIN)) /
+                     6;
+            }
+            cgalVolumes.insert(std::lround(v * 1e6));
+        }
+        std::vector<Vask::CGeoMeshTinSolid3d> parts;
+        ASSERT_TRUE(surfaceOf(all).explode(parts));
+        // The cavity joins the box holding it; nothing else is lost.
+        ASSERT_EQ(parts.size(), components - 1);
+        size_t count = 0;
+        std::multiset<long> ours;
+        bool cavityFound = false;
+        for (const auto& p : parts) {
+            const std::vector<CGeoTriangle3d> tris = trianglesOf(p);
+            count += tris.size();
+            const double v = signedVolume(tris, s);
+            ours.insert(std::lround(v * 1e6));
+            if (std::fabs(v - (1000.0 - 27.0)) < 1e-6)
+                cavityFound = true;
+        }
+        EXPECT_EQ(count, all.tris.size());
+        EXPECT_TRUE(cavityFound);
+        // The box with its cavity stands for two of CGAL's components.
+        std::multiset<long> expected = cgalVolumes;
+        expected.erase(expected.find(std::lround(1000.0 * 1e6)));
+        expected.erase(expected.find(std::lround(-27.0 * 1e6)));
+        expected.insert(std::lround(973.0 * 1e6));
+        // Open sheets have no volume of their own: compared about the same
+        // origin they agree as well.
+        EXPECT_EQ(ours, expected);
+    }
+}
+
+TEST(EngineMeshExplode, AStripOfManyTrianglesIsWalkedWithoutDeepCalls)
+{
+    // 400 000 triangles in one strip: a recursive walk would run deep.
+    Body strip;
+    const int n = 200000;
+    for (int i = 0; i <= n; ++i) {
+        strip.points.emplace_back(i * 0.01, 0, 0);
+        strip.points.emplace_back(i * 0.01, 0.01, 0);
+    }
+    for (int i = 0; i < n; ++i) {
+        strip.tris.push_back({2 * i, 2 * i + 2, 2 * i + 3});
+        strip.tris.push_back({2 * i, 2 * i + 3, 2 * i + 1});
+    }
+    CQnMeshData store;
+    strip.load(store);
+    std::vector<std::unique_ptr<CQnMeshData>> parts;
+    CQnMeshTrans(&store).explode(parts);
+    ASSERT_EQ(parts.size(), 1u);
+    EXPECT_EQ(parts[0]->triangles().size(), strip.tris.size());
+}
+
+TEST(EngineMeshMoveVertex, FallOffFollowsTheModeOverThePlanRadius)
+{
+    // Flat grid of unit cells, centre vertex (8, 8), radius 5, dz 2.
+    struct Probe {
+        double dx, dy;
+        double z[4]; // modes 0, 1, 2, 3
+    };
+    const double g1 = 2 * std::exp(-0.02), g3 = 2 * std::exp(-0.18), g8 = 2 * std::exp(-0.16);
+    const Probe probes[] = {
+        {0, 0, {2, 2, 2, 0}},
+        {1, 0, {1.6, 1.92, g1, 0}},
+        {0, -3, {0.8, 1.28, g3, 0}},
+        {2, 2, {2 * (1 - std::sqrt(8.0) / 5), 2 * (1 - 8.0 / 25), g8, 0}},
+        {5, 0, {0, 0, 0, 0}},
+        {3, 4, {0, 0, 0, 0}},
+        {6, 0, {0, 0, 0, 0}},
+    };
+    for (const CGeoPoint3d& s : kShifts)
+        for (int mode = 0; mode < 4; ++mode) {
+            SCOPED_TRACE("mode " + std::to_string(mode) + (s.x != 0 ? " at survey" : ""));
+            const Body body = bodies::sheet(0, 0, 16, 16, 0, 16).moved(s.x, s.y, s.z);
+            Vask::CGeoMeshTinSurface3d mesh = surfaceOf(body);
+            const CGeoPoint3d centre(8 + s.x, 8 + s.y, s.z);
+            const bool moved = mesh.moveVertex(centre, 2.0, 5.0, mode);
+            EXPECT_TRUE(moved);
+            std::map<std::pair<double, double>, double> height;
+            for (const CGeoTriangle3d& t : trianglesOf(mesh))
+                for (const CGeoPoint3d& p : {t.A(), t.B(), t.C()})
+                    height[{p.x - s.x, p.y - s.y}] = p.z - s.z;
+            for (const Probe& p : probes)
+                EXPECT_NEAR(height.at({8 + p.dx, 8 + p.dy}), p.z[mode], 1e-9)
+                    << p.dx << "," << p.dy;
+        }
+}
+
+TEST(EngineMeshMoveVertex, RefusalsAndTheVertexIsFoundAtItsNewHeight)
+{
+    const Body body = bodies::sheet(0, 0, 8, 8, 0, 8);
+    Vask::CGeoMeshTinSurface3d mesh = surfaceOf(body);
+    EXPECT_FALSE(mesh.moveVertex(CGeoPoint3d(4, 4, 0), 0.0, 3.0, 0));
+    EXPECT_FALSE(mesh.moveVertex(CGeoPoint3d(4.5, 4.2, 0), 1.0, 3.0, 0));
+    CQnMeshData store;
+    body.load(store);
+    CQnMeshTrans trans(&store);
+    ASSERT_TRUE(trans.moveVertex(CGeoPoint3d(4, 4, 0), 1.5, 2.0, 0));
+    // The store still finds every vertex by its position, the raised ones
+    // at their new heights.
+    for (const MeshTriangle* t : store.triangles())
+        for (const MeshVertex* v : t->v)
+            EXPECT_EQ(store.vertices().at(v->point()), v);
+    const auto it = store.vertices().find(CGeoPoint3d(4, 4, 1.5));
+    ASSERT_NE(it, store.vertices().end());
+    EXPECT_EQ((*it)->z, 1.5);
+    EXPECT_EQ(store.vertices().at(CGeoPoint3d(4, 4, 0)), nullptr);
+}
+
+TEST(EngineMeshAmendEdge, SliversAlongTheBorderGoAndTheTerrainStays)
+{
+    for (const CGeoPoint3d& s : kShifts) {
+        SCOPED_TRACE(s.x != 0 ? "at survey coordinates" : "near the origin");
+        // A terrain with a row of slivers below its lower border and a
+        // second, thinner row below those.
+        Body body = terrain(10, 1.0, hills, CGeoPoint3d(0, 0, 0));
+        const size_t core = body.tris.size();
+        for (int i = 0; i < 10; ++i) {
+            const int a = i, b = i + 1; // lower border vertices (0..10, y = 0)
+            const int m = static_cast<int>(body.points.size());
+            body.points.emplace_back(i + 0.5, -0.03, hills(i + 0.5, -0.03));
+            body.tris.push_back({a, m, b});
+        }
+        body = body.moved(s.x, s.y, s.z);
+        Vask::CGeoMeshTinSurface3d mesh = surfaceOf(body);
+        // A limit of 90 degrees or more would erode everything.
+        Vask::CGeoMeshTinSurface3d untouched = mesh;
+        EXPECT_FALSE(untouched.amendEdge(90.0));
+        EXPECT_FALSE(untouched.amendEdge(0.0));
+        EXPECT_FALSE(untouched.amendEdge(-5.0));
+        EXPECT_EQ(trianglesOf(untouched).size(), body.tris.size());
+        ASSERT_TRUE(mesh.amendEdge(10.0));
+        const std::vector<CGeoTriangle3d> left = trianglesOf(mesh);
+        EXPECT_EQ(left.size(), core);
+        for (const CGeoTriangle3d& t : left)
+            for (const CGeoPoint3d& p : {t.A(), t.B(), t.C()})
+                EXPECT_GE(p.y - s.y, 0.0);
+        // Nothing thin is left: a second run changes nothing.
+        ASSERT_TRUE(mesh.amendEdge(10.0));
+        EXPECT_EQ(trianglesOf(mesh).size(), core);
+    }
+}
+
+TEST(EngineMeshAmendEdge, ClosedMeshAndThinBorderTest)
+{
+    Vask::CGeoMeshTinSurface3d closed = surfaceOf(bodies::box(0, 0, 0, 1, 1, 1));
+    EXPECT_TRUE(closed.amendEdge(45.0));
+    EXPECT_EQ(trianglesOf(closed).size(), 12u);
+    // A border triangle with a base angle of exactly the limit passes.
+    CQnMeshData store;
+    MeshVertex* a = store.addVertex(CGeoPoint3d(0, 0, 0));
+    MeshVertex* b = store.addVertex(CGeoPoint3d(2, 0, 0));
+    MeshVertex* c = store.addVertex(CGeoPoint3d(1, 1, 0));
+    MeshTriangle* t = store.addTriangle(a, b, c);
+    MeshEdge *e1 = nullptr, *e2 = nullptr;
+    const double quarter = std::atan2(1.0, 1.0);
+    EXPECT_TRUE(CQnMeshTrans::thinBorderTriangleEdges(t->e[0], quarter, e1, e2));
+    EXPECT_EQ(e1, t->e[1]);
+    EXPECT_EQ(e2, t->e[2]);
+    EXPECT_FALSE(CQnMeshTrans::thinBorderTriangleEdges(t->e[0], quarter * 0.99, e1, e2));
+    EXPECT_EQ(e1, nullptr);
+    EXPECT_FALSE(CQnMeshTrans::thinBorderTriangleEdges(nullptr, quarter, e1, e2));
+}
+
+namespace {
+
+// A: a dome over [0, 20]^2 whose border lies at -1 and whose top rises to
+// 2; B: a coarse sheet over [-5, 25]^2 folded down along x = 10.
+double dome(double x, double y)
+{
+    return -1.0 + 3.0 * std::sin(M_PI * x / 20) * std::sin(M_PI * y / 20);
+}
+double valley(double x, double y) { return 0.08 * std::fabs(x - 10) + 0.02 * y; }
+
+// Every edge has one or two triangles, and the border's plan length.
+double conformingBorderLength(const std::vector<CGeoTriangle3d>& tris)
+{
+    std::map<std::pair<std::vector<double>, std::vector<double>>, int> uses;
+    for (const CGeoTriangle3d& t : tris) {
+        const CGeoPoint3d c[3] = {t.A(), t.B(), t.C()};
+        for (int i = 0; i < 3; ++i) {
+            std::vector<double> p = {c[i].x, c[i].y, c[i].z};
+            std::vector<double> q = {c[(i + 1) % 3].x, c[(i + 1) % 3].y, c[(i + 1) % 3].z};
+            if (q < p)
+                std::swap(p, q);
+            ++uses[{p, q}];
+        }
+    }
+    double border = 0;
+    for (const auto& kv : uses) {
+        EXPECT_LE(kv.second, 2);
+        if (kv.second == 1)
+            border += std::hypot(kv.first.first[0] - kv.first.second[0],
+                                 kv.first.first[1] - kv.first.second[1]);
+    }
+    return border;
+}
+
+} // namespace
+
+TEST(EngineMeshMovePart, TheDomeEndsBelowTheValleyConformingAndNoLongerAcross)
+{
+    for (const CGeoPoint3d& s : kShifts)
+        for (double clearance : {0.01, 0.25}) {
+            SCOPED_TRACE(std::string(s.x != 0 ? "survey, " : "origin, ") +
+                         std::to_string(clearance));
+            const Body a = terrain(20, 1.0, dome, s);
+            const Body b = terrain(6, 5.0, valley, s, -4.5, -4.3);
+            Vask::CGeoMeshTinSurface3d ma = surfaceOf(a);
+            const Vask::CGeoMeshTinSurface3d mb = surfaceOf(b);
+            ASSERT_TRUE(ma.isAcross(mb));
+            const double borderBefore = conformingBorderLength(trianglesOf(ma));
+            ASSERT_TRUE(ma.movePart(mb, clearance));
+            const std::vector<CGeoTriangle3d> after = trianglesOf(ma);
+            if (clearance < 0.1)
+                EXPECT_GT(after.size(), a.tris.size());
+            EXPECT_NEAR(conformingBorderLength(after), borderBefore, 1e-9 * borderBefore);
+            EXPECT_FALSE(ma.isAcross(mb));
+            // Every vertex that is not where it was lies at least the
+            // clearance below B, asked straight down B.
+            CQnMeshData sb;
+            b.moved(-s.x, -s.y, -s.z).load(sb);
+            const CQnMeshQuery onB(&sb);
+            std::set<std::vector<double>> original;
+            for (const CGeoPoint3d& p : a.points)
+                original.insert({p.x, p.y, p.z});
+            size_t moved = 0;
+            for (const CGeoTriangle3d& t : after)
+                for (const CGeoPoint3d& p : {t.A(), t.B(), t.C()}) {
+                    if (original.count({p.x, p.y, p.z}))
+                        continue;
+                    ++moved;
+                    double z = 0;
+                    ASSERT_TRUE(onB.topZAt(p.x - s.x, p.y - s.y, z, 1e-10));
+                    EXPECT_LE(p.z - s.z, z - clearance + 1e-7);
+                }
+            EXPECT_GT(moved, 0u);
+        }
+}
+
+TEST(EngineMeshMovePart, BelowOrBesideIsLeftAloneAndAFoldOverATriangleIsTraced)
+{
+    const CGeoPoint3d o(0, 0, 0);
+    const Body b = terrain(6, 5.0, valley, o, -5, -5);
+    CQnMeshData sb;
+    b.load(sb);
+    {
+        // Wholly below: unchanged, true.
+        CQnMeshData sa;
+        terrain(
+            10, 1.0, [](double, double) { return -5.0; }, o)
+            .load(sa);
+        const size_t n = sa.triangles().size();
+        EXPECT_TRUE(CQnMeshTrans(&sa).movePart(sb));
+        EXPECT_EQ(sa.triangles().size(), n);
+    }
+    {
+        // Large triangles whose corners lie just below B but which pass
+        // above B's fold along x = 10.
+        CQnMeshData sa;
+        const Body coarse = terrain(
+            2, 8.0, [](double x, double y) { return valley(x, y) - 0.05; }, o, 6, -4);
+        coarse.load(sa);
+        std::vector<CGeoPoint3d> across;
+        EXPECT_TRUE(CQnMeshTrans(&sa).isAcross(sb, across));
+        ASSERT_TRUE(CQnMeshTrans(&sa).movePart(sb));
+        EXPECT_GT(sa.triangles().size(), coarse.tris.size());
+        // The corners keep their heights; the new points lie at least 0.01
+        // below B, some of them on the fold.
+        std::set<std::vector<double>> corners;
+        for (const CGeoPoint3d& p : coarse.points) {
+            corners.insert({p.x, p.y, p.z});
+            EXPECT_NE(sa.vertices().at(p), nullptr);
+        }
+        size_t onFold = 0;
+        for (const MeshVertex* v : sa.vertices()) {
+            if (corners.count({v->x, v->y, v->z}))
+                continue;
+            EXPECT_LE(v->z, valley(v->x, v->y) - 0.01 + 1e-9);
+            onFold += std::fabs(v->x - 10.0) < 1e-9 ? 1 : 0;
+        }
+        EXPECT_GE(onFold, 1u);
+        // B's fold still crosses A's border edges, which keep their
+        // shape; the dome case above shows isAcross false after the move.
+    }
+}
+
+TEST(EngineMeshIsAcross, BelowAboveBesideAndTouchingAtTheBorder)
+{
+    const CGeoPoint3d o(0, 0, 0);
+    struct Case {
+        const char* name;
+        Body a;
+        bool across;
+    };
+    const Body b = bodies::sheet(0, 0, 10, 10, 0, 5);
+    const Case cases[] = {
+        {"below", bodies::sheet(1, 1, 9, 9, -1, 4), false},
+        {"above", bodies::sheet(1, 1, 9, 9, 1, 4), true},
+        {"beside", bodies::sheet(20, 20, 30, 30, 1, 4), false},
+        {"meets along its border",
+         terrain(
+             4, 1.0, [](double x, double) { return -x; }, o),
+         false},
+        {"single triangle over an inner edge",
+         [] {
+             Body t;
+             t.points = {CGeoPoint3d(3, 3, 0.5), CGeoPoint3d(5, 3, 0.5), CGeoPoint3d(4, 5, 0.5)};
+             t.tris = {{0, 1, 2}};
+             return t;
+         }(),
+         true},
+    };
+    for (const CGeoPoint3d& s : kShifts)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            const Vask::CGeoMeshTinSurface3d ma = surfaceOf(c.a.moved(s.x, s.y, s.z));
+            const Vask::CGeoMeshTinSurface3d mb = surfaceOf(b.moved(s.x, s.y, s.z));
+            EXPECT_EQ(ma.isAcross(mb), c.across);
+        }
+}
+
+TEST(EngineMeshMovePart, TwoRunsGiveTheSameBytes)
+{
+    const CGeoPoint3d s = kShifts[1];
+    const Body a = terrain(20, 1.0, dome, s);
+    const Vask::CGeoMeshTinSurface3d mb = surfaceOf(terrain(6, 5.0, valley, s, -4.5, -4.3));
+    std::vector<CGeoTriangle3d> runs[2];
+    for (auto& run : runs) {
+        Vask::CGeoMeshTinSurface3d ma = surfaceOf(a);
+        ASSERT_TRUE(ma.movePart(mb));
+        run = trianglesOf(ma);
+    }
+    ASSERT_EQ(runs[0].size(), runs[1].size());
+    for (size_t i = 0; i < runs[0].size(); ++i)
+        for (const auto& pick : {&CGeoTriangle3d::A, &CGeoTriangle3d::B, &CGeoTriangle3d::C})
+            EXPECT_EQ(
+                std::memcmp(&(runs[0][i].*pick)(), &(runs[1][i].*pick)(), sizeof(CGeoPoint3d)), 0);
+}
