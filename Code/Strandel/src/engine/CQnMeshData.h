@@ -537,8 +537,8 @@ public:
     // index triples over vertices without triangles, no face repeats and
     // every edge has at most one triangle on each side. An edge shared with
     // an earlier triangle is found among that vertex's triangles.
-    void addMeshTriangles(const std::vector<MeshVertex*>& verts,
-                          const std::vector<std::array<int, 3>>& tris);
+    void addMeshTriangles(const std::vector<MeshVertex*>& verts, const std::array<int, 3>* tris,
+                          size_t count);
     // Deletes every triangle and edge; the vertices stay, with no triangles.
     void deleteAllTriangles();
 
@@ -548,7 +548,7 @@ public:
     // look-up is made).
     MeshVertex* addNewVertex(const Vask::CGeoPoint3d& p, int32_t index = -1);
     // addNewVertex for each point in turn (index -1).
-    void addNewVertices(const std::vector<Vask::CGeoPoint3d>& points);
+    void addNewVertices(const Vask::CGeoPoint3d* points, size_t count);
     // The first vertex in vertex order within `radius` of p (in plan when
     // useZ is false), or null.
     MeshVertex* findVertex(const Vask::CGeoPoint3d& p, double radius, bool useZ) const;
