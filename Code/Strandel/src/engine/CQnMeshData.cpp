@@ -169,7 +169,7 @@ bool TriangleRefSet::contains(MeshTriangle* t) const
     return std::binary_search(begin(), end(), t, std::less<MeshTriangle*>());
 }
 
-void* storeAllocate(size_t bytes)
+void* storeAllocate(size_t bytes, bool backNow)
 {
     if (bytes < large::kOwnMapping) {
         void* p = std::calloc(bytes ? bytes : 1, 1);
@@ -177,11 +177,10 @@ void* storeAllocate(size_t bytes)
             throw std::bad_alloc();
         return p;
     }
-    // A mapping of its own (zero-filled), backed at once: the store fills
-    // what it asks for. Huge pages are not asked for: with the usual system
-    // setting the kernel then compacts memory at each first touch, which
-    // costs a large fill more than the fewer page faults save.
-    return large::allocate(bytes);
+    // A mapping of its own (zero-filled). Huge pages are not asked for: with
+    // the usual system setting the kernel then compacts memory at each first
+    // touch, which costs a large fill more than the fewer page faults save.
+    return large::allocate(bytes, backNow);
 }
 
 void storeRelease(void* p, size_t bytes)

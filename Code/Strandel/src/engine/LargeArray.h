@@ -21,7 +21,9 @@ inline size_t mappedSize(size_t bytes)
     return (bytes + kOwnMapping - 1) / kOwnMapping * kOwnMapping;
 }
 
-inline void* allocate(size_t bytes)
+// backNow false leaves a mapping's pages to come at first touch (or to be
+// backed by the caller).
+inline void* allocate(size_t bytes, bool backNow = true)
 {
     if (bytes < kOwnMapping)
         return ::operator new(bytes);
@@ -29,7 +31,8 @@ inline void* allocate(size_t bytes)
     void* p = vyplat::mapZeroedPages(size);
     if (!p)
         throw std::bad_alloc();
-    vyplat::backPagesNow(p, size);
+    if (backNow)
+        vyplat::backPagesNow(p, size);
     return p;
 }
 
