@@ -564,6 +564,9 @@ bool CQnDelaunay::triangulate(const CGeoPolyline3d& boundary,
 {
     if (!m_store)
         return false;
+    // The working arrays of one step are handed to the next (and to the
+    // store's records) rather than given back and asked for anew.
+    large::ReuseScope reuse;
     try {
         m_store->clear();
         resetGrid();
@@ -933,6 +936,7 @@ bool CQnDelaunay::build()
 {
     if (!m_store)
         return false;
+    large::ReuseScope reuse;
     m_report = DelaunayReport();
     bool result = false;
     try {

@@ -169,7 +169,7 @@ bool TriangleRefSet::contains(MeshTriangle* t) const
     return std::binary_search(begin(), end(), t, std::less<MeshTriangle*>());
 }
 
-void* storeAllocate(size_t bytes, bool backNow)
+void* storeAllocate(size_t bytes, bool backNow, bool zeroed)
 {
     if (bytes < large::kOwnMapping) {
         void* p = std::calloc(bytes ? bytes : 1, 1);
@@ -180,7 +180,7 @@ void* storeAllocate(size_t bytes, bool backNow)
     // A mapping of its own (zero-filled). Huge pages are not asked for: with
     // the usual system setting the kernel then compacts memory at each first
     // touch, which costs a large fill more than the fewer page faults save.
-    return large::allocate(bytes, backNow);
+    return large::allocate(bytes, backNow, zeroed);
 }
 
 void storeRelease(void* p, size_t bytes)

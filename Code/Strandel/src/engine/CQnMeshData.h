@@ -112,7 +112,8 @@ struct STRANDEL_API MeshTriangle {
 // Zeroed memory for the store's large arrays: from 2 MiB on, a mapping of
 // its own that goes back to the system on release, backed at once unless
 // backNow is false (then the caller backs what it uses, see RecordPool).
-STRANDEL_API void* storeAllocate(size_t bytes, bool backNow = true);
+// zeroed false allows a mapping reused within a run to keep what it held.
+STRANDEL_API void* storeAllocate(size_t bytes, bool backNow = true, bool zeroed = true);
 STRANDEL_API void storeRelease(void* p, size_t bytes);
 
 // Records of one kind in blocks that never move (each block twice the one
@@ -138,7 +139,7 @@ public:
                                      ? kFirst
                                      : std::min(m_blocks.back().count * 2, kMaxBytes / sizeof(T));
             m_blocks.push_back(
-                Block{static_cast<T*>(storeAllocate(count * sizeof(T), false)), count});
+                Block{static_cast<T*>(storeAllocate(count * sizeof(T), false, false)), count});
             m_used = 0;
             m_backed = count * sizeof(T) < large::kOwnMapping ? count : 0;
         }
