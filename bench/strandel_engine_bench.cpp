@@ -3,12 +3,20 @@
 // in one run (processor time of the one thread each uses): 10^6 random points, and 10^5 points with
 // 10^4 constraint segments that cross one another. "ratio" is engine time over CGAL time,
 // "mem_ratio" the ratio of the rises of the peak resident size during each
-// step. Two engine figures are given: the triangulation itself ("core",
-// vertex-index triples) and the whole run into the engine's mesh store
-// ("store", which also builds the linked records, the sets and the triangle
-// octree that later mesh operations use; "store_octree_s" is the octree's
-// part; "store_records_MiB" is what the vertex, edge and triangle records of
-// the result take by themselves, the floor under "store_MiB"). A smoke run
+// step. Two engine figures are given. The triangulation itself ("core",
+// plan vertex-index triples) is set against CGAL over plan points
+// ("cgal2d"). The whole run into the engine's mesh store ("store": merging
+// near points, the linked vertex, edge and triangle records and their sets,
+// the vertices keeping their heights) is set against CGAL over the same
+// points with their heights (Projection_traits_xy_3), which also keeps the
+// heights and a linked face and vertex structure. The store makes its
+// triangle octree for later queries when first asked for it: that step is
+// timed on its own ("store_octree_s", "store_indexed_ratio" with it).
+// "store_records_MiB" is what the vertex, edge and triangle records of the
+// result take by themselves, the floor under "store_MiB". The results are
+// checked: the store's Euler characteristic, its triangle count against
+// CGAL's (each merged point takes two triangles), and a sample of the
+// store's triangles must be faces of CGAL's triangulation. A smoke run
 // (--benchmark_min_time given) uses 10^4 points and 10^3 constraints.
 #include <benchmark/benchmark.h>
 
@@ -16,6 +24,7 @@
 
 #include <CGAL/Constrained_Delaunay_triangulation_2.h>
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
+#include <CGAL/Projection_traits_xy_3.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -23,6 +32,7 @@
 #include <ctime>
 #include <fstream>
 #include <malloc.h>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -33,6 +43,10 @@ using K = CGAL::Exact_predicates_inexact_constructions_kernel;
 using P2 = K::Point_2;
 using CDT =
     CGAL::Constrained_Delaunay_triangulation_2<K, CGAL::Default, CGAL::Exact_predicates_tag>;
+using KH = CGAL::Projection_traits_xy_3<K>;
+using P3 = KH::Point_2;
+using CDTH =
+    CGAL::Constrained_Delaunay_triangulation_2<KH, CGAL::Default, CGAL::Exact_predicates_tag>;
 using Vask::CGeoPoint3d;
 using Vask::CGeoPolyline3d;
 
@@ -73,17 +87,38 @@ struct Step {
     size_t triangles = 0;
 };
 
+// Times a step up to its call of stop(); what follows (checks) is not
+// counted.
+class Meter {
+public:
+    explicit Meter(Step& s) : m_step(s)
+    {
+        resetPeak();
+        m_base = statusMiB("VmRSS:");
+        m_t0 = std::chrono::steady_clock::now();
+        m_c0 = cpuSeconds();
+    }
+    void stop(size_t triangles)
+    {
+        m_step.seconds = cpuSeconds() - m_c0;
+        m_step.wallSeconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - m_t0).count();
+        m_step.peakRiseMiB = std::max(statusMiB("VmHWM:"), statusMiB("VmRSS:")) - m_base;
+        m_step.triangles = triangles;
+    }
+
+private:
+    Step& m_step;
+    double m_base = 0.0;
+    double m_c0 = 0.0;
+    std::chrono::steady_clock::time_point m_t0;
+};
+
 template <class F> Step measure(F&& run)
 {
-    resetPeak();
-    const double base = statusMiB("VmRSS:");
-    const auto t0 = std::chrono::steady_clock::now();
-    const double c0 = cpuSeconds();
     Step s;
-    s.triangles = run();
-    s.seconds = cpuSeconds() - c0;
-    s.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    s.peakRiseMiB = std::max(statusMiB("VmHWM:"), statusMiB("VmRSS:")) - base;
+    Meter meter(s);
+    run(meter);
     return s;
 }
 
@@ -110,86 +145,165 @@ std::vector<CGeoPolyline3d> crossingSegments(size_t n, unsigned seed)
     return out;
 }
 
-void report(benchmark::State& state, const Step& core, const Step& store, const Step& cgal)
+void report(benchmark::State& state, const Step& core, const Step& cgal2d, const Step& store,
+            const Step& cgal)
 {
     state.counters["core_s"] = core.seconds;
+    state.counters["cgal2d_s"] = cgal2d.seconds;
     state.counters["store_s"] = store.seconds;
     state.counters["cgal_s"] = cgal.seconds;
     state.counters["store_wall_s"] = store.wallSeconds;
     state.counters["cgal_wall_s"] = cgal.wallSeconds;
-    state.counters["core_ratio"] = core.seconds / cgal.seconds;
+    state.counters["core_ratio"] = core.seconds / cgal2d.seconds;
     state.counters["store_ratio"] = store.seconds / cgal.seconds;
     state.counters["core_MiB"] = core.peakRiseMiB;
+    state.counters["cgal2d_MiB"] = cgal2d.peakRiseMiB;
     state.counters["store_MiB"] = store.peakRiseMiB;
     state.counters["cgal_MiB"] = cgal.peakRiseMiB;
-    state.counters["core_mem_ratio"] = core.peakRiseMiB / std::max(cgal.peakRiseMiB, 1e-3);
+    state.counters["core_mem_ratio"] = core.peakRiseMiB / std::max(cgal2d.peakRiseMiB, 1e-3);
     state.counters["store_mem_ratio"] = store.peakRiseMiB / std::max(cgal.peakRiseMiB, 1e-3);
     state.counters["triangles"] = static_cast<double>(store.triangles);
     state.counters["cgal_triangles"] = static_cast<double>(cgal.triangles);
 }
 
+// The store's counts: Euler characteristic V - E + T = 1 of a triangulated
+// disc, and 2 V - B - 2 triangles for B border edges.
+bool storeCountsHold(benchmark::State& state, const strandeltest::TriangulatedStore& run)
+{
+    const long v = static_cast<long>(run.vertices()), e = static_cast<long>(run.edges()),
+               t = static_cast<long>(run.triangles()), b = static_cast<long>(run.borderEdges());
+    state.counters["store_vertices"] = static_cast<double>(v);
+    state.counters["store_records_MiB"] = run.recordsMiB();
+    if (v - e + t != 1 || t != 2 * v - b - 2) {
+        state.SkipWithError("the store is not a triangulated disc");
+        return false;
+    }
+    return true;
+}
+
+// The store's sampled triangles that are no face of CGAL's triangulation.
+size_t missingFaces(const CDTH& cdt, const std::vector<std::array<CGeoPoint3d, 3>>& sample)
+{
+    size_t missing = 0;
+    for (const auto& tri : sample) {
+        CDTH::Vertex_handle v[3];
+        bool found = true;
+        for (int i = 0; i < 3 && found; ++i) {
+            CDTH::Locate_type lt;
+            int li = 0;
+            const CDTH::Face_handle f = cdt.locate(P3(tri[i].x, tri[i].y, tri[i].z), lt, li);
+            found = lt == CDTH::VERTEX;
+            if (found)
+                v[i] = f->vertex(li);
+        }
+        if (!found || !cdt.is_face(v[0], v[1], v[2]))
+            ++missing;
+    }
+    return missing;
+}
+
 void BM_RandomPointsEngineOverCgal(benchmark::State& state)
 {
     const std::vector<CGeoPoint3d> pts = randomPoints(gPoints, 11);
-    Step core, store, cgal;
+    Step core, cgal2d, store, cgal;
     for (auto _ : state) {
-        core = measure([&] { return strandeltest::coreTriangles(pts); });
-        double indexSeconds = 0.0;
-        store = measure([&] {
-            // The store makes its triangle octree when first asked for it.
-            const strandeltest::StoreTriangulation run =
-                strandeltest::triangulateIntoStore(pts, {}, false, 0.01, true);
-            if (!run.indexed)
-                state.SkipWithError("no triangle octree");
-            indexSeconds = run.indexSeconds;
-            state.counters["store_records_MiB"] = run.recordsMiB;
-            return run.triangles;
-        });
-        state.counters["store_octree_s"] = indexSeconds;
-        cgal = measure([&] {
+        core = measure([&](Meter& m) { m.stop(strandeltest::coreTriangles(pts)); });
+        cgal2d = measure([&](Meter& m) {
             std::vector<P2> in;
             in.reserve(pts.size());
             for (const CGeoPoint3d& p : pts)
                 in.emplace_back(p.x, p.y);
             CDT cdt;
             cdt.insert(in.begin(), in.end());
-            return static_cast<size_t>(cdt.number_of_faces());
+            m.stop(static_cast<size_t>(cdt.number_of_faces()));
         });
+        std::vector<std::array<CGeoPoint3d, 3>> sample;
+        size_t storeVertices = 0;
+        {
+            auto run = std::make_unique<strandeltest::TriangulatedStore>();
+            store = measure([&](Meter& m) {
+                run->triangulate(pts, {}, false, 0.01);
+                m.stop(run->triangles());
+            });
+            const Step octree = measure([&](Meter& m) {
+                if (!run->makeTriangleIndex())
+                    state.SkipWithError("no triangle octree");
+                m.stop(0);
+            });
+            state.counters["store_octree_s"] = octree.seconds;
+            state.counters["store_octree_MiB"] = octree.peakRiseMiB;
+            if (!storeCountsHold(state, *run))
+                return;
+            storeVertices = run->vertices();
+            sample = run->sampleTriangles(1000);
+        }
+        size_t missing = 0, cgalVertices = 0;
+        cgal = measure([&](Meter& m) {
+            std::vector<P3> in;
+            in.reserve(pts.size());
+            for (const CGeoPoint3d& p : pts)
+                in.emplace_back(p.x, p.y, p.z);
+            CDTH cdt;
+            cdt.insert(in.begin(), in.end());
+            m.stop(static_cast<size_t>(cdt.number_of_faces()));
+            cgalVertices = cdt.number_of_vertices();
+            missing = missingFaces(cdt, sample);
+        });
+        state.counters["store_indexed_ratio"] =
+            (store.seconds + state.counters["store_octree_s"]) / cgal.seconds;
+        state.counters["sample_missing"] = static_cast<double>(missing);
+        // Each point merged into another takes two triangles less; the hulls
+        // may differ by a point or two.
+        const long fewer = static_cast<long>(cgal.triangles) - static_cast<long>(store.triangles);
+        const long merged = static_cast<long>(cgalVertices) - static_cast<long>(storeVertices);
+        if (std::labs(fewer - 2 * merged) > 4)
+            state.SkipWithError("the store's triangle count differs from CGAL's");
+        // A merged point changes the triangles around it: a few sampled
+        // triangles may lie there.
+        if (missing * 100 > sample.size())
+            state.SkipWithError("sampled triangles of the store are not CGAL's");
     }
-    report(state, core, store, cgal);
+    report(state, core, cgal2d, store, cgal);
 }
 
 void BM_CrossingConstraintsEngineOverCgal(benchmark::State& state)
 {
     const std::vector<CGeoPoint3d> pts = randomPoints(gConstrainedPoints, 12);
     const std::vector<CGeoPolyline3d> lines = crossingSegments(gConstraints, 13);
-    Step core, store, cgal;
+    Step store, cgal;
     for (auto _ : state) {
         // The engine's core has no crossing search of its own (the
-        // triangulator splits crossings before it runs): core = store here.
-        store = measure([&] {
-            const strandeltest::StoreTriangulation run =
-                strandeltest::triangulateIntoStore(pts, lines, true, 0.01, false);
-            state.counters["crossings"] = static_cast<double>(run.crossingPoints);
-            state.counters["lost"] = static_cast<double>(run.lostConstraints);
-            state.counters["store_records_MiB"] = run.recordsMiB;
-            return run.triangles;
-        });
-        core = store;
-        cgal = measure([&] {
+        // triangulator splits crossings before it runs): only the store is
+        // set against CGAL here.
+        {
+            auto run = std::make_unique<strandeltest::TriangulatedStore>();
+            store = measure([&](Meter& m) {
+                run->triangulate(pts, lines, true, 0.01);
+                m.stop(run->triangles());
+            });
+            state.counters["crossings"] = static_cast<double>(run->crossingPoints());
+            state.counters["lost"] = static_cast<double>(run->lostConstraints());
+            if (!storeCountsHold(state, *run))
+                return;
+        }
+        // Plan points on CGAL's side: with heights (Projection_traits_xy_3)
+        // its crossing constraints are split far more often than they cross.
+        cgal = measure([&](Meter& m) {
             std::vector<P2> in;
             in.reserve(pts.size());
             for (const CGeoPoint3d& p : pts)
                 in.emplace_back(p.x, p.y);
             CDT cdt;
             cdt.insert(in.begin(), in.end());
-            for (const CGeoPolyline3d& l : lines)
-                cdt.insert_constraint(P2(l.controlPoints()[0].x, l.controlPoints()[0].y),
-                                      P2(l.controlPoints()[1].x, l.controlPoints()[1].y));
-            return static_cast<size_t>(cdt.number_of_faces());
+            for (const CGeoPolyline3d& l : lines) {
+                const CGeoPoint3d &a = l.controlPoints()[0], &b = l.controlPoints()[1];
+                cdt.insert_constraint(P2(a.x, a.y), P2(b.x, b.y));
+            }
+            m.stop(static_cast<size_t>(cdt.number_of_faces()));
+            state.counters["cgal_vertices"] = static_cast<double>(cdt.number_of_vertices());
         });
     }
-    report(state, core, store, cgal);
+    report(state, store, cgal, store, cgal);
 }
 
 BENCHMARK(BM_RandomPointsEngineOverCgal)->Unit(benchmark::kSecond)->Iterations(1);

@@ -149,6 +149,16 @@ void* mapZeroedPages(size_t bytes)
     return p == MAP_FAILED ? nullptr : p;
 }
 
+bool backPagesNow(void* pages, size_t bytes)
+{
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
+    if (!pages || !bytes)
+        return false;
+    return ::madvise(pages, bytes, MADV_POPULATE_WRITE) == 0;
+}
+
 void unmapPages(void* pages, size_t bytes)
 {
     if (pages)

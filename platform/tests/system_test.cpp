@@ -173,6 +173,16 @@ TEST(VyPlatformSystem, MappedFilesAndZeroedPages)
     EXPECT_EQ(pages[0] | pages[bytes / 2] | pages[bytes - 1], 0);
     pages[bytes - 1] = 7;
     vyplat::unmapPages(pages, bytes);
+
+    // Pages backed at once still read as zero and take writes.
+    pages = static_cast<unsigned char*>(vyplat::mapZeroedPages(bytes));
+    ASSERT_NE(pages, nullptr);
+    vyplat::backPagesNow(pages, bytes);
+    EXPECT_EQ(pages[0] | pages[bytes / 2] | pages[bytes - 1], 0);
+    pages[0] = pages[bytes - 1] = 9;
+    EXPECT_EQ(pages[0] + pages[bytes - 1], 18);
+    vyplat::unmapPages(pages, bytes);
+    EXPECT_FALSE(vyplat::backPagesNow(nullptr, bytes));
 }
 
 TEST(VyPlatformSystem, ChildProcessesHandBackTheirBytesOrNothing)

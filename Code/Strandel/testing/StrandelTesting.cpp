@@ -5,20 +5,9 @@
 #include "CQnMeshQuery.h"
 #include "DelaunayCore.h"
 
-#include <ctime>
+#include <algorithm>
 
 namespace strandeltest {
-
-namespace {
-
-double cpuSeconds()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + 1e-9 * static_cast<double>(ts.tv_nsec);
-}
-
-} // namespace
 
 TestMesh TestMesh::moved(double dx, double dy, double dz) const
 {
@@ -51,31 +40,68 @@ size_t coreTriangles(const std::vector<Vask::CGeoPoint3d>& points)
     return tris.size();
 }
 
-StoreTriangulation triangulateIntoStore(const std::vector<Vask::CGeoPoint3d>& points,
-                                        const std::vector<Vask::CGeoPolyline3d>& constraints,
-                                        bool splitConstraints, double mergeRadius, bool makeIndex)
-{
-    StoreTriangulation run;
+// The triangulator empties its store when it goes: it stays with it.
+struct TriangulatedStore::Store {
     QmdTriMesh::CQnMeshData data;
-    QmdTriMesh::CQnDelaunay tri(&data);
+    QmdTriMesh::CQnDelaunay tri{&data};
+};
+
+TriangulatedStore::TriangulatedStore() : m_store(new Store) {}
+
+TriangulatedStore::~TriangulatedStore() = default;
+
+bool TriangulatedStore::triangulate(const std::vector<Vask::CGeoPoint3d>& points,
+                                    const std::vector<Vask::CGeoPolyline3d>& constraints,
+                                    bool splitConstraints, double mergeRadius)
+{
+    QmdTriMesh::CQnDelaunay& tri = m_store->tri;
     tri.splitConstraints = splitConstraints;
     tri.mergeRadius = mergeRadius;
-    tri.triangulate(Vask::CGeoPolyline3d(), {}, constraints, points, {});
-    if (makeIndex) {
-        // The store makes its triangle octree when first asked for it.
-        const double c0 = cpuSeconds();
-        run.indexed = data.triangleIndex() != nullptr;
-        run.indexSeconds = cpuSeconds() - c0;
-    }
-    run.triangles = data.triangles().size();
-    run.recordsMiB =
-        static_cast<double>(data.vertices().size() * sizeof(QmdTriMesh::MeshVertex) +
-                            data.edges().size() * sizeof(QmdTriMesh::MeshEdge) +
-                            data.triangles().size() * sizeof(QmdTriMesh::MeshTriangle)) /
-        (1024.0 * 1024.0);
-    run.crossingPoints = tri.report().crossingPoints;
-    run.lostConstraints = tri.report().lostConstraints.size();
-    return run;
+    return tri.triangulate(Vask::CGeoPolyline3d(), {}, constraints, points, {});
+}
+
+bool TriangulatedStore::makeTriangleIndex() { return m_store->data.triangleIndex() != nullptr; }
+
+size_t TriangulatedStore::vertices() const { return m_store->data.vertices().size(); }
+
+size_t TriangulatedStore::edges() const { return m_store->data.edges().size(); }
+
+size_t TriangulatedStore::triangles() const { return m_store->data.triangles().size(); }
+
+size_t TriangulatedStore::borderEdges() const
+{
+    size_t n = 0;
+    for (const QmdTriMesh::MeshEdge* e : m_store->data.edges())
+        n += (e->t0 == nullptr) != (e->t1 == nullptr) ? 1 : 0;
+    return n;
+}
+
+double TriangulatedStore::recordsMiB() const
+{
+    const QmdTriMesh::CQnMeshData& d = m_store->data;
+    return static_cast<double>(d.vertices().size() * sizeof(QmdTriMesh::MeshVertex) +
+                               d.edges().size() * sizeof(QmdTriMesh::MeshEdge) +
+                               d.triangles().size() * sizeof(QmdTriMesh::MeshTriangle)) /
+           (1024.0 * 1024.0);
+}
+
+size_t TriangulatedStore::crossingPoints() const { return m_store->tri.report().crossingPoints; }
+
+size_t TriangulatedStore::lostConstraints() const
+{
+    return m_store->tri.report().lostConstraints.size();
+}
+
+std::vector<std::array<Vask::CGeoPoint3d, 3>> TriangulatedStore::sampleTriangles(size_t count) const
+{
+    std::vector<std::array<Vask::CGeoPoint3d, 3>> out;
+    const auto& tris = m_store->data.triangles();
+    const size_t step = std::max<size_t>(1, tris.size() / std::max<size_t>(count, 1));
+    size_t k = 0;
+    for (const QmdTriMesh::MeshTriangle* t : tris)
+        if (k++ % step == 0)
+            out.push_back({t->v[0]->point(), t->v[1]->point(), t->v[2]->point()});
+    return out;
 }
 
 struct MeshQueries::Store {

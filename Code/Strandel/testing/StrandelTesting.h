@@ -42,18 +42,41 @@ template <class Mesh> Mesh cgalMeshOf(const TestMesh& mesh)
 // triangles.
 size_t coreTriangles(const std::vector<Vask::CGeoPoint3d>& points);
 
-// One run of the engine's triangulator into a mesh store.
-struct StoreTriangulation {
-    size_t triangles = 0;
-    double recordsMiB = 0.0;   // the store's vertex, edge and triangle records
-    bool indexed = false;      // the triangle octree was made
-    double indexSeconds = 0.0; // processor time of making it
-    size_t crossingPoints = 0;
-    size_t lostConstraints = 0;
+// The engine's triangulator run into a mesh store that stays for the
+// checks afterwards.
+class TriangulatedStore {
+public:
+    TriangulatedStore();
+    ~TriangulatedStore();
+    TriangulatedStore(const TriangulatedStore&) = delete;
+    TriangulatedStore& operator=(const TriangulatedStore&) = delete;
+
+    // Empties the store and triangulates the points and constraint lines
+    // into it (no boundary, no holes); answers the triangulator's result.
+    bool triangulate(const std::vector<Vask::CGeoPoint3d>& points,
+                     const std::vector<Vask::CGeoPolyline3d>& constraints, bool splitConstraints,
+                     double mergeRadius);
+    // Makes the triangle octree that later queries use (the store makes it
+    // when first asked for it); answers whether there is one.
+    bool makeTriangleIndex();
+
+    size_t vertices() const;
+    size_t edges() const;
+    size_t triangles() const;
+    // Triangles with an edge on the border (an edge with one triangle).
+    size_t borderEdges() const;
+    // What the vertex, edge and triangle records take by themselves.
+    double recordsMiB() const;
+    size_t crossingPoints() const;
+    size_t lostConstraints() const;
+    // The corners of every k-th triangle in the store's triangle order,
+    // about `count` of them.
+    std::vector<std::array<Vask::CGeoPoint3d, 3>> sampleTriangles(size_t count) const;
+
+private:
+    struct Store;
+    std::unique_ptr<Store> m_store;
 };
-StoreTriangulation triangulateIntoStore(const std::vector<Vask::CGeoPoint3d>& points,
-                                        const std::vector<Vask::CGeoPolyline3d>& constraints,
-                                        bool splitConstraints, double mergeRadius, bool makeIndex);
 
 // A mesh store with the engine's queries over it.
 class MeshQueries {

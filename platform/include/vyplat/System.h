@@ -65,6 +65,11 @@ VYPLAT_API std::wstring loadedModulePath(void* handle);
 // unmapPages (the same size); null when the system has none to give.
 VYPLAT_API void* mapZeroedPages(size_t bytes);
 VYPLAT_API void unmapPages(void* pages, size_t bytes);
+// Has the system back a range of mapped pages now, in one call, rather than
+// one fault at a time at first touch (the pages stay zero-filled). Answers
+// false, changing nothing, where the system cannot; the pages then come at
+// first touch as usual.
+VYPLAT_API bool backPagesNow(void* pages, size_t bytes);
 
 // A whole regular file mapped read-only for one pass from start to end (an
 // empty file maps to no bytes).

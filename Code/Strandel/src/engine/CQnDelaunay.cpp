@@ -55,7 +55,7 @@ int sideOf(const CGeoPoint3d& s, const CGeoPoint3d& e, const CGeoPoint3d& p, dou
 // Sorts grid items on (cx, cy). When every item lies in a cell and the
 // columns span a range not much wider than the count, the items are counted
 // into columns and each column is sorted on its rows; else one sort.
-template <class Item> void sortByCell(std::vector<Item>& items, bool inCells)
+template <class Item> void sortByCell(LargeVector<Item>& items, bool inCells)
 {
     const size_t n = items.size();
     if (n == 0)
@@ -72,18 +72,18 @@ template <class Item> void sortByCell(std::vector<Item>& items, bool inCells)
                 return static_cast<size_t>(static_cast<uint64_t>(it.cx) -
                                            static_cast<uint64_t>(lo));
             };
-            std::vector<uint32_t> start(static_cast<size_t>(span) + 2, 0);
+            LargeVector<uint32_t> start(static_cast<size_t>(span) + 2, 0);
             for (const Item& it : items)
                 ++start[column(it) + 1];
             for (size_t c = 1; c < start.size(); ++c)
                 start[c] += start[c - 1];
-            std::vector<Item> out(n);
+            LargeVector<Item> out(n);
             {
-                std::vector<uint32_t> next(start.begin(), start.end() - 1);
+                LargeVector<uint32_t> next(start.begin(), start.end() - 1);
                 for (const Item& it : items)
                     out[next[column(it)]++] = it;
             }
-            items = std::vector<Item>();
+            items = LargeVector<Item>();
             for (size_t c = 0; c + 1 < start.size(); ++c)
                 if (start[c + 1] - start[c] > 1)
                     std::sort(out.begin() + start[c], out.begin() + start[c + 1],
@@ -385,7 +385,7 @@ void CQnDelaunay::addPoints(const std::vector<CGeoPoint3d>& points)
         bool operator<(const Item& o) const { return cx < o.cx || (cx == o.cx && cy < o.cy); }
     };
     std::vector<MeshVertex*> stored(m_store->vertices().begin(), m_store->vertices().end());
-    std::vector<Item> items;
+    LargeVector<Item> items;
     items.reserve(points.size() + stored.size());
     // Whether every item lies in a plan cell (columns then follow x).
     bool inCells = true;
@@ -471,7 +471,7 @@ void CQnDelaunay::addPoints(const std::vector<CGeoPoint3d>& points)
     const auto less = [](const CGeoPoint3d& a, const CGeoPoint3d& b) {
         return a.x < b.x || (a.x == b.x && (a.y < b.y || (a.y == b.y && a.z < b.z)));
     };
-    std::vector<CGeoPoint3d> fresh;
+    LargeVector<CGeoPoint3d> fresh;
     fresh.reserve(points.size());
     if (inCells) {
         for (size_t at = 0; at < count;) {
@@ -487,7 +487,7 @@ void CQnDelaunay::addPoints(const std::vector<CGeoPoint3d>& points)
             if (!crowded[i])
                 fresh.push_back(points[i]);
     }
-    items = std::vector<Item>();
+    items = LargeVector<Item>();
     stored = std::vector<MeshVertex*>();
     // The crowded ones, merged in input order.
     const size_t first = m_gridEntries.size();
@@ -512,7 +512,7 @@ void CQnDelaunay::addPoints(const std::vector<CGeoPoint3d>& points)
     // Every fresh point stands apart in plan from the stored vertices and
     // from the other fresh points.
     m_store->reserveVertices(m_store->vertices().size() + fresh.size());
-    m_store->addNewVertices(fresh);
+    m_store->addNewVertices(fresh.data(), fresh.size());
 }
 
 bool CQnDelaunay::setBoundary(const std::vector<CGeoPoint3d>& points)
@@ -564,6 +564,9 @@ bool CQnDelaunay::triangulate(const CGeoPolyline3d& boundary,
 {
     if (!m_store)
         return false;
+    // The working arrays of one step are handed to the next (and to the
+    // store's records) rather than given back and asked for anew.
+    large::ReuseScope reuse;
     try {
         m_store->clear();
         resetGrid();
@@ -800,7 +803,7 @@ void CQnDelaunay::prepareConstraints()
 }
 
 void CQnDelaunay::keepTriangles(DelaunayCore& core, const std::vector<MeshVertex*>& verts,
-                                std::vector<std::array<int, 3>>& kept)
+                                LargeVector<std::array<int, 3>>& kept)
 {
     const VertexLess less;
     // A vertex's number, -1 when it is no longer stored.
@@ -880,7 +883,7 @@ void CQnDelaunay::keepTriangles(DelaunayCore& core, const std::vector<MeshVertex
         auto z = [&](int i) { return verts[static_cast<size_t>(core.pointOf(v[i]))]->z; };
         return (z(0) + z(1) + z(2)) / 3.0;
     };
-    std::vector<double> centreX(tris.size(), 0.0);
+    LargeVector<double> centreX(tris.size(), 0.0);
     double lowX = DBL_MAX, highX = -DBL_MAX;
     for (size_t t = 0; t < tris.size(); ++t)
         if (keep[t]) {
@@ -897,15 +900,15 @@ void CQnDelaunay::keepTriangles(DelaunayCore& core, const std::vector<MeshVertex
             return size_t(0);
         return f >= static_cast<double>(buckets - 1) ? buckets - 1 : static_cast<size_t>(f);
     };
-    std::vector<uint32_t> first(buckets + 1, 0);
+    LargeVector<uint32_t> first(buckets + 1, 0);
     for (size_t t = 0; t < tris.size(); ++t)
         if (keep[t])
             ++first[bucketOf(t) + 1];
     for (size_t i = 1; i < first.size(); ++i)
         first[i] += first[i - 1];
-    std::vector<uint32_t> order(count);
+    LargeVector<uint32_t> order(count);
     {
-        std::vector<uint32_t> next(first.begin(), first.end() - 1);
+        LargeVector<uint32_t> next(first.begin(), first.end() - 1);
         for (size_t t = 0; t < tris.size(); ++t)
             if (keep[t])
                 order[next[bucketOf(t)]++] = static_cast<uint32_t>(t);
@@ -933,6 +936,7 @@ bool CQnDelaunay::build()
 {
     if (!m_store)
         return false;
+    large::ReuseScope reuse;
     m_report = DelaunayReport();
     bool result = false;
     try {
@@ -957,7 +961,7 @@ bool CQnDelaunay::build()
         } else if (verts.size() > 3) {
             // The triangles to keep, as vertex numbers; the core is let go
             // before the store fills.
-            std::vector<std::array<int, 3>> kept;
+            LargeVector<std::array<int, 3>> kept;
             {
                 DelaunayCore core;
                 core.reserve(verts.size());
@@ -975,7 +979,7 @@ bool CQnDelaunay::build()
             if (kept.size() >= kTrimAfterTriangles)
                 malloc_trim(0);
             if (!verts.empty()) {
-                m_store->addMeshTriangles(verts, kept);
+                m_store->addMeshTriangles(verts, kept.data(), kept.size());
                 m_store->removeFreeVertices();
             }
             result = !m_store->triangles().empty();

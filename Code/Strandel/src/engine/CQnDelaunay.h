@@ -9,6 +9,7 @@
 #include "CGeoPoint3d.h"
 #include "CGeoPolyline3d.h"
 #include "CQnMeshData.h"
+#include "LargeArray.h"
 
 #include <array>
 #include <cstdint>
@@ -129,7 +130,7 @@ protected:
     // Enforces the constraints in the core and lists the triangles that stay
     // after clipping.
     void keepTriangles(DelaunayCore& core, const std::vector<MeshVertex*>& verts,
-                       std::vector<std::array<int, 3>>& kept);
+                       LargeVector<std::array<int, 3>>& kept);
     void resetGrid();
 
     CQnMeshData* m_store = nullptr;

@@ -1,4 +1,5 @@
 #include "CQnMeshData.h"
+#include "LargeArray.h"
 
 #include "CGeoMeshTrangular3d.h"
 #include "CGeoTol.h"
@@ -168,38 +169,26 @@ bool TriangleRefSet::contains(MeshTriangle* t) const
     return std::binary_search(begin(), end(), t, std::less<MeshTriangle*>());
 }
 
-namespace {
-constexpr size_t kOwnMapping = size_t(2) << 20;
-}
-
-void* storeAllocate(size_t bytes)
+void* storeAllocate(size_t bytes, bool backNow, bool zeroed)
 {
-    if (bytes < kOwnMapping) {
+    if (bytes < large::kOwnMapping) {
         void* p = std::calloc(bytes ? bytes : 1, 1);
         if (!p)
             throw std::bad_alloc();
         return p;
     }
-    // A mapping of its own, in whole 2 MiB steps, given back whole. Huge
-    // pages are not asked for: with the usual system setting the kernel
-    // then compacts memory at each first touch, which costs a large fill
-    // more than the fewer page faults save.
-    const size_t size = (bytes + kOwnMapping - 1) / kOwnMapping * kOwnMapping;
-    void* p = vyplat::mapZeroedPages(size);
-    if (!p)
-        throw std::bad_alloc();
-    return p;
+    // A mapping of its own (zero-filled). Huge pages are not asked for: with
+    // the usual system setting the kernel then compacts memory at each first
+    // touch, which costs a large fill more than the fewer page faults save.
+    return large::allocate(bytes, backNow, zeroed);
 }
 
 void storeRelease(void* p, size_t bytes)
 {
-    if (!p)
-        return;
-    if (bytes < kOwnMapping) {
+    if (p && bytes < large::kOwnMapping)
         std::free(p);
-        return;
-    }
-    vyplat::unmapPages(p, (bytes + kOwnMapping - 1) / kOwnMapping * kOwnMapping);
+    else
+        large::release(p, bytes);
 }
 
 size_t hashPoint(double x, double y, double z)
@@ -770,13 +759,13 @@ MeshVertex* CQnMeshData::addNewVertex(const CGeoPoint3d& p, int32_t index)
     return v;
 }
 
-void CQnMeshData::addNewVertices(const std::vector<CGeoPoint3d>& points)
+void CQnMeshData::addNewVertices(const CGeoPoint3d* points, size_t count)
 {
     // The hash slots a few vertices ahead are asked for early; the records
     // and the table come out as from addNewVertex one by one.
     constexpr size_t kAhead = 8;
-    for (size_t i = 0; i < points.size(); ++i) {
-        if (i + kAhead < points.size()) {
+    for (size_t i = 0; i < count; ++i) {
+        if (i + kAhead < count) {
             const CGeoPoint3d& q = points[i + kAhead];
             m_vertices.m_table.prefetch(hashPoint(q.x, q.y, q.z));
         }
@@ -854,11 +843,11 @@ MeshTriangle* CQnMeshData::findFace(const MeshVertex* a, const MeshVertex* b,
 }
 
 void CQnMeshData::addMeshTriangles(const std::vector<MeshVertex*>& verts,
-                                   const std::vector<std::array<int, 3>>& tris)
+                                   const std::array<int, 3>* tris, size_t count)
 {
     const size_t base = m_triangles.m_items.size();
-    m_triangles.m_items.reserve(base + tris.size());
-    for (size_t k = 0; k < tris.size(); ++k) {
+    m_triangles.m_items.reserve(base + count);
+    for (size_t k = 0; k < count; ++k) {
         MeshTriangle* t = newTriangle(verts[tris[k][0]], verts[tris[k][1]], verts[tris[k][2]]);
         m_triangles.add(t);
         for (int i = 0; i < 3; ++i) {

@@ -10,6 +10,7 @@
 
 #include "StrandelExport.h"
 #include "BoxOctree.h"
+#include "LargeArray.h"
 #include "CGeoPoint3d.h"
 
 #include <array>
@@ -109,12 +110,16 @@ struct STRANDEL_API MeshTriangle {
 };
 
 // Zeroed memory for the store's large arrays: from 2 MiB on, a mapping of
-// its own that goes back to the system on release.
-STRANDEL_API void* storeAllocate(size_t bytes);
+// its own that goes back to the system on release, backed at once unless
+// backNow is false (then the caller backs what it uses, see RecordPool).
+// zeroed false allows a mapping reused within a run to keep what it held.
+STRANDEL_API void* storeAllocate(size_t bytes, bool backNow = true, bool zeroed = true);
 STRANDEL_API void storeRelease(void* p, size_t bytes);
 
 // Records of one kind in blocks that never move (each block twice the one
-// before, up to a few MiB); released records are reused.
+// before, up to a few MiB); released records are reused. The pages of a
+// large block are backed a stretch at a time as records are handed out, so
+// the last block of a fill holds no more memory than its records use.
 template <class T> class RecordPool {
 public:
     RecordPool() = default;
@@ -133,9 +138,13 @@ public:
             const size_t count = m_blocks.empty()
                                      ? kFirst
                                      : std::min(m_blocks.back().count * 2, kMaxBytes / sizeof(T));
-            m_blocks.push_back(Block{static_cast<T*>(storeAllocate(count * sizeof(T))), count});
+            m_blocks.push_back(
+                Block{static_cast<T*>(storeAllocate(count * sizeof(T), false, false)), count});
             m_used = 0;
+            m_backed = count * sizeof(T) < large::kOwnMapping ? count : 0;
         }
+        if (m_used == m_backed)
+            backMore();
         return new (m_blocks.back().items + m_used++) T();
     }
     void release(T* r)
@@ -156,6 +165,7 @@ public:
         m_free.clear();
         m_free.shrink_to_fit();
         m_used = 0;
+        m_backed = 0;
     }
 
     // The records made so far, block by block (released ones among them).
@@ -169,6 +179,22 @@ public:
 private:
     static constexpr size_t kFirst = 64;
     static constexpr size_t kMaxBytes = size_t(4) << 20;
+    static constexpr size_t kBackStep = size_t(256) << 10;
+
+    // Backs the next stretch of the last block (from the page that holds
+    // the first record not yet backed).
+    void backMore()
+    {
+        const Block& b = m_blocks.back();
+        const size_t next =
+            std::min(b.count, m_backed + std::max<size_t>(1, kBackStep / sizeof(T)));
+        const uintptr_t page = 4096;
+        const uintptr_t from = reinterpret_cast<uintptr_t>(b.items + m_backed) & ~(page - 1);
+        const uintptr_t to = reinterpret_cast<uintptr_t>(b.items + next);
+        vyplat::backPagesNow(reinterpret_cast<void*>(from), to - from);
+        m_backed = next;
+    }
+
     struct Block {
         T* items;
         size_t count;
@@ -176,6 +202,7 @@ private:
     std::vector<Block> m_blocks;
     std::vector<T*> m_free;
     size_t m_used = 0;
+    size_t m_backed = 0; // records of the last block whose pages are backed
 };
 
 // Open-addressing hash table of record pointers (linear probing, deletion by
@@ -537,8 +564,8 @@ public:
     // index triples over vertices without triangles, no face repeats and
     // every edge has at most one triangle on each side. An edge shared with
     // an earlier triangle is found among that vertex's triangles.
-    void addMeshTriangles(const std::vector<MeshVertex*>& verts,
-                          const std::vector<std::array<int, 3>>& tris);
+    void addMeshTriangles(const std::vector<MeshVertex*>& verts, const std::array<int, 3>* tris,
+                          size_t count);
     // Deletes every triangle and edge; the vertices stay, with no triangles.
     void deleteAllTriangles();
 
@@ -548,7 +575,7 @@ public:
     // look-up is made).
     MeshVertex* addNewVertex(const Vask::CGeoPoint3d& p, int32_t index = -1);
     // addNewVertex for each point in turn (index -1).
-    void addNewVertices(const std::vector<Vask::CGeoPoint3d>& points);
+    void addNewVertices(const Vask::CGeoPoint3d* points, size_t count);
     // The first vertex in vertex order within `radius` of p (in plan when
     // useZ is false), or null.
     MeshVertex* findVertex(const Vask::CGeoPoint3d& p, double radius, bool useZ) const;

@@ -71,7 +71,7 @@ uint64_t edgeKey(int u, int v)
 
 namespace {
 
-template <class X, class Y> void hilbertOrderOf(size_t n, X xs, Y ys, std::vector<int>& order)
+template <class X, class Y, class Order> void hilbertOrderOf(size_t n, X xs, Y ys, Order& order)
 {
     order.resize(n);
     if (n == 0)
@@ -88,7 +88,7 @@ template <class X, class Y> void hilbertOrderOf(size_t n, X xs, Y ys, std::vecto
     const double scale = span > 0 ? (side - 1) / span : 0.0;
     // Points by curve position, ties in input order: (position, index)
     // words sorted by a stable radix sort on the position, a byte at a time.
-    std::vector<uint64_t> from(n), to(n);
+    LargeVector<uint64_t> from(n), to(n);
     for (size_t i = 0; i < n; ++i) {
         const uint32_t gx = static_cast<uint32_t>((xs(i) - x0) * scale);
         const uint32_t gy = static_cast<uint32_t>((ys(i) - y0) * scale);
@@ -341,7 +341,7 @@ bool DelaunayCore::triangulate()
 {
     // Back to point numbers after an earlier run.
     if (!m_ext.empty()) {
-        std::vector<Plan> byPoint(m_p.size());
+        LargeVector<Plan> byPoint(m_p.size());
         for (size_t c = 0; c < m_p.size(); ++c)
             byPoint[static_cast<size_t>(m_ext[c])] = m_p[c];
         m_p.swap(byPoint);
@@ -361,11 +361,11 @@ bool DelaunayCore::triangulate()
         return false;
     {
         // Corner numbers: the points in curve order.
-        std::vector<int> order;
+        LargeVector<int> order;
         hilbertOrderOf(
             m_p.size(), [this](size_t i) { return m_p[i].x; },
             [this](size_t i) { return m_p[i].y; }, order);
-        std::vector<Plan> byCorner(m_p.size());
+        LargeVector<Plan> byCorner(m_p.size());
         m_int.assign(m_p.size(), 0);
         for (size_t c = 0; c < order.size(); ++c) {
             byCorner[c] = m_p[static_cast<size_t>(order[c])];

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "StrandelExport.h"
+#include "LargeArray.h"
 
 #include <array>
 #include <cstddef>
@@ -60,7 +61,7 @@ public:
     // Finite triangles (counter-clockwise point-number triples).
     void finiteTriangles(std::vector<std::array<int, 3>>& out) const;
     // The triangle records; their corners are corner numbers.
-    const std::vector<Tri>& triangles() const { return m_tris; }
+    const LargeVector<Tri>& triangles() const { return m_tris; }
     // The point number of a corner number, and its plan position.
     int pointOf(int corner) const { return m_ext.empty() ? corner : m_ext[corner]; }
     double x(int corner) const { return m_p[corner].x; }
@@ -100,14 +101,14 @@ private:
     struct Plan {
         double x, y;
     };
-    std::vector<Plan> m_p;  // by point number until triangulate(), then by corner number
-    std::vector<int> m_ext; // corner number -> point number (empty: the same)
-    std::vector<int> m_int; // point number -> corner number (empty: the same)
-    std::vector<Tri> m_tris;
+    LargeVector<Plan> m_p;  // by point number until triangulate(), then by corner number
+    LargeVector<int> m_ext; // corner number -> point number (empty: the same)
+    LargeVector<int> m_int; // point number -> corner number (empty: the same)
+    LargeVector<Tri> m_tris;
     std::vector<int> m_free;
-    std::vector<int> m_vertexTri;
-    std::vector<int> m_mergedInto;
-    std::vector<int> m_startAt; // scratch per vertex (+1 for the ghost)
+    LargeVector<int> m_vertexTri;
+    LargeVector<int> m_mergedInto;
+    LargeVector<int> m_startAt; // scratch per vertex (+1 for the ghost)
     std::vector<int> m_stack, m_cavity;
     std::vector<std::array<int, 4>> m_border;
     uint32_t m_epoch = 0;

@@ -288,3 +288,42 @@ TEST(EngineStoreFlat, CrowdedVertexAndLazyTriangleIndex)
     index->collectAll(all);
     EXPECT_EQ(all.size(), loaded.triangles().size());
 }
+
+TEST(EngineStoreFlat, MappingsReusedWithinARunComeBackAsAsked)
+{
+    const size_t bytes = size_t(5) << 20;
+    {
+        large::ReuseScope run;
+        auto* first = static_cast<unsigned char*>(large::allocate(bytes));
+        std::fill(first, first + bytes, 0xAB);
+        large::release(first, bytes);
+        // A zeroed request reuses the released pages and finds them zero.
+        auto* again = static_cast<unsigned char*>(large::allocate(bytes));
+        EXPECT_EQ(again, first);
+        EXPECT_EQ(std::count(again, again + bytes, 0), static_cast<std::ptrdiff_t>(bytes));
+        // Two smaller requests are cut from one released range, and two
+        // neighbouring released ranges serve one larger request.
+        large::release(again, bytes);
+        const size_t half = size_t(2) << 20;
+        void* a = large::allocate(half, true, false);
+        void* b = large::allocate(half, true, false);
+        EXPECT_EQ(static_cast<char*>(a), reinterpret_cast<char*>(first));
+        EXPECT_EQ(static_cast<char*>(b), reinterpret_cast<char*>(first) + half);
+        large::release(b, half);
+        large::release(a, half);
+        void* whole = large::allocate(bytes, true, false);
+        EXPECT_EQ(whole, static_cast<void*>(first));
+        large::release(whole, bytes);
+
+        // A store filled within the run keeps its records after it.
+        CQnMeshData store;
+        std::vector<CGeoPoint3d> pts;
+        for (int i = 0; i < 200; ++i)
+            for (int j = 0; j < 200; ++j)
+                pts.emplace_back(i, j, 0.5 * i);
+        store.addNewVertices(pts.data(), pts.size());
+        ASSERT_EQ(store.vertices().size(), pts.size());
+    }
+    EXPECT_TRUE(large::kept().ranges.empty());
+    EXPECT_EQ(large::kept().scopes, 0);
+}
