@@ -31,6 +31,7 @@ list(APPEND LUMEVAR_VIEW_SOURCES
   ${_v}/src/QnGsOsgDevice.cpp
   ${_v}/src/ViewMakers.cpp
   ${_v}/src/CQnGpOsgViewBaseUtils.cpp
+  ${_v}/src/ViewControl.cpp
 )
 list(APPEND LUMEVAR_VIEW_TESTS
   ${_v}/tests/scene_roots_test.cpp

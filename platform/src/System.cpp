@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
 #include <cwchar>
 #include <random>
 #include <dlfcn.h>
@@ -76,6 +77,14 @@ int64_t physicalMemoryBytes()
     if (pages <= 0 || pageSize <= 0)
         return 0;
     return static_cast<int64_t>(pages) * pageSize;
+}
+
+double processCpuMilliseconds()
+{
+    timespec cpu{};
+    if (::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu) != 0)
+        return 0.0;
+    return cpu.tv_sec * 1e3 + cpu.tv_nsec / 1e6;
 }
 
 std::wstring newGuidText()

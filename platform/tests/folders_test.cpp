@@ -237,4 +237,9 @@ TEST(VyPlatformSystem, GuidTextsAreVersionFourAndUnique)
     EXPECT_EQ(seen.size(), 200u);
     EXPECT_GT(vyplat::physicalMemoryBytes(), 0);
     EXPECT_EQ(vyplat::currentProcessId(), static_cast<uint32_t>(::getpid()));
+    // The process's processor time never goes back, and the 200 identifiers
+    // above took some.
+    const double cpu = vyplat::processCpuMilliseconds();
+    EXPECT_GT(cpu, 0.0);
+    EXPECT_GE(vyplat::processCpuMilliseconds(), cpu);
 }

@@ -10,7 +10,7 @@
 
 #include <QSettings>
 
-#include <QnGsOsgView.h>
+#include "GraphicsModule.h"
 
 namespace handlers {
 
@@ -35,8 +35,8 @@ void skyBox(MainFrame& frame, const Command&) { frame.chooseSkyBox(); }
 
 void noSkyBox(MainFrame& frame, const Command&)
 {
-    if (QnGsOsgView* view = frame.view()->graphicsView())
-        view->removeSkyBox();
+    if (lumevar::ViewControl* control = graphicsControl())
+        control->removeSkyBox();
     frame.app()->command(QStringLiteral("redrawall"));
 }
 

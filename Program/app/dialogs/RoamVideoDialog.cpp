@@ -17,7 +17,7 @@
 #include <QUuid>
 
 #include <QnGsManager.h>
-#include <QnGsOsgView.h>
+#include "GraphicsModule.h"
 #include <vyplat/Folders.h>
 
 RoamVideoDialog::RoamVideoDialog(const QString& roamName, const QString& roamFile,
@@ -129,9 +129,9 @@ void RoamVideoDialog::onExport()
     m_progress->setVisible(true);
     QApplication::processEvents();
     m_frames = 0;
-    if (auto* view = dynamic_cast<QnGsOsgView*>(vygsGetGsView(0)))
-        m_frames = view->recordFrames(m_roamFile.toStdWString(), static_cast<int>(m_frameRate),
-                                      size.width(), size.height(), folder.toStdWString());
+    if (lumevar::ViewControl* control = graphicsControl())
+        m_frames = control->recordFrames(m_roamFile.toStdWString(), static_cast<int>(m_frameRate),
+                                         size.width(), size.height(), folder.toStdWString());
 
     // The encoder runs to its end (the window waits for it) and writes into
     // the picture folder; the video replaces the chosen file only when it

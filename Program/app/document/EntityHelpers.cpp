@@ -18,7 +18,7 @@
 #include <VyDbTextureTable.h>
 #include <QnGePoint2d.h>
 #include <QnGeMatrix.h>
-#include <QnGsOsgNode.h>
+#include "GraphicsModule.h"
 
 #include "GeoModelLoader.h"
 #include "orvista/GeoImageMapping.h"
@@ -434,8 +434,8 @@ void RecalcEntityNormals(const DbObjectId& id)
         return;
     if (VyDbEntity::cast(entity)) {
         entity->SetRegenButNoAllCreateGeometry(true);
-        if (auto* node = dynamic_cast<QnGsOsgNode*>(entity->gsNode()))
-            node->recalcNormals();
+        if (lumevar::ViewControl* control = graphicsControl())
+            control->recalcNormals(entity->gsNode());
         entity->assertWriteEnabled();
     }
     entity->close();

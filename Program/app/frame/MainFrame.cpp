@@ -56,7 +56,6 @@
 
 #include "QnDbExtents.h"
 #include "QnGeMatrix.h"
-#include "QnGsOsgView.h"
 #include "VySelectionSets.h"
 
 namespace {

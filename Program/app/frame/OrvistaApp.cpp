@@ -3,6 +3,7 @@
 #include "CommandWords.h"
 #include "Document.h"
 #include "FrameworkHost.h"
+#include "GraphicsModule.h"
 #include "MainFrame.h"
 #include "ModelView.h"
 #include "Reactors.h"
@@ -29,7 +30,6 @@
 #include <VyEdCommand.h>
 #include <VyFramework.h>
 #include <lumevarqt/HostGLWidget.h>
-#include <osg/DisplaySettings>
 #include <vyplat/Folders.h>
 #include <vyplat/Paths.h>
 
@@ -51,15 +51,7 @@ OrvistaApp::~OrvistaApp() { g_app = nullptr; }
 
 OrvistaApp* OrvistaApp::instance() { return g_app; }
 
-void OrvistaApp::setDefaultSurfaceFormat()
-{
-    lumevarqt::applyDefaultSurfaceFormat();
-    // Geometries hand their arrays to the driver as buffer objects: a big
-    // mesh is copied once instead of being compiled into a display list,
-    // and draws the same.
-    osg::DisplaySettings::instance()->setVertexBufferHint(
-        osg::DisplaySettings::VERTEX_BUFFER_OBJECT);
-}
+void OrvistaApp::setDefaultSurfaceFormat() { lumevarqt::applyDefaultSurfaceFormat(); }
 
 void OrvistaApp::setCoordName(const QString& name)
 {
@@ -147,6 +139,11 @@ bool OrvistaApp::initInstance(const QStringList& arguments)
     m_host = std::make_unique<OrvistaHostApp>(this);
     vyInitialize(m_host.get());
     startupTrace::mark("framework and modules");
+    // Geometries hand their arrays to the driver as buffer objects: a big
+    // mesh is copied once instead of being compiled into a display list,
+    // and draws the same.
+    if (lumevar::ViewControl* control = graphicsControl())
+        control->preferBufferObjects();
     // The kernel's meshes re-triangulate, swap edges and find borders
     // through the in-house engine.
     Vask::installInHouseMeshEngine();
@@ -166,7 +163,7 @@ bool OrvistaApp::initInstance(const QStringList& arguments)
 
     // The framework's document with its graphics device and view on the
     // main frame's view exists before any file is opened.
-    if (!command(QStringLiteral("_new")) || !m_frame->view()->graphicsView())
+    if (!command(QStringLiteral("_new")) || !m_frame->view()->hasGraphicsView())
         reportError(QStringLiteral("三维视图无法创建：图形模块未加载。"));
     m_frame->view()->setBackgroundColor(0x33, 0x33, 0x33);
     startupTrace::mark("framework document _new on the view");

@@ -21,6 +21,11 @@
 
 namespace {
 
+// A topic category's data word is the classification mode the pane's tree
+// commands send.
+static_assert(int(orvista::kCategoryIntegrated) == int(cmd::kTreeIntegrated));
+static_assert(int(orvista::kCategoryMonitoring) == int(cmd::kTreeMonitoring));
+
 // A category's row of panels scrolls sideways in a window too narrow for
 // it, instead of squeezing its buttons below their texts; the ribbon grows
 // by the scroll bar while one is shown.

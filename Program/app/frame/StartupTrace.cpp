@@ -3,7 +3,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
+
+#include <vyplat/System.h>
 
 namespace startupTrace {
 
@@ -21,10 +22,8 @@ void mark(const char* phase)
             .count();
     // The processor time of all the process's threads beside the wall
     // clock: on a busy machine it tells the work from the waiting.
-    timespec cpu{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
     std::fprintf(stderr, "[trace] %9.1f ms  %s (processor %.1f ms)\n", ms, phase,
-                 cpu.tv_sec * 1e3 + cpu.tv_nsec / 1e6);
+                 vyplat::processCpuMilliseconds());
 }
 
 } // namespace startupTrace

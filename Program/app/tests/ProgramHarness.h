@@ -19,6 +19,9 @@
 #include <QnDbExtents.h>
 #include <QnGsOsgNode.h>
 #include <QnGsOsgView.h>
+#include <QnGsManager.h>
+#include <LumevarViewControl.h>
+#include <LumevarViewServices.h>
 #include <VyDbOpen.h>
 #include <VyDbLayerTable.h>
 #include <VySelectionSets.h>
@@ -190,6 +193,22 @@ inline std::vector<DbObjectId> frameworkSelection()
     for (int i = 0; i < ids.length(); ++i)
         out.push_back(ids[i]);
     return out;
+}
+
+// The graphics module's view of the framework's document, for tests that
+// look inside it (the shell itself reaches it only through its view control).
+inline QnGsOsgView* osgViewOf(ModelView*) { return dynamic_cast<QnGsOsgView*>(vygsGetGsView(0)); }
+
+// The camera's eye, centre and up as the view reports them.
+inline bool cameraPoseOf(ModelView* view, osg::Vec3d& eye, osg::Vec3d& centre, osg::Vec3d& up)
+{
+    lumevar::Point3 e, c, u;
+    if (!view->cameraPose(e, c, u))
+        return false;
+    eye.set(e.x, e.y, e.z);
+    centre.set(c.x, c.y, c.z);
+    up.set(u.x, u.y, u.z);
+    return true;
 }
 
 // The scene group the graphics module drew an entity into; null when none.

@@ -198,7 +198,7 @@ TEST_F(FirstUse, FrontViewAndZoomAllShowAWideModelWhole)
     vyedDbGet(ids);
     ASSERT_FALSE(ids.isEmpty());
     GloGetGroupIdQnExtendsBaseUI(ids, all);
-    osg::Camera* camera = view->graphicsView()->kernel()->getCamera();
+    osg::Camera* camera = osgViewOf(view)->kernel()->getCamera();
     const QnGePoint lo = all.minPoint(), hi = all.maxPoint();
     // The front view, zoom all (after a turn) and an isometric view.
     for (int command : {cmd::kViewFront, cmd::kZoomAll, cmd::kViewNorthWest}) {

@@ -669,8 +669,8 @@ TEST_F(ProgramUi, NavigationModesAndWindowZoom)
     // view's size, brings the camera ten times closer to the surface under
     // it (the orbit centre lies inside the model, farther away) and the
     // model fills the view.
-    ASSERT_NE(view->graphicsView(), nullptr);
-    CustomManipulator* manipulator = view->graphicsView()->kernel()->mainManipulator();
+    ASSERT_NE(osgViewOf(view), nullptr);
+    CustomManipulator* manipulator = osgViewOf(view)->kernel()->mainManipulator();
     ASSERT_NE(manipulator, nullptr);
     grabView();
     const double before = manipulator->orbitDistance();
@@ -1348,7 +1348,7 @@ TEST_F(ProgramUi, AWalkRecordedAsARoamPlaysBackPausesGoesOnAndStops)
     EXPECT_FALSE(frame->action("roam.play")->isEnabled());
     waitFrames(2); // the pose the walk starts from is sampled
     osg::Vec3d eye0, centre0, up0, eye1, centre1, up1;
-    ASSERT_TRUE(view->cameraPose(eye0, centre0, up0));
+    ASSERT_TRUE(cameraPoseOf(view, eye0, centre0, up0));
     const double step = view->walkStep();
     // Each step a tenth of a second after the one before: one pose each.
     for (int i = 0; i < 10; ++i) {
@@ -1356,7 +1356,7 @@ TEST_F(ProgramUi, AWalkRecordedAsARoamPlaysBackPausesGoesOnAndStops)
         pressKey(view, Qt::Key_Up);
         waitFrames(1);
     }
-    ASSERT_TRUE(view->cameraPose(eye1, centre1, up1));
+    ASSERT_TRUE(cameraPoseOf(view, eye1, centre1, up1));
     // The eye moved ten steps along the level heading; the height stayed.
     osg::Vec3d level(centre0.x() - eye0.x(), centre0.y() - eye0.y(), 0.0);
     level.normalize();
@@ -1366,7 +1366,7 @@ TEST_F(ProgramUi, AWalkRecordedAsARoamPlaysBackPausesGoesOnAndStops)
     pressKey(view, Qt::Key_Left);
     waitFrames(1);
     osg::Vec3d eye2, centre2, up2;
-    ASSERT_TRUE(view->cameraPose(eye2, centre2, up2));
+    ASSERT_TRUE(cameraPoseOf(view, eye2, centre2, up2));
     EXPECT_NEAR(headingOf(eye2, centre2) - headingOf(eye1, centre1), 5.0, 1e-6);
     EXPECT_NEAR((eye2 - eye1).length(), 0.0, 1e-9 * step);
     clock.now += 0.06;
@@ -1407,7 +1407,7 @@ TEST_F(ProgramUi, AWalkRecordedAsARoamPlaysBackPausesGoesOnAndStops)
     EXPECT_FALSE(frame->action("roam.record")->isEnabled());
     playUntilEnd();
     osg::Vec3d eye, centre, up;
-    ASSERT_TRUE(view->cameraPose(eye, centre, up));
+    ASSERT_TRUE(cameraPoseOf(view, eye, centre, up));
     EXPECT_NEAR((eye - eye2).length(), 0.0, 1e-3 * step);
 
     // Again from the start, paused half-way: the camera holds still, and
@@ -1418,31 +1418,31 @@ TEST_F(ProgramUi, AWalkRecordedAsARoamPlaysBackPausesGoesOnAndStops)
     EXPECT_TRUE(roam->paused());
     EXPECT_EQ(frame->action("roam.pause")->text(), QStringLiteral("继续"));
     osg::Vec3d held, heldCentre, heldUp;
-    ASSERT_TRUE(view->cameraPose(held, heldCentre, heldUp));
+    ASSERT_TRUE(cameraPoseOf(view, held, heldCentre, heldUp));
     EXPECT_GT((held - eye0).length(), 2 * step);
     EXPECT_GT((held - eye2).length(), 2 * step);
     clock.now += 0.3;
     waitFrames(3);
-    ASSERT_TRUE(view->cameraPose(eye, centre, up));
+    ASSERT_TRUE(cameraPoseOf(view, eye, centre, up));
     EXPECT_NEAR((eye - held).length(), 0.0, 1e-9 * step);
     frame->runCommand("roam.pause");
     EXPECT_FALSE(roam->paused());
     EXPECT_EQ(frame->action("roam.pause")->text(), QStringLiteral("暂停"));
     waitFrames(1);
-    ASSERT_TRUE(view->cameraPose(eye, centre, up));
+    ASSERT_TRUE(cameraPoseOf(view, eye, centre, up));
     EXPECT_NEAR((eye - held).length(), 0.0, 1e-6 * step);
     playFor(0.1);
-    ASSERT_TRUE(view->cameraPose(eye, centre, up));
+    ASSERT_TRUE(cameraPoseOf(view, eye, centre, up));
     EXPECT_GT((eye - held).length(), 0.5 * step);
     playUntilEnd();
-    ASSERT_TRUE(view->cameraPose(eye, centre, up));
+    ASSERT_TRUE(cameraPoseOf(view, eye, centre, up));
     EXPECT_NEAR((eye - eye2).length(), 0.0, 1e-3 * step);
 
     // Stopping hands the camera back to the navigation where it is.
     frame->runCommand("roam.stop");
     EXPECT_FALSE(roam->playing());
     EXPECT_FALSE(view->isPlayingPath());
-    ASSERT_TRUE(view->cameraPose(eye, centre, up));
+    ASSERT_TRUE(cameraPoseOf(view, eye, centre, up));
     EXPECT_NEAR((eye - eye2).length(), 0.0, 1e-3 * step);
 
     // Nothing chosen: nothing plays.
@@ -1505,7 +1505,7 @@ TEST_F(ProgramUi, ARouteOfTheGeologyModelBecomesARoamWhoseCameraGoesAlongIt)
         clock.now += 0.7;
         waitFrames(1);
         osg::Vec3d eye, centre, up;
-        ASSERT_TRUE(view->cameraPose(eye, centre, up));
+        ASSERT_TRUE(cameraPoseOf(view, eye, centre, up));
         SCOPED_TRACE(sample);
         EXPECT_NEAR(eye.x(), start.x() + 7.0 * (sample + 1), 1e-3);
         EXPECT_NEAR(eye.y(), start.y(), 1e-3);

@@ -1082,11 +1082,11 @@ TEST_F(ViewCommands, ZoomToTheSelectionWithNothingSelectedLeavesTheCamera)
     ModelView* view = frame()->view();
     frame()->setSelection({});
     osg::Vec3d eye, centre, up;
-    ASSERT_TRUE(view->cameraPose(eye, centre, up));
+    ASSERT_TRUE(cameraPoseOf(view, eye, centre, up));
     frame()->runCommand("view.zoomSelection");
     grabView();
     osg::Vec3d eye2, centre2, up2;
-    ASSERT_TRUE(view->cameraPose(eye2, centre2, up2));
+    ASSERT_TRUE(cameraPoseOf(view, eye2, centre2, up2));
     EXPECT_EQ(eye2, eye);
     EXPECT_EQ(centre2, centre);
     // Both copies are still where they were drawn.

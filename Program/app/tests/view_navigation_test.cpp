@@ -36,7 +36,7 @@ void drag(ModelView* view, QPointF from, QPointF to, int steps)
 osg::Vec3d lookDirection(ModelView* view)
 {
     osg::Vec3d eye, centre, up;
-    EXPECT_TRUE(view->cameraPose(eye, centre, up));
+    EXPECT_TRUE(cameraPoseOf(view, eye, centre, up));
     osg::Vec3d direction = centre - eye;
     direction.normalize();
     return direction;
@@ -134,7 +134,7 @@ TEST_F(ViewNavigation, WindowZoomsAtSurveyCoordinatesKeepTheDirectionAndThePoint
         grabView();
         EXPECT_GT(lookDirection(view) * direction, 1.0 - 1e-9) << "zoom " << i;
         osg::Vec3d eye, look, up;
-        ASSERT_TRUE(view->cameraPose(eye, look, up));
+        ASSERT_TRUE(cameraPoseOf(view, eye, look, up));
         double nx = 0, ny = 0, nz = 0;
         ASSERT_TRUE(view->pickWorld(centre, nx, ny, nz)) << "zoom " << i;
         const osg::Vec3d before(x, y, z), now(nx, ny, nz);
@@ -144,7 +144,7 @@ TEST_F(ViewNavigation, WindowZoomsAtSurveyCoordinatesKeepTheDirectionAndThePoint
             << "zoom " << i << ": " << (now - before).length() << " m off, a pixel is " << pixel;
     }
     osg::Vec3d eye, look, up;
-    ASSERT_TRUE(view->cameraPose(eye, look, up));
+    ASSERT_TRUE(cameraPoseOf(view, eye, look, up));
     EXPECT_LT((eye - osg::Vec3d(x, y, z)).length(), 2.0);
     // The close view still shows the ground, not the background.
     const QImage image = grabView();
@@ -176,7 +176,7 @@ TEST_F(ViewNavigation, AnOrbitAfterAWindowZoomTurnsAboutThePlaceZoomedTo)
     double ox = 0, oy = 0, oz = 0;
     ASSERT_TRUE(view->pickWorld(centre, ox, oy, oz));
     osg::Vec3d eye, look, up;
-    ASSERT_TRUE(view->cameraPose(eye, look, up));
+    ASSERT_TRUE(cameraPoseOf(view, eye, look, up));
     const double width = 2.0 * (target - eye).length() * std::tan(osg::DegreesToRadians(15.0)) *
                          view->width() / view->height();
     EXPECT_LT((osg::Vec3d(ox, oy, oz) - target).length(), width / 20.0)
@@ -190,7 +190,7 @@ TEST_F(ViewNavigation, AWiderOrNarrowerWindowKeepsTheViewAngleAndTheModelsHeight
     ModelView* view = frame->view();
     frame->runCommand("view.front");
     const QImage before = grabView();
-    osg::Camera* camera = view->graphicsView()->kernel()->getCamera();
+    osg::Camera* camera = osgViewOf(view)->kernel()->getCamera();
     double fovy = 0, aspect = 0, zNear = 0, zFar = 0;
     ASSERT_TRUE(camera->getProjectionMatrixAsPerspective(fovy, aspect, zNear, zFar));
     // The view's angle is 30 degrees from top to bottom, whatever shapes the
@@ -229,7 +229,7 @@ TEST_F(ViewNavigation, TheWheelZoomsToTheSurfaceUnderTheCursorAndStopsBeforeCutt
 {
     MainFrame* frame = s_app->mainFrame();
     ModelView* view = openGeology(cmd::kViewSouthWest);
-    CustomManipulator* manipulator = view->graphicsView()->kernel()->mainManipulator();
+    CustomManipulator* manipulator = osgViewOf(view)->kernel()->mainManipulator();
     ASSERT_NE(manipulator, nullptr);
     // Every wheel event starts a gesture of its own: each picks the surface
     // under the cursor.
@@ -257,7 +257,7 @@ TEST_F(ViewNavigation, TheWheelZoomsToTheSurfaceUnderTheCursorAndStopsBeforeCutt
         image = wheel(120);
     tick = realTick;
     osg::Vec3d eye, centre, up;
-    ASSERT_TRUE(view->cameraPose(eye, centre, up));
+    ASSERT_TRUE(cameraPoseOf(view, eye, centre, up));
     osg::Vec3d direction = centre - eye;
     direction.normalize();
     // The point zoomed to is the ground's, under the cursor.
@@ -269,20 +269,20 @@ TEST_F(ViewNavigation, TheWheelZoomsToTheSurfaceUnderTheCursorAndStopsBeforeCutt
     const double depth = (pivot - eye) * direction;
     EXPECT_LT(depth, start / 1000.0);
     double left, right, bottom, top, zNear, zFar;
-    ASSERT_TRUE(view->graphicsView()->kernel()->getCamera()->getProjectionMatrixAsFrustum(
+    ASSERT_TRUE(osgViewOf(view)->kernel()->getCamera()->getProjectionMatrixAsFrustum(
         left, right, bottom, top, zNear, zFar));
     EXPECT_GT(depth, zNear) << zFar;
     EXPECT_NE(image.pixel(int(at.x()), int(at.y())) & 0xFFFFFF, 0x333333u);
     // Wheeling down takes the camera back out.
     for (int i = 0; i < 3; ++i)
         wheel(-120);
-    ASSERT_TRUE(view->cameraPose(eye, centre, up));
+    ASSERT_TRUE(cameraPoseOf(view, eye, centre, up));
     EXPECT_GT((pivot - eye) * direction, depth * 1.5);
     // Dragging up in the zoom mode comes closer a fifth of the way at each
     // move, and stops short of the ground the same way.
     frame->runCommand("view.zoom");
     drag(view, at, at - QPointF(0, 120), 60);
-    ASSERT_TRUE(view->cameraPose(eye, centre, up));
+    ASSERT_TRUE(cameraPoseOf(view, eye, centre, up));
     ASSERT_TRUE(view->pickWorld(at, x, y, z));
     EXPECT_LT((osg::Vec3d(x, y, z) - pivot).length(), 0.01)
         << "the point under the cursor is now " << x << ", " << y << ", " << z;
@@ -352,7 +352,7 @@ TEST_F(ViewNavigation, AnOrbitAfterCentringOnTheSelectionTurnsAboutIt)
     frame->setSelection({chosen});
     frame->runCommand("select.centre");
     grabView();
-    osg::Camera* camera = view->graphicsView()->kernel()->getCamera();
+    osg::Camera* camera = osgViewOf(view)->kernel()->getCamera();
     auto onScreen = [&] {
         const osg::Matrixd m = camera->getViewMatrix() * camera->getProjectionMatrix() *
                                camera->getViewport()->computeWindowMatrix();

@@ -6,7 +6,7 @@
 
 #include <DbObjectId.h>
 
-#include <LumevarViewServices.h>
+#include <LumevarViewStatus.h>
 #include <lumevarqt/HostGLWidget.h>
 
 #include <QElapsedTimer>
@@ -17,15 +17,11 @@
 #include <QString>
 #include <QTimer>
 
-#include <osg/Vec2d>
-#include <osg/Vec3d>
-
 #include <functional>
 #include <vector>
 
-class QnGsOsgView;
-namespace osgUtil {
-class Intersector;
+namespace lumevar {
+struct Point3;
 }
 class QRubberBand;
 
@@ -37,9 +33,9 @@ public:
     explicit ModelView(QWidget* parent = nullptr);
     ~ModelView() override;
 
-    // The graphics view the framework's document put on this window; null
-    // before "_new" and after the document has gone.
-    QnGsOsgView* graphicsView() const;
+    // Whether the framework's document has put its graphics view on this
+    // window: false before "_new" and after the document has gone.
+    bool hasGraphicsView() const;
 
     void setBackgroundColor(int r, int g, int b);
     // "top", "bottom", "left", "right", "front", "back", "leftfront",
@@ -74,7 +70,7 @@ public:
     bool walk(double forward, double right, double up, double yaw, double pitch);
     double walkStep() const;
     // Eye, centre and up of the camera now; false without a view.
-    bool cameraPose(osg::Vec3d& eye, osg::Vec3d& centre, osg::Vec3d& up) const;
+    bool cameraPose(lumevar::Point3& eye, lumevar::Point3& centre, lumevar::Point3& up) const;
 
     // Camera paths: recording into a file while the camera moves, playing
     // a path file, pausing (the camera stays where the path was), going on
@@ -141,15 +137,10 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
 
 private:
-    // The entities an intersector finds in the scene, nearest (or first)
-    // first, each once.
-    std::vector<DbObjectId> entitiesHitBy(osgUtil::Intersector* intersector);
-    // Height of the graphics view's viewport in pixels; 0 without one.
-    double viewportHeight() const;
-    // The window coordinates (pixels, y upwards) of the centre of the
-    // pixel under a window point (logical pixels, y downwards): what is
-    // drawn in that pixel is what a ray there meets.
-    osg::Vec2d pixelCentre(const QPointF& point, double viewportHeight) const;
+    // The device-pixel coordinates (y downwards) of the centre of the pixel
+    // under a window point (logical pixels): what is drawn in that pixel is
+    // what a ray there meets.
+    QPointF pixelCentre(const QPointF& point) const;
 
     lumevar::LocalViewStatus m_status;
     QPointer<QRubberBand> m_band;

@@ -1,5 +1,6 @@
 #include "Roaming.h"
 
+#include "GraphicsModule.h"
 #include "ModelView.h"
 #include "OrvistaApp.h"
 #include "Ribbon.h"
@@ -15,12 +16,8 @@
 #include <QSaveFile>
 #include <QThread>
 
-#include <osg/Matrixd>
-#include <osg/Quat>
-
 #include <cmath>
-#include <locale>
-#include <sstream>
+#include <string>
 
 RoamControl::RoamControl(OrvistaApp* app, QMainWindow* window, Ribbon* ribbon, ModelView* view)
     : QObject(window),
@@ -190,7 +187,7 @@ bool RoamControl::importRouteFile(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return false;
-    std::vector<osg::Vec3d> points;
+    std::vector<lumevar::Point3> points;
     while (!file.atEnd()) {
         const QList<QByteArray> parts = file.readLine().trimmed().split(',');
         QList<QByteArray> pieces;
@@ -208,38 +205,22 @@ bool RoamControl::importRouteFile(const QString& path)
             if (!ok || !std::isfinite(v[i]))
                 return false;
         }
-        const osg::Vec3d p(v[0], v[1], v[2]);
         // A point repeating the one before adds no leg.
-        if (points.empty() || (p - points.back()).length() > 1e-9)
-            points.push_back(p);
+        if (!points.empty()) {
+            const lumevar::Point3& last = points.back();
+            if (std::hypot(v[0] - last.x, v[1] - last.y, v[2] - last.z) <= 1e-9)
+                continue;
+        }
+        points.push_back({v[0], v[1], v[2]});
     }
     if (points.size() < 2)
         return false;
-    // One pose per point: the eye on the point, looking along the leg that
-    // starts there (the last point keeps the last leg's heading). Poses are
-    // as far apart in time as their points are in space at the route speed.
-    std::ostringstream out;
-    out.imbue(std::locale::classic());
-    out.precision(17);
-    double time = 0.0;
-    for (size_t i = 0; i < points.size(); ++i) {
-        const size_t from = i + 1 < points.size() ? i : i - 1;
-        osg::Vec3d ahead = points[from + 1] - points[from];
-        ahead.normalize();
-        // Straight up or down the vertical gives no up direction: north does.
-        osg::Vec3d up(0.0, 0.0, 1.0);
-        if ((ahead ^ up).length() < 1e-6)
-            up = osg::Vec3d(0.0, 1.0, 0.0);
-        const osg::Quat turn =
-            osg::Matrixd::inverse(osg::Matrixd::lookAt(points[i], points[i] + ahead, up))
-                .getRotate();
-        if (i > 0)
-            time += (points[i] - points[i - 1]).length() / routeSpeed();
-        const osg::Vec3d& p = points[i];
-        out << time << ' ' << p.x() << ' ' << p.y() << ' ' << p.z() << ' ' << turn.x() << ' '
-            << turn.y() << ' ' << turn.z() << ' ' << turn.w() << '\n';
-    }
-    const std::string text = out.str();
+    // The graphics module writes the poses in its camera path format.
+    lumevar::ViewControl* control = graphicsControl();
+    const std::string text =
+        control ? control->cameraPathAlong(points, routeSpeed()) : std::string();
+    if (text.empty())
+        return false;
     addRoam(QFileInfo(path).completeBaseName(), QByteArray(text.data(), int(text.size())));
     return true;
 }

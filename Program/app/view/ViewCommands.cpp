@@ -3,6 +3,7 @@
 #include "CommandTable.h"
 #include "Document.h"
 #include "EntityHelpers.h"
+#include "GraphicsModule.h"
 #include "MainFrame.h"
 #include "ModelView.h"
 #include "OrvistaApp.h"
@@ -27,14 +28,8 @@
 
 #include <QnDbEntity.h>
 #include <QnDbExtents.h>
-#include <QnGsOsgView.h>
-#include <CQnGpViewBaseUtils.h>
-#include <CustomManipulator.h>
 #include <DbHostApplicationServices.h>
-#include <QnGpOsgModelObject.h>
-#include <QnGpOsgViewKernelGs.h>
 #include <QnGsManager.h>
-#include <QnGsOsgUtils.h>
 #include <QnGeMatrix.h>
 #include <VyDbDatabase.h>
 #include <VyDbEntity.h>
@@ -83,8 +78,6 @@ bool findTextMatches(const QString& name, const QString& code, const QString& te
 
 namespace {
 
-QnGsOsgView* graphicsViewOf(MainFrame* frame) { return frame->view()->graphicsView(); }
-
 std::vector<DbObjectId> frameworkSelection()
 {
     DbObjectIdArray set;
@@ -128,17 +121,14 @@ void MainFrame::invertSelection()
 void MainFrame::centreOnSelection()
 {
     const std::vector<DbObjectId> ids = frameworkSelection();
-    QnGsOsgView* view = graphicsViewOf(this);
-    if (ids.empty() || !view)
+    lumevar::ViewControl* control = graphicsControl();
+    if (ids.empty() || !control || !control->hasView())
         return;
     const QnDbExtents box = GetEntitiesExtents(ids);
     const QnGePoint lo = box.minPoint(), hi = box.maxPoint();
-    const osg::Vec3d centre((lo.x + hi.x) / 2, (lo.y + hi.y) / 2, (lo.z + hi.z) / 2);
     // Orbits then turn about what was centred, not about a point that may
     // lie far off in the model.
-    if (view->centerOn(centre.x(), centre.y(), centre.z()) && view->kernel())
-        if (CustomManipulator* main = view->kernel()->mainManipulator())
-            main->setPivotPoint(centre);
+    control->centreOn({(lo.x + hi.x) / 2, (lo.y + hi.y) / 2, (lo.z + hi.z) / 2});
     m_app->command(QStringLiteral("redrawall"));
 }
 
@@ -202,8 +192,8 @@ void MainFrame::lightCommand(int id)
     for (const auto& l : lights) {
         if (l.id != id)
             continue;
-        if (QnGsOsgView* view = graphicsViewOf(this))
-            view->setLightingMode(l.value, l.mode);
+        if (lumevar::ViewControl* control = graphicsControl())
+            control->setLightingMode(l.value, l.mode);
         m_app->command(QStringLiteral("redrawall"));
     }
 }
@@ -222,11 +212,11 @@ void MainFrame::chooseSkyBox()
         this, QStringLiteral("天空盒"), QString(), QFileDialog::DontUseNativeDialog);
     if (folder.isEmpty())
         return;
-    QnGsOsgView* view = graphicsViewOf(this);
-    if (!view)
+    lumevar::ViewControl* control = graphicsControl();
+    if (!control || !control->hasView())
         return;
-    view->removeSkyBox();
-    if (!view->setSkyBox(folder.toStdWString()))
+    control->removeSkyBox();
+    if (!control->setSkyBox(folder.toStdWString()))
         m_app->reportError(QStringLiteral("文件夹中没有天空盒的六幅图像：%1").arg(folder));
     m_app->command(QStringLiteral("redrawall"));
 }
@@ -387,44 +377,6 @@ void MainFrame::findNext(const QString& text, bool wholeWord, bool matchCase)
 
 namespace {
 
-// The scene roots of the program's view, where the graphics module's clip
-// requests find the scene they cut.
-class ViewSceneUtils : public CQnGpViewBaseUtils {
-public:
-    explicit ViewSceneUtils(ModelView* view) : m_view(view) {}
-    void setViewKernel(CQNGPViewKernelBase*) override {}
-    void* getOsgViewer() override { return kernel(); }
-    void initViewer(void*, void*) override {}
-    int onWindowMessage(UINT, WPARAM, LPARAM, LRESULT*) override { return 0; }
-    void* getDataSubset() override { return nullptr; }
-    void setDataSubset(void*) override {}
-    CQnGpOsgModelObjectBase* getOsgModel() override
-    {
-        QnGpOsgViewKernelGs* k = kernel();
-        return k ? k->sceneObject() : nullptr;
-    }
-    void zoomAll() override {}
-    void invalidate(int) override {}
-
-private:
-    QnGpOsgViewKernelGs* kernel() const
-    {
-        QnGsOsgView* view = m_view ? m_view->graphicsView() : nullptr;
-        return view ? view->kernel() : nullptr;
-    }
-    QPointer<ModelView> m_view;
-};
-
-// Lets the graphics module find the view's scene, unless a view of its own
-// was registered.
-void shareViewScene(ModelView* view)
-{
-    auto* utils = dynamic_cast<QnGsOsgUtils*>(vygsGetGsUtils(nullptr));
-    if (utils && !utils->GetGpViewBaseUtils())
-        utils->setGpViewBaseUtils(new ViewSceneUtils(view),
-                                  [](CQnGpViewBaseUtils* u) { delete u; });
-}
-
 VyDbDatabase* workingDatabase()
 {
     DbHostApplicationServices* services = dbHostApplicationServices();
@@ -483,7 +435,8 @@ void MainFrame::startSection(const QString& kind)
         minimum = QnGePoint(centre[axis], 0, 0);
         maximum = QnGePoint(centre[axis] + 1, 1, 1); // any other point: not degenerate
     }
-    shareViewScene(m_view);
+    if (lumevar::ViewControl* control = graphicsControl())
+        control->shareViewScene();
     VySpClipBox* clip = openClip(m_sectionClip, m_sectionDb);
     bool added = false;
     if (!clip) {

@@ -8,14 +8,14 @@ CategoryRule RibbonCategoryRule(const std::wstring& name, const IniFile& config)
 {
     auto on = [&](const wchar_t* key) { return config.getInt(L"SPECIAL", key, 0) != 0; };
     if (name == L"施工专题")
-        return {145, on(L"construction")};
+        return {kCategoryConstruction, on(L"construction")};
     if (name == L"监测专题")
-        return {144, on(L"mon")};
+        return {kCategoryMonitoring, on(L"mon")};
     if (name == L"边坡专题")
-        return {142, on(L"slope")};
+        return {kCategoryIntegrated, on(L"slope")};
     if (name == L"未发布功能")
-        return {-1, on(L"unpublished")};
-    return {142, true}; // "地质专题", "剖切" and every other name
+        return {kCategoryKeepsItsId, on(L"unpublished")};
+    return {kCategoryIntegrated, true}; // "地质专题", "剖切" and every other name
 }
 
 } // namespace orvista

@@ -39,6 +39,8 @@ VYPLAT_API uint32_t currentThreadId();
 VYPLAT_API uint32_t currentProcessId();
 // Bytes of physical memory the machine has; 0 when it cannot be told.
 VYPLAT_API int64_t physicalMemoryBytes();
+// Processor time all threads of the process have used, in milliseconds.
+VYPLAT_API double processCpuMilliseconds();
 
 // A new random identifier, "XXXXXXXX-XXXX-4XXX-YXXX-XXXXXXXXXXXX" in
 // upper-case hexadecimal without braces (version 4, Y one of 8, 9, A, B),

@@ -1,0 +1,125 @@
+#pragma once
+// What a program asks of the graphics module's view: the looks, the camera,
+// picking, camera paths and their video frames. The module exports one
+// object of this kind under kViewControlEntry; a program takes it from the
+// module the framework loaded (never linking the module) and every call goes
+// to the graphics view of the framework's active document, or does nothing
+// (answering false, zero or empty) while there is none.
+//
+// Window points are in device pixels, x to the right and y downwards from
+// the window's top left corner, as the host window reports them.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <DbObjectId.h>
+
+#include "LumevarViewStatus.h"
+
+class QnGsNode;
+
+namespace lumevar {
+
+struct Point3 {
+    double x = 0.0;
+    double y = 0.0;
+    double z = 0.0;
+};
+
+class LUMEVAR_INTERFACE_VISIBLE ViewControl {
+public:
+    // Whether the active document has a graphics view.
+    virtual bool hasView() = 0;
+    // The status table every view made from now on reads (and the current
+    // view too); null: the views keep a table of their own.
+    virtual void setStatusTable(ViewStatus* table) = 0;
+    // Geometries made from now on hand their arrays to the driver as buffer
+    // objects instead of display lists.
+    virtual void preferBufferObjects() = 0;
+    // Asks the view for a frame.
+    virtual void redraw() = 0;
+    // While false, the frames the view runs on the spot draw nothing.
+    virtual bool framesDrawn() = 0;
+    virtual void setFramesDrawn(bool drawn) = 0;
+
+    // Looks. Render modes are the view's own (2 wire, 10 shaded, ...).
+    virtual void setBackgroundColor(int r, int g, int b) = 0;
+    virtual void setRenderMode(int mode) = 0;
+    virtual void setLightingMode(unsigned char value, int mode) = 0;
+    // False when the folder has no six sky pictures.
+    virtual bool setSkyBox(const std::wstring& folder) = 0;
+    virtual void removeSkyBox() = 0;
+
+    // Camera.
+    virtual void zoomAll() = 0;
+    virtual void zoomExtents(const Point3& lo, const Point3& hi) = 0;
+    // Centres the view on a point, which the orbits then turn about.
+    virtual bool centreOn(const Point3& point) = 0;
+    virtual bool cameraPose(Point3& eye, Point3& centre, Point3& up) = 0;
+    // Radius of the scene's bound; 0 without a scene.
+    virtual double sceneRadius() = 0;
+    // Moves the eye along the level heading (forward), across it (right)
+    // and up by lengths in `step`s, and turns the view (degrees: yaw about
+    // the vertical, pitch kept short of straight up or down). False without
+    // a view or while a camera path plays.
+    virtual bool walk(double forward, double right, double up, double yaw, double pitch,
+                      double step) = 0;
+    // Zooms so that a window rectangle (centre and size) fills the view: the
+    // surface under its centre, or the point there at the pivot's depth,
+    // becomes the new centre and pivot.
+    virtual bool zoomToWindow(double centreX, double centreY, double width, double height) = 0;
+    // Size of the view's viewport; false without one.
+    virtual bool viewportSize(double& width, double& height) = 0;
+
+    // Picking. The surface point drawn at a window point.
+    virtual bool pickPoint(double x, double y, Point3& hit) = 0;
+    // The entities drawn at a window point, nearest first, each once (erased
+    // ones left out).
+    virtual std::vector<DbObjectId> pickEntities(double x, double y) = 0;
+    // The entities drawn in a window rectangle, wholly or in part, each once,
+    // in no particular order.
+    virtual std::vector<DbObjectId> pickEntitiesInRect(double left, double top, double right,
+                                                       double bottom) = 0;
+
+    // Camera paths: recorded into a file while the camera moves, played,
+    // paused (the camera stays; `at` is the path's time there), continued
+    // from a pause and stopped.
+    virtual void setPathFile(const std::wstring& file) = 0;
+    virtual bool startPathRecording() = 0;
+    virtual void stopPathRecording() = 0;
+    virtual bool isRecordingPath() = 0;
+    virtual bool loadPath(const std::wstring& file) = 0;
+    virtual bool playPath() = 0;
+    virtual bool pausePath(double& at) = 0;
+    virtual bool continuePath(double at) = 0;
+    // False when no path was playing.
+    virtual bool stopPath() = 0;
+    virtual bool isPlayingPath() = 0;
+    // The clock (seconds) recording and playing go by; empty for the
+    // frames' own time.
+    virtual void setPathTimeSource(std::function<double()> source) = 0;
+    // The text of a camera path along route points, one pose per point: the
+    // eye on the point looking along the leg that starts there (the last
+    // point keeps the last leg's heading), poses as far apart in time as
+    // their points are in space at `speed`. Empty for under two points.
+    virtual std::string cameraPathAlong(const std::vector<Point3>& points, double speed) = 0;
+    // Renders a path file to numbered JPEG frames in a folder; the number
+    // of frames written.
+    virtual int recordFrames(const std::wstring& pathFile, int framesPerSecond, int width,
+                             int height, const std::wstring& folder) = 0;
+
+    // Recalculates the smooth normals of an entity's drawn geometry.
+    virtual void recalcNormals(QnGsNode* node) = 0;
+    // Lets the graphics utilities' section requests find the view's scene,
+    // unless a view of their own was registered.
+    virtual void shareViewScene() = 0;
+
+protected:
+    ~ViewControl() = default;
+};
+
+// The module's export answering its one ViewControl.
+using GetViewControlFn = ViewControl* (*)();
+inline constexpr const char* kViewControlEntry = "GetViewControl";
+
+} // namespace lumevar

@@ -1,0 +1,69 @@
+#pragma once
+// The interaction status table a view reads on every event: the operation
+// mode of the left button, the camera manipulator, what Escape does and
+// whether frames go on being drawn. Header-only: the graphics module and
+// the program that hosts its view share it without linking each other.
+
+// The classes are seen alike on both sides of the module boundary.
+#if defined(__GNUC__)
+#define LUMEVAR_INTERFACE_VISIBLE __attribute__((visibility("default")))
+#else
+#define LUMEVAR_INTERFACE_VISIBLE
+#endif
+
+namespace lumevar {
+
+// Values of the status table's operation mode and who acts on them. The
+// main manipulator moves the camera with the left button in the first five
+// (any other value leaves the camera alone); the handlers act only while the
+// mode holds their value.
+enum OperationMode : int {
+    kOperationNone = 0,          // the camera stays; no handler acts
+    kOperationPan = 1,           // main manipulator: pan
+    kOperationPick = 3,          // pick handler: a click adds to the selection
+    kOperationBoxSelect = 4,     // box-selection handler
+    kOperationDolly = 5,         // main manipulator: dolly
+    kOperationOrbit = 11,        // main manipulator: free orbit (the default)
+    kOperationZoomWindow = 13,   // zoom-window handler
+    kOperationTurnVertical = 14, // main manipulator: orbit about the fixed up axis
+    kOperationDragEntities = 15, // entity drag handler
+    kOperationPickReplace = 16,  // pick handler: a click replaces the selection
+    kOperationMeasure = 18,      // measure handler
+    kOperationClipBox = 19,      // clip handler: a box, then planes across x, y, z
+    kOperationClipX = 20,
+    kOperationClipY = 21,
+    kOperationClipZ = 22,
+};
+
+// The interaction codes the viewer's handlers and main manipulator read on
+// every event.
+class LUMEVAR_INTERFACE_VISIBLE ViewStatus {
+public:
+    virtual ~ViewStatus() = default;
+    // Live address of the operation mode (an OperationMode value).
+    virtual const int* operationModeAddress() = 0;
+    // Camera manipulator: 0 main orbit, 1 drive, 2 flight, 3 camera path,
+    // 4 animation path, 5 first person.
+    virtual int navigationMode() = 0;
+    // 8: Escape clears the selection.
+    virtual int escapeAction() = 0;
+    // Non-zero: the view keeps drawing frames.
+    virtual int continuousRendering() = 0;
+};
+
+// A status table of its own, with the defaults of a fresh table; for views
+// that run without the framework's graphics utilities.
+class LUMEVAR_INTERFACE_VISIBLE LocalViewStatus : public ViewStatus {
+public:
+    int operationMode = kOperationOrbit;
+    int navigation = 0;
+    int escape = 8;
+    int continuous = 0;
+
+    const int* operationModeAddress() override { return &operationMode; }
+    int navigationMode() override { return navigation; }
+    int escapeAction() override { return escape; }
+    int continuousRendering() override { return continuous; }
+};
+
+} // namespace lumevar

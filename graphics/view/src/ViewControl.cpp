@@ -1,0 +1,530 @@
+// The module's view control: what a program that hosts the view asks of it,
+// always about the graphics view of the framework's active document.
+#include "LumevarViewControl.h"
+
+#include <algorithm>
+#include <cmath>
+#include <locale>
+#include <sstream>
+#include <utility>
+
+#include <osg/DisplaySettings>
+#include <osg/Matrixd>
+#include <osg/Quat>
+#include <osgGA/AnimationPathManipulator>
+#include <osgUtil/IntersectionVisitor>
+#include <osgUtil/LineSegmentIntersector>
+#include <osgUtil/PolytopeIntersector>
+
+#include <QnDbEntity.h>
+#include <QnGePoint.h>
+#include <QnGeVector.h>
+#include <QnGsManager.h>
+
+#include "CQnGpViewBaseUtils.h"
+#include "CustomManipulator.h"
+#include "LumevarExport.h"
+#include "LumevarViewServices.h"
+#include "QnGpOsgModelObject.h"
+#include "QnGpOsgViewKernelGs.h"
+#include "QnGsOsgNode.h"
+#include "QnGsOsgUtils.h"
+#include "QnGsOsgView.h"
+
+namespace {
+
+QnGsOsgView* currentView() { return dynamic_cast<QnGsOsgView*>(vygsGetGsView(0)); }
+
+QnGpOsgViewKernelGs* currentKernel()
+{
+    QnGsOsgView* view = currentView();
+    return view ? view->kernel() : nullptr;
+}
+
+const osg::Viewport* currentViewport(QnGpOsgViewKernelGs* kernel)
+{
+    const osg::Viewport* viewport = kernel ? kernel->getCamera()->getViewport() : nullptr;
+    return viewport && viewport->width() > 0 && viewport->height() > 0 ? viewport : nullptr;
+}
+
+// The database entity whose scene group lies on a hit's node path: the
+// innermost group with a graphics node (overlays such as the axes, the
+// pivot marker and the sky carry none); null when none or erased.
+DbObjectId entityOnPath(const osg::NodePath& path)
+{
+    for (auto it = path.rbegin(); it != path.rend(); ++it) {
+        const auto* data = dynamic_cast<const OsgNodeUserData*>((*it)->getUserData());
+        QnGsOsgNode* node = data ? data->GetQnGsOsgNode() : nullptr;
+        QnDbEntity* entity = node ? QnDbEntity::cast(node->drawable()) : nullptr;
+        // An erased entity's group may stay in the scene until the next
+        // hand-over: it is not there to be picked.
+        if (entity)
+            return entity->isErased() ? DbObjectId() : entity->objectId();
+    }
+    return DbObjectId();
+}
+
+void addOnce(std::vector<DbObjectId>& ids, const DbObjectId& id)
+{
+    if (!id.isNull() && std::find(ids.begin(), ids.end(), id) == ids.end())
+        ids.push_back(id);
+}
+
+// The entities an intersector finds in the scene, nearest (or first) first,
+// each once.
+std::vector<DbObjectId> entitiesHitBy(osgUtil::Intersector* intersector)
+{
+    std::vector<DbObjectId> ids;
+    QnGpOsgViewKernelGs* kernel = currentKernel();
+    osg::Camera* camera = kernel ? kernel->getCamera() : nullptr;
+    if (!camera)
+        return ids;
+    osgUtil::IntersectionVisitor visitor(intersector);
+    // The scene is not changed by a hand-over while it is searched.
+    lumevar::DocumentLockGuard lock;
+    camera->accept(visitor);
+    if (auto* line = dynamic_cast<osgUtil::LineSegmentIntersector*>(intersector)) {
+        for (const auto& hit : line->getIntersections())
+            addOnce(ids, entityOnPath(hit.nodePath));
+    } else if (auto* polytope = dynamic_cast<osgUtil::PolytopeIntersector*>(intersector)) {
+        for (const auto& hit : polytope->getIntersections())
+            addOnce(ids, entityOnPath(hit.nodePath));
+    }
+    return ids;
+}
+
+osgGA::AnimationPathManipulator* pathPlayer(QnGpOsgViewKernelGs* kernel)
+{
+    return kernel && kernel->cameraPathPlaying()
+               ? dynamic_cast<osgGA::AnimationPathManipulator*>(kernel->getCameraManipulator())
+               : nullptr;
+}
+
+osg::Vec3d toVec(const lumevar::Point3& p) { return osg::Vec3d(p.x, p.y, p.z); }
+lumevar::Point3 toPoint(const osg::Vec3d& v) { return lumevar::Point3{v.x(), v.y(), v.z()}; }
+
+// The scene roots of the active view, where the clip requests of the
+// graphics utilities find the scene they cut.
+class ActiveViewSceneUtils : public CQnGpViewBaseUtils {
+public:
+    void setViewKernel(CQNGPViewKernelBase*) override {}
+    void* getOsgViewer() override { return currentKernel(); }
+    void initViewer(void*, void*) override {}
+    int onWindowMessage(UINT, WPARAM, LPARAM, LRESULT*) override { return 0; }
+    void* getDataSubset() override { return nullptr; }
+    void setDataSubset(void*) override {}
+    CQnGpOsgModelObjectBase* getOsgModel() override
+    {
+        QnGpOsgViewKernelGs* kernel = currentKernel();
+        return kernel ? kernel->sceneObject() : nullptr;
+    }
+    void zoomAll() override {}
+    void invalidate(int) override {}
+};
+
+class ViewControlImpl final : public lumevar::ViewControl {
+public:
+    bool hasView() override { return currentView() != nullptr; }
+
+    void setStatusTable(lumevar::ViewStatus* table) override
+    {
+        if (table)
+            lumevar::viewServices().statusTable = [table] { return table; };
+        else
+            lumevar::viewServices().statusTable = nullptr;
+    }
+
+    void preferBufferObjects() override
+    {
+        osg::DisplaySettings::instance()->setVertexBufferHint(
+            osg::DisplaySettings::VERTEX_BUFFER_OBJECT);
+    }
+
+    void redraw() override
+    {
+        if (QnGsOsgView* view = currentView())
+            view->update();
+    }
+
+    bool framesDrawn() override
+    {
+        QnGpOsgViewKernelGs* kernel = currentKernel();
+        return kernel && kernel->framesDrawn();
+    }
+
+    void setFramesDrawn(bool drawn) override
+    {
+        if (QnGpOsgViewKernelGs* kernel = currentKernel())
+            kernel->setFramesDrawn(drawn);
+    }
+
+    void setBackgroundColor(int r, int g, int b) override
+    {
+        if (QnGsOsgView* view = currentView()) {
+            view->setBackgroundColor((r & 0xFF) | ((g & 0xFF) << 8) | ((b & 0xFF) << 16));
+            view->update();
+        }
+    }
+
+    void setRenderMode(int mode) override
+    {
+        if (QnGsOsgView* view = currentView()) {
+            view->setRenderMode(mode);
+            view->update();
+        }
+    }
+
+    void setLightingMode(unsigned char value, int mode) override
+    {
+        if (QnGsOsgView* view = currentView())
+            view->setLightingMode(value, mode);
+    }
+
+    bool setSkyBox(const std::wstring& folder) override
+    {
+        QnGsOsgView* view = currentView();
+        return view && view->setSkyBox(folder);
+    }
+
+    void removeSkyBox() override
+    {
+        if (QnGsOsgView* view = currentView())
+            view->removeSkyBox();
+    }
+
+    void zoomAll() override
+    {
+        if (QnGsOsgView* view = currentView()) {
+            view->zoomAll();
+            view->update();
+        }
+    }
+
+    void zoomExtents(const lumevar::Point3& lo, const lumevar::Point3& hi) override
+    {
+        if (QnGsOsgView* view = currentView())
+            view->zoomExtents(QnGePoint(lo.x, lo.y, lo.z), QnGePoint(hi.x, hi.y, hi.z));
+    }
+
+    bool centreOn(const lumevar::Point3& point) override
+    {
+        QnGsOsgView* view = currentView();
+        if (!view || !view->centerOn(point.x, point.y, point.z))
+            return false;
+        if (QnGpOsgViewKernelGs* kernel = view->kernel())
+            if (CustomManipulator* main = kernel->mainManipulator())
+                main->setPivotPoint(toVec(point));
+        return true;
+    }
+
+    bool cameraPose(lumevar::Point3& eye, lumevar::Point3& centre, lumevar::Point3& up) override
+    {
+        QnGpOsgViewKernelGs* kernel = currentKernel();
+        if (!kernel || !kernel->getCameraManipulator())
+            return false;
+        osg::Vec3d e, c, u;
+        kernel->getCameraManipulator()->getInverseMatrix().getLookAt(e, c, u, 1.0);
+        eye = toPoint(e);
+        centre = toPoint(c);
+        up = toPoint(u);
+        return true;
+    }
+
+    double sceneRadius() override
+    {
+        QnGpOsgViewKernelGs* kernel = currentKernel();
+        osg::Node* scene = kernel ? kernel->getSceneData() : nullptr;
+        return scene ? scene->getBound().radius() : 0.0;
+    }
+
+    bool walk(double forward, double right, double up, double yaw, double pitch,
+              double step) override
+    {
+        QnGpOsgViewKernelGs* kernel = currentKernel();
+        CustomManipulator* manipulator = kernel ? kernel->mainManipulator() : nullptr;
+        if (!manipulator || kernel->cameraPathPlaying())
+            return false;
+        kernel->restoreMainManipulator();
+        osg::Vec3d eye, centre, upVector;
+        manipulator->getInverseMatrix().getLookAt(eye, centre, upVector, 1.0);
+        const osg::Vec3d vertical(0.0, 0.0, 1.0);
+        osg::Vec3d direction = centre - eye;
+        if (direction.normalize() <= 0.0)
+            return false;
+        const double pi = 3.14159265358979323846;
+        // Turn: yaw about the vertical, then pitch about the level right axis.
+        direction = osg::Quat(yaw * pi / 180.0, vertical) * direction;
+        osg::Vec3d level(direction.x(), direction.y(), 0.0);
+        if (level.normalize() <= 1e-9) {
+            // Looking straight up or down: the up vector gives the heading.
+            level = osg::Vec3d(upVector.x(), upVector.y(), 0.0);
+            if (level.normalize() <= 1e-9)
+                level = osg::Vec3d(0.0, 1.0, 0.0);
+        }
+        const osg::Vec3d side = level ^ vertical;
+        double elevation =
+            std::asin(std::max(-1.0, std::min(1.0, direction.z()))) + pitch * pi / 180.0;
+        const double limit = 85.0 * pi / 180.0;
+        elevation = std::max(-limit, std::min(limit, elevation));
+        direction = level * std::cos(elevation) + vertical * std::sin(elevation);
+        eye += level * (forward * step) + side * (right * step) + vertical * (up * step);
+        manipulator->setTransformation(eye, eye + direction * step, vertical);
+        kernel->requestFrame();
+        return true;
+    }
+
+    bool zoomToWindow(double centreX, double centreY, double width, double height) override
+    {
+        QnGsOsgView* view = currentView();
+        QnGpOsgViewKernelGs* kernel = view ? view->kernel() : nullptr;
+        CustomManipulator* manipulator = kernel ? kernel->mainManipulator() : nullptr;
+        const osg::Viewport* viewport = currentViewport(kernel);
+        if (!manipulator || !viewport)
+            return false;
+        osg::Camera* camera = kernel->getCamera();
+        // The view keeps its direction; a standard view's fixed matrix ends.
+        kernel->restoreMainManipulator();
+        const double x = centreX;
+        const double y = viewport->height() - centreY;
+        osg::Vec3d eye, centre, up;
+        manipulator->getInverseMatrix().getLookAt(eye, centre, up, 1.0);
+        osg::Vec3d direction = centre - eye;
+        if (direction.normalize() <= 0.0)
+            return false;
+        // The new centre: the model's surface under the rectangle's centre,
+        // or, where there is none, the point there at the depth of the pivot
+        // (a point of the model: the centre of what the camera was last
+        // fitted to, or the surface last zoomed to). The orbit's centre may
+        // lie far behind the model, and a zoom toward it would fly past the
+        // model.
+        osg::Vec3d target;
+        std::vector<osg::Vec3d> hits;
+        if (lumevar::pickScenePoints(kernel, x, y, hits)) {
+            target = hits.front();
+        } else {
+            const osg::Matrixd toWindow = camera->getViewMatrix() * camera->getProjectionMatrix() *
+                                          viewport->computeWindowMatrix();
+            const osg::Matrixd fromWindow = osg::Matrixd::inverse(toWindow);
+            const osg::Vec3d nearPoint = osg::Vec3d(x, y, 0.0) * fromWindow;
+            const osg::Vec3d ray = osg::Vec3d(x, y, 1.0) * fromWindow - nearPoint;
+            const double along = ray * direction;
+            if (std::abs(along) < 1e-12)
+                return false;
+            osg::Vec3d depthOf = manipulator->getPivotPoint();
+            if ((depthOf - eye) * direction <= 0.0)
+                depthOf = manipulator->orbitCentre();
+            target = nearPoint + ray * (((depthOf - nearPoint) * direction) / along);
+        }
+        const double scale = std::max(width / viewport->width(), height / viewport->height());
+        // Not so close that the near clipping plane would cut the place away.
+        const double distance =
+            std::max((target - eye).length() * scale, manipulator->closestApproach());
+        if (!(distance > 0.0))
+            return false;
+        // The camera keeps its direction and up; the view takes the new
+        // place on its next frame, as the standard views do.
+        const osg::Vec3d newEye = target - direction * distance;
+        // Orbits and wheel zooms turn about the place zoomed to, not about a
+        // point that may now lie far outside the view.
+        manipulator->setPivotPoint(target);
+        view->setView(QnGePoint(newEye.x(), newEye.y(), newEye.z()),
+                      QnGePoint(target.x(), target.y(), target.z()),
+                      QnGeVector(up.x(), up.y(), up.z()), 0.0, 0.0);
+        return true;
+    }
+
+    bool viewportSize(double& width, double& height) override
+    {
+        const osg::Viewport* viewport = currentViewport(currentKernel());
+        if (!viewport)
+            return false;
+        width = viewport->width();
+        height = viewport->height();
+        return true;
+    }
+
+    bool pickPoint(double x, double y, lumevar::Point3& hit) override
+    {
+        QnGpOsgViewKernelGs* kernel = currentKernel();
+        const osg::Viewport* viewport = currentViewport(kernel);
+        if (!viewport)
+            return false;
+        std::vector<osg::Vec3d> hits;
+        {
+            // The scene is not changed by a hand-over while it is searched.
+            lumevar::DocumentLockGuard lock;
+            if (!lumevar::pickScenePoints(kernel, x, viewport->height() - y, hits))
+                return false;
+        }
+        hit = toPoint(hits.front());
+        return true;
+    }
+
+    std::vector<DbObjectId> pickEntities(double x, double y) override
+    {
+        const osg::Viewport* viewport = currentViewport(currentKernel());
+        if (!viewport)
+            return {};
+        osg::ref_ptr<osgUtil::LineSegmentIntersector> intersector =
+            new osgUtil::LineSegmentIntersector(osgUtil::Intersector::WINDOW, x,
+                                                viewport->height() - y);
+        return entitiesHitBy(intersector.get());
+    }
+
+    std::vector<DbObjectId> pickEntitiesInRect(double left, double top, double right,
+                                               double bottom) override
+    {
+        const osg::Viewport* viewport = currentViewport(currentKernel());
+        if (!viewport || right <= left || bottom <= top)
+            return {};
+        const double h = viewport->height();
+        osg::ref_ptr<osgUtil::PolytopeIntersector> intersector = new osgUtil::PolytopeIntersector(
+            osgUtil::Intersector::WINDOW, left, h - bottom, right, h - top);
+        // One hit per drawable is enough to know its entity.
+        intersector->setIntersectionLimit(osgUtil::Intersector::LIMIT_ONE_PER_DRAWABLE);
+        return entitiesHitBy(intersector.get());
+    }
+
+    void setPathFile(const std::wstring& file) override
+    {
+        if (QnGsOsgView* view = currentView())
+            view->setCameraPathFile(file);
+    }
+
+    bool startPathRecording() override
+    {
+        QnGsOsgView* view = currentView();
+        return view && view->startCameraPathRecording();
+    }
+
+    void stopPathRecording() override
+    {
+        if (QnGsOsgView* view = currentView())
+            view->stopCameraPathRecording();
+    }
+
+    bool isRecordingPath() override
+    {
+        QnGsOsgView* view = currentView();
+        return view && view->isRecordingCameraPath();
+    }
+
+    bool loadPath(const std::wstring& file) override
+    {
+        QnGsOsgView* view = currentView();
+        return view && view->loadCameraPath(file);
+    }
+
+    bool playPath() override
+    {
+        QnGsOsgView* view = currentView();
+        return view && view->playCameraPath(false);
+    }
+
+    bool pausePath(double& at) override
+    {
+        QnGpOsgViewKernelGs* kernel = currentKernel();
+        osgGA::AnimationPathManipulator* player = pathPlayer(kernel);
+        if (!player || !kernel->getFrameStamp())
+            return false;
+        // The path's time shown by the last frame; the camera stays there.
+        at = kernel->cameraPathFrameTime() + player->getTimeOffset();
+        kernel->stopCameraPath();
+        return true;
+    }
+
+    bool continuePath(double at) override
+    {
+        QnGpOsgViewKernelGs* kernel = currentKernel();
+        if (!kernel || !kernel->playCameraPath(false))
+            return false;
+        // Played from its start now: shift the clock to where it paused.
+        if (osgGA::AnimationPathManipulator* player = pathPlayer(kernel)) {
+            const osg::AnimationPath* path = player->getAnimationPath();
+            player->setTimeOffset(player->getTimeOffset() + (at - path->getFirstTime()));
+        }
+        return true;
+    }
+
+    bool stopPath() override
+    {
+        QnGsOsgView* view = currentView();
+        if (!view || !view->cameraPathPlaying())
+            return false;
+        view->stopCameraPath();
+        return true;
+    }
+
+    bool isPlayingPath() override
+    {
+        QnGsOsgView* view = currentView();
+        return view && view->cameraPathPlaying();
+    }
+
+    void setPathTimeSource(std::function<double()> source) override
+    {
+        if (QnGpOsgViewKernelGs* kernel = currentKernel())
+            kernel->setPathTimeSource(std::move(source));
+    }
+
+    std::string cameraPathAlong(const std::vector<lumevar::Point3>& route, double speed) override
+    {
+        if (route.size() < 2 || !(speed > 0.0))
+            return std::string();
+        std::vector<osg::Vec3d> points;
+        for (const lumevar::Point3& p : route)
+            points.push_back(toVec(p));
+        std::ostringstream out;
+        out.imbue(std::locale::classic());
+        out.precision(17);
+        double time = 0.0;
+        for (size_t i = 0; i < points.size(); ++i) {
+            const size_t from = i + 1 < points.size() ? i : i - 1;
+            osg::Vec3d ahead = points[from + 1] - points[from];
+            ahead.normalize();
+            // Straight up or down the vertical gives no up direction: north
+            // does.
+            osg::Vec3d up(0.0, 0.0, 1.0);
+            if ((ahead ^ up).length() < 1e-6)
+                up = osg::Vec3d(0.0, 1.0, 0.0);
+            const osg::Quat turn =
+                osg::Matrixd::inverse(osg::Matrixd::lookAt(points[i], points[i] + ahead, up))
+                    .getRotate();
+            if (i > 0)
+                time += (points[i] - points[i - 1]).length() / speed;
+            const osg::Vec3d& p = points[i];
+            out << time << ' ' << p.x() << ' ' << p.y() << ' ' << p.z() << ' ' << turn.x() << ' '
+                << turn.y() << ' ' << turn.z() << ' ' << turn.w() << '\n';
+        }
+        return out.str();
+    }
+
+    int recordFrames(const std::wstring& pathFile, int framesPerSecond, int width, int height,
+                     const std::wstring& folder) override
+    {
+        QnGsOsgView* view = currentView();
+        return view ? view->recordFrames(pathFile, framesPerSecond, width, height, folder) : 0;
+    }
+
+    void recalcNormals(QnGsNode* node) override
+    {
+        if (auto* osgNode = dynamic_cast<QnGsOsgNode*>(node))
+            osgNode->recalcNormals();
+    }
+
+    void shareViewScene() override
+    {
+        auto* utils = dynamic_cast<QnGsOsgUtils*>(vygsGetGsUtils(nullptr));
+        if (utils && !utils->GetGpViewBaseUtils())
+            utils->setGpViewBaseUtils(new ActiveViewSceneUtils,
+                                      [](CQnGpViewBaseUtils* u) { delete u; });
+    }
+};
+
+} // namespace
+
+extern "C" LUMEVAR_API lumevar::ViewControl* GetViewControl()
+{
+    static ViewControlImpl control;
+    return &control;
+}
