@@ -8,6 +8,7 @@
 #include <QRubberBand>
 
 #include <CustomManipulator.h>
+#include <PickSelect.h>
 #include <QnGpOsgViewKernelGs.h>
 
 #include <QnDbEntity.h>
@@ -441,13 +442,9 @@ std::vector<DbObjectId> ModelView::entitiesHitBy(osgUtil::Intersector* intersect
     // The scene is not changed by a hand-over while it is searched.
     lumevar::DocumentLockGuard lock;
     camera->accept(visitor);
-    if (auto* line = dynamic_cast<osgUtil::LineSegmentIntersector*>(intersector)) {
-        for (const auto& hit : line->getIntersections())
-            addOnce(ids, entityOnPath(hit.nodePath));
-    } else if (auto* polytope = dynamic_cast<osgUtil::PolytopeIntersector*>(intersector)) {
+    if (auto* polytope = dynamic_cast<osgUtil::PolytopeIntersector*>(intersector))
         for (const auto& hit : polytope->getIntersections())
             addOnce(ids, entityOnPath(hit.nodePath));
-    }
     return ids;
 }
 
@@ -476,9 +473,15 @@ std::vector<DbObjectId> ModelView::pickEntities(const QPointF& point)
     if (h <= 0)
         return {};
     const osg::Vec2d at = pixelCentre(point, h);
-    osg::ref_ptr<osgUtil::LineSegmentIntersector> intersector =
-        new osgUtil::LineSegmentIntersector(osgUtil::Intersector::WINDOW, at.x(), at.y());
-    return entitiesHitBy(intersector.get());
+    // The view's own mouse ray: the model's geometry alone, nearest first.
+    std::vector<DbObjectId> ids;
+    lumevar::DocumentLockGuard lock;
+    osg::ref_ptr<osgUtil::ChangeLineLineSegmentIntersector> line =
+        lumevar::pickLineAt(kernelOf(this), at.x(), at.y());
+    if (line)
+        for (const auto& hit : line->getIntersections())
+            addOnce(ids, entityOnPath(hit.nodePath));
+    return ids;
 }
 
 std::vector<DbObjectId> ModelView::pickEntitiesInRect(const QRect& rect)
