@@ -3,6 +3,13 @@ include(GoogleTest)
 find_package(GTest REQUIRED)
 
 set(VY_TEST_TIMEOUT 120 CACHE STRING "Default CTest timeout of one test (seconds)")
+# A sanitised test runs several times slower than the optimised one, and
+# slower again on a busy machine: its timeout, given or default, is scaled.
+if(VY_SANITIZE OR VY_SANITIZE_THREAD)
+  set(VY_TEST_TIMEOUT_SCALE 3)
+else()
+  set(VY_TEST_TIMEOUT_SCALE 1)
+endif()
 
 # vy_add_gtest(<target> SOURCES ... LIBS ... [TIMEOUT sec] [LABELS ...])
 function(vy_add_gtest target)
@@ -10,6 +17,7 @@ function(vy_add_gtest target)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT ${VY_TEST_TIMEOUT})
   endif()
+  math(EXPR ARG_TIMEOUT "${ARG_TIMEOUT} * ${VY_TEST_TIMEOUT_SCALE}")
   add_executable(${target} ${ARG_SOURCES})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   set(labels unit ${ARG_LABELS})
