@@ -13,6 +13,10 @@ list(APPEND LUMEVAR_VIEW_SOURCES
   ${_v}/src/BaseHandler.cpp
   ${_v}/src/ViewOperHandles.cpp
   ${_v}/src/ScenePick.cpp
+  ${_v}/src/PolytopePrimitiveIntersector.cpp
+  ${_v}/src/PickIntersectors.cpp
+  ${_v}/src/PickSelect.cpp
+  ${_v}/src/PickHandlers.cpp
   ${_v}/src/QnGpOsgViewKernelGs.cpp
   ${_v}/src/QnGpOsgViewKernelGsBackground.cpp
   ${_v}/src/QnGpOsgViewKernelGsManipulators.cpp
@@ -44,5 +48,6 @@ list(APPEND LUMEVAR_VIEW_TESTS
   ${_v}/tests/view_poster_test.cpp
   ${_v}/tests/sunlight_test.cpp
   ${_v}/tests/color_legend_test.cpp
+  ${_v}/tests/picking_test.cpp
 )
 unset(_v)

@@ -38,6 +38,11 @@ struct LUMEVAR_API ViewServices {
     // Deselects every selected entity, hands the changes to the graphics side
     // and runs "EscapeKey".
     std::function<void()> clearSelection;
+    // Deselects every selected entity and hands the changes to the graphics
+    // side, without a command (a pick that replaces the selection).
+    std::function<void()> deselectAll;
+    // Runs a command line of the framework ("SelectedCmds" after a pick).
+    std::function<void(const wchar_t*)> runCommand;
     // The interaction status table of the graphics utilities; null without.
     std::function<ViewStatus*()> statusTable;
     // Milliseconds of a monotonic clock (the wheel's gesture detection).

@@ -31,6 +31,9 @@ class QnGpOsgModelObject;
 class CustomManipulator;
 class BaseOperHandler;
 class ViewOperHandles;
+class CFPickHandler;
+class CFrameSawHandler;
+class CFrameScaleHandler;
 namespace lumevar {
 class ViewStatus;
 }
@@ -154,6 +157,10 @@ public:
         return manipulators_;
     }
     BaseOperHandler* baseOperHandler() const;
+    // Click pick, rubber-band selection and zoom window.
+    CFPickHandler* pickHandler() const;
+    CFrameSawHandler* frameSawHandler() const;
+    CFrameScaleHandler* frameScaleHandler() const;
     // The outline handler slot: empty unless a caller sets a handler.
     OutlineHandler* outlineHandler() const { return outlineHandler_.get(); }
     void setOutlineHandler(OutlineHandler* handler) { outlineHandler_ = handler; }
@@ -341,6 +348,9 @@ private:
 
     osg::ref_ptr<BaseOperHandler> baseOperHandler_;
     osg::ref_ptr<ViewOperHandles> viewOperHandler_;
+    osg::ref_ptr<CFPickHandler> pickHandler_;
+    osg::ref_ptr<CFrameSawHandler> frameSawHandler_;
+    osg::ref_ptr<CFrameScaleHandler> frameScaleHandler_;
     osg::ref_ptr<osgGA::GUIEventHandler> pagedPickHandler_;
     osg::ref_ptr<OutlineHandler> outlineHandler_;
 

@@ -104,16 +104,24 @@ void bindViewToFramework()
             return true;
         };
     }
-    if (!s.clearSelection) {
-        s.clearSelection = [] {
+    if (!s.deselectAll) {
+        s.deselectAll = [] {
             DbObjectIdArray ids;
             acedGetCurrentSelectionSet(ids);
             vyedSSFree(ids);
             if (VyDbDatabase* db = dbHostApplicationServices()->workingDatabase())
                 VyUpdateElementEffect1(db);
+        };
+    }
+    if (!s.clearSelection) {
+        s.clearSelection = [] {
+            if (viewServices().deselectAll)
+                viewServices().deselectAll();
             vyedCommand(L"EscapeKey");
         };
     }
+    if (!s.runCommand)
+        s.runCommand = [](const wchar_t* text) { vyedCommand(text); };
     if (!s.framesAllowed) {
         s.framesAllowed = [] {
             VyApDocument* doc = currentDocument();

@@ -6,6 +6,7 @@
 #include <osgViewer/ViewerEventHandlers>
 
 #include "BaseHandler.h"
+#include "PickHandlers.h"
 #include "CustomManipulator.h"
 #include "GuardedRead.h"
 #include "LumevarViewServices.h"

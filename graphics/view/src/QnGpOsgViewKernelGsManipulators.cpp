@@ -12,6 +12,7 @@
 #include "CameraPathHandler.h"
 #include "CustomManipulator.h"
 #include "LumevarViewServices.h"
+#include "PickHandlers.h"
 #include "QnGpOsgModelObject.h"
 #include "QnGpOsgViewKernelGs.h"
 
@@ -59,6 +60,11 @@ void QnGpOsgViewKernelGs::setStatusControl(lumevar::ViewStatus* status)
         baseOperHandler_->statusControl = status;
     if (viewOperHandler_)
         viewOperHandler_->statusControl = status;
+    for (BaseHandler* handler : {static_cast<BaseHandler*>(pickHandler_.get()),
+                                 static_cast<BaseHandler*>(frameSawHandler_.get()),
+                                 static_cast<BaseHandler*>(frameScaleHandler_.get())})
+        if (handler)
+            handler->statusControl = status;
 }
 
 void QnGpOsgViewKernelGs::createManipulators()
@@ -115,6 +121,12 @@ void QnGpOsgViewKernelGs::installMainManipulator()
 CustomManipulator* QnGpOsgViewKernelGs::mainManipulator() const { return mainManipulator_.get(); }
 
 BaseOperHandler* QnGpOsgViewKernelGs::baseOperHandler() const { return baseOperHandler_.get(); }
+CFPickHandler* QnGpOsgViewKernelGs::pickHandler() const { return pickHandler_.get(); }
+CFrameSawHandler* QnGpOsgViewKernelGs::frameSawHandler() const { return frameSawHandler_.get(); }
+CFrameScaleHandler* QnGpOsgViewKernelGs::frameScaleHandler() const
+{
+    return frameScaleHandler_.get();
+}
 
 bool QnGpOsgViewKernelGs::switchToFlightManipulator()
 {
@@ -145,6 +157,22 @@ void QnGpOsgViewKernelGs::createPagedPickHandler() { pagedPickHandler_ = new Pag
 
 void QnGpOsgViewKernelGs::installHandlers(int)
 {
+    // The rubber band of box selection, drawn over the view.
+    osg::Geometry* loop = nullptr;
+    frameSawHandler_ = new CFrameSawHandler(this);
+    frameSawHandler_->enabled = true;
+    frameSawHandler_->statusControl = statusControl_;
+    if (sceneObject_) {
+        sceneObject_->root()->addChild(lumevar::makeFrameOverlay(loop).get());
+        frameSawHandler_->overlay = loop;
+    }
+    addEventHandler(frameSawHandler_.get());
+
+    pickHandler_ = new CFPickHandler(this);
+    pickHandler_->enabled = true;
+    pickHandler_->statusControl = statusControl_;
+    addEventHandler(pickHandler_.get());
+
     baseOperHandler_ = new BaseOperHandler(this);
     baseOperHandler_->manipulators = &manipulators_;
     baseOperHandler_->currentIndex = -1;
@@ -156,6 +184,16 @@ void QnGpOsgViewKernelGs::installHandlers(int)
     viewOperHandler_->enabled = true;
     viewOperHandler_->statusControl = statusControl_;
     addEventHandler(viewOperHandler_.get());
+
+    // The rubber band of the zoom window.
+    frameScaleHandler_ = new CFrameScaleHandler(this);
+    frameScaleHandler_->enabled = true;
+    frameScaleHandler_->statusControl = statusControl_;
+    if (sceneObject_) {
+        sceneObject_->root()->addChild(lumevar::makeFrameOverlay(loop).get());
+        frameScaleHandler_->overlay = loop;
+    }
+    addEventHandler(frameScaleHandler_.get());
 
     cameraPathRecorder_ = new CameraPathHandler;
     cameraPathRecorder_->setTimeSource(pathTimeSource_);

@@ -5,6 +5,7 @@
 #include <osgUtil/LineSegmentIntersector>
 
 #include "CustomManipulator.h"
+#include "PickInternal.h"
 
 namespace lumevar {
 
@@ -16,10 +17,7 @@ osg::Vec2d windowPointOf(const osgGA::GUIEventAdapter& ea)
     return osg::Vec2d(ea.getX(), y);
 }
 
-namespace {
-
-// Geometry that only marks things in the view: never a pick result.
-bool isAuxiliary(const osg::NodePath& path, const osg::Camera* mainCamera)
+bool onAuxiliaryNode(const osg::NodePath& path)
 {
     static const char* const kNames[] = {"IconRotatePoint", "axesballs", "hudAxes",
                                          "BlkCamera",       "BlkRect",   "skybox"};
@@ -28,6 +26,19 @@ bool isAuxiliary(const osg::NodePath& path, const osg::Camera* mainCamera)
         for (const char* aux : kNames)
             if (name == aux)
                 return true;
+    }
+    return false;
+}
+
+namespace {
+
+// Geometry that only marks things in the view, or lies under a camera of its
+// own: never a pick result.
+bool isAuxiliary(const osg::NodePath& path, const osg::Camera* mainCamera)
+{
+    if (onAuxiliaryNode(path))
+        return true;
+    for (const osg::Node* node : path) {
         const osg::Camera* camera = node->asCamera();
         if (camera && camera != mainCamera)
             return true;

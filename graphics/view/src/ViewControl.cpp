@@ -25,6 +25,7 @@
 #include "CustomManipulator.h"
 #include "LumevarExport.h"
 #include "LumevarViewServices.h"
+#include "PickSelect.h"
 #include "QnGpOsgModelObject.h"
 #include "QnGpOsgViewKernelGs.h"
 #include "QnGsOsgNode.h"
@@ -70,8 +71,7 @@ void addOnce(std::vector<DbObjectId>& ids, const DbObjectId& id)
         ids.push_back(id);
 }
 
-// The entities an intersector finds in the scene, nearest (or first) first,
-// each once.
+// The entities a box intersector finds in the scene, each once.
 std::vector<DbObjectId> entitiesHitBy(osgUtil::Intersector* intersector)
 {
     std::vector<DbObjectId> ids;
@@ -83,13 +83,9 @@ std::vector<DbObjectId> entitiesHitBy(osgUtil::Intersector* intersector)
     // The scene is not changed by a hand-over while it is searched.
     lumevar::DocumentLockGuard lock;
     camera->accept(visitor);
-    if (auto* line = dynamic_cast<osgUtil::LineSegmentIntersector*>(intersector)) {
-        for (const auto& hit : line->getIntersections())
-            addOnce(ids, entityOnPath(hit.nodePath));
-    } else if (auto* polytope = dynamic_cast<osgUtil::PolytopeIntersector*>(intersector)) {
+    if (auto* polytope = dynamic_cast<osgUtil::PolytopeIntersector*>(intersector))
         for (const auto& hit : polytope->getIntersections())
             addOnce(ids, entityOnPath(hit.nodePath));
-    }
     return ids;
 }
 
@@ -362,13 +358,19 @@ public:
 
     std::vector<DbObjectId> pickEntities(double x, double y) override
     {
-        const osg::Viewport* viewport = currentViewport(currentKernel());
+        QnGpOsgViewKernelGs* kernel = currentKernel();
+        const osg::Viewport* viewport = currentViewport(kernel);
         if (!viewport)
             return {};
-        osg::ref_ptr<osgUtil::LineSegmentIntersector> intersector =
-            new osgUtil::LineSegmentIntersector(osgUtil::Intersector::WINDOW, x,
-                                                viewport->height() - y);
-        return entitiesHitBy(intersector.get());
+        // The view's own mouse ray: the model's geometry alone, nearest first.
+        std::vector<DbObjectId> ids;
+        lumevar::DocumentLockGuard lock;
+        osg::ref_ptr<osgUtil::ChangeLineLineSegmentIntersector> line =
+            lumevar::pickLineAt(kernel, x, viewport->height() - y);
+        if (line)
+            for (const auto& hit : line->getIntersections())
+                addOnce(ids, entityOnPath(hit.nodePath));
+        return ids;
     }
 
     std::vector<DbObjectId> pickEntitiesInRect(double left, double top, double right,

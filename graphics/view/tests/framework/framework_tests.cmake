@@ -9,3 +9,14 @@ vy_add_gtest(LumevarViewFrameworkTests
   TIMEOUT 120)
 target_include_directories(LumevarViewFrameworkTests PRIVATE ${_f}/.. ${_f}/../../../gs/tests)
 unset(_f)
+
+# Picking through the hosted window: clicks, rubber bands and the zoom window
+# driven with the window's own mouse events.
+set(_f ${CMAKE_CURRENT_LIST_DIR})
+vy_add_gtest(LumevarPickingWindowTests
+  SOURCES ${_f}/picking_window_test.cpp ${_f}/../../../gs/tests/lumevar_test_support.cpp
+  LIBS Lumevar LumevarQt OrvandelixTesting
+  LABELS gl
+  TIMEOUT 120)
+target_include_directories(LumevarPickingWindowTests PRIVATE ${_f}/.. ${_f}/../../../gs/tests)
+unset(_f)

@@ -1,0 +1,189 @@
+#include "PickHandlers.h"
+
+#include <algorithm>
+
+#include <osg/Geode>
+
+#include "LumevarViewServices.h"
+#include "PickSelect.h"
+#include "QnGpOsgViewKernelGs.h"
+
+namespace {
+
+int operationMode(lumevar::ViewStatus* status)
+{
+    const int* mode = status ? status->operationModeAddress() : nullptr;
+    return mode ? *mode : lumevar::kOperationNone;
+}
+
+bool leftPushAlone(const osgGA::GUIEventAdapter& ea)
+{
+    return ea.getEventType() == osgGA::GUIEventAdapter::PUSH &&
+           ea.getButtonMask() == osgGA::GUIEventAdapter::LEFT_MOUSE_BUTTON;
+}
+
+// The host cannot tell the left modifier keys from the right ones: either
+// Ctrl counts as Ctrl, either Shift as Shift.
+lumevar::PickAction actionOf(const osgGA::GUIEventAdapter& ea, bool toggle)
+{
+    const int mask = ea.getModKeyMask();
+    const bool ctrl = (mask & osgGA::GUIEventAdapter::MODKEY_CTRL) != 0;
+    const bool shift = (mask & osgGA::GUIEventAdapter::MODKEY_SHIFT) != 0;
+    const bool other =
+        (mask & ~(osgGA::GUIEventAdapter::MODKEY_CTRL | osgGA::GUIEventAdapter::MODKEY_SHIFT |
+                  osgGA::GUIEventAdapter::MODKEY_NUM_LOCK |
+                  osgGA::GUIEventAdapter::MODKEY_CAPS_LOCK)) != 0;
+    if (ctrl && !shift && !other)
+        return lumevar::PickAction::Add;
+    if (shift && !ctrl && !other)
+        return lumevar::PickAction::Remove;
+    return toggle ? lumevar::PickAction::Toggle : lumevar::PickAction::Add;
+}
+
+bool modifiedPick(const osgGA::GUIEventAdapter& ea)
+{
+    return actionOf(ea, true) != lumevar::PickAction::Toggle;
+}
+
+void placeLoop(osg::Geometry* loop, float x0, float y0, float x1, float y1, bool newArray)
+{
+    if (!loop)
+        return;
+    osg::ref_ptr<osg::Vec3Array> vertices =
+        newArray ? new osg::Vec3Array(4) : dynamic_cast<osg::Vec3Array*>(loop->getVertexArray());
+    if (!vertices || vertices->size() < 4)
+        vertices = new osg::Vec3Array(4);
+    (*vertices)[0].set(x0, 0, y0);
+    (*vertices)[1].set(x0, 0, y1);
+    (*vertices)[2].set(x1, 0, y1);
+    (*vertices)[3].set(x1, 0, y0);
+    if (loop->getVertexArray() != vertices.get())
+        loop->setVertexArray(vertices.get());
+    vertices->dirty();
+    loop->dirtyBound();
+}
+
+void clearLoop(osg::Geometry* loop, bool newArray) { placeLoop(loop, 0, 0, 0, 0, newArray); }
+
+} // namespace
+
+CFPickHandler::~CFPickHandler() = default;
+
+bool CFPickHandler::handle(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter&)
+{
+    const int mode = operationMode(statusControl);
+    if (!enabled || !viewKernel ||
+        (mode != lumevar::kOperationPick && mode != lumevar::kOperationPickReplace))
+        return false;
+    if (!leftPushAlone(ea) || lumevar::pickMisses(ea, viewKernel))
+        return false;
+    // Ctrl adds to the selection and Shift removes from it in both modes; a
+    // plain click toggles (mode 3) or replaces the selection (mode 16).
+    if (mode == lumevar::kOperationPickReplace && !modifiedPick(ea)) {
+        const auto& deselectAll = lumevar::viewServices().deselectAll;
+        if (deselectAll)
+            deselectAll();
+        const osg::Vec2d at = lumevar::pickPointOf(ea);
+        lumevar::pickSelectAt(viewKernel, at.x(), at.y(), lumevar::PickAction::Add);
+        return false;
+    }
+    const osg::Vec2d at = lumevar::pickPointOf(ea);
+    lumevar::pickSelectAt(viewKernel, at.x(), at.y(),
+                          actionOf(ea, mode == lumevar::kOperationPick));
+    return false;
+}
+
+CFrameSawHandler::~CFrameSawHandler() = default;
+
+bool CFrameSawHandler::handle(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter&)
+{
+    if (!enabled || !viewKernel || operationMode(statusControl) != lumevar::kOperationBoxSelect)
+        return false;
+    if (leftPushAlone(ea)) {
+        selecting = true;
+        startX = ea.getXnormalized();
+        startY = ea.getYnormalized();
+        return false;
+    }
+    if (!selecting)
+        return false;
+    if (ea.getEventType() == osgGA::GUIEventAdapter::DRAG) {
+        osg::ref_ptr<osg::Geometry> loop;
+        if (overlay.lock(loop))
+            placeLoop(loop.get(), startX, startY, ea.getXnormalized(), ea.getYnormalized(), false);
+    } else if (ea.getEventType() == osgGA::GUIEventAdapter::RELEASE) {
+        selecting = false;
+        lumevar::selectInBox(startX, startY, viewKernel, ea);
+        osg::ref_ptr<osg::Geometry> loop;
+        if (overlay.lock(loop))
+            clearLoop(loop.get(), false);
+    }
+    return false;
+}
+
+CFrameScaleHandler::~CFrameScaleHandler() = default;
+
+bool CFrameScaleHandler::handle(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter&)
+{
+    if (!enabled || !viewKernel || operationMode(statusControl) != lumevar::kOperationZoomWindow)
+        return false;
+    if (leftPushAlone(ea)) {
+        zooming = true;
+        startXn = ea.getXnormalized();
+        startYn = ea.getYnormalized();
+        const osg::Vec2d at = lumevar::pickPointOf(ea);
+        startX = static_cast<float>(at.x());
+        startY = static_cast<float>(at.y());
+        return false;
+    }
+    if (!zooming)
+        return false;
+    if (ea.getEventType() == osgGA::GUIEventAdapter::DRAG) {
+        osg::ref_ptr<osg::Geometry> loop;
+        if (overlay.lock(loop))
+            placeLoop(loop.get(), startXn, startYn, ea.getXnormalized(), ea.getYnormalized(), true);
+    } else if (ea.getEventType() == osgGA::GUIEventAdapter::RELEASE) {
+        osg::ref_ptr<osg::Geometry> loop;
+        if (overlay.lock(loop))
+            clearLoop(loop.get(), true);
+        const osg::Vec2d at = lumevar::pickPointOf(ea);
+        endX = static_cast<float>(at.x());
+        endY = static_cast<float>(at.y());
+        lumevar::zoomToWindowRect(std::min(startX, endX), std::min(startY, endY),
+                                  std::max(startX, endX), std::max(startY, endY), viewKernel);
+        zooming = false;
+    }
+    return false;
+}
+
+namespace lumevar {
+
+osg::ref_ptr<osg::Camera> makeFrameOverlay(osg::Geometry*& loop)
+{
+    osg::ref_ptr<osg::Camera> camera = new osg::Camera;
+    camera->setProjectionMatrixAsOrtho2D(-1, 1, -1, 1);
+    camera->setReferenceFrame(osg::Transform::ABSOLUTE_RF);
+    camera->setViewMatrixAsLookAt(osg::Vec3d(0, -1, 0), osg::Vec3d(0, 0, 0), osg::Vec3d(0, 0, 1));
+    camera->setClearMask(GL_DEPTH_BUFFER_BIT);
+    camera->setRenderOrder(osg::Camera::POST_RENDER);
+    camera->setAllowEventFocus(false);
+    osg::ref_ptr<osg::Geode> geode = new osg::Geode;
+    osg::ref_ptr<osg::Geometry> geometry = new osg::Geometry;
+    geometry->setDataVariance(osg::Object::DYNAMIC);
+    geometry->setUseDisplayList(false);
+    geometry->setVertexArray(new osg::Vec3Array(4));
+    osg::ref_ptr<osg::Vec4Array> colours = new osg::Vec4Array;
+    colours->push_back(osg::Vec4(1, 1, 0, 1));
+    geometry->setColorArray(colours.get(), osg::Array::BIND_OVERALL);
+    osg::ref_ptr<osg::Vec3Array> normals = new osg::Vec3Array;
+    normals->push_back(osg::Vec3(0, -1, 0));
+    geometry->setNormalArray(normals.get(), osg::Array::BIND_OVERALL);
+    geometry->addPrimitiveSet(new osg::DrawArrays(GL_LINE_LOOP, 0, 4));
+    geometry->getOrCreateStateSet()->setMode(GL_LIGHTING, osg::StateAttribute::OFF);
+    geode->addDrawable(geometry.get());
+    camera->addChild(geode.get());
+    loop = geometry.get();
+    return camera;
+}
+
+} // namespace lumevar
