@@ -74,6 +74,22 @@ TEST(ProgramRun, OpensTheFileFromTheCommandLineShowsItAndExitsCleanly)
     EXPECT_TRUE(instanceFolders(pid).empty()) << "temporary files left behind";
 }
 
+// The program draws through the graphics module that the framework loads
+// from the program's folder: its executable names neither the module nor the
+// scene-graph libraries among the objects it needs (the test above shows
+// the model drawn).
+TEST(ProgramRun, TheGraphicsModuleIsLoadedFromTheProgramsFolderNotLinked)
+{
+    std::ifstream in(ORVISTA_EXE, std::ios::binary);
+    ASSERT_TRUE(in.good());
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), 0u);
+    for (const char* name : {"libLumevar.so", "libosg.so", "libosgViewer.so", "libosgUtil.so"})
+        EXPECT_EQ(bytes.find(name), std::string::npos) << name;
+    const QDir folder = QFileInfo(QStringLiteral(ORVISTA_EXE)).dir();
+    EXPECT_TRUE(QFileInfo::exists(folder.filePath(QStringLiteral("libLumevar.so"))));
+}
+
 TEST(ProgramRun, AFileThatCannotBeReadIsNamedWithItsReason)
 {
     setenv("XDG_CONFIG_HOME", scratchDir().c_str(), 1);
