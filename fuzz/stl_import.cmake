@@ -3,5 +3,4 @@
 if(TARGET OrvistaLoaders)
   vy_add_fuzz(stl_import SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/stl_import_fuzz.cpp
               LIBS OrvistaLoaders)
-  target_include_directories(stl_import_fuzz PRIVATE ${PROJECT_SOURCE_DIR}/Program/loaders)
 endif()

@@ -4,8 +4,8 @@
 // skipped. The import into a model that holds an entity adds exactly one
 // sound entity of the facets read, or nothing at all.
 #include "fuzz_support.h"
-#include "stl/StlImport.h"
-#include "stl/StlReader.h"
+#include "orvista/FormatTable.h"
+#include "orvista/StlReader.h"
 
 #include <vyplat/Text.h>
 
@@ -64,7 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     first.triangles = {0, 1, 2};
     store.add(first);
     LoadResult result;
-    const bool imported = ImportStl(store, vyplat::utf8ToWide(path), result, LoadHooks());
+    const bool imported = FormatTable::Instance().findExtension(L"STL")->reader(
+        store, vyplat::utf8ToWide(path), result, LoadHooks());
     check(store.entities().front().vertices == first.vertices);
     if (!imported) {
         check(store.count() == 1 && result.ids.empty() && !result.error.empty());

@@ -15,7 +15,7 @@
 #include "orvista/ItemTreeXml.h"
 #include "orvista/MeshSetFile.h"
 #include "orvista/ProjectContainer.h"
-#include "standin/TriReader.h"
+#include "TriReader.h"
 #include <vyplat/Paths.h>
 #include <vyplat/Text.h>
 #include <QAbstractItemView>

@@ -1,6 +1,6 @@
 #include "StlImport.h"
 
-#include "StlReader.h"
+#include "orvista/StlReader.h"
 #include "orvista/Utilities.h"
 
 #include <vyplat/Paths.h>

@@ -2,8 +2,8 @@
 #include "orvista/FormatTable.h"
 #include "orvista/ItemTreeXml.h"
 #include "orvista/LoadFile.h"
-#include "standin/TriReader.h"
-#include "stl/StlReader.h"
+#include "TriReader.h"
+#include "orvista/StlReader.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "orvista/ItemTreeXml.h"
 #include "orvista/FormatTable.h"
 #include "orvista/LoadFile.h"
-#include "stl/StlReader.h"
+#include "orvista/StlReader.h"
 
 #include <gtest/gtest.h>
 

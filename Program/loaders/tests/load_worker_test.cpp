@@ -1,5 +1,5 @@
 #include "orvista/LoadWorker.h"
-#include "stl/StlReader.h"
+#include "orvista/StlReader.h"
 
 #include <gtest/gtest.h>
 
