@@ -31,19 +31,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string path = scratch.write("model.bin", data, size);
     if (path.empty())
         return 0;
-    ModelStore store;
+    std::vector<MeshEntity> store;
     MeshEntity first;
     first.name = L"first";
     first.vertices = {0, 0, 0, 1, 0, 0, 0, 1, 0};
     first.triangles = {0, 1, 2};
-    store.add(first);
+    store.push_back(first);
     std::wstring error;
     if (!ReadMeshSet(vyplat::utf8ToWide(path), store, error)) {
-        check(!error.empty() && store.count() == 1 && same(store.entities()[0], first));
+        check(!error.empty() && store.size() == 1 && same(store[0], first));
         return 0;
     }
-    check(same(store.entities()[0], first));
-    for (const MeshEntity& e : store.entities()) {
+    check(same(store[0], first));
+    for (const MeshEntity& e : store) {
         check(e.vertices.size() % 3 == 0 && e.triangles.size() % 3 == 0);
         check(e.normals.empty() || e.normals.size() == e.vertices.size());
         for (double v : e.vertices)
@@ -55,9 +55,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     const std::wstring copy = vyplat::utf8ToWide(scratch.file("copy.bin"));
     check(WriteMeshSet(copy, store, error));
-    ModelStore back;
-    check(ReadMeshSet(copy, back, error) && back.count() == store.count());
-    for (size_t i = 0; i < back.count(); ++i)
-        check(same(back.entities()[i], store.entities()[i]));
+    std::vector<MeshEntity> back;
+    check(ReadMeshSet(copy, back, error) && back.size() == store.size());
+    for (size_t i = 0; i < back.size(); ++i)
+        check(same(back[i], store[i]));
     return 0;
 }

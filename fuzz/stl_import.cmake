@@ -1,7 +1,6 @@
 # Fuzz target of the program's STL import: arbitrary bytes read as an STL
-# file and imported into a model that already holds an entity.
-if(TARGET OrvistaLoaders)
+# file and imported into a database that already holds an entity.
+if(TARGET OrvistaLoaders AND TARGET OrvGeologyTesting)
   vy_add_fuzz(stl_import SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/stl_import_fuzz.cpp
-              LIBS OrvistaLoaders)
-  target_include_directories(stl_import_fuzz PRIVATE ${PROJECT_SOURCE_DIR}/Program/loaders)
+              LIBS OrvistaLoaders OrvGeologyTesting)
 endif()

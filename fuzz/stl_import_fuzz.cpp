@@ -1,11 +1,14 @@
 // Arbitrary bytes read as an STL file. What a read gives is three finite
 // vertices per facet with finite normals, one per vertex or none; a binary
 // read accounts for every whole 50 bytes after the header, as a facet kept or
-// skipped. The import into a model that holds an entity adds exactly one
-// sound entity of the facets read, or nothing at all.
+// skipped. The import into a database that holds an entity adds exactly one
+// sound mesh entity of the facets read, or nothing at all.
+#include "OrvTesting.h"
 #include "fuzz_support.h"
-#include "stl/StlImport.h"
-#include "stl/StlReader.h"
+#include "geo_test_support.h"
+#include "orvista/FormatTable.h"
+#include "orvista/LoadFile.h"
+#include "orvista/StlReader.h"
 
 #include <vyplat/Text.h>
 
@@ -29,6 +32,34 @@ void checkRead(const stl::StlData& d)
     check(d.vertices.size() % 3 == 0 && allFinite(d.vertices));
     check(d.normals.size() % 3 == 0 && allFinite(d.normals));
     check(d.skippedFacets >= 0);
+}
+
+// A working database with one entity, made once.
+bool databaseReady()
+{
+    static const bool ready = [] {
+        RegisterGeoTestClasses();
+        static TestDocumentLink document;
+        vydbSetDocumentLink(&document);
+        auto* db = new VyDbDatabase(true);
+        dbHostApplicationServices()->setWorkingDatabase(db);
+        auto* first = new GeoTestMesh();
+        DbObjectId id;
+        if (db->addWqDbEntity(id, first) != Ncad::eOk)
+            return false;
+        first->close();
+        return true;
+    }();
+    return ready;
+}
+
+void erase(const DbObjectId& id)
+{
+    QnDbEntity* entity = nullptr;
+    if (vydbOpenQnDbEntity(entity, id, WqDb::kForWrite) == Ncad::eOk && entity) {
+        entity->erase();
+        entity->close();
+    }
 }
 
 } // namespace
@@ -56,26 +87,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (stl::ReadStl(path, any))
         checkRead(any);
 
-    // The import: one entity more, or the model as it was.
-    ModelStore store;
-    MeshEntity first;
-    first.name = L"first";
-    first.vertices = {0, 0, 0, 1, 0, 0, 0, 1, 0};
-    first.triangles = {0, 1, 2};
-    store.add(first);
+    // The import: one entity more, or the database as it was.
+    if (!databaseReady())
+        return 0;
+    const size_t before = ModelSpaceEntities().size();
+    GeoTestHost host;
     LoadResult result;
-    const bool imported = ImportStl(store, vyplat::utf8ToWide(path), result, LoadHooks());
-    check(store.entities().front().vertices == first.vertices);
+    const bool imported = FormatTable::Instance().findExtension(L"STL")->reader(
+        host, vyplat::utf8ToWide(path), result);
     if (!imported) {
-        check(store.count() == 1 && result.ids.empty() && !result.error.empty());
+        check(ModelSpaceEntities().size() == before && result.ids.empty() && !result.error.empty());
         return 0;
     }
-    check(store.count() == 2 && result.ids.size() == 1 && !result.xml.empty());
-    const MeshEntity* e = store.find(result.ids[0]);
-    check(e != nullptr && !e->triangles.empty() && e->triangles.size() % 3 == 0);
-    check(e->vertices.size() == 3 * e->triangles.size() && allFinite(e->vertices));
-    check(e->normals.empty() || e->normals.size() == e->vertices.size());
-    for (size_t i = 0; i < e->triangles.size(); ++i)
-        check(e->triangles[i] == i);
+    check(ModelSpaceEntities().size() == before + 1 && result.ids.size() == 1 &&
+          !result.xml.empty());
+    const GeoTestMesh* e = GeoTestMesh::cast(result.ids[0].objectPtr());
+    check(e != nullptr && !e->mesh.triangles.empty());
+    check(e->mesh.points.size() == 3 * e->mesh.triangles.size());
+    for (const CGeDataPoint3D& p : e->mesh.points)
+        check(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
+    for (size_t f = 0; f < e->mesh.triangles.size(); ++f)
+        for (int k = 0; k < 3; ++k)
+            check(e->mesh.triangles[f][size_t(k)] == int32_t(3 * f) + k);
+    erase(result.ids[0]);
     return 0;
 }

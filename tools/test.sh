@@ -76,11 +76,10 @@ cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVY_SANI
   -DVY_COMPONENTS="platform;framework/rxclass;framework/geometry;framework/database;Code/Strandel;graphics;Program"
 cmake --build "$tsan" -j "$jobs" --target OrvandelixHostTests OrvandelixHostNoGsTests \
   OrvandelixTests StrandelTests StrandelLinesTests StrandelTrimeshTests LumevarViewTests \
-  LumevarViewFrameworkTests OrvistaLoaderTests
+  LumevarViewFrameworkTests
 tsan_tests='^Host(Startup|WithoutGraphics)\.|^VybFilerTest\.|^MeshStreamTest\.LargeArrays|^MeshTriangles\.|^LoggerFront\.'
 tsan_tests+='|^(SelfIntersection|ParallelFits|Kriging|StrandelTolerance)\.'
 tsan_tests+='|^DeviceFixture\.|^ViewWindow\.FrameWaitsForTheDocumentMutex|^ViewInFramework\.'
-tsan_tests+='|^LoadWorker\.'
 OMP_NUM_THREADS="${OMP_NUM_THREADS:-4}" \
   TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tools/tsan.supp}" \
   "${xvfb[@]}" ctest --test-dir "$tsan" -R "$tsan_tests" --output-on-failure -j "$jobs" --timeout 600

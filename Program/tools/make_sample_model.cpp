@@ -1,7 +1,7 @@
 // Writes the sample model the run script opens: a closed, rounded block of
 // ground (a squashed sphere with a wavy top) as a coloured binary STL.
 //   OrvistaSampleModel <out.stl> [facets-per-ring]
-#include "stl/StlReader.h"
+#include "orvista/StlReader.h"
 
 #include <cmath>
 #include <cstdio>

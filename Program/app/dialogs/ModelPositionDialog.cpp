@@ -28,10 +28,9 @@ double len(const std::array<double, 3>& a)
 } // namespace
 
 ModelPositionDialog::ModelPositionDialog(const orvista::Box3& current, const orvista::Box3& added,
-                                         const std::vector<uint64_t>& newIds, bool singlePoint,
-                                         const QString& configFile, QWidget* parent)
+                                         bool singlePoint, const QString& configFile,
+                                         QWidget* parent)
     : QDialog(parent),
-      m_newIds(newIds),
       m_singlePoint(singlePoint),
       m_currentExtents(current),
       m_newExtents(added),
@@ -216,6 +215,6 @@ void ModelPositionDialog::apply()
             e->selectAll();
             return;
         }
-    emit transformEntities(m_newIds, placementMatrix());
+    emit transformEntities(placementMatrix());
     emit zoomTo(m_side == 0 ? m_currentExtents : m_newExtents);
 }

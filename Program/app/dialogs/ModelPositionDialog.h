@@ -3,7 +3,7 @@
 // second point) on the current model and on the new one; "应用(&A)" moves,
 // turns and scales the new entities so their points land on the current
 // model's points.
-#include "orvista/ModelStore.h"
+#include "orvista/Box3.h"
 
 #include <QDialog>
 
@@ -17,8 +17,7 @@ class QLineEdit;
 class ModelPositionDialog : public QDialog {
     Q_OBJECT
 public:
-    ModelPositionDialog(const orvista::Box3& current, const orvista::Box3& added,
-                        const std::vector<uint64_t>& newIds, bool singlePoint,
+    ModelPositionDialog(const orvista::Box3& current, const orvista::Box3& added, bool singlePoint,
                         const QString& configFile, QWidget* parent);
 
     void onPickPoint(double x, double y, double z);
@@ -29,7 +28,7 @@ public:
     int side() const { return m_side; }
 
 signals:
-    void transformEntities(const std::vector<uint64_t>& ids, const std::array<double, 16>& m);
+    void transformEntities(const std::array<double, 16>& m);
     void zoomTo(const orvista::Box3& box);
 
 private:
@@ -37,7 +36,6 @@ private:
     void updateValues();
     void setEditable(bool on);
 
-    std::vector<uint64_t> m_newIds;
     bool m_singlePoint;
     int m_side = 0;
     orvista::Box3 m_currentExtents, m_newExtents;

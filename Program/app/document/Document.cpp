@@ -4,29 +4,25 @@
 #include "ClassTreePane.h"
 
 #include "EntityHelpers.h"
-#include "GeologyModels.h"
+#include "ProgramLoadHost.h"
 #include "MainFrame.h"
 #include "ModelView.h"
 #include "OrvistaApp.h"
 
-#include "orvista/EntityGuidIndex.h"
 #include "orvista/FormatTable.h"
 #include "orvista/ItemTreeXml.h"
-#include "orvista/LoadWorker.h"
 #include "orvista/MeshSetFile.h"
 #include "orvista/ProjectContainer.h"
 #include "orvista/Utilities.h"
 
 #include <malloc.h>
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QTimer>
 #include <QTreeWidget>
 
-#include <CGeDataTriMesh.h>
 #include <DbHostApplicationServices.h>
 #include <QnDbExtents.h>
 #include <VyDbDatabase.h>
@@ -35,10 +31,10 @@
 #include <VySelectionSets.h>
 #include <VySpTriMesh.h>
 #include <vyplat/Folders.h>
+#include <vyplat/System.h>
 #include <vyplat/Paths.h>
 #include <vyplat/Text.h>
 
-#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -49,13 +45,18 @@ using namespace orvista;
 namespace {
 QString qs(const std::wstring& w) { return QString::fromStdWString(w); }
 std::wstring ws(const QString& q) { return q.toStdWString(); }
-// The extended data that marks the database entities of the program's own
-// model (the meshes of the files it read), so a project read back gives
-// them to the model again whatever the tree wrote on them.
-const wchar_t* const kModelMark = L"OrvistaModel";
 } // namespace
 
-Document::Document(OrvistaApp* app) : QObject(app), m_app(app), m_geology(new GeologyModels(app)) {}
+Document::Document(OrvistaApp* app)
+    : QObject(app),
+      m_app(app),
+      m_host(std::make_unique<ProgramLoadHost>(app))
+{
+}
+
+Document::~Document() = default;
+
+ProgramLoadHost& Document::host() const { return *m_host; }
 
 void Document::fail(const QString& path, const QString& reason)
 {
@@ -72,74 +73,54 @@ bool Document::refuseSpecialFile(const QString& path)
     return true;
 }
 
-LoadResult Document::runLoader(ModelStore& target, const QString& path, int mode)
+bool Document::load(const QString& path, bool replace, int placementMode, LoadResult& result)
 {
-    // The reader runs on a worker thread while this thread keeps the window
-    // alive; the worker only touches target and sends progress. Command
-    // words and placement requests are replayed here once it has finished.
     MainFrame* frame = m_app->mainFrame();
-    LoadHooks hooks;
-    hooks.progress = [frame](int64_t step, int64_t total, const std::wstring& text) {
-        QString t = qs(text);
-        QMetaObject::invokeMethod(
-            frame, [frame, step, total, t] { frame->onProgressStatus(step, total, t); },
-            Qt::QueuedConnection);
-    };
-    // Geology bodies and the other entities outside the store count as the
-    // current model when the new one is placed.
-    if (&target == &m_store) {
-        const std::vector<DbObjectId>& others = m_geology->entities();
-        hooks.otherEntities = others.size();
-        const QnDbExtents box = GetEntitiesExtents(others);
-        if (!others.empty() && box.isValidExtends()) {
-            const QnGePoint lo = box.minPoint(), hi = box.maxPoint();
-            const double a[3] = {lo.x, lo.y, lo.z}, b[3] = {hi.x, hi.y, hi.z};
-            hooks.otherExtents.add(a);
-            hooks.otherExtents.add(b);
-        }
+    if (!database()) {
+        fail(path, QStringLiteral("没有可用的模型数据库。"));
+        return false;
     }
-    QEventLoop loop;
-    LoadWorker worker(target, ws(path), mode, hooks);
-    worker.start([&loop] {
-        QMetaObject::invokeMethod(
-            &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
-    });
-    // A small file is read before the window could show anything worth a
-    // frame: the window is painted once, with the model. Longer loads keep
-    // the window alive while they run.
-    if (!worker.waitFor(std::chrono::milliseconds(200)))
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    LoadResult result = worker.finish();
+    ProgramLoadHost& host = *m_host;
+    // A replacing model starts a fresh index (its GUIDs may repeat those of
+    // the model it replaces); a refused one leaves the old index.
+    const std::vector<DbObjectId> earlier = replace ? entities() : std::vector<DbObjectId>();
+    const std::map<CString, DbObjectId> earlierIndex = host.guids;
+    if (replace)
+        host.clearIndex();
+    // The reader runs on this thread; its progress keeps the window alive
+    // between steps without letting the user act on it.
+    host.clearError();
+    host.constructionPath = CString(m_app->constructionDb().toStdWString());
+    host.showProgress(true);
+    BimLoadFile loader;
+    loader.m_nPlacementMode = placementMode;
+    result = loader.LoadFile(host, path.toStdWString());
+    host.showProgress(false);
     startupTrace::mark("file read");
-    QCoreApplication::sendPostedEvents(frame); // the last progress messages
-    const LoadWorker::Placement& placement = worker.placement();
-    if (placement.requested)
-        frame->openModelPositionDialog(placement.current, placement.added, placement.ids,
-                                       placement.singlePoint);
-    // Both callers publish what was read and redraw the view after this:
-    // a redraw the reader asks for would only draw the store as it was
-    // before (the open model, while a file is opened into a fresh store).
-    for (const auto& word : worker.commands())
-        if (word != L"redrawall")
-            m_app->command(qs(word));
-    return result;
-}
-
-void Document::rebuildGuidIndex()
-{
-    EntityGuidIndex& index = EntityGuidIndex::Instance();
-    index.Clear();
-    index.Rebuild([this](const std::function<void(uint64_t, std::wstring&)>& visit) {
-        for (uint64_t id : m_store.allIds())
-            visit(id, m_store.find(id)->guid);
-    });
+    if (result.ids.empty()) {
+        host.guids = earlierIndex;
+        frame->onProgressStatus(-1, 0);
+        // A reader that told the user already leaves its text as the error.
+        if (!host.lastError().isEmpty())
+            m_lastError = host.lastError();
+        else
+            fail(path, result.error.empty() ? QStringLiteral("文件中没有可显示的内容。")
+                                            : qs(result.error));
+        return false;
+    }
+    if (replace) {
+        releaseSelection();
+        erase(earlier);
+    }
+    if (result.placeByHand)
+        frame->openModelPositionDialog(result.current, result.added, result.singlePoint,
+                                       result.ids);
+    return true;
 }
 
 void Document::showNewModel(const std::wstring& treeXml)
 {
-    // The tree names entities by GUID; ids were given anew.
     MainFrame* frame = m_app->mainFrame();
-    rebuildGuidIndex();
     m_app->setTreeEventsEnabled(false);
     if (!treeXml.empty()) {
         frame->onProgressStatus(1, 0, QStringLiteral("正在生成分类..."));
@@ -148,18 +129,6 @@ void Document::showNewModel(const std::wstring& treeXml)
     m_app->setTreeEventsEnabled(true);
     // The progress ends with the model's first frame (see open).
     m_app->command(QStringLiteral("redrawall"));
-}
-
-void Document::replaceModel(ModelStore&& fresh, const std::wstring& treeXml)
-{
-    MainFrame* frame = m_app->mainFrame();
-    // Unload the current model, then take the new one.
-    frame->clearTree();
-    m_store.clear();
-    m_geology->clear();
-    for (MeshEntity& e : fresh.release())
-        m_store.add(std::move(e));
-    showNewModel(treeXml);
 }
 
 bool Document::open(const QString& path)
@@ -183,45 +152,47 @@ bool Document::open(const QString& path)
     // Long reads show the file's name above their progress.
     const QString fileName = QFileInfo(path).fileName();
     m_app->setViewMessagesEnabled(false);
-    ModelStore fresh;
+    std::vector<MeshEntity> meshes;
     std::wstring treeXml;
     bool ok = false;
-    if (format->openAs == OpenAs::Geology) {
-        // The reader names the model's project; a refused model leaves the
-        // open one's name.
-        const QString before = m_app->projectName();
-        m_app->setProjectName(QString());
-        ok = openGeology(path);
-        if (!ok)
-            m_app->setProjectName(before);
-    } else if (format->openAs == OpenAs::Project) {
+    if (format->openAs == OpenAs::Project) {
         frame->showProgressDialog(QStringLiteral("正在打开模型...请稍候。"), true, fileName);
         bool inDatabase = false;
-        ok = openContainer(path, fresh, treeXml, inDatabase);
+        ok = openContainer(path, meshes, treeXml, inDatabase);
         if (ok && inDatabase)
             adoptDatabase(treeXml);
         else if (ok)
-            replaceModel(std::move(fresh), treeXml);
+            takeMeshSet(meshes, treeXml);
     } else if (format->openAs == OpenAs::Database) {
         frame->showProgressDialog(QStringLiteral("正在打开模型...请稍候。"), true, fileName);
         ok = openDatabaseFile(path, treeXml);
         if (ok)
             adoptDatabase(treeXml);
     } else {
-        // Short loads finish before the progress window would be worth showing.
+        // A geology model is announced at once; short loads of other models
+        // finish before the progress window would be worth showing.
         const int token = ++m_loadToken;
-        QTimer::singleShot(300, frame, [this, frame, token, fileName] {
-            if (m_busy && m_loadToken == token)
-                frame->showProgressDialog(QStringLiteral("正在打开模型...请稍候。"), false,
-                                          fileName);
-        });
-        startupTrace::mark("opening");
-        LoadResult r = runLoader(fresh, path, 0);
-        ok = !r.ids.empty();
-        if (!ok)
-            fail(path, r.error.empty() ? QStringLiteral("文件中没有可显示的内容。") : qs(r.error));
+        if (format->openAs == OpenAs::Geology)
+            frame->showProgressDialog(QStringLiteral("正在打开模型...请稍候。"), false, fileName);
         else
-            replaceModel(std::move(fresh), r.xml);
+            QTimer::singleShot(300, frame, [this, frame, token, fileName] {
+                if (m_busy && m_loadToken == token)
+                    frame->showProgressDialog(QStringLiteral("正在打开模型...请稍候。"), false,
+                                              fileName);
+            });
+        startupTrace::mark("opening");
+        // The reader may name the model's project; a refused model leaves
+        // the open one's name.
+        const QString before = m_app->projectName();
+        m_app->setProjectName(QString());
+        LoadResult r;
+        ok = load(path, true, 0, r);
+        if (ok) {
+            frame->clearTree();
+            showNewModel(r.xml);
+        } else {
+            m_app->setProjectName(before);
+        }
     }
     m_app->setViewMessagesEnabled(true);
     if (!ok)
@@ -271,8 +242,8 @@ bool readWholeFile(const std::wstring& path, std::string& bytes)
 
 } // namespace
 
-bool Document::openContainer(const QString& path, ModelStore& fresh, std::wstring& treeXml,
-                             bool& inDatabase)
+bool Document::openContainer(const QString& path, std::vector<MeshEntity>& meshes,
+                             std::wstring& treeXml, bool& inDatabase)
 {
     // Unpack into a new work folder; the open model stays until every
     // member has been read.
@@ -314,7 +285,7 @@ bool Document::openContainer(const QString& path, ModelStore& fresh, std::wstrin
     releaseSelection();
     if (db && db->readFile(members[1].c_str(), WqDb::kForRead) == Ncad::eOk) {
         inDatabase = true;
-    } else if (!ReadMeshSet(members[1], fresh, error)) {
+    } else if (!ReadMeshSet(members[1], meshes, error)) {
         cleanup();
         fail(path, QStringLiteral("工程中的模型数据无法读取。"));
         return false;
@@ -376,87 +347,24 @@ bool Document::openDatabaseFile(const QString& path, std::wstring& treeXml)
 
 void Document::adoptDatabase(const std::wstring& treeXml)
 {
-    // The working database now holds the project's entities; the open
-    // model's entities went with its old content, so they are only
-    // forgotten. The program's own meshes come back into the model (they
-    // are published without a display name); every other entity stays the
-    // database's and leaves with the next model.
+    // The working database now holds the project's entities, which are the
+    // model as they stand: the earlier model's entities went with its old
+    // content, so their GUIDs are only forgotten. Projects whose meshes
+    // carry the "OrvistaModel" mark of earlier versions open alike.
     MainFrame* frame = m_app->mainFrame();
-    VyDbDatabase* db = database();
     frame->clearTree();
-    m_published.clear();
-    m_store.clear();
-    std::vector<std::pair<CString, DbObjectId>> others;
-    std::vector<DbObjectId> all;
+    ProgramLoadHost& host = *m_host;
+    host.clearIndex();
     DbObjectIdArray highlighted;
-    // What the user changed on a mesh of the model beyond what the model
-    // keeps of it goes over to the mesh published in its place.
-    struct Carried {
-        uint64_t modelId = 0;
-        uint16_t transparency = 0;
-        CString showName, typeCode;
-        std::vector<CString> groups;
-        std::vector<std::vector<CString>> keys, values;
-        std::vector<CString> links;
-    };
-    std::vector<Carried> carried;
-    std::vector<DbObjectId> readMeshes;
-    CollectAllEntityIds(all);
-    for (const DbObjectId& id : all) {
+    for (const DbObjectId& id : entities()) {
         QnDbEntity* entity = nullptr;
         if (vydbOpenQnDbEntity(entity, id, WqDb::kForRead) != Ncad::eOk || !entity)
             continue;
         CString guid, code, name, showName, typeCode;
-        if (const VyDbEntity* e = VyDbEntity::cast(entity)) {
+        if (const VyDbEntity* e = VyDbEntity::cast(entity))
             e->GetBaseProperties(guid, code, name, showName, typeCode);
-            showName = e->GetEntShowName(); // as stored, without the name in its place
-        }
-        VySpTriMesh* mesh = VySpTriMesh::cast(entity);
-        // Projects saved before the mark was written know their model's
-        // meshes by an empty display name.
-        const bool ours = entity->xData(kModelMark) != nullptr || showName.IsEmpty();
-        if (mesh && ours) {
-            MeshEntity m;
-            m.guid = guid.GetString();
-            m.code = code.GetString();
-            m.name = name.GetString();
-            m.layer = entity->layer() ? entity->layer() : L"";
-            m.colour = static_cast<uint32_t>(mesh->GetEntColor());
-            m.visible = entity->visibility() == WqDb::kVisible;
-            // Straight from the shape's arrays: a copy through the data
-            // record would make and free a heap block for every point and
-            // triangle of the project.
-            const VyDbPointPtrArray& points = *mesh->Get3dPtrArrayOriginal();
-            const VyDbIndexPtrArray& faces = *mesh->GetGeFaceIndexArrayOriginal();
-            m.vertices.reserve(3 * size_t(points.length()));
-            for (int i = 0; i < points.length(); ++i) {
-                const QnGePoint* p = points[i];
-                if (p)
-                    m.vertices.insert(m.vertices.end(), {p->x, p->y, p->z});
-                else
-                    m.vertices.insert(m.vertices.end(), {0.0, 0.0, 0.0});
-            }
-            m.triangles.reserve(3 * size_t(faces.length()));
-            for (int i = 0; i < faces.length(); ++i) {
-                const tagGeIndex3* t = faces[i];
-                // Triangles without area were never drawn and stay out.
-                if (!t || t->a == t->b || t->b == t->c || t->a == t->c)
-                    continue;
-                m.triangles.insert(m.triangles.end(),
-                                   {uint32_t(t->a), uint32_t(t->b), uint32_t(t->c)});
-            }
-            Carried c;
-            c.modelId = m_store.add(std::move(m));
-            c.transparency = entity->transparency();
-            c.showName = showName;
-            c.typeCode = typeCode;
-            mesh->GetExtProperties(c.groups, c.keys, c.values);
-            mesh->GetEntFileLink(c.links);
-            carried.push_back(std::move(c));
-            readMeshes.push_back(id);
-        } else {
-            others.emplace_back(guid, id);
-        }
+        // An entity without a GUID is still erased with the model.
+        host.guids[guid.IsEmpty() ? CString(vyplat::newGuidText().c_str()) : guid] = id;
         // A highlight saved with the project is no selection of this one.
         if (entity->isHighlight())
             highlighted.append(id);
@@ -464,33 +372,33 @@ void Document::adoptDatabase(const std::wstring& treeXml)
     }
     if (!highlighted.isEmpty())
         vyedSSFree(highlighted);
-    m_geology->adopt(db, others);
-    // The meshes read go and the model's meshes are published in their
-    // place, as after any open: the model owns what the database draws
-    // of them.
-    for (const DbObjectId& id : readMeshes) {
-        QnDbEntity* entity = nullptr;
-        if (vydbOpenQnDbEntity(entity, id, WqDb::kForWrite) == Ncad::eOk && entity) {
-            entity->erase();
-            entity->close();
-        }
-    }
-    m_publishedDb = db;
-    m_publishedRevision = ~uint64_t(0);
-    publishToDatabase();
-    for (const Carried& c : carried) {
-        QnDbEntity* entity = nullptr;
-        if (vydbOpenQnDbEntity(entity, databaseEntity(c.modelId), WqDb::kForWrite) != Ncad::eOk ||
-            !entity)
-            continue;
-        if (VyDbEntity* e = VyDbEntity::cast(entity)) {
-            e->setTransparency(c.transparency, 1);
-            e->SetEntShowName(c.showName);
-            e->SetEntTypeCode(c.typeCode);
-            e->SetExtProperties(c.groups, c.keys, c.values);
-            e->SetEntFileLink(c.links);
-        }
-        entity->close();
+    showNewModel(treeXml);
+}
+
+void Document::takeMeshSet(const std::vector<MeshEntity>& meshes, const std::wstring& treeXml)
+{
+    // A project of the older layout: its meshes replace the model, each
+    // with the GUID its tree names it by.
+    MainFrame* frame = m_app->mainFrame();
+    frame->clearTree();
+    releaseSelection();
+    erase(entities());
+    m_host->clearIndex();
+    for (const MeshEntity& m : meshes) {
+        LoadMeshData mesh;
+        const size_t points = m.vertices.size() / 3;
+        mesh.points.resize(points);
+        for (size_t i = 0; i < points; ++i)
+            mesh.points[i] = {m.vertices[3 * i], m.vertices[3 * i + 1], m.vertices[3 * i + 2]};
+        for (size_t i = 0; i + 2 < m.triangles.size(); i += 3)
+            mesh.triangles.push_back({static_cast<int32_t>(m.triangles[i]),
+                                      static_cast<int32_t>(m.triangles[i + 1]),
+                                      static_cast<int32_t>(m.triangles[i + 2])});
+        LoadResult added;
+        const DbObjectId id =
+            AddMeshEntity(*m_host, mesh, {m.name, m.code, m.layer, m.colour, m.guid}, added);
+        if (!id.isNull() && !m.visible)
+            SetEntitiesVisibility({id}, false);
     }
     showNewModel(treeXml);
 }
@@ -503,15 +411,25 @@ bool Document::append(const QString& path, int placementMode)
     MainFrame* frame = m_app->mainFrame();
     frame->showProgressDialog(QStringLiteral("正在加载模型...请稍候。"), false,
                               QFileInfo(path).fileName());
-    LoadResult r = runLoader(m_store, path, placementMode);
-    frame->closeProgressDialog();
-    if (r.ids.empty())
-        fail(path, r.error.empty() ? QStringLiteral("文件中没有可显示的内容。") : qs(r.error));
-    else
+    LoadResult r;
+    const bool ok = load(path, false, placementMode, r);
+    if (!ok) {
+        frame->closeProgressDialog();
+        m_busy = false;
+        return false;
+    }
+    m_app->setTreeEventsEnabled(false);
+    if (!r.xml.empty()) {
+        frame->onProgressStatus(1, 0, QStringLiteral("正在生成分类..."));
         frame->loadTreeXml(r.xml);
+    }
+    m_app->setTreeEventsEnabled(true);
     m_app->command(QStringLiteral("redrawall"));
+    frame->endProgressWhenDrawn();
+    if (r.firstModel)
+        m_app->command(QStringLiteral("operView leftfront"));
     m_busy = false;
-    return !r.ids.empty();
+    return true;
 }
 
 bool Document::save(const QString& pathIn)
@@ -538,8 +456,6 @@ bool Document::save(const QString& pathIn)
     bool ok = !indexFile.path().empty() && !dbFile.path().empty();
     if (!ok)
         error = L"无法在工程文件夹中写入临时文件：" + vyplat::utf8ToWide(std::strerror(errno));
-    // The database is saved as it is drawn: the model's meshes in step first.
-    publishToDatabase();
     VyDbDatabase* db = database();
     if (ok) {
         const std::string index = WriteProjectIndex(
@@ -608,9 +524,9 @@ void Document::closeModel()
         return;
     m_app->mainFrame()->forgetModel();
     m_app->mainFrame()->clearTree();
-    m_store.clear();
-    m_geology->clear();
-    EntityGuidIndex::Instance().Clear();
+    releaseSelection();
+    erase(entities());
+    m_host->clearIndex();
     m_path.clear();
     m_title.clear();
     // The project's name went with it: a model loaded into the empty
@@ -623,51 +539,32 @@ void Document::closeModel()
     malloc_trim(0);
 }
 
-uint64_t Document::findEntity(std::wstring guid) const
+DbObjectId Document::findEntity(const std::wstring& guid) const
 {
-    uint64_t id = EntityGuidIndex::Instance().FindEntity(guid);
-    return m_store.find(id) ? id : 0;
+    return m_host->findEntity(CString(guid));
 }
 
 void Document::setEntityVisible(const std::wstring& guid, bool visible)
 {
-    const uint64_t id = findEntity(guid);
-    if (!id)
-        return;
-    m_store.find(id)->visible = visible;
-    // Only this entity changes in the database; the model itself did not
-    // change, so nothing is published again.
-    const auto published = m_published.find(id);
-    if (published == m_published.end() || database() != m_publishedDb)
-        return;
-    published->second.visible = visible;
-    SetEntitiesVisibility({published->second.id}, visible);
+    const DbObjectId id = findEntity(guid);
+    if (!id.isNull())
+        SetEntitiesVisibility({id}, visible);
 }
 
-void Document::eraseEntities(const std::vector<DbObjectId>& ids)
+void Document::erase(const std::vector<DbObjectId>& ids)
 {
-    // The database stays in step with the model: what leaves both needs no
-    // publishing again.
-    const bool inStep = m_store.revision() == m_publishedRevision;
     for (const DbObjectId& id : ids) {
         if (id.isNull())
             continue;
-        for (auto it = m_published.begin(); it != m_published.end(); ++it) {
-            if (it->second.id == id) {
-                m_store.erase(it->first);
-                m_published.erase(it);
-                break;
-            }
-        }
         QnDbEntity* entity = nullptr;
-        if (vydbOpenQnDbEntity(entity, id, WqDb::kForWrite) == Ncad::eOk && entity) {
+        if (vydbOpenQnDbEntity(entity, id, WqDb::kForWrite, false) == Ncad::eOk && entity) {
             entity->erase();
             entity->close();
         }
     }
-    if (inStep)
-        m_publishedRevision = m_store.revision();
 }
+
+void Document::eraseEntities(const std::vector<DbObjectId>& ids) { erase(ids); }
 
 VyDbDatabase* Document::database() const
 {
@@ -675,175 +572,9 @@ VyDbDatabase* Document::database() const
     return services ? services->workingDatabase() : nullptr;
 }
 
-DbObjectId Document::databaseEntity(uint64_t id) const
+std::vector<DbObjectId> Document::entities() const
 {
-    const auto at = m_published.find(id);
-    return at == m_published.end() ? DbObjectId() : at->second.id;
+    return database() ? ModelSpaceEntities() : std::vector<DbObjectId>();
 }
 
-void Document::forgetDatabase()
-{
-    m_geology->forgetDatabase();
-    m_published.clear();
-    m_publishedDb = nullptr;
-    m_publishedRevision = ~uint64_t(0);
-}
-
-namespace {
-
-// One triangle-mesh shape of an entity of the model; null when the entity
-// has no whole triangle.
-VySpTriMesh* makeShape(const MeshEntity& entity)
-{
-    const size_t points = entity.vertices.size() / 3;
-    if (points > 0x7fffffffu || entity.triangles.size() / 3 > 0x7fffffffu)
-        return nullptr;
-    // The record's point and index records live in two flat blocks that
-    // the shape copies from; the record lets go of them before it is
-    // destroyed, so no record is allocated or freed one by one.
-    std::vector<CGeDataIndex3> triples;
-    triples.reserve(entity.triangles.size() / 3);
-    for (size_t i = 0; i + 2 < entity.triangles.size(); i += 3) {
-        const uint32_t a = entity.triangles[i], b = entity.triangles[i + 1],
-                       c = entity.triangles[i + 2];
-        if (a >= points || b >= points || c >= points)
-            continue;
-        triples.push_back(
-            {static_cast<int32_t>(a), static_cast<int32_t>(b), static_cast<int32_t>(c)});
-    }
-    if (triples.empty())
-        return nullptr;
-    std::vector<CGeDataPoint3D> corners(points);
-    for (size_t i = 0; i < points; ++i) {
-        corners[i].x = entity.vertices[3 * i];
-        corners[i].y = entity.vertices[3 * i + 1];
-        corners[i].z = entity.vertices[3 * i + 2];
-    }
-    CGeDataTriMesh data;
-    struct LetGo {
-        CGeDataTriMesh& data;
-        ~LetGo()
-        {
-            data.indexes.setLogicalLength(0);
-            data.points.setLogicalLength(0);
-        }
-    } letGo{data};
-    data.indexes.setPhysicalLength(static_cast<int>(triples.size()));
-    for (CGeDataIndex3& t : triples)
-        data.indexes.append(&t);
-    data.points.setPhysicalLength(static_cast<int>(points));
-    for (CGeDataPoint3D& p : corners)
-        data.points.append(&p);
-    auto* shape = new VySpTriMesh(data, false);
-    shape->setLayer(entity.layer.c_str());
-    shape->SetEntColor(static_cast<unsigned long>(entity.colour));
-    shape->SetBaseProperties(CString(entity.guid), CString(entity.code), CString(entity.name),
-                             CString(L""), CString(L""));
-    return shape;
-}
-
-} // namespace
-
-Document::Published Document::Published::of(const MeshEntity& entity, const DbObjectId& id)
-{
-    Published p;
-    p.id = id;
-    p.guid = entity.guid;
-    p.code = entity.code;
-    p.name = entity.name;
-    p.layer = entity.layer;
-    p.colour = entity.colour;
-    p.visible = entity.visible;
-    p.moves = entity.moves;
-    return p;
-}
-
-bool Document::Published::sameAs(const MeshEntity& entity) const
-{
-    return guid == entity.guid && code == entity.code && name == entity.name &&
-           layer == entity.layer && colour == entity.colour && visible == entity.visible &&
-           moves == entity.moves;
-}
-
-void Document::publishToDatabase()
-{
-    VyDbDatabase* db = database();
-    if (!db) {
-        forgetDatabase();
-        return;
-    }
-    if (db == m_publishedDb && m_store.revision() == m_publishedRevision)
-        return;
-    if (db != m_publishedDb)
-        m_published.clear();
-    // Database entities of entities that left the model or changed since
-    // they were made go; those of unchanged entities stay as they are, so
-    // what was edited on them (in the properties pane, by the transparency
-    // slider) is kept when a model is added or moved.
-    for (auto it = m_published.begin(); it != m_published.end();) {
-        const MeshEntity* entity = m_store.find(it->first);
-        QnDbEntity* shown = nullptr;
-        const bool keep = entity && it->second.sameAs(*entity);
-        if (vydbOpenQnDbEntity(shown, it->second.id, keep ? WqDb::kForRead : WqDb::kForWrite) ==
-                Ncad::eOk &&
-            shown) {
-            if (!keep)
-                shown->erase();
-            shown->close();
-        } else {
-            // Erased by someone else: made anew below.
-            it = m_published.erase(it);
-            continue;
-        }
-        it = keep ? std::next(it) : m_published.erase(it);
-    }
-    for (const MeshEntity& entity : m_store.entities()) {
-        if (m_published.count(entity.id))
-            continue;
-        VySpTriMesh* shape = makeShape(entity);
-        if (!shape)
-            continue;
-        // Hidden entities are in the database too, so that showing one
-        // again changes only it.
-        if (!entity.visible)
-            shape->setVisibility(WqDb::kInvisible);
-        // The entity's layer, made when the database has none of the name.
-        if (!entity.layer.empty()) {
-            const DbObjectId layer = GetOrCreateLayer(CString(entity.layer));
-            if (!layer.isNull())
-                shape->setLayer(layer);
-        }
-        DbObjectId id;
-        if (db->addWqDbEntity(id, shape) != Ncad::eOk || id.isNull()) {
-            delete shape;
-            continue;
-        }
-        AppendEntityXDataText(id, CString(kModelMark), CString(L"1"));
-        m_published.emplace(entity.id, Published::of(entity, id));
-    }
-    m_publishedDb = db;
-    m_publishedRevision = m_store.revision();
-}
-
-bool Document::openGeology(const QString& path)
-{
-    // The model goes into the framework's database; the one it replaces
-    // leaves only once it is in.
-    CString xml;
-    std::vector<DbObjectId> ids;
-    if (!m_geology->load(path, true, xml, ids)) {
-        m_lastError = m_geology->lastError();
-        return false;
-    }
-    MainFrame* frame = m_app->mainFrame();
-    frame->clearTree();
-    m_store.clear();
-    rebuildGuidIndex();
-    m_app->setTreeEventsEnabled(false);
-    frame->onProgressStatus(1, 0, QStringLiteral("正在生成分类..."));
-    frame->loadTreeXml(std::wstring(xml.GetString()));
-    m_app->setTreeEventsEnabled(true);
-    // The progress ends with the model's first frame (see open).
-    m_app->command(QStringLiteral("redrawall"));
-    return true;
-}
+void Document::forgetDatabase() { m_host->clearIndex(); }

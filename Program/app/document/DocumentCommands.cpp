@@ -5,7 +5,6 @@
 #include "ClassTreePane.h"
 #include "Document.h"
 #include "EntityHelpers.h"
-#include "GeologyModels.h"
 #include "MainFrame.h"
 #include "OrvistaApp.h"
 
@@ -44,39 +43,6 @@ const PlacementItem kPlacementItems[] = {{1037, "自动-原点", 0},
                                          {1040, "手动-基点", 3},
                                          {1041, "手动-两点定位", 4}};
 
-Box3 toBox(const QnDbExtents& e)
-{
-    Box3 box;
-    if (!e.isValidExtends())
-        return box;
-    const QnGePoint lo = e.minPoint(), hi = e.maxPoint();
-    const double a[3] = {lo.x, lo.y, lo.z}, b[3] = {hi.x, hi.y, hi.z};
-    box.add(a);
-    box.add(b);
-    return box;
-}
-
-// The box of the entities that have bounds: a hidden one (a geology
-// model's terrain starts hidden) has none and must not pull the box
-// towards the origin.
-Box3 boundedBox(const std::vector<DbObjectId>& ids)
-{
-    Box3 box;
-    for (const DbObjectId& id : ids) {
-        QnDbEntity* entity = nullptr;
-        if (id.isNull() || vydbOpenQnDbEntity(entity, id, WqDb::kForRead) != Ncad::eOk || !entity)
-            continue;
-        QnDbExtents e;
-        if (entity->bounds(e) && e.isValidExtends()) {
-            const Box3 one = toBox(e);
-            box.add(one.min.data());
-            box.add(one.max.data());
-        }
-        entity->close();
-    }
-    return box;
-}
-
 } // namespace
 
 int PlacementModeForItem(int item)
@@ -85,52 +51,6 @@ int PlacementModeForItem(int item)
         if (p.item == item)
             return p.mode;
     return 0;
-}
-
-bool Document::appendGeology(const QString& path, int placementMode)
-{
-    if (m_busy || refuseSpecialFile(path))
-        return false;
-    m_busy = true;
-    // The current model as the database holds it: the program's meshes and
-    // the geology bodies read before.
-    publishToDatabase();
-    std::vector<DbObjectId> earlier;
-    CollectAllEntityIds(earlier);
-    const Box3 current = boundedBox(earlier);
-    CString xml;
-    std::vector<DbObjectId> ids;
-    const bool ok = m_geology->load(path, false, xml, ids);
-    if (!ok) {
-        m_lastError = m_geology->lastError();
-        m_busy = false;
-        return false;
-    }
-    MainFrame* frame = m_app->mainFrame();
-    if (!earlier.empty() && placementMode != 0) {
-        m_app->command(QStringLiteral("redrawall"));
-        const Box3 added = boundedBox(ids);
-        if (placementMode == 1 || placementMode == 2) {
-            const std::array<double, 3> t = PlacementTranslation(placementMode, current, added);
-            TransformEntities(ids, MakeTransformMatrix(QnGeVector(t[0], t[1], t[2]), 0.0,
-                                                       QnGeVector::kZAxis, QnGePoint::kOrigin, 1.0,
-                                                       QnGePoint::kOrigin));
-        } else {
-            frame->openModelPositionDialog(current, added, {}, placementMode == 3, ids);
-        }
-    }
-    m_app->setTreeEventsEnabled(false);
-    if (!xml.IsEmpty()) {
-        frame->onProgressStatus(1, 0, QStringLiteral("正在生成分类..."));
-        frame->loadTreeXml(std::wstring(xml.GetString()));
-    }
-    m_app->setTreeEventsEnabled(true);
-    m_app->command(QStringLiteral("redrawall"));
-    frame->endProgressWhenDrawn();
-    if (earlier.empty())
-        m_app->command(QStringLiteral("operView leftfront"));
-    m_busy = false;
-    return true;
 }
 
 QStringList Document::askFilesWithPlacement(const QString& title, const QString& filter,
@@ -192,13 +112,8 @@ void Document::loadFilesCommand(bool geologyOnly)
                       std::to_wstring(item));
         const int mode = PlacementModeForItem(item);
         m_app->setViewMessagesEnabled(false);
-        for (const QString& file : files) {
-            const FileFormat* format = formats.find(file.toStdWString());
-            if (format && format->openAs == OpenAs::Geology)
-                appendGeology(file, mode);
-            else
-                append(file, mode);
-        }
+        for (const QString& file : files)
+            append(file, mode);
         m_app->setViewMessagesEnabled(true);
     }
     if (m_title.isEmpty() && !m_app->projectName().isEmpty()) {
@@ -217,7 +132,6 @@ void Document::unloadCommand()
 void Document::terrainImageCommand()
 {
     MainFrame* frame = m_app->mainFrame();
-    publishToDatabase();
     std::vector<DbObjectId> terrain;
     const DbObjectId layer = FindLayerByName(CString(GeoLayers::kTerrain));
     if (!layer.isNull())

@@ -17,6 +17,7 @@
 #include <QnImage.h>
 #include <VyDbTextureTable.h>
 #include <QnGePoint2d.h>
+#include <QnGeContext.h>
 #include <QnGeMatrix.h>
 #include "GraphicsModule.h"
 
@@ -302,6 +303,17 @@ QnGeMatrix MakeTransformMatrix(const QnGeVector& translation, double angle, cons
     s.setToScaling(scale, scalingCentre);
     t.setToTranslation(translation);
     return r * s * t;
+}
+
+QnGeMatrix MatrixFromRows(const std::array<double, 16>& rows)
+{
+    // An outside array carries its translation in elements 12-14 whatever
+    // the layout: the rows go in as columns.
+    double columns[16];
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            columns[4 * c + r] = rows[size_t(4 * r + c)];
+    return QnGeMatrix(columns, 16, QnGeContext::gMatrixForm);
 }
 
 void TransformEntities(const std::vector<DbObjectId>& ids, const QnGeMatrix& matrix)

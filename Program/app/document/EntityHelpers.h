@@ -7,6 +7,7 @@
 
 #include <map>
 #include <string>
+#include <array>
 #include <vector>
 
 // Appends the id of every model entity.
@@ -72,6 +73,10 @@ class QnGeVector;
 QnGeMatrix MakeTransformMatrix(const QnGeVector& translation, double angle, const QnGeVector& axis,
                                const QnGePoint& rotationCentre, double scale,
                                const QnGePoint& scalingCentre);
+// The matrix of a row-major 4x4 array that takes column vectors (the
+// translation in the last column), in the layout the geometry library uses
+// at the time of the call.
+QnGeMatrix MatrixFromRows(const std::array<double, 16>& rows);
 // Each listed entity transformed by the matrix.
 void TransformEntities(const std::vector<DbObjectId>& ids, const QnGeMatrix& matrix);
 // Every entity on the named layer erased; nothing when there is no such layer.

@@ -4,7 +4,7 @@
 #include "CommandTable.h"
 #include "Document.h"
 #include "EntityHelpers.h"
-#include "GeologyModels.h"
+#include "ProgramLoadHost.h"
 #include "PropertiesPane.h"
 #include "ModelPositionDialog.h"
 #include "ModelView.h"
@@ -129,19 +129,14 @@ void MainFrame::buildPanes()
         Document* doc = m_app->document();
         if (!doc)
             return DbObjectId();
-        // Geology entities first, then those of the program's own model.
-        DbObjectId id = doc->geology()->host().findEntity(guid);
-        if (id.isNull())
-            id = doc->databaseEntity(doc->findEntity(std::wstring(guid.GetString())));
-        return id;
+        return doc->host().findEntity(guid);
     });
     // The pane's kinds: the integrated tree and the geology tree, chosen
     // from the menu "类型" of its toolbar.
     m_geoPane = new ClassTreePane;
     m_geoPane->setGeologyKind(true);
     m_geoPane->setEntityLookup([this](const CString& guid) {
-        return m_app->document() ? m_app->document()->geology()->host().findEntity(guid)
-                                 : DbObjectId();
+        return m_app->document() ? m_app->document()->host().findEntity(guid) : DbObjectId();
     });
     auto* classBox = new QWidget(m_classDock);
     auto* classLayout = new QVBoxLayout(classBox);
@@ -451,8 +446,7 @@ void MainFrame::showGeologyTree()
     m_classStack->setCurrentWidget(m_geoPane);
     SetLayersOffExceptGeology(true);
     const CString geoText =
-        m_app->document() ? m_app->document()->geology()->host().namedText(L"QnTavrel", L"QnGeo")
-                          : CString();
+        m_app->document() ? m_app->document()->host().namedText(L"QnTavrel", L"QnGeo") : CString();
     m_geoPane->buildGeologyTree(m_classPane->data().GetCommonTreeXml(), geoText);
     m_app->command(QStringLiteral("redrawall"));
 }
@@ -570,12 +564,13 @@ std::vector<orvista::TreeItem> MainFrame::treeItems() const
     return items;
 }
 
-std::vector<uint64_t> MainFrame::selectedEntityIds() const
+std::vector<DbObjectId> MainFrame::selectedEntityIds() const
 {
-    std::vector<uint64_t> ids;
+    std::vector<DbObjectId> ids;
     for (QTreeWidgetItem* item : m_classTree->selectedItems()) {
-        std::wstring guid = item->data(0, Qt::UserRole).toString().toStdWString();
-        if (uint64_t id = m_app->document()->findEntity(guid))
+        const std::wstring guid = item->data(0, Qt::UserRole).toString().toStdWString();
+        const DbObjectId id = m_app->document()->findEntity(guid);
+        if (!id.isNull())
             ids.push_back(id);
     }
     return ids;
@@ -584,23 +579,17 @@ std::vector<uint64_t> MainFrame::selectedEntityIds() const
 void MainFrame::refreshProperties() { m_propPane->showEntities(m_classPane->selectedEntities()); }
 
 void MainFrame::openModelPositionDialog(const orvista::Box3& current, const orvista::Box3& added,
-                                        const std::vector<uint64_t>& ids, bool singlePoint,
-                                        const std::vector<DbObjectId>& databaseIds)
+                                        bool singlePoint, const std::vector<DbObjectId>& ids)
 {
     if (!m_modelPositionDlg) {
-        m_positionDbIds = databaseIds;
+        m_positionDbIds = ids;
         m_modelPositionDlg =
-            new ModelPositionDialog(current, added, ids, singlePoint, m_app->configFile(), this);
+            new ModelPositionDialog(current, added, singlePoint, m_app->configFile(), this);
         connect(m_modelPositionDlg, &ModelPositionDialog::transformEntities, this,
-                [this](const std::vector<uint64_t>& which, const std::array<double, 16>& m) {
-                    m_app->document()->store().transform(which, m);
-                    orvista::Box3 box = m_app->document()->store().extents(which);
+                [this](const std::array<double, 16>& m) {
+                    orvista::Box3 box;
                     if (!m_positionDbIds.empty()) {
-                        QnGeMatrix matrix;
-                        for (unsigned r = 0; r < 4; ++r)
-                            for (unsigned c = 0; c < 4; ++c)
-                                matrix(r, c) = m[4 * r + c];
-                        TransformEntities(m_positionDbIds, matrix);
+                        TransformEntities(m_positionDbIds, MatrixFromRows(m));
                         const QnDbExtents e = GetEntitiesExtents(m_positionDbIds);
                         if (e.isValidExtends()) {
                             const double lo[3] = {e.minPoint().x, e.minPoint().y, e.minPoint().z};

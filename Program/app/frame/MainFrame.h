@@ -9,7 +9,7 @@
 #include "DbObjectId.h"
 #include "vyplat/CString.h"
 #include "orvista/ItemTreeXml.h"
-#include "orvista/ModelStore.h"
+#include "orvista/Box3.h"
 
 #include <QHash>
 #include <QMainWindow>
@@ -95,7 +95,7 @@ public:
     void loadTreeXml(const std::wstring& xml);
     void clearTree();
     std::vector<orvista::TreeItem> treeItems() const;
-    std::vector<uint64_t> selectedEntityIds() const;
+    std::vector<DbObjectId> selectedEntityIds() const;
     // The entities highlighted in the view (the selection), in the order
     // they were chosen.
     const std::vector<DbObjectId>& selection() const { return m_highlighted; }
@@ -125,12 +125,10 @@ public:
 
     ViewTools* viewTools() const { return m_viewTools; }
     ModelPositionDialog* modelPositionDialog() const { return m_modelPositionDlg; }
-    // The dialog places the model's entities ids and the database entities
-    // databaseIds (those of a geology model) together. While it is open a
-    // second call only shows it again.
+    // The dialog places the entities ids (those just read). While it is
+    // open a second call only shows it again.
     void openModelPositionDialog(const orvista::Box3& current, const orvista::Box3& added,
-                                 const std::vector<uint64_t>& ids, bool singlePoint,
-                                 const std::vector<DbObjectId>& databaseIds = {});
+                                 bool singlePoint, const std::vector<DbObjectId>& ids);
     // The open model went (another one was opened, or it was closed): the
     // model position dialog that places its last load closes, a search
     // through its entities starts again with the next model, and the

@@ -315,10 +315,6 @@ bool OrvistaApp::command(const QString& text)
     ModelView* view = m_frame->view();
     const QString word = text.trimmed();
     if (word == QLatin1String("redrawall")) {
-        // The open model's entities go to the document's database, whose
-        // pending changes the graphics model then takes over.
-        m_document->publishToDatabase();
-        startupTrace::mark("entities in the database");
         vyedCommand(L"redrawall");
         startupTrace::mark("scene rebuilt (redrawall)");
         view->update();

@@ -12,7 +12,10 @@
 #include "PropertiesPane.h"
 #include "Ribbon.h"
 #include "Roaming.h"
-#include "orvista/ModelStore.h"
+#include "ProgramLoadHost.h"
+#include "orvista/LoadFile.h"
+#include "orvista/MeshSetFile.h"
+#include <QnGeMatrix.h>
 #include <CameraPathHandler.h>
 #include <CustomManipulator.h>
 #include <QnGpOsgViewKernelGs.h>
@@ -300,6 +303,122 @@ struct KeepFile {
     }
 };
 
+// The open model as the tests look at it: the entities of the document's
+// database, each read back as a mesh (points where the entity's placement
+// put them).
+class ModelQuery {
+public:
+    explicit ModelQuery(Document* document) : m_doc(document) {}
+    size_t count() const { return m_doc->entities().size(); }
+    std::vector<DbObjectId> allIds() const { return m_doc->entities(); }
+    // The box (0,0,0)-(1,1,1) when no entity has one.
+    orvista::Box3 extents() const { return extents(allIds()); }
+    orvista::Box3 extents(const std::vector<DbObjectId>& ids) const
+    {
+        orvista::Box3 box = orvista::EntitiesBox(m_doc->host(), ids);
+        if (!box.valid) {
+            box.min = {{0, 0, 0}};
+            box.max = {{1, 1, 1}};
+        }
+        return box;
+    }
+    // Null for an id that opens as no entity.
+    std::unique_ptr<const orvista::MeshEntity> find(const DbObjectId& id) const
+    {
+        auto mesh = std::make_unique<orvista::MeshEntity>();
+        return read(id, *mesh) ? std::move(mesh) : nullptr;
+    }
+    std::vector<orvista::MeshEntity> entities() const
+    {
+        std::vector<orvista::MeshEntity> out;
+        for (const DbObjectId& id : allIds()) {
+            out.emplace_back();
+            read(id, out.back());
+        }
+        return out;
+    }
+    // Moves entities by a row-major 4x4 matrix (translation in the last
+    // column).
+    void transform(const std::vector<DbObjectId>& ids, const std::array<double, 16>& m) const
+    {
+        TransformEntities(ids, MatrixFromRows(m));
+    }
+    void translate(const std::vector<DbObjectId>& ids, const std::array<double, 3>& t) const
+    {
+        orvista::MoveEntities(ids, t);
+    }
+    // What the properties pane shows of an entity.
+    void setNames(const DbObjectId& id, const wchar_t* name, const wchar_t* code) const
+    {
+        QnDbEntity* entity = nullptr;
+        if (vydbOpenQnDbEntity(entity, id, WqDb::kForWrite) != Ncad::eOk || !entity)
+            return;
+        if (VyDbEntity* e = VyDbEntity::cast(entity)) {
+            e->SetEntName(name);
+            e->SetEntNumber(code);
+        }
+        entity->close();
+    }
+    // Puts an entity on the named layer (made when missing).
+    void setLayer(const DbObjectId& id, const wchar_t* layer) const
+    {
+        const DbObjectId record = GetOrCreateLayer(CString(layer));
+        QnDbEntity* entity = nullptr;
+        if (vydbOpenQnDbEntity(entity, id, WqDb::kForWrite) != Ncad::eOk || !entity)
+            return;
+        entity->setLayer(record);
+        entity->close();
+    }
+    // A mesh added to the model as a reader adds one; null when refused.
+    DbObjectId add(const orvista::MeshEntity& m) const
+    {
+        LoadMeshData mesh;
+        for (size_t i = 0; i + 2 < m.vertices.size(); i += 3)
+            mesh.points.push_back({m.vertices[i], m.vertices[i + 1], m.vertices[i + 2]});
+        for (size_t i = 0; i + 2 < m.triangles.size(); i += 3)
+            mesh.triangles.push_back({int32_t(m.triangles[i]), int32_t(m.triangles[i + 1]),
+                                      int32_t(m.triangles[i + 2])});
+        orvista::LoadResult result;
+        return orvista::AddMeshEntity(m_doc->host(), mesh,
+                                      {m.name, m.code, m.layer, m.colour, m.guid}, result);
+    }
+
+private:
+    static bool read(const DbObjectId& id, orvista::MeshEntity& out)
+    {
+        QnDbEntity* entity = nullptr;
+        if (id.isNull() || vydbOpenQnDbEntity(entity, id, WqDb::kForRead) != Ncad::eOk || !entity)
+            return false;
+        out.layer = entity->layer() ? entity->layer() : L"";
+        out.visible = entity->visibility() == WqDb::kVisible;
+        if (VyDbEntity* e = VyDbEntity::cast(entity)) {
+            CString guid, code, name, showName, typeCode;
+            e->GetBaseProperties(guid, code, name, showName, typeCode);
+            out.guid = guid.GetString();
+            out.code = code.GetString();
+            out.name = name.GetString();
+            out.colour = static_cast<uint32_t>(e->GetEntColor());
+        }
+        if (VySpTriMesh* mesh = VySpTriMesh::cast(entity)) {
+            const QnGeMatrix placed = mesh->GetVyDbShapeEntityMartix();
+            const VyDbPointPtrArray& points = *mesh->Get3dPtrArrayOriginal();
+            for (int i = 0; i < points.length(); ++i) {
+                QnGePoint p = points[i] ? *points[i] : QnGePoint();
+                p.transformBy(placed);
+                out.vertices.insert(out.vertices.end(), {p.x, p.y, p.z});
+            }
+            const VyDbIndexPtrArray& faces = *mesh->GetGeFaceIndexArrayOriginal();
+            for (int i = 0; i < faces.length(); ++i)
+                if (const tagGeIndex3* t = faces[i])
+                    out.triangles.insert(out.triangles.end(),
+                                         {uint32_t(t->a), uint32_t(t->b), uint32_t(t->c)});
+        }
+        entity->close();
+        return true;
+    }
+    Document* m_doc;
+};
+
 // In one process: the main window driven as a user would.
 class ProgramUi : public ::testing::Test {
 protected:
@@ -347,17 +466,18 @@ protected:
         return s_app->mainFrame()->view()->grabFramebuffer();
     }
     static Document* doc() { return s_app->document(); }
+    static ModelQuery model() { return ModelQuery(doc()); }
     // Two copies of the sample side by side, seen from above: the first
     // about the origin, the second moved 100 m along x (the sample is 80 m
     // wide).
-    static void openTwoCopies(uint64_t& a, uint64_t& b)
+    static void openTwoCopies(DbObjectId& a, DbObjectId& b)
     {
         ASSERT_TRUE(doc()->open(QString::fromStdString(sampleFile())));
         ASSERT_TRUE(doc()->append(QString::fromStdString(sampleFile()), 0));
-        ASSERT_EQ(doc()->store().count(), 2u);
-        a = doc()->store().allIds()[0];
-        b = doc()->store().allIds()[1];
-        doc()->store().transform({b}, {1, 0, 0, 100, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
+        ASSERT_EQ(model().count(), 2u);
+        a = model().allIds()[0];
+        b = model().allIds()[1];
+        model().transform({b}, {1, 0, 0, 100, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
         s_app->command(QStringLiteral("redrawall"));
         s_app->command(QStringLiteral("operView top"));
         s_app->mainFrame()->view()->zoomAll();

@@ -187,9 +187,9 @@ TEST_F(FirstUse, FrontViewAndZoomAllShowAWideModelWhole)
     // Two copies of the sample side by side: 180 m along x, 80 m deep.
     ASSERT_TRUE(doc()->open(QString::fromStdString(sampleFile())));
     ASSERT_TRUE(doc()->append(QString::fromStdString(sampleFile()), 0));
-    ASSERT_EQ(doc()->store().count(), 2u);
-    const uint64_t b = doc()->store().allIds()[1];
-    doc()->store().transform({b}, {1, 0, 0, 100, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
+    ASSERT_EQ(model().count(), 2u);
+    const DbObjectId b = model().allIds()[1];
+    model().transform({b}, {1, 0, 0, 100, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
     s_app->command(QStringLiteral("redrawall"));
     MainFrame* frame = s_app->mainFrame();
     ModelView* view = frame->view();

@@ -10,12 +10,12 @@
 #include <VyRxClass.h>
 #include <VySpModelFiles.h>
 #include <osgDB/Registry>
-#include "GeologyModels.h"
+#include "ProgramLoadHost.h"
 #include "orvista/IniFile.h"
 #include "orvista/ItemTreeXml.h"
 #include "orvista/MeshSetFile.h"
 #include "orvista/ProjectContainer.h"
-#include "standin/TriReader.h"
+#include "TriReader.h"
 #include <vyplat/Paths.h>
 #include <vyplat/Text.h>
 #include <QAbstractItemView>
@@ -149,19 +149,18 @@ TEST_F(ProgramUi, FileOpenThroughTheDialogShowsTheModel)
     timer.start();
     s_app->mainFrame()->action("file.open")->trigger();
     EXPECT_TRUE(answered);
-    ASSERT_EQ(doc()->store().count(), 1u) << doc()->lastError().toStdString();
+    ASSERT_EQ(model().count(), 1u) << doc()->lastError().toStdString();
     EXPECT_EQ(s_app->mainFrame()->classTree()->topLevelItem(0)->childCount(), 1);
     // The view draws the document's database: the model is one triangle-mesh
     // shape there, with the colour the file carries.
-    const DbObjectId shown = doc()->databaseEntity(doc()->store().allIds().at(0));
+    const DbObjectId shown = model().allIds().at(0);
     ASSERT_FALSE(shown.isNull());
     QnDbEntity* entity = nullptr;
     ASSERT_EQ(vydbOpenQnDbEntity(entity, shown, WqDb::kForRead), Ncad::eOk);
     auto* shape = VySpTriMesh::cast(entity);
     EXPECT_NE(shape, nullptr);
     if (shape)
-        EXPECT_EQ(shape->GetFaceIndexCount(),
-                  int(doc()->store().entities().at(0).triangles.size() / 3));
+        EXPECT_EQ(shape->GetFaceIndexCount(), int(model().entities().at(0).triangles.size() / 3));
     entity->close();
     expectModelAtCentre(grabView(), "File > Open");
     EXPECT_EQ(s_app->mainFrame()->statusText(), QStringLiteral("就绪"));
@@ -201,7 +200,7 @@ TEST_F(ProgramUi, TheRecentListOpensItsFilesAndDropsOneThatCannotBeOpened)
     entry(1)->trigger();
     EXPECT_TRUE(doc()->lastError().contains(gone)) << doc()->lastError().toStdString();
     EXPECT_EQ(doc()->path(), kept);
-    EXPECT_EQ(doc()->store().count(), 1u);
+    EXPECT_EQ(model().count(), 1u);
     EXPECT_FALSE(frame->recentFiles().contains(gone));
     EXPECT_EQ(frame->recentFiles().value(0), kept);
     for (QAction* a : menu->actions())
@@ -362,22 +361,22 @@ TEST_F(ProgramUi, ASaveThatCannotBeWrittenNamesTheFileAndTheSystemsReason)
         << message.toStdString();
     // Nothing is left behind, and the model stays.
     EXPECT_TRUE(QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
-    EXPECT_EQ(doc()->store().count(), 1u);
+    EXPECT_EQ(model().count(), 1u);
 }
 
 TEST_F(ProgramUi, SaveCloseAndReopenGiveTheSameEntities)
 {
     ASSERT_TRUE(doc()->open(QString::fromStdString(sampleFile())));
-    const orvista::MeshEntity before = doc()->store().entities().at(0);
+    const orvista::MeshEntity before = model().entities().at(0);
     const QString project = QString::fromStdString(scratchDir()) + QStringLiteral("/工程.vypx");
     ASSERT_TRUE(doc()->save(project)) << doc()->lastError().toStdString();
     s_app->mainFrame()->action("file.close")->trigger(); // close
-    EXPECT_EQ(doc()->store().count(), 0u);
+    EXPECT_EQ(model().count(), 0u);
     EXPECT_EQ(s_app->mainFrame()->classTree()->topLevelItemCount(), 0);
 
     ASSERT_TRUE(doc()->open(project)) << doc()->lastError().toStdString();
-    ASSERT_EQ(doc()->store().count(), 1u);
-    const orvista::MeshEntity& after = doc()->store().entities().at(0);
+    ASSERT_EQ(model().count(), 1u);
+    const orvista::MeshEntity after = model().entities().at(0);
     EXPECT_EQ(after.guid, before.guid);
     EXPECT_EQ(after.name, before.name);
     EXPECT_EQ(after.colour, before.colour);
@@ -394,8 +393,7 @@ TEST_F(ProgramUi, SaveCloseAndReopenGiveTheSameEntities)
     item->setSelected(true);
     ASSERT_EQ(s_app->mainFrame()->selectedEntityIds().size(), 1u);
     // Choosing it highlights its entity; leaving it shows its own colour.
-    EXPECT_EQ(frameworkSelection(),
-              std::vector<DbObjectId>{doc()->databaseEntity(doc()->store().allIds()[0])});
+    EXPECT_EQ(frameworkSelection(), std::vector<DbObjectId>{model().allIds()[0]});
     item->setSelected(false);
     EXPECT_TRUE(frameworkSelection().empty());
     expectModelAtCentre(grabView(), "reopened project");
@@ -424,7 +422,7 @@ TEST_F(ProgramUi, SaveCloseAndReopenGiveTheSameEntities)
     for (const QString& refused : {damaged, scrambledPath}) {
         EXPECT_FALSE(doc()->open(refused));
         EXPECT_TRUE(doc()->lastError().contains(refused));
-        EXPECT_EQ(doc()->store().count(), 1u);
+        EXPECT_EQ(model().count(), 1u);
         EXPECT_EQ(doc()->path(), project);
         EXPECT_EQ(s_app->mainFrame()->statusText(), QStringLiteral("就绪"))
             << refused.toStdString();
@@ -450,23 +448,23 @@ TEST_F(ProgramUi, AFormatAddedToTheTableOpensAppendsAndSavesLikeStl)
     const QString first = write(QStringLiteral("三角.tri"), 0),
                   second = write(QStringLiteral("b.TRI"), 50);
     ASSERT_TRUE(doc()->open(first)) << doc()->lastError().toStdString();
-    ASSERT_EQ(doc()->store().count(), 1u);
+    ASSERT_EQ(model().count(), 1u);
     EXPECT_EQ(doc()->title(), QStringLiteral("三角"));
     EXPECT_EQ(s_app->mainFrame()->classTree()->topLevelItemCount(), 1);
-    EXPECT_FALSE(doc()->databaseEntity(doc()->store().allIds()[0]).isNull());
+    EXPECT_FALSE(model().allIds()[0].isNull());
     // Appended with centring placement beside the first.
     ASSERT_TRUE(doc()->append(second, 2)) << doc()->lastError().toStdString();
-    ASSERT_EQ(doc()->store().count(), 2u);
-    EXPECT_NEAR(doc()->store().extents({doc()->store().allIds()[1]}).centre()[0],
-                doc()->store().extents({doc()->store().allIds()[0]}).centre()[0], 1e-9);
+    ASSERT_EQ(model().count(), 2u);
+    EXPECT_NEAR(model().extents({model().allIds()[1]}).centre()[0],
+                model().extents({model().allIds()[0]}).centre()[0], 1e-9);
     // Saved and reopened as a project: both entities come back.
-    const std::wstring guid = doc()->store().entities()[1].guid;
+    const std::wstring guid = model().entities()[1].guid;
     const QString project = dir + QStringLiteral("/三角.vypx");
     ASSERT_TRUE(doc()->save(project)) << doc()->lastError().toStdString();
     doc()->closeModel();
     ASSERT_TRUE(doc()->open(project)) << doc()->lastError().toStdString();
-    ASSERT_EQ(doc()->store().count(), 2u);
-    EXPECT_EQ(doc()->store().entities()[1].guid, guid);
+    ASSERT_EQ(model().count(), 2u);
+    EXPECT_EQ(model().entities()[1].guid, guid);
 }
 
 TEST_F(ProgramUi, FilesDroppedOnTheViewAreOpened)
@@ -506,7 +504,7 @@ TEST_F(ProgramUi, FilesDroppedOnTheViewAreOpened)
     }
     // The file that is no model was named; the model before it stays.
     EXPECT_TRUE(doc()->lastError().contains(QStringLiteral("不支持的文件格式。")));
-    EXPECT_EQ(doc()->store().count(), 1u);
+    EXPECT_EQ(model().count(), 1u);
     expectModelAtCentre(grabView(), "dropped file");
 }
 
@@ -514,8 +512,8 @@ TEST_F(ProgramUi, EditsInThePropertiesPaneOutliveAModelLoadedBesideIt)
 {
     MainFrame* frame = s_app->mainFrame();
     ASSERT_TRUE(doc()->open(QString::fromStdString(sampleFile())));
-    const uint64_t first = doc()->store().allIds().at(0);
-    const DbObjectId shown = doc()->databaseEntity(first);
+    const DbObjectId first = model().allIds().at(0);
+    const DbObjectId shown = first;
     frame->propertiesPane()->showEntities({shown});
     ASSERT_TRUE(frame->propertiesPane()->editRow(QStringLiteral("常规"), QStringLiteral("颜色"),
                                                  QStringLiteral("255")));
@@ -534,21 +532,21 @@ TEST_F(ProgramUi, EditsInThePropertiesPaneOutliveAModelLoadedBesideIt)
     // Another model loaded beside it, then moved: the edited entity stays
     // as the user left it.
     ASSERT_TRUE(doc()->append(QString::fromStdString(sampleFile()), 0));
-    ASSERT_EQ(doc()->store().count(), 2u);
-    const uint64_t second = doc()->store().allIds().at(1);
-    doc()->store().transform({second}, {1, 0, 0, 100, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
+    ASSERT_EQ(model().count(), 2u);
+    const DbObjectId second = model().allIds().at(1);
+    model().transform({second}, {1, 0, 0, 100, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
     s_app->command(QStringLiteral("redrawall"));
-    EXPECT_EQ(doc()->databaseEntity(first), shown);
-    expectEdited(doc()->databaseEntity(first), "after another model came and moved");
+    EXPECT_EQ(first, shown);
+    expectEdited(first, "after another model came and moved");
     // The moved one is drawn where it went.
     QnDbExtents moved;
-    ASSERT_TRUE(entityBounds(doc()->databaseEntity(second), moved));
-    EXPECT_NEAR(moved.minPoint().x, doc()->store().extents({second}).min[0], 1e-6);
+    ASSERT_TRUE(entityBounds(second, moved));
+    EXPECT_NEAR(moved.minPoint().x, model().extents({second}).min[0], 1e-6);
     // A move that leaves some of its vertices where they were (a shear
     // fixing the plane through the first, the middle and the last vertex)
     // still draws the entity anew.
     {
-        const std::vector<double>& v = doc()->store().find(second)->vertices;
+        const std::vector<double> v = model().find(second)->vertices;
         const size_t points = v.size() / 3;
         const double* p[3] = {&v[0], &v[3 * (points / 2)], &v[3 * (points - 1)]};
         const double a[3] = {p[1][0] - p[0][0], p[1][1] - p[0][1], p[1][2] - p[0][2]};
@@ -568,9 +566,9 @@ TEST_F(ProgramUi, EditsInThePropertiesPaneOutliveAModelLoadedBesideIt)
             shear[size_t(4 * r + 3)] = -n[r] * d;
         }
         shear[15] = 1;
-        const orvista::Box3 before = doc()->store().extents({second});
-        doc()->store().transform({second}, shear);
-        const orvista::Box3 after = doc()->store().extents({second});
+        const orvista::Box3 before = model().extents({second});
+        model().transform({second}, shear);
+        const orvista::Box3 after = model().extents({second});
         ASSERT_GT(std::fabs(after.max[2] - before.max[2]) +
                       std::fabs(after.max[0] - before.max[0]) +
                       std::fabs(after.max[1] - before.max[1]),
@@ -578,7 +576,7 @@ TEST_F(ProgramUi, EditsInThePropertiesPaneOutliveAModelLoadedBesideIt)
         s_app->command(QStringLiteral("redrawall"));
         // The database entity holds single-precision vertices.
         QnDbExtents sheared;
-        ASSERT_TRUE(entityBounds(doc()->databaseEntity(second), sheared));
+        ASSERT_TRUE(entityBounds(second, sheared));
         EXPECT_NEAR(sheared.maxPoint().x, after.max[0], 1e-4);
         EXPECT_NEAR(sheared.maxPoint().y, after.max[1], 1e-4);
         EXPECT_NEAR(sheared.maxPoint().z, after.max[2], 1e-4);
@@ -588,9 +586,9 @@ TEST_F(ProgramUi, EditsInThePropertiesPaneOutliveAModelLoadedBesideIt)
     ASSERT_TRUE(doc()->save(project)) << doc()->lastError().toStdString();
     frame->runCommand("file.close");
     ASSERT_TRUE(doc()->open(project));
-    ASSERT_EQ(doc()->store().count(), 2u);
-    EXPECT_EQ(doc()->store().entities()[0].colour, 255u);
-    expectEdited(doc()->databaseEntity(doc()->store().allIds()[0]), "in the reopened project");
+    ASSERT_EQ(model().count(), 2u);
+    EXPECT_EQ(model().entities()[0].colour, 255u);
+    expectEdited(model().allIds()[0], "in the reopened project");
 }
 
 TEST_F(ProgramUi, StlKindsOpenAsOneEntityWithOneTreeItem)
@@ -614,9 +612,9 @@ TEST_F(ProgramUi, StlKindsOpenAsOneEntityWithOneTreeItem)
     }
     for (const auto& file : files) {
         ASSERT_TRUE(doc()->open(QString::fromStdString(file))) << file;
-        EXPECT_EQ(doc()->store().count(), 1u) << file;
+        EXPECT_EQ(model().count(), 1u) << file;
         EXPECT_EQ(s_app->mainFrame()->classTree()->topLevelItem(0)->childCount(), 1) << file;
-        EXPECT_EQ(doc()->store().entities()[0].layer, L"其他模型");
+        EXPECT_EQ(model().entities()[0].layer, L"其他模型");
     }
     if (thirdParty == 0)
         std::fprintf(stderr,
@@ -652,9 +650,9 @@ TEST_F(ProgramUi, StandardViewsAndPlacementThroughTheShell)
     EXPECT_EQ(s_app->mainFrame()->ribbon()->getSplitCommand(cmd::kViewSplit), cmd::kViewNorthWest);
     // Appending in mode 2 centres the new model on the current one.
     ASSERT_TRUE(doc()->append(QString::fromStdString(sampleFile()), 0));
-    ASSERT_EQ(doc()->store().count(), 2u);
-    auto a = doc()->store().extents({doc()->store().allIds()[0]}).centre();
-    auto b = doc()->store().extents({doc()->store().allIds()[1]}).centre();
+    ASSERT_EQ(model().count(), 2u);
+    auto a = model().extents({model().allIds()[0]}).centre();
+    auto b = model().extents({model().allIds()[1]}).centre();
     for (int k = 0; k < 3; ++k)
         EXPECT_NEAR(a[k], b[k], 1e-6);
     // Mode 4 opens the model position dialog; a second load only shows it again.
@@ -722,7 +720,7 @@ TEST_F(ProgramUi, TheCursorShowsTheModelsCoordinatesAndAClickPicksAPoint)
     ASSERT_TRUE(doc()->open(QString::fromStdString(sampleFile())));
     ModelView* view = s_app->mainFrame()->view();
     grabView();
-    const orvista::Box3 box = doc()->store().extents();
+    const orvista::Box3 box = model().extents();
     const QPointF centre(view->width() / 2.0, view->height() / 2.0);
     double x = 0, y = 0, z = 0;
     ASSERT_TRUE(view->pickWorld(centre, x, y, z));
@@ -833,12 +831,12 @@ TEST_F(ProgramUi, GeologyModelShowsItsTreeBodiesAndPropertiesAndHidesWhatIsUnche
 
 TEST_F(ProgramUi, ClicksPickTheEntityUnderTheCursorAndHidingOneLeavesTheOthersDrawn)
 {
-    uint64_t a = 0, b = 0;
+    DbObjectId a, b;
     ASSERT_NO_FATAL_FAILURE(openTwoCopies(a, b));
     MainFrame* frame = s_app->mainFrame();
     ModelView* view = frame->view();
     grabView();
-    const DbObjectId dbA = doc()->databaseEntity(a), dbB = doc()->databaseEntity(b);
+    const DbObjectId dbA = a, dbB = b;
     ASSERT_FALSE(dbA.isNull());
     ASSERT_FALSE(dbB.isNull());
 
@@ -875,8 +873,8 @@ TEST_F(ProgramUi, ClicksPickTheEntityUnderTheCursorAndHidingOneLeavesTheOthersDr
     EXPECT_EQ(frameworkSelection(), std::vector<DbObjectId>{dbB});
     ASSERT_EQ(frame->classPane()->selectedItems().size(), 1);
     EXPECT_EQ(frame->classPane()->selectedItems().front()->data(0, Qt::UserRole).toString(),
-              QString::fromStdWString(doc()->store().find(b)->guid));
-    EXPECT_EQ(frame->selectedEntityIds(), std::vector<uint64_t>{b});
+              QString::fromStdWString(model().find(b)->guid));
+    EXPECT_EQ(frame->selectedEntityIds(), std::vector<DbObjectId>{b});
     // Control adds the first, and takes the second out again.
     click(view, pointA, Qt::ControlModifier);
     EXPECT_EQ(frame->selection(), (std::vector<DbObjectId>{dbB, dbA}));
@@ -908,19 +906,19 @@ TEST_F(ProgramUi, ClicksPickTheEntityUnderTheCursorAndHidingOneLeavesTheOthersDr
     ASSERT_EQ(root->child(1)->childCount(), 1);
     QTreeWidgetItem* itemA = root->child(0);
     ASSERT_EQ(itemA->data(0, Qt::UserRole).toString(),
-              QString::fromStdWString(doc()->store().find(a)->guid));
+              QString::fromStdWString(model().find(a)->guid));
     itemA->setCheckState(0, Qt::Unchecked);
     grabView();
-    EXPECT_FALSE(doc()->store().find(a)->visible);
-    EXPECT_EQ(doc()->databaseEntity(a), dbA);
-    EXPECT_EQ(doc()->databaseEntity(b), dbB);
+    EXPECT_FALSE(model().find(a)->visible);
+    EXPECT_EQ(a, dbA);
+    EXPECT_EQ(b, dbB);
     EXPECT_EQ(sceneNodeOf(dbB), sceneB);
     EXPECT_TRUE(view->pickEntities(pointA).empty());
     EXPECT_EQ(view->pickEntities(pointB), std::vector<DbObjectId>{dbB});
     itemA->setCheckState(0, Qt::Checked);
     grabView();
-    EXPECT_TRUE(doc()->store().find(a)->visible);
-    EXPECT_EQ(doc()->databaseEntity(a), dbA);
+    EXPECT_TRUE(model().find(a)->visible);
+    EXPECT_EQ(a, dbA);
     EXPECT_EQ(sceneNodeOf(dbB), sceneB);
     EXPECT_EQ(view->pickEntities(pointA), std::vector<DbObjectId>{dbA});
 }
@@ -1131,10 +1129,10 @@ QStringList childTexts(const QTreeWidgetItem* item)
 // category erases the copy from the view and from the saved project.
 TEST_F(ProgramUi, TreeCommandsMakeMoveAndDeleteItemsAndTheViewAndProjectFollow)
 {
-    uint64_t a = 0, b = 0;
+    DbObjectId a, b;
     ASSERT_NO_FATAL_FAILURE(openTwoCopies(a, b));
-    const QString guidA = QString::fromStdWString(doc()->store().find(a)->guid);
-    const QString guidB = QString::fromStdWString(doc()->store().find(b)->guid);
+    const QString guidA = QString::fromStdWString(model().find(a)->guid);
+    const QString guidB = QString::fromStdWString(model().find(b)->guid);
     MainFrame* frame = s_app->mainFrame();
     ModelView* view = frame->view();
     grabView();
@@ -1143,7 +1141,7 @@ TEST_F(ProgramUi, TreeCommandsMakeMoveAndDeleteItemsAndTheViewAndProjectFollow)
     for (int x = view->width() - 1; x >= 0 && onB.x() < 0; x -= 4) {
         const QPointF at(x, view->height() / 2.0);
         const std::vector<DbObjectId> picked = view->pickEntities(at);
-        if (!picked.empty() && picked.front() == doc()->databaseEntity(b))
+        if (!picked.empty() && picked.front() == b)
             onB = QPointF(x - 8, at.y()); // a little inside its edge
     }
     ASSERT_GE(onB.x(), 0);
@@ -1253,7 +1251,7 @@ TEST_F(ProgramUi, TreeCommandsMakeMoveAndDeleteItemsAndTheViewAndProjectFollow)
         EXPECT_EQ(captions, std::vector<QString>(4, QStringLiteral("警告")));
     }
     EXPECT_EQ(childTexts(top()), (QStringList{QStringLiteral("第二份"), first}));
-    EXPECT_EQ(doc()->store().count(), 2u);
+    EXPECT_EQ(model().count(), 2u);
 
     // The edited tree is saved with the project and comes back with it.
     const QString project = QString::fromStdString(scratchDir()) + QStringLiteral("/分类.vypx");
@@ -1275,16 +1273,15 @@ TEST_F(ProgramUi, TreeCommandsMakeMoveAndDeleteItemsAndTheViewAndProjectFollow)
     EXPECT_EQ(answeringBoxes(QMessageBox::Yes, [&] { frame->runCommand("tree.delete"); }).size(),
               1u);
     EXPECT_EQ(childTexts(top()), QStringList{first});
-    ASSERT_EQ(doc()->store().count(), 1u);
-    EXPECT_EQ(QString::fromStdWString(doc()->store().entities()[0].guid), guidA);
+    ASSERT_EQ(model().count(), 1u);
+    EXPECT_EQ(QString::fromStdWString(model().entities()[0].guid), guidA);
     const QImage after = grabView();
     EXPECT_EQ(after.pixel(onB.toPoint()) & 0xFFFFFF, 0x333333u);
     EXPECT_TRUE(view->pickEntities(onB).empty());
     // The first copy stays drawn.
     const QPointF onA(view->width() - 1 - onB.x(), onB.y());
     EXPECT_TRUE(isModelColour(after.pixel(onA.toPoint())));
-    EXPECT_EQ(view->pickEntities(onA),
-              std::vector<DbObjectId>{doc()->databaseEntity(doc()->store().allIds()[0])});
+    EXPECT_EQ(view->pickEntities(onA), std::vector<DbObjectId>{model().allIds()[0]});
 
     // Hide and show the chosen item; the command says what it will do.
     tree->setCurrentItem(top()->child(0));
@@ -1560,8 +1557,7 @@ TEST_F(ProgramUi, AnObjectDatabaseFileOpensWithTheGeologyTreeItKeeps)
 {
     ASSERT_TRUE(doc()->open(QString::fromStdString(sampleFile())))
         << doc()->lastError().toStdString();
-    const std::wstring guid = doc()->store().entities().at(0).guid;
-    doc()->publishToDatabase();
+    const std::wstring guid = model().entities().at(0).guid;
     VyDbDatabase* database = dbHostApplicationServices()->workingDatabase();
     // The file keeps its geology tree as JSON: a zone group holding the body.
     const std::wstring json =
@@ -1574,7 +1570,7 @@ TEST_F(ProgramUi, AnObjectDatabaseFileOpensWithTheGeologyTreeItKeeps)
     ASSERT_EQ(s_app->mainFrame()->classTree()->topLevelItemCount(), 0);
 
     ASSERT_TRUE(doc()->open(file)) << doc()->lastError().toStdString();
-    ASSERT_EQ(doc()->store().count(), 1u);
+    ASSERT_EQ(model().count(), 1u);
     // The pane: the file's group (the top item), the zone, the body.
     QTreeWidgetItem* group = s_app->mainFrame()->classTree()->topLevelItem(0);
     ASSERT_NE(group, nullptr);
@@ -1586,8 +1582,7 @@ TEST_F(ProgramUi, AnObjectDatabaseFileOpensWithTheGeologyTreeItKeeps)
     EXPECT_EQ(body->checkState(0), Qt::Checked);
     // The body's item finds its entity: choosing it highlights the mesh.
     body->setSelected(true);
-    EXPECT_EQ(frameworkSelection(),
-              std::vector<DbObjectId>{doc()->databaseEntity(doc()->store().allIds()[0])});
+    EXPECT_EQ(frameworkSelection(), std::vector<DbObjectId>{model().allIds()[0]});
     body->setSelected(false);
     expectModelAtCentre(grabView(), "object database file");
 
@@ -1603,7 +1598,7 @@ TEST_F(ProgramUi, AnObjectDatabaseFileOpensWithTheGeologyTreeItKeeps)
     out.close();
     EXPECT_FALSE(doc()->open(damaged));
     EXPECT_TRUE(doc()->lastError().contains(damaged));
-    EXPECT_EQ(doc()->store().count(), 1u);
+    EXPECT_EQ(model().count(), 1u);
     EXPECT_EQ(doc()->path(), file);
     EXPECT_EQ(s_app->mainFrame()->classTree()->topLevelItem(0)->text(0), QStringLiteral("场地"));
     SetNamedObjectText(dbHostApplicationServices()->workingDatabase(), L"", L"QnTavrel", L"QnGeo");
@@ -1626,8 +1621,7 @@ TEST_F(ProgramUi, AnObjectDatabaseFileSavedAsAProjectReopensWithItsModelAndTree)
 {
     ASSERT_TRUE(doc()->open(QString::fromStdString(sampleFile())))
         << doc()->lastError().toStdString();
-    const std::wstring guid = doc()->store().entities().at(0).guid;
-    doc()->publishToDatabase();
+    const std::wstring guid = model().entities().at(0).guid;
     VyDbDatabase* database = dbHostApplicationServices()->workingDatabase();
     // The file's geology tree: a zone group holding the body.
     const std::wstring json =
@@ -1639,8 +1633,8 @@ TEST_F(ProgramUi, AnObjectDatabaseFileSavedAsAProjectReopensWithItsModelAndTree)
     ASSERT_EQ(database->saveAs(file.toStdWString().c_str()), Ncad::eOk);
     doc()->closeModel();
     ASSERT_TRUE(doc()->open(file)) << doc()->lastError().toStdString();
-    ASSERT_EQ(doc()->store().count(), 1u);
-    EXPECT_EQ(doc()->store().entities()[0].guid, guid);
+    ASSERT_EQ(model().count(), 1u);
+    EXPECT_EQ(model().entities()[0].guid, guid);
     // Saved as a project (the object-database file stays as it was) and
     // reopened: the same entity under the same tree.
     const QByteArray vybBefore = [&] {
@@ -1654,8 +1648,8 @@ TEST_F(ProgramUi, AnObjectDatabaseFileSavedAsAProjectReopensWithItsModelAndTree)
     EXPECT_EQ(vyb.readAll(), vybBefore);
     doc()->closeModel();
     ASSERT_TRUE(doc()->open(project)) << doc()->lastError().toStdString();
-    ASSERT_EQ(doc()->store().count(), 1u);
-    EXPECT_EQ(doc()->store().entities()[0].guid, guid);
+    ASSERT_EQ(model().count(), 1u);
+    EXPECT_EQ(model().entities()[0].guid, guid);
     QTreeWidgetItem* group = s_app->mainFrame()->classTree()->topLevelItem(0);
     ASSERT_NE(group, nullptr);
     EXPECT_EQ(group->text(0), QStringLiteral("库"));
@@ -1665,8 +1659,7 @@ TEST_F(ProgramUi, AnObjectDatabaseFileSavedAsAProjectReopensWithItsModelAndTree)
     ASSERT_NE(body, nullptr);
     // The body's item still finds its entity.
     body->setSelected(true);
-    EXPECT_EQ(frameworkSelection(),
-              std::vector<DbObjectId>{doc()->databaseEntity(doc()->store().allIds()[0])});
+    EXPECT_EQ(frameworkSelection(), std::vector<DbObjectId>{model().allIds()[0]});
     body->setSelected(false);
     expectModelAtCentre(grabView(), "project of an object database file");
     SetNamedObjectText(dbHostApplicationServices()->workingDatabase(), L"", L"QnTavrel", L"QnGeo");
@@ -1788,14 +1781,16 @@ TEST_F(ProgramUi, AProjectKeepsTheWorkingDatabaseTreeNamedTextsAndConstructionDa
     ASSERT_TRUE(doc()->append(QString::fromStdString(sampleFile()), 0));
     // The mesh floats above the middle of the geology bodies: seen from
     // above, nothing hides it.
-    const uint64_t mesh = doc()->store().allIds().at(0);
+    const size_t entities = model().count();
+    const DbObjectId mesh = model().allIds().back();
+    const std::wstring meshGuid = model().find(mesh)->guid;
     {
-        const orvista::Box3 box = doc()->store().extents({mesh});
-        doc()->store().translate(
+        const orvista::Box3 box = model().extents({mesh});
+        model().translate(
             {mesh}, {{geology.mcenter().x - box.centre()[0], geology.mcenter().y - box.centre()[1],
                       geology.maxPoint().z + 20 - box.min[2]}});
     }
-    const orvista::Box3 meshBox = doc()->store().extents({mesh});
+    const orvista::Box3 meshBox = model().extents({mesh});
     MainFrame* frame = s_app->mainFrame();
     // The mesh framed from above: the geology bodies below fill the view
     // round it.
@@ -1805,7 +1800,6 @@ TEST_F(ProgramUi, AProjectKeepsTheWorkingDatabaseTreeNamedTextsAndConstructionDa
         return grabView();
     };
     VyDbDatabase* database = dbHostApplicationServices()->workingDatabase();
-    doc()->publishToDatabase();
     const std::vector<SavedEntity> before = databaseEntities();
     // Geology bodies, labels and chambers beside the program's own mesh.
     ASSERT_GT(before.size(), 3u);
@@ -1859,9 +1853,10 @@ TEST_F(ProgramUi, AProjectKeepsTheWorkingDatabaseTreeNamedTextsAndConstructionDa
     EXPECT_EQ(GetNamedObjectText(database, L"QnTavrel", L"Sampling"), sampling);
     EXPECT_EQ(fileBytes(s_app->constructionDb()), constructionBytes);
     // The program's mesh is the model's again: its tree item finds it.
-    ASSERT_EQ(doc()->store().count(), 1u);
-    EXPECT_FALSE(doc()->databaseEntity(doc()->store().allIds()[0]).isNull());
-    EXPECT_EQ(doc()->store().extents({doc()->store().allIds()[0]}).min, meshBox.min);
+    ASSERT_EQ(model().count(), entities);
+    const DbObjectId again = doc()->findEntity(meshGuid);
+    ASSERT_FALSE(again.isNull());
+    EXPECT_EQ(model().extents({again}).min, meshBox.min);
     expectModelAtCentre(lookAtMesh(), "reopened project", false);
 
     // A truncated container is refused; the open model stays whole.
@@ -1879,46 +1874,46 @@ TEST_F(ProgramUi, AProjectKeepsTheWorkingDatabaseTreeNamedTextsAndConstructionDa
     EXPECT_EQ(doc()->path(), project);
     expectModelAtCentre(lookAtMesh(), "after a refused project", false);
 
-    const std::wstring meshGuid = doc()->store().entities()[0].guid;
-    const size_t meshVertices = doc()->store().entities()[0].vertices.size();
+    const orvista::MeshEntity meshRead = *model().find(doc()->findEntity(meshGuid));
+    const size_t meshVertices = meshRead.vertices.size();
+    ASSERT_GT(meshVertices, 0u);
     // A project of the older layout (the program's mesh set as its model)
     // still opens.
     const std::wstring dir = folder.toStdWString() + L"/";
     ASSERT_TRUE(vyplat::writeFileAtomically(dir + L"~旧.idx", vyplat::wideToUtf8(tree)));
     std::wstring error;
-    ASSERT_TRUE(orvista::WriteMeshSet(dir + L"~旧.vym", doc()->store(), error));
+    ASSERT_TRUE(orvista::WriteMeshSet(dir + L"~旧.vym", {meshRead}, error));
     ASSERT_TRUE(orvista::WriteProjectContainer(dir + L"旧.vypx",
                                                {dir + L"~旧.idx", dir + L"~旧.vym"}, error));
     ASSERT_TRUE(doc()->open(QString::fromStdWString(dir + L"旧.vypx")))
         << doc()->lastError().toStdString();
-    ASSERT_EQ(doc()->store().count(), 1u);
-    EXPECT_EQ(doc()->store().entities()[0].guid, meshGuid);
-    EXPECT_EQ(doc()->store().entities()[0].vertices.size(), meshVertices);
+    ASSERT_EQ(model().count(), 1u);
+    EXPECT_EQ(model().entities()[0].guid, meshGuid);
+    EXPECT_EQ(model().entities()[0].vertices.size(), meshVertices);
 }
 
 TEST_F(ProgramUi, AModelAppendedToAGeologyModelIsPlacedAgainstItsBodies)
 {
-    // The geology bodies are not in the program's own store, yet they are
-    // the current model: "自动-中心点" puts the new model's centre on theirs,
-    // and mode 1 lays it beside them on the +X side.
+    // The geology bodies are the current model: "自动-中心点" puts the new model's centre on
+    // theirs, and mode 1 lays it beside them on the +X side.
     ASSERT_TRUE(doc()->open(QString::fromStdString(geologyFile())))
         << doc()->lastError().toStdString();
     const QnDbExtents geology = GetModelExtents();
     ASSERT_TRUE(geology.isValidExtends());
+    const size_t bodies = model().count();
     ASSERT_TRUE(doc()->append(QString::fromStdString(sampleFile()), 2));
-    ASSERT_EQ(doc()->store().count(), 1u);
-    const uint64_t centred = doc()->store().allIds().at(0);
-    const orvista::Box3 box = doc()->store().extents({centred});
+    ASSERT_EQ(model().count(), bodies + 1);
+    const DbObjectId centred = model().allIds().back();
+    const orvista::Box3 box = model().extents({centred});
     EXPECT_NEAR(box.centre()[0], geology.mcenter().x, 1e-6);
     EXPECT_NEAR(box.centre()[1], geology.mcenter().y, 1e-6);
     EXPECT_NEAR(box.centre()[2], geology.mcenter().z, 1e-6);
 
     ASSERT_TRUE(doc()->append(QString::fromStdString(sampleFile()), 1));
-    ASSERT_EQ(doc()->store().count(), 2u);
-    uint64_t beside = doc()->store().allIds().at(0);
-    if (beside == centred)
-        beside = doc()->store().allIds().at(1);
-    const orvista::Box3 next = doc()->store().extents({beside});
+    ASSERT_EQ(model().count(), bodies + 2);
+    const DbObjectId beside = model().allIds().back();
+    ASSERT_NE(beside, centred);
+    const orvista::Box3 next = model().extents({beside});
     EXPECT_GT(next.min[0], geology.maxPoint().x - 1e-6);
     EXPECT_NEAR(next.centre()[1],
                 (box.min[1] < geology.minPoint().y ? box.min[1] : geology.minPoint().y) * 0.5 +
@@ -2023,7 +2018,7 @@ TEST_F(ProgramUi, DocumentCommandsLoadWithPlacementUnloadAndDrapeTheTerrain)
     const QString config = s_app->configFile();
 
     ASSERT_TRUE(doc()->open(QString::fromStdString(sampleFile())));
-    const orvista::Box3 sample = doc()->store().extents();
+    const orvista::Box3 sample = model().extents();
     // Without a terrain surface there is nothing to drape.
     std::vector<QString> captions;
     std::vector<QString> texts = answeringBoxes(
@@ -2037,10 +2032,10 @@ TEST_F(ProgramUi, DocumentCommandsLoadWithPlacementUnloadAndDrapeTheTerrain)
     const std::string far1 = writeTriangle(dir + "/远1.stl", 5000, 7000, 30);
     const std::string far2 = writeTriangle(dir + "/远2.stl", -900, 400, 8);
     answerFileDialog(frame, cmd::kLoadModel, "LoadDialog", {far1}, 1039);
-    ASSERT_EQ(doc()->store().count(), 2u);
-    const uint64_t centred = doc()->store().allIds().back();
+    ASSERT_EQ(model().count(), 2u);
+    const DbObjectId centred = model().allIds().back();
     for (int k = 0; k < 3; ++k)
-        EXPECT_NEAR(doc()->store().extents({centred}).centre()[k], sample.centre()[k], 1e-6);
+        EXPECT_NEAR(model().extents({centred}).centre()[k], sample.centre()[k], 1e-6);
     orvista::IniFile ini;
     ASSERT_TRUE(ini.load(config.toStdWString()));
     EXPECT_EQ(ini.getInt(L"LOCATION", L"index", 0), 1039);
@@ -2049,11 +2044,11 @@ TEST_F(ProgramUi, DocumentCommandsLoadWithPlacementUnloadAndDrapeTheTerrain)
     // both where their files put them, one tree item each.
     const int items = frame->classTree()->topLevelItem(0)->childCount();
     EXPECT_EQ(answerFileDialog(frame, cmd::kLoadModel, "LoadDialog", {far1, far2}, 1037), 1039);
-    ASSERT_EQ(doc()->store().count(), 4u);
+    ASSERT_EQ(model().count(), 4u);
     EXPECT_EQ(frame->classTree()->topLevelItem(0)->childCount(), items + 2);
     std::set<std::pair<double, double>> corners;
     for (size_t i = 2; i < 4; ++i) {
-        const orvista::Box3 b = doc()->store().extents({doc()->store().allIds()[i]});
+        const orvista::Box3 b = model().extents({model().allIds()[i]});
         corners.insert({b.min[0], b.min[1]});
     }
     EXPECT_EQ(corners, (std::set<std::pair<double, double>>{{5000, 7000}, {-900, 400}}));
@@ -2064,14 +2059,21 @@ TEST_F(ProgramUi, DocumentCommandsLoadWithPlacementUnloadAndDrapeTheTerrain)
     CollectAllEntityIds(earlier);
     const orvista::Box3 current = drawnBox(earlier);
     answerFileDialog(frame, cmd::kLoadGeology, "LoadDialog", {geologyFile()}, 1039);
-    const std::vector<DbObjectId> bodies = doc()->geology()->entities();
+    ASSERT_EQ(earlier.size(), 4u);
+    // The model's bodies: the triangle meshes it added.
+    std::vector<DbObjectId> bodies;
+    const std::vector<DbObjectId> added = model().allIds();
+    for (size_t i = earlier.size(); i < added.size(); ++i)
+        if (!model().find(added[i])->triangles.empty())
+            bodies.push_back(added[i]);
     ASSERT_FALSE(bodies.empty());
     // (The terrain surface starts hidden: it has no bounds and takes no
     // part in the box.)
     const orvista::Box3 placed = drawnBox(bodies);
     for (int k = 0; k < 3; ++k)
         EXPECT_NEAR(placed.centre()[k], current.centre()[k], 1e-3);
-    EXPECT_EQ(doc()->store().count(), 4u);
+    const std::vector<DbObjectId> all = model().allIds();
+    EXPECT_EQ(std::vector<DbObjectId>(all.begin(), all.begin() + 4), earlier);
 
     const QString picture = QString::fromStdString(dir) + QStringLiteral("/影像.jpg");
     QImage image(64, 64, QImage::Format_RGB32);
@@ -2138,7 +2140,7 @@ TEST_F(ProgramUi, DocumentCommandsLoadWithPlacementUnloadAndDrapeTheTerrain)
     for (int i = 0; i < 20 && frame->classTree()->topLevelItemCount() > 0; ++i)
         frame->runCommand("model.unload");
     EXPECT_EQ(frame->classTree()->topLevelItemCount(), 0);
-    EXPECT_EQ(doc()->store().count(), 0u);
+    EXPECT_EQ(model().count(), 0u);
     std::vector<DbObjectId> left;
     CollectAllEntityIds(left);
     EXPECT_TRUE(left.empty()) << left.size() << " entities left";
@@ -2182,16 +2184,16 @@ TEST_F(ProgramUi, UnloadIsOfferedForAModelRightBelowTheTreesFirstItemWhileThePan
     }
     // The command takes the first model out; the second becomes the top
     // item, and the next unload takes it.
-    const uint64_t second = doc()->store().allIds().back();
+    const DbObjectId second = model().allIds().back();
     unload->trigger();
     ASSERT_EQ(tree->topLevelItemCount(), 1);
-    ASSERT_EQ(doc()->store().count(), 1u);
-    EXPECT_EQ(doc()->store().allIds().front(), second);
+    ASSERT_EQ(model().count(), 1u);
+    EXPECT_EQ(model().allIds().front(), second);
     tree->setCurrentItem(tree->topLevelItem(0)->child(0));
     EXPECT_TRUE(unload->isEnabled());
     unload->trigger();
     EXPECT_EQ(tree->topLevelItemCount(), 0);
-    EXPECT_EQ(doc()->store().count(), 0u);
+    EXPECT_EQ(model().count(), 0u);
     EXPECT_FALSE(unload->isEnabled());
 }
 
@@ -2205,11 +2207,11 @@ TEST_F(ProgramUi, UnloadChosenFromTheRibbonTakesTheFirstModelAndKeepsTheStl)
     MainFrame* frame = s_app->mainFrame();
     frame->runCommand("file.close"); // close
     answerFileDialog(frame, cmd::kLoadGeology, "LoadDialog", {geologyFile()}, 1037);
-    ASSERT_FALSE(doc()->geology()->entities().empty());
-    const size_t before = doc()->store().count();
+    ASSERT_FALSE(model().allIds().empty());
+    const size_t before = model().count();
     answerFileDialog(frame, cmd::kLoadModel, "LoadDialog", {sampleFile()}, 1037);
-    ASSERT_EQ(doc()->store().count(), before + 1);
-    const uint64_t stl = doc()->store().allIds().back();
+    ASSERT_EQ(model().count(), before + 1);
+    const DbObjectId stl = model().allIds().back();
     QTreeWidget* tree = frame->classTree();
     ASSERT_EQ(tree->topLevelItemCount(), 1);
     QTreeWidgetItem* top = tree->topLevelItem(0);
@@ -2263,22 +2265,22 @@ TEST_F(ProgramUi, UnloadChosenFromTheRibbonTakesTheFirstModelAndKeepsTheStl)
     timer.stop();
     ASSERT_TRUE(chosen);
 
-    ASSERT_EQ(doc()->store().count(), 1u);
-    EXPECT_EQ(doc()->store().allIds().front(), stl);
+    ASSERT_EQ(model().count(), 1u);
+    EXPECT_EQ(model().allIds().front(), stl);
     // Of the database's entities only the STL's is left.
     std::vector<DbObjectId> left;
     CollectAllEntityIds(left);
-    EXPECT_EQ(left, std::vector<DbObjectId>{doc()->databaseEntity(stl)});
+    EXPECT_EQ(left, std::vector<DbObjectId>{stl});
     ASSERT_EQ(tree->topLevelItemCount(), 1);
     EXPECT_EQ(tree->topLevelItem(0)->text(0), QStringLiteral("样例"));
     ASSERT_EQ(tree->topLevelItem(0)->childCount(), 1);
     // The STL's item still finds its entity, which is still drawn.
-    EXPECT_FALSE(doc()->databaseEntity(stl).isNull());
+    EXPECT_FALSE(stl.isNull());
     ModelView* view = frame->view();
     view->zoomAll();
     grabView();
     EXPECT_EQ(view->pickEntities(QPointF(view->width() / 2.0, view->height() / 2.0)),
-              std::vector<DbObjectId>{doc()->databaseEntity(stl)});
+              std::vector<DbObjectId>{stl});
 }
 
 // Geology models crafted to harm: a table that is a view over a query
@@ -2295,23 +2297,21 @@ TEST_F(ProgramUi, CraftedGeologyModelsAreRefusedOrLoadWithoutTheirDamagedBodies)
     EXPECT_TRUE(doc()->lastError().contains(QStringLiteral("无尽.qnqmd")))
         << qPrintable(doc()->lastError());
     EXPECT_TRUE(doc()->lastError().contains(QStringLiteral("m_x_Bound")));
-    EXPECT_EQ(doc()->store().count(), 1u);
+    EXPECT_EQ(model().count(), 1u);
     EXPECT_EQ(doc()->path(), QString::fromStdString(sampleFile()));
 
     const std::string damaged = scratchDir() + "/损坏网格.qnqmd";
     ASSERT_EQ(run({GEO_FIXTURE_EXE, damaged, "--damaged-mesh"}), 0);
     ASSERT_TRUE(doc()->open(QString::fromStdString(damaged))) << qPrintable(doc()->lastError());
-    const GeoLoadReport& report = doc()->geology()->lastReport();
-    ASSERT_EQ(report.damagedMeshes.size(), 1u);
-    EXPECT_EQ(report.damagedMeshes[0], CString(L"J1 / 砂岩上段"));
-    EXPECT_FALSE(doc()->geology()->entities().empty());
+    EXPECT_GT(model().count(), 1u);
     QTreeWidget* tree = s_app->mainFrame()->classTree();
     ASSERT_EQ(tree->topLevelItemCount(), 1);
     const QList<QTreeWidgetItem*> kept =
         tree->findItems(QStringLiteral("砂岩上段"), Qt::MatchExactly | Qt::MatchRecursive);
     ASSERT_EQ(kept.size(), 1);
     // The item names no entity: choosing it highlights nothing.
-    EXPECT_EQ(doc()->findEntity(kept[0]->data(0, Qt::UserRole).toString().toStdWString()), 0u);
+    EXPECT_TRUE(
+        doc()->findEntity(kept[0]->data(0, Qt::UserRole).toString().toStdWString()).isNull());
     expectModelAtCentre(grabView(), "the model without its damaged body");
 }
 
@@ -2331,7 +2331,7 @@ TEST_F(ProgramUi, TheDeliveryFolderCommandListsItsDocumentsInTheTree)
     EXPECT_EQ(group->text(0), QStringLiteral("成果"));
     ASSERT_EQ(group->childCount(), 1);
     EXPECT_EQ(group->child(0)->text(0), QStringLiteral("报告.pdf"));
-    EXPECT_EQ(doc()->store().count(), 0u); // documents are no entities
+    EXPECT_EQ(model().count(), 0u); // documents are no entities
     frame->runCommand("file.close");
 }
 
@@ -2353,8 +2353,8 @@ TEST_F(ProgramUi, ValuesTypedIntoThePositionDialogThatAreNoNumbersMoveNothing)
         if (b->text() == QStringLiteral("应用(&A)"))
             apply = b;
     ASSERT_NE(apply, nullptr);
-    const uint64_t added = doc()->store().allIds().back();
-    const std::vector<double> before = doc()->store().find(added)->vertices;
+    const DbObjectId added = model().allIds().back();
+    const std::vector<double> before = model().find(added)->vertices;
     // X, Y, Z, turn, scale: each bad value alone, the others as they start.
     const struct {
         int field;
@@ -2365,13 +2365,13 @@ TEST_F(ProgramUi, ValuesTypedIntoThePositionDialogThatAreNoNumbersMoveNothing)
         for (int i = 0; i < 5; ++i)
             edits[i]->setText(QString::fromLatin1(i == r.field ? r.text : starts[i]));
         apply->click();
-        EXPECT_EQ(doc()->store().find(added)->vertices, before) << r.field << " " << r.text;
+        EXPECT_EQ(model().find(added)->vertices, before) << r.field << " " << r.text;
     }
     // Numbers move the model.
     edits[0]->setText(QStringLiteral("10"));
     edits[4]->setText(QStringLiteral("1.0"));
     apply->click();
-    EXPECT_NEAR(doc()->store().find(added)->vertices[0], before[0] + 10.0, 1e-9);
+    EXPECT_NEAR(model().find(added)->vertices[0], before[0] + 10.0, 1e-9);
     dialog->close();
 }
 
@@ -2390,8 +2390,8 @@ TEST_F(ProgramUi, TheModelPositionDialogPlacesTheNewModelByItsPicks)
         EXPECT_FALSE(e->isVisibleTo(dialog));
     for (QCheckBox* c : dialog->findChildren<QCheckBox*>())
         EXPECT_EQ(c->isVisibleTo(dialog), c->text() == QStringLiteral("忽略高程(Z)"));
-    const uint64_t added = doc()->store().allIds().back();
-    const orvista::Box3 before = doc()->store().extents({added});
+    const DbObjectId added = model().allIds().back();
+    const orvista::Box3 before = model().extents({added});
     auto button = [&](const QString& text, int nth = 0) {
         for (QAbstractButton* b : dialog->findChildren<QAbstractButton*>())
             if (b->text() == text && nth-- == 0)
@@ -2424,7 +2424,7 @@ TEST_F(ProgramUi, TheModelPositionDialogPlacesTheNewModelByItsPicks)
                                     QStringLiteral("1.000")}));
     // Heights are ignored unless asked for: the model moves in plan only.
     button(QStringLiteral("应用(&A)"))->click();
-    const orvista::Box3 after = doc()->store().extents({added});
+    const orvista::Box3 after = model().extents({added});
     EXPECT_NEAR(after.min[0] - before.min[0], 9.0, 1e-9);
     EXPECT_NEAR(after.min[1] - before.min[1], 18.0, 1e-9);
     EXPECT_NEAR(after.min[2] - before.min[2], 0.0, 1e-9);
@@ -2495,19 +2495,17 @@ TEST_F(ProgramUi, AModelThatGoesTakesItsPlacementSearchAndNameWithIt)
         ASSERT_TRUE(doc()->open(sample));
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_EQ(frame->modelPositionDialog(), nullptr);
-        doc()->publishToDatabase();
         // The search begins with the new model: its entity is found at once.
         const std::vector<QString> asked =
             answeringBoxes(QMessageBox::No, [&] { emit find->findNext(name, false, false); });
         EXPECT_TRUE(asked.empty()) << asked.front().toStdString();
-        EXPECT_EQ(frame->selection(),
-                  std::vector<DbObjectId>{doc()->databaseEntity(doc()->store().allIds().at(0))});
+        EXPECT_EQ(frame->selection(), std::vector<DbObjectId>{model().allIds().at(0)});
         // A manual load places what it added, in a dialog of its own.
         ASSERT_TRUE(doc()->append(sample, 3));
         QPointer<ModelPositionDialog> dialog = frame->modelPositionDialog();
         ASSERT_NE(dialog, nullptr);
-        const uint64_t added = doc()->store().allIds().back();
-        const orvista::Box3 before = doc()->store().extents({added});
+        const DbObjectId added = model().allIds().back();
+        const orvista::Box3 before = model().extents({added});
         dialog->onPickPoint(10, 0, 0);
         QList<QAbstractButton*> switches;
         for (QAbstractButton* b : dialog->findChildren<QAbstractButton*>())
@@ -2520,7 +2518,7 @@ TEST_F(ProgramUi, AModelThatGoesTakesItsPlacementSearchAndNameWithIt)
         for (QAbstractButton* b : dialog->findChildren<QAbstractButton*>())
             if (b->text() == QStringLiteral("应用(&A)"))
                 b->click();
-        EXPECT_NEAR(doc()->store().extents({added}).min[0] - before.min[0], 10.0, 1e-9);
+        EXPECT_NEAR(model().extents({added}).min[0] - before.min[0], 10.0, 1e-9);
         dialog->close();
         find->close();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -2530,7 +2528,7 @@ TEST_F(ProgramUi, AModelThatGoesTakesItsPlacementSearchAndNameWithIt)
     frame->runCommand("file.close");
     const std::string other = writeTriangle(scratchDir() + "/其他.stl", 0, 0, 0);
     answerFileDialog(frame, cmd::kLoadModel, "LoadDialog", {other}, 1037);
-    ASSERT_EQ(doc()->store().count(), 1u);
+    ASSERT_EQ(model().count(), 1u);
     EXPECT_EQ(frame->windowTitle(), QStringLiteral("岫衡BIM汇景浏览器"));
 }
 
@@ -2548,9 +2546,9 @@ TEST_F(ProgramUi, TheKeysSaveTheProjectStartANewDocumentAndAskForHelp)
     // untitled document.
     QTest::keyClick(frame->view(), Qt::Key_S, Qt::ControlModifier);
     EXPECT_GT(QFileInfo(project).size(), 0);
-    EXPECT_EQ(doc()->store().count(), 1u);
+    EXPECT_EQ(model().count(), 1u);
     QTest::keyClick(frame->view(), Qt::Key_N, Qt::ControlModifier);
-    EXPECT_EQ(doc()->store().count(), 0u);
+    EXPECT_EQ(model().count(), 0u);
     EXPECT_EQ(frame->classTree()->topLevelItemCount(), 0);
     EXPECT_TRUE(doc()->path().isEmpty());
     EXPECT_EQ(frame->windowTitle(), QStringLiteral("岫衡BIM汇景浏览器"));
@@ -2636,7 +2634,7 @@ TEST_F(ProgramUi, PipesNamedLikeModelsAreRefusedWithoutWaitingOnThem)
         EXPECT_TRUE(doc()->lastError().contains(QStringLiteral("不是一个普通文件")))
             << doc()->lastError().toStdString();
         EXPECT_FALSE(doc()->append(pipe, 0)) << name;
-        EXPECT_EQ(doc()->store().count(), 1u) << name;
+        EXPECT_EQ(model().count(), 1u) << name;
         EXPECT_EQ(doc()->path(), QString::fromStdString(sampleFile())) << name;
     }
 }
@@ -2705,7 +2703,7 @@ TEST_F(ProgramUi, SavingAModelFileAsksForAProjectNameAndLeavesTheModelFileAlone)
     // The project opens with the model.
     frame->runCommand("file.close");
     ASSERT_TRUE(doc()->open(project));
-    EXPECT_EQ(doc()->store().count(), 1u);
+    EXPECT_EQ(ModelQuery(doc()).count(), 1u);
 }
 
 namespace {

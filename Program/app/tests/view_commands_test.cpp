@@ -78,17 +78,14 @@ protected:
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(openTwoCopies(a, b));
-        doc()->store().find(a)->name = L"Alpha-1";
-        doc()->store().find(a)->code = L"QX-1";
-        doc()->store().find(b)->name = L"alpha-2";
-        doc()->store().find(b)->code = L"QX-2";
-        doc()->store().touch();
+        model().setNames(a, L"Alpha-1", L"QX-1");
+        model().setNames(b, L"alpha-2", L"QX-2");
         s_app->command(QStringLiteral("redrawall"));
         s_app->command(QStringLiteral("operView top"));
         frame()->view()->zoomAll();
         grabView();
-        dbA = doc()->databaseEntity(a);
-        dbB = doc()->databaseEntity(b);
+        dbA = a;
+        dbB = b;
         ASSERT_FALSE(dbA.isNull());
         ASSERT_FALSE(dbB.isNull());
         // Where the copies lie along the middle row.
@@ -127,7 +124,7 @@ protected:
         return QPointF((lo + hi) / 2.0, frame()->view()->height() / 2.0);
     }
 
-    uint64_t a = 0, b = 0;
+    DbObjectId a, b;
     DbObjectId dbA, dbB;
     int loA = -1, hiA = -1, loB = -1, hiB = -1;
 };
@@ -150,7 +147,7 @@ TEST_F(ViewCommands, AWindowDraggedInTheViewSelectsTheEntitiesInsideIt)
     EXPECT_EQ(frameworkSelection(), std::vector<DbObjectId>{dbA});
     ASSERT_EQ(frame()->classPane()->selectedItems().size(), 1);
     EXPECT_EQ(frame()->classPane()->selectedItems().front()->data(0, Qt::UserRole).toString(),
-              QString::fromStdWString(doc()->store().find(a)->guid));
+              QString::fromStdWString(model().find(a)->guid));
     EXPECT_EQ(frame()->propertiesPane()->currentEntity(), dbA);
     EXPECT_NE(grabView().pixel(onA.toPoint()), before);
 
@@ -252,12 +249,11 @@ TEST_F(ViewCommands, CentreOnTheSelectionAndTheTemporaryShowAll)
 
     // The second copy on the general layer, hidden: the temporary show-all
     // shows and marks it alone, and hides it again.
-    doc()->store().find(b)->layer = L"通用";
-    doc()->store().find(b)->visible = false;
-    doc()->store().touch();
+    model().setLayer(b, L"通用");
+    SetEntitiesVisibility({b}, false);
     s_app->command(QStringLiteral("redrawall"));
-    const DbObjectId hidden = doc()->databaseEntity(b);
-    const DbObjectId shownOne = doc()->databaseEntity(a);
+    const DbObjectId hidden = b;
+    const DbObjectId shownOne = a;
     frame()->runCommand("view.zoomAll");
     grabView();
     frame()->runCommand("select.showHidden");
@@ -518,7 +514,7 @@ TEST_F(ViewCommands, ARoamIsWrittenAsAVideoOfItsFrames)
     if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
         GTEST_SKIP() << "ffmpeg is not installed (tools/install-deps.sh installs it)";
     // A half-second roam high above the first copy, looking down.
-    const orvista::Box3 box = doc()->store().extents({a});
+    const orvista::Box3 box = model().extents({a});
     const auto c = box.centre();
     const double height = (box.max[0] - box.min[0]) * 2;
     const QString dir = QString::fromStdString(scratchDir());
@@ -634,12 +630,11 @@ TEST_F(ViewCommands, EntityHelpersOverTheWorkingDatabase)
     unit.name = L"unit";
     unit.vertices = {0, 0, 0, 1, 0, 0, 1, 1, 1};
     unit.triangles = {0, 1, 2};
-    const uint64_t u = doc()->store().add(unit);
-    doc()->store().touch();
+    const DbObjectId u = model().add(unit);
     s_app->command(QStringLiteral("redrawall"));
-    dbA = doc()->databaseEntity(a);
-    dbB = doc()->databaseEntity(b);
-    const DbObjectId dbU = doc()->databaseEntity(u);
+    dbA = a;
+    dbB = b;
+    const DbObjectId dbU = u;
     ASSERT_FALSE(dbU.isNull());
     const QnDbExtents boxB = GetEntityExtents(dbB);
     ASSERT_TRUE(boxB.isValidExtends());
@@ -706,11 +701,10 @@ TEST_F(ViewCommands, EntityHelpersOverTheWorkingDatabase)
     EXPECT_FALSE(GetEntityXDataText(DbObjectId(), link, text));
 
     // Rock grades: the first entity of a grade gives its colour.
-    doc()->store().find(a)->layer = L"围岩分级模型";
-    doc()->store().find(b)->layer = L"围岩分级模型";
-    doc()->store().touch();
+    model().setLayer(a, L"围岩分级模型");
+    model().setLayer(b, L"围岩分级模型");
     s_app->command(QStringLiteral("redrawall"));
-    const DbObjectId rockA = doc()->databaseEntity(a), rockB = doc()->databaseEntity(b);
+    const DbObjectId rockA = a, rockB = b;
     for (const auto& [id, colour] :
          {std::make_pair(rockA, 0x0000FFul), std::make_pair(rockB, 0x00FF00ul)}) {
         QnDbEntity* e = nullptr;
@@ -958,7 +952,7 @@ TEST_F(ViewCommands, APictureIsDrapedOverAMeshByItsReferencePoints)
     ASSERT_TRUE(image.save(picture));
     // The world points (x0, y0) and (x0 + 20, y0 + 10) are the picture's
     // corners: 10 pixels a metre, no turn.
-    const orvista::Box3 box = doc()->store().extents({a});
+    const orvista::Box3 box = model().extents({a});
     const double x0 = box.min[0], y0 = box.min[1];
     QFile side(dir + QStringLiteral("/地表.txt"));
     ASSERT_TRUE(side.open(QIODevice::WriteOnly));

@@ -2,7 +2,7 @@
 // The program's 3D view: the window into which the graphics module draws
 // the document's model. The framework's "_new" puts its graphics device and
 // view on this window; the commands here go to that graphics view.
-#include "orvista/ModelStore.h"
+#include "orvista/Box3.h"
 
 #include <DbObjectId.h>
 

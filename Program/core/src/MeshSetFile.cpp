@@ -110,7 +110,8 @@ private:
 
 } // namespace
 
-bool WriteMeshSet(const std::wstring& path, const ModelStore& store, std::wstring& error)
+bool WriteMeshSet(const std::wstring& path, const std::vector<MeshEntity>& meshes,
+                  std::wstring& error)
 {
     vyplat::ReplacingFile out(path);
     if (!out.file()) {
@@ -119,8 +120,8 @@ bool WriteMeshSet(const std::wstring& path, const ModelStore& store, std::wstrin
     }
     Writer w(out.file());
     w.bytes(kMagic, 8);
-    w.u64(store.count());
-    for (const MeshEntity& e : store.entities()) {
+    w.u64(meshes.size());
+    for (const MeshEntity& e : meshes) {
         w.text(e.guid);
         w.text(e.name);
         w.text(e.code);
@@ -138,7 +139,7 @@ bool WriteMeshSet(const std::wstring& path, const ModelStore& store, std::wstrin
     return true;
 }
 
-bool ReadMeshSet(const std::wstring& path, ModelStore& store, std::wstring& error)
+bool ReadMeshSet(const std::wstring& path, std::vector<MeshEntity>& meshes, std::wstring& error)
 {
     std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(vyplat::toFsPath(path).c_str(), "rb"),
                                             &std::fclose);
@@ -186,7 +187,7 @@ bool ReadMeshSet(const std::wstring& path, ModelStore& store, std::wstring& erro
         return false;
     }
     for (auto& e : read)
-        store.add(std::move(e));
+        meshes.push_back(std::move(e));
     return true;
 }
 

@@ -300,7 +300,7 @@ TEST(ProjectContainer, ARefusedContainerLeavesTheWorkFolderAsItWas)
 TEST(MeshSetFile, RoundTripKeepsLargeCoordinatesAndRefusesDamage)
 {
     const std::wstring dir = scratch();
-    ModelStore store;
+    std::vector<MeshEntity> store;
     MeshEntity e;
     e.guid = L"G";
     e.name = L"地层";
@@ -308,27 +308,27 @@ TEST(MeshSetFile, RoundTripKeepsLargeCoordinatesAndRefusesDamage)
     e.colour = 0x123456;
     e.vertices = {500000.125, 3000000.5, 10, 500001, 3000000.5, 10, 500000, 3000001.75, 10};
     e.triangles = {0, 1, 2};
-    store.add(e);
+    store.push_back(e);
     std::wstring error;
     ASSERT_TRUE(WriteMeshSet(dir + L"m.bin", store, error));
-    ModelStore back;
+    std::vector<MeshEntity> back;
     ASSERT_TRUE(ReadMeshSet(dir + L"m.bin", back, error));
-    ASSERT_EQ(back.count(), 1u);
-    EXPECT_EQ(back.entities()[0].vertices, e.vertices); // exact, in double
-    EXPECT_EQ(back.entities()[0].name, L"地层");
-    EXPECT_EQ(back.entities()[0].colour, 0x123456u);
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(back[0].vertices, e.vertices); // exact, in double
+    EXPECT_EQ(back[0].name, L"地层");
+    EXPECT_EQ(back[0].colour, 0x123456u);
 
     const std::string good = readFile(dir + L"m.bin");
     for (size_t cut : {size_t(4), size_t(20), good.size() - 3}) {
         writeFile(dir + L"bad.bin", good.substr(0, cut));
-        ModelStore none;
+        std::vector<MeshEntity> none;
         EXPECT_FALSE(ReadMeshSet(dir + L"bad.bin", none, error)) << cut;
-        EXPECT_EQ(none.count(), 0u);
+        EXPECT_EQ(none.size(), 0u);
     }
     std::string badIndex = good;
     badIndex[good.size() - 8 - 12 + 4] = 9; // a triangle index past the vertices
     writeFile(dir + L"bad.bin", badIndex);
-    ModelStore none;
+    std::vector<MeshEntity> none;
     EXPECT_FALSE(ReadMeshSet(dir + L"bad.bin", none, error));
     // A coordinate that is not a number is damage too.
     std::string notANumber = good;
@@ -336,6 +336,6 @@ TEST(MeshSetFile, RoundTripKeepsLargeCoordinatesAndRefusesDamage)
     std::memcpy(&notANumber[lastVertex], "\0\0\0\0\0\0\xF8\x7F", 8);
     writeFile(dir + L"bad.bin", notANumber);
     EXPECT_FALSE(ReadMeshSet(dir + L"bad.bin", none, error));
-    EXPECT_EQ(none.count(), 0u);
+    EXPECT_EQ(none.size(), 0u);
     vyplat::removeFolderTree(dir.substr(0, dir.size() - 1));
 }

@@ -14,6 +14,7 @@
 #include "QnGePoint.h"
 #include "vyplat/CString.h"
 
+class QnDbExtents;
 class VyDbDatabase;
 class VyDbEntity;
 
@@ -69,6 +70,9 @@ public:
     virtual int64_t sqlStepBudget() = 0;
     // Called for every new entity after a load (normals are refined).
     virtual void refineEntity(const DbObjectId& id) = 0;
+    // The box of an entity as placement measures it; false when it has none
+    // (a hidden entity, one without geometry).
+    virtual bool entityBox(const DbObjectId& id, QnDbExtents& box) = 0;
 
     // ---- entity classes ----------------------------------------------------------
     // Null when the class cannot be made (no shape library): the reader

@@ -1,11 +1,13 @@
 #include "orvista/FormatTable.h"
 
+#include "../geology/GeologyImport.h"
 #include "../stl/StlImport.h"
-#include "orvista/EntityGuidIndex.h"
 #include "orvista/ItemTreeXml.h"
 #include "orvista/Utilities.h"
 
-#include <vyplat/System.h>
+#include <GeoModelLoader.h>
+#include <VyDbDatabase.h>
+#include <VyDbEntity.h>
 
 #include <algorithm>
 
@@ -33,7 +35,7 @@ FormatTable::FormatTable()
          {L"QNQMD"},
          L"地质模型文件(*.QNQMD)|*.QNQMD;||",
          OpenAs::Geology,
-         nullptr,
+         &ImportGeology,
          everywhere},
         {L"PACKAGE",
          {L"VNP", L"VNPX"},
@@ -57,17 +59,39 @@ FormatTable::FormatTable()
     };
 }
 
-uint64_t AddModelEntity(ModelStore& store, MeshEntity entity, LoadResult& result)
+DbObjectId AddMeshEntity(LoadHost& host, const LoadMeshData& mesh, const MeshLook& look,
+                         LoadResult& result)
 {
-    entity.guid = vyplat::newGuidText();
-    std::wstring guid = entity.guid;
-    const std::wstring name = entity.name;
-    const uint64_t id = store.add(std::move(entity));
+    VyDbDatabase* database = host.database();
+    VyDbEntity* entity = database ? host.createTriMesh(mesh) : nullptr;
+    if (!entity) {
+        result.error =
+            database ? L"无法创建三角网实体（缺少形体模块）。" : L"没有可用的模型数据库。";
+        return DbObjectId();
+    }
+    CString guid = look.guid.empty() ? host.newGuid() : CString(look.guid);
+    entity->SetEntColor(static_cast<unsigned long>(look.colour));
+    entity->SetBaseProperties(guid, CString(look.code), CString(look.name), CString(L""),
+                              CString(L""));
+    if (!look.layer.empty()) {
+        const DbObjectId layer = GetOrCreateLayer(database, CString(look.layer));
+        if (!layer.isNull())
+            entity->setLayer(layer, 1, false);
+    }
+    DbObjectId id;
+    if (database->addWqDbEntity(id, entity) != Ncad::eOk || id.isNull()) {
+        delete entity;
+        result.error = L"无法把实体写入模型数据库。";
+        return DbObjectId();
+    }
     // The index may give the entity another GUID when this one is taken.
-    EntityGuidIndex::Instance().AddEntity(id, guid);
-    store.find(id)->guid = guid;
+    const CString made = guid;
+    host.registerGuid(id, guid);
+    if (guid != made)
+        entity->SetEntGUID(guid);
+    entity->close();
     result.ids.push_back(id);
-    result.xml = BuildSingleEntityTree(guid, name, L"");
+    result.xml = BuildSingleEntityTree(guid.GetString(), look.name, L"");
     return id;
 }
 

@@ -2,6 +2,11 @@
 
 #include "orvista/ItemTreeXml.h"
 
+#include <QnDbEntity.h>
+#include <QnDbExtents.h>
+#include <QnGeMatrix.h>
+#include <VyDbOpen.h>
+
 namespace orvista {
 
 std::array<double, 3> PlacementTranslation(int mode, const Box3& current, const Box3& added)
@@ -13,19 +18,48 @@ std::array<double, 3> PlacementTranslation(int mode, const Box3& current, const 
     return {{target[0] - source[0], target[1] - source[1], target[2] - source[2]}};
 }
 
-LoadResult BimLoadFile::LoadFile(ModelStore& store, const std::wstring& path,
-                                 const LoadHooks& hooks) const
+std::vector<DbObjectId> ModelSpaceEntities()
 {
-    auto send = [&](const wchar_t* word) {
-        if (hooks.command)
-            hooks.command(word);
-    };
-    const size_t earlierCount = store.count() + hooks.otherEntities;
-    Box3 current = store.extents();
-    if (hooks.otherEntities > 0 && hooks.otherExtents.valid) {
-        current.add(hooks.otherExtents.min.data());
-        current.add(hooks.otherExtents.max.data());
+    DbObjectIdArray all;
+    vyedDbGet(all);
+    std::vector<DbObjectId> ids;
+    ids.reserve(static_cast<size_t>(all.length()));
+    for (int i = 0; i < all.length(); ++i)
+        ids.push_back(all[i]);
+    return ids;
+}
+
+Box3 EntitiesBox(LoadHost& host, const std::vector<DbObjectId>& ids)
+{
+    Box3 box;
+    for (const DbObjectId& id : ids) {
+        QnDbExtents e;
+        if (!id.isNull() && host.entityBox(id, e) && e.isValidExtends()) {
+            const QnGePoint lo = e.minPoint(), hi = e.maxPoint();
+            const double a[3] = {lo.x, lo.y, lo.z}, b[3] = {hi.x, hi.y, hi.z};
+            box.add(a);
+            box.add(b);
+        }
     }
+    return box;
+}
+
+void MoveEntities(const std::vector<DbObjectId>& ids, const std::array<double, 3>& t)
+{
+    const QnGeMatrix move = QnGeMatrix::translation(QnGeVector(t[0], t[1], t[2]));
+    for (const DbObjectId& id : ids) {
+        QnDbEntity* entity = nullptr;
+        if (id.isNull() || vydbOpenQnDbEntity(entity, id, WqDb::kForWrite) != Ncad::eOk || !entity)
+            continue;
+        entity->transformBy(move);
+        entity->close();
+    }
+}
+
+LoadResult BimLoadFile::LoadFile(LoadHost& host, const std::wstring& path) const
+{
+    const std::vector<DbObjectId> earlier = ModelSpaceEntities();
+    const Box3 current = earlier.empty() ? Box3() : EntitiesBox(host, earlier);
     LoadResult result;
     // The reader of the file's row; the project container stands in no row
     // of the dispatch.
@@ -34,22 +68,21 @@ LoadResult BimLoadFile::LoadFile(ModelStore& store, const std::wstring& path,
         result.error = L"不支持的文件格式。";
     else if (!format->reader)
         result.error = L"这种文件格式的读取程序尚未提供。";
-    else
-        format->reader(store, path, result, hooks);
-    if (earlierCount > 0 && m_nPlacementMode != 0) {
-        send(L"redrawall");
-        const Box3 added = store.extents(result.ids);
+    else if (!format->reader(host, path, result))
+        result.ids.clear();
+    result.firstModel = earlier.empty();
+    if (!earlier.empty() && m_nPlacementMode != 0 && !result.ids.empty()) {
+        result.current = current;
+        result.added = EntitiesBox(host, result.ids);
         if (m_nPlacementMode == 1 || m_nPlacementMode == 2) {
-            store.translate(result.ids, PlacementTranslation(m_nPlacementMode, current, added));
-        } else if (hooks.manualPlacement) {
-            hooks.manualPlacement(current, added, result.ids, m_nPlacementMode == 3);
+            if (result.current.valid && result.added.valid)
+                MoveEntities(result.ids,
+                             PlacementTranslation(m_nPlacementMode, result.current, result.added));
+        } else {
+            result.placeByHand = true;
+            result.singlePoint = m_nPlacementMode == 3;
         }
     }
-    send(L"redrawall");
-    if (hooks.progress)
-        hooks.progress(-1, 0, std::wstring());
-    if (earlierCount == 0)
-        send(L"operView leftfront");
     return result;
 }
 

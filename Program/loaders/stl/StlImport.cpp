@@ -1,6 +1,6 @@
 #include "StlImport.h"
 
-#include "StlReader.h"
+#include "orvista/StlReader.h"
 #include "orvista/Utilities.h"
 
 #include <vyplat/Paths.h>
@@ -10,6 +10,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <new>
 
 namespace orvista {
@@ -18,8 +21,7 @@ namespace orvista {
 constexpr const wchar_t* kTooLarge = L"文件太大，内存不足，无法读取。";
 constexpr const wchar_t* kNotAFile = L"这不是一个普通文件，无法读取。";
 
-bool ImportStl(ModelStore& store, const std::wstring& path, LoadResult& result,
-               const LoadHooks& hooks)
+bool ImportStl(LoadHost& host, const std::wstring& path, LoadResult& result)
 {
     const std::wstring title = GetFileTitle(path);
     const std::string fsPath = vyplat::toFsPath(path);
@@ -46,7 +48,11 @@ bool ImportStl(ModelStore& store, const std::wstring& path, LoadResult& result,
         return false;
     }
     stl::StlData data;
-    if (!stl::ReadStl(fsPath, data, hooks.progress)) {
+    const auto progress = [&host](int64_t step, int64_t total, const std::wstring& text) {
+        host.progress(static_cast<int>(std::min<int64_t>(step, INT32_MAX)),
+                      static_cast<int>(std::min<int64_t>(total, INT32_MAX)), CString(text));
+    };
+    if (!stl::ReadStl(fsPath, data, progress)) {
         result.error = data.tooLarge ? kTooLarge : L"文件不是可读的 STL 文件（太短或被截断）。";
         return false;
     }
@@ -55,32 +61,33 @@ bool ImportStl(ModelStore& store, const std::wstring& path, LoadResult& result,
         result.error = L"文件中没有三角面。";
         return false;
     }
-    MeshEntity entity;
+    // Triangles number their points in 32 bits.
+    if (3 * facets > size_t(INT32_MAX)) {
+        result.error = kTooLarge;
+        return false;
+    }
+    // Every facet keeps three points of its own.
+    LoadMeshData mesh;
     try {
-        entity.name = title;
-        entity.code = title;
-        entity.layer = L"其他模型";
-        entity.colour = data.colour;
-        // Every facet keeps three points of its own, with the file's facet
-        // normal at each of them.
-        const size_t vertexValues = data.vertices.size();
-        entity.vertices = std::move(data.vertices);
-        entity.vertices.resize(9 * facets);
-        entity.triangles.resize(3 * facets);
-        for (size_t i = 0; i < 3 * facets; ++i)
-            entity.triangles[i] = static_cast<uint32_t>(i);
-        // One normal per vertex or none: a partial set would pair normals with
-        // the wrong vertices.
-        if (data.normals.size() >= 9 * facets && data.normals.size() == vertexValues) {
-            entity.normals = std::move(data.normals);
-            entity.normals.resize(9 * facets);
-        }
+        mesh.points.resize(3 * facets);
+        mesh.triangles.resize(facets);
     } catch (const std::bad_alloc&) {
         result.error = kTooLarge;
         return false;
     }
-    AddModelEntity(store, std::move(entity), result);
-    return true;
+    for (size_t i = 0; i < 3 * facets; ++i) {
+        mesh.points[i].x = data.vertices[3 * i];
+        mesh.points[i].y = data.vertices[3 * i + 1];
+        mesh.points[i].z = data.vertices[3 * i + 2];
+    }
+    for (size_t f = 0; f < facets; ++f) {
+        const auto first = static_cast<int32_t>(3 * f);
+        mesh.triangles[f] = {first, first + 1, first + 2};
+    }
+    const MeshLook look{title, title, L"其他模型", data.colour};
+    // The file's own facet records go before the entity is made.
+    data = stl::StlData();
+    return !AddMeshEntity(host, mesh, look, result).isNull();
 }
 
 } // namespace orvista

@@ -5,7 +5,6 @@
 
 namespace orvista {
 
-bool ImportStl(ModelStore& store, const std::wstring& path, LoadResult& result,
-               const LoadHooks& hooks);
+bool ImportStl(LoadHost& host, const std::wstring& path, LoadResult& result);
 
 } // namespace orvista

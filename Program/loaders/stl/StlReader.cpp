@@ -1,4 +1,4 @@
-#include "StlReader.h"
+#include "orvista/StlReader.h"
 
 #include "orvista/Utilities.h"
 

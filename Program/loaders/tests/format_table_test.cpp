@@ -1,9 +1,9 @@
-#include "orvista/EntityGuidIndex.h"
+#include "load_test_support.h"
 #include "orvista/FormatTable.h"
 #include "orvista/ItemTreeXml.h"
 #include "orvista/LoadFile.h"
-#include "standin/TriReader.h"
-#include "stl/StlReader.h"
+#include "TriReader.h"
+#include "orvista/StlReader.h"
 
 #include <gtest/gtest.h>
 
@@ -80,10 +80,11 @@ TEST(FormatTable, DialogFiltersBecomeNameFilters)
         EXPECT_EQ(DialogFilterToNameFilter(c.filter), c.names);
 }
 
-TEST(FormatTable, AStandInFormatLoadsThroughTheDispatchLikeStl)
+using FormatTableLoad = LoadTest;
+
+TEST_F(FormatTableLoad, AStandInFormatLoadsThroughTheDispatchLikeStl)
 {
     registerStandIn();
-    EntityGuidIndex::Instance().Clear();
     const FormatTable& table = FormatTable::Instance();
     const FileFormat* row = table.find(L"/m/model.TRI");
     ASSERT_NE(row, nullptr);
@@ -91,54 +92,75 @@ TEST(FormatTable, AStandInFormatLoadsThroughTheDispatchLikeStl)
     EXPECT_NE(table.loadFilter().find(L"*.tri;"), std::wstring::npos);
     EXPECT_NE(table.openFilter().find(L"*.tri;"), std::wstring::npos);
 
-    // Into an empty model: read by the row's reader, indexed, its tree
-    // returned, the view turned; the progress ends.
+    // Into an empty model: read by the row's reader into the database,
+    // indexed, its tree returned, the view to turn.
     const std::wstring first = writeTri("orv-standin-a", 0, 10);
     const std::wstring second = writeTri("orv-standin-b", 100, 4);
-    ModelStore store;
-    std::vector<std::wstring> commands;
-    int ends = 0;
-    LoadHooks hooks;
-    hooks.command = [&](const std::wstring& c) { commands.push_back(c); };
-    hooks.progress = [&](int64_t step, int64_t, const std::wstring&) { ends += step == -1; };
     BimLoadFile loader;
-    const LoadResult a = loader.LoadFile(store, first, hooks);
+    const LoadResult a = loader.LoadFile(host, first);
     ASSERT_TRUE(a.error.empty()) << std::string(a.error.begin(), a.error.end());
     ASSERT_EQ(a.ids.size(), 1u);
-    const MeshEntity* e = store.find(a.ids[0]);
+    VySpTriMesh* e = mesh(a.ids[0]);
     ASSERT_NE(e, nullptr);
-    EXPECT_EQ(e->triangles.size(), 6u);
-    EXPECT_EQ(e->layer, L"其他模型");
-    std::wstring guid = e->guid;
-    EXPECT_EQ(EntityGuidIndex::Instance().FindEntity(guid), a.ids[0]);
+    EXPECT_EQ(e->GetFaceIndexCount(), 2);
+    EXPECT_EQ(layerOf(a.ids[0]), L"其他模型");
+    const std::wstring guid = guidOf(a.ids[0]);
+    EXPECT_EQ(host.findEntity(CString(guid)), a.ids[0]);
     std::vector<TreeItem> items;
     ASSERT_TRUE(ParseItemTree(a.xml, items));
     ASSERT_EQ(items.size(), 1u);
     ASSERT_EQ(items[0].children.size(), 1u);
-    EXPECT_EQ(items[0].children[0].id, e->guid);
-    EXPECT_EQ(commands.back(), L"operView leftfront");
-    EXPECT_EQ(ends, 1);
+    EXPECT_EQ(items[0].children[0].id, guid);
+    EXPECT_TRUE(a.firstModel);
 
     // Added with centring placement: only the new model moves, onto the
     // centre of the one before.
     loader.m_nPlacementMode = 2;
-    const LoadResult b = loader.LoadFile(store, second, hooks);
+    const LoadResult b = loader.LoadFile(host, second);
     ASSERT_EQ(b.ids.size(), 1u);
-    EXPECT_EQ(store.extents(a.ids).min[0], 0.0);
-    EXPECT_NEAR(store.extents(b.ids).centre()[0], 5.0, 1e-9);
-    EXPECT_NEAR(store.extents(b.ids).centre()[1], 5.0, 1e-9);
-    EXPECT_EQ(ends, 2);
+    EXPECT_EQ(EntitiesBox(host, a.ids).min[0], 0.0);
+    EXPECT_NEAR(EntitiesBox(host, b.ids).centre()[0], 5.0, 1e-9);
+    EXPECT_NEAR(EntitiesBox(host, b.ids).centre()[1], 5.0, 1e-9);
+    EXPECT_FALSE(b.firstModel);
 
     // A file of the format that holds no facet adds nothing and says why.
     const std::string empty = tempName("orv-standin-empty", ".tri");
     std::fclose(std::fopen(empty.c_str(), "w"));
-    const LoadResult none = loader.LoadFile(store, wide(empty), hooks);
+    const LoadResult none = loader.LoadFile(host, wide(empty));
     EXPECT_TRUE(none.xml.empty());
     EXPECT_EQ(none.error, L"文件中没有三角面。");
-    EXPECT_EQ(store.count(), 2u);
+    EXPECT_EQ(ModelSpaceEntities().size(), 2u);
     std::remove(empty.c_str());
     std::remove(std::string(first.begin(), first.end()).c_str());
     std::remove(std::string(second.begin(), second.end()).c_str());
+}
+
+TEST_F(FormatTableLoad, GeologyModelsLoadThroughTheDispatchLikeStl)
+{
+    // The geology row's reader puts the model's entities into the database
+    // and gives its classification, as every row does; a damaged model adds
+    // nothing and says why.
+    const std::string path = model(1.215);
+    const FileFormat* row = FormatTable::Instance().find(wide(path));
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->openAs, OpenAs::Geology);
+    BimLoadFile loader;
+    const LoadResult r = loader.LoadFile(host, wide(path));
+    ASSERT_TRUE(r.error.empty()) << std::string(r.error.begin(), r.error.end());
+    EXPECT_EQ(r.ids.size(), 15u); // the meshes and the inflow point
+    EXPECT_GE(ModelSpaceEntities().size(), r.ids.size());
+    EXPECT_NE(r.xml.find(L"Entity"), std::wstring::npos);
+    EXPECT_TRUE(EntitiesBox(host, r.ids).valid);
+
+    const std::string damaged = dir + "/damaged.qnqmd";
+    FILE* f = std::fopen(damaged.c_str(), "wb");
+    std::fputs("not a model", f);
+    std::fclose(f);
+    const size_t before = ModelSpaceEntities().size();
+    const LoadResult bad = loader.LoadFile(host, wide(damaged));
+    EXPECT_TRUE(bad.ids.empty());
+    EXPECT_FALSE(bad.error.empty());
+    EXPECT_EQ(ModelSpaceEntities().size(), before);
 }
 
 TEST(FormatTable, AnAddedRowNeverTakesAnExtensionFromAnEarlierOne)

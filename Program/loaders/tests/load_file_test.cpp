@@ -1,8 +1,8 @@
-#include "orvista/EntityGuidIndex.h"
+#include "load_test_support.h"
 #include "orvista/ItemTreeXml.h"
 #include "orvista/FormatTable.h"
 #include "orvista/LoadFile.h"
-#include "stl/StlReader.h"
+#include "orvista/StlReader.h"
 
 #include <gtest/gtest.h>
 
@@ -43,28 +43,11 @@ std::wstring writeCube(const char* name, double ox, double size, uint32_t colour
     return std::wstring(path.begin(), path.end());
 }
 
-struct Recorder {
-    std::vector<std::wstring> commands;
-    int ends = 0;
-    int manual = 0;
-    bool singlePoint = false;
-    LoadHooks hooks()
-    {
-        LoadHooks h;
-        h.command = [this](const std::wstring& c) { commands.push_back(c); };
-        h.progress = [this](int64_t step, int64_t, const std::wstring&) { ends += step == -1; };
-        h.manualPlacement = [this](const Box3&, const Box3&, const std::vector<uint64_t>&,
-                                   bool one) {
-            ++manual;
-            singlePoint = one;
-        };
-        return h;
-    }
-};
-
 } // namespace
 
-TEST(LoaderDispatch, ExtensionsFindTheirRows)
+using LoaderDispatch = LoadTest;
+
+TEST_F(LoaderDispatch, ExtensionsFindTheirRows)
 {
     struct Case {
         const wchar_t* path;
@@ -84,78 +67,79 @@ TEST(LoaderDispatch, ExtensionsFindTheirRows)
     }
 }
 
-TEST(LoaderDispatch, StlBecomesOneEntityWithOneEntityItemInTheFilesGroup)
+TEST_F(LoaderDispatch, StlBecomesOneEntityWithOneEntityItemInTheFilesGroup)
 {
-    EntityGuidIndex::Instance().Clear();
     std::wstring path = writeCube("orv-cube", 0, 2, 0x00112233u);
-    ModelStore store;
-    Recorder rec;
     BimLoadFile loader;
-    LoadResult r = loader.LoadFile(store, path, rec.hooks());
+    LoadResult r = loader.LoadFile(host, path);
     ASSERT_TRUE(r.error.empty());
-    ASSERT_EQ(store.count(), 1u);
+    ASSERT_EQ(ModelSpaceEntities().size(), 1u);
     ASSERT_EQ(r.ids.size(), 1u);
-    const MeshEntity* e = store.find(r.ids[0]);
+    VySpTriMesh* e = mesh(r.ids[0]);
     ASSERT_NE(e, nullptr);
-    EXPECT_EQ(e->colour, 0x00112233u);
-    EXPECT_EQ(e->layer, L"其他模型");
-    EXPECT_EQ(e->triangles.size(), 36u);
-    // Every facet keeps its own three corners.
-    EXPECT_EQ(e->vertices.size(), 36u * 3);
-    EXPECT_EQ(e->normals.size(), e->vertices.size());
+    EXPECT_EQ(e->GetEntColor(), 0x00112233u);
+    EXPECT_EQ(layerOf(r.ids[0]), L"其他模型");
+    EXPECT_EQ(e->GetFaceIndexCount(), 12);
+    // Every facet keeps its own three corners, each with the facet's normal.
+    EXPECT_EQ(e->GetPoint3dCount(), 36);
+    EXPECT_EQ(e->NormalArray().length(), 36);
+    CString guid, code, name, showName, typeCode;
+    e->GetBaseProperties(guid, code, name, showName, typeCode);
     std::vector<TreeItem> items;
     ASSERT_TRUE(ParseItemTree(r.xml, items));
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0].type, L"Node");
-    EXPECT_EQ(items[0].name, e->name);
+    EXPECT_EQ(items[0].name, name.GetString());
     ASSERT_EQ(items[0].children.size(), 1u);
     const TreeItem& item = items[0].children[0];
     EXPECT_EQ(item.type, L"Entity");
-    EXPECT_EQ(item.id, e->guid);
-    EXPECT_EQ(item.name, e->name);
+    EXPECT_EQ(item.id, guid.GetString());
+    EXPECT_EQ(item.name, name.GetString());
     EXPECT_EQ(item.parentId, items[0].id);
-    std::wstring guid = e->guid;
-    EXPECT_EQ(EntityGuidIndex::Instance().FindEntity(guid), e->id);
-    // Into an empty model: no placement, then the south-west view.
-    EXPECT_EQ(rec.commands.back(), L"operView leftfront");
-    EXPECT_EQ(rec.ends, 1);
+    EXPECT_EQ(host.findEntity(guid), r.ids[0]);
+    // Into an empty model: no placement; the view turns to it.
+    EXPECT_TRUE(r.firstModel);
+    EXPECT_FALSE(r.placeByHand);
     unlink(std::string(path.begin(), path.end()).c_str());
 }
 
-TEST(LoaderDispatch, PlacementModesMoveOnlyTheNewEntities)
+TEST_F(LoaderDispatch, PlacementModesMoveOnlyTheNewEntities)
 {
     std::wstring first = writeCube("orv-first", 0, 10, 1);
     std::wstring second = writeCube("orv-second", 100, 4, 2);
     struct Case {
         int mode;
         double minX, minY;
-        int manual;
+        bool byHand;
     };
     // Worked example: current X 0..10, new X 100..104 -> mode 1 puts it at 10..14.
-    const Case cases[] = {{0, 100, 0, 0}, {1, 10, 3, 0},  {2, 3, 3, 0},
-                          {3, 100, 0, 1}, {4, 100, 0, 1}, {7, 100, 0, 1}};
+    const Case cases[] = {{0, 100, 0, false}, {1, 10, 3, false}, {2, 3, 3, false},
+                          {3, 100, 0, true},  {4, 100, 0, true}, {7, 100, 0, true}};
     for (const Case& c : cases) {
-        ModelStore store;
-        Recorder rec;
+        eraseAll();
         BimLoadFile loader;
-        loader.LoadFile(store, first, rec.hooks());
+        const LoadResult a = loader.LoadFile(host, first);
         loader.m_nPlacementMode = c.mode;
-        LoadResult r = loader.LoadFile(store, second, rec.hooks());
-        ASSERT_EQ(store.count(), 2u);
-        Box3 old = store.extents({store.allIds()[0]});
+        LoadResult r = loader.LoadFile(host, second);
+        ASSERT_EQ(ModelSpaceEntities().size(), 2u);
+        Box3 old = EntitiesBox(host, a.ids);
         EXPECT_EQ(old.min[0], 0.0) << "mode " << c.mode << " moved the earlier model";
-        Box3 added = store.extents(r.ids);
+        Box3 added = EntitiesBox(host, r.ids);
         EXPECT_NEAR(added.min[0], c.minX, 1e-9) << "mode " << c.mode;
         EXPECT_NEAR(added.min[1], c.minY, 1e-9) << "mode " << c.mode;
-        EXPECT_EQ(rec.manual, c.manual) << "mode " << c.mode;
-        EXPECT_EQ(rec.singlePoint, c.mode == 3);
-        EXPECT_NE(rec.commands.back(), L"operView leftfront");
+        EXPECT_EQ(r.placeByHand, c.byHand) << "mode " << c.mode;
+        EXPECT_EQ(r.singlePoint, c.mode == 3);
+        EXPECT_FALSE(r.firstModel);
+        if (c.byHand) {
+            EXPECT_NEAR(r.current.max[0], 10.0, 1e-9);
+            EXPECT_NEAR(r.added.min[0], 100.0, 1e-9);
+        }
     }
     unlink(std::string(first.begin(), first.end()).c_str());
     unlink(std::string(second.begin(), second.end()).c_str());
 }
 
-TEST(LoaderDispatch, UnreadableFilesKeepTheModelAndSayWhy)
+TEST_F(LoaderDispatch, UnreadableFilesKeepTheModelAndSayWhy)
 {
     std::wstring good = writeCube("orv-keep", 0, 1, 1);
     const std::string broken = "/tmp/orv-broken" + std::to_string(getpid()) + ".stl";
@@ -180,10 +164,8 @@ TEST(LoaderDispatch, UnreadableFilesKeepTheModelAndSayWhy)
     address.sun_family = AF_UNIX;
     std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
     ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ModelStore store;
     BimLoadFile loader;
-    Recorder rec;
-    loader.LoadFile(store, good, rec.hooks());
+    loader.LoadFile(host, good);
     const struct {
         std::wstring path;
         const wchar_t* reason;
@@ -196,18 +178,17 @@ TEST(LoaderDispatch, UnreadableFilesKeepTheModelAndSayWhy)
         {std::wstring(socketPath.begin(), socketPath.end()), L"不是一个普通文件"},
     };
     for (const auto& c : cases) {
-        LoadResult r = loader.LoadFile(store, c.path, rec.hooks());
+        LoadResult r = loader.LoadFile(host, c.path);
         EXPECT_TRUE(r.xml.empty());
+        EXPECT_TRUE(r.ids.empty());
         EXPECT_NE(r.error.find(c.reason), std::wstring::npos)
             << std::string(c.path.begin(), c.path.end());
-        EXPECT_EQ(store.count(), 1u);
+        EXPECT_EQ(ModelSpaceEntities().size(), 1u);
     }
-    EXPECT_EQ(rec.ends, 7); // every call ends the progress display
     // A file the user may not read says so (the superuser reads any file).
     if (geteuid() != 0) {
         ASSERT_EQ(chmod(broken.c_str(), 0), 0);
-        const LoadResult r =
-            loader.LoadFile(store, std::wstring(broken.begin(), broken.end()), rec.hooks());
+        const LoadResult r = loader.LoadFile(host, std::wstring(broken.begin(), broken.end()));
         EXPECT_NE(r.error.find(L"无法打开文件"), std::wstring::npos);
     }
     close(sock);

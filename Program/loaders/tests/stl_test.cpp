@@ -1,4 +1,4 @@
-#include "stl/StlReader.h"
+#include "orvista/StlReader.h"
 
 #include "CGeoMeshTrangular3d.h"
 #include "GeoMeshFile.h"

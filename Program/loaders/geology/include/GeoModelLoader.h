@@ -75,6 +75,8 @@ public:
     CString constructionDbPath() override;
     int64_t sqlStepBudget() override;
     void refineEntity(const DbObjectId& id) override;
+    // The entity's drawn bounds.
+    bool entityBox(const DbObjectId& id, QnDbExtents& box) override;
     VyDbEntity* createTriMesh(const GeoMeshData& mesh) override;
     VyDbEntity* createInflowPoint(const QnGePoint& centre, double radius,
                                   const CString& label) override;

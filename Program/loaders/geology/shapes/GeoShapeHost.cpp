@@ -6,6 +6,7 @@
 #include "CGeDataTriMesh.h"
 #include "DbHostApplicationServices.h"
 #include "QnDbEntity.h"
+#include "QnDbExtents.h"
 #include "VyDbEntity.h"
 #include "VyDbOpen.h"
 #include "VySpChamber.h"
@@ -109,6 +110,34 @@ void GeoShapeHost::refineEntity(const DbObjectId& id)
         mesh->SetRegenButNoAllCreateGeometry(true);
     }
     entity->close();
+}
+
+bool GeoShapeHost::entityBox(const DbObjectId& id, QnDbExtents& box)
+{
+    QnDbEntity* entity = nullptr;
+    if (id.isNull() || vydbOpenQnDbEntity(entity, id, WqDb::kForRead, false) != Ncad::eOk ||
+        !entity)
+        return false;
+    bool found = false;
+    VySpTriMesh* mesh = VySpTriMesh::cast(entity);
+    if (mesh && entity->visibility() == WqDb::kVisible) {
+        // The points as the entity's placement moved them.
+        const QnGeMatrix placed = mesh->GetVyDbShapeEntityMartix();
+        const VyDbPointPtrArray& points = *mesh->Get3dPtrArrayOriginal();
+        for (int i = 0; i < points.length(); ++i) {
+            if (!points[i])
+                continue;
+            QnGePoint p = *points[i];
+            p.transformBy(placed);
+            if (!found)
+                box.set(p, p);
+            else
+                box.addPoint(p);
+            found = true;
+        }
+    }
+    entity->close();
+    return found || GeoLoadHost::entityBox(id, box);
 }
 
 VyDbEntity* GeoShapeHost::createTriMesh(const GeoMeshData& mesh)

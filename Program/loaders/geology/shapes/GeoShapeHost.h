@@ -14,6 +14,10 @@ public:
     VyDbDatabase* database() override;
     CString constructionDbPath() override { return constructionPath; }
     void refineEntity(const DbObjectId& id) override;
+    // A shown triangle mesh: the box of its points where its placement puts
+    // them, whether it was drawn yet or not; any other entity: its drawn
+    // bounds.
+    bool entityBox(const DbObjectId& id, QnDbExtents& box) override;
 
     VyDbEntity* createTriMesh(const GeoMeshData& mesh) override;
     VyDbEntity* createInflowPoint(const QnGePoint& centre, double radius,

@@ -9,10 +9,13 @@
 #include "DbHostApplicationServices.h"
 #include "GeoLoaderImpl.h"
 #include "LocalData.h"
+#include "QnDbEntity.h"
+#include "QnDbExtents.h"
 #include "QnGeVector.h"
 #include "VyDbDatabase.h"
 #include "VyDbEntity.h"
 #include "VyDbLayerTable.h"
+#include "VyDbOpen.h"
 #include "vyplat/Text.h"
 
 namespace {
@@ -132,6 +135,17 @@ int64_t GeoLoadHost::sqlStepBudget() { return LocalDbGuard::kDefaultStepBudget; 
 void GeoLoadHost::setProjectName(const CString&) {}
 
 void GeoLoadHost::refineEntity(const DbObjectId&) {}
+
+bool GeoLoadHost::entityBox(const DbObjectId& id, QnDbExtents& box)
+{
+    QnDbEntity* entity = nullptr;
+    if (id.isNull() || vydbOpenQnDbEntity(entity, id, WqDb::kForRead, false) != Ncad::eOk ||
+        !entity)
+        return false;
+    const bool bounded = entity->bounds(box);
+    entity->close();
+    return bounded;
+}
 
 VyDbEntity* GeoLoadHost::createTriMesh(const GeoMeshData&) { return nullptr; }
 

@@ -14,15 +14,9 @@
 #include "VySpSitePoints.h"
 #include "VySpTriMesh.h"
 #include "vyplat/Text.h"
-#include "geo_test_support.h"
+#include "shape_test_support.h"
 
 namespace {
-
-// Unloads the shape module when the program ends, before the registry goes.
-class ShapeModule : public ::testing::Environment {
-public:
-    void TearDown() override { vyrxEntryPoint(kVyRxUnloadModule, nullptr); }
-};
 
 // The shape host as a program runs it, with what it tells the user kept.
 class RecordingShapeHost : public GeoShapeHost {
@@ -39,29 +33,8 @@ public:
     std::vector<CString> messages, logged;
 };
 
-class GeoShapeHostTest : public GeoTest {
+class GeoShapeHostTest : public ShapeTest {
 protected:
-    void SetUp() override
-    {
-        GeoTest::SetUp();
-        // The shape module is loaded once for the whole program.
-        static const bool loaded = [] {
-            vyrxEntryPoint(kVyRxLoadModule, nullptr);
-            ::testing::AddGlobalTestEnvironment(new ShapeModule());
-            return true;
-        }();
-        (void)loaded;
-        previous = vydbSetDocumentLink(&document);
-    }
-    void TearDown() override
-    {
-        vydbSetDocumentLink(previous);
-        GeoTest::TearDown();
-    }
-    VySpTriMesh* mesh(const DbObjectId& id) { return VySpTriMesh::cast(id.objectPtr()); }
-
-    TestDocumentLink document; // opening entities needs a current document
-    VyDbDocumentLink* previous = nullptr;
     RecordingShapeHost host;
     std::vector<int>& steps = host.steps;
     std::vector<CString>& messages = host.messages;

@@ -4,52 +4,54 @@
 // such a file and the reader that turns it into entities. The loader
 // dispatch, the document's open and load commands and the file dialogs all
 // read this table; a new format is a folder of its reader plus one row.
-#include "orvista/ModelStore.h"
+#include "LoadHost.h"
+#include "orvista/Box3.h"
 
-#include <functional>
 #include <string>
 #include <vector>
 
 namespace orvista {
 
 struct LoadResult {
-    std::wstring xml;          // "" when nothing was added
-    std::vector<uint64_t> ids; // the new entities, in the order they were added
-    std::wstring error;        // why nothing was read ("" on success)
+    std::wstring xml;            // "" when nothing was added
+    std::vector<DbObjectId> ids; // the new entities, in the order they were added
+    std::wstring error;          // why nothing was read ("" on success)
+    // What the dispatch found around the read: the database held no entity
+    // before it (the view turns to its first model), and the placement by
+    // hand (modes 3 and 4) that the caller carries out with the position
+    // dialog, from the boxes of the model before and of the new entities.
+    bool firstModel = false;
+    bool placeByHand = false;
+    bool singlePoint = false; // mode 3: by one base point
+    Box3 current, added;
 };
 
-struct LoadHooks {
-    // Command words for the view ("redrawall", "operView leftfront").
-    std::function<void(const std::wstring&)> command;
-    // Progress: step 0 begins a run of total steps, -1 ends it.
-    std::function<void(int64_t step, int64_t total, const std::wstring& text)> progress;
-    // Manual placement (modes 3 and up): hands the boxes and new ids to the
-    // model position dialog; singlePoint is set for mode 3.
-    std::function<void(const Box3& current, const Box3& added, const std::vector<uint64_t>& ids,
-                       bool singlePoint)>
-        manualPlacement;
-    // The rest of the working model that the store does not hold (geology
-    // bodies, labels, chambers): how many entities and their box. Placement
-    // measures the new entities against the whole model.
-    size_t otherEntities = 0;
-    Box3 otherExtents;
+// A reader adds the entities of one file to the host's database, appends
+// their ids and the item-tree XML of what it added to the result, and
+// answers false (with the reason in result.error) when it added nothing.
+// Progress, messages, GUIDs and entity classes are the host's.
+using FormatReader = bool (*)(LoadHost& host, const std::wstring& path, LoadResult& result);
+
+// How a one-mesh reader shows its entity.
+struct MeshLook {
+    std::wstring name, code, layer;
+    uint32_t colour = 0xFFF8F8; // red in the low byte, then green, then blue
+    std::wstring guid;          // "": a new one
 };
 
-// A reader adds the entities of one file to the model, appends their ids
-// and the item-tree XML of what it added to the result, and answers false
-// (with the reason in result.error) when it added nothing.
-using FormatReader = bool (*)(ModelStore& store, const std::wstring& path, LoadResult& result,
-                              const LoadHooks& hooks);
-
-// What a one-entity reader does with the entity it made: gives it a new
-// GUID, adds it to the model and the GUID index, appends its id and makes
-// the result's item tree (one entity item named like the entity, no layer).
-uint64_t AddModelEntity(ModelStore& store, MeshEntity entity, LoadResult& result);
+// What a one-entity reader does with the mesh it read: the host makes the
+// triangle-mesh entity, which gets the look's GUID (a new one when it has
+// none; the index replaces one that is taken), name, code,
+// colour and layer and goes into the database; its id is appended and the
+// result's item tree made (one entity item named like the entity, no
+// layer). Null (with result.error) when the entity could not be made.
+DbObjectId AddMeshEntity(LoadHost& host, const LoadMeshData& mesh, const MeshLook& look,
+                         LoadResult& result);
 
 // How the document takes a file in.
 enum class OpenAs {
     Model,    // read by the row's reader into the open model
-    Geology,  // a geology model, read into the working database
+    Geology,  // likewise; the document titles it after the project it names
     Database, // an object-database file: the working database reads it whole
     Project   // a project container
 };
@@ -78,8 +80,7 @@ public:
     static FormatTable& Instance();
 
     // Adds a row after the others; an extension an earlier row already
-    // claims keeps going to that row. Rows are added before the first load
-    // (loads read the table on the loader worker's thread).
+    // claims keeps going to that row.
     void add(FileFormat format);
     const std::vector<FileFormat>& rows() const { return m_rows; }
 

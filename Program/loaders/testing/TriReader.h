@@ -6,8 +6,7 @@
 
 namespace standin {
 
-bool ImportTri(orvista::ModelStore& store, const std::wstring& path, orvista::LoadResult& result,
-               const orvista::LoadHooks& hooks);
+bool ImportTri(LoadHost& host, const std::wstring& path, orvista::LoadResult& result);
 
 // The row that makes the program know the format (extension "TRI").
 orvista::FileFormat TriFormat();

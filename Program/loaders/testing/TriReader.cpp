@@ -11,36 +11,34 @@ namespace standin {
 
 using namespace orvista;
 
-bool ImportTri(ModelStore& store, const std::wstring& path, LoadResult& result,
-               const LoadHooks& hooks)
+bool ImportTri(LoadHost& host, const std::wstring& path, LoadResult& result)
 {
     std::ifstream in(vyplat::toFsPath(path));
     if (!in) {
         result.error = L"无法打开文件。";
         return false;
     }
-    MeshEntity entity;
+    LoadMeshData mesh;
     std::string line;
     while (std::getline(in, line)) {
         std::istringstream fields(line);
-        double x, y, z;
-        if (fields >> x >> y >> z)
-            entity.vertices.insert(entity.vertices.end(), {x, y, z});
+        CGeDataPoint3D p;
+        if (fields >> p.x >> p.y >> p.z)
+            mesh.points.push_back(p);
     }
-    const size_t facets = entity.vertices.size() / 9;
+    const size_t facets = mesh.points.size() / 3;
     if (facets == 0) {
         result.error = L"文件中没有三角面。";
         return false;
     }
-    if (hooks.progress)
-        hooks.progress(0, 1, std::wstring());
-    entity.vertices.resize(9 * facets);
-    for (uint32_t i = 0; i < 3 * facets; ++i)
-        entity.triangles.push_back(i);
-    entity.name = entity.code = GetFileTitle(path);
-    entity.layer = L"其他模型";
-    AddModelEntity(store, std::move(entity), result);
-    return true;
+    host.progress(0, 1, CString());
+    mesh.points.resize(3 * facets);
+    for (size_t f = 0; f < facets; ++f) {
+        const auto first = static_cast<int32_t>(3 * f);
+        mesh.triangles.push_back({first, first + 1, first + 2});
+    }
+    const std::wstring title = GetFileTitle(path);
+    return !AddMeshEntity(host, mesh, {title, title, L"其他模型"}, result).isNull();
 }
 
 FileFormat TriFormat()

@@ -79,22 +79,27 @@ public:
     std::vector<std::pair<CString, std::vector<QnGePoint>>> routes;
 };
 
+// Registers the database's classes and GeoTestMesh, once per process.
+inline void RegisterGeoTestClasses()
+{
+    static const bool registered = [] {
+        if (!vyrxSysRegistry()->at(L"ClassDictionary"))
+            vyRxClassInitialize();
+        QnDbFiler::rxInit();
+        QnDbFileMemFiler::rxInit();
+        vydbRxInitObjectModel();
+        VyDbDictionary::rxInit();
+        GeoTestMesh::rxInit();
+        return true;
+    }();
+    (void)registered;
+}
+
 class GeoTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        // Classes are registered once per process.
-        static const bool registered = [] {
-            if (!vyrxSysRegistry()->at(L"ClassDictionary"))
-                vyRxClassInitialize();
-            QnDbFiler::rxInit();
-            QnDbFileMemFiler::rxInit();
-            vydbRxInitObjectModel();
-            VyDbDictionary::rxInit();
-            GeoTestMesh::rxInit();
-            return true;
-        }();
-        (void)registered;
+        RegisterGeoTestClasses();
         db = new VyDbDatabase(true);
         dbHostApplicationServices()->setWorkingDatabase(db);
         char tmpl[] = "/tmp/orvgeoXXXXXX";

@@ -1,0 +1,87 @@
+#include "ProgramLoadHost.h"
+
+#include "MainFrame.h"
+#include "OrvistaApp.h"
+#include "Roaming.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+
+#include <cstdio>
+
+namespace {
+QString qs(const CString& text) { return QString::fromWCharArray(text.GetString()); }
+} // namespace
+
+void ProgramLoadHost::message(const CString& text, const CString& caption)
+{
+    // A refusal is the load's error; warnings (meshes left out) and notes
+    // (the construction database) keep their own boxes.
+    if (caption != L"错误") {
+        m_app->reportMessage(qs(text), qs(caption));
+        return;
+    }
+    m_lastError = qs(text);
+    m_app->reportError(m_lastError);
+}
+
+void ProgramLoadHost::log(const CString& line)
+{
+    std::fprintf(stderr, "%s\n", qs(line).toUtf8().constData());
+}
+
+int ProgramLoadHost::configInt(const CString& section, const CString& key, int value)
+{
+    return m_app->config().getInt(section.GetString(), key.GetString(), value);
+}
+
+void ProgramLoadHost::setProjectName(const CString& name) { m_app->setProjectName(qs(name)); }
+
+void ProgramLoadHost::importRouteLine(const CString& code, const std::vector<QnGePoint>& points)
+{
+    // A route line becomes a roam: its points go to a path file named
+    // after the route, which the roam list imports and which is removed.
+    MainFrame* frame = m_app->mainFrame();
+    if (!frame || !frame->roaming())
+        return;
+    QString title = qs(code);
+    title.replace(QLatin1Char('/'), QLatin1Char('_')).replace(QLatin1Char('\\'), QLatin1Char('_'));
+    const QString path = m_app->tempFolder() + title + QStringLiteral(".txt");
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+        return;
+    for (const QnGePoint& p : points)
+        file.write((QString::number(p.x, 'f', 6) + QLatin1Char(',') + QString::number(p.y, 'f', 6) +
+                    QLatin1Char(',') + QString::number(p.z, 'f', 6) + QLatin1Char('\n'))
+                       .toLatin1());
+    file.close();
+    frame->roaming()->importRouteFile(path);
+    QFile::remove(path);
+}
+
+void ProgramLoadHost::showProgress(bool on)
+{
+    m_showsProgress = on;
+    m_clock.start();
+}
+
+void ProgramLoadHost::progress(int step, int count, const CString& text)
+{
+    MainFrame* frame = m_app->mainFrame();
+    // The reader's end of progress comes before the scene has the model
+    // and draws it, which takes long on a large one: the caller ends it
+    // once the model is drawn.
+    if (!m_showsProgress || !frame || step == -1)
+        return;
+    // Steps are shown at the display's pace (and the last of each run): a
+    // model of thousands of layers would otherwise repaint the window for
+    // every one of them.
+    const bool due = step <= 0 || m_clock.elapsed() > 40;
+    if (due || step >= count)
+        frame->onProgressStatus(step, count, qs(text));
+    if (due) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        m_clock.restart();
+    }
+}

@@ -1,0 +1,38 @@
+#pragma once
+// The program's host of a load: every reader of a model file writes its
+// entities into the working database through it.
+#include "GeoShapeHost.h"
+
+#include <QElapsedTimer>
+#include <QString>
+
+#include <vector>
+
+class OrvistaApp;
+
+// The program's host of a load: the shape library's entities and GUID
+// index; the user is told through the main frame, the settings come from
+// the program's configuration, route lines become roams.
+class ProgramLoadHost : public GeoShapeHost {
+public:
+    explicit ProgramLoadHost(OrvistaApp* app) : m_app(app) {}
+
+    void progress(int step, int count, const CString& text) override;
+    void message(const CString& text, const CString& caption) override;
+    void log(const CString& line) override;
+    int configInt(const CString& section, const CString& key, int defaultValue) override;
+    void setProjectName(const CString& name) override;
+    void importRouteLine(const CString& code, const std::vector<QnGePoint>& points) override;
+
+    // Progress reaches the window only while a load shows it.
+    void showProgress(bool on);
+    // The refusal of the last load ("" when none).
+    const QString& lastError() const { return m_lastError; }
+    void clearError() { m_lastError.clear(); }
+
+private:
+    OrvistaApp* m_app;
+    bool m_showsProgress = false;
+    QElapsedTimer m_clock;
+    QString m_lastError;
+};

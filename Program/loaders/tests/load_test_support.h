@@ -1,0 +1,35 @@
+#pragma once
+// The loaders' tests read files into a working database through the shape
+// library's host, as the program does, without a display.
+#include "GeoShapeHost.h"
+#include "orvista/LoadFile.h"
+#include "shape_test_support.h"
+
+class LoadTest : public ShapeTest {
+protected:
+    static std::wstring guidOf(const DbObjectId& id)
+    {
+        CString guid, code, name, showName, typeCode;
+        if (VySpTriMesh* m = mesh(id))
+            m->GetBaseProperties(guid, code, name, showName, typeCode);
+        return guid.GetString();
+    }
+    static std::wstring layerOf(const DbObjectId& id)
+    {
+        VySpTriMesh* m = mesh(id);
+        return m && m->layer() ? m->layer() : L"";
+    }
+    // Every entity of the database erased.
+    static void eraseAll()
+    {
+        for (const DbObjectId& id : orvista::ModelSpaceEntities()) {
+            QnDbEntity* e = nullptr;
+            if (vydbOpenQnDbEntity(e, id, WqDb::kForWrite) == Ncad::eOk && e) {
+                e->erase();
+                e->close();
+            }
+        }
+    }
+
+    GeoShapeHost host;
+};
