@@ -164,6 +164,15 @@ const std::vector<DigCase>& digCases()
         {"through vertices", {{4, 4}, {12, 4}, {12, 12}, {4, 12}}},
         {"inside one cell", {{5.2, 5.2}, {5.8, 5.3}, {5.4, 5.7}}},
         {"crossing the border", {{-3.3, 6.1}, {9.2, -2.4}, {25.5, 8.8}, {8.6, 22.7}}},
+        {"wavy with many vertices",
+         [] {
+             std::vector<CGeoPoint2d> ring;
+             for (int i = 0; i < 300; ++i) {
+                 const double a = 2 * M_PI * i / 300, r = 5 * (1 + 0.15 * std::sin(7 * a));
+                 ring.emplace_back(8 + r * std::cos(a), 8 + r * std::sin(a));
+             }
+             return ring;
+         }()},
     };
     return cases;
 }
