@@ -7,7 +7,8 @@
 //   CGAL; the inner areas must agree to 1e-9);
 // - exploding 10^6 triangles in 100 parts (CQnMeshTrans::explode) against
 //   PMP::connected_components ("explode_ratio"; the part counts and
-//   triangle counts must agree);
+//   triangle counts must agree; "engine_load_s" is the engine's share spent
+//   loading the mesh into its store);
 // - pressing a dome under a folded surface (CQnMeshTrans::movePart) at 10^4
 //   and 10^5 triangles each: "growth" = time per triangle at 10^5 over that
 //   at 10^4 (1 for linear cost).
@@ -177,13 +178,14 @@ void BM_StrandelExplodeVsCgalComponents(benchmark::State& state)
     for (int k = 0; k < 100; ++k)
         parts.grid(gPartGrid, (k % 10) * (gPartGrid + 5.0), (k / 10) * (gPartGrid + 5.0), gPartGrid,
                    hills);
-    double engine = 0, cgal = 0;
+    double engine = 0, cgal = 0, load = 0;
     size_t engineParts = 0, cgalParts = 0, engineTriangles = 0;
     for (auto _ : state) {
         double t0 = cpuSeconds();
         {
             CQnMeshData store;
             parts.load(store);
+            load += cpuSeconds() - t0;
             std::vector<std::unique_ptr<CQnMeshData>> out;
             CQnMeshTrans(&store).explode(out);
             engine += cpuSeconds() - t0;
@@ -202,6 +204,7 @@ void BM_StrandelExplodeVsCgalComponents(benchmark::State& state)
         state.SkipWithError("the parts differ");
     state.counters["engine_s"] = engine / state.iterations();
     state.counters["cgal_s"] = cgal / state.iterations();
+    state.counters["engine_load_s"] = load / state.iterations();
     state.counters["explode_ratio"] = cgal > 0 ? engine / cgal : 0;
     state.counters["triangles"] = static_cast<double>(parts.tris.size());
 }
