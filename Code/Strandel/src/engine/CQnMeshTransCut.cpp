@@ -123,8 +123,14 @@ void CQnMeshTrans::layPolyline(const std::vector<CGeoPoint3d>& line, bool closed
         for (MeshTriangle* t : candidates)
             traceSegmentOnTriangle(t, a, b, points, edges, traces, tol * tol);
     }
-    if (reconcile)
-        reconcileTraces(edges, traces);
+    // The chains are joined only where their points meet within the point
+    // tolerance, so that the cut follows the outline exactly.
+    if (reconcile) {
+        ReconcileReach reach;
+        reach.nearSquared = tol * tol;
+        reach.edgeReach = tol;
+        reconcileTraces(edges, traces, reach);
+    }
     for (auto& kv : traces.entries())
         retriangulateTriangle(kv.second, edges);
     m_store->removeFreeEdges();

@@ -164,6 +164,15 @@ const std::vector<DigCase>& digCases()
         {"through vertices", {{4, 4}, {12, 4}, {12, 12}, {4, 12}}},
         {"inside one cell", {{5.2, 5.2}, {5.8, 5.3}, {5.4, 5.7}}},
         {"crossing the border", {{-3.3, 6.1}, {9.2, -2.4}, {25.5, 8.8}, {8.6, 22.7}}},
+        {"wavy with many vertices",
+         [] {
+             std::vector<CGeoPoint2d> ring;
+             for (int i = 0; i < 300; ++i) {
+                 const double a = 2 * M_PI * i / 300, r = 5 * (1 + 0.15 * std::sin(7 * a));
+                 ring.emplace_back(8 + r * std::cos(a), 8 + r * std::sin(a));
+             }
+             return ring;
+         }()},
     };
     return cases;
 }
@@ -689,4 +698,31 @@ TEST(EngineMeshMovePart, TwoRunsGiveTheSameBytes)
         for (const auto& pick : {&CGeoTriangle3d::A, &CGeoTriangle3d::B, &CGeoTriangle3d::C})
             EXPECT_EQ(
                 std::memcmp(&(runs[0][i].*pick)(), &(runs[1][i].*pick)(), sizeof(CGeoPoint3d)), 0);
+}
+
+TEST(EngineMeshMoveVertices, TheOutlineAndThePointLineBecomeEdgesAndTheShapeStays)
+{
+    for (const CGeoPoint3d& s : kShifts) {
+        SCOPED_TRACE(s.x != 0 ? "at survey coordinates" : "near the origin");
+        const Body body = terrain(8, 1.0, hills, s);
+        const Vask::CGeoMeshTinSurface3d mesh = surfaceOf(body);
+        const double total = area(trianglesOf(mesh), s);
+        const std::vector<CGeoPoint2d> ring = {{2.3, 2.6}, {6.4, 2.2}, {4.1, 6.7}, {2.3, 2.6}};
+        const std::vector<CGeoPoint3d> line = {CGeoPoint3d(1.2 + s.x, 7.1 + s.y, 0),
+                                               CGeoPoint3d(7.3 + s.x, 1.4 + s.y, 0)};
+        Vask::CGeoMeshTinSurface3d edited = mesh;
+        ASSERT_TRUE(edited.moveVertexs(line, Vask::CGeoPolyline2d(movedRing(ring, s, false))));
+        const std::vector<CGeoTriangle3d> after = trianglesOf(edited);
+        EXPECT_GT(after.size(), body.tris.size());
+        // Laying lines in changes the triangulation, not the surface.
+        EXPECT_NEAR(area(after, s), total, 1e-9 * total);
+        // Too short an outline finds no vertex inside; no points is no work.
+        Vask::CGeoMeshTinSurface3d other = mesh;
+        EXPECT_FALSE(other.moveVertexs(
+            line, Vask::CGeoPolyline2d(movedRing({{2.3, 2.6}, {6.4, 2.2}}, s, false))));
+        EXPECT_FALSE(other.moveVertexs({}, Vask::CGeoPolyline2d(movedRing(ring, s, false))));
+        // One point off the mesh: false.
+        EXPECT_FALSE(other.moveVertexs({CGeoPoint3d(50 + s.x, 50 + s.y, 0)},
+                                       Vask::CGeoPolyline2d(movedRing(ring, s, false))));
+    }
 }

@@ -1,0 +1,269 @@
+// The mesh engine's editing against CGAL, both sides timed alike in one run
+// (processor time of the one thread each uses), each side building its own
+// mesh from the same points and index triples first:
+// - digging a terrain of 10^6 triangles along an outline of 10^3 vertices
+//   (CQnMeshTrans::dig keeping the inner part) against PMP::clip of the
+//   terrain by the outline extruded into a prism ("dig_ratio" = engine over
+//   CGAL; the inner areas must agree to 1e-9);
+// - exploding 10^6 triangles in 100 parts (CQnMeshTrans::explode) against
+//   PMP::connected_components ("explode_ratio"; the part counts and
+//   triangle counts must agree; "engine_load_s" is the engine's share spent
+//   loading the mesh into its store);
+// - pressing a dome under a folded surface (CQnMeshTrans::movePart) at 10^4
+//   and 10^5 triangles each: "growth" = time per triangle at 10^5 over that
+//   at 10^4 (1 for linear cost).
+// A smoke run (--benchmark_min_time given) uses a hundredth of the sizes.
+#include <benchmark/benchmark.h>
+
+#include "CGeoTriangleTopology.h"
+#include "CQnMeshData.h"
+#include "CQnMeshTrans.h"
+
+#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
+#include <CGAL/Polygon_mesh_processing/clip.h>
+#include <CGAL/Polygon_mesh_processing/connected_components.h>
+#include <CGAL/Polygon_mesh_processing/measure.h>
+#include <CGAL/Polygon_mesh_processing/triangulate_faces.h>
+#include <CGAL/Surface_mesh.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <ctime>
+#include <vector>
+
+namespace {
+
+using K = CGAL::Exact_predicates_inexact_constructions_kernel;
+using P3 = K::Point_3;
+using Mesh = CGAL::Surface_mesh<P3>;
+namespace PMP = CGAL::Polygon_mesh_processing;
+using QmdTriMesh::CQnMeshData;
+using QmdTriMesh::CQnMeshTrans;
+using Vask::CGeoPoint3d;
+
+int gDigGrid = 708;    // 2 * 708^2 = 1,002,528 triangles
+int gOutline = 1000;   // outline vertices
+int gPartGrid = 71;    // 100 parts of 2 * 71^2 = 10,082 triangles
+int gPressSmall = 71;  // 2 * 71^2 ~ 10^4 triangles
+int gPressLarge = 224; // 2 * 224^2 ~ 10^5 triangles
+
+double cpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+struct Soup {
+    std::vector<CGeoPoint3d> points;
+    std::vector<std::vector<int>> tris;
+
+    void grid(int n, double x0, double y0, double size, double (*f)(double, double))
+    {
+        const int base = static_cast<int>(points.size());
+        for (int j = 0; j <= n; ++j)
+            for (int i = 0; i <= n; ++i) {
+                const double x = x0 + size * i / n, y = y0 + size * j / n;
+                points.emplace_back(x, y, f(x, y));
+            }
+        for (int j = 0; j < n; ++j)
+            for (int i = 0; i < n; ++i) {
+                const int a = base + j * (n + 1) + i;
+                tris.push_back({a, a + 1, a + n + 2});
+                tris.push_back({a, a + n + 2, a + n + 1});
+            }
+    }
+    void load(CQnMeshData& store) const
+    {
+        Vask::CGeoTriangleTopology topo;
+        topo.set(points, tris);
+        store.setTopology(topo, true, 1e-10);
+    }
+    Mesh cgal() const
+    {
+        Mesh m;
+        std::vector<Mesh::Vertex_index> v;
+        v.reserve(points.size());
+        for (const CGeoPoint3d& p : points)
+            v.push_back(m.add_vertex(P3(p.x, p.y, p.z)));
+        for (const auto& t : tris)
+            m.add_face(v[t[0]], v[t[1]], v[t[2]]);
+        return m;
+    }
+};
+
+double hills(double x, double y) { return 3 * std::sin(0.07 * x) + 2 * std::cos(0.05 * y); }
+
+// A wavy closed outline of n vertices about the terrain's middle.
+std::vector<CGeoPoint3d> outline(int n, double centre, double radius)
+{
+    std::vector<CGeoPoint3d> out;
+    for (int i = 0; i < n; ++i) {
+        const double a = 2 * M_PI * i / n;
+        const double r = radius * (1 + 0.15 * std::sin(7 * a));
+        out.emplace_back(centre + r * std::cos(a), centre + r * std::sin(a), 0);
+    }
+    return out;
+}
+
+Mesh prism(const std::vector<CGeoPoint3d>& ring)
+{
+    Mesh m;
+    std::vector<Mesh::Vertex_index> lo, hi;
+    for (const CGeoPoint3d& p : ring) {
+        lo.push_back(m.add_vertex(P3(p.x, p.y, -100)));
+        hi.push_back(m.add_vertex(P3(p.x, p.y, 100)));
+    }
+    m.add_face(std::vector<Mesh::Vertex_index>(lo.rbegin(), lo.rend()));
+    m.add_face(hi);
+    for (size_t i = 0; i < ring.size(); ++i) {
+        const size_t j = (i + 1) % ring.size();
+        m.add_face(lo[i], lo[j], hi[j], hi[i]);
+    }
+    PMP::triangulate_faces(m);
+    return m;
+}
+
+double storeArea(const CQnMeshData& store)
+{
+    double a = 0;
+    for (const QmdTriMesh::MeshTriangle* t : store.triangles()) {
+        const Vask::CGeoVector3d u = t->v[1]->point() - t->v[0]->point();
+        const Vask::CGeoVector3d v = t->v[2]->point() - t->v[0]->point();
+        a += u.crossProduct(v).length() / 2;
+    }
+    return a;
+}
+
+void BM_StrandelDigVsCgalClip(benchmark::State& state)
+{
+    Soup terrain;
+    terrain.grid(gDigGrid, 0, 0, gDigGrid, hills);
+    const std::vector<CGeoPoint3d> ring = outline(gOutline, gDigGrid / 2.0, gDigGrid / 3.0);
+    const Mesh cutter = prism(ring);
+    double engine = 0, cgal = 0, engineArea = 0, cgalArea = 0;
+    for (auto _ : state) {
+        double t0 = cpuSeconds();
+        {
+            CQnMeshData store;
+            terrain.load(store);
+            CQnMeshTrans trans(&store);
+            trans.dig(ring, 0);
+            engine += cpuSeconds() - t0;
+            engineArea = storeArea(store);
+        }
+        t0 = cpuSeconds();
+        Mesh m = terrain.cgal();
+        Mesh c = cutter;
+        PMP::clip(m, c, CGAL::parameters::clip_volume(false));
+        cgal += cpuSeconds() - t0;
+        cgalArea = PMP::area(m);
+    }
+    if (std::fabs(engineArea - cgalArea) > 1e-9 * cgalArea)
+        state.SkipWithError(("the inner areas differ: " + std::to_string(engineArea) + " " +
+                             std::to_string(cgalArea))
+                                .c_str());
+    state.counters["engine_s"] = engine / state.iterations();
+    state.counters["cgal_s"] = cgal / state.iterations();
+    state.counters["dig_ratio"] = cgal > 0 ? engine / cgal : 0;
+    state.counters["triangles"] = static_cast<double>(terrain.tris.size());
+}
+
+double flat(double, double) { return 0.0; }
+
+void BM_StrandelExplodeVsCgalComponents(benchmark::State& state)
+{
+    Soup parts;
+    for (int k = 0; k < 100; ++k)
+        parts.grid(gPartGrid, (k % 10) * (gPartGrid + 5.0), (k / 10) * (gPartGrid + 5.0), gPartGrid,
+                   hills);
+    double engine = 0, cgal = 0, load = 0;
+    size_t engineParts = 0, cgalParts = 0, engineTriangles = 0;
+    for (auto _ : state) {
+        double t0 = cpuSeconds();
+        {
+            CQnMeshData store;
+            parts.load(store);
+            load += cpuSeconds() - t0;
+            std::vector<std::unique_ptr<CQnMeshData>> out;
+            CQnMeshTrans(&store).explode(out);
+            engine += cpuSeconds() - t0;
+            engineParts = out.size();
+            engineTriangles = 0;
+            for (const auto& s : out)
+                engineTriangles += s->triangles().size();
+        }
+        t0 = cpuSeconds();
+        Mesh m = parts.cgal();
+        auto fcc = m.add_property_map<Mesh::Face_index, std::size_t>("f:cc").first;
+        cgalParts = PMP::connected_components(m, fcc);
+        cgal += cpuSeconds() - t0;
+    }
+    if (engineParts != cgalParts || engineTriangles != parts.tris.size())
+        state.SkipWithError("the parts differ");
+    state.counters["engine_s"] = engine / state.iterations();
+    state.counters["cgal_s"] = cgal / state.iterations();
+    state.counters["engine_load_s"] = load / state.iterations();
+    state.counters["explode_ratio"] = cgal > 0 ? engine / cgal : 0;
+    state.counters["triangles"] = static_cast<double>(parts.tris.size());
+}
+
+double dome(double x, double y)
+{
+    return -1.0 + 3.0 * std::sin(M_PI * x / 20) * std::sin(M_PI * y / 20);
+}
+double valley(double x, double y) { return 0.08 * std::fabs(x - 10) + 0.02 * y; }
+
+// Seconds per triangle of A pressing the dome (n x n cells) under the
+// folded surface (as many triangles).
+double pressSeconds(int n, size_t& triangles)
+{
+    Soup a, b;
+    a.grid(n, 0, 0, 20, dome);
+    b.grid(n, -0.37, -0.29, 20.5, valley);
+    CQnMeshData sa, sb;
+    a.load(sa);
+    b.load(sb);
+    const double t0 = cpuSeconds();
+    CQnMeshTrans(&sa).movePart(sb);
+    const double t = cpuSeconds() - t0;
+    triangles = sa.triangles().size();
+    return t / static_cast<double>(a.tris.size());
+}
+
+void BM_StrandelMovePartGrowth(benchmark::State& state)
+{
+    double small = 0, large = 0;
+    size_t smallOut = 0, largeOut = 0;
+    for (auto _ : state) {
+        small += pressSeconds(gPressSmall, smallOut);
+        large += pressSeconds(gPressLarge, largeOut);
+    }
+    state.counters["small_us_per_triangle"] = 1e6 * small / state.iterations();
+    state.counters["large_us_per_triangle"] = 1e6 * large / state.iterations();
+    state.counters["growth"] = small > 0 ? large / small : 0;
+    state.counters["large_triangles_after"] = static_cast<double>(largeOut);
+}
+
+} // namespace
+
+BENCHMARK(BM_StrandelDigVsCgalClip)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_StrandelExplodeVsCgalComponents)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_StrandelMovePartGrowth)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+int main(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--benchmark_min_time", 20) == 0) {
+            gDigGrid = 70;
+            gOutline = 100;
+            gPartGrid = 7;
+            gPressSmall = 22;
+            gPressLarge = 71;
+        }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
