@@ -286,8 +286,10 @@ void BM_CrossingConstraintsEngineOverCgal(benchmark::State& state)
             if (!storeCountsHold(state, *run))
                 return;
         }
-        // Plan points on CGAL's side: with heights (Projection_traits_xy_3)
-        // its crossing constraints are split far more often than they cross.
+        // Plan points on CGAL's side. Its crossing points come from the
+        // inexact kernel's constructions, after which nearly collinear pieces
+        // may cross again: see "cgal_vertices" beside "store_vertices" (with
+        // heights, Projection_traits_xy_3, the splitting is worse still).
         cgal = measure([&](Meter& m) {
             std::vector<P2> in;
             in.reserve(pts.size());
