@@ -150,14 +150,9 @@ double cgalVolume(const Body& a, const Body& b, int op)
 
 TEST(EngineSolidBooleanCgal, BooleansOfSolidsAreClosedAndHaveCgalsVolumes)
 {
-    // A case marked mayRefuse is one the engine may answer false to (never
-    // with a wrong result written back): moved to survey coordinates, the
-    // rounded faces of the smaller box leave slivers of 2e-10 on the larger
-    // one's face, which the classification cannot place.
     struct Case {
         const char* name;
         Body a, b;
-        bool mayRefuse = false;
     };
     const Case cases[] = {
         {"unit cubes offset by half", bodies::box(0, 0, 0, 1, 1, 1),
@@ -166,13 +161,25 @@ TEST(EngineSolidBooleanCgal, BooleansOfSolidsAreClosedAndHaveCgalsVolumes)
         {"disjoint", bodies::box(0, 0, 0, 1, 1, 1), bodies::box(2, 0, 0, 3, 1, 1)},
         {"touching face to face", bodies::box(0, 0, 0, 1, 1, 1),
          bodies::box(1, 0.25, 0.25, 2, 0.75, 0.75)},
+        // Moved, the rounded corners of the smaller box leave slivers of
+        // 2e-10 between its face's edges and the larger face's diagonal.
         {"touching face to face, rounded when moved", bodies::box(0, 0, 0, 1, 1, 1),
-         bodies::box(1, 0.2, 0.2, 2, 0.8, 0.8), true},
+         bodies::box(1, 0.2, 0.2, 2, 0.8, 0.8)},
         {"inside, sharing faces", bodies::box(0, 0, 0, 1, 1, 1),
          bodies::box(0, 0, 0, 0.5, 0.5, 0.5)},
+        {"inside, sharing faces, rounded when moved", bodies::box(0, 0, 0, 1, 1, 1),
+         bodies::box(0, 0, 0, 0.3, 0.7, 0.6)},
         {"on one base plane", bodies::box(0, 0, 0, 1, 1, 1), bodies::box(0.5, 0.5, 0, 1.5, 1.5, 1)},
+        {"on one base plane, rounded when moved", bodies::box(0, 0, 0, 1, 1, 1),
+         bodies::box(0.3, 0.1, 0, 1.3, 0.7, 0.9)},
+        {"nested, rounded when moved", bodies::box(0, 0, 0, 1, 1, 1),
+         bodies::box(0.1, 0.2, 0.3, 0.7, 0.9, 0.6)},
         {"icospheres", bodies::icosphere({0, 0, 0}, 1.0, 2),
          bodies::icosphere({0.5, 0.3, 0.2}, 0.8, 2)},
+        // 20,480 triangles each: the cut passes within microns of the
+        // spheres' edges.
+        {"fine icospheres", bodies::icosphere({0, 0, 0}, 1.0, 5),
+         bodies::icosphere({0.5, 0.3, 0.2}, 0.8, 5)},
         {"stacked prisms, 5 mm layer", bodies::box(0, 0, 0, 1, 1, 1),
          bodies::box(0.3, 0.3, 0.995, 1.3, 1.3, 1.995)},
     };
@@ -191,8 +198,7 @@ TEST(EngineSolidBooleanCgal, BooleansOfSolidsAreClosedAndHaveCgalsVolumes)
                 const bool ok = solidBoolean(ma, mb, static_cast<SolidOperation>(op));
                 if (!ok) {
                     // Only an empty result may be refused.
-                    if (!c.mayRefuse)
-                        EXPECT_NEAR(expected, 0.0, 1e-12);
+                    EXPECT_NEAR(expected, 0.0, 1e-12);
                     v[op] = expected;
                     continue;
                 }
