@@ -4,8 +4,12 @@
 #include "CQnMeshData.h"
 #include "CQnMeshQuery.h"
 #include "DelaunayCore.h"
+#include "MeshEngineBridge.h"
 
 #include <algorithm>
+#include <cmath>
+#include <ctime>
+#include <map>
 
 namespace strandeltest {
 
@@ -26,6 +30,51 @@ Vask::CGeoTriangleTopology TestMesh::topology() const
     Vask::CGeoTriangleTopology topo;
     topo.set(points, lists);
     return topo;
+}
+
+// A sphere of radius r about c from an icosahedron split `level` times.
+TestMesh icosphere(const Vask::CGeoPoint3d& c, double r, int level)
+{
+    const double t = (1.0 + std::sqrt(5.0)) / 2.0;
+    std::vector<std::array<double, 3>> p{{-1, t, 0}, {1, t, 0}, {-1, -t, 0}, {1, -t, 0},
+                                         {0, -1, t}, {0, 1, t}, {0, -1, -t}, {0, 1, -t},
+                                         {t, 0, -1}, {t, 0, 1}, {-t, 0, -1}, {-t, 0, 1}};
+    std::vector<std::array<int, 3>> f{{0, 11, 5}, {0, 5, 1},  {0, 1, 7},   {0, 7, 10}, {0, 10, 11},
+                                      {1, 5, 9},  {5, 11, 4}, {11, 10, 2}, {10, 7, 6}, {7, 1, 8},
+                                      {3, 9, 4},  {3, 4, 2},  {3, 2, 6},   {3, 6, 8},  {3, 8, 9},
+                                      {4, 9, 5},  {2, 4, 11}, {6, 2, 10},  {8, 6, 7},  {9, 8, 1}};
+    auto unit = [](std::array<double, 3> v) {
+        const double l = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+        return std::array<double, 3>{v[0] / l, v[1] / l, v[2] / l};
+    };
+    for (auto& v : p)
+        v = unit(v);
+    for (int k = 0; k < level; ++k) {
+        std::map<std::pair<int, int>, int> mid;
+        auto middle = [&](int a, int b) {
+            const auto key = std::make_pair(std::min(a, b), std::max(a, b));
+            const auto it = mid.find(key);
+            if (it != mid.end())
+                return it->second;
+            p.push_back(unit({p[a][0] + p[b][0], p[a][1] + p[b][1], p[a][2] + p[b][2]}));
+            return mid[key] = static_cast<int>(p.size()) - 1;
+        };
+        std::vector<std::array<int, 3>> g;
+        for (const auto& tri : f) {
+            const int a = middle(tri[0], tri[1]), b = middle(tri[1], tri[2]),
+                      d = middle(tri[2], tri[0]);
+            g.push_back({tri[0], a, d});
+            g.push_back({tri[1], b, a});
+            g.push_back({tri[2], d, b});
+            g.push_back({a, b, d});
+        }
+        f.swap(g);
+    }
+    TestMesh b;
+    for (const auto& v : p)
+        b.points.emplace_back(c.x + r * v[0], c.y + r * v[1], c.z + r * v[2]);
+    b.tris = f;
+    return b;
 }
 
 size_t coreTriangles(const std::vector<Vask::CGeoPoint3d>& points)
@@ -153,6 +202,21 @@ bool MeshQueries::projectPolyline(const std::vector<Vask::CGeoPoint3d>& points, 
                                   std::vector<Vask::CGeoPolyline3d>& out, double tol) const
 {
     return m_store->query.projectPolyline(points, closed, out, tol);
+}
+
+bool engineSolidBoolean(Vask::CGeoMeshTrangular3d& a, const Vask::CGeoMeshTrangular3d& b, int op)
+{
+    using QmdTriMesh::SolidOperation;
+    return QmdTriMesh::solidBoolean(a, b,
+                                    op == 0   ? SolidOperation::Union
+                                    : op == 1 ? SolidOperation::Intersection
+                                              : SolidOperation::Difference);
+}
+
+bool engineIntersectionLines(const Vask::CGeoMeshTrangular3d& a, const Vask::CGeoMeshTrangular3d& b,
+                             std::vector<Vask::CGeoPolyline3d>& lines)
+{
+    return QmdTriMesh::meshIntersectLines(a, b, lines);
 }
 
 } // namespace strandeltest

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "CGeoMeshTrangular3d.h"
 #include "CGeoPoint3d.h"
 #include "CGeoPolyline3d.h"
 #include "CGeoTriangleTopology.h"
@@ -37,6 +38,10 @@ template <class Mesh> Mesh cgalMeshOf(const TestMesh& mesh)
         m.add_face(v[t[0]], v[t[1]], v[t[2]]);
     return m;
 }
+
+// A sphere of radius r about c from an icosahedron split `level` times
+// (20 x 4^level triangles).
+TestMesh icosphere(const Vask::CGeoPoint3d& c, double r, int level);
 
 // The engine's plan Delaunay core over the points: the number of finite
 // triangles.
@@ -105,5 +110,13 @@ private:
     struct Store;
     std::unique_ptr<Store> m_store;
 };
+
+// The engine's solid boolean (0 union, 1 intersection, 2 difference) of
+// two closed meshes, as the kernel's solids run it with the engine
+// selected: a replaced by the result, or false with a unchanged.
+bool engineSolidBoolean(Vask::CGeoMeshTrangular3d& a, const Vask::CGeoMeshTrangular3d& b, int op);
+// The engine's intersection lines of two meshes, linked into polylines.
+bool engineIntersectionLines(const Vask::CGeoMeshTrangular3d& a, const Vask::CGeoMeshTrangular3d& b,
+                             std::vector<Vask::CGeoPolyline3d>& lines);
 
 } // namespace strandeltest

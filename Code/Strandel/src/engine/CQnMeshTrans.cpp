@@ -193,14 +193,18 @@ int recordTriangleCut(MeshTriangle* t, int overlap, CGeoPoint3d x, CGeoPoint3d y
     MeshVertex* p = points.findOrAdd(x);
     MeshVertex* q = points.findOrAdd(y);
     // Points on the triangle's edges stand for the cut there: snapped ones
-    // exactly where they are recorded, the others merged within 0.01.
+    // exactly where they are recorded, the others merged within 0.01. Only
+    // an end at the edge's crossing (within the point tolerance) is on the
+    // edge: an end a little inside the triangle stays inside, or the rebuilt
+    // triangles would fold over the edge.
+    const double reachSquared = tol * tol;
     for (int pass = 0; pass < 2; ++pass)
         for (const EdgeCut& c : cuts) {
             const double dp = squared(p->point(), c.point), dq = squared(q->point(), c.point);
             const bool takeP = dp <= dq;
             MeshVertex*& r = takeP ? p : q;
             const bool snapped = takeP ? snapX : snapY;
-            if ((takeP ? dp : dq) < tol && snapped == (pass == 0))
+            if ((takeP ? dp : dq) < reachSquared && snapped == (pass == 0))
                 r = edges.recordPointOnEdge(c.edge, r, pass == 0 ? 0.0 : mergeSquared);
         }
     if (p == q)

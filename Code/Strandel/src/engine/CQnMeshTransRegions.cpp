@@ -48,25 +48,42 @@ bool CQnMeshTrans::classifyTriangles(const CQnMeshData& other, std::vector<MeshT
         return true;
     };
     const std::vector<MeshTriangle*> all(m_store->triangles().begin(), m_store->triangles().end());
+    // Pieces lying on the other mesh's surface are sorted one by one. A
+    // piece whose own position cannot be told (a sliver the plane of which
+    // is lost in rounding) is left to the region around it: the cut's
+    // constraint edges bound every region, so a region lies wholly on one
+    // side and any neighbour across an open edge shares the side.
     for (MeshTriangle* t : all)
-        if (t->mark2 != 1 && t->flag)
-            alone(t, query.ubietyOfTriangle(t->v[0]->point(), t->v[1]->point(), t->v[2]->point()));
-    for (MeshTriangle* t : all) {
-        if (t->mark2 == 1)
-            continue;
+        if (t->mark2 != 1 && t->flag) {
+            const int code =
+                query.ubietyOfTriangle(t->v[0]->point(), t->v[1]->point(), t->v[2]->point());
+            if (code == 3 || code == 4)
+                alone(t, code);
+        }
+    auto seed = [&](MeshTriangle* t, bool last) {
         CGeoVector3d n;
         CGeoPoint3d o;
         if (!Vask::planeOfTriangle(t->v[0]->point(), t->v[1]->point(), t->v[2]->point(), n, o)) {
-            alone(t, 0);
-            continue;
+            if (last)
+                alone(t, 0);
+            return;
         }
         n.normalize(Vask::CGeoContext::gTol);
         const int code = query.ubietyOfPoint(t->center(), n);
+        if (code == 0 && !last)
+            return;
         if (alone(t, code))
-            continue;
+            return;
         t->mark2 = 1;
         walkRegion(t, code == 1 ? outside : inside);
-    }
+    };
+    for (MeshTriangle* t : all)
+        if (t->mark2 != 1)
+            seed(t, false);
+    // What no region reached is sorted on its own.
+    for (MeshTriangle* t : all)
+        if (t->mark2 != 1)
+            seed(t, true);
     return true;
 }
 

@@ -118,6 +118,82 @@ bool solidBoolean(Vask::CGeoMeshTrangular3d& a, const Vask::CGeoMeshTrangular3d&
     }
 }
 
+namespace {
+
+bool isSurfaceMesh(const Vask::CGeoMeshTrangular3d& m)
+{
+    return m.IsKindOf(VASK_RUNTIME_CLASS(Vask::CGeoMeshTinSurface3d));
+}
+
+bool isSolidMesh(const Vask::CGeoMeshTrangular3d& m)
+{
+    return m.IsKindOf(VASK_RUNTIME_CLASS(Vask::CGeoMeshTinSolid3d));
+}
+
+// A surface trimmed by b on fresh stores, written into out when it could be
+// cut.
+void trimmedInto(const Vask::CGeoMeshTrangular3d& a, const Vask::CGeoMeshTrangular3d& b, int side,
+                 Vask::CGeoMeshTrangular3d& out)
+{
+    CQnMeshData sa, sb;
+    loadStore(sa, a);
+    loadStore(sb, b);
+    if (CQnMeshBoolean::trimBy(sb, sa, side) && !sa.getMesh(out))
+        out.clear();
+}
+
+} // namespace
+
+bool meshCutting(const Vask::CGeoMeshTrangular3d& a, const Vask::CGeoMeshTrangular3d& b,
+                 Vask::CGeoMeshTrangular3d& first, Vask::CGeoMeshTrangular3d& second)
+{
+    first.clear();
+    second.clear();
+    try {
+        if (isSurfaceMesh(a)) {
+            if (isSurfaceMesh(b)) {
+                CQnMeshData sa, sb, out, in;
+                loadStore(sa, a);
+                loadStore(sb, b);
+                if (!CQnMeshBoolean::split(sa, sb, out, in))
+                    return false;
+                // An empty part leaves its output empty.
+                if (!out.triangles().empty() && !out.getMesh(first))
+                    first.clear();
+                if (!in.triangles().empty() && !in.getMesh(second))
+                    second.clear();
+                return true;
+            }
+            trimmedInto(a, b, 1, first);
+            trimmedInto(a, b, 0, second);
+            return true;
+        }
+        if (!isSolidMesh(a))
+            return false;
+        CQnMeshData sa, sb;
+        loadStore(sa, a);
+        loadStore(sb, b);
+        if (!isClosedOriented(sa) || a.isSelfIntersection())
+            return false;
+        // A solid that the surface does not reach is sorted by its position;
+        // one that another solid does not reach lies outside it.
+        const CQnSolidBoolean split(sa, sb, !isSurfaceMesh(b), CQnSolidBoolean::Path::Engine);
+        CQnMeshData outside, inside;
+        if (!split.assemble(1, 4, 2, outside, true) || !split.assemble(2, 3, 2, inside))
+            return false;
+        Vask::CGeoMeshTinSolid3d r1, r2;
+        if (!outside.getMesh(r1) || !inside.getMesh(r2))
+            return false;
+        first = r1;
+        second = r2;
+        return true;
+    } catch (const std::exception&) {
+        first.clear();
+        second.clear();
+        return false;
+    }
+}
+
 bool CQnMeshEngine::separate(Vask::CGeoMeshTinSurface3d& surface,
                              const Vask::CGeoMeshTinSurface3d& other, double d1, double d2)
 {

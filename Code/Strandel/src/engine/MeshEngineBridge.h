@@ -59,6 +59,19 @@ enum class SolidOperation { Union, Intersection, Difference };
 STRANDEL_API bool solidBoolean(Vask::CGeoMeshTrangular3d& a, const Vask::CGeoMeshTrangular3d& b,
                                SolidOperation op);
 
+// Cuts mesh a by mesh b into first and second (both emptied first), by the
+// kinds of the two: a surface by a surface splits into the part outside b
+// (first) and the part inside it (second); a surface by any other mesh is
+// trimmed twice, keeping the outside in first and the inside in second
+// (true even when a trim fails; that output then stays empty); a solid is
+// cut as a boolean, first = a minus b, second = a inside b closed by the
+// part of b inside a, filled only when both are closed solids (a that
+// cannot be cut answers false). A mesh that is neither surface nor solid
+// gives false.
+STRANDEL_API bool meshCutting(const Vask::CGeoMeshTrangular3d& a,
+                              const Vask::CGeoMeshTrangular3d& b, Vask::CGeoMeshTrangular3d& first,
+                              Vask::CGeoMeshTrangular3d& second);
+
 // The engine's operations for the kernel's meshes and point sets (install
 // with Vask::setMeshEngine).
 class STRANDEL_API CQnMeshEngine : public Vask::CGeoMeshEngine {

@@ -8,6 +8,7 @@
 #include "MeshEngineBridge.h"
 #include "engine_bodies.h"
 
+#include <CGAL/Polygon_mesh_processing/clip.h>
 #include <CGAL/Polygon_mesh_processing/corefinement.h>
 #include <CGAL/Polygon_mesh_processing/measure.h>
 #include <CGAL/Polygon_mesh_processing/self_intersections.h>
@@ -150,14 +151,9 @@ double cgalVolume(const Body& a, const Body& b, int op)
 
 TEST(EngineSolidBooleanCgal, BooleansOfSolidsAreClosedAndHaveCgalsVolumes)
 {
-    // A case marked mayRefuse is one the engine may answer false to (never
-    // with a wrong result written back): moved to survey coordinates, the
-    // rounded faces of the smaller box leave slivers of 2e-10 on the larger
-    // one's face, which the classification cannot place.
     struct Case {
         const char* name;
         Body a, b;
-        bool mayRefuse = false;
     };
     const Case cases[] = {
         {"unit cubes offset by half", bodies::box(0, 0, 0, 1, 1, 1),
@@ -166,13 +162,25 @@ TEST(EngineSolidBooleanCgal, BooleansOfSolidsAreClosedAndHaveCgalsVolumes)
         {"disjoint", bodies::box(0, 0, 0, 1, 1, 1), bodies::box(2, 0, 0, 3, 1, 1)},
         {"touching face to face", bodies::box(0, 0, 0, 1, 1, 1),
          bodies::box(1, 0.25, 0.25, 2, 0.75, 0.75)},
+        // Moved, the rounded corners of the smaller box leave slivers of
+        // 2e-10 between its face's edges and the larger face's diagonal.
         {"touching face to face, rounded when moved", bodies::box(0, 0, 0, 1, 1, 1),
-         bodies::box(1, 0.2, 0.2, 2, 0.8, 0.8), true},
+         bodies::box(1, 0.2, 0.2, 2, 0.8, 0.8)},
         {"inside, sharing faces", bodies::box(0, 0, 0, 1, 1, 1),
          bodies::box(0, 0, 0, 0.5, 0.5, 0.5)},
+        {"inside, sharing faces, rounded when moved", bodies::box(0, 0, 0, 1, 1, 1),
+         bodies::box(0, 0, 0, 0.3, 0.7, 0.6)},
         {"on one base plane", bodies::box(0, 0, 0, 1, 1, 1), bodies::box(0.5, 0.5, 0, 1.5, 1.5, 1)},
+        {"on one base plane, rounded when moved", bodies::box(0, 0, 0, 1, 1, 1),
+         bodies::box(0.3, 0.1, 0, 1.3, 0.7, 0.9)},
+        {"nested, rounded when moved", bodies::box(0, 0, 0, 1, 1, 1),
+         bodies::box(0.1, 0.2, 0.3, 0.7, 0.9, 0.6)},
         {"icospheres", bodies::icosphere({0, 0, 0}, 1.0, 2),
          bodies::icosphere({0.5, 0.3, 0.2}, 0.8, 2)},
+        // 20,480 triangles each: the cut passes within microns of the
+        // spheres' edges.
+        {"fine icospheres", bodies::icosphere({0, 0, 0}, 1.0, 5),
+         bodies::icosphere({0.5, 0.3, 0.2}, 0.8, 5)},
         {"stacked prisms, 5 mm layer", bodies::box(0, 0, 0, 1, 1, 1),
          bodies::box(0.3, 0.3, 0.995, 1.3, 1.3, 1.995)},
     };
@@ -191,8 +199,7 @@ TEST(EngineSolidBooleanCgal, BooleansOfSolidsAreClosedAndHaveCgalsVolumes)
                 const bool ok = solidBoolean(ma, mb, static_cast<SolidOperation>(op));
                 if (!ok) {
                     // Only an empty result may be refused.
-                    if (!c.mayRefuse)
-                        EXPECT_NEAR(expected, 0.0, 1e-12);
+                    EXPECT_NEAR(expected, 0.0, 1e-12);
                     v[op] = expected;
                     continue;
                 }
@@ -283,4 +290,127 @@ TEST(EngineImprintCgal, ACutMeshKeepsItsShapeAndItsSeamRunsWhereCgalFindsIt)
             const double expected = cgalIntersectionLength(c.a, c.b);
             EXPECT_NEAR(seam, expected, 1e-7 * expected);
         }
+}
+
+namespace {
+
+// A sheet tilted by z += sx x + sy y, so that no cut runs along its grid.
+Body tilted(Body b, double sx, double sy)
+{
+    for (CGeoPoint3d& p : b.points)
+        p.z += sx * p.x + sy * p.y;
+    return b;
+}
+
+double areaOf(const Body& b)
+{
+    double s = 0;
+    for (const auto& t : b.tris)
+        s += (b.points[t[1]] - b.points[t[0]])
+                 .crossProduct(b.points[t[2]] - b.points[t[0]])
+                 .length() /
+             2;
+    return s;
+}
+
+double cgalArea(const Mesh& m) { return m.number_of_faces() ? PMP::area(m) : 0.0; }
+
+} // namespace
+
+TEST(EngineCuttingCgal, ASolidCutByASolidGivesCgalsDifferenceAndIntersection)
+{
+    struct Case {
+        const char* name;
+        Body a, b;
+    };
+    const Case cases[] = {
+        {"cubes offset by half", bodies::box(0, 0, 0, 1, 1, 1),
+         bodies::box(0.5, 0.5, 0.5, 1.5, 1.5, 1.5)},
+        {"icospheres", bodies::icosphere({0, 0, 0}, 1.0, 3),
+         bodies::icosphere({0.5, 0.3, 0.2}, 0.8, 3)},
+        {"on one base plane", bodies::box(0, 0, 0, 1, 1, 1),
+         bodies::box(0.3, 0.1, 0, 1.3, 0.7, 0.9)},
+    };
+    for (const CGeoPoint3d& s : kShifts)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (s.x != 0 ? " moved" : ""));
+            const Vask::CGeoMeshTinSolid3d a(c.a.moved(s.x, s.y, s.z).topology(), false);
+            const Vask::CGeoMeshTinSolid3d b(c.b.moved(s.x, s.y, s.z).topology(), false);
+            Vask::CGeoMeshTinSolid3d first, second;
+            ASSERT_TRUE(meshCutting(a, b, first, second));
+            const double expected[2] = {cgalVolume(c.a, c.b, 2), cgalVolume(c.a, c.b, 1)};
+            const Body parts[2] = {bodyOf(first), bodyOf(second)};
+            for (int k = 0; k < 2; ++k) {
+                EXPECT_TRUE(closedOnce(parts[k]));
+                Mesh m = toCgal(parts[k]);
+                EXPECT_FALSE(PMP::does_self_intersect(m));
+                EXPECT_NEAR(volumeOf(parts[k]), expected[k], 1e-9 * expected[k]);
+            }
+        }
+}
+
+TEST(EngineCuttingCgal, ASolidCutByASheetSplitsAtTheSheetLikeCgalsClip)
+{
+    const Body sheet = tilted(bodies::sheet(-2, -2, 2, 2, 0.1, 9), 0.2, -0.1);
+    const Body solids[] = {bodies::icosphere({0, 0, 0}, 1.0, 3), bodies::box(-1, -1, -1, 1, 1, 1)};
+    for (const CGeoPoint3d& s : kShifts)
+        for (const Body& solid : solids) {
+            SCOPED_TRACE(s.x != 0 ? "moved" : "at the origin");
+            const Vask::CGeoMeshTinSolid3d a(solid.moved(s.x, s.y, s.z).topology(), false);
+            const Vask::CGeoMeshTinSurface3d b(sheet.moved(s.x, s.y, s.z).topology(), false);
+            Vask::CGeoMeshTinSolid3d first, second;
+            ASSERT_TRUE(meshCutting(a, b, first, second));
+            // The part below the sheet (inside it, against its upward
+            // facing) is what CGAL keeps on the plane's negative side.
+            Mesh below = toCgal(solid);
+            PMP::clip(below, K::Plane_3(-0.2, 0.1, 1.0, -0.1), CGAL::parameters::clip_volume(true));
+            const double vBelow = CGAL::to_double(PMP::volume(below));
+            const Body above = bodyOf(first), under = bodyOf(second);
+            EXPECT_TRUE(closedOnce(above));
+            EXPECT_TRUE(closedOnce(under));
+            EXPECT_NEAR(volumeOf(under), vBelow, 1e-9);
+            EXPECT_NEAR(volumeOf(above) + volumeOf(under), volumeOf(solid), 1e-9);
+        }
+}
+
+TEST(EngineCuttingCgal, ASurfaceIsSplitByASurfaceOrTrimmedByASolidWithoutLosingArea)
+{
+    const Body sheet = tilted(bodies::sheet(-2, -2, 2, 2, 0.0, 8), 0.1, 0.05);
+    const Body cutter = tilted(bodies::sheet(-3, -3, 3, 3, 0.2, 5), -0.3, 0.25);
+    const Body sphere = bodies::icosphere({0.2, 0.1, 0}, 1.0, 3);
+    for (const CGeoPoint3d& s : kShifts) {
+        SCOPED_TRACE(s.x != 0 ? "moved" : "at the origin");
+        const Vask::CGeoMeshTinSurface3d a(sheet.moved(s.x, s.y, s.z).topology(), false);
+        // By a sheet: the part under the cutter's plane is CGAL's clip.
+        {
+            const Vask::CGeoMeshTinSurface3d b(cutter.moved(s.x, s.y, s.z).topology(), false);
+            Vask::CGeoMeshTinSurface3d first, second;
+            ASSERT_TRUE(meshCutting(a, b, first, second));
+            Mesh under = toCgal(sheet);
+            PMP::clip(under, K::Plane_3(0.3, -0.25, 1.0, -0.2));
+            EXPECT_NEAR(areaOf(bodyOf(second)), cgalArea(under), 1e-9);
+            EXPECT_NEAR(areaOf(bodyOf(first)) + areaOf(bodyOf(second)), areaOf(sheet), 1e-9);
+        }
+        // By a solid: the part inside is CGAL's clip by the closed sphere.
+        {
+            const Vask::CGeoMeshTinSolid3d b(sphere.moved(s.x, s.y, s.z).topology(), false);
+            Vask::CGeoMeshTinSurface3d first, second;
+            ASSERT_TRUE(meshCutting(a, b, first, second));
+            Mesh inside = toCgal(sheet), clipper = toCgal(sphere);
+            PMP::clip(inside, clipper);
+            EXPECT_NEAR(areaOf(bodyOf(second)), cgalArea(inside), 1e-9);
+            EXPECT_NEAR(areaOf(bodyOf(first)) + areaOf(bodyOf(second)), areaOf(sheet), 1e-9);
+        }
+    }
+}
+
+TEST(EngineCutting, AMeshThatIsNeitherSurfaceNorSolidIsNotCut)
+{
+    Vask::CGeoMeshTrangular3d a;
+    a.set(bodies::box(0, 0, 0, 1, 1, 1).topology(), false);
+    const Vask::CGeoMeshTinSolid3d b(bodies::box(0.5, 0.5, 0.5, 2, 2, 2).topology(), false);
+    Vask::CGeoMeshTinSolid3d first(bodies::box(5, 5, 5, 6, 6, 6).topology(), false), second;
+    EXPECT_FALSE(meshCutting(a, b, first, second));
+    EXPECT_EQ(first.faceCount(), 0u);
+    EXPECT_EQ(second.faceCount(), 0u);
 }

@@ -1,0 +1,275 @@
+// Solid booleans of the mesh engine (the kernel's solids with the engine
+// selected: input checks, cut, sorting, assembly, result written back)
+// against CGAL's corefine_and_compute_union, _intersection and _difference
+// on the same two closed meshes, in one run (processor time of the one
+// thread each uses; CGAL's copies are made before its clock starts):
+// two offset icospheres and two layered boxes of about 3 x 10^5 triangles
+// each, and icospheres of about 10^5 triangles for the cost per triangle
+// (10^6 with VY_BOOLEAN_BENCH_LARGE set). Each result's volume is compared
+// with CGAL's ("volume_rel_diff"). The intersection lines are timed against
+// CGAL's surface_intersection, with their lengths compared. "ratio" is
+// engine over CGAL time, "mem_ratio" the ratio of the rises of the peak
+// resident size. A smoke run (--benchmark_min_time given) uses meshes of a
+// few thousand triangles.
+#include <benchmark/benchmark.h>
+
+#include "CGeoMeshTrangular3d.h"
+#include "StrandelTesting.h"
+
+#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
+#include <CGAL/Polygon_mesh_processing/corefinement.h>
+#include <CGAL/Polygon_mesh_processing/intersection.h>
+#include <CGAL/Polygon_mesh_processing/measure.h>
+#include <CGAL/Surface_mesh.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <list>
+#include <malloc.h>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+using K = CGAL::Exact_predicates_inexact_constructions_kernel;
+using Mesh = CGAL::Surface_mesh<K::Point_3>;
+namespace PMP = CGAL::Polygon_mesh_processing;
+using strandeltest::TestMesh;
+using Vask::CGeoPoint3d;
+
+int gSphereLevel = 7; // 327,680 triangles a sphere
+int gSmallLevel = 6;  // 81,920
+int gBoxCells = 160;  // 12 x 160^2 = 307,200 triangles a box
+
+void resetPeak()
+{
+    malloc_trim(0);
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+double statusMiB(const char* key)
+{
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    const size_t n = std::strlen(key);
+    while (std::getline(in, line))
+        if (line.compare(0, n, key) == 0)
+            return std::stod(line.substr(n)) / 1024.0;
+    return 0.0;
+}
+
+double cpuSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + 1e-9 * static_cast<double>(ts.tv_nsec);
+}
+
+struct Step {
+    double seconds = 0.0;
+    double peakRiseMiB = 0.0;
+    double value = 0.0; // the result's volume or length
+    bool ok = false;
+};
+
+template <class F> Step measure(F&& run)
+{
+    resetPeak();
+    const double base = statusMiB("VmRSS:");
+    const double c0 = cpuSeconds();
+    Step s;
+    s.ok = run(s.value);
+    s.seconds = cpuSeconds() - c0;
+    s.peakRiseMiB = std::max(statusMiB("VmHWM:"), statusMiB("VmRSS:")) - base;
+    return s;
+}
+
+// The box [lo, hi] with every face split into n x n cells, outward facing.
+TestMesh gridBox(const CGeoPoint3d& lo, const CGeoPoint3d& hi, int n)
+{
+    TestMesh m;
+    std::map<std::array<long, 3>, int> index;
+    auto vertex = [&](long i, long j, long k) {
+        const auto it = index.find({i, j, k});
+        if (it != index.end())
+            return it->second;
+        m.points.emplace_back(lo.x + (hi.x - lo.x) * static_cast<double>(i) / n,
+                              lo.y + (hi.y - lo.y) * static_cast<double>(j) / n,
+                              lo.z + (hi.z - lo.z) * static_cast<double>(k) / n);
+        return index[{i, j, k}] = static_cast<int>(m.points.size()) - 1;
+    };
+    // Each face: a fixed axis at 0 or n, two running axes, and whether the
+    // running axes' order faces outward.
+    for (int axis = 0; axis < 3; ++axis)
+        for (int side = 0; side < 2; ++side) {
+            const int u = (axis + 1) % 3, v = (axis + 2) % 3;
+            for (long a = 0; a < n; ++a)
+                for (long b = 0; b < n; ++b) {
+                    std::array<int, 4> q;
+                    const long corners[4][2] = {{a, b}, {a + 1, b}, {a + 1, b + 1}, {a, b + 1}};
+                    for (int c = 0; c < 4; ++c) {
+                        long ijk[3];
+                        ijk[axis] = side ? n : 0;
+                        ijk[u] = corners[c][0];
+                        ijk[v] = corners[c][1];
+                        q[c] = vertex(ijk[0], ijk[1], ijk[2]);
+                    }
+                    if (side)
+                        m.tris.insert(m.tris.end(), {{q[0], q[1], q[2]}, {q[0], q[2], q[3]}});
+                    else
+                        m.tris.insert(m.tris.end(), {{q[0], q[2], q[1]}, {q[0], q[3], q[2]}});
+                }
+        }
+    return m;
+}
+
+double volumeOf(const Vask::CGeoMeshTrangular3d& mesh)
+{
+    Vask::CGeoTriangleTopology topo;
+    mesh.get(topo);
+    const std::vector<CGeoPoint3d>& p = topo.points();
+    if (p.empty())
+        return 0.0;
+    const CGeoPoint3d o = p[0];
+    double v = 0.0;
+    for (const std::vector<int>& t : topo.indexs()) {
+        const Vask::CGeoVector3d a = p[t[0]] - o, b = p[t[1]] - o, c = p[t[2]] - o;
+        v += a.x * (b.y * c.z - b.z * c.y) - a.y * (b.x * c.z - b.z * c.x) +
+             a.z * (b.x * c.y - b.y * c.x);
+    }
+    return v / 6.0;
+}
+
+void report(benchmark::State& state, const Step& engine, const Step& cgal, size_t triangles)
+{
+    state.counters["engine_s"] = engine.seconds;
+    state.counters["cgal_s"] = cgal.seconds;
+    state.counters["ratio"] = engine.seconds / std::max(cgal.seconds, 1e-9);
+    state.counters["engine_MiB"] = engine.peakRiseMiB;
+    state.counters["cgal_MiB"] = cgal.peakRiseMiB;
+    state.counters["mem_ratio"] = engine.peakRiseMiB / std::max(cgal.peakRiseMiB, 1e-3);
+    state.counters["engine_us_per_tri"] = 1e6 * engine.seconds / static_cast<double>(triangles);
+    state.counters["cgal_us_per_tri"] = 1e6 * cgal.seconds / static_cast<double>(triangles);
+    state.counters["triangles"] = static_cast<double>(triangles);
+    state.counters["engine_ok"] = engine.ok ? 1 : 0;
+    state.counters["value_rel_diff"] =
+        std::fabs(engine.value - cgal.value) / std::max(std::fabs(cgal.value), 1e-300);
+}
+
+// op: 0 union, 1 intersection, 2 difference.
+void runBoolean(benchmark::State& state, const TestMesh& a, const TestMesh& b, int op)
+{
+    const Vask::CGeoMeshTinSolid3d ma(a.topology(), true), mb(b.topology(), true);
+    const Mesh ca = strandeltest::cgalMeshOf<Mesh>(a), cb = strandeltest::cgalMeshOf<Mesh>(b);
+    Step engine, cgal;
+    for (auto _ : state) {
+        Vask::CGeoMeshTinSolid3d work(ma);
+        engine = measure([&](double& v) {
+            const bool ok = strandeltest::engineSolidBoolean(work, mb, op);
+            v = ok ? volumeOf(work) : 0.0;
+            return ok;
+        });
+        Mesh x = ca, y = cb, out;
+        cgal = measure([&](double& v) {
+            const bool ok = op == 0   ? PMP::corefine_and_compute_union(x, y, out)
+                            : op == 1 ? PMP::corefine_and_compute_intersection(x, y, out)
+                                      : PMP::corefine_and_compute_difference(x, y, out);
+            v = ok && out.number_of_faces() ? CGAL::to_double(PMP::volume(out)) : 0.0;
+            return ok;
+        });
+    }
+    if (!engine.ok)
+        state.SkipWithError("the engine refused the boolean");
+    report(state, engine, cgal, a.tris.size() + b.tris.size());
+}
+
+TestMesh sphereA(int level) { return strandeltest::icosphere({0, 0, 0}, 1.0, level); }
+TestMesh sphereB(int level) { return strandeltest::icosphere({0.5, 0.3, 0.2}, 0.8, level); }
+// Two boxes stacked with a 5 mm layer where they overlap.
+TestMesh layerA() { return gridBox({0, 0, 0}, {1, 1, 1}, gBoxCells); }
+TestMesh layerB() { return gridBox({0.3, 0.3, 0.995}, {1.3, 1.3, 1.995}, gBoxCells); }
+
+void BM_IcospheresEngineOverCgal(benchmark::State& state)
+{
+    runBoolean(state, sphereA(gSphereLevel), sphereB(gSphereLevel),
+               static_cast<int>(state.range(0)));
+}
+
+void BM_LayeredBoxesEngineOverCgal(benchmark::State& state)
+{
+    runBoolean(state, layerA(), layerB(), static_cast<int>(state.range(0)));
+}
+
+void BM_PerTriangleUnionEngineOverCgal(benchmark::State& state)
+{
+    runBoolean(state, sphereA(gSmallLevel), sphereB(gSmallLevel), 0);
+}
+
+void BM_IntersectionLinesEngineOverCgal(benchmark::State& state)
+{
+    const TestMesh a = sphereA(gSphereLevel), b = sphereB(gSphereLevel);
+    const Vask::CGeoMeshTinSolid3d ma(a.topology(), true), mb(b.topology(), true);
+    const Mesh ca = strandeltest::cgalMeshOf<Mesh>(a), cb = strandeltest::cgalMeshOf<Mesh>(b);
+    Step engine, cgal;
+    for (auto _ : state) {
+        engine = measure([&](double& v) {
+            std::vector<Vask::CGeoPolyline3d> lines;
+            const bool ok = strandeltest::engineIntersectionLines(ma, mb, lines);
+            v = 0.0;
+            for (const Vask::CGeoPolyline3d& l : lines) {
+                const std::vector<CGeoPoint3d>& p = l.controlPoints();
+                for (size_t k = 1; k < p.size(); ++k)
+                    v += (p[k] - p[k - 1]).length();
+            }
+            return ok;
+        });
+        Mesh x = ca, y = cb;
+        cgal = measure([&](double& v) {
+            std::list<std::vector<K::Point_3>> lines;
+            PMP::surface_intersection(x, y, std::back_inserter(lines));
+            v = 0.0;
+            for (const auto& l : lines)
+                for (size_t k = 1; k < l.size(); ++k)
+                    v += std::sqrt(CGAL::to_double(CGAL::squared_distance(l[k - 1], l[k])));
+            return !lines.empty();
+        });
+    }
+    report(state, engine, cgal, a.tris.size() + b.tris.size());
+}
+
+BENCHMARK(BM_IcospheresEngineOverCgal)
+    ->ArgName("op")
+    ->DenseRange(0, 2)
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1);
+BENCHMARK(BM_LayeredBoxesEngineOverCgal)
+    ->ArgName("op")
+    ->DenseRange(0, 2)
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1);
+BENCHMARK(BM_PerTriangleUnionEngineOverCgal)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_IntersectionLinesEngineOverCgal)->Unit(benchmark::kSecond)->Iterations(1);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--benchmark_min_time", 20) == 0) {
+            gSphereLevel = 3;
+            gSmallLevel = 2;
+            gBoxCells = 6;
+        }
+    if (std::getenv("VY_BOOLEAN_BENCH_LARGE"))
+        gSmallLevel = 8; // 1,310,720 triangles a sphere
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
