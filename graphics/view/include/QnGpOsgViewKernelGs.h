@@ -249,10 +249,8 @@ public:
     void stopCameraPath();
     bool cameraPathPlaying() const;
     // Renders the path file at `framesPerSecond` into prefix + "frame%d.jpeg"
-    // images of width x height, counted from 0: one per sample from the
-    // path's first time on, and the path's end pose last, so the frames
-    // cover the whole path; answers the number written (0 for a path
-    // without a time span).
+    // images of width x height, one per sample but the last, counted from 0;
+    // answers the number written (0 for a path without a time span).
     int recordFrames(const std::string& pathFile, int framesPerSecond, int width, int height,
                      const std::string& prefix);
 

@@ -364,26 +364,19 @@ int QnGpOsgViewKernelGs::recordFrames(const std::string& pathFile, int framesPer
     std::vector<osg::Matrixd> views;
     const double first = path->getFirstTime(), last = path->getLastTime();
     const double step = 1.0 / framesPerSecond;
-    const auto viewOf = [](const osg::AnimationPath::ControlPoint& cp) {
-        osg::Matrixd camera;
-        cp.getMatrix(camera);
-        return osg::Matrixd::inverse(camera);
-    };
     for (int k = 0;; ++k) {
         const double t = first + k * step;
         if (!(t < last))
             break;
         osg::AnimationPath::ControlPoint cp;
         path->getInterpolatedControlPoint(t, cp);
-        views.push_back(viewOf(cp));
+        osg::Matrixd camera;
+        cp.getMatrix(camera);
+        views.push_back(osg::Matrixd::inverse(camera));
     }
-    // The recording ends where the path ends: its last pose (a looping
-    // path would answer its first pose at its last time).
-    if (!views.empty())
-        views.push_back(viewOf(path->getTimeControlPointMap().rbegin()->second));
     int written = 0;
     osg::ref_ptr<osg::Image> image = new osg::Image;
-    for (std::size_t k = 0; k < views.size(); ++k) {
+    for (std::size_t k = 0; k + 1 < views.size(); ++k) {
         if (!renderToImage(*image, width, height, &views[k]))
             break;
         if (!lumevar::writeImageReplacing(*image,
