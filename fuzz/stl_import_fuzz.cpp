@@ -13,6 +13,7 @@
 #include <vyplat/Text.h>
 
 #include <cmath>
+#include <cstdlib>
 
 using namespace orvista;
 using vyfuzz::check;
@@ -34,24 +35,51 @@ void checkRead(const stl::StlData& d)
     check(d.skippedFacets >= 0);
 }
 
-// A working database with one entity, made once.
-bool databaseReady()
+// The classes, registered once and released at exit.
+void registerClasses()
 {
-    static const bool ready = [] {
+    static const bool registered = [] {
         RegisterGeoTestClasses();
         static TestDocumentLink document;
         vydbSetDocumentLink(&document);
-        auto* db = new VyDbDatabase(true);
-        dbHostApplicationServices()->setWorkingDatabase(db);
-        auto* first = new GeoTestMesh();
-        DbObjectId id;
-        if (db->addWqDbEntity(id, first) != Ncad::eOk)
-            return false;
-        first->close();
+        std::atexit([] {
+            vydbRxUninitObjectModel();
+            vyRxClassUninitialize();
+        });
         return true;
     }();
-    return ready;
+    (void)registered;
 }
+
+// A working database holding one entity, for one input.
+class FuzzDatabase {
+public:
+    FuzzDatabase()
+    {
+        registerClasses();
+        m_db = new VyDbDatabase(true);
+        dbHostApplicationServices()->setWorkingDatabase(m_db);
+        auto* first = new GeoTestMesh();
+        DbObjectId id;
+        m_ready = m_db->addWqDbEntity(id, first) == Ncad::eOk;
+        if (m_ready)
+            first->close();
+        else
+            delete first;
+    }
+    ~FuzzDatabase()
+    {
+        dbHostApplicationServices()->setWorkingDatabase(nullptr);
+        delete m_db;
+    }
+    FuzzDatabase(const FuzzDatabase&) = delete;
+    FuzzDatabase& operator=(const FuzzDatabase&) = delete;
+    bool ready() const { return m_ready; }
+
+private:
+    VyDbDatabase* m_db = nullptr;
+    bool m_ready = false;
+};
 
 void erase(const DbObjectId& id)
 {
@@ -88,7 +116,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         checkRead(any);
 
     // The import: one entity more, or the database as it was.
-    if (!databaseReady())
+    FuzzDatabase database;
+    if (!database.ready())
         return 0;
     const size_t before = ModelSpaceEntities().size();
     GeoTestHost host;
