@@ -64,9 +64,9 @@ VY_CTEST_EXCLUDE='^Program(Run|Ui)\.|^ViewCommands\.|^ViewNavigation\.|^FirstUse
 # and their mesh arrays read on threads, the shared pool of mesh triangles,
 # the shared logger; the kernel's OpenMP loops (through the wrappers that
 # show libgomp's order to the sanitizer, cmake/tsan/gomp_tsan.cpp); the
-# view's render loop and frame requests from other threads; the program's
-# loader worker, which reads a model file on its own thread and hands its
-# requests over when it has finished (the loaders are built without Qt).
+# view's render loop and frame requests from other threads. (The program
+# reads model files on its window's thread: the document's database is not
+# shared across threads.)
 # (The program's window tests are not here yet: Qt's posted events hand data
 # between threads in an order the sanitizer cannot see, and they would report
 # that.)
