@@ -17,38 +17,6 @@ using namespace sitedata_test;
 
 namespace {
 
-// The layout the program's own writers have always produced, before the
-// change columns and the per-depth inclinometer rows.
-const char* const kReferenceDdl =
-    "CREATE TABLE BaseInfo (ID VARCHAR2(36) NOT NULL, DBVER FLOAT(4, 2) NOT NULL "
-    "DEFAULT(1.01), SOFTVER FLOAT(4, 2) DEFAULT(2.0), BASEX DOUBLE(18, 3) NOT NULL,\tBASEY "
-    "DOUBLE(18, 3) NOT NULL, BASEZ DOUBLE(18, 3) NOT NULL);\n"
-    "CREATE TABLE Chartstyle (ID VARCHAR2(36) NOT NULL, CSCODE NUMBER(4) NOT NULL, CSNAME "
-    "VARCHAR2(36) NOT NULL, REMARK NVARCHAR2(200));\n"
-    "CREATE TABLE Environment (ID VARCHAR2(36) NOT NULL, SUVDATE DATETIME(4) UNIQUE NOT NULL, "
-    "YEAR NUMBER(4) NOT NULL, TEMP DOUBLE(18, 3) NOT NULL, RAINFALL DOUBLE(18, 3) NOT NULL, "
-    "UPLOADDATE DATETIME(4) NOT NULL, REMARK NVARCHAR2(200));\n"
-    "CREATE TABLE MonitorPointType (ID VARCHAR2(36) NOT NULL, CNAME VARCHAR2(36) UNIQUE NOT "
-    "NULL, CHARTSTYLE NUMBER(4) NOT NULL, MPQ VARCHAR2(36), UNITDES VARCHAR2(36), COLOR "
-    "INTEGER(18), REMARK VARCHAR2(200));\n"
-    "CREATE TABLE MonitorPointIndex (ID VARCHAR2(36) NOT NULL, MPID VARCHAR2(36) NOT NULL, "
-    "FLDCODE VARCHAR2(36) NOT NULL, UPLIMIT DOUBLE(18, 3) NOT NULL, LOWLIMIT DOUBLE(18, 3) NOT "
-    "NULL DEFAULT(0.000), INDEXUNIT VARCHAR2(36), REMARK NVARCHAR2(200));\n"
-    "CREATE UNIQUE INDEX MonitorPointIndex_I ON MonitorPointIndex (MPID, FLDCODE);\n"
-    "CREATE TABLE MonitorPoint (ID VARCHAR2(36) NOT NULL, CODE VARCHAR2(36) NOT NULL, MPTPID "
-    "VARCHAR2(36) NOT NULL, PX DOUBLE(18, 3) NOT NULL, PY DOUBLE(18, 3) NOT NULL, PZ "
-    "DOUBLE(18, 3) NOT NULL, REMARK NVARCHAR2(200));\n"
-    "CREATE UNIQUE INDEX MonitorPoint_I ON MonitorPoint (CODE, MPTPID);\n"
-    "CREATE TABLE InclinometerEx (ID VARCHAR2(36) NOT NULL, MPID VARCHAR2(36) UNIQUE NOT NULL, "
-    "DEPTH DOUBLE(18, 3) UNIQUE NOT NULL, REMARK NVARCHAR2(200));\n"
-    "CREATE UNIQUE INDEX InclinometerEx_I ON InclinometerEx (MPID, DEPTH);\n"
-    "CREATE TABLE MonitorPointDatas (ID VARCHAR2(36) NOT NULL, MPID VARCHAR2(36) NOT NULL, "
-    "MPTPID VARCHAR2(36) NOT NULL, SUVDATE DATETIME(4) NOT NULL, CURVAL DOUBLE(18, 3) NOT "
-    "NULL, FLDCODE VARCHAR2(36) NOT NULL, UPLOADDATE DATETIME(4) NOT NULL, REMARK "
-    "NVARCHAR2(200));\n"
-    "CREATE UNIQUE INDEX MonitorPointDatas_I ON MonitorPointDatas (MPID, MPTPID, SUVDATE, "
-    "FLDCODE);\n";
-
 // Columns (name, declared type, not null, default) and indexes (name,
 // unique, columns) of every table, one text per line.
 std::vector<std::string> Layout(const std::wstring& path)
@@ -75,17 +43,6 @@ std::vector<std::string> Layout(const std::wstring& path)
             out.push_back("  unique " + i);
     }
     return out;
-}
-
-std::wstring ReferenceDatabase(const ScratchFolder& dir)
-{
-    const std::wstring path = dir.file(L"reference.db");
-    std::ofstream(dir.narrow(L"reference.sql")) << kReferenceDdl;
-    const std::string command = "/usr/bin/sqlite3 '" + dir.narrow(L"reference.db") + "' < '" +
-                                dir.narrow(L"reference.sql") + "'";
-    if (std::system(command.c_str()) != 0)
-        return std::wstring();
-    return path;
 }
 
 // A database with one type "沉降" (T1), its point "JC-1" (P1) and a limit.
