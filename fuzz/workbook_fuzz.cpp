@@ -88,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 cells += cell.kind != WorkbookCell::Empty;
                 if (cell.kind == WorkbookCell::Number)
                     check(std::isfinite(cell.number) &&
-                          std::stod(vyplat::wideToUtf8(cell.text)) == cell.number);
+                          std::stod(vyplat::wideToUtf8(cell.display())) == cell.number);
             }
         }
     }

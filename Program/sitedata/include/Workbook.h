@@ -13,9 +13,12 @@ namespace orvista {
 struct WorkbookCell {
     enum Kind { Empty, Number, Text, Boolean, Error };
     Kind kind = Empty;
-    std::wstring text; // the value as text (numbers round-trip)
+    std::wstring text; // Text and Error cells
     double number = 0; // Number and Boolean cells
     bool empty() const { return kind == Empty || (kind == Text && text.empty()); }
+    // The value as text: numbers in their shortest round-trip form,
+    // booleans as TRUE or FALSE.
+    std::wstring display() const;
 };
 
 struct WorkbookSheet {
@@ -32,7 +35,7 @@ struct Workbook {
 
 // What a workbook may hold before it is refused as too large.
 struct WorkbookLimits {
-    size_t maxCells = 4000000;
+    size_t maxCells = 4000000;        // places up to each row's last cell, gaps included
     size_t maxPartBytes = 256u << 20; // one unpacked part of an .xlsx
     size_t maxRows = 1048576, maxColumns = 16384;
 };

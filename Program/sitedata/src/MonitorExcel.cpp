@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cwctype>
 #include <initializer_list>
+#include <random>
 
 namespace orvista {
 
@@ -26,7 +27,7 @@ std::wstring trimmed(const std::wstring& text)
 
 std::wstring cellText(const WorkbookSheet& sheet, size_t row, size_t column)
 {
-    return trimmed(sheet.cell(row, column).text);
+    return trimmed(sheet.cell(row, column).display());
 }
 
 // A number cell's value; a text's leading decimal number (0 without one);
@@ -87,6 +88,40 @@ OleDate timeOfCell(const WorkbookCell& cell)
         return OleDateFromSerial(serial);
     return OleDateFromText(text);
 }
+
+// New GUID texts for the records of one read: a generator seeded once from
+// the system's random source, in the same form as vyplat::newGuidText.
+class RecordIds {
+public:
+    RecordIds()
+    {
+        const std::wstring seed = vyplat::newGuidText();
+        std::seed_seq sequence(seed.begin(), seed.end());
+        m_random.seed(sequence);
+    }
+    std::wstring next()
+    {
+        uint64_t a = m_random(), b = m_random();
+        a = (a & ~0xF000ull) | 0x4000ull;                        // version 4
+        b = (b & 0x3FFFFFFFFFFFFFFFull) | 0x8000000000000000ull; // variant
+        static const wchar_t hex[] = L"0123456789ABCDEF";
+        std::wstring text(36, L'-');
+        size_t at = 0;
+        auto put = [&](uint64_t bits, int nibbles) {
+            for (int i = nibbles - 1; i >= 0; --i) {
+                if (at == 8 || at == 13 || at == 18 || at == 23)
+                    ++at;
+                text[at++] = hex[(bits >> (4 * i)) & 0xF];
+            }
+        };
+        put(a, 16);
+        put(b, 16);
+        return text;
+    }
+
+private:
+    std::mt19937_64 m_random;
+};
 
 class Progress {
 public:
@@ -162,6 +197,7 @@ std::vector<MonitorPointRecord> MonitorPointsOfWorkbook(const Workbook& book, Si
     ExcelReadReport local;
     ExcelReadReport& out = report ? *report : local;
     std::vector<MonitorPointRecord> points;
+    RecordIds ids;
     forEachDataRow(book, ui, out, {L"点号", L"类型"}, 5, [&](const WorkbookSheet& sheet, size_t r) {
         const std::vector<WorkbookCell>& row = sheet.rows[r];
         MonitorPointRecord p;
@@ -194,6 +230,19 @@ std::vector<MonitorObservationRecord> MonitorDataOfWorkbook(const Workbook& book
     ExcelReadReport local;
     ExcelReadReport& out = report ? *report : local;
     std::vector<MonitorObservationRecord> observations;
+    RecordIds ids;
+    const WorkbookSheet* headed = nullptr;
+    std::vector<std::wstring> names;
+    // The trimmed headings of the sheet in hand.
+    auto headings = [&](const WorkbookSheet& sheet) -> const std::vector<std::wstring>& {
+        if (headed != &sheet) {
+            headed = &sheet;
+            names.clear();
+            for (size_t j = 0; j < headingWidth(sheet); ++j)
+                names.push_back(cellText(sheet, 0, j));
+        }
+        return names;
+    };
     size_t expected = 0;
     for (const WorkbookSheet& sheet : book.sheets)
         if (sheet.rows.size() >= 2 && headingWidth(sheet) > 3)
@@ -222,7 +271,7 @@ std::vector<MonitorObservationRecord> MonitorDataOfWorkbook(const Workbook& book
                            if (field.empty())
                                continue;
                            MonitorObservationRecord o;
-                           o.id = vyplat::newGuidText();
+                           o.id = ids.next();
                            o.code = code;
                            o.type = type;
                            o.date = date;

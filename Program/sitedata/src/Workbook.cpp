@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <map>
 
@@ -22,6 +23,15 @@ const WorkbookCell& WorkbookSheet::cell(size_t row, size_t column) const
     if (row >= rows.size() || column >= rows[row].size())
         return none;
     return rows[row][column];
+}
+
+std::wstring WorkbookCell::display() const
+{
+    if (kind == Number)
+        return NumberText(number);
+    if (kind == Boolean)
+        return number != 0 ? L"TRUE" : L"FALSE";
+    return text;
 }
 
 std::wstring NumberText(double value)
@@ -381,123 +391,425 @@ private:
         return true;
     }
 
+    // A sheet is read in one pass over its XML, without a document tree:
+    // rows, cells and their values are taken as their tags go by.
     bool readSheet(const std::string& part, WorkbookSheet& sheet, std::wstring& error)
     {
         std::string text;
-        pugi::xml_document doc;
-        if (!m_package.read(part, text, error) || !parseXml(doc, text, part, error))
+        if (!m_package.read(part, text, error))
             return false;
-        const pugi::xml_node data = child(child(doc, "worksheet"), "sheetData");
-        size_t row = 0;
-        bool first = true;
-        for (pugi::xml_node r = data.first_child(); r; r = r.next_sibling()) {
-            if (!is(r, "row"))
-                continue;
-            const pugi::xml_attribute number = r.attribute("r");
-            if (number) {
-                const unsigned long long n = number.as_ullong();
-                if (n == 0 || n > m_limits.maxRows) {
-                    error = L"工作表“" + sheet.name + L"”的行号超出范围。";
-                    return false;
-                }
-                row = static_cast<size_t>(n - 1);
-            } else if (!first) {
-                ++row;
-            }
-            first = false;
-            size_t column = 0;
-            bool firstCell = true;
-            for (pugi::xml_node c = r.first_child(); c; c = c.next_sibling()) {
-                if (!is(c, "c"))
-                    continue;
-                size_t cellRow = row;
-                const pugi::xml_attribute ref = c.attribute("r");
-                if (ref) {
-                    if (!cellReference(ref.value(), cellRow, column, m_limits)) {
-                        error = L"工作表“" + sheet.name + L"”的单元格引用无效：" +
-                                vyplat::utf8ToWide(ref.value()) + L"。";
-                        return false;
-                    }
-                } else if (!firstCell) {
-                    ++column;
-                }
-                firstCell = false;
-                if (column >= m_limits.maxColumns) {
-                    error = L"工作表“" + sheet.name + L"”的列超出范围。";
-                    return false;
-                }
-                WorkbookCell cell;
-                if (!readCell(c, cell))
-                    continue;
-                if (++m_cells > m_limits.maxCells) {
-                    error = L"工作簿的单元格太多。";
-                    return false;
-                }
-                if (sheet.rows.size() <= cellRow)
-                    sheet.rows.resize(cellRow + 1);
-                std::vector<WorkbookCell>& cells = sheet.rows[cellRow];
-                if (cells.size() <= column)
-                    cells.resize(column + 1);
-                cells[column] = std::move(cell);
-            }
+        SheetScan scan(text, sheet, *this);
+        if (!scan.run(error)) {
+            if (error.empty())
+                error = L"工作簿的 " + vyplat::utf8ToWide(part) + L" 不是完好的 XML。";
+            return false;
         }
         return true;
     }
 
+    // One cell as its tags give it.
+    struct PendingCell {
+        std::string type, value, inlineText;
+        bool hasValue = false, hasInline = false;
+    };
+
     // False for a cell without a value.
-    bool readCell(const pugi::xml_node& c, WorkbookCell& cell)
+    bool makeCell(const PendingCell& c, WorkbookCell& cell) const
     {
-        const std::string type = c.attribute("t").value();
-        if (type == "inlineStr") {
+        if (c.type == "inlineStr") {
             cell.kind = WorkbookCell::Text;
-            cell.text = vyplat::utf8ToWide(stringItem(child(c, "is")));
+            cell.text = vyplat::utf8ToWide(c.inlineText);
             return true;
         }
-        const pugi::xml_node v = child(c, "v");
-        if (!v)
+        if (!c.hasValue)
             return false;
-        const char* value = v.text().get();
-        if (type == "s") {
-            const unsigned long long index = v.text().as_ullong(~0ull);
+        if (c.type == "s") {
+            size_t index = 0;
+            bool digits = !c.value.empty() && c.value.size() < 12;
+            for (char ch : c.value)
+                if (ch >= '0' && ch <= '9')
+                    index = index * 10 + static_cast<size_t>(ch - '0');
+                else
+                    digits = false;
             cell.kind = WorkbookCell::Text;
-            if (index < m_strings.size())
-                cell.text = m_strings[static_cast<size_t>(index)];
+            if (digits && index < m_strings.size())
+                cell.text = m_strings[index];
             return true;
         }
-        if (type == "str") {
-            cell.kind = WorkbookCell::Text;
-            cell.text = vyplat::utf8ToWide(value);
-            return true;
-        }
-        if (type == "e") {
-            cell.kind = WorkbookCell::Error;
-            cell.text = vyplat::utf8ToWide(value);
+        if (c.type == "str" || c.type == "e") {
+            cell.kind = c.type == "e" ? WorkbookCell::Error : WorkbookCell::Text;
+            cell.text = vyplat::utf8ToWide(c.value);
             return true;
         }
         double number = 0;
-        std::string trimmed = value;
-        trimmed.erase(0, trimmed.find_first_not_of(" \t\r\n"));
-        trimmed.erase(trimmed.find_last_not_of(" \t\r\n") + 1);
+        const size_t from = c.value.find_first_not_of(" \t\r\n");
+        const size_t to = c.value.find_last_not_of(" \t\r\n");
+        const std::string trimmed =
+            from == std::string::npos ? std::string() : c.value.substr(from, to - from + 1);
         if (!vyplat::parseDouble(trimmed, number)) {
             cell.kind = WorkbookCell::Text; // a number that is none: kept as written
             cell.text = vyplat::utf8ToWide(trimmed);
             return true;
         }
         cell.number = number;
-        if (type == "b") {
-            cell.kind = WorkbookCell::Boolean;
-            cell.text = number != 0 ? L"TRUE" : L"FALSE";
-        } else {
-            cell.kind = WorkbookCell::Number;
-            cell.text = NumberText(number);
-        }
+        cell.kind = c.type == "b" ? WorkbookCell::Boolean : WorkbookCell::Number;
         return true;
     }
+
+    // Puts a cell into its place; false when the workbook grows too large.
+    bool place(WorkbookSheet& sheet, size_t row, size_t column, WorkbookCell&& cell,
+               std::wstring& error)
+    {
+        if (sheet.rows.size() <= row)
+            sheet.rows.resize(row + 1);
+        std::vector<WorkbookCell>& cells = sheet.rows[row];
+        if (cells.size() <= column) {
+            // Every place up to a row's last cell counts, gaps too.
+            m_cells += column + 1 - cells.size();
+            if (m_cells > m_limits.maxCells) {
+                error = L"工作簿的单元格太多。";
+                return false;
+            }
+            if (cells.empty())
+                cells.reserve(std::min<size_t>(std::max(column + 1, m_lastWidth), 64));
+            cells.resize(column + 1);
+            m_lastWidth = cells.size();
+        }
+        cells[column] = std::move(cell);
+        return true;
+    }
+
+    // The pass over one sheet's XML. It checks that tags nest and close and
+    // refuses document type declarations; names are taken without their
+    // namespace prefix.
+    class SheetScan {
+    public:
+        SheetScan(const std::string& xml, WorkbookSheet& sheet, XlsxReader& reader)
+            : m_xml(xml),
+              m_sheet(sheet),
+              m_reader(reader)
+        {
+        }
+
+        bool run(std::wstring& error)
+        {
+            const size_t n = m_xml.size();
+            size_t p = 0;
+            bool root = false;
+            while (p < n) {
+                const size_t lt = m_xml.find('<', p);
+                const size_t textEnd = lt == std::string::npos ? n : lt;
+                if (textEnd > p && !text(p, textEnd))
+                    return false;
+                if (lt == std::string::npos)
+                    break;
+                p = lt + 1;
+                if (m_xml.compare(p, 3, "!--") == 0) {
+                    const size_t end = m_xml.find("-->", p + 3);
+                    if (end == std::string::npos)
+                        return false;
+                    p = end + 3;
+                } else if (m_xml.compare(p, 8, "![CDATA[") == 0) {
+                    const size_t end = m_xml.find("]]>", p + 8);
+                    if (end == std::string::npos || m_stack.empty())
+                        return false;
+                    collect(m_xml.data() + p + 8, end - p - 8);
+                    p = end + 3;
+                } else if (p < n && m_xml[p] == '?') {
+                    const size_t end = m_xml.find("?>", p + 1);
+                    if (end == std::string::npos)
+                        return false;
+                    p = end + 2;
+                } else if (p < n && m_xml[p] == '!') {
+                    return false; // a document type: not in a workbook
+                } else if (p < n && m_xml[p] == '/') {
+                    const size_t end = m_xml.find('>', p);
+                    if (end == std::string::npos || m_stack.empty())
+                        return false;
+                    std::string name = m_xml.substr(p + 1, end - p - 1);
+                    name.erase(name.find_last_not_of(" \t\r\n") + 1);
+                    if (name != m_stack.back().qualified)
+                        return false;
+                    if (!close(error))
+                        return false;
+                    p = end + 1;
+                } else {
+                    if (m_stack.empty() && root)
+                        return false; // a second root
+                    root = true;
+                    if (!open(p, error))
+                        return false;
+                }
+            }
+            return root && m_stack.empty();
+        }
+
+    private:
+        enum What {
+            Other,
+            Worksheet,
+            SheetData,
+            Row,
+            Cell,
+            Value,
+            Inline,
+            Run,
+            InlineText,
+            Phonetic
+        };
+        struct Element {
+            std::string qualified;
+            What what;
+        };
+
+        static bool space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+        What parent() const { return m_stack.empty() ? Other : m_stack.back().what; }
+
+        What classify(const char* local) const
+        {
+            const What up = parent();
+            if (m_stack.empty())
+                return std::strcmp(local, "worksheet") == 0 ? Worksheet : Other;
+            if (up == Worksheet && std::strcmp(local, "sheetData") == 0)
+                return SheetData;
+            if (up == SheetData && std::strcmp(local, "row") == 0)
+                return Row;
+            if (up == Row && std::strcmp(local, "c") == 0)
+                return Cell;
+            if (up == Cell && std::strcmp(local, "v") == 0)
+                return Value;
+            if (up == Cell && std::strcmp(local, "is") == 0)
+                return Inline;
+            if (up == Inline && std::strcmp(local, "r") == 0)
+                return Run;
+            if ((up == Inline || up == Run) && std::strcmp(local, "t") == 0)
+                return InlineText;
+            if (up == Inline && std::strcmp(local, "rPh") == 0)
+                return Phonetic;
+            return Other;
+        }
+
+        // Decodes the five named entities and character references; others
+        // stay as written. False for a malformed reference.
+        static bool decode(const char* from, size_t size, std::string& out)
+        {
+            for (size_t i = 0; i < size; ++i) {
+                if (from[i] != '&') {
+                    out += from[i];
+                    continue;
+                }
+                const char* semi = static_cast<const char*>(
+                    std::memchr(from + i, ';', std::min<size_t>(size - i, 12)));
+                if (!semi) {
+                    out += '&';
+                    continue;
+                }
+                const std::string name(from + i + 1, semi);
+                static const char* const names[] = {"lt", "gt", "amp", "quot", "apos"};
+                static const char chars[] = {'<', '>', '&', '"', '\''};
+                bool done = false;
+                for (int k = 0; k < 5 && !done; ++k)
+                    if (name == names[k]) {
+                        out += chars[k];
+                        done = true;
+                    }
+                if (!done && name.size() > 1 && name[0] == '#') {
+                    const bool hex = name[1] == 'x';
+                    uint32_t code = 0;
+                    size_t digits = 0;
+                    for (size_t k = hex ? 2 : 1; k < name.size(); ++k, ++digits) {
+                        const char c = name[k];
+                        int d = c >= '0' && c <= '9'          ? c - '0'
+                                : hex && c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                : hex && c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                              : -1;
+                        if (d < 0 || code > 0x10FFFF)
+                            return false;
+                        code = code * (hex ? 16 : 10) + static_cast<uint32_t>(d);
+                    }
+                    if (digits == 0 || code == 0 || code > 0x10FFFF ||
+                        (code >= 0xD800 && code <= 0xDFFF))
+                        return false;
+                    out += vyplat::wideToUtf8(std::wstring(1, static_cast<wchar_t>(code)));
+                    done = true;
+                }
+                if (!done) {
+                    out += '&';
+                    continue;
+                }
+                i = static_cast<size_t>(semi - from);
+            }
+            return true;
+        }
+
+        void collect(const char* from, size_t size)
+        {
+            const What w = parent();
+            if (w == Value) {
+                m_cell.value.append(from, size);
+                m_cell.hasValue = true;
+            } else if (w == InlineText && !m_phonetic) {
+                m_cell.inlineText.append(from, size);
+            }
+        }
+
+        bool text(size_t from, size_t to)
+        {
+            const What w = parent();
+            if (w != Value && w != InlineText)
+                return true;
+            std::string decoded;
+            if (!decode(m_xml.data() + from, to - from, decoded))
+                return false;
+            collect(decoded.data(), decoded.size());
+            return true;
+        }
+
+        // A start tag from just after its '<'.
+        bool open(size_t& p, std::wstring& error)
+        {
+            const size_t n = m_xml.size();
+            size_t q = p;
+            while (q < n && !space(m_xml[q]) && m_xml[q] != '>' && m_xml[q] != '/')
+                ++q;
+            if (q == p || q >= n)
+                return false;
+            Element e;
+            e.qualified = m_xml.substr(p, q - p);
+            const size_t colon = e.qualified.rfind(':');
+            e.what = classify(e.qualified.c_str() + (colon == std::string::npos ? 0 : colon + 1));
+            std::string rAttr, tAttr;
+            bool hasR = false;
+            // Attributes.
+            while (true) {
+                while (q < n && space(m_xml[q]))
+                    ++q;
+                if (q >= n)
+                    return false;
+                if (m_xml[q] == '>' || m_xml[q] == '/')
+                    break;
+                size_t nameEnd = q;
+                while (nameEnd < n && m_xml[nameEnd] != '=' && !space(m_xml[nameEnd]) &&
+                       m_xml[nameEnd] != '>')
+                    ++nameEnd;
+                const std::string name = m_xml.substr(q, nameEnd - q);
+                q = nameEnd;
+                while (q < n && space(m_xml[q]))
+                    ++q;
+                if (q >= n || m_xml[q] != '=')
+                    return false;
+                ++q;
+                while (q < n && space(m_xml[q]))
+                    ++q;
+                if (q >= n || (m_xml[q] != '"' && m_xml[q] != '\''))
+                    return false;
+                const char quote = m_xml[q];
+                const size_t end = m_xml.find(quote, q + 1);
+                if (end == std::string::npos)
+                    return false;
+                if (std::memchr(m_xml.data() + q + 1, '<', end - q - 1))
+                    return false;
+                if (name == "r" || name == "t") {
+                    std::string value;
+                    if (!decode(m_xml.data() + q + 1, end - q - 1, value))
+                        return false;
+                    (name == "r" ? rAttr : tAttr) = value;
+                    hasR = hasR || name == "r";
+                }
+                q = end + 1;
+            }
+            const bool empty = m_xml[q] == '/';
+            if (empty && (q + 1 >= n || m_xml[q + 1] != '>'))
+                return false;
+            p = q + (empty ? 2 : 1);
+            if (m_stack.size() >= 256)
+                return false;
+            if (!begin(e.what, hasR, rAttr, tAttr, error))
+                return false;
+            m_stack.push_back(std::move(e));
+            return empty ? close(error) : true;
+        }
+
+        bool begin(What what, bool hasR, const std::string& r, const std::string& t,
+                   std::wstring& error)
+        {
+            const WorkbookLimits& limits = m_reader.m_limits;
+            if (what == Row) {
+                if (hasR) {
+                    unsigned long long number = 0;
+                    bool digits = !r.empty() && r.size() < 12;
+                    for (char c : r)
+                        if (c >= '0' && c <= '9')
+                            number = number * 10 + static_cast<unsigned>(c - '0');
+                        else
+                            digits = false;
+                    if (!digits || number == 0 || number > limits.maxRows) {
+                        error = L"工作表“" + m_sheet.name + L"”的行号超出范围。";
+                        return false;
+                    }
+                    m_row = static_cast<size_t>(number - 1);
+                } else if (m_anyRow) {
+                    ++m_row;
+                }
+                m_anyRow = true;
+                m_anyCell = false;
+            } else if (what == Cell) {
+                m_cellRow = m_row;
+                if (hasR) {
+                    if (!cellReference(r.c_str(), m_cellRow, m_column, limits)) {
+                        error = L"工作表“" + m_sheet.name + L"”的单元格引用无效：" +
+                                vyplat::utf8ToWide(r) + L"。";
+                        return false;
+                    }
+                } else if (m_anyCell) {
+                    ++m_column;
+                } else {
+                    m_column = 0;
+                }
+                m_anyCell = true;
+                if (m_column >= limits.maxColumns) {
+                    error = L"工作表“" + m_sheet.name + L"”的列超出范围。";
+                    return false;
+                }
+                m_cell = PendingCell();
+                m_cell.type = t;
+            } else if (what == Inline) {
+                m_cell.hasInline = true;
+            } else if (what == Phonetic) {
+                m_phonetic = true;
+            }
+            return true;
+        }
+
+        bool close(std::wstring& error)
+        {
+            const What what = m_stack.back().what;
+            m_stack.pop_back();
+            if (what == Phonetic)
+                m_phonetic = false;
+            if (what != Cell)
+                return true;
+            WorkbookCell cell;
+            if (!m_reader.makeCell(m_cell, cell))
+                return true;
+            return m_reader.place(m_sheet, m_cellRow, m_column, std::move(cell), error);
+        }
+
+        const std::string& m_xml;
+        WorkbookSheet& m_sheet;
+        XlsxReader& m_reader;
+        std::vector<Element> m_stack;
+        PendingCell m_cell;
+        size_t m_row = 0, m_cellRow = 0, m_column = 0;
+        bool m_anyRow = false, m_anyCell = false, m_phonetic = false;
+    };
 
     Package m_package;
     const WorkbookLimits& m_limits;
     std::vector<std::wstring> m_strings;
-    size_t m_cells = 0;
+    size_t m_cells = 0;     // places of cells, gaps included
+    size_t m_lastWidth = 0; // of the row last grown
 };
 
 // ---- .xls through freexl -----------------------------------------------------------
@@ -529,7 +841,8 @@ bool readXls(const std::wstring& path, Workbook& book, std::wstring& error,
             good = false;
             break;
         }
-        if (rows > limits.maxRows || columns > limits.maxColumns) {
+        if (rows > limits.maxRows || columns > limits.maxColumns ||
+            static_cast<uint64_t>(rows) * columns > limits.maxCells) {
             error = L"工作表太大。";
             good = false;
             break;
@@ -588,17 +901,17 @@ bool readXls(const std::wstring& path, Workbook& book, std::wstring& error,
                 }
                 if (cell.kind == WorkbookCell::Empty)
                     continue;
-                if (cell.kind == WorkbookCell::Number)
-                    cell.text = NumberText(cell.number);
-                if (++cells > limits.maxCells) {
-                    error = L"工作簿的单元格太多。";
-                    good = false;
-                    break;
-                }
                 if (sheet.rows.size() <= r)
                     sheet.rows.resize(r + 1);
-                if (sheet.rows[r].size() <= c)
+                if (sheet.rows[r].size() <= c) {
+                    cells += c + 1 - sheet.rows[r].size();
+                    if (cells > limits.maxCells) {
+                        error = L"工作簿的单元格太多。";
+                        good = false;
+                        break;
+                    }
                     sheet.rows[r].resize(static_cast<size_t>(c) + 1);
+                }
                 sheet.rows[r][c] = std::move(cell);
             }
         }

@@ -32,14 +32,14 @@ void ExpectMixed(const Workbook& book, const std::string& writer)
     EXPECT_EQ(s.cell(1, 0).text, L"JC'1");
     EXPECT_EQ(s.cell(1, 1).kind, WorkbookCell::Number);
     EXPECT_EQ(s.cell(1, 1).number, 2.5);
-    EXPECT_EQ(s.cell(1, 3).text, L"0.1");
+    EXPECT_EQ(s.cell(1, 3).display(), L"0.1");
     // The BIFF reader gives a boolean as the number it stores.
     if (writer.find(".xls") == std::string::npos || writer.find(".xlsx") != std::string::npos)
         EXPECT_EQ(s.cell(1, 4).kind, WorkbookCell::Boolean);
     EXPECT_EQ(s.cell(1, 4).number, 1);
     EXPECT_TRUE(s.rows[2].empty());
     EXPECT_TRUE(s.cell(3, 0).empty());
-    EXPECT_EQ(s.cell(3, 2).text, L"1e-07");
+    EXPECT_EQ(s.cell(3, 2).display(), L"1e-07");
     EXPECT_EQ(s.cell(3, 3).kind, WorkbookCell::Number); // a date stays its serial number
     EXPECT_EQ(s.cell(3, 3).number, 43970.5);
     EXPECT_EQ(book.sheets[1].name, L"第二页");
@@ -101,6 +101,16 @@ TEST(Workbook, RefusesDamagedAndHostilePackagesWithAReason)
     withoutSheet.pop_back();
     const std::vector<Case> cases = {
         {"broken sheet XML", MinimalParts("<worksheet><sheetData><row>"), L"XML"},
+        {"crossed tags", MinimalParts("<worksheet><sheetData><row></sheetData></row></worksheet>"),
+         L"XML"},
+        {"entity declarations",
+         MinimalParts("<!DOCTYPE w [<!ENTITY a \"aaaa\">]><worksheet><sheetData><row><c "
+                      "t=\"str\"><v>&a;</v></c></row></sheetData></worksheet>"),
+         L"XML"},
+        {"bad character reference",
+         MinimalParts("<worksheet><sheetData><row><c t=\"str\"><v>&#xD800;</v></c></row>"
+                      "</sheetData></worksheet>"),
+         L"XML"},
         {"sheet outside the package", MinimalParts(good, "../../../etc/passwd"), L"包外"},
         {"column past the last one",
          MinimalParts("<worksheet><sheetData><row r=\"1\"><c "
