@@ -7,6 +7,7 @@
 // implements it once, tests and tools implement it headless.
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "CGeData.h"
@@ -17,6 +18,10 @@
 class QnDbExtents;
 class VyDbDatabase;
 class VyDbEntity;
+
+namespace orvista {
+struct MonitorPointRecord;
+}
 
 // Triangle mesh data: vertices and triangles as vertex numbers.
 struct LoadMeshData {
@@ -74,6 +79,24 @@ public:
     // (a hidden entity, one without geometry).
     virtual bool entityBox(const DbObjectId& id, QnDbExtents& box) = 0;
 
+    // ---- monitoring data -----------------------------------------------------------
+    // The path of the current monitoring database ("" when the program keeps
+    // none).
+    virtual std::wstring monitorDbPath() { return std::wstring(); }
+    // A text key of the program's configuration file.
+    virtual CString configText(const CString& /*section*/, const CString& /*key*/,
+                               const CString& defaultValue)
+    {
+        return defaultValue;
+    }
+    // Lets the user confirm the import of points read from a workbook into the
+    // monitoring database; the item-tree XML of the database after the
+    // import, "" when the user cancelled (or the host cannot ask).
+    virtual std::wstring importMonitorPoints(std::vector<orvista::MonitorPointRecord>& /*points*/)
+    {
+        return std::wstring();
+    }
+
     // ---- entity classes ----------------------------------------------------------
     // Null when the class cannot be made (no shape library): the reader
     // reports the class as missing.
@@ -82,6 +105,14 @@ public:
     // An inflow-point entity centred at the point with the radius and label.
     virtual VyDbEntity* createInflowPoint(const QnGePoint& centre, double radius,
                                           const CString& label) = 0;
+    // A monitoring point entity centred at the point with the radius, label,
+    // inclinometer flag and depth; null by default.
+    virtual VyDbEntity* createMonitoringPoint(const QnGePoint& /*centre*/, double /*radius*/,
+                                              const CString& /*label*/, bool /*inclinometer*/,
+                                              double /*depth*/)
+    {
+        return nullptr;
+    }
     // A chamber entity from its section polygon and axis.
     virtual VyDbEntity* createChamber(const std::vector<QnGePoint>& section,
                                       const std::vector<QnGePoint>& axis) = 0;

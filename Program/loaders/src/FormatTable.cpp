@@ -1,6 +1,7 @@
 #include "orvista/FormatTable.h"
 
 #include "../geology/GeologyImport.h"
+#include "../monitoring/MonitoringImport.h"
 #include "../stl/StlImport.h"
 #include "orvista/ItemTreeXml.h"
 #include "orvista/Utilities.h"
@@ -53,7 +54,7 @@ FormatTable::FormatTable()
          {L"DB", L"XLS", L"XLSX"},
          L"监测点模型文件(*.xls;*.xlsx)|*.xls;*.xlsx||",
          OpenAs::Model,
-         nullptr,
+         &ImportMonitoring,
          0},
         {L"SLOPE", {L"SLP"}, L"", OpenAs::Model, nullptr, kOpenable},
     };

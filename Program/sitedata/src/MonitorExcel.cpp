@@ -267,7 +267,7 @@ std::vector<MonitorObservationRecord> MonitorDataOfWorkbook(const Workbook& book
                            return;
                        }
                        for (size_t j = 3; j < width; ++j) {
-                           const std::wstring field = cellText(sheet, 0, j);
+                           const std::wstring& field = headings(sheet)[j];
                            if (field.empty())
                                continue;
                            MonitorObservationRecord o;

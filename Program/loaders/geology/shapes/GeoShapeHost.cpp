@@ -156,6 +156,20 @@ VyDbEntity* GeoShapeHost::createInflowPoint(const QnGePoint& centre, double radi
     return point;
 }
 
+VyDbEntity* GeoShapeHost::createMonitoringPoint(const QnGePoint& centre, double radius,
+                                                const CString& label, bool inclinometer,
+                                                double depth)
+{
+    auto* point = new VySpMonitoringPoint();
+    point->Center(centre);
+    point->Radius(radius);
+    point->IsInc(inclinometer);
+    point->Depth(depth);
+    // The label field holds GBK text.
+    point->text(vyplat::wideToAnsi(label.GetString()).c_str());
+    return point;
+}
+
 VyDbEntity* GeoShapeHost::createChamber(const std::vector<QnGePoint>& section,
                                         const std::vector<QnGePoint>& axis)
 {

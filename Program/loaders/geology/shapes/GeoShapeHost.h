@@ -22,6 +22,8 @@ public:
     VyDbEntity* createTriMesh(const GeoMeshData& mesh) override;
     VyDbEntity* createInflowPoint(const QnGePoint& centre, double radius,
                                   const CString& label) override;
+    VyDbEntity* createMonitoringPoint(const QnGePoint& centre, double radius, const CString& label,
+                                      bool inclinometer, double depth) override;
     VyDbEntity* createChamber(const std::vector<QnGePoint>& section,
                               const std::vector<QnGePoint>& axis) override;
 

@@ -1,0 +1,146 @@
+// The monitoring row of the loader: a point workbook confirmed into the
+// monitoring database, and the database itself, become one monitoring
+// point entity per point on the monitoring layer, bound to the point's ID.
+#include "../../sitedata/tests/workbook_fixtures.h"
+#include "MonitorImport.h"
+#include "MonitorQueries.h"
+#include "load_test_support.h"
+#include "orvista/FormatTable.h"
+#include "orvista/LoadFile.h"
+
+#include <VySpSitePoints.h>
+#include <gtest/gtest.h>
+#include <vyplat/Folders.h>
+#include <vyplat/Text.h>
+
+#include <set>
+
+using namespace orvista;
+
+namespace {
+
+// The program's side of a monitoring load: the database path and the
+// import confirmed without asking.
+class MonitoringHost : public GeoShapeHost {
+public:
+    std::wstring database;
+    int imports = 0;
+    std::wstring monitorDbPath() override { return database; }
+    std::wstring importMonitorPoints(std::vector<MonitorPointRecord>& points) override
+    {
+        ++imports;
+        MonitorPointImport import;
+        import.prepare(points, database);
+        return import.commit();
+    }
+    int configInt(const CString& section, const CString& key, int defaultValue) override
+    {
+        return section == L"MON" && key == L"水位" ? 0x0000FF : defaultValue;
+    }
+};
+
+class MonitoringLoad : public LoadTest {
+protected:
+    void SetUp() override
+    {
+        LoadTest::SetUp();
+        eraseAll();
+        folder = vyplat::makeUniqueFolder(L"/tmp/orv_monitoring_");
+        monitoring.database = folder + L"/Monitor.db";
+    }
+    void TearDown() override
+    {
+        eraseAll();
+        vyplat::removeFolderTree(folder);
+        LoadTest::TearDown();
+    }
+    std::wstring folder;
+    MonitoringHost monitoring;
+};
+
+struct Placed {
+    std::wstring guid, code, layer;
+    unsigned long colour;
+    double x;
+};
+
+std::vector<Placed> PlacedPoints(const std::vector<DbObjectId>& ids)
+{
+    std::vector<Placed> out;
+    for (const DbObjectId& id : ids) {
+        auto* p = VySpMonitoringPoint::cast(id.objectPtr());
+        if (!p)
+            continue;
+        CString guid, code, name, showName, typeCode;
+        p->GetBaseProperties(guid, code, name, showName, typeCode);
+        out.push_back({guid.GetString(), code.GetString(), p->layer() ? p->layer() : L"",
+                       p->GetEntColor(), p->Center().x});
+    }
+    return out;
+}
+
+} // namespace
+
+TEST_F(MonitoringLoad, APointWorkbookBecomesMonitoringPointsBoundToTheirIds)
+{
+    const std::wstring book = folder + L"/points.xlsx";
+    ASSERT_TRUE(
+        sitedata_test::WriteXlsx(vyplat::wideToUtf8(book), {{"点",
+                                                             {{"点号", "类型", "X", "Y", "Z"},
+                                                              {"JC-1", "沉降", 10, 20, 30},
+                                                              {"SW-1", "水位", 11, 21, 31},
+                                                              {"O-1", "沉降", 0, 0, 0}}}}));
+    BimLoadFile loader;
+    std::vector<std::wstring> firstGuids;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        const LoadResult r = loader.LoadFile(monitoring, book);
+        EXPECT_TRUE(r.error.empty()) << vyplat::wideToUtf8(r.error);
+        EXPECT_NE(r.xml.find(L"Category=\"MonitorModel\""), std::wstring::npos);
+        // The point at the origin has no place; the earlier load's entities
+        // were replaced.
+        EXPECT_EQ(ModelSpaceEntities().size(), 2u);
+        const std::vector<Placed> placed = PlacedPoints(r.ids);
+        ASSERT_EQ(placed.size(), 2u);
+        std::set<std::wstring> stored;
+        for (const MonitorPointRecord& p : ReadMonitorPoints(monitoring.database))
+            stored.insert(p.id);
+        std::vector<std::wstring> guids;
+        for (const Placed& p : placed) {
+            EXPECT_EQ(stored.count(p.guid), 1u) << vyplat::wideToUtf8(p.guid);
+            EXPECT_EQ(p.layer, L"监测模型");
+            EXPECT_EQ(p.colour, p.code == L"SW-1" ? 0x0000FFul : 65280ul);
+            guids.push_back(p.guid);
+        }
+        if (round == 0)
+            firstGuids = guids;
+        EXPECT_EQ(guids, firstGuids);
+    }
+    EXPECT_EQ(monitoring.imports, 2);
+}
+
+TEST_F(MonitoringLoad, TheDatabaseLoadsWithoutAWorkbookAndNothingLoadsWithoutADatabase)
+{
+    const std::wstring book = folder + L"/points.xlsx";
+    ASSERT_TRUE(sitedata_test::WriteXlsx(
+        vyplat::wideToUtf8(book),
+        {{"点", {{"点号", "类型", "X", "Y", "Z"}, {"JC-1", "沉降", 10, 20, 30}}}}));
+    BimLoadFile loader;
+    ASSERT_TRUE(loader.LoadFile(monitoring, book).error.empty());
+    eraseAll();
+    const LoadResult fromDb = loader.LoadFile(monitoring, folder + L"/anything.db");
+    EXPECT_TRUE(fromDb.error.empty()) << vyplat::wideToUtf8(fromDb.error);
+    EXPECT_EQ(PlacedPoints(fromDb.ids).size(), 1u);
+    EXPECT_EQ(monitoring.imports, 1);
+
+    eraseAll();
+    monitoring.database.clear();
+    const LoadResult none = loader.LoadFile(monitoring, book);
+    EXPECT_FALSE(none.error.empty());
+    EXPECT_TRUE(none.ids.empty());
+    EXPECT_TRUE(ModelSpaceEntities().empty());
+    // A file that is no workbook is refused with the reason.
+    monitoring.database = folder + L"/Monitor.db";
+    const LoadResult broken = loader.LoadFile(monitoring, folder + L"/Monitor.db.xlsx");
+    EXPECT_EQ(broken.error.rfind(L"打开文件失败。", 0), 0u);
+}
