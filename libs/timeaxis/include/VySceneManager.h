@@ -178,6 +178,7 @@ private:
     // playback was stopped; runs it here without a dispatcher.
     void handOver(std::function<void()> task, bool wait);
     void setAllVisible(bool visible, bool unhighlight);
+    void playLoop();
     void endPlayback();
     void forgetRemoved(const VyTimeAxis* axis, const VyAction* action, const VyFrame* frame);
     void setOnAllActions(void (VyAction::*set)(bool), bool value);

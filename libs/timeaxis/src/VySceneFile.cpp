@@ -373,8 +373,6 @@ Ncad::ErrorStatus VySceneManager::fileInFields(QnDbFiler* filer)
 
 bool VySceneManager::Save(const std::wstring& path)
 {
-    if (m_playing)
-        return false; // the playback thread reads the model
     vyplat::ReplacingFile file(path);
     if (!file.file())
         return false;

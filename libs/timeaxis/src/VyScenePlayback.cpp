@@ -113,7 +113,9 @@ void VySceneManager::Preview(int fps)
     }
     // Set before the thread starts, so that a second Preview is ignored.
     m_playing = true;
-    m_thread = std::thread([this] { Play(); });
+    // The thread leaves the state as set here: a Pause or Stop that comes
+    // before it runs is kept.
+    m_thread = std::thread([this] { playLoop(); });
 }
 
 void VySceneManager::Pause()
@@ -205,12 +207,17 @@ void VySceneManager::handOver(std::function<void()> task, bool wait)
 
 void VySceneManager::Play()
 {
-    using Clock = std::chrono::steady_clock;
     m_playing = true;
     {
         std::lock_guard<std::mutex> lock(m_stateMutex);
         m_playState = kPlaying;
     }
+    playLoop();
+}
+
+void VySceneManager::playLoop()
+{
+    using Clock = std::chrono::steady_clock;
     // Positions are due on a fixed grid from the start (whole microseconds),
     // so the time spent applying states and drawing does not add up.
     const auto period = std::chrono::microseconds(1000000 / std::max(m_fps, 1));

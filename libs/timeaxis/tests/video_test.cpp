@@ -8,6 +8,7 @@
 #include <string>
 
 #include "VyVideo.h"
+#include "video_probe.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -116,23 +117,8 @@ void expectNear(const std::vector<int>& got, const std::vector<int>& want)
         EXPECT_NEAR(got[i], want[i], 24) << "channel " << i;
 }
 
-// ffprobe's frame count, size and rate: "frames,width,height,num/den".
-std::string probe(const std::string& path)
-{
-    const std::string command = std::string(VY_FFPROBE) +
-                                " -v error -count_frames -select_streams v:0 -show_entries "
-                                "stream=nb_read_frames,width,height,r_frame_rate -of "
-                                "default=noprint_wrappers=1 '" +
-                                path + "'";
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (std::fgets(buffer, sizeof buffer, pipe))
-            out += buffer;
-        pclose(pipe);
-    }
-    return out;
-}
+// ffprobe's view of a video.
+std::string probe(const std::string& path) { return ffprobeSummary(path); }
 
 TEST(VideoWriter, FramesReadBackInOrderWithTheirSizeRateAndColours)
 {
