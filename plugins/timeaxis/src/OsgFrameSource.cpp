@@ -6,18 +6,39 @@
 #include <osgViewer/Viewer>
 
 #include "CQnGpViewBaseUtils.h"
+#include "LumevarViewControl.h"
+#include "QnGsClient.h"
 #include "QnGsManager.h"
 #include "QnGsUtils.h"
 #include "VyRxClient.h"
+#include "vyplat/Module.h"
 
 namespace chronoplay {
 
 namespace {
 
+// The graphics module's view control, looked up in the loaded module.
+lumevar::ViewControl* viewControl()
+{
+    QnGsClient* client = GetOrCreateVyRxClient()->gsClient();
+    for (int i = 0; client && i < client->moduleCount(); ++i) {
+        QnGsSysInfo* record = client->moduleRecord(i);
+        if (!record->module())
+            continue;
+        if (const auto entry = reinterpret_cast<lumevar::GetViewControlFn>(
+                GetProcAddress(record->module(), lumevar::kViewControlEntry)))
+            return entry();
+    }
+    return nullptr;
+}
+
 // The graphics module's view kernel is an osgViewer::Viewer (its first
-// base), which the view utilities hand out untyped.
+// base), which the view utilities hand out untyped once the view control
+// shares the active view's scene with them.
 osgViewer::Viewer* mainViewer()
 {
+    if (lumevar::ViewControl* control = viewControl())
+        control->shareViewScene();
     QnGsManager* gs = vygsGetGsManager(nullptr);
     QnGsUtils* utils = gs ? gs->gsUtils() : nullptr;
     CQnGpViewBaseUtils* view = utils ? utils->GetGpViewBaseUtils() : nullptr;
