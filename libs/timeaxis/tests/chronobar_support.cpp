@@ -59,3 +59,18 @@ void buildDemoAction(VyAction& action, const DbObjectIdArray& ids)
         action.BindFrameData(k.pos, ids, k.visible, false, k.transparency);
     }
 }
+
+namespace {
+// The class registry lives for the whole test program and is torn down once
+// at the end, so that leak checking sees only real leaks.
+class RegistryEnvironment : public ::testing::Environment {
+public:
+    void TearDown() override
+    {
+        chronobar::unregisterClasses();
+        orvtest::unregisterClasses();
+    }
+};
+const ::testing::Environment* const gRegistryEnvironment =
+    ::testing::AddGlobalTestEnvironment(new RegistryEnvironment());
+} // namespace
