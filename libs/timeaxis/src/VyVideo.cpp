@@ -13,6 +13,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/imgutils.h>
+#include <libavutil/log.h>
 #include <libavutil/opt.h>
 #include <libswscale/swscale.h>
 }
@@ -224,6 +225,9 @@ bool VyVideoWriter::Open(const std::wstring& path, int width, int height, int fp
     m->release(true);
     m->frames = 0;
     m->failed = false;
+    // The encoders' statistics are not the user's business; errors still show.
+    if (av_log_get_level() == AV_LOG_INFO)
+        av_log_set_level(AV_LOG_ERROR);
     width &= ~1;
     height &= ~1;
     if (width < 2 || height < 2 || width > kMaxSide || height > kMaxSide || fps < 1)
