@@ -49,11 +49,11 @@ run_tree "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 # past a test's last frame; the leak checker's stop-the-world step can crash
 # on them at exit. In the sanitised trees it draws on the test's own thread.
 export LP_NUM_THREADS=0
-# The program's window tests (the main window, its view commands and the
-# navigation in its view) load Qt's platform plugin, which leaves allocations
-# behind in a library unloaded at exit where no suppression can name it: they
-# run in the optimised tree only.
-VY_CTEST_EXCLUDE='^Program(Run|Ui)\.|^ViewCommands\.|^ViewNavigation\.|^FirstUse\.' \
+# The program's window tests (the main window, its view commands, the
+# navigation in its view and the time-axis recording) load Qt's platform
+# plugin, which leaves allocations behind in a library unloaded at exit where
+# no suppression can name it: they run in the optimised tree only.
+VY_CTEST_EXCLUDE='^Program(Run|Ui)\.|^ViewCommands\.|^ViewNavigation\.|^FirstUse\.|^TimeAxisInProgram\.' \
   run_tree "$root/build-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVY_SANITIZE=ON -DVY_BUILD_BENCH=OFF
 
 # The programs whose tests run threads, once more under ThreadSanitizer, in a
