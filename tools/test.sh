@@ -49,11 +49,11 @@ run_tree "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 # past a test's last frame; the leak checker's stop-the-world step can crash
 # on them at exit. In the sanitised trees it draws on the test's own thread.
 export LP_NUM_THREADS=0
-# The program's window tests (the main window, its view commands and the
-# navigation in its view) load Qt's platform plugin, which leaves allocations
-# behind in a library unloaded at exit where no suppression can name it: they
-# run in the optimised tree only.
-VY_CTEST_EXCLUDE='^Program(Run|Ui)\.|^ViewCommands\.|^ViewNavigation\.|^FirstUse\.' \
+# The program's window tests (the main window, its view commands, the
+# navigation in its view and the time-axis recording) load Qt's platform
+# plugin, which leaves allocations behind in a library unloaded at exit where
+# no suppression can name it: they run in the optimised tree only.
+VY_CTEST_EXCLUDE='^Program(Run|Ui)\.|^ViewCommands\.|^ViewNavigation\.|^FirstUse\.|^TimeAxisInProgram\.' \
   run_tree "$root/build-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVY_SANITIZE=ON -DVY_BUILD_BENCH=OFF
 
 # The programs whose tests run threads, once more under ThreadSanitizer, in a
@@ -64,7 +64,8 @@ VY_CTEST_EXCLUDE='^Program(Run|Ui)\.|^ViewCommands\.|^ViewNavigation\.|^FirstUse
 # and their mesh arrays read on threads, the shared pool of mesh triangles,
 # the shared logger; the kernel's OpenMP loops (through the wrappers that
 # show libgomp's order to the sanitizer, cmake/tsan/gomp_tsan.cpp); the
-# view's render loop and frame requests from other threads. (The program
+# view's render loop and frame requests from other threads; the time-axis
+# playback thread played, paused, stopped and destroyed. (The program
 # reads model files on its window's thread: the document's database is not
 # shared across threads.)
 # (The program's window tests are not here yet: Qt's posted events hand data
@@ -73,13 +74,14 @@ VY_CTEST_EXCLUDE='^Program(Run|Ui)\.|^ViewCommands\.|^ViewNavigation\.|^FirstUse
 tsan="$root/build-tsan"
 cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVY_SANITIZE_THREAD=ON \
   -DVY_BUILD_BENCH=OFF \
-  -DVY_COMPONENTS="platform;framework/rxclass;framework/geometry;framework/database;Code/Strandel;graphics;Program"
+  -DVY_COMPONENTS="platform;framework/rxclass;framework/geometry;framework/database;Code/Strandel;graphics;libs/timeaxis;Program"
 cmake --build "$tsan" -j "$jobs" --target OrvandelixHostTests OrvandelixHostNoGsTests \
   OrvandelixTests StrandelTests StrandelLinesTests StrandelTrimeshTests LumevarViewTests \
-  LumevarViewFrameworkTests
+  LumevarViewFrameworkTests ChronobarPlaybackTests
 tsan_tests='^Host(Startup|WithoutGraphics)\.|^VybFilerTest\.|^MeshStreamTest\.LargeArrays|^MeshTriangles\.|^LoggerFront\.'
 tsan_tests+='|^(SelfIntersection|ParallelFits|Kriging|StrandelTolerance)\.'
 tsan_tests+='|^DeviceFixture\.|^ViewWindow\.FrameWaitsForTheDocumentMutex|^ViewInFramework\.'
+tsan_tests+='|^Playback\.'
 OMP_NUM_THREADS="${OMP_NUM_THREADS:-4}" \
   TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tools/tsan.supp}" \
   "${xvfb[@]}" ctest --test-dir "$tsan" -R "$tsan_tests" --output-on-failure -j "$jobs" --timeout 600

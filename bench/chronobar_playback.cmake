@@ -1,0 +1,7 @@
+# Playback drift of the time-axis library and its video export against the
+# ffmpeg program.
+find_program(VY_FFMPEG ffmpeg)
+vy_add_benchmark(ChronobarPlaybackBench
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/chronobar_playback_bench.cpp
+  LIBS Chronobar Orvandelix OrvandelixTesting VyPlatform)
+target_compile_definitions(ChronobarPlaybackBench PRIVATE VY_FFMPEG="${VY_FFMPEG}")
