@@ -44,7 +44,10 @@ public:
     // none, resets to the defaults and writes them there. An empty path
     // leaves store and binding alone (true).
     bool OpenOrCreate(const CString& path);
+    // Binds the store to `path` and loads it; never creates a file.
+    bool OpenExisting(const CString& path);
     void ResetDefaults();
+    void ReplaceSchemes(const std::vector<ColorSchemeEntry>& schemes) { m_schemes = schemes; }
     // Replaces the colours of the first scheme of that name, or puts a new
     // scheme at the front. Always true.
     bool SetScheme(const CString& name, const ColourList& colours);

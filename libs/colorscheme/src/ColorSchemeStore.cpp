@@ -169,6 +169,12 @@ bool CColorSchemeStore::OpenOrCreate(const CString& path)
     return SaveFile(CString());
 }
 
+bool CColorSchemeStore::OpenExisting(const CString& path)
+{
+    m_path = path;
+    return LoadFile();
+}
+
 bool CColorSchemeStore::SetScheme(const CString& name, const ColourList& colours)
 {
     for (ColorSchemeEntry& s : m_schemes)
