@@ -11,6 +11,8 @@
 
 #include "ChromavenQtExport.h"
 
+class QPushButton;
+
 namespace Chromaven {
 
 class CHROMAVENQT_API ReportCtrl : public QTableWidget {
@@ -48,6 +50,18 @@ public:
     static QColor ToQColor(unsigned long colour);
     static unsigned long FromQColor(const QColor& colour);
 
+    // With the button mode on, a cell edited in place shows a ">>>" button
+    // at the right end of its row; clicking it sends buttonClicked.
+    void SetButtonMode(bool on) { m_buttonMode = on; }
+    bool ButtonMode() const { return m_buttonMode; }
+    // Starts an edit of the cell with the button beside it; false when
+    // editing is off or the cell is out of range.
+    bool StartButtonEdit(int row, int column);
+    // Ends it, keeping the typed text when `commit`; answers whether the
+    // cell's text changed.
+    bool EndButtonEdit(bool commit);
+    QWidget* EditButton() const;
+
     // The cell being edited in place, or (-1, -1), and its edit box.
     QPoint EditCell() const;
     QWidget* EditBox() const { return m_editor; }
@@ -57,6 +71,8 @@ signals:
     void swatchChanged(int row, int column, unsigned long colour);
     // An in-place edit changed a cell's text.
     void cellTextCommitted(int row, int column);
+    // The ">>>" button of the edited cell was clicked.
+    void buttonClicked(int row, int column);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -70,6 +86,7 @@ protected:
 private:
     bool EditColourAt(const QPoint& pos);
     void MoveEdit(int rows);
+    void PlaceButton();
 
     ColourTrigger m_trigger;
     bool m_colourEdit = false;
@@ -77,6 +94,8 @@ private:
     QWidget* m_editor = nullptr;
     QPersistentModelIndex m_editIndex;
     QString m_editStartText;
+    bool m_buttonMode = false;
+    QPushButton* m_button = nullptr;
 };
 
 } // namespace Chromaven

@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPushButton>
 #include <QStyledItemDelegate>
 
 namespace Chromaven {
@@ -175,8 +176,67 @@ bool ReportCtrl::edit(const QModelIndex& index, EditTrigger trigger, QEvent* eve
             m_editor = viewport()->findChild<QLineEdit*>();
         if (m_editor)
             m_editor->installEventFilter(this);
+        if (m_buttonMode)
+            PlaceButton();
     }
     return started;
+}
+
+// The button takes the last 20 pixels of the edited row; the edit box ends
+// before it.
+void ReportCtrl::PlaceButton()
+{
+    if (!m_editor || !m_editIndex.isValid())
+        return;
+    if (!m_button) {
+        m_button = new QPushButton(QStringLiteral(">>>"), viewport());
+        m_button->setFont(font());
+        connect(m_button, &QPushButton::clicked, this, [this] {
+            if (m_editIndex.isValid())
+                emit buttonClicked(m_editIndex.row(), m_editIndex.column());
+        });
+    }
+    const QRect cell = visualRect(m_editIndex);
+    const int right = viewport()->width();
+    m_button->setGeometry(right - 20, cell.top(), 20, cell.height());
+    QRect box = m_editor->geometry();
+    if (box.right() > right - 20)
+        box.setRight(right - 20);
+    m_editor->setGeometry(box);
+    m_button->show();
+    m_button->raise();
+}
+
+QWidget* ReportCtrl::EditButton() const { return m_button; }
+
+bool ReportCtrl::StartButtonEdit(int row, int column)
+{
+    if (editTriggers() == NoEditTriggers || row < 0 || row >= rowCount() || column < 0 ||
+        column >= columnCount())
+        return false;
+    if (m_button && m_button->isVisible())
+        EndButtonEdit(true);
+    const QModelIndex index = model()->index(row, column);
+    clearSelection();
+    setCurrentIndex(index);
+    selectRow(row);
+    if (!edit(index, AllEditTriggers, nullptr))
+        return false;
+    PlaceButton();
+    return m_button != nullptr;
+}
+
+bool ReportCtrl::EndButtonEdit(bool commit)
+{
+    if (!m_editor || !m_button)
+        return false;
+    const QModelIndex index = m_editIndex;
+    QWidget* editor = m_editor;
+    if (commit)
+        commitData(editor);
+    closeEditor(editor, commit ? QAbstractItemDelegate::SubmitModelCache
+                               : QAbstractItemDelegate::RevertModelCache);
+    return index.isValid() && index.data().toString() != m_editStartText;
 }
 
 void ReportCtrl::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
@@ -184,6 +244,8 @@ void ReportCtrl::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint
     const QModelIndex index = m_editIndex;
     const QString before = m_editStartText;
     m_editor = nullptr;
+    if (m_button)
+        m_button->hide();
     QTableWidget::closeEditor(editor, hint);
     if (index.isValid() && index.data().toString() != before)
         emit cellTextCommitted(index.row(), index.column());

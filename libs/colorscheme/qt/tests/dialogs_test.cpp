@@ -224,6 +224,48 @@ TEST(ChromavenReport, TabUpAndDownMoveTheEditAndScrollingDropsIt)
     EXPECT_EQ(list.item(1, 0)->text(), QStringLiteral("1/0"));
 }
 
+TEST(ChromavenReport, TheButtonModeShowsTheButtonBesideTheEdit)
+{
+    application();
+    ReportCtrl list;
+    fill(list, 3);
+    list.resize(300, 200);
+    EXPECT_FALSE(list.StartButtonEdit(0, 0)); // editing is off
+    list.SetTextEditEnabled(true);
+    EXPECT_FALSE(list.StartButtonEdit(5, 0));
+    EXPECT_FALSE(list.StartButtonEdit(0, 2));
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    ASSERT_TRUE(list.StartButtonEdit(1, 0));
+    QWidget* button = list.EditButton();
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(button->isVisible());
+    EXPECT_EQ(button->geometry().right(), list.viewport()->width() - 1);
+    EXPECT_LE(list.EditBox()->geometry().right(), button->geometry().left());
+    QPoint clicked(-1, -1);
+    QObject::connect(&list, &ReportCtrl::buttonClicked,
+                     [&](int r, int c) { clicked = QPoint(c, r); });
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(clicked, QPoint(0, 1));
+
+    list.EditBox()->setProperty("text", QStringLiteral("kept"));
+    EXPECT_TRUE(list.EndButtonEdit(true));
+    EXPECT_EQ(list.item(1, 0)->text(), QStringLiteral("kept"));
+    EXPECT_FALSE(button->isVisible());
+    EXPECT_FALSE(list.EndButtonEdit(true)); // nothing being edited
+
+    ASSERT_TRUE(list.StartButtonEdit(2, 1));
+    list.EditBox()->setProperty("text", QStringLiteral("dropped"));
+    EXPECT_FALSE(list.EndButtonEdit(false));
+    EXPECT_EQ(list.item(2, 1)->text(), QStringLiteral("2/1"));
+
+    // A click that starts an edit shows the button too in button mode.
+    list.SetButtonMode(true);
+    list.setCurrentCell(0, 1);
+    list.editItem(list.item(0, 1));
+    EXPECT_TRUE(button->isVisible());
+}
+
 TEST(ChromavenDialogs, TheEditorAddsRenamesAndDeletesAsTheUserTypes)
 {
     application();
