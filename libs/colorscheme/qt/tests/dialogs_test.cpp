@@ -75,21 +75,30 @@ QPoint cellCentre(const ReportCtrl& list, int row, int column)
     return list.visualRect(list.model()->index(row, column)).center();
 }
 
+// With VY_SCREENSHOT_DIR set, the window is also saved there as a picture.
+void screenshot(QWidget* w, const char* name)
+{
+    const QByteArray dir = qgetenv("VY_SCREENSHOT_DIR");
+    if (!dir.isEmpty())
+        w->grab().save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + QLatin1String(name));
+}
+
 // Runs `act` on the next modal dialog, within a bound.
 void onNextModal(std::function<void(QWidget*)> act)
 {
-    auto timer = std::make_shared<QElapsedTimer>();
-    timer->start();
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [act, timer, poll] {
-        if (QWidget* w = QApplication::activeModalWidget()) {
-            act(w);
+    auto* timer = new QTimer(qApp);
+    QElapsedTimer clock;
+    clock.start();
+    QObject::connect(timer, &QTimer::timeout, [timer, clock, act] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w && clock.elapsed() < 20000)
             return;
-        }
-        if (timer->elapsed() < 20000)
-            QTimer::singleShot(20, *poll);
-    };
-    QTimer::singleShot(20, *poll);
+        timer->stop();
+        timer->deleteLater();
+        if (w)
+            act(w);
+    });
+    timer->start(20);
 }
 
 class Folder {
@@ -160,6 +169,7 @@ TEST(ChromavenReport, ADoubleClickedSwatchTakesTheChosenColour)
     EXPECT_EQ(list.ItemSwatchColor(1, 1), 0x0080FFul);
     EXPECT_EQ(list.item(1, 1)->text(), QStringLiteral("255,128,0"));
     EXPECT_EQ(list.horizontalHeader()->sortIndicatorSection(), -1);
+    screenshot(&list, "swatch-list.png");
 
     // The square is drawn in the cell's image slot.
     const QRect cell = list.visualRect(list.model()->index(1, 1));
@@ -324,7 +334,7 @@ TEST(ChromavenDialogs, TheEditorAddsRenamesAndDeletesAsTheUserTypes)
     EXPECT_EQ(dialog.Combo()->count(), 14);
     EXPECT_EQ(dialog.Combo()->itemText(0), QStringLiteral("红色系（鲜艳）"));
     EXPECT_EQ(shown.size(), 3u);
-    dialog.grab().save(QString::fromStdWString(folder.path(L"editor.png")));
+    screenshot(&dialog, "scheme-editor.png");
     dialog.reject();
 }
 
@@ -362,6 +372,7 @@ TEST(ChromavenDialogs, TheExportedFunctionsAnswerTheUsersChoice)
         EXPECT_EQ(QColor(image.pixel(image.width() - 3, y)), ReportCtrl::ToQColor(ramp[0]));
         EXPECT_EQ(QColor(image.pixel(2, y)), ReportCtrl::ToQColor(ramp[16]));
         QTest::mouseClick(picker->Button(3), Qt::LeftButton);
+        screenshot(picker, "ramp-picker.png");
         picker->accept();
     });
     EXPECT_EQ(ColourbarView(CString()), GetColourbarByIndex(3));

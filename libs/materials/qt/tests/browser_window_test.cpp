@@ -43,6 +43,14 @@ void savePicture(const std::wstring& path, QColor colour, int w = 40, int h = 30
     ASSERT_TRUE(image.save(fs(path), "JPG"));
 }
 
+// With VY_SCREENSHOT_DIR set, the window is also saved there as a picture.
+void screenshot(QWidget* w, const char* name)
+{
+    const QByteArray dir = qgetenv("VY_SCREENSHOT_DIR");
+    if (!dir.isEmpty())
+        w->grab().save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + QLatin1String(name));
+}
+
 QStringList column(QTableWidget* list, int c)
 {
     QStringList out;
@@ -137,7 +145,7 @@ TEST(MatterelBrowserWindow, FiltersAddsAndAsksLikeTheUserExpects)
     dialog.AddPictures({dir + L"/plain.jpg"});
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(catalogue.Materials().size(), 4u);
-    dialog.grab().save(fs(dir + L"/browser.png"));
+    screenshot(&dialog, "material-browser.png");
 
     // OK without a chosen row warns and stays open.
     dialog.List()->clearSelection();
