@@ -9,6 +9,8 @@
 #include <VyDbOpen.h>
 #include <QnDbDictionary.h>
 #include <QnDbXrecord.h>
+#include <CDbGeoSlope.h>
+#include <ColorScheme.h>
 #include <VyMulSpTriMesh.h>
 #include <VySpTriMesh.h>
 #include <resbuf.h>
@@ -173,8 +175,12 @@ void SetEntitiesVisibility(const std::vector<DbObjectId>& ids, bool shown)
         QnDbEntity* entity = nullptr;
         if (vydbOpenQnDbEntity(entity, id, WqDb::kForWrite) != Ncad::eOk || !entity)
             continue;
-        if (!IsLayerOff(entity->layerId()))
+        if (!IsLayerOff(entity->layerId())) {
             entity->setVisibility(shown ? WqDb::kVisible : WqDb::kInvisible, 1);
+            // Slopes take the slope ramp again whenever they are shown or hidden.
+            if (CDbGeoSlope* slope = CDbGeoSlope::cast(entity))
+                slope->SetColors(Chromaven::GetColourbarByIndex(17));
+        }
         entity->close();
     }
 }

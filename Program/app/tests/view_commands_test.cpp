@@ -29,6 +29,7 @@
 #include <cmath>
 #include <functional>
 
+#include <CDbGeoSlope.h>
 #include <DbHostApplicationServices.h>
 #include <QnDbDictionary.h>
 #include <VyDbDatabase.h>
@@ -720,6 +721,29 @@ TEST_F(ViewCommands, EntityHelpersOverTheWorkingDatabase)
     BuildRockGradeColorMap(grades);
     ASSERT_EQ(grades.size(), 1u);
     EXPECT_EQ(grades[L"III"], 0x0000FFul);
+
+    // A slope shown or hidden takes the slope ramp (red, yellow, green,
+    // cyan, azure, blue) in place of the colours it had.
+    auto* slope = new CDbGeoSlope;
+    slope->SetColors({1, 2, 3});
+    DbObjectId slopeId;
+    ASSERT_EQ(dbHostApplicationServices()->workingDatabase()->addWqDbEntity(slopeId, slope),
+              Ncad::eOk);
+    slope->close();
+    const std::vector<unsigned long> ramp = {0x0000FF, 0x00FFFF, 0x00FF00,
+                                             0xFFFF00, 0xFF7F00, 0xFF0000};
+    for (bool shown : {false, true}) {
+        QnDbEntity* e = nullptr;
+        ASSERT_EQ(vydbOpenQnDbEntity(e, slopeId, WqDb::kForWrite), Ncad::eOk);
+        CDbGeoSlope::cast(e)->SetColors({4});
+        e->close();
+        SetEntitiesVisibility({slopeId}, shown);
+        ASSERT_EQ(vydbOpenQnDbEntity(e, slopeId, WqDb::kForRead), Ncad::eOk);
+        std::vector<unsigned long> colours;
+        CDbGeoSlope::cast(e)->GetColors(colours);
+        EXPECT_EQ(colours, ramp) << shown;
+        e->close();
+    }
 }
 
 TEST_F(ViewCommands, TheTransparencySliderActsOnTheSelection)
