@@ -301,9 +301,17 @@ void addThreeLights()
 
 void highlightAll()
 {
+    // Every visible model entity not selected yet: the graphics module's
+    // un-selection set holds only those deselected since they were drawn.
+    if (!workingDatabase())
+        return;
     DbObjectIdArray ids;
-    acedGetCurrentUnSelectionSet(ids);
-    vyedSSel(ids);
+    forEachOpen(modelIds(), WqDb::kForRead, [&ids](QnDbEntity* e) {
+        if (!e->isErase() && e->visibility() != WqDb::kInvisible && !e->isHighlight())
+            ids.append(e->objectId());
+    });
+    if (!ids.isEmpty())
+        vyedSSel(ids);
 }
 
 void eraseAll()
@@ -316,9 +324,12 @@ void eraseAll()
 
 void unHighlightAll()
 {
+    // The selected entities of the working database, whether or not the
+    // graphics module has drawn them selected yet.
     DbObjectIdArray ids;
-    acedGetCurrentSelectionSet(ids);
-    vyedSSFree(ids);
+    vyedSSGet(ids);
+    if (!ids.isEmpty())
+        vyedSSFree(ids);
 }
 
 void purlSelect()

@@ -199,11 +199,22 @@ TEST_F(FormwellUITest, SelectionHighlightTransparencyAndErasing)
     EXPECT_EQ(a->transparency(), 60);
     EXPECT_EQ(b->transparency(), 60);
 
+    // Select all takes every visible entity, drawn or not; unselect all
+    // releases them; delete with nothing selected erases nothing.
+    vyedCommand(L"_HighlightAll ");
+    EXPECT_TRUE(a->isHighlight());
+    EXPECT_TRUE(b->isHighlight());
+    EXPECT_FALSE(hidden->isHighlight());
     vyedCommand(L"UnHighlightAll");
     DbObjectIdArray selected;
     vyedSSGet(selected);
+    EXPECT_EQ(selected.length(), 0);
     vyedCommand(L"deleteselected");
-    EXPECT_EQ(modelIds().length(), 3 - static_cast<int>(selected.length()));
+    EXPECT_EQ(modelIds().length(), 3);
+    b->highlight(0);
+    vyedCommand(L"deleteselected");
+    EXPECT_TRUE(b->isErase());
+    EXPECT_FALSE(a->isErase());
     vyedCommand(L"earseall");
     EXPECT_EQ(modelIds().length(), 0);
     EXPECT_TRUE(a->isErase());
