@@ -35,9 +35,4 @@ findModelFiles(const std::wstring& folder, const std::wstring& name, const std::
 // The registry the module made for the working database, or null.
 FORMWELLUI_API VyOctavel* moduleRegistry();
 
-// Opens the light editor; set by the dialog layer when it is loaded. Without
-// one, EDITLIGHT does nothing.
-using LightEditorOpener = void (*)();
-FORMWELLUI_API void setLightEditorOpener(LightEditorOpener opener);
-
 } // namespace formwellui

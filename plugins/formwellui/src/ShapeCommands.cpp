@@ -4,6 +4,7 @@
 
 #include "DbHostApplicationServices.h"
 #include "FormwellUIModule.h"
+#include "LightEditDialog.h"
 #include "QnDbExtents.h"
 #include "QnGsManager.h"
 #include "VyApDocManager.h"
@@ -38,7 +39,6 @@ struct ModuleObjects {
     std::vector<std::unique_ptr<VyOctavel>> registries;
     std::vector<std::unique_ptr<VyOctreeIndex>> indexes;
     VyOctavel* current = nullptr;
-    LightEditorOpener opener = nullptr;
 };
 
 ModuleObjects& objects()
@@ -117,8 +117,6 @@ int randomValue() { return std::rand(); }
 } // namespace
 
 VyOctavel* moduleRegistry() { return objects().current; }
-
-void setLightEditorOpener(LightEditorOpener opener) { objects().opener = opener; }
 
 void releaseModuleObjects()
 {
@@ -252,11 +250,7 @@ void drawFormwellAll()
     append(db, combo);
 }
 
-void editLight()
-{
-    if (LightEditorOpener opener = objects().opener)
-        opener();
-}
+void editLight() { openLightEditor(); }
 
 void addThreeLights()
 {
