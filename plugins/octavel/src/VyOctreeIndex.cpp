@@ -4,7 +4,9 @@
 
 #include "QnDbEntity.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 #include <memory>
 #include <vector>
 
@@ -28,36 +30,65 @@ QnDbExtents intersection(const QnDbExtents& a, const QnDbExtents& b)
         QnGePoint(std::min(amax.x, bmax.x), std::min(amax.y, bmax.y), std::min(amax.z, bmax.z)));
 }
 
-void insert(VyOctreeNode* node, VyModelData* record)
+// The items of one tree, allocated in blocks and reused once removed.
+class ItemPool {
+public:
+    VyNodeData* make()
+    {
+        if (!m_free.empty()) {
+            VyNodeData* item = m_free.back();
+            m_free.pop_back();
+            return item;
+        }
+        if (m_used == kBlock || m_blocks.empty()) {
+            m_blocks.push_back(std::make_unique<VyNodeData[]>(kBlock));
+            m_used = 0;
+        }
+        return &m_blocks.back()[m_used++];
+    }
+    void release(VyNodeData* item)
+    {
+        item->model = nullptr;
+        m_free.push_back(item);
+    }
+
+private:
+    static constexpr size_t kBlock = 4096;
+    std::vector<std::unique_ptr<VyNodeData[]>> m_blocks;
+    std::vector<VyNodeData*> m_free;
+    size_t m_used = 0;
+};
+
+void insert(VyOctreeNode* node, VyModelData* record, ItemPool& pool)
 {
     if (!overlaps(node->box, record->bounds))
         return;
     ++node->count;
     if (node->hasChildren) {
         for (VyOctreeNode* child : node->children)
-            insert(child, record);
+            insert(child, record, pool);
         return;
     }
-    VyNodeData* item = new VyNodeData;
+    VyNodeData* item = pool.make();
     item->model = record;
     item->box = intersection(node->box, record->bounds);
     node->items.append(item);
 }
 
 // Takes the items of `record` out of every leaf its bounds reach.
-bool removeRecord(VyOctreeNode* node, const VyModelData* record)
+bool removeRecord(VyOctreeNode* node, const VyModelData* record, ItemPool& pool)
 {
     if (!overlaps(node->box, record->bounds))
         return false;
     bool removed = false;
     if (node->hasChildren) {
         for (VyOctreeNode* child : node->children)
-            removed = removeRecord(child, record) || removed;
+            removed = removeRecord(child, record, pool) || removed;
         return removed;
     }
     for (int i = node->items.length() - 1; i >= 0; --i) {
         if (node->items[i]->model == record) {
-            delete node->items[i];
+            pool.release(node->items[i]);
             node->items.removeAt(i);
             removed = true;
         }
@@ -115,23 +146,6 @@ bool visitRay(VyOctreeNode* node, const QnGePoint& p1, const QnGePoint& p2,
     return true;
 }
 
-bool visitClipRay(VyOctreeNode* node, const QnDbExtents& clip, const QnGePoint& p1,
-                  const QnGePoint& p2, WqArray<VyNodeData*>& out)
-{
-    if (node->count == 0)
-        return false;
-    if (node->hasChildren) {
-        bool any = false;
-        for (VyOctreeNode* child : node->children)
-            any = visitClipRay(child, clip, p1, p2, out) || any;
-        return any;
-    }
-    if (!overlaps(node->box, clip) || !VyOctreeIndex::rayHitsBox(p1, p2, node->box))
-        return false;
-    collect(node, out);
-    return true;
-}
-
 bool visitBox(VyOctreeNode* node, const QnDbExtents& box, WqArray<VyNodeData*>& out)
 {
     if (node->count == 0)
@@ -148,35 +162,85 @@ bool visitBox(VyOctreeNode* node, const QnDbExtents& box, WqArray<VyNodeData*>& 
     return true;
 }
 
-// The nearest collected entity along the ray; with a clip box each entity is
-// cut to its part inside it for this query (its items are left as they are).
-VyNodeData* nearest(WqArray<VyNodeData*>& out, int from, const QnGePoint& p1, const QnGePoint& p2,
-                    const QnDbExtents* clip)
+double distanceAlong(const QnGePoint& p1, const QnGePoint& p2, const QnDbExtents& box)
 {
+    QnGePoint entry;
+    if (!VyOctreeIndex::rayHitsBox(p1, p2, box, &entry))
+        return -1.0;
+    return std::sqrt((entry.x - p1.x) * (entry.x - p1.x) + (entry.y - p1.y) * (entry.y - p1.y) +
+                     (entry.z - p1.z) * (entry.z - p1.z));
+}
+
+// The nearest entity along the ray, nodes taken front to back and passed
+// over once they begin beyond the best hit. Each item is the part of its
+// entity inside its leaf, so the nearest item is the entry into the entity's
+// bounds (with a clip box: into its part inside the clip box, for this query
+// only). The items of the leaves reached are collected into `out`.
+struct Pick {
+    QnGePoint p1, p2;
+    const QnDbExtents* clip = nullptr;
     VyNodeData* best = nullptr;
     double bestDistance = 0.0;
-    for (int i = from; i < out.length(); ++i) {
-        VyNodeData* item = out[i];
-        if (!item || !item->model || !item->model->entity)
-            continue;
-        QnDbExtents box = item->model->bounds;
-        if (clip) {
-            if (!overlaps(box, *clip))
-                continue;
-            box = intersection(box, *clip);
+    bool reached = false;
+
+    void visit(VyOctreeNode* node, double nodeDistance, WqArray<VyNodeData*>& out)
+    {
+        if (best && nodeDistance > bestDistance)
+            return;
+        if (node->hasChildren) {
+            std::pair<double, VyOctreeNode*> order[8];
+            int n = 0;
+            for (VyOctreeNode* child : node->children) {
+                if (child->count == 0 || (clip && !overlaps(child->box, *clip)))
+                    continue;
+                const double d = distanceAlong(p1, p2, child->box);
+                if (d < 0)
+                    continue;
+                // Insertion by distance; equal distances keep child order.
+                int at = n++;
+                for (; at > 0 && order[at - 1].first > d; --at)
+                    order[at] = order[at - 1];
+                order[at] = {d, child};
+            }
+            for (int i = 0; i < n; ++i)
+                visit(order[i].second, order[i].first, out);
+            return;
         }
-        QnGePoint entry;
-        if (!VyOctreeIndex::rayHitsBox(p1, p2, box, &entry))
-            continue;
-        const double distance =
-            std::sqrt((entry.x - p1.x) * (entry.x - p1.x) + (entry.y - p1.y) * (entry.y - p1.y) +
-                      (entry.z - p1.z) * (entry.z - p1.z));
-        if (!best || distance < bestDistance) {
-            best = item;
-            bestDistance = distance;
+        reached = true;
+        collect(node, out);
+        for (int i = 0; i < node->items.length(); ++i) {
+            VyNodeData* item = node->items[i];
+            if (!item->model || !item->model->entity)
+                continue;
+            QnDbExtents box = item->box;
+            if (clip) {
+                if (!overlaps(box, *clip))
+                    continue;
+                box = intersection(box, *clip);
+            }
+            const double d = distanceAlong(p1, p2, box);
+            if (d >= 0 && (!best || d < bestDistance)) {
+                best = item;
+                bestDistance = d;
+            }
         }
     }
-    return best;
+};
+
+VyNodeData* pickFrom(VyOctreeNode* root, const QnGePoint& p1, const QnGePoint& p2,
+                     const QnDbExtents* clip, WqArray<VyNodeData*>& out)
+{
+    if (root->count == 0 || (clip && !overlaps(root->box, *clip)))
+        return nullptr;
+    const double d = distanceAlong(p1, p2, root->box);
+    if (d < 0)
+        return nullptr;
+    Pick pick;
+    pick.p1 = p1;
+    pick.p2 = p2;
+    pick.clip = clip;
+    pick.visit(root, d, out);
+    return pick.best;
 }
 
 void listBoxes(VyOctreeNode* node, WqArray<QnDbExtents*>& out, int levels)
@@ -221,14 +285,14 @@ VyOctreeNode::VyOctreeNode()
 
 VyOctreeNode::~VyOctreeNode()
 {
-    for (int i = 0; i < items.length(); ++i)
-        delete items[i];
+    // The items belong to the tree's pool.
     for (VyOctreeNode* child : children)
         delete child;
 }
 
 struct VyOctreeIndex::Tree {
     ~Tree() { delete root; }
+    ItemPool items;
     VyOctreeNode* root = nullptr;
     std::vector<std::unique_ptr<VyModelData>> records;
 };
@@ -308,7 +372,7 @@ bool VyOctreeIndex::InsertModel(const QnDbEntity* entity)
     record->bounds = bounds;
     if (!overlaps(m_tree->root->box, bounds))
         return true;
-    insert(m_tree->root, record);
+    insert(m_tree->root, record, m_tree->items);
     return true;
 }
 
@@ -332,7 +396,7 @@ bool VyOctreeIndex::RemoveModel(const QnDbEntity* entity, const QnDbExtents&)
     for (size_t i = records.size(); i-- > 0;) {
         if (records[i]->entity != entity)
             continue;
-        removed = removeRecord(m_tree->root, records[i].get()) || removed;
+        removed = removeRecord(m_tree->root, records[i].get(), m_tree->items) || removed;
         records.erase(records.begin() + static_cast<std::ptrdiff_t>(i));
     }
     return removed;
@@ -409,9 +473,7 @@ VyNodeData* VyOctreeIndex::IntersectPick(const QnGePoint& p1, const QnGePoint& p
     if (!m_tree)
         return nullptr;
     const int from = out.length();
-    VyNodeData* best = nullptr;
-    if (visitRay(m_tree->root, p1, p2, out))
-        best = nearest(out, from, p1, p2, nullptr);
+    VyNodeData* best = pickFrom(m_tree->root, p1, p2, nullptr, out);
     clearMarks(out, from);
     return best;
 }
@@ -423,9 +485,7 @@ VyNodeData* VyOctreeIndex::IntersectPickWithClipbox(const QnDbExtents& clip, con
     if (!m_tree)
         return nullptr;
     const int from = out.length();
-    VyNodeData* best = nullptr;
-    if (visitClipRay(m_tree->root, clip, p1, p2, out))
-        best = nearest(out, from, p1, p2, &clip);
+    VyNodeData* best = pickFrom(m_tree->root, p1, p2, &clip, out);
     clearMarks(out, from);
     return best;
 }
