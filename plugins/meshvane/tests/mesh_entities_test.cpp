@@ -1,7 +1,14 @@
 // The mesh entity module: loading from a module list, the record against
 // bytes built by hand (versions 1 to 3, newer and hostile records), and the
 // drawing road each combination of arrays takes.
+#include "DbHostApplicationServices.h"
 #include "MeshvaneModule.h"
+#include "QnDbTextureUnit.h"
+#include "VyDbDatabase.h"
+#include "VyDbDocumentLink.h"
+#include "VyDbOpen.h"
+#include "VyDbTextureTable.h"
+#include "vyplat/CString.h"
 #include "OrvTesting.h"
 #include "QnDbMemoryFiler.h"
 #include "QnGiTraits.h"
@@ -20,6 +27,7 @@
 #include <memory>
 #include <string>
 #include <unistd.h>
+#include <cwchar>
 #include <vector>
 
 namespace {
@@ -414,6 +422,48 @@ TEST_F(MeshvaneTest, DrawingTakesTheRoadTheArraysCallFor)
     draw.traits = &traits;
     EXPECT_EQ(ctm.subWorldDraw(&draw), 1);
     EXPECT_EQ(geometry.asked, std::vector<std::string>{"ctm /m/b.ctm"});
+}
+
+TEST_F(MeshvaneTest, TextureImageGoesIntoUnitZeroOfTheEntitysOwnRecord)
+{
+    const wchar_t* picture = L"/usr/share/assimp/models/3DS/test.png";
+    if (access("/usr/share/assimp/models/3DS/test.png", R_OK) != 0)
+        GTEST_SKIP() << "the sample images of assimp-testmodels are not installed";
+    VySpRevit e;
+    CString path(picture);
+    e.ResetImagePath(path, 0.0);
+    EXPECT_TRUE(e.MaterialTextureTableRecordId().isNull()) << "no working database: nothing";
+
+    VyDbDocumentLink* previous = vydbSetDocumentLink(&orvtest::sharedDocument());
+    auto* db = new VyDbDatabase(true);
+    dbHostApplicationServices()->setWorkingDatabase(db);
+    auto* mesh = new VySpRevit;
+    ASSERT_EQ(db->addWqDbEntity(mesh), Ncad::eOk);
+    mesh->ResetImagePath(path, 0.0);
+    const DbObjectId record = mesh->MaterialTextureTableRecordId();
+    ASSERT_FALSE(record.isNull());
+    QnDbObject* object = nullptr;
+    ASSERT_EQ(vydbOpenQnDbObject(object, record, WqDb::kForRead), Ncad::eOk);
+    auto* materials = VyDbMaterialTextureTableRecord::cast(object);
+    ASSERT_NE(materials, nullptr);
+    const wchar_t* name = nullptr;
+    materials->getName(name);
+    ASSERT_NE(name, nullptr);
+    EXPECT_NE(std::wcsstr(name, L"_VyDbMaterialTextureTableRecord"), nullptr);
+    QnDbTextureUnit* unit = materials->getTextureUnit(0);
+    ASSERT_NE(unit, nullptr);
+    const DbObjectId first = unit->GetTextureTdId();
+    EXPECT_FALSE(first.isNull());
+    materials->close();
+    // A second image reuses the record and its unit 0.
+    CString other(L"/usr/share/assimp/models/3DS/IMAGE1.jpg");
+    mesh->ResetImagePath(other, 0.0);
+    EXPECT_EQ(mesh->MaterialTextureTableRecordId(), record);
+    mesh->close();
+
+    dbHostApplicationServices()->setWorkingDatabase(nullptr);
+    delete db;
+    vydbSetDocumentLink(previous);
 }
 
 } // namespace
