@@ -53,6 +53,9 @@
 #include "FormwellShapes.h"
 #include "VySpTriMesh.h"
 #endif
+#ifdef FILER_FUZZ_MESHVANE
+#include "VySpMeshEntities.h"
+#endif
 
 namespace {
 
@@ -82,6 +85,10 @@ bool setUp()
     VyDbXrecord::rxInit();
 #ifdef FILER_FUZZ_SHAPES
     vyrxEntryPoint(1, nullptr);
+#endif
+#ifdef FILER_FUZZ_MESHVANE
+    VySpCtm::rxInit();
+    VySpRevit::rxInit();
 #endif
     return true;
 }
@@ -379,6 +386,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         break;
     case 43:
         readObject<VySpEyePoint>(data + 1, size - 1);
+        break;
+#endif
+#ifdef FILER_FUZZ_MESHVANE
+    case 44:
+        readObject<VySpRevit>(data + 1, size - 1);
+        break;
+    case 45:
+        readObject<VySpCtm>(data + 1, size - 1);
         break;
 #endif
     }

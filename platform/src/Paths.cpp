@@ -53,6 +53,34 @@ std::wstring tempFolder()
     return utf8ToWide(dir) + L"/";
 }
 
+std::wstring userStateFolder()
+{
+    const char* state = std::getenv("XDG_STATE_HOME");
+    std::string dir;
+    if (state && *state == '/') {
+        dir = state;
+    } else {
+        const char* home = std::getenv("HOME");
+        if (!home || *home != '/')
+            return std::wstring();
+        dir = std::string(home) + "/.local/state";
+    }
+    while (dir.size() > 1 && dir.back() == '/')
+        dir.pop_back();
+    // Each missing level is made private to the user.
+    for (size_t at = dir.find('/', 1);; at = dir.find('/', at + 1)) {
+        const std::string level = at == std::string::npos ? dir : dir.substr(0, at);
+        if (mkdir(level.c_str(), 0700) != 0 && errno != EEXIST)
+            return std::wstring();
+        if (at == std::string::npos)
+            break;
+    }
+    struct stat st;
+    if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return std::wstring();
+    return utf8ToWide(dir) + L"/";
+}
+
 FILE* openFileNoFollow(const std::wstring& path, const char* mode)
 {
     if (!mode || path.empty())

@@ -30,9 +30,6 @@ constexpr const wchar_t* kWords[] = {
     L"Mode_3DWALKBYPATH_HOME",
     L"Drag_Start",
     L"Drag_Stop",
-    L"HighlightAll",
-    L"UnHighlightAll",
-    L"purlselect",
     L"OPER_ZOOM",
 };
 constexpr int kWordCount = static_cast<int>(sizeof kWords / sizeof kWords[0]);

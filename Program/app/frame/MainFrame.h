@@ -110,9 +110,6 @@ public:
     // After a selection command: the tree selects the framework's selection
     // and the properties pane shows it (an empty one leaves it as it is).
     void selectionChanged();
-    // Every entity selected; the visible ones' selection inverted.
-    void selectAll();
-    void invertSelection();
     FindEntityDialog* findDialog() const { return m_findDialog; }
     // The legend's entries as last built, in the order the view's legend
     // draws them; empty while the legend is hidden.

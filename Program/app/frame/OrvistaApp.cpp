@@ -350,12 +350,6 @@ void OrvistaApp::runWord(const QString& word, const QString& args)
         m_frame->startSection(args.trimmed());
     else if (word == QLatin1String("Drag_Stop"))
         m_frame->stopSection();
-    else if (word == QLatin1String("HighlightAll"))
-        m_frame->selectAll();
-    else if (word == QLatin1String("UnHighlightAll"))
-        m_frame->setSelection({});
-    else if (word == QLatin1String("purlselect"))
-        m_frame->invertSelection();
     // A standard view turns the camera from afar; the model then fills the view.
     else if (word == QLatin1String("OPER_ZOOM"))
         view->zoomAll();

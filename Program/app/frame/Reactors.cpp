@@ -9,6 +9,8 @@
 #include <VyRxDictionary.h>
 
 #include <cwchar>
+#include <string>
+#include <vyplat/Text.h>
 
 VYRX_DEFINE_MEMBERS(CBimEventReactor, VyRxEventReactor);
 VYRX_DEFINE_MEMBERS(CommandReactor, VyEditorReactor);
@@ -95,10 +97,30 @@ void CommandReactor::DetachFromEditor() { detach(this, m_attached); }
 
 VyEditor* CommandReactor::EditorObject() const { return editor(); }
 
+namespace {
+
+// The selection words of the shape tools module, as a command line names
+// them: an optional "." or "_", the word (in any case), then its arguments.
+bool isSelectionWord(const wchar_t* cmdText)
+{
+    if (*cmdText == L'.' || *cmdText == L'_')
+        ++cmdText;
+    const wchar_t* end = cmdText;
+    while (*end && *end != L' ')
+        ++end;
+    const std::wstring word(cmdText, end);
+    for (const wchar_t* known : {L"HighlightAll", L"UnHighlightAll", L"purlselect"})
+        if (_wcsicmp(word.c_str(), known) == 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
 void CommandReactor::commandEnded(const wchar_t* cmdText)
 {
-    if (!cmdText ||
-        (std::wcscmp(cmdText, L"SelectedCmds") != 0 && std::wcscmp(cmdText, L"EscapeKey") != 0))
+    if (!cmdText || (std::wcscmp(cmdText, L"SelectedCmds") != 0 &&
+                     std::wcscmp(cmdText, L"EscapeKey") != 0 && !isSelectionWord(cmdText)))
         return;
     if (MainFrame* frame = mainFrame())
         frame->selectionChanged();

@@ -97,27 +97,6 @@ void setHighlight(const DbObjectId& id, bool on)
 
 } // namespace
 
-void MainFrame::selectAll()
-{
-    std::vector<DbObjectId> all;
-    CollectAllEntityIds(all);
-    setSelection(all);
-}
-
-void MainFrame::invertSelection()
-{
-    // Every visible entity changes its state; hidden ones keep theirs.
-    std::vector<DbObjectId> visible, now;
-    CollectVisibleEntityIds(visible);
-    for (const DbObjectId& id : m_highlighted)
-        if (std::find(visible.begin(), visible.end(), id) == visible.end())
-            now.push_back(id);
-    for (const DbObjectId& id : visible)
-        if (std::find(m_highlighted.begin(), m_highlighted.end(), id) == m_highlighted.end())
-            now.push_back(id);
-    setSelection(now);
-}
-
 void MainFrame::centreOnSelection()
 {
     const std::vector<DbObjectId> ids = frameworkSelection();

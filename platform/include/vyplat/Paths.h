@@ -18,6 +18,12 @@ VYPLAT_API std::wstring executableFolder();
 // owned by another user (then the result is empty).
 VYPLAT_API std::wstring tempFolder();
 
+// The user's state folder (logs and other data worth keeping between runs),
+// with a trailing '/': $XDG_STATE_HOME when it is an absolute path, else
+// $HOME/.local/state; created with mode 0700 when missing. Empty when there
+// is no home or the folder cannot be made.
+VYPLAT_API std::wstring userStateFolder();
+
 // Opens a file like fopen but never follows a symbolic link at the last path
 // component; "w"/"a" modes create the file with mode 0600.
 VYPLAT_API FILE* openFileNoFollow(const std::wstring& path, const char* mode);
