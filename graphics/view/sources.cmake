@@ -25,6 +25,8 @@ list(APPEND LUMEVAR_VIEW_SOURCES
   ${_v}/src/PosterPrinter.cpp
   ${_v}/src/QnGpOsgViewKernelGsShared.cpp
   ${_v}/src/CameraPathHandler.cpp
+  ${_v}/src/TravelFollowHandler.cpp
+  ${_v}/src/QnFirstPersonCamera.cpp
   ${_v}/src/ViewFiles.cpp
   ${_v}/src/SkyBox.cpp
   ${_v}/src/SunlightSimulate.cpp
@@ -49,5 +51,6 @@ list(APPEND LUMEVAR_VIEW_TESTS
   ${_v}/tests/sunlight_test.cpp
   ${_v}/tests/color_legend_test.cpp
   ${_v}/tests/picking_test.cpp
+  ${_v}/tests/navigation_test.cpp
 )
 unset(_v)

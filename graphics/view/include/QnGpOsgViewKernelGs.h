@@ -34,6 +34,7 @@ class ViewOperHandles;
 class CFPickHandler;
 class CFrameSawHandler;
 class CFrameScaleHandler;
+class TravelFollowHandler;
 namespace lumevar {
 class ViewStatus;
 }
@@ -161,6 +162,8 @@ public:
     CFPickHandler* pickHandler() const;
     CFrameSawHandler* frameSawHandler() const;
     CFrameScaleHandler* frameScaleHandler() const;
+    // Route playback (navigation mode 4); null before installHandlers.
+    TravelFollowHandler* travelFollowHandler() const { return travelFollowHandler_.get(); }
     // The outline handler slot: empty unless a caller sets a handler.
     OutlineHandler* outlineHandler() const { return outlineHandler_.get(); }
     void setOutlineHandler(OutlineHandler* handler) { outlineHandler_ = handler; }
@@ -349,6 +352,7 @@ private:
     osg::ref_ptr<CFPickHandler> pickHandler_;
     osg::ref_ptr<CFrameSawHandler> frameSawHandler_;
     osg::ref_ptr<CFrameScaleHandler> frameScaleHandler_;
+    osg::ref_ptr<TravelFollowHandler> travelFollowHandler_;
     osg::ref_ptr<osgGA::GUIEventHandler> pagedPickHandler_;
     osg::ref_ptr<OutlineHandler> outlineHandler_;
 

@@ -14,7 +14,9 @@
 #include "LumevarViewServices.h"
 #include "PickHandlers.h"
 #include "QnGpOsgModelObject.h"
+#include "QnFirstPersonCamera.h"
 #include "QnGpOsgViewKernelGs.h"
+#include "TravelFollowHandler.h"
 
 namespace {
 
@@ -61,6 +63,7 @@ void QnGpOsgViewKernelGs::setStatusControl(lumevar::ViewStatus* status)
     if (viewOperHandler_)
         viewOperHandler_->statusControl = status;
     for (BaseHandler* handler : {static_cast<BaseHandler*>(pickHandler_.get()),
+                                 static_cast<BaseHandler*>(travelFollowHandler_.get()),
                                  static_cast<BaseHandler*>(frameSawHandler_.get()),
                                  static_cast<BaseHandler*>(frameScaleHandler_.get())})
         if (handler)
@@ -95,13 +98,12 @@ void QnGpOsgViewKernelGs::createManipulators()
     player->setTimeSource(pathTimeSource_);
     cameraPathManipulator_ = player;
     driveManipulator_ = new osgGA::DriveManipulator;
-    animationPathManipulator_ = new osgGA::AnimationPathManipulator;
+    animationPathManipulator_ = new CustomAnimationPathManipulator;
     offscreenManipulator_ = new OffScreenManipulator;
-    // The orthographic and first-person manipulators take their places in the
-    // list with the shared main-manipulator interface and the library's
-    // first-person walk.
+    // The orthographic manipulator takes its place in the list with the
+    // shared main-manipulator interface.
     orthoManipulator_ = new CustomManipulatorBase;
-    firstPersonManipulator_ = new osgGA::FirstPersonManipulator;
+    firstPersonManipulator_ = new QnFirstPersonCamera;
 
     manipulators_ = {mainManipulator_,      flightManipulator_,     driveManipulator_,
                      keySwitchManipulator_, cameraPathManipulator_, animationPathManipulator_,
@@ -194,6 +196,13 @@ void QnGpOsgViewKernelGs::installHandlers(int)
         frameScaleHandler_->overlay = loop;
     }
     addEventHandler(frameScaleHandler_.get());
+
+    // Route playback in navigation mode 4, on the animation-path player.
+    travelFollowHandler_ = new TravelFollowHandler(
+        this, dynamic_cast<CustomAnimationPathManipulator*>(animationPathManipulator_.get()));
+    travelFollowHandler_->enabled = true;
+    travelFollowHandler_->statusControl = statusControl_;
+    addEventHandler(travelFollowHandler_.get());
 
     cameraPathRecorder_ = new CameraPathHandler;
     cameraPathRecorder_->setTimeSource(pathTimeSource_);
