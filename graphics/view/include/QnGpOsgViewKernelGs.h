@@ -35,6 +35,7 @@ class CFPickHandler;
 class CFrameSawHandler;
 class CFrameScaleHandler;
 class TravelFollowHandler;
+class measureHandler;
 namespace lumevar {
 class ViewStatus;
 }
@@ -164,6 +165,8 @@ public:
     CFrameScaleHandler* frameScaleHandler() const;
     // Route playback (navigation mode 4); null before installHandlers.
     TravelFollowHandler* travelFollowHandler() const { return travelFollowHandler_.get(); }
+    // Distance measuring (operation mode 18); null before installHandlers.
+    measureHandler* distanceMeasurer() const { return measureHandler_.get(); }
     // The outline handler slot: empty unless a caller sets a handler.
     OutlineHandler* outlineHandler() const { return outlineHandler_.get(); }
     void setOutlineHandler(OutlineHandler* handler) { outlineHandler_ = handler; }
@@ -353,6 +356,7 @@ private:
     osg::ref_ptr<CFrameSawHandler> frameSawHandler_;
     osg::ref_ptr<CFrameScaleHandler> frameScaleHandler_;
     osg::ref_ptr<TravelFollowHandler> travelFollowHandler_;
+    osg::ref_ptr<measureHandler> measureHandler_;
     osg::ref_ptr<osgGA::GUIEventHandler> pagedPickHandler_;
     osg::ref_ptr<OutlineHandler> outlineHandler_;
 

@@ -12,6 +12,7 @@
 #include "CameraPathHandler.h"
 #include "CustomManipulator.h"
 #include "LumevarViewServices.h"
+#include "MeasureHandler.h"
 #include "PickHandlers.h"
 #include "QnGpOsgModelObject.h"
 #include "QnFirstPersonCamera.h"
@@ -64,6 +65,7 @@ void QnGpOsgViewKernelGs::setStatusControl(lumevar::ViewStatus* status)
         viewOperHandler_->statusControl = status;
     for (BaseHandler* handler : {static_cast<BaseHandler*>(pickHandler_.get()),
                                  static_cast<BaseHandler*>(travelFollowHandler_.get()),
+                                 static_cast<BaseHandler*>(measureHandler_.get()),
                                  static_cast<BaseHandler*>(frameSawHandler_.get()),
                                  static_cast<BaseHandler*>(frameScaleHandler_.get())})
         if (handler)
@@ -203,6 +205,12 @@ void QnGpOsgViewKernelGs::installHandlers(int)
     travelFollowHandler_->enabled = true;
     travelFollowHandler_->statusControl = statusControl_;
     addEventHandler(travelFollowHandler_.get());
+
+    // Distance measuring in operation mode 18.
+    measureHandler_ = new measureHandler(this);
+    measureHandler_->enabled = true;
+    measureHandler_->statusControl = statusControl_;
+    addEventHandler(measureHandler_.get());
 
     cameraPathRecorder_ = new CameraPathHandler;
     cameraPathRecorder_->setTimeSource(pathTimeSource_);
