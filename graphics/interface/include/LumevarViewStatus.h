@@ -55,6 +55,9 @@ public:
     // -1, which nothing acts on.
     virtual int playbackCommand() { return -1; }
     virtual void setPlaybackCommand(int) {}
+    // Clip planes: 1 show, 3 remove; entity dragging: 4 active, 6 ended.
+    virtual int dragMode() { return 0; }
+    virtual void setDragMode(int) {}
 };
 
 // A status table of its own, with the defaults of a fresh table; for views
@@ -66,6 +69,7 @@ public:
     int escape = 8;
     int continuous = 0;
     int playback = 0;
+    int drag = 0;
 
     const int* operationModeAddress() override { return &operationMode; }
     int navigationMode() override { return navigation; }
@@ -73,6 +77,8 @@ public:
     int continuousRendering() override { return continuous; }
     int playbackCommand() override { return playback; }
     void setPlaybackCommand(int command) override { playback = command; }
+    int dragMode() override { return drag; }
+    void setDragMode(int mode) override { drag = mode; }
 };
 
 } // namespace lumevar

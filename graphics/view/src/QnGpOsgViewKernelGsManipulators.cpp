@@ -11,6 +11,7 @@
 #include "BaseHandler.h"
 #include "CameraPathHandler.h"
 #include "CustomManipulator.h"
+#include "DragClipHandler.h"
 #include "LumevarViewServices.h"
 #include "MeasureHandler.h"
 #include "PickHandlers.h"
@@ -66,6 +67,7 @@ void QnGpOsgViewKernelGs::setStatusControl(lumevar::ViewStatus* status)
     for (BaseHandler* handler : {static_cast<BaseHandler*>(pickHandler_.get()),
                                  static_cast<BaseHandler*>(travelFollowHandler_.get()),
                                  static_cast<BaseHandler*>(measureHandler_.get()),
+                                 static_cast<BaseHandler*>(clipHandler_.get()),
                                  static_cast<BaseHandler*>(frameSawHandler_.get()),
                                  static_cast<BaseHandler*>(frameScaleHandler_.get())})
         if (handler)
@@ -217,12 +219,13 @@ void QnGpOsgViewKernelGs::installHandlers(int)
     addEventHandler(cameraPathRecorder_.get());
 
     // The scene switch, and with it the model, goes under the root inside
-    // the group that clip planes act on.
+    // the group that clip planes act on; the clip handler cuts it open in
+    // operation modes 19 to 22.
     if (sceneObject_) {
-        osg::ref_ptr<osg::Group> clipped = new osg::Group;
-        clipped->setName("clipped_subgraph");
-        clipped->addChild(sceneObject_->sceneRoot());
-        sceneObject_->root()->addChild(clipped.get());
+        clipHandler_ = new DragCliphandler(this, sceneObject_->root(), sceneObject_->sceneRoot());
+        clipHandler_->enabled = true;
+        clipHandler_->statusControl = statusControl_;
+        addEventHandler(clipHandler_.get());
     }
     if (pagedPickHandler_)
         addEventHandler(pagedPickHandler_.get());
