@@ -29,6 +29,7 @@ list(APPEND LUMEVAR_VIEW_SOURCES
   ${_v}/src/QnFirstPersonCamera.cpp
   ${_v}/src/MeasureHandler.cpp
   ${_v}/src/DragClipHandler.cpp
+  ${_v}/src/DraggerContainer.cpp
   ${_v}/src/ViewFiles.cpp
   ${_v}/src/SkyBox.cpp
   ${_v}/src/SunlightSimulate.cpp
@@ -56,5 +57,6 @@ list(APPEND LUMEVAR_VIEW_TESTS
   ${_v}/tests/navigation_test.cpp
   ${_v}/tests/measure_test.cpp
   ${_v}/tests/clip_test.cpp
+  ${_v}/tests/dragger_test.cpp
 )
 unset(_v)
