@@ -25,6 +25,11 @@ list(APPEND LUMEVAR_VIEW_SOURCES
   ${_v}/src/PosterPrinter.cpp
   ${_v}/src/QnGpOsgViewKernelGsShared.cpp
   ${_v}/src/CameraPathHandler.cpp
+  ${_v}/src/TravelFollowHandler.cpp
+  ${_v}/src/QnFirstPersonCamera.cpp
+  ${_v}/src/MeasureHandler.cpp
+  ${_v}/src/DragClipHandler.cpp
+  ${_v}/src/DraggerContainer.cpp
   ${_v}/src/ViewFiles.cpp
   ${_v}/src/SkyBox.cpp
   ${_v}/src/SunlightSimulate.cpp
@@ -49,5 +54,9 @@ list(APPEND LUMEVAR_VIEW_TESTS
   ${_v}/tests/sunlight_test.cpp
   ${_v}/tests/color_legend_test.cpp
   ${_v}/tests/picking_test.cpp
+  ${_v}/tests/navigation_test.cpp
+  ${_v}/tests/measure_test.cpp
+  ${_v}/tests/clip_test.cpp
+  ${_v}/tests/dragger_test.cpp
 )
 unset(_v)

@@ -49,6 +49,15 @@ public:
     virtual int escapeAction() = 0;
     // Non-zero: the view keeps drawing frames.
     virtual int continuousRendering() = 0;
+    // Route playback in navigation mode 4: 0 restart from the beginning,
+    // 1 pause, 2 resume, 3 play from the start once; the route handler
+    // turns a carried-out restart into 3. A table without playback answers
+    // -1, which nothing acts on.
+    virtual int playbackCommand() { return -1; }
+    virtual void setPlaybackCommand(int) {}
+    // Clip planes: 1 show, 3 remove; entity dragging: 4 active, 6 ended.
+    virtual int dragMode() { return 0; }
+    virtual void setDragMode(int) {}
 };
 
 // A status table of its own, with the defaults of a fresh table; for views
@@ -59,11 +68,17 @@ public:
     int navigation = 0;
     int escape = 8;
     int continuous = 0;
+    int playback = 0;
+    int drag = 0;
 
     const int* operationModeAddress() override { return &operationMode; }
     int navigationMode() override { return navigation; }
     int escapeAction() override { return escape; }
     int continuousRendering() override { return continuous; }
+    int playbackCommand() override { return playback; }
+    void setPlaybackCommand(int command) override { playback = command; }
+    int dragMode() override { return drag; }
+    void setDragMode(int mode) override { drag = mode; }
 };
 
 } // namespace lumevar

@@ -34,6 +34,9 @@ class ViewOperHandles;
 class CFPickHandler;
 class CFrameSawHandler;
 class CFrameScaleHandler;
+class TravelFollowHandler;
+class measureHandler;
+class DragCliphandler;
 namespace lumevar {
 class ViewStatus;
 }
@@ -161,6 +164,13 @@ public:
     CFPickHandler* pickHandler() const;
     CFrameSawHandler* frameSawHandler() const;
     CFrameScaleHandler* frameScaleHandler() const;
+    // Route playback (navigation mode 4); null before installHandlers.
+    TravelFollowHandler* travelFollowHandler() const { return travelFollowHandler_.get(); }
+    // Distance measuring (operation mode 18); null before installHandlers.
+    measureHandler* distanceMeasurer() const { return measureHandler_.get(); }
+    // Clip box and planes (operation modes 19 to 22); null before
+    // installHandlers or without a scene.
+    DragCliphandler* clipHandler() const { return clipHandler_.get(); }
     // The outline handler slot: empty unless a caller sets a handler.
     OutlineHandler* outlineHandler() const { return outlineHandler_.get(); }
     void setOutlineHandler(OutlineHandler* handler) { outlineHandler_ = handler; }
@@ -349,6 +359,9 @@ private:
     osg::ref_ptr<CFPickHandler> pickHandler_;
     osg::ref_ptr<CFrameSawHandler> frameSawHandler_;
     osg::ref_ptr<CFrameScaleHandler> frameScaleHandler_;
+    osg::ref_ptr<TravelFollowHandler> travelFollowHandler_;
+    osg::ref_ptr<measureHandler> measureHandler_;
+    osg::ref_ptr<DragCliphandler> clipHandler_;
     osg::ref_ptr<osgGA::GUIEventHandler> pagedPickHandler_;
     osg::ref_ptr<OutlineHandler> outlineHandler_;
 

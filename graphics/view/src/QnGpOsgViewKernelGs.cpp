@@ -11,6 +11,9 @@
 #include "GuardedRead.h"
 #include "LumevarViewServices.h"
 #include "QnGpOsgModelObject.h"
+#include "DragClipHandler.h"
+#include "MeasureHandler.h"
+#include "TravelFollowHandler.h"
 
 UserDefineExtendsEventReference::~UserDefineExtendsEventReference() = default;
 

@@ -11,10 +11,14 @@
 #include "BaseHandler.h"
 #include "CameraPathHandler.h"
 #include "CustomManipulator.h"
+#include "DragClipHandler.h"
 #include "LumevarViewServices.h"
+#include "MeasureHandler.h"
 #include "PickHandlers.h"
 #include "QnGpOsgModelObject.h"
+#include "QnFirstPersonCamera.h"
 #include "QnGpOsgViewKernelGs.h"
+#include "TravelFollowHandler.h"
 
 namespace {
 
@@ -61,6 +65,9 @@ void QnGpOsgViewKernelGs::setStatusControl(lumevar::ViewStatus* status)
     if (viewOperHandler_)
         viewOperHandler_->statusControl = status;
     for (BaseHandler* handler : {static_cast<BaseHandler*>(pickHandler_.get()),
+                                 static_cast<BaseHandler*>(travelFollowHandler_.get()),
+                                 static_cast<BaseHandler*>(measureHandler_.get()),
+                                 static_cast<BaseHandler*>(clipHandler_.get()),
                                  static_cast<BaseHandler*>(frameSawHandler_.get()),
                                  static_cast<BaseHandler*>(frameScaleHandler_.get())})
         if (handler)
@@ -95,13 +102,12 @@ void QnGpOsgViewKernelGs::createManipulators()
     player->setTimeSource(pathTimeSource_);
     cameraPathManipulator_ = player;
     driveManipulator_ = new osgGA::DriveManipulator;
-    animationPathManipulator_ = new osgGA::AnimationPathManipulator;
+    animationPathManipulator_ = new CustomAnimationPathManipulator;
     offscreenManipulator_ = new OffScreenManipulator;
-    // The orthographic and first-person manipulators take their places in the
-    // list with the shared main-manipulator interface and the library's
-    // first-person walk.
+    // The orthographic manipulator takes its place in the list with the
+    // shared main-manipulator interface.
     orthoManipulator_ = new CustomManipulatorBase;
-    firstPersonManipulator_ = new osgGA::FirstPersonManipulator;
+    firstPersonManipulator_ = new QnFirstPersonCamera;
 
     manipulators_ = {mainManipulator_,      flightManipulator_,     driveManipulator_,
                      keySwitchManipulator_, cameraPathManipulator_, animationPathManipulator_,
@@ -195,17 +201,31 @@ void QnGpOsgViewKernelGs::installHandlers(int)
     }
     addEventHandler(frameScaleHandler_.get());
 
+    // Route playback in navigation mode 4, on the animation-path player.
+    travelFollowHandler_ = new TravelFollowHandler(
+        this, dynamic_cast<CustomAnimationPathManipulator*>(animationPathManipulator_.get()));
+    travelFollowHandler_->enabled = true;
+    travelFollowHandler_->statusControl = statusControl_;
+    addEventHandler(travelFollowHandler_.get());
+
+    // Distance measuring in operation mode 18.
+    measureHandler_ = new measureHandler(this);
+    measureHandler_->enabled = true;
+    measureHandler_->statusControl = statusControl_;
+    addEventHandler(measureHandler_.get());
+
     cameraPathRecorder_ = new CameraPathHandler;
     cameraPathRecorder_->setTimeSource(pathTimeSource_);
     addEventHandler(cameraPathRecorder_.get());
 
     // The scene switch, and with it the model, goes under the root inside
-    // the group that clip planes act on.
+    // the group that clip planes act on; the clip handler cuts it open in
+    // operation modes 19 to 22.
     if (sceneObject_) {
-        osg::ref_ptr<osg::Group> clipped = new osg::Group;
-        clipped->setName("clipped_subgraph");
-        clipped->addChild(sceneObject_->sceneRoot());
-        sceneObject_->root()->addChild(clipped.get());
+        clipHandler_ = new DragCliphandler(this, sceneObject_->root(), sceneObject_->sceneRoot());
+        clipHandler_->enabled = true;
+        clipHandler_->statusControl = statusControl_;
+        addEventHandler(clipHandler_.get());
     }
     if (pagedPickHandler_)
         addEventHandler(pagedPickHandler_.get());

@@ -1,5 +1,9 @@
 #include "VyDbOpen.h"
 
+#include <algorithm>
+#include <set>
+#include <vector>
+
 #include "DbHostApplicationServices.h"
 #include "QnDbEntity.h"
 #include "QnDbObject.h"
@@ -7,6 +11,7 @@
 #include "VyDbDatabase.h"
 #include "VyDbDocumentLink.h"
 #include "VyDbLayerTable.h"
+#include "VyRxClient.h"
 
 namespace {
 
@@ -115,8 +120,31 @@ Ncad::ErrorStatus cDbIDGet(DbObjectId& id)
     return Ncad::eOk;
 }
 
+namespace {
+
+// Erased entities leave the current document's selection, hide and wink sets
+// (and the pending changes of those), so that nothing acts on them later.
+void forgetInCurrentSets(const std::vector<DbObjectId>& ids)
+{
+    VyRxDocClient* client = vyCurrentDocClient();
+    if (!client || ids.empty())
+        return;
+    std::lock_guard<std::recursive_mutex> lock(client->documentMutex);
+    for (std::set<DbObjectId>* set :
+         {&client->selectionSet, &client->unselectionSet, &client->hideSet, &client->unhideSet,
+          &client->winkSet, &client->unwinkSet})
+        for (const DbObjectId& id : ids)
+            set->erase(id);
+    auto& picks = client->pickList;
+    for (const DbObjectId& id : ids)
+        picks.erase(std::remove(picks.begin(), picks.end(), id), picks.end());
+}
+
+} // namespace
+
 Ncad::ErrorStatus cDeldDbGet(DbObjectIdArray& ids)
 {
+    std::vector<DbObjectId> erased;
     for (int i = 0; i < ids.length(); ++i) {
         QnDbEntity* entity = nullptr;
         if (vydbOpenQnDbEntity(entity, ids[i], WqDb::kForWrite, false) != Ncad::eOk)
@@ -124,7 +152,10 @@ Ncad::ErrorStatus cDeldDbGet(DbObjectIdArray& ids)
         if (entity->isErased() == 0) {
             entity->erase(1);
         }
+        if (entity->isErased() != 0)
+            erased.push_back(ids[i]);
         entity->close();
     }
+    forgetInCurrentSets(erased);
     return Ncad::eOk;
 }

@@ -552,3 +552,41 @@ TEST_F(HostStartup, SingleDocumentRuleClosesEveryOpenDocument)
 }
 
 } // namespace
+
+TEST_F(HostStartup, EraseAllTakesTheErasedIdsOutOfTheSelectionHideAndWinkSets)
+{
+    start();
+    ASSERT_EQ(vyedCommand(L"new"), kVyCmdRan);
+    VyDbDatabase* db = dbHostApplicationServices()->workingDatabase();
+    DbObjectId a, b;
+    db->addWqDbEntity(a, new HostBoxEntity);
+    db->addWqDbEntity(b, new HostBoxEntity);
+    VyRxDocClient* client = vyCurrentDocClient();
+    ASSERT_NE(client, nullptr);
+    for (std::set<DbObjectId>* set :
+         {GetCurrentSelectionSet(), GetCurrentUnSelectionSet(), GetCurrentHideSet(),
+          GetCurrentUnHideSet(), GetCurrentWinkSet(), GetCurrentUnWinkSet()}) {
+        ASSERT_NE(set, nullptr);
+        set->insert(a);
+        set->insert(b);
+    }
+    GetCurrentSortIntersectEnt()->push_back(b);
+
+    ASSERT_EQ(vyedCommand(L"earseall"), kVyCmdRan);
+    EXPECT_EQ(vyKernelLastStatus(), Ncad::eOk);
+    for (std::set<DbObjectId>* set :
+         {GetCurrentSelectionSet(), GetCurrentUnSelectionSet(), GetCurrentHideSet(),
+          GetCurrentUnHideSet(), GetCurrentWinkSet(), GetCurrentUnWinkSet()})
+        EXPECT_TRUE(set->empty());
+    EXPECT_TRUE(GetCurrentSortIntersectEnt()->empty());
+    DbObjectIdArray ids;
+    EXPECT_EQ(acedGetCurrentSelectionSet(ids), Ncad::eOk);
+    EXPECT_EQ(ids.length(), 0);
+
+    // An entity added afterwards is selected as usual.
+    DbObjectId c;
+    db->addWqDbEntity(c, new HostBoxEntity);
+    GetCurrentSelectionSet()->insert(c);
+    ASSERT_EQ(acedGetCurrentSelectionSet(ids), Ncad::eOk);
+    EXPECT_EQ(ids.length(), 1);
+}
