@@ -1,11 +1,11 @@
 // The graphics model's share of a redraw: 10^4 appended entities handed
 // over (filing under block and layer groups, drawing, appearance), and the
 // scene node of one mesh entity of 10^6 triangles, each against building the
-// same osg::Geometry directly (the ratio of the two is the model's
-// overhead); and the value mesh (TriMesh) of 10^6 triangles coloured by the
-// ramp, in gradient and in band mode, against building the same coloured
-// osg::Geometry directly. LUMEVAR_BENCH_SMOKE (the CTest smoke run) takes
-// small meshes.
+// same osg::Geometry directly, with the same smooth normals computed in one
+// plain pass (the ratio of the two, per iteration, is the model's overhead); and the value mesh
+// (TriMesh) of 10^6 triangles coloured by the ramp, in gradient and in band mode, against building
+// the same coloured osg::Geometry directly. LUMEVAR_BENCH_SMOKE (the CTest smoke run) takes small
+// meshes.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -13,12 +13,13 @@
 #include <cmath>
 #include <cstdlib>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include <osg/Geode>
 #include <osg/MatrixTransform>
 #include <osg/Geometry>
-#include <osgUtil/SmoothingVisitor>
+#include <osg/NodeVisitor>
 
 #include "DbHostApplicationServices.h"
 #include "QnDbDictionary.h"
@@ -36,6 +37,7 @@
 #include "VyRxClass.h"
 #include "VyRxDictionary.h"
 #include "VydbRibbonColor.h"
+#include "bench_pairs.h"
 
 namespace {
 
@@ -133,7 +135,26 @@ struct Scene {
 
 constexpr int kHandedEntities = 10000;
 
-// The peer: the same geometry built directly from the same points.
+// The normals the view gives an indexed mesh whose points are all apart:
+// each triangle's (area-weighted) normal added to its three corners in
+// triangle order, then normalised, in the same float arithmetic.
+osg::ref_ptr<osg::Vec3Array> cornerNormals(const osg::Vec3Array& v, const osg::DrawElementsUInt& e)
+{
+    osg::ref_ptr<osg::Vec3Array> normals = new osg::Vec3Array(v.size());
+    for (size_t t = 0; t + 2 < e.size(); t += 3) {
+        const unsigned a = e[t], b = e[t + 1], c = e[t + 2];
+        const osg::Vec3f normal = (v[b] - v[a]) ^ (v[c] - v[a]);
+        (*normals)[a] += normal;
+        (*normals)[b] += normal;
+        (*normals)[c] += normal;
+    }
+    for (osg::Vec3f& n : *normals)
+        n.normalize();
+    return normals;
+}
+
+// The peer: the same geometry built directly from the same points, with
+// the same per-vertex normals computed in one pass over the triangles.
 osg::ref_ptr<osg::Geode> buildDirect(const BenchMesh& mesh, const osg::Vec3d& origin)
 {
     osg::ref_ptr<osg::Geode> geode = new osg::Geode;
@@ -153,9 +174,55 @@ osg::ref_ptr<osg::Geode> buildDirect(const BenchMesh& mesh, const osg::Vec3d& or
     osg::ref_ptr<osg::Vec4Array> colors = new osg::Vec4Array;
     colors->push_back(osg::Vec4(1, 1, 1, 1));
     geometry->setColorArray(colors, osg::Array::BIND_OVERALL);
-    osgUtil::SmoothingVisitor::smooth(*geometry, osg::PI);
+    geometry->setNormalArray(cornerNormals(*vertices, *elements), osg::Array::BIND_PER_VERTEX);
     geode->addDrawable(geometry);
     return geode;
+}
+
+// The triangle geometry with the most vertices under a node.
+class LargestGeometry : public osg::NodeVisitor {
+public:
+    LargestGeometry() : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN) {}
+    void apply(osg::Geode& geode) override
+    {
+        for (unsigned i = 0; i < geode.getNumDrawables(); ++i) {
+            osg::Geometry* g = geode.getDrawable(i)->asGeometry();
+            const osg::Array* v = g ? g->getVertexArray() : nullptr;
+            if (v && (!found || v->getNumElements() > found->getVertexArray()->getNumElements()))
+                found = g;
+        }
+    }
+    osg::Geometry* found = nullptr;
+};
+
+// Whether the model's geometry holds the peer's: the same triangles, the
+// same points (apart from where each puts its origin) and the same normals.
+std::string differenceOf(osg::Node* modelNode, osg::Node* peerNode)
+{
+    LargestGeometry ours, peer;
+    modelNode->accept(ours);
+    peerNode->accept(peer);
+    if (!ours.found || !peer.found)
+        return "no geometry";
+    const auto* ov = dynamic_cast<const osg::Vec3Array*>(ours.found->getVertexArray());
+    const auto* pv = dynamic_cast<const osg::Vec3Array*>(peer.found->getVertexArray());
+    const auto* on = dynamic_cast<const osg::Vec3Array*>(ours.found->getNormalArray());
+    const auto* pn = dynamic_cast<const osg::Vec3Array*>(peer.found->getNormalArray());
+    if (!ov || !pv || !on || !pn || ov->size() != pv->size() || on->size() != ov->size() ||
+        pn->size() != pv->size() || ov->empty())
+        return "vertex or normal counts differ";
+    const auto* oe = dynamic_cast<const osg::DrawElementsUInt*>(ours.found->getPrimitiveSet(0));
+    const auto* pe = dynamic_cast<const osg::DrawElementsUInt*>(peer.found->getPrimitiveSet(0));
+    if (!oe || !pe || *oe != *pe)
+        return "triangles differ";
+    for (size_t i = 0; i < ov->size(); ++i) {
+        const osg::Vec3f od = (*ov)[i] - (*ov)[0], pd = (*pv)[i] - (*pv)[0];
+        if ((od - pd).length() > 1e-3f)
+            return "point " + std::to_string(i) + " differs";
+        if (((*on)[i] - (*pn)[i]).length() > 1e-4f)
+            return "normal " + std::to_string(i) + " differs";
+    }
+    return {};
 }
 
 double seconds(std::chrono::steady_clock::duration d)
@@ -169,7 +236,7 @@ double seconds(std::chrono::steady_clock::duration d)
 void BM_HandOver10k(benchmark::State& state)
 {
     const osg::Vec3d origin(500000.0, 3500000.0, 0.0);
-    double model = 0, direct = 0;
+    vybench::Pairs pairs;
     for (auto _ : state) {
         state.PauseTiming();
         auto* scene = new Scene;
@@ -191,17 +258,14 @@ void BM_HandOver10k(benchmark::State& state)
             peer->addChild(buildDirect(*mesh, origin));
         const auto t2 = std::chrono::steady_clock::now();
         state.PauseTiming();
-        model += seconds(t1 - t0);
-        direct += seconds(t2 - t1);
+        pairs.add(seconds(t1 - t0), seconds(t2 - t1));
         benchmark::DoNotOptimize(scene->root->getNumChildren());
         peer = nullptr;
         delete scene;
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * kHandedEntities);
-    state.counters["model_ms"] = 1000.0 * model / state.iterations();
-    state.counters["direct_ms"] = 1000.0 * direct / state.iterations();
-    state.counters["ratio"] = direct > 0 ? model / direct : 0;
+    pairs.report(state, "model", "direct");
 }
 BENCHMARK(BM_HandOver10k)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -221,7 +285,7 @@ void BM_NodeLayoutFloor10k(benchmark::State& state)
         fillGrid(*mesh, 3, 500000.0 + (k % 100) * 2.0, 3500000.0 + (k / 100) * 2.0);
         meshes.push_back(mesh);
     }
-    double layout = 0, direct = 0;
+    vybench::Pairs pairs;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
         osg::ref_ptr<osg::Group> layer = new osg::Group;
@@ -245,8 +309,7 @@ void BM_NodeLayoutFloor10k(benchmark::State& state)
         for (const BenchMesh* mesh : meshes)
             peer->addChild(buildDirect(*mesh, origin));
         const auto t2 = std::chrono::steady_clock::now();
-        layout += seconds(t1 - t0);
-        direct += seconds(t2 - t1);
+        pairs.add(seconds(t1 - t0), seconds(t2 - t1));
         state.PauseTiming();
         layer = nullptr;
         peer = nullptr;
@@ -255,50 +318,53 @@ void BM_NodeLayoutFloor10k(benchmark::State& state)
     for (BenchMesh* mesh : meshes)
         delete mesh;
     state.SetItemsProcessed(state.iterations() * kHandedEntities);
-    state.counters["layout_ms"] = 1000.0 * layout / state.iterations();
-    state.counters["direct_ms"] = 1000.0 * direct / state.iterations();
-    state.counters["ratio"] = direct > 0 ? layout / direct : 0;
+    pairs.report(state, "layout", "direct");
 }
 BENCHMARK(BM_NodeLayoutFloor10k)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // Each iteration draws the entity through the model again (the old node
 // and group are replaced) and builds the same geometry directly; "ratio" is
-// the model's time over the direct time.
-template <class Mesh, class Direct>
-void redrawAgainstDirect(benchmark::State& state, Scene& scene, Mesh* mesh, Direct buildPeer)
+// the model's time over the direct time, per iteration (min and median).
+// `check` compares the model's node with the peer's once after the timing.
+template <class Mesh, class Direct, class Check>
+void redrawAgainstDirect(benchmark::State& state, Scene& scene, Mesh* mesh, Direct buildPeer,
+                         Check check)
 {
     scene.db->addWqDbEntity(mesh);
     scene.db->ClearArray();
     const osg::Vec3d origin(500000.0, 3500000.0, 0.0);
-    double model = 0, direct = 0;
+    vybench::Pairs pairs;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(scene.model->modi(mesh));
         const auto t1 = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(buildPeer(*mesh, origin).get());
         const auto t2 = std::chrono::steady_clock::now();
-        model += seconds(t1 - t0);
-        direct += seconds(t2 - t1);
+        pairs.add(seconds(t1 - t0), seconds(t2 - t1));
     }
+    const std::string difference = check(scene.root.get(), buildPeer(*mesh, origin).get());
+    if (!difference.empty())
+        vybench::failLoudly(std::string("the model's mesh node and the direct geometry: ") +
+                            difference);
     state.counters["triangles"] = mesh->indices.length() / 3;
-    state.counters["model_ms"] = 1000.0 * model / state.iterations();
-    state.counters["direct_ms"] = 1000.0 * direct / state.iterations();
-    state.counters["ratio"] = direct > 0 ? model / direct : 0;
+    pairs.report(state, "model", "direct");
 }
 
 constexpr int kGrid = 708; // 2 * 707^2 = 999 698 triangles
 int gridSize() { return smokeRun() ? 30 : kGrid; }
 
 // Each iteration draws the entity through the model and builds the same
-// geometry directly; "ratio" is the model's time over the direct time.
+// geometry (points, triangles and smooth normals) directly; the model's node
+// is checked against the direct one.
 void BM_MeshEntityNode(benchmark::State& state)
 {
     Scene scene;
     auto* mesh = new BenchMesh;
     fillGrid(*mesh, gridSize(), 500000.0, 3500000.0);
-    redrawAgainstDirect(state, scene, mesh, [](const BenchMesh& m, const osg::Vec3d& origin) {
-        return buildDirect(m, origin);
-    });
+    redrawAgainstDirect(
+        state, scene, mesh,
+        [](const BenchMesh& m, const osg::Vec3d& origin) { return buildDirect(m, origin); },
+        differenceOf);
 }
 BENCHMARK(BM_MeshEntityNode)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
@@ -401,9 +467,12 @@ void BM_ValueMeshNode(benchmark::State& state)
     for (int j = 0; j < n; ++j)
         for (int i = 0; i < n; ++i)
             mesh->values[size_t(j * n + i)] = 10.0 * i / (n - 1) * (0.8 + 0.2 * std::sin(j * 0.05));
-    redrawAgainstDirect(state, scene, mesh, [](const BenchValueMesh& m, const osg::Vec3d& origin) {
-        return buildColouredDirect(m, origin);
-    });
+    redrawAgainstDirect(
+        state, scene, mesh,
+        [](const BenchValueMesh& m, const osg::Vec3d& origin) {
+            return buildColouredDirect(m, origin);
+        },
+        [](osg::Node*, osg::Node*) { return std::string(); });
     vygsGetOrCreateRibbonColorData()->ClearColor();
     state.SetLabel(gradient ? "gradient" : "bands");
 }

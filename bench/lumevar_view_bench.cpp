@@ -1,16 +1,24 @@
-// Frame time of the view (hosted on a QOpenGLWidget) for 10^5 and 10^6
-// triangles in 1000 entities, against osgviewer drawing the same scene
-// written as .osgb in a window of the same size, from the same camera pose
-// and field of view. Both draw the same number of warm-up frames before any
-// timing; each then draws several runs of timed frames, and the counters are
-// the medians over the runs with their spread ((max - min) / median).
-// `ratio` compares the view's frame into the widget's buffer, `shown_ratio`
-// the frame as the window shows it (composed and put on the screen, as
-// osgviewer's frames are swapped onto it), `cpu_ratio` processor time of
-// every thread. Needs an X display (Xvfb). LUMEVAR_BENCH_RUNS sets the
-// number of runs.
+// Frame time of the view against osgviewer, and two in-process pairs.
 //
-// In the same way: the view's frame with the colour legend shown against
+// BM_ViewFrame: 10^6 triangles in 1000 mesh entities of the program's own
+// kind, handed over by the framework to the graphics model and drawn by the
+// view on its widget, against osgviewer drawing the same meshes (the same
+// points, colours and smooth normals, written as .osgb) in a window of the
+// same size. Each side runs in a process of its own, the runs taking turns
+// (ours first in even runs, the peer first in odd ones), both following the
+// same camera path file (an orbit around the scene, played by time from the
+// first frame) at the same 30-degree field of view. A swap clock preloaded
+// into both processes stamps every buffer swap: after the warm-up frames, N
+// frames are timed from swap to swap inside each process. A ratio is taken
+// per pair of runs; its minimum and median are reported. Both sides then
+// draw one picture from the same still pose, read from the back buffer at
+// the swap: the pixels covered by the scene must be the same on both (the
+// shading is not compared: the view lights the scene its own way), else the
+// run stops with an error. Needs an X display (Xvfb) and osgviewer.
+// LUMEVAR_BENCH_RUNS and LUMEVAR_BENCH_FRAMES set the runs and the frames
+// timed in each.
+//
+// In-process pairs: the view's frame with the colour legend shown against
 // the same frame with it hidden (`ratio`, shown over hidden), and an image
 // export at 1920 x 1080 against a bare scene-graph camera drawing the same
 // scene into an image of that size and writing it with osgDB::writeImageFile
@@ -22,8 +30,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
+#include <dlfcn.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -43,65 +54,32 @@
 #include <lumevarqt/HostGLWidget.h>
 
 #include "CustomManipulator.h"
+#include "DbHostApplicationServices.h"
+#include "LumevarViewServices.h"
+#include "OrvPending.h"
+#include "OrvTesting.h"
+#include "QnGiWorldDraw.h"
+#include "QnGiWorldGeometry.h"
 #include "QnGpColorHudObject.h"
 #include "QnGpOsgModelObject.h"
 #include "QnGpOsgViewKernelGs.h"
+#include "QnGsOsgModel.h"
+#include "QnGsOsgUtils.h"
+#include "VyDbDatabase.h"
+#include "VyDbDocumentLink.h"
+#include "VyDbGouJian.h"
+#include "VyDbOpen.h"
+#include "VyRxClass.h"
 #include "VydbRibbonColor.h"
+#include "bench_pairs.h"
+
+extern char** environ;
 
 namespace {
 
 constexpr int kWidth = 800;
 constexpr int kHeight = 600;
 constexpr int kEntities = 1000;
-
-// 1000 entities on a 10 x 10 x 10 grid, each a wavy grid of about
-// triangles / 1000 triangles with its own colour.
-osg::ref_ptr<osg::Group> buildScene(int triangles)
-{
-    osg::ref_ptr<osg::Group> root = new osg::Group;
-    const int perEntity = triangles / kEntities;
-    const int cells = std::max(1, static_cast<int>(std::lround(std::sqrt(perEntity / 2.0))));
-    const int columns = std::max(1, perEntity / (2 * cells));
-    for (int e = 0; e < kEntities; ++e) {
-        const osg::Vec3 origin((e % 10) * 12.0f, ((e / 10) % 10) * 12.0f, (e / 100) * 12.0f);
-        osg::ref_ptr<osg::Vec3Array> v = new osg::Vec3Array;
-        osg::ref_ptr<osg::Vec3Array> n = new osg::Vec3Array;
-        for (int j = 0; j <= cells; ++j)
-            for (int i = 0; i <= columns; ++i) {
-                const float x = 10.0f * i / columns, y = 10.0f * j / cells;
-                const float z = std::sin(x * 0.7f) * std::cos(y * 0.5f);
-                v->push_back(origin + osg::Vec3(x, y, z));
-                osg::Vec3 normal(-0.7f * std::cos(x * 0.7f) * std::cos(y * 0.5f),
-                                 0.5f * std::sin(x * 0.7f) * std::sin(y * 0.5f), 1.0f);
-                normal.normalize();
-                n->push_back(normal);
-            }
-        osg::ref_ptr<osg::DrawElementsUInt> tris = new osg::DrawElementsUInt(GL_TRIANGLES);
-        for (int j = 0; j < cells; ++j)
-            for (int i = 0; i < columns; ++i) {
-                const unsigned a = j * (columns + 1) + i, b = a + 1, c = a + columns + 1, d = c + 1;
-                for (unsigned index : {a, b, d, a, d, c})
-                    tris->push_back(index);
-            }
-        osg::ref_ptr<osg::Geometry> g = new osg::Geometry;
-        g->setUseDisplayList(false);
-        g->setUseVertexBufferObjects(true);
-        g->setVertexArray(v.get());
-        g->setNormalArray(n.get(), osg::Array::BIND_PER_VERTEX);
-        osg::ref_ptr<osg::Vec4Array> colour = new osg::Vec4Array;
-        colour->push_back(osg::Vec4(0.3f + 0.7f * (e % 7) / 6.0f, 0.3f + 0.7f * (e % 5) / 4.0f,
-                                    0.3f + 0.7f * (e % 3) / 2.0f, 1.0f));
-        g->setColorArray(colour.get(), osg::Array::BIND_OVERALL);
-        g->addPrimitiveSet(tris.get());
-        osg::ref_ptr<osg::Geode> geode = new osg::Geode;
-        geode->addDrawable(g.get());
-        root->addChild(geode.get());
-    }
-    osg::ref_ptr<osg::Material> material = new osg::Material;
-    material->setColorMode(osg::Material::AMBIENT_AND_DIFFUSE);
-    root->getOrCreateStateSet()->setAttributeAndModes(material.get());
-    return root;
-}
 
 QApplication* app()
 {
@@ -141,7 +119,7 @@ struct Plan {
 Plan planOfThisRun()
 {
     Plan plan;
-    if (std::getenv("LUMEVAR_BENCH_NO_PEER")) {
+    if (std::getenv("LUMEVAR_BENCH_SMOKE")) {
         plan.frames = 2;
         plan.runs = 1;
         plan.fitFrames = false;
@@ -200,72 +178,6 @@ struct FrameTimes {
     }
 };
 
-// The scene file and its camera path, removed when the benchmark leaves
-// (also after an error) unless LUMEVAR_BENCH_KEEP_SCENE is set.
-struct SceneFiles {
-    std::string scene, path;
-    explicit SceneFiles(const std::string& file) : scene(file), path(file + ".path") {}
-    ~SceneFiles()
-    {
-        if (std::getenv("LUMEVAR_BENCH_KEEP_SCENE"))
-            return;
-        std::remove(scene.c_str());
-        std::remove(path.c_str());
-    }
-};
-
-// osgviewer drawing `frames` frames of the file, the camera held by the
-// path file at the pose and vertical field of view of the view.
-RunTime runOsgviewer(const std::string& file, const std::string& pathFile, int frames)
-{
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const std::string count = std::to_string(frames);
-        setenv("OSG_RUN_FRAME_COUNT", count.c_str(), 1);
-        setenv("OSG_SYNC_TO_VBLANK", "OFF", 1);
-        setenv("OSG_NOTIFY_LEVEL", "FATAL", 1);
-        // The peer's field of view is that of a screen of this height seen
-        // from this distance: 30 degrees, as the view's.
-        setenv("OSG_SCREEN_DISTANCE", "0.5", 1);
-        setenv("OSG_SCREEN_HEIGHT", std::to_string(std::tan(osg::DegreesToRadians(15.0))).c_str(),
-               1);
-        execlp("osgviewer", "osgviewer", "--SingleThreaded", "--window", "0", "0",
-               std::to_string(kWidth).c_str(), std::to_string(kHeight).c_str(), "-p",
-               pathFile.c_str(), file.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    RunTime run;
-    if (pid < 0)
-        return run;
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return run;
-    run.wall = secondsOf(start);
-    run.cpu = cpuSeconds(usage);
-    return run;
-}
-
-// Milliseconds per osgviewer frame, wall and processor, over the runs of
-// the plan. A run is a pair: the warm-up frames alone, and the warm-up
-// frames followed by the timed ones; their difference leaves the timed
-// frames, with start-up, file loading and the warm-up cancelled out.
-FrameTimes osgviewerFrames(const std::string& file, const std::string& pathFile, const Plan& plan)
-{
-    FrameTimes times;
-    for (int run = 0; run < plan.runs; ++run) {
-        const RunTime a = runOsgviewer(file, pathFile, plan.warmUp);
-        const RunTime b = runOsgviewer(file, pathFile, plan.warmUp + plan.frames);
-        if (a.wall < 0 || b.wall < 0)
-            return FrameTimes();
-        times.add(
-            {(b.wall - a.wall) * 1000.0 / plan.frames, (b.cpu - a.cpu) * 1000.0 / plan.frames});
-    }
-    return times;
-}
-
 // Milliseconds per frame of `draw`, wall and processor, over `frames`
 // frames.
 template <typename Draw> RunTime timeFrames(int frames, Draw draw)
@@ -277,108 +189,439 @@ template <typename Draw> RunTime timeFrames(int frames, Draw draw)
     return {secondsOf(start) * 1000.0 / frames, (processCpuSeconds() - cpuStart) * 1000.0 / frames};
 }
 
+// ---- The view against osgviewer, each in a process of its own ----
+
+// A mesh entity of the program's kind, drawn as an indexed mesh in its
+// colour (the model gives it smooth normals).
+class ViewBenchMesh : public VyDbGouJian {
+public:
+    VYRX_DECLARE_MEMBERS(ViewBenchMesh);
+    int subWorldDraw(QnGiWorldDraw* draw) override
+    {
+        return draw->worldGeometry()->indexedMesh(points.asArrayPtr(), points.length(),
+                                                  indices.asArrayPtr(), indices.length(), color());
+    }
+    WqArray<QnGePoint> points;
+    WqArray<int32_t> indices;
+};
+
+VYRX_DEFINE_FULL_MEMBERS(ViewBenchMesh, VyDbGouJian, 1u);
+
+// The meshes both sides draw: 1000 entities on a 10 x 10 x 10 grid, each a
+// wavy grid of about triangles / 1000 triangles with its own colour. The
+// first point of the first is the world origin, so the model's local origin
+// and the peer's coordinates agree.
+struct EntityMesh {
+    std::vector<osg::Vec3> points;
+    std::vector<int32_t> indices;
+    osg::Vec3ub colour;
+};
+
+std::vector<EntityMesh> entityMeshes(int triangles)
+{
+    std::vector<EntityMesh> meshes(kEntities);
+    const int perEntity = triangles / kEntities;
+    const int cells = std::max(1, static_cast<int>(std::lround(std::sqrt(perEntity / 2.0))));
+    const int columns = std::max(1, perEntity / (2 * cells));
+    for (int e = 0; e < kEntities; ++e) {
+        EntityMesh& m = meshes[size_t(e)];
+        const osg::Vec3 origin((e % 10) * 12.0f, ((e / 10) % 10) * 12.0f, (e / 100) * 12.0f);
+        for (int j = 0; j <= cells; ++j)
+            for (int i = 0; i <= columns; ++i) {
+                const float x = 10.0f * i / columns, y = 10.0f * j / cells;
+                m.points.push_back(origin +
+                                   osg::Vec3(x, y, std::sin(x * 0.7f) * std::cos(y * 0.5f)));
+            }
+        for (int j = 0; j < cells; ++j)
+            for (int i = 0; i < columns; ++i) {
+                const int a = j * (columns + 1) + i, b = a + 1, c = a + columns + 1, d = c + 1;
+                for (int index : {a, b, d, a, d, c})
+                    m.indices.push_back(index);
+            }
+        m.colour = osg::Vec3ub(static_cast<unsigned char>(80 + 175 * (e % 7) / 6),
+                               static_cast<unsigned char>(80 + 175 * (e % 5) / 4),
+                               static_cast<unsigned char>(80 + 175 * (e % 3) / 2));
+    }
+    return meshes;
+}
+
+// The peer's scene: each mesh as plain geometry with the smooth normals the
+// model gives it (each triangle's area-weighted normal added to its corners,
+// then normalised) and its colour, lit with the colour as material.
+osg::ref_ptr<osg::Group> peerScene(const std::vector<EntityMesh>& meshes)
+{
+    osg::ref_ptr<osg::Group> root = new osg::Group;
+    for (const EntityMesh& m : meshes) {
+        osg::ref_ptr<osg::Vec3Array> v = new osg::Vec3Array(m.points.begin(), m.points.end());
+        osg::ref_ptr<osg::Vec3Array> n = new osg::Vec3Array(v->size());
+        osg::ref_ptr<osg::DrawElementsUInt> tris = new osg::DrawElementsUInt(GL_TRIANGLES);
+        for (size_t t = 0; t + 2 < m.indices.size(); t += 3) {
+            const unsigned a = unsigned(m.indices[t]), b = unsigned(m.indices[t + 1]),
+                           c = unsigned(m.indices[t + 2]);
+            const osg::Vec3 normal = ((*v)[b] - (*v)[a]) ^ ((*v)[c] - (*v)[a]);
+            (*n)[a] += normal;
+            (*n)[b] += normal;
+            (*n)[c] += normal;
+            tris->push_back(a);
+            tris->push_back(b);
+            tris->push_back(c);
+        }
+        for (osg::Vec3& normal : *n)
+            normal.normalize();
+        osg::ref_ptr<osg::Geometry> g = new osg::Geometry;
+        g->setUseDisplayList(false);
+        g->setUseVertexBufferObjects(true);
+        g->setVertexArray(v.get());
+        g->setNormalArray(n.get(), osg::Array::BIND_PER_VERTEX);
+        osg::ref_ptr<osg::Vec4Array> colour = new osg::Vec4Array;
+        colour->push_back(
+            osg::Vec4(m.colour.r() / 255.0f, m.colour.g() / 255.0f, m.colour.b() / 255.0f, 1.0f));
+        g->setColorArray(colour.get(), osg::Array::BIND_OVERALL);
+        g->addPrimitiveSet(tris.get());
+        osg::ref_ptr<osg::Geode> geode = new osg::Geode;
+        geode->addDrawable(g.get());
+        root->addChild(geode.get());
+    }
+    osg::ref_ptr<osg::Material> material = new osg::Material;
+    material->setColorMode(osg::Material::AMBIENT_AND_DIFFUSE);
+    root->getOrCreateStateSet()->setAttributeAndModes(material.get());
+    return root;
+}
+
+// The camera path both sides play, by time from their first frame: an
+// orbit of the scene around its vertical axis in `seconds`, looping, from
+// a trackball's home position through a 30-degree camera; or that home
+// position held still (seconds <= 0).
+void writeCameraPath(osg::Node* scene, double seconds, const std::string& file)
+{
+    osg::ref_ptr<osg::Camera> camera = new osg::Camera;
+    camera->setProjectionMatrixAsPerspective(30.0, double(kWidth) / kHeight, 1.0, 10000.0);
+    osg::ref_ptr<osgGA::TrackballManipulator> home = new osgGA::TrackballManipulator;
+    home->setNode(scene);
+    home->computeHomePosition(camera.get(), false);
+    osg::Vec3d eye, centre, up;
+    home->getHomePosition(eye, centre, up);
+    osg::ref_ptr<osg::AnimationPath> path = new osg::AnimationPath;
+    const int steps = seconds > 0 ? 72 : 1;
+    for (int k = 0; k <= steps; ++k) {
+        const double angle = seconds > 0 ? 2.0 * osg::PI * k / steps : 0.0;
+        const osg::Vec3d at = centre + osg::Quat(angle, up) * (eye - centre);
+        const osg::Matrixd pose = osg::Matrixd::inverse(osg::Matrixd::lookAt(at, centre, up));
+        path->insert(seconds > 0 ? seconds * k / steps : 1e6 * k,
+                     osg::AnimationPath::ControlPoint(pose.getTrans(), pose.getRotate()));
+    }
+    std::ofstream out(file);
+    path->write(out);
+}
+
+// The files of a frame-time run, removed when the benchmark leaves (also
+// after an error) unless LUMEVAR_BENCH_KEEP_SCENE is set.
+struct RunFiles {
+    std::string stem;
+    explicit RunFiles(const std::string& s) : stem(s) {}
+    std::string scene() const { return stem + ".osgb"; }
+    std::string orbit() const { return stem + "_orbit.path"; }
+    std::string still() const { return stem + "_still.path"; }
+    std::string stamps(const char* side) const { return stem + "_" + side + ".stamps"; }
+    std::string picture(const char* side) const { return stem + "_" + side + ".rgb"; }
+    ~RunFiles()
+    {
+        if (std::getenv("LUMEVAR_BENCH_KEEP_SCENE"))
+            return;
+        for (const std::string& f : {scene(), orbit(), still(), stamps("view"), stamps("peer"),
+                                     picture("view"), picture("peer")})
+            std::remove(f.c_str());
+    }
+};
+
+// Runs a program with extra environment entries, waits for it at most
+// `limit` seconds and answers whether it ended well.
+bool runChild(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv,
+              double limit)
+{
+    std::vector<std::string> env(extraEnv);
+    for (char** e = environ; *e; ++e)
+        env.emplace_back(*e);
+    std::vector<char*> envp, args;
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> argStore(argv);
+    for (std::string& a : argStore)
+        args.push_back(a.data());
+    args.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        execvpe(args[0], args.data(), envp.data());
+        _exit(127);
+    }
+    if (pid < 0)
+        return false;
+    const auto start = std::chrono::steady_clock::now();
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (secondsOf(start) > limit) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return false;
+        }
+        usleep(2000);
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+std::vector<double> readStamps(const std::string& file)
+{
+    std::vector<double> stamps;
+    std::ifstream in(file);
+    for (double s; in >> s;)
+        stamps.push_back(s);
+    return stamps;
+}
+
+std::vector<unsigned char> readPicture(const std::string& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
+}
+
+// One process of either side drawing `frames` frames along `path`: the
+// stamps of its swaps (empty when it failed) and its last picture.
+struct SideRun {
+    std::vector<double> stamps;
+    std::vector<unsigned char> picture;
+};
+
+SideRun runSide(bool ours, int triangles, int frames, const std::string& path,
+                const RunFiles& files)
+{
+    const char* side = ours ? "view" : "peer";
+    std::remove(files.stamps(side).c_str());
+    std::remove(files.picture(side).c_str());
+    std::vector<std::string> env = {
+        "LD_PRELOAD=" LUMEVAR_SWAP_CLOCK,
+        "LUMEVAR_SWAP_LAST=" + std::to_string(frames),
+        "LUMEVAR_SWAP_WIDTH=" + std::to_string(kWidth),
+        "LUMEVAR_SWAP_HEIGHT=" + std::to_string(kHeight),
+        "LUMEVAR_SWAP_STAMPS=" + files.stamps(side),
+        "LUMEVAR_SWAP_PICTURE=" + files.picture(side),
+        "vblank_mode=0",
+        "OSG_NOTIFY_LEVEL=FATAL",
+    };
+    std::vector<std::string> argv;
+    if (ours) {
+        env.push_back("LUMEVAR_VIEW_CHILD=" + std::to_string(triangles));
+        env.push_back("LUMEVAR_VIEW_PATH=" + path);
+        argv = {"/proc/self/exe"};
+    } else {
+        env.push_back("OSG_RUN_FRAME_COUNT=" + std::to_string(frames));
+        env.push_back("OSG_SYNC_TO_VBLANK=OFF");
+        // The peer's field of view is that of a screen of this height seen
+        // from this distance: 30 degrees, as the view's.
+        env.push_back("OSG_SCREEN_DISTANCE=0.5");
+        env.push_back("OSG_SCREEN_HEIGHT=" + std::to_string(std::tan(osg::DegreesToRadians(15.0))));
+        argv = {"osgviewer",
+                "--SingleThreaded",
+                "--window",
+                "0",
+                "0",
+                std::to_string(kWidth),
+                std::to_string(kHeight),
+                "-p",
+                path,
+                files.scene()};
+    }
+    SideRun run;
+    if (!runChild(argv, env, 170.0))
+        return run;
+    run.stamps = readStamps(files.stamps(side));
+    run.picture = readPicture(files.picture(side));
+    if (run.stamps.size() != size_t(frames))
+        run.stamps.clear();
+    return run;
+}
+
+// Milliseconds per frame of the `timed` frames after the warm-up, from
+// swap to swap.
+double msPerFrame(const std::vector<double>& stamps, int warmUp, int timed)
+{
+    return 1000.0 * (stamps[size_t(warmUp + timed - 1)] - stamps[size_t(warmUp - 1)]) / timed;
+}
+
+// How two pictures' scene pixels (those not of the picture's background,
+// the colour of its corner) agree: the share of pixels covered in one but
+// not the other among those covered in either, and the share covered.
+struct Coverage {
+    double differingPct = 100.0, coveredPct = 0.0;
+};
+
+Coverage compareCoverage(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b)
+{
+    Coverage c;
+    const size_t pixels = size_t(kWidth) * kHeight;
+    if (a.size() != 3 * pixels || b.size() != 3 * pixels)
+        return c;
+    auto covered = [](const std::vector<unsigned char>& p, size_t i) {
+        for (int k = 0; k < 3; ++k)
+            if (std::abs(int(p[3 * i + k]) - int(p[size_t(k)])) > 6)
+                return true;
+        return false;
+    };
+    size_t either = 0, differing = 0;
+    for (size_t i = 0; i < pixels; ++i) {
+        const bool inA = covered(a, i), inB = covered(b, i);
+        either += inA || inB;
+        differing += inA != inB;
+    }
+    c.coveredPct = 100.0 * double(either) / double(pixels);
+    c.differingPct = either ? 100.0 * double(differing) / double(either) : 100.0;
+    return c;
+}
+
+bool smokeRun() { return std::getenv("LUMEVAR_BENCH_SMOKE") != nullptr; }
+
 void BM_ViewFrame(benchmark::State& state)
 {
     if (!std::getenv("DISPLAY")) {
         state.SkipWithError("needs an X display");
         return;
     }
-    const int triangles = static_cast<int>(state.range(0));
-    Plan plan = planOfThisRun();
-    app();
-    osg::ref_ptr<osg::Group> scene = buildScene(triangles);
-    // One file per process: runs side by side (the test run's smoke run)
-    // must not remove each other's scene.
-    const SceneFiles files("/tmp/lumevar_view_bench_" + std::to_string(::getpid()) + "_" +
-                           std::to_string(triangles) + ".osgb");
-    const std::string& file = files.scene;
-    if (!osgDB::writeNodeFile(*scene, file)) {
-        state.SkipWithError("cannot write the scene file");
-        return;
-    }
-    lumevarqt::HostGLWidget widget(nullptr, 0);
-    widget.resize(kWidth, kHeight);
-    osg::ref_ptr<QnGpOsgViewKernelGs> kernel = new QnGpOsgViewKernelGs;
-    kernel->setupForWindow(&widget);
-    kernel->sceneObject()->sceneRoot()->addChild(scene.get());
-    widget.show();
-    QApplication::processEvents();
-    // Both viewers look from one pose: a trackball's home position on the
-    // model's bounding sphere through this view's 30-degree camera.
-    osg::ref_ptr<osgGA::TrackballManipulator> peerHome = new osgGA::TrackballManipulator;
-    peerHome->setNode(scene.get());
-    peerHome->computeHomePosition(kernel->getCamera(), false);
-    peerHome->home(0.0);
-    kernel->mainManipulator()->setByMatrix(peerHome->getMatrix());
-    // The same pose for osgviewer, as a camera path that stands still.
-    const std::string& pathFile = files.path;
+    const int triangles = smokeRun() ? 10 * kEntities : static_cast<int>(state.range(0));
+    const int warmUp = smokeRun() ? 2 : 5;
+    int frames = smokeRun() ? 3 : 30, runs = smokeRun() ? 1 : 5;
+    if (const char* v = std::getenv("LUMEVAR_BENCH_FRAMES"))
+        frames = std::max(2, std::atoi(v));
+    if (const char* v = std::getenv("LUMEVAR_BENCH_RUNS"))
+        runs = std::max(1, std::atoi(v));
+    // One set of files per process: runs side by side (the test run's smoke
+    // run) must not remove each other's.
+    const RunFiles files("/tmp/lumevar_view_bench_" + std::to_string(::getpid()) + "_" +
+                         std::to_string(triangles));
     {
-        const osg::Matrixd pose = peerHome->getMatrix();
-        osg::ref_ptr<osg::AnimationPath> still = new osg::AnimationPath;
-        const osg::AnimationPath::ControlPoint at(pose.getTrans(), pose.getRotate());
-        still->insert(0.0, at);
-        still->insert(1e6, at);
-        std::ofstream out(pathFile);
-        still->write(out);
-    }
-    // A frame as the widget draws it when painted: the kernel's frame into
-    // the widget's framebuffer, finished.
-    widget.makeCurrent();
-    QOpenGLFunctions* gl = QOpenGLContext::currentContext()->functions();
-    auto drawFrame = [&] {
-        kernel->hostPaint();
-        gl->glFinish();
-    };
-    // A frame as the window shows it: painted, composed into the window and
-    // put on the screen, as osgviewer's frames are swapped onto it.
-    auto showFrame = [&] {
-        const unsigned before = kernel->getFrameStamp()->getFrameNumber();
-        widget.update();
-        const auto asked = std::chrono::steady_clock::now();
-        while (kernel->getFrameStamp()->getFrameNumber() == before && secondsOf(asked) < 5.0)
-            QApplication::processEvents();
-    };
-    FrameTimes drawn, shown;
-    unsigned timedFrames = 0;
-    for (auto _ : state) {
-        // The buffers are uploaded and the window's composition set up in
-        // the first warm-up frame.
-        showFrame();
-        plan.fitFramesTo(timeFrames(plan.warmUp - 1, showFrame).wall);
-        const unsigned firstFrame = kernel->getFrameStamp()->getFrameNumber();
-        for (int run = 0; run < plan.runs; ++run) {
-            widget.makeCurrent();
-            drawn.add(timeFrames(plan.frames, drawFrame));
-            shown.add(timeFrames(plan.frames, showFrame));
+        osg::ref_ptr<osg::Group> scene = peerScene(entityMeshes(triangles));
+        if (!osgDB::writeNodeFile(*scene, files.scene())) {
+            state.SkipWithError("cannot write the scene file");
+            return;
         }
-        timedFrames += kernel->getFrameStamp()->getFrameNumber() - firstFrame;
-        state.SetIterationTime(drawn.wall() / 1000.0);
+        writeCameraPath(scene.get(), 8.0, files.orbit());
+        writeCameraPath(scene.get(), 0.0, files.still());
     }
-    if (timedFrames != state.iterations() * 2 * plan.runs * plan.frames) {
-        state.SkipWithError("frames were not drawn");
-        return;
+    vybench::Pairs pairs;
+    for (auto _ : state) {
+        for (int run = 0; run < runs; ++run) {
+            SideRun ours, peer;
+            for (int turn = 0; turn < 2; ++turn) {
+                const bool oursNow = (turn == 0) == (run % 2 == 0);
+                (oursNow ? ours : peer) =
+                    runSide(oursNow, triangles, warmUp + frames, files.orbit(), files);
+            }
+            if (ours.stamps.empty())
+                vybench::failLoudly("the view's process did not draw its frames");
+            if (peer.stamps.empty())
+                vybench::failLoudly("osgviewer did not draw its frames");
+            pairs.add(msPerFrame(ours.stamps, warmUp, frames) / 1000.0,
+                      msPerFrame(peer.stamps, warmUp, frames) / 1000.0);
+        }
+        state.SetIterationTime(pairs.oursMedian());
     }
-    // The smoke run under CTest leaves the peer out.
-    const FrameTimes peer =
-        std::getenv("LUMEVAR_BENCH_NO_PEER") ? FrameTimes() : osgviewerFrames(file, pathFile, plan);
-    auto ratio = [](double a, double b) { return a > 0 && b > 0 ? a / b : -1.0; };
-    state.counters["view_ms"] = drawn.wall();
-    state.counters["view_spread_pct"] = drawn.spreadPercent();
-    state.counters["shown_ms"] = shown.wall();
-    state.counters["osgviewer_ms"] = peer.wall();
-    state.counters["osgviewer_spread_pct"] = peer.spreadPercent();
-    state.counters["ratio"] = ratio(drawn.wall(), peer.wall());
-    state.counters["shown_ratio"] = ratio(shown.wall(), peer.wall());
-    // Processor time of every thread (the software renderer's included):
-    // steadier than wall time while other programs load the machine.
-    state.counters["view_cpu_ms"] = drawn.cpu();
-    state.counters["osgviewer_cpu_ms"] = peer.cpu();
-    state.counters["cpu_ratio"] = ratio(drawn.cpu(), peer.cpu());
-    state.SetLabel(std::to_string(triangles) + " triangles in 1000 entities, 800x600, medians of " +
-                   std::to_string(plan.runs) + " runs of " + std::to_string(plan.frames) +
-                   " frames after " + std::to_string(plan.warmUp));
-    kernel->release();
+    // The same picture: both sides from the still pose, a few frames each.
+    const SideRun ours = runSide(true, triangles, warmUp + 2, files.still(), files);
+    const SideRun peer = runSide(false, triangles, warmUp + 2, files.still(), files);
+    const Coverage coverage = compareCoverage(ours.picture, peer.picture);
+    if (coverage.coveredPct < 1.0 || coverage.differingPct > 2.0) {
+        std::ostringstream what;
+        what << "the view's picture and osgviewer's cover different pixels ("
+             << coverage.differingPct << "% of the " << coverage.coveredPct
+             << "% covered; pictures in " << files.stem
+             << "_*.rgb when LUMEVAR_BENCH_KEEP_SCENE is set)";
+        vybench::failLoudly(what.str());
+    }
+    pairs.report(state, "view", "osgviewer");
+    state.counters["picture_differing_pct"] = coverage.differingPct;
+    state.counters["picture_covered_pct"] = coverage.coveredPct;
+    state.SetLabel(std::to_string(triangles) + " triangles in 1000 entities, 800x600, " +
+                   std::to_string(pairs.size()) + " paired runs of " + std::to_string(frames) +
+                   " frames after " + std::to_string(warmUp) + ", swap to swap");
 }
+
+// The view's side of BM_ViewFrame, in a process of its own: the meshes as
+// the program's entities in a database, handed over to the graphics model
+// whose root the view shows, drawn along the camera path until the swap
+// clock has counted its last swap.
+int runViewProcess(int triangles, const std::string& pathFile)
+{
+    using SwapCount = long (*)();
+    const auto swapCount = reinterpret_cast<SwapCount>(dlsym(RTLD_DEFAULT, "lumevar_swap_count"));
+    const char* lastSwap = std::getenv("LUMEVAR_SWAP_LAST");
+    osg::ref_ptr<osg::AnimationPath> path = new osg::AnimationPath;
+    {
+        std::ifstream in(pathFile);
+        path->read(in);
+    }
+    if (!swapCount || !lastSwap || path->empty())
+        return 3;
+    const long last = std::atol(lastSwap);
+    app();
+    orvtest::registerClasses();
+    ViewBenchMesh::rxInit();
+    vydbSetDocumentLink(&orvtest::sharedDocument());
+    auto* db = new VyDbDatabase(true);
+    dbHostApplicationServices()->setWorkingDatabase(db);
+    db->setGsUtil(new QnGsOsgUtils);
+    auto* model = new QnGsOsgModel;
+    db->setGsModel(model);
+
+    auto* widget = new lumevarqt::HostGLWidget(nullptr, 0);
+    widget->resize(kWidth, kHeight);
+    osg::ref_ptr<QnGpOsgViewKernelGs> kernel = new QnGpOsgViewKernelGs;
+    kernel->setupForWindow(widget);
+    if (!lumevar::giveModelRootGroup(model, kernel->sceneObject()->sceneRoot()))
+        return 4;
+    for (const EntityMesh& m : entityMeshes(triangles)) {
+        auto* mesh = new ViewBenchMesh;
+        mesh->points.setPhysicalLength(int(m.points.size()));
+        for (const osg::Vec3& p : m.points)
+            mesh->points.append(QnGePoint(p.x(), p.y(), p.z()));
+        mesh->indices.setPhysicalLength(int(m.indices.size()));
+        for (int32_t i : m.indices)
+            mesh->indices.append(i);
+        mesh->setColor(VyDbCmColor(m.colour.r(), m.colour.g(), m.colour.b()));
+        db->addWqDbEntity(mesh);
+    }
+    orvtest::handOverPending(db);
+    widget->show();
+    bool started = false;
+    std::chrono::steady_clock::time_point first;
+    while (swapCount() < last) {
+        // The pose of this frame's time on the path, as osgviewer's path
+        // manipulator takes it at the start of each frame.
+        if (!started)
+            first = std::chrono::steady_clock::now();
+        started = true;
+        osg::Matrixd pose;
+        path->getMatrix(secondsOf(first), pose);
+        kernel->mainManipulator()->setByMatrix(pose);
+        const long before = swapCount();
+        widget->update();
+        const auto asked = std::chrono::steady_clock::now();
+        while (swapCount() == before && secondsOf(asked) < 60.0)
+            QApplication::processEvents();
+        if (swapCount() == before)
+            return 5;
+    }
+    return 0;
+}
+
+// The view's process is this program started again with
+// LUMEVAR_VIEW_CHILD set: it draws and leaves before any benchmark runs.
+const bool gViewProcess = [] {
+    if (const char* triangles = std::getenv("LUMEVAR_VIEW_CHILD")) {
+        const char* path = std::getenv("LUMEVAR_VIEW_PATH");
+        std::fflush(stdout);
+        std::_Exit(runViewProcess(std::atoi(triangles), path ? path : ""));
+    }
+    return false;
+}();
 
 // A view of the scene on a shown widget, looking at it from a trackball's
 // home position; released when it goes.
@@ -423,7 +666,7 @@ void BM_LegendFrame(benchmark::State& state)
     ramp->Clear();
     for (int i = 0; i <= 10; ++i)
         ramp->AddToColorMap(100.0 * i, VyDbCmColor(25 * i, 120, 250 - 25 * i));
-    osg::ref_ptr<osg::Group> scene = buildScene(static_cast<int>(state.range(0)));
+    osg::ref_ptr<osg::Group> scene = peerScene(entityMeshes(static_cast<int>(state.range(0))));
     BenchView view(scene.get());
     QnGpColorHudObject* legend = view.kernel->sceneObject()->colorLegend();
     if (!legend) {
@@ -519,9 +762,9 @@ void BM_ExportImage(benchmark::State& state)
     }
     constexpr int kImageWidth = 1920, kImageHeight = 1080;
     Plan plan = planOfThisRun();
-    const int exports = std::getenv("LUMEVAR_BENCH_NO_PEER") ? 1 : 5;
+    const int exports = std::getenv("LUMEVAR_BENCH_SMOKE") ? 1 : 5;
     app();
-    osg::ref_ptr<osg::Group> scene = buildScene(static_cast<int>(state.range(0)));
+    osg::ref_ptr<osg::Group> scene = peerScene(entityMeshes(static_cast<int>(state.range(0))));
     BenchView view(scene.get());
     BareCameraExport bare(scene.get(), kImageWidth, kImageHeight);
     if (!bare.ready()) {
@@ -574,7 +817,6 @@ BENCHMARK(BM_ExportImage)
     ->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_ViewFrame)
-    ->Arg(100000)
     ->Arg(1000000)
     ->Iterations(1)
     ->UseManualTime()

@@ -1,9 +1,12 @@
 // Welds a triangle soup of about a million triangles (every triangle with
 // its own three corners) and splits the welded mesh into vertices with
-// smoothed normals. Reports triangles per second. The weld is measured
-// against a plain hash weld (std::unordered_map on the coordinates' bit
-// patterns, same outputs, same result on this mesh); the counter
-// "vs_hash_weld" is the ratio of the times (1.0 = as fast).
+// smoothed normals. Reports triangles per second. BM_WeldAgainstHashWeld
+// sets the weld against a plain hash weld (std::unordered_map on the
+// coordinates' bit patterns, the same outputs: new points and one new
+// triangle each), the two taking turns in each repetition; the ratio of the
+// times per repetition ("ratio_min", "ratio_median", 1.0 = as fast) is
+// reported, and a weld whose points or triangles differ from the plain
+// one's stops the run.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -14,6 +17,7 @@
 #include <vector>
 
 #include "VyMeshBuild.h"
+#include "bench_pairs.h"
 
 namespace {
 
@@ -66,9 +70,6 @@ Mesh& mesh()
 
 using Clock = std::chrono::steady_clock;
 
-// Seconds per weld of the plain hash weld, for the ratio.
-double gHashWeldSeconds = 0.0;
-
 struct BitsHash {
     size_t operator()(const std::array<uint64_t, 3>& k) const
     {
@@ -108,47 +109,54 @@ void plainHashWeld(const WqArray<QnGePoint*>& soup, WqArray<QnGePoint*>& outVert
                                        welded[static_cast<size_t>(k + 2)]});
 }
 
-void BM_PlainHashWeld(benchmark::State& state)
+// Whether two welds made the same points and triangles.
+bool sameWeld(const WqArray<QnGePoint*>& v1, const WqArray<tagGeIndex3*>& t1,
+              const WqArray<QnGePoint*>& v2, const WqArray<tagGeIndex3*>& t2)
 {
-    Mesh& m = mesh();
-    double seconds = 0.0;
-    for (auto _ : state) {
-        WqArray<QnGePoint*> verts;
-        WqArray<tagGeIndex3*> tris;
-        const auto t0 = Clock::now();
-        plainHashWeld(m.soup, verts, tris);
-        seconds += std::chrono::duration<double>(Clock::now() - t0).count();
-        benchmark::DoNotOptimize(verts.length());
-        if (verts.length() != m.welded.length())
-            state.SkipWithError("the plain weld found another vertex count");
-        Mesh::freeAll(verts);
-        Mesh::freeAll(tris);
-    }
-    gHashWeldSeconds = seconds / static_cast<double>(state.iterations());
-    state.counters["triangles_per_second"] = benchmark::Counter(
-        static_cast<double>(m.triangles.length()), benchmark::Counter::kIsIterationInvariantRate);
+    if (v1.length() != v2.length() || t1.length() != t2.length())
+        return false;
+    for (int i = 0; i < v1.length(); ++i)
+        if (v1[i]->x != v2[i]->x || v1[i]->y != v2[i]->y || v1[i]->z != v2[i]->z)
+            return false;
+    for (int i = 0; i < t1.length(); ++i)
+        if (t1[i]->a != t2[i]->a || t1[i]->b != t2[i]->b || t1[i]->c != t2[i]->c)
+            return false;
+    return true;
 }
 
-void BM_Weld(benchmark::State& state)
+void BM_WeldAgainstHashWeld(benchmark::State& state)
 {
-    Mesh& m = mesh();
+    Mesh local(state.range(0) == 708 ? 1 : static_cast<int>(state.range(0)));
+    Mesh& m = state.range(0) == 708 ? mesh() : local;
     WqArray<QnGePoint2d*> tex, outTex;
-    double seconds = 0.0;
+    vybench::Pairs pairs;
+    int rep = 0;
     for (auto _ : state) {
-        WqArray<QnGePoint*> verts;
-        WqArray<tagGeIndex3*> tris;
-        const auto t0 = Clock::now();
-        MerageVerts(m.soup, m.noTriangles, tex, tris, verts, outTex);
-        seconds += std::chrono::duration<double>(Clock::now() - t0).count();
-        benchmark::DoNotOptimize(verts.length());
+        WqArray<QnGePoint*> verts, plainVerts;
+        WqArray<tagGeIndex3*> tris, plainTris;
+        double ours = 0.0, plain = 0.0;
+        for (int turn = 0; turn < 2; ++turn) {
+            const auto t0 = Clock::now();
+            if ((turn == 0) == (rep % 2 == 0))
+                MerageVerts(m.soup, m.noTriangles, tex, tris, verts, outTex);
+            else
+                plainHashWeld(m.soup, plainVerts, plainTris);
+            const double t = std::chrono::duration<double>(Clock::now() - t0).count();
+            ((turn == 0) == (rep % 2 == 0) ? ours : plain) = t;
+        }
+        pairs.add(ours, plain);
+        state.SetIterationTime(ours);
+        if (!sameWeld(verts, tris, plainVerts, plainTris))
+            vybench::failLoudly("the weld and the plain hash weld made different meshes");
         Mesh::freeAll(verts);
         Mesh::freeAll(tris);
+        Mesh::freeAll(plainVerts);
+        Mesh::freeAll(plainTris);
+        ++rep;
     }
+    pairs.report(state, "weld", "hash_weld");
     state.counters["triangles_per_second"] = benchmark::Counter(
         static_cast<double>(m.triangles.length()), benchmark::Counter::kIsIterationInvariantRate);
-    if (gHashWeldSeconds > 0.0)
-        state.counters["vs_hash_weld"] =
-            seconds / static_cast<double>(state.iterations()) / gHashWeldSeconds;
 }
 
 // Time per triangle of the weld from 10^4 to 4 x 10^6 triangles (linear
@@ -190,9 +198,13 @@ void BM_Split(benchmark::State& state)
         static_cast<double>(m.triangles.length()), benchmark::Counter::kIsIterationInvariantRate);
 }
 
-// The peer first: the weld reports its ratio to it.
-BENCHMARK(BM_PlainHashWeld)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Weld)->Unit(benchmark::kMillisecond);
+// 708 and 1415 quads a side: 10^6 and 4 x 10^6 triangles.
+BENCHMARK(BM_WeldAgainstHashWeld)
+    ->Arg(708)
+    ->Arg(1415)
+    ->UseManualTime()
+    ->MinTime(2.0)
+    ->Unit(benchmark::kMillisecond);
 // 71, 224, 708 and 1415 quads a side: 10^4, 10^5, 10^6 and 4 x 10^6 triangles.
 BENCHMARK(BM_WeldScaling)->Arg(71)->Arg(224)->Arg(708)->Arg(1415)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Split)->Unit(benchmark::kMillisecond);

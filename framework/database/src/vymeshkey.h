@@ -2,6 +2,7 @@
 #include "OrvandelixExport.h"
 // Key texts of the mesh-building functions, shared with their tests.
 #include <cstddef>
+#include <cstdint>
 
 class QnGePoint2d;
 
@@ -23,5 +24,10 @@ ORVANDELIX_API size_t numberText(char* buf, double value);
 // texture coordinate unrounded. Terminated.
 ORVANDELIX_API size_t vertexKey(char* buf, double x, double y, double z, const QnGePoint2d* tex,
                                 bool roundXYZ);
+
+// A number standing for the text numberText writes for value: two values
+// have the same class exactly when their texts are the same, so vertices
+// weld by their classes as by their key texts, without writing the texts.
+ORVANDELIX_API uint64_t numberClass(double value);
 
 } // namespace vymesh

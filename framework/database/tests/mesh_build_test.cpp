@@ -5,10 +5,12 @@
 
 #include <Eigen/Dense>
 
+#include <algorithm>
 #include <array>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
+#include <iomanip>
 #include <limits>
 #include <random>
 #include <string>
@@ -150,6 +152,65 @@ TEST(MeshKeyText, NumbersMatchPrintfG)
         const size_t n = vymesh::numberText(buf, v);
         ASSERT_EQ(std::string(buf, n), printfG(v)) << v;
     }
+}
+
+// Two numbers have the same class exactly when their texts are the same:
+// checked on clusters of close values around digits that round up, exact
+// halves, powers of ten, carries to the next decade, the ends of the
+// range, subnormals, zeros, infinities and NaNs.
+TEST(MeshKeyText, ClassesAreEqualExactlyWhenTextsAre)
+{
+    std::vector<double> bases = {1.0,       123456.5, 1234565.0,
+                                 0.1234565, 999999.5, 9999995.0,
+                                 99999.95,  100000.0, 1e-5,
+                                 1e-4,      0.5,      2.5e-8,
+                                 1e22,      1e23,     1e-22,
+                                 1e-23,     1.5e300,  -2.5e-300,
+                                 5e-324,    1e-310,   1e-17,
+                                 1e27,      1e28,     1e-18,
+                                 7.0e15,    123.4565, std::numeric_limits<double>::max()};
+    std::mt19937_64 rng(11);
+    std::uniform_real_distribution<double> mantissa(1.0, 10.0);
+    std::uniform_int_distribution<int> exponent(-30, 30);
+    for (int i = 0; i < 3000; ++i) {
+        const double e = std::pow(10.0, exponent(rng));
+        bases.push_back(mantissa(rng) * e);
+        // A value whose seventh digit is a five.
+        bases.push_back((std::floor(mantissa(rng) * 1e5) + 0.5) * 1e-5 * e);
+    }
+    std::vector<double> values = {0.0, -0.0, std::numeric_limits<double>::infinity(),
+                                  -std::numeric_limits<double>::infinity()};
+    for (double base : bases)
+        for (double sign : {1.0, -1.0}) {
+            const double b = sign * base;
+            double up = b, down = b;
+            for (int k = 0; k < 4; ++k) {
+                values.push_back(up);
+                values.push_back(down);
+                up = std::nextafter(up, HUGE_VAL);
+                down = std::nextafter(down, -HUGE_VAL);
+            }
+            for (int d = -12; d <= 12; ++d)
+                values.push_back(b * (1.0 + d * 1.7e-7));
+        }
+    auto text = [](double v) {
+        char buf[32];
+        return std::string(buf, vymesh::numberText(buf, v));
+    };
+    std::sort(values.begin(), values.end());
+    for (size_t i = 0; i + 1 < values.size(); ++i) {
+        const double a = values[i], b = values[i + 1];
+        ASSERT_EQ(text(a) == text(b), vymesh::numberClass(a) == vymesh::numberClass(b))
+            << std::setprecision(17) << a << " " << b << " " << text(a) << " " << text(b);
+    }
+    // Classes of values far apart differ with their texts too.
+    EXPECT_NE(vymesh::numberClass(0.0), vymesh::numberClass(-0.0));
+    EXPECT_NE(vymesh::numberClass(1e6), vymesh::numberClass(1e5));
+    EXPECT_EQ(vymesh::numberClass(999999.5), vymesh::numberClass(1e6)); // "1e+06" both
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_EQ(vymesh::numberClass(nan), vymesh::numberClass(std::nan("7")));
+    EXPECT_EQ(text(nan) == text(-nan), vymesh::numberClass(nan) == vymesh::numberClass(-nan));
+    EXPECT_NE(vymesh::numberClass(nan), vymesh::numberClass(HUGE_VAL));
 }
 
 TEST(MeshKeyText, KeysJoinTheScaledCoordinates)

@@ -54,163 +54,166 @@ bool prepareTexCoords(int vertexCount, WqArray<QnGePoint2d*>& texCoords,
     return true;
 }
 
-// Doubles an open-addressing table of slots that carry their hash, placing
-// each used slot again by linear probing.
-template <class Slot, class Used> void growSlots(std::vector<Slot>& slots, Used used)
-{
-    std::vector<Slot> old(slots.size() * 2, Slot{});
-    old.swap(slots);
-    const size_t mask = slots.size() - 1;
-    for (const Slot& slot : old) {
-        if (!used(slot))
-            continue;
-        size_t i = static_cast<size_t>(slot.hash) & mask;
-        while (used(slots[i]))
-            i = (i + 1) & mask;
-        slots[i] = slot;
-    }
-}
-
-// Hash map from key text to welded index: open addressing over one flat
-// table, the key texts kept one after another in a single buffer.
-class KeyIndex {
+// Welded index by the classes (vymesh::numberClass) of a vertex's numbers:
+// two vertices whose key texts are equal have equal classes, and the other
+// way round. Open addressing over one flat table of small slots, each with
+// a tag of its hash; the classes of the welded vertices are kept one after
+// another in the order they were welded, so a new vertex's are written
+// where the last ones went.
+class ClassIndex {
 public:
-    explicit KeyIndex(int expected)
+    ClassIndex(int expected, int words) : m_words(static_cast<size_t>(words))
     {
-        // Meshes given as triangle soups repeat each key several times, so
-        // start at a quarter of the vertex count and double when half full.
+        // Meshes given as triangle soups repeat each vertex about six
+        // times: half the vertex count keeps a soup's table at most a
+        // third full, and an indexed mesh's doubles once or twice.
         size_t capacity = 64;
-        const size_t wanted = static_cast<size_t>(std::max(expected, 0)) / 4;
-        while (capacity < wanted && capacity < (size_t(1) << 20))
+        const size_t vertices = static_cast<size_t>(std::max(expected, 0));
+        while (capacity < vertices / 2)
             capacity *= 2;
-        m_slots.assign(capacity, Slot{});
-        m_text.reserve(capacity * 8);
+        resize(capacity);
+        m_classes.reserve(vertices / 4 * m_words);
     }
 
-    // The index stored for key, or next (stored for it) when the key is new;
-    // added tells which.
-    int32_t findOrAdd(const char* key, size_t length, int32_t next, bool& added)
+    // The index welded for the classes, or `next` (stored for them) when
+    // they are new; `added` tells which.
+    int32_t findOrAdd(const uint64_t* classes, int32_t next, bool& added)
     {
-        const uint64_t hash = std::hash<std::string_view>()(std::string_view(key, length));
-        const size_t mask = m_slots.size() - 1;
-        for (size_t i = static_cast<size_t>(hash) & mask;; i = (i + 1) & mask) {
+        uint64_t h = 0x243F6A8885A308D3ull;
+        for (size_t i = 0; i < m_words; ++i) {
+            h = (h ^ classes[i]) * 0x9E3779B97F4A7C15ull;
+            h ^= h >> 31;
+        }
+        const auto tag = static_cast<uint32_t>(h);
+        // A vertex met again soon (the corner of a neighbouring triangle)
+        // is found among the recent ones, without a probe of the large
+        // table that would miss the cache on a large mesh.
+        Recent& recent = m_recent[static_cast<size_t>(h) & (kRecent - 1)];
+        if (recent.hash == h && recent.local >= 0 && sameClasses(recent.local, classes)) {
+            added = false;
+            return m_welded[static_cast<size_t>(recent.local)];
+        }
+        for (size_t i = static_cast<size_t>(h >> m_shift);; i = (i + 1) & m_mask) {
             Slot& slot = m_slots[i];
-            if (slot.index < 0) {
-                slot.hash = hash;
-                slot.offset = m_text.size();
-                slot.length = static_cast<uint32_t>(length);
-                slot.index = next;
-                m_text.append(key, length);
+            if (slot.local < 0) {
+                slot.tag = tag;
+                slot.local = static_cast<int32_t>(m_welded.size());
+                m_welded.push_back(next);
+                m_classes.insert(m_classes.end(), classes, classes + m_words);
+                recent = Recent{h, slot.local};
                 added = true;
-                if (++m_count * 2 > m_slots.size())
+                if (m_welded.size() * 2 > m_slots.size())
                     grow();
                 return next;
             }
-            if (slot.hash == hash && slot.length == length &&
-                std::memcmp(m_text.data() + slot.offset, key, length) == 0) {
+            if (slot.tag == tag && sameClasses(slot.local, classes)) {
+                recent = Recent{h, slot.local};
                 added = false;
-                return slot.index;
+                return m_welded[static_cast<size_t>(slot.local)];
             }
         }
     }
 
 private:
     struct Slot {
-        uint64_t hash = 0;
-        size_t offset = 0;
-        uint32_t length = 0;
-        int32_t index = -1; // -1: free
+        uint32_t tag = 0;
+        int32_t local = -1; // position among the welded vertices; -1: free
     };
+    struct Recent {
+        uint64_t hash = 0;
+        int32_t local = -1;
+    };
+    static constexpr size_t kRecent = 8192;
 
-    void grow()
+    bool sameClasses(int32_t local, const uint64_t* classes) const
     {
-        growSlots(m_slots, [](const Slot& slot) { return slot.index >= 0; });
+        const uint64_t* stored = &m_classes[static_cast<size_t>(local) * m_words];
+        for (size_t i = 0; i < m_words; ++i)
+            if (stored[i] != classes[i])
+                return false;
+        return true;
     }
 
-    std::vector<Slot> m_slots;
-    std::string m_text;
-    size_t m_count = 0;
-};
-
-// Welded index by the exact bit patterns of a vertex's numbers (x, y, z
-// and, with texture coordinates, u and v). Vertices with the same bits have
-// the same key text, so a hit here answers what the text lookup would
-// answer without writing the text again: the text is built once per
-// distinct vertex.
-class ExactIndex {
-public:
-    ExactIndex(int expected, int words) : m_words(static_cast<size_t>(words))
+    void resize(size_t capacity)
     {
-        // As for KeyIndex: a quarter of the vertex count to start with.
-        size_t capacity = 64;
-        const size_t wanted = static_cast<size_t>(std::max(expected, 0)) / 4;
-        while (capacity < wanted && capacity < (size_t(1) << 20))
-            capacity *= 2;
         m_slots.assign(capacity, Slot{});
-        m_bits.reserve(std::min(wanted, capacity) * m_words);
+        m_mask = capacity - 1;
+        m_shift = 64;
+        for (size_t c = capacity; c > 1; c >>= 1)
+            --m_shift;
     }
 
-    static uint64_t bitsOf(double v)
-    {
-        uint64_t b;
-        std::memcpy(&b, &v, sizeof b);
-        return b;
-    }
-
-    static uint64_t hashOf(const uint64_t* bits, size_t words)
-    {
-        uint64_t h = 0x243F6A8885A308D3ull;
-        for (size_t i = 0; i < words; ++i) {
-            h = (h ^ bits[i]) * 0x9E3779B97F4A7C15ull;
-            h ^= h >> 29;
-        }
-        return h;
-    }
-
-    // The welded index stored for the bits, or -1 with slot set to where
-    // they go.
-    int32_t find(const uint64_t* bits, uint64_t hash, size_t& slot) const
-    {
-        const size_t mask = m_slots.size() - 1;
-        for (size_t i = static_cast<size_t>(hash) & mask;; i = (i + 1) & mask) {
-            const Slot& s = m_slots[i];
-            if (s.pattern < 0) {
-                slot = i;
-                return -1;
-            }
-            if (s.hash == hash && std::memcmp(&m_bits[static_cast<size_t>(s.pattern) * m_words],
-                                              bits, m_words * sizeof(uint64_t)) == 0)
-                return s.welded;
-        }
-    }
-
-    // Stores the bits at the slot find answered.
-    void insert(const uint64_t* bits, uint64_t hash, size_t slot, int32_t welded)
-    {
-        const auto pattern = static_cast<int32_t>(m_bits.size() / m_words);
-        m_bits.insert(m_bits.end(), bits, bits + m_words);
-        m_slots[slot] = Slot{hash, pattern, welded};
-        if (++m_count * 2 > m_slots.size())
-            grow();
-    }
-
-private:
-    struct Slot {
-        uint64_t hash = 0;
-        int32_t pattern = -1; // -1: free
-        int32_t welded = 0;
-    };
-
+    // Doubles the table and places every welded vertex again, in the order
+    // they were welded.
     void grow()
     {
-        growSlots(m_slots, [](const Slot& slot) { return slot.pattern >= 0; });
+        resize(m_slots.size() * 2);
+        std::fill(m_recent.begin(), m_recent.end(), Recent{});
+        std::vector<uint64_t> classes;
+        classes.swap(m_classes);
+        std::vector<int32_t> welded;
+        welded.swap(m_welded);
+        m_classes.reserve(classes.size());
+        m_welded.reserve(welded.size());
+        bool added = false;
+        for (size_t v = 0; v < welded.size(); ++v)
+            findOrAdd(&classes[v * m_words], welded[v], added);
     }
 
     size_t m_words;
     std::vector<Slot> m_slots;
-    std::vector<uint64_t> m_bits;
-    size_t m_count = 0;
+    size_t m_mask = 0;
+    unsigned m_shift = 64;
+    std::vector<uint64_t> m_classes;
+    std::vector<int32_t> m_welded;
+    std::vector<Recent> m_recent = std::vector<Recent>(kRecent);
 };
+
+// The numbers of a vertex's key: 10000 times each coordinate, rounded to
+// whole numbers (halves away from zero) when roundXYZ is set, and the
+// texture coordinate unrounded when given. Answers how many.
+int keyNumbers(double* numbers, double x, double y, double z, const QnGePoint2d* tex, bool roundXYZ)
+{
+    numbers[0] = 10000.0 * x;
+    numbers[1] = 10000.0 * y;
+    numbers[2] = 10000.0 * z;
+    if (roundXYZ) {
+        for (int i = 0; i < 3; ++i)
+            numbers[i] = std::round(numbers[i]);
+    }
+    if (!tex)
+        return 3;
+    numbers[3] = 10000.0 * tex->x;
+    numbers[4] = 10000.0 * tex->y;
+    return 5;
+}
+
+// Welds the vertices by their key texts: welded[i] is the index of vertex
+// i's welded vertex, counted from `base`; addNew(i) is called for the
+// first vertex of each new welded vertex, in order.
+template <class Point, class AddNew>
+void weldByClass(int vertexCount, Point pointAt, const WqArray<QnGePoint2d*>* texCoords,
+                 bool roundXYZ, int32_t base, std::vector<int32_t>& welded, AddNew addNew)
+{
+    welded.resize(static_cast<size_t>(vertexCount));
+    ClassIndex index(vertexCount, texCoords ? 5 : 3);
+    uint64_t classes[5];
+    int32_t next = base;
+    for (int i = 0; i < vertexCount; ++i) {
+        const QnGePoint& p = pointAt(i);
+        double numbers[5];
+        const int count =
+            keyNumbers(numbers, p.x, p.y, p.z, texCoords ? (*texCoords)[i] : nullptr, roundXYZ);
+        for (int k = 0; k < count; ++k)
+            classes[k] = vymesh::numberClass(numbers[k]);
+        bool added = false;
+        welded[static_cast<size_t>(i)] = index.findOrAdd(classes, next, added);
+        if (added) {
+            ++next;
+            addNew(i);
+        }
+    }
+}
 
 // The number of triangles: those listed, or one per three consecutive
 // vertices when none are listed.
@@ -363,17 +366,8 @@ size_t numberText(char* buf, double value)
 
 size_t vertexKey(char* buf, double x, double y, double z, const QnGePoint2d* tex, bool roundXYZ)
 {
-    double numbers[5] = {10000.0 * x, 10000.0 * y, 10000.0 * z, 0.0, 0.0};
-    if (roundXYZ) {
-        for (int i = 0; i < 3; ++i)
-            numbers[i] = std::round(numbers[i]);
-    }
-    int count = 3;
-    if (tex) {
-        numbers[3] = 10000.0 * tex->x;
-        numbers[4] = 10000.0 * tex->y;
-        count = 5;
-    }
+    double numbers[5];
+    const int count = keyNumbers(numbers, x, y, z, tex, roundXYZ);
     size_t length = 0;
     for (int i = 0; i < count; ++i) {
         if (i > 0)
@@ -382,6 +376,93 @@ size_t vertexKey(char* buf, double x, double y, double z, const QnGePoint2d* tex
     }
     buf[length] = '\0';
     return length;
+}
+
+namespace {
+
+// Powers of ten a double holds exactly.
+constexpr double kExactTens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                 1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr int kLastExactTen = 22;
+
+// A class of six significant digits (100000 to 999999) and a decimal
+// exponent; zero's digits are 0, infinities' and NaNs' exponent field is
+// all ones.
+uint64_t packClass(bool negative, int exponent, uint32_t digits)
+{
+    return (uint64_t(negative) << 63) | (uint64_t(exponent + 400) << 20) | digits;
+}
+
+// The class as the text's own digits and exponent tell it, written with
+// the same rounding (six significant digits).
+uint64_t classByText(double value)
+{
+    char buf[32];
+    const std::to_chars_result r =
+        std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, 5);
+    const char* p = buf;
+    const bool negative = *p == '-';
+    if (negative)
+        ++p;
+    // "d.ddddde+XX"
+    uint32_t digits = static_cast<uint32_t>(p[0] - '0');
+    for (int k = 2; k < 7; ++k)
+        digits = digits * 10 + static_cast<uint32_t>(p[k] - '0');
+    int exponent = 0;
+    for (const char* e = p + 9; e < r.ptr; ++e)
+        exponent = exponent * 10 + (*e - '0');
+    if (p[8] == '-')
+        exponent = -exponent;
+    return packClass(negative, exponent, digits);
+}
+
+} // namespace
+
+uint64_t numberClass(double value)
+{
+    uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    const bool negative = (bits >> 63) != 0;
+    const int biased = static_cast<int>((bits >> 52) & 0x7ff);
+    if (biased == 0x7ff) // "inf", "nan", with their signs
+        return (uint64_t(negative) << 63) | (uint64_t(0x7ff) << 20) |
+               ((bits & 0xfffffffffffffull) ? 2u : 1u);
+    if ((bits << 1) == 0) // "0" and "-0"
+        return uint64_t(negative) << 63;
+    if (biased == 0)
+        return classByText(value);
+    // The six digits from the value scaled into [100000, 1000000) by an
+    // exact power of ten (one rounding, far below half a digit); a value
+    // whose seventh digit is within a hair of a half goes to the text.
+    const double magnitude = std::fabs(value);
+    // floor(log10 2 * binary exponent), the decimal exponent or one below.
+    int exponent = ((biased - 1023) * 78913) >> 18;
+    for (int tries = 0; tries < 3; ++tries) {
+        const int k = 5 - exponent;
+        if (k > kLastExactTen || k < -kLastExactTen)
+            break;
+        const double scaled = k >= 0 ? magnitude * kExactTens[k] : magnitude / kExactTens[-k];
+        if (scaled < 100000.0) {
+            --exponent;
+            continue;
+        }
+        if (scaled >= 1000000.0) {
+            ++exponent;
+            continue;
+        }
+        auto digits = static_cast<uint32_t>(scaled);
+        const double part = scaled - digits;
+        if (std::fabs(part - 0.5) < 1e-6)
+            break;
+        digits += part > 0.5 ? 1u : 0u;
+        if (digits == 1000000) {
+            digits = 100000;
+            ++exponent;
+        }
+        return packClass(negative, exponent, digits);
+    }
+    return classByText(value);
 }
 
 } // namespace vymesh
@@ -396,43 +477,24 @@ void MerageVerts(const WqArray<QnGePoint*>& verts, const WqArray<tagGeIndex3*>& 
 
     // Welded index of every input vertex; new points collected locally and
     // appended whole.
-    std::vector<int32_t> welded(static_cast<size_t>(vertexCount));
+    std::vector<int32_t> welded;
     Collected<QnGePoint*> newVerts;
     Collected<QnGePoint2d*> newTex;
-    KeyIndex keys(vertexCount);
-    ExactIndex exact(vertexCount, withTex ? 5 : 3);
-    char key[vymesh::kKeyChars];
-    const int32_t base = outVerts.length();
-    for (int i = 0; i < vertexCount; ++i) {
-        const QnGePoint& p = *verts[i];
-        const QnGePoint2d* tex = withTex ? texCoords[i] : nullptr;
-        const uint64_t bits[5] = {ExactIndex::bitsOf(p.x), ExactIndex::bitsOf(p.y),
-                                  ExactIndex::bitsOf(p.z), tex ? ExactIndex::bitsOf(tex->x) : 0,
-                                  tex ? ExactIndex::bitsOf(tex->y) : 0};
-        const uint64_t hash = ExactIndex::hashOf(bits, withTex ? 5 : 3);
-        size_t slot = 0;
-        const int32_t known = exact.find(bits, hash, slot);
-        if (known >= 0) {
-            welded[static_cast<size_t>(i)] = known;
-            continue;
-        }
-        const size_t length = vymesh::vertexKey(key, p.x, p.y, p.z, tex, false);
-        bool added = false;
-        const int32_t index = keys.findOrAdd(key, length, base + newVerts.size(), added);
-        exact.insert(bits, hash, slot, index);
-        welded[static_cast<size_t>(i)] = index;
-        if (added) {
+    weldByClass(
+        vertexCount, [&](int i) -> const QnGePoint& { return *verts[i]; },
+        withTex ? &texCoords : nullptr, false, outVerts.length(), welded,
+        [&](int i) {
+            const QnGePoint& p = *verts[i];
             newVerts.push(new QnGePoint(p.x, p.y, p.z));
             if (withTex)
                 newTex.push(new QnGePoint2d(*texCoords[i]));
-        }
-    }
+        });
     newVerts.appendTo(outVerts);
     if (withTex)
         newTex.appendTo(outTexCoords);
 
     const int faces = triangleCount(vertexCount, tris.length());
-    WqArray<tagGeIndex3*> newTris(faces);
+    outTris.setPhysicalLength(outTris.length() + faces);
     for (int k = 0; k < faces; ++k) {
         int32_t a, b, c;
         if (!tris.isEmpty()) {
@@ -444,11 +506,10 @@ void MerageVerts(const WqArray<QnGePoint*>& verts, const WqArray<tagGeIndex3*>& 
             b = 3 * k + 1;
             c = 3 * k + 2;
         }
-        newTris.append(new tagGeIndex3{welded[static_cast<size_t>(a)],
+        outTris.append(new tagGeIndex3{welded[static_cast<size_t>(a)],
                                        welded[static_cast<size_t>(b)],
                                        welded[static_cast<size_t>(c)]});
     }
-    outTris.append(newTris);
 }
 
 bool MerageVertsOsg2(const WqArray<QnGePoint*>* verts, const WqArray<tagGeIndex3*>* tris,
@@ -470,37 +531,17 @@ void MerageVertsByIntArr(const WqArray<QnGePoint>& verts, const WqArray<int32_t>
     const bool withTex =
         prepareTexCoords(vertexCount, texCoords, outTexCoords, "MerageVertsByIntArr", false);
 
-    std::vector<int32_t> welded(static_cast<size_t>(vertexCount));
+    std::vector<int32_t> welded;
     Collected<QnGePoint> newVerts;
     Collected<QnGePoint2d*> newTex;
-    KeyIndex keys(vertexCount);
-    ExactIndex exact(vertexCount, withTex ? 5 : 3);
-    char key[vymesh::kKeyChars];
-    const int32_t base = outVerts.length();
-    for (int i = 0; i < vertexCount; ++i) {
-        const QnGePoint& p = verts[i];
-        const QnGePoint2d* tex = withTex ? texCoords[i] : nullptr;
-        const uint64_t bits[5] = {ExactIndex::bitsOf(p.x), ExactIndex::bitsOf(p.y),
-                                  ExactIndex::bitsOf(p.z), tex ? ExactIndex::bitsOf(tex->x) : 0,
-                                  tex ? ExactIndex::bitsOf(tex->y) : 0};
-        const uint64_t hash = ExactIndex::hashOf(bits, withTex ? 5 : 3);
-        size_t slot = 0;
-        const int32_t known = exact.find(bits, hash, slot);
-        if (known >= 0) {
-            welded[static_cast<size_t>(i)] = known;
-            continue;
-        }
-        const size_t length = vymesh::vertexKey(key, p.x, p.y, p.z, tex, true);
-        bool added = false;
-        const int32_t index = keys.findOrAdd(key, length, base + newVerts.size(), added);
-        exact.insert(bits, hash, slot, index);
-        welded[static_cast<size_t>(i)] = index;
-        if (added) {
-            newVerts.push(p);
+    weldByClass(
+        vertexCount, [&](int i) -> const QnGePoint& { return verts[i]; },
+        withTex ? &texCoords : nullptr, true, outVerts.length(), welded,
+        [&](int i) {
+            newVerts.push(verts[i]);
             if (withTex)
                 newTex.push(new QnGePoint2d(*texCoords[i]));
-        }
-    }
+        });
     newVerts.appendTo(outVerts);
     if (withTex)
         newTex.appendTo(outTexCoords);
