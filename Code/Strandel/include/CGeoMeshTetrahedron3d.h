@@ -39,10 +39,14 @@ public:
 
     // Own tetrahedra emptied; false when the other has none, else copies.
     bool set(const CGeoMeshTetrahedron3d& other);
-    // Tetrahedralises a valid solid (no points added on its faces). False with
-    // nothing changed for an invalid solid; status eMeshLibraryUnsupported
-    // when the settings name a library other than 2; status
-    // eMeshInvalidResult (tetrahedra kept) when the solid cannot be filled.
+    // Tetrahedralises a valid solid on the library CGeoContext::gTal names:
+    // 2 the algorithm adapter (a volume mesh whose boundary follows the
+    // solid's faces within a small fraction of its size), 0 the kernel's own
+    // mesher (tetrahedra on the solid's own corners, no points added on its
+    // faces). False with nothing changed for an invalid solid; status
+    // eMeshLibraryUnsupported for any other library; status
+    // eMeshInvalidResult (tetrahedra kept) when the solid cannot be filled,
+    // eMeshAdapterLoadFailed without the adapter.
     bool set(const CGeoMeshTinSolid3d& solid);
     // The list is replaced by copies (an empty input empties it); true.
     bool set(const std::vector<CGeoTetrahedron>& tets);

@@ -67,8 +67,11 @@ public:
     // The self-check: a mesh is valid when it has faces, every coordinate is
     // finite, every face has an area and every directed edge of the merged
     // topology occurs once; a solid must also be closed (every edge used by
-    // exactly two faces running along it in opposite directions). Sets and
-    // answers the valid flag.
+    // exactly two faces running along it in opposite directions). The
+    // algorithm adapter then checks it whatever the library (no face crosses
+    // another; a solid bounds its volume with outward faces) and leaves its
+    // status and text; without the adapter the status is
+    // eMeshAdapterLoadFailed. Sets and answers the valid flag.
     bool selfChecking();
     // Whether some face crosses another face of the mesh: faces without a
     // common corner that meet, faces with one common corner that meet
@@ -206,6 +209,43 @@ public:
                             const std::vector<size_t>& faces, const std::vector<size_t>& second,
                             double first, double relaxation, double reserved, bool keepBorders);
 
+    // Trims this mesh by `cutter`, keeping one side of it: on library 0 (the
+    // mesh engine) the part outside the cutter, with `reverse` the part
+    // inside (faces lying on the cutter dropped; `clip` unused); on
+    // libraries 1 and 2 (the adapter) the part inside the cutter, with
+    // `reverse` the part outside, closed along the cut with `clip`. False
+    // for a mesh that is not valid, eMeshLibraryUnsupported for any other
+    // library; the adapter's failures are reported on this mesh.
+    bool trim(const CGeoMeshTrangular3d& cutter, bool reverse, bool clip);
+    // Cuts this mesh along `cutter` (mesh engine, whatever the library) and
+    // keeps the piece holding the point, or removes it with `flag`.
+    bool trim(const CGeoMeshTrangular3d& cutter, const CGeoPoint3d& point, bool flag);
+    // A cut by a plan polyline has no backend: false, both outputs emptied,
+    // eMeshLibraryUnsupported on a valid mesh.
+    bool cutting(const CGeoPolyline2d& line, CGeoMeshTrangular3d& first,
+                 CGeoMeshTrangular3d& second);
+    // Cuts this mesh in two by the plane (library 0 or 2). A solid is trimmed
+    // by the plane's surface twice (first: the trim with the surface
+    // reversed, second: as built; `clip` closes the parts along the cut);
+    // when a trim fails, and for any other mesh, the adapter splits it
+    // (first the side the plane's normal faces). Both outputs are emptied
+    // first; this mesh is not changed except for its status on failure.
+    bool cutting(const CGeoPlane& plane, CGeoMeshTrangular3d& first, CGeoMeshTrangular3d& second,
+                 bool clip);
+    // Cuts this surface or solid by `cutter` into first and second, by the
+    // library and the kinds and contact of the two meshes: trims on both
+    // sides, a split on the mesh engine, or for two solids the difference
+    // and the intersection (one inside the other: the outer with a cavity
+    // and the inner). False when a part that should be there could not be
+    // made (the failure's status on this mesh), for a mesh that is neither
+    // surface nor solid, and eMeshLibraryUnsupported for libraries other
+    // than 0 and 2.
+    bool cutting(const CGeoMeshTrangular3d& cutter, CGeoMeshTrangular3d& first,
+                 CGeoMeshTrangular3d& second);
+    // Whether the two meshes meet, touching included (through the adapter);
+    // false when either is not valid or has no face.
+    bool isIntersectWith(const CGeoMeshTrangular3d& other) const;
+
     // Where the point lies against this closed mesh (normals outward):
     // GEO_UBIETY_OUTSIDE, GEO_UBIETY_INSIDE, or on the mesh
     // GEO_UBIETY_ON_SURFACE_OUTWARD when `direction` points outwards and
@@ -266,6 +306,12 @@ protected:
                      std::vector<std::vector<int>>* extra);
     CGeoMeshTrangular3d booleanCopy(const CGeoMeshTrangular3d& other, int op) const;
     bool fillChecked(std::vector<CGeoTriangleFace>&& faces, bool check);
+    // `out` becomes a copy of this mesh trimmed by `cutter`; on failure it is
+    // emptied and the failure's status goes onto this mesh.
+    bool trimCopy(const CGeoMeshTrangular3d& cutter, bool reverse, bool clip,
+                  CGeoMeshTrangular3d& out);
+    // The kernel's own part of the self-check (no adapter).
+    bool structurallySound() const;
     // fillChecked of the faces built from `listed` index lists; the lists
     // left out (a corner named twice) are counted in the message.
     bool fillFromIndexes(std::vector<CGeoTriangleFace>&& faces, size_t listed, bool check);

@@ -23,6 +23,7 @@
 #include <CGAL/Surface_mesh_simplification/Policies/Edge_collapse/Count_ratio_stop_predicate.h>
 #include <CGAL/Surface_mesh_simplification/edge_collapse.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <iterator>
@@ -163,7 +164,9 @@ bool Tools_CGAL_SelfChecking(const std::vector<double>* coords, const std::vecto
             return failWith(error, "三角网自相交");
         if (solid && !CGAL::is_closed(m))
             return failWith(error, "三角网不封闭");
-        if (solid && !PMP::does_bound_a_volume(m))
+        // A single shell turned inwards still bounds a volume: its
+        // orientation is tested as well.
+        if (solid && (!PMP::does_bound_a_volume(m) || !PMP::is_outward_oriented(m)))
             return failWith(error, "三角网法向未朝外");
         return true;
     } catch (...) {
@@ -412,16 +415,45 @@ bool Tools_CGAL_ComputeNormals(const std::vector<double>* coords, const std::vec
         if (oneMesh(coords, idx, o, m))
             return false;
         auto fnormals = m.add_property_map<Face, K::Vector_3>("f:n", CGAL::NULL_VECTOR).first;
-        auto vnormals =
-            m.add_property_map<Mesh::Vertex_index, K::Vector_3>("v:n", CGAL::NULL_VECTOR).first;
-        PMP::compute_normals(m, vnormals, fnormals);
+        PMP::compute_face_normals(m, fnormals);
         meshToSoup(m, o, *outCoords, *outIdx);
+        // A corner's normal averages, weighted by their angle at the corner,
+        // the faces around it that bend from the corner's own face by less
+        // than 30 degrees: the edges of a box stay sharp, a shallow apex is
+        // smooth.
+        const double crease = std::cos(30.0 * 3.141592653589793 / 180.0);
         for (Face f : m.faces()) {
             const K::Vector_3& n = fnormals[f];
             faceNormals->insert(faceNormals->end(), {n.x(), n.y(), n.z()});
-            for (Mesh::Vertex_index v : CGAL::vertices_around_face(m.halfedge(f), m)) {
-                const K::Vector_3& c = vnormals[v];
-                cornerNormals->insert(cornerNormals->end(), {c.x(), c.y(), c.z()});
+            for (Halfedge h : CGAL::halfedges_around_face(m.halfedge(f), m)) {
+                const Mesh::Vertex_index v = m.target(h);
+                double sum[3] = {0.0, 0.0, 0.0};
+                for (Halfedge g : CGAL::halfedges_around_target(v, m)) {
+                    const Face other = m.face(g);
+                    if (other == Mesh::null_face())
+                        continue;
+                    const K::Vector_3& gn = fnormals[other];
+                    if (other != f && CGAL::to_double(gn * n) < crease)
+                        continue;
+                    const K::Vector_3 in = m.point(m.source(g)) - m.point(v);
+                    const K::Vector_3 out = m.point(m.target(m.next(g))) - m.point(v);
+                    const double li = std::sqrt(CGAL::to_double(in.squared_length()));
+                    const double lo = std::sqrt(CGAL::to_double(out.squared_length()));
+                    if (li == 0.0 || lo == 0.0)
+                        continue;
+                    const double c =
+                        std::max(-1.0, std::min(1.0, CGAL::to_double(in * out) / (li * lo)));
+                    const double w = std::acos(c);
+                    sum[0] += w * CGAL::to_double(gn.x());
+                    sum[1] += w * CGAL::to_double(gn.y());
+                    sum[2] += w * CGAL::to_double(gn.z());
+                }
+                const double len = std::sqrt(sum[0] * sum[0] + sum[1] * sum[1] + sum[2] * sum[2]);
+                if (len > 0.0)
+                    cornerNormals->insert(cornerNormals->end(),
+                                          {sum[0] / len, sum[1] / len, sum[2] / len});
+                else
+                    cornerNormals->insert(cornerNormals->end(), {n.x(), n.y(), n.z()});
             }
         }
         return true;

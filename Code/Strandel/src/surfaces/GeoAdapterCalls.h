@@ -39,9 +39,13 @@ std::wstring runFailed(const char* entryName);
 CGeoMeshTrangular3d& triangleMesh(CGeoMesh3d* mesh);
 
 // The mesh takes a result of the adapter; a result that names a vertex it
-// does not hold raises before the mesh is touched.
+// does not hold raises before the mesh is touched. With `weld`, points
+// equal at the kernel's point tolerance become one and faces left without
+// three corners are dropped (results the adapter constructed); without it
+// the faces come as they are (one per face the caller handed over).
 void rebuild(CGeoMeshTrangular3d& mesh, const std::vector<double>& coords,
-             const std::vector<uint64_t>& idx, bool valid, const std::wstring& message);
+             const std::vector<uint64_t>& idx, bool valid, const std::wstring& message,
+             bool weld = true);
 
 // An entry that raised: the context records the failure; false.
 inline bool raised(tagAlgorithmAdapter& ctx, const std::wstring& text)

@@ -9,6 +9,7 @@
 #include "CGeoMeshTrangular3d.h"
 #include "CGeoTriangleTopology.h"
 #include "GeoAdapterCalls.h"
+#include "FaceContact.h"
 
 #include "vyplat/Text.h"
 
@@ -170,14 +171,42 @@ CGeoMeshTrangular3d& triangleMesh(CGeoMesh3d* mesh)
 // The mesh takes a result of the adapter; a result that names a vertex it
 // does not hold is refused as a failed call.
 void rebuild(CGeoMeshTrangular3d& mesh, const Doubles& coords, const Indices& idx, bool valid,
-             const std::wstring& message)
+             const std::wstring& message, bool weld)
 {
     // Checked before the mesh is touched, so that a refused result keeps it.
     const uint64_t points = coords.size() / 3;
     for (uint64_t i : idx)
         if (i >= points)
             throw std::out_of_range("adapter index outside its points");
-    if (!mesh.set(coords, idx, valid, CString(message)))
+    if (!weld) {
+        if (!mesh.set(coords, idx, valid, CString(message)))
+            throw std::out_of_range("adapter index outside its points");
+        return;
+    }
+    // Cut points the adapter constructs beside a vertex they should meet
+    // (a cut through a corner) leave slivers without area: such points are
+    // welded at the kernel's point tolerance and the faces that collapse
+    // dropped, which keeps a closed result closed.
+    std::vector<CGeoPoint3d> pts(static_cast<size_t>(points));
+    for (size_t i = 0; i < pts.size(); ++i)
+        pts[i].set(coords[3 * i], coords[3 * i + 1], coords[3 * i + 2]);
+    std::vector<int> slot;
+    std::vector<CGeoPoint3d> kept;
+    mergeCorners(pts, CGeoContext::gTol, slot, kept);
+    Doubles welded;
+    welded.reserve(3 * kept.size());
+    for (const CGeoPoint3d& p : kept)
+        welded.insert(welded.end(), {p.x, p.y, p.z});
+    Indices faces;
+    faces.reserve(idx.size());
+    for (size_t f = 0; f + 2 < idx.size(); f += 3) {
+        const uint64_t a = static_cast<uint64_t>(slot[idx[f]]);
+        const uint64_t b = static_cast<uint64_t>(slot[idx[f + 1]]);
+        const uint64_t c = static_cast<uint64_t>(slot[idx[f + 2]]);
+        if (a != b && b != c && a != c)
+            faces.insert(faces.end(), {a, b, c});
+    }
+    if (!mesh.set(welded, faces, valid, CString(message)))
         throw std::out_of_range("adapter index outside its points");
 }
 

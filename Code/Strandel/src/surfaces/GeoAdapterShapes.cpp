@@ -219,7 +219,7 @@ bool adapterComputeNormals(tagAlgorithmAdapter& ctx)
             if (corner.size() != 9 * faces || face.size() != 3 * faces)
                 throw std::out_of_range("normals do not match the faces");
             // The triangles come back as they were: the mesh stays valid.
-            rebuild(owner, rc, ri, true, kSuccessText);
+            rebuild(owner, rc, ri, true, kSuccessText, false);
             owner.setNormals(corner, face);
         } else {
             owner.setLastError(eMeshInvalidResult, CString(runFailed("Tools_CGAL_ComputeNormals")));

@@ -1,6 +1,7 @@
 #include "CGeoMeshTetrahedron3d.h"
 
 #include "CGeoMeshTrangular3d.h"
+#include "MeshAdapterCall.h"
 #include "GeoCompare.h"
 #include "SolidTetrahedra.h"
 
@@ -62,10 +63,20 @@ bool CGeoMeshTetrahedron3d::set(const CGeoMeshTinSolid3d& solid)
 {
     if (!solid.isValid())
         return false;
-    if (CGeoContext::gTal.algorithmLibrary() != 2) {
+    const _Tin_Algorithm_Lib lib = CGeoContext::gTal.algorithmLibrary();
+    if (lib == 2) {
+        // The adapter fills this mesh and sets its status; the tetrahedra
+        // stay as they were when it fails.
+        return callAdapterOn(
+            solid, [this](tagAlgorithmAdapter& ctx) { return adapterToTetrahedron(ctx, *this); },
+            this);
+    }
+    if (lib != 0) {
         setLastError(eMeshLibraryUnsupported, kUnsupportedText);
         return false;
     }
+    // The kernel's own mesher: tetrahedra on the solid's own corners, no
+    // point added on its faces.
     std::vector<double> coords;
     std::vector<uint64_t> idx;
     // A surface that crosses itself bounds no body: refused before meshing.

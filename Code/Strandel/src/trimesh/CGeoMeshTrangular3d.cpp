@@ -1,5 +1,6 @@
 #include "CGeoMeshTrangular3d.h"
 
+#include "MeshAdapterCall.h"
 #include "MeshFaceIndex.h"
 #include "MeshFileIo.h"
 
@@ -209,6 +210,20 @@ bool CGeoMeshTrangular3d::isValidNormal() const
 
 bool CGeoMeshTrangular3d::selfChecking()
 {
+    // The mesh counts as valid only when both the structural test below and
+    // the algorithm adapter's check pass: a mesh checked without the adapter
+    // stays invalid.
+    m_valid = false;
+    if (!structurallySound())
+        return false;
+    const bool ok =
+        callAdapterOn(*this, [](tagAlgorithmAdapter& ctx) { return adapterSelfChecking(ctx); });
+    m_valid = ok;
+    return ok;
+}
+
+bool CGeoMeshTrangular3d::structurallySound() const
+{
     bool ok = !m_faces.empty();
     for (size_t i = 0; ok && i < m_faces.size(); ++i) {
         const CGeoTriangleFace& f = m_faces[i];
@@ -231,7 +246,6 @@ bool CGeoMeshTrangular3d::selfChecking()
             }
         }
     }
-    m_valid = ok;
     return ok;
 }
 

@@ -4,6 +4,7 @@
 #include "CGeoMeshTrangular3d.h"
 
 #include "FaceContact.h"
+#include "MeshAdapterCall.h"
 #include "GeoNormals.h"
 #include "MeshFaceIndex.h"
 
@@ -164,41 +165,10 @@ bool CGeoMeshTrangular3d::computeNormals()
 {
     if (!m_valid || !isSolid())
         return true;
-    // Corner normals averaged over the faces meeting at a corner across
-    // edges that do not bend sharply; face normals of the faces' planes.
-    std::vector<CGeoPoint3d> corners(3 * m_faces.size());
-    for (size_t i = 0; i < m_faces.size(); ++i)
-        for (unsigned k = 0; k < 3; ++k)
-            corners[3 * i + k] = m_faces[i][k];
-    // Faces meet at corners equal under the point tolerance.
-    std::vector<int> id;
-    std::vector<CGeoPoint3d> points;
-    mergeCorners(corners, CGeoContext::gTol, id, points);
-    std::vector<std::vector<int>> tris(m_faces.size());
-    for (size_t i = 0; i < m_faces.size(); ++i)
-        tris[i] = {id[3 * i], id[3 * i + 1], id[3 * i + 2]};
-    std::vector<CGeoVector3d> normals;
-    calculateNormals(points, tris, normals, {});
-    if (normals.size() != corners.size())
-        return false;
-    std::vector<double> perVertex(9 * m_faces.size());
-    std::vector<double> perFace(3 * m_faces.size());
-    for (size_t i = 0; i < m_faces.size(); ++i) {
-        for (unsigned k = 0; k < 3; ++k) {
-            perVertex[9 * i + 3 * k] = normals[3 * i + k].x;
-            perVertex[9 * i + 3 * k + 1] = normals[3 * i + k].y;
-            perVertex[9 * i + 3 * k + 2] = normals[3 * i + k].z;
-        }
-        CGeoVector3d n = rawNormal(m_faces[i]);
-        n.normalize(CGeoContext::gTol);
-        perFace[3 * i] = n.x;
-        perFace[3 * i + 1] = n.y;
-        perFace[3 * i + 2] = n.z;
-    }
-    setNormals(perVertex, perFace);
-    m_valid = true;
-    setLastError(eMeshSuccess, kSuccessText);
-    return true;
+    // On the algorithm adapter whatever the library: it hands the faces back
+    // with their corner and face normals.
+    return callAdapterOn(*this,
+                         [](tagAlgorithmAdapter& ctx) { return adapterComputeNormals(ctx); });
 }
 
 int CGeoMeshTinSolid3d::getSelfIntersectionTriangleFace(

@@ -4,6 +4,7 @@ list(APPEND STRANDEL_SOURCES
   src/trimesh/CGeoMesh3d.cpp
   src/trimesh/CGeoMeshTrangular3d.cpp
   src/trimesh/CGeoMeshTrangular3dCollision.cpp
+  src/trimesh/CGeoMeshTrangular3dCutting.cpp
   src/trimesh/CGeoMeshTrangular3dEdit.cpp
   src/trimesh/CGeoMeshTrangular3dBoolean.cpp
   src/trimesh/CGeoMeshTrangular3dEngine.cpp
@@ -39,6 +40,7 @@ vy_add_gtest(StrandelTrimeshTests
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/trimesh/trimesh_base_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/trimesh/trimesh_boolean_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/trimesh/trimesh_checks_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../../tests/trimesh/trimesh_cutting_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/trimesh/trimesh_files_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/trimesh/trimesh_query_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/trimesh/trimesh_solidclip_test.cpp

@@ -380,20 +380,33 @@ TEST(AdapterMissing, ChildWithoutTheLibrary)
     EXPECT_EQ(ctx.module, nullptr);
     unloadAlgorithmAdapter(ctx);
 
-    const int old = CGeoContext::gTal.algorithmLibrary();
-    CGeoContext::gTal.setAlgorithmLibrary(2);
+    // Without the adapter no mesh passes the self-check: it keeps its
+    // triangles, is not valid and says why.
     CGeoMeshTinSolid3d a = box(0, 0, 0, 1, 1, 1);
-    const CGeoMeshTinSolid3d b = box(0.5, 0, 0, 1.5, 1, 1);
-    EXPECT_FALSE(a.unionWith(b));
+    EXPECT_FALSE(a.isValid());
+    EXPECT_EQ(a.numTriangles(), 12u);
     EXPECT_EQ(a.getLastError(), eMeshAdapterLoadFailed);
     EXPECT_EQ(a.getLastErrorMsg().str(), L"非法的LoadLibraryExPath: " + getModuleFolder());
-    EXPECT_EQ(a.numTriangles(), 12u);
+    EXPECT_FALSE(a.selfChecking());
 
-    // The kernel goes on: the engine's union of the same solids.
+    // Flagged valid, the adapter's union answers the same status.
+    const int old = CGeoContext::gTal.algorithmLibrary();
+    CGeoContext::gTal.setAlgorithmLibrary(2);
+    std::vector<CGeoTriangle3d> tris;
+    a.get(tris);
+    CGeoMeshTinSolid3d flagged = TrimeshFixtures::flaggedValid<CGeoMeshTinSolid3d>(tris);
+    EXPECT_FALSE(flagged.unionWith(flagged));
+    EXPECT_EQ(flagged.getLastError(), eMeshAdapterLoadFailed);
+    EXPECT_EQ(flagged.numTriangles(), 12u);
+
+    // The engine's results are written back through the self-check: not
+    // valid either.
     CGeoContext::gTal.setAlgorithmLibrary(0);
-    CGeoMeshTinSolid3d c = box(0, 0, 0, 1, 1, 1);
-    EXPECT_TRUE(c.unionWith(b));
-    EXPECT_NEAR(c.volume(), 1.5, 1e-9);
+    CGeoMeshTinSolid3d c = TrimeshFixtures::flaggedValid<CGeoMeshTinSolid3d>(tris);
+    const CGeoMeshTinSolid3d b = TrimeshFixtures::flaggedValid<CGeoMeshTinSolid3d>(
+        TrimeshFixtures::splitBox(CGeoPoint3d(0.5, 0, 0), CGeoPoint3d(1.5, 1, 1), 1));
+    c.unionWith(b);
+    EXPECT_FALSE(c.isValid());
     CGeoContext::gTal.setAlgorithmLibrary(old);
 }
 
@@ -475,7 +488,9 @@ TEST(AdapterShapes, BooleanRefusesAnOperandCrossingItselfAlongTheCut)
          {box(0, 0, 0, 1, 1, 1), box(0.5, -0.5, 0.5, 1.5, 0.5, 1.5)})
         for (const CGeoTriangleFace& f : part.faces())
             tris.emplace_back(f[0], f[1], f[2]);
-    CGeoMeshTinSolid3d a(tris, true);
+    // The self-check refuses such a mesh; flagged valid regardless, the
+    // boolean still refuses it with the reason.
+    CGeoMeshTinSolid3d a = TrimeshFixtures::flaggedValid<CGeoMeshTinSolid3d>(tris);
     ASSERT_TRUE(a.isValid());
     ASSERT_TRUE(a.isSelfIntersection());
     const int old = CGeoContext::gTal.algorithmLibrary();

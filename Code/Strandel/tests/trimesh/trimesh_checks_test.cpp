@@ -4,6 +4,9 @@
 #include "CGeoMeshTrangular3d.h"
 #include "trimesh_fixtures.h"
 
+#include "adapter_required.h"
+
+#include <CGAL/Polygon_mesh_processing/orientation.h>
 #include <CGAL/Polygon_mesh_processing/self_intersections.h>
 #include <CGAL/Simple_cartesian.h>
 #include <CGAL/Surface_mesh.h>
@@ -50,6 +53,30 @@ Pairs cgalPairs(const std::vector<CGeoTriangle3d>& tris)
         pairs.emplace(std::min(i, j), std::max(i, j));
     }
     return pairs;
+}
+
+// CGAL's verdict on the faces as a solid: closed, not crossing itself,
+// faces outward.
+bool cgalSoundSolid(const std::vector<CGeoTriangle3d>& tris)
+{
+    Mesh mesh;
+    std::map<std::array<double, 3>, Mesh::Vertex_index> vertices;
+    for (const CGeoTriangle3d& t : tris) {
+        Mesh::Vertex_index v[3];
+        for (unsigned k = 0; k < 3; ++k) {
+            const std::array<double, 3> key = {t[k].x, t[k].y, t[k].z};
+            auto it = vertices.find(key);
+            if (it == vertices.end())
+                it = vertices.emplace(key, mesh.add_vertex(K::Point_3(key[0], key[1], key[2])))
+                         .first;
+            v[k] = it->second;
+        }
+        if (mesh.add_face(v[0], v[1], v[2]) == Mesh::null_face())
+            return false;
+    }
+    namespace PMP = CGAL::Polygon_mesh_processing;
+    return CGAL::is_closed(mesh) && !PMP::does_self_intersect(mesh) &&
+           PMP::is_outward_oriented(mesh);
 }
 
 // Our pairs, recovered from the records of the solid's crossing faces.
@@ -146,6 +173,41 @@ TEST(SelfIntersection, PairsMatchCgal)
     EXPECT_FALSE(none.isSelfIntersection());
 }
 
+// The self-check runs the adapter's test whatever the library: its verdict
+// matches CGAL's on meshes the kernel's own structural test accepts.
+TEST(SelfCheck, FollowsTheAdaptersVerdictOnEveryLibrary)
+{
+    REQUIRE_ADAPTER();
+    std::vector<CGeoTriangle3d> inward = splitBox(CGeoPoint3d(0, 0, 0), CGeoPoint3d(2, 1, 1), 2);
+    for (CGeoTriangle3d& t : inward)
+        t = CGeoTriangle3d(t.A(), t.C(), t.B());
+    struct Case {
+        const char* name;
+        std::vector<CGeoTriangle3d> tris;
+        bool valid;
+        const wchar_t* message;
+    };
+    const Case cases[] = {
+        {"closed box", splitBox(CGeoPoint3d(0, 0, 0), CGeoPoint3d(3, 2, 1), 3), true, L"成功"},
+        {"two boxes", twoBoxes(), false, L"三角网自相交"},
+        {"pierced box", piercedBox(), false, L"三角网自相交"},
+        {"faces turned inwards", inward, false, L"三角网法向未朝外"},
+    };
+    const CGeoTal saved = CGeoContext::gTal;
+    for (int lib : {0, 2, 7}) {
+        CGeoContext::gTal.setAlgorithmLibrary(lib);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << ", library " << lib);
+            CGeoMeshTinSolid3d solid(c.tris, false);
+            EXPECT_EQ(solid.selfChecking(), c.valid);
+            EXPECT_EQ(solid.isValid(), c.valid);
+            EXPECT_EQ(solid.getLastErrorMsg().str(), c.message);
+            EXPECT_EQ(cgalSoundSolid(c.tris), c.valid);
+        }
+    }
+    CGeoContext::gTal = saved;
+}
+
 TEST(SelfIntersection, FacesWithARepeatedCornerCountEachSharedCornerOnce)
 {
     // A face, a face with no area along its first edge and a copy of that
@@ -188,7 +250,7 @@ TEST(SelfIntersection, BooleanCheckReportsCrossingCorners)
 {
     const CGeoMeshTinSolid3d box(splitBox(CGeoPoint3d(0, 0, 0), CGeoPoint3d(1, 1, 1), 2), true);
     const CGeoMeshTinSolid3d other(splitBox(CGeoPoint3d(2, 0, 0), CGeoPoint3d(3, 1, 1), 1), true);
-    const CGeoMeshTinSolid3d crossing(twoBoxes(), true);
+    const CGeoMeshTinSolid3d crossing = flaggedValid<CGeoMeshTinSolid3d>(twoBoxes());
     ASSERT_TRUE(box.isValid() && other.isValid() && crossing.isValid());
     std::vector<CGeoPoint3d> points = {CGeoPoint3d(9, 9, 9)};
     CString message = L"x";

@@ -107,6 +107,20 @@ private:
     std::filesystem::path m_path;
 };
 
+// A mesh of the triangles flagged valid without the self-check, as an
+// adapter result is: for meshes the check would refuse (faces crossing each
+// other) that an operation must still refuse on its own.
+template <class Mesh> inline Mesh flaggedValid(const std::vector<CGeoTriangle3d>& tris)
+{
+    const Mesh raw(tris, false);
+    std::vector<double> coords;
+    std::vector<uint64_t> idx;
+    raw.get(coords, idx, true);
+    Mesh m;
+    m.set(coords, idx, true, CString(L"成功"));
+    return m;
+}
+
 inline std::string readBytes(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);

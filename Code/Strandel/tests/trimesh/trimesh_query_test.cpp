@@ -290,8 +290,8 @@ TEST(TinSurface, AssignmentAcrossKindsAndConversion)
     closedSurface.setLastError(eMeshInvalidResult, L"三角网数据无效");
     CGeoMeshTinSolid3d solid;
     solid = static_cast<const CGeoMeshTrangular3d&>(closedSurface);
-    EXPECT_TRUE(solid.isValid()); // the solid self-checks
-    EXPECT_EQ(solid.getLastError(), eMeshInvalidResult);
+    EXPECT_TRUE(solid.isValid()); // the solid self-checks, and says so
+    EXPECT_EQ(solid.getLastError(), eMeshSuccess);
     CGeoMeshTinSurface3d back;
     back = static_cast<const CGeoMeshTrangular3d&>(
         CGeoMeshTinSolid3d(splitBox({0, 0, 0}, {1, 1, 1}, 1), false));

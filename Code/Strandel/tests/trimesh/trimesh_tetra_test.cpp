@@ -4,6 +4,8 @@
 #include "CGeoMeshTrangular3d.h"
 #include "trimesh_fixtures.h"
 
+#include "adapter_required.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -164,6 +166,9 @@ TEST(TetrahedralMesh, FillsClosedSolids)
          1000.0},
         {"L prism", lPrism(), 3.0},
     };
+    // The kernel's own mesher (library 0) keeps the solid's faces exactly.
+    const CGeoTal saved = CGeoContext::gTal;
+    CGeoContext::gTal.setAlgorithmLibrary(0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CGeoMeshTinSolid3d solid(c.surface, true);
@@ -177,6 +182,36 @@ TEST(TetrahedralMesh, FillsClosedSolids)
         EXPECT_TRUE(fromTopo.set(solid.topology()));
         EXPECT_NEAR(fromTopo.volume(), c.volume, 1e-9 * c.volume);
     }
+    CGeoContext::gTal = saved;
+}
+
+TEST(TetrahedralMesh, FillsThroughTheAdapterOnLibrary2)
+{
+    REQUIRE_ADAPTER();
+    const CGeoTal saved = CGeoContext::gTal;
+    CGeoContext::gTal.setAlgorithmLibrary(2);
+    CGeoMeshTinSolid3d cube(splitBox(CGeoPoint3d(0, 0, 0), CGeoPoint3d(1, 1, 1), 1), true);
+    ASSERT_TRUE(cube.isValid());
+    CGeoMeshTetrahedron3d tets;
+    tets.setLastError(eMeshOperationFailed, L"x");
+    const bool ok = tets.set(cube);
+    CGeoContext::gTal = saved;
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(tets.getLastError(), eMeshSuccess);
+    EXPECT_EQ(tets.getLastErrorMsg().str(), L"成功");
+    // The adapter's volume mesher follows the faces to a small fraction of
+    // the size: every tetrahedron positive, inside the cube, and the
+    // volumes summing to nearly 1.
+    ASSERT_FALSE(tets.tetrahedra().empty());
+    for (const CGeoTetrahedron& t : tets.tetrahedra()) {
+        EXPECT_GT(t.volume(), 0.0);
+        for (unsigned k = 0; k < 4; ++k)
+            for (double v : {t[k].x, t[k].y, t[k].z}) {
+                EXPECT_GE(v, -1e-9);
+                EXPECT_LE(v, 1 + 1e-9);
+            }
+    }
+    EXPECT_NEAR(tets.volume(), 1.0, 0.05);
 }
 
 TEST(TetrahedralMesh, FillingRefusals)
@@ -191,7 +226,7 @@ TEST(TetrahedralMesh, FillingRefusals)
     // Another algorithm library.
     CGeoMeshTinSolid3d box(splitBox(CGeoPoint3d(0, 0, 0), CGeoPoint3d(1, 1, 1), 1), true);
     const CGeoTal saved = CGeoContext::gTal;
-    CGeoContext::gTal.setAlgorithmLibrary(0);
+    CGeoContext::gTal.setAlgorithmLibrary(7);
     EXPECT_FALSE(m.set(box));
     CGeoContext::gTal = saved;
     EXPECT_EQ(m.getLastError(), eMeshLibraryUnsupported);
@@ -202,11 +237,17 @@ TEST(TetrahedralMesh, FillingRefusals)
     const std::vector<CGeoTriangle3d> other =
         splitBox(CGeoPoint3d(0.5, 0.5, 0.5), CGeoPoint3d(1.5, 1.5, 1.5), 1);
     crossing.insert(crossing.end(), other.begin(), other.end());
-    CGeoMeshTinSolid3d twoBoxes(crossing, true);
-    ASSERT_TRUE(twoBoxes.isValid());
-    EXPECT_FALSE(m.set(twoBoxes));
-    EXPECT_EQ(m.getLastError(), eMeshInvalidResult);
-    EXPECT_EQ(m.tetrahedra().size(), 1u);
+    EXPECT_FALSE(CGeoMeshTinSolid3d(crossing, true).isValid());
+    const CGeoMeshTinSolid3d twoBoxes = flaggedValid<CGeoMeshTinSolid3d>(crossing);
+    for (int lib : {0, 2}) {
+        SCOPED_TRACE(lib);
+        CGeoContext::gTal.setAlgorithmLibrary(lib);
+        m.setLastError(eMeshSuccess, L"成功");
+        EXPECT_FALSE(m.set(twoBoxes));
+        EXPECT_EQ(m.getLastError(), eMeshInvalidResult);
+        EXPECT_EQ(m.tetrahedra().size(), 1u);
+    }
+    CGeoContext::gTal = saved;
 }
 
 const char* const kTetStl =

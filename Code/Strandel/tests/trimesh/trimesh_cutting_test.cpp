@@ -1,0 +1,223 @@
+// Cutting meshes in two by a plane or another mesh, trimming by a mesh, and
+// the contact test, with volumes and areas checked by hand.
+#include "CGeoMeshTrangular3d.h"
+#include "CGeoPolyline2d.h"
+#include "GeoMeshEngine.h"
+#include "trimesh_fixtures.h"
+
+#include "adapter_required.h"
+
+#include <gtest/gtest.h>
+
+using namespace Vask;
+using namespace TrimeshFixtures;
+
+namespace {
+
+CGeoMeshTinSolid3d box(const CGeoPoint3d& lo, const CGeoPoint3d& hi, int k = 1)
+{
+    return CGeoMeshTinSolid3d(splitBox(lo, hi, k), true);
+}
+
+// Runs the body with CGeoContext::gTal naming `lib`, then restores it.
+class Library {
+public:
+    explicit Library(int lib) : m_saved(CGeoContext::gTal)
+    {
+        CGeoContext::gTal.setAlgorithmLibrary(lib);
+    }
+    ~Library() { CGeoContext::gTal = m_saved; }
+
+private:
+    CGeoTal m_saved;
+};
+
+// The in-house mesh engine answers the containment tests of the cuts.
+class WithEngine {
+public:
+    WithEngine() { installInHouseMeshEngine(); }
+    ~WithEngine() { setMeshEngine(nullptr); }
+};
+
+void expectEmpty(const CGeoMesh3d& m)
+{
+    EXPECT_EQ(m.faces().size(), 0u);
+    EXPECT_FALSE(m.isValid());
+}
+
+} // namespace
+
+TEST(Cutting, PlanPolylineHasNoBackendOnAnyLibrary)
+{
+    for (int lib : {0, 1, 2, 7}) {
+        SCOPED_TRACE(lib);
+        Library use(lib);
+        CGeoMeshTinSolid3d owner = box({0, 0, 0}, {1, 1, 1});
+        CGeoMeshTinSolid3d first = box({5, 5, 5}, {6, 6, 6});
+        CGeoMeshTinSolid3d second = box({5, 5, 5}, {6, 6, 6});
+        CGeoPolyline2d line;
+        EXPECT_FALSE(owner.cutting(line, first, second));
+        expectEmpty(first);
+        expectEmpty(second);
+        if (owner.isValid()) {
+            EXPECT_EQ(owner.getLastError(), eMeshLibraryUnsupported);
+            EXPECT_EQ(owner.getLastErrorMsg().str(), L"算法库不支持的接口");
+        }
+    }
+}
+
+TEST(Cutting, ClosedSolidByAPlaneGivesTwoClosedParts)
+{
+    REQUIRE_ADAPTER();
+    Library use(2);
+    CGeoMeshTinSolid3d owner = box({0, 0, 0}, {2, 1, 1}, 2);
+    ASSERT_TRUE(owner.isValid());
+    const double whole = owner.volume();
+    struct Case {
+        const char* name;
+        CGeoPlane plane;
+        double normalSide;
+    };
+    const Case cases[] = {
+        {"upright", CGeoPlane(CGeoPoint3d(0.5, 0, 0), CGeoVector3d(1, 0, 0)), 1.5},
+        {"tilted", CGeoPlane(CGeoPoint3d(1, 0.5, 0.5), CGeoVector3d(1, 0, 1)), 1.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CGeoMeshTinSolid3d first, second;
+        ASSERT_TRUE(owner.cutting(c.plane, first, second, true));
+        ASSERT_TRUE(first.isValid());
+        ASSERT_TRUE(second.isValid());
+        // Solids pass the self-check only when closed and outward.
+        CGeoMeshTinSolid3d f1(first), s1(second);
+        EXPECT_TRUE(f1.selfChecking());
+        EXPECT_TRUE(s1.selfChecking());
+        EXPECT_NEAR(first.volume() + second.volume(), whole, 1e-9 * whole);
+        EXPECT_NEAR(first.volume(), c.normalSide, 1e-9);
+        // The owner is not changed.
+        EXPECT_EQ(owner.numTriangles(), 2u * 6 * 4);
+    }
+    // A plane beside the solid cuts nothing.
+    CGeoMeshTinSolid3d first, second;
+    EXPECT_FALSE(
+        owner.cutting(CGeoPlane(CGeoPoint3d(9, 0, 0), CGeoVector3d(1, 0, 0)), first, second, true));
+    expectEmpty(first);
+    expectEmpty(second);
+}
+
+TEST(Cutting, UnsupportedLibrariesAndKinds)
+{
+    CGeoMeshTinSolid3d owner = box({0, 0, 0}, {1, 1, 1});
+    const CGeoMeshTinSolid3d cutter = box({0.5, 0, 0}, {1.5, 1, 1});
+    const CGeoPlane plane(CGeoPoint3d(0.5, 0, 0), CGeoVector3d(1, 0, 0));
+    for (int lib : {1, 7}) {
+        SCOPED_TRACE(lib);
+        Library use(lib);
+        CGeoMeshTinSolid3d first, second;
+        owner.setLastError(eMeshSuccess, L"成功");
+        EXPECT_FALSE(owner.cutting(plane, first, second, true));
+        EXPECT_EQ(owner.getLastError(), eMeshLibraryUnsupported);
+        owner.setLastError(eMeshSuccess, L"成功");
+        EXPECT_FALSE(owner.cutting(cutter, first, second));
+        EXPECT_EQ(owner.getLastError(), eMeshLibraryUnsupported);
+    }
+    {
+        // Library 1 trims on the adapter as 2 does; 7 has no backend.
+        Library use(7);
+        CGeoMeshTinSolid3d self(owner);
+        EXPECT_FALSE(self.trim(cutter, false, false));
+        EXPECT_EQ(self.getLastError(), eMeshLibraryUnsupported);
+        EXPECT_EQ(self.numTriangles(), 12u);
+    }
+    // A plain triangle mesh is neither surface nor solid.
+    Library use(2);
+    CGeoMeshTrangular3d plain(owner);
+    ASSERT_TRUE(plain.isValid());
+    CGeoMeshTinSolid3d first, second;
+    EXPECT_FALSE(plain.cutting(cutter, first, second));
+    expectEmpty(first);
+    expectEmpty(second);
+    // An invalid owner: false, outputs emptied, no status.
+    CGeoMeshTinSolid3d invalid(splitBox({0, 0, 0}, {1, 1, 1}, 1), false);
+    invalid.setLastError(eMeshSuccess, L"成功");
+    EXPECT_FALSE(invalid.cutting(cutter, first, second));
+    EXPECT_EQ(invalid.getLastError(), eMeshSuccess);
+}
+
+TEST(Cutting, SolidBySolidOnTheAdapter)
+{
+    REQUIRE_ADAPTER();
+    Library use(2);
+    WithEngine engine;
+    const CGeoMeshTinSolid3d owner = box({0, 0, 0}, {2, 2, 2}, 2);
+    struct Case {
+        const char* name;
+        CGeoMeshTinSolid3d cutter;
+        double first, second; // volumes; -1: empty and invalid
+    };
+    const Case cases[] = {
+        {"overlapping", box({1, 0.5, 0.5}, {3, 1.5, 1.5}), 8 - 1, 1},
+        {"inside", box({0.5, 0.5, 0.5}, {1.5, 1.5, 1.5}), 8 - 1, 1},
+        {"outside", box({5, 5, 5}, {6, 6, 6}), 8, -1},
+        {"around", box({-1, -1, -1}, {3, 3, 3}), -1, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.cutter.isValid());
+        CGeoMeshTinSolid3d self(owner);
+        CGeoMeshTinSolid3d first, second;
+        EXPECT_TRUE(self.cutting(c.cutter, first, second));
+        for (const auto& [part, want] :
+             {std::pair<const CGeoMeshTinSolid3d*, double>{&first, c.first}, {&second, c.second}}) {
+            if (want < 0) {
+                expectEmpty(*part);
+            } else {
+                ASSERT_TRUE(part->isValid());
+                EXPECT_NEAR(part->volume(), want, 1e-9);
+            }
+        }
+    }
+}
+
+TEST(Trim, ReverseKeepsComplementarySidesOnBothBackends)
+{
+    REQUIRE_ADAPTER();
+    const CGeoMeshTinSurface3d ground(terrain(8), true);
+    ASSERT_TRUE(ground.isValid());
+    const CGeoMeshTinSolid3d cutter = box({2.5, 2.5, -20}, {5.5, 6.5, 20});
+    const double whole = planArea(ground);
+    for (int lib : {0, 1, 2}) {
+        SCOPED_TRACE(lib);
+        Library use(lib);
+        CGeoMeshTinSurface3d a(ground), b(ground);
+        ASSERT_TRUE(a.trim(cutter, false, false));
+        ASSERT_TRUE(b.trim(cutter, true, false));
+        // The cutter's plan rectangle is 3 x 4.
+        const double inside = lib == 0 ? planArea(b) : planArea(a);
+        const double outside = lib == 0 ? planArea(a) : planArea(b);
+        EXPECT_NEAR(inside, 12.0, 1e-9);
+        EXPECT_NEAR(outside, whole - 12.0, 1e-9);
+    }
+}
+
+TEST(Trim, InvalidMeshesAreRefusedWithoutStatus)
+{
+    Library use(2);
+    CGeoMeshTinSurface3d ground(terrain(2), true);
+    const CGeoMeshTinSolid3d invalid(splitBox({0, 0, 0}, {1, 1, 1}, 1), false);
+    ground.setLastError(eMeshSuccess, L"成功");
+    EXPECT_FALSE(ground.trim(invalid, false, true));
+    EXPECT_FALSE(ground.trim(invalid, CGeoPoint3d(0.5, 0.5, 0), false));
+    EXPECT_EQ(ground.getLastError(), eMeshSuccess);
+    EXPECT_EQ(ground.numTriangles(), 8u);
+}
+
+TEST(Contact, MeshesThatTouchOrMeet)
+{
+    REQUIRE_ADAPTER();
+    const CGeoMeshTinSolid3d a = box({0, 0, 0}, {1, 1, 1});
+    EXPECT_TRUE(a.isIntersectWith(box({0.5, 0.5, 0.5}, {2, 2, 2})));
+    EXPECT_TRUE(a.isIntersectWith(box({1, 0, 0}, {2, 1, 1})));
+    EXPECT_FALSE(a.isIntersectWith(box({1.5, 0, 0}, {2, 1, 1})));
+    EXPECT_FALSE(a.isIntersectWith(CGeoMeshTinSolid3d(splitBox({0, 0, 0}, {2, 2, 2}, 1), false)));
+}
