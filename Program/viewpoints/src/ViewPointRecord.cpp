@@ -1,0 +1,266 @@
+#include "ViewPointRecord.h"
+
+#include "RecordXml.h"
+
+#include <vyplat/System.h>
+#include <vyplat/Text.h>
+
+#include <array>
+#include <cstring>
+#include <iterator>
+
+namespace {
+
+using viewpoints::formatXmlDouble;
+using viewpoints::formatXmlInt;
+using viewpoints::parseXmlDouble;
+using viewpoints::parseXmlInt;
+
+// How a field element holds its value: an integer, a double, a double read
+// through the integer parse (only its whole part comes back), or a point or
+// vector in x, y and z.
+enum class Kind { Int, Double, WholeDouble, Xyz };
+
+struct Field {
+    const char* key;
+    Kind kind;
+};
+
+// The field elements of a view record in template order.
+constexpr Field kFields[23] = {
+    {"Pers", Kind::Int},       {"Fd", Kind::Double},        {"Nd", Kind::Double},
+    {"Td", Kind::WholeDouble}, {"Roff", Kind::WholeDouble}, {"Uoff", Kind::WholeDouble},
+    {"Hext", Kind::Double},    {"Vext", Kind::Double},      {"Org", Kind::Xyz},
+    {"Vdir", Kind::Xyz},       {"Udir", Kind::Xyz},         {"Rdir", Kind::Xyz},
+    {"Scale", Kind::Double},   {"Crpatv", Kind::Int},       {"Crpvbl", Kind::Int},
+    {"Crpmin", Kind::Xyz},     {"Crpmax", Kind::Xyz},       {"Secmin", Kind::Xyz},
+    {"Secmax", Kind::Xyz},     {"Secorg", Kind::Xyz},       {"Secxdir", Kind::Xyz},
+    {"Secydir", Kind::Xyz},    {"Seczdir", Kind::Xyz}};
+
+// Where each field of kFields lives in a record: an int, or a double (for
+// points and vectors x, with y and z after it).
+struct Slot {
+    int* i;
+    double* d;
+};
+
+std::array<Slot, 23> slotsOf(ViewPointRecord& r)
+{
+    return {{{&r.Pers, nullptr},      {nullptr, &r.Fd},       {nullptr, &r.Nd},
+             {nullptr, &r.Td},        {nullptr, &r.Roff},     {nullptr, &r.Uoff},
+             {nullptr, &r.Hext},      {nullptr, &r.Vext},     {nullptr, &r.Org.x},
+             {nullptr, &r.Vdir.x},    {nullptr, &r.Udir.x},   {nullptr, &r.Rdir.x},
+             {nullptr, &r.Scale},     {&r.Crpatv, nullptr},   {&r.Crpvbl, nullptr},
+             {nullptr, &r.Crpmin.x},  {nullptr, &r.Crpmax.x}, {nullptr, &r.Secmin.x},
+             {nullptr, &r.Secmax.x},  {nullptr, &r.Secorg.x}, {nullptr, &r.Secxdir.x},
+             {nullptr, &r.Secydir.x}, {nullptr, &r.Seczdir.x}}};
+}
+
+const char* const kXyz[3] = {"x", "y", "z"};
+
+// The index in kFields of a field element's name, looked for at `hint`
+// first (elements usually stand in template order); -1 for another name.
+int fieldIndex(const char* name, size_t hint)
+{
+    if (hint < std::size(kFields) && std::strcmp(kFields[hint].key, name) == 0)
+        return static_cast<int>(hint);
+    for (size_t k = 0; k < std::size(kFields); ++k)
+        if (std::strcmp(kFields[k].key, name) == 0)
+            return static_cast<int>(k);
+    return -1;
+}
+
+// Calls visit(index, element) for the first element of each field key among
+// the view element's children, in document order.
+template <class Node, class Visit> void forEachField(Node view, Visit visit)
+{
+    bool seen[std::size(kFields)] = {};
+    size_t hint = 0;
+    for (Node element = view.first_child(); element; element = element.next_sibling()) {
+        if (element.type() != pugi::node_element)
+            continue;
+        const int k = fieldIndex(element.name(), hint);
+        if (k < 0 || seen[k])
+            continue;
+        seen[k] = true;
+        hint = static_cast<size_t>(k) + 1;
+        visit(static_cast<size_t>(k), element);
+    }
+}
+
+std::wstring buildTemplate()
+{
+    std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
+                       "<view name = \"\" id = \"\" parentid = \"\" type = \"0\">";
+    for (const Field& f : kFields) {
+        text += "<";
+        text += f.key;
+        const std::string key = f.key;
+        if (f.kind == Kind::Xyz) {
+            for (const char* axis : kXyz)
+                text += std::string(" ") + axis + " = \"0.0000000000\"";
+        } else if (key == "Scale") {
+            // The template's Scale carries its 1.0 under the name Vext.
+            text += " Vext = \"1.0000000000\"";
+        } else if (f.kind == Kind::Double) {
+            text += " value = \"0.0000000000\"";
+        } else {
+            text += " value = \"0\"";
+        }
+        text += "/>";
+    }
+    text += "</view>";
+    return vyplat::utf8ToWide(text);
+}
+
+std::wstring wideOf(const pugi::char_t* text) { return viewpoints::toWide(text); }
+
+void setAttribute(pugi::xml_node node, const char* name, const std::string& value)
+{
+    pugi::xml_attribute a = node.attribute(name);
+    if (!a)
+        a = node.append_attribute(name);
+    a.set_value(value.c_str());
+}
+
+} // namespace
+
+const wchar_t* ViewPointRecord::Template()
+{
+    static const std::wstring text = buildTemplate();
+    return text.c_str();
+}
+
+ViewPointRecord::ViewPointRecord() : id(vyplat::newGuidText()), name(L"default"), xml(Template()) {}
+
+ViewPointRecord::ViewPointRecord(const std::wstring& viewXml) : ViewPointRecord()
+{
+    if (!viewXml.empty())
+        FromXml(viewXml);
+}
+
+void ViewPointRecord::FromXml(const std::wstring& text)
+{
+    pugi::xml_document doc;
+    if (!viewpoints::loadXml(doc, text))
+        return;
+    const pugi::xml_node view = doc.child("view");
+    if (!view)
+        return;
+    if (const pugi::xml_attribute a = view.attribute("name"))
+        name = wideOf(a.value());
+    if (const pugi::xml_attribute a = view.attribute("id"))
+        id = wideOf(a.value());
+    if (const pugi::xml_attribute a = view.attribute("parentid"))
+        parentid = wideOf(a.value());
+    if (const pugi::xml_attribute a = view.attribute("type"))
+        type = parseXmlInt(a.value());
+    const std::array<Slot, 23> slots = slotsOf(*this);
+    forEachField(view, [&](size_t k, pugi::xml_node element) {
+        const Field& f = kFields[k];
+        const Slot& s = slots[k];
+        if (f.kind == Kind::Xyz) {
+            for (int axis = 0; axis < 3; ++axis)
+                if (const pugi::xml_attribute a = element.attribute(kXyz[axis]))
+                    s.d[axis] = parseXmlDouble(a.value());
+            return;
+        }
+        const pugi::xml_attribute a = element.attribute("value");
+        if (!a)
+            return;
+        switch (f.kind) {
+        case Kind::Int:
+            *s.i = parseXmlInt(a.value());
+            break;
+        case Kind::WholeDouble:
+            *s.d = parseXmlInt(a.value());
+            break;
+        default:
+            *s.d = parseXmlDouble(a.value());
+            break;
+        }
+    });
+}
+
+namespace {
+
+void appendAscii(std::wstring& out, const std::string& text)
+{
+    out.append(text.begin(), text.end());
+}
+
+// The template filled with the record's values, written as the DOM would
+// print it (the record's xml is the template): the same text without parsing
+// the template for every record.
+std::wstring filledTemplate(const ViewPointRecord& r)
+{
+    using viewpoints::appendEscapedAttribute;
+    std::wstring out;
+    out.reserve(1400 + r.name.size() + r.id.size() + r.parentid.size());
+    out += L"<?xml version=\"1.0\" encoding=\"utf-8\"?><view name=\"";
+    appendEscapedAttribute(out, r.name);
+    out += L"\" id=\"";
+    appendEscapedAttribute(out, r.id);
+    out += L"\" parentid=\"";
+    appendEscapedAttribute(out, r.parentid);
+    out += L"\" type=\"";
+    appendAscii(out, formatXmlInt(r.type));
+    out += L"\">";
+    const std::array<Slot, 23> slots = slotsOf(const_cast<ViewPointRecord&>(r));
+    for (size_t k = 0; k < slots.size(); ++k) {
+        const Field& f = kFields[k];
+        const Slot& s = slots[k];
+        out += L'<';
+        appendAscii(out, f.key);
+        if (f.kind == Kind::Xyz) {
+            for (int axis = 0; axis < 3; ++axis) {
+                out += L' ';
+                appendAscii(out, kXyz[axis]);
+                out += L"=\"";
+                appendAscii(out, formatXmlDouble(s.d[axis]));
+                out += L'"';
+            }
+        } else {
+            if (std::strcmp(f.key, "Scale") == 0)
+                out += L" Vext=\"1.0000000000\"";
+            out += L" value=\"";
+            appendAscii(out, f.kind == Kind::Int ? formatXmlInt(*s.i) : formatXmlDouble(*s.d));
+            out += L'"';
+        }
+        out += L"/>";
+    }
+    out += L"</view>";
+    return out;
+}
+
+} // namespace
+
+std::wstring ViewPointRecord::ToXml() const
+{
+    if (xml == Template())
+        return filledTemplate(*this);
+    pugi::xml_document doc;
+    if (!viewpoints::loadXml(doc, xml))
+        return xml;
+    pugi::xml_node view = doc.child("view");
+    if (!view)
+        return xml;
+    setAttribute(view, "name", viewpoints::toUtf8(name));
+    setAttribute(view, "id", viewpoints::toUtf8(id));
+    setAttribute(view, "parentid", viewpoints::toUtf8(parentid));
+    setAttribute(view, "type", formatXmlInt(type));
+    // The slots are only read here.
+    const std::array<Slot, 23> slots = slotsOf(const_cast<ViewPointRecord&>(*this));
+    forEachField(view, [&](size_t k, pugi::xml_node element) {
+        const Slot& s = slots[k];
+        if (kFields[k].kind == Kind::Xyz) {
+            for (int axis = 0; axis < 3; ++axis)
+                setAttribute(element, kXyz[axis], formatXmlDouble(s.d[axis]));
+        } else if (kFields[k].kind == Kind::Int) {
+            setAttribute(element, "value", formatXmlInt(*s.i));
+        } else {
+            setAttribute(element, "value", formatXmlDouble(*s.d));
+        }
+    });
+    return viewpoints::saveXml(doc);
+}
