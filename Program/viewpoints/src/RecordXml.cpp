@@ -95,18 +95,23 @@ std::wstring saveXml(const pugi::xml_document& doc)
     return toWide(out.text.c_str());
 }
 
+size_t formatXmlDouble(double value, char* buffer)
+{
+    if (value == 0.0) {
+        buffer[0] = '0'; // also for -0.0
+        return 1;
+    }
+    const auto result = std::to_chars(buffer, buffer + 32, value, std::chars_format::general, 15);
+    for (char* p = buffer; p != result.ptr; ++p)
+        if (*p == 'e')
+            *p = 'E';
+    return static_cast<size_t>(result.ptr - buffer);
+}
+
 std::string formatXmlDouble(double value)
 {
-    if (value == 0.0)
-        return "0"; // also for -0.0
-    char buffer[64];
-    const auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15);
-    std::string text(buffer, result.ptr);
-    for (char& c : text)
-        if (c == 'e')
-            c = 'E';
-    return text;
+    char buffer[32];
+    return std::string(buffer, formatXmlDouble(value, buffer));
 }
 
 std::string formatXmlInt(int value) { return std::to_string(value); }

@@ -19,6 +19,8 @@ std::wstring saveXml(const pugi::xml_document& doc);
 // dropped, in exponent form ("1.5E+20", "2.5E-07") below 1e-4 and from 1e15
 // on; C locale.
 std::string formatXmlDouble(double value);
+// The same into a buffer of at least 32 characters; answers the length.
+size_t formatXmlDouble(double value, char* buffer);
 std::string formatXmlInt(int value);
 
 // The integer parse: leading white space, an optional sign and decimal

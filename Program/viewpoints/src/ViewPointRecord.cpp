@@ -125,13 +125,24 @@ void setAttribute(pugi::xml_node node, const char* name, const std::string& valu
 
 } // namespace
 
-const wchar_t* ViewPointRecord::Template()
+namespace {
+
+const std::wstring& templateText()
 {
     static const std::wstring text = buildTemplate();
-    return text.c_str();
+    return text;
 }
 
-ViewPointRecord::ViewPointRecord() : id(vyplat::newGuidText()), name(L"default"), xml(Template()) {}
+} // namespace
+
+const wchar_t* ViewPointRecord::Template() { return templateText().c_str(); }
+
+ViewPointRecord::ViewPointRecord()
+    : id(vyplat::newGuidText()),
+      name(L"default"),
+      xml(templateText())
+{
+}
 
 ViewPointRecord::ViewPointRecord(const std::wstring& viewXml) : ViewPointRecord()
 {
@@ -160,9 +171,16 @@ void ViewPointRecord::FromXml(const std::wstring& text)
         const Field& f = kFields[k];
         const Slot& s = slots[k];
         if (f.kind == Kind::Xyz) {
-            for (int axis = 0; axis < 3; ++axis)
-                if (const pugi::xml_attribute a = element.attribute(kXyz[axis]))
+            // The first x, y and z attributes.
+            bool seen[3] = {};
+            for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
+                const char* n = a.name();
+                const int axis = n[0] >= 'x' && n[0] <= 'z' && n[1] == 0 ? n[0] - 'x' : -1;
+                if (axis >= 0 && !seen[axis]) {
+                    seen[axis] = true;
                     s.d[axis] = parseXmlDouble(a.value());
+                }
+            }
             return;
         }
         const pugi::xml_attribute a = element.attribute("value");
@@ -184,9 +202,18 @@ void ViewPointRecord::FromXml(const std::wstring& text)
 
 namespace {
 
-void appendAscii(std::wstring& out, const std::string& text)
+void appendAscii(std::wstring& out, const char* text)
 {
-    out.append(text.begin(), text.end());
+    while (*text)
+        out += static_cast<wchar_t>(*text++);
+}
+
+void appendDouble(std::wstring& out, double value)
+{
+    char buffer[32];
+    const size_t n = formatXmlDouble(value, buffer);
+    for (size_t i = 0; i < n; ++i)
+        out += static_cast<wchar_t>(buffer[i]);
 }
 
 // The template filled with the record's values, written as the DOM would
@@ -204,7 +231,7 @@ std::wstring filledTemplate(const ViewPointRecord& r)
     out += L"\" parentid=\"";
     appendEscapedAttribute(out, r.parentid);
     out += L"\" type=\"";
-    appendAscii(out, formatXmlInt(r.type));
+    appendAscii(out, formatXmlInt(r.type).c_str());
     out += L"\">";
     const std::array<Slot, 23> slots = slotsOf(const_cast<ViewPointRecord&>(r));
     for (size_t k = 0; k < slots.size(); ++k) {
@@ -217,14 +244,17 @@ std::wstring filledTemplate(const ViewPointRecord& r)
                 out += L' ';
                 appendAscii(out, kXyz[axis]);
                 out += L"=\"";
-                appendAscii(out, formatXmlDouble(s.d[axis]));
+                appendDouble(out, s.d[axis]);
                 out += L'"';
             }
         } else {
             if (std::strcmp(f.key, "Scale") == 0)
                 out += L" Vext=\"1.0000000000\"";
             out += L" value=\"";
-            appendAscii(out, f.kind == Kind::Int ? formatXmlInt(*s.i) : formatXmlDouble(*s.d));
+            if (f.kind == Kind::Int)
+                appendAscii(out, formatXmlInt(*s.i).c_str());
+            else
+                appendDouble(out, *s.d);
             out += L'"';
         }
         out += L"/>";
@@ -237,7 +267,7 @@ std::wstring filledTemplate(const ViewPointRecord& r)
 
 std::wstring ViewPointRecord::ToXml() const
 {
-    if (xml == Template())
+    if (xml == templateText())
         return filledTemplate(*this);
     pugi::xml_document doc;
     if (!viewpoints::loadXml(doc, xml))
