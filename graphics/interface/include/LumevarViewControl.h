@@ -74,7 +74,7 @@ public:
     // top on the near plane, near and far), read from its projection; false
     // without a view. The view's projection flag (1 for the graphics view,
     // 0 without one). Setting a volume hands it to the camera for the next
-    // frame.
+    // frame, drawing none itself.
     virtual bool frustum(double& left, double& right, double& bottom, double& top, double& zNear,
                          double& zFar) = 0;
     virtual void setFrustum(double left, double right, double bottom, double top, double zNear,

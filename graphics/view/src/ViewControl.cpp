@@ -358,8 +358,11 @@ public:
     void setFrustum(double left, double right, double bottom, double top, double zNear,
                     double zFar) override
     {
-        if (QnGsOsgView* view = currentView())
-            view->setOrthoProjection(left, right, bottom, top, zNear, zFar);
+        // The camera takes the volume in the next frame, with whatever else
+        // the caller changes before it (a viewpoint's camera): no frame of
+        // its own.
+        if (QnGpOsgViewKernelGs* kernel = currentKernel())
+            kernel->postValueEvent(left, right, bottom, top, zNear, zFar);
     }
 
     int projectionFlag() override
