@@ -37,23 +37,25 @@ constexpr Field kFields[23] = {
     {"Secmax", Kind::Xyz},     {"Secorg", Kind::Xyz},       {"Secxdir", Kind::Xyz},
     {"Secydir", Kind::Xyz},    {"Seczdir", Kind::Xyz}};
 
-// Where each field of kFields lives in a record: an int, or a double (for
-// points and vectors x, with y and z after it).
+// Where each field of kFields lives in a record: an int, or one double
+// (x, y and z for points and vectors).
 struct Slot {
     int* i;
-    double* d;
+    double* d[3];
 };
+
+Slot intSlot(int& v) { return {&v, {nullptr, nullptr, nullptr}}; }
+Slot doubleSlot(double& v) { return {nullptr, {&v, nullptr, nullptr}}; }
+template <class Xyz> Slot xyzSlot(Xyz& p) { return {nullptr, {&p.x, &p.y, &p.z}}; }
 
 std::array<Slot, 23> slotsOf(ViewPointRecord& r)
 {
-    return {{{&r.Pers, nullptr},      {nullptr, &r.Fd},       {nullptr, &r.Nd},
-             {nullptr, &r.Td},        {nullptr, &r.Roff},     {nullptr, &r.Uoff},
-             {nullptr, &r.Hext},      {nullptr, &r.Vext},     {nullptr, &r.Org.x},
-             {nullptr, &r.Vdir.x},    {nullptr, &r.Udir.x},   {nullptr, &r.Rdir.x},
-             {nullptr, &r.Scale},     {&r.Crpatv, nullptr},   {&r.Crpvbl, nullptr},
-             {nullptr, &r.Crpmin.x},  {nullptr, &r.Crpmax.x}, {nullptr, &r.Secmin.x},
-             {nullptr, &r.Secmax.x},  {nullptr, &r.Secorg.x}, {nullptr, &r.Secxdir.x},
-             {nullptr, &r.Secydir.x}, {nullptr, &r.Seczdir.x}}};
+    return {{intSlot(r.Pers),     doubleSlot(r.Fd),   doubleSlot(r.Nd),   doubleSlot(r.Td),
+             doubleSlot(r.Roff),  doubleSlot(r.Uoff), doubleSlot(r.Hext), doubleSlot(r.Vext),
+             xyzSlot(r.Org),      xyzSlot(r.Vdir),    xyzSlot(r.Udir),    xyzSlot(r.Rdir),
+             doubleSlot(r.Scale), intSlot(r.Crpatv),  intSlot(r.Crpvbl),  xyzSlot(r.Crpmin),
+             xyzSlot(r.Crpmax),   xyzSlot(r.Secmin),  xyzSlot(r.Secmax),  xyzSlot(r.Secorg),
+             xyzSlot(r.Secxdir),  xyzSlot(r.Secydir), xyzSlot(r.Seczdir)}};
 }
 
 const char* const kXyz[3] = {"x", "y", "z"};
@@ -178,7 +180,7 @@ void ViewPointRecord::FromXml(const std::wstring& text)
                 const int axis = n[0] >= 'x' && n[0] <= 'z' && n[1] == 0 ? n[0] - 'x' : -1;
                 if (axis >= 0 && !seen[axis]) {
                     seen[axis] = true;
-                    s.d[axis] = parseXmlDouble(a.value());
+                    *s.d[axis] = parseXmlDouble(a.value());
                 }
             }
             return;
@@ -191,10 +193,10 @@ void ViewPointRecord::FromXml(const std::wstring& text)
             *s.i = parseXmlInt(a.value());
             break;
         case Kind::WholeDouble:
-            *s.d = parseXmlInt(a.value());
+            *s.d[0] = parseXmlInt(a.value());
             break;
         default:
-            *s.d = parseXmlDouble(a.value());
+            *s.d[0] = parseXmlDouble(a.value());
             break;
         }
     });
@@ -244,7 +246,7 @@ std::wstring filledTemplate(const ViewPointRecord& r)
                 out += L' ';
                 appendAscii(out, kXyz[axis]);
                 out += L"=\"";
-                appendDouble(out, s.d[axis]);
+                appendDouble(out, *s.d[axis]);
                 out += L'"';
             }
         } else {
@@ -254,7 +256,7 @@ std::wstring filledTemplate(const ViewPointRecord& r)
             if (f.kind == Kind::Int)
                 appendAscii(out, formatXmlInt(*s.i).c_str());
             else
-                appendDouble(out, *s.d);
+                appendDouble(out, *s.d[0]);
             out += L'"';
         }
         out += L"/>";
@@ -285,11 +287,11 @@ std::wstring ViewPointRecord::ToXml() const
         const Slot& s = slots[k];
         if (kFields[k].kind == Kind::Xyz) {
             for (int axis = 0; axis < 3; ++axis)
-                setAttribute(element, kXyz[axis], formatXmlDouble(s.d[axis]));
+                setAttribute(element, kXyz[axis], formatXmlDouble(*s.d[axis]));
         } else if (kFields[k].kind == Kind::Int) {
             setAttribute(element, "value", formatXmlInt(*s.i));
         } else {
-            setAttribute(element, "value", formatXmlDouble(*s.d));
+            setAttribute(element, "value", formatXmlDouble(*s.d[0]));
         }
     });
     return viewpoints::saveXml(doc);
