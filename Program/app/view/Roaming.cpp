@@ -6,6 +6,8 @@
 #include "Ribbon.h"
 #include "RoamVideoDialog.h"
 
+#include <QnRoamOperate.h>
+
 #include <QAction>
 #include <QDir>
 #include <QDockWidget>
@@ -13,7 +15,6 @@
 #include <QFileInfo>
 #include <QListWidget>
 #include <QMainWindow>
-#include <QSaveFile>
 #include <QThread>
 
 #include <cmath>
@@ -39,6 +40,13 @@ RoamControl::RoamControl(OrvistaApp* app, QMainWindow* window, Ribbon* ribbon, M
     m_dock->setWidget(m_list);
     window->addDockWidget(Qt::BottomDockWidgetArea, m_dock);
     m_dock->hide();
+}
+
+RoamControl::~RoamControl() = default;
+
+const CQnRoamOperate* RoamControl::roamAt(int row) const
+{
+    return row >= 0 && row < roamCount() ? m_roams[static_cast<size_t>(row)].get() : nullptr;
 }
 
 bool RoamControl::categoryShown() const { return m_ribbon->isTabVisible(m_category); }
@@ -130,7 +138,7 @@ void RoamControl::stopRecording()
         QThread::msleep(100);
     file.close();
     if (!importRoamFile(m_roamPathFile))
-        m_app->reportError(QStringLiteral("漫游数据不存在。"));
+        m_app->reportError(QStringLiteral("保存漫游数据失败."));
     m_app->command(QStringLiteral("ModeEngageRotate"));
 }
 
@@ -142,7 +150,7 @@ void RoamControl::play()
         showCategory();
     QString path;
     const int row = m_list->currentRow();
-    if (row >= 0 && row < static_cast<int>(m_roams.size())) {
+    if (roamAt(row)) {
         const QString written = writeDataFile(row);
         if (!written.isEmpty() && QFileInfo::exists(written))
             path = written;
@@ -160,25 +168,23 @@ void RoamControl::play()
 void RoamControl::exportVideo()
 {
     const int row = m_list->currentRow();
-    if (row < 0 || row >= static_cast<int>(m_roams.size()))
+    if (!roamAt(row))
         return;
     const QString path = writeDataFile(row);
     if (path.isEmpty() || !QFileInfo::exists(path))
         return;
-    RoamVideoDialog dialog(m_roams[static_cast<size_t>(row)].name, path, m_app->tempFolder(),
-                           m_window);
+    RoamVideoDialog dialog(QString::fromStdWString(m_roams[static_cast<size_t>(row)]->name), path,
+                           m_app->tempFolder(), m_window);
     dialog.exec();
 }
 
 bool RoamControl::importRoamFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    auto roam = std::make_unique<CQnRoamOperate>(QFileInfo(path).completeBaseName().toStdWString(),
+                                                 std::wstring(), std::wstring());
+    if (roam->LoadRoamData(path.toStdWString()) != RoamFileStatus::eOk)
         return false;
-    const QByteArray data = file.readAll();
-    if (data.trimmed().isEmpty())
-        return false;
-    addRoam(QFileInfo(path).completeBaseName(), data);
+    addRoam(std::move(roam));
     return true;
 }
 
@@ -221,35 +227,36 @@ bool RoamControl::importRouteFile(const QString& path)
         control ? control->cameraPathAlong(points, routeSpeed()) : std::string();
     if (text.empty())
         return false;
-    addRoam(QFileInfo(path).completeBaseName(), QByteArray(text.data(), int(text.size())));
+    addRoam(std::make_unique<CQnRoamOperate>(QFileInfo(path).completeBaseName().toStdWString(),
+                                             CQnRoamOperate::DataFromPathText(text),
+                                             std::wstring()));
     return true;
 }
 
-void RoamControl::addRoam(const QString& name, const QByteArray& data)
+void RoamControl::addRoam(std::unique_ptr<CQnRoamOperate> roam)
 {
-    Roam roam;
-    roam.data = data;
-    roam.id = m_nextId++;
-    roam.name = name;
-    m_roams.push_back(roam);
-    m_list->addItem(roam.name);
+    auto* item = new QListWidgetItem(QString::fromStdWString(roam->name));
+    item->setToolTip(QString::fromStdWString(roam->remarks));
+    m_roams.push_back(std::move(roam));
+    m_list->addItem(item);
     m_list->setCurrentRow(m_list->count() - 1);
 }
 
 QString RoamControl::writeDataFile(int row)
 {
-    if (row < 0 || row >= static_cast<int>(m_roams.size()))
+    const CQnRoamOperate* roam = roamAt(row);
+    if (!roam)
         return QString();
-    const Roam& roam = m_roams[static_cast<size_t>(row)];
     QDir().mkpath(m_app->roamFolder());
-    const QString path = m_app->roamFolder() + QStringLiteral("/%1.path").arg(roam.id);
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(roam.data) != roam.data.size() ||
-        !out.commit()) {
-        m_app->reportError(QStringLiteral("写入漫游数据错误。"));
+    RoamFileStatus status = RoamFileStatus::eOk;
+    const std::wstring path =
+        CQnRoamOperate::WriteDataFile(*roam, m_app->roamFolder().toStdWString(), &status);
+    if (path.empty()) {
+        if (status == RoamFileStatus::eCannotOpen || status == RoamFileStatus::eWriteError)
+            m_app->reportError(QStringLiteral("写入漫游数据错误。"));
         return QString();
     }
-    return path;
+    return QString::fromStdWString(path);
 }
 
 void RoamControl::updateActions() { emit stateChanged(); }

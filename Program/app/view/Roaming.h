@@ -8,7 +8,10 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <vector>
+
+class CQnRoamOperate;
 
 class ModelView;
 class OrvistaApp;
@@ -52,8 +55,16 @@ public:
     QListWidget* roamList() const { return m_list; }
     QDockWidget* roamDock() const { return m_dock; }
 
+    ~RoamControl() override;
+
+    // The roam records, one per row of the list (null for a row that is
+    // not there).
+    int roamCount() const { return static_cast<int>(m_roams.size()); }
+    const CQnRoamOperate* roamAt(int row) const;
+
     // Adds a roam from a recorded path file, named after the file's title;
-    // false when the file cannot be read or holds nothing.
+    // false, adding nothing, when the file is missing, cannot be read or
+    // holds nothing.
     bool importRoamFile(const QString& file);
     // Adds a roam along a route: the file holds one point "x,y,z" a line;
     // the roam is named after the file's title and its camera goes along
@@ -62,8 +73,9 @@ public:
     // a line that is not three numbers, or fewer than two distinct points.
     bool importRouteFile(const QString& file);
     static constexpr double routeSpeed() { return 10.0; }
-    // Writes the roam's path data to its file in the roam folder: the path,
-    // or "" when it cannot be written (the user is told).
+    // Writes the roam's path data to its file in the roam folder (named
+    // after its id): the path, or "" when it cannot be written (the user
+    // is told).
     QString writeDataFile(int row);
 
 signals:
@@ -71,12 +83,7 @@ signals:
     void stateChanged();
 
 private:
-    void addRoam(const QString& name, const QByteArray& data);
-    struct Roam {
-        int id = 0;
-        QString name;
-        QByteArray data;
-    };
+    void addRoam(std::unique_ptr<CQnRoamOperate> roam);
     void showCategory();
     void updateActions();
 
@@ -87,8 +94,7 @@ private:
     QDockWidget* m_dock = nullptr;
     QListWidget* m_list = nullptr;
     int m_category = -1; // the ribbon's roam category
-    std::vector<Roam> m_roams;
-    int m_nextId = 1;
+    std::vector<std::unique_ptr<CQnRoamOperate>> m_roams;
     bool m_recording = false;
     bool m_playing = false;
     bool m_paused = false;

@@ -70,6 +70,16 @@ public:
     virtual bool zoomToWindow(double centreX, double centreY, double width, double height) = 0;
     // Size of the view's viewport; false without one.
     virtual bool viewportSize(double& width, double& height) = 0;
+    // The projection volume the camera draws with (left, right, bottom and
+    // top on the near plane, near and far), read from its projection; false
+    // without a view. The view's projection flag (1 for the graphics view,
+    // 0 without one). Setting a volume hands it to the camera for the next
+    // frame, drawing none itself.
+    virtual bool frustum(double& left, double& right, double& bottom, double& top, double& zNear,
+                         double& zFar) = 0;
+    virtual void setFrustum(double left, double right, double bottom, double top, double zNear,
+                            double zFar) = 0;
+    virtual int projectionFlag() = 0;
 
     // Picking. The surface point drawn at a window point.
     virtual bool pickPoint(double x, double y, Point3& hit) = 0;

@@ -151,22 +151,36 @@ osg::ref_ptr<osg::AnimationPath> readCameraPath(const std::string& file)
         return nullptr;
     in.imbue(std::locale::classic());
     osg::ref_ptr<osg::AnimationPath> path = new osg::AnimationPath;
+    // Eight numbers a pose; a line may hold several poses (a roam's data
+    // file holds all of them on one line). A line that ends inside a pose,
+    // or holds anything but numbers, ends the path.
     std::string line;
-    while (std::getline(in, line)) {
+    bool ended = false;
+    while (!ended && std::getline(in, line)) {
         std::istringstream fields(line);
         fields.imbue(std::locale::classic());
-        double t, x, y, z, qx, qy, qz, qw;
-        if (!(fields >> t >> x >> y >> z >> qx >> qy >> qz >> qw))
-            break;
-        // A pose with a non-finite value or a zero rotation is not a camera
-        // pose: the path ends before it.
-        bool finite = true;
-        for (double v : {t, x, y, z, qx, qy, qz, qw})
-            finite = finite && std::isfinite(v);
-        osg::Quat q;
-        if (!finite || !unitRotation(qx, qy, qz, qw, q))
-            break;
-        path->insert(t, osg::AnimationPath::ControlPoint(osg::Vec3d(x, y, z), q));
+        for (;;) {
+            double t, x, y, z, qx, qy, qz, qw;
+            if (!(fields >> t)) {
+                ended = !fields.eof();
+                break;
+            }
+            if (!(fields >> x >> y >> z >> qx >> qy >> qz >> qw)) {
+                ended = true;
+                break;
+            }
+            // A pose with a non-finite value or a zero rotation is not a camera
+            // pose: the path ends before it.
+            bool finite = true;
+            for (double v : {t, x, y, z, qx, qy, qz, qw})
+                finite = finite && std::isfinite(v);
+            osg::Quat q;
+            if (!finite || !unitRotation(qx, qy, qz, qw, q)) {
+                ended = true;
+                break;
+            }
+            path->insert(t, osg::AnimationPath::ControlPoint(osg::Vec3d(x, y, z), q));
+        }
     }
     if (path->empty())
         return nullptr;

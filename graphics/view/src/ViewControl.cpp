@@ -339,6 +339,38 @@ public:
         return true;
     }
 
+    bool frustum(double& left, double& right, double& bottom, double& top, double& zNear,
+                 double& zFar) override
+    {
+        QnGsOsgView* view = currentView();
+        if (!view)
+            return false;
+        // What the camera really draws with; a projection that is no
+        // perspective frustum (an orthographic one) answers the volume last
+        // handed to the view.
+        QnGpOsgViewKernelGs* kernel = view->kernel();
+        if (!kernel || !kernel->getCamera()->getProjectionMatrixAsFrustum(left, right, bottom, top,
+                                                                          zNear, zFar))
+            view->frustum(left, right, bottom, top, zNear, zFar);
+        return true;
+    }
+
+    void setFrustum(double left, double right, double bottom, double top, double zNear,
+                    double zFar) override
+    {
+        // The camera takes the volume in the next frame, with whatever else
+        // the caller changes before it (a viewpoint's camera): no frame of
+        // its own.
+        if (QnGpOsgViewKernelGs* kernel = currentKernel())
+            kernel->postValueEvent(left, right, bottom, top, zNear, zFar);
+    }
+
+    int projectionFlag() override
+    {
+        QnGsOsgView* view = currentView();
+        return view ? view->projectionFlag() : 0;
+    }
+
     bool pickPoint(double x, double y, lumevar::Point3& hit) override
     {
         QnGpOsgViewKernelGs* kernel = currentKernel();

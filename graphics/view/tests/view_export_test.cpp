@@ -385,6 +385,9 @@ TEST(ViewCameraPath, ReadingStopsAtTheFirstLineThatIsNoPose)
         {"words", "camera path\n", 0},
         {"two", "0 1 2 3 0 0 0 1\n0.5 4 5 6 0 0 0.7071 0.7071\n", 2},
         {"short line", "0 1 2 3 0 0 0 1\n0.5 4 5 6 0 0\n1 7 8 9 0 0 0 1\n", 1},
+        // A roam's data file: every pose on one line after a blank, no line end.
+        {"one line", " 0 1 2 3 0 0 0 1 0.5 4 5 6 0 0 0.7071 0.7071 1 7 8 9 0 0 0 1", 3},
+        {"one line broken off", " 0 1 2 3 0 0 0 1 0.5 4 5 6 0 0", 1},
         {"nan", "0 1 2 3 0 0 0 1\nnan 4 5 6 0 0 0 1\n", 1},
         {"zero rotation", "0 1 2 3 0 0 0 0\n", 0},
         // Rotations far from unit length are made unit without overflow or

@@ -1,0 +1,172 @@
+// Saved viewpoints and roams in the main window, as a user meets them: a
+// viewpoint captured, the camera moved, the viewpoint applied; a roam path
+// imported into the roam list and played from its data file.
+#include "ProgramHarness.h"
+
+#include "GraphicsModule.h"
+
+#include <QnRoamOperate.h>
+#include <ViewPointRecord.h>
+#include <ViewpointView.h>
+
+#include <cmath>
+#include <fstream>
+
+using namespace harness;
+
+namespace {
+
+double largestDifference(const QnGeMatrix& a, const QnGeMatrix& b, double& scale)
+{
+    double largest = 0.0;
+    scale = 0.0;
+    for (unsigned r = 0; r < 4; ++r)
+        for (unsigned c = 0; c < 4; ++c) {
+            largest = std::max(largest, std::fabs(a(r, c) - b(r, c)));
+            scale = std::max(scale, std::fabs(a(r, c)));
+        }
+    return largest;
+}
+
+// The share of pixels that differ by more than a few levels in a channel.
+double differingShare(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return 1.0;
+    long differing = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            if (std::abs(qRed(p) - qRed(q)) > 8 || std::abs(qGreen(p) - qGreen(q)) > 8 ||
+                std::abs(qBlue(p) - qBlue(q)) > 8)
+                ++differing;
+        }
+    return double(differing) / (double(a.width()) * a.height());
+}
+
+} // namespace
+
+class ViewpointsInTheWindow : public ProgramUi {
+protected:
+    void TearDown() override { s_app->command(QStringLiteral("ModeEngageRotate")); }
+};
+
+TEST_F(ViewpointsInTheWindow, AnAppliedViewpointBringsBackTheCameraAndTheFrame)
+{
+    const struct {
+        const char* what;
+        std::string file;
+        double x, y; // about the model's centre
+    } models[] = {
+        {"sample", sampleFile(), 0.0, 0.0},
+        {"geology at survey coordinates", geologyFile(), 500100.0, 3500100.0},
+    };
+    for (const auto& m : models) {
+        SCOPED_TRACE(m.what);
+        ASSERT_TRUE(doc()->open(QString::fromStdString(m.file)));
+        ModelView* view = s_app->mainFrame()->view();
+        s_app->command(QStringLiteral("operView leftfront"));
+        view->zoomAll();
+        const QImage first = grabView();
+        QnGsOsgView* osgView = osgViewOf(view);
+        ASSERT_TRUE(osgView);
+        const QnGeMatrix viewMatrix = osgView->viewMatrix();
+        const QnGeMatrix projection = osgView->projectionMatrix();
+
+        GraphicsViewpointView camera(graphicsControl());
+        ViewPointRecord record;
+        record.name = L"视点 1";
+        ViewPointRecord::CaptureFromView(record, camera);
+        // The view's real volume, not zeros; the model's box about its
+        // centre.
+        EXPECT_EQ(record.Pers, 1);
+        EXPECT_GT(record.Hext, 0.0);
+        EXPECT_GT(record.Vext, 0.0);
+        EXPECT_GT(record.Nd, 0.0);
+        EXPECT_GT(record.Fd, record.Nd);
+        EXPECT_NEAR(record.Secorg.x, m.x, 200.0);
+        EXPECT_NEAR(record.Secorg.y, m.y, 200.0);
+        EXPECT_LT(record.Secmin.x, record.Secmax.x);
+
+        // The camera goes elsewhere.
+        s_app->command(QStringLiteral("operView top"));
+        view->zoomAll();
+        const QImage moved = grabView();
+        double scale = 0.0;
+        EXPECT_GT(largestDifference(osgView->viewMatrix(), viewMatrix, scale), 1e-3);
+        EXPECT_GT(differingShare(moved, first), 0.01);
+
+        // The viewpoint, shared as its view record and applied.
+        const ViewPointRecord shared(record.ToXml());
+        ViewPointRecord::ApplyToView(shared, camera);
+        const QImage back = grabView();
+        EXPECT_LT(largestDifference(osgView->viewMatrix(), viewMatrix, scale), 1e-8 * scale);
+        EXPECT_LT(largestDifference(osgView->projectionMatrix(), projection, scale), 1e-6 * scale);
+        EXPECT_LT(differingShare(back, first), 0.002);
+
+        // A group is never applied.
+        s_app->command(QStringLiteral("operView top"));
+        view->zoomAll();
+        grabView();
+        const QnGeMatrix topView = osgView->viewMatrix();
+        ViewPointRecord group = shared;
+        group.type = 1;
+        ViewPointRecord::ApplyToView(group, camera);
+        grabView();
+        EXPECT_LT(largestDifference(osgView->viewMatrix(), topView, scale), 1e-12 * scale);
+    }
+}
+
+TEST_F(ViewpointsInTheWindow, AnImportedRoamPlaysFromTheDataFileNamedAfterItsId)
+{
+    ASSERT_TRUE(doc()->open(QString::fromStdString(sampleFile())));
+    MainFrame* frame = s_app->mainFrame();
+    RoamControl* roam = frame->roaming();
+    ModelView* view = frame->view();
+    const int before = roam->roamList()->count();
+
+    // A camera path of three poses, one a line, as the recorder writes it.
+    const std::string file = scratchDir() + "/南门漫游.path";
+    std::ofstream(file) << "0 0 -200 30 0.5 0 0 0.8660254037844386\n"
+                           "1 0 -150 30 0.5 0 0 0.8660254037844386\n"
+                           "2 10 -100 40 0.5 0 0 0.8660254037844386\n";
+    ASSERT_TRUE(roam->importRoamFile(QString::fromStdString(file)));
+    ASSERT_EQ(roam->roamList()->count(), before + 1);
+    EXPECT_EQ(roam->roamList()->item(before)->text(), QStringLiteral("南门漫游"));
+    const CQnRoamOperate* record = roam->roamAt(before);
+    ASSERT_TRUE(record);
+    EXPECT_TRUE(IsGuidText(record->id));
+    EXPECT_EQ(record->data, L" 0 0 -200 30 0.5 0 0 0.8660254037844386"
+                            L" 1 0 -150 30 0.5 0 0 0.8660254037844386"
+                            L" 2 10 -100 40 0.5 0 0 0.8660254037844386");
+
+    // A path file that is not there, or holds nothing, adds no roam.
+    EXPECT_FALSE(roam->importRoamFile(QString::fromStdString(scratchDir() + "/none.path")));
+    std::ofstream(scratchDir() + "/empty.path");
+    EXPECT_FALSE(roam->importRoamFile(QString::fromStdString(scratchDir() + "/empty.path")));
+    EXPECT_EQ(roam->roamList()->count(), before + 1);
+
+    // Played: its data goes, as one line, to the file named after its id
+    // in the roam folder, and the camera goes along all three poses.
+    view->setPathTimeSource({});
+    roam->setTimeSource({});
+    double now = 500.0;
+    roam->setTimeSource([&now] { return now; });
+    roam->roamList()->setCurrentRow(before);
+    frame->runCommand("roam.play");
+    ASSERT_TRUE(roam->playing());
+    const QString dataFile =
+        s_app->roamFolder() + QStringLiteral("/") + QString::fromStdWString(record->id);
+    QFile written(dataFile);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(written.readAll()).toStdWString(), record->data);
+    now += 5.0;
+    waitFrames(2);
+    osg::Vec3d eye, centre, up;
+    ASSERT_TRUE(cameraPoseOf(view, eye, centre, up));
+    EXPECT_NEAR((eye - osg::Vec3d(10, -100, 40)).length(), 0.0, 1e-6);
+    frame->runCommand("roam.stop");
+    EXPECT_FALSE(roam->playing());
+    roam->setTimeSource({});
+    view->setPathTimeSource({});
+}

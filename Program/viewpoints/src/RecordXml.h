@@ -1,0 +1,44 @@
+#pragma once
+// What the viewpoint and roam records share in their XML forms: parsing a
+// record's text through the DOM, writing the document back as one line, and
+// the number texts of their attributes.
+#include <pugixml.hpp>
+
+#include <string>
+
+namespace viewpoints {
+
+// Parses wide text into the document; false when it is no XML. The
+// declaration is kept, whatever its encoding text says (the text is already
+// decoded).
+bool loadXml(pugi::xml_document& doc, const std::wstring& text);
+// The document as one line of text, its declaration first.
+std::wstring saveXml(const pugi::xml_document& doc);
+
+// A double as decimal text of at most 15 significant digits, trailing zeros
+// dropped, in exponent form ("1.5E+20", "2.5E-07") below 1e-4 and from 1e15
+// on; C locale.
+std::string formatXmlDouble(double value);
+// The same into a buffer of at least 32 characters; answers the length.
+size_t formatXmlDouble(double value, char* buffer);
+std::string formatXmlInt(int value);
+
+// The integer parse: leading white space, an optional sign and decimal
+// digits, stopping at the first other character; 0 without digits, clamped
+// to the int range.
+int parseXmlInt(const char* text);
+// The decimal parse: leading white space, then a decimal number with an
+// optional exponent read as far as it goes; 0.0 without a number.
+double parseXmlDouble(const char* text);
+
+// Attribute text as the DOM prints it: & < and the double quote as entities
+// (and > with escapeGreater), control characters as "&#NN;" (two digits);
+// the text ends at a NUL.
+void appendEscapedAttribute(std::wstring& out, const std::wstring& text,
+                            bool escapeGreater = false);
+
+// UTF-8 and back, plain ASCII without a detour.
+std::string toUtf8(const std::wstring& text);
+std::wstring toWide(const char* text);
+
+} // namespace viewpoints
