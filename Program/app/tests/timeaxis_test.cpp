@@ -120,7 +120,11 @@ TEST_F(TimeAxisInProgram, TheDemonstrationPlaysAndIsRecordedPositionByPosition)
                    std::abs(qBlue(a) - qBlue(b)) <
                24;
     };
+    // The background is the view's own (the window's grey).
     const QRgb background = hidden.pixel(4, 4);
+    EXPECT_NEAR(qRed(background), 0x33, 8) << std::hex << background;
+    EXPECT_NEAR(qGreen(background), 0x33, 8);
+    EXPECT_NEAR(qBlue(background), 0x33, 8);
     EXPECT_TRUE(near(shown.pixel(4, 4), background));
     EXPECT_TRUE(near(hidden.pixel(512, 250), background)) << std::hex << hidden.pixel(512, 250);
     // The clay orange, somewhat mixed with the background by the key

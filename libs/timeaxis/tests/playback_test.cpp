@@ -190,6 +190,19 @@ TEST_F(Playback, PauseHoldsThePositionUntilContinueAndStopEndsLikeAFinishedRun)
     EXPECT_EQ(progress.size(), 240u);
 }
 
+TEST_F(Playback, AStopRightAfterThePreviewIsKeptByTheStartingThread)
+{
+    buildDemo(1);
+    manager->Pretreatment();
+    manager->Preview(2);
+    manager->Stop(); // the thread may not have started yet
+    ASSERT_TRUE(ob.waitForEnd());
+    manager->Join();
+    EXPECT_LE(progress.size(), 1u);
+    EXPECT_EQ(manager->GetPalyType(), kStopped);
+    EXPECT_EQ(entity->visibility(), WqDb::kVisible);
+}
+
 TEST_F(Playback, AManagerDestroyedWhilePausedOrWaitingEndsItsThreadFirst)
 {
     buildDemo(1);

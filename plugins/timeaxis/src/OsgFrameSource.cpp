@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include <osg/Geode>
+#include <osg/Geometry>
 #include <osg/Image>
 #include <osgViewer/Viewer>
 
@@ -45,6 +47,29 @@ osgViewer::Viewer* mainViewer()
     return view ? static_cast<osgViewer::Viewer*>(view->getOsgViewer()) : nullptr;
 }
 
+// The colour of the view's background quad: the quad of the camera the view
+// names "BlkCamera" below its scene root; the main camera's clear colour
+// when there is none.
+osg::Vec4 backgroundColour(osgViewer::Viewer* main)
+{
+    osg::Vec4 colour = main->getCamera()->getClearColor();
+    osg::Group* root = main->getSceneData() ? main->getSceneData()->asGroup() : nullptr;
+    for (unsigned i = 0; root && i < root->getNumChildren(); ++i) {
+        osg::Camera* camera = root->getChild(i)->asCamera();
+        if (!camera || camera->getName() != "BlkCamera" || camera->getNumChildren() == 0)
+            continue;
+        const osg::Geode* geode = camera->getChild(0)->asGeode();
+        const osg::Geometry* quad =
+            geode && geode->getNumDrawables() > 0 ? geode->getDrawable(0)->asGeometry() : nullptr;
+        const auto* colours =
+            quad ? dynamic_cast<const osg::Vec4Array*>(quad->getColorArray()) : nullptr;
+        if (colours && !colours->empty())
+            colour = (*colours)[0];
+    }
+    colour.a() = 1.0f;
+    return colour;
+}
+
 class OsgFrameSource : public FrameSource {
 public:
     ~OsgFrameSource() override
@@ -66,7 +91,7 @@ public:
             guard = std::unique_lock<std::recursive_mutex>(*lock);
         const osg::Camera* from = main->getCamera();
         osg::Camera* camera = m_viewer->getCamera();
-        camera->setClearColor(from->getClearColor());
+        camera->setClearColor(backgroundColour(main));
         camera->setViewMatrix(from->getViewMatrix());
         double fovy = 0, aspect = 0, zNear = 0, zFar = 0;
         if (from->getProjectionMatrixAsPerspective(fovy, aspect, zNear, zFar) && fovy > 0)

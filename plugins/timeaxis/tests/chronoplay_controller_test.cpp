@@ -216,7 +216,17 @@ TEST_F(ChronoplayTest, TheDemoIsRecordedFramePerPositionAndMadeIntoVideos)
 TEST_F(ChronoplayTest, ASavedSceneIsReadBackIntoANewManagerAndStoppedEarly)
 {
     const DbObjectIdArray ids = addEntities(2);
+    TestEntity* e = static_cast<TestEntity*>(ids[0].objectPtr());
     makeController(nullptr);
+    // Without a scene file: an empty scene previewed, which hides every
+    // entity and shows them again at its end.
+    controller->LoadTimeAxis();
+    ASSERT_NE(controller->Manager(), nullptr);
+    EXPECT_EQ(controller->Manager()->GetTimeAxisSize(), 0);
+    ASSERT_TRUE(waitForEnd());
+    EXPECT_EQ(e->visibility(), WqDb::kVisible);
+    controller->Stop();
+
     controller->Chronoplay();
     ASSERT_TRUE(waitForEnd());
     controller->Manager()->Pause(); // idle: only the state changes
@@ -237,7 +247,6 @@ TEST_F(ChronoplayTest, ASavedSceneIsReadBackIntoANewManagerAndStoppedEarly)
     controller->Continue();
     controller->Stop(); // joins the thread at one position a second
     EXPECT_EQ(controller->Manager(), nullptr);
-    TestEntity* e = static_cast<TestEntity*>(ids[0].objectPtr());
     EXPECT_EQ(e->visibility(), WqDb::kVisible);
 }
 
