@@ -15,14 +15,20 @@
 #include "VyRxDictionary.h"
 #include "VyRxDynamicLinker.h"
 #include "VySelectionSets.h"
+#include "QnGsClient.h"
+#include "VyApDocManager.h"
+#include "VyRxClient.h"
 #include "VySpLights.h"
+#include "VySpModelFiles.h"
 #include "VySpSolids.h"
 #include "vyplat/Folders.h"
+#include "vyplat/Host.h"
 #include "vyplat/Text.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <deque>
 #include <cmath>
 #include <fstream>
 #include <string>
@@ -343,6 +349,67 @@ TEST_F(FormwellUITest, LightEditorStepsValuesAndRebuildsEachFrame)
 
     editor.resetMain(0, 0, 1);
     EXPECT_DOUBLE_EQ(main->GetPosition().z, -1);
+}
+
+// The program's side of the prompts: answers in turn, then cancels.
+class PromptingApp : public CWinApp {
+public:
+    bool HasDocTemplate() const override { return false; }
+    CDocument* OpenDocumentFile(const wchar_t*) override { return nullptr; }
+    bool PromptFileName(const VyFileDialogRequest& request, std::wstring& path) override
+    {
+        filters.push_back(request.filter ? request.filter : L"");
+        if (answers.empty())
+            return false;
+        path = answers.front();
+        answers.pop_front();
+        return true;
+    }
+    bool ConfirmOverwrite(const wchar_t*) override { return false; }
+    void ReportFailure(const wchar_t* text) override { messages.push_back(text); }
+    uintptr_t SetTimer(uint32_t, TimerProc, void*) override { return 0; }
+    void KillTimer(uintptr_t) override {}
+    std::wstring ModuleFileName() const override { return std::wstring(); }
+
+    std::deque<std::wstring> answers;
+    std::vector<std::wstring> filters, messages;
+};
+
+TEST_F(FormwellUITest, ModelFilesComeFromTheDialogAndACancelLoadsNothing)
+{
+    PromptingApp app;
+    QnGsClient* client = GetOrCreateVyRxClient()->gsClient();
+    ASSERT_NE(client, nullptr);
+    VyApDocImpManager* before = client->docManager();
+    VyApDocImpManager manager;
+    client->setDocManager(&manager);
+    manager.setGsAppSystemID(&app);
+
+    vyedCommand(L"HELLO");
+    vyedCommand(L"load3ds");
+    vyedCommand(L"loaddxf");
+    EXPECT_EQ(modelIds().length(), 0) << "cancelled dialogs add nothing";
+    ASSERT_EQ(app.filters.size(), 2u);
+    EXPECT_EQ(app.filters[0], L"Solution Files (*.3ds)|*.3ds||");
+
+    app.answers = {L"/models/house.3ds", L"/models/plan.dxf"};
+    vyedCommand(L"load3ds");
+    vyedCommand(L"loaddxf");
+    const DbObjectIdArray ids = modelIds();
+    const std::vector<VySp3ds*> models = entitiesOf<VySp3ds>(ids);
+    ASSERT_EQ(models.size(), 1u);
+    EXPECT_EQ(models[0]->model().modelPath, L"/models/house.3ds");
+    EXPECT_EQ(models[0]->transparency(), 50);
+    const std::vector<VySpDxf*> plans = entitiesOf<VySpDxf>(ids);
+    ASSERT_EQ(plans.size(), 1u);
+    EXPECT_EQ(plans[0]->model().modelPath, L"/models/plan.dxf");
+
+    dbHostApplicationServices()->setWorkingDatabase(nullptr);
+    vyedCommand(L"load3ds");
+    dbHostApplicationServices()->setWorkingDatabase(db);
+    EXPECT_EQ(app.messages,
+              (std::vector<std::wstring>{L"Hello, Qn Orvandelix 1.0!", L"当前数据库出错!!"}));
+    client->setDocManager(before);
 }
 
 } // namespace
