@@ -27,6 +27,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <algorithm>
 #include <deque>
 #include <cmath>
@@ -36,6 +38,14 @@
 #include <vector>
 
 namespace {
+
+// The class registry for the whole program, taken down when it ends.
+void startRegistry()
+{
+    orvtest::registerClasses();
+    static const bool stopsAtExit = std::atexit([] { orvtest::unregisterClasses(); }) == 0;
+    (void)stopsAtExit;
+}
 
 VyRxDynamicLinker* linker()
 {
@@ -67,7 +77,7 @@ class FormwellUITest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        orvtest::registerClasses();
+        startRegistry();
         const std::string list = "/tmp/formwellui-" + std::to_string(getpid()) + ".dlcfg";
         std::ofstream(list) << "Formwell.dll\nFormwellUI.dll\n";
         ASSERT_TRUE(linker()->loadModuleList(vyplat::utf8ToWide(list).c_str()));

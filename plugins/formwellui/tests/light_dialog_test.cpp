@@ -21,12 +21,22 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <cmath>
 #include <fstream>
 #include <memory>
 #include <unistd.h>
 
 namespace {
+
+// The class registry for the whole program, taken down when it ends.
+void startRegistry()
+{
+    orvtest::registerClasses();
+    static const bool stopsAtExit = std::atexit([] { orvtest::unregisterClasses(); }) == 0;
+    (void)stopsAtExit;
+}
 
 QApplication* application()
 {
@@ -58,7 +68,7 @@ protected:
     static void SetUpTestSuite()
     {
         application();
-        orvtest::registerClasses();
+        startRegistry();
         const std::string list = "/tmp/lightdialog-" + std::to_string(getpid()) + ".dlcfg";
         std::ofstream(list) << "Formwell.dll\nFormwellUI.dll\n";
         auto* linker = VyRxDynamicLinker::cast(vyrxSysRegistry()->at(L"DynamicLinker"));

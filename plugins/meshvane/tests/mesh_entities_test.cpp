@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -31,6 +33,14 @@
 #include <vector>
 
 namespace {
+
+// The class registry for the whole program, taken down when it ends.
+void startRegistry()
+{
+    orvtest::registerClasses();
+    static const bool stopsAtExit = std::atexit([] { orvtest::unregisterClasses(); }) == 0;
+    (void)stopsAtExit;
+}
 
 using ByteVector = std::vector<uint8_t>;
 
@@ -99,7 +109,7 @@ class MeshvaneTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        orvtest::registerClasses();
+        startRegistry();
         vyrxEntryPoint(kVyRxLoadModule, nullptr);
     }
 };

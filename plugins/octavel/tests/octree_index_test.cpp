@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -16,9 +18,17 @@
 
 namespace {
 
+// The class registry for the whole program, taken down when it ends.
+void startRegistry()
+{
+    orvtest::registerClasses();
+    static const bool stopsAtExit = std::atexit([] { orvtest::unregisterClasses(); }) == 0;
+    (void)stopsAtExit;
+}
+
 class OctreeTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { orvtest::registerClasses(); }
+    static void SetUpTestSuite() { startRegistry(); }
 
     TestEntity* entity(const QnGePoint& lo, const QnGePoint& hi)
     {

@@ -24,6 +24,14 @@
 
 namespace {
 
+// The class registry for the whole program, taken down when it ends.
+void startRegistry()
+{
+    orvtest::registerClasses();
+    static const bool stopsAtExit = std::atexit([] { orvtest::unregisterClasses(); }) == 0;
+    (void)stopsAtExit;
+}
+
 VyRxDynamicLinker* linker()
 {
     return VyRxDynamicLinker::cast(vyrxSysRegistry()->at(L"DynamicLinker"));
@@ -45,7 +53,7 @@ std::vector<std::string> linesOf(const std::string& path)
 
 class ScrivelTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { orvtest::registerClasses(); }
+    static void SetUpTestSuite() { startRegistry(); }
 
     void SetUp() override
     {
