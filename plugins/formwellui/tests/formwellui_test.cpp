@@ -5,6 +5,7 @@
 #include "FormwellUIModule.h"
 #include "LightEditController.h"
 #include "OrvTesting.h"
+#include "PluginTesting.h"
 #include "QnDbExtents.h"
 #include "VyDbDatabase.h"
 #include "VyDbDocumentLink.h"
@@ -39,18 +40,7 @@
 
 namespace {
 
-// The class registry for the whole program, taken down when it ends.
-void startRegistry()
-{
-    orvtest::registerClasses();
-    static const bool stopsAtExit = std::atexit([] { orvtest::unregisterClasses(); }) == 0;
-    (void)stopsAtExit;
-}
-
-VyRxDynamicLinker* linker()
-{
-    return VyRxDynamicLinker::cast(vyrxSysRegistry()->at(L"DynamicLinker"));
-}
+using plugintest::linker;
 
 VyEdCommandStack* commands()
 {
@@ -77,11 +67,8 @@ class FormwellUITest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        startRegistry();
-        const std::string list = "/tmp/formwellui-" + std::to_string(getpid()) + ".dlcfg";
-        std::ofstream(list) << "Formwell.dll\nFormwellUI.dll\n";
-        ASSERT_TRUE(linker()->loadModuleList(vyplat::utf8ToWide(list).c_str()));
-        std::remove(list.c_str());
+        plugintest::startRegistry();
+        ASSERT_TRUE(plugintest::loadModuleList("Formwell.dll\nFormwellUI.dll\n"));
     }
 
     void SetUp() override

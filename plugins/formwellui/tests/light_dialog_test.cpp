@@ -4,6 +4,7 @@
 #include "DbHostApplicationServices.h"
 #include "LightEditDialog.h"
 #include "OrvTesting.h"
+#include "PluginTesting.h"
 #include "VyDbDatabase.h"
 #include "VyDbDocumentLink.h"
 #include "VyEdCommand.h"
@@ -29,14 +30,6 @@
 #include <unistd.h>
 
 namespace {
-
-// The class registry for the whole program, taken down when it ends.
-void startRegistry()
-{
-    orvtest::registerClasses();
-    static const bool stopsAtExit = std::atexit([] { orvtest::unregisterClasses(); }) == 0;
-    (void)stopsAtExit;
-}
 
 QApplication* application()
 {
@@ -68,12 +61,8 @@ protected:
     static void SetUpTestSuite()
     {
         application();
-        startRegistry();
-        const std::string list = "/tmp/lightdialog-" + std::to_string(getpid()) + ".dlcfg";
-        std::ofstream(list) << "Formwell.dll\nFormwellUI.dll\n";
-        auto* linker = VyRxDynamicLinker::cast(vyrxSysRegistry()->at(L"DynamicLinker"));
-        ASSERT_TRUE(linker->loadModuleList(vyplat::utf8ToWide(list).c_str()));
-        std::remove(list.c_str());
+        plugintest::startRegistry();
+        ASSERT_TRUE(plugintest::loadModuleList("Formwell.dll\nFormwellUI.dll\n"));
     }
     void SetUp() override
     {

@@ -1,6 +1,7 @@
 // The octree index against brute force over the same boxes, through inserts,
 // moves and removals; its listings and the named-index registry.
 #include "OrvTesting.h"
+#include "PluginTesting.h"
 #include "VyOctavel.h"
 #include "VyOctreeIndex.h"
 
@@ -18,17 +19,9 @@
 
 namespace {
 
-// The class registry for the whole program, taken down when it ends.
-void startRegistry()
-{
-    orvtest::registerClasses();
-    static const bool stopsAtExit = std::atexit([] { orvtest::unregisterClasses(); }) == 0;
-    (void)stopsAtExit;
-}
-
 class OctreeTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { startRegistry(); }
+    static void SetUpTestSuite() { plugintest::startRegistry(); }
 
     TestEntity* entity(const QnGePoint& lo, const QnGePoint& hi)
     {
