@@ -246,6 +246,7 @@ TEST_F(FormwellUITest, OctreeOverTheModelIsFoundByName)
         index->IntersectPick(QnGePoint(95, 95, 200), QnGePoint(95, 95, 0), false, out);
     ASSERT_NE(picked, nullptr);
     EXPECT_EQ(picked->model->entity, far);
+    EXPECT_EQ(picked->model->id, far->objectId()) << "the index names its entities by id too";
 }
 
 TEST(FormwellUITiles, DataFilesAreFoundFolderByFolderWithTheOsgFallback)
