@@ -5,6 +5,7 @@
 #include "FormwellUIModule.h"
 #include "LightEditController.h"
 #include "OrvTesting.h"
+#include "PluginTesting.h"
 #include "QnDbExtents.h"
 #include "VyDbDatabase.h"
 #include "VyDbDocumentLink.h"
@@ -15,14 +16,22 @@
 #include "VyRxDictionary.h"
 #include "VyRxDynamicLinker.h"
 #include "VySelectionSets.h"
+#include "QnGsClient.h"
+#include "VyApDocManager.h"
+#include "VyRxClient.h"
 #include "VySpLights.h"
+#include "VySpModelFiles.h"
 #include "VySpSolids.h"
 #include "vyplat/Folders.h"
+#include "vyplat/Host.h"
 #include "vyplat/Text.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <algorithm>
+#include <deque>
 #include <cmath>
 #include <fstream>
 #include <string>
@@ -31,10 +40,7 @@
 
 namespace {
 
-VyRxDynamicLinker* linker()
-{
-    return VyRxDynamicLinker::cast(vyrxSysRegistry()->at(L"DynamicLinker"));
-}
+using plugintest::linker;
 
 VyEdCommandStack* commands()
 {
@@ -61,11 +67,8 @@ class FormwellUITest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        orvtest::registerClasses();
-        const std::string list = "/tmp/formwellui-" + std::to_string(getpid()) + ".dlcfg";
-        std::ofstream(list) << "Formwell.dll\nFormwellUI.dll\n";
-        ASSERT_TRUE(linker()->loadModuleList(vyplat::utf8ToWide(list).c_str()));
-        std::remove(list.c_str());
+        plugintest::startRegistry();
+        ASSERT_TRUE(plugintest::loadModuleList("Formwell.dll\nFormwellUI.dll\n"));
     }
 
     void SetUp() override
@@ -243,6 +246,7 @@ TEST_F(FormwellUITest, OctreeOverTheModelIsFoundByName)
         index->IntersectPick(QnGePoint(95, 95, 200), QnGePoint(95, 95, 0), false, out);
     ASSERT_NE(picked, nullptr);
     EXPECT_EQ(picked->model->entity, far);
+    EXPECT_EQ(picked->model->id, far->objectId()) << "the index names its entities by id too";
 }
 
 TEST(FormwellUITiles, DataFilesAreFoundFolderByFolderWithTheOsgFallback)
@@ -343,6 +347,67 @@ TEST_F(FormwellUITest, LightEditorStepsValuesAndRebuildsEachFrame)
 
     editor.resetMain(0, 0, 1);
     EXPECT_DOUBLE_EQ(main->GetPosition().z, -1);
+}
+
+// The program's side of the prompts: answers in turn, then cancels.
+class PromptingApp : public CWinApp {
+public:
+    bool HasDocTemplate() const override { return false; }
+    CDocument* OpenDocumentFile(const wchar_t*) override { return nullptr; }
+    bool PromptFileName(const VyFileDialogRequest& request, std::wstring& path) override
+    {
+        filters.push_back(request.filter ? request.filter : L"");
+        if (answers.empty())
+            return false;
+        path = answers.front();
+        answers.pop_front();
+        return true;
+    }
+    bool ConfirmOverwrite(const wchar_t*) override { return false; }
+    void ReportFailure(const wchar_t* text) override { messages.push_back(text); }
+    uintptr_t SetTimer(uint32_t, TimerProc, void*) override { return 0; }
+    void KillTimer(uintptr_t) override {}
+    std::wstring ModuleFileName() const override { return std::wstring(); }
+
+    std::deque<std::wstring> answers;
+    std::vector<std::wstring> filters, messages;
+};
+
+TEST_F(FormwellUITest, ModelFilesComeFromTheDialogAndACancelLoadsNothing)
+{
+    PromptingApp app;
+    QnGsClient* client = GetOrCreateVyRxClient()->gsClient();
+    ASSERT_NE(client, nullptr);
+    VyApDocImpManager* before = client->docManager();
+    VyApDocImpManager manager;
+    client->setDocManager(&manager);
+    manager.setGsAppSystemID(&app);
+
+    vyedCommand(L"HELLO");
+    vyedCommand(L"load3ds");
+    vyedCommand(L"loaddxf");
+    EXPECT_EQ(modelIds().length(), 0) << "cancelled dialogs add nothing";
+    ASSERT_EQ(app.filters.size(), 2u);
+    EXPECT_EQ(app.filters[0], L"Solution Files (*.3ds)|*.3ds||");
+
+    app.answers = {L"/models/house.3ds", L"/models/plan.dxf"};
+    vyedCommand(L"load3ds");
+    vyedCommand(L"loaddxf");
+    const DbObjectIdArray ids = modelIds();
+    const std::vector<VySp3ds*> models = entitiesOf<VySp3ds>(ids);
+    ASSERT_EQ(models.size(), 1u);
+    EXPECT_EQ(models[0]->model().modelPath, L"/models/house.3ds");
+    EXPECT_EQ(models[0]->transparency(), 50);
+    const std::vector<VySpDxf*> plans = entitiesOf<VySpDxf>(ids);
+    ASSERT_EQ(plans.size(), 1u);
+    EXPECT_EQ(plans[0]->model().modelPath, L"/models/plan.dxf");
+
+    dbHostApplicationServices()->setWorkingDatabase(nullptr);
+    vyedCommand(L"load3ds");
+    dbHostApplicationServices()->setWorkingDatabase(db);
+    EXPECT_EQ(app.messages,
+              (std::vector<std::wstring>{L"Hello, Qn Orvandelix 1.0!", L"当前数据库出错!!"}));
+    client->setDocManager(before);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "DbHostApplicationServices.h"
 #include "LightEditDialog.h"
 #include "OrvTesting.h"
+#include "PluginTesting.h"
 #include "VyDbDatabase.h"
 #include "VyDbDocumentLink.h"
 #include "VyEdCommand.h"
@@ -20,6 +21,8 @@
 #include <QPushButton>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 #include <cmath>
 #include <fstream>
@@ -58,12 +61,8 @@ protected:
     static void SetUpTestSuite()
     {
         application();
-        orvtest::registerClasses();
-        const std::string list = "/tmp/lightdialog-" + std::to_string(getpid()) + ".dlcfg";
-        std::ofstream(list) << "Formwell.dll\nFormwellUI.dll\n";
-        auto* linker = VyRxDynamicLinker::cast(vyrxSysRegistry()->at(L"DynamicLinker"));
-        ASSERT_TRUE(linker->loadModuleList(vyplat::utf8ToWide(list).c_str()));
-        std::remove(list.c_str());
+        plugintest::startRegistry();
+        ASSERT_TRUE(plugintest::loadModuleList("Formwell.dll\nFormwellUI.dll\n"));
     }
     void SetUp() override
     {

@@ -10,6 +10,7 @@
 #include "VyDbTextureTable.h"
 #include "vyplat/CString.h"
 #include "OrvTesting.h"
+#include "PluginTesting.h"
 #include "QnDbMemoryFiler.h"
 #include "QnGiTraits.h"
 #include "VyRxClass.h"
@@ -20,6 +21,8 @@
 #include "vyplat/Text.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 #include <cstdio>
 #include <cstring>
@@ -99,7 +102,7 @@ class MeshvaneTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        orvtest::registerClasses();
+        plugintest::startRegistry();
         vyrxEntryPoint(kVyRxLoadModule, nullptr);
     }
 };
@@ -108,12 +111,8 @@ TEST_F(MeshvaneTest, ModuleListRegistersBothClassesAndTheServiceAndUnloadsClean)
 {
     vyrxEntryPoint(kVyRxUnloadModule, nullptr);
     EXPECT_EQ(dictionary(L"ClassDictionary")->at(L"VySpCtm"), nullptr);
-    const std::string list = "/tmp/meshvane-" + std::to_string(getpid()) + ".dlcfg";
-    std::ofstream(list) << "// meshes\nMeshvane.dll\n";
-    auto* linker = VyRxDynamicLinker::cast(vyrxSysRegistry()->at(L"DynamicLinker"));
-    ASSERT_NE(linker, nullptr);
-    ASSERT_TRUE(linker->loadModuleList(vyplat::utf8ToWide(list).c_str()));
-    std::remove(list.c_str());
+    ASSERT_TRUE(plugintest::loadModuleList("// meshes\nMeshvane.dll\n"));
+    VyRxDynamicLinker* linker = plugintest::linker();
 
     for (const wchar_t* name : {L"VySpCtm", L"VySpRevit"}) {
         SCOPED_TRACE(vyplat::wideToUtf8(name));

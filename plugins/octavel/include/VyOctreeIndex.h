@@ -8,6 +8,7 @@
 // never read the entities themselves: an entity pointer is only a key (the
 // caller keeps it valid while asking about it, and removes or updates it when
 // it moves or goes away).
+#include "DbObjectId.h"
 #include "OctavelExport.h"
 #include "QnDbExtents.h"
 #include "QnGePoint.h"
@@ -18,9 +19,12 @@
 
 class QnDbEntity;
 
-// One inserted entity.
+// One inserted entity. Callers reach the entity through its id (open it
+// from the database); the pointer is the key the index was given.
 struct OCTAVEL_API VyModelData {
     const QnDbEntity* entity = nullptr;
+    // The entity's object id when it was inserted (null outside a database).
+    DbObjectId id;
     // Set while a query has already reported this entity.
     bool mark = false;
     // The entity's bounds when it was inserted.

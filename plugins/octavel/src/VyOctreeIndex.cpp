@@ -367,7 +367,10 @@ bool VyOctreeIndex::InsertModel(const QnDbEntity* entity)
     VyModelData* record = m_tree->records.back().get();
     record->entity = entity;
     QnDbExtents bounds;
-    if (!entity || !entity->bounds(bounds))
+    if (!entity)
+        return false;
+    record->id = entity->objectId();
+    if (!entity->bounds(bounds))
         return false;
     record->bounds = bounds;
     if (!overlaps(m_tree->root->box, bounds))

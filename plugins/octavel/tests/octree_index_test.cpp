@@ -1,10 +1,13 @@
 // The octree index against brute force over the same boxes, through inserts,
 // moves and removals; its listings and the named-index registry.
 #include "OrvTesting.h"
+#include "PluginTesting.h"
 #include "VyOctavel.h"
 #include "VyOctreeIndex.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 #include <algorithm>
 #include <cmath>
@@ -18,7 +21,7 @@ namespace {
 
 class OctreeTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { orvtest::registerClasses(); }
+    static void SetUpTestSuite() { plugintest::startRegistry(); }
 
     TestEntity* entity(const QnGePoint& lo, const QnGePoint& hi)
     {

@@ -1,6 +1,7 @@
 // The log writers: loading from a module list, the file name and line format,
 // refused paths, and one logger written by several threads.
 #include "OrvTesting.h"
+#include "PluginTesting.h"
 #include "ScrivelLoggers.h"
 #include "VyRxClass.h"
 #include "VyRxDictionary.h"
@@ -24,15 +25,9 @@
 
 namespace {
 
-VyRxDynamicLinker* linker()
-{
-    return VyRxDynamicLinker::cast(vyrxSysRegistry()->at(L"DynamicLinker"));
-}
+using plugintest::linker;
 
-VyRxDictionary* classes()
-{
-    return VyRxDictionary::cast(vyrxSysRegistry()->at(L"ClassDictionary"));
-}
+VyRxDictionary* classes() { return plugintest::registryEntry(L"ClassDictionary"); }
 
 std::vector<std::string> linesOf(const std::string& path)
 {
@@ -45,7 +40,7 @@ std::vector<std::string> linesOf(const std::string& path)
 
 class ScrivelTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { orvtest::registerClasses(); }
+    static void SetUpTestSuite() { plugintest::startRegistry(); }
 
     void SetUp() override
     {
@@ -61,8 +56,8 @@ protected:
     }
     void TearDown() override
     {
-        ASSERT_TRUE(linker()->unloadModule(L"Scrivel.dll", false));
         vyplat::removeFolderTree(folder);
+        EXPECT_TRUE(linker()->unloadModule(L"Scrivel.dll", false));
     }
     std::string file(const char* name) const { return vyplat::wideToUtf8(folder) + "/" + name; }
 
