@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 
 #include "ColorScheme.h"
@@ -329,6 +330,21 @@ TEST(ChromavenDialogs, TheEditorAddsRenamesAndDeletesAsTheUserTypes)
     press("改名");
     EXPECT_EQ(dialog.Combo()->itemText(0), QStringLiteral("改过的"));
     EXPECT_EQ(dialog.Combo()->count(), 15);
+
+    // Sorting the list by its colour column sorts the scheme's colours too.
+    emit dialog.Combo()->activated(1);
+    QTest::mouseClick(dialog.List()->horizontalHeader()->viewport(), Qt::LeftButton, {},
+                      QPoint(dialog.List()->columnViewportPosition(1) + 20, 5));
+    std::vector<unsigned long> shownOrder;
+    for (int r = 0; r < dialog.List()->rowCount(); ++r)
+        shownOrder.push_back(dialog.List()->ItemSwatchColor(r, 1));
+    EXPECT_EQ(dialog.Editor().Rows(), shownOrder);
+    EXPECT_NE(shownOrder, CColorSchemeStore().Schemes()[0].colours);
+    EXPECT_TRUE(
+        std::is_sorted(shownOrder.begin(), shownOrder.end(), [](unsigned long a, unsigned long b) {
+            return ReportCtrl::ColourText(a) < ReportCtrl::ColourText(b);
+        }));
+    emit dialog.Combo()->activated(0);
 
     press("删除");
     EXPECT_EQ(dialog.Combo()->count(), 14);
