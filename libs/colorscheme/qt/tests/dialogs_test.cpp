@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QKeyEvent>
@@ -183,6 +184,25 @@ TEST(ChromavenReport, ADoubleClickedSwatchTakesTheChosenColour)
     list.SetColourChooser([](const QColor&, QColor&) { return false; });
     QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, cellCentre(list, 1, 1));
     EXPECT_EQ(list.ItemSwatchColor(1, 1), 0x0080FFul);
+
+    // Through the real colour dialog.
+    ReportCtrl real;
+    fill(real, 1);
+    real.SetItemSwatchColor(0, 1, 0x000000);
+    real.SetColourEditEnabled(true);
+    real.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&real));
+    bool sawDialog = false;
+    onNextModal([&](QWidget* w) {
+        auto* dialog = qobject_cast<QColorDialog*>(w);
+        ASSERT_NE(dialog, nullptr);
+        sawDialog = true;
+        dialog->setCurrentColor(QColor(10, 20, 30));
+        dialog->accept();
+    });
+    QTest::mouseDClick(real.viewport(), Qt::LeftButton, {}, cellCentre(real, 0, 1));
+    EXPECT_TRUE(sawDialog);
+    EXPECT_EQ(real.item(0, 1)->text(), QStringLiteral("10,20,30"));
 
     // The program's lists open the dialog on a press.
     ReportCtrl pressed(nullptr, ReportCtrl::ColourTrigger::Press);
