@@ -136,6 +136,15 @@ TEST(ChromavenReport, SwatchesWidenToRowsColumnsAndTheWholeList)
         for (int c = 0; c < 4; ++c)
             EXPECT_EQ(list.ItemSwatchColor(r, c), text);
     EXPECT_EQ(ReportCtrl::ColourText(0x123456), QStringLiteral("86,52,18")); // red first
+
+    // Rows follow the list's font.
+    QFont big = list.font();
+    big.setPixelSize(40);
+    list.setFont(big);
+    EXPECT_GE(list.rowHeight(0), 40);
+    big.setPixelSize(10);
+    list.setFont(big);
+    EXPECT_LT(list.rowHeight(0), 30);
 }
 
 TEST(ChromavenReport, ADoubleClickedSwatchTakesTheChosenColour)
