@@ -44,6 +44,11 @@ public:
     // none, resets to the defaults and writes them there. An empty path
     // leaves store and binding alone (true).
     bool OpenOrCreate(const CString& path);
+    // A scheme file installed with the program is never written: the store
+    // binds to the user's copy (UserSchemeFile) and loads it when there is
+    // one, else loads the installed file, else resets to the defaults and
+    // writes them to the user's copy. Saves go to the user's copy.
+    bool OpenInstalled(const CString& installed);
     // Binds the store to `path` and loads it; never creates a file.
     bool OpenExisting(const CString& path);
     void ResetDefaults();
@@ -72,6 +77,11 @@ private:
     SchemeFileStatus m_status = SchemeFileStatus::eOk;
     std::function<CString()> m_askPath;
 };
+
+// The user's copy of an installed scheme file: the same file name in
+// "$XDG_CONFIG_HOME/Orvista/" (or "~/.config/Orvista/"); empty when neither
+// variable names a folder.
+CHROMAVEN_API CString UserSchemeFile(const CString& installed);
 
 // The parse of an item's text: leading white space, a sign, decimal digits;
 // stops at the first other character; no digits give 0.

@@ -3,11 +3,13 @@
 #include <pugixml.hpp>
 
 #include <climits>
+#include <cstdlib>
 #include <cstdint>
 #include <cstdio>
 #include <iterator>
 #include <sstream>
 
+#include "vyplat/Folders.h"
 #include "vyplat/Paths.h"
 #include "vyplat/System.h"
 #include "vyplat/Text.h"
@@ -165,6 +167,41 @@ bool CColorSchemeStore::OpenOrCreate(const CString& path)
     m_path = path;
     if (vyplat::pathKind(path.GetString()) != vyplat::PathKind::None)
         return LoadFile();
+    ResetDefaults();
+    return SaveFile(CString());
+}
+
+CString UserSchemeFile(const CString& installed)
+{
+    std::wstring folder;
+    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config)
+        folder = vyplat::utf8ToWide(config);
+    else if (const char* home = std::getenv("HOME"); home && *home)
+        folder = vyplat::utf8ToWide(home) + L"/.config";
+    if (folder.empty())
+        return CString();
+    std::wstring name = vyplat::fileNamePart(installed.GetString());
+    if (name.empty())
+        name = L"ColorSchemeFile.xml";
+    return CString((folder + L"/Orvista/" + name).c_str());
+}
+
+bool CColorSchemeStore::OpenInstalled(const CString& installed)
+{
+    const CString user = UserSchemeFile(installed);
+    if (user.IsEmpty())
+        return OpenExisting(installed);
+    if (vyplat::pathKind(user.GetString()) != vyplat::PathKind::None)
+        return OpenExisting(user);
+    const std::wstring userPath = user.GetString();
+    vyplat::makeFolderPath(userPath.substr(0, vyplat::lastSeparator(userPath)));
+    if (!installed.IsEmpty() && vyplat::pathKind(installed.GetString()) == vyplat::PathKind::File) {
+        // The installed schemes are read; the user's copy is made by the first save.
+        const bool loaded = OpenExisting(installed);
+        m_path = user;
+        return loaded;
+    }
+    m_path = user;
     ResetDefaults();
     return SaveFile(CString());
 }

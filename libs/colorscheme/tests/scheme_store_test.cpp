@@ -2,6 +2,7 @@
 
 #include <pugixml.hpp>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -234,6 +235,44 @@ TEST_F(SchemeFileTest, TheSchemeClassIsAFrontToOneStore)
     EXPECT_TRUE(a.OpenXmlFile(file.c_str()));
     a.GetSchemeNames(list);
     EXPECT_EQ(list.GetSize(), 14);
+}
+
+TEST_F(SchemeFileTest, AnInstalledFileIsReadAndTheUsersCopyWritten)
+{
+    const std::string oldConfig =
+        std::getenv("XDG_CONFIG_HOME") ? std::getenv("XDG_CONFIG_HOME") : "";
+    ::setenv("XDG_CONFIG_HOME", vyplat::toFsPath(path(L"config")).c_str(), 1);
+    const std::wstring installed = path(L"ColorSchemeFile.xml");
+    const std::wstring user = path(L"config/Orvista/ColorSchemeFile.xml");
+    EXPECT_EQ(Chromaven::UserSchemeFile(installed.c_str()), user.c_str());
+
+    // Nothing installed, no copy: the defaults go to the user's copy.
+    CColorSchemeStore store;
+    ASSERT_TRUE(store.OpenInstalled(installed.c_str()));
+    EXPECT_EQ(store.Path(), user.c_str());
+    EXPECT_EQ(vyplat::pathKind(installed), vyplat::PathKind::None);
+    EXPECT_EQ(vyplat::pathKind(user), vyplat::PathKind::File);
+    vyplat::removeFile(user);
+
+    // An installed file is read; the first save makes the user's copy.
+    write(installed, "<root><colorccheme name=\"shipped\"><item>5</item></colorccheme></root>");
+    const std::string shipped = read(installed);
+    ASSERT_TRUE(store.OpenInstalled(installed.c_str()));
+    ASSERT_EQ(store.Schemes().size(), 1u);
+    EXPECT_EQ(store.Schemes()[0].name, L"shipped");
+    EXPECT_EQ(vyplat::pathKind(user), vyplat::PathKind::None);
+    store.SetScheme(L"mine", {7});
+    ASSERT_TRUE(store.SaveFile(CString()));
+    EXPECT_EQ(read(installed), shipped);
+
+    // From then on the user's copy is what opens.
+    CColorSchemeStore again;
+    ASSERT_TRUE(again.OpenInstalled(installed.c_str()));
+    EXPECT_EQ(names(again), (std::vector<std::wstring>{L"mine", L"shipped"}));
+    if (oldConfig.empty())
+        ::unsetenv("XDG_CONFIG_HOME");
+    else
+        ::setenv("XDG_CONFIG_HOME", oldConfig.c_str(), 1);
 }
 
 TEST(ChromavenStore, ItemTextsParseLikeTheRunTime)

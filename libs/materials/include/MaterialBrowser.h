@@ -78,6 +78,12 @@ public:
                                           const Question& ask, const PictureCopier& copy);
     // Gives the material a new name; false when there is no such material.
     bool Rename(const std::string& id, const std::wstring& name);
+    // The colour as "r,g,b" of a COLORREF 0x00BBGGRR.
+    bool SetColour(const std::string& id, unsigned long colour);
+    // A new picture name (trailing blanks dropped): the same name changes
+    // nothing (false); an empty one becomes "默认贴图.jpg"; with textures
+    // shown the texture's name is stored.
+    bool SetPicture(const std::string& id, const std::wstring& picture);
     // Removes the material (its picture too when no other uses it) and saves.
     bool Delete(const std::string& id);
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cwchar>
+#include <cwctype>
 #include <map>
 
 #include "vyplat/Paths.h"
@@ -171,6 +172,42 @@ bool MaterialBrowser::Rename(const std::string& id, const std::wstring& name)
     if (!materials.isMember(id))
         return false;
     materials[id][kName] = vyplat::wideToUtf8(name);
+    m_catalogue.SetModified();
+    return true;
+}
+
+bool MaterialBrowser::SetColour(const std::string& id, unsigned long colour)
+{
+    Json::Value& materials = m_catalogue.Materials();
+    if (!materials.isMember(id))
+        return false;
+    char text[40];
+    std::snprintf(text, sizeof text, "%lu,%lu,%lu", colour & 0xFF, (colour >> 8) & 0xFF,
+                  (colour >> 16) & 0xFF);
+    materials[id]["颜色"] = text;
+    m_catalogue.SetModified();
+    return true;
+}
+
+bool MaterialBrowser::SetPicture(const std::string& id, const std::wstring& picture)
+{
+    Json::Value& materials = m_catalogue.Materials();
+    if (!materials.isMember(id))
+        return false;
+    auto rstrip = [](std::wstring s) {
+        while (!s.empty() && std::iswspace(s.back()))
+            s.pop_back();
+        return s;
+    };
+    const Json::Value& old = materials[id]["贴图"];
+    std::wstring value = rstrip(picture);
+    if (old.isString() && value == rstrip(vyplat::utf8ToWide(old.asString())))
+        return false;
+    if (value.empty())
+        value = L"默认贴图.jpg";
+    if (m_catalogue.ImageType() == 1)
+        value = TextureName(value);
+    materials[id]["贴图"] = vyplat::wideToUtf8(value);
     m_catalogue.SetModified();
     return true;
 }

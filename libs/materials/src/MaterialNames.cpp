@@ -3,14 +3,10 @@
 
 #include <cwctype>
 
+#include "vyplat/System.h"
+
 namespace Matterel {
 namespace {
-
-size_t nameStart(const std::wstring& path)
-{
-    const size_t sep = path.find_last_of(L"/\\");
-    return sep == std::wstring::npos ? 0 : sep + 1;
-}
 
 std::wstring trim(const std::wstring& s)
 {
@@ -32,7 +28,7 @@ void replaceAll(std::wstring& text, const std::wstring& what)
 
 } // namespace
 
-std::wstring GetFileName(const std::wstring& path) { return path.substr(nameStart(path)); }
+std::wstring GetFileName(const std::wstring& path) { return vyplat::fileNamePart(path); }
 
 std::wstring GetFileExtension(const std::wstring& path)
 {
@@ -84,7 +80,7 @@ bool SplitMaterialName(const std::wstring& name, MaterialNameParts& parts)
 bool IsPlainFileName(const std::wstring& name)
 {
     return !name.empty() && name != L"." && name != L".." &&
-           name.find_first_of(L"/\\") == std::wstring::npos &&
+           vyplat::lastSeparator(name) == std::wstring::npos &&
            name.find(L'\0') == std::wstring::npos;
 }
 

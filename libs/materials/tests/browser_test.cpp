@@ -124,6 +124,34 @@ TEST_F(BrowserTest, MenusAndTheListFollowCategorySubcategoryAndSearch)
     EXPECT_FALSE(browser.Rename("nope", L"a.b.c"));
 }
 
+TEST_F(BrowserTest, ColourAndPictureEdits)
+{
+    MaterialBrowser browser(*m_catalogue);
+    ASSERT_TRUE(browser.SetColour("K1", 0x123456));
+    EXPECT_EQ((*m_catalogue).Materials()["K1"][u8(L"颜色")].asString(), "86,52,18");
+    auto picture = [&] {
+        return vyplat::utf8ToWide(m_catalogue->Materials()["K1"][u8(L"贴图")].asString());
+    };
+    const struct {
+        int imageType;
+        const wchar_t* value;
+        bool changed;
+        const wchar_t* stored;
+    } cases[] = {
+        {0, L"K1.jpg  ", false, L"K1.jpg"}, // the same name, trailing blanks aside
+        {0, L"new.jpg ", true, L"new.jpg"},    {0, L"", true, L"默认贴图.jpg"},
+        {1, L"wood.png", true, L"wood-T.png"}, // textures shown: the texture's name
+        {1, L"noext", true, L"noext-T."},
+    };
+    for (const auto& c : cases) {
+        m_catalogue->SetImageType(c.imageType);
+        EXPECT_EQ(browser.SetPicture("K1", c.value), c.changed) << u8(c.value);
+        EXPECT_EQ(picture(), c.stored) << u8(c.value);
+    }
+    EXPECT_FALSE(browser.SetPicture("none", L"x.jpg"));
+    EXPECT_FALSE(browser.SetColour("none", 0));
+}
+
 TEST_F(BrowserTest, AddingPicturesNamesThemAndAsksAboutDuplicates)
 {
     MaterialBrowser browser(*m_catalogue);

@@ -82,11 +82,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     bool EditColourAt(const QPoint& pos);
     void MoveEdit(int rows);
     void PlaceButton();
+    void FitRowsToFont();
 
     ColourTrigger m_trigger;
     bool m_colourEdit = false;

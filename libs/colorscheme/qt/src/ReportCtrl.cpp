@@ -1,12 +1,15 @@
 #include "ReportCtrl.h"
 
 #include <QColorDialog>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QStyledItemDelegate>
+
+#include <algorithm>
 
 namespace Chromaven {
 namespace {
@@ -61,6 +64,7 @@ ReportCtrl::ReportCtrl(QWidget* parent, ColourTrigger trigger)
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     verticalHeader()->setVisible(false);
     setShowGrid(true);
+    FitRowsToFont();
     m_chooser = [this](const QColor& initial, QColor& chosen) {
         const QColor c = QColorDialog::getColor(initial, this);
         if (!c.isValid())
@@ -291,6 +295,21 @@ bool ReportCtrl::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QTableWidget::eventFilter(watched, event);
+}
+
+// Rows are as high as the list's font, and follow it when it changes.
+void ReportCtrl::FitRowsToFont()
+{
+    verticalHeader()->setMinimumSectionSize(1);
+    verticalHeader()->setDefaultSectionSize(std::max(QFontMetrics(font()).height(), kSlotWidth) +
+                                            2);
+}
+
+void ReportCtrl::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::FontChange)
+        FitRowsToFont();
+    QTableWidget::changeEvent(event);
 }
 
 // Scrolling drops an edit with what was typed.

@@ -184,7 +184,7 @@ SchemeEditDialog::SchemeEditDialog(QWidget* parent)
     connect(m_list, &ReportCtrl::swatchChanged, this,
             [this](int row, int, unsigned long colour) { m_editor.SetRowColour(row, colour); });
     // Sorting by a column reorders the scheme's colours with the rows.
-    connect(m_list->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this, [this] {
+    connect(m_list->model(), &QAbstractItemModel::layoutChanged, this, [this] {
         if (m_filling)
             return;
         std::vector<int> order;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QKeyEvent>
@@ -14,6 +15,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 
 #include "ColorScheme.h"
@@ -134,6 +136,15 @@ TEST(ChromavenReport, SwatchesWidenToRowsColumnsAndTheWholeList)
         for (int c = 0; c < 4; ++c)
             EXPECT_EQ(list.ItemSwatchColor(r, c), text);
     EXPECT_EQ(ReportCtrl::ColourText(0x123456), QStringLiteral("86,52,18")); // red first
+
+    // Rows follow the list's font.
+    QFont big = list.font();
+    big.setPixelSize(40);
+    list.setFont(big);
+    EXPECT_GE(list.rowHeight(0), 40);
+    big.setPixelSize(10);
+    list.setFont(big);
+    EXPECT_LT(list.rowHeight(0), 30);
 }
 
 TEST(ChromavenReport, ADoubleClickedSwatchTakesTheChosenColour)
@@ -182,6 +193,25 @@ TEST(ChromavenReport, ADoubleClickedSwatchTakesTheChosenColour)
     list.SetColourChooser([](const QColor&, QColor&) { return false; });
     QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, cellCentre(list, 1, 1));
     EXPECT_EQ(list.ItemSwatchColor(1, 1), 0x0080FFul);
+
+    // Through the real colour dialog.
+    ReportCtrl real;
+    fill(real, 1);
+    real.SetItemSwatchColor(0, 1, 0x000000);
+    real.SetColourEditEnabled(true);
+    real.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&real));
+    bool sawDialog = false;
+    onNextModal([&](QWidget* w) {
+        auto* dialog = qobject_cast<QColorDialog*>(w);
+        ASSERT_NE(dialog, nullptr);
+        sawDialog = true;
+        dialog->setCurrentColor(QColor(10, 20, 30));
+        dialog->accept();
+    });
+    QTest::mouseDClick(real.viewport(), Qt::LeftButton, {}, cellCentre(real, 0, 1));
+    EXPECT_TRUE(sawDialog);
+    EXPECT_EQ(real.item(0, 1)->text(), QStringLiteral("10,20,30"));
 
     // The program's lists open the dialog on a press.
     ReportCtrl pressed(nullptr, ReportCtrl::ColourTrigger::Press);
@@ -329,6 +359,21 @@ TEST(ChromavenDialogs, TheEditorAddsRenamesAndDeletesAsTheUserTypes)
     press("改名");
     EXPECT_EQ(dialog.Combo()->itemText(0), QStringLiteral("改过的"));
     EXPECT_EQ(dialog.Combo()->count(), 15);
+
+    // Sorting the list by its colour column sorts the scheme's colours too.
+    emit dialog.Combo()->activated(1);
+    QTest::mouseClick(dialog.List()->horizontalHeader()->viewport(), Qt::LeftButton, {},
+                      QPoint(dialog.List()->columnViewportPosition(1) + 20, 5));
+    std::vector<unsigned long> shownOrder;
+    for (int r = 0; r < dialog.List()->rowCount(); ++r)
+        shownOrder.push_back(dialog.List()->ItemSwatchColor(r, 1));
+    EXPECT_EQ(dialog.Editor().Rows(), shownOrder);
+    EXPECT_NE(shownOrder, CColorSchemeStore().Schemes()[0].colours);
+    EXPECT_TRUE(
+        std::is_sorted(shownOrder.begin(), shownOrder.end(), [](unsigned long a, unsigned long b) {
+            return ReportCtrl::ColourText(a) < ReportCtrl::ColourText(b);
+        }));
+    emit dialog.Combo()->activated(0);
 
     press("删除");
     EXPECT_EQ(dialog.Combo()->count(), 14);

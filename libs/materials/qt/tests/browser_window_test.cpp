@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QTableWidget>
 #include <QTest>
@@ -144,6 +145,26 @@ TEST(MatterelBrowserWindow, FiltersAddsAndAsksLikeTheUserExpects)
     EXPECT_EQ(dialog.List()->rowCount(), 4);
     dialog.AddPictures({dir + L"/plain.jpg"});
     EXPECT_EQ(asked, 1);
+
+    // The icon view shows photos, or after the switch the textures made
+    // from them; a material without a texture shows no picture.
+    savePicture(root + L"Textures/1/Mats/oak-T.jpg", QColor(30, 60, 220));
+    auto iconColour = [&](const QString& text) {
+        for (int i = 0; i < dialog.Icons()->count(); ++i)
+            if (dialog.Icons()->item(i)->text() == text) {
+                const QImage icon = dialog.Icons()->item(i)->icon().pixmap(96, 96).toImage();
+                return icon.isNull() ? QColor() : QColor(icon.pixel(48, 48));
+            }
+        return QColor(Qt::magenta);
+    };
+    dialog.SetViewStyle(1);
+    EXPECT_TRUE(dialog.Icons()->isVisible());
+    EXPECT_NEAR(iconColour(QStringLiteral("橡木")).red(), 200, 12);
+    dialog.SetImageType(1);
+    EXPECT_NEAR(iconColour(QStringLiteral("橡木")).blue(), 220, 12);
+    EXPECT_FALSE(iconColour(QStringLiteral("花岗岩")).isValid());
+    dialog.SetImageType(0);
+    dialog.SetViewStyle(0);
     EXPECT_EQ(catalogue.Materials().size(), 4u);
     screenshot(&dialog, "material-browser.png");
 
