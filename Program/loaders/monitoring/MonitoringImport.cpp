@@ -4,6 +4,7 @@
 #include "MonitorExcel.h"
 #include "MonitorQueries.h"
 #include "orvista/LoadFile.h"
+#include "orvista/SiteDataHostUi.h"
 #include "orvista/Utilities.h"
 
 #include <GeoModelLoader.h>
@@ -21,23 +22,6 @@ namespace orvista {
 namespace {
 
 const wchar_t* const kLayer = L"监测模型";
-
-// Progress and messages of the site-data code go to the host.
-class HostUi : public SiteDataUi {
-public:
-    explicit HostUi(LoadHost& host) : m_host(host) {}
-    void progress(int step, int count, const std::wstring& text) override
-    {
-        m_host.progress(step, count, CString(text));
-    }
-    void message(const std::wstring& text, const std::wstring& caption) override
-    {
-        m_host.message(CString(text), CString(caption));
-    }
-
-private:
-    LoadHost& m_host;
-};
 
 // The entities of the monitoring layer go before the new ones come.
 void eraseMonitoringEntities()
@@ -57,7 +41,7 @@ void eraseMonitoringEntities()
 
 bool ImportMonitoring(LoadHost& host, const std::wstring& path, LoadResult& result)
 {
-    HostUi ui(host);
+    SiteDataHostUi ui(host);
     const std::wstring database = host.monitorDbPath();
     std::wstring xml;
     if (ToUpper(GetFileExtension(path)) == L"DB") {
