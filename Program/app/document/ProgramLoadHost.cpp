@@ -47,6 +47,11 @@ CString ProgramLoadHost::configText(const CString& section, const CString& key,
 
 std::wstring ProgramLoadHost::monitorDbPath() { return m_app->monitorDb().toStdWString(); }
 
+std::wstring ProgramLoadHost::monitorTemplateFolder()
+{
+    return (m_app->appFolder() + QStringLiteral("Template")).toStdWString();
+}
+
 std::wstring ProgramLoadHost::importMonitorPoints(std::vector<orvista::MonitorPointRecord>& points)
 {
     orvista::SiteDataHostUi ui(*this);

@@ -24,6 +24,7 @@ public:
     void setProjectName(const CString& name) override;
     void importRouteLine(const CString& code, const std::vector<QnGePoint>& points) override;
     std::wstring monitorDbPath() override;
+    std::wstring monitorTemplateFolder() override;
     CString configText(const CString& section, const CString& key,
                        const CString& defaultValue) override;
     // Runs the point import dialog over the points.
