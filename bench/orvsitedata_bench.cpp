@@ -6,6 +6,8 @@
 // - an observation workbook of 5 x 10^4 rows read into records against
 //   openpyxl loading it read-only and walking every row's values (timed in
 //   python around the load and the walk); counter `ratio` = ours / openpyxl.
+// Each side's best of three rounds goes into the ratio: on a shared machine
+// single rounds of either side vary by half.
 #include "MonitorDb.h"
 #include "MonitorExcel.h"
 
@@ -16,6 +18,7 @@
 #include <vyplat/Text.h>
 #include <xlsxwriter.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -82,7 +85,7 @@ void BM_StoreObservations(benchmark::State& state)
             csv += line;
         }
     std::ofstream(narrow(folder + L"/rows.csv")) << csv;
-    double ours = 0, peer = 0;
+    double ours = 1e300, peer = 1e300;
     for (auto _ : state) {
         state.PauseTiming();
         const std::wstring mine = PointDatabase(folder, L"ours.db", points);
@@ -93,25 +96,24 @@ void BM_StoreObservations(benchmark::State& state)
         StoreReport report;
         if (!StoreMonitorData(batch, mine, nullptr, &report) || report.stored != rows.size())
             state.SkipWithError("store failed");
-        ours += seconds(start);
+        ours = std::min(ours, seconds(start));
         start = std::chrono::steady_clock::now();
         const std::string command = "/usr/bin/sqlite3 -bail '" + narrow(theirs) +
                                     "' '.mode csv' '.import \"" + narrow(folder) +
                                     "/rows.csv\" MonitorPointDatas'";
         if (std::system(command.c_str()) != 0)
             state.SkipWithError("sqlite3 .import failed");
-        peer += seconds(start);
+        peer = std::min(peer, seconds(start));
         vyplat::removeFile(mine);
         vyplat::removeFile(theirs);
     }
     vyplat::removeFolderTree(folder);
-    const double n = static_cast<double>(state.iterations());
     state.counters["observations"] = static_cast<double>(rows.size());
-    state.counters["ours_s"] = ours / n;
-    state.counters["sqlite3_s"] = peer / n;
+    state.counters["ours_s"] = ours;
+    state.counters["sqlite3_s"] = peer;
     state.counters["ratio"] = peer > 0 ? ours / peer : 0;
 }
-BENCHMARK(BM_StoreObservations)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_StoreObservations)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 void BM_ReadObservationWorkbook(benchmark::State& state)
 {
@@ -151,12 +153,12 @@ void BM_ReadObservationWorkbook(benchmark::State& state)
                              "        n += len(row)\n"
                              "book.close()\n"
                              "print(time.perf_counter() - start, n)\n";
-    double ours = 0, peer = 0;
+    double ours = 1e300, peer = 1e300;
     size_t records = 0;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
         records = ReadMonitorDataFromExcel(vyplat::utf8ToWide(book)).size();
-        ours += seconds(start);
+        ours = std::min(ours, seconds(start));
         const std::string command = "/usr/bin/python3 '" + script + "' '" + book + "'";
         FILE* pipe = popen(command.c_str(), "r");
         double theirs = 0;
@@ -165,17 +167,16 @@ void BM_ReadObservationWorkbook(benchmark::State& state)
             state.SkipWithError("openpyxl read failed");
         if (pipe)
             pclose(pipe);
-        peer += theirs;
+        peer = std::min(peer, theirs);
     }
     vyplat::removeFolderTree(folder);
     if (records != static_cast<size_t>(rowCount) * 4)
         state.SkipWithError("records missing");
-    const double n = static_cast<double>(state.iterations());
     state.counters["rows"] = rowCount;
-    state.counters["ours_s"] = ours / n;
-    state.counters["openpyxl_s"] = peer / n;
+    state.counters["ours_s"] = ours;
+    state.counters["openpyxl_s"] = peer;
     state.counters["ratio"] = peer > 0 ? ours / peer : 0;
 }
-BENCHMARK(BM_ReadObservationWorkbook)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_ReadObservationWorkbook)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 } // namespace

@@ -1,8 +1,10 @@
 #include "ProgramLoadHost.h"
 
 #include "MainFrame.h"
+#include "MonitorImportDialog.h"
 #include "OrvistaApp.h"
 #include "Roaming.h"
+#include "orvista/SiteDataHostUi.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -34,6 +36,27 @@ void ProgramLoadHost::log(const CString& line)
 int ProgramLoadHost::configInt(const CString& section, const CString& key, int value)
 {
     return m_app->config().getInt(section.GetString(), key.GetString(), value);
+}
+
+CString ProgramLoadHost::configText(const CString& section, const CString& key,
+                                    const CString& value)
+{
+    return CString(
+        m_app->config().getString(section.GetString(), key.GetString(), value.GetString()));
+}
+
+std::wstring ProgramLoadHost::monitorDbPath() { return m_app->monitorDb().toStdWString(); }
+
+std::wstring ProgramLoadHost::monitorTemplateFolder()
+{
+    return (m_app->appFolder() + QStringLiteral("Template")).toStdWString();
+}
+
+std::wstring ProgramLoadHost::importMonitorPoints(std::vector<orvista::MonitorPointRecord>& points)
+{
+    orvista::SiteDataHostUi ui(*this);
+    orvista::MonitorImportDialog dialog(points, monitorDbPath(), &ui, m_app->mainFrame());
+    return dialog.exec() == QDialog::Accepted ? dialog.treeXml() : std::wstring();
 }
 
 void ProgramLoadHost::setProjectName(const CString& name) { m_app->setProjectName(qs(name)); }

@@ -23,6 +23,12 @@ public:
     int configInt(const CString& section, const CString& key, int defaultValue) override;
     void setProjectName(const CString& name) override;
     void importRouteLine(const CString& code, const std::vector<QnGePoint>& points) override;
+    std::wstring monitorDbPath() override;
+    std::wstring monitorTemplateFolder() override;
+    CString configText(const CString& section, const CString& key,
+                       const CString& defaultValue) override;
+    // Runs the point import dialog over the points.
+    std::wstring importMonitorPoints(std::vector<orvista::MonitorPointRecord>& points) override;
 
     // Progress reaches the window only while a load shows it.
     void showProgress(bool on);

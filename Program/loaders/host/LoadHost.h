@@ -89,6 +89,9 @@ public:
     {
         return defaultValue;
     }
+    // The folder of the point templates: "<type name>.stl" gives the points
+    // of that type its mesh ("" when there is none).
+    virtual std::wstring monitorTemplateFolder() { return std::wstring(); }
     // Lets the user confirm the import of points read from a workbook into the
     // monitoring database; the item-tree XML of the database after the
     // import, "" when the user cancelled (or the host cannot ask).

@@ -7,7 +7,9 @@
 #include "load_test_support.h"
 #include "orvista/FormatTable.h"
 #include "orvista/LoadFile.h"
+#include "orvista/StlReader.h"
 
+#include <QnDbExtents.h>
 #include <VySpSitePoints.h>
 #include <gtest/gtest.h>
 #include <vyplat/Folders.h>
@@ -23,9 +25,10 @@ namespace {
 // import confirmed without asking.
 class MonitoringHost : public GeoShapeHost {
 public:
-    std::wstring database;
+    std::wstring database, templates;
     int imports = 0;
     std::wstring monitorDbPath() override { return database; }
+    std::wstring monitorTemplateFolder() override { return templates; }
     std::wstring importMonitorPoints(std::vector<MonitorPointRecord>& points) override
     {
         ++imports;
@@ -117,6 +120,40 @@ TEST_F(MonitoringLoad, APointWorkbookBecomesMonitoringPointsBoundToTheirIds)
         EXPECT_EQ(guids, firstGuids);
     }
     EXPECT_EQ(monitoring.imports, 2);
+}
+
+TEST_F(MonitoringLoad, ATypeWithATemplateGetsItsMeshAtThePoint)
+{
+    monitoring.templates = folder + L"/Template";
+    ASSERT_TRUE(vyplat::makeFolderPath(monitoring.templates));
+    // One facet about the origin; a file beside the folder is never looked at.
+    const std::vector<float> facet = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+    ASSERT_TRUE(stl::WriteStlBinary(vyplat::wideToUtf8(monitoring.templates + L"/沉降.STL"), facet,
+                                    0xFFF8F8));
+    ASSERT_TRUE(stl::WriteStlBinary(vyplat::wideToUtf8(folder + L"/outside.stl"), facet, 0));
+    const std::wstring book = folder + L"/points.xlsx";
+    ASSERT_TRUE(
+        sitedata_test::WriteXlsx(vyplat::wideToUtf8(book), {{"点",
+                                                             {{"点号", "类型", "X", "Y", "Z"},
+                                                              {"JC-1", "沉降", 100, 200, 300},
+                                                              {"W-1", "水位", 1, 2, 3},
+                                                              {"X-1", "../outside", 4, 5, 6}}}}));
+    BimLoadFile loader;
+    const LoadResult r = loader.LoadFile(monitoring, book);
+    ASSERT_TRUE(r.error.empty()) << vyplat::wideToUtf8(r.error);
+    ASSERT_EQ(r.ids.size(), 3u);
+    std::vector<std::wstring> meshes;
+    for (const DbObjectId& id : r.ids)
+        if (VySpTriMesh* m = mesh(id)) {
+            QnDbExtents box;
+            ASSERT_TRUE(monitoring.entityBox(id, box));
+            EXPECT_EQ(box.minPoint().x, 100);
+            EXPECT_EQ(box.maxPoint().y, 201);
+            EXPECT_EQ(box.minPoint().z, 300);
+            meshes.push_back(m->layer());
+        }
+    EXPECT_EQ(meshes, std::vector<std::wstring>{L"监测模型"});
+    EXPECT_EQ(PlacedPoints(r.ids).size(), 2u);
 }
 
 TEST_F(MonitoringLoad, TheDatabaseLoadsWithoutAWorkbookAndNothingLoadsWithoutADatabase)

@@ -39,7 +39,8 @@ public:
     std::vector<ListRow> rowsOfType(const std::wstring& typeId) const;
 
     // Writes the new types and the points; answers the item tree of the
-    // database ("" when there were no points or nothing could be written).
+    // database ("" when there were no points, the preparation could not
+    // read the database or nothing could be written).
     std::wstring commit(SiteDataUi* ui = nullptr);
 
 private:
@@ -47,6 +48,7 @@ private:
     std::vector<MonitorPointRecord> m_points;
     std::map<std::wstring, std::wstring> m_known, m_new;
     std::vector<MonitorPointTypeRecord> m_newRecords;
+    bool m_prepared = false; // the points carry type IDs
 };
 
 // A coordinate as the list shows it: "%f" without trailing zeros or a

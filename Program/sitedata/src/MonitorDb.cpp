@@ -246,6 +246,83 @@ bool updateSeriesChanges(Database& db, const std::wstring& point, const std::wst
     return true;
 }
 
+// The change columns of one observation.
+struct SeriesChange {
+    int year = 0;
+    double current = 0, accumulated = 0, speed = 0;
+};
+
+// Works out the changes of the accepted rows of every series they extend
+// (all their dates after the series' last stored one); the other series
+// are named in `recompute`.
+bool planChanges(Database& db, const std::vector<MonitorObservationRecord>& observations,
+                 const std::vector<size_t>& accepted, std::vector<SeriesChange>& changes,
+                 std::set<std::tuple<std::wstring, std::wstring, std::wstring>>& recompute)
+{
+    using Key = std::tuple<std::wstring, std::wstring, std::wstring>;
+    std::map<Key, std::vector<size_t>> bySeries; // positions in `accepted`
+    for (size_t k = 0; k < accepted.size(); ++k) {
+        const MonitorObservationRecord& o = observations[accepted[k]];
+        bySeries[Key(o.code, o.type, o.field)].push_back(k);
+    }
+    Statement first(db, "SELECT SUVDATE, CURVAL FROM MonitorPointDatas WHERE MPID=?1 AND "
+                        "MPTPID=?2 AND FLDCODE=?3 ORDER BY SUVDATE ASC LIMIT 1;");
+    Statement last(db, "SELECT SUVDATE, CURVAL FROM MonitorPointDatas WHERE MPID=?1 AND "
+                       "MPTPID=?2 AND FLDCODE=?3 ORDER BY SUVDATE DESC LIMIT 1;");
+    if (!first.ok() || !last.ok())
+        return false;
+    for (auto& entry : bySeries) {
+        const Key& key = entry.first;
+        bool stored = false;
+        double firstValue = 0, lastDate = 0, lastValue = 0;
+        first.bind(1, std::get<0>(key)).bind(2, std::get<1>(key)).bind(3, std::get<2>(key));
+        if (first.step()) {
+            stored = true;
+            firstValue = first.real(1);
+        }
+        first.reset();
+        last.bind(1, std::get<0>(key)).bind(2, std::get<1>(key)).bind(3, std::get<2>(key));
+        if (last.step()) {
+            lastDate = last.real(0);
+            lastValue = last.real(1);
+        }
+        last.reset();
+        if (first.failed() || last.failed())
+            return false;
+        // The value of each date is the last row given for it.
+        std::map<double, size_t> byDate;
+        for (size_t k : entry.second)
+            byDate[observations[accepted[k]].date.value] = k;
+        if (stored && byDate.begin()->first <= lastDate) {
+            recompute.insert(key);
+            continue;
+        }
+        std::map<double, SeriesChange> computed;
+        double previousDate = lastDate, previousValue = lastValue;
+        if (!stored) {
+            firstValue = observations[accepted[byDate.begin()->second]].value;
+            previousDate = byDate.begin()->first;
+            previousValue = firstValue;
+        }
+        for (const auto& d : byDate) {
+            const double value = observations[accepted[d.second]].value;
+            SeriesChange c;
+            int mo, dd, h, mi, sec;
+            OleDateToParts(d.first, c.year, mo, dd, h, mi, sec);
+            c.current = value - previousValue;
+            c.accumulated = value - firstValue;
+            const double days = d.first - previousDate;
+            c.speed = days > 0 ? c.current / days : 0.0;
+            computed[d.first] = c;
+            previousDate = d.first;
+            previousValue = value;
+        }
+        for (size_t k : entry.second)
+            changes[k] = computed[observations[accepted[k]].date.value];
+    }
+    return true;
+}
+
 } // namespace
 
 bool StoreMonitorData(std::vector<MonitorObservationRecord>& observations, const std::wstring& path,
@@ -286,14 +363,12 @@ bool StoreMonitorData(std::vector<MonitorObservationRecord>& observations, const
     const bool changeColumns =
         db.hasColumn("MonitorPointDatas", "YEAR") && db.hasColumn("MonitorPointDatas", "CURVAR") &&
         db.hasColumn("MonitorPointDatas", "ACCVAR") && db.hasColumn("MonitorPointDatas", "SPEED");
-    std::set<std::tuple<std::wstring, std::wstring, std::wstring>> series;
     bool good;
     {
         Transaction batch(db);
-        Statement insert(db, "insert or replace into MonitorPointDatas(ID,MPID,SUVDATE,MPTPID,"
-                             "CURVAL,FLDCODE,UPLOADDATE) values(?1,?2,?3,?4,?5,?6,?7);");
-        good = batch.begun() && insert.ok();
-        for (int i = 0; good && i < count; ++i) {
+        // The rows that map to a point (or a type's own series) and have a date.
+        std::vector<size_t> accepted;
+        for (int i = 0; i < count; ++i) {
             MonitorObservationRecord& o = observations[static_cast<size_t>(i)];
             progress(ui, i + 1, count, L"正在处理数据..");
             const auto type = typeIds.find(o.type);
@@ -314,24 +389,42 @@ bool StoreMonitorData(std::vector<MonitorObservationRecord>& observations, const
                 ++out.invalidDate;
                 continue;
             }
-            good = insert.bind(1, o.id)
-                       .bind(2, o.code)
-                       .bind(3, o.date.value)
-                       .bind(4, o.type)
-                       .bind(5, o.value)
-                       .bind(6, o.field)
-                       .bind(7, uploadDay)
-                       .run();
-            if (good) {
-                ++out.stored;
-                series.insert({o.code, o.type, o.field});
-            }
+            accepted.push_back(static_cast<size_t>(i));
         }
-        if (good && changeColumns)
-            for (const auto& s : series)
-                if (!(good =
-                          updateSeriesChanges(db, std::get<0>(s), std::get<1>(s), std::get<2>(s))))
-                    break;
+        // Changes of the rows that extend their series are worked out here;
+        // a series that takes a row at or before its last stored date is
+        // computed anew once the rows are in.
+        std::vector<SeriesChange> changes(accepted.size());
+        std::set<std::tuple<std::wstring, std::wstring, std::wstring>> recompute;
+        good = batch.begun() &&
+               (!changeColumns || planChanges(db, observations, accepted, changes, recompute));
+        Statement insert(
+            db, changeColumns ? "insert or replace into MonitorPointDatas(ID,MPID,SUVDATE,"
+                                "MPTPID,CURVAL,FLDCODE,UPLOADDATE,YEAR,CURVAR,ACCVAR,SPEED) "
+                                "values(?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11);"
+                              : "insert or replace into MonitorPointDatas(ID,MPID,SUVDATE,"
+                                "MPTPID,CURVAL,FLDCODE,UPLOADDATE) values(?1,?2,?3,?4,?5,?6,?7);");
+        good = good && insert.ok();
+        for (size_t k = 0; good && k < accepted.size(); ++k) {
+            const MonitorObservationRecord& o = observations[accepted[k]];
+            insert.bind(1, o.id)
+                .bind(2, o.code)
+                .bind(3, o.date.value)
+                .bind(4, o.type)
+                .bind(5, o.value)
+                .bind(6, o.field)
+                .bind(7, uploadDay);
+            if (changeColumns)
+                insert.bindInt(8, changes[k].year)
+                    .bind(9, changes[k].current)
+                    .bind(10, changes[k].accumulated)
+                    .bind(11, changes[k].speed);
+            if ((good = insert.run()))
+                ++out.stored;
+        }
+        for (const auto& r : recompute)
+            if (good)
+                good = updateSeriesChanges(db, std::get<0>(r), std::get<1>(r), std::get<2>(r));
         good = good && batch.commit();
     }
     progress(ui, -1, 0);

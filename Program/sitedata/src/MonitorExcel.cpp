@@ -27,7 +27,11 @@ std::wstring trimmed(const std::wstring& text)
 
 std::wstring cellText(const WorkbookSheet& sheet, size_t row, size_t column)
 {
-    return trimmed(sheet.cell(row, column).display());
+    const WorkbookCell& cell = sheet.cell(row, column);
+    // Texts are trimmed where they stand; only numbers are printed.
+    return cell.kind == WorkbookCell::Number || cell.kind == WorkbookCell::Boolean
+               ? trimmed(cell.display())
+               : trimmed(cell.text);
 }
 
 // A number cell's value; a text's leading decimal number (0 without one);

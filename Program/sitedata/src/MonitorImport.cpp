@@ -33,6 +33,7 @@ bool MonitorPointImport::prepare(std::vector<MonitorPointRecord> points,
     m_known.clear();
     m_new.clear();
     m_newRecords.clear();
+    m_prepared = false;
     if (m_points.empty())
         return true;
     CreateMonitorSchema(m_path, ui);
@@ -74,6 +75,7 @@ bool MonitorPointImport::prepare(std::vector<MonitorPointRecord> points,
         record.name = t.first;
         m_newRecords.push_back(record);
     }
+    m_prepared = true;
     return true;
 }
 
@@ -109,7 +111,7 @@ MonitorPointImport::rowsOfType(const std::wstring& typeId) const
 
 std::wstring MonitorPointImport::commit(SiteDataUi* ui)
 {
-    if (m_points.empty())
+    if (m_points.empty() || !m_prepared)
         return std::wstring();
     // Points of a type that could not be written would have no type.
     if (!WriteMonitorPointTypes(m_newRecords, m_path, ui))

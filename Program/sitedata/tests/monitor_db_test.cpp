@@ -265,6 +265,15 @@ TEST(MonitorWriters, ObservationsMapToPointsAndTypesAndStrayRowsAreCounted)
     EXPECT_EQ(Rows(path, "SELECT CURVAR, ACCVAR FROM MonitorPointDatas WHERE MPID='P1' ORDER "
                          "BY SUVDATE"),
               (std::vector<std::string>{"0.0|0.0", "2.0|2.0", "1.0|3.0", "4.0|7.0"}));
+
+    // Later rows extend the series from its last stored row and its first.
+    std::vector<MonitorObservationRecord> later = {Observation(L"JC-1", L"沉降", day + 7, 21),
+                                                   Observation(L"JC-1", L"沉降", day + 5, 20)};
+    ASSERT_TRUE(StoreMonitorData(later, path));
+    EXPECT_EQ(Rows(path, "SELECT CURVAR, ACCVAR, SPEED FROM MonitorPointDatas WHERE MPID='P1' "
+                         "AND SUVDATE > " +
+                             std::to_string(day + 3) + " ORDER BY SUVDATE"),
+              (std::vector<std::string>{"5.0|12.0|2.5", "1.0|13.0|0.5"}));
 }
 
 TEST(MonitorWriters, OlderFilesWithoutChangeColumnsStillTakeObservations)

@@ -119,6 +119,20 @@ TEST(MonitorImport, NoPointsMakeNoDatabaseAndWriteNothing)
     EXPECT_FALSE(vyplat::pathExists(path));
 }
 
+TEST(MonitorImport, ADatabaseThatCannotBeReadTakesNoPoints)
+{
+    ScratchFolder dir;
+    RecordingUi ui;
+    // A file that is no database: its schema is not made, its types not read.
+    const std::wstring path = dir.file(L"m.mon");
+    std::ofstream(dir.narrow(L"m.mon")) << "somebody's notes";
+    MonitorPointImport import;
+    EXPECT_FALSE(import.prepare({Point(L"SW-1", L"水位")}, path, &ui));
+    EXPECT_EQ(import.points()[0].type, L"水位");
+    EXPECT_EQ(import.commit(&ui), L"");
+    EXPECT_EQ(ui.messages, std::vector<std::wstring>{L"打开监测模型数据文件失败"});
+}
+
 TEST(MonitorImport, ListNumbersLoseTrailingZeros)
 {
     const std::pair<double, const wchar_t*> cases[] = {{1.5, L"1.5"},
