@@ -12,6 +12,7 @@
 #include "CameraPathHandler.h"
 #include "CustomManipulator.h"
 #include "DragClipHandler.h"
+#include "DragHandler.h"
 #include "LumevarViewServices.h"
 #include "MeasureHandler.h"
 #include "PickHandlers.h"
@@ -68,6 +69,7 @@ void QnGpOsgViewKernelGs::setStatusControl(lumevar::ViewStatus* status)
                                  static_cast<BaseHandler*>(travelFollowHandler_.get()),
                                  static_cast<BaseHandler*>(measureHandler_.get()),
                                  static_cast<BaseHandler*>(clipHandler_.get()),
+                                 static_cast<BaseHandler*>(dragHandler_.get()),
                                  static_cast<BaseHandler*>(frameSawHandler_.get()),
                                  static_cast<BaseHandler*>(frameScaleHandler_.get())})
         if (handler)
@@ -207,6 +209,14 @@ void QnGpOsgViewKernelGs::installHandlers(int)
     travelFollowHandler_->enabled = true;
     travelFollowHandler_->statusControl = statusControl_;
     addEventHandler(travelFollowHandler_.get());
+
+    // Moving the selected entities in operation mode 15.
+    if (sceneObject_) {
+        dragHandler_ = new DragHandler(this, sceneObject_->root(), sceneObject_->transformRoot());
+        dragHandler_->enabled = true;
+        dragHandler_->statusControl = statusControl_;
+        addEventHandler(dragHandler_.get());
+    }
 
     // Distance measuring in operation mode 18.
     measureHandler_ = new measureHandler(this);
