@@ -11,6 +11,7 @@
 #include "BaseHandler.h"
 #include "CameraPathHandler.h"
 #include "CustomManipulator.h"
+#include "CustomManipulatorOrtho3D.h"
 #include "DragClipHandler.h"
 #include "DragHandler.h"
 #include "LumevarViewServices.h"
@@ -106,9 +107,11 @@ void QnGpOsgViewKernelGs::createManipulators()
     driveManipulator_ = new osgGA::DriveManipulator;
     animationPathManipulator_ = new CustomAnimationPathManipulator;
     offscreenManipulator_ = new OffScreenManipulator;
-    // The orthographic manipulator takes its place in the list with the
-    // shared main-manipulator interface.
-    orthoManipulator_ = new CustomManipulatorBase;
+    osg::ref_ptr<CustomManipulatorOrtho3D> ortho = new CustomManipulatorOrtho3D;
+    ortho->setViewer(this);
+    if (const osg::Viewport* viewport = getCamera()->getViewport())
+        ortho->setWindow(int(viewport->width()), int(viewport->height()));
+    orthoManipulator_ = ortho;
     firstPersonManipulator_ = new QnFirstPersonCamera;
 
     manipulators_ = {mainManipulator_,      flightManipulator_,     driveManipulator_,
