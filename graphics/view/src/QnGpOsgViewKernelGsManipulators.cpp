@@ -10,6 +10,7 @@
 
 #include "BaseHandler.h"
 #include "CameraPathHandler.h"
+#include "CustomFlightManipulator.h"
 #include "CustomManipulator.h"
 #include "CustomManipulatorOrtho3D.h"
 #include "DragClipHandler.h"
@@ -99,8 +100,7 @@ void QnGpOsgViewKernelGs::createManipulators()
                                     new osgGA::TrackballManipulator(trackballFlags));
     keySwitch->selectMatrixManipulator(0);
     keySwitchManipulator_ = keySwitch;
-    flightManipulator_ =
-        new osgGA::FlightManipulator(Flags::UPDATE_MODEL_SIZE | Flags::COMPUTE_HOME_USING_BBOX);
+    flightManipulator_ = new CustomFlightManipulator;
     osg::ref_ptr<CameraPathPlayer> player = new CameraPathPlayer;
     player->setTimeSource(pathTimeSource_);
     cameraPathManipulator_ = player;

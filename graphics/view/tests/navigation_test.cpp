@@ -9,6 +9,7 @@
 #include <osg/ShapeDrawable>
 
 #include "CameraPathHandler.h"
+#include "CustomFlightManipulator.h"
 #include "LumevarViewStatus.h"
 #include "QnFirstPersonCamera.h"
 #include "QnGpOsgViewKernelGs.h"
@@ -366,4 +367,39 @@ TEST(TravelFollowHandler, PlaybackCommandsInNavigationModeFour)
                    "command " + std::to_string(s.command) + " at " + std::to_string(s.frameTime));
     }
     EXPECT_FALSE(r.player->paused());
+}
+
+TEST(CustomFlightManipulator, TurnsThreeDegreesASecondAtTheWindowsEdge)
+{
+    const double d = 3.0 * osg::PI / 180.0;
+    struct Case {
+        const char* what;
+        float x, y; // normalised mouse position
+        osg::Vec3d look, up;
+    } cases[] = {
+        {"centre: straight on", 0, 0, {0, 1, 0}, {0, 0, 1}},
+        {"right edge: rolls right", 1, 0, {0, 1, 0}, {std::sin(d), 0, std::cos(d)}},
+        // The library's sense: the mouse above the centre lifts the nose.
+        {"top edge: noses up", 0, 1, {0, std::cos(d), std::sin(d)}, {0, -std::sin(d), std::cos(d)}},
+    };
+    for (const Case& c : cases) {
+        osg::ref_ptr<CustomFlightManipulator> flight = new CustomFlightManipulator;
+        flight->setYawControlMode(osgGA::FlightManipulator::NO_AUTOMATIC_YAW);
+        flight->setTransformation(osg::Vec3d(0, 0, 0), osg::Vec3d(0, 1, 0), osg::Vec3d(0, 0, 1));
+        flight->setVelocity(2.0);
+        QuietAdapter aa;
+        for (double t : {10.0, 11.0}) {
+            osg::ref_ptr<osgGA::GUIEventAdapter> ea = frameAt(t);
+            ea->setInputRange(-1, -1, 1, 1);
+            ea->setX(c.x);
+            ea->setY(c.y);
+            flight->handle(*ea, aa);
+        }
+        osg::Vec3d eye, centre, up;
+        flight->getTransformation(eye, centre, up);
+        // One second at 2 units a second along the old heading.
+        expectNear(eye, osg::Vec3d(0, 2, 0), 1e-9, c.what);
+        expectNear(centre - eye, c.look, 1e-9, c.what);
+        expectNear(up, c.up, 1e-9, c.what);
+    }
 }
