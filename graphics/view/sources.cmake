@@ -33,6 +33,7 @@ list(APPEND LUMEVAR_VIEW_SOURCES
   ${_v}/src/DragHandler.cpp
   ${_v}/src/CustomManipulatorOrtho3D.cpp
   ${_v}/src/CustomFlightManipulator.cpp
+  ${_v}/src/CustomDriveManipulator.cpp
   ${_v}/src/ViewFiles.cpp
   ${_v}/src/SkyBox.cpp
   ${_v}/src/SunlightSimulate.cpp

@@ -10,6 +10,7 @@
 
 #include "BaseHandler.h"
 #include "CameraPathHandler.h"
+#include "CustomDriveManipulator.h"
 #include "CustomFlightManipulator.h"
 #include "CustomManipulator.h"
 #include "CustomManipulatorOrtho3D.h"
@@ -104,7 +105,7 @@ void QnGpOsgViewKernelGs::createManipulators()
     osg::ref_ptr<CameraPathPlayer> player = new CameraPathPlayer;
     player->setTimeSource(pathTimeSource_);
     cameraPathManipulator_ = player;
-    driveManipulator_ = new osgGA::DriveManipulator;
+    driveManipulator_ = new CustomDriveManipulator;
     animationPathManipulator_ = new CustomAnimationPathManipulator;
     offscreenManipulator_ = new OffScreenManipulator;
     osg::ref_ptr<CustomManipulatorOrtho3D> ortho = new CustomManipulatorOrtho3D;
