@@ -7,7 +7,12 @@
 //   pick (ms) of each side and `ratio` = view / plain of the medians;
 // - box selection of the view over 10^4 entities against
 //   osgUtil::PolytopeIntersector over the same camera and boxes.
-// LUMEVAR_PICK_BENCH_SMALL=1 shrinks both scenes (the smoke run).
+// - the hover pick of the distance measure (operation mode 18, one mouse
+//   move event through its handler) on the 10^6-triangle scene against a
+//   bare osgUtil::LineSegmentIntersector with the library's visitor and the
+//   same kd-trees; counters: median and 95th percentile per move (ms) and
+//   `ratio` = measure / bare of the medians.
+// LUMEVAR_PICK_BENCH_SMALL=1 shrinks the scenes (the smoke run).
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -22,6 +27,8 @@
 #include <osgUtil/PolytopeIntersector>
 
 #include "CustomManipulator.h"
+#include "LumevarViewStatus.h"
+#include "MeasureHandler.h"
 #include "PickSelect.h"
 #include "QnGpOsgModelObject.h"
 #include "QnGpOsgViewKernelGs.h"
@@ -217,7 +224,72 @@ void BM_BoxSelect(benchmark::State& state)
     state.counters["selected"] = static_cast<double>(selected);
 }
 
+void BM_MeasureHover(benchmark::State& state)
+{
+    const int triangles = small() ? 10000 : 1000000;
+    const int entities = small() ? 100 : 1000;
+    osg::ref_ptr<osg::Group> scene = buildScene(triangles, entities);
+    const double extent = 12.0 * std::ceil(std::sqrt(entities));
+    osg::ref_ptr<QnGpOsgViewKernelGs> kernel = kernelOver(scene.get(), extent);
+    lumevar::LocalViewStatus status;
+    status.operationMode = lumevar::kOperationMeasure;
+    kernel->setStatusControl(&status);
+    measureHandler* measure = kernel->distanceMeasurer();
+    osg::Camera* camera = kernel->getCamera();
+    const std::vector<osg::Vec2d> at = pickPositions(small() ? 10 : 200);
+
+    // The events come made, as the window hands them over.
+    std::vector<osg::ref_ptr<osgGA::GUIEventAdapter>> moves;
+    for (const osg::Vec2d& p : at) {
+        osg::ref_ptr<osgGA::GUIEventAdapter> ea = new osgGA::GUIEventAdapter;
+        ea->setEventType(osgGA::GUIEventAdapter::MOVE);
+        ea->setInputRange(0, 0, 800, 600);
+        ea->setMouseYOrientation(osgGA::GUIEventAdapter::Y_INCREASING_UPWARDS);
+        ea->setX(static_cast<float>(p.x()));
+        ea->setY(static_cast<float>(p.y()));
+        moves.push_back(ea);
+    }
+    const auto hover = [&](std::size_t i) {
+        measure->handle(*moves[i], *kernel);
+        return measure->hover;
+    };
+    const auto bare = [&](const osg::Vec2d& p) {
+        const osg::Vec3d nearPoint = lumevar::windowToWorld(camera, osg::Vec3d(p.x(), p.y(), 0));
+        const osg::Vec3d farPoint = lumevar::windowToWorld(camera, osg::Vec3d(p.x(), p.y(), 1));
+        osg::ref_ptr<osgUtil::LineSegmentIntersector> line =
+            new osgUtil::LineSegmentIntersector(nearPoint, farPoint);
+        osgUtil::IntersectionVisitor visitor(line.get());
+        visitor.setUseKdTreeWhenAvailable(true);
+        scene->accept(visitor);
+        return line->getIntersections().size();
+    };
+    // Warm-up: the kd-trees are built on the first picks.
+    for (std::size_t i = 0; i < at.size(); ++i) {
+        hover(i);
+        bare(at[i]);
+    }
+    std::vector<double> ours, library;
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < at.size(); ++i) {
+            auto start = std::chrono::steady_clock::now();
+            benchmark::DoNotOptimize(hover(i));
+            ours.push_back(msSince(start));
+            start = std::chrono::steady_clock::now();
+            benchmark::DoNotOptimize(bare(at[i]));
+            library.push_back(msSince(start));
+        }
+    }
+    const double plainMedian = percentile(library, 0.5);
+    state.counters["hover_median_ms"] = percentile(ours, 0.5);
+    state.counters["hover_p95_ms"] = percentile(ours, 0.95);
+    state.counters["bare_median_ms"] = plainMedian;
+    state.counters["bare_p95_ms"] = percentile(library, 0.95);
+    state.counters["ratio"] = plainMedian > 0 ? percentile(ours, 0.5) / plainMedian : 0;
+    state.counters["has_hover"] = measure->hasHover ? 1 : 0;
+}
+
 } // namespace
 
 BENCHMARK(BM_LinePick)->Unit(benchmark::kMillisecond)->Iterations(small() ? 1 : 5);
 BENCHMARK(BM_BoxSelect)->Unit(benchmark::kMillisecond)->Iterations(small() ? 1 : 10);
+BENCHMARK(BM_MeasureHover)->Unit(benchmark::kMillisecond)->Iterations(small() ? 1 : 5);

@@ -30,6 +30,10 @@ list(APPEND LUMEVAR_VIEW_SOURCES
   ${_v}/src/MeasureHandler.cpp
   ${_v}/src/DragClipHandler.cpp
   ${_v}/src/DraggerContainer.cpp
+  ${_v}/src/DragHandler.cpp
+  ${_v}/src/CustomManipulatorOrtho3D.cpp
+  ${_v}/src/CustomFlightManipulator.cpp
+  ${_v}/src/CustomDriveManipulator.cpp
   ${_v}/src/ViewFiles.cpp
   ${_v}/src/SkyBox.cpp
   ${_v}/src/SunlightSimulate.cpp
@@ -58,5 +62,6 @@ list(APPEND LUMEVAR_VIEW_TESTS
   ${_v}/tests/measure_test.cpp
   ${_v}/tests/clip_test.cpp
   ${_v}/tests/dragger_test.cpp
+  ${_v}/tests/ortho_test.cpp
 )
 unset(_v)

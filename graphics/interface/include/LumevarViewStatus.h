@@ -58,6 +58,8 @@ public:
     // Clip planes: 1 show, 3 remove; entity dragging: 4 active, 6 ended.
     virtual int dragMode() { return 0; }
     virtual void setDragMode(int) {}
+    // The dragger the entity drag handler builds: 1 to 14, others none.
+    virtual int draggerType() { return 0; }
 };
 
 // A status table of its own, with the defaults of a fresh table; for views
@@ -70,6 +72,7 @@ public:
     int continuous = 0;
     int playback = 0;
     int drag = 0;
+    int dragger = 0;
 
     const int* operationModeAddress() override { return &operationMode; }
     int navigationMode() override { return navigation; }
@@ -79,6 +82,7 @@ public:
     void setPlaybackCommand(int command) override { playback = command; }
     int dragMode() override { return drag; }
     void setDragMode(int mode) override { drag = mode; }
+    int draggerType() override { return dragger; }
 };
 
 } // namespace lumevar

@@ -37,6 +37,7 @@ class CFrameScaleHandler;
 class TravelFollowHandler;
 class measureHandler;
 class DragCliphandler;
+class DragHandler;
 namespace lumevar {
 class ViewStatus;
 }
@@ -171,6 +172,9 @@ public:
     // Clip box and planes (operation modes 19 to 22); null before
     // installHandlers or without a scene.
     DragCliphandler* clipHandler() const { return clipHandler_.get(); }
+    // Entity dragging (operation mode 15); null before installHandlers or
+    // without a scene.
+    DragHandler* dragHandler() const { return dragHandler_.get(); }
     // The outline handler slot: empty unless a caller sets a handler.
     OutlineHandler* outlineHandler() const { return outlineHandler_.get(); }
     void setOutlineHandler(OutlineHandler* handler) { outlineHandler_ = handler; }
@@ -362,6 +366,7 @@ private:
     osg::ref_ptr<TravelFollowHandler> travelFollowHandler_;
     osg::ref_ptr<measureHandler> measureHandler_;
     osg::ref_ptr<DragCliphandler> clipHandler_;
+    osg::ref_ptr<DragHandler> dragHandler_;
     osg::ref_ptr<osgGA::GUIEventHandler> pagedPickHandler_;
     osg::ref_ptr<OutlineHandler> outlineHandler_;
 

@@ -6,16 +6,11 @@
 #include <osgManipulator/TabBoxTrackballDragger>
 #include <osgManipulator/Translate1DDragger>
 
+#include "HandlerSupport.h"
 #include "LumevarViewStatus.h"
 #include "QnGpOsgViewKernelGs.h"
 
 namespace {
-
-int operationMode(lumevar::ViewStatus* status)
-{
-    const int* mode = status ? status->operationModeAddress() : nullptr;
-    return mode ? *mode : lumevar::kOperationNone;
-}
 
 // Bounds of a subgraph in double precision: drawables' own boxes (small,
 // under their local origin) carried into the world with double matrices, so
@@ -101,7 +96,7 @@ bool DragCliphandler::handle(const osgGA::GUIEventAdapter&, osgGA::GUIActionAdap
     osg::ref_ptr<osg::Group> root;
     if (!enabled || !sceneData_ || !viewKernel || !statusControl || !modelRoot_.lock(root))
         return false;
-    const int mode = operationMode(statusControl);
+    const int mode = lumevar::operationModeOf(statusControl);
     if (active_ && mode == currentKind_)
         return false;
     const int drag = statusControl->dragMode();

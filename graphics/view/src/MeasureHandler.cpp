@@ -10,10 +10,8 @@
 #include <osg/Point>
 #include <osgText/Font>
 
-#include <VyEditor.h>
-#include <VyRxDictionary.h>
-
 #include "LumevarFonts.h"
+#include "HandlerSupport.h"
 #include "LumevarViewStatus.h"
 #include "PickSelect.h"
 #include "QnGpOsgModelObject.h"
@@ -72,18 +70,6 @@ void QnGpOsgVboGeometry::clearPoints()
 namespace {
 
 double truncated(double value) { return double(static_cast<long long>(value * 1000.0)) / 1000.0; }
-
-int operationMode(lumevar::ViewStatus* status)
-{
-    const int* mode = status ? status->operationModeAddress() : nullptr;
-    return mode ? *mode : lumevar::kOperationNone;
-}
-
-VyEditor* editor()
-{
-    VyRxDictionary* registry = vyrxSysRegistry();
-    return registry ? VyEditor::cast(registry->at(L"VyEditor")) : nullptr;
-}
 
 } // namespace
 
@@ -169,7 +155,7 @@ bool measureHandler::handle(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAd
 {
     if (!enabled)
         return false;
-    if (operationMode(statusControl) != lumevar::kOperationMeasure) {
+    if (lumevar::operationModeOf(statusControl) != lumevar::kOperationMeasure) {
         clear();
         return false;
     }
@@ -194,7 +180,7 @@ bool measureHandler::handle(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAd
         if (pick && pick->containsIntersections()) {
             hover = pick->getFirstIntersection().getWorldIntersectPoint();
             hasHover = true;
-            if (VyEditor* ed = editor())
+            if (VyEditor* ed = lumevar::frameworkEditor())
                 ed->fireMouseMoving(hover.x(), hover.y(), hover.z());
         }
         redraw();

@@ -12,6 +12,7 @@
 #include "LumevarViewServices.h"
 #include "QnGpOsgModelObject.h"
 #include "DragClipHandler.h"
+#include "DragHandler.h"
 #include "MeasureHandler.h"
 #include "TravelFollowHandler.h"
 

@@ -10,8 +10,12 @@
 
 #include "BaseHandler.h"
 #include "CameraPathHandler.h"
+#include "CustomDriveManipulator.h"
+#include "CustomFlightManipulator.h"
 #include "CustomManipulator.h"
+#include "CustomManipulatorOrtho3D.h"
 #include "DragClipHandler.h"
+#include "DragHandler.h"
 #include "LumevarViewServices.h"
 #include "MeasureHandler.h"
 #include "PickHandlers.h"
@@ -68,6 +72,7 @@ void QnGpOsgViewKernelGs::setStatusControl(lumevar::ViewStatus* status)
                                  static_cast<BaseHandler*>(travelFollowHandler_.get()),
                                  static_cast<BaseHandler*>(measureHandler_.get()),
                                  static_cast<BaseHandler*>(clipHandler_.get()),
+                                 static_cast<BaseHandler*>(dragHandler_.get()),
                                  static_cast<BaseHandler*>(frameSawHandler_.get()),
                                  static_cast<BaseHandler*>(frameScaleHandler_.get())})
         if (handler)
@@ -96,17 +101,18 @@ void QnGpOsgViewKernelGs::createManipulators()
                                     new osgGA::TrackballManipulator(trackballFlags));
     keySwitch->selectMatrixManipulator(0);
     keySwitchManipulator_ = keySwitch;
-    flightManipulator_ =
-        new osgGA::FlightManipulator(Flags::UPDATE_MODEL_SIZE | Flags::COMPUTE_HOME_USING_BBOX);
+    flightManipulator_ = new CustomFlightManipulator;
     osg::ref_ptr<CameraPathPlayer> player = new CameraPathPlayer;
     player->setTimeSource(pathTimeSource_);
     cameraPathManipulator_ = player;
-    driveManipulator_ = new osgGA::DriveManipulator;
+    driveManipulator_ = new CustomDriveManipulator;
     animationPathManipulator_ = new CustomAnimationPathManipulator;
     offscreenManipulator_ = new OffScreenManipulator;
-    // The orthographic manipulator takes its place in the list with the
-    // shared main-manipulator interface.
-    orthoManipulator_ = new CustomManipulatorBase;
+    osg::ref_ptr<CustomManipulatorOrtho3D> ortho = new CustomManipulatorOrtho3D;
+    ortho->setViewer(this);
+    if (const osg::Viewport* viewport = getCamera()->getViewport())
+        ortho->setWindow(int(viewport->width()), int(viewport->height()));
+    orthoManipulator_ = ortho;
     firstPersonManipulator_ = new QnFirstPersonCamera;
 
     manipulators_ = {mainManipulator_,      flightManipulator_,     driveManipulator_,
@@ -207,6 +213,14 @@ void QnGpOsgViewKernelGs::installHandlers(int)
     travelFollowHandler_->enabled = true;
     travelFollowHandler_->statusControl = statusControl_;
     addEventHandler(travelFollowHandler_.get());
+
+    // Moving the selected entities in operation mode 15.
+    if (sceneObject_) {
+        dragHandler_ = new DragHandler(this, sceneObject_->root(), sceneObject_->transformRoot());
+        dragHandler_->enabled = true;
+        dragHandler_->statusControl = statusControl_;
+        addEventHandler(dragHandler_.get());
+    }
 
     // Distance measuring in operation mode 18.
     measureHandler_ = new measureHandler(this);

@@ -9,6 +9,8 @@
 #include <osg/ShapeDrawable>
 
 #include "CameraPathHandler.h"
+#include "CustomDriveManipulator.h"
+#include "CustomFlightManipulator.h"
 #include "LumevarViewStatus.h"
 #include "QnFirstPersonCamera.h"
 #include "QnGpOsgViewKernelGs.h"
@@ -366,4 +368,132 @@ TEST(TravelFollowHandler, PlaybackCommandsInNavigationModeFour)
                    "command " + std::to_string(s.command) + " at " + std::to_string(s.frameTime));
     }
     EXPECT_FALSE(r.player->paused());
+}
+
+TEST(CustomFlightManipulator, TurnsThreeDegreesASecondAtTheWindowsEdge)
+{
+    const double d = 3.0 * osg::PI / 180.0;
+    struct Case {
+        const char* what;
+        float x, y; // normalised mouse position
+        osg::Vec3d look, up;
+    } cases[] = {
+        {"centre: straight on", 0, 0, {0, 1, 0}, {0, 0, 1}},
+        {"right edge: rolls right", 1, 0, {0, 1, 0}, {std::sin(d), 0, std::cos(d)}},
+        // The library's sense: the mouse above the centre lifts the nose.
+        {"top edge: noses up", 0, 1, {0, std::cos(d), std::sin(d)}, {0, -std::sin(d), std::cos(d)}},
+    };
+    for (const Case& c : cases) {
+        osg::ref_ptr<CustomFlightManipulator> flight = new CustomFlightManipulator;
+        flight->setYawControlMode(osgGA::FlightManipulator::NO_AUTOMATIC_YAW);
+        flight->setTransformation(osg::Vec3d(0, 0, 0), osg::Vec3d(0, 1, 0), osg::Vec3d(0, 0, 1));
+        flight->setVelocity(2.0);
+        QuietAdapter aa;
+        for (double t : {10.0, 11.0}) {
+            osg::ref_ptr<osgGA::GUIEventAdapter> ea = frameAt(t);
+            ea->setInputRange(-1, -1, 1, 1);
+            ea->setX(c.x);
+            ea->setY(c.y);
+            flight->handle(*ea, aa);
+        }
+        osg::Vec3d eye, centre, up;
+        flight->getTransformation(eye, centre, up);
+        // One second at 2 units a second along the old heading.
+        expectNear(eye, osg::Vec3d(0, 2, 0), 1e-9, c.what);
+        expectNear(centre - eye, c.look, 1e-9, c.what);
+        expectNear(up, c.up, 1e-9, c.what);
+    }
+}
+
+namespace {
+
+struct Drive {
+    osg::ref_ptr<CustomDriveManipulator> drive = new CustomDriveManipulator;
+    QuietAdapter aa;
+    double time = 0.0;
+    // Standing at eye height on the origin, looking north.
+    explicit Drive(osg::Node* scene = nullptr)
+    {
+        if (scene)
+            drive->setNode(scene);
+        const osg::Vec3d eye(0, 0, drive->getHeight());
+        drive->setByMatrix(osg::Matrixd::inverse(
+            osg::Matrixd::lookAt(eye, eye + osg::Vec3d(0, 1, 0), osg::Vec3d(0, 0, 1))));
+        key(osgGA::GUIEventAdapter::KEYDOWN, 'a'); // speed from the keys
+        frame(0.0);
+    }
+    bool key(osgGA::GUIEventAdapter::EventType type, int k)
+    {
+        osg::ref_ptr<osgGA::GUIEventAdapter> ea = keyEvent(k);
+        ea->setEventType(type);
+        return drive->handle(*ea, aa);
+    }
+    void frame(double dt)
+    {
+        time += dt;
+        drive->handle(*frameAt(time), aa);
+    }
+    osg::Vec3d eye() const { return drive->getMatrix().getTrans(); }
+    osg::Vec3d look() const
+    {
+        return osg::Vec3d(0, 0, -1) * osg::Matrixd::rotate(drive->getMatrix().getRotate());
+    }
+};
+
+} // namespace
+
+TEST(CustomDriveManipulator, KeysDriveAtTheFactorTimesTheHeightSquared)
+{
+    Drive d;
+    const double h = d.drive->getHeight();
+    const osg::Vec3d start = d.eye();
+    EXPECT_TRUE(d.key(osgGA::GUIEventAdapter::KEYDOWN, osgGA::GUIEventAdapter::KEY_Up));
+    d.frame(0.5);
+    expectNear(d.eye(), start + osg::Vec3d(0, 0.5 * 100 * h * h, 0), 1e-9, "forward");
+    // Released: it stops at once.
+    EXPECT_TRUE(d.key(osgGA::GUIEventAdapter::KEYUP, osgGA::GUIEventAdapter::KEY_Up));
+    const osg::Vec3d stopped = d.eye();
+    d.frame(0.5);
+    expectNear(d.eye(), stopped, 1e-9, "released");
+    // Both held: standing still; backward while going forward stops first.
+    d.key(osgGA::GUIEventAdapter::KEYDOWN, osgGA::GUIEventAdapter::KEY_Up);
+    d.frame(0.1);
+    d.key(osgGA::GUIEventAdapter::KEYDOWN, '6');
+    const osg::Vec3d both = d.eye();
+    d.frame(0.5);
+    expectNear(d.eye(), both, 1e-9, "both held");
+    d.key(osgGA::GUIEventAdapter::KEYUP, osgGA::GUIEventAdapter::KEY_Up);
+    d.frame(0.5);
+    d.frame(0.5);
+    EXPECT_LT(d.eye().y(), both.y());
+    d.key(osgGA::GUIEventAdapter::KEYUP, '6');
+
+    // i, o and p change the speed but leave the key to later handlers.
+    EXPECT_FALSE(d.key(osgGA::GUIEventAdapter::KEYDOWN, 'i'));
+    EXPECT_DOUBLE_EQ(d.drive->speedFactor, 10.0);
+    EXPECT_FALSE(d.key(osgGA::GUIEventAdapter::KEYDOWN, 'p'));
+    EXPECT_DOUBLE_EQ(d.drive->speedFactor, 500.0);
+
+    // A turn key turns one degree a step, whatever the step's length.
+    d.key(osgGA::GUIEventAdapter::KEYDOWN, osgGA::GUIEventAdapter::KEY_Left);
+    for (double dt : {0.01, 0.5}) {
+        const osg::Vec3d before = d.look();
+        d.frame(dt);
+        const double turned = std::atan2((before ^ d.look()).z(), before * d.look());
+        EXPECT_NEAR(turned * 180.0 / osg::PI, 1.0, 1e-9) << dt;
+    }
+}
+
+TEST(CustomDriveManipulator, StopsShortOfAWallAhead)
+{
+    // A wall across the way 20 units north.
+    osg::ref_ptr<osg::Geode> wall = new osg::Geode;
+    wall->addDrawable(new osg::ShapeDrawable(new osg::Box(osg::Vec3(0, 20.5f, 0), 100, 1, 100)));
+    Drive d(wall.get());
+    d.drive->speedFactor = 10.0 / (d.drive->getHeight() * d.drive->getHeight()); // 10 a second
+    d.key(osgGA::GUIEventAdapter::KEYDOWN, osgGA::GUIEventAdapter::KEY_Up);
+    for (int i = 0; i < 10; ++i)
+        d.frame(0.5);
+    EXPECT_NEAR(d.eye().y(), 20.0 - d.drive->buffer(), 1e-6);
+    EXPECT_LT(d.eye().y(), 20.0);
 }

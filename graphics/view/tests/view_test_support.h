@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 #include <osg/Geode>
+#include <osg/LightModel>
 #include <osg/Material>
 #include <osg/ShapeDrawable>
 
@@ -69,6 +70,19 @@ inline QApplication* app()
         return new QApplication(argc, argv);
     }();
     return instance;
+}
+
+// White ambient light alone on everything under the state set: each surface
+// shows its material colour as it stands, so colours can be read off the
+// pixels.
+inline void ambientLightOnly(osg::StateSet* state)
+{
+    osg::ref_ptr<osg::LightModel> ambient = new osg::LightModel;
+    ambient->setAmbientIntensity(osg::Vec4(1, 1, 1, 1));
+    const int forced = osg::StateAttribute::OVERRIDE | osg::StateAttribute::PROTECTED;
+    state->setAttributeAndModes(ambient.get(), forced | osg::StateAttribute::ON);
+    for (int i = 0; i < 8; ++i)
+        state->setMode(GL_LIGHT0 + i, forced | osg::StateAttribute::OFF);
 }
 
 // A red box of the given size centred at `centre`, lit with a material that

@@ -20,3 +20,13 @@ vy_add_gtest(LumevarPickingWindowTests
   TIMEOUT 120)
 target_include_directories(LumevarPickingWindowTests PRIVATE ${_f}/.. ${_f}/../../../gs/tests)
 unset(_f)
+
+# Entity dragging through the hosted window.
+set(_f ${CMAKE_CURRENT_LIST_DIR})
+vy_add_gtest(LumevarDragWindowTests
+  SOURCES ${_f}/drag_window_test.cpp ${_f}/../../../gs/tests/lumevar_test_support.cpp
+  LIBS Lumevar LumevarQt OrvandelixTesting
+  LABELS gl
+  TIMEOUT 120)
+target_include_directories(LumevarDragWindowTests PRIVATE ${_f}/.. ${_f}/../../../gs/tests)
+unset(_f)

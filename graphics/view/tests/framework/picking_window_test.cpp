@@ -140,15 +140,9 @@ TEST(PickingInTheWindow, ClicksBandsZoomAndLockedLayers)
         ASSERT_NE(w.view, nullptr);
         w.kernel()->hudAxesCamera()->setNodeMask(0);
         w.kernel()->setStatusControl(&w.status);
-        // White ambient light alone: every plate shows its material colour
-        // as it stands, so the highlight can be read off the pixels.
-        osg::StateSet* lit = w.kernel()->sceneObject()->sceneRoot()->getOrCreateStateSet();
-        osg::ref_ptr<osg::LightModel> ambient = new osg::LightModel;
-        ambient->setAmbientIntensity(osg::Vec4(1, 1, 1, 1));
-        const int forced = osg::StateAttribute::OVERRIDE | osg::StateAttribute::PROTECTED;
-        lit->setAttributeAndModes(ambient.get(), forced | osg::StateAttribute::ON);
-        for (int i = 0; i < 8; ++i)
-            lit->setMode(GL_LIGHT0 + i, forced | osg::StateAttribute::OFF);
+        // Every plate shows its material colour as it stands, so the
+        // highlight can be read off the pixels.
+        viewtest::ambientLightOnly(w.kernel()->sceneObject()->sceneRoot()->getOrCreateStateSet());
         const osg::Vec3d middle = origin + osg::Vec3d(14, 9, 0);
         w.view->setView(QnGePoint(middle.x(), middle.y(), 80), QnGePoint(middle.x(), middle.y(), 0),
                         QnGeVector(0, 1, 0), 0, 0);
