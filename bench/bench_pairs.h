@@ -48,12 +48,14 @@ public:
     double peerMin() const { return minOf(peer_); }
 
     // Counters "<name>_ms" (ours, median), "<peer>_ms" (median) and
-    // "<ratio>_min", "<ratio>_median" over the repetitions.
+    // "<ratio>_min", "<ratio>_median" over the repetitions; `scale` turns
+    // seconds into the unit named by `unit`.
     void report(benchmark::State& state, const std::string& name, const std::string& peer,
-                const std::string& ratio = "ratio", double scale = 1e3) const
+                const std::string& ratio = "ratio", double scale = 1e3,
+                const std::string& unit = "_ms") const
     {
-        state.counters[name + "_ms"] = scale * oursMedian();
-        state.counters[peer + "_ms"] = scale * peerMedian();
+        state.counters[name + unit] = scale * oursMedian();
+        state.counters[peer + unit] = scale * peerMedian();
         state.counters[ratio + "_min"] = ratioMin();
         state.counters[ratio + "_median"] = ratioMedian();
     }
