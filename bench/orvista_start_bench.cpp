@@ -4,8 +4,8 @@
 // to its last buffer swap (the frame with the model), stamped inside the
 // process by the preloaded swap clock on the same monotonic clock; the two
 // take turns at going first. Counters: both times in milliseconds (medians)
-// and the ratio of each pair of runs (viewer / osgviewer), minimum and
-// median. A run that fails or swaps no frame stops the benchmark. Needs an
+// and the ratio (viewer / osgviewer): the median of each pair of runs' and
+// that of the best runs. A run that fails or swaps no frame stops the benchmark. Needs an
 // X server (the test run provides Xvfb).
 #include <benchmark/benchmark.h>
 

@@ -3,7 +3,8 @@
 // transform of the same map. Each iteration times the three passes, taking
 // turns at going first; the ratios to Eigen's pass of the same iteration
 // ("batch_ratio_*", "single_ratio_*", above 1: the kernel is slower) are
-// reported with their minimum and median. Every pass first runs once
+// reported as the median of the iterations' ratios and the ratio of the
+// best times. Every pass first runs once
 // untimed (outputs touched, caches in the same state for all). Results
 // that differ from Eigen's, or a batch that differs from one point per
 // call, stop the run.
