@@ -1,7 +1,9 @@
 // Paired timings of two sides of a benchmark, taken in turns within one run:
-// each repetition times ours and the peer on the same data, and the ratio is
-// taken per repetition, so a load that changes during the run weighs on both
-// sides alike. A result check that fails stops the program with a message
+// each repetition times ours and the peer on the same data. The median ratio
+// is the median of the ratios of the repetitions, so a load that changes
+// during the run weighs on both sides alike; the minimum ratio is that of
+// each side's best time, which a pass cut short by another program cannot
+// spoil. A result check that fails stops the program with a message
 // and a failing exit status: a ratio of two different results means nothing.
 #pragma once
 
@@ -40,7 +42,10 @@ public:
             ratios_.push_back(ours / peer);
     }
     size_t size() const { return ratios_.size(); }
-    double ratioMin() const { return minOf(ratios_); }
+    double ratioMin() const
+    {
+        return oursMin() > 0.0 && peerMin() > 0.0 ? oursMin() / peerMin() : -1.0;
+    }
     double ratioMedian() const { return medianOf(ratios_); }
     double oursMedian() const { return medianOf(ours_); }
     double peerMedian() const { return medianOf(peer_); }
@@ -48,12 +53,14 @@ public:
     double peerMin() const { return minOf(peer_); }
 
     // Counters "<name>_ms" (ours, median), "<peer>_ms" (median) and
-    // "<ratio>_min", "<ratio>_median" over the repetitions.
+    // "<ratio>_min", "<ratio>_median" over the repetitions; `scale` turns
+    // seconds into the unit named by `unit`.
     void report(benchmark::State& state, const std::string& name, const std::string& peer,
-                const std::string& ratio = "ratio", double scale = 1e3) const
+                const std::string& ratio = "ratio", double scale = 1e3,
+                const std::string& unit = "_ms") const
     {
-        state.counters[name + "_ms"] = scale * oursMedian();
-        state.counters[peer + "_ms"] = scale * peerMedian();
+        state.counters[name + unit] = scale * oursMedian();
+        state.counters[peer + unit] = scale * peerMedian();
         state.counters[ratio + "_min"] = ratioMin();
         state.counters[ratio + "_median"] = ratioMedian();
     }

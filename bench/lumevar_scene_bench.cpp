@@ -324,7 +324,8 @@ BENCHMARK(BM_NodeLayoutFloor10k)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // Each iteration draws the entity through the model again (the old node
 // and group are replaced) and builds the same geometry directly; "ratio" is
-// the model's time over the direct time, per iteration (min and median).
+// the model's time over the direct time: the median of the iterations'
+// ratios and the ratio of the best times (bench_pairs.h).
 // `check` compares the model's node with the peer's once after the timing.
 template <class Mesh, class Direct, class Check>
 void redrawAgainstDirect(benchmark::State& state, Scene& scene, Mesh* mesh, Direct buildPeer,

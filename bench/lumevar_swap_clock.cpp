@@ -5,7 +5,9 @@
 // picture about to be shown) into LUMEVAR_SWAP_PICTURE as raw RGB rows of
 // LUMEVAR_SWAP_WIDTH x LUMEVAR_SWAP_HEIGHT pixels, bottom row first, and
 // writes every stamp so far, in seconds, one a line, to LUMEVAR_SWAP_STAMPS.
-// The view's process reads the swap count through lumevar_swap_count().
+// Without LUMEVAR_SWAP_LAST each stamp is added to that file as it is taken
+// (a process may end without running its destructors). The view's process
+// reads the swap count through lumevar_swap_count().
 #include <GL/gl.h>
 #include <GL/glx.h>
 #include <dlfcn.h>
@@ -50,6 +52,16 @@ struct SwapClock {
         glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
         if (FILE* f = std::fopen(picture, "wb")) {
             std::fwrite(rgb.data(), 1, rgb.size(), f);
+            std::fclose(f);
+        }
+    }
+
+    void addStamp(double stamp) const
+    {
+        if (!stampFile)
+            return;
+        if (FILE* f = std::fopen(stampFile, "a")) {
+            std::fprintf(f, "%.9f\n", stamp);
             std::fclose(f);
         }
     }
@@ -103,4 +115,6 @@ extern "C" __attribute__((visibility("default"))) void glXSwapBuffers(Display* d
     gSwaps.store(number);
     if (number == clock.last)
         clock.writeStamps();
+    else if (clock.last <= 0)
+        clock.addStamp(clock.stamps.back());
 }

@@ -10,7 +10,7 @@
 // first frame) at the same 30-degree field of view. A swap clock preloaded
 // into both processes stamps every buffer swap: after the warm-up frames, N
 // frames are timed from swap to swap inside each process. A ratio is taken
-// per pair of runs; its minimum and median are reported. Both sides then
+// per pair of runs; its median and the ratio of the best runs are reported. Both sides then
 // draw one picture from the same still pose, read from the back buffer at
 // the swap: the pixels covered by the scene must be the same on both (the
 // shading is not compared: the view lights the scene its own way), else the

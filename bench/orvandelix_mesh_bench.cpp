@@ -4,7 +4,8 @@
 // sets the weld against a plain hash weld (std::unordered_map on the
 // coordinates' bit patterns, the same outputs: new points and one new
 // triangle each), the two taking turns in each repetition; the ratio of the
-// times per repetition ("ratio_min", "ratio_median", 1.0 = as fast) is
+// times ("ratio_median" of the repetitions' ratios, "ratio_min" of the best
+// times, 1.0 = as fast) is
 // reported, and a weld whose points or triangles differ from the plain
 // one's stops the run.
 #include <benchmark/benchmark.h>

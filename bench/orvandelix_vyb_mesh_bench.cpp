@@ -7,8 +7,8 @@
 // (the compression each file reaches is reported as "raw_per_file").
 //
 // BM_VybAgainstOsgb: each repetition saves and reads both, taking turns on
-// which goes first; a ratio is taken per repetition, and its minimum and
-// median over the repetitions are reported:
+// which goes first; the median of the repetitions' ratios and the ratio of
+// the best times of each side are reported:
 //   ratio         wall time of save + read, ours over the peer's (the goal:
 //                 at most 1); the save's fsync is timed apart ("fsync_ms")
 //                 and left out, as the peer does not sync

@@ -1,8 +1,15 @@
 // Cold start to first frame: the viewer started on an STL file until it has
 // drawn the model and quit, against osgviewer drawing one frame of the same
-// file. Needs an X server (the test run provides Xvfb). Counters: both times
-// in milliseconds and their ratio (viewer / osgviewer, goal <= 1.5).
+// file. Both are timed the same way: from the moment the process is started
+// to its last buffer swap (the frame with the model), stamped inside the
+// process by the preloaded swap clock on the same monotonic clock; the two
+// take turns at going first. Counters: both times in milliseconds (medians)
+// and the ratio (viewer / osgviewer): the median of each pair of runs' and
+// that of the best runs. A run that fails or swaps no frame stops the benchmark. Needs an
+// X server (the test run provides Xvfb).
 #include <benchmark/benchmark.h>
+
+#include "bench_pairs.h"
 
 #include <chrono>
 #include <cstdio>
@@ -12,6 +19,7 @@
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -19,7 +27,38 @@ extern char** environ;
 
 namespace {
 
-double runMs(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv = {})
+double runMs(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv = {});
+
+double monotonicSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// Milliseconds from starting the program to its last swap; -1 when it
+// failed or swapped nothing.
+double runToLastSwapMs(const std::vector<std::string>& args, std::vector<std::string> extraEnv)
+{
+    const std::string stamps = "/tmp/orvista-bench-" + std::to_string(getpid()) + "-swaps.txt";
+    std::remove(stamps.c_str());
+    extraEnv.push_back("LD_PRELOAD=" LUMEVAR_SWAP_CLOCK);
+    extraEnv.push_back("LUMEVAR_SWAP_STAMPS=" + stamps);
+    extraEnv.push_back("vblank_mode=0");
+    const double start = monotonicSeconds();
+    if (runMs(args, extraEnv) < 0)
+        return -1;
+    double last = -1;
+    if (FILE* f = std::fopen(stamps.c_str(), "r")) {
+        for (double s; std::fscanf(f, "%lf", &s) == 1;)
+            last = s;
+        std::fclose(f);
+    }
+    std::remove(stamps.c_str());
+    return last < 0 ? -1 : 1000.0 * (last - start);
+}
+
+double runMs(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv)
 {
     std::vector<char*> argv;
     for (const auto& a : args)
@@ -80,27 +119,34 @@ void StartToFirstFrame(benchmark::State& state)
     // 96 segments: 9024 facets; 1000 segments: 998000 facets.
     const int segments = state.range(0) ? 1000 : 96;
     const std::string& file = sampleFile(segments);
-    double orvistaTotal = 0, osgTotal = 0;
+    vybench::Pairs pairs;
+    int turn = 0;
     for (auto _ : state) {
-        double a = runMs({ORVISTA_EXE, file, "--quit-after-first-frame", "--size", "1024x768"},
-                         {"XDG_CONFIG_HOME=/tmp/orvista-bench-config"});
-        // osgviewer without its triangle stripping and scene optimiser, which
-        // take minutes on 10^6 facets; both programs then draw the facets as read.
-        double b = runMs(
-            {"osgviewer", file, "-O", "noTriStripPolygons", "--window", "0", "0", "1024", "768"},
-            {"OSG_RUN_FRAME_COUNT=1", "OSG_OPTIMIZER=OFF"});
-        if (a < 0 || b < 0) {
-            state.SkipWithError(a < 0 ? "Orvista failed" : "osgviewer failed or missing");
-            return;
+        double a = -1, b = -1;
+        for (int side = 0; side < 2; ++side) {
+            if ((side == 0) == (turn % 2 == 0))
+                a = runToLastSwapMs(
+                    {ORVISTA_EXE, file, "--quit-after-first-frame", "--size", "1024x768"},
+                    {"XDG_CONFIG_HOME=/tmp/orvista-bench-config"});
+            else
+                // osgviewer without its triangle stripping and scene
+                // optimiser, which take minutes on 10^6 facets; both programs
+                // then draw the facets as read. Started on this file with a
+                // frame count of 1, osgviewer ends without swapping a frame:
+                // 2 lets it show its first one.
+                b = runToLastSwapMs({"osgviewer", file, "-O", "noTriStripPolygons", "--window", "0",
+                                     "0", "1024", "768"},
+                                    {"OSG_RUN_FRAME_COUNT=2", "OSG_OPTIMIZER=OFF"});
         }
-        orvistaTotal += a;
-        osgTotal += b;
+        ++turn;
+        if (a < 0)
+            vybench::failLoudly("Orvista failed or drew no frame");
+        if (b < 0)
+            vybench::failLoudly("osgviewer failed, is missing or drew no frame");
+        pairs.add(a / 1000.0, b / 1000.0);
         state.SetIterationTime(a / 1000.0);
     }
-    const double n = static_cast<double>(state.iterations());
-    state.counters["orvista_ms"] = orvistaTotal / n;
-    state.counters["osgviewer_ms"] = osgTotal / n;
-    state.counters["ratio"] = orvistaTotal / osgTotal;
+    pairs.report(state, "orvista", "osgviewer");
     state.counters["facets"] = segments == 96 ? 9024 : 998000;
     // The model files are 0.5 and 50 MB: none is left behind.
     std::remove(file.c_str());
@@ -112,5 +158,5 @@ BENCHMARK(StartToFirstFrame)
     ->Arg(0)
     ->Arg(1)
     ->UseManualTime()
-    ->Iterations(2)
+    ->Iterations(5)
     ->Unit(benchmark::kMillisecond);

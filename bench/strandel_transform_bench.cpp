@@ -1,13 +1,19 @@
 // Transforming 10^6 points by one affine matrix: the kernel's row-form point
 // transform (the batch form, and one point per call) against Eigen's affine
-// transform of the same map. The counter "kernel_over_eigen" is the time
-// ratio of the batch form (above 1: the kernel is slower). Every pass first
-// runs once untimed (outputs touched, caches in the same state for both),
-// and the passes take turns at going first.
+// transform of the same map. Each iteration times the three passes, taking
+// turns at going first; the ratios to Eigen's pass of the same iteration
+// ("batch_ratio_*", "single_ratio_*", above 1: the kernel is slower) are
+// reported as the median of the iterations' ratios and the ratio of the
+// best times. Every pass first runs once
+// untimed (outputs touched, caches in the same state for all). Results
+// that differ from Eigen's, or a batch that differs from one point per
+// call, stop the run.
 #include "CGeoMatrix3d.h"
 
 #include <Eigen/Geometry>
 #include <benchmark/benchmark.h>
+
+#include "bench_pairs.h"
 
 #include <chrono>
 #include <cstring>
@@ -94,37 +100,37 @@ void BM_StrandelTransformVsEigen(benchmark::State& state)
     kernelPass(kernelOut);
     kernelSinglePass(singleOut);
     eigenPass(eigenOut);
-    double kernelSeconds = 0.0, singleSeconds = 0.0, eigenSeconds = 0.0;
+    vybench::Pairs batch, single;
     int turn = 0;
     for (auto _ : state) {
+        double kernel = 0.0, one = 0.0, eigen = 0.0;
         if (turn++ % 2 == 0) {
-            kernelSeconds += kernelPass(kernelOut);
-            singleSeconds += kernelSinglePass(singleOut);
-            eigenSeconds += eigenPass(eigenOut);
+            kernel = kernelPass(kernelOut);
+            one = kernelSinglePass(singleOut);
+            eigen = eigenPass(eigenOut);
         } else {
-            eigenSeconds += eigenPass(eigenOut);
-            singleSeconds += kernelSinglePass(singleOut);
-            kernelSeconds += kernelPass(kernelOut);
+            eigen = eigenPass(eigenOut);
+            one = kernelSinglePass(singleOut);
+            kernel = kernelPass(kernelOut);
         }
+        batch.add(kernel, eigen);
+        single.add(one, eigen);
     }
     // Both produce the same points; the batch form the same bits as one
     // point per call.
     double worst = 0.0;
-    for (std::size_t i = 0; i < kPoints; i += 997) {
-        worst = std::max(worst, std::abs(kernelOut[i].x - eigenOut[i].x()));
-        worst = std::max(worst, std::abs(kernelOut[i].z - eigenOut[i].z()));
-    }
-    if (worst > 1e-6)
-        state.SkipWithError("kernel and Eigen results differ");
+    for (std::size_t i = 0; i < kPoints; ++i)
+        for (int k = 0; k < 3; ++k)
+            worst =
+                std::max(worst, std::abs(singleOut[i][static_cast<unsigned>(k)] - eigenOut[i][k]));
+    if (!(worst <= 1e-6))
+        vybench::failLoudly("kernel and Eigen results differ");
     if (std::memcmp(kernelOut.data(), singleOut.data(), kPoints * sizeof(CGeoPoint3d)) != 0)
-        state.SkipWithError("the batch form differs from one point per call");
-    const double n = static_cast<double>(state.iterations()) * static_cast<double>(kPoints);
-    state.counters["kernel_ns_per_point"] = kernelSeconds * 1e9 / n;
-    state.counters["single_ns_per_point"] = singleSeconds * 1e9 / n;
-    state.counters["eigen_ns_per_point"] = eigenSeconds * 1e9 / n;
-    state.counters["kernel_over_eigen"] = eigenSeconds > 0.0 ? kernelSeconds / eigenSeconds : 0.0;
-    state.counters["single_over_eigen"] = eigenSeconds > 0.0 ? singleSeconds / eigenSeconds : 0.0;
-    state.SetItemsProcessed(static_cast<int64_t>(3 * n));
+        vybench::failLoudly("the batch form differs from one point per call");
+    batch.report(state, "batch", "eigen", "batch_ratio", 1e9 / kPoints, "_ns_per_point");
+    single.report(state, "single", "eigen", "single_ratio", 1e9 / kPoints, "_ns_per_point");
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(kPoints));
 }
 
 void BM_StrandelTransformKernel(benchmark::State& state)

@@ -146,4 +146,25 @@ STRANDEL_API void multiplyMatrices(double* out, const double* a, const double* b
 // and the result is false; `start` is kept for compatibility and not needed.
 STRANDEL_API bool gaussJordan(double* a, double* b, int start = 0);
 
+// p * m, the row form. Where its divisor x m03 + y m13 + z m23 + m33 is
+// exactly 1 (an affine m and a finite p) there is no division, and the sums
+// are those of rowProduct: x and y summed side by side, z beside the
+// divisor. Adding 0.0 to the last row before the sum gives the bits of
+// rowProduct's sums from 0.0 (a zero of the sum is +0 unless every term is
+// -0). Other points go to rowProduct.
+inline CGeoPoint3d operator*(const CGeoPoint3d& p, const CGeoMatrix3d& m)
+{
+    typedef double Pair __attribute__((vector_size(16)));
+    const double x = p.x, y = p.y, z = p.z;
+    const double* r = m;
+    const Pair zero{0.0, 0.0};
+    Pair xy = Pair{x, x} * Pair{r[0], r[1]} + Pair{y, y} * Pair{r[4], r[5]};
+    Pair zw = Pair{x, x} * Pair{r[2], r[3]} + Pair{y, y} * Pair{r[6], r[7]};
+    xy = (xy + Pair{z, z} * Pair{r[8], r[9]}) + (Pair{r[12], r[13]} + zero);
+    zw = (zw + Pair{z, z} * Pair{r[10], r[11]}) + (Pair{r[14], r[15]} + zero);
+    if (zw[1] != 1.0)
+        return rowProduct(p, m);
+    return CGeoPoint3d(xy[0], xy[1], zw[0]);
+}
+
 } // namespace Vask

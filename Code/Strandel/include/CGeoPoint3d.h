@@ -201,8 +201,10 @@ inline CGeoPoint3d operator*(double s, const CGeoPoint3d& p)
 {
     return CGeoPoint3d(s * p.x, s * p.y, s * p.z);
 }
-// Point row form.
-STRANDEL_API CGeoPoint3d operator*(const CGeoPoint3d& p, const CGeoMatrix3d& m);
+// Point row form: inline where no division is needed (defined with the
+// matrix), the same bits as rowProduct, which takes every point.
+inline CGeoPoint3d operator*(const CGeoPoint3d& p, const CGeoMatrix3d& m);
+STRANDEL_API CGeoPoint3d rowProduct(const CGeoPoint3d& p, const CGeoMatrix3d& m);
 // Point column form.
 STRANDEL_API CGeoPoint3d operator*(const CGeoMatrix3d& m, const CGeoPoint3d& p);
 
@@ -234,3 +236,6 @@ public:
 };
 
 } // namespace Vask
+
+// The row form's inline part needs the whole matrix.
+#include "CGeoMatrix3d.h"

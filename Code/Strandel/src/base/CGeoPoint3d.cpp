@@ -205,7 +205,7 @@ CGeoPoint3d& CGeoPoint3d::precisionFormatting()
     return *this;
 }
 
-CGeoPoint3d operator*(const CGeoPoint3d& p, const CGeoMatrix3d& m)
+CGeoPoint3d rowProduct(const CGeoPoint3d& p, const CGeoMatrix3d& m)
 {
     const double d = p.x * m(0, 3) + p.y * m(1, 3) + p.z * m(2, 3) + m(3, 3);
     // 1 / 1 is 1 exactly: affine matrices need no division.

@@ -641,6 +641,47 @@ TEST(StrandelMatrixEigen, ProjectionOnALineAndHalfTurnAboutItAgree)
     EXPECT_EQ(r0.z, -3.0);
 }
 
+// The inline row form gives rowProduct's bits: affine and projective
+// matrices, one whose divisor is 1 for some points only, sums of -0 terms
+// only (a zero translation of either sign), infinities and NaN.
+TEST(StrandelMatrixBatch, InlineRowFormMatchesTheGeneralOne)
+{
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> u(-1e3, 1e3);
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    std::vector<CGeoPoint3d> points = {{-0.0, -0.0, -0.0}, {0.0, -0.0, 0.0},    {1.0, 0.0, 0.0},
+                                       {0.0, 1.0, 0.0},    {inf, 1.0, 2.0},     {1.0, -inf, nan},
+                                       {1e308, 1e308, 0},  {-5e-324, 0, 1e-300}};
+    for (int i = 0; i < 100; ++i)
+        points.emplace_back(u(rng), u(rng), u(rng));
+    CGeoMatrix3d negativeZeros; // -0 translation: the sums of -0 terms
+    negativeZeros(3, 0) = -0.0;
+    negativeZeros(3, 1) = -0.0;
+    negativeZeros(3, 2) = -0.0;
+    negativeZeros(0, 1) = -0.0;
+    const CGeoMatrix3d affine =
+        CGeoMatrix3d::rotation(0.3, CGeoVector3d(3, -1, 2), CGeoPoint3d(1, 2, 3)) *
+        CGeoMatrix3d::scaling(2.5) * CGeoMatrix3d::translation(CGeoVector3d(5e5, -3e6, 7.0));
+    CGeoMatrix3d projective = affine;
+    projective(0, 3) = 0.25;
+    projective(3, 3) = 2.0;
+    CGeoMatrix3d sometimes = affine; // divisor 1 where x = 0
+    sometimes(0, 3) = 0.5;
+    for (const CGeoMatrix3d& m : {negativeZeros, affine, projective, sometimes})
+        for (const CGeoPoint3d& p : points) {
+            const CGeoPoint3d inline_ = p * m, general = rowProduct(p, m);
+            for (unsigned k = 0; k < 3; ++k) {
+                const double a = inline_[k], b = general[k];
+                if (std::isnan(a) || std::isnan(b))
+                    EXPECT_TRUE(std::isnan(a) && std::isnan(b));
+                else
+                    EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0)
+                        << p.x << " " << p.y << " " << p.z << " [" << k << "] " << a << " " << b;
+            }
+        }
+}
+
 // The batch transform gives the bits of one point per call: affine and
 // projective matrices, signed zeros, infinities and NaN (which take the
 // division), and in place.
