@@ -3,6 +3,7 @@
 #pragma once
 
 #include "StrandelExport.h"
+#include "CGeoAttributePoint3d.h"
 #include "CGeoMesh3d.h"
 #include "CGeoPlane.h"
 
@@ -25,6 +26,11 @@ enum _Tin_Boundary_Type : int32_t {
 class CGeoMeshTinSurface3d;
 class CGeoMeshTinSolid3d;
 class CGeoPolyline2d;
+class CGeoRay3d;
+class CGeoCircArc3d;
+class CGeoEllipArc3d;
+class CGeoRibbon;
+class CGeoLinearEnt3d;
 
 class STRANDEL_API CGeoMeshTrangular3d : public CGeoMesh3d {
     VASK_DECLARE_DYNCREATE(CGeoMeshTrangular3d)
@@ -242,6 +248,48 @@ public:
     // than 0 and 2.
     bool cutting(const CGeoMeshTrangular3d& cutter, CGeoMeshTrangular3d& first,
                  CGeoMeshTrangular3d& second);
+    // Where the line, segment or ray meets the mesh, in the mesh's own
+    // coordinates (its matrix undone), sorted along the entity and merged
+    // within the tolerance; false (and nothing) for a mesh that is not
+    // valid or a miss. A vertical line is answered from the faces over its
+    // point.
+    bool intersectWith(const CGeoLinearEnt3d& line, std::vector<CGeoPoint3d>& points,
+                       const CGeoTol& tol) const;
+    // The hit nearest to the ray's start.
+    bool intersectWith(const CGeoRay3d& ray, CGeoPoint3d& point, const CGeoTol& tol) const;
+    // The crossings of the polyline's segments in order, merged within the
+    // tolerance.
+    bool intersectWith(const CGeoPolyline3d& polyline, std::vector<CGeoPoint3d>& points,
+                       const CGeoTol& tol) const;
+    // The mesh's section in the arc's plane kept under the arc: between the
+    // first and the last place it crosses the arc (from the arc's side at
+    // the centre's height when the centre lies below the section), running
+    // towards +x. False (output emptied where a section was found) when the
+    // plane meets the mesh in other than one line, an end of it lies inside
+    // the arc, or the arc is crossed fewer than twice.
+    bool intersectWith(const CGeoCircArc3d& arc, CGeoPolyline3d& out) const;
+    bool intersectWith(const CGeoEllipArc3d& arc, CGeoPolyline3d& out) const;
+    // The smallest distance between a face of this mesh and a face of the
+    // other (0 where they touch or cross); 0 when either has no face.
+    double distanceTo(const CGeoMeshTrangular3d& other) const;
+    // Whether this mesh lies above (GEO_UBIETY_ABOVE) or below
+    // (GEO_UBIETY_BELOW) the other, crossing it or not, on the mesh engine;
+    // GEO_UBIETY_UNDETERMINED when it cannot tell or a mesh is not valid.
+    _Geo_Ubiety_Enum ubietyAbout(const CGeoMeshTrangular3d& other) const;
+    // The two meshes meet along closed lines only (one passes through the
+    // other); false without contact or with an open line.
+    bool isPenetration(const CGeoMeshTrangular3d& other) const;
+
+    // The mesh coloured by the field the samples give (inverse distance
+    // weighting) through the ribbon: with its gradient flag one colour per
+    // shared vertex (the lists replaced), else the faces cut into the
+    // ribbon's value bands, each piece one colour (appended); with its
+    // isoline flag the lines at the ribbon's values, the pieces of one band
+    // that meet joined (appended). False, lists untouched, without samples.
+    bool get(const CGeoRibbon& ribbon, const std::vector<CGeoAttributePoint3d>& samples,
+             std::vector<CGeoAttributePoint3d>& points, std::vector<std::vector<int>>& triangles,
+             std::vector<CGeoPolyline3d>& isolines) const;
+
     // Whether the two meshes meet, touching included (through the adapter);
     // false when either is not valid or has no face.
     bool isIntersectWith(const CGeoMeshTrangular3d& other) const;

@@ -4,7 +4,10 @@ list(APPEND STRANDEL_SOURCES
   src/trimesh/CGeoMesh3d.cpp
   src/trimesh/CGeoMeshTrangular3d.cpp
   src/trimesh/CGeoMeshTrangular3dCollision.cpp
+  src/trimesh/CGeoMeshTrangular3dArcSection.cpp
+  src/trimesh/CGeoMeshTrangular3dColour.cpp
   src/trimesh/CGeoMeshTrangular3dCutting.cpp
+  src/trimesh/CGeoMeshTrangular3dLineQueries.cpp
   src/trimesh/CGeoMeshTrangular3dEdit.cpp
   src/trimesh/CGeoMeshTrangular3dBoolean.cpp
   src/trimesh/CGeoMeshTrangular3dEngine.cpp
@@ -40,8 +43,10 @@ vy_add_gtest(StrandelTrimeshTests
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/trimesh/trimesh_base_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/trimesh/trimesh_boolean_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/trimesh/trimesh_checks_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../../tests/trimesh/trimesh_colour_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/trimesh/trimesh_cutting_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/trimesh/trimesh_files_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../../tests/trimesh/trimesh_linequery_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/trimesh/trimesh_query_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/trimesh/trimesh_solidclip_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/trimesh/trimesh_tetra_test.cpp

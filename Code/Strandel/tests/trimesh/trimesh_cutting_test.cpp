@@ -221,3 +221,24 @@ TEST(Contact, MeshesThatTouchOrMeet)
     EXPECT_FALSE(a.isIntersectWith(box({1.5, 0, 0}, {2, 1, 1})));
     EXPECT_FALSE(a.isIntersectWith(CGeoMeshTinSolid3d(splitBox({0, 0, 0}, {2, 2, 2}, 1), false)));
 }
+
+TEST(Cutting, APartThatCannotBeMadeFailsTheCut)
+{
+    REQUIRE_ADAPTER();
+    Library use(2);
+    // A sheet lying on the box's top meets the box but cuts nothing off:
+    // the adapter's clip makes neither part, so the cut answers false with
+    // the clip's failure on the owner and both outputs empty.
+    CGeoMeshTinSolid3d owner = box({0, 0, 0}, {1, 1, 1});
+    const CGeoPoint3d a(-1, -1, 1), b(2, -1, 1), c(2, 2, 1), d(-1, 2, 1);
+    const CGeoMeshTinSurface3d sheet(std::vector<CGeoTriangle3d>{{a, b, c}, {a, c, d}}, true);
+    ASSERT_TRUE(sheet.isValid());
+    ASSERT_TRUE(owner.isIntersectWith(sheet));
+    owner.setLastError(eMeshSuccess, L"成功");
+    CGeoMeshTinSolid3d first, second;
+    EXPECT_FALSE(owner.cutting(sheet, first, second));
+    EXPECT_EQ(owner.getLastError(), eMeshInvalidResult);
+    expectEmpty(first);
+    expectEmpty(second);
+    EXPECT_EQ(owner.numTriangles(), 12u);
+}
