@@ -6,6 +6,8 @@
 // of the rows and JSON members are in the ANSI code page (GBK); paths are wide.
 #include <cstdint>
 #include <map>
+
+#include <json/value.h>
 #include <string>
 #include <utility>
 #include <vector>
@@ -92,9 +94,14 @@ public:
     PackageStatus PublishVNP();
 
     // Read mode: extracts the package into the work folder (every entry
-    // confined to it, entry count and sizes capped) and opens the meshes of
-    // every geometry file.
+    // confined to it, entry count and sizes capped), opens the meshes of the
+    // geometry file of every group and rebuilds the materials. eOk when the
+    // geometry metadata parsed, at least one mesh loaded and the materials
+    // parsed.
     PackageStatus ReadPackage();
+    // Maps each group's "Gfn" (digits only) to the meshes of its file; a
+    // file's reading stops at its first mesh that does not load.
+    void LoadGeometryFiles(const Json::Value& geometryMetadata, int& meshCount);
     // The k-th mesh of a geometry file, or null.
     void* FindCtmContext(const std::string& fileName, uint32_t index) const;
     // Reads a sub-element id "<file>-<k>-<kind>"; false when it is malformed.

@@ -5,9 +5,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+
+#include <json/json.h>
 
 #include "PackageWriter.h"
 #include "vyplat/Folders.h"
+#include "vyplat/JsonText.h"
 #include "vyplat/Text.h"
 
 namespace {
@@ -41,7 +45,76 @@ bool readWhole(const std::wstring& path, std::string& bytes)
     return ok;
 }
 
+// A member's JSON text (GBK or UTF-8 on disk) parsed; false when it is
+// missing or no JSON.
+bool readJsonMember(const std::wstring& path, Json::Value& root)
+{
+    std::string bytes, utf8;
+    if (!readWhole(path, bytes) || !vyplat::decodeJsonText(bytes, utf8))
+        return false;
+    Json::CharReaderBuilder builder;
+    builder["collectComments"] = false;
+    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    return reader->parse(utf8.data(), utf8.data() + utf8.size(), &root, nullptr);
+}
+
+// A member's value of the expected kind, or the default: a value of another
+// JSON type never throws.
+const Json::Value& memberOf(const Json::Value& item, const char* key)
+{
+    return item.isObject() ? item[key] : Json::Value::nullSingleton();
+}
+
+double numberOf(const Json::Value& item, const char* key)
+{
+    const Json::Value& v = memberOf(item, key);
+    return v.isNumeric() ? v.asDouble() : 0.0;
+}
+
+std::string textOf(const Json::Value& item, const char* key)
+{
+    const Json::Value& v = memberOf(item, key);
+    return v.isString() ? vyplat::wideToAnsi(vyplat::utf8ToWide(v.asString())) : std::string();
+}
+
 } // namespace
+
+void CqnPublishVNP::LoadGeometryFiles(const Json::Value& geometryMetadata, int& meshCount)
+{
+    meshCount = 0;
+    if (!geometryMetadata.isArray())
+        return;
+    for (const Json::Value& group : geometryMetadata) {
+        const Json::Value& gfn = memberOf(group, "Gfn");
+        if (!gfn.isString())
+            continue;
+        // Geometry files are named by their group number: digits only.
+        const std::string name = gfn.asString();
+        if (name.empty() || name.size() > 9 ||
+            name.find_first_not_of("0123456789") != std::string::npos || ctmContexts.count(name))
+            continue;
+        std::string bytes;
+        if (!readWhole(geometryFolder + vyplat::utf8ToWide(name), bytes))
+            continue;
+        std::vector<void*>& contexts = ctmContexts[name];
+        MemoryStream stream{&bytes, 0};
+        while (stream.offset < bytes.size()) {
+            // A context that cannot be made, or a mesh that does not load,
+            // ends this file; the meshes before it stay.
+            CTMcontext context = ctmNewContext(CTM_IMPORT);
+            if (!context)
+                break;
+            const size_t before = stream.offset;
+            ctmLoadCustom(context, readFromMemory, &stream);
+            if (ctmGetError(context) != CTM_NONE || stream.offset == before) {
+                ctmFreeContext(context);
+                break;
+            }
+            contexts.push_back(context);
+            ++meshCount;
+        }
+    }
+}
 
 PackageStatus CqnPublishVNP::ReadPackage()
 {
@@ -50,30 +123,28 @@ PackageStatus CqnPublishVNP::ReadPackage()
     PackageStatus status = package_zip::ExtractAll(packagePath, workFolder);
     if (status != PackageStatus::eOk)
         return status;
-    for (const auto& entry : vyplat::listFolder(geometryFolder)) {
-        if (entry.second)
-            continue;
-        std::string bytes;
-        if (!readWhole(entry.first, bytes))
-            return PackageStatus::eBadMember;
-        const std::string name = vyplat::wideToUtf8(vyplat::fileNamePart(entry.first));
-        std::vector<void*>& contexts = ctmContexts[name];
-        MemoryStream stream{&bytes, 0};
-        while (stream.offset < bytes.size()) {
-            CTMcontext context = ctmNewContext(CTM_IMPORT);
-            if (!context)
-                return PackageStatus::eBadMember;
-            const size_t before = stream.offset;
-            ctmLoadCustom(context, readFromMemory, &stream);
-            // A mesh that does not load ends the file: every later mesh would
-            // be read from the wrong place.
-            if (ctmGetError(context) != CTM_NONE || stream.offset == before) {
-                ctmFreeContext(context);
-                return PackageStatus::eBadMember;
-            }
-            contexts.push_back(context);
+    Json::Value metadata;
+    if (!readJsonMember(geometryMetadataPath, metadata))
+        return PackageStatus::eBadMember;
+    int meshCount = 0;
+    LoadGeometryFiles(metadata, meshCount);
+    if (meshCount == 0)
+        return PackageStatus::eBadMember;
+    Json::Value root;
+    if (!readJsonMember(materialsPath, root))
+        return PackageStatus::eBadMember;
+    if (root.isObject())
+        for (const std::string& id : root.getMemberNames()) {
+            const Json::Value& item = root[id];
+            const Json::Value& shi = memberOf(item, "Shi");
+            const bool fits = shi.isIntegral() && shi.asLargestInt() >= INT32_MIN &&
+                              shi.asLargestInt() <= INT32_MAX;
+            RegisterMaterial(textOf(item, "Col"), textOf(item, "Imp"),
+                             fits ? int32_t(shi.asLargestInt()) : 0, float(numberOf(item, "Tra")),
+                             float(numberOf(item, "Uf")), float(numberOf(item, "Us")),
+                             float(numberOf(item, "Vf")), float(numberOf(item, "Vs")),
+                             numberOf(item, "Ang"));
         }
-    }
     return PackageStatus::eOk;
 }
 

@@ -462,3 +462,103 @@ TEST_F(PackageTest, ArchiveHasEachFolderEntryOnce)
         vyplat::wideToUtf8(folder + L"a.zip") + "'";
     EXPECT_EQ(std::system(command.c_str()), 0);
 }
+
+namespace {
+
+void writeFile(const std::wstring& path, const std::string& bytes)
+{
+    FILE* f = std::fopen(vyplat::wideToUtf8(path).c_str(), "wb");
+    ASSERT_TRUE(f);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+}
+
+std::string readFile(const std::wstring& path)
+{
+    std::string bytes;
+    FILE* f = std::fopen(vyplat::wideToUtf8(path).c_str(), "rb");
+    if (!f)
+        return bytes;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+        bytes.append(buffer, n);
+    std::fclose(f);
+    return bytes;
+}
+
+} // namespace
+
+TEST_F(PackageTest, ReaderFindsMeshesAndMaterialsByTheirIds)
+{
+    const std::wstring package = folder + L"three.vnp";
+    std::vector<std::string> ids;
+    {
+        CqnPublishVNP writer(package, 0);
+        PackageEntity entity;
+        entity.guid = "G";
+        entity.meshes = {quad(0, 0, 0), quad(1, 1, 1), quad(2, 2, 2)};
+        entity.meshes[1].red = 7;
+        entity.meshes[2].textureName = "t.png";
+        entity.meshes[2].hasTextureUnit = true;
+        Json::Value group;
+        uint32_t counter = 0;
+        int64_t bytes = 0;
+        ASSERT_EQ(WriteElementGeometry(writer, entity, "0", group, counter, bytes),
+                  PackageStatus::eOk);
+        for (const auto& m : writer.materials)
+            ids.push_back(m.first);
+        writer.baseInfoText = "{}";
+        writer.geometryMetadataText = geometryMetadata({group});
+        ASSERT_EQ(writer.PublishVNP(), PackageStatus::eOk);
+    }
+    CqnPublishVNP reader(package, 1);
+    ASSERT_EQ(reader.ReadPackage(), PackageStatus::eOk);
+    for (uint32_t i = 0; i < 3; ++i)
+        EXPECT_NE(reader.FindCtmContext("0", i), nullptr) << i;
+    EXPECT_EQ(reader.FindCtmContext("0", 3), nullptr);
+    EXPECT_EQ(reader.FindCtmContext("1", 0), nullptr);
+    std::vector<std::string> readIds;
+    for (const auto& m : reader.materials)
+        readIds.push_back(m.first);
+    EXPECT_EQ(readIds, ids);
+    EXPECT_EQ(ids.size(), 3u);
+
+    // A hand-made package: a damaged second mesh, an empty file, a group
+    // naming a path, and materials of the wrong JSON types.
+    const std::string firstMesh = readFile(reader.geometryFolder + L"0");
+    const std::wstring src = folder + L"src/";
+    for (const wchar_t* sub : {L"Geometry", L"Elements", L"outside"})
+        ASSERT_TRUE(vyplat::makeFolderPath(src + sub));
+    writeFile(src + L"Geometry/0", firstMesh + "OCTM\x05garbage");
+    writeFile(src + L"Geometry/1", "");
+    writeFile(src + L"outside/0", firstMesh);
+    writeFile(src + L"Elements/GeometryMetadata.json",
+              "[{\"Gfn\": \"0\"}, {\"Gfn\": \"../outside/0\"}, {\"Gfn\": 5}, {\"Gfn\": \"1\"}, 3]");
+    writeFile(src + L"Elements/Materials.json",
+              "{\"A\": {\"Col\": 5, \"Imp\": [], \"Shi\": \"x\", \"Tra\": \"y\"}, \"B\": 7}");
+    ASSERT_EQ(package_zip::CompressFolder(folder + L"hand.vnp", src), PackageStatus::eOk);
+    CqnPublishVNP hand(folder + L"hand.vnp", 1);
+    ASSERT_EQ(hand.ReadPackage(), PackageStatus::eOk);
+    EXPECT_EQ(hand.ctmContexts["0"].size(),
+              3u); // the three good meshes, then the damaged one ends it
+    EXPECT_TRUE(hand.ctmContexts.count("1"));
+    EXPECT_TRUE(hand.ctmContexts["1"].empty());
+    EXPECT_EQ(hand.ctmContexts.size(), 2u);
+    EXPECT_EQ(hand.materials.size(), 1u); // both read with their defaults: one id
+    const std::string empty = PackageMaterialId("0"
+                                                "0.000000"
+                                                "0.000000"
+                                                "0.000000"
+                                                "0.000000"
+                                                "0.000000"
+                                                "0.000000");
+    EXPECT_TRUE(hand.materials.count(empty));
+
+    // No mesh at all: refused, no materials read.
+    writeFile(src + L"Geometry/0", "");
+    ASSERT_EQ(package_zip::CompressFolder(folder + L"none.vnp", src), PackageStatus::eOk);
+    CqnPublishVNP none(folder + L"none.vnp", 1);
+    EXPECT_EQ(none.ReadPackage(), PackageStatus::eBadMember);
+    EXPECT_TRUE(none.materials.empty());
+}
