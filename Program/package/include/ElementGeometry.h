@@ -54,10 +54,12 @@ struct PackageEntity {
 // `cim` the entity matrix is the identity. Vertices are written relative to a
 // local origin that the placement text carries, so survey coordinates keep
 // their precision in 32-bit floats. Answers the first failure; a refused mesh
-// does not stop the rest.
+// does not stop the rest. `offset` goes before every placement (the
+// per-layer publish writes its geometry relative to the model's centre).
 PackageStatus WriteElementGeometry(CqnPublishVNP& writer, const PackageEntity& entity,
                                    const std::string& fileName, Json::Value& group,
-                                   uint32_t& counter, int64_t& meshBytes, bool cim = false);
+                                   uint32_t& counter, int64_t& meshBytes, bool cim = false,
+                                   const PackageMatrix& offset = PackageIdentity());
 
 // The placement text: the transposed matrix, 16 values "%lf" joined by ",".
 std::string PackageMatrixText(const PackageMatrix& rowMajor);

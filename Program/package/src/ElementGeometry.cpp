@@ -130,9 +130,9 @@ std::string bareImageName(const std::string& name)
 }
 
 PackageStatus writeTriMesh(CqnPublishVNP& writer, const PackageTriMesh& mesh,
-                           const PackageMatrix& placement, const PackageEntity& entity,
-                           const std::string& fileName, Json::Value& element, uint32_t& counter,
-                           int64_t& meshBytes)
+                           const PackageMatrix& placement, const PackageMatrix& offset,
+                           const PackageEntity& entity, const std::string& fileName,
+                           Json::Value& element, uint32_t& counter, int64_t& meshBytes)
 {
     const size_t vertexCount = mesh.vertices.size() / 3;
     const size_t t = mesh.faces.size() / 3;
@@ -209,17 +209,18 @@ PackageStatus writeTriMesh(CqnPublishVNP& writer, const PackageTriMesh& mesh,
     const std::string mid = writer.RegisterMaterial(
         colour, image, mesh.shininess, float(1.0 - transparency / 100.0), 0, 0, 0, 0, 0);
     element["Id"] = vyplat::wideToUtf8(vyplat::ansiToWide(entity.guid));
-    element["Subcid"][subElementId(fileName, counter++, 0)] =
-        subElement(mid, PackageMatrixText(PackageMultiply(placement, shift)), entity.typeCode);
+    element["Subcid"][subElementId(fileName, counter++, 0)] = subElement(
+        mid, PackageMatrixText(PackageMultiply(offset, PackageMultiply(placement, shift))),
+        entity.typeCode);
     meshBytes += int64_t(12) * int64_t(v) + int64_t(12) * int64_t(t) +
                  (normals.empty() ? 0 : int64_t(12) * v);
     return PackageStatus::eOk;
 }
 
 PackageStatus writeOutline(CqnPublishVNP& writer, const PackageOutline& outline,
-                           const PackageMatrix& entityMatrix, const PackageEntity& entity,
-                           const std::string& fileName, Json::Value& element, uint32_t& counter,
-                           int64_t& meshBytes)
+                           const PackageMatrix& entityMatrix, const PackageMatrix& offset,
+                           const PackageEntity& entity, const std::string& fileName,
+                           Json::Value& element, uint32_t& counter, int64_t& meshBytes)
 {
     const size_t s = outline.points.size() / 6;
     if (s == 0)
@@ -240,8 +241,8 @@ PackageStatus writeOutline(CqnPublishVNP& writer, const PackageOutline& outline,
                             nullptr, nullptr, std::string());
     if (status != PackageStatus::eOk)
         return status;
-    const PackageMatrix placement =
-        PackageMultiply(PackageMultiply(outline.matrix, entityMatrix), shift);
+    const PackageMatrix placement = PackageMultiply(
+        offset, PackageMultiply(PackageMultiply(outline.matrix, entityMatrix), shift));
     element["Subcid"][subElementId(fileName, counter++, 1)] =
         subElement("", PackageMatrixText(placement), entity.typeCode);
     meshBytes += int64_t(32) * int64_t(s * 2) + int64_t(12) * int64_t(s);
@@ -252,7 +253,8 @@ PackageStatus writeOutline(CqnPublishVNP& writer, const PackageOutline& outline,
 
 PackageStatus WriteElementGeometry(CqnPublishVNP& writer, const PackageEntity& entity,
                                    const std::string& fileName, Json::Value& group,
-                                   uint32_t& counter, int64_t& meshBytes, bool cim)
+                                   uint32_t& counter, int64_t& meshBytes, bool cim,
+                                   const PackageMatrix& offset)
 {
     const PackageMatrix entityMatrix = cim ? PackageIdentity() : entity.entityMatrix;
     Json::Value element;
@@ -264,9 +266,9 @@ PackageStatus WriteElementGeometry(CqnPublishVNP& writer, const PackageEntity& e
     for (const PackageTriMesh& mesh : entity.meshes)
         note(writeTriMesh(writer, mesh,
                           cim ? mesh.placement : PackageMultiply(mesh.placement, entityMatrix),
-                          entity, fileName, element, counter, meshBytes));
+                          offset, entity, fileName, element, counter, meshBytes));
     for (const PackageOutline& outline : entity.outlines)
-        note(writeOutline(writer, outline, entityMatrix, entity, fileName, element, counter,
+        note(writeOutline(writer, outline, entityMatrix, offset, entity, fileName, element, counter,
                           meshBytes));
     group["Eles"].append(element);
     return first;

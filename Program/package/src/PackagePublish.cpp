@@ -3,6 +3,7 @@
 #include <json/json.h>
 #include <pugixml.hpp>
 
+#include <cmath>
 #include <ctime>
 #include <memory>
 #include <sstream>
@@ -92,6 +93,26 @@ struct Walk {
         meshBytes = 0;
     }
 
+    // Writes an entity's meshes into the open group; a refused mesh is
+    // left out, any other failure ends the publish.
+    void write(const PackageEntity& entity, bool cim, const PackageMatrix& offset)
+    {
+        const PackageStatus status = WriteElementGeometry(
+            writer, entity, std::to_string(groupNumber), current, counter, meshBytes, cim, offset);
+        if (status != PackageStatus::eOk && status != PackageStatus::eBadMesh &&
+            failure == PackageStatus::eOk)
+            failure = status;
+    }
+
+    void addProperties(const PublishedEntity& entity)
+    {
+        for (const auto& group : entity.properties)
+            for (const auto& property : group.second)
+                if (!property.first.empty())
+                    writer.AddElementProperty(entity.geometry.guid, group.first, property.first,
+                                              property.second);
+    }
+
     void item(const pugi::xml_node& element, Json::Value& value)
     {
         const std::string id = element.attribute("ID").value();
@@ -112,22 +133,13 @@ struct Walk {
                 PublishedEntity entity;
                 if (guid.empty() || !source.entity(wide(guid.c_str()), entity) || !entity.visible)
                     continue;
-                const PackageStatus status =
-                    WriteElementGeometry(writer, entity.geometry, std::to_string(groupNumber),
-                                         current, counter, meshBytes);
-                if (status != PackageStatus::eOk && status != PackageStatus::eBadMesh &&
-                    failure == PackageStatus::eOk)
-                    failure = status;
+                write(entity.geometry, false, PackageIdentity());
                 Json::Value child;
                 child["Id"] = guid;
                 child["Txt"] = utf8(entity.name);
                 child["IsE"] = 1;
                 value["Cid"].append(child);
-                for (const auto& group : entity.properties)
-                    for (const auto& property : group.second)
-                        if (!property.first.empty())
-                            writer.AddElementProperty(entity.geometry.guid, group.first,
-                                                      property.first, property.second);
+                addProperties(entity);
                 if (meshBytes > kGeometryGroupBytes)
                     closeGroup();
             }
@@ -142,6 +154,90 @@ struct Walk {
         }
     }
 };
+
+// Extension attributes of a node item: <x Number="..."><A CUN="group"><P
+// KeyName="..." KeyVal="..."/></A></x>.
+void addExtAttributes(CqnPublishVNP& writer, const char* text)
+{
+    pugi::xml_document doc;
+    if (!*text || !doc.load_string(text))
+        return;
+    const pugi::xml_node root = doc.document_element();
+    const std::string number = ansi(wide(root.attribute("Number").value()));
+    for (pugi::xml_node group : root.children()) {
+        if (group.type() != pugi::node_element)
+            continue;
+        const std::string groupName = ansi(wide(group.attribute("CUN").value()));
+        for (pugi::xml_node param : group.children()) {
+            const std::string name = ansi(wide(param.attribute("KeyName").value()));
+            if (param.type() == pugi::node_element && !name.empty())
+                writer.AddElementProperty(number, groupName, name,
+                                          ansi(wide(param.attribute("KeyVal").value())));
+        }
+    }
+}
+
+// Bounds moved by the offset: "sphere" (centre, half the diagonal) and "box".
+void addBounds(Json::Value& value, const std::array<double, 6>& b, const PackageMatrix& offset)
+{
+    double lo[3], hi[3], diagonal = 0;
+    for (int c = 0; c < 3; ++c) {
+        lo[c] = b[c] + offset[c * 4 + 3];
+        hi[c] = b[c + 3] + offset[c * 4 + 3];
+        diagonal += (hi[c] - lo[c]) * (hi[c] - lo[c]);
+    }
+    for (int c = 0; c < 3; ++c)
+        value["sphere"].append((lo[c] + hi[c]) / 2);
+    value["sphere"].append(0.5 * std::sqrt(diagonal));
+    for (double v : {lo[0], lo[1], lo[2], hi[0], hi[1], hi[2]})
+        value["box"].append(v);
+}
+
+void cimItem(Walk& walk, const pugi::xml_node& element, Json::Value& value,
+             const PackageMatrix& offset)
+{
+    const std::string id = element.attribute("ID").value();
+    std::wstring name = wide(element.attribute("Name").value());
+    if (!id.empty() && !name.empty()) {
+        orvista::TruncateToAnsiBytes(name);
+        value["Id"] = id;
+        value["Txt"] = vyplat::wideToUtf8(name);
+        if (std::string(element.attribute("Type").value()) != "Node") {
+            value["IsE"] = 1;
+            PublishedEntity entity;
+            if (walk.source.entity(wide(id.c_str()), entity)) {
+                if (!entity.visible)
+                    return;
+                walk.write(entity.geometry, true, offset);
+                if (!entity.multiMesh)
+                    walk.addProperties(entity);
+                const std::string typeCode = element.attribute("TypeCode").value();
+                if (!typeCode.empty())
+                    walk.writer.AddStdProperty(id, "StdClass", "EntType",
+                                               ansi(wide(typeCode.c_str())));
+                if (entity.hasBounds)
+                    addBounds(value, entity.bounds, offset);
+                if (walk.meshBytes > kGeometryGroupBytes)
+                    walk.closeGroup();
+            }
+        } else {
+            value["IsE"] = 0;
+            for (int i = 0; i < 4; ++i)
+                value["sphere"].append(Json::Value());
+            for (int i = 0; i < 6; ++i)
+                value["box"].append(Json::Value());
+            addExtAttributes(walk.writer, element.attribute("ExtAttribute").value());
+        }
+    }
+    for (pugi::xml_node child : element.children()) {
+        if (child.type() != pugi::node_element)
+            continue;
+        Json::Value childValue;
+        cimItem(walk, child, childValue, offset);
+        if (!childValue.isNull())
+            value["Cid"].append(childValue);
+    }
+}
 
 std::string styled(const Json::Value& value)
 {
@@ -264,5 +360,89 @@ PublishResult PublishVnpFile(const std::wstring& itemTreeXml, const std::wstring
     }
     if (progress)
         progress(-1, total, std::wstring());
+    return result;
+}
+
+std::string BuildCimBaseInfoJson(const std::string& id, const std::string& name,
+                                 const double matrix[16], double offsetX, double offsetY)
+{
+    Json::Value root;
+    root["id"] = utf8(id);
+    root["name"] = utf8(name);
+    root["CreatBySoftware"] = "QnOrvista";
+    root["SchemaVersion"] = "1.5";
+    root["CreatTime"] = localTime("%Y/%m/%d/ %H:%M:%S");
+    root["Url"] = "";
+    root["Desc"] = "描述.....";
+    for (int i = 0; i < 16; ++i)
+        root["Basematrix"].append(matrix[i]);
+    root["CoordStrParam"]["BaseCoordName"] = "";
+    root["OffsetParam"]["BaseCoordX"] = offsetX;
+    root["OffsetParam"]["BaseCoordY"] = offsetY;
+    root["OffsetParam"]["BaseLevel"] = 0;
+    root["OffsetParam"]["BaseCoordAngle"] = 0;
+    return styled(root);
+}
+
+PublishResult PublishVnpForCim(const std::wstring& itemTreeXml, const std::wstring& layerName,
+                               const std::wstring& packagePath, PublishSource& source,
+                               const PublishProgress& progress, std::wstring& message)
+{
+    message.clear();
+    std::array<double, 6> model{};
+    if (!source.modelBounds(model)) {
+        message = vyplat::utf8ToWide(kNothing);
+        return PublishResult::eNothingToPublish;
+    }
+    pugi::xml_document tree;
+    if (!tree.load_string(vyplat::wideToUtf8(itemTreeXml).c_str())) {
+        message = L"模型目录不是有效的XML。";
+        return PublishResult::eBadItemTree;
+    }
+    const std::string layer = vyplat::wideToUtf8(layerName);
+    pugi::xml_node start;
+    const pugi::xpath_node_set items = tree.select_nodes("//Item");
+    for (const pugi::xpath_node& item : items)
+        if (layer == item.node().attribute("Layer").value()) {
+            start = item.node();
+            break;
+        }
+    if (!start) {
+        message = vyplat::utf8ToWide(kNothing);
+        return PublishResult::eNothingToPublish;
+    }
+    const double cx = (model[0] + model[3]) / 2, cy = (model[1] + model[4]) / 2;
+    PackageMatrix base = PackageIdentity(), offset = PackageIdentity();
+    base[3] = cx;
+    base[7] = cy;
+    offset[3] = -cx;
+    offset[7] = -cy;
+
+    CqnPublishVNP writer(packagePath, 0);
+    if (!writer.ok()) {
+        message = L"发布失败：无法创建临时文件夹。";
+        return PublishResult::eFailed;
+    }
+    const pugi::xml_attribute nameAttribute = start.attribute("Name");
+    const std::string project = nameAttribute ? ansi(wide(nameAttribute.value())) : ansi(L"工程");
+    writer.baseInfoText = BuildCimBaseInfoJson(project, project, base.data(), cx, cy);
+    if (progress)
+        progress(-2, 0, L"正在发布轻量化模型...可能会耗用数秒或数分钟时间。请耐心等候。");
+    Walk walk{writer, source, progress};
+    Json::Value elements;
+    cimItem(walk, start, elements, offset);
+    walk.closeGroup();
+    writer.elementsTreeText = styled(elements);
+    writer.geometryMetadataText = styled(walk.groups);
+    PublishResult result = PublishResult::ePublished;
+    if (walk.groups.empty()) {
+        message = vyplat::utf8ToWide(kNothing);
+        result = PublishResult::eNothingToPublish;
+    } else if (walk.failure != PackageStatus::eOk || writer.PublishVNP() != PackageStatus::eOk) {
+        message = L"发布失败：无法写入 " + packagePath;
+        result = PublishResult::eFailed;
+    }
+    if (progress)
+        progress(-1, 0, std::wstring());
     return result;
 }

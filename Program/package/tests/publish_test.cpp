@@ -2,6 +2,7 @@
 #include <json/json.h>
 #include <sqlite3.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -25,6 +26,13 @@ public:
             return false;
         out = it->second;
         return true;
+    }
+    std::array<double, 6> model{};
+    bool haveModel = true;
+    bool modelBounds(std::array<double, 6>& bounds) override
+    {
+        bounds = model;
+        return haveModel;
     }
     bool captureView(ViewPointRecord& record) override
     {
@@ -230,4 +238,92 @@ TEST_F(PublishCase, NothingToPublishAndFailuresAreReported)
     EXPECT_EQ(result, PublishResult::eFailed);
     EXPECT_FALSE(message.empty());
     EXPECT_EQ(vyplat::listFolder(folder).size(), 0u);
+}
+
+TEST_F(PublishCase, LayerPackageIsRelativeToTheModelCentre)
+{
+    source.model = {100, 200, 0, 300, 400, 50};
+    PublishedEntity wall = strip("W", 4, 150);
+    wall.hasBounds = true;
+    wall.bounds = {150, 250, 10, 250, 350, 20};
+    wall.properties = {{"G", {{"N", "V"}}}};
+    source.entities[L"W"] = wall;
+    PublishedEntity multi = strip("M", 4, 160);
+    multi.multiMesh = true;
+    multi.properties = {{"G", {{"N", "left out"}}}};
+    source.entities[L"M"] = multi;
+    source.entities[L"H"] = strip("H", 4, 170);
+    source.entities[L"H"].visible = false;
+    const std::wstring tree = LR"(<root><Item ID="L" Name="层" Type="Node" Layer="地层"
+        ExtAttribute="&lt;x Number=&quot;7&quot;&gt;&lt;A CUN=&quot;地层属性&quot;&gt;&lt;P KeyName=&quot;k&quot;/&gt;&lt;P KeyVal=&quot;no name&quot;/&gt;&lt;/A&gt;&lt;/x&gt;">
+        <Item ID="W" Name="墙" Type="Entity" TypeCode="Q1"/><Item ID="M" Name="多" Type="Entity"/>
+        <Item ID="H" Name="隐" Type="Entity"/></Item></root>)";
+    ASSERT_EQ(PublishVnpFile(tree, L"", folder + L"plain.vnp", source, nullptr, message),
+              PublishResult::eNothingToPublish); // no entity items of a named parent there
+    ASSERT_EQ(PublishVnpForCim(tree, L"地层", folder + L"p.vnp", source, nullptr, message),
+              PublishResult::ePublished)
+        << vyplat::wideToUtf8(message);
+    EXPECT_TRUE(checked());
+    const Json::Value base = member("BaseInfo.json");
+    EXPECT_EQ(base["OffsetParam"]["BaseCoordX"].asDouble(), 200);
+    EXPECT_EQ(base["OffsetParam"]["BaseCoordY"].asDouble(), 300);
+    EXPECT_EQ(base["OffsetParam"]["BaseLevel"].asDouble(), 0);
+    EXPECT_EQ(base["Basematrix"][3].asDouble(), 200);
+    const Json::Value elements = member("ElementsTree/ElementsTree.json");
+    EXPECT_EQ(elements["sphere"].size(), 4u);
+    EXPECT_TRUE(elements["sphere"][0].isNull());
+    EXPECT_EQ(elements["box"].size(), 6u);
+    const Json::Value& w = elements["Cid"][0];
+    EXPECT_EQ(w["IsE"].asInt(), 1);
+    const double box[] = {-50, -50, 10, 50, 50, 20};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_DOUBLE_EQ(w["box"][i].asDouble(), box[i]) << i;
+    EXPECT_DOUBLE_EQ(w["sphere"][3].asDouble(), 0.5 * std::sqrt(100.0 * 100 + 100 * 100 + 10 * 10));
+    EXPECT_FALSE(elements["Cid"][2].isMember("sphere")); // the invisible one
+    EXPECT_EQ(elements["Cid"][2]["IsE"].asInt(), 1);
+
+    // Geometry comes back relative to the centre; adding the offset gives
+    // the model's coordinates.
+    CqnPublishVNP reader(folder + L"p.vnp", 1);
+    ASSERT_EQ(reader.ReadPackage(), PackageStatus::eOk);
+    const Json::Value groups = member("Elements/GeometryMetadata.json");
+    const Json::Value& eles = groups[0]["Group"][0]["Eles"];
+    ASSERT_EQ(eles.size(), 2u);
+    const std::string sid = eles[0]["Subcid"].getMemberNames()[0];
+    std::vector<double> world;
+    ASSERT_TRUE(PackageMeshWorldVertices(reader.FindCtmContext("0", 0),
+                                         eles[0]["Subcid"][sid]["Trs"][0].asString(), world));
+    const PackageTriMesh& mesh = wall.geometry.meshes[0];
+    for (size_t k = 0; k < mesh.faces.size(); ++k) {
+        EXPECT_NEAR(world[k * 3] + 200, mesh.vertices[mesh.faces[k] * 3], 1e-3);
+        EXPECT_NEAR(world[k * 3 + 1] + 300, mesh.vertices[mesh.faces[k] * 3 + 1], 1e-3);
+        EXPECT_NEAR(world[k * 3 + 2], mesh.vertices[mesh.faces[k] * 3 + 2], 1e-3);
+    }
+
+    // Property rows: the wall's own, the node's extension attribute (the
+    // one without a name gives none), the wall's type code.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(vyplat::wideToUtf8(reader.propertyDbPath).c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* s = nullptr;
+    ASSERT_EQ(
+        sqlite3_prepare_v2(
+            db,
+            "select ElementID||'|'||PropertyGroup||'|'||PropertyName||'|'||PropertyValue "
+            "from ElementProperty union all select ElementID||'|'||PropertyValue from stdProperty",
+            -1, &s, nullptr),
+        SQLITE_OK);
+    std::vector<std::string> rows;
+    while (sqlite3_step(s) == SQLITE_ROW)
+        rows.push_back(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    EXPECT_EQ(rows, (std::vector<std::string>{"7|地层属性|k|", "W|G|N|V", "W|Q1"}));
+
+    // No visible model, or no item of the layer: nothing.
+    EXPECT_EQ(PublishVnpForCim(tree, L"其他", folder + L"q.vnp", source, nullptr, message),
+              PublishResult::eNothingToPublish);
+    source.haveModel = false;
+    EXPECT_EQ(PublishVnpForCim(tree, L"地层", folder + L"q.vnp", source, nullptr, message),
+              PublishResult::eNothingToPublish);
+    EXPECT_FALSE(vyplat::pathExists(folder + L"q.vnp"));
 }
