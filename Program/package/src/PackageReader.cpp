@@ -1,0 +1,178 @@
+// Read mode of the package: the archive is extracted into the private work
+// folder and every geometry file is split into its OpenCTM meshes.
+#include <openctm.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include <json/json.h>
+
+#include "PackageWriter.h"
+#include "vyplat/Folders.h"
+#include "vyplat/JsonText.h"
+#include "vyplat/Text.h"
+
+namespace {
+
+struct MemoryStream {
+    const std::string* bytes;
+    size_t offset;
+};
+
+CTMuint CTMCALL readFromMemory(void* buffer, CTMuint count, void* user)
+{
+    MemoryStream* stream = static_cast<MemoryStream*>(user);
+    const size_t left = stream->bytes->size() - stream->offset;
+    const size_t n = count < left ? count : left;
+    std::memcpy(buffer, stream->bytes->data() + stream->offset, n);
+    stream->offset += n;
+    return CTMuint(n);
+}
+
+bool readWhole(const std::wstring& path, std::string& bytes)
+{
+    FILE* file = std::fopen(vyplat::wideToUtf8(path).c_str(), "rb");
+    if (!file)
+        return false;
+    char buffer[1 << 16];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        bytes.append(buffer, n);
+    const bool ok = !std::ferror(file);
+    std::fclose(file);
+    return ok;
+}
+
+// A member's JSON text (GBK or UTF-8 on disk) parsed; false when it is
+// missing or no JSON.
+bool readJsonMember(const std::wstring& path, Json::Value& root)
+{
+    std::string bytes, utf8;
+    if (!readWhole(path, bytes) || !vyplat::decodeJsonText(bytes, utf8))
+        return false;
+    Json::CharReaderBuilder builder;
+    builder["collectComments"] = false;
+    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    return reader->parse(utf8.data(), utf8.data() + utf8.size(), &root, nullptr);
+}
+
+// A member's value of the expected kind, or the default: a value of another
+// JSON type never throws.
+const Json::Value& memberOf(const Json::Value& item, const char* key)
+{
+    return item.isObject() ? item[key] : Json::Value::nullSingleton();
+}
+
+double numberOf(const Json::Value& item, const char* key)
+{
+    const Json::Value& v = memberOf(item, key);
+    return v.isNumeric() ? v.asDouble() : 0.0;
+}
+
+std::string textOf(const Json::Value& item, const char* key)
+{
+    const Json::Value& v = memberOf(item, key);
+    return v.isString() ? vyplat::wideToAnsi(vyplat::utf8ToWide(v.asString())) : std::string();
+}
+
+} // namespace
+
+void CqnPublishVNP::LoadGeometryFiles(const Json::Value& geometryMetadata, int& meshCount)
+{
+    meshCount = 0;
+    if (!geometryMetadata.isArray())
+        return;
+    for (const Json::Value& group : geometryMetadata) {
+        const Json::Value& gfn = memberOf(group, "Gfn");
+        if (!gfn.isString())
+            continue;
+        // Geometry files are named by their group number: digits only.
+        const std::string name = gfn.asString();
+        if (name.empty() || name.size() > 9 ||
+            name.find_first_not_of("0123456789") != std::string::npos || ctmContexts.count(name))
+            continue;
+        std::string bytes;
+        if (!readWhole(geometryFolder + vyplat::utf8ToWide(name), bytes))
+            continue;
+        std::vector<void*>& contexts = ctmContexts[name];
+        MemoryStream stream{&bytes, 0};
+        while (stream.offset < bytes.size()) {
+            // A context that cannot be made, or a mesh that does not load,
+            // ends this file; the meshes before it stay.
+            CTMcontext context = ctmNewContext(CTM_IMPORT);
+            if (!context)
+                break;
+            const size_t before = stream.offset;
+            ctmLoadCustom(context, readFromMemory, &stream);
+            if (ctmGetError(context) != CTM_NONE || stream.offset == before) {
+                ctmFreeContext(context);
+                break;
+            }
+            contexts.push_back(context);
+            ++meshCount;
+        }
+    }
+}
+
+PackageStatus CqnPublishVNP::ReadPackage()
+{
+    if (!m_ok || mode != 1)
+        return PackageStatus::eBadArchive;
+    PackageStatus status = package_zip::ExtractAll(packagePath, workFolder);
+    if (status != PackageStatus::eOk)
+        return status;
+    Json::Value metadata;
+    if (!readJsonMember(geometryMetadataPath, metadata))
+        return PackageStatus::eBadMember;
+    int meshCount = 0;
+    LoadGeometryFiles(metadata, meshCount);
+    if (meshCount == 0)
+        return PackageStatus::eBadMember;
+    Json::Value root;
+    if (!readJsonMember(materialsPath, root))
+        return PackageStatus::eBadMember;
+    if (root.isObject())
+        for (const std::string& id : root.getMemberNames()) {
+            const Json::Value& item = root[id];
+            const Json::Value& shi = memberOf(item, "Shi");
+            const bool fits = shi.isIntegral() && shi.asLargestInt() >= INT32_MIN &&
+                              shi.asLargestInt() <= INT32_MAX;
+            RegisterMaterial(textOf(item, "Col"), textOf(item, "Imp"),
+                             fits ? int32_t(shi.asLargestInt()) : 0, float(numberOf(item, "Tra")),
+                             float(numberOf(item, "Uf")), float(numberOf(item, "Us")),
+                             float(numberOf(item, "Vf")), float(numberOf(item, "Vs")),
+                             numberOf(item, "Ang"));
+        }
+    return PackageStatus::eOk;
+}
+
+void* CqnPublishVNP::FindCtmContext(const std::string& fileName, uint32_t index) const
+{
+    const auto it = ctmContexts.find(fileName);
+    if (it == ctmContexts.end() || index >= it->second.size())
+        return nullptr;
+    return it->second[index];
+}
+
+bool CqnPublishVNP::ParseSubElementId(const std::string& id, std::string& fileName, uint32_t& index,
+                                      int& kind)
+{
+    const size_t kindDash = id.rfind('-');
+    if (kindDash == std::string::npos || kindDash == 0 || kindDash + 2 != id.size())
+        return false;
+    const size_t indexDash = id.rfind('-', kindDash - 1);
+    if (indexDash == std::string::npos || indexDash == 0 || indexDash + 1 == kindDash)
+        return false;
+    const char k = id[kindDash + 1];
+    if (k != '0' && k != '1')
+        return false;
+    const std::string digits = id.substr(indexDash + 1, kindDash - indexDash - 1);
+    if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    fileName = id.substr(0, indexDash);
+    index = uint32_t(std::strtoul(digits.c_str(), nullptr, 10));
+    kind = k - '0';
+    return true;
+}

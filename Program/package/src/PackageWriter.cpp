@@ -1,0 +1,274 @@
+#include "PackageWriter.h"
+
+#include <json/json.h>
+#include <openctm.h>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+#include "vyplat/Folders.h"
+#include "vyplat/JsonText.h"
+#include "vyplat/Paths.h"
+#include "vyplat/System.h"
+#include "vyplat/Text.h"
+
+namespace {
+
+std::string narrowPath(const std::wstring& path) { return vyplat::wideToUtf8(path); }
+
+// JSON texts are kept as UTF-8; on disk they are GBK (characters GBK lacks
+// escaped) with CR LF line ends.
+PackageStatus writeJsonMember(const std::wstring& path, const std::string& utf8Json)
+{
+    std::string gbk;
+    if (!vyplat::utf8JsonToGbk(utf8Json, gbk))
+        gbk = utf8Json; // already narrow ANSI text: written as it stands
+    std::string bytes;
+    bytes.reserve(gbk.size() + gbk.size() / 16);
+    for (char c : gbk) {
+        if (c == '\n')
+            bytes += '\r';
+        bytes += c;
+    }
+    return vyplat::writeFileAtomically(path, bytes) ? PackageStatus::eOk
+                                                    : PackageStatus::eWriteFailed;
+}
+
+std::string styledJson(const Json::Value& root)
+{
+    Json::StreamWriterBuilder builder;
+    builder["indentation"] = "   ";
+    builder["emitUTF8"] = true;
+    return Json::writeString(builder, root) + "\n";
+}
+
+CTMuint CTMCALL appendToString(const void* buffer, CTMuint count, void* user)
+{
+    static_cast<std::string*>(user)->append(static_cast<const char*>(buffer), count);
+    return count;
+}
+
+bool allFinite(const float* values, size_t count)
+{
+    if (!values)
+        return true;
+    for (size_t i = 0; i < count; ++i)
+        if (!std::isfinite(values[i]))
+            return false;
+    return true;
+}
+
+} // namespace
+
+std::string PackageMaterialId(const std::string& key)
+{
+    uint32_t h = 0;
+    for (char c : key)
+        h = h * 131u + static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(c)));
+    char text[16];
+    std::snprintf(text, sizeof text, "%X", h & 0x7FFFFFFFu);
+    return text;
+}
+
+std::string AnsiToUtf8(const std::string& text)
+{
+    return vyplat::wideToUtf8(vyplat::ansiToWide(text));
+}
+
+CqnPublishVNP::CqnPublishVNP(const std::wstring& path, int modeArg)
+    : mode(modeArg),
+      packagePath(path)
+{
+    const size_t sep = vyplat::lastSeparator(path);
+    packageFolder = sep == std::wstring::npos ? std::wstring() : path.substr(0, sep + 1);
+    // A private folder (only this user may enter it) with a name nobody else
+    // can have taken.
+    std::wstring folder = vyplat::makeUniqueFolder(packageFolder + L".$" + vyplat::newGuidText());
+    if (folder.empty())
+        return;
+    workFolder = folder + L"/";
+    baseInfoPath = workFolder + L"BaseInfo.json";
+    geometryFolder = workFolder + L"Geometry/";
+    propertyDbPath = workFolder + L"Data/ElementProperty.db";
+    elementsTreePath = workFolder + L"ElementsTree/ElementsTree.json";
+    materialsPath = workFolder + L"Elements/Materials.json";
+    geometryMetadataPath = workFolder + L"Elements/GeometryMetadata.json";
+    cameraFolder = workFolder + L"Camera/";
+    imagesFolder = workFolder + L"Images/";
+    m_ok = true;
+    if (mode == 0)
+        for (const wchar_t* sub :
+             {L"Geometry", L"Data", L"ElementsTree", L"Elements", L"Camera", L"Images"})
+            m_ok = vyplat::makeFolder(workFolder + sub, 0700) && m_ok;
+}
+
+CqnPublishVNP::~CqnPublishVNP()
+{
+    for (auto& file : ctmContexts)
+        for (void* context : file.second)
+            ctmFreeContext(static_cast<CTMcontext>(context));
+    if (!workFolder.empty())
+        vyplat::removeFolderTree(workFolder);
+}
+
+void CqnPublishVNP::AddElementProperty(const std::string& id, const std::string& group,
+                                       const std::string& name, const std::string& value)
+{
+    elementProperties.push_back({id, group, name, value});
+}
+
+void CqnPublishVNP::AddStdProperty(const std::string& id, const std::string& group,
+                                   const std::string& name, const std::string& value)
+{
+    stdProperties.push_back({id, group, name, value});
+}
+
+void CqnPublishVNP::AddViewPoint(const std::string& id, const std::string& name,
+                                 const std::string& jsonFileName, const std::string& parentId,
+                                 bool isFolder, const std::string& snapImage, bool isDefault,
+                                 const std::string& overrideText, const std::string& creator,
+                                 const std::string& createTime, const std::string& markUp,
+                                 const std::string& markUpBy, const std::string& markUpTime)
+{
+    viewPoints.push_back({id, name, jsonFileName, parentId, isFolder ? "1" : "0", snapImage, "1",
+                          isDefault ? "1" : "0", overrideText, creator, createTime, markUp,
+                          markUpBy, markUpTime});
+}
+
+void CqnPublishVNP::AddCameraFile(const std::string& name, const std::string& jsonText)
+{
+    cameraFiles.emplace_back(name, jsonText);
+}
+
+PackageStatus CqnPublishVNP::WriteCtmMesh(const std::string& fileName, uint32_t vertexCount,
+                                          const float* vertices, const uint32_t* indices,
+                                          uint32_t triangleCount, const float* normals,
+                                          const float* texCoords, const std::string& textureFile)
+{
+    if (!m_ok)
+        return PackageStatus::eWriteFailed;
+    if (vertexCount == 0 || triangleCount == 0 || !vertices || !indices)
+        return PackageStatus::eBadMesh;
+    for (uint64_t i = 0; i < uint64_t(triangleCount) * 3; ++i)
+        if (indices[i] >= vertexCount)
+            return PackageStatus::eBadMesh;
+    const size_t n3 = size_t(vertexCount) * 3;
+    if (!allFinite(vertices, n3) || !allFinite(normals, n3) ||
+        !allFinite(texCoords, size_t(vertexCount) * 2))
+        return PackageStatus::eBadMesh;
+    // Geometry files are named by the publish commands; a name that is not a
+    // bare file name would leave the folder.
+    if (fileName.empty() || fileName.find('/') != std::string::npos || fileName == "." ||
+        fileName == "..")
+        return PackageStatus::eWriteFailed;
+
+    CTMcontext context = ctmNewContext(CTM_EXPORT);
+    if (!context)
+        return PackageStatus::eWriteFailed;
+    std::unique_ptr<void, void (*)(void*)> guard(
+        context, [](void* c) { ctmFreeContext(static_cast<CTMcontext>(c)); });
+    ctmDefineMesh(context, vertices, vertexCount, indices, triangleCount, normals);
+    if (texCoords)
+        ctmAddUVMap(context, texCoords, "UVMap1",
+                    textureFile.empty() ? nullptr : textureFile.c_str());
+    if (ctmGetError(context) != CTM_NONE)
+        return PackageStatus::eBadMesh;
+
+    // The mesh is formed in memory and appended whole, so a failed save
+    // leaves the file as it was and later meshes keep their positions.
+    std::string bytes;
+    ctmSaveCustom(context, appendToString, &bytes);
+    if (ctmGetError(context) != CTM_NONE)
+        return PackageStatus::eBadMesh;
+    const std::string path = narrowPath(geometryFolder) + fileName;
+    FILE* file = std::fopen(path.c_str(), "ab");
+    if (!file)
+        return PackageStatus::eWriteFailed;
+    bool saved = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    saved = std::fclose(file) == 0 && saved;
+    return saved ? PackageStatus::eOk : PackageStatus::eWriteFailed;
+}
+
+std::string CqnPublishVNP::RegisterMaterial(const std::string& colour, const std::string& image,
+                                            int32_t shininess, float tra, float uf, float us,
+                                            float vf, float vs, double ang)
+{
+    // The key has no length limit: a long image name is hashed whole.
+    const char* format = "%s%s%d%f%f%f%f%f%f";
+    const int length =
+        std::snprintf(nullptr, 0, format, colour.c_str(), image.c_str(), shininess, double(tra),
+                      double(uf), double(us), double(vf), double(vs), ang);
+    std::string key(length > 0 ? size_t(length) + 1 : 1, '\0');
+    std::snprintf(&key[0], key.size(), format, colour.c_str(), image.c_str(), shininess,
+                  double(tra), double(uf), double(us), double(vf), double(vs), ang);
+    key.resize(key.size() - 1);
+    std::string id = PackageMaterialId(key);
+    if (!materials.count(id))
+        materials[id] = PackageMaterial{
+            colour, image, static_cast<uint32_t>(shininess), tra, uf, us, vf, vs, ang};
+    return id;
+}
+
+PackageStatus CqnPublishVNP::PublishVNP()
+{
+    if (!m_ok || mode != 0)
+        return PackageStatus::eWriteFailed;
+    {
+        Json::Value root;
+        Json::CharReaderBuilder builder;
+        std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+        if (reader->parse(baseInfoText.data(), baseInfoText.data() + baseInfoText.size(), &root,
+                          nullptr) &&
+            root.isObject()) {
+            root["Dbpath"] = "Data";
+            root["Etpath"] = "ElementsTree";
+            root["Gpath"] = "Geometry";
+            root["Ipath"] = "Images";
+            root["Epath"] = "Elements";
+            root["Cpath"] = "Camera";
+            Json::StreamWriterBuilder compact;
+            compact["indentation"] = "";
+            compact["emitUTF8"] = true;
+            baseInfoText = Json::writeString(compact, root) + "\n";
+        }
+    }
+    Json::Value materialsRoot; // null without materials
+    for (const auto& entry : materials) {
+        const PackageMaterial& m = entry.second;
+        Json::Value& item = materialsRoot[entry.first];
+        item["Col"] = m.colour;
+        item["Imp"] = vyplat::wideToUtf8(vyplat::ansiToWide(m.image));
+        item["Shi"] = Json::UInt(m.shininess);
+        item["Tra"] = double(m.transparency);
+        item["Uf"] = double(m.uOffset);
+        item["Us"] = double(m.uScale);
+        item["Vf"] = double(m.vOffset);
+        item["Vs"] = double(m.vScale);
+        item["Ang"] = m.angle;
+    }
+    materialsText = styledJson(materialsRoot);
+
+    const std::pair<const std::wstring*, const std::string*> members[] = {
+        {&baseInfoPath, &baseInfoText},
+        {&elementsTreePath, &elementsTreeText},
+        {&materialsPath, &materialsText},
+        {&geometryMetadataPath, &geometryMetadataText},
+    };
+    for (const auto& member : members)
+        if (writeJsonMember(*member.first, *member.second) != PackageStatus::eOk)
+            return PackageStatus::eWriteFailed;
+    for (const auto& camera : cameraFiles) {
+        const std::wstring name = vyplat::ansiToWide(camera.first);
+        if (name.empty() || name.find(L'/') != std::wstring::npos || name == L"." || name == L"..")
+            return PackageStatus::eWriteFailed;
+        if (writeJsonMember(cameraFolder + name + L".json", camera.second) != PackageStatus::eOk)
+            return PackageStatus::eWriteFailed;
+    }
+    PackageStatus status = WritePropertyDb();
+    if (status != PackageStatus::eOk)
+        return status;
+    status = package_zip::CompressFolder(packagePath, workFolder);
+    vyplat::removeFolderTree(workFolder);
+    return status;
+}

@@ -1,0 +1,564 @@
+#include <gtest/gtest.h>
+#include <json/json.h>
+#include <minizip/zip.h>
+#include <openctm.h>
+#include <sqlite3.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "ElementGeometry.h"
+#include "PackageWriter.h"
+#include "vyplat/Folders.h"
+#include "vyplat/System.h"
+#include "vyplat/Text.h"
+
+namespace {
+
+class PackageTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder = vyplat::makeUniqueFolder(L"/tmp/pkgtest");
+        ASSERT_FALSE(folder.empty());
+        folder += L"/";
+    }
+    void TearDown() override { vyplat::removeFolderTree(folder); }
+    std::wstring folder;
+};
+
+std::string gbk(const wchar_t* text) { return vyplat::wideToAnsi(text); }
+
+// A box-like mesh of two triangles at survey coordinates.
+PackageTriMesh quad(double x, double y, double z)
+{
+    PackageTriMesh m;
+    m.vertices = {x, y, z, x + 1.25, y, z, x + 1.25, y + 2.5, z + 0.125, x, y + 2.5, z};
+    m.faces = {0, 1, 2, 0, 2, 3};
+    return m;
+}
+
+std::string geometryMetadata(const std::vector<Json::Value>& groups)
+{
+    Json::Value root(Json::arrayValue);
+    for (size_t n = 0; n < groups.size(); ++n) {
+        Json::Value entry;
+        entry["Gfn"] = std::to_string(n);
+        entry["Cdn"] = std::to_string(n);
+        entry["Group"].append(groups[n]);
+        root.append(entry);
+    }
+    return root.toStyledString();
+}
+
+bool runChecker(const std::wstring& package, std::string& output)
+{
+    const std::string command =
+        "/usr/bin/python3 '" PACKAGE_CHECKER "' '" + vyplat::wideToUtf8(package) + "' 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return false;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe))
+        output += buffer;
+    return pclose(pipe) == 0;
+}
+
+bool havePython()
+{
+    return std::system("/usr/bin/python3 -c 'import zipfile, json, sqlite3, ctypes' 2>/dev/null") ==
+           0;
+}
+
+} // namespace
+
+TEST(PackageMaterial, IdsHashSignedBytes)
+{
+    EXPECT_EQ(PackageMaterialId("abc"), "1998F2");
+    EXPECT_EQ(PackageMaterialId("\xB9\xA4"), "7FFFDB4F");
+    EXPECT_EQ(PackageMaterialId(""), "0");
+}
+
+TEST_F(PackageTest, MaterialsKeepTheirFirstRecordAndAcceptLongKeys)
+{
+    CqnPublishVNP writer(folder + L"a.vnp", 0);
+    ASSERT_TRUE(writer.ok());
+    const std::string a = writer.RegisterMaterial("12AB0C", "", 5, 0.6f, 0, 0, 0, 0, 0);
+    EXPECT_EQ(a, writer.RegisterMaterial("12AB0C", "", 5, 0.6f, 0, 0, 0, 0, 0));
+    EXPECT_EQ(writer.materials.size(), 1u);
+    EXPECT_EQ(a, PackageMaterialId("12AB0C50.6000000.0000000.0000000.0000000.0000000.000000"));
+    // An image name far past the old key buffer is hashed whole.
+    const std::string longName(1000, 'x');
+    const std::string b = writer.RegisterMaterial("FFFFFF", longName, 0, 1, 0, 0, 0, 0, 0);
+    EXPECT_EQ(writer.materials.at(b).image, longName);
+}
+
+TEST(PackageIds, SubElementIdsParseStrictly)
+{
+    struct Case {
+        const char* id;
+        bool ok;
+        const char* file;
+        uint32_t index;
+        int kind;
+    } cases[] = {{"0-4-0", true, "0", 4, 0},  {"12-0-1", true, "12", 0, 1},
+                 {"0-4-2", false, "", 0, 0},  {"0--0", false, "", 0, 0},
+                 {"-1-0", false, "", 0, 0},   {"0-x-0", false, "", 0, 0},
+                 {"0-1-00", false, "", 0, 0}, {"", false, "", 0, 0}};
+    for (const Case& c : cases) {
+        std::string file;
+        uint32_t index = 99;
+        int kind = 9;
+        EXPECT_EQ(CqnPublishVNP::ParseSubElementId(c.id, file, index, kind), c.ok) << c.id;
+        if (c.ok) {
+            EXPECT_EQ(file, c.file);
+            EXPECT_EQ(index, c.index);
+            EXPECT_EQ(kind, c.kind);
+        }
+    }
+}
+
+TEST(PackageMatrixTextTest, IdentityAndLargeTranslationRoundTrip)
+{
+    EXPECT_EQ(PackageMatrixText(PackageIdentity()),
+              "1.000000,0.000000,0.000000,0.000000,0.000000,1.000000,0.000000,0.000000,"
+              "0.000000,0.000000,1.000000,0.000000,0.000000,0.000000,0.000000,1.000000");
+    PackageMatrix m = PackageIdentity();
+    m[3] = 1e300; // far past 255 characters of text
+    m[7] = 3512345.678901;
+    const std::string text = PackageMatrixText(m);
+    EXPECT_GT(text.size(), 255u);
+    PackageMatrix back;
+    ASSERT_TRUE(ParsePackageMatrixText(text, back));
+    EXPECT_DOUBLE_EQ(back[3], 1e300);
+    EXPECT_NEAR(back[7], 3512345.678901, 1e-6);
+    EXPECT_FALSE(ParsePackageMatrixText("1,2,3", back));
+}
+
+TEST_F(PackageTest, RefusedMeshesTakeNoIndex)
+{
+    CqnPublishVNP writer(folder + L"a.vnp", 0);
+    PackageEntity entity;
+    entity.guid = "G";
+    entity.typeCode = "T";
+    entity.meshes.push_back(PackageTriMesh()); // empty
+    PackageTriMesh bad = quad(0, 0, 0);
+    bad.vertices[4] = std::nan("");
+    entity.meshes.push_back(bad);
+    entity.meshes.push_back(quad(0, 0, 0));
+    PackageOutline lone;
+    lone.points = {0, 0, 0}; // fewer than two points
+    entity.outlines.push_back(lone);
+    Json::Value group;
+    uint32_t counter = 4;
+    int64_t bytes = 0;
+    EXPECT_EQ(WriteElementGeometry(writer, entity, "0", group, counter, bytes),
+              PackageStatus::eBadMesh);
+    EXPECT_EQ(counter, 5u);
+    const Json::Value& subs = group["Eles"][0]["Subcid"];
+    ASSERT_EQ(subs.size(), 1u);
+    EXPECT_TRUE(subs.isMember("0-4-0"));
+    EXPECT_EQ(bytes, 12 * 6 + 12 * 2);
+    // Nothing at all stored: a null record.
+    PackageEntity none;
+    WriteElementGeometry(writer, none, "0", group, counter, bytes);
+    EXPECT_TRUE(group["Eles"][1].isNull());
+}
+
+TEST_F(PackageTest, OutlinesAndMeshesShareTheCounterInFileOrder)
+{
+    CqnPublishVNP writer(folder + L"a.vnp", 0);
+    PackageEntity entity;
+    entity.guid = "G";
+    entity.typeCode = "T";
+    entity.meshes.push_back(quad(0, 0, 0));
+    PackageOutline five;
+    five.points = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0, 5, 5, 5};
+    entity.outlines = {five, five};
+    Json::Value group;
+    uint32_t counter = 0;
+    int64_t bytes = 0;
+    ASSERT_EQ(WriteElementGeometry(writer, entity, "7", group, counter, bytes), PackageStatus::eOk);
+    const Json::Value& subs = group["Eles"][0]["Subcid"];
+    EXPECT_TRUE(subs.isMember("7-0-0"));
+    EXPECT_TRUE(subs.isMember("7-1-1"));
+    EXPECT_TRUE(subs.isMember("7-2-1"));
+    EXPECT_EQ(subs["7-1-1"]["Mid"].asString(), "");
+    EXPECT_EQ(counter, 3u);
+    // Two segments of four points each: 32*4 + 12*2.
+    EXPECT_EQ(bytes, (12 * 6 + 12 * 2) + 2 * (32 * 4 + 12 * 2));
+}
+
+// Publishes a model of plain, textured, multi-mesh and outline entities with
+// Chinese and apostrophe properties at survey coordinates, checks it with the
+// independent checker and reads it back.
+TEST_F(PackageTest, PublishedPackageReadsBackAtSurveyCoordinates)
+{
+    const std::wstring package = folder + L"模型.vnp";
+    std::vector<PackageEntity> entities;
+    {
+        PackageEntity plain;
+        plain.guid = "{PLAIN}";
+        plain.typeCode = gbk(L"墙");
+        plain.meshes.push_back(quad(512345.678, 3512345.432, 101.5));
+        plain.meshes[0].red = 0x12;
+        plain.meshes[0].green = 0xAB;
+        plain.meshes[0].blue = 0x0C;
+        plain.meshes[0].transparency = 40;
+        entities.push_back(plain);
+
+        PackageEntity textured;
+        textured.guid = "{TEX}";
+        textured.typeCode = "T";
+        PackageTriMesh m = quad(512400.0, 3512400.0, 50.0);
+        m.hasTextureUnit = true;
+        m.texCoords = {0, 0, 1, 0, 1, 1, 0, 1}; // one pair per vertex
+        m.textureName = "C:\\textures\\" + gbk(L"石材.png");
+        m.textureBytes = "PNGDATA";
+        textured.meshes.push_back(m);
+        entities.push_back(textured);
+
+        PackageEntity multi;
+        multi.guid = "{MULTI}";
+        multi.typeCode = "M";
+        multi.entityMatrix = PackageIdentity();
+        multi.entityMatrix[3] = 10.0;
+        multi.meshes = {quad(512300, 3512300, 0), quad(512310, 3512310, 1)};
+        PackageOutline outline;
+        outline.points = {512300, 3512300, 0, 512301, 3512300, 0};
+        multi.outlines.push_back(outline);
+        entities.push_back(multi);
+    }
+    {
+        CqnPublishVNP writer(package, 0);
+        ASSERT_TRUE(writer.ok());
+        Json::Value group;
+        uint32_t counter = 0;
+        int64_t bytes = 0;
+        for (const PackageEntity& e : entities)
+            ASSERT_EQ(WriteElementGeometry(writer, e, "0", group, counter, bytes),
+                      PackageStatus::eOk);
+        writer.AddElementProperty("{PLAIN}", gbk(L"基本"), gbk(L"名称"),
+                                  "O'Brien's wall'); drop table x;--");
+        writer.AddElementProperty("{TEX}", "G", "N", gbk(L"石"));
+        writer.AddStdProperty("{TEX}", "StdClass", "EntType", "7");
+        writer.AddViewPoint("id1", gbk(L"视点'一"), "cam1", "", false, "", true, "", "me",
+                            "2026-01-01 00:00:00", "", "", "2026-01-01 00:00:00");
+        writer.AddCameraFile("cam1", "{\"Eye\": [1, 2, 3]}\n");
+        writer.baseInfoText = "{\"Name\": \"模型\"}";
+        writer.elementsTreeText = "{\"Cid\": {}}\n";
+        writer.geometryMetadataText = geometryMetadata({group});
+        ASSERT_EQ(writer.PublishVNP(), PackageStatus::eOk);
+        EXPECT_FALSE(vyplat::pathExists(writer.workFolder));
+    }
+    // Only the package is left beside it.
+    EXPECT_EQ(vyplat::listFolder(folder).size(), 1u);
+
+    if (havePython()) {
+        std::string output;
+        EXPECT_TRUE(runChecker(package, output)) << output;
+        EXPECT_NE(output.find("OK 5 sub-elements"), std::string::npos) << output;
+    } else {
+        std::printf("python3 is not installed: the package was not checked independently\n");
+    }
+
+    CqnPublishVNP reader(package, 1);
+    ASSERT_EQ(reader.ReadPackage(), PackageStatus::eOk);
+    ASSERT_EQ(reader.ctmContexts["0"].size(), 5u);
+    // The property database holds the texts as they were, in UTF-8.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(vyplat::wideToUtf8(reader.propertyDbPath).c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* s = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(
+                  db, "select Tag, PropertyName, PropertyValue from ElementProperty order by Tag",
+                  -1, &s, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_type(s, 0), SQLITE_INTEGER);
+    EXPECT_EQ(reinterpret_cast<const char*>(sqlite3_column_text(s, 1)), std::string("名称"));
+    EXPECT_EQ(reinterpret_cast<const char*>(sqlite3_column_text(s, 2)),
+              std::string("O'Brien's wall'); drop table x;--"));
+    sqlite3_finalize(s);
+    ASSERT_EQ(sqlite3_prepare_v2(db, "select Tag from stdProperty", -1, &s, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(s, 0), 0);
+    sqlite3_finalize(s);
+    ASSERT_EQ(sqlite3_prepare_v2(db, "select Name, IsDefault, IsOriginExport from ViewPoint", -1,
+                                 &s, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
+    EXPECT_EQ(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)), std::string("视点'一"));
+    EXPECT_EQ(sqlite3_column_int(s, 1), 1);
+    EXPECT_EQ(sqlite3_column_int(s, 2), 1);
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+
+    // Every vertex comes back within 1 mm of where it was.
+    Json::Value metadata;
+    {
+        FILE* f = std::fopen(vyplat::wideToUtf8(reader.geometryMetadataPath).c_str(), "rb");
+        ASSERT_TRUE(f);
+        std::string text;
+        char buffer[4096];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+            text.append(buffer, n);
+        std::fclose(f);
+        EXPECT_EQ(text.find("\n"), text.find("\r\n") + 1);
+        ASSERT_TRUE(Json::Reader().parse(text, metadata));
+    }
+    const Json::Value& eles = metadata[0]["Group"][0]["Eles"];
+    ASSERT_EQ(eles.size(), 3u);
+    for (Json::ArrayIndex e = 0; e < eles.size(); ++e) {
+        const PackageEntity& entity = entities[e];
+        size_t meshIndex = 0;
+        for (const std::string& sid : eles[e]["Subcid"].getMemberNames()) {
+            std::string file;
+            uint32_t index = 0;
+            int kind = 0;
+            ASSERT_TRUE(CqnPublishVNP::ParseSubElementId(sid, file, index, kind));
+            if (kind == 1)
+                continue;
+            std::vector<double> world;
+            ASSERT_TRUE(PackageMeshWorldVertices(reader.FindCtmContext(file, index),
+                                                 eles[e]["Subcid"][sid]["Trs"][0].asString(),
+                                                 world));
+            const PackageTriMesh& mesh = entity.meshes[meshIndex++];
+            ASSERT_EQ(world.size(), mesh.faces.size() * 3);
+            for (size_t k = 0; k < mesh.faces.size(); ++k)
+                for (int c = 0; c < 3; ++c) {
+                    const double expected = mesh.vertices[mesh.faces[k] * 3 + c] +
+                                            (c == 0 ? entity.entityMatrix[3] : 0.0);
+                    EXPECT_NEAR(world[k * 3 + c], expected, 1e-3) << sid;
+                }
+        }
+    }
+    // The textured mesh's coordinates went through its faces; its image is
+    // saved under its bare name.
+    std::string file;
+    uint32_t index = 0;
+    int kind = 0;
+    ASSERT_TRUE(
+        CqnPublishVNP::ParseSubElementId(eles[1]["Subcid"].getMemberNames()[0], file, index, kind));
+    CTMcontext tex = static_cast<CTMcontext>(reader.FindCtmContext(file, index));
+    const CTMfloat* uv = ctmGetFloatArray(tex, CTM_UV_MAP_1);
+    ASSERT_NE(uv, nullptr);
+    const float expectedUv[] = {0, 0, 1, 0, 1, 1, 0, 0, 1, 1, 0, 1};
+    for (int i = 0; i < 12; ++i)
+        EXPECT_FLOAT_EQ(uv[i], expectedUv[i]) << i;
+    EXPECT_STREQ(ctmGetUVMapString(tex, CTM_UV_MAP_1, CTM_FILE_NAME), gbk(L"石材.png").c_str());
+    EXPECT_TRUE(vyplat::pathExists(reader.imagesFolder + L"石材.png"));
+    const std::string workFolder = vyplat::wideToUtf8(reader.workFolder);
+    (void)workFolder;
+}
+
+TEST_F(PackageTest, FailedPublishLeavesNoPackage)
+{
+    // The package's folder disappears before publishing: nothing can be
+    // written, the failure is answered and nothing is left behind.
+    const std::wstring sub = folder + L"gone/";
+    ASSERT_TRUE(vyplat::makeFolderPath(sub));
+    CqnPublishVNP writer(sub + L"a.vnp", 0);
+    ASSERT_TRUE(writer.ok());
+    writer.baseInfoText = "{}";
+    ASSERT_TRUE(vyplat::removeFolderTree(sub));
+    EXPECT_NE(writer.PublishVNP(), PackageStatus::eOk);
+    EXPECT_FALSE(vyplat::pathExists(sub + L"a.vnp"));
+}
+
+namespace {
+
+// Writes an archive whose entries have the given names (a name ending in
+// '@' is stored as a symbolic link).
+void writeArchive(const std::wstring& path, const std::vector<std::string>& names)
+{
+    zipFile zip = zipOpen64(vyplat::wideToUtf8(path).c_str(), APPEND_STATUS_CREATE);
+    ASSERT_TRUE(zip);
+    for (std::string name : names) {
+        zip_fileinfo info{};
+        unsigned long madeBy = 0;
+        if (!name.empty() && name.back() == '@') {
+            name.pop_back();
+            info.external_fa = 0120777ul << 16;
+            madeBy = 3u << 8;
+        }
+        ASSERT_EQ(zipOpenNewFileInZip4_64(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
+                                          Z_DEFLATED, 6, 0, -MAX_WBITS, DEF_MEM_LEVEL,
+                                          Z_DEFAULT_STRATEGY, nullptr, 0, madeBy, 0, 0),
+                  ZIP_OK);
+        zipWriteInFileInZip(zip, "x", 1);
+        zipCloseFileInZip(zip);
+    }
+    zipClose(zip, nullptr);
+}
+
+} // namespace
+
+TEST_F(PackageTest, HostileArchivesAreRefusedWhole)
+{
+    const std::vector<std::vector<std::string>> hostile = {
+        {"Data/ok", "../escape"},
+        {"/etc/abs"},
+        {"a\\..\\b"},
+        {"C:/drive"},
+        {"a/../../b"},
+        {"a/./b"},
+        {"Images/link@"},
+        {"dup", "dup"},
+    };
+    for (const auto& names : hostile) {
+        const std::wstring archive = folder + L"bad.zip";
+        const std::wstring out = folder + L"out/";
+        vyplat::removeFolderTree(out);
+        ASSERT_TRUE(vyplat::makeFolderPath(out));
+        writeArchive(archive, names);
+        EXPECT_EQ(package_zip::ExtractAll(archive, out), PackageStatus::eBadArchive)
+            << names.back();
+        std::vector<std::wstring> files;
+        vyplat::collectFiles(files, out);
+        EXPECT_TRUE(files.empty()) << names.back();
+        EXPECT_FALSE(vyplat::pathExists(folder + L"escape"));
+    }
+    // Too many entries, or more bytes than allowed.
+    writeArchive(folder + L"many.zip", {"a", "b", "c"});
+    package_zip::Limits limits;
+    limits.maxEntries = 2;
+    EXPECT_EQ(package_zip::ExtractAll(folder + L"many.zip", folder + L"m/", limits),
+              PackageStatus::eBadArchive);
+    limits = package_zip::Limits();
+    limits.maxTotalBytes = 2;
+    EXPECT_EQ(package_zip::ExtractAll(folder + L"many.zip", folder + L"m2/", limits),
+              PackageStatus::eBadArchive);
+    EXPECT_EQ(package_zip::ExtractAll(folder + L"many.zip", folder + L"m3/"), PackageStatus::eOk);
+    // Not an archive at all, and a package with a truncated geometry file.
+    FILE* f = std::fopen(vyplat::wideToUtf8(folder + L"junk.vnp").c_str(), "wb");
+    std::fputs("not a zip", f);
+    std::fclose(f);
+    CqnPublishVNP junk(folder + L"junk.vnp", 1);
+    EXPECT_EQ(junk.ReadPackage(), PackageStatus::eBadArchive);
+    writeArchive(folder + L"cut.vnp", {"Geometry/0"});
+    CqnPublishVNP cut(folder + L"cut.vnp", 1);
+    EXPECT_EQ(cut.ReadPackage(), PackageStatus::eBadMember);
+}
+
+TEST_F(PackageTest, ArchiveHasEachFolderEntryOnce)
+{
+    const std::wstring src = folder + L"src/";
+    ASSERT_TRUE(vyplat::makeFolderPath(src + L"Geometry"));
+    for (const wchar_t* name : {L"Geometry/0", L"Geometry/1", L"top"}) {
+        FILE* f = std::fopen(vyplat::wideToUtf8(src + name).c_str(), "wb");
+        std::fputs("x", f);
+        std::fclose(f);
+    }
+    ASSERT_EQ(package_zip::CompressFolder(folder + L"a.zip", src), PackageStatus::eOk);
+    if (!havePython())
+        return;
+    const std::string command =
+        "/usr/bin/python3 -c \"import zipfile,sys; n=zipfile.ZipFile(sys.argv[1]).namelist();"
+        " sys.exit(0 if sorted(n)==['Geometry/','Geometry/0','Geometry/1','top'] else 1)\" '" +
+        vyplat::wideToUtf8(folder + L"a.zip") + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+}
+
+namespace {
+
+void writeFile(const std::wstring& path, const std::string& bytes)
+{
+    FILE* f = std::fopen(vyplat::wideToUtf8(path).c_str(), "wb");
+    ASSERT_TRUE(f);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+}
+
+std::string readFile(const std::wstring& path)
+{
+    std::string bytes;
+    FILE* f = std::fopen(vyplat::wideToUtf8(path).c_str(), "rb");
+    if (!f)
+        return bytes;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+        bytes.append(buffer, n);
+    std::fclose(f);
+    return bytes;
+}
+
+} // namespace
+
+TEST_F(PackageTest, ReaderFindsMeshesAndMaterialsByTheirIds)
+{
+    const std::wstring package = folder + L"three.vnp";
+    std::vector<std::string> ids;
+    {
+        CqnPublishVNP writer(package, 0);
+        PackageEntity entity;
+        entity.guid = "G";
+        entity.meshes = {quad(0, 0, 0), quad(1, 1, 1), quad(2, 2, 2)};
+        entity.meshes[1].red = 7;
+        entity.meshes[2].textureName = "t.png";
+        entity.meshes[2].hasTextureUnit = true;
+        Json::Value group;
+        uint32_t counter = 0;
+        int64_t bytes = 0;
+        ASSERT_EQ(WriteElementGeometry(writer, entity, "0", group, counter, bytes),
+                  PackageStatus::eOk);
+        for (const auto& m : writer.materials)
+            ids.push_back(m.first);
+        writer.baseInfoText = "{}";
+        writer.geometryMetadataText = geometryMetadata({group});
+        ASSERT_EQ(writer.PublishVNP(), PackageStatus::eOk);
+    }
+    CqnPublishVNP reader(package, 1);
+    ASSERT_EQ(reader.ReadPackage(), PackageStatus::eOk);
+    for (uint32_t i = 0; i < 3; ++i)
+        EXPECT_NE(reader.FindCtmContext("0", i), nullptr) << i;
+    EXPECT_EQ(reader.FindCtmContext("0", 3), nullptr);
+    EXPECT_EQ(reader.FindCtmContext("1", 0), nullptr);
+    std::vector<std::string> readIds;
+    for (const auto& m : reader.materials)
+        readIds.push_back(m.first);
+    EXPECT_EQ(readIds, ids);
+    EXPECT_EQ(ids.size(), 3u);
+
+    // A hand-made package: a damaged second mesh, an empty file, a group
+    // naming a path, and materials of the wrong JSON types.
+    const std::string firstMesh = readFile(reader.geometryFolder + L"0");
+    const std::wstring src = folder + L"src/";
+    for (const wchar_t* sub : {L"Geometry", L"Elements", L"outside"})
+        ASSERT_TRUE(vyplat::makeFolderPath(src + sub));
+    writeFile(src + L"Geometry/0", firstMesh + "OCTM\x05garbage");
+    writeFile(src + L"Geometry/1", "");
+    writeFile(src + L"outside/0", firstMesh);
+    writeFile(src + L"Elements/GeometryMetadata.json",
+              "[{\"Gfn\": \"0\"}, {\"Gfn\": \"../outside/0\"}, {\"Gfn\": 5}, {\"Gfn\": \"1\"}, 3]");
+    writeFile(src + L"Elements/Materials.json",
+              "{\"A\": {\"Col\": 5, \"Imp\": [], \"Shi\": \"x\", \"Tra\": \"y\"}, \"B\": 7}");
+    ASSERT_EQ(package_zip::CompressFolder(folder + L"hand.vnp", src), PackageStatus::eOk);
+    CqnPublishVNP hand(folder + L"hand.vnp", 1);
+    ASSERT_EQ(hand.ReadPackage(), PackageStatus::eOk);
+    EXPECT_EQ(hand.ctmContexts["0"].size(),
+              3u); // the three good meshes, then the damaged one ends it
+    EXPECT_TRUE(hand.ctmContexts.count("1"));
+    EXPECT_TRUE(hand.ctmContexts["1"].empty());
+    EXPECT_EQ(hand.ctmContexts.size(), 2u);
+    EXPECT_EQ(hand.materials.size(), 1u); // both read with their defaults: one id
+    const std::string empty = PackageMaterialId("0"
+                                                "0.000000"
+                                                "0.000000"
+                                                "0.000000"
+                                                "0.000000"
+                                                "0.000000"
+                                                "0.000000");
+    EXPECT_TRUE(hand.materials.count(empty));
+
+    // No mesh at all: refused, no materials read.
+    writeFile(src + L"Geometry/0", "");
+    ASSERT_EQ(package_zip::CompressFolder(folder + L"none.vnp", src), PackageStatus::eOk);
+    CqnPublishVNP none(folder + L"none.vnp", 1);
+    EXPECT_EQ(none.ReadPackage(), PackageStatus::eBadMember);
+    EXPECT_TRUE(none.materials.empty());
+}

@@ -1,0 +1,171 @@
+// Publishing and reading a package against ctmconv on the same triangles.
+// Ours: the element geometry writer for every entity, then the members, the
+// property database and the archive; reading extracts the archive and loads
+// every mesh. The peer: ctmconv converting one raw OpenCTM file of all the
+// de-indexed triangles to MG1 (writing), and that MG1 file back to raw
+// (reading; writing raw is a plain copy). Sizes: our geometry files against
+// ctmconv's MG1 file.
+#include <benchmark/benchmark.h>
+#include <openctm.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "ElementGeometry.h"
+#include "PackageWriter.h"
+#include "vyplat/Folders.h"
+#include "vyplat/Text.h"
+
+namespace {
+
+bool small() { return std::getenv("ORV_PACKAGE_BENCH_SMALL") != nullptr; }
+
+double seconds(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Entity e: a wavy grid of `triangles` triangles at survey coordinates.
+PackageEntity makeEntity(int e, int triangles)
+{
+    PackageEntity entity;
+    entity.guid = "{E" + std::to_string(e) + "}";
+    entity.typeCode = "S";
+    PackageTriMesh mesh;
+    const int columns = 50;
+    const int rows = triangles / (2 * columns);
+    const double x0 = 500000.0 + 100.0 * (e % 32), y0 = 3500000.0 + 100.0 * (e / 32);
+    for (int r = 0; r <= rows; ++r)
+        for (int c = 0; c <= columns; ++c)
+            mesh.vertices.insert(
+                mesh.vertices.end(),
+                {x0 + c * 0.5, y0 + r * 0.5, 100.0 + std::sin(c * 0.3) * std::cos(r * 0.2)});
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c) {
+            const uint32_t a = uint32_t(r * (columns + 1) + c), b = a + 1, d = a + columns + 1,
+                           f = d + 1;
+            mesh.faces.insert(mesh.faces.end(), {a, b, f, a, f, d});
+        }
+    entity.meshes.push_back(mesh);
+    return entity;
+}
+
+int64_t folderBytes(const std::wstring& folder)
+{
+    std::vector<std::wstring> files;
+    vyplat::collectFiles(files, folder);
+    int64_t total = 0;
+    for (const std::wstring& f : files)
+        total += vyplat::regularFileSize(f);
+    return total;
+}
+
+// One raw OpenCTM file of every entity's de-indexed triangles, relative to
+// the first entity's origin (as our writer stores them per entity).
+bool writeRaw(const std::vector<PackageEntity>& entities, const std::string& path)
+{
+    std::vector<float> vertices;
+    std::vector<uint32_t> indices;
+    for (const PackageEntity& e : entities) {
+        const PackageTriMesh& m = e.meshes[0];
+        for (uint32_t index : m.faces) {
+            for (int c = 0; c < 3; ++c)
+                vertices.push_back(float(m.vertices[index * 3 + c] - (c == 0   ? 500000.0
+                                                                      : c == 1 ? 3500000.0
+                                                                               : 0.0)));
+            indices.push_back(uint32_t(indices.size()));
+        }
+    }
+    CTMcontext context = ctmNewContext(CTM_EXPORT);
+    ctmDefineMesh(context, vertices.data(), CTMuint(vertices.size() / 3), indices.data(),
+                  CTMuint(indices.size() / 3), nullptr);
+    ctmCompressionMethod(context, CTM_METHOD_RAW);
+    ctmSave(context, path.c_str());
+    const bool ok = ctmGetError(context) == CTM_NONE;
+    ctmFreeContext(context);
+    return ok;
+}
+
+void BM_PublishAndRead(benchmark::State& state)
+{
+    if (std::system("ctmconv >/dev/null 2>&1; command -v ctmconv >/dev/null") != 0) {
+        state.SkipWithError("ctmconv is not installed");
+        for (auto _ : state) {
+        }
+        return;
+    }
+    const int entityCount = small() ? 10 : 1000;
+    const int trianglesEach = 1000;
+    std::vector<PackageEntity> entities;
+    for (int e = 0; e < entityCount; ++e)
+        entities.push_back(makeEntity(e, trianglesEach));
+    const std::wstring folder = vyplat::makeUniqueFolder(L"/tmp/orv_package_bench_");
+    const std::string narrowFolder = vyplat::wideToUtf8(folder);
+    const std::string raw = narrowFolder + "/raw.ctm", mg1 = narrowFolder + "/mg1.ctm",
+                      back = narrowFolder + "/back.ctm";
+    if (!writeRaw(entities, raw))
+        state.SkipWithError("raw file not written");
+    double writeOurs = 0, writePeer = 0, readOurs = 0, readPeer = 0;
+    int64_t ourBytes = 0, peerBytes = 0;
+    for (auto _ : state) {
+        const std::wstring package = folder + L"/p.vnp";
+        auto start = std::chrono::steady_clock::now();
+        {
+            CqnPublishVNP writer(package, 0);
+            Json::Value group;
+            uint32_t counter = 0;
+            int64_t bytes = 0;
+            for (const PackageEntity& e : entities)
+                WriteElementGeometry(writer, e, "0", group, counter, bytes);
+            ourBytes = folderBytes(writer.geometryFolder);
+            Json::Value groups;
+            groups[0]["Gfn"] = "0";
+            groups[0]["Cdn"] = "0";
+            groups[0]["Group"].append(group);
+            writer.geometryMetadataText = groups.toStyledString();
+            writer.baseInfoText = "{}";
+            if (writer.PublishVNP() != PackageStatus::eOk)
+                state.SkipWithError("publish failed");
+        }
+        writeOurs += seconds(start);
+
+        start = std::chrono::steady_clock::now();
+        if (std::system(("ctmconv '" + raw + "' '" + mg1 + "' --method MG1 >/dev/null").c_str()) !=
+            0)
+            state.SkipWithError("ctmconv failed");
+        writePeer += seconds(start);
+        peerBytes = vyplat::regularFileSize(vyplat::utf8ToWide(mg1));
+
+        start = std::chrono::steady_clock::now();
+        {
+            CqnPublishVNP reader(package, 1);
+            if (reader.ReadPackage() != PackageStatus::eOk ||
+                reader.ctmContexts["0"].size() != entities.size())
+                state.SkipWithError("read failed");
+        }
+        readOurs += seconds(start);
+
+        start = std::chrono::steady_clock::now();
+        if (std::system(("ctmconv '" + mg1 + "' '" + back + "' --method RAW >/dev/null").c_str()) !=
+            0)
+            state.SkipWithError("ctmconv failed");
+        readPeer += seconds(start);
+    }
+    vyplat::removeFolderTree(folder);
+    const double n = double(state.iterations());
+    state.counters["triangles"] = double(entityCount) * trianglesEach;
+    state.counters["write_ours_s"] = writeOurs / n;
+    state.counters["write_ctmconv_s"] = writePeer / n;
+    state.counters["write_ratio"] = writePeer > 0 ? writeOurs / writePeer : 0;
+    state.counters["read_ours_s"] = readOurs / n;
+    state.counters["read_ctmconv_s"] = readPeer / n;
+    state.counters["read_ratio"] = readPeer > 0 ? readOurs / readPeer : 0;
+    state.counters["size_ratio"] = peerBytes > 0 ? double(ourBytes) / double(peerBytes) : 0;
+}
+BENCHMARK(BM_PublishAndRead)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+} // namespace
