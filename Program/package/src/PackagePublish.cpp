@@ -64,6 +64,13 @@ void countItems(const pugi::xml_node& element, int& count)
 }
 
 struct Walk {
+    Walk(CqnPublishVNP& w, PublishSource& s, const PublishProgress& p)
+        : writer(w),
+          source(s),
+          progress(p)
+    {
+    }
+
     CqnPublishVNP& writer;
     PublishSource& source;
     const PublishProgress& progress;
