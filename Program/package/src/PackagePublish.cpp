@@ -64,6 +64,13 @@ void countItems(const pugi::xml_node& element, int& count)
 }
 
 struct Walk {
+    Walk(CqnPublishVNP& w, PublishSource& s, const PublishProgress& p)
+        : writer(w),
+          source(s),
+          progress(p)
+    {
+    }
+
     CqnPublishVNP& writer;
     PublishSource& source;
     const PublishProgress& progress;
@@ -273,20 +280,30 @@ void publishViewPointNode(CqnPublishVNP& writer, CameraFileNames& names,
 
 } // namespace
 
-std::string BuildBaseInfoJson(const std::string& id, const std::string& name,
-                              const double matrix[16])
+namespace {
+
+Json::Value baseInfo(const std::string& id, const std::string& name, const char* software,
+                     const double matrix[16])
 {
     Json::Value root;
     root["id"] = utf8(id);
     root["name"] = utf8(name);
-    root["CreatBySoftware"] = "QnOrvist";
+    root["CreatBySoftware"] = software;
     root["SchemaVersion"] = "1.5";
     root["CreatTime"] = localTime("%Y/%m/%d/ %H:%M:%S");
     root["Url"] = "";
     root["Desc"] = "描述.....";
     for (int i = 0; i < 16; ++i)
         root["Basematrix"].append(matrix[i]);
-    return styled(root);
+    return root;
+}
+
+} // namespace
+
+std::string BuildBaseInfoJson(const std::string& id, const std::string& name,
+                              const double matrix[16])
+{
+    return styled(baseInfo(id, name, "QnOrvist", matrix));
 }
 
 PublishResult PublishVnpFile(const std::wstring& itemTreeXml, const std::wstring& viewPointXml,
@@ -366,16 +383,7 @@ PublishResult PublishVnpFile(const std::wstring& itemTreeXml, const std::wstring
 std::string BuildCimBaseInfoJson(const std::string& id, const std::string& name,
                                  const double matrix[16], double offsetX, double offsetY)
 {
-    Json::Value root;
-    root["id"] = utf8(id);
-    root["name"] = utf8(name);
-    root["CreatBySoftware"] = "QnOrvista";
-    root["SchemaVersion"] = "1.5";
-    root["CreatTime"] = localTime("%Y/%m/%d/ %H:%M:%S");
-    root["Url"] = "";
-    root["Desc"] = "描述.....";
-    for (int i = 0; i < 16; ++i)
-        root["Basematrix"].append(matrix[i]);
+    Json::Value root = baseInfo(id, name, "QnOrvista", matrix);
     root["CoordStrParam"]["BaseCoordName"] = "";
     root["OffsetParam"]["BaseCoordX"] = offsetX;
     root["OffsetParam"]["BaseCoordY"] = offsetY;
