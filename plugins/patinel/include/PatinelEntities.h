@@ -21,6 +21,12 @@ struct TextureFields {
     VyDbDatabase* database = nullptr;
 };
 
+// The current working database, or null.
+PATINEL_API VyDbDatabase* workingDatabase();
+// Adds the entity to the working database and closes it; deletes it when it
+// cannot be added.
+PATINEL_API void appendToWorkingDatabase(QnDbEntity* entity);
+
 // Makes the entity's material-texture record ("<n>_VyDbMaterialTextureTableRecord")
 // in the working database; nothing without one.
 PATINEL_API void makeMaterialRecord(QnDbEntity* entity, TextureFields& fields);

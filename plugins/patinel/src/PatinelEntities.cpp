@@ -21,10 +21,25 @@ VYRX_DEFINE_FULL_MEMBERS(CTriangle, VySpTriangle, 1u);
 
 namespace patinel {
 
-void makeMaterialRecord(QnDbEntity* entity, TextureFields& fields)
+VyDbDatabase* workingDatabase()
 {
     DbHostApplicationServices* host = dbHostApplicationServices();
-    fields.database = host ? host->workingDatabase() : nullptr;
+    return host ? host->workingDatabase() : nullptr;
+}
+
+void appendToWorkingDatabase(QnDbEntity* entity)
+{
+    VyDbDatabase* db = workingDatabase();
+    DbObjectId id;
+    if (db && db->addWqDbEntity(id, entity) == Ncad::eOk)
+        entity->close();
+    else
+        delete entity;
+}
+
+void makeMaterialRecord(QnDbEntity* entity, TextureFields& fields)
+{
+    fields.database = workingDatabase();
     if (!fields.database)
         return;
     VyDbMaterialTextureTable* materials = nullptr;

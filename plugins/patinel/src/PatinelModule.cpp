@@ -4,7 +4,9 @@
 
 #include "DbHostApplicationServices.h"
 #include "DbObjectId.h"
+#include "CGeDataTriMesh.h"
 #include "PatinelEntities.h"
+#include "PatinelTestData.h"
 #include "QnImage.h"
 #include "VyDbDatabase.h"
 #include "VyEdCommand.h"
@@ -12,6 +14,7 @@
 #include "VyRxDictionary.h"
 #include "VyRxDynamicLinker.h"
 #include "VyApDocManager.h"
+#include "VySpTriMesh.h"
 #include "VyTextureLibrary.h"
 #include "vyplat/Host.h"
 
@@ -20,6 +23,9 @@
 #include <vector>
 
 namespace {
+
+using patinel::appendToWorkingDatabase;
+using patinel::workingDatabase;
 
 const wchar_t kService[] = L"Patinol";
 const wchar_t kGroup[] = L"ZOZAR_TEXTURETEST";
@@ -39,23 +45,6 @@ Context& context()
 VyRxObject* gService = nullptr;
 
 const int kSlotTexture[6] = {24, 13, 15, 26, 16, 27};
-
-VyDbDatabase* workingDatabase()
-{
-    DbHostApplicationServices* host = dbHostApplicationServices();
-    return host ? host->workingDatabase() : nullptr;
-}
-
-// Appended: closed; refused: deleted.
-void append(QnDbEntity* entity)
-{
-    VyDbDatabase* db = workingDatabase();
-    DbObjectId id;
-    if (db && db->addWqDbEntity(id, entity) == Ncad::eOk)
-        entity->close();
-    else
-        delete entity;
-}
 
 void fill(patinel::Slot slot)
 {
@@ -102,7 +91,7 @@ void rect(const Placement& p, bool releaseAfter)
                   QnGePoint(x + 200, 0, -50));
     fill(patinel::kRectSlot);
     e->AttachTexture(context().slots[patinel::kRectSlot], p.use, p.x, p.y);
-    append(e);
+    appendToWorkingDatabase(e);
     if (releaseAfter)
         patinel::releaseSlot(patinel::kRectSlot);
 }
@@ -114,7 +103,7 @@ void circle(const Placement& p)
     e->Radius(100);
     fill(patinel::kCircleSlot);
     e->AttachTexture(context().slots[patinel::kCircleSlot], p.use, p.x, p.y);
-    append(e);
+    appendToWorkingDatabase(e);
 }
 
 void triangle(const Placement& p)
@@ -126,7 +115,7 @@ void triangle(const Placement& p)
     e->points(2, QnGePoint(x + 100, 0, -650));
     fill(patinel::kTriangleSlot);
     e->AttachTexture(context().slots[patinel::kTriangleSlot], p.use, p.x, p.y);
-    append(e);
+    appendToWorkingDatabase(e);
 }
 
 void box(const Placement& p)
@@ -138,7 +127,7 @@ void box(const Placement& p)
     e->LengthZ(200);
     fill(patinel::kBoxSlot);
     e->AttachTexture(context().slots[patinel::kBoxSlot], p.use, p.x, p.y);
-    append(e);
+    appendToWorkingDatabase(e);
 }
 
 void cylinder(const Placement& p)
@@ -153,7 +142,7 @@ void cylinder(const Placement& p)
     e->AttachTexture(0, side, p.use, p.x, p.y);
     e->AttachTexture(1, side, p.use, p.x, p.y);
     e->AttachTexture(2, context().slots[patinel::kCylinderEndSlot], p.use, p.x, p.y);
-    append(e);
+    appendToWorkingDatabase(e);
 }
 
 // One handler per command: the framework calls handlers without arguments.
@@ -184,7 +173,7 @@ void sphere()
     auto* e = new VySpSphere;
     e->Center(QnGePoint(0, 100, 400));
     e->Radius(100);
-    append(e);
+    appendToWorkingDatabase(e);
 }
 
 void cone()
@@ -193,14 +182,78 @@ void cone()
     e->Center(QnGePoint(0, 100, 150));
     e->Height(100);
     e->Radius(100);
-    append(e);
+    appendToWorkingDatabase(e);
 }
 
-void hello()
+CWinApp* application()
 {
-    if (VyApDocImpManager* manager = vyDocManagerPtr())
-        if (CWinApp* app = manager->application())
-            app->ReportFailure(L"hello world!  by Patinel.dll");
+    VyApDocImpManager* manager = vyDocManagerPtr();
+    return manager ? manager->application() : nullptr;
+}
+
+void tellUser(const wchar_t* text)
+{
+    if (CWinApp* app = application())
+        app->ReportFailure(text);
+}
+
+void hello() { tellUser(L"hello world!  by Patinel.dll"); }
+
+// The user's choice of a file, or empty when cancelled.
+std::wstring chooseFile(const wchar_t* title, const wchar_t* filter, const wchar_t* extension)
+{
+    CWinApp* app = application();
+    std::wstring path;
+    VyFileDialogRequest request;
+    request.open = true;
+    request.title = title;
+    request.filter = filter;
+    request.defaultExt = extension;
+    request.mustExist = true;
+    if (!app || !app->PromptFileName(request, path))
+        return std::wstring();
+    return path;
+}
+
+std::wstring chooseTextFile(const wchar_t* subject)
+{
+    const std::wstring title = std::wstring(L"打开") + subject;
+    return chooseFile(title.c_str(), L"txt File(*.txt)", nullptr);
+}
+
+void triMeshMapTest()
+{
+    tellUser(L"Test Mesh");
+    tellUser(L"开始读取三角网离散点！\n");
+    CGeDataTriMesh data;
+    patinel::readTinPoints(chooseTextFile(L"离散点文件"), data);
+    tellUser(L"读取离散点数据结束！");
+    tellUser(L"读取三角网三角面索引");
+    patinel::readTinTriangles(chooseTextFile(L"三角面索引文件"), data);
+    tellUser(L"读取索引结束");
+    auto* mesh = new VySpTriMesh;
+    mesh->ResetData(data, false);
+    appendToWorkingDatabase(mesh);
+}
+
+void dataThenImages()
+{
+    patinel::LoadPointMesh(false);
+    patinel::AppendWorldImages();
+}
+
+void imagesThenProjected()
+{
+    patinel::AppendWorldImages();
+    patinel::LoadPointMesh(true);
+}
+
+void appendChosenImage()
+{
+    const std::wstring path =
+        chooseFile(nullptr, L"图片(*.jpg)|*.jpg|所有文件 (*.*)|*.*||", L".jpg");
+    if (!path.empty())
+        patinel::AppendWorldImage(path);
 }
 
 struct Row {
@@ -238,6 +291,10 @@ const std::vector<Row>& rows()
         addShapeRows<2>(out, L"triangle", L"tri", eleven);
         addShapeRows<3>(out, L"box", nullptr, eleven);
         addShapeRows<4>(out, L"cylinder", L"cyl", eleven);
+        out.push_back({L"ZOZAR_TriMeshMapTest", L"TriMeshMapTest", &triMeshMapTest});
+        out.push_back({L"ZOZAR_YXTU_Data_Image", L"YXTU_Data_Image", &dataThenImages});
+        out.push_back({L"ZOZAR_YXTU_TextureTest", L"YXTU_TextureTest", &imagesThenProjected});
+        out.push_back({L"ZOZAR_YXTU_Append", L"YXTU_Append", &appendChosenImage});
         out.push_back({L"ZOZAR_HELLO_TextureTest", L"HELLO_TextureTest", &hello});
         return out;
     }();
