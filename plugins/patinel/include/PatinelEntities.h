@@ -19,6 +19,8 @@ namespace patinel {
 // was made in. Not saved.
 struct TextureFields {
     VyDbDatabase* database = nullptr;
+    // The record construction made, until the entity's fields are first read.
+    DbObjectId madeRecord;
 };
 
 // The current working database, or null.
@@ -30,6 +32,11 @@ PATINEL_API void appendToWorkingDatabase(QnDbEntity* entity);
 // Makes the entity's material-texture record ("<n>_VyDbMaterialTextureTableRecord")
 // in the working database; nothing without one.
 PATINEL_API void makeMaterialRecord(QnDbEntity* entity, TextureFields& fields);
+
+// After the entity's fields are read: the record construction made is erased
+// when the fields name another one, so an entity the database reader (or a
+// clone) makes leaves no record behind that nothing names.
+PATINEL_API void dropUnusedRecord(QnDbEntity* entity, TextureFields& fields);
 
 // Adds a copy of the image to the texture table and appends a unit placing it
 // to the entity's record; serial < 0 leaves the unit's serial number alone.
@@ -54,6 +61,8 @@ public:
 protected:
     int subWorldDraw(QnGiWorldDraw* draw) override;
 
+    Ncad::ErrorStatus fileInFields(QnDbFiler* filer) override;
+
 private:
     QnGePoint m_corners[4];
     patinel::TextureFields m_fields;
@@ -67,6 +76,8 @@ public:
     void AttachTexture(QnImage* image, TextureUseMode use, TextureLocationXMode x,
                        TextureLocationYMode y);
 
+    Ncad::ErrorStatus fileInFields(QnDbFiler* filer) override;
+
 private:
     patinel::TextureFields m_fields;
 };
@@ -78,6 +89,8 @@ public:
     ~CCircleTexture() override;
     void AttachTexture(QnImage* image, TextureUseMode use, TextureLocationXMode x,
                        TextureLocationYMode y);
+
+    Ncad::ErrorStatus fileInFields(QnDbFiler* filer) override;
 
 private:
     patinel::TextureFields m_fields;
@@ -92,6 +105,8 @@ public:
     void AttachTexture(int face, QnImage* image, TextureUseMode use, TextureLocationXMode x,
                        TextureLocationYMode y);
 
+    Ncad::ErrorStatus fileInFields(QnDbFiler* filer) override;
+
 private:
     patinel::TextureFields m_fields;
 };
@@ -103,6 +118,8 @@ public:
     ~CTriangle() override;
     void AttachTexture(QnImage* image, TextureUseMode use, TextureLocationXMode x,
                        TextureLocationYMode y);
+
+    Ncad::ErrorStatus fileInFields(QnDbFiler* filer) override;
 
 private:
     patinel::TextureFields m_fields;

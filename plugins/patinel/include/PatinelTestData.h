@@ -2,6 +2,7 @@
 // Test data of the texture plug-in: triangle meshes read from text files,
 // point meshes of the test-data folder and images placed on the ground by
 // their world files (".jgw" beside a ".jpg", ".tfw" beside a ".tif").
+#include "PatinelEntities.h"
 #include "PatinelExport.h"
 #include "QnGePoint.h"
 #include "VySpTriMesh.h"
@@ -82,11 +83,12 @@ public:
     // Appends a georeferenced texture unit per ".jpg" image of the folder.
     void ProjectImages(const std::wstring& folder);
     const WqArray<QnGePoint>& points() const { return m_points; }
+    Ncad::ErrorStatus fileInFields(QnDbFiler* filer) override;
 
 protected:
     int subWorldDraw(QnGiWorldDraw* draw) override;
 
 private:
     WqArray<QnGePoint> m_points;
-    VyDbDatabase* m_database = nullptr;
+    patinel::TextureFields m_fields;
 };

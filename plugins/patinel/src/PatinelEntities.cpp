@@ -51,11 +51,25 @@ void makeMaterialRecord(QnDbEntity* entity, TextureFields& fields)
     record->setName(name.c_str());
     if (materials->add(record) == Ncad::eOk) {
         entity->MaterialTextureTableRecordId(record->objectId());
+        fields.madeRecord = record->objectId();
         record->close();
     } else {
         delete record;
     }
     materials->close();
+}
+
+void dropUnusedRecord(QnDbEntity* entity, TextureFields& fields)
+{
+    const DbObjectId made = fields.madeRecord;
+    fields.madeRecord.setNull();
+    if (made.isNull() || made == entity->MaterialTextureTableRecordId())
+        return;
+    QnDbObject* record = nullptr;
+    if (vydbOpenQnDbObject(record, made, WqDb::kForWrite) != Ncad::eOk || !record)
+        return;
+    record->erase();
+    record->close();
 }
 
 void attachImage(QnDbEntity* entity, const TextureFields& fields, QnImage* image,
@@ -165,4 +179,41 @@ void CTriangle::AttachTexture(QnImage* image, TextureUseMode use, TextureLocatio
                               TextureLocationYMode y)
 {
     patinel::attachImage(this, m_fields, image, use, x, y, -1);
+}
+
+// ---- reading -------------------------------------------------------------------
+
+Ncad::ErrorStatus CRectTexture::fileInFields(QnDbFiler* filer)
+{
+    const Ncad::ErrorStatus status = QnDbEntity::fileInFields(filer);
+    patinel::dropUnusedRecord(this, m_fields);
+    return status;
+}
+
+Ncad::ErrorStatus CBoxTexture::fileInFields(QnDbFiler* filer)
+{
+    const Ncad::ErrorStatus status = VySpBox::fileInFields(filer);
+    patinel::dropUnusedRecord(this, m_fields);
+    return status;
+}
+
+Ncad::ErrorStatus CCircleTexture::fileInFields(QnDbFiler* filer)
+{
+    const Ncad::ErrorStatus status = VySpCircle::fileInFields(filer);
+    patinel::dropUnusedRecord(this, m_fields);
+    return status;
+}
+
+Ncad::ErrorStatus CCylinder::fileInFields(QnDbFiler* filer)
+{
+    const Ncad::ErrorStatus status = VySpCylinder::fileInFields(filer);
+    patinel::dropUnusedRecord(this, m_fields);
+    return status;
+}
+
+Ncad::ErrorStatus CTriangle::fileInFields(QnDbFiler* filer)
+{
+    const Ncad::ErrorStatus status = VySpTriangle::fileInFields(filer);
+    patinel::dropUnusedRecord(this, m_fields);
+    return status;
 }

@@ -290,11 +290,13 @@ void LoadPointMesh(bool withImages)
 
 // ---- the drawn point mesh --------------------------------------------------------
 
-CDrawTriMesh::CDrawTriMesh() : m_points(0, 8)
+CDrawTriMesh::CDrawTriMesh() : m_points(0, 8) { patinel::makeMaterialRecord(this, m_fields); }
+
+Ncad::ErrorStatus CDrawTriMesh::fileInFields(QnDbFiler* filer)
 {
-    patinel::TextureFields fields;
-    patinel::makeMaterialRecord(this, fields);
-    m_database = fields.database;
+    const Ncad::ErrorStatus status = VySpTriMesh::fileInFields(filer);
+    patinel::dropUnusedRecord(this, m_fields);
+    return status;
 }
 
 CDrawTriMesh::~CDrawTriMesh() = default;
@@ -310,7 +312,7 @@ void CDrawTriMesh::LoadPoints(const std::wstring& folder)
 void CDrawTriMesh::ProjectImages(const std::wstring& folder)
 {
     assertWriteEnabled();
-    if (!m_database)
+    if (!m_fields.database)
         return;
     int number = 0;
     for (const std::wstring& path : patinel::filesEndingIn(folder, L".jpg")) {
@@ -322,7 +324,7 @@ void CDrawTriMesh::ProjectImages(const std::wstring& folder)
         patinel::ReadWorldFileFixedSize(path, image, corner, w, h);
         DbObjectId textureId;
         VyDbTextureTable* textures = nullptr;
-        if (m_database->getSymbolTable(textures, WqDb::kForWrite) == Ncad::eOk && textures) {
+        if (m_fields.database->getSymbolTable(textures, WqDb::kForWrite) == Ncad::eOk && textures) {
             const Ncad::ErrorStatus added = textures->add(image, textureId);
             if (added != Ncad::eOk && added != Ncad::eDuplicateImage)
                 delete image;

@@ -222,6 +222,48 @@ TEST_F(PatinelTest, ConstructionMakesANamedMaterialRecord)
     dbHostApplicationServices()->setWorkingDatabase(db);
 }
 
+int materialRecordCount(VyDbDatabase* db)
+{
+    VyDbMaterialTextureTable* table = nullptr;
+    if (db->getSymbolTable(table, WqDb::kForRead) != Ncad::eOk || !table)
+        return -1;
+    VyDbMaterialTextureTableIterator* it = nullptr;
+    int count = 0;
+    if (table->newIterator(it) == Ncad::eOk && it) {
+        for (it->start(); !it->done(); it->step())
+            ++count;
+        delete it;
+    }
+    table->close();
+    return count;
+}
+
+TEST_F(PatinelTest, ReadEntitiesNameTheirStoredRecordAndLeaveNoOrphan)
+{
+    vyedCommand(L"rect_holdScale");
+    vyedCommand(L"cylinder_bespread");
+    const DbObjectIdArray ids = modelIds();
+    ASSERT_EQ(ids.length(), 2);
+    const int records = materialRecordCount(db);
+    ASSERT_EQ(records, 2);
+    for (int i = 0; i < ids.length(); ++i) {
+        auto* original = QnDbEntity::cast(ids[i].objectPtr());
+        // A clone is made by class and read from the original's record, as
+        // the database reader does.
+        QnDbObject* copy = QnDbObject::cast(original->clone());
+        ASSERT_NE(copy, nullptr);
+        auto* entity = QnDbEntity::cast(copy);
+        EXPECT_EQ(entity->MaterialTextureTableRecordId(), original->MaterialTextureTableRecordId());
+        EXPECT_EQ(materialRecordCount(db), records) << "the record made for the copy is gone";
+        if (auto* rect = CRectTexture::cast(copy)) {
+            // The corners are not part of the record.
+            EXPECT_EQ(rect->corner(2).x, 0);
+            EXPECT_EQ(rect->corner(2).z, 0);
+        }
+        delete copy;
+    }
+}
+
 TEST_F(PatinelTest, PlacementCommandsSetGeometryAndTextureUnits)
 {
     struct Case {
