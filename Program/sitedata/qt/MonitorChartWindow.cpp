@@ -1,0 +1,258 @@
+#include "MonitorChartWindow.h"
+
+#include "ChartAxes.h"
+#include "MonitorQueries.h"
+
+#include <ColorScheme.h>
+
+#include <QtCharts/QAreaSeries>
+#include <QtCharts/QCategoryAxis>
+#include <QtCharts/QChart>
+#include <QtCharts/QChartView>
+#include <QtCharts/QDateTimeAxis>
+#include <QtCharts/QLegend>
+#include <QtCharts/QLineSeries>
+#include <QtCharts/QValueAxis>
+
+#include <QDateTime>
+#include <QPen>
+#include <QResizeEvent>
+
+#include <algorithm>
+
+namespace orvista {
+
+namespace {
+
+const char* const kOverlayNames[] = {"变化速率", "气温", "降雨量"};
+constexpr int32_t kTemperatureColour = 0xCA16C4;
+constexpr int32_t kRainfallColour = 0x00FF00;
+
+// A COLORREF (0x00BBGGRR) as a Qt colour.
+QColor colourOf(int32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+
+QAbstractAxis* makeAxis(const ChartAxisSpec& spec, const QString& title, double min, double max)
+{
+    QAbstractAxis* axis = nullptr;
+    switch (spec.kind) {
+    case ChartAxisSpec::Date: {
+        auto* dates = new QDateTimeAxis;
+        // Days to start with; the range's span chooses the base once set.
+        dates->setFormat(QString::fromUtf8(DateAxisFormat(DateBase::Days)));
+        axis = dates;
+        break;
+    }
+    case ChartAxisSpec::Label: {
+        auto* labels = new QCategoryAxis;
+        labels->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+        axis = labels;
+        break;
+    }
+    case ChartAxisSpec::Value: {
+        auto* values = new QValueAxis;
+        values->setReverse(spec.inverted);
+        axis = values;
+        break;
+    }
+    case ChartAxisSpec::None:
+        return nullptr;
+    }
+    axis->setVisible(spec.visible);
+    axis->setGridLineVisible(spec.grid);
+    if (spec.titled)
+        axis->setTitleText(title);
+    if (spec.fixedRange && spec.visible && min <= max) {
+        if (spec.kind == ChartAxisSpec::Date) {
+            auto* dates = static_cast<QDateTimeAxis*>(axis);
+            // A single date is widened by a day each way: no empty span.
+            const double lo = max > min ? min : min - 1, hi = max > min ? max : max + 1;
+            dates->setRange(QDateTime::fromMSecsSinceEpoch(qint64(OleDateToMsecs(lo)), Qt::UTC),
+                            QDateTime::fromMSecsSinceEpoch(qint64(OleDateToMsecs(hi)), Qt::UTC));
+            dates->setFormat(
+                QString::fromUtf8(DateAxisFormat(ChooseDateBase(hi - lo, dates->tickCount()))));
+        } else {
+            axis->setRange(min, max > min ? max : max + 1);
+        }
+    }
+    return axis;
+}
+
+} // namespace
+
+MonitorChartWindow::MonitorChartWindow(const std::wstring& monitorDb, QWidget* parent)
+    : QWidget(parent),
+      m_db(monitorDb)
+{
+    m_chart = new QChart;
+    m_chart->setBackgroundBrush(Qt::white);
+    m_chart->legend()->setVisible(true);
+    m_view = new QChartView(m_chart, this);
+    m_view->setObjectName(QStringLiteral("ChartCtrl"));
+    m_view->setBackgroundBrush(Qt::white);
+    m_view->move(7, 7);
+    setAutoFillBackground(true);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, Qt::white);
+    setPalette(p);
+    for (unsigned long c : Chromaven::GetChartColorByIndex(-1))
+        m_colours.push_back(static_cast<int32_t>(c));
+}
+
+void MonitorChartWindow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    m_view->resize(std::max(0, width() - 14), std::max(0, height() - 14));
+}
+
+QAbstractAxis* MonitorChartWindow::axis(Qt::Alignment side) const
+{
+    for (QAbstractAxis* a : m_chart->axes())
+        if (a->alignment() == side)
+            return a;
+    return nullptr;
+}
+
+void MonitorChartWindow::attach(QAbstractAxis* axis, Qt::Alignment side)
+{
+    // A new axis replaces the one on its side.
+    if (QAbstractAxis* old = this->axis(side)) {
+        m_chart->removeAxis(old);
+        delete old;
+    }
+    if (axis)
+        m_chart->addAxis(axis, side);
+}
+
+void MonitorChartWindow::setupAxes(const QString& title, const QString& xTitle,
+                                   const QString& leftTitle, const QString& rightTitle,
+                                   const QString& topTitle, double min, double max)
+{
+    m_chart->setTitle(title);
+    const ChartAxesLayout l = AxesLayoutFor(m_chartKind, m_mode);
+    if (l.bottom.kind == ChartAxisSpec::None)
+        return;
+    // Only the layout's fixed axes take the range.
+    attach(makeAxis(l.bottom, xTitle, min, max), Qt::AlignBottom);
+    attach(makeAxis(l.left, leftTitle, min, max), Qt::AlignLeft);
+    attach(makeAxis(l.right, rightTitle, min, max), Qt::AlignRight);
+    attach(makeAxis(l.top, topTitle, min, max), Qt::AlignTop);
+}
+
+void MonitorChartWindow::addLineSeries(const QString& name, const std::vector<double>& xs,
+                                       const std::vector<double>& ys, int32_t colour,
+                                       bool secondaryHorizontal, bool secondaryVertical)
+{
+    auto* series = new QLineSeries;
+    series->setName(name);
+    QPen pen(colourOf(colour));
+    pen.setWidth(2);
+    series->setPen(pen);
+    QAbstractAxis* h = axis(secondaryHorizontal ? Qt::AlignTop : Qt::AlignBottom);
+    QAbstractAxis* v = axis(secondaryVertical ? Qt::AlignRight : Qt::AlignLeft);
+    const bool dates = h && h->type() == QAbstractAxis::AxisTypeDateTime;
+    QList<QPointF> points;
+    const size_t n = std::min(xs.size(), ys.size());
+    points.reserve(qsizetype(n));
+    for (size_t i = 0; i < n; ++i)
+        points.append(QPointF(dates ? OleDateToMsecs(xs[i]) : xs[i], ys[i]));
+    series->replace(points);
+    m_chart->addSeries(series);
+    if (h)
+        series->attachAxis(h);
+    if (v)
+        series->attachAxis(v);
+}
+
+void MonitorChartWindow::addBarSeries(const QString& name, const std::vector<double>& xs,
+                                      const std::vector<double>& ys, int32_t colour,
+                                      bool secondaryVertical)
+{
+    // Bars at dates: one filled outline of rectangles above 0, each bar a
+    // third of a day wide about its date.
+    QAbstractAxis* h = axis(Qt::AlignBottom);
+    QAbstractAxis* v = axis(secondaryVertical ? Qt::AlignRight : Qt::AlignLeft);
+    const bool dates = h && h->type() == QAbstractAxis::AxisTypeDateTime;
+    auto* upper = new QLineSeries;
+    const double half = dates ? 86400000.0 / 6 : 1.0 / 6;
+    const size_t n = std::min(xs.size(), ys.size());
+    std::vector<std::pair<double, double>> bars;
+    for (size_t i = 0; i < n; ++i)
+        bars.emplace_back(dates ? OleDateToMsecs(xs[i]) : xs[i], ys[i]);
+    std::sort(bars.begin(), bars.end());
+    for (const auto& b : bars) {
+        upper->append(b.first - half, 0);
+        upper->append(b.first - half, b.second);
+        upper->append(b.first + half, b.second);
+        upper->append(b.first + half, 0);
+    }
+    auto* series = new QAreaSeries(upper);
+    upper->setParent(series);
+    series->setName(name);
+    series->setColor(colourOf(colour));
+    series->setBorderColor(colourOf(colour));
+    m_chart->addSeries(series);
+    if (h)
+        series->attachAxis(h);
+    if (v)
+        series->attachAxis(v);
+}
+
+void MonitorChartWindow::removeOverlay()
+{
+    for (QAbstractSeries* s : m_chart->series())
+        for (const char* name : kOverlayNames)
+            if (s->name() == QString::fromUtf8(name)) {
+                m_chart->removeSeries(s);
+                delete s;
+                break;
+            }
+}
+
+void MonitorChartWindow::showEnvironmentSeries(bool temperature, bool rainfall)
+{
+    m_showTemperature = temperature;
+    m_showRainfall = rainfall;
+    QAbstractAxis* right = axis(Qt::AlignRight);
+    if (!temperature && !rainfall) {
+        if (right) {
+            removeOverlay();
+            right->setVisible(false);
+        }
+        return;
+    }
+    const std::vector<EnvironmentRecord> rows = ReadEnvironmentData(m_db);
+    if (rows.empty() || !right)
+        return;
+    removeOverlay();
+    std::vector<double> xs, ys;
+    for (const EnvironmentRecord& r : rows) {
+        if (!r.date.valid)
+            continue;
+        xs.push_back(r.date.value);
+        ys.push_back(rainfall ? r.rainfall : r.temperature);
+    }
+    right->setTitleText(rainfall ? QStringLiteral("降雨量(mm)") : QStringLiteral("气温(℃)"));
+    right->setVisible(true);
+    right->setGridLineVisible(false);
+    if (rainfall) {
+        const auto [lo, hi] = std::minmax_element(ys.begin(), ys.end());
+        const double top = ys.empty() ? 1.0 : RainfallAxisMaximum(*lo, *hi);
+        right->setRange(0.0, top > 0 ? top : 1.0);
+        addBarSeries(QStringLiteral("降雨量"), xs, ys, kRainfallColour, true);
+    } else {
+        addLineSeries(QStringLiteral("气温"), xs, ys, kTemperatureColour, false, true);
+        if (auto* values = qobject_cast<QValueAxis*>(right); values && !ys.empty()) {
+            const auto [lo, hi] = std::minmax_element(ys.begin(), ys.end());
+            values->setRange(*lo, *hi > *lo ? *hi : *lo + 1);
+            values->applyNiceNumbers();
+        }
+    }
+}
+
+void MonitorChartWindow::clearCharts()
+{
+    m_chart->removeAllSeries();
+    m_chart->setTitle(QString());
+}
+
+} // namespace orvista
