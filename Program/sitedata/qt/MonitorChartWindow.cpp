@@ -249,6 +249,103 @@ void MonitorChartWindow::showEnvironmentSeries(bool temperature, bool rainfall)
     }
 }
 
+void MonitorChartWindow::drawPlan(const ChartPlan& plan)
+{
+    const QString title = QString::fromStdWString(plan.title);
+    if (!plan.drawn) {
+        if (!plan.title.empty())
+            m_chart->setTitle(title);
+        return;
+    }
+    if (plan.chartKind)
+        m_chartKind = plan.chartKind;
+    setupAxes(title, QString::fromStdWString(plan.xTitle), QString::fromStdWString(plan.leftTitle),
+              QString::fromStdWString(plan.rightTitle), QString::fromStdWString(plan.topTitle),
+              plan.min, plan.max);
+    LabelAxis codes;
+    if (codes.setLabels(plan.labels)) {
+        auto* labels =
+            qobject_cast<QCategoryAxis*>(axis(m_chartKind == 5 ? Qt::AlignLeft : Qt::AlignBottom));
+        if (labels) {
+            for (size_t i = 0; i < codes.labels().size(); ++i)
+                labels->append(QString::fromStdWString(codes.label(double(i))), double(i));
+            // A half step on both sides keeps the end points off the frame.
+            labels->setRange(codes.minimum() - 0.5, codes.maximum() + 0.5);
+        }
+    }
+    // The automatic value axes follow the series.
+    const ChartAxesLayout l = AxesLayoutFor(m_chartKind, m_mode);
+    double lo = 0, hi = 0;
+    bool any = false;
+    for (const PlannedSeries& s : plan.series) {
+        addLineSeries(QString::fromStdWString(s.name), s.xs, s.ys,
+                      SeriesColour(m_colours, s.colour), s.onTop, false);
+        for (double v : s.onTop ? s.xs : s.ys) {
+            lo = any ? std::min(lo, v) : v;
+            hi = any ? std::max(hi, v) : v;
+            any = true;
+        }
+    }
+    const bool top = m_chartKind == 3;
+    auto* values = qobject_cast<QValueAxis*>(axis(top ? Qt::AlignTop : Qt::AlignLeft));
+    if (values && (top ? l.top.automatic : l.left.automatic) && any) {
+        values->setRange(lo, hi > lo ? hi : lo + 1);
+        values->applyNiceNumbers();
+    }
+    m_chart->legend()->setVisible(true);
+}
+
+void MonitorChartWindow::showPointCharts(const std::vector<std::wstring>& ids,
+                                         const std::wstring& valueTitle)
+{
+    if (ids.empty())
+        return;
+    const int kind = GetPointChartStyle(ids[0], m_db);
+    if (kind == 0)
+        return;
+    m_chartKind = kind;
+    const std::wstring typeName = GetPointTypeName(ids[0], m_db);
+    auto seriesOf = [&](const std::wstring& id) { return ReadPointSeries(id, L"", m_db); };
+    std::vector<std::vector<PointSeriesRecord>> all;
+    switch (m_mode) {
+    case kChartOnePoint:
+        if (kind == 3) {
+            drawPlan(PlanInclinometer(typeName, ReadInclinometerProfiles(ids[0], m_db)));
+            break;
+        }
+        if (kind == 1 || kind == 2) {
+            ChartPlan plan = PlanPointsHistory(typeName, {seriesOf(ids[0])}, valueTitle);
+            if (plan.drawn) {
+                const std::wstring code = plan.series[0].name;
+                plan.title = typeName + L" 监测点 [" + code + L"] 观测数据历时过程线";
+                if (kind == 2) {
+                    plan.leftTitle = L"位移(mm)";
+                    plan.series[0].name = L"变化量";
+                } else if (typeName == L"监测水位") {
+                    plan.rightTitle = L"变化速率（mm/d）";
+                    plan.series[0].name = L"水位高程";
+                }
+            }
+            drawPlan(plan);
+        }
+        break;
+    case kChartSeveralPoints:
+    case kChartHorizontal:
+    case kChartVertical:
+        for (const std::wstring& id : ids)
+            all.push_back(seriesOf(id));
+        drawPlan(m_mode == kChartSeveralPoints
+                     ? PlanPointsHistory(typeName, all, valueTitle)
+                     : PlanDistribution(typeName, all, m_mode == kChartVertical));
+        break;
+    case kChartInclinometer:
+        drawPlan(PlanInclinometer(typeName, ReadInclinometerProfiles(ids[0], m_db)));
+        break;
+    default:
+        break;
+    }
+}
+
 void MonitorChartWindow::clearCharts()
 {
     m_chart->removeAllSeries();

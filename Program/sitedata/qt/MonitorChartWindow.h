@@ -5,6 +5,7 @@
 // axis. A thin Qt layer over the layouts and tick rules of ChartLayout.h
 // and ChartAxes.h.
 #include "ChartLayout.h"
+#include "ChartPlans.h"
 
 #include <QWidget>
 
@@ -51,6 +52,13 @@ public:
     void showEnvironmentSeries(bool temperature, bool rainfall);
     bool showsTemperature() const { return m_showTemperature; }
     bool showsRainfall() const { return m_showRainfall; }
+    // Charts the selected points (or a type's ID) by the mode, in the
+    // chart kind of the first one's type; a type without a chart kind
+    // leaves the chart as it was. valueTitle names the charted field.
+    void showPointCharts(const std::vector<std::wstring>& ids,
+                         const std::wstring& valueTitle = std::wstring());
+    // Sets the plan's axes and adds its series.
+    void drawPlan(const ChartPlan& plan);
     // Removes every series and the chart's title.
     void clearCharts();
 

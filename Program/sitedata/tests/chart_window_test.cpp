@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QImage>
 #include <QtCharts/QChart>
+#include <QtCharts/QCategoryAxis>
 #include <QtCharts/QChartView>
 #include <QtCharts/QDateTimeAxis>
 #include <QtCharts/QValueAxis>
@@ -161,4 +162,55 @@ TEST(MonitorChartWindow, SeveralPointsStartWithoutTheRightAxisAndEmptyEnvironmen
     w.setupAxes(QStringLiteral("x"), QString(), QString(), QString(), QString(), 0, 1);
     EXPECT_EQ(w.chart()->title(), QStringLiteral("x"));
     EXPECT_NE(w.axis(Qt::AlignBottom), nullptr); // the earlier axes stay
+}
+
+TEST(MonitorChartWindow, SelectedPointsDrawTheirHistoriesAndDistributions)
+{
+    Application();
+    ChartFixture f;
+    // Settlement (chart kind 2) at three points, four days each; a type
+    // without a chart kind.
+    std::string sql =
+        "INSERT INTO MonitorPointType (ID,CNAME,CHARTSTYLE) VALUES('T1','沉降',2),('T0','其他',0);"
+        "INSERT INTO MonitorPoint (ID,CODE,MPTPID,PX,PY,PZ) VALUES('P1','A','T1',0,0,0),"
+        "('P2','B','T1',1,0,0),('P3','C','T1',2,0,0),('P0','Z','T0',3,0,0);";
+    for (int p = 1; p <= 3; ++p)
+        for (int d = 0; d < 4; ++d)
+            sql +=
+                "INSERT INTO MonitorPointDatas (ID,MPID,MPTPID,SUVDATE,CURVAL,FLDCODE,UPLOADDATE) "
+                "VALUES('D" +
+                std::to_string(p * 10 + d) + "','P" + std::to_string(p) + "','T1'," +
+                std::to_string(44270 + d) + "," + std::to_string(-p - d) + ",'ACCVAR',44300);";
+    ASSERT_TRUE(Sql(f.db, sql));
+    MonitorChartWindow w(f.db);
+    w.resize(640, 420);
+    w.show();
+
+    w.setMode(kChartOnePoint);
+    w.showPointCharts({L"P1"});
+    EXPECT_EQ(w.chart()->title(), QStringLiteral("沉降 监测点 [A] 观测数据历时过程线"));
+    EXPECT_EQ(seriesNames(w), QStringList{QStringLiteral("变化量")});
+    EXPECT_EQ(w.axis(Qt::AlignLeft)->titleText(), QStringLiteral("位移(mm)"));
+
+    // A type without a chart kind leaves the chart as it was.
+    w.showPointCharts({L"P0"});
+    EXPECT_EQ(seriesNames(w), QStringList{QStringLiteral("变化量")});
+
+    w.clearCharts();
+    w.setMode(kChartHorizontal);
+    w.showPointCharts({L"P1", L"P2", L"P3"});
+    EXPECT_EQ(w.chartKind(), 4);
+    EXPECT_EQ(w.chart()->title(), QStringLiteral("沉降 监测点观测数据水平分布图"));
+    auto* labels = qobject_cast<QCategoryAxis*>(w.axis(Qt::AlignBottom));
+    ASSERT_NE(labels, nullptr);
+    EXPECT_EQ(labels->categoriesLabels(),
+              (QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}));
+    // Four epochs, one line each in the chart colours 0..3.
+    EXPECT_EQ(seriesNames(w),
+              (QStringList{QStringLiteral("2021-3-15"), QStringLiteral("2021-3-16"),
+                           QStringLiteral("2021-3-17"), QStringLiteral("2021-3-18")}));
+    for (int k = 0; k < 4; ++k) {
+        const int32_t c = w.colours()[size_t(k)];
+        EXPECT_GT(countColour(w, qRgb(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF)), 50) << k;
+    }
 }
