@@ -100,6 +100,10 @@ std::vector<Command> buildTable()
             .runs(terrainImage),
         Row(kDeliveryFolder, "model.deliveryFolder", "数字化成果", "加载数字化交付成果文件夹")
             .runs(deliveryFolder),
+        Row(kImportMonitorPoints, "monitor.importPoints", "导入监测点", "从工作簿导入监测点模型")
+            .runs(importMonitorPoints),
+        Row(kImportMonitorData, "monitor.importData", "导入监测数据", "从工作簿导入监测数据")
+            .runs(importMonitorData),
 
         // Standard views: items of the split button "视图".
         Row(kViewSplit, "view.standard", "视图"),
@@ -379,7 +383,9 @@ CommandLayout buildLayout()
         {"文件",
          {button(kFileOpen, "打开"),
           // Models added to the open one, taken out again, and the terrain image.
-          menu("模型", {kLoadModel, kLoadGeology, kUnloadModel, kTerrainImage, kDeliveryFolder})}},
+          menu("模型", {kLoadModel, kLoadGeology, kUnloadModel, kTerrainImage, kDeliveryFolder}),
+          // Monitoring points and their observations, from workbooks.
+          menu("监测", {kImportMonitorPoints, kImportMonitorData})}},
         {"查看",
          {split(kViewSplit,
                 {kViewTop, kViewBottom, kViewLeft, kViewRight, kViewFront, kViewBack,

@@ -69,6 +69,16 @@ void deliveryFolder(MainFrame& frame, const Command&)
     frame.app()->document()->deliveryFolderCommand();
 }
 
+void importMonitorPoints(MainFrame& frame, const Command&)
+{
+    frame.app()->document()->importMonitorPointsCommand();
+}
+
+void importMonitorData(MainFrame& frame, const Command&)
+{
+    frame.app()->document()->importMonitorDataCommand();
+}
+
 bool unloadOffered(const MainFrame& frame, const Command&)
 {
     const ClassTreePane* pane = frame.classPane();

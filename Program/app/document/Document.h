@@ -62,6 +62,11 @@ public:
     void unloadCommand();
     void terrainImageCommand();
     void deliveryFolderCommand();
+    // Imports monitoring points from workbooks into the monitoring database
+    // and the monitoring tree; imports their observations into the
+    // database (refused while there is no monitoring database yet).
+    void importMonitorPointsCommand();
+    void importMonitorDataCommand();
     // Saves the whole model as a project container (.vypx).
     bool save(const QString& path);
     // Saves where the project came from, or asks for a name when the

@@ -7,6 +7,11 @@
 #include "EntityHelpers.h"
 #include "MainFrame.h"
 #include "OrvistaApp.h"
+#include "ProgramLoadHost.h"
+
+#include "MonitorDb.h"
+#include "MonitorExcel.h"
+#include "orvista/SiteDataHostUi.h"
 
 #include "orvista/FormatTable.h"
 #include "orvista/IniFile.h"
@@ -14,6 +19,7 @@
 
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
 #include <QMessageBox>
@@ -172,4 +178,62 @@ void Document::deliveryFolderCommand()
     m_app->setTreeEventsEnabled(false);
     frame->loadTreeXml(xml);
     m_app->setTreeEventsEnabled(true);
+}
+
+void Document::importMonitorPointsCommand()
+{
+    // The placement group is offered as in the load dialog; monitoring
+    // points keep their own coordinates whatever is chosen.
+    int item = -1;
+    const QStringList files = askFilesWithPlacement(QStringLiteral("加载监测模型文件"),
+                                                    QStringLiteral("监测点模型文件(*.xls *.xlsx)"),
+                                                    QStringLiteral("XLSX"), item);
+    if (files.isEmpty())
+        return;
+    MainFrame* frame = m_app->mainFrame();
+    m_app->setViewMessagesEnabled(false);
+    m_app->setTreeEventsEnabled(false);
+    for (const QString& file : files) {
+        LoadResult r;
+        if (m_busy || !load(file, false, 0, r) || r.xml.empty())
+            continue;
+        frame->onProgressStatus(1, 0, QStringLiteral("正在生成分类..."));
+        frame->loadMonitoringTreeXml(r.xml);
+        frame->onProgressStatus(-1, 0);
+        QMessageBox::information(frame, QStringLiteral("提示"), QStringLiteral("导入监测点完成。"));
+    }
+    m_app->setTreeEventsEnabled(true);
+    m_app->setViewMessagesEnabled(true);
+    m_app->command(QStringLiteral("redrawall"));
+}
+
+void Document::importMonitorDataCommand()
+{
+    MainFrame* frame = m_app->mainFrame();
+    const QString db = m_app->monitorDb();
+    if (db.isEmpty() || !QFileInfo::exists(db)) {
+        QMessageBox::critical(frame, QStringLiteral("错误"),
+                              QStringLiteral("请先导入监测点模型数据。"));
+        return;
+    }
+    QFileDialog dialog(frame, QStringLiteral("加载监测数据文件"));
+    dialog.setObjectName(QStringLiteral("MonitorDataDialog"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setNameFilter(QStringLiteral("监测数据文件(*.xls *.xlsx)"));
+    dialog.setDefaultSuffix(QStringLiteral("XLSX"));
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    m_app->setViewMessagesEnabled(false);
+    m_app->setTreeEventsEnabled(false);
+    SiteDataHostUi ui(host());
+    for (const QString& file : dialog.selectedFiles()) {
+        std::vector<MonitorObservationRecord> rows =
+            ReadMonitorDataFromExcel(file.toStdWString(), &ui);
+        if (!rows.empty())
+            StoreMonitorData(rows, db.toStdWString(), &ui);
+    }
+    m_app->setTreeEventsEnabled(true);
+    m_app->setViewMessagesEnabled(true);
 }

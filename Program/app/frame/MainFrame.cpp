@@ -387,6 +387,28 @@ void MainFrame::loadTreeXml(const std::wstring& xml)
     m_app->setTreeEventsEnabled(events);
 }
 
+namespace {
+void addMonitoringItems(QTreeWidgetItem* parent, const std::vector<orvista::TreeItem>& items)
+{
+    for (const orvista::TreeItem& t : items) {
+        auto* item = new QTreeWidgetItem(parent);
+        item->setText(0, QString::fromStdWString(t.name));
+        item->setData(0, Qt::UserRole, QString::fromStdWString(t.id));
+        addMonitoringItems(item, t.children);
+    }
+}
+} // namespace
+
+void MainFrame::loadMonitoringTreeXml(const std::wstring& xml)
+{
+    std::vector<orvista::TreeItem> items;
+    if (!orvista::ParseItemTree(xml, items))
+        return;
+    m_monitorTree->clear();
+    addMonitoringItems(m_monitorTree->invisibleRootItem(), items);
+    m_monitorTree->expandToDepth(0);
+}
+
 void MainFrame::clearTree()
 {
     m_highlighted.clear();

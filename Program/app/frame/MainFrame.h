@@ -94,6 +94,8 @@ public:
     // models loaded later join it.
     void loadTreeXml(const std::wstring& xml);
     void clearTree();
+    // The monitoring tree becomes the items of the XML, under its top.
+    void loadMonitoringTreeXml(const std::wstring& xml);
     std::vector<orvista::TreeItem> treeItems() const;
     std::vector<DbObjectId> selectedEntityIds() const;
     // The entities highlighted in the view (the selection), in the order

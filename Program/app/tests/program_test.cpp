@@ -2009,6 +2009,21 @@ orvista::Box3 drawnBox(const std::vector<DbObjectId>& ids)
 
 } // namespace
 
+TEST_F(ProgramUi, MonitoringDataImportIsRefusedBeforeAnyPointWasImported)
+{
+    MainFrame* frame = s_app->mainFrame();
+    const QString db = s_app->monitorDb();
+    ASSERT_FALSE(db.isEmpty());
+    QFile::remove(db);
+    std::vector<QString> captions;
+    const std::vector<QString> texts = answeringBoxes(
+        QMessageBox::Ok, [&] { frame->runCommand("monitor.importData"); }, &captions);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0], QStringLiteral("请先导入监测点模型数据。"));
+    EXPECT_EQ(captions[0], QStringLiteral("错误"));
+    EXPECT_FALSE(QFile::exists(db));
+}
+
 TEST_F(ProgramUi, DocumentCommandsLoadWithPlacementUnloadAndDrapeTheTerrain)
 {
     MainFrame* frame = s_app->mainFrame();
