@@ -76,7 +76,7 @@ void ModelView::setMode(Mode mode)
     m_mode = mode;
     // Walking is the view's walk manipulator (keys w, s, a, d, q, e, the
     // wheel and left drags); every other mode orbits with the main one.
-    m_status.navigation = mode == Mode::Walk ? lumevar::kNavigationWalk : 0;
+    m_status.navigation = mode == Mode::Walk ? lumevar::kNavigationWalk : lumevar::kNavigationOrbit;
     // The main manipulator's left button; window zoom and picking leave the
     // camera alone (the window zoom is drawn here).
     switch (mode) {
