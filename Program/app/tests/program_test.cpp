@@ -11,6 +11,7 @@
 #include <VySpModelFiles.h>
 #include <osgDB/Registry>
 #include "ProgramLoadHost.h"
+#include "GraphicsModule.h"
 #include "orvista/IniFile.h"
 #include "orvista/ItemTreeXml.h"
 #include "orvista/MeshSetFile.h"
@@ -25,6 +26,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QUrl>
+#include <QWheelEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QScrollArea>
@@ -1354,34 +1356,58 @@ TEST_F(ProgramUi, AWalkRecordedAsARoamPlaysBackPausesGoesOnAndStops)
     EXPECT_TRUE(roam->roamDock()->isVisible());
     const int roamsBefore = roam->roamList()->count();
 
-    // Recording walks: ten steps forward, then a turn to the left.
+    // Recording walks on the view's walk manipulator: ten steps forward
+    // with w, a step to the left with a, then a wheel step up.
     frame->runCommand("roam.record");
     ASSERT_TRUE(roam->recording());
     EXPECT_EQ(view->mode(), ModelView::Mode::Walk);
+    EXPECT_EQ(view->viewStatus().navigation, lumevar::kNavigationWalk);
     EXPECT_FALSE(frame->action("roam.play")->isEnabled());
     waitFrames(2); // the pose the walk starts from is sampled
     osg::Vec3d eye0, centre0, up0, eye1, centre1, up1;
     ASSERT_TRUE(cameraPoseOf(view, eye0, centre0, up0));
-    const double step = view->walkStep();
+    // A key press steps a fixed quarter of a world unit, whatever the
+    // model's size.
+    const double step = 0.25;
     // Each step a tenth of a second after the one before: one pose each.
     for (int i = 0; i < 10; ++i) {
         clock.now += 0.1;
-        pressKey(view, Qt::Key_Up);
+        pressKey(view, Qt::Key_W);
         waitFrames(1);
     }
     ASSERT_TRUE(cameraPoseOf(view, eye1, centre1, up1));
-    // The eye moved ten steps along the level heading; the height stayed.
-    osg::Vec3d level(centre0.x() - eye0.x(), centre0.y() - eye0.y(), 0.0);
-    level.normalize();
-    const osg::Vec3d expected = eye0 + level * (10 * step);
-    EXPECT_NEAR((eye1 - expected).length(), 0.0, 1e-6 * step) << step;
+    // The eye moved ten steps along the camera's own forward axis; the view
+    // kept its direction.
+    osg::Vec3d forward = centre0 - eye0;
+    forward.normalize();
+    osg::Vec3d forward1 = centre1 - eye1;
+    forward1.normalize();
+    EXPECT_NEAR((eye1 - (eye0 + forward * (10 * step))).length(), 0.0, 1e-6);
+    EXPECT_NEAR((forward1 - forward).length(), 0.0, 1e-9);
     clock.now += 0.06;
-    pressKey(view, Qt::Key_Left);
+    pressKey(view, Qt::Key_A);
     waitFrames(1);
     osg::Vec3d eye2, centre2, up2;
     ASSERT_TRUE(cameraPoseOf(view, eye2, centre2, up2));
-    EXPECT_NEAR(headingOf(eye2, centre2) - headingOf(eye1, centre1), 5.0, 1e-6);
-    EXPECT_NEAR((eye2 - eye1).length(), 0.0, 1e-9 * step);
+    // Sideways along the camera's right axis, heading unchanged.
+    osg::Vec3d right = forward1 ^ up1;
+    right.normalize();
+    EXPECT_NEAR((eye2 - (eye1 - right * step)).length(), 0.0, 1e-6);
+    EXPECT_NEAR(headingOf(eye2, centre2), headingOf(eye1, centre1), 1e-6);
+    // A wheel step up goes forward by 5 % of the model's radius.
+    {
+        const QPointF at(view->width() / 2.0, view->height() / 2.0);
+        QWheelEvent wheel(at, view->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(view, &wheel);
+    }
+    waitFrames(1);
+    osg::Vec3d eye3, centre3, up3;
+    ASSERT_TRUE(cameraPoseOf(view, eye3, centre3, up3));
+    const double radius = graphicsControl()->sceneRadius();
+    ASSERT_GT(radius, 0.0);
+    EXPECT_NEAR((eye3 - (eye2 + forward1 * (0.05 * radius))).length(), 0.0, 1e-6 * radius);
+    eye2 = eye3;
     clock.now += 0.06;
     waitFrames(2);
 
@@ -1495,7 +1521,8 @@ TEST_F(ProgramUi, ARouteOfTheGeologyModelBecomesARoamWhoseCameraGoesAlongIt)
     EXPECT_FALSE(QFileInfo::exists(s_app->tempFolder() + QStringLiteral("XL1.txt")));
 
     // The route runs along x at y = 100, z = 64 from x = 10 to 190 (model
-    // coordinates, base point 500000, 3500000): 180 m at 10 m/s.
+    // coordinates, base point 500000, 3500000): 180 m at the route follower's
+    // 50 m/s.
     const double bx = 500000.0, by = 3500000.0;
     const osg::Vec3d start(bx + 10, by + 100, 64), end(bx + 190, by + 100, 64);
     osg::ref_ptr<osg::AnimationPath> path =
@@ -1505,22 +1532,22 @@ TEST_F(ProgramUi, ARouteOfTheGeologyModelBecomesARoamWhoseCameraGoesAlongIt)
     ASSERT_EQ(poses.size(), 4u);
     EXPECT_NEAR((poses.begin()->second.getPosition() - start).length(), 0.0, 1e-6);
     EXPECT_NEAR((poses.rbegin()->second.getPosition() - end).length(), 0.0, 1e-6);
-    EXPECT_NEAR(path->getPeriod(), 18.0, 1e-9);
-    EXPECT_NEAR(std::next(poses.begin())->first, 5.0, 1e-9); // the point at x = 60
+    EXPECT_NEAR(path->getPeriod(), 3.6, 1e-9);
+    EXPECT_NEAR(std::next(poses.begin())->first, 1.0, 1e-9); // the point at x = 60
 
     // Played, the eye stays on the route, moves on along it and looks ahead.
     frame->runCommand("roam.category");
     roam->roamList()->setCurrentRow(row);
     frame->runCommand("roam.play");
     ASSERT_TRUE(roam->playing());
-    // Every 0.7 s the eye is 7 m further along at 10 m/s.
+    // Every 0.7 s the eye is 35 m further along at 50 m/s.
     for (int sample = 0; sample < 4; ++sample) {
         clock.now += 0.7;
         waitFrames(1);
         osg::Vec3d eye, centre, up;
         ASSERT_TRUE(cameraPoseOf(view, eye, centre, up));
         SCOPED_TRACE(sample);
-        EXPECT_NEAR(eye.x(), start.x() + 7.0 * (sample + 1), 1e-3);
+        EXPECT_NEAR(eye.x(), start.x() + 35.0 * (sample + 1), 1e-3);
         EXPECT_NEAR(eye.y(), start.y(), 1e-3);
         EXPECT_NEAR(eye.z(), start.z(), 1e-3);
         EXPECT_NEAR(headingOf(eye, centre), 0.0, 1e-3);

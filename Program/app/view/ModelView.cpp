@@ -74,6 +74,9 @@ void ModelView::setMode(Mode mode)
     // A navigation mode ends a path that plays or was paused.
     stopPath();
     m_mode = mode;
+    // Walking is the view's walk manipulator (keys w, s, a, d, q, e, the
+    // wheel and left drags); every other mode orbits with the main one.
+    m_status.navigation = mode == Mode::Walk ? lumevar::kNavigationWalk : lumevar::kNavigationOrbit;
     // The main manipulator's left button; window zoom and picking leave the
     // camera alone (the window zoom is drawn here).
     switch (mode) {
@@ -113,22 +116,6 @@ bool ModelView::cameraPose(lumevar::Point3& eye, lumevar::Point3& centre, lumeva
 {
     lumevar::ViewControl* control = graphicsControl();
     return control && control->cameraPose(eye, centre, up);
-}
-
-double ModelView::walkStep() const
-{
-    lumevar::ViewControl* control = graphicsControl();
-    const double radius = control ? control->sceneRadius() : 0.0;
-    return radius > 0.0 ? radius / 50.0 : 1.0;
-}
-
-bool ModelView::walk(double forward, double right, double up, double yaw, double pitch)
-{
-    lumevar::ViewControl* control = graphicsControl();
-    if (!control || !control->walk(forward, right, up, yaw, pitch, walkStep()))
-        return false;
-    update();
-    return true;
 }
 
 void ModelView::setPathRecordingFile(const QString& file)
@@ -218,46 +205,6 @@ bool ModelView::isPlayingPath() const
     return control && control->isPlayingPath();
 }
 
-void ModelView::keyPressEvent(QKeyEvent* e)
-{
-    if (m_mode != Mode::Walk) {
-        lumevarqt::HostGLWidget::keyPressEvent(e);
-        return;
-    }
-    // Walking: forward and back, turning, sideways with Shift, up and down.
-    const bool side = e->modifiers().testFlag(Qt::ShiftModifier);
-    switch (e->key()) {
-    case Qt::Key_Up:
-    case Qt::Key_W:
-        walk(1, 0, 0, 0, 0);
-        break;
-    case Qt::Key_Down:
-    case Qt::Key_S:
-        walk(-1, 0, 0, 0, 0);
-        break;
-    case Qt::Key_Left:
-    case Qt::Key_A:
-        side ? walk(0, -1, 0, 0, 0) : walk(0, 0, 0, 5, 0);
-        break;
-    case Qt::Key_Right:
-    case Qt::Key_D:
-        side ? walk(0, 1, 0, 0, 0) : walk(0, 0, 0, -5, 0);
-        break;
-    case Qt::Key_PageUp:
-    case Qt::Key_Q:
-        walk(0, 0, 1, 0, 0);
-        break;
-    case Qt::Key_PageDown:
-    case Qt::Key_E:
-        walk(0, 0, -1, 0, 0);
-        break;
-    default:
-        lumevarqt::HostGLWidget::keyPressEvent(e);
-        return;
-    }
-    e->accept();
-}
-
 bool ModelView::zoomToWindow(const QRect& rect)
 {
     lumevar::ViewControl* control = graphicsControl();
@@ -325,7 +272,6 @@ std::vector<DbObjectId> ModelView::pickEntitiesInRect(const QRect& rect)
 void ModelView::mousePressEvent(QMouseEvent* e)
 {
     m_pressPos = e->position();
-    m_lookFrom = e->position();
     if ((m_mode == Mode::FrameScale || m_mode == Mode::FrameSelect) &&
         e->button() == Qt::LeftButton) {
         m_bandOrigin = e->position().toPoint();
@@ -343,14 +289,6 @@ void ModelView::mouseMoveEvent(QMouseEvent* e)
 {
     if (m_band && m_band->isVisible()) {
         m_band->setGeometry(QRect(m_bandOrigin, e->position().toPoint()).normalized());
-        e->accept();
-        return;
-    }
-    if (m_mode == Mode::Walk && (e->buttons() & Qt::LeftButton)) {
-        // Looking around: a quarter degree per pixel dragged.
-        const QPointF delta = e->position() - m_lookFrom;
-        m_lookFrom = e->position();
-        walk(0, 0, 0, -delta.x() * 0.25, -delta.y() * 0.25);
         e->accept();
         return;
     }

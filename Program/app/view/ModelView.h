@@ -63,12 +63,6 @@ public:
     // The database entities drawn inside a window rectangle (logical
     // pixels), wholly or in part, each once, in database order.
     std::vector<DbObjectId> pickEntitiesInRect(const QRect& rect);
-    // Walking: the eye moves along the level heading (forward), across it
-    // (right) and up, and the view turns (degrees, yaw about the vertical,
-    // pitch up and down, kept short of straight up or down). Lengths are in
-    // walk steps: a fiftieth of the scene's radius. False without a view.
-    bool walk(double forward, double right, double up, double yaw, double pitch);
-    double walkStep() const;
     // Eye, centre and up of the camera now; false without a view.
     bool cameraPose(lumevar::Point3& eye, lumevar::Point3& centre, lumevar::Point3& up) const;
 
@@ -134,7 +128,6 @@ protected:
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
-    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     // The device-pixel coordinates (y downwards) of the centre of the pixel
@@ -146,7 +139,6 @@ private:
     QPointer<QRubberBand> m_band;
     QPoint m_bandOrigin;
     QPointF m_pressPos;
-    QPointF m_lookFrom; // last point of a look-around drag
     QElapsedTimer m_hoverClock;
     QTimer* m_pathClock = nullptr; // frames while a path plays
     double m_pausedAt = -1.0;      // path time of a pause; negative when none

@@ -223,8 +223,7 @@ bool RoamControl::importRouteFile(const QString& path)
         return false;
     // The graphics module writes the poses in its camera path format.
     lumevar::ViewControl* control = graphicsControl();
-    const std::string text =
-        control ? control->cameraPathAlong(points, routeSpeed()) : std::string();
+    const std::string text = control ? control->cameraPathAlong(points) : std::string();
     if (text.empty())
         return false;
     addRoam(std::make_unique<CQnRoamOperate>(QFileInfo(path).completeBaseName().toStdWString(),

@@ -67,12 +67,12 @@ public:
     // holds nothing.
     bool importRoamFile(const QString& file);
     // Adds a roam along a route: the file holds one point "x,y,z" a line;
-    // the roam is named after the file's title and its camera goes along
-    // the points at routeSpeed() metres a second, looking ahead along the
-    // current leg. False, adding nothing, for a file that cannot be read,
-    // a line that is not three numbers, or fewer than two distinct points.
+    // the roam is named after the file's title and the view's route follower
+    // makes its path: the camera goes along the points at 50 units a second
+    // of horizontal distance, looking level along the current leg. False,
+    // adding nothing, for a file that cannot be read, a line that is not
+    // three numbers, or no two points apart horizontally.
     bool importRouteFile(const QString& file);
-    static constexpr double routeSpeed() { return 10.0; }
     // Writes the roam's path data to its file in the roam folder (named
     // after its id): the path, or "" when it cannot be written (the user
     // is told).

@@ -58,12 +58,6 @@ public:
     virtual bool cameraPose(Point3& eye, Point3& centre, Point3& up) = 0;
     // Radius of the scene's bound; 0 without a scene.
     virtual double sceneRadius() = 0;
-    // Moves the eye along the level heading (forward), across it (right)
-    // and up by lengths in `step`s, and turns the view (degrees: yaw about
-    // the vertical, pitch kept short of straight up or down). False without
-    // a view or while a camera path plays.
-    virtual bool walk(double forward, double right, double up, double yaw, double pitch,
-                      double step) = 0;
     // Zooms so that a window rectangle (centre and size) fills the view: the
     // surface under its centre, or the point there at the pivot's depth,
     // becomes the new centre and pivot.
@@ -108,11 +102,13 @@ public:
     // The clock (seconds) recording and playing go by; empty for the
     // frames' own time.
     virtual void setPathTimeSource(std::function<double()> source) = 0;
-    // The text of a camera path along route points, one pose per point: the
-    // eye on the point looking along the leg that starts there (the last
-    // point keeps the last leg's heading), poses as far apart in time as
-    // their points are in space at `speed`. Empty for under two points.
-    virtual std::string cameraPathAlong(const std::vector<Point3>& points, double speed) = 0;
+    // The text of a camera path along route points, built by the view's
+    // route follower: one pose per point with a horizontal leg after it, the
+    // eye on the point looking level along that leg, and a last pose on the
+    // last point keeping the last leg's heading; times go by the legs'
+    // horizontal lengths at the follower's speed (50 units a second). Legs
+    // without a horizontal length are skipped. Empty when no leg is left.
+    virtual std::string cameraPathAlong(const std::vector<Point3>& points) = 0;
     // Renders a path file to numbered JPEG frames in a folder; the number
     // of frames written.
     virtual int recordFrames(const std::wstring& pathFile, int framesPerSecond, int width,

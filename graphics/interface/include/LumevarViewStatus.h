@@ -35,6 +35,17 @@ enum OperationMode : int {
     kOperationClipZ = 22,
 };
 
+// Values of the status table's navigation mode: which camera manipulator
+// the view runs.
+enum NavigationMode : int {
+    kNavigationOrbit = 0, // the main manipulator
+    kNavigationDrive = 1,
+    kNavigationFlight = 2,
+    kNavigationCameraPath = 3,
+    kNavigationRoute = 4, // a route's path, played by the route handler
+    kNavigationWalk = 5,  // the walk manipulator: w, s, a, d, q, e and the wheel
+};
+
 // The interaction codes the viewer's handlers and main manipulator read on
 // every event.
 class LUMEVAR_INTERFACE_VISIBLE ViewStatus {

@@ -31,6 +31,7 @@
 #include "QnGsOsgNode.h"
 #include "QnGsOsgUtils.h"
 #include "QnGsOsgView.h"
+#include "TravelFollowHandler.h"
 
 namespace {
 
@@ -231,42 +232,6 @@ public:
         QnGpOsgViewKernelGs* kernel = currentKernel();
         osg::Node* scene = kernel ? kernel->getSceneData() : nullptr;
         return scene ? scene->getBound().radius() : 0.0;
-    }
-
-    bool walk(double forward, double right, double up, double yaw, double pitch,
-              double step) override
-    {
-        QnGpOsgViewKernelGs* kernel = currentKernel();
-        CustomManipulator* manipulator = kernel ? kernel->mainManipulator() : nullptr;
-        if (!manipulator || kernel->cameraPathPlaying())
-            return false;
-        kernel->restoreMainManipulator();
-        osg::Vec3d eye, centre, upVector;
-        manipulator->getInverseMatrix().getLookAt(eye, centre, upVector, 1.0);
-        const osg::Vec3d vertical(0.0, 0.0, 1.0);
-        osg::Vec3d direction = centre - eye;
-        if (direction.normalize() <= 0.0)
-            return false;
-        const double pi = 3.14159265358979323846;
-        // Turn: yaw about the vertical, then pitch about the level right axis.
-        direction = osg::Quat(yaw * pi / 180.0, vertical) * direction;
-        osg::Vec3d level(direction.x(), direction.y(), 0.0);
-        if (level.normalize() <= 1e-9) {
-            // Looking straight up or down: the up vector gives the heading.
-            level = osg::Vec3d(upVector.x(), upVector.y(), 0.0);
-            if (level.normalize() <= 1e-9)
-                level = osg::Vec3d(0.0, 1.0, 0.0);
-        }
-        const osg::Vec3d side = level ^ vertical;
-        double elevation =
-            std::asin(std::max(-1.0, std::min(1.0, direction.z()))) + pitch * pi / 180.0;
-        const double limit = 85.0 * pi / 180.0;
-        elevation = std::max(-limit, std::min(limit, elevation));
-        direction = level * std::cos(elevation) + vertical * std::sin(elevation);
-        eye += level * (forward * step) + side * (right * step) + vertical * (up * step);
-        manipulator->setTransformation(eye, eye + direction * step, vertical);
-        kernel->requestFrame();
-        return true;
     }
 
     bool zoomToWindow(double centreX, double centreY, double width, double height) override
@@ -501,32 +466,26 @@ public:
             kernel->setPathTimeSource(std::move(source));
     }
 
-    std::string cameraPathAlong(const std::vector<lumevar::Point3>& route, double speed) override
+    std::string cameraPathAlong(const std::vector<lumevar::Point3>& route) override
     {
-        if (route.size() < 2 || !(speed > 0.0))
+        if (route.size() < 2)
             return std::string();
+        // The route follower's own path: level looks along each leg, timed
+        // by horizontal length.
+        osg::ref_ptr<TravelFollowHandler> follower = new TravelFollowHandler(nullptr, nullptr);
         std::vector<osg::Vec3d> points;
         for (const lumevar::Point3& p : route)
             points.push_back(toVec(p));
+        follower->buildPath(points);
+        const osg::AnimationPath* path = follower->path();
+        if (!path || path->getTimeControlPointMap().size() < 2)
+            return std::string();
         std::ostringstream out;
         out.imbue(std::locale::classic());
         out.precision(17);
-        double time = 0.0;
-        for (size_t i = 0; i < points.size(); ++i) {
-            const size_t from = i + 1 < points.size() ? i : i - 1;
-            osg::Vec3d ahead = points[from + 1] - points[from];
-            ahead.normalize();
-            // Straight up or down the vertical gives no up direction: north
-            // does.
-            osg::Vec3d up(0.0, 0.0, 1.0);
-            if ((ahead ^ up).length() < 1e-6)
-                up = osg::Vec3d(0.0, 1.0, 0.0);
-            const osg::Quat turn =
-                osg::Matrixd::inverse(osg::Matrixd::lookAt(points[i], points[i] + ahead, up))
-                    .getRotate();
-            if (i > 0)
-                time += (points[i] - points[i - 1]).length() / speed;
-            const osg::Vec3d& p = points[i];
+        for (const auto& [time, pose] : path->getTimeControlPointMap()) {
+            const osg::Vec3d& p = pose.getPosition();
+            const osg::Quat& turn = pose.getRotation();
             out << time << ' ' << p.x() << ' ' << p.y() << ' ' << p.z() << ' ' << turn.x() << ' '
                 << turn.y() << ' ' << turn.z() << ' ' << turn.w() << '\n';
         }
