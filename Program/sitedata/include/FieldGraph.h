@@ -3,6 +3,8 @@
 // physical-mechanical indexes and the "Sampling" text that keeps them, the
 // "FieldGraph" settings text, the colour band (interval and band values) and
 // the per-vertex field values (elevation or inverse-distance interpolation).
+#include "MonitorQueries.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -100,5 +102,47 @@ inline double CorrectedElevation(double z, double assemblyOffset)
 // no samples: the field is then undefined.
 bool InterpolateInverseDistance(const std::vector<FieldSample>& samples,
                                 const std::vector<double>& xyz, std::vector<double>& values);
+
+// Two dates are the same when both are invalid, or both valid and less than
+// half a second apart.
+bool SameFieldDate(const OleDate& a, const OleDate& b);
+
+// The observations of one monitoring point type and the dates they cover:
+// the date picker's range and the samples of one date.
+class MonitoringField {
+public:
+    void setObservations(std::vector<TypeSeriesSample> observations);
+    bool empty() const { return m_observations.empty(); }
+    // The picker's range: the earliest and the latest valid date.
+    const OleDate& earliest() const { return m_earliest; }
+    const OleDate& latest() const { return m_latest; }
+    // The picker's date after a new point type: kept when within the range,
+    // otherwise the latest date.
+    OleDate pickerDate(const OleDate& current) const;
+    bool inRange(const OleDate& date) const;
+    // The observations of a date as samples; maximum and minimum follow the
+    // values and are left as they were when none matches.
+    std::vector<FieldSample> samplesOn(const OleDate& date, double& maximum, double& minimum) const;
+    // The next day when it lies within the range (ends included).
+    bool nextDay(const OleDate& date, OleDate& next) const;
+
+private:
+    std::vector<TypeSeriesSample> m_observations;
+    OleDate m_earliest, m_latest;
+};
+
+// Where the band preview puts its segments inside a frame of the given
+// height: with blending n - 1 segments from colour i to i + 1, otherwise n
+// flat ones (a single colour is one flat segment either way). Each segment is
+// height / s high, the first height mod s one pixel more.
+struct BandSegment {
+    int top = 0, height = 0;
+    size_t topColor = 0, bottomColor = 0;
+};
+std::vector<BandSegment> BandPreviewSegments(int height, size_t colorCount, bool gradient);
+// The y of each colour's tick on the band scale, from top down over the
+// given height: steps of height / (n - 1), the first height mod (n - 1) one
+// pixel more. A single colour has its tick at the top.
+std::vector<int> BandScaleTicks(int top, int height, size_t colorCount);
 
 } // namespace orvista

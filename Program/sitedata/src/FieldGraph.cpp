@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -286,6 +287,93 @@ bool InterpolateInverseDistance(const std::vector<FieldSample>& samples,
             values[i] = num / den;
     }
     return true;
+}
+
+bool SameFieldDate(const OleDate& a, const OleDate& b)
+{
+    if (a.valid != b.valid)
+        return false;
+    return !a.valid || std::fabs(a.value - b.value) < 5.787037037037037e-6;
+}
+
+void MonitoringField::setObservations(std::vector<TypeSeriesSample> observations)
+{
+    m_observations = std::move(observations);
+    m_earliest = m_latest = OleDate{};
+    for (const TypeSeriesSample& o : m_observations) {
+        if (!o.date.valid)
+            continue;
+        if (!m_earliest.valid || o.date.value < m_earliest.value)
+            m_earliest = o.date;
+        if (!m_latest.valid || o.date.value > m_latest.value)
+            m_latest = o.date;
+    }
+}
+
+bool MonitoringField::inRange(const OleDate& date) const
+{
+    return date.valid && m_earliest.valid && date.value >= m_earliest.value &&
+           date.value <= m_latest.value;
+}
+
+OleDate MonitoringField::pickerDate(const OleDate& current) const
+{
+    return inRange(current) ? current : m_latest;
+}
+
+std::vector<FieldSample> MonitoringField::samplesOn(const OleDate& date, double& maximum,
+                                                    double& minimum) const
+{
+    std::vector<FieldSample> out;
+    for (const TypeSeriesSample& o : m_observations) {
+        if (!SameFieldDate(o.date, date))
+            continue;
+        out.push_back({o.x, o.y, o.z, o.attribute});
+        maximum = std::max(maximum, o.attribute);
+        minimum = std::min(minimum, o.attribute);
+    }
+    return out;
+}
+
+bool MonitoringField::nextDay(const OleDate& date, OleDate& next) const
+{
+    const OleDate candidate{date.value + 1.0, date.valid};
+    if (!inRange(candidate))
+        return false;
+    next = candidate;
+    return true;
+}
+
+std::vector<BandSegment> BandPreviewSegments(int height, size_t colorCount, bool gradient)
+{
+    std::vector<BandSegment> out;
+    if (colorCount == 0 || height <= 0)
+        return out;
+    const bool blend = gradient && colorCount > 1;
+    const int s = static_cast<int>(blend ? colorCount - 1 : colorCount);
+    int y = 0;
+    for (int i = 0; i < s; ++i) {
+        const int h = height / s + (i < height % s ? 1 : 0);
+        const size_t c = static_cast<size_t>(i);
+        out.push_back({y, h, c, blend ? c + 1 : c});
+        y += h;
+    }
+    return out;
+}
+
+std::vector<int> BandScaleTicks(int top, int height, size_t colorCount)
+{
+    std::vector<int> ys;
+    if (colorCount == 0)
+        return ys;
+    const int steps = static_cast<int>(colorCount) - 1;
+    int y = top;
+    for (int i = 0; i <= steps; ++i) {
+        ys.push_back(y);
+        if (steps > 0)
+            y += height / steps + (i < height % steps ? 1 : 0);
+    }
+    return ys;
 }
 
 } // namespace orvista

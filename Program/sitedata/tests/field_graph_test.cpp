@@ -262,3 +262,76 @@ TEST(FieldGraphValues, SameValuesInAnyThreadCountAndExactAtSamples)
     for (size_t i = 0; i < samples.size(); ++i)
         EXPECT_DOUBLE_EQ(at[i], samples[i].value);
 }
+
+TEST(FieldGraphMonitoring, DatesRangeSamplesAndDayStepping)
+{
+    const OleDate d1 = OleDateFromParts(2021, 3, 1), d3 = OleDateFromParts(2021, 3, 3);
+    const double halfSecond = 0.5 / 86400;
+    EXPECT_TRUE(SameFieldDate(d1, {d1.value + 0.8 * halfSecond, true}));
+    EXPECT_FALSE(SameFieldDate(d1, {d1.value + 1.2 * halfSecond, true}));
+    EXPECT_TRUE(SameFieldDate({1, false}, {2, false}));
+    EXPECT_FALSE(SameFieldDate(d1, {d1.value, false}));
+
+    MonitoringField field;
+    field.setObservations(
+        {{d3, 1, 1, 1, 4.0}, {d1, 0, 0, 0, -2.0}, {d1, 1, 0, 0, 6.0}, {OleDate{}, 9, 9, 9, 99}});
+    EXPECT_DOUBLE_EQ(field.earliest().value, d1.value);
+    EXPECT_DOUBLE_EQ(field.latest().value, d3.value);
+    EXPECT_DOUBLE_EQ(field.pickerDate({d1.value + 1, true}).value, d1.value + 1);
+    EXPECT_DOUBLE_EQ(field.pickerDate({d3.value + 1, true}).value, d3.value);
+
+    double maximum = kFieldMaximumStart, minimum = kFieldMinimumStart;
+    const std::vector<FieldSample> first = field.samplesOn(d1, maximum, minimum);
+    ASSERT_EQ(first.size(), 2u);
+    EXPECT_DOUBLE_EQ(maximum, 6);
+    EXPECT_DOUBLE_EQ(minimum, -2);
+
+    // Stepping: from the first day to the second (no observations), then the
+    // third; the latest day does not move on.
+    OleDate next;
+    ASSERT_TRUE(field.nextDay(d1, next));
+    double m2 = kFieldMaximumStart, n2 = kFieldMinimumStart;
+    EXPECT_TRUE(field.samplesOn(next, m2, n2).empty());
+    EXPECT_EQ(m2, kFieldMaximumStart);
+    ASSERT_TRUE(field.nextDay(next, next));
+    EXPECT_DOUBLE_EQ(next.value, d3.value);
+    OleDate unchanged = d1;
+    EXPECT_FALSE(field.nextDay(d3, unchanged));
+    EXPECT_DOUBLE_EQ(unchanged.value, d1.value);
+
+    MonitoringField none; // a database without observation columns gives no rows
+    none.setObservations({});
+    EXPECT_TRUE(none.empty());
+    EXPECT_FALSE(none.earliest().valid);
+    EXPECT_FALSE(none.nextDay(d1, next));
+}
+
+TEST(FieldGraphBand, PreviewSegmentsAndScaleTicks)
+{
+    // 245 pixels, five colours: blended 4 segments (62, 61, 61, 61), flat 5 of 49.
+    const std::vector<BandSegment> blended = BandPreviewSegments(245, 5, true);
+    ASSERT_EQ(blended.size(), 4u);
+    EXPECT_EQ(blended[0].height, 62);
+    EXPECT_EQ(blended[1].top, 62);
+    EXPECT_EQ(blended[3].top + blended[3].height, 245);
+    EXPECT_EQ(blended[3].topColor, 3u);
+    EXPECT_EQ(blended[3].bottomColor, 4u);
+    const std::vector<BandSegment> flat = BandPreviewSegments(245, 5, false);
+    ASSERT_EQ(flat.size(), 5u);
+    EXPECT_EQ(flat[4].top, 196);
+    EXPECT_EQ(flat[4].bottomColor, 4u);
+    // A single colour fills the frame, also when blending.
+    const std::vector<BandSegment> single = BandPreviewSegments(245, 1, true);
+    ASSERT_EQ(single.size(), 1u);
+    EXPECT_EQ(single[0].height, 245);
+    EXPECT_EQ(single[0].bottomColor, 0u);
+    EXPECT_TRUE(BandPreviewSegments(245, 0, true).empty());
+
+    // 11 colours over 245 pixels: steps of 25 for the first five, then 24.
+    const std::vector<int> ticks = BandScaleTicks(30, 245, 11);
+    ASSERT_EQ(ticks.size(), 11u);
+    EXPECT_EQ(ticks[1], 55);
+    EXPECT_EQ(ticks[5], 155);
+    EXPECT_EQ(ticks[10], 275);
+    EXPECT_EQ(BandScaleTicks(30, 245, 1), (std::vector<int>{30}));
+}
