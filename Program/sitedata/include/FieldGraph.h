@@ -103,6 +103,19 @@ inline double CorrectedElevation(double z, double assemblyOffset)
 bool InterpolateInverseDistance(const std::vector<FieldSample>& samples,
                                 const std::vector<double>& xyz, std::vector<double>& values);
 
+enum class FieldMode { Elevation, PhysicalIndex, Monitoring };
+
+// The field value of every vertex of one body, in vertex order, from its raw
+// vertices (x, y, z triples) and its assembly offset: elevation mode takes
+// the corrected z; index mode interpolates the samples at (x, y, corrected z);
+// monitoring mode first moves each vertex by the body's shape matrix (16
+// values, row-major, acting on column vectors; none for the identity), then
+// interpolates at (x, y, corrected z). False, values untouched, when an
+// interpolating mode has no samples.
+bool BodyFieldValues(FieldMode mode, const std::vector<double>& vertices, double assemblyOffset,
+                     const std::vector<FieldSample>& samples, const double* shapeMatrix,
+                     std::vector<double>& values);
+
 // Two dates are the same when both are invalid, or both valid and less than
 // half a second apart.
 bool SameFieldDate(const OleDate& a, const OleDate& b);

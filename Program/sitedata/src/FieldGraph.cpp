@@ -289,6 +289,36 @@ bool InterpolateInverseDistance(const std::vector<FieldSample>& samples,
     return true;
 }
 
+bool BodyFieldValues(FieldMode mode, const std::vector<double>& vertices, double assemblyOffset,
+                     const std::vector<FieldSample>& samples, const double* shapeMatrix,
+                     std::vector<double>& values)
+{
+    const size_t count = vertices.size() / 3;
+    if (mode == FieldMode::Elevation) {
+        values.resize(count);
+        for (size_t i = 0; i < count; ++i)
+            values[i] = CorrectedElevation(vertices[3 * i + 2], assemblyOffset);
+        return true;
+    }
+    if (samples.empty())
+        return false;
+    std::vector<double> at(vertices.begin(), vertices.begin() + static_cast<long>(3 * count));
+    for (size_t i = 0; i < count; ++i) {
+        double* p = &at[3 * i];
+        if (mode == FieldMode::Monitoring && shapeMatrix) {
+            const double* m = shapeMatrix;
+            const double x = p[0], y = p[1], z = p[2];
+            const double w = m[12] * x + m[13] * y + m[14] * z + m[15];
+            const double inv = (w != 0.0) ? 1.0 / w : 1.0;
+            p[0] = (m[0] * x + m[1] * y + m[2] * z + m[3]) * inv;
+            p[1] = (m[4] * x + m[5] * y + m[6] * z + m[7]) * inv;
+            p[2] = (m[8] * x + m[9] * y + m[10] * z + m[11]) * inv;
+        }
+        p[2] = CorrectedElevation(p[2], assemblyOffset);
+    }
+    return InterpolateInverseDistance(samples, at, values);
+}
+
 bool SameFieldDate(const OleDate& a, const OleDate& b)
 {
     if (a.valid != b.valid)

@@ -335,3 +335,41 @@ TEST(FieldGraphBand, PreviewSegmentsAndScaleTicks)
     EXPECT_EQ(ticks[10], 275);
     EXPECT_EQ(BandScaleTicks(30, 245, 1), (std::vector<int>{30}));
 }
+
+TEST(FieldGraphValues, BodyValuesPerMode)
+{
+    // A tilted plane z = 0.2x + 0.1y, assembly offset 0.5: elevation values
+    // are the corrected z, linear in z; an offset of 1e-7 is ignored.
+    std::vector<double> vertices;
+    for (int i = 0; i < 6; ++i) {
+        const double x = i * 3.0, y = 10.0 - i;
+        vertices.insert(vertices.end(), {x, y, 0.2 * x + 0.1 * y + 0.5});
+    }
+    std::vector<double> elevation;
+    ASSERT_TRUE(BodyFieldValues(FieldMode::Elevation, vertices, 0.5, {}, nullptr, elevation));
+    ASSERT_EQ(elevation.size(), 6u);
+    for (size_t i = 0; i < 6; ++i)
+        EXPECT_NEAR(elevation[i], 0.2 * vertices[3 * i] + 0.1 * vertices[3 * i + 1], 1e-12);
+    std::vector<double> tiny;
+    ASSERT_TRUE(BodyFieldValues(FieldMode::Elevation, vertices, 1e-7, {}, nullptr, tiny));
+    EXPECT_DOUBLE_EQ(tiny[0], vertices[2]);
+
+    // Index mode interpolates at the corrected z: a sample placed at the
+    // corrected position of vertex 2 gives its value there exactly.
+    const std::vector<FieldSample> samples = {{6, 8, 2.0, 7}, {100, 100, 100, -5}};
+    std::vector<double> index;
+    ASSERT_TRUE(BodyFieldValues(FieldMode::PhysicalIndex, vertices, 0.5, samples, nullptr, index));
+    EXPECT_DOUBLE_EQ(index[2], 7);
+    std::vector<double> untouched{1};
+    EXPECT_FALSE(BodyFieldValues(FieldMode::PhysicalIndex, vertices, 0.5, {}, nullptr, untouched));
+    EXPECT_EQ(untouched, (std::vector<double>{1}));
+
+    // Monitoring mode moves the vertex by the shape matrix first: a shift of
+    // (-6, -8, 0) puts vertex 4 (12, 6) onto the sample at (6, -2).
+    const double shift[16] = {1, 0, 0, -6, 0, 1, 0, -8, 0, 0, 1, 0, 0, 0, 0, 1};
+    const double z4 = 0.2 * 12 + 0.1 * 6;
+    std::vector<double> monitored;
+    ASSERT_TRUE(BodyFieldValues(FieldMode::Monitoring, vertices, 0.5,
+                                {{6, -2, z4, 3}, {0, 0, -50, 9}}, shift, monitored));
+    EXPECT_DOUBLE_EQ(monitored[4], 3);
+}
