@@ -308,11 +308,9 @@ bool BodyFieldValues(FieldMode mode, const std::vector<double>& vertices, double
         if (mode == FieldMode::Monitoring && shapeMatrix) {
             const double* m = shapeMatrix;
             const double x = p[0], y = p[1], z = p[2];
-            const double w = m[12] * x + m[13] * y + m[14] * z + m[15];
-            const double inv = (w != 0.0) ? 1.0 / w : 1.0;
-            p[0] = (m[0] * x + m[1] * y + m[2] * z + m[3]) * inv;
-            p[1] = (m[4] * x + m[5] * y + m[6] * z + m[7]) * inv;
-            p[2] = (m[8] * x + m[9] * y + m[10] * z + m[11]) * inv;
+            p[0] = m[0] * x + m[1] * y + m[2] * z + m[3];
+            p[1] = m[4] * x + m[5] * y + m[6] * z + m[7];
+            p[2] = m[8] * x + m[9] * y + m[10] * z + m[11];
         }
         p[2] = CorrectedElevation(p[2], assemblyOffset);
     }
