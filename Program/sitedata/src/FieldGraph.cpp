@@ -280,8 +280,9 @@ bool InterpolateInverseDistance(const std::vector<FieldSample>& samples,
                 hit = true;
                 break;
             }
-            num += su[k].value / d2;
-            den += 1.0 / d2;
+            const double w = 1.0 / d2;
+            num += su[k].value * w;
+            den += w;
         }
         if (!hit)
             values[i] = num / den;
