@@ -55,6 +55,16 @@ private:
     std::string m_text; // kept as text so the class stays copyable and light
 };
 
+// Imports sample files in the given order: each file that opens and gives at
+// least one sample (and a non-empty index name) adds its samples to its
+// index and puts the name at the top of the index list (no duplicate check).
+// Answers the number of files imported; the text changes only when that is
+// not zero.
+int ImportSampleFiles(SamplingText& sampling, const std::vector<std::wstring>& files,
+                      std::vector<std::wstring>& indexList);
+// The report after an import of that many files (an error for none).
+std::wstring SampleImportMessage(int imported);
+
 // The dialog settings kept in the "FieldGraph" text.
 struct FieldGraphSettings {
     bool smooth = false, isoline = false;

@@ -167,6 +167,37 @@ void SamplingText::addSamples(const std::wstring& indexName,
 
 std::string SamplingText::text() const { return m_text.empty() ? kEmptySamplingText : m_text; }
 
+int ImportSampleFiles(SamplingText& sampling, const std::vector<std::wstring>& files,
+                      std::vector<std::wstring>& indexList)
+{
+    SamplingText updated = sampling;
+    int imported = 0;
+    for (const std::wstring& file : files) {
+        std::vector<FieldSample> samples;
+        const std::wstring name = SampleIndexName(file);
+        if (!ReadSampleFile(file, samples) || samples.empty() || name.empty())
+            continue;
+        ++imported;
+        indexList.insert(indexList.begin(), name);
+        updated.addSamples(name, samples);
+    }
+    if (imported > 0)
+        sampling = updated;
+    return imported;
+}
+
+std::wstring SampleImportMessage(int imported)
+{
+    if (imported <= 0)
+        return L"\x5BFC\x5165\x7269\x7406\x529B\x5B66\x6307\x6807\x5931\x8D25\xFF0C\x8BF7"
+               L"\x68C0\x67E5\x6570\x636E\x6587\x4EF6\x683C\x5F0F\x662F\x5426\x6B63\x786E"
+               L"\x3002";
+    if (imported == 1)
+        return L"\x5BFC\x5165\x7269\x7406\x529B\x5B66\x6307\x6807\x6210\x529F\x3002";
+    return L"\x6210\x529F\x5BFC\x5165" + std::to_wstring(imported) +
+           L"\x4E2A\x7269\x7406\x529B\x5B66\x6307\x6807\x6570\x636E\x6587\x4EF6\x3002";
+}
+
 std::vector<uint32_t> ParseColors(const std::string& text)
 {
     std::vector<uint32_t> colors;

@@ -373,3 +373,31 @@ TEST(FieldGraphValues, BodyValuesPerMode)
                                 {{6, -2, z4, 3}, {0, 0, -50, 9}}, shift, monitored));
     EXPECT_DOUBLE_EQ(monitored[4], 3);
 }
+
+TEST(FieldGraphSamples, ImportOfSeveralFilesCountsUsableOnes)
+{
+    sitedata_test::ScratchFolder dir;
+    std::ofstream(dir.narrow(L"cohesion.csv")) << "1,2,3,4\n5,6,7,8\n";
+    std::ofstream(dir.narrow(L"empty.txt")) << "1,2,3\n";
+    std::ofstream(dir.narrow(L"density.txt")) << "0,0,0,2.5\n";
+    SamplingText sampling;
+    std::vector<std::wstring> list{L"older"};
+    const int n = ImportSampleFiles(sampling,
+                                    {dir.file(L"cohesion.csv"), dir.file(L"empty.txt"),
+                                     dir.file(L"missing.csv"), dir.file(L"density.txt"),
+                                     dir.file(L"cohesion.csv")},
+                                    list);
+    EXPECT_EQ(n, 3);
+    EXPECT_EQ(list, (std::vector<std::wstring>{L"cohesion", L"density", L"cohesion", L"older"}));
+    EXPECT_EQ(sampling.samples(L"cohesion").size(), 4u);
+    EXPECT_EQ(sampling.indexNames(), (std::vector<std::wstring>{L"density", L"cohesion"}));
+    EXPECT_EQ(SampleImportMessage(n), L"成功导入3个物理力学指标数据文件。");
+    EXPECT_EQ(SampleImportMessage(1), L"导入物理力学指标成功。");
+
+    // Nothing usable: the text and the list stay as they were.
+    const std::string before = sampling.text();
+    EXPECT_EQ(ImportSampleFiles(sampling, {dir.file(L"empty.txt")}, list), 0);
+    EXPECT_EQ(sampling.text(), before);
+    EXPECT_EQ(list.size(), 4u);
+    EXPECT_EQ(SampleImportMessage(0), L"导入物理力学指标失败，请检查数据文件格式是否正确。");
+}
