@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace vybench {
@@ -76,6 +77,49 @@ private:
     std::fprintf(stderr, "\n*** BENCHMARK RESULTS DIFFER: %s\n", what.c_str());
     std::fflush(stderr);
     std::exit(2);
+}
+
+// R's gstat as a peer, run only with VY_BENCH_GSTAT=1 and gstat installed
+// (the benchmark is skipped with a message otherwise). write(dir) puts the
+// data into a fresh temporary folder and answers the R lines that work on it
+// and leave the timed part in `el`; the seconds R measured become the
+// counter. The folder is removed afterwards.
+template <typename Write>
+void runGstatPeer(benchmark::State& state, const char* counter, Write write)
+{
+    const char* on = std::getenv("VY_BENCH_GSTAT");
+    if (!on || std::string(on) != "1" ||
+        std::system("Rscript -e 'suppressMessages(library(gstat))' >/dev/null 2>&1") != 0) {
+        state.SkipWithError("set VY_BENCH_GSTAT=1 with R's gstat installed to time the peer");
+        for (auto _ : state) {
+        }
+        return;
+    }
+    char dir[] = "/tmp/gstat_bench_XXXXXX";
+    if (!mkdtemp(dir)) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    const std::string d = dir;
+    const std::string body = write(d);
+    if (FILE* f = std::fopen((d + "/run.R").c_str(), "w")) {
+        std::fprintf(f,
+                     "suppressMessages({library(gstat); library(sp)})\n%s\n"
+                     "cat(el, file = '%s/time.txt')\n",
+                     body.c_str(), d.c_str());
+        std::fclose(f);
+    }
+    double seconds = 0;
+    for (auto _ : state) {
+        std::system(("Rscript '" + d + "/run.R' >/dev/null 2>&1").c_str());
+        if (FILE* f = std::fopen((d + "/time.txt").c_str(), "r")) {
+            if (std::fscanf(f, "%lf", &seconds) != 1)
+                seconds = 0;
+            std::fclose(f);
+        }
+    }
+    state.counters[counter] = seconds;
+    std::system(("rm -rf '" + d + "'").c_str());
 }
 
 } // namespace vybench

@@ -5,6 +5,7 @@
 // VY_BENCH_GSTAT=1 and R's gstat installed, gstat's ordinary Kriging with
 // nmax = 30 on the same data is timed too and reported as a counter.
 #include "CInterpolationKriging.h"
+#include "bench_pairs.h"
 
 #include <benchmark/benchmark.h>
 #include <omp.h>
@@ -192,21 +193,7 @@ BENCHMARK(BM_GridKnnPeer)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_GstatPeer(benchmark::State& state)
 {
-    const char* on = std::getenv("VY_BENCH_GSTAT");
-    if (!on || std::string(on) != "1" ||
-        std::system("Rscript -e 'suppressMessages(library(gstat))' >/dev/null 2>&1") != 0) {
-        state.SkipWithError("set VY_BENCH_GSTAT=1 with R's gstat installed to time the peer");
-        for (auto _ : state) {
-        }
-        return;
-    }
-    char dir[] = "/tmp/gstat_bench_XXXXXX";
-    if (!mkdtemp(dir)) {
-        state.SkipWithError("no temporary folder");
-        return;
-    }
-    const std::string d = dir;
-    {
+    vybench::runGstatPeer(state, "gstat_krige_s", [](const std::string& d) {
         std::ofstream s(d + "/s.csv"), tt(d + "/t.csv");
         s.precision(17);
         tt.precision(17);
@@ -216,21 +203,11 @@ void BM_GstatPeer(benchmark::State& state)
         tt << "x,y\n";
         for (const auto& p : targets(100000))
             tt << p.x << ',' << p.y << '\n';
-    }
-    std::ofstream(d + "/run.R")
-        << "suppressMessages({library(gstat); library(sp)})\n"
-        << "s <- read.csv('" << d << "/s.csv'); coordinates(s) <- ~x+y\n"
-        << "t <- read.csv('" << d << "/t.csv'); coordinates(t) <- ~x+y\n"
-        << "el <- system.time(k <- krige(v~1, s, t, model = vgm(1, 'Lin', 0), nmax = 30, "
-           "debug.level = 0))['elapsed']\n"
-        << "cat(el, file = '" << d << "/time.txt')\n";
-    double seconds = 0;
-    for (auto _ : state) {
-        std::system(("Rscript '" + d + "/run.R' >/dev/null 2>&1").c_str());
-        std::ifstream(d + "/time.txt") >> seconds;
-    }
-    state.counters["gstat_krige_s"] = seconds;
-    std::system(("rm -rf '" + d + "'").c_str());
+        return "s <- read.csv('" + d + "/s.csv'); coordinates(s) <- ~x+y\n" + "t <- read.csv('" +
+               d + "/t.csv'); coordinates(t) <- ~x+y\n" +
+               "el <- system.time(k <- krige(v~1, s, t, model = vgm(1, 'Lin', 0), nmax = 30, "
+               "debug.level = 0))['elapsed']";
+    });
 }
 BENCHMARK(BM_GstatPeer)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -3,6 +3,7 @@
 // and the find dialog choose entities, the panes follow through the
 // editor's reactors, and lights, render modes, the background and the
 // legend change what the view shows.
+#include "FieldGraphApply.h"
 #include "ProgramHarness.h"
 
 #include "Reactors.h"
@@ -744,6 +745,74 @@ TEST_F(ViewCommands, EntityHelpersOverTheWorkingDatabase)
         EXPECT_EQ(colours, ramp) << shown;
         e->close();
     }
+}
+
+TEST_F(ViewCommands, TheFieldGraphColoursTheBodiesByElevationOrBySamples)
+{
+    auto fieldOf = [](const DbObjectId& id, std::vector<double>& z) {
+        QnDbEntity* e = nullptr;
+        std::vector<double> values;
+        z.clear();
+        if (vydbOpenQnDbEntity(e, id, WqDb::kForRead) != Ncad::eOk || !e)
+            return values;
+        if (VySpTriMesh* mesh = VySpTriMesh::cast(e)) {
+            EXPECT_EQ(static_cast<int>(mesh->GetRenderEntityMode()), 5);
+            for (int i = 0; i < mesh->FieldGraphData().length(); ++i)
+                values.push_back(mesh->FieldGraphData()[i]);
+            for (int i = 0; i < mesh->PointArray().length(); ++i)
+                z.push_back(mesh->PointArray()[i]->z);
+        }
+        e->close();
+        return values;
+    };
+    // The ramp is the client's: the views of later tests start without it.
+    struct ClearRamp {
+        ~ClearRamp() { vygsGetOrCreateRibbonColorData()->ClearColor(); }
+    } clearRamp;
+    const QPoint onA = middle(loA, hiA).toPoint();
+    const QImage before = grabView();
+
+    FieldGraphApplyState state;
+    state.bodies = {dbA, dbB, DbObjectId()};
+    ASSERT_TRUE(FieldGraphElevationRange(state.bodies, state.maximum, state.minimum));
+    ASSERT_LT(state.minimum, state.maximum);
+    state.colors = {0x0000FF, 0x00FF00, 0xFF0000};
+    state.interval = orvista::BandInterval(state.maximum, state.minimum, 3, -1);
+    state.gradient = true;
+    state.indexName = orvista::kElevationIndexName;
+    EXPECT_EQ(ApplyFieldGraph(state), 2);
+
+    // The ramp holds the band: red at the top value, blue at the bottom.
+    const VydbRibbonColor* ramp = vygsGetOrCreateRibbonColorData();
+    ASSERT_EQ(ramp->colorMap().size(), 3u);
+    EXPECT_NEAR(ramp->colorMap().rbegin()->first, state.maximum, 1e-9);
+    EXPECT_EQ(ramp->colorMap().rbegin()->second.red(), 255);
+    EXPECT_NEAR(ramp->colorMap().begin()->first, state.minimum, 1e-9);
+    EXPECT_EQ(ramp->colorMap().begin()->second.blue(), 255);
+    EXPECT_TRUE(ramp->GetGradient());
+    EXPECT_DOUBLE_EQ(ramp->GetSpaceBtn(), state.interval);
+
+    // Elevation: one value per vertex, its z.
+    std::vector<double> z;
+    const std::vector<double> elevation = fieldOf(dbA, z);
+    ASSERT_FALSE(z.empty());
+    EXPECT_EQ(elevation, z);
+    s_app->command(QStringLiteral("redrawall"));
+    const QImage coloured =
+        grabUntil([&](const QImage& i) { return i.pixel(onA) != before.pixel(onA); });
+    EXPECT_NE(coloured.pixel(onA), before.pixel(onA));
+
+    // Index mode without samples leaves the bodies as they are; with one
+    // sample every vertex takes its value.
+    state.mode = orvista::FieldMode::PhysicalIndex;
+    EXPECT_EQ(ApplyFieldGraph(state), -1);
+    EXPECT_EQ(fieldOf(dbA, z), elevation);
+    state.samples = {{0, 0, 0, 42}};
+    EXPECT_EQ(ApplyFieldGraph(state), 2);
+    const std::vector<double> index = fieldOf(dbB, z);
+    ASSERT_EQ(index.size(), z.size());
+    for (double v : index)
+        EXPECT_DOUBLE_EQ(v, 42);
 }
 
 TEST_F(ViewCommands, TheTransparencySliderActsOnTheSelection)
