@@ -100,6 +100,10 @@ std::vector<Command> buildTable()
             .runs(terrainImage),
         Row(kDeliveryFolder, "model.deliveryFolder", "数字化成果", "加载数字化交付成果文件夹")
             .runs(deliveryFolder),
+        Row(kPublish, "model.publish", "发布", "将模型发布为轻量化文件").runs(publish),
+        Row(kPublishPerLayer, "model.publishPerLayer", "分层发布",
+            "按模型图层发布为轻量化文件(CIM)")
+            .runs(publish),
 
         // Standard views: items of the split button "视图".
         Row(kViewSplit, "view.standard", "视图"),
@@ -379,7 +383,8 @@ CommandLayout buildLayout()
         {"文件",
          {button(kFileOpen, "打开"),
           // Models added to the open one, taken out again, and the terrain image.
-          menu("模型", {kLoadModel, kLoadGeology, kUnloadModel, kTerrainImage, kDeliveryFolder})}},
+          menu("模型", {kLoadModel, kLoadGeology, kUnloadModel, kTerrainImage, kDeliveryFolder,
+                        kPublish, kPublishPerLayer})}},
         {"查看",
          {split(kViewSplit,
                 {kViewTop, kViewBottom, kViewLeft, kViewRight, kViewFront, kViewBack,

@@ -27,6 +27,8 @@ enum Id : int {
     kLoadGeology = 32822,
     kTerrainImage = 32855,
     kDeliveryFolder = 32883,
+    kPublish = 32866,
+    kPublishPerLayer = 32930,
     // Standard views.
     kViewSplit = 32773,
     kViewTop = 32774,

@@ -69,6 +69,11 @@ void deliveryFolder(MainFrame& frame, const Command&)
     frame.app()->document()->deliveryFolderCommand();
 }
 
+void publish(MainFrame& frame, const Command& c)
+{
+    frame.app()->document()->publishCommand(c.id == cmd::kPublishPerLayer);
+}
+
 bool unloadOffered(const MainFrame& frame, const Command&)
 {
     const ClassTreePane* pane = frame.classPane();
