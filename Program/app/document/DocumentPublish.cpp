@@ -4,10 +4,13 @@
 // in the progress window; a failure is said in a message box.
 #include "Document.h"
 #include "EntityHelpers.h"
+#include "GraphicsModule.h"
 #include "MainFrame.h"
 #include "OrvistaApp.h"
 
 #include "PackagePublish.h"
+#include "ViewPointRecord.h"
+#include "ViewpointView.h"
 #include "orvista/ItemTreeXml.h"
 
 #include <QDir>
@@ -104,7 +107,17 @@ public:
         return true;
     }
 
-    bool captureView(ViewPointRecord&) override { return false; }
+    bool captureView(ViewPointRecord& record) override
+    {
+        lumevar::ViewControl* control = graphicsControl();
+        if (!control)
+            return false;
+        GraphicsViewpointView view(control);
+        if (!view.hasView())
+            return false;
+        ViewPointRecord::CaptureFromView(record, view);
+        return true;
+    }
 
     bool modelBounds(std::array<double, 6>& bounds) override
     {

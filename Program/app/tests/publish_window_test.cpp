@@ -4,6 +4,8 @@
 // checker (zipfile, json, sqlite3 and OpenCTM through ctypes).
 #include "ProgramHarness.h"
 
+#include <ViewPointRecord.h>
+
 #include <cstdlib>
 #include <functional>
 #include <set>
@@ -24,6 +26,32 @@ int checkPackage(const QString& path)
     const std::string command =
         "/usr/bin/python3 '" PACKAGE_CHECKER "' '" + path.toStdString() + "'";
     return std::system(command.c_str());
+}
+
+// What a shell command prints.
+std::string outputOf(const std::string& command)
+{
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[512];
+        while (std::fgets(buffer, sizeof buffer, pipe))
+            out += buffer;
+        pclose(pipe);
+    }
+    return out;
+}
+
+// The rows of a query on the package's property database, one line each
+// ("|" between columns); empty without python3.
+std::string propertyRows(const QString& package, const char* query)
+{
+    return outputOf(
+        "/usr/bin/python3 -c \"import sys, zipfile, sqlite3, tempfile\n"
+        "with tempfile.NamedTemporaryFile(suffix='.db') as f:\n"
+        "    f.write(zipfile.ZipFile(sys.argv[1]).read('Data/ElementProperty.db')); f.flush()\n"
+        "    for r in sqlite3.connect(f.name).execute(sys.argv[2]): print('|'.join(map(str, r)))\" "
+        "'" +
+        package.toStdString() + "' '" + query + "'");
 }
 
 void collectLayers(const std::vector<orvista::TreeItem>& items, std::set<std::wstring>& layers)
@@ -82,6 +110,40 @@ TEST_F(PublishInTheWindow, ThePublishCommandWritesAPackageTheCheckerAccepts)
         << texts.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(s_app->mainFrame()->statusText(), QStringLiteral("发布成功。"));
     EXPECT_FALSE(s_app->mainFrame()->progressActive());
+}
+
+// The saved viewpoints travel with the package, followed by the default
+// viewpoint taken from the view as it stands.
+TEST_F(PublishInTheWindow, SavedViewpointsAndTheCurrentViewGoIntoThePackage)
+{
+    ASSERT_TRUE(doc()->open(QString::fromStdString(geologyFile())));
+    if (std::system("/usr/bin/python3 -c 'import zipfile, sqlite3' 2>/dev/null") != 0)
+        GTEST_SKIP() << "python3 is not installed: the package cannot be read independently";
+    ViewPointRecord saved;
+    saved.id = L"V1";
+    saved.name = L"北侧视点";
+    SetNamedObjectText(
+        CString((L"<exchange><viewpoints>" + saved.ToXml() + L"</viewpoints></exchange>").c_str()),
+        L"QnTavrel", L"ViewPoint");
+    const QString package = folder() + QStringLiteral("/视点.vnp");
+    QFile::remove(package);
+    QString message;
+    ASSERT_TRUE(doc()->publish(package, false, message)) << message.toStdString();
+    EXPECT_EQ(checkPackage(package), 0);
+    EXPECT_EQ(propertyRows(package, "select Name, IsDefault from ViewPoint order by rowid"),
+              "北侧视点|0\n默认视点|1\n");
+    // The default viewpoint holds the view's camera, at survey coordinates;
+    // the saved one keeps its own (at the origin).
+    const std::string far = "/usr/bin/python3 -c \"import sys, zipfile, json\n"
+                            "z = zipfile.ZipFile(sys.argv[1])\n"
+                            "for n in sorted(z.namelist()):\n"
+                            "    if n.startswith('Camera/') and not n.endswith('/'):\n"
+                            "        o = json.loads(z.read(n).decode('gbk'))['Org']\n"
+                            "        v = list(o.values()) if isinstance(o, dict) else o\n"
+                            "        print(int(max(abs(float(x)) for x in v) > 1000))\" '" +
+                            package.toStdString() + "' | sort";
+    EXPECT_EQ(outputOf(far), "0\n1\n");
+    SetNamedObjectText(CString(L""), L"QnTavrel", L"ViewPoint");
 }
 
 TEST_F(PublishInTheWindow, ThePerLayerPublishWritesOnePackagePerLayerOfTheModel)
