@@ -20,6 +20,8 @@ void terrainImage(MainFrame& frame, const Command& c);
 void deliveryFolder(MainFrame& frame, const Command& c);
 void importMonitorPoints(MainFrame& frame, const Command& c);
 void importMonitorData(MainFrame& frame, const Command& c);
+// The light package of the model, whole or one per model layer.
+void publish(MainFrame& frame, const Command& c);
 // "卸载" is offered while the classification pane shows a model right
 // below its tree's first item.
 bool unloadOffered(const MainFrame& frame, const Command& c);

@@ -104,6 +104,10 @@ std::vector<Command> buildTable()
             .runs(importMonitorPoints),
         Row(kImportMonitorData, "monitor.importData", "导入监测数据", "从工作簿导入监测数据")
             .runs(importMonitorData),
+        Row(kPublish, "model.publish", "发布", "将模型发布为轻量化文件").runs(publish),
+        Row(kPublishPerLayer, "model.publishPerLayer", "分层发布",
+            "按模型图层发布为轻量化文件(CIM)")
+            .runs(publish),
 
         // Standard views: items of the split button "视图".
         Row(kViewSplit, "view.standard", "视图"),
@@ -383,7 +387,8 @@ CommandLayout buildLayout()
         {"文件",
          {button(kFileOpen, "打开"),
           // Models added to the open one, taken out again, and the terrain image.
-          menu("模型", {kLoadModel, kLoadGeology, kUnloadModel, kTerrainImage, kDeliveryFolder}),
+          menu("模型", {kLoadModel, kLoadGeology, kUnloadModel, kTerrainImage, kDeliveryFolder,
+                        kPublish, kPublishPerLayer}),
           // Monitoring points and their observations, from workbooks.
           menu("监测", {kImportMonitorPoints, kImportMonitorData})}},
         {"查看",

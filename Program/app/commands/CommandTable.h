@@ -29,6 +29,8 @@ enum Id : int {
     kDeliveryFolder = 32883,
     kImportMonitorPoints = 32913,
     kImportMonitorData = 32914,
+    kPublish = 32866,
+    kPublishPerLayer = 32930,
     // Standard views.
     kViewSplit = 32773,
     kViewTop = 32774,

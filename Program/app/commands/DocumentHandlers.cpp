@@ -79,6 +79,11 @@ void importMonitorData(MainFrame& frame, const Command&)
     frame.app()->document()->importMonitorDataCommand();
 }
 
+void publish(MainFrame& frame, const Command& c)
+{
+    frame.app()->document()->publishCommand(c.id == cmd::kPublishPerLayer);
+}
+
 bool unloadOffered(const MainFrame& frame, const Command&)
 {
     const ClassTreePane* pane = frame.classPane();

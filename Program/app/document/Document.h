@@ -73,6 +73,16 @@ public:
     // document is no project yet.
     bool saveInteractive();
     void closeModel();
+    // Publishes the model as a light package at path (perLayer: one package
+    // per model layer, at the paths perLayerPackagePaths gives); false when
+    // nothing or not everything was published. message says what was
+    // written, or why not.
+    bool publish(const QString& path, bool perLayer, QString& message);
+    // Asks for the package file, publishes and tells the outcome.
+    void publishCommand(bool perLayer);
+    // The four packages of the per-layer publish: "<title>-<layer>.<suffix>"
+    // beside the chosen file, one per layer.
+    static QStringList perLayerPackagePaths(const QString& target);
 
     // The entity of the model a GUID names; null when none.
     DbObjectId findEntity(const std::wstring& guid) const;

@@ -2810,47 +2810,6 @@ QString generalRow(MainFrame* frame, const QString& row)
     return QString();
 }
 
-// Answers the program's file dialog of that name with the file, as a user
-// who types its path; rejects it after a while so that a test fails
-// instead of hanging.
-class FileDialogAnswer {
-public:
-    FileDialogAnswer(const QString& dialogName, const QString& file)
-    {
-        m_timer.setInterval(50);
-        m_clock.start();
-        QObject::connect(&m_timer, &QTimer::timeout, [this, dialogName, file] {
-            for (QWidget* w : QApplication::topLevelWidgets()) {
-                if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
-                    box->reject();
-                auto* dialog = qobject_cast<QFileDialog*>(w);
-                if (!dialog || !dialog->isVisible() || dialog->objectName() != dialogName)
-                    continue;
-                if (m_clock.elapsed() > 30000) {
-                    dialog->reject();
-                    continue;
-                }
-                for (QAbstractItemView* list : dialog->findChildren<QAbstractItemView*>())
-                    if (list->selectionModel())
-                        list->selectionModel()->clearSelection();
-                dialog->setDirectory(QFileInfo(file).absolutePath());
-                if (auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
-                    edit->setText(QFileInfo(file).fileName());
-                if (dialog->selectedFiles() == QStringList{file}) {
-                    static_cast<QDialog*>(dialog)->accept();
-                    answered = true;
-                }
-            }
-        });
-        m_timer.start();
-    }
-    bool answered = false;
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-};
-
 } // namespace
 
 // File > 保存 of a geology model and File > 打开 of the project bring back

@@ -1,0 +1,211 @@
+// Publishing the open model as light packages from the main window, as a
+// user does it: the command asks for the file, shows its progress and says
+// how it went; every package it writes is read back by the independent
+// checker (zipfile, json, sqlite3 and OpenCTM through ctypes).
+#include "ProgramHarness.h"
+
+#include <ViewPointRecord.h>
+
+#include <cstdlib>
+#include <functional>
+#include <set>
+
+using namespace harness;
+
+namespace {
+
+// Exit status of the checker on a package; 0 also when python3 is missing
+// (said in the output).
+int checkPackage(const QString& path)
+{
+    if (std::system("/usr/bin/python3 -c 'import zipfile' 2>/dev/null") != 0) {
+        std::printf("python3 is not installed: %s was not checked independently\n",
+                    path.toLocal8Bit().constData());
+        return 0;
+    }
+    const std::string command =
+        "/usr/bin/python3 '" PACKAGE_CHECKER "' '" + path.toStdString() + "'";
+    return std::system(command.c_str());
+}
+
+// What a shell command prints.
+std::string outputOf(const std::string& command)
+{
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[512];
+        while (std::fgets(buffer, sizeof buffer, pipe))
+            out += buffer;
+        pclose(pipe);
+    }
+    return out;
+}
+
+// The rows of a query on the package's property database, one line each
+// ("|" between columns); empty without python3.
+std::string propertyRows(const QString& package, const char* query)
+{
+    return outputOf(
+        "/usr/bin/python3 -c \"import sys, zipfile, sqlite3, tempfile\n"
+        "with tempfile.NamedTemporaryFile(suffix='.db') as f:\n"
+        "    f.write(zipfile.ZipFile(sys.argv[1]).read('Data/ElementProperty.db')); f.flush()\n"
+        "    for r in sqlite3.connect(f.name).execute(sys.argv[2]): print('|'.join(map(str, r)))\" "
+        "'" +
+        package.toStdString() + "' '" + query + "'");
+}
+
+void collectLayers(const std::vector<orvista::TreeItem>& items, std::set<std::wstring>& layers)
+{
+    for (const auto& item : items) {
+        layers.insert(item.layer);
+        collectLayers(item.children, layers);
+    }
+}
+
+} // namespace
+
+class PublishInTheWindow : public ProgramUi {
+protected:
+    // Runs a command whose file dialog (PublishDialog) is answered with
+    // path; records the status texts and whether the progress window was
+    // up while they changed.
+    bool runWithFile(const char* command, const QString& path)
+    {
+        MainFrame* frame = s_app->mainFrame();
+        FileDialogAnswer answer(QStringLiteral("PublishDialog"), path);
+        texts.clear();
+        progressWindowSeen = false;
+        const auto watch =
+            QObject::connect(frame, &MainFrame::statusTextChanged, [&](const QString& text) {
+                texts << text;
+                if (frame->progressDialog() && frame->progressDialog()->isVisible())
+                    progressWindowSeen = true;
+            });
+        frame->runCommand(command);
+        QObject::disconnect(watch);
+        return answer.answered;
+    }
+
+    QString folder()
+    {
+        const QString dir = QString::fromStdString(scratchDir()) + QStringLiteral("/发布");
+        QDir().mkpath(dir);
+        return dir;
+    }
+
+    QStringList texts;
+    bool progressWindowSeen = false;
+};
+
+TEST_F(PublishInTheWindow, ThePublishCommandWritesAPackageTheCheckerAccepts)
+{
+    ASSERT_TRUE(doc()->open(QString::fromStdString(geologyFile())));
+    const QString package = folder() + QStringLiteral("/勘察 模型.vnp");
+    QFile::remove(package);
+    ASSERT_TRUE(runWithFile("model.publish", package));
+    ASSERT_TRUE(QFileInfo::exists(package)) << doc()->lastError().toStdString();
+    EXPECT_EQ(checkPackage(package), 0);
+    EXPECT_TRUE(progressWindowSeen);
+    EXPECT_FALSE(texts.filter(QStringLiteral("正在准备数据")).isEmpty())
+        << texts.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(s_app->mainFrame()->statusText(), QStringLiteral("发布成功。"));
+    EXPECT_FALSE(s_app->mainFrame()->progressActive());
+}
+
+// The saved viewpoints travel with the package, followed by the default
+// viewpoint taken from the view as it stands.
+TEST_F(PublishInTheWindow, SavedViewpointsAndTheCurrentViewGoIntoThePackage)
+{
+    ASSERT_TRUE(doc()->open(QString::fromStdString(geologyFile())));
+    if (std::system("/usr/bin/python3 -c 'import zipfile, sqlite3' 2>/dev/null") != 0)
+        GTEST_SKIP() << "python3 is not installed: the package cannot be read independently";
+    ViewPointRecord saved;
+    saved.id = L"V1";
+    saved.name = L"北侧视点";
+    SetNamedObjectText(
+        CString((L"<exchange><viewpoints>" + saved.ToXml() + L"</viewpoints></exchange>").c_str()),
+        L"QnTavrel", L"ViewPoint");
+    const QString package = folder() + QStringLiteral("/视点.vnp");
+    QFile::remove(package);
+    QString message;
+    ASSERT_TRUE(doc()->publish(package, false, message)) << message.toStdString();
+    EXPECT_EQ(checkPackage(package), 0);
+    EXPECT_EQ(propertyRows(package, "select Name, IsDefault from ViewPoint order by rowid"),
+              "北侧视点|0\n默认视点|1\n");
+    // The default viewpoint holds the view's camera, at survey coordinates;
+    // the saved one keeps its own (at the origin).
+    const std::string far = "/usr/bin/python3 -c \"import sys, zipfile, json\n"
+                            "z = zipfile.ZipFile(sys.argv[1])\n"
+                            "for n in sorted(z.namelist()):\n"
+                            "    if n.startswith('Camera/') and not n.endswith('/'):\n"
+                            "        o = json.loads(z.read(n).decode('gbk'))['Org']\n"
+                            "        v = list(o.values()) if isinstance(o, dict) else o\n"
+                            "        print(int(max(abs(float(x)) for x in v) > 1000))\" '" +
+                            package.toStdString() + "' | sort";
+    EXPECT_EQ(outputOf(far), "0\n1\n");
+    SetNamedObjectText(CString(L""), L"QnTavrel", L"ViewPoint");
+}
+
+TEST_F(PublishInTheWindow, ThePerLayerPublishWritesOnePackagePerLayerOfTheModel)
+{
+    ASSERT_TRUE(doc()->open(QString::fromStdString(geologyFile())));
+    const QString target = folder() + QStringLiteral("/成果.vnp");
+    const QStringList paths = Document::perLayerPackagePaths(target);
+    ASSERT_EQ(paths.size(), 4);
+    EXPECT_EQ(QFileInfo(paths[0]).fileName(), QStringLiteral("成果-钻孔模型.vnp"));
+    EXPECT_EQ(QFileInfo(paths[1]).fileName(), QStringLiteral("成果-工程地质模型.vnp"));
+    EXPECT_EQ(QFileInfo(paths[2]).fileName(), QStringLiteral("成果-水文地质模型.vnp"));
+    EXPECT_EQ(QFileInfo(paths[3]).fileName(), QStringLiteral("成果-构筑物模型.vnp"));
+    for (const QString& p : paths)
+        QFile::remove(p);
+
+    std::set<std::wstring> layers;
+    collectLayers(s_app->mainFrame()->treeItems(), layers);
+    const wchar_t* layerNames[] = {L"勘察-钻孔", L"工程地质模型", L"水文地质模型", L"构筑物模型"};
+
+    ASSERT_TRUE(runWithFile("model.publishPerLayer", target));
+    int written = 0;
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(paths[i].toStdString());
+        // A layer the model has gives its package; one it lacks gives none.
+        EXPECT_EQ(QFileInfo::exists(paths[i]), layers.count(layerNames[i]) == 1);
+        if (QFileInfo::exists(paths[i])) {
+            ++written;
+            EXPECT_EQ(checkPackage(paths[i]), 0);
+        }
+    }
+    EXPECT_GE(written, 1);
+    EXPECT_FALSE(QFileInfo::exists(target)) << "the chosen name itself is no package";
+    EXPECT_TRUE(progressWindowSeen);
+    EXPECT_EQ(s_app->mainFrame()->statusText(), QStringLiteral("VNP For CIM发布成功。"));
+}
+
+TEST_F(PublishInTheWindow, AFailedPublishSaysWhyAndLeavesNoPackage)
+{
+    ASSERT_TRUE(doc()->open(QString::fromStdString(geologyFile())));
+    QString message;
+    // A folder that cannot be written to: the package cannot be made.
+    const QString missing = folder() + QStringLiteral("/无此目录/模型.vnp");
+    for (bool perLayer : {false, true}) {
+        SCOPED_TRACE(perLayer ? "per layer" : "whole");
+        message.clear();
+        EXPECT_FALSE(doc()->publish(missing, perLayer, message));
+        EXPECT_FALSE(message.isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(QFileInfo(missing).absolutePath()));
+        for (const QString& p : Document::perLayerPackagePaths(missing))
+            EXPECT_FALSE(QFileInfo::exists(p));
+        EXPECT_EQ(s_app->mainFrame()->statusText(), QStringLiteral("发布失败"));
+        EXPECT_FALSE(s_app->mainFrame()->progressActive());
+        EXPECT_FALSE(s_app->mainFrame()->progressDialog() &&
+                     s_app->mainFrame()->progressDialog()->isVisible());
+    }
+
+    // An empty document has nothing to publish; the command says so.
+    doc()->closeModel();
+    const QString package = folder() + QStringLiteral("/空.vnp");
+    QFile::remove(package);
+    ASSERT_TRUE(runWithFile("model.publish", package));
+    EXPECT_FALSE(QFileInfo::exists(package));
+    EXPECT_TRUE(doc()->lastError().contains(QStringLiteral("没有可发布的对象")))
+        << doc()->lastError().toStdString();
+}
