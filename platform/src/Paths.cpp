@@ -53,21 +53,24 @@ std::wstring tempFolder()
     return utf8ToWide(dir) + L"/";
 }
 
-std::wstring userStateFolder()
+namespace {
+
+// $<variable> when it is an absolute path, else $HOME/<below>; each missing
+// level made private to the user. With a trailing '/'; empty on failure.
+std::wstring privateUserFolder(const char* variable, const char* below)
 {
-    const char* state = std::getenv("XDG_STATE_HOME");
+    const char* set = std::getenv(variable);
     std::string dir;
-    if (state && *state == '/') {
-        dir = state;
+    if (set && *set == '/') {
+        dir = set;
     } else {
         const char* home = std::getenv("HOME");
         if (!home || *home != '/')
             return std::wstring();
-        dir = std::string(home) + "/.local/state";
+        dir = std::string(home) + below;
     }
     while (dir.size() > 1 && dir.back() == '/')
         dir.pop_back();
-    // Each missing level is made private to the user.
     for (size_t at = dir.find('/', 1);; at = dir.find('/', at + 1)) {
         const std::string level = at == std::string::npos ? dir : dir.substr(0, at);
         if (mkdir(level.c_str(), 0700) != 0 && errno != EEXIST)
@@ -80,6 +83,12 @@ std::wstring userStateFolder()
         return std::wstring();
     return utf8ToWide(dir) + L"/";
 }
+
+} // namespace
+
+std::wstring userStateFolder() { return privateUserFolder("XDG_STATE_HOME", "/.local/state"); }
+
+std::wstring userDataFolder() { return privateUserFolder("XDG_DATA_HOME", "/.local/share"); }
 
 FILE* openFileNoFollow(const std::wstring& path, const char* mode)
 {

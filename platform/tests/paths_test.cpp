@@ -2,11 +2,13 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "vyplat/Folders.h"
 #include "vyplat/Paths.h"
 #include "vyplat/Text.h"
 
@@ -223,4 +225,81 @@ TEST(VyPlatformPaths, SideFilesAreNewFilesBesideTheTargetAndGoWithTheirOwner)
     // A folder that cannot hold files gives no side file.
     vyplat::SideFile none(L"/proc/no-such-folder/x.vypx");
     EXPECT_TRUE(none.path().empty());
+}
+
+namespace {
+// Sets or clears an environment variable for one scope.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : m_name(name)
+    {
+        if (const char* old = std::getenv(name)) {
+            m_had = true;
+            m_old = old;
+        }
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~ScopedEnv()
+    {
+        if (m_had)
+            setenv(m_name, m_old.c_str(), 1);
+        else
+            unsetenv(m_name);
+    }
+
+private:
+    const char* m_name;
+    bool m_had = false;
+    std::string m_old;
+};
+
+unsigned modeOf(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? (st.st_mode & 0777) : 0;
+}
+} // namespace
+
+TEST(VyPlatformPaths, UserFoldersFollowTheirVariableOrHomeAndAreMadePrivate)
+{
+    std::string scratch = ::testing::TempDir() + "vyuserXXXXXX";
+    ASSERT_NE(mkdtemp(scratch.data()), nullptr);
+    std::fclose(std::fopen((scratch + "/plain").c_str(), "w"));
+    const struct {
+        const char* variable;
+        std::wstring (*folder)();
+        const char* below;
+    } kinds[] = {{"XDG_DATA_HOME", vyplat::userDataFolder, "/.local/share"},
+                 {"XDG_STATE_HOME", vyplat::userStateFolder, "/.local/state"}};
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(k.variable);
+        const std::string home = scratch + "/home-" + k.variable;
+        ScopedEnv homeEnv("HOME", home.c_str());
+        {
+            // An absolute variable wins; each missing level is made 0700.
+            const std::string set = scratch + "/" + k.variable + "/a/b/";
+            ScopedEnv env(k.variable, set.c_str());
+            EXPECT_EQ(k.folder(), vyplat::utf8ToWide(set));
+            EXPECT_EQ(modeOf(scratch + "/" + k.variable + "/a"), 0700u);
+            EXPECT_EQ(modeOf(set), 0700u);
+        }
+        for (const char* ignored : {"relative/data", "", static_cast<const char*>(nullptr)}) {
+            ScopedEnv env(k.variable, ignored);
+            EXPECT_EQ(k.folder(), vyplat::utf8ToWide(home + k.below + "/"));
+        }
+        EXPECT_EQ(modeOf(home), 0700u);
+        EXPECT_EQ(modeOf(home + k.below), 0700u);
+        {
+            // No home, or a level that is a file: no folder.
+            ScopedEnv env(k.variable, nullptr);
+            ScopedEnv noHome("HOME", nullptr);
+            EXPECT_EQ(k.folder(), L"");
+        }
+        ScopedEnv env(k.variable, (scratch + "/plain/below").c_str());
+        EXPECT_EQ(k.folder(), L"");
+    }
+    EXPECT_TRUE(vyplat::removeFolderTree(vyplat::utf8ToWide(scratch)));
 }

@@ -126,7 +126,11 @@ bool OrvistaApp::initInstance(const QStringList& arguments)
         m_instance.create(fallback);
     }
     m_tempFolder = QString::fromStdWString(m_instance.path());
-    m_roamFolder = m_tempFolder + QStringLiteral("Roam");
+    // Roams are the user's work and outlive the instance: they go to the
+    // user's data folder, to the instance's folder only when there is none.
+    const std::wstring data = vyplat::userDataFolder();
+    m_roamFolder = data.empty() ? m_tempFolder + QStringLiteral("Roam")
+                                : QString::fromStdWString(data) + QStringLiteral("Orvista/Roam");
     vyplat::makeFolderPath(m_roamFolder.toStdWString());
     m_defaultGeoImage = m_appFolder + QStringLiteral("Materials/地质图片/地质.残积土.残积土.jpg");
     m_helpFile = m_appFolder + QStringLiteral("Help/岫衡BIM汇景浏览器用户手册.pdf");

@@ -88,6 +88,16 @@ inline std::string scratchDir()
     return dir;
 }
 
+// Points the user's configuration and data folders into a scratch folder, so
+// that no test writes into the real user's home; programs the test starts
+// inherit it.
+inline void isolateUserFolders()
+{
+    const std::string dir = scratchDir();
+    setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
+    setenv("XDG_DATA_HOME", dir.c_str(), 1);
+}
+
 // Runs a program with arguments; answers its exit code, stderr in err.
 inline int run(const std::vector<std::string>& args, std::string* err = nullptr,
                pid_t* pidOut = nullptr)
@@ -425,7 +435,7 @@ class ProgramUi : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        setenv("XDG_CONFIG_HOME", scratchDir().c_str(), 1);
+        isolateUserFolders();
         OrvistaApp::setDefaultSurfaceFormat();
         static int argc = 1;
         static char name[] = "OrvistaProgramTests";

@@ -61,7 +61,7 @@ using namespace harness;
 
 TEST(ProgramRun, OpensTheFileFromTheCommandLineShowsItAndExitsCleanly)
 {
-    setenv("XDG_CONFIG_HOME", scratchDir().c_str(), 1);
+    isolateUserFolders();
     const std::string out = scratchDir();
     std::string err;
     pid_t pid = 0;
@@ -94,7 +94,7 @@ TEST(ProgramRun, TheGraphicsModuleIsLoadedFromTheProgramsFolderNotLinked)
 
 TEST(ProgramRun, AFileThatCannotBeReadIsNamedWithItsReason)
 {
-    setenv("XDG_CONFIG_HOME", scratchDir().c_str(), 1);
+    isolateUserFolders();
     const std::string dir = scratchDir();
     const std::string broken = dir + "/broken.stl";
     FILE* f = std::fopen(broken.c_str(), "wb");

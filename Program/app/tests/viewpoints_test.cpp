@@ -155,6 +155,9 @@ TEST_F(ViewpointsInTheWindow, AnImportedRoamPlaysFromTheDataFileNamedAfterItsId)
     roam->roamList()->setCurrentRow(before);
     frame->runCommand("roam.play");
     ASSERT_TRUE(roam->playing());
+    // The roam folder is the user's (here the test's) data folder's.
+    EXPECT_EQ(s_app->roamFolder(),
+              QString::fromUtf8(std::getenv("XDG_DATA_HOME")) + QStringLiteral("/Orvista/Roam"));
     const QString dataFile =
         s_app->roamFolder() + QStringLiteral("/") + QString::fromStdWString(record->id);
     QFile written(dataFile);

@@ -62,8 +62,8 @@ public:
     // The one catalogue of the process, at DefaultRoot().
     static MaterialCatalogue& Instance();
     // "$CommonProgramFiles/Ostrel Shared/QnTavrel/Materials/", or below the
-    // user's data folder ($XDG_DATA_HOME or ~/.local/share) when the
-    // variable is not set.
+    // user's data folder (vyplat::userDataFolder) when the variable is not
+    // set; empty when neither is there.
     static std::wstring DefaultRoot();
 
     const std::wstring& Root() const { return m_root; } // ends in '/', or empty

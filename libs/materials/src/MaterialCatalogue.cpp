@@ -77,13 +77,8 @@ std::wstring MaterialCatalogue::DefaultRoot()
     if (const char* common = std::getenv("CommonProgramFiles"))
         if (*common)
             return withSlash(wide(common)) + sub;
-    if (const char* data = std::getenv("XDG_DATA_HOME"))
-        if (*data)
-            return withSlash(wide(data)) + sub;
-    if (const char* home = std::getenv("HOME"))
-        if (*home)
-            return withSlash(wide(home)) + L".local/share/" + sub;
-    return std::wstring();
+    const std::wstring data = vyplat::userDataFolder();
+    return data.empty() ? std::wstring() : data + sub;
 }
 
 MaterialCatalogue& MaterialCatalogue::Instance()

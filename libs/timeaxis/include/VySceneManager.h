@@ -22,6 +22,7 @@
 
 #include "ChronobarExport.h"
 #include "VyTimeAxis.h"
+#include "VyVideo.h"
 
 class QnDbVybFiler;
 
@@ -65,6 +66,15 @@ public:
     using Dispatcher = std::function<void(std::function<void()>)>;
     // Runs a command line ("redrawall"); vyedCommand unless replaced.
     using CommandRunner = std::function<void(const wchar_t*)>;
+    // An off-screen device with its view of the document's model: renders
+    // the model as it stands into a picture of width x height pixels.
+    // Releasing the function releases the device and the view.
+    using OffscreenView = std::function<bool(int width, int height, VyRgbImage& image)>;
+    // Makes an off-screen view; an empty function when there is no graphics
+    // manager, window device or model, or no device can be made.
+    using OffscreenFactory = std::function<OffscreenView()>;
+    static constexpr int kDeriveWidth = 1024;
+    static constexpr int kDeriveHeight = 768;
 
     VySceneManager();
     ~VySceneManager() override;
@@ -152,6 +162,17 @@ public:
     int GetCurrentPlayFrame() const { return m_currentPlayFrame.load(); }
     int GetPlayFrameLength() const { return static_cast<int>(m_playLists.size()); }
     int GetFramesPerSecond() const { return m_fps; }
+    // Plays the lists on the calling thread into an off-screen view and saves
+    // one picture per position, "temp-<n>.bmp" (n from 0) in the derive
+    // folder; observers are not told the positions. Nothing happens while
+    // playing, without a factory or folder, when no view can be made or when
+    // the working database has no entity. Ends like a playback: every entity
+    // visible, origin states recovered, "redrawall". Answers the number of
+    // pictures written.
+    int PreDeriveVideo(int fps);
+    // Where PreDeriveVideo's views come from and where its pictures go.
+    void SetOffscreenFactory(OffscreenFactory factory, const std::wstring& folder);
+
     // The single frames prepared for one position (null outside the lists).
     const std::vector<VySingleFrame*>* GetPlayList(int i) const;
 
@@ -178,8 +199,11 @@ private:
     // playback was stopped; runs it here without a dispatcher.
     void handOver(std::function<void()> task, bool wait);
     void setAllVisible(bool visible, bool unhighlight);
+    // Plays every list from the first; show(i) runs after position i's
+    // states were applied.
+    void playLoop(const std::function<void(int)>& show);
     void playLoop();
-    void endPlayback();
+    void endPlayback(bool tellObservers);
     void forgetRemoved(const VyTimeAxis* axis, const VyAction* action, const VyFrame* frame);
     void setOnAllActions(void (VyAction::*set)(bool), bool value);
 
@@ -210,4 +234,6 @@ private:
     Dispatcher m_dispatcher;
     CommandRunner m_runner;
     std::function<void(int)> m_positionHook;
+    OffscreenFactory m_offscreen;
+    std::wstring m_deriveFolder; // with a trailing '/'
 };

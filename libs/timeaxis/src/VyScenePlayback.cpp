@@ -5,6 +5,7 @@
 #include "QnDbEntity.h"
 #include "VyDbOpen.h"
 #include "VySceneManager.h"
+#include "vyplat/Folders.h"
 
 // A hand-over to the dispatcher's thread: done once the task ran there,
 // cancelled when the playback stopped or the manager goes (the task then
@@ -118,6 +119,44 @@ void VySceneManager::Preview(int fps)
     m_thread = std::thread([this] { playLoop(); });
 }
 
+void VySceneManager::SetOffscreenFactory(OffscreenFactory factory, const std::wstring& folder)
+{
+    m_offscreen = std::move(factory);
+    m_deriveFolder = folder;
+    if (!m_deriveFolder.empty() && m_deriveFolder.back() != L'/')
+        m_deriveFolder += L'/';
+}
+
+int VySceneManager::PreDeriveVideo(int fps)
+{
+    if (m_playing || !m_offscreen || m_deriveFolder.empty())
+        return 0;
+    m_fps = std::max(fps, 1);
+    // The view goes with this function, also when there is nothing to play.
+    OffscreenView view = m_offscreen();
+    if (!view)
+        return 0;
+    DbObjectIdArray ids;
+    vyedDbGet(ids);
+    if (ids.isEmpty() || !vyplat::makeFolderPath(m_deriveFolder))
+        return 0;
+    m_playing = true;
+    {
+        std::lock_guard<std::mutex> lock(m_stateMutex);
+        m_playState = kPlaying;
+    }
+    int written = 0;
+    VyRgbImage image;
+    playLoop([&](int i) {
+        runCommand(L"redrawall");
+        if (view(kDeriveWidth, kDeriveHeight, image) &&
+            VyWriteBmp(m_deriveFolder + L"temp-" + std::to_wstring(i) + L".bmp", image))
+            ++written;
+    });
+    endPlayback(false);
+    return written;
+}
+
 void VySceneManager::Pause()
 {
     {
@@ -217,6 +256,19 @@ void VySceneManager::Play()
 
 void VySceneManager::playLoop()
 {
+    playLoop([this](int) {
+        handOver(
+            [this] {
+                runCommand(L"redrawall");
+                notifyAll(kPlayedPosition, nullptr);
+            },
+            true);
+    });
+    endPlayback(true);
+}
+
+void VySceneManager::playLoop(const std::function<void(int)>& show)
+{
     using Clock = std::chrono::steady_clock;
     // Positions are due on a fixed grid from the start (whole microseconds),
     // so the time spent applying states and drawing does not add up.
@@ -241,12 +293,7 @@ void VySceneManager::playLoop()
         if (m_positionHook)
             m_positionHook(i);
         m_currentPlayFrame = i;
-        handOver(
-            [this] {
-                runCommand(L"redrawall");
-                notifyAll(kPlayedPosition, nullptr);
-            },
-            true);
+        show(i);
         ++i;
         std::unique_lock<std::mutex> lock(m_stateMutex);
         m_stateChanged.wait_until(lock, origin + period * i,
@@ -254,23 +301,27 @@ void VySceneManager::playLoop()
         if (m_playState == kStopped)
             break;
     }
-    endPlayback();
 }
 
-void VySceneManager::endPlayback()
+void VySceneManager::endPlayback(bool tellObservers)
 {
     m_currentPlayFrame = 0;
     setAllVisible(true, false);
     if (m_currentAxis)
         m_currentAxis->RecoverOriginState();
-    handOver(
-        [this] {
-            if (m_currentAxis)
-                notify(kCurrentItem);
-            runCommand(L"redrawall");
-            m_playing = false;
+    auto end = [this, tellObservers] {
+        if (m_currentAxis)
+            notify(kCurrentItem);
+        runCommand(L"redrawall");
+        m_playing = false;
+        if (tellObservers)
             notifyAll(kCurrentPosition, nullptr);
-        },
-        true);
+    };
+    // The playback thread hands the end over; a derive runs it on its own
+    // thread.
+    if (tellObservers)
+        handOver(end, true);
+    else
+        end();
     m_playing = false;
 }

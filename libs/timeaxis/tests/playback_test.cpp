@@ -1,12 +1,15 @@
 // Playback: the play lists of each position, and the playback thread
 // played, paused, continued, stopped and destroyed while it runs. Every wait
 // is bounded; no test depends on how long anything takes.
+#include <array>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
 
 #include "chronobar_support.h"
+#include "vyplat/Folders.h"
+#include "vyplat/System.h"
 
 namespace {
 
@@ -281,6 +284,156 @@ TEST_F(Playback, RedrawsAndObserversRunOnTheDispatchersThread)
     for (auto& task : left)
         task(); // cancelled: does nothing
     EXPECT_EQ(entity->visibility(), WqDb::kVisible);
+}
+
+// An off-screen view that paints the entity's state: red while visible (its
+// transparency in the green channel), blue while hidden. Counts how many
+// views are alive.
+struct PaintedView {
+    const TestEntity* entity;
+    std::shared_ptr<int> alive;
+    bool operator()(int width, int height, VyRgbImage& image) const
+    {
+        const bool visible = entity->visibility() == WqDb::kVisible;
+        image.width = width;
+        image.height = height;
+        image.rgb.assign(size_t(width) * height * 3, 0);
+        for (size_t i = 0; i < image.rgb.size(); i += 3) {
+            image.rgb[i] = visible ? 220 : 0;
+            image.rgb[i + 1] = visible ? uint8_t(entity->transparency()) : 0;
+            image.rgb[i + 2] = visible ? 0 : 220;
+        }
+        return true;
+    }
+};
+
+class Derive : public ChronobarTest {
+protected:
+    void SetUp() override
+    {
+        ChronobarTest::SetUp();
+        const std::string temp = ::testing::TempDir();
+        folder = vyplat::makeUniqueFolder(std::wstring(temp.begin(), temp.end()) + L"derive");
+        ASSERT_FALSE(folder.empty());
+        folder += L'/';
+        manager.SetCommandRunner([this](const wchar_t*) { ++redraws; });
+        manager.RegisterOb(&ob);
+    }
+    void TearDown() override
+    {
+        ChronobarTest::TearDown();
+        vyplat::removeFolderTree(folder);
+    }
+    void useViewsOf(const TestEntity* painted)
+    {
+        manager.SetOffscreenFactory(
+            [this, painted]() -> VySceneManager::OffscreenView {
+                ++viewsMade;
+                auto token = std::make_shared<int>(0);
+                alive = token;
+                return PaintedView{painted, token};
+            },
+            folder);
+    }
+    int filesWritten()
+    {
+        int n = 0;
+        while (vyplat::pathKind(folder + L"temp-" + std::to_wstring(n) + L".bmp") ==
+               vyplat::PathKind::File)
+            ++n;
+        return n;
+    }
+
+    std::wstring folder;
+    VySceneManager manager;
+    RecordingOb ob;
+    int redraws = 0;
+    int viewsMade = 0;
+    std::weak_ptr<int> alive; // the last view made
+};
+
+TEST_F(Derive, EachPositionIsRenderedOffScreenAndSavedThenTheSceneIsRestored)
+{
+    TestEntity* entity = addEntity();
+    entity->setTransparency(3);
+    DbObjectIdArray ids;
+    ids.append(entity->objectId());
+    // Frames 0..2 (transparency 10), 3..4 (hidden), 5..6 (transparency 70).
+    auto* axis = new VyTimeAxis();
+    auto* action = new VyAction();
+    const struct {
+        int pos;
+        bool visible;
+        int transparency;
+    } keys[] = {{2, true, 10}, {4, false, 10}, {6, true, 70}};
+    for (const auto& k : keys) {
+        action->InsertCrucial(k.pos);
+        action->BindFrameData(k.pos, ids, k.visible, false, k.transparency);
+    }
+    axis->Insert(action);
+    manager.AddTimeAxis(axis);
+    manager.Pretreatment();
+    ASSERT_EQ(manager.GetPlayFrameLength(), 6);
+    useViewsOf(entity);
+    ob.clear();
+    redraws = 0;
+
+    EXPECT_EQ(manager.PreDeriveVideo(1000), 6);
+    EXPECT_EQ(filesWritten(), 6);
+    EXPECT_EQ(manager.GetFramesPerSecond(), 1000);
+    // Red/green/blue of the top-left pixel at each position.
+    const std::vector<std::array<int, 3>> expected = {{220, 10, 0}, {220, 10, 0}, {220, 10, 0},
+                                                      {0, 0, 220},  {0, 0, 220},  {220, 70, 0}};
+    for (int p = 0; p < 6; ++p) {
+        VyRgbImage image;
+        ASSERT_TRUE(VyReadBmp(folder + L"temp-" + std::to_wstring(p) + L".bmp", image)) << p;
+        EXPECT_EQ(image.width, VySceneManager::kDeriveWidth);
+        EXPECT_EQ(image.height, VySceneManager::kDeriveHeight);
+        EXPECT_EQ((std::array<int, 3>{image.rgb[0], image.rgb[1], image.rgb[2]}), expected[p]) << p;
+    }
+    // One redraw per position and one at the end; the view is released.
+    EXPECT_EQ(redraws, 7);
+    EXPECT_EQ(viewsMade, 1);
+    EXPECT_TRUE(alive.expired());
+    // Ended like a playback, but observers hear of no position.
+    EXPECT_EQ(entity->visibility(), WqDb::kVisible);
+    EXPECT_EQ(entity->transparency(), 3);
+    EXPECT_FALSE(manager.IsPlaying());
+    EXPECT_EQ(manager.GetCurrentPlayFrame(), 0);
+    EXPECT_EQ(manager.GetPalyType(), kPlaying);
+    EXPECT_EQ(ob.types(), std::vector<int>{kCurrentItem});
+}
+
+TEST_F(Derive, NothingIsRenderedWithoutEntitiesAViewOrAFactory)
+{
+    auto* axis = new VyTimeAxis();
+    auto* action = new VyAction();
+    action->InsertCrucial(4);
+    axis->Insert(action);
+    manager.AddTimeAxis(axis);
+    manager.Pretreatment();
+    ASSERT_EQ(manager.GetPlayFrameLength(), 4);
+
+    // No factory.
+    EXPECT_EQ(manager.PreDeriveVideo(1000), 0);
+
+    // An empty database: the view made is released again.
+    useViewsOf(nullptr);
+    ob.clear();
+    EXPECT_EQ(manager.PreDeriveVideo(1000), 0);
+    EXPECT_EQ(viewsMade, 1);
+    EXPECT_TRUE(alive.expired());
+
+    // No view can be made.
+    addEntity();
+    manager.SetOffscreenFactory([] { return VySceneManager::OffscreenView(); }, folder);
+    EXPECT_EQ(manager.PreDeriveVideo(1000), 0);
+
+    EXPECT_EQ(filesWritten(), 0);
+    EXPECT_EQ(redraws, 0);
+    EXPECT_TRUE(ob.types().empty());
+    EXPECT_FALSE(manager.IsPlaying());
+    EXPECT_EQ(manager.GetPalyType(), kIdle);
 }
 
 } // namespace

@@ -24,6 +24,12 @@ VYPLAT_API std::wstring tempFolder();
 // is no home or the folder cannot be made.
 VYPLAT_API std::wstring userStateFolder();
 
+// The user's data folder (files the user's work adds to the program), with a
+// trailing '/': $XDG_DATA_HOME when it is an absolute path, else
+// $HOME/.local/share; missing levels are created with mode 0700. Empty when
+// there is no home or the folder cannot be made.
+VYPLAT_API std::wstring userDataFolder();
+
 // Opens a file like fopen but never follows a symbolic link at the last path
 // component; "w"/"a" modes create the file with mode 0600.
 VYPLAT_API FILE* openFileNoFollow(const std::wstring& path, const char* mode);

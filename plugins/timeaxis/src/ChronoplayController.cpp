@@ -60,6 +60,17 @@ std::unique_ptr<VySceneManager> Controller::newManager()
 {
     auto manager = std::make_unique<VySceneManager>();
     manager->SetDispatcher(m_dispatcher);
+    // Off-screen pictures of each position come from the recorder's source.
+    manager->SetOffscreenFactory(
+        [sources = m_sources]() -> VySceneManager::OffscreenView {
+            std::shared_ptr<FrameSource> source = sources ? sources() : nullptr;
+            if (!source)
+                return {};
+            return [source](int width, int height, VyRgbImage& image) {
+                return source->Capture(width, height, image);
+            };
+        },
+        m_folder + L"derive/");
     return manager;
 }
 
