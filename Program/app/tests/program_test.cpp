@@ -241,15 +241,23 @@ TEST_F(ProgramUi, TheRibbonScrollsInANarrowWindowInsteadOfSqueezingItsButtons)
     // A window just wide enough for the row: a longer text on a split
     // button brings the scroll bar, a shorter one takes it away; the row
     // keeps its height, neither covered by the bar nor above an empty band.
-    auto settle = [] {
+    // Events are handled for 300 ms, so that a label's new width reaches
+    // the layout, and then until the layout shows what is expected, for at
+    // most 3 s more: a loaded machine may take a while to settle.
+    auto settle = [](const std::function<bool()>& done) {
         QElapsedTimer clock;
         clock.start();
         while (clock.elapsed() < 300)
             QApplication::processEvents(QEventLoop::AllEvents, 20);
+        while (!done() && clock.elapsed() < 3300)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
     };
     frame->resize(1400, original.height());
     frame->runCommand("light.sun"); // "日光"
-    settle();
+    settle([&] {
+        return frame->width() == 1400 && !page->horizontalScrollBar()->isVisible() &&
+               page->viewport()->height() == page->widget()->height();
+    });
     const int rowHeight = page->viewport()->height();
     frame->resize(page->widget()->minimumSizeHint().width() + frame->width() - page->width() + 2,
                   original.height());
@@ -259,7 +267,10 @@ TEST_F(ProgramUi, TheRibbonScrollsInANarrowWindowInsteadOfSqueezingItsButtons)
     } labels[] = {{cmd::kLightSun, false}, {cmd::kLightScene, true}, {cmd::kLightSun, false}};
     for (const auto& label : labels) {
         frame->runCommand(label.command);
-        settle();
+        settle([&] {
+            return page->horizontalScrollBar()->isVisible() == label.bar &&
+                   page->viewport()->height() == rowHeight;
+        });
         EXPECT_EQ(page->horizontalScrollBar()->isVisible(), label.bar) << label.command;
         EXPECT_EQ(page->viewport()->height(), rowHeight) << label.command;
     }
