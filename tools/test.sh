@@ -83,6 +83,10 @@ tsan_tests='^Host(Startup|WithoutGraphics)\.|^VybFilerTest\.|^MeshStreamTest\.La
 tsan_tests+='|^(SelfIntersection|ParallelFits|Kriging|StrandelTolerance)\.'
 tsan_tests+='|^DeviceFixture\.|^ViewWindow\.FrameWaitsForTheDocumentMutex|^ViewInFramework\.'
 tsan_tests+='|^Playback\.'
+# The narrowed tree has no algorithm adapter, and a mesh counts as valid only
+# when the adapter has checked it: the boolean pre-check runs in the other trees.
+tsan_without='^SelfIntersection\.BooleanCheckReportsCrossingCorners$'
 OMP_NUM_THREADS="${OMP_NUM_THREADS:-4}" \
   TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tools/tsan.supp}" \
-  "${xvfb[@]}" ctest --test-dir "$tsan" -R "$tsan_tests" --output-on-failure -j "$jobs" --timeout 600
+  "${xvfb[@]}" ctest --test-dir "$tsan" -R "$tsan_tests" -E "$tsan_without" --output-on-failure \
+  -j "$jobs" --timeout 600
