@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "RxTestSupport.h"
+#include "VyRxModuleService.h"
 #include "vyplat/Module.h"
 #include "vyplat/Paths.h"
 #include "vyplat/Text.h"
@@ -452,6 +453,40 @@ TEST_F(VyRxClassLinkerTest, ServicesKeepTheFirstObjectUnderAName)
     services->remove(L"TestService");
     delete first;
     delete second;
+}
+
+TEST_F(VyRxClassLinkerTest, AModuleServiceIsAddedOnceAndRemovedWithWhatStandsUnderItsName)
+{
+    VyRxDictionary* services = VyRxDictionary::cast(registry()->at(L"ServiceDictionary"));
+    ASSERT_NE(services, nullptr);
+    const int before = services->numEntries();
+
+    VyRxObject* mine = nullptr;
+    vyrxAddModuleService(L"TestModuleService", mine);
+    ASSERT_NE(mine, nullptr);
+    EXPECT_EQ(services->at(L"TestModuleService"), mine);
+
+    // A second module under a taken name stores nothing and makes nothing.
+    VyRxObject* other = nullptr;
+    vyrxAddModuleService(L"TestModuleService", other);
+    EXPECT_EQ(other, nullptr);
+    EXPECT_EQ(services->at(L"TestModuleService"), mine);
+
+    // Adding again keeps the one object.
+    VyRxObject* const kept = mine;
+    services->remove(L"TestModuleService");
+    vyrxAddModuleService(L"TestModuleService", mine);
+    EXPECT_EQ(mine, kept);
+
+    vyrxRemoveModuleService(L"TestModuleService", mine);
+    EXPECT_EQ(mine, nullptr);
+    EXPECT_EQ(services->at(L"TestModuleService"), nullptr);
+    EXPECT_EQ(services->numEntries(), before);
+
+    // Removing what is not there only frees the module's own object.
+    VyRxObject* stray = vyrxNewDictionary(false);
+    vyrxRemoveModuleService(L"TestModuleService", stray);
+    EXPECT_EQ(stray, nullptr);
 }
 
 TEST(VyRxClassWtof, ReadsALeadingNumberInTheCLocale)

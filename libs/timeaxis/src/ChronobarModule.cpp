@@ -5,17 +5,13 @@
 #include "VyRxClass.h"
 #include "VyRxDictionary.h"
 #include "VyRxDynamicLinker.h"
+#include "VyRxModuleService.h"
 #include "VySceneManager.h"
 
 namespace {
 
 const wchar_t kService[] = L"Chronobar";
 VyRxObject* gService = nullptr;
-
-VyRxDictionary* services()
-{
-    return VyRxDictionary::cast(vyrxSysRegistry()->at(L"ServiceDictionary"));
-}
 
 } // namespace
 
@@ -48,25 +44,10 @@ extern "C" CHRONOBAR_API int vyrxEntryPoint(int32_t message, void*)
     try {
         if (message == kVyRxLoadModule) {
             chronobar::registerClasses();
-            VyRxDictionary* known = services();
-            if (!(known && known->at(kService))) {
-                if (VyRxDynamicLinker* linker =
-                        VyRxDynamicLinker::cast(vyrxSysRegistry()->at(L"DynamicLinker"))) {
-                    if (!gService)
-                        gService = vyrxNewDictionary(false);
-                    linker->registerService(kService, gService);
-                }
-            }
+            vyrxAddModuleService(kService, gService);
             vyRxBuildClassHierarchy();
         } else if (message == kVyRxUnloadModule) {
-            if (VyRxDictionary* known = services()) {
-                if (VyRxObject* removed = known->remove(kService)) {
-                    if (removed != gService)
-                        delete removed;
-                }
-            }
-            delete gService;
-            gService = nullptr;
+            vyrxRemoveModuleService(kService, gService);
             chronobar::unregisterClasses();
         }
     } catch (...) {

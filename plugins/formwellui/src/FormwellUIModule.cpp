@@ -7,6 +7,7 @@
 #include "VyRxClass.h"
 #include "VyRxDictionary.h"
 #include "VyRxDynamicLinker.h"
+#include "VyRxModuleService.h"
 
 namespace {
 
@@ -47,11 +48,6 @@ constexpr int kRowCount = static_cast<int>(sizeof kRows / sizeof kRows[0]);
 
 VyRxObject* gService = nullptr;
 
-VyRxDictionary* services()
-{
-    return VyRxDictionary::cast(vyrxSysRegistry()->at(L"ServiceDictionary"));
-}
-
 VyEdCommandStack* commandStack()
 {
     return VyEdCommandStack::cast(vyrxSysRegistry()->at(L"CAD_REGISTERED_COMMANDS"));
@@ -76,15 +72,7 @@ extern "C" FORMWELLUI_API int vyrxEntryPoint(int32_t message, void*)
 {
     try {
         if (message == kVyRxLoadModule) {
-            VyRxDictionary* known = services();
-            if (!(known && known->at(kService))) {
-                if (VyRxDynamicLinker* linker =
-                        VyRxDynamicLinker::cast(vyrxSysRegistry()->at(L"DynamicLinker"))) {
-                    if (!gService)
-                        gService = vyrxNewDictionary(false);
-                    linker->registerService(kService, gService);
-                }
-            }
+            vyrxAddModuleService(kService, gService);
             if (VyEdCommandStack* stack = commandStack())
                 for (const Row& row : kRows)
                     stack->addCommand(kGroup, row.names.globalName, row.names.localName,
@@ -93,14 +81,7 @@ extern "C" FORMWELLUI_API int vyrxEntryPoint(int32_t message, void*)
         } else if (message == kVyRxUnloadModule) {
             if (VyEdCommandStack* stack = commandStack())
                 stack->removeGroup(kGroup);
-            if (VyRxDictionary* known = services()) {
-                if (VyRxObject* removed = known->remove(kService)) {
-                    if (removed != gService)
-                        delete removed;
-                }
-            }
-            delete gService;
-            gService = nullptr;
+            vyrxRemoveModuleService(kService, gService);
             formwellui::releaseModuleObjects();
         }
     } catch (...) {

@@ -5,17 +5,13 @@
 #include "VyRxClass.h"
 #include "VyRxDictionary.h"
 #include "VyRxDynamicLinker.h"
+#include "VyRxModuleService.h"
 #include "VySpMeshEntities.h"
 
 namespace {
 
 const wchar_t kService[] = L"Meshvane";
 VyRxObject* gService = nullptr;
-
-VyRxDictionary* services()
-{
-    return VyRxDictionary::cast(vyrxSysRegistry()->at(L"ServiceDictionary"));
-}
 
 } // namespace
 
@@ -25,25 +21,10 @@ extern "C" MESHVANE_API int vyrxEntryPoint(int32_t message, void*)
         if (message == kVyRxLoadModule) {
             VySpRevit::rxInit();
             VySpCtm::rxInit();
-            VyRxDictionary* known = services();
-            if (!(known && known->at(kService))) {
-                if (VyRxDynamicLinker* linker =
-                        VyRxDynamicLinker::cast(vyrxSysRegistry()->at(L"DynamicLinker"))) {
-                    if (!gService)
-                        gService = vyrxNewDictionary(false);
-                    linker->registerService(kService, gService);
-                }
-            }
+            vyrxAddModuleService(kService, gService);
             vyRxBuildClassHierarchy();
         } else if (message == kVyRxUnloadModule) {
-            if (VyRxDictionary* known = services()) {
-                if (VyRxObject* removed = known->remove(kService)) {
-                    if (removed != gService)
-                        delete removed;
-                }
-            }
-            delete gService;
-            gService = nullptr;
+            vyrxRemoveModuleService(kService, gService);
             deleteVyRxClass(VySpCtm::desc());
             deleteVyRxClass(VySpRevit::desc());
         }

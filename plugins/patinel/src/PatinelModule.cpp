@@ -13,6 +13,7 @@
 #include "VyRxClass.h"
 #include "VyRxDictionary.h"
 #include "VyRxDynamicLinker.h"
+#include "VyRxModuleService.h"
 #include "VyApDocManager.h"
 #include "VySpTriMesh.h"
 #include "VyTextureLibrary.h"
@@ -301,11 +302,6 @@ const std::vector<Row>& rows()
     return table;
 }
 
-VyRxDictionary* services()
-{
-    return VyRxDictionary::cast(vyrxSysRegistry()->at(L"ServiceDictionary"));
-}
-
 VyEdCommandStack* commandStack()
 {
     return VyEdCommandStack::cast(vyrxSysRegistry()->at(L"CAD_REGISTERED_COMMANDS"));
@@ -357,15 +353,7 @@ extern "C" PATINEL_API int vyrxEntryPoint(int32_t message, void*)
 {
     try {
         if (message == kVyRxLoadModule) {
-            VyRxDictionary* known = services();
-            if (!(known && known->at(kService))) {
-                if (VyRxDynamicLinker* linker =
-                        VyRxDynamicLinker::cast(vyrxSysRegistry()->at(L"DynamicLinker"))) {
-                    if (!gService)
-                        gService = vyrxNewDictionary(false);
-                    linker->registerService(kService, gService);
-                }
-            }
+            vyrxAddModuleService(kService, gService);
             if (VyEdCommandStack* stack = commandStack())
                 for (const Row& row : rows())
                     stack->addCommand(kGroup, row.global.c_str(), row.local.c_str(), 5, row.handler,
@@ -384,14 +372,7 @@ extern "C" PATINEL_API int vyrxEntryPoint(int32_t message, void*)
             deleteVyRxClass(CTriangle::desc());
             if (VyEdCommandStack* stack = commandStack())
                 stack->removeGroup(kGroup);
-            if (VyRxDictionary* known = services()) {
-                if (VyRxObject* removed = known->remove(kService)) {
-                    if (removed != gService)
-                        delete removed;
-                }
-            }
-            delete gService;
-            gService = nullptr;
+            vyrxRemoveModuleService(kService, gService);
             releaseContext();
         }
     } catch (...) {

@@ -16,6 +16,7 @@
 #include "VyRxClass.h"
 #include "VyRxDictionary.h"
 #include "VyRxDynamicLinker.h"
+#include "VyRxModuleService.h"
 #include "vyplat/Host.h"
 #include "vyplat/Paths.h"
 
@@ -120,11 +121,6 @@ const CommandRow kCommands[] = {
     {L"ZOZAR_DERIVEVIDEO", L"DeriveWithFFMPEG", 1, deriveVideo},
 };
 
-VyRxDictionary* services()
-{
-    return VyRxDictionary::cast(vyrxSysRegistry()->at(L"ServiceDictionary"));
-}
-
 VyEdCommandStack* commandStack()
 {
     return VyEdCommandStack::cast(vyrxSysRegistry()->at(L"CAD_REGISTERED_COMMANDS"));
@@ -137,13 +133,7 @@ void load()
     gModule = new Module();
     gModule->ownsClasses = VyTimeAxis::desc() == nullptr;
     chronobar::registerClasses();
-    VyRxDictionary* known = services();
-    if (!(known && known->at(kGroup))) {
-        if (auto* linker = VyRxDynamicLinker::cast(vyrxSysRegistry()->at(L"DynamicLinker"))) {
-            gModule->service = vyrxNewDictionary(false);
-            linker->registerService(kGroup, gModule->service);
-        }
-    }
+    vyrxAddModuleService(kGroup, gModule->service);
     if (VyEdCommandStack* stack = commandStack()) {
         for (const CommandRow& row : kCommands)
             stack->addCommand(kGroup, row.global, row.local, row.flags, row.fn, 0, -1, 0);
@@ -161,13 +151,7 @@ void unload()
     UiQueue::drain(&gModule->queue); // cancelled tasks: they do nothing
     if (VyEdCommandStack* stack = commandStack())
         stack->removeGroup(kGroup);
-    if (VyRxDictionary* known = services()) {
-        if (VyRxObject* removed = known->remove(kGroup)) {
-            if (removed != gModule->service)
-                delete removed;
-        }
-    }
-    delete gModule->service;
+    vyrxRemoveModuleService(kGroup, gModule->service);
     if (gModule->ownsClasses)
         chronobar::unregisterClasses();
     delete gModule;

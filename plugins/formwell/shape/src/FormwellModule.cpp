@@ -7,6 +7,7 @@
 #include "VyRxClass.h"
 #include "VyRxDictionary.h"
 #include "VyRxDynamicLinker.h"
+#include "VyRxModuleService.h"
 #include "VySpTriMesh.h"
 
 namespace {
@@ -141,11 +142,6 @@ void unregisterClasses()
     deleteVyRxClass(VySpEllipsoid::desc());
 }
 
-VyRxDictionary* services()
-{
-    return VyRxDictionary::cast(vyrxSysRegistry()->at(L"ServiceDictionary"));
-}
-
 } // namespace
 
 namespace formwell {
@@ -163,25 +159,10 @@ extern "C" FORMWELL_API int vyrxEntryPoint(int32_t message, void*)
     try {
         if (message == kVyRxLoadModule) {
             registerClasses();
-            VyRxDictionary* known = services();
-            if (!(known && known->at(kService))) {
-                if (VyRxDynamicLinker* linker =
-                        VyRxDynamicLinker::cast(vyrxSysRegistry()->at(L"DynamicLinker"))) {
-                    if (!gService)
-                        gService = vyrxNewDictionary(false);
-                    linker->registerService(kService, gService);
-                }
-            }
+            vyrxAddModuleService(kService, gService);
             vyRxBuildClassHierarchy();
         } else if (message == kVyRxUnloadModule) {
-            if (VyRxDictionary* known = services()) {
-                if (VyRxObject* removed = known->remove(kService)) {
-                    if (removed != gService)
-                        delete removed;
-                }
-            }
-            delete gService;
-            gService = nullptr;
+            vyrxRemoveModuleService(kService, gService);
             unregisterClasses();
         }
     } catch (...) {
