@@ -3,12 +3,19 @@
 // library alone parsing the same 10^3 texts and printing them again. The
 // goal: the records' round trip within 1.5 times the library's. Both sides
 // work on the same texts in one run; compare their times per iteration.
+//
+// A third case times the work the record form itself asks for and no code
+// can skip: the library parsing the text once and each of the record's 69
+// numbers turned into text (the standard library's shortest form, its
+// fastest) and read back. The round trip cannot go below it.
 #include <ViewPointRecord.h>
 
 #include <benchmark/benchmark.h>
 #include <pugixml.hpp>
 #include <vyplat/Text.h>
 
+#include <charconv>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -75,5 +82,39 @@ void BM_XmlLibraryParsesAndPrints(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kRecords);
 }
 BENCHMARK(BM_XmlLibraryParsesAndPrints)->Unit(benchmark::kMillisecond);
+
+void BM_FloorParseAndNumberTexts(benchmark::State& state)
+{
+    std::vector<std::string> texts;
+    std::vector<std::vector<double>> numbers;
+    for (const ViewPointRecord& r : makeRecords()) {
+        texts.push_back(vyplat::wideToUtf8(r.ToXml()));
+        std::vector<double> v = {double(r.Pers),  r.Fd,   r.Nd,   r.Td,    r.Roff,
+                                 r.Uoff,          r.Hext, r.Vext, r.Scale, double(r.Crpatv),
+                                 double(r.Crpvbl)};
+        auto add = [&v](const auto& p) { v.insert(v.end(), {p.x, p.y, p.z}); };
+        add(r.Org), add(r.Vdir), add(r.Udir), add(r.Rdir), add(r.Crpmin), add(r.Crpmax);
+        add(r.Secmin), add(r.Secmax), add(r.Secorg), add(r.Secxdir), add(r.Secydir), add(r.Seczdir);
+        numbers.push_back(std::move(v));
+    }
+    double sum = 0.0;
+    for (auto _ : state) {
+        for (size_t i = 0; i < texts.size(); ++i) {
+            pugi::xml_document doc;
+            doc.load_buffer(texts[i].data(), texts[i].size(),
+                            pugi::parse_default | pugi::parse_declaration, pugi::encoding_utf8);
+            for (double value : numbers[i]) {
+                char buffer[32];
+                const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+                double back = 0.0;
+                std::from_chars(buffer, end, back);
+                sum += back;
+            }
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * kRecords);
+}
+BENCHMARK(BM_FloorParseAndNumberTexts)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -34,10 +34,12 @@ std::wstring toWide(const char* text)
 
 bool loadXml(pugi::xml_document& doc, const std::wstring& text)
 {
-    // The library decodes the wide text itself.
+    // Records are mostly ASCII: narrowing them here is cheaper than the
+    // library's own decoding of wide text.
+    const std::string utf8 = toUtf8(text);
     const pugi::xml_parse_result result =
-        doc.load_buffer(text.data(), text.size() * sizeof(wchar_t),
-                        pugi::parse_default | pugi::parse_declaration, pugi::encoding_wchar);
+        doc.load_buffer(utf8.data(), utf8.size(), pugi::parse_default | pugi::parse_declaration,
+                        pugi::encoding_utf8);
     return static_cast<bool>(result);
 }
 
@@ -95,11 +97,84 @@ std::wstring saveXml(const pugi::xml_document& doc)
     return toWide(out.text.c_str());
 }
 
+namespace {
+
+// %.15G from the shortest digits that read back as the value, when those
+// are at most 15: a normal double has over 15 significant digits, so 15-digit
+// decimals stand further apart than the value's rounding error and the
+// shortest text then is the value rounded to 15 digits. Answers 0 when the
+// shortest text is longer.
+size_t formatShortDouble(double value, char* buffer)
+{
+    char sci[40];
+    const auto r = std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific);
+    if (r.ec != std::errc())
+        return 0;
+    // sci: [-]d[.ddd]e(+|-)xx
+    const char* p = sci;
+    const bool negative = *p == '-';
+    if (negative)
+        ++p;
+    char digits[20];
+    size_t count = 0;
+    for (; p != r.ptr && *p != 'e'; ++p) {
+        if (*p == '.')
+            continue;
+        if (count == 15)
+            return 0;
+        digits[count++] = *p;
+    }
+    if (p == r.ptr)
+        return 0;
+    int exponent = 0;
+    std::from_chars(p + 1 + (p[1] == '+'), r.ptr, exponent);
+    char* out = buffer;
+    if (negative)
+        *out++ = '-';
+    if (exponent < -4 || exponent >= 15) {
+        *out++ = digits[0];
+        if (count > 1) {
+            *out++ = '.';
+            for (size_t i = 1; i < count; ++i)
+                *out++ = digits[i];
+        }
+        *out++ = 'E';
+        *out++ = exponent < 0 ? '-' : '+';
+        const int magnitude = exponent < 0 ? -exponent : exponent;
+        if (magnitude < 10)
+            *out++ = '0';
+        out = std::to_chars(out, buffer + 32, magnitude).ptr;
+    } else if (exponent < 0) {
+        *out++ = '0';
+        *out++ = '.';
+        for (int i = -1; i > exponent; --i)
+            *out++ = '0';
+        for (size_t i = 0; i < count; ++i)
+            *out++ = digits[i];
+    } else {
+        const size_t whole = static_cast<size_t>(exponent) + 1;
+        for (size_t i = 0; i < whole; ++i)
+            *out++ = i < count ? digits[i] : '0';
+        if (count > whole) {
+            *out++ = '.';
+            for (size_t i = whole; i < count; ++i)
+                *out++ = digits[i];
+        }
+    }
+    return static_cast<size_t>(out - buffer);
+}
+
+} // namespace
+
 size_t formatXmlDouble(double value, char* buffer)
 {
     if (value == 0.0) {
         buffer[0] = '0'; // also for -0.0
         return 1;
+    }
+    if (std::isnormal(value)) {
+        if (const size_t n = formatShortDouble(value, buffer))
+            return n;
     }
     const auto result = std::to_chars(buffer, buffer + 32, value, std::chars_format::general, 15);
     for (char* p = buffer; p != result.ptr; ++p)

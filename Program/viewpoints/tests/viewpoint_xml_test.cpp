@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -143,6 +146,56 @@ TEST(ViewPointRecordXml, DoublesAreWrittenToFifteenSignificantDigits)
         const std::wstring xml = r.ToXml();
         EXPECT_EQ(attributeText(xml, L"Fd", L"value"), c.text) << c.value;
         EXPECT_EQ(attributeText(xml, L"Org", L"y"), c.text) << c.value;
+    }
+}
+
+// The written text is the C library's "%.15G" for any finite double: short
+// values, long ones, huge, tiny and subnormal ones, and random bit patterns.
+TEST(ViewPointRecordXml, DoublesAreWrittenAsTheCLibraryWritesFifteenDigits)
+{
+    std::vector<double> values = {1e100,
+                                  -1e-300,
+                                  4.9e-324,
+                                  2.2250738585072014e-308,
+                                  1e14,
+                                  9.99999999999999e14,
+                                  999999999999999.5,
+                                  0.5e-4,
+                                  1e-5,
+                                  123456.0,
+                                  100000.0,
+                                  1e21,
+                                  1.5e15,
+                                  7e-5,
+                                  0.000123456789012345678};
+    uint64_t state = 0x9E3779B97F4A7C15ull;
+    auto next = [&state] {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    };
+    for (int i = 0; i < 3000; ++i) {
+        const uint64_t bits = next();
+        double v;
+        std::memcpy(&v, &bits, sizeof v);
+        if (std::isfinite(v))
+            values.push_back(v);
+        // Decimals of few digits at survey scale.
+        values.push_back(static_cast<double>(static_cast<int64_t>(next() % 400000000000ull)) / 1e5);
+        values.push_back(static_cast<double>(next() % 1000000) *
+                         std::pow(10.0, int(next() % 40) - 20));
+    }
+    ViewPointRecord r;
+    for (double v : values) {
+        if (v == 0.0)
+            continue;
+        char expected[64];
+        std::snprintf(expected, sizeof expected, "%.15G", v);
+        r.Fd = v;
+        EXPECT_EQ(attributeText(r.ToXml(), L"Fd", L"value"),
+                  std::wstring(expected, expected + std::strlen(expected)))
+            << expected;
     }
 }
 
