@@ -12,6 +12,7 @@
 #include "MaterialBrowser.h"
 #include "MatterelQtExport.h"
 
+class QFormLayout;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -19,6 +20,9 @@ class QTableWidget;
 class QToolButton;
 
 namespace Matterel {
+
+class PictureProperty;
+class SearchEdit;
 
 // Stretches the source into a new image of the given size (the aspect
 // ratio is not kept). 0 when the source holds no picture.
@@ -43,11 +47,13 @@ public:
     const Json::Value& Result() const { return m_result; }
     const std::string& CurrentId() const { return m_current; }
 
-    QLineEdit* SearchEdit() const { return m_search; }
+    Matterel::SearchEdit* SearchEdit() const { return m_search; }
     QTableWidget* List() const { return m_list; }
     QListWidget* Icons() const { return m_icons; }
     QLineEdit* NameEdit() const { return m_name; }
     QLabel* Preview() const { return m_preview; }
+    PictureProperty* PictureField() const { return m_picture; }
+    PictureProperty* TextureField() const { return m_texture; }
     QToolButton* CategoryButton() const { return m_category; }
     QToolButton* SubcategoryButton() const { return m_subcategory; }
 
@@ -75,15 +81,16 @@ private:
     std::string m_current;
     Json::Value m_result;
     std::map<std::wstring, QImage> m_thumbnails;
-    QLineEdit* m_search;
+    Matterel::SearchEdit* m_search;
     QToolButton* m_category;
     QToolButton* m_subcategory;
     QTableWidget* m_list;
     QListWidget* m_icons;
     QLabel* m_id;
     QLineEdit* m_name;
-    QLabel* m_picture;
-    QLabel* m_texture;
+    QFormLayout* m_form;
+    PictureProperty* m_picture;
+    PictureProperty* m_texture;
     QLabel* m_preview;
 };
 

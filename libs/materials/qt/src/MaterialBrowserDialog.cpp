@@ -17,6 +17,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "LibraryControls.h"
 #include "vyplat/Folders.h"
 #include "vyplat/Paths.h"
 #include "vyplat/System.h"
@@ -68,8 +69,7 @@ MaterialBrowserDialog::MaterialBrowserDialog(MaterialBrowser& browser, QWidget* 
         QMessageBox::warning(this, caption, text);
     };
 
-    m_search = new QLineEdit(this);
-    m_search->setClearButtonEnabled(true);
+    m_search = new Matterel::SearchEdit(this);
     m_category = new QToolButton(this);
     m_subcategory = new QToolButton(this);
     for (QToolButton* b : {m_category, m_subcategory}) {
@@ -114,10 +114,18 @@ MaterialBrowserDialog::MaterialBrowserDialog(MaterialBrowser& browser, QWidget* 
     m_id = new QLabel(this);
     m_id->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_name = new QLineEdit(this);
-    m_picture = new QLabel(this);
-    m_texture = new QLabel(this);
+    // Both show the library's picture and are not edited here.
+    std::wstring photos = browser.Catalogue().PhotoFolder(),
+                 textures = browser.Catalogue().TextureFolder();
+    for (std::wstring* folder : {&photos, &textures})
+        if (!folder->empty() && folder->back() == L'/')
+            folder->pop_back();
+    m_picture = new PictureProperty(QStringLiteral("贴图"), photos, this);
+    m_texture = new PictureProperty(QStringLiteral("纹理"), textures, this);
+    m_picture->setEnabled(false);
+    m_texture->setEnabled(false);
     auto* info = new QGroupBox(QStringLiteral("信息和选项"), this);
-    auto* form = new QFormLayout(info);
+    auto* form = m_form = new QFormLayout(info);
     form->addRow(QStringLiteral("ID"), m_id);
     form->addRow(QStringLiteral("名称"), m_name);
     form->addRow(QStringLiteral("贴图"), m_picture);
@@ -159,6 +167,7 @@ MaterialBrowserDialog::MaterialBrowserDialog(MaterialBrowser& browser, QWidget* 
 
     connect(ok, &QPushButton::clicked, this, &MaterialBrowserDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &MaterialBrowserDialog::reject);
+    connect(m_search, &Matterel::SearchEdit::searchCleared, this, [this] { m_search->clear(); });
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) {
         m_browser.SetSearchText(text.toStdWString());
         FillList();
@@ -325,8 +334,11 @@ void MaterialBrowserDialog::ShowRow(int row)
     const std::wstring photo = catalogue.PicturePath(m, 0), texture = catalogue.PicturePath(m, 1);
     const bool hasPhoto = vyplat::pathKind(photo) == vyplat::PathKind::File;
     const bool hasTexture = vyplat::pathKind(texture) == vyplat::PathKind::File;
-    m_picture->setText(hasPhoto ? qs(GetFileName(photo)) : QString());
-    m_texture->setText(hasTexture ? qs(GetFileName(texture)) : QString());
+    // Each property is there only while its picture exists.
+    m_picture->SetPictureName(hasPhoto ? GetFileName(photo) : std::wstring());
+    m_texture->SetPictureName(hasTexture ? GetFileName(texture) : std::wstring());
+    m_form->setRowVisible(m_picture, hasPhoto);
+    m_form->setRowVisible(m_texture, hasTexture);
     std::wstring shown = catalogue.PicturePath(m, -1);
     if (vyplat::pathKind(shown) != vyplat::PathKind::File)
         shown = catalogue.DefaultPicture();

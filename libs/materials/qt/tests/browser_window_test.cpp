@@ -12,6 +12,7 @@
 #include <QToolButton>
 
 #include "../../tests/test_files.h"
+#include "LibraryControls.h"
 #include "MaterialBrowserDialog.h"
 #include "vyplat/Folders.h"
 #include "vyplat/Paths.h"
@@ -20,8 +21,7 @@
 
 using namespace Matterel;
 
-namespace {
-
+// Shared with the other window tests of this program.
 QApplication* application()
 {
     static int argc = 1;
@@ -34,6 +34,9 @@ QApplication* application()
     }
     return static_cast<QApplication*>(qApp);
 }
+
+namespace {
+
 
 QString fs(const std::wstring& p) { return QString::fromStdString(vyplat::toFsPath(p)); }
 
@@ -124,6 +127,18 @@ TEST(MatterelBrowserWindow, FiltersAddsAndAsksLikeTheUserExpects)
     const QImage preview = dialog.Preview()->pixmap().toImage();
     ASSERT_EQ(preview.size(), QSize(128, 128));
     EXPECT_NEAR(QColor(preview.pixel(64, 64)).red(), 200, 12);
+    // Its photo is a property showing the picture; it has no texture, so
+    // that property is not there.
+    EXPECT_TRUE(dialog.PictureField()->isVisible());
+    EXPECT_FALSE(dialog.PictureField()->isEnabled());
+    EXPECT_EQ(dialog.PictureField()->PictureName(), L"oak.jpg");
+    EXPECT_FALSE(dialog.TextureField()->isVisible());
+    {
+        const QImage cell = dialog.PictureField()->grab().toImage();
+        const QRect value = dialog.PictureField()->ValueRect();
+        EXPECT_NEAR(QColor(cell.pixel(value.center())).red(), 200, 12);
+        EXPECT_EQ(QColor(cell.pixel(value.topLeft())), QColor(Qt::black));
+    }
 
     chooseFromMenu(dialog.CategoryButton(), QStringLiteral("通用"));
     EXPECT_EQ(column(dialog.List(), 1), (QStringList{"橡木", "花岗岩"}));
@@ -132,8 +147,18 @@ TEST(MatterelBrowserWindow, FiltersAddsAndAsksLikeTheUserExpects)
     chooseFromMenu(dialog.CategoryButton(), QStringLiteral("<所有>"));
     dialog.SearchEdit()->setText(QStringLiteral("岩"));
     EXPECT_EQ(column(dialog.List(), 1), (QStringList{"花岗岩", "砂岩"}));
-    dialog.SearchEdit()->clear();
+    // The search edit's button empties the search.
+    QString reported;
+    QObject::connect(dialog.SearchEdit(), &SearchEdit::searchCleared,
+                     [&](const QString& text) { reported = text; });
+    dialog.SearchEdit()->ClearAction()->trigger();
+    EXPECT_EQ(reported, QStringLiteral("岩"));
+    EXPECT_TRUE(dialog.SearchEdit()->text().isEmpty());
     EXPECT_EQ(dialog.List()->rowCount(), 3);
+    // A material whose photo is missing shows no photo property.
+    dialog.ShowRow(1);
+    EXPECT_FALSE(dialog.PictureField()->isVisible());
+    dialog.ShowRow(0);
 
     // plain.jpg goes in as 通用.自定义.plain; a second time it is asked about.
     savePicture(dir + L"/plain.jpg", Qt::green);
