@@ -37,7 +37,12 @@ public:
     // Colours open the dialog only while this is on; off at first.
     void SetColourEditEnabled(bool on) { m_colourEdit = on; }
     bool ColourEditEnabled() const { return m_colourEdit; }
-    // In-place text editing; off at first.
+    // In-place text editing; off at first. While on, a click into the row
+    // that is already selected and focused edits the clicked cell (not when
+    // the click changed a check box or ended another edit), a click ends an
+    // edit going on, keeping what was typed, and, in the button mode, once
+    // a cell has been edited every click edits the clicked cell with the
+    // button beside it. Space does nothing while no cell is edited.
     void SetTextEditEnabled(bool on);
 
     // The colour dialog; tests put their own chooser here. Answers false on
@@ -76,6 +81,8 @@ signals:
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     void scrollContentsBy(int dx, int dy) override;
@@ -98,6 +105,17 @@ private:
     QString m_editStartText;
     bool m_buttonMode = false;
     QPushButton* m_button = nullptr;
+    bool m_textEdit = false;
+    bool m_hadEdit = false; // an edit box was made once
+    // What a left press found, for its release: the cell, whether an edit
+    // was going on, whether the row was already selected and focused, and
+    // the cell's check state.
+    struct Press {
+        QPersistentModelIndex cell;
+        bool wasEditing = false;
+        bool rowWasCurrent = false;
+        QVariant check;
+    } m_press;
 };
 
 } // namespace Chromaven

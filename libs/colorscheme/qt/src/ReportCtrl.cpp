@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QStyledItemDelegate>
 
@@ -76,8 +77,9 @@ ReportCtrl::ReportCtrl(QWidget* parent, ColourTrigger trigger)
 
 void ReportCtrl::SetTextEditEnabled(bool on)
 {
-    setEditTriggers(on ? QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed
-                       : QAbstractItemView::NoEditTriggers);
+    // Clicks start edits through the press and release below.
+    m_textEdit = on;
+    setEditTriggers(on ? QAbstractItemView::EditKeyPressed : QAbstractItemView::NoEditTriggers);
 }
 
 QString ReportCtrl::ColourText(unsigned long c)
@@ -151,9 +153,56 @@ bool ReportCtrl::EditColourAt(const QPoint& pos)
 
 void ReportCtrl::mousePressEvent(QMouseEvent* event)
 {
-    if (m_trigger == ColourTrigger::Press && event->button() == Qt::LeftButton)
-        EditColourAt(event->position().toPoint());
+    m_press = Press();
+    if (event->button() != Qt::LeftButton) {
+        QTableWidget::mousePressEvent(event);
+        return;
+    }
+    const QPoint pos = event->position().toPoint();
+    const QModelIndex hit = indexAt(pos);
+    m_press.cell = hit;
+    m_press.wasEditing = m_editor != nullptr;
+    m_press.rowWasCurrent = hit.isValid() && hasFocus() && currentIndex().row() == hit.row() &&
+                            selectionModel()->isRowSelected(hit.row(), QModelIndex());
+    m_press.check = hit.isValid() ? hit.data(Qt::CheckStateRole) : QVariant();
+    // A click ends an edit going on, keeping what was typed.
+    if (m_editor) {
+        QWidget* editor = m_editor;
+        commitData(editor);
+        closeEditor(editor, QAbstractItemDelegate::SubmitModelCache);
+    }
+    if (m_trigger == ColourTrigger::Press)
+        EditColourAt(pos);
     QTableWidget::mousePressEvent(event);
+}
+
+// Check boxes change on the release, so the edit that a click starts is
+// decided here.
+void ReportCtrl::mouseReleaseEvent(QMouseEvent* event)
+{
+    QTableWidget::mouseReleaseEvent(event);
+    const Press press = m_press;
+    m_press = Press();
+    if (event->button() != Qt::LeftButton || !m_textEdit || !press.cell.isValid() ||
+        indexAt(event->position().toPoint()) != press.cell)
+        return;
+    const QModelIndex cell = press.cell;
+    if (m_buttonMode && m_hadEdit) {
+        StartButtonEdit(cell.row(), cell.column());
+        return;
+    }
+    const bool checkChanged = cell.data(Qt::CheckStateRole) != press.check;
+    if (!checkChanged && !press.wasEditing && press.rowWasCurrent && !m_editor)
+        edit(cell, AllEditTriggers, event);
+}
+
+void ReportCtrl::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Space && !m_editor) {
+        event->accept();
+        return;
+    }
+    QTableWidget::keyPressEvent(event);
 }
 
 void ReportCtrl::mouseDoubleClickEvent(QMouseEvent* event)
@@ -173,6 +222,7 @@ bool ReportCtrl::edit(const QModelIndex& index, EditTrigger trigger, QEvent* eve
 {
     const bool started = QTableWidget::edit(index, trigger, event);
     if (started && state() == EditingState) {
+        m_hadEdit = true;
         m_editIndex = index;
         m_editStartText = index.data().toString();
         m_editor = indexWidget(index);
@@ -215,8 +265,7 @@ QWidget* ReportCtrl::EditButton() const { return m_button; }
 
 bool ReportCtrl::StartButtonEdit(int row, int column)
 {
-    if (editTriggers() == NoEditTriggers || row < 0 || row >= rowCount() || column < 0 ||
-        column >= columnCount())
+    if (!m_textEdit || row < 0 || row >= rowCount() || column < 0 || column >= columnCount())
         return false;
     if (m_button && m_button->isVisible())
         EndButtonEdit(true);

@@ -306,6 +306,70 @@ TEST(ChromavenReport, TheButtonModeShowsTheButtonBesideTheEdit)
     EXPECT_TRUE(button->isVisible());
 }
 
+TEST(ChromavenReport, ClicksEditTheFocusedRowButNotOnACheckBoxOrWhenTheyEndAnEdit)
+{
+    application();
+    ReportCtrl list;
+    fill(list, 3);
+    list.resize(300, 200);
+    list.item(1, 0)->setFlags(list.item(1, 0)->flags() | Qt::ItemIsUserCheckable);
+    list.item(1, 0)->setCheckState(Qt::Unchecked);
+    int committed = 0;
+    QObject::connect(&list, &ReportCtrl::cellTextCommitted, [&] { ++committed; });
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    list.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&list));
+    list.setFocus();
+    ASSERT_TRUE(list.hasFocus());
+    auto click = [&](int row, int column) {
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, cellCentre(list, row, column));
+    };
+
+    // Editing off: clicks only select.
+    click(2, 1);
+    click(2, 1);
+    EXPECT_EQ(list.EditCell(), QPoint(-1, -1));
+
+    list.SetTextEditEnabled(true);
+    click(0, 1); // another row: selected, not edited
+    EXPECT_EQ(list.EditCell(), QPoint(-1, -1));
+    click(0, 1); // the selected, focused row: edited at once
+    ASSERT_EQ(list.EditCell(), QPoint(1, 0));
+
+    // A click elsewhere ends the edit with what was typed and starts none.
+    list.EditBox()->setProperty("text", QStringLiteral("typed"));
+    click(2, 0);
+    EXPECT_EQ(list.item(0, 1)->text(), QStringLiteral("typed"));
+    EXPECT_EQ(committed, 1);
+    EXPECT_EQ(list.EditCell(), QPoint(-1, -1));
+
+    // A click on the check box of the selected row turns it and edits nothing.
+    click(1, 1);
+    ASSERT_TRUE(list.selectionModel()->isRowSelected(1, QModelIndex()));
+    const QRect cell = list.visualRect(list.model()->index(1, 0));
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {},
+                      QPoint(cell.left() + 10, cell.center().y()));
+    ASSERT_EQ(list.item(1, 0)->checkState(), Qt::Checked);
+    EXPECT_EQ(list.EditCell(), QPoint(-1, -1));
+    // Space while nothing is edited does nothing, not even to the check box.
+    list.setCurrentCell(1, 0);
+    QTest::keyClick(&list, Qt::Key_Space);
+    EXPECT_EQ(list.item(1, 0)->checkState(), Qt::Checked);
+    EXPECT_EQ(list.EditCell(), QPoint(-1, -1));
+
+    // In the button mode, after a first edit, every click edits the clicked
+    // cell with the button beside it.
+    list.SetButtonMode(true);
+    click(2, 1);
+    EXPECT_EQ(list.EditCell(), QPoint(1, 2));
+    ASSERT_NE(list.EditButton(), nullptr);
+    EXPECT_TRUE(list.EditButton()->isVisible());
+    click(0, 0);
+    EXPECT_EQ(list.EditCell(), QPoint(0, 0));
+    EXPECT_TRUE(list.EditButton()->isVisible());
+}
+
 TEST(ChromavenDialogs, TheEditorAddsRenamesAndDeletesAsTheUserTypes)
 {
     application();

@@ -98,8 +98,8 @@ void PictureProperty::paintEvent(QPaintEvent*)
         painter.drawRect(cell.adjusted(0, 0, -1, -1));
         return;
     }
-    painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,
-                                   QPalette::Text));
+    painter.setPen(
+        palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::Text));
     painter.drawText(cell.adjusted(3, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, m_value);
 }
 

@@ -37,7 +37,6 @@ QApplication* application()
 
 namespace {
 
-
 QString fs(const std::wstring& p) { return QString::fromStdString(vyplat::toFsPath(p)); }
 
 void savePicture(const std::wstring& path, QColor colour, int w = 40, int h = 30)
