@@ -23,6 +23,7 @@
 #include <VyDbOpen.h>
 #include <VySelectionSets.h>
 
+#include "AxisDraggers.h"
 #include "DraggerContainer.h"
 #include "LumevarViewServices.h"
 #include "HandlerSupport.h"
@@ -81,7 +82,7 @@ osg::ref_ptr<osgManipulator::Dragger> makeDragger(int type)
         d = new Scale2DDragger(Scale2DDragger::SCALE_WITH_ORIGIN_AS_PIVOT);
         break;
     case 4:
-        d = new ScaleAxisDragger;
+        d = new lumevar::ScaleAxisDraggerPlus;
         break;
     case 5:
         d = new TabBoxDragger;
@@ -98,7 +99,7 @@ osg::ref_ptr<osgManipulator::Dragger> makeDragger(int type)
         d = new TabPlaneTrackballDragger;
         break;
     case 9:
-        d = new TrackballDragger;
+        d = new lumevar::TrackballAxisDraggerPlus;
         break;
     case 10:
         d = new Translate1DDragger;
@@ -107,7 +108,7 @@ osg::ref_ptr<osgManipulator::Dragger> makeDragger(int type)
         d = new Translate2DDragger;
         break;
     case 12:
-        d = new TranslateAxisDragger;
+        d = new lumevar::TransAxisDraggerPlus;
         break;
     case 14:
         d = new RotateCylinderDragger;

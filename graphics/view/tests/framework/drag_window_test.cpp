@@ -125,20 +125,27 @@ TEST(DragInTheWindow, ADragMovesTheSelectedEntityAndTheFrameShowsItThere)
     ASSERT_EQ(kernel->sceneObject()->transformRoot()->getNumChildren(), 1u);
     EXPECT_LT(dragger->getMatrix().getTrans().length(), 1e-6);
     EXPECT_EQ(kernel->dragHandler()->selection().length(), 1);
-    // The dragger moves the preview's transform as a pull of its x arrow
-    // would, 8 units right; the user lets go over the window.
-    kernel->sceneObject()->transformRoot()->setMatrix(osg::Matrixd::translate(8, 0, 0));
-    const QPointF to = at(osg::Vec3d(0.3 * dragger->getMatrix().getScale().x() + 8, 0, 0));
     const auto mouse = [&](QEvent::Type type, QPointF p, Qt::MouseButtons buttons) {
         QMouseEvent event(type, p, widget.mapToGlobal(p),
                           type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons,
                           Qt::NoModifier);
         QCoreApplication::sendEvent(&widget, &event);
     };
+    // The user pulls the dragger's x arrow 8 units right and lets go. The
+    // arrow lies in the entity's plane, so the mouse ray meets the entity
+    // there as near as the arrow.
+    const double reach = 0.6 * dragger->getMatrix().getScale().x();
+    const QPointF from = at(osg::Vec3d(reach, 0, 0));
+    const QPointF to = at(osg::Vec3d(reach + 8, 0, 0));
+    mouse(QEvent::MouseButtonPress, from, Qt::LeftButton);
+    frame();
+    mouse(QEvent::MouseMove, to, Qt::LeftButton);
+    frame();
+    EXPECT_NEAR(kernel->sceneObject()->transformRoot()->getMatrix().getTrans().x(), 8.0, 0.2);
     mouse(QEvent::MouseButtonRelease, to, Qt::NoButton);
     frame();
     EXPECT_EQ(counter.releases, 1);
-    EXPECT_NEAR(counter.last(3, 0), 8.0, 1e-9);
+    EXPECT_NEAR(counter.last(3, 0), 8.0, 0.2);
     EXPECT_NEAR(counter.last(3, 1), 0.0, 1e-6);
     {
         QnDbEntity* entity = nullptr;
