@@ -30,6 +30,7 @@ list(APPEND LUMEVAR_VIEW_SOURCES
   ${_v}/src/MeasureHandler.cpp
   ${_v}/src/DragClipHandler.cpp
   ${_v}/src/DraggerContainer.cpp
+  ${_v}/src/ClipPlaneDraggers.cpp
   ${_v}/src/DragHandler.cpp
   ${_v}/src/CustomManipulatorOrtho3D.cpp
   ${_v}/src/CustomFlightManipulator.cpp

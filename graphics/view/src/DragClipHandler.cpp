@@ -4,7 +4,8 @@
 #include <osg/Drawable>
 #include <osg/Transform>
 #include <osgManipulator/TabBoxTrackballDragger>
-#include <osgManipulator/Translate1DDragger>
+
+#include "ClipPlaneDraggers.h"
 
 #include "HandlerSupport.h"
 #include "LumevarViewStatus.h"
@@ -142,10 +143,11 @@ void DragCliphandler::createClip()
             box->setActivationKeyEvent('a');
             cut->dragger = box;
         } else {
-            // Drags the plane along its normal, from the centre outwards.
-            osg::Vec3d direction;
-            direction[axis] = 1.0;
-            cut->dragger = new osgManipulator::Translate1DDragger(osg::Vec3d(), direction);
+            // Moves the plane along its normal and turns it about the two
+            // other axes.
+            osg::ref_ptr<lumevar::PlaneWithTAndRDragger> plane = new lumevar::PlaneWithTAndRDragger;
+            plane->setPlaneType(axis);
+            cut->dragger = plane;
         }
         cut->dragger->setupDefaultGeometry();
         cut->dragger->addTransformUpdating(cut->transform.get());

@@ -185,14 +185,19 @@ TEST(DragCliphandlerWindow, APlaneCutShowsTheBackgroundAndMovesWithItsDragger)
     EXPECT_NEAR(qGreen(beyond), 60, 2);
     EXPECT_NEAR(qBlue(beyond), 90, 2);
 
-    // Dragging the dragger's far cone (at x = 20) back by 6 moves the cut
-    // to x = -6.
+    // The user presses on the plane's square through the kept half of the
+    // box, at the centre, and drags to x = -6: the cut follows. The view
+    // looks a little from the left so the plane is not seen edge on.
+    v.kernel->postCameraEvent(osg::Vec3d(-30, -80, 0), osg::Vec3d(0, 0, 0), osg::Vec3d(0, 0, 1),
+                              nullptr, nullptr, osg::Matrixd::identity());
+    v.grab();
+    v.grab();
     const auto windowOf = [&](const osg::Vec3d& world) {
         const osg::Vec3d w = viewtest::project(camera, world);
         return QPointF(w.x(), v.widget->height() - w.y());
     };
-    const QPointF from = windowOf(osg::Vec3d(20, 0, 0));
-    const QPointF to = windowOf(osg::Vec3d(14, 0, 0));
+    const QPointF from = windowOf(osg::Vec3d(0, 0, 0));
+    const QPointF to = windowOf(osg::Vec3d(-6, 0, 0));
     const osg::Vec3d eyeBefore = viewtest::poseOf(camera).eye;
     v.drag(Qt::LeftButton, from, to);
     const QImage moved = v.grab();

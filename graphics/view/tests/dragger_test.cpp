@@ -1,10 +1,13 @@
 // Draggers shown in a window: the container keeps a dragger's size on the
 // screen at any camera distance.
 #include <gtest/gtest.h>
+#include <osg/Depth>
+#include <osg/Material>
 #include <osg/ShapeDrawable>
 #include <osgManipulator/TranslateAxisDragger>
 
 #include "AxisDraggers.h"
+#include "ClipPlaneDraggers.h"
 
 #include "DraggerContainer.h"
 #include "view_test_support.h"
@@ -122,4 +125,116 @@ TEST(AxisDraggers, AreGrabbedThroughTheModelInFrontOfThem)
                  scene.windowOf(onArrow + moveBy + osg::Vec3d(2, 0, 0)));
     scene.v.grab();
     EXPECT_EQ(scene.moved->getMatrix().getTrans(), moveBy);
+}
+
+namespace {
+
+osg::Vec4 materialColour(osg::Node* node)
+{
+    osg::StateSet* state = node->getStateSet();
+    auto* material =
+        state ? dynamic_cast<osg::Material*>(state->getAttribute(osg::StateAttribute::MATERIAL))
+              : nullptr;
+    return material ? material->getDiffuse(osg::Material::FRONT) : osg::Vec4(-1, -1, -1, -1);
+}
+
+bool sameDirection(const osg::Vec3d& a, const osg::Vec3d& b) { return (a - b).length() < 1e-6; }
+
+} // namespace
+
+// Each plane type's arrow and arcs: the arrow along the plane's normal, the
+// arcs turning about the two other axes, in their axis colours.
+TEST(ClipPlaneDraggers, EachPlaneTypeHasItsArrowAndArcs)
+{
+    const osg::Vec3d X(1, 0, 0), Y(0, 1, 0), Z(0, 0, 1);
+    const osg::Vec4 red(1, 0, 0, 1), green(0, 1, 0, 1), blue(0, 0, 1, 1);
+    const struct {
+        int type;
+        osg::Vec3d arrow;
+        osg::Vec4 firstColour;
+        osg::Vec3d firstRing, firstArc;
+        osg::Vec4 secondColour;
+        osg::Vec3d secondRing, secondArc;
+    } cases[] = {
+        {0, X, green, Y, X, blue, Z, X},
+        {1, Y, red, X, Y, blue, Z, Y},
+        {2, Z, red, -Y, Z, green, -X, Z},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        osg::ref_ptr<lumevar::PlaneWithTAndRDragger> d = new lumevar::PlaneWithTAndRDragger;
+        d->setPlaneType(c.type);
+        d->setupDefaultGeometry();
+        ASSERT_EQ(d->getNumDraggers(), 3u);
+        EXPECT_EQ(d->getDragger(0), d->translateChild());
+        const osg::Matrixd t = d->translateChild()->getMatrix();
+        EXPECT_TRUE(sameDirection(Z * t, c.arrow));
+        lumevar::PlaneWithRDragger* first = d->firstRotateChild();
+        lumevar::PlaneWithRDragger* second = d->secondRotateChild();
+        EXPECT_TRUE(sameDirection(Z * first->getMatrix(), c.firstRing));
+        EXPECT_TRUE(sameDirection(X * first->getMatrix(), c.firstArc));
+        EXPECT_EQ(first->color(), c.firstColour);
+        EXPECT_EQ(materialColour(first), c.firstColour);
+        EXPECT_TRUE(sameDirection(Z * second->getMatrix(), c.secondRing));
+        EXPECT_TRUE(sameDirection(X * second->getMatrix(), c.secondArc));
+        EXPECT_EQ(second->color(), c.secondColour);
+        ASSERT_NE(first->circle(), nullptr);
+        EXPECT_EQ(first->circle()->getNodeMask(), 0u);
+        // Drawn over the model.
+        auto* depth =
+            dynamic_cast<osg::Depth*>(d->getStateSet()->getAttribute(osg::StateAttribute::DEPTH));
+        ASSERT_NE(depth, nullptr);
+        EXPECT_EQ(depth->getFunction(), osg::Depth::ALWAYS);
+    }
+    osg::ref_ptr<lumevar::PlaneWithTAndRDragger> none = new lumevar::PlaneWithTAndRDragger;
+    none->setPlaneType(3);
+    none->setupDefaultGeometry();
+    EXPECT_EQ(none->getNumDraggers(), 0u);
+    EXPECT_EQ(none->getNumChildren(), 0u);
+}
+
+// A z-plane dragger seen from above: pressing its first arc shows the pick
+// colour and the dashed circle, dragging turns the clip transform about the
+// arc's ring axis (y), and the release brings the arc back to red.
+TEST(ClipPlaneDraggers, AnArcTurnsThePlaneAboutItsRingAxis)
+{
+    viewtest::HostedView v(400, 400, nullptr);
+    osg::ref_ptr<osg::MatrixTransform> moved = new osg::MatrixTransform;
+    osg::ref_ptr<lumevar::PlaneWithTAndRDragger> d = new lumevar::PlaneWithTAndRDragger;
+    d->setPlaneType(2);
+    d->setupDefaultGeometry();
+    d->setMatrix(osg::Matrixd::scale(20, 20, 20));
+    d->addTransformUpdating(moved.get());
+    d->setHandleEvents(true);
+    v.kernel->sceneObject()->root()->addChild(d.get());
+    v.kernel->postCameraEvent(osg::Vec3d(0, 0, 60), osg::Vec3d(), osg::Vec3d(0, 1, 0), nullptr,
+                              nullptr, osg::Matrixd::identity());
+    v.grab();
+    v.grab();
+    osg::Camera* camera = v.kernel->getCamera();
+    const auto windowOf = [&](const osg::Vec3d& world) {
+        const osg::Vec3d w = viewtest::project(camera, world);
+        return QPointF(w.x(), v.widget->height() - w.y());
+    };
+    lumevar::PlaneWithRDragger* arc = d->firstRotateChild();
+    // The arc's band lies 2.2 above the centre, along x.
+    v.mouse(QEvent::MouseButtonPress, windowOf(osg::Vec3d(0.6, 0, 2.2)), Qt::LeftButton,
+            Qt::LeftButton);
+    v.grab();
+    EXPECT_EQ(materialColour(arc), arc->pickColor());
+    EXPECT_NE(arc->circle()->getNodeMask(), 0u);
+    EXPECT_EQ(materialColour(d->secondRotateChild()), osg::Vec4(0, 1, 0, 1));
+    v.mouse(QEvent::MouseMove, windowOf(osg::Vec3d(1.6, 0, 2.2)), Qt::NoButton, Qt::LeftButton);
+    v.grab();
+    double angle = 0;
+    osg::Vec3d axis;
+    moved->getMatrix().getRotate().getRotate(angle, axis);
+    EXPECT_GT(std::abs(angle), 0.01);
+    EXPECT_GT(std::abs(axis.y()), 0.999) << axis.x() << " " << axis.y() << " " << axis.z();
+    v.mouse(QEvent::MouseButtonRelease, windowOf(osg::Vec3d(1.6, 0, 2.2)), Qt::LeftButton,
+            Qt::NoButton);
+    v.grab();
+    EXPECT_EQ(materialColour(arc), osg::Vec4(1, 0, 0, 1));
+    EXPECT_EQ(arc->circle()->getNodeMask(), 0u);
+    EXPECT_FALSE(d->getDraggerActive());
 }
