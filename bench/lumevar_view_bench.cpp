@@ -18,8 +18,9 @@
 // LUMEVAR_BENCH_RUNS and LUMEVAR_BENCH_FRAMES set the runs and the frames
 // timed in each.
 //
-// In-process pairs: the view's frame with the colour legend shown against
-// the same frame with it hidden (`ratio`, shown over hidden), and an image
+// In-process pairs: the view's frame with the colour legend, and with the
+// move dragger of entity dragging, shown against the same frame with it
+// hidden (`ratio`, shown over hidden), and an image
 // export at 1920 x 1080 against a bare scene-graph camera drawing the same
 // scene into an image of that size and writing it with osgDB::writeImageFile
 // (`ratio`, the view's over the camera's); the two sides of each take turns
@@ -44,6 +45,7 @@
 #include <QOpenGLFunctions>
 #include <benchmark/benchmark.h>
 #include <osg/AnimationPath>
+#include <osg/Depth>
 #include <osg/Geode>
 #include <osg/Geometry>
 #include <osg/Material>
@@ -54,6 +56,8 @@
 #include <lumevarqt/HostGLWidget.h>
 
 #include "CustomManipulator.h"
+#include "DragHandler.h"
+#include "DraggerContainer.h"
 #include "DbHostApplicationServices.h"
 #include "LumevarViewServices.h"
 #include "OrvPending.h"
@@ -651,9 +655,52 @@ struct BenchView {
 
 double ratioOf(double a, double b) { return a > 0 && b > 0 ? a / b : -1.0; }
 
-// The view's frame (into the widget's buffer, finished) with the legend of
-// a ramp of eleven values shown, against the same frame with the legend
-// hidden; runs of the two take turns.
+// The view's frame (into the widget's buffer, finished) with `overlay`
+// shown against the same frame with it hidden; runs of the two take turns.
+// The two must differ in their pixels, else the run stops.
+void timeShownAgainstHidden(benchmark::State& state, Plan& plan, BenchView& view,
+                            osg::Node* overlay, const std::string& what)
+{
+    view.widget.makeCurrent();
+    QOpenGLFunctions* gl = QOpenGLContext::currentContext()->functions();
+    auto drawFrame = [&] {
+        view.kernel->hostPaint();
+        gl->glFinish();
+    };
+    auto picture = [&](unsigned mask) {
+        overlay->setNodeMask(mask);
+        drawFrame();
+        drawFrame();
+        return view.widget.grabFramebuffer();
+    };
+    if (picture(~0u) == picture(0u))
+        vybench::failLoudly(what + " drew nothing that can be seen");
+    view.widget.makeCurrent();
+    FrameTimes shown, hidden;
+    for (auto _ : state) {
+        plan.fitFramesTo(timeFrames(plan.warmUp, drawFrame).wall);
+        for (int run = 0; run < plan.runs; ++run) {
+            overlay->setNodeMask(~0u);
+            drawFrame(); // what is built again, when it must be, is not timed
+            shown.add(timeFrames(plan.frames, drawFrame));
+            overlay->setNodeMask(0u);
+            drawFrame();
+            hidden.add(timeFrames(plan.frames, drawFrame));
+        }
+        state.SetIterationTime(shown.wall() / 1000.0);
+    }
+    state.counters["shown_ms"] = shown.wall();
+    state.counters["shown_spread_pct"] = shown.spreadPercent();
+    state.counters["hidden_ms"] = hidden.wall();
+    state.counters["hidden_spread_pct"] = hidden.spreadPercent();
+    state.counters["ratio"] = ratioOf(shown.wall(), hidden.wall());
+    state.counters["cpu_ratio"] = ratioOf(shown.cpu(), hidden.cpu());
+    state.SetLabel(std::to_string(state.range(0)) + " triangles, 800x600, medians of " +
+                   std::to_string(plan.runs) + " runs of " + std::to_string(plan.frames) +
+                   " frames");
+}
+
+// The legend of a ramp of eleven values shown against hidden.
 void BM_LegendFrame(benchmark::State& state)
 {
     if (!std::getenv("DISPLAY")) {
@@ -673,35 +720,32 @@ void BM_LegendFrame(benchmark::State& state)
         state.SkipWithError("the view has no legend");
         return;
     }
-    view.widget.makeCurrent();
-    QOpenGLFunctions* gl = QOpenGLContext::currentContext()->functions();
-    auto drawFrame = [&] {
-        view.kernel->hostPaint();
-        gl->glFinish();
-    };
-    FrameTimes shown, hidden;
-    for (auto _ : state) {
-        plan.fitFramesTo(timeFrames(plan.warmUp, drawFrame).wall);
-        for (int run = 0; run < plan.runs; ++run) {
-            legend->setNodeMask(~0u);
-            drawFrame(); // a legend built again, when it must be, is not timed
-            shown.add(timeFrames(plan.frames, drawFrame));
-            legend->setNodeMask(0u);
-            drawFrame();
-            hidden.add(timeFrames(plan.frames, drawFrame));
-        }
-        state.SetIterationTime(shown.wall() / 1000.0);
-    }
+    timeShownAgainstHidden(state, plan, view, legend, "the legend");
     ramp->Clear();
-    state.counters["shown_ms"] = shown.wall();
-    state.counters["shown_spread_pct"] = shown.spreadPercent();
-    state.counters["hidden_ms"] = hidden.wall();
-    state.counters["hidden_spread_pct"] = hidden.spreadPercent();
-    state.counters["ratio"] = ratioOf(shown.wall(), hidden.wall());
-    state.counters["cpu_ratio"] = ratioOf(shown.cpu(), hidden.cpu());
-    state.SetLabel(std::to_string(state.range(0)) + " triangles, 800x600, medians of " +
-                   std::to_string(plan.runs) + " runs of " + std::to_string(plan.frames) +
-                   " frames");
+}
+
+// The move dragger of entity dragging, in its container at the middle of
+// the scene, shown against hidden.
+void BM_DraggerFrame(benchmark::State& state)
+{
+    if (!std::getenv("DISPLAY")) {
+        state.SkipWithError("needs an X display");
+        return;
+    }
+    Plan plan = planOfThisRun();
+    app();
+    osg::ref_ptr<osg::Group> scene = peerScene(entityMeshes(static_cast<int>(state.range(0))));
+    BenchView view(scene.get());
+    osg::ref_ptr<osgManipulator::Dragger> dragger = lumevar::makeDragger(12);
+    const osg::BoundingSphere bound = scene->getBound();
+    dragger->setMatrix(osg::Matrixd::scale(osg::Vec3d(1, 1, 1) * bound.radius() * 0.5) *
+                       osg::Matrixd::translate(bound.center()));
+    dragger->getOrCreateStateSet()->setAttributeAndModes(
+        new osg::Depth(osg::Depth::ALWAYS, 0.0, 0.0, true), osg::StateAttribute::ON);
+    osg::ref_ptr<DraggerContainer> container = new DraggerContainer;
+    container->setDragger(dragger.get());
+    view.kernel->sceneObject()->root()->addChild(container.get());
+    timeShownAgainstHidden(state, plan, view, container.get(), "the dragger");
 }
 
 // A bare scene-graph camera on a pixel buffer of the image's size, drawing
@@ -806,6 +850,11 @@ void BM_ExportImage(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_LegendFrame)
+    ->Arg(100000)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DraggerFrame)
     ->Arg(100000)
     ->Iterations(1)
     ->UseManualTime()
