@@ -7,6 +7,7 @@
 #include <map>
 #include <vector>
 
+#include "ConstructionDb.h"
 #include "GeoModelLoader.h"
 
 class VyDbEntity;
@@ -22,12 +23,6 @@ struct GeoModelLoader::Impl {
         CString layer;
         bool listed = true; // goes to the new-entity list (chambers do not)
         int kind = 0;       // 0 mesh, 1 inflow point, 2 chamber
-    };
-    // A chamber record of the construction database.
-    struct Chamber {
-        CString id, code, name, initial;
-        double start = 0.0;
-        std::vector<QnGePoint> axis, section;
     };
 
     LoadHost& host;
@@ -50,7 +45,7 @@ struct GeoModelLoader::Impl {
     bool samplingChanged = false;
     CString samplingText;
     std::vector<std::pair<CString, std::vector<QnGePoint>>> routes;
-    std::vector<Chamber> chambers;
+    std::vector<ChamberRecord> chambers;
     bool chambersOn = false;
     bool rockGradeMapDue = false;
 

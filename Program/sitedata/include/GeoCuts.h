@@ -1,0 +1,97 @@
+#pragma once
+// Cutting geology bodies: the temporary cut-plane entities (one rectangle,
+// horizontal, vertical or inclined, or a grid of upright rectangles sized
+// from the model's box, on the layer "GeoCut-plane"), and the cuts that
+// split every body by such a plane or make its section faces on every plane
+// of a grid. Pieces are new triangle-mesh entities on new layers
+// "GeoCut,<GUID>"; the bodies are not changed. Each cut answers the item-tree
+// XML that puts its layers under the model in the classification tree.
+//
+// Everything works on the working database through the program's LoadHost
+// (GUIDs and the GUID index) and runs on the calling thread. Bodies and
+// planes are taken where they are drawn: a body's placement (its shape
+// entity matrix) applies before it is cut, the pieces carry the same
+// placement, and a grid moved as a whole moves its planes.
+#include <string>
+#include <vector>
+
+#include "CGeoPlane.h"
+#include "DbObjectId.h"
+#include "QnDbExtents.h"
+#include "vyplat/CString.h"
+
+class LoadHost;
+class VySpTriMesh;
+
+namespace Vask {
+class CGeoMeshTrangular3d;
+}
+
+namespace geocut {
+
+constexpr const wchar_t* kPlaneLayer = L"GeoCut-plane";
+constexpr unsigned long kPlaneColour = 0xC08000ul; // red 0, green 128, blue 192
+constexpr unsigned short kPlaneTransparency = 38;
+
+// Cut modes of the plane commands.
+enum CutMode { kHorizontal = 0, kVertical = 1, kInclined = 2, kGrid = 3 };
+
+// The single cut plane of the mode (0 horizontal at the elevation, 1 the
+// upright plane x = centre, 2 rising along x through the box's diagonal; any
+// other mode horizontal through the box centre), spanning twice the box.
+// Named "剖面", highlighted, not in the GUID index. Null when the database
+// refuses it (or there is none).
+DbObjectId CreateCutPlane(LoadHost& host, QnDbExtents box, int mode, double elevation);
+
+// The grid: upright column planes (x = const, `cellLength` apart) and row
+// planes (y = const, `cellWidth` apart), symmetric about the box centre, at
+// least one of each, as parts of one multi-mesh named "栅格剖面" and entered
+// in the GUID index. Null for a cell length or width that is not a positive
+// number, or when the database refuses the entity.
+DbObjectId CreateGridCutPlane(LoadHost& host, QnDbExtents box, double cellLength, double cellWidth);
+
+// The plane through the first triangle of the single cut plane where it
+// now stands; the x-y plane when the id does not open as a triangle mesh
+// with a triangle.
+Vask::CGeoPlane GetCutPlane(DbObjectId id);
+
+// Erases the cut plane and every entity left on "GeoCut-plane", then the
+// layer when nothing uses it, and redraws. The id becomes null when it
+// opened.
+void EraseCutPlane(DbObjectId& id);
+
+// The kernel mesh of the entity's triangles over its stored vertices
+// (placement not applied), self-checked; false when it has no triangle.
+bool TriMeshToGeoMesh(VySpTriMesh* entity, Vask::CGeoMeshTrangular3d& mesh);
+// The entity's vertices and triangles replaced by the kernel mesh's.
+void GeoMeshToTriMesh(const Vask::CGeoMeshTrangular3d& mesh, VySpTriMesh* entity);
+
+// False when some triangle-mesh body does not make a valid kernel solid
+// (true for an empty list; other entities are passed over).
+bool AreCutSolidsValid(const std::vector<DbObjectId>& bodies);
+
+struct CutResult {
+    // The item-tree XML: a root named "竖直剖切1" (plane) or "栅格剖切1" (grid)
+    // with one Item per result layer that received a piece. The start text
+    // "<?xml version=\"1.0\" encoding=\"utf-8\"?><root/>" when a plane cut
+    // made no piece.
+    std::wstring xml;
+    std::vector<DbObjectId> pieces;
+    // Triangle-mesh bodies that gave no piece (no closed side, no closed
+    // section), with their names, for the caller to report.
+    std::vector<DbObjectId> skipped;
+    std::vector<CString> skippedNames;
+};
+
+// Splits every triangle-mesh body by the plane into the closed pieces on
+// either side: layer A takes the side the plane's normal faces, layer B the
+// other; a layer that receives nothing is erased again.
+CutResult CutModelsByPlane(LoadHost& host, const std::vector<DbObjectId>& bodies,
+                           const Vask::CGeoPlane& plane);
+
+// The flat section faces of every body with every plane of the grid (the
+// entity CreateGridCutPlane made), one piece per closed section loop, on one
+// result layer.
+CutResult CutModelsByGrid(LoadHost& host, const std::vector<DbObjectId>& bodies, DbObjectId grid);
+
+} // namespace geocut

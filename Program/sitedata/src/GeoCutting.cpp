@@ -1,0 +1,393 @@
+// Cutting geology bodies by a plane or a grid of planes into new
+// triangle-mesh entities, with the item-tree XML of the result layers.
+#include "GeoCuts.h"
+#include "GeoCutsImpl.h"
+
+#include <cmath>
+#include <pugixml.hpp>
+
+#include "CGeoContext.h"
+#include "CGeoMeshTrangular3d.h"
+#include "CGeoPolyline3d.h"
+#include "CGeoTriangle3d.h"
+#include "CGeoTriangleTopology.h"
+#include "LoadHost.h"
+#include "QnGeMatrix.h"
+#include "VyDbDatabase.h"
+#include "VyDbLayerTable.h"
+#include "VyDbOpen.h"
+#include "VyMulSpTriMesh.h"
+#include "VySpTriMesh.h"
+#include "vyplat/Text.h"
+
+namespace geocut {
+
+namespace {
+
+const char* const kStartText = "<?xml version=\"1.0\" encoding=\"utf-8\"?><root/>";
+
+bool isIdentity(const QnGeMatrix& m) { return m == QnGeMatrix::kIdentity; }
+
+// The entity's triangles as kernel faces, each corner moved by the matrix
+// (left out when it is the identity). Triangles naming a missing vertex are
+// passed over.
+std::vector<Vask::CGeoTriangleFace> facesOf(VySpTriMesh* entity, const QnGeMatrix& matrix)
+{
+    std::vector<Vask::CGeoTriangleFace> faces;
+    const bool move = !isIdentity(matrix);
+    const auto& triangles = entity->FaceIndexArray();
+    faces.reserve(static_cast<size_t>(triangles.length()));
+    for (int i = 0; i < triangles.length(); ++i) {
+        const tagGeIndex3* t = triangles[i];
+        if (!t)
+            continue;
+        const QnGePoint* p[3] = {entity->PointByIndex(t->a), entity->PointByIndex(t->b),
+                                 entity->PointByIndex(t->c)};
+        if (!p[0] || !p[1] || !p[2])
+            continue;
+        Vask::CGeoPoint3d c[3];
+        for (int k = 0; k < 3; ++k) {
+            QnGePoint q = *p[k];
+            if (move)
+                q.transformBy(matrix);
+            c[k] = Vask::CGeoPoint3d(q.x, q.y, q.z);
+        }
+        faces.emplace_back(Vask::CGeoTriangle3d(c[0], c[1], c[2]));
+    }
+    return faces;
+}
+
+// Fills the entity from the mesh, each point moved by the matrix.
+void fillEntity(const Vask::CGeoMeshTrangular3d& mesh, VySpTriMesh* entity,
+                const QnGeMatrix& matrix)
+{
+    Vask::CGeoTriangleTopology topology;
+    mesh.get(topology);
+    std::vector<Vask::CGeoPoint3d> points;
+    std::vector<std::vector<int>> triples;
+    topology.get(points, triples);
+    const bool move = !isIdentity(matrix);
+    WqArray<QnGePoint> vertices;
+    vertices.setPhysicalLength(static_cast<int>(points.size()));
+    for (const Vask::CGeoPoint3d& p : points) {
+        QnGePoint q(p.x, p.y, p.z);
+        if (move)
+            q.transformBy(matrix);
+        vertices.append(q);
+    }
+    WqArray<int> indices;
+    indices.setPhysicalLength(static_cast<int>(3 * triples.size()));
+    for (const std::vector<int>& t : triples)
+        for (size_t k = 0; k < 3 && k < t.size(); ++k)
+            indices.append(t[k]);
+    entity->PointArray(vertices);
+    entity->FaceIndexArray(indices);
+}
+
+// A body opened for read: the triangle mesh, or null (then closed).
+class OpenBody {
+public:
+    explicit OpenBody(const DbObjectId& id)
+    {
+        if (id.isNull() || vydbOpenQnDbEntity(m_entity, id, WqDb::kForRead) != Ncad::eOk)
+            m_entity = nullptr;
+        m_mesh = m_entity ? VySpTriMesh::cast(m_entity) : nullptr;
+    }
+    ~OpenBody()
+    {
+        if (m_entity)
+            m_entity->close();
+    }
+    OpenBody(const OpenBody&) = delete;
+    OpenBody& operator=(const OpenBody&) = delete;
+    VySpTriMesh* mesh() const { return m_mesh; }
+
+private:
+    QnDbEntity* m_entity = nullptr;
+    VySpTriMesh* m_mesh = nullptr;
+};
+
+// A new piece of the source body from a mesh in world coordinates: it takes
+// the source's placement (its points are brought back through it), colour
+// and properties under a new GUID, on the layer. Null when the database
+// refuses it.
+DbObjectId makePiece(LoadHost& host, VySpTriMesh* source, const QnGeMatrix& placed,
+                     const Vask::CGeoMeshTrangular3d& world, const DbObjectId& layer)
+{
+    VyDbDatabase* db = workingDatabase();
+    if (!db)
+        return DbObjectId();
+    auto* piece = new VySpTriMesh();
+    fillEntity(world, piece, isIdentity(placed) ? placed : placed.inverse());
+    if (!isIdentity(placed))
+        piece->SetVyDbShapeEntityMartix(source->GetVyDbShapeEntityMartix());
+    if (!isIdentity(source->GetVyDbHeftEntityMartix()))
+        piece->SetVyDbHeftEntityMartix(source->GetVyDbHeftEntityMartix());
+    piece->SetEntColor(VyDbCmColor(source->color()));
+    piece->setLayer(layer, 1, false);
+    DbObjectId id;
+    if (db->addWqDbEntity(id, piece) != Ncad::eOk) {
+        delete piece;
+        return DbObjectId();
+    }
+    CString guid = host.newGuid();
+    piece->PropertiesForm(source, guid);
+    piece->close();
+    host.registerGuid(id, guid);
+    return id;
+}
+
+DbObjectId newResultLayer(LoadHost& host)
+{
+    return GetOrCreateLayer(workingDatabase(), CString(L"GeoCut,") + host.newGuid());
+}
+
+CString layerName(const DbObjectId& layer)
+{
+    CString name;
+    QnDbObject* object = nullptr;
+    if (layer.isNull() || vydbOpenQnDbObject(object, layer, WqDb::kForRead) != Ncad::eOk || !object)
+        return name;
+    if (auto* record = VyDbLayerTableRecord::cast(object))
+        name = CString(record->name() ? record->name() : L"");
+    object->close();
+    return name;
+}
+
+std::string utf8(const CString& s) { return vyplat::wideToUtf8(s.GetString()); }
+
+struct TreeItem {
+    const wchar_t* name;
+    DbObjectId layer;
+};
+
+// The root with its ID, Type 0 and name, and one Item per layer given.
+std::wstring treeXml(LoadHost& host, const wchar_t* rootName, const std::vector<TreeItem>& items)
+{
+    pugi::xml_document doc;
+    if (!doc.load_string(kStartText, pugi::parse_default | pugi::parse_declaration))
+        return vyplat::utf8ToWide(kStartText);
+    pugi::xml_node root = doc.child("root");
+    const std::string rootId = utf8(host.newGuid());
+    root.append_attribute("ID") = rootId.c_str();
+    root.append_attribute("Type") = 0;
+    root.append_attribute("Name") = utf8(CString(rootName)).c_str();
+    for (const TreeItem& item : items) {
+        pugi::xml_node node = root.append_child("Item");
+        node.append_attribute("ID") = utf8(host.newGuid()).c_str();
+        node.append_attribute("Type") = 1;
+        node.append_attribute("Name") = utf8(CString(item.name)).c_str();
+        node.append_attribute("LayerName") = utf8(layerName(item.layer)).c_str();
+        node.append_attribute("ParentID") = rootId.c_str();
+    }
+    struct Sink : pugi::xml_writer {
+        std::string text;
+        void write(const void* data, size_t size) override
+        {
+            text.append(static_cast<const char*>(data), size);
+        }
+    } sink;
+    doc.save(sink, "", pugi::format_raw | pugi::format_no_declaration);
+    // The declaration node parsed from the start text is written as it was.
+    return vyplat::utf8ToWide(sink.text);
+}
+
+// Runs `cut` on every triangle-mesh body, given as a kernel solid where it
+// is drawn with its placement; a body for which `cut` makes no piece is
+// noted as skipped.
+template <class Cut>
+void forEachBody(const std::vector<DbObjectId>& bodies, CutResult& result, Cut cut)
+{
+    for (const DbObjectId& id : bodies) {
+        OpenBody body(id);
+        if (!body.mesh())
+            continue;
+        const QnGeMatrix placed = placement(body.mesh());
+        Vask::CGeoMeshTinSolid3d solid(facesOf(body.mesh(), placed), true);
+        if (!solid.isValid() || !cut(body.mesh(), placed, solid)) {
+            result.skipped.push_back(id);
+            result.skippedNames.push_back(body.mesh()->GetEntName());
+        }
+    }
+}
+
+// The unit normal of a closed planar loop (Newell's sum); zero when the loop
+// encloses no area.
+Vask::CGeoVector3d loopNormal(const std::vector<Vask::CGeoPoint3d>& pts)
+{
+    double nx = 0, ny = 0, nz = 0;
+    for (size_t i = 0; i < pts.size(); ++i) {
+        const Vask::CGeoPoint3d& a = pts[i];
+        const Vask::CGeoPoint3d& b = pts[(i + 1) % pts.size()];
+        nx += (a.y - b.y) * (a.z + b.z);
+        ny += (a.z - b.z) * (a.x + b.x);
+        nz += (a.x - b.x) * (a.y + b.y);
+    }
+    const double len = std::sqrt(nx * nx + ny * ny + nz * nz);
+    if (!(len > 0.0))
+        return Vask::CGeoVector3d(0, 0, 0);
+    return Vask::CGeoVector3d(nx / len, ny / len, nz / len);
+}
+
+// The flat face a closed section loop bounds. The kernel triangulates in
+// plan, so the loop is turned into its own plane first (an upright section
+// would have no area in plan) and the faces are turned back afterwards.
+bool sectionFace(const Vask::CGeoPolyline3d& loop, Vask::CGeoMeshTinSurface3d& face)
+{
+    const std::vector<Vask::CGeoPoint3d> pts = loop.controlPoints();
+    if (pts.size() < 4)
+        return false;
+    const Vask::CGeoPoint3d origin = pts.front();
+    const Vask::CGeoVector3d n =
+        loopNormal(std::vector<Vask::CGeoPoint3d>(pts.begin(), pts.end() - 1));
+    if (n.length() == 0.0)
+        return false;
+    // u and v span the loop's plane.
+    Vask::CGeoVector3d u = std::fabs(n.z) < 0.9 ? Vask::CGeoVector3d(0, 0, 1).crossProduct(n)
+                                                : Vask::CGeoVector3d(1, 0, 0).crossProduct(n);
+    u.normalize();
+    const Vask::CGeoVector3d v = n.crossProduct(u);
+    Vask::CGeoPolyline3d flat;
+    for (const Vask::CGeoPoint3d& p : pts) {
+        const Vask::CGeoVector3d d(p.x - origin.x, p.y - origin.y, p.z - origin.z);
+        flat.appendControlPoint(Vask::CGeoPoint3d(d.dotProduct(u), d.dotProduct(v), 0.0));
+    }
+    Vask::CGeoMeshTinSurface3d local;
+    if (!local.refresh(flat, {}, {}, {}, Vask::CGeoContext::gTal))
+        return false;
+    std::vector<Vask::CGeoTriangleFace> faces;
+    if (!local.get(faces) || faces.empty())
+        return false;
+    auto fromPlane = [&](const Vask::CGeoPoint3d& p) {
+        return Vask::CGeoPoint3d(origin.x + p.x * u.x + p.y * v.x, origin.y + p.x * u.y + p.y * v.y,
+                                 origin.z + p.x * u.z + p.y * v.z);
+    };
+    std::vector<Vask::CGeoTriangleFace> back;
+    back.reserve(faces.size());
+    for (const Vask::CGeoTriangleFace& f : faces)
+        back.emplace_back(
+            Vask::CGeoTriangle3d(fromPlane(f.A()), fromPlane(f.B()), fromPlane(f.C())));
+    return face.set(back, false);
+}
+
+} // namespace
+
+bool TriMeshToGeoMesh(VySpTriMesh* entity, Vask::CGeoMeshTrangular3d& mesh)
+{
+    return entity && mesh.set(facesOf(entity, QnGeMatrix::kIdentity), true);
+}
+
+void GeoMeshToTriMesh(const Vask::CGeoMeshTrangular3d& mesh, VySpTriMesh* entity)
+{
+    if (entity)
+        fillEntity(mesh, entity, QnGeMatrix::kIdentity);
+}
+
+bool AreCutSolidsValid(const std::vector<DbObjectId>& bodies)
+{
+    for (const DbObjectId& id : bodies) {
+        OpenBody body(id);
+        if (!body.mesh())
+            continue;
+        Vask::CGeoMeshTinSolid3d solid;
+        TriMeshToGeoMesh(body.mesh(), solid);
+        if (!solid.isValid())
+            return false;
+    }
+    return true;
+}
+
+CutResult CutModelsByPlane(LoadHost& host, const std::vector<DbObjectId>& bodies,
+                           const Vask::CGeoPlane& plane)
+{
+    CutResult result;
+    const DbObjectId layers[2] = {newResultLayer(host), newResultLayer(host)};
+    bool sideHasPiece[2] = {false, false};
+    // The body where it is drawn meets the plane where it stands.
+    forEachBody(bodies, result,
+                [&](VySpTriMesh* body, const QnGeMatrix& placed, Vask::CGeoMeshTinSolid3d& solid) {
+                    Vask::CGeoMeshTinSolid3d sides[2];
+                    if (!solid.cutting(plane, sides[0], sides[1], true))
+                        return false;
+                    bool any = false;
+                    for (int s = 0; s < 2; ++s) {
+                        if (!sides[s].isValid())
+                            continue;
+                        const DbObjectId piece = makePiece(host, body, placed, sides[s], layers[s]);
+                        if (piece.isNull())
+                            continue;
+                        result.pieces.push_back(piece);
+                        sideHasPiece[s] = any = true;
+                    }
+                    return any;
+                });
+    for (const DbObjectId& layer : layers)
+        eraseLayerIfUnused(layer);
+    if (!sideHasPiece[0] && !sideHasPiece[1]) {
+        result.xml = vyplat::utf8ToWide(kStartText);
+        return result;
+    }
+    std::vector<TreeItem> items;
+    if (sideHasPiece[0])
+        items.push_back({L"模型1", layers[0]});
+    if (sideHasPiece[1])
+        items.push_back({L"模型2", layers[1]});
+    result.xml = treeXml(host, L"竖直剖切1", items);
+    return result;
+}
+
+CutResult CutModelsByGrid(LoadHost& host, const std::vector<DbObjectId>& bodies, DbObjectId grid)
+{
+    CutResult result;
+    const DbObjectId layer = newResultLayer(host);
+    // The grid's planes where they stand: each part's own matrix, then the
+    // grid's placement as a whole.
+    std::vector<Vask::CGeoMeshTinSurface3d> planes;
+    QnDbEntity* entity = nullptr;
+    if (!grid.isNull() && vydbOpenQnDbEntity(entity, grid, WqDb::kForRead) == Ncad::eOk && entity) {
+        if (VyMulSpTriMesh* multi = VyMulSpTriMesh::cast(entity)) {
+            const QnGeMatrix whole = placement(multi);
+            for (int i = 0; i < multi->GetSubNum(); ++i) {
+                VySpTriMesh* sub = multi->GetSubMesh(i);
+                if (!sub)
+                    continue;
+                Vask::CGeoMeshTinSurface3d surface(facesOf(sub, sub->GetVyDbShapeMartix() * whole),
+                                                   true);
+                if (surface.numTriangles() > 0)
+                    planes.push_back(surface);
+            }
+        }
+        entity->close();
+    }
+    if (!grid.isNull() && planes.empty()) {
+        result.xml = vyplat::utf8ToWide(kStartText);
+        return result;
+    }
+    forEachBody(bodies, result,
+                [&](VySpTriMesh* body, const QnGeMatrix& placed, Vask::CGeoMeshTinSolid3d& solid) {
+                    bool any = false;
+                    for (const Vask::CGeoMeshTinSurface3d& surface : planes) {
+                        std::vector<Vask::CGeoPolyline3d> lines;
+                        if (!solid.intersectWith(surface, lines))
+                            continue;
+                        for (const Vask::CGeoPolyline3d& line : lines) {
+                            Vask::CGeoMeshTinSurface3d face;
+                            if (!line.isClosed() || !sectionFace(line, face))
+                                continue;
+                            const DbObjectId piece = makePiece(host, body, placed, face, layer);
+                            if (piece.isNull())
+                                continue;
+                            result.pieces.push_back(piece);
+                            any = true;
+                        }
+                    }
+                    return any;
+                });
+    std::vector<TreeItem> items;
+    if (!result.pieces.empty())
+        items.push_back({L"模型1", layer});
+    result.xml = treeXml(host, L"栅格剖切1", items);
+    return result;
+}
+
+} // namespace geocut

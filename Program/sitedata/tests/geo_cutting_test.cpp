@@ -1,0 +1,353 @@
+// Cutting bodies by a plane and by a grid: closed pieces whose volumes CGAL
+// confirms, section faces with areas worked out by hand, pieces of a placed
+// body where it is drawn, and the result tree.
+#include <gtest/gtest.h>
+
+#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
+#include <CGAL/Polygon_mesh_processing/clip.h>
+#include <CGAL/Polygon_mesh_processing/measure.h>
+#include <CGAL/Surface_mesh.h>
+#include <pugixml.hpp>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+
+#include "CGeoMeshTrangular3d.h"
+#include "adapter_required.h"
+#include "VyDbLayerTable.h"
+#include "geo_cut_support.h"
+#include "vyplat/Text.h"
+
+using namespace geocut;
+
+namespace {
+
+using K = CGAL::Exact_predicates_inexact_constructions_kernel;
+using CMesh = CGAL::Surface_mesh<K::Point_3>;
+namespace PMP = CGAL::Polygon_mesh_processing;
+
+const wchar_t* const kStart = L"<?xml version=\"1.0\" encoding=\"utf-8\"?><root/>";
+
+class CuttingTest : public CutTest {
+protected:
+    // The entity as CGAL sees it, at its drawn place.
+    static CMesh cgalMesh(const DbObjectId& id)
+    {
+        CMesh out;
+        const std::vector<QnGePoint> pts = worldPoints(id);
+        std::vector<CMesh::Vertex_index> v;
+        for (const QnGePoint& p : pts)
+            v.push_back(out.add_vertex(K::Point_3(p.x, p.y, p.z)));
+        QnDbEntity* e = nullptr;
+        if (vydbOpenQnDbEntity(e, id, WqDb::kForRead) != Ncad::eOk)
+            return out;
+        const auto& faces = VySpTriMesh::cast(e)->FaceIndexArray();
+        for (int i = 0; i < faces.length(); ++i)
+            out.add_face(v[size_t(faces[i]->a)], v[size_t(faces[i]->b)], v[size_t(faces[i]->c)]);
+        e->close();
+        return out;
+    }
+    // CGAL's volume of the part of the body on the negative side of the
+    // plane a x + b y + c z + d = 0.
+    static double cgalClippedVolume(const DbObjectId& body, const K::Plane_3& plane)
+    {
+        CMesh m = cgalMesh(body);
+        PMP::clip(m, plane, CGAL::parameters::clip_volume(true));
+        return CGAL::to_double(PMP::volume(m));
+    }
+    static double area(const DbObjectId& id)
+    {
+        const CMesh m = cgalMesh(id);
+        return CGAL::to_double(PMP::area(m));
+    }
+    static unsigned long colourOf(const DbObjectId& id)
+    {
+        QnDbEntity* e = nullptr;
+        if (vydbOpenQnDbEntity(e, id, WqDb::kForRead) != Ncad::eOk)
+            return 0;
+        const unsigned long c = static_cast<VyDbEntity*>(e)->GetEntColor();
+        e->close();
+        return c;
+    }
+    static CString textOf(const DbObjectId& id, bool guid)
+    {
+        QnDbEntity* e = nullptr;
+        if (vydbOpenQnDbEntity(e, id, WqDb::kForRead) != Ncad::eOk)
+            return CString();
+        auto* v = static_cast<VyDbEntity*>(e);
+        const CString t = guid ? v->GetEntGUID() : v->GetEntName();
+        e->close();
+        return t;
+    }
+    // Names of the layers whose name starts "GeoCut,".
+    std::vector<CString> cutLayers()
+    {
+        std::vector<CString> out;
+        VyDbLayerTable* table = nullptr;
+        if (db->getLayerTable(table, WqDb::kForRead) != Ncad::eOk)
+            return out;
+        VyDbLayerTableIterator* raw = nullptr;
+        table->newIterator(raw, true, true);
+        std::unique_ptr<VyDbLayerTableIterator> it(raw);
+        for (it->start(true, true); !it->done(); it->step(true, true)) {
+            VyDbLayerTableRecord* r = nullptr;
+            if (it->getRecord(r, WqDb::kForRead) != Ncad::eOk)
+                continue;
+            const CString name(r->name());
+            if (name.Find(L"GeoCut,") == 0)
+                out.push_back(name);
+            r->close();
+        }
+        table->close();
+        return out;
+    }
+    // The result tree: root attributes and its items' (Name, LayerName).
+    struct Tree {
+        std::string rootId, rootType, rootName;
+        std::vector<std::pair<std::string, std::string>> items;
+        bool itemsOk = true;
+    };
+    static Tree parse(const std::wstring& xml)
+    {
+        Tree t;
+        pugi::xml_document doc;
+        EXPECT_TRUE(doc.load_string(vyplat::wideToUtf8(xml).c_str()));
+        pugi::xml_node root = doc.child("root");
+        t.rootId = root.attribute("ID").value();
+        t.rootType = root.attribute("Type").value();
+        t.rootName = root.attribute("Name").value();
+        for (pugi::xml_node item : root.children("Item")) {
+            t.items.emplace_back(item.attribute("Name").value(),
+                                 item.attribute("LayerName").value());
+            t.itemsOk = t.itemsOk && std::string(item.attribute("Type").value()) == "1" &&
+                        std::string(item.attribute("ParentID").value()) == t.rootId &&
+                        std::string(item.attribute("ID").value()).size() == 36;
+        }
+        return t;
+    }
+    static std::string u8(const CString& s) { return vyplat::wideToUtf8(s.GetString()); }
+};
+
+TEST_F(CuttingTest, HorizontalCutOfABoxGivesTwoClosedPieces)
+{
+    REQUIRE_ADAPTER();
+    const DbObjectId body = addBox({0, 0, 0}, {4, 3, 2}, 0x3366CCul);
+    const CutResult r = CutModelsByPlane(
+        host, {body}, Vask::CGeoPlane(Vask::CGeoPoint3d(0, 0, 0.7), Vask::CGeoVector3d(0, 0, 1)));
+    ASSERT_EQ(r.pieces.size(), 2u);
+    EXPECT_TRUE(r.skipped.empty());
+    double sum = 0.0;
+    std::vector<double> volumes;
+    for (const DbObjectId& piece : r.pieces) {
+        const CMesh m = cgalMesh(piece);
+        EXPECT_TRUE(CGAL::is_closed(m));
+        EXPECT_TRUE(PMP::is_outward_oriented(m));
+        volumes.push_back(CGAL::to_double(PMP::volume(m)));
+        sum += volumes.back();
+        // Colour and properties of the body, under a GUID of its own.
+        EXPECT_EQ(colourOf(piece), 0x3366CCul);
+        EXPECT_EQ(textOf(piece, false), CString(L"粉质黏土"));
+        const CString guid = textOf(piece, true);
+        EXPECT_NE(guid, textOf(body, true));
+        EXPECT_EQ(host.findEntity(guid), piece);
+    }
+    EXPECT_NEAR(sum, 24.0, 1e-9 * 24.0);
+    std::sort(volumes.begin(), volumes.end());
+    // CGAL clipping the same box gives the same two parts.
+    const double below = cgalClippedVolume(body, K::Plane_3(0, 0, 1, -0.7));
+    const double above = cgalClippedVolume(body, K::Plane_3(0, 0, -1, 0.7));
+    EXPECT_NEAR(volumes[0], std::min(below, above), 1e-9);
+    EXPECT_NEAR(volumes[1], std::max(below, above), 1e-9);
+    EXPECT_NEAR(below, 4 * 3 * 0.7, 1e-9);
+
+    // The tree: one item per side, each naming the layer its piece is on.
+    const Tree t = parse(r.xml);
+    EXPECT_EQ(t.rootName, "竖直剖切1");
+    EXPECT_EQ(t.rootType, "0");
+    EXPECT_EQ(t.rootId.size(), 36u);
+    EXPECT_TRUE(t.itemsOk);
+    ASSERT_EQ(t.items.size(), 2u);
+    EXPECT_EQ(t.items[0].first, "模型1");
+    EXPECT_EQ(t.items[1].first, "模型2");
+    EXPECT_EQ(t.items[0].second, u8(layerNameOf(r.pieces[0])));
+    EXPECT_EQ(t.items[1].second, u8(layerNameOf(r.pieces[1])));
+    for (const auto& item : t.items) {
+        EXPECT_EQ(item.second.rfind("GeoCut,", 0), 0u);
+        EXPECT_EQ(item.second.size(), 7u + 36u);
+    }
+    EXPECT_NE(t.items[0].second, t.items[1].second);
+    // The body is not changed.
+    QnDbEntity* e = nullptr;
+    ASSERT_EQ(vydbOpenQnDbEntity(e, body, WqDb::kForRead), Ncad::eOk);
+    EXPECT_EQ(VySpTriMesh::cast(e)->GetFaceIndexCount(), 12);
+    e->close();
+}
+
+TEST_F(CuttingTest, UprightAndInclinedCutsOfALayeredBody)
+{
+    REQUIRE_ADAPTER();
+    // Three layers over 10 x 6: 0..1, 1..3, 3..4 high, each its colour.
+    const double tops[] = {1, 3, 4};
+    const unsigned long colours[] = {0x0000FFul, 0x00FF00ul, 0xFF0000ul};
+    std::vector<DbObjectId> layers;
+    for (int i = 0; i < 3; ++i)
+        layers.push_back(addBox({0, 0, i ? tops[i - 1] : 0.0}, {10, 6, tops[i]}, colours[i]));
+    const QnDbExtents model = box({0, 0, 0}, {10, 6, 4});
+    struct Case {
+        const char* name;
+        int mode;
+    };
+    for (const Case& c : {Case{"upright", kVertical}, Case{"inclined", kInclined}}) {
+        SCOPED_TRACE(c.name);
+        DbObjectId planeId = CreateCutPlane(host, model, c.mode, 0);
+        const Vask::CGeoPlane plane = GetCutPlane(planeId);
+        EraseCutPlane(planeId);
+        const CutResult r = CutModelsByPlane(host, layers, plane);
+        ASSERT_EQ(r.pieces.size(), 6u);
+        const Vask::CGeoVector3d& n = plane.normal();
+        const Vask::CGeoPoint3d& o = plane.pointOnPlane();
+        const K::Plane_3 negative(n.x, n.y, n.z, -(n.x * o.x + n.y * o.y + n.z * o.z));
+        // Each layer's two pieces: closed, its colour, and the two parts CGAL
+        // clips off the layer.
+        for (size_t i = 0; i < 3; ++i) {
+            std::vector<double> mine;
+            for (const DbObjectId& piece : r.pieces) {
+                if (colourOf(piece) != colours[i])
+                    continue;
+                const CMesh m = cgalMesh(piece);
+                EXPECT_TRUE(CGAL::is_closed(m));
+                mine.push_back(CGAL::to_double(PMP::volume(m)));
+            }
+            ASSERT_EQ(mine.size(), 2u);
+            std::sort(mine.begin(), mine.end());
+            const double whole = 60.0 * (tops[i] - (i ? tops[i - 1] : 0.0));
+            EXPECT_NEAR(mine[0] + mine[1], whole, 1e-9 * whole);
+            const double a = cgalClippedVolume(layers[i], negative);
+            const double b = cgalClippedVolume(layers[i], negative.opposite());
+            EXPECT_NEAR(mine[0], std::min(a, b), 1e-9 * whole);
+            EXPECT_NEAR(mine[1], std::max(a, b), 1e-9 * whole);
+        }
+        const Tree t = parse(r.xml);
+        EXPECT_EQ(t.rootName, "竖直剖切1");
+        EXPECT_EQ(t.items.size(), 2u);
+    }
+}
+
+TEST_F(CuttingTest, PiecesOfAPlacedBodyStayWhereItIsDrawn)
+{
+    REQUIRE_ADAPTER();
+    const DbObjectId body = addBox({0, 0, 0}, {1, 1, 1});
+    moveEntity(body, 100, 50, 0);
+    // The plane where the user sees the body: a quarter in along x.
+    const CutResult r = CutModelsByPlane(
+        host, {body},
+        Vask::CGeoPlane(Vask::CGeoPoint3d(100.25, 0, 0), Vask::CGeoVector3d(1, 0, 0)));
+    ASSERT_EQ(r.pieces.size(), 2u);
+    std::vector<double> volumes;
+    for (const DbObjectId& piece : r.pieces) {
+        for (const QnGePoint& p : worldPoints(piece)) {
+            EXPECT_GE(p.x, 100 - 1e-9);
+            EXPECT_LE(p.x, 101 + 1e-9);
+            EXPECT_GE(p.y, 50 - 1e-9);
+            EXPECT_LE(p.y, 51 + 1e-9);
+        }
+        volumes.push_back(CGAL::to_double(PMP::volume(cgalMesh(piece))));
+    }
+    std::sort(volumes.begin(), volumes.end());
+    EXPECT_NEAR(volumes[0], 0.25, 1e-9);
+    EXPECT_NEAR(volumes[1], 0.75, 1e-9);
+}
+
+TEST_F(CuttingTest, GridSectionsOfALayeredModelHaveTheirAreas)
+{
+    REQUIRE_ADAPTER();
+    // Two layers over 10 x 6: 0..2 and 2..5 high.
+    const DbObjectId low = addBox({0, 0, 0}, {10, 6, 2}, 0x0000FFul);
+    const DbObjectId high = addBox({0, 0, 2}, {10, 6, 5}, 0x00FF00ul);
+    // Columns 3 apart: x = 2, 5, 8; rows 2.5 apart: y = 1.75, 4.25.
+    const DbObjectId grid = CreateGridCutPlane(host, box({0, 0, 0}, {10, 6, 5}), 3, 2.5);
+    const CutResult r = CutModelsByGrid(host, {low, high}, grid);
+    ASSERT_EQ(r.pieces.size(), 10u);
+    EXPECT_TRUE(r.skipped.empty());
+    // By hand: a column section is 6 wide, a row section 10, each as high
+    // as its layer.
+    std::map<std::pair<unsigned long, std::string>, int> seen;
+    for (const DbObjectId& piece : r.pieces) {
+        const unsigned long colour = colourOf(piece);
+        const double height = colour == 0x0000FFul ? 2.0 : 3.0;
+        const std::vector<QnGePoint> pts = worldPoints(piece);
+        ASSERT_FALSE(pts.empty());
+        const bool column = std::all_of(pts.begin(), pts.end(),
+                                        [&](const QnGePoint& p) { return p.x == pts[0].x; });
+        const double at = column ? pts[0].x : pts[0].y;
+        for (const QnGePoint& p : pts)
+            EXPECT_NEAR(column ? p.x : p.y, at, 1e-9);
+        EXPECT_NEAR(area(piece), (column ? 6.0 : 10.0) * height, 1e-9) << at;
+        ++seen[{colour, (column ? "x" : "y") + std::to_string(at)}];
+        EXPECT_EQ(layerNameOf(piece), layerNameOf(r.pieces[0]));
+    }
+    EXPECT_EQ(seen.size(), 10u);
+    const Tree t = parse(r.xml);
+    EXPECT_EQ(t.rootName, "栅格剖切1");
+    ASSERT_EQ(t.items.size(), 1u);
+    EXPECT_EQ(t.items[0].first, "模型1");
+    EXPECT_EQ(t.items[0].second, u8(layerNameOf(r.pieces[0])));
+}
+
+TEST_F(CuttingTest, CutsThatMakeNothing)
+{
+    REQUIRE_ADAPTER();
+    const DbObjectId body = addBox({0, 0, 0}, {1, 1, 1}, 0x0000FFul, CString(L"砂岩"));
+    // A plane beside the body: no piece, both layers gone, the body named.
+    const CutResult beside = CutModelsByPlane(
+        host, {body}, Vask::CGeoPlane(Vask::CGeoPoint3d(0, 0, 9), Vask::CGeoVector3d(0, 0, 1)));
+    EXPECT_EQ(beside.xml, kStart);
+    EXPECT_TRUE(beside.pieces.empty());
+    EXPECT_EQ(beside.skipped, std::vector<DbObjectId>{body});
+    ASSERT_EQ(beside.skippedNames.size(), 1u);
+    EXPECT_EQ(beside.skippedNames[0], CString(L"砂岩"));
+    EXPECT_TRUE(cutLayers().empty());
+
+    // No bodies: the plane cut answers the start text; the grid cut a root
+    // without items, its layer left.
+    EXPECT_EQ(CutModelsByPlane(host, {}, Vask::CGeoPlane()).xml, kStart);
+    const DbObjectId grid = CreateGridCutPlane(host, box({0, 0, 0}, {1, 1, 1}), 0.4, 0.4);
+    const Tree t = parse(CutModelsByGrid(host, {}, grid).xml);
+    EXPECT_EQ(t.rootName, "栅格剖切1");
+    EXPECT_EQ(t.rootType, "0");
+    EXPECT_TRUE(t.items.empty());
+    // A null grid: a root without items too.
+    EXPECT_EQ(parse(CutModelsByGrid(host, {body}, DbObjectId()).xml).items.size(), 0u);
+}
+
+TEST_F(CuttingTest, ValidityAndConversions)
+{
+    REQUIRE_ADAPTER();
+    const DbObjectId closed = addBox({0, 0, 0}, {1, 1, 1});
+    GeoMeshData open;
+    open.points = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 0, 1}};
+    open.triangles = {{0, 2, 1}, {0, 1, 3}};
+    VyDbEntity* sheet = MakeGeoTriMeshEntity(open);
+    DbObjectId sheetId;
+    ASSERT_EQ(db->addWqDbEntity(sheetId, sheet), Ncad::eOk);
+    sheet->close();
+    const DbObjectId grid = CreateGridCutPlane(host, box({0, 0, 0}, {1, 1, 1}), 0.4, 0.4);
+    EXPECT_TRUE(AreCutSolidsValid({}));
+    EXPECT_TRUE(AreCutSolidsValid({closed, grid, DbObjectId()}));
+    EXPECT_FALSE(AreCutSolidsValid({closed, sheetId}));
+
+    // Entity to kernel mesh and back keeps the triangles.
+    QnDbEntity* e = nullptr;
+    ASSERT_EQ(vydbOpenQnDbEntity(e, closed, WqDb::kForRead), Ncad::eOk);
+    Vask::CGeoMeshTinSolid3d solid;
+    EXPECT_TRUE(TriMeshToGeoMesh(VySpTriMesh::cast(e), solid));
+    e->close();
+    EXPECT_NEAR(solid.volume(), 1.0, 1e-12);
+    VySpTriMesh copy;
+    GeoMeshToTriMesh(solid, &copy);
+    EXPECT_EQ(copy.GetFaceIndexCount(), 12);
+    EXPECT_EQ(copy.GetPoint3dCount(), 8);
+}
+
+} // namespace
