@@ -129,6 +129,7 @@ FieldGraphDialog::FieldGraphDialog(const orvista::FieldGraphSession& start,
       m_redraw(std::move(redraw))
 {
     setObjectName(QStringLiteral("fieldGraphDialog"));
+    resize(640, 480);
     const FieldMode mode = m_session.mode;
     setWindowTitle(mode == FieldMode::Monitoring ? QStringLiteral("监测场图")
                                                  : QStringLiteral("地质场图"));
