@@ -202,6 +202,23 @@ TEST_F(FieldGraphWindow, ElevationColoursTheBodiesAndOkKeepsTheColours)
     keepShot(after, "elevation-view.png");
     EXPECT_TRUE(GetNamedObjectText(L"QnTavrel", L"FieldGraph").str().empty());
 
+    // "渐变" repaints the preview, flat or blended, and leaves the model.
+    const Body coloured = bodyOf(bodies.front());
+    ASSERT_TRUE(withFieldGraphDialog(cmd::kElevationCloud, [&](FieldGraphDialog& d) {
+        auto previewImage = [&] {
+            QApplication::processEvents();
+            return d.preview()->grab().toImage();
+        };
+        const QImage blended = previewImage();
+        for (QCheckBox* box : d.findChildren<QCheckBox*>())
+            if (box->text() == QStringLiteral("渐变")) // on its box
+                QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier,
+                                  QPoint(6, box->height() / 2));
+        EXPECT_FALSE(d.session().gradient);
+        EXPECT_NE(previewImage(), blended);
+    }));
+    EXPECT_EQ(bodyOf(bodies.front()).field, coloured.field);
+
     // "确定(&O)" keeps the colours only (elevation mode).
     ASSERT_TRUE(withFieldGraphDialog(cmd::kElevationPatches, [&](FieldGraphDialog& d) {
         EXPECT_FALSE(d.session().gradient);
@@ -211,6 +228,22 @@ TEST_F(FieldGraphWindow, ElevationColoursTheBodiesAndOkKeepsTheColours)
     const std::wstring saved = GetNamedObjectText(L"QnTavrel", L"FieldGraph").str();
     EXPECT_NE(saved.find(L"Colors=\"255,"), std::wstring::npos);
     EXPECT_EQ(saved.find(L"Smooth"), std::wstring::npos);
+}
+
+TEST_F(FieldGraphWindow, UnreadableSettingsAreReportedAndTheBuiltInBandTaken)
+{
+    SetNamedObjectText(CString(L"<FieldGraph Colors=\"1,2"), CString(L"QnTavrel"),
+                       CString(L"FieldGraph"));
+    size_t colours = 0;
+    const std::vector<QString> texts = answeringBoxes(QMessageBox::Ok, [&] {
+        ASSERT_TRUE(withFieldGraphDialog(cmd::kElevationContoursCloud, [&](FieldGraphDialog& d) {
+            colours = d.session().colors.size();
+            EXPECT_TRUE(d.session().isolines);
+        }));
+    });
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_TRUE(texts[0].contains(QStringLiteral("场图设置无法读取")));
+    EXPECT_GT(colours, 2u); // the built-in ramp, not the two numbers
 }
 
 TEST_F(FieldGraphWindow, SamplesImportedInIndexModeColourByInverseDistance)
