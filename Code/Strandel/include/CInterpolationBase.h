@@ -19,7 +19,8 @@ public:
     virtual ~CInterpolationBase();
 
     // Replaces the samples: sorted by x, then y, then z; of a run of samples
-    // within the point tolerance of each other the first is kept; the index
+    // within the point tolerance of each other the first is kept (samples at
+    // one position keep their given order, so the first given wins); the index
     // is rebuilt.
     void setSamplePoints(const std::vector<CGeoAttributePoint3d>& samples);
     // The same with each point's z as its attribute.

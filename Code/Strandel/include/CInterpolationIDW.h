@@ -19,6 +19,9 @@ public:
     void calculation(CGeoAttributePoint3d& p) const;
     // Interpolates with the point's z as attribute and writes the result to z.
     void calculation(CGeoPoint3d& p) const;
+    // Every point of a list, side by side on OpenMP threads; each point is
+    // computed alone over the samples in their stored order, so the results
+    // are the same bits on any thread count.
     void calculation(std::vector<CGeoAttributePoint3d>& points) const;
     void calculation(std::vector<CGeoPoint3d>& points) const;
 };

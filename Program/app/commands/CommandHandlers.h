@@ -63,6 +63,10 @@ void treeKind(MainFrame& frame, const Command& c);
 bool treeKindShown(const MainFrame& frame, const Command& c);
 const char* hideLabel(const MainFrame& frame);
 
+// Field graphs and the monitoring analyses (SiteDataHandlers.cpp).
+void fieldGraph(MainFrame& frame, const Command& c);
+void monitorAnalysis(MainFrame& frame, const Command& c);
+
 // The panes (PaneHandlers.cpp).
 void togglePane(MainFrame& frame, const Command& c);
 bool paneShown(const MainFrame& frame, const Command& c);

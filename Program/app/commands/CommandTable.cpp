@@ -297,6 +297,36 @@ std::vector<Command> buildTable()
         Row(kNoSkyBox, "background.noSkyBox", "取消", "取消天空盒").runs(noSkyBox),
         Row(kBackgroundColour, "background.colour", "背景颜色", "背景颜色").runs(backgroundColour),
 
+        // Field graphs: the elevation's from its split button, the index's
+        // and the monitoring points'.
+        Row(kElevationSplit, "field.elevation", "高程"),
+        Row(kElevationCloud, "field.elevationCloud", "云图", "高程：云图")
+            .describes("显示以高程为参数的模型云图。")
+            .inSplit(kElevationSplit, "高程")
+            .runs(fieldGraph),
+        Row(kElevationPatches, "field.elevationPatches", "色斑图", "高程：色斑图")
+            .describes("显示以高程为参数的模型色斑图。")
+            .inSplit(kElevationSplit, "高程")
+            .runs(fieldGraph),
+        Row(kElevationContoursCloud, "field.elevationContoursCloud", "等高线+云图",
+            "高程：等高线+云图")
+            .describes("显示以高程为参数的模型云图等高线叠加效果。")
+            .inSplit(kElevationSplit, "高程")
+            .runs(fieldGraph),
+        Row(kElevationContoursPatches, "field.elevationContoursPatches", "等高线+色斑图",
+            "高程：等高线+色斑图")
+            .describes("显示以高程为参数的模型色斑图等高线叠加效果。")
+            .inSplit(kElevationSplit, "高程")
+            .runs(fieldGraph),
+        Row(kPhysicalIndex, "field.physicalIndex", "物理力学指标").runs(fieldGraph),
+        Row(kMonitoringFieldGraph, "field.monitoring", "场图分析").runs(fieldGraph),
+        // The analyses of the monitoring observations.
+        Row(kAnalysisCurrent, "monitor.analysisCurrent", "数据分析").runs(monitorAnalysis),
+        Row(kAnalysisCharacteristic, "monitor.analysisCharacteristic", "特征值分析")
+            .runs(monitorAnalysis),
+        Row(kAnalysisTimeEffect, "monitor.analysisTimeEffect", "时效分析").runs(monitorAnalysis),
+        Row(kAnalysisRegression, "monitor.analysisRegression", "回归分析").runs(monitorAnalysis),
+
         // Panes and the classification trees.
         Row(kClassPane, "pane.classification", "分类", "显示/隐藏模型分类视图")
             .runs(togglePane)
@@ -390,7 +420,9 @@ CommandLayout buildLayout()
           menu("模型", {kLoadModel, kLoadGeology, kUnloadModel, kTerrainImage, kDeliveryFolder,
                         kPublish, kPublishPerLayer}),
           // Monitoring points and their observations, from workbooks.
-          menu("监测", {kImportMonitorPoints, kImportMonitorData})}},
+          menu("监测",
+               {kImportMonitorPoints, kImportMonitorData, kMonitoringFieldGraph, kAnalysisCurrent,
+                kAnalysisCharacteristic, kAnalysisTimeEffect, kAnalysisRegression})}},
         {"查看",
          {split(kViewSplit,
                 {kViewTop, kViewBottom, kViewLeft, kViewRight, kViewFront, kViewBack,
@@ -399,7 +431,12 @@ CommandLayout buildLayout()
           split(kOrbitSplit, {kOrbitConstrained, kOrbitFree}, kOrbitConstrained), button(kPan),
           button(kRoamCategory),
           split(kZoomSplit, {kZoomWindow, kZoomInOut, kZoomSelection, kZoomAll}, kZoomInOut),
-          button(kLegend), split(kShadeSplit, {kShaded, kWireframe}, kShaded),
+          split(kElevationSplit,
+                {kElevationCloud, kElevationPatches, kElevationContoursCloud,
+                 kElevationContoursPatches},
+                kElevationCloud),
+          button(kPhysicalIndex), button(kLegend),
+          split(kShadeSplit, {kShaded, kWireframe}, kShaded),
           split(kSectionSplit,
                 {kSectionBox, kSectionPlaneX, kSectionPlaneY, kSectionPlaneZ, kSectionExit},
                 kSectionBox),

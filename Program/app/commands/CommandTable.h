@@ -92,6 +92,18 @@ enum Id : int {
     kSectionPlaneY = 32956,
     kSectionPlaneZ = 32957,
     kSectionExit = 32958,
+    // Field graphs and the monitoring analyses.
+    kElevationSplit = 32857,
+    kElevationCloud = 32858,
+    kElevationPatches = 32859,
+    kElevationContoursCloud = 32860,
+    kElevationContoursPatches = 32861,
+    kPhysicalIndex = 32862,
+    kMonitoringFieldGraph = 32927,
+    kAnalysisCurrent = 32924,
+    kAnalysisCharacteristic = 32925,
+    kAnalysisTimeEffect = 32926,
+    kAnalysisRegression = 32928,
     // Panes.
     kClassPane = 221,
     kPropertiesPane = 32893,

@@ -7,8 +7,11 @@
 #include <VyDbEntity.h>
 #include <VyDbOpen.h>
 #include <VySpTriMesh.h>
+#include <VyRxClient.h>
 #include <VydbRibbonColor.h>
 #include <vyplat/CString.h>
+
+#include <mutex>
 
 bool FieldGraphElevationRange(const std::vector<DbObjectId>& bodies, double& maximum,
                               double& minimum)
@@ -36,6 +39,11 @@ int ApplyFieldGraph(const FieldGraphApplyState& state)
     if (state.mode != orvista::FieldMode::Elevation && state.samples.empty())
         return -1;
     if (VydbRibbonColor* ramp = vygsGetOrCreateRibbonColorData()) {
+        // The view's legend reads the ramp while it draws, under the
+        // document's lock.
+        std::unique_lock<std::recursive_mutex> lock;
+        if (std::recursive_mutex* m = acedGetCurrentMutex())
+            lock = std::unique_lock<std::recursive_mutex>(*m);
         ramp->ClearColor();
         const std::vector<double> values =
             orvista::BandValues(state.maximum, state.minimum, state.interval, state.colors.size());

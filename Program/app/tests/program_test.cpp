@@ -221,7 +221,7 @@ TEST_F(ProgramUi, TheRibbonScrollsInANarrowWindowInsteadOfSqueezingItsButtons)
     // Wide enough for every panel: no scroll bar. Narrower: each button
     // keeps the width its text needs, the row scrolls, and the view below
     // still shows the model.
-    for (int width : {1400, 700, 1400}) {
+    for (int width : {1600, 700, 1600}) {
         frame->resize(width, original.height());
         // The ribbon's height follows its scroll bar once the layout settles.
         QElapsedTimer clock;
@@ -252,10 +252,10 @@ TEST_F(ProgramUi, TheRibbonScrollsInANarrowWindowInsteadOfSqueezingItsButtons)
         while (!done() && clock.elapsed() < 3300)
             QApplication::processEvents(QEventLoop::AllEvents, 20);
     };
-    frame->resize(1400, original.height());
+    frame->resize(1600, original.height());
     frame->runCommand("light.sun"); // "日光"
     settle([&] {
-        return frame->width() == 1400 && !page->horizontalScrollBar()->isVisible() &&
+        return frame->width() == 1600 && !page->horizontalScrollBar()->isVisible() &&
                page->viewport()->height() == page->widget()->height();
     });
     const int rowHeight = page->viewport()->height();

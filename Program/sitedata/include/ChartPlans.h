@@ -16,6 +16,7 @@ struct PlannedSeries {
     std::vector<double> xs, ys;
     size_t colour = 0;  // index into the chart colours
     bool onTop = false; // on the top axis (else the bottom one)
+    bool bars = false;  // drawn as bars at its x values
 };
 
 struct ChartPlan {
@@ -36,6 +37,11 @@ std::wstring ShortDateText(const OleDate& date);
 ChartPlan PlanPointsHistory(const std::wstring& typeName,
                             const std::vector<std::vector<PointSeriesRecord>>& series,
                             const std::wstring& valueTitle);
+// The series of a monitoring point type itself (rows of the type, not of a
+// point): bars at the observation dates with the observed values, named
+// and titled by the type, left axis "最低水位高程(米)". Nothing drawn for
+// an empty series.
+ChartPlan PlanTypeBars(const std::vector<PointSeriesRecord>& series);
 // The distribution of the points along the bottom (horizontal) or the
 // left side (vertical): one line per observation epoch k = 0..9 holding
 // the k-th observation of every point that has one. A point with fewer

@@ -104,12 +104,12 @@ inline double CorrectedElevation(double z, double assemblyOffset)
 }
 
 // Inverse-distance values (power 2, 3D distance, over every sample) at the
-// points given as x, y, z triples. A point whose squared distance to a sample
-// is under 1e-10 takes its
-// value; coincident samples count once; one sample gives its value
-// everywhere. Runs in parallel; every value is computed alone, so the results
-// do not depend on the thread count. False (values untouched) when there are
-// no samples: the field is then undefined.
+// points given as x, y, z triples, by the kernel's interpolation: a point
+// whose squared distance to a sample is under the point tolerance takes its
+// value; coincident samples count once (the first given); one sample gives
+// its value everywhere. Runs in parallel; every value is computed alone, so
+// the results do not depend on the thread count. False (values untouched)
+// when there are no samples: the field is then undefined.
 bool InterpolateInverseDistance(const std::vector<FieldSample>& samples,
                                 const std::vector<double>& xyz, std::vector<double>& values);
 
@@ -167,5 +167,59 @@ std::vector<BandSegment> BandPreviewSegments(int height, size_t colorCount, bool
 // given height: steps of height / (n - 1), the first height mod (n - 1) one
 // pixel more. A single colour has its tick at the top.
 std::vector<int> BandScaleTicks(int top, int height, size_t colorCount);
+
+// The state of the field-graph dialog and what its controls do to it,
+// without the controls: the band (colours, range, interval), the samples of
+// the chosen index or date, and the texts it reads and writes. The dialog
+// reads the database and shows the results.
+class FieldGraphSession {
+public:
+    FieldMode mode = FieldMode::Elevation;
+    bool gradient = false, isolines = false;
+    std::wstring indexName;
+    std::vector<uint32_t> colors; // 0x00BBGGRR, first at the top
+    double maximum = kFieldMaximumStart, minimum = kFieldMinimumStart;
+    double interval = -1;
+    std::vector<FieldSample> samples;
+    SamplingText sampling;
+    MonitoringField monitoring;
+    OleDate date; // the date picker's date (monitoring mode)
+
+    // The band list and its values are shown once the interval is positive.
+    bool bandShown() const { return interval > 0 && !colors.empty(); }
+    // The scale is drawn once maximum and minimum hold values.
+    bool scaleShown() const
+    {
+        return maximum != kFieldMaximumStart && minimum != kFieldMinimumStart;
+    }
+    std::vector<double> bandValues() const
+    {
+        return BandValues(maximum, minimum, interval, colors.size());
+    }
+    // (maximum - minimum) / (n - 1); one colour keeps the interval.
+    void updateInterval() { interval = BandInterval(maximum, minimum, colors.size(), interval); }
+
+    // Physical-index mode: the samples of an index of the Sampling text,
+    // last stored first; maximum and minimum follow them (start values when
+    // the index has none).
+    void loadIndex(const std::wstring& name);
+    // Monitoring mode: a point type's observations; the picker's range, its
+    // date kept when inside it, else the latest; the samples of that date
+    // (maximum and minimum keep their start values when none matches).
+    void loadObservations(std::vector<TypeSeriesSample> observations);
+    // Monitoring mode: the samples of another date; maximum and minimum are
+    // both 0 when none matches.
+    void selectDate(const OleDate& date);
+    // After applying in monitoring mode: the next day when it lies within
+    // the picker's range (its samples selected); false at the end.
+    bool stepDay();
+
+    // The FieldGraph text read over the current state (colours replaced,
+    // and outside elevation mode the flags and the index name); false when
+    // the text is not well-formed (the state is left).
+    bool loadSettings(const std::string& text);
+    // The FieldGraph text with the current state written over `text`.
+    std::string saveSettings(const std::string& text) const;
+};
 
 } // namespace orvista

@@ -91,4 +91,10 @@ std::vector<TypeSeriesSample> ReadTypeAccumulatedSeries(const std::wstring& type
                                                         const std::wstring& path,
                                                         SiteDataUi* ui = nullptr);
 
+// Whether the observations carry the change columns (accumulated change
+// among them) that the field graph, the analysis and the inclinometer
+// profiles read; false for a database made by the program's own script, and
+// when the file does not open (no message).
+bool HasObservationChangeColumns(const std::wstring& path);
+
 } // namespace orvista

@@ -278,8 +278,17 @@ void MonitorChartWindow::drawPlan(const ChartPlan& plan)
     double lo = 0, hi = 0;
     bool any = false;
     for (const PlannedSeries& s : plan.series) {
-        addLineSeries(QString::fromStdWString(s.name), s.xs, s.ys,
-                      SeriesColour(m_colours, s.colour), s.onTop, false);
+        if (s.bars) {
+            // Bars stand on 0, which the value axis then shows.
+            addBarSeries(QString::fromStdWString(s.name), s.xs, s.ys,
+                         SeriesColour(m_colours, s.colour), false);
+            lo = any ? std::min(lo, 0.0) : 0.0;
+            hi = any ? std::max(hi, 0.0) : 0.0;
+            any = true;
+        } else {
+            addLineSeries(QString::fromStdWString(s.name), s.xs, s.ys,
+                          SeriesColour(m_colours, s.colour), s.onTop, false);
+        }
         for (double v : s.onTop ? s.xs : s.ys) {
             lo = any ? std::min(lo, v) : v;
             hi = any ? std::max(hi, v) : v;
@@ -314,7 +323,13 @@ void MonitorChartWindow::showPointCharts(const std::vector<std::wstring>& ids,
             break;
         }
         if (kind == 1 || kind == 2) {
-            ChartPlan plan = PlanPointsHistory(typeName, {seriesOf(ids[0])}, valueTitle);
+            const std::vector<PointSeriesRecord> series = seriesOf(ids[0]);
+            // A type's own rows (the ID is a type's) draw as bars.
+            if (kind == 1 && !series.empty() && !series.front().key.empty()) {
+                drawPlan(PlanTypeBars(series));
+                break;
+            }
+            ChartPlan plan = PlanPointsHistory(typeName, {series}, valueTitle);
             if (plan.drawn) {
                 const std::wstring code = plan.series[0].name;
                 plan.title = typeName + L" 监测点 [" + code + L"] 观测数据历时过程线";

@@ -76,6 +76,17 @@ ChartPlan PlanPointsHistory(const std::wstring& typeName,
     return plan;
 }
 
+ChartPlan PlanTypeBars(const std::vector<PointSeriesRecord>& series)
+{
+    ChartPlan plan = PlanPointsHistory(std::wstring(), {series}, std::wstring());
+    if (!plan.drawn)
+        return plan;
+    plan.title = series.front().code;
+    plan.leftTitle = L"最低水位高程(米)";
+    plan.series[0].bars = true;
+    return plan;
+}
+
 ChartPlan PlanDistribution(const std::wstring& typeName,
                            const std::vector<std::vector<PointSeriesRecord>>& series, bool vertical)
 {

@@ -1,5 +1,6 @@
 #include "FieldGraph.h"
 
+#include <CInterpolationIDW.h>
 #include <pugixml.hpp>
 #include <vyplat/Locale.h>
 #include <vyplat/Text.h>
@@ -8,9 +9,7 @@
 #include <cctype>
 #include <cmath>
 #include <fstream>
-#include <set>
 #include <sstream>
-#include <tuple>
 
 namespace orvista {
 
@@ -283,41 +282,20 @@ bool InterpolateInverseDistance(const std::vector<FieldSample>& samples,
 {
     if (samples.empty())
         return false;
-    // Coincident samples count once (the first one's value).
-    std::vector<FieldSample> unique;
-    unique.reserve(samples.size());
-    std::set<std::tuple<double, double, double>> seen;
+    std::vector<Vask::CGeoAttributePoint3d> known;
+    known.reserve(samples.size());
     for (const FieldSample& s : samples)
-        if (seen.emplace(s.x, s.y, s.z).second)
-            unique.push_back(s);
-    const long count = static_cast<long>(xyz.size() / 3);
-    values.assign(static_cast<size_t>(count), 0.0);
-    const FieldSample* const su = unique.data();
-    const size_t n = unique.size();
-#pragma omp parallel for schedule(static)
-    for (long i = 0; i < count; ++i) {
-        const double px = xyz[3 * i], py = xyz[3 * i + 1], pz = xyz[3 * i + 2];
-        if (n == 1) {
-            values[i] = su[0].value;
-            continue;
-        }
-        double num = 0.0, den = 0.0;
-        bool hit = false;
-        for (size_t k = 0; k < n; ++k) {
-            const double dx = su[k].x - px, dy = su[k].y - py, dz = su[k].z - pz;
-            const double d2 = dx * dx + dy * dy + dz * dz;
-            if (d2 < 1e-10) {
-                values[i] = su[k].value;
-                hit = true;
-                break;
-            }
-            const double w = 1.0 / d2;
-            num += su[k].value * w;
-            den += w;
-        }
-        if (!hit)
-            values[i] = num / den;
-    }
+        known.emplace_back(s.x, s.y, s.z, s.value);
+    const Vask::CInterpolationIDW idw(known);
+    const size_t count = xyz.size() / 3;
+    std::vector<Vask::CGeoAttributePoint3d> points;
+    points.reserve(count);
+    for (size_t i = 0; i < count; ++i)
+        points.emplace_back(xyz[3 * i], xyz[3 * i + 1], xyz[3 * i + 2], 0.0);
+    idw.calculation(points);
+    values.resize(count);
+    for (size_t i = 0; i < count; ++i)
+        values[i] = points[i].attribute();
     return true;
 }
 
@@ -434,6 +412,70 @@ std::vector<int> BandScaleTicks(int top, int height, size_t colorCount)
             y += height / steps + (i < height % steps ? 1 : 0);
     }
     return ys;
+}
+
+void FieldGraphSession::loadIndex(const std::wstring& name)
+{
+    indexName = name;
+    maximum = kFieldMaximumStart;
+    minimum = kFieldMinimumStart;
+    samples = sampling.samples(name);
+    for (const FieldSample& s : samples) {
+        maximum = std::max(maximum, s.value);
+        minimum = std::min(minimum, s.value);
+    }
+    updateInterval();
+}
+
+void FieldGraphSession::loadObservations(std::vector<TypeSeriesSample> observations)
+{
+    maximum = kFieldMaximumStart;
+    minimum = kFieldMinimumStart;
+    monitoring.setObservations(std::move(observations));
+    date = monitoring.pickerDate(date);
+    samples = monitoring.samplesOn(date, maximum, minimum);
+    updateInterval();
+}
+
+void FieldGraphSession::selectDate(const OleDate& picked)
+{
+    date = picked;
+    maximum = kFieldMaximumStart;
+    minimum = kFieldMinimumStart;
+    samples = monitoring.samplesOn(date, maximum, minimum);
+    if (samples.empty())
+        maximum = minimum = 0;
+    updateInterval();
+}
+
+bool FieldGraphSession::stepDay()
+{
+    OleDate next;
+    if (!monitoring.nextDay(date, next))
+        return false;
+    selectDate(next);
+    return true;
+}
+
+bool FieldGraphSession::loadSettings(const std::string& text)
+{
+    FieldGraphSettings settings{gradient, isolines, indexName, colors};
+    const bool elevation = mode == FieldMode::Elevation;
+    if (!LoadFieldGraphSettings(text, elevation, settings))
+        return false;
+    gradient = settings.smooth;
+    isolines = settings.isoline;
+    if (!elevation)
+        indexName = settings.indexName;
+    colors = settings.colors;
+    updateInterval();
+    return true;
+}
+
+std::string FieldGraphSession::saveSettings(const std::string& text) const
+{
+    return SaveFieldGraphSettings(text, mode == FieldMode::Elevation,
+                                  {gradient, isolines, indexName, colors});
 }
 
 } // namespace orvista

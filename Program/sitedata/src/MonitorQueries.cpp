@@ -296,4 +296,15 @@ std::vector<TypeSeriesSample> ReadTypeAccumulatedSeries(const std::wstring& type
     return samples;
 }
 
+bool HasObservationChangeColumns(const std::wstring& path)
+{
+    Database db;
+    if (!db.open(path, Database::Mode::ReadOnly))
+        return false;
+    for (const char* column : {"CURVAR", "ACCVAR", "SPEED"})
+        if (!db.hasColumn("MonitorPointDatas", column))
+            return false;
+    return true;
+}
+
 } // namespace orvista

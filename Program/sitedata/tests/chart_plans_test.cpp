@@ -52,6 +52,25 @@ TEST(ChartPlans, SeveralPointsDrawOneLineEachOfThoseWithData)
     EXPECT_FALSE(PlanPointsHistory(L"沉降", {{}, {}}, L"x").drawn);
 }
 
+TEST(ChartPlans, ATypesOwnSeriesDrawsBarsOfItsValues)
+{
+    std::vector<PointSeriesRecord> type = History(L"监测水位", {12.5, 11, 13});
+    for (PointSeriesRecord& r : type)
+        r.key = L"T1";
+    const ChartPlan plan = PlanTypeBars(type);
+    ASSERT_TRUE(plan.drawn);
+    EXPECT_EQ(plan.title, L"监测水位");
+    EXPECT_EQ(plan.xTitle, L"观测日期");
+    EXPECT_EQ(plan.leftTitle, L"最低水位高程(米)");
+    ASSERT_EQ(plan.series.size(), 1u);
+    EXPECT_TRUE(plan.series[0].bars);
+    EXPECT_EQ(plan.series[0].name, L"监测水位");
+    EXPECT_EQ(plan.series[0].ys, (std::vector<double>{12.5, 11, 13})); // the values, not 0
+    EXPECT_EQ(plan.min, 44270.0);
+    EXPECT_EQ(plan.max, 44272.0);
+    EXPECT_FALSE(PlanTypeBars({}).drawn);
+}
+
 TEST(ChartPlans, DistributionsTakeTheEpochsEachPointHas)
 {
     // A has 12 observations, B only 3, C 5: ten lines, the later ones

@@ -196,6 +196,25 @@ TEST(MonitorChartWindow, SelectedPointsDrawTheirHistoriesAndDistributions)
     w.showPointCharts({L"P0"});
     EXPECT_EQ(seriesNames(w), QStringList{QStringLiteral("变化量")});
 
+    // A water-level type's own rows (kind 1): bars of the values in the
+    // first colour, standing on 0, the value axis up to the highest value.
+    ASSERT_TRUE(Sql(f.db, "INSERT INTO MonitorPointType (ID,CNAME,CHARTSTYLE) "
+                          "VALUES('TW','监测水位',1);"
+                          "INSERT INTO MonitorPointDatas (ID,MPID,MPTPID,SUVDATE,CURVAL,FLDCODE,"
+                          "UPLOADDATE) VALUES('W1','TW','TW',44270,12.5,'',44300),"
+                          "('W2','TW','TW',44271,8,'',44300);"));
+    w.clearCharts();
+    w.showPointCharts({L"TW"});
+    EXPECT_EQ(w.chart()->title(), QStringLiteral("监测水位"));
+    EXPECT_EQ(seriesNames(w), QStringList{QStringLiteral("监测水位")});
+    EXPECT_EQ(w.axis(Qt::AlignLeft)->titleText(), QStringLiteral("最低水位高程(米)"));
+    auto* level = qobject_cast<QValueAxis*>(w.axis(Qt::AlignLeft));
+    ASSERT_NE(level, nullptr);
+    EXPECT_LE(level->min(), 0.0);
+    EXPECT_GE(level->max(), 12.5);
+    const int32_t first = w.colours()[0];
+    EXPECT_GT(countColour(w, qRgb(first & 0xFF, (first >> 8) & 0xFF, (first >> 16) & 0xFF)), 200);
+
     w.clearCharts();
     w.setMode(kChartHorizontal);
     w.showPointCharts({L"P1", L"P2", L"P3"});

@@ -401,3 +401,113 @@ TEST(FieldGraphSamples, ImportOfSeveralFilesCountsUsableOnes)
     EXPECT_EQ(list.size(), 4u);
     EXPECT_EQ(SampleImportMessage(0), L"导入物理力学指标失败，请检查数据文件格式是否正确。");
 }
+
+TEST(FieldGraphSession, IndexModeBandFromTheChosenIndexSamples)
+{
+    FieldGraphSession s;
+    s.mode = FieldMode::PhysicalIndex;
+    s.colors = {1, 2, 3, 4, 5};
+    s.sampling.addSamples(L"cohesion", {{0, 0, 0, 10}, {1, 0, 0, 2}, {2, 0, 0, 6}});
+    s.loadIndex(L"cohesion");
+    EXPECT_EQ(s.indexName, L"cohesion");
+    ASSERT_EQ(s.samples.size(), 3u);
+    EXPECT_DOUBLE_EQ(s.samples.front().value, 6); // last stored first
+    EXPECT_DOUBLE_EQ(s.maximum, 10);
+    EXPECT_DOUBLE_EQ(s.minimum, 2);
+    EXPECT_DOUBLE_EQ(s.interval, 2);
+    EXPECT_TRUE(s.bandShown());
+    EXPECT_TRUE(s.scaleShown());
+    EXPECT_EQ(s.bandValues(), (std::vector<double>{10, 8, 6, 4, 2}));
+
+    // An index without samples: no samples, start values, nothing shown.
+    FieldGraphSession none;
+    none.mode = FieldMode::PhysicalIndex;
+    none.colors = {1, 2, 3};
+    none.loadIndex(L"cohesion");
+    EXPECT_TRUE(none.samples.empty());
+    EXPECT_FALSE(none.bandShown());
+    EXPECT_FALSE(none.scaleShown());
+}
+
+TEST(FieldGraphSession, MonitoringDatesAndDayStepping)
+{
+    const OleDate d1 = OleDateFromParts(2021, 3, 1), d3 = OleDateFromParts(2021, 3, 3);
+    FieldGraphSession s;
+    s.mode = FieldMode::Monitoring;
+    s.colors = {1, 2, 3};
+    // A picker outside the observations' range moves to the latest date.
+    s.date = OleDateFromParts(2020, 1, 1);
+    s.loadObservations({{d1, 0, 0, 0, -2.0}, {d1, 1, 0, 0, 6.0}, {d3, 1, 1, 1, 4.0}});
+    EXPECT_DOUBLE_EQ(s.date.value, d3.value);
+    ASSERT_EQ(s.samples.size(), 1u);
+    EXPECT_DOUBLE_EQ(s.maximum, 4);
+    // On the latest date applying leaves the picker where it is.
+    EXPECT_FALSE(s.stepDay());
+    EXPECT_DOUBLE_EQ(s.date.value, d3.value);
+
+    // From the first day: the next has no observations (range 0 .. 0), the
+    // one after has.
+    s.selectDate(d1);
+    EXPECT_EQ(s.samples.size(), 2u);
+    EXPECT_DOUBLE_EQ(s.interval, 4);
+    ASSERT_TRUE(s.stepDay());
+    EXPECT_TRUE(s.samples.empty());
+    EXPECT_EQ(s.maximum, 0);
+    EXPECT_EQ(s.minimum, 0);
+    ASSERT_TRUE(s.stepDay());
+    EXPECT_DOUBLE_EQ(s.date.value, d3.value);
+    EXPECT_EQ(s.samples.size(), 1u);
+
+    // A point type without observations keeps the start values.
+    FieldGraphSession empty;
+    empty.mode = FieldMode::Monitoring;
+    empty.loadObservations({});
+    EXPECT_TRUE(empty.samples.empty());
+    EXPECT_FALSE(empty.scaleShown());
+}
+
+TEST(FieldGraphSession, SettingsReadAndWrittenByMode)
+{
+    FieldGraphSession index;
+    index.mode = FieldMode::PhysicalIndex;
+    index.colors = {9};
+    ASSERT_TRUE(index.loadSettings("<FieldGraph Smooth=\"1\" Isoline=\"0\" "
+                                   "PhysicalIndexName=\"c'o\" Colors=\" 255 , 65280,16711680\"/>"));
+    EXPECT_TRUE(index.gradient);
+    EXPECT_FALSE(index.isolines);
+    EXPECT_EQ(index.indexName, L"c'o");
+    EXPECT_EQ(index.colors, (std::vector<uint32_t>{255, 65280, 16711680}));
+    // Not well-formed: refused, the state stays.
+    EXPECT_FALSE(index.loadSettings("<FieldGraph Colors="));
+    EXPECT_EQ(index.colors.size(), 3u);
+
+    // Elevation mode reads and writes only the colours.
+    FieldGraphSession elevation;
+    elevation.indexName = kElevationIndexName;
+    ASSERT_TRUE(elevation.loadSettings(index.saveSettings("")));
+    EXPECT_FALSE(elevation.gradient);
+    EXPECT_EQ(elevation.indexName, kElevationIndexName);
+    EXPECT_EQ(elevation.colors, index.colors);
+    elevation.colors = {1, 2};
+    const std::string both = elevation.saveSettings(index.saveSettings(""));
+    FieldGraphSession back;
+    back.mode = FieldMode::PhysicalIndex;
+    ASSERT_TRUE(back.loadSettings(both));
+    EXPECT_EQ(back.indexName, L"c'o");
+    EXPECT_TRUE(back.gradient);
+    EXPECT_EQ(back.colors, (std::vector<uint32_t>{1, 2}));
+}
+
+TEST(FieldGraphSession, ObservationColumnsAreDetected)
+{
+    sitedata_test::ScratchFolder dir;
+    const std::wstring reference = sitedata_test::ReferenceDatabase(dir);
+    if (reference.empty())
+        GTEST_SKIP() << "the sqlite3 program is not installed";
+    EXPECT_FALSE(HasObservationChangeColumns(reference));
+    ASSERT_TRUE(sitedata_test::Sql(reference, "ALTER TABLE MonitorPointDatas ADD CURVAR DOUBLE;"
+                                              "ALTER TABLE MonitorPointDatas ADD ACCVAR DOUBLE;"
+                                              "ALTER TABLE MonitorPointDatas ADD SPEED DOUBLE;"));
+    EXPECT_TRUE(HasObservationChangeColumns(reference));
+    EXPECT_FALSE(HasObservationChangeColumns(dir.file(L"missing.db")));
+}

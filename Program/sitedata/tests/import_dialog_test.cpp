@@ -14,8 +14,7 @@
 using namespace orvista;
 using namespace sitedata_test;
 
-namespace {
-
+// The program's one application, shared by the dialog tests.
 QApplication* Application()
 {
     static int argc = 1;
@@ -25,6 +24,8 @@ QApplication* Application()
         new QApplication(argc, argv);
     return static_cast<QApplication*>(qApp);
 }
+
+namespace {
 
 MonitorPointRecord Point(const wchar_t* code, const wchar_t* type, double x)
 {

@@ -39,14 +39,15 @@ void CInterpolationBase::setSamplePoints(const std::vector<CGeoAttributePoint3d>
 {
     clear();
     m_samples = samples;
-    std::sort(m_samples.begin(), m_samples.end(),
-              [](const CGeoAttributePoint3d& a, const CGeoAttributePoint3d& b) {
-                  if (a.x != b.x)
-                      return a.x < b.x;
-                  if (a.y != b.y)
-                      return a.y < b.y;
-                  return a.z < b.z;
-              });
+    // Stable: of samples at one position the first given stays.
+    std::stable_sort(m_samples.begin(), m_samples.end(),
+                     [](const CGeoAttributePoint3d& a, const CGeoAttributePoint3d& b) {
+                         if (a.x != b.x)
+                             return a.x < b.x;
+                         if (a.y != b.y)
+                             return a.y < b.y;
+                         return a.z < b.z;
+                     });
     const CGeoTol& tol = CGeoContext::gTol;
     size_t kept = 0;
     for (size_t i = 0; i < m_samples.size(); ++i) {

@@ -95,6 +95,37 @@ TEST(InverseDistance, DocumentedValues)
     EXPECT_EQ(keep.attribute(), 9.0);
 }
 
+TEST(InverseDistance, ListsMatchSinglePointsOnAnyThreadCount)
+{
+    // Two samples at one position with different values: the first given
+    // stays, whatever their order in memory after sorting.
+    auto samples = randomSamples(300, 5e5, 1000.0, 41);
+    samples.push_back(CGeoAttributePoint3d(samples[5].point(), 1234.5));
+    samples.insert(samples.begin(), CGeoAttributePoint3d(samples[10].point(), -7.0));
+    const CInterpolationIDW idw(samples);
+    auto list = randomSamples(3000, 5e5, 1000.0, 42);
+    list.push_back(CGeoAttributePoint3d(samples[6].point(), 0.0)); // old samples[5]
+    list.push_back(CGeoAttributePoint3d(samples[0].point(), 0.0));
+    std::vector<double> expected;
+    for (auto p : list) {
+        idw.calculation(p);
+        expected.push_back(p.attribute());
+    }
+    EXPECT_EQ(expected[list.size() - 2], samples[6].attribute());
+    EXPECT_EQ(expected.back(), -7.0);
+    for (const int threads : {1, 3, 8}) {
+        omp_set_num_threads(threads);
+        auto work = list;
+        idw.calculation(work);
+        for (size_t i = 0; i < work.size(); ++i) {
+            const double got = work[i].attribute();
+            ASSERT_EQ(std::memcmp(&got, &expected[i], sizeof got), 0)
+                << threads << " threads, point " << i;
+        }
+    }
+    omp_set_num_threads(omp_get_num_procs());
+}
+
 TEST(InverseDistance, NearDuplicatesCollapseToTheFirstInSortOrder)
 {
     // Samples are the same point when closer than the point tolerance (a

@@ -1,0 +1,156 @@
+// Colouring a geology model of 10^6 triangles (50 bodies of 20000 on top of
+// the synthetic survey model) from "应用(&A)" to the next frame: the band
+// into the colour ramp, one value per vertex of every visible body, the
+// bodies switched to field display, "redrawall" and the frame drawn. Two
+// sides by elevation and by inverse distance from 10^3 samples, on two
+// OpenMP threads, against a plain "redrawall" to the next frame of the same
+// view. The goal: each colouring under 2 s. Needs an X display (Xvfb).
+#include <benchmark/benchmark.h>
+
+#include "Document.h"
+#include "EntityHelpers.h"
+#include "FieldGraphApply.h"
+#include "GeoFixture.h"
+#include "MainFrame.h"
+#include "ModelView.h"
+#include "OrvistaApp.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+
+#include <VydbRibbonColor.h>
+
+#include <omp.h>
+
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+// The scratch folder of the run (the model, the user's folders).
+const std::string& scratch()
+{
+    static const std::string home = "/tmp/orv-field-bench-" + std::to_string(getpid());
+    return home;
+}
+
+OrvistaApp* program()
+{
+    static OrvistaApp* app = [] {
+        const std::string& home = scratch();
+        std::system(("mkdir -p '" + home + "'").c_str());
+        setenv("XDG_CONFIG_HOME", home.c_str(), 1);
+        setenv("XDG_DATA_HOME", home.c_str(), 1);
+        OrvistaApp::setDefaultSurfaceFormat();
+        static int argc = 1;
+        static char name[] = "OrvistaFieldApplyBench";
+        static char* argv[] = {name, nullptr};
+        new QApplication(argc, argv);
+        auto* a = new OrvistaApp;
+        if (!a->initInstance({QStringLiteral("Orvista"), QStringLiteral("--size"),
+                              QStringLiteral("1000x700"), QStringLiteral("--no-message-boxes")}))
+            return static_cast<OrvistaApp*>(nullptr);
+        GeoFixtureOptions o;
+        o.extraBodies = std::getenv("ORV_FIELD_BENCH_SMALL") ? 2 : 50;
+        o.bodyTriangles = 20000;
+        const std::string path = home + "/field.qnqmd";
+        if (!WriteGeoFixture(path, o) || !a->document()->open(QString::fromStdString(path)))
+            return static_cast<OrvistaApp*>(nullptr);
+        a->mainFrame()->view()->zoomAll();
+        // The program ends before the statics go.
+        std::atexit([] {
+            OrvistaApp* app = program();
+            app->exitInstance(0);
+            delete app;
+            delete qApp;
+            std::system(("rm -rf '" + scratch() + "'").c_str());
+        });
+        return a;
+    }();
+    return app;
+}
+
+// Runs "redrawall" and waits (at most 60 s) for the view's next frame.
+bool redrawAndWait(OrvistaApp* app)
+{
+    ModelView* view = app->mainFrame()->view();
+    const int target = view->framesDrawn() + 1;
+    app->command(QStringLiteral("redrawall"));
+    QElapsedTimer clock;
+    clock.start();
+    while (view->framesDrawn() < target && clock.elapsed() < 60000) {
+        view->update();
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return view->framesDrawn() >= target;
+}
+
+FieldGraphApplyState stateFor(orvista::FieldMode mode)
+{
+    FieldGraphApplyState s;
+    s.mode = mode;
+    CollectVisibleEntityIds(s.bodies);
+    s.colors = {0x0000FF, 0x00FFFF, 0x00FF00, 0xFFFF00, 0xFF0000};
+    FieldGraphElevationRange(s.bodies, s.maximum, s.minimum);
+    if (mode == orvista::FieldMode::PhysicalIndex) {
+        std::mt19937_64 rng(5);
+        std::uniform_real_distribution<double> u(0, 1);
+        for (int i = 0; i < 1000; ++i)
+            s.samples.push_back({u(rng) * 400, u(rng) * 400, s.minimum + u(rng) * 100, u(rng)});
+        s.maximum = 1;
+        s.minimum = 0;
+    }
+    s.interval = orvista::BandInterval(s.maximum, s.minimum, s.colors.size(), -1);
+    return s;
+}
+
+void colourToFrame(benchmark::State& state, orvista::FieldMode mode)
+{
+    OrvistaApp* app = program();
+    if (!app) {
+        state.SkipWithError("the program or the model did not start");
+        return;
+    }
+    const FieldGraphApplyState s = stateFor(mode);
+    omp_set_num_threads(2);
+    for (auto _ : state) {
+        if (ApplyFieldGraph(s) <= 0 || !redrawAndWait(app)) {
+            state.SkipWithError("nothing coloured or no frame");
+            break;
+        }
+    }
+    omp_set_num_threads(omp_get_num_procs());
+    state.counters["bodies"] = double(s.bodies.size());
+}
+
+void BM_ElevationColouredToNextFrame(benchmark::State& state)
+{
+    colourToFrame(state, orvista::FieldMode::Elevation);
+}
+BENCHMARK(BM_ElevationColouredToNextFrame)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_IndexColouredToNextFrame(benchmark::State& state)
+{
+    colourToFrame(state, orvista::FieldMode::PhysicalIndex);
+}
+BENCHMARK(BM_IndexColouredToNextFrame)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The yardstick: the same view redrawn without colouring.
+void BM_PlainRedrawToNextFrame(benchmark::State& state)
+{
+    OrvistaApp* app = program();
+    if (!app) {
+        state.SkipWithError("the program or the model did not start");
+        return;
+    }
+    for (auto _ : state)
+        if (!redrawAndWait(app)) {
+            state.SkipWithError("no frame");
+            break;
+        }
+}
+BENCHMARK(BM_PlainRedrawToNextFrame)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
