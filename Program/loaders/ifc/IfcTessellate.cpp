@@ -479,21 +479,17 @@ bool Tessellator::extrusion(Instance item, const Affine& at, ItemMesh& out)
     double dir[3] = {0, 0, 1}, depth = 0;
     direction(Ref(m_file.argument(item, 2)), dir);
     Number(m_file.argument(item, 3), depth);
-    std::vector<std::array<uint32_t, 3>> cap;
-    if (!TriangulatePolygon(rings, cap))
-        return false;
-    // Every ring counter-clockwise seen from +z for the outer, clockwise for
-    // holes, so that the sides face outwards.
+    // The outer ring counter-clockwise seen from +z, holes clockwise, so
+    // that the sides face outwards.
     for (size_t r = 0; r < rings.size(); ++r)
         if ((signedArea(rings[r]) < 0) == (r == 0))
             std::reverse(rings[r].begin(), rings[r].end());
+    std::vector<std::array<uint32_t, 3>> cap;
+    if (!TriangulatePolygon(rings, cap))
+        return false;
     std::vector<P2> flat;
     for (const auto& r : rings)
         flat.insert(flat.end(), r.begin(), r.end());
-    // The cap's triangles number the rings as given; recompute after the
-    // turn above by position.
-    cap.clear();
-    TriangulatePolygon(rings, cap);
     const auto base = static_cast<uint32_t>(out.points.size() / 3);
     const auto n = static_cast<uint32_t>(flat.size());
     const bool flip = dir[2] < 0; // extruded below its profile plane
@@ -709,8 +705,8 @@ bool Tessellator::halfSpace(Instance solid, const Affine& at, const ItemMesh& fi
         return false;
     planeAt = at * planeAt;
     const StepValue* agree = m_file.argument(solid, 1);
-    // AgreementFlag true: the solid lies on the side opposite the plane's
-    // normal... false: along it. The cutter is that side.
+    // AgreementFlag true: the plane's normal points away from the solid, so
+    // the solid (what is cut away) lies below the plane; false: above it.
     const bool along = agree && agree->kind == StepValue::Enum && agree->text == "F";
     // The extent of the first operand in the plane's frame bounds the cutter.
     double lo[3] = {1e300, 1e300, 1e300}, hi[3] = {-1e300, -1e300, -1e300};
@@ -731,7 +727,6 @@ bool Tessellator::halfSpace(Instance solid, const Affine& at, const ItemMesh& fi
     if (lo[0] > hi[0])
         return false;
     const double pad = 1 + (hi[0] - lo[0]) + (hi[1] - lo[1]) + (hi[2] - lo[2]);
-    std::vector<P2> boundary;
     if (type == "IFCPOLYGONALBOUNDEDHALFSPACE") {
         // The boundary prism stands in its own position along its z.
         Affine pos;
@@ -742,10 +737,9 @@ bool Tessellator::halfSpace(Instance solid, const Affine& at, const ItemMesh& fi
         tidy(ring);
         if (ring.size() < 3)
             return false;
-        // Extrude the boundary through the first operand in the position's
-        // frame and keep the side of the plane.
+        // The boundary extruded through the first operand along the
+        // position's z, then kept on the solid's side of the plane.
         const Affine m = at * pos;
-        ItemMesh prism;
         double zlo = 1e300, zhi = -1e300;
         double pinv[3][4];
         for (int r = 0; r < 3; ++r) {
@@ -760,9 +754,7 @@ bool Tessellator::halfSpace(Instance solid, const Affine& at, const ItemMesh& fi
             zlo = std::min(zlo, z);
             zhi = std::max(zhi, z);
         }
-        (void)prism;
-        boundary = ring;
-        std::vector<std::vector<P2>> rings{boundary};
+        std::vector<std::vector<P2>> rings{ring};
         std::vector<std::array<uint32_t, 3>> cap;
         if (signedArea(rings[0]) < 0)
             std::reverse(rings[0].begin(), rings[0].end());
@@ -786,17 +778,9 @@ bool Tessellator::halfSpace(Instance solid, const Affine& at, const ItemMesh& fi
             cutter.triangles.push_back({a, b, n + b});
             cutter.triangles.push_back({a, n + b, n + a});
         }
-        // Only the part on the solid's side of the plane is cut: the
-        // half-space is approximated by the prism clipped to a box below.
-        ItemMesh box;
-        const double zA = along ? 0 : -(std::max(std::fabs(lo[2]), std::fabs(hi[2])) + pad);
-        const double zB = along ? (std::max(std::fabs(lo[2]), std::fabs(hi[2])) + pad) : 0;
-        (void)zA;
-        (void)zB;
-        (void)box;
-        // Where the plane crosses the prism matters only when the prism's
-        // axis is not the plane's normal; most files give them parallel, so
-        // the prism is cut to the plane by moving its far cap onto it.
+        // Corners on the far side of the plane move onto it along its
+        // normal: with the prism's axis along the normal (as files give it)
+        // that is the prism cut by the plane.
         for (uint32_t i = 0; i < 2 * n; ++i) {
             double* p = &cutter.points[3 * i];
             const double z = inv[2][0] * p[0] + inv[2][1] * p[1] + inv[2][2] * p[2] + inv[2][3];

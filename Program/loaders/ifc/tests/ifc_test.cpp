@@ -67,8 +67,63 @@ std::string Write(const std::string& text)
     return path;
 }
 
+// A styled item #id giving item `item` the colour (r, g, b) and
+// transparency t; `direct` names the surface style without an assignment
+// between (the later schema's form).
+std::string Style(int id, int item, double r, double g, double b, double t, bool direct = false)
+{
+    auto n = [&](int k) { return "#" + std::to_string(id + k); };
+    auto num = [](double v) { return std::to_string(v); };
+    std::string s = n(1) + "=IFCCOLOURRGB($," + num(r) + "," + num(g) + "," + num(b) + ");\n" +
+                    n(2) + "=IFCSURFACESTYLESHADING(" + n(1) + "," + num(t) + ");\n" + n(3) +
+                    "=IFCSURFACESTYLE($,.BOTH.,(" + n(2) + "));\n";
+    if (direct)
+        return s + n(0) + "=IFCSTYLEDITEM(#" + std::to_string(item) + ",(" + n(3) + "),$);\n";
+    return s + n(4) + "=IFCPRESENTATIONSTYLEASSIGNMENT((" + n(3) + "));\n" + n(0) +
+           "=IFCSTYLEDITEM(#" + std::to_string(item) + ",(" + n(4) + "),$);\n";
+}
+
+// A local placement #id at (x, y, z) relative to the storey's.
+std::string At(int id, double x, double y, double z)
+{
+    auto n = [&](int k) { return "#" + std::to_string(id + k); };
+    return n(0) + "=IFCLOCALPLACEMENT(#20," + n(1) + ");\n" + n(1) + "=IFCAXIS2PLACEMENT3D(" +
+           n(2) + ",$,$);\n" + n(2) + "=IFCCARTESIANPOINT((" + std::to_string(x) + "," +
+           std::to_string(y) + "," + std::to_string(z) + "));\n";
+}
+
+const char* const kEnd = "ENDSEC;\nEND-ISO-10303-21;\n";
+
+struct Bounds {
+    double lo[3] = {1e300, 1e300, 1e300}, hi[3] = {-1e300, -1e300, -1e300};
+    size_t triangles = 0;
+    void add(VySpTriMesh* m)
+    {
+        const VySpTriMesh::PointArray_t& pts = m->PointArray();
+        for (int i = 0; i < pts.length(); ++i) {
+            const QnGePoint& p = *pts[i];
+            const double v[3] = {p.x, p.y, p.z};
+            for (int k = 0; k < 3; ++k) {
+                lo[k] = std::min(lo[k], v[k]);
+                hi[k] = std::max(hi[k], v[k]);
+            }
+        }
+        triangles += size_t(m->FaceIndexArray().length());
+    }
+};
+
 class IfcImportTest : public LoadTest {
 protected:
+    static Bounds bounds(const DbObjectId& id)
+    {
+        Bounds b;
+        if (VySpTriMesh* m = VySpTriMesh::cast(id.objectPtr()))
+            b.add(m);
+        if (VyMulSpTriMesh* multi = VyMulSpTriMesh::cast(id.objectPtr()))
+            for (int i = 0; i < multi->GetSubNum(); ++i)
+                b.add(multi->GetSubMesh(i));
+        return b;
+    }
     LoadResult import(const std::string& text, bool expectOk = true)
     {
         LoadResult result;
@@ -284,6 +339,171 @@ TEST_F(IfcImportTest, SampleHouseOpensWithItsStoreys)
     // web-ifc gives 35 792 triangles for this house.
     std::printf("entities %zu triangles %zu\n", r.ids.size(), triangles);
     EXPECT_GT(triangles, 30000u);
+}
+
+TEST_F(IfcImportTest, FarAwayModelIsShiftedAndTheNextFileLandsBesideIt)
+{
+    auto file = [](double x0, double x1, const char* g0, const char* g1) {
+        return Spatial("IFC4") + Box(100, 1, 1, 1) + At(200, x0, 0, 0) + At(210, x1, 0, 0) +
+               "#50=IFCWALL('" + g0 +
+               "',$,'A',$,$,#200,#101,$,$);\n"
+               "#51=IFCWALL('" +
+               g1 + "',$,'B',$,$,#210,#101,$,$);\n" + kEnd;
+    };
+    // Below the limit nothing moves, even with a later product farther out.
+    LoadResult near = import(file(999999, 2000000, "n1", "n2"));
+    ASSERT_EQ(near.ids.size(), 2u);
+    EXPECT_NEAR(bounds(near.ids[0]).lo[0], 999998.5, 1e-6);
+    EXPECT_TRUE(host.namedText(L"QnTavrel", L"IfcModelOffset").IsEmpty());
+    eraseAll();
+
+    LoadResult far = import(file(3500000, 3500010, "f1", "f2"));
+    ASSERT_EQ(far.ids.size(), 2u);
+    EXPECT_NEAR(bounds(far.ids[0]).lo[0], -0.5, 1e-9);
+    EXPECT_NEAR(bounds(far.ids[1]).lo[0], 9.5, 1e-9);
+    // A second file opened into the same model takes the same offset.
+    LoadResult next = import(file(3500020, 3500030, "s1", "s2"));
+    ASSERT_EQ(next.ids.size(), 2u);
+    EXPECT_NEAR(bounds(next.ids[0]).lo[0], 19.5, 1e-9);
+    host.setNamedText(L"", L"QnTavrel", L"IfcModelOffset");
+}
+
+TEST_F(IfcImportTest, StyledItemsMakePartsOfOneEntity)
+{
+    const std::string body = "#130=IFCSHAPEREPRESENTATION(#24,'Body','SweptSolid',(#100,#110));\n"
+                             "#131=IFCPRODUCTDEFINITIONSHAPE($,$,(#130));\n"
+                             "#50=IFCBUILDINGELEMENTPROXY('two',$,'Two',$,$,#20,#131,$,$);\n";
+    // Red and blue: a multi-mesh of two parts, one box each.
+    LoadResult r = import(Spatial("IFC2X3") + Box(100, 1, 1, 1) + Box(110, 2, 2, 2) + body +
+                          Style(300, 100, 1, 0, 0, 0) + Style(310, 110, 0, 0, 1, 0) + kEnd);
+    ASSERT_EQ(r.ids.size(), 1u);
+    VyMulSpTriMesh* multi = VyMulSpTriMesh::cast(r.ids[0].objectPtr());
+    ASSERT_TRUE(multi);
+    ASSERT_EQ(multi->GetSubNum(), 2);
+    EXPECT_EQ(multi->GetSubMesh(0)->GetEntColor(), 0x0000FFu);
+    EXPECT_EQ(multi->GetSubMesh(1)->GetEntColor(), 0xFF0000u);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(multi->GetSubMesh(i)->FaceIndexArray().length(), 12);
+        // Each part keeps its own item's geometry: box 1 is 1 wide, box 2 is 2.
+        Bounds b;
+        b.add(multi->GetSubMesh(i));
+        EXPECT_NEAR(b.hi[0] - b.lo[0], i + 1.0, 1e-9);
+    }
+    EXPECT_EQ(guid(r.ids[0]), L"two");
+    eraseAll();
+    // Both red and equally transparent: one style, one mesh.
+    r = import(Spatial("IFC2X3") + Box(100, 1, 1, 1) + Box(110, 2, 2, 2) + body +
+               Style(300, 100, 1, 0, 0, 0.5) + Style(310, 110, 1, 0, 0, 0.5) + kEnd);
+    ASSERT_EQ(r.ids.size(), 1u);
+    ASSERT_TRUE(VySpTriMesh::cast(r.ids[0].objectPtr()));
+    EXPECT_EQ(entity(r.ids[0])->GetEntColor(), 0x0000FFu);
+    EXPECT_EQ(entity(r.ids[0])->transparency(), 50);
+    eraseAll();
+    // The same colour, another transparency: two styles.
+    r = import(Spatial("IFC2X3") + Box(100, 1, 1, 1) + Box(110, 2, 2, 2) + body +
+               Style(300, 100, 1, 0, 0, 0.5) + Style(310, 110, 1, 0, 0, 0.1) + kEnd);
+    ASSERT_EQ(r.ids.size(), 1u);
+    multi = VyMulSpTriMesh::cast(r.ids[0].objectPtr());
+    ASSERT_TRUE(multi);
+    EXPECT_EQ(multi->GetSubMesh(1)->transparency(), 10); // not 11 from 0.9f
+}
+
+TEST_F(IfcImportTest, ColourRulesOfItemsAndMaterials)
+{
+    const std::string wall = "#50=IFCWALL('w',$,'W',$,$,#20,#101,$,$);\n";
+    const std::string material =
+        "#70=IFCMATERIAL('M',$,$);\n#74=IFCRELASSOCIATESMATERIAL('m1',$,$,$,(#50),#70);\n"
+        "#79=IFCSTYLEDITEM($,(#404),$);\n#80=IFCSTYLEDREPRESENTATION(#24,$,$,(#79));\n"
+        "#81=IFCMATERIALDEFINITIONREPRESENTATION($,$,(#80),#70);\n";
+    const struct {
+        const char* what;
+        std::string extra;
+        uint32_t colour;
+        int transparency;
+    } cases[] = {
+        {"no style anywhere: the default green", "", 0x00FF00u, 10},
+        {"the later schema's direct surface style", Style(300, 100, 1, 0.5, 0, 0.25, true),
+         255u | 127u << 8, 25},
+        // The material's blue wins over the item's red.
+        {"item red, material blue",
+         Style(300, 100, 1, 0, 0, 0) + Style(400, 1, 0, 0, 1, 0) + material, 0xFF0000u, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LoadResult r = import(Spatial("IFC4") + Box(100, 1, 1, 1) + wall + c.extra + kEnd);
+        ASSERT_EQ(r.ids.size(), 1u);
+        EXPECT_EQ(entity(r.ids[0])->GetEntColor(), c.colour);
+        EXPECT_EQ(entity(r.ids[0])->transparency(), c.transparency);
+        eraseAll();
+    }
+}
+
+TEST_F(IfcImportTest, BodyKindsMappedItemsAndSurfaceModels)
+{
+    const std::string text =
+        Spatial("IFC4") +
+        // A faceted brep: a tetrahedron of polyloops.
+        "#100=IFCCARTESIANPOINT((0.,0.,0.));#101=IFCCARTESIANPOINT((1.,0.,0.));"
+        "#102=IFCCARTESIANPOINT((0.,1.,0.));#103=IFCCARTESIANPOINT((0.,0.,1.));\n"
+        "#104=IFCPOLYLOOP((#100,#102,#101));#105=IFCPOLYLOOP((#100,#101,#103));"
+        "#106=IFCPOLYLOOP((#101,#102,#103));#107=IFCPOLYLOOP((#102,#100,#103));\n"
+        "#108=IFCFACEOUTERBOUND(#104,.T.);#109=IFCFACEOUTERBOUND(#105,.T.);"
+        "#110=IFCFACEOUTERBOUND(#106,.T.);#111=IFCFACEOUTERBOUND(#107,.T.);\n"
+        "#112=IFCFACE((#108));#113=IFCFACE((#109));#114=IFCFACE((#110));#115=IFCFACE((#111));\n"
+        "#116=IFCCLOSEDSHELL((#112,#113,#114,#115));#117=IFCFACETEDBREP(#116);\n"
+        "#118=IFCSHAPEREPRESENTATION(#24,'Body','Brep',(#117));\n"
+        "#119=IFCPRODUCTDEFINITIONSHAPE($,$,(#118));\n"
+        "#50=IFCFURNITURE('brep',$,'Brep',$,$,#20,#119,$,$);\n"
+        // A triangulated face set of two triangles (a square).
+        "#120=IFCCARTESIANPOINTLIST3D(((0.,0.,0.),(2.,0.,0.),(2.,2.,0.),(0.,2.,0.)),$);\n"
+        "#121=IFCTRIANGULATEDFACESET(#120,$,$,((1,2,3),(1,3,4)),$);\n"
+        "#122=IFCSHAPEREPRESENTATION(#24,'Body','Tessellation',(#121));\n"
+        "#123=IFCPRODUCTDEFINITIONSHAPE($,$,(#122));\n"
+        "#51=IFCSLAB('tfs',$,'Tfs',$,$,#20,#123,$,$);\n"
+        // A shell-based surface model of two shells, red and blue.
+        "#125=IFCOPENSHELL((#112,#113));#126=IFCOPENSHELL((#114));\n"
+        "#127=IFCSHELLBASEDSURFACEMODEL((#125,#126));\n"
+        "#128=IFCSHAPEREPRESENTATION(#24,'Body','SurfaceModel',(#127));\n"
+        "#129=IFCPRODUCTDEFINITIONSHAPE($,$,(#128));\n"
+        "#52=IFCCOVERING('sbsm',$,'Sbsm',$,$,#20,#129,$,$);\n" +
+        Style(300, 125, 1, 0, 0, 0) + Style(310, 126, 0, 0, 1, 0) +
+        // A mapped item: the map holds two boxes styled apart, placed 10
+        // along x.
+        Box(140, 1, 1, 1) + Box(150, 1, 1, 1) + Style(320, 140, 1, 0, 0, 0) +
+        Style(330, 150, 0, 1, 0, 0) +
+        "#160=IFCSHAPEREPRESENTATION(#24,'Body','SweptSolid',(#140,#150));\n"
+        "#161=IFCREPRESENTATIONMAP(#21,#160);\n"
+        "#162=IFCCARTESIANTRANSFORMATIONOPERATOR3D($,$,#163,$,$);\n"
+        "#163=IFCCARTESIANPOINT((10.,0.,0.));\n"
+        "#164=IFCMAPPEDITEM(#161,#162);\n"
+        "#165=IFCSHAPEREPRESENTATION(#24,'Body','MappedRepresentation',(#164));\n"
+        "#166=IFCPRODUCTDEFINITIONSHAPE($,$,(#165));\n"
+        "#53=IFCCOLUMN('mapped',$,'Mapped',$,$,#20,#166,$,$);\n"
+        // An axis-only representation adds nothing.
+        "#170=IFCSHAPEREPRESENTATION(#24,'Axis','Curve2D',(#117));\n"
+        "#171=IFCPRODUCTDEFINITIONSHAPE($,$,(#170));\n"
+        "#54=IFCMEMBER('axis',$,'Axis',$,$,#20,#171,$,$);\n" +
+        kEnd;
+    LoadResult r = import(text);
+    std::map<std::wstring, DbObjectId> byGuid;
+    for (const DbObjectId& id : r.ids)
+        byGuid[guid(id)] = id;
+    EXPECT_EQ(byGuid.size(), 4u);
+    EXPECT_FALSE(byGuid.count(L"axis"));
+    EXPECT_EQ(bounds(byGuid[L"brep"]).triangles, 4u);
+    EXPECT_EQ(bounds(byGuid[L"tfs"]).triangles, 2u);
+    EXPECT_NEAR(bounds(byGuid[L"tfs"]).hi[1], 2.0, 1e-12);
+    VyMulSpTriMesh* sbsm = VyMulSpTriMesh::cast(byGuid[L"sbsm"].objectPtr());
+    ASSERT_TRUE(sbsm);
+    ASSERT_EQ(sbsm->GetSubNum(), 2);
+    EXPECT_EQ(sbsm->GetSubMesh(0)->FaceIndexArray().length(), 2);
+    EXPECT_EQ(sbsm->GetSubMesh(1)->GetEntColor(), 0xFF0000u);
+    VyMulSpTriMesh* mapped = VyMulSpTriMesh::cast(byGuid[L"mapped"].objectPtr());
+    ASSERT_TRUE(mapped);
+    ASSERT_EQ(mapped->GetSubNum(), 2);
+    EXPECT_EQ(mapped->GetSubMesh(0)->GetEntColor(), 0x0000FFu);
+    EXPECT_EQ(mapped->GetSubMesh(1)->GetEntColor(), 0x00FF00u);
+    EXPECT_NEAR(bounds(byGuid[L"mapped"]).lo[0], 9.5, 1e-9);
 }
 
 } // namespace
