@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <map>
+#include <omp.h>
 #include <unordered_map>
 
 namespace orvista::ifc {
@@ -125,12 +126,28 @@ namespace {
 
 const std::vector<Instance> kNone;
 
+// Runs the kernel's parallel loops on the calling thread alone while it
+// lives: an opening's meshes are a few dozen triangles, and waking a team
+// of threads for each costs far more than the work (most of all on a busy
+// machine).
+class SerialKernel {
+public:
+    SerialKernel() : m_threads(omp_get_max_threads()) { omp_set_num_threads(1); }
+    ~SerialKernel() { omp_set_num_threads(m_threads); }
+    SerialKernel(const SerialKernel&) = delete;
+    SerialKernel& operator=(const SerialKernel&) = delete;
+
+private:
+    int m_threads;
+};
+
 // The kernel's difference of two closed meshes; false (the leaf unchanged)
 // when a mesh is refused or the boolean fails.
 bool KernelDifference(ItemMesh& leaf, const ItemMesh& cutter)
 {
     if (leaf.triangles.empty() || cutter.triangles.empty())
         return false;
+    const SerialKernel serial;
     auto toSolid = [](const ItemMesh& m, Vask::CGeoMeshTinSolid3d& solid) {
         std::vector<Vask::CGeoPoint3d> pts;
         for (size_t i = 0; i + 2 < m.points.size(); i += 3)

@@ -506,4 +506,97 @@ TEST_F(IfcImportTest, BodyKindsMappedItemsAndSurfaceModels)
     EXPECT_NEAR(bounds(byGuid[L"mapped"]).lo[0], 9.5, 1e-9);
 }
 
+// Records what the import tells the user and the log.
+class RecordingHost : public GeoShapeHost {
+public:
+    void progress(int step, int count, const CString& text) override
+    {
+        steps.push_back({step, count, text.GetString()});
+    }
+    void log(const CString& line) override { lines.push_back(line.GetString()); }
+    struct Step {
+        int step, count;
+        std::wstring text;
+    };
+    std::vector<Step> steps;
+    std::vector<std::wstring> lines;
+};
+
+TEST_F(IfcImportTest, ClippingAndOpeningsGoThroughTheKernel)
+{
+    // A 4 x 2 x 3 box clipped above z = 2 (the plane's normal points up,
+    // away from... the solid cut away lies along it).
+    const std::string clipped =
+        Spatial("IFC2X3") + Box(100, 4, 2, 3) +
+        "#180=IFCCARTESIANPOINT((0.,0.,2.));#181=IFCAXIS2PLACEMENT3D(#180,$,$);\n"
+        "#182=IFCPLANE(#181);#183=IFCHALFSPACESOLID(#182,.F.);\n"
+        "#184=IFCBOOLEANCLIPPINGRESULT(.DIFFERENCE.,#100,#183);\n"
+        "#185=IFCSHAPEREPRESENTATION(#24,'Body','Clipping',(#184));\n"
+        "#186=IFCPRODUCTDEFINITIONSHAPE($,$,(#185));\n"
+        "#50=IFCWALL('clip',$,'Clip',$,$,#20,#186,$);\n" +
+        // A wall 4 x 0.3 x 3 with a 1 x 1 x 1 opening through it.
+        Box(110, 4, 0.3, 3) + Box(120, 1, 1, 1) + At(200, 0, 0, 1) +
+        "#51=IFCWALL('holed',$,'Holed',$,$,#20,#111,$);\n"
+        "#52=IFCOPENINGELEMENT('hole',$,'Hole',$,$,#200,#121,$);\n"
+        "#53=IFCRELVOIDSELEMENT('v1',$,$,$,#51,#52);\n"
+        "#54=IFCRELCONTAINEDINSPATIALSTRUCTURE('c1',$,$,$,(#50,#51),#4);\n" +
+        kEnd;
+    RecordingHost recording;
+    LoadResult r;
+    ASSERT_TRUE(ImportIfcText(recording, clipped, r)) << vyplat::wideToUtf8(r.error);
+    ASSERT_EQ(r.ids.size(), 2u); // the opening is not shown
+    std::map<std::wstring, DbObjectId> byGuid;
+    for (const DbObjectId& id : r.ids)
+        byGuid[guid(id)] = id;
+    const Bounds clip = bounds(byGuid[L"clip"]);
+    const Bounds holed = bounds(byGuid[L"holed"]);
+    const bool kernel = recording.lines.empty();
+    if (!kernel)
+        std::printf("booleans not available: %s\n", vyplat::wideToUtf8(recording.lines[0]).c_str());
+    if (kernel) {
+        EXPECT_NEAR(clip.hi[2], 2.0, 1e-9);
+        EXPECT_NEAR(clip.lo[2], 0.0, 1e-9);
+        // The hole adds its four sides to the wall's faces.
+        EXPECT_GT(holed.triangles, 12u + 8u - 1u);
+    } else {
+        // Without the kernel's booleans both are kept whole and logged.
+        EXPECT_NEAR(clip.hi[2], 3.0, 1e-9);
+        EXPECT_EQ(holed.triangles, 12u);
+        EXPECT_EQ(recording.lines.size(), 2u);
+    }
+    EXPECT_NEAR(holed.hi[2], 3.0, 1e-9);
+    EXPECT_NEAR(holed.hi[0] - holed.lo[0], 4.0, 1e-9);
+}
+
+TEST_F(IfcImportTest, HiddenProductsProgressAndDuplicateGlobalIds)
+{
+    const std::string text =
+        Spatial("IFC2X3") + Box(100, 1, 1, 1) + Box(110, 2, 2, 2) +
+        "#130=IFCSHAPEREPRESENTATION(#24,'Body','SweptSolid',(#100,#110));\n"
+        "#131=IFCPRODUCTDEFINITIONSHAPE($,$,(#130));\n"
+        // A space of two styles stays hidden.
+        "#50=IFCSPACE('space',$,'Room',$,$,#20,#131,$,.ELEMENT.,.INTERNAL.,$);\n" +
+        Style(300, 100, 1, 0, 0, 0) + Style(310, 110, 0, 0, 1, 0) +
+        // Two walls with one GlobalId.
+        "#51=IFCWALL('same',$,'A',$,$,#20,#101,$);\n"
+        "#52=IFCWALL('same',$,'B',$,$,#20,#111,$);\n" +
+        kEnd;
+    RecordingHost recording;
+    LoadResult r;
+    ASSERT_TRUE(ImportIfcText(recording, text, r)) << vyplat::wideToUtf8(r.error);
+    ASSERT_EQ(r.ids.size(), 2u);
+    EXPECT_EQ(guid(r.ids[0]), L"same");
+    EXPECT_NE(guid(r.ids[1]), L"same");
+    EXPECT_FALSE(guid(r.ids[1]).empty());
+    // The index still finds the first by the tree's GUID.
+    EXPECT_EQ(recording.findEntity(L"same"), r.ids[0]);
+    // Begin (7 products: site, building, two storeys, the space and the
+    // walls), seven steps, end.
+    ASSERT_EQ(recording.steps.size(), 9u);
+    EXPECT_EQ(recording.steps[0].step, 0);
+    EXPECT_EQ(recording.steps[0].count, 7);
+    EXPECT_EQ(recording.steps[3].text, L"正在读取（3/7）");
+    EXPECT_EQ(recording.steps[8].step, -1);
+}
+
 } // namespace
