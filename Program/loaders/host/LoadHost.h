@@ -105,6 +105,15 @@ public:
     // reports the class as missing.
     // A triangle-mesh entity built from the mesh.
     virtual VyDbEntity* createTriMesh(const LoadMeshData& mesh) = 0;
+    // One entity of several triangle meshes, each with its colour
+    // (0x00BBGGRR) and transparency (percent); null when the host cannot
+    // make one.
+    virtual VyDbEntity* createTriMeshParts(const std::vector<LoadMeshData>& /*parts*/,
+                                           const std::vector<uint32_t>& /*colours*/,
+                                           const std::vector<int>& /*transparencies*/)
+    {
+        return nullptr;
+    }
     // An inflow-point entity centred at the point with the radius and label.
     virtual VyDbEntity* createInflowPoint(const QnGePoint& centre, double radius,
                                           const CString& label) = 0;

@@ -1,6 +1,7 @@
 #include "orvista/FormatTable.h"
 
 #include "../geology/GeologyImport.h"
+#include "../ifc/IfcImport.h"
 #include "../monitoring/MonitoringImport.h"
 #include "../stl/StlImport.h"
 #include "orvista/ItemTreeXml.h"
@@ -47,7 +48,12 @@ FormatTable::FormatTable()
         {L"DATABASE", {L"VYB", L"VYP"}, L"", OpenAs::Database, nullptr, kOpenable},
         {L"3DS", {L"3DS"}, L"3DS模型文件(*.3DS) | *.3DS;||", OpenAs::Model, nullptr, everywhere},
         {L"DXF", {L"DXF"}, L"DXF模型文件(*.DXF) | *.DXF;||", OpenAs::Model, nullptr, kInLoadFilter},
-        {L"IFC", {L"IFC"}, L"IFC模型文件(*.IFC) | *.IFC;||", OpenAs::Model, nullptr, kInLoadFilter},
+        {L"IFC",
+         {L"IFC"},
+         L"IFC模型文件(*.IFC) | *.IFC;||",
+         OpenAs::Model,
+         &ImportIfc,
+         kInLoadFilter},
         {L"FBX", {L"FBX"}, L"", OpenAs::Model, nullptr, kInLoadFilter},
         {L"STL", {L"STL"}, L"", OpenAs::Model, &ImportStl, everywhere},
         {L"MONITORING",

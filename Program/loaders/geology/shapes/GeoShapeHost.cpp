@@ -1,5 +1,7 @@
 #include "GeoShapeHost.h"
 
+#include "VyMulSpTriMesh.h"
+
 #include <cmath>
 #include <vector>
 
@@ -143,6 +145,28 @@ bool GeoShapeHost::entityBox(const DbObjectId& id, QnDbExtents& box)
 VyDbEntity* GeoShapeHost::createTriMesh(const GeoMeshData& mesh)
 {
     return MakeGeoTriMeshEntity(mesh);
+}
+
+VyDbEntity* GeoShapeHost::createTriMeshParts(const std::vector<GeoMeshData>& parts,
+                                             const std::vector<uint32_t>& colours,
+                                             const std::vector<int>& transparencies)
+{
+    auto* multi = new VyMulSpTriMesh();
+    for (size_t i = 0; i < parts.size(); ++i) {
+        // A part without triangles stays an empty mesh of its own.
+        VyDbEntity* made = MakeGeoTriMeshEntity(parts[i]);
+        auto* mesh = dynamic_cast<VySpTriMesh*>(made);
+        if (!mesh) {
+            delete made;
+            mesh = new VySpTriMesh();
+        }
+        if (i < colours.size())
+            mesh->SetEntColor(static_cast<unsigned long>(colours[i]));
+        if (i < transparencies.size())
+            mesh->setTransparency(static_cast<unsigned short>(transparencies[i]), 1);
+        multi->AddTriMesh(mesh);
+    }
+    return multi;
 }
 
 VyDbEntity* GeoShapeHost::createInflowPoint(const QnGePoint& centre, double radius,

@@ -20,6 +20,9 @@ public:
     bool entityBox(const DbObjectId& id, QnDbExtents& box) override;
 
     VyDbEntity* createTriMesh(const GeoMeshData& mesh) override;
+    VyDbEntity* createTriMeshParts(const std::vector<GeoMeshData>& parts,
+                                   const std::vector<uint32_t>& colours,
+                                   const std::vector<int>& transparencies) override;
     VyDbEntity* createInflowPoint(const QnGePoint& centre, double radius,
                                   const CString& label) override;
     VyDbEntity* createMonitoringPoint(const QnGePoint& centre, double radius, const CString& label,

@@ -1,0 +1,338 @@
+#include "IfcImport.h"
+
+#include "IfcEngine.h"
+#include "IfcStyles.h"
+
+#include <VyDbDatabase.h>
+#include <VyDbEntity.h>
+#include <vyplat/Paths.h>
+#include <vyplat/Text.h>
+
+#include <pugixml.hpp>
+
+#include <cmath>
+#include <cstdio>
+#include <set>
+#include <unordered_map>
+
+namespace orvista {
+
+using namespace ifc;
+
+namespace {
+
+// Where the offset of a far-away model is kept in the database, so that
+// every file opened into it later lands beside it.
+constexpr const wchar_t* kOffsetGroup = L"QnTavrel";
+constexpr const wchar_t* kOffsetKey = L"IfcModelOffset";
+constexpr double kFarAway = 1000000.0;
+
+struct ProductNode {
+    Instance instance = 0;
+    bool hidden = false;
+    int segments = 36;
+};
+
+std::string utf8(const std::wstring& w) { return vyplat::wideToUtf8(w); }
+
+class Importer {
+public:
+    Importer(LoadHost& host, IfcEngine& engine, LoadResult& result)
+        : m_host(host),
+          m_engine(engine),
+          m_result(result)
+    {
+    }
+
+    bool run()
+    {
+        bool present = false;
+        const std::string schemaText = m_engine.fileSchema(present);
+        const IfcSchema schema = SchemaForFileSchema(schemaText, present);
+        if (schema == IfcSchema::None) {
+            m_result.error = L"不支持的 IFC 模式：" + vyplat::utf8ToWide(schemaText);
+            return false;
+        }
+        m_engine.useSchema(schema);
+        m_engine.setLog(
+            [this](const std::string& line) { m_host.log(CString(vyplat::utf8ToWide(line))); });
+        collect("IFCPRODUCT", false, 36, 0);
+        readOffset();
+        const int n = static_cast<int>(m_products.size());
+        if (n > 0) {
+            m_host.progress(0, n, CString(L""));
+            for (int i = 0; i < n; ++i) {
+                wchar_t text[64];
+                std::swprintf(text, 64, L"正在读取（%d/%d）", i + 1, n);
+                m_host.progress(i + 1, n, CString(text));
+                m_engine.setCircleSegments(m_products[size_t(i)].segments);
+                buildProduct(m_products[size_t(i)]);
+                m_engine.cleanMemory();
+            }
+            m_host.progress(-1, 0, CString(L""));
+        }
+        m_result.xml = itemTree();
+        if (m_result.ids.empty() && m_result.error.empty())
+            m_result.error = L"IFC 文件中没有可显示的构件。";
+        return !m_result.ids.empty();
+    }
+
+private:
+    void collect(const std::string& entity, bool hidden, int segments, int depth)
+    {
+        if (depth > 64)
+            return;
+        if (entity == "IFCSPACE" || entity == "IFCFEATUREELEMENTSUBTRACTION")
+            hidden = true;
+        static const std::set<std::string> coarse = {
+            "IFCDISTRIBUTIONELEMENT", "IFCELECTRICALELEMENT", "IFCELEMENTASSEMBLY",
+            "IFCELEMENTCOMPONENT",    "IFCEQUIPMENTELEMENT",  "IFCFEATUREELEMENT",
+            "IFCFURNISHINGELEMENT",   "IFCTRANSPORTELEMENT",  "IFCVIRTUALELEMENT"};
+        if (coarse.count(entity))
+            segments = 12;
+        else if (entity == "IFCREINFORCINGELEMENT")
+            segments = 6;
+        for (Instance i : m_engine.extent(entity))
+            m_products.push_back({i, hidden, segments});
+        for (const std::string& sub : m_engine.subtypes(entity))
+            collect(sub, hidden, segments, depth + 1);
+    }
+
+    void readOffset()
+    {
+        const std::wstring text =
+            m_host.namedText(CString(kOffsetGroup), CString(kOffsetKey)).GetString();
+        double x, y, z;
+        if (!text.empty() && std::swscanf(text.c_str(), L"%lf,%lf,%lf", &x, &y, &z) == 3) {
+            m_offset[0] = x;
+            m_offset[1] = y;
+            m_offset[2] = z;
+            m_offsetKnown = true;
+            m_engine.setVertexOffset(-x, -y, -z);
+        }
+    }
+
+    void buildProduct(const ProductNode& product)
+    {
+        ProductGeometry geometry;
+        if (!m_engine.calculateProduct(product.instance, geometry))
+            return;
+        if (!m_firstObject) {
+            m_firstObject = true;
+            double t[3];
+            if (!m_offsetKnown && m_engine.placementTranslation(product.instance, t) &&
+                (std::fabs(t[0]) > kFarAway || std::fabs(t[1]) > kFarAway ||
+                 std::fabs(t[2]) > kFarAway)) {
+                m_engine.setVertexOffset(-t[0], -t[1], -t[2]);
+                wchar_t text[128];
+                std::swprintf(text, 128, L"%.17g,%.17g,%.17g", t[0], t[1], t[2]);
+                m_host.setNamedText(CString(text), CString(kOffsetGroup), CString(kOffsetKey));
+                m_offsetKnown = true;
+                if (!m_engine.calculateProduct(product.instance, geometry))
+                    return;
+            }
+        }
+        // Spaces and openings are kept in the tree but never shown.
+        if (product.hidden)
+            return;
+        std::vector<StylePart> parts =
+            ProductStyleParts(m_engine, m_styles, product.instance, geometry);
+        VyDbEntity* entity = nullptr;
+        if (parts.size() == 1) {
+            LoadMeshData mesh = meshOf(geometry, parts[0].triangles);
+            entity = m_host.createTriMesh(mesh);
+            if (entity) {
+                entity->SetEntColor(static_cast<unsigned long>(RecordColour(*parts[0].record)));
+                entity->setTransparency(
+                    static_cast<unsigned short>(RecordTransparency(*parts[0].record)), 1);
+            }
+        } else {
+            std::vector<LoadMeshData> meshes;
+            std::vector<uint32_t> colours;
+            std::vector<int> transparencies;
+            for (const StylePart& p : parts) {
+                meshes.push_back(meshOf(geometry, p.triangles));
+                colours.push_back(RecordColour(*p.record));
+                transparencies.push_back(RecordTransparency(*p.record));
+            }
+            entity = m_host.createTriMeshParts(meshes, colours, transparencies);
+        }
+        if (!entity) {
+            if (m_result.error.empty())
+                m_result.error = L"无法创建三角网实体（缺少形体模块）。";
+            return;
+        }
+        VyDbDatabase* database = m_host.database();
+        DbObjectId id;
+        if (!database || database->addWqDbEntity(id, entity) != Ncad::eOk || id.isNull()) {
+            delete entity;
+            return;
+        }
+        CString guid(WideText(m_engine.attribute(product.instance, "GlobalId")));
+        const CString made = guid;
+        entity->SetBaseProperties(guid,
+                                  CString(WideText(m_engine.attribute(product.instance, "Tag"))),
+                                  CString(WideText(m_engine.attribute(product.instance, "Name"))),
+                                  CString(L""), CString(L""));
+        m_host.registerGuid(id, guid);
+        entity->SetEntGUID(guid);
+        entity->close();
+        m_result.ids.push_back(id);
+    }
+
+    // The part's triangles with only the vertices they use, numbered in
+    // order of first use.
+    static LoadMeshData meshOf(const ProductGeometry& g, const std::vector<uint32_t>& triangles)
+    {
+        LoadMeshData mesh;
+        std::unordered_map<uint32_t, int32_t> number;
+        for (uint32_t t : triangles) {
+            std::array<int32_t, 3> tri{};
+            for (int k = 0; k < 3; ++k) {
+                const uint32_t v = g.triangles[t][size_t(k)];
+                auto it = number.find(v);
+                if (it == number.end()) {
+                    it = number.emplace(v, static_cast<int32_t>(mesh.points.size())).first;
+                    CGeDataPoint3D p;
+                    p.x = g.points[3 * v];
+                    p.y = g.points[3 * v + 1];
+                    p.z = g.points[3 * v + 2];
+                    mesh.points.push_back(p);
+                }
+                tri[size_t(k)] = it->second;
+            }
+            mesh.triangles.push_back(tri);
+        }
+        return mesh;
+    }
+
+    std::string text(Instance i, const char* name)
+    {
+        return utf8(WideText(m_engine.attribute(i, name)));
+    }
+
+    void children(Instance x, pugi::xml_node parent, const std::string& parentId, bool spatial,
+                  int depth)
+    {
+        // A decomposition that leads back to an item already on the path is
+        // left out: a cycle would never end.
+        if (depth > 256 || !m_path.insert(x).second)
+            return;
+        bool any = false;
+        for (Instance rel : m_engine.inverse(x, "IsDecomposedBy")) {
+            if (m_engine.entityName(rel) != "IFCRELAGGREGATES")
+                continue;
+            for (Instance c : Instances(m_engine.attribute(rel, "RelatedObjects"))) {
+                if (m_path.count(c))
+                    continue;
+                pugi::xml_node item = addItem(parent, c, parentId, spatial ? "Node" : "Entity");
+                if (!spatial)
+                    parent.attribute("Type").set_value("Node");
+                any = true;
+                children(c, item, text(c, "GlobalId"), true, depth + 1);
+            }
+        }
+        for (Instance rel : m_engine.inverse(x, "ContainsElements")) {
+            if (m_engine.entityName(rel) != "IFCRELCONTAINEDINSPATIALSTRUCTURE")
+                continue;
+            for (Instance c : Instances(m_engine.attribute(rel, "RelatedElements"))) {
+                if (m_path.count(c))
+                    continue;
+                pugi::xml_node item = addItem(parent, c, parentId, "Entity");
+                any = true;
+                children(c, item, text(c, "GlobalId"), false, depth + 1);
+            }
+        }
+        if (!any)
+            parent.attribute("Type").set_value("Entity");
+        m_path.erase(x);
+    }
+
+    pugi::xml_node addItem(pugi::xml_node parent, Instance c, const std::string& parentId,
+                           const char* type)
+    {
+        pugi::xml_node item = parent.append_child("Item");
+        item.append_attribute("ID") = text(c, "GlobalId").c_str();
+        item.append_attribute("Name") = text(c, "Name").c_str();
+        item.append_attribute("Number") = text(c, "Tag").c_str();
+        item.append_attribute("TypeCode") = "QNQMD";
+        item.append_attribute("ExAttribute") = "";
+        item.append_attribute("ParentID") = parentId.c_str();
+        item.append_attribute("Type") = type;
+        return item;
+    }
+
+    std::wstring itemTree()
+    {
+        pugi::xml_document doc;
+        pugi::xml_node decl = doc.append_child(pugi::node_declaration);
+        decl.append_attribute("version") = "1.0";
+        decl.append_attribute("encoding") = "utf-8";
+        pugi::xml_node root = doc.append_child("root");
+        const std::vector<Instance>& projects = m_engine.extent("IFCPROJECT");
+        if (projects.empty())
+            return std::wstring();
+        // A second project's children join the first's under one root,
+        // which carries the last project's GlobalId.
+        for (Instance p : projects) {
+            const std::string id = text(p, "GlobalId");
+            for (const char* a : {"ID", "Type", "IsHide", "Number", "Name", "ExAttribute"})
+                if (!root.attribute(a))
+                    root.append_attribute(a);
+            root.attribute("ID").set_value(id.c_str());
+            root.attribute("Type").set_value("Node");
+            root.attribute("IsHide").set_value("0");
+            root.attribute("Number").set_value("");
+            root.attribute("Name").set_value("");
+            root.attribute("ExAttribute").set_value("");
+            children(p, root, id, true, 0);
+        }
+        struct Writer : pugi::xml_writer {
+            std::string out;
+            void write(const void* data, size_t size) override
+            {
+                out.append(static_cast<const char*>(data), size);
+            }
+        } writer;
+        doc.save(writer, "", pugi::format_raw);
+        return vyplat::utf8ToWide(writer.out);
+    }
+
+    LoadHost& m_host;
+    IfcEngine& m_engine;
+    LoadResult& m_result;
+    StyleBook m_styles;
+    std::vector<ProductNode> m_products;
+    std::set<Instance> m_path;
+    bool m_firstObject = false;
+    bool m_offsetKnown = false;
+    double m_offset[3] = {0, 0, 0};
+};
+
+} // namespace
+
+bool ImportIfcText(LoadHost& host, std::string text, LoadResult& result)
+{
+    std::unique_ptr<IfcEngine> engine = CreateStepEngine();
+    std::string error;
+    if (!engine->openText(std::move(text), error)) {
+        result.error = L"无法读取 IFC 文件：" + vyplat::utf8ToWide(error);
+        return false;
+    }
+    Importer importer(host, *engine, result);
+    return importer.run();
+}
+
+bool ImportIfc(LoadHost& host, const std::wstring& path, LoadResult& result)
+{
+    std::unique_ptr<IfcEngine> engine = CreateStepEngine();
+    std::string error;
+    if (!engine->open(vyplat::toFsPath(path), error)) {
+        result.error = L"无法读取 IFC 文件：" + vyplat::utf8ToWide(error);
+        return false;
+    }
+    Importer importer(host, *engine, result);
+    return importer.run();
+}
+
+} // namespace orvista

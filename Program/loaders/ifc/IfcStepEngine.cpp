@@ -1,0 +1,411 @@
+// The program's IFC engine: the exchange-file reader, the schema table and
+// the triangulation behind the engine interface; subtractions go through
+// the geometry kernel's booleans.
+#include "IfcEngine.h"
+#include "IfcSchemaTable.h"
+#include "IfcTessellate.h"
+
+#include <CGeoMeshTrangular3d.h>
+#include <CGeoPoint3d.h>
+
+#include <algorithm>
+#include <map>
+#include <omp.h>
+#include <unordered_map>
+
+namespace orvista::ifc {
+
+IfcSchema SchemaForFileSchema(const std::string& s, bool present)
+{
+    if (!present)
+        return IfcSchema::Ifc2x3;
+    auto begins = [&s](const char* p) { return s.rfind(p, 0) == 0; };
+    for (const char* p : {"IFC2x3", "IFC2X3", "IFC2x2", "IFC2X2", "IFC2x_", "IFC2X_", "IFC20"})
+        if (begins(p))
+            return IfcSchema::Ifc2x3;
+    if (begins("IFC4x") || begins("IFC4X"))
+        return IfcSchema::Ifc4x;
+    for (const char* p : {"IFC4", "IFC2x4", "IFC2X4"})
+        if (begins(p))
+            return IfcSchema::Ifc4;
+    return IfcSchema::None;
+}
+
+const char* SchemaFileName(IfcSchema schema)
+{
+    switch (schema) {
+    case IfcSchema::Ifc2x3:
+        return "IFC2X3_TC1.exp";
+    case IfcSchema::Ifc4:
+        return "IFC4_ADD2.exp";
+    case IfcSchema::Ifc4x:
+        return "IFC4X1.exp";
+    default:
+        return "";
+    }
+}
+
+std::vector<Instance> Instances(const StepValue* value)
+{
+    std::vector<Instance> out;
+    if (!value)
+        return out;
+    const StepValue& v = value->plain();
+    if (v.kind == StepValue::Ref)
+        out.push_back(v.ref);
+    else if (v.kind == StepValue::List)
+        for (const StepValue& e : v.list)
+            if (e.plain().kind == StepValue::Ref)
+                out.push_back(e.plain().ref);
+    return out;
+}
+
+Instance Ref(const StepValue* value)
+{
+    return value && value->plain().kind == StepValue::Ref ? value->plain().ref : 0;
+}
+
+std::wstring WideText(const StepValue* value)
+{
+    if (!value || value->plain().kind != StepValue::String)
+        return std::wstring();
+    const std::string& s = value->plain().text;
+    std::wstring out;
+    for (size_t i = 0; i < s.size();) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        uint32_t cp = c;
+        size_t len = 1;
+        if (c >= 0xF0 && i + 3 < s.size()) {
+            cp = (c & 0x07u) << 18 | (s[i + 1] & 0x3Fu) << 12 | (s[i + 2] & 0x3Fu) << 6 |
+                 (s[i + 3] & 0x3Fu);
+            len = 4;
+        } else if (c >= 0xE0 && i + 2 < s.size()) {
+            cp = (c & 0x0Fu) << 12 | (s[i + 1] & 0x3Fu) << 6 | (s[i + 2] & 0x3Fu);
+            len = 3;
+        } else if (c >= 0xC0 && i + 1 < s.size()) {
+            cp = (c & 0x1Fu) << 6 | (s[i + 1] & 0x3Fu);
+            len = 2;
+        }
+        out += static_cast<wchar_t>(cp);
+        i += len;
+    }
+    return out;
+}
+
+bool Number(const StepValue* value, double& out)
+{
+    if (!value || !value->plain().isNumber())
+        return false;
+    out = value->plain().number;
+    return true;
+}
+
+bool IsBodyRepresentation(IfcEngine& engine, Instance rep)
+{
+    const StepValue* id = engine.attribute(rep, "RepresentationIdentifier");
+    const StepValue* type = engine.attribute(rep, "RepresentationType");
+    if (!id || id->plain().kind != StepValue::String)
+        return false;
+    const std::string& i = id->plain().text;
+    if (i != "Body" && i != "Mesh" && i != "Facetation")
+        return false;
+    return !type || type->plain().text != "BoundingBox";
+}
+
+std::vector<Instance> BodyRepresentations(IfcEngine& engine, Instance product)
+{
+    std::vector<Instance> out;
+    const Instance shape = Ref(engine.attribute(product, "Representation"));
+    for (Instance rep : Instances(engine.attribute(shape, "Representations")))
+        if (IsBodyRepresentation(engine, rep))
+            out.push_back(rep);
+    return out;
+}
+
+namespace {
+
+const std::vector<Instance> kNone;
+
+// Runs the kernel's parallel loops on the calling thread alone while it
+// lives: an opening's meshes are a few dozen triangles, and waking a team
+// of threads for each costs far more than the work (most of all on a busy
+// machine).
+class SerialKernel {
+public:
+    SerialKernel() : m_threads(omp_get_max_threads()) { omp_set_num_threads(1); }
+    ~SerialKernel() { omp_set_num_threads(m_threads); }
+    SerialKernel(const SerialKernel&) = delete;
+    SerialKernel& operator=(const SerialKernel&) = delete;
+
+private:
+    int m_threads;
+};
+
+// The kernel's difference of two closed meshes; false (the leaf unchanged)
+// when a mesh is refused or the boolean fails.
+bool KernelDifference(ItemMesh& leaf, const ItemMesh& cutter)
+{
+    if (leaf.triangles.empty() || cutter.triangles.empty())
+        return false;
+    const SerialKernel serial;
+    auto toSolid = [](const ItemMesh& m, Vask::CGeoMeshTinSolid3d& solid) {
+        std::vector<Vask::CGeoPoint3d> pts;
+        for (size_t i = 0; i + 2 < m.points.size(); i += 3)
+            pts.emplace_back(m.points[i], m.points[i + 1], m.points[i + 2]);
+        std::vector<int> idx;
+        for (const auto& t : m.triangles)
+            idx.insert(idx.end(), {int(t[0]), int(t[1]), int(t[2])});
+        return solid.set(pts, idx, true);
+    };
+    Vask::CGeoMeshTinSolid3d a, b;
+    if (!toSolid(leaf, a) || !toSolid(cutter, b))
+        return false;
+    if (!a.differenceWith(b))
+        return false;
+    std::vector<double> coords;
+    std::vector<uint64_t> idx;
+    a.toArrays(coords, idx, true);
+    if (idx.empty())
+        return false;
+    leaf.points = std::move(coords);
+    leaf.triangles.clear();
+    for (size_t i = 0; i + 2 < idx.size(); i += 3)
+        leaf.triangles.push_back({uint32_t(idx[i]), uint32_t(idx[i + 1]), uint32_t(idx[i + 2])});
+    return true;
+}
+
+bool SubtractFromLeaves(ItemMesh& mesh, const ItemMesh& cutter)
+{
+    bool ok = true;
+    if (!mesh.triangles.empty())
+        ok = KernelDifference(mesh, cutter);
+    for (ItemMesh& child : mesh.children)
+        ok = SubtractFromLeaves(child, cutter) && ok;
+    return ok;
+}
+
+class StepEngine : public IfcEngine {
+public:
+    bool open(const std::string& fsPath, std::string& error) override
+    {
+        close();
+        return m_file.open(fsPath, error);
+    }
+    bool openText(std::string text, std::string& error) override
+    {
+        close();
+        return m_file.openText(std::move(text), error);
+    }
+    std::string fileSchema(bool& present) const override
+    {
+        present = !m_file.fileSchema().empty();
+        return m_file.fileSchema();
+    }
+    bool useSchema(IfcSchema schema) override
+    {
+        if (schema == IfcSchema::None)
+            return false;
+        m_schema = schema;
+        m_extents.clear();
+        m_inverse.clear();
+        for (Instance i : m_file.instances())
+            m_extents[m_file.typeName(i)].push_back(i);
+        auto relate = [&](const char* relation, const char* target, const char* inverse,
+                          size_t index) {
+            for (Instance r : extent(relation))
+                for (Instance t : Instances(m_file.argument(r, index)))
+                    m_inverse[inverse][t].push_back(r);
+            (void)target;
+        };
+        relate("IFCRELAGGREGATES", "RelatingObject", "IsDecomposedBy", 4);
+        relate("IFCRELCONTAINEDINSPATIALSTRUCTURE", "RelatingStructure", "ContainsElements", 5);
+        relate("IFCSTYLEDITEM", "Item", "StyledByItem", 0);
+        relate("IFCRELASSOCIATESMATERIAL", "RelatedObjects", "HasAssociations", 4);
+        relate("IFCMATERIALDEFINITIONREPRESENTATION", "RepresentedMaterial", "HasRepresentation",
+               3);
+        relate("IFCRELVOIDSELEMENT", "RelatingBuildingElement", "HasOpenings", 4);
+        m_tess = std::make_unique<Tessellator>(m_file, schema);
+        m_tess->log = m_log;
+        m_tess->subtract = &SubtractFromLeaves;
+        return true;
+    }
+    void close() override
+    {
+        m_tess.reset();
+        m_extents.clear();
+        m_inverse.clear();
+        m_file = StepFile();
+        m_offset[0] = m_offset[1] = m_offset[2] = 0;
+    }
+
+    std::vector<std::string> subtypes(const std::string& entity) const override
+    {
+        std::vector<std::string> out;
+        for (const SchemaEntity& e : SchemaEntities())
+            if (e.parent && entity == e.parent)
+                out.emplace_back(e.name);
+        return out;
+    }
+    const std::vector<Instance>& extent(const std::string& entity) const override
+    {
+        auto it = m_extents.find(entity);
+        return it == m_extents.end() ? kNone : it->second;
+    }
+    const std::string& entityName(Instance instance) const override
+    {
+        return m_file.typeName(instance);
+    }
+    bool isKindOf(Instance instance, const std::string& entity) const override
+    {
+        std::string type = m_file.typeName(instance);
+        for (int guard = 0; !type.empty() && guard < 32; ++guard) {
+            if (type == entity)
+                return true;
+            type = ParentEntity(type);
+        }
+        return false;
+    }
+    const StepValue* attribute(Instance instance, const char* name) override
+    {
+        const std::string& type = m_file.typeName(instance);
+        const std::string key = type + '.' + name;
+        auto it = m_attrIndex.find(key);
+        int index;
+        if (it != m_attrIndex.end())
+            index = it->second;
+        else {
+            index = AttributeIndex(type, name);
+            // A type the table does not hold answers as its nearest known
+            // ancestor would: products and relations of later schemas.
+            m_attrIndex.emplace(key, index);
+        }
+        if (index < 0)
+            return nullptr;
+        const StepValue* v = m_file.argument(instance, size_t(index));
+        return v && !v->isNull() ? v : nullptr;
+    }
+    const std::vector<Instance>& inverse(Instance instance, const char* name) const override
+    {
+        auto it = m_inverse.find(name);
+        if (it == m_inverse.end())
+            return kNone;
+        auto jt = it->second.find(instance);
+        return jt == it->second.end() ? kNone : jt->second;
+    }
+
+    void setCircleSegments(int segments) override
+    {
+        if (m_tess)
+            m_tess->setCircleSegments(segments);
+    }
+    void setVertexOffset(double x, double y, double z) override
+    {
+        m_offset[0] = x;
+        m_offset[1] = y;
+        m_offset[2] = z;
+    }
+    bool placementTranslation(Instance product, double out[3]) override
+    {
+        Affine at;
+        if (!m_tess || !m_tess->placement(Ref(attribute(product, "ObjectPlacement")), at))
+            return false;
+        for (int i = 0; i < 3; ++i)
+            out[i] = at.m[i][3];
+        return true;
+    }
+    bool calculateProduct(Instance product, ProductGeometry& out) override
+    {
+        out.clear();
+        if (!m_tess)
+            return false;
+        Affine at;
+        if (!m_tess->placement(Ref(attribute(product, "ObjectPlacement")), at))
+            return false;
+        // The offset moves the whole product before anything is cut.
+        for (int i = 0; i < 3; ++i)
+            at.m[i][3] += m_offset[i];
+        std::vector<ItemMesh> items;
+        for (Instance rep : BodyRepresentations(*this, product))
+            for (Instance item : Instances(attribute(rep, "Items"))) {
+                ItemMesh mesh;
+                if (m_tess->item(item, at, mesh))
+                    items.push_back(std::move(mesh));
+                else if (!mesh.triangles.empty() || !mesh.children.empty())
+                    items.push_back(std::move(mesh));
+            }
+        if (items.empty())
+            return false;
+        subtractOpenings(product, items);
+        FlattenItems(items, out);
+        return !out.triangles.empty();
+    }
+    void cleanMemory() override {}
+    void setLog(std::function<void(const std::string&)> log) override
+    {
+        m_log = std::move(log);
+        if (m_tess)
+            m_tess->log = m_log;
+    }
+
+private:
+    void subtractOpenings(Instance product, std::vector<ItemMesh>& items)
+    {
+        for (Instance rel : inverse(product, "HasOpenings")) {
+            const Instance opening = Ref(attribute(rel, "RelatedOpeningElement"));
+            Affine at;
+            if (!m_tess->placement(Ref(attribute(opening, "ObjectPlacement")), at))
+                continue;
+            for (int i = 0; i < 3; ++i)
+                at.m[i][3] += m_offset[i];
+            for (Instance rep : BodyRepresentations(*this, opening))
+                for (Instance item : Instances(attribute(rep, "Items"))) {
+                    ItemMesh cutter;
+                    if (!m_tess->item(item, at, cutter) || !cutter.children.empty())
+                        continue;
+                    bool ok = true;
+                    for (ItemMesh& m : items)
+                        if (Touches(m, cutter))
+                            ok = SubtractFromLeaves(m, cutter) && ok;
+                    if (!ok && m_log)
+                        m_log("product #" + std::to_string(product) + " kept whole: opening #" +
+                              std::to_string(opening) + " could not be subtracted");
+                }
+        }
+    }
+    static void Box(const ItemMesh& m, double lo[3], double hi[3])
+    {
+        for (size_t i = 0; i + 2 < m.points.size(); i += 3)
+            for (int k = 0; k < 3; ++k) {
+                lo[k] = std::min(lo[k], m.points[i + k]);
+                hi[k] = std::max(hi[k], m.points[i + k]);
+            }
+        for (const ItemMesh& c : m.children)
+            Box(c, lo, hi);
+    }
+    static bool Touches(const ItemMesh& a, const ItemMesh& b)
+    {
+        double alo[3] = {1e300, 1e300, 1e300}, ahi[3] = {-1e300, -1e300, -1e300};
+        double blo[3] = {1e300, 1e300, 1e300}, bhi[3] = {-1e300, -1e300, -1e300};
+        Box(a, alo, ahi);
+        Box(b, blo, bhi);
+        for (int k = 0; k < 3; ++k)
+            if (alo[k] > bhi[k] || blo[k] > ahi[k])
+                return false;
+        return true;
+    }
+
+    StepFile m_file;
+    IfcSchema m_schema = IfcSchema::None;
+    std::unordered_map<std::string, std::vector<Instance>> m_extents;
+    std::map<std::string, std::unordered_map<Instance, std::vector<Instance>>> m_inverse;
+    std::unordered_map<std::string, int> m_attrIndex;
+    std::unique_ptr<Tessellator> m_tess;
+    std::function<void(const std::string&)> m_log;
+    double m_offset[3] = {0, 0, 0};
+};
+
+} // namespace
+
+std::unique_ptr<IfcEngine> CreateStepEngine() { return std::make_unique<StepEngine>(); }
+
+} // namespace orvista::ifc

@@ -1,0 +1,74 @@
+#pragma once
+// Triangulation of IFC representation items: placements, extruded areas of
+// rectangle, circle and polyline profiles (with voids), faceted breps, shell
+// and face based surface models, triangulated and polygonal face sets,
+// mapped items and boolean results. Each item's triangles stay its own
+// mesh, so styles and subtractions apply per item.
+#include "IfcEngine.h"
+
+#include <functional>
+
+namespace orvista::ifc {
+
+// A 3 x 4 affine matrix: columns x, y, z axes and the translation.
+struct Affine {
+    double m[3][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
+    void apply(const double in[3], double out[3]) const;
+    void applyVector(const double in[3], double out[3]) const;
+};
+Affine operator*(const Affine& a, const Affine& b);
+
+// One item's mesh (leaves) or the meshes of the items inside it.
+struct ItemMesh {
+    Instance item = 0;
+    std::vector<double> points;
+    std::vector<std::array<uint32_t, 3>> triangles;
+    std::vector<ItemMesh> children;
+};
+
+// Triangulates a polygon with holes given in 2D (x, y pairs); the
+// triangles number the points of the outer ring first, then each hole's in
+// order. False when it is degenerate.
+bool TriangulatePolygon(const std::vector<std::vector<std::array<double, 2>>>& rings,
+                        std::vector<std::array<uint32_t, 3>>& out);
+
+class Tessellator {
+public:
+    Tessellator(StepFile& file, IfcSchema schema) : m_file(file), m_schema(schema) {}
+    void setCircleSegments(int n) { m_segments = n < 3 ? 3 : n; }
+    // The object placement's matrix (PlacementRelTo chain).
+    bool placement(Instance placement, Affine& out, int depth = 0);
+    // One representation item under the matrix; false when it gave nothing.
+    bool item(Instance item, const Affine& at, ItemMesh& out, int depth = 0);
+    // Subtracts the closed mesh from every leaf that it touches; false (the
+    // leaf kept whole) when the subtraction fails.
+    std::function<bool(ItemMesh& leaf, const ItemMesh& cutter)> subtract;
+    std::function<void(const std::string&)> log;
+
+private:
+    bool point(Instance p, double out[3]);
+    bool direction(Instance d, double out[3]);
+    bool axis3(Instance a, Affine& out);
+    bool axis2(Instance a, Affine& out);
+    bool transformOperator(Instance t, Affine& out);
+    bool profile(Instance p, std::vector<std::vector<std::array<double, 2>>>& rings);
+    bool curve2d(Instance c, std::vector<std::array<double, 2>>& ring, int depth = 0);
+    bool extrusion(Instance item, const Affine& at, ItemMesh& out);
+    bool faceSet(Instance shell, const Affine& at, ItemMesh& out);
+    void face(Instance face, const Affine& at, ItemMesh& out);
+    bool triangulated(Instance item, const Affine& at, ItemMesh& out);
+    bool polygonal(Instance item, const Affine& at, ItemMesh& out);
+    bool boolean(Instance item, const Affine& at, ItemMesh& out, int depth);
+    bool halfSpace(Instance solid, const Affine& at, const ItemMesh& first, ItemMesh& cutter);
+    void addPolygon(const std::vector<std::array<double, 3>>& outer,
+                    const std::vector<std::vector<std::array<double, 3>>>& holes, ItemMesh& out);
+
+    StepFile& m_file;
+    IfcSchema m_schema;
+    int m_segments = 36;
+};
+
+// Flattens item meshes into one triangle list with the item ranges.
+void FlattenItems(std::vector<ItemMesh>& items, ProductGeometry& out);
+
+} // namespace orvista::ifc

@@ -1,0 +1,549 @@
+#include "StepFile.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace orvista::ifc {
+
+namespace {
+
+const std::string kNoName;
+
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f'; }
+
+// Skips blanks and comments; returns the position of the next other byte.
+size_t skipBlank(const std::string& t, size_t i)
+{
+    while (i < t.size()) {
+        if (isSpace(t[i]))
+            ++i;
+        else if (t[i] == '/' && i + 1 < t.size() && t[i + 1] == '*') {
+            const size_t close = t.find("*/", i + 2);
+            i = close == std::string::npos ? t.size() : close + 2;
+        } else
+            break;
+    }
+    return i;
+}
+
+// The position after the string that opens at i (a quote), or npos.
+size_t skipString(const std::string& t, size_t i)
+{
+    for (++i; i < t.size(); ++i)
+        if (t[i] == '\'') {
+            if (i + 1 < t.size() && t[i + 1] == '\'')
+                ++i;
+            else
+                return i + 1;
+        }
+    return std::string::npos;
+}
+
+// The position of the parenthesis that closes the one before i, or npos.
+size_t matchParen(const std::string& t, size_t i)
+{
+    int depth = 1;
+    while (i < t.size()) {
+        const char c = t[i];
+        if (c == '\'') {
+            i = skipString(t, i);
+            if (i == std::string::npos)
+                return i;
+            continue;
+        }
+        if (c == '(')
+            ++depth;
+        else if (c == ')' && --depth == 0)
+            return i;
+        ++i;
+    }
+    return std::string::npos;
+}
+
+void appendUtf8(std::string& out, uint32_t cp)
+{
+    if (cp < 0x80)
+        out += char(cp);
+    else if (cp < 0x800) {
+        out += char(0xC0 | (cp >> 6));
+        out += char(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += char(0xE0 | (cp >> 12));
+        out += char(0x80 | ((cp >> 6) & 0x3F));
+        out += char(0x80 | (cp & 0x3F));
+    } else {
+        out += char(0xF0 | (cp >> 18));
+        out += char(0x80 | ((cp >> 12) & 0x3F));
+        out += char(0x80 | ((cp >> 6) & 0x3F));
+        out += char(0x80 | (cp & 0x3F));
+    }
+}
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+class ArgParser {
+public:
+    ArgParser(const char* b, const char* e) : p(b), end(e) {}
+
+    bool list(std::vector<StepValue>& out)
+    {
+        skip();
+        if (p == end)
+            return true;
+        for (;;) {
+            out.emplace_back();
+            if (!value(out.back()))
+                return false;
+            skip();
+            if (p == end)
+                return true;
+            if (*p != ',')
+                return false;
+            ++p;
+        }
+    }
+
+private:
+    void skip()
+    {
+        while (p < end && isSpace(*p))
+            ++p;
+    }
+    bool value(StepValue& v)
+    {
+        skip();
+        if (p == end)
+            return false;
+        const char c = *p;
+        if (c == '$') {
+            ++p;
+            v.kind = StepValue::Null;
+            return true;
+        }
+        if (c == '*') {
+            ++p;
+            v.kind = StepValue::Derived;
+            return true;
+        }
+        if (c == '#') {
+            ++p;
+            char* stop = nullptr;
+            const unsigned long n = std::strtoul(p, &stop, 10);
+            if (stop == p)
+                return false;
+            p = stop;
+            v.kind = StepValue::Ref;
+            v.ref = static_cast<uint32_t>(n);
+            return true;
+        }
+        if (c == '\'') {
+            const char* start = ++p;
+            std::string raw;
+            while (p < end) {
+                if (*p == '\'') {
+                    if (p + 1 < end && p[1] == '\'') {
+                        raw.append(start, p + 1);
+                        p += 2;
+                        start = p;
+                        continue;
+                    }
+                    break;
+                }
+                ++p;
+            }
+            if (p == end)
+                return false;
+            raw.append(start, p);
+            ++p;
+            v.kind = StepValue::String;
+            v.text = DecodeStepString(raw);
+            return true;
+        }
+        if (c == '.') {
+            const char* start = ++p;
+            while (p < end && *p != '.')
+                ++p;
+            if (p == end)
+                return false;
+            v.kind = StepValue::Enum;
+            v.text.assign(start, p);
+            ++p;
+            return true;
+        }
+        if (c == '(') {
+            ++p;
+            v.kind = StepValue::List;
+            skip();
+            if (p < end && *p == ')') {
+                ++p;
+                return true;
+            }
+            for (;;) {
+                v.list.emplace_back();
+                if (!value(v.list.back()))
+                    return false;
+                skip();
+                if (p == end)
+                    return false;
+                if (*p == ')') {
+                    ++p;
+                    return true;
+                }
+                if (*p != ',')
+                    return false;
+                ++p;
+            }
+        }
+        if (c == '"') { // binary: kept as text
+            const char* start = ++p;
+            while (p < end && *p != '"')
+                ++p;
+            if (p == end)
+                return false;
+            v.kind = StepValue::String;
+            v.text.assign(start, p);
+            ++p;
+            return true;
+        }
+        if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
+            const char* start = p;
+            while (p < end && (std::isalnum(static_cast<unsigned char>(*p)) || *p == '_'))
+                ++p;
+            v.kind = StepValue::Typed;
+            v.text.assign(start, p);
+            for (char& ch : v.text)
+                ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+            skip();
+            if (p == end || *p != '(')
+                return false;
+            ++p;
+            v.list.emplace_back();
+            if (!value(v.list.back()))
+                return false;
+            skip();
+            if (p == end || *p != ')')
+                return false;
+            ++p;
+            return true;
+        }
+        // A number, in the C locale whatever the process's is.
+        const char* start = p;
+        bool real = false;
+        if (p < end && (*p == '+' || *p == '-'))
+            ++p;
+        while (p < end &&
+               (std::isdigit(static_cast<unsigned char>(*p)) || *p == '.' || *p == 'E' ||
+                *p == 'e' || ((*p == '+' || *p == '-') && (p[-1] == 'E' || p[-1] == 'e')))) {
+            if (!std::isdigit(static_cast<unsigned char>(*p)))
+                real = true;
+            ++p;
+        }
+        if (p == start)
+            return false;
+        v.kind = real ? StepValue::Real : StepValue::Integer;
+        return parseNumber(start, p, v.number);
+    }
+
+    static bool parseNumber(const char* b, const char* e, double& out)
+    {
+        // Mantissa and exponent by hand: strtod would follow the locale.
+        bool neg = false;
+        if (b < e && (*b == '+' || *b == '-'))
+            neg = *b++ == '-';
+        double mant = 0;
+        int scale = 0, digits = 0;
+        while (b < e && std::isdigit(static_cast<unsigned char>(*b))) {
+            mant = mant * 10 + (*b++ - '0');
+            ++digits;
+        }
+        if (b < e && *b == '.') {
+            ++b;
+            while (b < e && std::isdigit(static_cast<unsigned char>(*b))) {
+                mant = mant * 10 + (*b++ - '0');
+                --scale;
+                ++digits;
+            }
+        }
+        if (!digits)
+            return false;
+        if (b < e && (*b == 'E' || *b == 'e')) {
+            ++b;
+            bool eneg = false;
+            if (b < e && (*b == '+' || *b == '-'))
+                eneg = *b++ == '-';
+            int ex = 0;
+            if (b == e)
+                return false;
+            while (b < e && std::isdigit(static_cast<unsigned char>(*b)))
+                ex = std::min(ex * 10 + (*b++ - '0'), 100000);
+            scale += eneg ? -ex : ex;
+        }
+        if (b != e)
+            return false;
+        // Exact powers of ten where they are exact, as strtod would round.
+        static const double kPow[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                      1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                      1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+        double value = mant;
+        while (scale < -22) {
+            value /= 1e22;
+            scale += 22;
+        }
+        while (scale > 22) {
+            value *= 1e22;
+            scale -= 22;
+        }
+        value = scale < 0 ? value / kPow[-scale] : value * kPow[scale];
+        out = neg ? -value : value;
+        return true;
+    }
+
+    const char* p;
+    const char* end;
+};
+
+} // namespace
+
+std::string DecodeStepString(const std::string& raw)
+{
+    std::string out;
+    out.reserve(raw.size());
+    for (size_t i = 0; i < raw.size();) {
+        const char c = raw[i];
+        if (c == '\'' && i + 1 < raw.size() && raw[i + 1] == '\'') {
+            out += '\'';
+            i += 2;
+        } else if (c == '\\' && raw.compare(i, 4, "\\X2\\") == 0) {
+            i += 4;
+            while (i + 4 <= raw.size() && raw.compare(i, 4, "\\X0\\") != 0) {
+                uint32_t unit = 0;
+                bool ok = true;
+                for (int k = 0; k < 4; ++k) {
+                    const int h = hexValue(raw[i + k]);
+                    ok = ok && h >= 0;
+                    unit = unit * 16 + uint32_t(h < 0 ? 0 : h);
+                }
+                if (!ok)
+                    break;
+                i += 4;
+                // Surrogate pairs of UTF-16.
+                if (unit >= 0xD800 && unit < 0xDC00 && i + 4 <= raw.size()) {
+                    uint32_t low = 0;
+                    for (int k = 0; k < 4; ++k)
+                        low = low * 16 + uint32_t(std::max(0, hexValue(raw[i + k])));
+                    if (low >= 0xDC00 && low < 0xE000) {
+                        unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+                        i += 4;
+                    }
+                }
+                appendUtf8(out, unit);
+            }
+            if (raw.compare(i, 4, "\\X0\\") == 0)
+                i += 4;
+        } else if (c == '\\' && raw.compare(i, 4, "\\X4\\") == 0) {
+            i += 4;
+            while (i + 8 <= raw.size() && raw.compare(i, 4, "\\X0\\") != 0) {
+                uint32_t cp = 0;
+                for (int k = 0; k < 8; ++k)
+                    cp = cp * 16 + uint32_t(std::max(0, hexValue(raw[i + k])));
+                appendUtf8(out, cp);
+                i += 8;
+            }
+            if (raw.compare(i, 4, "\\X0\\") == 0)
+                i += 4;
+        } else if (c == '\\' && raw.compare(i, 3, "\\X\\") == 0 && i + 5 <= raw.size() &&
+                   hexValue(raw[i + 3]) >= 0 && hexValue(raw[i + 4]) >= 0) {
+            appendUtf8(out, uint32_t(hexValue(raw[i + 3]) * 16 + hexValue(raw[i + 4])));
+            i += 5;
+        } else if (c == '\\' && raw.compare(i, 3, "\\S\\") == 0 && i + 3 < raw.size()) {
+            appendUtf8(out, uint32_t(static_cast<unsigned char>(raw[i + 3])) + 128);
+            i += 4;
+        } else if (c == '\\' && i + 1 < raw.size() && raw[i + 1] == '\\') {
+            out += '\\';
+            i += 2;
+        } else {
+            out += c;
+            ++i;
+        }
+    }
+    return out;
+}
+
+bool ParseStepArguments(const char* begin, const char* end, std::vector<StepValue>& out)
+{
+    ArgParser parser(begin, end);
+    return parser.list(out);
+}
+
+bool StepFile::open(const std::string& fsPath, std::string& error)
+{
+    FILE* f = std::fopen(fsPath.c_str(), "rb");
+    if (!f) {
+        error = std::strerror(errno);
+        return false;
+    }
+    std::string text;
+    char buffer[1 << 16];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+        text.append(buffer, n);
+    const bool bad = std::ferror(f) != 0;
+    std::fclose(f);
+    if (bad) {
+        error = "read error";
+        return false;
+    }
+    return openText(std::move(text), error);
+}
+
+bool StepFile::openText(std::string text, std::string& error)
+{
+    m_text = std::move(text);
+    m_schema.clear();
+    m_index.clear();
+    m_order.clear();
+    m_typeNames.clear();
+    m_typeIds.clear();
+    m_typeNames.emplace_back();
+    return index(error);
+}
+
+uint32_t StepFile::internType(const std::string& name)
+{
+    auto it = m_typeIds.find(name);
+    if (it != m_typeIds.end())
+        return it->second;
+    const auto id = static_cast<uint32_t>(m_typeNames.size());
+    m_typeNames.push_back(name);
+    m_typeIds.emplace(name, id);
+    return id;
+}
+
+bool StepFile::index(std::string& error)
+{
+    const std::string& t = m_text;
+    size_t i = skipBlank(t, 0);
+    if (t.compare(i, 13, "ISO-10303-21;") != 0) {
+        error = "not an ISO 10303-21 file";
+        return false;
+    }
+    // Header: only FILE_SCHEMA is read.
+    const size_t data = t.find("DATA;");
+    const size_t schema = t.find("FILE_SCHEMA", i);
+    if (schema != std::string::npos && (data == std::string::npos || schema < data)) {
+        const size_t quote = t.find('\'', schema);
+        if (quote != std::string::npos) {
+            const size_t close = skipString(t, quote);
+            if (close != std::string::npos)
+                m_schema = DecodeStepString(t.substr(quote + 1, close - quote - 2));
+        }
+    }
+    if (data == std::string::npos) {
+        error = "no DATA section";
+        return false;
+    }
+    i = data + 5;
+    for (;;) {
+        i = skipBlank(t, i);
+        if (i >= t.size() || t.compare(i, 6, "ENDSEC") == 0)
+            break;
+        if (t[i] != '#') {
+            // Skip a statement we do not know to its end.
+            while (i < t.size() && t[i] != ';') {
+                if (t[i] == '\'') {
+                    i = skipString(t, i);
+                    if (i == std::string::npos)
+                        break;
+                } else
+                    ++i;
+            }
+            if (i == std::string::npos || i >= t.size())
+                break;
+            ++i;
+            continue;
+        }
+        char* stop = nullptr;
+        const unsigned long id = std::strtoul(t.c_str() + i + 1, &stop, 10);
+        i = static_cast<size_t>(stop - t.c_str());
+        i = skipBlank(t, i);
+        if (i >= t.size() || t[i] != '=') {
+            error = "malformed instance near byte " + std::to_string(i);
+            return false;
+        }
+        i = skipBlank(t, i + 1);
+        const size_t nameStart = i;
+        while (i < t.size() && (std::isalnum(static_cast<unsigned char>(t[i])) || t[i] == '_'))
+            ++i;
+        std::string name = t.substr(nameStart, i - nameStart);
+        for (char& ch : name)
+            ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        i = skipBlank(t, i);
+        if (i >= t.size() || t[i] != '(') {
+            error = "malformed instance #" + std::to_string(id);
+            return false;
+        }
+        const size_t close = matchParen(t, i + 1);
+        if (close == std::string::npos) {
+            error = "instance #" + std::to_string(id) + " is cut off";
+            return false;
+        }
+        // A complex instance "(A(...)B(...))" keeps no entity name.
+        Entry entry;
+        entry.type = name.empty() ? 0 : internType(name);
+        entry.begin = i + 1;
+        entry.end = close;
+        const auto key = static_cast<uint32_t>(id);
+        if (m_index.emplace(key, std::move(entry)).second)
+            m_order.push_back(key);
+        i = skipBlank(t, close + 1);
+        if (i < t.size() && t[i] == ';')
+            ++i;
+    }
+    return true;
+}
+
+const std::string& StepFile::typeName(uint32_t id) const
+{
+    auto it = m_index.find(id);
+    return it == m_index.end() ? kNoName : m_typeNames[it->second.type];
+}
+
+const std::vector<StepValue>* StepFile::arguments(uint32_t id)
+{
+    auto it = m_index.find(id);
+    if (it == m_index.end())
+        return nullptr;
+    Entry& e = it->second;
+    if (e.args)
+        return e.args.get();
+    if (e.failed)
+        return nullptr;
+    auto args = std::make_unique<std::vector<StepValue>>();
+    if (!ParseStepArguments(m_text.data() + e.begin, m_text.data() + e.end, *args)) {
+        e.failed = true;
+        return nullptr;
+    }
+    e.args = std::move(args);
+    return e.args.get();
+}
+
+const StepValue* StepFile::argument(uint32_t id, size_t index)
+{
+    const std::vector<StepValue>* args = arguments(id);
+    return args && index < args->size() ? &(*args)[index] : nullptr;
+}
+
+} // namespace orvista::ifc

@@ -1,0 +1,705 @@
+// The IFC import read into a working database through the shape library's
+// host: schema choice, the spatial item tree, entities, colours and parts.
+#include "IfcEngine.h"
+#include "IfcImport.h"
+#include "StepFile.h"
+#include "load_test_support.h"
+
+#include "VyMulSpTriMesh.h"
+
+#include <pugixml.hpp>
+#include <vyplat/Text.h>
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <set>
+
+using namespace orvista;
+using namespace orvista::ifc;
+
+namespace {
+
+std::string Header(const std::string& schema)
+{
+    return "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');\n"
+           "FILE_NAME('t.ifc','',(''),(''),'','','');\nFILE_SCHEMA(('" +
+           schema + "'));\nENDSEC;\nDATA;\n";
+}
+
+// A project with a site, building and storey; body lines are added after.
+std::string Spatial(const std::string& schema)
+{
+    return Header(schema) + "#1=IFCPROJECT('proj',$,'P',$,$,$,$,$,$);\n"
+                            "#2=IFCSITE('site',$,'Site',$,$,#20,$,$,.ELEMENT.,$,$,$,$,$);\n"
+                            "#3=IFCBUILDING('bldg',$,'Building',$,$,#20,$,$,.ELEMENT.,$,$,$);\n"
+                            "#4=IFCBUILDINGSTOREY('st1',$,'Storey 1',$,$,#20,$,$,.ELEMENT.,0.);\n"
+                            "#5=IFCBUILDINGSTOREY('st2',$,'Storey 2',$,$,#20,$,$,.ELEMENT.,3.);\n"
+                            "#6=IFCRELAGGREGATES('r1',$,$,$,#1,(#2));\n"
+                            "#7=IFCRELAGGREGATES('r2',$,$,$,#2,(#3));\n"
+                            "#8=IFCRELAGGREGATES('r3',$,$,$,#3,(#4,#5));\n"
+                            "#20=IFCLOCALPLACEMENT($,#21);\n"
+                            "#21=IFCAXIS2PLACEMENT3D(#22,$,$);\n"
+                            "#22=IFCCARTESIANPOINT((0.,0.,0.));\n"
+                            "#23=IFCDIRECTION((0.,0.,1.));\n"
+                            "#24=IFCGEOMETRICREPRESENTATIONCONTEXT($,'Model',3,1.E-05,#21,$);\n";
+}
+
+// A box extrusion (dx x dy x h) as item #id, its shape #id+1, its
+// representation #id+2; the product names #id+1.
+std::string Box(int id, double dx, double dy, double h)
+{
+    const std::string n = std::to_string(id);
+    auto r = [&](int k) { return "#" + std::to_string(id + k); };
+    return r(0) + "=IFCEXTRUDEDAREASOLID(" + r(3) + ",#21,#23," + std::to_string(h) + ");\n" +
+           r(3) + "=IFCRECTANGLEPROFILEDEF(.AREA.,$,$," + std::to_string(dx) + "," +
+           std::to_string(dy) + ");\n" + r(2) +
+           "=IFCSHAPEREPRESENTATION(#24,'Body','SweptSolid',(" + r(0) + "));\n" + r(1) +
+           "=IFCPRODUCTDEFINITIONSHAPE($,$,(" + r(2) + "));\n";
+}
+
+std::string Write(const std::string& text)
+{
+    static int n = 0;
+    const std::string path = ::testing::TempDir() + "ifc_fixture_" + std::to_string(++n) + ".ifc";
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+}
+
+// A styled item #id giving item `item` the colour (r, g, b) and
+// transparency t; `direct` names the surface style without an assignment
+// between (the later schema's form).
+std::string Style(int id, int item, double r, double g, double b, double t, bool direct = false)
+{
+    auto n = [&](int k) { return "#" + std::to_string(id + k); };
+    auto num = [](double v) { return std::to_string(v); };
+    std::string s = n(1) + "=IFCCOLOURRGB($," + num(r) + "," + num(g) + "," + num(b) + ");\n" +
+                    n(2) + "=IFCSURFACESTYLESHADING(" + n(1) + "," + num(t) + ");\n" + n(3) +
+                    "=IFCSURFACESTYLE($,.BOTH.,(" + n(2) + "));\n";
+    if (direct)
+        return s + n(0) + "=IFCSTYLEDITEM(#" + std::to_string(item) + ",(" + n(3) + "),$);\n";
+    return s + n(4) + "=IFCPRESENTATIONSTYLEASSIGNMENT((" + n(3) + "));\n" + n(0) +
+           "=IFCSTYLEDITEM(#" + std::to_string(item) + ",(" + n(4) + "),$);\n";
+}
+
+// A local placement #id at (x, y, z) relative to the storey's.
+std::string At(int id, double x, double y, double z)
+{
+    auto n = [&](int k) { return "#" + std::to_string(id + k); };
+    return n(0) + "=IFCLOCALPLACEMENT(#20," + n(1) + ");\n" + n(1) + "=IFCAXIS2PLACEMENT3D(" +
+           n(2) + ",$,$);\n" + n(2) + "=IFCCARTESIANPOINT((" + std::to_string(x) + "," +
+           std::to_string(y) + "," + std::to_string(z) + "));\n";
+}
+
+const char* const kEnd = "ENDSEC;\nEND-ISO-10303-21;\n";
+
+struct Bounds {
+    double lo[3] = {1e300, 1e300, 1e300}, hi[3] = {-1e300, -1e300, -1e300};
+    size_t triangles = 0;
+    void add(VySpTriMesh* m)
+    {
+        const VySpTriMesh::PointArray_t& pts = m->PointArray();
+        for (int i = 0; i < pts.length(); ++i) {
+            const QnGePoint& p = *pts[i];
+            const double v[3] = {p.x, p.y, p.z};
+            for (int k = 0; k < 3; ++k) {
+                lo[k] = std::min(lo[k], v[k]);
+                hi[k] = std::max(hi[k], v[k]);
+            }
+        }
+        triangles += size_t(m->FaceIndexArray().length());
+    }
+};
+
+class IfcImportTest : public LoadTest {
+protected:
+    static Bounds bounds(const DbObjectId& id)
+    {
+        Bounds b;
+        if (VySpTriMesh* m = VySpTriMesh::cast(id.objectPtr()))
+            b.add(m);
+        if (VyMulSpTriMesh* multi = VyMulSpTriMesh::cast(id.objectPtr()))
+            for (int i = 0; i < multi->GetSubNum(); ++i)
+                b.add(multi->GetSubMesh(i));
+        return b;
+    }
+    LoadResult import(const std::string& text, bool expectOk = true)
+    {
+        LoadResult result;
+        const bool ok = ImportIfcText(host, text, result);
+        EXPECT_EQ(ok, expectOk) << vyplat::wideToUtf8(result.error);
+        return result;
+    }
+    static VyDbEntity* entity(const DbObjectId& id) { return VyDbEntity::cast(id.objectPtr()); }
+    static std::wstring guid(const DbObjectId& id)
+    {
+        VyDbEntity* e = entity(id);
+        return e ? e->GetEntGUID().GetString() : L"";
+    }
+    // Items of the tree by ID.
+    static std::map<std::string, pugi::xml_node> items(pugi::xml_document& doc,
+                                                       const std::wstring& xml)
+    {
+        EXPECT_TRUE(doc.load_string(vyplat::wideToUtf8(xml).c_str()));
+        std::map<std::string, pugi::xml_node> out;
+        for (pugi::xpath_node n : doc.select_nodes("//Item"))
+            out[n.node().attribute("ID").value()] = n.node();
+        return out;
+    }
+    void TearDown() override
+    {
+        eraseAll();
+        LoadTest::TearDown();
+    }
+};
+
+TEST(IfcSchemaTest, FileSchemaPicksTheSchemaByItsBeginning)
+{
+    const struct {
+        const char* text;
+        bool present;
+        IfcSchema schema;
+    } cases[] = {
+        {"IFC2X3", true, IfcSchema::Ifc2x3},
+        {"IFC2x3", true, IfcSchema::Ifc2x3},
+        {"IFC2X2_FINAL", true, IfcSchema::Ifc2x3},
+        {"", false, IfcSchema::Ifc2x3},
+        {"IFC4", true, IfcSchema::Ifc4},
+        {"IFC4X3_ADD1", true, IfcSchema::Ifc4x},
+        {"IFC2X4", true, IfcSchema::Ifc4},
+        {"ifc4", true, IfcSchema::None},
+        {"CONFIG_CONTROL_DESIGN", true, IfcSchema::None},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SchemaForFileSchema(c.text, c.present), c.schema) << c.text;
+    EXPECT_STREQ(SchemaFileName(IfcSchema::Ifc4x), "IFC4X1.exp");
+    EXPECT_STREQ(SchemaFileName(IfcSchema::Ifc4), "IFC4_ADD2.exp");
+    EXPECT_STREQ(SchemaFileName(IfcSchema::Ifc2x3), "IFC2X3_TC1.exp");
+}
+
+TEST(StepFileTest, ArgumentsStringsAndBadInput)
+{
+    StepFile f;
+    std::string error;
+    ASSERT_TRUE(f.openText(
+        Header("IFC4") + "#1=IFCLABEL('It''s \\X2\\5899\\X0\\ 1.5');\n"
+                         "#2 = IFCCARTESIANPOINT((1.5E3,-2.,3));\n"
+                         "#3=IFCX(IFCLABEL('a'),$,*,.T.,(#1,#2));\nENDSEC;\nEND-ISO-10303-21;\n",
+        error))
+        << error;
+    EXPECT_EQ(f.fileSchema(), "IFC4");
+    EXPECT_EQ(f.argument(1, 0)->text, "It's \xE5\xA2\x99 1.5");
+    const StepValue* p = f.argument(2, 0);
+    ASSERT_TRUE(p && p->list.size() == 3);
+    EXPECT_DOUBLE_EQ(p->list[0].number, 1500.0);
+    EXPECT_DOUBLE_EQ(p->list[1].number, -2.0);
+    EXPECT_EQ(p->list[2].kind, StepValue::Integer);
+    EXPECT_EQ(f.argument(3, 0)->plain().text, "a");
+    EXPECT_TRUE(f.argument(3, 1)->isNull());
+    EXPECT_TRUE(f.argument(3, 2)->isNull());
+    EXPECT_EQ(f.argument(3, 3)->text, "T");
+    EXPECT_EQ(Instances(f.argument(3, 4)), (std::vector<Instance>{1, 2}));
+
+    for (const char* bad : {"", "solid x\n", "ISO-10303-21;\nHEADER;ENDSEC;\n",
+                            "ISO-10303-21;\nDATA;\n#1=IFCWALL('a',(1,2;\n"}) {
+        StepFile g;
+        EXPECT_FALSE(g.openText(bad, error)) << bad;
+        EXPECT_FALSE(error.empty());
+    }
+}
+
+TEST_F(IfcImportTest, UnknownSchemaIsRefusedWithItsName)
+{
+    LoadResult r = import(Spatial("IFC9_FUTURE") + "ENDSEC;\n", false);
+    EXPECT_NE(r.error.find(L"IFC9_FUTURE"), std::wstring::npos);
+    EXPECT_TRUE(r.ids.empty());
+    EXPECT_TRUE(r.xml.empty());
+}
+
+TEST_F(IfcImportTest, SpatialTreeNodesAndEntities)
+{
+    for (const char* schema : {"IFC2X3", "IFC4", "IFC4X3_ADD1"}) {
+        SCOPED_TRACE(schema);
+        const std::string text = Spatial(schema) +
+                                 // A stair with a flight, contained in storey 1.
+                                 "#30=IFCSTAIR('stair',$,'Stair',$,$,#20,$,'S1',$);\n"
+                                 "#31=IFCSTAIRFLIGHT('flight',$,'Flight',$,$,#20,$,$,$,$,$,$);\n"
+                                 "#32=IFCRELAGGREGATES('r4',$,$,$,#30,(#31));\n"
+                                 // An assembly whose part is an assembly with a part.
+                                 "#40=IFCELEMENTASSEMBLY('asm',$,'Outer',$,$,#20,$,$,$,$);\n"
+                                 "#41=IFCELEMENTASSEMBLY('asm2',$,'Inner',$,$,#20,$,$,$,$);\n"
+                                 "#42=IFCBEAM('beam',$,'Beam',$,$,#20,$,$);\n"
+                                 "#43=IFCRELAGGREGATES('r5',$,$,$,#40,(#41));\n"
+                                 "#44=IFCRELAGGREGATES('r6',$,$,$,#41,(#42));\n"
+                                 "#45=IFCRELCONTAINEDINSPATIALSTRUCTURE('c1',$,$,$,(#30,#40),#4);\n"
+                                 // A decomposition that leads back to the building.
+                                 "#46=IFCRELAGGREGATES('r7',$,$,$,#42,(#3));\n"
+                                 "ENDSEC;\nEND-ISO-10303-21;\n";
+        LoadResult r = import(text, false); // nothing has a body
+        pugi::xml_document doc;
+        auto it = items(doc, r.xml);
+        pugi::xml_node root = doc.child("root");
+        EXPECT_STREQ(root.attribute("ID").value(), "proj");
+        EXPECT_STREQ(root.attribute("Type").value(), "Node");
+        EXPECT_STREQ(root.attribute("IsHide").value(), "0");
+        const std::map<std::string, std::pair<std::string, std::string>> want = {
+            {"site", {"Node", "proj"}},   {"bldg", {"Node", "site"}},
+            {"st1", {"Node", "bldg"}},    {"st2", {"Entity", "bldg"}},
+            {"stair", {"Node", "st1"}},   {"flight", {"Entity", "stair"}},
+            {"asm", {"Node", "st1"}},     {"asm2", {"Entity", "asm"}},
+            {"beam", {"Entity", "asm2"}},
+        };
+        for (const auto& [id, tp] : want) {
+            ASSERT_TRUE(it.count(id)) << id;
+            EXPECT_EQ(it[id].attribute("Type").value(), tp.first) << id;
+            EXPECT_EQ(it[id].attribute("ParentID").value(), tp.second) << id;
+            EXPECT_STREQ(it[id].attribute("TypeCode").value(), "QNQMD");
+        }
+        EXPECT_STREQ(it["stair"].attribute("Number").value(), "S1");
+        EXPECT_STREQ(it["st1"].attribute("Name").value(), "Storey 1");
+        // The cycle back to the building is cut, not followed.
+        EXPECT_EQ(doc.select_nodes("//Item[@ID='bldg']").size(), 1u);
+    }
+}
+
+TEST_F(IfcImportTest, StyledWallMaterialSlabHiddenSpaceAndTwoProjects)
+{
+    const std::string text =
+        Spatial("IFC2X3") + Box(100, 4, 0.3, 3) + Box(110, 5, 5, 0.2) + Box(120, 2, 2, 2) +
+        "#50=IFCWALLSTANDARDCASE('wall',$,'Wall',$,$,#20,#101,'W1');\n"
+        "#51=IFCSLAB('slab',$,'Slab',$,$,#20,#111,$,.FLOOR.);\n"
+        "#52=IFCSPACE('space',$,'Room',$,$,#20,#121,$,.ELEMENT.,.INTERNAL.,$);\n"
+        "#53=IFCRELCONTAINEDINSPATIALSTRUCTURE('c1',$,$,$,(#50,#51),#4);\n"
+        "#54=IFCRELAGGREGATES('r9',$,$,$,#4,(#52));\n"
+        // The wall's item: transparency 0.25, colour (1, 0.5, 0).
+        "#60=IFCCOLOURRGB($,1.,0.5,0.);\n"
+        "#61=IFCSURFACESTYLERENDERING(#60,0.25,$,$,$,$,$,$,.FLAT.);\n"
+        "#62=IFCSURFACESTYLE($,.BOTH.,(#61));\n"
+        "#63=IFCPRESENTATIONSTYLEASSIGNMENT((#62));\n"
+        "#64=IFCSTYLEDITEM(#100,(#63),$);\n"
+        // The slab: only its material layer set usage is coloured (blue).
+        "#70=IFCMATERIAL('Concrete');\n"
+        "#71=IFCMATERIALLAYER(#70,0.2,$);\n"
+        "#72=IFCMATERIALLAYERSET((#71),'Set');\n"
+        "#73=IFCMATERIALLAYERSETUSAGE(#72,.AXIS2.,.POSITIVE.,0.);\n"
+        "#74=IFCRELASSOCIATESMATERIAL('m1',$,$,$,(#51),#73);\n"
+        "#75=IFCCOLOURRGB($,0.,0.,1.);\n"
+        "#76=IFCSURFACESTYLESHADING(#75);\n"
+        "#77=IFCSURFACESTYLE($,.BOTH.,(#76));\n"
+        "#78=IFCPRESENTATIONSTYLEASSIGNMENT((#77));\n"
+        "#79=IFCSTYLEDITEM($,(#78),$);\n"
+        "#80=IFCSTYLEDREPRESENTATION(#24,$,$,(#79));\n"
+        "#81=IFCMATERIALDEFINITIONREPRESENTATION($,$,(#80),#70);\n"
+        // A second project: the root takes its GlobalId.
+        "#90=IFCPROJECT('proj2',$,'P2',$,$,$,$,$,$);\n"
+        "ENDSEC;\nEND-ISO-10303-21;\n";
+    LoadResult r = import(text);
+    ASSERT_EQ(r.ids.size(), 2u); // the space is never shown
+    std::map<std::wstring, VyDbEntity*> byGuid;
+    for (const DbObjectId& id : r.ids)
+        byGuid[guid(id)] = entity(id);
+    ASSERT_TRUE(byGuid.count(L"wall") && byGuid.count(L"slab"));
+    VySpTriMesh* wall = VySpTriMesh::cast(byGuid[L"wall"]);
+    ASSERT_TRUE(wall);
+    EXPECT_EQ(byGuid[L"wall"]->GetEntColor(), 255u | 127u << 8);
+    EXPECT_EQ(byGuid[L"wall"]->transparency(), 25);
+    EXPECT_EQ(byGuid[L"slab"]->GetEntColor(), 0xFF0000u);
+    EXPECT_EQ(byGuid[L"slab"]->transparency(), 0);
+    pugi::xml_document doc;
+    auto it = items(doc, r.xml);
+    EXPECT_STREQ(doc.child("root").attribute("ID").value(), "proj2");
+    EXPECT_TRUE(it.count("space")); // in the tree all the same
+    EXPECT_STREQ(it["wall"].attribute("Number").value(), "W1");
+}
+
+TEST_F(IfcImportTest, SampleHouseOpensWithItsStoreys)
+{
+    const std::string path = std::string(IFC_SAMPLE_DIR) + "/AC14-FZK-Haus.ifc";
+    if (!std::ifstream(path).good())
+        GTEST_SKIP() << "sample house not installed: " << path;
+    LoadResult r;
+    ASSERT_TRUE(ImportIfc(host, vyplat::utf8ToWide(path), r)) << vyplat::wideToUtf8(r.error);
+    pugi::xml_document doc;
+    items(doc, r.xml);
+    std::vector<std::string> storeys;
+    for (pugi::xpath_node n : doc.select_nodes("/root/Item/Item/Item"))
+        storeys.push_back(n.node().attribute("Name").value());
+    EXPECT_EQ(storeys, (std::vector<std::string>{"0. Erdgeschoss", "1. Dachgeschoss"}));
+    // web-ifc shows 110 meshes of this house; spaces are hidden here too.
+    EXPECT_GE(r.ids.size(), 100u);
+    size_t triangles = 0;
+    for (const DbObjectId& id : r.ids) {
+        if (VySpTriMesh* m = VySpTriMesh::cast(entity(id)))
+            triangles += size_t(m->FaceIndexArray().length());
+        if (VyMulSpTriMesh* multi = VyMulSpTriMesh::cast(entity(id)))
+            for (int i = 0; i < multi->GetSubNum(); ++i)
+                triangles += size_t(multi->GetSubMesh(i)->FaceIndexArray().length());
+    }
+    // web-ifc gives 35 792 triangles for this house.
+    std::printf("entities %zu triangles %zu\n", r.ids.size(), triangles);
+    EXPECT_GT(triangles, 30000u);
+}
+
+TEST_F(IfcImportTest, FarAwayModelIsShiftedAndTheNextFileLandsBesideIt)
+{
+    auto file = [](double x0, double x1, const char* g0, const char* g1) {
+        return Spatial("IFC4") + Box(100, 1, 1, 1) + At(200, x0, 0, 0) + At(210, x1, 0, 0) +
+               "#50=IFCWALL('" + g0 +
+               "',$,'A',$,$,#200,#101,$,$);\n"
+               "#51=IFCWALL('" +
+               g1 + "',$,'B',$,$,#210,#101,$,$);\n" + kEnd;
+    };
+    // Below the limit nothing moves, even with a later product farther out.
+    LoadResult near = import(file(999999, 2000000, "n1", "n2"));
+    ASSERT_EQ(near.ids.size(), 2u);
+    EXPECT_NEAR(bounds(near.ids[0]).lo[0], 999998.5, 1e-6);
+    EXPECT_TRUE(host.namedText(L"QnTavrel", L"IfcModelOffset").IsEmpty());
+    eraseAll();
+
+    LoadResult far = import(file(3500000, 3500010, "f1", "f2"));
+    ASSERT_EQ(far.ids.size(), 2u);
+    EXPECT_NEAR(bounds(far.ids[0]).lo[0], -0.5, 1e-9);
+    EXPECT_NEAR(bounds(far.ids[1]).lo[0], 9.5, 1e-9);
+    // A second file opened into the same model takes the same offset.
+    LoadResult next = import(file(3500020, 3500030, "s1", "s2"));
+    ASSERT_EQ(next.ids.size(), 2u);
+    EXPECT_NEAR(bounds(next.ids[0]).lo[0], 19.5, 1e-9);
+    host.setNamedText(L"", L"QnTavrel", L"IfcModelOffset");
+}
+
+TEST_F(IfcImportTest, StyledItemsMakePartsOfOneEntity)
+{
+    const std::string body = "#130=IFCSHAPEREPRESENTATION(#24,'Body','SweptSolid',(#100,#110));\n"
+                             "#131=IFCPRODUCTDEFINITIONSHAPE($,$,(#130));\n"
+                             "#50=IFCBUILDINGELEMENTPROXY('two',$,'Two',$,$,#20,#131,$,$);\n";
+    // Red and blue: a multi-mesh of two parts, one box each.
+    LoadResult r = import(Spatial("IFC2X3") + Box(100, 1, 1, 1) + Box(110, 2, 2, 2) + body +
+                          Style(300, 100, 1, 0, 0, 0) + Style(310, 110, 0, 0, 1, 0) + kEnd);
+    ASSERT_EQ(r.ids.size(), 1u);
+    VyMulSpTriMesh* multi = VyMulSpTriMesh::cast(r.ids[0].objectPtr());
+    ASSERT_TRUE(multi);
+    ASSERT_EQ(multi->GetSubNum(), 2);
+    EXPECT_EQ(multi->GetSubMesh(0)->GetEntColor(), 0x0000FFu);
+    EXPECT_EQ(multi->GetSubMesh(1)->GetEntColor(), 0xFF0000u);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(multi->GetSubMesh(i)->FaceIndexArray().length(), 12);
+        // Each part keeps its own item's geometry: box 1 is 1 wide, box 2 is 2.
+        Bounds b;
+        b.add(multi->GetSubMesh(i));
+        EXPECT_NEAR(b.hi[0] - b.lo[0], i + 1.0, 1e-9);
+    }
+    EXPECT_EQ(guid(r.ids[0]), L"two");
+    eraseAll();
+    // Both red and equally transparent: one style, one mesh.
+    r = import(Spatial("IFC2X3") + Box(100, 1, 1, 1) + Box(110, 2, 2, 2) + body +
+               Style(300, 100, 1, 0, 0, 0.5) + Style(310, 110, 1, 0, 0, 0.5) + kEnd);
+    ASSERT_EQ(r.ids.size(), 1u);
+    ASSERT_TRUE(VySpTriMesh::cast(r.ids[0].objectPtr()));
+    EXPECT_EQ(entity(r.ids[0])->GetEntColor(), 0x0000FFu);
+    EXPECT_EQ(entity(r.ids[0])->transparency(), 50);
+    eraseAll();
+    // The same colour, another transparency: two styles.
+    r = import(Spatial("IFC2X3") + Box(100, 1, 1, 1) + Box(110, 2, 2, 2) + body +
+               Style(300, 100, 1, 0, 0, 0.5) + Style(310, 110, 1, 0, 0, 0.1) + kEnd);
+    ASSERT_EQ(r.ids.size(), 1u);
+    multi = VyMulSpTriMesh::cast(r.ids[0].objectPtr());
+    ASSERT_TRUE(multi);
+    EXPECT_EQ(multi->GetSubMesh(1)->transparency(), 10); // not 11 from 0.9f
+}
+
+TEST_F(IfcImportTest, ColourRulesOfItemsAndMaterials)
+{
+    const std::string wall = "#50=IFCWALL('w',$,'W',$,$,#20,#101,$,$);\n";
+    const std::string material =
+        "#70=IFCMATERIAL('M',$,$);\n#74=IFCRELASSOCIATESMATERIAL('m1',$,$,$,(#50),#70);\n"
+        "#79=IFCSTYLEDITEM($,(#404),$);\n#80=IFCSTYLEDREPRESENTATION(#24,$,$,(#79));\n"
+        "#81=IFCMATERIALDEFINITIONREPRESENTATION($,$,(#80),#70);\n";
+    const struct {
+        const char* what;
+        std::string extra;
+        uint32_t colour;
+        int transparency;
+    } cases[] = {
+        {"no style anywhere: the default green", "", 0x00FF00u, 10},
+        {"the later schema's direct surface style", Style(300, 100, 1, 0.5, 0, 0.25, true),
+         255u | 127u << 8, 25},
+        // The material's blue wins over the item's red.
+        {"item red, material blue",
+         Style(300, 100, 1, 0, 0, 0) + Style(400, 1, 0, 0, 1, 0) + material, 0xFF0000u, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LoadResult r = import(Spatial("IFC4") + Box(100, 1, 1, 1) + wall + c.extra + kEnd);
+        ASSERT_EQ(r.ids.size(), 1u);
+        EXPECT_EQ(entity(r.ids[0])->GetEntColor(), c.colour);
+        EXPECT_EQ(entity(r.ids[0])->transparency(), c.transparency);
+        eraseAll();
+    }
+}
+
+TEST_F(IfcImportTest, BodyKindsMappedItemsAndSurfaceModels)
+{
+    const std::string text =
+        Spatial("IFC4") +
+        // A faceted brep: a tetrahedron of polyloops.
+        "#100=IFCCARTESIANPOINT((0.,0.,0.));#101=IFCCARTESIANPOINT((1.,0.,0.));"
+        "#102=IFCCARTESIANPOINT((0.,1.,0.));#103=IFCCARTESIANPOINT((0.,0.,1.));\n"
+        "#104=IFCPOLYLOOP((#100,#102,#101));#105=IFCPOLYLOOP((#100,#101,#103));"
+        "#106=IFCPOLYLOOP((#101,#102,#103));#107=IFCPOLYLOOP((#102,#100,#103));\n"
+        "#108=IFCFACEOUTERBOUND(#104,.T.);#109=IFCFACEOUTERBOUND(#105,.T.);"
+        "#110=IFCFACEOUTERBOUND(#106,.T.);#111=IFCFACEOUTERBOUND(#107,.T.);\n"
+        "#112=IFCFACE((#108));#113=IFCFACE((#109));#114=IFCFACE((#110));#115=IFCFACE((#111));\n"
+        "#116=IFCCLOSEDSHELL((#112,#113,#114,#115));#117=IFCFACETEDBREP(#116);\n"
+        "#118=IFCSHAPEREPRESENTATION(#24,'Body','Brep',(#117));\n"
+        "#119=IFCPRODUCTDEFINITIONSHAPE($,$,(#118));\n"
+        "#50=IFCFURNITURE('brep',$,'Brep',$,$,#20,#119,$,$);\n"
+        // A triangulated face set of two triangles (a square).
+        "#120=IFCCARTESIANPOINTLIST3D(((0.,0.,0.),(2.,0.,0.),(2.,2.,0.),(0.,2.,0.)),$);\n"
+        "#121=IFCTRIANGULATEDFACESET(#120,$,$,((1,2,3),(1,3,4)),$);\n"
+        "#122=IFCSHAPEREPRESENTATION(#24,'Body','Tessellation',(#121));\n"
+        "#123=IFCPRODUCTDEFINITIONSHAPE($,$,(#122));\n"
+        "#51=IFCSLAB('tfs',$,'Tfs',$,$,#20,#123,$,$);\n"
+        // A shell-based surface model of two shells, red and blue.
+        "#125=IFCOPENSHELL((#112,#113));#126=IFCOPENSHELL((#114));\n"
+        "#127=IFCSHELLBASEDSURFACEMODEL((#125,#126));\n"
+        "#128=IFCSHAPEREPRESENTATION(#24,'Body','SurfaceModel',(#127));\n"
+        "#129=IFCPRODUCTDEFINITIONSHAPE($,$,(#128));\n"
+        "#52=IFCCOVERING('sbsm',$,'Sbsm',$,$,#20,#129,$,$);\n" +
+        Style(300, 125, 1, 0, 0, 0) + Style(310, 126, 0, 0, 1, 0) +
+        // A mapped item: the map holds two boxes styled apart, placed 10
+        // along x.
+        Box(140, 1, 1, 1) + Box(150, 1, 1, 1) + Style(320, 140, 1, 0, 0, 0) +
+        Style(330, 150, 0, 1, 0, 0) +
+        "#160=IFCSHAPEREPRESENTATION(#24,'Body','SweptSolid',(#140,#150));\n"
+        "#161=IFCREPRESENTATIONMAP(#21,#160);\n"
+        "#162=IFCCARTESIANTRANSFORMATIONOPERATOR3D($,$,#163,$,$);\n"
+        "#163=IFCCARTESIANPOINT((10.,0.,0.));\n"
+        "#164=IFCMAPPEDITEM(#161,#162);\n"
+        "#165=IFCSHAPEREPRESENTATION(#24,'Body','MappedRepresentation',(#164));\n"
+        "#166=IFCPRODUCTDEFINITIONSHAPE($,$,(#165));\n"
+        "#53=IFCCOLUMN('mapped',$,'Mapped',$,$,#20,#166,$,$);\n"
+        // An axis-only representation adds nothing.
+        "#170=IFCSHAPEREPRESENTATION(#24,'Axis','Curve2D',(#117));\n"
+        "#171=IFCPRODUCTDEFINITIONSHAPE($,$,(#170));\n"
+        "#54=IFCMEMBER('axis',$,'Axis',$,$,#20,#171,$,$);\n" +
+        kEnd;
+    LoadResult r = import(text);
+    std::map<std::wstring, DbObjectId> byGuid;
+    for (const DbObjectId& id : r.ids)
+        byGuid[guid(id)] = id;
+    EXPECT_EQ(byGuid.size(), 4u);
+    EXPECT_FALSE(byGuid.count(L"axis"));
+    EXPECT_EQ(bounds(byGuid[L"brep"]).triangles, 4u);
+    EXPECT_EQ(bounds(byGuid[L"tfs"]).triangles, 2u);
+    EXPECT_NEAR(bounds(byGuid[L"tfs"]).hi[1], 2.0, 1e-12);
+    VyMulSpTriMesh* sbsm = VyMulSpTriMesh::cast(byGuid[L"sbsm"].objectPtr());
+    ASSERT_TRUE(sbsm);
+    ASSERT_EQ(sbsm->GetSubNum(), 2);
+    EXPECT_EQ(sbsm->GetSubMesh(0)->FaceIndexArray().length(), 2);
+    EXPECT_EQ(sbsm->GetSubMesh(1)->GetEntColor(), 0xFF0000u);
+    VyMulSpTriMesh* mapped = VyMulSpTriMesh::cast(byGuid[L"mapped"].objectPtr());
+    ASSERT_TRUE(mapped);
+    ASSERT_EQ(mapped->GetSubNum(), 2);
+    EXPECT_EQ(mapped->GetSubMesh(0)->GetEntColor(), 0x0000FFu);
+    EXPECT_EQ(mapped->GetSubMesh(1)->GetEntColor(), 0x00FF00u);
+    EXPECT_NEAR(bounds(byGuid[L"mapped"]).lo[0], 9.5, 1e-9);
+}
+
+// Records what the import tells the user and the log.
+class RecordingHost : public GeoShapeHost {
+public:
+    void progress(int step, int count, const CString& text) override
+    {
+        steps.push_back({step, count, text.GetString()});
+    }
+    void log(const CString& line) override { lines.push_back(line.GetString()); }
+    struct Step {
+        int step, count;
+        std::wstring text;
+    };
+    std::vector<Step> steps;
+    std::vector<std::wstring> lines;
+};
+
+TEST_F(IfcImportTest, ClippingAndOpeningsGoThroughTheKernel)
+{
+    // A 4 x 2 x 3 box clipped above z = 2 (the plane's normal points up,
+    // away from... the solid cut away lies along it).
+    const std::string clipped =
+        Spatial("IFC2X3") + Box(100, 4, 2, 3) +
+        "#180=IFCCARTESIANPOINT((0.,0.,2.));#181=IFCAXIS2PLACEMENT3D(#180,$,$);\n"
+        "#182=IFCPLANE(#181);#183=IFCHALFSPACESOLID(#182,.F.);\n"
+        "#184=IFCBOOLEANCLIPPINGRESULT(.DIFFERENCE.,#100,#183);\n"
+        "#185=IFCSHAPEREPRESENTATION(#24,'Body','Clipping',(#184));\n"
+        "#186=IFCPRODUCTDEFINITIONSHAPE($,$,(#185));\n"
+        "#50=IFCWALL('clip',$,'Clip',$,$,#20,#186,$);\n" +
+        // A wall 4 x 0.3 x 3 with a 1 x 1 x 1 opening through it.
+        Box(110, 4, 0.3, 3) + Box(120, 1, 1, 1) + At(200, 0, 0, 1) +
+        "#51=IFCWALL('holed',$,'Holed',$,$,#20,#111,$);\n"
+        "#52=IFCOPENINGELEMENT('hole',$,'Hole',$,$,#200,#121,$);\n"
+        "#53=IFCRELVOIDSELEMENT('v1',$,$,$,#51,#52);\n"
+        "#54=IFCRELCONTAINEDINSPATIALSTRUCTURE('c1',$,$,$,(#50,#51),#4);\n" +
+        kEnd;
+    RecordingHost recording;
+    LoadResult r;
+    ASSERT_TRUE(ImportIfcText(recording, clipped, r)) << vyplat::wideToUtf8(r.error);
+    ASSERT_EQ(r.ids.size(), 2u); // the opening is not shown
+    std::map<std::wstring, DbObjectId> byGuid;
+    for (const DbObjectId& id : r.ids)
+        byGuid[guid(id)] = id;
+    const Bounds clip = bounds(byGuid[L"clip"]);
+    const Bounds holed = bounds(byGuid[L"holed"]);
+    const bool kernel = recording.lines.empty();
+    if (!kernel)
+        std::printf("booleans not available: %s\n", vyplat::wideToUtf8(recording.lines[0]).c_str());
+    if (kernel) {
+        EXPECT_NEAR(clip.hi[2], 2.0, 1e-9);
+        EXPECT_NEAR(clip.lo[2], 0.0, 1e-9);
+        // The hole adds its four sides to the wall's faces.
+        EXPECT_GT(holed.triangles, 12u + 8u - 1u);
+    } else {
+        // Without the kernel's booleans both are kept whole and logged.
+        EXPECT_NEAR(clip.hi[2], 3.0, 1e-9);
+        EXPECT_EQ(holed.triangles, 12u);
+        EXPECT_EQ(recording.lines.size(), 2u);
+    }
+    EXPECT_NEAR(holed.hi[2], 3.0, 1e-9);
+    EXPECT_NEAR(holed.hi[0] - holed.lo[0], 4.0, 1e-9);
+}
+
+TEST_F(IfcImportTest, HiddenProductsProgressAndDuplicateGlobalIds)
+{
+    const std::string text =
+        Spatial("IFC2X3") + Box(100, 1, 1, 1) + Box(110, 2, 2, 2) +
+        "#130=IFCSHAPEREPRESENTATION(#24,'Body','SweptSolid',(#100,#110));\n"
+        "#131=IFCPRODUCTDEFINITIONSHAPE($,$,(#130));\n"
+        // A space of two styles stays hidden.
+        "#50=IFCSPACE('space',$,'Room',$,$,#20,#131,$,.ELEMENT.,.INTERNAL.,$);\n" +
+        Style(300, 100, 1, 0, 0, 0) + Style(310, 110, 0, 0, 1, 0) +
+        // Two walls with one GlobalId.
+        "#51=IFCWALL('same',$,'A',$,$,#20,#101,$);\n"
+        "#52=IFCWALL('same',$,'B',$,$,#20,#111,$);\n" +
+        kEnd;
+    RecordingHost recording;
+    LoadResult r;
+    ASSERT_TRUE(ImportIfcText(recording, text, r)) << vyplat::wideToUtf8(r.error);
+    ASSERT_EQ(r.ids.size(), 2u);
+    EXPECT_EQ(guid(r.ids[0]), L"same");
+    EXPECT_NE(guid(r.ids[1]), L"same");
+    EXPECT_FALSE(guid(r.ids[1]).empty());
+    // The index still finds the first by the tree's GUID.
+    EXPECT_EQ(recording.findEntity(L"same"), r.ids[0]);
+    // Begin (7 products: site, building, two storeys, the space and the
+    // walls), seven steps, end.
+    ASSERT_EQ(recording.steps.size(), 9u);
+    EXPECT_EQ(recording.steps[0].step, 0);
+    EXPECT_EQ(recording.steps[0].count, 7);
+    EXPECT_EQ(recording.steps[3].text, L"正在读取（3/7）");
+    EXPECT_EQ(recording.steps[8].step, -1);
+}
+
+// Triangles per product class as our engine makes them (spaces and
+// openings left out, as web-ifc leaves them out); `cut` gets the classes
+// with products that openings cut.
+std::map<std::string, size_t> OurClasses(const std::string& path, std::set<std::string>& cut)
+{
+    std::map<std::string, size_t> out;
+    std::unique_ptr<IfcEngine> engine = CreateStepEngine();
+    std::string error;
+    if (!engine->open(path, error))
+        return out;
+    bool present = false;
+    engine->useSchema(SchemaForFileSchema(engine->fileSchema(present), present));
+    std::vector<std::string> stack{"IFCPRODUCT"};
+    ProductGeometry g;
+    while (!stack.empty()) {
+        const std::string e = stack.back();
+        stack.pop_back();
+        for (const std::string& sub : engine->subtypes(e))
+            stack.push_back(sub);
+        if (e == "IFCSPACE" || e == "IFCOPENINGELEMENT")
+            continue;
+        for (Instance p : engine->extent(e)) {
+            if (engine->calculateProduct(p, g))
+                out[e] += g.triangles.size();
+            if (!engine->inverse(p, "HasOpenings").empty())
+                cut.insert(e);
+        }
+    }
+    return out;
+}
+
+// The same from web-ifc's script ("IfcWall  <products> <triangles>" lines),
+// upper-cased; empty when node or web-ifc is missing.
+std::map<std::string, size_t> WebIfcClasses(const std::string& path)
+{
+    std::map<std::string, size_t> out;
+    const std::string command = "node '" IFC_WEBIFC_SCRIPT "' '" + path + "' 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return out;
+    char line[512];
+    while (std::fgets(line, sizeof line, pipe)) {
+        char name[128];
+        unsigned long products = 0, triangles = 0;
+        if (std::sscanf(line, "%127s %lu %lu", name, &products, &triangles) == 3 &&
+            std::strncmp(name, "Ifc", 3) == 0) {
+            std::string upper = name;
+            for (char& c : upper)
+                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            out[upper] = triangles;
+        }
+    }
+    pclose(pipe);
+    return out;
+}
+
+TEST_F(IfcImportTest, TrianglesPerClassAgreeWithWebIfc)
+{
+    const char* dir = std::getenv("WEBIFC_DIR");
+    if (!dir || !std::ifstream(std::string(dir) + "/web-ifc/package.json").good() ||
+        std::system("node --version >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "web-ifc not found: set WEBIFC_DIR to its node_modules folder";
+    std::vector<std::string> files = {
+        Write(Spatial("IFC2X3") + Box(100, 4, 0.3, 3) + Box(110, 1, 1, 1) +
+              "#50=IFCWALL('a',$,'A',$,$,#20,#101,$);\n"
+              "#51=IFCSLAB('b',$,'B',$,$,#20,#111,$,$);\n" +
+              kEnd),
+        Write(Spatial("IFC4") + Box(100, 1, 1, 1) + Box(110, 2, 2, 2) +
+              "#130=IFCSHAPEREPRESENTATION(#24,'Body','SweptSolid',(#100,#110));\n"
+              "#131=IFCPRODUCTDEFINITIONSHAPE($,$,(#130));\n"
+              "#50=IFCBUILDINGELEMENTPROXY('two',$,'Two',$,$,#20,#131,$,$);\n" +
+              Style(300, 100, 1, 0, 0, 0) + Style(310, 110, 0, 0, 1, 0) + kEnd),
+    };
+    const std::string house = std::string(IFC_SAMPLE_DIR) + "/AC14-FZK-Haus.ifc";
+    if (std::ifstream(house).good())
+        files.push_back(house);
+    for (const std::string& path : files) {
+        SCOPED_TRACE(path);
+        std::set<std::string> cut;
+        const std::map<std::string, size_t> ours = OurClasses(path, cut);
+        const std::map<std::string, size_t> theirs = WebIfcClasses(path);
+        ASSERT_FALSE(theirs.empty());
+        size_t ourTotal = 0, theirTotal = 0;
+        for (const auto& [cls, count] : theirs) {
+            ASSERT_TRUE(ours.count(cls)) << cls;
+            ourTotal += ours.at(cls);
+            theirTotal += count;
+            // Within 5 % per class, small classes within a few triangles.
+            // Where openings cut, the two booleans triangulate the cut faces
+            // each their own way: within 15 % there.
+            const double share = cut.count(cls) ? 0.15 : 0.05;
+            const double slack = std::max(share * double(count), 12.0);
+            EXPECT_LE(std::fabs(double(ours.at(cls)) - double(count)), slack) << cls;
+        }
+        EXPECT_LE(std::fabs(double(ourTotal) - double(theirTotal)), 0.05 * double(theirTotal));
+    }
+}
+
+} // namespace
