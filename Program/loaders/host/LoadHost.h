@@ -34,6 +34,23 @@ struct LoadMeshData {
     }
 };
 
+// A slope model: its surface, one record per soil strip (the strip header's
+// two values and the number of the strip's triangles, which follow those of
+// the strips before it), two integers of the file, and named index
+// attributes with one value per strip; the colours of its ramp.
+struct LoadSlopeData {
+    LoadMeshData surface;
+    std::vector<std::array<double, 3>> strips;
+    int64_t countA = 0, countB = 0;
+    std::vector<std::wstring> names;
+    std::vector<int32_t> codes;
+    std::vector<std::vector<double>> values;
+    std::vector<unsigned long> colours;
+};
+
+// Files that an entity draws by their path.
+enum class ModelFileKind { Dxf, Fbx };
+
 class LoadHost {
 public:
     virtual ~LoadHost() = default;
@@ -113,6 +130,15 @@ public:
     virtual VyDbEntity* createMonitoringPoint(const QnGePoint& /*centre*/, double /*radius*/,
                                               const CString& /*label*/, bool /*inclinometer*/,
                                               double /*depth*/)
+    {
+        return nullptr;
+    }
+    // A slope entity of the model; its current index is the first
+    // attribute. Null by default.
+    virtual VyDbEntity* createSlope(const LoadSlopeData& /*slope*/) { return nullptr; }
+    // An entity that draws the model file at the path; null by default and
+    // for a path the entity cannot keep.
+    virtual VyDbEntity* createModelFile(ModelFileKind /*kind*/, const std::wstring& /*path*/)
     {
         return nullptr;
     }

@@ -2,6 +2,7 @@
 
 #include "../geology/GeologyImport.h"
 #include "../monitoring/MonitoringImport.h"
+#include "../slope/SlopeImport.h"
 #include "../stl/StlImport.h"
 #include "orvista/ItemTreeXml.h"
 #include "orvista/Utilities.h"
@@ -56,7 +57,7 @@ FormatTable::FormatTable()
          OpenAs::Model,
          &ImportMonitoring,
          0},
-        {L"SLOPE", {L"SLP"}, L"", OpenAs::Model, nullptr, kOpenable},
+        {L"SLOPE", {L"SLP"}, L"", OpenAs::Model, &ImportSlope, kOpenable},
     };
 }
 

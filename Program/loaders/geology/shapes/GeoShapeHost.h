@@ -26,6 +26,10 @@ public:
                                       bool inclinometer, double depth) override;
     VyDbEntity* createChamber(const std::vector<QnGePoint>& section,
                               const std::vector<QnGePoint>& axis) override;
+    VyDbEntity* createSlope(const LoadSlopeData& slope) override;
+    // A DXF or FBX entity of the path; null for a path of more than 255
+    // characters, which the entity's filed path cannot hold.
+    VyDbEntity* createModelFile(ModelFileKind kind, const std::wstring& path) override;
 
     // The entity a GUID names (null when none, or when it was erased).
     DbObjectId findEntity(const CString& guid) const;

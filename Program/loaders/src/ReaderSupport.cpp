@@ -1,0 +1,98 @@
+#include "ReaderSupport.h"
+
+#include <VyDbDatabase.h>
+#include <VyDbEntity.h>
+#include <vyplat/Text.h>
+
+#include <pugixml.hpp>
+
+#include <sstream>
+#include <vector>
+
+namespace orvista {
+
+DbObjectId AddReaderEntity(LoadHost& host, VyDbEntity* entity, const std::wstring& name,
+                           const DbObjectId& layer, std::wstring& guid, LoadResult& result)
+{
+    VyDbDatabase* database = host.database();
+    if (!entity || !database) {
+        delete entity;
+        return DbObjectId();
+    }
+    CString text = guid.empty() ? host.newGuid() : CString(guid);
+    entity->SetBaseProperties(text, CString(name), CString(name), CString(L""), CString(L""));
+    if (!layer.isNull())
+        entity->setLayer(layer, 1, false);
+    DbObjectId id;
+    if (database->addWqDbEntity(id, entity) != Ncad::eOk || id.isNull()) {
+        delete entity;
+        return DbObjectId();
+    }
+    const CString made = text;
+    host.registerGuid(id, text);
+    if (text != made)
+        entity->SetEntGUID(text);
+    entity->close();
+    guid = text.GetString();
+    result.ids.push_back(id);
+    return id;
+}
+
+struct ItemTreeDocument::Impl {
+    pugi::xml_document doc;
+    std::vector<pugi::xml_node> elements;
+    LoadHost& host;
+    explicit Impl(LoadHost& h) : host(h) {}
+
+    pugi::xml_node add(Element parent, const std::string& id, const char* type,
+                       const std::wstring& layer, const std::wstring& name)
+    {
+        pugi::xml_node under = elements.at(size_t(parent));
+        pugi::xml_node item = under.append_child("Item");
+        item.append_attribute("ID") = id.c_str();
+        item.append_attribute("ParentID") = under.attribute("ID").value();
+        item.append_attribute("Type") = type;
+        item.append_attribute("Layer") = vyplat::wideToUtf8(layer).c_str();
+        item.append_attribute("Name") = vyplat::wideToUtf8(name).c_str();
+        item.append_attribute("IsHide") = "0";
+        return item;
+    }
+};
+
+ItemTreeDocument::ItemTreeDocument(LoadHost& host, const std::wstring& name,
+                                   const std::wstring& layer)
+    : m(new Impl(host))
+{
+    pugi::xml_node root = m->doc.append_child("root");
+    root.append_attribute("ID") = vyplat::wideToUtf8(host.newGuid().GetString()).c_str();
+    root.append_attribute("Type") = "Node";
+    root.append_attribute("Name") = vyplat::wideToUtf8(name).c_str();
+    root.append_attribute("Layer") = vyplat::wideToUtf8(layer).c_str();
+    root.append_attribute("IsHide") = "0";
+    m->elements.push_back(root);
+}
+
+ItemTreeDocument::~ItemTreeDocument() = default;
+
+ItemTreeDocument::Element ItemTreeDocument::addNode(Element parent, const std::wstring& name,
+                                                    const std::wstring& layer)
+{
+    const std::string id = vyplat::wideToUtf8(m->host.newGuid().GetString());
+    m->elements.push_back(m->add(parent, id, "Node", layer, name));
+    return Element(m->elements.size() - 1);
+}
+
+void ItemTreeDocument::addEntity(Element parent, const std::wstring& guid, const std::wstring& name,
+                                 const std::wstring& layer)
+{
+    m->add(parent, vyplat::wideToUtf8(guid), "Entity", layer, name);
+}
+
+std::wstring ItemTreeDocument::text() const
+{
+    std::ostringstream out;
+    m->doc.save(out, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+    return L"<?xml version=\"1.0\" encoding=\"utf-8\"?>" + vyplat::utf8ToWide(out.str());
+}
+
+} // namespace orvista

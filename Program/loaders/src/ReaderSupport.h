@@ -1,0 +1,45 @@
+#pragma once
+// What the readers of the format table share: adding a made entity to the
+// working database under a GUID, and the item tree of what they added.
+#include "LoadHost.h"
+#include "orvista/FormatTable.h"
+
+#include <memory>
+#include <string>
+
+class VyDbEntity;
+
+namespace orvista {
+
+// Adds the entity to the host's database with the base properties (guid,
+// name as number and name, two empty texts) and, when not null, the layer;
+// registers the GUID (the index may replace a taken one, the entity then
+// carries the replacement) and appends the id to the result. On failure the
+// entity is deleted and a null id returned. guid "" takes a new one.
+DbObjectId AddReaderEntity(LoadHost& host, VyDbEntity* entity, const std::wstring& name,
+                           const DbObjectId& layer, std::wstring& guid, LoadResult& result);
+
+// An item tree built element by element: the root element carries the top
+// item (a new ID, Type "Node", Name, Layer, IsHide "0"); items are appended
+// below an element in order with ID, ParentID (the element's ID), Type,
+// Layer, Name and IsHide "0".
+class ItemTreeDocument {
+public:
+    using Element = int; // 0 is the root
+    ItemTreeDocument(LoadHost& host, const std::wstring& name, const std::wstring& layer);
+    ~ItemTreeDocument();
+    ItemTreeDocument(const ItemTreeDocument&) = delete;
+    ItemTreeDocument& operator=(const ItemTreeDocument&) = delete;
+
+    // A group item with a new ID.
+    Element addNode(Element parent, const std::wstring& name, const std::wstring& layer);
+    void addEntity(Element parent, const std::wstring& guid, const std::wstring& name,
+                   const std::wstring& layer);
+    std::wstring text() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m;
+};
+
+} // namespace orvista
