@@ -23,14 +23,18 @@ namespace orvista {
 struct MonitorPointRecord;
 }
 
-// Triangle mesh data: vertices and triangles as vertex numbers.
+// Triangle mesh data: vertices and triangles as vertex numbers, and
+// optionally one unit normal per vertex (without them the entity's normals
+// are computed from the triangles).
 struct LoadMeshData {
     std::vector<CGeDataPoint3D> points;
     std::vector<std::array<int32_t, 3>> triangles;
+    std::vector<std::array<double, 3>> normals;
     void clear()
     {
         points.clear();
         triangles.clear();
+        normals.clear();
     }
 };
 

@@ -72,15 +72,11 @@ bool ImportSlope(LoadHost& host, const std::wstring& path, LoadResult& result)
         result.error = L"没有可用的模型数据库。";
         return false;
     }
-    if (file.badVertexLines)
-        host.log(CString(L"边坡文件中 ") + CString(std::to_wstring(file.badVertexLines)) +
-                 L" 个顶点行不是三个数，这些顶点取 (0, 0, 0)");
-    if (file.skippedTriangles)
-        host.log(CString(L"边坡文件中 ") + CString(std::to_wstring(file.skippedTriangles)) +
-                 L" 个三角形不是三个顶点序号或序号超出顶点个数，已略去");
-    if (file.skippedSlidingRefs)
-        host.log(CString(L"边坡文件中 ") + CString(std::to_wstring(file.skippedSlidingRefs)) +
-                 L" 个滑床面三角形序号不在其土条之内，已略去");
+    LogLeftOut(host, L"边坡文件", file.badVertexLines, L"个顶点行不是三个数，这些顶点取 (0, 0, 0)");
+    LogLeftOut(host, L"边坡文件", file.skippedTriangles,
+               L"个三角形不是三个顶点序号或序号超出顶点个数，已略去");
+    LogLeftOut(host, L"边坡文件", file.skippedSlidingRefs,
+               L"个滑床面三角形序号不在其土条之内，已略去");
     if (!file.stoppedAt.empty())
         host.log(CString(L"边坡文件读取提前结束：") + CString(file.stoppedAt));
 

@@ -1,5 +1,6 @@
 #include "orvista/FormatTable.h"
 
+#include "../3ds/Import3ds.h"
 #include "../geology/GeologyImport.h"
 #include "../monitoring/MonitoringImport.h"
 #include "../slope/SlopeImport.h"
@@ -46,7 +47,7 @@ FormatTable::FormatTable()
          nullptr,
          everywhere},
         {L"DATABASE", {L"VYB", L"VYP"}, L"", OpenAs::Database, nullptr, kOpenable},
-        {L"3DS", {L"3DS"}, L"3DS模型文件(*.3DS) | *.3DS;||", OpenAs::Model, nullptr, everywhere},
+        {L"3DS", {L"3DS"}, L"3DS模型文件(*.3DS) | *.3DS;||", OpenAs::Model, &Import3ds, everywhere},
         {L"DXF", {L"DXF"}, L"DXF模型文件(*.DXF) | *.DXF;||", OpenAs::Model, nullptr, kInLoadFilter},
         {L"IFC", {L"IFC"}, L"IFC模型文件(*.IFC) | *.IFC;||", OpenAs::Model, nullptr, kInLoadFilter},
         {L"FBX", {L"FBX"}, L"", OpenAs::Model, nullptr, kInLoadFilter},

@@ -38,6 +38,12 @@ DbObjectId AddReaderEntity(LoadHost& host, VyDbEntity* entity, const std::wstrin
     return id;
 }
 
+void LogLeftOut(LoadHost& host, const wchar_t* fileKind, int64_t count, const wchar_t* what)
+{
+    if (count != 0)
+        host.log(CString(fileKind) + L"中 " + CString(std::to_wstring(count)) + L" " + what);
+}
+
 struct ItemTreeDocument::Impl {
     pugi::xml_document doc;
     std::vector<pugi::xml_node> elements;

@@ -19,6 +19,9 @@ namespace orvista {
 DbObjectId AddReaderEntity(LoadHost& host, VyDbEntity* entity, const std::wstring& name,
                            const DbObjectId& layer, std::wstring& guid, LoadResult& result);
 
+// Logs "<file kind> 中 <count> <what>" when count is not 0.
+void LogLeftOut(LoadHost& host, const wchar_t* fileKind, int64_t count, const wchar_t* what);
+
 // An item tree built element by element: the root element carries the top
 // item (a new ID, Type "Node", Name, Layer, IsHide "0"); items are appended
 // below an element in order with ID, ParentID (the element's ID), Type,

@@ -104,7 +104,13 @@ VyDbEntity* MakeGeoTriMeshEntity(const GeoMeshData& mesh)
     const BorrowedDataTriMesh borrowed(mesh.points, faces);
     auto* entity = new VySpTriMesh(borrowed.data, false);
     WqArray<QnGePoint> normals;
-    vertexNormals(*entity, normals);
+    if (mesh.normals.size() == mesh.points.size()) {
+        normals.setPhysicalLength(n);
+        for (const auto& v : mesh.normals)
+            normals.append(QnGePoint(v[0], v[1], v[2]));
+    } else {
+        vertexNormals(*entity, normals);
+    }
     entity->NormalIndexArray(normals);
     return entity;
 }

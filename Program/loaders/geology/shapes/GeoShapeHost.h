@@ -42,6 +42,7 @@ public:
 };
 
 // A triangle-mesh shape entity of the mesh with one normal per vertex (the
-// area-weighted mean of its triangles' normals); null for a mesh without
-// triangles. Triangles naming missing vertices are left out.
+// mesh's own when it has one per vertex, else the area-weighted mean of its
+// triangles' normals); null for a mesh without triangles. Triangles naming
+// missing vertices are left out.
 VyDbEntity* MakeGeoTriMeshEntity(const GeoMeshData& mesh);
