@@ -2,6 +2,7 @@
 
 #include "../3ds/Import3ds.h"
 #include "../geology/GeologyImport.h"
+#include "../modelfiles/ModelFileImport.h"
 #include "../monitoring/MonitoringImport.h"
 #include "../slope/SlopeImport.h"
 #include "../stl/StlImport.h"
@@ -48,9 +49,14 @@ FormatTable::FormatTable()
          everywhere},
         {L"DATABASE", {L"VYB", L"VYP"}, L"", OpenAs::Database, nullptr, kOpenable},
         {L"3DS", {L"3DS"}, L"3DS模型文件(*.3DS) | *.3DS;||", OpenAs::Model, &Import3ds, everywhere},
-        {L"DXF", {L"DXF"}, L"DXF模型文件(*.DXF) | *.DXF;||", OpenAs::Model, nullptr, kInLoadFilter},
+        {L"DXF",
+         {L"DXF"},
+         L"DXF模型文件(*.DXF) | *.DXF;||",
+         OpenAs::Model,
+         &ImportDxf,
+         kInLoadFilter},
         {L"IFC", {L"IFC"}, L"IFC模型文件(*.IFC) | *.IFC;||", OpenAs::Model, nullptr, kInLoadFilter},
-        {L"FBX", {L"FBX"}, L"", OpenAs::Model, nullptr, kInLoadFilter},
+        {L"FBX", {L"FBX"}, L"", OpenAs::Model, &ImportFbx, kInLoadFilter},
         {L"STL", {L"STL"}, L"", OpenAs::Model, &ImportStl, everywhere},
         {L"MONITORING",
          {L"DB", L"XLS", L"XLSX"},

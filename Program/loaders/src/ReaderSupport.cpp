@@ -2,17 +2,21 @@
 
 #include <VyDbDatabase.h>
 #include <VyDbEntity.h>
+#include <VyDbLayerTable.h>
+#include <resbuf.h>
 #include <vyplat/Text.h>
 
 #include <pugixml.hpp>
 
+#include <cwchar>
 #include <sstream>
 #include <vector>
 
 namespace orvista {
 
 DbObjectId AddReaderEntity(LoadHost& host, VyDbEntity* entity, const std::wstring& name,
-                           const DbObjectId& layer, std::wstring& guid, LoadResult& result)
+                           const DbObjectId& layer, std::wstring& guid, LoadResult& result,
+                           const EntityExtras& extras)
 {
     VyDbDatabase* database = host.database();
     if (!entity || !database) {
@@ -20,7 +24,8 @@ DbObjectId AddReaderEntity(LoadHost& host, VyDbEntity* entity, const std::wstrin
         return DbObjectId();
     }
     CString text = guid.empty() ? host.newGuid() : CString(guid);
-    entity->SetBaseProperties(text, CString(name), CString(name), CString(L""), CString(L""));
+    if (extras.baseProperties)
+        entity->SetBaseProperties(text, CString(name), CString(name), CString(L""), CString(L""));
     if (!layer.isNull())
         entity->setLayer(layer, 1, false);
     DbObjectId id;
@@ -30,12 +35,36 @@ DbObjectId AddReaderEntity(LoadHost& host, VyDbEntity* entity, const std::wstrin
     }
     const CString made = text;
     host.registerGuid(id, text);
-    if (text != made)
+    if (text != made && extras.baseProperties)
         entity->SetEntGUID(text);
-    entity->close();
     guid = text.GetString();
+    if (extras.beforeClose)
+        extras.beforeClose(*entity, guid);
+    entity->close();
     result.ids.push_back(id);
     return id;
+}
+
+DbObjectId FindLayer(VyDbDatabase* database, const std::wstring& name)
+{
+    DbObjectId id;
+    VyDbLayerTable* table = nullptr;
+    if (!database || database->getLayerTable(table, WqDb::kForRead) != Ncad::eOk || !table)
+        return id;
+    if (table->getAt(name.c_str(), id, false) != Ncad::eOk)
+        id = DbObjectId();
+    table->close();
+    return id;
+}
+
+void SetEntityXDataText(VyDbEntity& entity, const std::wstring& application,
+                        const std::wstring& text)
+{
+    resbuf* value = acutNewRb(kResbufText);
+    value->value.text = new wchar_t[text.size() + 1];
+    std::wcscpy(value->value.text, text.c_str());
+    entity.replaceXData(application.c_str(), value);
+    acutRelRb(value);
 }
 
 void LogLeftOut(LoadHost& host, const wchar_t* fileKind, int64_t count, const wchar_t* what)

@@ -4,6 +4,7 @@
 #include "LoadHost.h"
 #include "orvista/FormatTable.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -11,13 +12,29 @@ class VyDbEntity;
 
 namespace orvista {
 
+// What AddReaderEntity does besides adding: the base properties are given
+// unless left out; `beforeClose` sees the added entity with its final GUID.
+struct EntityExtras {
+    bool baseProperties = true;
+    std::function<void(VyDbEntity& entity, const std::wstring& guid)> beforeClose;
+};
+
 // Adds the entity to the host's database with the base properties (guid,
 // name as number and name, two empty texts) and, when not null, the layer;
 // registers the GUID (the index may replace a taken one, the entity then
 // carries the replacement) and appends the id to the result. On failure the
 // entity is deleted and a null id returned. guid "" takes a new one.
 DbObjectId AddReaderEntity(LoadHost& host, VyDbEntity* entity, const std::wstring& name,
-                           const DbObjectId& layer, std::wstring& guid, LoadResult& result);
+                           const DbObjectId& layer, std::wstring& guid, LoadResult& result,
+                           const EntityExtras& extras = {});
+
+// The layer of that name, null when the database has none.
+DbObjectId FindLayer(VyDbDatabase* database, const std::wstring& name);
+
+// Gives an entity open for write the extended data of one application: one
+// text.
+void SetEntityXDataText(VyDbEntity& entity, const std::wstring& application,
+                        const std::wstring& text);
 
 // Logs "<file kind> 中 <count> <what>" when count is not 0.
 void LogLeftOut(LoadHost& host, const wchar_t* fileKind, int64_t count, const wchar_t* what);

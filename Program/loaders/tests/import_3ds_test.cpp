@@ -134,20 +134,9 @@ public:
     std::vector<std::pair<int, int>> steps;
 };
 
-class Load3ds : public LoadTest {
+class Load3ds : public ScratchLoadTest {
 protected:
-    void SetUp() override
-    {
-        LoadTest::SetUp();
-        eraseAll();
-        folder = vyplat::makeUniqueFolder(L"/tmp/orv_3ds_");
-    }
-    void TearDown() override
-    {
-        eraseAll();
-        vyplat::removeFolderTree(folder);
-        LoadTest::TearDown();
-    }
+    Load3ds() : ScratchLoadTest(L"/tmp/orv_3ds_") {}
     LoadResult load(const std::wstring& path) { return BimLoadFile().LoadFile(logging, path); }
     static std::wstring nameOf(const DbObjectId& id)
     {
@@ -173,7 +162,6 @@ protected:
         return out;
     }
 
-    std::wstring folder;
     LoggingHost logging;
 };
 

@@ -189,20 +189,9 @@ TEST(SlopeReader, LeadingNumbersOfFields)
 
 namespace {
 
-class SlopeLoad : public LoadTest {
+class SlopeLoad : public ScratchLoadTest {
 protected:
-    void SetUp() override
-    {
-        LoadTest::SetUp();
-        eraseAll();
-        folder = vyplat::makeUniqueFolder(L"/tmp/orv_slope_");
-    }
-    void TearDown() override
-    {
-        eraseAll();
-        vyplat::removeFolderTree(folder);
-        LoadTest::TearDown();
-    }
+    SlopeLoad() : ScratchLoadTest(L"/tmp/orv_slope_") {}
     std::wstring write(const std::wstring& name, const std::string& text)
     {
         const std::wstring path = folder + L"/" + name;
@@ -224,7 +213,6 @@ protected:
             e->GetBaseProperties(p[0], p[1], p[2], p[3], p[4]);
         return p[n].GetString();
     }
-    std::wstring folder;
 };
 
 } // namespace
