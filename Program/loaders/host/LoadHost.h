@@ -77,6 +77,9 @@ public:
     // Registers an entity's GUID; a GUID already taken is replaced in the
     // text.
     virtual void registerGuid(const DbObjectId& id, CString& guid) = 0;
+    // Forgets the GUID of an entity that was erased (nothing when the GUID
+    // names another entity).
+    virtual void unregisterGuid(const DbObjectId& /*id*/, const CString& /*guid*/) {}
 
     // ---- the program's settings and data -----------------------------------------
     // A key of the program's configuration file (Config/Config.ini).
