@@ -23,16 +23,37 @@ namespace orvista {
 struct MonitorPointRecord;
 }
 
-// Triangle mesh data: vertices and triangles as vertex numbers.
+// Triangle mesh data: vertices and triangles as vertex numbers, and
+// optionally one unit normal per vertex (without them the entity's normals
+// are computed from the triangles).
 struct LoadMeshData {
     std::vector<CGeDataPoint3D> points;
     std::vector<std::array<int32_t, 3>> triangles;
+    std::vector<std::array<double, 3>> normals;
     void clear()
     {
         points.clear();
         triangles.clear();
+        normals.clear();
     }
 };
+
+// A slope model: its surface, one record per soil strip (the strip header's
+// two values and the number of the strip's triangles, which follow those of
+// the strips before it), two integers of the file, and named index
+// attributes with one value per strip; the colours of its ramp.
+struct LoadSlopeData {
+    LoadMeshData surface;
+    std::vector<std::array<double, 3>> strips;
+    int64_t countA = 0, countB = 0;
+    std::vector<std::wstring> names;
+    std::vector<int32_t> codes;
+    std::vector<std::vector<double>> values;
+    std::vector<unsigned long> colours;
+};
+
+// Files that an entity draws by their path.
+enum class ModelFileKind { Dxf, Fbx };
 
 class LoadHost {
 public:
@@ -56,6 +77,9 @@ public:
     // Registers an entity's GUID; a GUID already taken is replaced in the
     // text.
     virtual void registerGuid(const DbObjectId& id, CString& guid) = 0;
+    // Forgets the GUID of an entity that was erased (nothing when the GUID
+    // names another entity).
+    virtual void unregisterGuid(const DbObjectId& /*id*/, const CString& /*guid*/) {}
 
     // ---- the program's settings and data -----------------------------------------
     // A key of the program's configuration file (Config/Config.ini).
@@ -122,6 +146,15 @@ public:
     virtual VyDbEntity* createMonitoringPoint(const QnGePoint& /*centre*/, double /*radius*/,
                                               const CString& /*label*/, bool /*inclinometer*/,
                                               double /*depth*/)
+    {
+        return nullptr;
+    }
+    // A slope entity of the model; its current index is the first
+    // attribute. Null by default.
+    virtual VyDbEntity* createSlope(const LoadSlopeData& /*slope*/) { return nullptr; }
+    // An entity that draws the model file at the path; null by default and
+    // for a path the entity cannot keep.
+    virtual VyDbEntity* createModelFile(ModelFileKind /*kind*/, const std::wstring& /*path*/)
     {
         return nullptr;
     }

@@ -27,19 +27,28 @@ namespace {
 
 const wchar_t* const kLayer = L"监测模型";
 
-// The entities of the monitoring layer go before the new ones come.
-void eraseMonitoringEntities()
+// The entities of the monitoring layer go before the new ones come; their
+// GUIDs are given up, so that the points' IDs name the new entities.
+void eraseMonitoringEntities(LoadHost& host)
 {
     for (const DbObjectId& id : ModelSpaceEntities()) {
         QnDbEntity* entity = nullptr;
         if (vydbOpenQnDbEntity(entity, id, WqDb::kForWrite) != Ncad::eOk || !entity)
             continue;
         const wchar_t* layer = entity->layer();
-        if (layer && std::wstring(layer) == kLayer)
-            entity->erase();
+        if (layer && std::wstring(layer) == kLayer && entity->erase() == Ncad::eOk) {
+            CString guid, code, name, showName, typeCode;
+            if (auto* e = VyDbEntity::cast(entity))
+                e->GetBaseProperties(guid, code, name, showName, typeCode);
+            host.unregisterGuid(id, guid);
+        }
         entity->close();
     }
 }
+
+// The tree of a monitoring database names its root; a database that cannot
+// be read gives only the bare starting text.
+bool isMonitorTree(const std::wstring& xml) { return xml.find(L" ID=\"") != std::wstring::npos; }
 
 // The STL templates of the folder by their file title in lower case: names
 // come from the folder's listing, never from the workbook's texts.
@@ -58,18 +67,46 @@ std::map<std::wstring, std::wstring> listTemplates(const std::wstring& folder)
     return templates;
 }
 
-// A template's facets, read once per type (empty when it cannot be read).
-const std::vector<double>& templateFacets(const std::wstring& path,
-                                          std::map<std::wstring, std::vector<double>>& cache)
+// A template's facets and normals, read once per type (empty when it
+// cannot be read).
+const stl::StlData& templateFacets(const std::wstring& path,
+                                   std::map<std::wstring, stl::StlData>& cache)
 {
     auto found = cache.find(path);
     if (found == cache.end()) {
         stl::StlData data;
         if (!stl::ReadStl(vyplat::wideToUtf8(path), data) || data.vertices.size() / 9 > 1000000)
-            data.vertices.clear();
-        found = cache.emplace(path, std::move(data.vertices)).first;
+            data = stl::StlData();
+        found = cache.emplace(path, std::move(data)).first;
     }
     return found->second;
+}
+
+// The template's facets at the point, each with three vertices of its own;
+// vertices after the last whole facet are left out.
+LoadMeshData placedTemplate(const stl::StlData& facets, const MonitorPointRecord& p,
+                            QnGePoint& label)
+{
+    LoadMeshData data;
+    const size_t vertices = facets.vertices.size() / 9 * 3;
+    for (size_t i = 0; i < vertices; ++i)
+        data.points.push_back(CGeDataPoint3D{facets.vertices[3 * i], facets.vertices[3 * i + 1],
+                                             facets.vertices[3 * i + 2]});
+    for (int32_t f = 0; f < static_cast<int32_t>(vertices / 3); ++f)
+        data.triangles.push_back({3 * f, 3 * f + 1, 3 * f + 2});
+    if (facets.normals.size() >= 3 * vertices)
+        for (size_t i = 0; i < vertices; ++i)
+            data.normals.push_back(
+                {{facets.normals[3 * i], facets.normals[3 * i + 1], facets.normals[3 * i + 2]}});
+    // The label stands where it would on the template, moved with it.
+    label = MeshLabelPoint(data);
+    label = QnGePoint(label.x + p.x, label.y + p.y, label.z + p.z);
+    for (CGeDataPoint3D& v : data.points) {
+        v.x += p.x;
+        v.y += p.y;
+        v.z += p.z;
+    }
+    return data;
 }
 
 } // namespace
@@ -77,11 +114,13 @@ const std::vector<double>& templateFacets(const std::wstring& path,
 bool ImportMonitoring(LoadHost& host, const std::wstring& path, LoadResult& result)
 {
     SiteDataHostUi ui(host);
-    const std::wstring database = host.monitorDbPath();
+    // A chosen database is read itself; a workbook's points go into the
+    // project's monitoring database, which is then read.
+    std::wstring database = host.monitorDbPath();
     std::wstring xml;
     if (ToUpper(GetFileExtension(path)) == L"DB") {
-        if (!database.empty())
-            xml = BuildMonitorModelTree(database, kLayer, &ui);
+        database = path;
+        xml = BuildMonitorModelTree(database, kLayer, &ui);
     } else {
         ExcelReadReport report;
         std::vector<MonitorPointRecord> points = ReadMonitorPointsFromExcel(path, &ui, &report);
@@ -89,11 +128,20 @@ bool ImportMonitoring(LoadHost& host, const std::wstring& path, LoadResult& resu
             result.error = L"打开文件失败。" + report.error;
             return false;
         }
-        if (!database.empty())
-            xml = host.importMonitorPoints(points);
+        if (database.empty()) {
+            result.error = L"没有可用的监测模型数据文件。";
+            return false;
+        }
+        xml = host.importMonitorPoints(points);
+        if (xml.empty()) {
+            result.error = L"没有导入监测点。";
+            return false;
+        }
     }
-    if (xml.empty()) {
-        result.error = database.empty() ? L"没有可用的监测模型数据文件。" : L"没有导入监测点。";
+    // Nothing shown before is touched until the database was read.
+    std::vector<MonitorPointRecord> points;
+    if (!isMonitorTree(xml) || !ReadMonitorPoints(database, points, &ui)) {
+        result.error = L"打开监测模型数据文件失败：" + database;
         return false;
     }
     VyDbDatabase* db = host.database();
@@ -101,30 +149,33 @@ bool ImportMonitoring(LoadHost& host, const std::wstring& path, LoadResult& resu
         result.error = L"没有可用的模型数据库。";
         return false;
     }
-    eraseMonitoringEntities();
+    eraseMonitoringEntities(host);
     const DbObjectId layer = GetOrCreateLayer(db, CString(kLayer));
     double radius = 5.0;
     const std::string radiusText =
         vyplat::wideToUtf8(host.configText(L"MON", L"monRadius", L"5.0").GetString());
     if (!vyplat::parseDouble(radiusText, radius) || !std::isfinite(radius) || radius <= 0)
         radius = 5.0;
+    const double labelSize = host.configInt(L"MON", L"mltSize", 16);
     const std::map<std::wstring, std::wstring> templates =
         listTemplates(host.monitorTemplateFolder());
-    std::map<std::wstring, std::vector<double>> facets;
-    for (const MonitorPointRecord& p : ReadMonitorPoints(database, &ui)) {
+    std::map<std::wstring, stl::StlData> facets;
+    for (const MonitorPointRecord& p : points) {
         VyDbEntity* entity = nullptr;
-        // A type with a template: its mesh placed at the point.
+        // Colours by type: [MON] <type name> in the configuration.
+        const auto colour =
+            static_cast<unsigned long>(host.configInt(L"MON", CString(p.type), 65280));
+        // A type with a template: its mesh placed at the point, labelled.
         const auto shape = templates.find(ToLower(p.type));
-        const std::vector<double>* mesh =
+        const stl::StlData* mesh =
             shape == templates.end() ? nullptr : &templateFacets(shape->second, facets);
-        if (mesh && !mesh->empty()) {
-            LoadMeshData data;
-            for (size_t i = 0; i + 2 < mesh->size(); i += 3)
-                data.points.push_back(
-                    CGeDataPoint3D{(*mesh)[i] + p.x, (*mesh)[i + 1] + p.y, (*mesh)[i + 2] + p.z});
-            for (int32_t f = 0; f < static_cast<int32_t>(data.points.size() / 3); ++f)
-                data.triangles.push_back({3 * f, 3 * f + 1, 3 * f + 2});
-            entity = host.createTriMesh(data);
+        if (mesh && mesh->vertices.size() >= 9) {
+            QnGePoint label;
+            entity = host.createTriMesh(placedTemplate(*mesh, p, label));
+            if (entity)
+                entity->SetEntLable(CString(p.code), label, colour, true, labelSize, 5,
+                                    CString(L"fonts/simsun.ttc"), false, 0.0,
+                                    3.4028234663852886e38);
         } else {
             entity = host.createMonitoringPoint(QnGePoint(p.x, p.y, p.z), radius, CString(p.code),
                                                 p.inclinometer, p.depth);
@@ -133,12 +184,7 @@ bool ImportMonitoring(LoadHost& host, const std::wstring& path, LoadResult& resu
             result.error = L"无法创建监测点实体（缺少形体模块）。";
             break;
         }
-        // Colours by type: [MON] <type name> in the configuration.
-        entity->SetEntColor(
-            static_cast<unsigned long>(host.configInt(L"MON", CString(p.type), 65280)));
-        CString guid(p.id);
-        entity->SetBaseProperties(guid, CString(p.code), CString(p.code), CString(L""),
-                                  CString(L""));
+        entity->SetEntColor(colour);
         if (!layer.isNull())
             entity->setLayer(layer, 1, false);
         DbObjectId id;
@@ -146,7 +192,12 @@ bool ImportMonitoring(LoadHost& host, const std::wstring& path, LoadResult& resu
             delete entity;
             continue;
         }
+        // The index may give the point another GUID when its ID is taken;
+        // the entity carries the one the index knows.
+        CString guid(p.id);
         host.registerGuid(id, guid);
+        entity->SetBaseProperties(guid, CString(p.code), CString(p.code), CString(p.code),
+                                  CString(L"QNMON"));
         entity->close();
         result.ids.push_back(id);
     }

@@ -1,8 +1,11 @@
 #include "orvista/FormatTable.h"
 
+#include "../3ds/Import3ds.h"
 #include "../geology/GeologyImport.h"
 #include "../ifc/IfcImport.h"
+#include "../modelfiles/ModelFileImport.h"
 #include "../monitoring/MonitoringImport.h"
+#include "../slope/SlopeImport.h"
 #include "../stl/StlImport.h"
 #include "orvista/ItemTreeXml.h"
 #include "orvista/Utilities.h"
@@ -46,15 +49,20 @@ FormatTable::FormatTable()
          nullptr,
          everywhere},
         {L"DATABASE", {L"VYB", L"VYP"}, L"", OpenAs::Database, nullptr, kOpenable},
-        {L"3DS", {L"3DS"}, L"3DS模型文件(*.3DS) | *.3DS;||", OpenAs::Model, nullptr, everywhere},
-        {L"DXF", {L"DXF"}, L"DXF模型文件(*.DXF) | *.DXF;||", OpenAs::Model, nullptr, kInLoadFilter},
+        {L"3DS", {L"3DS"}, L"3DS模型文件(*.3DS) | *.3DS;||", OpenAs::Model, &Import3ds, everywhere},
+        {L"DXF",
+         {L"DXF"},
+         L"DXF模型文件(*.DXF) | *.DXF;||",
+         OpenAs::Model,
+         &ImportDxf,
+         kInLoadFilter},
         {L"IFC",
          {L"IFC"},
          L"IFC模型文件(*.IFC) | *.IFC;||",
          OpenAs::Model,
          &ImportIfc,
          kInLoadFilter},
-        {L"FBX", {L"FBX"}, L"", OpenAs::Model, nullptr, kInLoadFilter},
+        {L"FBX", {L"FBX"}, L"", OpenAs::Model, &ImportFbx, kInLoadFilter},
         {L"STL", {L"STL"}, L"", OpenAs::Model, &ImportStl, everywhere},
         {L"MONITORING",
          {L"DB", L"XLS", L"XLSX"},
@@ -62,7 +70,7 @@ FormatTable::FormatTable()
          OpenAs::Model,
          &ImportMonitoring,
          0},
-        {L"SLOPE", {L"SLP"}, L"", OpenAs::Model, nullptr, kOpenable},
+        {L"SLOPE", {L"SLP"}, L"", OpenAs::Model, &ImportSlope, kOpenable},
     };
 }
 

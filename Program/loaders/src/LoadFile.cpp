@@ -1,5 +1,6 @@
 #include "orvista/LoadFile.h"
 
+#include "../modelfiles/ModelFileImport.h"
 #include "orvista/ItemTreeXml.h"
 
 #include <QnDbEntity.h>
@@ -88,8 +89,37 @@ LoadResult BimLoadFile::LoadFile(LoadHost& host, const std::wstring& path) const
 
 std::wstring BimLoadFile::LoadFolder(const std::wstring& folder, int kind) const
 {
-    // Oblique-photography tiles (kind 0) have no reader here.
+    // Oblique-photography tiles (kind 0) need a host to read into.
     return kind == 1 ? BuildDeliveryFolderTree(folder) : std::wstring();
+}
+
+LoadResult BimLoadFile::LoadFolder(LoadHost& host, const std::wstring& folder, int kind) const
+{
+    LoadResult result;
+    if (kind == 1) {
+        result.xml = BuildDeliveryFolderTree(folder);
+        return result;
+    }
+    if (kind != 0) {
+        result.error = L"不支持的文件夹类型。";
+        return result;
+    }
+    const std::vector<DbObjectId> earlier = ModelSpaceEntities();
+    result.firstModel = earlier.empty();
+    const Box3 current = EntitiesBox(host, earlier);
+    if (!ImportTiles(host, folder, result)) {
+        result.ids.clear();
+        return result;
+    }
+    if (m_nPlacementMode == 2) {
+        result.current = current;
+        result.added = EntitiesBox(host, result.ids);
+        MoveEntities(result.ids, PlacementTranslation(2, result.current, result.added));
+    } else if (m_nPlacementMode != 0) {
+        host.message(m_nPlacementMode == 3 ? L"手动-单点-旋转-比例" : L"手动-两点",
+                     L"模型定位方式");
+    }
+    return result;
 }
 
 } // namespace orvista

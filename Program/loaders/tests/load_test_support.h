@@ -5,6 +5,8 @@
 #include "orvista/LoadFile.h"
 #include "shape_test_support.h"
 
+#include <vyplat/Folders.h>
+
 class LoadTest : public ShapeTest {
 protected:
     static std::wstring guidOf(const DbObjectId& id)
@@ -32,4 +34,27 @@ protected:
     }
 
     GeoShapeHost host;
+};
+
+// A load test that starts from an empty model and keeps its files in a
+// folder of its own, removed afterwards.
+class ScratchLoadTest : public LoadTest {
+protected:
+    explicit ScratchLoadTest(const wchar_t* prefix) : m_prefix(prefix) {}
+    void SetUp() override
+    {
+        LoadTest::SetUp();
+        eraseAll();
+        folder = vyplat::makeUniqueFolder(m_prefix);
+    }
+    void TearDown() override
+    {
+        eraseAll();
+        vyplat::removeFolderTree(folder);
+        LoadTest::TearDown();
+    }
+    std::wstring folder;
+
+private:
+    const wchar_t* m_prefix;
 };

@@ -16,6 +16,7 @@
 #include <vyplat/Text.h>
 
 #include <set>
+#include <sqlite3.h>
 
 using namespace orvista;
 
@@ -57,6 +58,18 @@ protected:
         vyplat::removeFolderTree(folder);
         LoadTest::TearDown();
     }
+    // A workbook of the one point JC-1 of type 沉降 at (10, 20, 30); "" when
+    // it cannot be written.
+    std::wstring onePointBook() const
+    {
+        const std::wstring book = folder + L"/points.xlsx";
+        return sitedata_test::WriteXlsx(
+                   vyplat::wideToUtf8(book),
+                   {{"点", {{"点号", "类型", "X", "Y", "Z"}, {"JC-1", "沉降", 10, 20, 30}}}})
+                   ? book
+                   : std::wstring();
+    }
+
     std::wstring folder;
     MonitoringHost monitoring;
 };
@@ -153,19 +166,37 @@ TEST_F(MonitoringLoad, ATypeWithATemplateGetsItsMeshAtThePoint)
             meshes.push_back(m->layer());
         }
     EXPECT_EQ(meshes, std::vector<std::wstring>{L"监测模型"});
+    // The template mesh carries the point's code as its shown label, of the
+    // configured size 16, where the template's top is.
+    for (const DbObjectId& id : r.ids)
+        if (VySpTriMesh* m = mesh(id)) {
+            CString text, font;
+            QnGePoint at;
+            unsigned long colour = 0;
+            bool shown = false, autoScale = true;
+            double size = 0, minScale = 0, maxScale = 0;
+            int alignment = 0;
+            m->GetEntLable(text, at, colour, shown, size, alignment, font, autoScale, minScale,
+                           maxScale);
+            EXPECT_EQ(std::wstring(text.GetString()), L"JC-1");
+            EXPECT_TRUE(shown);
+            EXPECT_EQ(size, 16.0);
+            EXPECT_EQ(colour, 65280ul);
+            EXPECT_EQ(at.z, 300);
+            EXPECT_GE(at.x, 100);
+            EXPECT_LE(at.x, 101);
+        }
     EXPECT_EQ(PlacedPoints(r.ids).size(), 2u);
 }
 
 TEST_F(MonitoringLoad, TheDatabaseLoadsWithoutAWorkbookAndNothingLoadsWithoutADatabase)
 {
-    const std::wstring book = folder + L"/points.xlsx";
-    ASSERT_TRUE(sitedata_test::WriteXlsx(
-        vyplat::wideToUtf8(book),
-        {{"点", {{"点号", "类型", "X", "Y", "Z"}, {"JC-1", "沉降", 10, 20, 30}}}}));
+    const std::wstring book = onePointBook();
+    ASSERT_FALSE(book.empty());
     BimLoadFile loader;
     ASSERT_TRUE(loader.LoadFile(monitoring, book).error.empty());
     eraseAll();
-    const LoadResult fromDb = loader.LoadFile(monitoring, folder + L"/anything.db");
+    const LoadResult fromDb = loader.LoadFile(monitoring, monitoring.database);
     EXPECT_TRUE(fromDb.error.empty()) << vyplat::wideToUtf8(fromDb.error);
     EXPECT_EQ(PlacedPoints(fromDb.ids).size(), 1u);
     EXPECT_EQ(monitoring.imports, 1);
@@ -180,4 +211,72 @@ TEST_F(MonitoringLoad, TheDatabaseLoadsWithoutAWorkbookAndNothingLoadsWithoutADa
     monitoring.database = folder + L"/Monitor.db";
     const LoadResult broken = loader.LoadFile(monitoring, folder + L"/Monitor.db.xlsx");
     EXPECT_EQ(broken.error.rfind(L"打开文件失败。", 0), 0u);
+}
+
+TEST_F(MonitoringLoad, AChosenDatabaseIsReadAndOneThatCannotBeReadChangesNothing)
+{
+    // Two databases: the project's with one point, another with two.
+    const std::wstring other = folder + L"/其他.db";
+    const std::wstring book = onePointBook(), book2 = folder + L"/more.xlsx";
+    ASSERT_FALSE(book.empty());
+    ASSERT_TRUE(sitedata_test::WriteXlsx(
+        vyplat::wideToUtf8(book2),
+        {{"点",
+          {{"点号", "类型", "X", "Y", "Z"}, {"A-1", "水位", 1, 2, 3}, {"A-2", "水位", 4, 5, 6}}}}));
+    BimLoadFile loader;
+    const std::wstring project = monitoring.database;
+    monitoring.database = other;
+    ASSERT_TRUE(loader.LoadFile(monitoring, book2).error.empty());
+    monitoring.database = project;
+    const LoadResult first = loader.LoadFile(monitoring, book);
+    ASSERT_EQ(first.ids.size(), 1u) << vyplat::wideToUtf8(first.error);
+
+    // The chosen database replaces the points shown; the project's stays as
+    // it was.
+    const LoadResult chosen = loader.LoadFile(monitoring, other);
+    ASSERT_TRUE(chosen.error.empty()) << vyplat::wideToUtf8(chosen.error);
+    std::set<std::wstring> codes;
+    for (const Placed& p : PlacedPoints(chosen.ids))
+        codes.insert(p.code);
+    EXPECT_EQ(codes, (std::set<std::wstring>{L"A-1", L"A-2"}));
+    EXPECT_EQ(ModelSpaceEntities().size(), 2u);
+    EXPECT_EQ(ReadMonitorPoints(project).size(), 1u);
+
+    // Files that are no monitoring database leave every point in place.
+    const std::wstring text = folder + L"/text.db", empty = folder + L"/empty.db";
+    FILE* f = std::fopen(vyplat::wideToUtf8(text).c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("no database", f);
+    std::fclose(f);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(vyplat::wideToUtf8(empty).c_str(), &db), SQLITE_OK);
+    sqlite3_exec(db, "CREATE TABLE other(a);", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    for (const std::wstring& bad : {folder + L"/missing.db", text, empty}) {
+        const LoadResult r = loader.LoadFile(monitoring, bad);
+        EXPECT_FALSE(r.error.empty()) << vyplat::wideToUtf8(bad);
+        EXPECT_TRUE(r.ids.empty());
+        EXPECT_EQ(ModelSpaceEntities(), chosen.ids);
+    }
+}
+
+TEST_F(MonitoringLoad, AReimportBindsThePointIdsToTheNewEntities)
+{
+    const std::wstring book = onePointBook();
+    ASSERT_FALSE(book.empty());
+    BimLoadFile loader;
+    ASSERT_TRUE(loader.LoadFile(monitoring, book).error.empty());
+    const std::wstring id = ReadMonitorPoints(monitoring.database).at(0).id;
+    for (int round = 0; round < 2; ++round) {
+        const LoadResult r = loader.LoadFile(monitoring, monitoring.database);
+        ASSERT_EQ(r.ids.size(), 1u);
+        // The erased entity gave its GUID up: the point's ID finds the new one.
+        EXPECT_EQ(monitoring.findEntity(CString(id)), r.ids[0]);
+        CString guid, code, name, showName, typeCode;
+        VyDbEntity::cast(r.ids[0].objectPtr())
+            ->GetBaseProperties(guid, code, name, showName, typeCode);
+        EXPECT_EQ(std::wstring(guid.GetString()), id);
+        EXPECT_EQ(std::wstring(showName.GetString()), L"JC-1");
+        EXPECT_EQ(std::wstring(typeCode.GetString()), L"QNMON");
+    }
 }

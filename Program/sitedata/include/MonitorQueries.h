@@ -60,6 +60,10 @@ struct TypeSeriesSample {
 // out. Open failure: "打开监测模型数据文件失败", nothing.
 std::vector<MonitorPointRecord> ReadMonitorPoints(const std::wstring& path,
                                                   SiteDataUi* ui = nullptr);
+// The same, false when the file cannot be opened or holds no monitoring
+// points table (points then stays empty).
+bool ReadMonitorPoints(const std::wstring& path, std::vector<MonitorPointRecord>& points,
+                       SiteDataUi* ui = nullptr);
 // The chart kind of a point's type, or of the type whose ID is given; 0 when
 // neither is found.
 int32_t GetPointChartStyle(const std::wstring& id, const std::wstring& path,

@@ -38,11 +38,21 @@ const double kSameTime = 0.1 / 86400.0;
 std::vector<MonitorPointRecord> ReadMonitorPoints(const std::wstring& path, SiteDataUi* ui)
 {
     std::vector<MonitorPointRecord> points;
+    ReadMonitorPoints(path, points, ui);
+    return points;
+}
+
+bool ReadMonitorPoints(const std::wstring& path, std::vector<MonitorPointRecord>& points,
+                       SiteDataUi* ui)
+{
+    points.clear();
     Database db;
     if (!openForReading(db, path, ui))
-        return points;
+        return false;
     Statement q(db, "SELECT p.ID, p.CODE, t.CNAME, p.PX, p.PY, p.PZ FROM MonitorPoint p "
                     "INNER JOIN MonitorPointType t ON t.ID = p.MPTPID");
+    if (!q.ok())
+        return false;
     while (q.step()) {
         MonitorPointRecord p;
         p.id = q.text(0);
@@ -55,7 +65,11 @@ std::vector<MonitorPointRecord> ReadMonitorPoints(const std::wstring& path, Site
             continue;
         points.push_back(std::move(p));
     }
-    return points;
+    if (q.failed()) {
+        points.clear();
+        return false;
+    }
+    return true;
 }
 
 int32_t GetPointChartStyle(const std::wstring& id, const std::wstring& path, SiteDataUi* ui)

@@ -67,6 +67,7 @@ public:
     CString newGuid() override;
     // The default keeps its own map.
     void registerGuid(const DbObjectId& id, CString& guid) override;
+    void unregisterGuid(const DbObjectId& id, const CString& guid) override;
     int configInt(const CString& section, const CString& key, int defaultValue) override;
     CString namedText(const CString& group, const CString& key) override;
     void setNamedText(const CString& text, const CString& group, const CString& key) override;

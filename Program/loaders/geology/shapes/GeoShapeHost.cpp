@@ -2,6 +2,7 @@
 
 #include "VyMulSpTriMesh.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -11,7 +12,9 @@
 #include "QnDbExtents.h"
 #include "VyDbEntity.h"
 #include "VyDbOpen.h"
+#include "CDbGeoSlope.h"
 #include "VySpChamber.h"
+#include "VySpModelFiles.h"
 #include "VySpSitePoints.h"
 #include "VySpTriMesh.h"
 #include "vyplat/Text.h"
@@ -54,6 +57,37 @@ void vertexNormals(VySpTriMesh& mesh, WqArray<QnGePoint>& normals)
 
 } // namespace
 
+namespace {
+
+// The mesh as the shape library's record, borrowing the mesh's points and
+// triangles (given as records) for as long as it lives.
+class BorrowedDataTriMesh {
+public:
+    BorrowedDataTriMesh(const std::vector<CGeDataPoint3D>& points,
+                        std::vector<CGeDataIndex3>& faces)
+    {
+        data.points.setPhysicalLength(static_cast<int>(points.size()));
+        for (const CGeDataPoint3D& p : points)
+            data.points.append(const_cast<CGeDataPoint3D*>(&p));
+        data.indexes.setPhysicalLength(static_cast<int>(faces.size()));
+        for (CGeDataIndex3& f : faces)
+            data.indexes.append(&f);
+    }
+    // The arrays let go of the borrowed records before the mesh would
+    // delete them.
+    ~BorrowedDataTriMesh()
+    {
+        data.points.setLogicalLength(0);
+        data.indexes.setLogicalLength(0);
+    }
+    BorrowedDataTriMesh(const BorrowedDataTriMesh&) = delete;
+    BorrowedDataTriMesh& operator=(const BorrowedDataTriMesh&) = delete;
+
+    CGeDataTriMesh data;
+};
+
+} // namespace
+
 VyDbEntity* MakeGeoTriMeshEntity(const GeoMeshData& mesh)
 {
     const int n = static_cast<int>(mesh.points.size());
@@ -69,26 +103,16 @@ VyDbEntity* MakeGeoTriMeshEntity(const GeoMeshData& mesh)
     }
     if (faces.empty())
         return nullptr;
-    CGeDataTriMesh data;
-    // The arrays let go of the borrowed records before the mesh would
-    // delete them.
-    struct Borrowed {
-        CGeDataTriMesh& data;
-        ~Borrowed()
-        {
-            data.points.setLogicalLength(0);
-            data.indexes.setLogicalLength(0);
-        }
-    } borrowed{data};
-    data.points.setPhysicalLength(n);
-    for (const CGeDataPoint3D& p : mesh.points)
-        data.points.append(const_cast<CGeDataPoint3D*>(&p));
-    data.indexes.setPhysicalLength(static_cast<int>(faces.size()));
-    for (CGeDataIndex3& f : faces)
-        data.indexes.append(&f);
-    auto* entity = new VySpTriMesh(data, false);
+    const BorrowedDataTriMesh borrowed(mesh.points, faces);
+    auto* entity = new VySpTriMesh(borrowed.data, false);
     WqArray<QnGePoint> normals;
-    vertexNormals(*entity, normals);
+    if (mesh.normals.size() == mesh.points.size()) {
+        normals.setPhysicalLength(n);
+        for (const auto& v : mesh.normals)
+            normals.append(QnGePoint(v[0], v[1], v[2]));
+    } else {
+        vertexNormals(*entity, normals);
+    }
     entity->NormalIndexArray(normals);
     return entity;
 }
@@ -210,6 +234,44 @@ VyDbEntity* GeoShapeHost::createChamber(const std::vector<QnGePoint>& section,
         return nullptr;
     }
     return chamber;
+}
+
+VyDbEntity* GeoShapeHost::createSlope(const LoadSlopeData& slope)
+{
+    std::vector<CGeDataIndex3> faces;
+    faces.reserve(slope.surface.triangles.size());
+    for (const auto& t : slope.surface.triangles)
+        faces.push_back({t[0], t[1], t[2]});
+    const BorrowedDataTriMesh borrowed(slope.surface.points, faces);
+    auto* entity = new CDbGeoSlope();
+    entity->SetParameter(borrowed.data);
+    std::vector<Vask::CGeoPoint3d> strips;
+    strips.reserve(slope.strips.size());
+    for (const auto& s : slope.strips)
+        strips.emplace_back(s[0], s[1], s[2]);
+    entity->SetSoilStrips(strips, static_cast<size_t>(std::max<int64_t>(slope.countA, 0)),
+                          static_cast<size_t>(std::max<int64_t>(slope.countB, 0)));
+    std::vector<int> codes(slope.codes.begin(), slope.codes.end());
+    entity->SetIndexAttributes(slope.names, codes, slope.values);
+    if (!slope.names.empty())
+        entity->SetCurIndex(slope.names.front());
+    entity->SetColors(slope.colours);
+    return entity;
+}
+
+VyDbEntity* GeoShapeHost::createModelFile(ModelFileKind kind, const std::wstring& path)
+{
+    // The filed path holds 256 UTF-16 units, its terminator included.
+    if (path.empty() || vyplat::wideToUtf16(path).size() > 255)
+        return nullptr;
+    if (kind == ModelFileKind::Fbx) {
+        auto* entity = new VySpFbx();
+        entity->SetModelInfo(path.c_str());
+        return entity;
+    }
+    auto* entity = new VySpDxf();
+    entity->SetModelInfo(path.c_str());
+    return entity;
 }
 
 DbObjectId GeoShapeHost::findEntity(const CString& guid) const

@@ -29,6 +29,10 @@ public:
                                       bool inclinometer, double depth) override;
     VyDbEntity* createChamber(const std::vector<QnGePoint>& section,
                               const std::vector<QnGePoint>& axis) override;
+    VyDbEntity* createSlope(const LoadSlopeData& slope) override;
+    // A DXF or FBX entity of the path; null for a path of more than 255
+    // characters, which the entity's filed path cannot hold.
+    VyDbEntity* createModelFile(ModelFileKind kind, const std::wstring& path) override;
 
     // The entity a GUID names (null when none, or when it was erased).
     DbObjectId findEntity(const CString& guid) const;
@@ -41,6 +45,7 @@ public:
 };
 
 // A triangle-mesh shape entity of the mesh with one normal per vertex (the
-// area-weighted mean of its triangles' normals); null for a mesh without
-// triangles. Triangles naming missing vertices are left out.
+// mesh's own when it has one per vertex, else the area-weighted mean of its
+// triangles' normals); null for a mesh without triangles. Triangles naming
+// missing vertices are left out.
 VyDbEntity* MakeGeoTriMeshEntity(const GeoMeshData& mesh);

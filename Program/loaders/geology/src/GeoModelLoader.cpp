@@ -111,6 +111,13 @@ void GeoLoadHost::registerGuid(const DbObjectId& id, CString& guid)
     guids[guid] = id;
 }
 
+void GeoLoadHost::unregisterGuid(const DbObjectId& id, const CString& guid)
+{
+    auto it = guids.find(guid);
+    if (it != guids.end() && it->second == id)
+        guids.erase(it);
+}
+
 int GeoLoadHost::configInt(const CString&, const CString&, int defaultValue)
 {
     return defaultValue;

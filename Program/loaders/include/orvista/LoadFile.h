@@ -22,6 +22,12 @@ public:
     // The item tree of a folder: kind 1 lists its delivery documents (no
     // entity is added); any other kind gives "".
     std::wstring LoadFolder(const std::wstring& folder, int kind) const;
+    // Kind 0 reads the folder's oblique-photography tiles into the host's
+    // database: mode 2 centres them on the current model (on the default
+    // box's centre when there is none), modes 3 and above only tell the user
+    // that the tiles are placed by hand, and they stay where they are. Kind 1
+    // as above (result.xml); any other kind adds nothing.
+    LoadResult LoadFolder(LoadHost& host, const std::wstring& folder, int kind) const;
 };
 
 // Translation that placement modes 1 and 2 apply to the new entities.
