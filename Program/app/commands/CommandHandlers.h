@@ -66,5 +66,8 @@ const char* hideLabel(const MainFrame& frame);
 // The panes (PaneHandlers.cpp).
 void togglePane(MainFrame& frame, const Command& c);
 bool paneShown(const MainFrame& frame, const Command& c);
+// The association pane's viewpoint and document commands.
+void association(MainFrame& frame, const Command& c);
+bool allDocumentsShown(const MainFrame& frame, const Command& c);
 
 } // namespace handlers
