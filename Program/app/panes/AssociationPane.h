@@ -8,6 +8,7 @@
 #include "AssociationRecords.h"
 
 #include <QDockWidget>
+#include <QIcon>
 #include <QString>
 
 #include <functional>
@@ -104,6 +105,7 @@ private:
     ActionLookup m_actions;
     QTabWidget* m_tabs = nullptr;
     QTreeWidget* m_tree = nullptr;
+    QIcon m_folderIcon, m_viewpointIcon;
     QStackedWidget* m_roamHolder = nullptr;
     QListWidget* m_roamList = nullptr;
     QTableWidget* m_docList = nullptr;
