@@ -70,5 +70,8 @@ void monitorAnalysis(MainFrame& frame, const Command& c);
 // The panes (PaneHandlers.cpp).
 void togglePane(MainFrame& frame, const Command& c);
 bool paneShown(const MainFrame& frame, const Command& c);
+// The association pane's viewpoint and document commands.
+void association(MainFrame& frame, const Command& c);
+bool allDocumentsShown(const MainFrame& frame, const Command& c);
 
 } // namespace handlers

@@ -217,6 +217,9 @@ std::vector<Command> buildTable()
         Row(kRoamRestart, "roam.restart", "重新开始播放").runs(roam).enabledWhen(notRecording),
         Row(kRoamStop, "roam.stop", "停止播放").runs(roam).enabledWhen(notRecording),
         Row(kRoamVideo, "roam.video", "视频输出", "将选定的漫游输出为视频").runs(roam),
+        Row(kRoamImport, "roam.import", "导入", "导入漫游路线文件").runs(roam),
+        Row(kRoamEditInfo, "roam.editInfo", "修改信息", "修改漫游的名称和备注").runs(roam),
+        Row(kRoamDelete, "roam.delete", "删除", "删除选定的漫游").runs(roam),
 
         // Selection and search.
         Row(kSelectSplit, "select.modes", "选择"),
@@ -334,6 +337,29 @@ std::vector<Command> buildTable()
         Row(kPropertiesPane, "pane.properties", "属性", "显示/隐藏属性窗口")
             .runs(togglePane)
             .checkedWhen(paneShown),
+        Row(kAssociationPane, "pane.association", "关联", "显示/隐藏附属关联窗口")
+            .runs(togglePane)
+            .checkedWhen(paneShown),
+        // The association pane's viewpoints and documents.
+        Row(kViewpointNew, "viewpoint.new", "新建视点", "将当前视图保存为视点").runs(association),
+        Row(kViewpointNewFolder, "viewpoint.newFolder", "新建分类", "新建视点文件夹")
+            .runs(association),
+        Row(kViewpointApply, "viewpoint.apply", "应用视点", "将视图转到选定的视点")
+            .runs(association),
+        Row(kViewpointRename, "viewpoint.rename", "重命名", "重命名选定的视点或文件夹")
+            .runs(association),
+        Row(kViewpointDelete, "viewpoint.delete", "删除视点", "删除选定的视点或文件夹")
+            .runs(association),
+        Row(kDocumentAttach, "document.attach", "附加文档", "将文档或链接附加到选定的实体")
+            .runs(association),
+        Row(kDocumentOpen, "document.open", "查看文档", "打开选定的文档").runs(association),
+        Row(kDocumentDelete, "document.delete", "删除文档", "删除选定的文档").runs(association),
+        Row(kDocumentLocate, "document.locate", "定位实体", "选中并居中显示文档所附的实体")
+            .runs(association),
+        Row(kDocumentShowAll, "document.showAll", "显示所有文档",
+            "显示所有文档或只显示选中实体的文档")
+            .runs(association)
+            .checkedWhen(allDocumentsShown),
         Row(kTreeIntegrated, "tree.integrated", "集成展示")
             .runs(treeKind)
             .checkedWhen(treeKindShown, true),
@@ -446,7 +472,7 @@ CommandLayout buildLayout()
          {split(kSelectSplit, {kSelectPick, kSelectWindow}, kSelectPick),
           split(kSelectAllSplit, {kSelectAll, kSelectInvert}, kSelectAll), button(kCentreSelection),
           button(kFind), button(kShowHiddenTemporarily), button(kEntityLabels)}},
-        {"窗口", {button(kClassPane), button(kPropertiesPane)}},
+        {"窗口", {button(kClassPane), button(kPropertiesPane), button(kAssociationPane)}},
     };
     RibbonCategory roaming{"漫游", true, {}};
     roaming.panels = {
@@ -482,6 +508,11 @@ CommandLayout buildLayout()
                      kTreeMoveDown, kTreeMoveBottom};
     l.treeMenu = {kTreeNew,     kTreeRename, kTreeHide,     kTreeDelete,    0,
                   kTreeMoveTop, kTreeMoveUp, kTreeMoveDown, kTreeMoveBottom};
+    l.viewpointMenu = {kViewpointNew,    kViewpointNewFolder, 0, kViewpointApply, 0,
+                       kViewpointRename, kViewpointDelete};
+    l.roamMenu = {kRoamPlay, 0, kRoamImport, kRoamEditInfo, kRoamDelete};
+    l.documentMenu = {kDocumentAttach, kDocumentOpen, 0, kDocumentDelete, 0, kDocumentLocate, 0,
+                      kDocumentShowAll};
     return l;
 }
 

@@ -62,6 +62,9 @@ enum Id : int {
     kRoamRestart = 32833,
     kRoamStop = 32834,
     kRoamVideo = 32839,
+    kRoamImport = 32836,
+    kRoamEditInfo = 32837,
+    kRoamDelete = 32838,
     // Selection and search.
     kSelectSplit = 32794,
     kSelectAllSplit = 32795,
@@ -107,6 +110,18 @@ enum Id : int {
     // Panes.
     kClassPane = 221,
     kPropertiesPane = 32893,
+    kAssociationPane = 32894,
+    // The association pane: viewpoints and attached documents.
+    kViewpointNew = 32898,
+    kViewpointNewFolder = 32899,
+    kViewpointDelete = 32900,
+    kViewpointApply = 32934,
+    kViewpointRename = 32940,
+    kDocumentAttach = 32935,
+    kDocumentOpen = 32936,
+    kDocumentDelete = 32937,
+    kDocumentLocate = 32938,
+    kDocumentShowAll = 32939,
     kTreeIntegrated = 142,
     kTreeGeology = 143,
     kTreeMonitoring = 144,
@@ -213,6 +228,11 @@ struct CommandLayout {
     std::vector<int> treeKinds;
     std::vector<int> treeToolBar;
     std::vector<int> treeMenu;
+    // The association pane's menus: its viewpoint tree, its roam list and
+    // its document list.
+    std::vector<int> viewpointMenu;
+    std::vector<int> roamMenu;
+    std::vector<int> documentMenu;
     static constexpr int kRecentFiles = -1;
 };
 const CommandLayout& commandLayout();

@@ -1,7 +1,9 @@
-// The panes' commands: showing and hiding the classification and the
-// properties pane.
+// The panes' commands: showing and hiding the classification, the
+// properties and the association pane, and the association pane's
+// viewpoint and document commands.
 #include "CommandHandlers.h"
 
+#include "AssociationPane.h"
 #include "MainFrame.h"
 
 #include <QDockWidget>
@@ -9,7 +11,14 @@
 namespace {
 QDockWidget* paneOf(const MainFrame& frame, const Command& c)
 {
-    return c.id == cmd::kClassPane ? frame.classDock() : frame.propertiesDock();
+    switch (c.id) {
+    case cmd::kClassPane:
+        return frame.classDock();
+    case cmd::kAssociationPane:
+        return frame.associationPane();
+    default:
+        return frame.propertiesDock();
+    }
 }
 } // namespace
 
@@ -24,6 +33,50 @@ void togglePane(MainFrame& frame, const Command& c)
 bool paneShown(const MainFrame& frame, const Command& c)
 {
     return frame.paneShown(paneOf(frame, c));
+}
+
+void association(MainFrame& frame, const Command& c)
+{
+    AssociationPane* pane = frame.associationPane();
+    switch (c.id) {
+    case cmd::kViewpointNew:
+        pane->newViewpoint(false);
+        break;
+    case cmd::kViewpointNewFolder:
+        pane->newViewpoint(true);
+        break;
+    case cmd::kViewpointApply:
+        pane->applyViewpoint();
+        break;
+    case cmd::kViewpointRename:
+        pane->renameViewpoint();
+        break;
+    case cmd::kViewpointDelete:
+        pane->deleteViewpoint();
+        break;
+    case cmd::kDocumentAttach:
+        pane->attachDocument();
+        break;
+    case cmd::kDocumentOpen:
+        pane->openDocument();
+        break;
+    case cmd::kDocumentDelete:
+        pane->deleteDocuments();
+        break;
+    case cmd::kDocumentLocate:
+        pane->locateEntities();
+        break;
+    case cmd::kDocumentShowAll:
+        pane->toggleShowAllDocuments();
+        break;
+    default:
+        break;
+    }
+}
+
+bool allDocumentsShown(const MainFrame& frame, const Command&)
+{
+    return frame.associationPane() && frame.associationPane()->showAllDocuments();
 }
 
 } // namespace handlers

@@ -85,6 +85,15 @@ void roam(MainFrame& frame, const Command& c)
     case cmd::kRoamVideo:
         roaming->exportVideo();
         break;
+    case cmd::kRoamImport:
+        roaming->importCommand();
+        break;
+    case cmd::kRoamEditInfo:
+        roaming->editInfo();
+        break;
+    case cmd::kRoamDelete:
+        roaming->deleteCurrent();
+        break;
     default:
         break;
     }

@@ -1,5 +1,7 @@
 #include "EntityHelpers.h"
 
+#include "VySelectionSets.h"
+
 #include <DbHostApplicationServices.h>
 #include <QnDbEntity.h>
 #include <QnDbExtents.h>
@@ -198,6 +200,16 @@ void SetLayersOffExceptGeology(bool off)
     for (size_t i = 0; i < layers.size(); ++i)
         if (!geology[i])
             SetLayerOff(layers[i], off);
+}
+
+std::vector<DbObjectId> FrameworkSelection()
+{
+    DbObjectIdArray set;
+    vyedSSGet(set);
+    std::vector<DbObjectId> ids;
+    for (int i = 0; i < set.length(); ++i)
+        ids.push_back(set[i]);
+    return ids;
 }
 
 int IsAnyEntityHighlighted(const std::vector<DbObjectId>& ids)

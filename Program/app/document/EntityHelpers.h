@@ -37,6 +37,8 @@ void SetLayersOffExceptGeology(bool off);
 
 class QnDbExtents;
 
+// The framework's selection set, in its order.
+std::vector<DbObjectId> FrameworkSelection();
 // Whether any of the entities is highlighted (selected): 1 or 0.
 int IsAnyEntityHighlighted(const std::vector<DbObjectId>& ids);
 

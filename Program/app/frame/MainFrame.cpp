@@ -1,5 +1,6 @@
 #include "MainFrame.h"
 
+#include "AssociationPane.h"
 #include "ClassTreePane.h"
 #include "CommandTable.h"
 #include "Document.h"
@@ -85,6 +86,7 @@ MainFrame::MainFrame(OrvistaApp* app) : m_app(app)
     addOnDemandCategories();
     m_roam = new RoamControl(app, this, m_ribbon, m_view);
     connect(m_roam, &RoamControl::stateChanged, this, &MainFrame::updateCommandStates);
+    buildAssociationPane();
     // The look the user chose last time.
     applyLook(QSettings().value(QStringLiteral("ApplicationLook"), cmd::kLookWindows7).toInt());
     // Points under the cursor and clicked points reach the status bar and
@@ -111,6 +113,8 @@ MainFrame::~MainFrame()
     m_classPane->disconnect(this);
     m_classDock->disconnect(this);
     m_propDock->disconnect(this);
+    m_assoc->disconnect(this);
+    m_monitorTree->disconnect(this);
     // The commands' rules no longer run: what they read goes before the
     // frame's own QObject does.
     m_roam = nullptr;
@@ -201,6 +205,50 @@ void MainFrame::buildPanes()
             m_paneShown.insert(pane, shown);
             updateCommandStates();
         });
+}
+
+void MainFrame::buildAssociationPane()
+{
+    // Hidden until its command, the roam commands or the monitoring charts
+    // bring it up.
+    m_assoc = new AssociationPane(
+        m_app, [this](int id) { return m_actions.value(id); }, this);
+    addDockWidget(Qt::BottomDockWidgetArea, m_assoc);
+    m_assoc->hide();
+    m_paneShown.insert(m_assoc, false);
+    m_assoc->setRoamList(m_roam->roamList());
+    m_roam->setListPane(m_assoc, [this] { m_assoc->showTab(AssociationPane::kRoams); });
+    connect(m_assoc, &QDockWidget::visibilityChanged, this, [this](bool shown) {
+        m_paneShown.insert(m_assoc, shown);
+        updateCommandStates();
+    });
+    // A document's entities join the selection.
+    connect(m_assoc, &AssociationPane::locateRequested, this,
+            [this](const std::vector<DbObjectId>& ids) {
+                std::vector<DbObjectId> chosen = m_highlighted;
+                for (const DbObjectId& id : ids)
+                    if (std::find(chosen.begin(), chosen.end(), id) == chosen.end())
+                        chosen.push_back(id);
+                setSelection(chosen);
+            });
+    // The documents travel on the entities: every model opened brings its
+    // own.
+    if (Document* doc = m_app->document())
+        connect(doc, &Document::opened, this, [this](bool ok) {
+            if (ok)
+                m_assoc->loadDocumentLinks();
+        });
+    // Monitoring points chosen in the monitoring tree are charted, in tree
+    // order.
+    m_monitorTree->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    connect(m_monitorTree, &QTreeWidget::itemSelectionChanged, this, [this] {
+        std::vector<std::wstring> ids;
+        for (QTreeWidgetItemIterator it(m_monitorTree); *it; ++it)
+            if ((*it)->isSelected())
+                ids.push_back((*it)->data(0, Qt::UserRole).toString().toStdWString());
+        if (!ids.empty())
+            m_assoc->showMonitorCharts(ids);
+    });
 }
 
 void MainFrame::buildStatusBar()
@@ -438,6 +486,8 @@ void MainFrame::highlightEntities(const std::vector<DbObjectId>& ids)
         vyedSSel(now);
     m_highlighted = ids;
     m_app->command(QStringLiteral("redrawall"));
+    if (m_assoc)
+        m_assoc->refreshDocumentList();
 }
 
 void MainFrame::setTreeKind(int kind)
@@ -453,6 +503,8 @@ void MainFrame::setTreeKind(int kind)
         return;
     }
     // The integrated and the monitoring tree show every layer again.
+    if (kind == cmd::kTreeMonitoring && m_assoc && m_assoc->isVisible())
+        m_assoc->showTab(AssociationPane::kCharts);
     m_classStack->setCurrentWidget(kind == cmd::kTreeMonitoring
                                        ? static_cast<QWidget*>(m_monitorTree)
                                        : static_cast<QWidget*>(m_classPane));
@@ -558,6 +610,8 @@ void MainFrame::selectionChanged()
     // An emptied selection leaves the pane showing what it showed.
     if (!now.empty())
         m_propPane->showEntities(now);
+    if (m_assoc)
+        m_assoc->refreshDocumentList();
 }
 
 namespace {
@@ -644,6 +698,8 @@ void MainFrame::forgetModel()
     m_findPos = -1;
     m_tempShowAll = false;
     m_tempShown.clear();
+    if (m_assoc)
+        m_assoc->clearDocuments();
     updateCommandStates();
 }
 

@@ -17,6 +17,7 @@
 
 #include <string>
 
+class AssociationPane;
 class ClassTreePane;
 class FindEntityDialog;
 class Document;
@@ -68,6 +69,8 @@ public:
     QAction* action(const std::string& name) const;
     QDockWidget* classDock() const { return m_classDock; }
     QDockWidget* propertiesDock() const { return m_propDock; }
+    // Viewpoints, roams, attached documents and monitoring charts.
+    AssociationPane* associationPane() const { return m_assoc; }
 
     // The progress message: step 0 begins a run of lParam steps (-1 endless),
     // a positive step moves the bar and shows the text, -1 ends the run,
@@ -202,6 +205,7 @@ private:
     QWidget* addRibbonCategory(const RibbonCategory& category);
     void addOnDemandCategories();
     void buildPanes();
+    void buildAssociationPane();
     void buildStatusBar();
     void updateRecentMenu();
     void writeRecentFiles(const QStringList& files);
@@ -235,6 +239,7 @@ private:
     std::vector<DbObjectId> m_highlighted;
     QDockWidget* m_classDock = nullptr;
     QDockWidget* m_propDock = nullptr;
+    AssociationPane* m_assoc = nullptr;
     QLabel* m_statusText = nullptr;
     bool m_endProgressPending = false;
     QMetaObject::Connection m_endProgressOnFrame;

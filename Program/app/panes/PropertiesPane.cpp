@@ -1,5 +1,7 @@
 #include "PropertiesPane.h"
 
+#include "SmallDialogs.h"
+
 #include "EntityPropertyData.h"
 #include "QnDbEntity.h"
 #include "VyDbEntity.h"
@@ -9,7 +11,6 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QHeaderView>
-#include <QInputDialog>
 #include <QMessageBox>
 #include <QTimer>
 #include <QToolBar>
@@ -304,15 +305,20 @@ bool PropertiesPane::deleteSelected()
 
 namespace {
 
-// Asks for a name until one is given; false when the user cancels.
-bool askName(QWidget* parent, const QString& title, QString& name)
+// Asks for a name (and a value) until a name is given; false when the user
+// cancels.
+bool askProperty(QWidget* parent, bool group, QString& name, QString* value)
 {
-    bool ok = false;
-    do {
-        name = QInputDialog::getText(parent, title, QStringLiteral("名称"), QLineEdit::Normal, name,
-                                     &ok);
-    } while (ok && name.isEmpty());
-    return ok;
+    PropertiesDialog dialog(group, parent);
+    while (dialog.exec() == QDialog::Accepted) {
+        if (dialog.name().isEmpty())
+            continue;
+        name = dialog.name();
+        if (value)
+            *value = dialog.value();
+        return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -320,19 +326,14 @@ bool askName(QWidget* parent, const QString& title, QString& name)
 void PropertiesPane::newGroupCommand()
 {
     QString name;
-    if (askName(this, QStringLiteral("属性组"), name))
+    if (askProperty(this, true, name, nullptr))
         addGroup(name);
 }
 
 void PropertiesPane::newItemCommand()
 {
-    QString name;
-    if (!askName(this, QStringLiteral("属性"), name))
-        return;
-    bool ok = false;
-    const QString value = QInputDialog::getText(this, QStringLiteral("属性"), QStringLiteral("值"),
-                                                QLineEdit::Normal, QString(), &ok);
-    if (ok)
+    QString name, value;
+    if (askProperty(this, false, name, &value))
         addItem(name, value);
 }
 

@@ -36,8 +36,8 @@ std::multimap<int, std::string> placedIds()
         add(p.id, "view toolbar");
     for (const CommandPlace& p : l.editMenu)
         add(p.id, "edit menu");
-    for (const auto* list :
-         {&l.quickAccess, &l.helpMenu, &l.looks, &l.treeKinds, &l.treeToolBar, &l.treeMenu})
+    for (const auto* list : {&l.quickAccess, &l.helpMenu, &l.looks, &l.treeKinds, &l.treeToolBar,
+                             &l.treeMenu, &l.viewpointMenu, &l.roamMenu, &l.documentMenu})
         for (int id : *list)
             add(id, "menu or toolbar");
     return ids;
@@ -74,33 +74,20 @@ TEST(CommandTable, IdsStayWhatSettingsAndPeersKnow)
     // The looks are kept in the settings by id, the ribbon's split buttons
     // remember items by id, and the tree kinds are the category commands.
     const std::pair<const char*, int> known[] = {
-        {"file.open", 57601},
-        {"file.save", 57603},
-        {"file.close", 57602},
-        {"app.help", 32943},
-        {"model.load", 32771},
-        {"model.unload", 32772},
-        {"view.standard", 32773},
-        {"view.top", 32774},
-        {"view.northWest", 32783},
-        {"view.zoomSelection", 32792},
-        {"roam.category", 32787},
-        {"roam.video", 32839},
-        {"select.invert", 32801},
-        {"entity.transparency", 32808},
-        {"light.scene", 32945},
-        {"light.tunnel", 32842},
-        {"section.exit", 32958},
-        {"pane.classification", 221},
-        {"pane.properties", 32893},
-        {"tree.integrated", 142},
-        {"tree.geology", 143},
-        {"tree.monitoring", 144},
-        {"tree.delete", 32905},
-        {"tree.hide", 32942},
-        {"look.windows2000", 205},
-        {"look.windows7", 219},
-        {"monitor.importPoints", 32913},
+        {"file.open", 57601},          {"file.save", 57603},
+        {"file.close", 57602},         {"app.help", 32943},
+        {"model.load", 32771},         {"model.unload", 32772},
+        {"view.standard", 32773},      {"view.top", 32774},
+        {"view.northWest", 32783},     {"view.zoomSelection", 32792},
+        {"roam.category", 32787},      {"roam.video", 32839},
+        {"select.invert", 32801},      {"entity.transparency", 32808},
+        {"light.scene", 32945},        {"light.tunnel", 32842},
+        {"section.exit", 32958},       {"pane.classification", 221},
+        {"pane.properties", 32893},    {"pane.association", 32894},
+        {"tree.integrated", 142},      {"tree.geology", 143},
+        {"tree.monitoring", 144},      {"tree.delete", 32905},
+        {"tree.hide", 32942},          {"look.windows2000", 205},
+        {"look.windows7", 219},        {"monitor.importPoints", 32913},
         {"monitor.importData", 32914},
     };
     for (const auto& k : known)

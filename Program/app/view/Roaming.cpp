@@ -5,6 +5,9 @@
 #include "OrvistaApp.h"
 #include "Ribbon.h"
 #include "RoamVideoDialog.h"
+#include "SmallDialogs.h"
+
+#include "AssociationRecords.h"
 
 #include <QnRoamOperate.h>
 
@@ -12,7 +15,9 @@
 #include <QDir>
 #include <QDockWidget>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QListWidget>
 #include <QMainWindow>
 #include <QThread>
@@ -33,16 +38,24 @@ RoamControl::RoamControl(OrvistaApp* app, QMainWindow* window, Ribbon* ribbon, M
         if (ribbon->tabText(i) == QStringLiteral("漫游"))
             m_category = i;
 
-    // The roam list: the recorded walk-throughs, one chosen for playing.
-    m_dock = new QDockWidget(QStringLiteral("漫游"), window);
-    m_dock->setObjectName(QStringLiteral("Roams"));
-    m_list = new QListWidget(m_dock);
-    m_dock->setWidget(m_list);
-    window->addDockWidget(Qt::BottomDockWidgetArea, m_dock);
-    m_dock->hide();
+    // The roam list: the recorded walk-throughs, one chosen for playing;
+    // the association pane shows it.
+    m_list = new QListWidget;
+    m_list->setObjectName(QStringLiteral("RoamList"));
 }
 
-RoamControl::~RoamControl() = default;
+RoamControl::~RoamControl()
+{
+    // Unless a pane took it, the list is this control's.
+    if (m_list && !m_list->parent())
+        delete m_list;
+}
+
+void RoamControl::setListPane(QDockWidget* pane, std::function<void()> bringForward)
+{
+    m_dock = pane;
+    m_bringForward = std::move(bringForward);
+}
 
 const CQnRoamOperate* RoamControl::roamAt(int row) const
 {
@@ -84,8 +97,8 @@ void RoamControl::showCategory()
     Ribbon* ribbon = m_ribbon;
     ribbon->setTabVisible(m_category, true);
     ribbon->setCurrentIndex(m_category);
-    m_dock->show();
-    m_dock->raise();
+    if (m_bringForward)
+        m_bringForward();
 }
 
 void RoamControl::toggleCategory()
@@ -101,7 +114,6 @@ void RoamControl::toggleCategory()
         ribbon->setTabVisible(m_category, false);
         if (ribbon->currentIndex() == m_category || !ribbon->isTabVisible(ribbon->currentIndex()))
             ribbon->setCurrentIndex(1 < ribbon->count() ? 1 : 0);
-        m_dock->hide();
         m_app->command(QStringLiteral("ModeEngageRotate"));
     } else {
         showCategory();
@@ -180,7 +192,7 @@ void RoamControl::exportVideo()
 
 bool RoamControl::importRoamFile(const QString& path)
 {
-    auto roam = std::make_unique<CQnRoamOperate>(QFileInfo(path).completeBaseName().toStdWString(),
+    auto roam = std::make_unique<CQnRoamOperate>(association::RoamNameOfFile(path.toStdWString()),
                                                  std::wstring(), std::wstring());
     if (roam->LoadRoamData(path.toStdWString()) != RoamFileStatus::eOk)
         return false;
@@ -226,7 +238,7 @@ bool RoamControl::importRouteFile(const QString& path)
     const std::string text = control ? control->cameraPathAlong(points) : std::string();
     if (text.empty())
         return false;
-    addRoam(std::make_unique<CQnRoamOperate>(QFileInfo(path).completeBaseName().toStdWString(),
+    addRoam(std::make_unique<CQnRoamOperate>(association::RoamNameOfFile(path.toStdWString()),
                                              CQnRoamOperate::DataFromPathText(text),
                                              std::wstring()));
     return true;
@@ -259,3 +271,63 @@ QString RoamControl::writeDataFile(int row)
 }
 
 void RoamControl::updateActions() { emit stateChanged(); }
+
+void RoamControl::importCommand()
+{
+    QFileDialog dialog(m_window, QStringLiteral("导入漫游数据文件"));
+    dialog.setObjectName(QStringLiteral("RoamImportDialog"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    const QString file = dialog.selectedFiles().first();
+    if (!association::IsRoamPointFile(file.toStdWString())) {
+        QMessageBox::critical(m_window, QStringLiteral("错误"),
+                              QStringLiteral("您选择的数据文件不是漫游数据格式。"));
+        return;
+    }
+    // A file of no usable route adds nothing, without a word.
+    importRouteFile(file);
+}
+
+void RoamControl::editInfo()
+{
+    const int row = m_list->currentRow();
+    CQnRoamOperate* roam = row >= 0 && row < roamCount() ? m_roams[size_t(row)].get() : nullptr;
+    if (!roam)
+        return;
+    RoamInfoDialog dialog(QString::fromStdWString(roam->name),
+                          QString::fromStdWString(roam->remarks), m_window);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    roam->name = dialog.name().toStdWString();
+    roam->remarks = dialog.remark().toStdWString();
+    QListWidgetItem* item = m_list->item(row);
+    item->setText(dialog.name());
+    item->setToolTip(dialog.remark());
+}
+
+void RoamControl::deleteCurrent()
+{
+    const int row = m_list->currentRow();
+    if (row < 0 || row >= roamCount() || m_playing)
+        return;
+    delete m_list->takeItem(row);
+    m_roams.erase(m_roams.begin() + row);
+}
+
+std::wstring RoamControl::roamsXml() const
+{
+    std::vector<const CQnRoamOperate*> roams;
+    for (const auto& roam : m_roams)
+        roams.push_back(roam.get());
+    return association::RoamsSectionXml(roams);
+}
+
+void RoamControl::loadRoamsXml(const std::wstring& text)
+{
+    m_list->clear();
+    m_roams.clear();
+    for (auto& roam : association::ReadRoamsSection(text))
+        addRoam(std::move(roam));
+}

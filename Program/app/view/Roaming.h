@@ -2,9 +2,11 @@
 // Walk-throughs ("roams"): recording the camera into a path file while the
 // user walks, the list of recorded roams, and playing one back with pause,
 // continue, restart and stop. The roam category of the ribbon holds the
-// commands; the roam list is a pane beside the view.
+// commands; the roam list is a tab of the association pane.
 #include <QByteArray>
+#include <QListWidget>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -38,6 +40,20 @@ public:
     void restart();
     void stop();
     void exportVideo();
+    // The roam list's own commands: a route file imported (after its lines
+    // were checked), the chosen roam's name and remark edited, the chosen
+    // roam deleted.
+    void importCommand();
+    void editInfo();
+    void deleteCurrent();
+
+    // The pane that shows the roam list, and how its roam tab is brought
+    // forward.
+    void setListPane(QDockWidget* pane, std::function<void()> bringForward);
+    // The Roams section of the project index, and the list made anew from
+    // one (a text that does not parse leaves the list empty).
+    std::wstring roamsXml() const;
+    void loadRoamsXml(const std::wstring& text);
 
     // The clock (seconds) that recording and playing a roam go by, handed
     // to the view with every roam command; empty for the view's own.
@@ -92,8 +108,9 @@ private:
     Ribbon* m_ribbon;
     ModelView* m_view;
     QDockWidget* m_dock = nullptr;
-    QListWidget* m_list = nullptr;
-    int m_category = -1; // the ribbon's roam category
+    std::function<void()> m_bringForward;
+    QPointer<QListWidget> m_list; // the pane that shows it may delete it first
+    int m_category = -1;          // the ribbon's roam category
     std::vector<std::unique_ptr<CQnRoamOperate>> m_roams;
     bool m_recording = false;
     bool m_playing = false;

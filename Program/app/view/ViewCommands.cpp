@@ -1,4 +1,5 @@
 #include "ViewCommands.h"
+#include "SmallDialogs.h"
 
 #include "CommandTable.h"
 #include "Document.h"
@@ -78,16 +79,6 @@ bool findTextMatches(const QString& name, const QString& code, const QString& te
 
 namespace {
 
-std::vector<DbObjectId> frameworkSelection()
-{
-    DbObjectIdArray set;
-    vyedSSGet(set);
-    std::vector<DbObjectId> ids;
-    for (int i = 0; i < set.length(); ++i)
-        ids.push_back(set[i]);
-    return ids;
-}
-
 void setHighlight(const DbObjectId& id, bool on)
 {
     DbObjectIdArray one;
@@ -99,7 +90,7 @@ void setHighlight(const DbObjectId& id, bool on)
 
 void MainFrame::centreOnSelection()
 {
-    const std::vector<DbObjectId> ids = frameworkSelection();
+    const std::vector<DbObjectId> ids = FrameworkSelection();
     lumevar::ViewControl* control = graphicsControl();
     if (ids.empty() || !control || !control->hasView())
         return;
@@ -143,7 +134,7 @@ void MainFrame::toggleLabels()
 {
     m_labelsShown = !m_labelsShown;
     updateCommandStates();
-    const std::vector<DbObjectId> ids = frameworkSelection();
+    const std::vector<DbObjectId> ids = FrameworkSelection();
     if (ids.empty())
         return;
     for (const DbObjectId& id : ids) {
@@ -187,14 +178,20 @@ void MainFrame::chooseBackgroundColour()
 
 void MainFrame::chooseSkyBox()
 {
-    const QString folder = QFileDialog::getExistingDirectory(
-        this, QStringLiteral("天空盒"), QString(), QFileDialog::DontUseNativeDialog);
-    if (folder.isEmpty())
+    // The sky boxes beside the program; an empty choice takes the sky box
+    // away.
+    SkyBoxDialog dialog(m_app->appFolder(), this);
+    if (dialog.exec() != QDialog::Accepted)
         return;
+    const QString folder = dialog.folder();
     lumevar::ViewControl* control = graphicsControl();
     if (!control || !control->hasView())
         return;
     control->removeSkyBox();
+    if (folder.isEmpty()) {
+        m_app->command(QStringLiteral("redrawall"));
+        return;
+    }
     if (!control->setSkyBox(folder.toStdWString()))
         m_app->reportError(QStringLiteral("文件夹中没有天空盒的六幅图像：%1").arg(folder));
     m_app->command(QStringLiteral("redrawall"));
@@ -206,7 +203,7 @@ void MainFrame::applyTransparency()
     if (value < 0 || value > 89)
         return;
     m_ribbon->setSliderPos(cmd::kTransparency, value);
-    const std::vector<DbObjectId> ids = frameworkSelection();
+    const std::vector<DbObjectId> ids = FrameworkSelection();
     for (const DbObjectId& id : ids) {
         QnDbEntity* entity = nullptr;
         if (vydbOpenQnDbEntity(entity, id, WqDb::kForWrite) != Ncad::eOk || !entity)
