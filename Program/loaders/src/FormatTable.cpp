@@ -2,6 +2,7 @@
 
 #include "../geology/GeologyImport.h"
 #include "../monitoring/MonitoringImport.h"
+#include "orvista/PackageImport.h"
 #include "../stl/StlImport.h"
 #include "orvista/ItemTreeXml.h"
 #include "orvista/Utilities.h"
@@ -42,7 +43,7 @@ FormatTable::FormatTable()
          {L"VNP", L"VNPX"},
          L"轻量化模型文件(*.VNP) | *.VNP;||",
          OpenAs::Model,
-         nullptr,
+         &ImportPackage,
          everywhere},
         {L"DATABASE", {L"VYB", L"VYP"}, L"", OpenAs::Database, nullptr, kOpenable},
         {L"3DS", {L"3DS"}, L"3DS模型文件(*.3DS) | *.3DS;||", OpenAs::Model, nullptr, everywhere},

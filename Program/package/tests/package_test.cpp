@@ -545,15 +545,12 @@ TEST_F(PackageTest, ReaderFindsMeshesAndMaterialsByTheirIds)
     EXPECT_TRUE(hand.ctmContexts.count("1"));
     EXPECT_TRUE(hand.ctmContexts["1"].empty());
     EXPECT_EQ(hand.ctmContexts.size(), 2u);
-    EXPECT_EQ(hand.materials.size(), 1u); // both read with their defaults: one id
-    const std::string empty = PackageMaterialId("0"
-                                                "0.000000"
-                                                "0.000000"
-                                                "0.000000"
-                                                "0.000000"
-                                                "0.000000"
-                                                "0.000000");
-    EXPECT_TRUE(hand.materials.count(empty));
+    // Both read with their defaults, each under the id the package gives it
+    // (elements name their material by it, whatever hash made it).
+    ASSERT_EQ(hand.materials.size(), 2u);
+    EXPECT_EQ(hand.materials["A"].colour, "");
+    EXPECT_EQ(hand.materials["A"].shininess, 0u);
+    EXPECT_EQ(hand.materials["B"].transparency, 0.0f);
 
     // No mesh at all: refused, no materials read.
     writeFile(src + L"Geometry/0", "");

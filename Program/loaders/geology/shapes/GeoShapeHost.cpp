@@ -9,6 +9,7 @@
 #include "QnDbExtents.h"
 #include "VyDbEntity.h"
 #include "VyDbOpen.h"
+#include "VyMulSpTriMesh.h"
 #include "VySpChamber.h"
 #include "VySpSitePoints.h"
 #include "VySpTriMesh.h"
@@ -143,6 +144,44 @@ bool GeoShapeHost::entityBox(const DbObjectId& id, QnDbExtents& box)
 VyDbEntity* GeoShapeHost::createTriMesh(const GeoMeshData& mesh)
 {
     return MakeGeoTriMeshEntity(mesh);
+}
+
+VyDbEntity* GeoShapeHost::createSurfaceMesh(const GeoMeshData& mesh, const LoadMeshSurface& surface)
+{
+    VyDbEntity* entity = MakeGeoTriMeshEntity(mesh);
+    VySpTriMesh* triMesh = entity ? VySpTriMesh::cast(entity) : nullptr;
+    if (!triMesh)
+        return entity;
+    if (!surface.normals.empty() && surface.normals.size() == mesh.points.size()) {
+        WqArray<QnGePoint> normals;
+        for (const QnGePoint& n : surface.normals)
+            normals.append(n);
+        triMesh->NormalIndexArray(normals);
+    }
+    if (!surface.imagePath.IsEmpty()) {
+        CString image = surface.imagePath;
+        triMesh->ResetImagePath(image, surface.imageScale);
+        WqArray<QnGePoint2d> coords;
+        if (surface.coords.size() == mesh.points.size())
+            for (const QnGePoint2d& c : surface.coords)
+                coords.append(c);
+        triMesh->SetCoords(coords);
+    }
+    return entity;
+}
+
+VyDbEntity* GeoShapeHost::createMultiMesh(std::vector<VyDbEntity*>& parts)
+{
+    auto* multi = new VyMulSpTriMesh();
+    std::vector<VyDbEntity*> others;
+    for (VyDbEntity* part : parts) {
+        if (VySpTriMesh* mesh = part ? VySpTriMesh::cast(part) : nullptr)
+            multi->AddTriMesh(mesh);
+        else if (part)
+            others.push_back(part);
+    }
+    parts.swap(others);
+    return multi;
 }
 
 VyDbEntity* GeoShapeHost::createInflowPoint(const QnGePoint& centre, double radius,
