@@ -71,13 +71,14 @@ std::vector<const Json::Value*> entries(const Json::Value& v)
     return out;
 }
 
-// Sixteen numbers given column by column.
+// Sixteen numbers given column by column for the framework's matrix,
+// whose rows act on row vectors: this placement row by row.
 bool columnsToPlacement(const double* n, PackagePlacement& m)
 {
     for (int i = 0; i < 16; ++i) {
         if (!std::isfinite(n[i]))
             return false;
-        m[(i % 4) * 4 + i / 4] = n[i];
+        m[i] = n[i];
     }
     return true;
 }

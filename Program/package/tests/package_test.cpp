@@ -126,6 +126,15 @@ TEST(PackageMatrixTextTest, IdentityAndLargeTranslationRoundTrip)
     EXPECT_EQ(PackageMatrixText(PackageIdentity()),
               "1.000000,0.000000,0.000000,0.000000,0.000000,1.000000,0.000000,0.000000,"
               "0.000000,0.000000,1.000000,0.000000,0.000000,0.000000,0.000000,1.000000");
+    // Column by column for the framework's row-vector matrix: the
+    // translation stands 4th, 8th and 12th, as in "Basematrix".
+    PackageMatrix moved = PackageIdentity();
+    moved[3] = 5;
+    moved[7] = 6;
+    moved[11] = 7;
+    EXPECT_EQ(PackageMatrixText(moved),
+              "1.000000,0.000000,0.000000,5.000000,0.000000,1.000000,0.000000,6.000000,"
+              "0.000000,0.000000,1.000000,7.000000,0.000000,0.000000,0.000000,1.000000");
     PackageMatrix m = PackageIdentity();
     m[3] = 1e300; // far past 255 characters of text
     m[7] = 3512345.678901;

@@ -423,8 +423,10 @@ TEST_F(PackageLoadTest, BaseMatrixOffsetAndTheCoordinateSystem)
     // A base matrix of its own: no question, the offset is not read.
     packageHost.current = L"Xian80";
     packageHost.answer = false;
+    // Column by column: the translation is the fourth number of each of the
+    // first three columns.
     const std::string moved =
-        "1,0,0,0,0,1,0,0,0,0,1,0," + std::to_string(kX) + "," + std::to_string(kY) + ",0,1";
+        "1,0,0," + std::to_string(kX) + ",0,1,0," + std::to_string(kY) + ",0,0,1,0,0,0,0,1";
     r = load(writePackage(L"moved.vnp", baseInfoWith(offset, moved), {e}));
     ASSERT_EQ(r.ids.size(), 1u);
     EXPECT_TRUE(packageHost.questions.empty());
@@ -439,6 +441,30 @@ TEST_F(PackageLoadTest, BaseMatrixOffsetAndTheCoordinateSystem)
     EXPECT_LT(
         farthest(worldPoints(*m, m->GetVyDbShapeEntityMartix()), cornersOf(square(10, 20, 0))),
         1e-3);
+}
+
+TEST_F(PackageLoadTest, LayerPackageComesBackToTheModelsPlace)
+{
+    // The per-layer publish writes geometry relative to the model's centre
+    // and the centre as its base matrix.
+    FakeSource source;
+    PackageTriMesh m = square(kX + 3, kY - 4, kZ);
+    source.entities[L"L-1"] = entityOf("L-1", {m});
+    const std::string tree = "<root ID=\"R\" Name=\"工程\" Type=\"Node\"><Item ID=\"G\" "
+                             "Name=\"地层\" Layer=\"地层\" Type=\"Node\"><Item ID=\"L-1\" "
+                             "ParentID=\"G\" Type=\"Entity\" Name=\"L-1\" TypeCode=\"Rock\"/>"
+                             "</Item></root>";
+    std::wstring message;
+    ASSERT_EQ(PublishVnpForCim(vyplat::utf8ToWide(tree), L"地层", folder + L"layer.vnp", source,
+                               nullptr, message),
+              PublishResult::ePublished);
+    const LoadResult r = load(folder + L"layer.vnp");
+    ASSERT_EQ(r.ids.size(), 1u) << vyplat::wideToUtf8(r.error);
+    VySpTriMesh* back = mesh(r.ids[0]);
+    EXPECT_LT(farthest(worldPoints(*back, back->GetVyDbShapeEntityMartix()), cornersOf(m)), 1e-3);
+    CString guid, code, name, show, type;
+    back->GetBaseProperties(guid, code, name, show, type);
+    EXPECT_EQ(ws(type), L"Rock");
 }
 
 TEST_F(PackageLoadTest, EveryTrsEntryIsOnePlacedCopy)
@@ -461,7 +487,9 @@ TEST_F(PackageLoadTest, EveryTrsEntryIsOnePlacedCopy)
     Json::Value& sub = metadata[0]["Group"][0]["Eles"][0]["Subcid"]["0-0-0"];
     ASSERT_TRUE(sub.isObject());
     sub["Trs"] = Json::Value(Json::arrayValue);
-    sub["Trs"].append(PackageMatrixText({1, 0, 0, kX, 0, 1, 0, kY, 0, 0, 1, 0, 0, 0, 0, 1}));
+    // As texts: the second places the copy 5 further along x.
+    sub["Trs"].append("1,0,0," + std::to_string(kX) + ",0,1,0," + std::to_string(kY) +
+                      ",0,0,1,0,0,0,0,1");
     sub["Trs"].append(PackageMatrixText({1, 0, 0, kX + 5, 0, 1, 0, kY, 0, 0, 1, 0, 0, 0, 0, 1}));
     {
         // The same mesh in a package whose element carries both placements.
