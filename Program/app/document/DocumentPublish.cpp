@@ -14,22 +14,67 @@
 #include "orvista/ItemTreeXml.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 
 #include <QnDbEntity.h>
+#include <QnDbTextureUnit.h>
+#include <QnEntityGraphInfo.h>
+#include <QnGeContext.h>
+#include <QnImage.h>
+#include <VyDbTextureTable.h>
 #include <QnDbExtents.h>
 #include <VyDbEntity.h>
 #include <VyDbOpen.h>
 #include <VyMulSpTriMesh.h>
 #include <VySpTriMesh.h>
+#include <vyplat/System.h>
 #include <vyplat/Text.h>
 
 namespace {
 
 std::string ansi(const CString& text) { return vyplat::wideToAnsi(text.GetString()); }
 
-void readMesh(VySpTriMesh& mesh, const VyDbCmColor& colour, PackageTriMesh& out)
+// A framework matrix (its form given by the geometry context) as the
+// package's row-major matrix acting on column vectors.
+PackageMatrix packageMatrix(const QnGeMatrix& m)
+{
+    const bool rows = QnGeContext::gMatrixForm != 0;
+    PackageMatrix out{};
+    for (unsigned r = 0; r < 4; ++r)
+        for (unsigned c = 0; c < 4; ++c)
+            out[r * 4 + c] = rows ? m(c, r) : m(r, c);
+    return out;
+}
+
+// The file of the picture the mesh's texture unit shows ("" when none).
+std::wstring textureImagePath(VySpTriMesh& mesh)
+{
+    std::wstring path;
+    const DbObjectId recordId = mesh.MaterialTextureTableRecordId();
+    QnDbObject* object = nullptr;
+    if (recordId.isNull() || vydbOpenQnDbObject(object, recordId, WqDb::kForRead) != Ncad::eOk ||
+        !object)
+        return path;
+    DbObjectId imageId;
+    if (auto* record = VyDbMaterialTextureTableRecord::cast(object))
+        if (QnDbTextureUnit* unit = record->getTextureUnit(0))
+            imageId = unit->GetTextureTdId();
+    object->close();
+    QnDbObject* texture = nullptr;
+    if (imageId.isNull() || vydbOpenQnDbObject(texture, imageId, WqDb::kForRead) != Ncad::eOk ||
+        !texture)
+        return path;
+    if (auto* record = VyDbTextureTableRecord::cast(texture))
+        if (const QnImage* image = record->getImage())
+            path = image->GetImagePath();
+    texture->close();
+    return path;
+}
+
+void readMesh(VySpTriMesh& mesh, const VyDbCmColor& colour, uint16_t transparency,
+              PackageTriMesh& out)
 {
     const VySpTriMesh::PointArray_t& points = mesh.PointArray();
     for (int i = 0; i < points.length(); ++i) {
@@ -39,15 +84,67 @@ void readMesh(VySpTriMesh& mesh, const VyDbCmColor& colour, PackageTriMesh& out)
         out.vertices.push_back(p ? p->z : 0.0);
     }
     const VySpTriMesh::Index3Array_t& faces = mesh.FaceIndexArray();
+    const VySpTriMesh::Index3Array_t& normalFaces = mesh.NormalIndexArray();
+    const bool withNormals = normalFaces.length() == faces.length();
     for (int i = 0; i < faces.length(); ++i) {
         const tagGeIndex3* t = faces[i];
+        const tagGeIndex3* n = withNormals ? normalFaces[i] : nullptr;
         if (!t)
             continue;
         out.faces.insert(out.faces.end(), {uint32_t(t->a), uint32_t(t->b), uint32_t(t->c)});
+        if (n)
+            out.normalFaces.insert(out.normalFaces.end(),
+                                   {uint32_t(n->a), uint32_t(n->b), uint32_t(n->c)});
+    }
+    // Normals only when every kept triangle has its triple.
+    if (out.normalFaces.size() == out.faces.size()) {
+        const VySpTriMesh::PointArray_t& normals = mesh.NormalArray();
+        for (int i = 0; i < normals.length(); ++i) {
+            const QnGePoint* n = normals[i];
+            out.normals.insert(out.normals.end(), {n ? n->x : 0.0, n ? n->y : 0.0, n ? n->z : 1.0});
+        }
+    } else {
+        out.normalFaces.clear();
     }
     out.red = colour.red();
     out.green = colour.green();
     out.blue = colour.blue();
+    out.transparency = transparency;
+
+    // The texture: its coordinates and the picture's bytes.
+    WqArray<QnGePoint2d> coords;
+    mesh.GetCoords(coords);
+    if (coords.length() > 0) {
+        out.hasTextureUnit = true;
+        for (int i = 0; i < coords.length(); ++i)
+            out.texCoords.insert(out.texCoords.end(), {coords[i].x, coords[i].y});
+        const std::wstring image = textureImagePath(mesh);
+        QFile file(QString::fromStdWString(image));
+        if (!image.empty() && file.open(QIODevice::ReadOnly)) {
+            const QByteArray bytes = file.readAll();
+            out.textureName = vyplat::wideToAnsi(vyplat::fileNamePart(image));
+            out.textureBytes.assign(bytes.constData(), size_t(bytes.size()));
+        }
+    }
+}
+
+// The entity's outlines: point pairs with their matrices.
+void readOutlines(VyDbEntity& entity, std::vector<PackageOutline>& out)
+{
+    QnEntityGraphInfo* info = entity.GetEntityGeoInfo();
+    if (!info)
+        return;
+    for (int n = 1; n <= info->GetSubOutLineNumGeo(); ++n) {
+        WqArray<QnGePoint> points;
+        QnGeMatrix matrix;
+        info->GetGeoOutLineData(n, points, matrix);
+        PackageOutline outline;
+        for (int i = 0; i < points.length(); ++i)
+            outline.points.insert(outline.points.end(), {points[i].x, points[i].y, points[i].z});
+        outline.matrix = packageMatrix(matrix);
+        if (outline.points.size() >= 6)
+            out.push_back(std::move(outline));
+    }
 }
 
 // The working database's mesh entities, found by GUID.
@@ -91,11 +188,18 @@ public:
             for (int i = 0; i < multi->GetSubNum(); ++i)
                 if (VySpTriMesh* part = multi->GetSubMesh(i)) {
                     out.geometry.meshes.emplace_back();
-                    readMesh(*part, part->color(), out.geometry.meshes.back());
+                    readMesh(*part, part->color(), part->transparency(),
+                             out.geometry.meshes.back());
+                    out.geometry.meshes.back().placement =
+                        packageMatrix(part->GetVyDbShapeMartix());
                 }
         } else {
             out.geometry.meshes.emplace_back();
-            readMesh(*single, entity->color(), out.geometry.meshes.back());
+            readMesh(*single, entity->color(), entity->transparency(), out.geometry.meshes.back());
+        }
+        if (VyDbEntity* placed = VyDbEntity::cast(entity)) {
+            out.geometry.entityMatrix = packageMatrix(placed->GetVyDbShapeEntityMartix());
+            readOutlines(*placed, out.geometry.outlines);
         }
         entity->close();
         const QnDbExtents box = GetEntityExtents(id);
@@ -161,8 +265,17 @@ QStringList Document::perLayerPackagePaths(const QString& target)
     return paths;
 }
 
+namespace {
+const char* const kBusy = "正在读取模型，读取结束后才能发布。";
+} // namespace
+
 bool Document::publish(const QString& path, bool perLayer, QString& message)
 {
+    // The model is not whole while a load adds to it.
+    if (m_busy) {
+        message = QString::fromUtf8(kBusy);
+        return false;
+    }
     MainFrame* frame = m_app->mainFrame();
     const std::wstring itemTree = orvista::WriteItemTree(frame->treeItems(), L"");
     const std::wstring viewPoints = GetNamedObjectText(L"QnTavrel", L"ViewPoint").GetString();
@@ -215,6 +328,11 @@ bool Document::publish(const QString& path, bool perLayer, QString& message)
 
 void Document::publishCommand(bool perLayer)
 {
+    if (m_busy) {
+        m_lastError = QString::fromUtf8(kBusy);
+        m_app->reportError(m_lastError);
+        return;
+    }
     MainFrame* frame = m_app->mainFrame();
     QFileDialog dialog(frame,
                        perLayer ? QStringLiteral("模型发布为轻量化文件(CIM)")

@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QDir>
 #include <QFile>
 
 #include <cstdio>
@@ -26,6 +27,20 @@ void ProgramLoadHost::message(const CString& text, const CString& caption)
     }
     m_lastError = qs(text);
     m_app->reportError(m_lastError);
+}
+
+CString ProgramLoadHost::coordName() { return CString(m_app->coordName().toStdWString().c_str()); }
+
+void ProgramLoadHost::setCoordName(const CString& name) { m_app->setCoordName(qs(name)); }
+
+bool ProgramLoadHost::confirm(const CString& text, const CString& caption)
+{
+    return m_app->confirm(qs(text), qs(caption));
+}
+
+std::wstring ProgramLoadHost::imageFolder()
+{
+    return QDir(m_app->tempFolder()).filePath(QStringLiteral("PackageImages")).toStdWString();
 }
 
 void ProgramLoadHost::log(const CString& line)

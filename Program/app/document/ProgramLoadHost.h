@@ -27,6 +27,12 @@ public:
     std::wstring monitorTemplateFolder() override;
     CString configText(const CString& section, const CString& key,
                        const CString& defaultValue) override;
+    // The program's coordinate system; the question goes to a message box.
+    CString coordName() override;
+    void setCoordName(const CString& name) override;
+    bool confirm(const CString& text, const CString& caption) override;
+    // The images of read packages stay in the program's own folder.
+    std::wstring imageFolder() override;
     // Runs the point import dialog over the points.
     std::wstring importMonitorPoints(std::vector<orvista::MonitorPointRecord>& points) override;
 

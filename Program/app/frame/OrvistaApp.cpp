@@ -83,6 +83,15 @@ void OrvistaApp::reportMessage(const QString& text, const QString& caption)
         QMessageBox::information(m_frame, caption, text);
 }
 
+bool OrvistaApp::confirm(const QString& text, const QString& caption)
+{
+    std::fprintf(stderr, "Orvista: %s\n", text.toLocal8Bit().constData());
+    if (m_quitAfterFirstFrame || m_noMessageBoxes || !m_frame)
+        return false;
+    return QMessageBox::warning(m_frame, caption, text, QMessageBox::Yes | QMessageBox::No,
+                                QMessageBox::No) == QMessageBox::Yes;
+}
+
 bool OrvistaApp::initInstance(const QStringList& arguments)
 {
     // Settings live under the organisation and application key of the program.

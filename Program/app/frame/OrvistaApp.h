@@ -88,6 +88,8 @@ public:
     // A message that is no failure: a warning box for the caption "警告",
     // an information box otherwise (the same quiet modes as errors).
     void reportMessage(const QString& text, const QString& caption);
+    // A yes/no question with the warning icon; no in the quiet modes.
+    bool confirm(const QString& text, const QString& caption);
     bool unattended() const { return m_quitAfterFirstFrame; }
 
 private:

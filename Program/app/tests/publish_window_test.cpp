@@ -4,7 +4,14 @@
 // checker (zipfile, json, sqlite3 and OpenCTM through ctypes).
 #include "ProgramHarness.h"
 
+#include <ElementGeometry.h>
+#include <PackageWriter.h>
+#include <VyMulSpTriMesh.h>
+#include <vyplat/Text.h>
+#include <json/json.h>
 #include <ViewPointRecord.h>
+
+#include <QTimer>
 
 #include <cstdlib>
 #include <functional>
@@ -208,4 +215,194 @@ TEST_F(PublishInTheWindow, AFailedPublishSaysWhyAndLeavesNoPackage)
     EXPECT_FALSE(QFileInfo::exists(package));
     EXPECT_TRUE(doc()->lastError().contains(QStringLiteral("没有可发布的对象")))
         << doc()->lastError().toStdString();
+}
+
+namespace {
+
+// The points of a triangle mesh where its placement puts them.
+std::vector<QnGePoint> placedPoints(VySpTriMesh& mesh, const QnGeMatrix& placement)
+{
+    std::vector<QnGePoint> out;
+    const VyDbPointPtrArray& points = *mesh.Get3dPtrArrayOriginal();
+    for (int i = 0; i < points.length(); ++i)
+        if (points[i]) {
+            QnGePoint p = *points[i];
+            p.transformBy(placement);
+            out.push_back(p);
+        }
+    return out;
+}
+
+// The largest distance from a point of `got` to the nearest of `want`.
+double farthest(const std::vector<QnGePoint>& got, const std::vector<QnGePoint>& want)
+{
+    double worst = got.empty() || want.empty() ? 1e300 : 0.0;
+    for (const QnGePoint& p : got) {
+        double best = 1e300;
+        for (const QnGePoint& w : want)
+            best = std::min(best, p.distanceTo(w));
+        worst = std::max(worst, best);
+    }
+    return worst;
+}
+
+} // namespace
+
+// A textured mesh, a mesh with an outline and a mesh moved by its placement
+// go into the package as such and come back through the package reader.
+TEST_F(PublishInTheWindow, TexturesOutlinesAndPlacementsComeBackFromThePackage)
+{
+    ASSERT_TRUE(doc()->open(QString::fromStdString(geologyFile())));
+    std::vector<DbObjectId> meshes;
+    for (const DbObjectId& id : model().allIds()) {
+        QnDbEntity* e = nullptr;
+        if (vydbOpenQnDbEntity(e, id, WqDb::kForRead) != Ncad::eOk || !e)
+            continue;
+        if (VySpTriMesh::cast(e) && e->visibility() == WqDb::kVisible)
+            meshes.push_back(id);
+        e->close();
+    }
+    ASSERT_GE(meshes.size(), 3u);
+    const QString image = folder() + QStringLiteral("/纹理.png");
+    {
+        QFile file(image);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("picture bytes");
+    }
+    std::wstring guids[3];
+    QnDbEntity* e = nullptr;
+    // The first: a texture with one coordinate pair per point.
+    ASSERT_EQ(vydbOpenQnDbEntity(e, meshes[0], WqDb::kForWrite), Ncad::eOk);
+    VySpTriMesh* textured = VySpTriMesh::cast(e);
+    CString imagePath(image.toStdWString().c_str());
+    textured->ResetImagePath(imagePath, 40.0);
+    WqArray<QnGePoint2d> coords;
+    for (int i = 0; i < textured->GetPoint3dCount(); ++i)
+        coords.append(QnGePoint2d(i % 2, (i / 2) % 2));
+    textured->SetCoords(coords);
+    guids[0] = textured->GetEntGUID().GetString();
+    e->close();
+    // The third: turned a quarter about z through its first point.
+    ASSERT_EQ(vydbOpenQnDbEntity(e, meshes[2], WqDb::kForRead), Ncad::eOk);
+    const QnGePoint pivot = *VySpTriMesh::cast(e)->PointByIndex(0);
+    guids[2] = VyDbEntity::cast(e)->GetEntGUID().GetString();
+    e->close();
+    model().transform({meshes[2]}, {0, -1, 0, pivot.x + pivot.y, 1, 0, 0, pivot.y - pivot.x, 0, 0,
+                                    1, 0, 0, 0, 0, 1});
+    ASSERT_EQ(vydbOpenQnDbEntity(e, meshes[2], WqDb::kForRead), Ncad::eOk);
+    VySpTriMesh* turnedBefore = VySpTriMesh::cast(e);
+    const std::vector<QnGePoint> turned =
+        placedPoints(*turnedBefore, turnedBefore->GetVyDbShapeEntityMartix());
+    e->close();
+
+    // The second: an outline along its first two points.
+    ASSERT_EQ(vydbOpenQnDbEntity(e, meshes[1], WqDb::kForWrite), Ncad::eOk);
+    VySpTriMesh* outlined = VySpTriMesh::cast(e);
+    WqArray<QnGePoint> segment;
+    segment.append(*outlined->PointByIndex(0));
+    segment.append(*outlined->PointByIndex(1));
+    QnGeMatrix same;
+    outlined->SetEntityInfoOutLine(same, segment);
+    // The outline lies in the entity's own frame, like its points.
+    std::vector<QnGePoint> segmentPlaced = {*outlined->PointByIndex(0), *outlined->PointByIndex(1)};
+    for (QnGePoint& p : segmentPlaced)
+        p.transformBy(outlined->GetVyDbShapeEntityMartix());
+    guids[1] = outlined->GetEntGUID().GetString();
+    e->close();
+    const QString package = folder() + QStringLiteral("/纹理与轮廓.vnp");
+    QFile::remove(package);
+    QString message;
+    ASSERT_TRUE(doc()->publish(package, false, message)) << message.toStdString();
+    EXPECT_EQ(checkPackage(package), 0);
+
+    doc()->closeModel();
+    ASSERT_TRUE(doc()->open(package)) << doc()->lastError().toStdString();
+
+    ASSERT_EQ(vydbOpenQnDbEntity(e, doc()->findEntity(guids[0]), WqDb::kForRead), Ncad::eOk);
+    VySpTriMesh* back = VySpTriMesh::cast(e);
+    ASSERT_NE(back, nullptr);
+    WqArray<QnGePoint2d> backCoords;
+    back->GetCoords(backCoords);
+    EXPECT_EQ(backCoords.length(), back->GetPoint3dCount());
+    CString backImage;
+    double zoom = 0;
+    back->GetPhotoProperties(backImage, zoom);
+    e->close();
+    QFile copy(QString::fromWCharArray(backImage.GetString()));
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly)) << copy.fileName().toStdString();
+    EXPECT_EQ(copy.readAll(), QByteArray("picture bytes"));
+
+    // The outline stands in the package as a segment mesh of its entity,
+    // placed where it was; the entity comes back as a multi-mesh.
+    {
+        CqnPublishVNP reader(package.toStdWString(), 1);
+        ASSERT_EQ(reader.ReadPackage(), PackageStatus::eOk);
+        Json::Value metadata;
+        ASSERT_TRUE(ReadPackageJson(reader.geometryMetadataPath, metadata));
+        std::vector<QnGePoint> ends;
+        for (const Json::Value& group : metadata)
+            for (const Json::Value& materials : group["Group"])
+                for (const Json::Value& element : materials["Eles"]) {
+                    if (element["Id"].asString() != vyplat::wideToUtf8(guids[1]))
+                        continue;
+                    for (const std::string& name : element["Subcid"].getMemberNames()) {
+                        std::string file;
+                        uint32_t index = 0;
+                        int kind = 0;
+                        std::vector<double> xyz;
+                        if (!CqnPublishVNP::ParseSubElementId(name, file, index, kind) ||
+                            kind != 1 ||
+                            !PackageMeshWorldVertices(reader.FindCtmContext(file, index),
+                                                      element["Subcid"][name]["Trs"][0].asString(),
+                                                      xyz))
+                            continue;
+                        for (size_t i = 0; i + 2 < xyz.size(); i += 3)
+                            ends.emplace_back(xyz[i], xyz[i + 1], xyz[i + 2]);
+                    }
+                }
+        EXPECT_EQ(ends.size(), 2u);
+        EXPECT_LT(farthest(ends, segmentPlaced), 1e-3);
+        EXPECT_LT(farthest(segmentPlaced, ends), 1e-3);
+    }
+    ASSERT_EQ(vydbOpenQnDbEntity(e, doc()->findEntity(guids[1]), WqDb::kForRead), Ncad::eOk);
+    EXPECT_NE(VyMulSpTriMesh::cast(e), nullptr);
+    e->close();
+
+    ASSERT_EQ(vydbOpenQnDbEntity(e, doc()->findEntity(guids[2]), WqDb::kForRead), Ncad::eOk);
+    VySpTriMesh* turnedBack = VySpTriMesh::cast(e);
+    ASSERT_NE(turnedBack, nullptr);
+    const std::vector<QnGePoint> after =
+        placedPoints(*turnedBack, turnedBack->GetVyDbShapeEntityMartix());
+    e->close();
+    EXPECT_LT(farthest(after, turned), 1e-3);
+    EXPECT_LT(farthest(turned, after), 1e-3);
+}
+
+// While a load adds to the model, publishing waits: the command and the
+// publish itself refuse with a message and write nothing.
+TEST_F(PublishInTheWindow, PublishingRefusesWhileALoadRuns)
+{
+    doc()->closeModel();
+    const QString package = folder() + QStringLiteral("/读取中.vnp");
+    QFile::remove(package);
+    bool tried = false, published = true, dialogShown = false;
+    QString message, commandError;
+    QTimer::singleShot(0, [&] {
+        tried = true;
+        published = doc()->publish(package, false, message);
+        FileDialogAnswer answer(QStringLiteral("PublishDialog"), package);
+        s_app->mainFrame()->runCommand("model.publish");
+        dialogShown = answer.answered;
+        commandError = doc()->lastError();
+    });
+    ASSERT_TRUE(doc()->open(QString::fromStdString(geologyFile())));
+    ASSERT_TRUE(tried) << "the load showed no progress";
+    EXPECT_FALSE(published);
+    EXPECT_TRUE(message.contains(QStringLiteral("正在读取模型"))) << message.toStdString();
+    EXPECT_FALSE(dialogShown);
+    EXPECT_TRUE(commandError.contains(QStringLiteral("正在读取模型")))
+        << commandError.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(package));
+    // Once the load is over, the same publish goes through.
+    EXPECT_TRUE(doc()->publish(package, false, message)) << message.toStdString();
 }

@@ -167,11 +167,15 @@ bool AppendPackageTreeItem(const rapidjson::Value& node, pugi::xml_node parent,
     bool isEntity = false;
     auto isE = node.FindMember("IsE");
     if (isE != node.MemberEnd()) {
-        if (!isE->value.IsBool()) {
+        // The publisher writes 0 and 1; other trees write false and true.
+        if (isE->value.IsBool()) {
+            isEntity = isE->value.GetBool();
+        } else if (isE->value.IsNumber()) {
+            isEntity = isE->value.GetDouble() != 0.0;
+        } else {
             error = L"树节点的 \"IsE\" 不是逻辑值。";
             return false;
         }
-        isEntity = isE->value.GetBool();
     }
     const rapidjson::Value* children = nullptr;
     if (!isEntity) {

@@ -252,7 +252,6 @@ TEST(ItemTreeJson, BrokenInputGivesTheEmptyTreeAndAReason)
         R"({"Id":1})",
         R"({"Txt":["x"]})",
         R"({"IsE":"true"})",
-        R"({"IsE":1})",
         R"({"Cid":{}})",
         R"({"Cid":"x"})",
         R"({"Cid":[1]})",
@@ -275,6 +274,20 @@ TEST(ItemTreeJson, BrokenInputGivesTheEmptyTreeAndAReason)
         load(BuildTreeFromGeoJson("{\"Id\":\"a\",\"Txt\":\"\xff\xfe\"}", &error));
     EXPECT_TRUE(error.empty());
     EXPECT_EQ(value(doc.child("root").child("Item"), "ID"), L"a");
+}
+
+TEST(ItemTreeXml, PublishedTreesMarkEntitiesWithNumbers)
+{
+    // The publisher writes "IsE" as 0 and 1.
+    const std::string text =
+        R"({"Cid":[{"Id":"G","Txt":"g","IsE":0,"Cid":[{"Id":"E","Txt":"e","IsE":1}]}]})";
+    std::wstring error;
+    pugi::xml_document doc = load(BuildTreeFromGeoJson(text, &error));
+    EXPECT_TRUE(error.empty());
+    const pugi::xml_node group = doc.child("root").child("Item").child("Item");
+    EXPECT_EQ(value(group, "Type"), L"Node");
+    EXPECT_EQ(value(group.child("Item"), "Type"), L"Entity");
+    EXPECT_EQ(value(group.child("Item"), "ParentID"), L"G");
 }
 
 TEST(ItemTreeXml, ItemsWithoutIdOrNameAreSkippedButTheirChildrenKept)

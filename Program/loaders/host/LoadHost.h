@@ -13,6 +13,7 @@
 #include "CGeData.h"
 #include "DbObjectId.h"
 #include "QnGePoint.h"
+#include "QnGePoint2d.h"
 #include "vyplat/CString.h"
 
 class QnDbExtents;
@@ -54,6 +55,16 @@ struct LoadSlopeData {
 
 // Files that an entity draws by their path.
 enum class ModelFileKind { Dxf, Fbx };
+
+// What a mesh brings besides its shape: one normal and one texture
+// coordinate per point (either list may be empty; normals are then
+// computed), and the image the coordinates refer to ("" for none).
+struct LoadMeshSurface {
+    std::vector<QnGePoint> normals;
+    std::vector<QnGePoint2d> coords;
+    CString imagePath;
+    double imageScale = 40.0;
+};
 
 class LoadHost {
 public:
@@ -158,6 +169,30 @@ public:
     {
         return nullptr;
     }
+    // A triangle-mesh entity with its own normals, texture coordinates and
+    // image; by default the plain mesh of createTriMesh.
+    virtual VyDbEntity* createSurfaceMesh(const LoadMeshData& mesh,
+                                          const LoadMeshSurface& /*surface*/)
+    {
+        return createTriMesh(mesh);
+    }
+    // One entity made of the parts (entities of createSurfaceMesh, each
+    // with its own placement), which it takes over and clears from the
+    // list; null when the class cannot be made (the parts stay the
+    // caller's).
+    virtual VyDbEntity* createMultiMesh(std::vector<VyDbEntity*>& /*parts*/) { return nullptr; }
+
+    // ---- published packages --------------------------------------------------------
+    // The current coordinate system's name ("" or "未知" when unknown).
+    virtual CString coordName() { return CString(); }
+    virtual void setCoordName(const CString& /*name*/) {}
+    // A yes/no question with the warning icon; true for yes. Without a user
+    // the answer is no.
+    virtual bool confirm(const CString& /*text*/, const CString& /*caption*/) { return false; }
+    // A folder that outlives the load, where the images of textured meshes
+    // are kept ("" when the host keeps none: such meshes get no image).
+    virtual std::wstring imageFolder() { return std::wstring(); }
+
     // A chamber entity from its section polygon and axis.
     virtual VyDbEntity* createChamber(const std::vector<QnGePoint>& section,
                                       const std::vector<QnGePoint>& axis) = 0;

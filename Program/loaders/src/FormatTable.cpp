@@ -6,6 +6,7 @@
 #include "../modelfiles/ModelFileImport.h"
 #include "../monitoring/MonitoringImport.h"
 #include "../slope/SlopeImport.h"
+#include "orvista/PackageImport.h"
 #include "../stl/StlImport.h"
 #include "orvista/ItemTreeXml.h"
 #include "orvista/Utilities.h"
@@ -46,7 +47,7 @@ FormatTable::FormatTable()
          {L"VNP", L"VNPX"},
          L"轻量化模型文件(*.VNP) | *.VNP;||",
          OpenAs::Model,
-         nullptr,
+         &ImportPackage,
          everywhere},
         {L"DATABASE", {L"VYB", L"VYP"}, L"", OpenAs::Database, nullptr, kOpenable},
         {L"3DS", {L"3DS"}, L"3DS模型文件(*.3DS) | *.3DS;||", OpenAs::Model, &Import3ds, everywhere},

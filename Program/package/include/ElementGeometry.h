@@ -61,7 +61,9 @@ PackageStatus WriteElementGeometry(CqnPublishVNP& writer, const PackageEntity& e
                                    uint32_t& counter, int64_t& meshBytes, bool cim = false,
                                    const PackageMatrix& offset = PackageIdentity());
 
-// The placement text: the transposed matrix, 16 values "%lf" joined by ",".
+// The placement text: 16 values "%lf" joined by ",", the matrix row by row
+// (translation at the 4th, 8th and 12th place), which is the framework's
+// row-vector matrix column by column, as "Basematrix" holds its numbers.
 std::string PackageMatrixText(const PackageMatrix& rowMajor);
 // Reads a placement text back (row-major); false when it is malformed.
 bool ParsePackageMatrixText(const std::string& text, PackageMatrix& rowMajor);

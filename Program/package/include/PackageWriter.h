@@ -99,6 +99,9 @@ public:
     // geometry metadata parsed, at least one mesh loaded and the materials
     // parsed.
     PackageStatus ReadPackage();
+    // Rebuilds the materials of a parsed "Materials.json"; members of the
+    // wrong kind count as absent.
+    void ReadMaterials(const Json::Value& root);
     // Maps each group's "Gfn" (digits only) to the meshes of its file; a
     // file's reading stops at its first mesh that does not load.
     void LoadGeometryFiles(const Json::Value& geometryMetadata, int& meshCount);
@@ -131,6 +134,11 @@ private:
 
     bool m_ok = false;
 };
+
+// A JSON member's bytes (GBK or UTF-8) parsed without comments; false when
+// they are no JSON. ReadPackageJson reads the member's file first.
+bool ParsePackageJson(const std::string& bytes, Json::Value& root);
+bool ReadPackageJson(const std::wstring& path, Json::Value& root);
 
 // Archive helpers. Entry names use '/'; folder entries end with '/'.
 namespace package_zip {

@@ -27,7 +27,10 @@ std::string PackageMatrixText(const PackageMatrix& m)
     // No fixed buffer: a far placement gives a long text.
     std::string text;
     for (int i = 0; i < 16; ++i) {
-        const double value = m[(i % 4) * 4 + i / 4]; // transposed, in storage order
+        // The framework's matrix (rows act on row vectors) transposed, in
+        // storage order: this matrix row by row, the translation 4th, 8th
+        // and 12th.
+        const double value = m[i];
         const int length = std::snprintf(nullptr, 0, "%lf", value);
         std::string item(size_t(length > 0 ? length : 0) + 1, '\0');
         std::snprintf(&item[0], item.size(), "%lf", value);
@@ -48,7 +51,7 @@ bool ParsePackageMatrixText(const std::string& text, PackageMatrix& m)
         const double v = std::strtod(p, &end);
         if (end == p || !std::isfinite(v))
             return false;
-        r[(i % 4) * 4 + i / 4] = v;
+        r[i] = v;
         p = end;
         if (i < 15) {
             if (*p != ',')

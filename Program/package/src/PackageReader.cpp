@@ -45,19 +45,6 @@ bool readWhole(const std::wstring& path, std::string& bytes)
     return ok;
 }
 
-// A member's JSON text (GBK or UTF-8 on disk) parsed; false when it is
-// missing or no JSON.
-bool readJsonMember(const std::wstring& path, Json::Value& root)
-{
-    std::string bytes, utf8;
-    if (!readWhole(path, bytes) || !vyplat::decodeJsonText(bytes, utf8))
-        return false;
-    Json::CharReaderBuilder builder;
-    builder["collectComments"] = false;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    return reader->parse(utf8.data(), utf8.data() + utf8.size(), &root, nullptr);
-}
-
 // A member's value of the expected kind, or the default: a value of another
 // JSON type never throws.
 const Json::Value& memberOf(const Json::Value& item, const char* key)
@@ -78,6 +65,27 @@ std::string textOf(const Json::Value& item, const char* key)
 }
 
 } // namespace
+
+bool ParsePackageJson(const std::string& bytes, Json::Value& root)
+{
+    std::string utf8;
+    if (!vyplat::decodeJsonText(bytes, utf8))
+        return false;
+    Json::CharReaderBuilder builder;
+    builder["collectComments"] = false;
+    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    try {
+        return reader->parse(utf8.data(), utf8.data() + utf8.size(), &root, nullptr);
+    } catch (const std::exception&) {
+        return false; // nesting beyond the reader's limit
+    }
+}
+
+bool ReadPackageJson(const std::wstring& path, Json::Value& root)
+{
+    std::string bytes;
+    return readWhole(path, bytes) && ParsePackageJson(bytes, root);
+}
 
 void CqnPublishVNP::LoadGeometryFiles(const Json::Value& geometryMetadata, int& meshCount)
 {
@@ -124,28 +132,38 @@ PackageStatus CqnPublishVNP::ReadPackage()
     if (status != PackageStatus::eOk)
         return status;
     Json::Value metadata;
-    if (!readJsonMember(geometryMetadataPath, metadata))
+    if (!ReadPackageJson(geometryMetadataPath, metadata))
         return PackageStatus::eBadMember;
     int meshCount = 0;
     LoadGeometryFiles(metadata, meshCount);
     if (meshCount == 0)
         return PackageStatus::eBadMember;
     Json::Value root;
-    if (!readJsonMember(materialsPath, root))
+    if (!ReadPackageJson(materialsPath, root))
         return PackageStatus::eBadMember;
+    ReadMaterials(root);
+    return PackageStatus::eOk;
+}
+
+void CqnPublishVNP::ReadMaterials(const Json::Value& root)
+{
+    // Each material stays under the id the package gives it ("Mid" names
+    // it so), whether or not that id is the hash of its values.
     if (root.isObject())
         for (const std::string& id : root.getMemberNames()) {
             const Json::Value& item = root[id];
             const Json::Value& shi = memberOf(item, "Shi");
-            const bool fits = shi.isIntegral() && shi.asLargestInt() >= INT32_MIN &&
-                              shi.asLargestInt() <= INT32_MAX;
-            RegisterMaterial(textOf(item, "Col"), textOf(item, "Imp"),
-                             fits ? int32_t(shi.asLargestInt()) : 0, float(numberOf(item, "Tra")),
-                             float(numberOf(item, "Uf")), float(numberOf(item, "Us")),
-                             float(numberOf(item, "Vf")), float(numberOf(item, "Vs")),
-                             numberOf(item, "Ang"));
+            const bool fits = shi.isInt() && shi.asInt() >= 0;
+            materials[id] = PackageMaterial{textOf(item, "Col"),
+                                            textOf(item, "Imp"),
+                                            fits ? uint32_t(shi.asInt()) : 0u,
+                                            float(numberOf(item, "Tra")),
+                                            float(numberOf(item, "Uf")),
+                                            float(numberOf(item, "Us")),
+                                            float(numberOf(item, "Vf")),
+                                            float(numberOf(item, "Vs")),
+                                            numberOf(item, "Ang")};
         }
-    return PackageStatus::eOk;
 }
 
 void* CqnPublishVNP::FindCtmContext(const std::string& fileName, uint32_t index) const

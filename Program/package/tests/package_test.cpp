@@ -126,6 +126,15 @@ TEST(PackageMatrixTextTest, IdentityAndLargeTranslationRoundTrip)
     EXPECT_EQ(PackageMatrixText(PackageIdentity()),
               "1.000000,0.000000,0.000000,0.000000,0.000000,1.000000,0.000000,0.000000,"
               "0.000000,0.000000,1.000000,0.000000,0.000000,0.000000,0.000000,1.000000");
+    // Column by column for the framework's row-vector matrix: the
+    // translation stands 4th, 8th and 12th, as in "Basematrix".
+    PackageMatrix moved = PackageIdentity();
+    moved[3] = 5;
+    moved[7] = 6;
+    moved[11] = 7;
+    EXPECT_EQ(PackageMatrixText(moved),
+              "1.000000,0.000000,0.000000,5.000000,0.000000,1.000000,0.000000,6.000000,"
+              "0.000000,0.000000,1.000000,7.000000,0.000000,0.000000,0.000000,1.000000");
     PackageMatrix m = PackageIdentity();
     m[3] = 1e300; // far past 255 characters of text
     m[7] = 3512345.678901;
@@ -545,15 +554,12 @@ TEST_F(PackageTest, ReaderFindsMeshesAndMaterialsByTheirIds)
     EXPECT_TRUE(hand.ctmContexts.count("1"));
     EXPECT_TRUE(hand.ctmContexts["1"].empty());
     EXPECT_EQ(hand.ctmContexts.size(), 2u);
-    EXPECT_EQ(hand.materials.size(), 1u); // both read with their defaults: one id
-    const std::string empty = PackageMaterialId("0"
-                                                "0.000000"
-                                                "0.000000"
-                                                "0.000000"
-                                                "0.000000"
-                                                "0.000000"
-                                                "0.000000");
-    EXPECT_TRUE(hand.materials.count(empty));
+    // Both read with their defaults, each under the id the package gives it
+    // (elements name their material by it, whatever hash made it).
+    ASSERT_EQ(hand.materials.size(), 2u);
+    EXPECT_EQ(hand.materials["A"].colour, "");
+    EXPECT_EQ(hand.materials["A"].shininess, 0u);
+    EXPECT_EQ(hand.materials["B"].transparency, 0.0f);
 
     // No mesh at all: refused, no materials read.
     writeFile(src + L"Geometry/0", "");

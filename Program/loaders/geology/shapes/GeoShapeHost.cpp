@@ -1,7 +1,5 @@
 #include "GeoShapeHost.h"
 
-#include "VyMulSpTriMesh.h"
-
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -11,8 +9,9 @@
 #include "QnDbEntity.h"
 #include "QnDbExtents.h"
 #include "VyDbEntity.h"
-#include "VyDbOpen.h"
 #include "CDbGeoSlope.h"
+#include "VyDbOpen.h"
+#include "VyMulSpTriMesh.h"
 #include "VySpChamber.h"
 #include "VySpModelFiles.h"
 #include "VySpSitePoints.h"
@@ -190,6 +189,44 @@ VyDbEntity* GeoShapeHost::createTriMeshParts(const std::vector<GeoMeshData>& par
             mesh->setTransparency(static_cast<unsigned short>(transparencies[i]), 1);
         multi->AddTriMesh(mesh);
     }
+    return multi;
+}
+
+VyDbEntity* GeoShapeHost::createSurfaceMesh(const GeoMeshData& mesh, const LoadMeshSurface& surface)
+{
+    VyDbEntity* entity = MakeGeoTriMeshEntity(mesh);
+    VySpTriMesh* triMesh = entity ? VySpTriMesh::cast(entity) : nullptr;
+    if (!triMesh)
+        return entity;
+    if (!surface.normals.empty() && surface.normals.size() == mesh.points.size()) {
+        WqArray<QnGePoint> normals;
+        for (const QnGePoint& n : surface.normals)
+            normals.append(n);
+        triMesh->NormalIndexArray(normals);
+    }
+    if (!surface.imagePath.IsEmpty()) {
+        CString image = surface.imagePath;
+        triMesh->ResetImagePath(image, surface.imageScale);
+        WqArray<QnGePoint2d> coords;
+        if (surface.coords.size() == mesh.points.size())
+            for (const QnGePoint2d& c : surface.coords)
+                coords.append(c);
+        triMesh->SetCoords(coords);
+    }
+    return entity;
+}
+
+VyDbEntity* GeoShapeHost::createMultiMesh(std::vector<VyDbEntity*>& parts)
+{
+    auto* multi = new VyMulSpTriMesh();
+    std::vector<VyDbEntity*> others;
+    for (VyDbEntity* part : parts) {
+        if (VySpTriMesh* mesh = part ? VySpTriMesh::cast(part) : nullptr)
+            multi->AddTriMesh(mesh);
+        else if (part)
+            others.push_back(part);
+    }
+    parts.swap(others);
     return multi;
 }
 

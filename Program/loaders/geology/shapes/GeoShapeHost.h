@@ -23,6 +23,13 @@ public:
     VyDbEntity* createTriMeshParts(const std::vector<GeoMeshData>& parts,
                                    const std::vector<uint32_t>& colours,
                                    const std::vector<int>& transparencies) override;
+    // The mesh with the surface's normals (one per point, else computed),
+    // image and texture coordinates.
+    VyDbEntity* createSurfaceMesh(const GeoMeshData& mesh, const LoadMeshSurface& surface) override;
+    // A multi-mesh of the triangle-mesh parts; parts of another class stay
+    // in the list.
+    VyDbEntity* createMultiMesh(std::vector<VyDbEntity*>& parts) override;
+    std::wstring imageFolder() override { return keptImageFolder; }
     VyDbEntity* createInflowPoint(const QnGePoint& centre, double radius,
                                   const CString& label) override;
     VyDbEntity* createMonitoringPoint(const QnGePoint& centre, double radius, const CString& label,
@@ -42,6 +49,9 @@ public:
     VyDbDatabase* targetDatabase = nullptr; // null: the working database
     // The project's construction database ("" keeps chambers in memory).
     CString constructionPath;
+    // Where the images of textured meshes that a load brings are kept ("":
+    // such meshes get no image).
+    std::wstring keptImageFolder;
 };
 
 // A triangle-mesh shape entity of the mesh with one normal per vertex (the

@@ -1,0 +1,754 @@
+#include "orvista/PackageImport.h"
+
+#include "orvista/ItemTreeXml.h"
+
+#include <ElementGeometry.h>
+#include <GeoModelLoader.h>
+#include <PackageWriter.h>
+#include <QnGeContext.h>
+#include <QnGeMatrix.h>
+#include <VyDbDatabase.h>
+#include <VyDbEntity.h>
+#include <VyDbOpen.h>
+#include <vyplat/Folders.h>
+#include <vyplat/Paths.h>
+#include <vyplat/System.h>
+#include <vyplat/Text.h>
+
+#include <json/value.h>
+#include <openctm.h>
+#include <pugixml.hpp>
+#include <sqlite3.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <sstream>
+
+namespace orvista {
+
+namespace {
+
+const wchar_t* const kLayer = L"其他模型";
+const wchar_t* const kDbFailed = L"读取VNP数据库失败";
+
+PackagePlacement identity() { return PackageIdentity(); }
+
+// a × b: b acts first.
+PackagePlacement product(const PackagePlacement& a, const PackagePlacement& b)
+{
+    return PackageMultiply(a, b);
+}
+
+bool isIdentity(const PackagePlacement& m) { return m == identity(); }
+
+// The framework's matrix of a placement, whatever its matrix form: the
+// outside array carries the translation in elements 12 to 14.
+QnGeMatrix frameworkMatrix(const PackagePlacement& m)
+{
+    double columns[16];
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            columns[c * 4 + r] = m[r * 4 + c];
+    return QnGeMatrix(columns, 16, QnGeContext::gMatrixForm);
+}
+
+const Json::Value& member(const Json::Value& v, const char* key)
+{
+    return v.isObject() ? v[key] : Json::Value::nullSingleton();
+}
+
+std::string text(const Json::Value& v) { return v.isString() ? v.asString() : std::string(); }
+
+// Array entries or object members, in order.
+std::vector<const Json::Value*> entries(const Json::Value& v)
+{
+    std::vector<const Json::Value*> out;
+    if (v.isArray() || v.isObject())
+        for (const Json::Value& item : v)
+            out.push_back(&item);
+    return out;
+}
+
+// Sixteen numbers given column by column for the framework's matrix,
+// whose rows act on row vectors: this placement row by row.
+bool columnsToPlacement(const double* n, PackagePlacement& m)
+{
+    for (int i = 0; i < 16; ++i) {
+        if (!std::isfinite(n[i]))
+            return false;
+        m[i] = n[i];
+    }
+    return true;
+}
+
+struct Material {
+    bool found = false;
+    uint32_t colour = 0xFFF8F8;
+    uint16_t transparency = 30;
+    float us = 1, vs = 1;
+    std::string image;
+};
+
+int hexPair(const std::string& s, size_t at)
+{
+    if (s.size() < at + 2)
+        return -1;
+    int value = 0;
+    const auto r = std::from_chars(s.data() + at, s.data() + at + 2, value, 16);
+    return r.ec == std::errc() && r.ptr == s.data() + at + 2 ? value : -1;
+}
+
+Material materialOf(const CqnPublishVNP& package, const std::string& mid)
+{
+    Material out;
+    const auto it = package.materials.find(mid);
+    if (it == package.materials.end())
+        return out;
+    const PackageMaterial& m = it->second;
+    out.found = true;
+    const int r = hexPair(m.colour, 0), g = hexPair(m.colour, 2), b = hexPair(m.colour, 4);
+    out.colour =
+        uint32_t(r < 0 ? 0 : r) | uint32_t(g < 0 ? 0 : g) << 8 | uint32_t(b < 0 ? 0 : b) << 16;
+    // Opacity to a percentage of transparency, rounded so that what the
+    // publisher wrote as (1 - t / 100) comes back as t.
+    const float t = (1.0f - m.transparency) * 100.0f;
+    out.transparency =
+        uint16_t(std::isfinite(t) ? std::lround(std::min(100.0f, std::max(0.0f, t))) : 0);
+    out.us = std::fabs(m.uScale) <= 1e-6f ? 1.0f : m.uScale;
+    out.vs = std::fabs(m.vScale) <= 1e-6f ? 1.0f : m.vScale;
+    out.image = m.image;
+    return out;
+}
+
+// One OpenCTM mesh as the host takes it.
+struct CtmMesh {
+    LoadMeshData mesh;
+    std::vector<QnGePoint> normals;
+    std::vector<std::array<float, 2>> uv;
+    bool hasUv = false;
+};
+
+bool readCtm(void* handle, CtmMesh& out)
+{
+    CTMcontext context = static_cast<CTMcontext>(handle);
+    const CTMuint vertexCount = ctmGetInteger(context, CTM_VERTEX_COUNT);
+    const CTMuint triangleCount = ctmGetInteger(context, CTM_TRIANGLE_COUNT);
+    const CTMfloat* v = ctmGetFloatArray(context, CTM_VERTICES);
+    const CTMuint* idx = ctmGetIntegerArray(context, CTM_INDICES);
+    if (!v || !idx || vertexCount == 0 || triangleCount == 0)
+        return false;
+    out.mesh.points.resize(vertexCount);
+    for (CTMuint i = 0; i < vertexCount; ++i)
+        out.mesh.points[i] = {v[i * 3], v[i * 3 + 1], v[i * 3 + 2]};
+    out.mesh.triangles.resize(triangleCount);
+    for (CTMuint t = 0; t < triangleCount; ++t)
+        for (int k = 0; k < 3; ++k) {
+            const CTMuint index = idx[t * 3 + k];
+            out.mesh.triangles[t][k] = index < vertexCount ? int32_t(index) : -1;
+        }
+    if (ctmGetInteger(context, CTM_HAS_NORMALS) == CTM_TRUE)
+        if (const CTMfloat* n = ctmGetFloatArray(context, CTM_NORMALS)) {
+            out.normals.resize(vertexCount);
+            for (CTMuint i = 0; i < vertexCount; ++i)
+                out.normals[i] = QnGePoint(n[i * 3], n[i * 3 + 1], n[i * 3 + 2]);
+        }
+    if (ctmGetInteger(context, CTM_UV_MAP_COUNT) > 0)
+        if (const CTMfloat* uv = ctmGetFloatArray(context, CTM_UV_MAP_1)) {
+            out.hasUv = true;
+            out.uv.resize(vertexCount);
+            for (CTMuint i = 0; i < vertexCount; ++i)
+                out.uv[i] = {uv[i * 2], uv[i * 2 + 1]};
+        }
+    return true;
+}
+
+// The segments of an outline mesh: a triangle (a, b, b) is the segment a-b.
+void outlinePoints(void* handle, WqArray<QnGePoint>& points)
+{
+    CTMcontext context = static_cast<CTMcontext>(handle);
+    const CTMuint vertexCount = ctmGetInteger(context, CTM_VERTEX_COUNT);
+    const CTMuint triangleCount = ctmGetInteger(context, CTM_TRIANGLE_COUNT);
+    const CTMfloat* v = ctmGetFloatArray(context, CTM_VERTICES);
+    const CTMuint* idx = ctmGetIntegerArray(context, CTM_INDICES);
+    if (!v || !idx)
+        return;
+    for (CTMuint t = 0; t < triangleCount; ++t) {
+        const CTMuint a = idx[t * 3], b = idx[t * 3 + 1], c = idx[t * 3 + 2];
+        if (b != c || a >= vertexCount || b >= vertexCount)
+            continue;
+        points.append(QnGePoint(v[a * 3], v[a * 3 + 1], v[a * 3 + 2]));
+        points.append(QnGePoint(v[b * 3], v[b * 3 + 1], v[b * 3 + 2]));
+    }
+}
+
+// What one load keeps: the package, the host and where its images go.
+struct PackageLoad {
+    PackageLoad(LoadHost& h, CqnPublishVNP& p, LoadResult& r, DbObjectId l,
+                const PackagePlacement& b)
+        : host(h),
+          package(p),
+          result(r),
+          layer(l),
+          base(b)
+    {
+    }
+
+    LoadHost& host;
+    CqnPublishVNP& package;
+    LoadResult& result;
+    DbObjectId layer;
+    PackagePlacement base = identity();
+    std::map<std::string, std::wstring> typeCodes;  // element id (UTF-8) -> "EntType"
+    std::map<std::wstring, std::wstring> renamed;   // GUID -> the GUID it was indexed under
+    std::map<std::wstring, DbObjectId> added;       // GUID as indexed -> entity
+    std::map<std::string, std::wstring> keptImages; // image name -> lasting copy
+    int missingMeshes = 0;
+
+    void* meshOf(const SubGeometryName& name) const
+    {
+        if (name.index < 0 || name.file.empty())
+            return nullptr;
+        return package.FindCtmContext(name.file, uint32_t(name.index));
+    }
+
+    // The image as a file that outlives the package's work folder; "" when
+    // it is missing or the host keeps no images.
+    std::wstring keptImage(const std::string& name)
+    {
+        const auto known = keptImages.find(name);
+        if (known != keptImages.end())
+            return known->second;
+        std::wstring& kept = keptImages[name];
+        const std::wstring source = PackageImageFile(package.imagesFolder, name);
+        const std::wstring folder = host.imageFolder();
+        if (source.empty() || folder.empty() || vyplat::pathKind(source) != vyplat::PathKind::File)
+            return kept;
+        std::string bytes;
+        FILE* in = std::fopen(vyplat::toFsPath(source).c_str(), "rb");
+        if (!in)
+            return kept;
+        char buffer[1 << 16];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0)
+            bytes.append(buffer, n);
+        const bool read = !std::ferror(in);
+        std::fclose(in);
+        if (!read || !vyplat::makeFolderPath(folder))
+            return kept;
+        // Packages read one after another may bring different images of
+        // one name: each copy is named anew.
+        std::wstring target = folder;
+        if (!target.empty() && target.back() != L'/')
+            target += L'/';
+        target += vyplat::newGuidText() + L"_" + vyplat::fileNamePart(source);
+        if (vyplat::writeFileAtomically(target, bytes))
+            kept = target;
+        return kept;
+    }
+
+    // A triangle mesh with the material and texture coordinates of its
+    // sub-geometry; null when the mesh cannot be made.
+    VyDbEntity* makeMesh(const CtmMesh& ctm, const Material& material, bool dropCoords,
+                         std::wstring& imagePath)
+    {
+        LoadMeshSurface surface;
+        surface.normals = ctm.normals;
+        imagePath.clear();
+        if (material.found && ctm.hasUv) {
+            if (!material.image.empty())
+                imagePath = keptImage(material.image);
+            if (!dropCoords)
+                for (const auto& uv : ctm.uv)
+                    surface.coords.emplace_back(double(uv[0] / material.us),
+                                                double(uv[1] / material.vs));
+        }
+        surface.imagePath = imagePath.c_str();
+        VyDbEntity* entity = host.createSurfaceMesh(ctm.mesh, surface);
+        if (!entity)
+            return nullptr;
+        entity->setLayer(layer, 1, false);
+        entity->SetEntColor(static_cast<unsigned long>(material.colour));
+        entity->setTransparency(material.transparency);
+        return entity;
+    }
+
+    // Adds the entity under the element's GUID; false when the database
+    // did not take it (the entity is deleted then).
+    bool add(VyDbEntity* entity, const std::string& elementId)
+    {
+        DbObjectId id;
+        VyDbDatabase* database = host.database();
+        if (!database || database->addWqDbEntity(id, entity) != Ncad::eOk || id.isNull()) {
+            delete entity;
+            return false;
+        }
+        const std::wstring source = vyplat::utf8ToWide(elementId);
+        CString guid(source.c_str());
+        host.registerGuid(id, guid);
+        entity->SetEntGUID(guid);
+        const std::wstring indexed = guid.GetString();
+        if (indexed != source)
+            renamed[source] = indexed;
+        added[indexed] = id;
+        entity->close();
+        result.ids.push_back(id);
+        return true;
+    }
+
+    void single(const PackageElement& element)
+    {
+        const PackageSubGeometry& part = element.parts.front();
+        void* handle = meshOf(part.name);
+        CtmMesh ctm;
+        if (!handle || !readCtm(handle, ctm)) {
+            ++missingMeshes;
+            return;
+        }
+        const auto type = typeCodes.find(element.id);
+        const bool qnqmd = type != typeCodes.end() && type->second == L"QNQmd";
+        const Material material = materialOf(package, part.mid);
+        std::wstring imagePath;
+        VyDbEntity* entity = makeMesh(ctm, material, qnqmd, imagePath);
+        if (!entity) {
+            ++missingMeshes;
+            return;
+        }
+        if (!part.trs.empty())
+            entity->transformBy(frameworkMatrix(product(base, part.trs.front())));
+        if (type != typeCodes.end())
+            entity->SetEntTypeCode(CString(type->second.c_str()));
+        if (material.found)
+            entity->SetPhotoProperties(CString(imagePath.c_str()), 1.0);
+        add(entity, element.id);
+    }
+
+    // Every sub-geometry placed once per "Trs" entry, outlines on the
+    // entity itself.
+    void multi(const PackageElement& element)
+    {
+        std::vector<VyDbEntity*> parts;
+        struct Outline {
+            QnGeMatrix matrix;
+            WqArray<QnGePoint> points;
+        };
+        std::vector<Outline> outlines;
+        bool any = false;
+        for (const PackageSubGeometry& part : element.parts) {
+            void* handle = meshOf(part.name);
+            if (!handle) {
+                ++missingMeshes;
+                continue;
+            }
+            if (part.name.kind == 1) {
+                any = true;
+                WqArray<QnGePoint> points;
+                outlinePoints(handle, points);
+                for (const PackagePlacement& m : part.trs)
+                    outlines.push_back({frameworkMatrix(product(base, m)), points});
+                continue;
+            }
+            CtmMesh ctm;
+            if (!readCtm(handle, ctm)) {
+                ++missingMeshes;
+                continue;
+            }
+            any = true;
+            const Material material = materialOf(package, part.mid);
+            for (const PackagePlacement& m : part.trs) {
+                std::wstring imagePath;
+                VyDbEntity* copy = makeMesh(ctm, material, false, imagePath);
+                if (!copy)
+                    continue;
+                copy->SetVyDbEntityMartix(frameworkMatrix(product(base, m)));
+                parts.push_back(copy);
+            }
+        }
+        if (!any)
+            return;
+        VyDbEntity* entity = host.createMultiMesh(parts);
+        for (VyDbEntity* left : parts)
+            delete left;
+        if (!entity) {
+            result.error = L"无法创建多网格实体（缺少形体模块）。";
+            return;
+        }
+        entity->setLayer(layer, 1, false);
+        for (Outline& o : outlines)
+            entity->SetEntityInfoOutLine(o.matrix, o.points);
+        add(entity, element.id);
+    }
+};
+
+// EntType rows of table stdProperty: element id -> type code.
+std::map<std::string, std::wstring> readTypeCodes(sqlite3* db)
+{
+    std::map<std::string, std::wstring> out;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db,
+                           "SELECT ElementID,PropertyValue FROM stdProperty "
+                           "WHERE PropertyName='EntType';",
+                           -1, &st, nullptr) != SQLITE_OK)
+        return out;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        const unsigned char* id = sqlite3_column_text(st, 0);
+        const unsigned char* value = sqlite3_column_text(st, 1);
+        if (id && value && *value)
+            out[reinterpret_cast<const char*>(id)] =
+                vyplat::utf8ToWide(reinterpret_cast<const char*>(value));
+    }
+    sqlite3_finalize(st);
+    return out;
+}
+
+struct Database {
+    sqlite3* db = nullptr;
+    ~Database()
+    {
+        if (db)
+            sqlite3_close(db);
+    }
+    bool open(const std::wstring& path, int flags)
+    {
+        if (vyplat::pathKind(path) != vyplat::PathKind::File)
+            return false;
+        return sqlite3_open_v2(vyplat::toFsPath(path).c_str(), &db, flags, nullptr) == SQLITE_OK;
+    }
+};
+
+std::wstring columnText(sqlite3_stmt* st, int column)
+{
+    const unsigned char* t = sqlite3_column_text(st, column);
+    return t ? vyplat::utf8ToWide(reinterpret_cast<const char*>(t)) : std::wstring();
+}
+
+// The property groups of table ElementProperty on the entities of this
+// load: consecutive rows of one element form its groups, consecutive rows
+// of one group name one group.
+void applyProperties(sqlite3* db, const std::map<std::wstring, DbObjectId>& added)
+{
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db,
+                           "SELECT ElementID,PropertyGroup,PropertyName,PropertyValue "
+                           "FROM ElementProperty;",
+                           -1, &st, nullptr) != SQLITE_OK)
+        return;
+    std::wstring element;
+    std::vector<CString> groups;
+    std::vector<std::vector<CString>> names, values;
+    auto flush = [&]() {
+        const auto it = element.empty() ? added.end() : added.find(element);
+        if (it != added.end() && !groups.empty()) {
+            QnDbEntity* opened = nullptr;
+            if (vydbOpenQnDbEntity(opened, it->second, WqDb::kForWrite) == Ncad::eOk && opened) {
+                if (VyDbEntity* entity = VyDbEntity::cast(opened))
+                    entity->SetExtProperties(groups, names, values);
+                opened->close();
+            }
+        }
+        groups.clear();
+        names.clear();
+        values.clear();
+    };
+    bool newGroup = true;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        const std::wstring id = columnText(st, 0), group = columnText(st, 1);
+        if (id != element) {
+            flush();
+            element = id;
+            newGroup = true;
+        }
+        if (newGroup || group != groups.back().GetString()) {
+            groups.emplace_back(group.c_str());
+            names.emplace_back();
+            values.emplace_back();
+            newGroup = false;
+        }
+        names.back().emplace_back(columnText(st, 2).c_str());
+        values.back().emplace_back(columnText(st, 3).c_str());
+    }
+    flush();
+    sqlite3_finalize(st);
+}
+
+// The item tree names each entity by the GUID it was indexed under.
+std::wstring renameTreeItems(const std::wstring& xml,
+                             const std::map<std::wstring, std::wstring>& renamed)
+{
+    if (renamed.empty())
+        return xml;
+    pugi::xml_document doc;
+    if (!doc.load_string(vyplat::wideToUtf8(xml).c_str()))
+        return xml;
+    for (const pugi::xpath_node& node : doc.select_nodes("//Item[@Type='Entity']")) {
+        pugi::xml_attribute id = node.node().attribute("ID");
+        const auto it = renamed.find(vyplat::utf8ToWide(id.value()));
+        if (it != renamed.end())
+            id.set_value(vyplat::wideToUtf8(it->second).c_str());
+    }
+    std::ostringstream out;
+    doc.save(out, "", pugi::format_raw);
+    return vyplat::utf8ToWide(out.str());
+}
+
+} // namespace
+
+SubGeometryName SplitSubGeometryName(std::string_view name)
+{
+    SubGeometryName out;
+    const size_t dash = name.find('-');
+    if (dash == 0)
+        return out; // "%[^-]" matches nothing
+    out.file = std::string(name.substr(0, dash));
+    if (dash == std::string_view::npos)
+        return out;
+    std::string_view rest = name.substr(dash + 1);
+    auto number = [&rest](int& value) {
+        // "%d": blanks, an optional sign, digits.
+        while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t'))
+            rest.remove_prefix(1);
+        if (!rest.empty() && rest.front() == '+')
+            rest.remove_prefix(1);
+        int v = 0;
+        const auto r = std::from_chars(rest.data(), rest.data() + rest.size(), v);
+        if (r.ec != std::errc())
+            return false;
+        value = v;
+        rest.remove_prefix(size_t(r.ptr - rest.data()));
+        return true;
+    };
+    if (!number(out.index) || rest.empty() || rest.front() != '-')
+        return out;
+    rest.remove_prefix(1);
+    number(out.kind);
+    return out;
+}
+
+bool ReadPackageBase(const Json::Value& baseInfo, PackagePlan& plan)
+{
+    if (!baseInfo.isObject())
+        return false;
+    plan.base = identity();
+    const Json::Value& matrix = member(baseInfo, "Basematrix");
+    if (matrix.isArray() && matrix.size() == 16) {
+        double n[16];
+        bool numbers = true;
+        for (Json::ArrayIndex i = 0; i < 16; ++i) {
+            numbers = numbers && matrix[i].isNumeric();
+            n[i] = numbers ? matrix[i].asDouble() : 0.0;
+        }
+        PackagePlacement m;
+        if (numbers && columnsToPlacement(n, m))
+            plan.base = m;
+    }
+    plan.baseIsIdentity = isIdentity(plan.base);
+    const Json::Value& name = member(member(baseInfo, "CoordStrParam"), "BaseCoordName");
+    plan.hasCoordName = name.isString();
+    plan.coordName = text(name);
+    const Json::Value& offset = member(baseInfo, "OffsetParam");
+    const char* keys[] = {"BaseCoordX", "BaseCoordY", "BaseLevel", "BaseCoordAngle"};
+    double v[4];
+    plan.hasOffset = offset.isObject();
+    for (int i = 0; i < 4 && plan.hasOffset; ++i) {
+        const Json::Value& item = offset[keys[i]];
+        plan.hasOffset = item.isNumeric() && std::isfinite(item.asDouble());
+        v[i] = plan.hasOffset ? item.asDouble() : 0.0;
+    }
+    if (plan.hasOffset) {
+        // Turned about z through the origin, then moved to the base point.
+        const double c = std::cos(v[3]), s = std::sin(v[3]);
+        plan.offset = {c, -s, 0, v[0], s, c, 0, v[1], 0, 0, 1, v[2], 0, 0, 0, 1};
+    }
+    return true;
+}
+
+bool ReadPackageElements(const Json::Value& metadata, PackagePlan& plan)
+{
+    if (!metadata.isArray() && !metadata.isObject())
+        return false;
+    for (const Json::Value* group : entries(metadata))
+        for (const Json::Value* materialGroup : entries(member(*group, "Group"))) {
+            const std::string groupMid = text(member(*materialGroup, "Mid"));
+            for (const Json::Value* item : entries(member(*materialGroup, "Eles"))) {
+                ++plan.total;
+                const Json::Value& subcid = member(*item, "Subcid");
+                if (!subcid.isObject())
+                    continue;
+                PackageElement element;
+                element.id = text(member(*item, "Id"));
+                for (const std::string& key : subcid.getMemberNames()) {
+                    const Json::Value& value = subcid[key];
+                    PackageSubGeometry part;
+                    part.name = SplitSubGeometryName(key);
+                    part.mid = text(member(value, "Mid"));
+                    if (part.mid.empty())
+                        part.mid = groupMid;
+                    for (const Json::Value* trs : entries(member(value, "Trs"))) {
+                        PackagePlacement m;
+                        if (trs->isString() && ParsePackageMatrixText(trs->asString(), m))
+                            part.trs.push_back(m);
+                    }
+                    element.parts.push_back(std::move(part));
+                }
+                plan.elements.push_back(std::move(element));
+            }
+        }
+    return true;
+}
+
+std::wstring PackageImageFile(const std::wstring& imagesFolder, const std::string& imageName)
+{
+    const std::wstring name = vyplat::ansiToWide(imageName);
+    if (name.empty() || name == L"." || name == L".." ||
+        name.find_first_of(L"/\\:") != std::wstring::npos || imagesFolder.empty())
+        return std::wstring();
+    for (wchar_t c : name)
+        if (c < 0x20)
+            return std::wstring();
+    return imagesFolder + name;
+}
+
+bool RenamePackageElementIds(LoadHost& host, const std::map<std::wstring, std::wstring>& renamed,
+                             const std::wstring& dbPath)
+{
+    if (renamed.empty())
+        return true;
+    Database db;
+    if (!db.open(dbPath, SQLITE_OPEN_READWRITE)) {
+        host.message(kDbFailed, L"错误");
+        return false;
+    }
+    const char* statements[] = {
+        "UPDATE stdProperty SET ElementID=?1 WHERE ElementID=?2;",
+        "UPDATE ElementProperty SET PropertyValue=?1 WHERE ElementID=?2 AND "
+        "PropertyGroup='自定义属性' AND PropertyName='构件ID';",
+        "UPDATE ElementProperty SET ElementID=?1 WHERE ElementID=?2;",
+    };
+    sqlite3_stmt* prepared[3] = {nullptr, nullptr, nullptr};
+    bool ok = sqlite3_exec(db.db, "BEGIN;", nullptr, nullptr, nullptr) == SQLITE_OK;
+    for (int i = 0; i < 3 && ok; ++i)
+        ok = sqlite3_prepare_v2(db.db, statements[i], -1, &prepared[i], nullptr) == SQLITE_OK;
+    // The three run in this order, so the second still finds the rows under
+    // the old id.
+    for (auto it = renamed.begin(); ok && it != renamed.end(); ++it) {
+        const std::string from = vyplat::wideToUtf8(it->first), to = vyplat::wideToUtf8(it->second);
+        for (sqlite3_stmt* st : prepared) {
+            sqlite3_bind_text(st, 1, to.c_str(), int(to.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(st, 2, from.c_str(), int(from.size()), SQLITE_TRANSIENT);
+            ok = sqlite3_step(st) == SQLITE_DONE && ok;
+            sqlite3_reset(st);
+        }
+    }
+    for (sqlite3_stmt* st : prepared)
+        sqlite3_finalize(st);
+    ok =
+        sqlite3_exec(db.db, ok ? "COMMIT;" : "ROLLBACK;", nullptr, nullptr, nullptr) == SQLITE_OK &&
+        ok;
+    return ok;
+}
+
+bool ImportPackage(LoadHost& host, const std::wstring& path, LoadResult& result)
+{
+    if (vyplat::pathKind(path) != vyplat::PathKind::File) {
+        host.progress(-1, 0, CString());
+        result.error = L"文件不存在：" + path;
+        return false;
+    }
+    CqnPublishVNP package(path, 1);
+    const PackageStatus read = package.ReadPackage();
+    if (!package.ok() || read == PackageStatus::eBadArchive) {
+        host.progress(-1, 0, CString());
+        result.error = L"轻量化文件无法解压：" + path;
+        return false;
+    }
+    PackagePlan plan;
+    Json::Value baseInfo, metadata;
+    if (!ReadPackageJson(package.baseInfoPath, baseInfo) || !ReadPackageBase(baseInfo, plan)) {
+        result.error = L"轻量化文件的基本信息（BaseInfo.json）无法读取。";
+        return false;
+    }
+    PackagePlacement base = plan.base;
+    if (plan.baseIsIdentity) {
+        if (plan.hasCoordName) {
+            const CString current = host.coordName();
+            const CString named(vyplat::utf8ToWide(plan.coordName).c_str());
+            // An unknown current system takes the package's name silently.
+            if (current.IsEmpty() || current == L"未知") {
+                host.setCoordName(named);
+            } else if (current != named) {
+                CString question;
+                question.Format(L"当前坐标系名称：%ls\nVNP文件坐标系名称：%ls", current.GetString(),
+                                named.GetString());
+                if (!host.confirm(question, L"坐标系不一致")) {
+                    result.error = L"坐标系不一致，未打开轻量化文件。";
+                    return false;
+                }
+            }
+        }
+        if (plan.hasOffset)
+            base = plan.offset;
+    }
+    if (frameworkMatrix(base).isSingular4x4())
+        base = identity();
+    if (!ReadPackageJson(package.geometryMetadataPath, metadata) ||
+        !ReadPackageElements(metadata, plan)) {
+        result.error = L"轻量化文件的几何索引（GeometryMetadata.json）无法读取。";
+        return false;
+    }
+
+    VyDbDatabase* database = host.database();
+    if (!database) {
+        result.error = L"没有可用的模型数据库。";
+        return false;
+    }
+    PackageLoad load(host, package, result, GetOrCreateLayer(database, CString(kLayer)), base);
+    {
+        Database db;
+        if (db.open(package.propertyDbPath, SQLITE_OPEN_READONLY))
+            load.typeCodes = readTypeCodes(db.db);
+    }
+
+    host.progress(0, plan.total, CString());
+    int k = 0;
+    for (const PackageElement& element : plan.elements) {
+        ++k;
+        CString step;
+        step.Format(L"读取轻量化文件（%d%%）", int((int64_t(k - 1) * 100 + 1) / plan.total));
+        host.progress(k, plan.total, step);
+        if (element.parts.empty())
+            continue;
+        const PackageSubGeometry& only = element.parts.front();
+        // One placed copy per "Trs" entry: a lone mesh placed more than once
+        // becomes a multi-mesh like any other element of several parts.
+        if (element.parts.size() == 1 && only.name.kind != 1 && only.trs.size() <= 1)
+            load.single(element);
+        else
+            load.multi(element);
+    }
+    host.progress(-1, 0, CString());
+    if (load.missingMeshes > 0) {
+        CString line;
+        line.Format(L"轻量化文件中有 %d 个子几何找不到网格，已跳过。", load.missingMeshes);
+        host.log(line);
+    }
+
+    RenamePackageElementIds(host, load.renamed, package.propertyDbPath);
+    {
+        Database db;
+        if (!db.open(package.propertyDbPath, SQLITE_OPEN_READONLY))
+            host.message(kDbFailed, L"错误");
+        else
+            applyProperties(db.db, load.added);
+    }
+    result.xml = renameTreeItems(BuildTreeFromVnpJson(package.elementsTreePath), load.renamed);
+    if (result.ids.empty()) {
+        if (result.error.empty())
+            result.error = L"轻量化文件中没有可读取的网格。";
+        return false;
+    }
+    result.error.clear();
+    return true;
+}
+
+} // namespace orvista
