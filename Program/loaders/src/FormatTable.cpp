@@ -3,6 +3,7 @@
 #include "../geology/GeologyImport.h"
 #include "../monitoring/MonitoringImport.h"
 #include "../stl/StlImport.h"
+#include "../vyb/DatabaseMerge.h"
 #include "orvista/ItemTreeXml.h"
 #include "orvista/Utilities.h"
 
@@ -44,7 +45,7 @@ FormatTable::FormatTable()
          OpenAs::Model,
          nullptr,
          everywhere},
-        {L"DATABASE", {L"VYB", L"VYP"}, L"", OpenAs::Database, nullptr, kOpenable},
+        {L"DATABASE", {L"VYB", L"VYP"}, L"", OpenAs::Database, &MergeDatabaseFile, kOpenable},
         {L"3DS", {L"3DS"}, L"3DS模型文件(*.3DS) | *.3DS;||", OpenAs::Model, nullptr, everywhere},
         {L"DXF", {L"DXF"}, L"DXF模型文件(*.DXF) | *.DXF;||", OpenAs::Model, nullptr, kInLoadFilter},
         {L"IFC", {L"IFC"}, L"IFC模型文件(*.IFC) | *.IFC;||", OpenAs::Model, nullptr, kInLoadFilter},
