@@ -413,6 +413,10 @@ TEST(ItemTreeJson, ADatabaseFileTreeHoldsItsGeologyThenItsConstructionTree)
         {"malformed construction text", L"<root><Item", geo, {L"地质"}},
         {"empty construction text", L"", geo, {L"地质"}},
         {"no geology text", L"<root>" + other + L"</root>", "", {L"桥梁"}},
+        {"a construction text declared \"utf - 8\"",
+         L"<?xml version=\"1.0\" encoding=\"utf - 8\"?><root>" + other + L"</root>",
+         geo,
+         {L"地质", L"桥梁"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
