@@ -65,6 +65,14 @@ protected:
         b = AddMeshEntity(host, mesh, {L"乙", L"B1", L"其他模型", 0x00FF00, L""}, r);
         guidA = guidOf(a);
         guidB = guidOf(b);
+        // One entity is placed by its matrix, as placed models are.
+        QnDbEntity* placed = nullptr;
+        EXPECT_EQ(vydbOpenQnDbEntity(placed, b, WqDb::kForWrite), Ncad::eOk);
+        if (placed) {
+            placed->transformBy(QnGeMatrix::translation(QnGeVector(500000.0, 3500000.0, 20.0)));
+            placed->close();
+        }
+        placement = ShapeTest::mesh(b)->GetVyDbShapeEntityMartix();
         const std::wstring construct =
             L"<root><Item ID=\"N1\" Type=\"Node\" Name=\"构筑物\" LayerName=\"构筑物模型\" "
             L"ExAttribute=\"附加\"><Item ID=\"" +
@@ -82,6 +90,7 @@ protected:
     static int s_count;
     DbObjectId a, b;
     std::wstring guidA, guidB;
+    QnGeMatrix placement;
 };
 
 int DatabaseMerge::s_count = 0;
@@ -90,6 +99,7 @@ TEST_F(DatabaseMerge, MergingOneFileTwiceReplacesGuidsAndAddsEachTreeOnce)
 {
     const std::wstring file = writeSource();
     ASSERT_TRUE(ModelSpaceEntities().empty());
+    ASSERT_FALSE(placement == QnGeMatrix());
     BimLoadFile loader;
     std::vector<std::wstring> firstGuids;
     for (int round = 0; round < 2; ++round) {
@@ -126,6 +136,9 @@ TEST_F(DatabaseMerge, MergingOneFileTwiceReplacesGuidsAndAddsEachTreeOnce)
             EXPECT_EQ(host.findEntity(CString(entities[k]->id)), r.ids[k]);
         }
         EXPECT_EQ(r.xml.find(L"地质BIM模型"), std::wstring::npos);
+        // The copies stand where the file's entities stood.
+        EXPECT_TRUE(mesh(r.ids[1])->GetVyDbShapeEntityMartix() == placement);
+        EXPECT_TRUE(mesh(r.ids[0])->GetVyDbShapeEntityMartix() == QnGeMatrix());
     }
     // Layers are matched by name, not added twice.
     EXPECT_EQ(layersNamed(host.database(), L"构筑物模型"), 1);
