@@ -8,6 +8,7 @@
 #include "MainFrame.h"
 #include "ModelView.h"
 #include "OrvistaApp.h"
+#include "Roaming.h"
 
 #include "orvista/FormatTable.h"
 #include "orvista/ItemTreeXml.h"
@@ -35,6 +36,7 @@
 #include <vyplat/Paths.h>
 #include <vyplat/Text.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -158,11 +160,15 @@ bool Document::open(const QString& path)
     if (format->openAs == OpenAs::Project) {
         frame->showProgressDialog(QStringLiteral("正在打开模型...请稍候。"), true, fileName);
         bool inDatabase = false;
-        ok = openContainer(path, meshes, treeXml, inDatabase);
+        ProjectIndexContent index;
+        ProjectIndexSections found;
+        ok = openContainer(path, meshes, index, found, inDatabase);
         if (ok && inDatabase)
-            adoptDatabase(treeXml);
+            adoptDatabase(index.commonTreeXml);
         else if (ok)
-            takeMeshSet(meshes, treeXml);
+            takeMeshSet(meshes, index.commonTreeXml);
+        if (ok)
+            takeIndex(index, found);
     } else if (format->openAs == OpenAs::Database) {
         frame->showProgressDialog(QStringLiteral("正在打开模型...请稍候。"), true, fileName);
         ok = openDatabaseFile(path, treeXml);
@@ -243,7 +249,8 @@ bool readWholeFile(const std::wstring& path, std::string& bytes)
 } // namespace
 
 bool Document::openContainer(const QString& path, std::vector<MeshEntity>& meshes,
-                             std::wstring& treeXml, bool& inDatabase)
+                             ProjectIndexContent& index, ProjectIndexSections& found,
+                             bool& inDatabase)
 {
     // Unpack into a new work folder; the open model stays until every
     // member has been read.
@@ -263,18 +270,22 @@ bool Document::openContainer(const QString& path, std::vector<MeshEntity>& meshe
         fail(path, qs(error));
         return false;
     }
-    if (members.size() < 2 || members[0].empty() || members[1].empty()) {
+    // Members are found by their stored names: the unpacker gives them the
+    // working names.
+    const std::wstring indexFile = work + L"/Index.idx", modelFile = work + L"/Geometry.vyb";
+    if (std::find(members.begin(), members.end(), indexFile) == members.end() ||
+        std::find(members.begin(), members.end(), modelFile) == members.end()) {
         cleanup();
         fail(path, QStringLiteral("工程文件中缺少索引或模型数据。"));
         return false;
     }
     // The index's classification tree goes to the tree as it was written,
     // with every attribute of its items (numbers, colours, type codes,
-    // extended attributes): the tree replaces the whole tree.
-    std::string bytes;
-    if (!readWholeFile(members[0], bytes) || !ReadProjectIndexTree(bytes, treeXml)) {
+    // extended attributes): the tree replaces the whole tree. Its other
+    // sections are taken once the model is in.
+    if (!ReadProjectIndexFile(indexFile, index, found, error)) {
         cleanup();
-        fail(path, QStringLiteral("工程索引无法读取。"));
+        fail(path, QStringLiteral("工程索引无法读取。") + qs(error));
         return false;
     }
     m_app->mainFrame()->onProgressStatus(-2, 0, QStringLiteral("正在读取模型...请稍候。"));
@@ -283,9 +294,9 @@ bool Document::openContainer(const QString& path, std::vector<MeshEntity>& meshe
     // the file only when it reads whole, so a failure leaves the model.
     VyDbDatabase* db = database();
     releaseSelection();
-    if (db && db->readFile(members[1].c_str(), WqDb::kForRead) == Ncad::eOk) {
+    if (db && db->readFile(modelFile.c_str(), WqDb::kForRead) == Ncad::eOk) {
         inDatabase = true;
-    } else if (!ReadMeshSet(members[1], meshes, error)) {
+    } else if (!ReadMeshSet(modelFile, meshes, error)) {
         cleanup();
         fail(path, QStringLiteral("工程中的模型数据无法读取。"));
         return false;
@@ -295,7 +306,6 @@ bool Document::openContainer(const QString& path, std::vector<MeshEntity>& meshe
     const QString working[2] = {m_app->monitorDb(), m_app->constructionDb()};
     for (int k = 0; k < 2; ++k) {
         const std::wstring target = ws(working[k]);
-        const std::wstring unpacked = members.size() > size_t(2 + k) ? members[2 + k] : L"";
         std::string data;
         // The unpacker names them by kind: look for the working name.
         const std::wstring name = work + (k == 0 ? L"/Monitor.db" : L"/Construction.db");
@@ -403,6 +413,32 @@ void Document::takeMeshSet(const std::vector<MeshEntity>& meshes, const std::wst
     showNewModel(treeXml);
 }
 
+ProjectIndexContent Document::indexContent() const
+{
+    MainFrame* frame = m_app->mainFrame();
+    ProjectIndexContent index;
+    index.coordName = ws(m_app->coordName());
+    index.viewpoints = m_viewpoints;
+    if (RoamControl* roaming = frame->roaming())
+        for (int row = 0; row < roaming->roamCount(); ++row)
+            index.roams.push_back(*roaming->roamAt(row));
+    index.documents = m_documents;
+    index.commonTreeXml = frame->classPane()->data().GetCommonTreeXml().GetString();
+    index.geoTreeXml = frame->geologyPane()->data().GetGeoTreeXml().GetString();
+    return index;
+}
+
+void Document::takeIndex(ProjectIndexContent& index, const ProjectIndexSections& found)
+{
+    if (found.viewpoints)
+        m_viewpoints = std::move(index.viewpoints);
+    if (found.roams && m_app->mainFrame()->roaming())
+        m_app->mainFrame()->roaming()->replaceRoams(index.roams);
+    if (found.documents)
+        m_documents = std::move(index.documents);
+    m_app->setCoordName(qs(index.coordName));
+}
+
 bool Document::append(const QString& path, int placementMode)
 {
     if (m_busy || refuseSpecialFile(path))
@@ -458,15 +494,7 @@ bool Document::save(const QString& pathIn)
         error = L"无法在工程文件夹中写入临时文件：" + vyplat::utf8ToWide(std::strerror(errno));
     VyDbDatabase* db = database();
     if (ok) {
-        const std::string index = WriteProjectIndex(
-            ws(m_app->coordName()),
-            std::wstring(frame->classPane()->data().GetCommonTreeXml().GetString()));
-        FILE* f = std::fopen(vyplat::toFsPath(indexFile.path()).c_str(), "wb");
-        ok = f && std::fwrite(index.data(), 1, index.size(), f) == index.size();
-        if (f && std::fclose(f) != 0)
-            ok = false;
-        if (!ok)
-            error = L"无法写入工程索引：" + vyplat::utf8ToWide(std::strerror(errno));
+        ok = WriteProjectIndexFile(indexFile.path(), indexContent(), error);
     }
     if (ok && (!db || db->saveAs(dbFile.path().c_str()) != Ncad::eOk)) {
         ok = false;

@@ -173,3 +173,81 @@ TEST_F(ViewpointsInTheWindow, AnImportedRoamPlaysFromTheDataFileNamedAfterItsId)
     roam->setTimeSource({});
     view->setPathTimeSource({});
 }
+
+// A project keeps what the user saved beside the model: viewpoints (a
+// group with its members), roams, document records, the coordinate system's
+// name and the monitoring data, all back after closing and reopening.
+TEST_F(ViewpointsInTheWindow, AReopenedProjectBringsBackViewpointsRoamsDocumentsAndData)
+{
+    ASSERT_TRUE(doc()->open(QString::fromStdString(sampleFile())));
+    MainFrame* frame = s_app->mainFrame();
+    RoamControl* roam = frame->roaming();
+    const std::string file = scratchDir() + "/北门.path";
+    std::ofstream(file) << "0 0 -200 30 0.5 0 0 0.8660254037844386\n"
+                           "1 0 -150 30 0.5 0 0 0.8660254037844386\n";
+    ASSERT_TRUE(roam->importRoamFile(QString::fromStdString(file)));
+    std::vector<CQnRoamOperate> roams;
+    for (int row = 0; row < roam->roamCount(); ++row)
+        roams.push_back(*roam->roamAt(row));
+
+    GraphicsViewpointView camera(graphicsControl());
+    orvista::ViewPointNode entrance, group, member;
+    entrance.record.name = L"入口 'A' & <B>";
+    ViewPointRecord::CaptureFromView(entrance.record, camera);
+    group.record.name = L"分类";
+    group.record.type = 1;
+    member.record.name = L"成员";
+    member.record.parentid = group.record.id;
+    group.children.push_back(member);
+    doc()->setViewpoints({entrance, group});
+    orvista::ProjectDocumentRecord paper;
+    paper.id = L"D0C00000-0000-0000-0000-000000000001";
+    paper.name = L"图纸";
+    paper.fileLink = L"/data/图纸.pdf";
+    paper.entityGuids = {model().entities().at(0).guid};
+    doc()->setDocumentRecords({paper});
+    s_app->setCoordName(QStringLiteral("CGCS2000 '114E' <北> & 南"));
+    QFile::remove(s_app->monitorDb());
+    {
+        QFile monitoring(s_app->monitorDb());
+        ASSERT_TRUE(monitoring.open(QIODevice::WriteOnly));
+        monitoring.write("monitoring data\0with a zero", 27);
+    }
+    const std::wstring guid = model().entities().at(0).guid;
+
+    const QString project = QString::fromStdString(scratchDir()) + QStringLiteral("/视点工程.vypx");
+    ASSERT_TRUE(doc()->save(project)) << doc()->lastError().toStdString();
+    frame->action("file.close")->trigger();
+    EXPECT_EQ(model().count(), 0u);
+    // What another project would have brought.
+    doc()->setViewpoints({});
+    doc()->setDocumentRecords({});
+    roam->replaceRoams({});
+    s_app->setCoordName(QStringLiteral("其他"));
+    QFile::remove(s_app->monitorDb());
+
+    ASSERT_TRUE(doc()->open(project)) << doc()->lastError().toStdString();
+    ASSERT_EQ(model().count(), 1u);
+    EXPECT_EQ(model().entities().at(0).guid, guid);
+    EXPECT_FALSE(doc()->findEntity(guid).isNull());
+    EXPECT_EQ(s_app->coordName(), QStringLiteral("CGCS2000 '114E' <北> & 南"));
+    ASSERT_EQ(doc()->viewpoints().size(), 2u);
+    EXPECT_EQ(doc()->viewpoints()[0].record.ToXml(), entrance.record.ToXml());
+    EXPECT_EQ(doc()->viewpoints()[1].record.ToXml(), group.record.ToXml());
+    ASSERT_EQ(doc()->viewpoints()[1].children.size(), 1u);
+    EXPECT_EQ(doc()->viewpoints()[1].children[0].record.ToXml(), member.record.ToXml());
+    ASSERT_EQ(roam->roamCount(), static_cast<int>(roams.size()));
+    ASSERT_EQ(roam->roamList()->count(), roam->roamCount());
+    for (int row = 0; row < roam->roamCount(); ++row) {
+        EXPECT_EQ(roam->roamAt(row)->id, roams[size_t(row)].id);
+        EXPECT_EQ(roam->roamAt(row)->name, roams[size_t(row)].name);
+        EXPECT_EQ(roam->roamAt(row)->data, roams[size_t(row)].data);
+        EXPECT_EQ(roam->roamList()->item(row)->text().toStdWString(), roams[size_t(row)].name);
+    }
+    ASSERT_EQ(doc()->documentRecords().size(), 1u);
+    EXPECT_EQ(doc()->documentRecords()[0].fileLink, paper.fileLink);
+    EXPECT_EQ(doc()->documentRecords()[0].entityGuids, paper.entityGuids);
+    QFile monitoring(s_app->monitorDb());
+    ASSERT_TRUE(monitoring.open(QIODevice::ReadOnly));
+    EXPECT_EQ(monitoring.readAll(), QByteArray("monitoring data\0with a zero", 27));
+}

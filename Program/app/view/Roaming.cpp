@@ -244,6 +244,14 @@ bool RoamControl::importRouteFile(const QString& path)
     return true;
 }
 
+void RoamControl::replaceRoams(const std::vector<CQnRoamOperate>& roams)
+{
+    m_list->clear();
+    m_roams.clear();
+    for (const CQnRoamOperate& roam : roams)
+        addRoam(std::make_unique<CQnRoamOperate>(roam));
+}
+
 void RoamControl::addRoam(std::unique_ptr<CQnRoamOperate> roam)
 {
     auto* item = new QListWidgetItem(QString::fromStdWString(roam->name));

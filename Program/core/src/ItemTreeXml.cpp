@@ -38,7 +38,11 @@ constexpr int kMaxTreeDepth = 256;
 // lies deeper than the JSON builders could have nested it.
 bool walk(const pugi::xml_node& element, std::vector<TreeItem>& out, int depth)
 {
-    for (pugi::xml_node child : element.children("Item")) {
+    // Every element child: a merged file's trees stand as root elements
+    // inside its group.
+    for (pugi::xml_node child : element.children()) {
+        if (child.type() != pugi::node_element)
+            continue;
         if (depth > kMaxTreeDepth + 1)
             return false;
         TreeItem item;
@@ -50,9 +54,14 @@ bool walk(const pugi::xml_node& element, std::vector<TreeItem>& out, int depth)
             continue;
         }
         item.parentId = vyplat::utf8ToWide(child.attribute("ParentID").value());
+        // Either name of the layer and of the extension text reads.
         item.layer = vyplat::utf8ToWide(child.attribute("Layer").value());
+        if (item.layer.empty())
+            item.layer = vyplat::utf8ToWide(child.attribute("LayerName").value());
         item.type = vyplat::utf8ToWide(child.attribute("Type").value());
         item.extAttribute = vyplat::utf8ToWide(child.attribute("ExtAttribute").value());
+        if (item.extAttribute.empty())
+            item.extAttribute = vyplat::utf8ToWide(child.attribute("ExAttribute").value());
         item.hidden = std::string(child.attribute("IsHide").value()) == "1";
         if (!walk(child, item.children, depth + 1))
             return false;
@@ -358,6 +367,31 @@ std::wstring BuildDatabaseFileTree(const std::wstring& title, const std::wstring
     return serialise(doc);
 }
 
+std::wstring ReplaceItemTreeIds(const std::wstring& xml,
+                                const std::map<std::wstring, std::wstring>& replacements)
+{
+    pugi::xml_document doc;
+    const std::string text = u8(xml);
+    if (replacements.empty() || !doc.load_buffer(text.data(), text.size()))
+        return xml;
+    // Walked without recursion: the text may nest deeply.
+    std::vector<pugi::xml_node> pending{doc.document_element()};
+    while (!pending.empty()) {
+        pugi::xml_node e = pending.back();
+        pending.pop_back();
+        for (const char* name : {"ID", "ParentID"}) {
+            pugi::xml_attribute a = e.attribute(name);
+            auto it = a ? replacements.find(vyplat::utf8ToWide(a.value())) : replacements.end();
+            if (it != replacements.end())
+                a = u8(it->second).c_str();
+        }
+        for (pugi::xml_node child : e.children())
+            if (child.type() == pugi::node_element)
+                pending.push_back(child);
+    }
+    return serialise(doc);
+}
+
 bool ParseItemTree(const std::wstring& xml, std::vector<TreeItem>& items)
 {
     pugi::xml_document doc;
@@ -398,49 +432,6 @@ std::wstring WriteItemTree(const std::vector<TreeItem>& items, const std::wstrin
     for (const auto& item : items)
         write(root, item);
     return serialise(doc);
-}
-
-std::string WriteProjectIndex(const std::wstring& coordName, const std::wstring& commonTreeXml)
-{
-    pugi::xml_document doc;
-    pugi::xml_node root = doc.append_child("root");
-    root.append_attribute("CoordName") = u8(coordName).c_str();
-    pugi::xml_document section;
-    const std::string text = u8(commonTreeXml);
-    if (section.load_buffer(text.data(), text.size()) && section.child("root"))
-        root.append_copy(section.child("root"));
-    std::ostringstream out;
-    doc.save(out, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
-    // The declaration as the index's readers expect it, double quotes.
-    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>" + out.str();
-}
-
-bool ReadProjectIndexTree(const std::string& bytes, std::wstring& commonTreeXml)
-{
-    pugi::xml_document doc;
-    if (!doc.load_buffer(bytes.data(), bytes.size()))
-        return false;
-    pugi::xml_node top = doc.child("root");
-    pugi::xml_node section;
-    if (top && std::string(top.attribute("Category").value()) == "CommonTree") {
-        section = top;
-    } else if (top) {
-        for (pugi::xml_node child : top.children("root"))
-            if (std::string(child.attribute("Category").value()) == "CommonTree") {
-                section = child;
-                break;
-            }
-    }
-    if (!section)
-        return false;
-    pugi::xml_document own;
-    own.append_copy(section);
-    const std::wstring text = serialise(own);
-    std::vector<TreeItem> items;
-    if (!ParseItemTree(text, items))
-        return false;
-    commonTreeXml = text;
-    return true;
 }
 
 } // namespace orvista

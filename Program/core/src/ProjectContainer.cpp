@@ -111,6 +111,45 @@ std::wstring plainName(const std::wstring& name)
     return base;
 }
 
+const wchar_t* const kWorkingNames[] = {L"Index.idx", L"Geometry.vyb", L"Monitor.db",
+                                        L"Construction.db"};
+
+// The working file each member stands for (0 index, 1 object database,
+// 2 monitoring, 3 construction data; -1 any other file). Members say what
+// they are by their stored names ("~<title>.idx", ".vyb", ".mon", ".con", or
+// the working names themselves): a save leaves out what is missing, so
+// positions alone do not tell. A member whose name says nothing takes the
+// first role of its position that no named member took.
+std::vector<int> memberRoles(const std::vector<ContainerMember>& members)
+{
+    static const wchar_t* const kSuffixes[] = {L"idx", L"vyb", L"mon", L"con"};
+    std::vector<int> roles(members.size(), -1);
+    bool named[4] = {false, false, false, false};
+    for (size_t i = 0; i < members.size(); ++i) {
+        if (members[i].reserved != 0 || members[i].length == 0)
+            continue;
+        const std::wstring lower = ToLower(plainName(members[i].name));
+        for (int r = 0; r < 4 && roles[i] < 0; ++r)
+            if (!named[r] &&
+                (lower == ToLower(kWorkingNames[r]) || GetFileExtension(lower) == kSuffixes[r])) {
+                roles[i] = r;
+                named[r] = true;
+            }
+    }
+    for (size_t i = 0; i < members.size() && i < 4; ++i) {
+        const std::wstring lower = ToLower(plainName(members[i].name));
+        bool says = false;
+        for (int r = 0; r < 4; ++r)
+            says = says || lower == ToLower(kWorkingNames[r]) ||
+                   GetFileExtension(lower) == kSuffixes[r];
+        if (roles[i] < 0 && !says && !named[i]) {
+            roles[i] = static_cast<int>(i);
+            named[i] = true;
+        }
+    }
+    return roles;
+}
+
 } // namespace
 
 bool WriteProjectContainer(const std::wstring& path, const std::vector<std::wstring>& files,
@@ -221,11 +260,14 @@ bool ReadProjectContainer(const std::wstring& path, double& version,
     // compared as doubles, so that any stored value (huge, NaN) is refused.
     const double hundredths = version * 100 + 0.5;
     if (!(version < kContainerVersion + 0.001) || !(hundredths >= 101 && hundredths < 102)) {
-        error = L"工程文件的版本不受支持。";
+        // Older containers hold no member table this program knows.
+        error = version >= kContainerVersion + 0.001 ? L"工程文件的版本比本程序新，无法读取。"
+                                                     : L"工程文件的版本不受支持。";
         return false;
     }
+    // The table must lie inside the file before anything is made for it.
     const uint64_t n = getU64(head + 40);
-    if (n > static_cast<uint64_t>(size) / kContainerRecordSize) {
+    if (n > static_cast<uint64_t>(size - 48) / kContainerRecordSize) {
         error = L"工程文件已损坏（成员表超出文件）。";
         return false;
     }
@@ -268,22 +310,12 @@ bool UnpackProjectContainer(const std::wstring& path, const std::wstring& workFo
         return false;
     }
     // The working names first: one plain name per member, none taken twice.
-    static const wchar_t* const kWorkingNames[] = {L"Index.idx", L"Geometry.vyb", L"Monitor.db",
-                                                   L"Construction.db"};
     std::vector<std::wstring> names(members.size());
     std::set<std::wstring> taken;
+    const std::vector<int> roles = memberRoles(members);
     for (size_t i = 0; i < members.size(); ++i) {
         const ContainerMember& m = members[i];
-        std::wstring name = i < 4 ? kWorkingNames[i] : plainName(m.name);
-        // A project with construction but no monitoring data holds the
-        // construction database second to last: its name tells.
-        if (i == 2 || i == 3) {
-            const std::wstring lower = ToLower(plainName(m.name));
-            if (lower == L"construction.db" || GetFileExtension(lower) == L"con")
-                name = kWorkingNames[3];
-            else if (lower == L"monitor.db" || GetFileExtension(lower) == L"mon")
-                name = kWorkingNames[2];
-        }
+        std::wstring name = roles[i] >= 0 ? kWorkingNames[roles[i]] : plainName(m.name);
         if (m.reserved != 0 || m.length == 0 || name.empty())
             continue;
         while (taken.count(name))

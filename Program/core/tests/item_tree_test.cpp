@@ -426,6 +426,10 @@ TEST(ItemTreeJson, ADatabaseFileTreeHoldsItsGeologyThenItsConstructionTree)
         {"malformed construction text", L"<root><Item", geo, {L"地质"}},
         {"empty construction text", L"", geo, {L"地质"}},
         {"no geology text", L"<root>" + other + L"</root>", "", {L"桥梁"}},
+        {"a construction text declared \"utf - 8\"",
+         L"<?xml version=\"1.0\" encoding=\"utf - 8\"?><root>" + other + L"</root>",
+         geo,
+         {L"地质", L"桥梁"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -443,48 +447,4 @@ TEST(ItemTreeJson, ADatabaseFileTreeHoldsItsGeologyThenItsConstructionTree)
         }
         EXPECT_EQ(names, c.names);
     }
-}
-
-// The project index: the declaration with its encoding, the coordinate
-// system's name on the document element, the tree's section as the tree
-// wrote it (every attribute kept); the section is read back from this form
-// and from the indexes written before, whose document element was the
-// section itself.
-TEST(ProjectIndex, HoldsTheTreeSectionWithEveryAttributeAndReadsBothForms)
-{
-    const std::wstring section =
-        L"<root Category=\"CommonTree\"><Item ID=\"g1\" Type=\"Node\" Layer=\"L\" "
-        L"Number=\"N1\" Name=\"\u5de5\u7a0b\" IsHide=\"0\" TypeCode=\"T\" "
-        L"ExtAttribute=\"&lt;x/&gt;\"><Item ID=\"e1\" ParentID=\"g1\" Type=\"Entity\" "
-        L"Number=\"7\" Name=\"F1\" Color=\"255\" Transparency=\"0\" "
-        L"Reflectance=\"0\"/></Item></root>";
-    const std::string index = WriteProjectIndex(L"CGCS2000 / 3-degree", section);
-    EXPECT_EQ(index.rfind("<?xml version=\"1.0\" encoding=\"utf-8\"?><root CoordName=\"CGCS2000 / "
-                          "3-degree\"><root Category=\"CommonTree\">",
-                          0),
-              0u)
-        << index;
-    std::wstring tree;
-    ASSERT_TRUE(ReadProjectIndexTree(index, tree));
-    for (const wchar_t* kept : {L"Number=\"N1\"", L"TypeCode=\"T\"", L"ExtAttribute=\"&lt;x/",
-                                L"Number=\"7\"", L"Color=\"255\"", L"Reflectance=\"0\""})
-        EXPECT_NE(tree.find(kept), std::wstring::npos) << vyplat::wideToUtf8(kept);
-    std::wstring again;
-    ASSERT_TRUE(ReadProjectIndexTree(vyplat::wideToUtf8(tree), again));
-    EXPECT_EQ(again, tree);
-    // A name holding quotes and ampersands is escaped, not cut.
-    std::wstring odd;
-    EXPECT_TRUE(ReadProjectIndexTree(WriteProjectIndex(L"a'<&\"b", section), odd));
-    // No section, no XML, or items nested too deep: refused.
-    std::wstring none;
-    EXPECT_FALSE(ReadProjectIndexTree("<root CoordName=\"x\"/>", none));
-    EXPECT_FALSE(ReadProjectIndexTree("not xml", none));
-    std::string deep = "<root><root Category=\"CommonTree\">";
-    for (int i = 0; i < 300; ++i)
-        deep += "<Item ID=\"i\" Name=\"n\">";
-    for (int i = 0; i < 300; ++i)
-        deep += "</Item>";
-    deep += "</root></root>";
-    EXPECT_FALSE(ReadProjectIndexTree(deep, none));
-    EXPECT_TRUE(none.empty());
 }

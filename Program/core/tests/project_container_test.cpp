@@ -295,6 +295,209 @@ TEST(ProjectContainer, ARefusedContainerLeavesTheWorkFolderAsItWas)
     vyplat::removeFolderTree(dir.substr(0, dir.size() - 1));
 }
 
+namespace {
+
+// A container laid out by hand from the description of the format: the
+// magic, the version, the count, the 1144-byte records and the members'
+// bytes back to back.
+struct HandMember {
+    std::wstring id, name, source;
+    std::string data;
+    int32_t reserved = 0, kind = 1;
+    int64_t offset = -1, length = -1; // -1: where and how long the data is
+};
+
+void putLe(std::string& s, size_t at, uint64_t v, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        s[at + i] = char(v >> (8 * i));
+}
+
+void putUtf16(std::string& s, size_t at, const std::wstring& text)
+{
+    for (size_t i = 0; i < text.size(); ++i)
+        putLe(s, at + 2 * i, uint32_t(text[i]), 2);
+}
+
+std::string handContainer(const std::vector<HandMember>& members, double version = 1.01,
+                          uint64_t count = ~uint64_t(0))
+{
+    std::string out(48 + members.size() * 1144, '\0');
+    putUtf16(out, 0, L"QN-FILE-FM-VYPX");
+    uint64_t bits;
+    std::memcpy(&bits, &version, 8);
+    putLe(out, 32, bits, 8);
+    putLe(out, 40, count == ~uint64_t(0) ? members.size() : count, 8);
+    uint64_t at = out.size();
+    for (size_t k = 0; k < members.size(); ++k) {
+        const HandMember& m = members[k];
+        const size_t r = 48 + k * 1144;
+        putUtf16(out, r,
+                 m.id.empty() ? L"{0F0F0F0F-0000-0000-0000-00000000000" + std::to_wstring(k) + L"}"
+                              : m.id);
+        putLe(out, r + 80, m.offset < 0 ? at : uint64_t(m.offset), 8);
+        putLe(out, r + 88, m.length < 0 ? m.data.size() : uint64_t(m.length), 8);
+        putLe(out, r + 96, uint32_t(m.reserved), 4);
+        putLe(out, r + 100, uint32_t(m.kind), 4);
+        putUtf16(out, r + 104, m.name);
+        putUtf16(out, r + 624, m.source);
+        at += m.data.size();
+    }
+    for (const HandMember& m : members)
+        out += m.data;
+    return out;
+}
+
+} // namespace
+
+TEST(ProjectContainer, WriterLaysOutFourMembersAsBuiltByHand)
+{
+    const std::wstring dir = scratch();
+    const char* const data[] = {"<root/>", "geometry bytes", "monitoring", "construction data"};
+    const wchar_t* const suffix[] = {L".idx", L".vyb", L".mon", L".con"};
+    std::vector<ContainerSource> sources;
+    std::vector<HandMember> hand;
+    for (int k = 0; k < 4; ++k) {
+        const std::wstring file = dir + L"f" + std::to_wstring(k);
+        writeFile(file, data[k]);
+        sources.push_back({file, L"/proj/~p" + std::wstring(suffix[k])});
+        HandMember m;
+        m.name = L"~p" + std::wstring(suffix[k]);
+        m.source = L"\\proj\\" + m.name;
+        m.data = data[k];
+        m.kind = k == 0 ? 0 : 1;
+        hand.push_back(m);
+    }
+    std::wstring error;
+    ASSERT_TRUE(WriteProjectContainer(dir + L"p.vypx", sources, error));
+    std::string written = readFile(dir + L"p.vypx");
+    // The ids are new GUIDs in braces: take them over, then every byte agrees.
+    for (size_t k = 0; k < 4; ++k) {
+        const size_t r = 48 + k * 1144;
+        hand[k].id = vyplat::utf16leToWide(&written[r], 76);
+        EXPECT_EQ(hand[k].id.front(), L'{');
+        EXPECT_EQ(hand[k].id.back(), L'}');
+        EXPECT_EQ(written[r + 76], 0);
+        EXPECT_EQ(written[r + 77], 0);
+    }
+    EXPECT_EQ(written, handContainer(hand));
+
+    std::vector<std::wstring> unpacked;
+    ASSERT_TRUE(UnpackProjectContainer(dir + L"p.vypx", dir + L"w", unpacked, error));
+    const wchar_t* const working[] = {L"Index.idx", L"Geometry.vyb", L"Monitor.db",
+                                      L"Construction.db"};
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(unpacked[k], dir + L"w/" + working[k]);
+        EXPECT_EQ(readFile(unpacked[k]), data[k]);
+    }
+    vyplat::removeFolderTree(dir.substr(0, dir.size() - 1));
+}
+
+TEST(ProjectContainer, OnlyVersionOneOhOneIsRead)
+{
+    const std::wstring dir = scratch();
+    HandMember index;
+    index.name = L"~p.idx";
+    index.data = "<root/>";
+    index.kind = 0;
+    const struct {
+        double version;
+        bool read;
+    } cases[] = {{1.00, false},  {1.004, false},  {1.006, true}, {1.01, true},
+                 {1.0105, true}, {1.0111, false}, {1.02, false}};
+    for (const auto& c : cases) {
+        writeFile(dir + L"v.vypx", handContainer({index}, c.version));
+        double version = 0;
+        std::vector<ContainerMember> members;
+        std::wstring error;
+        EXPECT_EQ(ReadProjectContainer(dir + L"v.vypx", version, members, error), c.read)
+            << c.version;
+        EXPECT_EQ(members.size(), c.read ? 1u : 0u) << c.version;
+        EXPECT_EQ(error.empty(), c.read) << c.version;
+    }
+    vyplat::removeFolderTree(dir.substr(0, dir.size() - 1));
+}
+
+// Containers built to do harm are refused, or read without writing
+// anything outside the work folder; the work folder's files stay when one
+// is refused.
+TEST(ProjectContainer, HostileTablesAreRefusedOrReadSafely)
+{
+    const std::wstring dir = scratch();
+    auto member = [](const wchar_t* name, const wchar_t* source, std::string data) {
+        HandMember m;
+        m.name = name;
+        m.source = source;
+        m.data = std::move(data);
+        return m;
+    };
+    const HandMember index = member(L"~p.idx", L"C:\\x\\Index.idx", "<root/>");
+    const HandMember geometry = member(L"~p.vyb", L"..\\..\\evil", "geometry");
+    const HandMember construction = member(L"~p.con", L"..\\..\\evil.con", "construction");
+    HandMember pastEnd = geometry;
+    pastEnd.offset = 1 << 20;
+    HandMember tooLong = geometry;
+    tooLong.length = 1000;
+    HandMember reserved = member(L"~p.mon", L"..\\..\\evil.mon", "monitoring");
+    reserved.reserved = 1;
+    HandMember empty = member(L"notes.txt", L"/etc/notes.txt", "");
+    empty.length = 0;
+    const struct {
+        const char* what;
+        std::string bytes;
+        bool read;
+        std::vector<std::wstring> files; // the work folder afterwards, sorted
+    } cases[] = {
+        {"a count of 2^40", handContainer({index, geometry}, 1.01, uint64_t(1) << 40), false, {}},
+        {"a count one past the table", handContainer({index, geometry}, 1.01, 3), false, {}},
+        {"an offset past the end", handContainer({index, pastEnd}), false, {}},
+        {"a length past the end", handContainer({index, tooLong}), false, {}},
+        {"absolute and climbing source paths",
+         handContainer({index, geometry}),
+         true,
+         {L"Geometry.vyb", L"Index.idx"}},
+        {"reserved 1 and length 0 are skipped",
+         handContainer({index, geometry, reserved, empty}),
+         true,
+         {L"Geometry.vyb", L"Index.idx"}},
+        {"construction data without monitoring data",
+         handContainer({index, geometry, construction}),
+         true,
+         {L"Construction.db", L"Geometry.vyb", L"Index.idx"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        vyplat::removeFolderTree(dir + L"a");
+        ASSERT_TRUE(vyplat::makeFolderPath(dir + L"a/b/w"));
+        writeFile(dir + L"a/b/w/Index.idx", "old index");
+        writeFile(dir + L"a/b/p.vypx", c.bytes);
+        std::vector<std::wstring> unpacked;
+        std::wstring error;
+        EXPECT_EQ(UnpackProjectContainer(dir + L"a/b/p.vypx", dir + L"a/b/w", unpacked, error),
+                  c.read);
+        EXPECT_EQ(error.empty(), c.read);
+        std::vector<std::wstring> files;
+        vyplat::collectFiles(files, dir + L"a");
+        std::vector<std::wstring> inWork;
+        for (const std::wstring& f : files) {
+            if (f == dir + L"a/b/p.vypx")
+                continue;
+            ASSERT_EQ(f.compare(0, dir.size() + 6, dir + L"a/b/w/"), 0)
+                << vyplat::wideToUtf8(f) << " lies outside the work folder";
+            inWork.push_back(f.substr(dir.size() + 6));
+        }
+        std::sort(inWork.begin(), inWork.end());
+        if (c.read) {
+            EXPECT_EQ(inWork, c.files);
+            EXPECT_EQ(readFile(dir + L"a/b/w/Index.idx"), "<root/>");
+        } else {
+            EXPECT_EQ(inWork, std::vector<std::wstring>{L"Index.idx"});
+            EXPECT_EQ(readFile(dir + L"a/b/w/Index.idx"), "old index");
+        }
+    }
+    vyplat::removeFolderTree(dir.substr(0, dir.size() - 1));
+}
+
 #include "orvista/MeshSetFile.h"
 
 TEST(MeshSetFile, RoundTripKeepsLargeCoordinatesAndRefusesDamage)

@@ -8,6 +8,7 @@
 #include "../slope/SlopeImport.h"
 #include "orvista/PackageImport.h"
 #include "../stl/StlImport.h"
+#include "../vyb/DatabaseMerge.h"
 #include "orvista/ItemTreeXml.h"
 #include "orvista/Utilities.h"
 
@@ -49,7 +50,7 @@ FormatTable::FormatTable()
          OpenAs::Model,
          &ImportPackage,
          everywhere},
-        {L"DATABASE", {L"VYB", L"VYP"}, L"", OpenAs::Database, nullptr, kOpenable},
+        {L"DATABASE", {L"VYB", L"VYP"}, L"", OpenAs::Database, &MergeDatabaseFile, kOpenable},
         {L"3DS", {L"3DS"}, L"3DS模型文件(*.3DS) | *.3DS;||", OpenAs::Model, &Import3ds, everywhere},
         {L"DXF",
          {L"DXF"},

@@ -1,6 +1,7 @@
 #pragma once
 // The item-tree XML text: a document element "root" holding nested "Item"
 // elements (ID, Name, Layer, Type "Node"/"Entity", ParentID, IsHide, ...).
+#include <map>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,12 @@ std::wstring BuildDeliveryFolderTree(const std::wstring& folder);
 std::wstring BuildDatabaseFileTree(const std::wstring& title, const std::wstring& constructXml,
                                    const std::string& geoJson);
 
+// The tree with every ID and ParentID that the table names given its
+// replacement (GUIDs a merge had to change because the model held them);
+// the text unchanged when it does not parse.
+std::wstring ReplaceItemTreeIds(const std::wstring& xml,
+                                const std::map<std::wstring, std::wstring>& replacements);
+
 // One item as the classification tree shows it.
 struct TreeItem {
     std::wstring id, parentId, name, layer, type, extAttribute;
@@ -64,21 +71,6 @@ struct TreeItem {
 // were, when the text is not XML, has no root element or nests its items
 // deeper than the JSON builders do (257 levels below root).
 bool ParseItemTree(const std::wstring& xml, std::vector<TreeItem>& items);
-
-// The project index (UTF-8 bytes): the declaration with encoding "utf-8",
-// the document element root with the coordinate system's name as CoordName,
-// and in it the classification tree's section as the tree gives it (the
-// root element of commonTreeXml, Category "CommonTree"; left out when it
-// does not parse).
-std::string WriteProjectIndex(const std::wstring& coordName, const std::wstring& commonTreeXml);
-
-// The classification tree's section of a project index as an XML text of
-// its own: the first element root whose Category is "CommonTree", found in
-// the document element (indexes written before held the section as the
-// document element itself). False when the bytes are no XML, hold no such
-// section, or nest items deeper than a classification can (as
-// ParseItemTree).
-bool ReadProjectIndexTree(const std::string& bytes, std::wstring& commonTreeXml);
 
 // Writes items below a root (with Category when not empty).
 std::wstring WriteItemTree(const std::vector<TreeItem>& items, const std::wstring& category);

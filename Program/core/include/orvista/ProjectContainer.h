@@ -46,17 +46,23 @@ bool WriteProjectContainer(const std::wstring& path, const std::vector<std::wstr
 // True when the file starts with the container magic.
 bool IsProjectContainer(const std::wstring& path);
 
-// Reads and checks the member table: every member must lie inside the file.
+// Reads and checks the member table: the table (48 + n x 1144 bytes) and
+// every member must lie inside the file. Only version 1.01 is read (a
+// version that rounds to 1.01 in hundredths and is not above it); older and
+// newer containers are refused with a reason.
 bool ReadProjectContainer(const std::wstring& path, double& version,
                           std::vector<ContainerMember>& members, std::wstring& error);
 
-// Unpacks the members into workFolder, never outside it: members 0 to 3 take
-// the working names "Index.idx", "Geometry.vyb", "Monitor.db",
-// "Construction.db" (the third and fourth by their recorded names when these
-// tell monitoring from construction data); further members their own file
-// name, reduced to a plain
-// name. On failure nothing unpacked stays. unpacked[i] is the path of member
-// i ("" when it was skipped).
+// Unpacks the members into workFolder, never outside it (stored source
+// paths are not followed): the index, the object database, the monitoring
+// and the construction data take the working names "Index.idx",
+// "Geometry.vyb", "Monitor.db", "Construction.db", each member found by its
+// stored name (".idx", ".vyb", ".mon", ".con" or the working name itself;
+// a member of the first four whose name says nothing by its position);
+// further members their own file name, reduced to a plain name. A member
+// whose reserved field is not 0 or whose length is 0 is skipped. On
+// failure nothing unpacked stays. unpacked[i] is the path of member i (""
+// when it was skipped).
 bool UnpackProjectContainer(const std::wstring& path, const std::wstring& workFolder,
                             std::vector<std::wstring>& unpacked, std::wstring& error);
 

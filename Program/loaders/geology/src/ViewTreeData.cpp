@@ -80,10 +80,16 @@ struct CViewTreeData::Xml {
             auto record = std::make_unique<CommonTreeNodeData>();
             record->m_strID = id;
             record->m_strParentID = attr(e, "ParentID");
+            // Trees of object-database files name the layer LayerName and
+            // the extension text ExAttribute: either name reads.
             record->m_strLayer = attr(e, "Layer");
+            if (record->m_strLayer.IsEmpty())
+                record->m_strLayer = attr(e, "LayerName");
             record->m_strName = name;
             record->m_strNumber = attr(e, "Number");
             record->m_strExtAttribute = attr(e, "ExtAttribute");
+            if (record->m_strExtAttribute.IsEmpty())
+                record->m_strExtAttribute = attr(e, "ExAttribute");
             // Written for every category: a tree written and read back (a
             // project's index) keeps its categories' type codes.
             record->m_strTypeCode = attr(e, "TypeCode");

@@ -168,6 +168,29 @@ TEST_F(GeoTreeTest, EveryCategoryAttributeSurvivesAWriteAndARead)
     EXPECT_EQ(u(second.FindItemById(L"R")->common->m_strExtAttribute), "<Ext a=\"1\"/>");
 }
 
+// Trees of object-database files name the layer LayerName and the
+// extension text ExAttribute: the classification reads either name.
+TEST_F(GeoTreeTest, EitherNameOfTheLayerAndTheExtensionTextReads)
+{
+    CViewTreeData tree;
+    tree.LoadTreeXml(L"<root ID='R' Name='文件' Type='Node' ExAttribute='&lt;a/&gt;'>"
+                     L"<root><Item ID='N' Name='构筑物' Type='Node' LayerName='构筑物模型' "
+                     L"ExAttribute='附加'/><Item ID='M' Name='其他' Type='Node' Layer='甲' "
+                     L"LayerName='乙' ExtAttribute='丙' ExAttribute='丁'/></root></root>");
+    const struct {
+        const wchar_t* id;
+        const char* layer;
+        const char* ext;
+    } expected[] = {{L"R", "", "<a/>"}, {L"N", "构筑物模型", "附加"}, {L"M", "甲", "丙"}};
+    for (const auto& e : expected) {
+        const ViewTreeItem* item = tree.FindItemById(e.id);
+        ASSERT_NE(item, nullptr);
+        ASSERT_NE(item->common, nullptr);
+        EXPECT_EQ(u(item->common->m_strLayer), e.layer);
+        EXPECT_EQ(u(item->common->m_strExtAttribute), e.ext);
+    }
+}
+
 TEST_F(GeoTreeTest, GeologyTreeKeepsTypesLayersAndTheCaret)
 {
     CViewTreeData tree;
