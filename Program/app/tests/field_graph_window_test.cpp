@@ -1,12 +1,15 @@
 // The field graph as a user meets it on the synthetic geology model: the
 // view's commands open the dialog in elevation, index and monitoring mode,
 // samples are imported, "应用(&A)" colours the bodies and fills the legend
-// bar, monitoring days step on, and "确定(&O)" keeps the settings.
+// bar, monitoring days step on, and "确定(&O)" keeps the settings; the
+// monitoring analyses open from their commands over the program's monitoring
+// database.
 #include "ProgramHarness.h"
 
 #include "CommandTable.h"
 #include "EntityHelpers.h"
 #include "FieldGraphDialog.h"
+#include "MonitorAnalysisDialog.h"
 #include "MonitorDb.h"
 
 #include <QCheckBox>
@@ -111,6 +114,33 @@ protected:
                 act(*dialog);
                 if (dialog->isVisible())
                     dialog->reject();
+            }
+            if (!seen && clock.elapsed() > 30000)
+                timer.stop();
+        });
+        timer.start();
+        s_app->mainFrame()->runCommand(command);
+        return seen;
+    }
+    // Runs an analysis command and hands its window, once filled, to `act`;
+    // the window is closed afterwards. False when it never came (30 s).
+    static bool withAnalysisDialog(int command,
+                                   const std::function<void(orvista::MonitorAnalysisDialog&)>& act)
+    {
+        bool seen = false;
+        QTimer timer;
+        timer.setInterval(30);
+        QElapsedTimer clock;
+        clock.start();
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* dialog = qobject_cast<orvista::MonitorAnalysisDialog*>(w);
+                if (!dialog || !dialog->isVisible() || seen || !dialog->loaded())
+                    continue;
+                seen = true;
+                timer.stop();
+                act(*dialog);
+                dialog->reject();
             }
             if (!seen && clock.elapsed() > 30000)
                 timer.stop();
@@ -407,5 +437,50 @@ TEST_F(FieldGraphWindow, MonitoringDaysStepOnWithEachApply)
     });
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_TRUE(texts[0].contains(QStringLiteral("累积变化量")));
+    QFile::remove(s_app->monitorDb());
+}
+
+TEST_F(FieldGraphWindow, TheMonitoringAnalysesOpenFromTheirCommands)
+{
+    QFile::remove(s_app->monitorDb());
+    ASSERT_TRUE(orvista::CreateMonitorSchema(s_app->monitorDb().toStdWString()));
+    std::string sql =
+        "INSERT INTO MonitorPointType(ID,CNAME,CHARTSTYLE) VALUES('T','沉降',2);"
+        "INSERT INTO MonitorPoint(ID,CODE,MPTPID,PX,PY,PZ) VALUES('P','S1','T',1,2,3);"
+        "INSERT INTO MonitorPointIndex(ID,MPID,FLDCODE,UPLIMIT,LOWLIMIT,INDEXUNIT) "
+        "VALUES('I','P','累积变化量指标',10,0,'mm');";
+    for (int day = 0; day < 3; ++day)
+        sql += "INSERT INTO MonitorPointDatas(ID,MPID,MPTPID,SUVDATE,CURVAL,FLDCODE,UPLOADDATE,"
+               "CURVAR,ACCVAR,SPEED) VALUES('O" +
+               std::to_string(day) + "','P','T'," + std::to_string(44270 + day * 20) +
+               ",0,'沉降量',44300,1," + std::to_string(4 * day + 5) + ",0.5);";
+    sqlite3* handle = nullptr;
+    ASSERT_EQ(sqlite3_open(s_app->monitorDb().toUtf8().constData(), &handle), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(handle, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(handle);
+
+    struct Case {
+        int command;
+        const char* caption;
+        int rows;
+        QString cell; // of the first row, column 4 (when rows)
+    };
+    const Case cases[] = {
+        {cmd::kAnalysisCurrent, "当前数据", 1, QStringLiteral("13.000")},
+        {cmd::kAnalysisCharacteristic, "当前特征值", 1, QStringLiteral("13.000")},
+        {cmd::kAnalysisTimeEffect, "时效数据", 1, QStringLiteral("2021-04-24")},
+        {cmd::kAnalysisRegression, "回归分析", 0, QString()},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(withAnalysisDialog(c.command, [&](orvista::MonitorAnalysisDialog& d) {
+            EXPECT_EQ(d.windowTitle(),
+                      QStringLiteral("监测模型数据统计分析- ") + QString::fromUtf8(c.caption));
+            QTreeWidget* list = d.resultList();
+            ASSERT_EQ(list->topLevelItemCount(), c.rows) << c.caption;
+            if (c.rows)
+                EXPECT_EQ(list->topLevelItem(0)->text(4), c.cell) << c.caption;
+            keepShot(d.grab().toImage(), ("analysis-" + std::to_string(d.kind()) + ".png").c_str());
+        })) << c.caption;
+    }
     QFile::remove(s_app->monitorDb());
 }
