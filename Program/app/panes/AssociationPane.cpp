@@ -254,7 +254,7 @@ void AssociationPane::viewpointMenu(const QPoint& at)
 
 // ---- roams -----------------------------------------------------------------
 
-void AssociationPane::setRoamList(QListWidget* list)
+void AssociationPane::setRoamList(QTreeWidget* list)
 {
     m_roamList = list;
     m_roamHolder->addWidget(list);
@@ -265,7 +265,7 @@ void AssociationPane::setRoamList(QListWidget* list)
 void AssociationPane::roamMenu(const QPoint& at)
 {
     QMenu menu(this);
-    QListWidgetItem* hit = m_roamList->itemAt(at);
+    QTreeWidgetItem* hit = m_roamList->itemAt(at);
     if (hit) {
         m_roamList->setCurrentItem(hit);
         addMenuItems(menu, commandLayout().roamMenu);

@@ -431,8 +431,8 @@ TEST_F(AssociationPaneInTheWindow, RoamsAreImportedRenamedDeletedAndKeptInTheirS
     ASSERT_TRUE(doc()->open(QString::fromStdString(sampleFile())));
     RoamControl* roams = frame->roaming();
     roams->loadRoamsXml(std::wstring());
-    QListWidget* list = roams->roamList();
-    ASSERT_EQ(list->count(), 0);
+    QTreeWidget* list = roams->roamList();
+    ASSERT_EQ(list->topLevelItemCount(), 0);
     const std::string dir = scratchDir();
     // The roam category brings the roam tab forward.
     frame->runCommand("roam.category");
@@ -459,7 +459,7 @@ TEST_F(AssociationPaneInTheWindow, RoamsAreImportedRenamedDeletedAndKeptInTheirS
         ASSERT_EQ(asked.size(), 1u);
         EXPECT_EQ(asked[0], QStringLiteral("您选择的数据文件不是漫游数据格式。"));
     }
-    EXPECT_EQ(list->count(), 0);
+    EXPECT_EQ(list->topLevelItemCount(), 0);
     // A route of three points: a roam named after the file.
     std::ofstream(dir + "/walk.path") << "0,-200,30\n0,-100,30\n50,-100,30\n";
     {
@@ -468,11 +468,11 @@ TEST_F(AssociationPaneInTheWindow, RoamsAreImportedRenamedDeletedAndKeptInTheirS
         frame->runCommand("roam.import");
         EXPECT_TRUE(answer.answered);
     }
-    ASSERT_EQ(list->count(), 1);
-    EXPECT_EQ(list->item(0)->text(), QStringLiteral("walk"));
+    ASSERT_EQ(list->topLevelItemCount(), 1);
+    EXPECT_EQ(list->topLevelItem(0)->text(1), QStringLiteral("walk"));
 
     // Name and remark edited in the roam information dialog.
-    list->setCurrentRow(0);
+    list->setCurrentItem(list->topLevelItem(0));
     QTimer timer;
     timer.setInterval(30);
     QObject::connect(&timer, &QTimer::timeout, [&] {
@@ -487,7 +487,9 @@ TEST_F(AssociationPaneInTheWindow, RoamsAreImportedRenamedDeletedAndKeptInTheirS
     timer.start();
     frame->runCommand("roam.editInfo");
     timer.stop();
-    EXPECT_EQ(list->item(0)->text(), QStringLiteral("南门巡视"));
+    EXPECT_EQ(list->topLevelItem(0)->text(1), QStringLiteral("南门巡视"));
+    EXPECT_EQ(list->topLevelItem(0)->text(2), QStringLiteral("早班"));
+    EXPECT_EQ(list->topLevelItem(0)->text(0), QStringLiteral("1"));
     ASSERT_TRUE(roams->roamAt(0));
     EXPECT_EQ(roams->roamAt(0)->remarks, L"早班");
 
@@ -495,12 +497,12 @@ TEST_F(AssociationPaneInTheWindow, RoamsAreImportedRenamedDeletedAndKeptInTheirS
     const std::wstring section = roams->roamsXml();
     const std::wstring id = roams->roamAt(0)->id;
     frame->runCommand("roam.delete");
-    EXPECT_EQ(list->count(), 0);
+    EXPECT_EQ(list->topLevelItemCount(), 0);
     EXPECT_EQ(roams->roamCount(), 0);
     roams->loadRoamsXml(section);
     ASSERT_EQ(roams->roamCount(), 1);
     EXPECT_EQ(roams->roamAt(0)->id, id);
-    EXPECT_EQ(list->item(0)->text(), QStringLiteral("南门巡视"));
+    EXPECT_EQ(list->topLevelItem(0)->text(1), QStringLiteral("南门巡视"));
     roams->loadRoamsXml(std::wstring());
     frame->runCommand("roam.category");
 }

@@ -1365,7 +1365,7 @@ TEST_F(ProgramUi, AWalkRecordedAsARoamPlaysBackPausesGoesOnAndStops)
     frame->runCommand("roam.category");
     ASSERT_TRUE(roam->categoryShown());
     EXPECT_TRUE(roam->roamDock()->isVisible());
-    const int roamsBefore = roam->roamList()->count();
+    const int roamsBefore = roam->roamList()->topLevelItemCount();
 
     // Recording walks on the view's walk manipulator: ten steps forward
     // with w, a step to the left with a, then a wheel step up.
@@ -1427,8 +1427,8 @@ TEST_F(ProgramUi, AWalkRecordedAsARoamPlaysBackPausesGoesOnAndStops)
     frame->runCommand("roam.stopRecording");
     EXPECT_FALSE(roam->recording());
     EXPECT_EQ(view->mode(), ModelView::Mode::EngageRotate);
-    ASSERT_EQ(roam->roamList()->count(), roamsBefore + 1);
-    EXPECT_EQ(roam->roamList()->item(roamsBefore)->text(), QStringLiteral("RoamDefault"));
+    ASSERT_EQ(roam->roamList()->topLevelItemCount(), roamsBefore + 1);
+    EXPECT_EQ(roam->roamList()->topLevelItem(roamsBefore)->text(1), QStringLiteral("RoamDefault"));
     osg::ref_ptr<osg::AnimationPath> path =
         readCameraPath(roam->roamPathFile().toLocal8Bit().toStdString());
     ASSERT_TRUE(path);
@@ -1450,7 +1450,7 @@ TEST_F(ProgramUi, AWalkRecordedAsARoamPlaysBackPausesGoesOnAndStops)
         waitFrames(1);
     };
     auto playUntilEnd = [&] { playFor(period + 0.5); };
-    roam->roamList()->setCurrentRow(roamsBefore);
+    roam->roamList()->setCurrentItem(roam->roamList()->topLevelItem(roamsBefore));
     frame->runCommand("roam.play");
     ASSERT_TRUE(roam->playing());
     EXPECT_TRUE(view->isPlayingPath());
@@ -1496,7 +1496,7 @@ TEST_F(ProgramUi, AWalkRecordedAsARoamPlaysBackPausesGoesOnAndStops)
     EXPECT_NEAR((eye - eye2).length(), 0.0, 1e-3 * step);
 
     // Nothing chosen: nothing plays.
-    roam->roamList()->setCurrentRow(-1);
+    roam->roamList()->setCurrentItem(nullptr);
     frame->runCommand("roam.play");
     EXPECT_FALSE(roam->playing());
 
@@ -1506,7 +1506,7 @@ TEST_F(ProgramUi, AWalkRecordedAsARoamPlaysBackPausesGoesOnAndStops)
     QFile::remove(roam->roamPathFile());
     frame->runCommand("roam.stopRecording");
     EXPECT_FALSE(roam->recording());
-    EXPECT_EQ(roam->roamList()->count(), roamsBefore + 1);
+    EXPECT_EQ(roam->roamList()->topLevelItemCount(), roamsBefore + 1);
     frame->runCommand("roam.record");
     EXPECT_TRUE(roam->recording());
     frame->runCommand("roam.category"); // hiding the category ends the recording
@@ -1521,14 +1521,14 @@ TEST_F(ProgramUi, ARouteOfTheGeologyModelBecomesARoamWhoseCameraGoesAlongIt)
     ModelView* view = frame->view();
     RoamControl* roam = frame->roaming();
     SteppedRoamClock clock(frame);
-    const int before = roam->roamList()->count();
+    const int before = roam->roamList()->topLevelItemCount();
     ASSERT_TRUE(doc()->open(QString::fromStdString(geologyFile())))
         << doc()->lastError().toStdString();
     // The route of four points is a roam named after its code; the one of
     // two points is not; the path file it came through is gone.
-    ASSERT_EQ(roam->roamList()->count(), before + 1);
+    ASSERT_EQ(roam->roamList()->topLevelItemCount(), before + 1);
     const int row = before;
-    EXPECT_EQ(roam->roamList()->item(row)->text(), QStringLiteral("XL1"));
+    EXPECT_EQ(roam->roamList()->topLevelItem(row)->text(1), QStringLiteral("XL1"));
     EXPECT_FALSE(QFileInfo::exists(s_app->tempFolder() + QStringLiteral("XL1.txt")));
 
     // The route runs along x at y = 100, z = 64 from x = 10 to 190 (model
@@ -1548,7 +1548,7 @@ TEST_F(ProgramUi, ARouteOfTheGeologyModelBecomesARoamWhoseCameraGoesAlongIt)
 
     // Played, the eye stays on the route, moves on along it and looks ahead.
     frame->runCommand("roam.category");
-    roam->roamList()->setCurrentRow(row);
+    roam->roamList()->setCurrentItem(roam->roamList()->topLevelItem(row));
     frame->runCommand("roam.play");
     ASSERT_TRUE(roam->playing());
     // Every 0.7 s the eye is 35 m further along at 50 m/s.

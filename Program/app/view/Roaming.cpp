@@ -18,7 +18,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QListWidget>
+#include <QTreeWidget>
 #include <QMainWindow>
 #include <QThread>
 
@@ -40,8 +40,15 @@ RoamControl::RoamControl(OrvistaApp* app, QMainWindow* window, Ribbon* ribbon, M
 
     // The roam list: the recorded walk-throughs, one chosen for playing;
     // the association pane shows it.
-    m_list = new QListWidget;
+    m_list = new QTreeWidget;
     m_list->setObjectName(QStringLiteral("RoamList"));
+    m_list->setRootIsDecorated(false);
+    m_list->setColumnCount(3);
+    m_list->setHeaderLabels(
+        {QStringLiteral("编号"), QStringLiteral("名称"), QStringLiteral("备注")});
+    m_list->setColumnWidth(0, 80);
+    m_list->setColumnWidth(1, 160);
+    m_list->setColumnWidth(2, 120);
 }
 
 RoamControl::~RoamControl()
@@ -161,7 +168,7 @@ void RoamControl::play()
     if (!categoryShown())
         showCategory();
     QString path;
-    const int row = m_list->currentRow();
+    const int row = currentRow();
     if (roamAt(row)) {
         const QString written = writeDataFile(row);
         if (!written.isEmpty() && QFileInfo::exists(written))
@@ -179,7 +186,7 @@ void RoamControl::play()
 
 void RoamControl::exportVideo()
 {
-    const int row = m_list->currentRow();
+    const int row = currentRow();
     if (!roamAt(row))
         return;
     const QString path = writeDataFile(row);
@@ -246,11 +253,13 @@ bool RoamControl::importRouteFile(const QString& path)
 
 void RoamControl::addRoam(std::unique_ptr<CQnRoamOperate> roam)
 {
-    auto* item = new QListWidgetItem(QString::fromStdWString(roam->name));
-    item->setToolTip(QString::fromStdWString(roam->remarks));
+    // The number is the row's when it was added.
+    auto* item = new QTreeWidgetItem({QString::number(m_list->topLevelItemCount() + 1),
+                                      QString::fromStdWString(roam->name),
+                                      QString::fromStdWString(roam->remarks)});
     m_roams.push_back(std::move(roam));
-    m_list->addItem(item);
-    m_list->setCurrentRow(m_list->count() - 1);
+    m_list->addTopLevelItem(item);
+    m_list->setCurrentItem(item);
 }
 
 QString RoamControl::writeDataFile(int row)
@@ -272,6 +281,8 @@ QString RoamControl::writeDataFile(int row)
 
 void RoamControl::updateActions() { emit stateChanged(); }
 
+int RoamControl::currentRow() const { return m_list->indexOfTopLevelItem(m_list->currentItem()); }
+
 void RoamControl::importCommand()
 {
     QFileDialog dialog(m_window, QStringLiteral("导入漫游数据文件"));
@@ -292,7 +303,7 @@ void RoamControl::importCommand()
 
 void RoamControl::editInfo()
 {
-    const int row = m_list->currentRow();
+    const int row = currentRow();
     CQnRoamOperate* roam = row >= 0 && row < roamCount() ? m_roams[size_t(row)].get() : nullptr;
     if (!roam)
         return;
@@ -302,17 +313,17 @@ void RoamControl::editInfo()
         return;
     roam->name = dialog.name().toStdWString();
     roam->remarks = dialog.remark().toStdWString();
-    QListWidgetItem* item = m_list->item(row);
-    item->setText(dialog.name());
-    item->setToolTip(dialog.remark());
+    QTreeWidgetItem* item = m_list->topLevelItem(row);
+    item->setText(1, dialog.name());
+    item->setText(2, dialog.remark());
 }
 
 void RoamControl::deleteCurrent()
 {
-    const int row = m_list->currentRow();
+    const int row = currentRow();
     if (row < 0 || row >= roamCount() || m_playing)
         return;
-    delete m_list->takeItem(row);
+    delete m_list->takeTopLevelItem(row);
     m_roams.erase(m_roams.begin() + row);
 }
 
