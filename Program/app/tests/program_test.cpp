@@ -17,6 +17,7 @@
 #include "orvista/MeshSetFile.h"
 #include "orvista/ProjectContainer.h"
 #include "TriReader.h"
+#include "AssociationRecords.h"
 #include <vyplat/Paths.h>
 #include <vyplat/Text.h>
 #include <QAbstractItemView>
@@ -1422,13 +1423,21 @@ TEST_F(ProgramUi, AWalkRecordedAsARoamPlaysBackPausesGoesOnAndStops)
     clock.now += 0.06;
     waitFrames(2);
 
-    // Stopping files the recording as a new roam; its path runs from where
-    // the walk began to where it ended.
-    frame->runCommand("roam.stopRecording");
+    // Stopping asks whether to keep the walk; kept, it is a new roam named
+    // "漫游" anew among the roams, whose path runs from where the walk began
+    // to where it ended.
+    std::vector<std::wstring> names;
+    for (int i = 0; i < roam->roamCount(); ++i)
+        names.push_back(roam->roamAt(i)->name);
+    const auto asked =
+        answeringBoxes(QMessageBox::Yes, [&] { frame->runCommand("roam.stopRecording"); });
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], QStringLiteral("您是否需要保存本次漫游数据？"));
     EXPECT_FALSE(roam->recording());
     EXPECT_EQ(view->mode(), ModelView::Mode::EngageRotate);
     ASSERT_EQ(roam->roamList()->topLevelItemCount(), roamsBefore + 1);
-    EXPECT_EQ(roam->roamList()->topLevelItem(roamsBefore)->text(1), QStringLiteral("RoamDefault"));
+    EXPECT_EQ(roam->roamList()->topLevelItem(roamsBefore)->text(1),
+              QString::fromStdWString(association::MakeUniqueName(L"漫游", names)));
     osg::ref_ptr<osg::AnimationPath> path =
         readCameraPath(roam->roamPathFile().toLocal8Bit().toStdString());
     ASSERT_TRUE(path);
@@ -1509,8 +1518,12 @@ TEST_F(ProgramUi, AWalkRecordedAsARoamPlaysBackPausesGoesOnAndStops)
     EXPECT_EQ(roam->roamList()->topLevelItemCount(), roamsBefore + 1);
     frame->runCommand("roam.record");
     EXPECT_TRUE(roam->recording());
-    frame->runCommand("roam.category"); // hiding the category ends the recording
+    // Hiding the category ends the recording; a walk the user does not keep
+    // leaves no roam and no file.
+    answeringBoxes(QMessageBox::No, [&] { frame->runCommand("roam.category"); });
     EXPECT_FALSE(roam->recording());
+    EXPECT_EQ(roam->roamList()->topLevelItemCount(), roamsBefore + 1);
+    EXPECT_FALSE(QFileInfo::exists(roam->roamPathFile()));
     EXPECT_FALSE(roam->categoryShown());
     EXPECT_EQ(view->mode(), ModelView::Mode::EngageRotate);
 }

@@ -156,9 +156,25 @@ void RoamControl::stopRecording()
     for (int tries = 0; tries < 20 && !file.open(QIODevice::ReadOnly | QIODevice::Text); ++tries)
         QThread::msleep(100);
     file.close();
-    if (!importRoamFile(m_roamPathFile))
-        m_app->reportError(QStringLiteral("保存漫游数据失败."));
     m_app->command(QStringLiteral("ModeEngageRotate"));
+    // The user keeps the walk, named "漫游" anew among the roams, or drops
+    // its file.
+    if (QMessageBox::question(m_window, QStringLiteral("提示"),
+                              QStringLiteral("您是否需要保存本次漫游数据？"),
+                              QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes) {
+        QFile::remove(m_roamPathFile);
+        return;
+    }
+    std::vector<std::wstring> names;
+    for (const auto& roam : m_roams)
+        names.push_back(roam->name);
+    auto roam = std::make_unique<CQnRoamOperate>(association::MakeUniqueName(L"漫游", names),
+                                                 std::wstring(), std::wstring());
+    if (roam->LoadRoamData(m_roamPathFile.toStdWString()) != RoamFileStatus::eOk) {
+        m_app->reportError(QStringLiteral("保存漫游数据失败."));
+        return;
+    }
+    addRoam(std::move(roam));
 }
 
 void RoamControl::play()
