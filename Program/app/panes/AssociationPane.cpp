@@ -502,6 +502,8 @@ void AssociationPane::showMonitorCharts(const std::vector<std::wstring>& ids)
         m_chartDb = db;
         m_chart = new orvista::MonitorChartWindow(db.toStdWString(), m_chartTab);
         m_chart->setObjectName(QStringLiteral("MonitorChart"));
+        // Room for the title, the legend and the axes above a readable plot.
+        m_chart->setMinimumHeight(260);
         auto* layout = static_cast<QVBoxLayout*>(m_chartTab->layout());
         // The chart takes the stretch's place below the kind list.
         delete layout->takeAt(1);

@@ -161,6 +161,15 @@ protected:
         if (pane->isVisible())
             frame->runCommand("pane.association");
     }
+    // The window as the user sees it, kept in ORV_SCREENSHOT_DIR when set.
+    void saveShot(const QString& name)
+    {
+        grabView();
+        const QString dir = qEnvironmentVariable("ORV_SCREENSHOT_DIR");
+        if (!dir.isEmpty())
+            EXPECT_TRUE(
+                frame->grab().save(dir + QStringLiteral("/") + name + QStringLiteral(".png")));
+    }
     MainFrame* frame = nullptr;
     AssociationPane* pane = nullptr;
 };
@@ -255,7 +264,7 @@ TEST_F(AssociationPaneInTheWindow, ViewpointsAreAddedIntoFoldersRenamedAppliedAn
     osg::Vec3d back, c3, u3;
     ASSERT_TRUE(cameraPoseOf(view, back, c3, u3));
     EXPECT_LT((back - eye).length(), 1e-6 * std::max(1.0, eye.length()));
-    grabView().save(QString::fromStdString(scratchDir() + "/viewpoints.png"));
+    saveShot(QStringLiteral("viewpoints"));
 
     // Deleting the folder asks, then takes its viewpoint with it.
     tree->setCurrentItem(folder);
@@ -329,8 +338,7 @@ TEST_F(AssociationPaneInTheWindow, DocumentsGoWithTheirEntitiesIntoTheProjectAnd
     EXPECT_EQ(asked[0], QStringLiteral("打开文档错误。"));
     EXPECT_EQ(catcher.urls.size(), 2);
     EXPECT_FALSE(QFileInfo::exists(dir + QStringLiteral("/ran")));
-    grabView();
-    frame->grab().save(dir + QStringLiteral("/documents.png"));
+    saveShot(QStringLiteral("documents"));
 
     // Deleting the program's record from the chosen entity.
     list->clearSelection();
@@ -409,7 +417,7 @@ TEST_F(AssociationPaneInTheWindow, ChosenMonitoringPointsAreCharted)
     EXPECT_EQ(labels->categoriesLabels(),
               (QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}));
     EXPECT_EQ(chart->chart()->series().size(), 4);
-    frame->grab().save(QString::fromStdString(scratchDir() + "/charts.png"));
+    saveShot(QStringLiteral("charts"));
 
     // One point in the one-point kind: its history.
     pane->chartKindBox()->setCurrentIndex(0);
