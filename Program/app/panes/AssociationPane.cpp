@@ -254,7 +254,7 @@ void AssociationPane::viewpointMenu(const QPoint& at)
 
 // ---- roams -----------------------------------------------------------------
 
-void AssociationPane::setRoamList(QListWidget* list)
+void AssociationPane::setRoamList(QTreeWidget* list)
 {
     m_roamList = list;
     m_roamHolder->addWidget(list);
@@ -265,7 +265,7 @@ void AssociationPane::setRoamList(QListWidget* list)
 void AssociationPane::roamMenu(const QPoint& at)
 {
     QMenu menu(this);
-    QListWidgetItem* hit = m_roamList->itemAt(at);
+    QTreeWidgetItem* hit = m_roamList->itemAt(at);
     if (hit) {
         m_roamList->setCurrentItem(hit);
         addMenuItems(menu, commandLayout().roamMenu);
@@ -502,6 +502,8 @@ void AssociationPane::showMonitorCharts(const std::vector<std::wstring>& ids)
         m_chartDb = db;
         m_chart = new orvista::MonitorChartWindow(db.toStdWString(), m_chartTab);
         m_chart->setObjectName(QStringLiteral("MonitorChart"));
+        // Room for the title, the legend and the axes above a readable plot.
+        m_chart->setMinimumHeight(260);
         auto* layout = static_cast<QVBoxLayout*>(m_chartTab->layout());
         // The chart takes the stretch's place below the kind list.
         delete layout->takeAt(1);

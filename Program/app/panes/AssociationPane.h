@@ -18,7 +18,6 @@
 class OrvistaApp;
 class QAction;
 class QComboBox;
-class QListWidget;
 class QMenu;
 class QStackedWidget;
 class QTabWidget;
@@ -48,7 +47,7 @@ public:
     orvista::MonitorChartWindow* chartWindow() const { return m_chart; }
     QComboBox* chartKindBox() const { return m_chartKind; }
     // The roam list, kept by the roam commands, shown in the roam tab.
-    void setRoamList(QListWidget* list);
+    void setRoamList(QTreeWidget* list);
 
     // Viewpoints. New ones are captured from the view and go into the
     // caret item's folder; deleting asks first.
@@ -107,7 +106,7 @@ private:
     QTreeWidget* m_tree = nullptr;
     QIcon m_folderIcon, m_viewpointIcon;
     QStackedWidget* m_roamHolder = nullptr;
-    QListWidget* m_roamList = nullptr;
+    QTreeWidget* m_roamList = nullptr;
     QTableWidget* m_docList = nullptr;
     QWidget* m_chartTab = nullptr;
     QComboBox* m_chartKind = nullptr;

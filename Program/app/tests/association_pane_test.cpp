@@ -161,6 +161,15 @@ protected:
         if (pane->isVisible())
             frame->runCommand("pane.association");
     }
+    // The window as the user sees it, kept in ORV_SCREENSHOT_DIR when set.
+    void saveShot(const QString& name)
+    {
+        grabView();
+        const QString dir = qEnvironmentVariable("ORV_SCREENSHOT_DIR");
+        if (!dir.isEmpty())
+            EXPECT_TRUE(
+                frame->grab().save(dir + QStringLiteral("/") + name + QStringLiteral(".png")));
+    }
     MainFrame* frame = nullptr;
     AssociationPane* pane = nullptr;
 };
@@ -255,7 +264,7 @@ TEST_F(AssociationPaneInTheWindow, ViewpointsAreAddedIntoFoldersRenamedAppliedAn
     osg::Vec3d back, c3, u3;
     ASSERT_TRUE(cameraPoseOf(view, back, c3, u3));
     EXPECT_LT((back - eye).length(), 1e-6 * std::max(1.0, eye.length()));
-    grabView().save(QString::fromStdString(scratchDir() + "/viewpoints.png"));
+    saveShot(QStringLiteral("viewpoints"));
 
     // Deleting the folder asks, then takes its viewpoint with it.
     tree->setCurrentItem(folder);
@@ -329,8 +338,7 @@ TEST_F(AssociationPaneInTheWindow, DocumentsGoWithTheirEntitiesIntoTheProjectAnd
     EXPECT_EQ(asked[0], QStringLiteral("打开文档错误。"));
     EXPECT_EQ(catcher.urls.size(), 2);
     EXPECT_FALSE(QFileInfo::exists(dir + QStringLiteral("/ran")));
-    grabView();
-    frame->grab().save(dir + QStringLiteral("/documents.png"));
+    saveShot(QStringLiteral("documents"));
 
     // Deleting the program's record from the chosen entity.
     list->clearSelection();
@@ -409,7 +417,7 @@ TEST_F(AssociationPaneInTheWindow, ChosenMonitoringPointsAreCharted)
     EXPECT_EQ(labels->categoriesLabels(),
               (QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}));
     EXPECT_EQ(chart->chart()->series().size(), 4);
-    frame->grab().save(QString::fromStdString(scratchDir() + "/charts.png"));
+    saveShot(QStringLiteral("charts"));
 
     // One point in the one-point kind: its history.
     pane->chartKindBox()->setCurrentIndex(0);
@@ -431,8 +439,8 @@ TEST_F(AssociationPaneInTheWindow, RoamsAreImportedRenamedDeletedAndKeptInTheirS
     ASSERT_TRUE(doc()->open(QString::fromStdString(sampleFile())));
     RoamControl* roams = frame->roaming();
     roams->loadRoamsXml(std::wstring());
-    QListWidget* list = roams->roamList();
-    ASSERT_EQ(list->count(), 0);
+    QTreeWidget* list = roams->roamList();
+    ASSERT_EQ(list->topLevelItemCount(), 0);
     const std::string dir = scratchDir();
     // The roam category brings the roam tab forward.
     frame->runCommand("roam.category");
@@ -459,7 +467,7 @@ TEST_F(AssociationPaneInTheWindow, RoamsAreImportedRenamedDeletedAndKeptInTheirS
         ASSERT_EQ(asked.size(), 1u);
         EXPECT_EQ(asked[0], QStringLiteral("您选择的数据文件不是漫游数据格式。"));
     }
-    EXPECT_EQ(list->count(), 0);
+    EXPECT_EQ(list->topLevelItemCount(), 0);
     // A route of three points: a roam named after the file.
     std::ofstream(dir + "/walk.path") << "0,-200,30\n0,-100,30\n50,-100,30\n";
     {
@@ -468,11 +476,11 @@ TEST_F(AssociationPaneInTheWindow, RoamsAreImportedRenamedDeletedAndKeptInTheirS
         frame->runCommand("roam.import");
         EXPECT_TRUE(answer.answered);
     }
-    ASSERT_EQ(list->count(), 1);
-    EXPECT_EQ(list->item(0)->text(), QStringLiteral("walk"));
+    ASSERT_EQ(list->topLevelItemCount(), 1);
+    EXPECT_EQ(list->topLevelItem(0)->text(1), QStringLiteral("walk"));
 
     // Name and remark edited in the roam information dialog.
-    list->setCurrentRow(0);
+    list->setCurrentItem(list->topLevelItem(0));
     QTimer timer;
     timer.setInterval(30);
     QObject::connect(&timer, &QTimer::timeout, [&] {
@@ -487,7 +495,9 @@ TEST_F(AssociationPaneInTheWindow, RoamsAreImportedRenamedDeletedAndKeptInTheirS
     timer.start();
     frame->runCommand("roam.editInfo");
     timer.stop();
-    EXPECT_EQ(list->item(0)->text(), QStringLiteral("南门巡视"));
+    EXPECT_EQ(list->topLevelItem(0)->text(1), QStringLiteral("南门巡视"));
+    EXPECT_EQ(list->topLevelItem(0)->text(2), QStringLiteral("早班"));
+    EXPECT_EQ(list->topLevelItem(0)->text(0), QStringLiteral("1"));
     ASSERT_TRUE(roams->roamAt(0));
     EXPECT_EQ(roams->roamAt(0)->remarks, L"早班");
 
@@ -495,12 +505,12 @@ TEST_F(AssociationPaneInTheWindow, RoamsAreImportedRenamedDeletedAndKeptInTheirS
     const std::wstring section = roams->roamsXml();
     const std::wstring id = roams->roamAt(0)->id;
     frame->runCommand("roam.delete");
-    EXPECT_EQ(list->count(), 0);
+    EXPECT_EQ(list->topLevelItemCount(), 0);
     EXPECT_EQ(roams->roamCount(), 0);
     roams->loadRoamsXml(section);
     ASSERT_EQ(roams->roamCount(), 1);
     EXPECT_EQ(roams->roamAt(0)->id, id);
-    EXPECT_EQ(list->item(0)->text(), QStringLiteral("南门巡视"));
+    EXPECT_EQ(list->topLevelItem(0)->text(1), QStringLiteral("南门巡视"));
     roams->loadRoamsXml(std::wstring());
     frame->runCommand("roam.category");
 }

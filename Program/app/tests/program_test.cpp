@@ -17,6 +17,7 @@
 #include "orvista/MeshSetFile.h"
 #include "orvista/ProjectContainer.h"
 #include "TriReader.h"
+#include "AssociationRecords.h"
 #include <vyplat/Paths.h>
 #include <vyplat/Text.h>
 #include <QAbstractItemView>
@@ -1365,7 +1366,7 @@ TEST_F(ProgramUi, AWalkRecordedAsARoamPlaysBackPausesGoesOnAndStops)
     frame->runCommand("roam.category");
     ASSERT_TRUE(roam->categoryShown());
     EXPECT_TRUE(roam->roamDock()->isVisible());
-    const int roamsBefore = roam->roamList()->count();
+    const int roamsBefore = roam->roamList()->topLevelItemCount();
 
     // Recording walks on the view's walk manipulator: ten steps forward
     // with w, a step to the left with a, then a wheel step up.
@@ -1422,13 +1423,21 @@ TEST_F(ProgramUi, AWalkRecordedAsARoamPlaysBackPausesGoesOnAndStops)
     clock.now += 0.06;
     waitFrames(2);
 
-    // Stopping files the recording as a new roam; its path runs from where
-    // the walk began to where it ended.
-    frame->runCommand("roam.stopRecording");
+    // Stopping asks whether to keep the walk; kept, it is a new roam named
+    // "漫游" anew among the roams, whose path runs from where the walk began
+    // to where it ended.
+    std::vector<std::wstring> names;
+    for (int i = 0; i < roam->roamCount(); ++i)
+        names.push_back(roam->roamAt(i)->name);
+    const auto asked =
+        answeringBoxes(QMessageBox::Yes, [&] { frame->runCommand("roam.stopRecording"); });
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], QStringLiteral("您是否需要保存本次漫游数据？"));
     EXPECT_FALSE(roam->recording());
     EXPECT_EQ(view->mode(), ModelView::Mode::EngageRotate);
-    ASSERT_EQ(roam->roamList()->count(), roamsBefore + 1);
-    EXPECT_EQ(roam->roamList()->item(roamsBefore)->text(), QStringLiteral("RoamDefault"));
+    ASSERT_EQ(roam->roamList()->topLevelItemCount(), roamsBefore + 1);
+    EXPECT_EQ(roam->roamList()->topLevelItem(roamsBefore)->text(1),
+              QString::fromStdWString(association::MakeUniqueName(L"漫游", names)));
     osg::ref_ptr<osg::AnimationPath> path =
         readCameraPath(roam->roamPathFile().toLocal8Bit().toStdString());
     ASSERT_TRUE(path);
@@ -1450,7 +1459,7 @@ TEST_F(ProgramUi, AWalkRecordedAsARoamPlaysBackPausesGoesOnAndStops)
         waitFrames(1);
     };
     auto playUntilEnd = [&] { playFor(period + 0.5); };
-    roam->roamList()->setCurrentRow(roamsBefore);
+    roam->roamList()->setCurrentItem(roam->roamList()->topLevelItem(roamsBefore));
     frame->runCommand("roam.play");
     ASSERT_TRUE(roam->playing());
     EXPECT_TRUE(view->isPlayingPath());
@@ -1496,7 +1505,7 @@ TEST_F(ProgramUi, AWalkRecordedAsARoamPlaysBackPausesGoesOnAndStops)
     EXPECT_NEAR((eye - eye2).length(), 0.0, 1e-3 * step);
 
     // Nothing chosen: nothing plays.
-    roam->roamList()->setCurrentRow(-1);
+    roam->roamList()->setCurrentItem(nullptr);
     frame->runCommand("roam.play");
     EXPECT_FALSE(roam->playing());
 
@@ -1506,11 +1515,15 @@ TEST_F(ProgramUi, AWalkRecordedAsARoamPlaysBackPausesGoesOnAndStops)
     QFile::remove(roam->roamPathFile());
     frame->runCommand("roam.stopRecording");
     EXPECT_FALSE(roam->recording());
-    EXPECT_EQ(roam->roamList()->count(), roamsBefore + 1);
+    EXPECT_EQ(roam->roamList()->topLevelItemCount(), roamsBefore + 1);
     frame->runCommand("roam.record");
     EXPECT_TRUE(roam->recording());
-    frame->runCommand("roam.category"); // hiding the category ends the recording
+    // Hiding the category ends the recording; a walk the user does not keep
+    // leaves no roam and no file.
+    answeringBoxes(QMessageBox::No, [&] { frame->runCommand("roam.category"); });
     EXPECT_FALSE(roam->recording());
+    EXPECT_EQ(roam->roamList()->topLevelItemCount(), roamsBefore + 1);
+    EXPECT_FALSE(QFileInfo::exists(roam->roamPathFile()));
     EXPECT_FALSE(roam->categoryShown());
     EXPECT_EQ(view->mode(), ModelView::Mode::EngageRotate);
 }
@@ -1521,14 +1534,14 @@ TEST_F(ProgramUi, ARouteOfTheGeologyModelBecomesARoamWhoseCameraGoesAlongIt)
     ModelView* view = frame->view();
     RoamControl* roam = frame->roaming();
     SteppedRoamClock clock(frame);
-    const int before = roam->roamList()->count();
+    const int before = roam->roamList()->topLevelItemCount();
     ASSERT_TRUE(doc()->open(QString::fromStdString(geologyFile())))
         << doc()->lastError().toStdString();
     // The route of four points is a roam named after its code; the one of
     // two points is not; the path file it came through is gone.
-    ASSERT_EQ(roam->roamList()->count(), before + 1);
+    ASSERT_EQ(roam->roamList()->topLevelItemCount(), before + 1);
     const int row = before;
-    EXPECT_EQ(roam->roamList()->item(row)->text(), QStringLiteral("XL1"));
+    EXPECT_EQ(roam->roamList()->topLevelItem(row)->text(1), QStringLiteral("XL1"));
     EXPECT_FALSE(QFileInfo::exists(s_app->tempFolder() + QStringLiteral("XL1.txt")));
 
     // The route runs along x at y = 100, z = 64 from x = 10 to 190 (model
@@ -1548,7 +1561,7 @@ TEST_F(ProgramUi, ARouteOfTheGeologyModelBecomesARoamWhoseCameraGoesAlongIt)
 
     // Played, the eye stays on the route, moves on along it and looks ahead.
     frame->runCommand("roam.category");
-    roam->roamList()->setCurrentRow(row);
+    roam->roamList()->setCurrentItem(roam->roamList()->topLevelItem(row));
     frame->runCommand("roam.play");
     ASSERT_TRUE(roam->playing());
     // Every 0.7 s the eye is 35 m further along at 50 m/s.

@@ -123,7 +123,7 @@ TEST_F(ViewpointsInTheWindow, AnImportedRoamPlaysFromTheDataFileNamedAfterItsId)
     MainFrame* frame = s_app->mainFrame();
     RoamControl* roam = frame->roaming();
     ModelView* view = frame->view();
-    const int before = roam->roamList()->count();
+    const int before = roam->roamList()->topLevelItemCount();
 
     // A camera path of three poses, one a line, as the recorder writes it.
     const std::string file = scratchDir() + "/南门漫游.path";
@@ -131,8 +131,8 @@ TEST_F(ViewpointsInTheWindow, AnImportedRoamPlaysFromTheDataFileNamedAfterItsId)
                            "1 0 -150 30 0.5 0 0 0.8660254037844386\n"
                            "2 10 -100 40 0.5 0 0 0.8660254037844386\n";
     ASSERT_TRUE(roam->importRoamFile(QString::fromStdString(file)));
-    ASSERT_EQ(roam->roamList()->count(), before + 1);
-    EXPECT_EQ(roam->roamList()->item(before)->text(), QStringLiteral("南门漫游"));
+    ASSERT_EQ(roam->roamList()->topLevelItemCount(), before + 1);
+    EXPECT_EQ(roam->roamList()->topLevelItem(before)->text(1), QStringLiteral("南门漫游"));
     const CQnRoamOperate* record = roam->roamAt(before);
     ASSERT_TRUE(record);
     EXPECT_TRUE(IsGuidText(record->id));
@@ -144,7 +144,7 @@ TEST_F(ViewpointsInTheWindow, AnImportedRoamPlaysFromTheDataFileNamedAfterItsId)
     EXPECT_FALSE(roam->importRoamFile(QString::fromStdString(scratchDir() + "/none.path")));
     std::ofstream(scratchDir() + "/empty.path");
     EXPECT_FALSE(roam->importRoamFile(QString::fromStdString(scratchDir() + "/empty.path")));
-    EXPECT_EQ(roam->roamList()->count(), before + 1);
+    EXPECT_EQ(roam->roamList()->topLevelItemCount(), before + 1);
 
     // Played: its data goes, as one line, to the file named after its id
     // in the roam folder, and the camera goes along all three poses.
@@ -152,7 +152,7 @@ TEST_F(ViewpointsInTheWindow, AnImportedRoamPlaysFromTheDataFileNamedAfterItsId)
     roam->setTimeSource({});
     double now = 500.0;
     roam->setTimeSource([&now] { return now; });
-    roam->roamList()->setCurrentRow(before);
+    roam->roamList()->setCurrentItem(roam->roamList()->topLevelItem(before));
     frame->runCommand("roam.play");
     ASSERT_TRUE(roam->playing());
     // The roam folder is the user's (here the test's) data folder's.

@@ -18,7 +18,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QListWidget>
+#include <QTreeWidget>
 #include <QMainWindow>
 #include <QThread>
 
@@ -40,8 +40,15 @@ RoamControl::RoamControl(OrvistaApp* app, QMainWindow* window, Ribbon* ribbon, M
 
     // The roam list: the recorded walk-throughs, one chosen for playing;
     // the association pane shows it.
-    m_list = new QListWidget;
+    m_list = new QTreeWidget;
     m_list->setObjectName(QStringLiteral("RoamList"));
+    m_list->setRootIsDecorated(false);
+    m_list->setColumnCount(3);
+    m_list->setHeaderLabels(
+        {QStringLiteral("编号"), QStringLiteral("名称"), QStringLiteral("备注")});
+    m_list->setColumnWidth(0, 80);
+    m_list->setColumnWidth(1, 160);
+    m_list->setColumnWidth(2, 120);
 }
 
 RoamControl::~RoamControl()
@@ -149,9 +156,25 @@ void RoamControl::stopRecording()
     for (int tries = 0; tries < 20 && !file.open(QIODevice::ReadOnly | QIODevice::Text); ++tries)
         QThread::msleep(100);
     file.close();
-    if (!importRoamFile(m_roamPathFile))
-        m_app->reportError(QStringLiteral("保存漫游数据失败."));
     m_app->command(QStringLiteral("ModeEngageRotate"));
+    // The user keeps the walk, named "漫游" anew among the roams, or drops
+    // its file.
+    if (QMessageBox::question(m_window, QStringLiteral("提示"),
+                              QStringLiteral("您是否需要保存本次漫游数据？"),
+                              QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes) {
+        QFile::remove(m_roamPathFile);
+        return;
+    }
+    std::vector<std::wstring> names;
+    for (const auto& roam : m_roams)
+        names.push_back(roam->name);
+    auto roam = std::make_unique<CQnRoamOperate>(association::MakeUniqueName(L"漫游", names),
+                                                 std::wstring(), std::wstring());
+    if (roam->LoadRoamData(m_roamPathFile.toStdWString()) != RoamFileStatus::eOk) {
+        m_app->reportError(QStringLiteral("保存漫游数据失败."));
+        return;
+    }
+    addRoam(std::move(roam));
 }
 
 void RoamControl::play()
@@ -161,7 +184,7 @@ void RoamControl::play()
     if (!categoryShown())
         showCategory();
     QString path;
-    const int row = m_list->currentRow();
+    const int row = currentRow();
     if (roamAt(row)) {
         const QString written = writeDataFile(row);
         if (!written.isEmpty() && QFileInfo::exists(written))
@@ -179,7 +202,7 @@ void RoamControl::play()
 
 void RoamControl::exportVideo()
 {
-    const int row = m_list->currentRow();
+    const int row = currentRow();
     if (!roamAt(row))
         return;
     const QString path = writeDataFile(row);
@@ -254,11 +277,13 @@ void RoamControl::replaceRoams(const std::vector<CQnRoamOperate>& roams)
 
 void RoamControl::addRoam(std::unique_ptr<CQnRoamOperate> roam)
 {
-    auto* item = new QListWidgetItem(QString::fromStdWString(roam->name));
-    item->setToolTip(QString::fromStdWString(roam->remarks));
+    // The number is the row's when it was added.
+    auto* item = new QTreeWidgetItem({QString::number(m_list->topLevelItemCount() + 1),
+                                      QString::fromStdWString(roam->name),
+                                      QString::fromStdWString(roam->remarks)});
     m_roams.push_back(std::move(roam));
-    m_list->addItem(item);
-    m_list->setCurrentRow(m_list->count() - 1);
+    m_list->addTopLevelItem(item);
+    m_list->setCurrentItem(item);
 }
 
 QString RoamControl::writeDataFile(int row)
@@ -280,6 +305,8 @@ QString RoamControl::writeDataFile(int row)
 
 void RoamControl::updateActions() { emit stateChanged(); }
 
+int RoamControl::currentRow() const { return m_list->indexOfTopLevelItem(m_list->currentItem()); }
+
 void RoamControl::importCommand()
 {
     QFileDialog dialog(m_window, QStringLiteral("导入漫游数据文件"));
@@ -300,7 +327,7 @@ void RoamControl::importCommand()
 
 void RoamControl::editInfo()
 {
-    const int row = m_list->currentRow();
+    const int row = currentRow();
     CQnRoamOperate* roam = row >= 0 && row < roamCount() ? m_roams[size_t(row)].get() : nullptr;
     if (!roam)
         return;
@@ -310,17 +337,17 @@ void RoamControl::editInfo()
         return;
     roam->name = dialog.name().toStdWString();
     roam->remarks = dialog.remark().toStdWString();
-    QListWidgetItem* item = m_list->item(row);
-    item->setText(dialog.name());
-    item->setToolTip(dialog.remark());
+    QTreeWidgetItem* item = m_list->topLevelItem(row);
+    item->setText(1, dialog.name());
+    item->setText(2, dialog.remark());
 }
 
 void RoamControl::deleteCurrent()
 {
-    const int row = m_list->currentRow();
+    const int row = currentRow();
     if (row < 0 || row >= roamCount() || m_playing)
         return;
-    delete m_list->takeItem(row);
+    delete m_list->takeTopLevelItem(row);
     m_roams.erase(m_roams.begin() + row);
 }
 

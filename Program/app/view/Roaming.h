@@ -4,7 +4,7 @@
 // continue, restart and stop. The roam category of the ribbon holds the
 // commands; the roam list is a tab of the association pane.
 #include <QByteArray>
-#include <QListWidget>
+#include <QTreeWidget>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -20,7 +20,6 @@ class OrvistaApp;
 class QMainWindow;
 class Ribbon;
 class QDockWidget;
-class QListWidget;
 
 class RoamControl : public QObject {
     Q_OBJECT
@@ -68,7 +67,10 @@ public:
     bool paused() const { return m_paused; }
     bool categoryShown() const;
     const QString& roamPathFile() const { return m_roamPathFile; }
-    QListWidget* roamList() const { return m_list; }
+    // The roam list: one row a roam, with its number, name and remark.
+    QTreeWidget* roamList() const { return m_list; }
+    // The chosen row; -1 when none.
+    int currentRow() const;
     QDockWidget* roamDock() const { return m_dock; }
 
     ~RoamControl() override;
@@ -113,7 +115,7 @@ private:
     ModelView* m_view;
     QDockWidget* m_dock = nullptr;
     std::function<void()> m_bringForward;
-    QPointer<QListWidget> m_list; // the pane that shows it may delete it first
+    QPointer<QTreeWidget> m_list; // the pane that shows it may delete it first
     int m_category = -1;          // the ribbon's roam category
     std::vector<std::unique_ptr<CQnRoamOperate>> m_roams;
     bool m_recording = false;
