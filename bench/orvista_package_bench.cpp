@@ -109,7 +109,7 @@ void BM_PublishAndRead(benchmark::State& state)
                       back = narrowFolder + "/back.ctm";
     if (!writeRaw(entities, raw))
         state.SkipWithError("raw file not written");
-    double writeOurs = 0, writePeer = 0, readOurs = 0, readPeer = 0;
+    double writeOurs = 0, writePeer = 0, readOurs = 0, readPeer = 0, writeGeometry = 0;
     int64_t ourBytes = 0, peerBytes = 0;
     for (auto _ : state) {
         const std::wstring package = folder + L"/p.vnp";
@@ -121,6 +121,7 @@ void BM_PublishAndRead(benchmark::State& state)
             int64_t bytes = 0;
             for (const PackageEntity& e : entities)
                 WriteElementGeometry(writer, e, "0", group, counter, bytes);
+            writeGeometry += seconds(start);
             ourBytes = folderBytes(writer.geometryFolder);
             Json::Value groups;
             groups[0]["Gfn"] = "0";
@@ -155,8 +156,25 @@ void BM_PublishAndRead(benchmark::State& state)
             state.SkipWithError("ctmconv failed");
         readPeer += seconds(start);
     }
+    // The same meshes one by one: every entity's de-indexed triangles as a
+    // file of its own, converted to MG1 (sizes only; the conversion of one
+    // file of all of them is what the time compares).
+    int64_t peerEachBytes = 0;
+    for (size_t e = 0; e < entities.size(); ++e) {
+        const std::string one = narrowFolder + "/one.ctm", oneMg1 = narrowFolder + "/one_mg1.ctm";
+        if (!writeRaw({entities[e]}, one) ||
+            std::system(
+                ("ctmconv '" + one + "' '" + oneMg1 + "' --method MG1 >/dev/null").c_str()) != 0) {
+            peerEachBytes = 0;
+            break;
+        }
+        peerEachBytes += vyplat::regularFileSize(vyplat::utf8ToWide(oneMg1));
+    }
     vyplat::removeFolderTree(folder);
     const double n = double(state.iterations());
+    state.counters["write_geometry_s"] = writeGeometry / n;
+    state.counters["size_ratio_each"] =
+        peerEachBytes > 0 ? double(ourBytes) / double(peerEachBytes) : 0;
     state.counters["triangles"] = double(entityCount) * trianglesEach;
     state.counters["write_ours_s"] = writeOurs / n;
     state.counters["write_ctmconv_s"] = writePeer / n;

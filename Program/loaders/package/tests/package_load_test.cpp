@@ -604,8 +604,13 @@ TEST_F(PackageLoadTest, BrokenPackagesAddNothing)
     EXPECT_FALSE(r.error.empty());
     EXPECT_EQ(ModelSpaceEntities().size(), 0u);
 
-    // Through the format table: the row has its reader.
+    // Through the format table: the row has its reader, and the dispatch
+    // opens a package under either extension.
     const FileFormat* row = FormatTable::Instance().find(L"x.VnPx");
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(row->reader, &ImportPackage);
+    const LoadResult viaTable = BimLoadFile().LoadFile(
+        packageHost, publish({entityOf("V-1", {square(kX, kY, kZ)})}, L"model.VNPX"));
+    ASSERT_EQ(viaTable.ids.size(), 1u) << vyplat::wideToUtf8(viaTable.error);
+    EXPECT_EQ(guidOf(viaTable.ids[0]), L"V-1");
 }
