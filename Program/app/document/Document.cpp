@@ -285,7 +285,7 @@ bool Document::openContainer(const QString& path, std::vector<MeshEntity>& meshe
     // sections are taken once the model is in.
     if (!ReadProjectIndexFile(indexFile, index, found, error)) {
         cleanup();
-        fail(path, QStringLiteral("工程索引无法读取。") + qs(error));
+        fail(path, qs(error));
         return false;
     }
     m_app->mainFrame()->onProgressStatus(-2, 0, QStringLiteral("正在读取模型...请稍候。"));

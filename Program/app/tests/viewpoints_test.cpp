@@ -6,6 +6,7 @@
 #include "GraphicsModule.h"
 
 #include <QnRoamOperate.h>
+#include <VyDbDatabase.h>
 #include <ViewPointRecord.h>
 #include <ViewpointView.h>
 
@@ -250,4 +251,48 @@ TEST_F(ViewpointsInTheWindow, AReopenedProjectBringsBackViewpointsRoamsDocuments
     QFile monitoring(s_app->monitorDb());
     ASSERT_TRUE(monitoring.open(QIODevice::ReadOnly));
     EXPECT_EQ(monitoring.readAll(), QByteArray("monitoring data\0with a zero", 27));
+}
+
+// An object-database file appended twice: the second copies get GUIDs of
+// their own, and the tree's item of each copy chooses that copy.
+TEST_F(ViewpointsInTheWindow, AnObjectDatabaseFileAppendedTwiceAddsEachCopyOnce)
+{
+    ASSERT_TRUE(doc()->open(QString::fromStdString(sampleFile())));
+    const std::wstring guid = model().entities().at(0).guid;
+    const QString file = QString::fromStdString(scratchDir()) + QStringLiteral("/合并.vyb");
+    ASSERT_EQ(doc()->database()->saveAs(file.toStdWString().c_str()), Ncad::eOk);
+    MainFrame* frame = s_app->mainFrame();
+    const int topItems = frame->classTree()->topLevelItemCount();
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(doc()->append(file, 0)) << doc()->lastError().toStdString();
+        ASSERT_EQ(model().count(), size_t(round + 1));
+    }
+    std::vector<std::wstring> guids;
+    for (const orvista::MeshEntity& e : model().entities())
+        guids.push_back(e.guid);
+    EXPECT_EQ(guids[0], guid);
+    EXPECT_NE(guids[1], guid);
+    EXPECT_NE(guids[2], guid);
+    EXPECT_NE(guids[1], guids[2]);
+    // Each copy is found by its own GUID.
+    std::vector<DbObjectId> found;
+    for (const std::wstring& g : guids)
+        found.push_back(doc()->findEntity(g));
+    EXPECT_EQ(found, model().allIds());
+    // The appended files' groups join the tree once each (below the model's
+    // top item, or beside it).
+    int groups = 0;
+    std::vector<QTreeWidgetItem*> pending;
+    for (int i = 0; i < frame->classTree()->topLevelItemCount(); ++i)
+        pending.push_back(frame->classTree()->topLevelItem(i));
+    while (!pending.empty()) {
+        QTreeWidgetItem* item = pending.back();
+        pending.pop_back();
+        groups += item->text(0) == QStringLiteral("合并");
+        for (int i = 0; i < item->childCount(); ++i)
+            pending.push_back(item->child(i));
+    }
+    EXPECT_EQ(groups, 2);
+    EXPECT_GE(frame->classTree()->topLevelItemCount(), topItems);
 }
