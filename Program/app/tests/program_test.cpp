@@ -634,6 +634,41 @@ TEST_F(ProgramUi, StlKindsOpenAsOneEntityWithOneTreeItem)
                      "assimp's STL test models are not installed: third-party files skipped\n");
 }
 
+// Pixels of the view that are not the grey background.
+int modelPixels(const QImage& image)
+{
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            n += (image.pixel(x, y) & 0xFFFFFF) != 0x333333u;
+    return n;
+}
+
+TEST_F(ProgramUi, DxfAndFbxFilesDrawTheModelTheyName)
+{
+    int drawn = 0;
+    for (const char* p :
+         {"/usr/share/assimp/models/DXF/wuson.dxf", "/usr/share/assimp/models/FBX/box.fbx"}) {
+        if (access(p, R_OK) != 0) {
+            std::fprintf(stderr, "%s is not installed (assimp-testmodels): skipped\n", p);
+            continue;
+        }
+        s_app->mainFrame()->runCommand("file.close");
+        const int empty = modelPixels(grabView());
+        ASSERT_TRUE(doc()->append(QString::fromUtf8(p), 0)) << p;
+        ASSERT_EQ(model().count(), 1u) << p;
+        EXPECT_EQ(s_app->mainFrame()->classTree()->topLevelItem(0)->childCount(), 1) << p;
+        s_app->command(QStringLiteral("redrawall"));
+        s_app->mainFrame()->view()->zoomAll();
+        const QImage image = grabView();
+        // The model fills a good part of the view once framed.
+        EXPECT_GT(modelPixels(image) - empty, image.width() * image.height() / 50) << p;
+        ++drawn;
+    }
+    if (drawn == 0)
+        GTEST_SKIP() << "assimp's DXF and FBX test models are not installed";
+}
+
 TEST_F(ProgramUi, StandardViewsAndPlacementThroughTheShell)
 {
     // A standard view on the empty program turns a camera that has nothing
