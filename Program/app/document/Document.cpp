@@ -29,6 +29,7 @@
 #include <VyDbDatabase.h>
 #include <VyDbEntity.h>
 #include <VyDbOpen.h>
+#include <VydbRibbonColor.h>
 #include <VySelectionSets.h>
 #include <VySpTriMesh.h>
 #include <vyplat/Folders.h>
@@ -554,6 +555,9 @@ void Document::closeModel()
     m_app->mainFrame()->clearTree();
     releaseSelection();
     erase(entities());
+    // The colour legend of a slope or a field graph goes with its model.
+    if (VydbRibbonColor* ramp = vygsGetOrCreateRibbonColorData())
+        ramp->ClearColor();
     m_host->clearIndex();
     m_path.clear();
     m_title.clear();

@@ -18,6 +18,7 @@
 #include "orvista/ProjectContainer.h"
 #include "TriReader.h"
 #include "AssociationRecords.h"
+#include "VydbRibbonColor.h"
 #include <vyplat/Paths.h>
 #include <vyplat/Text.h>
 #include <QAbstractItemView>
@@ -633,6 +634,78 @@ TEST_F(ProgramUi, StlKindsOpenAsOneEntityWithOneTreeItem)
     if (thirdParty == 0)
         std::fprintf(stderr,
                      "assimp's STL test models are not installed: third-party files skipped\n");
+}
+
+// Pixels of the view that are not the grey background.
+int modelPixels(const QImage& image)
+{
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            n += (image.pixel(x, y) & 0xFFFFFF) != 0x333333u;
+    return n;
+}
+
+TEST_F(ProgramUi, DxfAndFbxFilesDrawTheModelTheyName)
+{
+    int drawn = 0;
+    for (const char* p :
+         {"/usr/share/assimp/models/DXF/wuson.dxf", "/usr/share/assimp/models/FBX/box.fbx"}) {
+        if (access(p, R_OK) != 0) {
+            std::fprintf(stderr, "%s is not installed (assimp-testmodels): skipped\n", p);
+            continue;
+        }
+        s_app->mainFrame()->runCommand("file.close");
+        const int empty = modelPixels(grabView());
+        ASSERT_TRUE(doc()->append(QString::fromUtf8(p), 0)) << p;
+        ASSERT_EQ(model().count(), 1u) << p;
+        EXPECT_EQ(s_app->mainFrame()->classTree()->topLevelItem(0)->childCount(), 1) << p;
+        s_app->command(QStringLiteral("redrawall"));
+        s_app->mainFrame()->view()->zoomAll();
+        const QImage image = grabView();
+        // The model fills a good part of the view once framed.
+        EXPECT_GT(modelPixels(image) - empty, image.width() * image.height() / 50) << p;
+        ++drawn;
+    }
+    if (drawn == 0)
+        GTEST_SKIP() << "assimp's DXF and FBX test models are not installed";
+}
+
+TEST_F(ProgramUi, ThreeDsAndSlopeFilesOpenAsTheirEntities)
+{
+    // A slope of two strips with one sliding triangle: the slope entity and
+    // the sliding surface, in one group on the slope layer.
+    const std::string slope = scratchDir() + "/坡.slp";
+    FILE* f = std::fopen(slope.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("0,0,0\n4\n0,0,0\n40,0,0\n40,40,5\n0,40,5\n2,0,0\n1,1\n1,0\n0,1,2\n2,2\n1\n"
+               "0,2,3\n1\nFS\n1\n1.2\n0.9\n",
+               f);
+    std::fclose(f);
+    ASSERT_TRUE(doc()->open(QString::fromStdString(slope)));
+    EXPECT_EQ(model().count(), 2u);
+    EXPECT_EQ(s_app->mainFrame()->classTree()->topLevelItem(0)->childCount(), 2);
+    for (const auto& e : model().entities())
+        EXPECT_EQ(e.layer, L"边皮-滑坡");
+    // The slope shows its strips' colours as the view's legend, which goes
+    // with the model.
+    grabView();
+    VydbRibbonColor* legend = vygsGetOrCreateRibbonColorData();
+    ASSERT_NE(legend, nullptr);
+    EXPECT_TRUE(legend->isEnabledColor());
+    s_app->mainFrame()->runCommand("file.close");
+    EXPECT_FALSE(legend->isEnabledColor());
+
+    const char* file = "/usr/share/assimp/models/3DS/test1.3ds";
+    if (access(file, R_OK) != 0)
+        GTEST_SKIP() << file << " is not installed (assimp-testmodels)";
+    ASSERT_TRUE(doc()->open(QString::fromUtf8(file)));
+    ASSERT_GT(model().count(), 0u);
+    for (const auto& e : model().entities())
+        EXPECT_EQ(e.layer, L"其他模型");
+    s_app->mainFrame()->view()->zoomAll();
+    const QImage image = grabView();
+    EXPECT_GT(modelPixels(image), image.width() * image.height() / 50);
 }
 
 TEST_F(ProgramUi, StandardViewsAndPlacementThroughTheShell)

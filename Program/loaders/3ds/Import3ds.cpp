@@ -1,5 +1,7 @@
 #include "Import3ds.h"
 
+#include "CornerNormals.h"
+
 #include "../src/ReaderSupport.h"
 #include "orvista/Utilities.h"
 
@@ -223,8 +225,8 @@ private:
 
         // Normals per face corner, smoothing groups honoured, turned with the
         // mesh (by the inverse transpose of the placement's linear part).
-        std::vector<float> corners(size_t(mesh->faces) * 9);
-        lib3ds_mesh_calculate_normals(mesh, reinterpret_cast<Lib3dsVector*>(corners.data()));
+        std::vector<float> corners;
+        CornerNormals(*mesh, corners);
         CGeoMatrix3d linear = m;
         linear.setTranslation(Vask::CGeoVector3d(0, 0, 0));
         const CGeoMatrix3d turn = inverseOr(linear, CGeoMatrix3d()).transpose();
@@ -370,6 +372,59 @@ bool readWhole(const std::wstring& path, std::string& bytes)
 }
 
 } // namespace
+
+void CornerNormals(const Lib3dsMesh& mesh, std::vector<float>& normals)
+{
+    const size_t faces = mesh.faces, points = mesh.points;
+    normals.assign(faces * 9, 0.0f);
+    // The faces around every vertex, in one list.
+    std::vector<uint32_t> start(points + 1, 0), around(faces * 3);
+    for (size_t f = 0; f < faces; ++f)
+        for (Lib3dsWord v : mesh.faceL[f].points)
+            if (v < points)
+                ++start[size_t(v) + 1];
+    for (size_t v = 0; v < points; ++v)
+        start[v + 1] += start[v];
+    std::vector<uint32_t> next(start.begin(), start.end() - 1);
+    for (size_t f = 0; f < faces; ++f)
+        for (Lib3dsWord v : mesh.faceL[f].points)
+            if (v < points)
+                around[next[v]++] = uint32_t(f);
+    constexpr int kKept = 32; // directions remembered per corner
+    for (size_t f = 0; f < faces; ++f) {
+        const Lib3dsFace& face = mesh.faceL[f];
+        for (int j = 0; j < 3; ++j) {
+            float n[3] = {face.normal[0], face.normal[1], face.normal[2]};
+            const Lib3dsWord v = face.points[j];
+            if (face.smoothing && v < points) {
+                const float* seen[kKept];
+                int kept = 0;
+                n[0] = n[1] = n[2] = 0.0f;
+                for (uint32_t i = start[v]; i < start[size_t(v) + 1]; ++i) {
+                    const Lib3dsFace& q = mesh.faceL[around[i]];
+                    if (!(face.smoothing & q.smoothing))
+                        continue;
+                    bool found = false;
+                    for (int l = 0; l < kept && !found; ++l) {
+                        const float dot = seen[l][0] * q.normal[0] + seen[l][1] * q.normal[1] +
+                                          seen[l][2] * q.normal[2];
+                        found = std::fabs(dot - 1.0f) < 1e-5f;
+                    }
+                    if (found)
+                        continue;
+                    if (kept < kKept)
+                        seen[kept++] = q.normal;
+                    for (int k = 0; k < 3; ++k)
+                        n[k] += q.normal[k];
+                }
+            }
+            const float length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+            float* out = &normals[(f * 3 + size_t(j)) * 3];
+            for (int k = 0; k < 3; ++k)
+                out[k] = length > 0.0f ? n[k] / length : 0.0f;
+        }
+    }
+}
 
 bool Import3ds(LoadHost& host, const std::wstring& path, LoadResult& result)
 {

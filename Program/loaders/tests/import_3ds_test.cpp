@@ -1,6 +1,7 @@
 // 3D Studio files: fixtures written with lib3ds for the node hierarchy,
 // pivots, material colours and damaged meshes, and the public sample files,
 // whose triangles and colours are checked against what assimp reads.
+#include "../3ds/CornerNormals.h"
 #include "load_test_support.h"
 #include "orvista/FormatTable.h"
 #include "orvista/ItemTreeXml.h"
@@ -336,4 +337,69 @@ TEST_F(Load3ds, PublicSamplesGiveTheTrianglesAndColoursAssimpReads)
         EXPECT_EQ(triangles, expected.triangles);
         EXPECT_EQ(colours, expected.colours);
     }
+}
+
+TEST(CornerNormals, AsLibrary3dsComputesThem)
+{
+    // The public samples, where installed, and a mesh whose faces share
+    // groups in part: a fan of four faces about one vertex in groups 1, 1|2,
+    // 2 and none.
+    std::vector<std::string> files;
+    for (const char* name : {"test1.3ds", "fels.3ds", "cube_with_diffuse_texture.3DS",
+                             "cubes_with_alpha.3DS", "RotatingCube.3DS", "CameraRollAnim.3ds"}) {
+        const std::string path = std::string("/usr/share/assimp/models/3DS/") + name;
+        if (FILE* f = std::fopen(path.c_str(), "rb")) {
+            std::fclose(f);
+            files.push_back(path);
+        }
+    }
+    Lib3dsFile* fan = lib3ds_file_new();
+    Lib3dsMesh* m = lib3ds_mesh_new("fan");
+    lib3ds_mesh_new_point_list(m, 6);
+    const float points[6][3] = {{0, 0, 0},        {1, 0, 0.2f}, {0.5f, 1, 0},
+                                {-0.5f, 1, 0.4f}, {-1, 0, 0},   {0, -1, 0.3f}};
+    for (int i = 0; i < 6; ++i)
+        for (int k = 0; k < 3; ++k)
+            m->pointL[i].pos[k] = points[i][k];
+    lib3ds_mesh_new_face_list(m, 4);
+    const Lib3dsWord faces[4][3] = {{0, 1, 2}, {0, 2, 3}, {0, 3, 4}, {0, 4, 5}};
+    const Lib3dsDword groups[4] = {1, 3, 2, 0};
+    for (int f = 0; f < 4; ++f) {
+        std::memcpy(m->faceL[f].points, faces[f], sizeof faces[f]);
+        m->faceL[f].smoothing = groups[f];
+        // The face normals as a read gives them.
+        float u[3], v[3];
+        for (int k = 0; k < 3; ++k) {
+            u[k] = points[faces[f][1]][k] - points[faces[f][0]][k];
+            v[k] = points[faces[f][2]][k] - points[faces[f][0]][k];
+        }
+        float* n = m->faceL[f].normal;
+        n[0] = u[1] * v[2] - u[2] * v[1];
+        n[1] = u[2] * v[0] - u[0] * v[2];
+        n[2] = u[0] * v[1] - u[1] * v[0];
+        const float length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        for (int k = 0; k < 3; ++k)
+            n[k] /= length;
+    }
+    lib3ds_file_insert_mesh(fan, m);
+
+    std::vector<Lib3dsFile*> read;
+    for (const std::string& path : files)
+        read.push_back(lib3ds_file_load(path.c_str()));
+    read.push_back(fan);
+    size_t corners = 0;
+    for (Lib3dsFile* file : read) {
+        ASSERT_NE(file, nullptr);
+        for (Lib3dsMesh* mesh = file->meshes; mesh; mesh = mesh->next) {
+            std::vector<float> ours, theirs(size_t(mesh->faces) * 9);
+            CornerNormals(*mesh, ours);
+            lib3ds_mesh_calculate_normals(mesh, reinterpret_cast<Lib3dsVector*>(theirs.data()));
+            ASSERT_EQ(ours.size(), theirs.size());
+            for (size_t i = 0; i < ours.size(); ++i)
+                ASSERT_NEAR(ours[i], theirs[i], 1e-5) << mesh->name << " value " << i;
+            corners += ours.size() / 3;
+        }
+        lib3ds_file_free(file);
+    }
+    EXPECT_GE(corners, 12u);
 }
