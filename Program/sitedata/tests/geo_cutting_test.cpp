@@ -295,6 +295,33 @@ TEST_F(CuttingTest, GridSectionsOfALayeredModelHaveTheirAreas)
     EXPECT_EQ(t.items[0].second, u8(layerNameOf(r.pieces[0])));
 }
 
+TEST_F(CuttingTest, SectionsFollowAMovedGridAndAPlacedBody)
+{
+    REQUIRE_ADAPTER();
+    // A body drawn 10 higher than stored, and a grid moved by 1 along x:
+    // one column at x = 6 (5 + 1) and one row at y = 3.
+    const DbObjectId body = addBox({0, 0, 0}, {10, 6, 2});
+    moveEntity(body, 0, 0, 10);
+    const DbObjectId grid = CreateGridCutPlane(host, box({0, 0, 10}, {10, 6, 12}), 6, 4);
+    moveEntity(grid, 1, 0, 0);
+    const CutResult r = CutModelsByGrid(host, {body}, grid);
+    ASSERT_EQ(r.pieces.size(), 2u);
+    int columns = 0;
+    for (const DbObjectId& piece : r.pieces) {
+        const std::vector<QnGePoint> pts = worldPoints(piece);
+        ASSERT_FALSE(pts.empty());
+        const bool column = std::fabs(pts[0].x - 6) < 1e-9;
+        columns += column;
+        for (const QnGePoint& p : pts) {
+            EXPECT_NEAR(column ? p.x : p.y, column ? 6.0 : 3.0, 1e-9);
+            EXPECT_GE(p.z, 10 - 1e-9);
+            EXPECT_LE(p.z, 12 + 1e-9);
+        }
+        EXPECT_NEAR(area(piece), column ? 12.0 : 20.0, 1e-9);
+    }
+    EXPECT_EQ(columns, 1);
+}
+
 TEST_F(CuttingTest, CutsThatMakeNothing)
 {
     REQUIRE_ADAPTER();
