@@ -77,6 +77,9 @@ public:
     // Progress protocol: step 0 begins a run of `count` steps, steps 1..n
     // carry a text, step -1 ends the display.
     virtual void progress(int step, int count, const CString& text) = 0;
+    // Whether the user asked to stop the load under way (a reader of many
+    // steps asks between them).
+    virtual bool cancelRequested() { return false; }
     // A message box (caption "错误", "提示" or "警告").
     virtual void message(const CString& text, const CString& caption) = 0;
     // A line for the log: what a reader left out and why.

@@ -5,6 +5,7 @@
 
 #include <VyDbDatabase.h>
 #include <VyDbEntity.h>
+#include <VyDbOpen.h>
 #include <vyplat/Paths.h>
 #include <vyplat/Text.h>
 
@@ -62,6 +63,13 @@ public:
         if (n > 0) {
             m_host.progress(0, n, CString(L""));
             for (int i = 0; i < n; ++i) {
+                if (m_host.cancelRequested()) {
+                    // A stopped load leaves nothing half-read behind.
+                    eraseCreated();
+                    m_host.progress(-1, 0, CString(L""));
+                    m_result.error = L"已取消读取 IFC 文件。";
+                    return false;
+                }
                 wchar_t text[64];
                 std::swprintf(text, 64, L"正在读取（%d/%d）", i + 1, n);
                 m_host.progress(i + 1, n, CString(text));
@@ -96,6 +104,18 @@ private:
             m_products.push_back({i, hidden, segments});
         for (const std::string& sub : m_engine.subtypes(entity))
             collect(sub, hidden, segments, depth + 1);
+    }
+
+    void eraseCreated()
+    {
+        for (const DbObjectId& id : m_result.ids) {
+            QnDbEntity* e = nullptr;
+            if (vydbOpenQnDbEntity(e, id, WqDb::kForWrite) == Ncad::eOk && e) {
+                e->erase();
+                e->close();
+            }
+        }
+        m_result.ids.clear();
     }
 
     void readOffset()

@@ -359,9 +359,11 @@ private:
                 at.m[i][3] += m_offset[i];
             for (Instance rep : BodyRepresentations(*this, opening))
                 for (Instance item : Instances(attribute(rep, "Items"))) {
-                    ItemMesh cutter;
-                    if (!m_tess->item(item, at, cutter) || !cutter.children.empty())
+                    ItemMesh made, cutter;
+                    if (!m_tess->item(item, at, made))
                         continue;
+                    // A mapped or shell body cuts as one mesh.
+                    Gather(made, cutter);
                     bool ok = true;
                     for (ItemMesh& m : items)
                         if (Touches(m, cutter))
@@ -371,6 +373,15 @@ private:
                               std::to_string(opening) + " could not be subtracted");
                 }
         }
+    }
+    static void Gather(const ItemMesh& m, ItemMesh& out)
+    {
+        const auto base = static_cast<uint32_t>(out.points.size() / 3);
+        out.points.insert(out.points.end(), m.points.begin(), m.points.end());
+        for (const auto& t : m.triangles)
+            out.triangles.push_back({base + t[0], base + t[1], base + t[2]});
+        for (const ItemMesh& c : m.children)
+            Gather(c, out);
     }
     static void Box(const ItemMesh& m, double lo[3], double hi[3])
     {

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -206,6 +207,16 @@ TEST(StepFileTest, ArgumentsStringsAndBadInput)
     EXPECT_EQ(f.argument(3, 3)->text, "T");
     EXPECT_EQ(Instances(f.argument(3, 4)), (std::vector<Instance>{1, 2}));
 
+    // Numbers read the same under a locale with a decimal comma.
+    const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
+    if (std::setlocale(LC_NUMERIC, "de_DE.utf8")) {
+        StepFile h;
+        ASSERT_TRUE(h.openText(Header("IFC4") + "#1=IFCCARTESIANPOINT((0.25,1.5E-1));\n", error));
+        EXPECT_DOUBLE_EQ(h.argument(1, 0)->list[0].number, 0.25);
+        EXPECT_DOUBLE_EQ(h.argument(1, 0)->list[1].number, 0.15);
+        std::setlocale(LC_NUMERIC, saved.c_str());
+    }
+
     for (const char* bad : {"", "solid x\n", "ISO-10303-21;\nHEADER;ENDSEC;\n",
                             "ISO-10303-21;\nDATA;\n#1=IFCWALL('a',(1,2;\n"}) {
         StepFile g;
@@ -375,11 +386,15 @@ TEST_F(IfcImportTest, FarAwayModelIsShiftedAndTheNextFileLandsBesideIt)
 
 TEST_F(IfcImportTest, StyledItemsMakePartsOfOneEntity)
 {
-    const std::string body = "#130=IFCSHAPEREPRESENTATION(#24,'Body','SweptSolid',(#100,#110));\n"
-                             "#131=IFCPRODUCTDEFINITIONSHAPE($,$,(#130));\n"
-                             "#50=IFCBUILDINGELEMENTPROXY('two',$,'Two',$,$,#20,#131,$,$);\n";
+    // Each import names its product anew: the GUID index outlives erasing.
+    auto body = [](const char* id) {
+        return std::string("#130=IFCSHAPEREPRESENTATION(#24,'Body','SweptSolid',(#100,#110));\n"
+                           "#131=IFCPRODUCTDEFINITIONSHAPE($,$,(#130));\n"
+                           "#50=IFCBUILDINGELEMENTPROXY('") +
+               id + "',$,'Two',$,$,#20,#131,$,$);\n";
+    };
     // Red and blue: a multi-mesh of two parts, one box each.
-    LoadResult r = import(Spatial("IFC2X3") + Box(100, 1, 1, 1) + Box(110, 2, 2, 2) + body +
+    LoadResult r = import(Spatial("IFC2X3") + Box(100, 1, 1, 1) + Box(110, 2, 2, 2) + body("two") +
                           Style(300, 100, 1, 0, 0, 0) + Style(310, 110, 0, 0, 1, 0) + kEnd);
     ASSERT_EQ(r.ids.size(), 1u);
     VyMulSpTriMesh* multi = VyMulSpTriMesh::cast(r.ids[0].objectPtr());
@@ -397,7 +412,7 @@ TEST_F(IfcImportTest, StyledItemsMakePartsOfOneEntity)
     EXPECT_EQ(guid(r.ids[0]), L"two");
     eraseAll();
     // Both red and equally transparent: one style, one mesh.
-    r = import(Spatial("IFC2X3") + Box(100, 1, 1, 1) + Box(110, 2, 2, 2) + body +
+    r = import(Spatial("IFC2X3") + Box(100, 1, 1, 1) + Box(110, 2, 2, 2) + body("two-b") +
                Style(300, 100, 1, 0, 0, 0.5) + Style(310, 110, 1, 0, 0, 0.5) + kEnd);
     ASSERT_EQ(r.ids.size(), 1u);
     ASSERT_TRUE(VySpTriMesh::cast(r.ids[0].objectPtr()));
@@ -405,7 +420,7 @@ TEST_F(IfcImportTest, StyledItemsMakePartsOfOneEntity)
     EXPECT_EQ(entity(r.ids[0])->transparency(), 50);
     eraseAll();
     // The same colour, another transparency: two styles.
-    r = import(Spatial("IFC2X3") + Box(100, 1, 1, 1) + Box(110, 2, 2, 2) + body +
+    r = import(Spatial("IFC2X3") + Box(100, 1, 1, 1) + Box(110, 2, 2, 2) + body("two-c") +
                Style(300, 100, 1, 0, 0, 0.5) + Style(310, 110, 1, 0, 0, 0.1) + kEnd);
     ASSERT_EQ(r.ids.size(), 1u);
     multi = VyMulSpTriMesh::cast(r.ids[0].objectPtr());
@@ -415,7 +430,11 @@ TEST_F(IfcImportTest, StyledItemsMakePartsOfOneEntity)
 
 TEST_F(IfcImportTest, ColourRulesOfItemsAndMaterials)
 {
-    const std::string wall = "#50=IFCWALL('w',$,'W',$,$,#20,#101,$,$);\n";
+    // Each case's wall has a GlobalId of its own.
+    auto wall = [](int n) {
+        return "#50=IFCWALL('w" + std::to_string(n) + "',$,'W',$,$,#20,#101,$,$);\n";
+    };
+    int n = 0;
     const std::string material =
         "#70=IFCMATERIAL('M',$,$);\n#74=IFCRELASSOCIATESMATERIAL('m1',$,$,$,(#50),#70);\n"
         "#79=IFCSTYLEDITEM($,(#404),$);\n#80=IFCSTYLEDREPRESENTATION(#24,$,$,(#79));\n"
@@ -435,7 +454,7 @@ TEST_F(IfcImportTest, ColourRulesOfItemsAndMaterials)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        LoadResult r = import(Spatial("IFC4") + Box(100, 1, 1, 1) + wall + c.extra + kEnd);
+        LoadResult r = import(Spatial("IFC4") + Box(100, 1, 1, 1) + wall(++n) + c.extra + kEnd);
         ASSERT_EQ(r.ids.size(), 1u);
         EXPECT_EQ(entity(r.ids[0])->GetEntColor(), c.colour);
         EXPECT_EQ(entity(r.ids[0])->transparency(), c.transparency);
@@ -519,6 +538,8 @@ public:
         steps.push_back({step, count, text.GetString()});
     }
     void log(const CString& line) override { lines.push_back(line.GetString()); }
+    bool cancelRequested() override { return cancelAfter >= 0 && int(steps.size()) > cancelAfter; }
+    int cancelAfter = -1; // progress calls before the user stops the load
     struct Step {
         int step, count;
         std::wstring text;
@@ -571,6 +592,46 @@ TEST_F(IfcImportTest, ClippingAndOpeningsGoThroughTheKernel)
     }
     EXPECT_NEAR(holed.hi[2], 3.0, 1e-9);
     EXPECT_NEAR(holed.hi[0] - holed.lo[0], 4.0, 1e-9);
+}
+
+TEST_F(IfcImportTest, AnOpeningThatCannotBeSubtractedIsLoggedAndTheWallKeptWhole)
+{
+    // The opening's body is a single triangle: no closed solid to cut with.
+    const std::string text =
+        Spatial("IFC4") + Box(110, 4, 0.3, 3) +
+        "#120=IFCCARTESIANPOINTLIST3D(((0.,-1.,1.),(1.,-1.,1.),(0.,1.,2.)),$);\n"
+        "#121=IFCTRIANGULATEDFACESET(#120,$,$,((1,2,3)),$);\n"
+        "#122=IFCSHAPEREPRESENTATION(#24,'Body','Tessellation',(#121));\n"
+        "#123=IFCPRODUCTDEFINITIONSHAPE($,$,(#122));\n"
+        "#51=IFCWALL('holed',$,'Holed',$,$,#20,#111,$,$);\n"
+        "#52=IFCOPENINGELEMENT('hole',$,'Hole',$,$,#20,#123,$,$);\n"
+        "#53=IFCRELVOIDSELEMENT('v1',$,$,$,#51,#52);\n" +
+        kEnd;
+    RecordingHost recording;
+    LoadResult r;
+    ASSERT_TRUE(ImportIfcText(recording, text, r)) << vyplat::wideToUtf8(r.error);
+    ASSERT_EQ(r.ids.size(), 1u);
+    EXPECT_EQ(bounds(r.ids[0]).triangles, 12u);
+    ASSERT_EQ(recording.lines.size(), 1u);
+    EXPECT_NE(recording.lines[0].find(L"#51"), std::wstring::npos);
+    EXPECT_NE(recording.lines[0].find(L"kept whole"), std::wstring::npos);
+}
+
+TEST_F(IfcImportTest, AStoppedLoadLeavesNothingBehind)
+{
+    std::string text = Spatial("IFC2X3") + Box(100, 1, 1, 1);
+    for (int i = 0; i < 20; ++i)
+        text += "#" + std::to_string(500 + i) + "=IFCWALL('w" + std::to_string(i) +
+                "',$,'W',$,$,#20,#101,$);\n";
+    text += kEnd;
+    RecordingHost recording;
+    recording.cancelAfter = 12; // the begin, the four spatial products, seven walls
+    LoadResult r;
+    EXPECT_FALSE(ImportIfcText(recording, text, r));
+    EXPECT_TRUE(r.ids.empty());
+    EXPECT_FALSE(r.error.empty());
+    EXPECT_TRUE(ModelSpaceEntities().empty());
+    EXPECT_EQ(recording.steps.back().step, -1);
 }
 
 TEST_F(IfcImportTest, HiddenProductsProgressAndDuplicateGlobalIds)
