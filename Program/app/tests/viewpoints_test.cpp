@@ -238,12 +238,13 @@ TEST_F(ViewpointsInTheWindow, AReopenedProjectBringsBackViewpointsRoamsDocuments
     ASSERT_EQ(doc()->viewpoints()[1].children.size(), 1u);
     EXPECT_EQ(doc()->viewpoints()[1].children[0].record.ToXml(), member.record.ToXml());
     ASSERT_EQ(roam->roamCount(), static_cast<int>(roams.size()));
-    ASSERT_EQ(roam->roamList()->count(), roam->roamCount());
+    ASSERT_EQ(roam->roamList()->topLevelItemCount(), roam->roamCount());
     for (int row = 0; row < roam->roamCount(); ++row) {
         EXPECT_EQ(roam->roamAt(row)->id, roams[size_t(row)].id);
         EXPECT_EQ(roam->roamAt(row)->name, roams[size_t(row)].name);
         EXPECT_EQ(roam->roamAt(row)->data, roams[size_t(row)].data);
-        EXPECT_EQ(roam->roamList()->item(row)->text().toStdWString(), roams[size_t(row)].name);
+        EXPECT_EQ(roam->roamList()->topLevelItem(row)->text(1).toStdWString(),
+                  roams[size_t(row)].name);
     }
     ASSERT_EQ(doc()->documentRecords().size(), 1u);
     EXPECT_EQ(doc()->documentRecords()[0].fileLink, paper.fileLink);
