@@ -3,7 +3,6 @@
 // back from an off-screen frame (needs an X display: the tests run under
 // Xvfb) and compared with the texture image file itself.
 #include "OrvPending.h"
-#include "PatinelEntities.h"
 #include "patinel_fixture.h"
 #include "QnGsOsgModel.h"
 #include "QnGsOsgUtils.h"
@@ -233,7 +232,6 @@ TEST_F(PatinelSceneTest, SpreadBoxShowsItsTextureOnTheTexturedFaceAndBackgroundA
     const int low = kPixels / 4, high = kPixels * 3 / 4;
     osg::ref_ptr<osg::Image> texture = systemTexture(26);
     ASSERT_TRUE(texture.valid());
-
     ASSERT_EQ(texture->s(), 64);
     ASSERT_EQ(texture->t(), 64);
 
@@ -243,7 +241,7 @@ TEST_F(PatinelSceneTest, SpreadBoxShowsItsTextureOnTheTexturedFaceAndBackgroundA
     // shows in place, and the white bar along one edge, on the face.
     std::string upright, turned;
     const auto [compared, wrongUpright] = compareSpread(view, *texture, low, false, upright);
-    const auto [again, wrongTurned] = compareSpread(view, *texture, low, true, turned);
+    const int wrongTurned = compareSpread(view, *texture, low, true, turned).second;
     ASSERT_GT(compared, 500);
     EXPECT_EQ(std::min(wrongUpright, wrongTurned), 0)
         << "of " << compared << " texels; upright: " << upright << "; turned: " << turned;
