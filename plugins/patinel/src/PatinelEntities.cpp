@@ -100,6 +100,7 @@ void attachImage(QnDbEntity* entity, const TextureFields& fields, QnImage* image
     if (vydbOpenQnDbObject(object, recordId, WqDb::kForWrite) != Ncad::eOk || !object)
         return;
     auto* record = VyDbMaterialTextureTableRecord::cast(object);
+    bool attached = false;
     if (record) {
         auto* unit = new QnDbTextureUnit;
         unit->LoadTexture(textureId);
@@ -109,10 +110,17 @@ void attachImage(QnDbEntity* entity, const TextureFields& fields, QnImage* image
         if (serial >= 0)
             unit->SerialNumber(serial);
         DbObjectId unitId;
-        if (record->appendDbTextureUnit(unitId, unit) != Ncad::eOk)
+        attached = record->appendDbTextureUnit(unitId, unit) == Ncad::eOk;
+        if (!attached)
             delete unit;
     }
     object->close();
+    // The image is drawn modulated by the entity's colour: a textured entity
+    // is white, as textured displays are elsewhere in the system, so that the
+    // image shows its own colours rather than those of its layer (black for
+    // a new database's layer "0").
+    if (attached)
+        entity->setColor(VyDbCmColor(255, 255, 255));
 }
 
 } // namespace patinel

@@ -6,6 +6,7 @@
 #include "PatinelEntities.h"
 #include "PatinelModule.h"
 #include "PatinelTestData.h"
+#include "patinel_fixture.h"
 #include "QnGsClient.h"
 #include "VyApDocManager.h"
 #include "VyGloPathManger.h"
@@ -75,35 +76,6 @@ std::string fileBytes(const std::wstring& path)
     std::ifstream in(vyplat::toFsPath(path), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
-
-class PatinelTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        plugintest::startRegistry();
-        ASSERT_TRUE(plugintest::loadModuleList("Formwell.dll\nPatinel.dll\n"));
-    }
-
-    void SetUp() override
-    {
-        ASSERT_TRUE(linker()->loadModule(L"Patinel.dll", false, true));
-        previous = vydbSetDocumentLink(&orvtest::sharedDocument());
-        db = new VyDbDatabase(true);
-        dbHostApplicationServices()->setWorkingDatabase(db);
-    }
-    void TearDown() override
-    {
-        // The images the commands took are freed with the module, the copies
-        // the texture table holds with the database: each once.
-        linker()->unloadModule(L"Patinel.dll", false);
-        dbHostApplicationServices()->setWorkingDatabase(nullptr);
-        delete db;
-        vydbSetDocumentLink(previous);
-    }
-
-    VyDbDatabase* db = nullptr;
-    VyDbDocumentLink* previous = nullptr;
-};
 
 TEST_F(PatinelTest, ModuleRegistersClassesGroupAndServiceAndUnloadsClean)
 {
@@ -210,6 +182,7 @@ TEST_F(PatinelTest, ConstructionMakesANamedMaterialRecord)
     // A null image attaches nothing.
     box->AttachTexture(nullptr, kUseImageSize, kLocationLeft, kLocationYCentre);
     EXPECT_EQ(record->GetTextureUnitNumber(), 0);
+    EXPECT_EQ(box->colorIndex(), VyDbCmColor::kByLayer) << "an untextured entity keeps its colour";
     delete box;
 
     // Without a working database nothing is made and nothing can be attached.
@@ -300,6 +273,8 @@ TEST_F(PatinelTest, PlacementCommandsSetGeometryAndTextureUnits)
         EXPECT_EQ(unit->LOCATION_Y(), c.y);
         EXPECT_EQ(unit->SerialNumber(), 0);
         EXPECT_FALSE(unit->GetTextureTdId().isNull());
+        // Drawn modulated by the entity's colour, the image needs white.
+        EXPECT_EQ(box->color(), VyDbCmColor(255, 255, 255));
     }
 
     vyedCommand(L"cylinder_holdScale_RC");
