@@ -51,10 +51,11 @@ run_tree "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 export LP_NUM_THREADS=0
 # The program's window tests (the main window, its view commands, the
 # navigation in its view, the time-axis recording, viewpoints applied in the
-# view and the publish commands) load Qt's platform
+# view, the publish commands, the association pane and the field graph)
+# load Qt's platform
 # plugin, which leaves allocations behind in a library unloaded at exit where
 # no suppression can name it: they run in the optimised tree only.
-VY_CTEST_EXCLUDE='^Program(Run|Ui)\.|^ViewCommands\.|^ViewNavigation\.|^FirstUse\.|^TimeAxisInProgram\.|^ViewpointsInTheWindow\.|^PublishInTheWindow\.' \
+VY_CTEST_EXCLUDE='^Program(Run|Ui)\.|^ViewCommands\.|^ViewNavigation\.|^FirstUse\.|^TimeAxisInProgram\.|^ViewpointsInTheWindow\.|^PublishInTheWindow\.|^AssociationPaneInTheWindow\.|^FieldGraphWindow\.' \
   run_tree "$root/build-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVY_SANITIZE=ON -DVY_BUILD_BENCH=OFF
 
 # The programs whose tests run threads, once more under ThreadSanitizer, in a
