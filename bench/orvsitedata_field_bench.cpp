@@ -6,6 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -54,6 +55,37 @@ void BM_FieldInverseDistance(benchmark::State& state)
     }
 }
 BENCHMARK(BM_FieldInverseDistance)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The same values by one plain loop over the samples per vertex (a division
+// per sample), on the same OpenMP threads: the yardstick of the blocked sums.
+void BM_PlainInverseDistance(benchmark::State& state)
+{
+    const auto& s = samples();
+    const auto& v = vertices();
+    std::vector<double> values(v.size() / 3);
+    for (auto _ : state) {
+        const int64_t count = static_cast<int64_t>(values.size());
+#pragma omp parallel for schedule(static)
+        for (int64_t i = 0; i < count; ++i) {
+            const double* p = &v[3 * static_cast<size_t>(i)];
+            double num = 0.0, den = 0.0;
+            for (const orvista::FieldSample& q : s) {
+                const double dx = q.x - p[0], dy = q.y - p[1], dz = q.z - p[2];
+                const double d2 = dx * dx + dy * dy + dz * dz;
+                if (d2 < 1e-10) {
+                    num = q.value, den = 1.0;
+                    break;
+                }
+                const double w = 1.0 / d2;
+                num += q.value * w;
+                den += w;
+            }
+            values[static_cast<size_t>(i)] = num / den;
+        }
+        benchmark::DoNotOptimize(values.data());
+    }
+}
+BENCHMARK(BM_PlainInverseDistance)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // gstat works in the plane; the samples and vertices above all lie at z = 0,
 // so both sides weight by the same distances.

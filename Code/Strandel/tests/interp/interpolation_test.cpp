@@ -126,6 +126,82 @@ TEST(InverseDistance, ListsMatchSinglePointsOnAnyThreadCount)
     omp_set_num_threads(omp_get_num_procs());
 }
 
+// The weighted mean as one plain loop over the samples in their stored
+// order: the first sample within the tolerance (compared with d²) gives its
+// value, else the sum of value/d² over the sum of 1/d².
+double plainInverseDistance(const std::vector<CGeoAttributePoint3d>& s, double x, double y,
+                            double z)
+{
+    const double coincident = CGeoContext::gTol.equalPoint();
+    double num = 0.0, den = 0.0;
+    for (const CGeoAttributePoint3d& q : s) {
+        const double d2 = (q.x - x) * (q.x - x) + (q.y - y) * (q.y - y) + (q.z - z) * (q.z - z);
+        if (d2 < coincident)
+            return q.attribute();
+        const double w = 1.0 / d2;
+        num += q.attribute() * w;
+        den += w;
+    }
+    return num / den;
+}
+
+TEST(InverseDistance, BlockedSumsStayWithinRoundingOfThePlainSum)
+{
+    // Sample counts around the block length, at the origin and at survey
+    // coordinates; values in [1, 2], so a relative bound is meaningful.
+    // Queries: random points, points on samples (first, inside, last), a
+    // point between two samples that are both within the tolerance (the
+    // first stored wins), one far off, and the same under a tolerance too
+    // small for the paired weights.
+    struct Case {
+        size_t count;
+        double x0, y0;
+        double tolerance;
+    } cases[] = {{2, 0, 0, 1e-10},           {3, 5e5, 3.5e6, 1e-10}, {8, 0, 0, 1e-10},
+                 {9, 5e5, 3.5e6, 1e-10},     {17, 0, 0, 1e-10},      {1003, 5e5, 3.5e6, 1e-10},
+                 {1003, 5e5, 3.5e6, 1e-170}, {64, 5e5, 3.5e6, 0.5}};
+    std::mt19937_64 rng(2024);
+    for (const Case& c : cases) {
+        CGeoTolScope scope(CGeoTol(c.tolerance, 0.01, 0.0019198621771937625));
+        std::uniform_real_distribution<double> u(0.0, 2000.0), depth(-300.0, 0.0), v(1.0, 2.0);
+        std::vector<CGeoAttributePoint3d> given;
+        for (size_t i = 0; i + 1 < c.count; ++i)
+            given.emplace_back(c.x0 + u(rng), c.y0 + u(rng), depth(rng), v(rng));
+        // Two samples 4e-6 apart: distinct samples, both within 1e-5 of
+        // the point between them.
+        given.emplace_back(given[0].x + 4e-6, given[0].y, given[0].z, 7.5);
+        const CInterpolationIDW idw(given);
+        const auto& s = idw.samples();
+        std::vector<CGeoAttributePoint3d> list;
+        for (int i = 0; i < 400; ++i)
+            list.emplace_back(c.x0 - 100 + u(rng) * 1.1, c.y0 - 100 + u(rng) * 1.1, depth(rng), 0);
+        for (const size_t k : {size_t{0}, s.size() / 2, s.size() - 1})
+            list.emplace_back(s[k].x, s[k].y, s[k].z, 0);
+        list.emplace_back(s[s.size() / 3].x + 1e-6, s[s.size() / 3].y, s[s.size() / 3].z, 0);
+        list.emplace_back(given[0].x + 2e-6, given[0].y, given[0].z, 0);
+        list.emplace_back(1e80, -3e79, 0, 0);
+        for (const int threads : {1, 2}) {
+            omp_set_num_threads(threads);
+            auto work = list;
+            idw.calculation(work);
+            for (size_t i = 0; i < list.size(); ++i) {
+                const double want = plainInverseDistance(s, list[i].x, list[i].y, list[i].z);
+                auto single = list[i];
+                idw.calculation(single);
+                const double got = work[i].attribute(), alone = single.attribute();
+                ASSERT_EQ(std::memcmp(&got, &alone, sizeof got), 0)
+                    << c.count << " samples, point " << i;
+                ASSERT_NEAR(got, want, 1e-12 * std::fabs(want))
+                    << c.count << " samples, tolerance " << c.tolerance << ", point " << i;
+                if (i >= 400 && i < list.size() - 1 && c.tolerance >= 1e-10) {
+                    ASSERT_EQ(got, want) << "on a sample, point " << i;
+                }
+            }
+        }
+    }
+    omp_set_num_threads(omp_get_num_procs());
+}
+
 TEST(InverseDistance, NearDuplicatesCollapseToTheFirstInSortOrder)
 {
     // Samples are the same point when closer than the point tolerance (a
