@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "ElementGeometry.h"
+#include "package_grid.h"
 #include "PackageWriter.h"
 #include "vyplat/Folders.h"
 #include "vyplat/Text.h"
@@ -27,31 +28,6 @@ bool small() { return std::getenv("ORV_PACKAGE_BENCH_SMALL") != nullptr; }
 double seconds(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-// Entity e: a wavy grid of `triangles` triangles at survey coordinates.
-PackageEntity makeEntity(int e, int triangles)
-{
-    PackageEntity entity;
-    entity.guid = "{E" + std::to_string(e) + "}";
-    entity.typeCode = "S";
-    PackageTriMesh mesh;
-    const int columns = 50;
-    const int rows = triangles / (2 * columns);
-    const double x0 = 500000.0 + 100.0 * (e % 32), y0 = 3500000.0 + 100.0 * (e / 32);
-    for (int r = 0; r <= rows; ++r)
-        for (int c = 0; c <= columns; ++c)
-            mesh.vertices.insert(
-                mesh.vertices.end(),
-                {x0 + c * 0.5, y0 + r * 0.5, 100.0 + std::sin(c * 0.3) * std::cos(r * 0.2)});
-    for (int r = 0; r < rows; ++r)
-        for (int c = 0; c < columns; ++c) {
-            const uint32_t a = uint32_t(r * (columns + 1) + c), b = a + 1, d = a + columns + 1,
-                           f = d + 1;
-            mesh.faces.insert(mesh.faces.end(), {a, b, f, a, f, d});
-        }
-    entity.meshes.push_back(mesh);
-    return entity;
 }
 
 int64_t folderBytes(const std::wstring& folder)
@@ -74,8 +50,8 @@ bool writeRaw(const std::vector<PackageEntity>& entities, const std::string& pat
         const PackageTriMesh& m = e.meshes[0];
         for (uint32_t index : m.faces) {
             for (int c = 0; c < 3; ++c)
-                vertices.push_back(float(m.vertices[index * 3 + c] - (c == 0   ? 500000.0
-                                                                      : c == 1 ? 3500000.0
+                vertices.push_back(float(m.vertices[index * 3 + c] - (c == 0   ? vybench::kGridX
+                                                                      : c == 1 ? vybench::kGridY
                                                                                : 0.0)));
             indices.push_back(uint32_t(indices.size()));
         }
@@ -102,7 +78,7 @@ void BM_PublishAndRead(benchmark::State& state)
     const int trianglesEach = 1000;
     std::vector<PackageEntity> entities;
     for (int e = 0; e < entityCount; ++e)
-        entities.push_back(makeEntity(e, trianglesEach));
+        entities.push_back(vybench::gridEntity(e, trianglesEach));
     const std::wstring folder = vyplat::makeUniqueFolder(L"/tmp/orv_package_bench_");
     const std::string narrowFolder = vyplat::wideToUtf8(folder);
     const std::string raw = narrowFolder + "/raw.ctm", mg1 = narrowFolder + "/mg1.ctm",

@@ -1,7 +1,12 @@
-# The viewer from a cold start to its first frame, on the small sample and
-# on a 10^6-facet STL, each against osgviewer on the same file.
-if(TARGET Orvista AND TARGET OrvistaSampleModel AND TARGET LumevarSwapClock)
-  vy_add_benchmark(OrvistaStartBench SOURCES ${CMAKE_CURRENT_LIST_DIR}/orvista_start_bench.cpp LIBS)
+# The viewer from a cold start to its first frame, on the small sample, on a
+# 10^6-facet STL and on a package of 10^6 triangles, each against osgviewer
+# on the same meshes.
+if(TARGET Orvista AND TARGET OrvistaSampleModel AND TARGET LumevarSwapClock
+   AND TARGET OrvistaPackage)
+  find_package(OpenSceneGraph 3.6 REQUIRED COMPONENTS osgDB osgUtil)
+  vy_add_benchmark(OrvistaStartBench SOURCES ${CMAKE_CURRENT_LIST_DIR}/orvista_start_bench.cpp
+    LIBS OrvistaPackage VyPlatform ${OPENSCENEGRAPH_LIBRARIES})
+  target_include_directories(OrvistaStartBench SYSTEM PRIVATE ${OPENSCENEGRAPH_INCLUDE_DIRS})
   add_dependencies(OrvistaStartBench Orvista OrvistaSampleModel LumevarSwapClock)
   target_compile_definitions(OrvistaStartBench PRIVATE
     ORVISTA_EXE="$<TARGET_FILE:Orvista>" SAMPLE_EXE="$<TARGET_FILE:OrvistaSampleModel>"

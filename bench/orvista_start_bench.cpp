@@ -1,20 +1,34 @@
-// Cold start to first frame: the viewer started on an STL file until it has
+// Cold start to first frame: the viewer started on a model file until it has
 // drawn the model and quit, against osgviewer drawing one frame of the same
-// file. Both are timed the same way: from the moment the process is started
-// to its last buffer swap (the frame with the model), stamped inside the
-// process by the preloaded swap clock on the same monotonic clock; the two
-// take turns at going first. Counters: both times in milliseconds (medians)
-// and the ratio (viewer / osgviewer): the median of each pair of runs' and
-// that of the best runs. A run that fails or swaps no frame stops the benchmark. Needs an
-// X server (the test run provides Xvfb).
+// meshes: an STL file both open, or a package of 10^6 triangles in 10^3
+// entities against the same meshes (the same points at the same place, as
+// .osgb with their smooth normals) for osgviewer. Both are timed the same way: from the moment the
+// process is started to its last buffer swap (the frame with the model), stamped inside the process
+// by the preloaded swap clock on the same monotonic clock; the two take turns at going first.
+// Counters: both times in milliseconds (medians) and the ratio (viewer / osgviewer): the median of
+// each pair of runs' and that of the best runs. A run that fails, swaps no frame or (the viewer)
+// does not report a frame with the model stops the benchmark. Needs an X
+// server (the test run provides Xvfb).
 #include <benchmark/benchmark.h>
 
 #include "bench_pairs.h"
+#include "package_grid.h"
+
+#include <PackagePublish.h>
+#include <osg/Geode>
+#include <osg/Geometry>
+#include <osg/MatrixTransform>
+#include <osgDB/WriteFile>
+#include <osgUtil/SmoothingVisitor>
+#include <vyplat/Text.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <csignal>
+#include <fstream>
+#include <cwchar>
+#include <sstream>
 #include <fcntl.h>
 #include <spawn.h>
 #include <string>
@@ -27,7 +41,8 @@ extern char** environ;
 
 namespace {
 
-double runMs(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv = {});
+double runMs(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv = {},
+             const std::string& errorFile = "/dev/null");
 
 double monotonicSeconds()
 {
@@ -38,7 +53,8 @@ double monotonicSeconds()
 
 // Milliseconds from starting the program to its last swap; -1 when it
 // failed or swapped nothing.
-double runToLastSwapMs(const std::vector<std::string>& args, std::vector<std::string> extraEnv)
+double runToLastSwapMs(const std::vector<std::string>& args, std::vector<std::string> extraEnv,
+                       const std::string& errorFile = "/dev/null")
 {
     const std::string stamps = "/tmp/orvista-bench-" + std::to_string(getpid()) + "-swaps.txt";
     std::remove(stamps.c_str());
@@ -46,7 +62,7 @@ double runToLastSwapMs(const std::vector<std::string>& args, std::vector<std::st
     extraEnv.push_back("LUMEVAR_SWAP_STAMPS=" + stamps);
     extraEnv.push_back("vblank_mode=0");
     const double start = monotonicSeconds();
-    if (runMs(args, extraEnv) < 0)
+    if (runMs(args, extraEnv, errorFile) < 0)
         return -1;
     double last = -1;
     if (FILE* f = std::fopen(stamps.c_str(), "r")) {
@@ -58,7 +74,8 @@ double runToLastSwapMs(const std::vector<std::string>& args, std::vector<std::st
     return last < 0 ? -1 : 1000.0 * (last - start);
 }
 
-double runMs(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv)
+double runMs(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv,
+             const std::string& errorFile)
 {
     std::vector<char*> argv;
     for (const auto& a : args)
@@ -76,7 +93,8 @@ double runMs(const std::vector<std::string>& args, const std::vector<std::string
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
     auto start = std::chrono::steady_clock::now();
     pid_t pid;
     if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), env.data()) != 0)
@@ -110,6 +128,49 @@ const std::string& sampleFile(int segments)
     return f;
 }
 
+// The viewer's start on `ours` and osgviewer's on `peer`, in turns, one
+// pair per iteration. The viewer's run counts only when it reports a frame
+// with the model on its error output (a file it could not open also ends
+// the run, with an empty view).
+void pairedStarts(benchmark::State& state, const std::string& ours, const std::string& peer)
+{
+    const std::string errors = "/tmp/orvista-bench-" + std::to_string(getpid()) + "-errors.txt";
+    vybench::Pairs pairs;
+    int turn = 0;
+    for (auto _ : state) {
+        double a = -1, b = -1;
+        for (int side = 0; side < 2; ++side) {
+            if ((side == 0) == (turn % 2 == 0))
+                a = runToLastSwapMs(
+                    {ORVISTA_EXE, ours, "--quit-after-first-frame", "--size", "1024x768"},
+                    {"XDG_CONFIG_HOME=/tmp/orvista-bench-config"}, errors);
+            else
+                // osgviewer without its triangle stripping and scene
+                // optimiser, which take minutes on 10^6 facets; both programs
+                // then draw the facets as read. Started on this file with a
+                // frame count of 1, osgviewer ends without swapping a frame:
+                // 2 lets it show its first one.
+                b = runToLastSwapMs({"osgviewer", peer, "-O", "noTriStripPolygons", "--window", "0",
+                                     "0", "1024", "768"},
+                                    {"OSG_RUN_FRAME_COUNT=2", "OSG_OPTIMIZER=OFF"});
+        }
+        ++turn;
+        std::ifstream in(errors);
+        std::stringstream said;
+        said << in.rdbuf();
+        if (a < 0)
+            vybench::failLoudly("Orvista failed or drew no frame");
+        if (said.str().find("first frame with the model") == std::string::npos)
+            vybench::failLoudly("Orvista drew no frame with the model:\n" + said.str());
+        if (b < 0)
+            vybench::failLoudly("osgviewer failed, is missing or drew no frame");
+        pairs.add(a / 1000.0, b / 1000.0);
+        state.SetIterationTime(a / 1000.0);
+    }
+    std::remove(errors.c_str());
+    pairs.report(state, "orvista", "osgviewer");
+}
+
 void StartToFirstFrame(benchmark::State& state)
 {
     if (!std::getenv("DISPLAY")) {
@@ -119,37 +180,112 @@ void StartToFirstFrame(benchmark::State& state)
     // 96 segments: 9024 facets; 1000 segments: 998000 facets.
     const int segments = state.range(0) ? 1000 : 96;
     const std::string& file = sampleFile(segments);
-    vybench::Pairs pairs;
-    int turn = 0;
-    for (auto _ : state) {
-        double a = -1, b = -1;
-        for (int side = 0; side < 2; ++side) {
-            if ((side == 0) == (turn % 2 == 0))
-                a = runToLastSwapMs(
-                    {ORVISTA_EXE, file, "--quit-after-first-frame", "--size", "1024x768"},
-                    {"XDG_CONFIG_HOME=/tmp/orvista-bench-config"});
-            else
-                // osgviewer without its triangle stripping and scene
-                // optimiser, which take minutes on 10^6 facets; both programs
-                // then draw the facets as read. Started on this file with a
-                // frame count of 1, osgviewer ends without swapping a frame:
-                // 2 lets it show its first one.
-                b = runToLastSwapMs({"osgviewer", file, "-O", "noTriStripPolygons", "--window", "0",
-                                     "0", "1024", "768"},
-                                    {"OSG_RUN_FRAME_COUNT=2", "OSG_OPTIMIZER=OFF"});
-        }
-        ++turn;
-        if (a < 0)
-            vybench::failLoudly("Orvista failed or drew no frame");
-        if (b < 0)
-            vybench::failLoudly("osgviewer failed, is missing or drew no frame");
-        pairs.add(a / 1000.0, b / 1000.0);
-        state.SetIterationTime(a / 1000.0);
-    }
-    pairs.report(state, "orvista", "osgviewer");
+    pairedStarts(state, file, file);
     state.counters["facets"] = segments == 96 ? 9024 : 998000;
     // The model files are 0.5 and 50 MB: none is left behind.
     std::remove(file.c_str());
+}
+
+// The package's entities, made when the publisher asks for them by the
+// GUID that names their grid ("{E<n>}").
+class GridSource : public PublishSource {
+public:
+    explicit GridSource(int trianglesEach) : m_trianglesEach(trianglesEach) {}
+    bool entity(const std::wstring& guid, PublishedEntity& out) override
+    {
+        int e = -1;
+        if (std::swscanf(guid.c_str(), L"{E%d}", &e) != 1 || e < 0)
+            return false;
+        out = PublishedEntity();
+        out.geometry = vybench::gridEntity(e, m_trianglesEach);
+        out.name = out.geometry.guid;
+        return true;
+    }
+    bool captureView(ViewPointRecord&) override { return false; }
+    bool modelBounds(std::array<double, 6>& bounds) override
+    {
+        bounds = {vybench::kGridX,        vybench::kGridY,        99,
+                  vybench::kGridX + 3200, vybench::kGridY + 3200, 101};
+        return true;
+    }
+
+private:
+    int m_trianglesEach;
+};
+
+// Entity e's grid for osgviewer: its points relative to the grid's corner
+// in floats, placed at the corner by a (double) transform, with smooth
+// normals; white, as the package's meshes.
+osg::ref_ptr<osg::Node> peerEntity(int e, const PackageTriMesh& m)
+{
+    double x0 = 0, y0 = 0;
+    vybench::gridOrigin(e, x0, y0);
+    osg::ref_ptr<osg::Vec3Array> v = new osg::Vec3Array;
+    for (size_t i = 0; i + 2 < m.vertices.size(); i += 3)
+        v->push_back(osg::Vec3(float(m.vertices[i] - x0), float(m.vertices[i + 1] - y0),
+                               float(m.vertices[i + 2])));
+    osg::ref_ptr<osg::DrawElementsUInt> tris =
+        new osg::DrawElementsUInt(GL_TRIANGLES, m.faces.begin(), m.faces.end());
+    osg::ref_ptr<osg::Geometry> g = new osg::Geometry;
+    g->setUseDisplayList(false);
+    g->setUseVertexBufferObjects(true);
+    g->setVertexArray(v.get());
+    osg::ref_ptr<osg::Vec4Array> colour = new osg::Vec4Array;
+    colour->push_back(osg::Vec4(1, 1, 1, 1));
+    g->setColorArray(colour.get(), osg::Array::BIND_OVERALL);
+    g->addPrimitiveSet(tris.get());
+    osgUtil::SmoothingVisitor::smooth(*g);
+    osg::ref_ptr<osg::Geode> geode = new osg::Geode;
+    geode->addDrawable(g.get());
+    osg::ref_ptr<osg::MatrixTransform> place =
+        new osg::MatrixTransform(osg::Matrixd::translate(x0, y0, 0));
+    place->addChild(geode.get());
+    return place;
+}
+
+// Writes the package (`vnp`) and the osgviewer scene (`osgb`) of
+// `entityCount` grids of `trianglesEach` triangles; false on failure.
+bool writePackageAndPeer(int entityCount, int trianglesEach, const std::string& vnp,
+                         const std::string& osgb)
+{
+    GridSource source(trianglesEach);
+    std::string tree = "<root ID=\"R\" Name=\"R\" Type=\"Node\"><Item ID=\"G\" Name=\"G\" "
+                       "Type=\"Node\" ParentID=\"R\">";
+    osg::ref_ptr<osg::Group> root = new osg::Group;
+    for (int e = 0; e < entityCount; ++e) {
+        const PackageEntity entity = vybench::gridEntity(e, trianglesEach);
+        tree += "<Item ID=\"" + entity.guid + "\" ParentID=\"G\" Type=\"Entity\" Name=\"" +
+                entity.guid + "\"/>";
+        root->addChild(peerEntity(e, entity.meshes[0]).get());
+    }
+    tree += "</Item></root>";
+    std::wstring message;
+    std::remove(vnp.c_str());
+    if (PublishVnpFile(vyplat::utf8ToWide(tree), L"", vyplat::utf8ToWide(vnp), source, nullptr,
+                       message) != PublishResult::ePublished) {
+        std::fprintf(stderr, "package not written: %s\n", vyplat::wideToUtf8(message).c_str());
+        return false;
+    }
+    return osgDB::writeNodeFile(*root, osgb);
+}
+
+// A package of 10^6 triangles in 10^3 entities against osgviewer on the
+// same meshes as .osgb.
+void PackageToFirstFrame(benchmark::State& state)
+{
+    if (!std::getenv("DISPLAY")) {
+        state.SkipWithError("no X display");
+        return;
+    }
+    const int entityCount = 1000, trianglesEach = 1000;
+    const std::string base = "/tmp/orvista-bench-" + std::to_string(getpid());
+    const std::string vnp = base + ".vnp", osgb = base + ".osgb";
+    if (!writePackageAndPeer(entityCount, trianglesEach, vnp, osgb))
+        vybench::failLoudly("the package or the .osgb file was not written");
+    pairedStarts(state, vnp, osgb);
+    state.counters["triangles"] = double(entityCount) * trianglesEach;
+    std::remove(vnp.c_str());
+    std::remove(osgb.c_str());
 }
 
 } // namespace
@@ -160,3 +296,5 @@ BENCHMARK(StartToFirstFrame)
     ->UseManualTime()
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond);
+
+BENCHMARK(PackageToFirstFrame)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
