@@ -296,6 +296,26 @@ std::vector<Command> buildTable()
         Row(kSkyBox, "background.skyBox", "设定", "设定天空盒").runs(skyBox),
         Row(kNoSkyBox, "background.noSkyBox", "取消", "取消天空盒").runs(noSkyBox),
         Row(kBackgroundColour, "background.colour", "背景颜色", "背景颜色").runs(backgroundColour),
+        Row(kDistance, "measure.distance", "距离", "测量两点间的距离")
+            .sends("ModeCatch")
+            .runs(sendWord),
+
+        // The entities' edits: the selection follows a dragger.
+        Row(kMove, "edit.move", "移动", "移动选定的实体").runs(dragSelection),
+        Row(kRotate, "edit.rotate", "旋转", "旋转选定的实体").runs(dragSelection),
+        Row(kScale, "edit.scale", "缩放", "缩放选定的实体").runs(dragSelection),
+        Row(kCancelEdits, "edit.cancel", "取消编辑", "撤销选定实体的移动、旋转和缩放")
+            .runs(cancelEdits),
+        Row(kTypeCode, "entity.typeCode", "类型编码", "设置选定实体的类型编码").runs(typeCode),
+
+        // Geology display and model processing.
+        Row(kRockCategory, "geology.rockCategory", "岩土类别", "按岩土类别设置地质体的颜色")
+            .runs(rockCategory),
+        Row(kExplode, "geology.explode", "爆炸图", "展开或收拢地质体")
+            .runs(explode)
+            .checkedWhen(exploded),
+        Row(kRebuildSurface, "model.rebuildSurface", "表面重建", "重建选定网格实体的表面")
+            .runs(rebuildSurface),
 
         // Panes and the classification trees.
         Row(kClassPane, "pane.classification", "分类", "显示/隐藏模型分类视图")
@@ -409,6 +429,10 @@ CommandLayout buildLayout()
          {split(kSelectSplit, {kSelectPick, kSelectWindow}, kSelectPick),
           split(kSelectAllSplit, {kSelectAll, kSelectInvert}, kSelectAll), button(kCentreSelection),
           button(kFind), button(kShowHiddenTemporarily), button(kEntityLabels)}},
+        {"编辑",
+         {button(kMove), button(kRotate), button(kScale), button(kCancelEdits), button(kTypeCode),
+          button(kDistance)}},
+        {"地质", {button(kRockCategory), button(kExplode), button(kRebuildSurface)}},
         {"窗口", {button(kClassPane), button(kPropertiesPane)}},
     };
     RibbonCategory roaming{"漫游", true, {}};

@@ -92,6 +92,17 @@ enum Id : int {
     kSectionPlaneY = 32956,
     kSectionPlaneZ = 32957,
     kSectionExit = 32958,
+    kDistance = 32949,
+    // The entities' edits.
+    kMove = 32798,
+    kRotate = 32899,
+    kScale = 32868,
+    kCancelEdits = 32933,
+    kTypeCode = 32869,
+    // Geology display and model processing.
+    kRockCategory = 32856,
+    kExplode = 32867,
+    kRebuildSurface = 32901,
     // Panes.
     kClassPane = 221,
     kPropertiesPane = 32893,

@@ -6,6 +6,7 @@
 #include "EntityHelpers.h"
 #include "ProgramLoadHost.h"
 #include "PropertiesPane.h"
+#include "ModelEditing.h"
 #include "ModelPositionDialog.h"
 #include "ModelView.h"
 #include "OrvistaApp.h"
@@ -65,7 +66,7 @@ constexpr int kRecentCount = 9;
 constexpr int kProgressHeight = 22;
 } // namespace
 
-MainFrame::MainFrame(OrvistaApp* app) : m_app(app)
+MainFrame::MainFrame(OrvistaApp* app) : m_app(app), m_modelEditing(new ModelEditing(this))
 {
     setWindowTitle(QStringLiteral("岫衡BIM汇景浏览器"));
     // Panes and bars change place at once: an animated layout would resize
@@ -638,6 +639,7 @@ void MainFrame::openModelPositionDialog(const orvista::Box3& current, const orvi
 
 void MainFrame::forgetModel()
 {
+    m_modelEditing->forgetModel();
     if (m_modelPositionDlg)
         m_modelPositionDlg->close();
     m_findIds.clear();

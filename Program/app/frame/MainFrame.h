@@ -15,6 +15,7 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <memory>
 #include <string>
 
 class ClassTreePane;
@@ -22,6 +23,7 @@ class FindEntityDialog;
 class Document;
 class PropertiesPane;
 class ModelPositionDialog;
+class ModelEditing;
 class ModelView;
 class OrvistaApp;
 class ProgressDialog;
@@ -123,6 +125,8 @@ public:
     void refreshProperties();
 
     ViewTools* viewTools() const { return m_viewTools; }
+    // The commands that change the entities (drags, explode, surfaces).
+    ModelEditing* modelEditing() const { return m_modelEditing.get(); }
     ModelPositionDialog* modelPositionDialog() const { return m_modelPositionDlg; }
     // The dialog places the entities ids (those just read). While it is
     // open a second call only shows it again.
@@ -260,4 +264,5 @@ private:
     DbObjectId m_sectionClip;                  // the clip entity while a section is on
     class VyDbDatabase* m_sectionDb = nullptr; // the database that holds it
     int m_look = 219;
+    std::unique_ptr<ModelEditing> m_modelEditing;
 };
