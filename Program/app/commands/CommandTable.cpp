@@ -324,6 +324,9 @@ std::vector<Command> buildTable()
         Row(kPropertiesPane, "pane.properties", "属性", "显示/隐藏属性窗口")
             .runs(togglePane)
             .checkedWhen(paneShown),
+        Row(kDeliveryPane, "pane.delivery", "构件", "显示/隐藏模型构件视图")
+            .runs(togglePane)
+            .checkedWhen(paneShown),
         Row(kTreeIntegrated, "tree.integrated", "集成展示")
             .runs(treeKind)
             .checkedWhen(treeKindShown, true),
@@ -433,7 +436,7 @@ CommandLayout buildLayout()
          {button(kMove), button(kRotate), button(kScale), button(kCancelEdits), button(kTypeCode),
           button(kDistance)}},
         {"地质", {button(kRockCategory), button(kExplode), button(kRebuildSurface)}},
-        {"窗口", {button(kClassPane), button(kPropertiesPane)}},
+        {"窗口", {button(kClassPane), button(kPropertiesPane), button(kDeliveryPane)}},
     };
     RibbonCategory roaming{"漫游", true, {}};
     roaming.panels = {

@@ -106,6 +106,7 @@ enum Id : int {
     // Panes.
     kClassPane = 221,
     kPropertiesPane = 32893,
+    kDeliveryPane = 32892,
     kTreeIntegrated = 142,
     kTreeGeology = 143,
     kTreeMonitoring = 144,

@@ -1,5 +1,5 @@
-// The panes' commands: showing and hiding the classification and the
-// properties pane.
+// The panes' commands: showing and hiding the classification, the
+// properties and the delivery-document pane.
 #include "CommandHandlers.h"
 
 #include "MainFrame.h"
@@ -9,6 +9,8 @@
 namespace {
 QDockWidget* paneOf(const MainFrame& frame, const Command& c)
 {
+    if (c.id == cmd::kDeliveryPane)
+        return frame.deliveryDock();
     return c.id == cmd::kClassPane ? frame.classDock() : frame.propertiesDock();
 }
 } // namespace

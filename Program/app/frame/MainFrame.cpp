@@ -1,6 +1,7 @@
 #include "MainFrame.h"
 
 #include "ClassTreePane.h"
+#include "DeliveryPane.h"
 #include "CommandTable.h"
 #include "Document.h"
 #include "EntityHelpers.h"
@@ -112,6 +113,7 @@ MainFrame::~MainFrame()
     m_classPane->disconnect(this);
     m_classDock->disconnect(this);
     m_propDock->disconnect(this);
+    m_deliveryDock->disconnect(this);
     // The commands' rules no longer run: what they read goes before the
     // frame's own QObject does.
     m_roam = nullptr;
@@ -197,11 +199,40 @@ void MainFrame::buildPanes()
         std::wstring guid = item->data(0, Qt::UserRole).toString().toStdWString();
         m_app->document()->setEntityVisible(guid, shown);
     });
-    for (QDockWidget* pane : {m_classDock, m_propDock})
+    buildDeliveryPane();
+    for (QDockWidget* pane : {m_classDock, m_propDock, m_deliveryDock})
         connect(pane, &QDockWidget::visibilityChanged, this, [this, pane](bool shown) {
             m_paneShown.insert(pane, shown);
             updateCommandStates();
         });
+}
+
+void MainFrame::buildDeliveryPane()
+{
+    // Beside the classification pane, hidden until "构件" shows it.
+    m_deliveryDock = new QDockWidget(QStringLiteral("模型构件视图"), this);
+    m_deliveryDock->setObjectName(QStringLiteral("DeliveryView"));
+    m_deliveryPane = new DeliveryPane(m_deliveryDock);
+    m_deliveryDock->setWidget(m_deliveryPane);
+    addDockWidget(Qt::LeftDockWidgetArea, m_deliveryDock);
+    m_deliveryDock->hide();
+    m_paneShown.insert(m_deliveryDock, false);
+    connect(m_deliveryPane, &DeliveryPane::titleChanged, m_deliveryDock,
+            &QDockWidget::setWindowTitle);
+    // The item chosen in the classification pane, while the pane is shown.
+    auto follow = [this] {
+        if (!m_deliveryDock->isVisible())
+            return;
+        const ViewTreeItem* item = m_classPane->itemData(m_classPane->currentItem());
+        m_deliveryPane->showItem(item ? item->common : nullptr, m_classPane->selectedEntities());
+    };
+    connect(m_classPane, &QTreeWidget::itemSelectionChanged, m_deliveryPane, follow);
+    connect(m_deliveryDock, &QDockWidget::visibilityChanged, m_deliveryPane, [follow](bool shown) {
+        if (shown)
+            follow();
+    });
+    connect(m_propPane, &PropertiesPane::entityChanged, m_deliveryPane,
+            &DeliveryPane::refreshEntityNames);
 }
 
 void MainFrame::buildStatusBar()

@@ -19,6 +19,7 @@
 #include <string>
 
 class ClassTreePane;
+class DeliveryPane;
 class FindEntityDialog;
 class Document;
 class PropertiesPane;
@@ -70,6 +71,9 @@ public:
     QAction* action(const std::string& name) const;
     QDockWidget* classDock() const { return m_classDock; }
     QDockWidget* propertiesDock() const { return m_propDock; }
+    // The delivery-document pane: the chosen item's entities or delivery files.
+    QDockWidget* deliveryDock() const { return m_deliveryDock; }
+    DeliveryPane* deliveryPane() const { return m_deliveryPane; }
 
     // The progress message: step 0 begins a run of lParam steps (-1 endless),
     // a positive step moves the bar and shows the text, -1 ends the run,
@@ -207,6 +211,7 @@ private:
     void addOnDemandCategories();
     void buildPanes();
     void buildStatusBar();
+    void buildDeliveryPane();
     void updateRecentMenu();
     void writeRecentFiles(const QStringList& files);
     void addProgressElement();
@@ -239,6 +244,8 @@ private:
     std::vector<DbObjectId> m_highlighted;
     QDockWidget* m_classDock = nullptr;
     QDockWidget* m_propDock = nullptr;
+    QDockWidget* m_deliveryDock = nullptr;
+    DeliveryPane* m_deliveryPane = nullptr;
     QLabel* m_statusText = nullptr;
     bool m_endProgressPending = false;
     QMetaObject::Connection m_endProgressOnFrame;

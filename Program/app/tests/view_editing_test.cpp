@@ -2,12 +2,16 @@
 // synthetic geology model: the selection follows a dragger and the edit is
 // cancelled again, a type code is given from the catalogue, the exploded
 // view spreads the bodies and gathers them again, the bodies take the
-// colours of their rock and soil category, and a body's surface is rebuilt.
+// colours of their rock and soil category, a body's surface is rebuilt, and
+// the delivery pane lists what the classification pane chose.
 #include "ProgramHarness.h"
 
+#include "DeliveryPane.h"
 #include "ModelEditing.h"
 #include "SmallDialogs.h"
 #include "TypeCodeDialog.h"
+
+#include "orvista/ItemTreeXml.h"
 
 #include <DragHandler.h>
 #include <QnGpOsgModelObject.h>
@@ -16,6 +20,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTableWidget>
+#include <QTemporaryDir>
+#include <QToolBar>
 
 #include <osgManipulator/TranslateAxisDragger>
 
@@ -356,4 +362,102 @@ TEST_F(ViewEditing, ABodysSurfaceIsRebuiltAndTheOthersKeepTheirMeshes)
     // Nothing selected: nothing is rebuilt.
     frame()->setSelection({});
     EXPECT_EQ(frame()->modelEditing()->rebuildSurfaces(&kept), 0);
+}
+
+namespace {
+
+// The classification pane's items, depth first.
+void allItems(QTreeWidgetItem* item, std::vector<QTreeWidgetItem*>& out)
+{
+    out.push_back(item);
+    for (int i = 0; i < item->childCount(); ++i)
+        allItems(item->child(i), out);
+}
+
+} // namespace
+
+TEST_F(ViewEditing, TheDeliveryPaneListsTheChosenItemsEntitiesOrItsDeliveryFiles)
+{
+    MainFrame* f = frame();
+    DeliveryPane* pane = f->deliveryPane();
+    EXPECT_FALSE(f->deliveryDock()->isVisible());
+    f->runCommand("pane.delivery");
+    EXPECT_TRUE(f->deliveryDock()->isVisible());
+    EXPECT_TRUE(f->action("pane.delivery")->isChecked());
+
+    // An item with entities: its entities with their codes and names.
+    ClassTreePane* tree = f->classPane();
+    std::vector<QTreeWidgetItem*> items;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        allItems(tree->topLevelItem(i), items);
+    QTreeWidgetItem* withEntities = nullptr;
+    for (QTreeWidgetItem* item : items) {
+        tree->setCurrentItem(item);
+        if (tree->selectedEntities().size() >= 2) {
+            withEntities = item;
+            break;
+        }
+    }
+    ASSERT_NE(withEntities, nullptr);
+    tree->setCurrentItem(withEntities);
+    QApplication::processEvents();
+    const std::vector<DbObjectId> ids = tree->selectedEntities();
+    EXPECT_EQ(f->deliveryDock()->windowTitle(), QStringLiteral("模型构件视图"));
+    EXPECT_FALSE(pane->toolBar()->isVisible());
+    ASSERT_EQ(pane->entityList()->topLevelItemCount(), static_cast<int>(ids.size()));
+    const DbObjectId first = *ids.begin();
+    CString guid, code, name, showName, typeCode;
+    GetEntityBaseProperties(first, guid, code, name, showName, typeCode);
+    QTreeWidgetItem* row = pane->entityList()->topLevelItem(0);
+    EXPECT_EQ(row->text(0), QStringLiteral("1"));
+    EXPECT_EQ(row->text(1), QString::fromWCharArray(code.GetString()));
+    EXPECT_EQ(row->text(2), QString::fromWCharArray(name.GetString()));
+    // A renamed entity shows its new name after the refresh.
+    model().setNames(first, L"改名", code.GetString());
+    pane->refreshEntityNames();
+    EXPECT_EQ(row->text(2), QStringLiteral("改名"));
+
+    // A delivery folder: its files, inside it only.
+    QTemporaryDir dir;
+    const QString top = dir.filePath(QStringLiteral("交付"));
+    ASSERT_TRUE(QDir().mkpath(top + QStringLiteral("/图纸")));
+    auto writeFile = [](const QString& path, const QByteArray& bytes) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    };
+    ASSERT_TRUE(writeFile(top + QStringLiteral("/说明.txt"), "old"));
+    f->loadTreeXml(orvista::BuildDeliveryFolderTree(top.toStdWString()));
+    items.clear();
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        allItems(tree->topLevelItem(i), items);
+    QTreeWidgetItem* folderItem = nullptr;
+    for (QTreeWidgetItem* item : items)
+        if (item->text(0) == QStringLiteral("交付"))
+            folderItem = item;
+    ASSERT_NE(folderItem, nullptr);
+    tree->setCurrentItem(folderItem);
+    QApplication::processEvents();
+    EXPECT_EQ(f->deliveryDock()->windowTitle(), QStringLiteral("数字化交付文档视图"));
+    EXPECT_TRUE(pane->toolBar()->isVisible());
+    EXPECT_TRUE(pane->showsFiles());
+    EXPECT_EQ(pane->currentFolder(), QDir::cleanPath(top));
+
+    // Up at the root says so and stays; a folder outside is refused.
+    std::vector<QString> texts = answeringBoxes(QMessageBox::Ok, [&] { pane->goUp(); });
+    EXPECT_EQ(texts, std::vector<QString>{QStringLiteral("已经是根目录。")});
+    EXPECT_FALSE(pane->showFolder(dir.path()));
+    ASSERT_TRUE(pane->showFolder(top + QStringLiteral("/图纸")));
+    pane->goUp();
+    EXPECT_EQ(pane->currentFolder(), QDir::cleanPath(top));
+
+    // An imported file of the same name replaces the old one.
+    const QString incoming = dir.filePath(QStringLiteral("说明.txt"));
+    ASSERT_TRUE(writeFile(incoming, "new"));
+    EXPECT_EQ(pane->importFiles({incoming}), QStringList{QStringLiteral("说明.txt")});
+    QFile replaced(top + QStringLiteral("/说明.txt"));
+    ASSERT_TRUE(replaced.open(QIODevice::ReadOnly));
+    EXPECT_EQ(replaced.readAll(), QByteArray("new"));
+
+    f->runCommand("pane.delivery");
+    EXPECT_FALSE(f->deliveryDock()->isVisible());
 }
