@@ -431,11 +431,11 @@ CommandLayout buildLayout()
         {"选择和搜索",
          {split(kSelectSplit, {kSelectPick, kSelectWindow}, kSelectPick),
           split(kSelectAllSplit, {kSelectAll, kSelectInvert}, kSelectAll), button(kCentreSelection),
-          button(kFind), button(kShowHiddenTemporarily), button(kEntityLabels)}},
-        {"编辑",
-         {button(kMove), button(kRotate), button(kScale), button(kCancelEdits), button(kTypeCode),
-          button(kDistance)}},
-        {"地质", {button(kRockCategory), button(kExplode), button(kRebuildSurface)}},
+          button(kFind), button(kShowHiddenTemporarily), button(kEntityLabels),
+          // Dragging the selection, its type code, measuring, and the
+          // geology bodies' display and surfaces.
+          menu("编辑", {kMove, kRotate, kScale, kCancelEdits, kTypeCode, kDistance, kRockCategory,
+                        kExplode, kRebuildSurface})}},
         {"窗口", {button(kClassPane), button(kPropertiesPane), button(kDeliveryPane)}},
     };
     RibbonCategory roaming{"漫游", true, {}};
