@@ -65,6 +65,7 @@ void explode(MainFrame& frame, const Command& c);
 bool exploded(const MainFrame& frame, const Command& c);
 void rockCategory(MainFrame& frame, const Command& c);
 void rebuildSurface(MainFrame& frame, const Command& c);
+void displayMode(MainFrame& frame, const Command& c);
 
 // The classification trees (TreeHandlers.cpp).
 void treeCommand(MainFrame& frame, const Command& c);

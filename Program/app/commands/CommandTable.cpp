@@ -316,6 +316,9 @@ std::vector<Command> buildTable()
             .checkedWhen(exploded),
         Row(kRebuildSurface, "model.rebuildSurface", "表面重建", "重建选定网格实体的表面")
             .runs(rebuildSurface),
+        Row(kShowColour, "geology.colour", "颜色", "以颜色显示地质体").runs(displayMode),
+        Row(kShowTexture, "geology.texture", "纹理", "以纹理显示地质体").runs(displayMode),
+        Row(kShowPhoto, "geology.photo", "照片", "以照片显示地质体").runs(displayMode),
 
         // Panes and the classification trees.
         Row(kClassPane, "pane.classification", "分类", "显示/隐藏模型分类视图")
@@ -435,7 +438,7 @@ CommandLayout buildLayout()
           // Dragging the selection, its type code, measuring, and the
           // geology bodies' display and surfaces.
           menu("编辑", {kMove, kRotate, kScale, kCancelEdits, kTypeCode, kDistance, kRockCategory,
-                        kExplode, kRebuildSurface})}},
+                        kShowColour, kShowTexture, kShowPhoto, kExplode, kRebuildSurface})}},
         {"窗口", {button(kClassPane), button(kPropertiesPane), button(kDeliveryPane)}},
     };
     RibbonCategory roaming{"漫游", true, {}};

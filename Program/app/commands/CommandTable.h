@@ -103,6 +103,9 @@ enum Id : int {
     kRockCategory = 32856,
     kExplode = 32867,
     kRebuildSurface = 32901,
+    kShowColour = 32863,
+    kShowTexture = 32864,
+    kShowPhoto = 32865,
     // Panes.
     kClassPane = 221,
     kPropertiesPane = 32893,

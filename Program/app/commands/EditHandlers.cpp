@@ -95,4 +95,14 @@ void rockCategory(MainFrame& frame, const Command&)
 
 void rebuildSurface(MainFrame& frame, const Command&) { frame.modelEditing()->rebuildSurfaces(); }
 
+void displayMode(MainFrame& frame, const Command& c)
+{
+    static const struct {
+        int id, mode, variant;
+    } modes[] = {{cmd::kShowColour, 3, 1}, {cmd::kShowTexture, 4, 2}, {cmd::kShowPhoto, 4, 3}};
+    for (const auto& m : modes)
+        if (m.id == c.id)
+            frame.modelEditing()->applyDisplayMode(m.mode, m.variant);
+}
+
 } // namespace handlers

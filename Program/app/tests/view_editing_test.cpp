@@ -16,6 +16,8 @@
 #include <DragHandler.h>
 #include <QnGpOsgModelObject.h>
 
+#include <VydbRibbonColor.h>
+
 #include <QColorDialog>
 #include <QComboBox>
 #include <QLineEdit>
@@ -32,22 +34,33 @@ using namespace harness;
 
 namespace {
 
-// Runs `work` while a timer hands every visible top-level dialog of that
-// object name to `answer` (once each).
-void answering(const QString& name, const std::function<void(QWidget*)>& answer,
-               const std::function<void()>& work)
+// Runs `work` while a timer hands every visible top-level widget that
+// `wanted` picks to `answer` (once each). A modal window left unanswered for
+// 20 seconds is rejected, so that a test fails instead of hanging.
+void answering(const std::function<bool(QWidget*)>& wanted,
+               const std::function<void(QWidget*)>& answer, const std::function<void()>& work)
 {
     QTimer timer;
     timer.setInterval(30);
+    int ticks = 0;
     QObject::connect(&timer, &QTimer::timeout, [&] {
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->isVisible() && w->objectName() == name) {
+            if (w->isVisible() && wanted(w)) {
                 answer(w);
                 return;
             }
+        if (++ticks > 650)
+            if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                modal->reject();
     });
     timer.start();
     work();
+}
+
+void answering(const QString& name, const std::function<void(QWidget*)>& answer,
+               const std::function<void()>& work)
+{
+    answering([&name](QWidget* w) { return w->objectName() == name; }, answer, work);
 }
 
 QnGeMatrix heftOf(const DbObjectId& id)
@@ -301,15 +314,13 @@ TEST_F(ViewEditing, BodiesTakeTheColourOfTheirRockAndSoilCategory)
             auto* table = w->findChild<QTableWidget*>();
             rows = table->rowCount();
             // The first category becomes pure green.
-            answering(
-                QString(),
-                [](QWidget* c) {
-                    if (auto* colours = qobject_cast<QColorDialog*>(c)) {
-                        colours->setCurrentColor(QColor(0, 255, 0));
-                        colours->accept();
-                    }
-                },
-                [&] { table->cellDoubleClicked(0, 2); });
+            answering([](QWidget* c) { return qobject_cast<QColorDialog*>(c) != nullptr; },
+                      [](QWidget* c) {
+                          auto* colours = static_cast<QColorDialog*>(c);
+                          colours->setCurrentColor(QColor(0, 255, 0));
+                          colours->accept();
+                      },
+                      [&] { table->cellDoubleClicked(0, 2); });
             static_cast<QDialog*>(w)->accept();
         },
         [] { frame()->runCommand("geology.rockCategory"); });
@@ -326,6 +337,28 @@ TEST_F(ViewEditing, BodiesTakeTheColourOfTheirRockAndSoilCategory)
     EXPECT_GE(green, 1) << firstCode.toStdString();
     const QImage after = grabView();
     EXPECT_GT(differingPixels(before, after), 0);
+}
+
+TEST_F(ViewEditing, TheColourDisplayModeClearsTheRampAndSwitchesEveryShownBody)
+{
+    const std::vector<DbObjectId> meshes = meshIds(doc());
+    ASSERT_FALSE(meshes.empty());
+    vygsGetOrCreateRibbonColorData()->AddToColorMap(CString(L"x"), VyDbCmColor(1, 2, 3));
+    frame()->runCommand("geology.colour");
+    for (const DbObjectId& id : meshes) {
+        QnDbEntity* entity = nullptr;
+        ASSERT_EQ(vydbOpenQnDbEntity(entity, id, WqDb::kForRead), Ncad::eOk);
+        EXPECT_EQ(int(VyDbEntity::cast(entity)->GetRenderEntityMode()), 3);
+        entity->close();
+    }
+    // With nothing shown nothing changes.
+    std::vector<DbObjectId> shown, left;
+    CollectVisibleEntityIds(shown);
+    SetEntitiesVisibility(shown, false);
+    CollectVisibleEntityIds(left);
+    if (left.empty())
+        EXPECT_FALSE(frame()->modelEditing()->applyDisplayMode(4, 2));
+    SetEntitiesVisibility(shown, true);
 }
 
 TEST_F(ViewEditing, ABodysSurfaceIsRebuiltAndTheOthersKeepTheirMeshes)

@@ -371,6 +371,23 @@ int ModelEditing::rebuildSurfaces(int* kept)
     return rebuilt;
 }
 
+bool ModelEditing::applyDisplayMode(int mode, int variant)
+{
+    std::vector<DbObjectId> visible;
+    CollectVisibleEntityIds(visible);
+    OrvistaApp* app = m_frame->app();
+    if (visible.empty()) {
+        app->reportMessage(QStringLiteral("当前模型中没有发现土层体和岩层体。无法进行设置。"),
+                           QStringLiteral("提示"));
+        return false;
+    }
+    if (VydbRibbonColor* ramp = vygsGetOrCreateRibbonColorData())
+        ramp->ClearColor();
+    ApplyRenderModeToEntities(visible, mode, variant);
+    app->command(QStringLiteral("redrawall"));
+    return true;
+}
+
 void ModelEditing::forgetModel()
 {
     m_exploded = false;

@@ -62,6 +62,12 @@ public:
     // kept their mesh.
     int rebuildSurfaces(int* kept = nullptr);
 
+    // Every visible entity in a display mode (3 colour; 4 a picture, its
+    // texture with variant 2, its photo with variant 3); the legend's
+    // colours are cleared first. False when nothing is visible (the message
+    // was shown).
+    bool applyDisplayMode(int mode, int variant);
+
     // The model went: the explode state goes with it.
     void forgetModel();
 
