@@ -57,6 +57,16 @@ void entityLabels(MainFrame& frame, const Command& c);
 bool hiddenShownTemporarily(const MainFrame& frame, const Command& c);
 bool labelsShown(const MainFrame& frame, const Command& c);
 
+// The entities' edits and the geology display (EditHandlers.cpp).
+void dragSelection(MainFrame& frame, const Command& c);
+void cancelEdits(MainFrame& frame, const Command& c);
+void typeCode(MainFrame& frame, const Command& c);
+void explode(MainFrame& frame, const Command& c);
+bool exploded(const MainFrame& frame, const Command& c);
+void rockCategory(MainFrame& frame, const Command& c);
+void rebuildSurface(MainFrame& frame, const Command& c);
+void displayMode(MainFrame& frame, const Command& c);
+
 // The classification trees (TreeHandlers.cpp).
 void treeCommand(MainFrame& frame, const Command& c);
 void treeKind(MainFrame& frame, const Command& c);

@@ -299,6 +299,29 @@ std::vector<Command> buildTable()
         Row(kSkyBox, "background.skyBox", "设定", "设定天空盒").runs(skyBox),
         Row(kNoSkyBox, "background.noSkyBox", "取消", "取消天空盒").runs(noSkyBox),
         Row(kBackgroundColour, "background.colour", "背景颜色", "背景颜色").runs(backgroundColour),
+        Row(kDistance, "measure.distance", "距离", "测量两点间的距离")
+            .sends("ModeCatch")
+            .runs(sendWord),
+
+        // The entities' edits: the selection follows a dragger.
+        Row(kMove, "edit.move", "移动", "移动选定的实体").runs(dragSelection),
+        Row(kRotate, "edit.rotate", "旋转", "旋转选定的实体").runs(dragSelection),
+        Row(kScale, "edit.scale", "缩放", "缩放选定的实体").runs(dragSelection),
+        Row(kCancelEdits, "edit.cancel", "取消编辑", "撤销选定实体的移动、旋转和缩放")
+            .runs(cancelEdits),
+        Row(kTypeCode, "entity.typeCode", "类型编码", "设置选定实体的类型编码").runs(typeCode),
+
+        // Geology display and model processing.
+        Row(kRockCategory, "geology.rockCategory", "岩土类别", "按岩土类别设置地质体的颜色")
+            .runs(rockCategory),
+        Row(kExplode, "geology.explode", "爆炸图", "展开或收拢地质体")
+            .runs(explode)
+            .checkedWhen(exploded),
+        Row(kRebuildSurface, "model.rebuildSurface", "表面重建", "重建选定网格实体的表面")
+            .runs(rebuildSurface),
+        Row(kShowColour, "geology.colour", "颜色", "以颜色显示地质体").runs(displayMode),
+        Row(kShowTexture, "geology.texture", "纹理", "以纹理显示地质体").runs(displayMode),
+        Row(kShowPhoto, "geology.photo", "照片", "以照片显示地质体").runs(displayMode),
 
         // Field graphs: the elevation's from its split button, the index's
         // and the monitoring points'.
@@ -360,6 +383,9 @@ std::vector<Command> buildTable()
             "显示所有文档或只显示选中实体的文档")
             .runs(association)
             .checkedWhen(allDocumentsShown),
+        Row(kDeliveryPane, "pane.delivery", "构件", "显示/隐藏模型构件视图")
+            .runs(togglePane)
+            .checkedWhen(paneShown),
         Row(kTreeIntegrated, "tree.integrated", "集成展示")
             .runs(treeKind)
             .checkedWhen(treeKindShown, true),
@@ -471,8 +497,14 @@ CommandLayout buildLayout()
         {"选择和搜索",
          {split(kSelectSplit, {kSelectPick, kSelectWindow}, kSelectPick),
           split(kSelectAllSplit, {kSelectAll, kSelectInvert}, kSelectAll), button(kCentreSelection),
-          button(kFind), button(kShowHiddenTemporarily), button(kEntityLabels)}},
-        {"窗口", {button(kClassPane), button(kPropertiesPane), button(kAssociationPane)}},
+          button(kFind), button(kShowHiddenTemporarily), button(kEntityLabels),
+          // Dragging the selection, its type code, measuring, and the
+          // geology bodies' display and surfaces.
+          menu("编辑", {kMove, kRotate, kScale, kCancelEdits, kTypeCode, kDistance, kRockCategory,
+                        kShowColour, kShowTexture, kShowPhoto, kExplode, kRebuildSurface})}},
+        {"窗口",
+         {button(kClassPane), button(kPropertiesPane), button(kAssociationPane),
+          button(kDeliveryPane)}},
     };
     RibbonCategory roaming{"漫游", true, {}};
     roaming.panels = {

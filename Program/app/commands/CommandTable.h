@@ -113,7 +113,8 @@ enum Id : int {
     kAssociationPane = 32894,
     // The association pane: viewpoints and attached documents.
     kViewpointNew = 32898,
-    kViewpointNewFolder = 32899,
+    // The pane's own 32899, kept apart from the view's rotate of that id.
+    kViewpointNewFolder = 132899,
     kViewpointDelete = 32900,
     kViewpointApply = 32934,
     kViewpointRename = 32940,
@@ -122,6 +123,24 @@ enum Id : int {
     kDocumentDelete = 32937,
     kDocumentLocate = 32938,
     kDocumentShowAll = 32939,
+    kDistance = 32949,
+    // The entities' edits.
+    kMove = 32798,
+    kRotate = 32899,
+    kScale = 32868,
+    kCancelEdits = 32933,
+    kTypeCode = 32869,
+    // Geology display and model processing.
+    kRockCategory = 32856,
+    kExplode = 32867,
+    kRebuildSurface = 32901,
+    kShowColour = 32863,
+    kShowTexture = 32864,
+    kShowPhoto = 32865,
+    // Panes.
+    kClassPane = 221,
+    kPropertiesPane = 32893,
+    kDeliveryPane = 32892,
     kTreeIntegrated = 142,
     kTreeGeology = 143,
     kTreeMonitoring = 144,

@@ -1,6 +1,6 @@
 // The panes' commands: showing and hiding the classification, the
-// properties and the association pane, and the association pane's
-// viewpoint and document commands.
+// properties, the association and delivery-document panes, and the
+// association pane's viewpoint and document commands.
 #include "CommandHandlers.h"
 
 #include "AssociationPane.h"
@@ -16,6 +16,8 @@ QDockWidget* paneOf(const MainFrame& frame, const Command& c)
         return frame.classDock();
     case cmd::kAssociationPane:
         return frame.associationPane();
+    case cmd::kDeliveryPane:
+        return frame.deliveryDock();
     default:
         return frame.propertiesDock();
     }

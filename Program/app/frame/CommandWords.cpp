@@ -30,11 +30,14 @@ constexpr const wchar_t* kWords[] = {
     L"Mode_3DWALKBYPATH_HOME",
     L"Drag_Start",
     L"Drag_Stop",
+    L"Drag_EntityStart",
+    L"Drag_EntityStop",
+    L"ModeCatch",
     L"OPER_ZOOM",
 };
 constexpr int kWordCount = static_cast<int>(sizeof kWords / sizeof kWords[0]);
 // The first of the words that a module may have registered before.
-constexpr int kFirstOptional = 18;
+constexpr int kFirstOptional = 21;
 
 std::function<void(const QString&, const QString&)>& handler()
 {

@@ -15,14 +15,17 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <memory>
 #include <string>
 
 class AssociationPane;
 class ClassTreePane;
+class DeliveryPane;
 class FindEntityDialog;
 class Document;
 class PropertiesPane;
 class ModelPositionDialog;
+class ModelEditing;
 class ModelView;
 class OrvistaApp;
 class ProgressDialog;
@@ -71,6 +74,9 @@ public:
     QDockWidget* propertiesDock() const { return m_propDock; }
     // Viewpoints, roams, attached documents and monitoring charts.
     AssociationPane* associationPane() const { return m_assoc; }
+    // The delivery-document pane: the chosen item's entities or delivery files.
+    QDockWidget* deliveryDock() const { return m_deliveryDock; }
+    DeliveryPane* deliveryPane() const { return m_deliveryPane; }
 
     // The progress message: step 0 begins a run of lParam steps (-1 endless),
     // a positive step moves the bar and shows the text, -1 ends the run,
@@ -126,6 +132,8 @@ public:
     void refreshProperties();
 
     ViewTools* viewTools() const { return m_viewTools; }
+    // The commands that change the entities (drags, explode, surfaces).
+    ModelEditing* modelEditing() const { return m_modelEditing.get(); }
     ModelPositionDialog* modelPositionDialog() const { return m_modelPositionDlg; }
     // The dialog places the entities ids (those just read). While it is
     // open a second call only shows it again.
@@ -207,6 +215,7 @@ private:
     void buildPanes();
     void buildAssociationPane();
     void buildStatusBar();
+    void buildDeliveryPane();
     void updateRecentMenu();
     void writeRecentFiles(const QStringList& files);
     void addProgressElement();
@@ -240,6 +249,8 @@ private:
     QDockWidget* m_classDock = nullptr;
     QDockWidget* m_propDock = nullptr;
     AssociationPane* m_assoc = nullptr;
+    QDockWidget* m_deliveryDock = nullptr;
+    DeliveryPane* m_deliveryPane = nullptr;
     QLabel* m_statusText = nullptr;
     bool m_endProgressPending = false;
     QMetaObject::Connection m_endProgressOnFrame;
@@ -265,4 +276,5 @@ private:
     DbObjectId m_sectionClip;                  // the clip entity while a section is on
     class VyDbDatabase* m_sectionDb = nullptr; // the database that holds it
     int m_look = 219;
+    std::unique_ptr<ModelEditing> m_modelEditing;
 };

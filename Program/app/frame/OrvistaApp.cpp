@@ -363,6 +363,11 @@ void OrvistaApp::runWord(const QString& word, const QString& args)
         m_frame->startSection(args.trimmed());
     else if (word == QLatin1String("Drag_Stop"))
         m_frame->stopSection();
+    // The selection follows a dragger until the drag is stopped.
+    else if (word == QLatin1String("Drag_EntityStart"))
+        view->setMode(ModelView::Mode::DragEntities);
+    else if (word == QLatin1String("Drag_EntityStop"))
+        view->stopEntityDrag();
     // A standard view turns the camera from afar; the model then fills the view.
     else if (word == QLatin1String("OPER_ZOOM"))
         view->zoomAll();
@@ -375,7 +380,8 @@ void OrvistaApp::runWord(const QString& word, const QString& args)
                  {"ModeFrameScale", ModelView::Mode::FrameScale},
                  {"ModeadjustEye", ModelView::Mode::Zoom},
                  {"ModePick", ModelView::Mode::Pick},
-                 {"ModeFrameSaw", ModelView::Mode::FrameSelect}};
+                 {"ModeFrameSaw", ModelView::Mode::FrameSelect},
+                 {"ModeCatch", ModelView::Mode::Measure}};
     for (const auto& m : modes)
         if (word == QLatin1String(m.word))
             view->setMode(m.mode);

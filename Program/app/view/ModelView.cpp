@@ -73,6 +73,8 @@ void ModelView::setMode(Mode mode)
 {
     // A navigation mode ends a path that plays or was paused.
     stopPath();
+    if (mode == Mode::DragEntities && m_mode != Mode::DragEntities)
+        m_modeBeforeDrag = m_mode;
     m_mode = mode;
     // Walking is the view's walk manipulator (keys w, s, a, d, q, e, the
     // wheel and left drags); every other mode orbits with the main one.
@@ -92,6 +94,15 @@ void ModelView::setMode(Mode mode)
     case Mode::Zoom:
         m_status.operationMode = lumevar::kOperationDolly;
         break;
+    case Mode::Measure:
+        m_status.operationMode = lumevar::kOperationMeasure;
+        break;
+    case Mode::DragEntities:
+        // The drag handler puts its dragger over the selection at the next
+        // event.
+        m_status.operationMode = lumevar::kOperationDragEntities;
+        m_status.drag = 4;
+        break;
     case Mode::FrameScale:
     case Mode::FrameSelect:
     case Mode::Pick:
@@ -99,6 +110,17 @@ void ModelView::setMode(Mode mode)
         m_status.operationMode = lumevar::kOperationNone;
         break;
     }
+    if (mode != Mode::DragEntities && m_status.drag == 4)
+        m_status.drag = 6;
+    update();
+}
+
+void ModelView::stopEntityDrag()
+{
+    if (m_mode != Mode::DragEntities)
+        return;
+    m_status.drag = 6;
+    setMode(m_modeBeforeDrag);
 }
 
 namespace {
@@ -323,7 +345,8 @@ void ModelView::mouseReleaseEvent(QMouseEvent* e)
         }
     }
     lumevarqt::HostGLWidget::mouseReleaseEvent(e);
-    // A left click that did not drag picks the point under it.
+    // A left click that did not drag picks the point under it; while
+    // measuring or dragging entities it leaves the selection alone.
     if (e->button() == Qt::LeftButton && (e->position() - m_pressPos).manhattanLength() < 4) {
         double x = 0, y = 0, z = 0;
         if (pickWorld(e->position(), x, y, z)) {
@@ -331,6 +354,8 @@ void ModelView::mouseReleaseEvent(QMouseEvent* e)
                 ed->fireLeftMouseClick(x, y, z);
             emit pointPicked(x, y, z);
         }
+        if (m_mode == Mode::Measure || m_mode == Mode::DragEntities)
+            return;
         const std::vector<DbObjectId> ids = pickEntities(e->position());
         if (std::vector<DbObjectId>* under = GetCurrentSortIntersectEnt())
             *under = ids;

@@ -28,7 +28,18 @@ class QRubberBand;
 class ModelView : public lumevarqt::HostGLWidget {
     Q_OBJECT
 public:
-    enum class Mode { EngageRotate, DynamicRotate, Pan, Zoom, FrameScale, FrameSelect, Pick, Walk };
+    enum class Mode {
+        EngageRotate,
+        DynamicRotate,
+        Pan,
+        Zoom,
+        FrameScale,
+        FrameSelect,
+        Pick,
+        Walk,
+        Measure,      // distance between two clicked model points
+        DragEntities, // the selection follows the dragger of the dragger type
+    };
 
     explicit ModelView(QWidget* parent = nullptr);
     ~ModelView() override;
@@ -46,6 +57,12 @@ public:
     // window, or picking.
     void setMode(Mode mode);
     Mode mode() const { return m_mode; }
+    // The dragger that the next entity drag builds: 12 translate-axis, 9
+    // trackball, 4 scale-axis (the graphics module's dragger types).
+    void setDraggerType(int type) { m_status.dragger = type; }
+    // Ends an entity drag: the dragger and its preview go, the entities stay
+    // where the drag left them; the camera mode of before comes back.
+    void stopEntityDrag();
     // The interaction codes the graphics view reads on every event.
     const lumevar::LocalViewStatus& viewStatus() const { return m_status; }
     // Zooms so that a window rectangle (logical pixels) fills the view: the
@@ -143,6 +160,7 @@ private:
     QTimer* m_pathClock = nullptr; // frames while a path plays
     double m_pausedAt = -1.0;      // path time of a pause; negative when none
     Mode m_mode = Mode::EngageRotate;
+    Mode m_modeBeforeDrag = Mode::EngageRotate;
     bool m_wireframe = false;
     int m_frames = 0;
     bool m_paintsSkipped = false;

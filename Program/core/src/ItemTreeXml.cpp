@@ -282,7 +282,9 @@ std::wstring BuildTreeFromGeoJson(const std::string& text, std::wstring* error)
 
 namespace {
 
-void appendDeliveryFolderItems(const std::wstring& folder, pugi::xml_node element)
+constexpr int kMaxDeliveryDepth = 32;
+
+void appendDeliveryFolderItems(const std::wstring& folder, pugi::xml_node element, int depth)
 {
     const std::wstring groupId = vyplat::newGuidText();
     const size_t slash = folder.rfind(L'/');
@@ -294,8 +296,14 @@ void appendDeliveryFolderItems(const std::wstring& folder, pugi::xml_node elemen
     element.append_attribute("Layer") = layer;
     element.append_attribute("ExtAttribute") = u8(folder).c_str();
     for (const auto& entry : vyplat::listFolder(folder)) {
+        // Links are never followed, to folders or files alike: the tree
+        // holds only what lies inside the folder.
+        if (vyplat::linkKind(entry.first) == vyplat::PathKind::Other)
+            continue;
         if (entry.second) {
-            appendDeliveryFolderItems(entry.first, element.append_child("Item"));
+            // Folders nested deeper than any delivery has are left out.
+            if (depth < kMaxDeliveryDepth)
+                appendDeliveryFolderItems(entry.first, element.append_child("Item"), depth + 1);
             continue;
         }
         pugi::xml_node item = element.append_child("Item");
@@ -315,7 +323,7 @@ std::wstring BuildDeliveryFolderTree(const std::wstring& folder)
     pugi::xml_document doc;
     if (!doc.load_string(kEmptyItemTree))
         return vyplat::utf8ToWide(kEmptyItemTree);
-    appendDeliveryFolderItems(folder, doc.child("root"));
+    appendDeliveryFolderItems(folder, doc.child("root"), 0);
     return serialise(doc);
 }
 

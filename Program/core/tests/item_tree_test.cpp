@@ -6,6 +6,8 @@
 #include <vyplat/Text.h>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 #include <pugixml.hpp>
 
 #include <cwctype>
@@ -402,6 +404,37 @@ TEST(ItemTreeXml, DeliveryFolderTreeHasAGroupPerFolderAndADocumentPerFile)
     ASSERT_TRUE(ParseItemTree(BuildDeliveryFolderTree(top + L"/图纸/"), items));
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0].name, L"平面.dwg");
+    vyplat::removeFolderTree(vyplat::utf8ToWide(pattern));
+}
+
+TEST(ItemTreeXml, DeliveryFolderWalkFollowsNoLinksAndStopsAtItsDepth)
+{
+    char pattern[] = "/tmp/orv-delivery-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string top = std::string(pattern) + "/交付";
+    ASSERT_TRUE(vyplat::makeFolderPath(vyplat::utf8ToWide(top)));
+    // A link back to the top folder (a loop), and one to a file outside.
+    ASSERT_EQ(symlink(top.c_str(), (top + "/loop").c_str()), 0);
+    const std::string outside = std::string(pattern) + "/secret.txt";
+    FILE* f = std::fopen(outside.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    ASSERT_EQ(symlink(outside.c_str(), (top + "/secret.txt").c_str()), 0);
+    // Forty folders deep.
+    std::string deep = top;
+    for (int i = 0; i < 40; ++i)
+        deep += "/d";
+    ASSERT_TRUE(vyplat::makeFolderPath(vyplat::utf8ToWide(deep)));
+    const std::wstring xml = BuildDeliveryFolderTree(vyplat::utf8ToWide(top));
+    EXPECT_EQ(xml.find(L"loop"), std::wstring::npos);
+    EXPECT_EQ(xml.find(L"secret"), std::wstring::npos);
+    std::vector<TreeItem> items;
+    ASSERT_TRUE(ParseItemTree(xml, items));
+    ASSERT_EQ(items.size(), 1u);
+    int levels = 0;
+    for (const TreeItem* at = &items[0]; !at->children.empty(); at = &at->children[0])
+        ++levels;
+    EXPECT_EQ(levels, 32);
     vyplat::removeFolderTree(vyplat::utf8ToWide(pattern));
 }
 

@@ -41,6 +41,8 @@ std::wstring BuildTreeFromGeoJson(const std::string& text, std::wstring* error =
 // ExtAttribute); each subfolder becomes such a group inside it, and each
 // file an item of Type "Document" (a new ID, its name, the group's ID as
 // ParentID, its full path as ExAttribute), in the file system's order.
+// Symbolic links are left out, and folders more than 32 levels below the
+// top are not walked.
 std::wstring BuildDeliveryFolderTree(const std::wstring& folder);
 
 // The tree of an object-database file: root is the file's group (a new ID,
