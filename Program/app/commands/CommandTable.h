@@ -123,6 +123,7 @@ enum Id : int {
     kDocumentDelete = 32937,
     kDocumentLocate = 32938,
     kDocumentShowAll = 32939,
+    // Measuring.
     kDistance = 32949,
     // The entities' edits.
     kMove = 32798,
@@ -137,9 +138,6 @@ enum Id : int {
     kShowColour = 32863,
     kShowTexture = 32864,
     kShowPhoto = 32865,
-    // Panes.
-    kClassPane = 221,
-    kPropertiesPane = 32893,
     kDeliveryPane = 32892,
     kTreeIntegrated = 142,
     kTreeGeology = 143,

@@ -253,453 +253,447 @@ void MainFrame::buildAssociationPane()
         if (!ids.empty())
             m_assoc->showMonitorCharts(ids);
     });
-    void MainFrame::buildDeliveryPane()
-    {
-        // Beside the classification pane, hidden until "构件" shows it.
-        m_deliveryDock = new QDockWidget(QStringLiteral("模型构件视图"), this);
-        m_deliveryDock->setObjectName(QStringLiteral("DeliveryView"));
-        m_deliveryPane = new DeliveryPane(m_deliveryDock);
-        m_deliveryDock->setWidget(m_deliveryPane);
-        addDockWidget(Qt::LeftDockWidgetArea, m_deliveryDock);
-        m_deliveryDock->hide();
-        m_paneShown.insert(m_deliveryDock, false);
-        connect(m_deliveryPane, &DeliveryPane::titleChanged, m_deliveryDock,
-                &QDockWidget::setWindowTitle);
-        // The item chosen in the classification pane, while the pane is shown.
-        auto follow = [this] {
-            if (!m_deliveryDock->isVisible())
-                return;
-            const ViewTreeItem* item = m_classPane->itemData(m_classPane->currentItem());
-            m_deliveryPane->showItem(item ? item->common : nullptr,
-                                     m_classPane->selectedEntities());
-        };
-        connect(m_classPane, &QTreeWidget::itemSelectionChanged, m_deliveryPane, follow);
-        connect(m_deliveryDock, &QDockWidget::visibilityChanged, m_deliveryPane,
-                [follow](bool shown) {
-                    if (shown)
-                        follow();
-                });
-        connect(m_propPane, &PropertiesPane::entityChanged, m_deliveryPane,
-                &DeliveryPane::refreshEntityNames);
-    }
+}
 
-    void MainFrame::buildStatusBar()
-    {
-        QStatusBar* bar = statusBar();
-        m_statusText = new QLabel;
-        m_statusText->setObjectName(QStringLiteral("坐标显示栏"));
-        m_statusText->setMinimumWidth(300);
-        // The status bar keeps one height with or without the progress bar:
-        // a change would resize the 3D view above it, which makes its frame
-        // buffer anew and draws a frame, at the start and end of every load.
-        m_statusText->setMinimumHeight(kProgressHeight);
-        bar->addWidget(m_statusText, 1);
-        m_titlePane = new QLabel(QStringLiteral("BIM汇景浏览器"));
-        bar->addPermanentWidget(m_titlePane);
+void MainFrame::buildDeliveryPane()
+{
+    // Beside the classification pane, hidden until "构件" shows it.
+    m_deliveryDock = new QDockWidget(QStringLiteral("模型构件视图"), this);
+    m_deliveryDock->setObjectName(QStringLiteral("DeliveryView"));
+    m_deliveryPane = new DeliveryPane(m_deliveryDock);
+    m_deliveryDock->setWidget(m_deliveryPane);
+    addDockWidget(Qt::LeftDockWidgetArea, m_deliveryDock);
+    m_deliveryDock->hide();
+    m_paneShown.insert(m_deliveryDock, false);
+    connect(m_deliveryPane, &DeliveryPane::titleChanged, m_deliveryDock,
+            &QDockWidget::setWindowTitle);
+    // The item chosen in the classification pane, while the pane is shown.
+    auto follow = [this] {
+        if (!m_deliveryDock->isVisible())
+            return;
+        const ViewTreeItem* item = m_classPane->itemData(m_classPane->currentItem());
+        m_deliveryPane->showItem(item ? item->common : nullptr, m_classPane->selectedEntities());
+    };
+    connect(m_classPane, &QTreeWidget::itemSelectionChanged, m_deliveryPane, follow);
+    connect(m_deliveryDock, &QDockWidget::visibilityChanged, m_deliveryPane, [follow](bool shown) {
+        if (shown)
+            follow();
+    });
+    connect(m_propPane, &PropertiesPane::entityChanged, m_deliveryPane,
+            &DeliveryPane::refreshEntityNames);
+}
+
+void MainFrame::buildStatusBar()
+{
+    QStatusBar* bar = statusBar();
+    m_statusText = new QLabel;
+    m_statusText->setObjectName(QStringLiteral("坐标显示栏"));
+    m_statusText->setMinimumWidth(300);
+    // The status bar keeps one height with or without the progress bar:
+    // a change would resize the 3D view above it, which makes its frame
+    // buffer anew and draws a frame, at the start and end of every load.
+    m_statusText->setMinimumHeight(kProgressHeight);
+    bar->addWidget(m_statusText, 1);
+    m_titlePane = new QLabel(QStringLiteral("BIM汇景浏览器"));
+    bar->addPermanentWidget(m_titlePane);
+    setStatusText(QStringLiteral("就绪"));
+}
+
+void MainFrame::setStatusText(const QString& text)
+{
+    if (m_statusText->text() == text)
+        return;
+    m_statusText->setText(text);
+    emit statusTextChanged(text);
+}
+
+QString MainFrame::statusText() const { return m_statusText->text(); }
+
+void MainFrame::setCoordinates(bool hit, double x, double y, double z)
+{
+    if (m_progressActive)
+        return;
+    if (!hit) {
         setStatusText(QStringLiteral("就绪"));
+        return;
     }
+    setStatusText(formatCursorPoint(x, y, z));
+}
 
-    void MainFrame::setStatusText(const QString& text)
-    {
-        if (m_statusText->text() == text)
-            return;
-        m_statusText->setText(text);
-        emit statusTextChanged(text);
-    }
+void MainFrame::addProgressElement()
+{
+    if (m_progressBar)
+        return;
+    m_progressBar = new QProgressBar;
+    m_progressBar->setMaximumHeight(kProgressHeight);
+    m_progressBar->setMinimumWidth(20);
+    m_progressBar->setObjectName(QStringLiteral("progress"));
+    statusBar()->insertWidget(1, m_progressBar, 1);
+}
 
-    QString MainFrame::statusText() const { return m_statusText->text(); }
+void MainFrame::removeProgressElement()
+{
+    if (!m_progressBar)
+        return;
+    statusBar()->removeWidget(m_progressBar);
+    delete m_progressBar;
+    m_progressBar = nullptr;
+    // The status bar of this Qt hides the element after the one it takes
+    // out: the title pane stays shown.
+    m_titlePane->show();
+}
 
-    void MainFrame::setCoordinates(bool hit, double x, double y, double z)
-    {
-        if (m_progressActive)
-            return;
-        if (!hit) {
-            setStatusText(QStringLiteral("就绪"));
-            return;
-        }
-        setStatusText(formatCursorPoint(x, y, z));
-    }
-
-    void MainFrame::addProgressElement()
-    {
-        if (m_progressBar)
-            return;
-        m_progressBar = new QProgressBar;
-        m_progressBar->setMaximumHeight(kProgressHeight);
-        m_progressBar->setMinimumWidth(20);
-        m_progressBar->setObjectName(QStringLiteral("progress"));
-        statusBar()->insertWidget(1, m_progressBar, 1);
-    }
-
-    void MainFrame::removeProgressElement()
-    {
-        if (!m_progressBar)
-            return;
-        statusBar()->removeWidget(m_progressBar);
-        delete m_progressBar;
-        m_progressBar = nullptr;
-        // The status bar of this Qt hides the element after the one it takes
-        // out: the title pane stays shown.
-        m_titlePane->show();
-    }
-
-    void MainFrame::onProgressStatus(qint64 step, qint64 lParam, const QString& text)
-    {
-        // Step counts beyond the bar's int range are scaled down.
-        auto barValue = [](qint64 v, qint64 total) {
-            return total > 1000000 ? int(v * 1000000 / total) : int(v);
-        };
-        static qint64 total = 0;
-        if (step == 0) {
-            if (!m_progressActive) {
-                setStatusText(QStringLiteral("正在处理，请稍候.........."));
-                m_progressActive = true;
-                m_infiniteProgress = lParam == -1;
-                addProgressElement();
-                total = lParam;
-                if (m_infiniteProgress)
-                    m_progressBar->setRange(0, 0);
-                else
-                    m_progressBar->setRange(0, barValue(lParam, lParam));
-            } else if (lParam >= 0 && m_progressBar) {
-                // A further run of steps within the same work counts anew.
-                total = lParam;
-                m_infiniteProgress = false;
+void MainFrame::onProgressStatus(qint64 step, qint64 lParam, const QString& text)
+{
+    // Step counts beyond the bar's int range are scaled down.
+    auto barValue = [](qint64 v, qint64 total) {
+        return total > 1000000 ? int(v * 1000000 / total) : int(v);
+    };
+    static qint64 total = 0;
+    if (step == 0) {
+        if (!m_progressActive) {
+            setStatusText(QStringLiteral("正在处理，请稍候.........."));
+            m_progressActive = true;
+            m_infiniteProgress = lParam == -1;
+            addProgressElement();
+            total = lParam;
+            if (m_infiniteProgress)
+                m_progressBar->setRange(0, 0);
+            else
                 m_progressBar->setRange(0, barValue(lParam, lParam));
-                m_progressBar->setValue(0);
-            }
-            if (m_progressDialog && lParam >= 0)
-                m_progressDialog->setRange(0, barValue(lParam, lParam));
-        } else if (step > 0) {
-            if (!m_progressActive) {
-                m_progressActive = true;
-                m_infiniteProgress = false;
-                addProgressElement();
-                total = 100;
-                m_progressBar->setRange(0, 100);
-            }
-            if (m_progressBar && !m_infiniteProgress)
-                m_progressBar->setValue(std::clamp(barValue(step, total), m_progressBar->minimum(),
-                                                   m_progressBar->maximum()));
-            setStatusText(text);
-            if (m_progressDialog) {
-                m_progressDialog->setText(text);
-                m_progressDialog->setValue(barValue(step, total));
-            }
-        } else if (step == -1) {
-            if (m_progressActive) {
-                m_progressActive = false;
-                m_infiniteProgress = false;
-                removeProgressElement();
-            }
-            setStatusText(QStringLiteral("就绪"));
-        } else if (!text.isEmpty()) {
-            setStatusText(text);
+        } else if (lParam >= 0 && m_progressBar) {
+            // A further run of steps within the same work counts anew.
+            total = lParam;
+            m_infiniteProgress = false;
+            m_progressBar->setRange(0, barValue(lParam, lParam));
+            m_progressBar->setValue(0);
         }
-        statusBar()->update();
-    }
-
-    void MainFrame::showProgressDialog(const QString& text, bool marquee, const QString& file)
-    {
-        // Work that starts before the last one's frame was drawn takes its
-        // progress over.
-        if (m_endProgressPending) {
-            disconnect(m_endProgressOnFrame);
-            m_endProgressPending = false;
+        if (m_progressDialog && lParam >= 0)
+            m_progressDialog->setRange(0, barValue(lParam, lParam));
+    } else if (step > 0) {
+        if (!m_progressActive) {
+            m_progressActive = true;
+            m_infiniteProgress = false;
+            addProgressElement();
+            total = 100;
+            m_progressBar->setRange(0, 100);
         }
-        if (!m_progressDialog) {
-            m_progressDialog = new ProgressDialog(this);
-            m_progressDialog->setAttribute(Qt::WA_DeleteOnClose);
+        if (m_progressBar && !m_infiniteProgress)
+            m_progressBar->setValue(std::clamp(barValue(step, total), m_progressBar->minimum(),
+                                               m_progressBar->maximum()));
+        setStatusText(text);
+        if (m_progressDialog) {
+            m_progressDialog->setText(text);
+            m_progressDialog->setValue(barValue(step, total));
         }
-        if (!file.isEmpty())
-            m_progressDialog->setFileName(file);
-        m_progressDialog->setText(text);
-        m_progressDialog->setMarquee(marquee);
-        m_progressDialog->show();
-        m_progressDialog->raise();
-        // The caller may go on with work that holds this thread (a project is
-        // read on it): the window is put on screen and painted first. A display
-        // answers in a few milliseconds; a busy one is waited for up to a
-        // second, never longer.
-        QElapsedTimer clock;
-        clock.start();
-        while (!m_progressDialog->windowHandle()->isExposed() && clock.elapsed() < 1000)
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
-        m_progressDialog->repaint();
-    }
-
-    void MainFrame::closeProgressDialog()
-    {
-        if (!m_progressDialog)
-            return;
-        m_progressDialog->hide();
-        m_progressDialog->close();
-        m_progressDialog = nullptr;
-    }
-
-    void MainFrame::endProgressWhenDrawn()
-    {
-        if (m_endProgressPending)
-            return;
-        if (!m_view->isVisible()) {
-            closeProgressDialog();
-            onProgressStatus(-1, 0);
-            return;
+    } else if (step == -1) {
+        if (m_progressActive) {
+            m_progressActive = false;
+            m_infiniteProgress = false;
+            removeProgressElement();
         }
-        m_endProgressPending = true;
-        m_endProgressOnFrame = connect(m_view, &ModelView::frameRendered, this, [this] {
-            disconnect(m_endProgressOnFrame);
-            m_endProgressPending = false;
-            closeProgressDialog();
-            onProgressStatus(-1, 0);
-        });
-        m_view->update();
+        setStatusText(QStringLiteral("就绪"));
+    } else if (!text.isEmpty()) {
+        setStatusText(text);
     }
+    statusBar()->update();
+}
 
-    void MainFrame::loadTreeXml(const std::wstring& xml)
-    {
-        const bool events = m_app->treeEventsEnabled();
-        m_app->setTreeEventsEnabled(false);
-        m_classPane->loadTreeXml(CString(xml));
-        // The geology tree follows the integrated tree while it is shown.
-        if (m_treeKind == cmd::kTreeGeology)
-            showGeologyTree();
-        m_app->setTreeEventsEnabled(events);
+void MainFrame::showProgressDialog(const QString& text, bool marquee, const QString& file)
+{
+    // Work that starts before the last one's frame was drawn takes its
+    // progress over.
+    if (m_endProgressPending) {
+        disconnect(m_endProgressOnFrame);
+        m_endProgressPending = false;
     }
-
-    namespace {
-    void addMonitoringItems(QTreeWidgetItem* parent, const std::vector<orvista::TreeItem>& items)
-    {
-        for (const orvista::TreeItem& t : items) {
-            auto* item = new QTreeWidgetItem(parent);
-            item->setText(0, QString::fromStdWString(t.name));
-            item->setData(0, Qt::UserRole, QString::fromStdWString(t.id));
-            addMonitoringItems(item, t.children);
-        }
+    if (!m_progressDialog) {
+        m_progressDialog = new ProgressDialog(this);
+        m_progressDialog->setAttribute(Qt::WA_DeleteOnClose);
     }
-    } // namespace
+    if (!file.isEmpty())
+        m_progressDialog->setFileName(file);
+    m_progressDialog->setText(text);
+    m_progressDialog->setMarquee(marquee);
+    m_progressDialog->show();
+    m_progressDialog->raise();
+    // The caller may go on with work that holds this thread (a project is
+    // read on it): the window is put on screen and painted first. A display
+    // answers in a few milliseconds; a busy one is waited for up to a
+    // second, never longer.
+    QElapsedTimer clock;
+    clock.start();
+    while (!m_progressDialog->windowHandle()->isExposed() && clock.elapsed() < 1000)
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
+    m_progressDialog->repaint();
+}
 
-    void MainFrame::loadMonitoringTreeXml(const std::wstring& xml)
-    {
-        std::vector<orvista::TreeItem> items;
-        if (!orvista::ParseItemTree(xml, items))
-            return;
-        m_monitorTree->clear();
-        addMonitoringItems(m_monitorTree->invisibleRootItem(), items);
-        m_monitorTree->expandToDepth(0);
+void MainFrame::closeProgressDialog()
+{
+    if (!m_progressDialog)
+        return;
+    m_progressDialog->hide();
+    m_progressDialog->close();
+    m_progressDialog = nullptr;
+}
+
+void MainFrame::endProgressWhenDrawn()
+{
+    if (m_endProgressPending)
+        return;
+    if (!m_view->isVisible()) {
+        closeProgressDialog();
+        onProgressStatus(-1, 0);
+        return;
     }
+    m_endProgressPending = true;
+    m_endProgressOnFrame = connect(m_view, &ModelView::frameRendered, this, [this] {
+        disconnect(m_endProgressOnFrame);
+        m_endProgressPending = false;
+        closeProgressDialog();
+        onProgressStatus(-1, 0);
+    });
+    m_view->update();
+}
 
-    void MainFrame::clearTree()
-    {
-        m_highlighted.clear();
-        m_classPane->clearTree();
-        m_geoPane->buildGeologyTree(CString(), CString());
-        m_propPane->clearAll();
+void MainFrame::loadTreeXml(const std::wstring& xml)
+{
+    const bool events = m_app->treeEventsEnabled();
+    m_app->setTreeEventsEnabled(false);
+    m_classPane->loadTreeXml(CString(xml));
+    // The geology tree follows the integrated tree while it is shown.
+    if (m_treeKind == cmd::kTreeGeology)
+        showGeologyTree();
+    m_app->setTreeEventsEnabled(events);
+}
+
+namespace {
+void addMonitoringItems(QTreeWidgetItem* parent, const std::vector<orvista::TreeItem>& items)
+{
+    for (const orvista::TreeItem& t : items) {
+        auto* item = new QTreeWidgetItem(parent);
+        item->setText(0, QString::fromStdWString(t.name));
+        item->setData(0, Qt::UserRole, QString::fromStdWString(t.id));
+        addMonitoringItems(item, t.children);
     }
+}
+} // namespace
 
-    void MainFrame::showEntities(const std::vector<DbObjectId>& ids, bool shown)
-    {
-        // Entities on a switched-off layer keep their state.
-        SetEntitiesVisibility(ids, shown);
-        m_app->command(QStringLiteral("redrawall"));
+void MainFrame::loadMonitoringTreeXml(const std::wstring& xml)
+{
+    std::vector<orvista::TreeItem> items;
+    if (!orvista::ParseItemTree(xml, items))
+        return;
+    m_monitorTree->clear();
+    addMonitoringItems(m_monitorTree->invisibleRootItem(), items);
+    m_monitorTree->expandToDepth(0);
+}
+
+void MainFrame::clearTree()
+{
+    m_highlighted.clear();
+    m_classPane->clearTree();
+    m_geoPane->buildGeologyTree(CString(), CString());
+    m_propPane->clearAll();
+}
+
+void MainFrame::showEntities(const std::vector<DbObjectId>& ids, bool shown)
+{
+    // Entities on a switched-off layer keep their state.
+    SetEntitiesVisibility(ids, shown);
+    m_app->command(QStringLiteral("redrawall"));
+}
+
+void MainFrame::highlightEntities(const std::vector<DbObjectId>& ids)
+{
+    // The entities chosen before lose their highlight.
+    DbObjectIdArray before, now;
+    for (const DbObjectId& id : m_highlighted)
+        before.append(id);
+    for (const DbObjectId& id : ids)
+        now.append(id);
+    if (!before.isEmpty())
+        vyedSSFree(before);
+    if (!now.isEmpty())
+        vyedSSel(now);
+    m_highlighted = ids;
+    m_app->command(QStringLiteral("redrawall"));
+    if (m_assoc)
+        m_assoc->refreshDocumentList();
+}
+
+void MainFrame::setTreeKind(int kind)
+{
+    if (kind != cmd::kTreeGeology && kind != cmd::kTreeMonitoring)
+        kind = cmd::kTreeIntegrated;
+    if (kind == m_treeKind)
+        return;
+    m_treeKind = kind;
+    updateCommandStates();
+    if (kind == cmd::kTreeGeology) {
+        showGeologyTree();
+        return;
     }
+    // The integrated and the monitoring tree show every layer again.
+    if (kind == cmd::kTreeMonitoring && m_assoc && m_assoc->isVisible())
+        m_assoc->showTab(AssociationPane::kCharts);
+    m_classStack->setCurrentWidget(kind == cmd::kTreeMonitoring
+                                       ? static_cast<QWidget*>(m_monitorTree)
+                                       : static_cast<QWidget*>(m_classPane));
+    SetLayersOffExceptGeology(false);
+    m_app->command(QStringLiteral("redrawall"));
+}
 
-    void MainFrame::highlightEntities(const std::vector<DbObjectId>& ids)
-    {
-        // The entities chosen before lose their highlight.
-        DbObjectIdArray before, now;
-        for (const DbObjectId& id : m_highlighted)
-            before.append(id);
-        for (const DbObjectId& id : ids)
-            now.append(id);
-        if (!before.isEmpty())
-            vyedSSFree(before);
-        if (!now.isEmpty())
-            vyedSSel(now);
-        m_highlighted = ids;
-        m_app->command(QStringLiteral("redrawall"));
-        if (m_assoc)
-            m_assoc->refreshDocumentList();
-    }
+void MainFrame::showGeologyTree()
+{
+    // Only the engineering-geology model stays in the view; the geology
+    // tree repeats the integrated tree's top item, with the model's own
+    // geology tree (when it brought one) below.
+    m_classStack->setCurrentWidget(m_geoPane);
+    SetLayersOffExceptGeology(true);
+    const CString geoText =
+        m_app->document() ? m_app->document()->host().namedText(L"QnTavrel", L"QnGeo") : CString();
+    m_geoPane->buildGeologyTree(m_classPane->data().GetCommonTreeXml(), geoText);
+    m_app->command(QStringLiteral("redrawall"));
+}
 
-    void MainFrame::setTreeKind(int kind)
-    {
-        if (kind != cmd::kTreeGeology && kind != cmd::kTreeMonitoring)
-            kind = cmd::kTreeIntegrated;
-        if (kind == m_treeKind)
-            return;
-        m_treeKind = kind;
-        updateCommandStates();
-        if (kind == cmd::kTreeGeology) {
-            showGeologyTree();
-            return;
-        }
-        // The integrated and the monitoring tree show every layer again.
-        if (kind == cmd::kTreeMonitoring && m_assoc && m_assoc->isVisible())
-            m_assoc->showTab(AssociationPane::kCharts);
-        m_classStack->setCurrentWidget(kind == cmd::kTreeMonitoring
-                                           ? static_cast<QWidget*>(m_monitorTree)
-                                           : static_cast<QWidget*>(m_classPane));
-        SetLayersOffExceptGeology(false);
-        m_app->command(QStringLiteral("redrawall"));
-    }
-
-    void MainFrame::showGeologyTree()
-    {
-        // Only the engineering-geology model stays in the view; the geology
-        // tree repeats the integrated tree's top item, with the model's own
-        // geology tree (when it brought one) below.
-        m_classStack->setCurrentWidget(m_geoPane);
-        SetLayersOffExceptGeology(true);
-        const CString geoText = m_app->document()
-                                    ? m_app->document()->host().namedText(L"QnTavrel", L"QnGeo")
-                                    : CString();
-        m_geoPane->buildGeologyTree(m_classPane->data().GetCommonTreeXml(), geoText);
-        m_app->command(QStringLiteral("redrawall"));
-    }
-
-    std::vector<DbObjectId> MainFrame::geoItemEntityIds(const CString& itemId) const
-    {
-        // The entities of the layers the item lists after its first element.
-        std::vector<DbObjectId> ids;
-        ViewTreeItem* item = m_geoPane->data().FindItemById(itemId);
-        if (!item || !item->geo)
-            return ids;
-        std::vector<std::wstring> layers;
-        orvista::SplitString(layers, std::wstring(item->geo->m_strLayer.GetString()), L",");
-        for (size_t i = 1; i < layers.size(); ++i) {
-            std::vector<DbObjectId> on;
-            CollectEntityIdsOnLayer(on, FindLayerByName(CString(layers[i])));
-            ids.insert(ids.end(), on.begin(), on.end());
-        }
+std::vector<DbObjectId> MainFrame::geoItemEntityIds(const CString& itemId) const
+{
+    // The entities of the layers the item lists after its first element.
+    std::vector<DbObjectId> ids;
+    ViewTreeItem* item = m_geoPane->data().FindItemById(itemId);
+    if (!item || !item->geo)
         return ids;
+    std::vector<std::wstring> layers;
+    orvista::SplitString(layers, std::wstring(item->geo->m_strLayer.GetString()), L",");
+    for (size_t i = 1; i < layers.size(); ++i) {
+        std::vector<DbObjectId> on;
+        CollectEntityIdsOnLayer(on, FindLayerByName(CString(layers[i])));
+        ids.insert(ids.end(), on.begin(), on.end());
     }
+    return ids;
+}
 
-    void MainFrame::zoomToSelection()
-    {
-        // The bounds of the selected entities that are shown; nothing moves
-        // for an empty selection.
-        DbObjectIdArray ids;
-        vyedSSGet(ids);
-        if (ids.isEmpty())
-            return;
-        QnDbExtents box;
-        GloGetGroupIdQnExtendsBaseUI(ids, box);
-        if (!box.isValidExtends())
-            return;
-        orvista::Box3 extents;
-        const QnGePoint low = box.minPoint(), high = box.maxPoint();
-        const double corners[2][3] = {{low.x, low.y, low.z}, {high.x, high.y, high.z}};
-        extents.add(corners[0]);
-        extents.add(corners[1]);
-        m_view->zoomExtents(extents);
-    }
+void MainFrame::zoomToSelection()
+{
+    // The bounds of the selected entities that are shown; nothing moves
+    // for an empty selection.
+    DbObjectIdArray ids;
+    vyedSSGet(ids);
+    if (ids.isEmpty())
+        return;
+    QnDbExtents box;
+    GloGetGroupIdQnExtendsBaseUI(ids, box);
+    if (!box.isValidExtends())
+        return;
+    orvista::Box3 extents;
+    const QnGePoint low = box.minPoint(), high = box.maxPoint();
+    const double corners[2][3] = {{low.x, low.y, low.z}, {high.x, high.y, high.z}};
+    extents.add(corners[0]);
+    extents.add(corners[1]);
+    m_view->zoomExtents(extents);
+}
 
-    void MainFrame::selectPicked(const DbObjectId& id, bool toggle)
-    {
-        if (m_app->document() && m_app->document()->busy())
-            return;
-        std::vector<DbObjectId> ids;
-        if (toggle) {
-            ids = m_highlighted;
-            auto at = std::find(ids.begin(), ids.end(), id);
-            if (at != ids.end())
-                ids.erase(at);
-            else if (!id.isNull())
-                ids.push_back(id);
-        } else if (!id.isNull()) {
+void MainFrame::selectPicked(const DbObjectId& id, bool toggle)
+{
+    if (m_app->document() && m_app->document()->busy())
+        return;
+    std::vector<DbObjectId> ids;
+    if (toggle) {
+        ids = m_highlighted;
+        auto at = std::find(ids.begin(), ids.end(), id);
+        if (at != ids.end())
+            ids.erase(at);
+        else if (!id.isNull())
             ids.push_back(id);
-        }
-        if (ids == m_highlighted)
-            return;
-        setSelection(ids);
+    } else if (!id.isNull()) {
+        ids.push_back(id);
     }
+    if (ids == m_highlighted)
+        return;
+    setSelection(ids);
+}
 
-    void MainFrame::setSelection(const std::vector<DbObjectId>& ids)
-    {
-        highlightEntities(ids);
-        // The command reactor brings the tree and the properties in step.
-        m_app->command(QStringLiteral("SelectedCmds"));
-    }
+void MainFrame::setSelection(const std::vector<DbObjectId>& ids)
+{
+    highlightEntities(ids);
+    // The command reactor brings the tree and the properties in step.
+    m_app->command(QStringLiteral("SelectedCmds"));
+}
 
-    void MainFrame::selectionChanged()
-    {
-        // The framework's selection, in the order the entities were chosen:
-        // those still selected keep their place, new ones follow.
-        DbObjectIdArray set;
-        vyedSSGet(set);
-        std::vector<DbObjectId> now;
-        for (const DbObjectId& id : m_highlighted)
-            for (int i = 0; i < set.length(); ++i)
-                if (set[i] == id) {
-                    now.push_back(id);
-                    break;
-                }
+void MainFrame::selectionChanged()
+{
+    // The framework's selection, in the order the entities were chosen:
+    // those still selected keep their place, new ones follow.
+    DbObjectIdArray set;
+    vyedSSGet(set);
+    std::vector<DbObjectId> now;
+    for (const DbObjectId& id : m_highlighted)
         for (int i = 0; i < set.length(); ++i)
-            if (std::find(now.begin(), now.end(), set[i]) == now.end())
-                now.push_back(set[i]);
-        m_highlighted = now;
-        m_classPane->selectEntities(now);
-        // An emptied selection leaves the pane showing what it showed.
-        if (!now.empty())
-            m_propPane->showEntities(now);
-        if (m_assoc)
-            m_assoc->refreshDocumentList();
-    }
+            if (set[i] == id) {
+                now.push_back(id);
+                break;
+            }
+    for (int i = 0; i < set.length(); ++i)
+        if (std::find(now.begin(), now.end(), set[i]) == now.end())
+            now.push_back(set[i]);
+    m_highlighted = now;
+    m_classPane->selectEntities(now);
+    // An emptied selection leaves the pane showing what it showed.
+    if (!now.empty())
+        m_propPane->showEntities(now);
+    if (m_assoc)
+        m_assoc->refreshDocumentList();
+}
 
-    namespace {
-    void collect(const QTreeWidgetItem* c, std::vector<orvista::TreeItem>& out)
-    {
-        orvista::TreeItem item;
-        item.name = c->text(0).toStdWString();
-        item.id = c->data(0, Qt::UserRole).toString().toStdWString();
-        item.type = c->data(0, Qt::UserRole + 1).toString().toStdWString();
-        item.layer = c->data(0, Qt::UserRole + 2).toString().toStdWString();
-        item.parentId = c->data(0, Qt::UserRole + 3).toString().toStdWString();
-        item.hidden = c->checkState(0) == Qt::Unchecked;
-        for (int i = 0; i < c->childCount(); ++i)
-            collect(c->child(i), item.children);
-        out.push_back(std::move(item));
-    }
-    } // namespace
+namespace {
+void collect(const QTreeWidgetItem* c, std::vector<orvista::TreeItem>& out)
+{
+    orvista::TreeItem item;
+    item.name = c->text(0).toStdWString();
+    item.id = c->data(0, Qt::UserRole).toString().toStdWString();
+    item.type = c->data(0, Qt::UserRole + 1).toString().toStdWString();
+    item.layer = c->data(0, Qt::UserRole + 2).toString().toStdWString();
+    item.parentId = c->data(0, Qt::UserRole + 3).toString().toStdWString();
+    item.hidden = c->checkState(0) == Qt::Unchecked;
+    for (int i = 0; i < c->childCount(); ++i)
+        collect(c->child(i), item.children);
+    out.push_back(std::move(item));
+}
+} // namespace
 
-    std::vector<orvista::TreeItem> MainFrame::treeItems() const
-    {
-        // The top items are the models (the first model's top item holds the
-        // models loaded after it).
-        std::vector<orvista::TreeItem> items;
-        for (int i = 0; i < m_classTree->topLevelItemCount(); ++i)
-            collect(m_classTree->topLevelItem(i), items);
-        return items;
-    }
+std::vector<orvista::TreeItem> MainFrame::treeItems() const
+{
+    // The top items are the models (the first model's top item holds the
+    // models loaded after it).
+    std::vector<orvista::TreeItem> items;
+    for (int i = 0; i < m_classTree->topLevelItemCount(); ++i)
+        collect(m_classTree->topLevelItem(i), items);
+    return items;
+}
 
-    std::vector<DbObjectId> MainFrame::selectedEntityIds() const
-    {
-        std::vector<DbObjectId> ids;
-        for (QTreeWidgetItem* item : m_classTree->selectedItems()) {
-            const std::wstring guid = item->data(0, Qt::UserRole).toString().toStdWString();
-            const DbObjectId id = m_app->document()->findEntity(guid);
-            if (!id.isNull())
-                ids.push_back(id);
-        }
-        return ids;
+std::vector<DbObjectId> MainFrame::selectedEntityIds() const
+{
+    std::vector<DbObjectId> ids;
+    for (QTreeWidgetItem* item : m_classTree->selectedItems()) {
+        const std::wstring guid = item->data(0, Qt::UserRole).toString().toStdWString();
+        const DbObjectId id = m_app->document()->findEntity(guid);
+        if (!id.isNull())
+            ids.push_back(id);
     }
+    return ids;
+}
 
-    void MainFrame::refreshProperties()
-    {
-        m_propPane->showEntities(m_classPane->selectedEntities());
-    }
+void MainFrame::refreshProperties() { m_propPane->showEntities(m_classPane->selectedEntities()); }
 
-    void MainFrame::openModelPositionDialog(const orvista::Box3& current,
-                                            const orvista::Box3& added, bool singlePoint,
-                                            const std::vector<DbObjectId>& ids)
-    {
-        if (!m_modelPositionDlg) {
-            m_positionDbIds = ids;
-            m_modelPositionDlg =
-                new ModelPositionDialog(current, added, singlePoint, m_app->configFile(), this);
-            connect(
-                m_modelPositionDlg, &ModelPositionDialog::transformEntities, this,
+void MainFrame::openModelPositionDialog(const orvista::Box3& current, const orvista::Box3& added,
+                                        bool singlePoint, const std::vector<DbObjectId>& ids)
+{
+    if (!m_modelPositionDlg) {
+        m_positionDbIds = ids;
+        m_modelPositionDlg =
+            new ModelPositionDialog(current, added, singlePoint, m_app->configFile(), this);
+        connect(m_modelPositionDlg, &ModelPositionDialog::transformEntities, this,
                 [this](const std::array<double, 16>& m) {
                     orvista::Box3 box;
                     if (!m_positionDbIds.empty()) {
@@ -716,196 +710,195 @@ void MainFrame::buildAssociationPane()
                         m_modelPositionDlg->setNewExtents(box);
                     m_app->command(QStringLiteral("redrawall"));
                 });
-            connect(m_modelPositionDlg, &ModelPositionDialog::zoomTo, m_view,
-                    &ModelView::zoomExtents);
-            // A closed dialog is on its way out: the next manual load makes a
-            // new one instead of showing it again.
-            connect(m_modelPositionDlg, &QDialog::finished, this, [this] {
-                m_modelPositionDlg = nullptr;
-                m_positionDbIds.clear();
-            });
-        }
-        m_modelPositionDlg->show();
-        m_modelPositionDlg->raise();
+        connect(m_modelPositionDlg, &ModelPositionDialog::zoomTo, m_view, &ModelView::zoomExtents);
+        // A closed dialog is on its way out: the next manual load makes a
+        // new one instead of showing it again.
+        connect(m_modelPositionDlg, &QDialog::finished, this, [this] {
+            m_modelPositionDlg = nullptr;
+            m_positionDbIds.clear();
+        });
     }
+    m_modelPositionDlg->show();
+    m_modelPositionDlg->raise();
+}
 
-    void MainFrame::forgetModel()
-    {
-        m_modelEditing->forgetModel();
-        if (m_modelPositionDlg)
-            m_modelPositionDlg->close();
-        m_findIds.clear();
-        m_findPos = -1;
-        m_tempShowAll = false;
-        m_tempShown.clear();
-        if (m_assoc)
-            m_assoc->clearDocuments();
-        updateCommandStates();
+void MainFrame::forgetModel()
+{
+    m_modelEditing->forgetModel();
+    if (m_modelPositionDlg)
+        m_modelPositionDlg->close();
+    m_findIds.clear();
+    m_findPos = -1;
+    m_tempShowAll = false;
+    m_tempShown.clear();
+    if (m_assoc)
+        m_assoc->clearDocuments();
+    updateCommandStates();
+}
+
+QStringList MainFrame::recentFiles() const
+{
+    QSettings settings;
+    QStringList files;
+    for (int i = 1; i <= kRecentCount; ++i) {
+        QString f = settings.value(QStringLiteral("Recent File List/File%1").arg(i)).toString();
+        if (!f.isEmpty())
+            files << f;
     }
+    return files;
+}
 
-    QStringList MainFrame::recentFiles() const
-    {
-        QSettings settings;
-        QStringList files;
-        for (int i = 1; i <= kRecentCount; ++i) {
-            QString f = settings.value(QStringLiteral("Recent File List/File%1").arg(i)).toString();
-            if (!f.isEmpty())
-                files << f;
-        }
-        return files;
+void MainFrame::addRecentFile(const QString& path)
+{
+    QStringList files = recentFiles();
+    files.removeAll(path);
+    files.prepend(path);
+    writeRecentFiles(files);
+}
+
+void MainFrame::writeRecentFiles(const QStringList& files)
+{
+    QSettings settings;
+    for (int i = 1; i <= kRecentCount; ++i)
+        settings.setValue(QStringLiteral("Recent File List/File%1").arg(i),
+                          i <= files.size() ? files[i - 1] : QString());
+    updateRecentMenu();
+}
+
+void MainFrame::updateRecentMenu()
+{
+    if (!m_recentMenu)
+        return;
+    m_recentMenu->clear();
+    const QStringList files = recentFiles();
+    for (int i = 0; i < files.size(); ++i) {
+        QAction* a = m_recentMenu->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(files[i]));
+        const QString file = files[i];
+        connect(a, &QAction::triggered, this, [this, file] {
+            // An entry that cannot be opened (the file went, or no longer
+            // reads) leaves the list once its message was shown.
+            Document* doc = m_app->document();
+            if (doc->busy() || doc->open(file))
+                return;
+            QStringList files = recentFiles();
+            files.removeAll(file);
+            writeRecentFiles(files);
+        });
     }
+    m_recentMenu->setEnabled(!files.isEmpty());
+}
 
-    void MainFrame::addRecentFile(const QString& path)
-    {
-        QStringList files = recentFiles();
-        files.removeAll(path);
-        files.prepend(path);
-        writeRecentFiles(files);
+void MainFrame::onCategoryChanged(int index)
+{
+    if (index < 0)
+        return;
+    const int word = m_ribbon->categoryCommand(index);
+    m_classTree->setProperty("classificationMode", word);
+}
+
+std::vector<std::pair<int, QString>> MainFrame::applicationLooks()
+{
+    std::vector<std::pair<int, QString>> looks;
+    for (int id : commandLayout().looks)
+        looks.emplace_back(id, QString::fromUtf8(findCommand(id)->text));
+    return looks;
+}
+
+void MainFrame::applyLook(int id)
+{
+    // Each look is the Fusion style with a palette of its own; an unknown
+    // look is the Windows 7 one.
+    struct Look {
+        int id;
+        QRgb window, button, highlight;
+        bool dark;
+    };
+    using namespace cmd;
+    static const Look looks[] = {
+        {kLookWindows2000, 0xD4D0C8, 0xD4D0C8, 0x0A246A, false},
+        {kLookOfficeXP, 0xF0F0F0, 0xFFFFFF, 0x316AC5, false},
+        {kLookWindowsXP, 0xECE9D8, 0xECE9D8, 0x316AC5, false},
+        {kLookOffice2003, 0xC3DAF9, 0xDDECFE, 0x4B6CB7, false},
+        {kLookVS2005, 0xEEEDE5, 0xF5F4EE, 0x3169C6, false},
+        {kLookVS2008, 0xE9ECEE, 0xF2F4F6, 0x3399FF, false},
+        {kLookOffice2007Blue, 0xBFDBFF, 0xDCE8F8, 0x3D7BD4, false},
+        {kLookOffice2007Black, 0x353535, 0x474747, 0xE0A030, true},
+        {kLookOffice2007Silver, 0xDDE1E6, 0xEEF0F3, 0x6E7F96, false},
+        {kLookOffice2007Aqua, 0xC9E3E6, 0xE1F0F1, 0x2C8C99, false},
+        {kLookWindows7, 0xF0F0F0, 0xF7F7F7, 0x3399FF, false},
+    };
+    const Look* chosen = &looks[10];
+    for (const Look& l : looks)
+        if (l.id == id)
+            chosen = &l;
+    m_look = chosen->id;
+    updateCommandStates();
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return;
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    QPalette palette = QApplication::style()->standardPalette();
+    palette.setColor(QPalette::Window, QColor(chosen->window));
+    palette.setColor(QPalette::Button, QColor(chosen->button));
+    palette.setColor(QPalette::Highlight, QColor(chosen->highlight));
+    if (chosen->dark) {
+        for (auto role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+            palette.setColor(role, QColor(0xE8E8E8));
+        palette.setColor(QPalette::Base, QColor(0x2A2A2A));
+        palette.setColor(QPalette::AlternateBase, QColor(0x333333));
     }
+    QApplication::setPalette(palette);
+}
 
-    void MainFrame::writeRecentFiles(const QStringList& files)
-    {
-        QSettings settings;
-        for (int i = 1; i <= kRecentCount; ++i)
-            settings.setValue(QStringLiteral("Recent File List/File%1").arg(i),
-                              i <= files.size() ? files[i - 1] : QString());
-        updateRecentMenu();
+void MainFrame::closeEvent(QCloseEvent* e)
+{
+    if (m_app->document()->busy()) {
+        e->ignore();
+        return;
     }
+    if (m_modelPositionDlg)
+        m_modelPositionDlg->close();
+    QSettings settings;
+    settings.setValue(QStringLiteral("MainFrame/state"), saveState());
+    e->accept();
+}
 
-    void MainFrame::updateRecentMenu()
-    {
-        if (!m_recentMenu)
-            return;
-        m_recentMenu->clear();
-        const QStringList files = recentFiles();
-        for (int i = 0; i < files.size(); ++i) {
-            QAction* a = m_recentMenu->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(files[i]));
-            const QString file = files[i];
-            connect(a, &QAction::triggered, this, [this, file] {
-                // An entry that cannot be opened (the file went, or no longer
-                // reads) leaves the list once its message was shown.
-                Document* doc = m_app->document();
-                if (doc->busy() || doc->open(file))
-                    return;
-                QStringList files = recentFiles();
-                files.removeAll(file);
-                writeRecentFiles(files);
-            });
-        }
-        m_recentMenu->setEnabled(!files.isEmpty());
-    }
+namespace {
+QStringList droppedFiles(const QMimeData* data)
+{
+    QStringList files;
+    if (data)
+        for (const QUrl& url : data->urls())
+            if (url.isLocalFile())
+                files << url.toLocalFile();
+    return files;
+}
+} // namespace
 
-    void MainFrame::onCategoryChanged(int index)
-    {
-        if (index < 0)
-            return;
-        const int word = m_ribbon->categoryCommand(index);
-        m_classTree->setProperty("classificationMode", word);
-    }
-
-    std::vector<std::pair<int, QString>> MainFrame::applicationLooks()
-    {
-        std::vector<std::pair<int, QString>> looks;
-        for (int id : commandLayout().looks)
-            looks.emplace_back(id, QString::fromUtf8(findCommand(id)->text));
-        return looks;
-    }
-
-    void MainFrame::applyLook(int id)
-    {
-        // Each look is the Fusion style with a palette of its own; an unknown
-        // look is the Windows 7 one.
-        struct Look {
-            int id;
-            QRgb window, button, highlight;
-            bool dark;
-        };
-        using namespace cmd;
-        static const Look looks[] = {
-            {kLookWindows2000, 0xD4D0C8, 0xD4D0C8, 0x0A246A, false},
-            {kLookOfficeXP, 0xF0F0F0, 0xFFFFFF, 0x316AC5, false},
-            {kLookWindowsXP, 0xECE9D8, 0xECE9D8, 0x316AC5, false},
-            {kLookOffice2003, 0xC3DAF9, 0xDDECFE, 0x4B6CB7, false},
-            {kLookVS2005, 0xEEEDE5, 0xF5F4EE, 0x3169C6, false},
-            {kLookVS2008, 0xE9ECEE, 0xF2F4F6, 0x3399FF, false},
-            {kLookOffice2007Blue, 0xBFDBFF, 0xDCE8F8, 0x3D7BD4, false},
-            {kLookOffice2007Black, 0x353535, 0x474747, 0xE0A030, true},
-            {kLookOffice2007Silver, 0xDDE1E6, 0xEEF0F3, 0x6E7F96, false},
-            {kLookOffice2007Aqua, 0xC9E3E6, 0xE1F0F1, 0x2C8C99, false},
-            {kLookWindows7, 0xF0F0F0, 0xF7F7F7, 0x3399FF, false},
-        };
-        const Look* chosen = &looks[10];
-        for (const Look& l : looks)
-            if (l.id == id)
-                chosen = &l;
-        m_look = chosen->id;
-        updateCommandStates();
-        if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
-            return;
-        QApplication::setStyle(QStringLiteral("Fusion"));
-        QPalette palette = QApplication::style()->standardPalette();
-        palette.setColor(QPalette::Window, QColor(chosen->window));
-        palette.setColor(QPalette::Button, QColor(chosen->button));
-        palette.setColor(QPalette::Highlight, QColor(chosen->highlight));
-        if (chosen->dark) {
-            for (auto role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
-                palette.setColor(role, QColor(0xE8E8E8));
-            palette.setColor(QPalette::Base, QColor(0x2A2A2A));
-            palette.setColor(QPalette::AlternateBase, QColor(0x333333));
-        }
-        QApplication::setPalette(palette);
-    }
-
-    void MainFrame::closeEvent(QCloseEvent * e)
-    {
-        if (m_app->document()->busy()) {
-            e->ignore();
-            return;
-        }
-        if (m_modelPositionDlg)
-            m_modelPositionDlg->close();
-        QSettings settings;
-        settings.setValue(QStringLiteral("MainFrame/state"), saveState());
-        e->accept();
-    }
-
-    namespace {
-    QStringList droppedFiles(const QMimeData* data)
-    {
-        QStringList files;
-        if (data)
-            for (const QUrl& url : data->urls())
-                if (url.isLocalFile())
-                    files << url.toLocalFile();
-        return files;
-    }
-    } // namespace
-
-    void MainFrame::dragEnterEvent(QDragEnterEvent * e)
-    {
-        if (!droppedFiles(e->mimeData()).isEmpty() && !m_app->document()->busy())
-            e->acceptProposedAction();
-    }
-
-    void MainFrame::dropEvent(QDropEvent * e)
-    {
-        const QStringList files = droppedFiles(e->mimeData());
-        if (files.isEmpty())
-            return;
+void MainFrame::dragEnterEvent(QDragEnterEvent* e)
+{
+    if (!droppedFiles(e->mimeData()).isEmpty() && !m_app->document()->busy())
         e->acceptProposedAction();
-        activateWindow();
-        // As the open command would, each in turn: one that cannot be read is
-        // named in a message and leaves the model open before it.
-        for (const QString& file : files)
-            m_app->document()->open(file);
-    }
+}
 
-    void MainFrame::resizeEvent(QResizeEvent * e)
-    {
-        QMainWindow::resizeEvent(e);
-        // An endless bar becomes a normal one when the window is resized.
-        if (m_progressBar && m_infiniteProgress) {
-            m_infiniteProgress = false;
-            m_progressBar->setRange(0, 100);
-        }
+void MainFrame::dropEvent(QDropEvent* e)
+{
+    const QStringList files = droppedFiles(e->mimeData());
+    if (files.isEmpty())
+        return;
+    e->acceptProposedAction();
+    activateWindow();
+    // As the open command would, each in turn: one that cannot be read is
+    // named in a message and leaves the model open before it.
+    for (const QString& file : files)
+        m_app->document()->open(file);
+}
+
+void MainFrame::resizeEvent(QResizeEvent* e)
+{
+    QMainWindow::resizeEvent(e);
+    // An endless bar becomes a normal one when the window is resized.
+    if (m_progressBar && m_infiniteProgress) {
+        m_infiniteProgress = false;
+        m_progressBar->setRange(0, 100);
     }
+}
