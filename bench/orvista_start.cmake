@@ -11,4 +11,6 @@ if(TARGET Orvista AND TARGET OrvistaSampleModel AND TARGET LumevarSwapClock
   target_compile_definitions(OrvistaStartBench PRIVATE
     ORVISTA_EXE="$<TARGET_FILE:Orvista>" SAMPLE_EXE="$<TARGET_FILE:OrvistaSampleModel>"
     LUMEVAR_SWAP_CLOCK="$<TARGET_FILE:LumevarSwapClock>")
+  # The smoke run starts on small models only.
+  set_tests_properties(OrvistaStartBench.smoke PROPERTIES ENVIRONMENT "ORVISTA_START_BENCH_SMOKE=1")
 endif()

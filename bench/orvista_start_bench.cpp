@@ -171,6 +171,11 @@ void pairedStarts(benchmark::State& state, const std::string& ours, const std::s
     pairs.report(state, "orvista", "osgviewer");
 }
 
+// The test run's smoke pass (ORVISTA_START_BENCH_SMOKE set) starts on small
+// models only: each pair of starts is timed alike, at a size that fits its
+// time limit.
+bool smoke() { return std::getenv("ORVISTA_START_BENCH_SMOKE") != nullptr; }
+
 void StartToFirstFrame(benchmark::State& state)
 {
     if (!std::getenv("DISPLAY")) {
@@ -178,7 +183,7 @@ void StartToFirstFrame(benchmark::State& state)
         return;
     }
     // 96 segments: 9024 facets; 1000 segments: 998000 facets.
-    const int segments = state.range(0) ? 1000 : 96;
+    const int segments = state.range(0) && !smoke() ? 1000 : 96;
     const std::string& file = sampleFile(segments);
     pairedStarts(state, file, file);
     state.counters["facets"] = segments == 96 ? 9024 : 998000;
@@ -277,7 +282,7 @@ void PackageToFirstFrame(benchmark::State& state)
         state.SkipWithError("no X display");
         return;
     }
-    const int entityCount = 1000, trianglesEach = 1000;
+    const int entityCount = smoke() ? 10 : 1000, trianglesEach = 1000;
     const std::string base = "/tmp/orvista-bench-" + std::to_string(getpid());
     const std::string vnp = base + ".vnp", osgb = base + ".osgb";
     if (!writePackageAndPeer(entityCount, trianglesEach, vnp, osgb))
