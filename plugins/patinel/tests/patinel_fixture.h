@@ -29,8 +29,10 @@ protected:
         // The images the commands took are freed with the module, the copies
         // the texture table holds with the database: each once.
         plugintest::linker()->unloadModule(L"Patinel.dll", false);
-        dbHostApplicationServices()->setWorkingDatabase(nullptr);
+        // Deleted while still the working database, so its images reach the
+        // graphics utilities that made their textures and free them.
         delete db;
+        dbHostApplicationServices()->setWorkingDatabase(nullptr);
         vydbSetDocumentLink(previous);
     }
 
