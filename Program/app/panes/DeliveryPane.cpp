@@ -1,5 +1,6 @@
 #include "DeliveryPane.h"
 
+#include "EntityHelpers.h"
 #include "ViewTreeData.h"
 
 #include <QAction>
@@ -20,8 +21,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include <VyDbEntity.h>
-#include <VyDbOpen.h>
+#include <NcadErrorStatus.h>
 
 namespace {
 
@@ -158,12 +158,7 @@ void DeliveryPane::fillEntityList()
     m_entities->clear();
     for (size_t i = 0; i < m_ids.size(); ++i) {
         CString guid, code, name, showName, typeCode;
-        QnDbEntity* entity = nullptr;
-        if (vydbOpenQnDbEntity(entity, m_ids[i], WqDb::kForRead) == Ncad::eOk && entity) {
-            if (const VyDbEntity* e = VyDbEntity::cast(entity))
-                e->GetBaseProperties(guid, code, name, showName, typeCode);
-            entity->close();
-        }
+        GetEntityBaseProperties(m_ids[i], guid, code, name, showName, typeCode);
         auto* row = new QTreeWidgetItem(m_entities, {QString::number(i + 1),
                                                      QString::fromWCharArray(code.GetString()),
                                                      QString::fromWCharArray(name.GetString())});
@@ -178,16 +173,11 @@ void DeliveryPane::refreshEntityNames()
          ++r) {
         if (m_ids[r].isNull())
             continue;
-        QnDbEntity* entity = nullptr;
-        if (vydbOpenQnDbEntity(entity, m_ids[r], WqDb::kForRead) != Ncad::eOk || !entity)
+        CString guid, code, name, showName, typeCode;
+        if (GetEntityBaseProperties(m_ids[r], guid, code, name, showName, typeCode) != Ncad::eOk)
             continue;
-        if (const VyDbEntity* e = VyDbEntity::cast(entity)) {
-            CString guid, code, name, showName, typeCode;
-            e->GetBaseProperties(guid, code, name, showName, typeCode);
-            m_entities->topLevelItem(r)->setText(1, QString::fromWCharArray(code.GetString()));
-            m_entities->topLevelItem(r)->setText(2, QString::fromWCharArray(name.GetString()));
-        }
-        entity->close();
+        m_entities->topLevelItem(r)->setText(1, QString::fromWCharArray(code.GetString()));
+        m_entities->topLevelItem(r)->setText(2, QString::fromWCharArray(name.GetString()));
     }
 }
 

@@ -26,16 +26,6 @@
 
 namespace {
 
-std::vector<DbObjectId> selectedIds()
-{
-    DbObjectIdArray set;
-    vyedSSGet(set);
-    std::vector<DbObjectId> ids;
-    for (int i = 0; i < set.length(); ++i)
-        ids.push_back(set[i]);
-    return ids;
-}
-
 VyDbDatabase* workingDatabase()
 {
     DbHostApplicationServices* services = dbHostApplicationServices();
@@ -86,7 +76,7 @@ QString trimmedRight(const CString& text)
 void ModelEditing::dragSelection(int draggerType, const QString& emptyMessage)
 {
     OrvistaApp* app = m_frame->app();
-    if (selectedIds().empty()) {
+    if (FrameworkSelection().empty()) {
         app->reportMessage(emptyMessage, QStringLiteral("提示"));
         return;
     }
@@ -97,7 +87,7 @@ void ModelEditing::dragSelection(int draggerType, const QString& emptyMessage)
 
 void ModelEditing::cancelEdits()
 {
-    const std::vector<DbObjectId> ids = selectedIds();
+    const std::vector<DbObjectId> ids = FrameworkSelection();
     if (ids.empty())
         return;
     VyDbDatabase* db = workingDatabase();
@@ -125,7 +115,7 @@ void ModelEditing::cancelEdits()
 
 void ModelEditing::applyTypeCode(const QString& code)
 {
-    const std::vector<DbObjectId> ids = selectedIds();
+    const std::vector<DbObjectId> ids = FrameworkSelection();
     if (code.isEmpty() || ids.empty())
         return;
     // Written, so entities opened for it must be open for write.
@@ -139,7 +129,7 @@ void ModelEditing::applyTypeCode(const QString& code)
 
 void ModelEditing::chooseTypeCode()
 {
-    if (selectedIds().empty())
+    if (FrameworkSelection().empty())
         return;
     TypeCodeDialog dialog(m_frame->app()->appFolder(), m_frame);
     if (dialog.exec() == QDialog::Accepted)
@@ -311,7 +301,7 @@ bool meshTriangles(VySpTriMesh* mesh, std::vector<Vask::CGeoTriangle3d>& tris, d
 int ModelEditing::rebuildSurfaces(int* kept)
 {
     OrvistaApp* app = m_frame->app();
-    const std::vector<DbObjectId> ids = selectedIds();
+    const std::vector<DbObjectId> ids = FrameworkSelection();
     if (kept)
         *kept = 0;
     if (ids.empty()) {
