@@ -194,8 +194,10 @@ private:
                                   CString(WideText(m_engine.attribute(product.instance, "Tag"))),
                                   CString(WideText(m_engine.attribute(product.instance, "Name"))),
                                   CString(L""), CString(L""));
+        // The index may give the entity another GUID when this one is taken.
         m_host.registerGuid(id, guid);
-        entity->SetEntGUID(guid);
+        if (guid != made)
+            entity->SetEntGUID(guid);
         entity->close();
         m_result.ids.push_back(id);
     }
