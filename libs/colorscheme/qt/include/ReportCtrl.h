@@ -44,6 +44,7 @@ public:
     // a cell has been edited every click edits the clicked cell with the
     // button beside it. Space does nothing while no cell is edited.
     void SetTextEditEnabled(bool on);
+    bool TextEditEnabled() const { return editTriggers() != NoEditTriggers; }
 
     // The colour dialog; tests put their own chooser here. Answers false on
     // Cancel.
@@ -105,7 +106,6 @@ private:
     QString m_editStartText;
     bool m_buttonMode = false;
     QPushButton* m_button = nullptr;
-    bool m_textEdit = false;
     bool m_hadEdit = false; // an edit box was made once
     // What a left press found, for its release: the cell, whether an edit
     // was going on, whether the row was already selected and focused, and

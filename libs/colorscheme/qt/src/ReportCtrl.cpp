@@ -78,7 +78,6 @@ ReportCtrl::ReportCtrl(QWidget* parent, ColourTrigger trigger)
 void ReportCtrl::SetTextEditEnabled(bool on)
 {
     // Clicks start edits through the press and release below.
-    m_textEdit = on;
     setEditTriggers(on ? QAbstractItemView::EditKeyPressed : QAbstractItemView::NoEditTriggers);
 }
 
@@ -183,7 +182,7 @@ void ReportCtrl::mouseReleaseEvent(QMouseEvent* event)
     QTableWidget::mouseReleaseEvent(event);
     const Press press = m_press;
     m_press = Press();
-    if (event->button() != Qt::LeftButton || !m_textEdit || !press.cell.isValid() ||
+    if (event->button() != Qt::LeftButton || !TextEditEnabled() || !press.cell.isValid() ||
         indexAt(event->position().toPoint()) != press.cell)
         return;
     const QModelIndex cell = press.cell;
@@ -265,7 +264,7 @@ QWidget* ReportCtrl::EditButton() const { return m_button; }
 
 bool ReportCtrl::StartButtonEdit(int row, int column)
 {
-    if (!m_textEdit || row < 0 || row >= rowCount() || column < 0 || column >= columnCount())
+    if (!TextEditEnabled() || row < 0 || row >= rowCount() || column < 0 || column >= columnCount())
         return false;
     if (m_button && m_button->isVisible())
         EndButtonEdit(true);
