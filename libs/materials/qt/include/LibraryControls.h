@@ -3,6 +3,7 @@
 // the owner to clear the search, and the picture property, whose value cell
 // shows a picture of the library and whose "…" button takes a new one into
 // the property's folder.
+#include <QImage>
 #include <QLineEdit>
 #include <QWidget>
 
@@ -69,6 +70,7 @@ private:
     QString m_name;
     std::wstring m_folder;
     std::wstring m_picture;
+    QImage m_image; // the picture as read when it was set
     QString m_value;
     QToolButton* m_button;
     PictureChooser m_chooser;

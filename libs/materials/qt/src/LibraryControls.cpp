@@ -48,6 +48,8 @@ void PictureProperty::SetPictureName(const std::wstring& name)
 {
     m_picture = name;
     m_value = QString::fromStdWString(name);
+    // Read once here; painting only scales it to the cell.
+    m_image = name.empty() ? QImage() : QImage(qpath(m_folder + L"/" + name));
     update();
 }
 
@@ -90,9 +92,8 @@ void PictureProperty::paintEvent(QPaintEvent*)
     QPainter painter(this);
     const QRect cell = ValueRect();
     QImage scaled;
-    if (!m_picture.empty() && cell.width() > 0 && cell.height() > 0 &&
-        ScaleImage(QImage(qpath(m_folder + L"/" + m_picture)), scaled, cell.height(),
-                   cell.width())) {
+    if (cell.width() > 0 && cell.height() > 0 &&
+        ScaleImage(m_image, scaled, cell.height(), cell.width())) {
         painter.drawImage(cell.topLeft(), scaled);
         painter.setPen(Qt::black);
         painter.drawRect(cell.adjusted(0, 0, -1, -1));
