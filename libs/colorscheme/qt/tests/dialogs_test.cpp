@@ -318,10 +318,11 @@ TEST(ChromavenReport, ClicksEditTheFocusedRowButNotOnACheckBoxOrWhenTheyEndAnEdi
     QObject::connect(&list, &ReportCtrl::cellTextCommitted, [&] { ++committed; });
     list.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
-    list.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&list));
+    // Other test windows share the X server and no window manager hands out
+    // activation, so make the list Qt's active window directly.
+    QApplication::setActiveWindow(&list);
     list.setFocus();
-    ASSERT_TRUE(list.hasFocus());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list.hasFocus(); }));
     auto click = [&](int row, int column) {
         QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, cellCentre(list, row, column));
     };
