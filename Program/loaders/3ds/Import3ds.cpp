@@ -264,7 +264,7 @@ private:
         }
         entity->SetEntColor(static_cast<unsigned long>(colour));
         std::wstring guid;
-        if (AddReaderEntity(m_host, entity, name, m_layer, guid, m_result).isNull()) {
+        if (AddLoadedEntity(m_host, entity, name, name, m_layer, guid, m_result.ids).isNull()) {
             ++refusedMeshes;
             return;
         }

@@ -2,6 +2,7 @@
 
 #include "IfcEngine.h"
 #include "IfcStyles.h"
+#include "LoadedEntity.h"
 
 #include <VyDbDatabase.h>
 #include <VyDbEntity.h>
@@ -182,24 +183,10 @@ private:
                 m_result.error = L"无法创建三角网实体（缺少形体模块）。";
             return;
         }
-        VyDbDatabase* database = m_host.database();
-        DbObjectId id;
-        if (!database || database->addWqDbEntity(id, entity) != Ncad::eOk || id.isNull()) {
-            delete entity;
-            return;
-        }
-        CString guid(WideText(m_engine.attribute(product.instance, "GlobalId")));
-        const CString made = guid;
-        entity->SetBaseProperties(guid,
-                                  CString(WideText(m_engine.attribute(product.instance, "Tag"))),
-                                  CString(WideText(m_engine.attribute(product.instance, "Name"))),
-                                  CString(L""), CString(L""));
-        // The index may give the entity another GUID when this one is taken.
-        m_host.registerGuid(id, guid);
-        if (guid != made)
-            entity->SetEntGUID(guid);
-        entity->close();
-        m_result.ids.push_back(id);
+        std::wstring guid = WideText(m_engine.attribute(product.instance, "GlobalId"));
+        AddLoadedEntity(m_host, entity, WideText(m_engine.attribute(product.instance, "Tag")),
+                        WideText(m_engine.attribute(product.instance, "Name")), DbObjectId(), guid,
+                        m_result.ids);
     }
 
     // The part's triangles with only the vertices they use, numbered in

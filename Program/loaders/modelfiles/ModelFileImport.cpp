@@ -45,7 +45,7 @@ bool importModelFile(LoadHost& host, const std::wstring& path, ModelFileKind kin
         entity->SetEntColor(kDxfColour);
     const std::wstring title = GetFileTitle(path);
     std::wstring guid;
-    if (AddReaderEntity(host, entity, title, DbObjectId(), guid, result).isNull()) {
+    if (AddLoadedEntity(host, entity, title, title, DbObjectId(), guid, result.ids).isNull()) {
         result.error = L"无法把实体写入模型数据库。";
         return false;
     }
@@ -95,7 +95,7 @@ bool ImportTiles(LoadHost& host, const std::wstring& folder, LoadResult& result)
         // The tile's GUID lives in the index and in its extended data; the
         // entity's own GUID property stays empty.
         EntityExtras extras;
-        extras.baseProperties = false;
+        extras.properties = EntityProperties::kNone;
         extras.beforeClose = [&name](VyDbEntity& entity, const std::wstring& guid) {
             SetEntityXDataText(entity, L"ID", guid);
             SetEntityXDataText(entity, L"名称", name);
@@ -106,7 +106,7 @@ bool ImportTiles(LoadHost& host, const std::wstring& folder, LoadResult& result)
             result.error = L"无法创建模型文件实体（缺少形体模块）。";
             break;
         }
-        if (!AddReaderEntity(host, entity, name, layer, guid, result, extras).isNull())
+        if (!AddLoadedEntity(host, entity, name, name, layer, guid, result.ids, extras).isNull())
             tree.addEntity(0, guid, name, L"");
     }
     LogLeftOut(host, L"倾斜影像文件夹", tooLong, L"个瓦片文件的路径超过 255 个字符，已略去");

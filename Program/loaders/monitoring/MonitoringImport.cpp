@@ -3,6 +3,7 @@
 #include "MonitorDb.h"
 #include "MonitorExcel.h"
 #include "MonitorQueries.h"
+#include "LoadedEntity.h"
 #include "orvista/LoadFile.h"
 #include "orvista/SiteDataHostUi.h"
 #include "orvista/StlReader.h"
@@ -185,21 +186,13 @@ bool ImportMonitoring(LoadHost& host, const std::wstring& path, LoadResult& resu
             break;
         }
         entity->SetEntColor(colour);
-        if (!layer.isNull())
-            entity->setLayer(layer, 1, false);
-        DbObjectId id;
-        if (db->addWqDbEntity(id, entity) != Ncad::eOk || id.isNull()) {
-            delete entity;
-            continue;
-        }
         // The index may give the point another GUID when its ID is taken;
         // the entity carries the one the index knows.
-        CString guid(p.id);
-        host.registerGuid(id, guid);
-        entity->SetBaseProperties(guid, CString(p.code), CString(p.code), CString(p.code),
-                                  CString(L"QNMON"));
-        entity->close();
-        result.ids.push_back(id);
+        EntityExtras extras;
+        extras.showName = p.code;
+        extras.typeCode = L"QNMON";
+        std::wstring guid = p.id;
+        AddLoadedEntity(host, entity, p.code, p.code, layer, guid, result.ids, extras);
     }
     result.xml = xml;
     return true;

@@ -2,6 +2,8 @@
 
 #include "orvista/ItemTreeXml.h"
 
+#include "LoadedEntity.h"
+
 #include <ElementGeometry.h>
 #include <GeoModelLoader.h>
 #include <PackageWriter.h>
@@ -278,22 +280,17 @@ struct PackageLoad {
     // did not take it (the entity is deleted then).
     bool add(VyDbEntity* entity, const std::string& elementId)
     {
-        DbObjectId id;
-        VyDbDatabase* database = host.database();
-        if (!database || database->addWqDbEntity(id, entity) != Ncad::eOk || id.isNull()) {
-            delete entity;
-            return false;
-        }
         const std::wstring source = vyplat::utf8ToWide(elementId);
-        CString guid(source.c_str());
-        host.registerGuid(id, guid);
-        entity->SetEntGUID(guid);
-        const std::wstring indexed = guid.GetString();
-        if (indexed != source)
-            renamed[source] = indexed;
-        added[indexed] = id;
-        entity->close();
-        result.ids.push_back(id);
+        std::wstring guid = source;
+        EntityExtras extras;
+        extras.properties = EntityProperties::kGuidOnly;
+        const DbObjectId id =
+            AddLoadedEntity(host, entity, L"", L"", DbObjectId(), guid, result.ids, extras);
+        if (id.isNull())
+            return false;
+        if (guid != source)
+            renamed[source] = guid;
+        added[guid] = id;
         return true;
     }
 

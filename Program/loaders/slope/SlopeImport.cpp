@@ -89,7 +89,8 @@ bool ImportSlope(LoadHost& host, const std::wstring& path, LoadResult& result)
         result.error = L"无法创建边坡实体（缺少形体模块）。";
     moveBy(slopeEntity, file);
     std::wstring slopeGuid;
-    const DbObjectId slopeId = AddReaderEntity(host, slopeEntity, title, layer, slopeGuid, result);
+    const DbObjectId slopeId =
+        AddLoadedEntity(host, slopeEntity, title, title, layer, slopeGuid, result.ids);
     if (!slopeId.isNull())
         tree.addEntity(0, slopeGuid, title, kLayer);
 
@@ -107,7 +108,7 @@ bool ImportSlope(LoadHost& host, const std::wstring& path, LoadResult& result)
         moveBy(mesh, file);
         const std::wstring name = title + L"(滑床面)";
         std::wstring guid;
-        slidingId = AddReaderEntity(host, mesh, name, layer, guid, result);
+        slidingId = AddLoadedEntity(host, mesh, name, name, layer, guid, result.ids);
         if (!slidingId.isNull())
             tree.addEntity(0, guid, name, kLayer);
     }

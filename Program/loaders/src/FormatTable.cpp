@@ -9,6 +9,7 @@
 #include "orvista/PackageImport.h"
 #include "../stl/StlImport.h"
 #include "../vyb/DatabaseMerge.h"
+#include "LoadedEntity.h"
 #include "orvista/ItemTreeXml.h"
 #include "orvista/Utilities.h"
 
@@ -86,29 +87,17 @@ DbObjectId AddMeshEntity(LoadHost& host, const LoadMeshData& mesh, const MeshLoo
             database ? L"无法创建三角网实体（缺少形体模块）。" : L"没有可用的模型数据库。";
         return DbObjectId();
     }
-    CString guid = look.guid.empty() ? host.newGuid() : CString(look.guid);
     entity->SetEntColor(static_cast<unsigned long>(look.colour));
-    entity->SetBaseProperties(guid, CString(look.code), CString(look.name), CString(L""),
-                              CString(L""));
-    if (!look.layer.empty()) {
-        const DbObjectId layer = GetOrCreateLayer(database, CString(look.layer));
-        if (!layer.isNull())
-            entity->setLayer(layer, 1, false);
-    }
-    DbObjectId id;
-    if (database->addWqDbEntity(id, entity) != Ncad::eOk || id.isNull()) {
-        delete entity;
+    const DbObjectId layer =
+        look.layer.empty() ? DbObjectId() : GetOrCreateLayer(database, CString(look.layer));
+    std::wstring guid = look.guid;
+    const DbObjectId id =
+        AddLoadedEntity(host, entity, look.code, look.name, layer, guid, result.ids);
+    if (id.isNull()) {
         result.error = L"无法把实体写入模型数据库。";
-        return DbObjectId();
+        return id;
     }
-    // The index may give the entity another GUID when this one is taken.
-    const CString made = guid;
-    host.registerGuid(id, guid);
-    if (guid != made)
-        entity->SetEntGUID(guid);
-    entity->close();
-    result.ids.push_back(id);
-    result.xml = BuildSingleEntityTree(guid.GetString(), look.name, L"");
+    result.xml = BuildSingleEntityTree(guid, look.name, L"");
     return id;
 }
 

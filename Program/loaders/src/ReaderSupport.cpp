@@ -14,37 +14,6 @@
 
 namespace orvista {
 
-DbObjectId AddReaderEntity(LoadHost& host, VyDbEntity* entity, const std::wstring& name,
-                           const DbObjectId& layer, std::wstring& guid, LoadResult& result,
-                           const EntityExtras& extras)
-{
-    VyDbDatabase* database = host.database();
-    if (!entity || !database) {
-        delete entity;
-        return DbObjectId();
-    }
-    CString text = guid.empty() ? host.newGuid() : CString(guid);
-    if (extras.baseProperties)
-        entity->SetBaseProperties(text, CString(name), CString(name), CString(L""), CString(L""));
-    if (!layer.isNull())
-        entity->setLayer(layer, 1, false);
-    DbObjectId id;
-    if (database->addWqDbEntity(id, entity) != Ncad::eOk || id.isNull()) {
-        delete entity;
-        return DbObjectId();
-    }
-    const CString made = text;
-    host.registerGuid(id, text);
-    if (text != made && extras.baseProperties)
-        entity->SetEntGUID(text);
-    guid = text.GetString();
-    if (extras.beforeClose)
-        extras.beforeClose(*entity, guid);
-    entity->close();
-    result.ids.push_back(id);
-    return id;
-}
-
 DbObjectId FindLayer(VyDbDatabase* database, const std::wstring& name)
 {
     DbObjectId id;

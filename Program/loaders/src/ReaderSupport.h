@@ -2,31 +2,15 @@
 // What the readers of the format table share: adding a made entity to the
 // working database under a GUID, and the item tree of what they added.
 #include "LoadHost.h"
+#include "LoadedEntity.h"
 #include "orvista/FormatTable.h"
 
-#include <functional>
 #include <memory>
 #include <string>
 
 class VyDbEntity;
 
 namespace orvista {
-
-// What AddReaderEntity does besides adding: the base properties are given
-// unless left out; `beforeClose` sees the added entity with its final GUID.
-struct EntityExtras {
-    bool baseProperties = true;
-    std::function<void(VyDbEntity& entity, const std::wstring& guid)> beforeClose;
-};
-
-// Adds the entity to the host's database with the base properties (guid,
-// name as number and name, two empty texts) and, when not null, the layer;
-// registers the GUID (the index may replace a taken one, the entity then
-// carries the replacement) and appends the id to the result. On failure the
-// entity is deleted and a null id returned. guid "" takes a new one.
-DbObjectId AddReaderEntity(LoadHost& host, VyDbEntity* entity, const std::wstring& name,
-                           const DbObjectId& layer, std::wstring& guid, LoadResult& result,
-                           const EntityExtras& extras = {});
 
 // The layer of that name, null when the database has none.
 DbObjectId FindLayer(VyDbDatabase* database, const std::wstring& name);
