@@ -143,15 +143,6 @@ public:
     // reports the class as missing.
     // A triangle-mesh entity built from the mesh.
     virtual VyDbEntity* createTriMesh(const LoadMeshData& mesh) = 0;
-    // One entity of several triangle meshes, each with its colour
-    // (0x00BBGGRR) and transparency (percent); null when the host cannot
-    // make one.
-    virtual VyDbEntity* createTriMeshParts(const std::vector<LoadMeshData>& /*parts*/,
-                                           const std::vector<uint32_t>& /*colours*/,
-                                           const std::vector<int>& /*transparencies*/)
-    {
-        return nullptr;
-    }
     // An inflow-point entity centred at the point with the radius and label.
     virtual VyDbEntity* createInflowPoint(const QnGePoint& centre, double radius,
                                           const CString& label) = 0;
@@ -179,10 +170,10 @@ public:
     {
         return createTriMesh(mesh);
     }
-    // One entity made of the parts (entities of createSurfaceMesh, each
-    // with its own placement), which it takes over and clears from the
-    // list; null when the class cannot be made (the parts stay the
-    // caller's).
+    // One entity made of the parts (triangle-mesh entities of createTriMesh
+    // or createSurfaceMesh, each with its own colour, transparency and
+    // placement), which it takes over and clears from the list; null when
+    // the class cannot be made (the parts stay the caller's).
     virtual VyDbEntity* createMultiMesh(std::vector<VyDbEntity*>& /*parts*/) { return nullptr; }
 
     // ---- published packages --------------------------------------------------------

@@ -158,25 +158,28 @@ private:
             return;
         std::vector<StylePart> parts =
             ProductStyleParts(m_engine, m_styles, product.instance, geometry);
+        // Each style part is a mesh of its colour and transparency; several
+        // make one multi-mesh.
+        auto styled = [&](const StylePart& part) {
+            VyDbEntity* mesh = m_host.createTriMesh(meshOf(geometry, part.triangles));
+            if (mesh) {
+                mesh->SetEntColor(static_cast<unsigned long>(RecordColour(*part.record)));
+                mesh->setTransparency(static_cast<unsigned short>(RecordTransparency(*part.record)),
+                                      1);
+            }
+            return mesh;
+        };
         VyDbEntity* entity = nullptr;
         if (parts.size() == 1) {
-            LoadMeshData mesh = meshOf(geometry, parts[0].triangles);
-            entity = m_host.createTriMesh(mesh);
-            if (entity) {
-                entity->SetEntColor(static_cast<unsigned long>(RecordColour(*parts[0].record)));
-                entity->setTransparency(
-                    static_cast<unsigned short>(RecordTransparency(*parts[0].record)), 1);
-            }
+            entity = styled(parts[0]);
         } else {
-            std::vector<LoadMeshData> meshes;
-            std::vector<uint32_t> colours;
-            std::vector<int> transparencies;
-            for (const StylePart& p : parts) {
-                meshes.push_back(meshOf(geometry, p.triangles));
-                colours.push_back(RecordColour(*p.record));
-                transparencies.push_back(RecordTransparency(*p.record));
-            }
-            entity = m_host.createTriMeshParts(meshes, colours, transparencies);
+            std::vector<VyDbEntity*> meshes;
+            for (const StylePart& p : parts)
+                if (VyDbEntity* mesh = styled(p))
+                    meshes.push_back(mesh);
+            entity = m_host.createMultiMesh(meshes);
+            for (VyDbEntity* left : meshes)
+                delete left;
         }
         if (!entity) {
             if (m_result.error.empty())

@@ -170,28 +170,6 @@ VyDbEntity* GeoShapeHost::createTriMesh(const GeoMeshData& mesh)
     return MakeGeoTriMeshEntity(mesh);
 }
 
-VyDbEntity* GeoShapeHost::createTriMeshParts(const std::vector<GeoMeshData>& parts,
-                                             const std::vector<uint32_t>& colours,
-                                             const std::vector<int>& transparencies)
-{
-    auto* multi = new VyMulSpTriMesh();
-    for (size_t i = 0; i < parts.size(); ++i) {
-        // A part without triangles stays an empty mesh of its own.
-        VyDbEntity* made = MakeGeoTriMeshEntity(parts[i]);
-        auto* mesh = dynamic_cast<VySpTriMesh*>(made);
-        if (!mesh) {
-            delete made;
-            mesh = new VySpTriMesh();
-        }
-        if (i < colours.size())
-            mesh->SetEntColor(static_cast<unsigned long>(colours[i]));
-        if (i < transparencies.size())
-            mesh->setTransparency(static_cast<unsigned short>(transparencies[i]), 1);
-        multi->AddTriMesh(mesh);
-    }
-    return multi;
-}
-
 VyDbEntity* GeoShapeHost::createSurfaceMesh(const GeoMeshData& mesh, const LoadMeshSurface& surface)
 {
     VyDbEntity* entity = MakeGeoTriMeshEntity(mesh);

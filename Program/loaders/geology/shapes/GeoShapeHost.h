@@ -20,9 +20,6 @@ public:
     bool entityBox(const DbObjectId& id, QnDbExtents& box) override;
 
     VyDbEntity* createTriMesh(const GeoMeshData& mesh) override;
-    VyDbEntity* createTriMeshParts(const std::vector<GeoMeshData>& parts,
-                                   const std::vector<uint32_t>& colours,
-                                   const std::vector<int>& transparencies) override;
     // The mesh with the surface's normals (one per point, else computed),
     // image and texture coordinates.
     VyDbEntity* createSurfaceMesh(const GeoMeshData& mesh, const LoadMeshSurface& surface) override;
