@@ -56,11 +56,10 @@ struct LoadSlopeData {
 // Files that an entity draws by their path.
 enum class ModelFileKind { Dxf, Fbx };
 
-// What a mesh brings besides its shape: one normal and one texture
-// coordinate per point (either list may be empty; normals are then
-// computed), and the image the coordinates refer to ("" for none).
+// What a mesh brings besides its shape (and normals): one texture
+// coordinate per point (or none), and the image the coordinates refer to
+// ("" for none).
 struct LoadMeshSurface {
-    std::vector<QnGePoint> normals;
     std::vector<QnGePoint2d> coords;
     CString imagePath;
     double imageScale = 40.0;
@@ -163,8 +162,8 @@ public:
     {
         return nullptr;
     }
-    // A triangle-mesh entity with its own normals, texture coordinates and
-    // image; by default the plain mesh of createTriMesh.
+    // A triangle-mesh entity with texture coordinates and an image; by
+    // default the plain mesh of createTriMesh.
     virtual VyDbEntity* createSurfaceMesh(const LoadMeshData& mesh,
                                           const LoadMeshSurface& /*surface*/)
     {

@@ -126,8 +126,7 @@ Material materialOf(const CqnPublishVNP& package, const std::string& mid)
 
 // One OpenCTM mesh as the host takes it.
 struct CtmMesh {
-    LoadMeshData mesh;
-    std::vector<QnGePoint> normals;
+    LoadMeshData mesh; // with the normals the package holds
     std::vector<std::array<float, 2>> uv;
     bool hasUv = false;
 };
@@ -152,9 +151,9 @@ bool readCtm(void* handle, CtmMesh& out)
         }
     if (ctmGetInteger(context, CTM_HAS_NORMALS) == CTM_TRUE)
         if (const CTMfloat* n = ctmGetFloatArray(context, CTM_NORMALS)) {
-            out.normals.resize(vertexCount);
+            out.mesh.normals.resize(vertexCount);
             for (CTMuint i = 0; i < vertexCount; ++i)
-                out.normals[i] = QnGePoint(n[i * 3], n[i * 3 + 1], n[i * 3 + 2]);
+                out.mesh.normals[i] = {n[i * 3], n[i * 3 + 1], n[i * 3 + 2]};
         }
     if (ctmGetInteger(context, CTM_UV_MAP_COUNT) > 0)
         if (const CTMfloat* uv = ctmGetFloatArray(context, CTM_UV_MAP_1)) {
@@ -256,7 +255,6 @@ struct PackageLoad {
                          std::wstring& imagePath)
     {
         LoadMeshSurface surface;
-        surface.normals = ctm.normals;
         imagePath.clear();
         if (material.found && ctm.hasUv) {
             if (!material.image.empty())

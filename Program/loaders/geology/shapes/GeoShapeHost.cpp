@@ -176,12 +176,6 @@ VyDbEntity* GeoShapeHost::createSurfaceMesh(const GeoMeshData& mesh, const LoadM
     VySpTriMesh* triMesh = entity ? VySpTriMesh::cast(entity) : nullptr;
     if (!triMesh)
         return entity;
-    if (!surface.normals.empty() && surface.normals.size() == mesh.points.size()) {
-        WqArray<QnGePoint> normals;
-        for (const QnGePoint& n : surface.normals)
-            normals.append(n);
-        triMesh->NormalIndexArray(normals);
-    }
     if (!surface.imagePath.IsEmpty()) {
         CString image = surface.imagePath;
         triMesh->ResetImagePath(image, surface.imageScale);

@@ -20,7 +20,7 @@ public:
     bool entityBox(const DbObjectId& id, QnDbExtents& box) override;
 
     VyDbEntity* createTriMesh(const GeoMeshData& mesh) override;
-    // The mesh with the surface's normals (one per point, else computed),
+    // The mesh (its normals as createTriMesh gives them) with the surface's
     // image and texture coordinates.
     VyDbEntity* createSurfaceMesh(const GeoMeshData& mesh, const LoadMeshSurface& surface) override;
     // A multi-mesh of the triangle-mesh parts; parts of another class stay

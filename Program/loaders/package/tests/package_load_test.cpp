@@ -517,6 +517,30 @@ TEST_F(PackageLoadTest, EveryTrsEntryIsOnePlacedCopy)
     }
 }
 
+TEST_F(PackageLoadTest, MeshesKeepTheNormalsTheyCarryAndGetThemOtherwise)
+{
+    // Counter-clockwise seen from +z: normals computed from the triangles
+    // point up; the package's own point down.
+    PackageEntity own, plain;
+    own.guid = "N-1";
+    own.meshes.push_back(square(0, 0, 0));
+    own.meshes[0].normals = {0, 0, -1};
+    own.meshes[0].normalFaces = {0, 0, 0, 0, 0, 0};
+    plain.guid = "N-2";
+    plain.meshes.push_back(square(5, 0, 0));
+    const LoadResult r =
+        load(writePackage(L"normals.vnp", baseInfoWith("", kIdentity), {own, plain}));
+    ASSERT_EQ(r.ids.size(), 2u) << vyplat::wideToUtf8(r.error);
+    for (size_t i = 0; i < 2; ++i) {
+        VySpTriMesh* m = mesh(r.ids[i]);
+        ASSERT_NE(m, nullptr);
+        const auto& normals = m->NormalArray();
+        ASSERT_EQ(normals.length(), m->GetPoint3dCount()) << i;
+        for (int k = 0; k < normals.length(); ++k)
+            EXPECT_NEAR(normals[k]->z, i == 0 ? -1.0 : 1.0, 1e-6) << i << " " << k;
+    }
+}
+
 TEST_F(PackageLoadTest, TypeCodesAndForeignMaterialIds)
 {
     PackageEntity a, b;
