@@ -89,53 +89,84 @@ void write(pugi::xml_node parent, const TreeItem& item)
 
 } // namespace
 
+struct ItemTreeBuilder::Impl {
+    pugi::xml_document doc;
+    std::vector<pugi::xml_node> elements;
+    bool withLayers = true;
+
+    void attributes(pugi::xml_node item, const std::wstring& id, const char* parentId,
+                    const char* type, const std::wstring& layer, const std::wstring& name)
+    {
+        item.append_attribute("ID") = u8(id).c_str();
+        if (parentId)
+            item.append_attribute("ParentID") = parentId;
+        item.append_attribute("Type") = type;
+        // The root names itself before its layer, items after it.
+        if (!parentId)
+            item.append_attribute("Name") = u8(name).c_str();
+        if (withLayers)
+            item.append_attribute("Layer") = u8(layer).c_str();
+        if (parentId)
+            item.append_attribute("Name") = u8(name).c_str();
+        item.append_attribute("IsHide") = "0";
+    }
+
+    pugi::xml_node add(Element parent, const std::wstring& id, const char* type,
+                       const std::wstring& layer, const std::wstring& name)
+    {
+        pugi::xml_node under = elements.at(size_t(parent));
+        pugi::xml_node item = under.append_child("Item");
+        attributes(item, id, under.attribute("ID").value(), type, layer, name);
+        return item;
+    }
+};
+
+ItemTreeBuilder::ItemTreeBuilder(const std::wstring& id, const std::wstring& name,
+                                 const std::wstring& layer, bool withLayers)
+    : m(new Impl)
+{
+    m->withLayers = withLayers;
+    pugi::xml_node root = m->doc.append_child("root");
+    m->attributes(root, id, nullptr, "Node", layer, name);
+    m->elements.push_back(root);
+}
+
+ItemTreeBuilder::~ItemTreeBuilder() = default;
+
+ItemTreeBuilder::Element ItemTreeBuilder::addNode(Element parent, const std::wstring& id,
+                                                  const std::wstring& name,
+                                                  const std::wstring& layer)
+{
+    m->elements.push_back(m->add(parent, id, "Node", layer, name));
+    return Element(m->elements.size() - 1);
+}
+
+void ItemTreeBuilder::addEntity(Element parent, const std::wstring& id, const std::wstring& name,
+                                const std::wstring& layer)
+{
+    m->add(parent, id, "Entity", layer, name);
+}
+
+std::wstring ItemTreeBuilder::text() const { return serialise(m->doc); }
+
 std::wstring BuildSingleEntityTree(const std::wstring& guid, const std::wstring& name,
                                    const std::wstring& layer)
 {
-    pugi::xml_document doc;
-    if (!doc.load_string(kEmptyItemTree))
-        return vyplat::utf8ToWide(kEmptyItemTree);
-    const std::string groupId = u8(vyplat::newGuidText());
-    pugi::xml_node root = doc.child("root");
-    root.append_attribute("ID") = groupId.c_str();
-    root.append_attribute("Type") = "Node";
-    root.append_attribute("Name") = u8(name).c_str();
-    root.append_attribute("Layer") = u8(layer).c_str();
-    root.append_attribute("IsHide") = "0";
-    pugi::xml_node item = root.append_child("Item");
-    item.append_attribute("ID") = u8(guid).c_str();
-    item.append_attribute("ParentID") = groupId.c_str();
-    item.append_attribute("Type") = "Entity";
-    item.append_attribute("Layer") = u8(layer).c_str();
-    item.append_attribute("Name") = u8(name).c_str();
-    item.append_attribute("IsHide") = "0";
-    return serialise(doc);
+    ItemTreeBuilder tree(vyplat::newGuidText(), name, layer);
+    tree.addEntity(0, guid, name, layer);
+    return tree.text();
 }
 
 std::wstring BuildTileModelTree(const std::wstring& firstId, const std::vector<std::wstring>& ids,
                                 const std::wstring& name, const std::vector<std::wstring>& names)
 {
-    pugi::xml_document doc;
-    if (names.size() < ids.size() || !doc.load_string(kEmptyItemTree))
+    if (names.size() < ids.size())
         return vyplat::utf8ToWide(kEmptyItemTree);
-    const std::string groupId = u8(vyplat::newGuidText());
-    pugi::xml_node root = doc.child("root");
-    root.append_attribute("ID") = groupId.c_str();
-    root.append_attribute("Type") = "Node";
-    root.append_attribute("Name") = u8(name).c_str();
-    root.append_attribute("IsHide") = "0";
-    auto entity = [&](const std::wstring& id, const std::wstring& itemName) {
-        pugi::xml_node item = root.append_child("Item");
-        item.append_attribute("ID") = u8(id).c_str();
-        item.append_attribute("ParentID") = groupId.c_str();
-        item.append_attribute("Type") = "Entity";
-        item.append_attribute("Name") = u8(itemName).c_str();
-        item.append_attribute("IsHide") = "0";
-    };
-    entity(firstId, name);
+    ItemTreeBuilder tree(vyplat::newGuidText(), name, std::wstring(), false);
+    tree.addEntity(0, firstId, name, std::wstring());
     for (size_t i = 0; i < ids.size(); ++i)
-        entity(ids[i], names[i]);
-    return serialise(doc);
+        tree.addEntity(0, ids[i], names[i], std::wstring());
+    return tree.text();
 }
 
 namespace {

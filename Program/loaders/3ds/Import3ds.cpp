@@ -3,6 +3,7 @@
 #include "CornerNormals.h"
 
 #include "../src/ReaderSupport.h"
+#include "orvista/ItemTreeXml.h"
 #include "orvista/Utilities.h"
 
 #include <CGeoMatrix3d.h>
@@ -75,7 +76,7 @@ CGeoMatrix3d inverseOr(const CGeoMatrix3d& m, const CGeoMatrix3d& otherwise)
 
 class Loader {
 public:
-    Loader(LoadHost& host, Lib3dsFile* file, LoadResult& result, ItemTreeDocument& tree,
+    Loader(LoadHost& host, Lib3dsFile* file, LoadResult& result, ItemTreeBuilder& tree,
            const DbObjectId& layer)
         : m_host(host),
           m_file(file),
@@ -154,12 +155,12 @@ private:
         struct Frame {
             Lib3dsNode* node;
             CGeoMatrix3d world;
-            ItemTreeDocument::Element parent, own;
+            ItemTreeBuilder::Element parent, own;
             Lib3dsNode* next; // the child to go into next
         };
         std::vector<Frame> stack;
         const auto enter = [&](Lib3dsNode* node, const CGeoMatrix3d& parentWorld,
-                               const Lib3dsNode* parentNode, ItemTreeDocument::Element parent) {
+                               const Lib3dsNode* parentNode, ItemTreeBuilder::Element parent) {
             step();
             // node.matrix × inverse(parent's matrix) is the node's own
             // transform; lib3ds gives every node its full evaluated matrix.
@@ -170,7 +171,8 @@ private:
                     : own * parentWorld;
             Frame f{node, world, parent, parent, node->childs};
             if (node->childs)
-                f.own = m_tree.addNode(parent, displayName(node), kLayer);
+                f.own =
+                    m_tree.addNode(parent, m_host.newGuid().GetString(), displayName(node), kLayer);
             stack.push_back(f);
         };
         m_seen.insert(top);
@@ -192,7 +194,7 @@ private:
     }
 
     void importNodeMesh(Lib3dsNode* node, const CGeoMatrix3d& world,
-                        ItemTreeDocument::Element parent)
+                        ItemTreeBuilder::Element parent)
     {
         if (node->type != LIB3DS_OBJECT_NODE)
             return;
@@ -209,7 +211,7 @@ private:
         importMesh(mesh, m * world, parent);
     }
 
-    void importMesh(Lib3dsMesh* mesh, const CGeoMatrix3d& m, ItemTreeDocument::Element parent)
+    void importMesh(Lib3dsMesh* mesh, const CGeoMatrix3d& m, ItemTreeBuilder::Element parent)
     {
         if (mesh->faces == 0 || !mesh->faceL || !mesh->pointL) {
             ++skippedMeshes;
@@ -306,7 +308,7 @@ private:
     LoadHost& m_host;
     Lib3dsFile* m_file;
     LoadResult& m_result;
-    ItemTreeDocument& m_tree;
+    ItemTreeBuilder& m_tree;
     DbObjectId m_layer;
     std::vector<Lib3dsMaterial*> m_materials;
     std::set<const Lib3dsNode*> m_seen;
@@ -461,7 +463,7 @@ bool Import3ds(LoadHost& host, const std::wstring& path, LoadResult& result)
     std::wstring name = nameOf(file->name, sizeof file->name);
     if (name.empty())
         name = GetFileTitle(path);
-    ItemTreeDocument tree(host, name, kLayer);
+    ItemTreeBuilder tree(host.newGuid().GetString(), name, kLayer);
     Loader loader(host, file.get(), result, tree, layer);
     loader.run();
     LogLeftOut(host, L"3DS 文件", loader.skippedMeshes,

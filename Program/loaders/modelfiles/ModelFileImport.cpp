@@ -81,7 +81,7 @@ bool ImportTiles(LoadHost& host, const std::wstring& folder, LoadResult& result)
     std::vector<std::wstring> folders{top};
     vyplat::collectFolders(folders, top);
     const DbObjectId layer = FindLayer(host.database(), kTileLayer);
-    ItemTreeDocument tree(host, kTileLayer, L"");
+    ItemTreeBuilder tree(host.newGuid().GetString(), kTileLayer, L"");
     int64_t tooLong = 0;
     for (const std::wstring& f : folders) {
         const std::wstring name = GetFileName(f);

@@ -1,6 +1,7 @@
 #include "SlopeImport.h"
 
 #include "../src/ReaderSupport.h"
+#include "orvista/ItemTreeXml.h"
 #include "orvista/SlopeReader.h"
 #include "orvista/Utilities.h"
 
@@ -81,7 +82,7 @@ bool ImportSlope(LoadHost& host, const std::wstring& path, LoadResult& result)
         host.log(CString(L"边坡文件读取提前结束：") + CString(file.stoppedAt));
 
     const DbObjectId layer = GetOrCreateLayer(host.database(), CString(kLayer));
-    ItemTreeDocument tree(host, title, kLayer);
+    ItemTreeBuilder tree(host.newGuid().GetString(), title, kLayer);
 
     file.model.colours = Chromaven::GetColourbarByIndex(kSlopeRamp);
     VyDbEntity* slopeEntity = host.createSlope(file.model);

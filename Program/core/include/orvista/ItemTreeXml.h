@@ -2,6 +2,7 @@
 // The item-tree XML text: a document element "root" holding nested "Item"
 // elements (ID, Name, Layer, Type "Node"/"Entity", ParentID, IsHide, ...).
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,31 @@ namespace orvista {
 
 // The text every builder starts from; readers take it as an empty tree.
 extern const char* const kEmptyItemTree;
+
+// An item tree built element by element: the root element carries the top
+// item (ID, Type "Node", Name, Layer, IsHide "0"); items are appended below
+// an element in order with ID, ParentID (the element's ID), Type, Layer,
+// Name and IsHide "0". A tree without layers leaves every Layer out.
+class ItemTreeBuilder {
+public:
+    using Element = int; // 0 is the root
+    ItemTreeBuilder(const std::wstring& id, const std::wstring& name, const std::wstring& layer,
+                    bool withLayers = true);
+    ~ItemTreeBuilder();
+    ItemTreeBuilder(const ItemTreeBuilder&) = delete;
+    ItemTreeBuilder& operator=(const ItemTreeBuilder&) = delete;
+
+    // A group item (Type "Node"), which later items may go below.
+    Element addNode(Element parent, const std::wstring& id, const std::wstring& name,
+                    const std::wstring& layer);
+    void addEntity(Element parent, const std::wstring& id, const std::wstring& name,
+                   const std::wstring& layer);
+    std::wstring text() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m;
+};
 
 // A file that became one entity: root is its group (a new ID, Type "Node",
 // the name and layer, shown) holding one item of Type "Entity" (ID = guid,
