@@ -57,11 +57,35 @@ void MoveEntities(const std::vector<DbObjectId>& ids, const std::array<double, 3
     }
 }
 
-LoadResult BimLoadFile::LoadFile(LoadHost& host, const std::wstring& path) const
+namespace {
+
+// The box of the model before a load (invalid when the database held no
+// entity, which the result notes).
+Box3 modelBefore(LoadHost& host, LoadResult& result)
 {
     const std::vector<DbObjectId> earlier = ModelSpaceEntities();
-    const Box3 current = earlier.empty() ? Box3() : EntitiesBox(host, earlier);
+    result.firstModel = earlier.empty();
+    return EntitiesBox(host, earlier);
+}
+
+// Measures the new entities against the model before them and, in modes 1
+// and 2, moves them; without both boxes only when `withoutBoxes` lets the
+// default box stand in.
+void placeAdded(LoadHost& host, int mode, const Box3& current, bool withoutBoxes,
+                LoadResult& result)
+{
+    result.current = current;
+    result.added = EntitiesBox(host, result.ids);
+    if ((mode == 1 || mode == 2) && (withoutBoxes || (result.current.valid && result.added.valid)))
+        MoveEntities(result.ids, PlacementTranslation(mode, result.current, result.added));
+}
+
+} // namespace
+
+LoadResult BimLoadFile::LoadFile(LoadHost& host, const std::wstring& path) const
+{
     LoadResult result;
+    const Box3 current = modelBefore(host, result);
     // The reader of the file's row; the project container stands in no row
     // of the dispatch.
     const FileFormat* format = FormatTable::Instance().find(path);
@@ -71,15 +95,9 @@ LoadResult BimLoadFile::LoadFile(LoadHost& host, const std::wstring& path) const
         result.error = L"这种文件格式的读取程序尚未提供。";
     else if (!format->reader(host, path, result))
         result.ids.clear();
-    result.firstModel = earlier.empty();
-    if (!earlier.empty() && m_nPlacementMode != 0 && !result.ids.empty()) {
-        result.current = current;
-        result.added = EntitiesBox(host, result.ids);
-        if (m_nPlacementMode == 1 || m_nPlacementMode == 2) {
-            if (result.current.valid && result.added.valid)
-                MoveEntities(result.ids,
-                             PlacementTranslation(m_nPlacementMode, result.current, result.added));
-        } else {
+    if (!result.firstModel && m_nPlacementMode != 0 && !result.ids.empty()) {
+        placeAdded(host, m_nPlacementMode, current, false, result);
+        if (m_nPlacementMode != 1 && m_nPlacementMode != 2) {
             result.placeByHand = true;
             result.singlePoint = m_nPlacementMode == 3;
         }
@@ -104,17 +122,13 @@ LoadResult BimLoadFile::LoadFolder(LoadHost& host, const std::wstring& folder, i
         result.error = L"不支持的文件夹类型。";
         return result;
     }
-    const std::vector<DbObjectId> earlier = ModelSpaceEntities();
-    result.firstModel = earlier.empty();
-    const Box3 current = EntitiesBox(host, earlier);
+    const Box3 current = modelBefore(host, result);
     if (!ImportTiles(host, folder, result)) {
         result.ids.clear();
         return result;
     }
     if (m_nPlacementMode == 2) {
-        result.current = current;
-        result.added = EntitiesBox(host, result.ids);
-        MoveEntities(result.ids, PlacementTranslation(2, result.current, result.added));
+        placeAdded(host, 2, current, true, result);
     } else if (m_nPlacementMode != 0) {
         host.message(m_nPlacementMode == 3 ? L"手动-单点-旋转-比例" : L"手动-两点",
                      L"模型定位方式");
