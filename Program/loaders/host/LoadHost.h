@@ -156,8 +156,9 @@ public:
     // A slope entity of the model; its current index is the first
     // attribute. Null by default.
     virtual VyDbEntity* createSlope(const LoadSlopeData& /*slope*/) { return nullptr; }
-    // An entity that draws the model file at the path; null by default and
-    // for a path the entity cannot keep.
+    // An entity that draws the model file at the path; null by default. The
+    // reader sees that the path fits the entity's filed path (255 UTF-16
+    // units).
     virtual VyDbEntity* createModelFile(ModelFileKind /*kind*/, const std::wstring& /*path*/)
     {
         return nullptr;

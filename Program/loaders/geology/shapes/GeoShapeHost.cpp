@@ -270,8 +270,8 @@ VyDbEntity* GeoShapeHost::createSlope(const LoadSlopeData& slope)
 
 VyDbEntity* GeoShapeHost::createModelFile(ModelFileKind kind, const std::wstring& path)
 {
-    // The filed path holds 256 UTF-16 units, its terminator included.
-    if (path.empty() || vyplat::wideToUtf16(path).size() > 255)
+    // The readers refuse paths the filed path cannot hold (ModelFileImport).
+    if (path.empty())
         return nullptr;
     if (kind == ModelFileKind::Fbx) {
         auto* entity = new VySpFbx();

@@ -34,8 +34,8 @@ public:
     VyDbEntity* createChamber(const std::vector<QnGePoint>& section,
                               const std::vector<QnGePoint>& axis) override;
     VyDbEntity* createSlope(const LoadSlopeData& slope) override;
-    // A DXF or FBX entity of the path; null for a path of more than 255
-    // characters, which the entity's filed path cannot hold.
+    // A DXF or FBX entity of the path (which its reader made sure the
+    // entity's filed path can hold); null for an empty path.
     VyDbEntity* createModelFile(ModelFileKind kind, const std::wstring& path) override;
 
     // The entity a GUID names (null when none, or when it was erased).
