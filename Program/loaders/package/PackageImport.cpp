@@ -19,14 +19,12 @@
 
 #include <json/value.h>
 #include <openctm.h>
-#include <pugixml.hpp>
 #include <sqlite3.h>
 
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <memory>
-#include <sstream>
 
 namespace orvista {
 
@@ -420,8 +418,10 @@ std::wstring columnText(sqlite3_stmt* st, int column)
 
 // The property groups of table ElementProperty on the entities of this
 // load: consecutive rows of one element form its groups, consecutive rows
-// of one group name one group.
-void applyProperties(sqlite3* db, const std::map<std::wstring, DbObjectId>& added)
+// of one group name one group. An element indexed under another GUID is
+// found by it, and its element id property ("自定义属性"/"构件ID") names it.
+void applyProperties(sqlite3* db, const std::map<std::wstring, DbObjectId>& added,
+                     const std::map<std::wstring, std::wstring>& renamed)
 {
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db,
@@ -432,8 +432,10 @@ void applyProperties(sqlite3* db, const std::map<std::wstring, DbObjectId>& adde
     std::wstring element;
     std::vector<CString> groups;
     std::vector<std::vector<CString>> names, values;
+    // The element's id as this load indexed it.
+    std::wstring indexed;
     auto flush = [&]() {
-        const auto it = element.empty() ? added.end() : added.find(element);
+        const auto it = element.empty() ? added.end() : added.find(indexed);
         if (it != added.end() && !groups.empty()) {
             QnDbEntity* opened = nullptr;
             if (vydbOpenQnDbEntity(opened, it->second, WqDb::kForWrite) == Ncad::eOk && opened) {
@@ -452,6 +454,8 @@ void applyProperties(sqlite3* db, const std::map<std::wstring, DbObjectId>& adde
         if (id != element) {
             flush();
             element = id;
+            const auto to = renamed.find(id);
+            indexed = to == renamed.end() ? id : to->second;
             newGroup = true;
         }
         if (newGroup || group != groups.back().GetString()) {
@@ -460,31 +464,13 @@ void applyProperties(sqlite3* db, const std::map<std::wstring, DbObjectId>& adde
             values.emplace_back();
             newGroup = false;
         }
-        names.back().emplace_back(columnText(st, 2).c_str());
-        values.back().emplace_back(columnText(st, 3).c_str());
+        const std::wstring name = columnText(st, 2);
+        const bool elementId = indexed != id && group == L"自定义属性" && name == L"构件ID";
+        names.back().emplace_back(name.c_str());
+        values.back().emplace_back(elementId ? indexed.c_str() : columnText(st, 3).c_str());
     }
     flush();
     sqlite3_finalize(st);
-}
-
-// The item tree names each entity by the GUID it was indexed under.
-std::wstring renameTreeItems(const std::wstring& xml,
-                             const std::map<std::wstring, std::wstring>& renamed)
-{
-    if (renamed.empty())
-        return xml;
-    pugi::xml_document doc;
-    if (!doc.load_string(vyplat::wideToUtf8(xml).c_str()))
-        return xml;
-    for (const pugi::xpath_node& node : doc.select_nodes("//Item[@Type='Entity']")) {
-        pugi::xml_attribute id = node.node().attribute("ID");
-        const auto it = renamed.find(vyplat::utf8ToWide(id.value()));
-        if (it != renamed.end())
-            id.set_value(vyplat::wideToUtf8(it->second).c_str());
-    }
-    std::ostringstream out;
-    doc.save(out, "", pugi::format_raw);
-    return vyplat::utf8ToWide(out.str());
 }
 
 } // namespace
@@ -604,45 +590,6 @@ std::wstring PackageImageFile(const std::wstring& imagesFolder, const std::strin
     return imagesFolder + name;
 }
 
-bool RenamePackageElementIds(LoadHost& host, const std::map<std::wstring, std::wstring>& renamed,
-                             const std::wstring& dbPath)
-{
-    if (renamed.empty())
-        return true;
-    Database db;
-    if (!db.open(dbPath, SQLITE_OPEN_READWRITE)) {
-        host.message(kDbFailed, L"错误");
-        return false;
-    }
-    const char* statements[] = {
-        "UPDATE stdProperty SET ElementID=?1 WHERE ElementID=?2;",
-        "UPDATE ElementProperty SET PropertyValue=?1 WHERE ElementID=?2 AND "
-        "PropertyGroup='自定义属性' AND PropertyName='构件ID';",
-        "UPDATE ElementProperty SET ElementID=?1 WHERE ElementID=?2;",
-    };
-    sqlite3_stmt* prepared[3] = {nullptr, nullptr, nullptr};
-    bool ok = sqlite3_exec(db.db, "BEGIN;", nullptr, nullptr, nullptr) == SQLITE_OK;
-    for (int i = 0; i < 3 && ok; ++i)
-        ok = sqlite3_prepare_v2(db.db, statements[i], -1, &prepared[i], nullptr) == SQLITE_OK;
-    // The three run in this order, so the second still finds the rows under
-    // the old id.
-    for (auto it = renamed.begin(); ok && it != renamed.end(); ++it) {
-        const std::string from = vyplat::wideToUtf8(it->first), to = vyplat::wideToUtf8(it->second);
-        for (sqlite3_stmt* st : prepared) {
-            sqlite3_bind_text(st, 1, to.c_str(), int(to.size()), SQLITE_TRANSIENT);
-            sqlite3_bind_text(st, 2, from.c_str(), int(from.size()), SQLITE_TRANSIENT);
-            ok = sqlite3_step(st) == SQLITE_DONE && ok;
-            sqlite3_reset(st);
-        }
-    }
-    for (sqlite3_stmt* st : prepared)
-        sqlite3_finalize(st);
-    ok =
-        sqlite3_exec(db.db, ok ? "COMMIT;" : "ROLLBACK;", nullptr, nullptr, nullptr) == SQLITE_OK &&
-        ok;
-    return ok;
-}
-
 bool ImportPackage(LoadHost& host, const std::wstring& path, LoadResult& result)
 {
     if (vyplat::pathKind(path) != vyplat::PathKind::File) {
@@ -658,7 +605,7 @@ bool ImportPackage(LoadHost& host, const std::wstring& path, LoadResult& result)
         return false;
     }
     PackagePlan plan;
-    Json::Value baseInfo, metadata;
+    Json::Value baseInfo;
     if (!ReadPackageJson(package.baseInfoPath, baseInfo) || !ReadPackageBase(baseInfo, plan)) {
         result.error = L"轻量化文件的基本信息（BaseInfo.json）无法读取。";
         return false;
@@ -686,8 +633,7 @@ bool ImportPackage(LoadHost& host, const std::wstring& path, LoadResult& result)
     }
     if (frameworkMatrix(base).isSingular4x4())
         base = identity();
-    if (!ReadPackageJson(package.geometryMetadataPath, metadata) ||
-        !ReadPackageElements(metadata, plan)) {
+    if (!ReadPackageElements(package.geometryMetadata, plan)) {
         result.error = L"轻量化文件的几何索引（GeometryMetadata.json）无法读取。";
         return false;
     }
@@ -728,15 +674,15 @@ bool ImportPackage(LoadHost& host, const std::wstring& path, LoadResult& result)
         host.log(line);
     }
 
-    RenamePackageElementIds(host, load.renamed, package.propertyDbPath);
     {
         Database db;
         if (!db.open(package.propertyDbPath, SQLITE_OPEN_READONLY))
             host.message(kDbFailed, L"错误");
         else
-            applyProperties(db.db, load.added);
+            applyProperties(db.db, load.added, load.renamed);
     }
-    result.xml = renameTreeItems(BuildTreeFromVnpJson(package.elementsTreePath), load.renamed);
+    // The item tree names each entity by the GUID it was indexed under.
+    result.xml = ReplaceItemTreeIds(BuildTreeFromVnpJson(package.elementsTreePath), load.renamed);
     if (result.ids.empty()) {
         if (result.error.empty())
             result.error = L"轻量化文件中没有可读取的网格。";

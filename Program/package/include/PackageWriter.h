@@ -123,6 +123,8 @@ public:
     std::string elementsTreeText;
     std::string materialsText;
     std::string geometryMetadataText;
+    // Read mode: "GeometryMetadata.json" as ReadPackage parsed it.
+    Json::Value geometryMetadata;
     std::wstring packageFolder;
     std::wstring workFolder; // ends with '/'
     std::wstring baseInfoPath, geometryFolder, propertyDbPath, elementsTreePath, materialsPath,

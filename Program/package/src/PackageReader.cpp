@@ -131,11 +131,10 @@ PackageStatus CqnPublishVNP::ReadPackage()
     PackageStatus status = package_zip::ExtractAll(packagePath, workFolder);
     if (status != PackageStatus::eOk)
         return status;
-    Json::Value metadata;
-    if (!ReadPackageJson(geometryMetadataPath, metadata))
+    if (!ReadPackageJson(geometryMetadataPath, geometryMetadata))
         return PackageStatus::eBadMember;
     int meshCount = 0;
-    LoadGeometryFiles(metadata, meshCount);
+    LoadGeometryFiles(geometryMetadata, meshCount);
     if (meshCount == 0)
         return PackageStatus::eBadMember;
     Json::Value root;

@@ -71,11 +71,4 @@ bool ReadPackageElements(const Json::Value& metadata, PackagePlan& plan);
 // folder; "" when the name is empty or would leave the folder.
 std::wstring PackageImageFile(const std::wstring& imagesFolder, const std::string& imageName);
 
-// Gives the elements indexed under a new GUID their new id in the
-// package's property database, in one transaction of three prepared
-// statements per pair. False (with the message shown) when the database
-// does not open.
-bool RenamePackageElementIds(LoadHost& host, const std::map<std::wstring, std::wstring>& renamed,
-                             const std::wstring& dbPath);
-
 } // namespace orvista
