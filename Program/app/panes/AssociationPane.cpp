@@ -305,6 +305,8 @@ void AssociationPane::loadDocumentLinks()
     refreshDocumentList();
 }
 
+QString AssociationPane::documentsXml() const { return qs(association::DocumentsSectionXml()); }
+
 void AssociationPane::clearDocuments()
 {
     m_documents.clear();

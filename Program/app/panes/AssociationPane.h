@@ -67,6 +67,9 @@ public:
     bool showAllDocuments() const { return m_showAll; }
     // The records made anew from every model entity's DocumentLink text.
     void loadDocumentLinks();
+    // The Document section of the project index: empty, as the documents
+    // go with their entities into the project and come back from them.
+    QString documentsXml() const;
     void clearDocuments();
     void refreshDocumentList();
     void attachDocument();

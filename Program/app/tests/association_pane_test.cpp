@@ -89,29 +89,6 @@ std::vector<QString> topLabels(QTreeWidget* tree)
     return labels;
 }
 
-// Runs the attach command, filling the document dialog as a user would.
-void attach(MainFrame* frame, const QString& code, const QString& name, int type,
-            const QString& link)
-{
-    QTimer timer;
-    timer.setInterval(30);
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            auto* dialog = qobject_cast<DocumentLinkDialog*>(w);
-            if (!dialog || !dialog->isVisible() || dialog->property("answered").toBool())
-                continue;
-            dialog->setProperty("answered", true);
-            dialog->codeEdit()->insert(code);
-            dialog->nameEdit()->insert(name);
-            dialog->typeBox()->setCurrentIndex(type);
-            dialog->linkEdit()->insert(link);
-            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
-        }
-    });
-    timer.start();
-    frame->runCommand("document.attach");
-}
-
 // The document list's rows: code, name, type text, link and the mark.
 std::vector<QStringList> documentRows(QTableWidget* list)
 {
@@ -307,10 +284,10 @@ TEST_F(AssociationPaneInTheWindow, DocumentsGoWithTheirEntitiesIntoTheProjectAnd
     std::ofstream(program.toStdString()) << "#!/bin/sh\ntouch " << dir.toStdString() << "/ran\n";
     QFile(program).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     frame->setSelection({a});
-    attach(frame, QStringLiteral("D-01"), QStringLiteral("设计说明"), 0, paper);
-    attach(frame, QStringLiteral("L-01"), QStringLiteral("规范"), 1,
-           QStringLiteral("https://example.com/规范?a=1"));
-    attach(frame, QStringLiteral("X-01"), QStringLiteral("脚本"), 0, program);
+    attachDocument(frame, QStringLiteral("D-01"), QStringLiteral("设计说明"), 0, paper);
+    attachDocument(frame, QStringLiteral("L-01"), QStringLiteral("规范"), 1,
+                   QStringLiteral("https://example.com/规范?a=1"));
+    attachDocument(frame, QStringLiteral("X-01"), QStringLiteral("脚本"), 0, program);
     ASSERT_EQ(list->rowCount(), 3);
     EXPECT_EQ(documentRows(list)[1],
               (QStringList{QStringLiteral("L-01"), QStringLiteral("规范"), QStringLiteral("链接"),
