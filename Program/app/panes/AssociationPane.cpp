@@ -75,6 +75,10 @@ AssociationPane::AssociationPane(OrvistaApp* app, ActionLookup actions, QWidget*
     m_tabs->addTab(m_roamHolder, QStringLiteral("漫游"));
     buildDocumentTab();
     buildChartTab();
+    connect(this, &QDockWidget::visibilityChanged, this, [this](bool shown) {
+        if (shown && m_documentsStale)
+            refreshDocumentList();
+    });
 }
 
 AssociationPane::~AssociationPane() = default;
@@ -315,6 +319,12 @@ void AssociationPane::clearDocuments()
 
 void AssociationPane::refreshDocumentList()
 {
+    // No rows stand for records that may have changed meanwhile.
+    m_documentsStale = !isVisible();
+    if (m_documentsStale) {
+        m_docList->setRowCount(0);
+        return;
+    }
     WorkingEntities access;
     const std::vector<association::DocumentRow> rows = m_documents.rows(m_showAll, access);
     m_docList->clearContents();

@@ -71,6 +71,8 @@ public:
     // go with their entities into the project and come back from them.
     QString documentsXml() const;
     void clearDocuments();
+    // The list's rows made anew from the records; a hidden pane makes them
+    // when it is shown again.
     void refreshDocumentList();
     void attachDocument();
     void openDocument();
@@ -119,5 +121,6 @@ private:
     association::ViewpointTree m_viewpoints;
     association::DocumentRecords m_documents;
     bool m_showAll = false;
+    bool m_documentsStale = false;
     bool m_filling = false;
 };

@@ -346,7 +346,20 @@ TEST_F(AssociationPaneInTheWindow, DocumentsGoWithTheirEntitiesIntoTheProjectAnd
     // Chosen, its records stand first and are marked.
     EXPECT_EQ(list->item(0, 5)->text(), QStringLiteral("√"));
     frame->runCommand("document.showAll");
+
+    // Chosen while the pane is hidden: the list is made when it shows.
+    frame->runCommand("pane.association");
+    ASSERT_FALSE(pane->isVisible());
     frame->setSelection({});
+    frame->setSelection(carriers);
+    EXPECT_EQ(list->rowCount(), 0);
+    frame->runCommand("pane.association");
+    ASSERT_TRUE(pane->isVisible());
+    ASSERT_EQ(list->rowCount(), 2);
+    for (int r = 0; r < 2; ++r)
+        EXPECT_EQ(list->item(r, 5)->text(), QStringLiteral("√"));
+    frame->setSelection({});
+    EXPECT_EQ(list->rowCount(), 0);
 }
 
 TEST_F(AssociationPaneInTheWindow, ChosenMonitoringPointsAreCharted)
