@@ -27,8 +27,6 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "QnDbExtents.h"
-
 #include <algorithm>
 
 using association::ViewpointNode;
@@ -447,10 +445,7 @@ void AssociationPane::locateEntities()
     const std::vector<DbObjectId> ids = m_documents.entitiesOf(size_t(record));
     if (!ids.empty()) {
         emit locateRequested(ids);
-        const QnDbExtents box = GetEntitiesExtents(ids);
-        const QnGePoint lo = box.minPoint(), hi = box.maxPoint();
-        if (lumevar::ViewControl* control = graphicsControl(); control && control->hasView())
-            control->centreOn({(lo.x + hi.x) / 2, (lo.y + hi.y) / 2, (lo.z + hi.z) / 2});
+        centreViewOnEntities(ids);
         m_app->command(QStringLiteral("redrawall"));
     }
     if (QTableWidgetItem* mark = m_docList->item(row, 5))

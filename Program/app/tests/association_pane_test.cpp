@@ -341,8 +341,16 @@ TEST_F(AssociationPaneInTheWindow, DocumentsGoWithTheirEntitiesIntoTheProjectAnd
     const std::vector<DbObjectId> carriers = pane->documents().records()[0].entities;
     ASSERT_EQ(carriers.size(), 1u);
     list->setCurrentCell(rowOf(list, QStringLiteral("D-01")), 1);
+    ModelView* view = frame->view();
+    const QPointF middle(view->width() / 2.0, view->height() / 2.0);
+    frame->runCommand("view.zoomAll");
+    grabView();
+    EXPECT_NE(view->pickEntities(middle), carriers);
     frame->runCommand("document.locate");
     EXPECT_EQ(frame->selection(), carriers);
+    // The view is centred on it.
+    grabView();
+    EXPECT_EQ(view->pickEntities(middle), carriers);
     // Chosen, its records stand first and are marked.
     EXPECT_EQ(list->item(0, 5)->text(), QStringLiteral("√"));
     frame->runCommand("document.showAll");
