@@ -1,6 +1,6 @@
 // Arbitrary bytes read as a project index. A refused index leaves the
-// content as it was; an accepted one, written again, reads back to what it
-// gave, and its new text is stable: written once more it is the same bytes.
+// content as it was; an accepted one, written again, reads back to the same
+// sections, and its new text is stable: written once more it is the same bytes.
 #include "ProjectIndex.h"
 #include "fuzz_support.h"
 
@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ProjectIndexSections found;
     std::wstring error;
     if (!ReadProjectIndexText(bytes, content, found, error)) {
-        check(!error.empty() && content.coordName == L"before" && content.roams.empty());
+        check(!error.empty() && content.coordName == L"before" && content.roamsXml.empty());
         return 0;
     }
     const std::string written = WriteProjectIndexText(content);
@@ -23,9 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ProjectIndexSections foundAgain;
     check(ReadProjectIndexText(written, again, foundAgain, error));
     check(again.coordName == content.coordName);
-    check(again.roams.size() == content.roams.size());
-    check(again.documents.size() == content.documents.size());
-    check(again.viewpoints.size() == content.viewpoints.size());
+    check(again.viewPointsXml == content.viewPointsXml && again.roamsXml == content.roamsXml &&
+          again.documentsXml == content.documentsXml &&
+          again.commonTreeXml == content.commonTreeXml && again.geoTreeXml == content.geoTreeXml);
     check(WriteProjectIndexText(again) == written);
     return 0;
 }

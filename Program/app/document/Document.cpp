@@ -1,6 +1,7 @@
 #include "Document.h"
 #include "StartupTrace.h"
 
+#include "AssociationPane.h"
 #include "ClassTreePane.h"
 
 #include "EntityHelpers.h"
@@ -419,11 +420,12 @@ ProjectIndexContent Document::indexContent() const
     MainFrame* frame = m_app->mainFrame();
     ProjectIndexContent index;
     index.coordName = ws(m_app->coordName());
-    index.viewpoints = m_viewpoints;
+    if (AssociationPane* pane = frame->associationPane()) {
+        index.viewPointsXml = ws(pane->viewPointsXml());
+        index.documentsXml = ws(pane->documentsXml());
+    }
     if (RoamControl* roaming = frame->roaming())
-        for (int row = 0; row < roaming->roamCount(); ++row)
-            index.roams.push_back(*roaming->roamAt(row));
-    index.documents = m_documents;
+        index.roamsXml = roaming->roamsXml();
     index.commonTreeXml = frame->classPane()->data().GetCommonTreeXml().GetString();
     index.geoTreeXml = frame->geologyPane()->data().GetGeoTreeXml().GetString();
     return index;
@@ -431,12 +433,11 @@ ProjectIndexContent Document::indexContent() const
 
 void Document::takeIndex(ProjectIndexContent& index, const ProjectIndexSections& found)
 {
-    if (found.viewpoints)
-        m_viewpoints = std::move(index.viewpoints);
-    if (found.roams && m_app->mainFrame()->roaming())
-        m_app->mainFrame()->roaming()->replaceRoams(index.roams);
-    if (found.documents)
-        m_documents = std::move(index.documents);
+    MainFrame* frame = m_app->mainFrame();
+    if (found.viewpoints && frame->associationPane())
+        frame->associationPane()->loadViewPointsXml(qs(index.viewPointsXml));
+    if (found.roams && frame->roaming())
+        frame->roaming()->loadRoamsXml(index.roamsXml);
     m_app->setCoordName(qs(index.coordName));
 }
 

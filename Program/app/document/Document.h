@@ -86,20 +86,6 @@ public:
     // beside the chosen file, one per layer.
     static QStringList perLayerPackagePaths(const QString& target);
 
-    // What a project carries beside the model and its trees: the saved
-    // viewpoints and the attached-document records (the roams are the roam
-    // list's). Saved with the project and replaced when one is opened.
-    const std::vector<orvista::ViewPointNode>& viewpoints() const { return m_viewpoints; }
-    void setViewpoints(std::vector<orvista::ViewPointNode> v) { m_viewpoints = std::move(v); }
-    const std::vector<orvista::ProjectDocumentRecord>& documentRecords() const
-    {
-        return m_documents;
-    }
-    void setDocumentRecords(std::vector<orvista::ProjectDocumentRecord> d)
-    {
-        m_documents = std::move(d);
-    }
-
     // The entity of the model a GUID names; null when none.
     DbObjectId findEntity(const std::wstring& guid) const;
     // Erases entities of the model (a saved project no longer holds them);
@@ -127,11 +113,11 @@ private:
     bool openContainer(const QString& path, std::vector<orvista::MeshEntity>& meshes,
                        orvista::ProjectIndexContent& index, orvista::ProjectIndexSections& found,
                        bool& inDatabase);
-    // The project's index as the frame and the document hold it now.
+    // The project's index as the panes hold it now: their sections' texts.
     orvista::ProjectIndexContent indexContent() const;
-    // An opened project's viewpoints, roams, documents and coordinate
-    // system take the place of the ones held (a section the index lacks
-    // leaves its part as it was).
+    // An opened project's viewpoints and roams go to their panes, and its
+    // coordinate system is the program's (a section the index lacks leaves
+    // its part as it was). Its documents come back from the entities.
     void takeIndex(orvista::ProjectIndexContent& index, const orvista::ProjectIndexSections& found);
     // Reads an object-database file into the working database; treeXml
     // becomes the classification it keeps.
@@ -159,6 +145,4 @@ private:
     QString m_lastError;
     bool m_busy = false;
     int m_loadToken = 0;
-    std::vector<orvista::ViewPointNode> m_viewpoints;
-    std::vector<orvista::ProjectDocumentRecord> m_documents;
 };

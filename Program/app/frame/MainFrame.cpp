@@ -504,7 +504,7 @@ void MainFrame::showEntities(const std::vector<DbObjectId>& ids, bool shown)
     m_app->command(QStringLiteral("redrawall"));
 }
 
-void MainFrame::highlightEntities(const std::vector<DbObjectId>& ids)
+void MainFrame::highlightEntities(const std::vector<DbObjectId>& ids, bool listDocuments)
 {
     // The entities chosen before lose their highlight.
     DbObjectIdArray before, now;
@@ -518,7 +518,7 @@ void MainFrame::highlightEntities(const std::vector<DbObjectId>& ids)
         vyedSSel(now);
     m_highlighted = ids;
     m_app->command(QStringLiteral("redrawall"));
-    if (m_assoc)
+    if (m_assoc && listDocuments)
         m_assoc->refreshDocumentList();
 }
 
@@ -616,8 +616,9 @@ void MainFrame::selectPicked(const DbObjectId& id, bool toggle)
 
 void MainFrame::setSelection(const std::vector<DbObjectId>& ids)
 {
-    highlightEntities(ids);
-    // The command reactor brings the tree and the properties in step.
+    highlightEntities(ids, false);
+    // The command reactor brings the tree, the properties and the document
+    // list in step.
     m_app->command(QStringLiteral("SelectedCmds"));
 }
 

@@ -222,7 +222,10 @@ private:
     void removeProgressElement();
     void onCategoryChanged(int index);
     void showEntities(const std::vector<DbObjectId>& ids, bool shown);
-    void highlightEntities(const std::vector<DbObjectId>& ids);
+    // The entities become the highlight (the earlier ones lose theirs) and
+    // the document list follows, unless the selection reactor is to bring
+    // it in step.
+    void highlightEntities(const std::vector<DbObjectId>& ids, bool listDocuments = true);
     void showGeologyTree();
     void buildLegend();
     void findNext(const QString& text, bool wholeWord, bool matchCase);

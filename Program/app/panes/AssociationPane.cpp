@@ -27,8 +27,6 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "QnDbExtents.h"
-
 #include <algorithm>
 
 using association::ViewpointNode;
@@ -75,6 +73,10 @@ AssociationPane::AssociationPane(OrvistaApp* app, ActionLookup actions, QWidget*
     m_tabs->addTab(m_roamHolder, QStringLiteral("漫游"));
     buildDocumentTab();
     buildChartTab();
+    connect(this, &QDockWidget::visibilityChanged, this, [this](bool shown) {
+        if (shown && m_documentsStale)
+            refreshDocumentList();
+    });
 }
 
 AssociationPane::~AssociationPane() = default;
@@ -305,6 +307,8 @@ void AssociationPane::loadDocumentLinks()
     refreshDocumentList();
 }
 
+QString AssociationPane::documentsXml() const { return qs(association::DocumentsSectionXml()); }
+
 void AssociationPane::clearDocuments()
 {
     m_documents.clear();
@@ -313,6 +317,12 @@ void AssociationPane::clearDocuments()
 
 void AssociationPane::refreshDocumentList()
 {
+    // No rows stand for records that may have changed meanwhile.
+    m_documentsStale = !isVisible();
+    if (m_documentsStale) {
+        m_docList->setRowCount(0);
+        return;
+    }
     WorkingEntities access;
     const std::vector<association::DocumentRow> rows = m_documents.rows(m_showAll, access);
     m_docList->clearContents();
@@ -435,10 +445,7 @@ void AssociationPane::locateEntities()
     const std::vector<DbObjectId> ids = m_documents.entitiesOf(size_t(record));
     if (!ids.empty()) {
         emit locateRequested(ids);
-        const QnDbExtents box = GetEntitiesExtents(ids);
-        const QnGePoint lo = box.minPoint(), hi = box.maxPoint();
-        if (lumevar::ViewControl* control = graphicsControl(); control && control->hasView())
-            control->centreOn({(lo.x + hi.x) / 2, (lo.y + hi.y) / 2, (lo.z + hi.z) / 2});
+        centreViewOnEntities(ids);
         m_app->command(QStringLiteral("redrawall"));
     }
     if (QTableWidgetItem* mark = m_docList->item(row, 5))

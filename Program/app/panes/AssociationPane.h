@@ -67,7 +67,12 @@ public:
     bool showAllDocuments() const { return m_showAll; }
     // The records made anew from every model entity's DocumentLink text.
     void loadDocumentLinks();
+    // The Document section of the project index: empty, as the documents
+    // go with their entities into the project and come back from them.
+    QString documentsXml() const;
     void clearDocuments();
+    // The list's rows made anew from the records; a hidden pane makes them
+    // when it is shown again.
     void refreshDocumentList();
     void attachDocument();
     void openDocument();
@@ -116,5 +121,6 @@ private:
     association::ViewpointTree m_viewpoints;
     association::DocumentRecords m_documents;
     bool m_showAll = false;
+    bool m_documentsStale = false;
     bool m_filling = false;
 };

@@ -92,6 +92,8 @@ const char* const kViewPointStart =
     "<?xml version=\"1.0\" encoding=\"utf-8\"?><root Category='ViewPoint'><viewpoints/></root>";
 const char* const kRoamsStart =
     "<?xml version=\"1.0\" encoding=\"utf-8\"?><root Category='Roams'><Roams/></root>";
+const char* const kDocumentsStart =
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?><root Category='Document'/>";
 
 std::wstring saved(const pugi::xml_document& doc)
 {
@@ -119,20 +121,42 @@ void appendView(pugi::xml_node into, const ViewpointNode& node)
         appendView(view, *child);
 }
 
-void readView(ViewpointNode& parent, pugi::xml_node element)
+// Folders nested deeper than this are refused: reading, writing and showing
+// the tree go once per level.
+constexpr int kMaxViewpointDepth = 256;
+
+// The record's own text: the element's attributes and its fields (the
+// child elements that hold no elements), without the items nested in it.
+std::wstring recordText(pugi::xml_node element)
 {
+    pugi::xml_document own;
+    pugi::xml_node record = own.append_child(element.name());
+    for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute())
+        record.append_copy(a);
+    for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling())
+        if (child.type() == pugi::node_element &&
+            !child.find_child([](pugi::xml_node n) { return n.type() == pugi::node_element; }))
+            record.append_copy(child);
+    std::ostringstream out;
+    own.save(out, "", pugi::format_raw | pugi::format_no_declaration);
+    return vyplat::utf8ToWide(out.str());
+}
+
+bool readView(ViewpointNode& parent, pugi::xml_node element, int depth)
+{
+    if (depth > kMaxViewpointDepth)
+        return false;
     ViewpointNode* holder = &parent;
     if (*element.attribute("id").value()) {
-        std::ostringstream out;
-        element.print(out, "", pugi::format_raw);
         auto node = std::make_unique<ViewpointNode>();
-        node->record = ViewPointRecord(vyplat::utf8ToWide(out.str()));
+        node->record = ViewPointRecord(recordText(element));
         holder = node.get();
         parent.children.push_back(std::move(node));
     }
     for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling())
-        if (child.type() == pugi::node_element)
-            readView(*holder, child);
+        if (child.type() == pugi::node_element && !readView(*holder, child, depth + 1))
+            return false;
+    return true;
 }
 
 void fixParents(ViewpointNode& node, ViewpointNode* parent)
@@ -163,8 +187,10 @@ bool ViewpointTree::loadSectionXml(const std::wstring& text)
         return false;
     pugi::xml_node list = doc.child("root").child("viewpoints");
     for (pugi::xml_node child = list.first_child(); child; child = child.next_sibling())
-        if (child.type() == pugi::node_element)
-            readView(m_root, child);
+        if (child.type() == pugi::node_element && !readView(m_root, child, 1)) {
+            clear();
+            return false;
+        }
     // Items at the top have no parent; the others their folder.
     fixParents(m_root, nullptr);
     return true;
@@ -239,6 +265,13 @@ std::wstring RoamNameOfFile(const std::wstring& path)
 }
 
 // ---- documents -------------------------------------------------------------
+
+std::wstring DocumentsSectionXml()
+{
+    pugi::xml_document doc;
+    doc.load_string(kDocumentsStart, pugi::parse_default | pugi::parse_declaration);
+    return saved(doc);
+}
 
 namespace {
 

@@ -95,6 +95,11 @@ std::wstring AttachDocumentText(const std::wstring& text, const DocumentLink& do
 std::wstring RemoveDocumentText(const std::wstring& text, const std::wstring& id,
                                 int* removed = nullptr);
 
+// The project index's Document section: <root Category='Document'/>,
+// always empty. The documents travel on their entities' DocumentLink texts
+// and are read back from those once the model is in.
+std::wstring DocumentsSectionXml();
+
 // A document record of the pane: one per document ID, with every entity
 // that carries it.
 struct DocumentRecord {

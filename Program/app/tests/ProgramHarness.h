@@ -12,6 +12,7 @@
 #include "PropertiesPane.h"
 #include "Ribbon.h"
 #include "Roaming.h"
+#include "SmallDialogs.h"
 #include "ProgramLoadHost.h"
 #include "orvista/LoadFile.h"
 #include "orvista/MeshSetFile.h"
@@ -46,6 +47,7 @@
 #include <QSurfaceFormat>
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QComboBox>
 #include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -289,6 +291,30 @@ inline std::vector<QString> answeringBoxes(QMessageBox::StandardButton button,
     timer.start();
     work();
     return texts;
+}
+
+// Runs the document attach command, filling the document dialog as a user
+// would.
+inline void attachDocument(MainFrame* frame, const QString& code, const QString& name, int type,
+                           const QString& link)
+{
+    QTimer timer;
+    timer.setInterval(30);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<DocumentLinkDialog*>(w);
+            if (!dialog || !dialog->isVisible() || dialog->property("answered").toBool())
+                continue;
+            dialog->setProperty("answered", true);
+            dialog->codeEdit()->insert(code);
+            dialog->nameEdit()->insert(name);
+            dialog->typeBox()->setCurrentIndex(type);
+            dialog->linkEdit()->insert(link);
+            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+        }
+    });
+    timer.start();
+    frame->runCommand("document.attach");
 }
 
 // Keeps a file as it was: what a test writes to it is undone when the

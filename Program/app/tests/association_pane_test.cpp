@@ -89,29 +89,6 @@ std::vector<QString> topLabels(QTreeWidget* tree)
     return labels;
 }
 
-// Runs the attach command, filling the document dialog as a user would.
-void attach(MainFrame* frame, const QString& code, const QString& name, int type,
-            const QString& link)
-{
-    QTimer timer;
-    timer.setInterval(30);
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            auto* dialog = qobject_cast<DocumentLinkDialog*>(w);
-            if (!dialog || !dialog->isVisible() || dialog->property("answered").toBool())
-                continue;
-            dialog->setProperty("answered", true);
-            dialog->codeEdit()->insert(code);
-            dialog->nameEdit()->insert(name);
-            dialog->typeBox()->setCurrentIndex(type);
-            dialog->linkEdit()->insert(link);
-            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
-        }
-    });
-    timer.start();
-    frame->runCommand("document.attach");
-}
-
 // The document list's rows: code, name, type text, link and the mark.
 std::vector<QStringList> documentRows(QTableWidget* list)
 {
@@ -307,10 +284,10 @@ TEST_F(AssociationPaneInTheWindow, DocumentsGoWithTheirEntitiesIntoTheProjectAnd
     std::ofstream(program.toStdString()) << "#!/bin/sh\ntouch " << dir.toStdString() << "/ran\n";
     QFile(program).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     frame->setSelection({a});
-    attach(frame, QStringLiteral("D-01"), QStringLiteral("设计说明"), 0, paper);
-    attach(frame, QStringLiteral("L-01"), QStringLiteral("规范"), 1,
-           QStringLiteral("https://example.com/规范?a=1"));
-    attach(frame, QStringLiteral("X-01"), QStringLiteral("脚本"), 0, program);
+    attachDocument(frame, QStringLiteral("D-01"), QStringLiteral("设计说明"), 0, paper);
+    attachDocument(frame, QStringLiteral("L-01"), QStringLiteral("规范"), 1,
+                   QStringLiteral("https://example.com/规范?a=1"));
+    attachDocument(frame, QStringLiteral("X-01"), QStringLiteral("脚本"), 0, program);
     ASSERT_EQ(list->rowCount(), 3);
     EXPECT_EQ(documentRows(list)[1],
               (QStringList{QStringLiteral("L-01"), QStringLiteral("规范"), QStringLiteral("链接"),
@@ -364,12 +341,33 @@ TEST_F(AssociationPaneInTheWindow, DocumentsGoWithTheirEntitiesIntoTheProjectAnd
     const std::vector<DbObjectId> carriers = pane->documents().records()[0].entities;
     ASSERT_EQ(carriers.size(), 1u);
     list->setCurrentCell(rowOf(list, QStringLiteral("D-01")), 1);
+    ModelView* view = frame->view();
+    const QPointF middle(view->width() / 2.0, view->height() / 2.0);
+    frame->runCommand("view.zoomAll");
+    grabView();
+    EXPECT_NE(view->pickEntities(middle), carriers);
     frame->runCommand("document.locate");
     EXPECT_EQ(frame->selection(), carriers);
+    // The view is centred on it.
+    grabView();
+    EXPECT_EQ(view->pickEntities(middle), carriers);
     // Chosen, its records stand first and are marked.
     EXPECT_EQ(list->item(0, 5)->text(), QStringLiteral("√"));
     frame->runCommand("document.showAll");
+
+    // Chosen while the pane is hidden: the list is made when it shows.
+    frame->runCommand("pane.association");
+    ASSERT_FALSE(pane->isVisible());
     frame->setSelection({});
+    frame->setSelection(carriers);
+    EXPECT_EQ(list->rowCount(), 0);
+    frame->runCommand("pane.association");
+    ASSERT_TRUE(pane->isVisible());
+    ASSERT_EQ(list->rowCount(), 2);
+    for (int r = 0; r < 2; ++r)
+        EXPECT_EQ(list->item(r, 5)->text(), QStringLiteral("√"));
+    frame->setSelection({});
+    EXPECT_EQ(list->rowCount(), 0);
 }
 
 TEST_F(AssociationPaneInTheWindow, ChosenMonitoringPointsAreCharted)

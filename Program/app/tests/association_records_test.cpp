@@ -150,6 +150,26 @@ TEST(ViewpointTree, TheSectionKeepsFoldersNamesAndIdsAndABadTextEmptiesTheTree)
     EXPECT_NE(ViewpointTree().sectionXml().find(L"<viewpoints/></root>"), std::wstring::npos);
     EXPECT_FALSE(back.loadSectionXml(L"<root><viewpoints>"));
     EXPECT_EQ(back.size(), 0u);
+
+    // Folders nested as deep as a user goes come back; a section nested
+    // deeper than any tree is refused whole, without exhausting the stack.
+    const auto nested = [](int levels) {
+        std::wstring text = L"<root Category='ViewPoint'><viewpoints>";
+        for (int i = 0; i < levels; ++i)
+            text += L"<view id='F" + std::to_wstring(i) + L"' type='1' name='g'><Scale value='2'/>";
+        for (int i = 0; i < levels; ++i)
+            text += L"</view>";
+        return text + L"</viewpoints></root>";
+    };
+    ASSERT_TRUE(back.loadSectionXml(nested(200)));
+    EXPECT_EQ(back.size(), 200u);
+    const ViewpointNode* last = back.topLevel()[0].get();
+    while (!last->children.empty())
+        last = last->children[0].get();
+    EXPECT_EQ(last->record.id, L"F199");
+    EXPECT_DOUBLE_EQ(last->record.Scale, 2.0);
+    EXPECT_FALSE(back.loadSectionXml(nested(100000)));
+    EXPECT_EQ(back.size(), 0u);
 }
 
 TEST(RoamFiles, PointFilesAreCheckedLineByLineAndNamedAfterTheFile)

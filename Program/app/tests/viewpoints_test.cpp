@@ -3,6 +3,7 @@
 // imported into the roam list and played from its data file.
 #include "ProgramHarness.h"
 
+#include "AssociationPane.h"
 #include "GraphicsModule.h"
 
 #include <QnRoamOperate.h>
@@ -175,14 +176,19 @@ TEST_F(ViewpointsInTheWindow, AnImportedRoamPlaysFromTheDataFileNamedAfterItsId)
     view->setPathTimeSource({});
 }
 
-// A project keeps what the user saved beside the model: viewpoints (a
-// group with its members), roams, document records, the coordinate system's
-// name and the monitoring data, all back after closing and reopening.
+// A project keeps what the user made in the association pane beside the
+// model: viewpoints (a folder with its member), roams and an attached
+// document, with the coordinate system's name and the monitoring data, all
+// back in the pane after closing and reopening.
 TEST_F(ViewpointsInTheWindow, AReopenedProjectBringsBackViewpointsRoamsDocumentsAndData)
 {
     ASSERT_TRUE(doc()->open(QString::fromStdString(sampleFile())));
     MainFrame* frame = s_app->mainFrame();
+    AssociationPane* pane = frame->associationPane();
+    QTreeWidget* tree = pane->viewpointTree();
     RoamControl* roam = frame->roaming();
+    pane->loadViewPointsXml(QString());
+    roam->loadRoamsXml(std::wstring());
     const std::string file = scratchDir() + "/北门.path";
     std::ofstream(file) << "0 0 -200 30 0.5 0 0 0.8660254037844386\n"
                            "1 0 -150 30 0.5 0 0 0.8660254037844386\n";
@@ -191,22 +197,32 @@ TEST_F(ViewpointsInTheWindow, AReopenedProjectBringsBackViewpointsRoamsDocuments
     for (int row = 0; row < roam->roamCount(); ++row)
         roams.push_back(*roam->roamAt(row));
 
-    GraphicsViewpointView camera(graphicsControl());
-    orvista::ViewPointNode entrance, group, member;
-    entrance.record.name = L"入口 'A' & <B>";
-    ViewPointRecord::CaptureFromView(entrance.record, camera);
-    group.record.name = L"分类";
-    group.record.type = 1;
-    member.record.name = L"成员";
-    member.record.parentid = group.record.id;
-    group.children.push_back(member);
-    doc()->setViewpoints({entrance, group});
-    orvista::ProjectDocumentRecord paper;
-    paper.id = L"D0C00000-0000-0000-0000-000000000001";
-    paper.name = L"图纸";
-    paper.fileLink = L"/data/图纸.pdf";
-    paper.entityGuids = {model().entities().at(0).guid};
-    doc()->setDocumentRecords({paper});
+    // A viewpoint at the top, renamed; a folder beside it with a viewpoint
+    // in it.
+    tree->setCurrentItem(nullptr);
+    frame->runCommand("viewpoint.new");
+    tree->topLevelItem(0)->setText(0, QStringLiteral("入口 'A' & <B>"));
+    frame->runCommand("viewpoint.newFolder");
+    ASSERT_EQ(tree->topLevelItemCount(), 2);
+    tree->setCurrentItem(tree->topLevelItem(1));
+    frame->runCommand("viewpoint.new");
+    const std::wstring viewpoints = pane->viewPointsXml().toStdWString();
+    std::vector<std::wstring> records;
+    for (const auto& node : pane->viewpoints().topLevel())
+        records.push_back(node->record.ToXml());
+    ASSERT_EQ(records.size(), 2u);
+    ASSERT_EQ(pane->viewpoints().topLevel()[1]->children.size(), 1u);
+    const std::wstring member = pane->viewpoints().topLevel()[1]->children[0]->record.ToXml();
+
+    // A document attached to the model's entity.
+    const std::wstring guid = model().entities().at(0).guid;
+    frame->setSelection({doc()->findEntity(guid)});
+    attachDocument(frame, QStringLiteral("D-01"), QStringLiteral("图纸"), 0,
+                   QStringLiteral("/data/图纸.pdf"));
+    frame->setSelection({});
+    ASSERT_EQ(pane->documents().records().size(), 1u);
+    const std::wstring documentId = pane->documents().records()[0].link.id;
+
     s_app->setCoordName(QStringLiteral("CGCS2000 '114E' <北> & 南"));
     QFile::remove(s_app->monitorDb());
     {
@@ -214,16 +230,15 @@ TEST_F(ViewpointsInTheWindow, AReopenedProjectBringsBackViewpointsRoamsDocuments
         ASSERT_TRUE(monitoring.open(QIODevice::WriteOnly));
         monitoring.write("monitoring data\0with a zero", 27);
     }
-    const std::wstring guid = model().entities().at(0).guid;
 
     const QString project = QString::fromStdString(scratchDir()) + QStringLiteral("/视点工程.vypx");
     ASSERT_TRUE(doc()->save(project)) << doc()->lastError().toStdString();
     frame->action("file.close")->trigger();
     EXPECT_EQ(model().count(), 0u);
+    EXPECT_TRUE(pane->documents().records().empty());
     // What another project would have brought.
-    doc()->setViewpoints({});
-    doc()->setDocumentRecords({});
-    roam->replaceRoams({});
+    pane->loadViewPointsXml(QString());
+    roam->loadRoamsXml(std::wstring());
     s_app->setCoordName(QStringLiteral("其他"));
     QFile::remove(s_app->monitorDb());
 
@@ -232,11 +247,22 @@ TEST_F(ViewpointsInTheWindow, AReopenedProjectBringsBackViewpointsRoamsDocuments
     EXPECT_EQ(model().entities().at(0).guid, guid);
     EXPECT_FALSE(doc()->findEntity(guid).isNull());
     EXPECT_EQ(s_app->coordName(), QStringLiteral("CGCS2000 '114E' <北> & 南"));
-    ASSERT_EQ(doc()->viewpoints().size(), 2u);
-    EXPECT_EQ(doc()->viewpoints()[0].record.ToXml(), entrance.record.ToXml());
-    EXPECT_EQ(doc()->viewpoints()[1].record.ToXml(), group.record.ToXml());
-    ASSERT_EQ(doc()->viewpoints()[1].children.size(), 1u);
-    EXPECT_EQ(doc()->viewpoints()[1].children[0].record.ToXml(), member.record.ToXml());
+
+    // The viewpoints are the pane's again, in its tree.
+    EXPECT_EQ(pane->viewPointsXml().toStdWString(), viewpoints);
+    const auto& top = pane->viewpoints().topLevel();
+    ASSERT_EQ(top.size(), 2u);
+    for (size_t i = 0; i < 2; ++i)
+        EXPECT_EQ(top[i]->record.ToXml(), records[i]);
+    ASSERT_EQ(top[1]->children.size(), 1u);
+    EXPECT_EQ(top[1]->children[0]->record.ToXml(), member);
+    EXPECT_EQ(top[1]->children[0]->record.parentid, top[1]->record.id);
+    ASSERT_EQ(tree->topLevelItemCount(), 2);
+    EXPECT_EQ(tree->topLevelItem(0)->text(0), QStringLiteral("入口 'A' & <B>"));
+    EXPECT_EQ(tree->topLevelItem(1)->text(0), QStringLiteral("文件夹"));
+    ASSERT_EQ(tree->topLevelItem(1)->childCount(), 1);
+    EXPECT_EQ(tree->topLevelItem(1)->child(0)->text(0), QStringLiteral("视点"));
+
     ASSERT_EQ(roam->roamCount(), static_cast<int>(roams.size()));
     ASSERT_EQ(roam->roamList()->topLevelItemCount(), roam->roamCount());
     for (int row = 0; row < roam->roamCount(); ++row) {
@@ -246,9 +272,14 @@ TEST_F(ViewpointsInTheWindow, AReopenedProjectBringsBackViewpointsRoamsDocuments
         EXPECT_EQ(roam->roamList()->topLevelItem(row)->text(1).toStdWString(),
                   roams[size_t(row)].name);
     }
-    ASSERT_EQ(doc()->documentRecords().size(), 1u);
-    EXPECT_EQ(doc()->documentRecords()[0].fileLink, paper.fileLink);
-    EXPECT_EQ(doc()->documentRecords()[0].entityGuids, paper.entityGuids);
+
+    // The document is the pane's again, on the same entity.
+    ASSERT_EQ(pane->documents().records().size(), 1u);
+    const association::DocumentRecord& paper = pane->documents().records()[0];
+    EXPECT_EQ(paper.link.id, documentId);
+    EXPECT_EQ(paper.link.filelink, L"/data/图纸.pdf");
+    EXPECT_EQ(paper.entities, (std::vector<DbObjectId>{doc()->findEntity(guid)}));
+
     QFile monitoring(s_app->monitorDb());
     ASSERT_TRUE(monitoring.open(QIODevice::ReadOnly));
     EXPECT_EQ(monitoring.readAll(), QByteArray("monitoring data\0with a zero", 27));

@@ -1,5 +1,9 @@
 #include "GraphicsModule.h"
 
+#include "EntityHelpers.h"
+
+#include <QnDbExtents.h>
+
 #include <QnGsClient.h>
 #include <VyRxClient.h>
 #include <vyplat/Module.h>
@@ -21,4 +25,15 @@ lumevar::ViewControl* graphicsControl()
             return entry();
     }
     return nullptr;
+}
+
+bool centreViewOnEntities(const std::vector<DbObjectId>& ids)
+{
+    lumevar::ViewControl* control = graphicsControl();
+    if (ids.empty() || !control || !control->hasView())
+        return false;
+    const QnDbExtents box = GetEntitiesExtents(ids);
+    const QnGePoint lo = box.minPoint(), hi = box.maxPoint();
+    control->centreOn({(lo.x + hi.x) / 2, (lo.y + hi.y) / 2, (lo.z + hi.z) / 2});
+    return true;
 }

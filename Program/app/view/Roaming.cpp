@@ -267,14 +267,6 @@ bool RoamControl::importRouteFile(const QString& path)
     return true;
 }
 
-void RoamControl::replaceRoams(const std::vector<CQnRoamOperate>& roams)
-{
-    m_list->clear();
-    m_roams.clear();
-    for (const CQnRoamOperate& roam : roams)
-        addRoam(std::make_unique<CQnRoamOperate>(roam));
-}
-
 void RoamControl::addRoam(std::unique_ptr<CQnRoamOperate> roam)
 {
     // The number is the row's when it was added.

@@ -80,10 +80,6 @@ public:
     int roamCount() const { return static_cast<int>(m_roams.size()); }
     const CQnRoamOperate* roamAt(int row) const;
 
-    // The list's roams replaced by these, in order (a project was opened);
-    // playing or recording goes on untouched.
-    void replaceRoams(const std::vector<CQnRoamOperate>& roams);
-
     // Adds a roam from a recorded path file, named after the file's title;
     // false, adding nothing, when the file is missing, cannot be read or
     // holds nothing.

@@ -90,16 +90,10 @@ void setHighlight(const DbObjectId& id, bool on)
 
 void MainFrame::centreOnSelection()
 {
-    const std::vector<DbObjectId> ids = FrameworkSelection();
-    lumevar::ViewControl* control = graphicsControl();
-    if (ids.empty() || !control || !control->hasView())
-        return;
-    const QnDbExtents box = GetEntitiesExtents(ids);
-    const QnGePoint lo = box.minPoint(), hi = box.maxPoint();
     // Orbits then turn about what was centred, not about a point that may
     // lie far off in the model.
-    control->centreOn({(lo.x + hi.x) / 2, (lo.y + hi.y) / 2, (lo.z + hi.z) / 2});
-    m_app->command(QStringLiteral("redrawall"));
+    if (centreViewOnEntities(FrameworkSelection()))
+        m_app->command(QStringLiteral("redrawall"));
 }
 
 void MainFrame::toggleTemporaryShowAll()

@@ -3,47 +3,28 @@
 // project that the object database does not hold. Its document element
 // root has the coordinate system's name as CoordName and holds five
 // sections, each an element root with a Category: "ViewPoint" (the saved
-// viewpoints in a viewpoints element, groups holding their members),
-// "Roams" (a Roams element with one roam element per roam), "Document"
-// (the attached-document records), "CommonTree" and "GeoTree" (the two
-// classification trees as their panes give them). Readers find the
-// sections by their Category, in any order.
-#include "QnRoamOperate.h"
-#include "ViewPointRecord.h"
-
+// viewpoints), "Roams" (the roams), "Document" (the attached documents,
+// which travel on their entities), "CommonTree" and "GeoTree" (the two
+// classification trees). The panes that own a section write and read its
+// text; the index only gathers them. Readers find the sections by their
+// Category, in any order.
 #include <string>
-#include <vector>
 
 namespace orvista {
 
-// A saved viewpoint, or a group (record type 1) with its members.
-struct ViewPointNode {
-    ViewPointRecord record;
-    std::vector<ViewPointNode> children;
-};
-
-// One attached document as a project keeps it: its id, code, name, file
-// path or link, type (0 a document, 1 a link) and the GUIDs of the
-// entities that carry it.
-struct ProjectDocumentRecord {
-    std::wstring id, code, name, fileLink;
-    int type = 0;
-    std::vector<std::wstring> entityGuids;
-};
-
 struct ProjectIndexContent {
     std::wstring coordName;
-    std::vector<ViewPointNode> viewpoints;
-    std::vector<CQnRoamOperate> roams;
-    std::vector<ProjectDocumentRecord> documents;
-    // The trees' texts: item-tree XML whose root is the section (its
-    // Category is set when missing); a text that does not parse is left
-    // out of the file.
-    std::wstring commonTreeXml, geoTreeXml;
+    // The sections' texts, each a complete XML text whose document element
+    // is the section's root (its Category is set when missing), as the
+    // association pane (viewpoints, roams, documents) and the classification
+    // panes (the trees) give and take them. A text that does not parse is
+    // left out of the file; read back, a section's text is its element
+    // alone, without a declaration.
+    std::wstring viewPointsXml, roamsXml, documentsXml, commonTreeXml, geoTreeXml;
 };
 
-// Which sections a read found; a section that is missing leaves its part of
-// the content empty (and its tree or list as it was, for the caller).
+// Which sections a read found; a section that is missing leaves its text
+// empty (and its tree or list as it was, for the caller).
 struct ProjectIndexSections {
     bool viewpoints = false, roams = false, documents = false, commonTree = false, geoTree = false;
 };

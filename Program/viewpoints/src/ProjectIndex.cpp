@@ -1,6 +1,5 @@
 #include "ProjectIndex.h"
 
-#include "RecordXml.h"
 #include "orvista/ItemTreeXml.h"
 
 #include <vyplat/Paths.h>
@@ -14,15 +13,13 @@
 #include <cwctype>
 #include <memory>
 #include <sstream>
+#include <vector>
 
 namespace orvista {
 
 namespace {
 
 const char* const kDeclaration = "<?xml version=\"1.0\" encoding=\"utf-8\"?>";
-
-// A group deeper than this is refused: the reader recurses once per level.
-constexpr int kMaxViewpointDepth = 64;
 
 std::string u8(const std::wstring& text) { return vyplat::wideToUtf8(text); }
 std::wstring wide(const char* text) { return vyplat::utf8ToWide(text); }
@@ -34,7 +31,7 @@ bool parseText(pugi::xml_document& doc, const std::wstring& text)
         doc.load_buffer(bytes.data(), bytes.size(), pugi::parse_default, pugi::encoding_utf8));
 }
 
-// The element's own text, as one document, for the record readers.
+// The element's own text, as one document.
 std::wstring elementText(const pugi::xml_node& element)
 {
     pugi::xml_document own;
@@ -44,43 +41,32 @@ std::wstring elementText(const pugi::xml_node& element)
     return vyplat::utf8ToWide(out.str());
 }
 
-void appendViewpoints(pugi::xml_node parent, const std::vector<ViewPointNode>& nodes)
-{
-    for (const ViewPointNode& node : nodes) {
-        pugi::xml_document view;
-        if (!parseText(view, node.record.ToXml()) || !view.child("view"))
-            continue;
-        pugi::xml_node added = parent.append_copy(view.child("view"));
-        // A group holds its members' records after its own fields.
-        if (node.record.type == 1)
-            appendViewpoints(added, node.children);
-    }
-}
+// The five sections in the order they are written, with their place in the
+// content and in what a read found.
+struct Section {
+    const char* category;
+    std::wstring ProjectIndexContent::*text;
+    bool ProjectIndexSections::*found;
+    bool tree; // a classification tree: checked when read
+};
+const Section kSections[] = {
+    {"ViewPoint", &ProjectIndexContent::viewPointsXml, &ProjectIndexSections::viewpoints, false},
+    {"Roams", &ProjectIndexContent::roamsXml, &ProjectIndexSections::roams, false},
+    {"Document", &ProjectIndexContent::documentsXml, &ProjectIndexSections::documents, false},
+    {"CommonTree", &ProjectIndexContent::commonTreeXml, &ProjectIndexSections::commonTree, true},
+    {"GeoTree", &ProjectIndexContent::geoTreeXml, &ProjectIndexSections::geoTree, true},
+};
 
-bool readViewpoints(const pugi::xml_node& parent, std::vector<ViewPointNode>& nodes, int depth)
+// A section's text as the section: its root element, with the Category
+// given when it has none; nothing when the text does not parse.
+void appendSection(pugi::xml_node parent, const std::wstring& text, const char* category)
 {
-    if (depth > kMaxViewpointDepth)
-        return false;
-    for (pugi::xml_node view : parent.children("view")) {
-        ViewPointNode node;
-        node.record.FromXml(elementText(view));
-        if (node.record.type == 1 && !readViewpoints(view, node.children, depth + 1))
-            return false;
-        nodes.push_back(std::move(node));
-    }
-    return true;
-}
-
-// A tree's text as a section: its root element, with the Category given
-// when it has none; nothing when the text does not parse.
-void appendTree(pugi::xml_node parent, const std::wstring& text, const char* category)
-{
-    pugi::xml_document tree;
-    if (text.empty() || !parseText(tree, text) || !tree.child("root"))
+    pugi::xml_document section;
+    if (text.empty() || !parseText(section, text) || !section.child("root"))
         return;
-    pugi::xml_node section = parent.append_copy(tree.child("root"));
-    if (!section.attribute("Category"))
-        section.prepend_attribute("Category") = category;
+    pugi::xml_node added = parent.append_copy(section.child("root"));
+    if (!added.attribute("Category"))
+        added.prepend_attribute("Category") = category;
 }
 
 pugi::xml_node findSection(const pugi::xml_document& doc, const char* category)
@@ -113,36 +99,8 @@ std::string WriteProjectIndexText(const ProjectIndexContent& content)
     pugi::xml_document doc;
     pugi::xml_node root = doc.append_child("root");
     root.append_attribute("CoordName") = u8(content.coordName).c_str();
-
-    pugi::xml_node viewpoints = root.append_child("root");
-    viewpoints.append_attribute("Category") = "ViewPoint";
-    appendViewpoints(viewpoints.append_child("viewpoints"), content.viewpoints);
-
-    pugi::xml_node roams = root.append_child("root");
-    roams.append_attribute("Category") = "Roams";
-    pugi::xml_node roamList = roams.append_child("Roams");
-    for (const CQnRoamOperate& roam : content.roams) {
-        pugi::xml_document one;
-        if (parseText(one, roam.ToXml()) && one.child("roam"))
-            roamList.append_copy(one.child("roam"));
-    }
-
-    pugi::xml_node documents = root.append_child("root");
-    documents.append_attribute("Category") = "Document";
-    for (const ProjectDocumentRecord& record : content.documents) {
-        pugi::xml_node d = documents.append_child("Document");
-        d.append_attribute("ID") = u8(record.id).c_str();
-        d.append_attribute("code") = u8(record.code).c_str();
-        d.append_attribute("name") = u8(record.name).c_str();
-        d.append_attribute("filelink") = u8(record.fileLink).c_str();
-        d.append_attribute("type") = record.type;
-        for (const std::wstring& guid : record.entityGuids)
-            d.append_child("Entity").append_attribute("ID") = u8(guid).c_str();
-    }
-
-    appendTree(root, content.commonTreeXml, "CommonTree");
-    appendTree(root, content.geoTreeXml, "GeoTree");
-
+    for (const Section& section : kSections)
+        appendSection(root, content.*section.text, section.category);
     std::ostringstream out;
     doc.save(out, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
     return kDeclaration + out.str();
@@ -171,55 +129,18 @@ bool ReadProjectIndexText(const std::string& bytes, ProjectIndexContent& content
     }
     ProjectIndexContent read;
     read.coordName = wide(doc.child("root").attribute("CoordName").value());
-
-    if (pugi::xml_node section = findSection(doc, "ViewPoint")) {
-        seen.viewpoints = true;
-        if (!readViewpoints(section.child("viewpoints"), read.viewpoints, 0)) {
-            error = L"工程索引中的视点分类层次过深。";
-            return false;
-        }
-    }
-    if (pugi::xml_node section = findSection(doc, "Roams")) {
-        seen.roams = true;
-        for (pugi::xml_node roam : section.child("Roams").children("roam")) {
-            CQnRoamOperate record;
-            record.FromXml(elementText(roam));
-            record.xml = record.ToXml();
-            read.roams.push_back(std::move(record));
-        }
-    }
-    if (pugi::xml_node section = findSection(doc, "Document")) {
-        seen.documents = true;
-        for (pugi::xml_node d : section.children("Document")) {
-            ProjectDocumentRecord record;
-            record.id = wide(d.attribute("ID").value());
-            record.code = wide(d.attribute("code").value());
-            record.name = wide(d.attribute("name").value());
-            record.fileLink = wide(d.attribute("filelink").value());
-            record.type = d.attribute("type").as_int() == 1 ? 1 : 0;
-            for (pugi::xml_node e : d.children("Entity"))
-                record.entityGuids.push_back(wide(e.attribute("ID").value()));
-            read.documents.push_back(std::move(record));
-        }
-    }
-    const struct {
-        const char* category;
-        std::wstring* text;
-        bool* flag;
-    } trees[] = {{"CommonTree", &read.commonTreeXml, &seen.commonTree},
-                 {"GeoTree", &read.geoTreeXml, &seen.geoTree}};
-    for (const auto& tree : trees) {
-        pugi::xml_node section = findSection(doc, tree.category);
-        if (!section)
+    for (const Section& section : kSections) {
+        pugi::xml_node element = findSection(doc, section.category);
+        if (!element)
             continue;
-        const std::wstring sectionText = elementText(section);
+        std::wstring sectionText = elementText(element);
         std::vector<TreeItem> items;
-        if (!ParseItemTree(sectionText, items)) {
+        if (section.tree && !ParseItemTree(sectionText, items)) {
             error = L"工程索引中的分类树无法读取。";
             return false;
         }
-        *tree.text = sectionText;
-        *tree.flag = true;
+        read.*section.text = std::move(sectionText);
+        seen.*section.found = true;
     }
     content = std::move(read);
     found = seen;

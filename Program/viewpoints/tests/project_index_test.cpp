@@ -19,44 +19,32 @@ using namespace orvista;
 
 namespace {
 
-ViewPointRecord viewpoint(const std::wstring& name, int type = 0, double scale = 1.0)
-{
-    ViewPointRecord r;
-    r.name = name;
-    r.type = type;
-    r.Scale = scale;
-    r.Org = QnGePoint(500000.125, 3500000.25, 12.5);
-    return r;
-}
+// The association pane's sections as it writes them for an empty tree and
+// list.
+const wchar_t* const kEmptyViewpoints = L"<?xml version=\"1.0\" encoding=\"utf-8\"?>"
+                                        L"<root Category='ViewPoint'><viewpoints/></root>";
+const wchar_t* const kEmptyRoams =
+    L"<?xml version=\"1.0\" encoding=\"utf-8\"?><root Category='Roams'><Roams/></root>";
+const wchar_t* const kEmptyDocuments =
+    L"<?xml version=\"1.0\" encoding=\"utf-8\"?><root Category='Document'/>";
 
+// Sections in the form a read gives them back: no declaration, attribute
+// values in double quotes, texts escaped.
 ProjectIndexContent sampleContent()
 {
     ProjectIndexContent c;
     c.coordName = L"CGCS2000 '3度带' <114E> & 北";
-    ViewPointNode first{viewpoint(L"入口 \"东\""), {}};
-    ViewPointNode group{viewpoint(L"分类 <A>", 1), {}};
-    ViewPointNode inner{viewpoint(L"子分类", 1), {}};
-    inner.children.push_back({viewpoint(L"深处", 0, 2.5), {}});
-    group.children.push_back({viewpoint(L"成员 & 1"), {}});
-    group.children.push_back(inner);
-    c.viewpoints = {first, group};
-    c.roams.emplace_back(L"巡视 'A'", L" 0 0 0 1 1 1", L"备注 <&>");
-    c.roams.emplace_back(L"第二", L" 2 2 2", L"");
-    ProjectDocumentRecord d;
-    d.id = vyplat::newGuidText();
-    d.code = L"D-01";
-    d.name = L"图纸 & 说明";
-    d.fileLink = L"/data/说明 'v2'.pdf";
-    d.type = 0;
-    d.entityGuids = {L"AAAAAAAA-0000-0000-0000-000000000001",
-                     L"AAAAAAAA-0000-0000-0000-000000000002"};
-    ProjectDocumentRecord link;
-    link.id = vyplat::newGuidText();
-    link.name = L"网站";
-    link.fileLink = L"https://example.invalid/?a=1&b=2";
-    link.type = 1;
-    c.documents = {d, link};
-    c.commonTreeXml = L"<?xml version=\"1.0\" encoding=\"utf-8\"?><root Category=\"CommonTree\">"
+    c.viewPointsXml = L"<root Category=\"ViewPoint\"><viewpoints>"
+                      L"<view id=\"V1\" name=\"入口 &quot;东&quot;\" type=\"0\"/>"
+                      L"<view id=\"F1\" name=\"分类 &lt;A>\" type=\"1\">"
+                      L"<view id=\"V2\" parentid=\"F1\" name=\"成员 &amp; 1\" type=\"0\"/>"
+                      L"</view></viewpoints></root>";
+    c.roamsXml =
+        L"<root Category=\"Roams\"><Roams>"
+        L"<roam name=\"巡视 'A'\" id=\"R1\" data=\" 0 0 0 1 1 1\" remarks=\"备注 &lt;&amp;>\"/>"
+        L"<roam name=\"第二\" id=\"R2\" data=\" 2 2 2\" remarks=\"\"/></Roams></root>";
+    c.documentsXml = L"<root Category=\"Document\"/>";
+    c.commonTreeXml = L"<root Category=\"CommonTree\">"
                       L"<Item ID=\"G1\" Name=\"模型 &amp; 1\" Type=\"Node\"><Item ID=\"E1\" "
                       L"Name=\"墙\" Type=\"Entity\" ParentID=\"G1\"/></Item></root>";
     c.geoTreeXml =
@@ -64,14 +52,10 @@ ProjectIndexContent sampleContent()
     return c;
 }
 
-void expectSameViewpoints(const std::vector<ViewPointNode>& a, const std::vector<ViewPointNode>& b)
-{
-    ASSERT_EQ(a.size(), b.size());
-    for (size_t i = 0; i < a.size(); ++i) {
-        EXPECT_EQ(a[i].record.ToXml(), b[i].record.ToXml());
-        expectSameViewpoints(a[i].children, b[i].children);
-    }
-}
+std::wstring ProjectIndexContent::*const kTexts[] = {
+    &ProjectIndexContent::viewPointsXml, &ProjectIndexContent::roamsXml,
+    &ProjectIndexContent::documentsXml, &ProjectIndexContent::commonTreeXml,
+    &ProjectIndexContent::geoTreeXml};
 
 std::string scratchFile(const char* name)
 {
@@ -91,13 +75,14 @@ TEST(ProjectIndex, EverySectionComesBackWithTextsThatNeedEscaping)
     // The sections stand in their order, each a root element with its Category.
     pugi::xml_document doc;
     ASSERT_TRUE(doc.load_buffer(bytes.data(), bytes.size()));
+    EXPECT_STREQ(doc.child("root").attribute("CoordName").value(), "CGCS2000 '3度带' <114E> & 北");
     std::vector<std::string> categories;
     for (pugi::xml_node section : doc.child("root").children())
         categories.push_back(section.attribute("Category").value());
     EXPECT_EQ(categories, (std::vector<std::string>{"ViewPoint", "Roams", "Document", "CommonTree",
                                                     "GeoTree"}));
     EXPECT_EQ(doc.select_nodes("/root/root/viewpoints/view").size(), 2u);
-    EXPECT_EQ(doc.select_nodes("/root/root/viewpoints/view/view/view").size(), 1u);
+    EXPECT_EQ(doc.select_nodes("/root/root/viewpoints/view/view").size(), 1u);
     EXPECT_EQ(doc.select_nodes("/root/root/Roams/roam").size(), 2u);
 
     ProjectIndexContent read;
@@ -107,32 +92,12 @@ TEST(ProjectIndex, EverySectionComesBackWithTextsThatNeedEscaping)
     EXPECT_TRUE(found.viewpoints && found.roams && found.documents && found.commonTree &&
                 found.geoTree);
     EXPECT_EQ(read.coordName, written.coordName);
-    expectSameViewpoints(read.viewpoints, written.viewpoints);
-    EXPECT_DOUBLE_EQ(read.viewpoints[1].children[1].children[0].record.Scale, 2.5);
-    EXPECT_DOUBLE_EQ(read.viewpoints[0].record.Org.x, 500000.125);
-    ASSERT_EQ(read.roams.size(), 2u);
-    for (size_t i = 0; i < 2; ++i) {
-        EXPECT_EQ(read.roams[i].id, written.roams[i].id);
-        EXPECT_EQ(read.roams[i].name, written.roams[i].name);
-        EXPECT_EQ(read.roams[i].data, written.roams[i].data);
-        EXPECT_EQ(read.roams[i].remarks, written.roams[i].remarks);
-    }
-    ASSERT_EQ(read.documents.size(), 2u);
-    for (size_t i = 0; i < 2; ++i) {
-        EXPECT_EQ(read.documents[i].id, written.documents[i].id);
-        EXPECT_EQ(read.documents[i].code, written.documents[i].code);
-        EXPECT_EQ(read.documents[i].name, written.documents[i].name);
-        EXPECT_EQ(read.documents[i].fileLink, written.documents[i].fileLink);
-        EXPECT_EQ(read.documents[i].type, written.documents[i].type);
-        EXPECT_EQ(read.documents[i].entityGuids, written.documents[i].entityGuids);
-    }
+    for (auto text : kTexts)
+        EXPECT_EQ(read.*text, written.*text);
     std::vector<TreeItem> items;
     ASSERT_TRUE(ParseItemTree(read.commonTreeXml, items));
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0].name, L"模型 & 1");
-    ASSERT_EQ(items[0].children.size(), 1u);
-    EXPECT_EQ(items[0].children[0].id, L"E1");
-    EXPECT_NE(read.geoTreeXml.find(L"地层"), std::wstring::npos);
 
     // Written again, the index is the same bytes.
     EXPECT_EQ(WriteProjectIndexText(read), bytes);
@@ -141,6 +106,9 @@ TEST(ProjectIndex, EverySectionComesBackWithTextsThatNeedEscaping)
 TEST(ProjectIndex, AnEmptyProjectStillHoldsTheViewpointAndRoamSections)
 {
     ProjectIndexContent empty;
+    empty.viewPointsXml = kEmptyViewpoints;
+    empty.roamsXml = kEmptyRoams;
+    empty.documentsXml = kEmptyDocuments;
     const std::string bytes = WriteProjectIndexText(empty);
     EXPECT_EQ(bytes, "<?xml version=\"1.0\" encoding=\"utf-8\"?><root CoordName=\"\">"
                      "<root Category=\"ViewPoint\"><viewpoints/></root>"
@@ -152,7 +120,9 @@ TEST(ProjectIndex, AnEmptyProjectStillHoldsTheViewpointAndRoamSections)
     ASSERT_TRUE(ReadProjectIndexText(bytes, read, found, error));
     EXPECT_TRUE(found.viewpoints && found.roams && found.documents);
     EXPECT_FALSE(found.commonTree || found.geoTree);
-    EXPECT_TRUE(read.viewpoints.empty() && read.roams.empty() && read.documents.empty());
+    EXPECT_EQ(read.viewPointsXml, L"<root Category=\"ViewPoint\"><viewpoints/></root>");
+    EXPECT_EQ(read.roamsXml, L"<root Category=\"Roams\"><Roams/></root>");
+    EXPECT_TRUE(read.commonTreeXml.empty() && read.geoTreeXml.empty());
     EXPECT_TRUE(read.coordName.empty());
 }
 
@@ -194,7 +164,7 @@ TEST(ProjectIndex, SectionsAreFoundInAnyOrder)
         ASSERT_TRUE(ParseItemTree(read.commonTreeXml, items));
         ASSERT_EQ(items.size(), 1u);
         EXPECT_EQ(items[0].id, L"C");
-        EXPECT_EQ(read.roams.size(), c.roams ? 1u : 0u);
+        EXPECT_EQ(read.roamsXml.find(L"<roam name=\"r\"") != std::wstring::npos, c.roams);
     }
 
     ProjectIndexContent content;
@@ -237,18 +207,11 @@ TEST(ProjectIndex, DamagedIndexesAreRefusedAndChangeNothing)
     for (int i = 0; i < 300; ++i)
         deep += "</Item>";
     deep += "</root></root>";
-    std::string deepViews = "<root><root Category=\"ViewPoint\"><viewpoints>";
-    for (int i = 0; i < 100; ++i)
-        deepViews += "<view type=\"1\" name=\"g\">";
-    for (int i = 0; i < 100; ++i)
-        deepViews += "</view>";
-    deepViews += "</viewpoints></root></root>";
     const std::pair<const char*, std::string> cases[] = {
         {"empty", ""},
         {"not XML", "<root CoordName='a'"},
         {"no element", "<?xml version=\"1.0\"?>"},
         {"a tree nested too deep", deep},
-        {"viewpoint groups nested too deep", deepViews},
     };
     for (const auto& c : cases) {
         ProjectIndexContent read = sampleContent();
@@ -258,7 +221,7 @@ TEST(ProjectIndex, DamagedIndexesAreRefusedAndChangeNothing)
         EXPECT_FALSE(ReadProjectIndexText(c.second, read, found, error)) << c.first;
         EXPECT_FALSE(error.empty()) << c.first;
         EXPECT_EQ(read.coordName, sampleContent().coordName) << c.first;
-        EXPECT_EQ(read.roams.size(), 2u) << c.first;
+        EXPECT_EQ(read.roamsXml, sampleContent().roamsXml) << c.first;
     }
 }
 
