@@ -101,6 +101,15 @@ bool Document::load(const QString& path, bool replace, int placementMode, LoadRe
     result = loader.LoadFile(host, path.toStdWString());
     host.showProgress(false);
     startupTrace::mark("file read");
+    if (host.cancelled()) {
+        // The user stopped the load: the model stays as it was, even when
+        // the reader finished before it saw the request.
+        erase(result.ids);
+        result.ids.clear();
+        host.guids = earlierIndex;
+        frame->onProgressStatus(-1, 0);
+        return false;
+    }
     if (result.ids.empty()) {
         host.guids = earlierIndex;
         frame->onProgressStatus(-1, 0);

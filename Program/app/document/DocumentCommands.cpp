@@ -118,8 +118,10 @@ void Document::loadFilesCommand(bool geologyOnly)
                       std::to_wstring(item));
         const int mode = PlacementModeForItem(item);
         m_app->setViewMessagesEnabled(false);
+        // A load the user stopped stops the files after it too.
         for (const QString& file : files)
-            append(file, mode);
+            if (!append(file, mode) && m_host->cancelled())
+                break;
         m_app->setViewMessagesEnabled(true);
     }
     if (m_title.isEmpty() && !m_app->projectName().isEmpty()) {

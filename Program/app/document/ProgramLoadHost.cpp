@@ -3,6 +3,7 @@
 #include "MainFrame.h"
 #include "MonitorImportDialog.h"
 #include "OrvistaApp.h"
+#include "ProgressDialog.h"
 #include "Roaming.h"
 #include "orvista/SiteDataHostUi.h"
 
@@ -16,6 +17,16 @@
 namespace {
 QString qs(const CString& text) { return QString::fromWCharArray(text.GetString()); }
 } // namespace
+
+ProgramLoadHost::ProgramLoadHost(OrvistaApp* app)
+    : m_app(app),
+      m_gate(std::make_unique<ProgressInputGate>([app]() -> ProgressDialog* {
+          return app->mainFrame() ? app->mainFrame()->progressDialog() : nullptr;
+      }))
+{
+}
+
+ProgramLoadHost::~ProgramLoadHost() = default;
 
 void ProgramLoadHost::message(const CString& text, const CString& caption)
 {
@@ -101,7 +112,33 @@ void ProgramLoadHost::importRouteLine(const CString& code, const std::vector<QnG
 void ProgramLoadHost::showProgress(bool on)
 {
     m_showsProgress = on;
+    if (on)
+        m_cancelled = false;
+    m_gate->setOn(on);
+    MainFrame* frame = m_app->mainFrame();
+    if (ProgressDialog* dialog = frame ? frame->progressDialog() : nullptr; dialog && !on) {
+        // A stop asked after the reader's last question still counts.
+        m_cancelled = m_cancelled || (dialog->isCancellable() && dialog->isCancelRequested());
+        dialog->setCancellable(false);
+    }
     m_clock.start();
+}
+
+bool ProgramLoadHost::cancelRequested()
+{
+    MainFrame* frame = m_app->mainFrame();
+    ProgressDialog* dialog = frame ? frame->progressDialog() : nullptr;
+    if (!m_showsProgress || !dialog)
+        return m_cancelled;
+    if (!dialog->isCancellable()) {
+        // The reader can stop: the window offers it from now on, and is
+        // painted at once so that the button can be pressed.
+        dialog->setCancellable(true);
+        QCoreApplication::processEvents();
+        m_clock.restart();
+    }
+    m_cancelled = m_cancelled || dialog->isCancelRequested();
+    return m_cancelled;
 }
 
 void ProgramLoadHost::progress(int step, int count, const CString& text)
@@ -114,12 +151,12 @@ void ProgramLoadHost::progress(int step, int count, const CString& text)
         return;
     // Steps are shown at the display's pace (and the last of each run): a
     // model of thousands of layers would otherwise repaint the window for
-    // every one of them.
+    // every one of them. User input goes to the progress window alone.
     const bool due = step <= 0 || m_clock.elapsed() > 40;
     if (due || step >= count)
         frame->onProgressStatus(step, count, qs(text));
     if (due) {
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        QCoreApplication::processEvents();
         m_clock.restart();
     }
 }

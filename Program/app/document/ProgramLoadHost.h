@@ -6,18 +6,24 @@
 #include <QElapsedTimer>
 #include <QString>
 
+#include <memory>
 #include <vector>
 
 class OrvistaApp;
+class ProgressInputGate;
 
 // The program's host of a load: the shape library's entities and GUID
 // index; the user is told through the main frame, the settings come from
 // the program's configuration, route lines become roams.
 class ProgramLoadHost : public GeoShapeHost {
 public:
-    explicit ProgramLoadHost(OrvistaApp* app) : m_app(app) {}
+    explicit ProgramLoadHost(OrvistaApp* app);
+    ~ProgramLoadHost() override;
 
     void progress(int step, int count, const CString& text) override;
+    // The progress window's cancel button, offered from the reader's first
+    // question on.
+    bool cancelRequested() override;
     void message(const CString& text, const CString& caption) override;
     void log(const CString& line) override;
     int configInt(const CString& section, const CString& key, int defaultValue) override;
@@ -36,8 +42,11 @@ public:
     // Runs the point import dialog over the points.
     std::wstring importMonitorPoints(std::vector<orvista::MonitorPointRecord>& points) override;
 
-    // Progress reaches the window only while a load shows it.
+    // Progress reaches the window only while a load shows it; meanwhile
+    // user input reaches that window alone.
     void showProgress(bool on);
+    // Whether the user stopped the last load.
+    bool cancelled() const { return m_cancelled; }
     // The refusal of the last load ("" when none).
     const QString& lastError() const { return m_lastError; }
     void clearError() { m_lastError.clear(); }
@@ -45,6 +54,8 @@ public:
 private:
     OrvistaApp* m_app;
     bool m_showsProgress = false;
+    bool m_cancelled = false;
+    std::unique_ptr<ProgressInputGate> m_gate;
     QElapsedTimer m_clock;
     QString m_lastError;
 };

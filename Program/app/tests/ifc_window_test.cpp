@@ -1,10 +1,15 @@
 // An IFC building model opened as a user: through 模型 > 加载 and its file
 // dialog; the classification pane shows the building's storeys and the view
-// draws the house.
+// draws the house. A long load is stopped from its progress window.
 #include "ProgramHarness.h"
 
 #include "CommandTable.h"
+#include "IfcFixtures.h"
+#include "ProgressDialog.h"
 
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <fstream>
@@ -21,6 +26,14 @@ QTreeWidgetItem* findItem(QTreeWidgetItem* item, const QString& text)
         if (QTreeWidgetItem* found = findItem(item->child(i), text))
             return found;
     return nullptr;
+}
+
+// The product the IFC reader is at, from the progress window's text
+// ("正在读取（k/n）"); 0 before it reads products.
+int readingStep(const QString& text)
+{
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("（(\\d+)/")).match(text);
+    return m.hasMatch() ? m.captured(1).toInt() : 0;
 }
 
 } // namespace
@@ -66,4 +79,80 @@ TEST_F(ProgramUi, AnIfcHouseShowsItsStoreysInTheTreeAndIsDrawn)
     EXPECT_GT(drawn, long(image.width()) * image.height() / 10);
     EXPECT_EQ(image.pixel(2, 2) & 0xFFFFFF, 0x333333u);
     EXPECT_FALSE(view->pickEntities(QPointF(view->width() / 2.0, view->height() / 2.0)).empty());
+}
+
+TEST_F(ProgramUi, ALongIfcLoadStoppedFromItsProgressWindowLeavesTheModelAsItWas)
+{
+    const std::string dir = scratchDir();
+    const std::string large = dir + "/walls.ifc";
+    const std::string small = dir + "/few walls.ifc";
+    ASSERT_TRUE(ifcbench::WriteWalls(large, 10000));
+    ASSERT_TRUE(ifcbench::WriteWalls(small, 12));
+    MainFrame* frame = s_app->mainFrame();
+    ASSERT_TRUE(doc()->open(QString::fromStdString(sampleFile())));
+    const std::vector<DbObjectId> before = model().allIds();
+    ASSERT_FALSE(before.empty());
+    QTreeWidget* tree = frame->classTree();
+    const int topItems = tree->topLevelItemCount();
+    ASSERT_GE(topItems, 1);
+    auto clickFirstItem = [tree] {
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          tree->visualItemRect(tree->topLevelItem(0)).center());
+    };
+
+    const struct {
+        const char* what;
+        std::function<void(ProgressDialog*)> stop;
+    } ways[] = {
+        {"the cancel button",
+         [](ProgressDialog* d) { QTest::mouseClick(d->cancelButton(), Qt::LeftButton); }},
+        {"Esc in the progress window",
+         [](ProgressDialog* d) { QTest::keyClick(d, Qt::Key_Escape); }},
+        {"Esc in the main window",
+         [frame](ProgressDialog*) { QTest::keyClick(frame, Qt::Key_Escape); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.what);
+        tree->setCurrentItem(nullptr);
+        // Once the reader has built a few walls, the user clicks the
+        // classification tree (nothing happens) and stops the load.
+        int stoppedAt = 0;
+        QTimer watch;
+        watch.setInterval(5);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            ProgressDialog* dialog = frame->progressDialog();
+            if (stoppedAt || !dialog || !dialog->cancelButton()->isVisible())
+                return;
+            const int step = readingStep(dialog->text());
+            if (step < 3)
+                return;
+            clickFirstItem();
+            way.stop(dialog);
+            EXPECT_FALSE(dialog->cancelButton()->isEnabled());
+            stoppedAt = step;
+        });
+        watch.start();
+        FileDialogAnswer answer(QStringLiteral("LoadDialog"), QString::fromStdString(large));
+        frame->runCommand(cmd::kLoadModel);
+        watch.stop();
+        ASSERT_TRUE(answer.answered);
+        ASSERT_GT(stoppedAt, 0) << "the load ended before the progress window offered to stop it";
+        // Nothing of the file is left, the tree is as it was, no error is
+        // reported and the progress window is gone.
+        EXPECT_EQ(model().allIds(), before);
+        EXPECT_EQ(tree->topLevelItemCount(), topItems);
+        EXPECT_EQ(tree->currentItem(), nullptr);
+        EXPECT_TRUE(doc()->lastError().isEmpty()) << doc()->lastError().toStdString();
+        EXPECT_EQ(frame->progressDialog(), nullptr);
+    }
+
+    // The program goes on: the next load adds the whole file, and the tree
+    // takes clicks again.
+    FileDialogAnswer answer(QStringLiteral("LoadDialog"), QString::fromStdString(small));
+    frame->runCommand(cmd::kLoadModel);
+    ASSERT_TRUE(answer.answered);
+    EXPECT_EQ(model().count(), before.size() + 12);
+    tree->setCurrentItem(nullptr);
+    clickFirstItem();
+    EXPECT_EQ(tree->currentItem(), tree->topLevelItem(0));
 }

@@ -341,10 +341,14 @@ TEST_F(ProgramUi, TheProgressWindowIsReusedUntilClosedAndCannotBeClosedByTheUser
                 faces += screen.pixel(x, y) == face;
         EXPECT_GT(faces, screen.width() * screen.height() / 2);
     }
-    // Its OK button is there but hidden.
+    // Its OK button is there but hidden, and so is its cancel button while
+    // the work cannot stop; Esc leaves the window up.
     const QList<QPushButton*> buttons = first->findChildren<QPushButton*>();
-    ASSERT_EQ(buttons.size(), 1);
-    EXPECT_FALSE(buttons[0]->isVisible());
+    ASSERT_EQ(buttons.size(), 2);
+    for (QPushButton* button : buttons)
+        EXPECT_FALSE(button->isVisible()) << button->text().toStdString();
+    QTest::keyClick(first, Qt::Key_Escape);
+    EXPECT_TRUE(first->isVisible());
     // A second call keeps the window and changes its text and bar.
     frame->showProgressDialog(QStringLiteral("正在加载模型...请稍候。"), false);
     EXPECT_EQ(frame->progressDialog(), first.data());
@@ -2713,6 +2717,70 @@ TEST_F(ProgramUi, TheKeysSaveTheProjectStartANewDocumentAndAskForHelp)
             << w->metaObject()->className();
     }
     find->close();
+}
+
+TEST_F(ProgramUi, WhileALoadRunsInputReachesTheProgressWindowAndModalQuestionsAlone)
+{
+    MainFrame* frame = s_app->mainFrame();
+    frame->showProgressDialog(QStringLiteral("正在加载模型...请稍候。"), false);
+    ProgressDialog* progress = frame->progressDialog();
+    ASSERT_NE(progress, nullptr);
+    progress->setCancellable(true);
+    ProgressInputGate gate([frame] { return frame->progressDialog(); });
+    gate.setOn(true);
+
+    // A button of the main window takes no click, and a key runs no
+    // shortcut of the frame.
+    auto* frameButton = new QPushButton(QStringLiteral("frame"), frame->centralWidget());
+    frameButton->show();
+    int frameClicks = 0;
+    QObject::connect(frameButton, &QPushButton::clicked, [&] { ++frameClicks; });
+    QTest::mouseClick(frameButton, Qt::LeftButton);
+    EXPECT_EQ(frameClicks, 0);
+    // No window manager here gives the frame the activation shortcuts need.
+    QApplication::setActiveWindow(frame);
+    QAction shortcut(frame);
+    shortcut.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F12));
+    shortcut.setShortcutContext(Qt::ApplicationShortcut);
+    frame->addAction(&shortcut);
+    int shortcuts = 0;
+    QObject::connect(&shortcut, &QAction::triggered, [&] { ++shortcuts; });
+    QTest::keyClick(frame, Qt::Key_F12, Qt::ControlModifier);
+    EXPECT_EQ(shortcuts, 0);
+
+    // A question the load asks (a modal box) is answered as usual, Esc
+    // included, without stopping the load.
+    QMessageBox question(QMessageBox::Warning, QStringLiteral("警告"), QStringLiteral("继续？"),
+                         QMessageBox::Yes | QMessageBox::No, frame);
+    // A box that takes no input is closed after a while, failing the test.
+    QTimer guard;
+    guard.setInterval(5000);
+    QObject::connect(&guard, &QTimer::timeout, [&] { question.done(-1); });
+    guard.start();
+    QTimer::singleShot(0, &question, [&] {
+        QTest::mouseClick(question.button(QMessageBox::Yes), Qt::LeftButton);
+    });
+    EXPECT_EQ(question.exec(), QMessageBox::Yes);
+    guard.start();
+    QTimer::singleShot(0, &question, [&] { QTest::keyClick(&question, Qt::Key_Escape); });
+    EXPECT_EQ(question.exec(), QMessageBox::No);
+    EXPECT_FALSE(progress->isCancelRequested());
+
+    // The progress window's cancel button is pressed.
+    QTest::mouseClick(progress->cancelButton(), Qt::LeftButton);
+    EXPECT_TRUE(progress->isCancelRequested());
+    EXPECT_FALSE(progress->cancelButton()->isEnabled());
+
+    // Once the load is over the frame takes input again.
+    gate.setOn(false);
+    QApplication::setActiveWindow(frame);
+    QTest::mouseClick(frameButton, Qt::LeftButton);
+    EXPECT_EQ(frameClicks, 1);
+    QTest::keyClick(frame, Qt::Key_F12, Qt::ControlModifier);
+    EXPECT_EQ(shortcuts, 1);
+    frame->removeAction(&shortcut);
+    delete frameButton;
+    frame->closeProgressDialog();
 }
 
 namespace {

@@ -139,7 +139,8 @@ protected:
     // The symbol table stream (Int16 1, object fields, records).
     Ncad::ErrorStatus writeTableFields(QnDbFiler* filer) const;
     Ncad::ErrorStatus readTableFields(QnDbFiler* filer);
-    // The first record whose name equals name ignoring case, or null.
+    // The first live record whose name equals name ignoring case, else the
+    // first erased one of that name, or null.
     VyDbSymbolTableRecord* findByName(const wchar_t* name) const;
 
     WqArray<VyDbSymbolTableRecord*> m_records;

@@ -233,12 +233,19 @@ VyDbSymbolTableRecord* VyDbSymbolTable::findByName(const wchar_t* name) const
 {
     if (!name)
         return nullptr;
+    // A layer erased and made again keeps its erased record in the list
+    // before the new one: the live record is the name's record.
+    VyDbSymbolTableRecord* erased = nullptr;
     for (int i = 0; i < m_records.length(); ++i) {
         VyDbSymbolTableRecord* r = m_records[i];
-        if (r && _wcsicmp(r->name(), name) == 0)
+        if (!r || _wcsicmp(r->name(), name) != 0)
+            continue;
+        if (r->isErased() == 0)
             return r;
+        if (!erased)
+            erased = r;
     }
-    return nullptr;
+    return erased;
 }
 
 Ncad::ErrorStatus VyDbSymbolTable::getAt(const wchar_t* name, VyDbSymbolTableRecord*& record,

@@ -9,13 +9,17 @@ namespace {
 
 class TablesTest : public OrvDbTest {};
 
-TEST_F(TablesTest, LookupIgnoresCaseAndAnErasedRecordHidesALiveOne)
+TEST_F(TablesTest, LookupIgnoresCaseAndFindsALiveRecordBeforeAnErasedOne)
 {
     VyDbLayerTable* layers = imp()->layerTable();
     VyDbLayerTableRecord* first = addLayer(L"Rock");
     first->erase(1);
-    // A live record of the same name is accepted and listed after it.
+    // A live record of the same name is accepted and listed after it; a
+    // look-up by name answers it, not the erased one before it.
     VyDbLayerTableRecord* second = addLayer(L"ROCK");
+    // A name whose only record is erased.
+    VyDbLayerTableRecord* gone = addLayer(L"Soil");
+    gone->erase(1);
 
     struct Case {
         const wchar_t* name;
@@ -23,23 +27,26 @@ TEST_F(TablesTest, LookupIgnoresCaseAndAnErasedRecordHidesALiveOne)
         Ncad::ErrorStatus status;
         VyDbLayerTableRecord* record;
     } cases[] = {
-        {L"rock", false, Ncad::eRecordErased, nullptr},
-        {L"RoCk", true, Ncad::eOk, first},
+        {L"rock", false, Ncad::eOk, second},
+        {L"RoCk", true, Ncad::eOk, second},
+        {L"soil", false, Ncad::eRecordErased, nullptr},
+        {L"SOIL", true, Ncad::eOk, gone},
         {L"0", false, Ncad::eOk, layerZero()},
-        {L"soil", false, Ncad::eKeyNotFound, nullptr},
+        {L"sand", false, Ncad::eKeyNotFound, nullptr},
     };
     for (const Case& c : cases) {
-        VyDbLayerTableRecord* found = second; // must be overwritten
+        VyDbLayerTableRecord* found = first; // must be overwritten
         EXPECT_EQ(layers->getAt(c.name, found, WqDb::kForWrite, c.openErased), c.status);
         EXPECT_EQ(found, c.record);
         DbObjectId id(99);
         EXPECT_EQ(layers->getAt(c.name, id, c.openErased), c.status);
         EXPECT_EQ(id.asIntId(), c.record ? c.record->objectId().asIntId() : 0);
     }
-    EXPECT_EQ(first->openMode(), WqDb::kForWrite);
+    EXPECT_EQ(second->openMode(), WqDb::kForWrite);
     EXPECT_TRUE(layers->has(L"rOCK"));
     EXPECT_TRUE(layers->has(second->objectId()));
     EXPECT_FALSE(layers->has(first->objectId()));
+    EXPECT_FALSE(layers->has(L"soil"));
 }
 
 TEST_F(TablesTest, AddRefusesLiveDuplicatesAndTablesOutsideADatabase)

@@ -34,13 +34,29 @@ const char* const kSchema =
 // One statement with its parameters bound in order: texts, then numbers.
 class Statement {
 public:
-    Statement(sqlite3* db, LocalDbGuard& guard, const char* sql) : m_guard(guard)
+    Statement(sqlite3* db, LocalDbGuard& guard, const char* sql)
+        : m_db(db),
+          m_sql(sql),
+          m_guard(guard)
     {
-        guard.startStatement();
-        if (sqlite3_prepare_v2(db, sql, -1, &m_st, nullptr) != SQLITE_OK)
-            m_st = nullptr;
+        prepare();
     }
     ~Statement() { sqlite3_finalize(m_st); }
+    // Makes the prepared statement ready to run again with new parameters
+    // (its steps are counted afresh).
+    Statement& again()
+    {
+        m_arg = 0;
+        if (!m_st) {
+            // Prepared anew, so that the guard names what refused it.
+            prepare();
+            return *this;
+        }
+        m_guard.startStatement();
+        sqlite3_reset(m_st);
+        sqlite3_clear_bindings(m_st);
+        return *this;
+    }
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
     Statement& text(const CString& value)
@@ -73,6 +89,16 @@ public:
     int integerAt(int c) const { return sqlite3_column_int(m_st, c); }
 
 private:
+    void prepare()
+    {
+        m_guard.startStatement();
+        if (sqlite3_prepare_v2(m_db, m_sql, -1, &m_st, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(m_st);
+            m_st = nullptr;
+        }
+    }
+    sqlite3* m_db;
+    const char* m_sql;
     LocalDbGuard& m_guard;
     sqlite3_stmt* m_st = nullptr;
     int m_arg = 0;
@@ -150,7 +176,8 @@ bool saveCopy(sqlite3* mem, const CString& path)
     return ok;
 }
 
-bool writeRecord(sqlite3* db, LocalDbGuard& guard, const ChamberRecord& r)
+// `point` is the prepared insert of one point row.
+bool writeRecord(sqlite3* db, LocalDbGuard& guard, const ChamberRecord& r, Statement& point)
 {
     // Rows kept under another ID with the same code and name belong to the
     // model row this record replaces.
@@ -184,9 +211,7 @@ bool writeRecord(sqlite3* db, LocalDbGuard& guard, const ChamberRecord& r)
         const Vask::CGeoPolyline3d& line = kind == 0 ? r.axis : r.section;
         for (uint64_t i = 0; i < line.numControlPoints(); ++i) {
             const Vask::CGeoPoint3d p = line.controlPointAt(i);
-            if (!Statement(db, guard,
-                           "insert into ChamberData(CMID, DTYPE, PX, PY, PZ, PIDX) "
-                           "values(?, ?, ?, ?, ?, ?)")
+            if (!point.again()
                      .text(r.id)
                      .integer(kind)
                      .number(sixDecimals(p.x))
@@ -288,8 +313,13 @@ ConstructionDbStatus WriteChamberRecords(const std::vector<ChamberRecord>& recor
     if (opened != ConstructionDbStatus::kOk)
         return opened;
     bool ok = sqlite3_exec(db, "begin", nullptr, nullptr, nullptr) == SQLITE_OK;
-    for (const ChamberRecord& r : records)
-        ok = ok && writeRecord(db, guard, r);
+    {
+        Statement point(db, guard,
+                        "insert into ChamberData(CMID, DTYPE, PX, PY, PZ, PIDX) "
+                        "values(?, ?, ?, ?, ?, ?)");
+        for (const ChamberRecord& r : records)
+            ok = ok && writeRecord(db, guard, r, point);
+    }
     ok = ok && sqlite3_exec(db, "commit", nullptr, nullptr, nullptr) == SQLITE_OK;
     ConstructionDbStatus status = ConstructionDbStatus::kOk;
     if (!ok)

@@ -182,15 +182,19 @@ TEST_F(ConstructionDbTest, FilesThatCannotBeUsedAreLeftAsTheyWere)
     EXPECT_EQ(WriteChamberRecords({record(L"B-2", L"C2", L"支洞", 1, 2)}, w(file)),
               ConstructionDbStatus::kWriteFailed);
     EXPECT_EQ(bytes(file), before);
-    // A trigger of the file runs nothing.
-    const std::string trig = dir + "/trigger.db";
-    ASSERT_EQ(WriteChamberRecords({}, w(trig)), ConstructionDbStatus::kOk);
-    sql(trig, "create trigger t after insert on ChamberModel begin delete from ChamberProperties; "
-              "end;");
-    const std::string beforeTrigger = bytes(trig);
-    EXPECT_EQ(WriteChamberRecords({record(L"A-1", L"C1", L"主洞", 1, 1)}, w(trig)),
-              ConstructionDbStatus::kDamaged);
-    EXPECT_EQ(bytes(trig), beforeTrigger);
+    // A trigger of the file runs nothing, on the chamber's row or on its
+    // point rows.
+    for (const char* table : {"ChamberModel", "ChamberData"}) {
+        SCOPED_TRACE(table);
+        const std::string trig = dir + "/trigger-" + table + ".db";
+        ASSERT_EQ(WriteChamberRecords({}, w(trig)), ConstructionDbStatus::kOk);
+        sql(trig, std::string("create trigger t after insert on ") + table +
+                      " begin delete from ChamberProperties; end;");
+        const std::string beforeTrigger = bytes(trig);
+        EXPECT_EQ(WriteChamberRecords({record(L"A-1", L"C1", L"主洞", 1, 1)}, w(trig)),
+                  ConstructionDbStatus::kDamaged);
+        EXPECT_EQ(bytes(trig), beforeTrigger);
+    }
 }
 
 } // namespace

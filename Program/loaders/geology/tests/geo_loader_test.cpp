@@ -412,6 +412,44 @@ TEST_F(GeoLoaderTest, LayersAreMadeInReaderOrder)
                                                "围岩分级模型", "构筑物模型"}));
 }
 
+// A layer the user erased is made again, once, when a later load needs it.
+TEST_F(GeoLoaderTest, ALayerErasedAndMadeAgainIsOneLiveLayer)
+{
+    const CString name(GeoLayers::kChambers);
+    auto liveLayers = [&] {
+        std::vector<DbObjectId> found;
+        VyDbLayerTable* table = nullptr;
+        EXPECT_EQ(db->getLayerTable(table, WqDb::kForRead), Ncad::eOk);
+        VyDbLayerTableIterator* it = nullptr;
+        EXPECT_EQ(table->newIterator(it, true, true), Ncad::eOk);
+        for (it->start(); !it->done(); it->step()) {
+            VyDbLayerTableRecord* record = nullptr;
+            if (it->getRecord(record, WqDb::kForRead) == Ncad::eOk && record) {
+                if (name == CString(record->name()))
+                    found.push_back(record->objectId());
+                record->close();
+            }
+        }
+        delete it;
+        table->close();
+        return found;
+    };
+    const DbObjectId first = GetOrCreateLayer(db, name);
+    ASSERT_FALSE(first.isNull());
+    EXPECT_EQ(GetOrCreateLayer(db, name), first);
+    auto* record = dynamic_cast<VyDbLayerTableRecord*>(first.objectPtr());
+    ASSERT_NE(record, nullptr);
+    record->erase(1);
+    EXPECT_TRUE(liveLayers().empty());
+
+    const DbObjectId again = GetOrCreateLayer(db, name);
+    ASSERT_FALSE(again.isNull());
+    EXPECT_NE(again, first);
+    EXPECT_EQ(GetOrCreateLayer(db, name), again);
+    EXPECT_EQ(GetOrCreateLayer(db, CString(L"施工模型-硐室")), again);
+    EXPECT_EQ(liveLayers(), std::vector<DbObjectId>{again});
+}
+
 // Borehole values read as SQLite converts texts: "nan" and "inf" are 0, so
 // the borehole is drawn; a collar that is an infinite number leaves its
 // tubes out, named, while the rest of the model loads.
