@@ -1,6 +1,7 @@
 #include "CGeoMatrix3d.h"
 #include "CGeoLine3d.h"
 #include "CGeoQuaternion.h"
+#include "GeoParallel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,11 +12,6 @@
 namespace Vask {
 
 namespace {
-
-// Row count from which a product's rows are spread over OpenMP threads.  The
-// kernel's own products have at most four rows: starting a parallel region for
-// them costs far more than the arithmetic, so they run on the calling thread.
-constexpr int kParallelRows = 64;
 
 const double kIdentityTable[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
@@ -142,18 +138,7 @@ void multiplyMatrices(double* out, const double* a, const double* b, int n, int 
         }
         return;
     }
-    if (n >= kParallelRows) {
-#pragma omp parallel for schedule(static)
-        for (int i = 0; i < n; ++i) {
-            for (int j = 0; j < p; ++j) {
-                double s = 0.0;
-                for (int k = 0; k < 4; ++k)
-                    s += a[4 * i + k] * b[p * k + j];
-                out[p * i + j] = s;
-            }
-        }
-        return;
-    }
+#pragma omp parallel for schedule(static) if (parallel::worth(n))
     for (int i = 0; i < n; ++i) {
         for (int j = 0; j < p; ++j) {
             double s = 0.0;

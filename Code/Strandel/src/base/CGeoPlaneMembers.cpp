@@ -8,6 +8,7 @@
 #include "CGeoPoint3d.h"
 #include "CGeoSegment3d.h"
 #include "GeoCompare.h"
+#include "GeoParallel.h"
 
 #include <cmath>
 
@@ -188,7 +189,7 @@ bool pointsTo2D(const std::vector<CGeoPoint3d>& in, const CGeoPlane& plane,
     out.resize(in.size());
     const CGeoMatrix3d toLocal = plane.transformToPlaneLocalCS();
     const long n = static_cast<long>(in.size());
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (parallel::worth(n))
     for (long i = 0; i < n; ++i) {
         const CGeoPoint3d q = mapped(toLocal, in[i]);
         out[i] = CGeoPoint2d(q.x, q.y);
@@ -203,7 +204,7 @@ bool pointsTo3D(const std::vector<CGeoPoint2d>& in, const CGeoPlane& plane,
     out.resize(in.size());
     const CGeoMatrix3d toWorld = plane.transformToGlobalCS();
     const long n = static_cast<long>(in.size());
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (parallel::worth(n))
     for (long i = 0; i < n; ++i)
         out[i] = mapped(toWorld, CGeoPoint3d(in[i].x, in[i].y, 0.0));
     return true;

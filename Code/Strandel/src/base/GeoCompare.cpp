@@ -1,4 +1,5 @@
 #include "GeoCompare.h"
+#include "GeoParallel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -78,9 +79,6 @@ void keepDistinct(std::vector<T>& points, double t, Equal equal)
     }
     points.swap(kept);
 }
-
-// Parallel element loops pay off only for long lists.
-constexpr std::ptrdiff_t kParallelPoints = 20000;
 
 } // namespace
 
@@ -318,7 +316,7 @@ bool pointsTo2D(const std::vector<CGeoPoint3d>& in, std::vector<CGeoPoint2d>& ou
     out.clear();
     out.resize(in.size());
     const std::ptrdiff_t n = static_cast<std::ptrdiff_t>(in.size());
-#pragma omp parallel for schedule(static) if (n >= kParallelPoints)
+#pragma omp parallel for schedule(static) if (parallel::worth(n))
     for (std::ptrdiff_t i = 0; i < n; ++i)
         out[i] = CGeoPoint2d(in[i].x, in[i].y);
     return true;
@@ -329,7 +327,7 @@ bool pointsTo3D(const std::vector<CGeoPoint2d>& in, std::vector<CGeoPoint3d>& ou
     out.clear();
     out.resize(in.size());
     const std::ptrdiff_t n = static_cast<std::ptrdiff_t>(in.size());
-#pragma omp parallel for schedule(static) if (n >= kParallelPoints)
+#pragma omp parallel for schedule(static) if (parallel::worth(n))
     for (std::ptrdiff_t i = 0; i < n; ++i)
         out[i] = CGeoPoint3d(in[i].x, in[i].y, 0.0);
     return true;

@@ -41,4 +41,5 @@ list(APPEND STRANDEL_TEST_SOURCES
   tests/base/strandel_matrix_test.cpp
   tests/base/strandel_pointlist_test.cpp
   tests/base/strandel_vector_test.cpp
+  tests/base/thread_wait_test.cpp
 )

@@ -4,6 +4,7 @@
 #include "GeoAlgorithmAdapter.h"
 #include "MeshAdapterCall.h"
 #include "GeoCompare.h"
+#include "GeoParallel.h"
 
 #include <cstdio>
 
@@ -96,7 +97,7 @@ CCimToolsInterface::~CCimToolsInterface()
 void CCimToolsInterface::transformToXYZ(std::vector<CGeoPoint3d>& points) const
 {
     const long n = static_cast<long>(points.size());
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (parallel::worth(n))
     for (long i = 0; i < n; ++i) {
         points[static_cast<size_t>(i)].x *= m_scaling;
         points[static_cast<size_t>(i)].y *= m_scaling;
@@ -106,7 +107,7 @@ void CCimToolsInterface::transformToXYZ(std::vector<CGeoPoint3d>& points) const
 void CCimToolsInterface::transformToBLH(std::vector<CGeoPoint3d>& points) const
 {
     const long n = static_cast<long>(points.size());
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (parallel::worth(n))
     for (long i = 0; i < n; ++i) {
         points[static_cast<size_t>(i)].x /= m_scaling;
         points[static_cast<size_t>(i)].y /= m_scaling;

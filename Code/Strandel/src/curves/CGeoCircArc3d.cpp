@@ -9,6 +9,7 @@
 #include "vyplat/Paths.h"
 #include "vyplat/System.h"
 #include "vyplat/Text.h"
+#include "GeoParallel.h"
 
 #include <cmath>
 #include <cstdio>
@@ -115,7 +116,7 @@ CGeoPolyline3d sample(const CGeoPoint3d& c, const CGeoVector3d& normal, double r
     // point, so that a large sampling is neither copied nor grown.
     CGeoPolyline3d result(static_cast<size_t>(n) + 1);
     const double step = 6.283185307179586 / n;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (parallel::worth(n, parallel::kSearchItems))
     for (int i = 0; i < n; ++i) {
         const double a = start + i * step;
         const double x = r * std::cos(a), y = r * std::sin(a);

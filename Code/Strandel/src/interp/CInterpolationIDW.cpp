@@ -1,6 +1,7 @@
 #include "CInterpolationIDW.h"
 
 #include "CGeoTol.h"
+#include "GeoParallel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -184,7 +185,7 @@ void calculateAll(const std::vector<CGeoAttributePoint3d>& s, const CGeoExtents3
     const ColumnPairs whole = columns.pairs();
     const TailBlock tail(s, box);
     const int64_t count = static_cast<int64_t>(points.size());
-#pragma omp parallel for schedule(static) if (count >= 256)
+#pragma omp parallel for schedule(static) if (parallel::worth(count, parallel::kInterpolateItems))
     for (int64_t i = 0; i < count; ++i) {
         Point& p = points[static_cast<size_t>(i)];
         take(p, s.size() == 1 ? s[0].attribute()

@@ -1,4 +1,5 @@
 #include "CInterpolationKriging.h"
+#include "GeoParallel.h"
 
 #include <cminpack.h>
 
@@ -824,7 +825,7 @@ void CInterpolationKriging::estimateAll(std::vector<Point>& points,
     // coefficient as after a loop in order.
     const int64_t count = static_cast<int64_t>(order.size()) - 1;
     size_t singular = 0;
-#pragma omp parallel if (count >= 64) reduction(+ : singular)
+#pragma omp parallel if (parallel::worth(count, parallel::kSolveItems)) reduction(+ : singular)
     {
         Workspace w;
         CGeoAttributePoint3d scratch;

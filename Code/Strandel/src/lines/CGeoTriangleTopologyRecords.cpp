@@ -4,6 +4,7 @@
 // parallel loops in which iteration i writes only triangle i's entries.
 #include "CGeoTriangleTopology.h"
 #include "CGeoTriangle3d.h"
+#include "GeoParallel.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -83,7 +84,7 @@ void fillUnshared(const std::vector<Tri>& tris, std::vector<CGeoPoint3d>& points
     const long long n = static_cast<long long>(tris.size());
     points.resize(tris.size() * 3);
     lists.resize(tris.size());
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (parallel::worth(n))
     for (long long i = 0; i < n; ++i) {
         const size_t t = static_cast<size_t>(i);
         for (unsigned k = 0; k < 3; ++k)
@@ -120,7 +121,7 @@ int readTriangles(const std::vector<CGeoPoint3d>& points,
     const size_t count = readableSlots(lists, points.size(), slot);
     out.resize(count);
     const long long n = static_cast<long long>(lists.size());
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (parallel::worth(n))
     for (long long i = 0; i < n; ++i) {
         const long long s = slot[static_cast<size_t>(i)];
         if (s < 0)
@@ -160,7 +161,7 @@ int CGeoTriangleTopology::get(std::vector<CGeoTriangleFace>& out) const
 void CGeoTriangleTopology::reverse()
 {
     const long long n = static_cast<long long>(m_indexes.size());
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (parallel::worth(n))
     for (long long i = 0; i < n; ++i) {
         std::vector<int>& list = m_indexes[static_cast<size_t>(i)];
         if (list.size() >= 3)

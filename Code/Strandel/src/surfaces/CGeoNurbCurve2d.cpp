@@ -1,6 +1,7 @@
 #include "CGeoNurbCurve2d.h"
 
 #include "CGeoPolyline2d.h"
+#include "GeoParallel.h"
 
 #include <cmath>
 
@@ -83,7 +84,7 @@ void CGeoNurbCurve2d::buildControlPoints()
     std::vector<double> rx(n), ry(n);
     const std::ptrdiff_t sn = static_cast<std::ptrdiff_t>(n);
     const CGeoPoint2d* fit = m_fitPoints.data();
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (parallel::worth(sn))
     for (std::ptrdiff_t k = 0; k < sn; ++k) {
         rx[static_cast<std::size_t>(k)] = fit[k].x;
         ry[static_cast<std::size_t>(k)] = fit[k].y;
@@ -93,7 +94,7 @@ void CGeoNurbCurve2d::buildControlPoints()
     solveCyclic(ry, y);
     m_controlPoints.resize(n);
     CGeoPoint2d* control = m_controlPoints.data();
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (parallel::worth(sn))
     for (std::ptrdiff_t k = 0; k < sn; ++k)
         control[k] = CGeoPoint2d(x[static_cast<std::size_t>(k)], y[static_cast<std::size_t>(k)]);
 }

@@ -4,6 +4,7 @@
 #include "CGeoPolyline3d.h"
 #include "GeoAlgorithmAdapter.h"
 #include "GeoMeshEngine.h"
+#include "GeoParallel.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -222,7 +223,7 @@ CGeoMatrix3d CGeoPointSetsBase::transformToCenter()
     // Bounds from the list's size; each iteration moves its own point.
     const std::ptrdiff_t n = static_cast<std::ptrdiff_t>(m_points.size());
     CGeoPoint3d* pts = m_points.data();
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (parallel::worth(n))
     for (std::ptrdiff_t i = 0; i < n; ++i)
         pts[i].setToProduct(back, pts[i]);
     return m;

@@ -3,6 +3,7 @@
 #include "CGeoPolyline2d.h"
 #include "CGeoRegion2d.h"
 #include "GeoPredicates.h"
+#include "GeoParallel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -139,7 +140,7 @@ bool CPointHomogenize::RunGenerate()
         std::vector<CGeoRegion2d> holeRegions;
         for (const auto& hole : m_holes)
             holeRegions.emplace_back(hole);
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (parallel::worth(cols * rows, parallel::kSearchItems))
         for (long long c = 0; c < cols; ++c) {
             for (long long r = 0; r < rows; ++r) {
                 const CGeoPoint2d p(nodeX(c), nodeY(r));

@@ -3,6 +3,7 @@
 #include "CGeoMeshTetrahedron3d.h"
 #include "FaceContact.h"
 #include "MeshFaceIndex.h"
+#include "GeoParallel.h"
 
 #include <algorithm>
 #include <array>
@@ -236,7 +237,7 @@ void CGeoMesh3d::transformBy(const CGeoMatrix3d& m)
     CGeoMatrix3d inverse;
     const bool invertible = m.inverse(inverse);
     const long n = static_cast<long>(m_faces.size());
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (parallel::worth(n, parallel::kSearchItems))
     for (long i = 0; i < n; ++i) {
         CGeoTriangleFace& f = m_faces[static_cast<size_t>(i)];
         CGeoVector3d corners[3];
@@ -263,7 +264,7 @@ void CGeoMesh3d::setNormals(const std::vector<double>& perVertex,
     if (perVertex.size() != 9 * n || perFace.size() != 3 * n)
         return;
     const long count = static_cast<long>(n);
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (parallel::worth(count, parallel::kSearchItems))
     for (long li = 0; li < count; ++li) {
         const size_t i = static_cast<size_t>(li);
         std::vector<CGeoVector3d> corners = {
@@ -286,7 +287,7 @@ void tetrahedronTopology(const std::vector<CGeoTetrahedron>& tets, CGeoTriangleT
     const size_t n = 4 * tets.size();
     std::vector<CGeoPoint3d> pts(n);
     const long count = static_cast<long>(tets.size());
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (parallel::worth(count))
     for (long i = 0; i < count; ++i)
         for (unsigned k = 0; k < 4; ++k)
             pts[4 * static_cast<size_t>(i) + k] = tets[static_cast<size_t>(i)][k];

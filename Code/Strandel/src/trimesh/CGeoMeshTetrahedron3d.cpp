@@ -4,6 +4,7 @@
 #include "MeshAdapterCall.h"
 #include "GeoCompare.h"
 #include "SolidTetrahedra.h"
+#include "GeoParallel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -111,7 +112,7 @@ bool CGeoMeshTetrahedron3d::set(const CGeoTriangleTopology& topo)
     }
     const long n = static_cast<long>(lists.size());
     m_tetrahedra.resize(lists.size());
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (parallel::worth(n))
     for (long i = 0; i < n; ++i) {
         const std::vector<int>& l = lists[static_cast<size_t>(i)];
         m_tetrahedra[static_cast<size_t>(i)] =
@@ -132,7 +133,7 @@ void CGeoMeshTetrahedron3d::set(const std::vector<double>& coords, const std::ve
     const size_t points = coords.size() / 3;
     const long n = static_cast<long>(idx.size() / 12);
     m_tetrahedra.resize(static_cast<size_t>(n));
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (parallel::worth(n))
     for (long i = 0; i < n; ++i) {
         std::vector<CGeoPoint3d> corners;
         corners.reserve(12);

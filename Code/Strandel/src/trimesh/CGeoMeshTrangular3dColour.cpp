@@ -7,6 +7,7 @@
 #include "CInterpolationIDW.h"
 #include "GeoBandClip.h"
 #include "GeoSegmentLink.h"
+#include "GeoParallel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -105,7 +106,7 @@ bool CGeoMeshTrangular3d::get(const CGeoRibbon& ribbon,
         points.emplace_back(p, 0.0);
     idw.calculation(points);
     const long count = static_cast<long>(points.size());
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (parallel::worth(count))
     for (long i = 0; i < count; ++i) {
         CGeoAttributePoint3d& p = points[static_cast<size_t>(i)];
         p.m_attribute = static_cast<double>(ribbon.color(p.m_attribute));

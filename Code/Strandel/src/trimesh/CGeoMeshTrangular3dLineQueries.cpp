@@ -6,6 +6,7 @@
 #include "CGeoSegment3d.h"
 #include "GeoCompare.h"
 #include "MeshEngineBridge.h"
+#include "GeoParallel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -82,7 +83,7 @@ bool CGeoMeshTrangular3d::intersectWith(const CGeoLinearEnt3d& entity,
         }
     } else {
         const long n = static_cast<long>(m_faces.size());
-#pragma omp parallel
+#pragma omp parallel if (parallel::worth(n, parallel::kSearchItems))
         {
             std::vector<CGeoPoint3d> mine;
 #pragma omp for schedule(static) nowait

@@ -7,6 +7,7 @@
 #include "MeshAdapterCall.h"
 #include "GeoNormals.h"
 #include "MeshFaceIndex.h"
+#include "GeoParallel.h"
 
 #include <omp.h>
 
@@ -131,7 +132,7 @@ std::vector<std::pair<uint32_t, uint32_t>> CGeoMeshTrangular3d::crossingFacePair
         return pairs;
     const long count = static_cast<long>(n);
     std::vector<std::vector<std::pair<uint32_t, uint32_t>>> found;
-#pragma omp parallel
+#pragma omp parallel if (parallel::worth(count, parallel::kSearchItems))
     {
 #pragma omp single
         found.resize(static_cast<size_t>(omp_get_num_threads()));

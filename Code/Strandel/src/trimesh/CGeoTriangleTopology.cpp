@@ -1,6 +1,7 @@
 #include "CGeoTriangleTopology.h"
 
 #include "CGeoTriangle3d.h"
+#include "GeoParallel.h"
 
 #include <algorithm>
 #include <array>
@@ -105,7 +106,7 @@ void CGeoTriangleTopology::DuplicateRemoval(double pointTol)
     // its earliest copy; the distinct numbering itself plays no part in the
     // result.
     std::vector<uint64_t> hashes(n);
-#pragma omp parallel for schedule(static) if (n > 65536)
+#pragma omp parallel for schedule(static) if (parallel::worth(sn))
     for (int64_t i = 0; i < sn; ++i) {
         const CGeoPoint3d& p = m_points[static_cast<size_t>(i)];
         hashes[static_cast<size_t>(i)] = hashWords(coordBits(p.x), coordBits(p.y), coordBits(p.z));
@@ -127,7 +128,7 @@ void CGeoTriangleTopology::DuplicateRemoval(double pointTol)
     }
     std::vector<int32_t> distinctOf(n); // first the number within the part
     std::array<std::vector<int32_t>, kParts> partDistinct;
-#pragma omp parallel for schedule(dynamic, 1) if (n > 65536)
+#pragma omp parallel for schedule(dynamic, 1) if (parallel::worth(sn))
     for (int k = 0; k < kParts; ++k) {
         const size_t from = partStart[static_cast<size_t>(k)];
         const size_t to = partStart[static_cast<size_t>(k) + 1];
@@ -155,7 +156,7 @@ void CGeoTriangleTopology::DuplicateRemoval(double pointTol)
                         partDistinct[static_cast<size_t>(k)].end());
         std::vector<int32_t>().swap(partDistinct[static_cast<size_t>(k)]);
     }
-#pragma omp parallel for schedule(static) if (n > 65536)
+#pragma omp parallel for schedule(static) if (parallel::worth(sn))
     for (int64_t i = 0; i < sn; ++i)
         distinctOf[static_cast<size_t>(i)] +=
             partOffset[static_cast<size_t>(partOf(static_cast<size_t>(i)))];
@@ -188,7 +189,7 @@ void CGeoTriangleTopology::DuplicateRemoval(double pointTol)
         // Two halves sorted side by side, then merged: the order is total,
         // so the result is the same however it is reached.
         const auto mid = sorted.begin() + static_cast<std::ptrdiff_t>(nd / 2);
-        if (nd > 65536) {
+        if (parallel::worth(static_cast<std::ptrdiff_t>(nd))) {
 #pragma omp parallel for schedule(static, 1)
             for (int half = 0; half < 2; ++half) {
                 if (half == 0)
@@ -292,7 +293,7 @@ void CGeoTriangleTopology::DuplicateRemoval(double pointTol)
     std::vector<std::array<int32_t, 3>> corners(nt);
     std::vector<uint64_t> keyHash(nt);
     std::vector<uint8_t> valid(nt, 0);
-#pragma omp parallel for schedule(static) if (nt > 65536)
+#pragma omp parallel for schedule(static) if (parallel::worth(snt))
     for (int64_t sli = 0; sli < snt; ++sli) {
         const size_t li = static_cast<size_t>(sli);
         const std::vector<int>& list = m_indexes[li];

@@ -238,7 +238,8 @@ TEST(TriangleRecords, WeldingKeepsParameterIndexesInStep)
 
 TEST(TriangleRecords, ParallelLoopsGiveTheSameResultOnAnyThreadCount)
 {
-    const std::vector<CGeoTriangleFace> faces = terrainFaces(60, 512345.0, 3456789.0);
+    // Enough triangles (20 000) for the loops to go to a team of threads.
+    const std::vector<CGeoTriangleFace> faces = terrainFaces(100, 512345.0, 3456789.0);
     std::vector<CGeoTriangleTopology> built;
     std::vector<std::vector<CGeoTriangle3d>> read;
     const int saved = omp_get_max_threads();
@@ -254,7 +255,7 @@ TEST(TriangleRecords, ParallelLoopsGiveTheSameResultOnAnyThreadCount)
         read.push_back(tris);
     }
     omp_set_num_threads(saved);
-    EXPECT_EQ(built[0].pointSize(), 61u * 61u);
+    EXPECT_EQ(built[0].pointSize(), 101u * 101u);
     for (size_t k = 1; k < built.size(); ++k) {
         EXPECT_TRUE(built[k] == built[0]);
         ASSERT_EQ(read[k].size(), read[0].size());
