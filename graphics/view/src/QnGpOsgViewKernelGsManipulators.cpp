@@ -106,7 +106,9 @@ void QnGpOsgViewKernelGs::createManipulators()
     player->setTimeSource(pathTimeSource_);
     cameraPathManipulator_ = player;
     driveManipulator_ = new CustomDriveManipulator;
-    animationPathManipulator_ = new CustomAnimationPathManipulator;
+    osg::ref_ptr<CustomAnimationPathManipulator> route = new CustomAnimationPathManipulator;
+    route->setTimeSource(pathTimeSource_);
+    animationPathManipulator_ = route;
     offscreenManipulator_ = new OffScreenManipulator;
     osg::ref_ptr<CustomManipulatorOrtho3D> ortho = new CustomManipulatorOrtho3D;
     ortho->setViewer(this);
