@@ -3,7 +3,7 @@
 // into a camera path that stands on each point looking level toward the next
 // one and moves at a fixed horizontal speed; the path is written as a roam
 // path file, sampled into view matrices for video frames, and played in
-// navigation mode 4 on the status table's playback command (0 restart,
+// the route navigation mode on the status table's playback command (0 restart,
 // 1 pause, 2 resume, 3 play once).
 #include <string>
 #include <vector>
@@ -54,7 +54,7 @@ class LUMEVAR_API TravelFollowHandler : public BaseHandler {
 public:
     TravelFollowHandler(QnGpOsgViewKernelGs* kernel, CustomAnimationPathManipulator* player);
 
-    // Playback in navigation mode 4; always false.
+    // Playback in the route navigation mode; always false.
     bool handle(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa) override;
 
     // Reads the route of `pointFile` (read only; reading ends at the first
