@@ -96,14 +96,6 @@ MainFrame::MainFrame(OrvistaApp* app) : m_app(app), m_modelEditing(new ModelEdit
     connect(m_view, &ModelView::cursorOffModel, this,
             [this] { setCoordinates(false, 0.0, 0.0, 0.0); });
     connect(m_view, &ModelView::entityPicked, this, &MainFrame::selectPicked);
-    connect(m_view, &ModelView::entitiesFramed, this,
-            [this](const std::vector<DbObjectId>& ids, bool add) {
-                std::vector<DbObjectId> chosen = add ? m_highlighted : std::vector<DbObjectId>();
-                for (const DbObjectId& id : ids)
-                    if (std::find(chosen.begin(), chosen.end(), id) == chosen.end())
-                        chosen.push_back(id);
-                setSelection(chosen);
-            });
 }
 
 MainFrame::~MainFrame()

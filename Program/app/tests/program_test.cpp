@@ -11,6 +11,7 @@
 #include <VySpModelFiles.h>
 #include <osgDB/Registry>
 #include "ProgramLoadHost.h"
+#include <TravelFollowHandler.h>
 #include "GraphicsModule.h"
 #include "orvista/IniFile.h"
 #include "orvista/ItemTreeXml.h"
@@ -1541,6 +1542,12 @@ TEST_F(ProgramUi, AWalkRecordedAsARoamPlaysBackPausesGoesOnAndStops)
     ASSERT_TRUE(roam->playing());
     EXPECT_TRUE(view->isPlayingPath());
     EXPECT_FALSE(frame->action("roam.record")->isEnabled());
+    // The view's route player plays it, in the route navigation mode.
+    EXPECT_EQ(view->viewStatus().navigation, lumevar::kNavigationRoute);
+    ASSERT_NE(osgViewOf(view), nullptr);
+    EXPECT_NE(dynamic_cast<CustomAnimationPathManipulator*>(
+                  osgViewOf(view)->kernel()->getCameraManipulator()),
+              nullptr);
     playUntilEnd();
     osg::Vec3d eye, centre, up;
     ASSERT_TRUE(cameraPoseOf(view, eye, centre, up));
@@ -1552,6 +1559,7 @@ TEST_F(ProgramUi, AWalkRecordedAsARoamPlaysBackPausesGoesOnAndStops)
     playFor(period / 2);
     frame->runCommand("roam.pause");
     EXPECT_TRUE(roam->paused());
+    EXPECT_EQ(view->viewStatus().playback, lumevar::kPlaybackPause);
     EXPECT_EQ(frame->action("roam.pause")->text(), QStringLiteral("继续"));
     osg::Vec3d held, heldCentre, heldUp;
     ASSERT_TRUE(cameraPoseOf(view, held, heldCentre, heldUp));

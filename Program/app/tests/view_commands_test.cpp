@@ -30,6 +30,8 @@
 #include <cmath>
 #include <functional>
 
+#include <osg/ComputeBoundsVisitor>
+
 #include <CDbGeoSlope.h>
 #include <DbHostApplicationServices.h>
 #include <QnDbDictionary.h>
@@ -58,17 +60,46 @@ struct EndedCommands : VyEditorReactor {
     void commandEnded(const wchar_t* text) override { texts.push_back(text); }
 };
 
-// A press, a move and a release of the left button in the view.
-void drag(ModelView* view, QPointF from, QPointF to, Qt::KeyboardModifiers mods = Qt::NoModifier)
+void sendMouse(ModelView* view, QEvent::Type type, QPointF at, Qt::MouseButtons buttons)
 {
-    auto send = [&](QEvent::Type type, QPointF at, Qt::MouseButtons buttons) {
-        QMouseEvent e(type, at, view->mapToGlobal(at), Qt::LeftButton, buttons, mods);
-        QCoreApplication::sendEvent(view, &e);
-    };
-    send(QEvent::MouseButtonPress, from, Qt::LeftButton);
-    send(QEvent::MouseMove, (from + to) / 2, Qt::LeftButton);
-    send(QEvent::MouseMove, to, Qt::LeftButton);
-    send(QEvent::MouseButtonRelease, to, Qt::NoButton);
+    QMouseEvent e(type, at, view->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+    QCoreApplication::sendEvent(view, &e);
+}
+
+// A press, a move and a release of the left button in the view.
+void drag(ModelView* view, QPointF from, QPointF to)
+{
+    sendMouse(view, QEvent::MouseButtonPress, from, Qt::LeftButton);
+    sendMouse(view, QEvent::MouseMove, (from + to) / 2, Qt::LeftButton);
+    sendMouse(view, QEvent::MouseMove, to, Qt::LeftButton);
+    sendMouse(view, QEvent::MouseButtonRelease, to, Qt::NoButton);
+}
+
+// The window rectangle (logical pixels, y downwards) that an entity's drawn
+// geometry covers, from its scene bounds and the view's camera.
+QRectF windowRectOf(ModelView* widget, const DbObjectId& id)
+{
+    osg::Node* node = sceneNodeOf(id);
+    QnGsOsgView* view = osgViewOf(widget);
+    osg::Camera* camera = view && view->kernel() ? view->kernel()->getCamera() : nullptr;
+    if (!node || !camera || !camera->getViewport() || node->getParentalNodePaths().empty())
+        return QRectF();
+    osg::ComputeBoundsVisitor bounds;
+    node->accept(bounds);
+    const osg::Matrixd toWindow = osg::computeLocalToWorld(node->getParentalNodePaths().front()) *
+                                  camera->getViewMatrix() * camera->getProjectionMatrix() *
+                                  camera->getViewport()->computeWindowMatrix();
+    const double height = camera->getViewport()->height();
+    const double ratio = widget->devicePixelRatioF();
+    double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+    for (unsigned i = 0; i < 8; ++i) {
+        const osg::Vec3d w = osg::Vec3d(bounds.getBoundingBox().corner(i)) * toWindow;
+        x0 = std::min(x0, w.x());
+        x1 = std::max(x1, w.x());
+        y0 = std::min(y0, height - w.y());
+        y1 = std::max(y1, height - w.y());
+    }
+    return QRectF(QPointF(x0, y0) / ratio, QPointF(x1, y1) / ratio);
 }
 
 } // namespace
@@ -131,45 +162,73 @@ protected:
     int loA = -1, hiA = -1, loB = -1, hiB = -1;
 };
 
-TEST_F(ViewCommands, AWindowDraggedInTheViewSelectsTheEntitiesInsideIt)
+TEST_F(ViewCommands, AWindowDraggedInTheViewSelectsTheEntitiesWhollyInsideIt)
 {
     ModelView* view = frame()->view();
     const QPointF onA = middle(loA, hiA);
     const QRgb before = grabView().pixel(onA.toPoint());
     frame()->runCommand("select.window");
     EXPECT_EQ(view->mode(), ModelView::Mode::FrameSelect);
+    EXPECT_EQ(view->viewStatus().operationMode, lumevar::kOperationBoxSelect);
     EXPECT_EQ(frame()->ribbon()->getSplitCommand(cmd::kSelectSplit), cmd::kSelectWindow);
+    const QRectF boxA = windowRectOf(view, dbA), boxB = windowRectOf(view, dbB);
+    ASSERT_FALSE(boxA.isEmpty());
+    ASSERT_FALSE(boxB.isEmpty());
+    ASSERT_LT(boxA.right(), boxB.left());
+    const QPointF margin(4, 4);
+    lumevar::Point3 eye0, centre0, up0;
+    ASSERT_TRUE(view->cameraPose(eye0, centre0, up0));
 
-    // A window round the first copy's middle: the first alone is selected,
-    // in the framework, the tree and the properties pane, and it is drawn
-    // highlighted.
-    const double y = view->height() / 2.0;
-    drag(view, QPointF(loA + 10, y - 20), QPointF(hiA - 10, y + 20));
+    // While the button is down the view draws the band in yellow.
+    const QPointF from = boxA.topLeft() - margin, to = boxA.bottomRight() + margin;
+    sendMouse(view, QEvent::MouseButtonPress, from, Qt::LeftButton);
+    sendMouse(view, QEvent::MouseMove, to, Qt::LeftButton);
+    const QImage banding = grabView();
+    bool yellow = false;
+    const int x = qRound(from.x()), top = qRound(from.y()), bottom = qRound(to.y());
+    for (int dx = -2; dx <= 2 && !yellow; ++dx)
+        yellow = banding.pixel(x + dx, (top + bottom) / 2) == qRgb(255, 255, 0);
+    EXPECT_TRUE(yellow);
+    sendMouse(view, QEvent::MouseButtonRelease, to, Qt::NoButton);
+    grabView();
+    // The first copy lies wholly inside: it alone is selected, in the
+    // framework, the tree and the properties pane, and drawn highlighted.
     EXPECT_EQ(frame()->selection(), std::vector<DbObjectId>{dbA});
     EXPECT_EQ(frameworkSelection(), std::vector<DbObjectId>{dbA});
     ASSERT_EQ(frame()->classPane()->selectedItems().size(), 1);
     EXPECT_EQ(frame()->classPane()->selectedItems().front()->data(0, Qt::UserRole).toString(),
               QString::fromStdWString(model().find(a)->guid));
     EXPECT_EQ(frame()->propertiesPane()->currentEntity(), dbA);
-    EXPECT_NE(grabView().pixel(onA.toPoint()), before);
+    const QImage selected = grabView();
+    EXPECT_NE(selected.pixel(onA.toPoint()), before);
+    // The band is gone.
+    for (int dx = -2; dx <= 2; ++dx)
+        EXPECT_NE(selected.pixel(x + dx, (top + bottom) / 2), qRgb(255, 255, 0)) << dx;
 
-    // Over both copies: both; the camera did not move.
-    drag(view, QPointF(loA + 10, y - 20), QPointF(hiB - 10, y + 20));
+    // A window that only crosses the copies, or lies inside one, or over
+    // the background, selects nothing more and takes nothing away.
+    const double y = view->height() / 2.0;
+    for (const auto& [p, q] : {std::pair{QPointF(loA + 10, y - 20), QPointF(hiB - 10, y + 20)},
+                               std::pair{boxB.topLeft() + margin, boxB.bottomRight() - margin},
+                               std::pair{QPointF(2, 2), QPointF(30, 30)}}) {
+        drag(view, p, q);
+        grabView();
+        EXPECT_EQ(frame()->selection(), std::vector<DbObjectId>{dbA})
+            << p.x() << "," << p.y() << " " << q.x() << "," << q.y();
+    }
+    // Round both: both, in the order chosen; the camera did not move.
+    drag(view, boxA.topLeft() - margin, boxB.bottomRight() + margin);
+    grabView();
     EXPECT_EQ(frame()->selection(), (std::vector<DbObjectId>{dbA, dbB}));
     EXPECT_EQ(frame()->classPane()->selectedItems().size(), 2);
+    lumevar::Point3 eye1, centre1, up1;
+    ASSERT_TRUE(view->cameraPose(eye1, centre1, up1));
+    EXPECT_NEAR(std::hypot(eye1.x - eye0.x, eye1.y - eye0.y, eye1.z - eye0.z), 0.0, 1e-9);
     EXPECT_EQ(view->pickEntities(onA), std::vector<DbObjectId>{dbA});
-
-    // A window over the background alone empties the selection; with Ctrl
-    // a window adds to it.
-    drag(view, QPointF(2, 2), QPointF(30, 30));
-    EXPECT_TRUE(frame()->selection().empty());
-    EXPECT_TRUE(frameworkSelection().empty());
-    drag(view, QPointF(loB + 10, y - 20), QPointF(hiB - 10, y + 20));
-    drag(view, QPointF(loA + 10, y - 20), QPointF(hiA - 10, y + 20), Qt::ControlModifier);
-    EXPECT_EQ(frame()->selection(), (std::vector<DbObjectId>{dbB, dbA}));
 
     // A click without a drag still picks the entity under it.
     click(view, middle(loB, hiB));
+    grabView();
     EXPECT_EQ(frame()->selection(), std::vector<DbObjectId>{dbB});
     EXPECT_EQ(view->mode(), ModelView::Mode::FrameSelect);
 }

@@ -6,7 +6,6 @@
 #include <QMouseEvent>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
-#include <QRubberBand>
 
 #include <VyDbOpen.h>
 #include <VyEdCommand.h>
@@ -79,8 +78,9 @@ void ModelView::setMode(Mode mode)
     // Walking is the view's walk manipulator (keys w, s, a, d, q, e, the
     // wheel and left drags); every other mode orbits with the main one.
     m_status.navigation = mode == Mode::Walk ? lumevar::kNavigationWalk : lumevar::kNavigationOrbit;
-    // The main manipulator's left button; window zoom and picking leave the
-    // camera alone (the window zoom is drawn here).
+    // The main manipulator's left button, or the view's handler of the
+    // mode: the rubber bands of window selection and window zoom are the
+    // view's own; picking leaves the camera alone.
     switch (mode) {
     case Mode::EngageRotate:
         m_status.operationMode = lumevar::kOperationTurnVertical;
@@ -104,7 +104,11 @@ void ModelView::setMode(Mode mode)
         m_status.drag = 4;
         break;
     case Mode::FrameScale:
+        m_status.operationMode = lumevar::kOperationZoomWindow;
+        break;
     case Mode::FrameSelect:
+        m_status.operationMode = lumevar::kOperationBoxSelect;
+        break;
     case Mode::Pick:
     case Mode::Walk:
         m_status.operationMode = lumevar::kOperationNone;
@@ -171,48 +175,68 @@ bool ModelView::isRecordingPath() const
 bool ModelView::loadPath(const QString& file)
 {
     lumevar::ViewControl* control = graphicsControl();
-    return control && control->loadPath(file.toStdWString());
+    if (!control || !control->loadPath(file.toStdWString()))
+        return false;
+    m_pathLoaded = true;
+    m_pathHandedOver = false;
+    return true;
+}
+
+void ModelView::runPathCommand(int command)
+{
+    m_status.playback = command;
+    // The view's route handler carries the command out in this frame, at
+    // the path clock's time now.
+    if (lumevar::ViewControl* control = graphicsControl())
+        control->redraw();
+    update();
 }
 
 bool ModelView::restartPath()
 {
-    lumevar::ViewControl* control = graphicsControl();
-    m_pausedAt = -1.0;
-    if (!control || !control->playPath())
+    if (!m_pathLoaded || !hasGraphicsView())
         return false;
+    m_status.navigation = lumevar::kNavigationRoute;
+    m_pathPaused = false;
+    // A path loaded since the last play is handed to the player by a start;
+    // the one it holds plays again from its beginning on a restart.
+    runPathCommand(m_pathHandedOver ? lumevar::kPlaybackRestart : lumevar::kPlaybackStart);
+    m_pathHandedOver = true;
     m_pathClock->start();
-    update();
     return true;
 }
 
 bool ModelView::pausePath()
 {
-    lumevar::ViewControl* control = graphicsControl();
-    double at = 0.0;
-    if (!control || !control->pausePath(at))
+    if (!isPlayingPath() || m_pathPaused)
         return false;
-    m_pausedAt = at;
+    m_pathPaused = true;
     m_pathClock->stop();
-    update();
+    runPathCommand(lumevar::kPlaybackPause);
     return true;
 }
 
 bool ModelView::continuePath()
 {
-    lumevar::ViewControl* control = graphicsControl();
-    if (!control || m_pausedAt < 0.0 || !control->continuePath(m_pausedAt))
+    if (!isPlayingPath() || !m_pathPaused)
         return false;
-    m_pausedAt = -1.0;
+    m_pathPaused = false;
+    runPathCommand(lumevar::kPlaybackResume);
     m_pathClock->start();
-    update();
     return true;
 }
 
 void ModelView::stopPath()
 {
-    m_pausedAt = -1.0;
-    if (lumevar::ViewControl* control = graphicsControl(); control && control->stopPath())
-        update();
+    m_pathPaused = false;
+    if (!isPlayingPath())
+        return;
+    // The orbit takes the camera over where the path left it.
+    m_status.navigation = lumevar::kNavigationOrbit;
+    m_pathClock->stop();
+    if (lumevar::ViewControl* control = graphicsControl())
+        control->redraw();
+    update();
 }
 
 void ModelView::setPathTimeSource(std::function<double()> source)
@@ -221,25 +245,7 @@ void ModelView::setPathTimeSource(std::function<double()> source)
         control->setPathTimeSource(std::move(source));
 }
 
-bool ModelView::isPlayingPath() const
-{
-    lumevar::ViewControl* control = graphicsControl();
-    return control && control->isPlayingPath();
-}
-
-bool ModelView::zoomToWindow(const QRect& rect)
-{
-    lumevar::ViewControl* control = graphicsControl();
-    if (!control || rect.width() < 3 || rect.height() < 3)
-        return false;
-    const double ratio = devicePixelRatioF();
-    if (!control->zoomToWindow((rect.x() + rect.width() * 0.5) * ratio,
-                               (rect.y() + rect.height() * 0.5) * ratio, rect.width() * ratio,
-                               rect.height() * ratio))
-        return false;
-    update();
-    return true;
-}
+bool ModelView::isPlayingPath() const { return m_status.navigation == lumevar::kNavigationRoute; }
 
 QPointF ModelView::pixelCentre(const QPointF& point) const
 {
@@ -272,48 +278,14 @@ std::vector<DbObjectId> ModelView::pickEntities(const QPointF& point)
     return control->pickEntities(at.x(), at.y());
 }
 
-std::vector<DbObjectId> ModelView::pickEntitiesInRect(const QRect& rect)
-{
-    lumevar::ViewControl* control = graphicsControl();
-    if (!control || rect.width() < 1 || rect.height() < 1)
-        return {};
-    const double ratio = devicePixelRatioF();
-    const std::vector<DbObjectId> hit =
-        control->pickEntitiesInRect(rect.left() * ratio, rect.top() * ratio,
-                                    (rect.right() + 1) * ratio, (rect.bottom() + 1) * ratio);
-    // The scene gives them in no particular order: database order.
-    DbObjectIdArray all;
-    vyedDbGet(all);
-    std::vector<DbObjectId> ids;
-    for (int i = 0; i < all.length(); ++i)
-        if (std::find(hit.begin(), hit.end(), all[i]) != hit.end())
-            ids.push_back(all[i]);
-    return ids;
-}
-
 void ModelView::mousePressEvent(QMouseEvent* e)
 {
     m_pressPos = e->position();
-    if ((m_mode == Mode::FrameScale || m_mode == Mode::FrameSelect) &&
-        e->button() == Qt::LeftButton) {
-        m_bandOrigin = e->position().toPoint();
-        if (!m_band)
-            m_band = new QRubberBand(QRubberBand::Rectangle, this);
-        m_band->setGeometry(QRect(m_bandOrigin, QSize()));
-        m_band->show();
-        e->accept();
-        return;
-    }
     lumevarqt::HostGLWidget::mousePressEvent(e);
 }
 
 void ModelView::mouseMoveEvent(QMouseEvent* e)
 {
-    if (m_band && m_band->isVisible()) {
-        m_band->setGeometry(QRect(m_bandOrigin, e->position().toPoint()).normalized());
-        e->accept();
-        return;
-    }
     lumevarqt::HostGLWidget::mouseMoveEvent(e);
     // The coordinates under the resting cursor, at most ten times a second.
     if (e->buttons() == Qt::NoButton && m_hoverClock.elapsed() > 100) {
@@ -328,23 +300,10 @@ void ModelView::mouseMoveEvent(QMouseEvent* e)
 
 void ModelView::mouseReleaseEvent(QMouseEvent* e)
 {
-    if (m_band && m_band->isVisible() && e->button() == Qt::LeftButton) {
-        m_band->hide();
-        const QRect rect = QRect(m_bandOrigin, e->position().toPoint()).normalized();
-        if (m_mode == Mode::FrameScale) {
-            zoomToWindow(rect);
-            e->accept();
-            return;
-        }
-        // Selection by window; a window of under 3 pixels is a click.
-        if (rect.width() >= 3 && rect.height() >= 3) {
-            emit entitiesFramed(pickEntitiesInRect(rect),
-                                e->modifiers().testFlag(Qt::ControlModifier));
-            e->accept();
-            return;
-        }
-    }
     lumevarqt::HostGLWidget::mouseReleaseEvent(e);
+    // The window zoom's clicks are the view's alone.
+    if (m_mode == Mode::FrameScale)
+        return;
     // A left click that did not drag picks the point under it; while
     // measuring or dragging entities it leaves the selection alone.
     if (e->button() == Qt::LeftButton && (e->position() - m_pressPos).manhattanLength() < 4) {

@@ -10,10 +10,7 @@
 #include <lumevarqt/HostGLWidget.h>
 
 #include <QElapsedTimer>
-#include <QPoint>
 #include <QPointF>
-#include <QPointer>
-#include <QRect>
 #include <QString>
 #include <QTimer>
 
@@ -23,7 +20,6 @@
 namespace lumevar {
 struct Point3;
 }
-class QRubberBand;
 
 class ModelView : public lumevarqt::HostGLWidget {
     Q_OBJECT
@@ -53,8 +49,9 @@ public:
     // "rightfront", "rightback", "leftback"; false for another name.
     bool standardView(const QString& name);
     // The left button's job: constrained orbit (about the up axis), free
-    // orbit, pan, zoom, zoom to a dragged window, selection by a dragged
-    // window, or picking.
+    // orbit, pan, zoom, zoom to a dragged window, selection of the entities
+    // wholly inside a dragged window (added to the selection; a click still
+    // picks), or picking. The rubber bands are the graphics view's.
     void setMode(Mode mode);
     Mode mode() const { return m_mode; }
     // The dragger that the next entity drag builds: 12 translate-axis, 9
@@ -65,10 +62,6 @@ public:
     void stopEntityDrag();
     // The interaction codes the graphics view reads on every event.
     const lumevar::LocalViewStatus& viewStatus() const { return m_status; }
-    // Zooms so that a window rectangle (logical pixels) fills the view: the
-    // point under its centre, on the plane of the orbit centre, becomes the
-    // new centre. False for a rectangle of under 3 pixels or without a view.
-    bool zoomToWindow(const QRect& rect);
     // The model's surface point under a window point (logical pixels); false
     // where the model is not.
     bool pickWorld(const QPointF& point, double& x, double& y, double& z);
@@ -77,15 +70,14 @@ public:
     // to the entity through the node the graphics module hung on them.
     // Empty where no entity is drawn.
     std::vector<DbObjectId> pickEntities(const QPointF& point);
-    // The database entities drawn inside a window rectangle (logical
-    // pixels), wholly or in part, each once, in database order.
-    std::vector<DbObjectId> pickEntitiesInRect(const QRect& rect);
     // Eye, centre and up of the camera now; false without a view.
     bool cameraPose(lumevar::Point3& eye, lumevar::Point3& centre, lumevar::Point3& up) const;
 
-    // Camera paths: recording into a file while the camera moves, playing
-    // a path file, pausing (the camera stays where the path was), going on
-    // from there, and stopping (the normal navigation takes over).
+    // Camera paths: recording into a file while the camera moves; playing
+    // a path file on the view's route player (the route navigation mode and
+    // the playback commands of the status table), pausing (the camera stays
+    // where the path was), going on from there, and stopping (the normal
+    // navigation takes over). Playing and paused both count as playing.
     void setPathRecordingFile(const QString& file);
     bool startPathRecording();
     void stopPathRecording();
@@ -135,9 +127,6 @@ signals:
     // A click without a drag over an entity (null id over the background);
     // toggle asks to add it to the selection or take it out.
     void entityPicked(const DbObjectId& id, bool toggle);
-    // A window dragged in the selection mode: the entities inside it; add
-    // asks to add them to the selection instead of replacing it.
-    void entitiesFramed(const std::vector<DbObjectId>& ids, bool add);
 
 protected:
     void initializeGL() override;
@@ -152,13 +141,17 @@ private:
     // what a ray there meets.
     QPointF pixelCentre(const QPointF& point) const;
 
+    // Sets the status table's playback command and draws a frame, in which
+    // the route handler carries it out.
+    void runPathCommand(int command);
+
     lumevar::LocalViewStatus m_status;
-    QPointer<QRubberBand> m_band;
-    QPoint m_bandOrigin;
     QPointF m_pressPos;
     QElapsedTimer m_hoverClock;
     QTimer* m_pathClock = nullptr; // frames while a path plays
-    double m_pausedAt = -1.0;      // path time of a pause; negative when none
+    bool m_pathLoaded = false;     // the route player holds a path to play
+    bool m_pathHandedOver = false; // ... and has played it before
+    bool m_pathPaused = false;
     Mode m_mode = Mode::EngageRotate;
     Mode m_modeBeforeDrag = Mode::EngageRotate;
     bool m_wireframe = false;

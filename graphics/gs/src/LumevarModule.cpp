@@ -9,7 +9,7 @@
 #include "QnLumevarMeshData.h"
 #include "VyFramework.h"
 #include "VyRxClass.h"
-#include "VyRxDictionary.h"
+#include "VyRxModuleService.h"
 
 namespace {
 LumevarViewMakers gViewMakers;
@@ -62,11 +62,9 @@ int vyrxEntryPoint(int message, void* module)
             vyrxRegisterService(L"Lumevar");
         vyRxBuildClassHierarchy();
     } else if (message == 2) {
-        VyRxDictionary* registry = vyrxSysRegistry();
-        VyRxDictionary* services =
-            registry ? VyRxDictionary::cast(registry->at(L"ServiceDictionary")) : nullptr;
-        if (services)
-            delete services->remove(L"Lumevar");
+        // The service entry registered on load goes with the module.
+        VyRxObject* service = nullptr;
+        vyrxRemoveModuleService(L"Lumevar", service);
     }
     return 0;
 }

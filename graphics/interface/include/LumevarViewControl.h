@@ -58,10 +58,6 @@ public:
     virtual bool cameraPose(Point3& eye, Point3& centre, Point3& up) = 0;
     // Radius of the scene's bound; 0 without a scene.
     virtual double sceneRadius() = 0;
-    // Zooms so that a window rectangle (centre and size) fills the view: the
-    // surface under its centre, or the point there at the pivot's depth,
-    // becomes the new centre and pivot.
-    virtual bool zoomToWindow(double centreX, double centreY, double width, double height) = 0;
     // Size of the view's viewport; false without one.
     virtual bool viewportSize(double& width, double& height) = 0;
     // The projection volume the camera draws with (left, right, bottom and
@@ -80,25 +76,19 @@ public:
     // The entities drawn at a window point, nearest first, each once (erased
     // ones left out).
     virtual std::vector<DbObjectId> pickEntities(double x, double y) = 0;
-    // The entities drawn in a window rectangle, wholly or in part, each once,
-    // in no particular order.
-    virtual std::vector<DbObjectId> pickEntitiesInRect(double left, double top, double right,
-                                                       double bottom) = 0;
 
-    // Camera paths: recorded into a file while the camera moves, played,
-    // paused (the camera stays; `at` is the path's time there), continued
-    // from a pause and stopped.
+    // Camera paths: recorded into a file while the camera moves.
     virtual void setPathFile(const std::wstring& file) = 0;
     virtual bool startPathRecording() = 0;
     virtual void stopPathRecording() = 0;
     virtual bool isRecordingPath() = 0;
+    // Hands the camera path of a file to the view's route player, which
+    // plays it in the route navigation mode (kNavigationRoute) by the status
+    // table's playback command: the next start plays it from its beginning
+    // (it stops on its last pose), pause holds the camera, resume goes on
+    // from there, restart plays it again. False, changing nothing, when the
+    // file holds no path or there is no view.
     virtual bool loadPath(const std::wstring& file) = 0;
-    virtual bool playPath() = 0;
-    virtual bool pausePath(double& at) = 0;
-    virtual bool continuePath(double at) = 0;
-    // False when no path was playing.
-    virtual bool stopPath() = 0;
-    virtual bool isPlayingPath() = 0;
     // The clock (seconds) recording and playing go by; empty for the
     // frames' own time.
     virtual void setPathTimeSource(std::function<double()> source) = 0;

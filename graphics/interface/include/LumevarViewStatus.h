@@ -46,6 +46,18 @@ enum NavigationMode : int {
     kNavigationWalk = 5,  // the walk manipulator: w, s, a, d, q, e and the wheel
 };
 
+// Values of the status table's playback command, which the route handler
+// carries out in the route navigation mode on every event: a restart plays
+// the path handed to the player from its beginning and turns into a start;
+// a start hands the route's path to the player once and plays it; pause and
+// resume act once each.
+enum PlaybackCommand : int {
+    kPlaybackRestart = 0,
+    kPlaybackPause = 1,
+    kPlaybackResume = 2,
+    kPlaybackStart = 3,
+};
+
 // The interaction codes the viewer's handlers and main manipulator read on
 // every event.
 class LUMEVAR_INTERFACE_VISIBLE ViewStatus {

@@ -6,31 +6,32 @@
 // owner scales the composite to the model.
 #include <osg/Geometry>
 #include <osg/Quat>
-#include <osgManipulator/Dragger>
-#include <osgManipulator/Projector>
+#include <osgManipulator/RotateCylinderDragger>
+#include <osgManipulator/Translate1DDragger>
 
 #include "AxisDraggers.h"
 #include "LumevarExport.h"
 
 namespace lumevar {
 
-// An arc handle turning about its local z axis. While grabbed it shows in
-// the pick colour with its whole circle dashed around it.
-class LUMEVAR_API PlaneWithRDragger : public osgManipulator::Dragger {
+// An arc handle turning about its local z axis: the library's cylinder
+// rotation dragger with an arc for geometry. While grabbed it shows in the
+// pick colour with its whole circle dashed around it.
+class LUMEVAR_API PlaneWithRDragger : public osgManipulator::RotateCylinderDragger {
 public:
-    PlaneWithRDragger();
+    PlaneWithRDragger() = default;
 
     void setupDefaultGeometry() override;
     bool handle(const osgManipulator::PointerInfo& pointer, const osgGA::GUIEventAdapter& ea,
                 osgGA::GUIActionAdapter& aa) override;
-    using osgManipulator::Dragger::handle;
+    using osgManipulator::RotateCylinderDragger::handle;
 
     // 0 x, 1 y, 2 z: the arc's orientation and colour; set before the
     // geometry is built.
     void setAxis(int axis) { axis_ = axis; }
     int axis() const { return axis_; }
-    const osg::Vec4& color() const { return color_; }
-    const osg::Vec4& pickColor() const { return pickColor_; }
+    const osg::Vec4& color() const { return getColor(); }
+    const osg::Vec4& pickColor() const { return getPickColor(); }
     void highlight();
     // The dashed circle, null until the geometry is built.
     osg::Geometry* circle() const { return circle_.get(); }
@@ -40,42 +41,27 @@ protected:
 
 private:
     osg::ref_ptr<osg::Geometry> circle_;
-    osg::ref_ptr<osgManipulator::CylinderPlaneProjector> projector_;
-    osg::Vec3d previousWorldPoint_;
-    osg::Matrix startLocalToWorld_, startWorldToLocal_;
-    osg::Quat previousRotation_;
-    osg::Vec4 color_{0, 1, 0, 1};
-    osg::Vec4 pickColor_{1, 1, 0, 1};
     int axis_ = 0;
 };
 
 // The arrow and the square outline, moving along the line from `start` to
-// `end`.
-class LUMEVAR_API PlaneWithTDragger : public osgManipulator::Dragger {
+// `end`: the library's one-axis translate dragger with this geometry.
+class LUMEVAR_API PlaneWithTDragger : public osgManipulator::Translate1DDragger {
 public:
-    PlaneWithTDragger(const osg::Vec3d& start, const osg::Vec3d& end);
+    PlaneWithTDragger(const osg::Vec3d& start, const osg::Vec3d& end)
+        : osgManipulator::Translate1DDragger(start, end)
+    {
+    }
 
     void setupDefaultGeometry() override;
-    bool handle(const osgManipulator::PointerInfo& pointer, const osgGA::GUIEventAdapter& ea,
-                osgGA::GUIActionAdapter& aa) override;
-    using osgManipulator::Dragger::handle;
 
     void setAxis(int axis) { axis_ = axis; }
     int axis() const { return axis_; }
-    const osg::Vec4& color() const { return color_; }
-    const osg::Vec4& pickColor() const { return pickColor_; }
-    // True: events count only while the pointer's hit passes through it.
-    void setCheckNodeInPath(bool on) { checkNodeInPath_ = on; }
 
 protected:
     ~PlaneWithTDragger() override;
 
 private:
-    osg::ref_ptr<osgManipulator::LineProjector> projector_;
-    osg::Vec3d startProjectedPoint_;
-    osg::Vec4 color_{0, 1, 0, 1};
-    osg::Vec4 pickColor_{1, 1, 0, 1};
-    bool checkNodeInPath_ = true;
     int axis_ = 0;
 };
 

@@ -165,7 +165,7 @@ public:
     CFPickHandler* pickHandler() const;
     CFrameSawHandler* frameSawHandler() const;
     CFrameScaleHandler* frameScaleHandler() const;
-    // Route playback (navigation mode 4); null before installHandlers.
+    // Route playback (the route navigation mode); null before installHandlers.
     TravelFollowHandler* travelFollowHandler() const { return travelFollowHandler_.get(); }
     // Distance measuring (operation mode 18); null before installHandlers.
     measureHandler* distanceMeasurer() const { return measureHandler_.get(); }

@@ -3,7 +3,7 @@
 // into a camera path that stands on each point looking level toward the next
 // one and moves at a fixed horizontal speed; the path is written as a roam
 // path file, sampled into view matrices for video frames, and played in
-// navigation mode 4 on the status table's playback command (0 restart,
+// the route navigation mode on the status table's playback command (0 restart,
 // 1 pause, 2 resume, 3 play once).
 #include <string>
 #include <vector>
@@ -13,6 +13,7 @@
 #include <osgGA/AnimationPathManipulator>
 
 #include "BaseHandler.h"
+#include "CameraPathHandler.h"
 #include "LumevarExport.h"
 
 namespace osgViewer {
@@ -21,7 +22,8 @@ class View;
 
 // The player of a route's path: advances the camera on frame events only
 // (standing still at the pause time while paused); the library's keys do
-// nothing. Never consumes an event.
+// nothing. Never consumes an event. Its time is the time source's when it
+// has one (tests step it), else the time the events carry.
 class LUMEVAR_API CustomAnimationPathManipulator : public osgGA::AnimationPathManipulator {
 public:
     CustomAnimationPathManipulator() : osgGA::AnimationPathManipulator(nullptr)
@@ -31,6 +33,10 @@ public:
 
     bool handle(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa) override;
 
+    void setTimeSource(PathTimeSource source) { timeSource_ = std::move(source); }
+    // Now on the time source; `otherwise` (an event's time) without one.
+    double now(double otherwise) const { return timeSource_ ? timeSource_() : otherwise; }
+
     bool paused() const { return _isPaused; }
     // From the start of the path at `time`, not paused.
     void restartAt(double time);
@@ -39,13 +45,16 @@ public:
 
 protected:
     ~CustomAnimationPathManipulator() override;
+
+private:
+    PathTimeSource timeSource_;
 };
 
 class LUMEVAR_API TravelFollowHandler : public BaseHandler {
 public:
     TravelFollowHandler(QnGpOsgViewKernelGs* kernel, CustomAnimationPathManipulator* player);
 
-    // Playback in navigation mode 4; always false.
+    // Playback in the route navigation mode; always false.
     bool handle(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa) override;
 
     // Reads the route of `pointFile` (read only; reading ends at the first
@@ -57,6 +66,10 @@ public:
     bool convertPointFileToPath(const std::string& pointFile, const std::string& pathFile);
     // The path of a route held in memory (replacing the route points).
     void buildPath(const std::vector<osg::Vec3d>& points);
+    // A camera path to play in place of the route's (a recorded walk): the
+    // next start command hands it to the player. Null or empty: nothing to
+    // play.
+    void setPath(osg::AnimationPath* path);
     // View matrices of the path at `framesPerSecond`, from its first time up
     // to and including its last. False when there is no path or no rate.
     bool sampleViewMatrices(std::vector<osg::Matrixd>& matrices, int framesPerSecond) const;

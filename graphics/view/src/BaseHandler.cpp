@@ -17,24 +17,25 @@ void BaseOperHandler::switchNavigation()
 {
     if (!manipulators || !statusControl)
         return;
+    // The navigation mode's place in the kernel's manipulator list.
     int index = -1;
     switch (statusControl->navigationMode()) {
-    case 0:
+    case lumevar::kNavigationOrbit:
         index = 0;
         break;
-    case 1:
+    case lumevar::kNavigationDrive:
         index = 2;
         break;
-    case 2:
+    case lumevar::kNavigationFlight:
         index = 1;
         break;
-    case 3:
+    case lumevar::kNavigationCameraPath:
         index = 4;
         break;
-    case 4:
+    case lumevar::kNavigationRoute:
         index = 5;
         break;
-    case 5:
+    case lumevar::kNavigationWalk:
         index = 8;
         break;
     default:
@@ -132,9 +133,10 @@ bool BaseOperHandler::handle(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionA
         return false;
     }
     // The light keys share their letters with the walking manipulators and
-    // the entity draggers: they act only while the view orbits (navigation
-    // mode 0) and no entity is being dragged.
-    const bool orbiting = !statusControl || statusControl->navigationMode() == 0;
+    // the entity draggers: they act only while the view orbits and no
+    // entity is being dragged.
+    const bool orbiting =
+        !statusControl || statusControl->navigationMode() == lumevar::kNavigationOrbit;
     const int* mode = statusControl ? statusControl->operationModeAddress() : nullptr;
     const bool dragging = mode && *mode == lumevar::kOperationDragEntities;
     if (orbiting && !dragging)

@@ -9,7 +9,6 @@
 #include <osg/LineWidth>
 #include <osg/PolygonMode>
 #include <osg/ShapeDrawable>
-#include <osgManipulator/Command>
 
 namespace lumevar {
 namespace {
@@ -29,26 +28,9 @@ osg::Vec3 onRing(double angle, float z)
     return osg::Vec3(kRadius * float(std::cos(angle)), kRadius * float(std::sin(angle)), z);
 }
 
-bool throughNode(const osgManipulator::PointerInfo& pointer, const osg::Node* node)
-{
-    return !pointer.completed() && pointer.contains(node);
-}
-
-osg::Matrix localToWorldOf(osg::Node& node)
-{
-    osg::NodePath path;
-    osgManipulator::computeNodePathToRoot(node, path);
-    return osg::computeLocalToWorld(path);
-}
-
 } // namespace
 
 // ---------------------------------------------------------------- arcs
-
-PlaneWithRDragger::PlaneWithRDragger() : projector_(new osgManipulator::CylinderPlaneProjector)
-{
-    osgManipulator::setMaterialColor(color_, *this);
-}
 
 PlaneWithRDragger::~PlaneWithRDragger() = default;
 
@@ -107,22 +89,21 @@ void PlaneWithRDragger::setupDefaultGeometry()
     switch (axis_) {
     case 0:
         setMatrix(osg::Matrix::rotate(osg::Z_AXIS, osg::X_AXIS));
-        color_ = osg::Vec4(1, 0, 0, 1);
+        setColor(osg::Vec4(1, 0, 0, 1));
         break;
     case 1:
         setMatrix(osg::Matrix::rotate(osg::Z_AXIS, osg::Y_AXIS));
-        color_ = osg::Vec4(0, 1, 0, 1);
+        setColor(osg::Vec4(0, 1, 0, 1));
         break;
     default:
-        color_ = osg::Vec4(0, 0, 1, 1);
+        setColor(osg::Vec4(0, 0, 1, 1));
         break;
     }
-    osgManipulator::setMaterialColor(color_, *this);
 }
 
 void PlaneWithRDragger::highlight()
 {
-    osgManipulator::setMaterialColor(pickColor_, *this);
+    osgManipulator::setMaterialColor(getPickColor(), *this);
     if (circle_)
         circle_->setNodeMask(1);
 }
@@ -130,77 +111,30 @@ void PlaneWithRDragger::highlight()
 bool PlaneWithRDragger::handle(const osgManipulator::PointerInfo& pointer,
                                const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa)
 {
-    if (!throughNode(pointer, this))
+    if (!RotateCylinderDragger::handle(pointer, ea, aa))
         return false;
-    using osgManipulator::MotionCommand;
-    switch (ea.getEventType()) {
-    case osgGA::GUIEventAdapter::PUSH: {
-        const osg::Matrix localToWorld = localToWorldOf(*this);
-        projector_->setLocalToWorld(localToWorld);
-        startLocalToWorld_ = projector_->getLocalToWorld();
-        startWorldToLocal_ = projector_->getWorldToLocal();
-        projector_->setFront(projector_->isPointInFront(pointer, startLocalToWorld_));
-        osg::Vec3d projected;
-        if (projector_->project(pointer, projected)) {
-            osg::ref_ptr<osgManipulator::Rotate3DCommand> cmd = new osgManipulator::Rotate3DCommand;
-            cmd->setStage(MotionCommand::START);
-            cmd->setLocalToWorldAndWorldToLocal(startLocalToWorld_, startWorldToLocal_);
-            dispatch(*cmd);
-            highlight();
-            previousWorldPoint_ = projected * projector_->getLocalToWorld();
-            previousRotation_ = osg::Quat();
-            aa.requestRedraw();
-        }
+    if (!circle_)
         return true;
-    }
-    case osgGA::GUIEventAdapter::DRAG: {
-        projector_->setLocalToWorld(osg::Matrix(previousRotation_) * startLocalToWorld_);
-        osg::Vec3d projected;
-        if (projector_->project(pointer, projected)) {
-            const osg::Vec3d previous = previousWorldPoint_ * projector_->getWorldToLocal();
-            const osg::Quat rotation =
-                projector_->getRotation(previous, projected) * previousRotation_;
-            osg::ref_ptr<osgManipulator::Rotate3DCommand> cmd = new osgManipulator::Rotate3DCommand;
-            cmd->setStage(MotionCommand::MOVE);
-            cmd->setLocalToWorldAndWorldToLocal(startLocalToWorld_, startWorldToLocal_);
-            cmd->setRotation(rotation);
-            dispatch(*cmd);
-            previousWorldPoint_ = projected * projector_->getLocalToWorld();
-            previousRotation_ = rotation;
-            aa.requestRedraw();
-        }
-        return true;
-    }
-    case osgGA::GUIEventAdapter::RELEASE: {
-        osg::ref_ptr<osgManipulator::Rotate3DCommand> cmd = new osgManipulator::Rotate3DCommand;
-        cmd->setStage(MotionCommand::FINISH);
-        cmd->setLocalToWorldAndWorldToLocal(startLocalToWorld_, startWorldToLocal_);
-        dispatch(*cmd);
-        osgManipulator::setMaterialColor(color_, *this);
-        if (circle_)
-            circle_->setNodeMask(0);
-        aa.requestRedraw();
-        return true;
-    }
-    default:
-        return false;
-    }
+    // The dashed circle shows while the arc is grabbed: from a press that
+    // met it (the projector, set up by the press, meets it again) to the
+    // release.
+    osg::Vec3d projected;
+    if (ea.getEventType() == osgGA::GUIEventAdapter::PUSH &&
+        _projector->project(pointer, projected))
+        circle_->setNodeMask(1);
+    else if (ea.getEventType() == osgGA::GUIEventAdapter::RELEASE)
+        circle_->setNodeMask(0);
+    return true;
 }
 
 // ---------------------------------------------------------------- arrow
-
-PlaneWithTDragger::PlaneWithTDragger(const osg::Vec3d& start, const osg::Vec3d& end)
-    : projector_(new osgManipulator::LineProjector(start, end))
-{
-    osgManipulator::setMaterialColor(color_, *this);
-}
 
 PlaneWithTDragger::~PlaneWithTDragger() = default;
 
 void PlaneWithTDragger::setupDefaultGeometry()
 {
-    const osg::Vec3 s(projector_->getLineStart());
-    const osg::Vec3 e(projector_->getLineEnd());
+    const osg::Vec3 s(_projector->getLineStart());
+    const osg::Vec3 e(_projector->getLineEnd());
     const osg::Vec3 tip = (s + e) * 0.1f;
     osg::Vec3 direction = tip - s;
     const float length = direction.length();
@@ -261,52 +195,6 @@ void PlaneWithTDragger::setupDefaultGeometry()
         setMatrix(osg::Matrix::rotate(osg::Z_AXIS, osg::Y_AXIS));
     else if (axis_ != 2)
         setMatrix(osg::Matrix::rotate(osg::Z_AXIS, osg::X_AXIS));
-}
-
-bool PlaneWithTDragger::handle(const osgManipulator::PointerInfo& pointer,
-                               const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa)
-{
-    if (checkNodeInPath_ && !throughNode(pointer, this))
-        return false;
-    using osgManipulator::MotionCommand;
-    auto command = [this](MotionCommand::Stage stage) {
-        osg::ref_ptr<osgManipulator::TranslateInLineCommand> cmd =
-            new osgManipulator::TranslateInLineCommand(projector_->getLineStart(),
-                                                       projector_->getLineEnd());
-        cmd->setStage(stage);
-        cmd->setLocalToWorldAndWorldToLocal(projector_->getLocalToWorld(),
-                                            projector_->getWorldToLocal());
-        return cmd;
-    };
-    osg::Vec3d projected;
-    switch (ea.getEventType()) {
-    case osgGA::GUIEventAdapter::PUSH:
-        projector_->setLocalToWorld(localToWorldOf(*this));
-        if (projector_->project(pointer, projected)) {
-            startProjectedPoint_ = projected;
-            dispatch(*command(MotionCommand::START));
-            osgManipulator::setMaterialColor(pickColor_, *this);
-            aa.requestRedraw();
-        }
-        return true;
-    case osgGA::GUIEventAdapter::DRAG:
-        if (projector_->project(pointer, projected)) {
-            osg::ref_ptr<osgManipulator::TranslateInLineCommand> cmd = command(MotionCommand::MOVE);
-            cmd->setTranslation(projected - startProjectedPoint_);
-            dispatch(*cmd);
-            aa.requestRedraw();
-        }
-        return true;
-    case osgGA::GUIEventAdapter::RELEASE:
-        if (projector_->project(pointer, projected)) {
-            dispatch(*command(MotionCommand::FINISH));
-            osgManipulator::setMaterialColor(color_, *this);
-            aa.requestRedraw();
-        }
-        return true;
-    default:
-        return false;
-    }
 }
 
 // ---------------------------------------------------------------- composite

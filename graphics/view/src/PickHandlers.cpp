@@ -1,6 +1,7 @@
 #include "PickHandlers.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <osg/Geode>
 
@@ -9,6 +10,9 @@
 #include "QnGpOsgViewKernelGs.h"
 
 namespace {
+
+// Pixels a zoom band must span each way to be framed.
+constexpr float kSmallestBand = 3.0f;
 
 int operationMode(lumevar::ViewStatus* status)
 {
@@ -149,9 +153,13 @@ bool CFrameScaleHandler::handle(const osgGA::GUIEventAdapter& ea, osgGA::GUIActi
         const osg::Vec2d at = lumevar::pickPointOf(ea);
         endX = static_cast<float>(at.x());
         endY = static_cast<float>(at.y());
+        zooming = false;
+        // A click, or a band without area, frames nothing: a box of no size
+        // would only move the orbit centre under the cursor.
+        if (std::fabs(endX - startX) < kSmallestBand || std::fabs(endY - startY) < kSmallestBand)
+            return false;
         lumevar::zoomToWindowRect(std::min(startX, endX), std::min(startY, endY),
                                   std::max(startX, endX), std::max(startY, endY), viewKernel);
-        zooming = false;
     }
     return false;
 }

@@ -6,6 +6,7 @@
 #include <osgGA/AnimationPathManipulator>
 
 #include "CameraPathHandler.h"
+#include "TravelFollowHandler.h"
 #include "CustomManipulator.h"
 #include "QnGpOsgModelObject.h"
 #include "QnGpOsgViewKernelGs.h"
@@ -314,6 +315,9 @@ void QnGpOsgViewKernelGs::setPathTimeSource(PathTimeSource source)
         cameraPathRecorder_->setTimeSource(pathTimeSource_);
     if (auto* player = dynamic_cast<CameraPathPlayer*>(cameraPathManipulator_.get()))
         player->setTimeSource(pathTimeSource_);
+    if (auto* route =
+            dynamic_cast<CustomAnimationPathManipulator*>(animationPathManipulator_.get()))
+        route->setTimeSource(pathTimeSource_);
 }
 
 double QnGpOsgViewKernelGs::cameraPathFrameTime() const

@@ -106,7 +106,9 @@ void QnGpOsgViewKernelGs::createManipulators()
     player->setTimeSource(pathTimeSource_);
     cameraPathManipulator_ = player;
     driveManipulator_ = new CustomDriveManipulator;
-    animationPathManipulator_ = new CustomAnimationPathManipulator;
+    osg::ref_ptr<CustomAnimationPathManipulator> route = new CustomAnimationPathManipulator;
+    route->setTimeSource(pathTimeSource_);
+    animationPathManipulator_ = route;
     offscreenManipulator_ = new OffScreenManipulator;
     osg::ref_ptr<CustomManipulatorOrtho3D> ortho = new CustomManipulatorOrtho3D;
     ortho->setViewer(this);
@@ -142,13 +144,13 @@ CFrameScaleHandler* QnGpOsgViewKernelGs::frameScaleHandler() const
 
 bool QnGpOsgViewKernelGs::switchToFlightManipulator()
 {
-    if (navigationState_ == 2)
+    if (navigationState_ == lumevar::kNavigationFlight)
         return false;
     if (manipulators_.size() >= 2 && getCameraManipulator()) {
         const osg::Matrixd matrix = getCameraManipulator()->getMatrix();
         setCameraManipulator(manipulators_[1].get(), true);
         manipulators_[1]->setByMatrix(matrix);
-        navigationState_ = 2;
+        navigationState_ = lumevar::kNavigationFlight;
     }
     return true;
 }
@@ -207,7 +209,8 @@ void QnGpOsgViewKernelGs::installHandlers(int)
     }
     addEventHandler(frameScaleHandler_.get());
 
-    // Route playback in navigation mode 4, on the animation-path player.
+    // Route playback in the route navigation mode, on the animation-path
+    // player.
     travelFollowHandler_ = new TravelFollowHandler(
         this, dynamic_cast<CustomAnimationPathManipulator*>(animationPathManipulator_.get()));
     travelFollowHandler_->enabled = true;

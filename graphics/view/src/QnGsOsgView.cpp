@@ -265,7 +265,7 @@ void QnGsOsgView::resetManipulator()
         return;
     if (manipulatorState_ != 2 && kernel_->switchToFlightManipulator())
         manipulatorState_ = 2;
-    if (kernel_->navigationState() != 2)
+    if (kernel_->navigationState() != lumevar::kNavigationFlight)
         kernel_->switchToFlightManipulator();
     if (CameraPathHandler* recorder = kernel_->cameraPathRecorder()) {
         if (recorder->isRecording())

@@ -16,7 +16,7 @@ bool CustomAnimationPathManipulator::handle(const osgGA::GUIEventAdapter& ea,
                                             osgGA::GUIActionAdapter&)
 {
     if (ea.getEventType() == osgGA::GUIEventAdapter::FRAME && valid())
-        handleFrame(_isPaused ? _pauseTime : ea.getTime());
+        handleFrame(_isPaused ? _pauseTime : now(ea.getTime()));
     return false;
 }
 
@@ -69,31 +69,32 @@ TravelFollowHandler::~TravelFollowHandler() = default;
 
 bool TravelFollowHandler::handle(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa)
 {
-    if (!enabled || !statusControl || !player_ || !view || statusControl->navigationMode() != 4)
+    if (!enabled || !statusControl || !player_ || !view ||
+        statusControl->navigationMode() != lumevar::kNavigationRoute)
         return false;
-    const double time = ea.getTime();
+    const double time = player_->now(ea.getTime());
     switch (statusControl->playbackCommand()) {
-    case 0:
+    case lumevar::kPlaybackRestart:
         player_->restartAt(time);
         aa.requestRedraw();
         aa.requestContinuousUpdate(false);
-        statusControl->setPlaybackCommand(3);
+        statusControl->setPlaybackCommand(lumevar::kPlaybackStart);
         break;
-    case 1:
+    case lumevar::kPlaybackPause:
         if (!player_->paused()) {
             player_->pauseAt(time);
             aa.requestRedraw();
             aa.requestContinuousUpdate(false);
         }
         break;
-    case 2:
+    case lumevar::kPlaybackResume:
         if (player_->paused()) {
             player_->resumeAt(time);
             aa.requestRedraw();
             aa.requestContinuousUpdate(false);
         }
         break;
-    case 3:
+    case lumevar::kPlaybackStart:
         if (!started_ && !path_->empty()) {
             player_->setAnimationPath(path_.get());
             player_->init(ea, aa);
@@ -165,6 +166,14 @@ void TravelFollowHandler::buildPath(const std::vector<osg::Vec3d>& points)
     rebuildPath();
 }
 
+void TravelFollowHandler::setPath(osg::AnimationPath* path)
+{
+    path_ = path ? path : new osg::AnimationPath;
+    path_->setLoopMode(osg::AnimationPath::NO_LOOPING);
+    // A new path is played by the next start, as the first one was.
+    started_ = false;
+}
+
 void TravelFollowHandler::rebuildPath()
 {
     // A new path object: one already handed to the player keeps playing
@@ -188,7 +197,7 @@ void TravelFollowHandler::rebuildPath()
     // still facing along that leg.
     if (any)
         path->insert(time, osg::AnimationPath::ControlPoint(p.back(), rotation));
-    path_ = path;
+    setPath(path.get());
 }
 
 bool TravelFollowHandler::sampleViewMatrices(std::vector<osg::Matrixd>& matrices,

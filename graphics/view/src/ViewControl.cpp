@@ -11,10 +11,8 @@
 #include <osg/DisplaySettings>
 #include <osg/Matrixd>
 #include <osg/Quat>
-#include <osgGA/AnimationPathManipulator>
-#include <osgUtil/IntersectionVisitor>
 #include <osgUtil/LineSegmentIntersector>
-#include <osgUtil/PolytopeIntersector>
+#include <vyplat/Paths.h>
 
 #include <QnDbEntity.h>
 #include <QnGePoint.h>
@@ -22,6 +20,7 @@
 #include <QnGsManager.h>
 
 #include "CQnGpViewBaseUtils.h"
+#include "CameraPathHandler.h"
 #include "CustomManipulator.h"
 #include "LumevarExport.h"
 #include "LumevarViewServices.h"
@@ -70,31 +69,6 @@ void addOnce(std::vector<DbObjectId>& ids, const DbObjectId& id)
 {
     if (!id.isNull() && std::find(ids.begin(), ids.end(), id) == ids.end())
         ids.push_back(id);
-}
-
-// The entities a box intersector finds in the scene, each once.
-std::vector<DbObjectId> entitiesHitBy(osgUtil::Intersector* intersector)
-{
-    std::vector<DbObjectId> ids;
-    QnGpOsgViewKernelGs* kernel = currentKernel();
-    osg::Camera* camera = kernel ? kernel->getCamera() : nullptr;
-    if (!camera)
-        return ids;
-    osgUtil::IntersectionVisitor visitor(intersector);
-    // The scene is not changed by a hand-over while it is searched.
-    lumevar::DocumentLockGuard lock;
-    camera->accept(visitor);
-    if (auto* polytope = dynamic_cast<osgUtil::PolytopeIntersector*>(intersector))
-        for (const auto& hit : polytope->getIntersections())
-            addOnce(ids, entityOnPath(hit.nodePath));
-    return ids;
-}
-
-osgGA::AnimationPathManipulator* pathPlayer(QnGpOsgViewKernelGs* kernel)
-{
-    return kernel && kernel->cameraPathPlaying()
-               ? dynamic_cast<osgGA::AnimationPathManipulator*>(kernel->getCameraManipulator())
-               : nullptr;
 }
 
 osg::Vec3d toVec(const lumevar::Point3& p) { return osg::Vec3d(p.x, p.y, p.z); }
@@ -234,66 +208,6 @@ public:
         return scene ? scene->getBound().radius() : 0.0;
     }
 
-    bool zoomToWindow(double centreX, double centreY, double width, double height) override
-    {
-        QnGsOsgView* view = currentView();
-        QnGpOsgViewKernelGs* kernel = view ? view->kernel() : nullptr;
-        CustomManipulator* manipulator = kernel ? kernel->mainManipulator() : nullptr;
-        const osg::Viewport* viewport = currentViewport(kernel);
-        if (!manipulator || !viewport)
-            return false;
-        osg::Camera* camera = kernel->getCamera();
-        // The view keeps its direction; a standard view's fixed matrix ends.
-        kernel->restoreMainManipulator();
-        const double x = centreX;
-        const double y = viewport->height() - centreY;
-        osg::Vec3d eye, centre, up;
-        manipulator->getInverseMatrix().getLookAt(eye, centre, up, 1.0);
-        osg::Vec3d direction = centre - eye;
-        if (direction.normalize() <= 0.0)
-            return false;
-        // The new centre: the model's surface under the rectangle's centre,
-        // or, where there is none, the point there at the depth of the pivot
-        // (a point of the model: the centre of what the camera was last
-        // fitted to, or the surface last zoomed to). The orbit's centre may
-        // lie far behind the model, and a zoom toward it would fly past the
-        // model.
-        osg::Vec3d target;
-        std::vector<osg::Vec3d> hits;
-        if (lumevar::pickScenePoints(kernel, x, y, hits)) {
-            target = hits.front();
-        } else {
-            const osg::Matrixd toWindow = camera->getViewMatrix() * camera->getProjectionMatrix() *
-                                          viewport->computeWindowMatrix();
-            const osg::Matrixd fromWindow = osg::Matrixd::inverse(toWindow);
-            const osg::Vec3d nearPoint = osg::Vec3d(x, y, 0.0) * fromWindow;
-            const osg::Vec3d ray = osg::Vec3d(x, y, 1.0) * fromWindow - nearPoint;
-            const double along = ray * direction;
-            if (std::abs(along) < 1e-12)
-                return false;
-            osg::Vec3d depthOf = manipulator->getPivotPoint();
-            if ((depthOf - eye) * direction <= 0.0)
-                depthOf = manipulator->orbitCentre();
-            target = nearPoint + ray * (((depthOf - nearPoint) * direction) / along);
-        }
-        const double scale = std::max(width / viewport->width(), height / viewport->height());
-        // Not so close that the near clipping plane would cut the place away.
-        const double distance =
-            std::max((target - eye).length() * scale, manipulator->closestApproach());
-        if (!(distance > 0.0))
-            return false;
-        // The camera keeps its direction and up; the view takes the new
-        // place on its next frame, as the standard views do.
-        const osg::Vec3d newEye = target - direction * distance;
-        // Orbits and wheel zooms turn about the place zoomed to, not about a
-        // point that may now lie far outside the view.
-        manipulator->setPivotPoint(target);
-        view->setView(QnGePoint(newEye.x(), newEye.y(), newEye.z()),
-                      QnGePoint(target.x(), target.y(), target.z()),
-                      QnGeVector(up.x(), up.y(), up.z()), 0.0, 0.0);
-        return true;
-    }
-
     bool viewportSize(double& width, double& height) override
     {
         const osg::Viewport* viewport = currentViewport(currentKernel());
@@ -370,20 +284,6 @@ public:
         return ids;
     }
 
-    std::vector<DbObjectId> pickEntitiesInRect(double left, double top, double right,
-                                               double bottom) override
-    {
-        const osg::Viewport* viewport = currentViewport(currentKernel());
-        if (!viewport || right <= left || bottom <= top)
-            return {};
-        const double h = viewport->height();
-        osg::ref_ptr<osgUtil::PolytopeIntersector> intersector = new osgUtil::PolytopeIntersector(
-            osgUtil::Intersector::WINDOW, left, h - bottom, right, h - top);
-        // One hit per drawable is enough to know its entity.
-        intersector->setIntersectionLimit(osgUtil::Intersector::LIMIT_ONE_PER_DRAWABLE);
-        return entitiesHitBy(intersector.get());
-    }
-
     void setPathFile(const std::wstring& file) override
     {
         if (QnGsOsgView* view = currentView())
@@ -410,54 +310,17 @@ public:
 
     bool loadPath(const std::wstring& file) override
     {
-        QnGsOsgView* view = currentView();
-        return view && view->loadCameraPath(file);
-    }
-
-    bool playPath() override
-    {
-        QnGsOsgView* view = currentView();
-        return view && view->playCameraPath(false);
-    }
-
-    bool pausePath(double& at) override
-    {
         QnGpOsgViewKernelGs* kernel = currentKernel();
-        osgGA::AnimationPathManipulator* player = pathPlayer(kernel);
-        if (!player || !kernel->getFrameStamp())
+        TravelFollowHandler* route = kernel ? kernel->travelFollowHandler() : nullptr;
+        if (!route)
             return false;
-        // The path's time shown by the last frame; the camera stays there.
-        at = kernel->cameraPathFrameTime() + player->getTimeOffset();
-        kernel->stopCameraPath();
-        return true;
-    }
-
-    bool continuePath(double at) override
-    {
-        QnGpOsgViewKernelGs* kernel = currentKernel();
-        if (!kernel || !kernel->playCameraPath(false))
+        osg::ref_ptr<osg::AnimationPath> path = readCameraPath(vyplat::toFsPath(file));
+        if (!path)
             return false;
-        // Played from its start now: shift the clock to where it paused.
-        if (osgGA::AnimationPathManipulator* player = pathPlayer(kernel)) {
-            const osg::AnimationPath* path = player->getAnimationPath();
-            player->setTimeOffset(player->getTimeOffset() + (at - path->getFirstTime()));
-        }
+        // The frames read the route's path.
+        lumevar::DocumentLockGuard lock;
+        route->setPath(path.get());
         return true;
-    }
-
-    bool stopPath() override
-    {
-        QnGsOsgView* view = currentView();
-        if (!view || !view->cameraPathPlaying())
-            return false;
-        view->stopCameraPath();
-        return true;
-    }
-
-    bool isPlayingPath() override
-    {
-        QnGsOsgView* view = currentView();
-        return view && view->cameraPathPlaying();
     }
 
     void setPathTimeSource(std::function<double()> source) override

@@ -370,6 +370,43 @@ TEST(TravelFollowHandler, PlaybackCommandsInNavigationModeFour)
     EXPECT_FALSE(r.player->paused());
 }
 
+TEST(TravelFollowHandler, ANewPathPlaysOnTheNextStartByThePathClock)
+{
+    Route r;
+    double clock = 50.0;
+    r.player->setTimeSource([&clock] { return clock; });
+    r.status.navigation = lumevar::kNavigationRoute;
+    r.status.playback = lumevar::kPlaybackStart;
+    r.handler->buildPath({{0, 0, 0}, {10, 0, 0}});
+    r.event(1e6); // event times do not count while a clock is given
+    ASSERT_TRUE(r.handler->started());
+    clock = 50.1;
+    expectNear(r.cameraAt(-7.0), osg::Vec3d(5, 0, 0), 1e-9, "half the leg by the clock");
+
+    // A recorded path handed over later is played by the next start, from
+    // its own beginning; the one before is dropped.
+    osg::ref_ptr<osg::AnimationPath> walk = new osg::AnimationPath;
+    walk->insert(2.0, osg::AnimationPath::ControlPoint(osg::Vec3d(0, 100, 0)));
+    walk->insert(4.0, osg::AnimationPath::ControlPoint(osg::Vec3d(0, 120, 0)));
+    r.handler->setPath(walk.get());
+    EXPECT_FALSE(r.handler->started());
+    EXPECT_EQ(r.handler->path()->getLoopMode(), osg::AnimationPath::NO_LOOPING);
+    clock = 60.0;
+    r.event(0.0);
+    ASSERT_EQ(r.player->getAnimationPath(), walk.get());
+    clock = 61.0;
+    expectNear(r.cameraAt(0.0), osg::Vec3d(0, 110, 0), 1e-9, "half the walk");
+    clock = 70.0;
+    expectNear(r.cameraAt(0.0), osg::Vec3d(0, 120, 0), 1e-9, "the walk's end holds");
+
+    // No path: a start hands nothing over.
+    r.handler->setPath(nullptr);
+    ASSERT_TRUE(r.handler->path());
+    r.event(0.0);
+    EXPECT_FALSE(r.handler->started());
+    EXPECT_EQ(r.player->getAnimationPath(), walk.get());
+}
+
 TEST(CustomFlightManipulator, TurnsThreeDegreesASecondAtTheWindowsEdge)
 {
     const double d = 3.0 * osg::PI / 180.0;

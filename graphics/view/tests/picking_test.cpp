@@ -525,4 +525,23 @@ TEST(RubberBand, OverlayFollowsTheDragAndClearsOnRelease)
     EXPECT_FALSE(scale->zooming);
     for (unsigned i = 0; i < 4; ++i)
         EXPECT_EQ(vertex(i), osg::Vec3());
+
+    // A click, or a band a pixel or two thin, leaves the camera where it is;
+    // a band over the ground frames it.
+    scene.origin->addChild(geodeOf(square(-50, -50, 100).get(), "ground"));
+    CustomManipulator* main = scene.kernel->mainManipulator();
+    ASSERT_EQ(scene.kernel->getCameraManipulator(), main);
+    const osg::Matrixd pose = main->getMatrix();
+    const struct {
+        float x0, y0, x1, y1;
+    } thin[] = {{100, 50, 100, 50}, {100, 50, 101, 51}, {40, 50, 160, 52}, {100, 20, 101, 80}};
+    for (const auto& band : thin) {
+        scale->handle(*event(osgGA::GUIEventAdapter::PUSH, 1, band.x0, band.y0), *scene.kernel);
+        scale->handle(*event(osgGA::GUIEventAdapter::RELEASE, 0, band.x1, band.y1), *scene.kernel);
+        EXPECT_FALSE(scale->zooming);
+        EXPECT_EQ(main->getMatrix(), pose) << band.x0 << "," << band.y0 << " " << band.x1;
+    }
+    scale->handle(*event(osgGA::GUIEventAdapter::PUSH, 1, 80, 40), *scene.kernel);
+    scale->handle(*event(osgGA::GUIEventAdapter::RELEASE, 0, 120, 60), *scene.kernel);
+    EXPECT_NE(main->getMatrix(), pose);
 }
