@@ -77,6 +77,11 @@ const char* hideLabel(const MainFrame& frame);
 void fieldGraph(MainFrame& frame, const Command& c);
 void monitorAnalysis(MainFrame& frame, const Command& c);
 
+// Solid booleans of the two selected bodies and the geology cut
+// (SelectionSolids.cpp).
+void solidBoolean(MainFrame& frame, const Command& c);
+void geologyCut(MainFrame& frame, const Command& c);
+
 // The panes (PaneHandlers.cpp).
 void togglePane(MainFrame& frame, const Command& c);
 bool paneShown(const MainFrame& frame, const Command& c);

@@ -322,6 +322,24 @@ std::vector<Command> buildTable()
         Row(kShowColour, "geology.colour", "颜色", "以颜色显示地质体").runs(displayMode),
         Row(kShowTexture, "geology.texture", "纹理", "以纹理显示地质体").runs(displayMode),
         Row(kShowPhoto, "geology.photo", "照片", "以照片显示地质体").runs(displayMode),
+        // Solid booleans: the first selected body takes the result.
+        Row(kSolidUnion, "solid.union", "实体并集", "将第二个选定实体并入第一个实体")
+            .runs(solidBoolean),
+        Row(kSolidDifference, "solid.difference", "实体差集", "从第一个选定实体中减去第二个实体")
+            .runs(solidBoolean),
+        Row(kSolidIntersection, "solid.intersection", "实体交集",
+            "第一个选定实体只保留与第二个实体共有的部分")
+            .runs(solidBoolean),
+        // The geology cut: a cut plane or grid placed on a chosen model,
+        // moved or turned, then the cut.
+        Row(kCutHorizontal, "geocut.horizontal", "水平", "按高程水平剖切地质模型").runs(geologyCut),
+        Row(kCutVertical, "geocut.vertical", "竖直", "竖直剖切地质模型").runs(geologyCut),
+        Row(kCutInclined, "geocut.inclined", "斜面", "按斜面剖切地质模型").runs(geologyCut),
+        Row(kCutGrid, "geocut.grid", "栅格", "按栅格剖切地质模型").runs(geologyCut),
+        Row(kCutMovePlane, "geocut.movePlane", "移动剖切面", "拖动剖切面移动").runs(geologyCut),
+        Row(kCutRotatePlane, "geocut.rotatePlane", "旋转剖切面", "拖动剖切面旋转").runs(geologyCut),
+        Row(kCutStart, "geocut.start", "开始剖切", "按剖切面剖切模型").runs(geologyCut),
+        Row(kCutExit, "geocut.exit", "退出剖切", "退出剖切状态").runs(geologyCut),
 
         // Field graphs: the elevation's from its split button, the index's
         // and the monitoring points'.
@@ -512,7 +530,20 @@ CommandLayout buildLayout()
         {"播放", {button(kRoamPlay), button(kRoamPause), button(kRoamRestart), button(kRoamStop)}},
         {"输出", {button(kRoamVideo)}},
     };
-    l.ribbon = {home, roaming};
+    // The geology topics: solid booleans and the start of a cut; the cut
+    // category comes with a cut and goes when it ends.
+    RibbonCategory geology{"地质专题", true, {}, true};
+    geology.panels = {
+        {"实体运算", {button(kSolidUnion), button(kSolidDifference), button(kSolidIntersection)}},
+        {"地质剖切",
+         {button(kCutHorizontal), button(kCutVertical), button(kCutInclined), button(kCutGrid)}},
+    };
+    RibbonCategory cutting{"剖切", true, {}};
+    cutting.panels = {
+        {"剖切面", {button(kCutMovePlane), button(kCutRotatePlane)}},
+        {"剖切", {button(kCutStart), button(kCutExit)}},
+    };
+    l.ribbon = {home, roaming, geology, cutting};
     l.applicationMenu = {{kFileOpen}, {kFileSave}, {kFileClose}, {CommandLayout::kRecentFiles},
                          {0},         {kAppExit}};
     l.quickAccess = {kFileOpen, kFileSave};

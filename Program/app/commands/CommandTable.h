@@ -139,6 +139,19 @@ enum Id : int {
     kShowTexture = 32864,
     kShowPhoto = 32865,
     kDeliveryPane = 32892,
+    // Solid booleans of two selected bodies, and cutting the geology model
+    // by a plane or a grid (the last five on the cut category).
+    kSolidUnion = 32876,
+    kSolidDifference = 32877,
+    kSolidIntersection = 32878,
+    kCutHorizontal = 32872,
+    kCutVertical = 32873,
+    kCutInclined = 32874,
+    kCutGrid = 32875,
+    kCutMovePlane = 32879,
+    kCutRotatePlane = 32880,
+    kCutExit = 32881,
+    kCutStart = 32882,
     kTreeIntegrated = 142,
     kTreeGeology = 143,
     kTreeMonitoring = 144,
@@ -231,6 +244,10 @@ struct RibbonCategory {
     // categories that the configuration rules.
     bool onDemand = false;
     std::vector<RibbonPanel> panels;
+    // An on-demand category that is shown from the start (added after the
+    // others all the same, so the configuration's choice of the first
+    // active category stands).
+    bool shownFromStart = false;
 };
 
 struct CommandLayout {

@@ -171,10 +171,11 @@ void MainFrame::buildRibbon()
 void MainFrame::addOnDemandCategories()
 {
     // After the configuration ruled the others: these stay hidden until a
-    // command shows them.
+    // command shows them (unless shown from the start).
     for (const RibbonCategory& category : commandLayout().ribbon)
         if (category.onDemand)
-            m_ribbon->setTabVisible(m_ribbon->indexOf(addRibbonCategory(category)), false);
+            m_ribbon->setTabVisible(m_ribbon->indexOf(addRibbonCategory(category)),
+                                    category.shownFromStart);
 }
 
 QWidget* MainFrame::addRibbonCategory(const RibbonCategory& category)

@@ -74,6 +74,15 @@ void ClassTreePane::loadTreeXml(const CString& xml)
     rebuild();
 }
 
+void ClassTreePane::insertTreeXml(const CString& xml, const CString& parentId)
+{
+    ViewTreeItem* parent = parentId.IsEmpty() ? nullptr : m_data.FindItemById(parentId);
+    m_data.InsertTreeXml(xml, parent);
+    rebuild();
+    if (QTreeWidgetItem* shown = parent ? widgetItem(parent) : nullptr)
+        expandItem(shown);
+}
+
 void ClassTreePane::buildGeologyTree(const CString& commonTreeXml, const CString& geoTreeXml)
 {
     m_data.ClearGeoTree();

@@ -36,6 +36,9 @@ public:
     // whose root has a Category replaces the tree.
     void loadTreeXml(const CString& xml);
     void clearTree();
+    // Inserts an item-tree text below the item of that ID (at the top level
+    // when no item has it) and shows it expanded.
+    void insertTreeXml(const CString& xml, const CString& parentId);
 
     // ---- the tree commands (the pane checks where they may run) ----------
     // A new category "新建类别" below the current item (below the top item

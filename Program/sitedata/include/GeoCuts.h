@@ -18,6 +18,7 @@
 #include "CGeoPlane.h"
 #include "DbObjectId.h"
 #include "QnDbExtents.h"
+#include "QnGeMatrix.h"
 #include "vyplat/CString.h"
 
 class LoadHost;
@@ -63,6 +64,13 @@ void EraseCutPlane(DbObjectId& id);
 // The kernel mesh of the entity's triangles over its stored vertices
 // (placement not applied), self-checked; false when it has no triangle.
 bool TriMeshToGeoMesh(VySpTriMesh* entity, Vask::CGeoMeshTrangular3d& mesh);
+// The same with every stored vertex moved by the matrix first (one body's
+// triangles in another body's coordinates).
+bool TriMeshToGeoMesh(VySpTriMesh* entity, Vask::CGeoMeshTrangular3d& mesh,
+                      const QnGeMatrix& matrix);
+// Where the body's stored points are drawn: its heft matrix, then its shape
+// entity matrix.
+QnGeMatrix BodyPlacement(const VySpTriMesh* body);
 // The entity's vertices and triangles replaced by the kernel mesh's.
 void GeoMeshToTriMesh(const Vask::CGeoMeshTrangular3d& mesh, VySpTriMesh* entity);
 

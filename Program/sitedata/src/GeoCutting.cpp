@@ -274,8 +274,16 @@ bool sectionFace(const Vask::CGeoPolyline3d& loop, Vask::CGeoMeshTinSurface3d& f
 
 bool TriMeshToGeoMesh(VySpTriMesh* entity, Vask::CGeoMeshTrangular3d& mesh)
 {
-    return entity && mesh.set(facesOf(entity, QnGeMatrix::kIdentity), true);
+    return TriMeshToGeoMesh(entity, mesh, QnGeMatrix::kIdentity);
 }
+
+bool TriMeshToGeoMesh(VySpTriMesh* entity, Vask::CGeoMeshTrangular3d& mesh,
+                      const QnGeMatrix& matrix)
+{
+    return entity && mesh.set(facesOf(entity, matrix), true);
+}
+
+QnGeMatrix BodyPlacement(const VySpTriMesh* body) { return placement(body); }
 
 void GeoMeshToTriMesh(const Vask::CGeoMeshTrangular3d& mesh, VySpTriMesh* entity)
 {

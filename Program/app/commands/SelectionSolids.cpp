@@ -1,0 +1,287 @@
+// Solid booleans of the two selected bodies, and cutting the geology model
+// by a plane or a grid: choosing the model, placing, moving and turning the
+// cut plane, the cut itself and the cut category that comes with it.
+#include "CommandHandlers.h"
+#include "GeoCutSession.h"
+
+#include "ClassTreePane.h"
+#include "Document.h"
+#include "EntityHelpers.h"
+#include "GeoCutDialogs.h"
+#include "GeoCuts.h"
+#include "MainFrame.h"
+#include "ModelView.h"
+#include "OrvistaApp.h"
+#include "ProgramLoadHost.h"
+#include "Ribbon.h"
+#include "ViewDialogs.h"
+
+#include "CGeoMeshTrangular3d.h"
+#include "QnDbEntity.h"
+#include "VyDbOpen.h"
+#include "VySpTriMesh.h"
+
+#include <QMessageBox>
+#include <QTabBar>
+
+namespace {
+
+QString qt(const CString& s) { return QString::fromWCharArray(s.GetString()); }
+
+// Two entities open for write; both are closed again when it goes.
+class OpenPair {
+public:
+    OpenPair(const DbObjectId& a, const DbObjectId& b)
+    {
+        const DbObjectId ids[2] = {a, b};
+        for (int i = 0; i < 2; ++i)
+            if (vydbOpenQnDbEntity(m_entity[i], ids[i], WqDb::kForWrite) != Ncad::eOk)
+                m_entity[i] = nullptr;
+    }
+    ~OpenPair()
+    {
+        for (QnDbEntity* e : m_entity)
+            if (e)
+                e->close();
+    }
+    OpenPair(const OpenPair&) = delete;
+    OpenPair& operator=(const OpenPair&) = delete;
+    // The triangle mesh of entity i; null when it did not open as one.
+    VySpTriMesh* mesh(int i) const
+    {
+        return m_entity[i] ? VySpTriMesh::cast(m_entity[i]) : nullptr;
+    }
+
+private:
+    QnDbEntity* m_entity[2] = {nullptr, nullptr};
+};
+
+const char* booleanName(int id)
+{
+    switch (id) {
+    case cmd::kSolidDifference:
+        return "实体差集";
+    case cmd::kSolidIntersection:
+        return "实体交集";
+    default:
+        return "实体并集";
+    }
+}
+
+} // namespace
+
+namespace handlers {
+
+void solidBoolean(MainFrame& frame, const Command& c)
+{
+    const std::vector<DbObjectId> ids = FrameworkSelection();
+    if (ids.size() != 2)
+        return;
+    QString failure;
+    {
+        OpenPair pair(ids[0], ids[1]);
+        VySpTriMesh* first = pair.mesh(0);
+        VySpTriMesh* second = pair.mesh(1);
+        if (!first || !second)
+            return;
+        // The second body where it is drawn, taken into the first body's
+        // own coordinates: the result replaces the first body's points, and
+        // the first keeps its placement.
+        const QnGeMatrix into =
+            geocut::BodyPlacement(second) * geocut::BodyPlacement(first).inverse();
+        Vask::CGeoMeshTinSolid3d result, other;
+        geocut::TriMeshToGeoMesh(first, result);
+        geocut::TriMeshToGeoMesh(second, other, into);
+        const bool operands = result.isValid() && other.isValid();
+        switch (c.id) {
+        case cmd::kSolidDifference:
+            result -= other;
+            break;
+        case cmd::kSolidIntersection:
+            result *= other;
+            break;
+        default:
+            result += other;
+            break;
+        }
+        // Only a closed, valid solid that the boolean answered as a success
+        // replaces the first body; anything else leaves both as they were.
+        if (operands && result.isValid() && result.getLastError() == Vask::eMeshSuccess &&
+            result.numTriangles() > 0) {
+            geocut::GeoMeshToTriMesh(result, first);
+            first->assertWriteEnabled();
+        } else {
+            failure = QString::fromUtf8(booleanName(c.id)) +
+                      QStringLiteral("运算失败，两个实体均未改变。");
+            if (!operands)
+                failure += QStringLiteral("\n参与运算的实体不是有效的封闭实体。");
+            else if (result.getLastError() != Vask::eMeshSuccess &&
+                     !result.getLastErrorMsg().IsEmpty())
+                failure += QStringLiteral("\n") + qt(result.getLastErrorMsg());
+        }
+    }
+    // Told once both bodies are closed again.
+    if (!failure.isEmpty())
+        QMessageBox::critical(&frame, QStringLiteral("错误"), failure);
+}
+
+void geologyCut(MainFrame& frame, const Command& c)
+{
+    GeoCutSession& cut = GeoCutSession::of(frame);
+    switch (c.id) {
+    case cmd::kCutHorizontal: {
+        // The elevation starts at the middle of what is shown.
+        std::vector<DbObjectId> shown;
+        CollectVisibleEntityIds(shown);
+        const QnDbExtents box = GetEntitiesExtents(shown);
+        AltitudeDialog dialog(&frame);
+        dialog.altitude = (box.minPoint().z + box.maxPoint().z) / 2;
+        dialog.lowest = box.minPoint().z;
+        dialog.highest = box.maxPoint().z;
+        if (dialog.exec() == QDialog::Accepted)
+            cut.begin(geocut::kHorizontal, dialog.altitude, 0.0, 0.0);
+        break;
+    }
+    case cmd::kCutVertical:
+        cut.begin(geocut::kVertical, 0.0, 0.0, 0.0);
+        break;
+    case cmd::kCutInclined:
+        cut.begin(geocut::kInclined, 0.0, 0.0, 0.0);
+        break;
+    case cmd::kCutGrid: {
+        GridDialog dialog(&frame);
+        if (dialog.exec() == QDialog::Accepted)
+            cut.begin(geocut::kGrid, 0.0, dialog.cellLength, dialog.cellWidth);
+        break;
+    }
+    case cmd::kCutMovePlane:
+        cut.drag(12);
+        break;
+    case cmd::kCutRotatePlane:
+        cut.drag(9);
+        break;
+    case cmd::kCutStart:
+        cut.start();
+        break;
+    case cmd::kCutExit:
+        cut.exit();
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace handlers
+
+GeoCutSession::GeoCutSession(MainFrame& frame) : QObject(&frame), m_frame(frame)
+{
+    setObjectName(QStringLiteral("GeoCutSession"));
+}
+
+GeoCutSession& GeoCutSession::of(MainFrame& frame)
+{
+    if (auto* session = frame.findChild<GeoCutSession*>(QString(), Qt::FindDirectChildrenOnly))
+        return *session;
+    return *new GeoCutSession(frame);
+}
+
+void GeoCutSession::begin(int cutMode, double elevation, double cellLength, double cellWidth)
+{
+    OrvistaApp* app = m_frame.app();
+    Document* doc = app->document();
+    if (!doc)
+        return;
+    // The model is chosen in the geology tree, which the geology view
+    // shows (and builds when it was not shown yet).
+    m_frame.setTreeKind(cmd::kTreeGeology);
+    CutModelDialog dialog(
+        m_frame.geologyPane()->data().GetGeoTreeXml(),
+        [doc](const CString& guid) { return doc->host().findEntity(guid); }, &m_frame);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    modelId = dialog.ChosenId();
+    if (modelId.IsEmpty())
+        return;
+    const QnDbExtents box = GetEntitiesExtents(m_frame.geoItemEntityIds(modelId));
+    app->command(QStringLiteral("Drag_EntityStop"));
+    geocut::EraseCutPlane(cutPlane);
+    mode = cutMode;
+    showCutCategory(true);
+    app->command(QStringLiteral("_UnHighlightAll"));
+    cutPlane = mode == geocut::kGrid
+                   ? geocut::CreateGridCutPlane(doc->host(), box, cellLength, cellWidth)
+                   : geocut::CreateCutPlane(doc->host(), box, mode, elevation);
+    app->command(QStringLiteral("redrawall"));
+    drag(12);
+}
+
+void GeoCutSession::drag(int draggerType)
+{
+    OrvistaApp* app = m_frame.app();
+    app->command(QStringLiteral("Drag_EntityStop"));
+    m_frame.view()->setDraggerType(draggerType);
+    app->command(QStringLiteral("Drag_EntityStart"));
+}
+
+void GeoCutSession::start()
+{
+    OrvistaApp* app = m_frame.app();
+    Document* doc = app->document();
+    const std::vector<DbObjectId> ids = m_frame.geoItemEntityIds(modelId);
+    if (ids.empty()) {
+        QMessageBox::information(
+            &m_frame, QStringLiteral("提示"),
+            QStringLiteral("当前模型中没有发现土层体和岩层体。无法后续剖切操作。"));
+        return;
+    }
+    if (!geocut::AreCutSolidsValid(ids)) {
+        QMessageBox::information(
+            &m_frame, QStringLiteral("提示"),
+            QStringLiteral("当前模型数据有错误，不能继续剖切。请检查数据源是否正确。"));
+        return;
+    }
+    if (!cutPlane.isNull() && doc) {
+        app->command(QStringLiteral("_UnHighlightAll"));
+        app->command(QStringLiteral("Drag_EntityStop"));
+        const geocut::CutResult result =
+            mode == geocut::kGrid
+                ? geocut::CutModelsByGrid(doc->host(), ids, cutPlane)
+                : geocut::CutModelsByPlane(doc->host(), ids, geocut::GetCutPlane(cutPlane));
+        m_frame.geologyPane()->insertTreeXml(CString(result.xml.c_str()), modelId);
+    }
+    exit();
+    QMessageBox::information(&m_frame, QStringLiteral("地质体剖切"), QStringLiteral("剖切完成。"));
+}
+
+void GeoCutSession::exit()
+{
+    OrvistaApp* app = m_frame.app();
+    app->command(QStringLiteral("Drag_EntityStop"));
+    showCutCategory(false);
+    geocut::EraseCutPlane(cutPlane);
+    app->command(QStringLiteral("ModeEngageRotate"));
+}
+
+void GeoCutSession::showCutCategory(bool show)
+{
+    Ribbon* ribbon = m_frame.ribbon();
+    int cutting = -1, geology = -1;
+    for (int i = 0; i < ribbon->count(); ++i) {
+        if (cutting < 0 && ribbon->tabText(i) == QStringLiteral("剖切"))
+            cutting = i;
+        if (geology < 0 && ribbon->tabText(i) == QStringLiteral("地质专题"))
+            geology = i;
+    }
+    if (cutting < 0)
+        return;
+    if (show) {
+        ribbon->setTabVisible(cutting, true);
+        ribbon->setCurrentIndex(cutting);
+    } else {
+        ribbon->setTabVisible(cutting, false);
+        if (geology >= 0)
+            ribbon->setCurrentIndex(geology);
+    }
+    ribbon->updateGeometry();
+    ribbon->update();
+}

@@ -1,0 +1,548 @@
+// Solid booleans of two selected bodies and the geology cut, as a user
+// meets them on the synthetic geology model through the ribbon: the first
+// body takes the union, difference or intersection (its volume checked
+// against CGAL's on the same triangles), a boolean that fails leaves both
+// bodies and says so, and a horizontal, a vertical and a grid cut run from
+// choosing the model to "剖切完成。" with the cut plane and the pieces in the
+// view and the pieces' layers in the geology tree.
+#include "ProgramHarness.h"
+#include "SolidOracle.h"
+
+#include "GeoCutDialogs.h"
+#include "GeoCutSession.h"
+#include "ViewDialogs.h"
+
+#include <QDir>
+#include <QScrollArea>
+#include <QToolButton>
+
+#include <cmath>
+#include <functional>
+#include <map>
+
+using namespace harness;
+
+namespace {
+
+const QString& shotDir()
+{
+    static const QString dir = [] {
+        const QString d = QStringLiteral(SCREENSHOT_DIR);
+        QDir().mkpath(d);
+        return d;
+    }();
+    return dir;
+}
+
+int differingPixels(const QImage& a, const QImage& b)
+{
+    int n = 0;
+    for (int y = 0; y < a.height(); y += 3)
+        for (int x = 0; x < a.width(); x += 3)
+            n += a.pixel(x, y) != b.pixel(x, y);
+    return n;
+}
+
+oracle::Soup soupOf(const orvista::MeshEntity& m) { return {m.vertices, m.triangles}; }
+
+// What the dialogs and message boxes of a command are answered with; every
+// message box is kept (text and caption) and closed with OK.
+struct Answers {
+    QString elevation;             // the altitude dialog's text (empty: as it starts)
+    QString cellLength, cellWidth; // the grid dialog's texts
+    bool cancelChoice = false;     // the cut-model dialog: cancelled, or its top item chosen
+    std::vector<QString> texts, captions;
+    int dialogs = 0;
+};
+
+// Runs `work` while a timer answers the windows it opens; a window left
+// open for 30 seconds is rejected, so that a test fails instead of hanging.
+void answering(Answers& a, const std::function<void()>& work)
+{
+    QTimer timer;
+    timer.setInterval(30);
+    QElapsedTimer clock;
+    clock.start();
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible())
+            return;
+        if (clock.elapsed() > 30000) {
+            if (auto* d = qobject_cast<QDialog*>(modal))
+                d->reject();
+            return;
+        }
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            a.texts.push_back(box->text());
+            a.captions.push_back(box->windowTitle());
+            box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok)->click() : box->reject();
+        } else if (auto* altitude = qobject_cast<AltitudeDialog*>(modal)) {
+            ++a.dialogs;
+            if (!a.elevation.isEmpty())
+                altitude->edit()->setText(a.elevation);
+            altitude->accept();
+        } else if (auto* grid = qobject_cast<GridDialog*>(modal)) {
+            ++a.dialogs;
+            grid->lengthEdit()->setText(a.cellLength);
+            grid->widthEdit()->setText(a.cellWidth);
+            grid->accept();
+        } else if (auto* choice = qobject_cast<CutModelDialog*>(modal)) {
+            ++a.dialogs;
+            if (a.cancelChoice) {
+                choice->reject();
+            } else {
+                if (choice->Tree()->topLevelItemCount() > 0)
+                    choice->Tree()->setCurrentItem(choice->Tree()->topLevelItem(0));
+                choice->accept();
+            }
+        }
+    });
+    timer.start();
+    work();
+}
+
+} // namespace
+
+class SolidsAndCuts : public ProgramUi {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(doc()->open(QString::fromStdString(geologyFile())))
+            << doc()->lastError().toStdString();
+        s_app->command(QStringLiteral("operView leftfront"));
+        frame()->view()->zoomAll();
+        grabView();
+    }
+    void TearDown() override
+    {
+        GeoCutSession::of(*frame()).exit();
+        frame()->setSelection({});
+        frame()->setTreeKind(cmd::kTreeIntegrated);
+    }
+    static MainFrame* frame() { return s_app->mainFrame(); }
+
+    // The ribbon button of a command: its category becomes the active one
+    // and the button is clicked as a user clicks it.
+    static void clickRibbon(const char* name)
+    {
+        QAction* action = frame()->action(name);
+        ASSERT_NE(action, nullptr) << name;
+        Ribbon* ribbon = frame()->ribbon();
+        for (int i = 0; i < ribbon->count(); ++i) {
+            auto* page = qobject_cast<QScrollArea*>(ribbon->widget(i));
+            if (!page)
+                continue;
+            for (QToolButton* b : page->widget()->findChildren<QToolButton*>()) {
+                if (b->defaultAction() != action)
+                    continue;
+                ASSERT_TRUE(ribbon->isTabVisible(i)) << name << " on a hidden category";
+                ribbon->setCurrentIndex(i);
+                page->ensureWidgetVisible(b);
+                QApplication::processEvents();
+                ASSERT_TRUE(b->isVisible() && b->isEnabled()) << name;
+                click(b, QPointF(b->width() / 2.0, b->height() / 2.0));
+                return;
+            }
+        }
+        FAIL() << name << " is on no ribbon category";
+    }
+    static int categoryIndex(const QString& name)
+    {
+        Ribbon* ribbon = frame()->ribbon();
+        for (int i = 0; i < ribbon->count(); ++i)
+            if (ribbon->tabText(i) == name)
+                return i;
+        return -1;
+    }
+    // The first entity of that name.
+    static DbObjectId named(const wchar_t* name)
+    {
+        for (const DbObjectId& id : model().allIds())
+            if (auto m = model().find(id); m && m->name == name)
+                return id;
+        return DbObjectId();
+    }
+    // The fault surface is no solid, and a model holding one is refused (a
+    // test below): where the cut is to run, it goes to a layer of its own.
+    static void setFaultAside()
+    {
+        const DbObjectId fault = named(L"F1断层面");
+        ASSERT_FALSE(fault.isNull());
+        model().setLayer(fault, L"断层");
+    }
+    static void savePicture(const QImage& image, const QString& name)
+    {
+        const QString path = shotDir() + QLatin1Char('/') + name;
+        EXPECT_TRUE(image.save(path)) << path.toStdString();
+    }
+};
+
+TEST_F(SolidsAndCuts, TheFirstBodyTakesTheBooleanWithTheVolumeCgalGives)
+{
+    // The limestone and the grade-III rock mass overlap in part.
+    const struct {
+        const char* command;
+        oracle::Boolean op;
+        const char* picture;
+    } cases[] = {
+        {"solid.union", oracle::Boolean::Union, "solid-union.png"},
+        {"solid.difference", oracle::Boolean::Difference, "solid-difference.png"},
+        {"solid.intersection", oracle::Boolean::Intersection, "solid-intersection.png"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        ASSERT_TRUE(doc()->open(QString::fromStdString(geologyFile())));
+        const DbObjectId first = named(L"灰岩"), second = named(L"III级围岩");
+        ASSERT_FALSE(first.isNull());
+        ASSERT_FALSE(second.isNull());
+        const auto a = model().find(first), b = model().find(second);
+        ASSERT_TRUE(a && b);
+        const double origin[3] = {a->vertices[0], a->vertices[1], a->vertices[2]};
+        double expected = 0, before = 0;
+        ASSERT_TRUE(oracle::BooleanVolume(soupOf(*a), soupOf(*b), c.op, origin, expected));
+        ASSERT_TRUE(oracle::ClosedSolidVolume(soupOf(*a), origin, before));
+        ASSERT_GT(std::fabs(expected - before), 1.0); // the boolean changes the volume
+
+        frame()->setSelection({first, second});
+        Answers answers;
+        answering(answers, [&] { clickRibbon(c.command); });
+        EXPECT_TRUE(answers.texts.empty()) << answers.texts.front().toStdString();
+
+        const auto result = model().find(first), other = model().find(second);
+        ASSERT_TRUE(result && other);
+        double volume = 0;
+        ASSERT_TRUE(oracle::ClosedSolidVolume(soupOf(*result), origin, volume))
+            << "the result is no closed solid";
+        EXPECT_NEAR(volume, expected, 1e-9 * expected);
+        // The first body keeps what it was besides its shape; the second is
+        // not touched.
+        EXPECT_EQ(result->name, a->name);
+        EXPECT_EQ(result->guid, a->guid);
+        EXPECT_EQ(result->layer, a->layer);
+        EXPECT_EQ(other->vertices, b->vertices);
+        EXPECT_EQ(other->triangles, b->triangles);
+
+        // The changed body shows with the next redraw (the two bodies
+        // alone, the second one hidden: the picture is the result's).
+        frame()->setSelection({});
+        SetEntitiesVisibility(model().allIds(), false);
+        SetEntitiesVisibility({first}, true);
+        s_app->command(QStringLiteral("redrawall"));
+        const QImage shown = grabView();
+        EXPECT_NE(shown.pixel(shown.width() / 2, shown.height() / 2) & 0xFFFFFF, 0x333333u);
+        savePicture(shown, QString::fromLatin1(c.picture));
+    }
+}
+
+TEST_F(SolidsAndCuts, AFailedBooleanLeavesBothBodiesAndSaysSo)
+{
+    // Bodies far apart have no intersection; the open terrain surface is no
+    // solid to unite.
+    const struct {
+        const char* command;
+        const wchar_t* first;
+        const wchar_t* second;
+    } cases[] = {
+        {"solid.intersection", L"粉质黏土", L"灰岩"},
+        {"solid.union", L"地表地形面", L"灰岩"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        const DbObjectId first = named(c.first), second = named(c.second);
+        ASSERT_FALSE(first.isNull());
+        ASSERT_FALSE(second.isNull());
+        const auto a = model().find(first), b = model().find(second);
+        frame()->setSelection({first, second});
+        Answers answers;
+        answering(answers, [&] { clickRibbon(c.command); });
+        ASSERT_EQ(answers.texts.size(), 1u);
+        EXPECT_TRUE(answers.texts[0].contains(QStringLiteral("失败")))
+            << answers.texts[0].toStdString();
+        EXPECT_EQ(answers.captions[0], QStringLiteral("错误"));
+        const auto afterA = model().find(first), afterB = model().find(second);
+        EXPECT_EQ(afterA->vertices, a->vertices);
+        EXPECT_EQ(afterA->triangles, a->triangles);
+        EXPECT_EQ(afterB->vertices, b->vertices);
+        EXPECT_EQ(afterB->triangles, b->triangles);
+    }
+
+    // One or three selected bodies: nothing happens, and nothing is said.
+    const DbObjectId bodies[3] = {named(L"灰岩"), named(L"III级围岩"), named(L"粉质黏土")};
+    const auto limestone = model().find(bodies[0]);
+    for (size_t n : {1u, 3u}) {
+        frame()->setSelection(std::vector<DbObjectId>(bodies, bodies + n));
+        Answers answers;
+        answering(answers, [&] { clickRibbon("solid.union"); });
+        EXPECT_TRUE(answers.texts.empty()) << n;
+        EXPECT_EQ(model().find(bodies[0])->vertices, limestone->vertices) << n;
+    }
+}
+
+namespace {
+
+// The entities on layers the cuts made ("GeoCut,<GUID>").
+std::vector<DbObjectId> cutPieces(const ModelQuery& query)
+{
+    std::vector<DbObjectId> pieces;
+    for (const DbObjectId& id : query.allIds())
+        if (auto m = query.find(id); m && m->layer.rfind(L"GeoCut,", 0) == 0)
+            pieces.push_back(id);
+    return pieces;
+}
+
+std::vector<DbObjectId> onPlaneLayer(const ModelQuery& query)
+{
+    std::vector<DbObjectId> out;
+    for (const DbObjectId& id : query.allIds())
+        if (auto m = query.find(id); m && m->layer == L"GeoCut-plane")
+            out.push_back(id);
+    return out;
+}
+
+double minZ(const orvista::MeshEntity& m)
+{
+    double z = m.vertices.at(2);
+    for (size_t i = 2; i < m.vertices.size(); i += 3)
+        z = std::min(z, m.vertices[i]);
+    return z;
+}
+
+double maxZ(const orvista::MeshEntity& m)
+{
+    double z = m.vertices.at(2);
+    for (size_t i = 2; i < m.vertices.size(); i += 3)
+        z = std::max(z, m.vertices[i]);
+    return z;
+}
+
+} // namespace
+
+TEST_F(SolidsAndCuts, ACutRunsFromChoosingTheModelToThePiecesInTheTreeAndTheView)
+{
+    const auto sandstone = model().find(named(L"砂岩下段"));
+    ASSERT_TRUE(sandstone);
+    const double elevation = (minZ(*sandstone) + maxZ(*sandstone)) / 2;
+    const struct {
+        const char* command;
+        int mode;
+        const char* root;
+        const char* name;
+    } cases[] = {
+        {"geocut.horizontal", 0, "竖直剖切1", "horizontal"},
+        {"geocut.vertical", 1, "竖直剖切1", "vertical"},
+        {"geocut.grid", 3, "栅格剖切1", "grid"},
+    };
+    MainFrame* f = frame();
+    ModelView* view = f->view();
+    GeoCutSession& session = GeoCutSession::of(*f);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        ASSERT_TRUE(doc()->open(QString::fromStdString(geologyFile())));
+        setFaultAside();
+        s_app->command(QStringLiteral("operView leftfront"));
+        view->zoomAll();
+        // The cut works on the geology view: only the engineering-geology
+        // model is shown.
+        f->runCommand("tree.geology");
+        const QImage before = grabView();
+        ClassTreePane* tree = f->geologyPane();
+        ASSERT_EQ(tree->topLevelItemCount(), 1);
+        const CString modelId = tree->itemData(tree->topLevelItem(0))->id();
+        const std::vector<DbObjectId> bodies = f->geoItemEntityIds(modelId);
+        ASSERT_GE(bodies.size(), 4u);
+        double bodiesVolume = 0;
+        const double origin[3] = {sandstone->vertices[0], sandstone->vertices[1],
+                                  sandstone->vertices[2]};
+        for (const DbObjectId& id : bodies) {
+            double v = 0;
+            if (oracle::ClosedSolidVolume(soupOf(*model().find(id)), origin, v))
+                bodiesVolume += v;
+        }
+        ASSERT_GT(bodiesVolume, 0);
+
+        // The command's dialogs: the elevation or the grid, then the model.
+        Answers begin;
+        begin.elevation = QString::number(elevation, 'f', 2);
+        begin.cellLength = QStringLiteral("60");
+        begin.cellWidth = QStringLiteral("80");
+        answering(begin, [&] { clickRibbon(c.command); });
+        EXPECT_EQ(begin.dialogs, c.mode == 1 ? 1 : 2);
+        EXPECT_TRUE(begin.texts.empty());
+        ASSERT_FALSE(session.cutPlane.isNull());
+        EXPECT_EQ(session.modelId, modelId);
+        EXPECT_EQ(session.mode, c.mode);
+        EXPECT_EQ(onPlaneLayer(model()), std::vector<DbObjectId>{session.cutPlane});
+        // The cut category is up, and the cut plane follows the move dragger.
+        const int cutting = categoryIndex(QStringLiteral("剖切"));
+        ASSERT_GE(cutting, 0);
+        EXPECT_TRUE(f->ribbon()->isTabVisible(cutting));
+        EXPECT_EQ(f->ribbon()->currentIndex(), cutting);
+        EXPECT_EQ(view->mode(), ModelView::Mode::DragEntities);
+        EXPECT_EQ(view->viewStatus().dragger, 12);
+        EXPECT_EQ(frameworkSelection(), std::vector<DbObjectId>{session.cutPlane});
+
+        // The cut plane is drawn: the view changed, and somewhere it is the
+        // first thing a pick meets, at the elevation for a horizontal cut
+        // (looked at without the dragger, which is drawn over everything).
+        s_app->command(QStringLiteral("Drag_EntityStop"));
+        const QImage withPlane = grabView();
+        EXPECT_GT(differingPixels(before, withPlane), 500);
+        savePicture(withPlane, QStringLiteral("geocut-%1-plane.png").arg(c.name));
+        int planeHits = 0;
+        for (int y = 20; y < view->height(); y += 40)
+            for (int x = 20; x < view->width(); x += 40) {
+                const auto hit = view->pickEntities(QPointF(x, y));
+                if (hit.empty() || hit.front() != session.cutPlane)
+                    continue;
+                ++planeHits;
+                double px = 0, py = 0, pz = 0;
+                if (c.mode == 0 && view->pickWorld(QPointF(x, y), px, py, pz))
+                    EXPECT_NEAR(pz, elevation, 0.05);
+            }
+        EXPECT_GT(planeHits, 3);
+
+        // Turning and moving the plane are the rotate and move draggers.
+        clickRibbon("geocut.rotatePlane");
+        EXPECT_EQ(view->viewStatus().dragger, 9);
+        clickRibbon("geocut.movePlane");
+        EXPECT_EQ(view->viewStatus().dragger, 12);
+        EXPECT_EQ(view->mode(), ModelView::Mode::DragEntities);
+        EXPECT_EQ(frameworkSelection(), std::vector<DbObjectId>{session.cutPlane});
+
+        // The cut.
+        Answers cut;
+        answering(cut, [&] { clickRibbon("geocut.start"); });
+        ASSERT_EQ(cut.texts.size(), 1u);
+        EXPECT_EQ(cut.texts[0], QStringLiteral("剖切完成。"));
+        EXPECT_EQ(cut.captions[0], QStringLiteral("地质体剖切"));
+        EXPECT_TRUE(session.cutPlane.isNull());
+        EXPECT_TRUE(onPlaneLayer(model()).empty());
+        EXPECT_FALSE(f->ribbon()->isTabVisible(cutting));
+        EXPECT_EQ(f->ribbon()->currentIndex(), categoryIndex(QStringLiteral("地质专题")));
+        EXPECT_EQ(view->mode(), ModelView::Mode::EngageRotate);
+
+        // The pieces: plane cuts split the bodies into closed pieces that
+        // make up their volume; a grid gives section faces.
+        const std::vector<DbObjectId> pieces = cutPieces(model());
+        ASSERT_FALSE(pieces.empty());
+        if (c.mode != 3) {
+            // Pieces carry their body's name; a body the plane crosses
+            // gives two, whose volumes make up the body's.
+            std::map<std::wstring, std::vector<double>> byBody;
+            for (const DbObjectId& id : pieces) {
+                const auto piece = model().find(id);
+                double v = 0;
+                EXPECT_TRUE(oracle::ClosedSolidVolume(soupOf(*piece), origin, v));
+                byBody[piece->name].push_back(v);
+            }
+            for (const DbObjectId& id : bodies) {
+                const auto body = model().find(id);
+                auto at = byBody.find(body->name);
+                if (at == byBody.end())
+                    continue;
+                double whole = 0;
+                ASSERT_TRUE(oracle::ClosedSolidVolume(soupOf(*body), origin, whole));
+                EXPECT_EQ(at->second.size(), 2u);
+                EXPECT_NEAR(at->second[0] + at->second[1], whole, 1e-9 * whole);
+                EXPECT_GT(std::min(at->second[0], at->second[1]), 0.1 * whole);
+            }
+            // The horizontal plane crosses only the lower sandstone; the
+            // upright one at the model's middle crosses every body.
+            if (c.mode == 0) {
+                EXPECT_EQ(byBody.size(), 1u);
+                EXPECT_EQ(byBody.count(L"砂岩下段"), 1u);
+            } else {
+                EXPECT_EQ(byBody.size(), bodies.size());
+            }
+        }
+        // Their layers are in the geology tree below the model's item.
+        QTreeWidgetItem* top = tree->topLevelItem(0);
+        QTreeWidgetItem* result = nullptr;
+        for (int i = 0; i < top->childCount(); ++i)
+            if (top->child(i)->text(0) == QString::fromUtf8(c.root))
+                result = top->child(i);
+        ASSERT_NE(result, nullptr) << "no " << c.root << " below the model";
+        EXPECT_GE(result->childCount(), 1);
+        EXPECT_TRUE(tree->isVisible());
+
+        // The pieces in the view: with the bodies hidden they still draw
+        // the model (or its sections).
+        SetEntitiesVisibility(bodies, false);
+        s_app->command(QStringLiteral("redrawall"));
+        const QImage piecesShown = grabView();
+        savePicture(piecesShown, QStringLiteral("geocut-%1-pieces.png").arg(c.name));
+        SetEntitiesVisibility(pieces, false);
+        s_app->command(QStringLiteral("redrawall"));
+        const QImage nothing = grabView();
+        EXPECT_GT(differingPixels(piecesShown, nothing), 500);
+        SetEntitiesVisibility(bodies, true);
+        SetEntitiesVisibility(pieces, true);
+    }
+}
+
+TEST_F(SolidsAndCuts, LeavingTheCutOrCancellingKeepsTheModel)
+{
+    MainFrame* f = frame();
+    GeoCutSession& session = GeoCutSession::of(*f);
+    setFaultAside();
+    const size_t count = model().count();
+    // Cancelled in the model choice: no cut plane, no cut category.
+    Answers cancel;
+    cancel.cancelChoice = true;
+    answering(cancel, [&] { clickRibbon("geocut.vertical"); });
+    EXPECT_TRUE(session.cutPlane.isNull());
+    EXPECT_FALSE(f->ribbon()->isTabVisible(categoryIndex(QStringLiteral("剖切"))));
+    EXPECT_EQ(model().count(), count);
+
+    // Placed, then left: the plane and the category go.
+    Answers place;
+    answering(place, [&] { clickRibbon("geocut.vertical"); });
+    ASSERT_FALSE(session.cutPlane.isNull());
+    EXPECT_EQ(model().count(), count + 1);
+    clickRibbon("geocut.exit");
+    EXPECT_TRUE(session.cutPlane.isNull());
+    EXPECT_EQ(model().count(), count);
+    EXPECT_FALSE(f->ribbon()->isTabVisible(categoryIndex(QStringLiteral("剖切"))));
+    EXPECT_EQ(f->view()->mode(), ModelView::Mode::EngageRotate);
+
+    // Cutting after the cut mode was left only says it is done; the model
+    // stays as it was.
+    Answers again;
+    answering(again, [&] { f->runCommand("geocut.start"); });
+    ASSERT_EQ(again.texts.size(), 1u);
+    EXPECT_EQ(again.texts[0], QStringLiteral("剖切完成。"));
+    EXPECT_EQ(model().count(), count);
+    EXPECT_TRUE(cutPieces(model()).empty());
+}
+
+TEST_F(SolidsAndCuts, AModelThatIsNoSetOfSolidsIsRefusedAndTheCutStaysOn)
+{
+    // The engineering-geology model holds the open fault surface.
+    MainFrame* f = frame();
+    GeoCutSession& session = GeoCutSession::of(*f);
+    const size_t count = model().count();
+    Answers place;
+    answering(place, [&] { clickRibbon("geocut.vertical"); });
+    ASSERT_FALSE(session.cutPlane.isNull());
+    const DbObjectId plane = session.cutPlane;
+    Answers cut;
+    answering(cut, [&] { clickRibbon("geocut.start"); });
+    ASSERT_EQ(cut.texts.size(), 1u);
+    EXPECT_EQ(cut.texts[0],
+              QStringLiteral("当前模型数据有错误，不能继续剖切。请检查数据源是否正确。"));
+    EXPECT_EQ(cut.captions[0], QStringLiteral("提示"));
+    // Nothing was cut, and the cut is still on.
+    EXPECT_EQ(session.cutPlane, plane);
+    EXPECT_EQ(model().count(), count + 1);
+    EXPECT_TRUE(cutPieces(model()).empty());
+    EXPECT_TRUE(f->ribbon()->isTabVisible(categoryIndex(QStringLiteral("剖切"))));
+
+    // A model item without bodies is told as such.
+    session.modelId = CString(L"no such item");
+    Answers empty;
+    answering(empty, [&] { clickRibbon("geocut.start"); });
+    ASSERT_EQ(empty.texts.size(), 1u);
+    EXPECT_EQ(empty.texts[0],
+              QStringLiteral("当前模型中没有发现土层体和岩层体。无法后续剖切操作。"));
+    EXPECT_EQ(session.cutPlane, plane);
+}
