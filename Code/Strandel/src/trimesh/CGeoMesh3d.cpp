@@ -430,7 +430,10 @@ bool CGeoMesh3d::fromArrays(const std::vector<double>& coords, const std::vector
     clearRes();
     if (coords.empty())
         return true;
-    std::vector<CGeoTriangleFace> faces(n);
+    // Each face is made once, in place: a list of default faces assigned
+    // afterwards costs as much again for a large mesh.
+    std::vector<CGeoTriangleFace> faces;
+    faces.reserve(n);
     const bool moved = !nearIdentity(m_matrix, CGeoContext::gTol.equalPoint());
     for (size_t i = 0; i < n; ++i) {
         CGeoPoint3d p[3];
@@ -438,13 +441,12 @@ bool CGeoMesh3d::fromArrays(const std::vector<double>& coords, const std::vector
             const size_t j = static_cast<size_t>(idx[3 * i + k]);
             p[k].set(coords[3 * j], coords[3 * j + 1], coords[3 * j + 2]);
         }
-        faces[i] = CGeoTriangle3d(p[0], p[1], p[2]);
+        CGeoTriangleFace& f = faces.emplace_back(CGeoTriangle3d(p[0], p[1], p[2]));
         if (moved) {
-            CGeoVector3d corners[3] = {faces[i].cornerNormal(0), faces[i].cornerNormal(1),
-                                       faces[i].cornerNormal(2)};
-            const CGeoVector3d face = faces[i].faceNormal();
-            faces[i].CGeoTriangle3d::transformBy(m_matrix);
-            faces[i].setAllNormals(corners, face);
+            CGeoVector3d corners[3] = {f.cornerNormal(0), f.cornerNormal(1), f.cornerNormal(2)};
+            const CGeoVector3d face = f.faceNormal();
+            f.CGeoTriangle3d::transformBy(m_matrix);
+            f.setAllNormals(corners, face);
         }
     }
     m_matrix = CGeoMatrix3d();
