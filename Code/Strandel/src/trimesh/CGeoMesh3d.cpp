@@ -377,15 +377,16 @@ void CGeoMesh3d::toArrays(std::vector<double>& coords, std::vector<uint64_t>& id
         const size_t n = m_faces.size();
         if (n == 0)
             return;
-        coords.resize(9 * n);
-        idx.resize(3 * n);
+        // Written once each, not cleared first: for a large mesh these
+        // lists are fresh memory, and a first pass of zeros costs as much
+        // as the copy.
+        coords.reserve(9 * n);
+        idx.reserve(3 * n);
         for (size_t i = 0; i < n; ++i) {
             for (unsigned k = 0; k < 3; ++k) {
                 const CGeoPoint3d& p = m_faces[i][k];
-                coords[9 * i + 3 * k] = p.x;
-                coords[9 * i + 3 * k + 1] = p.y;
-                coords[9 * i + 3 * k + 2] = p.z;
-                idx[3 * i + k] = 3 * i + k;
+                coords.insert(coords.end(), {p.x, p.y, p.z});
+                idx.push_back(3 * i + k);
             }
         }
         return;
