@@ -380,6 +380,11 @@ public:
     {
         set(faces, check);
     }
+    // Takes the faces without copying them.
+    CGeoMeshTinSurface3d(std::vector<CGeoTriangleFace>&& faces, bool check)
+    {
+        set(std::move(faces), check);
+    }
     CGeoMeshTinSurface3d(const std::vector<CGeoPoint3d>& pts, const std::vector<int>& idx,
                          bool check)
     {
@@ -433,6 +438,11 @@ public:
     CGeoMeshTinSolid3d(const std::vector<CGeoTriangleFace>& faces, bool check)
     {
         set(faces, check);
+    }
+    // Takes the faces without copying them.
+    CGeoMeshTinSolid3d(std::vector<CGeoTriangleFace>&& faces, bool check)
+    {
+        set(std::move(faces), check);
     }
     CGeoMeshTinSolid3d(const std::vector<CGeoPoint3d>& pts, const std::vector<int>& idx, bool check)
     {

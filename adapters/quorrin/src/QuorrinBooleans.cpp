@@ -3,10 +3,14 @@
 #include "Quorrin.h"
 #include "QuorrinSoup.h"
 
+#include <CGAL/Polygon_mesh_processing/bbox.h>
 #include <CGAL/Polygon_mesh_processing/clip.h>
 #include <CGAL/Polygon_mesh_processing/corefinement.h>
 #include <CGAL/Polygon_mesh_processing/orientation.h>
 #include <CGAL/Polygon_mesh_processing/self_intersections.h>
+
+#include <algorithm>
+#include <array>
 
 namespace {
 
@@ -83,6 +87,44 @@ bool boolean(Op op, const std::vector<double>* c1, const std::vector<uint64_t>* 
 void keepBelow(Mesh& m, const K::Plane_3& plane, bool volume)
 {
     PMP::clip(m, plane, CGAL::parameters::clip_volume(volume && CGAL::is_closed(m)));
+}
+
+// Both closed sides of a closed mesh from one corefinement, with the part
+// of the mesh's box (enlarged as the clip by a plane enlarges it) below the
+// plane: their intersection is the side below, the mesh less it the side
+// above, and both take the same section vertices. False, with the outputs
+// empty, when either side would not be a manifold; the two clips decide
+// then.
+bool splitClosed(const Mesh& m, const K::Plane_3& plane, Mesh& above, Mesh& below)
+{
+    CGAL::Bbox_3 box = PMP::bbox(m);
+    const double dx = std::max(1.0, (box.xmax() - box.xmin()) / 100);
+    const double dy = std::max(1.0, (box.ymax() - box.ymin()) / 100);
+    const double dz = std::max(1.0, (box.zmax() - box.zmin()) / 100);
+    box = CGAL::Bbox_3(box.xmin() - dx, box.ymin() - dy, box.zmin() - dz, box.xmax() + dx,
+                       box.ymax() + dy, box.zmax() + dz);
+    Mesh clipper;
+    switch (PMP::internal::clip_to_bbox(plane, box, clipper, CGAL::parameters::default_values())) {
+    case CGAL::ON_NEGATIVE_SIDE:
+        below = m;
+        return true;
+    case CGAL::ON_POSITIVE_SIDE:
+        above = m;
+        return true;
+    default:
+        break;
+    }
+    Mesh corefined = m;
+    std::array<boost::optional<Mesh*>, 4> out;
+    out[PMP::Corefinement::INTERSECTION] = &below;
+    out[PMP::Corefinement::TM1_MINUS_TM2] = &above;
+    const std::array<bool, 4> manifold =
+        PMP::corefine_and_compute_boolean_operations(corefined, clipper, out);
+    if (manifold[PMP::Corefinement::INTERSECTION] && manifold[PMP::Corefinement::TM1_MINUS_TM2])
+        return true;
+    above.clear();
+    below.clear();
+    return false;
 }
 
 } // namespace
@@ -191,8 +233,8 @@ bool Subdivision_CGAL_Plane(const std::vector<double>* coords, const std::vector
         if (!plane || plane->size() != 9)
             return failWith(error, "无效的平面");
         Origin o;
-        Mesh below;
-        if (const char* why = oneMesh(coords, idx, o, below))
+        Mesh whole;
+        if (const char* why = oneMesh(coords, idx, o, whole))
             return failWith(error, why);
         const double* p = plane->data();
         const Point p0(p[0] - o.x, p[1] - o.y, p[2] - o.z), p1(p[3] - o.x, p[4] - o.y, p[5] - o.z),
@@ -200,9 +242,13 @@ bool Subdivision_CGAL_Plane(const std::vector<double>* coords, const std::vector
         if (CGAL::collinear(p0, p1, p2))
             return failWith(error, "无效的平面");
         const K::Plane_3 cut(p0, p1, p2);
-        Mesh above = below;
-        keepBelow(below, cut, solid);
-        keepBelow(above, cut.opposite(), solid);
+        Mesh above, below;
+        if (!solid || !CGAL::is_closed(whole) || !splitClosed(whole, cut, above, below)) {
+            above = whole;
+            below = std::move(whole);
+            keepBelow(below, cut, solid);
+            keepBelow(above, cut.opposite(), solid);
+        }
         meshToSoup(above, o, *coordsAbove, *idxAbove);
         meshToSoup(below, o, *coordsBelow, *idxBelow);
         const auto verdict = [](const Mesh& m) {

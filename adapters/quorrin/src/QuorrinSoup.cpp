@@ -67,14 +67,23 @@ void weldUsed(const std::vector<double>& coords, const Origin& o, std::vector<Fa
         std::memcpy(&u, &d, sizeof u);
         return u;
     };
+    // Every input bit reaches the low bits the slot is taken from: round
+    // coordinates (whole metres, grid steps) have long runs of zero bits at
+    // the bottom, which a plain multiply leaves there, and their points
+    // would then pile up in a few runs of the table.
+    const auto mix = [](uint64_t x) {
+        x ^= x >> 33;
+        x *= 0xFF51AFD7ED558CCDull;
+        x ^= x >> 33;
+        x *= 0xC4CEB9FE1A85EC53ull;
+        return x ^ (x >> 33);
+    };
     for (Face& f : faces)
         for (std::size_t& v : f) {
             const std::array<double, 3> p = {coords[3 * v] - o.x, coords[3 * v + 1] - o.y,
                                              coords[3 * v + 2] - o.z};
-            uint64_t h = bits(p[0]) * 0x9E3779B97F4A7C15ull;
-            h ^= bits(p[1]) + 0x7F4A7C159E3779B9ull + (h << 6) + (h >> 2);
-            h ^= bits(p[2]) * 0xC2B2AE3D27D4EB4Full + (h << 6) + (h >> 2);
-            size_t slot = static_cast<size_t>(h ^ (h >> 29)) & (slots - 1);
+            const uint64_t h = mix(bits(p[0]) ^ mix(bits(p[1]) ^ mix(bits(p[2]))));
+            size_t slot = static_cast<size_t>(h) & (slots - 1);
             while (table[slot] != kFree && at[table[slot]] != p)
                 slot = (slot + 1) & (slots - 1);
             if (table[slot] == kFree) {

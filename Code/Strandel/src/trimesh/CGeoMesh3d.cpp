@@ -377,15 +377,16 @@ void CGeoMesh3d::toArrays(std::vector<double>& coords, std::vector<uint64_t>& id
         const size_t n = m_faces.size();
         if (n == 0)
             return;
-        coords.resize(9 * n);
-        idx.resize(3 * n);
+        // Written once each, not cleared first: for a large mesh these
+        // lists are fresh memory, and a first pass of zeros costs as much
+        // as the copy.
+        coords.reserve(9 * n);
+        idx.reserve(3 * n);
         for (size_t i = 0; i < n; ++i) {
             for (unsigned k = 0; k < 3; ++k) {
                 const CGeoPoint3d& p = m_faces[i][k];
-                coords[9 * i + 3 * k] = p.x;
-                coords[9 * i + 3 * k + 1] = p.y;
-                coords[9 * i + 3 * k + 2] = p.z;
-                idx[3 * i + k] = 3 * i + k;
+                coords.insert(coords.end(), {p.x, p.y, p.z});
+                idx.push_back(3 * i + k);
             }
         }
         return;
@@ -430,7 +431,10 @@ bool CGeoMesh3d::fromArrays(const std::vector<double>& coords, const std::vector
     clearRes();
     if (coords.empty())
         return true;
-    std::vector<CGeoTriangleFace> faces(n);
+    // Each face is made once, in place: a list of default faces assigned
+    // afterwards costs as much again for a large mesh.
+    std::vector<CGeoTriangleFace> faces;
+    faces.reserve(n);
     const bool moved = !nearIdentity(m_matrix, CGeoContext::gTol.equalPoint());
     for (size_t i = 0; i < n; ++i) {
         CGeoPoint3d p[3];
@@ -438,13 +442,12 @@ bool CGeoMesh3d::fromArrays(const std::vector<double>& coords, const std::vector
             const size_t j = static_cast<size_t>(idx[3 * i + k]);
             p[k].set(coords[3 * j], coords[3 * j + 1], coords[3 * j + 2]);
         }
-        faces[i] = CGeoTriangle3d(p[0], p[1], p[2]);
+        CGeoTriangleFace& f = faces.emplace_back(CGeoTriangle3d(p[0], p[1], p[2]));
         if (moved) {
-            CGeoVector3d corners[3] = {faces[i].cornerNormal(0), faces[i].cornerNormal(1),
-                                       faces[i].cornerNormal(2)};
-            const CGeoVector3d face = faces[i].faceNormal();
-            faces[i].CGeoTriangle3d::transformBy(m_matrix);
-            faces[i].setAllNormals(corners, face);
+            CGeoVector3d corners[3] = {f.cornerNormal(0), f.cornerNormal(1), f.cornerNormal(2)};
+            const CGeoVector3d face = f.faceNormal();
+            f.CGeoTriangle3d::transformBy(m_matrix);
+            f.setAllNormals(corners, face);
         }
     }
     m_matrix = CGeoMatrix3d();

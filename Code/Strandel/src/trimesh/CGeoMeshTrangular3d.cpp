@@ -87,9 +87,10 @@ bool CGeoMeshTrangular3d::set(const CGeoTriangleTopology& topo, bool check)
 
 bool CGeoMeshTrangular3d::set(const std::vector<CGeoTriangle3d>& tris, bool check)
 {
-    std::vector<CGeoTriangleFace> faces(tris.size());
-    for (size_t i = 0; i < tris.size(); ++i)
-        faces[i] = tris[i];
+    std::vector<CGeoTriangleFace> faces;
+    faces.reserve(tris.size());
+    for (const CGeoTriangle3d& t : tris)
+        faces.emplace_back(t);
     return fillChecked(std::move(faces), check);
 }
 

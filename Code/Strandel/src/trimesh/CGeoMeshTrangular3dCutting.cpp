@@ -88,7 +88,10 @@ bool CGeoMeshTrangular3d::cutting(const CGeoPlane& plane, CGeoMeshTrangular3d& f
         setLastError(eMeshLibraryUnsupported, CString(kUnsupportedText));
         return false;
     }
-    if (isSolidMesh(*this)) {
+    // The two trims by the plane's surface run on the engine only: the
+    // adapter's clip takes closed cutters alone, so on the adapter they
+    // would both fail and leave the cut to the plane split below.
+    if (isSolidMesh(*this) && lib == 0) {
         const CGeoMeshTinSurface3d surface = FromPlane(plane, CGeoExtents3d());
         // A failed trim hands the cut to the adapter below, which reports
         // for itself.

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 using namespace Vask;
 using namespace TrimeshFixtures;
 
@@ -81,6 +84,9 @@ TEST(Cutting, ClosedSolidByAPlaneGivesTwoClosedParts)
     const Case cases[] = {
         {"upright", CGeoPlane(CGeoPoint3d(0.5, 0, 0), CGeoVector3d(1, 0, 0)), 1.5},
         {"tilted", CGeoPlane(CGeoPoint3d(1, 0.5, 0.5), CGeoVector3d(1, 0, 1)), 1.0},
+        // Through no vertex row, with cut points that do not fall on round
+        // numbers; half of the box by symmetry about its centre.
+        {"inclined", CGeoPlane(CGeoPoint3d(1, 0.5, 0.5), CGeoVector3d(1, 0.2, 0.7)), 1.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -94,6 +100,27 @@ TEST(Cutting, ClosedSolidByAPlaneGivesTwoClosedParts)
         EXPECT_TRUE(s1.selfChecking());
         EXPECT_NEAR(first.volume() + second.volume(), whole, 1e-9 * whole);
         EXPECT_NEAR(first.volume(), c.normalSide, 1e-9);
+        // The parts meet without a seam: the corners on the plane are the
+        // same points, bit for bit, in both.
+        const auto onPlane = [&](const CGeoMeshTrangular3d& part) {
+            std::vector<CGeoPoint3d> corners, section;
+            part.get(corners);
+            for (const CGeoPoint3d& p : corners)
+                if (std::fabs(c.plane.signedDistanceTo(p)) < 1e-9)
+                    section.push_back(p);
+            std::sort(section.begin(), section.end(), CGeoPoint3d::lexicographicLess);
+            section.erase(std::unique(section.begin(), section.end(),
+                                      [](const CGeoPoint3d& a, const CGeoPoint3d& b) {
+                                          return a.x == b.x && a.y == b.y && a.z == b.z;
+                                      }),
+                          section.end());
+            return section;
+        };
+        const std::vector<CGeoPoint3d> a = onPlane(first), b = onPlane(second);
+        ASSERT_GE(a.size(), 4u);
+        ASSERT_EQ(a.size(), b.size());
+        for (size_t i = 0; i < a.size(); ++i)
+            EXPECT_TRUE(a[i].x == b[i].x && a[i].y == b[i].y && a[i].z == b[i].z) << i;
         // The owner is not changed.
         EXPECT_EQ(owner.numTriangles(), 2u * 6 * 4);
     }
