@@ -12,17 +12,12 @@
 #include <benchmark/benchmark.h>
 
 #include "bench_pairs.h"
+#include "program_bench.h"
 
-#include "Document.h"
 #include "EntityHelpers.h"
-#include "GeoFixture.h"
 #include "GraphicsModule.h"
-#include "MainFrame.h"
-#include "ModelView.h"
-#include "OrvistaApp.h"
 #include "RoamVideoDialog.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -48,46 +43,9 @@ QSize pictureSize() { return small() ? QSize(640, 360) : QSize(1280, 720); }
 constexpr double kRate = 29.97;
 constexpr int kRecordedPerSecond = 29;
 
-// The scratch folder of the run (the model, the user's folders, the videos).
-const std::string& scratch()
-{
-    static const std::string home = "/tmp/orv-roam-video-bench-" + std::to_string(getpid());
-    return home;
-}
+std::string scratch() { return vybench::programScratch(); }
 
-OrvistaApp* program()
-{
-    static OrvistaApp* app = [] {
-        const std::string& home = scratch();
-        std::system(("mkdir -p '" + home + "'").c_str());
-        setenv("XDG_CONFIG_HOME", home.c_str(), 1);
-        setenv("XDG_DATA_HOME", home.c_str(), 1);
-        OrvistaApp::setDefaultSurfaceFormat();
-        static int argc = 1;
-        static char name[] = "OrvistaRoamVideoBench";
-        static char* argv[] = {name, nullptr};
-        new QApplication(argc, argv);
-        auto* a = new OrvistaApp;
-        if (!a->initInstance({QStringLiteral("Orvista"), QStringLiteral("--size"),
-                              QStringLiteral("1000x700"), QStringLiteral("--no-message-boxes")}))
-            return static_cast<OrvistaApp*>(nullptr);
-        const std::string path = home + "/roam.qnqmd";
-        if (!WriteGeoFixture(path, GeoFixtureOptions()) ||
-            !a->document()->open(QString::fromStdString(path)))
-            return static_cast<OrvistaApp*>(nullptr);
-        a->mainFrame()->view()->zoomAll();
-        // The program ends before the statics go.
-        std::atexit([] {
-            OrvistaApp* app = program();
-            app->exitInstance(0);
-            delete app;
-            delete qApp;
-            std::system(("rm -rf '" + scratch() + "'").c_str());
-        });
-        return a;
-    }();
-    return app;
-}
+OrvistaApp* program() { return vybench::startProgram("orv-roam-video-bench", GeoFixtureOptions()); }
 
 // A camera path that sinks from high above the model towards it, looking
 // down, long enough for frameCount() pictures: the view records one per
