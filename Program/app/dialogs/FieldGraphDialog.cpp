@@ -1,5 +1,6 @@
 #include "FieldGraphDialog.h"
 
+#include "ColourValue.h"
 #include "EntityHelpers.h"
 #include "FieldGraphApply.h"
 #include "MonitorQueries.h"
@@ -38,8 +39,6 @@ const wchar_t* const kFieldGraphKey = L"FieldGraph";
 
 // Frame of the band inside the preview: 30 pixels wide, 320 high.
 constexpr int kBandLeft = 10, kBandTop = 10, kBandWidth = 30, kBandHeight = 320;
-
-QColor colourOf(uint32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 
 QString wide(const std::wstring& text) { return QString::fromStdWString(text); }
 
@@ -93,8 +92,8 @@ void FieldBandPreview::paintEvent(QPaintEvent*)
          orvista::BandPreviewSegments(r.height(), colours.size(), m_session.gradient)) {
         const QRect seg(r.left(), r.top() + s.top, r.width(), s.height);
         QLinearGradient g(seg.topLeft(), seg.bottomLeft());
-        g.setColorAt(0, colourOf(colours[s.topColor]));
-        g.setColorAt(1, colourOf(colours[s.bottomColor]));
+        g.setColorAt(0, colourOfValue(colours[s.topColor]));
+        g.setColorAt(1, colourOfValue(colours[s.bottomColor]));
         p.fillRect(seg, g);
     }
     if (!m_session.scaleShown())
@@ -335,7 +334,7 @@ void FieldGraphDialog::fillBandList()
     m_list->clear();
     const std::vector<double> values = m_session.bandValues();
     for (size_t i = 0; i < m_session.colors.size(); ++i) {
-        const QColor c = colourOf(m_session.colors[i]);
+        const QColor c = colourOfValue(m_session.colors[i]);
         auto* item = new QTreeWidgetItem(m_list);
         item->setText(0, QString::number(i + 1));
         item->setText(1, QString::asprintf("%.3f", values[i]));
@@ -389,10 +388,10 @@ void FieldGraphDialog::onRowActivated(QTreeWidgetItem* item)
     const int row = m_list->indexOfTopLevelItem(item);
     if (row < 0)
         return;
-    const QColor c = QColorDialog::getColor(colourOf(m_session.colors[static_cast<size_t>(row)]),
-                                            this, QStringLiteral("颜色"));
+    const QColor c = QColorDialog::getColor(
+        colourOfValue(m_session.colors[static_cast<size_t>(row)]), this, QStringLiteral("颜色"));
     if (c.isValid())
-        setBandColour(row, static_cast<uint32_t>(c.red() | (c.green() << 8) | (c.blue() << 16)));
+        setBandColour(row, colourValue(c));
 }
 
 void FieldGraphDialog::onImport()

@@ -105,6 +105,40 @@ QStringList RoamVideoDialog::encoderArguments(double rate, const QString& patter
             output};
 }
 
+bool RoamVideoDialog::writeVideo(const QString& roamFile, double rate, QSize size,
+                                 const QString& tempFolder, const QString& encoder,
+                                 const QString& output, int& frames)
+{
+    // A fresh folder of this instance holds the pictures of this export.
+    const QString folder = tempFolder + QStringLiteral("Temp/") +
+                           QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral("/");
+    vyplat::makeFolderPath(folder.toStdWString());
+    frames = 0;
+    if (lumevar::ViewControl* control = graphicsControl())
+        frames = control->recordFrames(roamFile.toStdWString(), static_cast<int>(rate),
+                                       size.width(), size.height(), folder.toStdWString());
+
+    // The encoder runs to its end (the window waits for it) and writes into
+    // the picture folder; the video replaces the chosen file only when it
+    // came into being, so a failed export leaves an older file alone.
+    const QString encoded = folder + QStringLiteral("roam.mp4");
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.start(encoder,
+                  encoderArguments(rate, folder + QStringLiteral("frame%d.jpeg"), size, encoded));
+    if (process.waitForStarted())
+        process.waitForFinished(-1);
+    bool made = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0 &&
+                QFileInfo(encoded).size() > 0;
+    if (made) {
+        QFile::remove(output);
+        made = QFile::rename(encoded, output);
+    }
+    QDir(folder).removeRecursively();
+    return made;
+}
+
 void RoamVideoDialog::onExport()
 {
     if (!QFileInfo::exists(m_roamFile)) {
@@ -122,35 +156,10 @@ void RoamVideoDialog::onExport()
         return;
     m_output = save.selectedFiles().first();
 
-    // A fresh folder of this instance holds the pictures of this export.
-    const QString folder = m_tempFolder + QStringLiteral("Temp/") +
-                           QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral("/");
-    vyplat::makeFolderPath(folder.toStdWString());
     m_progress->setVisible(true);
     QApplication::processEvents();
-    m_frames = 0;
-    if (lumevar::ViewControl* control = graphicsControl())
-        m_frames = control->recordFrames(m_roamFile.toStdWString(), static_cast<int>(m_frameRate),
-                                         size.width(), size.height(), folder.toStdWString());
-
-    // The encoder runs to its end (the window waits for it) and writes into
-    // the picture folder; the video replaces the chosen file only when it
-    // came into being, so a failed export leaves an older file alone.
-    const QString encoded = folder + QStringLiteral("roam.mp4");
-    QProcess encoder;
-    encoder.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    encoder.setStandardOutputFile(QProcess::nullDevice());
-    encoder.start(m_encoder, encoderArguments(m_frameRate, folder + QStringLiteral("frame%d.jpeg"),
-                                              size, encoded));
-    if (encoder.waitForStarted())
-        encoder.waitForFinished(-1);
-    bool made = encoder.exitStatus() == QProcess::NormalExit && encoder.exitCode() == 0 &&
-                QFileInfo(encoded).size() > 0;
-    if (made) {
-        QFile::remove(m_output);
-        made = QFile::rename(encoded, m_output);
-    }
-    QDir(folder).removeRecursively();
+    const bool made =
+        writeVideo(m_roamFile, m_frameRate, size, m_tempFolder, m_encoder, m_output, m_frames);
     m_progress->setVisible(false);
     if (made)
         QMessageBox::information(this, QStringLiteral("生成成功"),

@@ -27,6 +27,15 @@ public:
     // The encoder's arguments for a picture pattern ("...frame%d.jpeg").
     static QStringList encoderArguments(double rate, const QString& pattern, QSize size,
                                         const QString& output);
+    // The export without its questions and messages: the roam flown at the
+    // rate into pictures of that size in a fresh folder below tempFolder,
+    // the encoder run on them to its end, and the video put at output (an
+    // older file there is replaced only when the new one came into being);
+    // the pictures go in every case. True when the video was made; frames
+    // is the number of pictures recorded.
+    static bool writeVideo(const QString& roamFile, double rate, QSize size,
+                           const QString& tempFolder, const QString& encoder, const QString& output,
+                           int& frames);
     // The encoder program run on the pictures; "ffmpeg" from the search
     // path unless set.
     void setEncoder(const QString& program) { m_encoder = program; }

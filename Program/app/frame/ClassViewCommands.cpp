@@ -6,6 +6,7 @@
 
 #include "ClassTreeCommands.h"
 #include "ClassTreePane.h"
+#include "CommandItems.h"
 #include "CommandTable.h"
 #include "Document.h"
 #include "OrvistaApp.h"
@@ -28,21 +29,12 @@ QString qs(const wchar_t* text) { return QString::fromWCharArray(text); }
 void MainFrame::buildTreeCommands(QToolBar* bar)
 {
     const CommandLayout& layout = commandLayout();
-    for (int id : layout.treeToolBar) {
-        if (id)
-            bar->addAction(m_actions.value(id));
-        else
-            bar->addSeparator();
-    }
+    const auto actionOf = [this](int id) { return m_actions.value(id); };
+    addCommandItems(bar, layout.treeToolBar, actionOf);
     // The menu "分类树" on both trees.
     auto* menu = new QMenu(QStringLiteral("分类树"), this);
     menu->setObjectName(QStringLiteral("分类树"));
-    for (int id : layout.treeMenu) {
-        if (id)
-            menu->addAction(m_actions.value(id));
-        else
-            menu->addSeparator();
-    }
+    addCommandItems(menu, layout.treeMenu, actionOf);
     for (QTreeWidget* tree :
          {static_cast<QTreeWidget*>(m_classPane), static_cast<QTreeWidget*>(m_geoPane)}) {
         tree->setContextMenuPolicy(Qt::CustomContextMenu);

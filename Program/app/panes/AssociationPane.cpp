@@ -1,5 +1,6 @@
 #include "AssociationPane.h"
 
+#include "CommandItems.h"
 #include "CommandTable.h"
 #include "EntityHelpers.h"
 #include "GraphicsModule.h"
@@ -86,21 +87,6 @@ void AssociationPane::showTab(Tab tab)
     show();
     raise();
     m_tabs->setCurrentIndex(tab);
-}
-
-void AssociationPane::addMenuItems(QMenu& menu, const std::vector<int>& ids)
-{
-    for (int id : ids) {
-        if (id == 0) {
-            if (!menu.actions().isEmpty() && !menu.actions().last()->isSeparator())
-                menu.addSeparator();
-            continue;
-        }
-        if (QAction* a = m_actions ? m_actions(id) : nullptr)
-            menu.addAction(a);
-    }
-    if (!menu.actions().isEmpty() && menu.actions().last()->isSeparator())
-        menu.removeAction(menu.actions().last());
 }
 
 // ---- viewpoints ------------------------------------------------------------
@@ -248,9 +234,9 @@ void AssociationPane::viewpointMenu(const QPoint& at)
     using namespace cmd;
     QMenu menu(this);
     if (m_tree->currentItem())
-        addMenuItems(menu, commandLayout().viewpointMenu);
+        addCommandItems(&menu, commandLayout().viewpointMenu, m_actions);
     else
-        addMenuItems(menu, {kViewpointNew, kViewpointNewFolder});
+        addCommandItems(&menu, {kViewpointNew, kViewpointNewFolder}, m_actions);
     menu.exec(m_tree->viewport()->mapToGlobal(at));
 }
 
@@ -270,9 +256,9 @@ void AssociationPane::roamMenu(const QPoint& at)
     QTreeWidgetItem* hit = m_roamList->itemAt(at);
     if (hit) {
         m_roamList->setCurrentItem(hit);
-        addMenuItems(menu, commandLayout().roamMenu);
+        addCommandItems(&menu, commandLayout().roamMenu, m_actions);
     } else {
-        addMenuItems(menu, {cmd::kRoamImport});
+        addCommandItems(&menu, {cmd::kRoamImport}, m_actions);
     }
     menu.exec(m_roamList->viewport()->mapToGlobal(at));
 }
@@ -465,9 +451,9 @@ void AssociationPane::documentMenu(const QPoint& at)
         m_docList->clearSelection();
     QMenu menu(this);
     if (m_docList->selectionModel()->selectedRows().isEmpty())
-        addMenuItems(menu, {kDocumentAttach, 0, kDocumentShowAll});
+        addCommandItems(&menu, {kDocumentAttach, 0, kDocumentShowAll}, m_actions);
     else
-        addMenuItems(menu, commandLayout().documentMenu);
+        addCommandItems(&menu, commandLayout().documentMenu, m_actions);
     menu.exec(m_docList->viewport()->mapToGlobal(at));
 }
 

@@ -96,7 +96,6 @@ private:
     void viewpointMenu(const QPoint& at);
     void roamMenu(const QPoint& at);
     void documentMenu(const QPoint& at);
-    void addMenuItems(QMenu& menu, const std::vector<int>& ids);
     association::ViewpointNode* nodeOf(QTreeWidgetItem* item) const;
     QTreeWidgetItem* itemOf(const association::ViewpointNode* node) const;
     QTreeWidgetItem* addItem(QTreeWidgetItem* parent, association::ViewpointNode* node);

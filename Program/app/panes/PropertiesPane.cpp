@@ -1,5 +1,6 @@
 #include "PropertiesPane.h"
 
+#include "ColourValue.h"
 #include "SmallDialogs.h"
 
 #include "EntityPropertyData.h"
@@ -37,11 +38,6 @@ QString entityName(const DbObjectId& id)
         name = qs(v->GetEntName());
     e->close();
     return name;
-}
-
-QColor toColor(unsigned long c)
-{
-    return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
 }
 
 } // namespace
@@ -163,7 +159,7 @@ void PropertiesPane::showCurrent()
                 row->setData(0, kKindRole, int(r.kind));
                 row->setToolTip(1, qs(r.description));
                 if (r.kind == PropertyRow::kColor) {
-                    const QColor c = toColor(r.color);
+                    const QColor c = colourOfValue(uint32_t(r.color));
                     row->setData(1, Qt::DecorationRole, c);
                     row->setText(
                         1, QStringLiteral("%1, %2, %3").arg(c.red()).arg(c.green()).arg(c.blue()));
@@ -235,9 +231,7 @@ void PropertiesPane::onItemDoubleClicked(QTreeWidgetItem* item, int column)
                                             QColorDialog::DontUseNativeDialog);
     if (!c.isValid())
         return;
-    const unsigned long value =
-        unsigned(c.red()) | unsigned(c.green()) << 8 | unsigned(c.blue()) << 16;
-    editRow(item->parent()->text(0), item->text(0), QString::number(value));
+    editRow(item->parent()->text(0), item->text(0), QString::number(colourValue(c)));
 }
 
 QTreeWidgetItem* PropertiesPane::targetGroup() const

@@ -1,5 +1,6 @@
 #include "ModelEditing.h"
 
+#include "ColourValue.h"
 #include "EntityHelpers.h"
 #include "MainFrame.h"
 #include "ModelView.h"
@@ -224,8 +225,7 @@ bool ModelEditing::colourByCategory(const std::function<bool(std::vector<Categor
         QnDbEntity* entity = nullptr;
         if (vydbOpenQnDbEntity(entity, collected[i], WqDb::kForRead) == Ncad::eOk && entity) {
             if (const VyDbEntity* e = VyDbEntity::cast(entity)) {
-                const unsigned long rgb = e->GetEntColor();
-                colour = QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF);
+                colour = colourOfValue(uint32_t(e->GetEntColor()));
             }
             entity->close();
         }
@@ -245,9 +245,7 @@ bool ModelEditing::colourByCategory(const std::function<bool(std::vector<Categor
         for (const CategoryRow& r : rows) {
             if (r.code != codes[i] || r.name != names[i] || !r.colour.isValid())
                 continue;
-            const unsigned long rgb = static_cast<unsigned long>(r.colour.red()) |
-                                      (static_cast<unsigned long>(r.colour.green()) << 8) |
-                                      (static_cast<unsigned long>(r.colour.blue()) << 16);
+            const unsigned long rgb = colourValue(r.colour);
             forEachForWrite({collected[i]}, [&](const DbObjectId&, QnDbEntity* entity) {
                 SetEntityColor(entity, rgb);
             });

@@ -168,13 +168,8 @@ void RoamControl::stopRecording()
     std::vector<std::wstring> names;
     for (const auto& roam : m_roams)
         names.push_back(roam->name);
-    auto roam = std::make_unique<CQnRoamOperate>(association::MakeUniqueName(L"漫游", names),
-                                                 std::wstring(), std::wstring());
-    if (roam->LoadRoamData(m_roamPathFile.toStdWString()) != RoamFileStatus::eOk) {
+    if (!addRoamFromFile(association::MakeUniqueName(L"漫游", names), m_roamPathFile))
         m_app->reportError(QStringLiteral("保存漫游数据失败."));
-        return;
-    }
-    addRoam(std::move(roam));
 }
 
 void RoamControl::play()
@@ -215,8 +210,12 @@ void RoamControl::exportVideo()
 
 bool RoamControl::importRoamFile(const QString& path)
 {
-    auto roam = std::make_unique<CQnRoamOperate>(association::RoamNameOfFile(path.toStdWString()),
-                                                 std::wstring(), std::wstring());
+    return addRoamFromFile(association::RoamNameOfFile(path.toStdWString()), path);
+}
+
+bool RoamControl::addRoamFromFile(const std::wstring& name, const QString& path)
+{
+    auto roam = std::make_unique<CQnRoamOperate>(name, std::wstring(), std::wstring());
     if (roam->LoadRoamData(path.toStdWString()) != RoamFileStatus::eOk)
         return false;
     addRoam(std::move(roam));

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 class CQnRoamOperate;
@@ -102,6 +103,9 @@ signals:
 
 private:
     void addRoam(std::unique_ptr<CQnRoamOperate> roam);
+    // Adds a roam of that name from a recorded path file; false, adding
+    // nothing, when the file cannot be read or holds nothing.
+    bool addRoamFromFile(const std::wstring& name, const QString& path);
     void showCategory();
     void updateActions();
 

@@ -1,6 +1,7 @@
 #include "ViewCommands.h"
 #include "SmallDialogs.h"
 
+#include "ColourValue.h"
 #include "CommandTable.h"
 #include "Document.h"
 #include "EntityHelpers.h"
@@ -264,9 +265,10 @@ void MainFrame::buildLegend()
     // The view's heads-up legend draws the ramp's entries (in the window,
     // in captures and in videos alike).
     for (const auto& v : values) {
-        const int r = v.second & 0xFF, g = (v.second >> 8) & 0xFF, b = (v.second >> 16) & 0xFF;
-        ramp->AddToColorMap(CString(v.first), VyDbCmColor(r, g, b));
-        m_legendEntries.emplace_back(QString::fromStdWString(v.first), QColor(r, g, b));
+        const QColor colour = colourOfValue(uint32_t(v.second));
+        ramp->AddToColorMap(CString(v.first),
+                            VyDbCmColor(colour.red(), colour.green(), colour.blue()));
+        m_legendEntries.emplace_back(QString::fromStdWString(v.first), colour);
     }
 }
 

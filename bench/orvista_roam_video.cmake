@@ -1,0 +1,18 @@
+# A roam of 240 frames exported as a 1280 x 720 H.264 video end to end
+# against the ffmpeg program encoding the same pictures alone (goal: at
+# most 1.3 times the encoder).
+if(TARGET OrvistaShell AND TARGET Lumevar AND TARGET OrvGeologyFixture)
+  vy_add_benchmark(OrvistaRoamVideoBench
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/orvista_roam_video_bench.cpp
+    LIBS OrvistaShell Lumevar OrvGeologyFixture)
+  # The shell's own headers (document, view, frame, dialogs).
+  foreach(room frame view panes dialogs document commands)
+    target_include_directories(OrvistaRoamVideoBench PRIVATE ${PROJECT_SOURCE_DIR}/Program/app/${room})
+  endforeach()
+  add_dependencies(OrvistaRoamVideoBench Formwell)
+  file(GENERATE OUTPUT $<TARGET_FILE_DIR:OrvistaRoamVideoBench>/OrvistaRoamVideoBench.dlcfg
+       CONTENT "Formwell.dll\n")
+  # The smoke run writes 24 small frames and needs an X display.
+  set_tests_properties(OrvistaRoamVideoBench.smoke PROPERTIES LABELS "bench;gl"
+                       ENVIRONMENT "ORV_ROAM_VIDEO_BENCH_SMALL=1")
+endif()
