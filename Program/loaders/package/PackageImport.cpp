@@ -225,16 +225,7 @@ struct PackageLoad {
         if (source.empty() || folder.empty() || vyplat::pathKind(source) != vyplat::PathKind::File)
             return kept;
         std::string bytes;
-        FILE* in = std::fopen(vyplat::toFsPath(source).c_str(), "rb");
-        if (!in)
-            return kept;
-        char buffer[1 << 16];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0)
-            bytes.append(buffer, n);
-        const bool read = !std::ferror(in);
-        std::fclose(in);
-        if (!read || !vyplat::makeFolderPath(folder))
+        if (!vyplat::readFileBytes(source, bytes) || !vyplat::makeFolderPath(folder))
             return kept;
         // Packages read one after another may bring different images of
         // one name: each copy is named anew.

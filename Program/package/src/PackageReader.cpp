@@ -12,6 +12,7 @@
 #include "PackageWriter.h"
 #include "vyplat/Folders.h"
 #include "vyplat/JsonText.h"
+#include "vyplat/Paths.h"
 #include "vyplat/Text.h"
 
 namespace {
@@ -29,20 +30,6 @@ CTMuint CTMCALL readFromMemory(void* buffer, CTMuint count, void* user)
     std::memcpy(buffer, stream->bytes->data() + stream->offset, n);
     stream->offset += n;
     return CTMuint(n);
-}
-
-bool readWhole(const std::wstring& path, std::string& bytes)
-{
-    FILE* file = std::fopen(vyplat::wideToUtf8(path).c_str(), "rb");
-    if (!file)
-        return false;
-    char buffer[1 << 16];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-        bytes.append(buffer, n);
-    const bool ok = !std::ferror(file);
-    std::fclose(file);
-    return ok;
 }
 
 // A member's value of the expected kind, or the default: a value of another
@@ -84,7 +71,7 @@ bool ParsePackageJson(const std::string& bytes, Json::Value& root)
 bool ReadPackageJson(const std::wstring& path, Json::Value& root)
 {
     std::string bytes;
-    return readWhole(path, bytes) && ParsePackageJson(bytes, root);
+    return vyplat::readFileBytes(path, bytes) && ParsePackageJson(bytes, root);
 }
 
 void CqnPublishVNP::LoadGeometryFiles(const Json::Value& geometryMetadata, int& meshCount)
@@ -102,7 +89,7 @@ void CqnPublishVNP::LoadGeometryFiles(const Json::Value& geometryMetadata, int& 
             name.find_first_not_of("0123456789") != std::string::npos || ctmContexts.count(name))
             continue;
         std::string bytes;
-        if (!readWhole(geometryFolder + vyplat::utf8ToWide(name), bytes))
+        if (!vyplat::readFileBytes(geometryFolder + vyplat::utf8ToWide(name), bytes))
             continue;
         std::vector<void*>& contexts = ctmContexts[name];
         MemoryStream stream{&bytes, 0};
