@@ -642,12 +642,18 @@ bool ImportPackage(LoadHost& host, const std::wstring& path, LoadResult& result)
     }
 
     host.progress(0, plan.total, CString());
-    int k = 0;
+    int k = 0, shown = -1;
     for (const PackageElement& element : plan.elements) {
         ++k;
-        CString step;
-        step.Format(L"读取轻量化文件（%d%%）", int((int64_t(k - 1) * 100 + 1) / plan.total));
-        host.progress(k, plan.total, step);
+        // The display is told only when its percentage changes: each step
+        // repaints it.
+        const int percent = int((int64_t(k - 1) * 100 + 1) / plan.total);
+        if (percent != shown) {
+            shown = percent;
+            CString step;
+            step.Format(L"读取轻量化文件（%d%%）", percent);
+            host.progress(k, plan.total, step);
+        }
         if (element.parts.empty())
             continue;
         const PackageSubGeometry& only = element.parts.front();

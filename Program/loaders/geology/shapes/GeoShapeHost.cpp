@@ -45,7 +45,10 @@ void vertexNormals(VySpTriMesh& mesh, WqArray<QnGePoint>& normals)
             sum[static_cast<size_t>(k) * 3 + 2] += nz;
         }
     }
+    // Room for every normal at once: growing the array point by point
+    // copies it over and over.
     normals.setLogicalLength(0);
+    normals.setPhysicalLength(n);
     for (int i = 0; i < n; ++i) {
         const double* s = &sum[static_cast<size_t>(i) * 3];
         const double len = std::sqrt(s[0] * s[0] + s[1] * s[1] + s[2] * s[2]);
