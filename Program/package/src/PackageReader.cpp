@@ -2,6 +2,11 @@
 // folder and every geometry file is split into its OpenCTM meshes.
 #include <openctm.h>
 
+#include <algorithm>
+#include <atomic>
+#include <set>
+#include <thread>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -79,6 +84,13 @@ void CqnPublishVNP::LoadGeometryFiles(const Json::Value& geometryMetadata, int& 
     meshCount = 0;
     if (!geometryMetadata.isArray())
         return;
+    struct GeometryFile {
+        std::string name;
+        bool read = false;
+        std::vector<void*> contexts;
+    };
+    std::vector<GeometryFile> files;
+    std::set<std::string> named;
     for (const Json::Value& group : geometryMetadata) {
         const Json::Value& gfn = memberOf(group, "Gfn");
         if (!gfn.isString())
@@ -86,29 +98,50 @@ void CqnPublishVNP::LoadGeometryFiles(const Json::Value& geometryMetadata, int& 
         // Geometry files are named by their group number: digits only.
         const std::string name = gfn.asString();
         if (name.empty() || name.size() > 9 ||
-            name.find_first_not_of("0123456789") != std::string::npos || ctmContexts.count(name))
+            name.find_first_not_of("0123456789") != std::string::npos || ctmContexts.count(name) ||
+            !named.insert(name).second)
             continue;
-        std::string bytes;
-        if (!vyplat::readFileBytes(geometryFolder + vyplat::utf8ToWide(name), bytes))
-            continue;
-        std::vector<void*>& contexts = ctmContexts[name];
-        MemoryStream stream{&bytes, 0};
-        while (stream.offset < bytes.size()) {
-            // A context that cannot be made, or a mesh that does not load,
-            // ends this file; the meshes before it stay.
-            CTMcontext context = ctmNewContext(CTM_IMPORT);
-            if (!context)
-                break;
-            const size_t before = stream.offset;
-            ctmLoadCustom(context, readFromMemory, &stream);
-            if (ctmGetError(context) != CTM_NONE || stream.offset == before) {
-                ctmFreeContext(context);
-                break;
-            }
-            contexts.push_back(context);
-            ++meshCount;
-        }
+        files.push_back({name, false, {}});
     }
+    // The meshes of one file follow each other, so a file is read by one
+    // thread; the files go to as many threads as the machine has.
+    std::atomic<size_t> next{0};
+    auto load = [this, &files, &next]() {
+        for (size_t i = next++; i < files.size(); i = next++) {
+            GeometryFile& file = files[i];
+            std::string bytes;
+            file.read =
+                vyplat::readFileBytes(geometryFolder + vyplat::utf8ToWide(file.name), bytes);
+            MemoryStream stream{&bytes, 0};
+            while (file.read && stream.offset < bytes.size()) {
+                // A context that cannot be made, or a mesh that does not
+                // load, ends this file; the meshes before it stay.
+                CTMcontext context = ctmNewContext(CTM_IMPORT);
+                if (!context)
+                    break;
+                const size_t before = stream.offset;
+                ctmLoadCustom(context, readFromMemory, &stream);
+                if (ctmGetError(context) != CTM_NONE || stream.offset == before) {
+                    ctmFreeContext(context);
+                    break;
+                }
+                file.contexts.push_back(context);
+            }
+        }
+    };
+    const size_t threads =
+        std::min<size_t>(files.size(), std::max(1u, std::thread::hardware_concurrency()));
+    std::vector<std::thread> workers;
+    for (size_t t = 1; t < threads; ++t)
+        workers.emplace_back(load);
+    load();
+    for (std::thread& w : workers)
+        w.join();
+    for (GeometryFile& file : files)
+        if (file.read) {
+            meshCount += int(file.contexts.size());
+            ctmContexts[file.name] = std::move(file.contexts);
+        }
 }
 
 PackageStatus CqnPublishVNP::ReadPackage()
