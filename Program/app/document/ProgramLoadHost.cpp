@@ -112,10 +112,10 @@ void ProgramLoadHost::progress(int step, int count, const CString& text)
     // once the model is drawn.
     if (!m_showsProgress || !frame || step == -1)
         return;
-    // Steps are shown at the display's pace (and the last of each run): a
+    // Steps are shown ten times a second (and the last of each run): a
     // model of thousands of layers would otherwise repaint the window for
-    // every one of them.
-    const bool due = step <= 0 || m_clock.elapsed() > 40;
+    // every one of them, and each repaint costs the load its time.
+    const bool due = step <= 0 || m_clock.elapsed() > 100;
     if (due || step >= count)
         frame->onProgressStatus(step, count, qs(text));
     if (due) {
