@@ -123,6 +123,30 @@ FILE* openFileNoFollow(const std::wstring& path, const char* mode)
     return f;
 }
 
+bool readFileBytes(const std::wstring& path, std::string& bytes, bool followLink)
+{
+    bytes.clear();
+    FILE* f = followLink ? std::fopen(toFsPath(path).c_str(), "rb") : openFileNoFollow(path, "rb");
+    if (!f)
+        return false;
+    // A regular file is read into storage of its size at once.
+    struct stat st;
+    if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+        bytes.reserve(size_t(st.st_size));
+    char buffer[1 << 16];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+        bytes.append(buffer, n);
+    const bool read = !std::ferror(f);
+    const int error = errno;
+    std::fclose(f);
+    if (!read) {
+        bytes.clear();
+        errno = error ? error : EIO;
+    }
+    return read;
+}
+
 bool writeFileAtomically(const std::wstring& path, const std::string& bytes)
 {
     // errno of the failing step survives the temporary file's removal.

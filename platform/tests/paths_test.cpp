@@ -54,6 +54,48 @@ TEST(VyPlatformPaths, NoFollowRefusesPlantedLink)
     unlink(victim.c_str());
 }
 
+TEST(VyPlatformPaths, ReadFileBytesReadsWholeFilesAndSaysWhyNot)
+{
+    const std::string dir = vyplat::toFsPath(vyplat::tempFolder());
+    // Longer than one read's buffer, with zero bytes and every byte value.
+    std::string content;
+    for (int i = 0; i < 200000; ++i)
+        content += char(i * 7 % 256);
+    const std::string file = dir + "whole.bin", link = dir + "whole-link.bin",
+                      missing = dir + "whole-missing.bin";
+    {
+        std::ofstream(file, std::ios::binary) << content;
+        std::ofstream(dir + "whole-empty.bin", std::ios::binary);
+    }
+    unlink(link.c_str());
+    unlink(missing.c_str());
+    ASSERT_EQ(symlink(file.c_str(), link.c_str()), 0);
+    struct Case {
+        std::string path;
+        bool followLink;
+        bool read;
+        int error; // errno when not read
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {file, true, true, 0, content},     {dir + "whole-empty.bin", true, true, 0, ""},
+        {link, true, true, 0, content},     {link, false, false, ELOOP, ""},
+        {missing, true, false, ENOENT, ""}, {dir, true, false, EISDIR, ""},
+    };
+    for (const Case& c : cases) {
+        std::string bytes = "left over";
+        errno = 0;
+        EXPECT_EQ(vyplat::readFileBytes(vyplat::utf8ToWide(c.path), bytes, c.followLink), c.read)
+            << c.path << " " << c.followLink;
+        EXPECT_TRUE(bytes == c.bytes) << c.path << ": " << bytes.size() << " bytes";
+        if (!c.read)
+            EXPECT_EQ(errno, c.error) << c.path;
+    }
+    unlink(link.c_str());
+    unlink(file.c_str());
+    unlink((dir + "whole-empty.bin").c_str());
+}
+
 TEST(VyPlatformPaths, AtomicWriteReplacesWholeFile)
 {
     std::string path = vyplat::toFsPath(vyplat::tempFolder()) + "atomic.bin";

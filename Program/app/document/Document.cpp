@@ -242,21 +242,6 @@ bool Document::open(const QString& path)
 
 namespace {
 
-bool readWholeFile(const std::wstring& path, std::string& bytes)
-{
-    FILE* f = std::fopen(vyplat::toFsPath(path).c_str(), "rb");
-    if (!f)
-        return false;
-    char buffer[65536];
-    size_t n;
-    bytes.clear();
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-        bytes.append(buffer, n);
-    const bool ok = !std::ferror(f);
-    std::fclose(f);
-    return ok;
-}
-
 } // namespace
 
 bool Document::openContainer(const QString& path, std::vector<MeshEntity>& meshes,
@@ -320,7 +305,7 @@ bool Document::openContainer(const QString& path, std::vector<MeshEntity>& meshe
         std::string data;
         // The unpacker names them by kind: look for the working name.
         const std::wstring name = work + (k == 0 ? L"/Monitor.db" : L"/Construction.db");
-        if (!target.empty() && readWholeFile(name, data))
+        if (!target.empty() && vyplat::readFileBytes(name, data))
             vyplat::writeFileAtomically(target, data);
         else if (!target.empty())
             std::remove(vyplat::toFsPath(target).c_str());

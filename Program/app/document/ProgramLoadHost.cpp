@@ -151,7 +151,8 @@ void ProgramLoadHost::progress(int step, int count, const CString& text)
         return;
     // Steps are shown at the display's pace (and the last of each run): a
     // model of thousands of layers would otherwise repaint the window for
-    // every one of them. User input goes to the progress window alone.
+    // every one of them, and each repaint costs the load its time. User input
+    // goes to the progress window alone.
     const bool due = step <= 0 || m_clock.elapsed() > 40;
     if (due || step >= count)
         frame->onProgressStatus(step, count, qs(text));

@@ -18,24 +18,9 @@ namespace {
 // tells a file that is not there from one that could not be read.
 bool readBytes(const std::wstring& path, std::string& bytes, bool* missing = nullptr)
 {
-    bytes.clear();
-    FILE* f = std::fopen(vyplat::toFsPath(path).c_str(), "rb");
-    if (!f) {
-        if (missing)
-            *missing = errno == ENOENT;
-        return false;
-    }
-    char buffer[65536];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-        bytes.append(buffer, n);
-    const bool read = !std::ferror(f);
-    std::fclose(f);
-    if (!read) {
-        bytes.clear();
-        if (missing)
-            *missing = false;
-    }
+    const bool read = vyplat::readFileBytes(path, bytes);
+    if (missing)
+        *missing = !read && errno == ENOENT;
     return read;
 }
 

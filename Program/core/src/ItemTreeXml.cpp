@@ -288,17 +288,7 @@ std::wstring treeFromJson(const std::string& ansi, bool ownParent, std::wstring*
 std::wstring BuildTreeFromVnpJson(const std::wstring& path, std::wstring* error)
 {
     std::string bytes;
-    FILE* f = std::fopen(vyplat::toFsPath(path).c_str(), "rb");
-    bool read = f != nullptr;
-    if (f) {
-        char buffer[65536];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-            bytes.append(buffer, n);
-        read = !std::ferror(f);
-        std::fclose(f);
-    }
-    if (!read) {
+    if (!vyplat::readFileBytes(path, bytes)) {
         if (error)
             *error = L"无法读取文件：" + path;
         return vyplat::utf8ToWide(kEmptyItemTree);

@@ -50,17 +50,8 @@ TypeCodeCatalogue::Status TypeCodeCatalogue::load(const std::wstring& path)
     const vyplat::PathKind kind = vyplat::pathKind(path);
     if (kind == vyplat::PathKind::None)
         return Status::Missing;
-    FILE* f = kind == vyplat::PathKind::File ? vyplat::openFileNoFollow(path, "rb") : nullptr;
-    if (!f)
-        return Status::Unreadable;
     std::string bytes;
-    char buffer[65536];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-        bytes.append(buffer, n);
-    const bool read = std::ferror(f) == 0;
-    std::fclose(f);
-    if (!read)
+    if (kind != vyplat::PathKind::File || !vyplat::readFileBytes(path, bytes, false))
         return Status::Unreadable;
     return loadText(bytes);
 }

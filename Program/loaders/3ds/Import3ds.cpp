@@ -360,17 +360,8 @@ struct MemoryIo {
 // from memory.
 bool readWhole(const std::wstring& path, std::string& bytes)
 {
-    FILE* f = std::fopen(vyplat::toFsPath(path).c_str(), "rb");
-    if (!f)
-        return false;
-    const int64_t size = vyplat::openFileSize(f);
-    bool ok = size >= 0 && size < int64_t(LONG_MAX);
-    if (ok) {
-        bytes.resize(size_t(size));
-        ok = std::fread(&bytes[0], 1, bytes.size(), f) == bytes.size();
-    }
-    std::fclose(f);
-    return ok;
+    // lib3ds keeps its offsets in a long.
+    return vyplat::readFileBytes(path, bytes) && bytes.size() < size_t(LONG_MAX);
 }
 
 } // namespace

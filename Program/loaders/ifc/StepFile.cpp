@@ -7,6 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <vyplat/Paths.h>
+#include <vyplat/Text.h>
+
 namespace orvista::ifc {
 
 namespace {
@@ -390,20 +393,9 @@ bool ParseStepArguments(const char* begin, const char* end, std::vector<StepValu
 
 bool StepFile::open(const std::string& fsPath, std::string& error)
 {
-    FILE* f = std::fopen(fsPath.c_str(), "rb");
-    if (!f) {
-        error = std::strerror(errno);
-        return false;
-    }
     std::string text;
-    char buffer[1 << 16];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-        text.append(buffer, n);
-    const bool bad = std::ferror(f) != 0;
-    std::fclose(f);
-    if (bad) {
-        error = "read error";
+    if (!vyplat::readFileBytes(vyplat::utf8ToWide(fsPath), text)) {
+        error = std::strerror(errno);
         return false;
     }
     return openText(std::move(text), error);

@@ -225,16 +225,7 @@ struct PackageLoad {
         if (source.empty() || folder.empty() || vyplat::pathKind(source) != vyplat::PathKind::File)
             return kept;
         std::string bytes;
-        FILE* in = std::fopen(vyplat::toFsPath(source).c_str(), "rb");
-        if (!in)
-            return kept;
-        char buffer[1 << 16];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0)
-            bytes.append(buffer, n);
-        const bool read = !std::ferror(in);
-        std::fclose(in);
-        if (!read || !vyplat::makeFolderPath(folder))
+        if (!vyplat::readFileBytes(source, bytes) || !vyplat::makeFolderPath(folder))
             return kept;
         // Packages read one after another may bring different images of
         // one name: each copy is named anew.
@@ -651,12 +642,18 @@ bool ImportPackage(LoadHost& host, const std::wstring& path, LoadResult& result)
     }
 
     host.progress(0, plan.total, CString());
-    int k = 0;
+    int k = 0, shown = -1;
     for (const PackageElement& element : plan.elements) {
         ++k;
-        CString step;
-        step.Format(L"读取轻量化文件（%d%%）", int((int64_t(k - 1) * 100 + 1) / plan.total));
-        host.progress(k, plan.total, step);
+        // The display is told only when its percentage changes: each step
+        // repaints it.
+        const int percent = int((int64_t(k - 1) * 100 + 1) / plan.total);
+        if (percent != shown) {
+            shown = percent;
+            CString step;
+            step.Format(L"读取轻量化文件（%d%%）", percent);
+            host.progress(k, plan.total, step);
+        }
         if (element.parts.empty())
             continue;
         const PackageSubGeometry& only = element.parts.front();

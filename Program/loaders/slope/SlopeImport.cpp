@@ -34,20 +34,11 @@ bool readWhole(const std::wstring& path, std::string& bytes, std::wstring& error
             kind == vyplat::PathKind::None ? L"文件不存在。" : L"这不是一个普通文件，无法读取。";
         return false;
     }
-    FILE* f = std::fopen(vyplat::toFsPath(path).c_str(), "rb");
-    if (!f) {
+    if (!vyplat::readFileBytes(path, bytes)) {
         error = L"无法打开文件：" + vyplat::utf8ToWide(std::strerror(errno));
         return false;
     }
-    char buffer[65536];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-        bytes.append(buffer, n);
-    const bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    if (failed)
-        error = L"读取文件失败。";
-    return !failed;
+    return true;
 }
 
 void moveBy(VyDbEntity* entity, const slope::SlopeFile& file)

@@ -6,6 +6,7 @@
 // of the rows and JSON members are in the ANSI code page (GBK); paths are wide.
 #include <cstdint>
 #include <map>
+#include <memory>
 
 #include <json/value.h>
 #include <string>
@@ -78,7 +79,10 @@ public:
     // Appends one complete OpenCTM mesh to geometry file `fileName`. A mesh
     // with no vertices or triangles, an index out of range or a non-finite
     // value is refused (eBadMesh) before OpenCTM sees it; nothing is written
-    // then and the caller must not give it an index.
+    // then and the caller must not give it an index. An accepted mesh is
+    // compressed with others of its batch on several threads and appended in
+    // the order the meshes came; FinishGeometry (and PublishVNP) waits for
+    // the last batch.
     PackageStatus WriteCtmMesh(const std::string& fileName, uint32_t vertexCount,
                                const float* vertices, const uint32_t* indices,
                                uint32_t triangleCount, const float* normals, const float* texCoords,
@@ -87,6 +91,11 @@ public:
     std::string RegisterMaterial(const std::string& colour, const std::string& image,
                                  int32_t shininess, float tra, float uf, float us, float vf,
                                  float vs, double ang);
+
+    // Compresses and appends the meshes still waiting; the first failure of
+    // any batch (a mesh that was accepted but could not be stored, a file
+    // that could not be written) stays and is answered from then on.
+    PackageStatus FinishGeometry();
 
     // Writes the members and the property database and zips the work folder
     // into the package (through a temporary file, so a failure leaves no
@@ -133,6 +142,10 @@ public:
 
 private:
     PackageStatus WritePropertyDb();
+
+    struct PendingMesh;
+    std::vector<std::unique_ptr<PendingMesh>> m_pending;
+    PackageStatus m_geometryStatus = PackageStatus::eOk;
 
     bool m_ok = false;
 };

@@ -2,6 +2,11 @@
 // folder and every geometry file is split into its OpenCTM meshes.
 #include <openctm.h>
 
+#include <algorithm>
+#include <atomic>
+#include <set>
+#include <thread>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +17,7 @@
 #include "PackageWriter.h"
 #include "vyplat/Folders.h"
 #include "vyplat/JsonText.h"
+#include "vyplat/Paths.h"
 #include "vyplat/Text.h"
 
 namespace {
@@ -29,20 +35,6 @@ CTMuint CTMCALL readFromMemory(void* buffer, CTMuint count, void* user)
     std::memcpy(buffer, stream->bytes->data() + stream->offset, n);
     stream->offset += n;
     return CTMuint(n);
-}
-
-bool readWhole(const std::wstring& path, std::string& bytes)
-{
-    FILE* file = std::fopen(vyplat::wideToUtf8(path).c_str(), "rb");
-    if (!file)
-        return false;
-    char buffer[1 << 16];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-        bytes.append(buffer, n);
-    const bool ok = !std::ferror(file);
-    std::fclose(file);
-    return ok;
 }
 
 // A member's value of the expected kind, or the default: a value of another
@@ -84,7 +76,7 @@ bool ParsePackageJson(const std::string& bytes, Json::Value& root)
 bool ReadPackageJson(const std::wstring& path, Json::Value& root)
 {
     std::string bytes;
-    return readWhole(path, bytes) && ParsePackageJson(bytes, root);
+    return vyplat::readFileBytes(path, bytes) && ParsePackageJson(bytes, root);
 }
 
 void CqnPublishVNP::LoadGeometryFiles(const Json::Value& geometryMetadata, int& meshCount)
@@ -92,6 +84,13 @@ void CqnPublishVNP::LoadGeometryFiles(const Json::Value& geometryMetadata, int& 
     meshCount = 0;
     if (!geometryMetadata.isArray())
         return;
+    struct GeometryFile {
+        std::string name;
+        bool read = false;
+        std::vector<void*> contexts;
+    };
+    std::vector<GeometryFile> files;
+    std::set<std::string> named;
     for (const Json::Value& group : geometryMetadata) {
         const Json::Value& gfn = memberOf(group, "Gfn");
         if (!gfn.isString())
@@ -99,29 +98,50 @@ void CqnPublishVNP::LoadGeometryFiles(const Json::Value& geometryMetadata, int& 
         // Geometry files are named by their group number: digits only.
         const std::string name = gfn.asString();
         if (name.empty() || name.size() > 9 ||
-            name.find_first_not_of("0123456789") != std::string::npos || ctmContexts.count(name))
+            name.find_first_not_of("0123456789") != std::string::npos || ctmContexts.count(name) ||
+            !named.insert(name).second)
             continue;
-        std::string bytes;
-        if (!readWhole(geometryFolder + vyplat::utf8ToWide(name), bytes))
-            continue;
-        std::vector<void*>& contexts = ctmContexts[name];
-        MemoryStream stream{&bytes, 0};
-        while (stream.offset < bytes.size()) {
-            // A context that cannot be made, or a mesh that does not load,
-            // ends this file; the meshes before it stay.
-            CTMcontext context = ctmNewContext(CTM_IMPORT);
-            if (!context)
-                break;
-            const size_t before = stream.offset;
-            ctmLoadCustom(context, readFromMemory, &stream);
-            if (ctmGetError(context) != CTM_NONE || stream.offset == before) {
-                ctmFreeContext(context);
-                break;
-            }
-            contexts.push_back(context);
-            ++meshCount;
-        }
+        files.push_back({name, false, {}});
     }
+    // The meshes of one file follow each other, so a file is read by one
+    // thread; the files go to as many threads as the machine has.
+    std::atomic<size_t> next{0};
+    auto load = [this, &files, &next]() {
+        for (size_t i = next++; i < files.size(); i = next++) {
+            GeometryFile& file = files[i];
+            std::string bytes;
+            file.read =
+                vyplat::readFileBytes(geometryFolder + vyplat::utf8ToWide(file.name), bytes);
+            MemoryStream stream{&bytes, 0};
+            while (file.read && stream.offset < bytes.size()) {
+                // A context that cannot be made, or a mesh that does not
+                // load, ends this file; the meshes before it stay.
+                CTMcontext context = ctmNewContext(CTM_IMPORT);
+                if (!context)
+                    break;
+                const size_t before = stream.offset;
+                ctmLoadCustom(context, readFromMemory, &stream);
+                if (ctmGetError(context) != CTM_NONE || stream.offset == before) {
+                    ctmFreeContext(context);
+                    break;
+                }
+                file.contexts.push_back(context);
+            }
+        }
+    };
+    const size_t threads =
+        std::min<size_t>(files.size(), std::max(1u, std::thread::hardware_concurrency()));
+    std::vector<std::thread> workers;
+    for (size_t t = 1; t < threads; ++t)
+        workers.emplace_back(load);
+    load();
+    for (std::thread& w : workers)
+        w.join();
+    for (GeometryFile& file : files)
+        if (file.read) {
+            meshCount += int(file.contexts.size());
+            ctmContexts[file.name] = std::move(file.contexts);
+        }
 }
 
 PackageStatus CqnPublishVNP::ReadPackage()

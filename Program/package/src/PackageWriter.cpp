@@ -3,9 +3,12 @@
 #include <json/json.h>
 #include <openctm.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <thread>
 
 #include "vyplat/Folders.h"
 #include "vyplat/JsonText.h"
@@ -103,6 +106,32 @@ CqnPublishVNP::CqnPublishVNP(const std::wstring& path, int modeArg)
             m_ok = vyplat::makeFolder(workFolder + sub, 0700) && m_ok;
 }
 
+// An accepted mesh waiting for its compression: the context refers to the
+// copies of the arrays kept here.
+struct CqnPublishVNP::PendingMesh {
+    std::string fileName;
+    std::vector<float> vertices, normals, texCoords;
+    std::vector<uint32_t> indices;
+    std::string textureFile;
+    CTMcontext context = nullptr;
+    std::string bytes; // the compressed mesh
+    bool saved = false;
+    ~PendingMesh()
+    {
+        if (context)
+            ctmFreeContext(context);
+    }
+};
+
+namespace {
+
+// Meshes compressed together: OpenCTM starts its compressor anew for every
+// mesh, which costs more than compressing a mesh of a few thousand
+// triangles, so a batch goes to as many threads as the machine has.
+constexpr size_t kBatchMeshes = 64;
+
+} // namespace
+
 CqnPublishVNP::~CqnPublishVNP()
 {
     for (auto& file : ctmContexts)
@@ -163,31 +192,84 @@ PackageStatus CqnPublishVNP::WriteCtmMesh(const std::string& fileName, uint32_t 
         fileName == "..")
         return PackageStatus::eWriteFailed;
 
-    CTMcontext context = ctmNewContext(CTM_EXPORT);
-    if (!context)
-        return PackageStatus::eWriteFailed;
-    std::unique_ptr<void, void (*)(void*)> guard(
-        context, [](void* c) { ctmFreeContext(static_cast<CTMcontext>(c)); });
-    ctmDefineMesh(context, vertices, vertexCount, indices, triangleCount, normals);
-    if (texCoords)
-        ctmAddUVMap(context, texCoords, "UVMap1",
-                    textureFile.empty() ? nullptr : textureFile.c_str());
-    if (ctmGetError(context) != CTM_NONE)
-        return PackageStatus::eBadMesh;
+    if (m_geometryStatus != PackageStatus::eOk)
+        return m_geometryStatus;
 
-    // The mesh is formed in memory and appended whole, so a failed save
-    // leaves the file as it was and later meshes keep their positions.
-    std::string bytes;
-    ctmSaveCustom(context, appendToString, &bytes);
-    if (ctmGetError(context) != CTM_NONE)
-        return PackageStatus::eBadMesh;
-    const std::string path = narrowPath(geometryFolder) + fileName;
-    FILE* file = std::fopen(path.c_str(), "ab");
-    if (!file)
+    // The mesh is defined now, on copies of its arrays, so that OpenCTM
+    // refuses it here if at all; only its compression waits.
+    auto mesh = std::make_unique<PendingMesh>();
+    mesh->fileName = fileName;
+    mesh->vertices.assign(vertices, vertices + n3);
+    mesh->indices.assign(indices, indices + size_t(triangleCount) * 3);
+    if (normals)
+        mesh->normals.assign(normals, normals + n3);
+    if (texCoords)
+        mesh->texCoords.assign(texCoords, texCoords + size_t(vertexCount) * 2);
+    mesh->textureFile = textureFile;
+    mesh->context = ctmNewContext(CTM_EXPORT);
+    if (!mesh->context)
         return PackageStatus::eWriteFailed;
-    bool saved = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    saved = std::fclose(file) == 0 && saved;
-    return saved ? PackageStatus::eOk : PackageStatus::eWriteFailed;
+    ctmDefineMesh(mesh->context, mesh->vertices.data(), vertexCount, mesh->indices.data(),
+                  triangleCount, normals ? mesh->normals.data() : nullptr);
+    if (texCoords)
+        ctmAddUVMap(mesh->context, mesh->texCoords.data(), "UVMap1",
+                    mesh->textureFile.empty() ? nullptr : mesh->textureFile.c_str());
+    if (ctmGetError(mesh->context) != CTM_NONE)
+        return PackageStatus::eBadMesh;
+    m_pending.push_back(std::move(mesh));
+    if (m_pending.size() >= kBatchMeshes)
+        return FinishGeometry();
+    return PackageStatus::eOk;
+}
+
+PackageStatus CqnPublishVNP::FinishGeometry()
+{
+    if (m_pending.empty() || m_geometryStatus != PackageStatus::eOk) {
+        m_pending.clear();
+        return m_geometryStatus;
+    }
+    // Each mesh is formed in memory, on whichever thread takes it next.
+    std::atomic<size_t> next{0};
+    auto compress = [this, &next]() {
+        for (size_t i = next++; i < m_pending.size(); i = next++) {
+            PendingMesh& m = *m_pending[i];
+            ctmSaveCustom(m.context, appendToString, &m.bytes);
+            m.saved = ctmGetError(m.context) == CTM_NONE;
+        }
+    };
+    const size_t threads =
+        std::min<size_t>(m_pending.size(), std::max(1u, std::thread::hardware_concurrency()));
+    std::vector<std::thread> workers;
+    for (size_t t = 1; t < threads; ++t)
+        workers.emplace_back(compress);
+    compress();
+    for (std::thread& w : workers)
+        w.join();
+
+    // Appended whole and in order: every mesh takes the position its index
+    // names. A mesh that could not be stored fails the package.
+    FILE* file = nullptr;
+    std::string open;
+    for (const auto& m : m_pending) {
+        if (!m->saved) {
+            m_geometryStatus = PackageStatus::eWriteFailed;
+            break;
+        }
+        if (!file || m->fileName != open) {
+            if (file && std::fclose(file) != 0)
+                m_geometryStatus = PackageStatus::eWriteFailed;
+            open = m->fileName;
+            file = std::fopen((narrowPath(geometryFolder) + open).c_str(), "ab");
+        }
+        if (!file || std::fwrite(m->bytes.data(), 1, m->bytes.size(), file) != m->bytes.size()) {
+            m_geometryStatus = PackageStatus::eWriteFailed;
+            break;
+        }
+    }
+    if (file && std::fclose(file) != 0)
+        m_geometryStatus = PackageStatus::eWriteFailed;
+    m_pending.clear();
+    return m_geometryStatus;
 }
 
 std::string CqnPublishVNP::RegisterMaterial(const std::string& colour, const std::string& image,
@@ -214,6 +296,8 @@ PackageStatus CqnPublishVNP::PublishVNP()
 {
     if (!m_ok || mode != 0)
         return PackageStatus::eWriteFailed;
+    if (FinishGeometry() != PackageStatus::eOk)
+        return m_geometryStatus;
     {
         Json::Value root;
         Json::CharReaderBuilder builder;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -497,6 +498,55 @@ std::string readFile(const std::wstring& path)
 }
 
 } // namespace
+
+TEST_F(PackageTest, ManyMeshesKeepTheirPositionsInTheirFiles)
+{
+    // More meshes than one compression batch, in two files, and interleaved
+    // between the files at the end: mesh k of file f has k + 1 triangles
+    // (file 1: k + 2), each a fan of its own.
+    const std::wstring package = folder + L"many.vnp";
+    auto fan = [](uint32_t triangles) {
+        std::vector<float> v{0, 0, 0};
+        std::vector<uint32_t> idx;
+        for (uint32_t t = 0; t <= triangles; ++t)
+            v.insert(v.end(), {float(t), 1.0f, float(t % 3)});
+        for (uint32_t t = 0; t < triangles; ++t)
+            idx.insert(idx.end(), {0, t + 1, t + 2});
+        return std::make_pair(v, idx);
+    };
+    std::map<std::string, uint32_t> counts;
+    {
+        CqnPublishVNP writer(package, 0);
+        ASSERT_TRUE(writer.ok());
+        auto write = [&](const std::string& file) {
+            const uint32_t k = counts[file]++;
+            const auto mesh = fan(k + 1 + uint32_t(file == "1"));
+            ASSERT_EQ(writer.WriteCtmMesh(file, uint32_t(mesh.first.size() / 3), mesh.first.data(),
+                                          mesh.second.data(), uint32_t(mesh.second.size() / 3),
+                                          nullptr, nullptr, ""),
+                      PackageStatus::eOk);
+        };
+        for (int i = 0; i < 150; ++i)
+            write("0");
+        for (int i = 0; i < 70; ++i)
+            write(i % 2 ? "0" : "1");
+        Json::Value group;
+        writer.baseInfoText = "{}";
+        writer.geometryMetadataText = geometryMetadata({group, group});
+        ASSERT_EQ(writer.PublishVNP(), PackageStatus::eOk);
+    }
+    CqnPublishVNP reader(package, 1);
+    ASSERT_EQ(reader.ReadPackage(), PackageStatus::eOk);
+    for (const auto& file : counts) {
+        ASSERT_EQ(reader.ctmContexts[file.first].size(), file.second) << file.first;
+        for (uint32_t k = 0; k < file.second; ++k) {
+            CTMcontext c = static_cast<CTMcontext>(reader.FindCtmContext(file.first, k));
+            ASSERT_NE(c, nullptr);
+            EXPECT_EQ(ctmGetInteger(c, CTM_TRIANGLE_COUNT), k + 1 + uint32_t(file.first == "1"))
+                << file.first << " " << k;
+        }
+    }
+}
 
 TEST_F(PackageTest, ReaderFindsMeshesAndMaterialsByTheirIds)
 {

@@ -151,13 +151,7 @@ bool ReadProjectIndexFile(const std::wstring& path, ProjectIndexContent& content
                           ProjectIndexSections& found, std::wstring& error)
 {
     std::string bytes;
-    std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(vyplat::toFsPath(path).c_str(), "rb"),
-                                            &std::fclose);
-    char buffer[65536];
-    size_t n = 0;
-    while (f && (n = std::fread(buffer, 1, sizeof buffer, f.get())) > 0)
-        bytes.append(buffer, n);
-    if (!f || std::ferror(f.get())) {
+    if (!vyplat::readFileBytes(path, bytes)) {
         error = L"无法读取工程索引：" + vyplat::utf8ToWide(std::strerror(errno));
         return false;
     }

@@ -146,22 +146,18 @@ RoamFileStatus CQnRoamOperate::LoadRoamData(const std::wstring& path)
 {
     if (vyplat::linkKind(path) == vyplat::PathKind::None)
         return RoamFileStatus::eMissing;
-    FILE* in = vyplat::pathKind(path) == vyplat::PathKind::Folder
-                   ? nullptr
-                   : vyplat::openFileNoFollow(path, "rb");
-    if (!in) {
-        logOpenFailure(path, vyplat::pathKind(path) == vyplat::PathKind::Folder ? EISDIR : errno);
+    if (vyplat::pathKind(path) == vyplat::PathKind::Folder) {
+        logOpenFailure(path, EISDIR);
         return RoamFileStatus::eCannotOpen;
     }
     std::string bytes;
-    char buffer[65536];
-    size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0)
-        bytes.append(buffer, n);
-    const bool broken = std::ferror(in) != 0;
-    std::fclose(in);
-    if (broken)
-        return RoamFileStatus::eReadError;
+    if (!vyplat::readFileBytes(path, bytes, false)) {
+        // A file that opened but broke off while being read reports EIO.
+        if (errno == EIO)
+            return RoamFileStatus::eReadError;
+        logOpenFailure(path, errno);
+        return RoamFileStatus::eCannotOpen;
+    }
 
     const std::wstring text = DataFromPathText(bytes);
     if (text.empty())

@@ -1,5 +1,4 @@
 #include "MaterialBrowser.h"
-#include "FileBytes.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -231,7 +230,7 @@ void MaterialBrowser::LoadSettings()
 {
     std::map<std::wstring, std::wstring> values;
     std::string bytes;
-    ReadFileBytes(m_catalogue.SettingsPath(), bytes);
+    vyplat::readFileBytes(m_catalogue.SettingsPath(), bytes, false);
     const std::wstring text = vyplat::ansiToWide(bytes);
     bool inSection = false;
     size_t at = 0;

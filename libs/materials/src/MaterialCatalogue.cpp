@@ -1,5 +1,4 @@
 #include "MaterialCatalogue.h"
-#include "FileBytes.h"
 
 #include <cstdlib>
 #include <memory>
@@ -48,20 +47,6 @@ std::wstring rstrip(std::wstring s)
 }
 
 } // namespace
-
-bool ReadFileBytes(const std::wstring& path, std::string& bytes)
-{
-    FILE* f = vyplat::openFileNoFollow(path, "rb");
-    if (!f)
-        return false;
-    char buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-        bytes.append(buf, n);
-    const bool ok = std::ferror(f) == 0;
-    std::fclose(f);
-    return ok;
-}
 
 MaterialCatalogue::MaterialCatalogue(const std::wstring& root)
 {
@@ -124,7 +109,7 @@ CatalogueStatus MaterialCatalogue::Load()
     if (kind == vyplat::PathKind::None)
         return m_status = CatalogueStatus::eMissing;
     std::string bytes, text;
-    if (kind != vyplat::PathKind::File || !ReadFileBytes(path, bytes)) {
+    if (kind != vyplat::PathKind::File || !vyplat::readFileBytes(path, bytes, false)) {
         m_fileRefused = true;
         return m_status = CatalogueStatus::eUnreadable;
     }

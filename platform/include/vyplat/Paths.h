@@ -34,6 +34,11 @@ VYPLAT_API std::wstring userDataFolder();
 // component; "w"/"a" modes create the file with mode 0600.
 VYPLAT_API FILE* openFileNoFollow(const std::wstring& path, const char* mode);
 
+// Reads the whole file into bytes (replacing them); a link at the last path
+// component is followed unless `followLink` is false. False, with bytes
+// empty and errno telling why, when the file cannot be opened or read.
+VYPLAT_API bool readFileBytes(const std::wstring& path, std::string& bytes, bool followLink = true);
+
 // Writes bytes to a temporary file beside `path`, syncs it and renames it over
 // `path`, so a failure never leaves a half-written file in its place. On
 // failure errno tells why.

@@ -25,7 +25,13 @@ namespace {
 void vertexNormals(VySpTriMesh& mesh, WqArray<QnGePoint>& normals)
 {
     const int n = mesh.GetPoint3dCount();
-    std::vector<double> sum(static_cast<size_t>(n) * 3, 0.0);
+    // The sums are gathered in the normals themselves, sized once: growing
+    // the array point by point, or a second array, costs more than the sums.
+    normals.setLogicalLength(0);
+    normals.setPhysicalLength(n);
+    normals.setLogicalLength(n);
+    for (int i = 0; i < n; ++i)
+        normals[i] = QnGePoint(0.0, 0.0, 0.0);
     const auto& faces = mesh.FaceIndexArray();
     for (int f = 0; f < faces.length(); ++f) {
         const tagGeIndex3* t = faces[f];
@@ -40,17 +46,15 @@ void vertexNormals(VySpTriMesh& mesh, WqArray<QnGePoint>& normals)
         const double vx = c->x - a->x, vy = c->y - a->y, vz = c->z - a->z;
         const double nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
         for (int k : {t->a, t->b, t->c}) {
-            sum[static_cast<size_t>(k) * 3] += nx;
-            sum[static_cast<size_t>(k) * 3 + 1] += ny;
-            sum[static_cast<size_t>(k) * 3 + 2] += nz;
+            normals[k].x += nx;
+            normals[k].y += ny;
+            normals[k].z += nz;
         }
     }
-    normals.setLogicalLength(0);
     for (int i = 0; i < n; ++i) {
-        const double* s = &sum[static_cast<size_t>(i) * 3];
-        const double len = std::sqrt(s[0] * s[0] + s[1] * s[1] + s[2] * s[2]);
-        normals.append(len > 0.0 ? QnGePoint(s[0] / len, s[1] / len, s[2] / len)
-                                 : QnGePoint(0.0, 0.0, 1.0));
+        QnGePoint& s = normals[i];
+        const double len = std::sqrt(s.x * s.x + s.y * s.y + s.z * s.z);
+        s = len > 0.0 ? QnGePoint(s.x / len, s.y / len, s.z / len) : QnGePoint(0.0, 0.0, 1.0);
     }
 }
 

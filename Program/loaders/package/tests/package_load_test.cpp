@@ -64,9 +64,17 @@ public:
         messages.push_back(text.GetString());
     }
 
+    void progress(int step, int count, const CString& text) override
+    {
+        if (step > 0)
+            steps.emplace_back(step, text.GetString());
+        (void)count;
+    }
+
     CString current = L"未知";
     bool answer = false;
     std::vector<std::wstring> questions, messages;
+    std::vector<std::pair<int, std::wstring>> steps;
 };
 
 // Two triangles of a square of side 2 around (x, y, z).
@@ -538,6 +546,25 @@ TEST_F(PackageLoadTest, MeshesKeepTheNormalsTheyCarryAndGetThemOtherwise)
         ASSERT_EQ(normals.length(), m->GetPoint3dCount()) << i;
         for (int k = 0; k < normals.length(); ++k)
             EXPECT_NEAR(normals[k]->z, i == 0 ? -1.0 : 1.0, 1e-6) << i << " " << k;
+    }
+}
+
+TEST_F(PackageLoadTest, ProgressIsShownOncePerPercent)
+{
+    // 250 elements: a step for each percentage, not one per element.
+    std::vector<PackageEntity> entities(250);
+    for (size_t i = 0; i < entities.size(); ++i) {
+        entities[i].guid = "P-" + std::to_string(i);
+        entities[i].meshes.push_back(square(double(i) * 3, 0, 0));
+    }
+    const LoadResult r = load(writePackage(L"progress.vnp", baseInfoWith("", kIdentity), entities));
+    ASSERT_EQ(r.ids.size(), entities.size()) << vyplat::wideToUtf8(r.error);
+    const auto& steps = packageHost.steps;
+    ASSERT_EQ(steps.size(), 100u);
+    for (size_t i = 0; i < steps.size(); ++i) {
+        EXPECT_EQ(steps[i].second, L"读取轻量化文件（" + std::to_wstring(i) + L"%）") << i;
+        if (i > 0)
+            EXPECT_GT(steps[i].first, steps[i - 1].first) << i;
     }
 }
 
