@@ -307,6 +307,9 @@ std::vector<Command> buildTable()
         Row(kMove, "edit.move", "移动", "移动选定的实体").runs(dragSelection),
         Row(kRotate, "edit.rotate", "旋转", "旋转选定的实体").runs(dragSelection),
         Row(kScale, "edit.scale", "缩放", "缩放选定的实体").runs(dragSelection),
+        Row(kMoveFromMenu, "menu.move", "移动", "移动选定的实体").runs(dragSelection),
+        Row(kRotateFromMenu, "menu.rotate", "旋转", "旋转选定的实体").runs(dragSelection),
+        Row(kScaleFromMenu, "menu.scale", "缩放", "缩放选定的实体").runs(dragSelection),
         Row(kCancelEdits, "edit.cancel", "取消编辑", "撤销选定实体的移动、旋转和缩放")
             .runs(cancelEdits),
         Row(kTypeCode, "entity.typeCode", "类型编码", "设置选定实体的类型编码").runs(typeCode),
@@ -322,6 +325,15 @@ std::vector<Command> buildTable()
         Row(kShowColour, "geology.colour", "颜色", "以颜色显示地质体").runs(displayMode),
         Row(kShowTexture, "geology.texture", "纹理", "以纹理显示地质体").runs(displayMode),
         Row(kShowPhoto, "geology.photo", "照片", "以照片显示地质体").runs(displayMode),
+        Row(kRefine, "model.refine", "细腻", "重新计算选定实体的法线，使表面显示更细腻")
+            .runs(refine),
+        Row(kOutlines, "model.outlines", "x显示框线", "显示或隐藏多网格实体的框线")
+            .runs(outlines)
+            .checkedWhen(outlinesShown),
+        Row(kOutlinesRecompute, "model.outlinesRecompute", "重算框线", "重新计算选定实体的框线")
+            .runs(outlines),
+        Row(kOutlinesDelete, "model.outlinesDelete", "删除框线", "删除选定实体的框线")
+            .runs(outlines),
 
         // Field graphs: the elevation's from its split button, the index's
         // and the monitoring points'.
@@ -501,7 +513,8 @@ CommandLayout buildLayout()
           // Dragging the selection, its type code, measuring, and the
           // geology bodies' display and surfaces.
           menu("编辑", {kMove, kRotate, kScale, kCancelEdits, kTypeCode, kDistance, kRockCategory,
-                        kShowColour, kShowTexture, kShowPhoto, kExplode, kRebuildSurface})}},
+                        kShowColour, kShowTexture, kShowPhoto, kExplode, kRebuildSurface, kRefine,
+                        kOutlines, kOutlinesRecompute, kOutlinesDelete})}},
         {"窗口",
          {button(kClassPane), button(kPropertiesPane), button(kAssociationPane),
           button(kDeliveryPane)}},
@@ -534,7 +547,11 @@ CommandLayout buildLayout()
                   {0},
                   {kFind, "查找"},
                   {kEntityLabels, "显示/隐藏文字"},
-                  {kLegend, "显示/隐藏图例"}};
+                  {kLegend, "显示/隐藏图例"},
+                  {0},
+                  {kMoveFromMenu},
+                  {kRotateFromMenu},
+                  {kScaleFromMenu}};
     l.treeKinds = {kTreeIntegrated, kTreeGeology, kTreeMonitoring};
     l.treeToolBar = {kTreeNew,      kTreeDelete,    0, kTreeMoveTop, kTreeMoveUp,
                      kTreeMoveDown, kTreeMoveBottom};
