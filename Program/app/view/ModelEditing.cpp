@@ -320,8 +320,9 @@ int ModelEditing::rebuildSurfaces(int* kept)
                 return;
             // Even triangles about the mesh's mean edge length, in a few
             // passes with one relaxation step each.
+            // The remeshed solid's valid flag is its self-check.
             if (!solid.isotropicRemeshing(meanEdge, {}, {}, {}, 3.0, 1.0, std::sqrt(2.0), false) ||
-                !solid.selfChecking())
+                !solid.isValid())
                 return;
             tris.clear();
             if (!solid.get(tris) || tris.empty())
