@@ -20,6 +20,7 @@
 #include "ProgramLoadHost.h"
 #include "ViewCommands.h"
 #include "orvista/FormatTable.h"
+#include "orvista_bench_program.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -27,17 +28,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
 int entityCount() { return std::getenv("ORV_FIND_BENCH_SMALL") ? 1000 : 100000; }
-
-const std::string& scratch()
-{
-    static const std::string home = "/tmp/orv-find-bench-" + std::to_string(getpid());
-    return home;
-}
 
 std::wstring nameOf(int i)
 {
@@ -46,55 +40,30 @@ std::wstring nameOf(int i)
     return text;
 }
 
-// The program with the model and the added entities; null when it did not
+// The program with the model and the added entities: a grid of small
+// triangles over the model's ground, one entity each. Null when it did not
 // start.
 OrvistaApp* program()
 {
-    static OrvistaApp* app = [] {
-        const std::string& home = scratch();
-        std::system(("mkdir -p '" + home + "'").c_str());
-        setenv("XDG_CONFIG_HOME", home.c_str(), 1);
-        setenv("XDG_DATA_HOME", home.c_str(), 1);
-        OrvistaApp::setDefaultSurfaceFormat();
-        static int argc = 1;
-        static char name[] = "OrvistaFindBench";
-        static char* argv[] = {name, nullptr};
-        new QApplication(argc, argv);
-        auto* a = new OrvistaApp;
-        if (!a->initInstance({QStringLiteral("Orvista"), QStringLiteral("--size"),
-                              QStringLiteral("1000x700"), QStringLiteral("--no-message-boxes")}))
-            return static_cast<OrvistaApp*>(nullptr);
-        const std::string path = home + "/find.qnqmd";
-        if (!WriteGeoFixture(path, GeoFixtureOptions()) ||
-            !a->document()->open(QString::fromStdString(path)))
-            return static_cast<OrvistaApp*>(nullptr);
-        // A grid of small triangles over the model's ground, one entity each.
-        const int n = entityCount();
-        for (int i = 0; i < n; ++i) {
-            const double x = kGeoFixtureBaseX + (i % 400) * 0.5;
-            const double y = kGeoFixtureBaseY + (i / 400) * 0.5;
-            LoadMeshData mesh;
-            mesh.points = {{x, y, 110.0}, {x + 0.4, y, 110.0}, {x, y + 0.4, 110.0}};
-            mesh.triangles = {{0, 1, 2}};
-            wchar_t code[32];
-            std::swprintf(code, 32, L"GJ-%06d", i);
-            orvista::LoadResult result;
-            if (orvista::AddMeshEntity(a->document()->host(), mesh,
-                                       {nameOf(i), code, L"构件", 0x808080, L""}, result)
-                    .isNull())
-                return static_cast<OrvistaApp*>(nullptr);
-        }
-        a->mainFrame()->view()->zoomAll();
-        std::atexit([] {
-            OrvistaApp* app = program();
-            app->exitInstance(0);
-            delete app;
-            delete qApp;
-            std::system(("rm -rf '" + scratch() + "'").c_str());
+    return orvbench::startProgram(
+        "OrvistaFindBench", "orv-find", GeoFixtureOptions(), [](OrvistaApp* a) {
+            const int n = entityCount();
+            for (int i = 0; i < n; ++i) {
+                const double x = kGeoFixtureBaseX + (i % 400) * 0.5;
+                const double y = kGeoFixtureBaseY + (i / 400) * 0.5;
+                LoadMeshData mesh;
+                mesh.points = {{x, y, 110.0}, {x + 0.4, y, 110.0}, {x, y + 0.4, 110.0}};
+                mesh.triangles = {{0, 1, 2}};
+                wchar_t code[32];
+                std::swprintf(code, 32, L"GJ-%06d", i);
+                orvista::LoadResult result;
+                if (orvista::AddMeshEntity(a->document()->host(), mesh,
+                                           {nameOf(i), code, L"构件", 0x808080, L""}, result)
+                        .isNull())
+                    return false;
+            }
+            return true;
         });
-        return a;
-    }();
-    return app;
 }
 
 // Runs the work and waits (at most 60 s) for the view's next frame; the
