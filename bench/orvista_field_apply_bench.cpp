@@ -7,7 +7,6 @@
 // view. The goal: each colouring under 2 s. Needs an X display (Xvfb).
 #include <benchmark/benchmark.h>
 
-#include "program_bench.h"
 
 #include "Document.h"
 #include "EntityHelpers.h"
@@ -16,6 +15,7 @@
 #include "MainFrame.h"
 #include "ModelView.h"
 #include "OrvistaApp.h"
+#include "orvista_bench_program.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -27,16 +27,16 @@
 #include <cstdlib>
 #include <random>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
+// The program with 50 bodies of 20000 triangles (2 in the smoke run).
 OrvistaApp* program()
 {
     GeoFixtureOptions o;
     o.extraBodies = std::getenv("ORV_FIELD_BENCH_SMALL") ? 2 : 50;
     o.bodyTriangles = 20000;
-    return vybench::startProgram("orv-field-bench", o);
+    return orvbench::startProgram("OrvistaFieldApplyBench", "orv-field", o);
 }
 
 // Runs "redrawall" and waits (at most 60 s) for the view's next frame.

@@ -12,7 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench_pairs.h"
-#include "program_bench.h"
+#include "orvista_bench_program.h"
 
 #include "EntityHelpers.h"
 #include "GraphicsModule.h"
@@ -43,9 +43,12 @@ QSize pictureSize() { return small() ? QSize(640, 360) : QSize(1280, 720); }
 constexpr double kRate = 29.97;
 constexpr int kRecordedPerSecond = 29;
 
-std::string scratch() { return vybench::programScratch(); }
+std::string scratch() { return orvbench::programScratch(); }
 
-OrvistaApp* program() { return vybench::startProgram("orv-roam-video-bench", GeoFixtureOptions()); }
+OrvistaApp* program()
+{
+    return orvbench::startProgram("OrvistaRoamVideoBench", "orv-roam-video", GeoFixtureOptions());
+}
 
 // A camera path that sinks from high above the model towards it, looking
 // down, long enough for frameCount() pictures: the view records one per

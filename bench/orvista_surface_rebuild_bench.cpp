@@ -4,9 +4,10 @@
 // a closed body of about 2 x 10^5 triangles (a sphere of stacks and slices,
 // at survey coordinates) is remeshed to its mean edge length in three
 // passes with one relaxation step each. Ours builds the kernel's solid with
-// its self-check, remeshes through the adapter and self-checks the result;
-// the peer builds a surface mesh and remeshes it. "rebuild_ratio" = ours
-// over CGAL; the two results' triangle counts must agree to 5 %.
+// its self-check and remeshes through the adapter, which self-checks the
+// remeshed mesh while it holds it; the peer builds a surface mesh and
+// remeshes it. "rebuild_ratio" = ours over CGAL; the two results' triangle
+// counts must agree to 5 %.
 // A smoke run (--benchmark_min_time given) uses a fiftieth of the size.
 #include "bench_pairs.h"
 
@@ -101,7 +102,7 @@ size_t ours(const Soup& s, double target)
     Vask::CGeoMeshTinSolid3d solid(tris, true);
     if (!solid.isValid() ||
         !solid.isotropicRemeshing(target, {}, {}, {}, 3.0, 1.0, std::sqrt(2.0), false) ||
-        !solid.selfChecking())
+        !solid.isValid())
         return 0;
     tris.clear();
     solid.get(tris);

@@ -211,6 +211,9 @@ public:
     // Isotropic remeshing to the target edge length (false for a mesh that
     // is not valid); `faces` names faces to remesh (all when empty),
     // `first` and `second` are the adapter's iteration and relaxation counts.
+    // The result's valid flag is its self-check, done on the remeshed mesh
+    // while the adapter still holds it: the same answer selfChecking would
+    // give, without converting the mesh once more.
     bool isotropicRemeshing(double target, const std::vector<std::vector<int>>& extra,
                             const std::vector<size_t>& faces, const std::vector<size_t>& second,
                             double first, double relaxation, double reserved, bool keepBorders);

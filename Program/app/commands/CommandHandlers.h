@@ -66,6 +66,9 @@ bool exploded(const MainFrame& frame, const Command& c);
 void rockCategory(MainFrame& frame, const Command& c);
 void rebuildSurface(MainFrame& frame, const Command& c);
 void displayMode(MainFrame& frame, const Command& c);
+void refine(MainFrame& frame, const Command& c);
+void outlines(MainFrame& frame, const Command& c);
+bool outlinesShown(const MainFrame& frame, const Command& c);
 
 // The classification trees (TreeHandlers.cpp).
 void treeCommand(MainFrame& frame, const Command& c);

@@ -307,6 +307,9 @@ std::vector<Command> buildTable()
         Row(kMove, "edit.move", "移动", "移动选定的实体").runs(dragSelection),
         Row(kRotate, "edit.rotate", "旋转", "旋转选定的实体").runs(dragSelection),
         Row(kScale, "edit.scale", "缩放", "缩放选定的实体").runs(dragSelection),
+        Row(kMoveFromMenu, "menu.move", "移动", "移动选定的实体").runs(dragSelection),
+        Row(kRotateFromMenu, "menu.rotate", "旋转", "旋转选定的实体").runs(dragSelection),
+        Row(kScaleFromMenu, "menu.scale", "缩放", "缩放选定的实体").runs(dragSelection),
         Row(kCancelEdits, "edit.cancel", "取消编辑", "撤销选定实体的移动、旋转和缩放")
             .runs(cancelEdits),
         Row(kTypeCode, "entity.typeCode", "类型编码", "设置选定实体的类型编码").runs(typeCode),
@@ -340,6 +343,15 @@ std::vector<Command> buildTable()
         Row(kCutRotatePlane, "geocut.rotatePlane", "旋转剖切面", "拖动剖切面旋转").runs(geologyCut),
         Row(kCutStart, "geocut.start", "开始剖切", "按剖切面剖切模型").runs(geologyCut),
         Row(kCutExit, "geocut.exit", "退出剖切", "退出剖切状态").runs(geologyCut),
+        Row(kRefine, "model.refine", "细腻", "重新计算选定实体的法线，使表面显示更细腻")
+            .runs(refine),
+        Row(kOutlines, "model.outlines", "x显示框线", "显示或隐藏多网格实体的框线")
+            .runs(outlines)
+            .checkedWhen(outlinesShown),
+        Row(kOutlinesRecompute, "model.outlinesRecompute", "重算框线", "重新计算选定实体的框线")
+            .runs(outlines),
+        Row(kOutlinesDelete, "model.outlinesDelete", "删除框线", "删除选定实体的框线")
+            .runs(outlines),
 
         // Field graphs: the elevation's from its split button, the index's
         // and the monitoring points'.
@@ -519,7 +531,8 @@ CommandLayout buildLayout()
           // Dragging the selection, its type code, measuring, and the
           // geology bodies' display and surfaces.
           menu("编辑", {kMove, kRotate, kScale, kCancelEdits, kTypeCode, kDistance, kRockCategory,
-                        kShowColour, kShowTexture, kShowPhoto, kExplode, kRebuildSurface})}},
+                        kShowColour, kShowTexture, kShowPhoto, kExplode, kRebuildSurface, kRefine,
+                        kOutlines, kOutlinesRecompute, kOutlinesDelete})}},
         {"窗口",
          {button(kClassPane), button(kPropertiesPane), button(kAssociationPane),
           button(kDeliveryPane)}},
@@ -565,7 +578,11 @@ CommandLayout buildLayout()
                   {0},
                   {kFind, "查找"},
                   {kEntityLabels, "显示/隐藏文字"},
-                  {kLegend, "显示/隐藏图例"}};
+                  {kLegend, "显示/隐藏图例"},
+                  {0},
+                  {kMoveFromMenu},
+                  {kRotateFromMenu},
+                  {kScaleFromMenu}};
     l.treeKinds = {kTreeIntegrated, kTreeGeology, kTreeMonitoring};
     l.treeToolBar = {kTreeNew,      kTreeDelete,    0, kTreeMoveTop, kTreeMoveUp,
                      kTreeMoveDown, kTreeMoveBottom};

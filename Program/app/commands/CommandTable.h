@@ -129,6 +129,10 @@ enum Id : int {
     kMove = 32798,
     kRotate = 32899,
     kScale = 32868,
+    // The same three from the view's context menu.
+    kMoveFromMenu = 32819,
+    kRotateFromMenu = 32820,
+    kScaleFromMenu = 32821,
     kCancelEdits = 32933,
     kTypeCode = 32869,
     // Geology display and model processing.
@@ -138,6 +142,10 @@ enum Id : int {
     kShowColour = 32863,
     kShowTexture = 32864,
     kShowPhoto = 32865,
+    kRefine = 32851,
+    kOutlines = 32852,
+    kOutlinesRecompute = 32853,
+    kOutlinesDelete = 32854,
     kDeliveryPane = 32892,
     // Solid booleans of two selected bodies, and cutting the geology model
     // by a plane or a grid (the last five on the cut category).

@@ -1,6 +1,7 @@
 // The commands that change the entities: dragging the selection and
 // cancelling the drags, the type code, distance measuring, the exploded
-// view, colouring by rock and soil category and rebuilding surfaces.
+// view, colouring by rock and soil category, rebuilding surfaces, smoother
+// normals and the frame lines of meshes.
 #include "CommandHandlers.h"
 
 #include "MainFrame.h"
@@ -8,11 +9,7 @@
 #include "OrvistaApp.h"
 #include "ViewDialogs.h"
 
-#include <QColorDialog>
-#include <QDialogButtonBox>
-#include <QHeaderView>
-#include <QTableWidget>
-#include <QVBoxLayout>
+#include <GeoCutDialogs.h>
 
 namespace handlers {
 
@@ -24,8 +21,11 @@ void dragSelection(MainFrame& frame, const Command& c)
         const char* message;
     } drags[] = {
         {cmd::kMove, 12, "请选中一个或多个实体进行移动。"},
+        {cmd::kMoveFromMenu, 12, "请选中一个或多个实体进行移动。"},
         {cmd::kRotate, 9, "请选中一个或多个实体进行旋转。"},
+        {cmd::kRotateFromMenu, 9, "请选中一个或多个实体进行旋转。"},
         {cmd::kScale, 4, "请选中一个或多个实体进行缩放。"},
+        {cmd::kScaleFromMenu, 4, "请选中一个或多个实体进行缩放。"},
     };
     for (const auto& d : drags)
         if (d.id == c.id)
@@ -49,47 +49,18 @@ bool exploded(const MainFrame& frame, const Command&) { return frame.modelEditin
 
 void rockCategory(MainFrame& frame, const Command&)
 {
-    frame.modelEditing()->colourByCategory([&frame](std::vector<ModelEditing::CategoryRow>& rows) {
-        // One row a code with its sample's name; a double click on the
-        // colour chooses another.
-        QDialog dialog(&frame);
-        dialog.setObjectName(QStringLiteral("CategoryColourDialog"));
-        dialog.setWindowTitle(QStringLiteral("岩土类别"));
-        auto* layout = new QVBoxLayout(&dialog);
-        auto* table = new QTableWidget(static_cast<int>(rows.size()), 3, &dialog);
-        table->setHorizontalHeaderLabels(
-            {QStringLiteral("编号"), QStringLiteral("名称"), QStringLiteral("颜色")});
-        table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        table->horizontalHeader()->setStretchLastSection(true);
-        for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
-            table->setItem(r, 0, new QTableWidgetItem(rows[r].code));
-            table->setItem(r, 1, new QTableWidgetItem(rows[r].name));
-            auto* swatch = new QTableWidgetItem(QStringLiteral("%1,%2,%3")
-                                                    .arg(rows[r].colour.red())
-                                                    .arg(rows[r].colour.green())
-                                                    .arg(rows[r].colour.blue()));
-            swatch->setBackground(rows[r].colour);
-            table->setItem(r, 2, swatch);
-        }
-        QObject::connect(table, &QTableWidget::cellDoubleClicked, &dialog, [&](int r, int) {
-            const QColor chosen = QColorDialog::getColor(rows[r].colour, &dialog);
-            if (!chosen.isValid())
-                return;
-            rows[r].colour = chosen;
-            table->item(r, 2)->setBackground(chosen);
-            table->item(r, 2)->setText(QStringLiteral("%1,%2,%3")
-                                           .arg(chosen.red())
-                                           .arg(chosen.green())
-                                           .arg(chosen.blue()));
-        });
-        layout->addWidget(table);
-        auto* buttons =
-            new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-        QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-        QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-        layout->addWidget(buttons);
-        dialog.resize(420, 300);
-        return dialog.exec() == QDialog::Accepted;
+    frame.modelEditing()->colourByCategory([&frame](const std::vector<DbObjectId>& samples,
+                                                    std::vector<ModelEditing::CategoryRow>& rows) {
+        BodyColourDialog dialog(samples, &frame);
+        dialog.setObjectName(QStringLiteral("BodyColourDialog"));
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+        const size_t n = dialog.Codes().size();
+        for (size_t r = 0; r < n; ++r)
+            rows.push_back({QString::fromWCharArray(dialog.Codes()[r].GetString()),
+                            QString::fromWCharArray(dialog.Names()[r].GetString()),
+                            dialog.Colours()[r]});
+        return true;
     });
 }
 
@@ -103,6 +74,25 @@ void displayMode(MainFrame& frame, const Command& c)
     for (const auto& m : modes)
         if (m.id == c.id)
             frame.modelEditing()->applyDisplayMode(m.mode, m.variant);
+}
+
+void refine(MainFrame& frame, const Command&) { frame.modelEditing()->refineSelection(); }
+
+void outlines(MainFrame& frame, const Command& c)
+{
+    ModelEditing* editing = frame.modelEditing();
+    if (c.id == cmd::kOutlines)
+        editing->toggleOutlines();
+    else if (c.id == cmd::kOutlinesRecompute)
+        editing->recomputeOutlines();
+    else if (c.id == cmd::kOutlinesDelete)
+        editing->deleteOutlines();
+    frame.updateCommandStates();
+}
+
+bool outlinesShown(const MainFrame& frame, const Command&)
+{
+    return frame.modelEditing()->outlinesShown();
 }
 
 } // namespace handlers

@@ -259,14 +259,36 @@ void MainFrame::buildDeliveryPane()
     m_paneShown.insert(m_deliveryDock, false);
     connect(m_deliveryPane, &DeliveryPane::titleChanged, m_deliveryDock,
             &QDockWidget::setWindowTitle);
-    // The item chosen in the classification pane, while the pane is shown.
+    m_deliveryPane->setEntityLookup([this](const CString& guid) {
+        return m_app->document() ? m_app->document()->host().findEntity(guid) : DbObjectId();
+    });
+    // The item chosen in the classification pane, or in its geology tree
+    // while that is shown, as long as the pane is shown.
     auto follow = [this] {
         if (!m_deliveryDock->isVisible())
             return;
+        if (m_classStack->currentWidget() == m_geoPane) {
+            const ViewTreeItem* item = m_geoPane->itemData(m_geoPane->currentItem());
+            m_deliveryPane->showGeologyItem(item ? item->geo : nullptr);
+            return;
+        }
         const ViewTreeItem* item = m_classPane->itemData(m_classPane->currentItem());
         m_deliveryPane->showItem(item ? item->common : nullptr, m_classPane->selectedEntities());
     };
     connect(m_classPane, &QTreeWidget::itemSelectionChanged, m_deliveryPane, follow);
+    connect(m_geoPane, &QTreeWidget::itemSelectionChanged, m_deliveryPane, follow);
+    // The node tree chooses, shows and hides entities as the classification
+    // tree does.
+    connect(m_deliveryPane, &DeliveryPane::nodeEntitiesChosen, this,
+            [this](const std::vector<DbObjectId>& ids) {
+                highlightEntities(ids);
+                m_propPane->showEntities(ids);
+            });
+    connect(m_deliveryPane, &DeliveryPane::nodeVisibilityChanged, this,
+            [this](const std::vector<DbObjectId>& ids, bool shown) {
+                if (m_app->treeEventsEnabled())
+                    showEntities(ids, shown);
+            });
     connect(m_deliveryDock, &QDockWidget::visibilityChanged, m_deliveryPane, [follow](bool shown) {
         if (shown)
             follow();

@@ -90,6 +90,9 @@ public:
     void reportMessage(const QString& text, const QString& caption);
     // A yes/no question with the warning icon; no in the quiet modes.
     bool confirm(const QString& text, const QString& caption);
+    // Whether messages and questions come up as boxes (the start option
+    // "--no-message-boxes" turns them off).
+    void setMessageBoxesShown(bool shown) { m_noMessageBoxes = !shown; }
     bool unattended() const { return m_quitAfterFirstFrame; }
 
 private:

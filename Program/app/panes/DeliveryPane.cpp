@@ -3,6 +3,8 @@
 #include "EntityHelpers.h"
 #include "ViewTreeData.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QDesktopServices>
 #include <QDir>
@@ -12,6 +14,7 @@
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QListView>
+#include <QMenu>
 #include <QMessageBox>
 #include <QSaveFile>
 #include <QStackedWidget>
@@ -20,6 +23,7 @@
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QXmlStreamReader>
 
 #include <NcadErrorStatus.h>
 
@@ -81,9 +85,34 @@ DeliveryPane::DeliveryPane(QWidget* parent) : QWidget(parent)
     m_details->setModel(m_model);
     m_details->setRootIsDecorated(false);
     m_details->setItemsExpandable(false);
+    // The node tree of a geology item; its context menu offers the
+    // explorer's entries, none of which applies to a node.
+    m_nodes = new QTreeWidget(this);
+    m_nodes->setObjectName(QStringLiteral("DeliveryNodeTree"));
+    m_nodes->setHeaderHidden(true);
+    m_nodes->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_nodeMenu = new QMenu(QStringLiteral("资源管理器"), this);
+    static const char* const entries[] = {"打开(&O)", "打开方式(&W)....", nullptr,    "编译(&C)",
+                                          nullptr,    "剪切(&T)",         "复制(&C)", "移除(&R)",
+                                          nullptr,    "属性(&P)..."};
+    for (const char* text : entries) {
+        if (!text) {
+            m_nodeMenu->addSeparator();
+            continue;
+        }
+        m_nodeMenu->addAction(QString::fromUtf8(text))->setEnabled(false);
+    }
+    connect(m_nodes, &QWidget::customContextMenuRequested, this, &DeliveryPane::openNodeMenu);
+    connect(m_nodes, &QTreeWidget::itemChanged, this,
+            [this](QTreeWidgetItem* item, int) { onNodeChanged(item); });
+    connect(m_nodes, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
+        if (item && !m_nodeSyncing)
+            emit nodeEntitiesChosen(nodeEntities(item, false));
+    });
     m_stack->addWidget(m_entities);
     m_stack->addWidget(m_files);
     m_stack->addWidget(m_details);
+    m_stack->addWidget(m_nodes);
     layout->addWidget(m_bar);
     layout->addWidget(m_stack);
 
@@ -119,7 +148,10 @@ DeliveryPane::DeliveryPane(QWidget* parent) : QWidget(parent)
     m_stack->setCurrentWidget(m_entities);
 }
 
-bool DeliveryPane::showsFiles() const { return m_stack->currentWidget() != m_entities; }
+bool DeliveryPane::showsFiles() const
+{
+    return m_stack->currentWidget() == m_files || m_stack->currentWidget() == m_details;
+}
 
 void DeliveryPane::setTitle(const QString& title)
 {
@@ -150,6 +182,126 @@ void DeliveryPane::showItem(const CommonTreeNodeData* item, const std::vector<Db
     if (item)
         m_ids = entities;
     fillEntityList();
+}
+
+void DeliveryPane::showGeologyItem(const GeoTreeNodeData* item)
+{
+    m_bar->hide();
+    setTitle(QStringLiteral("地质模型分类视图"));
+    m_stack->setCurrentWidget(m_nodes);
+    m_nodes->clear();
+    if (!item)
+        return;
+    fillNodeTree(QString::fromWCharArray(item->m_strSubXml.GetString()));
+    if (QTreeWidgetItem* root = m_nodes->topLevelItem(0))
+        m_nodes->setCurrentItem(root);
+}
+
+bool DeliveryPane::fillNodeTree(const QString& xml)
+{
+    m_nodeSyncing = true;
+    m_nodes->clear();
+    // The declaration is left out: the text is already decoded, and the
+    // stored one may name an encoding no reader knows.
+    QString text = xml.trimmed();
+    if (text.startsWith(QLatin1String("<?xml"))) {
+        const int end = text.indexOf(QLatin1String("?>"));
+        text = end < 0 ? QString() : text.mid(end + 2);
+    }
+    QXmlStreamReader reader(text);
+    // The tree item each open element stands for (null for one that
+    // became none: its children go to the item above it).
+    std::vector<QTreeWidgetItem*> open;
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::EndElement) {
+            if (!open.empty())
+                open.pop_back();
+            continue;
+        }
+        if (token != QXmlStreamReader::StartElement)
+            continue;
+        QTreeWidgetItem* parent = nullptr;
+        for (auto it = open.rbegin(); it != open.rend() && !parent; ++it)
+            parent = *it;
+        QTreeWidgetItem* made = nullptr;
+        const QXmlStreamAttributes attrs = reader.attributes();
+        const QString id = attrs.value(QLatin1String("ID")).toString();
+        const QString name = attrs.value(QLatin1String("Name")).toString();
+        if (reader.name() == QLatin1String("Item") && !id.isEmpty() && !name.isEmpty()) {
+            made = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(m_nodes);
+            made->setText(0, name);
+            made->setData(0, Qt::UserRole, id);
+            made->setFlags(made->flags() | Qt::ItemIsUserCheckable);
+            made->setCheckState(0, attrs.value(QLatin1String("IsHide")) == QLatin1String("1")
+                                       ? Qt::Unchecked
+                                       : Qt::Checked);
+        }
+        open.push_back(made);
+    }
+    const bool ok = !reader.hasError();
+    if (!ok)
+        m_nodes->clear();
+    m_nodes->expandToDepth(0);
+    m_nodeSyncing = false;
+    return ok;
+}
+
+std::vector<DbObjectId> DeliveryPane::nodeEntities(const QTreeWidgetItem* item,
+                                                   bool checkedOnly) const
+{
+    std::vector<DbObjectId> ids;
+    std::vector<const QTreeWidgetItem*> todo{item};
+    while (!todo.empty()) {
+        const QTreeWidgetItem* at = todo.back();
+        todo.pop_back();
+        if (!at || (checkedOnly && at->checkState(0) == Qt::Unchecked))
+            continue;
+        const DbObjectId id =
+            m_find ? m_find(CString(at->data(0, Qt::UserRole).toString().toStdWString()))
+                   : DbObjectId();
+        if (!id.isNull() && std::find(ids.begin(), ids.end(), id) == ids.end())
+            ids.push_back(id);
+        for (int i = at->childCount() - 1; i >= 0; --i)
+            todo.push_back(at->child(i));
+    }
+    return ids;
+}
+
+void DeliveryPane::onNodeChanged(QTreeWidgetItem* item)
+{
+    if (m_nodeSyncing || !item)
+        return;
+    // As in the classification tree: a checked item checks the items above
+    // it, and the items below follow it; checking shows the entities of
+    // the checked items below, unchecking hides all of them.
+    const bool checked = item->checkState(0) != Qt::Unchecked;
+    m_nodeSyncing = true;
+    if (checked)
+        for (QTreeWidgetItem* up = item->parent(); up; up = up->parent())
+            up->setCheckState(0, Qt::Checked);
+    std::vector<QTreeWidgetItem*> todo;
+    for (int i = 0; i < item->childCount(); ++i)
+        todo.push_back(item->child(i));
+    while (!todo.empty()) {
+        QTreeWidgetItem* at = todo.back();
+        todo.pop_back();
+        at->setCheckState(0, checked ? Qt::Checked : Qt::Unchecked);
+        for (int i = 0; i < at->childCount(); ++i)
+            todo.push_back(at->child(i));
+    }
+    m_nodeSyncing = false;
+    const std::vector<DbObjectId> ids = nodeEntities(item, checked);
+    if (!ids.empty())
+        emit nodeVisibilityChanged(ids, checked);
+}
+
+void DeliveryPane::openNodeMenu(const QPoint& at)
+{
+    if (QTreeWidgetItem* item = m_nodes->itemAt(at))
+        m_nodes->setCurrentItem(item);
+    m_nodes->setFocus();
+    m_nodeMenu->popup(m_nodes->viewport()->mapToGlobal(at));
 }
 
 void DeliveryPane::fillEntityList()

@@ -1195,10 +1195,12 @@ TEST_F(ViewCommands, TheViewsToolBarAndEditMenuRunTheViewCommands)
     QStringList texts;
     for (QAction* a : menu->actions())
         texts << (a->isSeparator() ? QString() : a->text());
-    EXPECT_EQ(texts, (QStringList{QStringLiteral("全部选择"), QStringLiteral("反向选择"), QString(),
-                                  QStringLiteral("着色"), QStringLiteral("网格"), QString(),
-                                  QStringLiteral("查找"), QStringLiteral("显示/隐藏文字"),
-                                  QStringLiteral("显示/隐藏图例")}));
+    EXPECT_EQ(texts,
+              (QStringList{QStringLiteral("全部选择"), QStringLiteral("反向选择"), QString(),
+                           QStringLiteral("着色"), QStringLiteral("网格"), QString(),
+                           QStringLiteral("查找"), QStringLiteral("显示/隐藏文字"),
+                           QStringLiteral("显示/隐藏图例"), QString(), QStringLiteral("移动"),
+                           QStringLiteral("旋转"), QStringLiteral("缩放")}));
     menu->actions().at(0)->trigger(); // "全部选择"
     menu->close();
     std::vector<DbObjectId> chosen = frameworkSelection();

@@ -7,21 +7,28 @@
 #include "ProgramHarness.h"
 
 #include "DeliveryPane.h"
+#include "GeoCutDialogs.h"
 #include "ModelEditing.h"
 #include "ViewDialogs.h"
 #include "TypeCodeDialog.h"
 
 #include "orvista/ItemTreeXml.h"
 
+#include <DbHostApplicationServices.h>
 #include <DragHandler.h>
+#include <QnEntityGraphInfo.h>
 #include <QnGpOsgModelObject.h>
+#include <VyDbDatabase.h>
+#include <VyMulSpTriMesh.h>
 
 #include <VydbRibbonColor.h>
 
-#include <QColorDialog>
+#include <QPushButton>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTableWidget>
+#include <ReportCtrl.h>
 #include <QTemporaryDir>
 #include <QToolBar>
 
@@ -124,6 +131,16 @@ protected:
         s_app->command(QStringLiteral("ModeEngageRotate"));
     }
     static MainFrame* frame() { return s_app->mainFrame(); }
+    // The boxes the program shows while `work` runs, each answered with the
+    // button (the tests run the program without boxes otherwise).
+    static std::vector<QString> boxesOf(QMessageBox::StandardButton button,
+                                        const std::function<void()>& work)
+    {
+        s_app->setMessageBoxesShown(true);
+        std::vector<QString> texts = answeringBoxes(button, work);
+        s_app->setMessageBoxesShown(false);
+        return texts;
+    }
     // Grabs the view until a frame passes the check, at most 50 times.
     static QImage grabUntil(const std::function<bool(const QImage&)>& done)
     {
@@ -195,10 +212,19 @@ TEST_F(ViewEditing, TheSelectionFollowsTheDraggerAndCancellingTheEditPutsItBack)
 TEST_F(ViewEditing, TheRotateAndScaleDraggersAndDistanceMeasuringAreTheViewsModes)
 {
     ModelView* view = frame()->view();
+    // The context menu's copies of the drags say what is missing too.
+    EXPECT_EQ(boxesOf(QMessageBox::Ok, [] { frame()->runCommand("menu.rotate"); }),
+              std::vector<QString>{QStringLiteral("请选中一个或多个实体进行旋转。")});
+    EXPECT_NE(view->mode(), ModelView::Mode::DragEntities);
+
     const DbObjectId body = entityAtCentre();
     ASSERT_FALSE(body.isNull());
     frame()->setSelection({body});
-    for (const auto& c : {std::pair<const char*, int>{"edit.rotate", 9}, {"edit.scale", 4}}) {
+    for (const auto& c : {std::pair<const char*, int>{"edit.rotate", 9},
+                          {"edit.scale", 4},
+                          {"menu.move", 12},
+                          {"menu.rotate", 9},
+                          {"menu.scale", 4}}) {
         frame()->runCommand(c.first);
         EXPECT_EQ(view->mode(), ModelView::Mode::DragEntities) << c.first;
         EXPECT_EQ(view->viewStatus().dragger, c.second) << c.first;
@@ -301,42 +327,78 @@ TEST_F(ViewEditing, ExplodingTwiceBringsEveryBodyBackAndKeepsTheUsersMoves)
 
 TEST_F(ViewEditing, BodiesTakeTheColourOfTheirRockAndSoilCategory)
 {
-    const DbObjectId layer = FindLayerByName(CString(L"工程地质模型"));
-    ASSERT_FALSE(layer.isNull());
-    std::vector<DbObjectId> bodies;
-    CollectEntityIdsOnLayer(bodies, layer);
-    ASSERT_FALSE(bodies.empty());
+    // The bodies and boreholes, and their categories by hand: the distinct
+    // codes in layer order, each with its first entity's name.
+    std::vector<DbObjectId> collected;
+    for (const wchar_t* name : {L"工程地质模型", L"勘察-钻孔"}) {
+        const DbObjectId layer = FindLayerByName(CString(name));
+        std::vector<DbObjectId> on;
+        if (!layer.isNull())
+            CollectEntityIdsOnLayer(on, layer);
+        collected.insert(collected.end(), on.begin(), on.end());
+    }
+    ASSERT_FALSE(collected.empty());
+    std::vector<std::pair<QString, QString>> categories;
+    for (const DbObjectId& id : collected) {
+        const QString code = QString::fromWCharArray(GetEntityCode(id).GetString()).trimmed();
+        const QString name = QString::fromWCharArray(GetEntityName(id).GetString()).trimmed();
+        bool seen = code.isEmpty();
+        for (const auto& c : categories)
+            seen = seen || c.first == code;
+        if (!seen)
+            categories.emplace_back(code, name);
+    }
+    ASSERT_GE(categories.size(), 2u);
+
+    // The standard scheme's colours go round the rows.
+    const std::vector<unsigned long> scheme = {0x0000FFul, 0x00FF00ul, 0xFF0000ul};
     const QImage before = grabView();
-    int rows = 0;
+    std::vector<QString> listed;
     answering(
-        QStringLiteral("CategoryColourDialog"),
-        [&rows](QWidget* w) {
-            auto* table = w->findChild<QTableWidget*>();
-            rows = table->rowCount();
-            // The first category becomes pure green.
-            answering([](QWidget* c) { return qobject_cast<QColorDialog*>(c) != nullptr; },
-                      [](QWidget* c) {
-                          auto* colours = static_cast<QColorDialog*>(c);
-                          colours->setCurrentColor(QColor(0, 255, 0));
-                          colours->accept();
-                      },
-                      [&] { table->cellDoubleClicked(0, 2); });
-            static_cast<QDialog*>(w)->accept();
+        QStringLiteral("BodyColourDialog"),
+        [&](QWidget* w) {
+            auto* dialog = static_cast<BodyColourDialog*>(w);
+            for (int r = 0; r < dialog->List()->rowCount(); ++r)
+                listed.push_back(dialog->List()->item(r, 1)->text());
+            dialog->SetSchemePicker([&scheme] { return scheme; });
+            dialog->SchemeButton()->click();
+            dialog->accept();
         },
         [] { frame()->runCommand("geology.rockCategory"); });
-    ASSERT_GE(rows, 1);
-    // Every body with the first code and the sample's name is green now.
-    const QString firstCode =
-        QString::fromWCharArray(GetEntityCode(bodies[0]).GetString()).trimmed();
-    int green = 0;
-    for (const DbObjectId& id : bodies) {
-        auto mesh = model().find(id);
-        if (mesh && mesh->colour == 0x00FF00u)
-            ++green;
+    ASSERT_EQ(listed.size(), categories.size());
+    for (size_t r = 0; r < categories.size(); ++r)
+        EXPECT_EQ(listed[r], categories[r].first) << r;
+
+    // Every entity of a category with the sample's name has the row's
+    // colour; the others kept theirs.
+    int coloured = 0;
+    for (const DbObjectId& id : collected) {
+        const QString code = QString::fromWCharArray(GetEntityCode(id).GetString()).trimmed();
+        const QString name = QString::fromWCharArray(GetEntityName(id).GetString()).trimmed();
+        for (size_t r = 0; r < categories.size(); ++r)
+            if (categories[r].first == code && categories[r].second == name) {
+                auto mesh = model().find(id);
+                ASSERT_TRUE(mesh);
+                EXPECT_EQ(mesh->colour, scheme[r % scheme.size()]) << code.toStdString();
+                ++coloured;
+            }
     }
-    EXPECT_GE(green, 1) << firstCode.toStdString();
-    const QImage after = grabView();
+    EXPECT_GE(coloured, static_cast<int>(categories.size()));
+    const QImage after = grabUntil([&](const QImage& i) { return differingPixels(before, i) > 0; });
     EXPECT_GT(differingPixels(before, after), 0);
+
+    // Cancelled: nothing changes.
+    const auto kept = model().find(collected[0]);
+    answering(
+        QStringLiteral("BodyColourDialog"),
+        [&](QWidget* w) {
+            auto* dialog = static_cast<BodyColourDialog*>(w);
+            dialog->SetSchemePicker([] { return std::vector<unsigned long>{0x123456ul}; });
+            dialog->SchemeButton()->click();
+            dialog->reject();
+        },
+        [] { frame()->runCommand("geology.rockCategory"); });
+    EXPECT_EQ(model().find(collected[0])->colour, kept->colour);
 }
 
 TEST_F(ViewEditing, TheColourDisplayModeClearsTheRampAndSwitchesEveryShownBody)
@@ -395,6 +457,177 @@ TEST_F(ViewEditing, ABodysSurfaceIsRebuiltAndTheOthersKeepTheirMeshes)
     // Nothing selected: nothing is rebuilt.
     frame()->setSelection({});
     EXPECT_EQ(frame()->modelEditing()->rebuildSurfaces(&kept), 0);
+}
+
+namespace {
+
+// A closed box from lo to hi: eight corners, twelve outward triangles.
+VySpTriMesh* boxMesh(const QnGePoint& lo, const QnGePoint& hi)
+{
+    WqArray<QnGePoint> points;
+    for (int k = 0; k < 8; ++k)
+        points.append(QnGePoint(k & 1 ? hi.x : lo.x, k & 2 ? hi.y : lo.y, k & 4 ? hi.z : lo.z));
+    WqArray<int> faces;
+    for (int i : {0, 2, 3, 0, 3, 1, 4, 5, 7, 4, 7, 6, 0, 1, 5, 0, 5, 4,
+                  2, 6, 7, 2, 7, 3, 0, 4, 6, 0, 6, 2, 1, 3, 7, 1, 7, 5})
+        faces.append(i);
+    auto* mesh = new VySpTriMesh();
+    mesh->PointArray(points);
+    mesh->FaceIndexArray(faces);
+    return mesh;
+}
+
+DbObjectId addEntity(VyDbEntity* entity)
+{
+    DbObjectId id;
+    VyDbDatabase* db = dbHostApplicationServices()->workingDatabase();
+    if (db->addWqDbEntity(id, entity) != Ncad::eOk) {
+        delete entity;
+        return DbObjectId();
+    }
+    entity->close();
+    return id;
+}
+
+void eraseEntity(const DbObjectId& id)
+{
+    QnDbEntity* entity = nullptr;
+    if (vydbOpenQnDbEntity(entity, id, WqDb::kForWrite) != Ncad::eOk || !entity)
+        return;
+    entity->erase(true);
+    entity->close();
+}
+
+// The frame-line point pairs of an entity's graph info (-1 when it has none).
+int outlineSegments(const DbObjectId& id)
+{
+    QnDbEntity* entity = nullptr;
+    if (vydbOpenQnDbEntity(entity, id, WqDb::kForRead) != Ncad::eOk || !entity)
+        return -1;
+    const QnEntityGraphInfo* info = VyDbEntity::cast(entity)->GetEntityGeoInfo();
+    int pairs = info ? 0 : -1;
+    for (int n = 1; info && n <= info->GetSubOutLineNumGeo(); ++n) {
+        WqArray<QnGePoint> points;
+        QnGeMatrix matrix;
+        info->GetGeoOutLineData(n, points, matrix);
+        pairs += points.length() / 2;
+    }
+    entity->close();
+    return pairs;
+}
+
+// Dark pixels (the frame lines' grey) of an image.
+int darkPixels(const QImage& image)
+{
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb c = image.pixel(x, y);
+            n += qRed(c) < 60 && qGreen(c) < 60 && qBlue(c) < 60;
+        }
+    return n;
+}
+
+} // namespace
+
+TEST_F(ViewEditing, RefiningGivesTheSelectedMeshSmoothNormalsSplitAtItsEdges)
+{
+    // Nothing selected: the message, and nothing else.
+    EXPECT_EQ(boxesOf(QMessageBox::Ok, [] { frame()->runCommand("model.refine"); }),
+              std::vector<QString>{QStringLiteral("请选中一个或多个实体进行实体细腻化。")});
+
+    const orvista::Box3 all = model().extents();
+    const QnGePoint lo(all.min[0], all.min[1], all.max[2] + 5);
+    const DbObjectId box = addEntity(boxMesh(lo, QnGePoint(lo.x + 10, lo.y + 10, lo.z + 10)));
+    ASSERT_FALSE(box.isNull());
+    s_app->command(QStringLiteral("redrawall"));
+    grabView();
+    frame()->setSelection({box});
+    frame()->runCommand("model.refine");
+
+    // A box's faces meet at right angles: every corner splits into one
+    // vertex per face, each with that face's outward normal.
+    QnDbEntity* entity = nullptr;
+    ASSERT_EQ(vydbOpenQnDbEntity(entity, box, WqDb::kForRead), Ncad::eOk);
+    auto* mesh = VySpTriMesh::cast(entity);
+    const VyDbPointPtrArray& normals = *mesh->GetGeNormal3dPtrArray();
+    const VyDbIndexPtrArray& byNormal = *mesh->GetGeNormaIndexArray();
+    const VyDbPointPtrArray& points = *mesh->Get3dPtrArrayOriginal();
+    const VyDbIndexPtrArray& faces = *mesh->GetGeFaceIndexArrayOriginal();
+    ASSERT_EQ(byNormal.length(), 12);
+    ASSERT_EQ(faces.length(), 12);
+    EXPECT_EQ(normals.length(), 24);
+    for (int t = 0; t < 12; ++t) {
+        // The face's own normal, by hand.
+        const QnGePoint &a = *points[faces[t]->a], &b = *points[faces[t]->b],
+                        &c = *points[faces[t]->c];
+        const QnGeVector n = (b - a).crossProduct(c - a).normal();
+        for (int corner : {byNormal[t]->a, byNormal[t]->b, byNormal[t]->c}) {
+            ASSERT_TRUE(corner >= 0 && corner < normals.length());
+            const QnGePoint& m = *normals[corner];
+            EXPECT_NEAR(m.x * n.x + m.y * n.y + m.z * n.z, 1.0, 1e-6) << t;
+        }
+    }
+    entity->close();
+    frame()->setSelection({});
+    eraseEntity(box);
+}
+
+TEST_F(ViewEditing, FrameLinesAreWorkedOutShownAndDeletedOnAMultiMesh)
+{
+    // A box of two halves in one multi-mesh, beside the model.
+    const orvista::Box3 all = model().extents();
+    const double x = all.max[0] + 5, y = (all.min[1] + all.max[1]) / 2, z = all.max[2];
+    auto* multi = new VyMulSpTriMesh();
+    multi->AddTriMesh(boxMesh(QnGePoint(x, y, z - 20), QnGePoint(x + 20, y + 20, z)));
+    multi->AddTriMesh(boxMesh(QnGePoint(x + 30, y, z - 20), QnGePoint(x + 50, y + 20, z)));
+    multi->SetEntColor(0xFFFFFF);
+    const DbObjectId id = addEntity(multi);
+    ASSERT_FALSE(id.isNull());
+    s_app->command(QStringLiteral("redrawall"));
+    frame()->view()->zoomAll();
+    const QImage plain = grabView();
+
+    // Deleting with nothing selected asks nothing.
+    EXPECT_TRUE(
+        boxesOf(QMessageBox::Yes, [] { frame()->runCommand("model.outlinesDelete"); }).empty());
+
+    // Worked out: a box's twelve edges each, no face diagonal.
+    frame()->setSelection({id});
+    EXPECT_TRUE(
+        boxesOf(QMessageBox::Yes, [] { frame()->runCommand("model.outlinesRecompute"); }).empty());
+    EXPECT_EQ(outlineSegments(id), 24);
+
+    // Shown and hidden again by the switch.
+    frame()->setSelection({});
+    EXPECT_FALSE(frame()->action("model.outlines")->isChecked());
+    frame()->runCommand("model.outlines");
+    EXPECT_TRUE(frame()->action("model.outlines")->isChecked());
+    const QImage shown =
+        grabUntil([&](const QImage& i) { return darkPixels(i) > darkPixels(plain) + 50; });
+    EXPECT_GT(darkPixels(shown), darkPixels(plain) + 50);
+    frame()->runCommand("model.outlines");
+    EXPECT_FALSE(frame()->action("model.outlines")->isChecked());
+    const QImage hidden =
+        grabUntil([&](const QImage& i) { return darkPixels(i) < darkPixels(plain) + 10; });
+    EXPECT_LT(darkPixels(hidden), darkPixels(plain) + 10);
+
+    // Working them out again asks first; no keeps them.
+    frame()->setSelection({id});
+    std::vector<QString> asked =
+        boxesOf(QMessageBox::No, [] { frame()->runCommand("model.outlinesRecompute"); });
+    EXPECT_EQ(asked, std::vector<QString>{QStringLiteral("是否覆盖原有框线？(不可恢复)")});
+    EXPECT_EQ(outlineSegments(id), 24);
+
+    // Deleting asks too: no keeps them, yes deletes them.
+    asked = boxesOf(QMessageBox::No, [] { frame()->runCommand("model.outlinesDelete"); });
+    EXPECT_EQ(asked, std::vector<QString>{QStringLiteral("是否删除框线？(不可恢复)")});
+    EXPECT_EQ(outlineSegments(id), 24);
+    boxesOf(QMessageBox::Yes, [] { frame()->runCommand("model.outlinesDelete"); });
+    EXPECT_EQ(outlineSegments(id), 0);
+
+    frame()->setSelection({});
+    eraseEntity(id);
 }
 
 namespace {
@@ -493,4 +726,86 @@ TEST_F(ViewEditing, TheDeliveryPaneListsTheChosenItemsEntitiesOrItsDeliveryFiles
 
     f->runCommand("pane.delivery");
     EXPECT_FALSE(f->deliveryDock()->isVisible());
+}
+
+TEST_F(ViewEditing, TheDeliveryPaneShowsAGeologyItemsNodesAndTheyShowAndHideTheirEntities)
+{
+    MainFrame* f = frame();
+    DeliveryPane* pane = f->deliveryPane();
+    f->runCommand("pane.delivery");
+    ASSERT_TRUE(f->deliveryDock()->isVisible());
+    f->runCommand("tree.geology");
+    ClassTreePane* geology = f->geologyPane();
+    ASSERT_GT(geology->topLevelItemCount(), 0);
+    geology->setCurrentItem(geology->topLevelItem(0));
+    QApplication::processEvents();
+    EXPECT_EQ(f->deliveryDock()->windowTitle(), QStringLiteral("地质模型分类视图"));
+    QTreeWidget* nodes = pane->nodeTree();
+    EXPECT_TRUE(nodes->isVisible());
+    EXPECT_FALSE(pane->toolBar()->isVisible());
+    ASSERT_GT(nodes->topLevelItemCount(), 0);
+    EXPECT_EQ(nodes->currentItem(), nodes->topLevelItem(0));
+
+    // A node whose branch has entities hides them when unchecked and shows
+    // them again when checked.
+    QTreeWidgetItem* withEntities = nullptr;
+    for (QTreeWidgetItemIterator it(nodes); *it && !withEntities; ++it)
+        if ((*it)->parent() && !pane->nodeEntities(*it, false).empty())
+            withEntities = *it;
+    ASSERT_NE(withEntities, nullptr);
+    const std::vector<DbObjectId> ids = pane->nodeEntities(withEntities, false);
+    auto shown = [&] {
+        int n = 0;
+        for (const DbObjectId& id : ids)
+            n += model().find(id)->visible;
+        return n;
+    };
+    EXPECT_EQ(shown(), static_cast<int>(ids.size()));
+    withEntities->setCheckState(0, Qt::Unchecked);
+    EXPECT_EQ(shown(), 0);
+    withEntities->setCheckState(0, Qt::Checked);
+    EXPECT_EQ(shown(), static_cast<int>(ids.size()));
+    // Choosing a node highlights its entities.
+    nodes->setCurrentItem(withEntities);
+    std::vector<DbObjectId> selected = frameworkSelection(), expected = ids;
+    std::sort(selected.begin(), selected.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(selected, expected);
+
+    // The context menu makes the node under the pointer current; none of
+    // the explorer's entries applies to a node.
+    nodes->setCurrentItem(nodes->topLevelItem(0));
+    pane->openNodeMenu(nodes->visualItemRect(withEntities).center());
+    EXPECT_EQ(nodes->currentItem(), withEntities);
+    ASSERT_TRUE(pane->nodeMenu()->isVisible());
+    int entries = 0;
+    for (QAction* a : pane->nodeMenu()->actions())
+        if (!a->isSeparator()) {
+            ++entries;
+            EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+        }
+    EXPECT_EQ(entries, 7);
+    pane->nodeMenu()->hide();
+
+    // The walk: elements without ID or Name are passed over and their
+    // children go to the item above; IsHide "1" leaves a node unchecked;
+    // text that is not XML leaves the tree empty.
+    ASSERT_TRUE(pane->fillNodeTree(QStringLiteral(
+        "<?xml version=\"1.0\" encoding=\"utf - 8\"?><NodeInfo><Item ID=\"a\" Name=\"A\">"
+        "<Group><Item ID=\"b\" Name=\"B\" IsHide=\"1\"/></Group>"
+        "<Item ID=\"\" Name=\"C\"><Item ID=\"d\" Name=\"D\"/></Item></Item>"
+        "<Item ID=\"e\" Name=\"E\"/></NodeInfo>")));
+    ASSERT_EQ(nodes->topLevelItemCount(), 2);
+    QTreeWidgetItem* a = nodes->topLevelItem(0);
+    ASSERT_EQ(a->childCount(), 2);
+    EXPECT_EQ(a->child(0)->text(0), QStringLiteral("B"));
+    EXPECT_EQ(a->child(0)->checkState(0), Qt::Unchecked);
+    EXPECT_EQ(a->child(1)->text(0), QStringLiteral("D"));
+    EXPECT_EQ(a->child(1)->checkState(0), Qt::Checked);
+    EXPECT_EQ(nodes->topLevelItem(1)->text(0), QStringLiteral("E"));
+    EXPECT_FALSE(pane->fillNodeTree(QStringLiteral("<NodeInfo><Item ID='x' Name='X'>")));
+    EXPECT_EQ(nodes->topLevelItemCount(), 0);
+
+    f->runCommand("tree.integrated");
+    f->runCommand("pane.delivery");
 }

@@ -2,6 +2,7 @@
 
 #include "ColourValue.h"
 #include "EntityHelpers.h"
+#include "GraphicsModule.h"
 #include "MainFrame.h"
 #include "ModelView.h"
 #include "OrvistaApp.h"
@@ -13,16 +14,20 @@
 #include <CGeoTriangle3d.h>
 #include <DbHostApplicationServices.h>
 #include <QnDbEntity.h>
+#include <LumevarViewControl.h>
 #include <QnDbExtents.h>
+#include <QnEntityGraphInfo.h>
 #include <QnGeMatrix.h>
 #include <VyDbDatabase.h>
 #include <VyDbEntity.h>
 #include <VyDbOpen.h>
+#include <VyMulSpTriMesh.h>
 #include <VySelectionSets.h>
 #include <VySpTriMesh.h>
 #include <VydbRibbonColor.h>
 #include <tagGeIndex3.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -198,7 +203,7 @@ void ModelEditing::toggleExplode(const std::function<bool()>& ask)
     app->command(QStringLiteral("OPER_ZOOM"));
 }
 
-bool ModelEditing::colourByCategory(const std::function<bool(std::vector<CategoryRow>&)>& choose)
+bool ModelEditing::colourByCategory(const CategoryChooser& choose)
 {
     std::vector<DbObjectId> collected;
     for (const wchar_t* layerName : {L"工程地质模型", L"勘察-钻孔"}) {
@@ -209,45 +214,35 @@ bool ModelEditing::colourByCategory(const std::function<bool(std::vector<Categor
         CollectEntityIdsOnLayer(on, layer);
         collected.insert(collected.end(), on.begin(), on.end());
     }
-    std::vector<CategoryRow> rows;
+    // The first entity of every distinct code is its category's sample.
+    std::vector<DbObjectId> samples;
     std::vector<QString> codes(collected.size()), names(collected.size());
     for (size_t i = 0; i < collected.size(); ++i) {
         codes[i] = trimmedRight(GetEntityCode(collected[i]));
-        names[i] = QString::fromWCharArray(GetEntityName(collected[i]).GetString());
-        if (codes[i].isEmpty())
+        names[i] = trimmedRight(GetEntityName(collected[i]));
+        if (codes[i].isEmpty() ||
+            std::find(codes.begin(), codes.begin() + long(i), codes[i]) != codes.begin() + long(i))
             continue;
-        bool seen = false;
-        for (const CategoryRow& r : rows)
-            seen = seen || r.code == codes[i];
-        if (seen)
-            continue;
-        QColor colour;
-        QnDbEntity* entity = nullptr;
-        if (vydbOpenQnDbEntity(entity, collected[i], WqDb::kForRead) == Ncad::eOk && entity) {
-            if (const VyDbEntity* e = VyDbEntity::cast(entity)) {
-                colour = colourOfValue(uint32_t(e->GetEntColor()));
-            }
-            entity->close();
-        }
-        rows.push_back({codes[i], names[i], colour});
+        samples.push_back(collected[i]);
     }
     OrvistaApp* app = m_frame->app();
-    if (rows.empty()) {
+    if (samples.empty()) {
         app->reportMessage(QStringLiteral("当前模型中没有发现工程地质要素实体。无法进行设置。"),
                            QStringLiteral("提示"));
         return false;
     }
-    if (!choose(rows))
+    std::vector<CategoryRow> rows;
+    if (!choose(samples, rows))
         return true;
     if (VydbRibbonColor* ramp = vygsGetOrCreateRibbonColorData())
         ramp->ClearColor();
+    // Every entity takes the colour of the first row of its code and name.
     for (size_t i = 0; i < collected.size(); ++i)
         for (const CategoryRow& r : rows) {
-            if (r.code != codes[i] || r.name != names[i] || !r.colour.isValid())
+            if (r.code != codes[i] || r.name != names[i])
                 continue;
-            const unsigned long rgb = colourValue(r.colour);
             forEachForWrite({collected[i]}, [&](const DbObjectId&, QnDbEntity* entity) {
-                SetEntityColor(entity, rgb);
+                SetEntityColor(entity, r.colour);
             });
             break;
         }
@@ -326,8 +321,9 @@ int ModelEditing::rebuildSurfaces(int* kept)
                 return;
             // Even triangles about the mesh's mean edge length, in a few
             // passes with one relaxation step each.
+            // The remeshed solid's valid flag is its self-check.
             if (!solid.isotropicRemeshing(meanEdge, {}, {}, {}, 3.0, 1.0, std::sqrt(2.0), false) ||
-                !solid.selfChecking())
+                !solid.isValid())
                 return;
             tris.clear();
             if (!solid.get(tris) || tris.empty())
@@ -374,6 +370,113 @@ bool ModelEditing::applyDisplayMode(int mode, int variant)
     ApplyRenderModeToEntities(visible, mode, variant);
     app->command(QStringLiteral("redrawall"));
     return true;
+}
+
+void ModelEditing::refineSelection()
+{
+    const std::vector<DbObjectId> ids = FrameworkSelection();
+    OrvistaApp* app = m_frame->app();
+    if (ids.empty()) {
+        app->reportMessage(QStringLiteral("请选中一个或多个实体进行实体细腻化。"),
+                           QStringLiteral("提示"));
+        return;
+    }
+    const int count = static_cast<int>(ids.size());
+    m_frame->onProgressStatus(0, count);
+    for (int i = 0; i < count; ++i) {
+        m_frame->onProgressStatus(i + 1, 0,
+                                  QStringLiteral("正在细腻化处理（%1%）").arg(i * 100 / count));
+        RecalcEntityNormals(ids[size_t(i)]);
+    }
+    app->command(QStringLiteral("redrawall"));
+    m_frame->onProgressStatus(-1, 0);
+}
+
+namespace {
+
+bool hasOutlines(const QnDbEntity* entity)
+{
+    const VyDbEntity* e = VyDbEntity::cast(entity);
+    const QnEntityGraphInfo* info = e ? e->GetEntityGeoInfo() : nullptr;
+    return info && info->GetSubOutLineNumGeo() > 0;
+}
+
+} // namespace
+
+void ModelEditing::toggleOutlines()
+{
+    m_outlinesShown = !m_outlinesShown;
+    std::vector<DbObjectId> all;
+    CollectAllEntityIds(all);
+    forEachForWrite(all, [this](const DbObjectId&, QnDbEntity* entity) {
+        if (VyMulSpTriMesh* multi = VyMulSpTriMesh::cast(entity))
+            multi->IsShowOutLine(m_outlinesShown);
+    });
+    m_frame->app()->command(QStringLiteral("redrawall"));
+}
+
+int ModelEditing::recomputeOutlines()
+{
+    const std::vector<DbObjectId> ids = FrameworkSelection();
+    OrvistaApp* app = m_frame->app();
+    if (ids.empty())
+        return 0;
+    bool any = false;
+    for (const DbObjectId& id : ids) {
+        QnDbEntity* entity = nullptr;
+        if (vydbOpenQnDbEntity(entity, id, WqDb::kForRead) != Ncad::eOk || !entity)
+            continue;
+        any = any || hasOutlines(entity);
+        entity->close();
+    }
+    if (any &&
+        !app->confirm(QStringLiteral("是否覆盖原有框线？(不可恢复)"), QStringLiteral("警告")))
+        return 0;
+    const int count = static_cast<int>(ids.size());
+    m_frame->onProgressStatus(0, count);
+    lumevar::ViewControl* control = graphicsControl();
+    int step = 0, outlined = 0;
+    for (const DbObjectId& id : ids) {
+        ++step;
+        m_frame->onProgressStatus(step, 0,
+                                  QStringLiteral("正在绘制框线(%1/%2)：").arg(step).arg(count));
+        forEachForWrite({id}, [&](const DbObjectId&, QnDbEntity* entity) {
+            VyDbEntity* e = VyDbEntity::cast(entity);
+            if (!e)
+                return;
+            e->UpdateGeomData();
+            if (control)
+                control->readOutline(entity->gsNode());
+            if (VyMulSpTriMesh::cast(entity))
+                e->IsShowOutLine(m_outlinesShown);
+            outlined += hasOutlines(entity);
+        });
+    }
+    app->command(QStringLiteral("redrawall"));
+    m_frame->onProgressStatus(-1, 0);
+    return outlined;
+}
+
+int ModelEditing::deleteOutlines()
+{
+    const std::vector<DbObjectId> ids = FrameworkSelection();
+    OrvistaApp* app = m_frame->app();
+    int deleted = 0;
+    if (!ids.empty()) {
+        if (!app->confirm(QStringLiteral("是否删除框线？(不可恢复)"), QStringLiteral("警告")))
+            return 0;
+        forEachForWrite(ids, [&](const DbObjectId&, QnDbEntity* entity) {
+            VyDbEntity* e = VyDbEntity::cast(entity);
+            QnEntityGraphInfo* info = e ? e->GetEntityGeoInfo() : nullptr;
+            if (!info)
+                return;
+            deleted += info->GetSubOutLineNumGeo() > 0;
+            e->UpdateGeomData();
+            info->ClearOutLine();
+        });
+    }
+    app->command(QStringLiteral("redrawall"));
+    return deleted;
 }
 
 void ModelEditing::forgetModel()

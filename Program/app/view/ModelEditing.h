@@ -6,7 +6,6 @@
 #include "DbObjectId.h"
 #include "vyplat/CString.h"
 
-#include <QColor>
 #include <QString>
 
 #include <array>
@@ -44,16 +43,20 @@ public:
     std::array<double, 3> explodeOffset(const DbObjectId& id) const;
 
     // One sample entity per distinct code on the engineering-geology and
-    // borehole layers, with the colour the user gives it.
+    // borehole layers; the colour dialog shows them and answers one row per
+    // sample with the code, name and colour (0x00BBGGRR) the user left, or
+    // false for Cancel.
     struct CategoryRow {
         QString code, name;
-        QColor colour;
+        unsigned long colour = 0;
     };
-    // Samples, then `choose` (the colour dialog: it sets the rows' colours,
-    // false for Cancel), then every collected entity whose code and name
-    // match a row takes its colour. False when there were no samples (the
+    using CategoryChooser =
+        std::function<bool(const std::vector<DbObjectId>& samples, std::vector<CategoryRow>& rows)>;
+    // Samples, then `choose`, then every collected entity takes the colour
+    // of the first row whose code and name match its own (trailing blanks
+    // left out on both sides). False when there were no samples (the
     // message was shown).
-    bool colourByCategory(const std::function<bool(std::vector<CategoryRow>&)>& choose);
+    bool colourByCategory(const CategoryChooser& choose);
 
     // Rebuilds the surfaces of the selected meshes to even triangles about
     // their mean edge length; a mesh whose solid is not sound, or whose
@@ -68,12 +71,31 @@ public:
     // was shown).
     bool applyDisplayMode(int mode, int variant);
 
+    // Smooth normals for the drawn geometry of every selected entity, with a
+    // progress step each (nothing selected: the message is shown).
+    void refineSelection();
+
+    // The frame lines of every multi-mesh in the model shown or hidden (the
+    // state switches at every call).
+    void toggleOutlines();
+    bool outlinesShown() const { return m_outlinesShown; }
+    // The frame lines of the selected entities worked out again from what
+    // is drawn; when one of them has frame lines already, the user is asked
+    // first (no keeps them). The number of entities that have frame lines
+    // afterwards.
+    int recomputeOutlines();
+    // The selected entities' frame lines deleted after the user agreed; with
+    // nothing selected the view is only redrawn. The number of entities
+    // whose frame lines went.
+    int deleteOutlines();
+
     // The model went: the explode state goes with it.
     void forgetModel();
 
 private:
     MainFrame* m_frame;
     bool m_exploded = false;
+    bool m_outlinesShown = false;
     VyDbDatabase* m_explodeDb = nullptr;
     std::map<DbObjectId, std::array<double, 3>> m_offsets;
 };

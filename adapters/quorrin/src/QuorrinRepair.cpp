@@ -391,8 +391,14 @@ bool Tools_CGAL_IsotropicRemeshing(
                                      .protect_constraints(keepBorders));
         m.collect_garbage();
         meshToSoup(m, o, *outCoords, *outIdx);
-        if (status)
+        if (status) {
+            // The verdict is the self-check's: a closed result must also
+            // bound its volume with outward faces.
             *status = meshVerdict(m, wasClosed);
+            if (status->first && wasClosed &&
+                (!PMP::does_bound_a_volume(m) || !PMP::is_outward_oriented(m)))
+                *status = Status(false, "三角网法向未朝外");
+        }
         return true;
     } catch (...) {
         clearOutputs(outCoords, outIdx);

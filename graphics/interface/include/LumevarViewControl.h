@@ -106,6 +106,10 @@ public:
 
     // Recalculates the smooth normals of an entity's drawn geometry.
     virtual void recalcNormals(QnGsNode* node) = 0;
+    // Works out the frame lines of an entity's drawn geometry again into
+    // its graph info (the lines where neighbouring faces meet at an angle);
+    // false without a drawn node or graph info.
+    virtual bool readOutline(QnGsNode* node) = 0;
     // Lets the graphics utilities' section requests find the view's scene,
     // unless a view of their own was registered.
     virtual void shareViewScene() = 0;

@@ -368,6 +368,13 @@ public:
             osgNode->recalcNormals();
     }
 
+    bool readOutline(QnGsNode* node) override
+    {
+        auto* osgNode = dynamic_cast<QnGsOsgNode*>(node);
+        QnEntityGraphInfo* info = nullptr;
+        return osgNode && osgNode->readOutlineInfo(info, true) && info;
+    }
+
     void shareViewScene() override
     {
         auto* utils = dynamic_cast<QnGsOsgUtils*>(vygsGetGsUtils(nullptr));

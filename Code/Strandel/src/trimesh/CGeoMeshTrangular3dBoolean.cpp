@@ -204,6 +204,10 @@ bool CGeoMeshTrangular3d::isotropicRemeshing(double target,
     const bool ok = adapterIsotropicRemeshing(adapter.context(), extra, faces, second, target,
                                               first, relaxation, reserved, keepBorders);
     adapter.context().owner = nullptr;
+    // The adapter judged the crossing faces and, for a solid, the volume;
+    // the structural half of the self-check is the kernel's own.
+    if (ok && m_valid && !structurallySound())
+        m_valid = false;
     return ok;
 }
 

@@ -446,6 +446,27 @@ TEST(MeshRepairs, HoleFillingRepairAndRemeshingLeaveClosedMeshes)
     // Not valid: nothing runs.
     CGeoMeshTinSolid3d none;
     EXPECT_FALSE(none.isotropicRemeshing(0.25, {}, {}, {}, 3, 1, 0, false));
+
+    // The remeshed solid's valid flag is its self-check: a closed box with
+    // every face turned inwards, taken as valid without a check, comes out
+    // closed and uncrossed but not valid, as its self-check says too.
+    std::vector<double> coords;
+    std::vector<uint64_t> idx;
+    cube(0.0).toArrays(coords, idx, true);
+    for (size_t i = 0; i + 2 < idx.size(); i += 3)
+        std::swap(idx[i + 1], idx[i + 2]);
+    CGeoMeshTinSolid3d inward;
+    ASSERT_TRUE(inward.set(coords, idx, true, CString()));
+    ASSERT_TRUE(inward.isotropicRemeshing(0.25, {}, {}, {}, 3, 1, 0, false));
+    EXPECT_GT(inward.numTriangles(), 12u * 8);
+    EXPECT_FALSE(inward.isValid());
+    EXPECT_FALSE(inward.selfChecking());
+    // The box as it was made stays valid after remeshing, as its self-check
+    // agrees.
+    CGeoMeshTinSolid3d again = cube(0.0);
+    ASSERT_TRUE(again.isotropicRemeshing(0.25, {}, {}, {}, 3, 1, 0, false));
+    EXPECT_TRUE(again.isValid());
+    EXPECT_TRUE(again.selfChecking());
 }
 
 TEST(MeshRepairs, SelfIntersectingPartsAndTheOthers)
