@@ -396,8 +396,10 @@ TEST_F(SolidsAndCuts, ACutRunsFromChoosingTheModelToThePiecesInTheTreeAndTheView
                     continue;
                 ++planeHits;
                 double px = 0, py = 0, pz = 0;
-                if (c.mode == 0 && view->pickWorld(QPointF(x, y), px, py, pz))
+                if (c.mode == 0) {
+                    ASSERT_TRUE(view->pickWorld(QPointF(x, y), px, py, pz));
                     EXPECT_NEAR(pz, elevation, 0.05);
+                }
             }
         EXPECT_GT(planeHits, 3);
 
