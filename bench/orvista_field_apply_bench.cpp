@@ -7,6 +7,8 @@
 // view. The goal: each colouring under 2 s. Needs an X display (Xvfb).
 #include <benchmark/benchmark.h>
 
+#include "orvista_bench_program.h"
+
 #include "Document.h"
 #include "EntityHelpers.h"
 #include "FieldGraphApply.h"
@@ -29,47 +31,12 @@
 
 namespace {
 
-// The scratch folder of the run (the model, the user's folders).
-const std::string& scratch()
-{
-    static const std::string home = "/tmp/orv-field-bench-" + std::to_string(getpid());
-    return home;
-}
-
 OrvistaApp* program()
 {
-    static OrvistaApp* app = [] {
-        const std::string& home = scratch();
-        std::system(("mkdir -p '" + home + "'").c_str());
-        setenv("XDG_CONFIG_HOME", home.c_str(), 1);
-        setenv("XDG_DATA_HOME", home.c_str(), 1);
-        OrvistaApp::setDefaultSurfaceFormat();
-        static int argc = 1;
-        static char name[] = "OrvistaFieldApplyBench";
-        static char* argv[] = {name, nullptr};
-        new QApplication(argc, argv);
-        auto* a = new OrvistaApp;
-        if (!a->initInstance({QStringLiteral("Orvista"), QStringLiteral("--size"),
-                              QStringLiteral("1000x700"), QStringLiteral("--no-message-boxes")}))
-            return static_cast<OrvistaApp*>(nullptr);
-        GeoFixtureOptions o;
-        o.extraBodies = std::getenv("ORV_FIELD_BENCH_SMALL") ? 2 : 50;
-        o.bodyTriangles = 20000;
-        const std::string path = home + "/field.qnqmd";
-        if (!WriteGeoFixture(path, o) || !a->document()->open(QString::fromStdString(path)))
-            return static_cast<OrvistaApp*>(nullptr);
-        a->mainFrame()->view()->zoomAll();
-        // The program ends before the statics go.
-        std::atexit([] {
-            OrvistaApp* app = program();
-            app->exitInstance(0);
-            delete app;
-            delete qApp;
-            std::system(("rm -rf '" + scratch() + "'").c_str());
-        });
-        return a;
-    }();
-    return app;
+    GeoFixtureOptions o;
+    o.extraBodies = std::getenv("ORV_FIELD_BENCH_SMALL") ? 2 : 50;
+    o.bodyTriangles = 20000;
+    return vybench::benchProgram("OrvistaFieldApplyBench", o);
 }
 
 // Runs "redrawall" and waits (at most 60 s) for the view's next frame.

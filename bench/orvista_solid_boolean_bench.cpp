@@ -11,6 +11,7 @@
 // "+=" alone. The two results' triangle counts must agree. Needs an X
 // display (Xvfb).
 #include "bench_pairs.h"
+#include "orvista_bench_program.h"
 
 #include "CommandTable.h"
 #include "Document.h"
@@ -37,42 +38,9 @@
 
 namespace {
 
-const std::string& scratch()
-{
-    static const std::string home = "/tmp/orv-boolean-bench-" + std::to_string(getpid());
-    return home;
-}
-
 OrvistaApp* program()
 {
-    static OrvistaApp* app = [] {
-        const std::string& home = scratch();
-        std::system(("mkdir -p '" + home + "'").c_str());
-        setenv("XDG_CONFIG_HOME", home.c_str(), 1);
-        setenv("XDG_DATA_HOME", home.c_str(), 1);
-        OrvistaApp::setDefaultSurfaceFormat();
-        static int argc = 1;
-        static char name[] = "OrvistaSolidBooleanBench";
-        static char* argv[] = {name, nullptr};
-        new QApplication(argc, argv);
-        auto* a = new OrvistaApp;
-        if (!a->initInstance({QStringLiteral("Orvista"), QStringLiteral("--size"),
-                              QStringLiteral("1000x700"), QStringLiteral("--no-message-boxes")}))
-            return static_cast<OrvistaApp*>(nullptr);
-        const std::string path = home + "/model.qnqmd";
-        if (!WriteGeoFixture(path, GeoFixtureOptions()) ||
-            !a->document()->open(QString::fromStdString(path)))
-            return static_cast<OrvistaApp*>(nullptr);
-        std::atexit([] {
-            OrvistaApp* app = program();
-            app->exitInstance(0);
-            delete app;
-            delete qApp;
-            std::system(("rm -rf '" + scratch() + "'").c_str());
-        });
-        return a;
-    }();
-    return app;
+    return vybench::benchProgram("OrvistaSolidBooleanBench", GeoFixtureOptions());
 }
 
 // A closed sphere of radius 50 about (cx, 3500100, 80), faces outward:
