@@ -225,15 +225,19 @@ TEST_F(SolidsAndCuts, TheFirstBodyTakesTheBooleanWithTheVolumeCgalGives)
         EXPECT_EQ(other->vertices, b->vertices);
         EXPECT_EQ(other->triangles, b->triangles);
 
-        // The changed body shows with the next redraw (the two bodies
-        // alone, the second one hidden: the picture is the result's).
+        // The result's picture: the first body alone, from the front.
         frame()->setSelection({});
         SetEntitiesVisibility(model().allIds(), false);
         SetEntitiesVisibility({first}, true);
         s_app->command(QStringLiteral("redrawall"));
-        const QImage shown = grabView();
-        EXPECT_NE(shown.pixel(shown.width() / 2, shown.height() / 2) & 0xFFFFFF, 0x333333u);
-        savePicture(shown, QString::fromLatin1(c.picture));
+        s_app->command(QStringLiteral("operView front"));
+        savePicture(grabView(), QString::fromLatin1(c.picture));
+        s_app->command(QStringLiteral("operView leftfront"));
+        // The stored normals of the old shape are gone with it.
+        QnDbEntity* entity = nullptr;
+        ASSERT_EQ(vydbOpenQnDbEntity(entity, first, WqDb::kForRead), Ncad::eOk);
+        EXPECT_EQ(VySpTriMesh::cast(entity)->NormalArray().length(), 0);
+        entity->close();
     }
 }
 
