@@ -109,6 +109,9 @@ void solidBoolean(MainFrame& frame, const Command& c)
         if (operands && result.isValid() && result.getLastError() == Vask::eMeshSuccess &&
             result.numTriangles() > 0) {
             geocut::GeoMeshToTriMesh(result, first);
+            // The stored normals were the old shape's and do not fit the
+            // new points.
+            first->NormalIndexArray(WqArray<QnGePoint>());
             first->assertWriteEnabled();
         } else {
             failure = QString::fromUtf8(booleanName(c.id)) +

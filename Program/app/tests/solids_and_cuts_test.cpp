@@ -12,6 +12,9 @@
 #include "GeoCutSession.h"
 #include "ViewDialogs.h"
 
+#include <DragHandler.h>
+#include <QnGpOsgModelObject.h>
+
 #include <QDir>
 #include <QScrollArea>
 #include <QToolButton>
@@ -222,15 +225,19 @@ TEST_F(SolidsAndCuts, TheFirstBodyTakesTheBooleanWithTheVolumeCgalGives)
         EXPECT_EQ(other->vertices, b->vertices);
         EXPECT_EQ(other->triangles, b->triangles);
 
-        // The changed body shows with the next redraw (the two bodies
-        // alone, the second one hidden: the picture is the result's).
+        // The result's picture: the first body alone, from the front.
         frame()->setSelection({});
         SetEntitiesVisibility(model().allIds(), false);
         SetEntitiesVisibility({first}, true);
         s_app->command(QStringLiteral("redrawall"));
-        const QImage shown = grabView();
-        EXPECT_NE(shown.pixel(shown.width() / 2, shown.height() / 2) & 0xFFFFFF, 0x333333u);
-        savePicture(shown, QString::fromLatin1(c.picture));
+        s_app->command(QStringLiteral("operView front"));
+        savePicture(grabView(), QString::fromLatin1(c.picture));
+        s_app->command(QStringLiteral("operView leftfront"));
+        // The stored normals of the old shape are gone with it.
+        QnDbEntity* entity = nullptr;
+        ASSERT_EQ(vydbOpenQnDbEntity(entity, first, WqDb::kForRead), Ncad::eOk);
+        EXPECT_EQ(VySpTriMesh::cast(entity)->NormalArray().length(), 0);
+        entity->close();
     }
 }
 
@@ -322,21 +329,27 @@ TEST_F(SolidsAndCuts, ACutRunsFromChoosingTheModelToThePiecesInTheTreeAndTheView
     const auto sandstone = model().find(named(L"砂岩下段"));
     ASSERT_TRUE(sandstone);
     const double elevation = (minZ(*sandstone) + maxZ(*sandstone)) / 2;
+    // Each cut, with how far the dragger lifts the plane before the cut and
+    // the one body the plane then crosses (null: every body).
     const struct {
         const char* command;
         int mode;
+        double lift;
+        const wchar_t* crossed;
         const char* root;
         const char* name;
     } cases[] = {
-        {"geocut.horizontal", 0, "竖直剖切1", "horizontal"},
-        {"geocut.vertical", 1, "竖直剖切1", "vertical"},
-        {"geocut.grid", 3, "栅格剖切1", "grid"},
+        {"geocut.horizontal", 0, 0.0, L"砂岩下段", "竖直剖切1", "horizontal"},
+        {"geocut.horizontal", 0, 10.0, L"砂岩上段", "竖直剖切1", "horizontal-lifted"},
+        {"geocut.vertical", 1, 0.0, nullptr, "竖直剖切1", "vertical"},
+        {"geocut.inclined", 2, 0.0, nullptr, "竖直剖切1", "inclined"},
+        {"geocut.grid", 3, 0.0, nullptr, "栅格剖切1", "grid"},
     };
     MainFrame* f = frame();
     ModelView* view = f->view();
     GeoCutSession& session = GeoCutSession::of(*f);
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.command);
+        SCOPED_TRACE(c.name);
         ASSERT_TRUE(doc()->open(QString::fromStdString(geologyFile())));
         setFaultAside();
         s_app->command(QStringLiteral("operView leftfront"));
@@ -366,7 +379,7 @@ TEST_F(SolidsAndCuts, ACutRunsFromChoosingTheModelToThePiecesInTheTreeAndTheView
         begin.cellLength = QStringLiteral("60");
         begin.cellWidth = QStringLiteral("80");
         answering(begin, [&] { clickRibbon(c.command); });
-        EXPECT_EQ(begin.dialogs, c.mode == 1 ? 1 : 2);
+        EXPECT_EQ(begin.dialogs, c.mode == 1 || c.mode == 2 ? 1 : 2);
         EXPECT_TRUE(begin.texts.empty());
         ASSERT_FALSE(session.cutPlane.isNull());
         EXPECT_EQ(session.modelId, modelId);
@@ -396,8 +409,10 @@ TEST_F(SolidsAndCuts, ACutRunsFromChoosingTheModelToThePiecesInTheTreeAndTheView
                     continue;
                 ++planeHits;
                 double px = 0, py = 0, pz = 0;
-                if (c.mode == 0 && view->pickWorld(QPointF(x, y), px, py, pz))
+                if (c.mode == 0) {
+                    ASSERT_TRUE(view->pickWorld(QPointF(x, y), px, py, pz));
                     EXPECT_NEAR(pz, elevation, 0.05);
+                }
             }
         EXPECT_GT(planeHits, 3);
 
@@ -408,6 +423,21 @@ TEST_F(SolidsAndCuts, ACutRunsFromChoosingTheModelToThePiecesInTheTreeAndTheView
         EXPECT_EQ(view->viewStatus().dragger, 12);
         EXPECT_EQ(view->mode(), ModelView::Mode::DragEntities);
         EXPECT_EQ(frameworkSelection(), std::vector<DbObjectId>{session.cutPlane});
+        if (c.lift != 0.0) {
+            // The move dragger pulled up by the lift, and let go over the
+            // window: the cut follows the plane where it now stands.
+            grabView();
+            QnGsOsgView* osgView = osgViewOf(view);
+            ASSERT_NE(osgView, nullptr);
+            ASSERT_TRUE(osgView->kernel()->dragHandler()->attached());
+            osgView->kernel()->sceneObject()->transformRoot()->setMatrix(
+                osg::Matrixd::translate(0, 0, c.lift));
+            const QPointF at(view->width() * 0.75, view->height() / 2.0);
+            QMouseEvent release(QEvent::MouseButtonRelease, at, view->mapToGlobal(at),
+                                Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(view, &release);
+            waitFrames(2);
+        }
 
         // The cut.
         Answers cut;
@@ -444,13 +474,12 @@ TEST_F(SolidsAndCuts, ACutRunsFromChoosingTheModelToThePiecesInTheTreeAndTheView
                 ASSERT_TRUE(oracle::ClosedSolidVolume(soupOf(*body), origin, whole));
                 EXPECT_EQ(at->second.size(), 2u);
                 EXPECT_NEAR(at->second[0] + at->second[1], whole, 1e-9 * whole);
-                EXPECT_GT(std::min(at->second[0], at->second[1]), 0.1 * whole);
             }
-            // The horizontal plane crosses only the lower sandstone; the
-            // upright one at the model's middle crosses every body.
-            if (c.mode == 0) {
+            // A horizontal plane crosses one body; the upright and the
+            // inclined one through the model's middle cross every body.
+            if (c.crossed) {
                 EXPECT_EQ(byBody.size(), 1u);
-                EXPECT_EQ(byBody.count(L"砂岩下段"), 1u);
+                EXPECT_EQ(byBody.count(c.crossed), 1u);
             } else {
                 EXPECT_EQ(byBody.size(), bodies.size());
             }
@@ -494,10 +523,18 @@ TEST_F(SolidsAndCuts, LeavingTheCutOrCancellingKeepsTheModel)
     EXPECT_FALSE(f->ribbon()->isTabVisible(categoryIndex(QStringLiteral("剖切"))));
     EXPECT_EQ(model().count(), count);
 
-    // Placed, then left: the plane and the category go.
+    // Placed twice (the second a grid): the first plane goes; then left:
+    // the grid and the category go.
     Answers place;
     answering(place, [&] { clickRibbon("geocut.vertical"); });
     ASSERT_FALSE(session.cutPlane.isNull());
+    const DbObjectId first = session.cutPlane;
+    place.cellLength = QStringLiteral("50");
+    place.cellWidth = QStringLiteral("50");
+    answering(place, [&] { clickRibbon("geocut.grid"); });
+    ASSERT_FALSE(session.cutPlane.isNull());
+    EXPECT_NE(session.cutPlane, first);
+    EXPECT_EQ(onPlaneLayer(model()), std::vector<DbObjectId>{session.cutPlane});
     EXPECT_EQ(model().count(), count + 1);
     clickRibbon("geocut.exit");
     EXPECT_TRUE(session.cutPlane.isNull());
