@@ -39,17 +39,11 @@
 
 namespace {
 
-VyDbDatabase* workingDatabase()
-{
-    DbHostApplicationServices* services = dbHostApplicationServices();
-    return services ? services->workingDatabase() : nullptr;
-}
-
 // Visits every layer record (opened for read) with its id until the visitor
 // answers false; false when the table cannot be opened.
 template <class Visit> bool forEachLayer(Visit visit)
 {
-    VyDbDatabase* db = workingDatabase();
+    VyDbDatabase* db = WorkingDatabase();
     VyDbLayerTable* table = nullptr;
     if (!db || db->getLayerTable(table, WqDb::kForRead) != Ncad::eOk || !table)
         return false;
@@ -109,29 +103,9 @@ void CollectVisibleEntityIds(std::vector<DbObjectId>& ids)
     collectEntitiesWhere(ids, [](const QnDbEntity& e) { return e.visibility() == WqDb::kVisible; });
 }
 
-int CollectEntityIdsOnLayer(std::vector<DbObjectId>& ids, const DbObjectId& layer)
-{
-    ids.clear();
-    collectEntitiesWhere(ids, [&](const QnDbEntity& e) { return e.layerId() == layer; });
-    return static_cast<int>(ids.size());
-}
-
 DbObjectId GetOrCreateLayer(const CString& name)
 {
-    return GetOrCreateLayer(workingDatabase(), name);
-}
-
-DbObjectId FindLayerByName(const CString& name)
-{
-    DbObjectId found;
-    forEachLayer([&](const DbObjectId& id, VyDbLayerTableRecord* record) {
-        if (record && record->name() && std::wcscmp(record->name(), name.GetString()) == 0) {
-            found = id;
-            return false;
-        }
-        return true;
-    });
-    return found;
+    return GetOrCreateLayer(WorkingDatabase(), name);
 }
 
 int CollectLayerIds(std::vector<DbObjectId>& ids)
@@ -146,7 +120,7 @@ int CollectLayerIds(std::vector<DbObjectId>& ids)
 
 int SetLayerOff(const DbObjectId& layer, bool off)
 {
-    VyDbDatabase* db = workingDatabase();
+    VyDbDatabase* db = WorkingDatabase();
     VyDbLayerTable* table = nullptr;
     if (!db || db->getLayerTable(table, WqDb::kForWrite) != Ncad::eOk || !table)
         return 0;
@@ -361,22 +335,6 @@ void EraseEntitiesOnLayer(const CString& layerName)
     }
 }
 
-bool EraseLayerIfUnused(const DbObjectId& layer)
-{
-    QnDbObject* object = nullptr;
-    if (layer.isNull() || vydbOpenQnDbObject(object, layer, WqDb::kForWrite) != Ncad::eOk ||
-        !object)
-        return false;
-    VyDbLayerTableRecord* record = VyDbLayerTableRecord::cast(object);
-    const wchar_t* name = record ? record->name() : nullptr;
-    const wchar_t* bar = name ? std::wcschr(name, L'|') : nullptr;
-    const bool erase = record && !record->isInUse() && !(bar && bar != name);
-    if (erase)
-        object->erase(true);
-    object->close();
-    return erase;
-}
-
 namespace {
 
 // Runs `apply` on the entity and, for a multi-mesh, on each of its parts.
@@ -512,13 +470,13 @@ wchar_t* copyText(const CString& text)
 
 int SetNamedObjectText(const CString& text, const CString& group, const CString& key)
 {
-    SetNamedObjectText(workingDatabase(), text, group, key);
+    SetNamedObjectText(WorkingDatabase(), text, group, key);
     return 1;
 }
 
 CString GetNamedObjectText(const CString& group, const CString& key, VyDbDatabase* database)
 {
-    return GetNamedObjectText(database ? database : workingDatabase(), group, key);
+    return GetNamedObjectText(database ? database : WorkingDatabase(), group, key);
 }
 
 int AppendEntityXDataText(const DbObjectId& id, const CString& application, const CString& text)
@@ -584,7 +542,7 @@ CString GetEntityDocumentLink(const DbObjectId& id)
 void BuildRockGradeColorMap(std::map<std::wstring, unsigned long>& grades)
 {
     std::map<CString, unsigned long> colours;
-    BuildRockGradeColorMap(workingDatabase(), colours);
+    BuildRockGradeColorMap(WorkingDatabase(), colours);
     grades.clear();
     for (const auto& grade : colours)
         grades.emplace(std::wstring(grade.first.GetString()), grade.second);
@@ -597,7 +555,7 @@ DbObjectId CreateMaterialTexture(int mode, const CString& imagePath, double zoom
         path.pop_back();
     if (path.empty() || !vyplat::pathExists(path))
         return DbObjectId();
-    VyDbDatabase* db = workingDatabase();
+    VyDbDatabase* db = WorkingDatabase();
     VyDbMaterialTextureTable* materials = nullptr;
     if (!db || db->getSymbolTable(materials, WqDb::kForWrite) != Ncad::eOk || !materials)
         return DbObjectId();

@@ -5,6 +5,11 @@
 #include <DbObjectId.h>
 #include <vyplat/CString.h>
 
+// The working database and the layer helpers the geology cuts share
+// (WorkingDatabase, FindLayerByName, CollectEntityIdsOnLayer,
+// EraseLayerIfUnused).
+#include "GeoModelLoader.h"
+
 #include <map>
 #include <string>
 #include <array>
@@ -14,14 +19,10 @@
 void CollectAllEntityIds(std::vector<DbObjectId>& ids);
 // Appends the ids of the visible model entities.
 void CollectVisibleEntityIds(std::vector<DbObjectId>& ids);
-// The model entities on a layer, in database order (ids emptied first).
-int CollectEntityIdsOnLayer(std::vector<DbObjectId>& ids, const DbObjectId& layer);
 
 // The layer of that name, made (switched on) when there is none; null when
 // the layer table cannot be opened.
 DbObjectId GetOrCreateLayer(const CString& name);
-// The first layer named exactly so (case counts); null when none.
-DbObjectId FindLayerByName(const CString& name);
 // Every layer record in table order, "0" included (ids emptied first).
 int CollectLayerIds(std::vector<DbObjectId>& ids);
 // Switches a layer off or on: 0 when the layer table does not open for
@@ -83,9 +84,6 @@ QnGeMatrix MatrixFromRows(const std::array<double, 16>& rows);
 void TransformEntities(const std::vector<DbObjectId>& ids, const QnGeMatrix& matrix);
 // Every entity on the named layer erased; nothing when there is no such layer.
 void EraseEntitiesOnLayer(const CString& layerName);
-// Erases a layer that nothing uses, unless its name holds "|" after its
-// first character; false when it stays.
-bool EraseLayerIfUnused(const DbObjectId& layer);
 
 // Transparency of an open entity (and of every part of a multi-mesh); a
 // value above 90 changes nothing.

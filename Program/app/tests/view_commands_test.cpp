@@ -684,6 +684,18 @@ TEST_F(ViewCommands, EntityHelpersOverTheWorkingDatabase)
     EXPECT_FALSE(EraseLayerIfUnused(DbObjectId()));
     EXPECT_TRUE(FindLayerByName(CString(L"|A")).isNull());
     EXPECT_EQ(FindLayerByName(CString(L"A|B")), inner);
+    // A layer an entity stands on stays until the entity leaves it.
+    const std::wstring layerOfB = model().find(b)->layer;
+    model().setLayer(b, L"占用图层");
+    const DbObjectId used = FindLayerByName(CString(L"占用图层"));
+    std::vector<DbObjectId> onUsed;
+    EXPECT_EQ(CollectEntityIdsOnLayer(onUsed, used), 1);
+    EXPECT_EQ(onUsed, std::vector<DbObjectId>{b});
+    EXPECT_FALSE(EraseLayerIfUnused(used));
+    EXPECT_EQ(FindLayerByName(CString(L"占用图层")), used);
+    model().setLayer(b, layerOfB.c_str());
+    EXPECT_TRUE(EraseLayerIfUnused(used));
+    EXPECT_TRUE(FindLayerByName(CString(L"占用图层")).isNull());
 
     // Extents: a placeholder box (0,0,0)-(1,1,1) counts only in first place.
     // (The second copy lies far along x, clear of the unit box.)

@@ -33,6 +33,11 @@ OleDate OleDateFromSerial(double serial);
 OleDate OleDateFromText(const std::wstring& text);
 // "2020-06-18 12:00:00"; "" for an invalid date.
 std::wstring FormatOleDate(const OleDate& date);
+// Half a second in days: dates closer than this are one time.
+constexpr double kOleDateHalfSecond = 0.5 / 86400.0;
+// Widens the range from `earliest` to `latest` (both invalid while it is
+// empty) to take in the date; an invalid date changes nothing.
+void WidenDateRange(const OleDate& date, OleDate& earliest, OleDate& latest);
 
 struct MonitorPointRecord {
     std::wstring id;           // point ID (GUID text)

@@ -331,21 +331,15 @@ bool SameFieldDate(const OleDate& a, const OleDate& b)
 {
     if (a.valid != b.valid)
         return false;
-    return !a.valid || std::fabs(a.value - b.value) < 5.787037037037037e-6;
+    return !a.valid || std::fabs(a.value - b.value) < kOleDateHalfSecond;
 }
 
 void MonitoringField::setObservations(std::vector<TypeSeriesSample> observations)
 {
     m_observations = std::move(observations);
     m_earliest = m_latest = OleDate{};
-    for (const TypeSeriesSample& o : m_observations) {
-        if (!o.date.valid)
-            continue;
-        if (!m_earliest.valid || o.date.value < m_earliest.value)
-            m_earliest = o.date;
-        if (!m_latest.valid || o.date.value > m_latest.value)
-            m_latest = o.date;
-    }
+    for (const TypeSeriesSample& o : m_observations)
+        WidenDateRange(o.date, m_earliest, m_latest);
 }
 
 bool MonitoringField::inRange(const OleDate& date) const

@@ -60,7 +60,7 @@ struct BoxFrame {
 DbObjectId addToModel(VyDbEntity* entity)
 {
     DbObjectId id;
-    VyDbDatabase* db = workingDatabase();
+    VyDbDatabase* db = WorkingDatabase();
     if (!db || db->addWqDbEntity(id, entity) != Ncad::eOk) {
         delete entity;
         return DbObjectId();
@@ -125,7 +125,7 @@ DbObjectId CreateCutPlane(LoadHost& host, QnDbExtents box, int mode, double elev
         break;
     }
     }
-    VyDbDatabase* db = workingDatabase();
+    VyDbDatabase* db = WorkingDatabase();
     if (!db)
         return DbObjectId();
     VySpTriMesh* plane = planeRectangle(c, GetOrCreateLayer(db, CString(kPlaneLayer)));
@@ -142,7 +142,7 @@ DbObjectId CreateGridCutPlane(LoadHost& host, QnDbExtents box, double cellLength
     if (!(cellLength > 0.0) || !(cellWidth > 0.0) || !std::isfinite(cellLength) ||
         !std::isfinite(cellWidth))
         return DbObjectId();
-    VyDbDatabase* db = workingDatabase();
+    VyDbDatabase* db = WorkingDatabase();
     if (!db)
         return DbObjectId();
     const BoxFrame b(box);
@@ -219,16 +219,18 @@ void EraseCutPlane(DbObjectId& id)
         entity->close();
         id.setNull();
     }
-    const DbObjectId layer = findLayer(CString(kPlaneLayer));
+    const DbObjectId layer = FindLayerByName(CString(kPlaneLayer));
     if (!layer.isNull()) {
-        for (const DbObjectId& other : entitiesOnLayer(layer)) {
+        std::vector<DbObjectId> onLayer;
+        CollectEntityIdsOnLayer(onLayer, layer);
+        for (const DbObjectId& other : onLayer) {
             QnDbEntity* e = nullptr;
             if (other.isNull() || vydbOpenQnDbEntity(e, other, WqDb::kForWrite) != Ncad::eOk || !e)
                 continue;
             e->erase(true);
             e->close();
         }
-        eraseLayerIfUnused(layer);
+        EraseLayerIfUnused(layer);
     }
     vyedCommand(L"redrawall");
 }

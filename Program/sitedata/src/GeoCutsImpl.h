@@ -1,6 +1,6 @@
 #pragma once
-// What the cut-plane and cutting code share: the working database, its
-// layers, and where an entity is drawn.
+// What the cut-plane and cutting code share besides the working database's
+// layer helpers (GeoModelLoader.h): where an entity is drawn.
 #include <vector>
 
 #include "DbObjectId.h"
@@ -13,13 +13,6 @@ class VyDbEntity;
 
 namespace geocut {
 
-VyDbDatabase* workingDatabase();
-// The layer of exactly that name; null when none.
-DbObjectId findLayer(const CString& name);
-// The model entities on the layer, in database order.
-std::vector<DbObjectId> entitiesOnLayer(const DbObjectId& layer);
-// Erases the layer record when no entity uses it.
-bool eraseLayerIfUnused(const DbObjectId& layer);
 // Where the entity's stored points are drawn: its heft matrix, then its
 // shape entity matrix (the one that moving it in the view changes).
 QnGeMatrix placement(const VyDbEntity* entity);

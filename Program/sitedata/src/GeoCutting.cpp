@@ -114,7 +114,7 @@ private:
 DbObjectId makePiece(LoadHost& host, VySpTriMesh* source, const QnGeMatrix& placed,
                      const Vask::CGeoMeshTrangular3d& world, const DbObjectId& layer)
 {
-    VyDbDatabase* db = workingDatabase();
+    VyDbDatabase* db = WorkingDatabase();
     if (!db)
         return DbObjectId();
     auto* piece = new VySpTriMesh();
@@ -139,7 +139,7 @@ DbObjectId makePiece(LoadHost& host, VySpTriMesh* source, const QnGeMatrix& plac
 
 DbObjectId newResultLayer(LoadHost& host)
 {
-    return GetOrCreateLayer(workingDatabase(), CString(L"GeoCut,") + host.newGuid());
+    return GetOrCreateLayer(WorkingDatabase(), CString(L"GeoCut,") + host.newGuid());
 }
 
 CString layerName(const DbObjectId& layer)
@@ -330,7 +330,7 @@ CutResult CutModelsByPlane(LoadHost& host, const std::vector<DbObjectId>& bodies
                     return any;
                 });
     for (const DbObjectId& layer : layers)
-        eraseLayerIfUnused(layer);
+        EraseLayerIfUnused(layer);
     if (!sideHasPiece[0] && !sideHasPiece[1]) {
         result.xml = vyplat::utf8ToWide(kStartText);
         return result;

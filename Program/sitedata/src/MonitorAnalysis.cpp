@@ -9,9 +9,6 @@ namespace orvista {
 
 namespace {
 
-// Half a second in days: dates closer than this are one date.
-const double kHalfSecond = 5.787037037037037e-6;
-
 std::wstring number(double v)
 {
     // The start values of maxima and minima mean "none seen".
@@ -35,7 +32,10 @@ std::wstring dateText(const OleDate& d)
     return text;
 }
 
-bool atOrBefore(const OleDate& a, const OleDate& b) { return a.value < b.value + kHalfSecond; }
+bool atOrBefore(const OleDate& a, const OleDate& b)
+{
+    return a.value < b.value + kOleDateHalfSecond;
+}
 
 void number(std::vector<AnalysisRow>& rows)
 {
@@ -219,14 +219,8 @@ bool AnalysisDateRange(const std::vector<AnalysisPointRecord>& points, OleDate& 
 {
     earliest = latest = OleDate{};
     for (const AnalysisPointRecord& p : points)
-        for (const AnalysisObservation& o : p.observations) {
-            if (!o.date.valid)
-                continue;
-            if (!earliest.valid || o.date.value < earliest.value)
-                earliest = o.date;
-            if (!latest.valid || o.date.value > latest.value)
-                latest = o.date;
-        }
+        for (const AnalysisObservation& o : p.observations)
+            WidenDateRange(o.date, earliest, latest);
     return earliest.valid;
 }
 
@@ -243,12 +237,8 @@ SeriesStatistics ComputeSeriesStatistics(const std::vector<double>& values,
             ++s.aboveAccumulated;
         if (i < rates.size() && rates[i] > rateUpper)
             ++s.aboveRate;
-        if (i < dates.size() && dates[i].valid) {
-            if (!s.earliest.valid || dates[i].value < s.earliest.value)
-                s.earliest = dates[i];
-            if (!s.latest.valid || dates[i].value > s.latest.value)
-                s.latest = dates[i];
-        }
+        if (i < dates.size())
+            WidenDateRange(dates[i], s.earliest, s.latest);
     }
     return s;
 }

@@ -155,4 +155,14 @@ std::wstring FormatOleDate(const OleDate& date)
     return buffer;
 }
 
+void WidenDateRange(const OleDate& date, OleDate& earliest, OleDate& latest)
+{
+    if (!date.valid)
+        return;
+    if (!earliest.valid || date.value < earliest.value)
+        earliest = date;
+    if (!latest.valid || date.value > latest.value)
+        latest = date;
+}
+
 } // namespace orvista

@@ -38,15 +38,18 @@ bool CGeoMeshTrangular3d::get(const CGeoRibbon& ribbon,
     if (ribbon.isIsoline() || !gradient) {
         std::vector<double> values;
         ribbon.getValues(values);
-        // Each face corner is interpolated once and serves every band.
+        // Each face corner is interpolated once, all in one list call, and
+        // serves every band.
         const size_t n = m_faces.size();
-        std::vector<double> cornerValue(3 * n);
+        std::vector<CGeoAttributePoint3d> corners;
+        corners.reserve(3 * n);
         for (size_t i = 0; i < n; ++i)
-            for (unsigned k = 0; k < 3; ++k) {
-                CGeoAttributePoint3d p(m_faces[i][k], 0.0);
-                idw.calculation(p);
-                cornerValue[3 * i + k] = p.m_attribute;
-            }
+            for (unsigned k = 0; k < 3; ++k)
+                corners.emplace_back(m_faces[i][k], 0.0);
+        idw.calculation(corners);
+        std::vector<double> cornerValue(3 * n);
+        for (size_t c = 0; c < corners.size(); ++c)
+            cornerValue[c] = corners[c].m_attribute;
         const CGeoTol joinTol(0.001, 0.001, CGeoContext::gTol.equalIncludedAngle());
         for (size_t band = 1; band < values.size(); ++band) {
             const double lower = values[band - 1];

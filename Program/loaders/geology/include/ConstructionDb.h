@@ -57,10 +57,13 @@ ORVGEOLOGY_API std::vector<ChamberRecord> ReadChamberRecords(const CString& path
 // Stores the records in one transaction (a missing or empty file is made
 // with the schema first): each chamber's model, properties and point rows
 // replace what the database held under its ID, and under another ID with
-// the same code and name. Numbers are kept to six decimals.
+// the same code and name. Numbers are kept to six decimals. When asked,
+// `stored` receives every chamber the saved file holds, as
+// ReadChamberRecords would read it back (the status is then that read's).
 ORVGEOLOGY_API ConstructionDbStatus
 WriteChamberRecords(const std::vector<ChamberRecord>& records, const CString& path,
-                    int64_t stepBudget = LocalDbGuard::kDefaultStepBudget);
+                    int64_t stepBudget = LocalDbGuard::kDefaultStepBudget,
+                    std::vector<ChamberRecord>* stored = nullptr);
 
 // The chamber entity of a record, not yet in a database: the section
 // (x, y, z) handed over as (z, x, y), white, 90 percent transparent, with

@@ -171,6 +171,20 @@ ORVGEOLOGY_API unsigned short GeoTransparencyPercent(double stored);
 // when missing; null when the table cannot be opened or the layer not added.
 ORVGEOLOGY_API DbObjectId GetOrCreateLayer(VyDbDatabase* db, const CString& name);
 
+// Layers of the program's working database, for the shell and the geology
+// cuts alike. Each opens what it needs by id and closes it again.
+// The working database; null when the program has none.
+ORVGEOLOGY_API VyDbDatabase* WorkingDatabase();
+// The first live layer named exactly so (case counts); null when none.
+ORVGEOLOGY_API DbObjectId FindLayerByName(const CString& name);
+// The model entities on a layer, in database order (ids emptied first);
+// their number.
+ORVGEOLOGY_API int CollectEntityIdsOnLayer(std::vector<DbObjectId>& ids, const DbObjectId& layer);
+// Erases a layer that nothing uses (no model entity on it, not marked in
+// use), unless its name holds "|" after its first character; false when it
+// stays.
+ORVGEOLOGY_API bool EraseLayerIfUnused(const DbObjectId& layer);
+
 // Named texts of a database: one text per key in the group's dictionary of
 // the named-objects dictionary. Reading creates nothing and answers "" for a
 // key never written; writing replaces the text (false without database).

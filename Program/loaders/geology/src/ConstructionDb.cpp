@@ -225,6 +225,48 @@ bool writeRecord(sqlite3* db, LocalDbGuard& guard, const ChamberRecord& r, State
     return true;
 }
 
+// Every chamber of the open database with its points; a read that a
+// view, a trigger or the budget cut short gives kDamaged and no records.
+ConstructionDbStatus readRecords(sqlite3* db, LocalDbGuard& guard,
+                                 std::vector<ChamberRecord>& records)
+{
+    records.clear();
+    std::vector<ChamberRecord> read;
+    {
+        Statement q(db, guard,
+                    "SELECT [ChamberModel].[ID], [ChamberModel].[CODE], [ChamberModel].[NAME], "
+                    "[ChamberModel].[MILINE], [ChamberProperties].[INITIAL], "
+                    "[ChamberProperties].[START] FROM [ChamberModel] INNER JOIN "
+                    "[ChamberProperties] ON [ChamberProperties].[MID] = [ChamberModel].[ID]");
+        while (q.row()) {
+            ChamberRecord r;
+            r.id = q.textAt(0);
+            r.code = q.textAt(1);
+            r.name = q.textAt(2);
+            r.miline = q.integerAt(3) != 0;
+            r.initial = q.textAt(4);
+            r.start = q.numberAt(5);
+            read.push_back(r);
+        }
+    }
+    for (ChamberRecord& r : read) {
+        for (int kind = 0; kind < 2; ++kind) {
+            Statement q(db, guard,
+                        "SELECT PX, PY, PZ FROM ChamberData WHERE CMID = ? AND DTYPE = ? ORDER "
+                        "BY PIDX");
+            q.text(r.id).integer(kind);
+            while (q.row())
+                (kind == 0 ? r.axis : r.section)
+                    .appendControlPoint(
+                        Vask::CGeoPoint3d(q.numberAt(0), q.numberAt(1), q.numberAt(2)));
+        }
+    }
+    if (guard.budgetSpent() || !guard.refusedObject().empty())
+        return ConstructionDbStatus::kDamaged;
+    records = std::move(read);
+    return ConstructionDbStatus::kOk;
+}
+
 } // namespace
 
 const char* ConstructionDbSchema() { return kSchema; }
@@ -258,43 +300,9 @@ ConstructionDbStatus ReadChamberRecords(const CString& path, std::vector<Chamber
     const ConstructionDbStatus opened = openCopy(path, false, stepBudget, guard, db);
     if (opened != ConstructionDbStatus::kOk)
         return opened;
-    std::vector<ChamberRecord> read;
-    {
-        Statement q(db, guard,
-                    "SELECT [ChamberModel].[ID], [ChamberModel].[CODE], [ChamberModel].[NAME], "
-                    "[ChamberModel].[MILINE], [ChamberProperties].[INITIAL], "
-                    "[ChamberProperties].[START] FROM [ChamberModel] INNER JOIN "
-                    "[ChamberProperties] ON [ChamberProperties].[MID] = [ChamberModel].[ID]");
-        while (q.row()) {
-            ChamberRecord r;
-            r.id = q.textAt(0);
-            r.code = q.textAt(1);
-            r.name = q.textAt(2);
-            r.miline = q.integerAt(3) != 0;
-            r.initial = q.textAt(4);
-            r.start = q.numberAt(5);
-            read.push_back(r);
-        }
-    }
-    for (ChamberRecord& r : read) {
-        for (int kind = 0; kind < 2; ++kind) {
-            Statement q(db, guard,
-                        "SELECT PX, PY, PZ FROM ChamberData WHERE CMID = ? AND DTYPE = ? ORDER "
-                        "BY PIDX");
-            q.text(r.id).integer(kind);
-            while (q.row())
-                (kind == 0 ? r.axis : r.section)
-                    .appendControlPoint(
-                        Vask::CGeoPoint3d(q.numberAt(0), q.numberAt(1), q.numberAt(2)));
-        }
-    }
-    // A read that a view, a trigger or the budget cut short is no read.
-    const bool damaged = guard.budgetSpent() || !guard.refusedObject().empty();
+    const ConstructionDbStatus read = readRecords(db, guard, records);
     sqlite3_close(db);
-    if (damaged)
-        return ConstructionDbStatus::kDamaged;
-    records = std::move(read);
-    return ConstructionDbStatus::kOk;
+    return read;
 }
 
 std::vector<ChamberRecord> ReadChamberRecords(const CString& path)
@@ -305,8 +313,11 @@ std::vector<ChamberRecord> ReadChamberRecords(const CString& path)
 }
 
 ConstructionDbStatus WriteChamberRecords(const std::vector<ChamberRecord>& records,
-                                         const CString& path, int64_t stepBudget)
+                                         const CString& path, int64_t stepBudget,
+                                         std::vector<ChamberRecord>* stored)
 {
+    if (stored)
+        stored->clear();
     LocalDbGuard guard;
     sqlite3* db = nullptr;
     const ConstructionDbStatus opened = openCopy(path, true, stepBudget, guard, db);
@@ -326,6 +337,9 @@ ConstructionDbStatus WriteChamberRecords(const std::vector<ChamberRecord>& recor
         status = failure(guard);
     else if (!saveCopy(db, path))
         status = ConstructionDbStatus::kWriteFailed;
+    // The copy just saved answers what the file now holds.
+    else if (stored)
+        status = readRecords(db, guard, *stored);
     sqlite3_close(db);
     return status;
 }

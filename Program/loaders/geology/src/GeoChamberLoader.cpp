@@ -86,11 +86,10 @@ void GeoModelLoader::Impl::writeConstructionDb()
     if (path.IsEmpty()) {
         all = chambers;
     } else {
-        ConstructionDbStatus status = WriteChamberRecords(chambers, path, host.sqlStepBudget());
         // Every chamber of the database becomes an entity once records
         // were written.
-        if (status == ConstructionDbStatus::kOk && !chambers.empty())
-            status = ReadChamberRecords(path, all, host.sqlStepBudget());
+        const ConstructionDbStatus status = WriteChamberRecords(
+            chambers, path, host.sqlStepBudget(), chambers.empty() ? nullptr : &all);
         if (status != ConstructionDbStatus::kOk) {
             host.message(ConstructionDbMessage(status), L"提示");
             return;

@@ -128,11 +128,25 @@ TEST_F(ConstructionDbTest, StoringAgainReplacesTheChambersRows)
         WriteChamberRecords(
             {record(L"A-1", L"C1", L"主洞", 20, 2), record(L"B-2", L"C2", L"支洞", 5, 3)}, w(file)),
         ConstructionDbStatus::kOk);
-    ASSERT_EQ(WriteChamberRecords({record(L"B-9", L"C2", L"支洞", 6, 1)}, w(file)),
+    // The store answers every chamber the file then holds, as a read of
+    // the file gives it.
+    std::vector<ChamberRecord> stored;
+    ASSERT_EQ(WriteChamberRecords({record(L"B-9", L"C2", L"支洞", 6, 1)}, w(file),
+                                  LocalDbGuard::kDefaultStepBudget, &stored),
               ConstructionDbStatus::kOk);
     std::vector<ChamberRecord> read;
     ASSERT_EQ(ReadChamberRecords(w(file), read), ConstructionDbStatus::kOk);
     ASSERT_EQ(read.size(), 2u);
+    ASSERT_EQ(stored.size(), read.size());
+    for (size_t i = 0; i < read.size(); ++i) {
+        EXPECT_EQ(stored[i].id, read[i].id);
+        EXPECT_EQ(stored[i].code, read[i].code);
+        EXPECT_EQ(stored[i].name, read[i].name);
+        EXPECT_EQ(stored[i].initial, read[i].initial);
+        EXPECT_EQ(stored[i].start, read[i].start);
+        EXPECT_EQ(stored[i].axis.controlPoints(), read[i].axis.controlPoints());
+        EXPECT_EQ(stored[i].section.controlPoints(), read[i].section.controlPoints());
+    }
     const ChamberRecord& a = read[0].id == L"A-1" ? read[0] : read[1];
     const ChamberRecord& b = read[0].id == L"A-1" ? read[1] : read[0];
     EXPECT_EQ(b.id, CString(L"B-9"));
