@@ -135,6 +135,7 @@ public:
     void apply(osg::Group& group) override;
     void apply(osg::Geode& geode) override;
     void apply(osg::Camera& camera) override;
+    void apply(osg::Transform& transform) override;
 
 protected:
     ~ChangeInterSectionVisitor() override;

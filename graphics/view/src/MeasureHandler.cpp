@@ -49,12 +49,19 @@ QnGpOsgVboGeometry::~QnGpOsgVboGeometry() = default;
 void QnGpOsgVboGeometry::setPoints(int count, const double* x, const double* y, const double* z)
 {
     count = std::max(0, std::min(count, kCapacity));
-    for (int i = 0; i < count; ++i)
-        (*vertices_)[i].set(float(x[i]), float(y[i]), float(z[i]));
+    // The same points again change nothing: no upload, no new bound.
+    bool same = pointCount() == count;
+    for (int i = 0; i < count; ++i) {
+        const osg::Vec3 point(float(x[i]), float(y[i]), float(z[i]));
+        same = same && (*vertices_)[i] == point;
+        (*vertices_)[i] = point;
+    }
+    if (same)
+        return;
     if (drawArrays_)
         drawArrays_->setCount(count);
+    // The colours never change.
     vertices_->dirty();
-    colors_->dirty();
     dirtyBound();
 }
 
@@ -63,7 +70,6 @@ void QnGpOsgVboGeometry::clearPoints()
     if (drawArrays_)
         drawArrays_->setCount(0);
     vertices_->dirty();
-    colors_->dirty();
     dirtyBound();
 }
 
@@ -134,7 +140,9 @@ void measureHandler::redraw()
 {
     // Before a start point the drawing hangs from the hover point.
     const osg::Vec3d origin = firstFixed ? start : hover;
-    anchor_->setMatrix(osg::Matrixd::translate(origin));
+    const osg::Matrixd at = osg::Matrixd::translate(origin);
+    if (anchor_->getMatrix() != at)
+        anchor_->setMatrix(at);
     if (firstFixed) {
         const osg::Vec3d b = (secondFixed ? end : hover) - origin;
         const double x[2] = {0.0, b.x()}, y[2] = {0.0, b.y()}, z[2] = {0.0, b.z()};
@@ -177,13 +185,30 @@ bool measureHandler::handle(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAd
     case osgGA::GUIEventAdapter::MOVE: {
         osg::ref_ptr<osgUtil::ChangeLineLineSegmentIntersector> pick =
             lumevar::pickLineAtEvent(viewKernel, ea);
-        if (pick && pick->containsIntersections()) {
-            hover = pick->getFirstIntersection().getWorldIntersectPoint();
-            hasHover = true;
+        bool moved = false;
+        // The nearest hit on the model: the marker and the line drawn at the
+        // last hover point lie on the ray too and are passed over.
+        if (pick) {
+            for (const auto& hit : pick->getIntersections()) {
+                if (std::find(hit.nodePath.begin(), hit.nodePath.end(), anchor_.get()) !=
+                    hit.nodePath.end())
+                    continue;
+                const osg::Vec3d point = hit.getWorldIntersectPoint();
+                moved = !hasHover || point != hover;
+                hover = point;
+                hasHover = true;
+                break;
+            }
+        }
+        // The editor hears of a new point only; the drawing follows the
+        // hover point until the end is fixed (and is drawn once when not
+        // shown yet).
+        if (moved) {
             if (VyEditor* ed = lumevar::frameworkEditor())
                 ed->fireMouseMoving(hover.x(), hover.y(), hover.z());
         }
-        redraw();
+        if ((moved && !secondFixed) || !shown_)
+            redraw();
         break;
     }
     case osgGA::GUIEventAdapter::KEYDOWN:

@@ -154,10 +154,21 @@ struct TreeSource {
         }
         return s;
     }
-    bool sameAs(const TreeSource& other) const
+    // Whether the geometry is still what the tree was built from (asked on
+    // every pick of every drawable the ray meets: it allocates nothing).
+    bool describes(const osg::Geometry& geometry) const
     {
-        return vertices == other.vertices && vertexRevision == other.vertexRevision &&
-               primitives == other.primitives;
+        const osg::Array* now = geometry.getVertexArray();
+        if (now != vertices || (now ? now->getModifiedCount() : 0) != vertexRevision ||
+            geometry.getNumPrimitiveSets() != primitives.size())
+            return false;
+        for (unsigned i = 0; i < geometry.getNumPrimitiveSets(); ++i) {
+            const osg::PrimitiveSet* set = geometry.getPrimitiveSet(i);
+            if (primitives[i].first != set ||
+                primitives[i].second != (set ? set->getModifiedCount() : 0))
+                return false;
+        }
+        return true;
     }
 };
 
@@ -204,16 +215,25 @@ void ChangeInterSectionVisitor::apply(osg::Geode& geode)
 
 void ChangeInterSectionVisitor::apply(osg::Camera&) {}
 
+void ChangeInterSectionVisitor::apply(osg::Transform& transform)
+{
+    // An empty transform holds nothing to hit; the library would still take
+    // it in (an invalid bound counts as met) and copy the intersector into
+    // its frame.
+    if (!transform.getBound().valid())
+        return;
+    osgUtil::IntersectionVisitor::apply(transform);
+}
+
 void ChangeInterSectionVisitor::prepareKdTree(osg::Drawable* drawable)
 {
     osg::Geometry* geometry = drawable ? drawable->asGeometry() : nullptr;
     if (!geometry || !getUseKdTreeWhenAvailable())
         return;
-    TreeSource now = TreeSource::of(*geometry);
     auto* tree = dynamic_cast<osg::KdTree*>(geometry->getShape());
     if (tree) {
         const auto* built = dynamic_cast<const KdTreeSource*>(tree->getUserData());
-        if (built && built->source.sameAs(now))
+        if (built && built->source.describes(*geometry))
             return;
         if (!built)
             return; // a tree of someone else's (a loaded file's): kept
@@ -226,6 +246,6 @@ void ChangeInterSectionVisitor::prepareKdTree(osg::Drawable* drawable)
         geometry->setShape(nullptr);
         return;
     }
-    fresh->setUserData(new KdTreeSource(std::move(now)));
+    fresh->setUserData(new KdTreeSource(TreeSource::of(*geometry)));
     geometry->setShape(fresh.get());
 }

@@ -180,3 +180,47 @@ TEST(measureHandler, TwoClicksOnTheGroundMeasureNearTheOriginAndAtSurveyCoordina
         EXPECT_EQ(s.measure()->line()->pointCount(), 0);
     }
 }
+
+// The marker, line and label are written (and so uploaded again) only when
+// what they show changes: resting the cursor, or moving it once both points
+// are fixed, touches none of them.
+TEST(measureHandler, TheDrawingChangesOnlyWithWhatItShows)
+{
+    MeasureScene s(osg::Vec3d(5e5, 3.5e6, 0));
+    s.status.operationMode = lumevar::kOperationMeasure;
+    const auto revisions = [&] {
+        return std::make_pair(s.measure()->points()->vertices()->getModifiedCount(),
+                              s.measure()->line()->vertices()->getModifiedCount());
+    };
+    const osg::Vec3d p = s.at + osg::Vec3d(-10, -10, 0), q = s.at + osg::Vec3d(15, 5, 0);
+    s.mouse(osgGA::GUIEventAdapter::MOVE, p);
+    const auto shown = revisions();
+    // The same point again, and another one before a click: the marker
+    // stays the one point at the anchor, which alone follows the cursor.
+    s.mouse(osgGA::GUIEventAdapter::MOVE, p);
+    EXPECT_EQ(revisions(), shown);
+    s.mouse(osgGA::GUIEventAdapter::MOVE, q);
+    EXPECT_EQ(revisions(), shown);
+    EXPECT_LT((s.measure()->anchor()->getMatrix().getTrans() - s.measure()->hover).length(), 1e-9);
+
+    // While the line follows the cursor it is written on every new point.
+    s.click(p);
+    s.mouse(osgGA::GUIEventAdapter::MOVE, q);
+    const auto following = revisions();
+    const osg::Vec3d onGround = s.measure()->hover;
+    EXPECT_NE(following.second, shown.second);
+    // The marker and line now drawn at the hover point are not the model:
+    // the same cursor finds the same ground point.
+    s.mouse(osgGA::GUIEventAdapter::MOVE, q);
+    EXPECT_EQ(s.measure()->hover, onGround);
+    EXPECT_EQ(revisions(), following);
+
+    // Both ends fixed: moving on changes nothing of the drawing.
+    s.click(q);
+    const auto fixed = revisions();
+    const std::string label = s.measure()->label()->getText().createUTF8EncodedString();
+    s.mouse(osgGA::GUIEventAdapter::MOVE, s.at);
+    EXPECT_EQ(revisions(), fixed);
+    EXPECT_EQ(s.measure()->label()->getText().createUTF8EncodedString(), label);
+    EXPECT_EQ(label, measureLabelText(s.measure()->start, s.measure()->end));
+}
