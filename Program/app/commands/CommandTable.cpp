@@ -256,7 +256,7 @@ std::vector<Command> buildTable()
 
         // Display.
         Row(kTransparency, "entity.transparency", "透明度：", "选定实体的透明度")
-            .runs(transparency),
+            .runs(entitySlider),
         Row(kLegend, "view.legend", "图例", "图例").runs(legend).checkedWhen(legendShown),
         Row(kShadeSplit, "view.shadeModes", "着色"),
         Row(kShaded, "view.shaded", "着色", "着色")
@@ -322,6 +322,37 @@ std::vector<Command> buildTable()
         Row(kShowColour, "geology.colour", "颜色", "以颜色显示地质体").runs(displayMode),
         Row(kShowTexture, "geology.texture", "纹理", "以纹理显示地质体").runs(displayMode),
         Row(kShowPhoto, "geology.photo", "照片", "以照片显示地质体").runs(displayMode),
+
+        // The selection's appearance.
+        Row(kEntityTexture, "entity.texture", "贴图", "将图像附加到实体上。").runs(entityTexture),
+        Row(kClearEntityTexture, "entity.clearTexture", "清除贴图", "清除选定实体的贴图")
+            .runs(clearEntityTexture),
+        Row(kEntityColour, "entity.colour", "颜色", "选定实体的颜色").runs(entityColour),
+        Row(kEntityReflectance, "entity.reflectance", "反光度：", "反光度度").runs(entitySlider),
+        // The monitoring charts: the kind of the next charts drawn, and
+        // at most one of the temperature and rainfall series.
+        Row(kChartOnePoint, "chart.onePoint", "单幅单点")
+            .runs(chartKind)
+            .checkedWhen(chartKindShown, true),
+        Row(kChartSeveralPoints, "chart.severalPoints", "单幅多点")
+            .runs(chartKind)
+            .checkedWhen(chartKindShown, true),
+        Row(kChartHorizontal, "chart.horizontal", "水平分布图")
+            .runs(chartKind)
+            .checkedWhen(chartKindShown, true),
+        Row(kChartVertical, "chart.vertical", "垂直分布图")
+            .runs(chartKind)
+            .checkedWhen(chartKindShown, true),
+        Row(kChartInclinometer, "chart.inclinometer", "测斜分布图")
+            .runs(chartKind)
+            .checkedWhen(chartKindShown, true),
+        Row(kChartSettings, "chart.settings", "设置").runs(chartSettings),
+        Row(kChartTemperature, "chart.temperature", "气温", "显示/隐藏气温过程线")
+            .runs(environmentSeries)
+            .checkedWhen(environmentSeriesShown),
+        Row(kChartRainfall, "chart.rainfall", "降雨量", "显示/隐藏降雨量")
+            .runs(environmentSeries)
+            .checkedWhen(environmentSeriesShown),
 
         // Field graphs: the elevation's from its split button, the index's
         // and the monitoring points'.
@@ -454,6 +485,12 @@ CommandLayout buildLayout()
         e.items = std::move(items);
         return e;
     };
+    auto colour = [](int id) {
+        E e;
+        e.kind = E::Colour;
+        e.id = id;
+        return e;
+    };
     auto slider = [](int id, int minimum, int maximum) {
         E e;
         e.kind = E::Slider;
@@ -502,6 +539,15 @@ CommandLayout buildLayout()
           // geology bodies' display and surfaces.
           menu("编辑", {kMove, kRotate, kScale, kCancelEdits, kTypeCode, kDistance, kRockCategory,
                         kShowColour, kShowTexture, kShowPhoto, kExplode, kRebuildSurface})}},
+        // The selection's pictures, colour and reflectance.
+        {"实体",
+         {button(kEntityTexture), button(kClearEntityTexture), colour(kEntityColour),
+          slider(kEntityReflectance, 0, 100)}},
+        // The monitoring charts.
+        {"监测图表",
+         {menu("图表类型", {kChartOnePoint, kChartSeveralPoints, kChartHorizontal, kChartVertical,
+                            kChartInclinometer}),
+          button(kChartTemperature), button(kChartRainfall), button(kChartSettings)}},
         {"窗口",
          {button(kClassPane), button(kPropertiesPane), button(kAssociationPane),
           button(kDeliveryPane)}},

@@ -190,8 +190,11 @@ public:
     void chooseBackgroundColour();
     void chooseSkyBox();
     void toggleLegend();
-    // The transparency slider's value (0 to 89) on every selected entity.
-    void applyTransparency();
+    // Which environment series the monitoring charts show: at most one of
+    // the temperature and the rainfall.
+    bool showsTemperature() const { return m_showTemperature; }
+    bool showsRainfall() const { return m_showRainfall; }
+    void setEnvironmentSeries(bool temperature, bool rainfall);
     void openFindDialog();
     // A tree command (ClassTreeCommand) on the classification pane.
     void treeCommand(int command);
@@ -276,5 +279,7 @@ private:
     DbObjectId m_sectionClip;                  // the clip entity while a section is on
     class VyDbDatabase* m_sectionDb = nullptr; // the database that holds it
     int m_look = 219;
+    bool m_showTemperature = false;
+    bool m_showRainfall = false;
     std::unique_ptr<ModelEditing> m_modelEditing;
 };

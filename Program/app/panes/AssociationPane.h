@@ -78,6 +78,12 @@ public:
     // The charts of these monitoring points (or a type's id), in the chart
     // kind chosen in the tab; ignored while the pane is hidden.
     void showMonitorCharts(const std::vector<std::wstring>& ids);
+    // The chart kind (1, 2, 4, 8 or 16) the next charts are drawn in; the
+    // charts shown stay until then. Another value changes nothing.
+    int chartKind() const;
+    void setChartKind(int kind);
+    // The temperature or rainfall series on the charts (at most one).
+    void showEnvironmentSeries(bool temperature, bool rainfall);
 
 signals:
     // The entities of a document are to be highlighted (added to the
@@ -113,6 +119,7 @@ private:
     orvista::MonitorChartWindow* m_chart = nullptr;
     QString m_chartDb;
     std::vector<std::wstring> m_chartIds;
+    bool m_temperature = false, m_rainfall = false;
     association::ViewpointTree m_viewpoints;
     association::DocumentRecords m_documents;
     bool m_showAll = false;

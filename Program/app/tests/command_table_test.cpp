@@ -88,7 +88,11 @@ TEST(CommandTable, IdsStayWhatSettingsAndPeersKnow)
         {"tree.monitoring", 144},      {"tree.delete", 32905},
         {"tree.hide", 32942},          {"look.windows2000", 205},
         {"look.windows7", 219},        {"monitor.importPoints", 32913},
-        {"monitor.importData", 32914},
+        {"monitor.importData", 32914}, {"entity.texture", 32805},
+        {"entity.colour", 32806},      {"entity.clearTexture", 32807},
+        {"entity.reflectance", 32809}, {"chart.onePoint", 32915},
+        {"chart.inclinometer", 32923}, {"chart.temperature", 32919},
+        {"chart.rainfall", 32920},
     };
     for (const auto& k : known)
         EXPECT_EQ(commandId(k.first), k.second) << k.first;
