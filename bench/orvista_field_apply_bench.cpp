@@ -14,6 +14,7 @@
 #include "MainFrame.h"
 #include "ModelView.h"
 #include "OrvistaApp.h"
+#include "orvista_bench_program.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -40,17 +41,8 @@ OrvistaApp* program()
 {
     static OrvistaApp* app = [] {
         const std::string& home = scratch();
-        std::system(("mkdir -p '" + home + "'").c_str());
-        setenv("XDG_CONFIG_HOME", home.c_str(), 1);
-        setenv("XDG_DATA_HOME", home.c_str(), 1);
-        OrvistaApp::setDefaultSurfaceFormat();
-        static int argc = 1;
-        static char name[] = "OrvistaFieldApplyBench";
-        static char* argv[] = {name, nullptr};
-        new QApplication(argc, argv);
-        auto* a = new OrvistaApp;
-        if (!a->initInstance({QStringLiteral("Orvista"), QStringLiteral("--size"),
-                              QStringLiteral("1000x700"), QStringLiteral("--no-message-boxes")}))
+        auto* a = vybench::StartProgram(home);
+        if (!a)
             return static_cast<OrvistaApp*>(nullptr);
         GeoFixtureOptions o;
         o.extraBodies = std::getenv("ORV_FIELD_BENCH_SMALL") ? 2 : 50;
@@ -60,13 +52,7 @@ OrvistaApp* program()
             return static_cast<OrvistaApp*>(nullptr);
         a->mainFrame()->view()->zoomAll();
         // The program ends before the statics go.
-        std::atexit([] {
-            OrvistaApp* app = program();
-            app->exitInstance(0);
-            delete app;
-            delete qApp;
-            std::system(("rm -rf '" + scratch() + "'").c_str());
-        });
+        std::atexit([] { vybench::EndProgram(program(), scratch()); });
         return a;
     }();
     return app;
@@ -75,16 +61,7 @@ OrvistaApp* program()
 // Runs "redrawall" and waits (at most 60 s) for the view's next frame.
 bool redrawAndWait(OrvistaApp* app)
 {
-    ModelView* view = app->mainFrame()->view();
-    const int target = view->framesDrawn() + 1;
-    app->command(QStringLiteral("redrawall"));
-    QElapsedTimer clock;
-    clock.start();
-    while (view->framesDrawn() < target && clock.elapsed() < 60000) {
-        view->update();
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return view->framesDrawn() >= target;
+    return vybench::DrawnAfter(app, [app] { app->command(QStringLiteral("redrawall")); });
 }
 
 FieldGraphApplyState stateFor(orvista::FieldMode mode)

@@ -511,7 +511,12 @@ CommandLayout buildLayout()
           // Monitoring points and their observations, from workbooks.
           menu("监测",
                {kImportMonitorPoints, kImportMonitorData, kMonitoringFieldGraph, kAnalysisCurrent,
-                kAnalysisCharacteristic, kAnalysisTimeEffect, kAnalysisRegression})}},
+                kAnalysisCharacteristic, kAnalysisTimeEffect, kAnalysisRegression}),
+          // The monitoring charts: the kind of the next ones, and the
+          // temperature or rainfall series on them.
+          menu("图表",
+               {kChartOnePoint, kChartSeveralPoints, kChartHorizontal, kChartVertical,
+                kChartInclinometer, 0, kChartTemperature, kChartRainfall, kChartSettings})}},
         {"查看",
          {split(kViewSplit,
                 {kViewTop, kViewBottom, kViewLeft, kViewRight, kViewFront, kViewBack,
@@ -541,13 +546,8 @@ CommandLayout buildLayout()
                         kShowColour, kShowTexture, kShowPhoto, kExplode, kRebuildSurface})}},
         // The selection's pictures, colour and reflectance.
         {"实体",
-         {button(kEntityTexture), button(kClearEntityTexture), colour(kEntityColour),
+         {menu("贴图", {kEntityTexture, kClearEntityTexture}), colour(kEntityColour),
           slider(kEntityReflectance, 0, 100)}},
-        // The monitoring charts.
-        {"监测图表",
-         {menu("图表类型", {kChartOnePoint, kChartSeveralPoints, kChartHorizontal, kChartVertical,
-                            kChartInclinometer}),
-          button(kChartTemperature), button(kChartRainfall), button(kChartSettings)}},
         {"窗口",
          {button(kClassPane), button(kPropertiesPane), button(kAssociationPane),
           button(kDeliveryPane)}},

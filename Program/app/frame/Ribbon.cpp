@@ -178,8 +178,13 @@ QToolButton* Ribbon::addMenuButton(QWidget* panel, const QString& text,
     b->setAutoRaise(true);
     b->setMinimumHeight(44);
     auto* menu = new QMenu(b);
-    for (QAction* a : items)
-        menu->addAction(a);
+    // A null item is a separator.
+    for (QAction* a : items) {
+        if (a)
+            menu->addAction(a);
+        else
+            menu->addSeparator();
+    }
     b->setMenu(menu);
     panel->layout()->addWidget(b);
     return b;

@@ -35,7 +35,8 @@ public:
     // until one was chosen); its menu holds the items.
     QToolButton* addSplitButton(QWidget* panel, int id, const QString& text,
                                 const QList<QAction*>& items, int defaultItem);
-    // A button that only opens its menu of items.
+    // A button that only opens its menu of items (a null item is a
+    // separator).
     QToolButton* addMenuButton(QWidget* panel, const QString& text, const QList<QAction*>& items);
     QSlider* addSlider(QWidget* panel, int id, const QString& label, int min, int max);
     // A colour button: clicking it applies its colour, its menu holds a

@@ -492,6 +492,17 @@ void AssociationPane::buildChartTab()
     m_tabs->addTab(m_chartTab, QStringLiteral("过程线/分布图"));
 }
 
+void AssociationPane::onTreeNodeNotify(int kind, const std::vector<std::wstring>& points,
+                                       const QObject* sender)
+{
+    if (sender == this || !isVisible())
+        return;
+    if (kind == 0 || kind == 1)
+        refreshDocumentList();
+    else if (kind == 2)
+        showMonitorCharts(points);
+}
+
 int AssociationPane::chartKind() const { return m_chartKind->currentData().toInt(); }
 
 void AssociationPane::setChartKind(int kind)

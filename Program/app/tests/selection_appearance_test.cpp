@@ -6,6 +6,7 @@
 #include "ProgramHarness.h"
 
 #include "AssociationPane.h"
+#include "DeliveryPane.h"
 #include "MonitorChartWindow.h"
 #include "MonitorDb.h"
 #include "SmallDialogs.h"
@@ -18,6 +19,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProgressBar>
+#include <QStatusBar>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QToolButton>
@@ -167,12 +170,14 @@ protected:
         multi->close();
         return id;
     }
-    // The ribbon's button of a command.
-    static QToolButton* ribbonButton(const char* name)
+    // A command's item in a menu button of the ribbon; null when it is not
+    // there.
+    static QAction* ribbonMenuItem(const QString& menu, const char* name)
     {
         for (QToolButton* b : frame()->ribbon()->findChildren<QToolButton*>())
-            if (b->defaultAction() && b->defaultAction() == frame()->action(name))
-                return b;
+            if (b->text() == menu && b->menu() &&
+                b->menu()->actions().contains(frame()->action(name)))
+                return frame()->action(name);
         return nullptr;
     }
     static QSlider* ribbonSlider(int id)
@@ -203,26 +208,26 @@ TEST_F(SelectionAppearance, APhotoOrTextureGoesOnEveryPartAndIsClearedAfterTheQu
         for (int x = 0; x < 64; ++x)
             checker.setPixel(x, y, ((x / 8 + y / 8) & 1) ? 0xFF00FF : 0x00C000);
     ASSERT_TRUE(checker.save(picture));
-    QToolButton* texture = ribbonButton("entity.texture");
-    QToolButton* clear = ribbonButton("entity.clearTexture");
+    QAction* texture = ribbonMenuItem(QStringLiteral("贴图"), "entity.texture");
+    QAction* clear = ribbonMenuItem(QStringLiteral("贴图"), "entity.clearTexture");
     ASSERT_TRUE(texture && clear);
 
     // Without a selection both commands say what they need.
     frame()->setSelection({});
-    EXPECT_EQ(pickingTexture(picture, 0, true, [&] { texture->click(); }),
+    EXPECT_EQ(pickingTexture(picture, 0, true, [&] { texture->trigger(); }),
               std::vector<QString>{QStringLiteral("请选择需要进行贴图操作的实体。")});
-    EXPECT_EQ(answeringBoxes(QMessageBox::Yes, [&] { clear->click(); }),
+    EXPECT_EQ(answeringBoxes(QMessageBox::Yes, [&] { clear->trigger(); }),
               std::vector<QString>{QStringLiteral("请选择需要进行贴图清除操作的实体。")});
 
     // Cancelling the picker changes nothing.
     frame()->setSelection({m_body, multi});
-    pickingTexture(picture, 0, false, [&] { texture->click(); });
+    pickingTexture(picture, 0, false, [&] { texture->trigger(); });
     EXPECT_TRUE(looksOf(m_body)[0].material.isNull());
     EXPECT_EQ(looksOf(m_body)[0].shown, before[0].shown);
 
     // A photo: the body and every part of the multi-mesh show the picture
     // on white, and keep its path and scale.
-    pickingTexture(picture, 0, true, [&] { texture->click(); });
+    pickingTexture(picture, 0, true, [&] { texture->trigger(); });
     const Look body = looksOf(m_body)[0];
     EXPECT_FALSE(body.material.isNull());
     EXPECT_EQ(body.shown, 0xFFFFFFu);
@@ -251,7 +256,7 @@ TEST_F(SelectionAppearance, APhotoOrTextureGoesOnEveryPartAndIsClearedAfterTheQu
     // the path kept.
     const QString missing = QString::fromStdString(scratchDir()) + QStringLiteral("/不在.jpg");
     frame()->setSelection({m_body});
-    pickingTexture(missing, 1, true, [&] { texture->click(); });
+    pickingTexture(missing, 1, true, [&] { texture->trigger(); });
     const Look gone = looksOf(m_body)[0];
     EXPECT_TRUE(gone.material.isNull());
     EXPECT_EQ(gone.shown, 0xFFFFFFu);
@@ -260,13 +265,13 @@ TEST_F(SelectionAppearance, APhotoOrTextureGoesOnEveryPartAndIsClearedAfterTheQu
 
     // Clearing asks first: "No" keeps the pictures.
     frame()->setSelection({m_body, multi});
-    const std::vector<QString> asked = answeringBoxes(QMessageBox::No, [&] { clear->click(); });
+    const std::vector<QString> asked = answeringBoxes(QMessageBox::No, [&] { clear->trigger(); });
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0], QStringLiteral("贴图清除操作不可恢复，如果需要恢复，需要重新进行贴图。"
                                        "确认删除请点击‘是’。"));
     EXPECT_FALSE(looksOf(multi)[1].material.isNull());
     // "Yes" takes every picture off and gives back each one's own colour.
-    answeringBoxes(QMessageBox::Yes, [&] { clear->click(); });
+    answeringBoxes(QMessageBox::Yes, [&] { clear->trigger(); });
     for (const DbObjectId& id : {m_body, multi}) {
         const std::vector<Look> now = looksOf(id);
         for (size_t i = 0; i < now.size(); ++i) {
@@ -456,20 +461,15 @@ TEST_F(SelectionAppearance, ChartKindsApplyToTheNextChartsAndOneEnvironmentSerie
     QTreeWidgetItem* type = f->monitoringTree()->topLevelItem(0)->child(0);
     ASSERT_TRUE(type && type->childCount() == 2);
 
-    // The kinds from the ribbon's menu: one checked at a time.
-    QToolButton* kinds = nullptr;
-    for (QToolButton* b : f->ribbon()->findChildren<QToolButton*>())
-        if (b->text() == QStringLiteral("图表类型"))
-            kinds = b;
-    ASSERT_TRUE(kinds && kinds->menu());
+    // The kinds from the ribbon's chart menu: one checked at a time.
     const std::pair<const char*, int> table[] = {{"chart.severalPoints", 2},
                                                  {"chart.horizontal", 4},
                                                  {"chart.vertical", 8},
                                                  {"chart.inclinometer", 16},
                                                  {"chart.onePoint", 1}};
     for (const auto& k : table) {
-        QAction* a = f->action(k.first);
-        ASSERT_TRUE(kinds->menu()->actions().contains(a)) << k.first;
+        QAction* a = ribbonMenuItem(QStringLiteral("图表"), k.first);
+        ASSERT_TRUE(a) << k.first;
         a->trigger();
         EXPECT_EQ(pane->chartKind(), k.second) << k.first;
         for (const auto& other : table)
@@ -495,9 +495,9 @@ TEST_F(SelectionAppearance, ChartKindsApplyToTheNextChartsAndOneEnvironmentSerie
 
     // Temperature and rainfall: turning one on turns the other off, and
     // the chart carries the one that is on.
-    QAction* temperature = f->action("chart.temperature");
-    QAction* rainfall = f->action("chart.rainfall");
-    ASSERT_TRUE(ribbonButton("chart.temperature") && ribbonButton("chart.rainfall"));
+    QAction* temperature = ribbonMenuItem(QStringLiteral("图表"), "chart.temperature");
+    QAction* rainfall = ribbonMenuItem(QStringLiteral("图表"), "chart.rainfall");
+    ASSERT_TRUE(temperature && rainfall);
     struct Step {
         QAction* action;
         bool temperature, rainfall;
@@ -531,4 +531,105 @@ TEST_F(SelectionAppearance, ChartKindsApplyToTheNextChartsAndOneEnvironmentSerie
     f->runCommand("pane.association");
     f->runCommand("tree.integrated");
     QFile::remove(db);
+}
+
+// The frame passes a chosen tree node on to the view and the panes; a node
+// whose sender showed its attributes itself (kind 3) never reaches the
+// properties pane, and no pane takes back what it sent itself.
+TEST_F(SelectionAppearance, TheTreeNodeFanOutByKind)
+{
+    MainFrame* f = frame();
+    ASSERT_TRUE(f->propertiesDock()->isVisible());
+    // Two entity items of the classification tree, with their records.
+    std::vector<std::pair<const CommonTreeNodeData*, DbObjectId>> items;
+    for (QTreeWidgetItemIterator it(f->classPane()); *it && items.size() < 2; ++it) {
+        const ViewTreeItem* d = f->classPane()->itemData(*it);
+        if (!d || !d->common || !d->common->m_bEntity)
+            continue;
+        const DbObjectId id = doc()->findEntity(d->common->m_strID.GetString());
+        if (!id.isNull())
+            items.emplace_back(d->common, id);
+    }
+    ASSERT_EQ(items.size(), 2u);
+    const auto [nodeA, a] = items[0];
+    const DbObjectId b = items[1].second;
+    CommonTreeNodeData delivered = *nodeA;
+    delivered.m_strLayer = L"数字化交付成果";
+    PropertiesPane* props = f->propertiesPane();
+    const QObject* tree = f->classPane();
+    const QObject* other = f->deliveryPane();
+    struct Case {
+        const char* what;
+        int kind;
+        const CommonTreeNodeData* node;
+        const QObject* sender;
+        bool shown;       // the properties pane shows a afterwards
+        bool highlighted; // the view highlights a afterwards
+        bool itemChosen;  // the classification pane selects a's item
+    };
+    const Case cases[] = {
+        {"attributes shown by the tree", 3, nodeA, tree, false, true, false},
+        {"attributes shown by another pane", 3, nodeA, other, false, true, true},
+        {"chosen in the tree", 0, nodeA, tree, true, true, false},
+        {"chosen in another pane", 0, nodeA, other, true, true, true},
+        {"sent by the properties pane", 0, nodeA, props, false, true, true},
+        {"a delivery-result item", 0, &delivered, other, false, true, true},
+        {"an item without a record", 0, nullptr, other, false, true, true},
+        {"another tree", 1, nodeA, other, false, false, false},
+        {"sent by the frame", 0, nodeA, f, true, false, true},
+    };
+    for (const Case& c : cases) {
+        // b shown and highlighted, nothing selected in the tree.
+        f->setSelection({b});
+        props->showEntities({b});
+        f->classPane()->selectEntities({});
+        TreeNodeNotice notice;
+        notice.kind = c.kind;
+        notice.node = c.node;
+        notice.entities = {a};
+        notice.sender = c.sender;
+        f->notifyTreeNode(notice);
+        EXPECT_EQ(props->currentEntity(), c.shown ? a : b) << c.what;
+        EXPECT_EQ(f->selection(), std::vector<DbObjectId>{c.highlighted ? a : b}) << c.what;
+        EXPECT_EQ(f->classPane()->selectedEntities(),
+                  c.itemChosen ? std::vector<DbObjectId>{a} : std::vector<DbObjectId>{})
+            << c.what;
+    }
+}
+
+// Steps reach the status bar's progress element at the display's pace:
+// a burst of steps shows fewer than it sends, the newest comes on the next
+// frame, and an end drops what still waits.
+TEST_F(SelectionAppearance, ProgressStepsAreShownAtTheDisplaysPace)
+{
+    MainFrame* f = frame();
+    int shown = 0;
+    const QMetaObject::Connection counting =
+        QObject::connect(f, &MainFrame::statusTextChanged, [&shown] { ++shown; });
+    const int steps = 1000;
+    f->onProgressStatus(0, steps);
+    shown = 0;
+    for (int i = 1; i <= steps; ++i)
+        f->onProgressStatus(i, steps, QStringLiteral("步骤 %1").arg(i));
+    // The first step of the run shows at once.
+    EXPECT_GE(shown, 1);
+    EXPECT_LT(shown, steps);
+    QElapsedTimer clock;
+    clock.start();
+    while (f->progressStepPending() && clock.elapsed() < 5000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_FALSE(f->progressStepPending());
+    EXPECT_EQ(f->statusText(), QStringLiteral("步骤 1000"));
+    auto* bar = f->statusBar()->findChild<QProgressBar*>(QStringLiteral("progress"));
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->value(), steps);
+
+    // Two quick steps and the end: the second never shows.
+    f->onProgressStatus(1, steps, QStringLiteral("第一步"));
+    f->onProgressStatus(2, steps, QStringLiteral("第二步"));
+    f->onProgressStatus(-1, 0);
+    EXPECT_FALSE(f->progressStepPending());
+    EXPECT_FALSE(f->progressShown());
+    EXPECT_EQ(f->statusText(), QStringLiteral("就绪"));
+    QObject::disconnect(counting);
 }
