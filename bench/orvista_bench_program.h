@@ -11,6 +11,7 @@
 #include "OrvistaApp.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 
 #include <cstdlib>
 #include <functional>
@@ -19,10 +20,6 @@
 
 namespace orvbench {
 
-// Starts the program (once per process) named `name`, writes the fixture
-// with the options into "<scratch>/<file>.qnqmd", opens it, runs `more` on
-// the opened model and zooms to it. Null when the program, the model or
-// `more` failed.
 // The scratch folder of the run: "/tmp/<file>-bench-<pid>" once the program
 // started.
 inline std::string& programScratch()
@@ -31,9 +28,11 @@ inline std::string& programScratch()
     return home;
 }
 
-inline OrvistaApp* startProgram(const char* name, const char* file,
-                                const GeoFixtureOptions& options,
-                                const std::function<bool(OrvistaApp*)>& more = {})
+// Starts the program (once per process) named `name` with its user folders
+// in the scratch folder, runs `more` on it and zooms to all. Null when the
+// program or `more` failed.
+inline OrvistaApp* startBareProgram(const char* name, const char* file,
+                                    const std::function<bool(OrvistaApp*)>& more = {})
 {
     static std::string& home = programScratch();
     static OrvistaApp* started = nullptr;
@@ -50,10 +49,7 @@ inline OrvistaApp* startProgram(const char* name, const char* file,
     new QApplication(argc, argv);
     auto* a = new OrvistaApp;
     if (!a->initInstance({QStringLiteral("Orvista"), QStringLiteral("--size"),
-                          QStringLiteral("1000x700"), QStringLiteral("--no-message-boxes")}))
-        return nullptr;
-    const std::string path = home + "/" + file + ".qnqmd";
-    if (!WriteGeoFixture(path, options) || !a->document()->open(QString::fromStdString(path)) ||
+                          QStringLiteral("1000x700"), QStringLiteral("--no-message-boxes")}) ||
         (more && !more(a)))
         return nullptr;
     a->mainFrame()->view()->zoomAll();
@@ -67,6 +63,34 @@ inline OrvistaApp* startProgram(const char* name, const char* file,
         std::system(("rm -rf '" + home + "'").c_str());
     });
     return a;
+}
+
+// As startBareProgram, with the synthetic geology model of `options`
+// written into "<scratch>/<file>.qnqmd" and opened before `more` runs.
+inline OrvistaApp* startProgram(const char* name, const char* file,
+                                const GeoFixtureOptions& options,
+                                const std::function<bool(OrvistaApp*)>& more = {})
+{
+    return startBareProgram(name, file, [&](OrvistaApp* a) {
+        const std::string path = programScratch() + "/" + file + ".qnqmd";
+        return WriteGeoFixture(path, options) &&
+               a->document()->open(QString::fromStdString(path)) && (!more || more(a));
+    });
+}
+
+// Runs `change` and waits (at most 60 s) for the view's next frame.
+inline bool drawnAfter(OrvistaApp* app, const std::function<void()>& change)
+{
+    ModelView* view = app->mainFrame()->view();
+    const int target = view->framesDrawn() + 1;
+    change();
+    QElapsedTimer clock;
+    clock.start();
+    while (view->framesDrawn() < target && clock.elapsed() < 60000) {
+        view->update();
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return view->framesDrawn() >= target;
 }
 
 } // namespace orvbench

@@ -42,16 +42,7 @@ OrvistaApp* program()
 // Runs "redrawall" and waits (at most 60 s) for the view's next frame.
 bool redrawAndWait(OrvistaApp* app)
 {
-    ModelView* view = app->mainFrame()->view();
-    const int target = view->framesDrawn() + 1;
-    app->command(QStringLiteral("redrawall"));
-    QElapsedTimer clock;
-    clock.start();
-    while (view->framesDrawn() < target && clock.elapsed() < 60000) {
-        view->update();
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return view->framesDrawn() >= target;
+    return orvbench::drawnAfter(app, [app] { app->command(QStringLiteral("redrawall")); });
 }
 
 FieldGraphApplyState stateFor(orvista::FieldMode mode)

@@ -36,7 +36,6 @@ void skyBox(MainFrame& frame, const Command& c);
 void noSkyBox(MainFrame& frame, const Command& c);
 void backgroundColour(MainFrame& frame, const Command& c);
 void legend(MainFrame& frame, const Command& c);
-void transparency(MainFrame& frame, const Command& c);
 void look(MainFrame& frame, const Command& c);
 bool legendShown(const MainFrame& frame, const Command& c);
 bool lookInUse(const MainFrame& frame, const Command& c);
@@ -84,6 +83,18 @@ void monitorAnalysis(MainFrame& frame, const Command& c);
 // (SelectionSolids.cpp).
 void solidBoolean(MainFrame& frame, const Command& c);
 void geologyCut(MainFrame& frame, const Command& c);
+// The selection's appearance and the monitoring charts
+// (SelectionAppearance.cpp).
+void entityTexture(MainFrame& frame, const Command& c);
+void clearEntityTexture(MainFrame& frame, const Command& c);
+void entityColour(MainFrame& frame, const Command& c);
+// Transparency and reflectance from their ribbon sliders.
+void entitySlider(MainFrame& frame, const Command& c);
+void chartKind(MainFrame& frame, const Command& c);
+bool chartKindShown(const MainFrame& frame, const Command& c);
+void chartSettings(MainFrame& frame, const Command& c);
+void environmentSeries(MainFrame& frame, const Command& c);
+bool environmentSeriesShown(const MainFrame& frame, const Command& c);
 
 // The panes (PaneHandlers.cpp).
 void togglePane(MainFrame& frame, const Command& c);

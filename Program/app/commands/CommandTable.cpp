@@ -256,7 +256,7 @@ std::vector<Command> buildTable()
 
         // Display.
         Row(kTransparency, "entity.transparency", "透明度：", "选定实体的透明度")
-            .runs(transparency),
+            .runs(entitySlider),
         Row(kLegend, "view.legend", "图例", "图例").runs(legend).checkedWhen(legendShown),
         Row(kShadeSplit, "view.shadeModes", "着色"),
         Row(kShaded, "view.shaded", "着色", "着色")
@@ -352,6 +352,37 @@ std::vector<Command> buildTable()
             .runs(outlines),
         Row(kOutlinesDelete, "model.outlinesDelete", "删除框线", "删除选定实体的框线")
             .runs(outlines),
+
+        // The selection's appearance.
+        Row(kEntityTexture, "entity.texture", "贴图", "将图像附加到实体上。").runs(entityTexture),
+        Row(kClearEntityTexture, "entity.clearTexture", "清除贴图", "清除选定实体的贴图")
+            .runs(clearEntityTexture),
+        Row(kEntityColour, "entity.colour", "颜色", "选定实体的颜色").runs(entityColour),
+        Row(kEntityReflectance, "entity.reflectance", "反光度：", "反光度度").runs(entitySlider),
+        // The monitoring charts: the kind of the next charts drawn, and
+        // at most one of the temperature and rainfall series.
+        Row(kChartOnePoint, "chart.onePoint", "单幅单点")
+            .runs(chartKind)
+            .checkedWhen(chartKindShown, true),
+        Row(kChartSeveralPoints, "chart.severalPoints", "单幅多点")
+            .runs(chartKind)
+            .checkedWhen(chartKindShown, true),
+        Row(kChartHorizontal, "chart.horizontal", "水平分布图")
+            .runs(chartKind)
+            .checkedWhen(chartKindShown, true),
+        Row(kChartVertical, "chart.vertical", "垂直分布图")
+            .runs(chartKind)
+            .checkedWhen(chartKindShown, true),
+        Row(kChartInclinometer, "chart.inclinometer", "测斜分布图")
+            .runs(chartKind)
+            .checkedWhen(chartKindShown, true),
+        Row(kChartSettings, "chart.settings", "设置").runs(chartSettings),
+        Row(kChartTemperature, "chart.temperature", "气温", "显示/隐藏气温过程线")
+            .runs(environmentSeries)
+            .checkedWhen(environmentSeriesShown),
+        Row(kChartRainfall, "chart.rainfall", "降雨量", "显示/隐藏降雨量")
+            .runs(environmentSeries)
+            .checkedWhen(environmentSeriesShown),
 
         // Field graphs: the elevation's from its split button, the index's
         // and the monitoring points'.
@@ -484,6 +515,12 @@ CommandLayout buildLayout()
         e.items = std::move(items);
         return e;
     };
+    auto colour = [](int id) {
+        E e;
+        e.kind = E::Colour;
+        e.id = id;
+        return e;
+    };
     auto slider = [](int id, int minimum, int maximum) {
         E e;
         e.kind = E::Slider;
@@ -504,7 +541,12 @@ CommandLayout buildLayout()
           // Monitoring points and their observations, from workbooks.
           menu("监测",
                {kImportMonitorPoints, kImportMonitorData, kMonitoringFieldGraph, kAnalysisCurrent,
-                kAnalysisCharacteristic, kAnalysisTimeEffect, kAnalysisRegression})}},
+                kAnalysisCharacteristic, kAnalysisTimeEffect, kAnalysisRegression}),
+          // The monitoring charts: the kind of the next ones, and the
+          // temperature or rainfall series on them.
+          menu("图表",
+               {kChartOnePoint, kChartSeveralPoints, kChartHorizontal, kChartVertical,
+                kChartInclinometer, 0, kChartTemperature, kChartRainfall, kChartSettings})}},
         {"查看",
          {split(kViewSplit,
                 {kViewTop, kViewBottom, kViewLeft, kViewRight, kViewFront, kViewBack,
@@ -533,6 +575,10 @@ CommandLayout buildLayout()
           menu("编辑", {kMove, kRotate, kScale, kCancelEdits, kTypeCode, kDistance, kRockCategory,
                         kShowColour, kShowTexture, kShowPhoto, kExplode, kRebuildSurface, kRefine,
                         kOutlines, kOutlinesRecompute, kOutlinesDelete})}},
+        // The selection's pictures, colour and reflectance.
+        {"实体",
+         {menu("贴图", {kEntityTexture, kClearEntityTexture}), colour(kEntityColour),
+          slider(kEntityReflectance, 0, 100)}},
         {"窗口",
          {button(kClassPane), button(kPropertiesPane), button(kAssociationPane),
           button(kDeliveryPane)}},

@@ -95,6 +95,20 @@ enum Id : int {
     kSectionPlaneY = 32956,
     kSectionPlaneZ = 32957,
     kSectionExit = 32958,
+    // The selection's appearance: pictures, colour and reflectance.
+    kEntityTexture = 32805,
+    kEntityColour = 32806,
+    kClearEntityTexture = 32807,
+    kEntityReflectance = 32809,
+    // The monitoring charts: their kind and the environment series.
+    kChartOnePoint = 32915,
+    kChartSeveralPoints = 32916,
+    kChartSettings = 32917,
+    kChartTemperature = 32919,
+    kChartRainfall = 32920,
+    kChartHorizontal = 32921,
+    kChartVertical = 32922,
+    kChartInclinometer = 32923,
     // Field graphs and the monitoring analyses.
     kElevationSplit = 32857,
     kElevationCloud = 32858,
@@ -234,7 +248,7 @@ struct CommandPlace {
 
 // The ribbon's elements.
 struct RibbonElement {
-    enum Kind { Button, Split, Menu, Slider };
+    enum Kind { Button, Split, Menu, Slider, Colour };
     Kind kind = Button;
     int id = 0;                   // the command (Button, Split, Slider)
     const char* label = nullptr;  // Button with a text of its own; Menu's text

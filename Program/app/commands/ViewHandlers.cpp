@@ -44,8 +44,6 @@ void backgroundColour(MainFrame& frame, const Command&) { frame.chooseBackground
 
 void legend(MainFrame& frame, const Command&) { frame.toggleLegend(); }
 
-void transparency(MainFrame& frame, const Command&) { frame.applyTransparency(); }
-
 void look(MainFrame& frame, const Command& c)
 {
     frame.applyLook(c.id);

@@ -608,6 +608,18 @@ DbObjectId CreateMaterialTexture(int mode, const CString& imagePath, double zoom
     return id;
 }
 
+void SetMeshMaterial(QnDbEntity* entity, const DbObjectId& material)
+{
+    if (VyMulSpTriMesh* multi = VyMulSpTriMesh::cast(entity)) {
+        for (int i = 0; i < multi->GetSubNum(); ++i)
+            if (VySpTriMesh* part = multi->GetSubMesh(i))
+                part->MaterialTextureTableRecordId(material);
+        multi->UpdateGeomData();
+    } else if (VySpTriMesh* mesh = VySpTriMesh::cast(entity)) {
+        mesh->MaterialTextureTableRecordId(material);
+    }
+}
+
 bool ApplyImageTexture(int mode, const DbObjectId& id, const CString& imagePath)
 {
     const DbObjectId material = CreateMaterialTexture(mode, imagePath, 0.1);
@@ -615,47 +627,41 @@ bool ApplyImageTexture(int mode, const DbObjectId& id, const CString& imagePath)
     if (vydbOpenQnDbEntity(entity, id, WqDb::kForWrite) != Ncad::eOk || !entity)
         return false;
     bool draped = false;
-    if (VyMulSpTriMesh* multi = VyMulSpTriMesh::cast(entity)) {
-        for (int i = 0; i < multi->GetSubNum(); ++i)
-            if (VySpTriMesh* part = multi->GetSubMesh(i))
-                part->MaterialTextureTableRecordId(material);
-        multi->UpdateGeomData();
-    } else if (VySpTriMesh* mesh = VySpTriMesh::cast(entity)) {
-        if (mode != 5) {
-            mesh->MaterialTextureTableRecordId(material);
-        } else if (imagePath.IsEmpty()) {
-            mesh->MaterialTextureTableRecordId(DbObjectId());
-            draped = true;
-        } else {
-            CString path = imagePath;
-            mesh->ResetImagePath(path, 40.0);
-            // The picture's reference points from its side-car file; the
-            // mesh keeps its coordinates when they cannot place it.
-            orvista::GeoImageReference ref;
-            if (orvista::ReadGeoImageReference(
-                    orvista::GeoImageSideCarPath(std::wstring(imagePath.GetString())), ref) &&
-                orvista::GeoImageReferenceUsable(ref)) {
-                const QnGeMatrix shape = mesh->GetVyDbShapeEntityMartix();
-                std::vector<std::array<double, 2>> points;
-                double lo = 0, hi = 0;
-                for (int i = 0; i < mesh->GetPoint3dCount(); ++i) {
-                    const QnGePoint* p = mesh->PointByIndex(i);
-                    QnGePoint q = p ? QnGePoint(p->x, p->y, 0.0) : QnGePoint();
-                    q.transformBy(shape);
-                    points.push_back({q.x, q.y});
-                    lo = points.size() == 1 ? q.x : std::min(lo, q.x);
-                    hi = points.size() == 1 ? q.x : std::max(hi, q.x);
-                }
-                const auto coords = orvista::ComputeGeoImageTexCoords(ref, points, hi - lo);
-                if (!coords.empty()) {
-                    WqArray<QnGePoint2d> uv;
-                    for (const auto& c : coords)
-                        uv.append(QnGePoint2d(c[0], c[1]));
-                    mesh->SetCoords(uv);
-                }
+    VySpTriMesh* mesh = VySpTriMesh::cast(entity);
+    if (!mesh || mode != 5) {
+        SetMeshMaterial(entity, material);
+    } else if (imagePath.IsEmpty()) {
+        mesh->MaterialTextureTableRecordId(DbObjectId());
+        draped = true;
+    } else {
+        CString path = imagePath;
+        mesh->ResetImagePath(path, 40.0);
+        // The picture's reference points from its side-car file; the
+        // mesh keeps its coordinates when they cannot place it.
+        orvista::GeoImageReference ref;
+        if (orvista::ReadGeoImageReference(
+                orvista::GeoImageSideCarPath(std::wstring(imagePath.GetString())), ref) &&
+            orvista::GeoImageReferenceUsable(ref)) {
+            const QnGeMatrix shape = mesh->GetVyDbShapeEntityMartix();
+            std::vector<std::array<double, 2>> points;
+            double lo = 0, hi = 0;
+            for (int i = 0; i < mesh->GetPoint3dCount(); ++i) {
+                const QnGePoint* p = mesh->PointByIndex(i);
+                QnGePoint q = p ? QnGePoint(p->x, p->y, 0.0) : QnGePoint();
+                q.transformBy(shape);
+                points.push_back({q.x, q.y});
+                lo = points.size() == 1 ? q.x : std::min(lo, q.x);
+                hi = points.size() == 1 ? q.x : std::max(hi, q.x);
             }
-            draped = true;
+            const auto coords = orvista::ComputeGeoImageTexCoords(ref, points, hi - lo);
+            if (!coords.empty()) {
+                WqArray<QnGePoint2d> uv;
+                for (const auto& c : coords)
+                    uv.append(QnGePoint2d(c[0], c[1]));
+                mesh->SetCoords(uv);
+            }
         }
+        draped = true;
     }
     entity->close();
     return draped;

@@ -138,6 +138,10 @@ void BuildRockGradeColorMap(std::map<std::wstring, unsigned long>& grades);
 // texture unit 0 showing the picture, zoomed to (zoom, zoom) when zoom is
 // positive. Null when the picture does not exist or there is no database.
 DbObjectId CreateMaterialTexture(int mode, const CString& imagePath, double zoom);
+// Gives an open triangle mesh, or every part of a multi-mesh (whose
+// geometry is then made anew), the material-texture record; null takes the
+// picture off. Other entities are left alone.
+void SetMeshMaterial(QnDbEntity* entity, const DbObjectId& material);
 // Gives an entity a picture: mode 5 drapes it over a triangle mesh by the
 // two reference points of its side-car file (an empty path takes the
 // picture off); other modes give meshes (and a multi-mesh's parts) the

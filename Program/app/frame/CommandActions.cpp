@@ -164,6 +164,7 @@ void MainFrame::buildRibbon()
 
     connect(m_ribbon, &Ribbon::splitClicked, this, [this](int, int item) { runCommand(item); });
     connect(m_ribbon, &Ribbon::sliderMoved, this, [this](int id, int) { runCommand(id); });
+    connect(m_ribbon, &Ribbon::colourChosen, this, [this](int id) { runCommand(id); });
     connect(m_ribbon, &QTabWidget::currentChanged, this, &MainFrame::onCategoryChanged);
     setMenuWidget(m_ribbon);
 }
@@ -197,6 +198,10 @@ QWidget* MainFrame::addRibbonCategory(const RibbonCategory& category)
                 break;
             case RibbonElement::Menu:
                 m_ribbon->addMenuButton(panel, utf8(e.label), items);
+                break;
+            case RibbonElement::Colour:
+                m_ribbon->addColourButton(panel, e.id, utf8(c->text), QColor(Qt::red))
+                    ->setToolTip(utf8(c->tooltipText()));
                 break;
             case RibbonElement::Slider:
                 m_ribbon->addSlider(panel, e.id, utf8(c->text), e.minimum, e.maximum)

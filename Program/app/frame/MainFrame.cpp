@@ -43,12 +43,14 @@
 #include <QPalette>
 #include <QProgressBar>
 #include <QStyle>
+#include <QScreen>
 #include <QSettings>
 #include <QSlider>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTableWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -77,6 +79,9 @@ MainFrame::MainFrame(OrvistaApp* app) : m_app(app), m_modelEditing(new ModelEdit
     setAcceptDrops(true);
     m_view = new ModelView(this);
     setCentralWidget(m_view);
+    m_stepFlush = new QTimer(this);
+    m_stepFlush->setSingleShot(true);
+    connect(m_stepFlush, &QTimer::timeout, this, &MainFrame::showPendingStep);
     buildCommands();
     m_viewTools = new ViewTools(
         [this](const CommandPlace& place, QObject* parent) { return placedAction(place, parent); },
@@ -177,14 +182,27 @@ void MainFrame::buildPanes()
                 if (m_app->treeEventsEnabled())
                     showEntities(ids, shown);
             });
+    // A category with extension attributes shows them in the properties
+    // pane, which the fan-out then leaves alone.
     connect(m_classPane, &ClassTreePane::itemsChosen, this,
             [this](const std::vector<DbObjectId>& ids, const QString& ext) {
-                highlightEntities(ids);
-                if (!ext.isEmpty())
+                TreeNodeNotice notice;
+                const ViewTreeItem* item = m_classPane->itemData(m_classPane->currentItem());
+                notice.node = item ? item->common : nullptr;
+                notice.entities = ids;
+                notice.sender = m_classPane;
+                if (!ext.isEmpty()) {
                     m_propPane->showExtAttributes(ext);
-                else
-                    m_propPane->showEntities(ids);
+                    notice.kind = TreeNodeNotice::kAttributesShown;
+                }
+                notifyTreeNode(std::move(notice));
             });
+    connect(m_geoPane, &ClassTreePane::geologyItemChosen, this, [this](GeoTreeNodeData*) {
+        TreeNodeNotice notice;
+        notice.kind = TreeNodeNotice::kOtherTreeNode;
+        notice.sender = m_geoPane;
+        notifyTreeNode(std::move(notice));
+    });
     connect(m_propPane, &PropertiesPane::entityChanged, this,
             [this] { m_app->command(QStringLiteral("redrawall")); });
     // Entities of the program's own model go by GUID.
@@ -238,12 +256,14 @@ void MainFrame::buildAssociationPane()
     // order.
     m_monitorTree->setSelectionMode(QAbstractItemView::ExtendedSelection);
     connect(m_monitorTree, &QTreeWidget::itemSelectionChanged, this, [this] {
-        std::vector<std::wstring> ids;
+        TreeNodeNotice notice;
+        notice.kind = TreeNodeNotice::kMonitoringPoints;
+        notice.sender = m_monitorTree;
         for (QTreeWidgetItemIterator it(m_monitorTree); *it; ++it)
             if ((*it)->isSelected())
-                ids.push_back((*it)->data(0, Qt::UserRole).toString().toStdWString());
-        if (!ids.empty())
-            m_assoc->showMonitorCharts(ids);
+                notice.points.push_back((*it)->data(0, Qt::UserRole).toString().toStdWString());
+        if (!notice.points.empty())
+            notifyTreeNode(std::move(notice));
     });
 }
 
@@ -262,21 +282,11 @@ void MainFrame::buildDeliveryPane()
     m_deliveryPane->setEntityLookup([this](const CString& guid) {
         return m_app->document() ? m_app->document()->host().findEntity(guid) : DbObjectId();
     });
-    // The item chosen in the classification pane, or in its geology tree
-    // while that is shown, as long as the pane is shown.
-    auto follow = [this] {
-        if (!m_deliveryDock->isVisible())
-            return;
-        if (m_classStack->currentWidget() == m_geoPane) {
-            const ViewTreeItem* item = m_geoPane->itemData(m_geoPane->currentItem());
-            m_deliveryPane->showGeologyItem(item ? item->geo : nullptr);
-            return;
-        }
-        const ViewTreeItem* item = m_classPane->itemData(m_classPane->currentItem());
-        m_deliveryPane->showItem(item ? item->common : nullptr, m_classPane->selectedEntities());
-    };
-    connect(m_classPane, &QTreeWidget::itemSelectionChanged, m_deliveryPane, follow);
-    connect(m_geoPane, &QTreeWidget::itemSelectionChanged, m_deliveryPane, follow);
+    // The item chosen in the classification pane comes through the tree
+    // node fan-out; one chosen in the geology tree while that is shown comes
+    // from the tree itself. The pane catches up when it is shown.
+    connect(m_geoPane, &QTreeWidget::itemSelectionChanged, m_deliveryPane,
+            [this] { followInDeliveryPane(); });
     // The node tree chooses, shows and hides entities as the classification
     // tree does.
     connect(m_deliveryPane, &DeliveryPane::nodeEntitiesChosen, this,
@@ -289,9 +299,9 @@ void MainFrame::buildDeliveryPane()
                 if (m_app->treeEventsEnabled())
                     showEntities(ids, shown);
             });
-    connect(m_deliveryDock, &QDockWidget::visibilityChanged, m_deliveryPane, [follow](bool shown) {
+    connect(m_deliveryDock, &QDockWidget::visibilityChanged, m_deliveryPane, [this](bool shown) {
         if (shown)
-            follow();
+            followInDeliveryPane();
     });
     connect(m_propPane, &PropertiesPane::entityChanged, m_deliveryPane,
             &DeliveryPane::refreshEntityNames);
@@ -357,27 +367,30 @@ void MainFrame::removeProgressElement()
     m_titlePane->show();
 }
 
+namespace {
+
+// Step counts beyond the bar's int range are scaled down.
+int barValue(qint64 v, qint64 total) { return total > 1000000 ? int(v * 1000000 / total) : int(v); }
+
+} // namespace
+
 void MainFrame::onProgressStatus(qint64 step, qint64 lParam, const QString& text)
 {
-    // Step counts beyond the bar's int range are scaled down.
-    auto barValue = [](qint64 v, qint64 total) {
-        return total > 1000000 ? int(v * 1000000 / total) : int(v);
-    };
-    static qint64 total = 0;
     if (step == 0) {
+        dropPendingStep();
         if (!m_progressActive) {
             setStatusText(QStringLiteral("正在处理，请稍候.........."));
             m_progressActive = true;
             m_infiniteProgress = lParam == -1;
             addProgressElement();
-            total = lParam;
+            m_progressTotal = lParam;
             if (m_infiniteProgress)
                 m_progressBar->setRange(0, 0);
             else
                 m_progressBar->setRange(0, barValue(lParam, lParam));
         } else if (lParam >= 0 && m_progressBar) {
             // A further run of steps within the same work counts anew.
-            total = lParam;
+            m_progressTotal = lParam;
             m_infiniteProgress = false;
             m_progressBar->setRange(0, barValue(lParam, lParam));
             m_progressBar->setValue(0);
@@ -389,18 +402,24 @@ void MainFrame::onProgressStatus(qint64 step, qint64 lParam, const QString& text
             m_progressActive = true;
             m_infiniteProgress = false;
             addProgressElement();
-            total = 100;
+            m_progressTotal = 100;
             m_progressBar->setRange(0, 100);
         }
-        if (m_progressBar && !m_infiniteProgress)
-            m_progressBar->setValue(std::clamp(barValue(step, total), m_progressBar->minimum(),
-                                               m_progressBar->maximum()));
-        setStatusText(text);
-        if (m_progressDialog) {
-            m_progressDialog->setText(text);
-            m_progressDialog->setValue(barValue(step, total));
-        }
+        // The bar and the texts follow the steps at the display's rate: a
+        // step that comes within a frame of the last one shown waits for
+        // the next frame, when the newest waiting step is shown.
+        m_pendingStep = step;
+        m_pendingText = text;
+        m_stepPending = true;
+        const qint64 frame = qMax(1, qRound(1000.0 / qMax(1.0, screen()->refreshRate())));
+        const qint64 since = m_stepClock.isValid() ? m_stepClock.elapsed() : frame;
+        if (since >= frame)
+            showPendingStep();
+        else if (!m_stepFlush->isActive())
+            m_stepFlush->start(int(frame - since));
+        return;
     } else if (step == -1) {
+        dropPendingStep();
         if (m_progressActive) {
             m_progressActive = false;
             m_infiniteProgress = false;
@@ -411,6 +430,30 @@ void MainFrame::onProgressStatus(qint64 step, qint64 lParam, const QString& text
         setStatusText(text);
     }
     statusBar()->update();
+}
+
+void MainFrame::showPendingStep()
+{
+    if (!m_stepPending)
+        return;
+    m_stepPending = false;
+    m_stepClock.start();
+    if (m_progressBar && !m_infiniteProgress)
+        m_progressBar->setValue(std::clamp(barValue(m_pendingStep, m_progressTotal),
+                                           m_progressBar->minimum(), m_progressBar->maximum()));
+    setStatusText(m_pendingText);
+    if (m_progressDialog) {
+        m_progressDialog->setText(m_pendingText);
+        m_progressDialog->setValue(barValue(m_pendingStep, m_progressTotal));
+    }
+    statusBar()->update();
+}
+
+void MainFrame::dropPendingStep()
+{
+    m_stepPending = false;
+    m_stepFlush->stop();
+    m_stepClock.invalidate();
 }
 
 void MainFrame::showProgressDialog(const QString& text, bool marquee, const QString& file)
@@ -654,6 +697,7 @@ void MainFrame::selectionChanged()
             now.push_back(set[i]);
     m_highlighted = now;
     m_classPane->selectEntities(now);
+    followInDeliveryPane();
     // An emptied selection leaves the pane showing what it showed.
     if (!now.empty())
         m_propPane->showEntities(now);

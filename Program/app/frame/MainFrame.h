@@ -11,6 +11,7 @@
 #include "orvista/ItemTreeXml.h"
 #include "orvista/Box3.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QMainWindow>
 #include <QPointer>
@@ -42,6 +43,24 @@ class RoamControl;
 class ViewTools;
 struct CommandPlace;
 struct RibbonCategory;
+
+struct CommonTreeNodeData;
+
+// A tree node that became current, as the trees and panes report it to the
+// frame, which passes it on to the view and the panes in a fixed order.
+struct TreeNodeNotice {
+    enum Kind : int {
+        kNodeChosen = 0,       // in the classification pane's tree or the delivery pane
+        kOtherTreeNode = 1,    // in another tree of the classification pane
+        kMonitoringPoints = 2, // monitoring points were chosen (points holds them)
+        kAttributesShown = 3,  // as 0, the sender has shown the node's attributes itself
+    };
+    int kind = kNodeChosen;
+    const CommonTreeNodeData* node = nullptr; // null when the item has none
+    std::vector<DbObjectId> entities;         // the node's entities
+    std::vector<std::wstring> points;         // kind 2: the monitoring points' ids
+    const QObject* sender = nullptr;
+};
 
 class MainFrame : public QMainWindow {
     Q_OBJECT
@@ -83,6 +102,8 @@ public:
     // other negative values only lay the bar out again.
     void onProgressStatus(qint64 step, qint64 lParam, const QString& text = QString());
     bool progressActive() const { return m_progressActive; }
+    // A step that waits for the next frame to be shown.
+    bool progressStepPending() const { return m_stepPending; }
     bool progressShown() const { return m_progressBar != nullptr; }
     // Puts up the progress window with a text; file names the file the
     // work is on (kept when none is given to a window already up).
@@ -130,6 +151,13 @@ public:
     const std::vector<DbObjectId>& temporarilyShown() const { return m_tempShown; }
     bool labelsShown() const { return m_labelsShown; }
     void refreshProperties();
+    // Passes a tree node on, in this order, to the view (it highlights the
+    // entities of kind 0, unless the frame sent it), the classification
+    // pane (kind 0: it selects their items, unless it sent it), the
+    // properties pane (never kind 3: its sender showed the attributes
+    // already), the association pane and the delivery pane. Kind 3 arrives
+    // everywhere as kind 0.
+    void notifyTreeNode(TreeNodeNotice notice);
 
     ViewTools* viewTools() const { return m_viewTools; }
     // The commands that change the entities (drags, explode, surfaces).
@@ -190,8 +218,11 @@ public:
     void chooseBackgroundColour();
     void chooseSkyBox();
     void toggleLegend();
-    // The transparency slider's value (0 to 89) on every selected entity.
-    void applyTransparency();
+    // Which environment series the monitoring charts show: at most one of
+    // the temperature and the rainfall.
+    bool showsTemperature() const { return m_showTemperature; }
+    bool showsRainfall() const { return m_showRainfall; }
+    void setEnvironmentSeries(bool temperature, bool rainfall);
     void openFindDialog();
     // A tree command (ClassTreeCommand) on the classification pane.
     void treeCommand(int command);
@@ -219,6 +250,8 @@ private:
     void updateRecentMenu();
     void writeRecentFiles(const QStringList& files);
     void addProgressElement();
+    void showPendingStep();
+    void dropPendingStep();
     void removeProgressElement();
     void onCategoryChanged(int index);
     void showEntities(const std::vector<DbObjectId>& ids, bool shown);
@@ -227,6 +260,9 @@ private:
     // it in step.
     void highlightEntities(const std::vector<DbObjectId>& ids, bool listDocuments = true);
     void showGeologyTree();
+    // The delivery pane shows the classification pane's current item while
+    // it is shown.
+    void followInDeliveryPane();
     void buildLegend();
     void findNext(const QString& text, bool wholeWord, bool matchCase);
     bool askSearchAgain(const QString& text, bool wholeWord);
@@ -261,6 +297,13 @@ private:
     QProgressBar* m_progressBar = nullptr;
     QMenu* m_recentMenu = nullptr;
     bool m_progressActive = false;
+    qint64 m_progressTotal = 0;
+    // The newest step not shown yet, and when the last one was shown.
+    bool m_stepPending = false;
+    qint64 m_pendingStep = 0;
+    QString m_pendingText;
+    QElapsedTimer m_stepClock;
+    class QTimer* m_stepFlush = nullptr;
     bool m_infiniteProgress = false;
     QPointer<ProgressDialog> m_progressDialog;
     QPointer<ModelPositionDialog> m_modelPositionDlg;
@@ -279,5 +322,7 @@ private:
     DbObjectId m_sectionClip;                  // the clip entity while a section is on
     class VyDbDatabase* m_sectionDb = nullptr; // the database that holds it
     int m_look = 219;
+    bool m_showTemperature = false;
+    bool m_showRainfall = false;
     std::unique_ptr<ModelEditing> m_modelEditing;
 };

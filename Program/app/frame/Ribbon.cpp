@@ -9,7 +9,10 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QColorDialog>
+#include <QGridLayout>
 #include <QMenu>
+#include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
@@ -18,6 +21,7 @@
 #include <QTabBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWidgetAction>
 
 namespace {
 
@@ -174,8 +178,13 @@ QToolButton* Ribbon::addMenuButton(QWidget* panel, const QString& text,
     b->setAutoRaise(true);
     b->setMinimumHeight(44);
     auto* menu = new QMenu(b);
-    for (QAction* a : items)
-        menu->addAction(a);
+    // A null item is a separator.
+    for (QAction* a : items) {
+        if (a)
+            menu->addAction(a);
+        else
+            menu->addSeparator();
+    }
     b->setMenu(menu);
     panel->layout()->addWidget(b);
     return b;
@@ -185,6 +194,7 @@ QSlider* Ribbon::addSlider(QWidget* panel, int id, const QString& label, int min
 {
     panel->layout()->addWidget(new QLabel(label));
     auto* s = new QSlider(Qt::Horizontal);
+    s->setObjectName(QStringLiteral("slider-%1").arg(id));
     s->setRange(min, max);
     s->setFixedWidth(100);
     connect(s, &QSlider::valueChanged, this, [this, id](int v) { emit sliderMoved(id, v); });
@@ -227,14 +237,128 @@ int Ribbon::getSplitCommand(int id) const
     return b ? b->property("remembered").toInt() : -1;
 }
 
+int Ribbon::categoryOf(const QWidget* widget) const
+{
+    for (const QWidget* w = widget; w; w = w->parentWidget()) {
+        const int index = indexOf(const_cast<QWidget*>(w));
+        if (index >= 0)
+            return index;
+    }
+    return -1;
+}
+
 int Ribbon::getSliderPos(int id) const
 {
-    QSlider* s = m_sliders.value(id);
-    return s ? s->value() : -1;
+    for (QSlider* s : m_sliders.values(id))
+        if (categoryOf(s) == currentIndex())
+            return s->value();
+    return -1;
 }
 
 void Ribbon::setSliderPos(int id, int pos)
 {
-    if (QSlider* s = m_sliders.value(id); s && s->value() != pos)
-        s->setValue(pos);
+    for (QSlider* s : m_sliders.values(id))
+        if (s->value() != pos) {
+            const QSignalBlocker quiet(s);
+            s->setValue(pos);
+        }
+}
+
+namespace {
+
+// The picture of a colour button: a swatch of its colour.
+QIcon swatch(const QColor& colour)
+{
+    QPixmap picture(16, 16);
+    picture.fill(colour);
+    QPainter p(&picture);
+    p.setPen(QColor(96, 96, 96));
+    p.drawRect(0, 0, 15, 15);
+    return QIcon(picture);
+}
+
+// The palette of a colour button's menu: the standard colours, black
+// among them.
+constexpr QRgb kPalette[] = {0x000000, 0x808080, 0xC0C0C0, 0xFFFFFF, 0x800000, 0xFF0000,
+                             0xFF8000, 0xFFFF00, 0x808000, 0x00FF00, 0x008000, 0x00FFFF,
+                             0x008080, 0x0000FF, 0x000080, 0xFF00FF, 0x800080, 0x804000};
+
+} // namespace
+
+QToolButton* Ribbon::addColourButton(QWidget* panel, int id, const QString& text, QColor initial)
+{
+    auto* b = new QToolButton;
+    b->setText(text);
+    b->setObjectName(QStringLiteral("colour-%1").arg(id));
+    b->setPopupMode(QToolButton::MenuButtonPopup);
+    b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    b->setAutoRaise(true);
+    b->setMinimumHeight(44);
+    b->setProperty("command", id);
+    b->setProperty("colour", initial);
+    b->setIcon(swatch(initial));
+    auto* menu = new QMenu(b);
+    auto* grid = new QWidget;
+    auto* layout = new QGridLayout(grid);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->setSpacing(2);
+    auto choose = [this, b, menu, id](const QColor& colour) {
+        menu->hide();
+        if (!colour.isValid())
+            return;
+        b->setProperty("colour", colour);
+        b->setIcon(swatch(colour));
+        emit colourChosen(id);
+    };
+    int n = 0;
+    for (QRgb rgb : kPalette) {
+        const QColor colour(rgb);
+        auto* cell = new QToolButton;
+        cell->setObjectName(QStringLiteral("swatch-%1").arg(rgb, 6, 16, QLatin1Char('0')));
+        cell->setIcon(swatch(colour));
+        cell->setAutoRaise(true);
+        cell->setToolTip(colour.name());
+        connect(cell, &QToolButton::clicked, this, [choose, colour] { choose(colour); });
+        layout->addWidget(cell, n / 6, n % 6);
+        ++n;
+    }
+    auto* cells = new QWidgetAction(menu);
+    cells->setDefaultWidget(grid);
+    menu->addAction(cells);
+    menu->addSeparator();
+    QAction* more = menu->addAction(QStringLiteral("其他颜色..."));
+    connect(more, &QAction::triggered, this, [this, b, choose] {
+        choose(QColorDialog::getColor(b->property("colour").value<QColor>(), this,
+                                      QStringLiteral("颜色")));
+    });
+    b->setMenu(menu);
+    connect(b, &QToolButton::clicked, this, [this, id] { emit colourChosen(id); });
+    m_colourButtons << b;
+    panel->layout()->addWidget(b);
+    return b;
+}
+
+QList<QToolButton*> Ribbon::colourButtons(int id) const
+{
+    QList<QToolButton*> found;
+    for (QToolButton* b : m_colourButtons)
+        if (b->property("command").toInt() == id)
+            found << b;
+    return found;
+}
+
+QColor Ribbon::colourButtonColour(int id) const
+{
+    for (QToolButton* b : colourButtons(id))
+        if (categoryOf(b) == currentIndex())
+            return b->property("colour").value<QColor>();
+    return QColor();
+}
+
+void Ribbon::setColourButtons(int id, const QColor& colour)
+{
+    for (QToolButton* b : colourButtons(id)) {
+        b->setProperty("colour", colour);
+        b->setIcon(swatch(colour));
+    }
 }

@@ -485,6 +485,39 @@ void AssociationPane::buildChartTab()
     m_tabs->addTab(m_chartTab, QStringLiteral("过程线/分布图"));
 }
 
+void AssociationPane::onTreeNodeNotify(int kind, const std::vector<std::wstring>& points,
+                                       const QObject* sender)
+{
+    if (sender == this || !isVisible())
+        return;
+    if (kind == 0 || kind == 1)
+        refreshDocumentList();
+    else if (kind == 2)
+        showMonitorCharts(points);
+}
+
+int AssociationPane::chartKind() const { return m_chartKind->currentData().toInt(); }
+
+void AssociationPane::setChartKind(int kind)
+{
+    const int index = m_chartKind->findData(kind);
+    if (index < 0)
+        return;
+    // Not drawn again: the kind applies to the next charts.
+    const QSignalBlocker quiet(m_chartKind);
+    m_chartKind->setCurrentIndex(index);
+    if (m_chart)
+        m_chart->setMode(kind);
+}
+
+void AssociationPane::showEnvironmentSeries(bool temperature, bool rainfall)
+{
+    m_temperature = temperature;
+    m_rainfall = rainfall;
+    if (m_chart)
+        m_chart->showEnvironmentSeries(temperature, rainfall);
+}
+
 void AssociationPane::showMonitorCharts(const std::vector<std::wstring>& ids)
 {
     if (!isVisible())
@@ -508,4 +541,7 @@ void AssociationPane::showMonitorCharts(const std::vector<std::wstring>& ids)
     m_chart->clearCharts();
     if (!ids.empty())
         m_chart->showPointCharts(ids);
+    // The environment series chosen stays on the charts drawn anew.
+    if (m_temperature || m_rainfall)
+        m_chart->showEnvironmentSeries(m_temperature, m_rainfall);
 }

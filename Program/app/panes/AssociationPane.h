@@ -83,6 +83,16 @@ public:
     // The charts of these monitoring points (or a type's id), in the chart
     // kind chosen in the tab; ignored while the pane is hidden.
     void showMonitorCharts(const std::vector<std::wstring>& ids);
+    // A tree node that became current (the frame's fan-out), ignored while
+    // the pane is hidden or when it sent it: kinds 0 and 1 bring the
+    // document list in step, kind 2 charts the points.
+    void onTreeNodeNotify(int kind, const std::vector<std::wstring>& points, const QObject* sender);
+    // The chart kind (1, 2, 4, 8 or 16) the next charts are drawn in; the
+    // charts shown stay until then. Another value changes nothing.
+    int chartKind() const;
+    void setChartKind(int kind);
+    // The temperature or rainfall series on the charts (at most one).
+    void showEnvironmentSeries(bool temperature, bool rainfall);
 
 signals:
     // The entities of a document are to be highlighted (added to the
@@ -117,6 +127,7 @@ private:
     orvista::MonitorChartWindow* m_chart = nullptr;
     QString m_chartDb;
     std::vector<std::wstring> m_chartIds;
+    bool m_temperature = false, m_rainfall = false;
     association::ViewpointTree m_viewpoints;
     association::DocumentRecords m_documents;
     bool m_showAll = false;

@@ -7,6 +7,7 @@
 #include "QnDbEntity.h"
 #include "VyDbEntity.h"
 #include "VyDbOpen.h"
+#include "ViewTreeData.h"
 
 #include <QAction>
 #include <QColorDialog>
@@ -340,4 +341,15 @@ void PropertiesPane::deleteCommand()
                              QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
     deleteSelected();
+}
+
+void PropertiesPane::onTreeSelectionChanged(const CommonTreeNodeData* node,
+                                            const std::vector<DbObjectId>& entities, int kind,
+                                            const QObject* sender)
+{
+    if (sender == this || !isVisible() || kind != 0)
+        return;
+    if (!node || node->m_strLayer == CString(L"数字化交付成果"))
+        return;
+    showEntities(entities);
 }

@@ -16,6 +16,7 @@ class QToolBar;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QAction;
+struct CommonTreeNodeData;
 
 class PropertiesPane : public QWidget {
     Q_OBJECT
@@ -30,6 +31,13 @@ public:
     // Builds the grid again from the shown entity when one of these was
     // changed elsewhere (the transparency slider, for instance).
     void refreshIfShown(const std::vector<DbObjectId>& changed);
+    // A tree node that became current (kind 0 of the frame's fan-out):
+    // the node's entities are shown, unless the pane sent it itself, is
+    // hidden, or the node is none or a delivery-result item; other kinds
+    // change nothing.
+    void onTreeSelectionChanged(const CommonTreeNodeData* node,
+                                const std::vector<DbObjectId>& entities, int kind,
+                                const QObject* sender);
 
     DbObjectId currentEntity() const;
     QComboBox* entityList() const { return m_combo; }

@@ -317,6 +317,36 @@ inline void attachDocument(MainFrame* frame, const QString& code, const QString&
     frame->runCommand("document.attach");
 }
 
+// Runs `work` while a timer hands every visible top-level widget that
+// `wanted` picks to `answer` (once each). A modal window left unanswered for
+// 20 seconds is rejected, so that a test fails instead of hanging.
+inline void answering(const std::function<bool(QWidget*)>& wanted,
+                      const std::function<void(QWidget*)>& answer,
+                      const std::function<void()>& work)
+{
+    QTimer timer;
+    timer.setInterval(30);
+    int ticks = 0;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && wanted(w)) {
+                answer(w);
+                return;
+            }
+        if (++ticks > 650)
+            if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                modal->reject();
+    });
+    timer.start();
+    work();
+}
+
+inline void answering(const QString& name, const std::function<void(QWidget*)>& answer,
+                      const std::function<void()>& work)
+{
+    answering([&name](QWidget* w) { return w->objectName() == name; }, answer, work);
+}
+
 // Keeps a file as it was: what a test writes to it is undone when the
 // keeper goes (a folder made for it goes too when nothing else is in it).
 struct KeepFile {
@@ -503,6 +533,17 @@ protected:
         return s_app->mainFrame()->view()->grabFramebuffer();
     }
     static Document* doc() { return s_app->document(); }
+#ifdef GEO_FIXTURE_EXE
+    // The synthetic geology model, seen from above and framed whole.
+    static void openGeologyFromAbove()
+    {
+        ASSERT_TRUE(doc()->open(QString::fromStdString(geologyFile())))
+            << doc()->lastError().toStdString();
+        s_app->command(QStringLiteral("operView top"));
+        s_app->mainFrame()->view()->zoomAll();
+        grabView();
+    }
+#endif
     static ModelQuery model() { return ModelQuery(doc()); }
     // Two copies of the sample side by side, seen from above: the first
     // about the origin, the second moved 100 m along x (the sample is 80 m

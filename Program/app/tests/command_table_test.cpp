@@ -110,6 +110,14 @@ TEST(CommandTable, IdsStayWhatSettingsAndPeersKnow)
         {"model.outlines", 32852},
         {"model.outlinesRecompute", 32853},
         {"model.outlinesDelete", 32854},
+        {"entity.texture", 32805},
+        {"entity.colour", 32806},
+        {"entity.clearTexture", 32807},
+        {"entity.reflectance", 32809},
+        {"chart.onePoint", 32915},
+        {"chart.inclinometer", 32923},
+        {"chart.temperature", 32919},
+        {"chart.rainfall", 32920},
     };
     for (const auto& k : known)
         EXPECT_EQ(commandId(k.first), k.second) << k.first;

@@ -4,6 +4,8 @@
 // whole, and a large model's load reported to its first frame.
 #include "ProgramHarness.h"
 
+#include <QSlider>
+
 #include "ProgressDialog.h"
 
 #include <QDialogButtonBox>
@@ -173,8 +175,11 @@ TEST_F(FirstUse, ThePanesTransparencyFollowsTheSlider)
     ASSERT_EQ(frameworkSelection().size(), 1u);
     QTreeWidget* grid = frame->propertiesPane()->grid();
     ASSERT_NE(gridRow(grid, QStringLiteral("透明度")), nullptr);
+    auto* slider = frame->ribbon()->findChild<QSlider*>(
+        QStringLiteral("slider-%1").arg(int(cmd::kTransparency)));
+    ASSERT_TRUE(slider);
     for (int value : {40, 75, 0}) {
-        frame->ribbon()->setSliderPos(cmd::kTransparency, value);
+        slider->setValue(value);
         QApplication::processEvents();
         QTreeWidgetItem* row = gridRow(grid, QStringLiteral("透明度"));
         ASSERT_NE(row, nullptr);

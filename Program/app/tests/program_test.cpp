@@ -224,7 +224,9 @@ TEST_F(ProgramUi, TheRibbonScrollsInANarrowWindowInsteadOfSqueezingItsButtons)
     // Wide enough for every panel: no scroll bar. Narrower: each button
     // keeps the width its text needs, the row scrolls, and the view below
     // still shows the model.
-    for (int width : {1600, 700, 1600}) {
+    // Wide enough for the whole row of the home category.
+    const int wide = 2000;
+    for (int width : {wide, 700, wide}) {
         frame->resize(width, original.height());
         // The ribbon's height follows its scroll bar once the layout settles.
         QElapsedTimer clock;
@@ -255,10 +257,10 @@ TEST_F(ProgramUi, TheRibbonScrollsInANarrowWindowInsteadOfSqueezingItsButtons)
         while (!done() && clock.elapsed() < 3300)
             QApplication::processEvents(QEventLoop::AllEvents, 20);
     };
-    frame->resize(1600, original.height());
+    frame->resize(wide, original.height());
     frame->runCommand("light.sun"); // "日光"
     settle([&] {
-        return frame->width() == 1600 && !page->horizontalScrollBar()->isVisible() &&
+        return frame->width() == wide && !page->horizontalScrollBar()->isVisible() &&
                page->viewport()->height() == page->widget()->height();
     });
     const int rowHeight = page->viewport()->height();

@@ -6,6 +6,8 @@
 #include "FieldGraphApply.h"
 #include "ProgramHarness.h"
 
+#include <QSlider>
+
 #include "Reactors.h"
 #include "RoamVideoDialog.h"
 #include "Roaming.h"
@@ -899,8 +901,12 @@ TEST_F(ViewCommands, TheTransparencySliderActsOnTheSelection)
     const int before = transparencyOf(dbB);
     const QPointF onA = middle(loA, hiA) + QPointF(0, 25);
     const QRgb opaque = grabView().pixel(onA.toPoint());
+    // Moved as a user moves it.
+    auto* slider = frame()->ribbon()->findChild<QSlider*>(
+        QStringLiteral("slider-%1").arg(int(cmd::kTransparency)));
+    ASSERT_TRUE(slider);
     frame()->setSelection({dbA});
-    frame()->ribbon()->setSliderPos(cmd::kTransparency, 60);
+    slider->setValue(60);
     EXPECT_EQ(transparencyOf(dbA), 60);
     EXPECT_EQ(transparencyOf(dbB), before);
     // The background shows through the first copy.
@@ -908,9 +914,9 @@ TEST_F(ViewCommands, TheTransparencySliderActsOnTheSelection)
     EXPECT_NE(grabView().pixel(onA.toPoint()), opaque);
     // 90 and above change nothing.
     frame()->setSelection({dbA});
-    frame()->ribbon()->setSliderPos(cmd::kTransparency, 95);
+    slider->setValue(95);
     EXPECT_EQ(transparencyOf(dbA), 60);
-    frame()->ribbon()->setSliderPos(cmd::kTransparency, 0);
+    slider->setValue(0);
     EXPECT_EQ(transparencyOf(dbA), 0);
 }
 

@@ -41,35 +41,6 @@ using namespace harness;
 
 namespace {
 
-// Runs `work` while a timer hands every visible top-level widget that
-// `wanted` picks to `answer` (once each). A modal window left unanswered for
-// 20 seconds is rejected, so that a test fails instead of hanging.
-void answering(const std::function<bool(QWidget*)>& wanted,
-               const std::function<void(QWidget*)>& answer, const std::function<void()>& work)
-{
-    QTimer timer;
-    timer.setInterval(30);
-    int ticks = 0;
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->isVisible() && wanted(w)) {
-                answer(w);
-                return;
-            }
-        if (++ticks > 650)
-            if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
-                modal->reject();
-    });
-    timer.start();
-    work();
-}
-
-void answering(const QString& name, const std::function<void(QWidget*)>& answer,
-               const std::function<void()>& work)
-{
-    answering([&name](QWidget* w) { return w->objectName() == name; }, answer, work);
-}
-
 QnGeMatrix heftOf(const DbObjectId& id)
 {
     QnDbEntity* entity = nullptr;
@@ -119,11 +90,9 @@ class ViewEditing : public ProgramUi {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(doc()->open(QString::fromStdString(geologyFile())))
-            << doc()->lastError().toStdString();
-        s_app->command(QStringLiteral("operView top"));
-        frame()->view()->zoomAll();
-        grabView();
+        openGeologyFromAbove();
+        if (HasFatalFailure())
+            return;
     }
     void TearDown() override
     {

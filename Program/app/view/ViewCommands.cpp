@@ -192,25 +192,6 @@ void MainFrame::chooseSkyBox()
     m_app->command(QStringLiteral("redrawall"));
 }
 
-void MainFrame::applyTransparency()
-{
-    const int value = m_ribbon->getSliderPos(cmd::kTransparency);
-    if (value < 0 || value > 89)
-        return;
-    m_ribbon->setSliderPos(cmd::kTransparency, value);
-    const std::vector<DbObjectId> ids = FrameworkSelection();
-    for (const DbObjectId& id : ids) {
-        QnDbEntity* entity = nullptr;
-        if (vydbOpenQnDbEntity(entity, id, WqDb::kForWrite) != Ncad::eOk || !entity)
-            continue;
-        SetEntityTransparency(entity, static_cast<unsigned>(value));
-        entity->close();
-    }
-    if (!ids.empty())
-        m_app->command(QStringLiteral("redrawall"));
-    m_propPane->refreshIfShown(ids);
-}
-
 void MainFrame::toggleLegend()
 {
     m_legendShown = !m_legendShown;
