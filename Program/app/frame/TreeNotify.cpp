@@ -9,6 +9,7 @@
 #include "PropertiesPane.h"
 
 #include <QDockWidget>
+#include <QStackedWidget>
 
 void MainFrame::notifyTreeNode(TreeNodeNotice notice)
 {

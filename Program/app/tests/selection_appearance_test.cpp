@@ -158,8 +158,17 @@ protected:
     {
         const QnDbExtents e = GetModelExtents();
         const double x = e.maxPoint().x + 10, y = e.minPoint().y, z = e.minPoint().z;
-        VyDbEntity* multi = doc()->host().createTriMeshParts(
-            {box(x, y, z, 5), box(x + 10, y, z, 5)}, {0x2040C0, 0x40C020}, {0, 0});
+        std::vector<VyDbEntity*> parts;
+        const std::pair<LoadMeshData, unsigned long> looks[] = {{box(x, y, z, 5), 0x2040C0},
+                                                                {box(x + 10, y, z, 5), 0x40C020}};
+        for (const auto& [mesh, colour] : looks)
+            if (VyDbEntity* part = doc()->host().createTriMesh(mesh)) {
+                part->SetEntColor(colour);
+                parts.push_back(part);
+            }
+        VyDbEntity* multi = doc()->host().createMultiMesh(parts);
+        for (VyDbEntity* part : parts)
+            delete part;
         if (!multi)
             return DbObjectId();
         DbObjectId id;
