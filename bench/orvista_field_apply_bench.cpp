@@ -7,7 +7,6 @@
 // view. The goal: each colouring under 2 s. Needs an X display (Xvfb).
 #include <benchmark/benchmark.h>
 
-
 #include "Document.h"
 #include "EntityHelpers.h"
 #include "FieldGraphApply.h"

@@ -40,7 +40,8 @@ namespace {
 
 OrvistaApp* program()
 {
-    return orvbench::startProgram("OrvistaSolidBooleanBench", "orv-solid-boolean", GeoFixtureOptions());
+    return orvbench::startProgram("OrvistaSolidBooleanBench", "orv-solid-boolean",
+                                  GeoFixtureOptions());
 }
 
 // A closed sphere of radius 50 about (cx, 3500100, 80), faces outward:
