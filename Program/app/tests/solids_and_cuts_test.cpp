@@ -14,6 +14,10 @@
 
 #include <DragHandler.h>
 #include <QnGpOsgModelObject.h>
+#include <QnGsOsgNode.h>
+
+#include <osg/NodeVisitor>
+#include <osg/TriangleFunctor>
 
 #include <QDir>
 #include <QScrollArea>
@@ -44,6 +48,28 @@ int differingPixels(const QImage& a, const QImage& b)
         for (int x = 0; x < a.width(); x += 3)
             n += a.pixel(x, y) != b.pixel(x, y);
     return n;
+}
+
+// Triangles drawn below a scene node.
+size_t drawnTriangles(osg::Node* node)
+{
+    struct Count {
+        size_t* n = nullptr;
+        void operator()(const osg::Vec3&, const osg::Vec3&, const osg::Vec3&) const { ++*n; }
+    };
+    struct Visitor : osg::NodeVisitor {
+        Visitor() : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN) {}
+        void apply(osg::Drawable& drawable) override
+        {
+            osg::TriangleFunctor<Count> count;
+            count.n = &n;
+            drawable.accept(count);
+        }
+        size_t n = 0;
+    } visitor;
+    if (node)
+        node->accept(visitor);
+    return visitor.n;
 }
 
 oracle::Soup soupOf(const orvista::MeshEntity& m) { return {m.vertices, m.triangles}; }
@@ -173,6 +199,19 @@ protected:
         ASSERT_FALSE(fault.isNull());
         model().setLayer(fault, L"断层");
     }
+    // One body alone, from the left front, the others shown again after.
+    QImage firstAloneFromLeftFront(const DbObjectId& body)
+    {
+        SetEntitiesVisibility(model().allIds(), false);
+        SetEntitiesVisibility({body}, true);
+        s_app->command(QStringLiteral("redrawall"));
+        s_app->command(QStringLiteral("operView leftfront"));
+        const QImage image = grabView();
+        SetEntitiesVisibility(model().allIds(), true);
+        s_app->command(QStringLiteral("redrawall"));
+        return image;
+    }
+
     static void savePicture(const QImage& image, const QString& name)
     {
         const QString path = shotDir() + QLatin1Char('/') + name;
@@ -238,6 +277,14 @@ TEST_F(SolidsAndCuts, TheFirstBodyTakesTheBooleanWithTheVolumeCgalGives)
         ASSERT_EQ(vydbOpenQnDbEntity(entity, first, WqDb::kForRead), Ncad::eOk);
         EXPECT_EQ(VySpTriMesh::cast(entity)->NormalArray().length(), 0);
         entity->close();
+
+        // The view draws every triangle of the new shape, not the ranges of
+        // triangles it kept from the old one.
+        ASSERT_EQ(vydbOpenQnDbEntity(entity, first, WqDb::kForRead), Ncad::eOk);
+        auto* node = dynamic_cast<QnGsOsgNode*>(entity->gsNode());
+        const size_t drawn = node ? drawnTriangles(node->osgNode()) : 0;
+        entity->close();
+        EXPECT_EQ(drawn, result->triangles.size() / 3);
     }
 }
 
