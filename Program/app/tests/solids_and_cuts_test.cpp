@@ -23,6 +23,7 @@
 #include <QScrollArea>
 #include <QToolButton>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -539,6 +540,19 @@ TEST_F(SolidsAndCuts, ACutRunsFromChoosingTheModelToThePiecesInTheTreeAndTheView
                 result = top->child(i);
         ASSERT_NE(result, nullptr) << "no " << c.root << " below the model";
         EXPECT_GE(result->childCount(), 1);
+        // Each result item gives the pieces on its layer, so that it can be
+        // cut again; together they give every piece once.
+        std::vector<DbObjectId> itemPieces;
+        for (int i = 0; i < result->childCount(); ++i) {
+            const std::vector<DbObjectId> on =
+                f->geoItemEntityIds(tree->itemData(result->child(i))->id());
+            EXPECT_FALSE(on.empty()) << result->child(i)->text(0).toStdString();
+            itemPieces.insert(itemPieces.end(), on.begin(), on.end());
+        }
+        std::vector<DbObjectId> allPieces = pieces;
+        std::sort(itemPieces.begin(), itemPieces.end());
+        std::sort(allPieces.begin(), allPieces.end());
+        EXPECT_EQ(itemPieces, allPieces);
         EXPECT_TRUE(tree->isVisible());
 
         // The pieces in the view: with the bodies hidden they still draw
