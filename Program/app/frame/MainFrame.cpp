@@ -621,6 +621,13 @@ std::vector<DbObjectId> MainFrame::geoItemEntityIds(const CString& itemId) const
     ViewTreeItem* item = m_geoPane->data().FindItemById(itemId);
     if (!item || !item->geo)
         return ids;
+    // A cut's result item names its one layer, whose name holds the comma
+    // ("GeoCut,<GUID>").
+    const DbObjectId named = FindLayerByName(item->geo->m_strLayer);
+    if (!named.isNull()) {
+        CollectEntityIdsOnLayer(ids, named);
+        return ids;
+    }
     std::vector<std::wstring> layers;
     orvista::SplitString(layers, std::wstring(item->geo->m_strLayer.GetString()), L",");
     for (size_t i = 1; i < layers.size(); ++i) {

@@ -14,11 +14,16 @@
 
 #include <DragHandler.h>
 #include <QnGpOsgModelObject.h>
+#include <QnGsOsgNode.h>
+
+#include <osg/NodeVisitor>
+#include <osg/TriangleFunctor>
 
 #include <QDir>
 #include <QScrollArea>
 #include <QToolButton>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -44,6 +49,28 @@ int differingPixels(const QImage& a, const QImage& b)
         for (int x = 0; x < a.width(); x += 3)
             n += a.pixel(x, y) != b.pixel(x, y);
     return n;
+}
+
+// Triangles drawn below a scene node.
+size_t drawnTriangles(osg::Node* node)
+{
+    struct Count {
+        size_t* n = nullptr;
+        void operator()(const osg::Vec3&, const osg::Vec3&, const osg::Vec3&) const { ++*n; }
+    };
+    struct Visitor : osg::NodeVisitor {
+        Visitor() : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN) {}
+        void apply(osg::Drawable& drawable) override
+        {
+            osg::TriangleFunctor<Count> count;
+            count.n = &n;
+            drawable.accept(count);
+        }
+        size_t n = 0;
+    } visitor;
+    if (node)
+        node->accept(visitor);
+    return visitor.n;
 }
 
 oracle::Soup soupOf(const orvista::MeshEntity& m) { return {m.vertices, m.triangles}; }
@@ -173,6 +200,19 @@ protected:
         ASSERT_FALSE(fault.isNull());
         model().setLayer(fault, L"断层");
     }
+    // One body alone, from the left front, the others shown again after.
+    QImage firstAloneFromLeftFront(const DbObjectId& body)
+    {
+        SetEntitiesVisibility(model().allIds(), false);
+        SetEntitiesVisibility({body}, true);
+        s_app->command(QStringLiteral("redrawall"));
+        s_app->command(QStringLiteral("operView leftfront"));
+        const QImage image = grabView();
+        SetEntitiesVisibility(model().allIds(), true);
+        s_app->command(QStringLiteral("redrawall"));
+        return image;
+    }
+
     static void savePicture(const QImage& image, const QString& name)
     {
         const QString path = shotDir() + QLatin1Char('/') + name;
@@ -238,6 +278,14 @@ TEST_F(SolidsAndCuts, TheFirstBodyTakesTheBooleanWithTheVolumeCgalGives)
         ASSERT_EQ(vydbOpenQnDbEntity(entity, first, WqDb::kForRead), Ncad::eOk);
         EXPECT_EQ(VySpTriMesh::cast(entity)->NormalArray().length(), 0);
         entity->close();
+
+        // The view draws every triangle of the new shape, not the ranges of
+        // triangles it kept from the old one.
+        ASSERT_EQ(vydbOpenQnDbEntity(entity, first, WqDb::kForRead), Ncad::eOk);
+        auto* node = dynamic_cast<QnGsOsgNode*>(entity->gsNode());
+        const size_t drawn = node ? drawnTriangles(node->osgNode()) : 0;
+        entity->close();
+        EXPECT_EQ(drawn, result->triangles.size() / 3);
     }
 }
 
@@ -492,6 +540,19 @@ TEST_F(SolidsAndCuts, ACutRunsFromChoosingTheModelToThePiecesInTheTreeAndTheView
                 result = top->child(i);
         ASSERT_NE(result, nullptr) << "no " << c.root << " below the model";
         EXPECT_GE(result->childCount(), 1);
+        // Each result item gives the pieces on its layer, so that it can be
+        // cut again; together they give every piece once.
+        std::vector<DbObjectId> itemPieces;
+        for (int i = 0; i < result->childCount(); ++i) {
+            const std::vector<DbObjectId> on =
+                f->geoItemEntityIds(tree->itemData(result->child(i))->id());
+            EXPECT_FALSE(on.empty()) << result->child(i)->text(0).toStdString();
+            itemPieces.insert(itemPieces.end(), on.begin(), on.end());
+        }
+        std::vector<DbObjectId> allPieces = pieces;
+        std::sort(itemPieces.begin(), itemPieces.end());
+        std::sort(allPieces.begin(), allPieces.end());
+        EXPECT_EQ(itemPieces, allPieces);
         EXPECT_TRUE(tree->isVisible());
 
         // The pieces in the view: with the bodies hidden they still draw

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <cwchar>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include <osg/Depth>
@@ -466,6 +467,40 @@ static bool rebuildFor(QnGsOsgNode* node, VyDbEntity* entity, RangeGeometries& r
     return true;
 }
 
+// Whether the kept triangle ranges still cover the entity's triangles one
+// after the other from the first to the last. Ranges kept from a draw before
+// its mesh changed (more or fewer triangles) would fill the geometry with a
+// part of the new mesh only.
+static bool rangesFitTriangles(VyDbEntity* entity)
+{
+    std::vector<std::pair<int32_t, int32_t>> spans;
+    for (void* entry : *entity->GetEntityOperGeomMap()) {
+        const auto* record = static_cast<const OperGeoRecord*>(entry);
+        if (!record)
+            continue;
+        for (int r = 0; r + 1 < record->first.length(); r += 2)
+            spans.emplace_back(record->first[r], record->first[r + 1]);
+    }
+    std::sort(spans.begin(), spans.end());
+    int64_t next = 0;
+    for (const auto& span : spans) {
+        if (span.first != next || span.second <= 0)
+            return false;
+        next += span.second;
+    }
+    return next == entity->GetGeFaceIndexArray()->length();
+}
+
+static bool rebuildKeptRanges(QnGsOsgNode* node, VyDbEntity* entity, RangeGeometries& ranges)
+{
+    if (!entity->GetEntityOperGeomMap()->empty() && !rangesFitTriangles(entity)) {
+        // Split anew from what was just drawn.
+        entity->clearOperGeoTommap();
+        return false;
+    }
+    return rebuildFor(node, entity, ranges);
+}
+
 bool rebuildOperationGeometries(QnGsOsgNode* node, VyDbEntity* entity)
 {
     if (!entity)
@@ -473,13 +508,13 @@ bool rebuildOperationGeometries(QnGsOsgNode* node, VyDbEntity* entity)
     RangeGeometries ranges;
     bool result = false;
     if (!entity->Get3dPtrArrayOriginal()->isEmpty()) {
-        result = rebuildFor(node, entity, ranges);
+        result = rebuildKeptRanges(node, entity, ranges);
     } else {
         WqArray<QnDbEntity*> subs;
         entity->GetSubEnts(&subs);
         for (int i = 0; i < subs.length(); ++i)
             if (VyDbEntity* sub = VyDbEntity::cast(subs[i]))
-                result = rebuildFor(node, sub, ranges);
+                result = rebuildKeptRanges(node, sub, ranges);
     }
     dropDrawnTriangles(ranges);
     return result;

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "NodeAppearance.h"
+#include "VyDbOpen.h"
 #include "lumevar_test_support.h"
 #include "offscreen_view.h"
 
@@ -157,4 +158,39 @@ TEST_F(LumevarRenderTest, LineModeLeavesTheInsideOfAFigureOpen)
         EXPECT_TRUE(shown);
         groupOf(shape)->setNodeMask(0); // out of the next picture
     }
+}
+
+TEST_F(LumevarRenderTest, AMeshGivenMoreTrianglesShowsThemInTheNextFrame)
+{
+    // A 2 m square left of the centre; a second square right of it joins
+    // the same mesh later.
+    const VyDbCmColor colour(30, 140, 200);
+    TestMesh* mesh = appendRectangle(-3, -1, 0, 2, 2, colour);
+    mesh->textured = true; // drawn as the triangle-mesh shapes draw
+    mesh->keepRectangle();
+    handOver();
+    const int row = kSize / 2, left = kSize * 2 / 8, right = kSize * 6 / 8;
+    view.frame(osg::Vec3d(0, 0, 0), 8.0);
+    expectColour(view.pixel(left, row), colour);
+    expectColour(view.pixel(right, row), VyDbCmColor(255, 255, 255));
+
+    QnDbEntity* opened = nullptr;
+    ASSERT_EQ(vydbOpenQnDbEntity(opened, mesh->objectId(), WqDb::kForWrite), Ncad::eOk);
+    for (const QnGePoint& p :
+         {QnGePoint(1, -1, 0), QnGePoint(3, -1, 0), QnGePoint(3, 1, 0), QnGePoint(1, 1, 0)}) {
+        mesh->points.append(p);
+        mesh->Get3dPtrArrayOriginal()->append(new QnGePoint(p));
+    }
+    for (int i : {4, 5, 6, 4, 6, 7})
+        mesh->indices.append(i);
+    mesh->GetGeFaceIndexArray()->append(new tagGeIndex3{4, 5, 6});
+    mesh->GetGeFaceIndexArray()->append(new tagGeIndex3{4, 6, 7});
+    mesh->assertWriteEnabled();
+    mesh->close();
+    handOver();
+
+    view.frame(osg::Vec3d(0, 0, 0), 8.0);
+    view.save("mesh_grown.png");
+    expectColour(view.pixel(left, row), colour);
+    expectColour(view.pixel(right, row), colour);
 }
