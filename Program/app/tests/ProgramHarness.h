@@ -141,6 +141,16 @@ inline bool isModelColour(QRgb c)
     return qRed(c) > 60 && qRed(c) >= qGreen(c) && qGreen(c) > qBlue(c) + 15;
 }
 
+// How many pixels of a 3-pixel grid differ between two pictures of one size.
+inline int differingPixels(const QImage& a, const QImage& b)
+{
+    int n = 0;
+    for (int y = 0; y < a.height(); y += 3)
+        for (int x = 0; x < a.width(); x += 3)
+            n += a.pixel(x, y) != b.pixel(x, y);
+    return n;
+}
+
 // The view's centre (a 9 x 9 block) shows the model: no background pixel,
 // and the model's colour on all but a few (a specular highlight may bleach
 // some to white). Unless other bodies lie behind it, the background shows

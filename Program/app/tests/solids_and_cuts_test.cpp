@@ -42,15 +42,6 @@ const QString& shotDir()
     return dir;
 }
 
-int differingPixels(const QImage& a, const QImage& b)
-{
-    int n = 0;
-    for (int y = 0; y < a.height(); y += 3)
-        for (int x = 0; x < a.width(); x += 3)
-            n += a.pixel(x, y) != b.pixel(x, y);
-    return n;
-}
-
 // Triangles drawn below a scene node.
 size_t drawnTriangles(osg::Node* node)
 {

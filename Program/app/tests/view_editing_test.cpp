@@ -61,15 +61,6 @@ void setHeft(const DbObjectId& id, const QnGeMatrix& m)
     entity->close();
 }
 
-int differingPixels(const QImage& a, const QImage& b)
-{
-    int n = 0;
-    for (int y = 0; y < a.height(); y += 3)
-        for (int x = 0; x < a.width(); x += 3)
-            n += a.pixel(x, y) != b.pixel(x, y);
-    return n;
-}
-
 std::vector<DbObjectId> meshIds(Document* doc)
 {
     std::vector<DbObjectId> ids;
