@@ -1,4 +1,6 @@
 # Welding and splitting a mesh of about a million triangles.
+# The smoke run leaves out the four-million-triangle cases.
 vy_add_benchmark(OrvandelixMeshBench
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/orvandelix_mesh_bench.cpp
-  LIBS Orvandelix)
+  LIBS Orvandelix
+  SMOKE_FILTER -/1415)

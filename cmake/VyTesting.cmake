@@ -27,14 +27,20 @@ function(vy_add_gtest target)
     PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS "${labels}")
 endfunction()
 
-# vy_add_benchmark(<target> SOURCES ... LIBS ...)
+# vy_add_benchmark(<target> SOURCES ... LIBS ... [SMOKE_FILTER <regex>])
 # Builds a Google Benchmark program and registers one short smoke run so a
 # broken benchmark is noticed; speed itself is read from full runs by hand.
+# SMOKE_FILTER narrows the smoke run (a leading "-" leaves the matches out),
+# for programs whose largest cases take minutes on a busy machine.
 function(vy_add_benchmark target)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "SMOKE_FILTER" "SOURCES;LIBS" ${ARGN})
   find_package(benchmark REQUIRED)
   add_executable(${target} ${ARG_SOURCES})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main)
-  add_test(NAME ${target}.smoke COMMAND ${target} --benchmark_min_time=0.001)
+  set(smoke_args --benchmark_min_time=0.001)
+  if(ARG_SMOKE_FILTER)
+    list(APPEND smoke_args --benchmark_filter=${ARG_SMOKE_FILTER})
+  endif()
+  add_test(NAME ${target}.smoke COMMAND ${target} ${smoke_args})
   set_tests_properties(${target}.smoke PROPERTIES TIMEOUT 300 LABELS bench)
 endfunction()

@@ -303,30 +303,6 @@ inline std::vector<QString> answeringBoxes(QMessageBox::StandardButton button,
     return texts;
 }
 
-// Runs the document attach command, filling the document dialog as a user
-// would.
-inline void attachDocument(MainFrame* frame, const QString& code, const QString& name, int type,
-                           const QString& link)
-{
-    QTimer timer;
-    timer.setInterval(30);
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            auto* dialog = qobject_cast<DocumentLinkDialog*>(w);
-            if (!dialog || !dialog->isVisible() || dialog->property("answered").toBool())
-                continue;
-            dialog->setProperty("answered", true);
-            dialog->codeEdit()->insert(code);
-            dialog->nameEdit()->insert(name);
-            dialog->typeBox()->setCurrentIndex(type);
-            dialog->linkEdit()->insert(link);
-            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
-        }
-    });
-    timer.start();
-    frame->runCommand("document.attach");
-}
-
 // Runs `work` while a timer hands every visible top-level widget that
 // `wanted` picks to `answer` (once each). A modal window left unanswered for
 // 20 seconds is rejected, so that a test fails instead of hanging.
@@ -355,6 +331,27 @@ inline void answering(const QString& name, const std::function<void(QWidget*)>& 
                       const std::function<void()>& work)
 {
     answering([&name](QWidget* w) { return w->objectName() == name; }, answer, work);
+}
+
+// Runs the document attach command, filling the document dialog as a user
+// would.
+inline void attachDocument(MainFrame* frame, const QString& code, const QString& name, int type,
+                           const QString& link)
+{
+    answering(
+        [](QWidget* w) {
+            return qobject_cast<DocumentLinkDialog*>(w) && !w->property("answered").toBool();
+        },
+        [&](QWidget* w) {
+            auto* dialog = static_cast<DocumentLinkDialog*>(w);
+            dialog->setProperty("answered", true);
+            dialog->codeEdit()->insert(code);
+            dialog->nameEdit()->insert(name);
+            dialog->typeBox()->setCurrentIndex(type);
+            dialog->linkEdit()->insert(link);
+            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+        },
+        [&] { frame->runCommand("document.attach"); });
 }
 
 // Keeps a file as it was: what a test writes to it is undone when the
