@@ -138,14 +138,20 @@ public:
     // the outline in by tracing it over the triangles, digEx as constraint
     // edges of the outline draped on the mesh. With holes the parts inside a
     // hole go to outer. False, with both results empty, when the mesh is not
-    // valid or the outline cannot be laid in.
+    // valid or the outline cannot be laid in. The hole rings may come as 3D
+    // polylines (the lines of a section, say): only their plan positions
+    // count, as for the outline.
     bool dig(const CGeoPolyline2d& outline, CGeoMeshTrangular3d& inner,
              CGeoMeshTrangular3d& outer) const;
     bool dig(const CGeoPolyline2d& outline, const std::vector<CGeoPolyline2d>& holes,
              CGeoMeshTrangular3d& inner, CGeoMeshTrangular3d& outer) const;
+    bool dig(const CGeoPolyline2d& outline, const std::vector<CGeoPolyline3d>& lines,
+             CGeoMeshTrangular3d& inner, CGeoMeshTrangular3d& outer) const;
     bool digEx(const CGeoPolyline2d& outline, CGeoMeshTrangular3d& inner,
                CGeoMeshTrangular3d& outer) const;
     bool digEx(const CGeoPolyline2d& outline, const std::vector<CGeoPolyline2d>& holes,
+               CGeoMeshTrangular3d& inner, CGeoMeshTrangular3d& outer) const;
+    bool digEx(const CGeoPolyline2d& outline, const std::vector<CGeoPolyline3d>& lines,
                CGeoMeshTrangular3d& inner, CGeoMeshTrangular3d& outer) const;
     // Lays the open plan polyline and the polyline through the points into
     // the triangulation (heights follow the mesh); true, with the mesh
