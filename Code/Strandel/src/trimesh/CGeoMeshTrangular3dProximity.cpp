@@ -1,6 +1,6 @@
-// The points by which two triangle meshes come nearest: the vertex of one
-// mesh nearest to the faces of the other, found through a box tree over the
-// other mesh's faces.
+// How near two triangle meshes come: the smallest distance between their
+// faces and the vertex of one mesh nearest to the faces of the other, found
+// through box trees over the faces.
 #include "CGeoMeshTrangular3d.h"
 
 #include "GeoTriangleNearest.h"
@@ -58,14 +58,75 @@ public:
         return found;
     }
 
+    // The smallest distance between a face of `a` and a face of `b` (0 where
+    // they touch or cross): pairs of nodes are opened nearest box first and
+    // left when their boxes lie no nearer than the best so far.
+    static double nearestPair(const FaceBoxTree& a, const FaceBoxTree& b)
+    {
+        struct Pair {
+            double d2;
+            uint32_t x, y;
+        };
+        double best = std::numeric_limits<double>::infinity();
+        std::vector<Pair> stack;
+        stack.push_back({boxGap(a.m_nodes[0], b.m_nodes[0]), 0, 0});
+        while (!stack.empty()) {
+            const Pair p = stack.back();
+            stack.pop_back();
+            if (!(p.d2 < best * best))
+                continue;
+            const Node& x = a.m_nodes[p.x];
+            const Node& y = b.m_nodes[p.y];
+            if (x.count > 0 && y.count > 0) {
+                for (uint32_t i = x.first; i < x.first + x.count; ++i)
+                    for (uint32_t j = y.first; j < y.first + y.count; ++j) {
+                        const CGeoTriangleFace& u = b.m_faces[b.m_order[j]];
+                        best = std::min(best, a.m_faces[a.m_order[i]].distanceTo(
+                                                  static_cast<const CGeoTriangle3d&>(u)));
+                        if (best == 0.0)
+                            return 0.0;
+                    }
+                continue;
+            }
+            // The larger box (an inner node) is opened; the nearer child
+            // pair is looked at first (pushed last).
+            const bool openX = y.count > 0 || (x.count == 0 && span(x) >= span(y));
+            const uint32_t c = openX ? x.first : y.first;
+            Pair first = openX ? Pair{boxGap(a.m_nodes[c], y), c, p.y}
+                               : Pair{boxGap(x, b.m_nodes[c]), p.x, c};
+            Pair second = openX ? Pair{boxGap(a.m_nodes[c + 1], y), c + 1, p.y}
+                                : Pair{boxGap(x, b.m_nodes[c + 1]), p.x, c + 1};
+            if (first.d2 < second.d2)
+                std::swap(first, second);
+            stack.push_back(first);
+            stack.push_back(second);
+        }
+        return best;
+    }
+
 private:
     static constexpr uint32_t kLeaf = 4;
+
     struct Node {
         double lo[3];
         double hi[3];
         uint32_t first = 0; // leaf: first of m_order; inner: first child
         uint32_t count = 0; // faces in a leaf, 0 for an inner node
     };
+
+    static double boxGap(const Node& p, const Node& q)
+    {
+        double d = 0.0;
+        for (int k = 0; k < 3; ++k) {
+            const double e = std::max({0.0, q.lo[k] - p.hi[k], p.lo[k] - q.hi[k]});
+            d += e * e;
+        }
+        return d;
+    }
+    static double span(const Node& n)
+    {
+        return (n.hi[0] - n.lo[0]) + (n.hi[1] - n.lo[1]) + (n.hi[2] - n.lo[2]);
+    }
 
     static double boxDistance(const CGeoPoint3d& p, const Node& b)
     {
@@ -168,6 +229,13 @@ CGeoPoint3d nearestVertexPair(const std::vector<CGeoTriangleFace>& mine,
 }
 
 } // namespace
+
+double CGeoMeshTrangular3d::distanceTo(const CGeoMeshTrangular3d& other) const
+{
+    if (m_faces.empty() || other.m_faces.empty())
+        return 0.0;
+    return FaceBoxTree::nearestPair(FaceBoxTree(m_faces), FaceBoxTree(other.m_faces));
+}
 
 CGeoPoint3d CGeoMeshTrangular3d::closestPointTo(const CGeoMeshTrangular3d& other) const
 {
