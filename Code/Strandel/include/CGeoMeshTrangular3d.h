@@ -138,14 +138,20 @@ public:
     // the outline in by tracing it over the triangles, digEx as constraint
     // edges of the outline draped on the mesh. With holes the parts inside a
     // hole go to outer. False, with both results empty, when the mesh is not
-    // valid or the outline cannot be laid in.
+    // valid or the outline cannot be laid in. The hole rings may come as 3D
+    // polylines (the lines of a section, say): only their plan positions
+    // count, as for the outline.
     bool dig(const CGeoPolyline2d& outline, CGeoMeshTrangular3d& inner,
              CGeoMeshTrangular3d& outer) const;
     bool dig(const CGeoPolyline2d& outline, const std::vector<CGeoPolyline2d>& holes,
              CGeoMeshTrangular3d& inner, CGeoMeshTrangular3d& outer) const;
+    bool dig(const CGeoPolyline2d& outline, const std::vector<CGeoPolyline3d>& lines,
+             CGeoMeshTrangular3d& inner, CGeoMeshTrangular3d& outer) const;
     bool digEx(const CGeoPolyline2d& outline, CGeoMeshTrangular3d& inner,
                CGeoMeshTrangular3d& outer) const;
     bool digEx(const CGeoPolyline2d& outline, const std::vector<CGeoPolyline2d>& holes,
+               CGeoMeshTrangular3d& inner, CGeoMeshTrangular3d& outer) const;
+    bool digEx(const CGeoPolyline2d& outline, const std::vector<CGeoPolyline3d>& lines,
                CGeoMeshTrangular3d& inner, CGeoMeshTrangular3d& outer) const;
     // Lays the open plan polyline and the polyline through the points into
     // the triangulation (heights follow the mesh); true, with the mesh
@@ -275,6 +281,13 @@ public:
     // The smallest distance between a face of this mesh and a face of the
     // other (0 where they touch or cross); 0 when either has no face.
     double distanceTo(const CGeoMeshTrangular3d& other) const;
+    // The vertex of this mesh nearest to the faces of the other (the first
+    // such vertex, face by face, on ties); the origin when either mesh has
+    // no face.
+    CGeoPoint3d closestPointTo(const CGeoMeshTrangular3d& other) const;
+    // The same vertex, and in `fit` the point of the other mesh's faces
+    // nearest to it (both the origin when either mesh has no face).
+    CGeoPoint3d closestFitPointTo(const CGeoMeshTrangular3d& other, CGeoPoint3d& fit) const;
     // Whether this mesh lies above (GEO_UBIETY_ABOVE) or below
     // (GEO_UBIETY_BELOW) the other, crossing it or not, on the mesh engine;
     // GEO_UBIETY_UNDETERMINED when it cannot tell or a mesh is not valid.
@@ -310,6 +323,12 @@ public:
     // The polylines where this mesh meets `other` (through the adapter),
     // replacing `lines`; false when they do not meet or the adapter fails.
     bool intersectWith(const CGeoMeshTrangular3d& other, std::vector<CGeoPolyline3d>& lines) const;
+    // The faces of this mesh that meet `other` followed by the faces of
+    // `other` that meet this mesh (through the adapter, touching counts),
+    // replacing `faces`; false, `faces` empty, when either mesh is not valid
+    // or has no face, the meshes do not meet or the adapter fails.
+    bool intersectWith(const CGeoMeshTrangular3d& other,
+                       std::vector<CGeoTriangleFace>& faces) const;
 
     // The polylines where the mesh meets the plane (through the adapter,
     // against a triangle of the plane that covers the mesh), replacing

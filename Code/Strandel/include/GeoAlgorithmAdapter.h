@@ -17,6 +17,7 @@ class CGeoMesh3d;
 class CGeoMeshTetrahedron3d;
 class CGeoMeshTinSurface3d;
 class CGeoPlane;
+class CGeoTriangleFace;
 class CGeoTriangleTopology;
 
 // The adapter's entries in the order the context holds them.
@@ -162,6 +163,10 @@ STRANDEL_API bool adapterSelfIntersection(tagAlgorithmAdapter& ctx, CGeoMesh3d& 
                                           CGeoMesh3d& rest);
 // Whether the owner meets `other` (touching counts).
 STRANDEL_API bool adapterIntersectDetect(tagAlgorithmAdapter& ctx, const CGeoMesh3d& other);
+// The same call keeping what it reports: `faces` becomes the faces of the
+// owner that meet `other` followed by those of `other` that meet the owner.
+STRANDEL_API bool adapterIntersectFaces(tagAlgorithmAdapter& ctx, const CGeoMesh3d& other,
+                                        std::vector<CGeoTriangleFace>& faces);
 // Whether a boolean can run on the owner and `other`; when not, `points`
 // holds the corners of the crossing triangles and the context's message
 // the reason.

@@ -150,104 +150,126 @@ CGeoPoint3d CCimCoordinate::gaussForward(const CGeoPoint3d& blh) const
     return gaussForward(blh, std::floor((blh.y + 1.5) / 3.0));
 }
 
-CGeoPoint3d CCimCoordinate::gaussForward(const CGeoPoint3d& blh, double zone) const
+namespace {
+
+// The constants of the Gauss-Krueger series for one ellipsoid.
+struct GaussSeries {
+    double a, e2, ep2;
+    double m0, m2, m4, m6; // meridian arc a (m0 B - m2 sin 2B + m4 sin 4B - m6 sin 6B)
+
+    GaussSeries(double axis, double f) : a(axis)
+    {
+        e2 = 2.0 * f - f * f;
+        const double e4 = e2 * e2, e6 = e4 * e2;
+        ep2 = e2 / (1.0 - e2);
+        m0 = 1.0 - e2 / 4.0 - 3.0 * e4 / 64.0 - 5.0 * e6 / 256.0;
+        m2 = 3.0 * e2 / 8.0 + 3.0 * e4 / 32.0 + 45.0 * e6 / 1024.0;
+        m4 = 15.0 * e4 / 256.0 + 45.0 * e6 / 1024.0;
+        m6 = 35.0 * e6 / 3072.0;
+    }
+};
+
+// Easting (without the false easting) and northing of latitude b and
+// longitude dl from the central meridian (radians); sb, cb and the
+// prime-vertical radius n are handed out for the inverse's corrections. The
+// multiple angles come from sin B and cos B, so that one sine and one
+// cosine serve the whole series.
+void gaussPlane(const GaussSeries& g, double b, double dl, double& x, double& y, double& sb,
+                double& cb, double& n)
 {
-    const double a = semiMajorAxis;
-    const double e2 = 2.0 * flattening - flattening * flattening;
-    const double e4 = e2 * e2;
-    const double e6 = e4 * e2;
-    const double ep2 = e2 / (1.0 - e2);
-    const double l0 = 3.0 * zone;
-    const double falseEasting = zone * 1000000.0 + 500000.0;
-    const double b = blh.x * kRadian;
-    const double tb = std::tan(b);
-    const double cb = std::cos(b);
-    const double sb = std::sin(b);
+    sb = std::sin(b);
+    cb = std::cos(b);
+    const double tb = sb / cb;
     const double t = tb * tb;
-    const double c = ep2 * cb * cb;
-    const double n = a / std::sqrt(1.0 - e2 * sb * sb);
-    const double A = (blh.y * kRadian - l0 * kRadian) * cb;
-    const double m =
-        a * ((1.0 - e2 / 4.0 - 3.0 * e4 / 64.0 - 5.0 * e6 / 256.0) * b -
-             (3.0 * e2 / 8.0 + 3.0 * e4 / 32.0 + 45.0 * e6 / 1024.0) * std::sin(2.0 * b) +
-             (15.0 * e4 / 256.0 + 45.0 * e6 / 1024.0) * std::sin(4.0 * b) -
-             (35.0 * e6 / 3072.0) * std::sin(6.0 * b));
+    const double c = g.ep2 * cb * cb;
+    n = g.a / std::sqrt(1.0 - g.e2 * sb * sb);
+    const double s2 = 2.0 * sb * cb, c2 = 1.0 - 2.0 * sb * sb;
+    const double s4 = 2.0 * s2 * c2, c4 = 1.0 - 2.0 * s2 * s2;
+    const double s6 = s4 * c2 + c4 * s2;
+    const double m = g.a * (g.m0 * b - g.m2 * s2 + g.m4 * s4 - g.m6 * s6);
+    const double A = dl * cb;
     const double A2 = A * A;
     const double A3 = A2 * A;
     const double A4 = A2 * A2;
     const double A5 = A4 * A;
     const double A6 = A4 * A2;
-    const double easting = n * (A + (1.0 - t + c) * A3 / 6.0 +
-                                (5.0 - 18.0 * t + t * t + 72.0 * c - 58.0 * ep2) * A5 / 120.0) +
-                           falseEasting;
-    const double northing =
-        m + n * tb *
+    x = n * (A + (1.0 - t + c) * A3 / 6.0 +
+             (5.0 - 18.0 * t + t * t + 72.0 * c - 58.0 * g.ep2) * A5 / 120.0);
+    y = m + n * tb *
                 (A2 / 2.0 + (5.0 - t + 9.0 * c + 4.0 * c * c) * A4 / 24.0 +
-                 (61.0 - 58.0 * t + t * t + 600.0 * c - 330.0 * ep2) * A6 / 720.0);
-    return CGeoPoint3d(easting, northing, blh.z);
+                 (61.0 - 58.0 * t + t * t + 600.0 * c - 330.0 * g.ep2) * A6 / 720.0);
+}
+
+} // namespace
+
+CGeoPoint3d CCimCoordinate::gaussForward(const CGeoPoint3d& blh, double zone) const
+{
+    const GaussSeries g(semiMajorAxis, flattening);
+    double x, y, sb, cb, n;
+    gaussPlane(g, blh.x * kRadian, (blh.y - 3.0 * zone) * kRadian, x, y, sb, cb, n);
+    return CGeoPoint3d(x + zone * 1000000.0 + 500000.0, y, blh.z);
 }
 
 CGeoPoint3d CCimCoordinate::gaussInverse(const CGeoPoint3d& en) const
 {
-    const double a = semiMajorAxis;
-    const double e2 = 2.0 * flattening - flattening * flattening;
-    const double e4 = e2 * e2;
-    const double e6 = e4 * e2;
-    const double ep2 = e2 / (1.0 - e2);
+    const GaussSeries g(semiMajorAxis, flattening);
+    const double a = g.a, e2 = g.e2, ep2 = g.ep2;
     const double zone = std::floor(en.x / 1000000.0);
     const double x = en.x - (zone * 1000000.0 + 500000.0);
     const double l0 = 3.0 * zone;
-    const double mu = en.y / (a * (1.0 - e2 / 4.0 - 3.0 * e4 / 64.0 - 5.0 * e6 / 256.0));
+    const double mu = en.y / (a * g.m0);
     const double r = std::sqrt(1.0 - e2);
     const double e1 = (1.0 - r) / (1.0 + r);
     const double e1_2 = e1 * e1;
     const double e1_3 = e1_2 * e1;
     const double e1_4 = e1_2 * e1_2;
-    const double phi = mu + (3.0 * e1 / 2.0 - 27.0 * e1_3 / 32.0) * std::sin(2.0 * mu) +
-                       (21.0 * e1_2 / 16.0 - 55.0 * e1_4 / 32.0) * std::sin(4.0 * mu) +
-                       (151.0 * e1_3 / 96.0) * std::sin(6.0 * mu) +
-                       (1097.0 * e1_4 / 512.0) * std::sin(8.0 * mu);
+    // sin 2k mu from sin 2 mu and cos 2 mu.
+    const double s2 = std::sin(2.0 * mu), c2 = std::cos(2.0 * mu);
+    const double s4 = 2.0 * s2 * c2, c4 = 1.0 - 2.0 * s2 * s2;
+    const double s6 = s4 * c2 + c4 * s2, s8 = 2.0 * s4 * c4;
+    const double phi = mu + (3.0 * e1 / 2.0 - 27.0 * e1_3 / 32.0) * s2 +
+                       (21.0 * e1_2 / 16.0 - 55.0 * e1_4 / 32.0) * s4 + (151.0 * e1_3 / 96.0) * s6 +
+                       (1097.0 * e1_4 / 512.0) * s8;
     const double sp = std::sin(phi);
     const double cp = std::cos(phi);
-    const double tp = std::tan(phi);
+    const double tp = sp / cp;
     const double c1 = ep2 * cp * cp;
     const double t1 = tp * tp;
     const double w = 1.0 - e2 * sp * sp;
-    const double n1 = a / std::sqrt(w);
-    const double r1 = a * (1.0 - e2) / std::pow(w, 1.5);
+    const double sw = std::sqrt(w);
+    const double n1 = a / sw;
+    const double r1 = a * (1.0 - e2) / (w * sw);
     const double d = x / n1;
     const double d2 = d * d;
     const double d3 = d2 * d;
     const double d4 = d2 * d2;
     const double d5 = d4 * d;
     const double d6 = d4 * d2;
-    const double b =
+    double b =
         phi - (n1 * tp / r1) *
                   (d2 / 2.0 - (5.0 + 3.0 * t1 + 10.0 * c1 - 4.0 * c1 * c1 - 9.0 * ep2) * d4 / 24.0 +
                    (61.0 + 90.0 * t1 + 298.0 * c1 + 45.0 * t1 * t1 - 256.0 * ep2 - 3.0 * c1 * c1) *
                        d6 / 720.0);
-    const double l =
-        l0 * kRadian +
+    double l =
         (d - (1.0 + 2.0 * t1 + c1) * d3 / 6.0 +
          (5.0 - 2.0 * c1 + 28.0 * t1 - 3.0 * c1 * c1 + 8.0 * ep2 + 24.0 * t1 * t1) * d5 / 120.0) /
-            cp;
+        cp;
     // The series leaves about 1e-9 degrees; two steps against the forward
     // projection (the scale is 1 near the meridian, the radii of curvature
     // turn metres into angles) take it to the forward's own precision.
-    CGeoPoint3d blh(b / kRadian, l / kRadian, en.z);
     for (int step = 0; step < 2; ++step) {
-        const CGeoPoint3d at = gaussForward(blh, zone);
-        const double lat = blh.x * kRadian;
-        const double s = std::sin(lat);
-        const double w2 = 1.0 - e2 * s * s;
-        const double meridianRadius = a * (1.0 - e2) / (w2 * std::sqrt(w2));
-        const double parallelRadius = a / std::sqrt(w2) * std::cos(lat);
+        double px, py, sb, cb, n;
+        gaussPlane(g, b, l, px, py, sb, cb, n);
+        // 1 - e2 sin^2 B = (a / n)^2.
+        const double q = a / n;
+        const double meridianRadius = a * (1.0 - e2) / (q * q * q);
+        const double parallelRadius = n * cb;
         if (parallelRadius <= 0.0)
             break;
-        blh.x += (en.y - at.y) / meridianRadius / kRadian;
-        blh.y += (en.x - at.x) / parallelRadius / kRadian;
+        b += (en.y - py) / meridianRadius;
+        l += (x - px) / parallelRadius;
     }
-    return blh;
+    return CGeoPoint3d(b / kRadian, l / kRadian + l0, en.z);
 }
 
 CGeoPoint3d CCimCoordinate::transformation(const CGeoPoint3d& xyz, tagCoodParams7 p) const

@@ -8,6 +8,7 @@
 #include "CGeoRay3d.h"
 #include "CGeoSegment3d.h"
 #include "GeoCompare.h"
+#include "GeoTriangleNearest.h"
 #include "MeshPrimitives.h"
 
 #include <algorithm>
@@ -85,8 +86,9 @@ double linearPiecesDistance(const CGeoPoint3d& p, const CGeoVector3d& u, double 
     return best;
 }
 
-// Closest point of the closed triangle a, b, c to p (regions of the
-// vertices, edges and face in turn).
+} // namespace
+
+// Regions of the vertices, edges and face in turn.
 CGeoPoint3d closestOnTriangle(const CGeoPoint3d& p, const CGeoPoint3d& a, const CGeoPoint3d& b,
                               const CGeoPoint3d& c)
 {
@@ -131,6 +133,8 @@ CGeoPoint3d closestOnTriangle(const CGeoPoint3d& p, const CGeoPoint3d& a, const 
     }
     return a + ab * (vb / den) + ac * (vc / den);
 }
+
+namespace {
 
 // Whether p + s u, s in [s0, s1], meets the closed triangle. The test runs
 // in coordinates relative to the triangle's first vertex, so that survey

@@ -332,7 +332,12 @@ bool adapterSelfIntersection(tagAlgorithmAdapter& ctx, CGeoMesh3d& crossing, CGe
     }
 }
 
-bool adapterIntersectDetect(tagAlgorithmAdapter& ctx, const CGeoMesh3d& other)
+namespace {
+
+// Tools_CGAL_IntersectDetect; with `parts` the faces of each mesh that take
+// part go into the two meshes (not valid), else they are only released.
+bool intersectDetectCall(tagAlgorithmAdapter& ctx, const CGeoMesh3d& other,
+                         CGeoMeshTrangular3d* parts)
 {
     const DetectCall call = entry<DetectCall>(ctx, kAdapterIntersectDetect);
     if (!ctx.owner || !call)
@@ -346,8 +351,13 @@ bool adapterIntersectDetect(tagAlgorithmAdapter& ctx, const CGeoMesh3d& other)
         ctx.owner->toArrays(a, ia, true);
         other.toArrays(b, ib, true);
         const bool ok = call(&a, &ia, &b, &ib, &c1, &i1, &c2, &i2, &text);
-        if (!ok)
+        if (!ok) {
             ctx.message = adapterText(text);
+        } else if (parts) {
+            // The faces come back as they were handed over: no weld.
+            rebuild(parts[0], c1, i1, false, std::wstring(), false);
+            rebuild(parts[1], c2, i2, false, std::wstring(), false);
+        }
         releaseAdapterOutputs(ctx, c1, i1, text);
         releaseAdapterOutputs(ctx, c2, i2, text);
         return ok;
@@ -358,6 +368,26 @@ bool adapterIntersectDetect(tagAlgorithmAdapter& ctx, const CGeoMesh3d& other)
         ctx.message = callFailed("Tools_CGAL_IntersectDetect");
         return false;
     }
+}
+
+} // namespace
+
+bool adapterIntersectDetect(tagAlgorithmAdapter& ctx, const CGeoMesh3d& other)
+{
+    return intersectDetectCall(ctx, other, nullptr);
+}
+
+bool adapterIntersectFaces(tagAlgorithmAdapter& ctx, const CGeoMesh3d& other,
+                           std::vector<CGeoTriangleFace>& faces)
+{
+    CGeoMeshTrangular3d parts[2];
+    if (!intersectDetectCall(ctx, other, parts))
+        return false;
+    std::vector<CGeoTriangleFace> second;
+    parts[0].get(faces);
+    parts[1].get(second);
+    faces.insert(faces.end(), second.begin(), second.end());
+    return true;
 }
 
 bool adapterBooleanCheck(tagAlgorithmAdapter& ctx, const CGeoMesh3d& other,

@@ -22,20 +22,36 @@ std::vector<CGeoPoint3d> planPoints(const CGeoPolyline2d& line)
     return out;
 }
 
+// `lines` are closed plan rings (z unused) whose insides go to outer.
 bool digWith(const CGeoMeshTrangular3d& mesh, const CGeoPolyline2d& outline,
-             const std::vector<CGeoPolyline2d>* holes, QmdTriMesh::DigMethod method,
+             const std::vector<CGeoPolyline3d>* lines, QmdTriMesh::DigMethod method,
              CGeoMeshTrangular3d& inner, CGeoMeshTrangular3d& outer)
 {
     inner.clear();
     outer.clear();
     if (!mesh.isValid())
         return false;
+    return QmdTriMesh::meshDig(mesh, planPoints(outline), lines, method, inner, outer);
+}
+
+std::vector<CGeoPolyline3d> planRings(const std::vector<CGeoPolyline2d>& holes)
+{
     std::vector<CGeoPolyline3d> rings;
-    if (holes)
-        for (const CGeoPolyline2d& h : *holes)
-            rings.emplace_back(planPoints(h));
-    return QmdTriMesh::meshDig(mesh, planPoints(outline), holes ? &rings : nullptr, method, inner,
-                               outer);
+    rings.reserve(holes.size());
+    for (const CGeoPolyline2d& h : holes)
+        rings.emplace_back(planPoints(h));
+    return rings;
+}
+
+// Fresh polylines through the lines' vertices, so that nothing else of the
+// caller's polylines reaches the engine.
+std::vector<CGeoPolyline3d> vertexCopies(const std::vector<CGeoPolyline3d>& lines)
+{
+    std::vector<CGeoPolyline3d> rings;
+    rings.reserve(lines.size());
+    for (const CGeoPolyline3d& l : lines)
+        rings.emplace_back(l.controlPoints());
+    return rings;
 }
 
 template <class Part> bool explodeInto(const CGeoMeshTrangular3d& mesh, std::vector<Part>& parts)
@@ -64,7 +80,16 @@ bool CGeoMeshTrangular3d::dig(const CGeoPolyline2d& outline,
                               const std::vector<CGeoPolyline2d>& holes, CGeoMeshTrangular3d& inner,
                               CGeoMeshTrangular3d& outer) const
 {
-    return digWith(*this, outline, &holes, QmdTriMesh::DigMethod::Trace, inner, outer);
+    const std::vector<CGeoPolyline3d> rings = planRings(holes);
+    return digWith(*this, outline, &rings, QmdTriMesh::DigMethod::Trace, inner, outer);
+}
+
+bool CGeoMeshTrangular3d::dig(const CGeoPolyline2d& outline,
+                              const std::vector<CGeoPolyline3d>& lines, CGeoMeshTrangular3d& inner,
+                              CGeoMeshTrangular3d& outer) const
+{
+    const std::vector<CGeoPolyline3d> rings = vertexCopies(lines);
+    return digWith(*this, outline, &rings, QmdTriMesh::DigMethod::Trace, inner, outer);
 }
 
 bool CGeoMeshTrangular3d::digEx(const CGeoPolyline2d& outline, CGeoMeshTrangular3d& inner,
@@ -77,7 +102,16 @@ bool CGeoMeshTrangular3d::digEx(const CGeoPolyline2d& outline,
                                 const std::vector<CGeoPolyline2d>& holes,
                                 CGeoMeshTrangular3d& inner, CGeoMeshTrangular3d& outer) const
 {
-    return digWith(*this, outline, &holes, QmdTriMesh::DigMethod::Embed, inner, outer);
+    const std::vector<CGeoPolyline3d> rings = planRings(holes);
+    return digWith(*this, outline, &rings, QmdTriMesh::DigMethod::Embed, inner, outer);
+}
+
+bool CGeoMeshTrangular3d::digEx(const CGeoPolyline2d& outline,
+                                const std::vector<CGeoPolyline3d>& lines,
+                                CGeoMeshTrangular3d& inner, CGeoMeshTrangular3d& outer) const
+{
+    const std::vector<CGeoPolyline3d> rings = vertexCopies(lines);
+    return digWith(*this, outline, &rings, QmdTriMesh::DigMethod::Embed, inner, outer);
 }
 
 bool CGeoMeshTrangular3d::moveVertexs(const std::vector<CGeoPoint3d>& points,

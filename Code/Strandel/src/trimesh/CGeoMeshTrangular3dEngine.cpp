@@ -111,6 +111,21 @@ bool CGeoMeshTrangular3d::intersectWith(const CGeoMeshTrangular3d& other,
     return ok;
 }
 
+bool CGeoMeshTrangular3d::intersectWith(const CGeoMeshTrangular3d& other,
+                                        std::vector<CGeoTriangleFace>& faces) const
+{
+    faces.clear();
+    if (!isValid() || !other.isValid() || m_faces.empty() || other.m_faces.empty())
+        return false;
+    AlgorithmAdapterConnection adapter;
+    adapter.context().owner = const_cast<CGeoMeshTrangular3d*>(this);
+    const bool ok = adapterIntersectFaces(adapter.context(), other, faces);
+    adapter.context().owner = nullptr;
+    if (!ok)
+        faces.clear();
+    return ok;
+}
+
 bool CGeoMeshTrangular3d::intersectWith(const CGeoPlane& plane,
                                         std::vector<CGeoPolyline3d>& out) const
 {

@@ -144,31 +144,6 @@ bool CGeoMeshTrangular3d::intersectWith(const CGeoPolyline3d& polyline,
     return !points.empty();
 }
 
-double CGeoMeshTrangular3d::distanceTo(const CGeoMeshTrangular3d& other) const
-{
-    if (m_faces.empty() || other.m_faces.empty())
-        return 0.0;
-    // The smallest gap over all pairs of faces: a face of the other mesh is
-    // only looked at when its box comes within the best gap so far of this
-    // face's box.
-    double best =
-        m_faces.front().distanceTo(static_cast<const CGeoTriangle3d&>(other.m_faces.front()));
-    std::vector<const CGeoTriangleFace*> near;
-    for (const CGeoTriangleFace& t : m_faces) {
-        if (best == 0.0)
-            return 0.0;
-        CGeoExtents3d box;
-        for (unsigned k = 0; k < 3; ++k)
-            box.addPoint(t[k]);
-        const CGeoVector3d grow(best, best, best);
-        box.set(box.minPoint() - grow, box.maxPoint() + grow);
-        other.facesInBox(box, near);
-        for (const CGeoTriangleFace* u : near)
-            best = std::min(best, t.distanceTo(static_cast<const CGeoTriangle3d&>(*u)));
-    }
-    return best;
-}
-
 _Geo_Ubiety_Enum CGeoMeshTrangular3d::ubietyAbout(const CGeoMeshTrangular3d& other) const
 {
     if (!isValid() || !other.isValid())

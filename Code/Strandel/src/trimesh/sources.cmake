@@ -8,6 +8,7 @@ list(APPEND STRANDEL_SOURCES
   src/trimesh/CGeoMeshTrangular3dColour.cpp
   src/trimesh/CGeoMeshTrangular3dCutting.cpp
   src/trimesh/CGeoMeshTrangular3dLineQueries.cpp
+  src/trimesh/CGeoMeshTrangular3dProximity.cpp
   src/trimesh/CGeoMeshTrangular3dEdit.cpp
   src/trimesh/CGeoMeshTrangular3dBoolean.cpp
   src/trimesh/CGeoMeshTrangular3dEngine.cpp
@@ -47,6 +48,7 @@ vy_add_gtest(StrandelTrimeshTests
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/trimesh/trimesh_cutting_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/trimesh/trimesh_files_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/trimesh/trimesh_linequery_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../../tests/trimesh/trimesh_proximity_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/trimesh/trimesh_query_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/trimesh/trimesh_solidclip_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/trimesh/trimesh_tetra_test.cpp

@@ -248,6 +248,75 @@ TEST(EngineMeshDig, HolesGoToTheOuterPartAndBothWaysOfLayingInAgree)
     }
 }
 
+TEST(EngineMeshDig, HoleRingsGivenIn3dCutByTheirPlanPositions)
+{
+    // Rings from a section drawn in space: heights far off the terrain and
+    // varying along the ring, one ring closed by repeating its first point.
+    const std::vector<CGeoPoint2d> ring = {{1.3, 1.6}, {14.4, 1.2}, {14.8, 14.1}, {1.1, 13.7}};
+    const std::vector<CGeoPoint2d> hole = {{5.2, 5.4}, {9.7, 5.1}, {9.9, 9.6}, {5.3, 9.8}};
+    const std::vector<CGeoPoint2d> notch = {{10.6, 10.4}, {12.9, 10.8}, {11.7, 12.6}};
+    for (const CGeoPoint3d& s : kShifts) {
+        SCOPED_TRACE(s.x != 0 ? "at survey coordinates" : "near the origin");
+        const Body body = terrain(16, 1.0, hills, s);
+        const Vask::CGeoMeshTinSurface3d mesh = surfaceOf(body);
+        const double total = area(trianglesOf(mesh), s);
+        const double expected = cgalAreaInside(body, s, ring) - cgalAreaInside(body, s, hole) -
+                                cgalAreaInside(body, s, notch);
+        std::vector<Vask::CGeoPolyline2d> flat;
+        std::vector<Vask::CGeoPolyline3d> lifted;
+        for (const auto* r : {&hole, &notch}) {
+            const std::vector<CGeoPoint2d> moved = movedRing(*r, s, r == &hole);
+            flat.emplace_back(moved);
+            std::vector<CGeoPoint3d> pts;
+            for (const CGeoPoint2d& p : moved)
+                pts.emplace_back(p.x, p.y, s.z + 40.0 + 3.0 * (p.x - s.x));
+            if (r == &notch)
+                pts.push_back(pts.front());
+            lifted.emplace_back(pts);
+        }
+        const Vask::CGeoPolyline2d outline(movedRing(ring, s, false));
+        for (bool embed : {false, true}) {
+            SCOPED_TRACE(embed ? "constraint insertion" : "tracing");
+            Vask::CGeoMeshTinSurface3d inner, outer, inner2d, outer2d;
+            ASSERT_TRUE(embed ? mesh.digEx(outline, lifted, inner, outer)
+                              : mesh.dig(outline, lifted, inner, outer));
+            ASSERT_TRUE(embed ? mesh.digEx(outline, flat, inner2d, outer2d)
+                              : mesh.dig(outline, flat, inner2d, outer2d));
+            const double ai = area(trianglesOf(inner), s), ao = area(trianglesOf(outer), s);
+            const double reach = embed ? 1e-5 : 1e-9;
+            EXPECT_NEAR(ai + ao, total, reach * total);
+            EXPECT_NEAR(ai, expected, reach * total);
+            // The same cut as with the rings in plan, up to the last digits
+            // of the points laid in; every inner triangle lies inside the
+            // outline and outside both rings.
+            EXPECT_EQ(trianglesOf(inner).size(), trianglesOf(inner2d).size());
+            EXPECT_EQ(trianglesOf(outer).size(), trianglesOf(outer2d).size());
+            EXPECT_NEAR(ai, area(trianglesOf(inner2d), s), 1e-9 * total);
+            auto plan = [](const std::vector<CGeoPoint2d>& r) {
+                std::vector<CGeoPoint3d> out;
+                for (const CGeoPoint2d& p : r)
+                    out.emplace_back(p.x, p.y, 0);
+                return out;
+            };
+            for (const CGeoTriangle3d& t : trianglesOf(inner)) {
+                const double cx = (t.A().x + t.B().x + t.C().x) / 3 - s.x;
+                const double cy = (t.A().y + t.B().y + t.C().y) / 3 - s.y;
+                EXPECT_EQ(pointInPolygon2d(plan(ring), cx, cy, 1e-9), 1);
+                EXPECT_NE(pointInPolygon2d(plan(hole), cx, cy, 1e-9), 1);
+                EXPECT_NE(pointInPolygon2d(plan(notch), cx, cy, 1e-9), 1);
+            }
+        }
+    }
+    // A mesh that is not valid: false, both parts emptied.
+    const Vask::CGeoMeshTinSurface3d invalid(
+        trianglesOf(surfaceOf(terrain(4, 1.0, hills, kShifts[0]))), false);
+    Vask::CGeoMeshTinSurface3d inner = surfaceOf(terrain(2, 1.0, hills, kShifts[0])), outer = inner;
+    EXPECT_FALSE(invalid.digEx(Vask::CGeoPolyline2d(ring), std::vector<Vask::CGeoPolyline3d>(),
+                               inner, outer));
+    EXPECT_TRUE(trianglesOf(inner).empty());
+    EXPECT_TRUE(trianglesOf(outer).empty());
+}
+
 TEST(EngineMeshDig, AnOutlineThatCannotBeLaidInIsAFailureWithEmptyResults)
 {
     const Body body = terrain(6, 1.0, hills, CGeoPoint3d(0, 0, 0));

@@ -188,6 +188,11 @@ TEST(MeshDistance, EqualsTheBruteForceMinimum)
     }
     const CGeoMeshTinSurface3d above(sheet, true);
     EXPECT_NEAR(ground.distanceTo(above), bruteDistance(ground, above), 1e-12);
+    // Far beside it, in both orders: the nearest pair is found among the
+    // many pairs whose boxes lie about as far.
+    const CGeoMeshTinSurface3d away(terrain(12, 0.5, 40.0, -25.0), true);
+    EXPECT_NEAR(ground.distanceTo(away), bruteDistance(ground, away), 1e-12);
+    EXPECT_NEAR(away.distanceTo(ground), bruteDistance(away, ground), 1e-12);
 }
 
 TEST(MeshRelations, AboveBelowAndPassingThrough)
