@@ -12,7 +12,7 @@ PACKAGES=(
   qt6-base-dev libqt6opengl6-dev qt6-translations-l10n qt6-charts-dev
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
   libjsoncpp-dev libxlsxwriter-dev libfreexl-dev python3-openpyxl python3-xlwt
-  libopenctm-dev openctm-tools libproj-dev proj-bin tetgen
+  libopenctm-dev openctm-tools libproj-dev proj-bin tetgen libgeographiclib-dev
   lib3ds-dev libassimp-dev assimp-testmodels libminizip-dev libtet1.5-dev
   xvfb xauth mesa-utils libgl1-mesa-dri
   fonts-wqy-zenhei fonts-dejavu-core
