@@ -7,7 +7,10 @@
 // CGAL's side builds its mesh from the same arrays and splits or slices it.
 // The results are compared before any figure is given: the pieces' surface
 // is that of CGAL's two closed clips, CGAL's split keeps the body's surface,
-// and both sides find the same number of section loops.
+// and both sides find the same number of section loops. The plane cut is
+// also set against CGAL's self-intersection test followed by its split, the
+// grid against the test followed by the slicer ("ratio_to_checked"): the
+// cuts check the body they take, the split and the slicer do not.
 //
 // ORV_CUT_BENCH_SMALL=1 cuts bodies of some 10^4 triangles (the smoke run).
 #include <benchmark/benchmark.h>
@@ -15,6 +18,7 @@
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 #include <CGAL/Polygon_mesh_processing/clip.h>
 #include <CGAL/Polygon_mesh_processing/measure.h>
+#include <CGAL/Polygon_mesh_processing/self_intersections.h>
 #include <CGAL/Polygon_mesh_slicer.h>
 #include <CGAL/Surface_mesh.h>
 
@@ -175,7 +179,7 @@ void BM_PlaneCutOverCgalSplit(benchmark::State& state)
     // An inclined plane through the middle: it meets no vertex row.
     const Vask::CGeoPlane plane(Vask::CGeoPoint3d(50.3, 30, 20), Vask::CGeoVector3d(1, 0.2, 0.7));
     const K::Plane_3 cgalPlane(1, 0.2, 0.7, -(50.3 + 0.2 * 30 + 0.7 * 20));
-    vybench::Pairs pairs;
+    vybench::Pairs pairs, floor;
     for (auto _ : state) {
         Scene scene(body);
         auto t = Clock::now();
@@ -187,6 +191,17 @@ void BM_PlaneCutOverCgalSplit(benchmark::State& state)
         PMP::split(peer, cgalPlane);
         const double peerSeconds = seconds(t);
         pairs.add(oursSeconds, peerSeconds);
+
+        // The cut takes a body only after checking it for self-crossings;
+        // CGAL's split checks nothing. The same check before the split is
+        // the floor a checked cut can reach.
+        t = Clock::now();
+        CMesh checked = cgalMesh(body);
+        const bool crossing = PMP::does_self_intersect(checked);
+        PMP::split(checked, cgalPlane);
+        floor.add(oursSeconds, seconds(t));
+        if (crossing)
+            vybench::failLoudly("CGAL finds the body self-crossing");
 
         if (ours.pieces.size() != 2)
             vybench::failLoudly("the plane cut did not give two pieces");
@@ -208,6 +223,7 @@ void BM_PlaneCutOverCgalSplit(benchmark::State& state)
     }
     state.counters["triangles"] = double(body.triangles.size());
     pairs.report(state, "ours", "cgal_split");
+    floor.report(state, "ours", "cgal_check_split", "ratio_to_checked");
 }
 
 void BM_GridSectionsOverCgalSlicer(benchmark::State& state)
@@ -215,7 +231,7 @@ void BM_GridSectionsOverCgalSlicer(benchmark::State& state)
     ensureRegistry();
     const int n = small() ? 30 : static_cast<int>(state.range(0));
     const GeoMeshData body = gridBox(n);
-    vybench::Pairs pairs;
+    vybench::Pairs pairs, floor;
     for (auto _ : state) {
         Scene scene(body);
         // Ten columns and ten rows over the box.
@@ -243,12 +259,27 @@ void BM_GridSectionsOverCgalSlicer(benchmark::State& state)
         }
         const double peerSeconds = seconds(t);
         pairs.add(oursSeconds, peerSeconds);
+
+        // The same slices after CGAL's self-intersection test of the body,
+        // which the cut makes before it takes a body.
+        t = Clock::now();
+        CMesh checked = cgalMesh(body);
+        const bool crossing = PMP::does_self_intersect(checked);
+        CGAL::Polygon_mesh_slicer<CMesh, K> checkedSlicer(checked);
+        for (const K::Plane_3& p : planes) {
+            std::vector<std::vector<K::Point_3>> lines;
+            checkedSlicer(p, std::back_inserter(lines));
+        }
+        floor.add(oursSeconds, seconds(t));
+        if (crossing)
+            vybench::failLoudly("CGAL finds the body self-crossing");
         if (ours.pieces.size() != loops || loops != 20)
             vybench::failLoudly("sections: ours " + std::to_string(ours.pieces.size()) +
                                 ", CGAL's loops " + std::to_string(loops));
     }
     state.counters["triangles"] = double(body.triangles.size());
     pairs.report(state, "ours", "cgal_slicer");
+    floor.report(state, "ours", "cgal_check_slicer", "ratio_to_checked");
 }
 
 } // namespace

@@ -113,6 +113,12 @@ STRANDEL_API bool adapterDelaunayNNI(tagAlgorithmAdapter& ctx);
 // it raises.
 STRANDEL_API bool adapterIntersectPolylines(tagAlgorithmAdapter& ctx, const CGeoMesh3d& other,
                                             std::vector<CGeoPolyline3d>& lines);
+// The same for two soups given as flat lists (nine coordinates and three
+// indices per triangle); the context needs no owner.
+STRANDEL_API bool
+adapterIntersectPolylines(tagAlgorithmAdapter& ctx, const std::vector<double>& coordsA,
+                          const std::vector<uint64_t>& idxA, const std::vector<double>& coordsB,
+                          const std::vector<uint64_t>& idxB, std::vector<CGeoPolyline3d>& lines);
 // Two triangle soups cut along each other, with a code per triangle of
 // each (0 inside the other, 1 outside, 2 on it facing the same way, 3 facing
 // the opposite way, 4 undetermined): the adapter's entry

@@ -145,13 +145,24 @@ bool Delaunay_CGAL_NNI(const std::vector<double>* coords, const std::vector<uint
         if (!readInput(*coords, *header, ox, oy, in) || in.lines.empty() || in.lines[0].size() < 3)
             return fail("invalid triangulation input");
 
+        // Points of one height (a flat face, a section turned into its
+        // plane) give every added point that height: no interpolation is
+        // needed.
+        const double firstHeight = in.heights[0][0];
+        bool flat = true;
+        for (const std::vector<double>& zs : in.heights)
+            for (double z : zs)
+                flat = flat && z == firstHeight;
+        for (double z : in.pointHeights)
+            flat = flat && z == firstHeight;
+
         Cdt cdt;
         Dt given; // the given points with their heights, for interpolation
         std::map<Point2, double, K::Less_xy_2> heightOf;
         auto insert = [&](const Point2& p, double z) {
             Cdt::Vertex_handle v = cdt.insert(p);
             v->info() = Height{z, true};
-            if (heightOf.emplace(p, z).second)
+            if (!flat && heightOf.emplace(p, z).second)
                 given.insert(p);
             return v;
         };
@@ -203,6 +214,8 @@ bool Delaunay_CGAL_NNI(const std::vector<double>* coords, const std::vector<uint
         // crossings, refinement).
         using Coords = std::vector<std::pair<Point2, double>>;
         auto heightAt = [&](const Point2& p) {
+            if (flat)
+                return firstHeight;
             Coords nn;
             const auto res = CGAL::natural_neighbor_coordinates_2(given, p, std::back_inserter(nn));
             if (res.third && res.second > 0.0) {

@@ -328,16 +328,31 @@ bool adapterIntersectPolylines(tagAlgorithmAdapter& ctx, const CGeoMesh3d& other
 {
     if (!ctx.owner)
         return false;
-    IntersectPolylines call = entry<IntersectPolylines>(ctx, kAdapterIntersectPolylines);
-    if (!call)
-        return false;
-    std::vector<double> a, b, coords;
-    std::vector<uint64_t> ia, ib, counts;
-    std::string text;
-    std::pair<bool, std::string> status(false, std::string());
+    std::vector<double> a, b;
+    std::vector<uint64_t> ia, ib;
     try {
         ctx.owner->toArrays(a, ia, true);
         other.toArrays(b, ib, true);
+    } catch (...) {
+        ctx.status = kEntryRaised;
+        ctx.message = L"Tools_CGAL_IntersectPolylines接口调用失败";
+        return false;
+    }
+    return adapterIntersectPolylines(ctx, a, ia, b, ib, lines);
+}
+
+bool adapterIntersectPolylines(tagAlgorithmAdapter& ctx, const std::vector<double>& a,
+                               const std::vector<uint64_t>& ia, const std::vector<double>& b,
+                               const std::vector<uint64_t>& ib, std::vector<CGeoPolyline3d>& lines)
+{
+    IntersectPolylines call = entry<IntersectPolylines>(ctx, kAdapterIntersectPolylines);
+    if (!call)
+        return false;
+    std::vector<double> coords;
+    std::vector<uint64_t> counts;
+    std::string text;
+    std::pair<bool, std::string> status(false, std::string());
+    try {
         const bool ok = call(&a, &ia, &b, &ib, &coords, &counts, &text, &status);
         if (ok)
             polylinesFromFlat(coords, counts, lines);

@@ -6,6 +6,7 @@
 #include "GeoParallel.h"
 
 #include <algorithm>
+#include <iterator>
 #include <array>
 #include <cmath>
 
@@ -368,6 +369,75 @@ bool CGeoMesh3d::isEqualTo(const CGeoMesh3d& other) const
     return topology().isEqualTo(other.topology());
 }
 
+namespace {
+
+// x, y, z of the corners of faces, nine values per face, in order.
+class CornerCoordinates {
+public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = double;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const double*;
+    using reference = double;
+
+    CornerCoordinates(const CGeoTriangleFace* faces, size_t face) : m_face(faces + face) {}
+    double operator*() const
+    {
+        const CGeoPoint3d& p = (*m_face)[m_value / 3];
+        const unsigned c = m_value % 3;
+        return c == 0 ? p.x : (c == 1 ? p.y : p.z);
+    }
+    CornerCoordinates& operator++()
+    {
+        if (++m_value == 9) {
+            m_value = 0;
+            ++m_face;
+        }
+        return *this;
+    }
+    CornerCoordinates operator++(int)
+    {
+        CornerCoordinates old = *this;
+        ++*this;
+        return old;
+    }
+    bool operator==(const CornerCoordinates& o) const
+    {
+        return m_face == o.m_face && m_value == o.m_value;
+    }
+    bool operator!=(const CornerCoordinates& o) const { return !(*this == o); }
+
+private:
+    const CGeoTriangleFace* m_face;
+    unsigned m_value = 0;
+};
+
+// 0, 1, 2, ...
+class Counting {
+public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = uint64_t;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const uint64_t*;
+    using reference = uint64_t;
+
+    explicit Counting(uint64_t at) : m_at(at) {}
+    uint64_t operator*() const { return m_at; }
+    Counting& operator++()
+    {
+        ++m_at;
+        return *this;
+    }
+    Counting operator++(int) { return Counting(m_at++); }
+    bool operator==(const Counting& o) const { return m_at == o.m_at; }
+    bool operator!=(const Counting& o) const { return m_at != o.m_at; }
+
+private:
+    uint64_t m_at;
+};
+
+} // namespace
+
 void CGeoMesh3d::toArrays(std::vector<double>& coords, std::vector<uint64_t>& idx,
                           bool results) const
 {
@@ -377,18 +447,12 @@ void CGeoMesh3d::toArrays(std::vector<double>& coords, std::vector<uint64_t>& id
         const size_t n = m_faces.size();
         if (n == 0)
             return;
-        // Written once each, not cleared first: for a large mesh these
-        // lists are fresh memory, and a first pass of zeros costs as much
-        // as the copy.
-        coords.reserve(9 * n);
-        idx.reserve(3 * n);
-        for (size_t i = 0; i < n; ++i) {
-            for (unsigned k = 0; k < 3; ++k) {
-                const CGeoPoint3d& p = m_faces[i][k];
-                coords.insert(coords.end(), {p.x, p.y, p.z});
-                idx.push_back(3 * i + k);
-            }
-        }
+        // Each list is made from an iterator over what it holds, so that it
+        // is written once, in one pass, without a first pass of zeros (for
+        // a large mesh these lists are fresh memory) or a check of room per
+        // value.
+        coords.assign(CornerCoordinates(m_faces.data(), 0), CornerCoordinates(m_faces.data(), n));
+        idx.assign(Counting(0), Counting(3 * n));
         return;
     }
     const CGeoMatrix3d inverse = m_matrix.inverse();

@@ -7,6 +7,8 @@
 #include "GeoMeshEngine.h"
 #include "MeshEngineBridge.h"
 
+#include <algorithm>
+
 namespace Vask {
 
 bool CGeoMeshTrangular3d::refresh(const CGeoPolyline3d& boundary,
@@ -91,6 +93,36 @@ bool CGeoMeshTrangular3d::isInclusion(const CGeoMeshTrangular3d& other) const
     return meshEngine().isInclusion(topology(), other.topology());
 }
 
+namespace {
+
+// The faces whose boxes meet `box` grown by `pad`, as a soup: nine
+// coordinates and three indices per face, in list order.
+void soupWithin(const std::vector<CGeoTriangleFace>& faces, const CGeoExtents3d& box, double pad,
+                std::vector<double>& coords, std::vector<uint64_t>& idx)
+{
+    const CGeoPoint3d& lo = box.minPoint();
+    const CGeoPoint3d& hi = box.maxPoint();
+    const double x0 = lo.x - pad, y0 = lo.y - pad, z0 = lo.z - pad;
+    const double x1 = hi.x + pad, y1 = hi.y + pad, z1 = hi.z + pad;
+    coords.clear();
+    idx.clear();
+    for (const CGeoTriangleFace& f : faces) {
+        const CGeoPoint3d& a = f.A();
+        const CGeoPoint3d& b = f.B();
+        const CGeoPoint3d& c = f.C();
+        if (std::max({a.x, b.x, c.x}) < x0 || std::min({a.x, b.x, c.x}) > x1 ||
+            std::max({a.y, b.y, c.y}) < y0 || std::min({a.y, b.y, c.y}) > y1 ||
+            std::max({a.z, b.z, c.z}) < z0 || std::min({a.z, b.z, c.z}) > z1)
+            continue;
+        for (const CGeoPoint3d* p : {&a, &b, &c}) {
+            idx.push_back(coords.size() / 3);
+            coords.insert(coords.end(), {p->x, p->y, p->z});
+        }
+    }
+}
+
+} // namespace
+
 bool CGeoMeshTrangular3d::intersectWith(const CGeoMeshTrangular3d& other,
                                         std::vector<CGeoPolyline3d>& lines) const
 {
@@ -104,11 +136,18 @@ bool CGeoMeshTrangular3d::intersectWith(const CGeoMeshTrangular3d& other,
         return QmdTriMesh::meshIntersectLines(*this, other, lines);
     if (lib != 2)
         return false;
+    // Only faces whose boxes reach the other mesh's box can meet it: a large
+    // mesh against a small one (a body against one plane of a grid) hands
+    // the adapter a strip of its faces, not all of them.
+    const double pad = CGeoContext::gTol.equalPoint();
+    std::vector<double> a, b;
+    std::vector<uint64_t> ia, ib;
+    soupWithin(m_faces, other.m_extents, pad, a, ia);
+    soupWithin(other.m_faces, m_extents, pad, b, ib);
+    if (ia.empty() || ib.empty())
+        return false;
     AlgorithmAdapterConnection adapter;
-    adapter.context().owner = const_cast<CGeoMeshTrangular3d*>(this);
-    const bool ok = adapterIntersectPolylines(adapter.context(), other, lines);
-    adapter.context().owner = nullptr;
-    return ok;
+    return adapterIntersectPolylines(adapter.context(), a, ia, b, ib, lines);
 }
 
 bool CGeoMeshTrangular3d::intersectWith(const CGeoMeshTrangular3d& other,

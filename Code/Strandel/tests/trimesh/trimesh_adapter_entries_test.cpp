@@ -279,3 +279,43 @@ TEST(AdapterEntries, NeverCalledEntriesAnswerFalseAndTheIsotropicSetNeedsNineVal
     EXPECT_EQ(c1, c2);
     EXPECT_EQ(i1, i2);
 }
+
+TEST(AdapterEntries, RefinedTriangulationTakesHeightsFromAFlatOrATiltedPlane)
+{
+    LOAD_ADAPTER(c);
+    using Nni = bool (*)(const Doubles*, const Indices*, const Doubles*, Doubles*, Indices*,
+                         std::string*, Pair*);
+    const Nni plain = namedEntry<Nni>(c.context(), "Delaunay_CGAL_NNI");
+    // A square boundary of side 10 and one inner point, refined to edges of
+    // at most a twentieth of the diagonal: the refinement adds points whose
+    // heights come from the given ones.
+    const struct {
+        const char* what;
+        double a, b, z0; // z = z0 + a x + b y
+    } cases[] = {
+        {"flat at one height", 0.0, 0.0, 7.3},
+        {"flat at zero", 0.0, 0.0, 0.0},
+        {"tilted", 0.25, -0.5, 3.0},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        auto z = [&](double x, double y) { return k.z0 + k.a * x + k.b * y; };
+        const Doubles pts = {0,         0, z(0, 0), 10,       0, z(10, 0), 10,     10,
+                             z(10, 10), 0, 10,      z(0, 10), 4, 6,        z(4, 6)};
+        const Indices header = {1, 4, 0, 0, 1};
+        const Doubles refine = {1, 0.05, 0, 0, 0};
+        Doubles out;
+        Indices idx;
+        std::string e;
+        Pair p;
+        ASSERT_TRUE(plain(&pts, &header, &refine, &out, &idx, &e, &p)) << e;
+        ASSERT_GT(out.size() / 3, 50u);
+        EXPECT_NEAR(areaOf(out, idx), 100.0 * std::sqrt(1 + k.a * k.a + k.b * k.b), 1e-9);
+        for (size_t i = 0; i + 2 < out.size(); i += 3) {
+            if (k.a == 0.0 && k.b == 0.0)
+                ASSERT_EQ(out[i + 2], k.z0) << out[i] << "," << out[i + 1];
+            else
+                ASSERT_NEAR(out[i + 2], z(out[i], out[i + 1]), 1e-9) << out[i] << "," << out[i + 1];
+        }
+    }
+}

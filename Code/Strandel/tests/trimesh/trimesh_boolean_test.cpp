@@ -5,6 +5,7 @@
 #include "CGeoMeshTrangular3d.h"
 #include "GeoAlgorithmAdapter.h"
 #include "adapter_required.h"
+#include "trimesh_cgal.h"
 #include "trimesh_fixtures.h"
 
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
@@ -29,26 +30,7 @@ using K = CGAL::Exact_predicates_inexact_constructions_kernel;
 using Mesh = CGAL::Surface_mesh<K::Point_3>;
 namespace PMP = CGAL::Polygon_mesh_processing;
 
-// The faces as a CGAL mesh, equal corners shared; empty when they do not
-// make a polygon mesh.
-Mesh cgalOf(const CGeoMeshTrangular3d& m)
-{
-    Mesh out;
-    std::map<std::tuple<double, double, double>, Mesh::Vertex_index> at;
-    for (const CGeoTriangleFace& f : m.faces()) {
-        Mesh::Vertex_index v[3];
-        for (unsigned k = 0; k < 3; ++k) {
-            const auto key = std::make_tuple(f[k].x, f[k].y, f[k].z);
-            auto it = at.find(key);
-            if (it == at.end())
-                it = at.emplace(key, out.add_vertex(K::Point_3(f[k].x, f[k].y, f[k].z))).first;
-            v[k] = it->second;
-        }
-        if (out.add_face(v[0], v[1], v[2]) == Mesh::null_face())
-            return Mesh();
-    }
-    return out;
-}
+Mesh cgalOf(const CGeoMeshTrangular3d& m) { return TrimeshCgal::meshOf(m); }
 
 // Closed, free of self-intersection, and the volume it bounds.
 void expectClosedSolid(const CGeoMeshTrangular3d& m, double volume, double tol)

@@ -3,10 +3,12 @@
 #include "CGeoMeshTrangular3d.h"
 #include "CGeoPolyline2d.h"
 #include "GeoMeshEngine.h"
+#include "trimesh_cgal.h"
 #include "trimesh_fixtures.h"
 
 #include "adapter_required.h"
 
+#include <CGAL/Polygon_mesh_processing/intersection.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -268,4 +270,66 @@ TEST(Cutting, APartThatCannotBeMadeFailsTheCut)
     expectEmpty(first);
     expectEmpty(second);
     EXPECT_EQ(owner.numTriangles(), 12u);
+}
+
+namespace {
+
+using CgalK = TrimeshCgal::K;
+
+// An upright rectangle x = x0 over [y0, y1] x [z0, z1], as two triangles.
+std::vector<CGeoTriangle3d> uprightPatch(double x0, double y0, double y1, double z0, double z1)
+{
+    const CGeoPoint3d a(x0, y0, z0), b(x0, y1, z0), c(x0, y1, z1), d(x0, y0, z1);
+    return {CGeoTriangle3d(a, b, c), CGeoTriangle3d(a, c, d)};
+}
+
+} // namespace
+
+TEST(SectionLines, ALargeMeshMeetsASmallPatchAsCgalFindsOnTheWholeMeshes)
+{
+    REQUIRE_ADAPTER();
+    Library use(2);
+    // 1728 faces; the patches reach a thin strip of them.
+    const std::vector<CGeoTriangle3d> body = splitBox({0, 0, 0}, {10, 6, 4}, 12);
+    const CGeoMeshTinSolid3d solid(body, true);
+    ASSERT_TRUE(solid.isValid());
+    const struct {
+        const char* what;
+        std::vector<CGeoTriangle3d> patch;
+        size_t lines;
+        bool closed;
+    } cases[] = {
+        {"right through: one loop", uprightPatch(3.3, -1, 7, -1, 5), 1, true},
+        {"into the middle: a line on the top and one on the bottom", uprightPatch(3.3, 2, 4, -1, 5),
+         2, false},
+        {"through a row of vertices", uprightPatch(5.0, -1, 7, -1, 5), 1, true},
+        {"beside the body", uprightPatch(11, -1, 7, -1, 5), 0, false},
+    };
+    const TrimeshCgal::Mesh whole = TrimeshCgal::meshOf(solid);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const CGeoMeshTinSurface3d patch(c.patch, true);
+        ASSERT_TRUE(patch.isValid());
+        std::vector<CGeoPolyline3d> lines;
+        EXPECT_EQ(solid.intersectWith(patch, lines), c.lines > 0);
+        ASSERT_EQ(lines.size(), c.lines);
+        std::vector<std::vector<CgalK::Point_3>> peer;
+        CGAL::Polygon_mesh_processing::surface_intersection(whole, TrimeshCgal::meshOf(patch),
+                                                            std::back_inserter(peer));
+        ASSERT_EQ(peer.size(), c.lines);
+        double length = 0, peerLength = 0;
+        for (const CGeoPolyline3d& l : lines) {
+            EXPECT_EQ(l.isClosed(), c.closed);
+            const std::vector<CGeoPoint3d> pts = l.controlPoints();
+            for (size_t i = 0; i + 1 < pts.size(); ++i)
+                length += pts[i].distanceTo(pts[i + 1]);
+            // Every point lies on the patch's plane.
+            for (const CGeoPoint3d& p : pts)
+                EXPECT_NEAR(p.x, c.patch[0][0].x, 1e-12);
+        }
+        for (const auto& l : peer)
+            for (size_t i = 0; i + 1 < l.size(); ++i)
+                peerLength += std::sqrt(CGAL::to_double(CGAL::squared_distance(l[i], l[i + 1])));
+        EXPECT_NEAR(length, peerLength, 1e-9 * std::max(1.0, peerLength));
+    }
 }
