@@ -229,13 +229,14 @@ void VySpTriMesh::NormalIndexArray(const WqArray<QnGePoint*>& normals)
 {
     assertWriteEnabled();
     deleteAll(*GetGeNormal3dPtrArray());
+    // Without normals no triple may point into them.
+    VyDbIndexPtrArray& triples = *GetGeNormaIndexArray();
+    deleteAll(triples);
     if (normals.isEmpty())
         return;
     for (int i = 0; i < normals.length(); ++i)
         GetGeNormal3dPtrArray()->append(copyOf(normals[i]));
     // One normal per point: a triangle's normals are its corners'.
-    VyDbIndexPtrArray& triples = *GetGeNormaIndexArray();
-    deleteAll(triples);
     const VyDbIndexPtrArray& drawn = *GetGeFaceIndexArray();
     for (int i = 0; i < drawn.length(); ++i)
         triples.append(copyOf(drawn[i]));
