@@ -8,7 +8,7 @@
 // kernel building the two solids from the same triangles (with the
 // self-check a boolean's operands need) and its "+=". "union_ratio" = ours
 // over the peer (the goal: at most 1.1); "union_call_ratio" = ours over the
-// "+=" alone. The sides take turns going first, four rounds. The two
+// "+=" alone. The sides take turns going first, eight rounds. The two
 // results' triangle counts must agree. Needs an X display (Xvfb).
 #include "bench_pairs.h"
 #include "orvista_bench_program.h"
@@ -118,7 +118,7 @@ void BM_UnionCommandVsKernelCall(benchmark::State& state)
     ProgramLoadHost& host = app->document()->host();
     vybench::Pairs pairs, unionOnly;
     for (auto _ : state) {
-        for (int rep = 0; rep < 4; ++rep) {
+        for (int rep = 0; rep < 8; ++rep) {
             orvista::LoadResult added;
             const DbObjectId a =
                 orvista::AddMeshEntity(host, first, {L"球A", L"A", L"体", 0xFFF8F8, L""}, added);
