@@ -8,8 +8,8 @@
 // kernel building the two solids from the same triangles (with the
 // self-check a boolean's operands need) and its "+=". "union_ratio" = ours
 // over the peer (the goal: at most 1.1); "union_call_ratio" = ours over the
-// "+=" alone. The two results' triangle counts must agree. Needs an X
-// display (Xvfb).
+// "+=" alone. The sides take turns going first, eight rounds. The two
+// results' triangle counts must agree. Needs an X display (Xvfb).
 #include "bench_pairs.h"
 #include "orvista_bench_program.h"
 
@@ -118,7 +118,7 @@ void BM_UnionCommandVsKernelCall(benchmark::State& state)
     ProgramLoadHost& host = app->document()->host();
     vybench::Pairs pairs, unionOnly;
     for (auto _ : state) {
-        for (int rep = 0; rep < 3; ++rep) {
+        for (int rep = 0; rep < 8; ++rep) {
             orvista::LoadResult added;
             const DbObjectId a =
                 orvista::AddMeshEntity(host, first, {L"球A", L"A", L"体", 0xFFF8F8, L""}, added);
@@ -126,28 +126,53 @@ void BM_UnionCommandVsKernelCall(benchmark::State& state)
                 orvista::AddMeshEntity(host, second, {L"球B", L"B", L"体", 0xFFF8F8, L""}, added);
             if (a.isNull() || b.isNull())
                 vybench::failLoudly("the bodies were not added");
-            frame->setSelection({a, b});
+            // Both sides start once the view has drawn the new bodies, so
+            // that neither shares the machine with that first frame.
+            if (!orvbench::drawnAfter(app, [&] { frame->setSelection({a, b}); }))
+                vybench::failLoudly("the view drew no frame with the bodies");
 
-            auto start = std::chrono::steady_clock::now();
-            frame->runCommand(cmd::kSolidUnion);
-            const double ours = seconds(start);
-            const int oursTriangles = trianglesOf(a);
-
+            double ours = 0, build = 0, unite = 0;
+            const auto command = [&] {
+                const auto start = std::chrono::steady_clock::now();
+                frame->runCommand(cmd::kSolidUnion);
+                ours = seconds(start);
+            };
             // The kernel: the two solids built from the same triangles with
-            // the self-check that makes them valid operands, then united.
-            start = std::chrono::steady_clock::now();
-            Vask::CGeoMeshTinSolid3d solid = solidOf(first);
-            const Vask::CGeoMeshTinSolid3d other = solidOf(second);
-            const double build = seconds(start);
-            start = std::chrono::steady_clock::now();
-            solid += other;
-            const double unite = seconds(start);
+            // the self-check that makes them valid operands, then united;
+            // as the command does, it ends when both solids are gone again.
+            bool valid = false;
+            size_t kernelTriangles = 0;
+            const auto kernel = [&] {
+                auto start = std::chrono::steady_clock::now();
+                {
+                    Vask::CGeoMeshTinSolid3d solid = solidOf(first);
+                    const Vask::CGeoMeshTinSolid3d other = solidOf(second);
+                    build = seconds(start);
+                    start = std::chrono::steady_clock::now();
+                    solid += other;
+                    unite = seconds(start);
+                    valid = solid.isValid();
+                    kernelTriangles = solid.numTriangles();
+                    start = std::chrono::steady_clock::now();
+                }
+                build += seconds(start);
+            };
+            // Each side goes first in turn: the side that runs second finds
+            // the memory the first has just given back already mapped, which
+            // alone saves it a fifth of its time.
+            if (rep % 2 == 1) {
+                kernel();
+                command();
+            } else {
+                command();
+                kernel();
+            }
+            const int oursTriangles = trianglesOf(a);
             const double peer = build + unite;
             unionOnly.add(ours, unite);
-            if (!solid.isValid() || oursTriangles != static_cast<int>(solid.numTriangles()))
+            if (!valid || oursTriangles != static_cast<int>(kernelTriangles))
                 vybench::failLoudly("the command's union has " + std::to_string(oursTriangles) +
-                                    " triangles, the kernel's " +
-                                    std::to_string(solid.numTriangles()));
+                                    " triangles, the kernel's " + std::to_string(kernelTriangles));
             pairs.add(ours, peer);
 
             frame->setSelection({});

@@ -7,6 +7,7 @@
 
 #include <QObject>
 
+class ClassTreePane;
 class MainFrame;
 
 class GeoCutSession : public QObject {
@@ -36,6 +37,13 @@ public:
     // Shows or hides the cut category; hiding it makes the geology topics
     // the active category.
     void showCutCategory(bool show);
+
+    // The results of the cuts made so far are kept with the model (the
+    // working database's named text "QnTavrel"/"GeoCut"): each goes back
+    // below its model's item, in the order the cuts were made, whenever the
+    // geology tree is built again. A result whose model item is gone stays
+    // out.
+    static void restoreResults(ClassTreePane& tree);
 
 private:
     explicit GeoCutSession(MainFrame& frame);

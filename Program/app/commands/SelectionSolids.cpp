@@ -21,8 +21,12 @@
 #include "VyDbOpen.h"
 #include "VySpTriMesh.h"
 
+#include "vyplat/Text.h"
+
 #include <QMessageBox>
 #include <QTabBar>
+
+#include <pugixml.hpp>
 
 namespace {
 
@@ -55,6 +59,54 @@ public:
 private:
     QnDbEntity* m_entity[2] = {nullptr, nullptr};
 };
+
+// The kept cut results: one document "GeoCuts" holding each result's
+// "root" in the order of the cuts, marked with the ID of the item it went
+// below.
+const wchar_t kResultsGroup[] = L"QnTavrel";
+const wchar_t kResultsKey[] = L"GeoCut";
+
+std::string utf8(const CString& s) { return vyplat::wideToUtf8(s.GetString()); }
+
+CString serialised(const pugi::xml_node& node)
+{
+    struct Sink : pugi::xml_writer {
+        std::string text;
+        void write(const void* data, size_t size) override
+        {
+            text.append(static_cast<const char*>(data), size);
+        }
+    } sink;
+    node.print(sink, "", pugi::format_raw);
+    return CString(vyplat::utf8ToWide(sink.text).c_str());
+}
+
+// The kept results; an empty document when there are none or the text does
+// not read as kept results.
+void readResults(pugi::xml_document& doc)
+{
+    const std::string text = utf8(GetNamedObjectText(kResultsGroup, kResultsKey));
+    if (text.empty() || !doc.load_string(text.c_str()) || !doc.child("GeoCuts")) {
+        doc.reset();
+        doc.append_child("GeoCuts");
+    }
+}
+
+void keepResult(const CString& resultXml, const CString& parentId)
+{
+    pugi::xml_document result;
+    const std::string text = utf8(resultXml);
+    if (!result.load_string(text.c_str()) || !result.child("root"))
+        return;
+    pugi::xml_document kept;
+    readResults(kept);
+    pugi::xml_node root = kept.child("GeoCuts").append_copy(result.child("root"));
+    pugi::xml_attribute parent = root.attribute("ParentID");
+    if (!parent)
+        parent = root.append_attribute("ParentID");
+    parent = utf8(parentId).c_str();
+    SetNamedObjectText(serialised(kept), kResultsGroup, kResultsKey);
+}
 
 const char* booleanName(int id)
 {
@@ -200,6 +252,14 @@ void GeoCutSession::begin(int cutMode, double elevation, double cellLength, doub
     CutModelDialog dialog(
         m_frame.geologyPane()->data().GetGeoTreeXml(),
         [doc](const CString& guid) { return doc->host().findEntity(guid); }, &m_frame);
+    // A node chosen in the dialog goes to the view and the panes as one of
+    // another tree of the classification pane.
+    connect(&dialog, &CutModelDialog::nodeSelected, this, [this, &dialog](const GeoTreeNodeData*) {
+        TreeNodeNotice notice;
+        notice.kind = TreeNodeNotice::kOtherTreeNode;
+        notice.sender = &dialog;
+        m_frame.notifyTreeNode(std::move(notice));
+    });
     if (dialog.exec() != QDialog::Accepted)
         return;
     modelId = dialog.ChosenId();
@@ -216,6 +276,18 @@ void GeoCutSession::begin(int cutMode, double elevation, double cellLength, doub
                    : geocut::CreateCutPlane(doc->host(), box, mode, elevation);
     app->command(QStringLiteral("redrawall"));
     drag(12);
+}
+
+void GeoCutSession::restoreResults(ClassTreePane& tree)
+{
+    pugi::xml_document kept;
+    readResults(kept);
+    for (pugi::xml_node root : kept.child("GeoCuts").children("root")) {
+        const CString parentId(vyplat::utf8ToWide(root.attribute("ParentID").as_string()).c_str());
+        if (!tree.data().FindItemById(parentId))
+            continue;
+        tree.insertTreeXml(serialised(root), parentId);
+    }
 }
 
 void GeoCutSession::drag(int draggerType)
@@ -251,6 +323,7 @@ void GeoCutSession::start()
                 ? geocut::CutModelsByGrid(doc->host(), ids, cutPlane)
                 : geocut::CutModelsByPlane(doc->host(), ids, geocut::GetCutPlane(cutPlane));
         m_frame.geologyPane()->insertTreeXml(CString(result.xml.c_str()), modelId);
+        keepResult(CString(result.xml.c_str()), modelId);
     }
     exit();
     QMessageBox::information(&m_frame, QStringLiteral("地质体剖切"), QStringLiteral("剖切完成。"));

@@ -6,6 +6,7 @@
 #include "CommandTable.h"
 #include "Document.h"
 #include "EntityHelpers.h"
+#include "GeoCutSession.h"
 #include "ProgramLoadHost.h"
 #include "PropertiesPane.h"
 #include "ModelEditing.h"
@@ -611,6 +612,7 @@ void MainFrame::showGeologyTree()
     const CString geoText =
         m_app->document() ? m_app->document()->host().namedText(L"QnTavrel", L"QnGeo") : CString();
     m_geoPane->buildGeologyTree(m_classPane->data().GetCommonTreeXml(), geoText);
+    GeoCutSession::restoreResults(*m_geoPane);
     m_app->command(QStringLiteral("redrawall"));
 }
 

@@ -8,6 +8,8 @@
 #include "ProgramHarness.h"
 #include "SolidOracle.h"
 
+#include "AssociationPane.h"
+#include "AssociationRecords.h"
 #include "GeoCutDialogs.h"
 #include "GeoCutSession.h"
 #include "ViewDialogs.h"
@@ -21,6 +23,7 @@
 
 #include <QDir>
 #include <QScrollArea>
+#include <QTableWidget>
 #include <QToolButton>
 
 #include <algorithm>
@@ -72,6 +75,7 @@ struct Answers {
     QString elevation;             // the altitude dialog's text (empty: as it starts)
     QString cellLength, cellWidth; // the grid dialog's texts
     bool cancelChoice = false;     // the cut-model dialog: cancelled, or its top item chosen
+    std::function<void()> chosen;  // run once the cut-model dialog's item is chosen, before OK
     std::vector<QString> texts, captions;
     int dialogs = 0;
 };
@@ -114,6 +118,8 @@ void answering(Answers& a, const std::function<void()>& work)
             } else {
                 if (choice->Tree()->topLevelItemCount() > 0)
                     choice->Tree()->setCurrentItem(choice->Tree()->topLevelItem(0));
+                if (a.chosen)
+                    a.chosen();
                 choice->accept();
             }
         }
@@ -561,6 +567,90 @@ TEST_F(SolidsAndCuts, ACutRunsFromChoosingTheModelToThePiecesInTheTreeAndTheView
     }
 }
 
+namespace {
+
+// What the geology tree shows below its top item: each child's name with
+// its children's names, and the entities each result item gives.
+struct Shown {
+    std::vector<QString> names;
+    std::vector<std::vector<QString>> children;
+    std::vector<size_t> pieces;
+    bool operator==(const Shown& o) const
+    {
+        return names == o.names && children == o.children && pieces == o.pieces;
+    }
+};
+
+Shown shownBelowTop(MainFrame* f)
+{
+    Shown shown;
+    ClassTreePane* tree = f->geologyPane();
+    if (tree->topLevelItemCount() != 1)
+        return shown;
+    QTreeWidgetItem* top = tree->topLevelItem(0);
+    for (int i = 0; i < top->childCount(); ++i) {
+        QTreeWidgetItem* item = top->child(i);
+        shown.names.push_back(item->text(0));
+        std::vector<QString> names;
+        for (int k = 0; k < item->childCount(); ++k) {
+            names.push_back(item->child(k)->text(0));
+            shown.pieces.push_back(
+                f->geoItemEntityIds(tree->itemData(item->child(k))->id()).size());
+        }
+        shown.children.push_back(names);
+    }
+    return shown;
+}
+
+} // namespace
+
+// The results of the cuts stay in the geology tree, in the order of the
+// cuts, when the tree is built again (another tree kind and back) and when
+// the project is saved and opened again.
+TEST_F(SolidsAndCuts, CutResultsStayInTheGeologyTreeWhenItIsBuiltAgain)
+{
+    MainFrame* f = frame();
+    setFaultAside();
+    f->runCommand("tree.geology");
+    const Shown uncut = shownBelowTop(f);
+    Answers place;
+    place.cellLength = QStringLiteral("60");
+    place.cellWidth = QStringLiteral("80");
+    for (const char* command : {"geocut.vertical", "geocut.grid"}) {
+        answering(place, [&] { clickRibbon(command); });
+        Answers cut;
+        answering(cut, [&] { clickRibbon("geocut.start"); });
+        ASSERT_EQ(cut.texts.size(), 1u);
+        ASSERT_EQ(cut.texts[0], QStringLiteral("剖切完成。"));
+    }
+    const Shown cut = shownBelowTop(f);
+    ASSERT_EQ(cut.names.size(), uncut.names.size() + 2);
+    EXPECT_EQ(cut.names[cut.names.size() - 2], QStringLiteral("竖直剖切1"));
+    EXPECT_EQ(cut.names.back(), QStringLiteral("栅格剖切1"));
+    ASSERT_FALSE(cut.pieces.empty());
+    for (size_t n : cut.pieces)
+        EXPECT_GT(n, 0u);
+
+    // Another tree kind and back.
+    f->runCommand("tree.integrated");
+    f->runCommand("tree.geology");
+    EXPECT_EQ(shownBelowTop(f), cut);
+
+    // Saved and opened again.
+    f->runCommand("tree.integrated");
+    const QString project = QString::fromStdString(scratchDir()) + QStringLiteral("/剖切.vypx");
+    ASSERT_TRUE(doc()->save(project)) << doc()->lastError().toStdString();
+    ASSERT_TRUE(doc()->open(project)) << doc()->lastError().toStdString();
+    f->runCommand("tree.geology");
+    EXPECT_EQ(shownBelowTop(f), cut);
+
+    // A kept text that does not read leaves the tree as the model gives it.
+    f->runCommand("tree.integrated");
+    SetNamedObjectText(CString(L"<GeoCuts><root"), CString(L"QnTavrel"), CString(L"GeoCut"));
+    f->runCommand("tree.geology");
+    EXPECT_EQ(shownBelowTop(f).names, uncut.names);
+}
+
 TEST_F(SolidsAndCuts, LeavingTheCutOrCancellingKeepsTheModel)
 {
     MainFrame* f = frame();
@@ -602,6 +692,64 @@ TEST_F(SolidsAndCuts, LeavingTheCutOrCancellingKeepsTheModel)
     EXPECT_EQ(again.texts[0], QStringLiteral("剖切完成。"));
     EXPECT_EQ(model().count(), count);
     EXPECT_TRUE(cutPieces(model()).empty());
+}
+
+// The model chosen in the cut dialog is passed on as a node of another
+// tree: the association pane lists the documents of what is highlighted
+// now, while the view's highlight, the classification pane's items and the
+// properties pane stay as they were.
+TEST_F(SolidsAndCuts, ANodeChosenInTheCutDialogReachesTheDocumentList)
+{
+    MainFrame* f = frame();
+    const DbObjectId body = named(L"灰岩"), shown = named(L"III级围岩");
+    ASSERT_FALSE(body.isNull());
+    ASSERT_FALSE(shown.isNull());
+    association::DocumentLink link;
+    link.id = L"doc-1";
+    link.code = L"D-01";
+    link.name = L"岩体说明";
+    link.filelink = L"/nowhere/说明.txt";
+    ASSERT_EQ(AppendEntityXDataText(body, CString(L"DocumentLink"),
+                                    CString(association::AttachDocumentText(L"", link).c_str())),
+              1);
+    f->runCommand("pane.association");
+    AssociationPane* pane = f->associationPane();
+    ASSERT_TRUE(pane->isVisible());
+    pane->showTab(AssociationPane::kDocuments);
+    pane->loadDocumentLinks();
+    QTableWidget* list = pane->documentList();
+    f->setSelection({shown});
+    f->propertiesPane()->showEntities({shown});
+    const std::vector<DbObjectId> itemsBefore = f->classPane()->selectedEntities();
+    ASSERT_EQ(list->rowCount(), 0);
+    // The body is highlighted behind the frame's back: the list does not
+    // know yet.
+    DbObjectIdArray highlight;
+    highlight.append(body);
+    vyedSSel(highlight);
+    ASSERT_EQ(list->rowCount(), 0);
+
+    int rowsWhenChosen = -1;
+    QString markWhenChosen;
+    std::vector<DbObjectId> viewWhenChosen, itemsWhenChosen;
+    DbObjectId propertiesWhenChosen;
+    Answers choose;
+    choose.chosen = [&] {
+        rowsWhenChosen = list->rowCount();
+        if (rowsWhenChosen > 0)
+            markWhenChosen = list->item(0, 5)->text();
+        viewWhenChosen = f->selection();
+        itemsWhenChosen = f->classPane()->selectedEntities();
+        propertiesWhenChosen = f->propertiesPane()->currentEntity();
+    };
+    answering(choose, [&] { clickRibbon("geocut.vertical"); });
+    EXPECT_EQ(choose.dialogs, 1);
+    EXPECT_EQ(rowsWhenChosen, 1);
+    EXPECT_EQ(markWhenChosen, QStringLiteral("√"));
+    EXPECT_EQ(viewWhenChosen, std::vector<DbObjectId>{shown});
+    EXPECT_EQ(itemsWhenChosen, itemsBefore);
+    EXPECT_EQ(propertiesWhenChosen, shown);
+    f->runCommand("pane.association");
 }
 
 TEST_F(SolidsAndCuts, AModelThatIsNoSetOfSolidsIsRefusedAndTheCutStaysOn)

@@ -61,11 +61,12 @@ std::vector<Vask::CGeoTriangleFace> facesOf(VySpTriMesh* entity, const QnGeMatri
 void fillEntity(const Vask::CGeoMeshTrangular3d& mesh, VySpTriMesh* entity,
                 const QnGeMatrix& matrix)
 {
+    // The merged corners and triangles are read where the topology keeps
+    // them, not copied out once more.
     Vask::CGeoTriangleTopology topology;
     mesh.get(topology);
-    std::vector<Vask::CGeoPoint3d> points;
-    std::vector<std::vector<int>> triples;
-    topology.get(points, triples);
+    const std::vector<Vask::CGeoPoint3d>& points = topology.points();
+    const std::vector<std::vector<int>>& triples = topology.indexs();
     const bool move = !isIdentity(matrix);
     WqArray<QnGePoint> vertices;
     vertices.setPhysicalLength(static_cast<int>(points.size()));

@@ -564,8 +564,11 @@ bool QnGsOsgModel::DealSingleEntRelation(QnDbEntity* entity)
         drawInto(entity, delegate, m_currentGeode.get(), mesh != nullptr);
     }
     bindUserData(node, group, entity);
-    // Binding passes the entity's change state to the node: it is drawn now.
+    // Binding passes the entity's change state to the node: it is drawn now,
+    // and the entity no longer counts as changed (else a node given to it
+    // later would take the old change and draw it again).
     node->setGeometryChanged(0);
+    entity->ChangeAttribute(0);
     m_draw->lumevarGeometry()->releaseLastNode();
     return m_currentGeode.valid();
 }

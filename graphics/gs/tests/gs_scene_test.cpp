@@ -215,6 +215,30 @@ TEST_F(LumevarSceneTest, ModifiedEntitiesAreRedrawnAndRecoloured)
     EXPECT_EQ(lumevarClientSets().hide->count(e->objectId()), 1u);
 }
 
+// Once drawn, an entity no longer counts as changed: its node, given to it
+// again (as a further view does), is not drawn a second time.
+TEST_F(LumevarSceneTest, AHandedOverEntityIsNoLongerMarkedChanged)
+{
+    TestMesh* e = appendRectangle(0, 0, 0, 1, 1, VyDbCmColor(200, 30, 40));
+    handOver();
+    QnGsNode* node = e->gsNode();
+    ASSERT_NE(node, nullptr);
+    for (const char* step : {"added", "modified"}) {
+        EXPECT_EQ(e->IsChangeAttribute(), 0) << step;
+        EXPECT_EQ(node->isGeometryChanged(), 0) << step;
+        e->setGsNode(node);
+        EXPECT_EQ(node->isGeometryChanged(), 0) << step;
+        // Changed and handed over again.
+        QnDbEntity* opened = nullptr;
+        ASSERT_EQ(vydbOpenQnDbEntity(opened, e->objectId(), WqDb::kForWrite), Ncad::eOk);
+        e->setColor(VyDbCmColor(0, 0, 255));
+        e->assertWriteEnabled();
+        e->close();
+        EXPECT_EQ(node->isGeometryChanged(), 1) << step;
+        handOver();
+    }
+}
+
 TEST_F(LumevarSceneTest, ErasedEntitiesLeaveTheScene)
 {
     TestMesh* e = appendRectangle(0, 0, 0, 1, 1, VyDbCmColor(200, 30, 40));

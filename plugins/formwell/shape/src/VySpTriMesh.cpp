@@ -183,8 +183,10 @@ void VySpTriMesh::PointArray(const WqArray<QnGePoint>& points)
 {
     assertWriteEnabled();
     deleteAll(*Get3dPtrArrayOriginal());
-    for (int i = 0; i < points.length(); ++i)
-        Get3dPtrArrayOriginal()->append(new QnGePoint(points[i]));
+    appendMade<QnGePoint>(
+        *Get3dPtrArrayOriginal(), points.length(), [](int) { return true; },
+        [](int) { return true; },
+        [&](int i, void* slot) { return ::new (slot) QnGePoint(points[i]); });
 }
 
 void VySpTriMesh::PointArray(const WqArray<QnGePoint*>& points)
@@ -199,9 +201,12 @@ void VySpTriMesh::FaceIndexArray(const WqArray<int>& indices)
 {
     assertWriteEnabled();
     deleteAll(*GetGeFaceIndexArrayOriginal());
-    for (int i = 0; i + 2 < indices.length(); i += 3)
-        GetGeFaceIndexArrayOriginal()->append(
-            new tagGeIndex3{indices[i], indices[i + 1], indices[i + 2]});
+    appendMade<tagGeIndex3>(
+        *GetGeFaceIndexArrayOriginal(), indices.length() / 3, [](int) { return true; },
+        [](int) { return true; },
+        [&](int i, void* slot) {
+            return ::new (slot) tagGeIndex3{indices[3 * i], indices[3 * i + 1], indices[3 * i + 2]};
+        });
     m_faceIndexCache.setLogicalLength(0);
     copyFacesToDrawn();
 }
@@ -229,13 +234,14 @@ void VySpTriMesh::NormalIndexArray(const WqArray<QnGePoint*>& normals)
 {
     assertWriteEnabled();
     deleteAll(*GetGeNormal3dPtrArray());
+    // Without normals no triple may point into them.
+    VyDbIndexPtrArray& triples = *GetGeNormaIndexArray();
+    deleteAll(triples);
     if (normals.isEmpty())
         return;
     for (int i = 0; i < normals.length(); ++i)
         GetGeNormal3dPtrArray()->append(copyOf(normals[i]));
     // One normal per point: a triangle's normals are its corners'.
-    VyDbIndexPtrArray& triples = *GetGeNormaIndexArray();
-    deleteAll(triples);
     const VyDbIndexPtrArray& drawn = *GetGeFaceIndexArray();
     for (int i = 0; i < drawn.length(); ++i)
         triples.append(copyOf(drawn[i]));

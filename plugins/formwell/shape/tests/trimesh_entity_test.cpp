@@ -136,9 +136,17 @@ TEST_F(TriMeshEntityTest, DataSettersAndGetters)
     EXPECT_EQ(back.points.length(), 4);
     EXPECT_EQ(back.indexes.length(), 1);
 
+    // One normal per point gives every drawn face a normal triple; no
+    // normals leave no triple pointing into them.
     WqArray<QnGePoint> normals;
-    m.NormalIndexArray(normals); // empty: normals gone, triples stay
+    for (int i = 0; i < 4; ++i)
+        normals.append(QnGePoint(0, 0, 1));
+    m.NormalIndexArray(normals);
+    EXPECT_EQ(m.NormalArray().length(), 4);
+    EXPECT_EQ(m.NormalIndexArray().length(), 2);
+    m.NormalIndexArray(WqArray<QnGePoint>());
     EXPECT_EQ(m.NormalArray().length(), 0);
+    EXPECT_EQ(m.NormalIndexArray().length(), 0);
 
     // The path keeps whole GBK characters within 252 bytes.
     std::string longPath(251, 'a');
