@@ -1,6 +1,7 @@
 #include "ProgramLoadHost.h"
 
 #include "MainFrame.h"
+#include "ModelView.h"
 #include "MonitorImportDialog.h"
 #include "OrvistaApp.h"
 #include "ProgressDialog.h"
@@ -116,6 +117,11 @@ void ProgramLoadHost::showProgress(bool on)
         m_cancelled = false;
     m_gate->setOn(on);
     MainFrame* frame = m_app->mainFrame();
+    // A reader adds its entities one by one, and each progress step repaints
+    // the window, view included: the growing model would be drawn again and
+    // again. The view keeps its last picture until the reader is done.
+    if (QWidget* view = frame ? frame->view() : nullptr)
+        view->setUpdatesEnabled(!on);
     if (ProgressDialog* dialog = frame ? frame->progressDialog() : nullptr; dialog && !on) {
         // A stop asked after the reader's last question still counts.
         m_cancelled = m_cancelled || (dialog->isCancellable() && dialog->isCancelRequested());

@@ -1,5 +1,6 @@
 #include "Import3ds.h"
 
+#include "ChunkCheck3ds.h"
 #include "CornerNormals.h"
 
 #include "../src/ReaderSupport.h"
@@ -316,9 +317,6 @@ private:
     int m_done = 0;
 };
 
-struct FileCloser {
-    void operator()(Lib3dsFile* f) const { lib3ds_file_free(f); }
-};
 struct IoCloser {
     void operator()(Lib3dsIo* io) const { lib3ds_io_free(io); }
 };
@@ -356,15 +354,34 @@ struct MemoryIo {
     static size_t write(void*, const void*, size_t) { return 0; }
 };
 
-// The whole file, read at once: lib3ds then reads its many small fields
-// from memory.
-bool readWhole(const std::wstring& path, std::string& bytes)
-{
-    // lib3ds keeps its offsets in a long.
-    return vyplat::readFileBytes(path, bytes) && bytes.size() < size_t(LONG_MAX);
-}
-
 } // namespace
+
+void Lib3dsFileFree::operator()(Lib3dsFile* file) const { lib3ds_file_free(file); }
+
+Lib3dsFilePtr Read3dsBytes(std::string bytes, std::wstring& error)
+{
+    // lib3ds keeps its offsets in a long and its chunk ends in 32 bits.
+    if (bytes.size() >= size_t(std::min<uint64_t>(LONG_MAX, UINT32_MAX))) {
+        error = L"文件太大，不是可读的 3DS 文件。";
+        return nullptr;
+    }
+    int64_t damaged = 0;
+    std::wstring reason;
+    if (!Check3dsChunks(bytes, reason, damaged)) {
+        error = L"文件不是可读的 3DS 文件：" + reason + L"。";
+        return nullptr;
+    }
+    MemoryIo memory;
+    memory.bytes = std::move(bytes);
+    Lib3dsFilePtr file(lib3ds_file_new());
+    std::unique_ptr<Lib3dsIo, IoCloser> io(lib3ds_io_new(
+        &memory, MemoryIo::error, MemoryIo::seek, MemoryIo::tell, MemoryIo::read, MemoryIo::write));
+    if (!file || !io || !lib3ds_file_read(file.get(), io.get())) {
+        error = L"文件不是可读的 3DS 文件。";
+        return nullptr;
+    }
+    return file;
+}
 
 void CornerNormals(const Lib3dsMesh& mesh, std::vector<float>& normals)
 {
@@ -427,22 +444,16 @@ bool Import3ds(LoadHost& host, const std::wstring& path, LoadResult& result)
             kind == vyplat::PathKind::None ? L"文件不存在。" : L"这不是一个普通文件，无法读取。";
         return false;
     }
-    MemoryIo memory;
-    if (!readWhole(path, memory.bytes)) {
+    // The whole file, read at once: lib3ds then reads its many small fields
+    // from memory.
+    std::string bytes;
+    if (!vyplat::readFileBytes(path, bytes)) {
         result.error = L"无法读取文件。";
         return false;
     }
-    std::unique_ptr<Lib3dsFile, FileCloser> file(lib3ds_file_new());
-    {
-        std::unique_ptr<Lib3dsIo, IoCloser> io(lib3ds_io_new(&memory, MemoryIo::error,
-                                                             MemoryIo::seek, MemoryIo::tell,
-                                                             MemoryIo::read, MemoryIo::write));
-        if (!file || !io || !lib3ds_file_read(file.get(), io.get())) {
-            result.error = L"文件不是可读的 3DS 文件。";
-            return false;
-        }
-    }
-    memory.bytes = std::string();
+    const Lib3dsFilePtr file = Read3dsBytes(std::move(bytes), result.error);
+    if (!file)
+        return false;
     if (!host.database()) {
         result.error = L"没有可用的模型数据库。";
         return false;

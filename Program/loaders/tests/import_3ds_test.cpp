@@ -1,6 +1,7 @@
 // 3D Studio files: fixtures written with lib3ds for the node hierarchy,
 // pivots, material colours and damaged meshes, and the public sample files,
 // whose triangles and colours are checked against what assimp reads.
+#include "../3ds/ChunkCheck3ds.h"
 #include "../3ds/CornerNormals.h"
 #include "load_test_support.h"
 #include "orvista/FormatTable.h"
@@ -12,6 +13,7 @@
 #include <assimp/scene.h>
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
+#include <lib3ds/chunk.h>
 #include <lib3ds/file.h>
 #include <lib3ds/material.h>
 #include <lib3ds/mesh.h>
@@ -21,12 +23,14 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
 using namespace orvista;
+using namespace std::string_literals;
 
 namespace {
 
@@ -402,4 +406,250 @@ TEST(CornerNormals, AsLibrary3dsComputesThem)
         lib3ds_file_free(file);
     }
     EXPECT_GE(corners, 12u);
+}
+
+namespace {
+
+// 3DS bytes built chunk by chunk, for files lib3ds would not write.
+std::string le16(unsigned v) { return {char(v & 0xFF), char(v >> 8 & 0xFF)}; }
+std::string le32(uint32_t v) { return le16(v & 0xFFFF) + le16(v >> 16); }
+std::string chunk3ds(unsigned id, const std::string& body)
+{
+    return le16(id) + le32(uint32_t(body.size() + 6)) + body;
+}
+std::string name3ds(const char* text) { return std::string(text) + '\0'; }
+std::string float3ds(float f)
+{
+    uint32_t bits = 0;
+    std::memcpy(&bits, &f, 4);
+    return le32(bits);
+}
+
+// The parts of a small file: a red material, a named triangle mesh using it
+// and a node placing the mesh; every part can be replaced.
+struct Parts3ds {
+    std::string material =
+        chunk3ds(LIB3DS_MAT_ENTRY,
+                 chunk3ds(LIB3DS_MAT_NAME, name3ds("red")) +
+                     chunk3ds(LIB3DS_MAT_DIFFUSE, chunk3ds(LIB3DS_COLOR_24, "\xFF\x00\x00"s)));
+    std::string points =
+        chunk3ds(LIB3DS_POINT_ARRAY, le16(3) + float3ds(0) + float3ds(0) + float3ds(0) +
+                                         float3ds(1) + float3ds(0) + float3ds(0) + float3ds(0) +
+                                         float3ds(1) + float3ds(0));
+    std::string faceList = le16(1) + le16(0) + le16(1) + le16(2) + le16(7);
+    std::string groups = chunk3ds(LIB3DS_MSH_MAT_GROUP, name3ds("red") + le16(1) + le16(0));
+    std::string track =
+        chunk3ds(LIB3DS_POS_TRACK_TAG, le16(0) + le32(0) + le32(0) + le32(1) + le32(0) + le16(0) +
+                                           float3ds(5) + float3ds(0) + float3ds(0));
+    std::string nodeHeader =
+        chunk3ds(LIB3DS_NODE_HDR, name3ds("a") + le16(0) + le16(0) + le16(0xFFFF));
+    std::string extraMesh; // a second named object, when given
+    std::string moreNodes; // after the node placing "a"
+    bool nodes = true;     // without nodes every mesh is read
+
+    std::string mesh(const char* name) const
+    {
+        return chunk3ds(LIB3DS_NAMED_OBJECT,
+                        name3ds(name) +
+                            chunk3ds(LIB3DS_N_TRI_OBJECT,
+                                     points + chunk3ds(LIB3DS_FACE_ARRAY, faceList + groups)));
+    }
+    std::string file() const
+    {
+        const std::string data = chunk3ds(LIB3DS_MDATA, material + mesh("a") + extraMesh);
+        if (!nodes)
+            return chunk3ds(LIB3DS_M3DMAGIC, data);
+        return chunk3ds(
+            LIB3DS_M3DMAGIC,
+            data + chunk3ds(LIB3DS_KFDATA,
+                            chunk3ds(LIB3DS_OBJECT_NODE_TAG, nodeHeader + track) + moreNodes));
+    }
+};
+
+} // namespace
+
+// Files that lib3ds would walk forever, write or read beyond its lists for,
+// or recurse on without end are refused before it reads them, with the
+// reason; meshes whose indices name what is missing are left out.
+TEST_F(Load3ds, DamagedChunksAreRefusedBeforeTheLibraryReadsThem)
+{
+    const auto save = [&](const std::string& bytes) {
+        const std::wstring path = folder + L"/crafted.3ds";
+        FILE* f = std::fopen(vyplat::wideToUtf8(path).c_str(), "wb");
+        EXPECT_NE(f, nullptr);
+        if (f) {
+            std::fwrite(bytes.data(), 1, bytes.size(), f);
+            std::fclose(f);
+        }
+        return path;
+    };
+
+    // The crafted file as it stands is read: one red triangle.
+    {
+        const LoadResult r = load(save(Parts3ds().file()));
+        ASSERT_EQ(r.ids.size(), 1u) << vyplat::wideToUtf8(r.error);
+        EXPECT_EQ(nameOf(r.ids[0]), L"a");
+        EXPECT_EQ(mesh(r.ids[0])->GetEntColor(), 0x0000FFul);
+    }
+
+    struct Case {
+        const char* what;
+        std::function<void(Parts3ds&)> change;
+        std::string file = {}; // instead of the parts, when given
+    };
+    const Parts3ds good;
+    const std::string whole = good.file();
+    const std::vector<Case> refused = {
+        // lib3ds steps through a list by the chunks' lengths: one of 0 never
+        // moves on.
+        {"a chunk of length 0 in a material",
+         [](Parts3ds& p) {
+             p.material = chunk3ds(LIB3DS_MAT_ENTRY, chunk3ds(LIB3DS_MAT_NAME, name3ds("red")) +
+                                                         le16(LIB3DS_MAT_SHADING) + le32(0));
+         }},
+        {"a chunk of length 5",
+         [](Parts3ds& p) { p.groups += le16(LIB3DS_SMOOTH_GROUP) + le32(5) + "\0\0\0\0"s; }},
+        {"a chunk longer than the chunk holding it",
+         [](Parts3ds& p) {
+             p.material =
+                 chunk3ds(LIB3DS_MAT_ENTRY, le16(LIB3DS_MAT_NAME) + le32(4000) + name3ds("red"));
+         }},
+        {"the file cut short", nullptr, whole.substr(0, whole.size() - 7)},
+        {"an outer chunk longer than the file", nullptr,
+         le16(LIB3DS_M3DMAGIC) + le32(uint32_t(whole.size() + 100)) + whole.substr(6)},
+        {"no 3DS file", nullptr, "not a 3ds file at all"},
+        {"more points than the chunk holds",
+         [](Parts3ds& p) { p.points.replace(6, 2, le16(0xFFFF)); }},
+        {"more faces than the chunk holds",
+         [](Parts3ds& p) { p.faceList.replace(0, 2, le16(40000)); }},
+        {"more material group faces than the chunk holds",
+         [](Parts3ds& p) {
+             p.groups = chunk3ds(LIB3DS_MSH_MAT_GROUP, name3ds("red") + le16(900));
+         }},
+        {"a smoothing group list shorter than the faces",
+         [](Parts3ds& p) { p.groups += chunk3ds(LIB3DS_SMOOTH_GROUP, ""); }},
+        {"more animation keys than the track holds",
+         [](Parts3ds& p) { p.track.replace(6 + 10, 4, le32(0x7FFFFFFF)); }},
+        // lib3ds hangs the node below itself again and again.
+        {"a node that is its own parent",
+         [](Parts3ds& p) {
+             p.nodeHeader = chunk3ds(LIB3DS_NODE_HDR, name3ds("a") + le16(0) + le16(0) + le16(0));
+         }},
+        {"a node whose id names itself as parent",
+         [](Parts3ds& p) {
+             p.nodeHeader = chunk3ds(LIB3DS_NODE_ID, le16(7)) +
+                            chunk3ds(LIB3DS_NODE_HDR, name3ds("a") + le16(0) + le16(0) + le16(7));
+         }},
+        {"a node without a header, so of parent 0, numbered 0",
+         [](Parts3ds& p) { p.nodeHeader = chunk3ds(LIB3DS_NODE_ID, le16(0)); }},
+        // lib3ds walks the hierarchy by recursion.
+        {"a hierarchy of nodes 1001 deep",
+         [](Parts3ds& p) {
+             for (unsigned i = 1; i <= 1000; ++i)
+                 p.moreNodes += chunk3ds(
+                     LIB3DS_OBJECT_NODE_TAG,
+                     chunk3ds(LIB3DS_NODE_HDR, name3ds("n") + le16(0) + le16(0) + le16(i - 1)));
+         }},
+        // lib3ds keeps them in lists sorted by name: its time grows with the
+        // square of their number.
+        {"20001 named objects",
+         [](Parts3ds& p) {
+             for (int i = 0; i < 20000; ++i)
+                 p.extraMesh += chunk3ds(LIB3DS_NAMED_OBJECT,
+                                         name3ds("x") + chunk3ds(LIB3DS_N_TRI_OBJECT, ""));
+         }},
+        {"10001 nodes",
+         [](Parts3ds& p) {
+             for (int i = 0; i < 10000; ++i)
+                 p.moreNodes += chunk3ds(
+                     LIB3DS_OBJECT_NODE_TAG,
+                     chunk3ds(LIB3DS_NODE_HDR, name3ds("n") + le16(0) + le16(0) + le16(0xFFFF)));
+         }},
+        {"an object name without its end",
+         [](Parts3ds& p) { p.extraMesh = chunk3ds(LIB3DS_NAMED_OBJECT, std::string(80, 'x')); }},
+    };
+    const size_t before = ModelSpaceEntities().size();
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.what);
+        Parts3ds p;
+        if (c.change)
+            c.change(p);
+        const LoadResult r = load(save(c.file.empty() ? p.file() : c.file));
+        EXPECT_TRUE(r.ids.empty());
+        EXPECT_NE(r.error.find(L"3DS"), std::wstring::npos) << vyplat::wideToUtf8(r.error);
+    }
+    EXPECT_EQ(ModelSpaceEntities().size(), before);
+
+    // A face naming a missing vertex, faces without any vertices, or a
+    // material group naming a missing face: that mesh is left out and
+    // counted, the good one is read.
+    const std::vector<Case> damaged = {
+        {"a face naming a missing vertex",
+         [](Parts3ds& p) { p.faceList = le16(1) + le16(0) + le16(3) + le16(2) + le16(7); }},
+        {"faces without vertices", [](Parts3ds& p) { p.points.clear(); }},
+        {"a material group naming a missing face",
+         [](Parts3ds& p) {
+             p.groups = chunk3ds(LIB3DS_MSH_MAT_GROUP, name3ds("red") + le16(1) + le16(5000));
+         }},
+    };
+    for (const Case& c : damaged) {
+        SCOPED_TRACE(c.what);
+        logging.lines.clear();
+        Parts3ds p;
+        c.change(p);
+        p.extraMesh = Parts3ds().mesh("b");
+        p.nodes = false;
+        const LoadResult r = load(save(p.file()));
+        ASSERT_EQ(r.ids.size(), 1u) << vyplat::wideToUtf8(r.error);
+        EXPECT_EQ(nameOf(r.ids[0]), L"b");
+        ASSERT_EQ(logging.lines.size(), 1u);
+        EXPECT_NE(logging.lines[0].find(L" 1 "), std::wstring::npos)
+            << vyplat::wideToUtf8(logging.lines[0]);
+    }
+}
+
+// Every file one mutation away from a good one: cut short anywhere, any bit
+// flipped, any chunk length set to a telling value. Each is refused with a
+// reason or read into meshes whose faces name their own vertices; none
+// faults or hangs.
+TEST(Check3ds, MutantsOfAGoodFileAreReadOrRefused)
+{
+    Parts3ds withNodes, without;
+    without.nodes = false;
+    without.extraMesh = Parts3ds().mesh("b");
+    size_t read = 0, refused = 0;
+    const auto attempt = [&](const std::string& bytes) {
+        std::wstring error;
+        const Lib3dsFilePtr file = Read3dsBytes(bytes, error);
+        if (!file) {
+            ++refused;
+            EXPECT_FALSE(error.empty());
+            return;
+        }
+        ++read;
+        for (Lib3dsMesh* m = file->meshes; m; m = m->next)
+            for (Lib3dsDword i = 0; i < m->faces; ++i)
+                for (Lib3dsWord v : m->faceL[i].points)
+                    ASSERT_LT(v, m->points);
+        lib3ds_file_eval(file.get(), 0.0f);
+    };
+    for (const std::string& good : {withNodes.file(), without.file()}) {
+        for (size_t n = 0; n < good.size(); ++n)
+            attempt(good.substr(0, n));
+        for (size_t bit = 0; bit < good.size() * 8; ++bit) {
+            std::string b = good;
+            b[bit / 8] = char(b[bit / 8] ^ (1 << (bit % 8)));
+            attempt(b);
+        }
+        // A chunk length lies after each id; try every place as one.
+        for (size_t at = 2; at + 4 <= good.size(); ++at)
+            for (uint32_t length : {0u, 1u, 5u, 6u, 7u, 0x7FFFFFFFu, 0xFFFFFFFFu}) {
+                std::string b = good;
+                b.replace(at, 4, le32(length));
+                attempt(b);
+            }
+    }
+    // Both kinds happened: the mutants are no mere noise.
+    EXPECT_GT(read, 100u);
+    EXPECT_GT(refused, 100u);
 }

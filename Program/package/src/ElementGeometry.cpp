@@ -86,8 +86,14 @@ bool PackageMeshWorldVertices(const void* ctmContext, const std::string& placeme
 
 namespace {
 
+// Coordinates of smaller size than this are written as they are: a 32-bit
+// float holds them to 0.12 mm.
+constexpr double kWrittenAsTheyAre = 4096.0;
+
 // A translation to the middle of the bounding box, so the vertices written in
-// 32-bit floats stay small.
+// 32-bit floats stay small. An axis whose coordinates are small already keeps
+// them: taken relative to a middle they would carry bits of precision no
+// drawing needs, and those compress worse.
 PackageMatrix localOrigin(const std::vector<double>& xyz, std::array<double, 3>& origin)
 {
     origin = {0, 0, 0};
@@ -99,7 +105,8 @@ PackageMatrix localOrigin(const std::vector<double>& xyz, std::array<double, 3>&
             lo = std::min(lo, xyz[i]);
             hi = std::max(hi, xyz[i]);
         }
-        origin[c] = std::round((lo + hi) / 2);
+        if (std::max(std::fabs(lo), std::fabs(hi)) >= kWrittenAsTheyAre)
+            origin[c] = std::round((lo + hi) / 2);
     }
     PackageMatrix t = PackageIdentity();
     t[3] = origin[0];

@@ -618,3 +618,76 @@ TEST_F(PackageTest, ReaderFindsMeshesAndMaterialsByTheirIds)
     EXPECT_EQ(none.ReadPackage(), PackageStatus::eBadMember);
     EXPECT_TRUE(none.materials.empty());
 }
+
+// An entity at survey easting and northing but at a height of about 100 m:
+// the height is written as it is (a 32-bit float holds it to well under a
+// millimetre) and only easting and northing relative to the middle. So its
+// file is no larger than ctmconv's MG1 file of the same de-indexed
+// triangles, written relative to the grid's corner.
+TEST_F(PackageTest, SmallCoordinatesAreWrittenAsTheyAreAndCompressLikeCtmconvs)
+{
+    if (std::system("command -v ctmconv >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "ctmconv (openctm-tools) is not installed";
+    const double x0 = 512300.0, y0 = 3512300.0;
+    PackageEntity entity;
+    entity.guid = "{GRID}";
+    entity.typeCode = "S";
+    PackageTriMesh grid;
+    const int columns = 40, rows = 20;
+    for (int r = 0; r <= rows; ++r)
+        for (int c = 0; c <= columns; ++c)
+            grid.vertices.insert(
+                grid.vertices.end(),
+                {x0 + c * 0.5, y0 + r * 0.5, 100.0 + std::sin(c * 0.3) * std::cos(r * 0.2)});
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c) {
+            const uint32_t a = uint32_t(r * (columns + 1) + c), d = a + uint32_t(columns) + 1;
+            grid.faces.insert(grid.faces.end(), {a, a + 1, d + 1, a, d + 1, d});
+        }
+    entity.meshes.push_back(grid);
+
+    CqnPublishVNP writer(folder + L"grid.vnp", 0);
+    ASSERT_TRUE(writer.ok());
+    Json::Value group;
+    uint32_t counter = 0;
+    int64_t bytes = 0;
+    ASSERT_EQ(WriteElementGeometry(writer, entity, "0", group, counter, bytes), PackageStatus::eOk);
+    ASSERT_EQ(writer.FinishGeometry(), PackageStatus::eOk);
+    const std::string ours = vyplat::wideToUtf8(writer.geometryFolder) + "0";
+
+    // The stored heights are the heights as 32-bit floats.
+    CTMcontext stored = ctmNewContext(CTM_IMPORT);
+    ctmLoad(stored, ours.c_str());
+    ASSERT_EQ(ctmGetError(stored), CTM_NONE);
+    const CTMuint count = ctmGetInteger(stored, CTM_VERTEX_COUNT);
+    ASSERT_EQ(count, grid.faces.size());
+    const CTMfloat* v = ctmGetFloatArray(stored, CTM_VERTICES);
+    for (CTMuint k = 0; k < count; ++k)
+        ASSERT_EQ(v[k * 3 + 2], float(grid.vertices[size_t(grid.faces[k]) * 3 + 2])) << k;
+    ctmFreeContext(stored);
+
+    // ctmconv's MG1 file of the same triangles.
+    std::vector<float> corners;
+    std::vector<uint32_t> indices;
+    for (uint32_t index : grid.faces) {
+        corners.insert(corners.end(), {float(grid.vertices[index * 3] - x0),
+                                       float(grid.vertices[index * 3 + 1] - y0),
+                                       float(grid.vertices[index * 3 + 2])});
+        indices.push_back(uint32_t(indices.size()));
+    }
+    const std::string raw = vyplat::wideToUtf8(folder) + "raw.ctm",
+                      mg1 = vyplat::wideToUtf8(folder) + "mg1.ctm";
+    CTMcontext peer = ctmNewContext(CTM_EXPORT);
+    ctmDefineMesh(peer, corners.data(), CTMuint(indices.size()), indices.data(),
+                  CTMuint(indices.size() / 3), nullptr);
+    ctmCompressionMethod(peer, CTM_METHOD_RAW);
+    ctmSave(peer, raw.c_str());
+    ASSERT_EQ(ctmGetError(peer), CTM_NONE);
+    ctmFreeContext(peer);
+    ASSERT_EQ(std::system(("ctmconv '" + raw + "' '" + mg1 + "' --method MG1 >/dev/null").c_str()),
+              0);
+    const int64_t ourSize = vyplat::regularFileSize(vyplat::utf8ToWide(ours));
+    const int64_t peerSize = vyplat::regularFileSize(vyplat::utf8ToWide(mg1));
+    ASSERT_GT(peerSize, 0);
+    EXPECT_LE(double(ourSize), 1.01 * double(peerSize)) << ourSize << " against " << peerSize;
+}
