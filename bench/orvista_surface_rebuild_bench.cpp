@@ -5,9 +5,12 @@
 // at survey coordinates) is remeshed to its mean edge length in three
 // passes with one relaxation step each. Ours builds the kernel's solid with
 // its self-check and remeshes through the adapter, which self-checks the
-// remeshed mesh while it holds it; the peer builds a surface mesh and
-// remeshes it. "rebuild_ratio" = ours over CGAL; the two results' triangle
-// counts must agree to 5 %.
+// remeshed mesh while it holds it and hands it back as lists; the peer
+// builds a surface mesh and remeshes it. "rebuild_ratio" = ours over CGAL;
+// the two results' triangle counts must agree to 5 %. A third case, timed
+// alike, is the floor for any rebuild that checks the body and its result
+// as the command does: CGAL's remeshing with those checks before and after
+// ("checked_cgal_ms"; "over_checked_ratio_median" = ours over it).
 // A smoke run (--benchmark_min_time given) uses a fiftieth of the size.
 #include "bench_pairs.h"
 
@@ -15,8 +18,10 @@
 #include "CGeoTriangle3d.h"
 
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
+#include <CGAL/Polygon_mesh_processing/orientation.h>
 #include <CGAL/Polygon_mesh_processing/polygon_soup_to_polygon_mesh.h>
 #include <CGAL/Polygon_mesh_processing/remesh.h>
+#include <CGAL/Polygon_mesh_processing/self_intersections.h>
 #include <CGAL/Surface_mesh.h>
 
 #include <array>
@@ -100,16 +105,31 @@ size_t ours(const Soup& s, double target)
                           Vask::CGeoPoint3d(c[0], c[1], c[2]));
     }
     Vask::CGeoMeshTinSolid3d solid(tris, true);
-    if (!solid.isValid() ||
-        !solid.isotropicRemeshing(target, {}, {}, {}, 3.0, 1.0, std::sqrt(2.0), false) ||
-        !solid.isValid())
+    std::vector<double> coords;
+    std::vector<uint64_t> corners;
+    if (!solid.isValid() || !solid.isotropicRemeshing(target, {}, {}, {}, 3.0, 1.0, std::sqrt(2.0),
+                                                      false, coords, corners))
         return 0;
-    tris.clear();
-    solid.get(tris);
-    return tris.size();
+    // The entity's points: every triangle with corners of its own.
+    std::vector<std::array<double, 3>> points;
+    points.reserve(corners.size());
+    for (uint64_t c : corners)
+        points.push_back({coords[3 * c], coords[3 * c + 1], coords[3 * c + 2]});
+    return points.size() / 3;
 }
 
-size_t peer(const Soup& s, double target)
+// Whether a mesh passes the checks the command asks of the body and of
+// its remeshed surface: no crossing or degenerate faces, closed, bounding
+// its volume with outward faces.
+bool checked(const Mesh& m)
+{
+    return !PMP::does_self_intersect(m) && CGAL::is_closed(m) && PMP::does_bound_a_volume(m) &&
+           PMP::is_outward_oriented(m);
+}
+
+// CGAL's remeshing of the soup, with the checks before and after when
+// asked; the triangle count (0 when a check failed).
+size_t cgalRemeshing(const Soup& s, double target, bool check)
 {
     std::vector<K::Point_3> points;
     points.reserve(s.points.size());
@@ -118,23 +138,37 @@ size_t peer(const Soup& s, double target)
     std::vector<std::array<size_t, 3>> triangles = s.faces;
     Mesh m;
     PMP::polygon_soup_to_polygon_mesh(points, triangles, m);
+    if (check && !checked(m))
+        return 0;
     PMP::isotropic_remeshing(
         faces(m), target, m,
         CGAL::parameters::number_of_iterations(3).number_of_relaxation_steps(1));
-    return m.number_of_faces();
+    return !check || checked(m) ? m.number_of_faces() : 0;
 }
+
+size_t peer(const Soup& s, double target) { return cgalRemeshing(s, target, false); }
+
+// The floor for a rebuild that checks the body and its result: CGAL's
+// remeshing with those checks before and after, done in CGAL directly.
+size_t floorCase(const Soup& s, double target) { return cgalRemeshing(s, target, true); }
 
 void BM_SurfaceRebuildVsCgalRemeshing(benchmark::State& state)
 {
     const Soup s = sphere();
     const double target = meanEdge(s);
-    vybench::Pairs pairs;
+    vybench::Pairs pairs, floors;
     for (auto _ : state) {
         double t0 = cpuSeconds();
         const size_t a = ours(s, target);
         double t1 = cpuSeconds();
         const size_t b = peer(s, target);
         double t2 = cpuSeconds();
+        const size_t c = floorCase(s, target);
+        double t3 = cpuSeconds();
+        if (c != b)
+            vybench::failLoudly("the checked remeshing gave " + std::to_string(c) +
+                                " triangles, the plain one " + std::to_string(b));
+        floors.add(t1 - t0, t3 - t2);
         if (a == 0)
             vybench::failLoudly(
                 "the rebuild kept the old mesh (is the adapter beside the program?)");
@@ -145,6 +179,8 @@ void BM_SurfaceRebuildVsCgalRemeshing(benchmark::State& state)
         state.counters["triangles"] = double(s.faces.size());
     }
     pairs.report(state, "rebuild", "cgal", "rebuild_ratio");
+    state.counters["checked_cgal_ms"] = 1e3 * floors.peerMedian();
+    state.counters["over_checked_ratio_median"] = floors.ratioMedian();
 }
 
 } // namespace

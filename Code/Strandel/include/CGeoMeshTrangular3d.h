@@ -223,6 +223,16 @@ public:
     bool isotropicRemeshing(double target, const std::vector<std::vector<int>>& extra,
                             const std::vector<size_t>& faces, const std::vector<size_t>& second,
                             double first, double relaxation, double reserved, bool keepBorders);
+    // The same remeshing handed back instead of taken in: the remeshed
+    // mesh's corner coordinates (x, y, z each) and index triples, this mesh
+    // unchanged. False, the lists empty, for a mesh that is not valid, when
+    // the remeshing fails, and when the remeshed mesh fails the adapter's
+    // self-check (crossing or degenerate faces; for a solid also an open
+    // mesh or one that does not bound its volume with outward faces).
+    bool isotropicRemeshing(double target, const std::vector<std::vector<int>>& extra,
+                            const std::vector<size_t>& faces, const std::vector<size_t>& second,
+                            double first, double relaxation, double reserved, bool keepBorders,
+                            std::vector<double>& coords, std::vector<uint64_t>& idx) const;
 
     // Trims this mesh by `cutter`, keeping one side of it: on library 0 (the
     // mesh engine) the part outside the cutter, with `reverse` the part

@@ -193,6 +193,14 @@ STRANDEL_API bool adapterIsotropicRemeshing(tagAlgorithmAdapter& ctx,
                                             const std::vector<size_t>& second, double target,
                                             double iterations, double relaxation, double reserved,
                                             bool keepBorders);
+// The same remeshing of the owner, which stays as it is: the remeshed
+// corner coordinates and index triples as the adapter hands them back, and
+// `valid` its check of the remeshed mesh.
+STRANDEL_API bool adapterIsotropicRemeshingArrays(
+    tagAlgorithmAdapter& ctx, const std::vector<std::vector<int>>& extra,
+    const std::vector<size_t>& faces, const std::vector<size_t>& second, double target,
+    double iterations, double relaxation, double reserved, bool keepBorders,
+    std::vector<double>& coords, std::vector<uint64_t>& idx, bool& valid);
 // The owner's border cycles, each closed, replacing `lines`.
 STRANDEL_API bool adapterGetPolylines(tagAlgorithmAdapter& ctx, std::vector<CGeoPolyline3d>& lines);
 // The topology's points welded at `tolerance` (no owner).

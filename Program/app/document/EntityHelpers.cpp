@@ -75,6 +75,7 @@ void CollectAllEntityIds(std::vector<DbObjectId>& ids)
 {
     DbObjectIdArray all;
     vyedDbGet(all);
+    ids.reserve(ids.size() + static_cast<size_t>(all.length()));
     for (int i = 0; i < all.length(); ++i)
         ids.push_back(all[i]);
 }

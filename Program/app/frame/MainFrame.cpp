@@ -300,6 +300,12 @@ void MainFrame::buildDeliveryPane()
                 if (m_app->treeEventsEnabled())
                     showEntities(ids, shown);
             });
+    // Checking a geology item checks the node tree's root, clearing one
+    // clears it; a hidden pane stays as it is.
+    connect(m_geoPane, &ClassTreePane::geologyItemChecked, m_deliveryPane, [this](bool checked) {
+        if (m_app->treeEventsEnabled() && m_deliveryDock->isVisible())
+            m_deliveryPane->checkRoot(checked);
+    });
     connect(m_deliveryDock, &QDockWidget::visibilityChanged, m_deliveryPane, [this](bool shown) {
         if (shown)
             followInDeliveryPane();

@@ -194,6 +194,8 @@ void ClassTreePane::onItemChanged(QTreeWidgetItem* item, int column)
             checkOnly(item);
         else
             d->checked = false;
+        if (!checked || d->geo)
+            emit geologyItemChecked(checked);
         return;
     }
     // A checked item checks its ancestors, and the items below follow it;

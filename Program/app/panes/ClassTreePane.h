@@ -84,6 +84,9 @@ signals:
     void itemsChosen(const std::vector<DbObjectId>& ids, const QString& extAttributes);
     // The geology tree's item that became current (and the only checked).
     void geologyItemChosen(GeoTreeNodeData* record);
+    // The user checked a geology item that has data (it became the only
+    // checked one), or unchecked a geology item.
+    void geologyItemChecked(bool checked);
 
 protected:
     void mousePressEvent(QMouseEvent* e) override;

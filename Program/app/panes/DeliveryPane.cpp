@@ -197,6 +197,12 @@ void DeliveryPane::showGeologyItem(const GeoTreeNodeData* item)
         m_nodes->setCurrentItem(root);
 }
 
+void DeliveryPane::checkRoot(bool checked)
+{
+    if (QTreeWidgetItem* root = m_nodes->topLevelItem(0))
+        root->setCheckState(0, checked ? Qt::Checked : Qt::Unchecked);
+}
+
 bool DeliveryPane::fillNodeTree(const QString& xml)
 {
     m_nodeSyncing = true;

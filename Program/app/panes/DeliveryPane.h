@@ -39,6 +39,10 @@ public:
     // The item chosen in the geology tree (null: none): the node tree shows
     // the items of its node information, the first one selected.
     void showGeologyItem(const GeoTreeNodeData* item);
+    // Checks or clears the node tree's root item (nothing without one), as
+    // the user would: the items below follow it and their entities are
+    // shown or hidden.
+    void checkRoot(bool checked);
     // Fills the node tree from node-information XML: every Item element
     // with a non-empty ID and Name becomes an item below the item of the
     // nearest enclosing one, checked unless its IsHide is "1"; the others

@@ -394,17 +394,23 @@ TEST(FindText, MatchesNamesAndCodesAsAsked)
         const char* text;
         bool whole, matchCase, expected;
     } cases[] = {
-        {"Pile-7", "P7", "pile", false, false, true},  // part, any case
-        {"Pile-7", "P7", "pile", false, true, false},  // part, case counts
-        {"Pile-7", "P7", "Pile", true, false, false},  // whole name only
-        {"Pile-7", "P7", "pile-7", true, false, true}, // whole, any case
-        {"Pile-7", "P7", "pile-7", true, true, false}, // whole, case counts
-        {"Pile-7", "P7", "P7", true, true, true},      // the code
-        {"", "", "x", false, false, false},            // nothing to match
+        {"Pile-7", "P7", "pile", false, false, true},        // part, any case
+        {"Pile-7", "P7", "pile", false, true, false},        // part, case counts
+        {"Pile-7", "P7", "Pile", true, false, false},        // whole name only
+        {"Pile-7", "P7", "pile-7", true, false, true},       // whole, any case
+        {"Pile-7", "P7", "pile-7", true, true, false},       // whole, case counts
+        {"Pile-7", "P7", "P7", true, true, true},            // the code
+        {"", "", "x", false, false, false},                  // nothing to match
+        {"构件0012", "GJ-12", "件001", false, true, true},   // part of a wide name
+        {"构件0012", "GJ-12", "构件001", true, true, false}, // whole, a part only
+        {"ΣΤΡΩΜΑ", "S1", "στρωμα", true, false, true},       // any case beyond ASCII
+        {"ΣΤΡΩΜΑ", "S1", "στρωμα", true, true, false},
+        {"A", "B", "", false, true, true}, // an empty text is part of any
     };
     for (const auto& c : cases)
-        EXPECT_EQ(findTextMatches(QString::fromUtf8(c.name), QString::fromUtf8(c.code),
-                                  QString::fromUtf8(c.text), c.whole, c.matchCase),
+        EXPECT_EQ(findTextMatches(QString::fromUtf8(c.name).toStdWString(),
+                                  QString::fromUtf8(c.code).toStdWString(),
+                                  QString::fromUtf8(c.text).toStdWString(), c.whole, c.matchCase),
                   c.expected)
             << c.name << " / " << c.text;
 }

@@ -688,10 +688,12 @@ TEST_F(ViewEditing, TheDeliveryPaneListsTheChosenItemsEntitiesOrItsDeliveryFiles
     EXPECT_FALSE(f->deliveryDock()->isVisible());
 }
 
-TEST_F(ViewEditing, TheDeliveryPaneShowsAGeologyItemsNodesAndTheyShowAndHideTheirEntities)
+namespace {
+
+// Shows the delivery pane and the geology tree, and chooses the geology
+// tree's top item: the pane shows that item's node tree.
+void showGeologyNodes(MainFrame* f)
 {
-    MainFrame* f = frame();
-    DeliveryPane* pane = f->deliveryPane();
     f->runCommand("pane.delivery");
     ASSERT_TRUE(f->deliveryDock()->isVisible());
     f->runCommand("tree.geology");
@@ -699,6 +701,15 @@ TEST_F(ViewEditing, TheDeliveryPaneShowsAGeologyItemsNodesAndTheyShowAndHideThei
     ASSERT_GT(geology->topLevelItemCount(), 0);
     geology->setCurrentItem(geology->topLevelItem(0));
     QApplication::processEvents();
+}
+
+} // namespace
+
+TEST_F(ViewEditing, TheDeliveryPaneShowsAGeologyItemsNodesAndTheyShowAndHideTheirEntities)
+{
+    MainFrame* f = frame();
+    DeliveryPane* pane = f->deliveryPane();
+    ASSERT_NO_FATAL_FAILURE(showGeologyNodes(f));
     EXPECT_EQ(f->deliveryDock()->windowTitle(), QStringLiteral("地质模型分类视图"));
     QTreeWidget* nodes = pane->nodeTree();
     EXPECT_TRUE(nodes->isVisible());
@@ -768,4 +779,55 @@ TEST_F(ViewEditing, TheDeliveryPaneShowsAGeologyItemsNodesAndTheyShowAndHideThei
 
     f->runCommand("tree.integrated");
     f->runCommand("pane.delivery");
+}
+
+TEST_F(ViewEditing, CheckingAGeologyItemChecksTheDeliveryNodeTreesRootAndItsEntitiesFollow)
+{
+    MainFrame* f = frame();
+    DeliveryPane* pane = f->deliveryPane();
+    ASSERT_NO_FATAL_FAILURE(showGeologyNodes(f));
+    QTreeWidgetItem* item = f->geologyPane()->topLevelItem(0);
+    ASSERT_EQ(item->checkState(0), Qt::Checked);
+    QTreeWidget* nodes = pane->nodeTree();
+    ASSERT_GT(nodes->topLevelItemCount(), 0);
+    QTreeWidgetItem* root = nodes->topLevelItem(0);
+    const std::vector<DbObjectId> ids = pane->nodeEntities(root, false);
+    ASSERT_FALSE(ids.empty());
+    auto shown = [&] {
+        int n = 0;
+        for (const DbObjectId& id : ids)
+            n += model().find(id)->visible;
+        return n;
+    };
+    auto checkedNodes = [&] {
+        int n = 0;
+        for (QTreeWidgetItemIterator it(nodes); *it; ++it)
+            n += (*it)->checkState(0) == Qt::Checked;
+        return n;
+    };
+    int all = 0;
+    for (QTreeWidgetItemIterator it(nodes); *it; ++it)
+        ++all;
+    ASSERT_EQ(shown(), static_cast<int>(ids.size()));
+
+    // Clearing the geology item clears the root, every node below it
+    // follows and their entities are hidden; checking it brings them back.
+    item->setCheckState(0, Qt::Unchecked);
+    EXPECT_EQ(root->checkState(0), Qt::Unchecked);
+    EXPECT_EQ(checkedNodes(), 0);
+    EXPECT_EQ(shown(), 0);
+    item->setCheckState(0, Qt::Checked);
+    EXPECT_EQ(root->checkState(0), Qt::Checked);
+    EXPECT_EQ(checkedNodes(), all);
+    EXPECT_EQ(shown(), static_cast<int>(ids.size()));
+
+    // While the pane is hidden its tree and the entities stay as they are.
+    f->runCommand("pane.delivery");
+    ASSERT_FALSE(f->deliveryDock()->isVisible());
+    item->setCheckState(0, Qt::Unchecked);
+    EXPECT_EQ(root->checkState(0), Qt::Checked);
+    EXPECT_EQ(shown(), static_cast<int>(ids.size()));
+    item->setCheckState(0, Qt::Checked);
+
+    f->runCommand("tree.integrated");
 }

@@ -320,24 +320,22 @@ int ModelEditing::rebuildSurfaces(int* kept)
             if (!solid.isValid())
                 return;
             // Even triangles about the mesh's mean edge length, in a few
-            // passes with one relaxation step each.
-            // The remeshed solid's valid flag is its self-check.
-            if (!solid.isotropicRemeshing(meanEdge, {}, {}, {}, 3.0, 1.0, std::sqrt(2.0), false) ||
-                !solid.isValid())
-                return;
-            tris.clear();
-            if (!solid.get(tris) || tris.empty())
+            // passes with one relaxation step each, handed back as lists
+            // only when the remeshed solid passes the self-check.
+            std::vector<double> coords;
+            std::vector<uint64_t> corners;
+            if (!solid.isotropicRemeshing(meanEdge, {}, {}, {}, 3.0, 1.0, std::sqrt(2.0), false,
+                                          coords, corners))
                 return;
             // Every triangle with corners of its own.
             WqArray<QnGePoint> points;
             WqArray<int> faces;
-            points.setPhysicalLength(static_cast<int>(tris.size() * 3));
-            faces.setPhysicalLength(static_cast<int>(tris.size() * 3));
-            for (const Vask::CGeoTriangle3d& t : tris)
-                for (unsigned k = 0; k < 3; ++k) {
-                    faces.append(points.length());
-                    points.append(QnGePoint(t[k].x, t[k].y, t[k].z));
-                }
+            points.setPhysicalLength(static_cast<int>(corners.size()));
+            faces.setPhysicalLength(static_cast<int>(corners.size()));
+            for (uint64_t c : corners) {
+                faces.append(points.length());
+                points.append(QnGePoint(coords[3 * c], coords[3 * c + 1], coords[3 * c + 2]));
+            }
             mesh->PointArray(points);
             mesh->FaceIndexArray(faces);
             done = true;

@@ -67,13 +67,21 @@ FindEntityDialog::FindEntityDialog(QWidget* parent) : QDialog(parent)
     connect(cancel, &QPushButton::clicked, this, &QDialog::close);
 }
 
-bool findTextMatches(const QString& name, const QString& code, const QString& text, bool wholeWord,
-                     bool matchCase)
+bool findTextMatches(const std::wstring& name, const std::wstring& code, const std::wstring& text,
+                     bool wholeWord, bool matchCase)
 {
-    const Qt::CaseSensitivity cs = matchCase ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    // With case counting the texts are compared as they are; without, by
+    // their case-folded characters.
+    if (matchCase) {
+        if (wholeWord)
+            return name == text || code == text;
+        return name.find(text) != std::wstring::npos || code.find(text) != std::wstring::npos;
+    }
+    const QString n = QString::fromStdWString(name), c = QString::fromStdWString(code),
+                  t = QString::fromStdWString(text);
     if (wholeWord)
-        return name.compare(text, cs) == 0 || code.compare(text, cs) == 0;
-    return name.contains(text, cs) || code.contains(text, cs);
+        return n.compare(t, Qt::CaseInsensitive) == 0 || c.compare(t, Qt::CaseInsensitive) == 0;
+    return n.contains(t, Qt::CaseInsensitive) || c.contains(t, Qt::CaseInsensitive);
 }
 
 // --- the main frame's view commands on the selection and the display -------
@@ -306,6 +314,12 @@ void MainFrame::findNext(const QString& text, bool wholeWord, bool matchCase)
             return;
         restart();
     }
+    // Only the name and the code are read: each is stored in the ANSI code
+    // page and converted when read.
+    const std::wstring wanted = text.toStdWString();
+    auto matches = [&](const CString& name, const CString& code) {
+        return findTextMatches(name.str(), code.str(), wanted, wholeWord, matchCase);
+    };
     for (;;) {
         if (m_findPos >= static_cast<int>(m_findIds.size())) {
             if (askSearchAgain(text, wholeWord))
@@ -313,12 +327,14 @@ void MainFrame::findNext(const QString& text, bool wholeWord, bool matchCase)
             return;
         }
         const DbObjectId id = m_findIds[m_findPos];
-        CString guid, code, name, showName, typeCode;
-        GetEntityBaseProperties(id, guid, code, name, showName, typeCode);
         ++m_findPos;
-        if (findTextMatches(QString::fromWCharArray(name.GetString()),
-                            QString::fromWCharArray(code.GetString()), text, wholeWord,
-                            matchCase)) {
+        QnDbEntity* entity = nullptr;
+        if (vydbOpenQnDbEntity(entity, id, WqDb::kForRead) != Ncad::eOk || !entity)
+            continue;
+        const VyDbEntity* e = VyDbEntity::cast(entity);
+        const bool found = e ? matches(e->GetEntName(), e->GetEntNumber()) : matches({}, {});
+        entity->close();
+        if (found) {
             setSelection({id});
             runCommand(cmd::kZoomSelection);
             return;

@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QWidget>
 
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -32,5 +33,5 @@ private:
 // Whether an entity's name or code matches a search text: equal with the
 // whole-word switch, containing it without; case counts only with the
 // match-case switch.
-bool findTextMatches(const QString& name, const QString& code, const QString& text, bool wholeWord,
-                     bool matchCase);
+bool findTextMatches(const std::wstring& name, const std::wstring& code, const std::wstring& text,
+                     bool wholeWord, bool matchCase);

@@ -442,10 +442,15 @@ bool adapterRepair(tagAlgorithmAdapter& ctx)
     return ok;
 }
 
-bool adapterIsotropicRemeshing(tagAlgorithmAdapter& ctx, const std::vector<std::vector<int>>& extra,
-                               const std::vector<size_t>& faces, const std::vector<size_t>& second,
-                               double target, double iterations, double relaxation, double reserved,
-                               bool keepBorders)
+namespace {
+
+// The adapter's isotropic remeshing of the owner: `done` takes the
+// remeshed corner coordinates, index triples and result check while the
+// adapter's lists are still held.
+template <class Done>
+bool remeshOwner(tagAlgorithmAdapter& ctx, const std::vector<std::vector<int>>& extra,
+                 const std::vector<size_t>& faces, const std::vector<size_t>& second, double target,
+                 double iterations, double relaxation, double reserved, bool keepBorders, Done done)
 {
     static_assert(sizeof(size_t) == sizeof(uint64_t), "index lists cross as 64-bit lists");
     const RemeshCall call = entry<RemeshCall>(ctx, kAdapterIsotropicRemeshing);
@@ -456,16 +461,15 @@ bool adapterIsotropicRemeshing(tagAlgorithmAdapter& ctx, const std::vector<std::
     std::string text;
     Pair status(false, std::string());
     try {
-        CGeoMeshTrangular3d& owner = triangleMesh(ctx.owner);
         Doubles a;
         Indices ia;
-        owner.toArrays(a, ia, true);
+        ctx.owner->toArrays(a, ia, true);
         const Indices triples = flattenIndexTriples(extra);
         const Indices f(faces.begin(), faces.end()), s(second.begin(), second.end());
         const bool ok = call(&a, &ia, &triples, &f, &s, &rc, &ri, target, iterations, relaxation,
                              reserved, keepBorders, &text, &status);
         if (ok)
-            rebuild(owner, rc, ri, status.first, adapterText(status.second));
+            done(rc, ri, status.first, adapterText(status.second));
         else
             ctx.message = adapterText(text);
         releaseAdapterOutputs(ctx, rc, ri, text);
@@ -478,6 +482,40 @@ bool adapterIsotropicRemeshing(tagAlgorithmAdapter& ctx, const std::vector<std::
         ctx.message = callFailed("Tools_CGAL_IsotropicRemeshing");
         return false;
     }
+}
+
+} // namespace
+
+bool adapterIsotropicRemeshing(tagAlgorithmAdapter& ctx, const std::vector<std::vector<int>>& extra,
+                               const std::vector<size_t>& faces, const std::vector<size_t>& second,
+                               double target, double iterations, double relaxation, double reserved,
+                               bool keepBorders)
+{
+    return remeshOwner(
+        ctx, extra, faces, second, target, iterations, relaxation, reserved, keepBorders,
+        [&ctx](const Doubles& rc, const Indices& ri, bool valid, const std::wstring& message) {
+            rebuild(triangleMesh(ctx.owner), rc, ri, valid, message);
+        });
+}
+
+bool adapterIsotropicRemeshingArrays(tagAlgorithmAdapter& ctx,
+                                     const std::vector<std::vector<int>>& extra,
+                                     const std::vector<size_t>& faces,
+                                     const std::vector<size_t>& second, double target,
+                                     double iterations, double relaxation, double reserved,
+                                     bool keepBorders, std::vector<double>& coords,
+                                     std::vector<uint64_t>& idx, bool& valid)
+{
+    coords.clear();
+    idx.clear();
+    valid = false;
+    return remeshOwner(ctx, extra, faces, second, target, iterations, relaxation, reserved,
+                       keepBorders,
+                       [&](const Doubles& rc, const Indices& ri, bool ok, const std::wstring&) {
+                           coords.assign(rc.begin(), rc.end());
+                           idx.assign(ri.begin(), ri.end());
+                           valid = ok;
+                       });
 }
 
 bool adapterGetPolylines(tagAlgorithmAdapter& ctx, std::vector<CGeoPolyline3d>& lines)

@@ -211,4 +211,27 @@ bool CGeoMeshTrangular3d::isotropicRemeshing(double target,
     return ok;
 }
 
+bool CGeoMeshTrangular3d::isotropicRemeshing(
+    double target, const std::vector<std::vector<int>>& extra, const std::vector<size_t>& faces,
+    const std::vector<size_t>& second, double first, double relaxation, double reserved,
+    bool keepBorders, std::vector<double>& coords, std::vector<uint64_t>& idx) const
+{
+    coords.clear();
+    idx.clear();
+    if (!isValid())
+        return false;
+    AlgorithmAdapterConnection adapter;
+    adapter.context().owner = const_cast<CGeoMeshTrangular3d*>(this);
+    bool valid = false;
+    const bool ok =
+        adapterIsotropicRemeshingArrays(adapter.context(), extra, faces, second, target, first,
+                                        relaxation, reserved, keepBorders, coords, idx, valid);
+    adapter.context().owner = nullptr;
+    if (ok && valid && !idx.empty())
+        return true;
+    coords.clear();
+    idx.clear();
+    return false;
+}
+
 } // namespace Vask

@@ -393,6 +393,24 @@ TEST(AdapterBooleanFrame, ResultsTextsAndReleasesWithStandInEntries)
     EXPECT_EQ(ctx.message, L"三角网数据无效");
 }
 
+namespace {
+
+// The unit cube with every face turned inwards, taken as valid without a
+// check.
+CGeoMeshTinSolid3d inwardCube()
+{
+    std::vector<double> coords;
+    std::vector<uint64_t> idx;
+    cube(0.0).toArrays(coords, idx, true);
+    for (size_t i = 0; i + 2 < idx.size(); i += 3)
+        std::swap(idx[i + 1], idx[i + 2]);
+    CGeoMeshTinSolid3d inward;
+    inward.set(coords, idx, true, CString());
+    return inward;
+}
+
+} // namespace
+
 TEST(MeshRepairs, HoleFillingRepairAndRemeshingLeaveClosedMeshes)
 {
     REQUIRE_ADAPTER();
@@ -432,13 +450,8 @@ TEST(MeshRepairs, HoleFillingRepairAndRemeshingLeaveClosedMeshes)
     // The remeshed solid's valid flag is its self-check: a closed box with
     // every face turned inwards, taken as valid without a check, comes out
     // closed and uncrossed but not valid, as its self-check says too.
-    std::vector<double> coords;
-    std::vector<uint64_t> idx;
-    cube(0.0).toArrays(coords, idx, true);
-    for (size_t i = 0; i + 2 < idx.size(); i += 3)
-        std::swap(idx[i + 1], idx[i + 2]);
-    CGeoMeshTinSolid3d inward;
-    ASSERT_TRUE(inward.set(coords, idx, true, CString()));
+    CGeoMeshTinSolid3d inward = inwardCube();
+    ASSERT_TRUE(inward.isValid());
     ASSERT_TRUE(inward.isotropicRemeshing(0.25, {}, {}, {}, 3, 1, 0, false));
     EXPECT_GT(inward.numTriangles(), 12u * 8);
     EXPECT_FALSE(inward.isValid());
@@ -449,6 +462,40 @@ TEST(MeshRepairs, HoleFillingRepairAndRemeshingLeaveClosedMeshes)
     ASSERT_TRUE(again.isotropicRemeshing(0.25, {}, {}, {}, 3, 1, 0, false));
     EXPECT_TRUE(again.isValid());
     EXPECT_TRUE(again.selfChecking());
+}
+
+TEST(MeshRepairs, RemeshingHandedBackAsListsMatchesTheRemeshedSolid)
+{
+    REQUIRE_ADAPTER();
+    // The lists are the triangles the remeshing taken in gives, and the
+    // mesh they came from is left as it was.
+    const CGeoMeshTinSolid3d box = cube(0.0);
+    std::vector<double> coords;
+    std::vector<uint64_t> idx;
+    ASSERT_TRUE(box.isotropicRemeshing(0.25, {}, {}, {}, 3, 1, 0, false, coords, idx));
+    EXPECT_EQ(box.numTriangles(), 12u);
+    CGeoMeshTinSolid3d taken = cube(0.0);
+    ASSERT_TRUE(taken.isotropicRemeshing(0.25, {}, {}, {}, 3, 1, 0, false));
+    ASSERT_EQ(idx.size(), 3 * taken.numTriangles());
+    ASSERT_EQ(coords.size() % 3, 0u);
+    for (uint64_t i : idx)
+        ASSERT_LT(i, coords.size() / 3);
+    CGeoMeshTinSolid3d fromLists;
+    ASSERT_TRUE(fromLists.set(coords, idx, false, CString()));
+    EXPECT_TRUE(fromLists.selfChecking());
+    expectClosedSolid(fromLists, 1.0, 0.1);
+    EXPECT_NEAR(fromLists.area(), taken.area(), 1e-9);
+
+    // A remeshed box with every face turned inwards fails the check, and an
+    // invalid mesh is not remeshed: both give empty lists.
+    const CGeoMeshTinSolid3d inward = inwardCube();
+    ASSERT_TRUE(inward.isValid());
+    EXPECT_FALSE(inward.isotropicRemeshing(0.25, {}, {}, {}, 3, 1, 0, false, coords, idx));
+    EXPECT_TRUE(coords.empty());
+    EXPECT_TRUE(idx.empty());
+    EXPECT_FALSE(
+        CGeoMeshTinSolid3d().isotropicRemeshing(0.25, {}, {}, {}, 3, 1, 0, false, coords, idx));
+    EXPECT_TRUE(idx.empty());
 }
 
 TEST(MeshRepairs, SelfIntersectingPartsAndTheOthers)

@@ -92,6 +92,10 @@ Ncad::ErrorStatus vyedDbGet(DbObjectIdArray& ids)
     VyDbBlockTableRecordIterator* it = modelEntityIterator();
     if (!it)
         return Ncad::eOk;
+    // Room for every id at once: growing a large array copies every id
+    // taken so far each time.
+    if (ids.physicalLength() < it->length())
+        ids.setPhysicalLength(it->length());
     for (it->start(true, true); !it->done(); it->step(true, true)) {
         DbObjectId id;
         if (it->getEntityId(id) == Ncad::eOk)
