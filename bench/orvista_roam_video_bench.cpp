@@ -1,10 +1,12 @@
 // A roam exported as an H.264 video end to end, as the roam video dialog
 // does it after its questions: the view flies the roam's camera path into
-// 240 JPEG pictures of 1280 x 720 (29 a second of path time), the encoder
-// program turns them into the video at 29.97 frames a second, the video is
+// 240 JPEG pictures of 1280 x 720 (29 a second of path time), each handed
+// to the encoder program through its input as soon as it is written, the
+// encoder turns them into the video at 29.97 frames a second, the video is
 // moved to its place and the pictures go. Against it, the ffmpeg program
-// alone encoding the same 240 pictures with the same arguments, started and
-// waited for the same way. The two sides take turns in each repetition;
+// alone encoding the same 240 pictures with the same codec arguments (read
+// from the files instead of its input), started and waited for the same
+// way. The two sides take turns in each repetition;
 // both videos are probed with ffprobe and must hold the same codec, size and
 // frame count, or the run stops. The goal: the export at most 1.3 times the
 // encoder alone; the pictures' recording alone is reported beside them.
