@@ -109,22 +109,20 @@ QStringList RoamVideoDialog::encoderArguments(double rate, const QString& patter
                                               const QString& output)
 {
     const QString r = QString::asprintf("%.2f", rate);
-    return {QStringLiteral("-y"),
-            QStringLiteral("-f"),
-            pattern == QLatin1String("-") ? QStringLiteral("image2pipe") : QStringLiteral("image2"),
-            QStringLiteral("-r"),
-            r,
-            QStringLiteral("-i"),
-            pattern,
-            QStringLiteral("-s"),
-            QStringLiteral("%1*%2").arg(size.width()).arg(size.height()),
-            QStringLiteral("-vcodec"),
-            QStringLiteral("h264"),
-            QStringLiteral("-r"),
-            r,
-            QStringLiteral("-qscale"),
-            QStringLiteral("1"),
-            output};
+    QStringList arguments{QStringLiteral("-y"), QStringLiteral("-f")};
+    if (pattern == QLatin1String("-"))
+        // Pictures on the input: the encoder starts on the first one instead
+        // of reading seconds of them ahead to learn what they are.
+        arguments << QStringLiteral("image2pipe") << QStringLiteral("-probesize")
+                  << QStringLiteral("32") << QStringLiteral("-analyzeduration")
+                  << QStringLiteral("0");
+    else
+        arguments << QStringLiteral("image2");
+    return arguments << QStringLiteral("-r") << r << QStringLiteral("-i") << pattern
+                     << QStringLiteral("-s")
+                     << QStringLiteral("%1*%2").arg(size.width()).arg(size.height())
+                     << QStringLiteral("-vcodec") << QStringLiteral("h264") << QStringLiteral("-r")
+                     << r << QStringLiteral("-qscale") << QStringLiteral("1") << output;
 }
 
 bool RoamVideoDialog::writeVideo(const QString& roamFile, double rate, QSize size,
