@@ -6,11 +6,11 @@
 // moved to its place and the pictures go. Against it, the ffmpeg program
 // alone encoding the same 240 pictures with the same codec arguments (read
 // from the files instead of its input), started and waited for the same
-// way. The two sides take turns in each repetition;
-// both videos are probed with ffprobe and must hold the same codec, size and
-// frame count, and decode to the same frames, or the run stops. The goal: the export at most 1.3
-// times the encoder alone; the pictures' recording alone is reported beside them. Needs an X
-// display (Xvfb) and ffmpeg with ffprobe.
+// way. The two sides take turns in each repetition; both videos are probed
+// with ffprobe and must hold the same codec, size and frame count, and
+// decode to the same frames, or the run stops. The goal: the export at most
+// 1.3 times the encoder alone; the pictures' recording alone is reported
+// beside them. Needs an X display (Xvfb) and ffmpeg with ffprobe.
 #include <benchmark/benchmark.h>
 
 #include "bench_pairs.h"
