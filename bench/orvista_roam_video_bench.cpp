@@ -1,14 +1,16 @@
 // A roam exported as an H.264 video end to end, as the roam video dialog
 // does it after its questions: the view flies the roam's camera path into
-// 240 JPEG pictures of 1280 x 720 (29 a second of path time), the encoder
-// program turns them into the video at 29.97 frames a second, the video is
+// 240 JPEG pictures of 1280 x 720 (29 a second of path time), each handed
+// to the encoder program through its input as soon as it is written, the
+// encoder turns them into the video at 29.97 frames a second, the video is
 // moved to its place and the pictures go. Against it, the ffmpeg program
-// alone encoding the same 240 pictures with the same arguments, started and
-// waited for the same way. The two sides take turns in each repetition;
-// both videos are probed with ffprobe and must hold the same codec, size and
-// frame count, or the run stops. The goal: the export at most 1.3 times the
-// encoder alone; the pictures' recording alone is reported beside them.
-// Needs an X display (Xvfb) and ffmpeg with ffprobe.
+// alone encoding the same 240 pictures with the same codec arguments (read
+// from the files instead of its input), started and waited for the same
+// way. The two sides take turns in each repetition; both videos are probed
+// with ffprobe and must hold the same codec, size and frame count, and
+// decode to the same frames, or the run stops. The goal: the export at most
+// 1.3 times the encoder alone; the pictures' recording alone is reported
+// beside them. Needs an X display (Xvfb) and ffmpeg with ffprobe.
 #include <benchmark/benchmark.h>
 
 #include "bench_pairs.h"
@@ -86,6 +88,18 @@ QString probe(const QString& video)
     return QString::fromLatin1(p.readAllStandardOutput()).trimmed();
 }
 
+// A digest of every decoded frame of a video, one line a frame.
+QByteArray frameDigests(const QString& video)
+{
+    QProcess p;
+    p.start(QStringLiteral("ffmpeg"),
+            {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), video,
+             QStringLiteral("-f"), QStringLiteral("framemd5"), QStringLiteral("-")});
+    if (!p.waitForFinished(600000))
+        return QByteArray();
+    return p.readAllStandardOutput();
+}
+
 // The peer: the encoder program on the pictures, with the dialog's
 // arguments, started and waited for as the export does.
 bool encodeAlone(const QString& folder, const QString& output)
@@ -155,6 +169,11 @@ void BM_RoamVideoExportVsEncoderAlone(benchmark::State& state)
     if (oursProbe != expected || peerProbe != expected)
         vybench::failLoudly("probed " + oursProbe.toStdString() + " and " +
                             peerProbe.toStdString() + ", expected " + expected.toStdString());
+    // The same pictures went through the same encoding: every decoded frame
+    // of the two videos is the same.
+    const QByteArray oursFrames = frameDigests(ours);
+    if (oursFrames.isEmpty() || oursFrames != frameDigests(peer))
+        vybench::failLoudly("the two videos' frames differ");
     pairs.report(state, "export", "ffmpeg_alone", "export_ratio");
     state.counters["frames"] = frameCount();
     state.counters["pictures_alone_ms"] = 1e3 * recordedSeconds;

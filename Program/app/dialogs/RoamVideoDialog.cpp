@@ -20,6 +20,28 @@
 #include "GraphicsModule.h"
 #include <vyplat/Folders.h>
 
+namespace {
+
+// Hands one picture file to the encoder's input. The pipe may fall behind
+// by a few pictures; beyond that the recording waits for the encoder.
+bool feedPicture(QProcess& encoder, const std::string& file)
+{
+    constexpr qint64 kBacklog = 16 << 20;
+    QFile picture(QString::fromStdString(file));
+    if (!picture.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = picture.readAll();
+    if (encoder.write(bytes) != bytes.size())
+        return false;
+    encoder.waitForBytesWritten(0);
+    while (encoder.bytesToWrite() > kBacklog)
+        if (!encoder.waitForBytesWritten(-1))
+            return false;
+    return encoder.state() == QProcess::Running;
+}
+
+} // namespace
+
 RoamVideoDialog::RoamVideoDialog(const QString& roamName, const QString& roamFile,
                                  const QString& tempFolder, QWidget* parent)
     : QDialog(parent),
@@ -87,22 +109,20 @@ QStringList RoamVideoDialog::encoderArguments(double rate, const QString& patter
                                               const QString& output)
 {
     const QString r = QString::asprintf("%.2f", rate);
-    return {QStringLiteral("-y"),
-            QStringLiteral("-f"),
-            QStringLiteral("image2"),
-            QStringLiteral("-r"),
-            r,
-            QStringLiteral("-i"),
-            pattern,
-            QStringLiteral("-s"),
-            QStringLiteral("%1*%2").arg(size.width()).arg(size.height()),
-            QStringLiteral("-vcodec"),
-            QStringLiteral("h264"),
-            QStringLiteral("-r"),
-            r,
-            QStringLiteral("-qscale"),
-            QStringLiteral("1"),
-            output};
+    QStringList arguments{QStringLiteral("-y"), QStringLiteral("-f")};
+    if (pattern == QLatin1String("-"))
+        // Pictures on the input: the encoder starts on the first one instead
+        // of reading seconds of them ahead to learn what they are.
+        arguments << QStringLiteral("image2pipe") << QStringLiteral("-probesize")
+                  << QStringLiteral("32") << QStringLiteral("-analyzeduration")
+                  << QStringLiteral("0");
+    else
+        arguments << QStringLiteral("image2");
+    return arguments << QStringLiteral("-r") << r << QStringLiteral("-i") << pattern
+                     << QStringLiteral("-s")
+                     << QStringLiteral("%1*%2").arg(size.width()).arg(size.height())
+                     << QStringLiteral("-vcodec") << QStringLiteral("h264") << QStringLiteral("-r")
+                     << r << QStringLiteral("-qscale") << QStringLiteral("1") << output;
 }
 
 bool RoamVideoDialog::writeVideo(const QString& roamFile, double rate, QSize size,
@@ -114,21 +134,26 @@ bool RoamVideoDialog::writeVideo(const QString& roamFile, double rate, QSize siz
                            QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral("/");
     vyplat::makeFolderPath(folder.toStdWString());
     frames = 0;
-    if (lumevar::ViewControl* control = graphicsControl())
-        frames = control->recordFrames(roamFile.toStdWString(), static_cast<int>(rate),
-                                       size.width(), size.height(), folder.toStdWString());
 
-    // The encoder runs to its end (the window waits for it) and writes into
-    // the picture folder; the video replaces the chosen file only when it
-    // came into being, so a failed export leaves an older file alone.
+    // The encoder starts first and reads each picture from its input as soon
+    // as the view has written it, so encoding runs beside the recording; it
+    // then runs to its end (the window waits for it) and writes into the
+    // picture folder. The video replaces the chosen file only when it came
+    // into being, so a failed export leaves an older file alone.
     const QString encoded = folder + QStringLiteral("roam.mp4");
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.setStandardOutputFile(QProcess::nullDevice());
-    process.start(encoder,
-                  encoderArguments(rate, folder + QStringLiteral("frame%d.jpeg"), size, encoded));
-    if (process.waitForStarted())
+    process.start(encoder, encoderArguments(rate, QStringLiteral("-"), size, encoded));
+    if (process.waitForStarted()) {
+        if (lumevar::ViewControl* control = graphicsControl())
+            frames = control->recordFrames(
+                roamFile.toStdWString(), static_cast<int>(rate), size.width(), size.height(),
+                folder.toStdWString(),
+                [&process](const std::string& file) { return feedPicture(process, file); });
+        process.closeWriteChannel();
         process.waitForFinished(-1);
+    }
     bool made = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0 &&
                 QFileInfo(encoded).size() > 0;
     if (made) {

@@ -24,12 +24,14 @@ public:
     static QSize pictureSize(int format);
     // Frames per second of an entry of the frame-rate list: 24, 25, 29.97.
     static double frameRate(int entry);
-    // The encoder's arguments for a picture pattern ("...frame%d.jpeg").
+    // The encoder's arguments for a picture pattern ("...frame%d.jpeg"), or
+    // for pictures arriving one after another on its input ("-").
     static QStringList encoderArguments(double rate, const QString& pattern, QSize size,
                                         const QString& output);
     // The export without its questions and messages: the roam flown at the
     // rate into pictures of that size in a fresh folder below tempFolder,
-    // the encoder run on them to its end, and the video put at output (an
+    // each handed to the encoder as it is written, the encoder run to its
+    // end, and the video put at output (an
     // older file there is replaced only when the new one came into being);
     // the pictures go in every case. True when the video was made; frames
     // is the number of pictures recorded.

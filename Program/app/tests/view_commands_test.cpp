@@ -527,6 +527,13 @@ TEST(RoamVideo, PictureSizesRatesAndTheEncoderCommand)
                   .join(QLatin1Char(' ')),
               QStringLiteral("-y -f image2 -r 29.97 -i /f/frame%d.jpeg -s 3840*2160 -vcodec h264 "
                              "-r 29.97 -qscale 1 /o/a b.mp4"));
+    // Pictures streamed on the encoder's input: the same encoding, read
+    // from the first picture on.
+    EXPECT_EQ(RoamVideoDialog::encoderArguments(25.0, QStringLiteral("-"), QSize(1024, 720),
+                                                QStringLiteral("/o/v.mp4"))
+                  .join(QLatin1Char(' ')),
+              QStringLiteral("-y -f image2pipe -probesize 32 -analyzeduration 0 -r 25.00 -i - "
+                             "-s 1024*720 -vcodec h264 -r 25.00 -qscale 1 /o/v.mp4"));
 }
 
 namespace {

@@ -100,9 +100,12 @@ public:
     // without a horizontal length are skipped. Empty when no leg is left.
     virtual std::string cameraPathAlong(const std::vector<Point3>& points) = 0;
     // Renders a path file to numbered JPEG frames in a folder; the number
-    // of frames written.
+    // of frames written. `written`, when given, hears of each frame's file
+    // (UTF-8) as soon as it is complete, in order; answering false ends the
+    // recording.
     virtual int recordFrames(const std::wstring& pathFile, int framesPerSecond, int width,
-                             int height, const std::wstring& folder) = 0;
+                             int height, const std::wstring& folder,
+                             const std::function<bool(const std::string& file)>& written = {}) = 0;
 
     // Recalculates the smooth normals of an entity's drawn geometry.
     virtual void recalcNormals(QnGsNode* node) = 0;

@@ -265,8 +265,12 @@ public:
     // Renders the path file at `framesPerSecond` into prefix + "frame%d.jpeg"
     // images of width x height, one per sample but the last, counted from 0;
     // answers the number written (0 for a path without a time span).
+    // `written`, when given, hears of each picture on this thread as soon as
+    // its file is complete, in order; answering false ends the recording.
+    // Pictures are encoded and written while the next one renders.
     int recordFrames(const std::string& pathFile, int framesPerSecond, int width, int height,
-                     const std::string& prefix);
+                     const std::string& prefix,
+                     const std::function<bool(const std::string& file)>& written = {});
 
     // --- poster printing and the off-screen capture ----------------------
     // The render-to-texture camera under the root that prints posters, its
@@ -390,6 +394,9 @@ private:
     osg::ref_ptr<osg::Camera> captureCamera_;
     osg::ref_ptr<osg::Image> captureImage_;
     osg::ref_ptr<osg::Camera::DrawCallback> captureWriter_;
+    // While an image renders off the window, the main camera culls only the
+    // capture camera below the root: the window's own picture is not drawn.
+    bool imageOnlyFrame_ = false;
     bool orthographic_ = false;
     osg::Matrixd perspective_;
     osg::ref_ptr<CameraPathHandler> cameraPathRecorder_;

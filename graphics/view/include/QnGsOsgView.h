@@ -5,6 +5,7 @@
 // frame requests to the host window, and a frame asked for on another thread
 // (the document's worker) becomes a request too.
 #include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -217,9 +218,11 @@ public:
     void stopCameraPath();
     bool cameraPathPlaying() const;
     // Renders the path file at `framesPerSecond` into prefix + "frame%d.jpeg"
-    // images of width x height; answers the number written.
+    // images of width x height; answers the number written. `written` hears
+    // of each complete file (UTF-8) in order; false ends the recording.
     int recordFrames(const std::wstring& pathFile, int framesPerSecond, int width, int height,
-                     const std::wstring& prefix);
+                     const std::wstring& prefix,
+                     const std::function<bool(const std::string& file)>& written = {});
 
 private:
     void drawFrameNow();

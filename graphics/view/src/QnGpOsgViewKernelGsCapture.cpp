@@ -2,6 +2,7 @@
 // capture, frame recording of a camera path), its orthographic projection
 // and its camera-path player.
 #include <cstring>
+#include <future>
 
 #include <osgGA/AnimationPathManipulator>
 
@@ -41,6 +42,44 @@ osg::Node* clippedScene(QnGpOsgModelObject* scene)
         if (root->getChild(i)->getName() == "clipped_subgraph")
             return root->getChild(i);
     return scene->sceneRoot();
+}
+
+// While the kernel renders an image off the window, the main camera culls
+// below the root only the lights, the clip planes (which the capture camera
+// takes over from it) and the capture camera itself; the window's scene,
+// background and overlays wait for the next frame of the window.
+class ImageOnlyCull : public osg::NodeCallback {
+public:
+    ImageOnlyCull(const bool& on, std::initializer_list<osg::Node*> culled) : on_(on)
+    {
+        for (osg::Node* node : culled)
+            culled_.emplace_back(node);
+    }
+
+    void operator()(osg::Node* node, osg::NodeVisitor* nv) override
+    {
+        if (!on_) {
+            traverse(node, nv);
+            return;
+        }
+        for (const osg::observer_ptr<osg::Node>& weak : culled_) {
+            osg::ref_ptr<osg::Node> culled;
+            if (weak.lock(culled))
+                culled->accept(*nv);
+        }
+    }
+
+private:
+    const bool& on_;
+    std::vector<osg::observer_ptr<osg::Node>> culled_;
+};
+
+// Encodes and writes one picture on a thread of its own.
+std::future<bool> writeLater(osg::ref_ptr<osg::Image> image, std::string file)
+{
+    return std::async(std::launch::async, [image, file = std::move(file)] {
+        return lumevar::writeImageReplacing(*image, file);
+    });
 }
 
 } // namespace
@@ -136,6 +175,9 @@ void QnGpOsgViewKernelGs::ensureCaptureCamera()
     captureWriter_ = writer;
     captureCamera_->setFinalDrawCallback(captureWriter_.get());
     sceneObject_->root()->addChild(captureCamera_.get());
+    sceneObject_->root()->addCullCallback(
+        new ImageOnlyCull(imageOnlyFrame_, {sceneObject_->lightGroup(), sceneObject_->reserved10(),
+                                            captureCamera_.get()}));
 }
 
 osg::Matrixd QnGpOsgViewKernelGs::aspectFit(double aspect) const
@@ -200,7 +242,9 @@ bool QnGpOsgViewKernelGs::renderToImage(osg::Image& image, int width, int height
     const bool wasOn = captureCamera_->getNodeMask() != 0;
     writer->file.clear();
     fitCaptureCamera(width, height, view);
+    imageOnlyFrame_ = true;
     const bool drawn = drawFrameNow();
+    imageOnlyFrame_ = false;
     if (drawn) {
         image.allocateImage(width, height, 1, GL_RGB, GL_UNSIGNED_BYTE);
         std::memcpy(image.data(), captureImage_->data(), captureImage_->getTotalSizeInBytes());
@@ -360,7 +404,8 @@ bool QnGpOsgViewKernelGs::cameraPathPlaying() const
 }
 
 int QnGpOsgViewKernelGs::recordFrames(const std::string& pathFile, int framesPerSecond, int width,
-                                      int height, const std::string& prefix)
+                                      int height, const std::string& prefix,
+                                      const std::function<bool(const std::string&)>& written)
 {
     osg::ref_ptr<osg::AnimationPath> path = readCameraPath(pathFile);
     if (!path || framesPerSecond <= 0)
@@ -378,15 +423,33 @@ int QnGpOsgViewKernelGs::recordFrames(const std::string& pathFile, int framesPer
         cp.getMatrix(camera);
         views.push_back(osg::Matrixd::inverse(camera));
     }
-    int written = 0;
-    osg::ref_ptr<osg::Image> image = new osg::Image;
-    for (std::size_t k = 0; k + 1 < views.size(); ++k) {
-        if (!renderToImage(*image, width, height, &views[k]))
+    // Two pictures take turns: one renders while the other is written.
+    osg::ref_ptr<osg::Image> images[2] = {new osg::Image, new osg::Image};
+    std::future<bool> writing;
+    std::string writingFile;
+    int count = 0;
+    bool going = true;
+    // Waits for the picture being written; true when it was written and the
+    // listener wants more.
+    const auto settle = [&] {
+        if (!writing.valid())
+            return true;
+        if (!writing.get())
+            return false;
+        ++count;
+        return !written || written(writingFile);
+    };
+    for (std::size_t k = 0; going && k + 1 < views.size(); ++k) {
+        osg::Image& image = *images[k % 2];
+        if (!renderToImage(image, width, height, &views[k]))
             break;
-        if (!lumevar::writeImageReplacing(*image,
-                                          prefix + "frame" + std::to_string(written) + ".jpeg"))
-            break;
-        ++written;
+        going = settle();
+        if (going) {
+            writingFile = prefix + "frame" + std::to_string(count) + ".jpeg";
+            writing = writeLater(&image, writingFile);
+        }
     }
-    return written;
+    if (going)
+        settle();
+    return count;
 }

@@ -257,10 +257,11 @@ void QnGsOsgView::stopCameraPath()
 bool QnGsOsgView::cameraPathPlaying() const { return kernel_ && kernel_->cameraPathPlaying(); }
 
 int QnGsOsgView::recordFrames(const std::wstring& pathFile, int framesPerSecond, int width,
-                              int height, const std::wstring& prefix)
+                              int height, const std::wstring& prefix,
+                              const std::function<bool(const std::string&)>& written)
 {
     if (!kernel_ || std::this_thread::get_id() != guiThread_)
         return 0;
     return kernel_->recordFrames(vyplat::toFsPath(pathFile), framesPerSecond, width, height,
-                                 vyplat::toFsPath(prefix));
+                                 vyplat::toFsPath(prefix), written);
 }

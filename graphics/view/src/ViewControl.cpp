@@ -356,10 +356,12 @@ public:
     }
 
     int recordFrames(const std::wstring& pathFile, int framesPerSecond, int width, int height,
-                     const std::wstring& folder) override
+                     const std::wstring& folder,
+                     const std::function<bool(const std::string&)>& written) override
     {
         QnGsOsgView* view = currentView();
-        return view ? view->recordFrames(pathFile, framesPerSecond, width, height, folder) : 0;
+        return view ? view->recordFrames(pathFile, framesPerSecond, width, height, folder, written)
+                    : 0;
     }
 
     void recalcNormals(QnGsNode* node) override

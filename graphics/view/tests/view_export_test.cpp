@@ -503,6 +503,24 @@ TEST(ViewCameraPath, FramesOfAPathRenderEachSampleButTheLast)
         ASSERT_TRUE(viewtest::redCentroid(frame, cx, cy)) << k;
         EXPECT_NEAR(cx, expected.x(), 3.0) << k;
     }
+    // A listener hears of each picture in order, once its file is whole
+    // (it decodes at that moment); answering false after the second ends
+    // the recording there.
+    std::vector<std::string> heard;
+    std::vector<QSize> sizes;
+    const auto listen = [&](const std::string& file) {
+        heard.push_back(file);
+        sizes.push_back(loadImage(file).size());
+        return heard.size() < 2;
+    };
+    EXPECT_EQ(v.kernel->recordFrames(dir / "pan.path", 5, 160, 120, prefix + "heard_", listen), 2);
+    EXPECT_EQ(heard, (std::vector<std::string>{prefix + "heard_frame0.jpeg",
+                                               prefix + "heard_frame1.jpeg"}));
+    EXPECT_EQ(sizes, (std::vector<QSize>{QSize(160, 120), QSize(160, 120)}));
+    EXPECT_FALSE(fs::exists(prefix + "heard_frame2.jpeg"));
+    // The window's own picture is drawn again after the recording.
+    double wx, wy;
+    EXPECT_TRUE(viewtest::redCentroid(v.grab(), wx, wy));
     // A path without a time span renders nothing.
     osg::ref_ptr<osg::AnimationPath> still = new osg::AnimationPath;
     still->insert(0.0, poseAt(osg::Vec3d(0, -40, 0)));
