@@ -11,6 +11,7 @@
 #include "NodeAppearance.h"
 #include "QnGpOsgViewKernelGs.h"
 #include "QnGsOsgNode.h"
+#include "VySelectionSets.h"
 
 namespace lumevar {
 
@@ -172,24 +173,60 @@ bool pickFirstPoint(const osgGA::GUIEventAdapter& ea, QnGpOsgViewKernelGs* kerne
     return true;
 }
 
-bool pickSelectAt(QnGpOsgViewKernelGs* kernel, double x, double y, PickAction action)
+namespace {
+
+// The action on the nearest hit entity that takes it: Refused when none does.
+PickResult applyToNearest(osgUtil::ChangeLineLineSegmentIntersector& line, PickAction action)
 {
-    osg::ref_ptr<osgUtil::ChangeLineLineSegmentIntersector> line = pickLineAt(kernel, x, y);
-    if (!line || !line->containsIntersections())
-        return false;
-    for (const auto& hit : line->getIntersections()) {
+    for (const auto& hit : line.getIntersections()) {
         osg::Node* node = nullptr;
         osg::Group* outline = nullptr;
         if (!findEntityNode(hit.nodePath, node, outline))
             continue;
         const PickResult result = applyPick(node, action);
-        if (result == PickResult::Refused)
-            continue;
-        if (result == PickResult::Changed)
-            runCommand(L"SelectedCmds");
-        break;
+        if (result != PickResult::Refused)
+            return result;
     }
+    return PickResult::Refused;
+}
+
+bool selectionEmpty()
+{
+    DbObjectIdArray ids;
+    acedGetCurrentSelectionSet(ids);
+    return ids.isEmpty();
+}
+
+} // namespace
+
+bool pickSelectAt(QnGpOsgViewKernelGs* kernel, double x, double y, PickAction action)
+{
+    osg::ref_ptr<osgUtil::ChangeLineLineSegmentIntersector> line = pickLineAt(kernel, x, y);
+    if (!line || !line->containsIntersections())
+        return false;
+    if (applyToNearest(*line, action) == PickResult::Changed)
+        runCommand(L"SelectedCmds");
     return true;
+}
+
+bool pickReplaceAt(QnGpOsgViewKernelGs* kernel, double x, double y, bool clearOnMiss)
+{
+    osg::ref_ptr<osgUtil::ChangeLineLineSegmentIntersector> line = pickLineAt(kernel, x, y);
+    if (!line)
+        return false;
+    const bool hit = line->containsIntersections();
+    if (!hit && !clearOnMiss)
+        return false;
+    const bool hadSelection = !selectionEmpty();
+    if (hadSelection && viewServices().deselectAll)
+        viewServices().deselectAll();
+    // One "SelectedCmds" for the whole change: the one of the new entity's
+    // selection, else one for the cleared selection (the entity under the
+    // cursor may be on a locked layer).
+    const PickResult result = hit ? applyToNearest(*line, PickAction::Add) : PickResult::Refused;
+    if (result == PickResult::Changed || hadSelection)
+        runCommand(L"SelectedCmds");
+    return hit;
 }
 
 bool pickSelect(QnGpOsgViewKernelGs* kernel, const osgGA::GUIEventAdapter& ea, bool deselect)
