@@ -7,6 +7,7 @@
 
 #include "CustomManipulator.h"
 #include "PickInternal.h"
+#include "QnGpOsgModelObject.h"
 #include "LumevarViewServices.h"
 #include "NodeAppearance.h"
 #include "QnGpOsgViewKernelGs.h"
@@ -58,6 +59,18 @@ PickResult applyPick(osg::Node* node, PickAction action)
     return entitySelected(node) != was ? PickResult::Changed : PickResult::Unchanged;
 }
 
+// Where a mouse-ray pick starts: the model's switch, when the view has its
+// scene roots (the groups above it hold no transform), so that the pick
+// passes over the overlays, draggers, icons and drawings the view keeps
+// beside the model; else the view's scene data.
+osg::Group* pickRoot(QnGpOsgViewKernelGs* kernel)
+{
+    if (CQnGpOsgModelObjectBase* roots = kernel->sceneObject())
+        if (osg::Group* model = roots->sceneRoot())
+            return model;
+    return kernel->getSceneData() ? kernel->getSceneData()->asGroup() : nullptr;
+}
+
 } // namespace
 
 osg::Vec2d pickPointOf(const osgGA::GUIEventAdapter& ea)
@@ -95,7 +108,7 @@ osg::ref_ptr<osgUtil::ChangeLineLineSegmentIntersector> pickLineAt(QnGpOsgViewKe
     if (!kernel)
         return nullptr;
     osg::Camera* camera = kernel->getCamera();
-    osg::Group* scene = kernel->getSceneData() ? kernel->getSceneData()->asGroup() : nullptr;
+    osg::Group* scene = pickRoot(kernel);
     if (!camera || !camera->getViewport() || !scene)
         return nullptr;
     const osg::Vec3d nearPoint = windowToWorld(camera, osg::Vec3d(x, y, 0.0));

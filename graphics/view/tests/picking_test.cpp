@@ -398,6 +398,15 @@ TEST(LinePick, NearestFirstThroughTheLocalOriginAndKdTrees)
         line = lumevar::pickLineAt(scene.kernel.get(), 5, 5);
         ASSERT_TRUE(line.valid());
         EXPECT_FALSE(line->containsIntersections());
+        // What the view hangs beside the model (draggers, the measure's
+        // drawing) is passed over, also in front of the model.
+        osg::ref_ptr<osg::MatrixTransform> beside = new osg::MatrixTransform;
+        beside->setMatrix(osg::Matrixd::translate(at));
+        beside->addChild(geodeOf(square(-4, -6, 10, 20).get(), "beside"));
+        scene.kernel->sceneObject()->root()->addChild(beside.get());
+        line = lumevar::pickLineAt(scene.kernel.get(), 100, 50);
+        ASSERT_EQ(line->getIntersections().size(), 1u);
+        EXPECT_EQ(line->getFirstIntersection().nodePath.back()->getName(), "lower");
     }
 }
 
