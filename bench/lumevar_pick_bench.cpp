@@ -11,7 +11,8 @@
 //   move event through its handler) on the 10^6-triangle scene against a
 //   bare osgUtil::LineSegmentIntersector with the library's visitor and the
 //   same kd-trees; counters: median and 95th percentile per move (ms) and
-//   `ratio` = measure / bare of the medians.
+//   `ratio` = measure / bare of the medians; `pick_ratio` = the view's
+//   mouse-ray pick alone (the hover's pick without the handler) / bare.
 // LUMEVAR_PICK_BENCH_SMALL=1 shrinks the scenes (the smoke run).
 #include <algorithm>
 #include <chrono>
@@ -263,23 +264,42 @@ void BM_MeasureHover(benchmark::State& state)
         scene->accept(visitor);
         return line->getIntersections().size();
     };
+    // The view's mouse-ray pick alone, as the hover runs it.
+    const auto viewPick = [&](std::size_t i) {
+        return lumevar::pickLineAtEvent(kernel.get(), *moves[i])->getIntersections().size();
+    };
     // Warm-up: the kd-trees are built on the first picks.
     for (std::size_t i = 0; i < at.size(); ++i) {
         hover(i);
         bare(at[i]);
     }
-    std::vector<double> ours, library;
+    std::vector<double> ours, library, picks;
     for (auto _ : state) {
         for (std::size_t i = 0; i < at.size(); ++i) {
-            auto start = std::chrono::steady_clock::now();
-            benchmark::DoNotOptimize(hover(i));
-            ours.push_back(msSince(start));
-            start = std::chrono::steady_clock::now();
-            benchmark::DoNotOptimize(bare(at[i]));
-            library.push_back(msSince(start));
+            // The first side on a ray meets its geometry out of the caches
+            // and the others in them: the sides take turns at going first.
+            for (std::size_t turn = 0; turn < 3; ++turn) {
+                const auto start = std::chrono::steady_clock::now();
+                switch ((i + turn) % 3) {
+                case 0:
+                    benchmark::DoNotOptimize(hover(i));
+                    ours.push_back(msSince(start));
+                    break;
+                case 1:
+                    benchmark::DoNotOptimize(bare(at[i]));
+                    library.push_back(msSince(start));
+                    break;
+                default:
+                    benchmark::DoNotOptimize(viewPick(i));
+                    picks.push_back(msSince(start));
+                    break;
+                }
+            }
         }
     }
     const double plainMedian = percentile(library, 0.5);
+    state.counters["pick_median_ms"] = percentile(picks, 0.5);
+    state.counters["pick_ratio"] = plainMedian > 0 ? percentile(picks, 0.5) / plainMedian : 0;
     state.counters["hover_median_ms"] = percentile(ours, 0.5);
     state.counters["hover_p95_ms"] = percentile(ours, 0.95);
     state.counters["bare_median_ms"] = plainMedian;
@@ -292,4 +312,4 @@ void BM_MeasureHover(benchmark::State& state)
 
 BENCHMARK(BM_LinePick)->Unit(benchmark::kMillisecond)->Iterations(small() ? 1 : 5);
 BENCHMARK(BM_BoxSelect)->Unit(benchmark::kMillisecond)->Iterations(small() ? 1 : 10);
-BENCHMARK(BM_MeasureHover)->Unit(benchmark::kMillisecond)->Iterations(small() ? 1 : 5);
+BENCHMARK(BM_MeasureHover)->Unit(benchmark::kMillisecond)->Iterations(small() ? 1 : 200);

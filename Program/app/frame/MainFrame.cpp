@@ -101,7 +101,6 @@ MainFrame::MainFrame(OrvistaApp* app) : m_app(app), m_modelEditing(new ModelEdit
     // the model position dialog through the editor's event reactor.
     connect(m_view, &ModelView::cursorOffModel, this,
             [this] { setCoordinates(false, 0.0, 0.0, 0.0); });
-    connect(m_view, &ModelView::entityPicked, this, &MainFrame::selectPicked);
 }
 
 MainFrame::~MainFrame()
@@ -664,26 +663,6 @@ void MainFrame::zoomToSelection()
     extents.add(corners[0]);
     extents.add(corners[1]);
     m_view->zoomExtents(extents);
-}
-
-void MainFrame::selectPicked(const DbObjectId& id, bool toggle)
-{
-    if (m_app->document() && m_app->document()->busy())
-        return;
-    std::vector<DbObjectId> ids;
-    if (toggle) {
-        ids = m_highlighted;
-        auto at = std::find(ids.begin(), ids.end(), id);
-        if (at != ids.end())
-            ids.erase(at);
-        else if (!id.isNull())
-            ids.push_back(id);
-    } else if (!id.isNull()) {
-        ids.push_back(id);
-    }
-    if (ids == m_highlighted)
-        return;
-    setSelection(ids);
 }
 
 void MainFrame::setSelection(const std::vector<DbObjectId>& ids)

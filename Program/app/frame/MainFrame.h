@@ -131,11 +131,6 @@ public:
     // The entities highlighted in the view (the selection), in the order
     // they were chosen.
     const std::vector<DbObjectId>& selection() const { return m_highlighted; }
-    // Selects what a click in the view hit: the entity alone, or with
-    // toggle added to or taken out of the selection; a null id clears it
-    // (without toggle). Its tree items are selected and the properties pane
-    // shows it.
-    void selectPicked(const DbObjectId& id, bool toggle);
     // Makes these entities the selection (highlighted in the view) and runs
     // "SelectedCmds", after which the panes follow.
     void setSelection(const std::vector<DbObjectId>& ids);

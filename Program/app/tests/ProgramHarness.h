@@ -198,7 +198,8 @@ inline std::string geologyFile()
 }
 #endif
 
-// A left click without a drag at a window point of the widget.
+// A left click without a drag at a window point of the widget. A view takes
+// its clicks in its next frame, which is drawn before this returns.
 inline void click(QWidget* widget, const QPointF& at,
                   Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
@@ -208,6 +209,8 @@ inline void click(QWidget* widget, const QPointF& at,
                           modifiers);
         QCoreApplication::sendEvent(widget, &event);
     }
+    if (auto* view = qobject_cast<QOpenGLWidget*>(widget))
+        view->grabFramebuffer();
 }
 
 // The framework's selection set.

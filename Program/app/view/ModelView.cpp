@@ -110,6 +110,8 @@ void ModelView::setMode(Mode mode)
         m_status.operationMode = lumevar::kOperationBoxSelect;
         break;
     case Mode::Pick:
+        m_status.operationMode = lumevar::kOperationPickReplace;
+        break;
     case Mode::Walk:
         m_status.operationMode = lumevar::kOperationNone;
         break;
@@ -304,8 +306,10 @@ void ModelView::mouseReleaseEvent(QMouseEvent* e)
     // The window zoom's clicks are the view's alone.
     if (m_mode == Mode::FrameScale)
         return;
-    // A left click that did not drag picks the point under it; while
-    // measuring or dragging entities it leaves the selection alone.
+    // A left click that did not drag tells the point under it. The view's
+    // pick handler selects by clicks; the entities under the click are the
+    // framework's list of them (while measuring or dragging entities the
+    // list stays).
     if (e->button() == Qt::LeftButton && (e->position() - m_pressPos).manhattanLength() < 4) {
         double x = 0, y = 0, z = 0;
         if (pickWorld(e->position(), x, y, z)) {
@@ -315,11 +319,8 @@ void ModelView::mouseReleaseEvent(QMouseEvent* e)
         }
         if (m_mode == Mode::Measure || m_mode == Mode::DragEntities)
             return;
-        const std::vector<DbObjectId> ids = pickEntities(e->position());
         if (std::vector<DbObjectId>* under = GetCurrentSortIntersectEnt())
-            *under = ids;
-        emit entityPicked(ids.empty() ? DbObjectId() : ids.front(),
-                          e->modifiers().testFlag(Qt::ControlModifier));
+            *under = pickEntities(e->position());
     }
 }
 

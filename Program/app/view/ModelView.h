@@ -124,9 +124,6 @@ signals:
     // A click without a drag on the model (also told to the editor's
     // reactors).
     void pointPicked(double x, double y, double z);
-    // A click without a drag over an entity (null id over the background);
-    // toggle asks to add it to the selection or take it out.
-    void entityPicked(const DbObjectId& id, bool toggle);
 
 protected:
     void initializeGL() override;

@@ -3,7 +3,6 @@
 #include <vyplat/Locale.h>
 #include <vyplat/Text.h>
 
-#include <cctype>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -12,12 +11,56 @@
 
 namespace viewpoints {
 
+namespace {
+
+constexpr ptrdiff_t kBlock = 16;
+
+// Whether a block of kBlock characters is plain ASCII.
+bool asciiBlock(const wchar_t* p)
+{
+    uint32_t any = 0;
+    for (ptrdiff_t k = 0; k < kBlock; ++k)
+        any |= static_cast<uint32_t>(p[k]);
+    return any < 0x80;
+}
+
+} // namespace
+
 std::string toUtf8(const std::wstring& text)
 {
-    for (wchar_t c : text)
-        if (static_cast<uint32_t>(c) >= 0x80)
-            return vyplat::wideToUtf8(text);
-    return std::string(text.begin(), text.end());
+    // Records are ASCII but for their names: each character takes its own
+    // byte (whole blocks at once), and the runs of others are encoded in
+    // their place.
+    std::string out(text.size(), '\0');
+    size_t o = 0;
+    const wchar_t* p = text.data();
+    const wchar_t* const end = p + text.size();
+    while (p != end) {
+        if (end - p >= kBlock && asciiBlock(p)) {
+            // Through a local block: stores through a char pointer could
+            // alias the source and would stop the compiler packing them.
+            char block[kBlock];
+            for (ptrdiff_t k = 0; k < kBlock; ++k)
+                block[k] = static_cast<char>(p[k]);
+            std::memcpy(&out[o], block, kBlock);
+            o += kBlock;
+            p += kBlock;
+            continue;
+        }
+        if (static_cast<uint32_t>(*p) < 0x80) {
+            out[o++] = static_cast<char>(*p++);
+            continue;
+        }
+        const wchar_t* run = p;
+        while (p != end && static_cast<uint32_t>(*p) >= 0x80)
+            ++p;
+        const std::string encoded = vyplat::wideToUtf8(std::wstring(run, p));
+        out.resize(out.size() - static_cast<size_t>(p - run) + encoded.size());
+        std::memcpy(&out[o], encoded.data(), encoded.size());
+        o += encoded.size();
+    }
+    out.resize(o);
+    return out;
 }
 
 std::wstring toWide(const char* text)
@@ -191,12 +234,28 @@ std::string formatXmlDouble(double value)
 
 std::string formatXmlInt(int value) { return std::to_string(value); }
 
+namespace {
+
+// White space as the C locale's isspace has it.
+bool isCSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// The end of the characters a decimal number can be made of.
+const char* numberEnd(const char* p)
+{
+    while ((*p >= '0' && *p <= '9') || *p == '.' || *p == 'e' || *p == 'E' || *p == '+' ||
+           *p == '-')
+        ++p;
+    return p;
+}
+
+} // namespace
+
 int parseXmlInt(const char* text)
 {
     if (!text)
         return 0;
     const char* p = text;
-    while (*p && std::isspace(static_cast<unsigned char>(*p)))
+    while (isCSpace(*p))
         ++p;
     bool negative = false;
     if (*p == '+' || *p == '-')
@@ -221,13 +280,12 @@ double parseXmlDouble(const char* text)
     if (!text)
         return 0.0;
     const char* p = text;
-    while (*p && std::isspace(static_cast<unsigned char>(*p)))
+    while (isCSpace(*p))
         ++p;
     if (*p == '+' && p[1] != '-' && p[1] != '+')
         ++p;
     double value = 0.0;
-    const char* end = p + std::strlen(p);
-    const auto result = std::from_chars(p, end, value, std::chars_format::general);
+    const auto result = std::from_chars(p, numberEnd(p), value, std::chars_format::general);
     if (result.ec == std::errc())
         return value;
     // Out of range and the forms the quick parse leaves (hexadecimal): the

@@ -6,8 +6,10 @@
 #include <vyplat/Text.h>
 
 #include <array>
+#include <charconv>
 #include <cstring>
 #include <iterator>
+#include <vector>
 
 namespace {
 
@@ -36,6 +38,9 @@ constexpr Field kFields[23] = {
     {"Crpmin", Kind::Xyz},     {"Crpmax", Kind::Xyz},       {"Secmin", Kind::Xyz},
     {"Secmax", Kind::Xyz},     {"Secorg", Kind::Xyz},       {"Secxdir", Kind::Xyz},
     {"Secydir", Kind::Xyz},    {"Seczdir", Kind::Xyz}};
+// Scale's place in kFields.
+constexpr size_t kScaleField = 12;
+static_assert(kFields[kScaleField].key[0] == 'S' && kFields[kScaleField].key[1] == 'c');
 
 // Where each field of kFields lives in a record: an int, or one double
 // (x, y and z for points and vectors).
@@ -204,65 +209,102 @@ void ViewPointRecord::FromXml(const std::wstring& text)
 
 namespace {
 
-void appendAscii(std::wstring& out, const char* text)
-{
-    while (*text)
-        out += static_cast<wchar_t>(*text++);
-}
+// Writes a record's text through a pointer into scratch storage sized for
+// the longest text beforehand, then hands it out as one string: no length
+// check per character.
+class WideWriter {
+public:
+    explicit WideWriter(size_t most)
+    {
+        thread_local std::vector<wchar_t> scratch;
+        if (scratch.size() < most)
+            scratch.resize(most);
+        begin_ = p_ = scratch.data();
+    }
+    void ascii(const char* text, size_t n)
+    {
+        for (size_t i = 0; i < n; ++i)
+            *p_++ = static_cast<unsigned char>(text[i]);
+    }
+    template <size_t N> void literal(const char (&text)[N]) { ascii(text, N - 1); }
+    void ascii(const char* text) { ascii(text, std::strlen(text)); }
+    void number(double value)
+    {
+        char buffer[32];
+        ascii(buffer, formatXmlDouble(value, buffer));
+    }
+    void number(int value)
+    {
+        char buffer[16];
+        ascii(buffer, static_cast<size_t>(std::to_chars(buffer, buffer + 16, value).ptr - buffer));
+    }
+    // Attribute text escaped as the DOM prints it.
+    void escaped(const std::wstring& text)
+    {
+        thread_local std::wstring piece;
+        piece.clear();
+        viewpoints::appendEscapedAttribute(piece, text);
+        std::memcpy(p_, piece.data(), piece.size() * sizeof(wchar_t));
+        p_ += piece.size();
+    }
+    std::wstring text() const { return std::wstring(begin_, p_); }
 
-void appendDouble(std::wstring& out, double value)
-{
-    char buffer[32];
-    const size_t n = formatXmlDouble(value, buffer);
-    for (size_t i = 0; i < n; ++i)
-        out += static_cast<wchar_t>(buffer[i]);
-}
+private:
+    wchar_t* begin_;
+    wchar_t* p_;
+};
+
+// The longest text a number of the record takes ("-2.2250738585072E-308").
+constexpr size_t kLongestNumber = 24;
+// The fixed text of the record around its names and numbers, with room.
+constexpr size_t kRecordFrame = 1024;
+// An escaped character takes at most six ("&quot;").
+constexpr size_t kLongestEscape = 6;
 
 // The template filled with the record's values, written as the DOM would
 // print it (the record's xml is the template): the same text without parsing
 // the template for every record.
 std::wstring filledTemplate(const ViewPointRecord& r)
 {
-    using viewpoints::appendEscapedAttribute;
-    std::wstring out;
-    out.reserve(1400 + r.name.size() + r.id.size() + r.parentid.size());
-    out += L"<?xml version=\"1.0\" encoding=\"utf-8\"?><view name=\"";
-    appendEscapedAttribute(out, r.name);
-    out += L"\" id=\"";
-    appendEscapedAttribute(out, r.id);
-    out += L"\" parentid=\"";
-    appendEscapedAttribute(out, r.parentid);
-    out += L"\" type=\"";
-    appendAscii(out, formatXmlInt(r.type).c_str());
-    out += L"\">";
+    WideWriter out(kRecordFrame + 69 * kLongestNumber +
+                   kLongestEscape * (r.name.size() + r.id.size() + r.parentid.size()));
+    out.literal("<?xml version=\"1.0\" encoding=\"utf-8\"?><view name=\"");
+    out.escaped(r.name);
+    out.literal("\" id=\"");
+    out.escaped(r.id);
+    out.literal("\" parentid=\"");
+    out.escaped(r.parentid);
+    out.literal("\" type=\"");
+    out.number(r.type);
+    out.literal("\">");
     const std::array<Slot, 23> slots = slotsOf(const_cast<ViewPointRecord&>(r));
     for (size_t k = 0; k < slots.size(); ++k) {
         const Field& f = kFields[k];
         const Slot& s = slots[k];
-        out += L'<';
-        appendAscii(out, f.key);
+        out.literal("<");
+        out.ascii(f.key);
         if (f.kind == Kind::Xyz) {
             for (int axis = 0; axis < 3; ++axis) {
-                out += L' ';
-                appendAscii(out, kXyz[axis]);
-                out += L"=\"";
-                appendDouble(out, *s.d[axis]);
-                out += L'"';
+                out.literal(" ");
+                out.ascii(kXyz[axis], 1);
+                out.literal("=\"");
+                out.number(*s.d[axis]);
+                out.literal("\"");
             }
         } else {
-            if (std::strcmp(f.key, "Scale") == 0)
-                out += L" Vext=\"1.0000000000\"";
-            out += L" value=\"";
+            if (k == kScaleField)
+                out.literal(" Vext=\"1.0000000000\"");
+            out.literal(" value=\"");
             if (f.kind == Kind::Int)
-                appendAscii(out, formatXmlInt(*s.i).c_str());
+                out.number(*s.i);
             else
-                appendDouble(out, *s.d[0]);
-            out += L'"';
+                out.number(*s.d[0]);
+            out.literal("\"");
         }
-        out += L"/>";
+        out.literal("/>");
     }
-    out += L"</view>";
-    return out;
+    out.literal("</view>");
+    return out.text();
 }
 
 } // namespace

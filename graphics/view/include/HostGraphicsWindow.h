@@ -13,6 +13,11 @@ struct HostInputEvent;
 
 namespace lumevar {
 
+// The scene-graph library's modifier mask of a host event's modifiers: the
+// side of a Shift or Control key where the host tells it, both sides where
+// it cannot.
+LUMEVAR_API int toOsgModifiers(int hostModifiers);
+
 class LUMEVAR_API HostGraphicsWindow : public osgViewer::GraphicsWindowEmbedded {
 public:
     HostGraphicsWindow(osg::GraphicsContext::Traits* traits, vyplat::HostWindow* host);

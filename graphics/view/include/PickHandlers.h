@@ -1,10 +1,13 @@
 #pragma once
 // The left-button gestures of selection and window zoom, each active in its
-// operation mode of the status table: a click picks (mode 3 toggles the
-// entity, mode 16 replaces the selection by it; Ctrl adds, Shift removes), a
-// rubber band selects the entities wholly inside it (mode 4) or frames the
-// view on it (mode 13). The rubber band is drawn into a frame overlay of the
-// view, in normalised window coordinates (x, 0, y).
+// operation mode of the status table: a press picks (mode 3 toggles the
+// entity, mode 16 replaces the selection by it; the left Ctrl alone toggles,
+// the left Shift alone removes), a rubber band selects the entities wholly
+// inside it (mode 4) or frames the view on it (mode 13). In the modes whose
+// left drags move the camera or draw a band, a click without a drag picks on
+// its release as in mode 16, and a click on empty space clears the
+// selection. The rubber band is drawn into a frame overlay of the view, in
+// normalised window coordinates (x, 0, y).
 #include <osg/Camera>
 #include <osg/Geometry>
 #include <osg/observer_ptr>
@@ -18,7 +21,11 @@ public:
 
     bool handle(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa) override;
 
+    // startPoint: the window position (pixels) of the press of a click that
+    // picks on its release.
     osg::Vec3d startPoint, endPoint, direction;
+    // A left press in a mode that picks on release, not yet dragged away.
+    bool clickPending = false;
 
 protected:
     ~CFPickHandler() override;

@@ -68,6 +68,11 @@ enum class PickAction {
 LUMEVAR_API bool pickSelectAt(QnGpOsgViewKernelGs* kernel, double x, double y, PickAction action);
 LUMEVAR_API bool pickSelect(QnGpOsgViewKernelGs* kernel, const osgGA::GUIEventAdapter& ea,
                             bool deselect);
+// Replaces the selection by the nearest hit entity that can be selected
+// (none when it lies on a locked layer), with one "SelectedCmds" when the
+// selection changed. Nothing hit: the selection stays, or with clearOnMiss
+// it is emptied. True when something was hit.
+LUMEVAR_API bool pickReplaceAt(QnGpOsgViewKernelGs* kernel, double x, double y, bool clearOnMiss);
 
 // Selects every entity wholly inside the box; "SelectedCmds" runs once when
 // a selection changed. Answers how many entities became selected.

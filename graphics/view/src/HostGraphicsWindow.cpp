@@ -35,19 +35,34 @@ unsigned osgButtonNumber(int button)
     }
 }
 
-int toOsgModifiers(int modifiers)
+// A held modifier of a known side sets that side's bit; one whose side the
+// host cannot tell sets both, as the scene-graph library's own masks do.
+int sidedModifier(int modifiers, int held, int left, int right, int osgLeft, int osgRight)
 {
+    if (!(modifiers & held))
+        return 0;
     int mask = 0;
-    if (modifiers & vyplat::HostInputEvent::ShiftModifier)
-        mask |= osgGA::GUIEventAdapter::MODKEY_SHIFT;
-    if (modifiers & vyplat::HostInputEvent::ControlModifier)
-        mask |= osgGA::GUIEventAdapter::MODKEY_CTRL;
-    if (modifiers & vyplat::HostInputEvent::AltModifier)
-        mask |= osgGA::GUIEventAdapter::MODKEY_ALT;
-    return mask;
+    if (modifiers & left)
+        mask |= osgLeft;
+    if (modifiers & right)
+        mask |= osgRight;
+    return mask ? mask : osgLeft | osgRight;
 }
 
 } // namespace
+
+int toOsgModifiers(int modifiers)
+{
+    using E = vyplat::HostInputEvent;
+    using G = osgGA::GUIEventAdapter;
+    int mask = sidedModifier(modifiers, E::ShiftModifier, E::LeftShiftModifier,
+                             E::RightShiftModifier, G::MODKEY_LEFT_SHIFT, G::MODKEY_RIGHT_SHIFT);
+    mask |= sidedModifier(modifiers, E::ControlModifier, E::LeftControlModifier,
+                          E::RightControlModifier, G::MODKEY_LEFT_CTRL, G::MODKEY_RIGHT_CTRL);
+    if (modifiers & E::AltModifier)
+        mask |= G::MODKEY_ALT;
+    return mask;
+}
 
 HostGraphicsWindow::HostGraphicsWindow(osg::GraphicsContext::Traits* traits,
                                        vyplat::HostWindow* host)

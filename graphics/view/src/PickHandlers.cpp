@@ -26,27 +26,68 @@ bool leftPushAlone(const osgGA::GUIEventAdapter& ea)
            ea.getButtonMask() == osgGA::GUIEventAdapter::LEFT_MOUSE_BUTTON;
 }
 
-// The host cannot tell the left modifier keys from the right ones: either
-// Ctrl counts as Ctrl, either Shift as Shift.
-lumevar::PickAction actionOf(const osgGA::GUIEventAdapter& ea, bool toggle)
+// The lock keys change no gesture.
+constexpr int kLockKeys =
+    osgGA::GUIEventAdapter::MODKEY_NUM_LOCK | osgGA::GUIEventAdapter::MODKEY_CAPS_LOCK;
+
+// Pixels a click may move between press and release and still pick.
+constexpr double kClickSlack = 3.0;
+
+// How a click's modifiers change the pick: exactly the left Ctrl toggles the
+// entity, exactly the left Shift removes it; any other state (none, the right
+// Ctrl, Ctrl with Shift, Alt) leaves the mode's own action. A key whose side
+// the host cannot tell (both side bits) counts as the left one.
+enum class ClickKeys { ModeAction, Toggle, Remove };
+
+ClickKeys clickKeysOf(const osgGA::GUIEventAdapter& ea)
 {
-    const int mask = ea.getModKeyMask();
-    const bool ctrl = (mask & osgGA::GUIEventAdapter::MODKEY_CTRL) != 0;
-    const bool shift = (mask & osgGA::GUIEventAdapter::MODKEY_SHIFT) != 0;
-    const bool other =
-        (mask & ~(osgGA::GUIEventAdapter::MODKEY_CTRL | osgGA::GUIEventAdapter::MODKEY_SHIFT |
-                  osgGA::GUIEventAdapter::MODKEY_NUM_LOCK |
-                  osgGA::GUIEventAdapter::MODKEY_CAPS_LOCK)) != 0;
-    if (ctrl && !shift && !other)
-        return lumevar::PickAction::Add;
-    if (shift && !ctrl && !other)
-        return lumevar::PickAction::Remove;
-    return toggle ? lumevar::PickAction::Toggle : lumevar::PickAction::Add;
+    using G = osgGA::GUIEventAdapter;
+    const int mask = ea.getModKeyMask() & ~kLockKeys;
+    if (mask == G::MODKEY_LEFT_CTRL || mask == G::MODKEY_CTRL)
+        return ClickKeys::Toggle;
+    if (mask == G::MODKEY_LEFT_SHIFT || mask == G::MODKEY_SHIFT)
+        return ClickKeys::Remove;
+    return ClickKeys::ModeAction;
 }
 
-bool modifiedPick(const osgGA::GUIEventAdapter& ea)
+// The operation modes in which a left click without a drag picks on its
+// release, as in mode 16, and a click on empty space clears the selection:
+// those of the main manipulator's camera moves and of the box selection,
+// whose drags do something else.
+bool clickPicksOnRelease(int mode)
 {
-    return actionOf(ea, true) != lumevar::PickAction::Toggle;
+    switch (mode) {
+    case lumevar::kOperationNone:
+    case lumevar::kOperationPan:
+    case lumevar::kOperationBoxSelect:
+    case lumevar::kOperationDolly:
+    case lumevar::kOperationOrbit:
+    case lumevar::kOperationTurnVertical:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Picks at the event as a click of the mode gives it.
+void pickByClick(QnGpOsgViewKernelGs* kernel, const osgGA::GUIEventAdapter& ea, bool toggleMode,
+                 bool clearOnMiss)
+{
+    const osg::Vec2d at = lumevar::pickPointOf(ea);
+    switch (clickKeysOf(ea)) {
+    case ClickKeys::Toggle:
+        lumevar::pickSelectAt(kernel, at.x(), at.y(), lumevar::PickAction::Toggle);
+        return;
+    case ClickKeys::Remove:
+        lumevar::pickSelectAt(kernel, at.x(), at.y(), lumevar::PickAction::Remove);
+        return;
+    case ClickKeys::ModeAction:
+        break;
+    }
+    if (toggleMode)
+        lumevar::pickSelectAt(kernel, at.x(), at.y(), lumevar::PickAction::Toggle);
+    else
+        lumevar::pickReplaceAt(kernel, at.x(), at.y(), clearOnMiss);
 }
 
 void placeLoop(osg::Geometry* loop, float x0, float y0, float x1, float y1, bool newArray)
@@ -76,24 +117,40 @@ CFPickHandler::~CFPickHandler() = default;
 bool CFPickHandler::handle(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter&)
 {
     const int mode = operationMode(statusControl);
-    if (!enabled || !viewKernel ||
-        (mode != lumevar::kOperationPick && mode != lumevar::kOperationPickReplace))
+    if (!enabled || !viewKernel)
         return false;
-    if (!leftPushAlone(ea) || lumevar::pickMisses(ea, viewKernel))
-        return false;
-    // Ctrl adds to the selection and Shift removes from it in both modes; a
-    // plain click toggles (mode 3) or replaces the selection (mode 16).
-    if (mode == lumevar::kOperationPickReplace && !modifiedPick(ea)) {
-        const auto& deselectAll = lumevar::viewServices().deselectAll;
-        if (deselectAll)
-            deselectAll();
-        const osg::Vec2d at = lumevar::pickPointOf(ea);
-        lumevar::pickSelectAt(viewKernel, at.x(), at.y(), lumevar::PickAction::Add);
+    if (mode == lumevar::kOperationPick || mode == lumevar::kOperationPickReplace) {
+        clickPending = false;
+        // The press picks; a click on empty space changes nothing.
+        if (leftPushAlone(ea) && !lumevar::pickMisses(ea, viewKernel))
+            pickByClick(viewKernel, ea, mode == lumevar::kOperationPick, false);
         return false;
     }
+    if (!clickPicksOnRelease(mode)) {
+        clickPending = false;
+        return false;
+    }
+    // The left button's drags move the camera or draw a band here: only a
+    // press and release at one place picks.
     const osg::Vec2d at = lumevar::pickPointOf(ea);
-    lumevar::pickSelectAt(viewKernel, at.x(), at.y(),
-                          actionOf(ea, mode == lumevar::kOperationPick));
+    switch (ea.getEventType()) {
+    case osgGA::GUIEventAdapter::PUSH:
+        clickPending = ea.getButtonMask() == osgGA::GUIEventAdapter::LEFT_MOUSE_BUTTON;
+        startPoint.set(at.x(), at.y(), 0.0);
+        break;
+    case osgGA::GUIEventAdapter::DRAG:
+        if (clickPending && (osg::Vec3d(at.x(), at.y(), 0.0) - startPoint).length() > kClickSlack)
+            clickPending = false;
+        break;
+    case osgGA::GUIEventAdapter::RELEASE:
+        if (clickPending && ea.getButton() == osgGA::GUIEventAdapter::LEFT_MOUSE_BUTTON &&
+            (osg::Vec3d(at.x(), at.y(), 0.0) - startPoint).length() <= kClickSlack)
+            pickByClick(viewKernel, ea, false, true);
+        clickPending = false;
+        break;
+    default:
+        break;
+    }
     return false;
 }
 

@@ -7,10 +7,12 @@
 
 #include "CustomManipulator.h"
 #include "PickInternal.h"
+#include "QnGpOsgModelObject.h"
 #include "LumevarViewServices.h"
 #include "NodeAppearance.h"
 #include "QnGpOsgViewKernelGs.h"
 #include "QnGsOsgNode.h"
+#include "VySelectionSets.h"
 
 namespace lumevar {
 
@@ -57,6 +59,18 @@ PickResult applyPick(osg::Node* node, PickAction action)
     return entitySelected(node) != was ? PickResult::Changed : PickResult::Unchanged;
 }
 
+// Where a mouse-ray pick starts: the model's switch, when the view has its
+// scene roots (the groups above it hold no transform), so that the pick
+// passes over the overlays, draggers, icons and drawings the view keeps
+// beside the model; else the view's scene data.
+osg::Group* pickRoot(QnGpOsgViewKernelGs* kernel)
+{
+    if (CQnGpOsgModelObjectBase* roots = kernel->sceneObject())
+        if (osg::Group* model = roots->sceneRoot())
+            return model;
+    return kernel->getSceneData() ? kernel->getSceneData()->asGroup() : nullptr;
+}
+
 } // namespace
 
 osg::Vec2d pickPointOf(const osgGA::GUIEventAdapter& ea)
@@ -94,7 +108,7 @@ osg::ref_ptr<osgUtil::ChangeLineLineSegmentIntersector> pickLineAt(QnGpOsgViewKe
     if (!kernel)
         return nullptr;
     osg::Camera* camera = kernel->getCamera();
-    osg::Group* scene = kernel->getSceneData() ? kernel->getSceneData()->asGroup() : nullptr;
+    osg::Group* scene = pickRoot(kernel);
     if (!camera || !camera->getViewport() || !scene)
         return nullptr;
     const osg::Vec3d nearPoint = windowToWorld(camera, osg::Vec3d(x, y, 0.0));
@@ -172,24 +186,60 @@ bool pickFirstPoint(const osgGA::GUIEventAdapter& ea, QnGpOsgViewKernelGs* kerne
     return true;
 }
 
-bool pickSelectAt(QnGpOsgViewKernelGs* kernel, double x, double y, PickAction action)
+namespace {
+
+// The action on the nearest hit entity that takes it: Refused when none does.
+PickResult applyToNearest(osgUtil::ChangeLineLineSegmentIntersector& line, PickAction action)
 {
-    osg::ref_ptr<osgUtil::ChangeLineLineSegmentIntersector> line = pickLineAt(kernel, x, y);
-    if (!line || !line->containsIntersections())
-        return false;
-    for (const auto& hit : line->getIntersections()) {
+    for (const auto& hit : line.getIntersections()) {
         osg::Node* node = nullptr;
         osg::Group* outline = nullptr;
         if (!findEntityNode(hit.nodePath, node, outline))
             continue;
         const PickResult result = applyPick(node, action);
-        if (result == PickResult::Refused)
-            continue;
-        if (result == PickResult::Changed)
-            runCommand(L"SelectedCmds");
-        break;
+        if (result != PickResult::Refused)
+            return result;
     }
+    return PickResult::Refused;
+}
+
+bool selectionEmpty()
+{
+    DbObjectIdArray ids;
+    acedGetCurrentSelectionSet(ids);
+    return ids.isEmpty();
+}
+
+} // namespace
+
+bool pickSelectAt(QnGpOsgViewKernelGs* kernel, double x, double y, PickAction action)
+{
+    osg::ref_ptr<osgUtil::ChangeLineLineSegmentIntersector> line = pickLineAt(kernel, x, y);
+    if (!line || !line->containsIntersections())
+        return false;
+    if (applyToNearest(*line, action) == PickResult::Changed)
+        runCommand(L"SelectedCmds");
     return true;
+}
+
+bool pickReplaceAt(QnGpOsgViewKernelGs* kernel, double x, double y, bool clearOnMiss)
+{
+    osg::ref_ptr<osgUtil::ChangeLineLineSegmentIntersector> line = pickLineAt(kernel, x, y);
+    if (!line)
+        return false;
+    const bool hit = line->containsIntersections();
+    if (!hit && !clearOnMiss)
+        return false;
+    const bool hadSelection = !selectionEmpty();
+    if (hadSelection && viewServices().deselectAll)
+        viewServices().deselectAll();
+    // One "SelectedCmds" for the whole change: the one of the new entity's
+    // selection, else one for the cleared selection (the entity under the
+    // cursor may be on a locked layer).
+    const PickResult result = hit ? applyToNearest(*line, PickAction::Add) : PickResult::Refused;
+    if (result == PickResult::Changed || hadSelection)
+        runCommand(L"SelectedCmds");
+    return hit;
 }
 
 bool pickSelect(QnGpOsgViewKernelGs* kernel, const osgGA::GUIEventAdapter& ea, bool deselect)

@@ -11,8 +11,10 @@
 #include <osg/MatrixTransform>
 #include <osg/TemplatePrimitiveFunctor>
 #include <osgGA/TrackballManipulator>
+#include <vyplat/HostWindow.h>
 
 #include "CustomManipulator.h"
+#include "HostGraphicsWindow.h"
 #include "LumevarViewServices.h"
 #include "PickHandlers.h"
 #include "PickSelect.h"
@@ -396,6 +398,15 @@ TEST(LinePick, NearestFirstThroughTheLocalOriginAndKdTrees)
         line = lumevar::pickLineAt(scene.kernel.get(), 5, 5);
         ASSERT_TRUE(line.valid());
         EXPECT_FALSE(line->containsIntersections());
+        // What the view hangs beside the model (draggers, the measure's
+        // drawing) is passed over, also in front of the model.
+        osg::ref_ptr<osg::MatrixTransform> beside = new osg::MatrixTransform;
+        beside->setMatrix(osg::Matrixd::translate(at));
+        beside->addChild(geodeOf(square(-4, -6, 10, 20).get(), "beside"));
+        scene.kernel->sceneObject()->root()->addChild(beside.get());
+        line = lumevar::pickLineAt(scene.kernel.get(), 100, 50);
+        ASSERT_EQ(line->getIntersections().size(), 1u);
+        EXPECT_EQ(line->getFirstIntersection().nodePath.back()->getName(), "lower");
     }
 }
 
@@ -544,4 +555,29 @@ TEST(RubberBand, OverlayFollowsTheDragAndClearsOnRelease)
     scale->handle(*event(osgGA::GUIEventAdapter::PUSH, 1, 80, 40), *scene.kernel);
     scale->handle(*event(osgGA::GUIEventAdapter::RELEASE, 0, 120, 60), *scene.kernel);
     EXPECT_NE(main->getMatrix(), pose);
+}
+
+TEST(HostModifiers, EachSideOfShiftAndControlKeepsItsBitAndAnUnknownSideSetsBoth)
+{
+    using E = vyplat::HostInputEvent;
+    using G = osgGA::GUIEventAdapter;
+    const struct {
+        int host;
+        int osg;
+    } cases[] = {
+        {0, 0},
+        {E::ControlModifier, G::MODKEY_CTRL},
+        {E::ControlModifier | E::LeftControlModifier, G::MODKEY_LEFT_CTRL},
+        {E::ControlModifier | E::RightControlModifier, G::MODKEY_RIGHT_CTRL},
+        {E::ControlModifier | E::LeftControlModifier | E::RightControlModifier, G::MODKEY_CTRL},
+        {E::ShiftModifier, G::MODKEY_SHIFT},
+        {E::ShiftModifier | E::LeftShiftModifier, G::MODKEY_LEFT_SHIFT},
+        {E::ShiftModifier | E::RightShiftModifier | E::LeftControlModifier, G::MODKEY_RIGHT_SHIFT},
+        {E::ShiftModifier | E::ControlModifier | E::LeftControlModifier | E::AltModifier,
+         G::MODKEY_SHIFT | G::MODKEY_LEFT_CTRL | G::MODKEY_LEFT_ALT | G::MODKEY_RIGHT_ALT},
+        // A side bit without its modifier held is stale: nothing.
+        {E::RightControlModifier, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(lumevar::toOsgModifiers(c.host), c.osg) << c.host;
 }

@@ -26,8 +26,19 @@ struct HostInputEvent {
     // Mouse buttons, or-ed together in `buttons`; `button` names the one
     // pressed or released.
     enum Button { LeftButton = 1, MiddleButton = 2, RightButton = 4 };
-    // Modifier keys, or-ed together.
-    enum Modifier { ShiftModifier = 1, ControlModifier = 2, AltModifier = 4 };
+    // Modifier keys, or-ed together. With Shift or Control held, the side
+    // bits say which of the two keys is down where the host can tell it (from
+    // the key symbols of its key events); neither side bit: the host cannot
+    // tell.
+    enum Modifier {
+        ShiftModifier = 1,
+        ControlModifier = 2,
+        AltModifier = 4,
+        LeftShiftModifier = 8,
+        RightShiftModifier = 16,
+        LeftControlModifier = 32,
+        RightControlModifier = 64,
+    };
     // Key symbols other than printable characters (which are their lower-case
     // character code).
     enum Key {
@@ -44,8 +55,10 @@ struct HostInputEvent {
         KeyPageDown = 0xFF56,
         KeyHome = 0xFF50,
         KeyEnd = 0xFF57,
-        KeyShift = 0xFFE1,
-        KeyControl = 0xFFE3,
+        KeyShift = 0xFFE1, // the left one, or a Shift of unknown side
+        KeyRightShift = 0xFFE2,
+        KeyControl = 0xFFE3, // the left one, or a Control of unknown side
+        KeyRightControl = 0xFFE4,
         KeyAlt = 0xFFE9,
         KeyF1 = 0xFFBE,
     };

@@ -49,6 +49,30 @@ inline QSurfaceFormat viewSurfaceFormat(int samples = 0)
 // Sets the view's format as the process default; call before QApplication.
 inline void applyDefaultSurfaceFormat() { QSurfaceFormat::setDefaultFormat(viewSurfaceFormat()); }
 
+// The X window system's key symbols of the two Shift and two Control keys,
+// which Qt hands on as a key event's native virtual key there; other
+// platforms give other codes, and synthetic events none.
+constexpr quint32 kXKeyShiftL = 0xFFE1, kXKeyShiftR = 0xFFE2;
+constexpr quint32 kXKeyControlL = 0xFFE3, kXKeyControlR = 0xFFE4;
+
+// The side bit of a Shift or Control key event (0 when the platform does not
+// say which of the two keys it is, or for any other key).
+inline int modifierSideOf(const QKeyEvent* event)
+{
+    switch (event->nativeVirtualKey()) {
+    case kXKeyShiftL:
+        return vyplat::HostInputEvent::LeftShiftModifier;
+    case kXKeyShiftR:
+        return vyplat::HostInputEvent::RightShiftModifier;
+    case kXKeyControlL:
+        return vyplat::HostInputEvent::LeftControlModifier;
+    case kXKeyControlR:
+        return vyplat::HostInputEvent::RightControlModifier;
+    default:
+        return 0;
+    }
+}
+
 // Key symbol of a key event: the lower-case character for printable keys,
 // else the host's key value; 0 when it has none.
 inline int hostKeyOf(const QKeyEvent* event)
@@ -82,9 +106,11 @@ inline int hostKeyOf(const QKeyEvent* event)
     case Qt::Key_End:
         return vyplat::HostInputEvent::KeyEnd;
     case Qt::Key_Shift:
-        return vyplat::HostInputEvent::KeyShift;
+        return event->nativeVirtualKey() == kXKeyShiftR ? vyplat::HostInputEvent::KeyRightShift
+                                                        : vyplat::HostInputEvent::KeyShift;
     case Qt::Key_Control:
-        return vyplat::HostInputEvent::KeyControl;
+        return event->nativeVirtualKey() == kXKeyControlR ? vyplat::HostInputEvent::KeyRightControl
+                                                          : vyplat::HostInputEvent::KeyControl;
     case Qt::Key_Alt:
         return vyplat::HostInputEvent::KeyAlt;
     case Qt::Key_F1:
@@ -280,13 +306,21 @@ protected:
         event.x = e->position().x() * devicePixelRatioF();
         event.y = e->position().y() * devicePixelRatioF();
         event.buttons = hostButtonsOf(e->buttons());
-        event.modifiers = hostModifiersOf(e->modifiers());
+        event.modifiers = modifiersOf(e->modifiers());
         event.wheelDelta = delta;
         client_->hostInput(event);
         e->accept();
     }
-    void keyPressEvent(QKeyEvent* e) override { sendKey(vyplat::HostInputEvent::KeyPress, e); }
-    void keyReleaseEvent(QKeyEvent* e) override { sendKey(vyplat::HostInputEvent::KeyRelease, e); }
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        heldSides_ |= modifierSideOf(e);
+        sendKey(vyplat::HostInputEvent::KeyPress, e);
+    }
+    void keyReleaseEvent(QKeyEvent* e) override
+    {
+        heldSides_ &= ~modifierSideOf(e);
+        sendKey(vyplat::HostInputEvent::KeyRelease, e);
+    }
 
 private:
     void send(vyplat::HostInputEvent::Type type, QMouseEvent* e)
@@ -299,7 +333,7 @@ private:
         event.y = e->position().y() * devicePixelRatioF();
         event.button = hostButtonOf(e->button());
         event.buttons = hostButtonsOf(e->buttons());
-        event.modifiers = hostModifiersOf(e->modifiers());
+        event.modifiers = modifiersOf(e->modifiers());
         client_->hostInput(event);
         e->accept();
     }
@@ -311,9 +345,26 @@ private:
         vyplat::HostInputEvent event;
         event.type = type;
         event.key = key;
-        event.modifiers = hostModifiersOf(e->modifiers());
+        // A modifier key's own event may or may not count the key as held.
+        event.modifiers = hostModifiersOf(e->modifiers()) | heldSides_;
         client_->hostInput(event);
         e->accept();
+    }
+
+    // The host's modifiers of a mouse event with the sides of the Shift and
+    // Control keys held, as far as the key events told them. A modifier that
+    // Qt no longer sees held (released while another window had the
+    // keyboard) loses its sides.
+    int modifiersOf(Qt::KeyboardModifiers modifiers)
+    {
+        const int mask = hostModifiersOf(modifiers);
+        if (!(mask & vyplat::HostInputEvent::ShiftModifier))
+            heldSides_ &= ~(vyplat::HostInputEvent::LeftShiftModifier |
+                            vyplat::HostInputEvent::RightShiftModifier);
+        if (!(mask & vyplat::HostInputEvent::ControlModifier))
+            heldSides_ &= ~(vyplat::HostInputEvent::LeftControlModifier |
+                            vyplat::HostInputEvent::RightControlModifier);
+        return mask | heldSides_;
     }
 
     // The multisampled frame buffer of the widget's size, made on the first
@@ -528,6 +579,8 @@ private:
     };
 
     vyplat::HostWindowClient* client_ = nullptr;
+    // Side bits of the Shift and Control keys held down now.
+    int heldSides_ = 0;
     int samplesWanted_ = 0;
     int samplesGranted_ = -1;
     MultisampleTarget multisample_;

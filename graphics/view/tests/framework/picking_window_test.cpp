@@ -1,8 +1,10 @@
 // Picking through the real window, driven as a user would: clicks select the
-// nearer of two overlapping entities and highlight it, Ctrl adds and Shift
-// removes, a rubber band selects the wholly enclosed entities, the zoom window
-// frames its box, a locked layer keeps its entities unselected, and the same
-// scene at survey coordinates gives the same selections.
+// nearer of two overlapping entities and highlight it, the left Ctrl toggles
+// and the left Shift removes (the right Ctrl leaves the mode's own action),
+// clicks in the camera modes pick on release and clear on empty space, a
+// rubber band selects the wholly enclosed entities, the zoom window frames
+// its box, a locked layer keeps its entities unselected, and the same scene
+// at survey coordinates gives the same selections.
 #include <algorithm>
 #include <set>
 #include <string>
@@ -54,6 +56,17 @@ struct PickingWindow {
         QMouseEvent event(type, p, widget.mapToGlobal(p), button, buttons, modifiers);
         QCoreApplication::sendEvent(&widget, &event);
     }
+    // A Shift or Control key going down or up, with the key symbol the X
+    // window system gives it (0: a key whose side the platform does not say).
+    void key(QEvent::Type type, Qt::Key which, quint32 symbol)
+    {
+        const Qt::KeyboardModifiers held =
+            type == QEvent::KeyPress
+                ? (which == Qt::Key_Control ? Qt::ControlModifier : Qt::ShiftModifier)
+                : Qt::NoModifier;
+        QKeyEvent event(type, which, held, 0, symbol, 0);
+        QCoreApplication::sendEvent(&widget, &event);
+    }
     QImage frame() { return widget.grabFramebuffer().convertToFormat(QImage::Format_RGB32); }
     void click(const osg::Vec3d& world, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
@@ -61,6 +74,14 @@ struct PickingWindow {
         mouse(QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton, modifiers);
         mouse(QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton, modifiers);
         frame();
+    }
+    // A click with one Shift or Control key held down, named by its X key
+    // symbol as the platform reports it.
+    void clickHolding(const osg::Vec3d& world, Qt::Key which, quint32 symbol)
+    {
+        key(QEvent::KeyPress, which, symbol);
+        click(world, which == Qt::Key_Control ? Qt::ControlModifier : Qt::ShiftModifier);
+        key(QEvent::KeyRelease, which, symbol);
     }
     void band(const osg::Vec3d& from, const osg::Vec3d& to)
     {
@@ -167,23 +188,46 @@ TEST(PickingInTheWindow, ClicksBandsZoomAndLockedLayers)
         EXPECT_NEAR(qRed(pixel), 92, 2);
         EXPECT_NEAR(qGreen(pixel), 169, 2);
         EXPECT_NEAR(qBlue(pixel), 221, 2);
-        // Ctrl adds, Shift removes.
-        w.click(sideCentre, Qt::ControlModifier);
+        // The left Ctrl toggles (adds, then takes out), the left Shift
+        // removes; a Ctrl or Shift whose side the platform does not report
+        // counts as the left one. One "SelectedCmds" per click.
+        const quint32 unknownSide = 0, leftCtrl = 0xFFE3, rightCtrl = 0xFFE4, leftShift = 0xFFE1;
+        w.clickHolding(sideCentre, Qt::Key_Control, leftCtrl);
         EXPECT_EQ(selection(), (std::set<DbObjectId>{upper->objectId(), side->objectId()}));
-        w.click(upperCentre, Qt::ShiftModifier);
+        w.clickHolding(lowerOnly, Qt::Key_Control, unknownSide);
+        EXPECT_EQ(selection(),
+                  (std::set<DbObjectId>{upper->objectId(), side->objectId(), lower->objectId()}));
+        w.clickHolding(lowerOnly, Qt::Key_Control, leftCtrl);
+        EXPECT_EQ(selection(), (std::set<DbObjectId>{upper->objectId(), side->objectId()}));
+        w.clickHolding(upperCentre, Qt::Key_Shift, leftShift);
         EXPECT_EQ(selection(), (std::set<DbObjectId>{side->objectId()}));
-        EXPECT_EQ(w.selectedCmds, 3);
+        w.clickHolding(upperCentre, Qt::Key_Shift, unknownSide);
+        EXPECT_EQ(selection(), (std::set<DbObjectId>{side->objectId()}));
+        EXPECT_EQ(w.selectedCmds, 5);
+        // With the right Ctrl the click does what a plain one does: it
+        // replaces the selection.
+        w.clickHolding(upperCentre, Qt::Key_Control, rightCtrl);
+        EXPECT_EQ(selection(), (std::set<DbObjectId>{upper->objectId()}));
+        EXPECT_EQ(w.selectedCmds, 6);
         // A plain click replaces; one on empty space keeps the selection.
         w.click(lowerOnly);
         EXPECT_EQ(selection(), (std::set<DbObjectId>{lower->objectId()}));
         w.click(empty);
         EXPECT_EQ(selection(), (std::set<DbObjectId>{lower->objectId()}));
-        // The locked plate is refused.
-        w.click(lockedCentre, Qt::ControlModifier);
+        EXPECT_EQ(w.selectedCmds, 7);
+        // The locked plate is refused, also when a plain click would
+        // replace the selection by it: the selection is emptied, once.
+        w.clickHolding(lockedCentre, Qt::Key_Control, leftCtrl);
         EXPECT_EQ(selection(), (std::set<DbObjectId>{lower->objectId()}));
+        EXPECT_EQ(w.selectedCmds, 7);
+        w.click(lockedCentre);
+        EXPECT_TRUE(selection().empty());
+        EXPECT_EQ(w.selectedCmds, 8);
 
         // Toggling picks: the same plate twice selects and deselects it.
         w.status.operationMode = lumevar::kOperationPick;
+        w.click(lowerOnly);
+        EXPECT_EQ(selection(), (std::set<DbObjectId>{lower->objectId()}));
         w.click(lowerOnly);
         EXPECT_TRUE(selection().empty());
         w.click(upperCentre);
@@ -193,6 +237,41 @@ TEST(PickingInTheWindow, ClicksBandsZoomAndLockedLayers)
         EXPECT_EQ(selection(), (std::set<DbObjectId>{side->objectId()}));
         w.click(sideCentre);
         EXPECT_TRUE(selection().empty());
+
+        // Orbiting: a click picks on its release and replaces the
+        // selection, a drag turns the view and picks nothing, and a click on
+        // empty space clears the selection.
+        w.status.operationMode = lumevar::kOperationOrbit;
+        w.click(sideCentre);
+        EXPECT_EQ(selection(), (std::set<DbObjectId>{side->objectId()}));
+        w.click(upperCentre);
+        EXPECT_EQ(selection(), (std::set<DbObjectId>{upper->objectId()}));
+        w.clickHolding(sideCentre, Qt::Key_Control, leftCtrl);
+        EXPECT_EQ(selection(), (std::set<DbObjectId>{upper->objectId(), side->objectId()}));
+        {
+            const osg::Matrixd viewBefore = w.kernel()->getCamera()->getViewMatrix();
+            const QPointF p = w.at(lowerOnly);
+            w.mouse(QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+            w.frame();
+            w.mouse(QEvent::MouseMove, p + QPointF(30, 10), Qt::NoButton, Qt::LeftButton,
+                    Qt::NoModifier);
+            w.frame();
+            w.mouse(QEvent::MouseMove, p, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            w.mouse(QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+            w.frame();
+            EXPECT_EQ(selection(), (std::set<DbObjectId>{upper->objectId(), side->objectId()}));
+            EXPECT_NE(w.kernel()->getCamera()->getViewMatrix(), viewBefore);
+            w.view->setView(QnGePoint(middle.x(), middle.y(), 80),
+                            QnGePoint(middle.x(), middle.y(), 0), QnGeVector(0, 1, 0), 0, 0);
+            w.frame();
+        }
+        const int beforeEmpty = w.selectedCmds;
+        w.click(empty);
+        EXPECT_TRUE(selection().empty());
+        EXPECT_EQ(w.selectedCmds, beforeEmpty + 1);
+        // Nothing selected: a click on empty space runs nothing.
+        w.click(empty);
+        EXPECT_EQ(w.selectedCmds, beforeEmpty + 1);
 
         // A rubber band over the upper, side and locked plates, cutting the
         // lower one: the upper and side plates only, one "SelectedCmds".
