@@ -736,8 +736,29 @@ TEST(EngineMeshMovePart, BelowOrBesideIsLeftAloneAndAFoldOverATriangleIsTraced)
             onFold += std::fabs(v->x - 10.0) < 1e-9 ? 1 : 0;
         }
         EXPECT_GE(onFold, 1u);
-        // B's fold still crosses A's border edges, which keep their
-        // shape; the dome case above shows isAcross false after the move.
+        // B's fold dips below A's border edges between border vertices
+        // that lie under B: the border is taken under the fold too,
+        // keeping its plan shape, so A no longer passes through B.
+        std::vector<CGeoTriangle3d> after;
+        sa.getTriangles(after);
+        const double borderBefore = conformingBorderLength([&] {
+            std::vector<CGeoTriangle3d> t;
+            CQnMeshData fresh;
+            coarse.load(fresh);
+            fresh.getTriangles(t);
+            return t;
+        }());
+        EXPECT_NEAR(conformingBorderLength(after), borderBefore, 1e-9 * borderBefore);
+        across.clear();
+        EXPECT_FALSE(CQnMeshTrans(&sa).isAcross(sb, across));
+        // The same through the kernel's meshes, also at survey coordinates.
+        for (const CGeoPoint3d& s : kShifts) {
+            Vask::CGeoMeshTinSurface3d ma = surfaceOf(coarse.moved(s.x, s.y, s.z));
+            const Vask::CGeoMeshTinSurface3d mb = surfaceOf(b.moved(s.x, s.y, s.z));
+            ASSERT_TRUE(ma.isAcross(mb));
+            ASSERT_TRUE(ma.movePart(mb));
+            EXPECT_FALSE(ma.isAcross(mb)) << s.x;
+        }
     }
 }
 
