@@ -354,60 +354,99 @@ bool explodeIndexed(const Vask::CGeoTriangleTopology& topo, const CGeoPoint3d& o
             }
             across[k][i] = found;
         }
-    // Triangle order: exact centroids; equal centroids are left to the
-    // store, which tells them apart by record.
+    // The parts as sets first (any walk finds the same ones).
+    std::vector<uint32_t> compOf(tris.size(), kNone);
+    std::vector<bool> compOpen;
+    std::vector<uint32_t> stack;
+    for (uint32_t seed = 0; seed < tris.size(); ++seed) {
+        if (compOf[seed] != kNone)
+            continue;
+        const uint32_t id = static_cast<uint32_t>(compOpen.size());
+        bool open = false;
+        compOf[seed] = id;
+        stack.push_back(seed);
+        while (!stack.empty()) {
+            const uint32_t t = stack.back();
+            stack.pop_back();
+            for (uint32_t m : across[t]) {
+                if (m == kNone)
+                    open = true;
+                else if (compOf[m] == kNone) {
+                    compOf[m] = id;
+                    stack.push_back(m);
+                }
+            }
+        }
+        compOpen.push_back(open);
+    }
+    const size_t comps = compOpen.size();
+    // Each part's triangles in triangle order: exact centroids; equal
+    // centroids are left to the store, which tells them apart by record.
     struct Keyed {
         double c[3];
         uint32_t t;
     };
-    std::vector<Keyed> keyed(tris.size());
-    for (uint32_t k = 0; k < tris.size(); ++k) {
-        const CGeoPoint3d &a = pts[tris[k][0]], &b = pts[tris[k][1]], &c = pts[tris[k][2]];
-        keyed[k] =
-            Keyed{{(a.x + b.x + c.x) / 3.0, (a.y + b.y + c.y) / 3.0, (a.z + b.z + c.z) / 3.0}, k};
-    }
-    std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+    auto keyLess = [](const Keyed& a, const Keyed& b) {
         if (a.c[0] != b.c[0])
             return a.c[0] < b.c[0];
         if (a.c[1] != b.c[1])
             return a.c[1] < b.c[1];
         return a.c[2] < b.c[2];
-    });
-    for (size_t k = 1; k < keyed.size(); ++k)
-        if (std::equal(keyed[k - 1].c, keyed[k - 1].c + 3, keyed[k].c))
+    };
+    std::vector<uint32_t> start(comps + 1, 0);
+    for (uint32_t c : compOf)
+        ++start[c + 1];
+    std::partial_sum(start.begin(), start.end(), start.begin());
+    std::vector<Keyed> keyed(tris.size());
+    {
+        std::vector<uint32_t> fill(start.begin(), start.end() - 1);
+        for (uint32_t k = 0; k < tris.size(); ++k) {
+            const CGeoPoint3d &a = pts[tris[k][0]], &b = pts[tris[k][1]], &c = pts[tris[k][2]];
+            keyed[fill[compOf[k]]++] = Keyed{
+                {(a.x + b.x + c.x) / 3.0, (a.y + b.y + c.y) / 3.0, (a.z + b.z + c.z) / 3.0}, k};
+        }
+    }
+    for (size_t c = 0; c < comps; ++c) {
+        std::sort(keyed.begin() + start[c], keyed.begin() + start[c + 1], keyLess);
+        for (size_t k = start[c] + 1; k < start[c + 1]; ++k)
+            if (!keyLess(keyed[k - 1], keyed[k]))
+                return false;
+    }
+    // The parts in the order the store's walk finds them: by their first
+    // triangle.
+    std::vector<uint32_t> byFirst(comps);
+    std::iota(byFirst.begin(), byFirst.end(), 0u);
+    std::sort(byFirst.begin(), byFirst.end(),
+              [&](uint32_t x, uint32_t y) { return keyLess(keyed[start[x]], keyed[start[y]]); });
+    for (size_t p = 1; p < comps; ++p)
+        if (!keyLess(keyed[start[byFirst[p - 1]]], keyed[start[byFirst[p]]]))
             return false;
-    // The walk of explode(): seeds in triangle order, each triangle's
-    // neighbours across its edges in corner order, on an explicit stack.
-    std::vector<uint32_t> partOf(tris.size(), kNone);
-    std::vector<std::vector<uint32_t>> members;
-    std::vector<PartShape> shapes;
-    std::vector<uint32_t> stack;
-    for (const Keyed& seedKey : keyed) {
-        const uint32_t seed = seedKey.t;
-        if (partOf[seed] != kNone)
+    // Closed parts are walked again as explode() walks them, from their
+    // first triangle, neighbours across the edges in corner order, for the
+    // order their volume is summed in and their stores loaded in.
+    std::vector<std::vector<uint32_t>> members(comps);
+    std::vector<PartShape> shapes(comps);
+    std::vector<bool> seen(tris.size(), false);
+    for (size_t p = 0; p < comps; ++p) {
+        const uint32_t c = byFirst[p];
+        shapes[p].closed = !compOpen[c];
+        if (!shapes[p].closed)
             continue;
-        const uint32_t id = static_cast<uint32_t>(members.size());
-        members.emplace_back();
-        shapes.emplace_back();
-        std::vector<uint32_t>& part = members.back();
-        partOf[seed] = id;
+        std::vector<uint32_t>& part = members[p];
+        const uint32_t seed = keyed[start[c]].t;
+        seen[seed] = true;
         stack.push_back(seed);
         while (!stack.empty()) {
             const uint32_t t = stack.back();
             stack.pop_back();
             part.push_back(t);
-            for (uint32_t m : across[t]) {
-                if (m == kNone) {
-                    shapes.back().closed = false;
-                    continue;
-                }
-                if (partOf[m] == kNone) {
-                    partOf[m] = id;
+            for (uint32_t m : across[t])
+                if (!seen[m]) {
+                    seen[m] = true;
                     stack.push_back(m);
                 }
-            }
         }
-        shapes.back().volume = signedVolume(
+        shapes[p].volume = signedVolume(
             part.size(), [&](size_t k, int i) -> CGeoPoint3d { return pts[tris[part[k]][i]]; });
     }
     // Inward shells are placed by the stores of the closed parts alone.
@@ -434,14 +473,13 @@ bool explodeIndexed(const Vask::CGeoTriangleTopology& topo, const CGeoPoint3d& o
     // Each part in triangle order. A part that went through a store is read
     // from it, each stored face found again by its corners.
     std::vector<std::vector<uint32_t>> out(members.size());
-    for (size_t p = 0; p < members.size(); ++p)
-        if (!stores[p])
-            out[p].reserve(members[p].size());
-    for (const Keyed& k : keyed) {
-        const uint32_t p = partOf[k.t];
-        if (!stores[p])
-            out[p].push_back(faceOf[k.t]);
-    }
+    for (size_t p = 0; p < comps; ++p)
+        if (!stores[p]) {
+            const uint32_t c = byFirst[p];
+            out[p].reserve(start[c + 1] - start[c]);
+            for (size_t k = start[c]; k < start[c + 1]; ++k)
+                out[p].push_back(faceOf[keyed[k].t]);
+        }
     for (size_t p = 0; p < members.size(); ++p) {
         if (!stores[p] || taken[p])
             continue;
