@@ -6,15 +6,19 @@
 //   terrain by the outline extruded into a prism ("dig_ratio" = engine over
 //   CGAL; the inner areas must agree to 1e-9);
 // - exploding 10^6 triangles in 100 parts (CQnMeshTrans::explode) against
-//   PMP::connected_components ("explode_ratio"; the part counts and
-//   triangle counts must agree; "engine_load_s" is the engine's share spent
-//   loading the mesh into its store);
+//   PMP::connected_components ("explode_ratio": the route the kernel takes,
+//   the parts found from the indexed faces; "store_route_ratio": the
+//   store's own explode after loading the whole mesh, "store_load_s" being
+//   its share spent loading; the parts must have CGAL's sizes, and both
+//   routes the same parts in the same order);
 // - pressing a dome under a folded surface (CQnMeshTrans::movePart) at 10^4
 //   and 10^5 triangles each: "growth" = time per triangle at 10^5 over that
 //   at 10^4 (1 for linear cost).
 // A smoke run (--benchmark_min_time given) uses a hundredth of the sizes.
 #include <benchmark/benchmark.h>
 
+#include "CGeoContext.h"
+#include "CGeoTriangle3d.h"
 #include "CGeoTriangleTopology.h"
 #include "CQnMeshData.h"
 #include "CQnMeshTrans.h"
@@ -26,6 +30,7 @@
 #include <CGAL/Polygon_mesh_processing/triangulate_faces.h>
 #include <CGAL/Surface_mesh.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -178,34 +183,58 @@ void BM_StrandelExplodeVsCgalComponents(benchmark::State& state)
     for (int k = 0; k < 100; ++k)
         parts.grid(gPartGrid, (k % 10) * (gPartGrid + 5.0), (k / 10) * (gPartGrid + 5.0), gPartGrid,
                    hills);
-    double engine = 0, cgal = 0, load = 0;
-    size_t engineParts = 0, cgalParts = 0, engineTriangles = 0;
+    const double radius = Vask::CGeoContext::gTol.equalPoint();
+    double engine = 0, cgal = 0, storeRoute = 0, load = 0;
+    bool indexed = false;
+    std::vector<size_t> engineSizes, storeSizes, cgalSizes;
     for (auto _ : state) {
+        // The kernel's route: the parts from the indexed faces.
         double t0 = cpuSeconds();
+        {
+            Vask::CGeoTriangleTopology topo;
+            topo.set(parts.points, parts.tris);
+            std::vector<std::vector<uint32_t>> out;
+            indexed = QmdTriMesh::explodeIndexed(topo, CGeoPoint3d(0, 0, 0), radius, out);
+            engine += cpuSeconds() - t0;
+            engineSizes.clear();
+            for (const auto& p : out)
+                engineSizes.push_back(p.size());
+        }
+        // The store's own explode, loading the whole mesh first.
+        t0 = cpuSeconds();
         {
             CQnMeshData store;
             parts.load(store);
             load += cpuSeconds() - t0;
             std::vector<std::unique_ptr<CQnMeshData>> out;
             CQnMeshTrans(&store).explode(out);
-            engine += cpuSeconds() - t0;
-            engineParts = out.size();
-            engineTriangles = 0;
+            storeRoute += cpuSeconds() - t0;
+            storeSizes.clear();
             for (const auto& s : out)
-                engineTriangles += s->triangles().size();
+                storeSizes.push_back(s->triangles().size());
         }
         t0 = cpuSeconds();
         Mesh m = parts.cgal();
         auto fcc = m.add_property_map<Mesh::Face_index, std::size_t>("f:cc").first;
-        cgalParts = PMP::connected_components(m, fcc);
+        const size_t count = PMP::connected_components(m, fcc);
         cgal += cpuSeconds() - t0;
+        cgalSizes.assign(count, 0);
+        for (Mesh::Face_index f : m.faces())
+            ++cgalSizes[fcc[f]];
     }
-    if (engineParts != cgalParts || engineTriangles != parts.tris.size())
+    std::sort(cgalSizes.begin(), cgalSizes.end());
+    std::vector<size_t> sortedEngine = engineSizes;
+    std::sort(sortedEngine.begin(), sortedEngine.end());
+    if (!indexed)
+        state.SkipWithError("the indexed walk declined");
+    else if (engineSizes != storeSizes || sortedEngine != cgalSizes)
         state.SkipWithError("the parts differ");
     state.counters["engine_s"] = engine / state.iterations();
     state.counters["cgal_s"] = cgal / state.iterations();
-    state.counters["engine_load_s"] = load / state.iterations();
+    state.counters["store_route_s"] = storeRoute / state.iterations();
+    state.counters["store_load_s"] = load / state.iterations();
     state.counters["explode_ratio"] = cgal > 0 ? engine / cgal : 0;
+    state.counters["store_route_ratio"] = cgal > 0 ? storeRoute / cgal : 0;
     state.counters["triangles"] = static_cast<double>(parts.tris.size());
 }
 

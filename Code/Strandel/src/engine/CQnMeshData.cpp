@@ -847,7 +847,23 @@ void CQnMeshData::addMeshTriangles(const std::vector<MeshVertex*>& verts,
 {
     const size_t base = m_triangles.m_items.size();
     m_triangles.m_items.reserve(base + count);
+    // The corners a few triangles ahead are asked for early: their records
+    // (coordinates and triangle lists) are read and written below.
+    constexpr size_t kAhead = 6;
+    constexpr size_t kNear = 3;
     for (size_t k = 0; k < count; ++k) {
+        if (k + kAhead < count)
+            for (int i = 0; i < 3; ++i) {
+                const char* v = reinterpret_cast<const char*>(verts[tris[k + kAhead][i]]);
+                __builtin_prefetch(v, 1);
+                __builtin_prefetch(v + 64, 1);
+            }
+        // Nearer, the triangles already at those corners, whose corners the
+        // edge search reads.
+        if (k + kNear < count)
+            for (int i = 0; i < 3; ++i)
+                for (const MeshTriangle* n : verts[tris[k + kNear][i]]->triangles)
+                    __builtin_prefetch(n);
         MeshTriangle* t = newTriangle(verts[tris[k][0]], verts[tris[k][1]], verts[tris[k][2]]);
         m_triangles.add(t);
         for (int i = 0; i < 3; ++i) {

@@ -30,6 +30,18 @@ STRANDEL_API void trianglesUnderPoints(const CQnMeshData& store,
                                        const std::vector<CGeoPoint3d>& points, double grow,
                                        std::vector<MeshTriangle*>& out);
 
+// The parts CQnMeshTrans::explode gives for a store loaded with
+// setTopology(topo moved by -origin, radius), found from the indexed faces
+// without filling a store for the whole mesh: each part as the numbers of
+// its faces in topo.indexs(), in the part's store order (a face's corners
+// are the first three points its list names; the store holds them moved by
+// -origin). False, with parts left alone, when the input needs what only
+// the store decides: merging distinct points that lie near each other,
+// dropping a repeated face, refusing a third face on an edge, or ordering
+// two faces with the same centroid.
+STRANDEL_API bool explodeIndexed(const Vask::CGeoTriangleTopology& topo, const CGeoPoint3d& origin,
+                                 double radius, std::vector<std::vector<uint32_t>>& parts);
+
 class STRANDEL_API CQnMeshTrans {
 public:
     explicit CQnMeshTrans(CQnMeshData* store) : m_store(store) {}

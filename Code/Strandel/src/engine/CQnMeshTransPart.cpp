@@ -180,46 +180,32 @@ void traceOver(const CQnMeshData& b, Rebuild& r, TracePoints& points, double cle
     }
 }
 
-// Sorts the points of the trace onto the triangle's edges (recorded there
-// when the edge has a triangle on either side, dropped with their segment
-// on the border) or inside it.
+// Sorts the points of the trace onto the triangle's edges or inside it.
+// Points on a border edge are recorded there as on any other edge: the
+// border keeps its plan shape, and where b dips below it between two border
+// vertices the new point takes the border under b.
 void placeTracePoints(Rebuild& r, TracePoints& points, EdgePointTable& table)
 {
     MeshTriangle* t = r.trace.triangle;
     std::vector<TraceSegment>& segs = r.trace.segments;
     for (size_t s = segs.size(); s-- > 0;) {
         MeshVertex* ends[2] = {segs[s].first, segs[s].second};
-        bool onBorder[2] = {false, false};
         for (int k = 0; k < 2; ++k) {
             double d = 0.0;
             const int i = nearestEdge(t, ends[k]->point(), d);
-            MeshEdge* e = t->e[i];
-            if (d < kOnEdge) {
-                if (e->t0 && e->t1)
-                    ends[k] = table.recordPointOnEdge(e, ends[k], kSameOnEdge);
-                else
-                    onBorder[k] = true;
-            } else {
+            if (d < kOnEdge)
+                ends[k] = table.recordPointOnEdge(t->e[i], ends[k], kSameOnEdge);
+            else
                 r.inner.push_back(ends[k]->point());
-            }
         }
-        if (onBorder[0] || onBorder[1]) {
-            for (int k = 0; k < 2; ++k)
-                if (!onBorder[k])
-                    r.singles.push_back(ends[k]->point());
-            segs.erase(segs.begin() + static_cast<std::ptrdiff_t>(s));
-        } else {
-            segs[s] = TraceSegment(ends[0], ends[1]);
-        }
+        segs[s] = TraceSegment(ends[0], ends[1]);
     }
     for (size_t s = r.singles.size(); s-- > 0;) {
         MeshVertex* v = points.findOrAdd(r.singles[s]);
         double d = 0.0;
         MeshEdge* e = t->e[nearestEdge(t, v->point(), d)];
-        if (d < kOnEdge && e->t0 && e->t1)
+        if (d < kOnEdge)
             table.recordPointOnEdge(e, v, kSameOnEdge);
-        else if (d < kOnEdge)
-            r.singles.erase(r.singles.begin() + static_cast<std::ptrdiff_t>(s));
         else
             r.inner.push_back(v->point());
     }

@@ -149,13 +149,30 @@ bool meshExplode(const Vask::CGeoMeshTrangular3d& mesh,
     try {
         const Vask::CGeoTriangleTopology topo = topologyOf(mesh);
         const CGeoPoint3d o = localOrigin({&topo});
-        CQnMeshData store;
-        loadLocal(store, topo, o);
-        std::vector<std::unique_ptr<CQnMeshData>> stores;
-        CQnMeshTrans(&store).explode(stores);
         std::vector<std::vector<CGeoTriangle3d>> out;
-        for (const std::unique_ptr<CQnMeshData>& s : stores)
-            out.push_back(worldTriangles(*s, o));
+        std::vector<std::vector<uint32_t>> faces;
+        if (explodeIndexed(topo, o, eqPoint(), faces)) {
+            // The points as the store would give them back.
+            auto held = [&](int i) {
+                const CGeoPoint3d l = toLocal(topo.points()[static_cast<size_t>(i)], o);
+                return CGeoPoint3d(l.x + o.x, l.y + o.y, l.z + o.z);
+            };
+            for (const std::vector<uint32_t>& part : faces) {
+                out.emplace_back();
+                out.back().reserve(part.size());
+                for (uint32_t f : part) {
+                    const std::vector<int>& list = topo.indexs()[f];
+                    out.back().emplace_back(held(list[0]), held(list[1]), held(list[2]));
+                }
+            }
+        } else {
+            CQnMeshData store;
+            loadLocal(store, topo, o);
+            std::vector<std::unique_ptr<CQnMeshData>> stores;
+            CQnMeshTrans(&store).explode(stores);
+            for (const std::unique_ptr<CQnMeshData>& s : stores)
+                out.push_back(worldTriangles(*s, o));
+        }
         if (out.empty())
             return false;
         parts = std::move(out);

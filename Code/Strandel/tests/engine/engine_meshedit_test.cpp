@@ -461,6 +461,100 @@ TEST(EngineMeshExplode, PartsAndVolumesMatchCgalComponentsWithCavitiesInTheirShe
     }
 }
 
+// The parts found from the indexed faces are the parts of the store,
+// byte for byte; where only the store can decide (merging near points,
+// dropping or refusing faces, ordering equal centroids) the indexed walk
+// declines and leaves its output alone.
+TEST(EngineMeshExplode, TheIndexedWalkGivesTheStoresPartsOrDeclines)
+{
+    using bodies::box;
+    const double r = Vask::CGeoContext::gTol.equalPoint();
+    Body corners = joined({box(0, 0, 0, 1, 1, 1), box(1, 1, 1, 2, 2, 2)});
+    // Every face with corners of its own: equal points are one vertex.
+    Body unshared;
+    for (const auto& t : bodies::icosphere(CGeoPoint3d(0, 0, 0), 2, 1).tris) {
+        const Body ico = bodies::icosphere(CGeoPoint3d(0, 0, 0), 2, 1);
+        const int base = static_cast<int>(unshared.points.size());
+        for (int i = 0; i < 3; ++i)
+            unshared.points.push_back(ico.points[t[i]]);
+        unshared.tris.push_back({base, base + 1, base + 2});
+    }
+    Body degenerate = bodies::sheet(0, 0, 3, 3, 1, 3);
+    degenerate.tris.push_back({0, 0, 1});
+    degenerate.tris.push_back({0, 1, 999});
+    Body nearPoints = bodies::sheet(0, 0, 3, 3, 1, 3);
+    nearPoints.points.push_back(CGeoPoint3d(nearPoints.points[5].x + r / 2, nearPoints.points[5].y,
+                                            nearPoints.points[5].z));
+    nearPoints.tris.push_back({static_cast<int>(nearPoints.points.size()) - 1, 6, 9});
+    Body thirdFace = bodies::sheet(0, 0, 3, 3, 1, 3);
+    thirdFace.points.emplace_back(0.5, 0.5, 5);
+    thirdFace.tris.push_back({thirdFace.tris[0][0], thirdFace.tris[0][1],
+                              static_cast<int>(thirdFace.points.size()) - 1});
+    Body repeated = bodies::sheet(0, 0, 3, 3, 1, 3);
+    repeated.tris.push_back(repeated.tris[4]);
+    Body reversedTwin = bodies::sheet(0, 0, 3, 3, 1, 3);
+    reversedTwin.tris.push_back(
+        {reversedTwin.tris[4][0], reversedTwin.tris[4][2], reversedTwin.tris[4][1]});
+    const struct {
+        const char* name;
+        Body body;
+        bool indexed;
+    } cases[] = {
+        {"shells, cavities and sheets",
+         joined({box(0, 0, 0, 10, 10, 10), reversed(box(3, 3, 3, 6, 6, 6)),
+                 bodies::icosphere(CGeoPoint3d(30, 5, 5), 4, 2),
+                 bodies::sheet(-20, -20, -12, -12, 0, 4), reversed(box(50, 0, 0, 52, 2, 2)),
+                 reversed(bodies::sheet(-30, 20, -25, 25, 3, 3)),
+                 reversed(box(70, 0, 0, 80, 10, 10)), box(72, 2, 2, 74, 4, 4)}),
+         true},
+        {"boxes touching at a corner", corners, true},
+        {"faces with corners of their own", unshared, true},
+        {"degenerate and misnumbered faces", degenerate, true},
+        {"two points within the merge radius", nearPoints, false},
+        {"a third face on an edge", thirdFace, false},
+        {"a repeated face", repeated, false},
+        {"a face and its reverse", reversedTwin, false},
+    };
+    for (const CGeoPoint3d& s : kShifts)
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (s.x != 0 ? " at survey coordinates" : ""));
+            const Body body = c.body.moved(s.x, s.y, s.z);
+            CQnMeshData store;
+            body.moved(-s.x, -s.y, -s.z).load(store);
+            std::vector<std::unique_ptr<CQnMeshData>> stores;
+            CQnMeshTrans(&store).explode(stores);
+            std::vector<std::vector<CGeoPoint3d>> expected;
+            for (const auto& part : stores) {
+                expected.emplace_back();
+                for (const MeshTriangle* t : part->triangles())
+                    for (const MeshVertex* v : t->v)
+                        expected.back().emplace_back(v->x + s.x, v->y + s.y, v->z + s.z);
+            }
+            std::vector<std::vector<uint32_t>> parts = {{7}};
+            const Vask::CGeoTriangleTopology topo = body.topology();
+            const bool indexed = explodeIndexed(topo, s, r, parts);
+            ASSERT_EQ(indexed, c.indexed);
+            if (!indexed) {
+                EXPECT_EQ(parts, std::vector<std::vector<uint32_t>>{{7}});
+                continue;
+            }
+            ASSERT_EQ(parts.size(), expected.size());
+            for (size_t p = 0; p < parts.size(); ++p) {
+                ASSERT_EQ(parts[p].size() * 3, expected[p].size());
+                for (size_t k = 0; k < parts[p].size(); ++k) {
+                    CGeoPoint3d got[3];
+                    for (int i = 0; i < 3; ++i) {
+                        const CGeoPoint3d q = local(
+                            body.points[static_cast<size_t>(topo.indexs()[parts[p][k]][i])], s);
+                        got[i] = CGeoPoint3d(q.x + s.x, q.y + s.y, q.z + s.z);
+                    }
+                    EXPECT_EQ(std::memcmp(got, &expected[p][3 * k], sizeof got), 0)
+                        << "part " << p << " triangle " << k;
+                }
+            }
+        }
+}
+
 TEST(EngineMeshExplode, AStripOfManyTrianglesIsWalkedWithoutDeepCalls)
 {
     // 400 000 triangles in one strip: a recursive walk would run deep.
@@ -711,8 +805,29 @@ TEST(EngineMeshMovePart, BelowOrBesideIsLeftAloneAndAFoldOverATriangleIsTraced)
             onFold += std::fabs(v->x - 10.0) < 1e-9 ? 1 : 0;
         }
         EXPECT_GE(onFold, 1u);
-        // B's fold still crosses A's border edges, which keep their
-        // shape; the dome case above shows isAcross false after the move.
+        // B's fold dips below A's border edges between border vertices
+        // that lie under B: the border is taken under the fold too,
+        // keeping its plan shape, so A no longer passes through B.
+        std::vector<CGeoTriangle3d> after;
+        sa.getTriangles(after);
+        const double borderBefore = conformingBorderLength([&] {
+            std::vector<CGeoTriangle3d> t;
+            CQnMeshData fresh;
+            coarse.load(fresh);
+            fresh.getTriangles(t);
+            return t;
+        }());
+        EXPECT_NEAR(conformingBorderLength(after), borderBefore, 1e-9 * borderBefore);
+        across.clear();
+        EXPECT_FALSE(CQnMeshTrans(&sa).isAcross(sb, across));
+        // The same through the kernel's meshes, also at survey coordinates.
+        for (const CGeoPoint3d& s : kShifts) {
+            Vask::CGeoMeshTinSurface3d ma = surfaceOf(coarse.moved(s.x, s.y, s.z));
+            const Vask::CGeoMeshTinSurface3d mb = surfaceOf(b.moved(s.x, s.y, s.z));
+            ASSERT_TRUE(ma.isAcross(mb));
+            ASSERT_TRUE(ma.movePart(mb));
+            EXPECT_FALSE(ma.isAcross(mb)) << s.x;
+        }
     }
 }
 
