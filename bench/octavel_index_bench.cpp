@@ -95,6 +95,12 @@ void BM_OctreeOverAabbTree(benchmark::State& state)
         entities.back()->box.set(lo, hi);
         boxes.emplace_back(lo.x, lo.y, lo.z, hi.x, hi.y, hi.z);
     }
+    // Entities keep their bounds once asked (drawing asks first in the
+    // program); ask here, untimed, as CGAL's boxes are made untimed too.
+    for (const auto& e : entities) {
+        QnDbExtents b;
+        e->bounds(b);
+    }
     std::vector<Ray> rays;
     for (int i = 0; i < gPicks; ++i)
         rays.push_back({QnGePoint(around(rng), around(rng), around(rng)),

@@ -35,6 +35,10 @@ struct OCTAVEL_API VyModelData {
 struct OCTAVEL_API VyNodeData {
     VyModelData* model = nullptr;
     QnDbExtents box;
+    // Set when the entity's bounds reach beyond this leaf (or onto its faces),
+    // so other leaves may hold it too; queries skip the entity's duplicate
+    // check otherwise.
+    bool shared = false;
 };
 
 struct OCTAVEL_API VyOctreeNode {
