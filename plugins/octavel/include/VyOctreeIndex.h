@@ -53,6 +53,10 @@ struct OCTAVEL_API VyOctreeNode {
     bool hasChildren = false;
     // Insertions that reached this node; never lowered.
     int count = 0;
+    // Items set aside for this leaf's next insertions (owned by the tree), so
+    // that a leaf's items lie together in memory.
+    VyNodeData* reserved = nullptr;
+    int reservedCount = 0;
 };
 
 class OCTAVEL_API VyOctreeIndex : public IndexBase {

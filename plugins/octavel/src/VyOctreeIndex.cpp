@@ -103,7 +103,41 @@ private:
     size_t m_used = 0;
 };
 
-using ItemPool = Pool<VyNodeData>;
+// The items of one tree. Each leaf takes its items from runs set aside for
+// it (growing with the leaf), so the items a query walks in one leaf lie
+// together; removed items are reused by any leaf.
+class ItemPool {
+public:
+    VyNodeData* make(VyOctreeNode* leaf)
+    {
+        if (!m_free.empty()) {
+            VyNodeData* item = m_free.back();
+            m_free.pop_back();
+            return item;
+        }
+        if (leaf->reservedCount == 0) {
+            const int run = std::clamp(leaf->items.length(), kMinRun, kMaxRun);
+            if (m_blocks.empty() || m_used + static_cast<size_t>(run) > kBlock) {
+                m_blocks.push_back(std::make_unique<VyNodeData[]>(kBlock));
+                m_used = 0;
+            }
+            leaf->reserved = &m_blocks.back()[m_used];
+            leaf->reservedCount = run;
+            m_used += static_cast<size_t>(run);
+        }
+        --leaf->reservedCount;
+        return leaf->reserved++;
+    }
+    void release(VyNodeData* item) { m_free.push_back(item); }
+
+private:
+    static constexpr int kMinRun = 4;
+    static constexpr int kMaxRun = 64;
+    static constexpr size_t kBlock = 1024;
+    std::vector<std::unique_ptr<VyNodeData[]>> m_blocks;
+    std::vector<VyNodeData*> m_free;
+    size_t m_used = 0;
+};
 
 void insert(VyOctreeNode* node, VyModelData* record, const Span& bounds, ItemPool& pool)
 {
@@ -118,7 +152,7 @@ void insert(VyOctreeNode* node, VyModelData* record, const Span& bounds, ItemPoo
     }
     Span part = box;
     part.clipTo(bounds);
-    VyNodeData* item = pool.make();
+    VyNodeData* item = pool.make(node);
     item->model = record;
     item->box.set(QnGePoint(part.lo), QnGePoint(part.hi));
     item->shared = false;
