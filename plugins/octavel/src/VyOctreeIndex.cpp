@@ -116,7 +116,7 @@ public:
             return item;
         }
         if (leaf->reservedCount == 0) {
-            const int run = std::clamp(leaf->items.length(), kMinRun, kMaxRun);
+            const int run = std::clamp(leaf->items.length() / 2, kMinRun, kMaxRun);
             if (m_blocks.empty() || m_used + static_cast<size_t>(run) > kBlock) {
                 m_blocks.push_back(std::make_unique<VyNodeData[]>(kBlock));
                 m_used = 0;
@@ -132,7 +132,7 @@ public:
 
 private:
     static constexpr int kMinRun = 4;
-    static constexpr int kMaxRun = 64;
+    static constexpr int kMaxRun = 16;
     static constexpr size_t kBlock = 1024;
     std::vector<std::unique_ptr<VyNodeData[]>> m_blocks;
     std::vector<VyNodeData*> m_free;
