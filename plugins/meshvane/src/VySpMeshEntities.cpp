@@ -2,9 +2,12 @@
 #include "VySpMeshEntities.h"
 
 #include "QnDbFiler.h"
+#include "QnDbMemoryFiler.h"
+#include "QnDbVybFiler.h"
 #include "VyDbCmColor.h"
 #include "vyplat/Text.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <vector>
@@ -53,6 +56,64 @@ std::wstring readTextBytes(QnDbFiler* filer, int bytes)
     return vyplat::utf16ToWide(utf16);
 }
 
+// The binary filers encode numbers as little-endian bytes through the same
+// byte stream as writeBytes, so on a little-endian machine a run of values in
+// memory is byte for byte what the calls per value write. Large arrays go
+// through them a run at a time; other filers get one call per value.
+bool takesRuns(QnDbFiler* filer)
+{
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    return dynamic_cast<QnDbFileMemFiler*>(filer) || dynamic_cast<QnDbVybFiler*>(filer);
+#else
+    (void)filer;
+    return false;
+#endif
+}
+
+// Values per run: 192 KiB of doubles or 64 KiB of 64-bit integers.
+constexpr size_t kRun = 8192;
+
+void writePoints(QnDbFiler* filer, const WqArray<QnGePoint>& points)
+{
+    const int n = points.length();
+    filer->writeUInt64(static_cast<uint64_t>(n));
+    if (!takesRuns(filer)) {
+        for (int i = 0; i < n; ++i)
+            filer->writePoint3d(points[i]);
+        return;
+    }
+    std::vector<double> run(3 * std::min<size_t>(kRun, static_cast<size_t>(n)));
+    for (int at = 0; at < n;) {
+        const int k = std::min(n - at, static_cast<int>(kRun));
+        for (int i = 0; i < k; ++i) {
+            const QnGePoint& p = points[at + i];
+            run[3 * i] = p.x, run[3 * i + 1] = p.y, run[3 * i + 2] = p.z;
+        }
+        filer->writeBytes(run.data(), static_cast<uint32_t>(k * 3 * sizeof(double)));
+        at += k;
+    }
+}
+
+// Integers filed as UInt64 (sign-extended).
+void writeInts(QnDbFiler* filer, const WqArray<int>& values)
+{
+    const int n = values.length();
+    filer->writeUInt64(static_cast<uint64_t>(n));
+    if (!takesRuns(filer)) {
+        for (int i = 0; i < n; ++i)
+            filer->writeUInt64(static_cast<uint64_t>(static_cast<int64_t>(values[i])));
+        return;
+    }
+    std::vector<int64_t> run(std::min<size_t>(kRun, static_cast<size_t>(n)));
+    for (int at = 0; at < n;) {
+        const int k = std::min(n - at, static_cast<int>(kRun));
+        for (int i = 0; i < k; ++i)
+            run[i] = values[at + i];
+        filer->writeBytes(run.data(), static_cast<uint32_t>(k * sizeof(int64_t)));
+        at += k;
+    }
+}
+
 bool readPoints(QnDbFiler* filer, std::vector<QnGePoint>& out)
 {
     uint64_t count = 0;
@@ -60,8 +121,21 @@ bool readPoints(QnDbFiler* filer, std::vector<QnGePoint>& out)
     if (!filer->checkCount(count, 24, kMaxItems))
         return false;
     out.resize(static_cast<size_t>(count));
-    for (QnGePoint& p : out)
-        filer->readPoint3d(&p);
+    if (!takesRuns(filer)) {
+        for (QnGePoint& p : out)
+            filer->readPoint3d(&p);
+        return filer->filerStatus() == Ncad::eOk;
+    }
+    std::vector<double> run(3 * std::min<size_t>(kRun, out.size()));
+    for (size_t at = 0; at < out.size();) {
+        const size_t k = std::min(out.size() - at, kRun);
+        if (filer->readBytes(run.data(), static_cast<uint32_t>(k * 3 * sizeof(double))) !=
+            Ncad::eOk)
+            return false;
+        for (size_t i = 0; i < k; ++i)
+            out[at + i].set(run[3 * i], run[3 * i + 1], run[3 * i + 2]);
+        at += k;
+    }
     return filer->filerStatus() == Ncad::eOk;
 }
 
@@ -73,15 +147,32 @@ bool readInts(QnDbFiler* filer, std::vector<int>& out)
     if (!filer->checkCount(count, 8, kMaxItems))
         return false;
     out.resize(static_cast<size_t>(count));
-    for (int& v : out) {
-        uint64_t raw = 0;
-        filer->readUInt64(&raw);
-        const int64_t value = static_cast<int64_t>(raw);
+    auto take = [&](int64_t value, int& v) {
         if (value < INT_MIN || value > INT_MAX) {
             filer->setFilerStatus(Ncad::eInvalidInput);
             return false;
         }
         v = static_cast<int>(value);
+        return true;
+    };
+    if (!takesRuns(filer)) {
+        for (int& v : out) {
+            uint64_t raw = 0;
+            filer->readUInt64(&raw);
+            if (!take(static_cast<int64_t>(raw), v))
+                return false;
+        }
+        return filer->filerStatus() == Ncad::eOk;
+    }
+    std::vector<int64_t> run(std::min<size_t>(kRun, out.size()));
+    for (size_t at = 0; at < out.size();) {
+        const size_t k = std::min(out.size() - at, kRun);
+        if (filer->readBytes(run.data(), static_cast<uint32_t>(k * sizeof(int64_t))) != Ncad::eOk)
+            return false;
+        for (size_t i = 0; i < k; ++i)
+            if (!take(run[i], out[at + i]))
+                return false;
+        at += k;
     }
     return filer->filerStatus() == Ncad::eOk;
 }
@@ -195,20 +286,12 @@ Ncad::ErrorStatus VyMeshvaneMesh::fileOutFields(QnDbFiler* filer) const
     if (base != Ncad::eOk)
         return base;
     filer->writeInt16(kRecordVersion);
-    filer->writeUInt64(static_cast<uint64_t>(m_vertices.length()));
-    for (int i = 0; i < m_vertices.length(); ++i)
-        filer->writePoint3d(m_vertices[i]);
-    filer->writeUInt64(static_cast<uint64_t>(m_normals.length()));
-    for (int i = 0; i < m_normals.length(); ++i)
-        filer->writePoint3d(m_normals[i]);
-    filer->writeUInt64(static_cast<uint64_t>(m_partCounts.length()));
-    for (int i = 0; i < m_partCounts.length(); ++i)
-        filer->writeUInt64(static_cast<uint64_t>(static_cast<int64_t>(m_partCounts[i])));
+    writePoints(filer, m_vertices);
+    writePoints(filer, m_normals);
+    writeInts(filer, m_partCounts);
     writeTextBytes(filer, m_geomNum, kFiledGeomNumBytes);
     writeTextBytes(filer, m_name, kFiledNameBytes);
-    filer->writeUInt64(static_cast<uint64_t>(m_indices.length()));
-    for (int i = 0; i < m_indices.length(); ++i)
-        filer->writeUInt64(static_cast<uint64_t>(static_cast<int64_t>(m_indices[i])));
+    writeInts(filer, m_indices);
     filer->writeUInt64(static_cast<uint64_t>(m_matrices.length()));
     for (int i = 0; i < m_matrices.length(); ++i) {
         const double* values = m_matrices[i];
