@@ -114,39 +114,48 @@ void writeInts(QnDbFiler* filer, const WqArray<int>& values)
     }
 }
 
-bool readPoints(QnDbFiler* filer, std::vector<QnGePoint>& out)
+bool readPoints(QnDbFiler* filer, WqArray<QnGePoint>& out)
 {
     uint64_t count = 0;
     filer->readUInt64(&count);
     if (!filer->checkCount(count, 24, kMaxItems))
         return false;
-    out.resize(static_cast<size_t>(count));
+    out.setLogicalLength(static_cast<int>(count));
+    if (static_cast<uint64_t>(out.length()) != count) {
+        filer->setFilerStatus(Ncad::eStreamTooLarge);
+        return false;
+    }
     if (!takesRuns(filer)) {
-        for (QnGePoint& p : out)
-            filer->readPoint3d(&p);
+        for (int i = 0; i < out.length(); ++i)
+            filer->readPoint3d(&out[i]);
         return filer->filerStatus() == Ncad::eOk;
     }
-    std::vector<double> run(3 * std::min<size_t>(kRun, out.size()));
-    for (size_t at = 0; at < out.size();) {
-        const size_t k = std::min(out.size() - at, kRun);
+    const size_t size = static_cast<size_t>(out.length());
+    std::vector<double> run(3 * std::min<size_t>(kRun, size));
+    for (size_t at = 0; at < size;) {
+        const size_t k = std::min(size - at, kRun);
         if (filer->readBytes(run.data(), static_cast<uint32_t>(k * 3 * sizeof(double))) !=
             Ncad::eOk)
             return false;
         for (size_t i = 0; i < k; ++i)
-            out[at + i].set(run[3 * i], run[3 * i + 1], run[3 * i + 2]);
+            out[static_cast<int>(at + i)].set(run[3 * i], run[3 * i + 1], run[3 * i + 2]);
         at += k;
     }
     return filer->filerStatus() == Ncad::eOk;
 }
 
 // Integers filed as UInt64 (sign-extended); a value outside int is refused.
-bool readInts(QnDbFiler* filer, std::vector<int>& out)
+bool readInts(QnDbFiler* filer, WqArray<int>& out)
 {
     uint64_t count = 0;
     filer->readUInt64(&count);
     if (!filer->checkCount(count, 8, kMaxItems))
         return false;
-    out.resize(static_cast<size_t>(count));
+    out.setLogicalLength(static_cast<int>(count));
+    if (static_cast<uint64_t>(out.length()) != count) {
+        filer->setFilerStatus(Ncad::eStreamTooLarge);
+        return false;
+    }
     auto take = [&](int64_t value, int& v) {
         if (value < INT_MIN || value > INT_MAX) {
             filer->setFilerStatus(Ncad::eInvalidInput);
@@ -156,21 +165,22 @@ bool readInts(QnDbFiler* filer, std::vector<int>& out)
         return true;
     };
     if (!takesRuns(filer)) {
-        for (int& v : out) {
+        for (int i = 0; i < out.length(); ++i) {
             uint64_t raw = 0;
             filer->readUInt64(&raw);
-            if (!take(static_cast<int64_t>(raw), v))
+            if (!take(static_cast<int64_t>(raw), out[i]))
                 return false;
         }
         return filer->filerStatus() == Ncad::eOk;
     }
-    std::vector<int64_t> run(std::min<size_t>(kRun, out.size()));
-    for (size_t at = 0; at < out.size();) {
-        const size_t k = std::min(out.size() - at, kRun);
+    const size_t size = static_cast<size_t>(out.length());
+    std::vector<int64_t> run(std::min<size_t>(kRun, size));
+    for (size_t at = 0; at < size;) {
+        const size_t k = std::min(size - at, kRun);
         if (filer->readBytes(run.data(), static_cast<uint32_t>(k * sizeof(int64_t))) != Ncad::eOk)
             return false;
         for (size_t i = 0; i < k; ++i)
-            if (!take(run[i], out[at + i]))
+            if (!take(run[i], out[static_cast<int>(at + i)]))
                 return false;
         at += k;
     }
@@ -316,8 +326,9 @@ Ncad::ErrorStatus VyMeshvaneMesh::fileInFields(QnDbFiler* filer)
     if (version <= 0)
         return filer->filerStatus();
 
-    std::vector<QnGePoint> vertices, normals;
-    std::vector<int> parts, indices;
+    // Read aside, so a refused record leaves the entity as it was.
+    WqArray<QnGePoint> vertices, normals;
+    WqArray<int> parts, indices;
     std::vector<QnGeMatrix> matrices;
     if (!readPoints(filer, vertices) || !readPoints(filer, normals) || !readInts(filer, parts))
         return filer->filerStatus();
@@ -342,18 +353,19 @@ Ncad::ErrorStatus VyMeshvaneMesh::fileInFields(QnDbFiler* filer)
         return filer->filerStatus();
     // Part counts must lie within the vertices: the drawing walks them.
     int64_t partVertices = 0;
-    for (int count : parts) {
+    for (int i = 0; i < parts.length(); ++i) {
+        const int count = parts[i];
         if (count < 0)
             return Ncad::eInvalidInput;
         partVertices += count;
     }
-    if (partVertices > static_cast<int64_t>(vertices.size()))
+    if (partVertices > static_cast<int64_t>(vertices.length()))
         return Ncad::eInvalidInput;
 
-    assign(m_vertices, vertices);
-    assign(m_normals, normals);
-    assign(m_partCounts, parts);
-    assign(m_indices, indices);
+    m_vertices.swap(vertices);
+    m_normals.swap(normals);
+    m_partCounts.swap(parts);
+    m_indices.swap(indices);
     assign(m_matrices, matrices);
     m_geomNum = std::move(geomNum);
     m_name = std::move(name);
