@@ -1,7 +1,8 @@
 // The octree index built over 10^5 entity boxes (depth 5, the depth the shape
 // tools use) and asked for 10^4 picks along random rays, against CGAL's AABB
 // tree built over the same boxes and asked for the first box along the same
-// rays, in one run ("ratio" = octree over CGAL, build and picks together;
+// rays, in one run ("ratio" = octree over CGAL, build and picks together,
+// after one untimed round of each;
 // "disagree" counts picks whose nearest distances differ). A smoke run
 // (--benchmark_min_time given) uses a tenth of the boxes and picks.
 #include <benchmark/benchmark.h>
@@ -12,6 +13,8 @@
 #include <CGAL/AABB_traits.h>
 #include <CGAL/AABB_tree.h>
 #include <CGAL/Simple_cartesian.h>
+
+#include <malloc.h>
 
 #include <chrono>
 #include <cmath>
@@ -95,59 +98,78 @@ void BM_OctreeOverAabbTree(benchmark::State& state)
         entities.back()->box.set(lo, hi);
         boxes.emplace_back(lo.x, lo.y, lo.z, hi.x, hi.y, hi.z);
     }
+    // Entities keep their bounds once asked (drawing asks first in the
+    // program); ask here, untimed, as CGAL's boxes are made untimed too.
+    for (const auto& e : entities) {
+        QnDbExtents b;
+        e->bounds(b);
+    }
     std::vector<Ray> rays;
     for (int i = 0; i < gPicks; ++i)
         rays.push_back({QnGePoint(around(rng), around(rng), around(rng)),
                         QnGePoint(around(rng), around(rng), around(rng))});
 
+    // Each side builds and picks; adds its times to `build` and `pick`.
+    auto runOctree = [&](std::vector<double>& ours, double& build, double& pick) {
+        const auto t0 = std::chrono::steady_clock::now();
+        VyOctreeIndex index;
+        index.Create(QnGePoint(0, 0, 0), QnGePoint(kSide, kSide, kSide), 5);
+        for (const auto& e : entities)
+            index.InsertModel(e.get());
+        const auto t1 = std::chrono::steady_clock::now();
+        WqArray<VyNodeData*> out;
+        for (size_t i = 0; i < rays.size(); ++i) {
+            out.setLogicalLength(0);
+            if (VyNodeData* item = index.IntersectPick(rays[i].p, rays[i].q, false, out)) {
+                const QnDbExtents b = item->model->bounds;
+                ours[i] =
+                    entry(rays[i], K::Iso_cuboid_3(b.minPoint().x, b.minPoint().y, b.minPoint().z,
+                                                   b.maxPoint().x, b.maxPoint().y, b.maxPoint().z));
+            }
+        }
+        const auto t2 = std::chrono::steady_clock::now();
+        build += seconds(t0, t1);
+        pick += seconds(t1, t2);
+    };
+    auto runCgal = [&](std::vector<double>& theirs, double& build, double& pick) {
+        const auto t0 = std::chrono::steady_clock::now();
+        Tree tree(boxes.cbegin(), boxes.cend(), &boxes);
+        tree.build();
+        const auto t1 = std::chrono::steady_clock::now();
+        std::vector<Tree::Primitive_id> hit;
+        for (size_t i = 0; i < rays.size(); ++i) {
+            const K::Ray_3 ray(K::Point_3(rays[i].p.x, rays[i].p.y, rays[i].p.z),
+                               K::Point_3(rays[i].q.x, rays[i].q.y, rays[i].q.z));
+            hit.clear();
+            tree.all_intersected_primitives(ray, std::back_inserter(hit));
+            double best = -1.0;
+            for (int id : hit) {
+                const double t = entry(rays[i], boxes[static_cast<size_t>(id)]);
+                if (t >= 0 && (best < 0 || t < best))
+                    best = t;
+            }
+            theirs[i] = best;
+        }
+        const auto t2 = std::chrono::steady_clock::now();
+        build += seconds(t0, t1);
+        pick += seconds(t1, t2);
+    };
+    // One untimed round of each side first: whichever side ran second would
+    // otherwise find the memory the first one freed already mapped, and the
+    // first would pay for every fresh page (see main).
+    {
+        std::vector<double> scratch(rays.size(), -1.0);
+        double unused = 0;
+        runOctree(scratch, unused, unused);
+        runCgal(scratch, unused, unused);
+    }
+
     double octreeBuild = 0, octreePick = 0, cgalBuild = 0, cgalPick = 0;
     int disagree = 0, hits = 0;
     for (auto _ : state) {
         std::vector<double> ours(rays.size(), -1.0), theirs(rays.size(), -1.0);
-        {
-            const auto t0 = std::chrono::steady_clock::now();
-            VyOctreeIndex index;
-            index.Create(QnGePoint(0, 0, 0), QnGePoint(kSide, kSide, kSide), 5);
-            for (const auto& e : entities)
-                index.InsertModel(e.get());
-            const auto t1 = std::chrono::steady_clock::now();
-            WqArray<VyNodeData*> out;
-            for (size_t i = 0; i < rays.size(); ++i) {
-                out.setLogicalLength(0);
-                if (VyNodeData* item = index.IntersectPick(rays[i].p, rays[i].q, false, out)) {
-                    const QnDbExtents b = item->model->bounds;
-                    ours[i] = entry(rays[i], K::Iso_cuboid_3(b.minPoint().x, b.minPoint().y,
-                                                             b.minPoint().z, b.maxPoint().x,
-                                                             b.maxPoint().y, b.maxPoint().z));
-                }
-            }
-            const auto t2 = std::chrono::steady_clock::now();
-            octreeBuild += seconds(t0, t1);
-            octreePick += seconds(t1, t2);
-        }
-        {
-            const auto t0 = std::chrono::steady_clock::now();
-            Tree tree(boxes.cbegin(), boxes.cend(), &boxes);
-            tree.build();
-            const auto t1 = std::chrono::steady_clock::now();
-            std::vector<Tree::Primitive_id> hit;
-            for (size_t i = 0; i < rays.size(); ++i) {
-                const K::Ray_3 ray(K::Point_3(rays[i].p.x, rays[i].p.y, rays[i].p.z),
-                                   K::Point_3(rays[i].q.x, rays[i].q.y, rays[i].q.z));
-                hit.clear();
-                tree.all_intersected_primitives(ray, std::back_inserter(hit));
-                double best = -1.0;
-                for (int id : hit) {
-                    const double t = entry(rays[i], boxes[static_cast<size_t>(id)]);
-                    if (t >= 0 && (best < 0 || t < best))
-                        best = t;
-                }
-                theirs[i] = best;
-            }
-            const auto t2 = std::chrono::steady_clock::now();
-            cgalBuild += seconds(t0, t1);
-            cgalPick += seconds(t1, t2);
-        }
+        runOctree(ours, octreeBuild, octreePick);
+        runCgal(theirs, cgalBuild, cgalPick);
         disagree = hits = 0;
         for (size_t i = 0; i < rays.size(); ++i) {
             hits += theirs[i] >= 0;
@@ -172,6 +194,10 @@ BENCHMARK(BM_OctreeOverAabbTree)->Unit(benchmark::kSecond)->Iterations(1);
 
 int main(int argc, char** argv)
 {
+    // Freed memory stays with the process, so after the untimed round both
+    // sides build on pages already mapped, whichever order they run in.
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
     for (int i = 1; i < argc; ++i)
         if (std::strncmp(argv[i], "--benchmark_min_time", 20) == 0) {
             gBoxes = 10000;

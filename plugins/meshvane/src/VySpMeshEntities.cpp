@@ -2,9 +2,12 @@
 #include "VySpMeshEntities.h"
 
 #include "QnDbFiler.h"
+#include "QnDbMemoryFiler.h"
+#include "QnDbVybFiler.h"
 #include "VyDbCmColor.h"
 #include "vyplat/Text.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <vector>
@@ -53,35 +56,133 @@ std::wstring readTextBytes(QnDbFiler* filer, int bytes)
     return vyplat::utf16ToWide(utf16);
 }
 
-bool readPoints(QnDbFiler* filer, std::vector<QnGePoint>& out)
+// The binary filers encode numbers as little-endian bytes through the same
+// byte stream as writeBytes, so on a little-endian machine a run of values in
+// memory is byte for byte what the calls per value write. Large arrays go
+// through them a run at a time; other filers get one call per value.
+bool takesRuns(QnDbFiler* filer)
+{
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    return dynamic_cast<QnDbFileMemFiler*>(filer) || dynamic_cast<QnDbVybFiler*>(filer);
+#else
+    (void)filer;
+    return false;
+#endif
+}
+
+// Values per run: 192 KiB of doubles or 64 KiB of 64-bit integers.
+constexpr size_t kRun = 8192;
+
+void writePoints(QnDbFiler* filer, const WqArray<QnGePoint>& points)
+{
+    const int n = points.length();
+    filer->writeUInt64(static_cast<uint64_t>(n));
+    if (!takesRuns(filer)) {
+        for (int i = 0; i < n; ++i)
+            filer->writePoint3d(points[i]);
+        return;
+    }
+    std::vector<double> run(3 * std::min<size_t>(kRun, static_cast<size_t>(n)));
+    for (int at = 0; at < n;) {
+        const int k = std::min(n - at, static_cast<int>(kRun));
+        for (int i = 0; i < k; ++i) {
+            const QnGePoint& p = points[at + i];
+            run[3 * i] = p.x, run[3 * i + 1] = p.y, run[3 * i + 2] = p.z;
+        }
+        filer->writeBytes(run.data(), static_cast<uint32_t>(k * 3 * sizeof(double)));
+        at += k;
+    }
+}
+
+// Integers filed as UInt64 (sign-extended).
+void writeInts(QnDbFiler* filer, const WqArray<int>& values)
+{
+    const int n = values.length();
+    filer->writeUInt64(static_cast<uint64_t>(n));
+    if (!takesRuns(filer)) {
+        for (int i = 0; i < n; ++i)
+            filer->writeUInt64(static_cast<uint64_t>(static_cast<int64_t>(values[i])));
+        return;
+    }
+    std::vector<int64_t> run(std::min<size_t>(kRun, static_cast<size_t>(n)));
+    for (int at = 0; at < n;) {
+        const int k = std::min(n - at, static_cast<int>(kRun));
+        for (int i = 0; i < k; ++i)
+            run[i] = values[at + i];
+        filer->writeBytes(run.data(), static_cast<uint32_t>(k * sizeof(int64_t)));
+        at += k;
+    }
+}
+
+bool readPoints(QnDbFiler* filer, WqArray<QnGePoint>& out)
 {
     uint64_t count = 0;
     filer->readUInt64(&count);
     if (!filer->checkCount(count, 24, kMaxItems))
         return false;
-    out.resize(static_cast<size_t>(count));
-    for (QnGePoint& p : out)
-        filer->readPoint3d(&p);
+    out.setLogicalLength(static_cast<int>(count));
+    if (static_cast<uint64_t>(out.length()) != count) {
+        filer->setFilerStatus(Ncad::eStreamTooLarge);
+        return false;
+    }
+    if (!takesRuns(filer)) {
+        for (int i = 0; i < out.length(); ++i)
+            filer->readPoint3d(&out[i]);
+        return filer->filerStatus() == Ncad::eOk;
+    }
+    const size_t size = static_cast<size_t>(out.length());
+    std::vector<double> run(3 * std::min<size_t>(kRun, size));
+    for (size_t at = 0; at < size;) {
+        const size_t k = std::min(size - at, kRun);
+        if (filer->readBytes(run.data(), static_cast<uint32_t>(k * 3 * sizeof(double))) !=
+            Ncad::eOk)
+            return false;
+        for (size_t i = 0; i < k; ++i)
+            out[static_cast<int>(at + i)].set(run[3 * i], run[3 * i + 1], run[3 * i + 2]);
+        at += k;
+    }
     return filer->filerStatus() == Ncad::eOk;
 }
 
 // Integers filed as UInt64 (sign-extended); a value outside int is refused.
-bool readInts(QnDbFiler* filer, std::vector<int>& out)
+bool readInts(QnDbFiler* filer, WqArray<int>& out)
 {
     uint64_t count = 0;
     filer->readUInt64(&count);
     if (!filer->checkCount(count, 8, kMaxItems))
         return false;
-    out.resize(static_cast<size_t>(count));
-    for (int& v : out) {
-        uint64_t raw = 0;
-        filer->readUInt64(&raw);
-        const int64_t value = static_cast<int64_t>(raw);
+    out.setLogicalLength(static_cast<int>(count));
+    if (static_cast<uint64_t>(out.length()) != count) {
+        filer->setFilerStatus(Ncad::eStreamTooLarge);
+        return false;
+    }
+    auto take = [&](int64_t value, int& v) {
         if (value < INT_MIN || value > INT_MAX) {
             filer->setFilerStatus(Ncad::eInvalidInput);
             return false;
         }
         v = static_cast<int>(value);
+        return true;
+    };
+    if (!takesRuns(filer)) {
+        for (int i = 0; i < out.length(); ++i) {
+            uint64_t raw = 0;
+            filer->readUInt64(&raw);
+            if (!take(static_cast<int64_t>(raw), out[i]))
+                return false;
+        }
+        return filer->filerStatus() == Ncad::eOk;
+    }
+    const size_t size = static_cast<size_t>(out.length());
+    std::vector<int64_t> run(std::min<size_t>(kRun, size));
+    for (size_t at = 0; at < size;) {
+        const size_t k = std::min(size - at, kRun);
+        if (filer->readBytes(run.data(), static_cast<uint32_t>(k * sizeof(int64_t))) != Ncad::eOk)
+            return false;
+        for (size_t i = 0; i < k; ++i)
+            if (!take(run[i], out[static_cast<int>(at + i)]))
+                return false;
+        at += k;
     }
     return filer->filerStatus() == Ncad::eOk;
 }
@@ -195,20 +296,12 @@ Ncad::ErrorStatus VyMeshvaneMesh::fileOutFields(QnDbFiler* filer) const
     if (base != Ncad::eOk)
         return base;
     filer->writeInt16(kRecordVersion);
-    filer->writeUInt64(static_cast<uint64_t>(m_vertices.length()));
-    for (int i = 0; i < m_vertices.length(); ++i)
-        filer->writePoint3d(m_vertices[i]);
-    filer->writeUInt64(static_cast<uint64_t>(m_normals.length()));
-    for (int i = 0; i < m_normals.length(); ++i)
-        filer->writePoint3d(m_normals[i]);
-    filer->writeUInt64(static_cast<uint64_t>(m_partCounts.length()));
-    for (int i = 0; i < m_partCounts.length(); ++i)
-        filer->writeUInt64(static_cast<uint64_t>(static_cast<int64_t>(m_partCounts[i])));
+    writePoints(filer, m_vertices);
+    writePoints(filer, m_normals);
+    writeInts(filer, m_partCounts);
     writeTextBytes(filer, m_geomNum, kFiledGeomNumBytes);
     writeTextBytes(filer, m_name, kFiledNameBytes);
-    filer->writeUInt64(static_cast<uint64_t>(m_indices.length()));
-    for (int i = 0; i < m_indices.length(); ++i)
-        filer->writeUInt64(static_cast<uint64_t>(static_cast<int64_t>(m_indices[i])));
+    writeInts(filer, m_indices);
     filer->writeUInt64(static_cast<uint64_t>(m_matrices.length()));
     for (int i = 0; i < m_matrices.length(); ++i) {
         const double* values = m_matrices[i];
@@ -233,8 +326,9 @@ Ncad::ErrorStatus VyMeshvaneMesh::fileInFields(QnDbFiler* filer)
     if (version <= 0)
         return filer->filerStatus();
 
-    std::vector<QnGePoint> vertices, normals;
-    std::vector<int> parts, indices;
+    // Read aside, so a refused record leaves the entity as it was.
+    WqArray<QnGePoint> vertices, normals;
+    WqArray<int> parts, indices;
     std::vector<QnGeMatrix> matrices;
     if (!readPoints(filer, vertices) || !readPoints(filer, normals) || !readInts(filer, parts))
         return filer->filerStatus();
@@ -259,18 +353,19 @@ Ncad::ErrorStatus VyMeshvaneMesh::fileInFields(QnDbFiler* filer)
         return filer->filerStatus();
     // Part counts must lie within the vertices: the drawing walks them.
     int64_t partVertices = 0;
-    for (int count : parts) {
+    for (int i = 0; i < parts.length(); ++i) {
+        const int count = parts[i];
         if (count < 0)
             return Ncad::eInvalidInput;
         partVertices += count;
     }
-    if (partVertices > static_cast<int64_t>(vertices.size()))
+    if (partVertices > static_cast<int64_t>(vertices.length()))
         return Ncad::eInvalidInput;
 
-    assign(m_vertices, vertices);
-    assign(m_normals, normals);
-    assign(m_partCounts, parts);
-    assign(m_indices, indices);
+    m_vertices.swap(vertices);
+    m_normals.swap(normals);
+    m_partCounts.swap(parts);
+    m_indices.swap(indices);
     assign(m_matrices, matrices);
     m_geomNum = std::move(geomNum);
     m_name = std::move(name);

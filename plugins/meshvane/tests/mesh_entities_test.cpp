@@ -207,6 +207,62 @@ TEST_F(MeshvaneTest, RecordMatchesHandBuiltBytesAndReadsBackWhole)
     EXPECT_DOUBLE_EQ(untouched.translation().x, 100.0);
 }
 
+// Arrays longer than the filers take in one piece: the record is still the
+// fields in order, byte for byte, and a bad value late in a long array
+// refuses the whole record.
+TEST_F(MeshvaneTest, LongArraysKeepTheirBytesAndAreCheckedToTheEnd)
+{
+    const int n = 20011;
+    WqArray<QnGePoint> points, normals;
+    WqArray<int> indices;
+    for (int i = 0; i < n; ++i) {
+        points.append(QnGePoint(500000.0 + i * 0.5, 3400000.0 - i, i % 7 - 3.25));
+        normals.append(QnGePoint(0, i % 2, 1 - i % 2));
+    }
+    for (int i = 0; i < 3 * n; ++i)
+        indices.append(i % 5 == 4 ? -i : i + 1);
+    VySpRevit e;
+    e.PointArray(points);
+    e.SetNormals(normals);
+    e.SetTriangleIndices(indices);
+
+    Hand tail;
+    tail.i16(3).u64(n);
+    for (int i = 0; i < n; ++i)
+        tail.point(points[i].x, points[i].y, points[i].z);
+    tail.u64(n);
+    for (int i = 0; i < n; ++i)
+        tail.point(normals[i].x, normals[i].y, normals[i].z);
+    tail.u64(0).text("", 24).text("", 256).u64(3 * n);
+    for (int i = 0; i < 3 * n; ++i)
+        tail.u64(static_cast<uint64_t>(static_cast<int64_t>(indices[i])));
+    tail.u64(0);
+    ByteVector expected = basePartOf(e);
+    expected.insert(expected.end(), tail.b.begin(), tail.b.end());
+    const ByteVector record = recordOf(e);
+    ASSERT_EQ(record, expected);
+
+    VySpRevit back;
+    ASSERT_EQ(readInto(back, record), Ncad::eOk);
+    ASSERT_EQ(back.vertices().length(), n);
+    EXPECT_EQ(back.vertices()[n - 1].x, points[n - 1].x);
+    EXPECT_EQ(back.vertices()[n - 1].y, points[n - 1].y);
+    EXPECT_EQ(back.normals()[n - 2].y, normals[n - 2].y);
+    ASSERT_EQ(back.triangleIndices().length(), 3 * n);
+    EXPECT_EQ(back.triangleIndices()[3 * n - 1], indices[3 * n - 1]);
+    EXPECT_EQ(recordOf(back), record);
+
+    // The last index out of int: refused, the entity keeps what it had.
+    ByteVector bad = record;
+    const size_t lastIndex = bad.size() - 8 - 8;
+    bad[lastIndex + 4] = 0x01;
+    VySpRevit target;
+    target.PointArray(points);
+    EXPECT_EQ(readInto(target, bad), Ncad::eInvalidInput);
+    EXPECT_EQ(target.vertices().length(), n);
+    EXPECT_TRUE(target.triangleIndices().isEmpty());
+}
+
 TEST_F(MeshvaneTest, OlderNewerAndDamagedRecords)
 {
     VySpCtm e;

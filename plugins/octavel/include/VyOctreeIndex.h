@@ -35,6 +35,10 @@ struct OCTAVEL_API VyModelData {
 struct OCTAVEL_API VyNodeData {
     VyModelData* model = nullptr;
     QnDbExtents box;
+    // Set when the entity's bounds reach beyond this leaf (or onto its faces),
+    // so other leaves may hold it too; queries skip the entity's duplicate
+    // check otherwise.
+    bool shared = false;
 };
 
 struct OCTAVEL_API VyOctreeNode {
@@ -49,6 +53,10 @@ struct OCTAVEL_API VyOctreeNode {
     bool hasChildren = false;
     // Insertions that reached this node; never lowered.
     int count = 0;
+    // Items set aside for this leaf's next insertions (owned by the tree), so
+    // that a leaf's items lie together in memory.
+    VyNodeData* reserved = nullptr;
+    int reservedCount = 0;
 };
 
 class OCTAVEL_API VyOctreeIndex : public IndexBase {

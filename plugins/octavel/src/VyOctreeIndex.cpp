@@ -8,86 +8,173 @@
 #include <cmath>
 #include <utility>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
 
-// Closed overlap: touching boxes overlap.
-bool overlaps(const QnDbExtents& a, const QnDbExtents& b)
+// A box as plain numbers, so the insert and query loops copy no extents.
+struct Span {
+    double lo[3], hi[3];
+    explicit Span(const QnDbExtents& e)
+    {
+        const QnGePoint a = e.minPoint(), b = e.maxPoint();
+        lo[0] = a.x, lo[1] = a.y, lo[2] = a.z;
+        hi[0] = b.x, hi[1] = b.y, hi[2] = b.z;
+    }
+    // Closed overlap: touching boxes overlap.
+    bool overlaps(const Span& o) const
+    {
+        return hi[0] >= o.lo[0] && o.hi[0] >= lo[0] && hi[1] >= o.lo[1] && o.hi[1] >= lo[1] &&
+               hi[2] >= o.lo[2] && o.hi[2] >= lo[2];
+    }
+    void clipTo(const Span& o)
+    {
+        for (int i = 0; i < 3; ++i) {
+            lo[i] = std::max(lo[i], o.lo[i]);
+            hi[i] = std::min(hi[i], o.hi[i]);
+        }
+    }
+};
+
+// The ray from p (direction d) against the box: whether it hits, and where it
+// enters (p when p is inside). Points within 1e-5 of a face count as on it.
+inline bool rayEntry(const double p[3], const double d[3], const double lo[3], const double hi[3],
+                     double hit[3])
 {
-    const QnGePoint amin = a.minPoint(), amax = a.maxPoint();
-    const QnGePoint bmin = b.minPoint(), bmax = b.maxPoint();
-    return amax.x >= bmin.x && bmax.x >= amin.x && amax.y >= bmin.y && bmax.y >= amin.y &&
-           amax.z >= bmin.z && bmax.z >= amin.z;
+    const double tolerance = 1e-5;
+    double t[3] = {-1.0, -1.0, -1.0};
+    bool inside = true;
+    for (int i = 0; i < 3; ++i) {
+        if (p[i] < lo[i]) {
+            inside = false;
+            if (d[i] > 0)
+                t[i] = (lo[i] - p[i]) / d[i];
+        } else if (p[i] > hi[i]) {
+            inside = false;
+            if (d[i] < 0)
+                t[i] = (hi[i] - p[i]) / d[i];
+        }
+    }
+    if (inside) {
+        hit[0] = p[0], hit[1] = p[1], hit[2] = p[2];
+        return true;
+    }
+    int w = 0;
+    if (t[1] > t[w])
+        w = 1;
+    if (t[2] > t[w])
+        w = 2;
+    if (t[w] < 0)
+        return false;
+    for (int i = 0; i < 3; ++i) {
+        const double c = p[i] + t[w] * d[i];
+        if (i != w && (c < lo[i] - tolerance || c > hi[i] + tolerance))
+            return false;
+        hit[i] = i == w ? (d[i] > 0 ? lo[i] : hi[i]) : c;
+    }
+    return true;
 }
 
-QnDbExtents intersection(const QnDbExtents& a, const QnDbExtents& b)
-{
-    const QnGePoint amin = a.minPoint(), amax = a.maxPoint();
-    const QnGePoint bmin = b.minPoint(), bmax = b.maxPoint();
-    return QnDbExtents(
-        QnGePoint(std::max(amin.x, bmin.x), std::max(amin.y, bmin.y), std::max(amin.z, bmin.z)),
-        QnGePoint(std::min(amax.x, bmax.x), std::min(amax.y, bmax.y), std::min(amax.z, bmax.z)));
-}
+// Objects of one tree, allocated in blocks and reused once released.
+template <typename T> class Pool {
+public:
+    T* make()
+    {
+        if (!m_free.empty()) {
+            T* object = m_free.back();
+            m_free.pop_back();
+            return object;
+        }
+        if (m_used == kBlock || m_blocks.empty()) {
+            m_blocks.push_back(std::make_unique<T[]>(kBlock));
+            m_used = 0;
+        }
+        return &m_blocks.back()[m_used++];
+    }
+    void release(T* object) { m_free.push_back(object); }
 
-// The items of one tree, allocated in blocks and reused once removed.
+private:
+    // Small enough to come from the heap (and be reused) rather than from
+    // a fresh mapping per block.
+    static constexpr size_t kBlock = 1024;
+    std::vector<std::unique_ptr<T[]>> m_blocks;
+    std::vector<T*> m_free;
+    size_t m_used = 0;
+};
+
+// The items of one tree. Each leaf takes its items from runs set aside for
+// it (growing with the leaf), so the items a query walks in one leaf lie
+// together; removed items are reused by any leaf.
 class ItemPool {
 public:
-    VyNodeData* make()
+    VyNodeData* make(VyOctreeNode* leaf)
     {
         if (!m_free.empty()) {
             VyNodeData* item = m_free.back();
             m_free.pop_back();
             return item;
         }
-        if (m_used == kBlock || m_blocks.empty()) {
-            m_blocks.push_back(std::make_unique<VyNodeData[]>(kBlock));
-            m_used = 0;
+        if (leaf->reservedCount == 0) {
+            const int run = std::clamp(leaf->items.length() / 2, kMinRun, kMaxRun);
+            if (m_blocks.empty() || m_used + static_cast<size_t>(run) > kBlock) {
+                m_blocks.push_back(std::make_unique<VyNodeData[]>(kBlock));
+                m_used = 0;
+            }
+            leaf->reserved = &m_blocks.back()[m_used];
+            leaf->reservedCount = run;
+            m_used += static_cast<size_t>(run);
         }
-        return &m_blocks.back()[m_used++];
+        --leaf->reservedCount;
+        return leaf->reserved++;
     }
-    void release(VyNodeData* item)
-    {
-        item->model = nullptr;
-        m_free.push_back(item);
-    }
+    void release(VyNodeData* item) { m_free.push_back(item); }
 
 private:
-    static constexpr size_t kBlock = 4096;
+    static constexpr int kMinRun = 4;
+    static constexpr int kMaxRun = 16;
+    static constexpr size_t kBlock = 1024;
     std::vector<std::unique_ptr<VyNodeData[]>> m_blocks;
     std::vector<VyNodeData*> m_free;
     size_t m_used = 0;
 };
 
-void insert(VyOctreeNode* node, VyModelData* record, ItemPool& pool)
+void insert(VyOctreeNode* node, VyModelData* record, const Span& bounds, ItemPool& pool)
 {
-    if (!overlaps(node->box, record->bounds))
+    const Span box(node->box);
+    if (!box.overlaps(bounds))
         return;
     ++node->count;
     if (node->hasChildren) {
         for (VyOctreeNode* child : node->children)
-            insert(child, record, pool);
+            insert(child, record, bounds, pool);
         return;
     }
-    VyNodeData* item = pool.make();
+    Span part = box;
+    part.clipTo(bounds);
+    VyNodeData* item = pool.make(node);
     item->model = record;
-    item->box = intersection(node->box, record->bounds);
+    item->box.set(QnGePoint(part.lo), QnGePoint(part.hi));
+    item->shared = false;
+    for (int i = 0; i < 3; ++i)
+        item->shared = item->shared || bounds.lo[i] <= box.lo[i] || bounds.hi[i] >= box.hi[i];
     node->items.append(item);
 }
 
 // Takes the items of `record` out of every leaf its bounds reach.
-bool removeRecord(VyOctreeNode* node, const VyModelData* record, ItemPool& pool)
+bool removeRecord(VyOctreeNode* node, const VyModelData* record, const Span& bounds, ItemPool& pool)
 {
-    if (!overlaps(node->box, record->bounds))
+    if (!Span(node->box).overlaps(bounds))
         return false;
     bool removed = false;
     if (node->hasChildren) {
         for (VyOctreeNode* child : node->children)
-            removed = removeRecord(child, record, pool) || removed;
+            removed = removeRecord(child, record, bounds, pool) || removed;
         return removed;
     }
     for (int i = node->items.length() - 1; i >= 0; --i) {
         if (node->items[i]->model == record) {
+            node->items[i]->model = nullptr;
             pool.release(node->items[i]);
             node->items.removeAt(i);
             removed = true;
@@ -96,9 +183,9 @@ bool removeRecord(VyOctreeNode* node, const VyModelData* record, ItemPool& pool)
     return removed;
 }
 
-VyNodeData* findEntity(VyOctreeNode* node, const QnDbExtents& bounds, const QnDbEntity* entity)
+VyNodeData* findEntity(VyOctreeNode* node, const Span& bounds, const QnDbEntity* entity)
 {
-    if (!overlaps(node->box, bounds))
+    if (!Span(node->box).overlaps(bounds))
         return nullptr;
     if (node->hasChildren) {
         for (VyOctreeNode* child : node->children)
@@ -113,40 +200,74 @@ VyNodeData* findEntity(VyOctreeNode* node, const QnDbExtents& bounds, const QnDb
 }
 
 // One item per entity: the first one reached.
+inline void collectOne(VyNodeData* item, WqArray<VyNodeData*>& out)
+{
+    if (!item->model)
+        return;
+    if (!item->shared) {
+        out.append(item);
+        return;
+    }
+    if (!item->model->mark) {
+        item->model->mark = true;
+        out.append(item);
+    }
+}
+
 void collect(VyOctreeNode* leaf, WqArray<VyNodeData*>& out)
 {
-    for (int i = 0; i < leaf->items.length(); ++i) {
-        VyNodeData* item = leaf->items[i];
-        if (item->model && !item->model->mark) {
-            item->model->mark = true;
-            out.append(item);
-        }
-    }
+    for (int i = 0; i < leaf->items.length(); ++i)
+        collectOne(leaf->items[i], out);
 }
 
 void clearMarks(WqArray<VyNodeData*>& out, int from)
 {
     for (int i = from; i < out.length(); ++i)
-        if (out[i] && out[i]->model)
+        if (out[i] && out[i]->shared && out[i]->model)
             out[i]->model->mark = false;
 }
 
-bool visitRay(VyOctreeNode* node, const QnGePoint& p1, const QnGePoint& p2,
-              WqArray<VyNodeData*>& out)
+// A ray's start and direction as plain numbers.
+struct RayOf {
+    double p[3], d[3];
+    RayOf(const QnGePoint& p1, const QnGePoint& p2)
+    {
+        for (int i = 0; i < 3; ++i) {
+            p[i] = p1[i];
+            d[i] = p2[i] - p1[i];
+        }
+    }
+    bool hits(const Span& box) const
+    {
+        double entry[3];
+        return rayEntry(p, d, box.lo, box.hi, entry);
+    }
+    // The distance from the start to where the ray enters the box, or -1.
+    double distance(const Span& box) const
+    {
+        double e[3];
+        if (!rayEntry(p, d, box.lo, box.hi, e))
+            return -1.0;
+        return std::sqrt((e[0] - p[0]) * (e[0] - p[0]) + (e[1] - p[1]) * (e[1] - p[1]) +
+                         (e[2] - p[2]) * (e[2] - p[2]));
+    }
+};
+
+bool visitRay(VyOctreeNode* node, const RayOf& ray, WqArray<VyNodeData*>& out)
 {
-    if (node->count == 0 || !VyOctreeIndex::rayHitsBox(p1, p2, node->box))
+    if (node->count == 0 || !ray.hits(Span(node->box)))
         return false;
     if (node->hasChildren) {
         bool any = false;
         for (VyOctreeNode* child : node->children)
-            any = visitRay(child, p1, p2, out) || any;
+            any = visitRay(child, ray, out) || any;
         return any;
     }
     collect(node, out);
     return true;
 }
 
-bool visitBox(VyOctreeNode* node, const QnDbExtents& box, WqArray<VyNodeData*>& out)
+bool visitBox(VyOctreeNode* node, const Span& box, WqArray<VyNodeData*>& out)
 {
     if (node->count == 0)
         return false;
@@ -156,19 +277,10 @@ bool visitBox(VyOctreeNode* node, const QnDbExtents& box, WqArray<VyNodeData*>& 
             any = visitBox(child, box, out) || any;
         return any;
     }
-    if (!overlaps(node->box, box))
+    if (!Span(node->box).overlaps(box))
         return false;
     collect(node, out);
     return true;
-}
-
-double distanceAlong(const QnGePoint& p1, const QnGePoint& p2, const QnDbExtents& box)
-{
-    QnGePoint entry;
-    if (!VyOctreeIndex::rayHitsBox(p1, p2, box, &entry))
-        return -1.0;
-    return std::sqrt((entry.x - p1.x) * (entry.x - p1.x) + (entry.y - p1.y) * (entry.y - p1.y) +
-                     (entry.z - p1.z) * (entry.z - p1.z));
 }
 
 // The nearest entity along the ray, nodes taken front to back and passed
@@ -177,11 +289,10 @@ double distanceAlong(const QnGePoint& p1, const QnGePoint& p2, const QnDbExtents
 // bounds (with a clip box: into its part inside the clip box, for this query
 // only). The items of the leaves reached are collected into `out`.
 struct Pick {
-    QnGePoint p1, p2;
-    const QnDbExtents* clip = nullptr;
+    RayOf ray;
+    const Span* clip = nullptr;
     VyNodeData* best = nullptr;
     double bestDistance = 0.0;
-    bool reached = false;
 
     void visit(VyOctreeNode* node, double nodeDistance, WqArray<VyNodeData*>& out)
     {
@@ -191,9 +302,12 @@ struct Pick {
             std::pair<double, VyOctreeNode*> order[8];
             int n = 0;
             for (VyOctreeNode* child : node->children) {
-                if (child->count == 0 || (clip && !overlaps(child->box, *clip)))
+                if (child->count == 0)
                     continue;
-                const double d = distanceAlong(p1, p2, child->box);
+                const Span box(child->box);
+                if (clip && !box.overlaps(*clip))
+                    continue;
+                const double d = ray.distance(box);
                 if (d < 0)
                     continue;
                 // Insertion by distance; equal distances keep child order.
@@ -206,19 +320,22 @@ struct Pick {
                 visit(order[i].second, order[i].first, out);
             return;
         }
-        reached = true;
-        collect(node, out);
-        for (int i = 0; i < node->items.length(); ++i) {
+        const int count = node->items.length();
+        for (int i = 0; i < count; ++i) {
+            if (i + 4 < count)
+                __builtin_prefetch(node->items[i + 4]);
             VyNodeData* item = node->items[i];
-            if (!item->model || !item->model->entity)
+            collectOne(item, out);
+            // Items in leaves always have a record with an entity.
+            if (!item->model)
                 continue;
-            QnDbExtents box = item->box;
+            Span box(item->box);
             if (clip) {
-                if (!overlaps(box, *clip))
+                if (!box.overlaps(*clip))
                     continue;
-                box = intersection(box, *clip);
+                box.clipTo(*clip);
             }
-            const double d = distanceAlong(p1, p2, box);
+            const double d = ray.distance(box);
             if (d >= 0 && (!best || d < bestDistance)) {
                 best = item;
                 bestDistance = d;
@@ -228,17 +345,22 @@ struct Pick {
 };
 
 VyNodeData* pickFrom(VyOctreeNode* root, const QnGePoint& p1, const QnGePoint& p2,
-                     const QnDbExtents* clip, WqArray<VyNodeData*>& out)
+                     const QnDbExtents* clipBox, WqArray<VyNodeData*>& out)
 {
-    if (root->count == 0 || (clip && !overlaps(root->box, *clip)))
+    if (root->count == 0)
         return nullptr;
-    const double d = distanceAlong(p1, p2, root->box);
+    const Span rootBox(root->box);
+    Pick pick{RayOf(p1, p2)};
+    std::optional<Span> clip;
+    if (clipBox) {
+        clip.emplace(*clipBox);
+        if (!rootBox.overlaps(*clip))
+            return nullptr;
+        pick.clip = &*clip;
+    }
+    const double d = pick.ray.distance(rootBox);
     if (d < 0)
         return nullptr;
-    Pick pick;
-    pick.p1 = p1;
-    pick.p2 = p2;
-    pick.clip = clip;
     pick.visit(root, d, out);
     return pick.best;
 }
@@ -293,8 +415,10 @@ VyOctreeNode::~VyOctreeNode()
 struct VyOctreeIndex::Tree {
     ~Tree() { delete root; }
     ItemPool items;
+    Pool<VyModelData> recordPool;
     VyOctreeNode* root = nullptr;
-    std::vector<std::unique_ptr<VyModelData>> records;
+    // In insertion order.
+    std::vector<VyModelData*> records;
 };
 
 VyOctreeIndex::VyOctreeIndex() = default;
@@ -363,19 +487,20 @@ bool VyOctreeIndex::InsertModel(const QnDbEntity* entity)
     if (!m_tree)
         return false;
     ++m_modelCount;
-    m_tree->records.push_back(std::make_unique<VyModelData>());
-    VyModelData* record = m_tree->records.back().get();
+    VyModelData* record = m_tree->recordPool.make();
+    m_tree->records.push_back(record);
     record->entity = entity;
-    QnDbExtents bounds;
-    if (!entity)
+    record->mark = false;
+    record->id = entity ? entity->objectId() : DbObjectId();
+    if (!entity || !entity->bounds(record->bounds)) {
+        // No bounds: recorded, placed nowhere (and found by no query).
+        record->bounds = QnDbExtents();
         return false;
-    record->id = entity->objectId();
-    if (!entity->bounds(bounds))
-        return false;
-    record->bounds = bounds;
-    if (!overlaps(m_tree->root->box, bounds))
+    }
+    const Span bounds(record->bounds);
+    if (!Span(m_tree->root->box).overlaps(bounds))
         return true;
-    insert(m_tree->root, record, m_tree->items);
+    insert(m_tree->root, record, bounds, m_tree->items);
     return true;
 }
 
@@ -383,9 +508,9 @@ VyNodeData* VyOctreeIndex::FindModel(const QnDbEntity* entity)
 {
     if (!m_tree || !entity)
         return nullptr;
-    for (const auto& record : m_tree->records)
+    for (const VyModelData* record : m_tree->records)
         if (record->entity == entity)
-            if (VyNodeData* found = findEntity(m_tree->root, record->bounds, entity))
+            if (VyNodeData* found = findEntity(m_tree->root, Span(record->bounds), entity))
                 return found;
     return nullptr;
 }
@@ -399,7 +524,9 @@ bool VyOctreeIndex::RemoveModel(const QnDbEntity* entity, const QnDbExtents&)
     for (size_t i = records.size(); i-- > 0;) {
         if (records[i]->entity != entity)
             continue;
-        removed = removeRecord(m_tree->root, records[i].get(), m_tree->items) || removed;
+        removed = removeRecord(m_tree->root, records[i], Span(records[i]->bounds), m_tree->items) ||
+                  removed;
+        m_tree->recordPool.release(records[i]);
         records.erase(records.begin() + static_cast<std::ptrdiff_t>(i));
     }
     return removed;
@@ -419,43 +546,13 @@ bool VyOctreeIndex::Update(const QnDbEntity* entity, const QnDbExtents& bounds)
 bool VyOctreeIndex::rayHitsBox(const QnGePoint& p1, const QnGePoint& p2, const QnDbExtents& box,
                                QnGePoint* entry)
 {
-    const double tolerance = 1e-5;
-    const QnGePoint lo = box.minPoint(), hi = box.maxPoint();
-    const double d[3] = {p2.x - p1.x, p2.y - p1.y, p2.z - p1.z};
-    double t[3] = {-1.0, -1.0, -1.0};
-    bool inside = true;
-    for (int i = 0; i < 3; ++i) {
-        if (p1[i] < lo[i]) {
-            inside = false;
-            if (d[i] > 0)
-                t[i] = (lo[i] - p1[i]) / d[i];
-        } else if (p1[i] > hi[i]) {
-            inside = false;
-            if (d[i] < 0)
-                t[i] = (hi[i] - p1[i]) / d[i];
-        }
-    }
-    if (inside) {
-        if (entry)
-            *entry = p1;
-        return true;
-    }
-    int w = 0;
-    if (t[1] > t[w])
-        w = 1;
-    if (t[2] > t[w])
-        w = 2;
-    if (t[w] < 0)
+    const RayOf ray(p1, p2);
+    const Span span(box);
+    double hit[3];
+    if (!rayEntry(ray.p, ray.d, span.lo, span.hi, hit))
         return false;
-    QnGePoint hit;
-    for (int i = 0; i < 3; ++i) {
-        const double c = p1[i] + t[w] * d[i];
-        if (i != w && (c < lo[i] - tolerance || c > hi[i] + tolerance))
-            return false;
-        hit[i] = i == w ? (d[i] > 0 ? lo[i] : hi[i]) : c;
-    }
     if (entry)
-        *entry = hit;
+        *entry = QnGePoint(hit);
     return true;
 }
 
@@ -465,7 +562,7 @@ bool VyOctreeIndex::Intersect(const QnGePoint& p1, const QnGePoint& p2, bool,
     if (!m_tree)
         return false;
     const int from = out.length();
-    const bool any = visitRay(m_tree->root, p1, p2, out);
+    const bool any = visitRay(m_tree->root, RayOf(p1, p2), out);
     clearMarks(out, from);
     return any;
 }
@@ -498,7 +595,7 @@ bool VyOctreeIndex::Intersect(const QnDbExtents& box, WqArray<VyNodeData*>& out)
     if (!m_tree)
         return false;
     const int from = out.length();
-    const bool any = visitBox(m_tree->root, box, out);
+    const bool any = visitBox(m_tree->root, Span(box), out);
     clearMarks(out, from);
     return any;
 }

@@ -252,6 +252,50 @@ TEST_F(OctreeTest, QueriesEqualBruteForceThroughInsertsMovesAndRemovals)
     checkQueries(index, world, rng, 2);
 }
 
+// An entity whose bounds end exactly on a leaf face lies in both leaves; one
+// strictly inside a leaf lies in that leaf alone. Every query lists each
+// entity once, and asking again gives the same lists.
+TEST_F(OctreeTest, EntitiesOnLeafFacesAreListedOnceByEveryQuery)
+{
+    VyOctreeIndex index;
+    ASSERT_TRUE(index.Create(QnGePoint(0, 0, 0), QnGePoint(8, 8, 8), 2));
+    TestEntity* onFace = entity(QnGePoint(3, 1, 1), QnGePoint(4, 2, 2));
+    TestEntity* low = entity(QnGePoint(1, 1, 1), QnGePoint(2, 2, 2));
+    TestEntity* high = entity(QnGePoint(5, 1, 1), QnGePoint(6, 2, 2));
+    for (TestEntity* e : {onFace, low, high})
+        ASSERT_TRUE(index.InsertModel(e));
+
+    using Set = std::set<const QnDbEntity*>;
+    const QnGePoint west(0, 1.5, 1.5), east(8, 1.5, 1.5);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        WqArray<VyNodeData*> out;
+        EXPECT_TRUE(index.Intersect(west, east, false, out));
+        EXPECT_EQ(out.length(), 3);
+        EXPECT_EQ(entitiesOf(out), (Set{onFace, low, high}));
+
+        out.removeAll();
+        EXPECT_TRUE(index.Intersect(QnDbExtents(QnGePoint(0, 0, 0), QnGePoint(8, 3, 3)), out));
+        EXPECT_EQ(out.length(), 3);
+
+        // Picks stop after the leaf of the nearest hit: the face entity comes
+        // with that leaf, once.
+        out.removeAll();
+        VyNodeData* picked = index.IntersectPick(west, east, false, out);
+        ASSERT_NE(picked, nullptr);
+        EXPECT_EQ(picked->model->entity, low);
+        EXPECT_EQ(out.length(), 2);
+        EXPECT_EQ(entitiesOf(out), (Set{onFace, low}));
+
+        out.removeAll();
+        picked = index.IntersectPick(east, west, false, out);
+        ASSERT_NE(picked, nullptr);
+        EXPECT_EQ(picked->model->entity, high);
+        EXPECT_EQ(out.length(), 2);
+        EXPECT_EQ(entitiesOf(out), (Set{onFace, high}));
+    }
+}
+
 TEST_F(OctreeTest, RemovalTakesAnEntityOutOfEveryLeaf)
 {
     VyOctreeIndex index;
