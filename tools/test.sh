@@ -67,8 +67,9 @@ VY_CTEST_EXCLUDE='^Program(Run|Ui)\.|^ViewCommands\.|^ViewNavigation\.|^FirstUse
 # and their mesh arrays read on threads, the shared pool of mesh triangles,
 # the shared logger; the kernel's OpenMP loops (through the wrappers that
 # show libgomp's order to the sanitizer, cmake/tsan/gomp_tsan.cpp); the
-# view's render loop and frame requests from other threads; the time-axis
-# playback thread played, paused, stopped and destroyed. (The program
+# view's render loop and frame requests from other threads; camera-path
+# pictures written on their own thread while the next one renders; the
+# time-axis playback thread played, paused, stopped and destroyed. (The program
 # reads model files on its window's thread: the document's database is not
 # shared across threads.)
 # (The program's window tests are not here yet: Qt's posted events hand data
@@ -84,6 +85,7 @@ cmake --build "$tsan" -j "$jobs" --target OrvandelixHostTests OrvandelixHostNoGs
 tsan_tests='^Host(Startup|WithoutGraphics)\.|^VybFilerTest\.|^MeshStreamTest\.LargeArrays|^MeshTriangles\.|^LoggerFront\.'
 tsan_tests+='|^(SelfIntersection|ParallelFits|Kriging|StrandelTolerance)\.'
 tsan_tests+='|^DeviceFixture\.|^ViewWindow\.FrameWaitsForTheDocumentMutex|^ViewInFramework\.'
+tsan_tests+='|^ViewCameraPath\.'
 tsan_tests+='|^Playback\.'
 # The narrowed tree has no algorithm adapter, and a mesh counts as valid only
 # when the adapter has checked it: the boolean pre-check runs in the other trees.
