@@ -20,10 +20,12 @@
 #include "VydbRibbonColor.h"
 #include "WqLogger.h"
 
-// The mesh in the scene's local frame (double precision), with the
-// triangles whose three indices name points of the mesh.
+// The caller's mesh, its points taken into the scene's local frame (double
+// precision) as they are read, with the triangles whose three indices name
+// points of the mesh.
 struct ValueMeshInput {
-    std::vector<osg::Vec3d> points;
+    const QnGePoint* points = nullptr; // survey coordinates
+    size_t pointCount = 0;
     const double* values = nullptr;
     // Three indices each: the caller's when all are sound, else the sound
     // triangles copied into kept.
@@ -33,6 +35,10 @@ struct ValueMeshInput {
     osg::Vec3d origin;
 
     size_t triangleCount() const { return count; }
+    osg::Vec3d point(size_t i) const
+    {
+        return osg::Vec3d(points[i].x, points[i].y, points[i].z) - origin;
+    }
 };
 
 namespace {
@@ -61,7 +67,7 @@ void clipToBands(const ValueMeshInput& mesh, size_t t, const std::vector<double>
     double x[3], y[3], z[3], v[3];
     for (int k = 0; k < 3; ++k) {
         const int32_t i = mesh.triangles[3 * t + k];
-        const osg::Vec3d& p = mesh.points[static_cast<size_t>(i)];
+        const osg::Vec3d p = mesh.point(static_cast<size_t>(i));
         x[k] = p.x();
         y[k] = p.y();
         z[k] = p.z();
@@ -274,10 +280,8 @@ bool QnLumevarGeometry::prepareValueMesh(const QnGePoint* points, int32_t pointC
     if (m_draw)
         m_draw->fixOrigin(osg::Vec3d(points[0].x, points[0].y, points[0].z));
     mesh.origin = m_draw ? m_draw->origin() : osg::Vec3d();
-    mesh.points.clear();
-    mesh.points.reserve(static_cast<size_t>(pointCount));
-    for (int32_t i = 0; i < pointCount; ++i)
-        mesh.points.push_back(osg::Vec3d(points[i].x, points[i].y, points[i].z) - mesh.origin);
+    mesh.points = points;
+    mesh.pointCount = static_cast<size_t>(pointCount);
     mesh.values = values;
     mesh.kept.clear();
     const int32_t whole = indices && indexCount > 0 ? indexCount / 3 * 3 : 0;
@@ -373,8 +377,8 @@ void QnLumevarGeometry::addGradientChunks(const ValueMeshInput& mesh, const Vydb
     const auto chunks = static_cast<int64_t>((n - 1) / size + 1);
     std::vector<osg::ref_ptr<osg::Geometry>> built(static_cast<size_t>(chunks));
     // Each point's colour once: a point is a corner of several triangles.
-    std::vector<osg::Vec4> colours(mesh.points.size());
-    const auto points = static_cast<int64_t>(mesh.points.size());
+    std::vector<osg::Vec4> colours(mesh.pointCount);
+    const auto points = static_cast<int64_t>(mesh.pointCount);
 #pragma omp parallel for schedule(static)
     for (int64_t i = 0; i < points; ++i)
         colours[static_cast<size_t>(i)] = lumevar::rampColour(&ramp, mesh.values[i]);
@@ -387,7 +391,7 @@ void QnLumevarGeometry::addGradientChunks(const ValueMeshInput& mesh, const Vydb
         for (size_t t = first; t < last; ++t)
             for (int k = 0; k < 3; ++k) {
                 const int32_t i = mesh.triangles[3 * t + static_cast<size_t>(k)];
-                chunk.add(osg::Vec3(mesh.points[static_cast<size_t>(i)]),
+                chunk.add(osg::Vec3(mesh.point(static_cast<size_t>(i))),
                           colours[static_cast<size_t>(i)]);
             }
         built[static_cast<size_t>(j)] = chunk.geometry(2.0f);
