@@ -20,15 +20,25 @@
 #include "VydbRibbonColor.h"
 #include "WqLogger.h"
 
-// The mesh in the scene's local frame (double precision), with the
-// triangles whose three indices name points of the mesh.
+// The caller's mesh, its points taken into the scene's local frame (double
+// precision) as they are read, with the triangles whose three indices name
+// points of the mesh.
 struct ValueMeshInput {
-    std::vector<osg::Vec3d> points;
+    const QnGePoint* points = nullptr; // survey coordinates
+    size_t pointCount = 0;
     const double* values = nullptr;
-    std::vector<int32_t> triangles; // three indices each
+    // Three indices each: the caller's when all are sound, else the sound
+    // triangles copied into kept.
+    const int32_t* triangles = nullptr;
+    size_t count = 0;
+    std::vector<int32_t> kept;
     osg::Vec3d origin;
 
-    size_t triangleCount() const { return triangles.size() / 3; }
+    size_t triangleCount() const { return count; }
+    osg::Vec3d point(size_t i) const
+    {
+        return osg::Vec3d(points[i].x, points[i].y, points[i].z) - origin;
+    }
 };
 
 namespace {
@@ -57,7 +67,7 @@ void clipToBands(const ValueMeshInput& mesh, size_t t, const std::vector<double>
     double x[3], y[3], z[3], v[3];
     for (int k = 0; k < 3; ++k) {
         const int32_t i = mesh.triangles[3 * t + k];
-        const osg::Vec3d& p = mesh.points[static_cast<size_t>(i)];
+        const osg::Vec3d p = mesh.point(static_cast<size_t>(i));
         x[k] = p.x();
         y[k] = p.y();
         z[k] = p.z();
@@ -69,6 +79,17 @@ void clipToBands(const ValueMeshInput& mesh, size_t t, const std::vector<double>
     // The first band whose upper level reaches the lowest value.
     size_t band = static_cast<size_t>(std::lower_bound(levels.begin() + 1, levels.end(), low) -
                                       levels.begin());
+    if (band < levels.size() && levels[band - 1] <= low && high < levels[band]) {
+        // Inside one band (most triangles): the piece is the whole triangle.
+        BandPiece piece;
+        piece.count = 3;
+        std::copy(x, x + 3, piece.x);
+        std::copy(y, y + 3, piece.y);
+        std::copy(z, z + 3, piece.z);
+        std::copy(v, v + 3, piece.v);
+        visit(band, piece);
+        return;
+    }
     for (; band < levels.size() && levels[band - 1] <= high; ++band) {
         BandPiece piece;
         piece.count = Vask::clipTriangleToBand(x, y, z, v, levels[band - 1], levels[band], piece.x,
@@ -86,17 +107,72 @@ std::vector<double> rampLevels(const VydbRibbonColor& ramp)
     return std::vector<double>(list.asArrayPtr(), list.asArrayPtr() + list.length());
 }
 
-// The ramp value a corner's value belongs to (itself when none fits); on a
-// flat triangle, a value on a ramp value counts for the next one up.
-double mappedValue(const VydbRibbonColor& ramp, double value, bool flat)
-{
-    double out = value;
-    if (flat)
-        ramp.GetColorMapValue(value, out, 1);
-    else
-        ramp.GetColorMapValue(value, out);
-    return out;
-}
+// The ramp's stops in a flat table for the many corners of a band drawing:
+// the ramp value a corner's value belongs to (itself when none fits; on a
+// flat triangle, a value on a ramp value counts for the next one up), and the
+// colours of the stop values looked up once.
+class BandRamp {
+public:
+    explicit BandRamp(const VydbRibbonColor& ramp) : m_ramp(ramp)
+    {
+        m_stops.reserve(ramp.colorMap().size());
+        m_colours.reserve(ramp.colorMap().size());
+        for (const auto& stop : ramp.colorMap()) {
+            m_stops.push_back(stop.first);
+            m_colours.push_back(lumevar::rampColour(&ramp, stop.first));
+        }
+    }
+
+    // The ramp's GetColorMapValue walk up the stops, started at the last stop
+    // before the first one within the snap tolerance above x (every stop
+    // below that one fails all the walk's tests).
+    double mapped(double x, bool flat) const
+    {
+        constexpr double tol = VydbRibbonColor::kSnapTolerance;
+        const size_t n = m_stops.size();
+        size_t i =
+            static_cast<size_t>(std::partition_point(m_stops.begin(), m_stops.end(),
+                                                     [x](double s) { return s - x <= -tol; }) -
+                                m_stops.begin());
+        i = i > 0 ? i - 1 : 0;
+        while (i < n) {
+            if (std::fabs(m_stops[i] - x) < tol)
+                return m_stops[i];
+            if (i + 1 == n)
+                break;
+            if (flat ? m_stops[i + 1] > x : m_stops[i + 1] >= x)
+                return m_stops[i + 1];
+            if (flat && std::fabs(x - m_stops[i + 1]) < tol) {
+                if (i + 2 < n && m_stops[i + 2] > x)
+                    return m_stops[i + 2];
+                i += 2; // passes over the stop x lies on
+                continue;
+            }
+            ++i;
+        }
+        return x;
+    }
+
+    osg::Vec4 colour(double value) const
+    {
+        const auto it = std::lower_bound(m_stops.begin(), m_stops.end(), value);
+        if (it != m_stops.end() && *it == value)
+            return m_colours[static_cast<size_t>(it - m_stops.begin())];
+        return lumevar::rampColour(&m_ramp, value);
+    }
+
+    // The colour of a band piece: its largest mapped corner value's.
+    osg::Vec4 pieceColour(const double* values, bool flat) const
+    {
+        return colour(
+            std::max({mapped(values[0], flat), mapped(values[1], flat), mapped(values[2], flat)}));
+    }
+
+private:
+    const VydbRibbonColor& m_ramp;
+    std::vector<double> m_stops;
+    std::vector<osg::Vec4> m_colours;
+};
 
 osg::ref_ptr<osg::Geometry> unlitGeometry(float lineWidth)
 {
@@ -204,21 +280,23 @@ bool QnLumevarGeometry::prepareValueMesh(const QnGePoint* points, int32_t pointC
     if (m_draw)
         m_draw->fixOrigin(osg::Vec3d(points[0].x, points[0].y, points[0].z));
     mesh.origin = m_draw ? m_draw->origin() : osg::Vec3d();
-    mesh.points.resize(static_cast<size_t>(pointCount));
-    for (int32_t i = 0; i < pointCount; ++i)
-        mesh.points[static_cast<size_t>(i)] =
-            osg::Vec3d(points[i].x, points[i].y, points[i].z) - mesh.origin;
+    mesh.points = points;
+    mesh.pointCount = static_cast<size_t>(pointCount);
     mesh.values = values;
-    mesh.triangles.clear();
-    if (indices && indexCount > 0)
-        mesh.triangles.reserve(static_cast<size_t>(indexCount) / 3 * 3);
-    for (int32_t i = 0; indices && i + 2 < indexCount; i += 3) {
-        // A triangle naming a point outside the mesh is left out.
-        if (std::min({indices[i], indices[i + 1], indices[i + 2]}) < 0 ||
-            std::max({indices[i], indices[i + 1], indices[i + 2]}) >= pointCount)
-            continue;
-        mesh.triangles.insert(mesh.triangles.end(), indices + i, indices + i + 3);
-    }
+    mesh.kept.clear();
+    const int32_t whole = indices && indexCount > 0 ? indexCount / 3 * 3 : 0;
+    const auto sound = [pointCount](int32_t i) { return i >= 0 && i < pointCount; };
+    mesh.triangles = indices;
+    mesh.count = static_cast<size_t>(whole) / 3;
+    if (std::all_of(indices, indices + whole, sound))
+        return true;
+    // A triangle naming a point outside the mesh is left out.
+    mesh.kept.reserve(static_cast<size_t>(whole));
+    for (int32_t i = 0; i < whole; i += 3)
+        if (sound(indices[i]) && sound(indices[i + 1]) && sound(indices[i + 2]))
+            mesh.kept.insert(mesh.kept.end(), indices + i, indices + i + 3);
+    mesh.triangles = mesh.kept.data();
+    mesh.count = mesh.kept.size() / 3;
     return true;
 }
 
@@ -247,13 +325,10 @@ void QnLumevarGeometry::addValueBands(const ValueMeshInput& mesh, const VydbRibb
     ColouredTriangles bands;
     // One tracer per upper band level.
     std::vector<lumevar::ContourTracer> contours(levels.size());
+    const BandRamp table(ramp);
     // A band piece in the colour of its upper value.
-    const auto addPiece = [&ramp](ColouredTriangles& to, const BandPiece& piece) {
-        const bool flat = piece.flat();
-        const double top =
-            std::max({mappedValue(ramp, piece.v[0], flat), mappedValue(ramp, piece.v[1], flat),
-                      mappedValue(ramp, piece.v[2], flat)});
-        const osg::Vec4 colour = lumevar::rampColour(&ramp, top);
+    const auto addPiece = [&table](ColouredTriangles& to, const BandPiece& piece) {
+        const osg::Vec4 colour = table.pieceColour(piece.v, piece.flat());
         for (int i = 1; i + 1 < piece.count; ++i)
             for (int k : {0, i, i + 1})
                 to.add(piece.corner(k), colour);
@@ -302,8 +377,8 @@ void QnLumevarGeometry::addGradientChunks(const ValueMeshInput& mesh, const Vydb
     const auto chunks = static_cast<int64_t>((n - 1) / size + 1);
     std::vector<osg::ref_ptr<osg::Geometry>> built(static_cast<size_t>(chunks));
     // Each point's colour once: a point is a corner of several triangles.
-    std::vector<osg::Vec4> colours(mesh.points.size());
-    const auto points = static_cast<int64_t>(mesh.points.size());
+    std::vector<osg::Vec4> colours(mesh.pointCount);
+    const auto points = static_cast<int64_t>(mesh.pointCount);
 #pragma omp parallel for schedule(static)
     for (int64_t i = 0; i < points; ++i)
         colours[static_cast<size_t>(i)] = lumevar::rampColour(&ramp, mesh.values[i]);
@@ -316,7 +391,7 @@ void QnLumevarGeometry::addGradientChunks(const ValueMeshInput& mesh, const Vydb
         for (size_t t = first; t < last; ++t)
             for (int k = 0; k < 3; ++k) {
                 const int32_t i = mesh.triangles[3 * t + static_cast<size_t>(k)];
-                chunk.add(osg::Vec3(mesh.points[static_cast<size_t>(i)]),
+                chunk.add(osg::Vec3(mesh.point(static_cast<size_t>(i))),
                           colours[static_cast<size_t>(i)]);
             }
         built[static_cast<size_t>(j)] = chunk.geometry(2.0f);
@@ -337,6 +412,7 @@ int QnLumevarGeometry::isolineMesh(const QnGePoint* points, int32_t pointCount,
         return 0;
     const std::vector<double> levels = rampLevels(*ramp);
     const bool gradient = ramp->GetGradient();
+    const BandRamp table(*ramp);
     ColouredTriangles fill;
     fill.reserve(3 * mesh.triangleCount() + 3 * mesh.triangleCount() / 4);
     // Contours at every level: the first band gives its lower one too.
@@ -347,12 +423,11 @@ int QnLumevarGeometry::isolineMesh(const QnGePoint* points, int32_t pointCount,
                 const bool flat = piece.flat();
                 for (int i = 1; i + 1 < piece.count; ++i) {
                     const int corners[3] = {0, i, i + 1};
-                    const double top = std::max({mappedValue(*ramp, piece.v[0], flat),
-                                                 mappedValue(*ramp, piece.v[i], flat),
-                                                 mappedValue(*ramp, piece.v[i + 1], flat)});
+                    const double top =
+                        std::max({table.mapped(piece.v[0], flat), table.mapped(piece.v[i], flat),
+                                  table.mapped(piece.v[i + 1], flat)});
                     for (int k : corners)
-                        fill.add(piece.corner(k),
-                                 lumevar::rampColour(ramp, gradient ? piece.v[k] : top));
+                        fill.add(piece.corner(k), table.colour(gradient ? piece.v[k] : top));
                 }
                 if (flat)
                     return;

@@ -8,6 +8,7 @@
 #include <osg/LineWidth>
 #include <osg/PolygonMode>
 
+#include "GeoBandClip.h"
 #include "QnLumevarGeometry.h"
 #include "VydbRibbonColor.h"
 #include "lumevar_test_support.h"
@@ -217,6 +218,109 @@ TEST_F(ValueMeshTest, PiecesOfTrianglesFollowTheBandsAndFlatOnesTakeTheNextValue
     }
 }
 
+// Band pieces and their colours as the ramp's own answers give them, on a
+// mesh whose values sit on ramp values, within the snap tolerance of them,
+// between them and outside the ramp, on flat and sloped triangles: every
+// band of every triangle cut on its own, each piece in the colour of its
+// largest corner value snapped up to a ramp value (on a flat piece, a value
+// on a ramp value taking the next one up).
+TEST_F(ValueMeshTest, BandColoursAreTheRampsOwnAnswersForEveryPiece)
+{
+    const std::vector<double> stops = {-1.5, 0, 0.5, 2, 2.0005, 3, 7};
+    const double pool[] = {-3,     -1.5, -1.4995, 0,      0.0004, 0.25, 0.5,
+                           0.4996, 1.2,  2,       2.0005, 2.0002, 2.5,  3,
+                           2.9995, 4,    6.9998,  7,      7.0004, 9.5,  -0.0006};
+    VydbRibbonColor* ramp = vygsGetOrCreateRibbonColorData();
+    ramp->ClearColor();
+    for (size_t i = 0; i < stops.size(); ++i)
+        ramp->AddToColorMap(stops[i], stopColour(int(i) + 3));
+    ramp->SetGradient(false);
+    ramp->SetDrawGradientLine(false);
+
+    // A 12 x 12 grid; values drawn from the pool, the left half flat.
+    const int n = 12;
+    Grid g;
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) {
+            const size_t k = size_t(i * 7 + j * 11 + (i * j) % 5) % (sizeof pool / sizeof *pool);
+            g.values.push_back(pool[k]);
+            g.points.emplace_back(kX0 + i, kY0 + j, kZ0 + (i < n / 2 ? 0.0 : 0.3 * pool[k]));
+        }
+    for (int j = 0; j + 1 < n; ++j)
+        for (int i = 0; i + 1 < n; ++i) {
+            const int a = j * n + i;
+            for (int k : {a, a + 1, a + n + 1, a, a + n + 1, a + n})
+                g.indices.push_back(k);
+        }
+    // Flat triangles apart, on and about the two ramp values closer than
+    // the snap tolerance and the ends of the ramp.
+    const double flat[][3] = {{2.0005, 2.0005, 2.0005}, {2.0002, 1, 2.0005}, {2, 2, 2},
+                              {0.0004, 0, 0},           {7.0004, 7, 7},      {-1.4995, -1.5, -3}};
+    double x = kX0 + n + 1;
+    for (const auto& values : flat) {
+        x += 2;
+        for (int k = 0; k < 3; ++k) {
+            g.indices.push_back(int32_t(g.points.size()));
+            g.points.emplace_back(x + (k == 1), kY0 + (k == 2), kZ0);
+            g.values.push_back(values[k]);
+        }
+    }
+
+    // The expected fill: every triangle against every band, in order.
+    std::vector<osg::Vec3d> corners;
+    std::vector<osg::Vec4> colours;
+    for (size_t t = 0; t < g.indices.size(); t += 3) {
+        double x[3], y[3], z[3], v[3];
+        for (int k = 0; k < 3; ++k) {
+            const QnGePoint& p = g.points[size_t(g.indices[t + k])];
+            x[k] = p.x - kX0;
+            y[k] = p.y - kY0;
+            z[k] = p.z - kZ0;
+            v[k] = g.values[size_t(g.indices[t + k])];
+        }
+        for (size_t b = 1; b < stops.size(); ++b) {
+            double px[5], py[5], pz[5], pv[5];
+            const int count =
+                Vask::clipTriangleToBand(x, y, z, v, stops[b - 1], stops[b], px, py, pz, pv);
+            if (count < 3)
+                continue;
+            const bool flat = count == 3 && std::fabs(pz[0] - pz[1]) < 0.001 &&
+                              std::fabs(pz[0] - pz[2]) < 0.001 && std::fabs(pz[1] - pz[2]) < 0.001;
+            double top = -1e300;
+            for (int k = 0; k < 3; ++k) {
+                double snapped = pv[k];
+                if (flat)
+                    ramp->GetColorMapValue(pv[k], snapped, 1);
+                else
+                    ramp->GetColorMapValue(pv[k], snapped);
+                top = std::max(top, snapped);
+            }
+            VyDbCmColor c;
+            ramp->GetColorByVal(c, top);
+            for (int i = 1; i + 1 < count; ++i)
+                for (int k : {0, i, i + 1}) {
+                    corners.emplace_back(px[k] + kX0, py[k] + kY0, pz[k] + kZ0);
+                    colours.push_back(rgb(c));
+                }
+        }
+    }
+
+    int answer = 0;
+    const std::vector<osg::Geometry*> drawn = draw(g, answer);
+    EXPECT_EQ(answer, 1);
+    ASSERT_EQ(drawn.size(), 3u);
+    osg::Geometry* fill = drawn[2];
+    ASSERT_EQ(triangles(fill), corners.size() / 3);
+    const auto* drawnColours = static_cast<const osg::Vec4Array*>(fill->getColorArray());
+    size_t wrong = 0;
+    for (unsigned i = 0; i < corners.size(); ++i) {
+        EXPECT_LT((worldVertex(fill, i) - corners[i]).length(), 1e-5)
+            << i; // floats within 30 of the origin
+        wrong += (*drawnColours)[i] != colours[i];
+    }
+    EXPECT_EQ(wrong, 0u);
+}
+
 TEST_F(ValueMeshTest, GradientChunksHoldAtMost64999Triangles)
 {
     // 130000 separate triangles (65000 squares of a 650 x 100 grid).
@@ -276,6 +380,7 @@ TEST_F(ValueMeshTest, MismatchedValuesAndBadIndicesDrawNothingWrong)
     g = grid(2, 1, 1.0);
     g.indices.insert(g.indices.end(), {0, 1, 99});
     g.indices.insert(g.indices.end(), {-1, 0, 1});
+    g.indices.insert(g.indices.end(), {0, 1}); // not a whole triangle
     const std::vector<osg::Geometry*> drawn = draw(g, answer);
     EXPECT_EQ(answer, 1);
     ASSERT_EQ(drawn.size(), 1u);
