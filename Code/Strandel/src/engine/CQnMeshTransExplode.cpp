@@ -8,6 +8,7 @@
 #include "CQnMeshQuery.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <numeric>
@@ -273,14 +274,14 @@ private:
     std::vector<uint32_t> m_next;
 };
 
-} // namespace
-
-bool explodeIndexed(const Vask::CGeoTriangleTopology& topo, const CGeoPoint3d& origin,
-                    double radius, std::vector<std::vector<uint32_t>>& parts)
+// explodeIndexed over `given` and `faceCount` faces, corners(f, c) giving
+// face f's first three point numbers (false for a face with fewer).
+template <class Corners>
+bool explodeFaces(const std::vector<CGeoPoint3d>& given, size_t faceCount, Corners corners,
+                  const CGeoPoint3d& origin, double radius,
+                  std::vector<std::vector<uint32_t>>& parts)
 {
-    const std::vector<CGeoPoint3d>& given = topo.points();
-    const std::vector<std::vector<int>>& lists = topo.indexs();
-    if (given.size() >= UINT32_MAX / 4 || lists.size() >= UINT32_MAX / 4)
+    if (given.size() >= UINT32_MAX / 4 || faceCount >= UINT32_MAX / 4)
         return false;
     // The points as the store would hold them: moved by the origin, equal
     // ones as one vertex. The store's box test reaches a radius and the
@@ -296,12 +297,12 @@ bool explodeIndexed(const Vask::CGeoTriangleTopology& topo, const CGeoPoint3d& o
     // The faces the store would keep, in load order, with their numbers.
     std::vector<std::array<uint32_t, 3>> tris;
     std::vector<uint32_t> faceOf;
-    tris.reserve(lists.size());
-    faceOf.reserve(lists.size());
+    tris.reserve(faceCount);
+    faceOf.reserve(faceCount);
     const int64_t n = static_cast<int64_t>(given.size());
-    for (size_t f = 0; f < lists.size(); ++f) {
-        const std::vector<int>& list = lists[f];
-        if (list.size() < 3)
+    for (size_t f = 0; f < faceCount; ++f) {
+        std::array<int64_t, 3> list;
+        if (!corners(f, list))
             continue;
         if (list[0] < 0 || list[0] >= n || list[1] < 0 || list[1] >= n || list[2] < 0 ||
             list[2] >= n)
@@ -505,6 +506,37 @@ bool explodeIndexed(const Vask::CGeoTriangleTopology& topo, const CGeoPoint3d& o
         if (!taken[p])
             parts.push_back(std::move(out[p]));
     return true;
+}
+
+} // namespace
+
+bool explodeIndexed(const Vask::CGeoTriangleTopology& topo, const CGeoPoint3d& origin,
+                    double radius, std::vector<std::vector<uint32_t>>& parts)
+{
+    const std::vector<std::vector<int>>& lists = topo.indexs();
+    return explodeFaces(
+        topo.points(), lists.size(),
+        [&](size_t f, std::array<int64_t, 3>& c) {
+            const std::vector<int>& list = lists[f];
+            if (list.size() < 3)
+                return false;
+            c = {list[0], list[1], list[2]};
+            return true;
+        },
+        origin, radius, parts);
+}
+
+bool explodeIndexed(const std::vector<CGeoPoint3d>& points,
+                    const std::vector<std::array<int32_t, 3>>& faces, const CGeoPoint3d& origin,
+                    double radius, std::vector<std::vector<uint32_t>>& parts)
+{
+    return explodeFaces(
+        points, faces.size(),
+        [&](size_t f, std::array<int64_t, 3>& c) {
+            c = {faces[f][0], faces[f][1], faces[f][2]};
+            return true;
+        },
+        origin, radius, parts);
 }
 
 } // namespace QmdTriMesh
