@@ -183,7 +183,6 @@ public:
         m_mask = cap - 1;
         m_heads.assign(cap, kFree);
         m_points.reserve(n);
-        m_cells.reserve(n);
         m_next.reserve(n);
     }
     const std::vector<CGeoPoint3d>& points() const { return m_points; }
@@ -215,7 +214,6 @@ public:
         const Cell cell{{own[0], own[1], own[2]}};
         uint32_t& h = head(cell);
         m_points.push_back(p);
-        m_cells.push_back(cell);
         m_next.push_back(h);
         h = id;
         return true;
@@ -259,8 +257,12 @@ private:
             uint32_t& s = m_heads[i];
             if (s == kFree)
                 return s;
-            const Cell& o = m_cells[s];
-            if (o.c[0] == cell.c[0] && o.c[1] == cell.c[1] && o.c[2] == cell.c[2])
+            // The cell of the chain's first point, which the caller reads
+            // next (every point added lies on the grid).
+            const CGeoPoint3d& q = m_points[s];
+            int64_t o[3];
+            if (cellOf(q.x, o[0]) && cellOf(q.y, o[1]) && cellOf(q.z, o[2]) && o[0] == cell.c[0] &&
+                o[1] == cell.c[1] && o[2] == cell.c[2])
                 return s;
         }
     }
@@ -270,7 +272,6 @@ private:
     size_t m_mask = 0;
     std::vector<uint32_t> m_heads;
     std::vector<CGeoPoint3d> m_points;
-    std::vector<Cell> m_cells;
     std::vector<uint32_t> m_next;
 };
 
