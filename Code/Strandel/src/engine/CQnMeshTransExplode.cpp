@@ -326,7 +326,9 @@ bool explodeFaces(const std::vector<CGeoPoint3d>& given, size_t faceCount, Corne
         for (uint32_t v : t)
             ++first[v + 1];
     std::partial_sum(first.begin(), first.end(), first.begin());
-    std::vector<uint32_t> at(first.back());
+    // Lists written whole before they are read are left uninitialised:
+    // zeroing them would only add a pass over fresh memory.
+    std::unique_ptr<uint32_t[]> at(new uint32_t[first.back()]);
     {
         std::vector<uint32_t> fill(first.begin(), first.end() - 1);
         for (uint32_t k = 0; k < tris.size(); ++k)
@@ -337,7 +339,7 @@ bool explodeFaces(const std::vector<CGeoPoint3d>& given, size_t faceCount, Corne
     // run along it the same way (a repeated face among them), is left to
     // the store, which refuses or drops faces in load order.
     constexpr uint32_t kNone = UINT32_MAX;
-    std::vector<std::array<uint32_t, 3>> across(tris.size());
+    std::unique_ptr<std::array<uint32_t, 3>[]> across(new std::array<uint32_t, 3>[tris.size()]);
     for (uint32_t k = 0; k < tris.size(); ++k)
         for (int i = 0; i < 3; ++i) {
             const uint32_t p = tris[k][i], q = tris[k][(i + 1) % 3];
@@ -399,7 +401,7 @@ bool explodeFaces(const std::vector<CGeoPoint3d>& given, size_t faceCount, Corne
     for (uint32_t c : compOf)
         ++start[c + 1];
     std::partial_sum(start.begin(), start.end(), start.begin());
-    std::vector<Keyed> keyed(tris.size());
+    std::unique_ptr<Keyed[]> keyed(new Keyed[tris.size()]);
     {
         std::vector<uint32_t> fill(start.begin(), start.end() - 1);
         for (uint32_t k = 0; k < tris.size(); ++k) {
@@ -409,7 +411,7 @@ bool explodeFaces(const std::vector<CGeoPoint3d>& given, size_t faceCount, Corne
         }
     }
     for (size_t c = 0; c < comps; ++c) {
-        std::sort(keyed.begin() + start[c], keyed.begin() + start[c + 1], keyLess);
+        std::sort(keyed.get() + start[c], keyed.get() + start[c + 1], keyLess);
         for (size_t k = start[c] + 1; k < start[c + 1]; ++k)
             if (!keyLess(keyed[k - 1], keyed[k]))
                 return false;
