@@ -8,5 +8,6 @@ if(TARGET Strandel)
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/strandel_meshedit_bench.cpp
     LIBS Strandel CGAL::CGAL)
   target_include_directories(StrandelMeshEditBench PRIVATE
-    ${CMAKE_SOURCE_DIR}/Code/Strandel/src/engine)
+    ${CMAKE_SOURCE_DIR}/Code/Strandel/src/engine
+    ${CMAKE_SOURCE_DIR}/Code/Strandel/src/trimesh)
 endif()

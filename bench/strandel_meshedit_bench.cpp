@@ -6,11 +6,14 @@
 //   terrain by the outline extruded into a prism ("dig_ratio" = engine over
 //   CGAL; the inner areas must agree to 1e-9);
 // - exploding 10^6 triangles in 100 parts (CQnMeshTrans::explode) against
-//   PMP::connected_components ("explode_ratio": the route the kernel takes,
-//   the parts found from the indexed faces; "store_route_ratio": the
-//   store's own explode after loading the whole mesh, "store_load_s" being
-//   its share spent loading; the parts must have CGAL's sizes, and both
-//   routes the same parts in the same order);
+//   PMP::connected_components ("explode_ratio": the parts found from flat
+//   points and index triples, as CGAL builds its mesh from them;
+//   "lists_ratio": the same from a topology holding a list per face;
+//   "store_route_ratio": the store's own explode after loading the whole
+//   mesh, "store_load_s" being its share spent loading; "kernel_lists_s"
+//   and "kernel_flat_s": from the kernel's unshared faces, merged into a
+//   topology or into flat triples; the parts must have CGAL's sizes, and
+//   every route the same parts in the same order);
 // - pressing a dome under a folded surface (CQnMeshTrans::movePart) at 10^4
 //   and 10^5 triangles each: "growth" = time per triangle at 10^5 over that
 //   at 10^4 (1 for linear cost).
@@ -22,6 +25,7 @@
 #include "CGeoTriangleTopology.h"
 #include "CQnMeshData.h"
 #include "CQnMeshTrans.h"
+#include "TopologyMerge.h"
 
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 #include <CGAL/Polygon_mesh_processing/clip.h>
@@ -31,6 +35,7 @@
 #include <CGAL/Surface_mesh.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -175,7 +180,18 @@ void BM_StrandelDigVsCgalClip(benchmark::State& state)
     state.counters["triangles"] = static_cast<double>(terrain.tris.size());
 }
 
-double flat(double, double) { return 0.0; }
+// Times one route of the explode benchmark into `seconds`; `sizes` gets
+// the triangle counts of its parts in order.
+template <class Run> void timed(double& seconds, std::vector<size_t>& sizes, Run run)
+{
+    const double t0 = cpuSeconds();
+    std::vector<std::vector<uint32_t>> out;
+    run(out);
+    seconds += cpuSeconds() - t0;
+    sizes.clear();
+    for (const auto& p : out)
+        sizes.push_back(p.size());
+}
 
 void BM_StrandelExplodeVsCgalComponents(benchmark::State& state)
 {
@@ -183,25 +199,55 @@ void BM_StrandelExplodeVsCgalComponents(benchmark::State& state)
     for (int k = 0; k < 100; ++k)
         parts.grid(gPartGrid, (k % 10) * (gPartGrid + 5.0), (k / 10) * (gPartGrid + 5.0), gPartGrid,
                    hills);
+    // The kernel's mesh of the same triangles: a face with corners of its
+    // own each, as the kernel keeps them.
+    std::vector<Vask::CGeoTriangleFace> unshared;
+    for (const auto& t : parts.tris)
+        unshared.emplace_back(parts.points[t[0]], parts.points[t[1]], parts.points[t[2]]);
     const double radius = Vask::CGeoContext::gTol.equalPoint();
-    double engine = 0, cgal = 0, storeRoute = 0, load = 0;
-    bool indexed = false;
-    std::vector<size_t> engineSizes, storeSizes, cgalSizes;
+    double engine = 0, cgal = 0, storeRoute = 0, load = 0, lists = 0, kernelLists = 0,
+           kernelFlat = 0;
+    bool indexed = true;
+    std::vector<size_t> engineSizes, listSizes, kernelListSizes, kernelFlatSizes, storeSizes,
+        cgalSizes;
+    const CGeoPoint3d zero(0, 0, 0);
+    auto flatRoute = [&](std::vector<std::vector<uint32_t>>& out) {
+        std::vector<std::array<int32_t, 3>> faces(parts.tris.size());
+        for (size_t f = 0; f < faces.size(); ++f)
+            faces[f] = {parts.tris[f][0], parts.tris[f][1], parts.tris[f][2]};
+        indexed = QmdTriMesh::explodeIndexed(parts.points, faces, zero, radius, out) && indexed;
+    };
+    // One untimed run first: the route timed first would otherwise pay
+    // alone for the fresh pages the process's first large lists take.
+    {
+        double unused = 0;
+        timed(unused, engineSizes, flatRoute);
+    }
     for (auto _ : state) {
-        // The kernel's route: the parts from the indexed faces.
-        double t0 = cpuSeconds();
-        {
+        // The parts from flat input: the points and index triples.
+        timed(engine, engineSizes, flatRoute);
+        // The same from a topology holding a list per face.
+        timed(lists, listSizes, [&](std::vector<std::vector<uint32_t>>& out) {
             Vask::CGeoTriangleTopology topo;
             topo.set(parts.points, parts.tris);
-            std::vector<std::vector<uint32_t>> out;
-            indexed = QmdTriMesh::explodeIndexed(topo, CGeoPoint3d(0, 0, 0), radius, out);
-            engine += cpuSeconds() - t0;
-            engineSizes.clear();
-            for (const auto& p : out)
-                engineSizes.push_back(p.size());
-        }
+            indexed = QmdTriMesh::explodeIndexed(topo, zero, radius, out) && indexed;
+        });
+        // The kernel's mesh: its faces merged into a topology with a list
+        // per face, or into flat triples.
+        timed(kernelLists, kernelListSizes, [&](std::vector<std::vector<uint32_t>>& out) {
+            Vask::CGeoTriangleTopology topo;
+            topo.set(unshared);
+            topo.DuplicateRemoval(radius);
+            indexed = QmdTriMesh::explodeIndexed(topo, zero, radius, out) && indexed;
+        });
+        timed(kernelFlat, kernelFlatSizes, [&](std::vector<std::vector<uint32_t>>& out) {
+            std::vector<CGeoPoint3d> points;
+            std::vector<std::array<int32_t, 3>> faces;
+            Vask::mergedFaceTriples(unshared, radius, points, faces);
+            indexed = QmdTriMesh::explodeIndexed(points, faces, zero, radius, out) && indexed;
+        });
         // The store's own explode, loading the whole mesh first.
-        t0 = cpuSeconds();
+        double t0 = cpuSeconds();
         {
             CQnMeshData store;
             parts.load(store);
@@ -227,13 +273,20 @@ void BM_StrandelExplodeVsCgalComponents(benchmark::State& state)
     std::sort(sortedEngine.begin(), sortedEngine.end());
     if (!indexed)
         state.SkipWithError("the indexed walk declined");
-    else if (engineSizes != storeSizes || sortedEngine != cgalSizes)
+    else if (engineSizes != storeSizes || listSizes != storeSizes ||
+             kernelListSizes != storeSizes || kernelFlatSizes != storeSizes ||
+             sortedEngine != cgalSizes)
         state.SkipWithError("the parts differ");
-    state.counters["engine_s"] = engine / state.iterations();
-    state.counters["cgal_s"] = cgal / state.iterations();
-    state.counters["store_route_s"] = storeRoute / state.iterations();
-    state.counters["store_load_s"] = load / state.iterations();
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["engine_s"] = engine / runs;
+    state.counters["cgal_s"] = cgal / runs;
+    state.counters["lists_s"] = lists / runs;
+    state.counters["kernel_lists_s"] = kernelLists / runs;
+    state.counters["kernel_flat_s"] = kernelFlat / runs;
+    state.counters["store_route_s"] = storeRoute / runs;
+    state.counters["store_load_s"] = load / runs;
     state.counters["explode_ratio"] = cgal > 0 ? engine / cgal : 0;
+    state.counters["lists_ratio"] = cgal > 0 ? lists / cgal : 0;
     state.counters["store_route_ratio"] = cgal > 0 ? storeRoute / cgal : 0;
     state.counters["triangles"] = static_cast<double>(parts.tris.size());
 }

@@ -10,6 +10,8 @@
 #include "CQnMeshData.h"
 #include "MeshEditRecords.h"
 
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <unordered_set>
 #include <vector>
@@ -41,6 +43,12 @@ STRANDEL_API void trianglesUnderPoints(const CQnMeshData& store,
 // two faces with the same centroid.
 STRANDEL_API bool explodeIndexed(const Vask::CGeoTriangleTopology& topo, const CGeoPoint3d& origin,
                                  double radius, std::vector<std::vector<uint32_t>>& parts);
+// The same from flat input: the points and one index triple per face (the
+// face numbers in parts count the triples).
+STRANDEL_API bool explodeIndexed(const std::vector<CGeoPoint3d>& points,
+                                 const std::vector<std::array<int32_t, 3>>& faces,
+                                 const CGeoPoint3d& origin, double radius,
+                                 std::vector<std::vector<uint32_t>>& parts);
 
 class STRANDEL_API CQnMeshTrans {
 public:

@@ -8,6 +8,7 @@
 #include "CQnMeshQuery.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <numeric>
@@ -182,7 +183,6 @@ public:
         m_mask = cap - 1;
         m_heads.assign(cap, kFree);
         m_points.reserve(n);
-        m_cells.reserve(n);
         m_next.reserve(n);
     }
     const std::vector<CGeoPoint3d>& points() const { return m_points; }
@@ -214,7 +214,6 @@ public:
         const Cell cell{{own[0], own[1], own[2]}};
         uint32_t& h = head(cell);
         m_points.push_back(p);
-        m_cells.push_back(cell);
         m_next.push_back(h);
         h = id;
         return true;
@@ -258,8 +257,12 @@ private:
             uint32_t& s = m_heads[i];
             if (s == kFree)
                 return s;
-            const Cell& o = m_cells[s];
-            if (o.c[0] == cell.c[0] && o.c[1] == cell.c[1] && o.c[2] == cell.c[2])
+            // The cell of the chain's first point, which the caller reads
+            // next (every point added lies on the grid).
+            const CGeoPoint3d& q = m_points[s];
+            int64_t o[3];
+            if (cellOf(q.x, o[0]) && cellOf(q.y, o[1]) && cellOf(q.z, o[2]) && o[0] == cell.c[0] &&
+                o[1] == cell.c[1] && o[2] == cell.c[2])
                 return s;
         }
     }
@@ -269,18 +272,17 @@ private:
     size_t m_mask = 0;
     std::vector<uint32_t> m_heads;
     std::vector<CGeoPoint3d> m_points;
-    std::vector<Cell> m_cells;
     std::vector<uint32_t> m_next;
 };
 
-} // namespace
-
-bool explodeIndexed(const Vask::CGeoTriangleTopology& topo, const CGeoPoint3d& origin,
-                    double radius, std::vector<std::vector<uint32_t>>& parts)
+// explodeIndexed over `given` and `faceCount` faces, corners(f, c) giving
+// face f's first three point numbers (false for a face with fewer).
+template <class Corners>
+bool explodeFaces(const std::vector<CGeoPoint3d>& given, size_t faceCount, Corners corners,
+                  const CGeoPoint3d& origin, double radius,
+                  std::vector<std::vector<uint32_t>>& parts)
 {
-    const std::vector<CGeoPoint3d>& given = topo.points();
-    const std::vector<std::vector<int>>& lists = topo.indexs();
-    if (given.size() >= UINT32_MAX / 4 || lists.size() >= UINT32_MAX / 4)
+    if (given.size() >= UINT32_MAX / 4 || faceCount >= UINT32_MAX / 4)
         return false;
     // The points as the store would hold them: moved by the origin, equal
     // ones as one vertex. The store's box test reaches a radius and the
@@ -296,12 +298,12 @@ bool explodeIndexed(const Vask::CGeoTriangleTopology& topo, const CGeoPoint3d& o
     // The faces the store would keep, in load order, with their numbers.
     std::vector<std::array<uint32_t, 3>> tris;
     std::vector<uint32_t> faceOf;
-    tris.reserve(lists.size());
-    faceOf.reserve(lists.size());
+    tris.reserve(faceCount);
+    faceOf.reserve(faceCount);
     const int64_t n = static_cast<int64_t>(given.size());
-    for (size_t f = 0; f < lists.size(); ++f) {
-        const std::vector<int>& list = lists[f];
-        if (list.size() < 3)
+    for (size_t f = 0; f < faceCount; ++f) {
+        std::array<int64_t, 3> list;
+        if (!corners(f, list))
             continue;
         if (list[0] < 0 || list[0] >= n || list[1] < 0 || list[1] >= n || list[2] < 0 ||
             list[2] >= n)
@@ -324,7 +326,9 @@ bool explodeIndexed(const Vask::CGeoTriangleTopology& topo, const CGeoPoint3d& o
         for (uint32_t v : t)
             ++first[v + 1];
     std::partial_sum(first.begin(), first.end(), first.begin());
-    std::vector<uint32_t> at(first.back());
+    // Lists written whole before they are read are left uninitialised:
+    // zeroing them would only add a pass over fresh memory.
+    std::unique_ptr<uint32_t[]> at(new uint32_t[first.back()]);
     {
         std::vector<uint32_t> fill(first.begin(), first.end() - 1);
         for (uint32_t k = 0; k < tris.size(); ++k)
@@ -335,7 +339,7 @@ bool explodeIndexed(const Vask::CGeoTriangleTopology& topo, const CGeoPoint3d& o
     // run along it the same way (a repeated face among them), is left to
     // the store, which refuses or drops faces in load order.
     constexpr uint32_t kNone = UINT32_MAX;
-    std::vector<std::array<uint32_t, 3>> across(tris.size());
+    std::unique_ptr<std::array<uint32_t, 3>[]> across(new std::array<uint32_t, 3>[tris.size()]);
     for (uint32_t k = 0; k < tris.size(); ++k)
         for (int i = 0; i < 3; ++i) {
             const uint32_t p = tris[k][i], q = tris[k][(i + 1) % 3];
@@ -397,7 +401,7 @@ bool explodeIndexed(const Vask::CGeoTriangleTopology& topo, const CGeoPoint3d& o
     for (uint32_t c : compOf)
         ++start[c + 1];
     std::partial_sum(start.begin(), start.end(), start.begin());
-    std::vector<Keyed> keyed(tris.size());
+    std::unique_ptr<Keyed[]> keyed(new Keyed[tris.size()]);
     {
         std::vector<uint32_t> fill(start.begin(), start.end() - 1);
         for (uint32_t k = 0; k < tris.size(); ++k) {
@@ -407,7 +411,7 @@ bool explodeIndexed(const Vask::CGeoTriangleTopology& topo, const CGeoPoint3d& o
         }
     }
     for (size_t c = 0; c < comps; ++c) {
-        std::sort(keyed.begin() + start[c], keyed.begin() + start[c + 1], keyLess);
+        std::sort(keyed.get() + start[c], keyed.get() + start[c + 1], keyLess);
         for (size_t k = start[c] + 1; k < start[c + 1]; ++k)
             if (!keyLess(keyed[k - 1], keyed[k]))
                 return false;
@@ -505,6 +509,37 @@ bool explodeIndexed(const Vask::CGeoTriangleTopology& topo, const CGeoPoint3d& o
         if (!taken[p])
             parts.push_back(std::move(out[p]));
     return true;
+}
+
+} // namespace
+
+bool explodeIndexed(const Vask::CGeoTriangleTopology& topo, const CGeoPoint3d& origin,
+                    double radius, std::vector<std::vector<uint32_t>>& parts)
+{
+    const std::vector<std::vector<int>>& lists = topo.indexs();
+    return explodeFaces(
+        topo.points(), lists.size(),
+        [&](size_t f, std::array<int64_t, 3>& c) {
+            const std::vector<int>& list = lists[f];
+            if (list.size() < 3)
+                return false;
+            c = {list[0], list[1], list[2]};
+            return true;
+        },
+        origin, radius, parts);
+}
+
+bool explodeIndexed(const std::vector<CGeoPoint3d>& points,
+                    const std::vector<std::array<int32_t, 3>>& faces, const CGeoPoint3d& origin,
+                    double radius, std::vector<std::vector<uint32_t>>& parts)
+{
+    return explodeFaces(
+        points, faces.size(),
+        [&](size_t f, std::array<int64_t, 3>& c) {
+            c = {faces[f][0], faces[f][1], faces[f][2]};
+            return true;
+        },
+        origin, radius, parts);
 }
 
 } // namespace QmdTriMesh

@@ -4,7 +4,9 @@
 #include "CGeoTriangleTopology.h"
 #include "CQnMeshData.h"
 #include "CQnMeshTrans.h"
+#include "TopologyMerge.h"
 
+#include <array>
 #include <cmath>
 #include <exception>
 
@@ -28,13 +30,13 @@ double axisOrigin(double lo, double hi)
     return std::isfinite(mid) ? mid : 0.0;
 }
 
-// The local origin of the meshes' points together.
-CGeoPoint3d localOrigin(const std::vector<const Vask::CGeoTriangleTopology*>& topos)
-{
+// The box of the points put together, lo..hi (empty while `any` is false).
+struct PointBox {
     bool any = false;
     double lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
-    for (const Vask::CGeoTriangleTopology* t : topos)
-        for (const CGeoPoint3d& p : t->points()) {
+    void add(const std::vector<CGeoPoint3d>& points)
+    {
+        for (const CGeoPoint3d& p : points) {
             const double c[3] = {p.x, p.y, p.z};
             for (int k = 0; k < 3; ++k) {
                 lo[k] = any ? std::min(lo[k], c[k]) : c[k];
@@ -42,8 +44,21 @@ CGeoPoint3d localOrigin(const std::vector<const Vask::CGeoTriangleTopology*>& to
             }
             any = true;
         }
-    return CGeoPoint3d(axisOrigin(lo[0], hi[0]), axisOrigin(lo[1], hi[1]),
-                       axisOrigin(lo[2], hi[2]));
+    }
+    CGeoPoint3d origin() const
+    {
+        return CGeoPoint3d(axisOrigin(lo[0], hi[0]), axisOrigin(lo[1], hi[1]),
+                           axisOrigin(lo[2], hi[2]));
+    }
+};
+
+// The local origin of the meshes' points together.
+CGeoPoint3d localOrigin(const std::vector<const Vask::CGeoTriangleTopology*>& topos)
+{
+    PointBox box;
+    for (const Vask::CGeoTriangleTopology* t : topos)
+        box.add(t->points());
+    return box.origin();
 }
 
 CGeoPoint3d toLocal(const CGeoPoint3d& p, const CGeoPoint3d& o)
@@ -147,31 +162,47 @@ bool meshExplode(const Vask::CGeoMeshTrangular3d& mesh,
                  std::vector<std::vector<CGeoTriangle3d>>& parts)
 {
     try {
-        const Vask::CGeoTriangleTopology topo = topologyOf(mesh);
-        const CGeoPoint3d o = localOrigin({&topo});
+        // The merged points and index triples the mesh's topology would
+        // hold, without a list per face.
+        std::vector<CGeoPoint3d> points;
+        std::vector<std::array<int32_t, 3>> faces;
+        const bool flat = Vask::mergedFaceTriples(mesh.faces(), eqPoint(), points, faces);
         std::vector<std::vector<CGeoTriangle3d>> out;
-        std::vector<std::vector<uint32_t>> faces;
-        if (explodeIndexed(topo, o, eqPoint(), faces)) {
+        std::vector<std::vector<uint32_t>> found;
+        PointBox box;
+        box.add(points);
+        const CGeoPoint3d o = box.origin();
+        if (flat && explodeIndexed(points, faces, o, eqPoint(), found)) {
             // The points as the store would give them back.
-            auto held = [&](int i) {
-                const CGeoPoint3d l = toLocal(topo.points()[static_cast<size_t>(i)], o);
+            auto held = [&](int32_t i) {
+                const CGeoPoint3d l = toLocal(points[static_cast<size_t>(i)], o);
                 return CGeoPoint3d(l.x + o.x, l.y + o.y, l.z + o.z);
             };
-            for (const std::vector<uint32_t>& part : faces) {
+            for (const std::vector<uint32_t>& part : found) {
                 out.emplace_back();
                 out.back().reserve(part.size());
-                for (uint32_t f : part) {
-                    const std::vector<int>& list = topo.indexs()[f];
-                    out.back().emplace_back(held(list[0]), held(list[1]), held(list[2]));
-                }
+                for (uint32_t f : part)
+                    out.back().emplace_back(held(faces[f][0]), held(faces[f][1]),
+                                            held(faces[f][2]));
             }
         } else {
+            // The store decides: loaded from the mesh's topology.
+            Vask::CGeoTriangleTopology topo;
+            if (flat) {
+                std::vector<std::vector<int>> lists(faces.size());
+                for (size_t f = 0; f < faces.size(); ++f)
+                    lists[f] = {faces[f][0], faces[f][1], faces[f][2]};
+                topo.set(points, lists);
+            } else {
+                topo = topologyOf(mesh);
+            }
+            const CGeoPoint3d to = localOrigin({&topo});
             CQnMeshData store;
-            loadLocal(store, topo, o);
+            loadLocal(store, topo, to);
             std::vector<std::unique_ptr<CQnMeshData>> stores;
             CQnMeshTrans(&store).explode(stores);
             for (const std::unique_ptr<CQnMeshData>& s : stores)
-                out.push_back(worldTriangles(*s, o));
+                out.push_back(worldTriangles(*s, to));
         }
         if (out.empty())
             return false;

@@ -65,4 +65,5 @@ vy_add_gtest(StrandelEngineTests
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/engine/engine_meshedit_test.cpp
   LIBS Strandel StrandelTesting CGAL::CGAL
   TIMEOUT 300)
-target_include_directories(StrandelEngineTests PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+target_include_directories(StrandelEngineTests PRIVATE ${CMAKE_CURRENT_LIST_DIR}
+                           ${CMAKE_CURRENT_LIST_DIR}/../trimesh)

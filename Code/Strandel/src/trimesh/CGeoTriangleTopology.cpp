@@ -1,6 +1,7 @@
 #include "CGeoTriangleTopology.h"
 
 #include "CGeoTriangle3d.h"
+#include "TopologyMerge.h"
 #include "GeoParallel.h"
 
 #include <algorithm>
@@ -91,13 +92,19 @@ struct SlotTable {
     }
 };
 
-} // namespace
-
-void CGeoTriangleTopology::DuplicateRemoval(double pointTol)
+// The merge of CGeoTriangleTopology::DuplicateRemoval over `points` and
+// `nt` triangles, corner(li, t) giving triangle li's point numbers (false
+// for a list that makes no triangle; numbers are checked here). Writes the
+// used merged points in exact lexicographic order, the surviving triangles
+// on them in list order and, when asked, the list each came from and the
+// output point of each input point (-1 unused).
+template <class Corner>
+void mergeTriangles(const std::vector<CGeoPoint3d>& points, double pointTol, size_t nt,
+                    Corner corner, std::vector<CGeoPoint3d>& outPoints,
+                    std::vector<std::array<int32_t, 3>>& tris, std::vector<size_t>* originOut,
+                    std::vector<int32_t>* pointTo)
 {
-    const size_t n = m_points.size();
-    if (n > static_cast<size_t>(INT32_MAX))
-        return;
+    const size_t n = points.size();
     const int64_t sn = static_cast<int64_t>(n);
     // Exact duplicates: each distinct point once, by its bits. The points are
     // dealt into parts by the top bits of their hash; a part's table is small
@@ -108,7 +115,7 @@ void CGeoTriangleTopology::DuplicateRemoval(double pointTol)
     std::vector<uint64_t> hashes(n);
 #pragma omp parallel for schedule(static) if (parallel::worth(sn))
     for (int64_t i = 0; i < sn; ++i) {
-        const CGeoPoint3d& p = m_points[static_cast<size_t>(i)];
+        const CGeoPoint3d& p = points[static_cast<size_t>(i)];
         hashes[static_cast<size_t>(i)] = hashWords(coordBits(p.x), coordBits(p.y), coordBits(p.z));
     }
     constexpr int kPartBits = 5;
@@ -136,9 +143,9 @@ void CGeoTriangleTopology::DuplicateRemoval(double pointTol)
         SlotTable table(to - from);
         for (size_t at = from; at < to; ++at) {
             const size_t i = static_cast<size_t>(byPart[at]);
-            const CGeoPoint3d& p = m_points[i];
+            const CGeoPoint3d& p = points[i];
             int32_t& slot = table.find(hashes[i], [&](int32_t d) {
-                const CGeoPoint3d& q = m_points[static_cast<size_t>(own[static_cast<size_t>(d)])];
+                const CGeoPoint3d& q = points[static_cast<size_t>(own[static_cast<size_t>(d)])];
                 return q.x == p.x && q.y == p.y && q.z == p.z;
             });
             if (slot < 0) {
@@ -176,8 +183,8 @@ void CGeoTriangleTopology::DuplicateRemoval(double pointTol)
     };
     std::vector<Sorted> sorted(nd);
     for (size_t d = 0; d < nd; ++d)
-        sorted[d] = Sorted{m_points[static_cast<size_t>(distinct[d])], distinct[d],
-                           static_cast<int32_t>(d)};
+        sorted[d] =
+            Sorted{points[static_cast<size_t>(distinct[d])], distinct[d], static_cast<int32_t>(d)};
     {
         auto less = [](const Sorted& a, const Sorted& b) {
             if (CGeoPoint3d::lexicographicLess(a.p, b.p))
@@ -288,7 +295,6 @@ void CGeoTriangleTopology::DuplicateRemoval(double pointTol)
     // Corners and keys are worked out side by side; then a key whose hash bit
     // no other triangle shares is new for certain, and only the others go
     // through the table, in list order, so the first of equal triangles stays.
-    const size_t nt = m_indexes.size();
     const int64_t snt = static_cast<int64_t>(nt);
     std::vector<std::array<int32_t, 3>> corners(nt);
     std::vector<uint64_t> keyHash(nt);
@@ -296,8 +302,8 @@ void CGeoTriangleTopology::DuplicateRemoval(double pointTol)
 #pragma omp parallel for schedule(static) if (parallel::worth(snt))
     for (int64_t sli = 0; sli < snt; ++sli) {
         const size_t li = static_cast<size_t>(sli);
-        const std::vector<int>& list = m_indexes[li];
-        if (list.size() < 3)
+        std::array<int64_t, 3> list{};
+        if (!corner(li, list))
             continue;
         std::array<int32_t, 3> t{};
         bool ok = true;
@@ -315,7 +321,7 @@ void CGeoTriangleTopology::DuplicateRemoval(double pointTol)
                                 static_cast<uint64_t>(key[2]));
         valid[li] = 1;
     }
-    std::vector<std::array<int32_t, 3>> tris;
+    tris.clear();
     tris.reserve(nt);
     std::vector<size_t> origin; // index list each kept triangle came from
     origin.reserve(nt);
@@ -373,7 +379,7 @@ void CGeoTriangleTopology::DuplicateRemoval(double pointTol)
     for (const std::array<int32_t, 3>& t : tris)
         for (int32_t k : t)
             used[static_cast<size_t>(k)] = 0;
-    std::vector<CGeoPoint3d> outPoints;
+    outPoints.clear();
     outPoints.reserve(kept.size());
     for (size_t k = 0; k < kept.size(); ++k) {
         if (used[k] == 0) {
@@ -381,6 +387,66 @@ void CGeoTriangleTopology::DuplicateRemoval(double pointTol)
             outPoints.push_back(kept[k]);
         }
     }
+    for (std::array<int32_t, 3>& t : tris)
+        for (int32_t& k : t)
+            k = used[static_cast<size_t>(k)];
+    if (pointTo) {
+        pointTo->resize(n);
+        for (size_t j = 0; j < n; ++j)
+            (*pointTo)[j] = used[static_cast<size_t>(keptOf[static_cast<size_t>(distinctOf[j])])];
+    }
+    if (originOut)
+        originOut->swap(origin);
+}
+
+} // namespace
+
+bool mergedFaceTriples(const std::vector<CGeoTriangleFace>& faces, double pointTol,
+                       std::vector<CGeoPoint3d>& points, std::vector<std::array<int32_t, 3>>& tris)
+{
+    points.clear();
+    tris.clear();
+    if (faces.size() > static_cast<size_t>(INT32_MAX) / 3)
+        return false;
+    // Three unshared points per face, as the topology of the faces holds
+    // them.
+    std::vector<CGeoPoint3d> corners(3 * faces.size());
+    for (size_t f = 0; f < faces.size(); ++f)
+        for (unsigned k = 0; k < 3; ++k)
+            corners[3 * f + k] = faces[f][k];
+    mergeTriangles(
+        corners, pointTol, faces.size(),
+        [](size_t li, std::array<int64_t, 3>& t) {
+            const int64_t base = static_cast<int64_t>(3 * li);
+            t = {base, base + 1, base + 2};
+            return true;
+        },
+        points, tris, nullptr, nullptr);
+    return true;
+}
+
+void CGeoTriangleTopology::DuplicateRemoval(double pointTol)
+{
+    const size_t n = m_points.size();
+    if (n > static_cast<size_t>(INT32_MAX))
+        return;
+    const size_t nt = m_indexes.size();
+    const bool paraPerTriangle = !m_paraIdxs.empty() && m_paraIdxs.size() == nt;
+    const bool paraPerPoint = !paraPerTriangle && !m_paraIdxs.empty() && m_paraIdxs.size() == n;
+    std::vector<CGeoPoint3d> outPoints;
+    std::vector<std::array<int32_t, 3>> tris;
+    std::vector<size_t> origin;
+    std::vector<int32_t> pointTo;
+    mergeTriangles(
+        m_points, pointTol, nt,
+        [&](size_t li, std::array<int64_t, 3>& t) {
+            const std::vector<int>& list = m_indexes[li];
+            if (list.size() < 3)
+                return false;
+            t = {list[0], list[1], list[2]};
+            return true;
+        },
+        outPoints, tris, &origin, paraPerPoint ? &pointTo : nullptr);
     // The surviving lists are rewritten where they stand and moved forward
     // (origin only grows), so no list is allocated anew.
     for (size_t i = 0; i < tris.size(); ++i) {
@@ -389,21 +455,21 @@ void CGeoTriangleTopology::DuplicateRemoval(double pointTol)
         std::vector<int>& list = m_indexes[i];
         list.resize(3);
         for (unsigned k = 0; k < 3; ++k)
-            list[k] = used[static_cast<size_t>(tris[i][k])];
+            list[k] = tris[i][k];
     }
     m_indexes.resize(tris.size());
 
     // Original parameter indexes follow the triangles, or else the points.
-    if (!m_paraIdxs.empty() && m_paraIdxs.size() == nt) {
+    if (paraPerTriangle) {
         std::vector<int> para(origin.size());
         for (size_t i = 0; i < origin.size(); ++i)
             para[i] = m_paraIdxs[origin[i]];
         m_paraIdxs.swap(para);
-    } else if (!m_paraIdxs.empty() && m_paraIdxs.size() == n) {
+    } else if (paraPerPoint) {
         std::vector<int> para(outPoints.size(), 0);
         std::vector<char> done(outPoints.size(), 0);
         for (size_t j = 0; j < n; ++j) {
-            const int32_t k = used[static_cast<size_t>(keptOf[static_cast<size_t>(distinctOf[j])])];
+            const int32_t k = pointTo[j];
             if (k >= 0 && !done[static_cast<size_t>(k)]) {
                 done[static_cast<size_t>(k)] = 1;
                 para[static_cast<size_t>(k)] = m_paraIdxs[j];

@@ -11,6 +11,7 @@
 #include "CQnMeshTrans.h"
 #include "GeoPlanPredicates.h"
 #include "MeshEditBridge.h"
+#include "TopologyMerge.h"
 #include "engine_bodies.h"
 
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
@@ -21,6 +22,7 @@
 #include <CGAL/Surface_mesh.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -534,6 +536,14 @@ TEST(EngineMeshExplode, TheIndexedWalkGivesTheStoresPartsOrDeclines)
             const Vask::CGeoTriangleTopology topo = body.topology();
             const bool indexed = explodeIndexed(topo, s, r, parts);
             ASSERT_EQ(indexed, c.indexed);
+            // The same faces as flat triples give the same answer (every
+            // list of these bodies has three entries).
+            std::vector<std::array<int32_t, 3>> triples;
+            for (const std::vector<int>& l : topo.indexs())
+                triples.push_back({l[0], l[1], l[2]});
+            std::vector<std::vector<uint32_t>> flatParts = {{7}};
+            EXPECT_EQ(explodeIndexed(topo.points(), triples, s, r, flatParts), indexed);
+            EXPECT_EQ(flatParts, parts);
             if (!indexed) {
                 EXPECT_EQ(parts, std::vector<std::vector<uint32_t>>{{7}});
                 continue;
@@ -551,6 +561,70 @@ TEST(EngineMeshExplode, TheIndexedWalkGivesTheStoresPartsOrDeclines)
                     EXPECT_EQ(std::memcmp(got, &expected[p][3 * k], sizeof got), 0)
                         << "part " << p << " triangle " << k;
                 }
+            }
+        }
+}
+
+// The kernel's mesh reaches the indexed walk as flat triples: the points
+// and triples must be those its topology holds after merging, byte for
+// byte, whatever the merge has to do.
+TEST(EngineMeshExplode, FlatTriplesOfUnsharedFacesAreTheMergedTopology)
+{
+    using bodies::box;
+    const double r = Vask::CGeoContext::gTol.equalPoint();
+    auto facesOf = [](const Body& b) {
+        std::vector<Vask::CGeoTriangleFace> faces;
+        for (const auto& t : b.tris)
+            faces.emplace_back(b.points[t[0]], b.points[t[1]], b.points[t[2]]);
+        return faces;
+    };
+    const Body sheet = bodies::sheet(0, 0, 3, 3, 1, 3);
+    std::vector<Vask::CGeoTriangleFace> near = facesOf(sheet);
+    // A corner within the merge radius of another, a face that collapses
+    // to an edge under the merge, a repeated face and its reverse.
+    const CGeoPoint3d p5 = sheet.points[5];
+    near.emplace_back(CGeoPoint3d(p5.x + r / 3, p5.y, p5.z), sheet.points[6], sheet.points[9]);
+    near.emplace_back(p5, CGeoPoint3d(p5.x, p5.y + r / 4, p5.z), sheet.points[9]);
+    near.push_back(near[4]);
+    near.emplace_back(near[4][0], near[4][2], near[4][1]);
+    const struct {
+        const char* name;
+        std::vector<Vask::CGeoTriangleFace> faces;
+    } cases[] = {
+        {"shells and a sheet",
+         facesOf(joined({box(0, 0, 0, 10, 10, 10), reversed(box(3, 3, 3, 6, 6, 6)),
+                         bodies::sheet(-20, -20, -12, -12, 0, 4)}))},
+        {"near corners, collapsed and repeated faces", near},
+        {"no faces", {}},
+    };
+    for (const CGeoPoint3d& s : kShifts)
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (s.x != 0 ? " at survey coordinates" : ""));
+            std::vector<Vask::CGeoTriangleFace> faces = c.faces;
+            for (Vask::CGeoTriangleFace& f : faces)
+                f = Vask::CGeoTriangleFace(CGeoPoint3d(f[0].x + s.x, f[0].y + s.y, f[0].z + s.z),
+                                           CGeoPoint3d(f[1].x + s.x, f[1].y + s.y, f[1].z + s.z),
+                                           CGeoPoint3d(f[2].x + s.x, f[2].y + s.y, f[2].z + s.z));
+            Vask::CGeoTriangleTopology topo;
+            topo.set(faces);
+            topo.DuplicateRemoval(r);
+            std::vector<CGeoPoint3d> points = {CGeoPoint3d(1, 2, 3)};
+            std::vector<std::array<int32_t, 3>> triples = {{1, 2, 3}};
+            ASSERT_TRUE(Vask::mergedFaceTriples(faces, r, points, triples));
+            ASSERT_EQ(points.size(), topo.points().size());
+            if (!points.empty())
+                EXPECT_EQ(std::memcmp(points.data(), topo.points().data(),
+                                      points.size() * sizeof(CGeoPoint3d)),
+                          0);
+            std::vector<std::vector<int>> lists;
+            for (const auto& t : triples)
+                lists.push_back({t[0], t[1], t[2]});
+            EXPECT_EQ(lists, topo.indexs());
+            if (std::string(c.name).rfind("near", 0) == 0) {
+                // The near corner merged, the collapsed face and the repeat
+                // went, the reverse stayed.
+                EXPECT_EQ(points.size(), sheet.points.size());
+                EXPECT_EQ(triples.size(), sheet.tris.size() + 2);
             }
         }
 }
