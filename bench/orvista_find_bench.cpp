@@ -67,14 +67,17 @@ OrvistaApp* program()
 }
 
 // Runs the work and waits (at most 60 s) for the view's next frame; the
-// wall-clock seconds, or -1 when no frame came.
-template <class Work> double toNextFrame(OrvistaApp* app, Work work)
+// wall-clock seconds, or -1 when no frame came. The work's own seconds go
+// to `workSeconds` when given.
+template <class Work> double toNextFrame(OrvistaApp* app, Work work, double* workSeconds = nullptr)
 {
     ModelView* view = app->mainFrame()->view();
     const int target = view->framesDrawn() + 1;
     QElapsedTimer clock;
     clock.start();
     work();
+    if (workSeconds)
+        *workSeconds = 1e-9 * double(clock.nsecsElapsed());
     while (view->framesDrawn() < target && clock.elapsed() < 60000) {
         view->update();
         QApplication::processEvents(QEventLoop::AllEvents, 1);
@@ -112,30 +115,39 @@ void BM_FindByNameToHighlightedFrame(benchmark::State& state)
         state.SkipWithError("the targets are not in the model");
         return;
     }
-    vybench::Pairs pairs;
+    // The whole (to the frame) and the command alone (walk, selection and
+    // zoom, without the frame).
+    vybench::Pairs pairs, commands;
     int turn = 0;
     for (auto _ : state) {
         const int t = turn++ % 2;
         frame->setSelection({});
         toNextFrame(app, [&] { app->command(QStringLiteral("redrawall")); });
+        double search = 0, choose = 0;
         const double found = toNextFrame(
-            app, [&] { emit dialog->findNext(QString::fromStdWString(names[t]), true, true); });
+            app, [&] { emit dialog->findNext(QString::fromStdWString(names[t]), true, true); },
+            &search);
         if (FrameworkSelection() != std::vector<DbObjectId>{targets[t]})
             vybench::failLoudly("the search did not choose the entity");
         frame->setSelection({});
         toNextFrame(app, [&] { app->command(QStringLiteral("redrawall")); });
-        const double chosen = toNextFrame(app, [&] {
-            frame->setSelection({targets[t]});
-            frame->runCommand("view.zoomSelection");
-        });
+        const double chosen = toNextFrame(
+            app,
+            [&] {
+                frame->setSelection({targets[t]});
+                frame->runCommand("view.zoomSelection");
+            },
+            &choose);
         if (found < 0 || chosen < 0) {
             state.SkipWithError("no frame");
             break;
         }
         pairs.add(found, chosen);
+        commands.add(search, choose);
     }
     state.counters["entities"] = double(all.size());
     pairs.report(state, "find", "select", "find_ratio");
+    commands.report(state, "find_cmd", "select_cmd", "find_cmd_ratio");
 }
 BENCHMARK(BM_FindByNameToHighlightedFrame)->Unit(benchmark::kMillisecond)->Iterations(6);
 

@@ -780,8 +780,7 @@ void MainFrame::forgetModel()
     m_modelEditing->forgetModel();
     if (m_modelPositionDlg)
         m_modelPositionDlg->close();
-    m_findIds.clear();
-    m_findPos = -1;
+    m_findUnderWay = false;
     m_tempShowAll = false;
     m_tempShown.clear();
     if (m_assoc)

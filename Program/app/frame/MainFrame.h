@@ -306,8 +306,12 @@ private:
     QHash<int, QAction*> m_actions;
     QHash<const QDockWidget*, bool> m_paneShown;
     QPointer<FindEntityDialog> m_findDialog;
-    std::vector<DbObjectId> m_findIds;
-    int m_findPos = -1; // -1: no search under way
+    // The search goes on after the entity it found last (from the first
+    // when there is none); at the end the user is asked before it starts
+    // again.
+    DbObjectId m_findLast;
+    bool m_findUnderWay = false;
+    bool m_findAtEnd = false;
     QString m_lastFindText;
     std::vector<std::pair<QString, QColor>> m_legendEntries;
     bool m_legendShown = false;

@@ -267,10 +267,7 @@ void MainFrame::openFindDialog()
         m_findDialog = new FindEntityDialog(m_view);
         m_findDialog->setAttribute(Qt::WA_DeleteOnClose);
         connect(m_findDialog, &FindEntityDialog::findNext, this, &MainFrame::findNext);
-        connect(m_findDialog, &QObject::destroyed, this, [this] {
-            m_findIds.clear();
-            m_findPos = -1;
-        });
+        connect(m_findDialog, &QObject::destroyed, this, [this] { m_findUnderWay = false; });
     }
     const QPoint centre = m_view->mapToGlobal(m_view->rect().center());
     m_findDialog->adjustSize();
@@ -295,51 +292,57 @@ bool MainFrame::askSearchAgain(const QString& text, bool wholeWord)
     return box.exec() == QMessageBox::Yes;
 }
 
+namespace {
+
+// What the find dialog asks for, tested on one entity: its name and code,
+// each stored in the ANSI code page and converted when read.
+struct FindRequest {
+    std::wstring text;
+    bool wholeWord, matchCase;
+
+    static bool test(const QnDbEntity& entity, void* context)
+    {
+        const auto* request = static_cast<const FindRequest*>(context);
+        const VyDbEntity* e = VyDbEntity::cast(&entity);
+        const std::wstring name = e ? e->GetEntName().str() : std::wstring(),
+                           code = e ? e->GetEntNumber().str() : std::wstring();
+        return findTextMatches(name, code, request->text, request->wholeWord, request->matchCase);
+    }
+};
+
+} // namespace
+
 void MainFrame::findNext(const QString& text, bool wholeWord, bool matchCase)
 {
     // The entities are walked in database order; a new text starts again.
     auto restart = [this] {
-        m_findIds.clear();
-        CollectAllEntityIds(m_findIds);
-        m_findPos = 0;
+        m_findLast = DbObjectId();
+        m_findAtEnd = false;
+        m_findUnderWay = true;
     };
-    if (m_findPos < 0)
+    if (!m_findUnderWay)
         restart();
     if (text != m_lastFindText) {
         restart();
         m_lastFindText = text;
     }
-    if (m_findPos >= static_cast<int>(m_findIds.size())) {
+    if (m_findAtEnd) {
         if (!askSearchAgain(text, wholeWord))
             return;
         restart();
     }
-    // Only the name and the code are read: each is stored in the ANSI code
-    // page and converted when read.
-    const std::wstring wanted = text.toStdWString();
-    auto matches = [&](const CString& name, const CString& code) {
-        return findTextMatches(name.str(), code.str(), wanted, wholeWord, matchCase);
-    };
-    for (;;) {
-        if (m_findPos >= static_cast<int>(m_findIds.size())) {
-            if (askSearchAgain(text, wholeWord))
-                restart();
-            return;
-        }
-        const DbObjectId id = m_findIds[m_findPos];
-        ++m_findPos;
-        QnDbEntity* entity = nullptr;
-        if (vydbOpenQnDbEntity(entity, id, WqDb::kForRead) != Ncad::eOk || !entity)
-            continue;
-        const VyDbEntity* e = VyDbEntity::cast(entity);
-        const bool found = e ? matches(e->GetEntName(), e->GetEntNumber()) : matches({}, {});
-        entity->close();
-        if (found) {
-            setSelection({id});
-            runCommand(cmd::kZoomSelection);
-            return;
-        }
+    FindRequest request{text.toStdWString(), wholeWord, matchCase};
+    DbObjectId found;
+    vyedDbFindEntity(found, m_findLast, &FindRequest::test, &request);
+    if (found.isNull()) {
+        m_findAtEnd = true;
+        if (askSearchAgain(text, wholeWord))
+            restart();
+        return;
     }
+    m_findLast = found;
+    setSelection({found});
+    runCommand(cmd::kZoomSelection);
 }
 
 // --- sections ------------------------------------------------------------------

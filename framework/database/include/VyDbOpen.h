@@ -21,6 +21,17 @@ ORVANDELIX_API Ncad::ErrorStatus vydbOpenQnDbObject(QnDbObject*& object, DbObjec
                                                     WqDb::OpenMode mode, bool openErased = false);
 // The ids of all entities of the working database that are not erased.
 ORVANDELIX_API Ncad::ErrorStatus vyedDbGet(DbObjectIdArray& ids);
+// Answers whether an entity is the one looked for; context is the caller's.
+using VyedEntityTest = bool (*)(const QnDbEntity& entity, void* context);
+// Walks the working database's entities in the order vyedDbGet lists them,
+// under the document's lock once, each opened for read and tested as
+// vydbOpenQnDbEntity opens it (erased entities and those on locked layers
+// are passed over). The walk starts after `after` (at the first entity when
+// it is null or no longer listed) and stops at the first entity the test
+// accepts: its id in `found`, null when none is. 0, or 3 (no document
+// record, no test).
+ORVANDELIX_API Ncad::ErrorStatus vyedDbFindEntity(DbObjectId& found, const DbObjectId& after,
+                                                  VyedEntityTest test, void* context);
 // Completes an id that carries only a number from the working database.
 ORVANDELIX_API Ncad::ErrorStatus cDbIDGet(DbObjectId& id);
 // Erases every entity named in the array.

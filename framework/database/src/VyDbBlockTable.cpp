@@ -429,6 +429,10 @@ VyDbBlockTableRecordIterator::~VyDbBlockTableRecordIterator() = default;
 void VyDbBlockTableRecordIterator::init(const WqArray<QnDbEntity*>& entities, bool, bool skipErased)
 {
     m_snapshot.setLogicalLength(0);
+    // Room for every entity at once: growing a large array copies it each
+    // time.
+    if (m_snapshot.physicalLength() < entities.length())
+        m_snapshot.setPhysicalLength(entities.length());
     for (int i = 0; i < entities.length(); ++i) {
         QnDbEntity* e = entities[i];
         if (skipErased && (!e || e->isErased() != 0))

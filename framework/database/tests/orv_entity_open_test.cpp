@@ -2,6 +2,7 @@
 // trips of every object class through the memory filer.
 #include <cwchar>
 #include <string>
+#include <vector>
 
 #include "QnDbImpObject.h"
 #include "QnDbMemoryFiler.h"
@@ -373,6 +374,72 @@ TEST_F(OpenTest, ListCompleteAndEraseEntitiesOfTheWorkingDatabase)
     EXPECT_EQ(imp()->pendingModifiedEntities().size(), 2u);
     EXPECT_EQ(cDeldDbGet(ids), Ncad::eOk); // all erased now: nothing changes
     EXPECT_EQ(log, (std::vector<std::string>{"a:erased1", "a:openedForModify"}));
+}
+
+TEST_F(OpenTest, FindWalksTheListedEntitiesThatOpenAndGoesOnAfterTheLastFound)
+{
+    TestEntity* a = addEntity();
+    TestEntity* b = addEntity();
+    TestEntity* c = addEntity();
+    TestEntity* d = addEntity();
+    TestEntity* e = addEntity();
+    b->erase(1);
+    VyDbLayerTableRecord* locked = addLayer(L"locked");
+    c->setLayer(locked->objectId());
+    locked->setIsLocked(true);
+
+    // A test that takes nothing visits what vyedDbGet lists and opens, in
+    // its order, each opened for read.
+    struct Visits {
+        std::vector<const QnDbEntity*> seen;
+        const QnDbEntity* wanted = nullptr;
+        static bool test(const QnDbEntity& entity, void* context)
+        {
+            auto* v = static_cast<Visits*>(context);
+            v->seen.push_back(&entity);
+            EXPECT_EQ(entity.openMode(), WqDb::kForRead);
+            return &entity == v->wanted;
+        }
+    };
+    DbObjectIdArray listed;
+    vyedDbGet(listed);
+    std::vector<const QnDbEntity*> openable;
+    for (int i = 0; i < listed.length(); ++i) {
+        QnDbEntity* entity = nullptr;
+        if (vydbOpenQnDbEntity(entity, listed[i], WqDb::kForRead) == Ncad::eOk)
+            openable.push_back(entity);
+    }
+    Visits all;
+    DbObjectId found(a->objectId());
+    EXPECT_EQ(vyedDbFindEntity(found, DbObjectId(), &Visits::test, &all), Ncad::eOk);
+    EXPECT_TRUE(found.isNull());
+    EXPECT_EQ(all.seen, openable);
+    EXPECT_EQ(all.seen, (std::vector<const QnDbEntity*>{a, d, e}));
+
+    // Each walk starts after the given entity, also one erased or on a
+    // locked layer, and from the first when that one is not listed.
+    const struct {
+        DbObjectId after;
+        const QnDbEntity* wanted;
+        const QnDbEntity* found;
+        size_t visited;
+    } cases[] = {
+        {DbObjectId(), d, d, 2},     {a->objectId(), d, d, 1},       {b->objectId(), d, d, 1},
+        {c->objectId(), e, e, 2},    {d->objectId(), a, nullptr, 1}, {e->objectId(), a, nullptr, 0},
+        {DbObjectId(400L), a, a, 1},
+    };
+    for (const auto& k : cases) {
+        Visits v;
+        v.wanted = k.wanted;
+        EXPECT_EQ(vyedDbFindEntity(found, k.after, &Visits::test, &v), Ncad::eOk);
+        EXPECT_EQ(found.objectPtr(), k.found) << k.after.asIntId();
+        EXPECT_EQ(v.seen.size(), k.visited) << k.after.asIntId();
+    }
+
+    EXPECT_EQ(vyedDbFindEntity(found, DbObjectId(), nullptr, nullptr), Ncad::eInvalidInput);
+    link.active = false; // no current document record
+    EXPECT_EQ(vyedDbFindEntity(found, DbObjectId(), &Visits::test, &all), Ncad::eInvalidInput);
+    EXPECT_TRUE(found.isNull());
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "VyDbOpen.h"
 
 #include <algorithm>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -33,6 +34,20 @@ std::recursive_mutex* currentLock()
 {
     VyDbDocumentLink* link = vydbDocumentLink();
     return link ? link->currentClientLock() : nullptr;
+}
+
+// The layer's lock is read without opening the layer: a caller may hold it
+// open for write (a layer colour change opens its entities), and opening it
+// for read here would keep its change from being handed over. An erased
+// layer or one that names no layer record locks nothing.
+bool onLockedLayer(const QnDbEntity& entity)
+{
+    const DbObjectId layerId = entity.layerId();
+    if (layerId.isNull())
+        return false;
+    const VyDbLayerTableRecord* layer =
+        VyDbLayerTableRecord::cast(QnDbObject::cast(layerId.objectPtr()));
+    return layer && layer->isErased() == 0 && layer->isLocked();
 }
 
 VyDbBlockTableRecordIterator* modelEntityIterator()
@@ -72,16 +87,48 @@ Ncad::ErrorStatus vydbOpenQnDbEntity(QnDbEntity*& entity, DbObjectId id, WqDb::O
     entity->setOpenMode(mode);
     if (entity->isErased() != 0 && !openErased)
         return Ncad::eWasErased;
-    // The layer's lock is read without opening the layer: a caller may hold
-    // it open for write (a layer colour change opens its entities), and
-    // opening it for read here would keep its change from being handed over.
-    // An erased layer or one that names no layer record locks nothing.
-    const DbObjectId layerId = entity->layerId();
-    if (!layerId.isNull()) {
-        const VyDbLayerTableRecord* layer =
-            VyDbLayerTableRecord::cast(QnDbObject::cast(layerId.objectPtr()));
-        if (layer && layer->isErased() == 0 && layer->isLocked())
-            return Ncad::eOnLockedLayer;
+    return onLockedLayer(*entity) ? Ncad::eOnLockedLayer : Ncad::eOk;
+}
+
+Ncad::ErrorStatus vyedDbFindEntity(DbObjectId& found, const DbObjectId& after, VyedEntityTest test,
+                                   void* context)
+{
+    found.setNull();
+    std::recursive_mutex* lock = currentLock();
+    if (!lock || !test)
+        return Ncad::eInvalidInput;
+    std::lock_guard<std::recursive_mutex> guard(*lock);
+    VyDbDatabase* db = dbHostApplicationServices()->workingDatabase();
+    if (!db)
+        return Ncad::eOk;
+    // Erased entities stay in the walk so that one erased since the last
+    // find still marks where the next one starts; the open test passes
+    // them over.
+    VyDbBlockTableRecordIterator* raw = nullptr;
+    if (db->newEntityIterator(raw, true, false) != Ncad::eOk || !raw)
+        return Ncad::eOk;
+    std::unique_ptr<VyDbBlockTableRecordIterator> it(raw);
+    if (after.isNull() || it->seek(after) != Ncad::eOk)
+        it->start(true, false);
+    else
+        it->step(true, false);
+    try {
+        for (; !it->done(); it->step(true, false)) {
+            QnDbEntity* entity = nullptr;
+            if (it->getEntity(entity, WqDb::kForRead) != Ncad::eOk || !entity ||
+                entity->isErased() != 0 || onLockedLayer(*entity))
+                continue;
+            const bool accepted = test(*entity, context);
+            entity->close();
+            if (accepted) {
+                found = entity->objectId();
+                break;
+            }
+        }
+    } catch (...) {
+        // A test that throws ends the walk; nothing was found.
+        found.setNull();
+        return Ncad::eInvalidInput;
     }
     return Ncad::eOk;
 }
