@@ -4,6 +4,7 @@
 #include "OrvandelixExport.h"
 
 class QnDbExtents;
+class QnEntityGraphInfo;
 
 class ORVANDELIX_API QnGsNode {
 public:
@@ -17,4 +18,10 @@ public:
     virtual int setGeometryChanged(int changed) = 0;
     virtual int isGeometryChanged() = 0;
     virtual bool applyColorMaterial() = 0;
+    // Reads the node's drawn geometry (vertices, triangles, normals, texture
+    // coordinates and placements, one sub-geometry per drawn geometry) into
+    // the entity's graph info and hands that back in `info`; texture images
+    // are written into `folder` (a path ending in a separator; none when
+    // empty). False when the node has nothing drawn.
+    virtual bool readGeometryInfo(QnEntityGraphInfo*& info, const wchar_t* folder) = 0;
 };

@@ -2,6 +2,8 @@
 // Graphics view: one camera on the scene of a model, with the render thread
 // that draws it. Declared by the framework; the graphics module implements
 // it.
+#include <string>
+
 #include "OrvandelixExport.h"
 #include "QnGePoint.h"
 #include "QnGeVector.h"
@@ -35,6 +37,13 @@ public:
     // The view kernel's pivot point (the origin without a kernel).
     virtual QnGePoint pivotPoint() const = 0;
     virtual void setPivotPoint(const QnGePoint& point) = 0;
+    // Draws one frame and writes the view's picture at its own size to the
+    // file (the extension chooses the format), replacing a file of that name
+    // only when the new one is complete. False when nothing was written.
+    virtual bool saveScreenImage(const std::wstring& file) = 0;
+    // Collision of the camera with the scene; a view that checks none leaves
+    // itself as it is.
+    virtual void checkCollision() = 0;
 
 protected:
     QnGsView() = default;

@@ -110,6 +110,7 @@ public:
     }
     int isGeometryChanged() override { return geometryChanged; }
     bool applyColorMaterial() override { return false; }
+    bool readGeometryInfo(QnEntityGraphInfo*&, const wchar_t*) override { return false; }
 
     int geometryChanged = 0;
     bool hasBox = false;

@@ -77,7 +77,7 @@ public:
     // info, writing texture images under the prefix (none when empty or
     // longer than 127 characters); out is the graph info. False without
     // scene node or graph info.
-    virtual bool readGeometryInfo(QnEntityGraphInfo*& out, const wchar_t* prefix);
+    bool readGeometryInfo(QnEntityGraphInfo*& out, const wchar_t* prefix) override;
     // With the flag: reads vertices and outlines into the graph info. out
     // is the graph info in every case.
     virtual bool readOutlineInfo(QnEntityGraphInfo*& out, bool flag);

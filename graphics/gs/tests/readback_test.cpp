@@ -255,8 +255,9 @@ TEST_F(LumevarSceneTest, DrawnEntitiesReadBackAtWorldCoordinates)
         }
     }
 
+    // Read through the framework's node interface, as commands do.
     QnEntityGraphInfo* info = nullptr;
-    ASSERT_TRUE(node->readGeometryInfo(info, L""));
+    ASSERT_TRUE(mesh->gsNode()->readGeometryInfo(info, L""));
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(info->subNumGeo, 1);
     EXPECT_EQ(info->vertices.length(), 4);

@@ -97,7 +97,7 @@ public:
     int manipulatorState() const { return manipulatorState_; }
     // Collision of the camera with the scene is not checked; the view is
     // left as it is.
-    void checkCollision() {}
+    void checkCollision() override {}
     // 2 wireframe, 8 points, 10 filled; others are only kept.
     void setRenderMode(int mode);
     int renderMode() const { return renderMode_; }
@@ -172,7 +172,7 @@ public:
     // was written.
     bool exportImage(const std::wstring& file, int left, int top, int right, int bottom);
     // The view at its own size.
-    bool saveScreenImage(const std::wstring& file);
+    bool saveScreenImage(const std::wstring& file) override;
     // Every later frame rewrites the file until the next export.
     bool beginImageCapture(const std::wstring& file, int left, int top, int right, int bottom);
     // The render-to-texture poster of the view: the scene goes under the

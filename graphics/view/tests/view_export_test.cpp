@@ -624,6 +624,40 @@ TEST_F(ViewOnDevice, CentreOnAPointAndFrustumValues)
     EXPECT_NEAR(t / n, 0.375, 1e-9);
 }
 
+// What callers holding only the framework's view interface get: the screen
+// image shows the model where the camera projects it, and the collision
+// check leaves the camera where it was.
+TEST_F(ViewOnDevice, ScreenImageAndCollisionCheckThroughTheFrameworkInterface)
+{
+    TempFolder dir;
+    QnGsView* framework = view.get();
+    framework->setView(QnGePoint(5, -40, 1), QnGePoint(5, 2, 1), QnGeVector(0, 0, 1), 0, 0);
+    frame();
+    const osg::Matrixd looking = camera()->getViewMatrix();
+    framework->checkCollision();
+    frame();
+    EXPECT_EQ(camera()->getViewMatrix(), looking);
+
+    const std::string file = dir / "screen.jpg";
+    ASSERT_TRUE(framework->saveScreenImage(vyplat::utf8ToWide(file)));
+    const QImage image = loadImage(file);
+    viewtest::keepPicture(image, "view_screen_image.png");
+    ASSERT_EQ(image.size(), QSize(320, 240));
+    // The box's centre, projected; window rows count from the bottom.
+    const osg::Vec3d at = viewtest::project(camera(), osg::Vec3d(5, 2, 1));
+    const QRgb centre = image.pixel(static_cast<int>(at.x()), 239 - static_cast<int>(at.y()));
+    EXPECT_GT(qRed(centre), 2 * qGreen(centre) + 20) << std::hex << centre;
+    EXPECT_GT(qRed(centre), 2 * qBlue(centre) + 20) << std::hex << centre;
+    const QRgb corner = image.pixel(2, 2);
+    EXPECT_LT(qRed(corner), 2 * qGreen(corner) + 20) << std::hex << corner;
+
+    // A picture that cannot be written leaves the file of that name as it was.
+    const std::string kept = dir / "kept.unknownext";
+    std::ofstream(kept) << "kept";
+    EXPECT_FALSE(framework->saveScreenImage(vyplat::utf8ToWide(kept)));
+    EXPECT_EQ(readAll(kept), "kept");
+}
+
 TEST(ViewSkyBox, SkyFromSixImagesStaysBehindTheModelAndFollowsTheEye)
 {
     TempFolder dir;

@@ -1,24 +1,32 @@
 // The shape tools' commands: sample shapes and lights, whole-model selection,
-// hiding, transparency and erasing, model files, the octree index.
+// hiding, transparency and erasing, model files (a 3DS model also read back
+// from what the view drew), the octree index and checks of the document's
+// view.
 #include "ShapeCommands.h"
 
 #include "DbHostApplicationServices.h"
 #include "FormwellUIModule.h"
 #include "LightEditDialog.h"
 #include "QnDbExtents.h"
+#include "QnEntityGraphInfo.h"
+#include "QnGsDevice.h"
 #include "QnGsManager.h"
+#include "QnGsNode.h"
+#include "QnGsView.h"
 #include "VyApDocManager.h"
 #include "VyDbCmColor.h"
 #include "VyDbDatabase.h"
 #include "VyDbDatahttp.h"
 #include "VyDbOpen.h"
 #include "VyEdCommand.h"
+#include "VyMulSpTriMesh.h"
 #include "VyOctavel.h"
 #include "VyOctreeIndex.h"
 #include "VySelectionSets.h"
 #include "VySpLights.h"
 #include "VySpModelFiles.h"
 #include "VySpSolids.h"
+#include "VySpTriMesh.h"
 #include "vyplat/Folders.h"
 #include "vyplat/Host.h"
 #include "vyplat/Paths.h"
@@ -113,6 +121,70 @@ std::wstring chooseFile(const wchar_t* filter, const wchar_t* extension)
 }
 
 int randomValue() { return std::rand(); }
+
+// A new folder of the user's own for the texture images of one read-back
+// model, ending in '/'; empty when none can be made.
+std::wstring newTextureFolder()
+{
+    const std::wstring data = vyplat::userDataFolder();
+    if (data.empty() || !vyplat::makeFolderPath(data + L"FormwellUI"))
+        return std::wstring();
+    const std::wstring folder = vyplat::makeUniqueFolder(data + L"FormwellUI/model-");
+    return folder.empty() ? folder : folder + L"/";
+}
+
+// Sub-geometry n (from 1) of the graph info as a triangle mesh of its own.
+VySpTriMesh* subMesh(const QnEntityGraphInfo& info, int n)
+{
+    auto* mesh = new VySpTriMesh;
+    WqArray<QnGePoint> points, normals;
+    WqArray<int> faces;
+    info.GetGeoPointsArrbyNum(n, points);
+    info.GetGeoVertexIndexListbyNum(n, faces);
+    info.GetGeoNormalArraybyNum(n, normals);
+    mesh->PointArray(points);
+    mesh->FaceIndexArray(faces);
+    mesh->NormalIndexArray(normals);
+    wchar_t* image = nullptr;
+    if (info.GetGeoImageNamebyNum(n, image)) {
+        CString path(image);
+        delete[] image;
+        mesh->ResetImagePath(path, 40);
+        WqArray<QnGePoint2d> coords;
+        info.GetGeoTextureArraybyNum(n, coords);
+        mesh->SetCoords(coords);
+    }
+    QnGeMatrix placement;
+    info.GetGeoMatrixArrbyNum(n, placement);
+    mesh->SetVyDbEntityMartix(placement);
+    return mesh;
+}
+
+// The geometry the graphics side drew for the model entity, read back into a
+// multi-mesh of the model's colour that is appended beside it. Nothing when
+// the model has not been drawn.
+void appendDrawnCopy(VyDbDatabase* db, const DbObjectId& id)
+{
+    QnDbEntity* model = nullptr;
+    if (vydbOpenQnDbEntity(model, id, WqDb::kForWrite) != Ncad::eOk || !model)
+        return;
+    QnGsNode* node = model->gsNode();
+    const std::wstring folder = node ? newTextureFolder() : std::wstring();
+    QnEntityGraphInfo* info = nullptr;
+    VyMulSpTriMesh* copy = nullptr;
+    if (node && node->readGeometryInfo(info, folder.c_str()) && info) {
+        copy = new VyMulSpTriMesh;
+        copy->setColor(model->color(), 1);
+        for (int n = 1; n <= info->GetSubNumGeo(); ++n)
+            copy->AddTriMesh(subMesh(*info, n));
+    }
+    model->close();
+    // A model without texture images leaves no folder behind.
+    if (!folder.empty() && vyplat::listFolder(folder).empty())
+        vyplat::removeFolderTree(folder);
+    if (copy)
+        append(db, copy);
+}
 
 } // namespace
 
@@ -389,9 +461,13 @@ void load3ds()
     auto* model = new VySp3ds;
     model->setTransparency(50, 1);
     model->SetModelInfo(path.c_str());
-    if (append(db, model).isNull())
+    const DbObjectId id = append(db, model);
+    if (id.isNull())
         return;
+    // The graphics side takes the new model over and draws it; what it drew
+    // is then read back.
     vyedCommand(L"redrawall");
+    appendDrawnCopy(db, id);
 }
 
 void loadDxf()
@@ -441,16 +517,30 @@ void deleteSelected()
 
 void collisionCheck()
 {
-    // The view has no collision check of its own: the command only finds it.
     QnGsManager* manager = vygsGetGsManager();
     QnGsDevice* device = manager ? manager->gsDevice() : nullptr;
-    (void)device;
+    if (QnGsView* view = device ? device->view(0) : nullptr)
+        view->checkCollision();
 }
 
 void offScreen()
 {
-    // The view interface offers no screen image to save: nothing is written.
-    (void)vygsGetGsView(0);
+    QnGsView* view = vygsGetGsView(0);
+    CWinApp* app = application();
+    if (!view || !app)
+        return;
+    // The picture goes where the user says; a cancel writes nothing.
+    VyFileDialogRequest request;
+    request.open = false;
+    request.filter = L"JPEG Files (*.jpg)|*.jpg||";
+    request.defaultExt = L"jpg";
+    std::wstring path;
+    if (!app->PromptFileName(request, path) || path.empty())
+        return;
+    if (vyplat::pathExists(path) && !app->ConfirmOverwrite(path.c_str()))
+        return;
+    if (!view->saveScreenImage(path))
+        tellUser((L"屏幕图像保存失败：" + path).c_str());
 }
 
 void fileSlices()

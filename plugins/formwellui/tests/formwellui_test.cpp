@@ -7,6 +7,8 @@
 #include "OrvTesting.h"
 #include "PluginTesting.h"
 #include "QnDbExtents.h"
+#include "QnEntityGraphInfo.h"
+#include "QnGsNode.h"
 #include "VyDbDatabase.h"
 #include "VyDbDocumentLink.h"
 #include "VyDbOpen.h"
@@ -15,6 +17,7 @@
 #include "VyOctreeIndex.h"
 #include "VyRxDictionary.h"
 #include "VyRxDynamicLinker.h"
+#include "VyMulSpTriMesh.h"
 #include "VySelectionSets.h"
 #include "QnGsClient.h"
 #include "VyApDocManager.h"
@@ -22,8 +25,11 @@
 #include "VySpLights.h"
 #include "VySpModelFiles.h"
 #include "VySpSolids.h"
+#include "VySpTriMesh.h"
 #include "vyplat/Folders.h"
 #include "vyplat/Host.h"
+#include "vyplat/Paths.h"
+#include "vyplat/System.h"
 #include "vyplat/Text.h"
 
 #include <gtest/gtest.h>
@@ -373,15 +379,30 @@ public:
     std::vector<std::wstring> filters, messages;
 };
 
+// The prompting program as the application of a document manager of its
+// own, for the life of the object.
+struct ProgramInstalled {
+    ProgramInstalled()
+    {
+        client = GetOrCreateVyRxClient()->gsClient();
+        before = client->docManager();
+        client->setDocManager(&manager);
+        manager.setGsAppSystemID(&app);
+    }
+    ~ProgramInstalled() { client->setDocManager(before); }
+    ProgramInstalled(const ProgramInstalled&) = delete;
+    ProgramInstalled& operator=(const ProgramInstalled&) = delete;
+
+    PromptingApp app;
+    VyApDocImpManager manager;
+    QnGsClient* client = nullptr;
+    VyApDocImpManager* before = nullptr;
+};
+
 TEST_F(FormwellUITest, ModelFilesComeFromTheDialogAndACancelLoadsNothing)
 {
-    PromptingApp app;
-    QnGsClient* client = GetOrCreateVyRxClient()->gsClient();
-    ASSERT_NE(client, nullptr);
-    VyApDocImpManager* before = client->docManager();
-    VyApDocImpManager manager;
-    client->setDocManager(&manager);
-    manager.setGsAppSystemID(&app);
+    ProgramInstalled program;
+    PromptingApp& app = program.app;
 
     vyedCommand(L"HELLO");
     vyedCommand(L"load3ds");
@@ -407,7 +428,179 @@ TEST_F(FormwellUITest, ModelFilesComeFromTheDialogAndACancelLoadsNothing)
     dbHostApplicationServices()->setWorkingDatabase(db);
     EXPECT_EQ(app.messages,
               (std::vector<std::wstring>{L"Hello, Qn Orvandelix 1.0!", L"当前数据库出错!!"}));
-    client->setDocManager(before);
+}
+
+// What the graphics side draws in these tests: a node that reads back a
+// triangle placed 10 along x and a textured square, writing the square's
+// picture into the folder it is given.
+struct DrawnModels {
+    bool drawn = true;
+    std::vector<std::wstring> folders;
+};
+
+DrawnModels& drawnModels()
+{
+    static DrawnModels state;
+    return state;
+}
+
+class ReadBackNode : public QnGsNode {
+public:
+    bool bounds(QnDbExtents&) override { return false; }
+    void* drawGraphObject() override { return nullptr; }
+    int setGeometryChanged(int) override { return 0; }
+    int isGeometryChanged() override { return 0; }
+    bool applyColorMaterial() override { return false; }
+    bool readGeometryInfo(QnEntityGraphInfo*& out, const wchar_t* folder) override
+    {
+        const std::wstring prefix = folder ? folder : L"";
+        drawnModels().folders.push_back(prefix);
+        if (!drawnModels().drawn)
+            return false;
+        info.init();
+        info.Release();
+        info.subNumGeo = 2;
+        for (const QnGePoint& p :
+             {QnGePoint(0, 0, 0), QnGePoint(1, 0, 0), QnGePoint(0, 1, 0), QnGePoint(0, 0, 0),
+              QnGePoint(2, 0, 0), QnGePoint(2, 2, 0), QnGePoint(0, 2, 0)}) {
+            info.vertices.append(p);
+            info.normals.append(QnGePoint(0, 0, 1));
+            info.textureCoords.append(QnGePoint2d(p.x / 2, p.y / 2));
+        }
+        info.vertexCounts.append(3);
+        info.vertexCounts.append(4);
+        for (int i : {0, 1, 2, 0, 1, 2, 0, 2, 3})
+            info.indices.append(i);
+        info.indexCounts.append(3);
+        info.indexCounts.append(6);
+        QnGeMatrix placed;
+        placed.setTranslation(QnGeVector(10, 0, 0));
+        info.matrices.append(placed);
+        info.matrices.append(QnGeMatrix());
+        const std::wstring image = prefix + L"wood.png";
+        std::ofstream(vyplat::wideToUtf8(image)) << "picture";
+        auto* name = new wchar_t[image.size() + 1];
+        std::wmemcpy(name, image.c_str(), image.size() + 1);
+        info.imageNames[2] = name;
+        out = &info;
+        return true;
+    }
+
+    QnEntityGraphInfo info;
+};
+
+// The framework's redraw as far as these tests need it: every model entity
+// gets its node.
+void giveNodes()
+{
+    DbObjectIdArray ids;
+    vyedDbGet(ids);
+    for (int i = 0; i < ids.length(); ++i) {
+        QnDbEntity* e = nullptr;
+        if (vydbOpenQnDbEntity(e, ids[i], WqDb::kForWrite) != Ncad::eOk || !e)
+            continue;
+        if (!e->gsNode())
+            e->setGsNode(new ReadBackNode);
+        e->close();
+    }
+}
+
+TEST_F(FormwellUITest, Load3dsReadsTheDrawnModelBackIntoAMultiMesh)
+{
+    // The user's data folder of this test, and a redraw that gives nodes.
+    struct Setting {
+        Setting()
+        {
+            const char* data = std::getenv("XDG_DATA_HOME");
+            had = data != nullptr;
+            kept = data ? data : "";
+            setenv("XDG_DATA_HOME", vyplat::wideToUtf8(home).c_str(), 1);
+            commands()->addCommand(L"FORMWELL_TEST", L"TEST_redrawall", L"redrawall", 1, giveNodes);
+        }
+        ~Setting()
+        {
+            commands()->removeGroup(L"FORMWELL_TEST");
+            if (had)
+                setenv("XDG_DATA_HOME", kept.c_str(), 1);
+            else
+                unsetenv("XDG_DATA_HOME");
+            vyplat::removeFolderTree(home);
+        }
+        const std::wstring home = vyplat::makeUniqueFolder(L"/tmp/formwell-data-");
+        std::string kept;
+        bool had = false;
+    } setting;
+    const std::wstring& home = setting.home;
+    ASSERT_FALSE(home.empty());
+    ProgramInstalled program;
+    PromptingApp& app = program.app;
+    drawnModels() = DrawnModels();
+
+    app.answers = {L"/models/house.3ds", L"/models/shed.3ds"};
+    vyedCommand(L"load3ds");
+    DbObjectIdArray ids = modelIds();
+    ASSERT_EQ(ids.length(), 2);
+    auto* model = VySp3ds::cast(ids[0].objectPtr());
+    auto* copy = VyMulSpTriMesh::cast(ids[1].objectPtr());
+    ASSERT_TRUE(model && copy);
+    EXPECT_EQ(copy->color().red(), model->color().red());
+    EXPECT_EQ(copy->color().blue(), model->color().blue());
+    ASSERT_EQ(copy->GetSubNum(), 2);
+    VySpTriMesh* triangle = copy->GetSubMesh(0);
+    VySpTriMesh* square = copy->GetSubMesh(1);
+    EXPECT_EQ(triangle->GetPoint3dCount(), 3);
+    EXPECT_EQ(triangle->GetFaceIndexCount(), 1);
+    EXPECT_DOUBLE_EQ(triangle->GetVyDbShapeMartix().translation().x, 10);
+    EXPECT_EQ(square->GetPoint3dCount(), 4);
+    EXPECT_EQ(square->GetFaceIndexCount(), 2);
+    EXPECT_DOUBLE_EQ(square->PointByIndex(2)->y, 2);
+    EXPECT_DOUBLE_EQ(square->GetVyDbShapeMartix().translation().x, 0);
+    WqArray<QnGePoint2d> coords;
+    square->GetCoords(coords);
+    ASSERT_EQ(coords.length(), 4) << "the textured square keeps its texture coordinates";
+    EXPECT_DOUBLE_EQ(coords[2].x, 1);
+    EXPECT_EQ(triangle->MaterialTextureTableRecordId().isNull(), true)
+        << "an untextured part gets no texture";
+    // The model was closed again: it opens for write.
+    QnDbEntity* reopened = nullptr;
+    ASSERT_EQ(vydbOpenQnDbEntity(reopened, ids[0], WqDb::kForWrite), Ncad::eOk);
+    reopened->close();
+
+    // Pictures go into a new folder of the user's own for each model, so a
+    // second model's picture of the same name never replaces the first's.
+    vyedCommand(L"load3ds");
+    ASSERT_EQ(drawnModels().folders.size(), 2u);
+    const std::wstring& first = drawnModels().folders[0];
+    const std::wstring& second = drawnModels().folders[1];
+    EXPECT_EQ(first.rfind(home + L"/", 0), 0u) << vyplat::wideToUtf8(first);
+    EXPECT_EQ(first.back(), L'/');
+    EXPECT_NE(first, second);
+    EXPECT_TRUE(vyplat::pathExists(first + L"wood.png"));
+    EXPECT_TRUE(vyplat::pathExists(second + L"wood.png"));
+    EXPECT_EQ(modelIds().length(), 4);
+
+    // Nothing drawn: the model alone, and no empty folder left behind; a
+    // cancel loads nothing.
+    drawnModels().drawn = false;
+    app.answers = {L"/models/empty.3ds"};
+    vyedCommand(L"load3ds");
+    vyedCommand(L"load3ds");
+    ids = modelIds();
+    ASSERT_EQ(ids.length(), 5);
+    EXPECT_NE(VySp3ds::cast(ids[4].objectPtr()), nullptr);
+    ASSERT_EQ(drawnModels().folders.size(), 3u);
+    EXPECT_FALSE(vyplat::pathExists(drawnModels().folders[2]));
+}
+
+TEST_F(FormwellUITest, ViewChecksWithoutAViewAskNothing)
+{
+    ProgramInstalled program;
+    PromptingApp& app = program.app;
+    app.answers = {L"/tmp/never.jpg"};
+    vyedCommand(L"OffScreen");
+    vyedCommand(L"CollisionCheck");
+    EXPECT_TRUE(app.filters.empty()) << "no view, no file asked for";
+    EXPECT_TRUE(app.messages.empty());
 }
 
 } // namespace

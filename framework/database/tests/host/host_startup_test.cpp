@@ -375,6 +375,7 @@ public:
         orvhost::record("node.applyColor");
         return true;
     }
+    bool readGeometryInfo(QnEntityGraphInfo*&, const wchar_t*) override { return false; }
 };
 
 class RedrawReactor : public VyEditorReactor {

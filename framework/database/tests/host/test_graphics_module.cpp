@@ -98,6 +98,12 @@ public:
     QnGeVector upVector() const override { return m_up; }
     QnGePoint pivotPoint() const override { return m_pivot; }
     void setPivotPoint(const QnGePoint& p) override { m_pivot = p; }
+    bool saveScreenImage(const std::wstring&) override
+    {
+        orvhost::record("view.saveScreenImage");
+        return false;
+    }
+    void checkCollision() override { orvhost::record("view.checkCollision"); }
 
 private:
     QnGePoint m_eye, m_target, m_pivot;

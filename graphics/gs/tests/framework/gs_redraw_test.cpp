@@ -40,6 +40,8 @@ public:
     QnGeVector upVector() const override { return QnGeVector(0, 0, 1); }
     QnGePoint pivotPoint() const override { return QnGePoint(); }
     void setPivotPoint(const QnGePoint&) override {}
+    bool saveScreenImage(const std::wstring&) override { return false; }
+    void checkCollision() override {}
 };
 
 class StandInDevice : public QnGsDevice {
