@@ -3,8 +3,9 @@
 // tree built over the same boxes and asked for the first box along the same
 // rays, in one run ("ratio" = octree over CGAL, build and picks together,
 // after one untimed round of each;
-// "disagree" counts picks whose nearest distances differ). A smoke run
-// (--benchmark_min_time given) uses a tenth of the boxes and picks.
+// "disagree" counts picks whose nearest distances differ; any disagreement
+// fails the run). A smoke run (--benchmark_min_time given) uses a tenth of
+// the boxes and picks.
 #include <benchmark/benchmark.h>
 
 #include "OrvTesting.h"
@@ -26,6 +27,7 @@
 namespace {
 
 int gBoxes = 100000;
+bool gDisagreed = false;
 int gPicks = 10000;
 constexpr double kSide = 10000.0;
 
@@ -176,6 +178,10 @@ void BM_OctreeOverAabbTree(benchmark::State& state)
             disagree += std::fabs(ours[i] - theirs[i]) > 1e-9;
         }
     }
+    if (disagree != 0) {
+        gDisagreed = true;
+        state.SkipWithError("the octree and CGAL picked different nearest boxes");
+    }
     const double it = static_cast<double>(std::max<int64_t>(state.iterations(), 1));
     state.counters["boxes"] = gBoxes;
     state.counters["picks"] = gPicks;
@@ -206,5 +212,5 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return gDisagreed ? 1 : 0;
 }

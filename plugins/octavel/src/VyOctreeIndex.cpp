@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 #include <memory>
 #include <optional>
@@ -227,14 +228,21 @@ void clearMarks(WqArray<VyNodeData*>& out, int from)
             out[i]->model->mark = false;
 }
 
-// A ray's start and direction as plain numbers.
+// A ray's start and direction as plain numbers, with what the many box tests
+// of one query share: the inverse direction, its size and the axes the ray
+// does not move along.
 struct RayOf {
-    double p[3], d[3];
+    static constexpr double kTolerance = 1e-5;
+    double p[3], d[3], inv[3], slack[3];
+    bool still[3];
     RayOf(const QnGePoint& p1, const QnGePoint& p2)
     {
         for (int i = 0; i < 3; ++i) {
             p[i] = p1[i];
             d[i] = p2[i] - p1[i];
+            still[i] = d[i] == 0.0;
+            inv[i] = still[i] ? 0.0 : 1.0 / d[i];
+            slack[i] = kTolerance * std::fabs(inv[i]);
         }
     }
     bool hits(const Span& box) const
@@ -242,14 +250,25 @@ struct RayOf {
         double entry[3];
         return rayEntry(p, d, box.lo, box.hi, entry);
     }
-    // The distance from the start to where the ray enters the box, or -1.
-    double distance(const Span& box) const
+    // Where the ray enters the box, as a multiple of its direction (0 when
+    // it starts in the box), or -1; boxes so ordered are ordered by their
+    // entry distance (t * |d|). A slab test: the entry is the latest of the
+    // three slab entries, and it must come before the earliest slab exit,
+    // the exits taken 1e-5 beyond the faces as rayEntry takes them.
+    double entryT(const Span& box) const
     {
-        double e[3];
-        if (!rayEntry(p, d, box.lo, box.hi, e))
-            return -1.0;
-        return std::sqrt((e[0] - p[0]) * (e[0] - p[0]) + (e[1] - p[1]) * (e[1] - p[1]) +
-                         (e[2] - p[2]) * (e[2] - p[2]));
+        double enter = 0.0, leave = std::numeric_limits<double>::infinity();
+        for (int i = 0; i < 3; ++i) {
+            if (still[i]) {
+                if (p[i] < box.lo[i] - kTolerance || p[i] > box.hi[i] + kTolerance)
+                    return -1.0;
+                continue;
+            }
+            const double a = (box.lo[i] - p[i]) * inv[i], b = (box.hi[i] - p[i]) * inv[i];
+            enter = std::max(enter, std::min(a, b));
+            leave = std::min(leave, std::max(a, b) + slack[i]);
+        }
+        return enter <= leave ? enter : -1.0;
     }
 };
 
@@ -292,11 +311,12 @@ struct Pick {
     RayOf ray;
     const Span* clip = nullptr;
     VyNodeData* best = nullptr;
-    double bestDistance = 0.0;
+    // Entry parameters along the ray (ray.entryT), in place of distances.
+    double bestT = 0.0;
 
-    void visit(VyOctreeNode* node, double nodeDistance, WqArray<VyNodeData*>& out)
+    void visit(VyOctreeNode* node, double nodeT, WqArray<VyNodeData*>& out)
     {
-        if (best && nodeDistance > bestDistance)
+        if (best && nodeT > bestT)
             return;
         if (node->hasChildren) {
             std::pair<double, VyOctreeNode*> order[8];
@@ -307,7 +327,7 @@ struct Pick {
                 const Span box(child->box);
                 if (clip && !box.overlaps(*clip))
                     continue;
-                const double d = ray.distance(box);
+                const double d = ray.entryT(box);
                 if (d < 0)
                     continue;
                 // Insertion by distance; equal distances keep child order.
@@ -335,10 +355,10 @@ struct Pick {
                     continue;
                 box.clipTo(*clip);
             }
-            const double d = ray.distance(box);
-            if (d >= 0 && (!best || d < bestDistance)) {
+            const double t = ray.entryT(box);
+            if (t >= 0 && (!best || t < bestT)) {
                 best = item;
-                bestDistance = d;
+                bestT = t;
             }
         }
     }
@@ -358,10 +378,10 @@ VyNodeData* pickFrom(VyOctreeNode* root, const QnGePoint& p1, const QnGePoint& p
             return nullptr;
         pick.clip = &*clip;
     }
-    const double d = pick.ray.distance(rootBox);
-    if (d < 0)
+    const double t = pick.ray.entryT(rootBox);
+    if (t < 0)
         return nullptr;
-    pick.visit(root, d, out);
+    pick.visit(root, t, out);
     return pick.best;
 }
 

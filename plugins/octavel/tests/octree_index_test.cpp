@@ -369,6 +369,40 @@ TEST_F(OctreeTest, PickPrefersTheBoxItStartsInAndLeavesItemBoxesAlone)
     EXPECT_EQ(first.length(), 2);
 }
 
+// Rays along the axes, as views straight from the top or the side cast
+// them: the coordinates a ray keeps must lie on a box (faces within 1e-5
+// included) for the box to be picked.
+TEST_F(OctreeTest, PicksAlongTheAxesKeepTheirFixedCoordinates)
+{
+    VyOctreeIndex index;
+    ASSERT_TRUE(index.Create(QnGePoint(0, 0, 0), QnGePoint(100, 100, 100), 3));
+    TestEntity* west = entity(QnGePoint(10, 10, 10), QnGePoint(20, 20, 20));
+    TestEntity* east = entity(QnGePoint(40, 10, 10), QnGePoint(50, 20, 20));
+    ASSERT_TRUE(index.InsertModel(west));
+    ASSERT_TRUE(index.InsertModel(east));
+    struct Case {
+        QnGePoint from, to;
+        const TestEntity* picked;
+    } const cases[] = {
+        {QnGePoint(0, 15, 15), QnGePoint(1, 15, 15), west},
+        {QnGePoint(99, 15, 15), QnGePoint(98, 15, 15), east},
+        {QnGePoint(30, 15, 15), QnGePoint(31, 15, 15), east},
+        {QnGePoint(15, 15, 99), QnGePoint(15, 15, 98), west},
+        {QnGePoint(45, 99, 15), QnGePoint(45, 98, 15), east},
+        {QnGePoint(15, 30, 99), QnGePoint(15, 30, 98), nullptr},
+        {QnGePoint(0, 15, 25), QnGePoint(1, 15, 25), nullptr},
+        {QnGePoint(30, 15, 99), QnGePoint(30, 15, 98), nullptr},
+        {QnGePoint(15, 20.000005, 99), QnGePoint(15, 20.000005, 98), west},
+        {QnGePoint(15, 20.0001, 99), QnGePoint(15, 20.0001, 98), nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.from.x << " " << c.from.y << " " << c.from.z);
+        WqArray<VyNodeData*> out;
+        VyNodeData* picked = index.IntersectPick(c.from, c.to, false, out);
+        EXPECT_EQ(picked ? picked->model->entity : nullptr, c.picked);
+    }
+}
+
 TEST_F(OctreeTest, TreeShapesListingsAndRefusedDepths)
 {
     VyOctreeIndex index;
