@@ -5,12 +5,16 @@
 // plain pass (the ratio of the two, per iteration, is the model's overhead); and the value mesh
 // (TriMesh) of 10^6 triangles coloured by the ramp, in gradient and in band mode, against building
 // the same coloured osg::Geometry directly. LUMEVAR_BENCH_SMOKE (the CTest smoke run) takes small
-// meshes.
+// meshes. The hand-over also counts the heap allocations of each side per
+// entity (this program's own malloc family counts them while asked to).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <mutex>
 #include <string>
@@ -38,6 +42,74 @@
 #include "VyRxDictionary.h"
 #include "VydbRibbonColor.h"
 #include "bench_pairs.h"
+
+// The allocator's calls, counted while `gCountAllocations` is set, in every
+// thread and every library of the process: these definitions take the place
+// of the C library's for the whole program, and hand each call on to it.
+extern "C" {
+void* __libc_malloc(size_t size);
+void* __libc_calloc(size_t count, size_t size);
+void* __libc_realloc(void* block, size_t size);
+void* __libc_memalign(size_t alignment, size_t size);
+}
+
+namespace {
+std::atomic<bool> gCountAllocations{false};
+std::atomic<uint64_t> gAllocations{0};
+
+inline void countAllocation()
+{
+    if (gCountAllocations.load(std::memory_order_relaxed))
+        gAllocations.fetch_add(1, std::memory_order_relaxed);
+}
+
+// The allocations made by `work`.
+template <class Work> uint64_t allocationsOf(Work&& work)
+{
+    gAllocations.store(0);
+    gCountAllocations.store(true);
+    work();
+    gCountAllocations.store(false);
+    return gAllocations.load();
+}
+} // namespace
+
+extern "C" {
+void* malloc(size_t size)
+{
+    countAllocation();
+    return __libc_malloc(size);
+}
+void* calloc(size_t count, size_t size)
+{
+    countAllocation();
+    return __libc_calloc(count, size);
+}
+void* realloc(void* block, size_t size)
+{
+    countAllocation();
+    return __libc_realloc(block, size);
+}
+void* memalign(size_t alignment, size_t size)
+{
+    countAllocation();
+    return __libc_memalign(alignment, size);
+}
+void* aligned_alloc(size_t alignment, size_t size)
+{
+    countAllocation();
+    return __libc_memalign(alignment, size);
+}
+int posix_memalign(void** out, size_t alignment, size_t size)
+{
+    countAllocation();
+    void* block = __libc_memalign(alignment, size);
+    if (!block)
+        return ENOMEM;
+    *out = block;
+    return 0;
+}
+}
 
 namespace {
 
@@ -232,15 +304,18 @@ double seconds(std::chrono::steady_clock::duration d)
 
 // Each iteration hands 10^4 appended entities over to the model (filing,
 // drawing, appearance) and builds the same geometries directly under one
-// group; "ratio" is the model's time over the direct time.
+// group, the two sides taking turns going first; "ratio" is the model's time
+// over the direct time. An untimed first pass counts each side's heap
+// allocations per entity ("model_allocs", "direct_allocs").
 void BM_HandOver10k(benchmark::State& state)
 {
     const osg::Vec3d origin(500000.0, 3500000.0, 0.0);
     vybench::Pairs pairs;
-    for (auto _ : state) {
-        state.PauseTiming();
+    std::vector<BenchMesh*> meshes;
+    // Entities appended to a fresh scene, not yet handed over.
+    auto freshScene = [&] {
         auto* scene = new Scene;
-        std::vector<BenchMesh*> meshes;
+        meshes.clear();
         meshes.reserve(kHandedEntities);
         for (int k = 0; k < kHandedEntities; ++k) {
             auto* mesh = new BenchMesh;
@@ -249,16 +324,44 @@ void BM_HandOver10k(benchmark::State& state)
             scene->db->addWqDbEntity(mesh);
             meshes.push_back(mesh);
         }
-        state.ResumeTiming();
-        const auto t0 = std::chrono::steady_clock::now();
-        scene->handOver();
-        const auto t1 = std::chrono::steady_clock::now();
+        return scene;
+    };
+    auto buildPeer = [&] {
         osg::ref_ptr<osg::Group> peer = new osg::Group;
         for (const BenchMesh* mesh : meshes)
             peer->addChild(buildDirect(*mesh, origin));
-        const auto t2 = std::chrono::steady_clock::now();
+        return peer;
+    };
+    {
+        Scene* scene = freshScene();
+        const uint64_t ours = allocationsOf([&] { scene->handOver(); });
+        osg::ref_ptr<osg::Group> peer;
+        const uint64_t direct = allocationsOf([&] { peer = buildPeer(); });
+        state.counters["model_allocs"] = double(ours) / kHandedEntities;
+        state.counters["direct_allocs"] = double(direct) / kHandedEntities;
+        peer = nullptr;
+        delete scene;
+    }
+    bool modelFirst = true;
+    for (auto _ : state) {
         state.PauseTiming();
-        pairs.add(seconds(t1 - t0), seconds(t2 - t1));
+        Scene* scene = freshScene();
+        state.ResumeTiming();
+        double model = 0, direct = 0;
+        osg::ref_ptr<osg::Group> peer;
+        for (int side = 0; side < 2; ++side) {
+            const auto t0 = std::chrono::steady_clock::now();
+            if ((side == 0) == modelFirst) {
+                scene->handOver();
+                model = seconds(std::chrono::steady_clock::now() - t0);
+            } else {
+                peer = buildPeer();
+                direct = seconds(std::chrono::steady_clock::now() - t0);
+            }
+        }
+        state.PauseTiming();
+        modelFirst = !modelFirst;
+        pairs.add(model, direct);
         benchmark::DoNotOptimize(scene->root->getNumChildren());
         peer = nullptr;
         delete scene;
@@ -267,7 +370,7 @@ void BM_HandOver10k(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kHandedEntities);
     pairs.report(state, "model", "direct");
 }
-BENCHMARK(BM_HandOver10k)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_HandOver10k)->Unit(benchmark::kMillisecond)->Iterations(6);
 
 // The floor the entity's node layout sets on the hand-over: the same direct
 // geometries, each under the nodes every drawn entity has in the scene (its

@@ -700,6 +700,15 @@ void timeShownAgainstHidden(benchmark::State& state, Plan& plan, BenchView& view
                    " frames");
 }
 
+// The ramp of the legend's runs: eleven values 0, 100, ..., 1000.
+void fillLegendRamp()
+{
+    VydbRibbonColor* ramp = vygsGetOrCreateRibbonColorData();
+    ramp->Clear();
+    for (int i = 0; i <= 10; ++i)
+        ramp->AddToColorMap(100.0 * i, VyDbCmColor(25 * i, 120, 250 - 25 * i));
+}
+
 // The legend of a ramp of eleven values shown against hidden.
 void BM_LegendFrame(benchmark::State& state)
 {
@@ -709,10 +718,7 @@ void BM_LegendFrame(benchmark::State& state)
     }
     Plan plan = planOfThisRun();
     app();
-    VydbRibbonColor* ramp = vygsGetOrCreateRibbonColorData();
-    ramp->Clear();
-    for (int i = 0; i <= 10; ++i)
-        ramp->AddToColorMap(100.0 * i, VyDbCmColor(25 * i, 120, 250 - 25 * i));
+    fillLegendRamp();
     osg::ref_ptr<osg::Group> scene = peerScene(entityMeshes(static_cast<int>(state.range(0))));
     BenchView view(scene.get());
     QnGpColorHudObject* legend = view.kernel->sceneObject()->colorLegend();
@@ -721,8 +727,67 @@ void BM_LegendFrame(benchmark::State& state)
         return;
     }
     timeShownAgainstHidden(state, plan, view, legend, "the legend");
-    ramp->Clear();
+    vygsGetOrCreateRibbonColorData()->Clear();
 }
+
+// Frames of the view, finished as the timed frames are.
+void drawFinishedFrames(BenchView& view, QOpenGLFunctions* gl, int frames)
+{
+    for (int i = 0; i < frames; ++i) {
+        view.kernel->hostPaint();
+        gl->glFinish();
+    }
+}
+
+// The same, kept out of line under two names so that an instruction counter
+// can be told to count inside each of them only.
+__attribute__((noipa)) void countedFramesLegendShown(BenchView& view, QOpenGLFunctions* gl,
+                                                     int frames)
+{
+    drawFinishedFrames(view, gl, frames);
+}
+__attribute__((noipa)) void countedFramesLegendHidden(BenchView& view, QOpenGLFunctions* gl,
+                                                      int frames)
+{
+    drawFinishedFrames(view, gl, frames);
+}
+
+// With LUMEVAR_LEGEND_FRAMES=N this program draws the legend's scene (the
+// ramp and triangles of BM_LegendFrame) N frames with the legend shown,
+// then N with it hidden, each after two frames not counted, and leaves.
+// Under valgrind --tool=callgrind --collect-atstart=no
+// --toggle-collect='*countedFramesLegend*' (software GL, LP_NUM_THREADS=0,
+// so that all drawing happens on this thread) the two functions' inclusive
+// counts are the instructions of those frames, the same under any load.
+int runLegendCount(int frames)
+{
+    app();
+    fillLegendRamp();
+    osg::ref_ptr<osg::Group> scene = peerScene(entityMeshes(100000));
+    BenchView view(scene.get());
+    QnGpColorHudObject* legend = view.kernel->sceneObject()->colorLegend();
+    if (!legend)
+        return 3;
+    view.widget.makeCurrent();
+    QOpenGLFunctions* gl = QOpenGLContext::currentContext()->functions();
+    legend->setNodeMask(~0u);
+    for (int i = 0; i < 2; ++i)
+        view.kernel->hostPaint();
+    countedFramesLegendShown(view, gl, frames);
+    legend->setNodeMask(0u);
+    for (int i = 0; i < 2; ++i)
+        view.kernel->hostPaint();
+    countedFramesLegendHidden(view, gl, frames);
+    return 0;
+}
+
+const bool gLegendCountProcess = [] {
+    if (const char* frames = std::getenv("LUMEVAR_LEGEND_FRAMES")) {
+        std::fflush(stdout);
+        std::_Exit(runLegendCount(std::max(1, std::atoi(frames))));
+    }
+    return false;
+}();
 
 // The move dragger of entity dragging, in its container at the middle of
 // the scene, shown against hidden.

@@ -97,10 +97,10 @@ protected:
     ~QnGpColorHudObject() override;
 
 private:
-    // A copy of the client's ramp taken under the document's lock.
-    static VydbRibbonColor currentRamp();
     static bool sameRamp(const VydbRibbonColor& a, const VydbRibbonColor& b);
 
+    // The client's ramp as copied under the document's lock for the last
+    // build.
     VydbRibbonColor m_ramp;
     osg::ref_ptr<osgText::Font> m_font;
     unsigned m_builds = 0;

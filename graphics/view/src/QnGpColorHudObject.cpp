@@ -145,19 +145,6 @@ void QnGpHudObjectBase::accept(osg::NodeVisitor& visitor)
 QnGpColorHudObject::QnGpColorHudObject() = default;
 QnGpColorHudObject::~QnGpColorHudObject() = default;
 
-VydbRibbonColor QnGpColorHudObject::currentRamp()
-{
-    const VydbRibbonColor* ramp = vygsGetOrCreateRibbonColorData();
-    if (!ramp)
-        return VydbRibbonColor();
-    // The program changes the ramp inside the document's lock.
-    std::recursive_mutex* lock = acedGetCurrentMutex();
-    if (!lock)
-        return *ramp;
-    std::lock_guard<std::recursive_mutex> hold(*lock);
-    return *ramp;
-}
-
 bool QnGpColorHudObject::sameRamp(const VydbRibbonColor& a, const VydbRibbonColor& b)
 {
     double va = 0, vb = 0;
@@ -172,10 +159,20 @@ bool QnGpColorHudObject::sameRamp(const VydbRibbonColor& a, const VydbRibbonColo
 
 bool QnGpColorHudObject::contentsOutdated()
 {
-    VydbRibbonColor now = currentRamp();
+    // The program changes the ramp inside the document's lock: the ramp is
+    // compared with the copy of the last build, and copied again only when
+    // it changed, under that lock. A frame that finds it unchanged copies
+    // nothing.
+    static const VydbRibbonColor kNoRamp;
+    const VydbRibbonColor* ramp = vygsGetOrCreateRibbonColorData();
+    std::recursive_mutex* lock = acedGetCurrentMutex();
+    std::unique_lock<std::recursive_mutex> hold;
+    if (lock)
+        hold = std::unique_lock<std::recursive_mutex>(*lock);
+    const VydbRibbonColor& now = ramp ? *ramp : kNoRamp;
     if (m_builds > 0 && sameRamp(now, m_ramp))
         return false;
-    m_ramp = std::move(now);
+    m_ramp = now;
     return true;
 }
 

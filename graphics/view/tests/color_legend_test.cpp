@@ -2,6 +2,7 @@
 // out from the client's ramp, the value marker, the named-colour legend in
 // columns, and rebuilding only when the ramp, the size or the background
 // changed.
+#include <functional>
 #include <tuple>
 
 #include <gtest/gtest.h>
@@ -219,6 +220,51 @@ TEST_F(ColorLegendTest, ContentsAreBuiltAgainOnlyWhenSomethingShownChanged)
     hud->disable();
     layOut();
     EXPECT_EQ(hud->contents()->getNumDrawables(), 0u);
+}
+
+// The legend compares the client's ramp with its copy of the last build at
+// every frame: each kind of change made in place must be found once, and the
+// copy must take it.
+TEST_F(ColorLegendTest, EachChangeMadeToTheRampInPlaceIsBuiltOnce)
+{
+    const struct {
+        const char* what;
+        std::function<void(VydbRibbonColor&)> change;
+    } cases[] = {
+        {"a stop's colour replaced",
+         [](VydbRibbonColor& r) { r.AddToColorMap(1.0, VyDbCmColor(0, 255, 0)); }},
+        {"a stop added", [](VydbRibbonColor& r) { r.AddToColorMap(0.5, VyDbCmColor(9, 9, 9)); }},
+        {"a named colour",
+         [](VydbRibbonColor& r) { r.AddToColorMap(CString(L"sand"), VyDbCmColor(9, 9, 9)); }},
+        {"the title", [](VydbRibbonColor& r) { r.SetTitle(CString(L"Depth")); }},
+        {"the marked value", [](VydbRibbonColor& r) { r.SetEigenvalue(0.5, 0xff, true); }},
+        {"the gradient", [](VydbRibbonColor& r) { r.SetGradient(!r.GetGradient()); }},
+        {"the tick spacing", [](VydbRibbonColor& r) { r.SetSpaceBtn(0.5); }},
+        {"the rectangle", [](VydbRibbonColor& r) { r.SetRect(1, 40, 200); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        reset();
+        ramp->SetRect(1, 30, 300);
+        ramp->AddToColorMap(0.0, VyDbCmColor(255, 0, 0));
+        ramp->AddToColorMap(1.0, VyDbCmColor(0, 0, 255));
+        layOut();
+        const unsigned before = hud->buildCount();
+        layOut();
+        ASSERT_EQ(hud->buildCount(), before);
+        c.change(*ramp);
+        layOut();
+        layOut();
+        EXPECT_EQ(hud->buildCount(), before + 1);
+        const VydbRibbonColor& copy = hud->ramp();
+        EXPECT_EQ(copy.colorMap(), ramp->colorMap());
+        EXPECT_EQ(copy.legendMap(), ramp->legendMap());
+        EXPECT_EQ(copy.GetTitle().str(), ramp->GetTitle().str());
+        EXPECT_EQ(copy.GetGradient(), ramp->GetGradient());
+        EXPECT_EQ(copy.GetSpaceBtn(), ramp->GetSpaceBtn());
+        EXPECT_EQ(copy.GetRect().bottom, ramp->GetRect().bottom);
+    }
+    ramp->SetRect(1, 30, 300);
 }
 
 TEST(ColorLegendOnScreen, TheBarShowsTheRampsColoursInTheWindowAndInExportedImages)
