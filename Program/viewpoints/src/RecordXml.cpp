@@ -6,6 +6,7 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <system_error>
 
@@ -207,6 +208,142 @@ size_t formatShortDouble(double value, char* buffer)
     return static_cast<size_t>(out - buffer);
 }
 
+constexpr uint64_t kPow10[19] = {1ull,
+                                 10ull,
+                                 100ull,
+                                 1000ull,
+                                 10000ull,
+                                 100000ull,
+                                 1000000ull,
+                                 10000000ull,
+                                 100000000ull,
+                                 1000000000ull,
+                                 10000000000ull,
+                                 100000000000ull,
+                                 1000000000000ull,
+                                 10000000000000ull,
+                                 100000000000000ull,
+                                 1000000000000000ull,
+                                 10000000000000000ull,
+                                 100000000000000000ull,
+                                 1000000000000000000ull};
+
+// "00" to "99", two characters each.
+struct DigitPairs {
+    char text[200];
+    constexpr DigitPairs() : text()
+    {
+        for (int i = 0; i < 100; ++i) {
+            text[2 * i] = static_cast<char>('0' + i / 10);
+            text[2 * i + 1] = static_cast<char>('0' + i % 10);
+        }
+    }
+};
+constexpr DigitPairs kDigitPairTable;
+constexpr const char* kDigitPairs = kDigitPairTable.text;
+
+// Eight decimal digits of n (below 10^8), leading zeros kept.
+void eightDigits(uint32_t n, char* out)
+{
+    const uint32_t high = n / 10000, low = n % 10000;
+    std::memcpy(out, kDigitPairs + 2 * (high / 100), 2);
+    std::memcpy(out + 2, kDigitPairs + 2 * (high % 100), 2);
+    std::memcpy(out + 4, kDigitPairs + 2 * (low / 100), 2);
+    std::memcpy(out + 6, kDigitPairs + 2 * (low % 100), 2);
+}
+
+// %.15G of a normal double from 1e-4 up to below 1e15, the values a record
+// mostly holds, in exact integer arithmetic: the value is m * 2^-s, so its
+// fifteen leading digits are m * 10^k >> s (for k = 14 minus its decimal
+// exponent) and the bits shifted out decide the rounding, half to even as
+// the C library rounds. Answers 0 outside that range and when the rounded
+// value needs the exponent form.
+size_t formatFixedDouble(double value, char* buffer)
+{
+    const double magnitude = std::fabs(value);
+    if (!(magnitude >= 1e-4 && magnitude < 1e15))
+        return 0;
+    uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    const int biased = static_cast<int>((bits >> 52) & 0x7FF);
+    if (biased == 0)
+        return 0;
+    const uint64_t mantissa = (bits & ((uint64_t(1) << 52) - 1)) | (uint64_t(1) << 52);
+    // Below 2^52 in this range, so the value has a binary fraction: s >= 1,
+    // and s <= 67 since the value is at least 2^-14.
+    const int shift = 1075 - biased;
+    if (shift < 1 || shift > 100)
+        return 0;
+    // The decimal exponent, guessed from the doubles nearest the powers of
+    // ten and corrected by the exact digits below.
+    static constexpr double kBounds[] = {1e-3, 1e-2, 1e-1, 1e0, 1e1,  1e2,  1e3,  1e4,  1e5,
+                                         1e6,  1e7,  1e8,  1e9, 1e10, 1e11, 1e12, 1e13, 1e14};
+    int exponent = -4;
+    while (exponent < 14 && magnitude >= kBounds[exponent + 4])
+        ++exponent;
+    using u128 = unsigned __int128;
+    const u128 one = 1;
+    uint64_t digits = 0;
+    u128 rest = 0;
+    for (;;) {
+        const int k = 14 - exponent;
+        if (k < 0 || k > 18)
+            return 0;
+        const u128 scaled = static_cast<u128>(mantissa) * kPow10[k];
+        digits = static_cast<uint64_t>(scaled >> shift);
+        rest = scaled & ((one << shift) - 1);
+        if (digits < kPow10[14])
+            --exponent;
+        else if (digits >= kPow10[15])
+            ++exponent;
+        else
+            break;
+    }
+    const u128 half = one << (shift - 1);
+    if (rest > half || (rest == half && (digits & 1) != 0)) {
+        if (++digits == kPow10[15]) {
+            digits = kPow10[14];
+            if (++exponent >= 15)
+                return 0;
+        }
+    }
+    // The fifteen digits, then the trailing zeros dropped.
+    char text[16];
+    text[0] = static_cast<char>('0' + digits / kPow10[14]);
+    const uint64_t tail = digits % kPow10[14];
+    text[1] = static_cast<char>('0' + tail / 10000000000000ull);
+    const uint64_t rest13 = tail % 10000000000000ull;
+    const uint32_t top5 = static_cast<uint32_t>(rest13 / 100000000u);
+    char five[8];
+    eightDigits(top5, five);
+    std::memcpy(text + 2, five + 3, 5);
+    eightDigits(static_cast<uint32_t>(rest13 % 100000000u), text + 7);
+    size_t count = 15;
+    while (text[count - 1] == '0')
+        --count;
+    char* out = buffer;
+    if (value < 0)
+        *out++ = '-';
+    if (exponent >= 0) {
+        const size_t whole = static_cast<size_t>(exponent) + 1;
+        std::memcpy(out, text, whole);
+        out += whole;
+        if (count > whole) {
+            *out++ = '.';
+            std::memcpy(out, text + whole, count - whole);
+            out += count - whole;
+        }
+    } else {
+        *out++ = '0';
+        *out++ = '.';
+        for (int i = -1; i > exponent; --i)
+            *out++ = '0';
+        std::memcpy(out, text, count);
+        out += count;
+    }
+    return static_cast<size_t>(out - buffer);
+}
+
 } // namespace
 
 size_t formatXmlDouble(double value, char* buffer)
@@ -215,6 +352,8 @@ size_t formatXmlDouble(double value, char* buffer)
         buffer[0] = '0'; // also for -0.0
         return 1;
     }
+    if (const size_t n = formatFixedDouble(value, buffer))
+        return n;
     if (std::isnormal(value)) {
         if (const size_t n = formatShortDouble(value, buffer))
             return n;
@@ -275,6 +414,68 @@ int parseXmlInt(const char* text)
     return static_cast<int>(value);
 }
 
+namespace {
+
+// The text as a whole, when it is a plain decimal ([-]digits[.digits] and
+// an optional exponent) of at most 19 significant digits whose value is an
+// integer below 2^53 times or divided by a power of ten up to 10^22: both
+// are exact doubles, so one rounded multiplication or division gives the
+// nearest double to the text. False for anything else.
+bool parseSimpleDecimal(const char* p, double& value)
+{
+    static constexpr double kExact[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                          1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                          1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const bool negative = *p == '-';
+    if (negative)
+        ++p;
+    if (*p < '0' || *p > '9')
+        return false;
+    uint64_t mantissa = 0;
+    int significant = 0;
+    int scale = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        if (mantissa != 0 || *p != '0')
+            ++significant;
+        mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
+        if (significant > 19)
+            return false;
+    }
+    if (*p == '.') {
+        for (++p; *p >= '0' && *p <= '9'; ++p) {
+            if (mantissa != 0 || *p != '0')
+                ++significant;
+            mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
+            --scale;
+            if (significant > 19)
+                return false;
+        }
+    }
+    if (*p == 'e' || *p == 'E') {
+        ++p;
+        const bool down = *p == '-';
+        if (*p == '-' || *p == '+')
+            ++p;
+        if (*p < '0' || *p > '9')
+            return false;
+        int exponent = 0;
+        for (; *p >= '0' && *p <= '9'; ++p) {
+            exponent = exponent * 10 + (*p - '0');
+            if (exponent > 999)
+                return false;
+        }
+        scale += down ? -exponent : exponent;
+    }
+    if (*p != '\0' || mantissa > (uint64_t(1) << 53) || scale < -22 || scale > 22)
+        return false;
+    const double m = static_cast<double>(mantissa);
+    const double v = scale < 0 ? m / kExact[-scale] : m * kExact[scale];
+    value = negative ? -v : v;
+    return true;
+}
+
+} // namespace
+
 double parseXmlDouble(const char* text)
 {
     if (!text)
@@ -285,6 +486,8 @@ double parseXmlDouble(const char* text)
     if (*p == '+' && p[1] != '-' && p[1] != '+')
         ++p;
     double value = 0.0;
+    if (parseSimpleDecimal(p, value))
+        return value;
     const auto result = std::from_chars(p, numberEnd(p), value, std::chars_format::general);
     if (result.ec == std::errc())
         return value;
