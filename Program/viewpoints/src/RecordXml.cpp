@@ -10,19 +10,44 @@
 #include <cstring>
 #include <system_error>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace viewpoints {
 
 namespace {
 
 constexpr ptrdiff_t kBlock = 16;
 
-// Whether a block of kBlock characters is plain ASCII.
-bool asciiBlock(const wchar_t* p)
+// Narrows a block of kBlock characters into out when all of them are plain
+// ASCII; false, with nothing written, when one is not.
+bool narrowAsciiBlock(const wchar_t* p, char* out)
 {
+#if defined(__SSE2__)
+    static_assert(sizeof(wchar_t) == 4 && kBlock == 16);
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 4));
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8));
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 12));
+    const __m128i any = _mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d));
+    const __m128i high = _mm_and_si128(any, _mm_set1_epi32(~0x7F));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(high, _mm_setzero_si128())) != 0xFFFF)
+        return false;
+    // Every lane is below 0x80: the saturating packs keep them as they are.
+    const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
+    return true;
+#else
     uint32_t any = 0;
     for (ptrdiff_t k = 0; k < kBlock; ++k)
         any |= static_cast<uint32_t>(p[k]);
-    return any < 0x80;
+    if (any >= 0x80)
+        return false;
+    for (ptrdiff_t k = 0; k < kBlock; ++k)
+        out[k] = static_cast<char>(p[k]);
+    return true;
+#endif
 }
 
 } // namespace
@@ -37,13 +62,7 @@ std::string toUtf8(const std::wstring& text)
     const wchar_t* p = text.data();
     const wchar_t* const end = p + text.size();
     while (p != end) {
-        if (end - p >= kBlock && asciiBlock(p)) {
-            // Through a local block: stores through a char pointer could
-            // alias the source and would stop the compiler packing them.
-            char block[kBlock];
-            for (ptrdiff_t k = 0; k < kBlock; ++k)
-                block[k] = static_cast<char>(p[k]);
-            std::memcpy(&out[o], block, kBlock);
+        if (end - p >= kBlock && narrowAsciiBlock(p, &out[o])) {
             o += kBlock;
             p += kBlock;
             continue;
@@ -274,12 +293,15 @@ size_t formatFixedDouble(double value, char* buffer)
     const int shift = 1075 - biased;
     if (shift < 1 || shift > 100)
         return 0;
-    // The decimal exponent, guessed from the doubles nearest the powers of
-    // ten and corrected by the exact digits below.
+    // The decimal exponent: the binary one times log10(2) is it or one
+    // less; the double nearest the next power of ten tells which, and the
+    // exact digits below correct what that comparison gets wrong.
     static constexpr double kBounds[] = {1e-3, 1e-2, 1e-1, 1e0, 1e1,  1e2,  1e3,  1e4,  1e5,
                                          1e6,  1e7,  1e8,  1e9, 1e10, 1e11, 1e12, 1e13, 1e14};
-    int exponent = -4;
-    while (exponent < 14 && magnitude >= kBounds[exponent + 4])
+    int exponent = ((biased - 1023) * 78913) >> 18;
+    if (exponent < -4)
+        exponent = -4;
+    if (exponent < 14 && magnitude >= kBounds[exponent + 4])
         ++exponent;
     using u128 = unsigned __int128;
     const u128 one = 1;
@@ -431,26 +453,33 @@ bool parseSimpleDecimal(const char* p, double& value)
         ++p;
     if (*p < '0' || *p > '9')
         return false;
+    // Leading zeros carry no digit, and neither do the fraction's after a
+    // whole part of only zeros. The mantissa may wrap on a long text, but
+    // then there are too many digits to take it.
+    while (*p == '0')
+        ++p;
     uint64_t mantissa = 0;
-    int significant = 0;
     int scale = 0;
-    for (; *p >= '0' && *p <= '9'; ++p) {
-        if (mantissa != 0 || *p != '0')
-            ++significant;
+    const char* whole = p;
+    for (; *p >= '0' && *p <= '9'; ++p)
         mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
-        if (significant > 19)
-            return false;
-    }
+    ptrdiff_t count = p - whole;
     if (*p == '.') {
-        for (++p; *p >= '0' && *p <= '9'; ++p) {
-            if (mantissa != 0 || *p != '0')
-                ++significant;
-            mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
-            --scale;
-            if (significant > 19)
-                return false;
+        ++p;
+        if (count == 0) {
+            const char* zeros = p;
+            while (*p == '0')
+                ++p;
+            scale -= static_cast<int>(p - zeros);
         }
+        const char* fraction = p;
+        for (; *p >= '0' && *p <= '9'; ++p)
+            mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
+        scale -= static_cast<int>(p - fraction);
+        count += p - fraction;
     }
+    if (count > 19)
+        return false;
     if (*p == 'e' || *p == 'E') {
         ++p;
         const bool down = *p == '-';

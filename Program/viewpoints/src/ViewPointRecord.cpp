@@ -226,8 +226,13 @@ public:
         for (size_t i = 0; i < n; ++i)
             *p_++ = static_cast<unsigned char>(text[i]);
     }
-    template <size_t N> void literal(const char (&text)[N]) { ascii(text, N - 1); }
-    void ascii(const char* text) { ascii(text, std::strlen(text)); }
+    template <size_t N> void literal(const wchar_t (&text)[N]) { wide(text, N - 1); }
+    void wide(const std::wstring& text) { wide(text.data(), text.size()); }
+    void wide(const wchar_t* text, size_t n)
+    {
+        std::memcpy(p_, text, n * sizeof(wchar_t));
+        p_ += n;
+    }
     void number(double value)
     {
         char buffer[32];
@@ -261,6 +266,36 @@ constexpr size_t kRecordFrame = 1024;
 // An escaped character takes at most six ("&quot;").
 constexpr size_t kLongestEscape = 6;
 
+// The fixed text of each field element of a filled template, around its
+// numbers: before the first, between them and after the last.
+struct FieldTexts {
+    std::wstring before;
+    std::wstring between[2]; // of x, y and z
+    std::wstring after;
+};
+
+const std::array<FieldTexts, 23>& fieldTexts()
+{
+    static const std::array<FieldTexts, 23> texts = [] {
+        std::array<FieldTexts, 23> t;
+        for (size_t k = 0; k < t.size(); ++k) {
+            const std::wstring key = viewpoints::toWide(kFields[k].key);
+            if (kFields[k].kind == Kind::Xyz) {
+                t[k].before = L"<" + key + L" x=\"";
+                t[k].between[0] = L"\" y=\"";
+                t[k].between[1] = L"\" z=\"";
+            } else if (k == kScaleField) {
+                t[k].before = L"<" + key + L" Vext=\"1.0000000000\" value=\"";
+            } else {
+                t[k].before = L"<" + key + L" value=\"";
+            }
+            t[k].after = L"\"/>";
+        }
+        return t;
+    }();
+    return texts;
+}
+
 // The template filled with the record's values, written as the DOM would
 // print it (the record's xml is the template): the same text without parsing
 // the template for every record.
@@ -268,42 +303,35 @@ std::wstring filledTemplate(const ViewPointRecord& r)
 {
     WideWriter out(kRecordFrame + 69 * kLongestNumber +
                    kLongestEscape * (r.name.size() + r.id.size() + r.parentid.size()));
-    out.literal("<?xml version=\"1.0\" encoding=\"utf-8\"?><view name=\"");
+    out.literal(L"<?xml version=\"1.0\" encoding=\"utf-8\"?><view name=\"");
     out.escaped(r.name);
-    out.literal("\" id=\"");
+    out.literal(L"\" id=\"");
     out.escaped(r.id);
-    out.literal("\" parentid=\"");
+    out.literal(L"\" parentid=\"");
     out.escaped(r.parentid);
-    out.literal("\" type=\"");
+    out.literal(L"\" type=\"");
     out.number(r.type);
-    out.literal("\">");
+    out.literal(L"\">");
     const std::array<Slot, 23> slots = slotsOf(const_cast<ViewPointRecord&>(r));
+    const std::array<FieldTexts, 23>& texts = fieldTexts();
     for (size_t k = 0; k < slots.size(); ++k) {
-        const Field& f = kFields[k];
         const Slot& s = slots[k];
-        out.literal("<");
-        out.ascii(f.key);
-        if (f.kind == Kind::Xyz) {
-            for (int axis = 0; axis < 3; ++axis) {
-                out.literal(" ");
-                out.ascii(kXyz[axis], 1);
-                out.literal("=\"");
-                out.number(*s.d[axis]);
-                out.literal("\"");
-            }
+        const FieldTexts& t = texts[k];
+        out.wide(t.before);
+        if (kFields[k].kind == Kind::Xyz) {
+            out.number(*s.d[0]);
+            out.wide(t.between[0]);
+            out.number(*s.d[1]);
+            out.wide(t.between[1]);
+            out.number(*s.d[2]);
+        } else if (kFields[k].kind == Kind::Int) {
+            out.number(*s.i);
         } else {
-            if (k == kScaleField)
-                out.literal(" Vext=\"1.0000000000\"");
-            out.literal(" value=\"");
-            if (f.kind == Kind::Int)
-                out.number(*s.i);
-            else
-                out.number(*s.d[0]);
-            out.literal("\"");
+            out.number(*s.d[0]);
         }
-        out.literal("/>");
+        out.wide(t.after);
     }
-    out.literal("</view>");
+    out.literal(L"</view>");
     return out.text();
 }
 
