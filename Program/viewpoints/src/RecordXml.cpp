@@ -57,7 +57,10 @@ std::string toUtf8(const std::wstring& text)
     // Records are ASCII but for their names: each character takes its own
     // byte (whole blocks at once), and the runs of others are encoded in
     // their place.
-    std::string out(text.size(), '\0');
+    // Room for a short name of other characters without growing.
+    std::string out;
+    out.reserve(text.size() + 64);
+    out.resize(text.size());
     size_t o = 0;
     const wchar_t* p = text.data();
     const wchar_t* const end = p + text.size();
@@ -106,39 +109,57 @@ bool loadXml(pugi::xml_document& doc, const std::wstring& text)
     return static_cast<bool>(result);
 }
 
-void appendEscapedAttribute(std::wstring& out, const std::wstring& text, bool escapeGreater)
+wchar_t* writeEscapedAttribute(wchar_t* out, const std::wstring& text, bool escapeGreater)
 {
     for (wchar_t c : text) {
+        const uint32_t u = static_cast<uint32_t>(c);
+        // Most characters stand as they are.
+        if (u >= 0x3F ? (u < 0xD800 || (u > 0xDFFF && u <= 0x10FFFF))
+                      : (u >= 0x20 && c != L'&' && c != L'<' && c != L'"' &&
+                         (c != L'>' || !escapeGreater))) {
+            *out++ = c;
+            continue;
+        }
+        const wchar_t* entity = nullptr;
         switch (c) {
         case L'\0':
-            return; // the end of the text for the DOM
+            return out; // the end of the text for the DOM
         case L'&':
-            out += L"&amp;";
+            entity = L"&amp;";
             break;
         case L'<':
-            out += L"&lt;";
+            entity = L"&lt;";
             break;
         case L'>':
-            out += escapeGreater ? L"&gt;" : L">";
+            entity = L"&gt;";
             break;
         case L'"':
-            out += L"&quot;";
+            entity = L"&quot;";
             break;
         default:
-            if (static_cast<uint32_t>(c) < 0x20) {
-                const unsigned n = static_cast<unsigned>(c);
-                out += L"&#";
-                out += static_cast<wchar_t>(L'0' + n / 10);
-                out += static_cast<wchar_t>(L'0' + n % 10);
-                out += L';';
-            } else if (static_cast<uint32_t>(c) > 0x10FFFF ||
-                       (static_cast<uint32_t>(c) >= 0xD800 && static_cast<uint32_t>(c) <= 0xDFFF)) {
-                out += static_cast<wchar_t>(0xFFFD);
+            if (u < 0x20) {
+                *out++ = L'&';
+                *out++ = L'#';
+                *out++ = static_cast<wchar_t>(L'0' + u / 10);
+                *out++ = static_cast<wchar_t>(L'0' + u % 10);
+                *out++ = L';';
             } else {
-                out += c;
+                *out++ = static_cast<wchar_t>(0xFFFD);
             }
+            continue;
         }
+        while (*entity)
+            *out++ = *entity++;
     }
+    return out;
+}
+
+void appendEscapedAttribute(std::wstring& out, const std::wstring& text, bool escapeGreater)
+{
+    const size_t at = out.size();
+    out.resize(at + kLongestEscape * text.size());
+    wchar_t* const end = writeEscapedAttribute(&out[at], text, escapeGreater);
+    out.resize(static_cast<size_t>(end - out.data()));
 }
 
 namespace {

@@ -36,6 +36,11 @@ double parseXmlDouble(const char* text);
 // the text ends at a NUL.
 void appendEscapedAttribute(std::wstring& out, const std::wstring& text,
                             bool escapeGreater = false);
+// The same written at out, which has room for kLongestEscape characters per
+// character of the text; answers the end of what it wrote.
+wchar_t* writeEscapedAttribute(wchar_t* out, const std::wstring& text, bool escapeGreater = false);
+// The most characters one character of an attribute text becomes ("&quot;").
+constexpr size_t kLongestEscape = 6;
 
 // UTF-8 and back, plain ASCII without a detour.
 std::string toUtf8(const std::wstring& text);

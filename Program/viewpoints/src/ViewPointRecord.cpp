@@ -244,14 +244,7 @@ public:
         ascii(buffer, static_cast<size_t>(std::to_chars(buffer, buffer + 16, value).ptr - buffer));
     }
     // Attribute text escaped as the DOM prints it.
-    void escaped(const std::wstring& text)
-    {
-        thread_local std::wstring piece;
-        piece.clear();
-        viewpoints::appendEscapedAttribute(piece, text);
-        std::memcpy(p_, piece.data(), piece.size() * sizeof(wchar_t));
-        p_ += piece.size();
-    }
+    void escaped(const std::wstring& text) { p_ = viewpoints::writeEscapedAttribute(p_, text); }
     std::wstring text() const { return std::wstring(begin_, p_); }
 
 private:
@@ -263,8 +256,6 @@ private:
 constexpr size_t kLongestNumber = 24;
 // The fixed text of the record around its names and numbers, with room.
 constexpr size_t kRecordFrame = 1024;
-// An escaped character takes at most six ("&quot;").
-constexpr size_t kLongestEscape = 6;
 
 // The fixed text of each field element of a filled template, around its
 // numbers: before the first, between them and after the last.
@@ -302,7 +293,7 @@ const std::array<FieldTexts, 23>& fieldTexts()
 std::wstring filledTemplate(const ViewPointRecord& r)
 {
     WideWriter out(kRecordFrame + 69 * kLongestNumber +
-                   kLongestEscape * (r.name.size() + r.id.size() + r.parentid.size()));
+                   viewpoints::kLongestEscape * (r.name.size() + r.id.size() + r.parentid.size()));
     out.literal(L"<?xml version=\"1.0\" encoding=\"utf-8\"?><view name=\"");
     out.escaped(r.name);
     out.literal(L"\" id=\"");
