@@ -268,28 +268,19 @@ constexpr uint64_t kPow10[19] = {1ull,
                                  100000000000000000ull,
                                  1000000000000000000ull};
 
-// "00" to "99", two characters each.
-struct DigitPairs {
-    char text[200];
-    constexpr DigitPairs() : text()
-    {
-        for (int i = 0; i < 100; ++i) {
-            text[2 * i] = static_cast<char>('0' + i / 10);
-            text[2 * i + 1] = static_cast<char>('0' + i % 10);
-        }
-    }
-};
-constexpr DigitPairs kDigitPairTable;
-constexpr const char* kDigitPairs = kDigitPairTable.text;
-
-// Eight decimal digits of n (below 10^8), leading zeros kept.
-void eightDigits(uint32_t n, char* out)
+// The eight decimal digits of n (below 10^8) as eight characters in one
+// word, the first in its low byte, leading zeros kept: the word is split into
+// two lanes of four digits, each into two of two, each into two of one, by
+// multiplications that divide every lane at once. Kept in a register, so the
+// text is stored whole and never read back in pieces.
+uint64_t eightAscii(uint32_t n)
 {
-    const uint32_t high = n / 10000, low = n % 10000;
-    std::memcpy(out, kDigitPairs + 2 * (high / 100), 2);
-    std::memcpy(out + 2, kDigitPairs + 2 * (high % 100), 2);
-    std::memcpy(out + 4, kDigitPairs + 2 * (low / 100), 2);
-    std::memcpy(out + 6, kDigitPairs + 2 * (low % 100), 2);
+    uint64_t v = (n / 10000) | (static_cast<uint64_t>(n % 10000) << 32);
+    const uint64_t hundreds = ((v * 10486) >> 20) & 0x0000007F0000007Full;
+    v = hundreds | ((v - hundreds * 100) << 16);
+    const uint64_t tens = ((v * 103) >> 10) & 0x000F000F000F000Full;
+    v = tens | ((v - tens * 10) << 8);
+    return v + 0x3030303030303030ull;
 }
 
 // %.15G of a normal double from 1e-4 up to below 1e15, the values a record
@@ -350,30 +341,32 @@ size_t formatFixedDouble(double value, char* buffer)
                 return 0;
         }
     }
-    // The fifteen digits, then the trailing zeros dropped.
-    char text[16];
-    text[0] = static_cast<char>('0' + digits / kPow10[14]);
-    const uint64_t tail = digits % kPow10[14];
-    text[1] = static_cast<char>('0' + tail / 10000000000000ull);
-    const uint64_t rest13 = tail % 10000000000000ull;
-    const uint32_t top5 = static_cast<uint32_t>(rest13 / 100000000u);
-    char five[8];
-    eightDigits(top5, five);
-    std::memcpy(text + 2, five + 3, 5);
-    eightDigits(static_cast<uint32_t>(rest13 % 100000000u), text + 7);
-    size_t count = 15;
-    while (text[count - 1] == '0')
-        --count;
+    // The fifteen digits in one 128-bit word, the first in its low byte:
+    // seven, then eight. The count of digits left when trailing zeros are
+    // dropped comes from the highest non-zero digit byte.
+    const uint64_t seven = eightAscii(static_cast<uint32_t>(digits / 100000000u)) >> 8;
+    const uint64_t eight = eightAscii(static_cast<uint32_t>(digits % 100000000u));
+    const u128 text = seven | (static_cast<u128>(eight) << 56);
+    const uint64_t lowValues = eight - 0x3030303030303030ull;
+    const size_t count =
+        lowValues != 0
+            ? 15 - static_cast<size_t>(__builtin_clzll(lowValues)) / 8
+            : 8 - static_cast<size_t>(__builtin_clzll(seven - 0x0030303030303030ull)) / 8;
     char* out = buffer;
     if (value < 0)
         *out++ = '-';
+    // All sixteen bytes of the word are stored where fewer are needed, the
+    // rest being written over or left past the end: the sign, at most
+    // fourteen digits before a point, the point and sixteen fit in the 32
+    // characters.
     if (exponent >= 0) {
         const size_t whole = static_cast<size_t>(exponent) + 1;
-        std::memcpy(out, text, whole);
+        std::memcpy(out, &text, 16);
         out += whole;
         if (count > whole) {
             *out++ = '.';
-            std::memcpy(out, text + whole, count - whole);
+            const u128 fraction = text >> (8 * whole);
+            std::memcpy(out, &fraction, 16);
             out += count - whole;
         }
     } else {
@@ -381,7 +374,7 @@ size_t formatFixedDouble(double value, char* buffer)
         *out++ = '.';
         for (int i = -1; i > exponent; --i)
             *out++ = '0';
-        std::memcpy(out, text, count);
+        std::memcpy(out, &text, 16);
         out += count;
     }
     return static_cast<size_t>(out - buffer);

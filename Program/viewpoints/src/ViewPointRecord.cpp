@@ -5,6 +5,7 @@
 #include <vyplat/System.h>
 #include <vyplat/Text.h>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstring>
@@ -65,14 +66,25 @@ std::array<Slot, 23> slotsOf(ViewPointRecord& r)
 
 const char* const kXyz[3] = {"x", "y", "z"};
 
+// Whether two names are the same; names are a few characters long, too few
+// for a library call to pay.
+inline bool sameName(const char* a, const char* b)
+{
+    while (*a != 0 && *a == *b) {
+        ++a;
+        ++b;
+    }
+    return *a == *b;
+}
+
 // The index in kFields of a field element's name, looked for at `hint`
 // first (elements usually stand in template order); -1 for another name.
 int fieldIndex(const char* name, size_t hint)
 {
-    if (hint < std::size(kFields) && std::strcmp(kFields[hint].key, name) == 0)
+    if (hint < std::size(kFields) && sameName(kFields[hint].key, name))
         return static_cast<int>(hint);
     for (size_t k = 0; k < std::size(kFields); ++k)
-        if (std::strcmp(kFields[k].key, name) == 0)
+        if (sameName(kFields[k].key, name))
             return static_cast<int>(k);
     return -1;
 }
@@ -209,6 +221,20 @@ void ViewPointRecord::FromXml(const std::wstring& text)
 
 namespace {
 
+// A fixed text of a record held in a block of whole eight-character
+// chunks, which the writer copies whole.
+struct Piece {
+    static constexpr size_t kRoom = 40;
+    wchar_t text[kRoom] = {};
+    size_t size = 0;
+
+    Piece() = default;
+    explicit Piece(const std::wstring& t) : size(std::min(t.size(), kRoom))
+    {
+        std::copy(t.begin(), t.begin() + static_cast<ptrdiff_t>(size), text);
+    }
+};
+
 // Writes a record's text through a pointer into scratch storage sized for
 // the longest text beforehand, then hands it out as one string: no length
 // check per character.
@@ -217,8 +243,8 @@ public:
     explicit WideWriter(size_t most)
     {
         thread_local std::vector<wchar_t> scratch;
-        if (scratch.size() < most)
-            scratch.resize(most);
+        if (scratch.size() < most + kSlack)
+            scratch.resize(most + kSlack);
         begin_ = p_ = scratch.data();
     }
     void ascii(const char* text, size_t n)
@@ -227,7 +253,14 @@ public:
             *p_++ = static_cast<unsigned char>(text[i]);
     }
     template <size_t N> void literal(const wchar_t (&text)[N]) { wide(text, N - 1); }
-    void wide(const std::wstring& text) { wide(text.data(), text.size()); }
+    // A piece in whole chunks of eight: up to seven characters more are
+    // written past it, into the slack, and written over next.
+    void piece(const Piece& piece)
+    {
+        for (size_t i = 0; i < piece.size; i += 8)
+            std::memcpy(p_ + i, piece.text + i, 8 * sizeof(wchar_t));
+        p_ += piece.size;
+    }
     void wide(const wchar_t* text, size_t n)
     {
         std::memcpy(p_, text, n * sizeof(wchar_t));
@@ -248,6 +281,8 @@ public:
     std::wstring text() const { return std::wstring(begin_, p_); }
 
 private:
+    // Room past the longest text for a piece's last chunk.
+    static constexpr size_t kSlack = 8;
     wchar_t* begin_;
     wchar_t* p_;
 };
@@ -260,9 +295,9 @@ constexpr size_t kRecordFrame = 1024;
 // The fixed text of each field element of a filled template, around its
 // numbers: before the first, between them and after the last.
 struct FieldTexts {
-    std::wstring before;
-    std::wstring between[2]; // of x, y and z
-    std::wstring after;
+    Piece before;
+    Piece between[2]; // of x, y and z
+    Piece after;
 };
 
 const std::array<FieldTexts, 23>& fieldTexts()
@@ -272,15 +307,15 @@ const std::array<FieldTexts, 23>& fieldTexts()
         for (size_t k = 0; k < t.size(); ++k) {
             const std::wstring key = viewpoints::toWide(kFields[k].key);
             if (kFields[k].kind == Kind::Xyz) {
-                t[k].before = L"<" + key + L" x=\"";
-                t[k].between[0] = L"\" y=\"";
-                t[k].between[1] = L"\" z=\"";
+                t[k].before = Piece(L"<" + key + L" x=\"");
+                t[k].between[0] = Piece(L"\" y=\"");
+                t[k].between[1] = Piece(L"\" z=\"");
             } else if (k == kScaleField) {
-                t[k].before = L"<" + key + L" Vext=\"1.0000000000\" value=\"";
+                t[k].before = Piece(L"<" + key + L" Vext=\"1.0000000000\" value=\"");
             } else {
-                t[k].before = L"<" + key + L" value=\"";
+                t[k].before = Piece(L"<" + key + L" value=\"");
             }
-            t[k].after = L"\"/>";
+            t[k].after = Piece(L"\"/>");
         }
         return t;
     }();
@@ -308,19 +343,19 @@ std::wstring filledTemplate(const ViewPointRecord& r)
     for (size_t k = 0; k < slots.size(); ++k) {
         const Slot& s = slots[k];
         const FieldTexts& t = texts[k];
-        out.wide(t.before);
+        out.piece(t.before);
         if (kFields[k].kind == Kind::Xyz) {
             out.number(*s.d[0]);
-            out.wide(t.between[0]);
+            out.piece(t.between[0]);
             out.number(*s.d[1]);
-            out.wide(t.between[1]);
+            out.piece(t.between[1]);
             out.number(*s.d[2]);
         } else if (kFields[k].kind == Kind::Int) {
             out.number(*s.i);
         } else {
             out.number(*s.d[0]);
         }
-        out.wide(t.after);
+        out.piece(t.after);
     }
     out.literal(L"</view>");
     return out.text();
