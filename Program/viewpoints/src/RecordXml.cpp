@@ -273,7 +273,7 @@ constexpr uint64_t kPow10[19] = {1ull,
 // two lanes of four digits, each into two of two, each into two of one, by
 // multiplications that divide every lane at once. Kept in a register, so the
 // text is stored whole and never read back in pieces.
-uint64_t eightAscii(uint32_t n)
+inline __attribute__((always_inline)) uint64_t eightAscii(uint32_t n)
 {
     uint64_t v = (n / 10000) | (static_cast<uint64_t>(n % 10000) << 32);
     const uint64_t hundreds = ((v * 10486) >> 20) & 0x0000007F0000007Full;
