@@ -54,11 +54,17 @@ bool narrowAsciiBlock(const wchar_t* p, char* out)
 
 std::string toUtf8(const std::wstring& text)
 {
+    std::string out;
+    toUtf8(text, out);
+    return out;
+}
+
+void toUtf8(const std::wstring& text, std::string& out)
+{
     // Records are ASCII but for their names: each character takes its own
     // byte (whole blocks at once), and the runs of others are encoded in
-    // their place.
-    // Room for a short name of other characters without growing.
-    std::string out;
+    // their place. Room for a short name of other characters without
+    // growing.
     out.reserve(text.size() + 64);
     out.resize(text.size());
     size_t o = 0;
@@ -83,7 +89,6 @@ std::string toUtf8(const std::wstring& text)
         o += encoded.size();
     }
     out.resize(o);
-    return out;
 }
 
 std::wstring toWide(const char* text)
@@ -96,6 +101,15 @@ std::wstring toWide(const char* text)
     if (*p)
         return vyplat::utf8ToWide(text);
     return std::wstring(text, p);
+}
+
+bool loadXml(pugi::xml_document& doc, const std::wstring& text, std::string& buffer)
+{
+    toUtf8(text, buffer);
+    const pugi::xml_parse_result result =
+        doc.load_buffer_inplace(buffer.data(), buffer.size(),
+                                pugi::parse_default | pugi::parse_declaration, pugi::encoding_utf8);
+    return static_cast<bool>(result);
 }
 
 bool loadXml(pugi::xml_document& doc, const std::wstring& text)

@@ -12,6 +12,9 @@ namespace viewpoints {
 // declaration is kept, whatever its encoding text says (the text is already
 // decoded).
 bool loadXml(pugi::xml_document& doc, const std::wstring& text);
+// The same, parsing the text in place in the buffer, which must outlive the
+// document's use.
+bool loadXml(pugi::xml_document& doc, const std::wstring& text, std::string& buffer);
 // The document as one line of text, its declaration first.
 std::wstring saveXml(const pugi::xml_document& doc);
 
@@ -44,6 +47,7 @@ constexpr size_t kLongestEscape = 6;
 
 // UTF-8 and back, plain ASCII without a detour.
 std::string toUtf8(const std::wstring& text);
+void toUtf8(const std::wstring& text, std::string& out);
 std::wstring toWide(const char* text);
 
 } // namespace viewpoints

@@ -169,10 +169,27 @@ ViewPointRecord::ViewPointRecord(const std::wstring& viewXml) : ViewPointRecord(
         FromXml(viewXml);
 }
 
+namespace {
+
+// The most a thread keeps of the buffer that view records are parsed in.
+constexpr size_t kKeptBuffer = 64 * 1024;
+
+} // namespace
+
 void ViewPointRecord::FromXml(const std::wstring& text)
 {
+    // The text is parsed in place in a buffer this thread keeps; one that
+    // grew for a very long text is let go after it.
+    thread_local std::string buffer;
+    struct Release {
+        ~Release()
+        {
+            if (buffer.capacity() > kKeptBuffer)
+                std::string().swap(buffer);
+        }
+    } release;
     pugi::xml_document doc;
-    if (!viewpoints::loadXml(doc, text))
+    if (!viewpoints::loadXml(doc, text, buffer))
         return;
     const pugi::xml_node view = doc.child("view");
     if (!view)
