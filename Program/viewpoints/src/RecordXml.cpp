@@ -287,6 +287,8 @@ constexpr uint64_t kPow10[19] = {1ull,
 // two lanes of four digits, each into two of two, each into two of one, by
 // multiplications that divide every lane at once. Kept in a register, so the
 // text is stored whole and never read back in pieces.
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
+              "digit words are stored whole, their low byte first");
 inline __attribute__((always_inline)) uint64_t eightAscii(uint32_t n)
 {
     uint64_t v = (n / 10000) | (static_cast<uint64_t>(n % 10000) << 32);
