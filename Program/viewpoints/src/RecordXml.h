@@ -12,6 +12,9 @@ namespace viewpoints {
 // declaration is kept, whatever its encoding text says (the text is already
 // decoded).
 bool loadXml(pugi::xml_document& doc, const std::wstring& text);
+// The same, parsing the text in place in the buffer, which must outlive the
+// document's use.
+bool loadXml(pugi::xml_document& doc, const std::wstring& text, std::string& buffer);
 // The document as one line of text, its declaration first.
 std::wstring saveXml(const pugi::xml_document& doc);
 
@@ -36,9 +39,15 @@ double parseXmlDouble(const char* text);
 // the text ends at a NUL.
 void appendEscapedAttribute(std::wstring& out, const std::wstring& text,
                             bool escapeGreater = false);
+// The same written at out, which has room for kLongestEscape characters per
+// character of the text; answers the end of what it wrote.
+wchar_t* writeEscapedAttribute(wchar_t* out, const std::wstring& text, bool escapeGreater = false);
+// The most characters one character of an attribute text becomes ("&quot;").
+constexpr size_t kLongestEscape = 6;
 
 // UTF-8 and back, plain ASCII without a detour.
 std::string toUtf8(const std::wstring& text);
+void toUtf8(const std::wstring& text, std::string& out);
 std::wstring toWide(const char* text);
 
 } // namespace viewpoints

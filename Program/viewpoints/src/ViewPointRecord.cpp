@@ -5,6 +5,7 @@
 #include <vyplat/System.h>
 #include <vyplat/Text.h>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstring>
@@ -65,14 +66,25 @@ std::array<Slot, 23> slotsOf(ViewPointRecord& r)
 
 const char* const kXyz[3] = {"x", "y", "z"};
 
+// Whether two names are the same; names are a few characters long, too few
+// for a library call to pay.
+inline bool sameName(const char* a, const char* b)
+{
+    while (*a != 0 && *a == *b) {
+        ++a;
+        ++b;
+    }
+    return *a == *b;
+}
+
 // The index in kFields of a field element's name, looked for at `hint`
 // first (elements usually stand in template order); -1 for another name.
 int fieldIndex(const char* name, size_t hint)
 {
-    if (hint < std::size(kFields) && std::strcmp(kFields[hint].key, name) == 0)
+    if (hint < std::size(kFields) && sameName(kFields[hint].key, name))
         return static_cast<int>(hint);
     for (size_t k = 0; k < std::size(kFields); ++k)
-        if (std::strcmp(kFields[k].key, name) == 0)
+        if (sameName(kFields[k].key, name))
             return static_cast<int>(k);
     return -1;
 }
@@ -157,10 +169,27 @@ ViewPointRecord::ViewPointRecord(const std::wstring& viewXml) : ViewPointRecord(
         FromXml(viewXml);
 }
 
+namespace {
+
+// The most a thread keeps of the buffer that view records are parsed in.
+constexpr size_t kKeptBuffer = 64 * 1024;
+
+} // namespace
+
 void ViewPointRecord::FromXml(const std::wstring& text)
 {
+    // The text is parsed in place in a buffer this thread keeps; one that
+    // grew for a very long text is let go after it.
+    thread_local std::string buffer;
+    struct Release {
+        ~Release()
+        {
+            if (buffer.capacity() > kKeptBuffer)
+                std::string().swap(buffer);
+        }
+    } release;
     pugi::xml_document doc;
-    if (!viewpoints::loadXml(doc, text))
+    if (!viewpoints::loadXml(doc, text, buffer))
         return;
     const pugi::xml_node view = doc.child("view");
     if (!view)
@@ -209,6 +238,20 @@ void ViewPointRecord::FromXml(const std::wstring& text)
 
 namespace {
 
+// A fixed text of a record held in a block of whole eight-character
+// chunks, which the writer copies whole.
+struct Piece {
+    static constexpr size_t kRoom = 40;
+    wchar_t text[kRoom] = {};
+    size_t size = 0;
+
+    Piece() = default;
+    explicit Piece(const std::wstring& t) : size(std::min(t.size(), kRoom))
+    {
+        std::copy(t.begin(), t.begin() + static_cast<ptrdiff_t>(size), text);
+    }
+};
+
 // Writes a record's text through a pointer into scratch storage sized for
 // the longest text beforehand, then hands it out as one string: no length
 // check per character.
@@ -217,8 +260,8 @@ public:
     explicit WideWriter(size_t most)
     {
         thread_local std::vector<wchar_t> scratch;
-        if (scratch.size() < most)
-            scratch.resize(most);
+        if (scratch.size() < most + kSlack)
+            scratch.resize(most + kSlack);
         begin_ = p_ = scratch.data();
     }
     void ascii(const char* text, size_t n)
@@ -226,8 +269,20 @@ public:
         for (size_t i = 0; i < n; ++i)
             *p_++ = static_cast<unsigned char>(text[i]);
     }
-    template <size_t N> void literal(const char (&text)[N]) { ascii(text, N - 1); }
-    void ascii(const char* text) { ascii(text, std::strlen(text)); }
+    template <size_t N> void literal(const wchar_t (&text)[N]) { wide(text, N - 1); }
+    // A piece in whole chunks of eight: up to seven characters more are
+    // written past it, into the slack, and written over next.
+    void piece(const Piece& piece)
+    {
+        for (size_t i = 0; i < piece.size; i += 8)
+            std::memcpy(p_ + i, piece.text + i, 8 * sizeof(wchar_t));
+        p_ += piece.size;
+    }
+    void wide(const wchar_t* text, size_t n)
+    {
+        std::memcpy(p_, text, n * sizeof(wchar_t));
+        p_ += n;
+    }
     void number(double value)
     {
         char buffer[32];
@@ -239,17 +294,12 @@ public:
         ascii(buffer, static_cast<size_t>(std::to_chars(buffer, buffer + 16, value).ptr - buffer));
     }
     // Attribute text escaped as the DOM prints it.
-    void escaped(const std::wstring& text)
-    {
-        thread_local std::wstring piece;
-        piece.clear();
-        viewpoints::appendEscapedAttribute(piece, text);
-        std::memcpy(p_, piece.data(), piece.size() * sizeof(wchar_t));
-        p_ += piece.size();
-    }
+    void escaped(const std::wstring& text) { p_ = viewpoints::writeEscapedAttribute(p_, text); }
     std::wstring text() const { return std::wstring(begin_, p_); }
 
 private:
+    // Room past the longest text for a piece's last chunk.
+    static constexpr size_t kSlack = 8;
     wchar_t* begin_;
     wchar_t* p_;
 };
@@ -258,8 +308,36 @@ private:
 constexpr size_t kLongestNumber = 24;
 // The fixed text of the record around its names and numbers, with room.
 constexpr size_t kRecordFrame = 1024;
-// An escaped character takes at most six ("&quot;").
-constexpr size_t kLongestEscape = 6;
+
+// The fixed text of each field element of a filled template, around its
+// numbers: before the first, between them and after the last.
+struct FieldTexts {
+    Piece before;
+    Piece between[2]; // of x, y and z
+    Piece after;
+};
+
+const std::array<FieldTexts, 23>& fieldTexts()
+{
+    static const std::array<FieldTexts, 23> texts = [] {
+        std::array<FieldTexts, 23> t;
+        for (size_t k = 0; k < t.size(); ++k) {
+            const std::wstring key = viewpoints::toWide(kFields[k].key);
+            if (kFields[k].kind == Kind::Xyz) {
+                t[k].before = Piece(L"<" + key + L" x=\"");
+                t[k].between[0] = Piece(L"\" y=\"");
+                t[k].between[1] = Piece(L"\" z=\"");
+            } else if (k == kScaleField) {
+                t[k].before = Piece(L"<" + key + L" Vext=\"1.0000000000\" value=\"");
+            } else {
+                t[k].before = Piece(L"<" + key + L" value=\"");
+            }
+            t[k].after = Piece(L"\"/>");
+        }
+        return t;
+    }();
+    return texts;
+}
 
 // The template filled with the record's values, written as the DOM would
 // print it (the record's xml is the template): the same text without parsing
@@ -267,43 +345,36 @@ constexpr size_t kLongestEscape = 6;
 std::wstring filledTemplate(const ViewPointRecord& r)
 {
     WideWriter out(kRecordFrame + 69 * kLongestNumber +
-                   kLongestEscape * (r.name.size() + r.id.size() + r.parentid.size()));
-    out.literal("<?xml version=\"1.0\" encoding=\"utf-8\"?><view name=\"");
+                   viewpoints::kLongestEscape * (r.name.size() + r.id.size() + r.parentid.size()));
+    out.literal(L"<?xml version=\"1.0\" encoding=\"utf-8\"?><view name=\"");
     out.escaped(r.name);
-    out.literal("\" id=\"");
+    out.literal(L"\" id=\"");
     out.escaped(r.id);
-    out.literal("\" parentid=\"");
+    out.literal(L"\" parentid=\"");
     out.escaped(r.parentid);
-    out.literal("\" type=\"");
+    out.literal(L"\" type=\"");
     out.number(r.type);
-    out.literal("\">");
+    out.literal(L"\">");
     const std::array<Slot, 23> slots = slotsOf(const_cast<ViewPointRecord&>(r));
+    const std::array<FieldTexts, 23>& texts = fieldTexts();
     for (size_t k = 0; k < slots.size(); ++k) {
-        const Field& f = kFields[k];
         const Slot& s = slots[k];
-        out.literal("<");
-        out.ascii(f.key);
-        if (f.kind == Kind::Xyz) {
-            for (int axis = 0; axis < 3; ++axis) {
-                out.literal(" ");
-                out.ascii(kXyz[axis], 1);
-                out.literal("=\"");
-                out.number(*s.d[axis]);
-                out.literal("\"");
-            }
+        const FieldTexts& t = texts[k];
+        out.piece(t.before);
+        if (kFields[k].kind == Kind::Xyz) {
+            out.number(*s.d[0]);
+            out.piece(t.between[0]);
+            out.number(*s.d[1]);
+            out.piece(t.between[1]);
+            out.number(*s.d[2]);
+        } else if (kFields[k].kind == Kind::Int) {
+            out.number(*s.i);
         } else {
-            if (k == kScaleField)
-                out.literal(" Vext=\"1.0000000000\"");
-            out.literal(" value=\"");
-            if (f.kind == Kind::Int)
-                out.number(*s.i);
-            else
-                out.number(*s.d[0]);
-            out.literal("\"");
+            out.number(*s.d[0]);
         }
-        out.literal("/>");
+        out.piece(t.after);
     }
-    out.literal("</view>");
+    out.literal(L"</view>");
     return out.text();
 }
 
