@@ -19,6 +19,7 @@
 #include <lib3ds/mesh.h>
 #include <lib3ds/node.h>
 #include <vyplat/Folders.h>
+#include <vyplat/Paths.h>
 #include <vyplat/Text.h>
 
 #include <cmath>
@@ -264,10 +265,7 @@ TEST_F(Load3ds, WithoutNodesEveryMeshUnderTheRootAndDamagedMeshesLogged)
         EXPECT_TRUE(none.xml.empty());
         EXPECT_FALSE(none.error.empty());
     }
-    FILE* text = std::fopen(vyplat::wideToUtf8(folder + L"/text.3ds").c_str(), "wb");
-    ASSERT_NE(text, nullptr);
-    std::fputs("not a 3ds file at all", text);
-    std::fclose(text);
+    ASSERT_TRUE(vyplat::writeFileAtomically(folder + L"/text.3ds", "not a 3ds file at all"));
     EXPECT_FALSE(load(folder + L"/text.3ds").error.empty());
     EXPECT_EQ(ModelSpaceEntities().size(), before);
 }
@@ -475,12 +473,7 @@ TEST_F(Load3ds, DamagedChunksAreRefusedBeforeTheLibraryReadsThem)
 {
     const auto save = [&](const std::string& bytes) {
         const std::wstring path = folder + L"/crafted.3ds";
-        FILE* f = std::fopen(vyplat::wideToUtf8(path).c_str(), "wb");
-        EXPECT_NE(f, nullptr);
-        if (f) {
-            std::fwrite(bytes.data(), 1, bytes.size(), f);
-            std::fclose(f);
-        }
+        EXPECT_TRUE(vyplat::writeFileAtomically(path, bytes));
         return path;
     };
 

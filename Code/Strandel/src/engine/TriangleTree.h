@@ -6,6 +6,7 @@
 
 #include "StrandelExport.h"
 #include "CGeoPoint3d.h"
+#include "GeoBoxDistance.h"
 
 #include <cstdint>
 #include <vector>
@@ -72,14 +73,7 @@ private:
     };
     static double boxDistance(const Vask::CGeoPoint3d& p, const Box& b)
     {
-        const double c[3] = {p.x, p.y, p.z};
-        double d = 0.0;
-        for (int k = 0; k < 3; ++k) {
-            const double e =
-                c[k] < b.lo[k] ? b.lo[k] - c[k] : (c[k] > b.hi[k] ? c[k] - b.hi[k] : 0.0);
-            d += e * e;
-        }
-        return d;
+        return Vask::squaredDistanceToBox(p, b);
     }
     void build(uint32_t node, uint32_t first, uint32_t count, std::vector<uint32_t>& order,
                const std::vector<Box>& boxes, const std::vector<Vask::CGeoPoint3d>& centres);

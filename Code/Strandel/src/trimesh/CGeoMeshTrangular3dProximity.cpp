@@ -4,6 +4,7 @@
 #include "CGeoMeshTrangular3d.h"
 
 #include "GeoTriangleNearest.h"
+#include "GeoBoxDistance.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -130,14 +131,7 @@ private:
 
     static double boxDistance(const CGeoPoint3d& p, const Node& b)
     {
-        const double c[3] = {p.x, p.y, p.z};
-        double d = 0.0;
-        for (int k = 0; k < 3; ++k) {
-            const double e =
-                c[k] < b.lo[k] ? b.lo[k] - c[k] : (c[k] > b.hi[k] ? c[k] - b.hi[k] : 0.0);
-            d += e * e;
-        }
-        return d;
+        return squaredDistanceToBox(p, b);
     }
 
     // Worked relative to the face's first corner, so that survey coordinates

@@ -115,12 +115,16 @@ Ncad::ErrorStatus vyedDbFindEntity(DbObjectId& found, const DbObjectId& after, V
     try {
         for (; !it->done(); it->step(true, false)) {
             QnDbEntity* entity = nullptr;
-            if (it->getEntity(entity, WqDb::kForRead) != Ncad::eOk || !entity ||
-                entity->isErased() != 0 || onLockedLayer(*entity))
+            if (it->getEntity(entity, WqDb::kForRead) != Ncad::eOk || !entity)
                 continue;
-            const bool accepted = test(*entity, context);
-            entity->close();
-            if (accepted) {
+            // Every entity the walk opens is closed again, passed over or not.
+            struct Closer {
+                QnDbEntity* entity;
+                ~Closer() { entity->close(); }
+            } closer{entity};
+            if (entity->isErased() != 0 || onLockedLayer(*entity))
+                continue;
+            if (test(*entity, context)) {
                 found = entity->objectId();
                 break;
             }
