@@ -112,6 +112,9 @@ public:
     void setPaintsSkipped(bool on) { m_paintsSkipped = on; }
     // Whether the document's database holds something to draw.
     bool hasGeometry() const;
+    // Whether the view's scene holds the model's drawn geometry: after a
+    // paint, that the frame showed the model.
+    bool modelInScene() const;
     QString glRenderer() const { return m_renderer; }
 
 signals:
