@@ -9,8 +9,17 @@
 // way. The two sides take turns in each repetition; both videos are probed
 // with ffprobe and must hold the same codec, size and frame count, and
 // decode to the same frames, or the run stops. The goal: the export at most
-// 1.3 times the encoder alone; the pictures' recording alone is reported
-// beside them. Needs an X display (Xvfb) and ffmpeg with ffprobe.
+// 1.3 times the encoder alone.
+//
+// Beside them, in the same turns, the floor that the pictures set: the
+// view's recording of the same pictures with no encoder (the JPEG files
+// alone), and a bare scene-graph camera on a pixel buffer of its own
+// rendering the view's scene along the same poses at the same size, each
+// picture read back and nothing encoded or written. Its pictures must show
+// the model's outline where the recorded ones show it, or the run stops.
+// Reported: export / encoder, export / bare rendering and bare rendering /
+// encoder.
+// Needs an X display (Xvfb) and ffmpeg with ffprobe.
 #include <benchmark/benchmark.h>
 
 #include "bench_pairs.h"
@@ -27,11 +36,25 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <CameraPathHandler.h>
 #include <QnDbExtents.h>
+#include <QnGpOsgModelObject.h>
+#include <QnGpOsgViewKernelGs.h>
+#include <QnGsManager.h>
+#include <QnGsOsgView.h>
 
+#include <osg/AnimationPath>
+#include <osg/GraphicsContext>
+#include <osg/Image>
+#include <osgDB/ReadFile>
+#include <osgDB/WriteFile>
+#include <osgViewer/Viewer>
+
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -114,6 +137,166 @@ bool encodeAlone(const QString& folder, const QString& output)
            encoder.exitStatus() == QProcess::NormalExit && encoder.exitCode() == 0;
 }
 
+// The camera poses the view records along a path at `perSecond` pictures a
+// second: one view matrix per picture, the last pose left out as the view
+// leaves it out.
+std::vector<osg::Matrixd> recordedViews(const QString& pathFile, int perSecond)
+{
+    std::vector<osg::Matrixd> views;
+    osg::ref_ptr<osg::AnimationPath> path = readCameraPath(pathFile.toStdString());
+    if (!path)
+        return views;
+    const double first = path->getFirstTime(), last = path->getLastTime();
+    for (int k = 0;; ++k) {
+        const double t = first + k * (1.0 / perSecond);
+        if (!(t < last))
+            break;
+        osg::AnimationPath::ControlPoint cp;
+        path->getInterpolatedControlPoint(t, cp);
+        osg::Matrixd camera;
+        cp.getMatrix(camera);
+        views.push_back(osg::Matrixd::inverse(camera));
+    }
+    if (!views.empty())
+        views.pop_back();
+    return views;
+}
+
+// A bare scene-graph viewer on a small pixel buffer of its own, set out as
+// the view sets out its pictures: the scene's lights under the viewer's
+// camera, and below it a camera that renders the view's clipped scene (what
+// its pictures show) into a frame-buffer object of the pictures' size with
+// the view's projection fitted to their aspect, read back into one image
+// every frame.
+class BareRenderer {
+public:
+    bool setUp(const QSize& size, const osg::Vec4& background)
+    {
+        auto* view = dynamic_cast<QnGsOsgView*>(vygsGetGsView(0));
+        QnGpOsgViewKernelGs* kernel = view ? view->kernel() : nullptr;
+        QnGpOsgModelObject* scene = kernel ? kernel->sceneObject() : nullptr;
+        if (!scene)
+            return false;
+        osg::Node* clipped = scene->sceneRoot();
+        for (unsigned i = 0; i < scene->root()->getNumChildren(); ++i)
+            if (scene->root()->getChild(i)->getName() == "clipped_subgraph")
+                clipped = scene->root()->getChild(i);
+
+        osg::ref_ptr<osg::GraphicsContext::Traits> traits = new osg::GraphicsContext::Traits;
+        traits->readDISPLAY();
+        traits->setUndefinedScreenDetailsToDefaultScreen();
+        traits->width = 16;
+        traits->height = 16;
+        traits->pbuffer = true;
+        traits->doubleBuffer = false;
+        traits->alpha = 8;
+        traits->depth = 24;
+        osg::ref_ptr<osg::GraphicsContext> context =
+            osg::GraphicsContext::createGraphicsContext(traits.get());
+        if (!context)
+            return false;
+        m_viewer = new osgViewer::Viewer;
+        m_viewer->setThreadingModel(osgViewer::ViewerBase::SingleThreaded);
+        // The scene's own lights alone, as in the view.
+        m_viewer->setLightingMode(osg::View::NO_LIGHT);
+        osg::Camera* main = m_viewer->getCamera();
+        main->setGraphicsContext(context.get());
+        main->setViewport(0, 0, traits->width, traits->height);
+        main->setClearMask(GL_DEPTH_BUFFER_BIT);
+        // The lights stand where the view's camera places them.
+        main->setViewMatrix(kernel->getCamera()->getViewMatrix());
+        main->setProjectionMatrix(kernel->getCamera()->getProjectionMatrix());
+
+        // The view's projection, widened or narrowed to the pictures' aspect
+        // as the view fits it.
+        const osg::Viewport* vp = kernel->getCamera()->getViewport();
+        const double mainAspect = vp && vp->height() > 0 ? vp->width() / vp->height() : 1.0;
+        const double aspect = double(size.width()) / size.height();
+        m_camera = new osg::Camera;
+        m_camera->setRenderOrder(osg::Camera::PRE_RENDER, 0);
+        m_camera->setRenderTargetImplementation(osg::Camera::FRAME_BUFFER_OBJECT);
+        m_camera->setReferenceFrame(osg::Transform::ABSOLUTE_RF);
+        m_camera->setProjectionMatrix(kernel->getCamera()->getProjectionMatrix() *
+                                      osg::Matrixd::scale(mainAspect / aspect, 1.0, 1.0));
+        m_camera->setViewport(0, 0, size.width(), size.height());
+        m_camera->setClearColor(background);
+        m_camera->setClearMask(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        m_image = new osg::Image;
+        m_image->allocateImage(size.width(), size.height(), 1, GL_RGB, GL_UNSIGNED_BYTE);
+        m_camera->attach(osg::Camera::COLOR_BUFFER, m_image.get());
+        m_camera->addChild(clipped);
+
+        // The root's state (its light model) over the lights and the camera.
+        osg::ref_ptr<osg::Group> shown = new osg::Group;
+        shown->setStateSet(scene->root()->getStateSet());
+        shown->addChild(scene->lightGroup());
+        shown->addChild(m_camera.get());
+        m_viewer->setSceneData(shown.get());
+        m_viewer->realize();
+        return m_viewer->isRealized();
+    }
+
+    // Renders every pose into the image; `kept` (when given) receives a copy
+    // of the pictures of the poses it names.
+    bool render(const std::vector<osg::Matrixd>& views,
+                std::vector<std::pair<size_t, osg::ref_ptr<osg::Image>>>* kept = nullptr)
+    {
+        if (!m_viewer)
+            return false;
+        for (size_t k = 0; k < views.size(); ++k) {
+            m_camera->setViewMatrix(views[k]);
+            m_viewer->frame();
+            if (kept)
+                for (auto& entry : *kept)
+                    if (entry.first == k)
+                        entry.second = new osg::Image(*m_image, osg::CopyOp::DEEP_COPY_ALL);
+        }
+        return true;
+    }
+
+    ~BareRenderer()
+    {
+        // The view's scene stays: only this viewer's own objects go.
+        if (m_camera)
+            m_camera->removeChildren(0, m_camera->getNumChildren());
+        if (m_viewer)
+            m_viewer->setSceneData(nullptr);
+    }
+
+private:
+    osg::ref_ptr<osgViewer::Viewer> m_viewer;
+    osg::ref_ptr<osg::Camera> m_camera;
+    osg::ref_ptr<osg::Image> m_image;
+};
+
+// Where two RGB pictures of the same size show the model: the share of
+// pixels that one shows as model (away from its corner, the background)
+// and the other as background, and the share the first shows as model;
+// -1 when the sizes differ. The view lights its pictures with the light
+// state its window's frames leave behind, which a bare viewer does not
+// reproduce: the shading may differ, the model's outline may not.
+double outlineDifference(const osg::Image& a, const osg::Image& b, double& modelShare)
+{
+    if (a.s() != b.s() || a.t() != b.t() || a.getPixelFormat() != GL_RGB ||
+        b.getPixelFormat() != GL_RGB)
+        return -1;
+    const size_t n = size_t(a.s()) * size_t(a.t());
+    auto shows = [](const unsigned char* p, size_t i) {
+        int away = 0;
+        for (int c = 0; c < 3; ++c)
+            away = std::max(away, std::abs(int(p[3 * i + c]) - int(p[c])));
+        return away > 24;
+    };
+    size_t model = 0, differ = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const bool inA = shows(a.data(), i), inB = shows(b.data(), i);
+        model += inA ? 1 : 0;
+        differ += inA != inB ? 1 : 0;
+    }
+    modelShare = double(model) / double(n);
+    return double(differ) / double(n);
+}
+
 void BM_RoamVideoExportVsEncoderAlone(benchmark::State& state)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty() ||
@@ -144,23 +327,83 @@ void BM_RoamVideoExportVsEncoderAlone(benchmark::State& state)
         vybench::failLoudly("the roam gave " + std::to_string(recorded) + " pictures, not " +
                             std::to_string(frameCount()));
 
+    // The bare camera's floor, set up on the view's scene once the view has
+    // drawn it; its pictures are checked against the recorded ones.
+    const std::vector<osg::Matrixd> views = recordedViews(roam, kRecordedPerSecond);
+    if (int(views.size()) != frameCount())
+        vybench::failLoudly("the path gave " + std::to_string(views.size()) + " poses, not " +
+                            std::to_string(frameCount()));
+    osg::ref_ptr<osg::Image> firstRecorded =
+        osgDB::readImageFile((pictures + QStringLiteral("frame0.jpeg")).toStdString());
+    if (!firstRecorded || firstRecorded->getPixelFormat() != GL_RGB)
+        vybench::failLoudly("the first recorded picture cannot be read back");
+    // The view's background is its own; the recorded picture's corner shows it.
+    const unsigned char* corner = firstRecorded->data(0, 0);
+    BareRenderer bare;
+    if (!bare.setUp(size, osg::Vec4(corner[0] / 255.0f, corner[1] / 255.0f, corner[2] / 255.0f, 1)))
+        vybench::failLoudly("no bare camera on a pixel buffer");
+    std::vector<std::pair<size_t, osg::ref_ptr<osg::Image>>> checked = {
+        {0, nullptr}, {views.size() / 2, nullptr}, {views.size() - 1, nullptr}};
+    bare.render(views, &checked);
+    for (const auto& entry : checked) {
+        const QString file = pictures + QStringLiteral("frame%1.jpeg").arg(entry.first);
+        osg::ref_ptr<osg::Image> recorded = osgDB::readImageFile(file.toStdString());
+        double modelShare = 0;
+        const double difference =
+            recorded && entry.second ? outlineDifference(*recorded, *entry.second, modelShare) : -1;
+        if (difference < 0 || difference > 0.02 || modelShare < 0.01) {
+            // Both pictures stay for a look (the scratch folder goes).
+            const std::string kept = "/tmp/orv-roam-video-" + std::to_string(getpid()) + "-" +
+                                     std::to_string(entry.first);
+            if (entry.second)
+                osgDB::writeImageFile(*entry.second, kept + "-bare.png");
+            if (recorded)
+                osgDB::writeImageFile(*recorded, kept + "-recorded.png");
+            vybench::failLoudly(
+                "the bare camera's picture " + std::to_string(entry.first) +
+                " differs from the recorded one (outline difference " + std::to_string(difference) +
+                ", model share " + std::to_string(modelShare) +
+                "; both kept in /tmp as orv-roam-video-" + std::to_string(getpid()) + "-*.png)");
+        }
+    }
+
     const QString ours = dir + QStringLiteral("/export.mp4"),
                   peer = dir + QStringLiteral("/alone.mp4");
     const QString temp = dir + QStringLiteral("/work/");
-    vybench::Pairs pairs;
+    const QString again = dir + QStringLiteral("/again/");
+    QDir().mkpath(again);
+    // Export against the encoder alone, the export and the encoder against
+    // the bare rendering, and the view's recording against it.
+    vybench::Pairs exportEncoder, exportRender, renderEncoder, recordRender;
+    int turn = 0;
     for (auto _ : state) {
-        QElapsedTimer clock;
-        clock.start();
-        int frames = 0;
-        const bool exported = RoamVideoDialog::writeVideo(roam, kRate, size, temp,
-                                                          QStringLiteral("ffmpeg"), ours, frames);
-        const double oursSeconds = clock.nsecsElapsed() * 1e-9;
-        clock.restart();
-        const bool alone = encodeAlone(pictures, peer);
-        const double peerSeconds = clock.nsecsElapsed() * 1e-9;
-        if (!exported || frames != frameCount() || !alone)
-            vybench::failLoudly("the export or the encoder alone failed");
-        pairs.add(oursSeconds, peerSeconds);
+        double seconds[4] = {-1, -1, -1, -1}; // export, encoder, recording, bare rendering
+        bool exported = false, alone = false;
+        int frames = 0, recordedAgain = 0;
+        for (int i = 0; i < 4; ++i) {
+            const int side = (i + turn) % 4;
+            QElapsedTimer clock;
+            clock.start();
+            if (side == 0)
+                exported = RoamVideoDialog::writeVideo(roam, kRate, size, temp,
+                                                       QStringLiteral("ffmpeg"), ours, frames);
+            else if (side == 1)
+                alone = encodeAlone(pictures, peer);
+            else if (side == 2)
+                recordedAgain =
+                    control->recordFrames(roam.toStdWString(), kRecordedPerSecond, size.width(),
+                                          size.height(), again.toStdWString());
+            else
+                bare.render(views);
+            seconds[side] = clock.nsecsElapsed() * 1e-9;
+        }
+        ++turn;
+        if (!exported || frames != frameCount() || !alone || recordedAgain != frameCount())
+            vybench::failLoudly("the export, the encoder alone or the recording failed");
+        exportEncoder.add(seconds[0], seconds[1]);
+        exportRender.add(seconds[0], seconds[3]);
+        renderEncoder.add(seconds[3], seconds[1]);
+        recordRender.add(seconds[2], seconds[3]);
     }
     // Both videos hold the same frames of the same size.
     const QString expected =
@@ -174,9 +417,12 @@ void BM_RoamVideoExportVsEncoderAlone(benchmark::State& state)
     const QByteArray oursFrames = frameDigests(ours);
     if (oursFrames.isEmpty() || oursFrames != frameDigests(peer))
         vybench::failLoudly("the two videos' frames differ");
-    pairs.report(state, "export", "ffmpeg_alone", "export_ratio");
+    exportEncoder.report(state, "export", "ffmpeg_alone", "export_ratio");
+    exportRender.report(state, "export", "render_only", "export_vs_render");
+    renderEncoder.report(state, "render_only", "ffmpeg_alone", "render_vs_ffmpeg");
+    recordRender.report(state, "pictures_alone", "render_only", "pictures_vs_render");
     state.counters["frames"] = frameCount();
-    state.counters["pictures_alone_ms"] = 1e3 * recordedSeconds;
+    state.counters["first_pictures_ms"] = 1e3 * recordedSeconds;
 }
 BENCHMARK(BM_RoamVideoExportVsEncoderAlone)
     ->Unit(benchmark::kMillisecond)

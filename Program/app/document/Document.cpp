@@ -206,7 +206,15 @@ bool Document::open(const QString& path)
         ok = load(path, true, 0, r);
         if (ok) {
             frame->clearTree();
+            // The tree's progress repaints the window before the hand-over
+            // at its end puts the model into the view's scene: the view
+            // keeps its last picture until then instead of drawing a frame
+            // without the model.
+            ModelView* view = frame->view();
+            const bool skipped = view->paintsSkipped();
+            view->setPaintsSkipped(true);
             showNewModel(r.xml);
+            view->setPaintsSkipped(skipped);
         } else {
             m_app->setProjectName(before);
         }

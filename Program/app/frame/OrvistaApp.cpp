@@ -224,7 +224,9 @@ bool OrvistaApp::initInstance(const QStringList& arguments)
 void OrvistaApp::onFrame(bool hasGeometry)
 {
     static bool firstReported = false;
-    if (hasGeometry && !firstReported) {
+    // Told once the painted frame's scene held the model, not as soon as
+    // the database holds entities.
+    if (hasGeometry && !firstReported && m_frame->view()->modelInScene()) {
         firstReported = true;
         startupTrace::mark("first frame with the model");
         std::fprintf(stderr, "Orvista: first frame with the model after %lld ms\n",

@@ -152,9 +152,14 @@ TEST_F(ProgramUi, FileOpenThroughTheDialogShowsTheModel)
         }
     });
     timer.start();
+    // A view whose database holds nothing draws no model, whatever the
+    // overlays it shows.
+    if (model().count() == 0)
+        EXPECT_FALSE(s_app->mainFrame()->view()->modelInScene());
     s_app->mainFrame()->action("file.open")->trigger();
     EXPECT_TRUE(answered);
     ASSERT_EQ(model().count(), 1u) << doc()->lastError().toStdString();
+    EXPECT_TRUE(s_app->mainFrame()->view()->modelInScene());
     EXPECT_EQ(s_app->mainFrame()->classTree()->topLevelItem(0)->childCount(), 1);
     // The view draws the document's database: the model is one triangle-mesh
     // shape there, with the colour the file carries.

@@ -368,6 +368,12 @@ bool ModelView::hasGeometry() const
     return vyedDbGet(ids) == Ncad::eOk && !ids.isEmpty();
 }
 
+bool ModelView::modelInScene() const
+{
+    lumevar::ViewControl* control = graphicsControl();
+    return control && control->modelInScene();
+}
+
 void ModelView::initializeGL()
 {
     startupTrace::mark("view's GL context ready");

@@ -110,8 +110,12 @@ public:
     // it is never put on the screen before the next paint when a start-up
     // file is about to be opened, and that paint draws the model.
     void setPaintsSkipped(bool on) { m_paintsSkipped = on; }
+    bool paintsSkipped() const { return m_paintsSkipped; }
     // Whether the document's database holds something to draw.
     bool hasGeometry() const;
+    // Whether the view's scene holds the model's drawn geometry: after a
+    // paint, that the frame showed the model.
+    bool modelInScene() const;
     QString glRenderer() const { return m_renderer; }
 
 signals:

@@ -41,6 +41,10 @@ public:
     // While false, the frames the view runs on the spot draw nothing.
     virtual bool framesDrawn() = 0;
     virtual void setFramesDrawn(bool drawn) = 0;
+    // Whether the scene the view draws holds geometry of the model (the
+    // database's entities handed to it and drawn into nodes), not only its
+    // overlays; false without a view.
+    virtual bool modelInScene() = 0;
 
     // Looks. Render modes are the view's own (2 wire, 10 shaded, ...).
     virtual void setBackgroundColor(int r, int g, int b) = 0;

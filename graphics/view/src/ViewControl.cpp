@@ -129,6 +129,19 @@ public:
             kernel->setFramesDrawn(drawn);
     }
 
+    bool modelInScene() override
+    {
+        // The model hangs below the scene switch alone: an empty model
+        // (layer groups without drawn entities) has no bound.
+        QnGpOsgViewKernelGs* kernel = currentKernel();
+        QnGpOsgModelObject* scene = kernel ? kernel->sceneObject() : nullptr;
+        osg::Switch* model = scene ? scene->sceneRoot() : nullptr;
+        if (!model)
+            return false;
+        const osg::BoundingSphere& bound = model->getBound();
+        return bound.valid() && bound.radius() > 0.0;
+    }
+
     void setBackgroundColor(int r, int g, int b) override
     {
         if (QnGsOsgView* view = currentView()) {

@@ -126,6 +126,9 @@ private:
     void copyOwnFields(const VySpTriMesh& other);
     void releaseLists();
     void copyFacesToDrawn();
+    // Replaces the normals by the `count` normals at(i) (null ones kept as
+    // null) and gives every drawn face its corners' normals.
+    template <class At> void setNormals(int count, const At& at);
     void applyAssembly();
     static Ncad::ErrorStatus readVersion7Fields(QnDbFiler* filer, StreamRecord& in);
     Ncad::ErrorStatus readRecord(QnDbFiler* filer, int16_t version, StreamRecord& in);

@@ -224,27 +224,35 @@ void VySpTriMesh::FaceIndexArray(const WqArray<tagGeIndex3*>& triangles)
 
 void VySpTriMesh::NormalIndexArray(const WqArray<QnGePoint>& normals)
 {
-    WqArray<QnGePoint*> pointers;
-    for (int i = 0; i < normals.length(); ++i)
-        pointers.append(const_cast<QnGePoint*>(&normals[i]));
-    NormalIndexArray(pointers);
+    setNormals(normals.length(), [&](int i) { return &normals[i]; });
 }
 
 void VySpTriMesh::NormalIndexArray(const WqArray<QnGePoint*>& normals)
 {
+    setNormals(normals.length(), [&](int i) { return normals[i]; });
+}
+
+template <class At> void VySpTriMesh::setNormals(int count, const At& at)
+{
     assertWriteEnabled();
-    deleteAll(*GetGeNormal3dPtrArray());
+    VyDbPointPtrArray& kept = *GetGeNormal3dPtrArray();
+    deleteAll(kept);
     // Without normals no triple may point into them.
     VyDbIndexPtrArray& triples = *GetGeNormaIndexArray();
     deleteAll(triples);
-    if (normals.isEmpty())
+    if (count == 0)
         return;
-    for (int i = 0; i < normals.length(); ++i)
-        GetGeNormal3dPtrArray()->append(copyOf(normals[i]));
+    // A mesh holds its normals and their triples by the million: their slots
+    // are taken a batch at a time, as the points' and faces' are.
+    appendMade<QnGePoint>(
+        kept, count, [](int) { return true; }, [&](int i) { return at(i) != nullptr; },
+        [&](int i, void* slot) { return ::new (slot) QnGePoint(*at(i)); });
     // One normal per point: a triangle's normals are its corners'.
     const VyDbIndexPtrArray& drawn = *GetGeFaceIndexArray();
-    for (int i = 0; i < drawn.length(); ++i)
-        triples.append(copyOf(drawn[i]));
+    appendMade<tagGeIndex3>(
+        triples, drawn.length(), [](int) { return true; },
+        [&](int i) { return drawn[i] != nullptr; },
+        [&](int i, void* slot) { return ::new (slot) tagGeIndex3(*drawn[i]); });
 }
 
 void VySpTriMesh::EdgeIndexArray(const WqArray<int>& triples)

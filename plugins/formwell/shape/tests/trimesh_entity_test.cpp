@@ -205,6 +205,39 @@ TEST_F(TriMeshEntityTest, LargeRecordsKeepEveryPointAndTriangleInPlace)
         ASSERT_EQ(drawn[k]->c, t + 2);
         ++k;
     }
+    // Normals set by value and through pointers (null ones kept as null
+    // places) land in order across batches, and every drawn face gets its
+    // corners' normals; setting them again replaces them.
+    WqArray<QnGePoint> byValue;
+    WqArray<QnGePoint*> byPointer;
+    for (int i = 0; i < points; ++i)
+        byValue.append(QnGePoint(0.0, double(i), 1.0));
+    for (int i = 0; i < points; ++i)
+        byPointer.append(i % 999 == 5 ? nullptr : &byValue[i]);
+    for (int pass = 0; pass < 2; ++pass) {
+        if (pass == 0)
+            mesh.NormalIndexArray(byValue);
+        else
+            mesh.NormalIndexArray(byPointer);
+        const auto& normals = mesh.NormalArray();
+        ASSERT_EQ(normals.length(), points);
+        for (int i = 0; i < points; ++i) {
+            if (pass == 1 && i % 999 == 5) {
+                ASSERT_EQ(normals[i], nullptr) << i;
+                continue;
+            }
+            ASSERT_NE(normals[i], nullptr) << i;
+            ASSERT_EQ(normals[i]->y, double(i)) << i;
+        }
+        const auto& triples = mesh.NormalIndexArray();
+        ASSERT_EQ(triples.length(), kept);
+        for (int t = 0; t < kept; ++t) {
+            ASSERT_NE(triples[t], drawn[t]) << t; // a triple of its own
+            ASSERT_EQ(triples[t]->a, drawn[t]->a) << t;
+            ASSERT_EQ(triples[t]->b, drawn[t]->b) << t;
+            ASSERT_EQ(triples[t]->c, drawn[t]->c) << t;
+        }
+    }
     // Copies own their data, and making the data again frees the old.
     VySpTriMesh copy(mesh);
     EXPECT_EQ(copy.GetPoint3dCount(), points);
