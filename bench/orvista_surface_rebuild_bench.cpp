@@ -1,55 +1,41 @@
 // Rebuilding a body's surface as the program's command does it, against
-// CGAL's isotropic_remeshing on the same triangles, both sides timed alike
-// in one run (processor time of the thread; the adapter works on it):
-// a closed body of about 2 x 10^5 triangles (a sphere of stacks and slices,
-// at survey coordinates) is remeshed to its mean edge length in three
-// passes with one relaxation step each. Ours builds the kernel's solid with
-// its self-check and remeshes through the adapter, which self-checks the
-// remeshed mesh while it holds it and hands it back as lists; the peer
-// builds a surface mesh and remeshes it. "rebuild_ratio" = ours over CGAL;
-// the two results' triangle counts must agree to 5 %. A third case, timed
-// alike, is the floor for any rebuild that checks the body and its result
-// as the command does: CGAL's remeshing with those checks before and after
-// ("checked_cgal_ms"; "over_checked_ratio_median" = ours over it).
+// CGAL's isotropic_remeshing on the same triangles, all sides timed alike
+// in one run (processor time of the thread; the adapter works on it) and
+// taking turns going first: a closed body of about 2 x 10^5 triangles (a
+// sphere of stacks and slices, at survey coordinates) is remeshed to its
+// mean edge length in three passes with one relaxation step each. Ours
+// builds the kernel's solid with its self-check and remeshes through the
+// adapter, which self-checks the remeshed mesh while it holds it and hands
+// it back as lists; the peer builds a surface mesh and remeshes it.
+// "rebuild_ratio" = ours over bare CGAL. Two more CGAL sides make the
+// checks before and after that the command must make (the body and its
+// result free of crossing faces, closed, bounding a volume outwards):
+// "checked_cgal_ms" compiled as this benchmark is (CGAL's preconditions
+// off; "over_checked_ratio_median" = ours over it), and
+// "checked_pre_cgal_ms" from a library compiled with the adapter's own
+// definitions (CGAL's preconditions on, as the adapter must keep them;
+// "over_checked_pre_ratio" = ours over it), which is the floor for the
+// command's work. Every run compares the results: triangle counts within
+// 5 %, every result closed, volumes within 0.5 % of bare CGAL's.
 // A smoke run (--benchmark_min_time given) uses a fiftieth of the size.
 #include "bench_pairs.h"
+#include "orvista_surface_rebuild_cgal.h"
 
 #include "CGeoMeshTrangular3d.h"
 #include "CGeoTriangle3d.h"
 
-#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
-#include <CGAL/Polygon_mesh_processing/orientation.h>
-#include <CGAL/Polygon_mesh_processing/polygon_soup_to_polygon_mesh.h>
-#include <CGAL/Polygon_mesh_processing/remesh.h>
-#include <CGAL/Polygon_mesh_processing/self_intersections.h>
-#include <CGAL/Surface_mesh.h>
-
 #include <array>
 #include <cmath>
 #include <cstring>
-#include <ctime>
 #include <string>
 #include <vector>
 
 namespace {
 
-using K = CGAL::Exact_predicates_inexact_constructions_kernel;
-using Mesh = CGAL::Surface_mesh<K::Point_3>;
-namespace PMP = CGAL::Polygon_mesh_processing;
+using rebuildbench::Outcome;
+using rebuildbench::Soup;
 
 int gSlices = 400, gStacks = 250; // 2 * 400 * 249 = 199,200 triangles
-
-double cpuSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
-}
-
-struct Soup {
-    std::vector<std::array<double, 3>> points;
-    std::vector<std::array<size_t, 3>> faces;
-};
 
 // A closed sphere of radius 50 about (500100, 3500100, 80), faces outward.
 Soup sphere()
@@ -93,10 +79,11 @@ double meanEdge(const Soup& s)
     return sum / (3.0 * s.faces.size());
 }
 
-// The command's steps on one body; the triangle count of the result (0 when
-// the body kept its mesh).
-size_t ours(const Soup& s, double target)
+// The command's steps on one body, timed into `seconds`; the outcome's
+// triangle count is 0 when the body kept its mesh.
+Outcome ours(const Soup& s, double target, double& seconds)
 {
+    const double t0 = rebuildbench::cpuSeconds();
     std::vector<Vask::CGeoTriangle3d> tris;
     tris.reserve(s.faces.size());
     for (const auto& f : s.faces) {
@@ -108,84 +95,100 @@ size_t ours(const Soup& s, double target)
     std::vector<double> coords;
     std::vector<uint64_t> corners;
     if (!solid.isValid() || !solid.isotropicRemeshing(target, {}, {}, {}, 3.0, 1.0, std::sqrt(2.0),
-                                                      false, coords, corners))
-        return 0;
+                                                      false, coords, corners)) {
+        seconds = rebuildbench::cpuSeconds() - t0;
+        return Outcome();
+    }
     // The entity's points: every triangle with corners of its own.
     std::vector<std::array<double, 3>> points;
     points.reserve(corners.size());
     for (uint64_t c : corners)
         points.push_back({coords[3 * c], coords[3 * c + 1], coords[3 * c + 2]});
-    return points.size() / 3;
+    seconds = rebuildbench::cpuSeconds() - t0;
+    // Compared on the remeshed lists, whose corners are shared.
+    std::vector<std::array<double, 3>> shared(coords.size() / 3);
+    for (size_t i = 0; i < shared.size(); ++i)
+        shared[i] = {coords[3 * i], coords[3 * i + 1], coords[3 * i + 2]};
+    std::vector<std::array<uint64_t, 3>> triples(corners.size() / 3);
+    for (size_t i = 0; i < triples.size(); ++i)
+        triples[i] = {corners[3 * i], corners[3 * i + 1], corners[3 * i + 2]};
+    return rebuildbench::outcomeOf(shared, triples);
 }
 
-// Whether a mesh passes the checks the command asks of the body and of
-// its remeshed surface: no crossing or degenerate faces, closed, bounding
-// its volume with outward faces.
-bool checked(const Mesh& m)
+// Every result against bare CGAL's; stops the run when one differs.
+void compare(const char* side, const Outcome& o, const Outcome& bare)
 {
-    return !PMP::does_self_intersect(m) && CGAL::is_closed(m) && PMP::does_bound_a_volume(m) &&
-           PMP::is_outward_oriented(m);
+    const std::string who = side;
+    if (o.triangles == 0)
+        vybench::failLoudly(who + " kept the old mesh (is the adapter beside the program?)");
+    if (!o.closed)
+        vybench::failLoudly(who + ": the result is not closed");
+    if (std::abs(double(o.triangles) - double(bare.triangles)) > 0.05 * double(bare.triangles))
+        vybench::failLoudly(who + ": " + std::to_string(o.triangles) + " triangles, bare CGAL " +
+                            std::to_string(bare.triangles));
+    if (!(std::abs(o.volume - bare.volume) <= 0.005 * std::abs(bare.volume)))
+        vybench::failLoudly(who + ": volume " + std::to_string(o.volume) + ", bare CGAL " +
+                            std::to_string(bare.volume));
 }
-
-// CGAL's remeshing of the soup, with the checks before and after when
-// asked; the triangle count (0 when a check failed).
-size_t cgalRemeshing(const Soup& s, double target, bool check)
-{
-    std::vector<K::Point_3> points;
-    points.reserve(s.points.size());
-    for (const auto& p : s.points)
-        points.emplace_back(p[0], p[1], p[2]);
-    std::vector<std::array<size_t, 3>> triangles = s.faces;
-    Mesh m;
-    PMP::polygon_soup_to_polygon_mesh(points, triangles, m);
-    if (check && !checked(m))
-        return 0;
-    PMP::isotropic_remeshing(
-        faces(m), target, m,
-        CGAL::parameters::number_of_iterations(3).number_of_relaxation_steps(1));
-    return !check || checked(m) ? m.number_of_faces() : 0;
-}
-
-size_t peer(const Soup& s, double target) { return cgalRemeshing(s, target, false); }
-
-// The floor for a rebuild that checks the body and its result: CGAL's
-// remeshing with those checks before and after, done in CGAL directly.
-size_t floorCase(const Soup& s, double target) { return cgalRemeshing(s, target, true); }
 
 void BM_SurfaceRebuildVsCgalRemeshing(benchmark::State& state)
 {
     const Soup s = sphere();
     const double target = meanEdge(s);
-    vybench::Pairs pairs, floors;
+    vybench::Pairs pairs, floors, preFloors;
+    int turn = 0;
     for (auto _ : state) {
-        double t0 = cpuSeconds();
-        const size_t a = ours(s, target);
-        double t1 = cpuSeconds();
-        const size_t b = peer(s, target);
-        double t2 = cpuSeconds();
-        const size_t c = floorCase(s, target);
-        double t3 = cpuSeconds();
-        if (c != b)
-            vybench::failLoudly("the checked remeshing gave " + std::to_string(c) +
-                                " triangles, the plain one " + std::to_string(b));
-        floors.add(t1 - t0, t3 - t2);
-        if (a == 0)
-            vybench::failLoudly(
-                "the rebuild kept the old mesh (is the adapter beside the program?)");
-        if (std::abs(double(a) - double(b)) > 0.05 * double(b))
-            vybench::failLoudly("triangle counts " + std::to_string(a) + " and " +
-                                std::to_string(b));
-        pairs.add(t1 - t0, t2 - t1);
+        // The four sides in turn, each going first once in four runs.
+        double t[4] = {0, 0, 0, 0};
+        Outcome o[4];
+        for (int k = 0; k < 4; ++k) {
+            switch ((turn + k) % 4) {
+            case 0:
+                o[0] = ours(s, target, t[0]);
+                break;
+            case 1:
+                o[1] = rebuildbench::remeshWithCgal(s, target, false, t[1]);
+                break;
+            case 2:
+                o[2] = rebuildbench::remeshWithCgal(s, target, true, t[2]);
+                break;
+            default:
+                o[3] = rebuildbench::remeshWithPreconditionedCgal(s, target, t[3]);
+                break;
+            }
+        }
+        ++turn;
+        if (o[1].triangles == 0 || !o[1].closed)
+            vybench::failLoudly("bare CGAL gave no closed result");
+        // The checks and CGAL's preconditions change nothing of CGAL's
+        // result.
+        if (o[2].triangles != o[1].triangles || o[3].triangles != o[1].triangles)
+            vybench::failLoudly("the checked remeshings gave " + std::to_string(o[2].triangles) +
+                                " and " + std::to_string(o[3].triangles) +
+                                " triangles, the plain one " + std::to_string(o[1].triangles));
+        compare("ours", o[0], o[1]);
+        compare("checked CGAL", o[2], o[1]);
+        compare("checked CGAL with preconditions", o[3], o[1]);
+        pairs.add(t[0], t[1]);
+        floors.add(t[0], t[2]);
+        preFloors.add(t[0], t[3]);
         state.counters["triangles"] = double(s.faces.size());
+        state.counters["result_triangles"] = double(o[0].triangles);
+        state.counters["cgal_result_triangles"] = double(o[1].triangles);
+        state.counters["result_volume"] = o[0].volume;
+        state.counters["cgal_result_volume"] = o[1].volume;
     }
     pairs.report(state, "rebuild", "cgal", "rebuild_ratio");
     state.counters["checked_cgal_ms"] = 1e3 * floors.peerMedian();
     state.counters["over_checked_ratio_median"] = floors.ratioMedian();
+    state.counters["checked_pre_cgal_ms"] = 1e3 * preFloors.peerMedian();
+    state.counters["over_checked_pre_ratio_min"] = preFloors.ratioMin();
+    state.counters["over_checked_pre_ratio_median"] = preFloors.ratioMedian();
 }
 
 } // namespace
 
-BENCHMARK(BM_SurfaceRebuildVsCgalRemeshing)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SurfaceRebuildVsCgalRemeshing)->Unit(benchmark::kMillisecond)->Iterations(4);
 
 int main(int argc, char** argv)
 {

@@ -1,4 +1,5 @@
 #include "vyplat/Text.h"
+#include "vyplat/TextCheck.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <locale.h>
 #include <wctype.h>
 #include <mutex>
+#include <vector>
 
 namespace vyplat {
 namespace {
@@ -121,6 +123,86 @@ std::wstring fromUtf32(const std::string& bytes)
 
 const char* kWide = sizeof(wchar_t) == 4 ? "UTF-32LE" : "UTF-16LE";
 
+// GBK through the system's converter; an invalid or cut-short byte becomes
+// U+FFFD and the conversion goes on at the byte after it.
+std::wstring gbkThroughConverter(const char* text, size_t bytes)
+{
+    static const char32_t repl = 0xFFFD;
+    return fromUtf32(
+        convert("UTF-32LE", "GBK", text, bytes, reinterpret_cast<const char*>(&repl), 4, 1));
+}
+
+// What the system's converter reads first from the bytes at a position of a
+// GBK text, asked of the converter once for every byte above ASCII followed
+// by every byte, and for every such byte ending a text: the character in the
+// low 24 bits and the bytes it took (1 or 2) above them; 0 where the
+// converter reads no whole character there (an invalid or cut-short
+// sequence, or one longer than two bytes), which the caller leaves to the
+// converter. GBK decides a character from at most its own two bytes, so the
+// answers hold wherever the pair stands in a text.
+class GbkTable {
+public:
+    static const GbkTable& get()
+    {
+        static const GbkTable table;
+        return table;
+    }
+    // Whether ASCII bytes stand for themselves (the table is empty if not).
+    bool usable() const { return m_usable; }
+    uint32_t pair(unsigned char lead, unsigned char next) const
+    {
+        return m_pairs[(lead - 0x80u) * 256u + next];
+    }
+    uint32_t last(unsigned char lead) const { return m_last[lead - 0x80u]; }
+
+private:
+    GbkTable() : m_pairs(128 * 256, 0u)
+    {
+        const iconv_t cd = iconv_open("UTF-32LE", "GBK");
+        if (cd == reinterpret_cast<iconv_t>(-1))
+            return;
+        bool ascii = true;
+        for (unsigned b = 0; b < 0x80 && ascii; ++b) {
+            const unsigned char in = static_cast<unsigned char>(b);
+            ascii = first(cd, &in, 1) == (b | (1u << 24));
+        }
+        if (ascii) {
+            for (unsigned lead = 0x80; lead < 0x100; ++lead) {
+                unsigned char in[2] = {static_cast<unsigned char>(lead), 0};
+                m_last[lead - 0x80] = first(cd, in, 1);
+                for (unsigned next = 0; next < 0x100; ++next) {
+                    in[1] = static_cast<unsigned char>(next);
+                    m_pairs[(lead - 0x80) * 256 + next] = first(cd, in, 2);
+                }
+            }
+            m_usable = true;
+        }
+        iconv_close(cd);
+    }
+    // The converter's first character of `in` with the bytes it took, as
+    // an entry; 0 when it reads no whole character from them.
+    static uint32_t first(iconv_t cd, const unsigned char* in, size_t size)
+    {
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        char32_t out = 0;
+        char* src = const_cast<char*>(reinterpret_cast<const char*>(in));
+        size_t srcLeft = size;
+        char* dst = reinterpret_cast<char*>(&out);
+        size_t dstLeft = sizeof out; // room for one character only
+        const size_t r = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
+        if (dstLeft != 0 || (r == static_cast<size_t>(-1) && errno != E2BIG))
+            return 0;
+        const size_t took = size - srcLeft;
+        if (took == 0 || out >= (1u << 24))
+            return 0;
+        return static_cast<uint32_t>(out) | static_cast<uint32_t>(took << 24);
+    }
+
+    std::vector<uint32_t> m_pairs;
+    uint32_t m_last[128] = {};
+    bool m_usable = false;
+};
+
 } // namespace
 
 std::string wideToAnsi(const std::wstring& text)
@@ -134,12 +216,46 @@ std::string wideToAnsi(const std::wstring& text)
 
 std::wstring ansiToWide(const std::string& text)
 {
-    // GBK keeps ASCII as it is: plain ASCII text needs no converter.
+    // ASCII bytes stand for themselves; a character above them comes from
+    // the table while it has one, and the rest of the text from the first
+    // byte it has none for goes through the converter as it is.
+    const char* const data = text.data();
+    const size_t bytes = text.size();
+    std::wstring out(bytes, L'\0');
+    wchar_t* o = &out[0];
+    const GbkTable* table = nullptr; // made on the first byte above ASCII
+    const unsigned char* in = reinterpret_cast<const unsigned char*>(data);
+    size_t i = 0;
+    while (i < bytes) {
+        const unsigned char b = in[i];
+        if (b < 0x80) {
+            *o++ = static_cast<wchar_t>(b);
+            ++i;
+            continue;
+        }
+        if (!table) {
+            table = &GbkTable::get();
+            if (!table->usable()) // ASCII is not itself: all to the converter
+                return gbkThroughConverter(data, bytes);
+        }
+        const uint32_t e = i + 1 < bytes ? table->pair(b, in[i + 1]) : table->last(b);
+        if (e == 0) {
+            out.resize(static_cast<size_t>(o - out.data()));
+            out += gbkThroughConverter(data + i, bytes - i);
+            return out;
+        }
+        *o++ = static_cast<wchar_t>(e & 0xFFFFFFu);
+        i += e >> 24;
+    }
+    out.resize(static_cast<size_t>(o - out.data()));
+    return out;
+}
+
+std::wstring ansiToWideByConverter(const std::string& text)
+{
     if (isAscii(text))
         return std::wstring(text.begin(), text.end());
-    static const char32_t repl = 0xFFFD;
-    return fromUtf32(convert("UTF-32LE", "GBK", text.data(), text.size(),
-                             reinterpret_cast<const char*>(&repl), 4, 1));
+    return gbkThroughConverter(text.data(), text.size());
 }
 
 std::string wideToUtf8(const std::wstring& text)

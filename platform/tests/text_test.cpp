@@ -2,12 +2,14 @@
 
 #include <clocale>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <locale.h>
 
 #include "vyplat/CString.h"
 #include "vyplat/Locale.h"
 #include "vyplat/Text.h"
+#include "vyplat/TextCheck.h"
 
 TEST(VyPlatformText, Utf16leBytesOfWideText)
 {
@@ -39,6 +41,84 @@ TEST(VyPlatformText, GbkRoundTrip)
     std::wstring w = vyplat::ansiToWide(std::string("a\xD6"));
     ASSERT_FALSE(w.empty());
     EXPECT_EQ(w[0], L'a');
+}
+
+// The quick GBK decoding answers exactly as the system's converter: every
+// byte above ASCII with every byte after it, alone, before another
+// character and at the end of a text, then mixed, invalid and cut-short
+// texts.
+TEST(VyPlatformText, GbkDecodingEqualsTheConverter)
+{
+    auto hex = [](const std::string& bytes) {
+        std::string out;
+        char cell[4];
+        for (unsigned char c : bytes) {
+            std::snprintf(cell, sizeof cell, "%02X ", c);
+            out += cell;
+        }
+        return out;
+    };
+    std::string allValid; // every pair that is one character, end to end
+    int mismatches = 0;
+    for (unsigned lead = 0x80; lead < 0x100; ++lead) {
+        const std::string last = {'x', static_cast<char>(lead)};
+        EXPECT_EQ(vyplat::ansiToWide(last), vyplat::ansiToWideByConverter(last)) << hex(last);
+        for (unsigned next = 0; next < 0x100; ++next) {
+            const std::string pair = {static_cast<char>(lead), static_cast<char>(next)};
+            const std::string texts[] = {pair, pair + "\xB9\xB9z", "a" + pair + "\xD6"};
+            for (const std::string& t : texts) {
+                const std::wstring quick = vyplat::ansiToWide(t);
+                const std::wstring slow = vyplat::ansiToWideByConverter(t);
+                if (quick != slow && ++mismatches <= 10)
+                    ADD_FAILURE() << "bytes " << hex(t);
+            }
+            if (vyplat::ansiToWideByConverter(pair).size() == 1)
+                allValid += pair;
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_GT(allValid.size(), 2u * 20000u); // GBK holds some 21,000 two-byte characters
+    EXPECT_EQ(vyplat::ansiToWide(allValid), vyplat::ansiToWideByConverter(allValid));
+
+    // Expected characters by hand from the code chart where the text is
+    // sound; the converter's own answer for the rest.
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const wchar_t* expect; // null: only compared with the converter
+    } cases[] = {
+        {"name and code",
+         "\xB9\xB9\xBC\xFE"
+         "000123",
+         L"\u6784\u4EF6000123"},
+        {"mixed",
+         "a\xD6\xD0"
+         "b\xCE\xC4"
+         "c",
+         L"a\u4E2Db\u6587c"},
+        {"ideographic space", "\xA1\xA1", L"\u3000"},
+        {"euro single byte",
+         "\x80"
+         "A",
+         nullptr},
+        {"lead byte at the end", "a\xD6", L"a\uFFFD"},
+        {"lead byte alone", "\xD6", L"\uFFFD"},
+        {"ASCII after a lead byte", "\xD6\x30\xD6\xD0", nullptr},
+        {"0xFF", "\xFF\xD6\xD0", nullptr},
+        {"four-byte form", "\x81\x30\x81\x30z", nullptr},
+        {"invalid then sound", "\xB9\xB9\xFF\xFF\xB9\xB9\xBC\xFE", nullptr},
+        {"embedded zero", std::string("\xD6\xD0\0\xCE\xC4", 5), nullptr},
+        {"unassigned pair", "\xA2\xA0\xD6\xD0", nullptr},
+        {"user-defined area", "\xAA\xA1\xFE\xFE", nullptr},
+        {"empty", "", L""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::wstring quick = vyplat::ansiToWide(c.bytes);
+        EXPECT_EQ(quick, vyplat::ansiToWideByConverter(c.bytes)) << hex(c.bytes);
+        if (c.expect)
+            EXPECT_EQ(quick, std::wstring(c.expect));
+    }
 }
 
 TEST(VyPlatformText, Utf8RoundTripAndInvalidInput)

@@ -304,9 +304,11 @@ struct FindRequest {
     {
         const auto* request = static_cast<const FindRequest*>(context);
         const VyDbEntity* e = VyDbEntity::cast(&entity);
-        const std::wstring name = e ? e->GetEntName().str() : std::wstring(),
-                           code = e ? e->GetEntNumber().str() : std::wstring();
-        return findTextMatches(name, code, request->text, request->wholeWord, request->matchCase);
+        // Held as read, not copied: the walk reads two texts of every entity.
+        const CString name = e ? e->GetEntName() : CString(),
+                      code = e ? e->GetEntNumber() : CString();
+        return findTextMatches(name.str(), code.str(), request->text, request->wholeWord,
+                               request->matchCase);
     }
 };
 
