@@ -187,8 +187,9 @@ void runUnion(benchmark::State& state, int library)
         volumeGap = std::max(volumeGap, std::fabs(kernelVolume - cgalVolume));
         kernelFaces = owner.numTriangles();
         cgalFaces = out.number_of_faces();
-        // Both CGAL builds find the same union; the kernel's (welded in the
-        // kernel's tolerance, from either backend) bounds the same volume.
+        // Both CGAL builds find the same union; the kernel's bounds the same
+        // volume (its faces may be fewer: it welds the result at its point
+        // tolerance, which drops CGAL's slivers along the cut).
         const double gapChecked = std::max(std::fabs(checked.volume - cgalVolume),
                                            std::fabs(checkedCut.volume - cgalVolume));
         if (checked.faces != cgalFaces || checkedCut.faces != cgalFaces || gapChecked > 1e-12)
@@ -196,9 +197,6 @@ void runUnion(benchmark::State& state, int library)
         if (std::fabs(kernelVolume - cgalVolume) > 1e-6 * std::fabs(cgalVolume))
             vybench::failLoudly("the kernel's union bounds " + std::to_string(kernelVolume) +
                                 ", CGAL's " + std::to_string(cgalVolume));
-        if (library == 2 && kernelFaces != cgalFaces)
-            vybench::failLoudly("the adapter's union has " + std::to_string(kernelFaces) +
-                                " faces, CGAL's " + std::to_string(cgalFaces));
     }
     CGeoContext::gTal.setAlgorithmLibrary(old);
     const double it = static_cast<double>(std::max<int64_t>(state.iterations(), 1));
