@@ -9,6 +9,9 @@
 #include <CGAL/Surface_mesh.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
 
 // The settings must be the adapter's: a build that drops them would time
 // CGAL without its preconditions and call it the same work.
@@ -38,6 +41,17 @@ Mesh build(const FlatMesh& m)
     return out;
 }
 
+// A precondition that raises here would make every figure of the run
+// meaningless: the run stops as when two results differ.
+[[noreturn]] void raised(const char* what)
+{
+    std::fprintf(stderr,
+                 "\n*** BENCHMARK RESULTS DIFFER: CGAL with the adapter's settings raised: %s\n",
+                 what);
+    std::fflush(stderr);
+    std::exit(2);
+}
+
 double since(Clock::time_point t)
 {
     return std::chrono::duration<double>(Clock::now() - t).count();
@@ -62,15 +76,17 @@ double unionOf(const FlatMesh& a, const FlatMesh& b, bool checkCut, UnionResult&
 }
 
 double selfIntersects(const FlatMesh& m, bool& crossing)
-{
+try {
     const Mesh mesh = build(m);
     const auto t = Clock::now();
     crossing = PMP::does_self_intersect(mesh);
     return since(t);
+} catch (const std::exception& e) {
+    raised(e.what());
 }
 
 double split(const FlatMesh& m, const Plane& plane, bool check, bool& crossing, double& area)
-{
+try {
     const auto t = Clock::now();
     Mesh mesh = build(m);
     crossing = check && PMP::does_self_intersect(mesh);
@@ -78,11 +94,13 @@ double split(const FlatMesh& m, const Plane& plane, bool check, bool& crossing, 
     const double s = since(t);
     area = PMP::area(mesh);
     return s;
+} catch (const std::exception& e) {
+    raised(e.what());
 }
 
 double slice(const FlatMesh& m, const std::vector<Plane>& planes, bool check, bool& crossing,
              size_t& loops)
-{
+try {
     const auto t = Clock::now();
     Mesh mesh = build(m);
     crossing = check && PMP::does_self_intersect(mesh);
@@ -94,6 +112,8 @@ double slice(const FlatMesh& m, const std::vector<Plane>& planes, bool check, bo
         loops += lines.size();
     }
     return since(t);
+} catch (const std::exception& e) {
+    raised(e.what());
 }
 
 } // namespace cgalchecked
