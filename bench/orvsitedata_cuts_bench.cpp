@@ -12,6 +12,13 @@
 // grid against the test followed by the slicer ("ratio_to_checked"): the
 // cuts check the body they take, the split and the slicer do not.
 //
+// That CGAL is compiled with NDEBUG, its preconditions off, while the adapter
+// keeps them on. The same split and slices compiled with the adapter's
+// settings, bare ("cgal_checked_*", "ratio_checked_*") and after the same
+// self-intersection test ("cgal_checked_check_*", "ratio_to_checked_check_*",
+// the floor of a checked cut), are timed in the same turns; their results
+// are compared with bare CGAL's as well.
+//
 // ORV_CUT_BENCH_SMALL=1 cuts bodies of some 10^4 triangles (the smoke run).
 #include <benchmark/benchmark.h>
 
@@ -40,6 +47,7 @@
 #include "VyRxDictionary.h"
 #include "VyRxFramework.h"
 #include "VySpTriMesh.h"
+#include "CgalCheckedPeer.h"
 #include "bench_pairs.h"
 
 namespace {
@@ -127,6 +135,16 @@ CMesh cgalMesh(const GeoMeshData& m)
     return out;
 }
 
+cgalchecked::FlatMesh flatOf(const GeoMeshData& m)
+{
+    cgalchecked::FlatMesh out;
+    for (const CGeDataPoint3D& p : m.points)
+        out.points.insert(out.points.end(), {p.x, p.y, p.z});
+    for (const auto& t : m.triangles)
+        out.triangles.insert(out.triangles.end(), {uint64_t(t[0]), uint64_t(t[1]), uint64_t(t[2])});
+    return out;
+}
+
 // A working database holding the body as a shape-library mesh.
 struct Scene {
     VyDbDatabase* db = new VyDbDatabase(true);
@@ -179,7 +197,9 @@ void BM_PlaneCutOverCgalSplit(benchmark::State& state)
     // An inclined plane through the middle: it meets no vertex row.
     const Vask::CGeoPlane plane(Vask::CGeoPoint3d(50.3, 30, 20), Vask::CGeoVector3d(1, 0.2, 0.7));
     const K::Plane_3 cgalPlane(1, 0.2, 0.7, -(50.3 + 0.2 * 30 + 0.7 * 20));
-    vybench::Pairs pairs, floor;
+    const cgalchecked::Plane peerPlane{1, 0.2, 0.7, -(50.3 + 0.2 * 30 + 0.7 * 20)};
+    const cgalchecked::FlatMesh flat = flatOf(body);
+    vybench::Pairs pairs, floor, sameSettings, sameSettingsFloor;
     for (auto _ : state) {
         Scene scene(body);
         auto t = Clock::now();
@@ -203,6 +223,16 @@ void BM_PlaneCutOverCgalSplit(benchmark::State& state)
         if (crossing)
             vybench::failLoudly("CGAL finds the body self-crossing");
 
+        // The same two with the adapter's CGAL settings.
+        bool peerCrossing = false, floorCrossing = false;
+        double peerArea = 0, floorArea = 0;
+        sameSettings.add(oursSeconds,
+                         cgalchecked::split(flat, peerPlane, false, peerCrossing, peerArea));
+        sameSettingsFloor.add(oursSeconds,
+                              cgalchecked::split(flat, peerPlane, true, floorCrossing, floorArea));
+        if (floorCrossing)
+            vybench::failLoudly("CGAL with the adapter's settings finds the body self-crossing");
+
         if (ours.pieces.size() != 2)
             vybench::failLoudly("the plane cut did not give two pieces");
         // The two pieces are CGAL's two closed clips of the body.
@@ -220,10 +250,17 @@ void BM_PlaneCutOverCgalSplit(benchmark::State& state)
         const double peerSurface = CGAL::to_double(PMP::area(peer));
         if (std::fabs(peerSurface - 24800.0) > 1e-6 * 24800.0)
             vybench::failLoudly("CGAL's split surface " + std::to_string(peerSurface));
+        for (const double a : {peerArea, floorArea})
+            if (std::fabs(a - peerSurface) > 1e-9 * peerSurface)
+                vybench::failLoudly("the split with the adapter's settings has surface " +
+                                    std::to_string(a) + ", bare CGAL's " +
+                                    std::to_string(peerSurface));
     }
     state.counters["triangles"] = double(body.triangles.size());
     pairs.report(state, "ours", "cgal_split");
     floor.report(state, "ours", "cgal_check_split", "ratio_to_checked");
+    sameSettings.report(state, "ours", "cgal_checked_split", "ratio_checked");
+    sameSettingsFloor.report(state, "ours", "cgal_checked_check_split", "ratio_to_checked_check");
 }
 
 void BM_GridSectionsOverCgalSlicer(benchmark::State& state)
@@ -231,7 +268,8 @@ void BM_GridSectionsOverCgalSlicer(benchmark::State& state)
     ensureRegistry();
     const int n = small() ? 30 : static_cast<int>(state.range(0));
     const GeoMeshData body = gridBox(n);
-    vybench::Pairs pairs, floor;
+    const cgalchecked::FlatMesh flat = flatOf(body);
+    vybench::Pairs pairs, floor, sameSettings, sameSettingsFloor;
     for (auto _ : state) {
         Scene scene(body);
         // Ten columns and ten rows over the box.
@@ -273,6 +311,23 @@ void BM_GridSectionsOverCgalSlicer(benchmark::State& state)
         floor.add(oursSeconds, seconds(t));
         if (crossing)
             vybench::failLoudly("CGAL finds the body self-crossing");
+
+        // The same slices with the adapter's CGAL settings.
+        std::vector<cgalchecked::Plane> peerPlanes;
+        for (const K::Plane_3& p : planes)
+            peerPlanes.push_back({p.a(), p.b(), p.c(), p.d()});
+        bool peerCrossing = false, floorCrossing = false;
+        size_t peerLoops = 0, floorLoops = 0;
+        sameSettings.add(oursSeconds,
+                         cgalchecked::slice(flat, peerPlanes, false, peerCrossing, peerLoops));
+        sameSettingsFloor.add(
+            oursSeconds, cgalchecked::slice(flat, peerPlanes, true, floorCrossing, floorLoops));
+        if (floorCrossing)
+            vybench::failLoudly("CGAL with the adapter's settings finds the body self-crossing");
+        if (peerLoops != loops || floorLoops != loops)
+            vybench::failLoudly("slices with the adapter's settings: " + std::to_string(peerLoops) +
+                                " and " + std::to_string(floorLoops) + " loops, bare CGAL's " +
+                                std::to_string(loops));
         if (ours.pieces.size() != loops || loops != 20)
             vybench::failLoudly("sections: ours " + std::to_string(ours.pieces.size()) +
                                 ", CGAL's loops " + std::to_string(loops));
@@ -280,6 +335,8 @@ void BM_GridSectionsOverCgalSlicer(benchmark::State& state)
     state.counters["triangles"] = double(body.triangles.size());
     pairs.report(state, "ours", "cgal_slicer");
     floor.report(state, "ours", "cgal_check_slicer", "ratio_to_checked");
+    sameSettings.report(state, "ours", "cgal_checked_slicer", "ratio_checked");
+    sameSettingsFloor.report(state, "ours", "cgal_checked_check_slicer", "ratio_to_checked_check");
 }
 
 } // namespace

@@ -9,7 +9,16 @@
 // 10^6 triangles against CGAL's does_self_intersect on the same mesh. A
 // smoke run (--benchmark_min_time given) uses spheres of 2 10^3 triangles
 // and a check of 2 10^4.
+//
+// Bare CGAL here is compiled with NDEBUG, its preconditions off; the adapter
+// keeps them on. The same calls compiled with the adapter's settings
+// ("cgal_checked_s", "ratio_checked") do the same work as the adapter, and
+// for the union also with the adapter's refusal of operands crossing
+// themselves along the cut ("cgal_checked_cut_s", "ratio_checked_cut"):
+// the floor the adapter can reach. Every side's result is compared with
+// the others' in every run, and the program fails when they differ.
 #include "CGeoMeshTrangular3d.h"
+#include "CgalCheckedPeer.h"
 #include "GeoAlgorithmAdapter.h"
 
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
@@ -18,6 +27,8 @@
 #include <CGAL/Polygon_mesh_processing/self_intersections.h>
 #include <CGAL/Surface_mesh.h>
 #include <benchmark/benchmark.h>
+
+#include "bench_pairs.h"
 
 #include <chrono>
 #include <cmath>
@@ -84,6 +95,19 @@ Mesh cgalOf(const std::vector<CGeoTriangle3d>& tris)
     return m;
 }
 
+cgalchecked::FlatMesh flatOf(const Mesh& m)
+{
+    cgalchecked::FlatMesh out;
+    for (Mesh::Vertex_index v : m.vertices()) {
+        const K::Point_3& p = m.point(v);
+        out.points.insert(out.points.end(), {p.x(), p.y(), p.z()});
+    }
+    for (Mesh::Face_index f : m.faces())
+        for (Mesh::Vertex_index v : CGAL::vertices_around_face(m.halfedge(f), m))
+            out.triangles.push_back(v.idx());
+    return out;
+}
+
 void runUnion(benchmark::State& state, int library)
 {
     const std::vector<CGeoTriangle3d> a = sphere(0.0, gSphereBands), b = sphere(0.5, gSphereBands);
@@ -91,7 +115,9 @@ void runUnion(benchmark::State& state, int library)
     const int old = CGeoContext::gTal.algorithmLibrary();
     CGeoContext::gTal.setAlgorithmLibrary(library);
     double kernelS = 0, cgalS = 0, convertS = 0, loadS = 0, entryS = 0, volumeGap = 0;
+    double checkedS = 0, checkedCutS = 0;
     size_t kernelFaces = 0, cgalFaces = 0;
+    const cgalchecked::FlatMesh flatA = flatOf(cgalOf(a)), flatB = flatOf(cgalOf(b));
     // One untimed run of each side first, so that neither pays alone for
     // the process's first large allocations.
     {
@@ -109,6 +135,11 @@ void runUnion(benchmark::State& state, int library)
         const auto t2 = std::chrono::steady_clock::now();
         const bool cgalOk = PMP::corefine_and_compute_union(ma, mb, out);
         const auto t3 = std::chrono::steady_clock::now();
+        // The same union with the adapter's settings, without and with the
+        // check along the cut.
+        cgalchecked::UnionResult checked, checkedCut;
+        const double checkedRun = cgalchecked::unionOf(flatA, flatB, false, checked);
+        const double checkedCutRun = cgalchecked::unionOf(flatA, flatB, true, checkedCut);
         // The adapter's own costs around the call: the soups out and the
         // result back, and one load and free of the library; and the entry
         // alone on the same soups (the part the conversions do not explain).
@@ -141,27 +172,41 @@ void runUnion(benchmark::State& state, int library)
             entryRun = seconds(e0, std::chrono::steady_clock::now());
             releaseAdapterOutputs(load.context(), rc, ri, text);
         }
-        if (!ok || !cgalOk || !entryOk) {
-            state.SkipWithError("a union failed");
-            break;
-        }
+        if (!ok || !cgalOk || !entryOk || !checked.ok || !checkedCut.ok)
+            vybench::failLoudly("a union failed");
         kernelS += seconds(t0, t1);
         cgalS += seconds(t2, t3);
         convertS += seconds(t3, t4);
         loadS += seconds(t4, t5);
         entryS += entryRun;
+        checkedS += checkedRun;
+        checkedCutS += checkedCutRun;
         // The same union: as many faces (CGAL and the adapter cut alike) and
         // the same volume.
         const double kernelVolume = owner.volume(), cgalVolume = PMP::volume(out);
         volumeGap = std::max(volumeGap, std::fabs(kernelVolume - cgalVolume));
         kernelFaces = owner.numTriangles();
         cgalFaces = out.number_of_faces();
+        // Both CGAL builds find the same union; the kernel's bounds the same
+        // volume (its faces may be fewer: it welds the result at its point
+        // tolerance, which drops CGAL's slivers along the cut).
+        const double gapChecked = std::max(std::fabs(checked.volume - cgalVolume),
+                                           std::fabs(checkedCut.volume - cgalVolume));
+        if (checked.faces != cgalFaces || checkedCut.faces != cgalFaces || gapChecked > 1e-12)
+            vybench::failLoudly("the unions with the adapter's settings differ from bare CGAL's");
+        if (std::fabs(kernelVolume - cgalVolume) > 1e-6 * std::fabs(cgalVolume))
+            vybench::failLoudly("the kernel's union bounds " + std::to_string(kernelVolume) +
+                                ", CGAL's " + std::to_string(cgalVolume));
     }
     CGeoContext::gTal.setAlgorithmLibrary(old);
     const double it = static_cast<double>(std::max<int64_t>(state.iterations(), 1));
     state.counters["kernel_s"] = kernelS / it;
     state.counters["cgal_s"] = cgalS / it;
     state.counters["ratio"] = cgalS > 0 ? kernelS / cgalS : 0.0;
+    state.counters["cgal_checked_s"] = checkedS / it;
+    state.counters["ratio_checked"] = checkedS > 0 ? kernelS / checkedS : 0.0;
+    state.counters["cgal_checked_cut_s"] = checkedCutS / it;
+    state.counters["ratio_checked_cut"] = checkedCutS > 0 ? kernelS / checkedCutS : 0.0;
     state.counters["convert_s"] = convertS / it;
     state.counters["load_s"] = loadS / it;
     if (library == 2)
@@ -192,8 +237,9 @@ void BM_SelfCheckOnTheAdapterOverCgal(benchmark::State& state)
     const auto l0 = std::chrono::steady_clock::now();
     const Mesh m = cgalOf(tris);
     const double cgalLoadS = seconds(l0, std::chrono::steady_clock::now());
-    double kernelS = 0, cgalS = 0;
-    bool kernelOk = false, cgalCrossing = true;
+    const cgalchecked::FlatMesh flat = flatOf(m);
+    double kernelS = 0, cgalS = 0, checkedS = 0;
+    bool kernelOk = false, cgalCrossing = true, checkedCrossing = true;
     {
         AlgorithmAdapterConnection adapter;
         adapter.context().owner = &surface;
@@ -212,13 +258,18 @@ void BM_SelfCheckOnTheAdapterOverCgal(benchmark::State& state)
         const auto t1 = std::chrono::steady_clock::now();
         cgalCrossing = PMP::does_self_intersect(m);
         const auto t2 = std::chrono::steady_clock::now();
+        checkedS += cgalchecked::selfIntersects(flat, checkedCrossing);
         kernelS += seconds(t0, t1);
         cgalS += seconds(t1, t2);
+        if (cgalCrossing || checkedCrossing || !kernelOk)
+            vybench::failLoudly("the self-checks disagree on a terrain that does not cross itself");
     }
     const double it = static_cast<double>(std::max<int64_t>(state.iterations(), 1));
     state.counters["kernel_s"] = kernelS / it;
     state.counters["cgal_s"] = cgalS / it;
     state.counters["ratio"] = cgalS > 0 ? kernelS / cgalS : 0.0;
+    state.counters["cgal_checked_s"] = checkedS / it;
+    state.counters["ratio_checked"] = checkedS > 0 ? kernelS / checkedS : 0.0;
     state.counters["cgal_load_s"] = cgalLoadS;
     state.counters["kernel_passes"] = kernelOk ? 1.0 : 0.0;
     state.counters["cgal_passes"] = cgalCrossing ? 0.0 : 1.0;

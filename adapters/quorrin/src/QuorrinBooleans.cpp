@@ -92,10 +92,11 @@ void keepBelow(Mesh& m, const K::Plane_3& plane, bool volume)
 // Both closed sides of a closed mesh from one corefinement, with the part
 // of the mesh's box (enlarged as the clip by a plane enlarges it) below the
 // plane: their intersection is the side below, the mesh less it the side
-// above, and both take the same section vertices. False, with the outputs
-// empty, when either side would not be a manifold; the two clips decide
-// then.
-bool splitClosed(const Mesh& m, const K::Plane_3& plane, Mesh& above, Mesh& below)
+// above, and both take the same section vertices. The mesh is taken: it is
+// corefined in place, or moved to the side that holds all of it. False,
+// with the outputs empty and the mesh spoilt, when either side would not be
+// a manifold; the two clips decide then, on the mesh built anew.
+bool splitClosed(Mesh& m, const K::Plane_3& plane, Mesh& above, Mesh& below)
 {
     CGAL::Bbox_3 box = PMP::bbox(m);
     const double dx = std::max(1.0, (box.xmax() - box.xmin()) / 100);
@@ -106,20 +107,19 @@ bool splitClosed(const Mesh& m, const K::Plane_3& plane, Mesh& above, Mesh& belo
     Mesh clipper;
     switch (PMP::internal::clip_to_bbox(plane, box, clipper, CGAL::parameters::default_values())) {
     case CGAL::ON_NEGATIVE_SIDE:
-        below = m;
+        below = std::move(m);
         return true;
     case CGAL::ON_POSITIVE_SIDE:
-        above = m;
+        above = std::move(m);
         return true;
     default:
         break;
     }
-    Mesh corefined = m;
     std::array<boost::optional<Mesh*>, 4> out;
     out[PMP::Corefinement::INTERSECTION] = &below;
     out[PMP::Corefinement::TM1_MINUS_TM2] = &above;
     const std::array<bool, 4> manifold =
-        PMP::corefine_and_compute_boolean_operations(corefined, clipper, out);
+        PMP::corefine_and_compute_boolean_operations(m, clipper, out);
     if (manifold[PMP::Corefinement::INTERSECTION] && manifold[PMP::Corefinement::TM1_MINUS_TM2])
         return true;
     above.clear();
@@ -243,7 +243,15 @@ bool Subdivision_CGAL_Plane(const std::vector<double>* coords, const std::vector
             return failWith(error, "无效的平面");
         const K::Plane_3 cut(p0, p1, p2);
         Mesh above, below;
-        if (!solid || !CGAL::is_closed(whole) || !splitClosed(whole, cut, above, below)) {
+        const bool closed = solid && CGAL::is_closed(whole);
+        if (!closed || !splitClosed(whole, cut, above, below)) {
+            // A split that failed has corefined the mesh: the clips take it
+            // as it was given.
+            if (closed) {
+                whole.clear();
+                if (const char* why = oneMesh(coords, idx, o, whole))
+                    return failWith(error, why);
+            }
             above = whole;
             below = std::move(whole);
             keepBelow(below, cut, solid);

@@ -1,0 +1,119 @@
+#include "CgalCheckedPeer.h"
+
+#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
+#include <CGAL/Polygon_mesh_processing/clip.h>
+#include <CGAL/Polygon_mesh_processing/corefinement.h>
+#include <CGAL/Polygon_mesh_processing/measure.h>
+#include <CGAL/Polygon_mesh_processing/self_intersections.h>
+#include <CGAL/Polygon_mesh_slicer.h>
+#include <CGAL/Surface_mesh.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+
+// The settings must be the adapter's: a build that drops them would time
+// CGAL without its preconditions and call it the same work.
+#if !defined(CGAL_DEBUG) || !defined(CGAL_NO_ASSERTIONS) || defined(CGAL_NO_PRECONDITIONS)
+#error "compile with the adapter's CGAL settings"
+#endif
+
+namespace cgalchecked {
+
+namespace {
+
+using K = CGAL::Exact_predicates_inexact_constructions_kernel;
+using Mesh = CGAL::Surface_mesh<K::Point_3>;
+namespace PMP = CGAL::Polygon_mesh_processing;
+using Clock = std::chrono::steady_clock;
+
+Mesh build(const FlatMesh& m)
+{
+    // Built as the benchmarks build their bare CGAL meshes.
+    Mesh out;
+    for (size_t i = 0; i + 2 < m.points.size(); i += 3)
+        out.add_vertex(K::Point_3(m.points[i], m.points[i + 1], m.points[i + 2]));
+    for (size_t i = 0; i + 2 < m.triangles.size(); i += 3)
+        out.add_face(Mesh::Vertex_index(static_cast<Mesh::size_type>(m.triangles[i])),
+                     Mesh::Vertex_index(static_cast<Mesh::size_type>(m.triangles[i + 1])),
+                     Mesh::Vertex_index(static_cast<Mesh::size_type>(m.triangles[i + 2])));
+    return out;
+}
+
+// A precondition that raises here would make every figure of the run
+// meaningless: the run stops as when two results differ.
+[[noreturn]] void raised(const char* what)
+{
+    std::fprintf(stderr,
+                 "\n*** BENCHMARK RESULTS DIFFER: CGAL with the adapter's settings raised: %s\n",
+                 what);
+    std::fflush(stderr);
+    std::exit(2);
+}
+
+double since(Clock::time_point t)
+{
+    return std::chrono::duration<double>(Clock::now() - t).count();
+}
+
+} // namespace
+
+double unionOf(const FlatMesh& a, const FlatMesh& b, bool checkCut, UnionResult& out)
+{
+    Mesh ma = build(a), mb = build(b), result;
+    const auto t = Clock::now();
+    try {
+        out.ok = PMP::corefine_and_compute_union(
+            ma, mb, result, CGAL::parameters::throw_on_self_intersection(checkCut));
+    } catch (...) {
+        out.ok = false;
+    }
+    const double s = since(t);
+    out.volume = out.ok ? PMP::volume(result) : 0.0;
+    out.faces = result.number_of_faces();
+    return s;
+}
+
+double selfIntersects(const FlatMesh& m, bool& crossing)
+try {
+    const Mesh mesh = build(m);
+    const auto t = Clock::now();
+    crossing = PMP::does_self_intersect(mesh);
+    return since(t);
+} catch (const std::exception& e) {
+    raised(e.what());
+}
+
+double split(const FlatMesh& m, const Plane& plane, bool check, bool& crossing, double& area)
+try {
+    const auto t = Clock::now();
+    Mesh mesh = build(m);
+    crossing = check && PMP::does_self_intersect(mesh);
+    PMP::split(mesh, K::Plane_3(plane.a, plane.b, plane.c, plane.d));
+    const double s = since(t);
+    area = PMP::area(mesh);
+    return s;
+} catch (const std::exception& e) {
+    raised(e.what());
+}
+
+double slice(const FlatMesh& m, const std::vector<Plane>& planes, bool check, bool& crossing,
+             size_t& loops)
+try {
+    const auto t = Clock::now();
+    Mesh mesh = build(m);
+    crossing = check && PMP::does_self_intersect(mesh);
+    CGAL::Polygon_mesh_slicer<Mesh, K> slicer(mesh);
+    loops = 0;
+    for (const Plane& p : planes) {
+        std::vector<std::vector<K::Point_3>> lines;
+        slicer(K::Plane_3(p.a, p.b, p.c, p.d), std::back_inserter(lines));
+        loops += lines.size();
+    }
+    return since(t);
+} catch (const std::exception& e) {
+    raised(e.what());
+}
+
+} // namespace cgalchecked

@@ -1,0 +1,53 @@
+// CGAL's union, self-intersection test, plane split and slicer, compiled
+// with the adapter's precondition settings (preconditions raise, inner
+// assertions off), for the benchmarks that set the adapter against CGAL.
+// Meshes go in as flat arrays and are built inside; each function times
+// only what its comment names and answers the seconds.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#define VY_CGAL_CHECKED_PEER __attribute__((visibility("default")))
+
+namespace cgalchecked {
+
+// x, y, z per point and three point numbers per triangle.
+struct FlatMesh {
+    std::vector<double> points;
+    std::vector<uint64_t> triangles;
+};
+
+// A plane a x + b y + c z + d = 0.
+struct Plane {
+    double a, b, c, d;
+};
+
+struct UnionResult {
+    bool ok = false;
+    double volume = 0;
+    size_t faces = 0;
+};
+
+// corefine_and_compute_union of the two closed meshes (built untimed);
+// `checkCut` refuses operands crossing themselves where the cut reaches, as
+// the adapter does. Timed: the union alone.
+VY_CGAL_CHECKED_PEER double unionOf(const FlatMesh& a, const FlatMesh& b, bool checkCut,
+                                    UnionResult& out);
+
+// does_self_intersect on the mesh (built untimed). Timed: the test alone.
+VY_CGAL_CHECKED_PEER double selfIntersects(const FlatMesh& m, bool& crossing);
+
+// Builds the mesh, optionally tests it for self-intersections, then splits
+// it by the plane. Timed: all of it. `area` is the split mesh's surface.
+VY_CGAL_CHECKED_PEER double split(const FlatMesh& m, const Plane& plane, bool check, bool& crossing,
+                                  double& area);
+
+// Builds the mesh, optionally tests it for self-intersections, then slices
+// it by every plane with one Polygon_mesh_slicer. Timed: all of it. `loops`
+// counts the polylines over all planes.
+VY_CGAL_CHECKED_PEER double slice(const FlatMesh& m, const std::vector<Plane>& planes, bool check,
+                                  bool& crossing, size_t& loops);
+
+} // namespace cgalchecked
