@@ -1,5 +1,6 @@
 #include "CQnMeshBoolean.h"
 
+#include "BoxGrid.h"
 #include "BoxOctree.h"
 #include "CGeoPolyline3d.h"
 #include "CGeoSegment3d.h"
@@ -8,9 +9,7 @@
 #include "PointGrid.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
-#include <limits>
 #include <list>
 
 namespace QmdTriMesh {
@@ -64,123 +63,6 @@ void dropRepeatedSegments(std::vector<std::pair<CGeoPoint3d, CGeoPoint3d>>& segs
     segs.swap(kept);
 }
 
-// The large store's triangles left after pruning, for the candidate search:
-// a grid of cells about as wide as the triangles, each listing the triangles
-// whose boxes reach it by their place in the octree's walk. A query answers
-// what the octree's query answers, in the same order: every entry lies
-// within its node's box, so an entry whose box meets the query box lies in
-// nodes that the walk visits, and the walk lists entries in this order.
-// Only large stores need it: a query then costs what the triangles near
-// the box cost, not what a crowded octree leaf holds.
-class CandidateGrid {
-public:
-    CandidateGrid(const BoxOctree& tree, std::vector<void*> items) : m_tree(tree)
-    {
-        m_items.swap(items);
-        if (m_items.empty())
-            return;
-        double lo[3], hi[3], sum = 0.0;
-        for (int k = 0; k < 3; ++k) {
-            lo[k] = std::numeric_limits<double>::max();
-            hi[k] = std::numeric_limits<double>::lowest();
-        }
-        for (void* p : m_items) {
-            const OctBox b = boxOf(p);
-            for (int k = 0; k < 3; ++k) {
-                lo[k] = std::min(lo[k], b.lo[k]);
-                hi[k] = std::max(hi[k], b.hi[k]);
-            }
-            sum += std::max({b.hi[0] - b.lo[0], b.hi[1] - b.lo[1], b.hi[2] - b.lo[2]});
-        }
-        const double span = std::max({hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]});
-        m_cell = std::max({sum / static_cast<double>(m_items.size()), span / kMaxCells, 1e-9});
-        for (int k = 0; k < 3; ++k)
-            m_origin[k] = lo[k];
-        m_cells.reserve(2 * m_items.size());
-        for (size_t i = 0; i < m_items.size(); ++i) {
-            int64_t c0[3], c1[3];
-            cellRange(boxOf(m_items[i]), c0, c1);
-            if ((c1[0] - c0[0] + 1) * (c1[1] - c0[1] + 1) * (c1[2] - c0[2] + 1) > kMaxSpread) {
-                m_big.push_back(static_cast<uint32_t>(i));
-                continue;
-            }
-            for (int64_t x = c0[0]; x <= c1[0]; ++x)
-                for (int64_t y = c0[1]; y <= c1[1]; ++y)
-                    for (int64_t z = c0[2]; z <= c1[2]; ++z)
-                        m_cells.emplace_back(key(x, y, z), static_cast<uint32_t>(i));
-        }
-        std::sort(m_cells.begin(), m_cells.end());
-    }
-
-    // The triangles whose boxes meet the box, in the octree's order.
-    void query(const OctBox& box, std::vector<void*>& out)
-    {
-        out.clear();
-        int64_t c0[3], c1[3];
-        cellRange(box, c0, c1);
-        if (m_items.empty() ||
-            (c1[0] - c0[0] + 1) * (c1[1] - c0[1] + 1) * (c1[2] - c0[2] + 1) > kMaxSpread) {
-            m_tree.queryBox(box, out);
-            return;
-        }
-        m_found.clear();
-        for (int64_t x = c0[0]; x <= c1[0]; ++x)
-            for (int64_t y = c0[1]; y <= c1[1]; ++y)
-                for (int64_t z = c0[2]; z <= c1[2]; ++z) {
-                    const uint64_t k = key(x, y, z);
-                    auto it = std::lower_bound(m_cells.begin(), m_cells.end(),
-                                               std::make_pair(k, uint32_t(0)));
-                    for (; it != m_cells.end() && it->first == k; ++it)
-                        m_found.push_back(it->second);
-                }
-        m_found.insert(m_found.end(), m_big.begin(), m_big.end());
-        std::sort(m_found.begin(), m_found.end());
-        m_found.erase(std::unique(m_found.begin(), m_found.end()), m_found.end());
-        for (uint32_t i : m_found)
-            if (boxOf(m_items[i]).overlaps(box))
-                out.push_back(m_items[i]);
-    }
-
-private:
-    static constexpr double kMaxCells = 1 << 20;
-    static constexpr int64_t kMaxSpread = 64;
-
-    static OctBox boxOf(const void* p)
-    {
-        return CQnMeshData::triangleBox(static_cast<const MeshTriangle*>(p));
-    }
-    void cellRange(const OctBox& b, int64_t c0[3], int64_t c1[3]) const
-    {
-        for (int k = 0; k < 3; ++k) {
-            c0[k] = cellOf(b.lo[k], k);
-            c1[k] = cellOf(b.hi[k], k);
-        }
-    }
-    int64_t cellOf(double v, int k) const
-    {
-        // Clamped to the grid: cells beyond it hold nothing, and the
-        // clamp keeps far boxes from spanning the whole key range.
-        double c = std::floor((v - m_origin[k]) / m_cell);
-        if (!(c >= -1.0))
-            c = -1.0;
-        return static_cast<int64_t>(std::min(std::max(c, -1.0), kMaxCells + 1));
-    }
-    static uint64_t key(int64_t x, int64_t y, int64_t z)
-    {
-        const uint64_t m = (uint64_t(1) << 21) - 1;
-        return ((uint64_t(x + 1) & m) << 42) | ((uint64_t(y + 1) & m) << 21) |
-               (uint64_t(z + 1) & m);
-    }
-
-    const BoxOctree& m_tree;
-    std::vector<void*> m_items;
-    double m_origin[3] = {0.0, 0.0, 0.0};
-    double m_cell = 1.0;
-    std::vector<std::pair<uint64_t, uint32_t>> m_cells;
-    std::vector<uint32_t> m_big;
-    std::vector<uint32_t> m_found;
-};
-
 } // namespace
 
 CQnMeshBoolean::~CQnMeshBoolean() = default;
@@ -201,11 +83,25 @@ void CQnMeshBoolean::forEachCandidatePair(
     std::vector<void*> mine, theirs;
     smallIndex->collectAll(mine);
     largeIndex->collectAll(theirs);
-    CandidateGrid grid(*largeIndex, std::move(theirs));
+    // The large store's triangles found through a grid of triangle-sized
+    // cells, each listed by its place in the octree's walk: the grid then
+    // answers what the octree's query answers, in the same order (every
+    // entry lies within its node's box, so the nodes the walk skips hold no
+    // entry that meets the box), without walking a crowded octree leaf.
+    const BoxGrid grid(theirs.size(), [&theirs](size_t i) {
+        return CQnMeshData::triangleBox(static_cast<const MeshTriangle*>(theirs[i]));
+    });
+    std::vector<uint32_t> found;
     std::vector<void*> near;
     for (void* p : mine) {
         MeshTriangle* s = static_cast<MeshTriangle*>(p);
-        grid.query(CQnMeshData::triangleBox(s), near);
+        const OctBox box = CQnMeshData::triangleBox(s);
+        near.clear();
+        if (grid.query(box, found))
+            for (uint32_t i : found)
+                near.push_back(theirs[i]);
+        else
+            largeIndex->queryBox(box, near);
         for (void* q : near) {
             MeshTriangle* t = static_cast<MeshTriangle*>(q);
             if (!(aLarge ? f(t, s) : f(s, t)))
