@@ -31,7 +31,6 @@
 #include <fstream>
 #include <list>
 #include <malloc.h>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -88,45 +87,6 @@ template <class F> Step measure(F&& run)
     s.seconds = cpuSeconds() - c0;
     s.peakRiseMiB = std::max(statusMiB("VmHWM:"), statusMiB("VmRSS:")) - base;
     return s;
-}
-
-// The box [lo, hi] with every face split into n x n cells, outward facing.
-TestMesh gridBox(const CGeoPoint3d& lo, const CGeoPoint3d& hi, int n)
-{
-    TestMesh m;
-    std::map<std::array<long, 3>, int> index;
-    auto vertex = [&](long i, long j, long k) {
-        const auto it = index.find({i, j, k});
-        if (it != index.end())
-            return it->second;
-        m.points.emplace_back(lo.x + (hi.x - lo.x) * static_cast<double>(i) / n,
-                              lo.y + (hi.y - lo.y) * static_cast<double>(j) / n,
-                              lo.z + (hi.z - lo.z) * static_cast<double>(k) / n);
-        return index[{i, j, k}] = static_cast<int>(m.points.size()) - 1;
-    };
-    // Each face: a fixed axis at 0 or n, two running axes, and whether the
-    // running axes' order faces outward.
-    for (int axis = 0; axis < 3; ++axis)
-        for (int side = 0; side < 2; ++side) {
-            const int u = (axis + 1) % 3, v = (axis + 2) % 3;
-            for (long a = 0; a < n; ++a)
-                for (long b = 0; b < n; ++b) {
-                    std::array<int, 4> q;
-                    const long corners[4][2] = {{a, b}, {a + 1, b}, {a + 1, b + 1}, {a, b + 1}};
-                    for (int c = 0; c < 4; ++c) {
-                        long ijk[3];
-                        ijk[axis] = side ? n : 0;
-                        ijk[u] = corners[c][0];
-                        ijk[v] = corners[c][1];
-                        q[c] = vertex(ijk[0], ijk[1], ijk[2]);
-                    }
-                    if (side)
-                        m.tris.insert(m.tris.end(), {{q[0], q[1], q[2]}, {q[0], q[2], q[3]}});
-                    else
-                        m.tris.insert(m.tris.end(), {{q[0], q[2], q[1]}, {q[0], q[3], q[2]}});
-                }
-        }
-    return m;
 }
 
 double volumeOf(const Vask::CGeoMeshTrangular3d& mesh)
@@ -192,8 +152,8 @@ void runBoolean(benchmark::State& state, const TestMesh& a, const TestMesh& b, i
 TestMesh sphereA(int level) { return strandeltest::icosphere({0, 0, 0}, 1.0, level); }
 TestMesh sphereB(int level) { return strandeltest::icosphere({0.5, 0.3, 0.2}, 0.8, level); }
 // Two boxes stacked with a 5 mm layer where they overlap.
-TestMesh layerA() { return gridBox({0, 0, 0}, {1, 1, 1}, gBoxCells); }
-TestMesh layerB() { return gridBox({0.3, 0.3, 0.995}, {1.3, 1.3, 1.995}, gBoxCells); }
+TestMesh layerA() { return strandeltest::gridBox({0, 0, 0}, {1, 1, 1}, gBoxCells); }
+TestMesh layerB() { return strandeltest::gridBox({0.3, 0.3, 0.995}, {1.3, 1.3, 1.995}, gBoxCells); }
 
 void BM_IcospheresEngineOverCgal(benchmark::State& state)
 {

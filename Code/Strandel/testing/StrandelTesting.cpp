@@ -77,6 +77,45 @@ TestMesh icosphere(const Vask::CGeoPoint3d& c, double r, int level)
     return b;
 }
 
+// The box [lo, hi] with every face split into n x n cells, outward facing.
+TestMesh gridBox(const Vask::CGeoPoint3d& lo, const Vask::CGeoPoint3d& hi, int n)
+{
+    TestMesh m;
+    std::map<std::array<int, 3>, int> index;
+    auto vertex = [&](int i, int j, int k) {
+        const auto it = index.find({i, j, k});
+        if (it != index.end())
+            return it->second;
+        m.points.emplace_back(lo.x + (hi.x - lo.x) * static_cast<double>(i) / n,
+                              lo.y + (hi.y - lo.y) * static_cast<double>(j) / n,
+                              lo.z + (hi.z - lo.z) * static_cast<double>(k) / n);
+        return index[{i, j, k}] = static_cast<int>(m.points.size()) - 1;
+    };
+    // Each face: a fixed axis at 0 or n, two running axes, and whether the
+    // running axes' order faces outward.
+    for (int axis = 0; axis < 3; ++axis)
+        for (int side = 0; side < 2; ++side) {
+            const int u = (axis + 1) % 3, v = (axis + 2) % 3;
+            for (int a = 0; a < n; ++a)
+                for (int b = 0; b < n; ++b) {
+                    std::array<int, 4> q;
+                    const int corners[4][2] = {{a, b}, {a + 1, b}, {a + 1, b + 1}, {a, b + 1}};
+                    for (int c = 0; c < 4; ++c) {
+                        int ijk[3];
+                        ijk[axis] = side ? n : 0;
+                        ijk[u] = corners[c][0];
+                        ijk[v] = corners[c][1];
+                        q[c] = vertex(ijk[0], ijk[1], ijk[2]);
+                    }
+                    if (side)
+                        m.tris.insert(m.tris.end(), {{q[0], q[1], q[2]}, {q[0], q[2], q[3]}});
+                    else
+                        m.tris.insert(m.tris.end(), {{q[0], q[2], q[1]}, {q[0], q[3], q[2]}});
+                }
+        }
+    return m;
+}
+
 size_t coreTriangles(const std::vector<Vask::CGeoPoint3d>& points)
 {
     QmdTriMesh::DelaunayCore dt;

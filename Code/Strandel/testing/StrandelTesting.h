@@ -43,6 +43,10 @@ template <class Mesh> Mesh cgalMeshOf(const TestMesh& mesh)
 // (20 x 4^level triangles).
 TestMesh icosphere(const Vask::CGeoPoint3d& c, double r, int level);
 
+// The box [lo, hi] with every face split into n x n cells (12 n^2
+// triangles), outward facing.
+TestMesh gridBox(const Vask::CGeoPoint3d& lo, const Vask::CGeoPoint3d& hi, int n);
+
 // The engine's plan Delaunay core over the points: the number of finite
 // triangles.
 size_t coreTriangles(const std::vector<Vask::CGeoPoint3d>& points);

@@ -1,5 +1,6 @@
 #include "CQnMeshBoolean.h"
 
+#include "BoxGrid.h"
 #include "BoxOctree.h"
 #include "CGeoPolyline3d.h"
 #include "CGeoSegment3d.h"
@@ -8,6 +9,7 @@
 #include "PointGrid.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <list>
 
 namespace QmdTriMesh {
@@ -78,13 +80,28 @@ void CQnMeshBoolean::forEachCandidatePair(
         return;
     smallIndex->pruneAgainst(*largeIndex);
     largeIndex->pruneAgainst(*smallIndex);
-    std::vector<void*> mine;
+    std::vector<void*> mine, theirs;
     smallIndex->collectAll(mine);
+    largeIndex->collectAll(theirs);
+    // The large store's triangles found through a grid of triangle-sized
+    // cells, each listed by its place in the octree's walk: the grid then
+    // answers what the octree's query answers, in the same order (every
+    // entry lies within its node's box, so the nodes the walk skips hold no
+    // entry that meets the box), without walking a crowded octree leaf.
+    const BoxGrid grid(theirs.size(), [&theirs](size_t i) {
+        return CQnMeshData::triangleBox(static_cast<const MeshTriangle*>(theirs[i]));
+    });
+    std::vector<uint32_t> found;
     std::vector<void*> near;
     for (void* p : mine) {
         MeshTriangle* s = static_cast<MeshTriangle*>(p);
+        const OctBox box = CQnMeshData::triangleBox(s);
         near.clear();
-        largeIndex->queryBox(CQnMeshData::triangleBox(s), near);
+        if (grid.query(box, found))
+            for (uint32_t i : found)
+                near.push_back(theirs[i]);
+        else
+            largeIndex->queryBox(box, near);
         for (void* q : near) {
             MeshTriangle* t = static_cast<MeshTriangle*>(q);
             if (!(aLarge ? f(t, s) : f(s, t)))

@@ -359,8 +359,17 @@ bool CQnMeshTrans::retriangulateTriangle(TriangleTrace& trace, EdgePointTable& e
     std::vector<CGeoPoint3d> flat;
     std::vector<std::vector<CGeoPoint3d>> constraints;
     std::vector<std::pair<MeshVertex*, MeshVertex*>> keys;
+    // A trace point within the point tolerance of a corner is that corner:
+    // the trace points are shared with the other mesh, whose nearly equal
+    // point may have been made first, and a second vertex a rounding away
+    // from the corner would leave the cut's edge beside the triangle's own.
     auto take = [&](const CGeoPoint3d& p) {
-        MeshVertex* v = m_store->addVertex(p, -1);
+        MeshVertex* v = nullptr;
+        for (MeshVertex* c : t->v)
+            if (!v && p.isEqualTo(c->point(), Vask::CGeoContext::gTol))
+                v = c;
+        if (!v)
+            v = m_store->addVertex(p, -1);
         local.push_back(v);
         const auto it = onOutline.find(v);
         flat.push_back(it != onOutline.end() ? it->second : affineOfPoint(t, p));

@@ -3,6 +3,7 @@
 // a boolean; and the normals of a solid.
 #include "CGeoMeshTrangular3d.h"
 
+#include "BoxGrid.h"
 #include "FaceContact.h"
 #include "MeshAdapterCall.h"
 #include "GeoNormals.h"
@@ -130,6 +131,15 @@ std::vector<std::pair<uint32_t, uint32_t>> CGeoMeshTrangular3d::crossingFacePair
     const std::shared_ptr<const MeshFaceIndex> grid = planGrid();
     if (!grid)
         return pairs;
+    // The plan grid crowds the faces of steep parts into few cells; a grid
+    // of face-sized cells in space finds the same faces, and the plan grid
+    // answers the boxes it cannot.
+    const auto faceBox = [this](size_t i) {
+        const CGeoExtents3d e = m_faces[i].extents();
+        return QmdTriMesh::OctBox(e.minPoint().x, e.minPoint().y, e.minPoint().z, e.maxPoint().x,
+                                  e.maxPoint().y, e.maxPoint().z);
+    };
+    const QmdTriMesh::BoxGrid cells(n, faceBox);
     const long count = static_cast<long>(n);
     std::vector<std::vector<std::pair<uint32_t, uint32_t>>> found;
 #pragma omp parallel if (parallel::worth(count, parallel::kSearchItems))
@@ -145,7 +155,10 @@ std::vector<std::pair<uint32_t, uint32_t>> CGeoMeshTrangular3d::crossingFacePair
             const CGeoTriangleFace& a = m_faces[i];
             CGeoExtents3d box = a.extents();
             box.expandBy(tol, tol, tol);
-            grid->query(box, near);
+            const QmdTriMesh::OctBox around(box.minPoint().x, box.minPoint().y, box.minPoint().z,
+                                            box.maxPoint().x, box.maxPoint().y, box.maxPoint().z);
+            if (!cells.query(around, near))
+                grid->query(box, near);
             for (uint32_t j : near)
                 if (j > i && facesCross(a, &id[3 * i], m_faces[j], &id[3 * j], tol))
                     mine.emplace_back(static_cast<uint32_t>(i), j);

@@ -16,6 +16,8 @@ MeshFaceIndex::MeshFaceIndex(const std::vector<CGeoTriangleFace>& faces,
     const double h = extents.maxPoint().y - extents.minPoint().y;
     m_x0 = extents.minPoint().x;
     m_y0 = extents.minPoint().y;
+    m_x1 = extents.maxPoint().x;
+    m_y1 = extents.maxPoint().y;
     const double n = static_cast<double>(std::max<size_t>(faces.size(), 1));
     if (std::isfinite(w) && std::isfinite(h) && w > 0.0 && h > 0.0) {
         // About one face per cell, cells as square as the box allows.
@@ -62,6 +64,7 @@ MeshFaceIndex::MeshFaceIndex(const std::vector<CGeoTriangleFace>& faces,
 bool MeshFaceIndex::cellRange(double lo, double hi, int axis, int64_t& first, int64_t& last) const
 {
     const double origin = axis == 0 ? m_x0 : m_y0;
+    const double far = axis == 0 ? m_x1 : m_y1;
     const double cell = axis == 0 ? m_cellX : m_cellY;
     const int64_t count = axis == 0 ? m_nx : m_ny;
     if (!(lo <= hi) || !std::isfinite(lo) || !std::isfinite(hi))
@@ -69,8 +72,11 @@ bool MeshFaceIndex::cellRange(double lo, double hi, int axis, int64_t& first, in
     const double a = std::floor((lo - origin) / cell);
     const double b = std::floor((hi - origin) / cell);
     if (b < 0.0 || a >= static_cast<double>(count)) {
-        // Still list a box touching the grid's far edge in the last cell.
-        if (a >= static_cast<double>(count) && lo <= origin + cell * static_cast<double>(count)) {
+        // Still list a box touching the grid's far edge in the last cell:
+        // the edge is the extents' own bound, as origin + cell x count may
+        // round below it.
+        if (a >= static_cast<double>(count) &&
+            (lo <= far || lo <= origin + cell * static_cast<double>(count))) {
             first = last = count - 1;
             return true;
         }

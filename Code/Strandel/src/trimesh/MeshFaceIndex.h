@@ -29,6 +29,7 @@ private:
 
     size_t m_faceCount = 0;
     double m_x0 = 0.0, m_y0 = 0.0;
+    double m_x1 = 0.0, m_y1 = 0.0; // the extents' far bounds
     double m_cellX = 1.0, m_cellY = 1.0;
     int64_t m_nx = 1, m_ny = 1;
     std::vector<uint32_t> m_start; // m_nx * m_ny + 1 offsets into m_items

@@ -67,6 +67,16 @@ inline Body icosphere(const CGeoPoint3d& c, double r, int level)
     return b;
 }
 
+// The box [lo, hi] with every face split into n x n cells.
+inline Body gridBox(const CGeoPoint3d& lo, const CGeoPoint3d& hi, int n)
+{
+    const strandeltest::TestMesh m = strandeltest::gridBox(lo, hi, n);
+    Body b;
+    b.points = m.points;
+    b.tris = m.tris;
+    return b;
+}
+
 // A flat sheet [x0, x1] x [y0, y1] at height z, facing up, n x n cells.
 inline Body sheet(double x0, double y0, double x1, double y1, double z, int n)
 {

@@ -183,6 +183,14 @@ TEST(EngineSolidBooleanCgal, BooleansOfSolidsAreClosedAndHaveCgalsVolumes)
          bodies::icosphere({0.5, 0.3, 0.2}, 0.8, 5)},
         {"stacked prisms, 5 mm layer", bodies::box(0, 0, 0, 1, 1, 1),
          bodies::box(0.3, 0.3, 0.995, 1.3, 1.3, 1.995)},
+        // Gridded faces: the layer's faces cross the other box's grid
+        // lines 5 mm from its edges, in rows of cells.
+        {"stacked gridded boxes, 5 mm layer, 6 cells", bodies::gridBox({0, 0, 0}, {1, 1, 1}, 6),
+         bodies::gridBox({0.3, 0.3, 0.995}, {1.3, 1.3, 1.995}, 6)},
+        {"stacked gridded boxes, 5 mm layer, 20 cells", bodies::gridBox({0, 0, 0}, {1, 1, 1}, 20),
+         bodies::gridBox({0.3, 0.3, 0.995}, {1.3, 1.3, 1.995}, 20)},
+        {"stacked gridded boxes, 5 mm layer, 40 cells", bodies::gridBox({0, 0, 0}, {1, 1, 1}, 40),
+         bodies::gridBox({0.3, 0.3, 0.995}, {1.3, 1.3, 1.995}, 40)},
     };
     for (const CGeoPoint3d& s : kShifts)
         for (const Case& c : cases) {

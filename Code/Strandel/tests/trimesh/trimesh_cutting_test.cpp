@@ -208,6 +208,79 @@ TEST(Cutting, SolidBySolidOnTheAdapter)
     }
 }
 
+TEST(Cutting, OnTheEngineTheKindsOfTheTwoMeshesChooseTheCut)
+{
+    REQUIRE_ADAPTER();
+    Library use(0);
+    const CGeoPoint3d shifts[] = {CGeoPoint3d(0, 0, 0), CGeoPoint3d(5e5, 3.5e6, 1e3)};
+    for (const CGeoPoint3d& s : shifts) {
+        SCOPED_TRACE(s.x != 0 ? "moved" : "at the origin");
+        auto at = [&](double x, double y, double z) {
+            return CGeoPoint3d(x + s.x, y + s.y, z + s.z);
+        };
+        // A flat 4 x 4 square at z = 0, facing up.
+        const CGeoPoint3d q0 = at(0, 0, 0), q1 = at(4, 0, 0), q2 = at(4, 4, 0), q3 = at(0, 4, 0);
+        CGeoMeshTinSurface3d ground(std::vector<CGeoTriangle3d>{{q0, q1, q2}, {q0, q2, q3}}, true);
+        // An upright wall x = 1.5 facing +x, reaching past the square.
+        const CGeoPoint3d w0 = at(1.5, -1, -1), w1 = at(1.5, 5, -1), w2 = at(1.5, 5, 1),
+                          w3 = at(1.5, -1, 1);
+        const CGeoMeshTinSurface3d wall(std::vector<CGeoTriangle3d>{{w0, w1, w2}, {w0, w2, w3}},
+                                        true);
+        // A sheet z = 0.25 facing up, wider than the solid.
+        const CGeoPoint3d h0 = at(-1, -1, 0.25), h1 = at(3, -1, 0.25), h2 = at(3, 2, 0.25),
+                          h3 = at(-1, 2, 0.25);
+        const CGeoMeshTinSurface3d sheet(std::vector<CGeoTriangle3d>{{h0, h1, h2}, {h0, h2, h3}},
+                                         true);
+        CGeoMeshTinSolid3d solid = box(at(0, 0, 0), at(2, 1, 1), 2);
+        ASSERT_TRUE(ground.isValid() && wall.isValid() && sheet.isValid() && solid.isValid());
+        {
+            // Surface by surface: split at the wall, the side it faces
+            // first.
+            CGeoMeshTinSurface3d first, second;
+            EXPECT_TRUE(ground.cutting(wall, first, second));
+            EXPECT_NEAR(planArea(first), 2.5 * 4, 1e-9);
+            EXPECT_NEAR(planArea(second), 1.5 * 4, 1e-9);
+        }
+        {
+            // Surface by solid: what lies outside, then what lies inside.
+            CGeoMeshTinSurface3d first, second;
+            EXPECT_TRUE(ground.cutting(box(at(1, 1, -1), at(2, 3, 1)), first, second));
+            EXPECT_NEAR(planArea(first), 16 - 2, 1e-9);
+            EXPECT_NEAR(planArea(second), 2, 1e-9);
+        }
+        {
+            // Solid by solid: the difference, then the intersection.
+            CGeoMeshTinSolid3d first, second;
+            EXPECT_TRUE(solid.cutting(box(at(1, -1, -1), at(3, 2, 2)), first, second));
+            ASSERT_TRUE(first.isValid() && second.isValid());
+            EXPECT_NEAR(first.volume(), 1, 1e-9);
+            EXPECT_NEAR(second.volume(), 1, 1e-9);
+        }
+        {
+            // Solid by sheet: above the sheet (the side it faces), then
+            // below, each closed by its piece of the sheet.
+            CGeoMeshTinSolid3d first, second;
+            EXPECT_TRUE(solid.cutting(sheet, first, second));
+            ASSERT_TRUE(first.isValid() && second.isValid());
+            EXPECT_NEAR(first.volume(), 2 * 0.75, 1e-9);
+            EXPECT_NEAR(second.volume(), 2 * 0.25, 1e-9);
+        }
+        {
+            // Solid by a plane: the engine's trims by the plane leave open
+            // pieces, so the adapter's plane split makes the two parts.
+            CGeoMeshTinSolid3d first, second;
+            EXPECT_TRUE(solid.cutting(CGeoPlane(at(0.5, 0, 0), CGeoVector3d(1, 0, 0)), first,
+                                      second, true));
+            ASSERT_TRUE(first.isValid() && second.isValid());
+            EXPECT_NEAR(first.volume(), 1.5, 1e-9);
+            EXPECT_NEAR(second.volume(), 0.5, 1e-9);
+        }
+        // The owner is never changed.
+        EXPECT_EQ(solid.numTriangles(), 2u * 6 * 4);
+        EXPECT_EQ(ground.numTriangles(), 2u);
+    }
+}
+
 TEST(Trim, ReverseKeepsComplementarySidesOnBothBackends)
 {
     REQUIRE_ADAPTER();

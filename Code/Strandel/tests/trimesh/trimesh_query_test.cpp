@@ -227,6 +227,22 @@ TEST(TriangleMesh, VerticalProjectionMatchesBruteForce)
         EXPECT_GT(hits, 50);
         EXPECT_GT(misses, 50);
     }
+    // Points on the far edges of a mesh's plan box, where a grid over that
+    // box ends: the box below, at the origin and at survey coordinates.
+    for (const CGeoPoint3d& o : {CGeoPoint3d(0, 0, 0), CGeoPoint3d(x0, y0, 1e3)}) {
+        const double lx = o.x + 0.1, ly = o.y + 0.2, hx = o.x + 0.7, hy = o.y + 0.9;
+        const CGeoMeshTinSolid3d small(splitBox({lx, ly, o.z + 0.3}, {hx, hy, o.z + 0.6}, 1), true);
+        ASSERT_TRUE(small.isValid());
+        const double mx = o.x + 0.4, my = o.y + 0.5;
+        for (const CGeoPoint3d& p :
+             {CGeoPoint3d(hx, hy, o.z), CGeoPoint3d(hx, my, o.z), CGeoPoint3d(mx, hy, o.z),
+              CGeoPoint3d(lx, hy, o.z), CGeoPoint3d(hx, ly, o.z), CGeoPoint3d(lx, ly, o.z)}) {
+            double want = 0.0;
+            CGeoPoint3d got;
+            ASSERT_TRUE(bruteProjection(small.faces(), p, want));
+            EXPECT_TRUE(small.verticalProjection(p, got)) << p.x - o.x << " " << p.y - o.y;
+        }
+    }
     // The point straight below on a horizontal face; a miss beside the mesh
     // is told apart from a hit at the origin.
     CGeoMeshTinSurface3d flat(

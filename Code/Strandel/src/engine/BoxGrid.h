@@ -1,0 +1,138 @@
+// A uniform grid over a fixed list of axis-aligned boxes, for finding the
+// boxes that meet a query box when the boxes are small against the space
+// they fill (the triangles of a fine mesh). Cells are about as wide as the
+// boxes; each lists the boxes that reach it. The grid keeps no boxes of its
+// own: it asks `boxOf(i)` for box i, which must not change while the grid
+// is used.
+#pragma once
+
+#include "BoxOctree.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <utility>
+#include <vector>
+
+namespace QmdTriMesh {
+
+template <class BoxOf> class BoxGrid {
+public:
+    BoxGrid(size_t count, BoxOf boxOf) : m_count(count), m_boxOf(std::move(boxOf))
+    {
+        double lo[3], hi[3], sum = 0.0;
+        size_t finite = 0;
+        for (int k = 0; k < 3; ++k) {
+            lo[k] = std::numeric_limits<double>::max();
+            hi[k] = std::numeric_limits<double>::lowest();
+        }
+        for (size_t i = 0; i < m_count; ++i) {
+            const OctBox b = m_boxOf(i);
+            if (!b.isFinite())
+                continue;
+            ++finite;
+            for (int k = 0; k < 3; ++k) {
+                lo[k] = std::min(lo[k], b.lo[k]);
+                hi[k] = std::max(hi[k], b.hi[k]);
+            }
+            sum += std::max({b.hi[0] - b.lo[0], b.hi[1] - b.lo[1], b.hi[2] - b.lo[2]});
+        }
+        if (finite == 0)
+            return;
+        const double span = std::max({hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]});
+        m_cell = std::max({sum / static_cast<double>(finite), span / kMaxCells, 1e-9});
+        for (int k = 0; k < 3; ++k)
+            m_origin[k] = lo[k];
+        m_cells.reserve(2 * finite);
+        for (size_t i = 0; i < m_count; ++i) {
+            const OctBox b = m_boxOf(i);
+            if (!b.isFinite())
+                continue;
+            int64_t c0[3], c1[3];
+            cellRange(b, c0, c1);
+            if (spread(c0, c1) > kMaxSpread) {
+                m_big.push_back(static_cast<uint32_t>(i));
+                continue;
+            }
+            for (int64_t x = c0[0]; x <= c1[0]; ++x)
+                for (int64_t y = c0[1]; y <= c1[1]; ++y)
+                    for (int64_t z = c0[2]; z <= c1[2]; ++z)
+                        m_cells.emplace_back(key(x, y, z), static_cast<uint32_t>(i));
+        }
+        std::sort(m_cells.begin(), m_cells.end());
+        m_ready = true;
+    }
+
+    // The indices of the boxes that meet the box (touching counts),
+    // ascending. False, with out empty, when the grid cannot answer (no
+    // finite box, or a query box spanning too many cells): the caller
+    // then asks its own index.
+    bool query(const OctBox& box, std::vector<uint32_t>& out) const
+    {
+        out.clear();
+        if (!m_ready || !box.isFinite())
+            return false;
+        int64_t c0[3], c1[3];
+        cellRange(box, c0, c1);
+        if (spread(c0, c1) > kMaxSpread)
+            return false;
+        for (int64_t x = c0[0]; x <= c1[0]; ++x)
+            for (int64_t y = c0[1]; y <= c1[1]; ++y)
+                for (int64_t z = c0[2]; z <= c1[2]; ++z) {
+                    const uint64_t k = key(x, y, z);
+                    auto it = std::lower_bound(m_cells.begin(), m_cells.end(),
+                                               std::make_pair(k, uint32_t(0)));
+                    for (; it != m_cells.end() && it->first == k; ++it)
+                        out.push_back(it->second);
+                }
+        out.insert(out.end(), m_big.begin(), m_big.end());
+        std::sort(out.begin(), out.end());
+        out.erase(std::unique(out.begin(), out.end()), out.end());
+        out.erase(std::remove_if(out.begin(), out.end(),
+                                 [&](uint32_t i) { return !m_boxOf(i).overlaps(box); }),
+                  out.end());
+        return true;
+    }
+
+private:
+    static constexpr double kMaxCells = 1 << 20;
+    static constexpr int64_t kMaxSpread = 64;
+
+    static int64_t spread(const int64_t c0[3], const int64_t c1[3])
+    {
+        return (c1[0] - c0[0] + 1) * (c1[1] - c0[1] + 1) * (c1[2] - c0[2] + 1);
+    }
+    void cellRange(const OctBox& b, int64_t c0[3], int64_t c1[3]) const
+    {
+        for (int k = 0; k < 3; ++k) {
+            c0[k] = cellOf(b.lo[k], k);
+            c1[k] = cellOf(b.hi[k], k);
+        }
+    }
+    // Clamped one cell beyond the grid on either side: those cells hold
+    // nothing, and far boxes keep a small span of keys.
+    int64_t cellOf(double v, int k) const
+    {
+        double c = std::floor((v - m_origin[k]) / m_cell);
+        if (!(c >= -1.0))
+            c = -1.0;
+        return static_cast<int64_t>(std::min(c, kMaxCells + 1));
+    }
+    static uint64_t key(int64_t x, int64_t y, int64_t z)
+    {
+        const uint64_t m = (uint64_t(1) << 21) - 1;
+        return ((uint64_t(x + 1) & m) << 42) | ((uint64_t(y + 1) & m) << 21) |
+               (uint64_t(z + 1) & m);
+    }
+
+    size_t m_count;
+    BoxOf m_boxOf;
+    bool m_ready = false;
+    double m_origin[3] = {0.0, 0.0, 0.0};
+    double m_cell = 1.0;
+    std::vector<std::pair<uint64_t, uint32_t>> m_cells;
+    std::vector<uint32_t> m_big;
+};
+
+} // namespace QmdTriMesh
