@@ -1,5 +1,6 @@
 // Points and vectors: the tolerance tests, products with matrices, rotations.
 #include <cmath>
+#include <cstring>
 #include <random>
 
 #include "QnGeLine.h"
@@ -139,6 +140,253 @@ TEST_F(PointTest, HomogeneousCoordinateOnlyEntersTheExplicitProducts)
     rowT(0, 3) = 1.0; // h = 1 / (x + 1)
     const QnGePoint r = QnGePoint(1, 1, 1) * rowT;
     EXPECT_VEC3_NEAR(r, 1.5, 2, 2.5, 1e-15);
+}
+
+TEST_F(PointTest, ProductsPerPointKeepTheirBits)
+{
+    // Answers of setToProduct (w as given) and transformBy (w = 1) recorded
+    // bit for bit, for both matrix forms: a turn with a survey translation
+    // (5e5, 3.5e6), a general matrix with a projective row and column, and a
+    // third-scaling; points at survey coordinates, small, huge and signed
+    // zeros. The batch form must give the same bits as one point per call.
+    const double matrices[][16] = {
+        {0.6, -0.8, 0.0, 523456.125, 0.8, 0.6, 0.0, 3512345.75, 0.0, 0.0, 1.0, 87.5, 523456.125,
+         3512345.75, 87.5, 1.0},
+        {1.5, 0.25, -0.125, 0.001, -0.3, 2.0, 0.7, -0.002, 0.11, -0.9, 1.25, 0.0005, 100.0, -250.5,
+         3.25, 1.5},
+        {1.0 / 3, 0, 0, 1e-9, 0, 1.0 / 3, 0, -1e-9, 0, 0, 1.0 / 3, 0.1, 1e-9, -1e-9, 0.1, 1.0},
+    };
+    const double points[][4] = {
+        {500000.123, 3500000.456, 101.7, 1.0},
+        {-10000.5, 20000.25, -3000.125, 1.0},
+        {0.1, 0.2, 0.3, 0.5},
+        {0.0, -0.0, 0.0, 0.0},
+        {1e300, -1e-300, 7.0, 1.0},
+        {523456.125, 3512345.75, 87.5, 2.0},
+        {-0.0, -0.0, -0.0, -0.0},
+    };
+    struct Row {
+        int form, matrix, point;
+        double product[3];
+        double transformed[3];
+    };
+    const Row rows[] = {
+        {0,
+         0,
+         0,
+         {-0x1.e28e02a7ef9dcp+20, 0x1.6ef6e87ced916p+22, 0x1.7a66666666666p+7},
+         {-0x1.e28e02a7ef9dcp+20, 0x1.6ef6e87ced916p+22, 0x1.7a66666666666p+7}},
+        {0,
+         0,
+         1,
+         {0x1.e9b3e8p+18, 0x1.ad3dccp+21, -0x1.6c14p+11},
+         {0x1.e9b3e8p+18, 0x1.ad3dccp+21, -0x1.6c14p+11}},
+        {0,
+         0,
+         2,
+         {0x1.ff2ffb3333333p+17, 0x1.acc0d13333333p+20, 0x1.6066666666666p+5},
+         {0x1.ff3001999999ap+18, 0x1.acc0cf999999ap+21, 0x1.5f33333333333p+6}},
+        {0, 0, 3, {0x0p+0, 0x0p+0, 0x0p+0}, {0x1.ff3008p+18, 0x1.acc0cep+21, 0x1.5ep+6}},
+        {0,
+         0,
+         4,
+         {0x1.cab7bd666f388p+995, 0x1.31cfd3999f7bp+996, 0x1.7ap+6},
+         {0x1.cab7bd666f388p+995, 0x1.31cfd3999f7bp+996, 0x1.7ap+6}},
+        {0,
+         0,
+         5,
+         {-0x1.61bbaaccccccep+20, 0x1.23781fb333333p+23, 0x1.068p+8},
+         {-0x1.e187acccccccep+20, 0x1.708fd86666666p+22, 0x1.5ep+7}},
+        {0, 0, 6, {0x0p+0, -0x0p+0, -0x0p+0}, {0x1.ff3008p+18, 0x1.acc0cep+21, 0x1.5ep+6}},
+        {0,
+         1,
+         0,
+         {0x1.8cb9b9645a1cbp+20, 0x1.a21860409d495p+22, -0x1.79caca2bc408dp+21},
+         {0x1.8cb9b9645a1cbp+20, 0x1.a21860409d495p+22, -0x1.79caca2bc408dp+21}},
+        {0,
+         1,
+         1,
+         {-0x1.2ccd5df3b645ap+13, 0x1.3f891ef9db22dp+15, -0x1.6509be353f7dp+14},
+         {-0x1.2ccd5df3b645ap+13, 0x1.3f891ef9db22dp+15, -0x1.6509be353f7dp+14}},
+        {0,
+         1,
+         2,
+         {0x1.4dd2f1a9fbe77p-3, 0x1.2872b020c49bap-1, 0x1.a666666666666p-3},
+         {0x1.4ed916872b021p-3, 0x1.27ef9db22d0e5p-1, 0x1.a6e978d4fdf3bp-3}},
+        {0,
+         1,
+         3,
+         {0x0p+0, 0x0p+0, 0x0p+0},
+         {0x1.0624dd2f1a9fcp-10, -0x1.0624dd2f1a9fcp-9, 0x1.0624dd2f1a9fcp-11}},
+        {0,
+         1,
+         4,
+         {0x1.1eb2d66005835p+997, -0x1.cab7bd666f388p+994, 0x1.50649bf5c9075p+993},
+         {0x1.1eb2d66005835p+997, -0x1.cab7bd666f388p+994, 0x1.50649bf5c9075p+993}},
+        {0,
+         1,
+         5,
+         {0x1.9611bb083126fp+20, 0x1.a32c0fa24dd2fp+22, -0x1.7ad5ed0083127p+21},
+         {0x1.9611bb0418937p+20, 0x1.a32c0fa45a1cap+22, -0x1.7ad5ed0189375p+21}},
+        {0,
+         1,
+         6,
+         {0x0p+0, 0x0p+0, 0x0p+0},
+         {0x1.0624dd2f1a9fcp-10, -0x1.0624dd2f1a9fcp-9, 0x1.0624dd2f1a9fcp-11}},
+        {0,
+         2,
+         0,
+         {0x1.45855a94d245p+17, 0x1.1cd4ad194237bp+20, 0x1.1p+5},
+         {0x1.45855a94d245p+17, 0x1.1cd4ad194237bp+20, 0x1.1p+5}},
+        {0,
+         2,
+         1,
+         {-0x1.a0afffffff769p+11, 0x1.a0abffffffbb4p+12, -0x1.f3f8888888888p+9},
+         {-0x1.a0afffffff769p+11, 0x1.a0abffffffbb4p+12, -0x1.f3f8888888888p+9}},
+        {0,
+         2,
+         2,
+         {0x1.11111155c940bp-5, 0x1.111110eeb4f94p-4, 0x1.3333333333333p-3},
+         {0x1.1111119a81705p-5, 0x1.111110cc58e17p-4, 0x1.999999999999ap-3}},
+        {0,
+         2,
+         3,
+         {0x0p+0, 0x0p+0, 0x0p+0},
+         {0x1.12e0be826d695p-30, -0x1.12e0be826d695p-30, 0x1.999999999999ap-4}},
+        {0,
+         2,
+         4,
+         {0x1.fdafb60009cdp+994, -0x1.12e0be826d695p-30, 0x1.3777777777777p+1},
+         {0x1.fdafb60009cdp+994, -0x1.12e0be826d695p-30, 0x1.3777777777777p+1}},
+        {0,
+         2,
+         5,
+         {0x1.54cab00000045p+17, 0x1.1dd5deaaaaaa1p+20, 0x1.d5dddddddddddp+4},
+         {0x1.54cab00000022p+17, 0x1.1dd5deaaaaaa6p+20, 0x1.d444444444444p+4}},
+        {0,
+         2,
+         6,
+         {-0x0p+0, 0x0p+0, -0x0p+0},
+         {0x1.12e0be826d695p-30, -0x1.12e0be826d695p-30, 0x1.999999999999ap-4}},
+        {1,
+         0,
+         0,
+         {0x1.ba51048240b78p+21, 0x1.3e22e7b367a1p+22, 0x1.7a66666666666p+7},
+         {0x1.ba51048240b78p+21, 0x1.3e22e7b367a1p+22, 0x1.7a66666666666p+7}},
+        {1,
+         0,
+         1,
+         {0x1.047a00ccccccdp+19, 0x1.af31d26666666p+21, -0x1.6c14p+11},
+         {0x1.047a00ccccccdp+19, 0x1.af31d26666666p+21, -0x1.6c14p+11}},
+        {1,
+         0,
+         2,
+         {0x1.ff302428f5c29p+17, 0x1.acc0cea3d70a4p+20, 0x1.6066666666666p+5},
+         {0x1.ff3016147ae14p+18, 0x1.acc0ce51eb852p+21, 0x1.5f33333333333p+6}},
+        {1, 0, 3, {0x0p+0, 0x0p+0, 0x0p+0}, {0x1.ff3008p+18, 0x1.acc0cep+21, 0x1.5ep+6}},
+        {1,
+         0,
+         4,
+         {0x1.cab7bd666f388p+995, -0x1.31cfd3999f7bp+996, 0x1.7ap+6},
+         {0x1.cab7bd666f388p+995, -0x1.31cfd3999f7bp+996, 0x1.7ap+6}},
+        {1,
+         0,
+         5,
+         {0x1.fd23743333333p+21, 0x1.09e8ec199999ap+23, 0x1.068p+8},
+         {0x1.bd3d733333333p+21, 0x1.3d71713333333p+22, 0x1.5ep+7}},
+        {1, 0, 6, {-0x0p+0, 0x0p+0, -0x0p+0}, {0x1.ff3008p+18, 0x1.acc0cep+21, 0x1.5ep+6}},
+        {1,
+         1,
+         0,
+         {-0x1.24dc30faacd9fp+18, 0x1.b2dacba6a7ef9p+22, 0x1.2375756e3bcd3p+21},
+         {-0x1.24dc30faacd9fp+18, 0x1.b2dacba6a7ef9p+22, 0x1.2375756e3bcd3p+21}},
+        {1,
+         1,
+         1,
+         {-0x1.4bbb5ae147ae1p+14, 0x1.381bf9999999ap+15, 0x1.677aa66666666p+13},
+         {-0x1.4bbb5ae147ae1p+14, 0x1.381bf9999999ap+15, 0x1.677aa66666666p+13}},
+        {1,
+         1,
+         2,
+         {0x1.90fbe76c8b439p+5, -0x1.f46147ae147aep+6, 0x1.1051eb851eb85p+1},
+         {0x1.907df3b645a1dp+6, -0x1.f4b0a3d70a3d7p+7, 0x1.e051eb851eb85p+1}},
+        {1, 1, 3, {0x0p+0, 0x0p+0, 0x0p+0}, {0x1.9p+6, -0x1.f5p+7, 0x1.ap+1}},
+        {1,
+         1,
+         4,
+         {0x1.1eb2d66005835p+997, 0x1.7e43c8800759cp+994, -0x1.7e43c8800759cp+993},
+         {0x1.1eb2d66005835p+997, 0x1.7e43c8800759cp+994, -0x1.7e43c8800759cp+993}},
+        {1,
+         1,
+         5,
+         {-0x1.06057a6666664p+18, 0x1.b4b47f2p+22, 0x1.24276f1333333p+21},
+         {-0x1.061e7a6666664p+18, 0x1.b4b8692p+22, 0x1.2427551333333p+21}},
+        {1, 1, 6, {0x0p+0, 0x0p+0, 0x0p+0}, {0x1.9p+6, -0x1.f5p+7, 0x1.ap+1}},
+        {1,
+         2,
+         0,
+         {0x1.45855a94d245p+17, 0x1.1cd4ad194237bp+20, 0x1.1p+5},
+         {0x1.45855a94d245p+17, 0x1.1cd4ad194237bp+20, 0x1.1p+5}},
+        {1,
+         2,
+         1,
+         {-0x1.a0afffffff769p+11, 0x1.a0abffffffbb4p+12, -0x1.f3f8888888888p+9},
+         {-0x1.a0afffffff769p+11, 0x1.a0abffffffbb4p+12, -0x1.f3f8888888888p+9}},
+        {1,
+         2,
+         2,
+         {0x1.11111155c940bp-5, 0x1.111110eeb4f94p-4, 0x1.3333333333333p-3},
+         {0x1.1111119a81705p-5, 0x1.111110cc58e17p-4, 0x1.999999999999ap-3}},
+        {1,
+         2,
+         3,
+         {0x0p+0, 0x0p+0, 0x0p+0},
+         {0x1.12e0be826d695p-30, -0x1.12e0be826d695p-30, 0x1.999999999999ap-4}},
+        {1,
+         2,
+         4,
+         {0x1.fdafb60009cdp+994, -0x1.12e0be826d695p-30, 0x1.3777777777777p+1},
+         {0x1.fdafb60009cdp+994, -0x1.12e0be826d695p-30, 0x1.3777777777777p+1}},
+        {1,
+         2,
+         5,
+         {0x1.54cab00000045p+17, 0x1.1dd5deaaaaaa1p+20, 0x1.d5dddddddddddp+4},
+         {0x1.54cab00000022p+17, 0x1.1dd5deaaaaaa6p+20, 0x1.d444444444444p+4}},
+        {1,
+         2,
+         6,
+         {-0x0p+0, 0x0p+0, -0x0p+0},
+         {0x1.12e0be826d695p-30, -0x1.12e0be826d695p-30, 0x1.999999999999ap-4}},
+    };
+    auto sameBits = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    for (const Row& r : rows) {
+        QnGeContext::gMatrixForm = static_cast<QnMatrixForm>(r.form);
+        QnGeMatrix m;
+        std::memcpy(static_cast<double*>(m), matrices[r.matrix], sizeof matrices[r.matrix]);
+        const double* c = points[r.point];
+        QnGePoint q(c[0], c[1], c[2]);
+        q.w = c[3];
+        QnGePoint product, batch, transformed;
+        transformed = q; // w too
+        product.setToProduct(m, q);
+        QnGePoint::setToProducts(m, &q, &batch, 1);
+        transformed.transformBy(m);
+        for (int k = 0; k < 3; ++k) {
+            SCOPED_TRACE(::testing::Message() << "form " << r.form << ", matrix " << r.matrix
+                                              << ", point " << r.point << ", coordinate " << k);
+            EXPECT_TRUE(sameBits(product[k], r.product[k])) << product[k] << " " << r.product[k];
+            EXPECT_TRUE(sameBits(batch[k], r.product[k])) << batch[k] << " " << r.product[k];
+            EXPECT_TRUE(sameBits(transformed[k], r.transformed[k]))
+                << transformed[k] << " " << r.transformed[k];
+        }
+        EXPECT_EQ(transformed.w, c[3]); // not written
+        // In place: the point read is the point written.
+        QnGePoint self;
+        self = q; // w too
+        self.setToProduct(m, self);
+        EXPECT_TRUE(sameBits(self.x, r.product[0]) && sameBits(self.y, r.product[1]) &&
+                    sameBits(self.z, r.product[2]));
+    }
 }
 
 TEST_F(PointTest, ScalingMirroringProjection)
