@@ -12,6 +12,7 @@
 #include "OrvTesting.h"
 #include "PluginTesting.h"
 #include "QnDbMemoryFiler.h"
+#include "QnDbVybFiler.h"
 #include "QnGiTraits.h"
 #include "VyRxClass.h"
 #include "VyRxDictionary.h"
@@ -261,6 +262,58 @@ TEST_F(MeshvaneTest, LongArraysKeepTheirBytesAndAreCheckedToTheEnd)
     EXPECT_EQ(readInto(target, bad), Ncad::eInvalidInput);
     EXPECT_EQ(target.vertices().length(), n);
     EXPECT_TRUE(target.triangleIndices().isEmpty());
+}
+
+// A record large enough to be compressed in chunks and taken apart while it
+// is still being inflated comes back whole through a file.
+TEST_F(MeshvaneTest, LargeRecordThroughTheFileFilerReadsBackWhole)
+{
+    const int n = 100003;
+    WqArray<QnGePoint> points, normals;
+    WqArray<int> indices;
+    for (int i = 0; i < n; ++i) {
+        points.append(QnGePoint(523456.0 + i * 0.125, 3512345.0 - i * 0.5, (i * 37) % 101 * 0.01));
+        normals.append(QnGePoint(0, 0.6, 0.8));
+    }
+    for (int i = 0; i < 3 * n; ++i)
+        indices.append(i % 11 == 3 ? -(i + 2) : (i * 7) % n + 1);
+    VySpRevit e;
+    e.PointArray(points);
+    e.SetNormals(normals);
+    e.SetTriangleIndices(indices);
+    e.EntityName(L"Terrain");
+
+    FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    int32_t length = 0;
+    {
+        QnDbVybFiler out;
+        out.bindFile(file);
+        length = out.GetObjectDataLength(&e);
+        out.writeObjectData(&e);
+        ASSERT_EQ(out.filerStatus(), Ncad::eOk);
+        out.unbindFile();
+    }
+    EXPECT_GE(length, 7 * 1000 * 1000);
+    std::rewind(file);
+    VySpRevit back;
+    {
+        QnDbVybFiler in;
+        in.bindFile(file);
+        EXPECT_EQ(in.readNewObjectDataByVersion(&back, length), Ncad::eOk);
+        in.unbindFile();
+    }
+    std::fclose(file);
+    EXPECT_EQ(recordOf(back), recordOf(e));
+    ASSERT_EQ(back.vertices().length(), n);
+    ASSERT_EQ(back.triangleIndices().length(), 3 * n);
+    for (int i = 0; i < n; ++i) {
+        ASSERT_EQ(back.vertices()[i].x, points[i].x) << i;
+        ASSERT_EQ(back.normals()[i].z, normals[i].z) << i;
+    }
+    for (int i = 0; i < 3 * n; ++i)
+        ASSERT_EQ(back.triangleIndices()[i], indices[i]) << i;
+    EXPECT_STREQ(back.EntityName(), L"Terrain");
 }
 
 TEST_F(MeshvaneTest, OlderNewerAndDamagedRecords)
