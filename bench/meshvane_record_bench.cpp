@@ -235,6 +235,7 @@ double since(Clock::time_point t0)
 
 struct Times {
     double oursMem = 0, floorMem = 0, oursFile = 0, floorFile = 0, osgb = 0;
+    double oursSave = 0; // the part of oursFile that saves
 };
 
 void BM_RevitRecordAgainstFloorAndOsgb(benchmark::State& state)
@@ -298,6 +299,7 @@ void BM_RevitRecordAgainstFloorAndOsgb(benchmark::State& state)
             const auto t0 = Clock::now();
             const Ncad::ErrorStatus es = db->saveAs(vyb.c_str());
             seconds += since(t0);
+            t.oursSave = seconds;
             dbHostApplicationServices()->setWorkingDatabase(nullptr);
             delete db;
             if (es != Ncad::eOk)
@@ -373,6 +375,7 @@ void BM_RevitRecordAgainstFloorAndOsgb(benchmark::State& state)
             side(warm);
     }
     vybench::Pairs memOsgb, memFloorOsgb, memOursFloor, fileOsgb, fileFloorOsgb, fileOursFloor;
+    std::vector<double> saves, reads;
     for (auto _ : state) {
         for (int rep = 0; rep < gReps; ++rep) {
             Times t;
@@ -388,6 +391,8 @@ void BM_RevitRecordAgainstFloorAndOsgb(benchmark::State& state)
             fileOsgb.add(t.oursFile, t.osgb);
             fileFloorOsgb.add(t.floorFile, t.osgb);
             fileOursFloor.add(t.oursFile, t.floorFile);
+            saves.push_back(t.oursSave);
+            reads.push_back(t.oursFile - t.oursSave);
         }
     }
     struct stat vybInfo {
@@ -407,6 +412,8 @@ void BM_RevitRecordAgainstFloorAndOsgb(benchmark::State& state)
     fileOsgb.report(state, "file_ours", "osgb", "file_ours_osgb");
     fileFloorOsgb.report(state, "file_floor", "osgb", "file_floor_osgb");
     fileOursFloor.report(state, "file_ours", "file_floor", "file_ours_floor");
+    state.counters["file_ours_save_ms"] = 1e3 * vybench::medianOf(saves);
+    state.counters["file_ours_read_ms"] = 1e3 * vybench::medianOf(reads);
 }
 
 BENCHMARK(BM_RevitRecordAgainstFloorAndOsgb)->Unit(benchmark::kSecond)->Iterations(1);

@@ -220,14 +220,20 @@ bool readInts(QnDbFiler* filer, WqArray<int>& out)
     if (readRuns(
             filer, count, 8,
             [filer, v](const uint8_t* in, size_t at, size_t k) {
+                // Checked a run at a time without a branch per value: a value
+                // lies within int exactly when value + 2^31 fits 32 bits. The
+                // array is the caller's staging copy, so values taken before
+                // a bad one are dropped with it.
+                uint64_t outside = 0;
                 for (size_t i = 0; i < k; ++i) {
                     int64_t value;
                     std::memcpy(&value, in + 8 * i, 8);
-                    if (value < INT_MIN || value > INT_MAX) {
-                        filer->setFilerStatus(Ncad::eInvalidInput);
-                        return false;
-                    }
+                    outside |= (static_cast<uint64_t>(value) + 0x80000000u) >> 32;
                     v[at + i] = static_cast<int>(value);
+                }
+                if (outside != 0) {
+                    filer->setFilerStatus(Ncad::eInvalidInput);
+                    return false;
                 }
                 return true;
             },

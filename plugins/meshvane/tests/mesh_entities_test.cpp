@@ -25,6 +25,7 @@
 
 #include <cstdlib>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -383,6 +384,40 @@ TEST_F(MeshvaneTest, OlderNewerAndDamagedRecords)
         EXPECT_STREQ(target.EntityName(), c.name);
         if (c.status == Ncad::eOk) {
             EXPECT_TRUE(target.partMatrices().isEmpty());
+        }
+    }
+}
+
+TEST_F(MeshvaneTest, IndicesAreTakenExactlyWithinInt)
+{
+    VySpCtm e;
+    const ByteVector base = basePartOf(e);
+    struct Case {
+        int64_t value;
+        bool taken;
+    } cases[] = {{INT32_MAX, true},
+                 {INT32_MIN, true},
+                 {-1, true},
+                 {0, true},
+                 {int64_t(INT32_MAX) + 1, false},
+                 {int64_t(INT32_MIN) - 1, false},
+                 {int64_t(1) << 32, false},
+                 {INT64_MIN, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        Hand tail;
+        tail.i16(2).u64(0).u64(0).u64(0).text("", 24).text("", 256).u64(3).u64(7);
+        tail.u64(static_cast<uint64_t>(c.value)).u64(9);
+        ByteVector bytes = base;
+        bytes.insert(bytes.end(), tail.b.begin(), tail.b.end());
+        VySpCtm target;
+        EXPECT_EQ(readInto(target, bytes), c.taken ? Ncad::eOk : Ncad::eInvalidInput);
+        if (c.taken) {
+            ASSERT_EQ(target.triangleIndices().length(), 3);
+            EXPECT_EQ(target.triangleIndices()[1], c.value);
+            EXPECT_EQ(target.triangleIndices()[2], 9);
+        } else {
+            EXPECT_TRUE(target.triangleIndices().isEmpty());
         }
     }
 }
