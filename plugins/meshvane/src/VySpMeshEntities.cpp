@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <typeinfo>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -66,7 +67,11 @@ std::wstring readTextBytes(QnDbFiler* filer, int bytes)
 QnDbFileMemFiler* memoryFiler(QnDbFiler* filer)
 {
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    return dynamic_cast<QnDbFileMemFiler*>(filer);
+    // The memory filer itself only: a class derived from it may file bytes
+    // its own way.
+    return filer && typeid(*filer) == typeid(QnDbFileMemFiler)
+               ? static_cast<QnDbFileMemFiler*>(filer)
+               : nullptr;
 #else
     (void)filer;
     return nullptr;
