@@ -1,37 +1,64 @@
 // One VySpRevit entity holding a terrain patch at survey coordinates of
-// 10^6 triangles (vertices, normals, triangle indices) saved to a .vyb file
-// and read back into a new database, against OpenSceneGraph writing and
-// reading the same mesh (float vertices and normals, 32-bit indices) as an
-// .osgb scene, in one run ("ratio" = object-database time over scene-file
-// time, save and read together; "save_ratio" and "read_ratio" each way). A
-// smoke run (--benchmark_min_time given) uses 2 x 10^4 triangles.
-// "record_ratio" times the record alone through the memory filer (written
-// and read, no file and no compression) against the same scene-file times.
+// 10^6 triangles (vertices, normals, triangle indices) written and read,
+// against OpenSceneGraph writing and reading the same mesh (float vertices
+// and normals, 32-bit indices) as an .osgb scene, and against the floor the
+// record's own layout sets: the same bytes (doubles, 8 bytes per index)
+// laid into a buffer and taken out of it with plain copies.
+//
+// Two routes, each with its own floor:
+//   memory  the record alone through the memory filer every record passes
+//           (fileOutFields, then fileInFields into a new entity); the floor
+//           lays the layout into a fresh buffer and reads it into new arrays.
+//   file    the entity saved to a .vyb file and read back into a new
+//           database; the floor deflates its buffer as the file deflates a
+//           large record (level 1, in chunks on several threads), writes it
+//           through a file that replaces its target only when complete
+//           (flushed and synced, as the save is), reads the file, inflates
+//           it with plain zlib and reads it into new arrays.
+// The scene file is written and read once per repetition, and its time
+// stands beside both routes. Every repetition runs the five sides, in
+// reverse order every other time; the ratios ("mem_ours_osgb",
+// "mem_floor_osgb", "mem_ours_floor", "file_..." likewise) are reported as
+// the median of the repetitions' ratios and the ratio of the best times.
+// After every repetition the arrays each side read back are compared with
+// the ones written, and the floor's bytes with the record's own: any
+// difference stops the run. MESHVANE_BENCH_REPS sets the repetitions
+// (default 5); a smoke run (--benchmark_min_time given) uses 2 x 10^4
+// triangles and one repetition.
 #include <benchmark/benchmark.h>
 
 #include <osg/Geode>
 #include <osg/Geometry>
 #include <osgDB/ReadFile>
 #include <osgDB/WriteFile>
+#include <zlib.h>
 
 #include "DbHostApplicationServices.h"
 #include "OrvTesting.h"
+#include "QnDbMemoryFiler.h"
 #include "VyDbDatabase.h"
 #include "VyDbOpen.h"
-#include "QnDbMemoryFiler.h"
 #include "VySpMeshEntities.h"
+#include "bench_pairs.h"
+#include "vyplat/Paths.h"
 #include "vyplat/Text.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
 int gCells = 707; // 2 x 707^2 ~ 10^6 triangles
+int gReps = 5;
 
 struct Grid {
     WqArray<QnGePoint> vertices, normals;
@@ -66,7 +93,8 @@ osg::ref_ptr<osg::Geode> makeScene(const Grid& g)
         points->push_back(osg::Vec3(float(g.vertices[i].x - origin.x),
                                     float(g.vertices[i].y - origin.y),
                                     float(g.vertices[i].z - origin.z)));
-        normals->push_back(osg::Vec3(0, 0, 1));
+        normals->push_back(
+            osg::Vec3(float(g.normals[i].x), float(g.normals[i].y), float(g.normals[i].z)));
     }
     osg::ref_ptr<osg::DrawElementsUInt> triangles = new osg::DrawElementsUInt(GL_TRIANGLES);
     for (int i = 0; i < g.indices.length(); ++i)
@@ -80,22 +108,185 @@ osg::ref_ptr<osg::Geode> makeScene(const Grid& g)
     return geode;
 }
 
-double seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b)
+// The scene read back holds the arrays written.
+bool sameScene(const osg::Node* node, const osg::Geode& written)
 {
-    return std::chrono::duration<double>(b - a).count();
+    const osg::Geode* geode = node ? node->asGeode() : nullptr;
+    if (!geode || geode->getNumDrawables() != 1)
+        return false;
+    const osg::Geometry* got = geode->getDrawable(0)->asGeometry();
+    const osg::Geometry* want = written.getDrawable(0)->asGeometry();
+    if (!got || got->getNumPrimitiveSets() != 1)
+        return false;
+    auto sameArray = [](const osg::Array* a, const osg::Array* b) {
+        return a && b && a->getTotalDataSize() == b->getTotalDataSize() &&
+               std::memcmp(a->getDataPointer(), b->getDataPointer(), a->getTotalDataSize()) == 0;
+    };
+    const auto* gotTriangles = dynamic_cast<const osg::DrawElementsUInt*>(got->getPrimitiveSet(0));
+    const auto* wantTriangles = static_cast<const osg::DrawElementsUInt*>(want->getPrimitiveSet(0));
+    return sameArray(got->getVertexArray(), want->getVertexArray()) &&
+           sameArray(got->getNormalArray(), want->getNormalArray()) && gotTriangles &&
+           gotTriangles->size() == wantTriangles->size() &&
+           std::memcmp(gotTriangles->getDataPointer(), wantTriangles->getDataPointer(),
+                       wantTriangles->getTotalDataSize()) == 0;
 }
 
-void BM_RevitRecordOverOsgb(benchmark::State& state)
+bool samePoints(const WqArray<QnGePoint>& a, const WqArray<QnGePoint>& b)
+{
+    if (a.length() != b.length())
+        return false;
+    for (int i = 0; i < a.length(); ++i)
+        if (std::memcmp(&a[i].x, &b[i].x, 8) != 0 || std::memcmp(&a[i].y, &b[i].y, 8) != 0 ||
+            std::memcmp(&a[i].z, &b[i].z, 8) != 0)
+            return false;
+    return true;
+}
+
+bool sameInts(const WqArray<int>& a, const WqArray<int>& b)
+{
+    return a.length() == b.length() &&
+           std::memcmp(a.asArrayPtr(), b.asArrayPtr(), sizeof(int) * size_t(a.length())) == 0;
+}
+
+bool sameMesh(const WqArray<QnGePoint>& vertices, const WqArray<QnGePoint>& normals,
+              const WqArray<int>& indices, const Grid& g)
+{
+    return samePoints(vertices, g.vertices) && samePoints(normals, g.normals) &&
+           sameInts(indices, g.indices);
+}
+
+// ---- the floor: the record's layout by plain copies -------------------------
+
+// The record after the base fields: Int16 version, the vertices, the normals
+// (UInt64 count, x y z doubles), no part counts, the 24 and 256 text bytes,
+// the indices (UInt64 count, UInt64 each) and no matrices.
+size_t layoutBytes(const Grid& g)
+{
+    return 2 + 8 + 24 * size_t(g.vertices.length()) + 8 + 24 * size_t(g.normals.length()) + 8 + 24 +
+           256 + 8 + 8 * size_t(g.indices.length()) + 8;
+}
+
+uint8_t* put64(uint8_t* at, uint64_t v)
+{
+    std::memcpy(at, &v, 8);
+    return at + 8;
+}
+
+uint8_t* putPoints(uint8_t* at, const WqArray<QnGePoint>& points)
+{
+    at = put64(at, uint64_t(points.length()));
+    for (int i = 0; i < points.length(); ++i, at += 24)
+        std::memcpy(at, &points[i].x, 24);
+    return at;
+}
+
+void layOut(const Grid& g, uint8_t* at)
+{
+    const int16_t version = 3;
+    std::memcpy(at, &version, 2);
+    at = putPoints(at + 2, g.vertices);
+    at = putPoints(at, g.normals);
+    at = put64(at, 0);
+    std::memset(at, 0, 24 + 256);
+    at = put64(at + 24 + 256, uint64_t(g.indices.length()));
+    for (int i = 0; i < g.indices.length(); ++i)
+        at = put64(at, uint64_t(int64_t(g.indices[i])));
+    put64(at, 0);
+}
+
+struct Mesh {
+    WqArray<QnGePoint> vertices, normals;
+    WqArray<int> indices;
+};
+
+const uint8_t* takePoints(const uint8_t* at, WqArray<QnGePoint>& points)
+{
+    uint64_t n;
+    std::memcpy(&n, at, 8);
+    at += 8;
+    points.setLogicalLength(int(n));
+    for (int i = 0; i < points.length(); ++i, at += 24)
+        std::memcpy(&points[i].x, at, 24);
+    return at;
+}
+
+void takeIn(const uint8_t* at, Mesh& m)
+{
+    at = takePoints(at + 2, m.vertices);
+    at = takePoints(at, m.normals);
+    at += 8 + 24 + 256;
+    uint64_t n;
+    std::memcpy(&n, at, 8);
+    at += 8;
+    m.indices.setLogicalLength(int(n));
+    for (int i = 0; i < m.indices.length(); ++i, at += 8) {
+        int64_t v;
+        std::memcpy(&v, at, 8);
+        m.indices[i] = int(v);
+    }
+}
+
+using Clock = std::chrono::steady_clock;
+
+double since(Clock::time_point t0)
+{
+    return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+struct Times {
+    double oursMem = 0, floorMem = 0, oursFile = 0, floorFile = 0, osgb = 0;
+    double oursSave = 0; // the part of oursFile that saves
+};
+
+void BM_RevitRecordAgainstFloorAndOsgb(benchmark::State& state)
 {
     orvtest::startForProgram();
     VySpRevit::rxInit();
     const Grid grid = makeGrid();
+    const size_t layout = layoutBytes(grid);
     const std::string base = "/tmp/meshvane_record_bench_" + std::to_string(::getpid());
     const std::wstring vyb = vyplat::utf8ToWide(base + ".vyb");
+    const std::string floorFile = base + ".floor";
     const std::string osgb = base + ".osgb";
-    double save = 0, read = 0, osgWrite = 0, osgRead = 0, recordOut = 0, recordIn = 0;
-    int readTriangles = 0;
-    for (auto _ : state) {
+    const osg::ref_ptr<osg::Geode> scene = makeScene(grid);
+
+    // The record alone through the memory filer.
+    auto oursMem = [&](Times& t) {
+        VySpRevit mesh;
+        mesh.PointArray(grid.vertices);
+        mesh.SetNormals(grid.normals);
+        mesh.SetTriangleIndices(grid.indices);
+        auto out = std::make_unique<QnDbFileMemFiler>();
+        auto back = std::make_unique<VySpRevit>();
+        const auto t0 = Clock::now();
+        const Ncad::ErrorStatus written = mesh.fileOutFields(out.get());
+        out->seek(0, 0);
+        const Ncad::ErrorStatus read = back->fileInFields(out.get());
+        t.oursMem = since(t0);
+        const QnDbMemFile* file = out->MemFile();
+        if (written != Ncad::eOk || read != Ncad::eOk || file->length() < layout)
+            vybench::failLoudly("the record did not go through the memory filer");
+        if (!sameMesh(back->vertices(), back->normals(), back->triangleIndices(), grid))
+            vybench::failLoudly("the record read back differs from the mesh written");
+        // The floor lays out the same bytes as the record's own fields.
+        std::unique_ptr<uint8_t[]> floorBytes(new uint8_t[layout]);
+        layOut(grid, floorBytes.get());
+        if (std::memcmp(file->data() + (file->length() - layout), floorBytes.get(), layout) != 0)
+            vybench::failLoudly("the floor's bytes differ from the record's");
+    };
+    auto floorMem = [&](Times& t) {
+        Mesh back;
+        const auto t0 = Clock::now();
+        uint8_t* bytes = static_cast<uint8_t*>(std::malloc(layout));
+        layOut(grid, bytes);
+        takeIn(bytes, back);
+        t.floorMem = since(t0);
+        std::free(bytes);
+        if (!sameMesh(back.vertices, back.normals, back.indices, grid))
+            vybench::failLoudly("the floor's arrays differ from the mesh written");
+    };
+    auto oursFile = [&](Times& t) {
+        double seconds = 0;
         {
             auto* db = new VyDbDatabase(true);
             dbHostApplicationServices()->setWorkingDatabase(db);
@@ -105,74 +296,103 @@ void BM_RevitRecordOverOsgb(benchmark::State& state)
             mesh->SetTriangleIndices(grid.indices);
             db->addWqDbEntity(mesh);
             mesh->close();
-            const auto t0 = std::chrono::steady_clock::now();
+            const auto t0 = Clock::now();
             const Ncad::ErrorStatus es = db->saveAs(vyb.c_str());
-            const auto t1 = std::chrono::steady_clock::now();
-            save += seconds(t0, t1);
+            seconds += since(t0);
+            t.oursSave = seconds;
             dbHostApplicationServices()->setWorkingDatabase(nullptr);
             delete db;
-            if (es != Ncad::eOk) {
-                state.SkipWithError("saving the .vyb failed");
-                break;
-            }
+            if (es != Ncad::eOk)
+                vybench::failLoudly("saving the .vyb failed");
+        }
+        auto* db = new VyDbDatabase(true);
+        dbHostApplicationServices()->setWorkingDatabase(db);
+        const auto t0 = Clock::now();
+        const Ncad::ErrorStatus es = db->readFile(vyb.c_str());
+        seconds += since(t0);
+        bool same = false;
+        DbObjectIdArray ids;
+        vyedDbGet(ids);
+        for (int i = 0; i < ids.length(); ++i)
+            if (auto* m = VySpRevit::cast(ids[i].objectPtr()))
+                same = sameMesh(m->vertices(), m->normals(), m->triangleIndices(), grid);
+        dbHostApplicationServices()->setWorkingDatabase(nullptr);
+        delete db;
+        if (es != Ncad::eOk || !same)
+            vybench::failLoudly("the .vyb read back differs from the mesh saved");
+        t.oursFile = seconds;
+    };
+    auto floorFileSide = [&](Times& t) {
+        Mesh back;
+        const auto t0 = Clock::now();
+        {
+            uint8_t* bytes = static_cast<uint8_t*>(std::malloc(layout));
+            layOut(grid, bytes);
+            vyplat::ReplacingFile out(vyplat::utf8ToWide(floorFile));
+            const bool ok = out.file() && orvtest::writePackedAsRecords(bytes, layout, out.file());
+            std::free(bytes);
+            if (!ok || !out.commit())
+                vybench::failLoudly("writing the floor's file failed");
         }
         {
-            auto* db = new VyDbDatabase(true);
-            dbHostApplicationServices()->setWorkingDatabase(db);
-            const auto t0 = std::chrono::steady_clock::now();
-            const Ncad::ErrorStatus es = db->readFile(vyb.c_str());
-            const auto t1 = std::chrono::steady_clock::now();
-            read += seconds(t0, t1);
-            DbObjectIdArray ids;
-            vyedDbGet(ids);
-            for (int i = 0; i < ids.length(); ++i)
-                if (auto* m = VySpRevit::cast(ids[i].objectPtr()))
-                    readTriangles = m->triangleIndices().length() / 3;
-            dbHostApplicationServices()->setWorkingDatabase(nullptr);
-            delete db;
-            if (es != Ncad::eOk) {
-                state.SkipWithError("reading the .vyb failed");
-                break;
-            }
+            FILE* in = std::fopen(floorFile.c_str(), "rb");
+            struct stat info {};
+            if (!in || ::fstat(fileno(in), &info) != 0)
+                vybench::failLoudly("reading the floor's file failed");
+            std::unique_ptr<uint8_t[]> packed(new uint8_t[size_t(info.st_size)]);
+            const size_t got = std::fread(packed.get(), 1, size_t(info.st_size), in);
+            std::fclose(in);
+            uint8_t* plain = static_cast<uint8_t*>(std::malloc(layout));
+            uLongf plainSize = uLongf(layout);
+            if (got != size_t(info.st_size) ||
+                uncompress(plain, &plainSize, packed.get(), uLong(got)) != Z_OK ||
+                plainSize != layout)
+                vybench::failLoudly("inflating the floor's file failed");
+            takeIn(plain, back);
+            std::free(plain);
         }
-        {
-            // The record alone, through the memory filer every record passes
-            // (no file, no compression).
-            VySpRevit mesh;
-            mesh.PointArray(grid.vertices);
-            mesh.SetNormals(grid.normals);
-            mesh.SetTriangleIndices(grid.indices);
-            QnDbFileMemFiler out;
-            const auto t0 = std::chrono::steady_clock::now();
-            mesh.fileOutFields(&out);
-            const auto t1 = std::chrono::steady_clock::now();
-            out.seek(0, 0);
-            VySpRevit back;
-            back.fileInFields(&out);
-            const auto t2 = std::chrono::steady_clock::now();
-            recordOut += seconds(t0, t1);
-            recordIn += seconds(t1, t2);
-        }
-        {
-            osg::ref_ptr<osg::Geode> scene = makeScene(grid);
-            const auto t0 = std::chrono::steady_clock::now();
-            const bool ok = osgDB::writeNodeFile(*scene, osgb);
-            const auto t1 = std::chrono::steady_clock::now();
-            osgWrite += seconds(t0, t1);
-            if (!ok) {
-                state.SkipWithError("writing the .osgb failed");
-                break;
-            }
-        }
-        {
-            const auto t0 = std::chrono::steady_clock::now();
-            osg::ref_ptr<osg::Node> node = osgDB::readNodeFile(osgb);
-            const auto t1 = std::chrono::steady_clock::now();
-            osgRead += seconds(t0, t1);
-            if (!node) {
-                state.SkipWithError("reading the .osgb failed");
-                break;
-            }
+        t.floorFile = since(t0);
+        if (!sameMesh(back.vertices, back.normals, back.indices, grid))
+            vybench::failLoudly("the floor's file read back differs from the mesh written");
+    };
+    auto osgbSide = [&](Times& t) {
+        const auto t0 = Clock::now();
+        if (!osgDB::writeNodeFile(*scene, osgb))
+            vybench::failLoudly("writing the .osgb failed");
+        osg::ref_ptr<osg::Node> node = osgDB::readNodeFile(osgb);
+        t.osgb = since(t0);
+        if (!sameScene(node.get(), *scene))
+            vybench::failLoudly("the .osgb read back differs from the scene written");
+    };
+
+    using Side = std::function<void(Times&)>;
+    const std::vector<Side> sides = {oursMem, floorMem, oursFile, floorFileSide, osgbSide};
+    // Everything once untimed: files, caches and the allocator in the same
+    // state for all sides.
+    {
+        Times warm;
+        for (const Side& side : sides)
+            side(warm);
+    }
+    vybench::Pairs memOsgb, memFloorOsgb, memOursFloor, fileOsgb, fileFloorOsgb, fileOursFloor;
+    std::vector<double> saves, reads;
+    for (auto _ : state) {
+        for (int rep = 0; rep < gReps; ++rep) {
+            Times t;
+            if (rep % 2 == 0)
+                for (const Side& side : sides)
+                    side(t);
+            else
+                for (auto it = sides.rbegin(); it != sides.rend(); ++it)
+                    (*it)(t);
+            memOsgb.add(t.oursMem, t.osgb);
+            memFloorOsgb.add(t.floorMem, t.osgb);
+            memOursFloor.add(t.oursMem, t.floorMem);
+            fileOsgb.add(t.oursFile, t.osgb);
+            fileFloorOsgb.add(t.floorFile, t.osgb);
+            fileOursFloor.add(t.oursFile, t.floorFile);
+            saves.push_back(t.oursSave);
+            reads.push_back(t.oursFile - t.oursSave);
         }
     }
     struct stat vybInfo {
@@ -180,34 +400,35 @@ void BM_RevitRecordOverOsgb(benchmark::State& state)
     ::stat(vyplat::wideToUtf8(vyb).c_str(), &vybInfo);
     ::stat(osgb.c_str(), &osgbInfo);
     std::remove(vyplat::wideToUtf8(vyb).c_str());
+    std::remove(floorFile.c_str());
     std::remove(osgb.c_str());
-    const double it = static_cast<double>(std::max<int64_t>(state.iterations(), 1));
     state.counters["triangles"] = grid.indices.length() / 3;
-    state.counters["read_triangles"] = readTriangles;
-    state.counters["vyb_MiB"] = static_cast<double>(vybInfo.st_size) / (1024.0 * 1024.0);
-    state.counters["osgb_MiB"] = static_cast<double>(osgbInfo.st_size) / (1024.0 * 1024.0);
-    state.counters["vyb_save_s"] = save / it;
-    state.counters["vyb_read_s"] = read / it;
-    state.counters["osgb_write_s"] = osgWrite / it;
-    state.counters["osgb_read_s"] = osgRead / it;
-    state.counters["save_ratio"] = osgWrite > 0 ? save / osgWrite : 0.0;
-    state.counters["read_ratio"] = osgRead > 0 ? read / osgRead : 0.0;
-    state.counters["ratio"] = osgWrite + osgRead > 0 ? (save + read) / (osgWrite + osgRead) : 0.0;
-    state.counters["record_write_s"] = recordOut / it;
-    state.counters["record_read_s"] = recordIn / it;
-    state.counters["record_ratio"] =
-        osgWrite + osgRead > 0 ? (recordOut + recordIn) / (osgWrite + osgRead) : 0.0;
+    state.counters["layout_MiB"] = double(layout) / (1024.0 * 1024.0);
+    state.counters["vyb_MiB"] = double(vybInfo.st_size) / (1024.0 * 1024.0);
+    state.counters["osgb_MiB"] = double(osgbInfo.st_size) / (1024.0 * 1024.0);
+    memOsgb.report(state, "mem_ours", "osgb", "mem_ours_osgb");
+    memFloorOsgb.report(state, "mem_floor", "osgb", "mem_floor_osgb");
+    memOursFloor.report(state, "mem_ours", "mem_floor", "mem_ours_floor");
+    fileOsgb.report(state, "file_ours", "osgb", "file_ours_osgb");
+    fileFloorOsgb.report(state, "file_floor", "osgb", "file_floor_osgb");
+    fileOursFloor.report(state, "file_ours", "file_floor", "file_ours_floor");
+    state.counters["file_ours_save_ms"] = 1e3 * vybench::medianOf(saves);
+    state.counters["file_ours_read_ms"] = 1e3 * vybench::medianOf(reads);
 }
 
-BENCHMARK(BM_RevitRecordOverOsgb)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_RevitRecordAgainstFloorAndOsgb)->Unit(benchmark::kSecond)->Iterations(1);
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (const char* reps = std::getenv("MESHVANE_BENCH_REPS"))
+        gReps = std::max(1, std::atoi(reps));
     for (int i = 1; i < argc; ++i)
-        if (std::strncmp(argv[i], "--benchmark_min_time", 20) == 0)
+        if (std::strncmp(argv[i], "--benchmark_min_time", 20) == 0) {
             gCells = 100;
+            gReps = 1;
+        }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

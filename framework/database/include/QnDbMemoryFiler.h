@@ -155,6 +155,18 @@ public:
     // with Ncad::eBadCompressedData. Answers the status.
     Ncad::ErrorStatus awaitBytes(uint64_t count);
 
+    // For long runs of values filed as raw bytes: room for count bytes at the
+    // position, which the caller fills at once (before any other call on the
+    // filer), so that the file holds what writeBytes of the same bytes would
+    // have written. Null, with the filer failed (Ncad::eStreamTooLarge), when
+    // the bytes cannot be had; null for no bytes or a failed filer.
+    uint8_t* writeInPlace(size_t count);
+    // The count bytes at the position, which the caller reads at once (before
+    // any other call on the filer); the position moves past them, as
+    // readBytes would move it. Null, with the filer failed as readBytes would
+    // fail it, when they are not there; null for no bytes or a failed filer.
+    const uint8_t* readInPlace(size_t count);
+
 private:
     // The byte primitives under the typed fields (QnDbLeFiler.h).
     friend class QnDbLeFiler<QnDbFileMemFiler>;

@@ -353,3 +353,30 @@ Ncad::ErrorStatus QnDbFileMemFiler::awaitBytes(uint64_t count)
         return fail(Ncad::eBadCompressedData);
     return m_status;
 }
+
+uint8_t* QnDbFileMemFiler::writeInPlace(size_t count)
+{
+    if (count == 0 || failed())
+        return nullptr;
+    uint8_t* at = m_file->writeInPlace(count);
+    if (!at)
+        fail(Ncad::eStreamTooLarge);
+    return at;
+}
+
+const uint8_t* QnDbFileMemFiler::readInPlace(size_t count)
+{
+    if (count == 0 || failed())
+        return nullptr;
+    if (m_file->remaining() < count) {
+        fail(Ncad::eStreamTruncated);
+        return nullptr;
+    }
+    if (!m_file->awaitBytes(m_file->position() + count)) {
+        fail(Ncad::eBadCompressedData);
+        return nullptr;
+    }
+    const uint8_t* at = m_file->data() + m_file->position();
+    m_file->seek(static_cast<int64_t>(count), 1);
+    return at;
+}

@@ -10,6 +10,7 @@
 #include "VyDbOpen.h"
 #include "VyRxClass.h"
 #include "VyRxDictionary.h"
+#include "filer_zlib.h"
 
 VYRX_DEFINE_FULL_MEMBERS(TestEntity, QnDbEntity, 1u);
 VYRX_DEFINE_FULL_MEMBERS(TestObject, QnDbObject, 1u);
@@ -78,6 +79,14 @@ void handOverAppended(VyDbDatabase* db)
     db->ImpDb()->announceAdded();
     db->ImpDb()->passPendingLists();
     db->ImpDb()->collectEntities();
+}
+
+bool writePackedAsRecords(const uint8_t* plain, size_t n, FILE* file)
+{
+    vyfiler::ByteBuffer packed;
+    if (!vyfiler::deflateInChunks(plain, n, vyfiler::packThreads(), packed))
+        return false;
+    return std::fwrite(packed.data.get(), 1, packed.size, file) == packed.size;
 }
 
 } // namespace orvtest

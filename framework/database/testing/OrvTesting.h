@@ -2,6 +2,9 @@
 // What the tests, benchmarks and fuzz targets of the object database share:
 // sample entity classes as a module would define them, a stand-in for the
 // current document, and the start-up of the class registry.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
 #include <mutex>
 
 #include "QnDbEntity.h"
@@ -75,5 +78,11 @@ void startForProgram();
 // command's end does: announces them, passes the pending lists over and
 // collects the entities.
 void handOverAppended(VyDbDatabase* db);
+
+// The compression a large object record gets in a database file (level 1,
+// in chunks on several threads): deflates the n bytes and writes the zlib
+// stream to the file. False when the compression or the write fails. For
+// benchmarks that set other code beside the database's own.
+bool writePackedAsRecords(const uint8_t* plain, size_t n, FILE* file);
 
 } // namespace orvtest

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "DbObjectId.h"
@@ -307,6 +308,62 @@ TEST(MemoryFilerPosition, DetachLeavesAnEmptyFileAndHandsOverTheBytes)
     EXPECT_EQ(f.MemFile()->data(), nullptr);
     f.writeInt16(5);
     EXPECT_EQ(contents(f), (Bytes{5, 0}));
+}
+
+TEST(MemoryFilerPosition, BytesInPlaceMoveAsWriteAndReadBytesDo)
+{
+    QnDbFileMemFiler f;
+    f.writeInt16(7);
+    uint8_t* room = f.writeInPlace(3);
+    ASSERT_NE(room, nullptr);
+    room[0] = 0xA1, room[1] = 0xA2, room[2] = 0xA3;
+    f.writeUInt8(9);
+    EXPECT_EQ(contents(f), (Bytes{7, 0, 0xA1, 0xA2, 0xA3, 9}));
+    EXPECT_EQ(f.writeInPlace(0), nullptr);
+
+    f.seek(0, 0);
+    int16_t first = 0;
+    f.readInt16(&first);
+    const uint8_t* bytes = f.readInPlace(3);
+    ASSERT_NE(bytes, nullptr);
+    EXPECT_EQ(bytes[0], 0xA1);
+    EXPECT_EQ(bytes[2], 0xA3);
+    uint8_t last = 0;
+    f.readUInt8(&last);
+    EXPECT_EQ(last, 9);
+    EXPECT_EQ(f.filerStatus(), Ncad::eOk);
+
+    // Past the end: nothing, and the filer fails as a short read fails it;
+    // a failed filer lends no bytes either way.
+    EXPECT_EQ(f.readInPlace(1), nullptr);
+    EXPECT_EQ(f.filerStatus(), Ncad::eStreamTruncated);
+    EXPECT_EQ(f.writeInPlace(4), nullptr);
+    EXPECT_EQ(f.MemFile()->length(), 6u);
+    f.resetFilerStatus();
+    f.seek(0, 0);
+    EXPECT_NE(f.readInPlace(6), nullptr);
+
+    // Content arriving from another thread: the bytes are lent only once
+    // they are there, and never when they will not come.
+    QnDbFileMemFiler arriving;
+    QnDbMemArrival arrival;
+    uint8_t* plain = arriving.MemFile()->fill(8);
+    ASSERT_NE(plain, nullptr);
+    arrival.start();
+    arriving.MemFile()->setArrival(&arrival);
+    std::thread writer([&] {
+        for (uint8_t i = 0; i < 4; ++i)
+            plain[i] = static_cast<uint8_t>(i + 1);
+        arrival.reach(4);
+        arrival.stop();
+    });
+    const uint8_t* got = arriving.readInPlace(4);
+    ASSERT_NE(got, nullptr);
+    EXPECT_EQ(got[3], 4);
+    EXPECT_EQ(arriving.readInPlace(4), nullptr);
+    EXPECT_EQ(arriving.filerStatus(), Ncad::eBadCompressedData);
+    writer.join();
+    arriving.MemFile()->setArrival(nullptr);
 }
 
 TEST(MemoryFilerInterface, UnsupportedOperationsTransferNothing)

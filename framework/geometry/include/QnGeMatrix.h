@@ -147,3 +147,39 @@ VENNICK_API QnGeMatrix QnGeMatrixOrtho(double width, double height, double zNear
 VENNICK_API QnGeMatrix QnGeMatrixOrthoOffCenter(double left, double right, double bottom,
                                                 double top, double zNear, double zFar,
                                                 const QnMatrixForm& form);
+
+// (x, y, z, w) times the matrix in the current form: row form
+// r[j] = ((x m0j + y m1j) + z m2j) + w m3j, column form
+// r[i] = ((mi0 x + mi1 y) + mi2 z) + mi3 w. x and y are summed side by side
+// in the two lanes of a pair, each lane an ordinary IEEE product or sum (the
+// build sets -ffp-contract=off), so the bits are those of the scalar sums.
+inline QnGePoint& QnGePoint::setToProduct(const QnGeMatrix& m, const QnGePoint& q)
+{
+    typedef double Pair __attribute__((vector_size(16)));
+    const double* a = m;
+    const double v0 = q.x, v1 = q.y, v2 = q.z, v3 = q.w;
+    Pair xy;
+    double rz;
+    if (QnGeContext::gMatrixForm != 0) {
+        xy = ((Pair{v0, v0} * Pair{a[0], a[1]} + Pair{v1, v1} * Pair{a[4], a[5]}) +
+              Pair{v2, v2} * Pair{a[8], a[9]}) +
+             Pair{v3, v3} * Pair{a[12], a[13]};
+        rz = ((v0 * a[2] + v1 * a[6]) + v2 * a[10]) + v3 * a[14];
+    } else {
+        xy = ((Pair{a[0], a[4]} * Pair{v0, v0} + Pair{a[1], a[5]} * Pair{v1, v1}) +
+              Pair{a[2], a[6]} * Pair{v2, v2}) +
+             Pair{a[3], a[7]} * Pair{v3, v3};
+        rz = ((a[8] * v0 + a[9] * v1) + a[10] * v2) + a[11] * v3;
+    }
+    x = xy[0];
+    y = xy[1];
+    z = rz;
+    return *this;
+}
+
+// The point with w = 1 times the matrix; w is not written.
+inline QnGePoint& QnGePoint::transformBy(const QnGeMatrix& m)
+{
+    const QnGePoint q(x, y, z); // w 1.0
+    return setToProduct(m, q);
+}

@@ -121,14 +121,16 @@ public:
     // Inside the axis-aligned box spanned by a and b (inclusive).
     bool Contain(const QnGePoint& a, const QnGePoint& b) const;
 
-    // Products with a matrix; see QnGeMatrix for the layouts.
-    QnGePoint& setToProduct(const QnGeMatrix& m, const QnGePoint& q);
+    // Products with a matrix; see QnGeMatrix for the layouts. setToProduct
+    // and transformBy are worked out inline (QnGeMatrix.h), as they are
+    // called once per point in long loops.
+    inline QnGePoint& setToProduct(const QnGeMatrix& m, const QnGePoint& q);
     // out[i].setToProduct(m, in[i]) for count points, the matrix form read
     // once: the same sums in the same order, so the same bits. in and out
     // may be the same array; w of the outputs stays as it was.
     static void setToProducts(const QnGeMatrix& m, const QnGePoint* in, QnGePoint* out,
                               size_t count);
-    QnGePoint& transformBy(const QnGeMatrix& m);
+    inline QnGePoint& transformBy(const QnGeMatrix& m);
     QnGePoint getTransformOf(const QnGeMatrix& m) const;
     QnGePoint& scaleBy(double s, const QnGePoint& centre);
     QnGePoint& Stretch(const QnGePoint& centre, double s);
@@ -161,3 +163,6 @@ public:
 // h = 1 / (M03 x + M13 y + M23 z + M33), whatever the matrix form.
 VENNICK_API QnGePoint operator*(const QnGeMatrix& m, const QnGePoint& q);
 VENNICK_API QnGePoint operator*(const QnGePoint& q, const QnGeMatrix& m);
+
+// The inline products need the whole matrix class.
+#include "QnGeMatrix.h"

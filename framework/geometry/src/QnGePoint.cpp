@@ -44,23 +44,6 @@ bool QnGePoint::Contain(const QnGePoint& a, const QnGePoint& b) const
            y <= std::max(a.y, b.y) && std::min(a.z, b.z) <= z && z <= std::max(a.z, b.z);
 }
 
-QnGePoint& QnGePoint::setToProduct(const QnGeMatrix& m, const QnGePoint& q)
-{
-    const double v[4] = {q.x, q.y, q.z, q.w};
-    double r[3];
-    if (rowForm()) {
-        for (int j = 0; j < 3; ++j)
-            r[j] = v[0] * m(0, j) + v[1] * m(1, j) + v[2] * m(2, j) + v[3] * m(3, j);
-    } else {
-        for (int i = 0; i < 3; ++i)
-            r[i] = m(i, 0) * v[0] + m(i, 1) * v[1] + m(i, 2) * v[2] + m(i, 3) * v[3];
-    }
-    x = r[0];
-    y = r[1];
-    z = r[2];
-    return *this;
-}
-
 namespace {
 
 // Two doubles side by side; each lane is an ordinary IEEE product or sum, so
@@ -108,12 +91,6 @@ void QnGePoint::setToProducts(const QnGeMatrix& m, const QnGePoint* in, QnGePoin
         }
     }
     productsOf(kXY, kZ, in, out, count);
-}
-
-QnGePoint& QnGePoint::transformBy(const QnGeMatrix& m)
-{
-    QnGePoint q(x, y, z); // w 1.0
-    return setToProduct(m, q);
 }
 
 QnGePoint operator*(const QnGeMatrix& m, const QnGePoint& q)

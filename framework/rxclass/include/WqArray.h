@@ -9,8 +9,11 @@
 //   storage (T*), physical length, logical length, grow length (all int32).
 //
 // Growth: an insertion into a full array grows it by max(grow length, g),
-// where g is the logical length, or 65536 / sizeof(T) once the logical
-// length holds 64 KiB or more.  Raising the logical length beyond the
+// where g is the logical length while it holds less than 64 KiB, and past
+// that the larger of 65536 / sizeof(T) and half the logical length: small
+// arrays double, large ones grow by half, so filling an array by appends
+// copies each element a bounded number of times and a large array wastes at
+// most a third of its storage.  Raising the logical length beyond the
 // physical length grows by the same rule computed on the physical length.
 // Appending a whole array grows to exactly the sum of both lengths.
 //
@@ -277,7 +280,11 @@ public:
     int64_t growAmount(int length) const
     {
         const int64_t bytes = static_cast<int64_t>(length) * static_cast<int64_t>(sizeof(T));
-        const int64_t g = bytes < 65536 ? length : static_cast<int64_t>(65536 / sizeof(T));
+        int64_t g = length;
+        if (bytes >= 65536) {
+            const int64_t step = static_cast<int64_t>(65536 / sizeof(T));
+            g = length / 2 > step ? length / 2 : step;
+        }
         return g > mGrowLen ? g : mGrowLen;
     }
 

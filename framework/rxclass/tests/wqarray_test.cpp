@@ -27,16 +27,17 @@ template <class A> std::vector<double> xs(const A& a)
     return out;
 }
 
-TEST(VyRxClassWqArray, GrowthOfPointArrayDoublesThenStepsBy64KiB)
+TEST(VyRxClassWqArray, GrowthOfPointArrayDoublesThenGrowsByHalf)
 {
     // Hand computation for 32-byte elements, grow length 8: the storage grows
-    // by max(8, L) while L * 32 < 65536 (L < 2048), then by 65536 / 32 = 2048.
-    // 0 -> 8 -> 16 -> ... -> 2048 -> 4096 -> 6144.
+    // by max(8, L) while L * 32 < 65536 (L < 2048), then by the larger of
+    // 65536 / 32 = 2048 and L / 2.
+    // 0 -> 8 -> 16 -> ... -> 2048 -> 4096 -> 6144 -> 9216 -> 13824.
     struct Case {
         int appends;
         int physical;
-    } cases[] = {{1, 8},       {8, 8},       {9, 16},      {17, 32},
-                 {2048, 2048}, {2049, 4096}, {4096, 4096}, {4097, 6144}};
+    } cases[] = {{1, 8},       {8, 8},       {9, 16},      {17, 32},     {2048, 2048},
+                 {2049, 4096}, {4096, 4096}, {4097, 6144}, {6145, 9216}, {9217, 13824}};
     for (const Case& c : cases) {
         WqArray<Point4> a;
         for (int i = 0; i < c.appends; ++i)
@@ -48,10 +49,10 @@ TEST(VyRxClassWqArray, GrowthOfPointArrayDoublesThenStepsBy64KiB)
     }
 }
 
-TEST(VyRxClassWqArray, GrowthOfIntArrayCapsAt16384Elements)
+TEST(VyRxClassWqArray, GrowthOfIntArrayPast64KiB)
 {
     // 4-byte ints: doubling up to 16384 (16384 * 4 = 65536 is no longer below
-    // 64 KiB), then steps of 65536 / 4 = 16384.
+    // 64 KiB), then by max(16384, L / 2): 32768, 49152, 73728.
     WqArray<int> a;
     for (int i = 0; i < 16384; ++i)
         a.append(i);
@@ -61,8 +62,57 @@ TEST(VyRxClassWqArray, GrowthOfIntArrayCapsAt16384Elements)
     for (int i = a.logicalLength(); i < 32769; ++i)
         a.append(i);
     EXPECT_EQ(a.physicalLength(), 49152);
+    for (int i = a.logicalLength(); i < 49153; ++i)
+        a.append(i);
+    EXPECT_EQ(a.physicalLength(), 73728);
     for (int i = 0; i < a.logicalLength(); ++i)
         ASSERT_EQ(a[i], i);
+
+    // Raising the logical length grows by the same rule on the physical
+    // length: 73728 + 36864, or the length asked when that is more.
+    a.setLogicalLength(73729);
+    EXPECT_EQ(a.physicalLength(), 110592);
+    EXPECT_EQ(a[49152], 49152);
+    a.setLogicalLength(500000);
+    EXPECT_EQ(a.physicalLength(), 500000);
+}
+
+TEST(VyRxClassWqArray, AMillionAppendsReallocateLogarithmicallyOften)
+{
+    // Filling by appends must not copy the array once per 64 KiB: count the
+    // times the storage is replaced, for small and large elements.
+    auto fill = [](auto& a, int n, auto make) {
+        int changes = 0, physical = a.physicalLength(), firstSmallStep = -1;
+        for (int i = 0; i < n; ++i) {
+            a.append(make(i));
+            if (a.physicalLength() != physical) {
+                ++changes;
+                // Geometric: each new storage is at least 1.5 times the last.
+                if (a.physicalLength() < physical + physical / 2 && firstSmallStep < 0)
+                    firstSmallStep = i;
+                physical = a.physicalLength();
+            }
+        }
+        EXPECT_EQ(firstSmallStep, -1) << "the storage grew by less than half at that append";
+        return changes;
+    };
+    const int n = 1000000;
+    WqArray<int> ints;
+    const int intChanges = fill(ints, n, [](int i) { return i * 7; });
+    // 8 .. 16384 doubling (12 sizes), then by half: about 11 more.
+    EXPECT_LE(intChanges, 30);
+    ASSERT_EQ(ints.logicalLength(), n);
+    EXPECT_LE(ints.physicalLength(), n + n / 2);
+    for (int i = 0; i < n; ++i)
+        ASSERT_EQ(ints[i], i * 7) << "element " << i;
+
+    WqArray<Point4> points;
+    const int pointChanges = fill(points, n, [](int i) { return pt(i); });
+    EXPECT_LE(pointChanges, 30); // steps of 2048 points would make 496
+    ASSERT_EQ(points.logicalLength(), n);
+    EXPECT_LE(points.physicalLength(), n + n / 2);
+    for (int i = 0; i < n; ++i)
+        ASSERT_EQ(points[i], pt(i)) << "element " << i;
 }
 
 TEST(VyRxClassWqArray, GrowLengthIsTheSmallestStep)

@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <typeinfo>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -57,41 +59,102 @@ std::wstring readTextBytes(QnDbFiler* filer, int bytes)
 }
 
 // The binary filers encode numbers as little-endian bytes through the same
-// byte stream as writeBytes, so on a little-endian machine a run of values in
-// memory is byte for byte what the calls per value write. Large arrays go
-// through them a run at a time; other filers get one call per value.
+// byte stream as writeBytes, so on a little-endian machine a run of values
+// laid out in memory is byte for byte what the calls per value write. The
+// memory filer every record passes through lends its own bytes, so the values
+// go straight into the record and out of it; the file filer takes a run at a
+// time through a buffer; other filers get one call per value.
+QnDbFileMemFiler* memoryFiler(QnDbFiler* filer)
+{
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // The memory filer itself only: a class derived from it may file bytes
+    // its own way.
+    return filer && typeid(*filer) == typeid(QnDbFileMemFiler)
+               ? static_cast<QnDbFileMemFiler*>(filer)
+               : nullptr;
+#else
+    (void)filer;
+    return nullptr;
+#endif
+}
+
 bool takesRuns(QnDbFiler* filer)
 {
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    return dynamic_cast<QnDbFileMemFiler*>(filer) || dynamic_cast<QnDbVybFiler*>(filer);
+    return dynamic_cast<QnDbVybFiler*>(filer) != nullptr;
 #else
     (void)filer;
     return false;
 #endif
 }
 
-// Values per run: 192 KiB of doubles or 64 KiB of 64-bit integers.
+// Items per run: 192 KiB of points or 64 KiB of 64-bit integers.
 constexpr size_t kRun = 8192;
+
+// Writes n items of `size` bytes each, fill(bytes, first, count) laying out
+// `count` items from item `first`. False (nothing written) when the filer
+// takes values one at a time.
+template <class Fill> bool writeRuns(QnDbFiler* filer, size_t n, size_t size, Fill fill)
+{
+    QnDbFileMemFiler* mem = memoryFiler(filer);
+    if (!mem && !takesRuns(filer))
+        return false;
+    std::vector<uint8_t> buffer(mem ? 0 : size * std::min(kRun, n));
+    for (size_t at = 0; at < n;) {
+        const size_t k = std::min(n - at, kRun);
+        uint8_t* bytes = mem ? mem->writeInPlace(k * size) : buffer.data();
+        if (!bytes)
+            return true; // the filer has failed
+        fill(bytes, at, k);
+        if (!mem)
+            filer->writeBytes(bytes, static_cast<uint32_t>(k * size));
+        at += k;
+    }
+    return true;
+}
+
+// Reads n items of `size` bytes each, take(bytes, first, count) taking
+// `count` items from item `first`; take answers false to stop. False when
+// the filer gives values one at a time (nothing read); otherwise whether
+// every item was read and taken.
+template <class Take> bool readRuns(QnDbFiler* filer, size_t n, size_t size, Take take, bool& done)
+{
+    QnDbFileMemFiler* mem = memoryFiler(filer);
+    if (!mem && !takesRuns(filer))
+        return false;
+    done = false;
+    std::vector<uint8_t> buffer(mem ? 0 : size * std::min(kRun, n));
+    for (size_t at = 0; at < n;) {
+        const size_t k = std::min(n - at, kRun);
+        const uint8_t* bytes = nullptr;
+        if (mem) {
+            bytes = mem->readInPlace(k * size);
+        } else if (filer->readBytes(buffer.data(), static_cast<uint32_t>(k * size)) == Ncad::eOk) {
+            bytes = buffer.data();
+        }
+        if (!bytes || !take(bytes, at, k))
+            return true;
+        at += k;
+    }
+    done = filer->filerStatus() == Ncad::eOk;
+    return true;
+}
 
 void writePoints(QnDbFiler* filer, const WqArray<QnGePoint>& points)
 {
     const int n = points.length();
     filer->writeUInt64(static_cast<uint64_t>(n));
-    if (!takesRuns(filer)) {
-        for (int i = 0; i < n; ++i)
-            filer->writePoint3d(points[i]);
+    const QnGePoint* p = points.asArrayPtr();
+    if (writeRuns(filer, static_cast<size_t>(n), 24, [p](uint8_t* out, size_t at, size_t k) {
+            for (size_t i = 0; i < k; ++i) {
+                const QnGePoint& q = p[at + i];
+                const double xyz[3] = {q.x, q.y, q.z};
+                std::memcpy(out + 24 * i, xyz, 24);
+            }
+        }))
         return;
-    }
-    std::vector<double> run(3 * std::min<size_t>(kRun, static_cast<size_t>(n)));
-    for (int at = 0; at < n;) {
-        const int k = std::min(n - at, static_cast<int>(kRun));
-        for (int i = 0; i < k; ++i) {
-            const QnGePoint& p = points[at + i];
-            run[3 * i] = p.x, run[3 * i + 1] = p.y, run[3 * i + 2] = p.z;
-        }
-        filer->writeBytes(run.data(), static_cast<uint32_t>(k * 3 * sizeof(double)));
-        at += k;
-    }
+    for (int i = 0; i < n; ++i)
+        filer->writePoint3d(points[i]);
 }
 
 // Integers filed as UInt64 (sign-extended).
@@ -99,90 +162,97 @@ void writeInts(QnDbFiler* filer, const WqArray<int>& values)
 {
     const int n = values.length();
     filer->writeUInt64(static_cast<uint64_t>(n));
-    if (!takesRuns(filer)) {
-        for (int i = 0; i < n; ++i)
-            filer->writeUInt64(static_cast<uint64_t>(static_cast<int64_t>(values[i])));
+    const int* v = values.asArrayPtr();
+    if (writeRuns(filer, static_cast<size_t>(n), 8, [v](uint8_t* out, size_t at, size_t k) {
+            for (size_t i = 0; i < k; ++i) {
+                const int64_t wide = v[at + i];
+                std::memcpy(out + 8 * i, &wide, 8);
+            }
+        }))
         return;
-    }
-    std::vector<int64_t> run(std::min<size_t>(kRun, static_cast<size_t>(n)));
-    for (int at = 0; at < n;) {
-        const int k = std::min(n - at, static_cast<int>(kRun));
-        for (int i = 0; i < k; ++i)
-            run[i] = values[at + i];
-        filer->writeBytes(run.data(), static_cast<uint32_t>(k * sizeof(int64_t)));
-        at += k;
-    }
+    for (int i = 0; i < n; ++i)
+        filer->writeUInt64(static_cast<uint64_t>(static_cast<int64_t>(values[i])));
 }
 
-bool readPoints(QnDbFiler* filer, WqArray<QnGePoint>& out)
+// Reads an array's UInt64 count and sizes the array to it; false (the filer
+// failed) when the data left cannot hold that many items or memory lacks.
+template <class T> bool readCount(QnDbFiler* filer, WqArray<T>& out, uint64_t itemBytes)
 {
     uint64_t count = 0;
     filer->readUInt64(&count);
-    if (!filer->checkCount(count, 24, kMaxItems))
+    if (!filer->checkCount(count, itemBytes, kMaxItems))
         return false;
     out.setLogicalLength(static_cast<int>(count));
     if (static_cast<uint64_t>(out.length()) != count) {
         filer->setFilerStatus(Ncad::eStreamTooLarge);
         return false;
     }
-    if (!takesRuns(filer)) {
-        for (int i = 0; i < out.length(); ++i)
-            filer->readPoint3d(&out[i]);
-        return filer->filerStatus() == Ncad::eOk;
-    }
-    const size_t size = static_cast<size_t>(out.length());
-    std::vector<double> run(3 * std::min<size_t>(kRun, size));
-    for (size_t at = 0; at < size;) {
-        const size_t k = std::min(size - at, kRun);
-        if (filer->readBytes(run.data(), static_cast<uint32_t>(k * 3 * sizeof(double))) !=
-            Ncad::eOk)
-            return false;
-        for (size_t i = 0; i < k; ++i)
-            out[static_cast<int>(at + i)].set(run[3 * i], run[3 * i + 1], run[3 * i + 2]);
-        at += k;
-    }
+    return true;
+}
+
+bool readPoints(QnDbFiler* filer, WqArray<QnGePoint>& out)
+{
+    if (!readCount(filer, out, 24))
+        return false;
+    const size_t count = static_cast<size_t>(out.length());
+    QnGePoint* p = out.asArrayPtr();
+    bool done = false;
+    if (readRuns(
+            filer, count, 24,
+            [p](const uint8_t* in, size_t at, size_t k) {
+                for (size_t i = 0; i < k; ++i) {
+                    double xyz[3];
+                    std::memcpy(xyz, in + 24 * i, 24);
+                    p[at + i].set(xyz[0], xyz[1], xyz[2]);
+                }
+                return true;
+            },
+            done))
+        return done;
+    for (int i = 0; i < out.length(); ++i)
+        filer->readPoint3d(&out[i]);
     return filer->filerStatus() == Ncad::eOk;
 }
 
 // Integers filed as UInt64 (sign-extended); a value outside int is refused.
 bool readInts(QnDbFiler* filer, WqArray<int>& out)
 {
-    uint64_t count = 0;
-    filer->readUInt64(&count);
-    if (!filer->checkCount(count, 8, kMaxItems))
+    if (!readCount(filer, out, 8))
         return false;
-    out.setLogicalLength(static_cast<int>(count));
-    if (static_cast<uint64_t>(out.length()) != count) {
-        filer->setFilerStatus(Ncad::eStreamTooLarge);
-        return false;
-    }
-    auto take = [&](int64_t value, int& v) {
+    const size_t count = static_cast<size_t>(out.length());
+    int* v = out.asArrayPtr();
+    bool done = false;
+    if (readRuns(
+            filer, count, 8,
+            [filer, v](const uint8_t* in, size_t at, size_t k) {
+                // Checked a run at a time without a branch per value: a value
+                // lies within int exactly when value + 2^31 fits 32 bits. The
+                // array is the caller's staging copy, so values taken before
+                // a bad one are dropped with it.
+                uint64_t outside = 0;
+                for (size_t i = 0; i < k; ++i) {
+                    int64_t value;
+                    std::memcpy(&value, in + 8 * i, 8);
+                    outside |= (static_cast<uint64_t>(value) + 0x80000000u) >> 32;
+                    v[at + i] = static_cast<int>(value);
+                }
+                if (outside != 0) {
+                    filer->setFilerStatus(Ncad::eInvalidInput);
+                    return false;
+                }
+                return true;
+            },
+            done))
+        return done;
+    for (int i = 0; i < out.length(); ++i) {
+        uint64_t raw = 0;
+        filer->readUInt64(&raw);
+        const int64_t value = static_cast<int64_t>(raw);
         if (value < INT_MIN || value > INT_MAX) {
             filer->setFilerStatus(Ncad::eInvalidInput);
             return false;
         }
-        v = static_cast<int>(value);
-        return true;
-    };
-    if (!takesRuns(filer)) {
-        for (int i = 0; i < out.length(); ++i) {
-            uint64_t raw = 0;
-            filer->readUInt64(&raw);
-            if (!take(static_cast<int64_t>(raw), out[i]))
-                return false;
-        }
-        return filer->filerStatus() == Ncad::eOk;
-    }
-    const size_t size = static_cast<size_t>(out.length());
-    std::vector<int64_t> run(std::min<size_t>(kRun, size));
-    for (size_t at = 0; at < size;) {
-        const size_t k = std::min(size - at, kRun);
-        if (filer->readBytes(run.data(), static_cast<uint32_t>(k * sizeof(int64_t))) != Ncad::eOk)
-            return false;
-        for (size_t i = 0; i < k; ++i)
-            if (!take(run[i], out[static_cast<int>(at + i)]))
-                return false;
-        at += k;
+        out[i] = static_cast<int>(value);
     }
     return filer->filerStatus() == Ncad::eOk;
 }

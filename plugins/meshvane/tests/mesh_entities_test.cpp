@@ -12,6 +12,7 @@
 #include "OrvTesting.h"
 #include "PluginTesting.h"
 #include "QnDbMemoryFiler.h"
+#include "QnDbVybFiler.h"
 #include "QnGiTraits.h"
 #include "VyRxClass.h"
 #include "VyRxDictionary.h"
@@ -24,6 +25,7 @@
 
 #include <cstdlib>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -263,6 +265,58 @@ TEST_F(MeshvaneTest, LongArraysKeepTheirBytesAndAreCheckedToTheEnd)
     EXPECT_TRUE(target.triangleIndices().isEmpty());
 }
 
+// A record large enough to be compressed in chunks and taken apart while it
+// is still being inflated comes back whole through a file.
+TEST_F(MeshvaneTest, LargeRecordThroughTheFileFilerReadsBackWhole)
+{
+    const int n = 100003;
+    WqArray<QnGePoint> points, normals;
+    WqArray<int> indices;
+    for (int i = 0; i < n; ++i) {
+        points.append(QnGePoint(523456.0 + i * 0.125, 3512345.0 - i * 0.5, (i * 37) % 101 * 0.01));
+        normals.append(QnGePoint(0, 0.6, 0.8));
+    }
+    for (int i = 0; i < 3 * n; ++i)
+        indices.append(i % 11 == 3 ? -(i + 2) : (i * 7) % n + 1);
+    VySpRevit e;
+    e.PointArray(points);
+    e.SetNormals(normals);
+    e.SetTriangleIndices(indices);
+    e.EntityName(L"Terrain");
+
+    FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    int32_t length = 0;
+    {
+        QnDbVybFiler out;
+        out.bindFile(file);
+        length = out.GetObjectDataLength(&e);
+        out.writeObjectData(&e);
+        ASSERT_EQ(out.filerStatus(), Ncad::eOk);
+        out.unbindFile();
+    }
+    EXPECT_GE(length, 7 * 1000 * 1000);
+    std::rewind(file);
+    VySpRevit back;
+    {
+        QnDbVybFiler in;
+        in.bindFile(file);
+        EXPECT_EQ(in.readNewObjectDataByVersion(&back, length), Ncad::eOk);
+        in.unbindFile();
+    }
+    std::fclose(file);
+    EXPECT_EQ(recordOf(back), recordOf(e));
+    ASSERT_EQ(back.vertices().length(), n);
+    ASSERT_EQ(back.triangleIndices().length(), 3 * n);
+    for (int i = 0; i < n; ++i) {
+        ASSERT_EQ(back.vertices()[i].x, points[i].x) << i;
+        ASSERT_EQ(back.normals()[i].z, normals[i].z) << i;
+    }
+    for (int i = 0; i < 3 * n; ++i)
+        ASSERT_EQ(back.triangleIndices()[i], indices[i]) << i;
+    EXPECT_STREQ(back.EntityName(), L"Terrain");
+}
+
 TEST_F(MeshvaneTest, OlderNewerAndDamagedRecords)
 {
     VySpCtm e;
@@ -330,6 +384,40 @@ TEST_F(MeshvaneTest, OlderNewerAndDamagedRecords)
         EXPECT_STREQ(target.EntityName(), c.name);
         if (c.status == Ncad::eOk) {
             EXPECT_TRUE(target.partMatrices().isEmpty());
+        }
+    }
+}
+
+TEST_F(MeshvaneTest, IndicesAreTakenExactlyWithinInt)
+{
+    VySpCtm e;
+    const ByteVector base = basePartOf(e);
+    struct Case {
+        int64_t value;
+        bool taken;
+    } cases[] = {{INT32_MAX, true},
+                 {INT32_MIN, true},
+                 {-1, true},
+                 {0, true},
+                 {int64_t(INT32_MAX) + 1, false},
+                 {int64_t(INT32_MIN) - 1, false},
+                 {int64_t(1) << 32, false},
+                 {INT64_MIN, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        Hand tail;
+        tail.i16(2).u64(0).u64(0).u64(0).text("", 24).text("", 256).u64(3).u64(7);
+        tail.u64(static_cast<uint64_t>(c.value)).u64(9);
+        ByteVector bytes = base;
+        bytes.insert(bytes.end(), tail.b.begin(), tail.b.end());
+        VySpCtm target;
+        EXPECT_EQ(readInto(target, bytes), c.taken ? Ncad::eOk : Ncad::eInvalidInput);
+        if (c.taken) {
+            ASSERT_EQ(target.triangleIndices().length(), 3);
+            EXPECT_EQ(target.triangleIndices()[1], c.value);
+            EXPECT_EQ(target.triangleIndices()[2], 9);
+        } else {
+            EXPECT_TRUE(target.triangleIndices().isEmpty());
         }
     }
 }
