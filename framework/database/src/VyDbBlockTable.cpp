@@ -135,11 +135,8 @@ void VyDbBlockTableRecord::listEntity(QnDbEntity* entity)
         if (!last || entity->objectId().asIntId() <= last->objectId().asIntId())
             m_idsAscending = false;
     }
-    // Large models: grow by doubling instead of by 64 KB steps, so that
-    // appending a million entities does not copy the list a hundred times.
-    const int length = m_entities.length();
-    if (length >= 65536 && length == m_entities.physicalLength())
-        m_entities.setPhysicalLength(length * 2);
+    // The array grows geometrically itself, so a million appends copy the
+    // list only a few dozen times.
     m_entities.append(entity);
 }
 
