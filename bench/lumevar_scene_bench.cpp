@@ -442,6 +442,16 @@ void BM_NodeLayoutFloor10k(benchmark::State& state)
         fillGrid(*mesh, 3, 500000.0 + (k % 100) * 2.0, 3500000.0 + (k / 100) * 2.0);
         meshes.push_back(mesh);
     }
+    {
+        // Heap allocations per entity of each side, counted in an untimed
+        // first pass.
+        osg::ref_ptr<osg::Group> layer, peer;
+        const uint64_t layoutCount = allocationsOf([&] { layer = buildLayout(meshes, origin); });
+        const uint64_t directCount =
+            allocationsOf([&] { peer = buildDirectGroup(meshes, origin); });
+        state.counters["layout_allocs"] = double(layoutCount) / kHandedEntities;
+        state.counters["direct_allocs"] = double(directCount) / kHandedEntities;
+    }
     vybench::Pairs pairs;
     bool layoutFirst = true;
     for (auto _ : state) {

@@ -721,7 +721,10 @@ void applyEntityState(QnGsOsgNode* node, QnDbEntity* entity, osg::Node* groupNod
             selectEntityNode(groupNode, gHighlightColor.red(), gHighlightColor.green(),
                              gHighlightColor.blue(), false);
         else if (boundTo(*groupNode, node, entity))
-            restoreBoundEntityNodeColor(groupNode, node, entity);
+            restoreBoundEntityNodeColor(
+                groupNode, node, entity,
+                layer.isLayer && entity->colorIndex() == VyDbCmColor::kByLayer ? layer.colour
+                                                                               : ownColour);
         else
             restoreEntityNodeColor(groupNode);
     }

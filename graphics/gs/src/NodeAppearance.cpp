@@ -540,12 +540,13 @@ bool restoreEntityNodeColor(osg::Node* node)
     if (!entity)
         return false;
     auto* data = static_cast<OsgNodeUserData*>(node->getUserData());
-    return restoreBoundEntityNodeColor(node, data->GetQnGsOsgNode(), entity);
+    return restoreBoundEntityNodeColor(node, data->GetQnGsOsgNode(), entity,
+                                       entityDisplayColor(entity));
 }
 
-bool restoreBoundEntityNodeColor(osg::Node* node, QnGsOsgNode* gsNode, QnDbEntity* entity)
+bool restoreBoundEntityNodeColor(osg::Node* node, QnGsOsgNode* gsNode, QnDbEntity* entity,
+                                 const VyDbCmColor& colour)
 {
-    const VyDbCmColor colour = entityDisplayColor(entity);
     gsNode->setSelected(0);
     syncHighlight(gsNode, entity);
     LumevarClientSets sets = lumevarClientSets();
