@@ -24,6 +24,7 @@
 #include <osg/MatrixTransform>
 #include <osg/Geometry>
 #include <osg/NodeVisitor>
+#include <osgDB/WriteFile>
 
 #include "DbHostApplicationServices.h"
 #include "QnDbDictionary.h"
@@ -526,6 +527,37 @@ int runHandOverCount(int rounds)
     }
     return 0;
 }
+
+// With LUMEVAR_HANDOVER_DUMP=<file> this program hands 10^4 entities over,
+// some of them coloured or made translucent by their layer, some
+// translucent of their own and some hidden, writes the scene to the file
+// (.osgt: names, node masks, state sets, geometry arrays) and leaves: two
+// builds that make the same scene write the same file.
+int runHandOverDump(const char* path)
+{
+    Scene scene;
+    const std::vector<BenchMesh*> meshes = appendMeshes(scene);
+    for (size_t k = 0; k < meshes.size(); ++k) {
+        if (k % 3 == 0)
+            meshes[k]->setColorIndex(VyDbCmColor::kByLayer);
+        if (k % 5 == 0)
+            meshes[k]->setTransparency(QnDbEntity::kTransparencyByLayer);
+        else if (k % 7 == 0)
+            meshes[k]->setTransparency(30);
+        if (k % 11 == 0)
+            meshes[k]->setVisibility(WqDb::kInvisible);
+    }
+    scene.handOver();
+    return osgDB::writeNodeFile(*scene.root, path) ? 0 : 4;
+}
+
+const bool gHandOverDumpProcess = [] {
+    if (const char* path = std::getenv("LUMEVAR_HANDOVER_DUMP")) {
+        std::fflush(stdout);
+        std::_Exit(runHandOverDump(path));
+    }
+    return false;
+}();
 
 const bool gHandOverCountProcess = [] {
     if (const char* rounds = std::getenv("LUMEVAR_HANDOVER_COUNT")) {
