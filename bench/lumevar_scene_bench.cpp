@@ -5,8 +5,12 @@
 // plain pass (the ratio of the two, per iteration, is the model's overhead); and the value mesh
 // (TriMesh) of 10^6 triangles coloured by the ramp, in gradient and in band mode, against building
 // the same coloured osg::Geometry directly. LUMEVAR_BENCH_SMOKE (the CTest smoke run) takes small
-// meshes. The hand-over also counts the heap allocations of each side per
-// entity (this program's own malloc family counts them while asked to).
+// meshes. The hand-over and the bare node layout of its entities also count
+// the heap allocations of each side per entity (this program's own malloc
+// family counts them while asked to). Two environment variables make the
+// program do one job and leave: LUMEVAR_HANDOVER_COUNT runs the hand-over,
+// the direct geometries and the bare layout for an instruction counter,
+// LUMEVAR_HANDOVER_DUMP writes the scene of a hand-over to a file.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
