@@ -5,8 +5,12 @@
 // plain pass (the ratio of the two, per iteration, is the model's overhead); and the value mesh
 // (TriMesh) of 10^6 triangles coloured by the ramp, in gradient and in band mode, against building
 // the same coloured osg::Geometry directly. LUMEVAR_BENCH_SMOKE (the CTest smoke run) takes small
-// meshes. The hand-over also counts the heap allocations of each side per
-// entity (this program's own malloc family counts them while asked to).
+// meshes. The hand-over and the bare node layout of its entities also count
+// the heap allocations of each side per entity (this program's own malloc
+// family counts them while asked to). Two environment variables make the
+// program do one job and leave: LUMEVAR_HANDOVER_COUNT runs the hand-over,
+// the direct geometries and the bare layout for an instruction counter,
+// LUMEVAR_HANDOVER_DUMP writes the scene of a hand-over to a file.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -24,6 +28,7 @@
 #include <osg/MatrixTransform>
 #include <osg/Geometry>
 #include <osg/NodeVisitor>
+#include <osgDB/WriteFile>
 
 #include "DbHostApplicationServices.h"
 #include "QnDbDictionary.h"
@@ -32,6 +37,7 @@
 #include "QnGiWorldDraw.h"
 #include "QnGiWorldGeometry.h"
 #include "QnGsOsgModel.h"
+#include "QnGsOsgNode.h"
 #include "QnGsOsgUtils.h"
 #include "VyDbDatabase.h"
 #include "VyDbDocumentLink.h"
@@ -302,6 +308,74 @@ double seconds(std::chrono::steady_clock::duration d)
     return std::chrono::duration<double>(d).count();
 }
 
+// The nodes every drawn entity has in the scene, built with plain calls
+// around the direct geometry: its group holding a node object as user data,
+// "Entitydeletegate", "QnTransEntity", the geode and an empty "OutLineGp",
+// each entity group filed under one layer group. No database, no drawing
+// protocol and no appearance at all.
+osg::ref_ptr<osg::Group> buildLayout(const std::vector<BenchMesh*>& meshes,
+                                     const osg::Vec3d& origin)
+{
+    osg::ref_ptr<osg::Group> layer = new osg::Group;
+    for (const BenchMesh* mesh : meshes) {
+        osg::ref_ptr<osg::Group> entity = new osg::Group;
+        entity->setUserData(new osg::Referenced);
+        osg::ref_ptr<osg::Group> delegate = new osg::Group;
+        delegate->setName("Entitydeletegate");
+        osg::ref_ptr<osg::MatrixTransform> transform = new osg::MatrixTransform;
+        transform->setName("QnTransEntity");
+        osg::ref_ptr<osg::Group> outline = new osg::Group;
+        outline->setName("OutLineGp");
+        transform->addChild(buildDirect(*mesh, origin));
+        transform->addChild(outline);
+        delegate->addChild(transform);
+        entity->addChild(delegate);
+        layer->addChild(entity);
+    }
+    return layer;
+}
+
+osg::ref_ptr<osg::Group> buildDirectGroup(const std::vector<BenchMesh*>& meshes,
+                                          const osg::Vec3d& origin)
+{
+    osg::ref_ptr<osg::Group> peer = new osg::Group;
+    for (const BenchMesh* mesh : meshes)
+        peer->addChild(buildDirect(*mesh, origin));
+    return peer;
+}
+
+// 10^4 small meshes appended to the scene's database, not yet handed over.
+std::vector<BenchMesh*> appendMeshes(Scene& scene)
+{
+    std::vector<BenchMesh*> meshes;
+    meshes.reserve(kHandedEntities);
+    for (int k = 0; k < kHandedEntities; ++k) {
+        auto* mesh = new BenchMesh;
+        fillGrid(*mesh, 3, 500000.0 + (k % 100) * 2.0, 3500000.0 + (k / 100) * 2.0);
+        mesh->setColor(VyDbCmColor(k % 256, 100, 50));
+        scene.db->addWqDbEntity(mesh);
+        meshes.push_back(mesh);
+    }
+    return meshes;
+}
+
+// Stops the run unless every mesh's scene group holds the geometry the
+// peer built for it (points, triangles, normals).
+void checkHandedOver(const std::vector<BenchMesh*>& meshes, osg::Group* peer)
+{
+    if (peer->getNumChildren() != meshes.size())
+        vybench::failLoudly("the direct side built another number of geometries");
+    for (size_t k = 0; k < meshes.size(); ++k) {
+        auto* node = dynamic_cast<QnGsOsgNode*>(meshes[k]->gsNode());
+        if (!node || !node->osgNode())
+            vybench::failLoudly("entity " + std::to_string(k) + " has no scene group");
+        const std::string difference = differenceOf(node->osgNode(), peer->getChild(unsigned(k)));
+        if (!difference.empty())
+            vybench::failLoudly("entity " + std::to_string(k) +
+                                " and its direct geometry: " + difference);
+    }
+}
+
 // Each iteration hands 10^4 appended entities over to the model (filing,
 // drawing, appearance) and builds the same geometries directly under one
 // group, the two sides taking turns going first; "ratio" is the model's time
@@ -315,23 +389,10 @@ void BM_HandOver10k(benchmark::State& state)
     // Entities appended to a fresh scene, not yet handed over.
     auto freshScene = [&] {
         auto* scene = new Scene;
-        meshes.clear();
-        meshes.reserve(kHandedEntities);
-        for (int k = 0; k < kHandedEntities; ++k) {
-            auto* mesh = new BenchMesh;
-            fillGrid(*mesh, 3, 500000.0 + (k % 100) * 2.0, 3500000.0 + (k / 100) * 2.0);
-            mesh->setColor(VyDbCmColor(k % 256, 100, 50));
-            scene->db->addWqDbEntity(mesh);
-            meshes.push_back(mesh);
-        }
+        meshes = appendMeshes(*scene);
         return scene;
     };
-    auto buildPeer = [&] {
-        osg::ref_ptr<osg::Group> peer = new osg::Group;
-        for (const BenchMesh* mesh : meshes)
-            peer->addChild(buildDirect(*mesh, origin));
-        return peer;
-    };
+    auto buildPeer = [&] { return buildDirectGroup(meshes, origin); };
     {
         Scene* scene = freshScene();
         const uint64_t ours = allocationsOf([&] { scene->handOver(); });
@@ -339,6 +400,7 @@ void BM_HandOver10k(benchmark::State& state)
         const uint64_t direct = allocationsOf([&] { peer = buildPeer(); });
         state.counters["model_allocs"] = double(ours) / kHandedEntities;
         state.counters["direct_allocs"] = double(direct) / kHandedEntities;
+        checkHandedOver(meshes, peer.get());
         peer = nullptr;
         delete scene;
     }
@@ -373,12 +435,9 @@ void BM_HandOver10k(benchmark::State& state)
 BENCHMARK(BM_HandOver10k)->Unit(benchmark::kMillisecond)->Iterations(6);
 
 // The floor the entity's node layout sets on the hand-over: the same direct
-// geometries, each under the nodes every drawn entity has in the scene (its
-// group holding its node object as user data, "Entitydeletegate",
-// "QnTransEntity", the geode and an empty "OutLineGp"), filed under one layer
-// group, with no database, no drawing protocol and no appearance at all.
-// "ratio" is that time over the direct time: what a hand-over could reach if
-// everything but the layout were free.
+// geometries, each under the nodes every drawn entity has in the scene
+// (buildLayout). "ratio" is that time over the direct time: what a
+// hand-over could reach if everything but the layout were free.
 void BM_NodeLayoutFloor10k(benchmark::State& state)
 {
     const osg::Vec3d origin(500000.0, 3500000.0, 0.0);
@@ -388,31 +447,33 @@ void BM_NodeLayoutFloor10k(benchmark::State& state)
         fillGrid(*mesh, 3, 500000.0 + (k % 100) * 2.0, 3500000.0 + (k / 100) * 2.0);
         meshes.push_back(mesh);
     }
+    {
+        // Heap allocations per entity of each side, counted in an untimed
+        // first pass.
+        osg::ref_ptr<osg::Group> layer, peer;
+        const uint64_t layoutCount = allocationsOf([&] { layer = buildLayout(meshes, origin); });
+        const uint64_t directCount =
+            allocationsOf([&] { peer = buildDirectGroup(meshes, origin); });
+        state.counters["layout_allocs"] = double(layoutCount) / kHandedEntities;
+        state.counters["direct_allocs"] = double(directCount) / kHandedEntities;
+    }
     vybench::Pairs pairs;
+    bool layoutFirst = true;
     for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        osg::ref_ptr<osg::Group> layer = new osg::Group;
-        for (const BenchMesh* mesh : meshes) {
-            osg::ref_ptr<osg::Group> entity = new osg::Group;
-            entity->setUserData(new osg::Referenced);
-            osg::ref_ptr<osg::Group> delegate = new osg::Group;
-            delegate->setName("Entitydeletegate");
-            osg::ref_ptr<osg::MatrixTransform> transform = new osg::MatrixTransform;
-            transform->setName("QnTransEntity");
-            osg::ref_ptr<osg::Group> outline = new osg::Group;
-            outline->setName("OutLineGp");
-            transform->addChild(buildDirect(*mesh, origin));
-            transform->addChild(outline);
-            delegate->addChild(transform);
-            entity->addChild(delegate);
-            layer->addChild(entity);
+        double layoutTime = 0, directTime = 0;
+        osg::ref_ptr<osg::Group> layer, peer;
+        for (int side = 0; side < 2; ++side) {
+            const auto t0 = std::chrono::steady_clock::now();
+            if ((side == 0) == layoutFirst) {
+                layer = buildLayout(meshes, origin);
+                layoutTime = seconds(std::chrono::steady_clock::now() - t0);
+            } else {
+                peer = buildDirectGroup(meshes, origin);
+                directTime = seconds(std::chrono::steady_clock::now() - t0);
+            }
         }
-        const auto t1 = std::chrono::steady_clock::now();
-        osg::ref_ptr<osg::Group> peer = new osg::Group;
-        for (const BenchMesh* mesh : meshes)
-            peer->addChild(buildDirect(*mesh, origin));
-        const auto t2 = std::chrono::steady_clock::now();
-        pairs.add(seconds(t1 - t0), seconds(t2 - t1));
+        layoutFirst = !layoutFirst;
+        pairs.add(layoutTime, directTime);
         state.PauseTiming();
         layer = nullptr;
         peer = nullptr;
@@ -424,6 +485,91 @@ void BM_NodeLayoutFloor10k(benchmark::State& state)
     pairs.report(state, "layout", "direct");
 }
 BENCHMARK(BM_NodeLayoutFloor10k)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The three sides, kept out of line under names of their own so that an
+// instruction counter can be told to count inside each of them only.
+__attribute__((noipa)) void countedHandOver(Scene& scene) { scene.handOver(); }
+__attribute__((noipa)) osg::ref_ptr<osg::Group> countedDirect(const std::vector<BenchMesh*>& meshes,
+                                                              const osg::Vec3d& origin)
+{
+    return buildDirectGroup(meshes, origin);
+}
+__attribute__((noipa)) osg::ref_ptr<osg::Group> countedLayout(const std::vector<BenchMesh*>& meshes,
+                                                              const osg::Vec3d& origin)
+{
+    return buildLayout(meshes, origin);
+}
+
+// With LUMEVAR_HANDOVER_COUNT=N this program runs N rounds and leaves: each
+// hands 10^4 appended entities over, builds the same geometries directly
+// and in the bare node layout, the three taking turns going first, and
+// checks the hand-over against the direct geometries. Under valgrind
+// --tool=callgrind --collect-atstart=no --toggle-collect='*counted*' the
+// three functions' inclusive counts are the instructions of each side, the
+// same under any load.
+int runHandOverCount(int rounds)
+{
+    const osg::Vec3d origin(500000.0, 3500000.0, 0.0);
+    for (int round = 0; round < rounds; ++round) {
+        Scene scene;
+        const std::vector<BenchMesh*> meshes = appendMeshes(scene);
+        osg::ref_ptr<osg::Group> direct, layout;
+        for (int turn = 0; turn < 3; ++turn) {
+            switch ((turn + round) % 3) {
+            case 0:
+                countedHandOver(scene);
+                break;
+            case 1:
+                direct = countedDirect(meshes, origin);
+                break;
+            default:
+                layout = countedLayout(meshes, origin);
+                break;
+            }
+        }
+        checkHandedOver(meshes, direct.get());
+    }
+    return 0;
+}
+
+// With LUMEVAR_HANDOVER_DUMP=<file> this program hands 10^4 entities over,
+// some of them coloured or made translucent by their layer, some
+// translucent of their own and some hidden, writes the scene to the file
+// (.osgt: names, node masks, state sets, geometry arrays) and leaves: two
+// builds that make the same scene write the same file.
+int runHandOverDump(const char* path)
+{
+    Scene scene;
+    const std::vector<BenchMesh*> meshes = appendMeshes(scene);
+    for (size_t k = 0; k < meshes.size(); ++k) {
+        if (k % 3 == 0)
+            meshes[k]->setColorIndex(VyDbCmColor::kByLayer);
+        if (k % 5 == 0)
+            meshes[k]->setTransparency(QnDbEntity::kTransparencyByLayer);
+        else if (k % 7 == 0)
+            meshes[k]->setTransparency(30);
+        if (k % 11 == 0)
+            meshes[k]->setVisibility(WqDb::kInvisible);
+    }
+    scene.handOver();
+    return osgDB::writeNodeFile(*scene.root, path) ? 0 : 4;
+}
+
+const bool gHandOverDumpProcess = [] {
+    if (const char* path = std::getenv("LUMEVAR_HANDOVER_DUMP")) {
+        std::fflush(stdout);
+        std::_Exit(runHandOverDump(path));
+    }
+    return false;
+}();
+
+const bool gHandOverCountProcess = [] {
+    if (const char* rounds = std::getenv("LUMEVAR_HANDOVER_COUNT")) {
+        std::fflush(stdout);
+        std::_Exit(runHandOverCount(std::max(1, std::atoi(rounds))));
+    }
+    return false;
+}();
 
 // Each iteration draws the entity through the model again (the old node
 // and group are replaced) and builds the same geometry directly; "ratio" is

@@ -83,10 +83,12 @@ public:
 
 private:
     QnGsOsgNode* nodeOf(QnGiDrawable* drawable) const;
-    QnGsOsgNode* makeNode(QnGiDrawable* drawable) const;
+    // A node for the drawable; `object` is the drawable as a database
+    // object when the caller knows it already (else it is found).
+    QnGsOsgNode* makeNode(QnGiDrawable* drawable, QnDbObject* object = nullptr) const;
     // A new node given to the drawable; null (and the node freed) when the
     // drawable cannot keep it, being outside any database.
-    QnGsOsgNode* giveNewNode(QnGiDrawable* drawable) const;
+    QnGsOsgNode* giveNewNode(QnGiDrawable* drawable, QnDbObject* object = nullptr) const;
     // Opens a layer or block record for read and gives it a node (filing
     // it) when it has none; record null when it does not open.
     QnGsOsgNode* openRecordNode(const DbObjectId& id, QnDbObject*& record);

@@ -582,6 +582,14 @@ bool sameLook(const QnGsOsgNode::AppliedLook& a, const QnGsOsgNode::AppliedLook&
 
 } // namespace
 
+// Whether the group's user data leads to the node object, bound to the
+// entity: what the selection functions would find behind the group.
+static bool boundTo(osg::Node& group, QnGsOsgNode* node, QnDbEntity* entity)
+{
+    auto* data = lumevar::exactCast<OsgNodeUserData>(group.getUserData());
+    return data && data->GetQnGsOsgNode() == node && node->drawable() == entity;
+}
+
 static bool isLightEntity(QnDbEntity* entity)
 {
     VyRxClass* cls = entity->isA();
@@ -667,6 +675,8 @@ void applyEntityState(QnGsOsgNode* node, QnDbEntity* entity, osg::Node* groupNod
     bool applyColour = true;
     bool applyTransparency = true;
     const LayerLook layer = lookAtLayer(entity->layerId());
+    // Told by its class name, once per update.
+    const bool light = isLightEntity(entity);
 
     // An update in the pass after another one of the same hand-over finds
     // the look that one left when nothing it reads changed: these steps
@@ -674,7 +684,7 @@ void applyEntityState(QnGsOsgNode* node, QnDbEntity* entity, osg::Node* groupNod
     // alternate at every update, drawing on top copies a state set, and a
     // light hides part of its group: those are always applied.
     const bool recordable =
-        pass != 0 && !highlighted && !winking && !entity->IsRenderPre() && !isLightEntity(entity);
+        pass != 0 && !highlighted && !winking && !entity->IsRenderPre() && !light;
     const LookInputs inputs{ownColour, entity->colorIndex(),          transparency,
                             invisible, mesh && mesh->IsShowOutLine(), layer};
     QnGsOsgNode::AppliedLook now;
@@ -710,11 +720,16 @@ void applyEntityState(QnGsOsgNode* node, QnDbEntity* entity, osg::Node* groupNod
         if (highlighted)
             selectEntityNode(groupNode, gHighlightColor.red(), gHighlightColor.green(),
                              gHighlightColor.blue(), false);
+        else if (boundTo(*groupNode, node, entity))
+            restoreBoundEntityNodeColor(
+                groupNode, node, entity,
+                layer.isLayer && entity->colorIndex() == VyDbCmColor::kByLayer ? layer.colour
+                                                                               : ownColour);
         else
             restoreEntityNodeColor(groupNode);
     }
     // 10.-11. Visibility.
-    if (isLightEntity(entity))
+    if (light)
         setEntityInnerNodeHidden(groupNode, invisible);
     else
         groupNode->setNodeMask(invisible ? 0u : 1u);

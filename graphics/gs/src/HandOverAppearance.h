@@ -47,6 +47,7 @@
 #include "LumevarClientSets.h"
 #include "VyDbCmColor.h"
 
+class QnDbEntity;
 class QnGsOsgNode;
 
 // The record is a pass number kept in each swept group's node object: a new
@@ -233,6 +234,12 @@ HandOverAppearance* currentHandOver();
 // a hand-over, at once elsewhere.
 void enterId(std::set<DbObjectId>* set, const DbObjectId& id);
 void leaveId(std::set<DbObjectId>* set, const DbObjectId& id);
+
+// restoreEntityNodeColor for a node whose user data leads to the node
+// object given, bound to the entity given, whose display colour
+// (entityDisplayColor) is known.
+bool restoreBoundEntityNodeColor(osg::Node* node, QnGsOsgNode* gsNode, QnDbEntity* entity,
+                                 const VyDbCmColor& displayColour);
 
 // The layer record's look: read once per pass inside a hand-over, at every
 // call elsewhere. isLayer false for a null id, an id that does not open or

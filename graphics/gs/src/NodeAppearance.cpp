@@ -316,7 +316,11 @@ void DeferredIdSets::apply()
     for (const Change& change : m_changes) {
         std::set<DbObjectId>::iterator& place = placeIn(change.set);
         if (change.enter) {
-            place = std::next(change.set->insert(place, change.id));
+            const auto entered = change.set->insert(place, change.id);
+            // After the last element the place is the end: found at once,
+            // where stepping on from the entry climbs the whole tree.
+            place =
+                entered == std::prev(change.set->end()) ? change.set->end() : std::next(entered);
         } else if (place != change.set->end() && *place == change.id) {
             place = change.set->erase(place);
         } else {
@@ -536,10 +540,15 @@ bool restoreEntityNodeColor(osg::Node* node)
     if (!entity)
         return false;
     auto* data = static_cast<OsgNodeUserData*>(node->getUserData());
-    const VyDbCmColor colour = entityDisplayColor(entity);
-    QnGsOsgNode* gsNode = data->GetQnGsOsgNode();
+    return restoreBoundEntityNodeColor(node, data->GetQnGsOsgNode(), entity,
+                                       entityDisplayColor(entity));
+}
+
+bool restoreBoundEntityNodeColor(osg::Node* node, QnGsOsgNode* gsNode, QnDbEntity* entity,
+                                 const VyDbCmColor& colour)
+{
     gsNode->setSelected(0);
-    gsNode->syncHighlight();
+    syncHighlight(gsNode, entity);
     LumevarClientSets sets = lumevarClientSets();
     if (!sets.selection)
         return false;

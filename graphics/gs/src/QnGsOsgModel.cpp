@@ -101,16 +101,17 @@ QnGsOsgNode* QnGsOsgModel::nodeOf(QnGiDrawable* drawable) const
     return drawable ? lumevar::exactCast<QnGsOsgNode>(drawable->gsNode()) : nullptr;
 }
 
-QnGsOsgNode* QnGsOsgModel::makeNode(QnGiDrawable* drawable) const
+QnGsOsgNode* QnGsOsgModel::makeNode(QnGiDrawable* drawable, QnDbObject* object) const
 {
-    QnDbObject* object = QnDbObject::cast(drawable);
+    if (!object)
+        object = QnDbObject::cast(drawable);
     VyDbDatabase* db = object ? object->database() : nullptr;
     return new QnGsOsgNode(db ? lumevar::exactCast<QnGsOsgUtils>(db->gsUtil()) : nullptr);
 }
 
-QnGsOsgNode* QnGsOsgModel::giveNewNode(QnGiDrawable* drawable) const
+QnGsOsgNode* QnGsOsgModel::giveNewNode(QnGiDrawable* drawable, QnDbObject* object) const
 {
-    QnGsOsgNode* node = makeNode(drawable);
+    QnGsOsgNode* node = makeNode(drawable, object);
     drawable->setGsNode(node);
     if (drawable->gsNode() != node) {
         delete node;
@@ -322,7 +323,7 @@ bool QnGsOsgModel::onadd(QnGiDrawable* drawable)
         if (drawable->gsNode())
             return false; // a node of another graphics system
         // Outside any database it keeps no node: nothing is filed.
-        node = giveNewNode(drawable);
+        node = giveNewNode(drawable, entity);
         if (!node)
             return false;
         node->bindDrawable(drawable);
