@@ -1,6 +1,7 @@
 #include "ViewPointRecord.h"
 
 #include "RecordXml.h"
+#include "ViewPointXml.h"
 
 #include <vyplat/System.h>
 #include <vyplat/Text.h>
@@ -176,66 +177,6 @@ constexpr size_t kKeptBuffer = 64 * 1024;
 
 } // namespace
 
-void ViewPointRecord::FromXml(const std::wstring& text)
-{
-    // The text is parsed in place in a buffer this thread keeps; one that
-    // grew for a very long text is let go after it.
-    thread_local std::string buffer;
-    struct Release {
-        ~Release()
-        {
-            if (buffer.capacity() > kKeptBuffer)
-                std::string().swap(buffer);
-        }
-    } release;
-    pugi::xml_document doc;
-    if (!viewpoints::loadXml(doc, text, buffer))
-        return;
-    const pugi::xml_node view = doc.child("view");
-    if (!view)
-        return;
-    if (const pugi::xml_attribute a = view.attribute("name"))
-        name = wideOf(a.value());
-    if (const pugi::xml_attribute a = view.attribute("id"))
-        id = wideOf(a.value());
-    if (const pugi::xml_attribute a = view.attribute("parentid"))
-        parentid = wideOf(a.value());
-    if (const pugi::xml_attribute a = view.attribute("type"))
-        type = parseXmlInt(a.value());
-    const std::array<Slot, 23> slots = slotsOf(*this);
-    forEachField(view, [&](size_t k, pugi::xml_node element) {
-        const Field& f = kFields[k];
-        const Slot& s = slots[k];
-        if (f.kind == Kind::Xyz) {
-            // The first x, y and z attributes.
-            bool seen[3] = {};
-            for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
-                const char* n = a.name();
-                const int axis = n[0] >= 'x' && n[0] <= 'z' && n[1] == 0 ? n[0] - 'x' : -1;
-                if (axis >= 0 && !seen[axis]) {
-                    seen[axis] = true;
-                    *s.d[axis] = parseXmlDouble(a.value());
-                }
-            }
-            return;
-        }
-        const pugi::xml_attribute a = element.attribute("value");
-        if (!a)
-            return;
-        switch (f.kind) {
-        case Kind::Int:
-            *s.i = parseXmlInt(a.value());
-            break;
-        case Kind::WholeDouble:
-            *s.d[0] = parseXmlInt(a.value());
-            break;
-        default:
-            *s.d[0] = parseXmlDouble(a.value());
-            break;
-        }
-    });
-}
-
 namespace {
 
 // A fixed text of a record held in a block of whole eight-character
@@ -309,6 +250,14 @@ constexpr size_t kLongestNumber = 24;
 // The fixed text of the record around its names and numbers, with room.
 constexpr size_t kRecordFrame = 1024;
 
+// The fixed texts of a filled template around its identity.
+constexpr wchar_t kHead[] = L"<?xml version=\"1.0\" encoding=\"utf-8\"?><view name=\"";
+constexpr wchar_t kIdAttribute[] = L"\" id=\"";
+constexpr wchar_t kParentAttribute[] = L"\" parentid=\"";
+constexpr wchar_t kTypeAttribute[] = L"\" type=\"";
+constexpr wchar_t kViewOpened[] = L"\">";
+constexpr wchar_t kViewClosed[] = L"</view>";
+
 // The fixed text of each field element of a filled template, around its
 // numbers: before the first, between them and after the last.
 struct FieldTexts {
@@ -346,15 +295,15 @@ std::wstring filledTemplate(const ViewPointRecord& r)
 {
     WideWriter out(kRecordFrame + 69 * kLongestNumber +
                    viewpoints::kLongestEscape * (r.name.size() + r.id.size() + r.parentid.size()));
-    out.literal(L"<?xml version=\"1.0\" encoding=\"utf-8\"?><view name=\"");
+    out.literal(kHead);
     out.escaped(r.name);
-    out.literal(L"\" id=\"");
+    out.literal(kIdAttribute);
     out.escaped(r.id);
-    out.literal(L"\" parentid=\"");
+    out.literal(kParentAttribute);
     out.escaped(r.parentid);
-    out.literal(L"\" type=\"");
+    out.literal(kTypeAttribute);
     out.number(r.type);
-    out.literal(L"\">");
+    out.literal(kViewOpened);
     const std::array<Slot, 23> slots = slotsOf(const_cast<ViewPointRecord&>(r));
     const std::array<FieldTexts, 23>& texts = fieldTexts();
     for (size_t k = 0; k < slots.size(); ++k) {
@@ -374,7 +323,7 @@ std::wstring filledTemplate(const ViewPointRecord& r)
         }
         out.piece(t.after);
     }
-    out.literal(L"</view>");
+    out.literal(kViewClosed);
     return out.text();
 }
 
@@ -408,4 +357,217 @@ std::wstring ViewPointRecord::ToXml() const
         }
     });
     return viewpoints::saveXml(doc);
+}
+
+namespace viewpoints {
+
+void readViewRecordThroughDom(const std::wstring& text, ViewPointRecord& r)
+{
+    // The text is parsed in place in a buffer this thread keeps; one that
+    // grew for a very long text is let go after it.
+    thread_local std::string buffer;
+    struct Release {
+        ~Release()
+        {
+            if (buffer.capacity() > kKeptBuffer)
+                std::string().swap(buffer);
+        }
+    } release;
+    pugi::xml_document doc;
+    if (!viewpoints::loadXml(doc, text, buffer))
+        return;
+    const pugi::xml_node view = doc.child("view");
+    if (!view)
+        return;
+    if (const pugi::xml_attribute a = view.attribute("name"))
+        r.name = wideOf(a.value());
+    if (const pugi::xml_attribute a = view.attribute("id"))
+        r.id = wideOf(a.value());
+    if (const pugi::xml_attribute a = view.attribute("parentid"))
+        r.parentid = wideOf(a.value());
+    if (const pugi::xml_attribute a = view.attribute("type"))
+        r.type = parseXmlInt(a.value());
+    const std::array<Slot, 23> slots = slotsOf(r);
+    forEachField(view, [&](size_t k, pugi::xml_node element) {
+        const Field& f = kFields[k];
+        const Slot& s = slots[k];
+        if (f.kind == Kind::Xyz) {
+            // The first x, y and z attributes.
+            bool seen[3] = {};
+            for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
+                const char* n = a.name();
+                const int axis = n[0] >= 'x' && n[0] <= 'z' && n[1] == 0 ? n[0] - 'x' : -1;
+                if (axis >= 0 && !seen[axis]) {
+                    seen[axis] = true;
+                    *s.d[axis] = parseXmlDouble(a.value());
+                }
+            }
+            return;
+        }
+        const pugi::xml_attribute a = element.attribute("value");
+        if (!a)
+            return;
+        switch (f.kind) {
+        case Kind::Int:
+            *s.i = parseXmlInt(a.value());
+            break;
+        case Kind::WholeDouble:
+            *s.d[0] = parseXmlInt(a.value());
+            break;
+        default:
+            *s.d[0] = parseXmlDouble(a.value());
+            break;
+        }
+    });
+}
+
+} // namespace viewpoints
+
+namespace {
+
+// Reads a text in the form filledTemplate writes, piece by piece; every
+// step answers false at the first character out of that form.
+class WrittenFormReader {
+public:
+    explicit WrittenFormReader(const std::wstring& text)
+        : p_(text.data()),
+          end_(text.data() + text.size())
+    {
+    }
+
+    bool literal(const wchar_t* text, size_t n)
+    {
+        if (static_cast<size_t>(end_ - p_) < n)
+            return false;
+        for (size_t i = 0; i < n; ++i)
+            if (p_[i] != text[i])
+                return false;
+        p_ += n;
+        return true;
+    }
+    template <size_t N> bool literal(const wchar_t (&text)[N]) { return literal(text, N - 1); }
+    bool piece(const Piece& piece) { return literal(piece.text, piece.size); }
+
+    // An attribute text up to its closing quote (which the next fixed text
+    // starts with), when the DOM would read it
+    // as it stands: no entity, markup or control character, and only
+    // characters of the basic plane that are neither surrogates nor
+    // noncharacters (any other text is left to the DOM).
+    bool text(const wchar_t*& begin, size_t& size)
+    {
+        begin = p_;
+        for (; p_ != end_; ++p_) {
+            const uint32_t c = static_cast<uint32_t>(*p_);
+            if (c == '"') {
+                size = static_cast<size_t>(p_ - begin);
+                return true;
+            }
+            if (c < 0x20 || c == '&' || c == '<' || (c >= 0xD800 && c <= 0xDFFF) || c >= 0xFFFE)
+                return false;
+        }
+        return false;
+    }
+
+    // A number's attribute text up to its closing quote, likewise, narrowed into
+    // `out` (kNumberRoom characters with its NUL): printable ASCII only.
+    static constexpr size_t kNumberRoom = 64;
+    bool number(char* out)
+    {
+        for (size_t n = 0; n + 1 < kNumberRoom && p_ != end_; ++n, ++p_) {
+            const uint32_t c = static_cast<uint32_t>(*p_);
+            if (c == '"') {
+                out[n] = 0;
+                return true;
+            }
+            if (c < 0x20 || c > 0x7E || c == '&' || c == '<')
+                return false;
+            out[n] = static_cast<char>(c);
+        }
+        return false;
+    }
+
+    bool atEnd() const { return p_ == end_; }
+
+private:
+    const wchar_t* p_;
+    const wchar_t* end_;
+};
+
+} // namespace
+
+namespace viewpoints {
+
+bool readWrittenViewRecord(const std::wstring& text, ViewPointRecord& r)
+{
+    WrittenFormReader in(text);
+    const wchar_t* name = nullptr;
+    const wchar_t* id = nullptr;
+    const wchar_t* parentid = nullptr;
+    size_t nameSize = 0, idSize = 0, parentidSize = 0;
+    char number[WrittenFormReader::kNumberRoom];
+    if (!in.literal(kHead) || !in.text(name, nameSize) || !in.literal(kIdAttribute) ||
+        !in.text(id, idSize) || !in.literal(kParentAttribute) || !in.text(parentid, parentidSize) ||
+        !in.literal(kTypeAttribute) || !in.number(number))
+        return false;
+    const int type = parseXmlInt(number);
+    if (!in.literal(kViewOpened))
+        return false;
+    // The values are read whole before any field changes.
+    double values[std::size(kFields)][3];
+    int whole[std::size(kFields)];
+    const std::array<FieldTexts, 23>& texts = fieldTexts();
+    for (size_t k = 0; k < std::size(kFields); ++k) {
+        const FieldTexts& t = texts[k];
+        if (!in.piece(t.before) || !in.number(number))
+            return false;
+        switch (kFields[k].kind) {
+        case Kind::Int:
+            whole[k] = parseXmlInt(number);
+            break;
+        case Kind::WholeDouble:
+            values[k][0] = parseXmlInt(number);
+            break;
+        case Kind::Double:
+            values[k][0] = parseXmlDouble(number);
+            break;
+        case Kind::Xyz:
+            values[k][0] = parseXmlDouble(number);
+            for (int axis = 1; axis < 3; ++axis) {
+                if (!in.piece(t.between[axis - 1]) || !in.number(number))
+                    return false;
+                values[k][axis] = parseXmlDouble(number);
+            }
+            break;
+        }
+        if (!in.piece(t.after))
+            return false;
+    }
+    if (!in.literal(kViewClosed) || !in.atEnd())
+        return false;
+    r.name.assign(name, nameSize);
+    r.id.assign(id, idSize);
+    r.parentid.assign(parentid, parentidSize);
+    r.type = type;
+    const std::array<Slot, 23> slots = slotsOf(r);
+    for (size_t k = 0; k < std::size(kFields); ++k) {
+        const Slot& s = slots[k];
+        if (kFields[k].kind == Kind::Int) {
+            *s.i = whole[k];
+        } else {
+            const int axes = kFields[k].kind == Kind::Xyz ? 3 : 1;
+            for (int axis = 0; axis < axes; ++axis)
+                *s.d[axis] = values[k][axis];
+        }
+    }
+    return true;
+}
+
+} // namespace viewpoints
+
+void ViewPointRecord::FromXml(const std::wstring& text)
+{
+    // Records mostly read back what a record wrote: that form is read
+    // directly, any other text through the DOM.
+    if (!viewpoints::readWrittenViewRecord(text, *this))
+        viewpoints::readViewRecordThroughDom(text, *this);
 }
