@@ -13,6 +13,10 @@
 #include <iterator>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 using viewpoints::formatXmlDouble;
@@ -439,6 +443,19 @@ public:
     {
         if (static_cast<size_t>(end_ - p_) < n)
             return false;
+#if defined(__SSE2__)
+        // Four characters at a time, the last four of a longer text
+        // overlapping those before.
+        if (n >= 4) {
+            for (size_t i = 0; i + 4 <= n; i += 4)
+                if (!sameFour(p_ + i, text + i))
+                    return false;
+            if (n % 4 != 0 && !sameFour(p_ + n - 4, text + n - 4))
+                return false;
+            p_ += n;
+            return true;
+        }
+#endif
         for (size_t i = 0; i < n; ++i)
             if (p_[i] != text[i])
                 return false;
@@ -469,17 +486,50 @@ public:
     }
 
     // A number's attribute text up to its closing quote, likewise, narrowed into
-    // `out` (kNumberRoom characters with its NUL): printable ASCII only.
+    // `out` (kNumberRoom characters with its NUL): printable ASCII only,
+    // without blanks.
     static constexpr size_t kNumberRoom = 64;
     bool number(char* out)
     {
-        for (size_t n = 0; n + 1 < kNumberRoom && p_ != end_; ++n, ++p_) {
+        size_t n = 0;
+#if defined(__SSE2__)
+        // Four characters at a time while they are all plain; the first one
+        // that is not must be the closing quote.
+        static_assert(sizeof(wchar_t) == 4);
+        while (end_ - p_ >= 4 && n + 4 < kNumberRoom) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p_));
+            const __m128i printable = _mm_and_si128(_mm_cmpgt_epi32(v, _mm_set1_epi32(0x20)),
+                                                    _mm_cmplt_epi32(v, _mm_set1_epi32(0x7F)));
+            const __m128i special =
+                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi32(v, _mm_set1_epi32('&')),
+                                          _mm_cmpeq_epi32(v, _mm_set1_epi32('<'))),
+                             _mm_cmpeq_epi32(v, _mm_set1_epi32('"')));
+            const int plain = _mm_movemask_epi8(_mm_andnot_si128(special, printable));
+            // Plain characters are below 0x7F, which the saturating packs keep.
+            const __m128i narrow = _mm_packs_epi32(v, v);
+            const int four = _mm_cvtsi128_si32(_mm_packus_epi16(narrow, narrow));
+            std::memcpy(out + n, &four, 4);
+            if (plain == 0xFFFF) {
+                p_ += 4;
+                n += 4;
+                continue;
+            }
+            const int first = __builtin_ctz(static_cast<unsigned>(~plain)) / 4;
+            p_ += first;
+            n += static_cast<size_t>(first);
+            if (*p_ != '"')
+                return false;
+            out[n] = 0;
+            return true;
+        }
+#endif
+        for (; n + 1 < kNumberRoom && p_ != end_; ++n, ++p_) {
             const uint32_t c = static_cast<uint32_t>(*p_);
             if (c == '"') {
                 out[n] = 0;
                 return true;
             }
-            if (c < 0x20 || c > 0x7E || c == '&' || c == '<')
+            if (c <= 0x20 || c > 0x7E || c == '&' || c == '<')
                 return false;
             out[n] = static_cast<char>(c);
         }
@@ -489,6 +539,15 @@ public:
     bool atEnd() const { return p_ == end_; }
 
 private:
+#if defined(__SSE2__)
+    static bool sameFour(const wchar_t* a, const wchar_t* b)
+    {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
+        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
+        return _mm_movemask_epi8(_mm_cmpeq_epi32(x, y)) == 0xFFFF;
+    }
+#endif
+
     const wchar_t* p_;
     const wchar_t* end_;
 };
