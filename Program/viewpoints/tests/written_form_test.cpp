@@ -140,6 +140,10 @@ TEST(ViewPointWrittenForm, TextsOutOfTheWrittenFormAreLeftToTheDomAndChangeNothi
         EXPECT_NE(at, std::wstring::npos) << std::string(from.begin(), from.end());
         return at == std::wstring::npos ? t : t.replace(at, from.size(), to);
     };
+    // The written text with Fd's number text replaced.
+    auto withFd = [&replaced](const std::wstring& number) {
+        return replaced(L"<Fd value=\"1234.5678\"/>", L"<Fd value=\"" + number + L"\"/>");
+    };
     auto withName = [](const std::wstring& name) {
         ViewPointRecord r = filled(2.0);
         r.name = name;
@@ -160,19 +164,12 @@ TEST(ViewPointWrittenForm, TextsOutOfTheWrittenFormAreLeftToTheDomAndChangeNothi
         {"a field missing", replaced(L"<Td value=\"2.75\"/>", L"")},
         {"an attribute more",
          replaced(L"<Pers value=\"-2\"/>", L"<Pers value=\"-2\" extra=\"1\"/>")},
-        {"a number with a character reference",
-         replaced(L"<Fd value=\"1234.5678\"/>", L"<Fd value=\"&#49;234.5678\"/>")},
-        {"a number of other characters",
-         replaced(L"<Fd value=\"1234.5678\"/>", L"<Fd value=\"1234.5678\u00b5\"/>")},
-        {"a number longer than the room for it",
-         replaced(L"<Fd value=\"1234.5678\"/>",
-                  L"<Fd value=\"1234.5678" + std::wstring(70, L'0') + L"\"/>")},
-        {"a blank before a number",
-         replaced(L"<Fd value=\"1234.5678\"/>", L"<Fd value=\" 1234.5678\"/>")},
-        {"a markup character inside a number",
-         replaced(L"<Fd value=\"1234.5678\"/>", L"<Fd value=\"12<34.5678\"/>")},
-        {"a tab inside a number",
-         replaced(L"<Fd value=\"1234.5678\"/>", L"<Fd value=\"\t1234.5678\"/>")},
+        {"a number with a character reference", withFd(L"&#49;234.5678")},
+        {"a number of other characters", withFd(L"1234.5678\u00b5")},
+        {"a number longer than the room for it", withFd(L"1234.5678" + std::wstring(70, L'0'))},
+        {"a blank before a number", withFd(L" 1234.5678")},
+        {"a markup character inside a number", withFd(L"12<34.5678")},
+        {"a tab inside a number", withFd(L"\t1234.5678")},
         {"the declaration's blank encoding", replaced(L"utf-8", L"utf - 8")},
         {"a name with markup escaped", withName(L"a&b<c\"d")},
         {"a name with a tab", withName(L"a\tb")},
