@@ -17,7 +17,8 @@
 // repetition, everything once untimed first) and checks their results
 // against each other: the peer and the floor print the text the record
 // wrote, and the floor's numbers read back are the record's. A fourth side
-// is the peer printing through a string stream, as it did in earlier runs.
+// is the peer printing through a string stream, as it did in earlier runs; a
+// fifth the floor's work beyond the library alone (beyond_ms).
 //
 // Counters: ours_ms, peer_ms, floor_ms (medians), ours_peer, floor_peer,
 // ours_floor (_min: the sides' best times; _median: median of the ratios per
@@ -165,16 +166,20 @@ struct FloorBack {
     std::vector<int> ints;
 };
 
+// The floor; without the library, only the work beyond it (the numbers and
+// the comparison with the template).
 __attribute__((noinline)) void floorPass(const Data& data, const std::vector<std::wstring>& xmls,
                                          std::vector<std::string>& printed,
-                                         std::vector<FloorBack>& back, size_t& sameTemplate)
+                                         std::vector<FloorBack>& back, size_t& sameTemplate,
+                                         bool withLibrary = true)
 {
     const std::wstring& tmpl = data.templateText;
     for (size_t i = 0; i < data.texts.size(); ++i) {
         const std::wstring& xml = xmls[i];
         sameTemplate += xml.size() == tmpl.size() &&
                         std::memcmp(xml.data(), tmpl.data(), tmpl.size() * sizeof(wchar_t)) == 0;
-        parseAndPrint(data.texts[i], printed[i]);
+        if (withLibrary)
+            parseAndPrint(data.texts[i], printed[i]);
         const Numbers& n = data.numbers[i];
         FloorBack& b = back[i];
         for (size_t k = 0; k < n.doubles.size(); ++k) {
@@ -254,55 +259,72 @@ void BM_ViewpointXmlAgainstLibraryAndFloor(benchmark::State& state)
         xmls.push_back(r.xml);
 
     struct Times {
-        double ours = 0, peer = 0, peerStream = 0, floor = 0;
+        double ours = 0, peer = 0, peerStream = 0, floor = 0, beyond = 0;
     };
     size_t sameTemplate = 0;
     using Side = std::function<void(Times&)>;
-    const std::vector<Side> sides = {[&](Times& t) {
-                                         const auto t0 = Clock::now();
-                                         oursPass(data, back, written);
-                                         t.ours = since(t0);
-                                     },
-                                     [&](Times& t) {
-                                         const auto t0 = Clock::now();
-                                         peerPass(data, peer);
-                                         t.peer = since(t0);
-                                     },
-                                     [&](Times& t) {
-                                         sameTemplate = 0;
-                                         const auto t0 = Clock::now();
-                                         floorPass(data, xmls, floorPrinted, floorBack,
-                                                   sameTemplate);
-                                         t.floor = since(t0);
-                                     },
-                                     [&](Times& t) {
-                                         const auto t0 = Clock::now();
-                                         peerStreamPass(data, peerStream);
-                                         t.peerStream = since(t0);
-                                     }};
+    const std::vector<Side> sides = {
+        [&](Times& t) {
+            const auto t0 = Clock::now();
+            oursPass(data, back, written);
+            t.ours = since(t0);
+        },
+        [&](Times& t) {
+            const auto t0 = Clock::now();
+            peerPass(data, peer);
+            t.peer = since(t0);
+        },
+        [&](Times& t) {
+            sameTemplate = 0;
+            const auto t0 = Clock::now();
+            floorPass(data, xmls, floorPrinted, floorBack, sameTemplate);
+            t.floor = since(t0);
+        },
+        [&](Times& t) {
+            const auto t0 = Clock::now();
+            peerStreamPass(data, peerStream);
+            t.peerStream = since(t0);
+        },
+        [&](Times& t) {
+            sameTemplate = 0;
+            const auto t0 = Clock::now();
+            floorPass(data, xmls, floorPrinted, floorBack, sameTemplate, false);
+            t.beyond = since(t0);
+        }};
     {
         Times warm;
         for (const Side& side : sides)
             side(warm);
         checkResults(data, written, back, peer, peerStream, floorPrinted, floorBack, sameTemplate);
     }
-    vybench::Pairs oursPeer, floorPeer, oursFloor, oursStream;
+    // VIEWPOINTS_BENCH_ONLY=<0..4> repeats one side alone (ours, peer,
+    // floor, peer through a stream, the floor beyond the library), for profilers that count a whole
+    // run; its ratios then mean nothing, and its results are checked once, above.
+    std::vector<Side> timed = sides;
+    if (const char* only = std::getenv("VIEWPOINTS_BENCH_ONLY")) {
+        const size_t k = static_cast<size_t>(std::atoi(only));
+        timed = {sides.at(k)};
+    }
+    vybench::Pairs oursPeer, floorPeer, oursFloor, oursStream, beyondPeer;
     for (auto _ : state) {
         for (int rep = 0; rep < reps; ++rep) {
             Times t;
-            vybench::runInTurns(sides, rep, t);
-            checkResults(data, written, back, peer, peerStream, floorPrinted, floorBack,
-                         sameTemplate);
+            vybench::runInTurns(timed, rep, t);
+            if (timed.size() == sides.size())
+                checkResults(data, written, back, peer, peerStream, floorPrinted, floorBack,
+                             sameTemplate);
             oursPeer.add(t.ours, t.peer);
             floorPeer.add(t.floor, t.peer);
             oursFloor.add(t.ours, t.floor);
             oursStream.add(t.ours, t.peerStream);
+            beyondPeer.add(t.beyond, t.peer);
         }
     }
     oursPeer.report(state, "ours", "peer", "ours_peer");
     floorPeer.report(state, "floor", "peer", "floor_peer");
     oursFloor.report(state, "ours", "floor", "ours_floor");
     oursStream.report(state, "ours", "peer_stream", "ours_peer_stream");
+    beyondPeer.report(state, "beyond", "peer", "beyond_peer");
     state.SetItemsProcessed(state.iterations() * reps * kRecords);
 }
 BENCHMARK(BM_ViewpointXmlAgainstLibraryAndFloor)->Unit(benchmark::kMillisecond)->Iterations(1);

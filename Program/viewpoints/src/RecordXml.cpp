@@ -127,10 +127,12 @@ wchar_t* writeEscapedAttribute(wchar_t* out, const std::wstring& text, bool esca
 {
     for (wchar_t c : text) {
         const uint32_t u = static_cast<uint32_t>(c);
-        // Most characters stand as they are.
-        if (u >= 0x3F ? (u < 0xD800 || (u > 0xDFFF && u <= 0x10FFFF))
-                      : (u >= 0x20 && c != L'&' && c != L'<' && c != L'"' &&
-                         (c != L'>' || !escapeGreater))) {
+        // Most characters stand as they are: one test of them all, without
+        // branches on the kind of character (a GUID mixes digits, letters
+        // and dashes).
+        const bool special = (u < 0x20) | (u == '&') | (u == '<') | (u == '"') |
+                             ((u == '>') & escapeGreater) | (u - 0xD800 < 0x800) | (u > 0x10FFFF);
+        if (!special) {
             *out++ = c;
             continue;
         }
@@ -324,13 +326,13 @@ size_t formatFixedDouble(double value, char* buffer)
     // The decimal exponent: the binary one times log10(2) is it or one
     // less; the double nearest the next power of ten tells which, and the
     // exact digits below correct what that comparison gets wrong.
-    static constexpr double kBounds[] = {1e-3, 1e-2, 1e-1, 1e0, 1e1,  1e2,  1e3,  1e4,  1e5,
-                                         1e6,  1e7,  1e8,  1e9, 1e10, 1e11, 1e12, 1e13, 1e14};
+    // Without a branch on it: which way it goes follows the values.
+    static constexpr double kBounds[] = {1e-3, 1e-2, 1e-1, 1e0,  1e1,  1e2,  1e3,  1e4,  1e5, 1e6,
+                                         1e7,  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
     int exponent = ((biased - 1023) * 78913) >> 18;
     if (exponent < -4)
         exponent = -4;
-    if (exponent < 14 && magnitude >= kBounds[exponent + 4])
-        ++exponent;
+    exponent += static_cast<int>(magnitude >= kBounds[exponent + 4]);
     using u128 = unsigned __int128;
     const u128 one = 1;
     uint64_t digits = 0;
@@ -350,12 +352,11 @@ size_t formatFixedDouble(double value, char* buffer)
             break;
     }
     const u128 half = one << (shift - 1);
-    if (rest > half || (rest == half && (digits & 1) != 0)) {
-        if (++digits == kPow10[15]) {
-            digits = kPow10[14];
-            if (++exponent >= 15)
-                return 0;
-        }
+    digits += static_cast<uint64_t>((rest > half) | ((rest == half) & (digits & 1)));
+    if (digits == kPow10[15]) {
+        digits = kPow10[14];
+        if (++exponent >= 15)
+            return 0;
     }
     // The fifteen digits in one 128-bit word, the first in its low byte:
     // seven, then eight. The count of digits left when trailing zeros are
