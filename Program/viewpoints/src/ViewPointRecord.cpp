@@ -228,11 +228,8 @@ public:
         std::memcpy(p_, text, n * sizeof(wchar_t));
         p_ += n;
     }
-    void number(double value)
-    {
-        char buffer[32];
-        ascii(buffer, formatXmlDouble(value, buffer));
-    }
+    // Up to 32 characters are written from p_, into the slack at the end.
+    void number(double value) { p_ += formatXmlDouble(value, p_); }
     void number(int value)
     {
         char buffer[16];
@@ -243,8 +240,9 @@ public:
     std::wstring text() const { return std::wstring(begin_, p_); }
 
 private:
-    // Room past the longest text for a piece's last chunk.
-    static constexpr size_t kSlack = 8;
+    // Room past the longest text for a piece's last chunk and what a
+    // number writes past its end.
+    static constexpr size_t kSlack = 32;
     wchar_t* begin_;
     wchar_t* p_;
 };
