@@ -534,9 +534,43 @@ public:
         return false;
     }
 
+    // A number's attribute text read as a double or an integer: a lone
+    // zero, which most of a record's numbers are, directly; any other text
+    // narrowed into `buffer` (kNumberRoom characters) and parsed.
+    bool decimal(double& value, char* buffer)
+    {
+        if (zero()) {
+            value = 0.0;
+            return true;
+        }
+        if (!number(buffer))
+            return false;
+        value = parseXmlDouble(buffer);
+        return true;
+    }
+    bool integer(int& value, char* buffer)
+    {
+        if (zero()) {
+            value = 0;
+            return true;
+        }
+        if (!number(buffer))
+            return false;
+        value = parseXmlInt(buffer);
+        return true;
+    }
+
     bool atEnd() const { return p_ == end_; }
 
 private:
+    // "0" up to the closing quote, which is left for the next fixed text.
+    bool zero()
+    {
+        if (end_ - p_ < 2 || p_[0] != L'0' || p_[1] != L'"')
+            return false;
+        ++p_;
+        return true;
+    }
 #if defined(__SSE2__)
     static bool sameFour(const wchar_t* a, const wchar_t* b)
     {
@@ -564,10 +598,10 @@ bool readWrittenViewRecord(const std::wstring& text, ViewPointRecord& r)
     char number[WrittenFormReader::kNumberRoom];
     if (!in.literal(kHead) || !in.text(name, nameSize) || !in.literal(kIdAttribute) ||
         !in.text(id, idSize) || !in.literal(kParentAttribute) || !in.text(parentid, parentidSize) ||
-        !in.literal(kTypeAttribute) || !in.number(number))
+        !in.literal(kTypeAttribute))
         return false;
-    const int type = parseXmlInt(number);
-    if (!in.literal(kViewOpened))
+    int type = 0;
+    if (!in.integer(type, number) || !in.literal(kViewOpened))
         return false;
     // The values are read whole before any field changes.
     double values[std::size(kFields)][3];
@@ -575,25 +609,29 @@ bool readWrittenViewRecord(const std::wstring& text, ViewPointRecord& r)
     const std::array<FieldTexts, 23>& texts = fieldTexts();
     for (size_t k = 0; k < std::size(kFields); ++k) {
         const FieldTexts& t = texts[k];
-        if (!in.piece(t.before) || !in.number(number))
+        if (!in.piece(t.before))
             return false;
         switch (kFields[k].kind) {
         case Kind::Int:
-            whole[k] = parseXmlInt(number);
+            if (!in.integer(whole[k], number))
+                return false;
             break;
-        case Kind::WholeDouble:
-            values[k][0] = parseXmlInt(number);
+        case Kind::WholeDouble: {
+            int value = 0;
+            if (!in.integer(value, number))
+                return false;
+            values[k][0] = value;
             break;
+        }
         case Kind::Double:
-            values[k][0] = parseXmlDouble(number);
+            if (!in.decimal(values[k][0], number))
+                return false;
             break;
         case Kind::Xyz:
-            values[k][0] = parseXmlDouble(number);
-            for (int axis = 1; axis < 3; ++axis) {
-                if (!in.piece(t.between[axis - 1]) || !in.number(number))
+            for (int axis = 0; axis < 3; ++axis)
+                if ((axis > 0 && !in.piece(t.between[axis - 1])) ||
+                    !in.decimal(values[k][axis], number))
                     return false;
-                values[k][axis] = parseXmlDouble(number);
-            }
             break;
         }
         if (!in.piece(t.after))
