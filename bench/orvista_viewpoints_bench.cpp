@@ -263,34 +263,27 @@ void BM_ViewpointXmlAgainstLibraryAndFloor(benchmark::State& state)
     };
     size_t sameTemplate = 0;
     using Side = std::function<void(Times&)>;
+    // A side: one pass timed into its slot of the repetition's times.
+    auto timedSide = [](double Times::*slot, std::function<void()> pass) {
+        return Side([slot, pass](Times& t) {
+            const auto t0 = Clock::now();
+            pass();
+            t.*slot = since(t0);
+        });
+    };
     const std::vector<Side> sides = {
-        [&](Times& t) {
-            const auto t0 = Clock::now();
-            oursPass(data, back, written);
-            t.ours = since(t0);
-        },
-        [&](Times& t) {
-            const auto t0 = Clock::now();
-            peerPass(data, peer);
-            t.peer = since(t0);
-        },
-        [&](Times& t) {
+        timedSide(&Times::ours, [&] { oursPass(data, back, written); }),
+        timedSide(&Times::peer, [&] { peerPass(data, peer); }),
+        timedSide(&Times::floor,
+                  [&] {
+                      sameTemplate = 0;
+                      floorPass(data, xmls, floorPrinted, floorBack, sameTemplate);
+                  }),
+        timedSide(&Times::peerStream, [&] { peerStreamPass(data, peerStream); }),
+        timedSide(&Times::beyond, [&] {
             sameTemplate = 0;
-            const auto t0 = Clock::now();
-            floorPass(data, xmls, floorPrinted, floorBack, sameTemplate);
-            t.floor = since(t0);
-        },
-        [&](Times& t) {
-            const auto t0 = Clock::now();
-            peerStreamPass(data, peerStream);
-            t.peerStream = since(t0);
-        },
-        [&](Times& t) {
-            sameTemplate = 0;
-            const auto t0 = Clock::now();
             floorPass(data, xmls, floorPrinted, floorBack, sameTemplate, false);
-            t.beyond = since(t0);
-        }};
+        })};
     {
         Times warm;
         for (const Side& side : sides)

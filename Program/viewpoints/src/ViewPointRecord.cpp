@@ -537,32 +537,23 @@ public:
     // A number's attribute text read as a double or an integer: a lone
     // zero, which most of a record's numbers are, directly; any other text
     // narrowed into `buffer` (kNumberRoom characters) and parsed.
-    bool decimal(double& value, char* buffer)
-    {
-        if (zero()) {
-            value = 0.0;
-            return true;
-        }
-        if (!number(buffer))
-            return false;
-        value = parseXmlDouble(buffer);
-        return true;
-    }
-    bool integer(int& value, char* buffer)
-    {
-        if (zero()) {
-            value = 0;
-            return true;
-        }
-        if (!number(buffer))
-            return false;
-        value = parseXmlInt(buffer);
-        return true;
-    }
+    bool decimal(double& value, char* buffer) { return parsed(value, buffer, parseXmlDouble); }
+    bool integer(int& value, char* buffer) { return parsed(value, buffer, parseXmlInt); }
 
     bool atEnd() const { return p_ == end_; }
 
 private:
+    template <class T> bool parsed(T& value, char* buffer, T (*parse)(const char*))
+    {
+        if (zero()) {
+            value = T(0);
+            return true;
+        }
+        if (!number(buffer))
+            return false;
+        value = parse(buffer);
+        return true;
+    }
     // "0" up to the closing quote, which is left for the next fixed text.
     bool zero()
     {
