@@ -190,3 +190,54 @@ TEST(ViewPointWrittenForm, TextsOutOfTheWrittenFormAreLeftToTheDomAndChangeNothi
         EXPECT_TRUE(wholeOf(viaFromXml) == wholeOf(b.throughDom)) << c.what;
     }
 }
+
+TEST(ViewPointWrittenForm, EditedTextsAreReadDirectlyOnlyAsTheDomReadsThem)
+{
+    // Written texts edited at random places, one character replaced,
+    // inserted or removed, with characters that matter to either reading.
+    const std::wstring written[] = {filled(1.0).ToXml(), filled(-3.0e-3).ToXml(),
+                                    ViewPointRecord().ToXml()};
+    const wchar_t marks[] = {
+        L'0',           L'5', L'9', L'.',  L'-', L'+', L'E', L'e',  L'"',          L'&',
+        L'<',           L'>', L' ', L'\t', L'x', L'/', L'=', L'\0', wchar_t(0xE9), wchar_t(0x4E2D),
+        wchar_t(0xD800)};
+    uint64_t state = 0x9E3779B97F4A7C15ull;
+    auto next = [&state](uint64_t below) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state % below;
+    };
+    size_t direct = 0, edits = 0;
+    for (int i = 0; i < 6000; ++i) {
+        std::wstring text = written[next(std::size(written))];
+        const size_t at = next(text.size());
+        const wchar_t mark = marks[next(std::size(marks))];
+        switch (next(3)) {
+        case 0:
+            text[at] = mark;
+            break;
+        case 1:
+            text.insert(text.begin() + static_cast<ptrdiff_t>(at), mark);
+            break;
+        default:
+            text.erase(at, 1);
+            break;
+        }
+        ViewPointRecord start;
+        start.Fd = 42.0;
+        const BothWays b = readBothWays(text, start);
+        ++edits;
+        if (b.direct) {
+            ++direct;
+            EXPECT_TRUE(wholeOf(b.directly) == wholeOf(b.throughDom))
+                << std::string(text.begin(), text.end());
+        } else {
+            EXPECT_TRUE(wholeOf(b.directly) == wholeOf(start));
+        }
+    }
+    // Most edits of a number or a name keep the written form: both ways are
+    // exercised.
+    EXPECT_GT(direct, edits / 10);
+    EXPECT_LT(direct, edits);
+}
