@@ -3,15 +3,17 @@
 // library alone parsing the same 10^3 texts and printing them again. The
 // goal: the records' round trip within 1.5 times the library's.
 //
-// A third side is the floor: the work the record form asks for and no code
-// can skip, each piece done the plainest fast way. The library parses each
-// text and prints it (as the peer does); each of the record's 48 numbers is
+// A third side is the floor of a round trip through the library: the library
+// parses each text and prints it (as the peer does), and the work the record
+// form asks for beyond that is done the plainest fast way: each of the
+// record's 48 numbers is
 // turned into text (the 44 doubles as 15 significant digits and the 4
 // integers the record writes, std::to_chars) and read back from text (the
 // 41 doubles through std::from_chars, the 7 whole numbers the record reads
 // through the integer parse as integers); and the record's own XML text is
 // compared with the template (one memcmp of two texts of equal length), as
-// the record's XML may have been changed by its owner.
+// the record's XML may have been changed by its owner. A record reads the
+// texts records write without the library, so its round trip may cost less.
 //
 // One benchmark times the sides in turns (the order reversed every other
 // repetition, everything once untimed first) and checks their results
@@ -24,7 +26,8 @@
 // ours_floor (_min: the sides' best times; _median: median of the ratios per
 // repetition). VIEWPOINTS_BENCH_REPS sets the repetitions (9). Under
 // callgrind, --toggle-collect=*oursPass* (peerPass, floorPass) counts one
-// side alone; each runs reps + 1 times.
+// side alone (floorPass: the floor and the work beyond the library); each
+// runs reps + 1 times.
 #include <ViewPointRecord.h>
 
 #include "bench_pairs.h"
