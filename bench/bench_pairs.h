@@ -70,6 +70,19 @@ private:
     std::vector<double> ours_, peer_, ratios_;
 };
 
+// Runs the sides of one repetition in turns: in their order on even
+// repetitions and in reverse on odd ones, so no side always goes first.
+template <typename Side, typename Times>
+void runInTurns(const std::vector<Side>& sides, int rep, Times& times)
+{
+    if (rep % 2 == 0)
+        for (const Side& side : sides)
+            side(times);
+    else
+        for (auto it = sides.rbegin(); it != sides.rend(); ++it)
+            (*it)(times);
+}
+
 // Stops the run: the two sides' results differ (or one side failed), so no
 // figure of this benchmark may be read.
 [[noreturn]] inline void failLoudly(const std::string& what)

@@ -6,6 +6,7 @@
 
 #include <QnRoamOperate.h>
 #include <ViewPointRecord.h>
+#include <ViewPointXml.h>
 
 #include <vyplat/Text.h>
 
@@ -26,6 +27,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         back.FromXml(written);
         check(back.ToXml() == written);
         check(!r.ToJson().empty() && !r.ToOverrideJson().empty());
+        // A text read directly reads as the DOM reads it; one that is not
+        // leaves the record as it was.
+        ViewPointRecord directly;
+        ViewPointRecord throughDom = directly;
+        const std::wstring before = directly.ToJson();
+        if (viewpoints::readWrittenViewRecord(text, directly)) {
+            viewpoints::readViewRecordThroughDom(text, throughDom);
+            check(directly.ToXml() == throughDom.ToXml() &&
+                  directly.ToJson() == throughDom.ToJson());
+        } else {
+            check(directly.ToJson() == before);
+        }
         break;
     }
     case 1: {

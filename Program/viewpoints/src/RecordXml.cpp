@@ -127,10 +127,12 @@ wchar_t* writeEscapedAttribute(wchar_t* out, const std::wstring& text, bool esca
 {
     for (wchar_t c : text) {
         const uint32_t u = static_cast<uint32_t>(c);
-        // Most characters stand as they are.
-        if (u >= 0x3F ? (u < 0xD800 || (u > 0xDFFF && u <= 0x10FFFF))
-                      : (u >= 0x20 && c != L'&' && c != L'<' && c != L'"' &&
-                         (c != L'>' || !escapeGreater))) {
+        // Most characters stand as they are: one test of them all, without
+        // branches on the kind of character (a GUID mixes digits, letters
+        // and dashes).
+        const bool special = (u < 0x20) | (u == '&') | (u == '<') | (u == '"') |
+                             ((u == '>') & escapeGreater) | (u - 0xD800 < 0x800) | (u > 0x10FFFF);
+        if (!special) {
             *out++ = c;
             continue;
         }
@@ -305,7 +307,30 @@ inline __attribute__((always_inline)) uint64_t eightAscii(uint32_t n)
 // exponent) and the bits shifted out decide the rounding, half to even as
 // the C library rounds. Answers 0 outside that range and when the rounded
 // value needs the exponent form.
-size_t formatFixedDouble(double value, char* buffer)
+// Sixteen digit characters of a word, its low byte first, stored whole.
+inline void putSixteen(char* out, unsigned __int128 text) { std::memcpy(out, &text, 16); }
+
+inline void putSixteen(wchar_t* out, unsigned __int128 text)
+{
+#if defined(__SSE2__)
+    static_assert(sizeof(wchar_t) == 4);
+    const __m128i b = _mm_set_epi64x(static_cast<long long>(static_cast<uint64_t>(text >> 64)),
+                                     static_cast<long long>(static_cast<uint64_t>(text)));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i low = _mm_unpacklo_epi8(b, zero);
+    const __m128i high = _mm_unpackhi_epi8(b, zero);
+    __m128i* o = reinterpret_cast<__m128i*>(out);
+    _mm_storeu_si128(o, _mm_unpacklo_epi16(low, zero));
+    _mm_storeu_si128(o + 1, _mm_unpackhi_epi16(low, zero));
+    _mm_storeu_si128(o + 2, _mm_unpacklo_epi16(high, zero));
+    _mm_storeu_si128(o + 3, _mm_unpackhi_epi16(high, zero));
+#else
+    for (int i = 0; i < 16; ++i)
+        out[i] = static_cast<wchar_t>(static_cast<uint8_t>(text >> (8 * i)));
+#endif
+}
+
+template <class Char> size_t formatFixedDouble(double value, Char* buffer)
 {
     const double magnitude = std::fabs(value);
     if (!(magnitude >= 1e-4 && magnitude < 1e15))
@@ -324,13 +349,13 @@ size_t formatFixedDouble(double value, char* buffer)
     // The decimal exponent: the binary one times log10(2) is it or one
     // less; the double nearest the next power of ten tells which, and the
     // exact digits below correct what that comparison gets wrong.
-    static constexpr double kBounds[] = {1e-3, 1e-2, 1e-1, 1e0, 1e1,  1e2,  1e3,  1e4,  1e5,
-                                         1e6,  1e7,  1e8,  1e9, 1e10, 1e11, 1e12, 1e13, 1e14};
+    // Without a branch on it: which way it goes follows the values.
+    static constexpr double kBounds[] = {1e-3, 1e-2, 1e-1, 1e0,  1e1,  1e2,  1e3,  1e4,  1e5, 1e6,
+                                         1e7,  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
     int exponent = ((biased - 1023) * 78913) >> 18;
     if (exponent < -4)
         exponent = -4;
-    if (exponent < 14 && magnitude >= kBounds[exponent + 4])
-        ++exponent;
+    exponent += static_cast<int>(magnitude >= kBounds[exponent + 4]);
     using u128 = unsigned __int128;
     const u128 one = 1;
     uint64_t digits = 0;
@@ -350,12 +375,11 @@ size_t formatFixedDouble(double value, char* buffer)
             break;
     }
     const u128 half = one << (shift - 1);
-    if (rest > half || (rest == half && (digits & 1) != 0)) {
-        if (++digits == kPow10[15]) {
-            digits = kPow10[14];
-            if (++exponent >= 15)
-                return 0;
-        }
+    digits += static_cast<uint64_t>((rest > half) | ((rest == half) & (digits & 1)));
+    if (digits == kPow10[15]) {
+        digits = kPow10[14];
+        if (++exponent >= 15)
+            return 0;
     }
     // The fifteen digits in one 128-bit word, the first in its low byte:
     // seven, then eight. The count of digits left when trailing zeros are
@@ -368,21 +392,21 @@ size_t formatFixedDouble(double value, char* buffer)
         lowValues != 0
             ? 15 - static_cast<size_t>(__builtin_clzll(lowValues)) / 8
             : 8 - static_cast<size_t>(__builtin_clzll(seven - 0x0030303030303030ull)) / 8;
-    char* out = buffer;
+    Char* out = buffer;
     if (value < 0)
         *out++ = '-';
-    // All sixteen bytes of the word are stored where fewer are needed, the
-    // rest being written over or left past the end: the sign, at most
+    // All sixteen characters of the word are stored where fewer are needed,
+    // the rest being written over or left past the end: the sign, at most
     // fourteen digits before a point, the point and sixteen fit in the 32
     // characters.
     if (exponent >= 0) {
         const size_t whole = static_cast<size_t>(exponent) + 1;
-        std::memcpy(out, &text, 16);
+        putSixteen(out, text);
         out += whole;
         if (count > whole) {
             *out++ = '.';
             const u128 fraction = text >> (8 * whole);
-            std::memcpy(out, &fraction, 16);
+            putSixteen(out, fraction);
             out += count - whole;
         }
     } else {
@@ -390,7 +414,7 @@ size_t formatFixedDouble(double value, char* buffer)
         *out++ = '.';
         for (int i = -1; i > exponent; --i)
             *out++ = '0';
-        std::memcpy(out, &text, 16);
+        putSixteen(out, text);
         out += count;
     }
     return static_cast<size_t>(out - buffer);
@@ -415,6 +439,21 @@ size_t formatXmlDouble(double value, char* buffer)
         if (*p == 'e')
             *p = 'E';
     return static_cast<size_t>(result.ptr - buffer);
+}
+
+size_t formatXmlDouble(double value, wchar_t* out)
+{
+    if (value == 0.0) {
+        out[0] = L'0';
+        return 1;
+    }
+    if (const size_t n = formatFixedDouble(value, out))
+        return n;
+    char buffer[32];
+    const size_t n = formatXmlDouble(value, buffer);
+    for (size_t i = 0; i < n; ++i)
+        out[i] = static_cast<unsigned char>(buffer[i]);
+    return n;
 }
 
 std::string formatXmlDouble(double value)

@@ -24,6 +24,9 @@ std::wstring saveXml(const pugi::xml_document& doc);
 std::string formatXmlDouble(double value);
 // The same into a buffer of at least 32 characters; answers the length.
 size_t formatXmlDouble(double value, char* buffer);
+// The same as wide characters at out, which has room for 32: characters
+// past the length it answers may be written, up to 32 in all.
+size_t formatXmlDouble(double value, wchar_t* out);
 std::string formatXmlInt(int value);
 
 // The integer parse: leading white space, an optional sign and decimal

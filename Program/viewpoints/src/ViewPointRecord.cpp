@@ -1,6 +1,7 @@
 #include "ViewPointRecord.h"
 
 #include "RecordXml.h"
+#include "ViewPointXml.h"
 
 #include <vyplat/System.h>
 #include <vyplat/Text.h>
@@ -11,6 +12,10 @@
 #include <cstring>
 #include <iterator>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -176,66 +181,6 @@ constexpr size_t kKeptBuffer = 64 * 1024;
 
 } // namespace
 
-void ViewPointRecord::FromXml(const std::wstring& text)
-{
-    // The text is parsed in place in a buffer this thread keeps; one that
-    // grew for a very long text is let go after it.
-    thread_local std::string buffer;
-    struct Release {
-        ~Release()
-        {
-            if (buffer.capacity() > kKeptBuffer)
-                std::string().swap(buffer);
-        }
-    } release;
-    pugi::xml_document doc;
-    if (!viewpoints::loadXml(doc, text, buffer))
-        return;
-    const pugi::xml_node view = doc.child("view");
-    if (!view)
-        return;
-    if (const pugi::xml_attribute a = view.attribute("name"))
-        name = wideOf(a.value());
-    if (const pugi::xml_attribute a = view.attribute("id"))
-        id = wideOf(a.value());
-    if (const pugi::xml_attribute a = view.attribute("parentid"))
-        parentid = wideOf(a.value());
-    if (const pugi::xml_attribute a = view.attribute("type"))
-        type = parseXmlInt(a.value());
-    const std::array<Slot, 23> slots = slotsOf(*this);
-    forEachField(view, [&](size_t k, pugi::xml_node element) {
-        const Field& f = kFields[k];
-        const Slot& s = slots[k];
-        if (f.kind == Kind::Xyz) {
-            // The first x, y and z attributes.
-            bool seen[3] = {};
-            for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
-                const char* n = a.name();
-                const int axis = n[0] >= 'x' && n[0] <= 'z' && n[1] == 0 ? n[0] - 'x' : -1;
-                if (axis >= 0 && !seen[axis]) {
-                    seen[axis] = true;
-                    *s.d[axis] = parseXmlDouble(a.value());
-                }
-            }
-            return;
-        }
-        const pugi::xml_attribute a = element.attribute("value");
-        if (!a)
-            return;
-        switch (f.kind) {
-        case Kind::Int:
-            *s.i = parseXmlInt(a.value());
-            break;
-        case Kind::WholeDouble:
-            *s.d[0] = parseXmlInt(a.value());
-            break;
-        default:
-            *s.d[0] = parseXmlDouble(a.value());
-            break;
-        }
-    });
-}
-
 namespace {
 
 // A fixed text of a record held in a block of whole eight-character
@@ -283,11 +228,8 @@ public:
         std::memcpy(p_, text, n * sizeof(wchar_t));
         p_ += n;
     }
-    void number(double value)
-    {
-        char buffer[32];
-        ascii(buffer, formatXmlDouble(value, buffer));
-    }
+    // Up to 32 characters are written from p_, into the slack at the end.
+    void number(double value) { p_ += formatXmlDouble(value, p_); }
     void number(int value)
     {
         char buffer[16];
@@ -298,8 +240,9 @@ public:
     std::wstring text() const { return std::wstring(begin_, p_); }
 
 private:
-    // Room past the longest text for a piece's last chunk.
-    static constexpr size_t kSlack = 8;
+    // Room past the longest text for a piece's last chunk and what a
+    // number writes past its end.
+    static constexpr size_t kSlack = 32;
     wchar_t* begin_;
     wchar_t* p_;
 };
@@ -308,6 +251,14 @@ private:
 constexpr size_t kLongestNumber = 24;
 // The fixed text of the record around its names and numbers, with room.
 constexpr size_t kRecordFrame = 1024;
+
+// The fixed texts of a filled template around its identity.
+constexpr wchar_t kHead[] = L"<?xml version=\"1.0\" encoding=\"utf-8\"?><view name=\"";
+constexpr wchar_t kIdAttribute[] = L"\" id=\"";
+constexpr wchar_t kParentAttribute[] = L"\" parentid=\"";
+constexpr wchar_t kTypeAttribute[] = L"\" type=\"";
+constexpr wchar_t kViewOpened[] = L"\">";
+constexpr wchar_t kViewClosed[] = L"</view>";
 
 // The fixed text of each field element of a filled template, around its
 // numbers: before the first, between them and after the last.
@@ -346,15 +297,15 @@ std::wstring filledTemplate(const ViewPointRecord& r)
 {
     WideWriter out(kRecordFrame + 69 * kLongestNumber +
                    viewpoints::kLongestEscape * (r.name.size() + r.id.size() + r.parentid.size()));
-    out.literal(L"<?xml version=\"1.0\" encoding=\"utf-8\"?><view name=\"");
+    out.literal(kHead);
     out.escaped(r.name);
-    out.literal(L"\" id=\"");
+    out.literal(kIdAttribute);
     out.escaped(r.id);
-    out.literal(L"\" parentid=\"");
+    out.literal(kParentAttribute);
     out.escaped(r.parentid);
-    out.literal(L"\" type=\"");
+    out.literal(kTypeAttribute);
     out.number(r.type);
-    out.literal(L"\">");
+    out.literal(kViewOpened);
     const std::array<Slot, 23> slots = slotsOf(const_cast<ViewPointRecord&>(r));
     const std::array<FieldTexts, 23>& texts = fieldTexts();
     for (size_t k = 0; k < slots.size(); ++k) {
@@ -374,7 +325,7 @@ std::wstring filledTemplate(const ViewPointRecord& r)
         }
         out.piece(t.after);
     }
-    out.literal(L"</view>");
+    out.literal(kViewClosed);
     return out.text();
 }
 
@@ -408,4 +359,301 @@ std::wstring ViewPointRecord::ToXml() const
         }
     });
     return viewpoints::saveXml(doc);
+}
+
+namespace viewpoints {
+
+void readViewRecordThroughDom(const std::wstring& text, ViewPointRecord& r)
+{
+    // The text is parsed in place in a buffer this thread keeps; one that
+    // grew for a very long text is let go after it.
+    thread_local std::string buffer;
+    struct Release {
+        ~Release()
+        {
+            if (buffer.capacity() > kKeptBuffer)
+                std::string().swap(buffer);
+        }
+    } release;
+    pugi::xml_document doc;
+    if (!viewpoints::loadXml(doc, text, buffer))
+        return;
+    const pugi::xml_node view = doc.child("view");
+    if (!view)
+        return;
+    if (const pugi::xml_attribute a = view.attribute("name"))
+        r.name = wideOf(a.value());
+    if (const pugi::xml_attribute a = view.attribute("id"))
+        r.id = wideOf(a.value());
+    if (const pugi::xml_attribute a = view.attribute("parentid"))
+        r.parentid = wideOf(a.value());
+    if (const pugi::xml_attribute a = view.attribute("type"))
+        r.type = parseXmlInt(a.value());
+    const std::array<Slot, 23> slots = slotsOf(r);
+    forEachField(view, [&](size_t k, pugi::xml_node element) {
+        const Field& f = kFields[k];
+        const Slot& s = slots[k];
+        if (f.kind == Kind::Xyz) {
+            // The first x, y and z attributes.
+            bool seen[3] = {};
+            for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
+                const char* n = a.name();
+                const int axis = n[0] >= 'x' && n[0] <= 'z' && n[1] == 0 ? n[0] - 'x' : -1;
+                if (axis >= 0 && !seen[axis]) {
+                    seen[axis] = true;
+                    *s.d[axis] = parseXmlDouble(a.value());
+                }
+            }
+            return;
+        }
+        const pugi::xml_attribute a = element.attribute("value");
+        if (!a)
+            return;
+        switch (f.kind) {
+        case Kind::Int:
+            *s.i = parseXmlInt(a.value());
+            break;
+        case Kind::WholeDouble:
+            *s.d[0] = parseXmlInt(a.value());
+            break;
+        default:
+            *s.d[0] = parseXmlDouble(a.value());
+            break;
+        }
+    });
+}
+
+} // namespace viewpoints
+
+namespace {
+
+// Reads a text in the form filledTemplate writes, piece by piece; every
+// step answers false at the first character out of that form.
+class WrittenFormReader {
+public:
+    explicit WrittenFormReader(const std::wstring& text)
+        : p_(text.data()),
+          end_(text.data() + text.size())
+    {
+    }
+
+    bool literal(const wchar_t* text, size_t n)
+    {
+        if (static_cast<size_t>(end_ - p_) < n)
+            return false;
+#if defined(__SSE2__)
+        // Four characters at a time, the last four of a longer text
+        // overlapping those before.
+        if (n >= 4) {
+            for (size_t i = 0; i + 4 <= n; i += 4)
+                if (!sameFour(p_ + i, text + i))
+                    return false;
+            if (n % 4 != 0 && !sameFour(p_ + n - 4, text + n - 4))
+                return false;
+            p_ += n;
+            return true;
+        }
+#endif
+        for (size_t i = 0; i < n; ++i)
+            if (p_[i] != text[i])
+                return false;
+        p_ += n;
+        return true;
+    }
+    template <size_t N> bool literal(const wchar_t (&text)[N]) { return literal(text, N - 1); }
+    bool piece(const Piece& piece) { return literal(piece.text, piece.size); }
+
+    // An attribute text up to its closing quote (which the next fixed text
+    // starts with), when the DOM would read it
+    // as it stands: no entity, markup or control character, and only
+    // characters of the basic plane that are neither surrogates nor
+    // noncharacters (any other text is left to the DOM).
+    bool text(const wchar_t*& begin, size_t& size)
+    {
+        begin = p_;
+        for (; p_ != end_; ++p_) {
+            const uint32_t c = static_cast<uint32_t>(*p_);
+            if (c == '"') {
+                size = static_cast<size_t>(p_ - begin);
+                return true;
+            }
+            if (c < 0x20 || c == '&' || c == '<' || (c >= 0xD800 && c <= 0xDFFF) || c >= 0xFFFE)
+                return false;
+        }
+        return false;
+    }
+
+    // A number's attribute text up to its closing quote, likewise, narrowed into
+    // `out` (kNumberRoom characters with its NUL): printable ASCII only,
+    // without blanks.
+    static constexpr size_t kNumberRoom = 64;
+    bool number(char* out)
+    {
+        size_t n = 0;
+#if defined(__SSE2__)
+        // Four characters at a time while they are all plain; the first one
+        // that is not must be the closing quote.
+        static_assert(sizeof(wchar_t) == 4);
+        while (end_ - p_ >= 4 && n + 4 < kNumberRoom) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p_));
+            const __m128i printable = _mm_and_si128(_mm_cmpgt_epi32(v, _mm_set1_epi32(0x20)),
+                                                    _mm_cmplt_epi32(v, _mm_set1_epi32(0x7F)));
+            const __m128i special =
+                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi32(v, _mm_set1_epi32('&')),
+                                          _mm_cmpeq_epi32(v, _mm_set1_epi32('<'))),
+                             _mm_cmpeq_epi32(v, _mm_set1_epi32('"')));
+            const int plain = _mm_movemask_epi8(_mm_andnot_si128(special, printable));
+            // Plain characters are below 0x7F, which the saturating packs keep.
+            const __m128i narrow = _mm_packs_epi32(v, v);
+            const int four = _mm_cvtsi128_si32(_mm_packus_epi16(narrow, narrow));
+            std::memcpy(out + n, &four, 4);
+            if (plain == 0xFFFF) {
+                p_ += 4;
+                n += 4;
+                continue;
+            }
+            const int first = __builtin_ctz(static_cast<unsigned>(~plain)) / 4;
+            p_ += first;
+            n += static_cast<size_t>(first);
+            if (*p_ != '"')
+                return false;
+            out[n] = 0;
+            return true;
+        }
+#endif
+        for (; n + 1 < kNumberRoom && p_ != end_; ++n, ++p_) {
+            const uint32_t c = static_cast<uint32_t>(*p_);
+            if (c == '"') {
+                out[n] = 0;
+                return true;
+            }
+            if (c <= 0x20 || c > 0x7E || c == '&' || c == '<')
+                return false;
+            out[n] = static_cast<char>(c);
+        }
+        return false;
+    }
+
+    // A number's attribute text read as a double or an integer: a lone
+    // zero, which most of a record's numbers are, directly; any other text
+    // narrowed into `buffer` (kNumberRoom characters) and parsed.
+    bool decimal(double& value, char* buffer) { return parsed(value, buffer, parseXmlDouble); }
+    bool integer(int& value, char* buffer) { return parsed(value, buffer, parseXmlInt); }
+
+    bool atEnd() const { return p_ == end_; }
+
+private:
+    template <class T> bool parsed(T& value, char* buffer, T (*parse)(const char*))
+    {
+        if (zero()) {
+            value = T(0);
+            return true;
+        }
+        if (!number(buffer))
+            return false;
+        value = parse(buffer);
+        return true;
+    }
+    // "0" up to the closing quote, which is left for the next fixed text.
+    bool zero()
+    {
+        if (end_ - p_ < 2 || p_[0] != L'0' || p_[1] != L'"')
+            return false;
+        ++p_;
+        return true;
+    }
+#if defined(__SSE2__)
+    static bool sameFour(const wchar_t* a, const wchar_t* b)
+    {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
+        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
+        return _mm_movemask_epi8(_mm_cmpeq_epi32(x, y)) == 0xFFFF;
+    }
+#endif
+
+    const wchar_t* p_;
+    const wchar_t* end_;
+};
+
+} // namespace
+
+namespace viewpoints {
+
+bool readWrittenViewRecord(const std::wstring& text, ViewPointRecord& r)
+{
+    WrittenFormReader in(text);
+    const wchar_t* name = nullptr;
+    const wchar_t* id = nullptr;
+    const wchar_t* parentid = nullptr;
+    size_t nameSize = 0, idSize = 0, parentidSize = 0;
+    char number[WrittenFormReader::kNumberRoom];
+    if (!in.literal(kHead) || !in.text(name, nameSize) || !in.literal(kIdAttribute) ||
+        !in.text(id, idSize) || !in.literal(kParentAttribute) || !in.text(parentid, parentidSize) ||
+        !in.literal(kTypeAttribute))
+        return false;
+    int type = 0;
+    if (!in.integer(type, number) || !in.literal(kViewOpened))
+        return false;
+    // The values are read whole before any field changes.
+    double values[std::size(kFields)][3];
+    int whole[std::size(kFields)];
+    const std::array<FieldTexts, 23>& texts = fieldTexts();
+    for (size_t k = 0; k < std::size(kFields); ++k) {
+        const FieldTexts& t = texts[k];
+        if (!in.piece(t.before))
+            return false;
+        switch (kFields[k].kind) {
+        case Kind::Int:
+            if (!in.integer(whole[k], number))
+                return false;
+            break;
+        case Kind::WholeDouble: {
+            int value = 0;
+            if (!in.integer(value, number))
+                return false;
+            values[k][0] = value;
+            break;
+        }
+        case Kind::Double:
+            if (!in.decimal(values[k][0], number))
+                return false;
+            break;
+        case Kind::Xyz:
+            for (int axis = 0; axis < 3; ++axis)
+                if ((axis > 0 && !in.piece(t.between[axis - 1])) ||
+                    !in.decimal(values[k][axis], number))
+                    return false;
+            break;
+        }
+        if (!in.piece(t.after))
+            return false;
+    }
+    if (!in.literal(kViewClosed) || !in.atEnd())
+        return false;
+    r.name.assign(name, nameSize);
+    r.id.assign(id, idSize);
+    r.parentid.assign(parentid, parentidSize);
+    r.type = type;
+    const std::array<Slot, 23> slots = slotsOf(r);
+    for (size_t k = 0; k < std::size(kFields); ++k) {
+        const Slot& s = slots[k];
+        if (kFields[k].kind == Kind::Int) {
+            *s.i = whole[k];
+        } else {
+            const int axes = kFields[k].kind == Kind::Xyz ? 3 : 1;
+            for (int axis = 0; axis < axes; ++axis)
+                *s.d[axis] = values[k][axis];
+        }
+    }
+    return true;
+}
+
+} // namespace viewpoints
+
+void ViewPointRecord::FromXml(const std::wstring& text)
+{
+    // Records mostly read back what a record wrote: that form is read
+    // directly, any other text through the DOM.
+    if (!viewpoints::readWrittenViewRecord(text, *this))
+        viewpoints::readViewRecordThroughDom(text, *this);
 }

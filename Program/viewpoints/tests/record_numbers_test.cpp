@@ -137,6 +137,23 @@ TEST(RecordNumberTexts, DoublesAreWrittenAsTheCLibraryWritesFifteenDigits)
     EXPECT_EQ(mismatches, 0u);
 }
 
+TEST(RecordNumberTexts, WideTextsAreTheNarrowTextsAndStayInTheirRoom)
+{
+    size_t mismatches = 0;
+    for (double v : hardValues()) {
+        const std::string narrow = formatXmlDouble(v);
+        // Room for 32 characters and a guard past it.
+        std::wstring room(40, L'#');
+        const size_t n = viewpoints::formatXmlDouble(v, &room[0]);
+        const std::wstring wide = room.substr(0, n);
+        if ((wide != std::wstring(narrow.begin(), narrow.end()) ||
+             room.substr(32) != std::wstring(8, L'#')) &&
+            ++mismatches <= 20)
+            ADD_FAILURE() << narrow << " written wide differs or overran its room";
+    }
+    EXPECT_EQ(mismatches, 0u);
+}
+
 TEST(RecordNumberTexts, TextsAreReadAsTheCLibraryReadsThem)
 {
     std::vector<std::string> texts = {
