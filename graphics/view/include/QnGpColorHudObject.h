@@ -10,6 +10,7 @@
 // an image of the viewport, which each frame shows as one quad per label.
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include <osg/Camera>
@@ -103,7 +104,7 @@ public:
     // next build.
     void setLabelImage(bool on) { m_labelImage = on; }
     // How many times the labels were drawn into their image.
-    unsigned labelImageDraws() const { return m_labelImageDraws.load(); }
+    unsigned labelImageDraws() const { return m_labelImageDraws->load(); }
 
 protected:
     ~QnGpColorHudObject() override;
@@ -123,5 +124,6 @@ private:
     osg::ref_ptr<osg::Geode> m_labels;
     osg::ref_ptr<osg::Group> m_labelLayer;
     bool m_labelImage = true, m_labelImageOfBuild = true;
-    std::atomic<unsigned> m_labelImageDraws{0};
+    std::shared_ptr<std::atomic<unsigned>> m_labelImageDraws =
+        std::make_shared<std::atomic<unsigned>>(0);
 };

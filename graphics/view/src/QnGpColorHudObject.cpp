@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <mutex>
 
 #include <osg/BlendFunc>
@@ -98,7 +99,8 @@ std::vector<PixelBox> disjoint(std::vector<PixelBox> boxes)
 // graphics context until the image exists there, and is passed over after.
 class LabelImageCamera : public osg::Camera {
 public:
-    LabelImageCamera(osg::Texture2D* image, std::atomic<unsigned>& draws) : m_image(image)
+    LabelImageCamera(osg::Texture2D* image, std::shared_ptr<std::atomic<unsigned>> draws)
+        : m_image(image)
     {
         const int width = image->getTextureWidth(), height = image->getTextureHeight();
         setRenderOrder(osg::Camera::PRE_RENDER);
@@ -119,7 +121,7 @@ public:
         // holds the labels with their colour multiplied by their alpha.
         state->setAttribute(new osg::BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE,
                                                GL_ONE_MINUS_SRC_ALPHA));
-        setFinalDrawCallback(new Counter(draws));
+        setFinalDrawCallback(new Counter(std::move(draws)));
     }
 
     void accept(osg::NodeVisitor& visitor) override
@@ -133,10 +135,12 @@ public:
     }
 
 private:
+    // Counts the drawings; the count outlives the legend while a drawing
+    // holds the camera.
     struct Counter : osg::Camera::DrawCallback {
-        explicit Counter(std::atomic<unsigned>& count) : count(count) {}
-        void operator()(osg::RenderInfo&) const override { ++count; }
-        std::atomic<unsigned>& count;
+        explicit Counter(std::shared_ptr<std::atomic<unsigned>> count) : count(std::move(count)) {}
+        void operator()(osg::RenderInfo&) const override { ++*count; }
+        std::shared_ptr<std::atomic<unsigned>> count;
     };
     osg::ref_ptr<osg::Texture2D> m_image;
 };
