@@ -111,7 +111,9 @@ public:
         setProjectionMatrixAsOrtho2D(0, width, 0, height);
         setViewport(0, 0, width, height);
         setClearColor(osg::Vec4(0, 0, 0, 0));
-        setClearMask(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        // Colour only: the labels are drawn without depth.
+        setClearMask(GL_COLOR_BUFFER_BIT);
+        setImplicitBufferAttachmentMask(0, 0);
         setAllowEventFocus(false);
         setCullingActive(false);
         osg::StateSet* state = getOrCreateStateSet();
@@ -264,7 +266,7 @@ void QnGpColorHudObject::finishLabels()
     // texel for pixel.
     osg::ref_ptr<osg::Texture2D> image = new osg::Texture2D;
     image->setTextureSize(width, height);
-    image->setInternalFormat(GL_RGBA);
+    image->setInternalFormat(GL_RGBA8);
     image->setSourceFormat(GL_RGBA);
     image->setSourceType(GL_UNSIGNED_BYTE);
     image->setResizeNonPowerOfTwoHint(false);

@@ -286,17 +286,31 @@ int darkPixels(const QImage& image, int x0, int y0, int x1, int y1)
     return dark;
 }
 
+// The difference of the channel that differs most between two pixels.
+int differenceOf(QRgb p, QRgb q)
+{
+    return std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                     std::abs(qBlue(p) - qBlue(q))});
+}
+
 // The largest difference of one channel between two pictures of one size.
 int largestDifference(const QImage& a, const QImage& b)
 {
     int largest = 0;
     for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            largest = std::max({largest, std::abs(qRed(p) - qRed(q)),
-                                std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
-        }
+        for (int x = 0; x < a.width(); ++x)
+            largest = std::max(largest, differenceOf(a.pixel(x, y), b.pixel(x, y)));
     return largest;
+}
+
+// How many pixels of two pictures of one size differ by more than a step.
+int pixelsUnlike(const QImage& a, const QImage& b)
+{
+    int unlike = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            unlike += differenceOf(a.pixel(x, y), b.pixel(x, y)) > 1;
+    return unlike;
 }
 
 } // namespace
@@ -347,10 +361,9 @@ TEST(ColorLegendOnScreen, TheBarShowsTheRampsColoursInTheWindowAndInExportedImag
     EXPECT_EQ(empty.pixel(35, 400 - 80 - 75) & 0xFFFFFF, 0xFFFFFFu);
 }
 
-// The labels are drawn into an image once per build and shown from it: the
-// window must look as when the texts are drawn in every frame, the image be
-// drawn again only after a change, and the labels stand where they belong.
-TEST(ColorLegendOnScreen, LabelsShownFromTheirImageLookAsTextsDrawnInEveryFrame)
+namespace {
+
+void labelsShownFromTheirImageLookAsTextsDrawnInEveryFrame(int samples)
 {
     VydbRibbonColor* ramp = vygsGetOrCreateRibbonColorData();
     ramp->Clear();
@@ -362,7 +375,7 @@ TEST(ColorLegendOnScreen, LabelsShownFromTheirImageLookAsTextsDrawnInEveryFrame)
     ramp->SetEigenvalue(310.0, 0x0000ff, true);
     for (const wchar_t* name : {L"Sandstone", L"Mudstone", L"Coal", L"Chalk"})
         ramp->AddToColorMap(CString(name), VyDbCmColor(200, 100, 50));
-    viewtest::HostedView v(800, 600, nullptr);
+    viewtest::HostedView v(800, 600, nullptr, samples);
     v.kernel->setBackgroundColor(255, 255, 255);
     QnGpColorHudObject* legend = v.kernel->sceneObject()->colorLegend();
     ASSERT_NE(legend, nullptr);
@@ -377,9 +390,16 @@ TEST(ColorLegendOnScreen, LabelsShownFromTheirImageLookAsTextsDrawnInEveryFrame)
     const QImage direct = v.grab();
     legend->setLabelImage(true);
     // The image keeps each label's colour multiplied by its coverage in
-    // bytes: a pixel may differ by that rounding, one step.
-    EXPECT_LE(largestDifference(fromImage, direct), 1)
-        << "labels look otherwise when shown from their image";
+    // bytes: a pixel may differ by that rounding, one step. Over a
+    // multisampled frame buffer, texts drawn there have the edges of their
+    // glyph quads multisampled, the image does not: a few pixels along those
+    // edges differ more (124 in this picture).
+    if (samples == 0)
+        EXPECT_LE(largestDifference(fromImage, direct), 1)
+            << "labels look otherwise when shown from their image";
+    else
+        EXPECT_LT(pixelsUnlike(fromImage, direct), 300)
+            << "labels look otherwise when shown from their image";
     // Black text on white: the value labels right of the bar (x 70 on),
     // from 280 up to 580 pixels above the bottom, are drawn; left of the
     // bar there is nothing dark.
@@ -406,4 +426,18 @@ TEST(ColorLegendOnScreen, LabelsShownFromTheirImageLookAsTextsDrawnInEveryFrame)
     ramp->ClearLegend();
     ramp->SetEigenvalue(0, 0, false);
     ramp->SetTitle(CString());
+}
+
+} // namespace
+
+// The labels are drawn into an image once per build and shown from it: the
+// window must look as when the texts are drawn in every frame, the image be
+// drawn again only after a change, and the labels stand where they belong;
+// in a window drawn with and without multisampling.
+TEST(ColorLegendOnScreen, LabelsShownFromTheirImageLookAsTextsDrawnInEveryFrame)
+{
+    for (int samples : {0, 4}) {
+        SCOPED_TRACE(samples);
+        labelsShownFromTheirImageLookAsTextsDrawnInEveryFrame(samples);
+    }
 }
