@@ -709,6 +709,17 @@ void fillLegendRamp()
         ramp->AddToColorMap(100.0 * i, VyDbCmColor(25 * i, 120, 250 - 25 * i));
 }
 
+// The legend of the view, its labels drawn as texts in every frame instead
+// of shown from their image when LUMEVAR_LEGEND_TEXTS is set (to count or
+// time the two ways on one binary).
+QnGpColorHudObject* legendOf(BenchView& view)
+{
+    QnGpColorHudObject* legend = view.kernel->sceneObject()->colorLegend();
+    if (legend && std::getenv("LUMEVAR_LEGEND_TEXTS"))
+        legend->setLabelImage(false);
+    return legend;
+}
+
 // The legend of a ramp of eleven values shown against hidden.
 void BM_LegendFrame(benchmark::State& state)
 {
@@ -721,7 +732,7 @@ void BM_LegendFrame(benchmark::State& state)
     fillLegendRamp();
     osg::ref_ptr<osg::Group> scene = peerScene(entityMeshes(static_cast<int>(state.range(0))));
     BenchView view(scene.get());
-    QnGpColorHudObject* legend = view.kernel->sceneObject()->colorLegend();
+    QnGpColorHudObject* legend = legendOf(view);
     if (!legend) {
         state.SkipWithError("the view has no legend");
         return;
@@ -754,7 +765,8 @@ __attribute__((noipa)) void countedFramesLegendHidden(BenchView& view, QOpenGLFu
 
 // With LUMEVAR_LEGEND_FRAMES=N this program draws the legend's scene (the
 // ramp and triangles of BM_LegendFrame) N frames with the legend shown,
-// then N with it hidden, each after two frames not counted, and leaves.
+// then N with it hidden, each after two frames not counted, and leaves
+// (LUMEVAR_LEGEND_TEXTS as in BM_LegendFrame).
 // Under valgrind --tool=callgrind --collect-atstart=no
 // --toggle-collect='*countedFramesLegend*' (software GL, LP_NUM_THREADS=0,
 // so that all drawing happens on this thread) the two functions' inclusive
@@ -765,7 +777,7 @@ int runLegendCount(int frames)
     fillLegendRamp();
     osg::ref_ptr<osg::Group> scene = peerScene(entityMeshes(100000));
     BenchView view(scene.get());
-    QnGpColorHudObject* legend = view.kernel->sceneObject()->colorLegend();
+    QnGpColorHudObject* legend = legendOf(view);
     if (!legend)
         return 3;
     view.widget.makeCurrent();

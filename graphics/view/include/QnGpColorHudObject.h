@@ -6,8 +6,11 @@
 // the viewport it is drawn into, so window frames, captured images, posters
 // and recorded frames all show it. The ramp is copied under the document's
 // lock, and the drawables are built again only when the copy, the viewport
-// size or the background changed.
+// size or the background changed. The labels are drawn once per build into
+// an image of the viewport, which each frame shows as one quad per label.
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include <osg/Camera>
@@ -93,15 +96,34 @@ public:
     // How many times the contents were built.
     unsigned buildCount() const { return m_builds; }
 
+    void clearContents() override;
+    // The labels' texts of the last build.
+    osg::Geode* labelContents() const { return m_labels.get(); }
+    // Whether the labels are drawn once into an image and shown from it
+    // (the default), or drawn as texts in every frame. Takes effect at the
+    // next build.
+    void setLabelImage(bool on) { m_labelImage = on; }
+    // How many times the labels were drawn into their image.
+    unsigned labelImageDraws() const { return m_labelImageDraws->load(); }
+
 protected:
     ~QnGpColorHudObject() override;
 
 private:
     static bool sameRamp(const VydbRibbonColor& a, const VydbRibbonColor& b);
+    // Puts the labels of a build under the overlay: into a fresh image and
+    // the quads that show it, or as they are.
+    void finishLabels();
 
     // The client's ramp as copied under the document's lock for the last
     // build.
     VydbRibbonColor m_ramp;
     osg::ref_ptr<osgText::Font> m_font;
     unsigned m_builds = 0;
+    // The texts of the labels, and what draws them under the overlay.
+    osg::ref_ptr<osg::Geode> m_labels;
+    osg::ref_ptr<osg::Group> m_labelLayer;
+    bool m_labelImage = true, m_labelImageOfBuild = true;
+    std::shared_ptr<std::atomic<unsigned>> m_labelImageDraws =
+        std::make_shared<std::atomic<unsigned>>(0);
 };

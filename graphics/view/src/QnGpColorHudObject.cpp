@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <mutex>
 
+#include <osg/BlendFunc>
 #include <osg/Geometry>
+#include <osg/Texture2D>
 #include <osg/Viewport>
 #include <osgText/Text>
 #include <osgUtil/CullVisitor>
@@ -53,6 +56,96 @@ std::wstring shownName(const CString& key)
     const std::wstring& text = key.str();
     return text.size() > 5 ? text.substr(5) : text;
 }
+
+// Pixels kept around each label's box in the label image, for glyph edges
+// that reach beyond it.
+constexpr int kLabelMargin = 3;
+
+// A rectangle of whole pixels, [x0, x1) x [y0, y1).
+struct PixelBox {
+    int x0, y0, x1, y1;
+    bool overlaps(const PixelBox& o) const
+    {
+        return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1;
+    }
+    void cover(const PixelBox& o)
+    {
+        x0 = std::min(x0, o.x0);
+        y0 = std::min(y0, o.y0);
+        x1 = std::max(x1, o.x1);
+        y1 = std::max(y1, o.y1);
+    }
+};
+
+// Boxes that overlap are joined until none do: each pixel of the image is
+// then shown by at most one quad, so none is blended twice.
+std::vector<PixelBox> disjoint(std::vector<PixelBox> boxes)
+{
+    for (bool joined = true; joined;) {
+        joined = false;
+        for (size_t i = 0; i < boxes.size() && !joined; ++i)
+            for (size_t j = i + 1; j < boxes.size(); ++j)
+                if (boxes[i].overlaps(boxes[j])) {
+                    boxes[i].cover(boxes[j]);
+                    boxes.erase(boxes.begin() + std::ptrdiff_t(j));
+                    joined = true;
+                    break;
+                }
+    }
+    return boxes;
+}
+
+// The camera that draws the labels into their image. It draws in each
+// graphics context until the image exists there, and is passed over after.
+class LabelImageCamera : public osg::Camera {
+public:
+    LabelImageCamera(osg::Texture2D* image, std::shared_ptr<std::atomic<unsigned>> draws)
+        : m_image(image)
+    {
+        const int width = image->getTextureWidth(), height = image->getTextureHeight();
+        setRenderOrder(osg::Camera::PRE_RENDER);
+        setRenderTargetImplementation(osg::Camera::FRAME_BUFFER_OBJECT);
+        attach(osg::Camera::COLOR_BUFFER, image);
+        setReferenceFrame(osg::Transform::ABSOLUTE_RF);
+        setViewMatrix(osg::Matrix::identity());
+        setProjectionMatrixAsOrtho2D(0, width, 0, height);
+        setViewport(0, 0, width, height);
+        setClearColor(osg::Vec4(0, 0, 0, 0));
+        // Colour only: the labels are drawn without depth.
+        setClearMask(GL_COLOR_BUFFER_BIT);
+        setImplicitBufferAttachmentMask(0, 0);
+        setAllowEventFocus(false);
+        setCullingActive(false);
+        osg::StateSet* state = getOrCreateStateSet();
+        state->setMode(GL_LIGHTING, osg::StateAttribute::OFF);
+        state->setMode(GL_DEPTH_TEST, osg::StateAttribute::OFF);
+        // Colour blended as over the view, coverage kept as alpha: the image
+        // holds the labels with their colour multiplied by their alpha.
+        state->setAttribute(new osg::BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE,
+                                               GL_ONE_MINUS_SRC_ALPHA));
+        setFinalDrawCallback(new Counter(std::move(draws)));
+    }
+
+    void accept(osg::NodeVisitor& visitor) override
+    {
+        if (osgUtil::CullVisitor* cull = visitor.asCullVisitor()) {
+            const osg::State* state = cull->getState();
+            if (state && m_image->getTextureObject(state->getContextID()))
+                return;
+        }
+        osg::Camera::accept(visitor);
+    }
+
+private:
+    // Counts the drawings; the count outlives the legend while a drawing
+    // holds the camera.
+    struct Counter : osg::Camera::DrawCallback {
+        explicit Counter(std::shared_ptr<std::atomic<unsigned>> count) : count(std::move(count)) {}
+        void operator()(osg::RenderInfo&) const override { ++*count; }
+        std::shared_ptr<std::atomic<unsigned>> count;
+    };
+    osg::ref_ptr<osg::Texture2D> m_image;
+};
 
 } // namespace
 
@@ -142,8 +235,91 @@ void QnGpHudObjectBase::accept(osg::NodeVisitor& visitor)
 
 // ---- the colour legend ----------------------------------------------------------------------
 
-QnGpColorHudObject::QnGpColorHudObject() = default;
+QnGpColorHudObject::QnGpColorHudObject() : m_labels(new osg::Geode), m_labelLayer(new osg::Group)
+{
+    m_labelLayer->setDataVariance(osg::Object::DYNAMIC);
+    // The labels are drawn over the bar and the swatches.
+    m_labelLayer->getOrCreateStateSet()->setRenderBinDetails(1001, "RenderBin");
+    addChild(m_labelLayer.get());
+}
+
 QnGpColorHudObject::~QnGpColorHudObject() = default;
+
+void QnGpColorHudObject::clearContents()
+{
+    QnGpHudObjectBase::clearContents();
+    m_labels = new osg::Geode;
+    m_labelLayer->removeChildren(0, m_labelLayer->getNumChildren());
+}
+
+void QnGpColorHudObject::finishLabels()
+{
+    if (m_labels->getNumDrawables() == 0)
+        return;
+    const int width = std::max(viewWidth(), 1), height = std::max(viewHeight(), 1);
+    if (!m_labelImage) {
+        m_labelLayer->addChild(m_labels.get());
+        return;
+    }
+    // The labels are drawn at their places into an image of the viewport
+    // once; every frame then copies the pixels of each label's box from it,
+    // texel for pixel.
+    osg::ref_ptr<osg::Texture2D> image = new osg::Texture2D;
+    image->setTextureSize(width, height);
+    image->setInternalFormat(GL_RGBA8);
+    image->setSourceFormat(GL_RGBA);
+    image->setSourceType(GL_UNSIGNED_BYTE);
+    image->setResizeNonPowerOfTwoHint(false);
+    image->setFilter(osg::Texture::MIN_FILTER, osg::Texture::NEAREST);
+    image->setFilter(osg::Texture::MAG_FILTER, osg::Texture::NEAREST);
+    image->setWrap(osg::Texture::WRAP_S, osg::Texture::CLAMP_TO_EDGE);
+    image->setWrap(osg::Texture::WRAP_T, osg::Texture::CLAMP_TO_EDGE);
+    osg::ref_ptr<osg::Camera> camera = new LabelImageCamera(image.get(), m_labelImageDraws);
+    camera->addChild(m_labels.get());
+
+    std::vector<PixelBox> boxes;
+    for (unsigned i = 0; i < m_labels->getNumDrawables(); ++i) {
+        const osg::BoundingBox box = m_labels->getDrawable(i)->getBoundingBox();
+        if (!box.valid())
+            continue;
+        PixelBox b{
+            int(std::floor(box.xMin())) - kLabelMargin, int(std::floor(box.yMin())) - kLabelMargin,
+            int(std::ceil(box.xMax())) + kLabelMargin, int(std::ceil(box.yMax())) + kLabelMargin};
+        b.x0 = std::max(b.x0, 0);
+        b.y0 = std::max(b.y0, 0);
+        b.x1 = std::min(b.x1, width);
+        b.y1 = std::min(b.y1, height);
+        if (b.x0 < b.x1 && b.y0 < b.y1)
+            boxes.push_back(b);
+    }
+    osg::ref_ptr<osg::Geometry> quads = new osg::Geometry;
+    osg::ref_ptr<osg::Vec3Array> corners = new osg::Vec3Array;
+    osg::ref_ptr<osg::Vec2Array> texels = new osg::Vec2Array;
+    const auto corner = [&](int x, int y) {
+        corners->push_back(osg::Vec3(float(x), float(y), 0.0f));
+        texels->push_back(osg::Vec2(float(x) / float(width), float(y) / float(height)));
+    };
+    for (const PixelBox& b : disjoint(boxes)) {
+        corner(b.x0, b.y0);
+        corner(b.x1, b.y0);
+        corner(b.x1, b.y1);
+        corner(b.x0, b.y1);
+    }
+    quads->setVertexArray(corners);
+    quads->setTexCoordArray(0, texels);
+    osg::ref_ptr<osg::Vec4Array> white = new osg::Vec4Array;
+    white->push_back(osg::Vec4(1, 1, 1, 1));
+    quads->setColorArray(white, osg::Array::BIND_OVERALL);
+    quads->addPrimitiveSet(new osg::DrawArrays(GL_QUADS, 0, static_cast<GLsizei>(corners->size())));
+    osg::StateSet* state = quads->getOrCreateStateSet();
+    state->setTextureAttributeAndModes(0, image.get(), osg::StateAttribute::ON);
+    state->setAttributeAndModes(new osg::BlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA),
+                                osg::StateAttribute::ON);
+    osg::ref_ptr<osg::Geode> shown = new osg::Geode;
+    shown->addDrawable(quads.get());
+    m_labelLayer->addChild(camera.get());
+    m_labelLayer->addChild(shown.get());
+}
 
 bool QnGpColorHudObject::sameRamp(const VydbRibbonColor& a, const VydbRibbonColor& b)
 {
@@ -170,7 +346,7 @@ bool QnGpColorHudObject::contentsOutdated()
     if (lock)
         hold = std::unique_lock<std::recursive_mutex>(*lock);
     const VydbRibbonColor& now = ramp ? *ramp : kNoRamp;
-    if (m_builds > 0 && sameRamp(now, m_ramp))
+    if (m_builds > 0 && sameRamp(now, m_ramp) && m_labelImage == m_labelImageOfBuild)
         return false;
     m_ramp = now;
     return true;
@@ -181,6 +357,7 @@ void QnGpColorHudObject::buildContents()
     if (!isActive())
         return;
     ++m_builds;
+    m_labelImageOfBuild = m_labelImage;
     double value = 0;
     unsigned long colour = 0;
     if (m_ramp.GetEigenvalue(value, colour))
@@ -189,6 +366,7 @@ void QnGpColorHudObject::buildContents()
         drawColorRamp();
     if (m_ramp.isEnabledLegend())
         drawCategoryLegend();
+    finishLabels();
 }
 
 void QnGpColorHudObject::drawColorRamp()
@@ -343,7 +521,7 @@ void QnGpColorHudObject::addText(const osg::Vec3& position, const std::wstring& 
     label->setPosition(position);
     label->setColor(colour);
     label->setText(text.c_str());
-    contents()->addDrawable(label.get());
+    m_labels->addDrawable(label.get());
 }
 
 void QnGpColorHudObject::addValueText(const osg::Vec3& position, double value, float size,

@@ -2,6 +2,8 @@
 // out from the client's ramp, the value marker, the named-colour legend in
 // columns, and rebuilding only when the ramp, the size or the background
 // changed.
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <tuple>
 
@@ -54,8 +56,8 @@ protected:
     std::vector<Label> labels() const
     {
         std::vector<Label> found;
-        for (unsigned i = 0; i < hud->contents()->getNumDrawables(); ++i)
-            if (auto* t = dynamic_cast<osgText::Text*>(hud->contents()->getDrawable(i)))
+        for (unsigned i = 0; i < hud->labelContents()->getNumDrawables(); ++i)
+            if (auto* t = dynamic_cast<osgText::Text*>(hud->labelContents()->getDrawable(i)))
                 found.emplace_back(t->getText().createUTF8EncodedString(), t->getPosition().x(),
                                    t->getPosition().y());
         return found;
@@ -140,6 +142,7 @@ TEST_F(ColorLegendTest, RampsTooSmallToDrawShowNothing)
         ramp->SetTitle(CString(L"t"));
         layOut();
         EXPECT_EQ(hud->contents()->getNumDrawables(), 0u) << stops.size();
+        EXPECT_EQ(hud->labelContents()->getNumDrawables(), 0u) << stops.size();
     }
 }
 
@@ -193,8 +196,8 @@ TEST_F(ColorLegendTest, NamedColoursStandInColumnsUnderTheirTitle)
     EXPECT_EQ(std::get<0>(text[1]), "\xE7\xA0\x82\xE5\xB2\xA9");
     EXPECT_EQ(std::get<0>(text[3]), "Limestone layer");
     EXPECT_EQ(std::get<0>(text[5]), "\xE8\x8A\xB1\xE5\xB2\x97\xE5\xB2\xA9");
-    for (unsigned i = 0; i < hud->contents()->getNumDrawables(); ++i)
-        if (auto* t = dynamic_cast<osgText::Text*>(hud->contents()->getDrawable(i)))
+    for (unsigned i = 0; i < hud->labelContents()->getNumDrawables(); ++i)
+        if (auto* t = dynamic_cast<osgText::Text*>(hud->labelContents()->getDrawable(i)))
             EXPECT_EQ(t->getColor(), osg::Vec4(0, 0, 0, 1));
 }
 
@@ -220,6 +223,7 @@ TEST_F(ColorLegendTest, ContentsAreBuiltAgainOnlyWhenSomethingShownChanged)
     hud->disable();
     layOut();
     EXPECT_EQ(hud->contents()->getNumDrawables(), 0u);
+    EXPECT_EQ(hud->labelContents()->getNumDrawables(), 0u);
 }
 
 // The legend compares the client's ramp with its copy of the last build at
@@ -267,6 +271,50 @@ TEST_F(ColorLegendTest, EachChangeMadeToTheRampInPlaceIsBuiltOnce)
     ramp->SetRect(1, 30, 300);
 }
 
+namespace {
+
+// Pixels darker than mid grey in every channel inside the rectangle (x, y
+// from the top-left of the image).
+int darkPixels(const QImage& image, int x0, int y0, int x1, int y1)
+{
+    int dark = 0;
+    for (int y = std::max(y0, 0); y < std::min(y1, image.height()); ++y)
+        for (int x = std::max(x0, 0); x < std::min(x1, image.width()); ++x) {
+            const QRgb p = image.pixel(x, y);
+            dark += qRed(p) < 128 && qGreen(p) < 128 && qBlue(p) < 128;
+        }
+    return dark;
+}
+
+// The difference of the channel that differs most between two pixels.
+int differenceOf(QRgb p, QRgb q)
+{
+    return std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                     std::abs(qBlue(p) - qBlue(q))});
+}
+
+// The largest difference of one channel between two pictures of one size.
+int largestDifference(const QImage& a, const QImage& b)
+{
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            largest = std::max(largest, differenceOf(a.pixel(x, y), b.pixel(x, y)));
+    return largest;
+}
+
+// How many pixels of two pictures of one size differ by more than a step.
+int pixelsUnlike(const QImage& a, const QImage& b)
+{
+    int unlike = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            unlike += differenceOf(a.pixel(x, y), b.pixel(x, y)) > 1;
+    return unlike;
+}
+
+} // namespace
+
 TEST(ColorLegendOnScreen, TheBarShowsTheRampsColoursInTheWindowAndInExportedImages)
 {
     VydbRibbonColor* ramp = vygsGetOrCreateRibbonColorData();
@@ -290,13 +338,106 @@ TEST(ColorLegendOnScreen, TheBarShowsTheRampsColoursInTheWindowAndInExportedImag
         // Outside the bar the background.
         EXPECT_EQ(image.pixel(10, bottom - 75) & 0xFFFFFF, 0xFFFFFFu);
     };
+    // The labels "0.00", "1.00" and "2.00" right of the bar, black on white,
+    // at its lower end, its middle and its upper end.
+    const auto expectLabels = [](const QImage& image, int height) {
+        const int bottom = image.height() - (height - 320);
+        for (int step = 0; step < 3; ++step)
+            EXPECT_GT(
+                darkPixels(image, 70, bottom - 150 * step - 10, 130, bottom - 150 * step + 10), 15)
+                << step;
+        EXPECT_EQ(darkPixels(image, 0, 0, 17, image.height()), 0);
+    };
     const QImage window = v.grab();
     expectBar(window, 400);
+    expectLabels(window, 400);
     ASSERT_TRUE(v.kernel->exportImage(dir / "legend.png", 640, 500));
     const QImage exported = viewtest::loadImage(dir / "legend.png");
     expectBar(exported, 500);
+    expectLabels(exported, 500);
     ramp->Clear();
     // An empty ramp shows nothing.
     const QImage empty = v.grab();
     EXPECT_EQ(empty.pixel(35, 400 - 80 - 75) & 0xFFFFFF, 0xFFFFFFu);
+}
+
+namespace {
+
+void labelsShownFromTheirImageLookAsTextsDrawnInEveryFrame(int samples)
+{
+    VydbRibbonColor* ramp = vygsGetOrCreateRibbonColorData();
+    ramp->Clear();
+    ramp->ClearLegend();
+    for (int i = 0; i <= 10; ++i)
+        ramp->AddToColorMap(100.0 * i, VyDbCmColor(25 * i, 120, 250 - 25 * i));
+    ramp->SetTitle(CString(L"Depth \u6df1\u5ea6"));
+    // The marker's label lies over the label of 300: their boxes join.
+    ramp->SetEigenvalue(310.0, 0x0000ff, true);
+    for (const wchar_t* name : {L"Sandstone", L"Mudstone", L"Coal", L"Chalk"})
+        ramp->AddToColorMap(CString(name), VyDbCmColor(200, 100, 50));
+    viewtest::HostedView v(800, 600, nullptr, samples);
+    v.kernel->setBackgroundColor(255, 255, 255);
+    QnGpColorHudObject* legend = v.kernel->sceneObject()->colorLegend();
+    ASSERT_NE(legend, nullptr);
+
+    const QImage fromImage = v.grab();
+    const unsigned draws = legend->labelImageDraws();
+    EXPECT_GE(draws, 1u);
+    v.grab();
+    v.grab();
+    EXPECT_EQ(legend->labelImageDraws(), draws) << "the labels' image was drawn again unchanged";
+    legend->setLabelImage(false);
+    const QImage direct = v.grab();
+    legend->setLabelImage(true);
+    // The image keeps each label's colour multiplied by its coverage in
+    // bytes: a pixel may differ by that rounding, one step. Over a
+    // multisampled frame buffer, texts drawn there have the edges of their
+    // glyph quads multisampled, the image does not: a few pixels along those
+    // edges differ more (124 in this picture).
+    if (samples == 0)
+        EXPECT_LE(largestDifference(fromImage, direct), 1)
+            << "labels look otherwise when shown from their image";
+    else
+        EXPECT_LT(pixelsUnlike(fromImage, direct), 300)
+            << "labels look otherwise when shown from their image";
+    // Black text on white: the value labels right of the bar (x 70 on),
+    // from 280 up to 580 pixels above the bottom, are drawn; left of the
+    // bar there is nothing dark.
+    EXPECT_GT(darkPixels(fromImage, 70, 600 - 585, 140, 600 - 275), 300);
+    EXPECT_GT(darkPixels(fromImage, 70, 600 - 285, 140, 600 - 275), 15); // "0.00"
+    EXPECT_GT(darkPixels(fromImage, 70, 600 - 585, 140, 600 - 575), 15); // "1000.00"
+    EXPECT_GT(darkPixels(fromImage, 20, 600 - 265, 140, 600 - 245), 15); // the title
+    EXPECT_EQ(darkPixels(fromImage, 0, 0, 17, 600), 0);
+    // The named colours' title and names at the lower right, nothing else
+    // dark right of the bar's labels.
+    EXPECT_GT(darkPixels(fromImage, 500, 600 - 110, 620, 600 - 60), 30);
+    EXPECT_GT(darkPixels(fromImage, 380, 600 - 60, 800, 600), 30);
+    EXPECT_EQ(darkPixels(fromImage, 150, 0, 800, 600 - 120), 0);
+    EXPECT_EQ(darkPixels(direct, 150, 0, 800, 600 - 120), 0);
+
+    // A change to the ramp draws the image again, once.
+    v.grab();
+    const unsigned before = legend->labelImageDraws();
+    ramp->SetTitle(CString(L"Height"));
+    v.grab();
+    v.grab();
+    EXPECT_EQ(legend->labelImageDraws(), before + 1);
+    ramp->Clear();
+    ramp->ClearLegend();
+    ramp->SetEigenvalue(0, 0, false);
+    ramp->SetTitle(CString());
+}
+
+} // namespace
+
+// The labels are drawn into an image once per build and shown from it: the
+// window must look as when the texts are drawn in every frame, the image be
+// drawn again only after a change, and the labels stand where they belong;
+// in a window drawn with and without multisampling.
+TEST(ColorLegendOnScreen, LabelsShownFromTheirImageLookAsTextsDrawnInEveryFrame)
+{
+    for (int samples : {0, 4}) {
+        SCOPED_TRACE(samples);
+        labelsShownFromTheirImageLookAsTextsDrawnInEveryFrame(samples);
+    }
 }
