@@ -196,9 +196,11 @@ TEST_F(ColorLegendTest, NamedColoursStandInColumnsUnderTheirTitle)
     EXPECT_EQ(std::get<0>(text[1]), "\xE7\xA0\x82\xE5\xB2\xA9");
     EXPECT_EQ(std::get<0>(text[3]), "Limestone layer");
     EXPECT_EQ(std::get<0>(text[5]), "\xE8\x8A\xB1\xE5\xB2\x97\xE5\xB2\xA9");
-    for (unsigned i = 0; i < hud->labelContents()->getNumDrawables(); ++i)
-        if (auto* t = dynamic_cast<osgText::Text*>(hud->labelContents()->getDrawable(i)))
+    for (unsigned i = 0; i < hud->labelContents()->getNumDrawables(); ++i) {
+        if (auto* t = dynamic_cast<osgText::Text*>(hud->labelContents()->getDrawable(i))) {
             EXPECT_EQ(t->getColor(), osg::Vec4(0, 0, 0, 1));
+        }
+    }
 }
 
 TEST_F(ColorLegendTest, ContentsAreBuiltAgainOnlyWhenSomethingShownChanged)
