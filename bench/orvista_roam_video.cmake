@@ -1,7 +1,8 @@
 # A roam of 240 frames exported as a 1280 x 720 H.264 video end to end
 # against the ffmpeg program encoding the same pictures alone (goal: at
-# most 1.3 times the encoder), beside the view's recording of the pictures
-# and a bare camera rendering them.
+# most 1.3 times the encoder), beside the view's recording of the pictures,
+# a bare camera rendering them, and the floor of an export of JPEG files:
+# that camera writing each picture as a JPEG file, then the encoder on them.
 if(TARGET OrvistaShell AND TARGET Lumevar AND TARGET OrvGeologyFixture)
   vy_add_benchmark(OrvistaRoamVideoBench
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/orvista_roam_video_bench.cpp
@@ -10,6 +11,9 @@ if(TARGET OrvistaShell AND TARGET Lumevar AND TARGET OrvGeologyFixture)
   find_package(OpenSceneGraph 3.6 REQUIRED COMPONENTS osgDB osgViewer)
   target_include_directories(OrvistaRoamVideoBench SYSTEM PRIVATE ${OPENSCENEGRAPH_INCLUDE_DIRS})
   target_link_libraries(OrvistaRoamVideoBench PRIVATE ${OPENSCENEGRAPH_LIBRARIES})
+  # The floor's JPEG files, written by libjpeg as the view's writer does.
+  find_package(JPEG REQUIRED)
+  target_link_libraries(OrvistaRoamVideoBench PRIVATE JPEG::JPEG)
   # The shell's own headers (document, view, frame, dialogs).
   foreach(room frame view panes dialogs document commands)
     target_include_directories(OrvistaRoamVideoBench PRIVATE ${PROJECT_SOURCE_DIR}/Program/app/${room})

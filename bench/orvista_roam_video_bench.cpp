@@ -11,14 +11,26 @@
 // decode to the same frames, or the run stops. The goal: the export at most
 // 1.3 times the encoder alone.
 //
-// Beside them, in the same turns, the floor that the pictures set: the
-// view's recording of the same pictures with no encoder (the JPEG files
-// alone), and a bare scene-graph camera on a pixel buffer of its own
-// rendering the view's scene along the same poses at the same size, each
-// picture read back and nothing encoded or written. Its pictures must show
-// the model's outline where the recorded ones show it, or the run stops.
-// Reported: export / encoder, export / bare rendering and bare rendering /
-// encoder.
+// Beside them, in the same turns: the view's recording of the same pictures
+// with no encoder (the JPEG files alone), and a bare scene-graph camera on a
+// pixel buffer of its own rendering the view's scene along the same poses at
+// the same size, each picture read back, once with nothing written and once
+// with every picture written as a JPEG file of the view's quality (libjpeg
+// straight from the read-back rows into a plain file). The floor of an
+// export that records every picture as a JPEG file and then encodes the
+// sequence is that rendering with JPEG files plus the encoder alone on the
+// view's pictures; the encoder also turns the bare pictures into a video of
+// their own, timed beside it. The bare pictures must show the model's
+// outline where the recorded ones show it, the bare JPEG writer must give
+// the bytes the view's JPEG writer gives for the same picture, and the bare
+// pictures' video must hold the same codec, size and frame count, or the
+// run stops. Reported: export / encoder, floor / encoder, export / floor,
+// the recording / the bare rendering with JPEG files, export / bare
+// rendering, bare rendering / encoder, and the encoder on the bare pictures
+// / the encoder alone; beside the times of the recording and the bare
+// renderings, the processor time this process spent on them (all its
+// threads, the software renderer's included), which a loaded machine
+// stretches less.
 // Needs an X display (Xvfb) and ffmpeg with ffprobe.
 #include <benchmark/benchmark.h>
 
@@ -47,16 +59,38 @@
 #include <osg/GraphicsContext>
 #include <osg/Image>
 #include <osgDB/ReadFile>
+#include <osgDB/Registry>
 #include <osgDB/WriteFile>
 #include <osgViewer/Viewer>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <string>
+#include <time.h>
 #include <unistd.h>
+
+#include <pthread.h>
+#include <sched.h>
 #include <vector>
 
+#include <jpeglib.h>
+
 namespace {
+
+// The processors this thread may run on.
+cpu_set_t threadProcessors()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    pthread_getaffinity_np(pthread_self(), sizeof(set), &set);
+    return set;
+}
+
+// Those it was given at start, before any viewer was realized: the encoder
+// alone and the export's encoder are started from this thread and keep them.
+const cpu_set_t kStartProcessors = threadProcessors();
 
 bool small() { return std::getenv("ORV_ROAM_VIDEO_BENCH_SMALL") != nullptr; }
 
@@ -162,6 +196,61 @@ std::vector<osg::Matrixd> recordedViews(const QString& pathFile, int perSecond)
     return views;
 }
 
+// The view's JPEG quality: its writer's default.
+constexpr int kJpegQuality = 100;
+
+// A picture read back bottom row first, encoded by libjpeg with its defaults
+// at the view's quality, top row first, into memory.
+std::string encodeJpeg(const osg::Image& image)
+{
+    jpeg_compress_struct info;
+    jpeg_error_mgr errors;
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &out, &size);
+    info.image_width = JDIMENSION(image.s());
+    info.image_height = JDIMENSION(image.t());
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, kJpegQuality, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW row =
+            const_cast<unsigned char*>(image.data(0, image.t() - 1 - int(info.next_scanline)));
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    std::string bytes(reinterpret_cast<const char*>(out), size);
+    jpeg_destroy_compress(&info);
+    std::free(out);
+    return bytes;
+}
+
+// The floor's file: the bytes in a plain file.
+bool writePlainFile(const std::string& file, const std::string& bytes)
+{
+    FILE* f = std::fopen(file.c_str(), "wb");
+    if (!f)
+        return false;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return std::fclose(f) == 0 && written;
+}
+
+// The bytes the view's JPEG writer (the scene-graph library's) gives.
+std::string viewWriterJpeg(const osg::Image& image)
+{
+    osgDB::ReaderWriter* rw = osgDB::Registry::instance()->getReaderWriterForExtension("jpeg");
+    if (!rw)
+        return std::string();
+    std::ostringstream bytes(std::ios::out | std::ios::binary);
+    if (!rw->writeImage(image, bytes, osgDB::Registry::instance()->getOptions()).success())
+        return std::string();
+    return bytes.str();
+}
+
 // A bare scene-graph viewer on a small pixel buffer of its own, set out as
 // the view sets out its pictures: the scene's lights under the viewer's
 // camera, and below it a camera that renders the view's clipped scene (what
@@ -197,6 +286,9 @@ public:
             return false;
         m_viewer = new osgViewer::Viewer;
         m_viewer->setThreadingModel(osgViewer::ViewerBase::SingleThreaded);
+        // Realizing must not tie this thread to one processor: the encoder
+        // alone, started from it, runs as from a shell.
+        m_viewer->setUseConfigureAffinity(false);
         // The scene's own lights alone, as in the view.
         m_viewer->setLightingMode(osg::View::NO_LIGHT);
         osg::Camera* main = m_viewer->getCamera();
@@ -237,15 +329,20 @@ public:
     }
 
     // Renders every pose into the image; `kept` (when given) receives a copy
-    // of the pictures of the poses it names.
+    // of the pictures of the poses it names. With a `folder`, each picture
+    // is written there as "frame<k>.jpeg" as soon as it is read back.
     bool render(const std::vector<osg::Matrixd>& views,
-                std::vector<std::pair<size_t, osg::ref_ptr<osg::Image>>>* kept = nullptr)
+                std::vector<std::pair<size_t, osg::ref_ptr<osg::Image>>>* kept = nullptr,
+                const std::string& folder = std::string())
     {
         if (!m_viewer)
             return false;
         for (size_t k = 0; k < views.size(); ++k) {
             m_camera->setViewMatrix(views[k]);
             m_viewer->frame();
+            if (!folder.empty() && !writePlainFile(folder + "frame" + std::to_string(k) + ".jpeg",
+                                                   encodeJpeg(*m_image)))
+                return false;
             if (kept)
                 for (auto& entry : *kept)
                     if (entry.first == k)
@@ -268,6 +365,23 @@ private:
     osg::ref_ptr<osg::Camera> m_camera;
     osg::ref_ptr<osg::Image> m_image;
 };
+
+// The processor seconds this process has used, over all its threads.
+double processSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
+// The mean size in bytes of the "frame<k>.jpeg" files in a folder.
+double meanPictureBytes(const QString& folder, int count)
+{
+    double total = 0;
+    for (int k = 0; k < count; ++k)
+        total += double(QFileInfo(folder + QStringLiteral("frame%1.jpeg").arg(k)).size());
+    return count > 0 ? total / count : 0;
+}
 
 // Where two RGB pictures of the same size show the model: the share of
 // pixels that one shows as model (away from its corner, the background)
@@ -367,23 +481,54 @@ void BM_RoamVideoExportVsEncoderAlone(benchmark::State& state)
         }
     }
 
+    // The bare JPEG writer writes what the view's writer writes.
+    const std::string floorBytes = encodeJpeg(*checked.front().second);
+    if (floorBytes.empty() || floorBytes != viewWriterJpeg(*checked.front().second))
+        vybench::failLoudly("the bare JPEG writer's bytes differ from the view's writer's");
+
+    // Neither the view nor the bare camera has tied this thread to fewer
+    // processors than it started with.
+    const cpu_set_t now = threadProcessors();
+    if (!CPU_EQUAL(&now, &kStartProcessors))
+        vybench::failLoudly("the main thread runs on " + std::to_string(CPU_COUNT(&now)) +
+                            " processors, not the " + std::to_string(CPU_COUNT(&kStartProcessors)) +
+                            " it started with");
+
     const QString ours = dir + QStringLiteral("/export.mp4"),
-                  peer = dir + QStringLiteral("/alone.mp4");
+                  peer = dir + QStringLiteral("/alone.mp4"),
+                  floorVideo = dir + QStringLiteral("/floor.mp4");
     const QString temp = dir + QStringLiteral("/work/");
     const QString again = dir + QStringLiteral("/again/");
+    const QString floorPictures = dir + QStringLiteral("/floor/");
     QDir().mkpath(again);
-    // Export against the encoder alone, the export and the encoder against
-    // the bare rendering, and the view's recording against it.
-    vybench::Pairs exportEncoder, exportRender, renderEncoder, recordRender;
+    QDir().mkpath(floorPictures);
+    // The floor's encoder runs on the floor's own pictures, there before the
+    // first turn and rewritten by every bare rendering with JPEG files.
+    if (!bare.render(views, nullptr, floorPictures.toStdString()))
+        vybench::failLoudly("the bare camera's JPEG files could not be written");
+    // Export against the encoder alone and against the floor (bare rendering
+    // with JPEG files, then the encoder on them), the floor against the
+    // encoder alone, the view's recording against the floor's pictures, the
+    // export and the encoder against the bare rendering, and the floor's
+    // encoding against the encoder alone.
+    vybench::Pairs exportEncoder, floorEncoder, exportFloor, recordFloor, exportRender,
+        renderEncoder, recordRender, floorEncoding, recordFloorCpu, recordRenderCpu;
+    constexpr int kSides = 6;
     int turn = 0;
     for (auto _ : state) {
-        double seconds[4] = {-1, -1, -1, -1}; // export, encoder, recording, bare rendering
-        bool exported = false, alone = false;
+        // export, encoder, recording, bare rendering, bare rendering with
+        // JPEG files, encoder on the bare JPEG files
+        double seconds[kSides] = {-1, -1, -1, -1, -1, -1};
+        // Processor time of this process (all its threads, the software
+        // renderer's included) for the sides that run in it.
+        double cpu[kSides] = {-1, -1, -1, -1, -1, -1};
+        bool exported = false, alone = false, floorRendered = false, floorEncoded = false;
         int frames = 0, recordedAgain = 0;
-        for (int i = 0; i < 4; ++i) {
-            const int side = (i + turn) % 4;
+        for (int i = 0; i < kSides; ++i) {
+            const int side = (i + turn) % kSides;
             QElapsedTimer clock;
             clock.start();
+            const double cpuStart = processSeconds();
             if (side == 0)
                 exported = RoamVideoDialog::writeVideo(roam, kRate, size, temp,
                                                        QStringLiteral("ffmpeg"), ours, frames);
@@ -393,35 +538,63 @@ void BM_RoamVideoExportVsEncoderAlone(benchmark::State& state)
                 recordedAgain =
                     control->recordFrames(roam.toStdWString(), kRecordedPerSecond, size.width(),
                                           size.height(), again.toStdWString());
-            else
+            else if (side == 3)
                 bare.render(views);
+            else if (side == 4)
+                floorRendered = bare.render(views, nullptr, floorPictures.toStdString());
+            else
+                floorEncoded = encodeAlone(floorPictures, floorVideo);
             seconds[side] = clock.nsecsElapsed() * 1e-9;
+            cpu[side] = processSeconds() - cpuStart;
         }
         ++turn;
-        if (!exported || frames != frameCount() || !alone || recordedAgain != frameCount())
-            vybench::failLoudly("the export, the encoder alone or the recording failed");
+        if (!exported || frames != frameCount() || !alone || recordedAgain != frameCount() ||
+            !floorRendered || !floorEncoded)
+            vybench::failLoudly("the export, the encoder alone, the recording or the floor failed");
+        // The floor encodes the view's own pictures, as the export does: the
+        // encoder alone. (Its run on the bare pictures, whose shading
+        // differs, is reported beside it.)
+        const double floor = seconds[4] + seconds[1];
         exportEncoder.add(seconds[0], seconds[1]);
+        floorEncoder.add(floor, seconds[1]);
+        exportFloor.add(seconds[0], floor);
+        recordFloor.add(seconds[2], seconds[4]);
         exportRender.add(seconds[0], seconds[3]);
         renderEncoder.add(seconds[3], seconds[1]);
         recordRender.add(seconds[2], seconds[3]);
+        floorEncoding.add(seconds[5], seconds[1]);
+        recordFloorCpu.add(cpu[2], cpu[4]);
+        recordRenderCpu.add(cpu[2], cpu[3]);
     }
-    // Both videos hold the same frames of the same size.
+    // All three videos hold the same number of frames of the same size.
     const QString expected =
         QStringLiteral("h264,%1,%2,%3").arg(size.width()).arg(size.height()).arg(frameCount());
-    const QString oursProbe = probe(ours), peerProbe = probe(peer);
-    if (oursProbe != expected || peerProbe != expected)
-        vybench::failLoudly("probed " + oursProbe.toStdString() + " and " +
-                            peerProbe.toStdString() + ", expected " + expected.toStdString());
+    const QString oursProbe = probe(ours), peerProbe = probe(peer), floorProbe = probe(floorVideo);
+    if (oursProbe != expected || peerProbe != expected || floorProbe != expected)
+        vybench::failLoudly("probed " + oursProbe.toStdString() + ", " + peerProbe.toStdString() +
+                            " and " + floorProbe.toStdString() + ", expected " +
+                            expected.toStdString());
     // The same pictures went through the same encoding: every decoded frame
     // of the two videos is the same.
     const QByteArray oursFrames = frameDigests(ours);
     if (oursFrames.isEmpty() || oursFrames != frameDigests(peer))
         vybench::failLoudly("the two videos' frames differ");
     exportEncoder.report(state, "export", "ffmpeg_alone", "export_ratio");
+    floorEncoder.report(state, "floor", "ffmpeg_alone", "floor_vs_ffmpeg");
+    exportFloor.report(state, "export", "floor", "export_vs_floor");
+    recordFloor.report(state, "pictures_alone", "floor_pictures", "pictures_vs_floor_pictures");
+    floorEncoding.report(state, "bare_pictures_ffmpeg", "ffmpeg_alone",
+                         "bare_pictures_ffmpeg_vs_ffmpeg");
+    recordFloorCpu.report(state, "pictures_alone_cpu", "floor_pictures_cpu",
+                          "pictures_vs_floor_pictures_cpu");
+    recordRenderCpu.report(state, "pictures_alone_cpu", "render_only_cpu",
+                           "pictures_vs_render_cpu");
     exportRender.report(state, "export", "render_only", "export_vs_render");
     renderEncoder.report(state, "render_only", "ffmpeg_alone", "render_vs_ffmpeg");
     recordRender.report(state, "pictures_alone", "render_only", "pictures_vs_render");
     state.counters["frames"] = frameCount();
+    state.counters["picture_bytes"] = meanPictureBytes(pictures, frameCount());
+    state.counters["floor_picture_bytes"] = meanPictureBytes(floorPictures, frameCount());
     state.counters["first_pictures_ms"] = 1e3 * recordedSeconds;
 }
 BENCHMARK(BM_RoamVideoExportVsEncoderAlone)

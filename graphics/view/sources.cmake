@@ -55,6 +55,7 @@ list(APPEND LUMEVAR_VIEW_TESTS
   ${_v}/tests/device_test.cpp
   ${_v}/tests/view_utils_test.cpp
   ${_v}/tests/view_export_test.cpp
+  ${_v}/tests/view_files_test.cpp
   ${_v}/tests/view_poster_test.cpp
   ${_v}/tests/sunlight_test.cpp
   ${_v}/tests/color_legend_test.cpp

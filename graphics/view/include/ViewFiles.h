@@ -15,7 +15,9 @@ namespace lumevar {
 
 // Writes the image in the format of the file's extension (png, jpg, jpeg,
 // bmp, ...); false, with an existing file left as it was, when there is no
-// writer for the extension or the write failed.
+// writer for the extension or the write failed. An 8-bit RGB image goes to
+// JPEG through libjpeg directly, byte for byte as the library's JPEG writer
+// writes it (its quality option "JPEG_QUALITY <n>" included, 100 without).
 LUMEVAR_API bool writeImageReplacing(const osg::Image& image, const std::string& path);
 // The same for a scene file (osg, osgt, osgb, ive, ...).
 LUMEVAR_API bool writeNodeReplacing(const osg::Node& node, const std::string& path);

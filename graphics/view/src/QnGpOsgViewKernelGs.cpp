@@ -27,6 +27,11 @@ const osg::Vec4 kContextClearColour(0.50222224f, 0.5686275f, 0.7607843f, 1.0f);
 QnGpOsgViewKernelGs::QnGpOsgViewKernelGs()
 {
     setThreadingModel(osgViewer::ViewerBase::SingleThreaded);
+    // Realizing leaves the calling thread free to run on every processor.
+    // The library would tie it (the program's main thread) to the first
+    // one, and with it every thread and program started from it later: the
+    // threads writing pictures, the video encoder.
+    setUseConfigureAffinity(false);
     // The tiles the pager reads keep to the guarded kinds.
     lumevar::guardSceneGraphReads();
     cameraEvent_ = new UserDefineExtendsEventReference;

@@ -2,6 +2,7 @@
 // capture, frame recording of a camera path), its orthographic projection
 // and its camera-path player.
 #include <cstring>
+#include <deque>
 #include <future>
 
 #include <osgGA/AnimationPathManipulator>
@@ -13,6 +14,9 @@
 #include "QnGpOsgViewKernelGs.h"
 #include "QnGpColorHudObject.h"
 #include "ViewFiles.h"
+
+#include <vyplat/Folders.h>
+#include <vyplat/Text.h>
 
 namespace {
 
@@ -242,9 +246,22 @@ bool QnGpOsgViewKernelGs::renderToImage(osg::Image& image, int width, int height
     const bool wasOn = captureCamera_->getNodeMask() != 0;
     writer->file.clear();
     fitCaptureCamera(width, height, view);
+    // Nothing is drawn into the window in this frame, so its buffer is not
+    // cleared either: its next own frame clears it. (A multisampled window
+    // buffer costs a software driver more to clear than the picture takes.)
+    osg::Camera* main = getCamera();
+    osg::GraphicsContext* context = main->getGraphicsContext();
+    const GLbitfield mainClear = main->getClearMask();
+    const GLbitfield contextClear = context ? context->getClearMask() : 0;
+    main->setClearMask(0);
+    if (context)
+        context->setClearMask(0);
     imageOnlyFrame_ = true;
     const bool drawn = drawFrameNow();
     imageOnlyFrame_ = false;
+    main->setClearMask(mainClear);
+    if (context)
+        context->setClearMask(contextClear);
     if (drawn) {
         image.allocateImage(width, height, 1, GL_RGB, GL_UNSIGNED_BYTE);
         std::memcpy(image.data(), captureImage_->data(), captureImage_->getTotalSizeInBytes());
@@ -423,33 +440,49 @@ int QnGpOsgViewKernelGs::recordFrames(const std::string& pathFile, int framesPer
         cp.getMatrix(camera);
         views.push_back(osg::Matrixd::inverse(camera));
     }
-    // Two pictures take turns: one renders while the other is written.
-    osg::ref_ptr<osg::Image> images[2] = {new osg::Image, new osg::Image};
-    std::future<bool> writing;
-    std::string writingFile;
+    // Pictures are written on threads of their own, several at a time, while
+    // the next one renders: writing a file whole (synced, then renamed into
+    // place) may take longer than rendering a picture.
+    constexpr std::size_t kPictures = 4;
+    osg::ref_ptr<osg::Image> images[kPictures];
+    for (auto& image : images)
+        image = new osg::Image;
+    struct Writing {
+        std::future<bool> done;
+        std::string file;
+    };
+    std::deque<Writing> writing;
     int count = 0;
     bool going = true;
-    // Waits for the picture being written; true when it was written and the
-    // listener wants more.
+    // Waits for the oldest picture being written; true when it was written
+    // and the listener wants more.
     const auto settle = [&] {
-        if (!writing.valid())
-            return true;
-        if (!writing.get())
+        Writing oldest = std::move(writing.front());
+        writing.pop_front();
+        if (!oldest.done.get())
             return false;
         ++count;
-        return !written || written(writingFile);
+        return !written || written(oldest.file);
     };
     for (std::size_t k = 0; going && k + 1 < views.size(); ++k) {
-        osg::Image& image = *images[k % 2];
+        // At most kPictures - 1 pictures are in writing, none in the slot of
+        // this one.
+        osg::Image& image = *images[k % kPictures];
         if (!renderToImage(image, width, height, &views[k]))
             break;
-        going = settle();
-        if (going) {
-            writingFile = prefix + "frame" + std::to_string(count) + ".jpeg";
-            writing = writeLater(&image, writingFile);
-        }
+        // Named in order: all earlier pictures are written or on their way,
+        // and a failure among them ends the recording before this one counts.
+        std::string file = prefix + "frame" + std::to_string(count + writing.size()) + ".jpeg";
+        writing.push_back({writeLater(&image, file), std::move(file)});
+        while (going && writing.size() >= kPictures)
+            going = settle();
     }
-    if (going)
-        settle();
+    while (going && !writing.empty())
+        going = settle();
+    // After a failure or a listener's stop, the pictures still in writing
+    // come after the last one counted: they go.
+    for (Writing& rest : writing)
+        if (rest.done.get())
+            vyplat::removeFile(vyplat::utf8ToWide(rest.file));
     return count;
 }

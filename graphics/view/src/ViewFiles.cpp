@@ -1,8 +1,12 @@
 #include "ViewFiles.h"
 
 #include <cerrno>
+#include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <sstream>
+
+#include <jpeglib.h>
 
 #include <osg/ComputeBoundsVisitor>
 #include <osg/PagedLOD>
@@ -28,16 +32,85 @@ osgDB::ReaderWriter* writerFor(const std::string& path)
     return osgDB::Registry::instance()->getReaderWriterForExtension(ext);
 }
 
-bool replaceWith(const std::string& path, const std::string& bytes)
+bool replaceWith(const std::string& path, const char* bytes, std::size_t size)
 {
-    if (bytes.empty())
+    if (size == 0)
         return false;
     vyplat::ReplacingFile out(vyplat::utf8ToWide(path));
     if (!out.file())
         return false;
-    if (std::fwrite(bytes.data(), 1, bytes.size(), out.file()) != bytes.size())
+    if (std::fwrite(bytes, 1, size, out.file()) != size)
         return false;
     return out.commit();
+}
+
+// The quality the scene-graph library's JPEG writer takes from the options
+// ("JPEG_QUALITY <n>"), 100 without one.
+int jpegQuality(const osgDB::Options* options)
+{
+    if (options) {
+        std::istringstream words(options->getOptionString());
+        std::string word;
+        while (words >> word)
+            if (word == "JPEG_QUALITY") {
+                int quality = 100;
+                return words >> quality ? quality : 100;
+            }
+    }
+    return 100;
+}
+
+// libjpeg reports a failure by a jump back out of the encoder.
+struct JpegFailure {
+    jpeg_error_mgr manager;
+    std::jmp_buf back;
+};
+
+[[noreturn]] void jpegFailed(j_common_ptr info)
+{
+    std::longjmp(reinterpret_cast<JpegFailure*>(info->err)->back, 1);
+}
+
+// An RGB image, bottom row first, as a baseline JPEG with libjpeg's defaults
+// at `quality`, top row first: the bytes the scene-graph library's writer
+// gives, without its flipped copy of the picture and its stream. The
+// encoded bytes are malloc'ed into `out`, which the caller frees (also when
+// the answer is false).
+bool encodeJpeg(const osg::Image& image, int quality, unsigned char*& out, unsigned long& size)
+{
+    jpeg_compress_struct info;
+    JpegFailure failure;
+    info.err = jpeg_std_error(&failure.manager);
+    failure.manager.error_exit = jpegFailed;
+    out = nullptr;
+    size = 0;
+    if (setjmp(failure.back)) {
+        jpeg_destroy_compress(&info);
+        return false;
+    }
+    jpeg_create_compress(&info);
+    jpeg_mem_dest(&info, &out, &size);
+    info.image_width = static_cast<JDIMENSION>(image.s());
+    info.image_height = static_cast<JDIMENSION>(image.t());
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, quality, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW row = const_cast<unsigned char*>(
+            image.data(0, image.t() - 1 - static_cast<int>(info.next_scanline)));
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    return true;
+}
+
+bool isJpegFile(const std::string& path)
+{
+    const std::string ext = osgDB::getLowerCaseFileExtension(path);
+    return ext == "jpg" || ext == "jpeg";
 }
 
 bool makeFolder(const std::string& folder)
@@ -53,12 +126,24 @@ bool writeImageReplacing(const osg::Image& image, const std::string& path)
     osgDB::ReaderWriter* rw = writerFor(path);
     if (!rw || !image.data() || image.s() <= 0 || image.t() <= 0)
         return false;
+    const osgDB::Options* options = osgDB::Registry::instance()->getOptions();
+    // 8-bit RGB pictures (those the view renders) go to JPEG straight from
+    // their rows; every other kind through the library's writer.
+    if (isJpegFile(path) && image.getPixelFormat() == GL_RGB &&
+        image.getDataType() == GL_UNSIGNED_BYTE && image.r() == 1) {
+        unsigned char* out = nullptr;
+        unsigned long size = 0;
+        const bool encoded = encodeJpeg(image, jpegQuality(options), out, size);
+        const bool written = encoded && replaceWith(path, reinterpret_cast<const char*>(out), size);
+        std::free(out);
+        return written;
+    }
     std::ostringstream bytes(std::ios::out | std::ios::binary);
-    const osgDB::ReaderWriter::WriteResult result =
-        rw->writeImage(image, bytes, osgDB::Registry::instance()->getOptions());
+    const osgDB::ReaderWriter::WriteResult result = rw->writeImage(image, bytes, options);
     if (!result.success())
         return false;
-    return replaceWith(path, bytes.str());
+    const std::string written = bytes.str();
+    return replaceWith(path, written.data(), written.size());
 }
 
 bool writeNodeReplacing(const osg::Node& node, const std::string& path)

@@ -505,7 +505,7 @@ TEST(ViewCameraPath, FramesOfAPathRenderEachSampleButTheLast)
     }
     // A listener hears of each picture in order, once its file is whole
     // (it decodes at that moment); answering false after the second ends
-    // the recording there.
+    // the recording there, and no later picture of the nine is left.
     std::vector<std::string> heard;
     std::vector<QSize> sizes;
     const auto listen = [&](const std::string& file) {
@@ -513,11 +513,19 @@ TEST(ViewCameraPath, FramesOfAPathRenderEachSampleButTheLast)
         sizes.push_back(loadImage(file).size());
         return heard.size() < 2;
     };
-    EXPECT_EQ(v.kernel->recordFrames(dir / "pan.path", 5, 160, 120, prefix + "heard_", listen), 2);
+    EXPECT_EQ(v.kernel->recordFrames(dir / "pan.path", 10, 160, 120, prefix + "heard_", listen), 2);
     EXPECT_EQ(heard, (std::vector<std::string>{prefix + "heard_frame0.jpeg",
                                                prefix + "heard_frame1.jpeg"}));
     EXPECT_EQ(sizes, (std::vector<QSize>{QSize(160, 120), QSize(160, 120)}));
-    EXPECT_FALSE(fs::exists(prefix + "heard_frame2.jpeg"));
+    for (int k = 2; k < 10; ++k)
+        EXPECT_FALSE(fs::exists(prefix + "heard_frame" + std::to_string(k) + ".jpeg")) << k;
+    // Unheard, all nine are written, numbered without a gap.
+    EXPECT_EQ(v.kernel->recordFrames(dir / "pan.path", 10, 160, 120, prefix + "all_"), 9);
+    for (int k = 0; k < 9; ++k)
+        EXPECT_EQ(loadImage(prefix + "all_frame" + std::to_string(k) + ".jpeg").size(),
+                  QSize(160, 120))
+            << k;
+    EXPECT_FALSE(fs::exists(prefix + "all_frame9.jpeg"));
     // The window's own picture is drawn again after the recording.
     double wx, wy;
     EXPECT_TRUE(viewtest::redCentroid(v.grab(), wx, wy));

@@ -6,6 +6,10 @@
 #include <mutex>
 #include <thread>
 
+#include <pthread.h>
+#include <sched.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 #include <osg/LightSource>
 
@@ -29,6 +33,38 @@ void lookFromFront(HostedView& v)
 bool near(const osg::Vec3d& a, const osg::Vec3d& b, double tol) { return (a - b).length() <= tol; }
 
 } // namespace
+
+// The processors the calling thread may run on.
+cpu_set_t threadProcessors()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    pthread_getaffinity_np(pthread_self(), sizeof(set), &set);
+    return set;
+}
+
+TEST(ViewWindow, DrawingLeavesTheThreadFreeToRunOnEveryProcessor)
+{
+    // Every processor there is given back to this thread, whatever views of
+    // earlier tests did to it; the system may grant fewer.
+    cpu_set_t wanted;
+    CPU_ZERO(&wanted);
+    const long online = sysconf(_SC_NPROCESSORS_ONLN);
+    for (long i = 0; i < online && i < CPU_SETSIZE; ++i)
+        CPU_SET(i, &wanted);
+    ASSERT_EQ(pthread_setaffinity_np(pthread_self(), sizeof(wanted), &wanted), 0);
+    const cpu_set_t all = threadProcessors();
+    if (CPU_COUNT(&all) < 2)
+        GTEST_SKIP() << "one processor: nothing to tie the thread to";
+    // A hosted view realized and drawn, then an image off the window.
+    HostedView v(160, 120, frontBox());
+    lookFromFront(v);
+    osg::ref_ptr<osg::Image> image = new osg::Image;
+    ASSERT_TRUE(v.kernel->renderToImage(*image, 64, 48));
+    const cpu_set_t after = threadProcessors();
+    EXPECT_TRUE(CPU_EQUAL(&after, &all))
+        << CPU_COUNT(&after) << " of " << CPU_COUNT(&all) << " processors left";
+}
 
 TEST(ViewWindow, AGradientBackgroundIsDrawnAcrossTheWindow)
 {
