@@ -4,6 +4,9 @@
 // pictures whose frames show the animation's state at their positions.
 #include "ProgramHarness.h"
 
+#include <pthread.h>
+#include <sched.h>
+
 #include <VyEdCommand.h>
 #include <VyRxDictionary.h>
 
@@ -52,6 +55,14 @@ std::string probe(const std::string& path)
 }
 
 // Frame n of a video as a picture, extracted by the ffmpeg program.
+cpu_set_t threadProcessors()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    pthread_getaffinity_np(pthread_self(), sizeof(set), &set);
+    return set;
+}
+
 QImage videoFrame(const std::string& video, int n)
 {
     const std::string png = scratchDir() + "/frame" + std::to_string(n) + ".png";
@@ -90,6 +101,9 @@ TEST_F(TimeAxisInProgram, TheDemonstrationPlaysAndIsRecordedPositionByPosition)
     const std::string folder =
         std::string(std::getenv("TMPDIR")) + "/vy-" + std::to_string(getuid()) + "/Chronoplay/";
     const std::string video = folder + "result.avi";
+    // The off-screen pictures' own viewer must not tie this thread (and the
+    // encoder it starts) to one processor.
+    const cpu_set_t processors = threadProcessors();
     ASSERT_EQ(vyedCommand(L"Chronoplay"), kVyCmdRan);
     // Hidden by the command, shown again when the playback has ended.
     ASSERT_TRUE(processUntil([&] { return exists(folder + "temp/temp-239.bmp"); }));
@@ -106,6 +120,9 @@ TEST_F(TimeAxisInProgram, TheDemonstrationPlaysAndIsRecordedPositionByPosition)
     EXPECT_EQ(vyedCommand(L"SaveTimeAxis"), kVyCmdRan);
     EXPECT_TRUE(exists(folder + "Chronoplax"));
     EXPECT_EQ(vyedCommand(L"EndVFW"), kVyCmdRan); // completes the video
+    const cpu_set_t after = threadProcessors();
+    EXPECT_TRUE(CPU_EQUAL(&after, &processors))
+        << CPU_COUNT(&after) << " of " << CPU_COUNT(&processors) << " processors left";
 
     EXPECT_EQ(probe(video), "width=1024\nheight=768\nr_frame_rate=24/1\nnb_read_frames=240\n");
     // Position 120 shows the model (second key frame), 150 only the

@@ -134,6 +134,9 @@ private:
             return false;
         m_viewer = new osgViewer::Viewer;
         m_viewer->setThreadingModel(osgViewer::Viewer::SingleThreaded);
+        // Realizing would otherwise tie the calling thread, and every thread
+        // and program it starts afterwards, to the first processor.
+        m_viewer->setUseConfigureAffinity(false);
         m_viewer->setCameraManipulator(nullptr);
         osg::Camera* camera = m_viewer->getCamera();
         camera->setGraphicsContext(gc.get());
