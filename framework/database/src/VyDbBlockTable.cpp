@@ -453,6 +453,12 @@ Ncad::ErrorStatus VyDbBlockTableRecordIterator::getEntity(QnDbEntity*& entity, W
     return Ncad::eOk;
 }
 
+QnDbEntity* VyDbBlockTableRecordIterator::peek(int ahead) const
+{
+    const int64_t at = int64_t(m_index) + ahead;
+    return at >= 0 && at < m_snapshot.length() ? m_snapshot[int(at)] : nullptr;
+}
+
 Ncad::ErrorStatus VyDbBlockTableRecordIterator::getEntityId(DbObjectId& id) const
 {
     if (m_index < 0 || m_index >= m_snapshot.length())
