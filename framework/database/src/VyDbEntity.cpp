@@ -298,8 +298,10 @@ void VyDbEntity::prefetchIdentityTexts(int stage) const
         __builtin_prefetch(&m_texts);
         break;
     case 1:
-        if (m_texts)
+        if (m_texts) {
             __builtin_prefetch(&m_texts->fields[Texts::kNumber]);
+            __builtin_prefetch(&m_texts->fields[Texts::kName]);
+        }
         break;
     default:
         // The record has come (or is on its way): the texts it points at.

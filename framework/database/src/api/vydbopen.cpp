@@ -43,15 +43,41 @@ std::recursive_mutex* currentLock()
 // open for write (a layer colour change opens its entities), and opening it
 // for read here would keep its change from being handed over. An erased
 // layer or one that names no layer record locks nothing.
+bool isLockedLayer(VyRxObject* object)
+{
+    const VyDbLayerTableRecord* layer = VyDbLayerTableRecord::cast(QnDbObject::cast(object));
+    return layer && layer->isErased() == 0 && layer->isLocked();
+}
+
 bool onLockedLayer(const QnDbEntity& entity)
 {
     const DbObjectId layerId = entity.layerId();
-    if (layerId.isNull())
-        return false;
-    const VyDbLayerTableRecord* layer =
-        VyDbLayerTableRecord::cast(QnDbObject::cast(layerId.objectPtr()));
-    return layer && layer->isErased() == 0 && layer->isLocked();
+    return !layerId.isNull() && isLockedLayer(layerId.objectPtr());
 }
+
+// The same for the entities of one walk, which mostly share a few layers:
+// a layer is asked again only when it differs from the last entity's. A
+// walk's test reads entities and changes no layer.
+class LayerLocks {
+public:
+    bool onLocked(const QnDbEntity& entity)
+    {
+        const DbObjectId layerId = entity.layerId();
+        if (layerId.isNull())
+            return false;
+        VyRxObject* layer = layerId.objectPtr();
+        if (!m_asked || layer != m_layer) {
+            m_layer = layer;
+            m_locked = isLockedLayer(layer);
+            m_asked = true;
+        }
+        return m_locked;
+    }
+
+private:
+    VyRxObject* m_layer = nullptr;
+    bool m_locked = false, m_asked = false;
+};
 
 // Reads ahead of a walk over an entity iterator. What the walk reads of an
 // entity is a chain of records that each lie elsewhere in memory (the
@@ -157,6 +183,7 @@ Ncad::ErrorStatus vyedDbFindEntity(DbObjectId& found, const DbObjectId& after, V
         it->step(true, false);
     try {
         WalkAhead ahead;
+        LayerLocks layers;
         for (; !it->done(); it->step(true, false)) {
             ahead.at(*it);
             QnDbEntity* entity = nullptr;
@@ -167,7 +194,7 @@ Ncad::ErrorStatus vyedDbFindEntity(DbObjectId& found, const DbObjectId& after, V
                 QnDbEntity* entity;
                 ~Closer() { entity->close(); }
             } closer{entity};
-            if (entity->isErased() != 0 || onLockedLayer(*entity))
+            if (entity->isErased() != 0 || layers.onLocked(*entity))
                 continue;
             if (test(*entity, context)) {
                 found = entity->objectId();

@@ -77,6 +77,7 @@ public:
     void prefetch() const
     {
         __builtin_prefetch(&m_objectId);
+        __builtin_prefetch(reinterpret_cast<const char*>(&m_layerId + 1) - 1);
         __builtin_prefetch(&m_erased);
     }
     QnDbDebugInfoProvider* debugInfoProvider() const
