@@ -8,7 +8,10 @@
 // the end take turns, so every search starts again at the first entity and
 // walks almost all of them. The goal: the found entity on the screen within
 // 50 ms ("find_ms"). Both sides are timed by the wall clock (the frame is
-// drawn by the view's render thread). Needs an X display (Xvfb).
+// drawn by the view's render thread). "find_any_case_cmd" is the command
+// in the dialog's default (part of a name or code, case not counting) with
+// a target's code in small letters, against the same direct selection.
+// Needs an X display (Xvfb).
 #include "bench_pairs.h"
 
 #include "Document.h"
@@ -33,12 +36,14 @@ namespace {
 
 int entityCount() { return std::getenv("ORV_FIND_BENCH_SMALL") ? 1000 : 100000; }
 
-std::wstring nameOf(int i)
+std::wstring codeOf(int i, const wchar_t* format)
 {
     wchar_t text[32];
-    std::swprintf(text, 32, L"构件%06d", i);
+    std::swprintf(text, 32, format, i);
     return text;
 }
+
+std::wstring nameOf(int i) { return codeOf(i, L"构件%06d"); }
 
 // The program with the model and the added entities: a grid of small
 // triangles over the model's ground, one entity each. Null when it did not
@@ -54,11 +59,10 @@ OrvistaApp* program()
                 LoadMeshData mesh;
                 mesh.points = {{x, y, 110.0}, {x + 0.4, y, 110.0}, {x, y + 0.4, 110.0}};
                 mesh.triangles = {{0, 1, 2}};
-                wchar_t code[32];
-                std::swprintf(code, 32, L"GJ-%06d", i);
                 orvista::LoadResult result;
-                if (orvista::AddMeshEntity(a->document()->host(), mesh,
-                                           {nameOf(i), code, L"构件", 0x808080, L""}, result)
+                if (orvista::AddMeshEntity(
+                        a->document()->host(), mesh,
+                        {nameOf(i), codeOf(i, L"GJ-%06d"), L"构件", 0x808080, L""}, result)
                         .isNull())
                     return false;
             }
@@ -110,6 +114,9 @@ void BM_FindByNameToHighlightedFrame(benchmark::State& state)
         return DbObjectId();
     };
     const std::wstring names[2] = {nameOf(n - 1), nameOf(n - 2)};
+    // The dialog's default (part of a name or code, any case): the targets'
+    // codes in small letters, folded on every entity's texts.
+    const std::wstring anyCase[2] = {codeOf(n - 1, L"gj-%06d"), codeOf(n - 2, L"gj-%06d")};
     const DbObjectId targets[2] = {idOf(names[0]), idOf(names[1])};
     if (targets[0].isNull() || targets[1].isNull()) {
         state.SkipWithError("the targets are not in the model");
@@ -117,7 +124,7 @@ void BM_FindByNameToHighlightedFrame(benchmark::State& state)
     }
     // The whole (to the frame) and the command alone (walk, selection and
     // zoom, without the frame).
-    vybench::Pairs pairs, commands;
+    vybench::Pairs pairs, commands, anyCaseCommands;
     int turn = 0;
     for (auto _ : state) {
         const int t = turn++ % 2;
@@ -142,12 +149,22 @@ void BM_FindByNameToHighlightedFrame(benchmark::State& state)
             state.SkipWithError("no frame");
             break;
         }
+        frame->setSelection({});
+        toNextFrame(app, [&] { app->command(QStringLiteral("redrawall")); });
+        double searchAnyCase = 0;
+        toNextFrame(
+            app, [&] { emit dialog->findNext(QString::fromStdWString(anyCase[t]), false, false); },
+            &searchAnyCase);
+        if (FrameworkSelection() != std::vector<DbObjectId>{targets[t]})
+            vybench::failLoudly("the search in any case did not choose the entity");
         pairs.add(found, chosen);
         commands.add(search, choose);
+        anyCaseCommands.add(searchAnyCase, choose);
     }
     state.counters["entities"] = double(all.size());
     pairs.report(state, "find", "select", "find_ratio");
     commands.report(state, "find_cmd", "select_cmd", "find_cmd_ratio");
+    anyCaseCommands.report(state, "find_any_case_cmd", "select_cmd", "find_any_case_cmd_ratio");
 }
 BENCHMARK(BM_FindByNameToHighlightedFrame)->Unit(benchmark::kMillisecond)->Iterations(6);
 

@@ -214,14 +214,13 @@ std::string wideToAnsi(const std::wstring& text)
                    text.size() * sizeof(wchar_t), "?", 1, sizeof(wchar_t));
 }
 
-std::wstring ansiToWide(const std::string& text)
+void ansiToWide(const char* data, size_t bytes, std::wstring& out)
 {
     // ASCII bytes stand for themselves; a character above them comes from
     // the table while it has one, and the rest of the text from the first
-    // byte it has none for goes through the converter as it is.
-    const char* const data = text.data();
-    const size_t bytes = text.size();
-    std::wstring out(bytes, L'\0');
+    // byte it has none for goes through the converter as it is. The output
+    // is written over `out`, whose storage is kept.
+    out.resize(bytes);
     wchar_t* o = &out[0];
     const GbkTable* table = nullptr; // made on the first byte above ASCII
     const unsigned char* in = reinterpret_cast<const unsigned char*>(data);
@@ -235,19 +234,27 @@ std::wstring ansiToWide(const std::string& text)
         }
         if (!table) {
             table = &GbkTable::get();
-            if (!table->usable()) // ASCII is not itself: all to the converter
-                return gbkThroughConverter(data, bytes);
+            if (!table->usable()) { // ASCII is not itself: all to the converter
+                out = gbkThroughConverter(data, bytes);
+                return;
+            }
         }
         const uint32_t e = i + 1 < bytes ? table->pair(b, in[i + 1]) : table->last(b);
         if (e == 0) {
             out.resize(static_cast<size_t>(o - out.data()));
             out += gbkThroughConverter(data + i, bytes - i);
-            return out;
+            return;
         }
         *o++ = static_cast<wchar_t>(e & 0xFFFFFFu);
         i += e >> 24;
     }
     out.resize(static_cast<size_t>(o - out.data()));
+}
+
+std::wstring ansiToWide(const std::string& text)
+{
+    std::wstring out;
+    ansiToWide(text.data(), text.size(), out);
     return out;
 }
 

@@ -112,12 +112,17 @@ TEST(VyPlatformText, GbkDecodingEqualsTheConverter)
         {"user-defined area", "\xAA\xA1\xFE\xFE", nullptr},
         {"empty", "", L""},
     };
+    // One buffer written over again and again, starting longer than any
+    // case, answers the same as a new text each time.
+    std::wstring reused(64, L'#');
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::wstring quick = vyplat::ansiToWide(c.bytes);
         EXPECT_EQ(quick, vyplat::ansiToWideByConverter(c.bytes)) << hex(c.bytes);
         if (c.expect)
             EXPECT_EQ(quick, std::wstring(c.expect));
+        vyplat::ansiToWide(c.bytes.data(), c.bytes.size(), reused);
+        EXPECT_EQ(reused, quick) << hex(c.bytes);
     }
 }
 

@@ -415,6 +415,61 @@ TEST(FindText, MatchesNamesAndCodesAsAsked)
             << c.name << " / " << c.text;
 }
 
+// The matcher folds the wide texts itself; its answers are those of
+// QString's case-insensitive compare and contains, for scripts with and
+// without case, characters that fold across blocks and outside the basic
+// plane. The expected answers are set by hand from the Unicode case-folding
+// table (simple folding), and the QString answers are checked against them
+// too.
+TEST(FindText, FoldsCaseAsQStringDoes)
+{
+    const struct {
+        const wchar_t* candidate;
+        const wchar_t* text;
+        bool whole, matchCase, expected;
+    } cases[] = {
+        {L"构件000123", L"件0001", false, false, true}, // no case: as it is
+        {L"构件000123", L"构件000124", true, false, false},
+        {L"Pile-7A桩", L"7a桩", false, false, true}, // mixed ASCII and CJK
+        {L"abcABC", L"cA", false, false, true},      // across the case change
+        {L"abcABC", L"cA", false, true, true},
+        {L"abcABC", L"Ca", false, true, false},
+        {L"ＡＢＣ构件", L"ａｂｃ", false, false, true}, // full-width Latin
+        {L"ＡＢＣ", L"abc", true, false, false},        // is not ASCII
+        {L"ΣΤΡΩΜΑ", L"στρωμα", true, false, true},      // Greek
+        {L"ΣΤΡΩΜΑ", L"στρ", false, true, false},
+        {L"ΟΔΟΣ", L"οδος", true, false, true},            // final sigma folds to sigma
+        {L"Ά", L"ά", true, false, true},                  // with tonos
+        {L"Скважина-7", L"СКВАЖИНА", false, false, true}, // Cyrillic
+        {L"ЁЛКА", L"ёлка", true, false, true},
+        {L"200\u212A", L"200k", true, false, true},          // Kelvin sign folds to k
+        {L"\u017Fhaft", L"SHAFT", true, false, true},        // long s folds to s
+        {L"\u1E9E", L"\u00DF", true, false, true},           // capital sharp s
+        {L"\u00DF", L"ss", true, false, false},              // simple folding only
+        {L"\u01C4", L"\u01C5", true, false, true},           // title case folds alike
+        {L"\u13A0", L"\uAB70", true, false, true},           // Cherokee folds to capitals
+        {L"\U00010400x", L"\U00010428X", true, false, true}, // beyond the basic plane
+        {L"\u0130", L"i", true, false, false},               // dotted capital I stays
+        {L"\u0131", L"I", true, false, false},               // dotless small i stays
+        {L"ab", L"abc", false, false, false},                // longer than the candidate
+        {L"", L"", true, false, true},
+        {L"x", L"", true, false, false},
+        {L"x", L"", false, false, true}, // empty: part of any
+    };
+    for (const auto& c : cases) {
+        const std::wstring candidate = c.candidate, text = c.text;
+        const QString n = QString::fromStdWString(candidate), t = QString::fromStdWString(text);
+        const Qt::CaseSensitivity cs = c.matchCase ? Qt::CaseSensitive : Qt::CaseInsensitive;
+        const bool byQt = c.whole ? n.compare(t, cs) == 0 : n.contains(t, cs);
+        const FindTextMatcher matcher(text, c.whole, c.matchCase);
+        EXPECT_EQ(matcher.matches(candidate), c.expected)
+            << n.toStdString() << " / " << t.toStdString();
+        EXPECT_EQ(byQt, c.expected) << n.toStdString() << " / " << t.toStdString();
+        // As the name or as the code alike.
+        EXPECT_EQ(findTextMatches(L"-", candidate, text, c.whole, c.matchCase), c.expected);
+    }
+}
+
 TEST_F(ViewCommands, LightsRenderModesBackgroundAndTheLegendChangeTheView)
 {
     ModelView* view = frame()->view();

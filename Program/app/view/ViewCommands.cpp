@@ -67,21 +67,56 @@ FindEntityDialog::FindEntityDialog(QWidget* parent) : QDialog(parent)
     connect(cancel, &QPushButton::clicked, this, &QDialog::close);
 }
 
+namespace {
+
+// One character's case folding as QString's case-insensitive compare folds
+// it; ASCII without the call.
+inline wchar_t folded(wchar_t c)
+{
+    if (static_cast<uint32_t>(c) < 0x80)
+        return (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c + (L'a' - L'A')) : c;
+    return static_cast<wchar_t>(QChar::toCaseFolded(static_cast<char32_t>(c)));
+}
+
+} // namespace
+
+FindTextMatcher::FindTextMatcher(const std::wstring& text, bool wholeWord, bool matchCase)
+    : m_text(text),
+      m_wholeWord(wholeWord),
+      m_matchCase(matchCase)
+{
+    if (!m_matchCase)
+        for (wchar_t& c : m_text)
+            c = folded(c);
+}
+
+bool FindTextMatcher::matches(std::wstring_view candidate) const
+{
+    const std::wstring_view text = m_text;
+    if (m_matchCase)
+        return m_wholeWord ? candidate == text : candidate.find(text) != std::wstring_view::npos;
+    // Each character of the candidate folded where it is compared.
+    auto sameFrom = [&](size_t at) {
+        for (size_t k = 0; k < text.size(); ++k)
+            if (folded(candidate[at + k]) != text[k])
+                return false;
+        return true;
+    };
+    if (m_wholeWord)
+        return candidate.size() == text.size() && sameFrom(0);
+    if (text.size() > candidate.size())
+        return false;
+    for (size_t at = 0; at + text.size() <= candidate.size(); ++at)
+        if (sameFrom(at))
+            return true;
+    return false;
+}
+
 bool findTextMatches(const std::wstring& name, const std::wstring& code, const std::wstring& text,
                      bool wholeWord, bool matchCase)
 {
-    // With case counting the texts are compared as they are; without, by
-    // their case-folded characters.
-    if (matchCase) {
-        if (wholeWord)
-            return name == text || code == text;
-        return name.find(text) != std::wstring::npos || code.find(text) != std::wstring::npos;
-    }
-    const QString n = QString::fromStdWString(name), c = QString::fromStdWString(code),
-                  t = QString::fromStdWString(text);
-    if (wholeWord)
-        return n.compare(t, Qt::CaseInsensitive) == 0 || c.compare(t, Qt::CaseInsensitive) == 0;
-    return n.contains(t, Qt::CaseInsensitive) || c.contains(t, Qt::CaseInsensitive);
+    const FindTextMatcher matcher(text, wholeWord, matchCase);
+    return matcher.matches(name) || matcher.matches(code);
 }
 
 // --- the main frame's view commands on the selection and the display -------
@@ -295,20 +330,24 @@ bool MainFrame::askSearchAgain(const QString& text, bool wholeWord)
 namespace {
 
 // What the find dialog asks for, tested on one entity: its name and code,
-// each stored in the ANSI code page and converted when read.
+// each stored in the ANSI code page and read into one buffer kept for the
+// whole walk.
 struct FindRequest {
-    std::wstring text;
-    bool wholeWord, matchCase;
+    FindTextMatcher matcher;
+    std::wstring buffer;
 
     static bool test(const QnDbEntity& entity, void* context)
     {
-        const auto* request = static_cast<const FindRequest*>(context);
+        auto* request = static_cast<FindRequest*>(context);
         const VyDbEntity* e = VyDbEntity::cast(&entity);
-        // Held as read, not copied: the walk reads two texts of every entity.
-        const CString name = e ? e->GetEntName() : CString(),
-                      code = e ? e->GetEntNumber() : CString();
-        return findTextMatches(name.str(), code.str(), request->text, request->wholeWord,
-                               request->matchCase);
+        std::wstring& text = request->buffer;
+        if (!e) // no name, no code
+            return request->matcher.matches(std::wstring_view());
+        e->readEntName(text);
+        if (request->matcher.matches(text))
+            return true;
+        e->readEntNumber(text);
+        return request->matcher.matches(text);
     }
 };
 
@@ -333,7 +372,8 @@ void MainFrame::findNext(const QString& text, bool wholeWord, bool matchCase)
             return;
         restart();
     }
-    FindRequest request{text.toStdWString(), wholeWord, matchCase};
+    FindRequest request{FindTextMatcher(text.toStdWString(), wholeWord, matchCase), {}};
+    request.buffer.reserve(256); // the longest name or code fits
     DbObjectId found;
     vyedDbFindEntity(found, m_findLast, &FindRequest::test, &request);
     if (found.isNull()) {

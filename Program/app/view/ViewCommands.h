@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -28,6 +29,21 @@ private:
     QLineEdit* m_text;
     QCheckBox* m_whole;
     QCheckBox* m_case;
+};
+
+// A search text made ready once and tried on many names and codes, in place
+// and without allocating: equal with the whole-word switch, containing it
+// without. Without the match-case switch the characters are compared by
+// their case folding, the folding of QString's case-insensitive compare and
+// contains, with the same answers.
+class FindTextMatcher {
+public:
+    FindTextMatcher(const std::wstring& text, bool wholeWord, bool matchCase);
+    bool matches(std::wstring_view candidate) const;
+
+private:
+    std::wstring m_text; // case-folded without the match-case switch
+    bool m_wholeWord, m_matchCase;
 };
 
 // Whether an entity's name or code matches a search text: equal with the

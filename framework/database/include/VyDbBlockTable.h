@@ -171,6 +171,9 @@ public:
     // 0, or 93 when the entity is not in the snapshot (the index is then -1).
     Ncad::ErrorStatus seek(const QnDbEntity* entity);
     Ncad::ErrorStatus seek(const DbObjectId& id);
+    // The entity `ahead` places after the current one (0 the current one),
+    // not opened; null outside the snapshot.
+    QnDbEntity* peek(int ahead) const;
 
 private:
     WqArray<QnDbEntity*> m_snapshot;

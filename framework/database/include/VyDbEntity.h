@@ -151,6 +151,17 @@ public:
     void SetEntName(CString text);
     CString GetEntShowName() const;
     void SetEntShowName(CString text);
+    // The code and the name written over `text`, whose storage is kept: for
+    // walks that read them from many entities without allocating for each.
+    void readEntNumber(std::wstring& text) const;
+    void readEntName(std::wstring& text) const;
+    // Asks the processor to start bringing into the cache what reading the
+    // code and the name touches, one step of the chain at a time and
+    // without waiting for it: `stage` 0 the entity's own part that points
+    // at the texts, 1 (once that has come) the record of the texts, 2 (once
+    // that has come) the two texts. A walk over many entities asks ahead of
+    // the one it reads, further ahead for the earlier stages.
+    void prefetchIdentityTexts(int stage) const;
     CString GetEntTypeCode() const;
     void SetEntTypeCode(CString text);
 

@@ -29,7 +29,7 @@ using VyedEntityTest = bool (*)(const QnDbEntity& entity, void* context);
 // are passed over). The walk starts after `after` (at the first entity when
 // it is null or no longer listed) and stops at the first entity the test
 // accepts: its id in `found`, null when none is. 0, or 3 (no document
-// record, no test).
+// record, no test). The test reads the entity and changes no layer.
 ORVANDELIX_API Ncad::ErrorStatus vyedDbFindEntity(DbObjectId& found, const DbObjectId& after,
                                                   VyedEntityTest test, void* context);
 // Completes an id that carries only a number from the working database.

@@ -450,6 +450,12 @@ Ncad::ErrorStatus VyDbBlockTableRecordIterator::getEntity(QnDbEntity*& entity, W
     return Ncad::eOk;
 }
 
+QnDbEntity* VyDbBlockTableRecordIterator::peek(int ahead) const
+{
+    const int64_t at = int64_t(m_index) + ahead;
+    return at >= 0 && at < m_snapshot.length() ? m_snapshot[int(at)] : nullptr;
+}
+
 Ncad::ErrorStatus VyDbBlockTableRecordIterator::getEntityId(DbObjectId& id) const
 {
     if (m_index < 0 || m_index >= m_snapshot.length())
@@ -477,6 +483,19 @@ Ncad::ErrorStatus VyDbBlockTableRecordIterator::seek(const QnDbEntity* entity)
 Ncad::ErrorStatus VyDbBlockTableRecordIterator::seek(const DbObjectId& id)
 {
     m_index = -1;
+    // The entity the id is bound to is looked for by its address first,
+    // which reads no entity of the snapshot but the one found there (a
+    // large model's entities lie all over memory); its own id decides.
+    if (const VyRxObject* bound = id.objectPtr()) {
+        for (int i = 0; i < m_snapshot.length(); ++i) {
+            const QnDbEntity* e = m_snapshot[i];
+            if (e && static_cast<const VyRxObject*>(e) == bound &&
+                e->objectId().asIntId() == id.asIntId()) {
+                m_index = i;
+                return Ncad::eOk;
+            }
+        }
+    }
     for (int i = 0; i < m_snapshot.length(); ++i) {
         QnDbEntity* e = m_snapshot[i];
         if (e && e->objectId().asIntId() == id.asIntId()) {

@@ -117,10 +117,14 @@ void VyDbEntity::SetChangTuData(VydbChangTuData* data)
 
 Ncad::ErrorStatus VyDbEntity::subClose()
 {
-    QnGsNode* node = gsNode();
-    if (openMode() == WqDb::kForWrite && node && node->isGeometryChanged()) {
-        UpdateGeomDataToEntityInfo();
-        SetIsCalcRegenedTri(false);
+    // Only a write can have changed the geometry; the node is looked up
+    // then alone (a walk opens and closes every entity for read).
+    if (openMode() == WqDb::kForWrite) {
+        QnGsNode* node = gsNode();
+        if (node && node->isGeometryChanged()) {
+            UpdateGeomDataToEntityInfo();
+            SetIsCalcRegenedTri(false);
+        }
     }
     return QnDbEntity::subClose();
 }
@@ -275,6 +279,42 @@ CString VyDbEntity::GetEntNumber() const { return loadAnsi(textField(Texts::kNum
 void VyDbEntity::SetEntNumber(CString text) { setTextField(Texts::kNumber, text.str()); }
 CString VyDbEntity::GetEntName() const { return loadAnsi(textField(Texts::kName)); }
 void VyDbEntity::SetEntName(CString text) { setTextField(Texts::kName, text.str()); }
+void VyDbEntity::readEntNumber(std::wstring& text) const
+{
+    const char* bytes = textField(Texts::kNumber);
+    vyplat::ansiToWide(bytes, std::strlen(bytes), text);
+}
+
+void VyDbEntity::readEntName(std::wstring& text) const
+{
+    const char* bytes = textField(Texts::kName);
+    vyplat::ansiToWide(bytes, std::strlen(bytes), text);
+}
+
+void VyDbEntity::prefetchIdentityTexts(int stage) const
+{
+    switch (stage) {
+    case 0:
+        __builtin_prefetch(&m_texts);
+        break;
+    case 1:
+        if (m_texts) {
+            __builtin_prefetch(&m_texts->fields[Texts::kNumber]);
+            __builtin_prefetch(&m_texts->fields[Texts::kName]);
+        }
+        break;
+    default:
+        // The record has come (or is on its way): the texts it points at.
+        if (m_texts) {
+            if (const char* number = m_texts->fields[Texts::kNumber].get())
+                __builtin_prefetch(number);
+            if (const char* name = m_texts->fields[Texts::kName].get())
+                __builtin_prefetch(name);
+        }
+        break;
+    }
+}
+
 CString VyDbEntity::GetEntShowName() const { return loadAnsi(textField(Texts::kShowName)); }
 void VyDbEntity::SetEntShowName(CString text) { setTextField(Texts::kShowName, text.str()); }
 CString VyDbEntity::GetEntTypeCode() const { return loadAnsi(textField(Texts::kTypeCode)); }

@@ -316,6 +316,18 @@ TEST_F(MeshEntityTest, IdentityTextsKeepTheirFieldLimits)
         EXPECT_EQ(got.GetLength(), 63);
         EXPECT_EQ(got.str(), longWide.substr(0, 63));
     }
+    // Read into a kept buffer, the name and the code are the same texts,
+    // the buffer longer or shorter before.
+    std::wstring kept(300, L'#');
+    e.readEntName(kept);
+    EXPECT_EQ(kept, longWide.substr(0, 63));
+    e.readEntNumber(kept);
+    EXPECT_EQ(kept, L"");
+    e.SetEntNumber(L"GJ-\u6784-7");
+    e.readEntNumber(kept);
+    EXPECT_EQ(kept, L"GJ-\u6784-7");
+    e.readEntName(kept);
+    EXPECT_EQ(kept, e.GetEntName().str());
     // A single-byte character after 126 bytes still fits.
     std::wstring mixed;
     for (int i = 0; i < 63; ++i)

@@ -10,6 +10,9 @@ namespace vyplat {
 // GBK <-> wide. Unconvertible characters become '?' (to GBK) or U+FFFD (from GBK).
 VYPLAT_API std::string wideToAnsi(const std::wstring& text);
 VYPLAT_API std::wstring ansiToWide(const std::string& text);
+// The same written over `out`, whose storage is kept: no allocation once it
+// has room for `bytes` characters.
+VYPLAT_API void ansiToWide(const char* text, size_t bytes, std::wstring& out);
 
 VYPLAT_API std::string wideToUtf8(const std::wstring& text);
 VYPLAT_API std::wstring utf8ToWide(const std::string& text);

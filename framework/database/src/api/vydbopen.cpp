@@ -3,14 +3,17 @@
 #include <algorithm>
 #include <memory>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "DbHostApplicationServices.h"
 #include "QnDbEntity.h"
+#include "QnDbImpObject.h"
 #include "QnDbObject.h"
 #include "VyDbBlockTable.h"
 #include "VyDbDatabase.h"
 #include "VyDbDocumentLink.h"
+#include "VyDbEntity.h"
 #include "VyDbLayerTable.h"
 #include "VyRxClient.h"
 
@@ -40,15 +43,81 @@ std::recursive_mutex* currentLock()
 // open for write (a layer colour change opens its entities), and opening it
 // for read here would keep its change from being handed over. An erased
 // layer or one that names no layer record locks nothing.
+bool isLockedLayer(VyRxObject* object)
+{
+    const VyDbLayerTableRecord* layer = VyDbLayerTableRecord::cast(QnDbObject::cast(object));
+    return layer && layer->isErased() == 0 && layer->isLocked();
+}
+
 bool onLockedLayer(const QnDbEntity& entity)
 {
     const DbObjectId layerId = entity.layerId();
-    if (layerId.isNull())
-        return false;
-    const VyDbLayerTableRecord* layer =
-        VyDbLayerTableRecord::cast(QnDbObject::cast(layerId.objectPtr()));
-    return layer && layer->isErased() == 0 && layer->isLocked();
+    return !layerId.isNull() && isLockedLayer(layerId.objectPtr());
 }
+
+// The same for the entities of one walk, which mostly share a few layers:
+// a layer is asked again only when it differs from the last entity's. A
+// walk's test reads entities and changes no layer.
+class LayerLocks {
+public:
+    bool onLocked(const QnDbEntity& entity)
+    {
+        const DbObjectId layerId = entity.layerId();
+        if (layerId.isNull())
+            return false;
+        VyRxObject* layer = layerId.objectPtr();
+        if (!m_asked || layer != m_layer) {
+            m_layer = layer;
+            m_locked = isLockedLayer(layer);
+            m_asked = true;
+        }
+        return m_locked;
+    }
+
+private:
+    VyRxObject* m_layer = nullptr;
+    bool m_locked = false, m_asked = false;
+};
+
+// Reads ahead of a walk over an entity iterator. What the walk reads of an
+// entity is a chain of records that each lie elsewhere in memory (the
+// object, its record, its texts' record, the texts); the entities some
+// places on are asked into the cache one link of the chain at a time, a few
+// places apart, so that the walk finds each in the cache instead of waiting
+// for memory at every link.
+class WalkAhead {
+public:
+    // Called at each position of the walk, before the entity there is read.
+    void at(const VyDbBlockTableRecordIterator& it)
+    {
+        const int here = it.Index();
+        if (const QnDbEntity* far = it.peek(kObject))
+            __builtin_prefetch(far);
+        if (const QnDbEntity* e = it.peek(kRecord)) {
+            // Its first part has come: the class is known without waiting.
+            if (const QnDbImpObject* record = e->ImpObject())
+                record->prefetch();
+            const VyDbEntity* v = VyDbEntity::cast(e);
+            if (v)
+                v->prefetchIdentityTexts(0);
+            m_ring[(here + kRecord) % kRing] = {here + kRecord, v};
+        }
+        for (const auto& [ahead, stage] : {std::pair<int, int>{kTextRecord, 1}, {kTexts, 2}}) {
+            const Slot& slot = m_ring[(here + ahead) % kRing];
+            if (slot.position == here + ahead && slot.entity)
+                slot.entity->prefetchIdentityTexts(stage);
+        }
+    }
+
+private:
+    static constexpr int kObject = 24, kRecord = 18, kTextRecord = 12, kTexts = 6;
+    static constexpr int kRing = 32; // more than the furthest place kept
+    struct Slot {
+        int position = -1;
+        const VyDbEntity* entity = nullptr;
+    };
+    Slot m_ring[kRing];
+};
 
 VyDbBlockTableRecordIterator* modelEntityIterator()
 {
@@ -113,7 +182,10 @@ Ncad::ErrorStatus vyedDbFindEntity(DbObjectId& found, const DbObjectId& after, V
     else
         it->step(true, false);
     try {
+        WalkAhead ahead;
+        LayerLocks layers;
         for (; !it->done(); it->step(true, false)) {
+            ahead.at(*it);
             QnDbEntity* entity = nullptr;
             if (it->getEntity(entity, WqDb::kForRead) != Ncad::eOk || !entity)
                 continue;
@@ -122,7 +194,7 @@ Ncad::ErrorStatus vyedDbFindEntity(DbObjectId& found, const DbObjectId& after, V
                 QnDbEntity* entity;
                 ~Closer() { entity->close(); }
             } closer{entity};
-            if (entity->isErased() != 0 || onLockedLayer(*entity))
+            if (entity->isErased() != 0 || layers.onLocked(*entity))
                 continue;
             if (test(*entity, context)) {
                 found = entity->objectId();

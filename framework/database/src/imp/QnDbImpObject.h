@@ -72,6 +72,14 @@ public:
     void setReFlex(uint16_t v) { m_reFlex = v; }
     int32_t erased() const { return m_erased; }
     void setErased(int32_t e) { m_erased = e; }
+    // Asks the processor to start bringing the record's ids and flags into
+    // the cache without waiting for them (for walks over many objects).
+    void prefetch() const
+    {
+        __builtin_prefetch(&m_objectId);
+        __builtin_prefetch(reinterpret_cast<const char*>(&m_layerId + 1) - 1);
+        __builtin_prefetch(&m_erased);
+    }
     QnDbDebugInfoProvider* debugInfoProvider() const
     {
         return m_extras ? m_extras->debugInfo : nullptr;
