@@ -218,6 +218,13 @@ public:
         h = id;
         return true;
     }
+    // Asks early for the table slot where add(p) starts looking.
+    void prefetch(const CGeoPoint3d& p) const
+    {
+        int64_t c[3];
+        if (cellOf(p.x, c[0]) && cellOf(p.y, c[1]) && cellOf(p.z, c[2]))
+            __builtin_prefetch(&m_heads[slotOf(Cell{{c[0], c[1], c[2]}})]);
+    }
     // The number of the point equal to p, or kFree.
     uint32_t find(const CGeoPoint3d& p)
     {
@@ -248,12 +255,17 @@ private:
     }
     // The head of the cell's chain (a free slot, taken by the caller's
     // write, when the cell holds no point yet).
+    // The cell's first slot: its numbers hashed as a point (equal cells,
+    // equal hashes).
+    size_t slotOf(const Cell& cell) const
+    {
+        return hashPoint(static_cast<double>(cell.c[0]), static_cast<double>(cell.c[1]),
+                         static_cast<double>(cell.c[2])) &
+               m_mask;
+    }
     uint32_t& head(const Cell& cell)
     {
-        // The cell's numbers hashed as a point (equal cells, equal hashes).
-        const size_t h = hashPoint(static_cast<double>(cell.c[0]), static_cast<double>(cell.c[1]),
-                                   static_cast<double>(cell.c[2]));
-        for (size_t i = h & m_mask;; i = (i + 1) & m_mask) {
+        for (size_t i = slotOf(cell);; i = (i + 1) & m_mask) {
             uint32_t& s = m_heads[i];
             if (s == kFree)
                 return s;
@@ -275,6 +287,78 @@ private:
     std::vector<uint32_t> m_next;
 };
 
+// A triangle of a part with its exact centroid.
+struct Keyed {
+    double c[3];
+    uint32_t t;
+};
+
+bool keyLess(const Keyed& a, const Keyed& b)
+{
+    if (a.c[0] != b.c[0])
+        return a.c[0] < b.c[0];
+    if (a.c[1] != b.c[1])
+        return a.c[1] < b.c[1];
+    return a.c[2] < b.c[2];
+}
+
+// The bits of a finite double as an unsigned number in the double's own
+// order (both zeros alike).
+uint64_t orderedBits(double v)
+{
+    v += 0.0;
+    uint64_t u;
+    std::memcpy(&u, &v, sizeof u);
+    return (u >> 63) != 0 ? ~u : (u | (uint64_t{1} << 63));
+}
+
+struct RadixScratch {
+    std::vector<std::pair<uint64_t, uint32_t>> from, to;
+    std::vector<Keyed> moved;
+};
+
+// Sorts a[0, n) of finite centroids, equal in the axes before `axis`, into
+// keyLess order: a radix sort on this axis's bits, a byte at a time
+// (bytes that all keys share are passed over), then each run of equal
+// values by the next axis. Short runs are left to comparisons.
+void sortByCentroid(Keyed* a, size_t n, int axis, RadixScratch& s)
+{
+    if (n < 256) {
+        std::sort(a, a + n, keyLess);
+        return;
+    }
+    s.from.resize(n);
+    s.to.resize(n);
+    for (size_t i = 0; i < n; ++i)
+        s.from[i] = {orderedBits(a[i].c[axis]), static_cast<uint32_t>(i)};
+    for (int shift = 0; shift < 64; shift += 8) {
+        size_t count[257] = {};
+        for (size_t i = 0; i < n; ++i)
+            ++count[((s.from[i].first >> shift) & 0xFFu) + 1];
+        if (count[((s.from[0].first >> shift) & 0xFFu) + 1] == n)
+            continue;
+        for (int b = 0; b < 256; ++b)
+            count[b + 1] += count[b];
+        for (size_t i = 0; i < n; ++i)
+            s.to[count[(s.from[i].first >> shift) & 0xFFu]++] = s.from[i];
+        s.from.swap(s.to);
+    }
+    s.moved.resize(n);
+    for (size_t i = 0; i < n; ++i)
+        s.moved[i] = a[s.from[i].second];
+    std::copy(s.moved.begin(), s.moved.begin() + static_cast<std::ptrdiff_t>(n), a);
+    if (axis == 2)
+        return;
+    for (size_t i = 0; i < n;) {
+        size_t j = i + 1;
+        while (j < n && a[j].c[axis] == a[i].c[axis])
+            ++j;
+        if (j - i > 1)
+            sortByCentroid(a + i, j - i, axis + 1, s);
+        i = j;
+    }
+}
+
 // explodeIndexed over `given` and `faceCount` faces, corners(f, c) giving
 // face f's first three point numbers (false for a face with fewer).
 template <class Corners>
@@ -289,11 +373,17 @@ bool explodeFaces(const std::vector<CGeoPoint3d>& given, size_t faceCount, Corne
     // point tolerance; twice that is asked here.
     PointCells cells(given.size(), 2.0 * (radius + Vask::CGeoContext::gTol.equalPoint()));
     std::vector<uint32_t> vertexOf(given.size());
-    for (size_t i = 0; i < given.size(); ++i)
-        if (!cells.add(
-                CGeoPoint3d(given[i].x - origin.x, given[i].y - origin.y, given[i].z - origin.z),
-                vertexOf[i]))
+    auto moved = [&](size_t i) {
+        return CGeoPoint3d(given[i].x - origin.x, given[i].y - origin.y, given[i].z - origin.z);
+    };
+    // The table slots a few points ahead are asked for early.
+    constexpr size_t kAhead = 8;
+    for (size_t i = 0; i < given.size(); ++i) {
+        if (i + kAhead < given.size())
+            cells.prefetch(moved(i + kAhead));
+        if (!cells.add(moved(i), vertexOf[i]))
             return false;
+    }
     const std::vector<CGeoPoint3d>& pts = cells.points();
     // The faces the store would keep, in load order, with their numbers.
     std::vector<std::array<uint32_t, 3>> tris;
@@ -386,17 +476,6 @@ bool explodeFaces(const std::vector<CGeoPoint3d>& given, size_t faceCount, Corne
     const size_t comps = compOpen.size();
     // Each part's triangles in triangle order: exact centroids; equal
     // centroids are left to the store, which tells them apart by record.
-    struct Keyed {
-        double c[3];
-        uint32_t t;
-    };
-    auto keyLess = [](const Keyed& a, const Keyed& b) {
-        if (a.c[0] != b.c[0])
-            return a.c[0] < b.c[0];
-        if (a.c[1] != b.c[1])
-            return a.c[1] < b.c[1];
-        return a.c[2] < b.c[2];
-    };
     std::vector<uint32_t> start(comps + 1, 0);
     for (uint32_t c : compOf)
         ++start[c + 1];
@@ -410,8 +489,9 @@ bool explodeFaces(const std::vector<CGeoPoint3d>& given, size_t faceCount, Corne
                 {(a.x + b.x + c.x) / 3.0, (a.y + b.y + c.y) / 3.0, (a.z + b.z + c.z) / 3.0}, k};
         }
     }
+    RadixScratch scratch;
     for (size_t c = 0; c < comps; ++c) {
-        std::sort(keyed.get() + start[c], keyed.get() + start[c + 1], keyLess);
+        sortByCentroid(keyed.get() + start[c], start[c + 1] - start[c], 0, scratch);
         for (size_t k = start[c] + 1; k < start[c + 1]; ++k)
             if (!keyLess(keyed[k - 1], keyed[k]))
                 return false;
