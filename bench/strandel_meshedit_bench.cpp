@@ -13,7 +13,12 @@
 //   mesh, "store_load_s" being its share spent loading; "kernel_lists_s"
 //   and "kernel_flat_s": from the kernel's unshared faces, merged into a
 //   topology or into flat triples; the parts must have CGAL's sizes, and
-//   every route the same parts in the same order);
+//   every route the same parts in the same order); beside them the parts
+//   built as meshes of their own: "split_s" CGAL's labelling with each
+//   part's faces copied into a CGAL mesh, "records_s" the same labelling
+//   with each part filled straight into a store of the engine's records,
+//   and "engine_records_s" ours filled the same way ("ours_over_floor" =
+//   engine_records_s over records_s);
 // - pressing a dome under a folded surface (CQnMeshTrans::movePart) at 10^4
 //   and 10^5 triangles each: "growth" = time per triangle at 10^5 over that
 //   at 10^4 (1 for linear cost).
