@@ -7,6 +7,7 @@
 #include "CGeoTriangleTopology.h"
 #include "MeshPrimitives.h"
 #include "PlanGrid.h"
+#include "PointOrder.h"
 #include "TriangleTree.h"
 
 #include <algorithm>
@@ -64,36 +65,42 @@ uint64_t bitsOf(double d)
 
 uint64_t addressOf(const void* p) { return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p)); }
 
-// Sorts records by `less`, first by a leading key computed once per record
-// (which `less` must agree with), then runs of equal leading keys by `less`.
-// ahead(record) asks early for what the leading key of a record a few places
-// on reads.
-template <class T, class Lead, class Less, class Ahead>
-void sortRecords(std::vector<T*>& items, Lead lead, Less less, Ahead ahead)
+// Sorts records into `less` order, less ordering them by point(record)
+// first: the points are sorted once, without a comparison per step, and
+// only records at equal points are compared. ahead(record) asks early for
+// what point() of a record a few places on reads.
+template <class T, class Point, class Less, class Ahead>
+void sortRecords(std::vector<T*>& items, Point point, Less less, Ahead ahead)
 {
+    if (items.size() >= UINT32_MAX) {
+        std::sort(items.begin(), items.end(), less);
+        return;
+    }
     constexpr size_t kAhead = 8;
-    std::vector<std::pair<double, T*>> keyed;
-    keyed.reserve(items.size());
+    std::vector<PointKeyed> keyed(items.size());
     for (size_t i = 0; i < items.size(); ++i) {
         if (i + kAhead < items.size())
             ahead(items[i + kAhead]);
-        keyed.emplace_back(lead(items[i]), items[i]);
+        const CGeoPoint3d p = point(items[i]);
+        keyed[i] = PointKeyed{{p.x, p.y, p.z}, static_cast<uint32_t>(i)};
     }
-    std::sort(keyed.begin(), keyed.end(),
-              [](const std::pair<double, T*>& a, const std::pair<double, T*>& b) {
-                  return a.first < b.first;
-              });
+    {
+        PointSortScratch scratch;
+        sortByPoint(keyed.data(), keyed.size(), scratch);
+    }
+    std::vector<T*> sorted(items.size());
     for (size_t i = 0; i < keyed.size(); ++i)
-        items[i] = keyed[i].second;
+        sorted[i] = items[keyed[i].at];
     for (size_t i = 0; i < keyed.size();) {
         size_t j = i + 1;
-        while (j < keyed.size() && !(keyed[i].first < keyed[j].first))
+        while (j < keyed.size() && !pointKeyLess(keyed[i], keyed[j]))
             ++j;
         if (j - i > 1)
-            std::sort(items.begin() + static_cast<std::ptrdiff_t>(i),
-                      items.begin() + static_cast<std::ptrdiff_t>(j), less);
+            std::sort(sorted.begin() + static_cast<std::ptrdiff_t>(i),
+                      sorted.begin() + static_cast<std::ptrdiff_t>(j), less);
         i = j;
     }
+    items.swap(sorted);
 }
 
 } // namespace
@@ -323,7 +330,7 @@ void MeshVertexSet::order() const
     compact(m_items, m_holes);
     if (!m_sorted)
         sortRecords(
-            m_items, [](const MeshVertex* v) { return v->x; }, VertexLess(),
+            m_items, [](const MeshVertex* v) { return v->point(); }, VertexLess(),
             [](const MeshVertex*) {});
     m_sorted = true;
     if (renumberAll)
@@ -403,7 +410,7 @@ void MeshTriangleSet::order() const
     compact(m_items, m_holes);
     if (!m_sorted)
         sortRecords(
-            m_items, [](const MeshTriangle* t) { return t->center().x; }, TriangleLess(),
+            m_items, [](const MeshTriangle* t) { return t->center(); }, TriangleLess(),
             [](const MeshTriangle* t) {
                 for (const MeshVertex* v : t->v)
                     __builtin_prefetch(v);

@@ -6,6 +6,7 @@
 #include "CGeoTriangle3d.h"
 #include "CGeoTriangleTopology.h"
 #include "CQnMeshQuery.h"
+#include "PointOrder.h"
 
 #include <algorithm>
 #include <array>
@@ -287,78 +288,6 @@ private:
     std::vector<uint32_t> m_next;
 };
 
-// A triangle of a part with its exact centroid.
-struct Keyed {
-    double c[3];
-    uint32_t t;
-};
-
-bool keyLess(const Keyed& a, const Keyed& b)
-{
-    if (a.c[0] != b.c[0])
-        return a.c[0] < b.c[0];
-    if (a.c[1] != b.c[1])
-        return a.c[1] < b.c[1];
-    return a.c[2] < b.c[2];
-}
-
-// The bits of a finite double as an unsigned number in the double's own
-// order (both zeros alike).
-uint64_t orderedBits(double v)
-{
-    v += 0.0;
-    uint64_t u;
-    std::memcpy(&u, &v, sizeof u);
-    return (u >> 63) != 0 ? ~u : (u | (uint64_t{1} << 63));
-}
-
-struct RadixScratch {
-    std::vector<std::pair<uint64_t, uint32_t>> from, to;
-    std::vector<Keyed> moved;
-};
-
-// Sorts a[0, n) of finite centroids, equal in the axes before `axis`, into
-// keyLess order: a radix sort on this axis's bits, a byte at a time
-// (bytes that all keys share are passed over), then each run of equal
-// values by the next axis. Short runs are left to comparisons.
-void sortByCentroid(Keyed* a, size_t n, int axis, RadixScratch& s)
-{
-    if (n < 256) {
-        std::sort(a, a + n, keyLess);
-        return;
-    }
-    s.from.resize(n);
-    s.to.resize(n);
-    for (size_t i = 0; i < n; ++i)
-        s.from[i] = {orderedBits(a[i].c[axis]), static_cast<uint32_t>(i)};
-    for (int shift = 0; shift < 64; shift += 8) {
-        size_t count[257] = {};
-        for (size_t i = 0; i < n; ++i)
-            ++count[((s.from[i].first >> shift) & 0xFFu) + 1];
-        if (count[((s.from[0].first >> shift) & 0xFFu) + 1] == n)
-            continue;
-        for (int b = 0; b < 256; ++b)
-            count[b + 1] += count[b];
-        for (size_t i = 0; i < n; ++i)
-            s.to[count[(s.from[i].first >> shift) & 0xFFu]++] = s.from[i];
-        s.from.swap(s.to);
-    }
-    s.moved.resize(n);
-    for (size_t i = 0; i < n; ++i)
-        s.moved[i] = a[s.from[i].second];
-    std::copy(s.moved.begin(), s.moved.begin() + static_cast<std::ptrdiff_t>(n), a);
-    if (axis == 2)
-        return;
-    for (size_t i = 0; i < n;) {
-        size_t j = i + 1;
-        while (j < n && a[j].c[axis] == a[i].c[axis])
-            ++j;
-        if (j - i > 1)
-            sortByCentroid(a + i, j - i, axis + 1, s);
-        i = j;
-    }
-}
-
 // explodeIndexed over `given` and `faceCount` faces, corners(f, c) giving
 // face f's first three point numbers (false for a face with fewer).
 template <class Corners>
@@ -480,6 +409,8 @@ bool explodeFaces(const std::vector<CGeoPoint3d>& given, size_t faceCount, Corne
     for (uint32_t c : compOf)
         ++start[c + 1];
     std::partial_sum(start.begin(), start.end(), start.begin());
+    using Keyed = PointKeyed;
+    auto keyLess = pointKeyLess;
     std::unique_ptr<Keyed[]> keyed(new Keyed[tris.size()]);
     {
         std::vector<uint32_t> fill(start.begin(), start.end() - 1);
@@ -489,9 +420,9 @@ bool explodeFaces(const std::vector<CGeoPoint3d>& given, size_t faceCount, Corne
                 {(a.x + b.x + c.x) / 3.0, (a.y + b.y + c.y) / 3.0, (a.z + b.z + c.z) / 3.0}, k};
         }
     }
-    RadixScratch scratch;
+    PointSortScratch scratch;
     for (size_t c = 0; c < comps; ++c) {
-        sortByCentroid(keyed.get() + start[c], start[c + 1] - start[c], 0, scratch);
+        sortByPoint(keyed.get() + start[c], start[c + 1] - start[c], scratch);
         for (size_t k = start[c] + 1; k < start[c + 1]; ++k)
             if (!keyLess(keyed[k - 1], keyed[k]))
                 return false;
@@ -517,7 +448,7 @@ bool explodeFaces(const std::vector<CGeoPoint3d>& given, size_t faceCount, Corne
         if (!shapes[p].closed)
             continue;
         std::vector<uint32_t>& part = members[p];
-        const uint32_t seed = keyed[start[c]].t;
+        const uint32_t seed = keyed[start[c]].at;
         seen[seed] = true;
         stack.push_back(seed);
         while (!stack.empty()) {
@@ -562,7 +493,7 @@ bool explodeFaces(const std::vector<CGeoPoint3d>& given, size_t faceCount, Corne
             const uint32_t c = byFirst[p];
             out[p].reserve(start[c + 1] - start[c]);
             for (size_t k = start[c]; k < start[c + 1]; ++k)
-                out[p].push_back(faceOf[keyed[k].t]);
+                out[p].push_back(faceOf[keyed[k].at]);
         }
     for (size_t p = 0; p < members.size(); ++p) {
         if (!stores[p] || taken[p])

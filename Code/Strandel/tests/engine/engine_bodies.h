@@ -99,4 +99,17 @@ inline Body sheet(double x0, double y0, double x1, double y1, double z, int n)
     return sheet(x0, y0, x1, y1, z, n, n);
 }
 
+// The bodies side by side in one soup.
+inline Body joined(const std::vector<Body>& parts)
+{
+    Body out;
+    for (const Body& b : parts) {
+        const int base = static_cast<int>(out.points.size());
+        out.points.insert(out.points.end(), b.points.begin(), b.points.end());
+        for (const auto& t : b.tris)
+            out.tris.push_back({t[0] + base, t[1] + base, t[2] + base});
+    }
+    return out;
+}
+
 } // namespace bodies

@@ -371,18 +371,7 @@ Body reversed(Body b)
     return b;
 }
 
-// The bodies side by side in one soup.
-Body joined(const std::vector<Body>& parts)
-{
-    Body out;
-    for (const Body& b : parts) {
-        const int base = static_cast<int>(out.points.size());
-        out.points.insert(out.points.end(), b.points.begin(), b.points.end());
-        for (const auto& t : b.tris)
-            out.tris.push_back({t[0] + base, t[1] + base, t[2] + base});
-    }
-    return out;
-}
+using bodies::joined;
 
 double signedVolume(const std::vector<CGeoTriangle3d>& tris, const CGeoPoint3d& s)
 {

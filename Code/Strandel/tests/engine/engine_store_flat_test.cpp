@@ -2,6 +2,7 @@
 // model of faces and edges kept beside it.
 #include "CGeoTriangle3d.h"
 #include "CQnMeshData.h"
+#include "engine_bodies.h"
 
 #include <gtest/gtest.h>
 
@@ -223,6 +224,57 @@ TEST(EngineStoreFlat, TrianglesReadInCentroidOrderHoweverTheyCame)
         EXPECT_TRUE(inOrder());
     }
     EXPECT_EQ(s.triangles().size(), 12u);
+}
+
+// Large loads, shuffled, read in exact order: centroids that share x, or x
+// and y, on both sides of zero and far from it, and faces loaded with their
+// reverse (equal centroids, told apart by their corners).
+TEST(EngineStoreFlat, LargeLoadsReadInExactOrder)
+{
+    using bodies::Body;
+    // The sheet turned upright into the plane x = its height.
+    auto upright = [](Body b) {
+        for (CGeoPoint3d& p : b.points)
+            p = CGeoPoint3d(p.z, p.x, p.y);
+        return b;
+    };
+    // Separate triangles, each also loaded the other way round.
+    Body twins;
+    for (int i = -10; i < 10; ++i)
+        for (int j = -10; j < 10; ++j) {
+            const int a = static_cast<int>(twins.points.size());
+            twins.points.emplace_back(i, j, 0.5);
+            twins.points.emplace_back(i + 0.5, j, 0.5);
+            twins.points.emplace_back(i, j + 0.5, -0.5);
+            twins.tris.push_back({a, a + 1, a + 2});
+            twins.tris.push_back({a, a + 2, a + 1});
+        }
+    const struct {
+        const char* name;
+        Body body;
+    } cases[] = {
+        {"a sheet across zero", bodies::sheet(-2, -2, 2, 2, 0.25, 20)},
+        {"upright sheets: runs of equal x and of equal x and y",
+         bodies::joined({upright(bodies::sheet(-1, -3, 1, 3, -0.25, 2, 300)),
+                         upright(bodies::sheet(-1, -3, 1, 3, 4, 3, 150))})},
+        {"faces with their reverse", twins},
+        {"far from the origin", bodies::sheet(-2, -2, 2, 2, 0.25, 20).moved(5e5, 3.5e6, 1e3)},
+    };
+    std::mt19937 rng(7);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Body body = c.body;
+        std::shuffle(body.tris.begin(), body.tris.end(), rng);
+        CQnMeshData s;
+        body.load(s);
+        ASSERT_EQ(s.triangles().size(), body.tris.size());
+        const std::vector<MeshTriangle*> tris(s.triangles().begin(), s.triangles().end());
+        for (size_t k = 1; k < tris.size(); ++k)
+            ASSERT_TRUE(TriangleLess()(tris[k - 1], tris[k])) << "triangle " << k;
+        const std::vector<MeshVertex*> verts(s.vertices().begin(), s.vertices().end());
+        for (size_t k = 1; k < verts.size(); ++k)
+            ASSERT_TRUE(VertexLess()(verts[k - 1], verts[k])) << "vertex " << k;
+    }
 }
 
 TEST(EngineStoreFlat, CrowdedVertexAndLazyTriangleIndex)
