@@ -139,8 +139,11 @@ void CQnMeshTrans::explode(std::vector<std::unique_ptr<CQnMeshData>>& out)
                 }
             }
         }
-        shapes.back().volume = signedVolume(
-            part.size(), [&](size_t k, int i) -> CGeoPoint3d { return part[k]->v[i]->point(); });
+        // Only closed parts are weighed against each other.
+        if (shapes.back().closed)
+            shapes.back().volume = signedVolume(part.size(), [&](size_t k, int i) -> CGeoPoint3d {
+                return part[k]->v[i]->point();
+            });
     }
     std::vector<std::unique_ptr<CQnMeshData>> stores(members.size());
     for (size_t p = 0; p < members.size(); ++p) {
