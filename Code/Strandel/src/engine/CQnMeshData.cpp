@@ -1181,6 +1181,45 @@ RefusedList CQnMeshData::setTriangles(const std::vector<Vask::CGeoTriangle3d>& t
     return refused;
 }
 
+RefusedList CQnMeshData::setTrianglesOf(const std::vector<MeshTriangle*>& tris, bool clearFirst,
+                                        double radius, std::vector<MeshVertex*>& made)
+{
+    if (clearFirst)
+        clear();
+    RefusedList refused;
+    VertexFinder finder(*this, radius, true);
+    // A vertex made at p is the only one within the radius of p for the
+    // rest of the load (a later point that finds none within the radius
+    // lies farther away), so looking p up again would give it back. A
+    // corner that joined another vertex is looked up every time, as
+    // setTriangles would.
+    const bool reuse = radius > 0.0 && std::isfinite(radius);
+    auto map = [&](const MeshVertex* from) {
+        if (reuse && from->slot < made.size() && made[from->slot])
+            return made[from->slot];
+        const size_t before = m_vertices.size();
+        MeshVertex* v = mapPoint(from->point(), finder);
+        if (reuse && m_vertices.size() != before) {
+            if (from->slot >= made.size())
+                made.resize(static_cast<size_t>(from->slot) + 1, nullptr);
+            made[from->slot] = v;
+        }
+        return v;
+    };
+    for (const MeshTriangle* t : tris) {
+        MeshVertex* a = map(t->v[0]);
+        MeshVertex* b = map(t->v[1]);
+        MeshVertex* c = map(t->v[2]);
+        loadTriangle(a, b, c, refused);
+    }
+    for (const MeshTriangle* t : tris)
+        for (const MeshVertex* v : t->v)
+            if (v->slot < made.size())
+                made[v->slot] = nullptr;
+    requestTriangleIndex();
+    return refused;
+}
+
 RefusedList CQnMeshData::setTopology(const Vask::CGeoTriangleTopology& topo, bool clearFirst,
                                      double radius)
 {

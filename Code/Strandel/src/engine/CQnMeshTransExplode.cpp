@@ -94,15 +94,6 @@ std::vector<std::pair<size_t, size_t>> placeInwardShells(const std::vector<PartS
     return placed;
 }
 
-std::vector<Vask::CGeoTriangle3d> trianglesOf(const std::vector<MeshTriangle*>& tris)
-{
-    std::vector<Vask::CGeoTriangle3d> out;
-    out.reserve(tris.size());
-    for (const MeshTriangle* t : tris)
-        out.emplace_back(t->v[0]->point(), t->v[1]->point(), t->v[2]->point());
-    return out;
-}
-
 } // namespace
 
 void CQnMeshTrans::explode(std::vector<std::unique_ptr<CQnMeshData>>& out)
@@ -146,9 +137,10 @@ void CQnMeshTrans::explode(std::vector<std::unique_ptr<CQnMeshData>>& out)
             });
     }
     std::vector<std::unique_ptr<CQnMeshData>> stores(members.size());
+    std::vector<MeshVertex*> made;
     for (size_t p = 0; p < members.size(); ++p) {
         stores[p] = std::make_unique<CQnMeshData>();
-        stores[p]->setTriangles(trianglesOf(members[p]), true, radius);
+        stores[p]->setTrianglesOf(members[p], true, radius, made);
     }
     m_store->resetMarks();
     // Inward shells join their shells once every one has been placed.
