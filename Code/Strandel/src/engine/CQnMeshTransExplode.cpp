@@ -177,7 +177,7 @@ public:
         while (cap < 2 * n)
             cap *= 2;
         m_mask = cap - 1;
-        m_heads.assign(cap, kFree);
+        m_heads.assign(cap, Slot{kFree, 0});
         m_points.reserve(n);
         m_next.reserve(n);
     }
@@ -249,36 +249,48 @@ private:
         c = static_cast<int64_t>(q);
         return true;
     }
-    // The head of the cell's chain (a free slot, taken by the caller's
-    // write, when the cell holds no point yet).
-    // The cell's first slot: its numbers hashed as a point (equal cells,
-    // equal hashes).
-    size_t slotOf(const Cell& cell) const
+    // The cell's hash: its numbers hashed as a point (equal cells, equal
+    // hashes). The low bits give its first slot, the high ones its tag.
+    size_t hashOf(const Cell& cell) const
     {
         return hashPoint(static_cast<double>(cell.c[0]), static_cast<double>(cell.c[1]),
-                         static_cast<double>(cell.c[2])) &
-               m_mask;
+                         static_cast<double>(cell.c[2]));
     }
+    size_t slotOf(const Cell& cell) const { return hashOf(cell) & m_mask; }
+    // The head of the cell's chain (a free slot, taken by the caller's
+    // write, when the cell holds no point yet).
     uint32_t& head(const Cell& cell)
     {
-        for (size_t i = slotOf(cell);; i = (i + 1) & m_mask) {
-            uint32_t& s = m_heads[i];
-            if (s == kFree)
-                return s;
-            // The cell of the chain's first point, which the caller reads
-            // next (every point added lies on the grid).
-            const CGeoPoint3d& q = m_points[s];
+        const size_t h = hashOf(cell);
+        const uint32_t tag = static_cast<uint32_t>(h >> 32);
+        for (size_t i = h & m_mask;; i = (i + 1) & m_mask) {
+            Slot& s = m_heads[i];
+            if (s.head == kFree) {
+                s.tag = tag;
+                return s.head;
+            }
+            // Another tag is another cell; with the same tag, the cell of
+            // the chain's first point, which the caller reads next (every
+            // point added lies on the grid).
+            if (s.tag != tag)
+                continue;
+            const CGeoPoint3d& q = m_points[s.head];
             int64_t o[3];
             if (cellOf(q.x, o[0]) && cellOf(q.y, o[1]) && cellOf(q.z, o[2]) && o[0] == cell.c[0] &&
                 o[1] == cell.c[1] && o[2] == cell.c[2])
-                return s;
+                return s.head;
         }
     }
 
+    // A chain's head and its cell's tag.
+    struct Slot {
+        uint32_t head;
+        uint32_t tag;
+    };
     double m_reach;
     double m_cell;
     size_t m_mask = 0;
-    std::vector<uint32_t> m_heads;
+    std::vector<Slot> m_heads;
     std::vector<CGeoPoint3d> m_points;
     std::vector<uint32_t> m_next;
 };
