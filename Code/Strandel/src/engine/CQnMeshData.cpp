@@ -66,38 +66,61 @@ uint64_t bitsOf(double d)
 uint64_t addressOf(const void* p) { return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p)); }
 
 // Sorts records into `less` order, less ordering them by point(record)
-// first: the points are sorted once, without a comparison per step, and
-// only records at equal points are compared. ahead(record) asks early for
-// what point() of a record a few places on reads.
+// first: by the points' x with a radix sort, then each run of equal x by
+// its whole points the same way; only records at equal points are
+// compared. ahead(record) asks early for what point() of a record a few
+// places on reads.
 template <class T, class Point, class Less, class Ahead>
 void sortRecords(std::vector<T*>& items, Point point, Less less, Ahead ahead)
 {
-    if (items.size() >= UINT32_MAX) {
+    const size_t n = items.size();
+    if (n >= UINT32_MAX) {
         std::sort(items.begin(), items.end(), less);
         return;
     }
     constexpr size_t kAhead = 8;
-    std::vector<PointKeyed> keyed(items.size());
-    for (size_t i = 0; i < items.size(); ++i) {
-        if (i + kAhead < items.size())
-            ahead(items[i + kAhead]);
-        const CGeoPoint3d p = point(items[i]);
-        keyed[i] = PointKeyed{{p.x, p.y, p.z}, static_cast<uint32_t>(i)};
-    }
+    std::vector<std::pair<uint64_t, uint32_t>> byX(n);
     {
-        PointSortScratch scratch;
-        sortByPoint(keyed.data(), keyed.size(), scratch);
+        std::vector<std::pair<uint64_t, uint32_t>> room(n);
+        for (size_t i = 0; i < n; ++i) {
+            if (i + kAhead < n)
+                ahead(items[i + kAhead]);
+            byX[i] = {orderedBits(point(items[i]).x), static_cast<uint32_t>(i)};
+        }
+        radixSortPairs(byX, room, n);
     }
-    std::vector<T*> sorted(items.size());
-    for (size_t i = 0; i < keyed.size(); ++i)
-        sorted[i] = items[keyed[i].at];
-    for (size_t i = 0; i < keyed.size();) {
+    std::vector<T*> sorted(n);
+    for (size_t i = 0; i < n; ++i)
+        sorted[i] = items[byX[i].second];
+    std::vector<PointKeyed> run;
+    std::vector<T*> moved;
+    PointSortScratch scratch;
+    for (size_t i = 0; i < n;) {
         size_t j = i + 1;
-        while (j < keyed.size() && !pointKeyLess(keyed[i], keyed[j]))
+        while (j < n && byX[j].first == byX[i].first)
             ++j;
-        if (j - i > 1)
-            std::sort(sorted.begin() + static_cast<std::ptrdiff_t>(i),
-                      sorted.begin() + static_cast<std::ptrdiff_t>(j), less);
+        if (j - i > 1) {
+            run.resize(j - i);
+            for (size_t k = i; k < j; ++k) {
+                const CGeoPoint3d p = point(sorted[k]);
+                run[k - i] = PointKeyed{{p.x, p.y, p.z}, static_cast<uint32_t>(k - i)};
+            }
+            sortByPoint(run.data(), run.size(), scratch);
+            moved.assign(sorted.begin() + static_cast<std::ptrdiff_t>(i),
+                         sorted.begin() + static_cast<std::ptrdiff_t>(j));
+            for (size_t k = i; k < j; ++k)
+                sorted[k] = moved[run[k - i].at];
+            // Records at equal points.
+            for (size_t a = 0; a < run.size();) {
+                size_t b = a + 1;
+                while (b < run.size() && !pointKeyLess(run[a], run[b]))
+                    ++b;
+                if (b - a > 1)
+                    std::sort(sorted.begin() + static_cast<std::ptrdiff_t>(i + a),
+                              sorted.begin() + static_cast<std::ptrdiff_t>(i + b), less);
+                a = b;
+            }
+        }
         i = j;
     }
     items.swap(sorted);

@@ -36,6 +36,28 @@ inline uint64_t orderedBits(double v)
     return (u >> 63) != 0 ? ~u : (u | (uint64_t{1} << 63));
 }
 
+// Sorts the first n (key, number) pairs of `from` by key, a byte at a time
+// (bytes that all keys share are passed over), keeping the order of equal
+// keys; `to` is room of the same size.
+inline void radixSortPairs(std::vector<std::pair<uint64_t, uint32_t>>& from,
+                           std::vector<std::pair<uint64_t, uint32_t>>& to, size_t n)
+{
+    if (n == 0)
+        return;
+    for (int shift = 0; shift < 64; shift += 8) {
+        size_t count[257] = {};
+        for (size_t i = 0; i < n; ++i)
+            ++count[((from[i].first >> shift) & 0xFFu) + 1];
+        if (count[((from[0].first >> shift) & 0xFFu) + 1] == n)
+            continue;
+        for (int b = 0; b < 256; ++b)
+            count[b + 1] += count[b];
+        for (size_t i = 0; i < n; ++i)
+            to[count[(from[i].first >> shift) & 0xFFu]++] = from[i];
+        from.swap(to);
+    }
+}
+
 // Room the sort reuses from one call to the next.
 struct PointSortScratch {
     std::vector<std::pair<uint64_t, uint32_t>> from, to;
@@ -44,9 +66,8 @@ struct PointSortScratch {
 
 // Sorts a[0, n), equal in the axes before `axis`, into pointKeyLess order
 // (records with equal points in no particular order): a radix sort on this
-// axis's bits, a byte at a time (bytes that all keys share are passed
-// over), then each run of equal values by the next axis. Short runs are
-// left to comparisons.
+// axis's bits, then each run of equal values by the next axis. Short runs
+// are left to comparisons.
 inline void sortByPoint(PointKeyed* a, size_t n, PointSortScratch& s, int axis = 0)
 {
     if (n < 256) {
@@ -57,18 +78,7 @@ inline void sortByPoint(PointKeyed* a, size_t n, PointSortScratch& s, int axis =
     s.to.resize(n);
     for (size_t i = 0; i < n; ++i)
         s.from[i] = {orderedBits(a[i].c[axis]), static_cast<uint32_t>(i)};
-    for (int shift = 0; shift < 64; shift += 8) {
-        size_t count[257] = {};
-        for (size_t i = 0; i < n; ++i)
-            ++count[((s.from[i].first >> shift) & 0xFFu) + 1];
-        if (count[((s.from[0].first >> shift) & 0xFFu) + 1] == n)
-            continue;
-        for (int b = 0; b < 256; ++b)
-            count[b + 1] += count[b];
-        for (size_t i = 0; i < n; ++i)
-            s.to[count[(s.from[i].first >> shift) & 0xFFu]++] = s.from[i];
-        s.from.swap(s.to);
-    }
+    radixSortPairs(s.from, s.to, n);
     s.moved.resize(n);
     for (size_t i = 0; i < n; ++i)
         s.moved[i] = a[s.from[i].second];
