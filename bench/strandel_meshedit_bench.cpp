@@ -13,7 +13,12 @@
 //   mesh, "store_load_s" being its share spent loading; "kernel_lists_s"
 //   and "kernel_flat_s": from the kernel's unshared faces, merged into a
 //   topology or into flat triples; the parts must have CGAL's sizes, and
-//   every route the same parts in the same order);
+//   every route the same parts in the same order); beside them the parts
+//   built as meshes of their own: "split_s" CGAL's labelling with each
+//   part's faces copied into a CGAL mesh, "records_s" the same labelling
+//   with each part filled straight into a store of the engine's records,
+//   and "engine_records_s" ours filled the same way ("ours_over_floor" =
+//   engine_records_s over records_s);
 // - pressing a dome under a folded surface (CQnMeshTrans::movePart) at 10^4
 //   and 10^5 triangles each: "growth" = time per triangle at 10^5 over that
 //   at 10^4 (1 for linear cost).
@@ -38,6 +43,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <ctime>
 #include <vector>
@@ -193,6 +199,110 @@ template <class Run> void timed(double& seconds, std::vector<size_t>& sizes, Run
         sizes.push_back(p.size());
 }
 
+// As timed(), for a route that reports its parts' sizes itself.
+template <class Run> void timedParts(double& seconds, std::vector<size_t>& sizes, Run run)
+{
+    sizes.clear();
+    const double t0 = cpuSeconds();
+    run(sizes);
+    seconds += cpuSeconds() - t0;
+}
+
+// Each part's faces (index triples over `points`, numbers in `faces`)
+// filled into a store of its own, each distinct corner once: the plainest
+// way to the engine's records from a labelling.
+template <class FacesOf>
+std::vector<std::unique_ptr<CQnMeshData>> fillStores(const std::vector<CGeoPoint3d>& points,
+                                                     size_t partCount, FacesOf facesOf)
+{
+    std::vector<std::unique_ptr<CQnMeshData>> stores(partCount);
+    std::vector<uint32_t> stamp(points.size(), UINT32_MAX);
+    std::vector<uint32_t> local(points.size());
+    std::vector<QmdTriMesh::MeshVertex*> verts;
+    std::vector<std::array<int, 3>> tris;
+    for (size_t p = 0; p < partCount; ++p) {
+        stores[p] = std::make_unique<CQnMeshData>();
+        verts.clear();
+        tris.clear();
+        facesOf(p, [&](const std::vector<int>& t) {
+            std::array<int, 3> out;
+            for (int i = 0; i < 3; ++i) {
+                const size_t v = static_cast<size_t>(t[i]);
+                if (stamp[v] != p) {
+                    stamp[v] = static_cast<uint32_t>(p);
+                    local[v] = static_cast<uint32_t>(verts.size());
+                    verts.push_back(stores[p]->addNewVertex(points[v]));
+                }
+                out[i] = static_cast<int>(local[v]);
+            }
+            tris.push_back(out);
+        });
+        stores[p]->addMeshTriangles(verts, tris.data(), tris.size());
+    }
+    return stores;
+}
+
+std::vector<std::unique_ptr<CQnMeshData>>
+partStores(const std::vector<CGeoPoint3d>& points, const std::vector<std::vector<int>>& faces,
+           const std::vector<std::vector<uint32_t>>& parts)
+{
+    return fillStores(points, parts.size(), [&](size_t p, auto&& add) {
+        for (uint32_t f : parts[p])
+            add(faces[f]);
+    });
+}
+
+// The faces of each labelled part in face order.
+std::vector<std::vector<uint32_t>> cgalLabelled(const Soup& soup)
+{
+    Mesh m = soup.cgal();
+    auto fcc = m.add_property_map<Mesh::Face_index, std::size_t>("f:cc").first;
+    const size_t count = PMP::connected_components(m, fcc);
+    std::vector<std::vector<uint32_t>> parts(count);
+    for (Mesh::Face_index f : m.faces())
+        parts[fcc[f]].push_back(static_cast<uint32_t>(f.idx()));
+    return parts;
+}
+
+std::vector<std::unique_ptr<CQnMeshData>> cgalLabelledStores(const Soup& soup)
+{
+    return partStores(soup.points, soup.tris, cgalLabelled(soup));
+}
+
+// The parts as CGAL meshes of their own, each face copied with its
+// corners.
+std::vector<Mesh> cgalParts(const Soup& soup)
+{
+    Mesh m = soup.cgal();
+    auto fcc = m.add_property_map<Mesh::Face_index, std::size_t>("f:cc").first;
+    const size_t count = PMP::connected_components(m, fcc);
+    std::vector<std::vector<Mesh::Face_index>> faces(count);
+    for (Mesh::Face_index f : m.faces())
+        faces[fcc[f]].push_back(f);
+    std::vector<Mesh> out(count);
+    std::vector<uint32_t> stamp(m.number_of_vertices(), UINT32_MAX);
+    std::vector<Mesh::Vertex_index> local(m.number_of_vertices());
+    for (size_t c = 0; c < count; ++c) {
+        Mesh& pm = out[c];
+        pm.reserve(static_cast<Mesh::size_type>(faces[c].size()),
+                   static_cast<Mesh::size_type>(3 * faces[c].size() / 2 + 2),
+                   static_cast<Mesh::size_type>(faces[c].size()));
+        for (Mesh::Face_index f : faces[c]) {
+            Mesh::Vertex_index corner[3];
+            int i = 0;
+            for (Mesh::Vertex_index v : m.vertices_around_face(m.halfedge(f))) {
+                if (stamp[v.idx()] != c) {
+                    stamp[v.idx()] = static_cast<uint32_t>(c);
+                    local[v.idx()] = pm.add_vertex(m.point(v));
+                }
+                corner[i++] = local[v.idx()];
+            }
+            pm.add_face(corner[0], corner[1], corner[2]);
+        }
+    }
+    return out;
+}
+
 void BM_StrandelExplodeVsCgalComponents(benchmark::State& state)
 {
     Soup parts;
@@ -206,7 +316,8 @@ void BM_StrandelExplodeVsCgalComponents(benchmark::State& state)
         unshared.emplace_back(parts.points[t[0]], parts.points[t[1]], parts.points[t[2]]);
     const double radius = Vask::CGeoContext::gTol.equalPoint();
     double engine = 0, cgal = 0, storeRoute = 0, load = 0, lists = 0, kernelLists = 0,
-           kernelFlat = 0;
+           kernelFlat = 0, split = 0, records = 0, engineRecords = 0;
+    std::vector<size_t> splitSizes, recordSizes, engineRecordSizes;
     bool indexed = true;
     std::vector<size_t> engineSizes, listSizes, kernelListSizes, kernelFlatSizes, storeSizes,
         cgalSizes;
@@ -267,7 +378,31 @@ void BM_StrandelExplodeVsCgalComponents(benchmark::State& state)
         cgalSizes.assign(count, 0);
         for (Mesh::Face_index f : m.faces())
             ++cgalSizes[fcc[f]];
+        // The floor: the parts labelled and built as meshes of their own,
+        // as CGAL meshes and as the engine's records.
+        timedParts(split, splitSizes, [&](std::vector<size_t>& sizes) {
+            const std::vector<Mesh> meshes = cgalParts(parts);
+            for (const Mesh& pm : meshes)
+                sizes.push_back(pm.number_of_faces());
+        });
+        timedParts(records, recordSizes, [&](std::vector<size_t>& sizes) {
+            const std::vector<std::unique_ptr<CQnMeshData>> stores = cgalLabelledStores(parts);
+            for (const auto& st : stores)
+                sizes.push_back(st->triangles().size());
+        });
+        // Ours with the same records: the parts found, then each filled
+        // into a store of its own.
+        timedParts(engineRecords, engineRecordSizes, [&](std::vector<size_t>& sizes) {
+            std::vector<std::vector<uint32_t>> found;
+            flatRoute(found);
+            const std::vector<std::unique_ptr<CQnMeshData>> stores =
+                partStores(parts.points, parts.tris, found);
+            for (const auto& st : stores)
+                sizes.push_back(st->triangles().size());
+        });
     }
+    std::sort(splitSizes.begin(), splitSizes.end());
+    std::sort(recordSizes.begin(), recordSizes.end());
     std::sort(cgalSizes.begin(), cgalSizes.end());
     std::vector<size_t> sortedEngine = engineSizes;
     std::sort(sortedEngine.begin(), sortedEngine.end());
@@ -275,7 +410,8 @@ void BM_StrandelExplodeVsCgalComponents(benchmark::State& state)
         state.SkipWithError("the indexed walk declined");
     else if (engineSizes != storeSizes || listSizes != storeSizes ||
              kernelListSizes != storeSizes || kernelFlatSizes != storeSizes ||
-             sortedEngine != cgalSizes)
+             sortedEngine != cgalSizes || splitSizes != cgalSizes || recordSizes != cgalSizes ||
+             engineRecordSizes != engineSizes)
         state.SkipWithError("the parts differ");
     const double runs = static_cast<double>(state.iterations());
     state.counters["engine_s"] = engine / runs;
@@ -285,7 +421,14 @@ void BM_StrandelExplodeVsCgalComponents(benchmark::State& state)
     state.counters["kernel_flat_s"] = kernelFlat / runs;
     state.counters["store_route_s"] = storeRoute / runs;
     state.counters["store_load_s"] = load / runs;
+    state.counters["split_s"] = split / runs;
+    state.counters["records_s"] = records / runs;
+    state.counters["engine_records_s"] = engineRecords / runs;
     state.counters["explode_ratio"] = cgal > 0 ? engine / cgal : 0;
+    state.counters["split_floor_ratio"] = cgal > 0 ? split / cgal : 0;
+    state.counters["records_floor_ratio"] = cgal > 0 ? records / cgal : 0;
+    state.counters["engine_records_ratio"] = cgal > 0 ? engineRecords / cgal : 0;
+    state.counters["ours_over_floor"] = records > 0 ? engineRecords / records : 0;
     state.counters["lists_ratio"] = cgal > 0 ? lists / cgal : 0;
     state.counters["store_route_ratio"] = cgal > 0 ? storeRoute / cgal : 0;
     state.counters["triangles"] = static_cast<double>(parts.tris.size());

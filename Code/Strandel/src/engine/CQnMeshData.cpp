@@ -7,6 +7,7 @@
 #include "CGeoTriangleTopology.h"
 #include "MeshPrimitives.h"
 #include "PlanGrid.h"
+#include "PointOrder.h"
 #include "TriangleTree.h"
 
 #include <algorithm>
@@ -64,36 +65,65 @@ uint64_t bitsOf(double d)
 
 uint64_t addressOf(const void* p) { return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p)); }
 
-// Sorts records by `less`, first by a leading key computed once per record
-// (which `less` must agree with), then runs of equal leading keys by `less`.
-// ahead(record) asks early for what the leading key of a record a few places
-// on reads.
-template <class T, class Lead, class Less, class Ahead>
-void sortRecords(std::vector<T*>& items, Lead lead, Less less, Ahead ahead)
+// Sorts records into `less` order, less ordering them by point(record)
+// first: by the points' x with a radix sort, then each run of equal x by
+// its whole points the same way; only records at equal points are
+// compared. ahead(record) asks early for what point() of a record a few
+// places on reads.
+template <class T, class Point, class Less, class Ahead>
+void sortRecords(std::vector<T*>& items, Point point, Less less, Ahead ahead)
 {
-    constexpr size_t kAhead = 8;
-    std::vector<std::pair<double, T*>> keyed;
-    keyed.reserve(items.size());
-    for (size_t i = 0; i < items.size(); ++i) {
-        if (i + kAhead < items.size())
-            ahead(items[i + kAhead]);
-        keyed.emplace_back(lead(items[i]), items[i]);
+    const size_t n = items.size();
+    if (n >= UINT32_MAX) {
+        std::sort(items.begin(), items.end(), less);
+        return;
     }
-    std::sort(keyed.begin(), keyed.end(),
-              [](const std::pair<double, T*>& a, const std::pair<double, T*>& b) {
-                  return a.first < b.first;
-              });
-    for (size_t i = 0; i < keyed.size(); ++i)
-        items[i] = keyed[i].second;
-    for (size_t i = 0; i < keyed.size();) {
+    constexpr size_t kAhead = 8;
+    std::vector<std::pair<uint64_t, uint32_t>> byX(n);
+    {
+        std::vector<std::pair<uint64_t, uint32_t>> room(n);
+        for (size_t i = 0; i < n; ++i) {
+            if (i + kAhead < n)
+                ahead(items[i + kAhead]);
+            byX[i] = {orderedBits(point(items[i]).x), static_cast<uint32_t>(i)};
+        }
+        radixSortPairs(byX, room, n);
+    }
+    std::vector<T*> sorted(n);
+    for (size_t i = 0; i < n; ++i)
+        sorted[i] = items[byX[i].second];
+    std::vector<PointKeyed> run;
+    std::vector<T*> moved;
+    PointSortScratch scratch;
+    for (size_t i = 0; i < n;) {
         size_t j = i + 1;
-        while (j < keyed.size() && !(keyed[i].first < keyed[j].first))
+        while (j < n && byX[j].first == byX[i].first)
             ++j;
-        if (j - i > 1)
-            std::sort(items.begin() + static_cast<std::ptrdiff_t>(i),
-                      items.begin() + static_cast<std::ptrdiff_t>(j), less);
+        if (j - i > 1) {
+            run.resize(j - i);
+            for (size_t k = i; k < j; ++k) {
+                const CGeoPoint3d p = point(sorted[k]);
+                run[k - i] = PointKeyed{{p.x, p.y, p.z}, static_cast<uint32_t>(k - i)};
+            }
+            sortByPoint(run.data(), run.size(), scratch);
+            moved.assign(sorted.begin() + static_cast<std::ptrdiff_t>(i),
+                         sorted.begin() + static_cast<std::ptrdiff_t>(j));
+            for (size_t k = i; k < j; ++k)
+                sorted[k] = moved[run[k - i].at];
+            // Records at equal points.
+            for (size_t a = 0; a < run.size();) {
+                size_t b = a + 1;
+                while (b < run.size() && !pointKeyLess(run[a], run[b]))
+                    ++b;
+                if (b - a > 1)
+                    std::sort(sorted.begin() + static_cast<std::ptrdiff_t>(i + a),
+                              sorted.begin() + static_cast<std::ptrdiff_t>(i + b), less);
+                a = b;
+            }
+        }
         i = j;
     }
+    items.swap(sorted);
 }
 
 } // namespace
@@ -323,7 +353,7 @@ void MeshVertexSet::order() const
     compact(m_items, m_holes);
     if (!m_sorted)
         sortRecords(
-            m_items, [](const MeshVertex* v) { return v->x; }, VertexLess(),
+            m_items, [](const MeshVertex* v) { return v->point(); }, VertexLess(),
             [](const MeshVertex*) {});
     m_sorted = true;
     if (renumberAll)
@@ -403,7 +433,7 @@ void MeshTriangleSet::order() const
     compact(m_items, m_holes);
     if (!m_sorted)
         sortRecords(
-            m_items, [](const MeshTriangle* t) { return t->center().x; }, TriangleLess(),
+            m_items, [](const MeshTriangle* t) { return t->center(); }, TriangleLess(),
             [](const MeshTriangle* t) {
                 for (const MeshVertex* v : t->v)
                     __builtin_prefetch(v);
@@ -1170,6 +1200,45 @@ RefusedList CQnMeshData::setTriangles(const std::vector<Vask::CGeoTriangle3d>& t
         MeshVertex* c = mapPoint(tri[2], finder);
         loadTriangle(a, b, c, refused);
     }
+    requestTriangleIndex();
+    return refused;
+}
+
+RefusedList CQnMeshData::setTrianglesOf(const std::vector<MeshTriangle*>& tris, bool clearFirst,
+                                        double radius, std::vector<MeshVertex*>& made)
+{
+    if (clearFirst)
+        clear();
+    RefusedList refused;
+    VertexFinder finder(*this, radius, true);
+    // A vertex made at p is the only one within the radius of p for the
+    // rest of the load (a later point that finds none within the radius
+    // lies farther away), so looking p up again would give it back. A
+    // corner that joined another vertex is looked up every time, as
+    // setTriangles would.
+    const bool reuse = radius > 0.0 && std::isfinite(radius);
+    auto map = [&](const MeshVertex* from) {
+        if (reuse && from->slot < made.size() && made[from->slot])
+            return made[from->slot];
+        const size_t before = m_vertices.size();
+        MeshVertex* v = mapPoint(from->point(), finder);
+        if (reuse && m_vertices.size() != before) {
+            if (from->slot >= made.size())
+                made.resize(static_cast<size_t>(from->slot) + 1, nullptr);
+            made[from->slot] = v;
+        }
+        return v;
+    };
+    for (const MeshTriangle* t : tris) {
+        MeshVertex* a = map(t->v[0]);
+        MeshVertex* b = map(t->v[1]);
+        MeshVertex* c = map(t->v[2]);
+        loadTriangle(a, b, c, refused);
+    }
+    for (const MeshTriangle* t : tris)
+        for (const MeshVertex* v : t->v)
+            if (v->slot < made.size())
+                made[v->slot] = nullptr;
     requestTriangleIndex();
     return refused;
 }

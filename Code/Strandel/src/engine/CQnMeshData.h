@@ -601,6 +601,13 @@ public:
     // Loading and reading back.
     RefusedList setTriangles(const std::vector<Vask::CGeoTriangle3d>& tris, bool clearFirst,
                              double radius);
+    // As setTriangles with the corners of `tris`, records of another store
+    // that stays as it is meanwhile: a corner whose record this load has
+    // already made a vertex of its own is not looked up again. `made` is
+    // room the caller keeps from one load to the next, indexed by the other
+    // store's vertex slots; it is all null before and after.
+    RefusedList setTrianglesOf(const std::vector<MeshTriangle*>& tris, bool clearFirst,
+                               double radius, std::vector<MeshVertex*>& made);
     // A triangle whose index list is shorter than three or names a point that
     // does not exist is skipped (the load goes on).
     RefusedList setTopology(const Vask::CGeoTriangleTopology& topo, bool clearFirst, double radius);

@@ -6,6 +6,7 @@
 #include "CGeoTriangle3d.h"
 #include "CGeoTriangleTopology.h"
 #include "CQnMeshQuery.h"
+#include "PointOrder.h"
 
 #include <algorithm>
 #include <array>
@@ -93,15 +94,6 @@ std::vector<std::pair<size_t, size_t>> placeInwardShells(const std::vector<PartS
     return placed;
 }
 
-std::vector<Vask::CGeoTriangle3d> trianglesOf(const std::vector<MeshTriangle*>& tris)
-{
-    std::vector<Vask::CGeoTriangle3d> out;
-    out.reserve(tris.size());
-    for (const MeshTriangle* t : tris)
-        out.emplace_back(t->v[0]->point(), t->v[1]->point(), t->v[2]->point());
-    return out;
-}
-
 } // namespace
 
 void CQnMeshTrans::explode(std::vector<std::unique_ptr<CQnMeshData>>& out)
@@ -138,13 +130,17 @@ void CQnMeshTrans::explode(std::vector<std::unique_ptr<CQnMeshData>>& out)
                 }
             }
         }
-        shapes.back().volume = signedVolume(
-            part.size(), [&](size_t k, int i) -> CGeoPoint3d { return part[k]->v[i]->point(); });
+        // Only closed parts are weighed against each other.
+        if (shapes.back().closed)
+            shapes.back().volume = signedVolume(part.size(), [&](size_t k, int i) -> CGeoPoint3d {
+                return part[k]->v[i]->point();
+            });
     }
     std::vector<std::unique_ptr<CQnMeshData>> stores(members.size());
+    std::vector<MeshVertex*> made;
     for (size_t p = 0; p < members.size(); ++p) {
         stores[p] = std::make_unique<CQnMeshData>();
-        stores[p]->setTriangles(trianglesOf(members[p]), true, radius);
+        stores[p]->setTrianglesOf(members[p], true, radius, made);
     }
     m_store->resetMarks();
     // Inward shells join their shells once every one has been placed.
@@ -181,7 +177,7 @@ public:
         while (cap < 2 * n)
             cap *= 2;
         m_mask = cap - 1;
-        m_heads.assign(cap, kFree);
+        m_heads.assign(cap, Slot{kFree, 0});
         m_points.reserve(n);
         m_next.reserve(n);
     }
@@ -218,6 +214,13 @@ public:
         h = id;
         return true;
     }
+    // Asks early for the table slot where add(p) starts looking.
+    void prefetch(const CGeoPoint3d& p) const
+    {
+        int64_t c[3];
+        if (cellOf(p.x, c[0]) && cellOf(p.y, c[1]) && cellOf(p.z, c[2]))
+            __builtin_prefetch(&m_heads[slotOf(Cell{{c[0], c[1], c[2]}})]);
+    }
     // The number of the point equal to p, or kFree.
     uint32_t find(const CGeoPoint3d& p)
     {
@@ -246,31 +249,48 @@ private:
         c = static_cast<int64_t>(q);
         return true;
     }
+    // The cell's hash: its numbers hashed as a point (equal cells, equal
+    // hashes). The low bits give its first slot, the high ones its tag.
+    size_t hashOf(const Cell& cell) const
+    {
+        return hashPoint(static_cast<double>(cell.c[0]), static_cast<double>(cell.c[1]),
+                         static_cast<double>(cell.c[2]));
+    }
+    size_t slotOf(const Cell& cell) const { return hashOf(cell) & m_mask; }
     // The head of the cell's chain (a free slot, taken by the caller's
     // write, when the cell holds no point yet).
     uint32_t& head(const Cell& cell)
     {
-        // The cell's numbers hashed as a point (equal cells, equal hashes).
-        const size_t h = hashPoint(static_cast<double>(cell.c[0]), static_cast<double>(cell.c[1]),
-                                   static_cast<double>(cell.c[2]));
+        const size_t h = hashOf(cell);
+        const uint32_t tag = static_cast<uint32_t>(h >> 32);
         for (size_t i = h & m_mask;; i = (i + 1) & m_mask) {
-            uint32_t& s = m_heads[i];
-            if (s == kFree)
-                return s;
-            // The cell of the chain's first point, which the caller reads
-            // next (every point added lies on the grid).
-            const CGeoPoint3d& q = m_points[s];
+            Slot& s = m_heads[i];
+            if (s.head == kFree) {
+                s.tag = tag;
+                return s.head;
+            }
+            // Another tag is another cell; with the same tag, the cell of
+            // the chain's first point, which the caller reads next (every
+            // point added lies on the grid).
+            if (s.tag != tag)
+                continue;
+            const CGeoPoint3d& q = m_points[s.head];
             int64_t o[3];
             if (cellOf(q.x, o[0]) && cellOf(q.y, o[1]) && cellOf(q.z, o[2]) && o[0] == cell.c[0] &&
                 o[1] == cell.c[1] && o[2] == cell.c[2])
-                return s;
+                return s.head;
         }
     }
 
+    // A chain's head and its cell's tag.
+    struct Slot {
+        uint32_t head;
+        uint32_t tag;
+    };
     double m_reach;
     double m_cell;
     size_t m_mask = 0;
-    std::vector<uint32_t> m_heads;
+    std::vector<Slot> m_heads;
     std::vector<CGeoPoint3d> m_points;
     std::vector<uint32_t> m_next;
 };
@@ -289,11 +309,17 @@ bool explodeFaces(const std::vector<CGeoPoint3d>& given, size_t faceCount, Corne
     // point tolerance; twice that is asked here.
     PointCells cells(given.size(), 2.0 * (radius + Vask::CGeoContext::gTol.equalPoint()));
     std::vector<uint32_t> vertexOf(given.size());
-    for (size_t i = 0; i < given.size(); ++i)
-        if (!cells.add(
-                CGeoPoint3d(given[i].x - origin.x, given[i].y - origin.y, given[i].z - origin.z),
-                vertexOf[i]))
+    auto moved = [&](size_t i) {
+        return CGeoPoint3d(given[i].x - origin.x, given[i].y - origin.y, given[i].z - origin.z);
+    };
+    // The table slots a few points ahead are asked for early.
+    constexpr size_t kAhead = 8;
+    for (size_t i = 0; i < given.size(); ++i) {
+        if (i + kAhead < given.size())
+            cells.prefetch(moved(i + kAhead));
+        if (!cells.add(moved(i), vertexOf[i]))
             return false;
+    }
     const std::vector<CGeoPoint3d>& pts = cells.points();
     // The faces the store would keep, in load order, with their numbers.
     std::vector<std::array<uint32_t, 3>> tris;
@@ -386,21 +412,12 @@ bool explodeFaces(const std::vector<CGeoPoint3d>& given, size_t faceCount, Corne
     const size_t comps = compOpen.size();
     // Each part's triangles in triangle order: exact centroids; equal
     // centroids are left to the store, which tells them apart by record.
-    struct Keyed {
-        double c[3];
-        uint32_t t;
-    };
-    auto keyLess = [](const Keyed& a, const Keyed& b) {
-        if (a.c[0] != b.c[0])
-            return a.c[0] < b.c[0];
-        if (a.c[1] != b.c[1])
-            return a.c[1] < b.c[1];
-        return a.c[2] < b.c[2];
-    };
     std::vector<uint32_t> start(comps + 1, 0);
     for (uint32_t c : compOf)
         ++start[c + 1];
     std::partial_sum(start.begin(), start.end(), start.begin());
+    using Keyed = PointKeyed;
+    auto keyLess = pointKeyLess;
     std::unique_ptr<Keyed[]> keyed(new Keyed[tris.size()]);
     {
         std::vector<uint32_t> fill(start.begin(), start.end() - 1);
@@ -410,8 +427,9 @@ bool explodeFaces(const std::vector<CGeoPoint3d>& given, size_t faceCount, Corne
                 {(a.x + b.x + c.x) / 3.0, (a.y + b.y + c.y) / 3.0, (a.z + b.z + c.z) / 3.0}, k};
         }
     }
+    PointSortScratch scratch;
     for (size_t c = 0; c < comps; ++c) {
-        std::sort(keyed.get() + start[c], keyed.get() + start[c + 1], keyLess);
+        sortByPoint(keyed.get() + start[c], start[c + 1] - start[c], scratch);
         for (size_t k = start[c] + 1; k < start[c + 1]; ++k)
             if (!keyLess(keyed[k - 1], keyed[k]))
                 return false;
@@ -437,7 +455,7 @@ bool explodeFaces(const std::vector<CGeoPoint3d>& given, size_t faceCount, Corne
         if (!shapes[p].closed)
             continue;
         std::vector<uint32_t>& part = members[p];
-        const uint32_t seed = keyed[start[c]].t;
+        const uint32_t seed = keyed[start[c]].at;
         seen[seed] = true;
         stack.push_back(seed);
         while (!stack.empty()) {
@@ -482,7 +500,7 @@ bool explodeFaces(const std::vector<CGeoPoint3d>& given, size_t faceCount, Corne
             const uint32_t c = byFirst[p];
             out[p].reserve(start[c + 1] - start[c]);
             for (size_t k = start[c]; k < start[c + 1]; ++k)
-                out[p].push_back(faceOf[keyed[k].t]);
+                out[p].push_back(faceOf[keyed[k].at]);
         }
     for (size_t p = 0; p < members.size(); ++p) {
         if (!stores[p] || taken[p])

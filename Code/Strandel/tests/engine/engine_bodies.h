@@ -77,20 +77,39 @@ inline Body gridBox(const CGeoPoint3d& lo, const CGeoPoint3d& hi, int n)
     return b;
 }
 
-// A flat sheet [x0, x1] x [y0, y1] at height z, facing up, n x n cells.
-inline Body sheet(double x0, double y0, double x1, double y1, double z, int n)
+// A flat sheet [x0, x1] x [y0, y1] at height z, facing up, nx x ny cells.
+inline Body sheet(double x0, double y0, double x1, double y1, double z, int nx, int ny)
 {
     Body b;
-    for (int j = 0; j <= n; ++j)
-        for (int i = 0; i <= n; ++i)
-            b.points.emplace_back(x0 + (x1 - x0) * i / n, y0 + (y1 - y0) * j / n, z);
-    for (int j = 0; j < n; ++j)
-        for (int i = 0; i < n; ++i) {
-            const int a = j * (n + 1) + i;
-            b.tris.push_back({a, a + 1, a + n + 2});
-            b.tris.push_back({a, a + n + 2, a + n + 1});
+    for (int j = 0; j <= ny; ++j)
+        for (int i = 0; i <= nx; ++i)
+            b.points.emplace_back(x0 + (x1 - x0) * i / nx, y0 + (y1 - y0) * j / ny, z);
+    for (int j = 0; j < ny; ++j)
+        for (int i = 0; i < nx; ++i) {
+            const int a = j * (nx + 1) + i;
+            b.tris.push_back({a, a + 1, a + nx + 2});
+            b.tris.push_back({a, a + nx + 2, a + nx + 1});
         }
     return b;
+}
+
+// The same with n x n cells.
+inline Body sheet(double x0, double y0, double x1, double y1, double z, int n)
+{
+    return sheet(x0, y0, x1, y1, z, n, n);
+}
+
+// The bodies side by side in one soup.
+inline Body joined(const std::vector<Body>& parts)
+{
+    Body out;
+    for (const Body& b : parts) {
+        const int base = static_cast<int>(out.points.size());
+        out.points.insert(out.points.end(), b.points.begin(), b.points.end());
+        for (const auto& t : b.tris)
+            out.tris.push_back({t[0] + base, t[1] + base, t[2] + base});
+    }
+    return out;
 }
 
 } // namespace bodies

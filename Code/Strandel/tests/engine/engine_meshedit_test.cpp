@@ -371,18 +371,7 @@ Body reversed(Body b)
     return b;
 }
 
-// The bodies side by side in one soup.
-Body joined(const std::vector<Body>& parts)
-{
-    Body out;
-    for (const Body& b : parts) {
-        const int base = static_cast<int>(out.points.size());
-        out.points.insert(out.points.end(), b.points.begin(), b.points.end());
-        for (const auto& t : b.tris)
-            out.tris.push_back({t[0] + base, t[1] + base, t[2] + base});
-    }
-    return out;
-}
+using bodies::joined;
 
 double signedVolume(const std::vector<CGeoTriangle3d>& tris, const CGeoPoint3d& s)
 {
@@ -497,11 +486,22 @@ TEST(EngineMeshExplode, TheIndexedWalkGivesTheStoresPartsOrDeclines)
     Body reversedTwin = bodies::sheet(0, 0, 3, 3, 1, 3);
     reversedTwin.tris.push_back(
         {reversedTwin.tris[4][0], reversedTwin.tris[4][2], reversedTwin.tris[4][1]});
+    // A wall in the plane x = c, ny x nz cells about the origin's axes:
+    // every centroid shares its x, and each column of cells its y.
+    auto wall = [](double c, int ny, int nz) {
+        Body b = bodies::sheet(-1, -3, 1, 3, c, ny, nz);
+        for (CGeoPoint3d& p : b.points)
+            p = CGeoPoint3d(p.z, p.x, p.y);
+        return b;
+    };
     const struct {
         const char* name;
         Body body;
         bool indexed;
     } cases[] = {
+        {"large parts whose centroids share x, or x and y, across both signs",
+         joined({bodies::sheet(-2, -2, 2, 2, 0.5, 12), wall(-0.25, 2, 300), wall(7, 3, 150)}),
+         true},
         {"shells, cavities and sheets",
          joined({box(0, 0, 0, 10, 10, 10), reversed(box(3, 3, 3, 6, 6, 6)),
                  bodies::icosphere(CGeoPoint3d(30, 5, 5), 4, 2),

@@ -1,7 +1,9 @@
 // The store's flat sets under long runs of changes, checked against a plain
 // model of faces and edges kept beside it.
+#include "CGeoContext.h"
 #include "CGeoTriangle3d.h"
 #include "CQnMeshData.h"
+#include "engine_bodies.h"
 
 #include <gtest/gtest.h>
 
@@ -223,6 +225,144 @@ TEST(EngineStoreFlat, TrianglesReadInCentroidOrderHoweverTheyCame)
         EXPECT_TRUE(inOrder());
     }
     EXPECT_EQ(s.triangles().size(), 12u);
+}
+
+// Large loads, shuffled, read in exact order: centroids that share x, or x
+// and y, on both sides of zero and far from it, and faces loaded with their
+// reverse (equal centroids, told apart by their corners).
+TEST(EngineStoreFlat, LargeLoadsReadInExactOrder)
+{
+    using bodies::Body;
+    // The sheet turned upright into the plane x = its height.
+    auto upright = [](Body b) {
+        for (CGeoPoint3d& p : b.points)
+            p = CGeoPoint3d(p.z, p.x, p.y);
+        return b;
+    };
+    // Separate triangles, each also loaded the other way round.
+    Body twins;
+    for (int i = -10; i < 10; ++i)
+        for (int j = -10; j < 10; ++j) {
+            const int a = static_cast<int>(twins.points.size());
+            twins.points.emplace_back(i, j, 0.5);
+            twins.points.emplace_back(i + 0.5, j, 0.5);
+            twins.points.emplace_back(i, j + 0.5, -0.5);
+            twins.tris.push_back({a, a + 1, a + 2});
+            twins.tris.push_back({a, a + 2, a + 1});
+        }
+    const struct {
+        const char* name;
+        Body body;
+    } cases[] = {
+        {"a sheet across zero", bodies::sheet(-2, -2, 2, 2, 0.25, 20)},
+        {"upright sheets: runs of equal x and of equal x and y",
+         bodies::joined({upright(bodies::sheet(-1, -3, 1, 3, -0.25, 2, 300)),
+                         upright(bodies::sheet(-1, -3, 1, 3, 4, 3, 150))})},
+        {"faces with their reverse", twins},
+        {"far from the origin", bodies::sheet(-2, -2, 2, 2, 0.25, 20).moved(5e5, 3.5e6, 1e3)},
+    };
+    std::mt19937 rng(7);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Body body = c.body;
+        std::shuffle(body.tris.begin(), body.tris.end(), rng);
+        CQnMeshData s;
+        body.load(s);
+        ASSERT_EQ(s.triangles().size(), body.tris.size());
+        const std::vector<MeshTriangle*> tris(s.triangles().begin(), s.triangles().end());
+        for (size_t k = 1; k < tris.size(); ++k)
+            ASSERT_TRUE(TriangleLess()(tris[k - 1], tris[k])) << "triangle " << k;
+        const std::vector<MeshVertex*> verts(s.vertices().begin(), s.vertices().end());
+        for (size_t k = 1; k < verts.size(); ++k)
+            ASSERT_TRUE(VertexLess()(verts[k - 1], verts[k])) << "vertex " << k;
+    }
+}
+
+// Loading another store's triangle records gives the store that loading
+// their corner points gives, merges and refusals alike.
+TEST(EngineStoreFlat, LoadingRecordsMatchesLoadingTheirPoints)
+{
+    using bodies::Body;
+    const double r = Vask::CGeoContext::gTol.equalPoint();
+    // A sheet whose corner 5 has two copies nearby, chained: each within
+    // the radius of the next, the last beyond it from the corner.
+    Body chain = bodies::sheet(0, 0, 3, 3, 1, 3);
+    const CGeoPoint3d p5 = chain.points[5];
+    chain.points.emplace_back(p5.x + 0.6 * r, p5.y, p5.z);
+    chain.points.emplace_back(p5.x + 1.2 * r, p5.y, p5.z);
+    const int n1 = static_cast<int>(chain.points.size()) - 2, n2 = n1 + 1;
+    chain.tris.push_back({n1, 6, 9});
+    chain.tris.push_back({n2, 9, 10});
+    chain.tris.push_back({n2, 10, 6});
+    // A face loaded with its reverse.
+    Body twin = bodies::sheet(-2, -2, 2, 2, 0, 6);
+    twin.tris.push_back({twin.tris[7][0], twin.tris[7][2], twin.tris[7][1]});
+    // A corner that joins vertex U, then a vertex W made later within the
+    // radius of that corner (not of U) and before U in vertex order: the
+    // corner, met again, joins W. Each special point with two far corners
+    // of its own.
+    Body later;
+    for (const CGeoPoint3d& q :
+         {CGeoPoint3d(0, 0, 0), CGeoPoint3d(0.5 * r, 0.7 * r, 0), CGeoPoint3d(-0.1 * r, 1.4 * r, 0),
+          CGeoPoint3d(0.5 * r, 0.7 * r, 0)}) {
+        const int k = static_cast<int>(later.points.size());
+        const double f = 1.0 + k;
+        later.points.push_back(q);
+        later.points.emplace_back(f, 0, 0);
+        later.points.emplace_back(0, f, 1);
+        later.tris.push_back({k, k + 1, k + 2});
+    }
+    const struct {
+        const char* name;
+        Body body;
+        double sourceRadius, radius;
+        bool inBodyOrder;
+    } cases[] = {
+        {"a corner met again after a nearer vertex was made", later, 0.0, r, true},
+        {"a sheet", bodies::sheet(-2, -2, 2, 2, 0, 12), r, r, false},
+        {"near copies kept apart in the source", chain, 0.0, r, false},
+        {"near copies, no merging", chain, 0.0, 0.0, false},
+        {"a face and its reverse", twin, r, r, false},
+        {"far from the origin", bodies::sheet(-2, -2, 2, 2, 0, 12).moved(5e5, 3.5e6, 1e3), r, r,
+         false},
+    };
+    auto points = [](const CQnMeshData& s) {
+        std::vector<std::tuple<double, double, double>> out;
+        for (const MeshVertex* v : s.vertices())
+            out.emplace_back(v->x, v->y, v->z);
+        for (const MeshTriangle* t : s.triangles())
+            for (const MeshVertex* v : t->v)
+                out.emplace_back(v->x, v->y, v->z);
+        return out;
+    };
+    std::vector<MeshVertex*> made;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CQnMeshData source;
+        source.setTopology(c.body.topology(), true, c.sourceRadius);
+        // The records in a shuffled order, as a walk over a part gives them,
+        // or in the body's order.
+        std::vector<MeshTriangle*> records(source.triangles().begin(), source.triangles().end());
+        std::shuffle(records.begin(), records.end(), std::mt19937(3));
+        if (c.inBodyOrder) {
+            records.clear();
+            for (const auto& t : c.body.tris)
+                records.push_back(source.findFace(source.vertices().at(c.body.points[t[0]]),
+                                                  source.vertices().at(c.body.points[t[1]]),
+                                                  source.vertices().at(c.body.points[t[2]])));
+            ASSERT_EQ(std::count(records.begin(), records.end(), nullptr), 0);
+        }
+        std::vector<Vask::CGeoTriangle3d> corners;
+        for (const MeshTriangle* t : records)
+            corners.emplace_back(t->v[0]->point(), t->v[1]->point(), t->v[2]->point());
+        CQnMeshData byPoints, byRecords;
+        const RefusedList a = byPoints.setTriangles(corners, true, c.radius);
+        const RefusedList b = byRecords.setTrianglesOf(records, true, c.radius, made);
+        EXPECT_EQ(points(byRecords), points(byPoints));
+        EXPECT_EQ(b.size(), a.size());
+        EXPECT_EQ(byRecords.edges().size(), byPoints.edges().size());
+        EXPECT_TRUE(std::all_of(made.begin(), made.end(), [](MeshVertex* v) { return !v; }));
+    }
 }
 
 TEST(EngineStoreFlat, CrowdedVertexAndLazyTriangleIndex)
