@@ -380,8 +380,9 @@ void CQnDelaunay::addPoints(const std::vector<CGeoPoint3d>& points)
     gridSync();
     struct Item {
         int64_t cx, cy;
-        double x, y; // the plan position, kept here so the sweep reads items only
-        int64_t id;  // input position, or -1 - k for stored vertex k
+        double x, y, z; // the position, kept here so that the sweep and the
+                        // collection of the points apart read items only
+        int64_t id;     // input position, or -1 - k for stored vertex k
         bool operator<(const Item& o) const { return cx < o.cx || (cx == o.cx && cy < o.cy); }
     };
     std::vector<MeshVertex*> stored(m_store->vertices().begin(), m_store->vertices().end());
@@ -394,6 +395,7 @@ void CQnDelaunay::addPoints(const std::vector<CGeoPoint3d>& points)
         inCells = gridCellOf(points[i].x, points[i].y, it.cx, it.cy) && inCells;
         it.x = points[i].x;
         it.y = points[i].y;
+        it.z = points[i].z;
         it.id = static_cast<int64_t>(i);
         items.push_back(it);
     }
@@ -402,6 +404,7 @@ void CQnDelaunay::addPoints(const std::vector<CGeoPoint3d>& points)
         inCells = gridCellOf(stored[k]->x, stored[k]->y, it.cx, it.cy) && inCells;
         it.x = stored[k]->x;
         it.y = stored[k]->y;
+        it.z = stored[k]->z;
         it.id = -1 - static_cast<int64_t>(k);
         items.push_back(it);
     }
@@ -428,9 +431,10 @@ void CQnDelaunay::addPoints(const std::vector<CGeoPoint3d>& points)
                     continue;
                 }
                 const int64_t c = col + (i - 1);
-                const auto lo =
-                    std::lower_bound(items.begin(), items.end(), Item{c, INT64_MIN, 0.0, 0.0, 0});
-                const auto hi = std::upper_bound(lo, items.end(), Item{c, INT64_MAX, 0.0, 0.0, 0});
+                const auto lo = std::lower_bound(items.begin(), items.end(),
+                                                 Item{c, INT64_MIN, 0.0, 0.0, 0.0, 0});
+                const auto hi =
+                    std::upper_bound(lo, items.end(), Item{c, INT64_MAX, 0.0, 0.0, 0.0, 0});
                 cursor[i] = static_cast<size_t>(lo - items.begin());
                 colEnd[i] = static_cast<size_t>(hi - items.begin());
             }
@@ -479,7 +483,7 @@ void CQnDelaunay::addPoints(const std::vector<CGeoPoint3d>& points)
             const int64_t column = items[at].cx;
             for (; at < count && items[at].cx == column; ++at)
                 if (items[at].id >= 0 && !crowded[static_cast<size_t>(items[at].id)])
-                    fresh.push_back(points[static_cast<size_t>(items[at].id)]);
+                    fresh.emplace_back(items[at].x, items[at].y, items[at].z);
             std::sort(fresh.begin() + static_cast<std::ptrdiff_t>(from), fresh.end(), less);
         }
     } else {

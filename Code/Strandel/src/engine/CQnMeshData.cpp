@@ -130,7 +130,7 @@ void TriangleRefSet::clear()
     m_size = 0;
 }
 
-bool TriangleRefSet::insert(MeshTriangle* t)
+bool TriangleRefSet::insertInOrder(MeshTriangle* t)
 {
     MeshTriangle** d = data();
     MeshTriangle** it = std::lower_bound(d, d + m_size, t, std::less<MeshTriangle*>());
@@ -427,8 +427,13 @@ MeshEdge* MeshEdgeSet::at(const MeshVertex* a, const MeshVertex* b) const
 
 MeshEdge* MeshEdgeSet::make(MeshVertex* p, MeshVertex* q)
 {
+    return make(p, q, Vask::CGeoContext::gTol.equalPoint());
+}
+
+MeshEdge* MeshEdgeSet::make(MeshVertex* p, MeshVertex* q, double equalPoint)
+{
     MeshEdge* e = m_pool.make();
-    if (tolerantPointLess(p->point(), q->point())) {
+    if (tolerantPointLess(p->x, p->y, p->z, q->x, q->y, q->z, equalPoint)) {
         e->end0 = p;
         e->end1 = q;
     } else {
@@ -851,6 +856,7 @@ void CQnMeshData::addMeshTriangles(const std::vector<MeshVertex*>& verts,
     // (coordinates and triangle lists) are read and written below.
     constexpr size_t kAhead = 6;
     constexpr size_t kNear = 3;
+    const double eq = Vask::CGeoContext::gTol.equalPoint();
     for (size_t k = 0; k < count; ++k) {
         if (k + kAhead < count)
             for (int i = 0; i < 3; ++i) {
@@ -880,7 +886,7 @@ void CQnMeshData::addMeshTriangles(const std::vector<MeshVertex*>& verts,
             }
             p->triangles.insert(t);
             if (!e)
-                e = m_edges.make(p, q);
+                e = m_edges.make(p, q, eq);
             m_edges.attach(e, t);
             t->e[i] = e;
         }

@@ -16,6 +16,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <algorithm>
 #include <iterator>
 #include <new>
@@ -45,7 +46,17 @@ public:
     TriangleRefSet& operator=(const TriangleRefSet& o);
     ~TriangleRefSet();
 
-    bool insert(MeshTriangle* t);
+    bool insert(MeshTriangle* t)
+    {
+        // A triangle above every one held goes at the end (a fill makes
+        // them in rising order within a block).
+        MeshTriangle** d = data();
+        if (m_size < m_cap && (m_size == 0 || std::less<MeshTriangle*>()(d[m_size - 1], t))) {
+            d[m_size++] = t;
+            return true;
+        }
+        return insertInOrder(t);
+    }
     bool erase(MeshTriangle* t);
     bool contains(MeshTriangle* t) const;
     size_t size() const { return m_size; }
@@ -55,6 +66,7 @@ public:
     void clear();
 
 private:
+    bool insertInOrder(MeshTriangle* t);
     MeshTriangle** data() { return m_cap > kInline ? m_heap : m_inline; }
     MeshTriangle* const* data() const { return m_cap > kInline ? m_heap : m_inline; }
 
@@ -513,6 +525,8 @@ private:
     // A new edge between p and q (ends in the tolerant point order), not yet
     // on any table: the caller attaches a triangle or calls loosen().
     MeshEdge* make(MeshVertex* p, MeshVertex* q);
+    // As make(), with the equal-point tolerance of the tolerant order given.
+    MeshEdge* make(MeshVertex* p, MeshVertex* q, double equalPoint);
     // t takes the empty side (t0 first).
     void attach(MeshEdge* e, MeshTriangle* t);
     // t leaves its side; an edge left without triangles is listed loose.
