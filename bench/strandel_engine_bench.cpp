@@ -31,6 +31,7 @@
 // (--benchmark_min_time given) uses 10^4 points and 10^3 constraints.
 #include <benchmark/benchmark.h>
 
+#include "CGeoTol.h"
 #include "CQnMeshData.h"
 #include "MeshPrimitives.h"
 #include "StrandelTesting.h"
@@ -218,6 +219,7 @@ bool fillRecords(CDTF& cdt, std::unique_ptr<FloorRecords>& out)
     const size_t v = cdt.number_of_vertices(), f = cdt.number_of_faces();
     out = std::make_unique<FloorRecords>(v, f, v + f - 1);
     FloorRecords& r = *out;
+    const double eq = Vask::CGeoContext::gTol.equalPoint();
     for (auto it = cdt.finite_vertices_begin(); it != cdt.finite_vertices_end(); ++it) {
         MeshVertex* m = r.vertices.make();
         if (!m)
@@ -248,7 +250,7 @@ bool fillRecords(CDTF& cdt, std::unique_ptr<FloorRecords>& out)
                 if (!e)
                     return false;
                 MeshVertex *p = t->v[i], *q = t->v[(i + 1) % 3];
-                if (!tolerantPointLess(p->point(), q->point()))
+                if (!tolerantPointLess(p->x, p->y, p->z, q->x, q->y, q->z, eq))
                     std::swap(p, q);
                 e->end0 = p;
                 e->end1 = q;
