@@ -950,7 +950,9 @@ bool CQnDelaunay::build()
         // lookup of the input is not needed from here on.
         resetGrid();
         m_store->deleteAllTriangles();
-        std::vector<MeshVertex*> verts(m_store->vertices().begin(), m_store->vertices().end());
+        // The store's own ordered vertex array numbers the vertices: the
+        // vertices do not change until the triangles are in.
+        const std::vector<MeshVertex*>& verts = m_store->vertices().ordered();
         if (verts.size() == 3) {
             MeshVertex *u0 = verts[0], *u1 = verts[1], *u2 = verts[2];
             const double s =
@@ -966,14 +968,14 @@ bool CQnDelaunay::build()
             // The triangles to keep, as vertex numbers; the core is let go
             // before the store fills.
             LargeVector<std::array<int, 3>> kept;
+            bool triangulated = false;
             {
                 DelaunayCore core;
                 core.reserve(verts.size());
                 for (MeshVertex* v : verts)
                     core.addPoint(v->x, v->y);
-                if (!core.triangulate())
-                    verts.clear();
-                else
+                triangulated = core.triangulate();
+                if (triangulated)
                     keepTriangles(core, verts, kept);
             }
             // The core's arrays went back to the heap in pieces the allocator
@@ -982,7 +984,7 @@ bool CQnDelaunay::build()
             // not worth the walk over the heap).
             if (kept.size() >= kTrimAfterTriangles)
                 malloc_trim(0);
-            if (!verts.empty()) {
+            if (triangulated) {
                 m_store->addMeshTriangles(verts, kept.data(), kept.size());
                 m_store->removeFreeVertices();
             }

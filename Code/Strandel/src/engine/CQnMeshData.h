@@ -403,6 +403,12 @@ public:
     const_iterator upper_bound(const Vask::CGeoPoint3d& p) const;
     // The vertex at exactly p, or null (no ordering needed).
     MeshVertex* at(const Vask::CGeoPoint3d& p) const;
+    // The vertices in order as one array, valid until the set next changes.
+    const std::vector<MeshVertex*>& ordered() const
+    {
+        order();
+        return m_items;
+    }
 
 private:
     friend class CQnMeshData;
