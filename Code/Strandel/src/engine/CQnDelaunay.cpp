@@ -807,8 +807,9 @@ void CQnDelaunay::prepareConstraints()
 }
 
 void CQnDelaunay::keepTriangles(DelaunayCore& core, const std::vector<MeshVertex*>& verts,
-                                LargeVector<std::array<int, 3>>& kept)
+                                LargeVector<std::array<int, 3>>& kept, bool& rising)
 {
+    rising = true;
     const VertexLess less;
     // A vertex's number, -1 when it is no longer stored.
     auto number = [&](const MeshVertex* v) {
@@ -928,6 +929,11 @@ void CQnDelaunay::keepTriangles(DelaunayCore& core, const std::vector<MeshVertex
             const double yp = centreY(p), yq = centreY(q);
             return yp < yq || (yp == yq && centreZ(p) < centreZ(q));
         });
+        // Buckets follow x: only within one can two centroids be the same.
+        for (auto at = from + 1; at != to && rising; ++at)
+            if (centreX[*(at - 1)] == centreX[*at] && centreY(*(at - 1)) == centreY(*at) &&
+                centreZ(*(at - 1)) == centreZ(*at))
+                rising = false;
     }
     kept.resize(count);
     for (size_t k = 0; k < count; ++k) {
@@ -968,7 +974,7 @@ bool CQnDelaunay::build()
             // The triangles to keep, as vertex numbers; the core is let go
             // before the store fills.
             LargeVector<std::array<int, 3>> kept;
-            bool triangulated = false;
+            bool triangulated = false, rising = false;
             {
                 DelaunayCore core;
                 core.reserve(verts.size());
@@ -976,7 +982,7 @@ bool CQnDelaunay::build()
                     core.addPoint(v->x, v->y);
                 triangulated = core.triangulate();
                 if (triangulated)
-                    keepTriangles(core, verts, kept);
+                    keepTriangles(core, verts, kept, rising);
             }
             // The core's arrays went back to the heap in pieces the allocator
             // keeps; after a large run, handing their pages back now keeps
@@ -985,7 +991,7 @@ bool CQnDelaunay::build()
             if (kept.size() >= kTrimAfterTriangles)
                 malloc_trim(0);
             if (triangulated) {
-                m_store->addMeshTriangles(verts, kept.data(), kept.size());
+                m_store->addMeshTriangles(verts, kept.data(), kept.size(), rising);
                 m_store->removeFreeVertices();
             }
             result = !m_store->triangles().empty();

@@ -128,9 +128,10 @@ protected:
     bool fillPolygon(const std::vector<MeshVertex*>& chain);
     void prepareConstraints();
     // Enforces the constraints in the core and lists the triangles that stay
-    // after clipping.
+    // after clipping, in the store's triangle order; rising tells whether no
+    // two of them have the same centroid.
     void keepTriangles(DelaunayCore& core, const std::vector<MeshVertex*>& verts,
-                       LargeVector<std::array<int, 3>>& kept);
+                       LargeVector<std::array<int, 3>>& kept, bool& rising);
     void resetGrid();
 
     CQnMeshData* m_store = nullptr;

@@ -377,6 +377,12 @@ void MeshTriangleSet::add(MeshTriangle* t)
     m_items.push_back(t);
 }
 
+void MeshTriangleSet::finishAdding()
+{
+    if (m_sorted && !m_items.empty() && m_items.back())
+        m_lastCentre = m_items.back()->center();
+}
+
 void MeshTriangleSet::remove(MeshTriangle* t)
 {
     ++m_revision;
@@ -848,9 +854,12 @@ MeshTriangle* CQnMeshData::findFace(const MeshVertex* a, const MeshVertex* b,
 }
 
 void CQnMeshData::addMeshTriangles(const std::vector<MeshVertex*>& verts,
-                                   const std::array<int, 3>* tris, size_t count)
+                                   const std::array<int, 3>* tris, size_t count, bool rising)
 {
     const size_t base = m_triangles.m_items.size();
+    // Into an empty set, triangles with strictly rising centroids are in the
+    // set's order already.
+    const bool inOrder = rising && base == 0 && m_triangles.m_sorted;
     m_triangles.m_items.reserve(base + count);
     // The corners a few triangles ahead are asked for early: their records
     // (coordinates and triangle lists) are read and written below.
@@ -871,7 +880,10 @@ void CQnMeshData::addMeshTriangles(const std::vector<MeshVertex*>& verts,
                 for (const MeshTriangle* n : verts[tris[k + kNear][i]]->triangles)
                     __builtin_prefetch(n);
         MeshTriangle* t = newTriangle(verts[tris[k][0]], verts[tris[k][1]], verts[tris[k][2]]);
-        m_triangles.add(t);
+        if (inOrder)
+            m_triangles.addAfter(t);
+        else
+            m_triangles.add(t);
         for (int i = 0; i < 3; ++i) {
             MeshVertex *p = t->v[i], *q = t->v[(i + 1) % 3];
             // The neighbour across p -> q, when stored already, runs q -> p
@@ -891,6 +903,8 @@ void CQnMeshData::addMeshTriangles(const std::vector<MeshVertex*>& verts,
             t->e[i] = e;
         }
     }
+    if (inOrder)
+        m_triangles.finishAdding();
     if (m_triangleIndex)
         for (size_t k = base; k < m_triangles.m_items.size(); ++k)
             m_triangleIndex->insert(m_triangles.m_items[k], triangleBox(m_triangles.m_items[k]));

@@ -459,6 +459,16 @@ public:
 private:
     friend class CQnMeshData;
     void add(MeshTriangle* t);
+    // As add() for an empty set or one in order whose triangles all lie
+    // before t in the triangle order (the caller knows it); finish() ends
+    // such a run.
+    void addAfter(MeshTriangle* t)
+    {
+        ++m_revision;
+        t->slot = static_cast<uint32_t>(m_items.size());
+        m_items.push_back(t);
+    }
+    void finishAdding();
     void remove(MeshTriangle* t);
     void clear();
     void order() const;
@@ -583,9 +593,12 @@ public:
     // Stores the triangles of a valid mesh over `verts` at once: tris are
     // index triples over vertices without triangles, no face repeats and
     // every edge has at most one triangle on each side. An edge shared with
-    // an earlier triangle is found among that vertex's triangles.
+    // an earlier triangle is found among that vertex's triangles. `rising`
+    // says the triangles come with strictly rising centroids (exact point
+    // order), so that into a store without triangles they go in order
+    // without a comparison.
     void addMeshTriangles(const std::vector<MeshVertex*>& verts, const std::array<int, 3>* tris,
-                          size_t count);
+                          size_t count, bool rising = false);
     // Deletes every triangle and edge; the vertices stay, with no triangles.
     void deleteAllTriangles();
 
