@@ -806,7 +806,7 @@ void CQnDelaunay::prepareConstraints()
     m_constraints.swap(out);
 }
 
-void CQnDelaunay::keepTriangles(DelaunayCore& core, const std::vector<MeshVertex*>& verts,
+bool CQnDelaunay::keepTriangles(DelaunayCore& core, const std::vector<MeshVertex*>& verts,
                                 LargeVector<std::array<int, 3>>& kept, bool& rising)
 {
     rising = true;
@@ -848,6 +848,7 @@ void CQnDelaunay::keepTriangles(DelaunayCore& core, const std::vector<MeshVertex
         regionOut.assign(static_cast<size_t>(count), -1);
     }
     size_t count = 0;
+    bool clipped = false;
     std::vector<uint8_t> keep(tris.size(), 0);
     for (size_t t = 0; t < tris.size(); ++t) {
         const int ti = static_cast<int>(t);
@@ -863,8 +864,10 @@ void CQnDelaunay::keepTriangles(DelaunayCore& core, const std::vector<MeshVertex
             } else {
                 drop = outside(ti);
             }
-            if (drop)
+            if (drop) {
+                clipped = true;
                 continue;
+            }
         }
         keep[t] = 1;
         ++count;
@@ -940,6 +943,7 @@ void CQnDelaunay::keepTriangles(DelaunayCore& core, const std::vector<MeshVertex
         const DelaunayCore::Tri& T = tris[order[k]];
         kept[k] = {core.pointOf(T.v[0]), core.pointOf(T.v[1]), core.pointOf(T.v[2])};
     }
+    return count > 0 && !clipped && m_report.droppedPoints.empty();
 }
 
 bool CQnDelaunay::build()
@@ -974,7 +978,7 @@ bool CQnDelaunay::build()
             // The triangles to keep, as vertex numbers; the core is let go
             // before the store fills.
             LargeVector<std::array<int, 3>> kept;
-            bool triangulated = false, rising = false;
+            bool triangulated = false, rising = false, allUsed = false;
             {
                 DelaunayCore core;
                 core.reserve(verts.size());
@@ -982,7 +986,7 @@ bool CQnDelaunay::build()
                     core.addPoint(v->x, v->y);
                 triangulated = core.triangulate();
                 if (triangulated)
-                    keepTriangles(core, verts, kept, rising);
+                    allUsed = keepTriangles(core, verts, kept, rising);
             }
             // The core's arrays went back to the heap in pieces the allocator
             // keeps; after a large run, handing their pages back now keeps
@@ -992,7 +996,8 @@ bool CQnDelaunay::build()
                 malloc_trim(0);
             if (triangulated) {
                 m_store->addMeshTriangles(verts, kept.data(), kept.size(), rising);
-                m_store->removeFreeVertices();
+                if (!allUsed)
+                    m_store->removeFreeVertices();
             }
             result = !m_store->triangles().empty();
         }
