@@ -13,18 +13,34 @@
 // triangle octree for later queries when first asked for it: that step is
 // timed on its own ("store_octree_s", "store_indexed_ratio" with it).
 // "store_records_MiB" is what the vertex, edge and triangle records of the
-// result take by themselves, the floor under "store_MiB". The results are
+// result take by themselves, the floor under "store_MiB". "floor" is the
+// least a run into the store's records can cost: CGAL's triangulation of
+// the same points with their heights, then the store's vertex, edge and
+// triangle records (the store's own record types, each in one block of the
+// right size, backed at once) filled from it in one pass over its vertices
+// and one over its faces, the ends of each edge in the store's tolerant
+// order, each vertex's triangle set filled; it leaves out what the store
+// does beyond that (merging near points, the vertex and triangle orders), so
+// it lies below what the store must do. "floor_ratio" is floor over CGAL,
+// "store_floor_ratio" store over floor, "floor_fill_s" the filling alone.
+// The store, CGAL and the floor run twice, the second time in the reverse
+// order; each side's figures are those of its faster run. The results are
 // checked: the store's Euler characteristic, its triangle count against
 // CGAL's (each merged point takes two triangles), and a sample of the
 // store's triangles must be faces of CGAL's triangulation. A smoke run
 // (--benchmark_min_time given) uses 10^4 points and 10^3 constraints.
 #include <benchmark/benchmark.h>
 
+#include "CGeoTol.h"
+#include "CQnMeshData.h"
+#include "MeshPrimitives.h"
 #include "StrandelTesting.h"
 
 #include <CGAL/Constrained_Delaunay_triangulation_2.h>
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 #include <CGAL/Projection_traits_xy_3.h>
+#include <CGAL/Triangulation_face_base_with_info_2.h>
+#include <CGAL/Triangulation_vertex_base_with_info_2.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -49,6 +65,17 @@ using CDTH =
     CGAL::Constrained_Delaunay_triangulation_2<KH, CGAL::Default, CGAL::Exact_predicates_tag>;
 using Vask::CGeoPoint3d;
 using Vask::CGeoPolyline3d;
+
+// CGAL's triangulation for the floor: each vertex and face keeps the store
+// record made for it.
+struct FaceRecord {
+    QmdTriMesh::MeshTriangle* triangle = nullptr;
+};
+using FloorVb = CGAL::Triangulation_vertex_base_with_info_2<QmdTriMesh::MeshVertex*, KH>;
+using FloorFb = CGAL::Constrained_triangulation_face_base_2<
+    KH, CGAL::Triangulation_face_base_with_info_2<FaceRecord, KH>>;
+using CDTF = CGAL::Constrained_Delaunay_triangulation_2<
+    KH, CGAL::Triangulation_data_structure_2<FloorVb, FloorFb>, CGAL::Exact_predicates_tag>;
 
 size_t gPoints = 1000000;
 size_t gConstrainedPoints = 100000;
@@ -145,6 +172,137 @@ std::vector<CGeoPolyline3d> crossingSegments(size_t n, unsigned seed)
     return out;
 }
 
+// Records of one kind in one block of a known size, backed when made.
+template <class T> class RecordBlock {
+public:
+    explicit RecordBlock(size_t count)
+        : m_items(static_cast<T*>(QmdTriMesh::storeAllocate(count * sizeof(T)))),
+          m_count(count)
+    {
+    }
+    RecordBlock(const RecordBlock&) = delete;
+    RecordBlock& operator=(const RecordBlock&) = delete;
+    ~RecordBlock()
+    {
+        for (size_t i = 0; i < m_used; ++i)
+            m_items[i].~T();
+        QmdTriMesh::storeRelease(m_items, m_count * sizeof(T));
+    }
+    // Null when the block is full.
+    T* make() { return m_used < m_count ? new (m_items + m_used++) T() : nullptr; }
+    size_t size() const { return m_used; }
+    const T& operator[](size_t i) const { return m_items[i]; }
+
+private:
+    T* m_items;
+    size_t m_count;
+    size_t m_used = 0;
+};
+
+struct FloorRecords {
+    FloorRecords(size_t vertices, size_t triangles, size_t edges)
+        : vertices(vertices),
+          triangles(triangles),
+          edges(edges)
+    {
+    }
+    RecordBlock<QmdTriMesh::MeshVertex> vertices;
+    RecordBlock<QmdTriMesh::MeshTriangle> triangles;
+    RecordBlock<QmdTriMesh::MeshEdge> edges;
+};
+
+// Fills the store's records from CGAL's triangulation (a triangulated disc:
+// edges = vertices + faces - 1). False when a block runs out.
+bool fillRecords(CDTF& cdt, std::unique_ptr<FloorRecords>& out)
+{
+    using namespace QmdTriMesh;
+    const size_t v = cdt.number_of_vertices(), f = cdt.number_of_faces();
+    out = std::make_unique<FloorRecords>(v, f, v + f - 1);
+    FloorRecords& r = *out;
+    const double eq = Vask::CGeoContext::gTol.equalPoint();
+    for (auto it = cdt.finite_vertices_begin(); it != cdt.finite_vertices_end(); ++it) {
+        MeshVertex* m = r.vertices.make();
+        if (!m)
+            return false;
+        m->x = it->point().x();
+        m->y = it->point().y();
+        m->z = it->point().z();
+        it->info() = m;
+    }
+    for (auto it = cdt.finite_faces_begin(); it != cdt.finite_faces_end(); ++it) {
+        MeshTriangle* t = r.triangles.make();
+        if (!t)
+            return false;
+        for (int i = 0; i < 3; ++i)
+            t->v[i] = it->vertex(i)->info();
+        it->info().triangle = t;
+        for (int i = 0; i < 3; ++i)
+            t->v[i]->triangles.insert(t);
+        // Edge i joins corners i and i + 1: CGAL's edge opposite corner i + 2.
+        for (int i = 0; i < 3; ++i) {
+            const auto n = it->neighbor((i + 2) % 3);
+            MeshEdge* e;
+            if (const MeshTriangle* done = n->info().triangle) {
+                e = done->e[(n->index(it) + 1) % 3];
+                e->t1 = t;
+            } else {
+                e = r.edges.make();
+                if (!e)
+                    return false;
+                MeshVertex *p = t->v[i], *q = t->v[(i + 1) % 3];
+                if (!tolerantPointLess(p->x, p->y, p->z, q->x, q->y, q->z, eq))
+                    std::swap(p, q);
+                e->end0 = p;
+                e->end1 = q;
+                e->t0 = t;
+            }
+            t->e[i] = e;
+        }
+    }
+    return true;
+}
+
+// The filled records are linked as the store links them: every triangle is
+// in its corners' triangle sets and named by each of its edges, which join
+// its corners in the tolerant order; every edge is used.
+bool floorLinksHold(const FloorRecords& r)
+{
+    using namespace QmdTriMesh;
+    for (size_t k = 0; k < r.triangles.size(); ++k) {
+        const MeshTriangle* t = &r.triangles[k];
+        for (int i = 0; i < 3; ++i) {
+            const MeshEdge* e = t->e[i];
+            const MeshVertex *p = t->v[i], *q = t->v[(i + 1) % 3];
+            if (!t->v[i]->triangles.contains(const_cast<MeshTriangle*>(t)) || !e ||
+                (e->t0 != t && e->t1 != t) ||
+                !((e->end0 == p && e->end1 == q) || (e->end0 == q && e->end1 == p)) ||
+                tolerantPointLess(e->end1->point(), e->end0->point()))
+                return false;
+        }
+    }
+    size_t ends = 0;
+    for (size_t k = 0; k < r.edges.size(); ++k)
+        ends += (r.edges[k].t0 ? 1 : 0) + (r.edges[k].t1 ? 1 : 0);
+    return ends == 3 * r.triangles.size();
+}
+
+// The points as CGAL points with their heights.
+std::vector<P3> withHeights(const std::vector<CGeoPoint3d>& pts)
+{
+    std::vector<P3> in;
+    in.reserve(pts.size());
+    for (const CGeoPoint3d& p : pts)
+        in.emplace_back(p.x, p.y, p.z);
+    return in;
+}
+
+// The faster of two runs of one side.
+void keepFaster(Step& best, const Step& s)
+{
+    if (best.seconds <= 0.0 || s.seconds < best.seconds)
+        best = s;
+}
+
 void report(benchmark::State& state, const Step& core, const Step& cgal2d, const Step& store,
             const Step& cgal)
 {
@@ -205,7 +363,8 @@ size_t missingFaces(const CDTH& cdt, const std::vector<std::array<CGeoPoint3d, 3
 void BM_RandomPointsEngineOverCgal(benchmark::State& state)
 {
     const std::vector<CGeoPoint3d> pts = randomPoints(gPoints, 11);
-    Step core, cgal2d, store, cgal;
+    Step core, cgal2d, store, cgal, floor;
+    double fillSeconds = 0.0;
     for (auto _ : state) {
         core = measure([&](Meter& m) { m.stop(strandeltest::coreTriangles(pts)); });
         cgal2d = measure([&](Meter& m) {
@@ -218,10 +377,10 @@ void BM_RandomPointsEngineOverCgal(benchmark::State& state)
             m.stop(static_cast<size_t>(cdt.number_of_faces()));
         });
         std::vector<std::array<CGeoPoint3d, 3>> sample;
-        size_t storeVertices = 0;
-        {
+        size_t storeVertices = 0, missing = 0, cgalVertices = 0;
+        auto runStore = [&]() {
             auto run = std::make_unique<strandeltest::TriangulatedStore>();
-            store = measure([&](Meter& m) {
+            const Step s = measure([&](Meter& m) {
                 run->triangulate(pts, {}, false, 0.01);
                 m.stop(run->triangles());
             });
@@ -230,25 +389,61 @@ void BM_RandomPointsEngineOverCgal(benchmark::State& state)
                     state.SkipWithError("no triangle octree");
                 m.stop(0);
             });
-            state.counters["store_octree_s"] = octree.seconds;
-            state.counters["store_octree_MiB"] = octree.peakRiseMiB;
             if (!storeCountsHold(state, *run))
-                return;
+                return false;
+            if (store.seconds <= 0.0 || s.seconds < store.seconds) {
+                state.counters["store_octree_s"] = octree.seconds;
+                state.counters["store_octree_MiB"] = octree.peakRiseMiB;
+            }
+            keepFaster(store, s);
             storeVertices = run->vertices();
-            sample = run->sampleTriangles(1000);
-        }
-        size_t missing = 0, cgalVertices = 0;
-        cgal = measure([&](Meter& m) {
-            std::vector<P3> in;
-            in.reserve(pts.size());
-            for (const CGeoPoint3d& p : pts)
-                in.emplace_back(p.x, p.y, p.z);
-            CDTH cdt;
-            cdt.insert(in.begin(), in.end());
-            m.stop(static_cast<size_t>(cdt.number_of_faces()));
-            cgalVertices = cdt.number_of_vertices();
-            missing = missingFaces(cdt, sample);
-        });
+            if (sample.empty())
+                sample = run->sampleTriangles(1000);
+            return true;
+        };
+        auto runCgal = [&]() {
+            keepFaster(cgal, measure([&](Meter& m) {
+                           const std::vector<P3> in = withHeights(pts);
+                           CDTH cdt;
+                           cdt.insert(in.begin(), in.end());
+                           m.stop(static_cast<size_t>(cdt.number_of_faces()));
+                           cgalVertices = cdt.number_of_vertices();
+                           if (!sample.empty())
+                               missing = std::max(missing, missingFaces(cdt, sample));
+                       }));
+            return true;
+        };
+        auto runFloor = [&]() {
+            std::unique_ptr<FloorRecords> records;
+            bool filled = false;
+            double fill = 0.0;
+            const Step s = measure([&](Meter& m) {
+                const std::vector<P3> in = withHeights(pts);
+                CDTF cdt;
+                cdt.insert(in.begin(), in.end());
+                const double c0 = cpuSeconds();
+                filled = fillRecords(cdt, records);
+                fill = cpuSeconds() - c0;
+                m.stop(records->triangles.size());
+            });
+            if (!filled || !floorLinksHold(*records) ||
+                records->edges.size() != records->vertices.size() + s.triangles - 1) {
+                state.SkipWithError("the floor's records are not linked as the store's");
+                return false;
+            }
+            if (floor.seconds <= 0.0 || s.seconds < floor.seconds)
+                fillSeconds = fill;
+            keepFaster(floor, s);
+            return true;
+        };
+        // Two rounds, the second in the reverse order.
+        for (int round = 0; round < 2; ++round)
+            for (int k = 0; k < 3; ++k) {
+                const int side = round == 0 ? k : 2 - k;
+                const bool ok = side == 0 ? runStore() : side == 1 ? runCgal() : runFloor();
+                if (!ok)
+                    return;
+            }
         state.counters["store_indexed_ratio"] =
             (store.seconds + state.counters["store_octree_s"]) / cgal.seconds;
         state.counters["sample_missing"] = static_cast<double>(missing);
@@ -258,12 +453,19 @@ void BM_RandomPointsEngineOverCgal(benchmark::State& state)
         const long merged = static_cast<long>(cgalVertices) - static_cast<long>(storeVertices);
         if (std::labs(fewer - 2 * merged) > 4)
             state.SkipWithError("the store's triangle count differs from CGAL's");
+        if (floor.triangles != cgal.triangles)
+            state.SkipWithError("the floor's triangle count differs from CGAL's");
         // A merged point changes the triangles around it: a few sampled
         // triangles may lie there.
         if (missing * 100 > sample.size())
             state.SkipWithError("sampled triangles of the store are not CGAL's");
     }
     report(state, core, cgal2d, store, cgal);
+    state.counters["floor_s"] = floor.seconds;
+    state.counters["floor_fill_s"] = fillSeconds;
+    state.counters["floor_MiB"] = floor.peakRiseMiB;
+    state.counters["floor_ratio"] = floor.seconds / cgal.seconds;
+    state.counters["store_floor_ratio"] = store.seconds / floor.seconds;
 }
 
 void BM_CrossingConstraintsEngineOverCgal(benchmark::State& state)

@@ -380,8 +380,9 @@ void CQnDelaunay::addPoints(const std::vector<CGeoPoint3d>& points)
     gridSync();
     struct Item {
         int64_t cx, cy;
-        double x, y; // the plan position, kept here so the sweep reads items only
-        int64_t id;  // input position, or -1 - k for stored vertex k
+        double x, y, z; // the position, kept here so that the sweep and the
+                        // collection of the points apart read items only
+        int64_t id;     // input position, or -1 - k for stored vertex k
         bool operator<(const Item& o) const { return cx < o.cx || (cx == o.cx && cy < o.cy); }
     };
     std::vector<MeshVertex*> stored(m_store->vertices().begin(), m_store->vertices().end());
@@ -394,6 +395,7 @@ void CQnDelaunay::addPoints(const std::vector<CGeoPoint3d>& points)
         inCells = gridCellOf(points[i].x, points[i].y, it.cx, it.cy) && inCells;
         it.x = points[i].x;
         it.y = points[i].y;
+        it.z = points[i].z;
         it.id = static_cast<int64_t>(i);
         items.push_back(it);
     }
@@ -402,6 +404,7 @@ void CQnDelaunay::addPoints(const std::vector<CGeoPoint3d>& points)
         inCells = gridCellOf(stored[k]->x, stored[k]->y, it.cx, it.cy) && inCells;
         it.x = stored[k]->x;
         it.y = stored[k]->y;
+        it.z = stored[k]->z;
         it.id = -1 - static_cast<int64_t>(k);
         items.push_back(it);
     }
@@ -428,9 +431,10 @@ void CQnDelaunay::addPoints(const std::vector<CGeoPoint3d>& points)
                     continue;
                 }
                 const int64_t c = col + (i - 1);
-                const auto lo =
-                    std::lower_bound(items.begin(), items.end(), Item{c, INT64_MIN, 0.0, 0.0, 0});
-                const auto hi = std::upper_bound(lo, items.end(), Item{c, INT64_MAX, 0.0, 0.0, 0});
+                const auto lo = std::lower_bound(items.begin(), items.end(),
+                                                 Item{c, INT64_MIN, 0.0, 0.0, 0.0, 0});
+                const auto hi =
+                    std::upper_bound(lo, items.end(), Item{c, INT64_MAX, 0.0, 0.0, 0.0, 0});
                 cursor[i] = static_cast<size_t>(lo - items.begin());
                 colEnd[i] = static_cast<size_t>(hi - items.begin());
             }
@@ -479,7 +483,7 @@ void CQnDelaunay::addPoints(const std::vector<CGeoPoint3d>& points)
             const int64_t column = items[at].cx;
             for (; at < count && items[at].cx == column; ++at)
                 if (items[at].id >= 0 && !crowded[static_cast<size_t>(items[at].id)])
-                    fresh.push_back(points[static_cast<size_t>(items[at].id)]);
+                    fresh.emplace_back(items[at].x, items[at].y, items[at].z);
             std::sort(fresh.begin() + static_cast<std::ptrdiff_t>(from), fresh.end(), less);
         }
     } else {
@@ -802,9 +806,10 @@ void CQnDelaunay::prepareConstraints()
     m_constraints.swap(out);
 }
 
-void CQnDelaunay::keepTriangles(DelaunayCore& core, const std::vector<MeshVertex*>& verts,
-                                LargeVector<std::array<int, 3>>& kept)
+bool CQnDelaunay::keepTriangles(DelaunayCore& core, const std::vector<MeshVertex*>& verts,
+                                LargeVector<std::array<int, 3>>& kept, bool& rising)
 {
+    rising = true;
     const VertexLess less;
     // A vertex's number, -1 when it is no longer stored.
     auto number = [&](const MeshVertex* v) {
@@ -843,6 +848,7 @@ void CQnDelaunay::keepTriangles(DelaunayCore& core, const std::vector<MeshVertex
         regionOut.assign(static_cast<size_t>(count), -1);
     }
     size_t count = 0;
+    bool clipped = false;
     std::vector<uint8_t> keep(tris.size(), 0);
     for (size_t t = 0; t < tris.size(); ++t) {
         const int ti = static_cast<int>(t);
@@ -858,8 +864,10 @@ void CQnDelaunay::keepTriangles(DelaunayCore& core, const std::vector<MeshVertex
             } else {
                 drop = outside(ti);
             }
-            if (drop)
+            if (drop) {
+                clipped = true;
                 continue;
+            }
         }
         keep[t] = 1;
         ++count;
@@ -924,12 +932,18 @@ void CQnDelaunay::keepTriangles(DelaunayCore& core, const std::vector<MeshVertex
             const double yp = centreY(p), yq = centreY(q);
             return yp < yq || (yp == yq && centreZ(p) < centreZ(q));
         });
+        // Buckets follow x: only within one can two centroids be the same.
+        for (auto at = from + 1; at != to && rising; ++at)
+            if (centreX[*(at - 1)] == centreX[*at] && centreY(*(at - 1)) == centreY(*at) &&
+                centreZ(*(at - 1)) == centreZ(*at))
+                rising = false;
     }
     kept.resize(count);
     for (size_t k = 0; k < count; ++k) {
         const DelaunayCore::Tri& T = tris[order[k]];
         kept[k] = {core.pointOf(T.v[0]), core.pointOf(T.v[1]), core.pointOf(T.v[2])};
     }
+    return count > 0 && !clipped && m_report.droppedPoints.empty();
 }
 
 bool CQnDelaunay::build()
@@ -946,7 +960,9 @@ bool CQnDelaunay::build()
         // lookup of the input is not needed from here on.
         resetGrid();
         m_store->deleteAllTriangles();
-        std::vector<MeshVertex*> verts(m_store->vertices().begin(), m_store->vertices().end());
+        // The store's own ordered vertex array numbers the vertices: the
+        // vertices do not change until the triangles are in.
+        const std::vector<MeshVertex*>& verts = m_store->vertices().ordered();
         if (verts.size() == 3) {
             MeshVertex *u0 = verts[0], *u1 = verts[1], *u2 = verts[2];
             const double s =
@@ -962,15 +978,15 @@ bool CQnDelaunay::build()
             // The triangles to keep, as vertex numbers; the core is let go
             // before the store fills.
             LargeVector<std::array<int, 3>> kept;
+            bool triangulated = false, rising = false, allUsed = false;
             {
                 DelaunayCore core;
                 core.reserve(verts.size());
                 for (MeshVertex* v : verts)
                     core.addPoint(v->x, v->y);
-                if (!core.triangulate())
-                    verts.clear();
-                else
-                    keepTriangles(core, verts, kept);
+                triangulated = core.triangulate();
+                if (triangulated)
+                    allUsed = keepTriangles(core, verts, kept, rising);
             }
             // The core's arrays went back to the heap in pieces the allocator
             // keeps; after a large run, handing their pages back now keeps
@@ -978,9 +994,10 @@ bool CQnDelaunay::build()
             // not worth the walk over the heap).
             if (kept.size() >= kTrimAfterTriangles)
                 malloc_trim(0);
-            if (!verts.empty()) {
-                m_store->addMeshTriangles(verts, kept.data(), kept.size());
-                m_store->removeFreeVertices();
+            if (triangulated) {
+                m_store->addMeshTriangles(verts, kept.data(), kept.size(), rising);
+                if (!allUsed)
+                    m_store->removeFreeVertices();
             }
             result = !m_store->triangles().empty();
         }

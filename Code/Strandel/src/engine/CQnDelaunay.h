@@ -128,9 +128,12 @@ protected:
     bool fillPolygon(const std::vector<MeshVertex*>& chain);
     void prepareConstraints();
     // Enforces the constraints in the core and lists the triangles that stay
-    // after clipping.
-    void keepTriangles(DelaunayCore& core, const std::vector<MeshVertex*>& verts,
-                       LargeVector<std::array<int, 3>>& kept);
+    // after clipping, in the store's triangle order; rising tells whether no
+    // two of them have the same centroid. Answers whether every vertex is a
+    // corner of a triangle that stays (every one was placed and none of the
+    // triangles was clipped).
+    bool keepTriangles(DelaunayCore& core, const std::vector<MeshVertex*>& verts,
+                       LargeVector<std::array<int, 3>>& kept, bool& rising);
     void resetGrid();
 
     CQnMeshData* m_store = nullptr;

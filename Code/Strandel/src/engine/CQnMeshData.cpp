@@ -160,7 +160,7 @@ void TriangleRefSet::clear()
     m_size = 0;
 }
 
-bool TriangleRefSet::insert(MeshTriangle* t)
+bool TriangleRefSet::insertInOrder(MeshTriangle* t)
 {
     MeshTriangle** d = data();
     MeshTriangle** it = std::lower_bound(d, d + m_size, t, std::less<MeshTriangle*>());
@@ -407,6 +407,12 @@ void MeshTriangleSet::add(MeshTriangle* t)
     m_items.push_back(t);
 }
 
+void MeshTriangleSet::finishAdding()
+{
+    if (m_sorted && !m_items.empty() && m_items.back())
+        m_lastCentre = m_items.back()->center();
+}
+
 void MeshTriangleSet::remove(MeshTriangle* t)
 {
     ++m_revision;
@@ -457,8 +463,13 @@ MeshEdge* MeshEdgeSet::at(const MeshVertex* a, const MeshVertex* b) const
 
 MeshEdge* MeshEdgeSet::make(MeshVertex* p, MeshVertex* q)
 {
+    return make(p, q, Vask::CGeoContext::gTol.equalPoint());
+}
+
+MeshEdge* MeshEdgeSet::make(MeshVertex* p, MeshVertex* q, double equalPoint)
+{
     MeshEdge* e = m_pool.make();
-    if (tolerantPointLess(p->point(), q->point())) {
+    if (tolerantPointLess(p->x, p->y, p->z, q->x, q->y, q->z, equalPoint)) {
         e->end0 = p;
         e->end1 = q;
     } else {
@@ -873,14 +884,18 @@ MeshTriangle* CQnMeshData::findFace(const MeshVertex* a, const MeshVertex* b,
 }
 
 void CQnMeshData::addMeshTriangles(const std::vector<MeshVertex*>& verts,
-                                   const std::array<int, 3>* tris, size_t count)
+                                   const std::array<int, 3>* tris, size_t count, bool rising)
 {
     const size_t base = m_triangles.m_items.size();
+    // Into an empty set, triangles with strictly rising centroids are in the
+    // set's order already.
+    const bool inOrder = rising && base == 0 && m_triangles.m_sorted;
     m_triangles.m_items.reserve(base + count);
     // The corners a few triangles ahead are asked for early: their records
     // (coordinates and triangle lists) are read and written below.
     constexpr size_t kAhead = 6;
     constexpr size_t kNear = 3;
+    const double eq = Vask::CGeoContext::gTol.equalPoint();
     for (size_t k = 0; k < count; ++k) {
         if (k + kAhead < count)
             for (int i = 0; i < 3; ++i) {
@@ -895,7 +910,10 @@ void CQnMeshData::addMeshTriangles(const std::vector<MeshVertex*>& verts,
                 for (const MeshTriangle* n : verts[tris[k + kNear][i]]->triangles)
                     __builtin_prefetch(n);
         MeshTriangle* t = newTriangle(verts[tris[k][0]], verts[tris[k][1]], verts[tris[k][2]]);
-        m_triangles.add(t);
+        if (inOrder)
+            m_triangles.addAfter(t);
+        else
+            m_triangles.add(t);
         for (int i = 0; i < 3; ++i) {
             MeshVertex *p = t->v[i], *q = t->v[(i + 1) % 3];
             // The neighbour across p -> q, when stored already, runs q -> p
@@ -910,11 +928,13 @@ void CQnMeshData::addMeshTriangles(const std::vector<MeshVertex*>& verts,
             }
             p->triangles.insert(t);
             if (!e)
-                e = m_edges.make(p, q);
+                e = m_edges.make(p, q, eq);
             m_edges.attach(e, t);
             t->e[i] = e;
         }
     }
+    if (inOrder)
+        m_triangles.finishAdding();
     if (m_triangleIndex)
         for (size_t k = base; k < m_triangles.m_items.size(); ++k)
             m_triangleIndex->insert(m_triangles.m_items[k], triangleBox(m_triangles.m_items[k]));

@@ -16,6 +16,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <algorithm>
 #include <iterator>
 #include <new>
@@ -45,7 +46,17 @@ public:
     TriangleRefSet& operator=(const TriangleRefSet& o);
     ~TriangleRefSet();
 
-    bool insert(MeshTriangle* t);
+    bool insert(MeshTriangle* t)
+    {
+        // A triangle above every one held goes at the end (a fill makes
+        // them in rising order within a block).
+        MeshTriangle** d = data();
+        if (m_size < m_cap && (m_size == 0 || std::less<MeshTriangle*>()(d[m_size - 1], t))) {
+            d[m_size++] = t;
+            return true;
+        }
+        return insertInOrder(t);
+    }
     bool erase(MeshTriangle* t);
     bool contains(MeshTriangle* t) const;
     size_t size() const { return m_size; }
@@ -55,6 +66,7 @@ public:
     void clear();
 
 private:
+    bool insertInOrder(MeshTriangle* t);
     MeshTriangle** data() { return m_cap > kInline ? m_heap : m_inline; }
     MeshTriangle* const* data() const { return m_cap > kInline ? m_heap : m_inline; }
 
@@ -391,6 +403,12 @@ public:
     const_iterator upper_bound(const Vask::CGeoPoint3d& p) const;
     // The vertex at exactly p, or null (no ordering needed).
     MeshVertex* at(const Vask::CGeoPoint3d& p) const;
+    // The vertices in order as one array, valid until the set next changes.
+    const std::vector<MeshVertex*>& ordered() const
+    {
+        order();
+        return m_items;
+    }
 
 private:
     friend class CQnMeshData;
@@ -441,6 +459,16 @@ public:
 private:
     friend class CQnMeshData;
     void add(MeshTriangle* t);
+    // As add() for an empty set or one in order whose triangles all lie
+    // before t in the triangle order (the caller knows it); finish() ends
+    // such a run.
+    void addAfter(MeshTriangle* t)
+    {
+        ++m_revision;
+        t->slot = static_cast<uint32_t>(m_items.size());
+        m_items.push_back(t);
+    }
+    void finishAdding();
     void remove(MeshTriangle* t);
     void clear();
     void order() const;
@@ -513,6 +541,8 @@ private:
     // A new edge between p and q (ends in the tolerant point order), not yet
     // on any table: the caller attaches a triangle or calls loosen().
     MeshEdge* make(MeshVertex* p, MeshVertex* q);
+    // As make(), with the equal-point tolerance of the tolerant order given.
+    MeshEdge* make(MeshVertex* p, MeshVertex* q, double equalPoint);
     // t takes the empty side (t0 first).
     void attach(MeshEdge* e, MeshTriangle* t);
     // t leaves its side; an edge left without triangles is listed loose.
@@ -563,9 +593,12 @@ public:
     // Stores the triangles of a valid mesh over `verts` at once: tris are
     // index triples over vertices without triangles, no face repeats and
     // every edge has at most one triangle on each side. An edge shared with
-    // an earlier triangle is found among that vertex's triangles.
+    // an earlier triangle is found among that vertex's triangles. `rising`
+    // says the triangles come with strictly rising centroids (exact point
+    // order), so that into a store without triangles they go in order
+    // without a comparison.
     void addMeshTriangles(const std::vector<MeshVertex*>& verts, const std::array<int, 3>* tris,
-                          size_t count);
+                          size_t count, bool rising = false);
     // Deletes every triangle and edge; the vertices stay, with no triangles.
     void deleteAllTriangles();
 

@@ -47,12 +47,7 @@ void planeSides(const CGeoPoint3d* c[3], const CGeoPoint3d& o, const CGeoVector3
 
 bool tolerantPointLess(const CGeoPoint3d& a, const CGeoPoint3d& b)
 {
-    const double t = eqPoint();
-    if (std::fabs(a.x - b.x) > t)
-        return a.x < b.x;
-    if (std::fabs(a.y - b.y) > t)
-        return a.y < b.y;
-    return a.z < b.z;
+    return tolerantPointLess(a.x, a.y, a.z, b.x, b.y, b.z, eqPoint());
 }
 
 int triangleSideCode(const int side[3])

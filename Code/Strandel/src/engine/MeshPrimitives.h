@@ -7,6 +7,7 @@
 #include "CGeoPoint3d.h"
 #include "CGeoVector3d.h"
 
+#include <cmath>
 #include <list>
 #include <vector>
 
@@ -25,6 +26,16 @@ using Vask::CGeoVector3d;
 // Not a strict weak order: only for explicit comparisons and for ordering
 // the two ends of one segment, never as the key of an ordered container.
 STRANDEL_API bool tolerantPointLess(const CGeoPoint3d& a, const CGeoPoint3d& b);
+// The same order with the equal-point tolerance given.
+inline bool tolerantPointLess(double ax, double ay, double az, double bx, double by, double bz,
+                              double equalPoint)
+{
+    if (std::fabs(ax - bx) > equalPoint)
+        return ax < bx;
+    if (std::fabs(ay - by) > equalPoint)
+        return ay < by;
+    return az < bz;
+}
 
 // The code of a point against a triangle from the sides of its three edges
 // (+1 inside, -1 outside, 0 on the edge): the first outside edge as 1..3,

@@ -2,10 +2,12 @@
 // boundary and holes, the plan point location and the polygon filler.
 #include "CQnDelaunay.h"
 #include "CQnMeshData.h"
+#include "MeshPrimitives.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <random>
 #include <tuple>
 
@@ -184,6 +186,86 @@ TEST(EngineDelaunay, BuildOnVerticesAddedByTheCaller)
     EXPECT_EQ(tri.report().droppedPoints.size(), 1u);
     EXPECT_EQ(store.vertices().size(), 25u);
     EXPECT_NEAR(totalArea(store), 4 * 4.4, 1e-9);
+}
+
+TEST(EngineDelaunay, TriangulationIsLinkedAsTriangleByTriangleAndRepeats)
+{
+    // Scattered points with close pairs (merged at radius 0.01) and columns
+    // whose points alternate their x by less than the equal-point distance
+    // (x ties in the tolerant order, so an edge's ends follow y there). The
+    // store a run fills at once is linked exactly as the same triangles
+    // added one by one in the store's triangle order: corners, edges with
+    // their ends in the tolerant order and their two sides, and the
+    // vertices' triangles; a second run gives the same triangles in the same
+    // order.
+    std::mt19937_64 rng(5);
+    std::uniform_real_distribution<double> u(0.0, 100.0), near(-0.004, 0.004);
+    std::vector<CGeoPoint3d> pts;
+    for (int i = 0; i < 1500; ++i) {
+        pts.emplace_back(5e5 + u(rng), 3e6 + u(rng), u(rng));
+        if (i % 7 == 0)
+            pts.emplace_back(pts.back().x + near(rng), pts.back().y + near(rng), -1.0);
+    }
+    for (int c = 0; c < 4; ++c)
+        for (int j = 0; j < 6; ++j)
+            pts.emplace_back(5e5 + 101.0 + 2.0 * c + (j % 2 ? 3e-11 : 0.0), 3e6 + 1.5 * j, j);
+    for (const double radius : {0.01, 0.0}) {
+        SCOPED_TRACE(radius);
+        CQnMeshData bulk, again;
+        CQnDelaunay a(&bulk), b(&again);
+        a.mergeRadius = b.mergeRadius = radius;
+        ASSERT_TRUE(a.triangulate(CGeoPolyline3d(), {}, {}, pts, {}));
+        ASSERT_TRUE(b.triangulate(CGeoPolyline3d(), {}, {}, pts, {}));
+        if (radius > 0.0)
+            EXPECT_LT(bulk.vertices().size(), pts.size());
+        else
+            EXPECT_EQ(bulk.vertices().size(), pts.size());
+
+        CQnMeshData single;
+        std::map<const MeshVertex*, MeshVertex*> twin;
+        for (MeshVertex* v : bulk.vertices())
+            twin[v] = single.addVertex(v->point(), v->index);
+        std::vector<const MeshTriangle*> order(bulk.triangles().begin(), bulk.triangles().end());
+        std::map<const MeshTriangle*, const MeshTriangle*> made;
+        for (const MeshTriangle* t : order) {
+            const MeshTriangle* s = single.addTriangle(twin[t->v[0]], twin[t->v[1]], twin[t->v[2]]);
+            ASSERT_NE(s, nullptr);
+            made[t] = s;
+        }
+        ASSERT_EQ(single.edges().size(), bulk.edges().size());
+        auto sideOf = [&](const MeshTriangle* t) { return t ? made.at(t) : nullptr; };
+        std::vector<const MeshTriangle*> singleOrder(single.triangles().begin(),
+                                                     single.triangles().end());
+        ASSERT_EQ(singleOrder.size(), order.size());
+        for (size_t k = 0; k < order.size(); ++k) {
+            const MeshTriangle* t = order[k];
+            ASSERT_EQ(singleOrder[k], made[t]);
+            for (int i = 0; i < 3; ++i) {
+                const MeshEdge *e = t->e[i], *f = made[t]->e[i];
+                ASSERT_NE(e, nullptr);
+                EXPECT_EQ(twin[e->end0], f->end0);
+                EXPECT_EQ(twin[e->end1], f->end1);
+                EXPECT_FALSE(tolerantPointLess(e->end1->point(), e->end0->point()));
+                EXPECT_EQ(sideOf(e->t0), f->t0);
+                EXPECT_EQ(sideOf(e->t1), f->t1);
+                EXPECT_TRUE(t->v[i]->triangles.contains(const_cast<MeshTriangle*>(t)));
+            }
+        }
+        for (const MeshVertex* v : bulk.vertices()) {
+            ASSERT_EQ(v->triangles.size(), twin[v]->triangles.size());
+            EXPECT_TRUE(std::is_sorted(v->triangles.begin(), v->triangles.end(),
+                                       std::less<MeshTriangle*>()));
+        }
+
+        std::vector<std::array<double, 9>> first, second;
+        for (const MeshTriangle* t : bulk.triangles())
+            first.push_back({t->v[0]->x, t->v[0]->y, t->v[0]->z, t->v[1]->x, t->v[1]->y, t->v[1]->z,
+                             t->v[2]->x, t->v[2]->y, t->v[2]->z});
+        for (const MeshTriangle* t : again.triangles())
+            second.push_back({t->v[0]->x, t->v[0]->y, t->v[0]->z, t->v[1]->x, t->v[1]->y,
+                              t->v[1]->z, t->v[2]->x, t->v[2]->y, t->v[2]->z});
+        EXPECT_EQ(first, second);
+    }
 }
 
 TEST(EngineDelaunay, LocatePointInTriangleDecidesSharedEdgesOneWay)
