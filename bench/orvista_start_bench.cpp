@@ -5,10 +5,14 @@
 // .osgb with their smooth normals) for osgviewer. Both are timed the same way: from the moment the
 // process is started to its last buffer swap (the frame with the model), stamped inside the process
 // by the preloaded swap clock on the same monotonic clock; the two take turns at going first.
+// osgviewer ties its main and draw threads to processors of its choice once its view is realized
+// (the program leaves its threads free): the package is also timed against osgviewer with those
+// ties undone by a preloaded library (argument 1).
 // Counters: both times in milliseconds (medians) and the ratio (viewer / osgviewer): the median of
 // each pair of runs' and that of the best runs. A run that fails, swaps no frame or (the viewer)
 // does not report a frame with the model stops the benchmark. Needs an X
-// server (the test run provides Xvfb).
+// server (the test run provides Xvfb). With ORVISTA_TRACE set, the viewer's
+// own timing marks of every run go to the benchmark's error output.
 #include <benchmark/benchmark.h>
 
 #include "bench_pairs.h"
@@ -52,13 +56,14 @@ double monotonicSeconds()
 }
 
 // Milliseconds from starting the program to its last swap; -1 when it
-// failed or swapped nothing.
+// failed or swapped nothing. `preload` goes into the process beside the
+// swap clock.
 double runToLastSwapMs(const std::vector<std::string>& args, std::vector<std::string> extraEnv,
-                       const std::string& errorFile = "/dev/null")
+                       const std::string& errorFile = "/dev/null", const std::string& preload = "")
 {
     const std::string stamps = "/tmp/orvista-bench-" + std::to_string(getpid()) + "-swaps.txt";
     std::remove(stamps.c_str());
-    extraEnv.push_back("LD_PRELOAD=" LUMEVAR_SWAP_CLOCK);
+    extraEnv.push_back("LD_PRELOAD=" LUMEVAR_SWAP_CLOCK + (preload.empty() ? "" : ":" + preload));
     extraEnv.push_back("LUMEVAR_SWAP_STAMPS=" + stamps);
     extraEnv.push_back("vblank_mode=0");
     const double start = monotonicSeconds();
@@ -131,9 +136,12 @@ const std::string& sampleFile(int segments)
 // The viewer's start on `ours` and osgviewer's on `peer`, in turns, one
 // pair per iteration. The viewer's run counts only when it reports a frame
 // with the model on its error output (a file it could not open also ends
-// the run, with an empty view).
-void pairedStarts(benchmark::State& state, const std::string& ours, const std::string& peer)
+// the run, with an empty view). `peerFree`: osgviewer's threads are left
+// free to run on every processor.
+void pairedStarts(benchmark::State& state, const std::string& ours, const std::string& peer,
+                  bool peerFree = false)
 {
+    const bool trace = std::getenv("ORVISTA_TRACE") != nullptr;
     const std::string errors = "/tmp/orvista-bench-" + std::to_string(getpid()) + "-errors.txt";
     vybench::Pairs pairs;
     int turn = 0;
@@ -152,12 +160,16 @@ void pairedStarts(benchmark::State& state, const std::string& ours, const std::s
                 // 2 lets it show its first one.
                 b = runToLastSwapMs({"osgviewer", peer, "-O", "noTriStripPolygons", "--window", "0",
                                      "0", "1024", "768"},
-                                    {"OSG_RUN_FRAME_COUNT=2", "OSG_OPTIMIZER=OFF"});
+                                    {"OSG_RUN_FRAME_COUNT=2", "OSG_OPTIMIZER=OFF"}, "/dev/null",
+                                    peerFree ? AFFINITY_FREE : "");
         }
         ++turn;
         std::ifstream in(errors);
         std::stringstream said;
         said << in.rdbuf();
+        if (trace)
+            std::fprintf(stderr, "run %d: orvista %.1f ms, osgviewer %.1f ms\n%s", turn, a, b,
+                         said.str().c_str());
         if (a < 0)
             vybench::failLoudly("Orvista failed or drew no frame");
         if (said.str().find("first frame with the model") == std::string::npos)
@@ -287,7 +299,7 @@ void PackageToFirstFrame(benchmark::State& state)
     const std::string vnp = base + ".vnp", osgb = base + ".osgb";
     if (!writePackageAndPeer(entityCount, trianglesEach, vnp, osgb))
         vybench::failLoudly("the package or the .osgb file was not written");
-    pairedStarts(state, vnp, osgb);
+    pairedStarts(state, vnp, osgb, state.range(0) != 0);
     state.counters["triangles"] = double(entityCount) * trianglesEach;
     std::remove(vnp.c_str());
     std::remove(osgb.c_str());
@@ -302,4 +314,9 @@ BENCHMARK(StartToFirstFrame)
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond);
 
-BENCHMARK(PackageToFirstFrame)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(PackageToFirstFrame)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
