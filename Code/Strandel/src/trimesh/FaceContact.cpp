@@ -183,4 +183,94 @@ void mergeCorners(const std::vector<CGeoPoint3d>& pts, const CGeoTol& t, std::ve
     }
 }
 
+bool mergeExactWhenApart(const std::vector<CGeoPoint3d>& pts, const CGeoTol& t,
+                         std::vector<uint32_t>& slot)
+{
+    const size_t n = pts.size();
+    if (n >= UINT32_MAX)
+        return false;
+    slot.resize(n);
+    // The cells are mergeCorners's, of twice the tolerance; each holds the
+    // distinct points in it as a chain, in input order.
+    const double cell = std::max(2.0 * t.equalPoint(), 1e-300);
+    const double limit = 4.0e18;
+    std::vector<std::array<int64_t, 3>> cellOf(n);
+    for (size_t i = 0; i < n; ++i) {
+        const CGeoPoint3d& p = pts[i];
+        const double c[3] = {std::floor(p.x / cell), std::floor(p.y / cell),
+                             std::floor(p.z / cell)};
+        for (unsigned k = 0; k < 3; ++k) {
+            if (!(std::fabs(c[k]) < limit))
+                return false;
+            cellOf[i][k] = static_cast<int64_t>(c[k]);
+        }
+    }
+    auto hashOf = [](const std::array<int64_t, 3>& c) {
+        uint64_t h = 0;
+        for (int64_t v : c) {
+            h ^= static_cast<uint64_t>(v) + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+            h ^= h >> 31;
+            h *= 0xBF58476D1CE4E5B9ull;
+        }
+        return h ^ (h >> 29);
+    };
+    size_t slots = 16;
+    while (slots < 2 * n)
+        slots <<= 1;
+    constexpr uint32_t kNone = UINT32_MAX;
+    // Per table slot the first distinct point of its cell; per point the
+    // next distinct point of the same cell.
+    std::vector<uint32_t> head(slots, kNone), next(n, kNone), tail(slots, kNone);
+    auto find = [&](const std::array<int64_t, 3>& c) {
+        size_t s = static_cast<size_t>(hashOf(c)) & (slots - 1);
+        while (head[s] != kNone && cellOf[head[s]] != c)
+            s = (s + 1) & (slots - 1);
+        return s;
+    };
+    std::vector<uint32_t> distinct;
+    distinct.reserve(n);
+    for (size_t i = 0; i < n; ++i) {
+        const CGeoPoint3d& p = pts[i];
+        const size_t s = find(cellOf[i]);
+        uint32_t same = kNone;
+        for (uint32_t k = head[s]; k != kNone; k = next[k]) {
+            const CGeoPoint3d& q = pts[k];
+            if (p.x == q.x && p.y == q.y && p.z == q.z) {
+                same = k;
+                break;
+            }
+        }
+        if (same != kNone) {
+            slot[i] = slot[same];
+            continue;
+        }
+        slot[i] = static_cast<uint32_t>(i);
+        distinct.push_back(static_cast<uint32_t>(i));
+        if (head[s] == kNone)
+            head[s] = static_cast<uint32_t>(i);
+        else
+            next[tail[s]] = static_cast<uint32_t>(i);
+        tail[s] = static_cast<uint32_t>(i);
+    }
+    // Each distinct point looks where mergeCorners would look for an earlier
+    // one: its cell and, along each axis, the neighbour on its nearer side.
+    for (uint32_t i : distinct) {
+        const CGeoPoint3d& p = pts[i];
+        const std::array<int64_t, 3>& c = cellOf[i];
+        const int64_t side[3] = {p.x / cell - static_cast<double>(c[0]) < 0.5 ? -1 : 1,
+                                 p.y / cell - static_cast<double>(c[1]) < 0.5 ? -1 : 1,
+                                 p.z / cell - static_cast<double>(c[2]) < 0.5 ? -1 : 1};
+        for (int dx = 0; dx <= 1; ++dx)
+            for (int dy = 0; dy <= 1; ++dy)
+                for (int dz = 0; dz <= 1; ++dz) {
+                    const std::array<int64_t, 3> near = {c[0] + dx * side[0], c[1] + dy * side[1],
+                                                         c[2] + dz * side[2]};
+                    for (uint32_t k = head[find(near)]; k != kNone; k = next[k])
+                        if (k != i && p.isEqualTo(pts[k], t))
+                            return false;
+                }
+    }
+    return true;
+}
+
 } // namespace Vask
