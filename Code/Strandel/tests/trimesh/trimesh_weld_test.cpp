@@ -126,6 +126,68 @@ TEST(CornerWeld, ExactShortcutOnlyWhereTheToleranceWeldMergesNothingMore)
     }
 }
 
+// The tolerance weld against a plain reading of what it promises: points
+// in exact lexicographic order, each joining the earliest kept point within
+// tolerance or else kept itself. Clusters of points a fraction of the
+// tolerance apart, chains that reach further than the tolerance, exact
+// repeats and points far from the origin.
+TEST(CornerWeld, ToleranceWeldKeepsTheEarliestPointWithinTolerance)
+{
+    const double tol = CGeoContext::gTol.equalPoint();
+    std::vector<CGeoPoint3d> pts = jitteredGrid(12, 0.01, CGeoPoint3d(5e5, 3e6, 50));
+    const size_t n = pts.size();
+    for (size_t i = 0; i < n; i += 5)
+        pts.emplace_back(pts[i].x, pts[i].y, pts[i].z + 0.3 * tol);
+    for (size_t i = 0; i < n; i += 11)
+        pts.push_back(pts[i]);
+    // A chain 0.6 tolerance a step: neighbours merge, the ends do not.
+    for (int k = 0; k < 6; ++k)
+        pts.emplace_back(1.0 + 0.6 * tol * k, -2.0, 3.0);
+    pts.emplace_back(-0.0, 0.0, 0.0);
+    pts.emplace_back(0.0, -0.0, 0.0);
+
+    std::vector<int> slot;
+    std::vector<CGeoPoint3d> kept;
+    mergeCorners(pts, CGeoContext::gTol, slot, kept);
+
+    std::vector<size_t> order(pts.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        const CGeoPoint3d& p = pts[a];
+        const CGeoPoint3d& q = pts[b];
+        if (p.x != q.x)
+            return p.x < q.x;
+        if (p.y != q.y)
+            return p.y < q.y;
+        return p.z < q.z;
+    });
+    std::vector<int> want(pts.size(), -1);
+    std::vector<CGeoPoint3d> wantKept;
+    for (size_t r = 0; r < order.size(); ++r) {
+        const CGeoPoint3d& p = pts[order[r]];
+        int found = -1;
+        for (size_t k = 0; k < wantKept.size() && found < 0; ++k)
+            if (p.isEqualTo(wantKept[k], CGeoContext::gTol))
+                found = static_cast<int>(k);
+        if (found < 0) {
+            found = static_cast<int>(wantKept.size());
+            wantKept.push_back(p);
+        }
+        want[order[r]] = found;
+    }
+    ASSERT_EQ(kept.size(), wantKept.size());
+    EXPECT_EQ(slot, want);
+    for (size_t k = 0; k < kept.size(); ++k)
+        EXPECT_TRUE(kept[k].x == wantKept[k].x && kept[k].y == wantKept[k].y &&
+                    kept[k].z == wantKept[k].z)
+            << "kept point " << k;
+    // The near copies joined their points, the chain of six kept three and
+    // the two zeros one; the chain's ends stayed apart.
+    EXPECT_EQ(kept.size(), n + 4);
+    EXPECT_NE(slot[slot.size() - 3], slot[slot.size() - 8]);
+}
+
 // The kernel's structural test before the adapter's: faces must be finite
 // with area, survive the weld, use each directed edge once and, in a
 // solid, meet every edge's twin. A mesh failing it is never valid, whatever
