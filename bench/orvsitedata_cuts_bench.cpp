@@ -17,7 +17,11 @@
 // settings, bare ("cgal_checked_*", "ratio_checked_*") and after the same
 // self-intersection test ("cgal_checked_check_*", "ratio_to_checked_check_*",
 // the floor of a checked cut), are timed in the same turns; their results
-// are compared with bare CGAL's as well.
+// are compared with bare CGAL's as well. The plane cut gives two closed
+// pieces, which CGAL's split does not: the check followed by both closed
+// sides from one corefinement with the adapter's settings
+// ("cgal_checked_check_closed_split", "ratio_to_checked_check_closed") is
+// the floor of a checked cut into closed pieces.
 //
 // ORV_CUT_BENCH_SMALL=1 cuts bodies of some 10^4 triangles (the smoke run).
 #include <benchmark/benchmark.h>
@@ -199,7 +203,7 @@ void BM_PlaneCutOverCgalSplit(benchmark::State& state)
     const K::Plane_3 cgalPlane(1, 0.2, 0.7, -(50.3 + 0.2 * 30 + 0.7 * 20));
     const cgalchecked::Plane peerPlane{1, 0.2, 0.7, -(50.3 + 0.2 * 30 + 0.7 * 20)};
     const cgalchecked::FlatMesh flat = flatOf(body);
-    vybench::Pairs pairs, floor, sameSettings, sameSettingsFloor;
+    vybench::Pairs pairs, floor, sameSettings, sameSettingsFloor, closedFloor;
     for (auto _ : state) {
         Scene scene(body);
         auto t = Clock::now();
@@ -232,6 +236,15 @@ void BM_PlaneCutOverCgalSplit(benchmark::State& state)
                               cgalchecked::split(flat, peerPlane, true, floorCrossing, floorArea));
         if (floorCrossing)
             vybench::failLoudly("CGAL with the adapter's settings finds the body self-crossing");
+        // The cut makes two closed pieces, not one mesh split open along the
+        // plane: the same check, then both closed sides from one
+        // corefinement with the box part below the plane.
+        bool closedCrossing = false, closedSides = false;
+        double closedArea = 0;
+        closedFloor.add(oursSeconds, cgalchecked::splitClosed(flat, peerPlane, true, closedCrossing,
+                                                              closedSides, closedArea));
+        if (closedCrossing || !closedSides)
+            vybench::failLoudly("the closed split with the adapter's settings failed");
 
         if (ours.pieces.size() != 2)
             vybench::failLoudly("the plane cut did not give two pieces");
@@ -246,6 +259,9 @@ void BM_PlaneCutOverCgalSplit(benchmark::State& state)
         if (std::fabs(oursSurface - clipped) > 1e-6 * clipped)
             vybench::failLoudly("the pieces' surface " + std::to_string(oursSurface) +
                                 " is not CGAL's " + std::to_string(clipped));
+        if (std::fabs(closedArea - clipped) > 1e-6 * clipped)
+            vybench::failLoudly("the closed split's surface " + std::to_string(closedArea) +
+                                " is not CGAL's clips' " + std::to_string(clipped));
         // CGAL's split keeps the body's surface.
         const double peerSurface = CGAL::to_double(PMP::area(peer));
         if (std::fabs(peerSurface - 24800.0) > 1e-6 * 24800.0)
@@ -261,6 +277,8 @@ void BM_PlaneCutOverCgalSplit(benchmark::State& state)
     floor.report(state, "ours", "cgal_check_split", "ratio_to_checked");
     sameSettings.report(state, "ours", "cgal_checked_split", "ratio_checked");
     sameSettingsFloor.report(state, "ours", "cgal_checked_check_split", "ratio_to_checked_check");
+    closedFloor.report(state, "ours", "cgal_checked_check_closed_split",
+                       "ratio_to_checked_check_closed");
 }
 
 void BM_GridSectionsOverCgalSlicer(benchmark::State& state)

@@ -15,8 +15,12 @@
 // ("cgal_checked_s", "ratio_checked") do the same work as the adapter, and
 // for the union also with the adapter's refusal of operands crossing
 // themselves along the cut ("cgal_checked_cut_s", "ratio_checked_cut"):
-// the floor the adapter can reach. Every side's result is compared with
-// the others' in every run, and the program fails when they differ.
+// the floor the adapter can reach. The self-check's entry is handed a
+// triangle soup and must build its mesh from it: the same test on the mesh
+// built from the same soup (equal points joined by a hash) with the
+// adapter's settings ("cgal_checked_soup_s", "ratio_checked_soup") is the
+// floor of the self-check. Every side's result is compared with the
+// others' in every run, and the program fails when they differ.
 #include "CGeoMeshTrangular3d.h"
 #include "CgalCheckedPeer.h"
 #include "GeoAlgorithmAdapter.h"
@@ -238,8 +242,12 @@ void BM_SelfCheckOnTheAdapterOverCgal(benchmark::State& state)
     const Mesh m = cgalOf(tris);
     const double cgalLoadS = seconds(l0, std::chrono::steady_clock::now());
     const cgalchecked::FlatMesh flat = flatOf(m);
-    double kernelS = 0, cgalS = 0, checkedS = 0;
-    bool kernelOk = false, cgalCrossing = true, checkedCrossing = true;
+    // The soup the adapter's entry is handed (three unshared points per
+    // triangle): the entry must build its mesh from it.
+    cgalchecked::FlatMesh soup;
+    surface.toArrays(soup.points, soup.triangles, true);
+    double kernelS = 0, cgalS = 0, checkedS = 0, soupS = 0;
+    bool kernelOk = false, cgalCrossing = true, checkedCrossing = true, soupCrossing = true;
     {
         AlgorithmAdapterConnection adapter;
         adapter.context().owner = &surface;
@@ -259,9 +267,10 @@ void BM_SelfCheckOnTheAdapterOverCgal(benchmark::State& state)
         cgalCrossing = PMP::does_self_intersect(m);
         const auto t2 = std::chrono::steady_clock::now();
         checkedS += cgalchecked::selfIntersects(flat, checkedCrossing);
+        soupS += cgalchecked::selfIntersectsSoup(soup, soupCrossing);
         kernelS += seconds(t0, t1);
         cgalS += seconds(t1, t2);
-        if (cgalCrossing || checkedCrossing || !kernelOk)
+        if (cgalCrossing || checkedCrossing || soupCrossing || !kernelOk)
             vybench::failLoudly("the self-checks disagree on a terrain that does not cross itself");
     }
     const double it = static_cast<double>(std::max<int64_t>(state.iterations(), 1));
@@ -270,6 +279,8 @@ void BM_SelfCheckOnTheAdapterOverCgal(benchmark::State& state)
     state.counters["ratio"] = cgalS > 0 ? kernelS / cgalS : 0.0;
     state.counters["cgal_checked_s"] = checkedS / it;
     state.counters["ratio_checked"] = checkedS > 0 ? kernelS / checkedS : 0.0;
+    state.counters["cgal_checked_soup_s"] = soupS / it;
+    state.counters["ratio_checked_soup"] = soupS > 0 ? kernelS / soupS : 0.0;
     state.counters["cgal_load_s"] = cgalLoadS;
     state.counters["kernel_passes"] = kernelOk ? 1.0 : 0.0;
     state.counters["cgal_passes"] = cgalCrossing ? 0.0 : 1.0;

@@ -1,6 +1,7 @@
 #include "CgalCheckedPeer.h"
 
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
+#include <CGAL/Polygon_mesh_processing/bbox.h>
 #include <CGAL/Polygon_mesh_processing/clip.h>
 #include <CGAL/Polygon_mesh_processing/corefinement.h>
 #include <CGAL/Polygon_mesh_processing/measure.h>
@@ -8,10 +9,14 @@
 #include <CGAL/Polygon_mesh_slicer.h>
 #include <CGAL/Surface_mesh.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <functional>
+#include <unordered_map>
 
 // The settings must be the adapter's: a build that drops them would time
 // CGAL without its preconditions and call it the same work.
@@ -85,6 +90,39 @@ try {
     raised(e.what());
 }
 
+double selfIntersectsSoup(const FlatMesh& soup, bool& crossing)
+try {
+    const auto t = Clock::now();
+    struct Key {
+        double x, y, z;
+        bool operator==(const Key& o) const { return x == o.x && y == o.y && z == o.z; }
+    };
+    struct Hash {
+        size_t operator()(const Key& k) const
+        {
+            const std::hash<double> h;
+            return h(k.x) ^ (h(k.y) * 0x9E3779B97F4A7C15ull) ^ (h(k.z) * 0xC2B2AE3D27D4EB4Full);
+        }
+    };
+    Mesh mesh;
+    std::unordered_map<Key, Mesh::Vertex_index, Hash> at;
+    at.reserve(soup.points.size() / 3);
+    std::vector<Mesh::Vertex_index> v(soup.points.size() / 3);
+    for (size_t i = 0; i < v.size(); ++i) {
+        const Key k{soup.points[3 * i], soup.points[3 * i + 1], soup.points[3 * i + 2]};
+        const auto found = at.emplace(k, Mesh::null_vertex());
+        if (found.second)
+            found.first->second = mesh.add_vertex(K::Point_3(k.x, k.y, k.z));
+        v[i] = found.first->second;
+    }
+    for (size_t i = 0; i + 2 < soup.triangles.size(); i += 3)
+        mesh.add_face(v[soup.triangles[i]], v[soup.triangles[i + 1]], v[soup.triangles[i + 2]]);
+    crossing = PMP::does_self_intersect(mesh);
+    return since(t);
+} catch (const std::exception& e) {
+    raised(e.what());
+}
+
 double split(const FlatMesh& m, const Plane& plane, bool check, bool& crossing, double& area)
 try {
     const auto t = Clock::now();
@@ -93,6 +131,36 @@ try {
     PMP::split(mesh, K::Plane_3(plane.a, plane.b, plane.c, plane.d));
     const double s = since(t);
     area = PMP::area(mesh);
+    return s;
+} catch (const std::exception& e) {
+    raised(e.what());
+}
+
+double splitClosed(const FlatMesh& m, const Plane& plane, bool check, bool& crossing, bool& closed,
+                   double& area)
+try {
+    const auto t = Clock::now();
+    Mesh mesh = build(m);
+    crossing = check && PMP::does_self_intersect(mesh);
+    CGAL::Bbox_3 box = PMP::bbox(mesh);
+    const double dx = std::max(1.0, (box.xmax() - box.xmin()) / 100);
+    const double dy = std::max(1.0, (box.ymax() - box.ymin()) / 100);
+    const double dz = std::max(1.0, (box.zmax() - box.zmin()) / 100);
+    box = CGAL::Bbox_3(box.xmin() - dx, box.ymin() - dy, box.zmin() - dz, box.xmax() + dx,
+                       box.ymax() + dy, box.zmax() + dz);
+    Mesh clipper, below, above;
+    PMP::internal::clip_to_bbox(K::Plane_3(plane.a, plane.b, plane.c, plane.d), box, clipper,
+                                CGAL::parameters::default_values());
+    std::array<boost::optional<Mesh*>, 4> out;
+    out[PMP::Corefinement::INTERSECTION] = &below;
+    out[PMP::Corefinement::TM1_MINUS_TM2] = &above;
+    const std::array<bool, 4> manifold =
+        PMP::corefine_and_compute_boolean_operations(mesh, clipper, out);
+    const double s = since(t);
+    closed = manifold[PMP::Corefinement::INTERSECTION] &&
+             manifold[PMP::Corefinement::TM1_MINUS_TM2] && CGAL::is_closed(below) &&
+             CGAL::is_closed(above);
+    area = PMP::area(below) + PMP::area(above);
     return s;
 } catch (const std::exception& e) {
     raised(e.what());

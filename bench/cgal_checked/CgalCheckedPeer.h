@@ -39,10 +39,24 @@ VY_CGAL_CHECKED_PEER double unionOf(const FlatMesh& a, const FlatMesh& b, bool c
 // does_self_intersect on the mesh (built untimed). Timed: the test alone.
 VY_CGAL_CHECKED_PEER double selfIntersects(const FlatMesh& m, bool& crossing);
 
+// does_self_intersect on the mesh of a triangle soup (three unshared points
+// per triangle), which is built first: equal points become one vertex
+// through a hash on their exact coordinates. Timed: the build and the test.
+VY_CGAL_CHECKED_PEER double selfIntersectsSoup(const FlatMesh& soup, bool& crossing);
+
 // Builds the mesh, optionally tests it for self-intersections, then splits
 // it by the plane. Timed: all of it. `area` is the split mesh's surface.
 VY_CGAL_CHECKED_PEER double split(const FlatMesh& m, const Plane& plane, bool check, bool& crossing,
                                   double& area);
+
+// Builds the mesh, optionally tests it for self-intersections, then splits
+// it by the plane into its two closed sides: one corefinement with the
+// part of the mesh's box (grown by 1 % a side, at least 1) below the plane,
+// whose intersection is the side below and whose difference the side
+// above. Timed: all of it. `area` is the two sides' surface together; false
+// in `closed` when either side would not be a manifold.
+VY_CGAL_CHECKED_PEER double splitClosed(const FlatMesh& m, const Plane& plane, bool check,
+                                        bool& crossing, bool& closed, double& area);
 
 // Builds the mesh, optionally tests it for self-intersections, then slices
 // it by every plane with one Polygon_mesh_slicer. Timed: all of it. `loops`

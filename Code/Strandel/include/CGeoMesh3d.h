@@ -17,6 +17,7 @@
 
 #include "vyplat/CString.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -81,8 +82,8 @@ public:
     size_t faceCount() const { return m_faces.size(); }
 
     // The octree over the faces (items are face addresses), or null while the
-    // mesh has no faces.
-    CGeoOctree* octree() const { return m_octree.get(); }
+    // mesh has no faces. Built on first use after the faces last changed.
+    CGeoOctree* octree() const;
     // Builds the caller's tree over this mesh's faces from the stored extents;
     // nothing for a mesh without faces.
     void octree(CGeoOctree& tree) const;
@@ -105,6 +106,11 @@ public:
     // equal-point tolerance of gTol.
     void get(CGeoTriangleTopology& topo) const;
     CGeoTriangleTopology topology() const;
+    // The points and index triples get(topo) holds for a mesh of faces,
+    // without a list per face. False (both empty) for a tetrahedron mesh or
+    // for more faces than the triples can number.
+    bool mergedFaces(std::vector<CGeoPoint3d>& points,
+                     std::vector<std::array<int32_t, 3>>& triples) const;
     // Same face count and equal topologies.
     bool isEqualTo(const CGeoMesh3d& other) const;
     bool operator==(const CGeoMesh3d& other) const { return isEqualTo(other); }
@@ -121,11 +127,13 @@ public:
 
 protected:
     CGeoMesh3d& assignMesh(const CGeoMesh3d& other);
-    // Replaces the face list and rebuilds extents and octree.
+    // Replaces the face list and renews extents and octree.
     void takeFaces(std::vector<CGeoTriangleFace>&& faces);
-    // Recomputes the extents and rebuilds the octree over the faces.
+    // Recomputes the extents and drops the octree: the next query builds it
+    // over the faces as they are now, under the extents as they are now.
     void updateOctree();
-    // The octree when it still describes the face list, else null.
+    // The octree when it still describes the face list, else null. The
+    // first query builds it; readers on several threads may ask at once.
     const CGeoOctree* liveOctree() const;
     // A plan grid over the faces, built on first use after the faces last
     // changed: vertical lines meet a terrain's faces along whole rows of the
@@ -141,10 +149,14 @@ protected:
     std::vector<CGeoPolyline3d> m_constraints;
     CGeoTal m_settings;
     CGeoMatrix3d m_matrix;
-    std::unique_ptr<CGeoOctree> m_octree;
-    // Face count and list address the octree was built over.
+    // The octree, once a query has built it; only ever set over the face
+    // list and root box below.
+    mutable std::shared_ptr<CGeoOctree> m_octree;
+    // Face count and list address the octree describes, and its root box
+    // (the extents when the faces were last set).
     size_t m_octreeFaces = 0;
     const CGeoTriangleFace* m_octreeBase = nullptr;
+    CGeoExtents3d m_octreeRoot;
     mutable std::shared_ptr<const MeshFaceIndex> m_planGrid;
     CGeoExtents3d m_extents;
     bool m_valid = false;

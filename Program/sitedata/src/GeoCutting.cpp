@@ -3,14 +3,15 @@
 #include "GeoCuts.h"
 #include "GeoCutsImpl.h"
 
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <pugixml.hpp>
 
 #include "CGeoContext.h"
 #include "CGeoMeshTrangular3d.h"
 #include "CGeoPolyline3d.h"
 #include "CGeoTriangle3d.h"
-#include "CGeoTriangleTopology.h"
 #include "LoadHost.h"
 #include "QnGeMatrix.h"
 #include "VyDbDatabase.h"
@@ -61,12 +62,11 @@ std::vector<Vask::CGeoTriangleFace> facesOf(VySpTriMesh* entity, const QnGeMatri
 void fillEntity(const Vask::CGeoMeshTrangular3d& mesh, VySpTriMesh* entity,
                 const QnGeMatrix& matrix)
 {
-    // The merged corners and triangles are read where the topology keeps
-    // them, not copied out once more.
-    Vask::CGeoTriangleTopology topology;
-    mesh.get(topology);
-    const std::vector<Vask::CGeoPoint3d>& points = topology.points();
-    const std::vector<std::vector<int>>& triples = topology.indexs();
+    // The merged corners and one index triple per face, as the mesh's
+    // topology holds them.
+    std::vector<Vask::CGeoPoint3d> points;
+    std::vector<std::array<int32_t, 3>> triples;
+    mesh.mergedFaces(points, triples);
     const bool move = !isIdentity(matrix);
     WqArray<QnGePoint> vertices;
     vertices.setPhysicalLength(static_cast<int>(points.size()));
@@ -78,9 +78,9 @@ void fillEntity(const Vask::CGeoMeshTrangular3d& mesh, VySpTriMesh* entity,
     }
     WqArray<int> indices;
     indices.setPhysicalLength(static_cast<int>(3 * triples.size()));
-    for (const std::vector<int>& t : triples)
-        for (size_t k = 0; k < 3 && k < t.size(); ++k)
-            indices.append(t[k]);
+    for (const std::array<int32_t, 3>& t : triples)
+        for (int32_t k : t)
+            indices.append(k);
     entity->PointArray(vertices);
     entity->FaceIndexArray(indices);
 }

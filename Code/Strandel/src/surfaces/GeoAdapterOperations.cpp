@@ -190,6 +190,22 @@ void rebuild(CGeoMeshTrangular3d& mesh, const Doubles& coords, const Indices& id
     std::vector<CGeoPoint3d> pts(static_cast<size_t>(points));
     for (size_t i = 0; i < pts.size(); ++i)
         pts[i].set(coords[3 * i], coords[3 * i + 1], coords[3 * i + 2]);
+    Indices faces;
+    faces.reserve(idx.size());
+    // The usual result has no two points that close: then only exactly equal
+    // points become one, each face keeps its points' coordinates, and the
+    // points can stay where they are.
+    std::vector<uint32_t> same;
+    if (mergeExactWhenApart(pts, CGeoContext::gTol, same)) {
+        for (size_t f = 0; f + 2 < idx.size(); f += 3) {
+            const uint64_t a = same[idx[f]], b = same[idx[f + 1]], c = same[idx[f + 2]];
+            if (a != b && b != c && a != c)
+                faces.insert(faces.end(), {a, b, c});
+        }
+        if (!mesh.set(coords, faces, valid, CString(message)))
+            throw std::out_of_range("adapter index outside its points");
+        return;
+    }
     std::vector<int> slot;
     std::vector<CGeoPoint3d> kept;
     mergeCorners(pts, CGeoContext::gTol, slot, kept);
@@ -197,8 +213,6 @@ void rebuild(CGeoMeshTrangular3d& mesh, const Doubles& coords, const Indices& id
     welded.reserve(3 * kept.size());
     for (const CGeoPoint3d& p : kept)
         welded.insert(welded.end(), {p.x, p.y, p.z});
-    Indices faces;
-    faces.reserve(idx.size());
     for (size_t f = 0; f + 2 < idx.size(); f += 3) {
         const uint64_t a = static_cast<uint64_t>(slot[idx[f]]);
         const uint64_t b = static_cast<uint64_t>(slot[idx[f + 1]]);

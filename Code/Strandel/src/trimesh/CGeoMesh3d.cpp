@@ -4,6 +4,7 @@
 #include "FaceContact.h"
 #include "MeshFaceIndex.h"
 #include "GeoParallel.h"
+#include "TopologyMerge.h"
 
 #include <algorithm>
 #include <iterator>
@@ -76,7 +77,7 @@ void CGeoMesh3d::clearRes()
     m_faces.clear();
     m_tetrahedra.clear();
     // The octree refers to faces by address: it goes with them.
-    m_octree.reset();
+    std::atomic_store(&m_octree, std::shared_ptr<CGeoOctree>());
     m_octreeFaces = 0;
     m_octreeBase = nullptr;
     std::atomic_store(&m_planGrid, std::shared_ptr<const MeshFaceIndex>());
@@ -151,32 +152,37 @@ void fillOctree(CGeoOctree& tree, const std::vector<CGeoTriangleFace>& faces,
 void CGeoMesh3d::updateOctree()
 {
     std::atomic_store(&m_planGrid, std::shared_ptr<const MeshFaceIndex>());
+    // Most meshes are made, handed on and dropped without a query by box:
+    // the tree is left to the first query.
+    std::atomic_store(&m_octree, std::shared_ptr<CGeoOctree>());
     m_extents = CGeoExtents3d();
     for (const CGeoTriangleFace& f : m_faces)
         for (unsigned k = 0; k < 3; ++k)
             m_extents.addPoint(f[k]);
-    if (m_faces.empty()) {
-        // Nothing to point at: a tree left over from earlier faces would name
-        // freed ones.
-        m_octree.reset();
-        m_octreeFaces = 0;
-        m_octreeBase = nullptr;
-        return;
-    }
-    if (!m_octree)
-        m_octree = std::make_unique<CGeoOctree>();
-    fillOctree(*m_octree, m_faces, m_extents);
+    // With no faces there is nothing to point at: no tree is left to name
+    // freed ones.
     m_octreeFaces = m_faces.size();
-    m_octreeBase = m_faces.data();
+    m_octreeBase = m_faces.empty() ? nullptr : m_faces.data();
+    m_octreeRoot = m_extents;
 }
 
 const CGeoOctree* CGeoMesh3d::liveOctree() const
 {
-    if (!m_octree || m_faces.empty() || m_octreeFaces != m_faces.size() ||
-        m_octreeBase != m_faces.data())
+    if (m_faces.empty() || m_octreeFaces != m_faces.size() || m_octreeBase != m_faces.data())
         return nullptr;
-    return m_octree.get();
+    std::shared_ptr<CGeoOctree> tree = std::atomic_load(&m_octree);
+    if (tree)
+        return tree.get();
+    auto built = std::make_shared<CGeoOctree>();
+    fillOctree(*built, m_faces, m_octreeRoot);
+    // Of readers building at once the first to store wins and the others
+    // take its tree: a tree once handed out stays while the faces do.
+    if (std::atomic_compare_exchange_strong(&m_octree, &tree, built))
+        return built.get();
+    return tree.get();
 }
+
+CGeoOctree* CGeoMesh3d::octree() const { return const_cast<CGeoOctree*>(liveOctree()); }
 
 std::shared_ptr<const MeshFaceIndex> CGeoMesh3d::planGrid() const
 {
@@ -353,6 +359,16 @@ void CGeoMesh3d::get(CGeoTriangleTopology& topo) const
         return;
     topo.set(m_faces);
     topo.DuplicateRemoval(CGeoContext::gTol.equalPoint());
+}
+
+bool CGeoMesh3d::mergedFaces(std::vector<CGeoPoint3d>& points,
+                             std::vector<std::array<int32_t, 3>>& triples) const
+{
+    points.clear();
+    triples.clear();
+    if (IsKindOf(VASK_RUNTIME_CLASS(CGeoMeshTetrahedron3d)))
+        return false;
+    return mergedFaceTriples(m_faces, CGeoContext::gTol.equalPoint(), points, triples);
 }
 
 CGeoTriangleTopology CGeoMesh3d::topology() const

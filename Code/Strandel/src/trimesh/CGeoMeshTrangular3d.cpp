@@ -8,6 +8,8 @@
 #include "GeoMeshEngine.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cmath>
 #include <unordered_map>
 
@@ -223,6 +225,44 @@ bool CGeoMeshTrangular3d::selfChecking()
     return ok;
 }
 
+namespace {
+
+// Whether no directed edge of the triples occurs twice and, for `closed`,
+// every edge is met by its twin (b, a). The edges are filed by their first
+// point, each point's few sorted apart, so that the test is linear.
+bool edgesSound(const std::vector<std::array<int32_t, 3>>& tris, size_t points, bool closed)
+{
+    std::vector<uint32_t> start(points + 1, 0);
+    for (const std::array<int32_t, 3>& t : tris)
+        for (int32_t v : t)
+            ++start[static_cast<size_t>(v) + 1];
+    for (size_t v = 0; v < points; ++v)
+        start[v + 1] += start[v];
+    std::vector<uint32_t> fill(start.begin(), start.end() - 1);
+    std::vector<int32_t> to(3 * tris.size());
+    for (const std::array<int32_t, 3>& t : tris)
+        for (unsigned k = 0; k < 3; ++k)
+            to[fill[static_cast<size_t>(t[k])]++] = t[(k + 1) % 3];
+    for (size_t v = 0; v < points; ++v) {
+        const auto first = to.begin() + start[v], last = to.begin() + start[v + 1];
+        std::sort(first, last);
+        if (std::adjacent_find(first, last) != last)
+            return false;
+    }
+    if (!closed)
+        return true;
+    for (size_t v = 0; v < points; ++v)
+        for (uint32_t e = start[v]; e < start[v + 1]; ++e) {
+            const size_t w = static_cast<size_t>(to[e]);
+            if (!std::binary_search(to.begin() + start[w], to.begin() + start[w + 1],
+                                    static_cast<int32_t>(v)))
+                return false;
+        }
+    return true;
+}
+
+} // namespace
+
 bool CGeoMeshTrangular3d::structurallySound() const
 {
     bool ok = !m_faces.empty();
@@ -232,22 +272,14 @@ bool CGeoMeshTrangular3d::structurallySound() const
             ok = std::isfinite(f[k].x) && std::isfinite(f[k].y) && std::isfinite(f[k].z);
         ok = ok && f.area() > 0.0;
     }
-    if (ok) {
-        const CGeoTriangleTopology topo = topology();
-        std::vector<uint64_t> edges;
-        // Merging may collapse faces: every face must survive it.
-        ok = topo.indexSize() == m_faces.size() && directedEdgesOnce(topo, edges);
-        if (ok && isSolid()) {
-            for (uint64_t e : edges) {
-                const uint64_t twin = (e << 32) | (e >> 32);
-                if (!std::binary_search(edges.begin(), edges.end(), twin)) {
-                    ok = false;
-                    break;
-                }
-            }
-        }
-    }
-    return ok;
+    if (!ok)
+        return false;
+    std::vector<CGeoPoint3d> points;
+    std::vector<std::array<int32_t, 3>> tris;
+    if (!mergedFaces(points, tris) || points.size() >= UINT32_MAX)
+        return false;
+    // Merging may collapse faces: every face must survive it.
+    return tris.size() == m_faces.size() && edgesSound(tris, points.size(), isSolid());
 }
 
 bool CGeoMeshTrangular3d::get(std::vector<CGeoPoint3d>& pts) const

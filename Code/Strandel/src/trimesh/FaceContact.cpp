@@ -4,8 +4,6 @@
 #include <array>
 #include <cmath>
 #include <cstring>
-#include <numeric>
-#include <unordered_map>
 
 namespace Vask {
 
@@ -108,17 +106,24 @@ void mergeCorners(const std::vector<CGeoPoint3d>& pts, const CGeoTol& t, std::ve
                   std::vector<CGeoPoint3d>& kept)
 {
     const size_t n = pts.size();
-    std::vector<uint32_t> order(n);
-    std::iota(order.begin(), order.end(), 0u);
-    // Exact lexicographic order (x, then y, then z), inline for speed.
-    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-        const CGeoPoint3d& p = pts[a];
-        const CGeoPoint3d& q = pts[b];
+    // Exact lexicographic order (x, then y, then z), equal points in input
+    // order: the coordinates are sorted beside their numbers, which keeps
+    // the comparisons in the cache.
+    struct Sorted {
+        double x, y, z;
+        uint32_t i;
+    };
+    std::vector<Sorted> sorted(n);
+    for (size_t i = 0; i < n; ++i)
+        sorted[i] = {pts[i].x, pts[i].y, pts[i].z, static_cast<uint32_t>(i)};
+    std::sort(sorted.begin(), sorted.end(), [](const Sorted& p, const Sorted& q) {
         if (p.x != q.x)
             return p.x < q.x;
         if (p.y != q.y)
             return p.y < q.y;
-        return p.z < q.z;
+        if (p.z != q.z)
+            return p.z < q.z;
+        return p.i < q.i;
     });
     slot.assign(n, -1);
     kept.clear();
@@ -140,16 +145,30 @@ void mergeCorners(const std::vector<CGeoPoint3d>& pts, const CGeoTol& t, std::ve
         }
         return h;
     };
-    std::unordered_map<size_t, std::vector<int>> cells;
-    cells.reserve(n / 4 + 16);
+    // The kept points filed under their cell's hash: an open-addressed table
+    // of hashes, each with a chain of kept points.
+    constexpr int kNone = -1;
+    size_t slots = 16;
+    while (slots < n / 2 + 16)
+        slots <<= 1;
+    std::vector<size_t> keys(slots);
+    std::vector<int> head(slots, kNone), next;
+    next.reserve(n);
+    auto find = [&](size_t key) {
+        size_t s = (key ^ (key >> 29)) & (slots - 1);
+        while (head[s] != kNone && keys[s] != key)
+            s = (s + 1) & (slots - 1);
+        return s;
+    };
+    size_t used = 0;
     for (size_t r = 0; r < n; ++r) {
-        const uint32_t i = order[r];
+        const uint32_t i = sorted[r].i;
         const CGeoPoint3d& p = pts[i];
         // Exact repeats follow each other in the order.
         if (r > 0) {
-            const CGeoPoint3d& q = pts[order[r - 1]];
+            const CGeoPoint3d& q = pts[sorted[r - 1].i];
             if (p.x == q.x && p.y == q.y && p.z == q.z) {
-                slot[i] = slot[order[r - 1]];
+                slot[i] = slot[sorted[r - 1].i];
                 continue;
             }
         }
@@ -163,12 +182,10 @@ void mergeCorners(const std::vector<CGeoPoint3d>& pts, const CGeoTol& t, std::ve
             for (int dx = 0; dx <= 1; ++dx)
                 for (int dy = 0; dy <= 1; ++dy)
                     for (int dz = 0; dz <= 1; ++dz) {
-                        const auto it = cells.find(hashOf(
+                        const size_t s = find(hashOf(
                             {c[0] + dx * side[0], c[1] + dy * side[1], c[2] + dz * side[2]}));
-                        if (it == cells.end())
-                            continue;
                         // The earliest kept point within tolerance wins.
-                        for (int k : it->second)
+                        for (int k = head[s]; k != kNone; k = next[static_cast<size_t>(k)])
                             if ((found < 0 || k < found) &&
                                 p.isEqualTo(kept[static_cast<size_t>(k)], t))
                                 found = k;
@@ -177,10 +194,121 @@ void mergeCorners(const std::vector<CGeoPoint3d>& pts, const CGeoTol& t, std::ve
         if (found < 0) {
             found = static_cast<int>(kept.size());
             kept.push_back(p);
-            cells[hashOf(c)].push_back(found);
+            const size_t key = hashOf(c);
+            const size_t s = find(key);
+            if (head[s] == kNone) {
+                keys[s] = key;
+                ++used;
+            }
+            next.push_back(head[s]);
+            head[s] = found;
+            if (2 * used > slots) {
+                // Grown: the chains move with their keys.
+                std::vector<size_t> oldKeys(std::move(keys));
+                std::vector<int> oldHead(std::move(head));
+                slots <<= 1;
+                keys.assign(slots, 0);
+                head.assign(slots, kNone);
+                for (size_t o = 0; o < oldKeys.size(); ++o)
+                    if (oldHead[o] != kNone) {
+                        const size_t to = find(oldKeys[o]);
+                        keys[to] = oldKeys[o];
+                        head[to] = oldHead[o];
+                    }
+            }
         }
         slot[i] = found;
     }
+}
+
+bool mergeExactWhenApart(const std::vector<CGeoPoint3d>& pts, const CGeoTol& t,
+                         std::vector<uint32_t>& slot)
+{
+    const size_t n = pts.size();
+    if (n >= UINT32_MAX)
+        return false;
+    slot.resize(n);
+    // The cells are mergeCorners's, of twice the tolerance; each holds the
+    // distinct points in it as a chain, in input order.
+    const double cell = std::max(2.0 * t.equalPoint(), 1e-300);
+    const double limit = 4.0e18;
+    std::vector<std::array<int64_t, 3>> cellOf(n);
+    for (size_t i = 0; i < n; ++i) {
+        const CGeoPoint3d& p = pts[i];
+        const double c[3] = {std::floor(p.x / cell), std::floor(p.y / cell),
+                             std::floor(p.z / cell)};
+        for (unsigned k = 0; k < 3; ++k) {
+            if (!(std::fabs(c[k]) < limit))
+                return false;
+            cellOf[i][k] = static_cast<int64_t>(c[k]);
+        }
+    }
+    auto hashOf = [](const std::array<int64_t, 3>& c) {
+        uint64_t h = 0;
+        for (int64_t v : c) {
+            h ^= static_cast<uint64_t>(v) + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+            h ^= h >> 31;
+            h *= 0xBF58476D1CE4E5B9ull;
+        }
+        return h ^ (h >> 29);
+    };
+    size_t slots = 16;
+    while (slots < 2 * n)
+        slots <<= 1;
+    constexpr uint32_t kNone = UINT32_MAX;
+    // Per table slot the first distinct point of its cell; per point the
+    // next distinct point of the same cell.
+    std::vector<uint32_t> head(slots, kNone), next(n, kNone), tail(slots, kNone);
+    auto find = [&](const std::array<int64_t, 3>& c) {
+        size_t s = static_cast<size_t>(hashOf(c)) & (slots - 1);
+        while (head[s] != kNone && cellOf[head[s]] != c)
+            s = (s + 1) & (slots - 1);
+        return s;
+    };
+    std::vector<uint32_t> distinct;
+    distinct.reserve(n);
+    for (size_t i = 0; i < n; ++i) {
+        const CGeoPoint3d& p = pts[i];
+        const size_t s = find(cellOf[i]);
+        uint32_t same = kNone;
+        for (uint32_t k = head[s]; k != kNone; k = next[k]) {
+            const CGeoPoint3d& q = pts[k];
+            if (p.x == q.x && p.y == q.y && p.z == q.z) {
+                same = k;
+                break;
+            }
+        }
+        if (same != kNone) {
+            slot[i] = slot[same];
+            continue;
+        }
+        slot[i] = static_cast<uint32_t>(i);
+        distinct.push_back(static_cast<uint32_t>(i));
+        if (head[s] == kNone)
+            head[s] = static_cast<uint32_t>(i);
+        else
+            next[tail[s]] = static_cast<uint32_t>(i);
+        tail[s] = static_cast<uint32_t>(i);
+    }
+    // Each distinct point looks where mergeCorners would look for an earlier
+    // one: its cell and, along each axis, the neighbour on its nearer side.
+    for (uint32_t i : distinct) {
+        const CGeoPoint3d& p = pts[i];
+        const std::array<int64_t, 3>& c = cellOf[i];
+        const int64_t side[3] = {p.x / cell - static_cast<double>(c[0]) < 0.5 ? -1 : 1,
+                                 p.y / cell - static_cast<double>(c[1]) < 0.5 ? -1 : 1,
+                                 p.z / cell - static_cast<double>(c[2]) < 0.5 ? -1 : 1};
+        for (int dx = 0; dx <= 1; ++dx)
+            for (int dy = 0; dy <= 1; ++dy)
+                for (int dz = 0; dz <= 1; ++dz) {
+                    const std::array<int64_t, 3> near = {c[0] + dx * side[0], c[1] + dy * side[1],
+                                                         c[2] + dz * side[2]};
+                    for (uint32_t k = head[find(near)]; k != kNone; k = next[k])
+                        if (k != i && p.isEqualTo(pts[k], t))
+                            return false;
+                }
+    }
+    return true;
 }
 
 } // namespace Vask

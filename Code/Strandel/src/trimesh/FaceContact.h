@@ -2,10 +2,12 @@
 // by the mesh queries (kernel internal).
 #pragma once
 
+#include "StrandelExport.h"
 #include "CGeoPoint3d.h"
 #include "CGeoTol.h"
 #include "CGeoTriangle3d.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace Vask {
@@ -20,7 +22,13 @@ bool trianglesMeet(const CGeoTriangle3d& a, const CGeoTriangle3d& b, double tol)
 // Merges points equal under tol: `kept` receives one point per cluster in
 // exact lexicographic order (the first of a run survives), slot[i] the
 // cluster of point i.
-void mergeCorners(const std::vector<CGeoPoint3d>& pts, const CGeoTol& tol, std::vector<int>& slot,
-                  std::vector<CGeoPoint3d>& kept);
+STRANDEL_API void mergeCorners(const std::vector<CGeoPoint3d>& pts, const CGeoTol& tol,
+                               std::vector<int>& slot, std::vector<CGeoPoint3d>& kept);
+// When mergeCorners would merge only exactly equal points (no two points of
+// different coordinates are equal under tol): slot[i] the first point with
+// point i's coordinates, and true. False otherwise, and for points too far
+// out for a grid of cells of the tolerance; slot is then unspecified.
+STRANDEL_API bool mergeExactWhenApart(const std::vector<CGeoPoint3d>& pts, const CGeoTol& tol,
+                                      std::vector<uint32_t>& slot);
 
 } // namespace Vask

@@ -52,8 +52,11 @@ vy_add_gtest(StrandelTrimeshTests
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/trimesh/trimesh_query_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/trimesh/trimesh_solidclip_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/trimesh/trimesh_tetra_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../../tests/trimesh/trimesh_weld_test.cpp
   LIBS Strandel assimp::assimp CGAL::CGAL
   TIMEOUT 300)
 # The solid-clipping tests reach the engine's store and classes.
 target_include_directories(StrandelTrimeshTests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../engine)
+# The corner weld's tests compare its two ways with each other.
+target_include_directories(StrandelTrimeshTests PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 target_include_directories(StrandelTrimeshTests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../../tests/base)

@@ -1,0 +1,309 @@
+// The corner weld's exact shortcut against the tolerance weld, the
+// structural part of the self-check, and the octree built on first query
+// by readers on several threads at once.
+#include "CGeoMeshTrangular3d.h"
+#include "FaceContact.h"
+#include "trimesh_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace Vask;
+using namespace TrimeshFixtures;
+
+namespace {
+
+// Points in a grid with a fixed irregular offset per point, `step` apart.
+std::vector<CGeoPoint3d> jitteredGrid(int n, double step, const CGeoPoint3d& origin)
+{
+    std::vector<CGeoPoint3d> pts;
+    unsigned seed = 12345u;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<double>((seed >> 8) & 0xFFFF) / 65536.0;
+    };
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j)
+            for (int k = 0; k < 3; ++k)
+                pts.emplace_back(origin.x + step * (i + 0.3 * next()),
+                                 origin.y + step * (j + 0.3 * next()),
+                                 origin.z + step * (k + 0.3 * next()));
+    return pts;
+}
+
+// Whether `same` names, for each point, the first point with its exact
+// coordinates, and the tolerance weld groups the points the same way.
+void expectSameGroups(const std::vector<CGeoPoint3d>& pts, const std::vector<uint32_t>& same)
+{
+    std::vector<int> slot;
+    std::vector<CGeoPoint3d> kept;
+    mergeCorners(pts, CGeoContext::gTol, slot, kept);
+    ASSERT_EQ(same.size(), pts.size());
+    std::set<uint32_t> groups;
+    for (size_t i = 0; i < pts.size(); ++i) {
+        const CGeoPoint3d& p = pts[i];
+        size_t first = 0;
+        while (!(pts[first].x == p.x && pts[first].y == p.y && pts[first].z == p.z))
+            ++first;
+        EXPECT_EQ(same[i], first) << "point " << i;
+        groups.insert(same[i]);
+        // The tolerance weld keeps this point's own coordinates.
+        const CGeoPoint3d& k = kept[static_cast<size_t>(slot[i])];
+        EXPECT_TRUE(k.x == p.x && k.y == p.y && k.z == p.z) << "point " << i;
+    }
+    EXPECT_EQ(groups.size(), kept.size());
+}
+
+} // namespace
+
+// The shortcut answers only where the tolerance weld merges exact repeats
+// alone, and then groups the points as it does; near pairs anywhere (in one
+// cell, across a cell border, across a cell corner, far from the origin)
+// send the caller to the tolerance weld, which does merge them.
+TEST(CornerWeld, ExactShortcutOnlyWhereTheToleranceWeldMergesNothingMore)
+{
+    const double tol = CGeoContext::gTol.equalPoint();
+    const double cell = 2.0 * tol;
+    struct Case {
+        std::string name;
+        std::vector<CGeoPoint3d> pts;
+        bool apart;
+    };
+    std::vector<Case> cases = {
+        {"box corners, each used three times",
+         {{0, 0, 0}, {1, 0, 0}, {0, 0, 0}, {1, 1, 0}, {1, 0, 0}, {0, 0, 0}, {1, 1, 0}},
+         true},
+        {"minus zero and zero", {{-0.0, 0, 0}, {0.0, -0.0, 0}, {1, 0, 0}}, true},
+        {"half a tolerance apart in one cell", {{0.1 * tol, 0, 0}, {0.6 * tol, 0, 0}}, false},
+        {"across a cell border",
+         {{7 * cell - 0.3 * tol, 0, 0}, {7 * cell + 0.3 * tol, 0, 0}},
+         false},
+        {"across a cell corner",
+         {{3 * cell - 0.2 * tol, 5 * cell - 0.2 * tol, -cell - 0.2 * tol},
+          {3 * cell + 0.2 * tol, 5 * cell + 0.2 * tol, -cell + 0.2 * tol}},
+         false},
+        {"one and a half tolerances apart", {{0, 0, 0}, {1.5 * tol, 0, 0}}, true},
+        {"survey coordinates, apart", {{5e5, 3e6, 100}, {5e5 + 1e-3, 3e6, 100}}, true},
+        {"survey coordinates, near",
+         {{5e5, 3e6, 100}, {5e5, 3e6, 100 + 0.5 * tol}, {5e5 + 1, 3e6, 100}},
+         false},
+    };
+    // A few thousand points with repeats, then one point moved next to
+    // another.
+    std::vector<CGeoPoint3d> grid = jitteredGrid(30, 0.01, CGeoPoint3d(5e5, 3e6, 50));
+    const size_t n = grid.size();
+    for (size_t i = 0; i < n; i += 7)
+        grid.push_back(grid[i]);
+    cases.push_back({"jittered grid with repeats", grid, true});
+    grid[n / 2] = CGeoPoint3d(grid[n / 3].x + 0.4 * tol, grid[n / 3].y, grid[n / 3].z - 0.4 * tol);
+    cases.push_back({"jittered grid with one near pair", grid, false});
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint32_t> same;
+        const bool apart = mergeExactWhenApart(c.pts, CGeoContext::gTol, same);
+        EXPECT_EQ(apart, c.apart);
+        if (apart) {
+            expectSameGroups(c.pts, same);
+        } else {
+            // The tolerance weld merges points of different coordinates.
+            std::vector<int> slot;
+            std::vector<CGeoPoint3d> kept;
+            mergeCorners(c.pts, CGeoContext::gTol, slot, kept);
+            std::set<std::array<double, 3>> distinct;
+            for (const CGeoPoint3d& p : c.pts)
+                distinct.insert(
+                    {p.x == 0.0 ? 0.0 : p.x, p.y == 0.0 ? 0.0 : p.y, p.z == 0.0 ? 0.0 : p.z});
+            EXPECT_LT(kept.size(), distinct.size());
+        }
+    }
+}
+
+// The tolerance weld against a plain reading of what it promises: points
+// in exact lexicographic order, each joining the earliest kept point within
+// tolerance or else kept itself. Clusters of points a fraction of the
+// tolerance apart, chains that reach further than the tolerance, exact
+// repeats and points far from the origin.
+TEST(CornerWeld, ToleranceWeldKeepsTheEarliestPointWithinTolerance)
+{
+    const double tol = CGeoContext::gTol.equalPoint();
+    std::vector<CGeoPoint3d> pts = jitteredGrid(12, 0.01, CGeoPoint3d(5e5, 3e6, 50));
+    const size_t n = pts.size();
+    for (size_t i = 0; i < n; i += 5)
+        pts.emplace_back(pts[i].x, pts[i].y, pts[i].z + 0.3 * tol);
+    for (size_t i = 0; i < n; i += 11)
+        pts.push_back(pts[i]);
+    // A chain 0.6 tolerance a step: neighbours merge, the ends do not.
+    for (int k = 0; k < 6; ++k)
+        pts.emplace_back(1.0 + 0.6 * tol * k, -2.0, 3.0);
+    pts.emplace_back(-0.0, 0.0, 0.0);
+    pts.emplace_back(0.0, -0.0, 0.0);
+
+    std::vector<int> slot;
+    std::vector<CGeoPoint3d> kept;
+    mergeCorners(pts, CGeoContext::gTol, slot, kept);
+
+    std::vector<size_t> order(pts.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        const CGeoPoint3d& p = pts[a];
+        const CGeoPoint3d& q = pts[b];
+        if (p.x != q.x)
+            return p.x < q.x;
+        if (p.y != q.y)
+            return p.y < q.y;
+        return p.z < q.z;
+    });
+    std::vector<int> want(pts.size(), -1);
+    std::vector<CGeoPoint3d> wantKept;
+    for (size_t r = 0; r < order.size(); ++r) {
+        const CGeoPoint3d& p = pts[order[r]];
+        int found = -1;
+        for (size_t k = 0; k < wantKept.size() && found < 0; ++k)
+            if (p.isEqualTo(wantKept[k], CGeoContext::gTol))
+                found = static_cast<int>(k);
+        if (found < 0) {
+            found = static_cast<int>(wantKept.size());
+            wantKept.push_back(p);
+        }
+        want[order[r]] = found;
+    }
+    ASSERT_EQ(kept.size(), wantKept.size());
+    EXPECT_EQ(slot, want);
+    for (size_t k = 0; k < kept.size(); ++k)
+        EXPECT_TRUE(kept[k].x == wantKept[k].x && kept[k].y == wantKept[k].y &&
+                    kept[k].z == wantKept[k].z)
+            << "kept point " << k;
+    // The near copies joined their points, the chain of six kept three and
+    // the two zeros one; the chain's ends stayed apart.
+    EXPECT_EQ(kept.size(), n + 4);
+    EXPECT_NE(slot[slot.size() - 3], slot[slot.size() - 8]);
+}
+
+// The kernel's structural test before the adapter's: faces must be finite
+// with area, survive the weld, use each directed edge once and, in a
+// solid, meet every edge's twin. A mesh failing it is never valid, whatever
+// the adapter would say.
+TEST(StructuralCheck, EdgesAndWeldDecideBeforeTheAdapter)
+{
+    const std::vector<CGeoTriangle3d> box = splitBox(CGeoPoint3d(0, 0, 0), CGeoPoint3d(3, 2, 1), 2);
+    auto without = [&](size_t face) {
+        std::vector<CGeoTriangle3d> t = box;
+        t.erase(t.begin() + static_cast<long>(face));
+        return t;
+    };
+    auto flipped = [&](size_t face) {
+        std::vector<CGeoTriangle3d> t = box;
+        t[face] = CGeoTriangle3d(t[face].A(), t[face].C(), t[face].B());
+        return t;
+    };
+    auto with = [&](const CGeoTriangle3d& extra) {
+        std::vector<CGeoTriangle3d> t = box;
+        t.push_back(extra);
+        return t;
+    };
+    const double tol = CGeoContext::gTol.equalPoint();
+    const CGeoPoint3d far(10, 10, 10);
+    struct Case {
+        const char* name;
+        std::vector<CGeoTriangle3d> tris;
+        bool solidSound, surfaceSound;
+    };
+    const Case cases[] = {
+        {"closed box", box, true, true},
+        {"box less one face", without(5), false, true},
+        {"box with one face turned", flipped(3), false, false},
+        {"box with a face repeated", with(box[4]), false, false},
+        {"box with a face of no area",
+         with(CGeoTriangle3d(far, CGeoPoint3d(11, 10, 10), CGeoPoint3d(12, 10, 10))), false, false},
+        {"box with a face collapsed by the weld",
+         with(CGeoTriangle3d(far, CGeoPoint3d(10 + 0.3 * tol, 10, 10), CGeoPoint3d(10, 11, 10))),
+         false, false},
+        {"box with a face apart",
+         with(CGeoTriangle3d(far, CGeoPoint3d(11, 10, 10), CGeoPoint3d(10, 11, 10))), false, true},
+        {"two faces, one edge the same way",
+         {CGeoTriangle3d(CGeoPoint3d(0, 0, 0), CGeoPoint3d(1, 0, 0), CGeoPoint3d(0, 1, 0)),
+          CGeoTriangle3d(CGeoPoint3d(0, 0, 0), CGeoPoint3d(1, 0, 0), CGeoPoint3d(0, -1, 0))},
+         false,
+         false},
+    };
+    // A stand-in for the adapter that passes everything: the structural
+    // verdict alone is seen.
+    struct Probe : CGeoMeshTinSolid3d {
+        using CGeoMeshTinSolid3d::structurallySound;
+    };
+    struct SurfaceProbe : CGeoMeshTinSurface3d {
+        using CGeoMeshTinSurface3d::structurallySound;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Probe solid;
+        solid.set(c.tris, false);
+        SurfaceProbe surface;
+        surface.set(c.tris, false);
+        EXPECT_EQ(solid.structurallySound(), c.solidSound);
+        EXPECT_EQ(surface.structurallySound(), c.surfaceSound);
+        if (!c.solidSound) {
+            EXPECT_FALSE(solid.selfChecking());
+            EXPECT_FALSE(solid.isValid());
+        }
+    }
+}
+
+// Readers on several threads ask a fresh mesh for faces by box at once: each
+// sees every face whose box meets the query, as a plain scan finds them.
+TEST(MeshOctree, FirstQueriesFromManyThreadsAgree)
+{
+    CGeoMeshTrangular3d mesh;
+    mesh.set(terrain(40, 1.0, 500000.0, 3000000.0), false);
+    const std::vector<CGeoTriangleFace>& faces = mesh.faces();
+    auto scan = [&](const CGeoExtents3d& box) {
+        std::vector<const CGeoTriangleFace*> out;
+        for (const CGeoTriangleFace& f : faces) {
+            double lo[3], hi[3];
+            for (unsigned a = 0; a < 3; ++a) {
+                lo[a] = std::min({f[0][a], f[1][a], f[2][a]});
+                hi[a] = std::max({f[0][a], f[1][a], f[2][a]});
+            }
+            const CGeoPoint3d& bl = box.minPoint();
+            const CGeoPoint3d& bh = box.maxPoint();
+            if (lo[0] <= bh.x && hi[0] >= bl.x && lo[1] <= bh.y && hi[1] >= bl.y && lo[2] <= bh.z &&
+                hi[2] >= bl.z)
+                out.push_back(&f);
+        }
+        return out;
+    };
+    const int threads = 8;
+    for (int round = 0; round < 3; ++round) {
+        // Each round starts without a tree.
+        mesh.set(terrain(40, 1.0, 500000.0, 3000000.0 + round), false);
+        std::vector<std::vector<const CGeoTriangleFace*>> found(threads), expected(threads);
+        std::vector<CGeoExtents3d> boxes;
+        for (int t = 0; t < threads; ++t) {
+            const double x = 500000.0 + 4.0 * t + 0.5, y = 3000000.0 + round + 3.0 * t + 0.5;
+            boxes.emplace_back(x, y, -100.0, x + 6.0, y + 5.0, 100.0);
+            expected[static_cast<size_t>(t)] = scan(boxes.back());
+        }
+        std::vector<std::thread> pool;
+        for (int t = 0; t < threads; ++t)
+            pool.emplace_back([&, t] {
+                mesh.facesInBox(boxes[static_cast<size_t>(t)], found[static_cast<size_t>(t)]);
+            });
+        for (std::thread& th : pool)
+            th.join();
+        for (int t = 0; t < threads; ++t) {
+            SCOPED_TRACE(testing::Message() << "round " << round << ", thread " << t);
+            EXPECT_FALSE(expected[static_cast<size_t>(t)].empty());
+            EXPECT_EQ(found[static_cast<size_t>(t)], expected[static_cast<size_t>(t)]);
+        }
+        EXPECT_NE(mesh.octree(), nullptr);
+    }
+}
