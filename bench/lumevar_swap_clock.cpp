@@ -8,9 +8,19 @@
 // Without LUMEVAR_SWAP_LAST each stamp is added to that file as it is taken
 // (a process may end without running its destructors). The view's process
 // reads the swap count through lumevar_swap_count().
+//
+// With LUMEVAR_KEEP_AFFINITY set, a request of the process to tie one of its
+// threads to chosen processors is answered as done and changes nothing: every
+// thread keeps the processors the process was started on (taskset), so two
+// viewers timed alike also run on the same processors, whichever of them would
+// pin its threads by itself. LUMEVAR_SWAP_AFFINITY names a file that receives,
+// at the first swap, the processors the swapping thread may run on ("2,3").
 #include <GL/gl.h>
 #include <GL/glx.h>
 #include <dlfcn.h>
+#include <errno.h>
+#include <pthread.h>
+#include <sched.h>
 #include <time.h>
 
 #include <atomic>
@@ -93,7 +103,60 @@ double now()
     return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
 }
 
+bool keepAffinity()
+{
+    static const bool keep = std::getenv("LUMEVAR_KEEP_AFFINITY") != nullptr;
+    return keep;
+}
+
+// The processors the calling thread may run on, as "0,1,5", to the file
+// LUMEVAR_SWAP_AFFINITY names.
+void writeAffinity()
+{
+    const char* file = std::getenv("LUMEVAR_SWAP_AFFINITY");
+    if (!file)
+        return;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0)
+        return;
+    if (FILE* f = std::fopen(file, "w")) {
+        const char* separator = "";
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+            if (CPU_ISSET(cpu, &set)) {
+                std::fprintf(f, "%s%d", separator, cpu);
+                separator = ",";
+            }
+        std::fputc('\n', f);
+        std::fclose(f);
+    }
+}
+
 } // namespace
+
+extern "C" __attribute__((visibility("default"))) int
+pthread_setaffinity_np(pthread_t thread, size_t size, const cpu_set_t* set)
+{
+    if (keepAffinity())
+        return 0;
+    using Set = int (*)(pthread_t, size_t, const cpu_set_t*);
+    static const Set real = reinterpret_cast<Set>(dlsym(RTLD_NEXT, "pthread_setaffinity_np"));
+    return real ? real(thread, size, set) : ENOSYS;
+}
+
+extern "C" __attribute__((visibility("default"))) int sched_setaffinity(pid_t pid, size_t size,
+                                                                        const cpu_set_t* set)
+{
+    if (keepAffinity())
+        return 0;
+    using Set = int (*)(pid_t, size_t, const cpu_set_t*);
+    static const Set real = reinterpret_cast<Set>(dlsym(RTLD_NEXT, "sched_setaffinity"));
+    if (!real) {
+        errno = ENOSYS;
+        return -1;
+    }
+    return real(pid, size, set);
+}
 
 extern "C" __attribute__((visibility("default"))) long lumevar_swap_count()
 {
@@ -107,6 +170,8 @@ extern "C" __attribute__((visibility("default"))) void glXSwapBuffers(Display* d
     static const Swap real = reinterpret_cast<Swap>(dlsym(RTLD_NEXT, "glXSwapBuffers"));
     SwapClock& clock = swapClock();
     const long number = gSwaps.load() + 1;
+    if (number == 1)
+        writeAffinity();
     if (number == clock.last)
         clock.readPicture();
     if (real)

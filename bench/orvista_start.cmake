@@ -7,13 +7,10 @@ if(TARGET Orvista AND TARGET OrvistaSampleModel AND TARGET LumevarSwapClock
   vy_add_benchmark(OrvistaStartBench SOURCES ${CMAKE_CURRENT_LIST_DIR}/orvista_start_bench.cpp
     LIBS OrvistaPackage VyPlatform ${OPENSCENEGRAPH_LIBRARIES})
   target_include_directories(OrvistaStartBench SYSTEM PRIVATE ${OPENSCENEGRAPH_INCLUDE_DIRS})
-  add_library(OrvistaAffinityFree MODULE ${CMAKE_CURRENT_LIST_DIR}/affinity_free.cpp)
-  add_dependencies(OrvistaStartBench Orvista OrvistaSampleModel LumevarSwapClock
-    OrvistaAffinityFree)
+  add_dependencies(OrvistaStartBench Orvista OrvistaSampleModel LumevarSwapClock)
   target_compile_definitions(OrvistaStartBench PRIVATE
     ORVISTA_EXE="$<TARGET_FILE:Orvista>" SAMPLE_EXE="$<TARGET_FILE:OrvistaSampleModel>"
-    LUMEVAR_SWAP_CLOCK="$<TARGET_FILE:LumevarSwapClock>"
-    AFFINITY_FREE="$<TARGET_FILE:OrvistaAffinityFree>")
+    LUMEVAR_SWAP_CLOCK="$<TARGET_FILE:LumevarSwapClock>")
   # The smoke run starts on small models only.
   set_tests_properties(OrvistaStartBench.smoke PROPERTIES ENVIRONMENT "ORVISTA_START_BENCH_SMOKE=1")
 endif()

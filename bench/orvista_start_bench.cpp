@@ -5,14 +5,17 @@
 // .osgb with their smooth normals) for osgviewer. Both are timed the same way: from the moment the
 // process is started to its last buffer swap (the frame with the model), stamped inside the process
 // by the preloaded swap clock on the same monotonic clock; the two take turns at going first.
-// osgviewer ties its main and draw threads to processors of its choice once its view is realized
-// (the program leaves its threads free): the package is also timed against osgviewer with those
-// ties undone by a preloaded library (argument 1).
 // Counters: both times in milliseconds (medians) and the ratio (viewer / osgviewer): the median of
 // each pair of runs' and that of the best runs. A run that fails, swaps no frame or (the viewer)
 // does not report a frame with the model stops the benchmark. Needs an X
-// server (the test run provides Xvfb). With ORVISTA_TRACE set, the viewer's
-// own timing marks of every run go to the benchmark's error output.
+// server (the test run provides Xvfb).
+// Both programs run on the processors this benchmark was started on (run it
+// under taskset -c X,Y for two cores): osgviewer ties its threads to chosen
+// processors when its view is realized, some of them outside such a set, so
+// the swap clock turns every such request of either program into a no-op and
+// the run stops when a program's drawing thread may use other processors than
+// the benchmark's. ORVISTA_START_BENCH_OWN_AFFINITY=1 lets both programs pin
+// their threads as they would by themselves (the check is then left out).
 #include <benchmark/benchmark.h>
 
 #include "bench_pairs.h"
@@ -34,6 +37,7 @@
 #include <cwchar>
 #include <sstream>
 #include <fcntl.h>
+#include <sched.h>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -55,20 +59,49 @@ double monotonicSeconds()
     return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
 }
 
-// Milliseconds from starting the program to its last swap; -1 when it
-// failed or swapped nothing. `preload` goes into the process beside the
-// swap clock.
-double runToLastSwapMs(const std::vector<std::string>& args, std::vector<std::string> extraEnv,
-                       const std::string& errorFile = "/dev/null", const std::string& preload = "")
+bool ownAffinity() { return std::getenv("ORVISTA_START_BENCH_OWN_AFFINITY") != nullptr; }
+
+// The processors this process may run on, as the swap clock writes them.
+std::string processorsOfThisProcess()
 {
-    const std::string stamps = "/tmp/orvista-bench-" + std::to_string(getpid()) + "-swaps.txt";
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0)
+        return "?";
+    std::string list;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &set))
+            list += (list.empty() ? "" : ",") + std::to_string(cpu);
+    return list;
+}
+
+// Milliseconds from starting the program to its last swap; -1 when it
+// failed or swapped nothing. Unless the programs keep their own pinning, a
+// program whose drawing thread could run on other processors than this
+// process stops the benchmark.
+double runToLastSwapMs(const std::vector<std::string>& args, std::vector<std::string> extraEnv,
+                       const std::string& errorFile = "/dev/null")
+{
+    const std::string base = "/tmp/orvista-bench-" + std::to_string(getpid());
+    const std::string stamps = base + "-swaps.txt", processors = base + "-processors.txt";
     std::remove(stamps.c_str());
-    extraEnv.push_back("LD_PRELOAD=" LUMEVAR_SWAP_CLOCK + (preload.empty() ? "" : ":" + preload));
+    std::remove(processors.c_str());
+    extraEnv.push_back("LD_PRELOAD=" LUMEVAR_SWAP_CLOCK);
     extraEnv.push_back("LUMEVAR_SWAP_STAMPS=" + stamps);
+    extraEnv.push_back("LUMEVAR_SWAP_AFFINITY=" + processors);
+    if (!ownAffinity())
+        extraEnv.push_back("LUMEVAR_KEEP_AFFINITY=1");
     extraEnv.push_back("vblank_mode=0");
     const double start = monotonicSeconds();
     if (runMs(args, extraEnv, errorFile) < 0)
         return -1;
+    std::string drawnOn;
+    if (std::ifstream in{processors})
+        std::getline(in, drawnOn);
+    std::remove(processors.c_str());
+    if (!ownAffinity() && drawnOn != processorsOfThisProcess())
+        vybench::failLoudly(args[0] + " drew on processors " + drawnOn +
+                            ", the benchmark runs on " + processorsOfThisProcess());
     double last = -1;
     if (FILE* f = std::fopen(stamps.c_str(), "r")) {
         for (double s; std::fscanf(f, "%lf", &s) == 1;)
@@ -133,17 +166,38 @@ const std::string& sampleFile(int segments)
     return f;
 }
 
+// Milliseconds of the viewer's own clock at which its trace on `said` marks
+// `phase` ("[trace]   1234.5 ms  event loop running (processor ...)"); -1
+// when the phase is not marked.
+double phaseMs(const std::string& said, const std::string& phase)
+{
+    std::istringstream lines(said);
+    for (std::string line; std::getline(lines, line);) {
+        double ms = 0;
+        char name[128] = {};
+        if (std::sscanf(line.c_str(), "[trace] %lf ms %127[^(]", &ms, name) == 2) {
+            std::string n = name;
+            while (!n.empty() && n.back() == ' ')
+                n.pop_back();
+            if (n == phase)
+                return ms;
+        }
+    }
+    return -1;
+}
+
 // The viewer's start on `ours` and osgviewer's on `peer`, in turns, one
 // pair per iteration. The viewer's run counts only when it reports a frame
 // with the model on its error output (a file it could not open also ends
-// the run, with an empty view). `peerFree`: osgviewer's threads are left
-// free to run on every processor.
-void pairedStarts(benchmark::State& state, const std::string& ours, const std::string& peer,
-                  bool peerFree = false)
+// the run, with an empty view). The viewer's own phase marks (its clock
+// starts as the program is loaded) give the medians "loop_ms" (event loop
+// running), "opened_ms" (start-up file opened) and "model_frame_ms" (first
+// frame with the model).
+void pairedStarts(benchmark::State& state, const std::string& ours, const std::string& peer)
 {
-    const bool trace = std::getenv("ORVISTA_TRACE") != nullptr;
     const std::string errors = "/tmp/orvista-bench-" + std::to_string(getpid()) + "-errors.txt";
     vybench::Pairs pairs;
+    std::vector<double> loop, opened, modelFrame;
     int turn = 0;
     for (auto _ : state) {
         double a = -1, b = -1;
@@ -151,7 +205,7 @@ void pairedStarts(benchmark::State& state, const std::string& ours, const std::s
             if ((side == 0) == (turn % 2 == 0))
                 a = runToLastSwapMs(
                     {ORVISTA_EXE, ours, "--quit-after-first-frame", "--size", "1024x768"},
-                    {"XDG_CONFIG_HOME=/tmp/orvista-bench-config"}, errors);
+                    {"XDG_CONFIG_HOME=/tmp/orvista-bench-config", "ORVISTA_TRACE=1"}, errors);
             else
                 // osgviewer without its triangle stripping and scene
                 // optimiser, which take minutes on 10^6 facets; both programs
@@ -160,16 +214,12 @@ void pairedStarts(benchmark::State& state, const std::string& ours, const std::s
                 // 2 lets it show its first one.
                 b = runToLastSwapMs({"osgviewer", peer, "-O", "noTriStripPolygons", "--window", "0",
                                      "0", "1024", "768"},
-                                    {"OSG_RUN_FRAME_COUNT=2", "OSG_OPTIMIZER=OFF"}, "/dev/null",
-                                    peerFree ? AFFINITY_FREE : "");
+                                    {"OSG_RUN_FRAME_COUNT=2", "OSG_OPTIMIZER=OFF"});
         }
         ++turn;
         std::ifstream in(errors);
         std::stringstream said;
         said << in.rdbuf();
-        if (trace)
-            std::fprintf(stderr, "run %d: orvista %.1f ms, osgviewer %.1f ms\n%s", turn, a, b,
-                         said.str().c_str());
         if (a < 0)
             vybench::failLoudly("Orvista failed or drew no frame");
         if (said.str().find("first frame with the model") == std::string::npos)
@@ -177,10 +227,18 @@ void pairedStarts(benchmark::State& state, const std::string& ours, const std::s
         if (b < 0)
             vybench::failLoudly("osgviewer failed, is missing or drew no frame");
         pairs.add(a / 1000.0, b / 1000.0);
+        loop.push_back(phaseMs(said.str(), "event loop running"));
+        opened.push_back(phaseMs(said.str(), "start-up file opened"));
+        modelFrame.push_back(phaseMs(said.str(), "first frame with the model"));
         state.SetIterationTime(a / 1000.0);
     }
     std::remove(errors.c_str());
     pairs.report(state, "orvista", "osgviewer");
+    state.counters["loop_ms"] = vybench::medianOf(loop);
+    state.counters["opened_ms"] = vybench::medianOf(opened);
+    state.counters["model_frame_ms"] = vybench::medianOf(modelFrame);
+    state.SetLabel("processors " + processorsOfThisProcess() +
+                   (ownAffinity() ? ", programs pin their threads" : ""));
 }
 
 // The test run's smoke pass (ORVISTA_START_BENCH_SMOKE set) starts on small
@@ -299,7 +357,7 @@ void PackageToFirstFrame(benchmark::State& state)
     const std::string vnp = base + ".vnp", osgb = base + ".osgb";
     if (!writePackageAndPeer(entityCount, trianglesEach, vnp, osgb))
         vybench::failLoudly("the package or the .osgb file was not written");
-    pairedStarts(state, vnp, osgb, state.range(0) != 0);
+    pairedStarts(state, vnp, osgb);
     state.counters["triangles"] = double(entityCount) * trianglesEach;
     std::remove(vnp.c_str());
     std::remove(osgb.c_str());
@@ -314,9 +372,4 @@ BENCHMARK(StartToFirstFrame)
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond);
 
-BENCHMARK(PackageToFirstFrame)
-    ->Arg(0)
-    ->Arg(1)
-    ->UseManualTime()
-    ->Iterations(5)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(PackageToFirstFrame)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
