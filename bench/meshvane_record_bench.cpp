@@ -379,12 +379,7 @@ void BM_RevitRecordAgainstFloorAndOsgb(benchmark::State& state)
     for (auto _ : state) {
         for (int rep = 0; rep < gReps; ++rep) {
             Times t;
-            if (rep % 2 == 0)
-                for (const Side& side : sides)
-                    side(t);
-            else
-                for (auto it = sides.rbegin(); it != sides.rend(); ++it)
-                    (*it)(t);
+            vybench::runInTurns(sides, rep, t);
             memOsgb.add(t.oursMem, t.osgb);
             memFloorOsgb.add(t.floorMem, t.osgb);
             memOursFloor.add(t.oursMem, t.floorMem);
