@@ -20,7 +20,8 @@
 // only what the find adds to it ("find_floor_ratio" = find over floor,
 // "floor_select_ratio" = floor over the direct selection). "plain_walk" is
 // the same with a plain loop over a fresh entity iterator in place of the
-// database's walk. The four sides to the frame take turns going first.
+// database's walk. The four sides to the frame take turns going first; each
+// is also timed without the frame ("..._cmd": walk, selection and zoom).
 // Needs an X display (Xvfb).
 #include "bench_pairs.h"
 
@@ -197,24 +198,30 @@ void BM_FindByNameToHighlightedFrame(benchmark::State& state)
     // The whole (to the frame) and the command alone (walk, selection and
     // zoom, without the frame).
     vybench::Pairs pairs, commands, anyCaseCommands, overFloor, floorOverSelect, plainOverFloor;
+    vybench::Pairs commandOverFloor, plainCommandOverFloor;
     std::wstring buffer;
     buffer.reserve(256);
     int turn = 0;
     for (auto _ : state) {
         const int rep = turn++;
         const int t = rep % 2;
-        double found = -1, chosen = -1, floor = -1, plain = -1, search = 0, choose = 0;
+        double found = -1, chosen = -1, floor = -1, plain = -1;
+        double search = 0, choose = 0, floorCmd = 0, plainCmd = 0;
         // Chooses by a walk to the frame; the seconds, checked to have found
         // the same entity as the find.
-        auto walkToFrame = [&](DbObjectId (*walk)(const std::wstring&, std::wstring&)) {
+        auto walkToFrame = [&](DbObjectId (*walk)(const std::wstring&, std::wstring&),
+                               double* workSeconds) {
             frame->setSelection({});
             toNextFrame(app, [&] { app->command(QStringLiteral("redrawall")); });
             DbObjectId hit;
-            const double seconds = toNextFrame(app, [&] {
-                hit = walk(names[t], buffer);
-                frame->setSelection({hit});
-                frame->runCommand("view.zoomSelection");
-            });
+            const double seconds = toNextFrame(
+                app,
+                [&] {
+                    hit = walk(names[t], buffer);
+                    frame->setSelection({hit});
+                    frame->runCommand("view.zoomSelection");
+                },
+                workSeconds);
             if (hit != targets[t] || FrameworkSelection() != std::vector<DbObjectId>{targets[t]})
                 vybench::failLoudly("a walk did not choose the entity the find chose");
             return seconds;
@@ -241,8 +248,8 @@ void BM_FindByNameToHighlightedFrame(benchmark::State& state)
                     },
                     &choose);
             },
-            [&](int) { floor = walkToFrame(&walkFind); },
-            [&](int) { plain = walkToFrame(&plainFind); },
+            [&](int) { floor = walkToFrame(&walkFind, &floorCmd); },
+            [&](int) { plain = walkToFrame(&plainFind, &plainCmd); },
         };
         int unused = 0;
         vybench::runInTurns(sides, rep, unused);
@@ -263,6 +270,8 @@ void BM_FindByNameToHighlightedFrame(benchmark::State& state)
         floorOverSelect.add(floor, chosen);
         plainOverFloor.add(plain, floor);
         commands.add(search, choose);
+        commandOverFloor.add(search, floorCmd);
+        plainCommandOverFloor.add(plainCmd, floorCmd);
         anyCaseCommands.add(searchAnyCase, choose);
     }
     state.counters["entities"] = double(all.size());
@@ -271,6 +280,9 @@ void BM_FindByNameToHighlightedFrame(benchmark::State& state)
     floorOverSelect.report(state, "floor", "select", "floor_select_ratio");
     plainOverFloor.report(state, "plain_walk", "floor", "plain_walk_floor_ratio");
     commands.report(state, "find_cmd", "select_cmd", "find_cmd_ratio");
+    commandOverFloor.report(state, "find_cmd", "floor_cmd", "find_cmd_floor_cmd_ratio");
+    plainCommandOverFloor.report(state, "plain_walk_cmd", "floor_cmd",
+                                 "plain_walk_cmd_floor_cmd_ratio");
     anyCaseCommands.report(state, "find_any_case_cmd", "select_cmd", "find_any_case_cmd_ratio");
 }
 BENCHMARK(BM_FindByNameToHighlightedFrame)->Unit(benchmark::kMillisecond)->Iterations(6);
