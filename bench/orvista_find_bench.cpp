@@ -11,9 +11,21 @@
 // drawn by the view's render thread). "find_any_case_cmd" is the command
 // in the dialog's default (part of a name or code, case not counting) with
 // a target's code in small letters, against the same direct selection.
+// "floor" is the least any find must do to reach that frame: the direct
+// selection and frame plus a walk over the same entities in database order,
+// each read, its name and then its code read into one kept buffer and
+// compared with the search text as they are, the walk stopping at the
+// first entity that matches. Its walk is the database's own entity walk
+// (vyedDbFindEntity, the fastest there is), so that the floor leaves out
+// only what the find adds to it ("find_floor_ratio" = find over floor,
+// "floor_select_ratio" = floor over the direct selection). "plain_walk" is
+// the same with a plain loop over a fresh entity iterator in place of the
+// database's walk. The four sides to the frame take turns going first; each
+// is also timed without the frame ("..._cmd": walk, selection and zoom).
 // Needs an X display (Xvfb).
 #include "bench_pairs.h"
 
+#include "DbHostApplicationServices.h"
 #include "Document.h"
 #include "EntityHelpers.h"
 #include "GeoFixture.h"
@@ -22,6 +34,10 @@
 #include "OrvistaApp.h"
 #include "ProgramLoadHost.h"
 #include "ViewCommands.h"
+#include "VyDbBlockTable.h"
+#include "VyDbDatabase.h"
+#include "VyDbEntity.h"
+#include "VyDbOpen.h"
 #include "orvista/FormatTable.h"
 #include "orvista_bench_program.h"
 
@@ -30,6 +46,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <memory>
 #include <string>
 
 namespace {
@@ -68,6 +86,61 @@ OrvistaApp* program()
             }
             return true;
         });
+}
+
+// What a find by whole name or code with case counting compares: an
+// entity's name, then its code, each with the text as it stands.
+struct PlainTest {
+    const std::wstring& text;
+    std::wstring& buffer;
+
+    bool operator()(const QnDbEntity& entity) const
+    {
+        const VyDbEntity* e = VyDbEntity::cast(&entity);
+        if (!e)
+            return false;
+        e->readEntName(buffer);
+        if (buffer == text)
+            return true;
+        e->readEntNumber(buffer);
+        return buffer == text;
+    }
+    static bool test(const QnDbEntity& entity, void* context)
+    {
+        return (*static_cast<const PlainTest*>(context))(entity);
+    }
+};
+
+// The first entity of the working database that matches `text` by the
+// database's own walk; null when none does.
+DbObjectId walkFind(const std::wstring& text, std::wstring& buffer)
+{
+    PlainTest test{text, buffer};
+    DbObjectId found;
+    vyedDbFindEntity(found, DbObjectId(), &PlainTest::test, &test);
+    return found;
+}
+
+// The same by a plain loop over a fresh entity iterator.
+DbObjectId plainFind(const std::wstring& text, std::wstring& buffer)
+{
+    const PlainTest test{text, buffer};
+    VyDbDatabase* db = dbHostApplicationServices()->workingDatabase();
+    VyDbBlockTableRecordIterator* raw = nullptr;
+    if (!db || db->newEntityIterator(raw, true, true) != Ncad::eOk || !raw)
+        return DbObjectId();
+    std::unique_ptr<VyDbBlockTableRecordIterator> it(raw);
+    for (it->start(true, true); !it->done(); it->step(true, true)) {
+        QnDbEntity* entity = nullptr;
+        if (it->getEntity(entity, WqDb::kForRead) != Ncad::eOk || !entity)
+            continue;
+        const bool hit = test(*entity);
+        const DbObjectId id = entity->objectId();
+        entity->close();
+        if (hit)
+            return id;
+    }
+    return DbObjectId();
 }
 
 // Runs the work and waits (at most 60 s) for the view's next frame; the
@@ -124,28 +197,63 @@ void BM_FindByNameToHighlightedFrame(benchmark::State& state)
     }
     // The whole (to the frame) and the command alone (walk, selection and
     // zoom, without the frame).
-    vybench::Pairs pairs, commands, anyCaseCommands;
+    vybench::Pairs pairs, commands, anyCaseCommands, overFloor, floorOverSelect, plainOverFloor;
+    vybench::Pairs commandOverFloor, plainCommandOverFloor;
+    std::wstring buffer;
+    buffer.reserve(256);
     int turn = 0;
     for (auto _ : state) {
-        const int t = turn++ % 2;
-        frame->setSelection({});
-        toNextFrame(app, [&] { app->command(QStringLiteral("redrawall")); });
-        double search = 0, choose = 0;
-        const double found = toNextFrame(
-            app, [&] { emit dialog->findNext(QString::fromStdWString(names[t]), true, true); },
-            &search);
-        if (FrameworkSelection() != std::vector<DbObjectId>{targets[t]})
-            vybench::failLoudly("the search did not choose the entity");
-        frame->setSelection({});
-        toNextFrame(app, [&] { app->command(QStringLiteral("redrawall")); });
-        const double chosen = toNextFrame(
-            app,
-            [&] {
-                frame->setSelection({targets[t]});
-                frame->runCommand("view.zoomSelection");
+        const int rep = turn++;
+        const int t = rep % 2;
+        double found = -1, chosen = -1, floor = -1, plain = -1;
+        double search = 0, choose = 0, floorCmd = 0, plainCmd = 0;
+        // Chooses by a walk to the frame; the seconds, checked to have found
+        // the same entity as the find.
+        auto walkToFrame = [&](DbObjectId (*walk)(const std::wstring&, std::wstring&),
+                               double* workSeconds) {
+            frame->setSelection({});
+            toNextFrame(app, [&] { app->command(QStringLiteral("redrawall")); });
+            DbObjectId hit;
+            const double seconds = toNextFrame(
+                app,
+                [&] {
+                    hit = walk(names[t], buffer);
+                    frame->setSelection({hit});
+                    frame->runCommand("view.zoomSelection");
+                },
+                workSeconds);
+            if (hit != targets[t] || FrameworkSelection() != std::vector<DbObjectId>{targets[t]})
+                vybench::failLoudly("a walk did not choose the entity the find chose");
+            return seconds;
+        };
+        const std::vector<std::function<void(int)>> sides = {
+            [&](int) {
+                frame->setSelection({});
+                toNextFrame(app, [&] { app->command(QStringLiteral("redrawall")); });
+                found = toNextFrame(
+                    app,
+                    [&] { emit dialog->findNext(QString::fromStdWString(names[t]), true, true); },
+                    &search);
+                if (FrameworkSelection() != std::vector<DbObjectId>{targets[t]})
+                    vybench::failLoudly("the search did not choose the entity");
             },
-            &choose);
-        if (found < 0 || chosen < 0) {
+            [&](int) {
+                frame->setSelection({});
+                toNextFrame(app, [&] { app->command(QStringLiteral("redrawall")); });
+                chosen = toNextFrame(
+                    app,
+                    [&] {
+                        frame->setSelection({targets[t]});
+                        frame->runCommand("view.zoomSelection");
+                    },
+                    &choose);
+            },
+            [&](int) { floor = walkToFrame(&walkFind, &floorCmd); },
+            [&](int) { plain = walkToFrame(&plainFind, &plainCmd); },
+        };
+        int unused = 0;
+        vybench::runInTurns(sides, rep, unused);
+        if (found < 0 || chosen < 0 || floor < 0 || plain < 0) {
             state.SkipWithError("no frame");
             break;
         }
@@ -158,12 +266,23 @@ void BM_FindByNameToHighlightedFrame(benchmark::State& state)
         if (FrameworkSelection() != std::vector<DbObjectId>{targets[t]})
             vybench::failLoudly("the search in any case did not choose the entity");
         pairs.add(found, chosen);
+        overFloor.add(found, floor);
+        floorOverSelect.add(floor, chosen);
+        plainOverFloor.add(plain, floor);
         commands.add(search, choose);
+        commandOverFloor.add(search, floorCmd);
+        plainCommandOverFloor.add(plainCmd, floorCmd);
         anyCaseCommands.add(searchAnyCase, choose);
     }
     state.counters["entities"] = double(all.size());
     pairs.report(state, "find", "select", "find_ratio");
+    overFloor.report(state, "find", "floor", "find_floor_ratio");
+    floorOverSelect.report(state, "floor", "select", "floor_select_ratio");
+    plainOverFloor.report(state, "plain_walk", "floor", "plain_walk_floor_ratio");
     commands.report(state, "find_cmd", "select_cmd", "find_cmd_ratio");
+    commandOverFloor.report(state, "find_cmd", "floor_cmd", "find_cmd_floor_cmd_ratio");
+    plainCommandOverFloor.report(state, "plain_walk_cmd", "floor_cmd",
+                                 "plain_walk_cmd_floor_cmd_ratio");
     anyCaseCommands.report(state, "find_any_case_cmd", "select_cmd", "find_any_case_cmd_ratio");
 }
 BENCHMARK(BM_FindByNameToHighlightedFrame)->Unit(benchmark::kMillisecond)->Iterations(6);
