@@ -23,7 +23,9 @@
 // over the floor (likewise for the guarded floor and for memory). The four
 // sides take turns going first, one order per run of a benchmark; the floor's
 // volume must equal CGAL's and the guarded floor's operands must pass their
-// test, else the run fails.
+// test, else the run fails. Two steps of the engine side are timed again
+// on their own: the operands' crossing-face test ("engine_input_check_s")
+// and the self-check of the written-back result ("engine_result_check_s").
 #include <benchmark/benchmark.h>
 
 #include "CGeoMeshTrangular3d.h"
@@ -224,6 +226,21 @@ void runBoolean(benchmark::State& state, const TestMesh& a, const TestMesh& b, i
     reportFloor(state, "floor", engine, cgal, floorStep);
     reportFloor(state, "guard", engine, cgal, guarded);
     state.counters["first_side"] = first;
+    // Two of the engine side's own steps, timed again on their own: the
+    // operands' crossing-face test and the self-check of the written-back
+    // result (on the adapter).
+    const Step inputCheck = measure([&](double& v) {
+        v = 0.0;
+        return !ma.isSelfIntersection() && !mb.isSelfIntersection();
+    });
+    Vask::CGeoMeshTinSolid3d result(ma);
+    const bool wrote = strandeltest::engineSolidBoolean(result, mb, op);
+    const Step resultCheck = measure([&](double& v) {
+        v = 0.0;
+        return wrote && result.selfChecking();
+    });
+    state.counters["engine_input_check_s"] = inputCheck.seconds;
+    state.counters["engine_result_check_s"] = resultCheck.seconds;
     // The result's check answers: the engine's through the kernel's
     // write-back, the floors' through CGAL.
     state.counters["engine_valid"] = engineValid ? 1 : 0;
