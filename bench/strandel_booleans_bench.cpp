@@ -17,15 +17,16 @@
 // CGAL's own meshes. The result written back into the kernel's mesh is
 // self-checked (crossing faces, closedness and outward facing of a solid):
 // that alone is the floor ("floor_*"). The check's answer becomes the
-// result's validity flag ("*_valid") and does not fail the boolean. The operands are also tested
-// for crossing faces and closedness in the guarded floor ("guard_*"), the refusal the engine's
-// bridge adds before it cuts. "floor_ratio" is floor over CGAL time, "engine_over_floor" engine
-// over the floor (likewise for the guarded floor and for memory). The four
-// sides take turns going first, one order per run of a benchmark; the floor's
-// volume must equal CGAL's and the guarded floor's operands must pass their
-// test, else the run fails. Two steps of the engine side are timed again
-// on their own: the operands' crossing-face test ("engine_input_check_s")
-// and the self-check of the written-back result ("engine_result_check_s").
+// result's validity flag ("*_valid") and does not fail the boolean. The
+// guarded floor ("guard_*") also tests the operands for crossing faces and
+// closedness, the refusal the engine's bridge adds before it cuts.
+// "floor_ratio" is floor over CGAL time, "engine_over_floor" engine over the
+// floor (likewise for the guarded floor and for memory). The four sides take
+// turns going first, one order per run of a benchmark; the floors' volumes
+// must equal CGAL's and the guarded floor's operands must pass their test,
+// else the run fails. Two steps of the engine side are timed again on their
+// own: the operands' crossing-face test ("engine_input_check_s") and the
+// self-check of the written-back result ("engine_result_check_s").
 #include <benchmark/benchmark.h>
 
 #include "CGeoMeshTrangular3d.h"
