@@ -11,6 +11,22 @@
 // engine over CGAL time, "mem_ratio" the ratio of the rises of the peak
 // resident size. A smoke run (--benchmark_min_time given) uses meshes of a
 // few thousand triangles.
+//
+// The booleans have two more sides, the floors: CGAL's corefinement plus the
+// checks the kernel makes around an engine boolean, done the plainest way on
+// CGAL's own meshes. The result written back into the kernel's mesh is
+// self-checked (crossing faces, closedness and outward facing of a solid):
+// that alone is the floor ("floor_*"). The check's answer becomes the
+// result's validity flag ("*_valid") and does not fail the boolean. The
+// guarded floor ("guard_*") also tests the operands for crossing faces and
+// closedness, the refusal the engine's bridge adds before it cuts.
+// "floor_ratio" is floor over CGAL time, "engine_over_floor" engine over the
+// floor (likewise for the guarded floor and for memory). The four sides take
+// turns going first, one order per run of a benchmark; the floors' volumes
+// must equal CGAL's and the guarded floor's operands must pass their test,
+// else the run fails. Two steps of the engine side are timed again on their
+// own: the operands' crossing-face test ("engine_input_check_s") and the
+// self-check of the written-back result ("engine_result_check_s").
 #include <benchmark/benchmark.h>
 
 #include "CGeoMeshTrangular3d.h"
@@ -20,6 +36,9 @@
 #include <CGAL/Polygon_mesh_processing/corefinement.h>
 #include <CGAL/Polygon_mesh_processing/intersection.h>
 #include <CGAL/Polygon_mesh_processing/measure.h>
+#include <CGAL/Polygon_mesh_processing/orientation.h>
+#include <CGAL/Polygon_mesh_processing/self_intersections.h>
+#include <CGAL/boost/graph/helpers.h>
 #include <CGAL/Surface_mesh.h>
 
 #include <algorithm>
@@ -122,31 +141,112 @@ void report(benchmark::State& state, const Step& engine, const Step& cgal, size_
         std::fabs(engine.value - cgal.value) / std::max(std::fabs(cgal.value), 1e-300);
 }
 
+void reportFloor(benchmark::State& state, const char* name, const Step& engine, const Step& cgal,
+                 const Step& side)
+{
+    const std::string n(name);
+    state.counters[n + "_s"] = side.seconds;
+    state.counters[n + "_MiB"] = side.peakRiseMiB;
+    state.counters[n + "_ratio"] = side.seconds / std::max(cgal.seconds, 1e-9);
+    state.counters[n + "_mem_ratio"] = side.peakRiseMiB / std::max(cgal.peakRiseMiB, 1e-3);
+    state.counters["engine_over_" + n] = engine.seconds / std::max(side.seconds, 1e-9);
+    state.counters["engine_mem_over_" + n] = engine.peakRiseMiB / std::max(side.peakRiseMiB, 1e-3);
+}
+
+// The check of a boolean's result as it is written back into a solid mesh:
+// no crossing faces, closed, facing outwards.
+bool resultIsSoundSolid(const Mesh& m)
+{
+    return !PMP::does_self_intersect(m) && CGAL::is_closed(m) && PMP::is_outward_oriented(m);
+}
+
+// The refusal of an operand before the cut: closed and without crossing faces.
+bool operandIsSoundSolid(const Mesh& m)
+{
+    return CGAL::is_closed(m) && !PMP::does_self_intersect(m);
+}
+
+bool cgalBoolean(Mesh& x, Mesh& y, Mesh& out, int op)
+{
+    return op == 0   ? PMP::corefine_and_compute_union(x, y, out)
+           : op == 1 ? PMP::corefine_and_compute_intersection(x, y, out)
+                     : PMP::corefine_and_compute_difference(x, y, out);
+}
+
+double volumeOf(const Mesh& m)
+{
+    return m.number_of_faces() ? CGAL::to_double(PMP::volume(m)) : 0.0;
+}
+
 // op: 0 union, 1 intersection, 2 difference.
 void runBoolean(benchmark::State& state, const TestMesh& a, const TestMesh& b, int op)
 {
     const Vask::CGeoMeshTinSolid3d ma(a.topology(), true), mb(b.topology(), true);
     const Mesh ca = strandeltest::cgalMeshOf<Mesh>(a), cb = strandeltest::cgalMeshOf<Mesh>(b);
-    Step engine, cgal;
+    // One order of the sides per run, turning from run to run.
+    static int turn = 0;
+    const int first = turn++ % 4;
+    Step engine, cgal, floorStep, guarded;
+    bool engineValid = false, floorValid = false, guardValid = false;
     for (auto _ : state) {
-        Vask::CGeoMeshTinSolid3d work(ma);
-        engine = measure([&](double& v) {
-            const bool ok = strandeltest::engineSolidBoolean(work, mb, op);
-            v = ok ? volumeOf(work) : 0.0;
-            return ok;
-        });
-        Mesh x = ca, y = cb, out;
-        cgal = measure([&](double& v) {
-            const bool ok = op == 0   ? PMP::corefine_and_compute_union(x, y, out)
-                            : op == 1 ? PMP::corefine_and_compute_intersection(x, y, out)
-                                      : PMP::corefine_and_compute_difference(x, y, out);
-            v = ok && out.number_of_faces() ? CGAL::to_double(PMP::volume(out)) : 0.0;
-            return ok;
-        });
+        for (int k = 0; k < 4; ++k) {
+            const int side = (first + k) % 4;
+            if (side == 0) {
+                Vask::CGeoMeshTinSolid3d work(ma);
+                engine = measure([&](double& v) {
+                    const bool ok = strandeltest::engineSolidBoolean(work, mb, op);
+                    v = ok ? volumeOf(work) : 0.0;
+                    return ok;
+                });
+                engineValid = work.isValid();
+                continue;
+            }
+            Mesh x = ca, y = cb, out;
+            Step& step = side == 1 ? cgal : side == 2 ? floorStep : guarded;
+            bool& valid = side == 2 ? floorValid : guardValid;
+            step = measure([&](double& v) {
+                if (side == 3 && (!operandIsSoundSolid(x) || !operandIsSoundSolid(y)))
+                    return false;
+                const bool ok = cgalBoolean(x, y, out, op);
+                // The check's answer becomes the mesh's validity flag; it
+                // does not undo the boolean.
+                if (ok && side != 1)
+                    valid = resultIsSoundSolid(out);
+                v = ok ? volumeOf(out) : 0.0;
+                return ok;
+            });
+        }
     }
     if (!engine.ok)
         state.SkipWithError("the engine refused the boolean");
+    else if (!cgal.ok || !floorStep.ok || !guarded.ok)
+        state.SkipWithError("CGAL refused the boolean or an operand");
+    else if (floorStep.value != cgal.value || guarded.value != cgal.value)
+        state.SkipWithError("the floor's volume differs from CGAL's");
     report(state, engine, cgal, a.tris.size() + b.tris.size());
+    reportFloor(state, "floor", engine, cgal, floorStep);
+    reportFloor(state, "guard", engine, cgal, guarded);
+    state.counters["first_side"] = first;
+    // Two of the engine side's own steps, timed again on their own: the
+    // operands' crossing-face test and the self-check of the written-back
+    // result (on the adapter).
+    const Step inputCheck = measure([&](double& v) {
+        v = 0.0;
+        return !ma.isSelfIntersection() && !mb.isSelfIntersection();
+    });
+    Vask::CGeoMeshTinSolid3d result(ma);
+    const bool wrote = strandeltest::engineSolidBoolean(result, mb, op);
+    const Step resultCheck = measure([&](double& v) {
+        v = 0.0;
+        return wrote && result.selfChecking();
+    });
+    state.counters["engine_input_check_s"] = inputCheck.seconds;
+    state.counters["engine_result_check_s"] = resultCheck.seconds;
+    // The result's check answers: the engine's through the kernel's
+    // write-back, the floors' through CGAL.
+    state.counters["engine_valid"] = engineValid ? 1 : 0;
+    state.counters["floor_valid"] = floorValid ? 1 : 0;
+    state.counters["guard_valid"] = guardValid ? 1 : 0;
 }
 
 TestMesh sphereA(int level) { return strandeltest::icosphere({0, 0, 0}, 1.0, level); }
