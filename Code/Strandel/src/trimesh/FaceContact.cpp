@@ -67,6 +67,27 @@ bool insideTriangle(const CGeoTriangle3d& t, const CGeoPoint3d& p, double tol)
 }
 
 // Whether segment p0-p1 meets triangle t.
+// The grid both welds file points by: cells of twice the tolerance. A point
+// within tolerance of p lies in p's cell or, along each axis, in the
+// neighbour on the side p is nearer to (eight cells in all).
+struct WeldGrid {
+    explicit WeldGrid(const CGeoTol& t) : cell(std::max(2.0 * t.equalPoint(), 1e-300)) {}
+
+    std::array<double, 3> cellOf(const CGeoPoint3d& p) const
+    {
+        return {std::floor(p.x / cell), std::floor(p.y / cell), std::floor(p.z / cell)};
+    }
+
+    // -1 or 1 along each axis: the neighbour of cell c that p is nearer to.
+    std::array<double, 3> nearerSide(const CGeoPoint3d& p, const std::array<double, 3>& c) const
+    {
+        return {p.x / cell - c[0] < 0.5 ? -1.0 : 1.0, p.y / cell - c[1] < 0.5 ? -1.0 : 1.0,
+                p.z / cell - c[2] < 0.5 ? -1.0 : 1.0};
+    }
+
+    double cell;
+};
+
 } // namespace
 
 bool segmentMeetsTriangle(const CGeoPoint3d& p0, const CGeoPoint3d& p1, const CGeoTriangle3d& t,
@@ -127,14 +148,8 @@ void mergeCorners(const std::vector<CGeoPoint3d>& pts, const CGeoTol& t, std::ve
     });
     slot.assign(n, -1);
     kept.clear();
-    // Kept points by grid cell of twice the tolerance: a kept point within
-    // tolerance of p lies in p's cell or, along each axis, in the neighbour
-    // on the side p is nearer to (eight cells in all).
-    const double cell = std::max(2.0 * t.equalPoint(), 1e-300);
-    auto cellOf = [&](const CGeoPoint3d& p) {
-        return std::array<double, 3>{std::floor(p.x / cell), std::floor(p.y / cell),
-                                     std::floor(p.z / cell)};
-    };
+    // Kept points by cell of the weld grid.
+    const WeldGrid grid(t);
     auto hashOf = [](const std::array<double, 3>& c) {
         size_t h = 1469598103934665603ull;
         for (double v : c) {
@@ -172,13 +187,10 @@ void mergeCorners(const std::vector<CGeoPoint3d>& pts, const CGeoTol& t, std::ve
                 continue;
             }
         }
-        const std::array<double, 3> c = cellOf(p);
+        const std::array<double, 3> c = grid.cellOf(p);
         int found = -1;
         if (std::isfinite(c[0]) && std::isfinite(c[1]) && std::isfinite(c[2])) {
-            // The nearer neighbour along each axis.
-            const double side[3] = {p.x / cell - c[0] < 0.5 ? -1.0 : 1.0,
-                                    p.y / cell - c[1] < 0.5 ? -1.0 : 1.0,
-                                    p.z / cell - c[2] < 0.5 ? -1.0 : 1.0};
+            const std::array<double, 3> side = grid.nearerSide(p, c);
             for (int dx = 0; dx <= 1; ++dx)
                 for (int dy = 0; dy <= 1; ++dy)
                     for (int dz = 0; dz <= 1; ++dz) {
@@ -228,15 +240,13 @@ bool mergeExactWhenApart(const std::vector<CGeoPoint3d>& pts, const CGeoTol& t,
     if (n >= UINT32_MAX)
         return false;
     slot.resize(n);
-    // The cells are mergeCorners's, of twice the tolerance; each holds the
-    // distinct points in it as a chain, in input order.
-    const double cell = std::max(2.0 * t.equalPoint(), 1e-300);
+    // The cells are mergeCorners's; each holds the distinct points in it as
+    // a chain, in input order.
+    const WeldGrid grid(t);
     const double limit = 4.0e18;
     std::vector<std::array<int64_t, 3>> cellOf(n);
     for (size_t i = 0; i < n; ++i) {
-        const CGeoPoint3d& p = pts[i];
-        const double c[3] = {std::floor(p.x / cell), std::floor(p.y / cell),
-                             std::floor(p.z / cell)};
+        const std::array<double, 3> c = grid.cellOf(pts[i]);
         for (unsigned k = 0; k < 3; ++k) {
             if (!(std::fabs(c[k]) < limit))
                 return false;
@@ -295,9 +305,10 @@ bool mergeExactWhenApart(const std::vector<CGeoPoint3d>& pts, const CGeoTol& t,
     for (uint32_t i : distinct) {
         const CGeoPoint3d& p = pts[i];
         const std::array<int64_t, 3>& c = cellOf[i];
-        const int64_t side[3] = {p.x / cell - static_cast<double>(c[0]) < 0.5 ? -1 : 1,
-                                 p.y / cell - static_cast<double>(c[1]) < 0.5 ? -1 : 1,
-                                 p.z / cell - static_cast<double>(c[2]) < 0.5 ? -1 : 1};
+        const std::array<double, 3> nearer = grid.nearerSide(
+            p, {static_cast<double>(c[0]), static_cast<double>(c[1]), static_cast<double>(c[2])});
+        const int64_t side[3] = {static_cast<int64_t>(nearer[0]), static_cast<int64_t>(nearer[1]),
+                                 static_cast<int64_t>(nearer[2])};
         for (int dx = 0; dx <= 1; ++dx)
             for (int dy = 0; dy <= 1; ++dy)
                 for (int dz = 0; dz <= 1; ++dz) {
