@@ -105,7 +105,8 @@ void sortRecords(std::vector<T*>& items, Point point, Less less, Ahead ahead)
                 const CGeoPoint3d p = point(sorted[k]);
                 run[k - i] = PointKeyed{{p.x, p.y, p.z}, static_cast<uint32_t>(k - i)};
             }
-            sortByPoint(run.data(), run.size(), scratch);
+            // Equal in x already: y, then z.
+            sortByPoint(run.data(), run.size(), scratch, 1);
             moved.assign(sorted.begin() + static_cast<std::ptrdiff_t>(i),
                          sorted.begin() + static_cast<std::ptrdiff_t>(j));
             for (size_t k = i; k < j; ++k)
