@@ -35,9 +35,6 @@ namespace {
 constexpr size_t kKeptRecordBytes = size_t(4) << 20;
 // Records from this size on are compressed on worker threads while packing.
 constexpr uint64_t kThreadedRecordBytes = 16 * 1024;
-// The least bytes a thread sums when a large record's checksum is computed
-// apart from its inflation.
-constexpr size_t kCheckSlice = size_t(256) << 10;
 // Records from this size on that are read into an object made for them are
 // taken apart while they are inflated, on a thread of their own.
 constexpr size_t kArrivingRecordBytes = size_t(4) << 20;
@@ -114,36 +111,9 @@ bool zlibHeaderOk(const uint8_t* p, size_t n)
            (flg & 0x20) == 0;
 }
 
-// The Adler-32 checksum of the bytes, summed in slices on several threads
-// and joined.
-uLong adlerOf(const uint8_t* p, size_t n)
-{
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const size_t slices = std::max<size_t>(1, std::min<size_t>({cores, 8, n / kCheckSlice}));
-    const size_t per = n / slices;
-    std::vector<uLong> sums(slices, 0);
-    auto sum = [&](size_t i) {
-        const size_t begin = i * per, end = i + 1 == slices ? n : begin + per;
-        sums[i] = adler32_z(adler32_z(0, nullptr, 0), p + begin, end - begin);
-    };
-    std::vector<std::thread> threads;
-    for (size_t i = 1; i < slices; ++i) {
-        try {
-            threads.emplace_back(sum, i);
-        } catch (...) {
-            sum(i); // no thread to be had: summed here
-        }
-    }
-    sum(0);
-    for (std::thread& t : threads)
-        t.join();
-    uLong adler = sums[0];
-    for (size_t i = 1; i < slices; ++i) {
-        const size_t begin = i * per, end = i + 1 == slices ? n : begin + per;
-        adler = adler32_combine(adler, sums[i], static_cast<z_off_t>(end - begin));
-    }
-    return adler;
-}
+// The Adler-32 checksum of the bytes (libdeflate sums it with vector
+// instructions, several times faster than zlib).
+uLong adlerOf(const uint8_t* p, size_t n) { return libdeflate_adler32(1, p, n); }
 
 } // namespace
 
