@@ -6,16 +6,28 @@
 // the noisy faces, so neither side gains from a pattern a real survey lacks
 // (the compression each file reaches is reported as "raw_per_file").
 //
-// BM_VybAgainstOsgb: each repetition saves and reads both, taking turns on
-// which goes first; the median of the repetitions' ratios and the ratio of
-// the best times of each side are reported:
+// BM_VybAgainstOsgb: each repetition saves and reads ours, the peer and two
+// floors of our file (below), ours first on even repetitions and last on odd
+// ones with the others in reverse; the median of the repetitions' ratios and
+// the ratio of the best times of each side are reported:
 //   ratio         wall time of save + read, ours over the peer's (the goal:
 //                 at most 1); the save's fsync is timed apart ("fsync_ms")
 //                 and left out, as the peer does not sync
 //   cpu_ratio     processor time of every thread over the same span
 //   save_ratio, read_ratio  the two halves apart (medians)
-// The arrays read back are compared with the ones saved, on both sides,
-// after every repetition; any difference stops the run with an error.
+//   floor_ratio, vyb_per_floor            the floor whose record is one
+//                 compress2 call at level 1, over the peer; ours over it
+//   chunk_floor_ratio, vyb_per_chunk_floor  the floor whose record is
+//                 deflated as ours deflates a large record (1 MiB chunks on
+//                 several threads), over the peer; ours over it
+//   <side>_save_ms, <side>_read_ms  the halves of each side (medians)
+// A floor does only what the file needs: the field stream laid out with
+// plain copies, compressed, written in one call; read in one call, inflated
+// into exactly n bytes (libdeflate) and copied into plain arrays.
+// The arrays read back are compared with the ones saved, on every side,
+// after every repetition; the chunk floor's file must be ours byte for byte
+// and the one-call floor's must differ only in the record's packed bytes and
+// their length. Any difference stops the run with an error.
 // The figure is meant on two cores as well as on all of them:
 //   taskset -c 0,1 OrvandelixVybMeshBench --benchmark_filter=Against
 // (the label names the cores the process may use).
