@@ -520,8 +520,8 @@ TEST_F(VybFilerTest, LargeRecordsAreTakenOrRefusedAsZlibTakesOrRefusesThem)
 
 // Records read whole (every record short of the size taken apart while it is
 // inflated) are taken or refused as zlib's uncompress takes or refuses them,
-// and take the bytes it gives: streams of other levels, the stored and the
-// fixed-code blocks, and the damaged forms of each.
+// and take the bytes it gives: streams of other levels, stored blocks, and
+// damaged streams, some of them drawn at random.
 TEST_F(VybFilerTest, WholeRecordsAreTakenOrRefusedAsZlibTakesOrRefusesThem)
 {
     // The empty stream: n = 0 and the eight bytes level 1 gives for it.
@@ -586,7 +586,7 @@ TEST_F(VybFilerTest, WholeRecordsAreTakenOrRefusedAsZlibTakesOrRefusesThem)
             ByteVector z;
             int32_t length;
         };
-        const std::vector<Case> cases = {
+        std::vector<Case> cases = {
             {"level 1", packed, n},
             {"stored blocks (level 0)", packedAt(0), n},
             {"level 9", packedAt(9), n},
@@ -599,6 +599,22 @@ TEST_F(VybFilerTest, WholeRecordsAreTakenOrRefusedAsZlibTakesOrRefusesThem)
             {"a stated length too long", packed, n + 1},
             {"a stated length too short", packed, n - 1},
         };
+        // Damage drawn at random: a byte changed anywhere, or the stream cut
+        // anywhere.
+        uint32_t x = 2024u + static_cast<uint32_t>(size);
+        auto draw = [&x](size_t below) {
+            x = x * 1664525u + 1013904223u;
+            return static_cast<size_t>(x >> 8) % below;
+        };
+        for (int i = 0; i < 60; ++i) {
+            ByteVector z = packed;
+            if (i % 3 == 2) {
+                z.resize(draw(z.size()));
+            } else {
+                z[draw(z.size())] ^= static_cast<uint8_t>(1 + draw(255));
+            }
+            cases.push_back({"drawn damage", z, n});
+        }
         for (const Case& c : cases) {
             SCOPED_TRACE(c.what);
             ByteVector plain(stream.size() + 1);
