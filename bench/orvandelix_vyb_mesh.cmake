@@ -1,9 +1,12 @@
 # Saving and reading an object-database file of one large mesh entity against
-# OpenSceneGraph's binary format of the same mesh.
+# OpenSceneGraph's binary format of the same mesh, and against the floor the
+# file's compressed record sets (libdeflate inflates the floor's record).
 find_package(OpenSceneGraph 3.6 QUIET COMPONENTS osgDB)
 if(OPENSCENEGRAPH_FOUND)
+  find_package(ZLIB REQUIRED)
   vy_add_benchmark(OrvandelixVybMeshBench
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/orvandelix_vyb_mesh_bench.cpp
-    LIBS Orvandelix ${OPENSCENEGRAPH_LIBRARIES} ${CMAKE_DL_LIBS})
+    LIBS Orvandelix OrvandelixTesting PkgConfig::LIBDEFLATE ZLIB::ZLIB
+         ${OPENSCENEGRAPH_LIBRARIES} ${CMAKE_DL_LIBS})
   target_include_directories(OrvandelixVybMeshBench SYSTEM PRIVATE ${OPENSCENEGRAPH_INCLUDE_DIRS})
 endif()

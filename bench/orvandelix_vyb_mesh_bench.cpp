@@ -6,16 +6,28 @@
 // the noisy faces, so neither side gains from a pattern a real survey lacks
 // (the compression each file reaches is reported as "raw_per_file").
 //
-// BM_VybAgainstOsgb: each repetition saves and reads both, taking turns on
-// which goes first; the median of the repetitions' ratios and the ratio of
-// the best times of each side are reported:
+// BM_VybAgainstOsgb: each repetition saves and reads ours, the peer and two
+// floors of our file (below), ours first on even repetitions and last on odd
+// ones with the others in reverse; the median of the repetitions' ratios and
+// the ratio of the best times of each side are reported:
 //   ratio         wall time of save + read, ours over the peer's (the goal:
 //                 at most 1); the save's fsync is timed apart ("fsync_ms")
 //                 and left out, as the peer does not sync
 //   cpu_ratio     processor time of every thread over the same span
 //   save_ratio, read_ratio  the two halves apart (medians)
-// The arrays read back are compared with the ones saved, on both sides,
-// after every repetition; any difference stops the run with an error.
+//   floor_ratio, vyb_per_floor            the floor whose record is one
+//                 compress2 call at level 1, over the peer; ours over it
+//   chunk_floor_ratio, vyb_per_chunk_floor  the floor whose record is
+//                 deflated as ours deflates a large record (1 MiB chunks on
+//                 several threads), over the peer; ours over it
+//   <side>_save_ms, <side>_read_ms  the halves of each side (medians)
+// A floor does only what the file needs: the field stream laid out with
+// plain copies, compressed, written in one call; read in one call, inflated
+// into exactly n bytes (libdeflate) and copied into plain arrays.
+// The arrays read back are compared with the ones saved, on every side,
+// after every repetition; the chunk floor's file must be ours byte for byte
+// and the one-call floor's must differ only in the record's packed bytes and
+// their length. Any difference stops the run with an error.
 // The figure is meant on two cores as well as on all of them:
 //   taskset -c 0,1 OrvandelixVybMeshBench --benchmark_filter=Against
 // (the label names the cores the process may use).
@@ -25,20 +37,29 @@
 // first time per triangle. VYB_BENCH_REPS sets the repetitions (default 7).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <string>
 #include <vector>
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
+
+#include <libdeflate.h>
+#include <zlib.h>
 
 #include <osg/Geode>
 #include <osg/Geometry>
@@ -46,6 +67,7 @@
 #include <osgDB/WriteFile>
 
 #include "DbHostApplicationServices.h"
+#include "OrvTesting.h"
 #include "VyDbBlockTable.h"
 #include "VyDbDatabase.h"
 #include "VyDbDocumentLink.h"
@@ -397,6 +419,279 @@ RoundTimes osgbRound(osg::Geode& geode, const std::string& path, const Terrain* 
     return t;
 }
 
+// ---- the floor: the same file the plainest way ----------------------------
+//
+// A database file holding the mesh must carry the mesh entity's field stream
+// deflated at level 1: the floor does only that. It lays the field stream out
+// with plain copies of the arrays (the small fields before and after them are
+// taken from a file of ours once, untimed), compresses it, writes the file in
+// one call and reads it back: one read, one inflation into exactly n bytes,
+// plain copies into plain arrays. Two floors differ only in the compression:
+//   one_call  compress2 at level 1 over the whole stream, one call;
+//   chunks    the compression ours gives a large record (1 MiB chunks joined
+//             into one zlib stream on several threads); its file is checked
+//             to be ours byte for byte.
+
+// The bytes around the record and around the five arrays, from a file of ours.
+struct FloorShape {
+    std::vector<uint8_t> prefix; // the file up to the record's packed bytes
+    size_t nAt = 0;              // the record's Int32 n in prefix; Int16 kind and Int32 m follow
+    std::vector<uint8_t> suffix; // the header variables after the record
+    std::vector<uint8_t> head;   // the field stream up to and with the five lengths
+    std::vector<uint8_t> tail;   // the field stream after the arrays
+};
+
+enum class FloorPack { kOneCall, kChunks };
+
+// What a floor read back.
+struct FloorArrays {
+    std::unique_ptr<double[]> xyz, normals;
+    std::unique_ptr<int32_t[]> faces[3];
+    std::unique_ptr<uint8_t[]> plain; // the inflated field stream
+    size_t n = 0;
+    uint32_t lengths[5] = {};
+};
+
+std::vector<uint8_t> fileContent(const std::string& path)
+{
+    std::vector<uint8_t> bytes;
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+        std::fseek(f, 0, SEEK_END);
+        bytes.resize(static_cast<size_t>(std::ftell(f)));
+        std::fseek(f, 0, SEEK_SET);
+        if (std::fread(bytes.data(), 1, bytes.size(), f) != bytes.size())
+            bytes.clear();
+        std::fclose(f);
+    }
+    return bytes;
+}
+
+uint32_t le32(const uint8_t* p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+void putLe32(uint8_t* p, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = uint8_t(v >> (8 * i));
+}
+
+size_t arrayBytes(const Terrain& t)
+{
+    return 8 * (t.xyz.size() + t.normals.size()) + 12 * t.faces.size();
+}
+
+// The floor's shape from a file of ours holding the terrain as its one
+// record; stops the run when the file is not laid out so.
+FloorShape floorShapeOf(const std::vector<uint8_t>& file, const Terrain& t)
+{
+    const std::wstring name = L"BenchTerrainMesh";
+    std::vector<uint8_t> key;
+    for (wchar_t c : name + L'\0') {
+        key.push_back(uint8_t(c));
+        key.push_back(uint8_t(c >> 8));
+    }
+    const auto at = std::search(file.begin(), file.end(), key.begin(), key.end());
+    if (at == file.end())
+        vybench::failLoudly("no mesh record in the .vyb file");
+    FloorShape s;
+    s.nAt = size_t(at - file.begin()) + key.size();
+    const size_t bodyAt = s.nAt + 10;
+    if (bodyAt > file.size())
+        vybench::failLoudly("the mesh record is cut short");
+    const uint32_t n = le32(&file[s.nAt]), m = le32(&file[s.nAt + 6]);
+    if (file[s.nAt + 4] != 2 || file[s.nAt + 5] != 0 || bodyAt + m > file.size())
+        vybench::failLoudly("the mesh record is no compressed record");
+    s.prefix.assign(file.begin(), file.begin() + long(bodyAt));
+    s.suffix.assign(file.begin() + long(bodyAt + m), file.end());
+    std::vector<uint8_t> stream(n);
+    uLongf got = n;
+    if (uncompress(stream.data(), &got, &file[bodyAt], m) != Z_OK || got != n)
+        vybench::failLoudly("the mesh record does not inflate");
+    // The five lengths, followed by the first point.
+    std::vector<uint8_t> lengths(20 + 24);
+    const uint32_t points = uint32_t(t.points()), triangles = uint32_t(t.triangles());
+    const uint32_t ls[5] = {points, points, triangles, triangles, triangles};
+    for (int i = 0; i < 5; ++i)
+        putLe32(&lengths[4 * size_t(i)], ls[i]);
+    std::memcpy(&lengths[20], t.xyz.data(), 24);
+    const auto l = std::search(stream.begin(), stream.end(), lengths.begin(), lengths.end());
+    if (l == stream.end())
+        vybench::failLoudly("no arrays in the mesh's field stream");
+    const size_t arraysAt = size_t(l - stream.begin()) + 20;
+    if (arraysAt + arrayBytes(t) > n)
+        vybench::failLoudly("the mesh's arrays are cut short");
+    s.head.assign(stream.begin(), stream.begin() + long(arraysAt));
+    s.tail.assign(stream.begin() + long(arraysAt + arrayBytes(t)), stream.end());
+    return s;
+}
+
+uint8_t* copyOut(uint8_t* to, const void* from, size_t bytes)
+{
+    std::memcpy(to, from, bytes);
+    return to + bytes;
+}
+
+void floorSave(const FloorShape& s, const Terrain& t, const std::string& path, FloorPack how)
+{
+    static_assert(sizeof(double) == 8 && sizeof(int32_t) == 4, "the stream's widths");
+    const size_t n = s.head.size() + arrayBytes(t) + s.tail.size();
+    std::unique_ptr<uint8_t[]> plain(new uint8_t[n]);
+    uint8_t* p = copyOut(plain.get(), s.head.data(), s.head.size());
+    p = copyOut(p, t.xyz.data(), 8 * t.xyz.size());
+    p = copyOut(p, t.normals.data(), 8 * t.normals.size());
+    for (int set = 0; set < 3; ++set)
+        p = copyOut(p, t.faces.data(), 4 * t.faces.size());
+    copyOut(p, s.tail.data(), s.tail.size());
+
+    orvtest::PackedRecord packed;
+    if (how == FloorPack::kOneCall) {
+        // The destination's capacity: (n + 12) * 1.001 + 1, or zlib's bound.
+        uLongf m = std::max<uLongf>(uLongf(std::trunc((double(n) + 12.0) * 1.001 + 1.0)),
+                                    compressBound(uLong(n)));
+        packed.data.reset(new uint8_t[m]);
+        if (compress2(packed.data.get(), &m, plain.get(), uLong(n), 1) != Z_OK)
+            vybench::failLoudly("compress2 failed");
+        packed.size = m;
+    } else if (!orvtest::packAsRecord(plain.get(), n, packed)) {
+        vybench::failLoudly("the chunked compression failed");
+    }
+    uint8_t record[10];
+    std::memcpy(record, &s.prefix[s.nAt], 10);
+    putLe32(record, uint32_t(n));
+    putLe32(record + 6, uint32_t(packed.size));
+    const iovec parts[4] = {{const_cast<uint8_t*>(s.prefix.data()), s.nAt},
+                            {record, sizeof record},
+                            {packed.data.get(), packed.size},
+                            {const_cast<uint8_t*>(s.suffix.data()), s.suffix.size()}};
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0)
+        vybench::failLoudly("the floor cannot create its file");
+    size_t total = 0;
+    for (const iovec& part : parts)
+        total += part.iov_len;
+    const ssize_t written = ::writev(fd, parts, 4);
+    ::close(fd);
+    if (written != ssize_t(total))
+        vybench::failLoudly("the floor's file was not written whole");
+}
+
+FloorArrays floorRead(const FloorShape& s, const std::string& path,
+                      libdeflate_decompressor* inflater)
+{
+    FloorArrays out;
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    struct stat info {};
+    if (fd < 0 || ::fstat(fd, &info) != 0)
+        vybench::failLoudly("the floor cannot open its file");
+    const size_t size = size_t(info.st_size);
+    std::unique_ptr<uint8_t[]> file(new uint8_t[size]);
+    for (size_t done = 0; done < size;) {
+        const ssize_t r = ::read(fd, file.get() + done, size - done);
+        if (r <= 0)
+            vybench::failLoudly("the floor's file cannot be read");
+        done += size_t(r);
+    }
+    ::close(fd);
+    // The header, the tables and the record's class name as written.
+    if (size < s.prefix.size() || std::memcmp(file.get(), s.prefix.data(), s.nAt) != 0)
+        vybench::failLoudly("the floor's file does not start as written");
+    const uint8_t* record = file.get() + s.nAt;
+    out.n = le32(record);
+    const size_t m = le32(record + 6);
+    if (record[4] != 2 || record[5] != 0 || s.prefix.size() + m > size || out.n < s.head.size())
+        vybench::failLoudly("the floor's record is damaged");
+    out.plain.reset(new uint8_t[out.n]);
+    if (libdeflate_zlib_decompress(inflater, file.get() + s.prefix.size(), m, out.plain.get(),
+                                   out.n, nullptr) != LIBDEFLATE_SUCCESS)
+        vybench::failLoudly("the floor's record does not inflate to n bytes");
+    const uint8_t* p = out.plain.get() + s.head.size() - 20;
+    for (uint32_t& l : out.lengths) {
+        l = le32(p);
+        p += 4;
+    }
+    const size_t points = out.lengths[0], normals = out.lengths[1];
+    if (s.head.size() + 24 * (points + normals) +
+            12 * (size_t(out.lengths[2]) + out.lengths[3] + out.lengths[4]) >
+        out.n)
+        vybench::failLoudly("the floor's arrays are cut short");
+    out.xyz.reset(new double[3 * points]);
+    std::memcpy(out.xyz.get(), p, 24 * points);
+    p += 24 * points;
+    out.normals.reset(new double[3 * normals]);
+    std::memcpy(out.normals.get(), p, 24 * normals);
+    p += 24 * normals;
+    for (int set = 0; set < 3; ++set) {
+        const size_t count = 3 * size_t(out.lengths[2 + set]);
+        out.faces[set].reset(new int32_t[count]);
+        std::memcpy(out.faces[set].get(), p, 4 * count);
+        p += 4 * count;
+    }
+    return out;
+}
+
+// What differs between the floor's read and the terrain, or between the
+// stream the floor read and the one ours wrote around the arrays.
+std::string floorDifference(const FloorArrays& back, const FloorShape& s, const Terrain& t)
+{
+    const uint32_t points = uint32_t(t.points()), triangles = uint32_t(t.triangles());
+    const uint32_t expected[5] = {points, points, triangles, triangles, triangles};
+    if (!std::equal(std::begin(expected), std::end(expected), back.lengths))
+        return "array lengths";
+    if (std::memcmp(back.xyz.get(), t.xyz.data(), 8 * t.xyz.size()) != 0 ||
+        std::memcmp(back.normals.get(), t.normals.data(), 8 * t.normals.size()) != 0)
+        return "points or normals";
+    for (int set = 0; set < 3; ++set)
+        if (std::memcmp(back.faces[set].get(), t.faces.data(), 4 * t.faces.size()) != 0)
+            return "triangles of set " + std::to_string(set);
+    if (back.n != s.head.size() + arrayBytes(t) + s.tail.size() ||
+        std::memcmp(back.plain.get(), s.head.data(), s.head.size()) != 0 ||
+        std::memcmp(back.plain.get() + back.n - s.tail.size(), s.tail.data(), s.tail.size()) != 0)
+        return "the fields around the arrays";
+    return {};
+}
+
+// One save and read of a floor; `ours` is ours' file of the same repetition,
+// which the floor's file is compared with (outside the timing): byte for
+// byte with the chunks, all but the record's m and packed bytes with one
+// call.
+RoundTimes floorRound(const FloorShape& s, const Terrain& t, const std::string& path, FloorPack how,
+                      libdeflate_decompressor* inflater, const std::string& ours)
+{
+    RoundTimes times;
+    double cpu = processSeconds();
+    auto t0 = Clock::now();
+    floorSave(s, t, path, how);
+    times.save = seconds(t0);
+    times.saveCpu = processSeconds() - cpu;
+    cpu = processSeconds();
+    t0 = Clock::now();
+    FloorArrays back = floorRead(s, path, inflater);
+    times.read = seconds(t0);
+    times.readCpu = processSeconds() - cpu;
+    const std::string difference = floorDifference(back, s, t);
+    if (!difference.empty())
+        vybench::failLoudly("the floor read back differs: " + difference);
+    const std::vector<uint8_t> mine = fileContent(path), theirs = fileContent(ours);
+    if (how == FloorPack::kChunks) {
+        if (mine != theirs)
+            vybench::failLoudly("the floor's file is not ours byte for byte");
+    } else {
+        const size_t mAt = s.nAt + 6, bodyAt = s.prefix.size();
+        const bool same = mine.size() > bodyAt + s.suffix.size() &&
+                          theirs.size() > bodyAt + s.suffix.size() &&
+                          std::equal(mine.begin(), mine.begin() + long(mAt), theirs.begin()) &&
+                          std::equal(mine.end() - long(s.suffix.size()), mine.end(),
+                                     theirs.end() - long(s.suffix.size()));
+        if (!same)
+            vybench::failLoudly("the floor's file differs from ours outside the record's body");
+        // The body is compress2's own: the stream compress2 gives for the
+        // field stream, inflated above to the same arrays.
+    }
+    return times;
+}
+
 void BM_VybAgainstOsgb(benchmark::State& state)
 {
     ensureRegistry();
@@ -405,47 +700,97 @@ void BM_VybAgainstOsgb(benchmark::State& state)
     db->addWqDbEntity(terrainEntity(terrain));
     osg::ref_ptr<osg::Geode> geode = terrainGeode(terrain);
     const std::string vyb = tempPath(".vyb"), osgb = tempPath(".osgb");
+    const std::string oneCall = tempPath("_one_call.vyb"), chunks = tempPath("_chunks.vyb");
     const std::wstring wide = vyplat::utf8ToWide(vyb);
+    std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)> inflater(
+        libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
     // One checked round of each first: files written, plug-ins loaded and
     // memory touched before any timing.
     vybRound(db, wide, &terrain);
+    const FloorShape shape = floorShapeOf(fileContent(vyb), terrain);
     osgbRound(*geode, osgb, &terrain);
-    vybench::Pairs wall, cpu, save, read;
+    floorRound(shape, terrain, oneCall, FloorPack::kOneCall, inflater.get(), vyb);
+    floorRound(shape, terrain, chunks, FloorPack::kChunks, inflater.get(), vyb);
+    struct Rep {
+        RoundTimes ours, peer, one, chunked;
+    };
+    const std::vector<std::function<void(Rep&)>> sides = {
+        [&](Rep& r) { r.ours = vybRound(db, wide, &terrain); },
+        [&](Rep& r) { r.peer = osgbRound(*geode, osgb, &terrain); },
+        [&](Rep& r) {
+            r.one = floorRound(shape, terrain, oneCall, FloorPack::kOneCall, inflater.get(), vyb);
+        },
+        [&](Rep& r) {
+            r.chunked = floorRound(shape, terrain, chunks, FloorPack::kChunks, inflater.get(), vyb);
+        },
+    };
+    vybench::Pairs wall, cpu, save, read, floorWall, floorCpu, oursFloor, oursFloorCpu, chunkWall,
+        oursChunk, oursChunkCpu;
     double fsync = 0.0;
+    // Seconds of the save and of the read of each side, in the order of Rep.
+    std::vector<double> halves[4][2];
     const int reps = repetitions();
     for (auto _ : state) {
         for (int rep = 0; rep < reps; ++rep) {
-            RoundTimes ours, peer;
+            Rep r;
+            // Ours runs first or last in turn, so the floors are checked
+            // against this repetition's file of ours.
             if (rep % 2 == 0) {
-                ours = vybRound(db, wide, &terrain);
-                peer = osgbRound(*geode, osgb, &terrain);
+                for (const auto& side : sides)
+                    side(r);
             } else {
-                peer = osgbRound(*geode, osgb, &terrain);
-                ours = vybRound(db, wide, &terrain);
+                sides[0](r);
+                for (size_t i = sides.size() - 1; i > 0; --i)
+                    sides[i](r);
             }
-            wall.add(ours.wall(), peer.wall());
-            cpu.add(ours.cpu(), peer.cpu());
-            save.add(ours.save, peer.save);
-            read.add(ours.read, peer.read);
-            fsync += ours.fsync;
+            wall.add(r.ours.wall(), r.peer.wall());
+            cpu.add(r.ours.cpu(), r.peer.cpu());
+            save.add(r.ours.save, r.peer.save);
+            read.add(r.ours.read, r.peer.read);
+            floorWall.add(r.one.wall(), r.peer.wall());
+            floorCpu.add(r.one.cpu(), r.peer.cpu());
+            oursFloor.add(r.ours.wall(), r.one.wall());
+            oursFloorCpu.add(r.ours.cpu(), r.one.cpu());
+            chunkWall.add(r.chunked.wall(), r.peer.wall());
+            oursChunk.add(r.ours.wall(), r.chunked.wall());
+            oursChunkCpu.add(r.ours.cpu(), r.chunked.cpu());
+            fsync += r.ours.fsync;
+            const RoundTimes* each[4] = {&r.ours, &r.peer, &r.one, &r.chunked};
+            for (size_t k = 0; k < 4; ++k) {
+                halves[k][0].push_back(each[k]->save);
+                halves[k][1].push_back(each[k]->read);
+            }
         }
         state.SetIterationTime(wall.oursMedian());
     }
     wall.report(state, "vyb", "osgb");
     cpu.report(state, "vyb_cpu", "osgb_cpu", "cpu_ratio");
+    floorWall.report(state, "floor", "osgb", "floor_ratio");
+    floorCpu.report(state, "floor_cpu", "osgb_cpu", "floor_cpu_ratio");
+    oursFloor.report(state, "vyb", "floor", "vyb_per_floor");
+    oursFloorCpu.report(state, "vyb_cpu", "floor_cpu", "vyb_per_floor_cpu");
+    chunkWall.report(state, "chunk_floor", "osgb", "chunk_floor_ratio");
+    oursChunk.report(state, "vyb", "chunk_floor", "vyb_per_chunk_floor");
+    oursChunkCpu.report(state, "vyb_cpu", "chunk_floor_cpu", "vyb_per_chunk_floor_cpu");
+    const char* names[4] = {"vyb", "osgb", "floor", "chunk_floor"};
+    for (size_t k = 0; k < 4; ++k) {
+        state.counters[std::string(names[k]) + "_save_ms"] = 1e3 * vybench::medianOf(halves[k][0]);
+        state.counters[std::string(names[k]) + "_read_ms"] = 1e3 * vybench::medianOf(halves[k][1]);
+    }
     state.counters["save_ratio"] = save.ratioMedian();
     state.counters["read_ratio"] = read.ratioMedian();
     state.counters["fsync_ms"] = 1e3 * fsync / double(wall.size());
     state.counters["vyb_raw_per_file"] = terrain.rawBytes() / fileBytes(vyb);
     state.counters["osgb_raw_per_file"] = terrain.rawBytes() / fileBytes(osgb);
+    state.counters["floor_raw_per_file"] = terrain.rawBytes() / fileBytes(oneCall);
     state.SetLabel(std::to_string(terrain.triangles()) + " triangles, " +
                    std::to_string(wall.size()) + " paired repetitions, " +
                    std::to_string(coresOfThisProcess()) + " cores");
     dbHostApplicationServices()->setWorkingDatabase(db);
     delete db;
     dbHostApplicationServices()->setWorkingDatabase(nullptr);
-    std::remove(vyb.c_str());
-    std::remove(osgb.c_str());
+    for (const std::string& path : {vyb, osgb, oneCall, chunks})
+        std::remove(path.c_str());
 }
 
 void BM_VybMeshScaling(benchmark::State& state)

@@ -15,6 +15,7 @@
 #include <type_traits>
 #include <vector>
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include "QnDbMemoryFiler.h"
@@ -34,12 +35,6 @@ namespace {
 constexpr size_t kKeptRecordBytes = size_t(4) << 20;
 // Records from this size on are compressed on worker threads while packing.
 constexpr uint64_t kThreadedRecordBytes = 16 * 1024;
-// Records that inflate to this size or more are inflated without zlib's
-// running checksum, which is then computed on several threads and compared
-// with the stream's own: the same streams are accepted and refused.
-constexpr size_t kSplitCheckBytes = size_t(1) << 20;
-// The least bytes a thread sums.
-constexpr size_t kCheckSlice = size_t(256) << 10;
 // Records from this size on that are read into an object made for them are
 // taken apart while they are inflated, on a thread of their own.
 constexpr size_t kArrivingRecordBytes = size_t(4) << 20;
@@ -116,44 +111,19 @@ bool zlibHeaderOk(const uint8_t* p, size_t n)
            (flg & 0x20) == 0;
 }
 
-// The Adler-32 checksum of the bytes, summed in slices on several threads
-// and joined.
-uLong adlerOf(const uint8_t* p, size_t n)
-{
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const size_t slices = std::max<size_t>(1, std::min<size_t>({cores, 8, n / kCheckSlice}));
-    const size_t per = n / slices;
-    std::vector<uLong> sums(slices, 0);
-    auto sum = [&](size_t i) {
-        const size_t begin = i * per, end = i + 1 == slices ? n : begin + per;
-        sums[i] = adler32_z(adler32_z(0, nullptr, 0), p + begin, end - begin);
-    };
-    std::vector<std::thread> threads;
-    for (size_t i = 1; i < slices; ++i) {
-        try {
-            threads.emplace_back(sum, i);
-        } catch (...) {
-            sum(i); // no thread to be had: summed here
-        }
-    }
-    sum(0);
-    for (std::thread& t : threads)
-        t.join();
-    uLong adler = sums[0];
-    for (size_t i = 1; i < slices; ++i) {
-        const size_t begin = i * per, end = i + 1 == slices ? n : begin + per;
-        adler = adler32_combine(adler, sums[i], static_cast<z_off_t>(end - begin));
-    }
-    return adler;
-}
+// The Adler-32 checksum of the bytes (libdeflate sums it with vector
+// instructions, several times faster than zlib).
+uLong adlerOf(const uint8_t* p, size_t n) { return libdeflate_adler32(1, p, n); }
 
 } // namespace
 
 struct QnDbVybFiler::Zlib {
     Deflater deflater;
-    z_stream inflater{};
-    bool inflating = false;
-    // Inflates raw deflate data: the zlib frame is checked apart.
+    // Inflates whole records: libdeflate takes the same zlib streams as
+    // zlib's inflate and gives the same bytes, in less time.
+    libdeflate_decompressor* wholeInflater = nullptr;
+    // Inflates raw deflate data while a large record is taken apart: the zlib
+    // frame is checked apart.
     z_stream rawInflater{};
     bool rawInflating = false;
     // Compressed bytes: the last record packed, or the record being read.
@@ -161,21 +131,10 @@ struct QnDbVybFiler::Zlib {
 
     ~Zlib()
     {
-        if (inflating)
-            inflateEnd(&inflater);
+        if (wholeInflater)
+            libdeflate_free_decompressor(wholeInflater);
         if (rawInflating)
             inflateEnd(&rawInflater);
-    }
-    z_stream* inflaterAtStart()
-    {
-        if (!inflating) {
-            if (inflateInit(&inflater) != Z_OK)
-                return nullptr;
-            inflating = true;
-        } else if (inflateReset(&inflater) != Z_OK) {
-            return nullptr;
-        }
-        return &inflater;
     }
     z_stream* rawInflaterAtStart()
     {
@@ -190,41 +149,16 @@ struct QnDbVybFiler::Zlib {
     }
 
     // Inflates the m packed bytes into exactly the n plain bytes: true when
-    // the stream ends there (as uncompress checks). Large records are framed
-    // and summed here, so that the checksum is computed on several threads.
+    // the zlib stream (header, deflate data and Adler-32 sum) is whole and
+    // gives n bytes, no fewer and no more, as uncompress checks.
     bool inflateWhole(const uint8_t* packed, size_t m, uint8_t* plain, size_t n)
     {
-        const bool split = n >= kSplitCheckBytes;
-        if (split && !zlibHeaderOk(packed, m))
+        if (!wholeInflater && !(wholeInflater = libdeflate_alloc_decompressor()))
             return false;
-        z_stream* z = split ? rawInflaterAtStart() : inflaterAtStart();
-        if (!z)
-            return false;
-        static Bytef spare = 0;
-        static Bytef none = 0;
-        Bytef extra = 0;
-        const size_t skip = split ? 2 : 0;
-        z->next_in = m > skip ? const_cast<Bytef*>(packed + skip) : &none;
-        z->avail_in = static_cast<uInt>(m - skip);
-        z->next_out = n ? plain : &spare;
-        z->avail_out = static_cast<uInt>(n);
-        int result = inflate(z, Z_NO_FLUSH);
-        if ((result == Z_OK || result == Z_BUF_ERROR) && z->avail_out == 0) {
-            // Full: the stream must end without another byte of output.
-            z->next_out = &extra;
-            z->avail_out = 1;
-            result = inflate(z, Z_NO_FLUSH);
-        }
-        if (result != Z_STREAM_END || z->total_out != uLong(n))
-            return false;
-        if (!split)
-            return true;
-        // The checksum follows the deflate data, most significant byte first.
-        if (z->avail_in < 4)
-            return false;
-        const Bytef* t = z->next_in;
-        const uLong stored = uLong(t[0]) << 24 | uLong(t[1]) << 16 | uLong(t[2]) << 8 | uLong(t[3]);
-        return stored == adlerOf(plain, n);
+        static const uint8_t none = 0;
+        static uint8_t spare = 0;
+        return libdeflate_zlib_decompress(wholeInflater, m ? packed : &none, m, n ? plain : &spare,
+                                          n, nullptr) == LIBDEFLATE_SUCCESS;
     }
 
     // As inflateWhole for a large record, telling the arrival how far the

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 namespace vyfiler {
@@ -66,7 +67,7 @@ public:
                  : result != Z_OK || m_z.avail_in != 0 || m_z.avail_out == 0)
             return false;
         out.packed.size = room - m_z.avail_out;
-        out.adler = adler32_z(adler32_z(0, nullptr, 0), plain + begin, n);
+        out.adler = libdeflate_adler32(1, plain + begin, n);
         return true;
     }
 

@@ -1,6 +1,9 @@
 #include "OrvTesting.h"
 
 #include <cstdlib>
+#include <utility>
+
+#include <zlib.h>
 
 #include "QnDbDictionary.h"
 #include "QnDbFiler.h"
@@ -87,6 +90,24 @@ bool writePackedAsRecords(const uint8_t* plain, size_t n, FILE* file)
     if (!vyfiler::deflateInChunks(plain, n, vyfiler::packThreads(), packed))
         return false;
     return std::fwrite(packed.data.get(), 1, packed.size, file) == packed.size;
+}
+
+bool packAsRecord(const uint8_t* plain, size_t n, PackedRecord& out)
+{
+    vyfiler::ByteBuffer packed;
+    if (n < vyfiler::kChunkedRecordBytes) {
+        // One deflater, as compress2 gives.
+        uLongf m = compressBound(static_cast<uLong>(n));
+        if (!packed.reserve(m) ||
+            compress2(packed.data.get(), &m, plain, static_cast<uLong>(n), 1) != Z_OK)
+            return false;
+        packed.size = m;
+    } else if (!vyfiler::deflateInChunks(plain, n, vyfiler::packThreads(), packed)) {
+        return false;
+    }
+    out.data = std::move(packed.data);
+    out.size = packed.size;
+    return true;
 }
 
 } // namespace orvtest

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <mutex>
 
 #include "QnDbEntity.h"
@@ -84,5 +85,14 @@ void handOverAppended(VyDbDatabase* db);
 // stream to the file. False when the compression or the write fails. For
 // benchmarks that set other code beside the database's own.
 bool writePackedAsRecords(const uint8_t* plain, size_t n, FILE* file);
+
+// The zlib stream a database file holds for a record of these n plain bytes
+// (compress2's at level 1, or the chunks above for a large record), in
+// memory. False when the compression fails.
+struct PackedRecord {
+    std::unique_ptr<uint8_t[]> data;
+    size_t size = 0;
+};
+bool packAsRecord(const uint8_t* plain, size_t n, PackedRecord& out);
 
 } // namespace orvtest

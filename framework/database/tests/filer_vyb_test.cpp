@@ -518,6 +518,129 @@ TEST_F(VybFilerTest, LargeRecordsAreTakenOrRefusedAsZlibTakesOrRefusesThem)
     }
 }
 
+// Records read whole (every record short of the size taken apart while it is
+// inflated) are taken or refused as zlib's uncompress takes or refuses them,
+// and take the bytes it gives: streams of other levels, stored blocks, and
+// damaged streams, some of them drawn at random.
+TEST_F(VybFilerTest, WholeRecordsAreTakenOrRefusedAsZlibTakesOrRefusesThem)
+{
+    // The empty stream: n = 0 and the eight bytes level 1 gives for it.
+    const ByteVector empty = {0x78, 0x01, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01};
+    {
+        ByteVector packed(16);
+        uLongf m = packed.size();
+        ASSERT_EQ(compress2(packed.data(), &m, nullptr, 0, 1), Z_OK);
+        packed.resize(m);
+        ASSERT_EQ(packed, empty);
+    }
+    struct Empty {
+        const char* what;
+        ByteVector z;
+        int32_t length;
+        Ncad::ErrorStatus expected;
+    };
+    ByteVector emptyBadSum = empty;
+    emptyBadSum.back() = 0x00;
+    const std::vector<Empty> emptyCases = {
+        {"the empty stream", empty, 0, Ncad::eOk},
+        {"the empty stream for one byte", empty, 1, Ncad::eBadCompressedData},
+        {"the empty stream, a wrong checksum", emptyBadSum, 0, Ncad::eBadCompressedData},
+        {"the empty stream cut short", ByteVector(empty.begin(), empty.end() - 1), 0,
+         Ncad::eBadCompressedData},
+        {"no bytes at all", {}, 0, Ncad::eBadCompressedData},
+    };
+    for (const Empty& c : emptyCases) {
+        SCOPED_TRACE(c.what);
+        reopenFor(recordOf(c.z));
+        SilentObject copy;
+        EXPECT_EQ(filer.readObjectDataByVersion(&copy, c.length), c.expected);
+        EXPECT_EQ(filer.filerStatus(), c.expected);
+        if (c.expected == Ncad::eOk)
+            EXPECT_EQ(filer.bytesRemaining(), 0);
+    }
+
+    for (const size_t size : {size_t(1), size_t(100), size_t(70000), (size_t(1) << 20) + 17}) {
+        SCOPED_TRACE(size);
+        BytesObject source;
+        source.bytes = farReaching(size);
+        const ByteVector stream = streamOf(source);
+        const auto n = static_cast<int32_t>(stream.size());
+        auto packedAt = [&](int level) {
+            ByteVector z(compressBound(stream.size()));
+            uLongf m = z.size();
+            EXPECT_EQ(compress2(z.data(), &m, stream.data(), stream.size(), level), Z_OK);
+            z.resize(m);
+            return z;
+        };
+        const ByteVector packed = packedAt(1);
+        ByteVector flipped = packed;
+        flipped[packed.size() / 2] ^= 0x10;
+        ByteVector badSum = packed;
+        badSum.back() ^= 0x01;
+        ByteVector badCheck = packed;
+        badCheck[1] ^= 0x01;
+        ByteVector trailing = packed;
+        trailing.insert(trailing.end(), {9, 9});
+        struct Case {
+            const char* what;
+            ByteVector z;
+            int32_t length;
+        };
+        std::vector<Case> cases = {
+            {"level 1", packed, n},
+            {"stored blocks (level 0)", packedAt(0), n},
+            {"level 9", packedAt(9), n},
+            {"a flipped byte", flipped, n},
+            {"a wrong checksum", badSum, n},
+            {"a bad header check", badCheck, n},
+            {"cut short by a byte", ByteVector(packed.begin(), packed.end() - 1), n},
+            {"cut to its header", ByteVector(packed.begin(), packed.begin() + 2), n},
+            {"bytes after the checksum", trailing, n},
+            {"a stated length too long", packed, n + 1},
+            {"a stated length too short", packed, n - 1},
+        };
+        // Damage drawn at random: a byte changed anywhere, or the stream cut
+        // anywhere.
+        uint32_t x = 2024u + static_cast<uint32_t>(size);
+        auto draw = [&x](size_t below) {
+            x = x * 1664525u + 1013904223u;
+            return static_cast<size_t>(x >> 8) % below;
+        };
+        for (int i = 0; i < 60; ++i) {
+            ByteVector z = packed;
+            if (i % 3 == 2) {
+                z.resize(draw(z.size()));
+            } else {
+                z[draw(z.size())] ^= static_cast<uint8_t>(1 + draw(255));
+            }
+            cases.push_back({"drawn damage", z, n});
+        }
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            ByteVector plain(stream.size() + 1);
+            uLongf got = static_cast<uLongf>(plain.size());
+            const bool zlibTakes =
+                uncompress(plain.data(), &got, c.z.data(), uLong(c.z.size())) == Z_OK &&
+                got == uLongf(c.length);
+            reopenFor(recordOf(c.z));
+            BytesObject copy;
+            copy.bytes = {7, 7};
+            const Ncad::ErrorStatus es = filer.readObjectDataByVersion(&copy, c.length);
+            if (zlibTakes) {
+                EXPECT_EQ(es, Ncad::eOk);
+                EXPECT_TRUE(copy.bytes == source.bytes);
+                plain.resize(got);
+                EXPECT_TRUE(plain == stream);
+            } else {
+                EXPECT_EQ(es, Ncad::eBadCompressedData);
+                EXPECT_EQ(copy.reads, 0); // the object never saw the bytes
+                EXPECT_EQ(copy.bytes, (ByteVector{7, 7}));
+            }
+        }
+        reopenFor({});
+    }
+}
+
 // Records from 4 MiB on are deflated in chunks of 1 MiB on several threads
 // and joined into one stream: plain zlib inflates it to the record's exact
 // bytes, its bytes do not depend on the number of threads, and smaller
