@@ -464,6 +464,7 @@ void MainFrame::dropPendingStep()
 
 void MainFrame::showProgressDialog(const QString& text, bool marquee, const QString& file)
 {
+    emit progressDialogShowing();
     // Work that starts before the last one's frame was drawn takes its
     // progress over.
     if (m_endProgressPending) {

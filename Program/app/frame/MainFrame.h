@@ -225,6 +225,8 @@ public:
 signals:
     // The status bar's text changed (progress messages among others).
     void statusTextChanged(const QString& text);
+    // The progress window is about to be put up over the main window.
+    void progressDialogShowing();
 
 protected:
     void closeEvent(QCloseEvent* e) override;
