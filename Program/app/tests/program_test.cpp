@@ -42,6 +42,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QSettings>
 #include <QTest>
 #include <array>
 #include <fstream>
@@ -106,7 +107,9 @@ WindowFlushes windowFlushes(const std::string& said)
 // Started on a model file, the window is first put on the screen with the
 // model drawn: neither the empty view nor the reader's progress steps are
 // shown on the way. A geology model, whose load puts its progress window up
-// at once, shows the main window behind that window before the model.
+// at once, shows the main window behind that window before the model. The
+// recent-file list, written after that frame, names the file for the next
+// start.
 TEST(ProgramRun, TheFirstPictureOfTheWindowOnAStartFileShowsTheModel)
 {
     isolateUserFolders();
@@ -131,6 +134,14 @@ TEST(ProgramRun, TheFirstPictureOfTheWindowOnAStartFileShowsTheModel)
     const WindowFlushes geo = windowFlushes(geologyErr);
     EXPECT_GE(geo.before, 1) << geologyErr;
     EXPECT_GE(geo.after, 1) << geologyErr;
+
+    QSettings saved(QString::fromLocal8Bit(std::getenv("XDG_CONFIG_HOME")) +
+                        QStringLiteral("/Ostrel/QnTavrel/QnOrvista.conf"),
+                    QSettings::IniFormat);
+    EXPECT_EQ(saved.value(QStringLiteral("Recent File List/File1")).toString(),
+              QFileInfo(QString::fromStdString(geology)).absoluteFilePath());
+    EXPECT_EQ(saved.value(QStringLiteral("Recent File List/File2")).toString(),
+              QFileInfo(QString::fromStdString(sampleFile())).absoluteFilePath());
 }
 
 // The program draws through the graphics module that the framework loads
