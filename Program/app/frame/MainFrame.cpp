@@ -910,7 +910,10 @@ void MainFrame::applyLook(int id)
     updateCommandStates();
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         return;
-    QApplication::setStyle(QStringLiteral("Fusion"));
+    // A new style polishes every widget again: the one in use is kept when
+    // it is Fusion already.
+    if (QApplication::style()->name().compare(QStringLiteral("Fusion"), Qt::CaseInsensitive) != 0)
+        QApplication::setStyle(QStringLiteral("Fusion"));
     QPalette palette = QApplication::style()->standardPalette();
     palette.setColor(QPalette::Window, QColor(chosen->window));
     palette.setColor(QPalette::Button, QColor(chosen->button));
