@@ -1,16 +1,29 @@
 # The viewer from a cold start to its first frame, on the small sample, on a
 # 10^6-facet STL and on a package of 10^6 triangles, each against osgviewer
-# on the same meshes.
+# on the same meshes; on the STL files also against the floor, a bare Qt
+# program whose one widget hosts an OpenSceneGraph viewer of the same file.
 if(TARGET Orvista AND TARGET OrvistaSampleModel AND TARGET LumevarSwapClock
-   AND TARGET OrvistaPackage)
-  find_package(OpenSceneGraph 3.6 REQUIRED COMPONENTS osgDB osgUtil)
+   AND TARGET OrvistaPackage AND TARGET LumevarQt)
+  find_package(OpenSceneGraph 3.6 REQUIRED COMPONENTS osgDB osgUtil osgGA osgViewer)
+  find_package(Qt6 6.4 COMPONENTS Widgets OpenGLWidgets REQUIRED)
+  add_executable(OrvistaStartFloor ${CMAKE_CURRENT_LIST_DIR}/orvista_start_floor.cpp)
+  # The view's surface format comes from the view's header alone: the floor
+  # loads none of the viewer's libraries.
+  target_include_directories(OrvistaStartFloor SYSTEM PRIVATE ${OPENSCENEGRAPH_INCLUDE_DIRS})
+  target_include_directories(OrvistaStartFloor PRIVATE
+    $<TARGET_PROPERTY:LumevarQt,INTERFACE_INCLUDE_DIRECTORIES>
+    $<TARGET_PROPERTY:VyPlatform,INTERFACE_INCLUDE_DIRECTORIES>)
+  target_link_libraries(OrvistaStartFloor PRIVATE Qt6::Widgets Qt6::OpenGLWidgets
+                        ${OPENSCENEGRAPH_LIBRARIES})
   vy_add_benchmark(OrvistaStartBench SOURCES ${CMAKE_CURRENT_LIST_DIR}/orvista_start_bench.cpp
     LIBS OrvistaPackage VyPlatform ${OPENSCENEGRAPH_LIBRARIES})
   target_include_directories(OrvistaStartBench SYSTEM PRIVATE ${OPENSCENEGRAPH_INCLUDE_DIRS})
-  add_dependencies(OrvistaStartBench Orvista OrvistaSampleModel LumevarSwapClock)
+  add_dependencies(OrvistaStartBench Orvista OrvistaSampleModel LumevarSwapClock
+                   OrvistaStartFloor)
   target_compile_definitions(OrvistaStartBench PRIVATE
     ORVISTA_EXE="$<TARGET_FILE:Orvista>" SAMPLE_EXE="$<TARGET_FILE:OrvistaSampleModel>"
-    LUMEVAR_SWAP_CLOCK="$<TARGET_FILE:LumevarSwapClock>")
+    LUMEVAR_SWAP_CLOCK="$<TARGET_FILE:LumevarSwapClock>"
+    FLOOR_EXE="$<TARGET_FILE:OrvistaStartFloor>")
   # The smoke run starts on small models only.
   set_tests_properties(OrvistaStartBench.smoke PROPERTIES ENVIRONMENT "ORVISTA_START_BENCH_SMOKE=1")
 endif()

@@ -6,8 +6,11 @@
 // process is started to its last buffer swap (the frame with the model), stamped inside the process
 // by the preloaded swap clock on the same monotonic clock; the two take turns at going first.
 // Counters: both times in milliseconds (medians) and the ratio (viewer / osgviewer): the median of
-// each pair of runs' and that of the best runs. A run that fails, swaps no frame or (the viewer)
-// does not report a frame with the model stops the benchmark. Needs an X
+// each pair of runs' and that of the best runs. On the STL files a third side, the floor, starts
+// on the same file: a bare Qt 6 program with one main window whose one widget hosts an
+// OpenSceneGraph viewer of the file (orvista_start_floor.cpp), timed the same way; its time and
+// its ratios to osgviewer and of the viewer to it are counters too. A run that fails, swaps no
+// frame or (the viewer) does not report a frame with the model stops the benchmark. Needs an X
 // server (the test run provides Xvfb).
 // Both programs run on the processors this benchmark was started on (run it
 // under taskset -c X,Y for two cores): osgviewer ties its threads to chosen
@@ -34,6 +37,7 @@
 #include <cstdlib>
 #include <csignal>
 #include <fstream>
+#include <functional>
 #include <cwchar>
 #include <sstream>
 #include <fcntl.h>
@@ -187,35 +191,47 @@ double phaseMs(const std::string& said, const std::string& phase)
 }
 
 // The viewer's start on `ours` and osgviewer's on `peer`, in turns, one
-// pair per iteration. The viewer's run counts only when it reports a frame
-// with the model on its error output (a file it could not open also ends
-// the run, with an empty view). The viewer's own phase marks (its clock
-// starts as the program is loaded) give the medians "loop_ms" (event loop
-// running), "opened_ms" (start-up file opened) and "model_frame_ms" (first
-// frame with the model).
-void pairedStarts(benchmark::State& state, const std::string& ours, const std::string& peer)
+// pair per iteration; with `facets` given (an STL file), the floor's start on
+// the same file as a third side, the three taking turns at going first. The
+// viewer's run counts only when it reports a frame with the model on its
+// error output (a file it could not open also ends the run, with an empty
+// view), the floor's only when it read `facets` triangles. The viewer's own
+// phase marks (its clock starts as the program is loaded) give the medians
+// "loop_ms" (event loop running), "opened_ms" (start-up file opened) and
+// "model_frame_ms" (first frame with the model).
+void pairedStarts(benchmark::State& state, const std::string& ours, const std::string& peer,
+                  long long facets = -1)
 {
-    const std::string errors = "/tmp/orvista-bench-" + std::to_string(getpid()) + "-errors.txt";
-    vybench::Pairs pairs;
+    const std::string base = "/tmp/orvista-bench-" + std::to_string(getpid());
+    const std::string errors = base + "-errors.txt", floorErrors = base + "-floor.txt";
+    vybench::Pairs pairs, floorPairs, oursOverFloor;
     std::vector<double> loop, opened, modelFrame;
     int turn = 0;
     for (auto _ : state) {
-        double a = -1, b = -1;
-        for (int side = 0; side < 2; ++side) {
-            if ((side == 0) == (turn % 2 == 0))
+        double a = -1, b = -1, c = -1;
+        std::vector<std::function<void(int)>> sides = {
+            [&](int) {
                 a = runToLastSwapMs(
                     {ORVISTA_EXE, ours, "--quit-after-first-frame", "--size", "1024x768"},
                     {"XDG_CONFIG_HOME=/tmp/orvista-bench-config", "ORVISTA_TRACE=1"}, errors);
-            else
-                // osgviewer without its triangle stripping and scene
-                // optimiser, which take minutes on 10^6 facets; both programs
-                // then draw the facets as read. Started on this file with a
-                // frame count of 1, osgviewer ends without swapping a frame:
-                // 2 lets it show its first one.
+            },
+            // osgviewer without its triangle stripping and scene optimiser,
+            // which take minutes on 10^6 facets; both programs then draw the
+            // facets as read. Started on this file with a frame count of 1,
+            // osgviewer ends without swapping a frame: 2 lets it show its
+            // first one.
+            [&](int) {
                 b = runToLastSwapMs({"osgviewer", peer, "-O", "noTriStripPolygons", "--window", "0",
                                      "0", "1024", "768"},
                                     {"OSG_RUN_FRAME_COUNT=2", "OSG_OPTIMIZER=OFF"});
-        }
+            }};
+        if (facets >= 0)
+            sides.push_back([&](int) {
+                c = runToLastSwapMs({FLOOR_EXE, ours, "1024", "768"}, {"OSG_OPTIMIZER=OFF"},
+                                    floorErrors);
+            });
+        int unused = 0;
+        vybench::runInTurns(sides, turn, unused);
         ++turn;
         std::ifstream in(errors);
         std::stringstream said;
@@ -226,6 +242,17 @@ void pairedStarts(benchmark::State& state, const std::string& ours, const std::s
             vybench::failLoudly("Orvista drew no frame with the model:\n" + said.str());
         if (b < 0)
             vybench::failLoudly("osgviewer failed, is missing or drew no frame");
+        if (facets >= 0) {
+            std::ifstream floorIn(floorErrors);
+            std::stringstream floorSaid;
+            floorSaid << floorIn.rdbuf();
+            if (c < 0 || floorSaid.str().find("floor: " + std::to_string(facets) + " triangles") ==
+                             std::string::npos)
+                vybench::failLoudly("the floor failed or did not draw the " +
+                                    std::to_string(facets) + " facets:\n" + floorSaid.str());
+            floorPairs.add(c / 1000.0, b / 1000.0);
+            oursOverFloor.add(a / 1000.0, c / 1000.0);
+        }
         pairs.add(a / 1000.0, b / 1000.0);
         loop.push_back(phaseMs(said.str(), "event loop running"));
         opened.push_back(phaseMs(said.str(), "start-up file opened"));
@@ -233,7 +260,17 @@ void pairedStarts(benchmark::State& state, const std::string& ours, const std::s
         state.SetIterationTime(a / 1000.0);
     }
     std::remove(errors.c_str());
+    std::remove(floorErrors.c_str());
     pairs.report(state, "orvista", "osgviewer");
+    if (facets >= 0) {
+        // floor_ms, floor_peer_min/_median (floor / osgviewer) and
+        // ours_floor_min/_median (viewer / floor).
+        state.counters["floor_ms"] = 1e3 * floorPairs.oursMedian();
+        state.counters["floor_peer_min"] = floorPairs.ratioMin();
+        state.counters["floor_peer_median"] = floorPairs.ratioMedian();
+        state.counters["ours_floor_min"] = oursOverFloor.ratioMin();
+        state.counters["ours_floor_median"] = oursOverFloor.ratioMedian();
+    }
     state.counters["loop_ms"] = vybench::medianOf(loop);
     state.counters["opened_ms"] = vybench::medianOf(opened);
     state.counters["model_frame_ms"] = vybench::medianOf(modelFrame);
@@ -255,8 +292,9 @@ void StartToFirstFrame(benchmark::State& state)
     // 96 segments: 9024 facets; 1000 segments: 998000 facets.
     const int segments = state.range(0) && !smoke() ? 1000 : 96;
     const std::string& file = sampleFile(segments);
-    pairedStarts(state, file, file);
-    state.counters["facets"] = segments == 96 ? 9024 : 998000;
+    const long long facets = segments == 96 ? 9024 : 998000;
+    pairedStarts(state, file, file, facets);
+    state.counters["facets"] = double(facets);
     // The model files are 0.5 and 50 MB: none is left behind.
     std::remove(file.c_str());
 }

@@ -105,6 +105,7 @@ MainFrame::MainFrame(OrvistaApp* app) : m_app(app), m_modelEditing(new ModelEdit
 
 MainFrame::~MainFrame()
 {
+    saveRecentFiles();
     closeProgressDialog();
     // The panes outlive this frame's own members while the window goes:
     // their last signals must not reach it.
@@ -464,6 +465,7 @@ void MainFrame::dropPendingStep()
 
 void MainFrame::showProgressDialog(const QString& text, bool marquee, const QString& file)
 {
+    emit progressDialogShowing();
     // Work that starts before the last one's frame was drawn takes its
     // progress over.
     if (m_endProgressPending) {
@@ -790,6 +792,8 @@ void MainFrame::forgetModel()
 
 QStringList MainFrame::recentFiles() const
 {
+    if (m_recentUnsaved)
+        return m_unsavedRecent;
     QSettings settings;
     QStringList files;
     for (int i = 1; i <= kRecentCount; ++i) {
@@ -810,11 +814,30 @@ void MainFrame::addRecentFile(const QString& path)
 
 void MainFrame::writeRecentFiles(const QStringList& files)
 {
+    // The list changes at once; the settings file takes it after the view's
+    // next frame (or when the window goes). Writing it syncs the file to the
+    // disk, which may take the disk's time, and the model that was just
+    // opened should not wait for that to be shown.
+    m_unsavedRecent = files;
+    m_recentUnsaved = true;
+    updateRecentMenu();
+    if (!m_recentSaveOnFrame)
+        m_recentSaveOnFrame = connect(
+            m_view, &ModelView::frameRendered, this, [this] { saveRecentFiles(); },
+            Qt::QueuedConnection);
+}
+
+void MainFrame::saveRecentFiles()
+{
+    disconnect(m_recentSaveOnFrame);
+    m_recentSaveOnFrame = QMetaObject::Connection();
+    if (!m_recentUnsaved)
+        return;
+    m_recentUnsaved = false;
     QSettings settings;
     for (int i = 1; i <= kRecentCount; ++i)
         settings.setValue(QStringLiteral("Recent File List/File%1").arg(i),
-                          i <= files.size() ? files[i - 1] : QString());
-    updateRecentMenu();
+                          i <= m_unsavedRecent.size() ? m_unsavedRecent[i - 1] : QString());
 }
 
 void MainFrame::updateRecentMenu()
@@ -887,7 +910,10 @@ void MainFrame::applyLook(int id)
     updateCommandStates();
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         return;
-    QApplication::setStyle(QStringLiteral("Fusion"));
+    // A new style polishes every widget again: the one in use is kept when
+    // it is Fusion already.
+    if (QApplication::style()->name().compare(QStringLiteral("Fusion"), Qt::CaseInsensitive) != 0)
+        QApplication::setStyle(QStringLiteral("Fusion"));
     QPalette palette = QApplication::style()->standardPalette();
     palette.setColor(QPalette::Window, QColor(chosen->window));
     palette.setColor(QPalette::Button, QColor(chosen->button));
@@ -909,6 +935,7 @@ void MainFrame::closeEvent(QCloseEvent* e)
     }
     if (m_modelPositionDlg)
         m_modelPositionDlg->close();
+    saveRecentFiles();
     QSettings settings;
     settings.setValue(QStringLiteral("MainFrame/state"), saveState());
     e->accept();

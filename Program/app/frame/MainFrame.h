@@ -225,6 +225,8 @@ public:
 signals:
     // The status bar's text changed (progress messages among others).
     void statusTextChanged(const QString& text);
+    // The progress window is about to be put up over the main window.
+    void progressDialogShowing();
 
 protected:
     void closeEvent(QCloseEvent* e) override;
@@ -244,6 +246,8 @@ private:
     void buildDeliveryPane();
     void updateRecentMenu();
     void writeRecentFiles(const QStringList& files);
+    // Writes a changed recent-file list to the settings.
+    void saveRecentFiles();
     void addProgressElement();
     void showPendingStep();
     void dropPendingStep();
@@ -291,6 +295,10 @@ private:
     QLabel* m_titlePane = nullptr;
     QProgressBar* m_progressBar = nullptr;
     QMenu* m_recentMenu = nullptr;
+    // The recent-file list while the settings do not have it yet.
+    QStringList m_unsavedRecent;
+    bool m_recentUnsaved = false;
+    QMetaObject::Connection m_recentSaveOnFrame;
     bool m_progressActive = false;
     qint64 m_progressTotal = 0;
     // The newest step not shown yet, and when the last one was shown.

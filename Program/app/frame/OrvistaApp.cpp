@@ -68,8 +68,10 @@ bool OrvistaApp::sameCoordSystem(const QString& other) const
 void OrvistaApp::reportError(const QString& text)
 {
     std::fprintf(stderr, "Orvista: %s\n", text.toLocal8Bit().constData());
-    if (!m_quitAfterFirstFrame && !m_noMessageBoxes && m_frame)
-        QMessageBox::critical(m_frame, QStringLiteral("错误"), text);
+    if (m_quitAfterFirstFrame || m_noMessageBoxes || !m_frame)
+        return;
+    releaseWindowPaints(); // a box shows over the painted window
+    QMessageBox::critical(m_frame, QStringLiteral("错误"), text);
 }
 
 void OrvistaApp::reportMessage(const QString& text, const QString& caption)
@@ -77,6 +79,7 @@ void OrvistaApp::reportMessage(const QString& text, const QString& caption)
     std::fprintf(stderr, "Orvista: %s\n", text.toLocal8Bit().constData());
     if (m_quitAfterFirstFrame || m_noMessageBoxes || !m_frame)
         return;
+    releaseWindowPaints();
     if (caption == QStringLiteral("警告"))
         QMessageBox::warning(m_frame, caption, text);
     else
@@ -88,6 +91,7 @@ bool OrvistaApp::confirm(const QString& text, const QString& caption)
     std::fprintf(stderr, "Orvista: %s\n", text.toLocal8Bit().constData());
     if (m_quitAfterFirstFrame || m_noMessageBoxes || !m_frame)
         return false;
+    releaseWindowPaints();
     return QMessageBox::warning(m_frame, caption, text, QMessageBox::Yes | QMessageBox::No,
                                 QMessageBox::No) == QMessageBox::Yes;
 }
@@ -173,6 +177,7 @@ bool OrvistaApp::initInstance(const QStringList& arguments)
     m_commandReactor = std::make_unique<CommandReactor>();
     m_host->document().view().setWindow(m_frame->view());
     connect(m_frame->view(), &ModelView::frameRendered, this, &OrvistaApp::onFrame);
+    connect(m_frame, &MainFrame::progressDialogShowing, this, &OrvistaApp::releaseWindowPaints);
 
     // The framework's document with its graphics device and view on the
     // main frame's view exists before any file is opened.
@@ -185,6 +190,15 @@ bool OrvistaApp::initInstance(const QStringList& arguments)
     // start-up file to open, that picture would be replaced before the
     // event loop could put it on the screen, so it is not drawn.
     m_frame->view()->setPaintsSkipped(!m_startFile.isEmpty());
+    // With a start-up file the window's first picture is the model. Until
+    // the file is in the view's scene the window paints nothing: its first
+    // showing (an empty view) and the reader's progress steps would each
+    // put the whole window, view included, on the screen once more, only to
+    // be replaced. A read that takes longer shows the window with its
+    // progress after a moment; a progress window or a message on the way
+    // shows it first.
+    if (!m_startFile.isEmpty())
+        holdWindowPaints();
     if (size.isValid()) {
         m_frame->resize(size);
         m_frame->show();
@@ -216,9 +230,29 @@ bool OrvistaApp::initInstance(const QStringList& arguments)
         startupTrace::mark("start-up file opened");
         m_treeEventsEnabled = true;
         m_startDone = true;
+        releaseWindowPaints();
         m_frame->view()->update();
     });
     return true;
+}
+
+void OrvistaApp::holdWindowPaints()
+{
+    // About the time after which a load shows its progress window.
+    constexpr int kLongestHoldMs = 300;
+    m_paintsHeld = true;
+    m_frame->setUpdatesEnabled(false);
+    QTimer::singleShot(kLongestHoldMs, this, &OrvistaApp::releaseWindowPaints);
+}
+
+void OrvistaApp::releaseWindowPaints()
+{
+    if (!m_paintsHeld || !m_frame)
+        return;
+    m_paintsHeld = false;
+    // The whole window is painted in the next pass of the event loop (the
+    // view too once its own updates are back).
+    m_frame->setUpdatesEnabled(true);
 }
 
 void OrvistaApp::onFrame(bool hasGeometry)

@@ -104,6 +104,10 @@ private:
     // One of the shell's registered words, with its argument text.
     void runWord(const QString& word, const QString& args);
     void finishUnattended();
+    // The main window's paints held back while the start-up file is read
+    // (see initInstance); release paints whatever waits, at once.
+    void holdWindowPaints();
+    void releaseWindowPaints();
 
     bool m_processEndsOnExit = false;
     std::unique_ptr<OrvistaHostApp> m_host;
@@ -129,5 +133,6 @@ private:
     bool m_noMessageBoxes = false;
     bool m_startDone = false;
     bool m_finished = false;
+    bool m_paintsHeld = false;
     int m_exitCode = 0;
 };

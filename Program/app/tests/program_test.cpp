@@ -42,9 +42,11 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QSettings>
 #include <QTest>
 #include <array>
 #include <fstream>
+#include <sstream>
 #include <memory>
 #include <algorithm>
 #include <map>
@@ -77,6 +79,69 @@ TEST(ProgramRun, OpensTheFileFromTheCommandLineShowsItAndExitsCleanly)
     QImage window(QString::fromStdString(out + "/window.png"));
     EXPECT_GE(window.width(), 900);
     EXPECT_TRUE(instanceFolders(pid).empty()) << "temporary files left behind";
+}
+
+// How often the main window was put on the screen (Qt's painting log names
+// every flush; each one composes the whole window, view included) before
+// and after the program reported the model's first frame.
+struct WindowFlushes {
+    int before = 0;
+    int after = 0;
+};
+
+WindowFlushes windowFlushes(const std::string& said)
+{
+    WindowFlushes flushes;
+    bool modelShown = false;
+    std::istringstream lines(said);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("first frame with the model") != std::string::npos)
+            modelShown = true;
+        else if (line.find("Flushing") != std::string::npos &&
+                 line.find("of MainFrame(") != std::string::npos)
+            ++(modelShown ? flushes.after : flushes.before);
+    }
+    return flushes;
+}
+
+// Started on a model file, the window is first put on the screen with the
+// model drawn: neither the empty view nor the reader's progress steps are
+// shown on the way. A geology model, whose load puts its progress window up
+// at once, shows the main window behind that window before the model. The
+// recent-file list, written after that frame, names the file for the next
+// start.
+TEST(ProgramRun, TheFirstPictureOfTheWindowOnAStartFileShowsTheModel)
+{
+    isolateUserFolders();
+    const std::string geology = scratchDir() + "/start.qnqmd";
+    ASSERT_EQ(run({GEO_FIXTURE_EXE, geology, "1.215", "2", "2000"}), 0);
+    setenv("QT_LOGGING_RULES", "qt.widgets.painting=true", 1);
+    std::string err, geologyErr;
+    const int code =
+        run({ORVISTA_EXE, sampleFile(), "--quit-after-first-frame", "--size", "1000x700"}, &err);
+    const int geologyCode =
+        run({ORVISTA_EXE, geology, "--quit-after-first-frame", "--size", "1000x700"}, &geologyErr);
+    unsetenv("QT_LOGGING_RULES");
+
+    ASSERT_EQ(code, 0) << err;
+    ASSERT_NE(err.find("first frame with the model"), std::string::npos) << err;
+    const WindowFlushes stl = windowFlushes(err);
+    EXPECT_EQ(stl.before, 0) << err;
+    EXPECT_GE(stl.after, 1) << err;
+
+    ASSERT_EQ(geologyCode, 0) << geologyErr;
+    ASSERT_NE(geologyErr.find("first frame with the model"), std::string::npos) << geologyErr;
+    const WindowFlushes geo = windowFlushes(geologyErr);
+    EXPECT_GE(geo.before, 1) << geologyErr;
+    EXPECT_GE(geo.after, 1) << geologyErr;
+
+    QSettings saved(QString::fromLocal8Bit(std::getenv("XDG_CONFIG_HOME")) +
+                        QStringLiteral("/Ostrel/QnTavrel/QnOrvista.conf"),
+                    QSettings::IniFormat);
+    EXPECT_EQ(saved.value(QStringLiteral("Recent File List/File1")).toString(),
+              QFileInfo(QString::fromStdString(geology)).absoluteFilePath());
+    EXPECT_EQ(saved.value(QStringLiteral("Recent File List/File2")).toString(),
+              QFileInfo(QString::fromStdString(sampleFile())).absoluteFilePath());
 }
 
 // The program draws through the graphics module that the framework loads

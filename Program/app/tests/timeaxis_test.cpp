@@ -4,6 +4,8 @@
 // pictures whose frames show the animation's state at their positions.
 #include "ProgramHarness.h"
 
+#include <fstream>
+
 #include <pthread.h>
 #include <sched.h>
 
@@ -54,7 +56,19 @@ std::string probe(const std::string& path)
     return text;
 }
 
-// Frame n of a video as a picture, extracted by the ffmpeg program.
+// Whether a file whose name starts with `name` is mapped into this process.
+bool mapped(const std::string& name)
+{
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);) {
+        const size_t slash = line.rfind('/');
+        if (slash != std::string::npos && line.compare(slash + 1, name.size(), name) == 0)
+            return true;
+    }
+    return false;
+}
+
+// The processors the calling thread may run on.
 cpu_set_t threadProcessors()
 {
     cpu_set_t set;
@@ -63,6 +77,7 @@ cpu_set_t threadProcessors()
     return set;
 }
 
+// Frame n of a video as a picture, extracted by the ffmpeg program.
 QImage videoFrame(const std::string& video, int n)
 {
     const std::string png = scratchDir() + "/frame" + std::to_string(n) + ".png";
@@ -91,7 +106,15 @@ TEST_F(TimeAxisInProgram, TheDemonstrationPlaysAndIsRecordedPositionByPosition)
     for (const wchar_t* word : kWords)
         ASSERT_NE(stack->lookupLocalCmd(word), nullptr);
 
+    // Started with the plug-in and a model drawn, the program has not loaded
+    // the video encoder or the codec libraries: they come with the first
+    // recording.
     ASSERT_TRUE(doc()->open(QString::fromStdString(sampleFile())));
+    waitFrames(1);
+    EXPECT_TRUE(mapped("libChronobar.so"));
+    EXPECT_FALSE(mapped("libChronobarVideo.so"));
+    EXPECT_FALSE(mapped("libavcodec.so"));
+    EXPECT_FALSE(mapped("libavformat.so"));
     s_app->command(QStringLiteral("redrawall"));
     s_app->command(QStringLiteral("operView top"));
     frame()->view()->zoomAll();
@@ -120,6 +143,7 @@ TEST_F(TimeAxisInProgram, TheDemonstrationPlaysAndIsRecordedPositionByPosition)
     EXPECT_EQ(vyedCommand(L"SaveTimeAxis"), kVyCmdRan);
     EXPECT_TRUE(exists(folder + "Chronoplax"));
     EXPECT_EQ(vyedCommand(L"EndVFW"), kVyCmdRan); // completes the video
+    EXPECT_TRUE(mapped("libChronobarVideo.so"));
     const cpu_set_t after = threadProcessors();
     EXPECT_TRUE(CPU_EQUAL(&after, &processors))
         << CPU_COUNT(&after) << " of " << CPU_COUNT(&processors) << " processors left";

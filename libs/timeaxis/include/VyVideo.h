@@ -4,6 +4,11 @@
 // otherwise MPEG-4 part 2), the numbered bitmap files a recording leaves,
 // and the media manager that turns such numbered files into a video.
 //
+// The encoder is a module of its own (libChronobarVideo.so in the module
+// folder), loaded the first time a video is opened: programs that never
+// write a video never load the codec libraries. Without the module no video
+// can be opened, and the writer says why.
+//
 // A video is written under a temporary name beside its target and takes the
 // target's place only when it was closed complete, so a failed recording
 // never leaves a half-written file over a good one.
@@ -56,6 +61,9 @@ public:
     int Height() const;
     // The encoder in use ("libx264", "mpeg4"); empty while closed.
     std::string CodecName() const;
+    // Why the last Open failed (for example, the encoder module is missing);
+    // empty after a successful one.
+    std::wstring ErrorText() const;
 
 private:
     struct Impl;

@@ -1,22 +1,18 @@
-// Video files through libavformat's AVI muxer and libavcodec's encoders,
-// bitmap files and the media manager.
+// Video files through the encoder module, bitmap files and the media
+// manager.
 #include "VyVideo.h"
 
 #include <cstdio>
 #include <cstring>
 
+#include <mutex>
+
+#include "VyVideoEncoder.h"
+#include "vyplat/Debug.h"
 #include "vyplat/Folders.h"
+#include "vyplat/Module.h"
 #include "vyplat/Paths.h"
 #include "vyplat/System.h"
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/imgutils.h>
-#include <libavutil/log.h>
-#include <libavutil/opt.h>
-#include <libswscale/swscale.h>
-}
 
 namespace {
 
@@ -126,98 +122,71 @@ bool VyReadBmp(const std::wstring& path, VyRgbImage& image)
 
 // ---- the video writer ------------------------------------------------------------------
 
+namespace {
+
+// The encoder module's factory, the module loaded from the module folder on
+// the first call and kept for the rest of the process; null, with the
+// reason in `error`, when it cannot be loaded. A failed load is tried again
+// on the next call.
+VyCreateVideoEncoderFn encoderFactory(std::wstring& error)
+{
+    static std::mutex lock;
+    static VyCreateVideoEncoderFn factory = nullptr;
+    std::lock_guard<std::mutex> hold(lock);
+    if (factory)
+        return factory;
+    const std::wstring file = vyplat::moduleFileName(kVyVideoEncoderModule);
+    HMODULE module = LoadLibraryW(kVyVideoEncoderModule);
+    if (!module) {
+        error = L"the video encoder module " + file + L" could not be loaded from " +
+                vyplat::moduleFolder() + L": " + vyplat::lastModuleError();
+        return nullptr;
+    }
+    factory =
+        reinterpret_cast<VyCreateVideoEncoderFn>(GetProcAddress(module, kVyVideoEncoderFactory));
+    if (!factory) {
+        FreeLibrary(module);
+        error = L"the video encoder module " + file + L" has no encoder";
+    }
+    return factory;
+}
+
+} // namespace
+
 struct VyVideoWriter::Impl {
-    AVFormatContext* format = nullptr;
-    AVCodecContext* codec = nullptr;
-    AVStream* stream = nullptr;
-    AVFrame* frame = nullptr;
-    AVPacket* packet = nullptr;
-    SwsContext* scaler = nullptr;
+    std::unique_ptr<VyVideoEncoder> encoder;
     std::wstring target;
     std::wstring temp;
     std::unique_ptr<vyplat::SideFile> side; // holds the temporary name
-    std::string codecName;
+    std::wstring error;
     int frames = 0;
     bool failed = false;
 
     ~Impl() { release(true); }
 
-    // Frees everything; the temporary file goes unless it was put in place.
+    // Closes the encoder; the temporary file goes unless it was put in place.
     void release(bool removeTemp)
     {
-        if (format && format->pb)
-            avio_closep(&format->pb);
-        avformat_free_context(format);
-        format = nullptr;
-        avcodec_free_context(&codec);
-        av_frame_free(&frame);
-        av_packet_free(&packet);
-        sws_freeContext(scaler);
-        scaler = nullptr;
-        stream = nullptr;
+        encoder.reset();
         if (removeTemp && !temp.empty())
             vyplat::removeFile(temp);
         side.reset();
         temp.clear();
-        codecName.clear();
-    }
-
-    bool openCodec(const AVCodec* found, int width, int height, int fps)
-    {
-        codec = avcodec_alloc_context3(found);
-        if (!codec)
-            return false;
-        codec->width = width;
-        codec->height = height;
-        codec->time_base = AVRational{1, fps};
-        codec->framerate = AVRational{fps, 1};
-        codec->pix_fmt = AV_PIX_FMT_YUV420P;
-        codec->gop_size = fps;
-        codec->max_b_frames = 0; // AVI stores no presentation times
-        if (found->id == AV_CODEC_ID_H264) {
-            av_opt_set(codec->priv_data, "preset", "veryfast", 0);
-            av_opt_set(codec->priv_data, "crf", "20", 0);
-        } else {
-            codec->flags |= AV_CODEC_FLAG_QSCALE;
-            codec->global_quality = FF_QP2LAMBDA * 3;
-        }
-        if (format->oformat->flags & AVFMT_GLOBALHEADER)
-            codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-        if (avcodec_open2(codec, found, nullptr) < 0) {
-            avcodec_free_context(&codec);
-            return false;
-        }
-        codecName = found->name;
-        return true;
-    }
-
-    // Sends a frame (null: flush) and writes every packet the encoder hands back.
-    bool encode(AVFrame* in)
-    {
-        if (avcodec_send_frame(codec, in) < 0)
-            return false;
-        for (;;) {
-            const int got = avcodec_receive_packet(codec, packet);
-            if (got == AVERROR(EAGAIN) || got == AVERROR_EOF)
-                return true;
-            if (got < 0)
-                return false;
-            av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
-            packet->stream_index = stream->index;
-            if (av_interleaved_write_frame(format, packet) < 0)
-                return false;
-        }
     }
 };
 
 VyVideoWriter::VyVideoWriter() : m(new Impl()) {}
 VyVideoWriter::~VyVideoWriter() = default;
 
-bool VyVideoWriter::IsOpen() const { return m->format != nullptr; }
+bool VyVideoWriter::IsOpen() const { return m->encoder != nullptr; }
 int VyVideoWriter::FrameCount() const { return m->frames; }
-int VyVideoWriter::Width() const { return m->codec ? m->codec->width : 0; }
-int VyVideoWriter::Height() const { return m->codec ? m->codec->height : 0; }
-std::string VyVideoWriter::CodecName() const { return m->codecName; }
+int VyVideoWriter::Width() const { return m->encoder ? m->encoder->Width() : 0; }
+int VyVideoWriter::Height() const { return m->encoder ? m->encoder->Height() : 0; }
+std::string VyVideoWriter::CodecName() const
+{
+    return m->encoder ? m->encoder->CodecName() : std::string();
+}
+std::wstring VyVideoWriter::ErrorText() const { return m->error; }
 
 bool VyVideoWriter::Open(const std::wstring& path, int width, int height, int fps,
                          const std::string& codec)
@@ -225,55 +194,32 @@ bool VyVideoWriter::Open(const std::wstring& path, int width, int height, int fp
     m->release(true);
     m->frames = 0;
     m->failed = false;
-    // The encoders' statistics are not the user's business; errors still show.
-    if (av_log_get_level() == AV_LOG_INFO)
-        av_log_set_level(AV_LOG_ERROR);
+    m->error.clear();
     width &= ~1;
     height &= ~1;
-    if (width < 2 || height < 2 || width > kMaxSide || height > kMaxSide || fps < 1)
+    if (width < 2 || height < 2 || width > kMaxSide || height > kMaxSide || fps < 1) {
+        m->error = L"no video of this size or frame rate";
         return false;
+    }
+    const VyCreateVideoEncoderFn factory = encoderFactory(m->error);
+    if (!factory) {
+        vyplat::debugPrintf(L"Video \"%ls\" not written: %ls", path.c_str(), m->error.c_str());
+        return false;
+    }
+    m->encoder.reset(factory(kVyVideoEncoderVersion));
+    if (!m->encoder) {
+        m->error = L"the video encoder module was built for another version";
+        vyplat::debugPrintf(L"Video \"%ls\" not written: %ls", path.c_str(), m->error.c_str());
+        return false;
+    }
     m->side = std::make_unique<vyplat::SideFile>(path);
     m->temp = m->side->path();
-    if (m->temp.empty()) {
+    if (m->temp.empty() || !m->encoder->Open(narrow(m->temp), width, height, fps, codec)) {
+        m->error = L"the video file could not be written or no encoder could be opened";
         m->release(true);
         return false;
     }
     m->target = path;
-    const std::string temp = narrow(m->temp);
-    if (avformat_alloc_output_context2(&m->format, nullptr, "avi", temp.c_str()) < 0 ||
-        !m->format) {
-        m->release(true);
-        return false;
-    }
-    std::vector<const AVCodec*> encoders;
-    if (!codec.empty())
-        encoders.push_back(avcodec_find_encoder_by_name(codec.c_str()));
-    encoders.push_back(avcodec_find_encoder_by_name("libx264"));
-    encoders.push_back(avcodec_find_encoder(AV_CODEC_ID_MPEG4));
-    bool opened = false;
-    for (const AVCodec* found : encoders) {
-        if (found && (opened = m->openCodec(found, width, height, fps)))
-            break;
-    }
-    m->stream = opened ? avformat_new_stream(m->format, nullptr) : nullptr;
-    m->frame = av_frame_alloc();
-    m->packet = av_packet_alloc();
-    if (!m->stream || !m->frame || !m->packet ||
-        avcodec_parameters_from_context(m->stream->codecpar, m->codec) < 0) {
-        m->release(true);
-        return false;
-    }
-    m->stream->time_base = m->codec->time_base;
-    m->stream->avg_frame_rate = m->codec->framerate;
-    m->frame->format = AV_PIX_FMT_YUV420P;
-    m->frame->width = width;
-    m->frame->height = height;
-    if (av_frame_get_buffer(m->frame, 0) < 0 ||
-        avio_open(&m->format->pb, temp.c_str(), AVIO_FLAG_WRITE) < 0 ||
-        avformat_write_header(m->format, nullptr) < 0) {
-        m->release(true);
-        return false;
-    }
     return true;
 }
 
@@ -281,18 +227,7 @@ bool VyVideoWriter::AddFrame(const uint8_t* rgb, int width, int height, int stri
 {
     if (!IsOpen() || m->failed || !rgb || width < 1 || height < 1 || stride < width * 3)
         return false;
-    m->scaler = sws_getCachedContext(m->scaler, width, height, AV_PIX_FMT_RGB24, m->codec->width,
-                                     m->codec->height, AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr,
-                                     nullptr, nullptr);
-    if (!m->scaler || av_frame_make_writable(m->frame) < 0) {
-        m->failed = true;
-        return false;
-    }
-    const uint8_t* planes[1] = {bottomUp ? rgb + size_t(height - 1) * stride : rgb};
-    const int strides[1] = {bottomUp ? -stride : stride};
-    sws_scale(m->scaler, planes, strides, 0, height, m->frame->data, m->frame->linesize);
-    m->frame->pts = m->frames;
-    if (!m->encode(m->frame)) {
+    if (!m->encoder->AddFrame(rgb, width, height, stride, bottomUp, m->frames)) {
         m->failed = true;
         return false;
     }
@@ -304,8 +239,8 @@ bool VyVideoWriter::Close()
 {
     if (!IsOpen())
         return false;
-    bool done = !m->failed && m->encode(nullptr) && av_write_trailer(m->format) >= 0;
-    done = avio_closep(&m->format->pb) >= 0 && done;
+    bool done = !m->failed && m->encoder->Finish();
+    m->encoder.reset(); // the file is closed before it is renamed or removed
     if (done)
         done = vyplat::renamePath(m->temp, m->target);
     m->release(true);

@@ -1,6 +1,10 @@
 // The time-axis plug-in loaded from the program's module list, its eight
-// commands run through the command line, and gone again after unload.
+// commands run through the command line, and gone again after unload; and
+// the video writer in a folder without the encoder module.
+#include <algorithm>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "DbHostApplicationServices.h"
@@ -10,10 +14,13 @@
 #include "VyEdCommand.h"
 #include "VyFramework.h"
 #include "VyRxDictionary.h"
+#include "VyVideo.h"
 #include "host_support.h"
 #include "vyplat/Folders.h"
+#include "vyplat/Module.h"
 #include "vyplat/Paths.h"
 #include "vyplat/System.h"
+#include "vyplat/Text.h"
 
 namespace {
 
@@ -92,6 +99,50 @@ TEST(ChronoplayHost, TheModuleListLoadsThePluginAndItsCommandsDriveTheAnimation)
 
     vyUninitialize();
     EXPECT_EQ(vyedCommand(L"Chronoplay"), kVyCmdNotFound);
+}
+
+// This program's folder holds the plug-in but not the encoder module: no
+// video can be opened, the writer names the missing module, and neither the
+// earlier file at the target nor a temporary file is touched or left.
+TEST(ChronoplayHost, WithoutTheEncoderModuleNoVideoIsOpenedAndTheWriterSaysWhy)
+{
+    ASSERT_EQ(vyplat::pathKind(vyplat::moduleFolder() + L"libChronobarVideo.so"),
+              vyplat::PathKind::None);
+    const std::string folder = ::testing::TempDir() + "chronoplay_no_encoder/";
+    const std::wstring wideFolder(folder.begin(), folder.end());
+    vyplat::makeFolderPath(wideFolder);
+    for (const auto& entry : vyplat::listFolder(wideFolder)) // an earlier run's
+        vyplat::removeFile(entry.first);
+    const std::string target = folder + "earlier.avi";
+    std::ofstream(target, std::ios::binary | std::ios::trunc) << "an earlier video";
+
+    VyVideoWriter writer;
+    EXPECT_FALSE(writer.Open(wideFolder + L"earlier.avi", 64, 48, 24));
+    EXPECT_FALSE(writer.IsOpen());
+    EXPECT_NE(writer.ErrorText().find(L"libChronobarVideo.so"), std::wstring::npos)
+        << vyplat::wideToUtf8(writer.ErrorText());
+    VyRgbImage picture;
+    picture.width = 64;
+    picture.height = 48;
+    picture.rgb.assign(64 * 48 * 3, 128);
+    EXPECT_FALSE(writer.AddFrame(picture));
+    EXPECT_FALSE(writer.Close());
+    // Tried again, the module is still missing: the same answer.
+    EXPECT_FALSE(writer.Open(wideFolder + L"earlier.avi", 64, 48, 24));
+    EXPECT_NE(writer.ErrorText().find(L"libChronobarVideo.so"), std::wstring::npos);
+
+    ASSERT_TRUE(VyWriteBmp(wideFolder + L"seq-0.bmp", picture));
+    VyMediaManager media;
+    ASSERT_NE(media.CreateVideo(wideFolder + L"seq-"), nullptr);
+    EXPECT_FALSE(media.DeriveVideo(wideFolder + L"derived.avi"));
+
+    std::ifstream in(target, std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), "an earlier video");
+    std::vector<std::wstring> names;
+    for (const auto& entry : vyplat::listFolder(wideFolder))
+        names.push_back(vyplat::fileNamePart(entry.first));
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::wstring>{L"earlier.avi", L"seq-0.bmp"}));
 }
 
 } // namespace

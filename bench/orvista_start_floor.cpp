@@ -1,0 +1,117 @@
+// The start-up benchmark's floor: the least a Qt 6 program whose view is an
+// OpenSceneGraph viewer inside a Qt widget does from a cold start to its first
+// frame, with none of the viewer's own work. A QApplication, one QMainWindow
+// whose only widget is a QOpenGLWidget, and in it an embedded osgViewer
+// drawing the STL file named on the command line, read by osgDB as osgviewer
+// reads it (without triangle strips, without the optimiser), drawn on the GUI
+// thread; the program ends once the frame with the model is on the screen,
+// writing "floor: <n> triangles" (what it read) to its error output.
+//
+//   orvista_start_floor <file.stl> <width> <height>
+#include <QApplication>
+#include <QMainWindow>
+#include <QOpenGLWidget>
+#include <QSurfaceFormat>
+#include <lumevarqt/HostGLWidget.h>
+
+#include <osg/Geometry>
+#include <osg/NodeVisitor>
+#include <osgDB/ReadFile>
+#include <osgGA/TrackballManipulator>
+#include <osgViewer/Viewer>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// Triangles of the scene's triangle-list primitive sets.
+class TriangleCount : public osg::NodeVisitor {
+public:
+    TriangleCount() : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN) {}
+    void apply(osg::Geometry& geometry) override
+    {
+        for (unsigned i = 0; i < geometry.getNumPrimitiveSets(); ++i) {
+            const osg::PrimitiveSet* set = geometry.getPrimitiveSet(i);
+            if (set->getMode() == GL_TRIANGLES)
+                triangles += set->getNumIndices() / 3;
+        }
+    }
+    unsigned long long triangles = 0;
+};
+
+class ViewerWidget : public QOpenGLWidget {
+public:
+    explicit ViewerWidget(osg::ref_ptr<osg::Node> scene) : m_scene(std::move(scene))
+    {
+        // Ends once a frame with the model has been composed into the
+        // window and swapped (the first frame, drawn while the window is
+        // shown, reaches the screen with the window's first composition),
+        // before the window system's further expose events swap again.
+        connect(this, &QOpenGLWidget::frameSwapped, this, [this] {
+            if (m_framesDrawn == 0)
+                return;
+            TriangleCount count;
+            m_scene->accept(count);
+            std::fprintf(stderr, "floor: %llu triangles\n", count.triangles);
+            std::fflush(stderr);
+            std::_Exit(0);
+        });
+    }
+
+protected:
+    void initializeGL() override
+    {
+        m_viewer = new osgViewer::Viewer;
+        m_viewer->setThreadingModel(osgViewer::Viewer::SingleThreaded);
+        m_window = m_viewer->setUpViewerAsEmbeddedInWindow(0, 0, width(), height());
+        m_viewer->setCameraManipulator(new osgGA::TrackballManipulator);
+        m_viewer->setSceneData(m_scene.get());
+        m_viewer->realize();
+    }
+    void resizeGL(int w, int h) override
+    {
+        m_window->getEventQueue()->windowResize(0, 0, w, h);
+        m_window->resized(0, 0, w, h);
+    }
+    void paintGL() override
+    {
+        // The frames go to the widget's frame buffer, which Qt composes
+        // into the window.
+        m_window->setDefaultFboId(defaultFramebufferObject());
+        m_viewer->frame();
+        ++m_framesDrawn;
+    }
+
+private:
+    osg::ref_ptr<osg::Node> m_scene;
+    osg::ref_ptr<osgViewer::Viewer> m_viewer;
+    osg::ref_ptr<osgViewer::GraphicsWindowEmbedded> m_window;
+    int m_framesDrawn = 0;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: %s <file.stl> <width> <height>\n", argv[0]);
+        return 2;
+    }
+    // The view's own context: compatibility profile for the fixed-function
+    // pipeline, depth and stencil, no multisampling (as osgviewer's window).
+    QSurfaceFormat::setDefaultFormat(lumevarqt::viewSurfaceFormat(0));
+    QApplication app(argc, argv);
+    osg::ref_ptr<osg::Node> scene =
+        osgDB::readRefNodeFile(argv[1], new osgDB::Options("noTriStripPolygons"));
+    if (!scene) {
+        std::fprintf(stderr, "floor: %s could not be read\n", argv[1]);
+        return 1;
+    }
+    QMainWindow window;
+    window.setCentralWidget(new ViewerWidget(scene));
+    window.resize(std::atoi(argv[2]), std::atoi(argv[3]));
+    window.show();
+    app.exec();
+    return 1; // the window went without a frame
+}
