@@ -113,6 +113,7 @@ public:
         __builtin_prefetch(&m_objectId);
         __builtin_prefetch(reinterpret_cast<const char*>(&m_layerId + 1) - 1);
         __builtin_prefetch(&m_erased);
+        __builtin_prefetch(&m_color);
     }
     QnDbDebugInfoProvider* debugInfoProvider() const
     {
@@ -180,23 +181,25 @@ private:
     const CString* currentViewName() const;
     Extras& extras();
 
-    // Ordered widest first so that the record carries no padding holes.
+    // What a walk over many objects reads of each (ids, database, graphics
+    // node, flags, display properties) comes first, in as few cache lines as
+    // it fits; the rest after it.
     DbObjectId m_objectId;
     DbObjectId m_ownerId;
     DbObjectId m_layerId;
     VyDbDatabase* m_database = nullptr;
-    double m_renderPre = 0.0;
-    QnDbExtents* m_extents = nullptr;
-    Extras* m_extras = nullptr;
-    std::unique_ptr<wchar_t[]> m_layerName; // null while the name is empty
     NodeList m_nodes;
-    VyDbCmColor m_color;
     int32_t m_highlight = 0;
     int32_t m_wink = 0;
     int32_t m_erased = 0;
     int32_t m_changeAttribute = 0;
     uint16_t m_transparency = 0;
+    uint8_t m_visibility = WqDb::kVisible;
     int16_t m_xDataNumber = -1;
     uint16_t m_reFlex = 0;
-    uint8_t m_visibility = WqDb::kVisible;
+    double m_renderPre = 0.0;
+    VyDbCmColor m_color;
+    QnDbExtents* m_extents = nullptr;
+    Extras* m_extras = nullptr;
+    std::unique_ptr<wchar_t[]> m_layerName; // null while the name is empty
 };
