@@ -266,6 +266,48 @@ TEST_F(ObjectTest, NodesOfManyViewsStayApartInNameOrderAndGoWithTheObject)
     db->setCurViewName(none);
 }
 
+// Views come and go in any order: the entries left are found and listed
+// alone, whether the object ever had one view or several.
+TEST_F(ObjectTest, NodesStayFoundAsViewsComeAndGo)
+{
+    int deaths = 0;
+    TestObject obj;
+    obj.ImpObject()->setDatabase(db);
+    CString a(L"A"), b(L"B"), c(L"C"), none(L"");
+    const auto listed = [&] {
+        std::vector<std::wstring> names;
+        for (const auto& entry : obj.ImpObject()->gsNodes())
+            names.push_back(entry.first.c_str());
+        return names;
+    };
+    db->setCurViewName(b);
+    auto* nodeB = new FakeNode(&deaths);
+    obj.setGsNode(nodeB);
+    db->setCurViewName(a);
+    EXPECT_EQ(obj.gsNode(), nullptr);
+    auto* nodeA = new FakeNode(&deaths);
+    obj.setGsNode(nodeA);
+    EXPECT_EQ(listed(), (std::vector<std::wstring>{L"A", L"B"}));
+    EXPECT_EQ(obj.DeleteGsNode(a), 1);
+    EXPECT_EQ(obj.DeleteGsNode(b), 1);
+    EXPECT_EQ(deaths, 2);
+    EXPECT_TRUE(listed().empty());
+    EXPECT_EQ(obj.gsNode(), nullptr);
+    db->setCurViewName(c);
+    auto* nodeC = new FakeNode(&deaths);
+    obj.setGsNode(nodeC);
+    EXPECT_EQ(obj.gsNode(), nodeC);
+    EXPECT_EQ(listed(), (std::vector<std::wstring>{L"C"}));
+    obj.assertWriteEnabled();
+    EXPECT_EQ(nodeC->geometryChanged, 1);
+    db->setCurViewName(b);
+    EXPECT_EQ(obj.gsNode(), nullptr);
+    EXPECT_EQ(obj.DeleteGsNode(b), 0);
+    EXPECT_EQ(obj.DeleteGsNode(c), 1);
+    EXPECT_EQ(deaths, 3);
+    db->setCurViewName(none);
+}
+
 TEST_F(ObjectTest, BaseStreamRefusesNewerVersionsAndReadsVersionOneWithoutExtendedData)
 {
     struct Case {
