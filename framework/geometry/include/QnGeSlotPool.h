@@ -1,10 +1,13 @@
 #pragma once
-// Slots of one size carved from shared blocks of 64 KiB, for objects that
-// meshes hold by the million (points, triangles): a slot freed goes back to
-// the pool for the next one, and the blocks stay for the life of the
-// process. One lock guards a pool; many slots are taken or given back under
-// one taking of it. (In the address-sanitised build every slot is a heap
-// allocation of its own, so that the checks see each one.)
+// Slots of one size carved from shared blocks, for objects that meshes hold
+// by the million (points, triangles): a slot freed goes back to the pool for
+// the next one, and the blocks stay for the life of the process. The first
+// block holds 64 KiB, each further one twice the last up to 2 MiB; blocks of
+// 2 MiB are pages of their own that the system backs at once
+// (vyplat::backPagesNow), so that a large mesh's slots come without a page
+// fault for every 4 KiB. One lock guards a pool; many
+// slots are taken or given back under one taking of it. (In the address-sanitised build every slot
+// is a heap allocation of its own, so that the checks see each one.)
 #include <cstddef>
 #include <mutex>
 
@@ -40,6 +43,7 @@ public:
 
 private:
     void* takeLocked();
+    void newBlock();
     void giveLocked(void* slot) noexcept;
 
     struct FreeSlot {
@@ -51,4 +55,5 @@ private:
     FreeSlot* m_free = nullptr;
     unsigned char* m_next = nullptr;
     unsigned char* m_end = nullptr;
+    std::size_t m_blockBytes;
 };

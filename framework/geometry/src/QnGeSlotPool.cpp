@@ -1,7 +1,10 @@
 // Pools of equal slots for mesh elements.
 #include "QnGeSlotPool.h"
 
+#include <algorithm>
 #include <new>
+
+#include "vyplat/System.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define QNGE_SLOTS_FROM_HEAP 1
@@ -13,15 +16,34 @@
 
 namespace {
 
-constexpr std::size_t kBlockBytes = std::size_t(64) << 10;
+constexpr std::size_t kFirstBlockBytes = std::size_t(64) << 10;
+constexpr std::size_t kLargestBlockBytes = std::size_t(2) << 20;
 
 } // namespace
 
 QnGeSlotPool::QnGeSlotPool(std::size_t slotBytes)
     : m_objectBytes(slotBytes),
       m_slotBytes((slotBytes + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) *
-                  alignof(std::max_align_t))
+                  alignof(std::max_align_t)),
+      m_blockBytes(kFirstBlockBytes)
 {
+}
+
+void QnGeSlotPool::newBlock()
+{
+    // Each block is twice the last up to the largest: a pool of few slots
+    // stays small, and a mesh of millions of points takes its slots from
+    // blocks of pages the system backs in one call, not in one page fault
+    // per 4 KiB at first touch.
+    const std::size_t bytes = m_blockBytes;
+    void* block = nullptr;
+    if (bytes == kLargestBlockBytes && (block = vyplat::mapZeroedPages(bytes)))
+        vyplat::backPagesNow(block, bytes);
+    if (!block)
+        block = ::operator new(bytes);
+    m_next = static_cast<unsigned char*>(block);
+    m_end = m_next + bytes / m_slotBytes * m_slotBytes;
+    m_blockBytes = std::min(2 * bytes, kLargestBlockBytes);
 }
 
 void* QnGeSlotPool::take()
@@ -74,10 +96,8 @@ void* QnGeSlotPool::takeLocked()
         m_free = s->next;
         return s;
     }
-    if (m_next == m_end) {
-        m_next = static_cast<unsigned char*>(::operator new(kBlockBytes));
-        m_end = m_next + kBlockBytes / m_slotBytes * m_slotBytes;
-    }
+    if (m_next == m_end)
+        newBlock();
     void* p = m_next;
     m_next += m_slotBytes;
     return p;

@@ -1,12 +1,16 @@
 // Points and vectors: the tolerance tests, products with matrices, rotations.
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <random>
+#include <vector>
 
 #include "QnGeLine.h"
 #include "QnGeMatrix.h"
 #include "QnGePlane.h"
 #include "QnGePoint.h"
+#include "QnGeSlotPool.h"
 #include "QnGeVector.h"
 #include "test_support.h"
 
@@ -638,3 +642,42 @@ TEST_P(GeFormTest, RotateToTurnsOneDirectionOntoAnother)
 
 INSTANTIATE_TEST_SUITE_P(BothForms, GeFormTest,
                          ::testing::Values(kMatrixFormColumn, kMatrixFormRow), formName);
+
+// A pool's slots across many blocks, mapped ones included: every slot
+// aligned, no two overlapping, each keeping what was written to it, and
+// slots given back are the ones taken next.
+TEST(SlotPoolTest, SlotsOfManyBlocksAreDistinctAlignedAndReused)
+{
+    struct Record {
+        double x, y, z;
+    };
+    QnGeSlotPool pool(sizeof(Record));
+    // Enough for the growing blocks and several of the largest.
+    const std::size_t n = (std::size_t(24) << 20) / 32;
+    std::vector<void*> slots(n);
+    pool.takeMany(n, slots.data());
+    for (std::size_t i = 0; i < n; ++i) {
+        ASSERT_EQ(reinterpret_cast<uintptr_t>(slots[i]) % alignof(std::max_align_t), 0u) << i;
+        auto* r = static_cast<Record*>(slots[i]);
+        *r = {double(i), -double(i), 0.5 * double(i)};
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto* r = static_cast<const Record*>(slots[i]);
+        ASSERT_TRUE(r->x == double(i) && r->y == -double(i) && r->z == 0.5 * double(i)) << i;
+    }
+    std::vector<uintptr_t> at(n);
+    for (std::size_t i = 0; i < n; ++i)
+        at[i] = reinterpret_cast<uintptr_t>(slots[i]);
+    std::sort(at.begin(), at.end());
+    for (std::size_t i = 1; i < n; ++i)
+        ASSERT_GE(at[i] - at[i - 1], sizeof(Record)) << i;
+    pool.giveMany(n, [&](std::size_t i) { return slots[i]; });
+    std::vector<void*> again(n);
+    pool.takeMany(n, again.data());
+    std::vector<uintptr_t> atAgain(n);
+    for (std::size_t i = 0; i < n; ++i)
+        atAgain[i] = reinterpret_cast<uintptr_t>(again[i]);
+    std::sort(atAgain.begin(), atAgain.end());
+    EXPECT_EQ(atAgain, at);
+    pool.giveMany(n, [&](std::size_t i) { return again[i]; });
+}
