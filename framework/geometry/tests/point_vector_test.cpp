@@ -681,3 +681,47 @@ TEST(SlotPoolTest, SlotsOfManyBlocksAreDistinctAlignedAndReused)
     EXPECT_EQ(atAgain, at);
     pool.giveMany(n, [&](std::size_t i) { return again[i]; });
 }
+
+// Room reserved for many slots: the slots taken after it lie in one region
+// of the reserved size, the slots left in the block in use before it are
+// still handed out, and every slot is distinct and keeps what was written.
+TEST(SlotPoolTest, ReservedSlotsComeFromOneRegionAndNoneIsLost)
+{
+    QnGeSlotPool pool(32);
+    std::vector<void*> before(10);
+    pool.takeMany(before.size(), before.data());
+    // Reserved room comes in whole 2 MiB blocks: five slots are left over.
+    const std::size_t n = (std::size_t(40) << 20) / 32 - 5;
+    pool.reserve(n);
+    // The first block's rest (64 KiB in all), then the reserved region.
+    const std::size_t rest = (std::size_t(64) << 10) / 32 - before.size();
+    std::vector<void*> after(rest + n);
+    pool.takeMany(after.size(), after.data());
+    std::vector<uintptr_t> region;
+    for (std::size_t i = 0; i < after.size(); ++i) {
+        std::memset(after[i], int(i % 251), 32);
+        if (i >= rest)
+            region.push_back(reinterpret_cast<uintptr_t>(after[i]));
+    }
+    const auto [low, high] = std::minmax_element(region.begin(), region.end());
+    EXPECT_EQ(*high - *low, (n - 1) * 32);
+    std::vector<uintptr_t> all;
+    for (void* p : before)
+        all.push_back(reinterpret_cast<uintptr_t>(p));
+    for (std::size_t i = 0; i < after.size(); ++i) {
+        const auto* bytes = static_cast<const unsigned char*>(after[i]);
+        ASSERT_TRUE(bytes[0] == i % 251 && bytes[31] == i % 251) << i;
+        all.push_back(reinterpret_cast<uintptr_t>(after[i]));
+    }
+    std::sort(all.begin(), all.end());
+    EXPECT_EQ(std::adjacent_find(all.begin(), all.end()), all.end());
+    // Room the pool has already asks for nothing more: the next slot is
+    // the region's next.
+    pool.reserve(1);
+    void* next = nullptr;
+    pool.takeMany(1, &next);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(next), *high + 32);
+    pool.giveMany(1, [&](std::size_t) { return next; });
+    pool.giveMany(before.size(), [&](std::size_t i) { return before[i]; });
+    pool.giveMany(after.size(), [&](std::size_t i) { return after[i]; });
+}

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "CGeDataTriMesh.h"
@@ -198,6 +199,14 @@ bool GeoShapeHost::entityBox(const DbObjectId& id, QnDbExtents& box)
     }
     entity->close();
     return found || GeoLoadHost::entityBox(id, box);
+}
+
+void GeoShapeHost::expectTriMeshes(std::size_t points, std::size_t triangles)
+{
+    if (points > SIZE_MAX / 2 || triangles > SIZE_MAX / 3)
+        return;
+    QnGePoint::reserveSlots(2 * points);
+    tagGeIndex3::reserveSlots(3 * triangles);
 }
 
 VyDbEntity* GeoShapeHost::createTriMesh(const GeoMeshData& mesh)
