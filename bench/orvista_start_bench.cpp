@@ -16,6 +16,12 @@
 // the run stops when a program's drawing thread may use other processors than
 // the benchmark's. ORVISTA_START_BENCH_OWN_AFFINITY=1 lets both programs pin
 // their threads as they would by themselves (the check is then left out).
+// The package also takes turns with its floor (orvista_start_floor.cpp):
+// the package unpacked and decoded, normals computed and the meshes kept as
+// the entities keep them, then osgviewer on the .osgb, timed the same way;
+// counters floor_ms, floor_ratio_* (floor / osgviewer) and over_floor_*
+// (viewer / floor). A floor that keeps other triangles than the package's
+// stops the benchmark.
 #include <benchmark/benchmark.h>
 
 #include "bench_pairs.h"
@@ -34,6 +40,7 @@
 #include <cstdlib>
 #include <csignal>
 #include <fstream>
+#include <functional>
 #include <cwchar>
 #include <sstream>
 #include <fcntl.h>
@@ -193,30 +200,51 @@ double phaseMs(const std::string& said, const std::string& phase)
 // starts as the program is loaded) give the medians "loop_ms" (event loop
 // running), "opened_ms" (start-up file opened) and "model_frame_ms" (first
 // frame with the model).
-void pairedStarts(benchmark::State& state, const std::string& ours, const std::string& peer)
+// With `floorTriangles` > 0 the floor (the start floor helper on `ours`, then
+// osgviewer on `peer`) takes its turn as a third side and must report
+// keeping that many triangles.
+void pairedStarts(benchmark::State& state, const std::string& ours, const std::string& peer,
+                  long floorTriangles = 0)
 {
-    const std::string errors = "/tmp/orvista-bench-" + std::to_string(getpid()) + "-errors.txt";
-    vybench::Pairs pairs;
+    const std::string base = "/tmp/orvista-bench-" + std::to_string(getpid());
+    const std::string errors = base + "-errors.txt", floorSaid = base + "-floor.txt";
+    vybench::Pairs pairs, floorPairs, oursOverFloor;
     std::vector<double> loop, opened, modelFrame;
+    // osgviewer without its triangle stripping and scene optimiser, which
+    // take minutes on 10^6 facets; both programs then draw the facets as
+    // read. Started on this file with a frame count of 1, osgviewer ends
+    // without swapping a frame: 2 lets it show its first one.
+    const std::vector<std::string> peerArgs = {
+        "osgviewer", peer, "-O", "noTriStripPolygons", "--window", "0", "0", "1024", "768"};
+    const std::vector<std::string> peerEnv = {"OSG_RUN_FRAME_COUNT=2", "OSG_OPTIMIZER=OFF"};
     int turn = 0;
     for (auto _ : state) {
-        double a = -1, b = -1;
-        for (int side = 0; side < 2; ++side) {
-            if ((side == 0) == (turn % 2 == 0))
+        double a = -1, b = -1, c = -1;
+        using Side = std::function<void(int)>;
+        std::vector<Side> sides = {
+            [&](int) {
                 a = runToLastSwapMs(
                     {ORVISTA_EXE, ours, "--quit-after-first-frame", "--size", "1024x768"},
                     {"XDG_CONFIG_HOME=/tmp/orvista-bench-config", "ORVISTA_TRACE=1"}, errors);
-            else
-                // osgviewer without its triangle stripping and scene
-                // optimiser, which take minutes on 10^6 facets; both programs
-                // then draw the facets as read. Started on this file with a
-                // frame count of 1, osgviewer ends without swapping a frame:
-                // 2 lets it show its first one.
-                b = runToLastSwapMs({"osgviewer", peer, "-O", "noTriStripPolygons", "--window", "0",
-                                     "0", "1024", "768"},
-                                    {"OSG_RUN_FRAME_COUNT=2", "OSG_OPTIMIZER=OFF"});
-        }
+            },
+            [&](int) { b = runToLastSwapMs(peerArgs, peerEnv); }};
+        if (floorTriangles > 0)
+            sides.push_back([&](int) {
+                std::vector<std::string> args = {START_FLOOR_EXE, ours};
+                args.insert(args.end(), peerArgs.begin(), peerArgs.end());
+                c = runToLastSwapMs(args, peerEnv, floorSaid);
+            });
+        vybench::runInTurns(sides, turn, turn);
         ++turn;
+        if (floorTriangles > 0) {
+            std::ifstream in(floorSaid);
+            std::stringstream said;
+            said << in.rdbuf();
+            const std::string want = "and " + std::to_string(floorTriangles) + " triangles";
+            if (c < 0 || said.str().find(want) == std::string::npos)
+                vybench::failLoudly("the floor failed or kept other triangles than the package's " +
+                                    std::to_string(floorTriangles) + ":\n" + said.str());
+        }
         std::ifstream in(errors);
         std::stringstream said;
         said << in.rdbuf();
@@ -227,13 +255,23 @@ void pairedStarts(benchmark::State& state, const std::string& ours, const std::s
         if (b < 0)
             vybench::failLoudly("osgviewer failed, is missing or drew no frame");
         pairs.add(a / 1000.0, b / 1000.0);
+        if (floorTriangles > 0) {
+            floorPairs.add(c / 1000.0, b / 1000.0);
+            oursOverFloor.add(a / 1000.0, c / 1000.0);
+        }
         loop.push_back(phaseMs(said.str(), "event loop running"));
         opened.push_back(phaseMs(said.str(), "start-up file opened"));
         modelFrame.push_back(phaseMs(said.str(), "first frame with the model"));
         state.SetIterationTime(a / 1000.0);
     }
     std::remove(errors.c_str());
+    std::remove(floorSaid.c_str());
     pairs.report(state, "orvista", "osgviewer");
+    if (floorTriangles > 0) {
+        // floor / osgviewer and orvista / floor, each pair from one turn.
+        floorPairs.report(state, "floor", "osgviewer", "floor_ratio");
+        oursOverFloor.report(state, "orvista", "floor", "over_floor");
+    }
     state.counters["loop_ms"] = vybench::medianOf(loop);
     state.counters["opened_ms"] = vybench::medianOf(opened);
     state.counters["model_frame_ms"] = vybench::medianOf(modelFrame);
@@ -357,7 +395,7 @@ void PackageToFirstFrame(benchmark::State& state)
     const std::string vnp = base + ".vnp", osgb = base + ".osgb";
     if (!writePackageAndPeer(entityCount, trianglesEach, vnp, osgb))
         vybench::failLoudly("the package or the .osgb file was not written");
-    pairedStarts(state, vnp, osgb);
+    pairedStarts(state, vnp, osgb, long(entityCount) * trianglesEach);
     state.counters["triangles"] = double(entityCount) * trianglesEach;
     std::remove(vnp.c_str());
     std::remove(osgb.c_str());
