@@ -18,7 +18,8 @@
 // their threads as they would by themselves (the check is then left out).
 // The package also takes turns with its floor (orvista_start_floor.cpp):
 // the package unpacked and decoded, normals computed and the meshes kept as
-// the entities keep them, then osgviewer on the .osgb, timed the same way;
+// the entities keep them, then a first frame of them drawn as osgviewer
+// draws the .osgb, timed the same way;
 // counters floor_ms, floor_ratio_* (floor / osgviewer) and over_floor_*
 // (viewer / floor). A floor that keeps other triangles than the package's
 // stops the benchmark.
@@ -200,9 +201,9 @@ double phaseMs(const std::string& said, const std::string& phase)
 // starts as the program is loaded) give the medians "loop_ms" (event loop
 // running), "opened_ms" (start-up file opened) and "model_frame_ms" (first
 // frame with the model).
-// With `floorTriangles` > 0 the floor (the start floor helper on `ours`, then
-// osgviewer on `peer`) takes its turn as a third side and must report
-// keeping that many triangles.
+// With `floorTriangles` > 0 the floor (the start floor helper on `ours`)
+// takes its turn as a third side and must report keeping that many
+// triangles.
 void pairedStarts(benchmark::State& state, const std::string& ours, const std::string& peer,
                   long floorTriangles = 0)
 {
@@ -230,9 +231,7 @@ void pairedStarts(benchmark::State& state, const std::string& ours, const std::s
             [&](int) { b = runToLastSwapMs(peerArgs, peerEnv); }};
         if (floorTriangles > 0)
             sides.push_back([&](int) {
-                std::vector<std::string> args = {START_FLOOR_EXE, ours};
-                args.insert(args.end(), peerArgs.begin(), peerArgs.end());
-                c = runToLastSwapMs(args, peerEnv, floorSaid);
+                c = runToLastSwapMs({START_FLOOR_EXE, ours}, {}, floorSaid);
             });
         vybench::runInTurns(sides, turn, turn);
         ++turn;

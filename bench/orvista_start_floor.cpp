@@ -1,7 +1,8 @@
 // The floor of opening a package to its first frame: the work the package
-// reader cannot leave out and osgviewer does not do, done the plainest fast
-// way, then osgviewer itself on the same meshes as .osgb (this process
-// becomes osgviewer, so one clock times both parts).
+// reader cannot leave out, done the plainest fast way, then a first frame of
+// the meshes drawn as osgviewer draws them from .osgb (the same scene: the
+// points as stored, in floats, under their placement, with per-point
+// normals, white, one geometry per mesh).
 //   1. The package is unpacked and every mesh decoded (the reader's
 //      package class does both before anything else is read).
 //   2. Every mesh without normals of its own gets one per point: the unit
@@ -10,20 +11,26 @@
 //      per point, per normal and per triangle, the triangles once more as
 //      drawn and once more as normal triples, each list an array of
 //      pointers.
-// Usage: OrvistaStartFloor <package.vnp> <peer arguments...>; the points
-// and triangles kept go to the error output before osgviewer starts.
+// Usage: OrvistaStartFloor <package.vnp>; the points and triangles kept go
+// to the error output.
+#include "ElementGeometry.h"
 #include "PackageWriter.h"
 #include "QnGePoint.h"
 #include "tagGeIndex3.h"
 #include "vyplat/Text.h"
 
 #include <openctm.h>
+#include <osg/Geode>
+#include <osg/Geometry>
+#include <osg/MatrixTransform>
+#include <osgGA/TrackballManipulator>
+#include <osgViewer/Viewer>
 
 #include <cmath>
 #include <cstdio>
 #include <memory>
 #include <new>
-#include <unistd.h>
+#include <string>
 #include <vector>
 
 namespace {
@@ -93,12 +100,48 @@ void keep(CTMcontext context, KeptMesh& out)
     }
 }
 
+// The mesh under its placement as osgviewer's scene holds it.
+osg::ref_ptr<osg::Node> drawn(CTMcontext context, const KeptMesh& kept, const std::string& trs)
+{
+    const CTMuint n = ctmGetInteger(context, CTM_VERTEX_COUNT);
+    const CTMuint t = ctmGetInteger(context, CTM_TRIANGLE_COUNT);
+    const CTMfloat* v = ctmGetFloatArray(context, CTM_VERTICES);
+    const CTMuint* idx = ctmGetIntegerArray(context, CTM_INDICES);
+    osg::ref_ptr<osg::Vec3Array> points = new osg::Vec3Array(n);
+    osg::ref_ptr<osg::Vec3Array> normals = new osg::Vec3Array(n);
+    for (CTMuint i = 0; i < n; ++i) {
+        (*points)[i].set(v[3 * i], v[3 * i + 1], v[3 * i + 2]);
+        const QnGePoint& k = *kept.normals[i];
+        (*normals)[i].set(float(k.x), float(k.y), float(k.z));
+    }
+    osg::ref_ptr<osg::Geometry> g = new osg::Geometry;
+    g->setUseDisplayList(false);
+    g->setUseVertexBufferObjects(true);
+    g->setVertexArray(points.get());
+    g->setNormalArray(normals.get(), osg::Array::BIND_PER_VERTEX);
+    osg::ref_ptr<osg::Vec4Array> colour = new osg::Vec4Array;
+    colour->push_back(osg::Vec4(1, 1, 1, 1));
+    g->setColorArray(colour.get(), osg::Array::BIND_OVERALL);
+    g->addPrimitiveSet(new osg::DrawElementsUInt(GL_TRIANGLES, 3 * t, idx));
+    osg::ref_ptr<osg::Geode> geode = new osg::Geode;
+    geode->addDrawable(g.get());
+    PackageMatrix m = PackageIdentity();
+    ParsePackageMatrixText(trs, m);
+    osg::Matrixd placement;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            placement(c, r) = m[r * 4 + c];
+    osg::ref_ptr<osg::MatrixTransform> place = new osg::MatrixTransform(placement);
+    place->addChild(geode.get());
+    return place;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: %s package.vnp peer-program [arguments...]\n", argv[0]);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s package.vnp\n", argv[0]);
         return 1;
     }
     auto package = std::make_unique<CqnPublishVNP>(vyplat::utf8ToWide(argv[1]), 1);
@@ -106,21 +149,46 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "package not read: %s\n", argv[1]);
         return 1;
     }
-    // Kept until the process becomes the peer.
     std::vector<KeptMesh> kept;
+    kept.reserve(1024);
     size_t points = 0, triangles = 0;
-    for (const auto& file : package->ctmContexts)
-        for (void* context : file.second) {
-            kept.emplace_back();
-            keep(static_cast<CTMcontext>(context), kept.back());
-            points += kept.back().points.size();
-            triangles += kept.back().faces.size();
-        }
-    // The package's work folder goes as the reader's does.
-    package.reset();
+    osg::ref_ptr<osg::Group> root = new osg::Group;
+    for (const Json::Value& group : package->geometryMetadata)
+        for (const Json::Value& materials : group["Group"])
+            for (const Json::Value& element : materials["Eles"]) {
+                const Json::Value& parts = element["Subcid"];
+                if (!parts.isObject())
+                    continue;
+                for (const std::string& name : parts.getMemberNames()) {
+                    const size_t dash = name.find('-'), kindDash = name.rfind('-');
+                    if (dash == std::string::npos || kindDash == dash ||
+                        name.substr(kindDash) == "-1")
+                        continue;
+                    void* context = package->FindCtmContext(
+                        name.substr(0, dash),
+                        uint32_t(std::stoul(name.substr(dash + 1, kindDash - dash - 1))));
+                    const Json::Value& trs = parts[name]["Trs"];
+                    if (!context || !trs.isArray() || trs.empty())
+                        continue;
+                    kept.emplace_back();
+                    keep(static_cast<CTMcontext>(context), kept.back());
+                    points += kept.back().points.size();
+                    triangles += kept.back().faces.size();
+                    root->addChild(
+                        drawn(static_cast<CTMcontext>(context), kept.back(), trs[0].asString()));
+                }
+            }
     std::fprintf(stderr, "floor kept %zu points and %zu triangles\n", points, triangles);
     std::fflush(stderr);
-    execvp(argv[2], argv + 2);
-    std::fprintf(stderr, "%s did not start\n", argv[2]);
-    return 1;
+    osgViewer::Viewer viewer;
+    viewer.setUpViewInWindow(0, 0, 1024, 768);
+    viewer.setSceneData(root.get());
+    viewer.setCameraManipulator(new osgGA::TrackballManipulator);
+    viewer.realize();
+    // osgviewer's first frame comes with its second: both are drawn.
+    viewer.frame();
+    viewer.frame();
+    // The package's work folder goes as the reader's does.
+    package.reset();
+    return 0;
 }
