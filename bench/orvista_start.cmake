@@ -1,7 +1,9 @@
 # The viewer from a cold start to its first frame, on the small sample, on a
 # 10^6-facet STL and on a package of 10^6 triangles, each against osgviewer
-# on the same meshes; on the STL files also against the floor, a bare Qt
-# program whose one widget hosts an OpenSceneGraph viewer of the same file.
+# on the same meshes and against a floor: on the STL files a bare Qt program
+# whose one widget hosts an OpenSceneGraph viewer of the same file; on the
+# package what the reader cannot leave out, then a first frame drawn as
+# osgviewer draws the same meshes.
 if(TARGET Orvista AND TARGET OrvistaSampleModel AND TARGET LumevarSwapClock
    AND TARGET OrvistaPackage AND TARGET LumevarQt)
   find_package(OpenSceneGraph 3.6 REQUIRED COMPONENTS osgDB osgUtil osgGA osgViewer)
@@ -15,15 +17,20 @@ if(TARGET Orvista AND TARGET OrvistaSampleModel AND TARGET LumevarSwapClock
     $<TARGET_PROPERTY:VyPlatform,INTERFACE_INCLUDE_DIRECTORIES>)
   target_link_libraries(OrvistaStartFloor PRIVATE Qt6::Widgets Qt6::OpenGLWidgets
                         ${OPENSCENEGRAPH_LIBRARIES})
+  add_executable(OrvistaPackageFloor ${CMAKE_CURRENT_LIST_DIR}/orvista_package_floor.cpp)
+  target_link_libraries(OrvistaPackageFloor PRIVATE OrvistaPackage Vennick Orvandelix VyPlatform
+    ${OPENCTM_LIBRARY} ${OPENSCENEGRAPH_LIBRARIES})
+  target_include_directories(OrvistaPackageFloor SYSTEM PRIVATE ${OPENSCENEGRAPH_INCLUDE_DIRS})
   vy_add_benchmark(OrvistaStartBench SOURCES ${CMAKE_CURRENT_LIST_DIR}/orvista_start_bench.cpp
     LIBS OrvistaPackage VyPlatform ${OPENSCENEGRAPH_LIBRARIES})
   target_include_directories(OrvistaStartBench SYSTEM PRIVATE ${OPENSCENEGRAPH_INCLUDE_DIRS})
   add_dependencies(OrvistaStartBench Orvista OrvistaSampleModel LumevarSwapClock
-                   OrvistaStartFloor)
+                   OrvistaStartFloor OrvistaPackageFloor)
   target_compile_definitions(OrvistaStartBench PRIVATE
     ORVISTA_EXE="$<TARGET_FILE:Orvista>" SAMPLE_EXE="$<TARGET_FILE:OrvistaSampleModel>"
     LUMEVAR_SWAP_CLOCK="$<TARGET_FILE:LumevarSwapClock>"
-    FLOOR_EXE="$<TARGET_FILE:OrvistaStartFloor>")
+    FLOOR_EXE="$<TARGET_FILE:OrvistaStartFloor>"
+    PACKAGE_FLOOR_EXE="$<TARGET_FILE:OrvistaPackageFloor>")
   # The smoke run starts on small models only.
   set_tests_properties(OrvistaStartBench.smoke PROPERTIES ENVIRONMENT "ORVISTA_START_BENCH_SMOKE=1")
 endif()

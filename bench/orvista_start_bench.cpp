@@ -8,8 +8,10 @@
 // Counters: both times in milliseconds (medians) and the ratio (viewer / osgviewer): the median of
 // each pair of runs' and that of the best runs. On the STL files a third side, the floor, starts
 // on the same file: a bare Qt 6 program with one main window whose one widget hosts an
-// OpenSceneGraph viewer of the file (orvista_start_floor.cpp), timed the same way; its time and
-// its ratios to osgviewer and of the viewer to it are counters too. A run that fails, swaps no
+// OpenSceneGraph viewer of the file (orvista_start_floor.cpp); on the package the floor is what
+// the package reader cannot leave out, then a first frame of the same meshes
+// (orvista_package_floor.cpp). Each floor is timed the same way; its time and its ratios to
+// osgviewer and of the viewer to it are counters too. A run that fails, swaps no
 // frame or (the viewer) does not report a frame with the model stops the benchmark. Needs an X
 // server (the test run provides Xvfb).
 // Both programs run on the processors this benchmark was started on (run it
@@ -19,6 +21,13 @@
 // the run stops when a program's drawing thread may use other processors than
 // the benchmark's. ORVISTA_START_BENCH_OWN_AFFINITY=1 lets both programs pin
 // their threads as they would by themselves (the check is then left out).
+// The package also takes turns with its floor (orvista_start_floor.cpp):
+// the package unpacked and decoded, normals computed and the meshes kept as
+// the entities keep them, then a first frame of them drawn as osgviewer
+// draws the .osgb, timed the same way;
+// counters floor_ms, floor_ratio_* (floor / osgviewer) and over_floor_*
+// (viewer / floor). A floor that keeps other triangles than the package's
+// stops the benchmark.
 #include <benchmark/benchmark.h>
 
 #include "bench_pairs.h"
@@ -190,22 +199,36 @@ double phaseMs(const std::string& said, const std::string& phase)
     return -1;
 }
 
+// A floor side of a start: the program and its arguments, its environment,
+// and what its error output must say for its run to count.
+struct FloorSide {
+    std::vector<std::string> args, env;
+    std::string mustSay;
+};
+
 // The viewer's start on `ours` and osgviewer's on `peer`, in turns, one
-// pair per iteration; with `facets` given (an STL file), the floor's start on
-// the same file as a third side, the three taking turns at going first. The
-// viewer's run counts only when it reports a frame with the model on its
-// error output (a file it could not open also ends the run, with an empty
-// view), the floor's only when it read `facets` triangles. The viewer's own
-// phase marks (its clock starts as the program is loaded) give the medians
-// "loop_ms" (event loop running), "opened_ms" (start-up file opened) and
-// "model_frame_ms" (first frame with the model).
+// pair per iteration; with a floor given, the floor's start as a third side,
+// the three taking turns at going first. The viewer's run counts only when
+// it reports a frame with the model on its error output (a file it could not
+// open also ends the run, with an empty view), the floor's only when it says
+// what it must. The viewer's own phase marks (its clock starts as the
+// program is loaded) give the medians "loop_ms" (event loop running),
+// "opened_ms" (start-up file opened) and "model_frame_ms" (first frame with
+// the model).
 void pairedStarts(benchmark::State& state, const std::string& ours, const std::string& peer,
-                  long long facets = -1)
+                  const FloorSide* floor = nullptr)
 {
     const std::string base = "/tmp/orvista-bench-" + std::to_string(getpid());
     const std::string errors = base + "-errors.txt", floorErrors = base + "-floor.txt";
     vybench::Pairs pairs, floorPairs, oursOverFloor;
     std::vector<double> loop, opened, modelFrame;
+    // osgviewer without its triangle stripping and scene optimiser, which
+    // take minutes on 10^6 facets; both programs then draw the facets as
+    // read. Started on this file with a frame count of 1, osgviewer ends
+    // without swapping a frame: 2 lets it show its first one.
+    const std::vector<std::string> peerArgs = {
+        "osgviewer", peer, "-O", "noTriStripPolygons", "--window", "0", "0", "1024", "768"};
+    const std::vector<std::string> peerEnv = {"OSG_RUN_FRAME_COUNT=2", "OSG_OPTIMIZER=OFF"};
     int turn = 0;
     for (auto _ : state) {
         double a = -1, b = -1, c = -1;
@@ -215,21 +238,10 @@ void pairedStarts(benchmark::State& state, const std::string& ours, const std::s
                     {ORVISTA_EXE, ours, "--quit-after-first-frame", "--size", "1024x768"},
                     {"XDG_CONFIG_HOME=/tmp/orvista-bench-config", "ORVISTA_TRACE=1"}, errors);
             },
-            // osgviewer without its triangle stripping and scene optimiser,
-            // which take minutes on 10^6 facets; both programs then draw the
-            // facets as read. Started on this file with a frame count of 1,
-            // osgviewer ends without swapping a frame: 2 lets it show its
-            // first one.
-            [&](int) {
-                b = runToLastSwapMs({"osgviewer", peer, "-O", "noTriStripPolygons", "--window", "0",
-                                     "0", "1024", "768"},
-                                    {"OSG_RUN_FRAME_COUNT=2", "OSG_OPTIMIZER=OFF"});
-            }};
-        if (facets >= 0)
-            sides.push_back([&](int) {
-                c = runToLastSwapMs({FLOOR_EXE, ours, "1024", "768"}, {"OSG_OPTIMIZER=OFF"},
-                                    floorErrors);
-            });
+            [&](int) { b = runToLastSwapMs(peerArgs, peerEnv); }};
+        if (floor)
+            sides.push_back(
+                [&](int) { c = runToLastSwapMs(floor->args, floor->env, floorErrors); });
         int unused = 0;
         vybench::runInTurns(sides, turn, unused);
         ++turn;
@@ -242,14 +254,13 @@ void pairedStarts(benchmark::State& state, const std::string& ours, const std::s
             vybench::failLoudly("Orvista drew no frame with the model:\n" + said.str());
         if (b < 0)
             vybench::failLoudly("osgviewer failed, is missing or drew no frame");
-        if (facets >= 0) {
+        if (floor) {
             std::ifstream floorIn(floorErrors);
             std::stringstream floorSaid;
             floorSaid << floorIn.rdbuf();
-            if (c < 0 || floorSaid.str().find("floor: " + std::to_string(facets) + " triangles") ==
-                             std::string::npos)
-                vybench::failLoudly("the floor failed or did not draw the " +
-                                    std::to_string(facets) + " facets:\n" + floorSaid.str());
+            if (c < 0 || floorSaid.str().find(floor->mustSay) == std::string::npos)
+                vybench::failLoudly("the floor failed or did not say \"" + floor->mustSay +
+                                    "\":\n" + floorSaid.str());
             floorPairs.add(c / 1000.0, b / 1000.0);
             oursOverFloor.add(a / 1000.0, c / 1000.0);
         }
@@ -262,14 +273,10 @@ void pairedStarts(benchmark::State& state, const std::string& ours, const std::s
     std::remove(errors.c_str());
     std::remove(floorErrors.c_str());
     pairs.report(state, "orvista", "osgviewer");
-    if (facets >= 0) {
-        // floor_ms, floor_peer_min/_median (floor / osgviewer) and
-        // ours_floor_min/_median (viewer / floor).
-        state.counters["floor_ms"] = 1e3 * floorPairs.oursMedian();
-        state.counters["floor_peer_min"] = floorPairs.ratioMin();
-        state.counters["floor_peer_median"] = floorPairs.ratioMedian();
-        state.counters["ours_floor_min"] = oursOverFloor.ratioMin();
-        state.counters["ours_floor_median"] = oursOverFloor.ratioMedian();
+    if (floor) {
+        // floor / osgviewer and orvista / floor, each pair from one turn.
+        floorPairs.report(state, "floor", "osgviewer", "floor_ratio");
+        oursOverFloor.report(state, "orvista", "floor", "over_floor");
     }
     state.counters["loop_ms"] = vybench::medianOf(loop);
     state.counters["opened_ms"] = vybench::medianOf(opened);
@@ -293,7 +300,10 @@ void StartToFirstFrame(benchmark::State& state)
     const int segments = state.range(0) && !smoke() ? 1000 : 96;
     const std::string& file = sampleFile(segments);
     const long long facets = segments == 96 ? 9024 : 998000;
-    pairedStarts(state, file, file, facets);
+    const FloorSide floor = {{FLOOR_EXE, file, "1024", "768"},
+                             {"OSG_OPTIMIZER=OFF"},
+                             "floor: " + std::to_string(facets) + " triangles"};
+    pairedStarts(state, file, file, &floor);
     state.counters["facets"] = double(facets);
     // The model files are 0.5 and 50 MB: none is left behind.
     std::remove(file.c_str());
@@ -395,7 +405,11 @@ void PackageToFirstFrame(benchmark::State& state)
     const std::string vnp = base + ".vnp", osgb = base + ".osgb";
     if (!writePackageAndPeer(entityCount, trianglesEach, vnp, osgb))
         vybench::failLoudly("the package or the .osgb file was not written");
-    pairedStarts(state, vnp, osgb);
+    const FloorSide floor = {{PACKAGE_FLOOR_EXE, vnp},
+                             {},
+                             "and " + std::to_string(int64_t(entityCount) * trianglesEach) +
+                                 " triangles"};
+    pairedStarts(state, vnp, osgb, &floor);
     state.counters["triangles"] = double(entityCount) * trianglesEach;
     std::remove(vnp.c_str());
     std::remove(osgb.c_str());

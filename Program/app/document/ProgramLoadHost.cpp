@@ -155,11 +155,12 @@ void ProgramLoadHost::progress(int step, int count, const CString& text)
     // once the model is drawn.
     if (!m_showsProgress || !frame || step == -1)
         return;
-    // Steps are shown at the display's pace (and the last of each run): a
+    // Steps are shown about ten times a second (and the last of each run): a
     // model of thousands of layers would otherwise repaint the window for
-    // every one of them, and each repaint costs the load its time. User input
-    // goes to the progress window alone.
-    const bool due = step <= 0 || m_clock.elapsed() > 40;
+    // every one of them, and each repaint composes the whole window, view
+    // included, through the GL stack and costs the load its time. User
+    // input goes to the progress window alone.
+    const bool due = step <= 0 || m_clock.elapsed() >= kProgressPaceMs;
     if (due || step >= count)
         frame->onProgressStatus(step, count, qs(text));
     if (due) {

@@ -20,6 +20,9 @@ public:
     explicit ProgramLoadHost(OrvistaApp* app);
     ~ProgramLoadHost() override;
 
+    // A load's steps reach the window at most once per this many
+    // milliseconds (besides its start and its last step).
+    static constexpr qint64 kProgressPaceMs = 100;
     void progress(int step, int count, const CString& text) override;
     // The progress window's cancel button, offered from the reader's first
     // question on.

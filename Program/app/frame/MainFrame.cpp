@@ -445,9 +445,15 @@ void MainFrame::showPendingStep()
         return;
     m_stepPending = false;
     m_stepClock.start();
-    if (m_progressBar && !m_infiniteProgress)
+    if (m_progressBar && !m_infiniteProgress) {
+        // A bar repaints itself at once when its value moves far enough, and
+        // a repaint of the frame composes the whole window, view included:
+        // the bar is painted with the status text at the next paint instead.
+        m_progressBar->setUpdatesEnabled(false);
         m_progressBar->setValue(std::clamp(barValue(m_pendingStep, m_progressTotal),
                                            m_progressBar->minimum(), m_progressBar->maximum()));
+        m_progressBar->setUpdatesEnabled(true);
+    }
     setStatusText(m_pendingText);
     if (m_progressDialog) {
         m_progressDialog->setText(m_pendingText);

@@ -142,6 +142,9 @@ public:
     // reports the class as missing.
     // A triangle-mesh entity built from the mesh.
     virtual VyDbEntity* createTriMesh(const LoadMeshData& mesh) = 0;
+    // A reader is about to make triangle meshes of about this many points
+    // and triangles in all: the host may make room for them at one go.
+    virtual void expectTriMeshes(std::size_t /*points*/, std::size_t /*triangles*/) {}
     // An inflow-point entity centred at the point with the radius and label.
     virtual VyDbEntity* createInflowPoint(const QnGePoint& centre, double radius,
                                           const CString& label) = 0;

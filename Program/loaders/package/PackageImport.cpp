@@ -21,6 +21,7 @@
 #include <openctm.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -210,6 +211,24 @@ struct PackageLoad {
         if (name.index < 0 || name.file.empty())
             return nullptr;
         return package.FindCtmContext(name.file, uint32_t(name.index));
+    }
+
+    // Tells the host how many points and triangles the elements' meshes
+    // bring, each placed copy counted, so that it can make room at one go.
+    void expectMeshes(const PackagePlan& plan)
+    {
+        std::size_t points = 0, triangles = 0;
+        for (const PackageElement& element : plan.elements)
+            for (const PackageSubGeometry& part : element.parts) {
+                void* handle = part.name.kind == 1 ? nullptr : meshOf(part.name);
+                if (!handle)
+                    continue;
+                CTMcontext context = static_cast<CTMcontext>(handle);
+                const std::size_t copies = std::max<std::size_t>(1, part.trs.size());
+                points += copies * ctmGetInteger(context, CTM_VERTEX_COUNT);
+                triangles += copies * ctmGetInteger(context, CTM_TRIANGLE_COUNT);
+            }
+        host.expectTriMeshes(points, triangles);
     }
 
     // The image as a file that outlives the package's work folder; "" when
@@ -641,6 +660,7 @@ bool ImportPackage(LoadHost& host, const std::wstring& path, LoadResult& result)
             load.typeCodes = readTypeCodes(db.db);
     }
 
+    load.expectMeshes(plan);
     host.progress(0, plan.total, CString());
     int k = 0, shown = -1;
     for (const PackageElement& element : plan.elements) {

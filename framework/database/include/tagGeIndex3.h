@@ -2,7 +2,7 @@
 // One triangle of a mesh: the indices of its three corners, in corner order.
 // Mesh entities and the mesh-building functions keep triangles as separately
 // allocated triples. A mesh holds them by the million, so they are carved
-// from shared blocks of 64 KiB (QnGeSlotPool.h): a triple freed goes back to
+// from shared blocks (QnGeSlotPool.h): a triple freed goes back to
 // the blocks for the next one, and the blocks stay for the life of the
 // process. Use ::new for placement forms.
 #include <cstddef>
@@ -21,6 +21,9 @@ struct tagGeIndex3 {
     // Room for n triples at one go (construct each with ::new); each is
     // freed by delete as any other.
     ORVANDELIX_API static void allocateMany(std::size_t n, void** slots);
+    // Makes room for n more triples at one go before many are made
+    // (QnGeSlotPool::reserve).
+    ORVANDELIX_API static void reserveSlots(std::size_t n);
     // Deletes the n triples (null ones passed over) at one go.
     ORVANDELIX_API static void deleteMany(tagGeIndex3* const* triples, std::size_t n) noexcept;
 };

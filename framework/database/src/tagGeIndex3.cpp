@@ -25,6 +25,8 @@ void tagGeIndex3::operator delete(void* p, std::size_t size) noexcept
 
 void tagGeIndex3::allocateMany(std::size_t n, void** slots) { triplePool().takeMany(n, slots); }
 
+void tagGeIndex3::reserveSlots(std::size_t n) { triplePool().reserve(n); }
+
 void tagGeIndex3::deleteMany(tagGeIndex3* const* triples, std::size_t n) noexcept
 {
     triplePool().giveMany(n, [triples](std::size_t i) { return static_cast<void*>(triples[i]); });

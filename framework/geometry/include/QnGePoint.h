@@ -155,6 +155,9 @@ public:
     // Room for n points at one go (construct each with ::new); each is freed
     // by delete as any other.
     static void allocateMany(std::size_t n, void** slots);
+    // Makes room for n more points at one go before many are made
+    // (QnGeSlotPool::reserve).
+    static void reserveSlots(std::size_t n);
     // Deletes the n points (null ones passed over) at one go.
     static void deleteMany(QnGePoint* const* points, std::size_t n) noexcept;
 };

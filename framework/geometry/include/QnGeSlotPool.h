@@ -1,10 +1,13 @@
 #pragma once
-// Slots of one size carved from shared blocks of 64 KiB, for objects that
-// meshes hold by the million (points, triangles): a slot freed goes back to
-// the pool for the next one, and the blocks stay for the life of the
-// process. One lock guards a pool; many slots are taken or given back under
-// one taking of it. (In the address-sanitised build every slot is a heap
-// allocation of its own, so that the checks see each one.)
+// Slots of one size carved from shared blocks, for objects that meshes hold
+// by the million (points, triangles): a slot freed goes back to the pool for
+// the next one, and the blocks stay for the life of the process. The first
+// block holds 64 KiB, each further one twice the last up to 2 MiB; blocks of
+// 2 MiB are pages of their own that the system backs at once
+// (vyplat::backPagesNow), so that a large mesh's slots come without a page
+// fault for every 4 KiB. One lock guards a pool; many
+// slots are taken or given back under one taking of it. (In the address-sanitised build every slot
+// is a heap allocation of its own, so that the checks see each one.)
 #include <cstddef>
 #include <mutex>
 
@@ -23,6 +26,11 @@ public:
     // memory.
     void takeMany(std::size_t n, void** slots);
     void give(void* slot) noexcept;
+    // Room for at least n more slots taken after it, in pages the system
+    // backs now, several threads at a time, rather than at first touch one
+    // by one (a mesh of millions of points is about to be made). Nothing
+    // happens when the pool has the room or the system has no pages.
+    void reserve(std::size_t n);
     // For a class's own operator new and delete: objects of the size the
     // pool was made for come from it, others (of larger derived classes)
     // from the heap.
@@ -40,6 +48,7 @@ public:
 
 private:
     void* takeLocked();
+    void newBlock();
     void giveLocked(void* slot) noexcept;
 
     struct FreeSlot {
@@ -51,4 +60,5 @@ private:
     FreeSlot* m_free = nullptr;
     unsigned char* m_next = nullptr;
     unsigned char* m_end = nullptr;
+    std::size_t m_blockBytes;
 };

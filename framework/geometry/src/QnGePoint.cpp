@@ -222,6 +222,8 @@ void QnGePoint::operator delete(void* p, std::size_t size) noexcept
 
 void QnGePoint::allocateMany(std::size_t n, void** slots) { pointPool().takeMany(n, slots); }
 
+void QnGePoint::reserveSlots(std::size_t n) { pointPool().reserve(n); }
+
 void QnGePoint::deleteMany(QnGePoint* const* points, std::size_t n) noexcept
 {
     pointPool().giveMany(n, [points](std::size_t i) { return static_cast<void*>(points[i]); });

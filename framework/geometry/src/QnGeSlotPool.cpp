@@ -1,7 +1,15 @@
 // Pools of equal slots for mesh elements.
 #include "QnGeSlotPool.h"
 
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <new>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "vyplat/System.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define QNGE_SLOTS_FROM_HEAP 1
@@ -13,15 +21,91 @@
 
 namespace {
 
-constexpr std::size_t kBlockBytes = std::size_t(64) << 10;
+constexpr std::size_t kFirstBlockBytes = std::size_t(64) << 10;
+constexpr std::size_t kLargestBlockBytes = std::size_t(2) << 20;
 
 } // namespace
 
 QnGeSlotPool::QnGeSlotPool(std::size_t slotBytes)
     : m_objectBytes(slotBytes),
       m_slotBytes((slotBytes + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) *
-                  alignof(std::max_align_t))
+                  alignof(std::max_align_t)),
+      m_blockBytes(kFirstBlockBytes)
 {
+}
+
+void QnGeSlotPool::newBlock()
+{
+    // Each block is twice the last up to the largest: a pool of few slots
+    // stays small, and a mesh of millions of points takes its slots from
+    // blocks of pages the system backs in one call, not in one page fault
+    // per 4 KiB at first touch.
+    const std::size_t bytes = m_blockBytes;
+    void* block = nullptr;
+    if (bytes == kLargestBlockBytes && (block = vyplat::mapZeroedPages(bytes)))
+        vyplat::backPagesNow(block, bytes);
+    if (!block)
+        block = ::operator new(bytes);
+    m_next = static_cast<unsigned char*>(block);
+    m_end = m_next + bytes / m_slotBytes * m_slotBytes;
+    m_blockBytes = std::min(2 * bytes, kLargestBlockBytes);
+}
+
+namespace {
+
+// Has the system back the pages of the block now: a few threads take
+// pieces of it in turn, as the kernel fills pages in parallel.
+void backAtOnce(unsigned char* block, std::size_t bytes)
+{
+    constexpr std::size_t kPiece = std::size_t(8) << 20;
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t at; (at = next.fetch_add(kPiece)) < bytes;)
+            vyplat::backPagesNow(block + at, std::min(kPiece, bytes - at));
+    };
+    std::vector<std::thread> helpers;
+    const unsigned cores = std::thread::hardware_concurrency();
+    const std::size_t wanted =
+        std::min<std::size_t>({3, cores > 1 ? cores - 1 : 0, bytes / kPiece / 2});
+    for (std::size_t i = 0; i < wanted; ++i) {
+        try {
+            helpers.emplace_back(work);
+        } catch (const std::system_error&) {
+            break; // the pieces left are this thread's
+        }
+    }
+    work();
+    for (std::thread& t : helpers)
+        t.join();
+}
+
+} // namespace
+
+void QnGeSlotPool::reserve(std::size_t n)
+{
+#ifndef QNGE_SLOTS_FROM_HEAP
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (n <= std::size_t(m_end - m_next) / m_slotBytes)
+            return;
+    }
+    if (n > (SIZE_MAX - kLargestBlockBytes) / m_slotBytes)
+        return;
+    const std::size_t bytes =
+        (n * m_slotBytes + kLargestBlockBytes - 1) / kLargestBlockBytes * kLargestBlockBytes;
+    auto* block = static_cast<unsigned char*>(vyplat::mapZeroedPages(bytes));
+    if (!block)
+        return;
+    backAtOnce(block, bytes);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    // The rest of the block in use is kept as free slots.
+    for (; m_next != m_end; m_next += m_slotBytes)
+        giveLocked(m_next);
+    m_next = block;
+    m_end = block + bytes / m_slotBytes * m_slotBytes;
+#else
+    (void)n;
+#endif
 }
 
 void* QnGeSlotPool::take()
@@ -74,10 +158,8 @@ void* QnGeSlotPool::takeLocked()
         m_free = s->next;
         return s;
     }
-    if (m_next == m_end) {
-        m_next = static_cast<unsigned char*>(::operator new(kBlockBytes));
-        m_end = m_next + kBlockBytes / m_slotBytes * m_slotBytes;
-    }
+    if (m_next == m_end)
+        newBlock();
     void* p = m_next;
     m_next += m_slotBytes;
     return p;

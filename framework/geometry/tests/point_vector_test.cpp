@@ -1,12 +1,16 @@
 // Points and vectors: the tolerance tests, products with matrices, rotations.
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <random>
+#include <vector>
 
 #include "QnGeLine.h"
 #include "QnGeMatrix.h"
 #include "QnGePlane.h"
 #include "QnGePoint.h"
+#include "QnGeSlotPool.h"
 #include "QnGeVector.h"
 #include "test_support.h"
 
@@ -638,3 +642,86 @@ TEST_P(GeFormTest, RotateToTurnsOneDirectionOntoAnother)
 
 INSTANTIATE_TEST_SUITE_P(BothForms, GeFormTest,
                          ::testing::Values(kMatrixFormColumn, kMatrixFormRow), formName);
+
+// A pool's slots across many blocks, mapped ones included: every slot
+// aligned, no two overlapping, each keeping what was written to it, and
+// slots given back are the ones taken next.
+TEST(SlotPoolTest, SlotsOfManyBlocksAreDistinctAlignedAndReused)
+{
+    struct Record {
+        double x, y, z;
+    };
+    QnGeSlotPool pool(sizeof(Record));
+    // Enough for the growing blocks and several of the largest.
+    const std::size_t n = (std::size_t(24) << 20) / 32;
+    std::vector<void*> slots(n);
+    pool.takeMany(n, slots.data());
+    for (std::size_t i = 0; i < n; ++i) {
+        ASSERT_EQ(reinterpret_cast<uintptr_t>(slots[i]) % alignof(std::max_align_t), 0u) << i;
+        auto* r = static_cast<Record*>(slots[i]);
+        *r = {double(i), -double(i), 0.5 * double(i)};
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto* r = static_cast<const Record*>(slots[i]);
+        ASSERT_TRUE(r->x == double(i) && r->y == -double(i) && r->z == 0.5 * double(i)) << i;
+    }
+    std::vector<uintptr_t> at(n);
+    for (std::size_t i = 0; i < n; ++i)
+        at[i] = reinterpret_cast<uintptr_t>(slots[i]);
+    std::sort(at.begin(), at.end());
+    for (std::size_t i = 1; i < n; ++i)
+        ASSERT_GE(at[i] - at[i - 1], sizeof(Record)) << i;
+    pool.giveMany(n, [&](std::size_t i) { return slots[i]; });
+    std::vector<void*> again(n);
+    pool.takeMany(n, again.data());
+    std::vector<uintptr_t> atAgain(n);
+    for (std::size_t i = 0; i < n; ++i)
+        atAgain[i] = reinterpret_cast<uintptr_t>(again[i]);
+    std::sort(atAgain.begin(), atAgain.end());
+    EXPECT_EQ(atAgain, at);
+    pool.giveMany(n, [&](std::size_t i) { return again[i]; });
+}
+
+// Room reserved for many slots: the slots taken after it lie in one region
+// of the reserved size, the slots left in the block in use before it are
+// still handed out, and every slot is distinct and keeps what was written.
+TEST(SlotPoolTest, ReservedSlotsComeFromOneRegionAndNoneIsLost)
+{
+    QnGeSlotPool pool(32);
+    std::vector<void*> before(10);
+    pool.takeMany(before.size(), before.data());
+    // Reserved room comes in whole 2 MiB blocks: five slots are left over.
+    const std::size_t n = (std::size_t(40) << 20) / 32 - 5;
+    pool.reserve(n);
+    // The first block's rest (64 KiB in all), then the reserved region.
+    const std::size_t rest = (std::size_t(64) << 10) / 32 - before.size();
+    std::vector<void*> after(rest + n);
+    pool.takeMany(after.size(), after.data());
+    std::vector<uintptr_t> region;
+    for (std::size_t i = 0; i < after.size(); ++i) {
+        std::memset(after[i], int(i % 251), 32);
+        if (i >= rest)
+            region.push_back(reinterpret_cast<uintptr_t>(after[i]));
+    }
+    const auto [low, high] = std::minmax_element(region.begin(), region.end());
+    EXPECT_EQ(*high - *low, (n - 1) * 32);
+    std::vector<uintptr_t> all;
+    for (void* p : before)
+        all.push_back(reinterpret_cast<uintptr_t>(p));
+    for (std::size_t i = 0; i < after.size(); ++i) {
+        const auto* bytes = static_cast<const unsigned char*>(after[i]);
+        ASSERT_TRUE(bytes[0] == i % 251 && bytes[31] == i % 251) << i;
+        all.push_back(reinterpret_cast<uintptr_t>(after[i]));
+    }
+    std::sort(all.begin(), all.end());
+    EXPECT_EQ(std::adjacent_find(all.begin(), all.end()), all.end());
+    // Room the pool has already asks for nothing more: the next slot is
+    // the region's next.
+    pool.reserve(1);
+    void* next = nullptr;
+    pool.takeMany(1, &next);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(next), *high + 32);
+    pool.giveMany(1, [&](std::size_t) { return next; });
+    pool.giveMany(before.size(), [&](std::size_t i) { return before[i]; });
+    pool.giveMany(after.size(), [&](std::size_t i) { return after[i]; });
+}

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "CGeDataTriMesh.h"
@@ -20,42 +21,62 @@
 
 namespace {
 
-// One normal per point: the sum of the normals of the triangles around it,
-// each as long as twice its triangle's area, then made unit length.
-void vertexNormals(VySpTriMesh& mesh, WqArray<QnGePoint>& normals)
+// One normal per point of `count`: the sum of the normals of the triangles
+// around it, each as long as twice its triangle's area, then made unit
+// length. corners(f, t) puts triangle f's point indices into t and answers
+// false for no triangle; at(i) is point i (x, y, z), null when there is none.
+template <class Corners, class At>
+void vertexNormals(int count, int faceCount, const Corners& corners, const At& at,
+                   WqArray<QnGePoint>& normals)
 {
-    const int n = mesh.GetPoint3dCount();
     // The sums are gathered in the normals themselves, sized once: growing
     // the array point by point, or a second array, costs more than the sums.
     normals.setLogicalLength(0);
-    normals.setPhysicalLength(n);
-    normals.setLogicalLength(n);
-    for (int i = 0; i < n; ++i)
+    normals.setPhysicalLength(count);
+    normals.setLogicalLength(count);
+    for (int i = 0; i < count; ++i)
         normals[i] = QnGePoint(0.0, 0.0, 0.0);
-    const auto& faces = mesh.FaceIndexArray();
-    for (int f = 0; f < faces.length(); ++f) {
-        const tagGeIndex3* t = faces[f];
-        if (!t)
+    for (int f = 0; f < faceCount; ++f) {
+        int t[3];
+        if (!corners(f, t))
             continue;
-        const QnGePoint* a = mesh.PointByIndex(t->a);
-        const QnGePoint* b = mesh.PointByIndex(t->b);
-        const QnGePoint* c = mesh.PointByIndex(t->c);
+        const auto* a = at(t[0]);
+        const auto* b = at(t[1]);
+        const auto* c = at(t[2]);
         if (!a || !b || !c)
             continue;
         const double ux = b->x - a->x, uy = b->y - a->y, uz = b->z - a->z;
         const double vx = c->x - a->x, vy = c->y - a->y, vz = c->z - a->z;
         const double nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
-        for (int k : {t->a, t->b, t->c}) {
+        for (int k : t) {
             normals[k].x += nx;
             normals[k].y += ny;
             normals[k].z += nz;
         }
     }
-    for (int i = 0; i < n; ++i) {
+    for (int i = 0; i < count; ++i) {
         QnGePoint& s = normals[i];
         const double len = std::sqrt(s.x * s.x + s.y * s.y + s.z * s.z);
         s = len > 0.0 ? QnGePoint(s.x / len, s.y / len, s.z / len) : QnGePoint(0.0, 0.0, 1.0);
     }
+}
+
+// The normals of the entity's points where they are now.
+void vertexNormals(VySpTriMesh& mesh, WqArray<QnGePoint>& normals)
+{
+    const auto& faces = mesh.FaceIndexArray();
+    vertexNormals(
+        mesh.GetPoint3dCount(), faces.length(),
+        [&](int f, int* t) {
+            const tagGeIndex3* face = faces[f];
+            if (!face)
+                return false;
+            t[0] = face->a;
+            t[1] = face->b;
+            t[2] = face->c;
+            return true;
+        },
+        [&](int i) -> const QnGePoint* { return mesh.PointByIndex(i); }, normals);
 }
 
 } // namespace
@@ -114,7 +135,18 @@ VyDbEntity* MakeGeoTriMeshEntity(const GeoMeshData& mesh)
         for (const auto& v : mesh.normals)
             normals.append(QnGePoint(v[0], v[1], v[2]));
     } else {
-        vertexNormals(*entity, normals);
+        // From the read points and triangles, which the entity holds as they
+        // are (it leaves out degenerate triangles, whose normals are zero):
+        // side by side in memory instead of an object each.
+        vertexNormals(
+            n, static_cast<int>(faces.size()),
+            [&](int f, int* t) {
+                t[0] = faces[f].a;
+                t[1] = faces[f].b;
+                t[2] = faces[f].c;
+                return true;
+            },
+            [&](int i) { return &mesh.points[i]; }, normals);
     }
     entity->NormalIndexArray(normals);
     return entity;
@@ -167,6 +199,14 @@ bool GeoShapeHost::entityBox(const DbObjectId& id, QnDbExtents& box)
     }
     entity->close();
     return found || GeoLoadHost::entityBox(id, box);
+}
+
+void GeoShapeHost::expectTriMeshes(std::size_t points, std::size_t triangles)
+{
+    if (points > SIZE_MAX / 2 || triangles > SIZE_MAX / 3)
+        return;
+    QnGePoint::reserveSlots(2 * points);
+    tagGeIndex3::reserveSlots(3 * triangles);
 }
 
 VyDbEntity* GeoShapeHost::createTriMesh(const GeoMeshData& mesh)

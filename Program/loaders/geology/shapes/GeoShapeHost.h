@@ -20,6 +20,9 @@ public:
     bool entityBox(const DbObjectId& id, QnDbExtents& box) override;
 
     VyDbEntity* createTriMesh(const GeoMeshData& mesh) override;
+    // Room for the meshes' points and normals and their triangles as the
+    // entity keeps them: as read, drawn and as normal triples.
+    void expectTriMeshes(std::size_t points, std::size_t triangles) override;
     // The mesh (its normals as createTriMesh gives them) with the surface's
     // image and texture coordinates.
     VyDbEntity* createSurfaceMesh(const GeoMeshData& mesh, const LoadMeshSurface& surface) override;

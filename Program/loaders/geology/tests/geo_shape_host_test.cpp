@@ -1,10 +1,12 @@
 // The program's host of the geology load: shape-library triangle meshes in
 // the working database, their normals, the GUID index the panes use, and
 // inflow points and chambers.
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "FormwellModule.h"
 #include "GeoShapeHost.h"
@@ -68,6 +70,66 @@ TEST_F(GeoShapeHostTest, MeshEntitiesCarryTheMeshAndUnitNormals)
     broken.triangles = {{0, 0, 5}};
     EXPECT_EQ(MakeGeoTriMeshEntity(broken), nullptr);
     EXPECT_EQ(MakeGeoTriMeshEntity(GeoMeshData()), nullptr);
+}
+
+TEST_F(GeoShapeHostTest, NormalsOfTheReadMeshAreThoseOfTheEntitysOwnPointsAndTriangles)
+{
+    // A wavy grid at survey coordinates with degenerate triangles (each
+    // pair of equal corners), a triangle naming a missing point and a point
+    // no triangle uses: every normal is, to the last bit, the unit sum of
+    // the area-weighted normals of the entity's own triangles around it, and
+    // the unused point's is +z.
+    GeoMeshData grid;
+    const int side = 7;
+    for (int r = 0; r < side; ++r)
+        for (int c = 0; c < side; ++c)
+            grid.points.push_back({512345.25 + 0.5 * c + 0.01 * r, 3456789.5 + 0.75 * r,
+                                   100.0 + std::sin(0.7 * c) * std::cos(0.4 * r)});
+    grid.points.push_back({512000.0, 3456000.0, 0.0});
+    for (int r = 0; r + 1 < side; ++r)
+        for (int c = 0; c + 1 < side; ++c) {
+            const int a = r * side + c, b = a + 1, d = a + side, e = d + 1;
+            grid.triangles.push_back({a, b, e});
+            grid.triangles.push_back({a, e, d});
+        }
+    grid.triangles.push_back({3, 3, 10});
+    grid.triangles.push_back({4, 11, 11});
+    grid.triangles.push_back({12, 5, 12});
+    grid.triangles.push_back({0, 1, 1000});
+    std::unique_ptr<VyDbEntity> made(MakeGeoTriMeshEntity(grid));
+    VySpTriMesh* m = VySpTriMesh::cast(made.get());
+    ASSERT_NE(m, nullptr);
+    const int n = m->GetPoint3dCount();
+    ASSERT_EQ(n, side * side + 1);
+    ASSERT_EQ(m->GetFaceIndexCount(), 2 * (side - 1) * (side - 1));
+    std::vector<std::array<double, 3>> sums(n, {0.0, 0.0, 0.0});
+    const auto& faces = m->FaceIndexArray();
+    for (int f = 0; f < faces.length(); ++f) {
+        const QnGePoint& a = *m->PointByIndex(faces[f]->a);
+        const QnGePoint& b = *m->PointByIndex(faces[f]->b);
+        const QnGePoint& c = *m->PointByIndex(faces[f]->c);
+        const double u[3] = {b.x - a.x, b.y - a.y, b.z - a.z};
+        const double v[3] = {c.x - a.x, c.y - a.y, c.z - a.z};
+        const double w[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2],
+                             u[0] * v[1] - u[1] * v[0]};
+        for (int k : {faces[f]->a, faces[f]->b, faces[f]->c})
+            for (int i = 0; i < 3; ++i)
+                sums[k][i] += w[i];
+    }
+    ASSERT_EQ(m->NormalArray().length(), n);
+    for (int k = 0; k < n; ++k) {
+        const auto& s = sums[k];
+        const double len = std::sqrt(s[0] * s[0] + s[1] * s[1] + s[2] * s[2]);
+        const QnGePoint& got = *m->NormalArray()[k];
+        if (len == 0.0) {
+            EXPECT_TRUE(got.x == 0.0 && got.y == 0.0 && got.z == 1.0) << k;
+            continue;
+        }
+        EXPECT_TRUE(got.x == s[0] / len && got.y == s[1] / len && got.z == s[2] / len)
+            << k << ": " << got.x << " " << got.y << " " << got.z;
+        EXPECT_GT(got.z, 0.5) << k;
+    }
+    EXPECT_EQ(m->NormalArray()[side * side]->z, 1.0);
 }
 
 TEST_F(GeoShapeHostTest, ModelBecomesTriangleMeshesFoundByTheirGuids)

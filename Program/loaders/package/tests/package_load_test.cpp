@@ -71,8 +71,16 @@ public:
         (void)count;
     }
 
+    void expectTriMeshes(std::size_t points, std::size_t triangles) override
+    {
+        expected.emplace_back(points, triangles);
+        GeoShapeHost::expectTriMeshes(points, triangles);
+    }
+
     CString current = L"未知";
     bool answer = false;
+    // What each load said it would make.
+    std::vector<std::pair<std::size_t, std::size_t>> expected;
     std::vector<std::wstring> questions, messages;
     std::vector<std::pair<int, std::wstring>> steps;
 };
@@ -517,12 +525,19 @@ TEST_F(PackageLoadTest, EveryTrsEntryIsOnePlacedCopy)
     VyMulSpTriMesh* multi = multiOf(r.ids[0]);
     ASSERT_NE(multi, nullptr);
     ASSERT_EQ(multi->GetSubNum(), 2);
+    std::size_t points = 0, triangles = 0;
     for (int i = 0; i < 2; ++i) {
         VySpTriMesh* part = multi->GetSubMesh(i);
         EXPECT_LT(farthest(worldPoints(*part, part->GetVyDbShapeMartix()),
                            cornersOf(square(kX + 5 * i, kY, 0))),
                   1e-3);
+        points += std::size_t(part->GetPoint3dCount());
+        triangles += std::size_t(part->GetFaceIndexCount());
     }
+    // The host was told beforehand of every placed copy's points and
+    // triangles.
+    ASSERT_FALSE(packageHost.expected.empty());
+    EXPECT_EQ(packageHost.expected.back(), std::make_pair(points, triangles));
 }
 
 TEST_F(PackageLoadTest, MeshesKeepTheNormalsTheyCarryAndGetThemOtherwise)
