@@ -287,7 +287,7 @@ void BM_GridSectionsOverCgalSlicer(benchmark::State& state)
     const int n = small() ? 30 : static_cast<int>(state.range(0));
     const GeoMeshData body = gridBox(n);
     const cgalchecked::FlatMesh flat = flatOf(body);
-    vybench::Pairs pairs, floor, sameSettings, sameSettingsFloor;
+    vybench::Pairs pairs, floor, sameSettings, sameSettingsFloor, filledFloor;
     for (auto _ : state) {
         Scene scene(body);
         // Ten columns and ten rows over the box.
@@ -349,12 +349,36 @@ void BM_GridSectionsOverCgalSlicer(benchmark::State& state)
         if (ours.pieces.size() != loops || loops != 20)
             vybench::failLoudly("sections: ours " + std::to_string(ours.pieces.size()) +
                                 ", CGAL's loops " + std::to_string(loops));
+
+        // The cut also makes the face each closed section bounds: the same
+        // check and slices, then a constrained Delaunay triangulation of
+        // every loop in its plane.
+        bool filledCrossing = false;
+        size_t filledLoops = 0, filledTriangles = 0;
+        double filledArea = 0;
+        filledFloor.add(oursSeconds,
+                        cgalchecked::sliceAndFill(flat, peerPlanes, true, filledCrossing,
+                                                  filledLoops, filledTriangles, filledArea));
+        if (filledCrossing || filledLoops != loops)
+            vybench::failLoudly("the filled slices found " + std::to_string(filledLoops) +
+                                " loops, the slicer " + std::to_string(loops));
+        // Ten sections of 60 x 40 and ten of 100 x 40.
+        const double sections = 10 * 60 * 40 + 10 * 100 * 40;
+        double oursArea = 0;
+        for (const DbObjectId& piece : ours.pieces)
+            oursArea += scene.area(piece);
+        for (const double a : {oursArea, filledArea})
+            if (std::fabs(a - sections) > 1e-6 * sections)
+                vybench::failLoudly("section faces of area " + std::to_string(a) + ", not " +
+                                    std::to_string(sections));
     }
     state.counters["triangles"] = double(body.triangles.size());
     pairs.report(state, "ours", "cgal_slicer");
     floor.report(state, "ours", "cgal_check_slicer", "ratio_to_checked");
     sameSettings.report(state, "ours", "cgal_checked_slicer", "ratio_checked");
     sameSettingsFloor.report(state, "ours", "cgal_checked_check_slicer", "ratio_to_checked_check");
+    filledFloor.report(state, "ours", "cgal_checked_check_slicer_fill",
+                       "ratio_to_checked_check_fill");
 }
 
 } // namespace
