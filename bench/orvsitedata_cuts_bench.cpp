@@ -21,7 +21,15 @@
 // pieces, which CGAL's split does not: the check followed by both closed
 // sides from one corefinement with the adapter's settings
 // ("cgal_checked_check_closed_split", "ratio_to_checked_check_closed") is
-// the floor of a checked cut into closed pieces.
+// the floor of a checked cut into closed pieces. The grid cut also
+// triangulates the face each closed section bounds: the check and slices
+// with the adapter's settings followed by a constrained Delaunay
+// triangulation of every loop in its plane ("cgal_checked_check_slicer_fill",
+// "ratio_to_checked_check_fill") is the floor of a checked grid cut; its
+// faces and ours must cover the sections' area.
+//
+// Every side runs once per repetition, in their order on even repetitions
+// and in reverse on odd ones, so that no side always goes first.
 //
 // ORV_CUT_BENCH_SMALL=1 cuts bodies of some 10^4 triangles (the smoke run).
 #include <benchmark/benchmark.h>
@@ -37,6 +45,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -204,45 +213,65 @@ void BM_PlaneCutOverCgalSplit(benchmark::State& state)
     const cgalchecked::Plane peerPlane{1, 0.2, 0.7, -(50.3 + 0.2 * 30 + 0.7 * 20)};
     const cgalchecked::FlatMesh flat = flatOf(body);
     vybench::Pairs pairs, floor, sameSettings, sameSettingsFloor, closedFloor;
+    int rep = 0;
     for (auto _ : state) {
         Scene scene(body);
-        auto t = Clock::now();
-        const geocut::CutResult ours = geocut::CutModelsByPlane(scene.host, {scene.body}, plane);
-        const double oursSeconds = seconds(t);
-
-        t = Clock::now();
-        CMesh peer = cgalMesh(body);
-        PMP::split(peer, cgalPlane);
-        const double peerSeconds = seconds(t);
+        geocut::CutResult ours;
+        CMesh peer;
+        double oursSeconds = 0, peerSeconds = 0, floorSeconds = 0, sameSeconds = 0,
+               sameFloorSeconds = 0, closedSeconds = 0;
+        bool crossing = false, peerCrossing = false, floorCrossing = false;
+        bool closedCrossing = false, closedSides = false;
+        double peerArea = 0, floorArea = 0, closedArea = 0;
+        const std::vector<std::function<void(int)>> sides = {
+            [&](int) {
+                const auto t = Clock::now();
+                ours = geocut::CutModelsByPlane(scene.host, {scene.body}, plane);
+                oursSeconds = seconds(t);
+            },
+            [&](int) {
+                const auto t = Clock::now();
+                peer = cgalMesh(body);
+                PMP::split(peer, cgalPlane);
+                peerSeconds = seconds(t);
+            },
+            // The cut takes a body only after checking it for self-crossings;
+            // CGAL's split checks nothing. The same check before the split is
+            // the floor a checked cut can reach.
+            [&](int) {
+                const auto t = Clock::now();
+                CMesh checked = cgalMesh(body);
+                crossing = PMP::does_self_intersect(checked);
+                PMP::split(checked, cgalPlane);
+                floorSeconds = seconds(t);
+            },
+            // The same two with the adapter's CGAL settings.
+            [&](int) {
+                sameSeconds = cgalchecked::split(flat, peerPlane, false, peerCrossing, peerArea);
+            },
+            [&](int) {
+                sameFloorSeconds =
+                    cgalchecked::split(flat, peerPlane, true, floorCrossing, floorArea);
+            },
+            // The cut makes two closed pieces, not one mesh split open along
+            // the plane: the same check, then both closed sides from one
+            // corefinement with the box part below the plane.
+            [&](int) {
+                closedSeconds = cgalchecked::splitClosed(flat, peerPlane, true, closedCrossing,
+                                                         closedSides, closedArea);
+            },
+        };
+        int unused = 0;
+        vybench::runInTurns(sides, rep++, unused);
         pairs.add(oursSeconds, peerSeconds);
-
-        // The cut takes a body only after checking it for self-crossings;
-        // CGAL's split checks nothing. The same check before the split is
-        // the floor a checked cut can reach.
-        t = Clock::now();
-        CMesh checked = cgalMesh(body);
-        const bool crossing = PMP::does_self_intersect(checked);
-        PMP::split(checked, cgalPlane);
-        floor.add(oursSeconds, seconds(t));
+        floor.add(oursSeconds, floorSeconds);
+        sameSettings.add(oursSeconds, sameSeconds);
+        sameSettingsFloor.add(oursSeconds, sameFloorSeconds);
+        closedFloor.add(oursSeconds, closedSeconds);
         if (crossing)
             vybench::failLoudly("CGAL finds the body self-crossing");
-
-        // The same two with the adapter's CGAL settings.
-        bool peerCrossing = false, floorCrossing = false;
-        double peerArea = 0, floorArea = 0;
-        sameSettings.add(oursSeconds,
-                         cgalchecked::split(flat, peerPlane, false, peerCrossing, peerArea));
-        sameSettingsFloor.add(oursSeconds,
-                              cgalchecked::split(flat, peerPlane, true, floorCrossing, floorArea));
         if (floorCrossing)
             vybench::failLoudly("CGAL with the adapter's settings finds the body self-crossing");
-        // The cut makes two closed pieces, not one mesh split open along the
-        // plane: the same check, then both closed sides from one
-        // corefinement with the box part below the plane.
-        bool closedCrossing = false, closedSides = false;
-        double closedArea = 0;
-        closedFloor.add(oursSeconds, cgalchecked::splitClosed(flat, peerPlane, true, closedCrossing,
-                                                              closedSides, closedArea));
         if (closedCrossing || !closedSides)
             vybench::failLoudly("the closed split with the adapter's settings failed");
 
@@ -287,60 +316,86 @@ void BM_GridSectionsOverCgalSlicer(benchmark::State& state)
     const int n = small() ? 30 : static_cast<int>(state.range(0));
     const GeoMeshData body = gridBox(n);
     const cgalchecked::FlatMesh flat = flatOf(body);
-    vybench::Pairs pairs, floor, sameSettings, sameSettingsFloor;
+    vybench::Pairs pairs, floor, sameSettings, sameSettingsFloor, filledFloor;
+    // The same planes: x and y where the grid put them.
+    std::vector<K::Plane_3> planes;
+    for (int i = 0; i < 10; ++i) {
+        planes.emplace_back(1, 0, 0, -(50 + (i - 4.5) * (100 / 10.5)));
+        planes.emplace_back(0, 1, 0, -(30 + (i - 4.5) * (60 / 10.5)));
+    }
+    std::vector<cgalchecked::Plane> peerPlanes;
+    for (const K::Plane_3& p : planes)
+        peerPlanes.push_back({p.a(), p.b(), p.c(), p.d()});
+    int rep = 0;
     for (auto _ : state) {
         Scene scene(body);
         // Ten columns and ten rows over the box.
         QnDbExtents box;
         box.set(QnGePoint(0, 0, 0), QnGePoint(100, 60, 40));
         const DbObjectId grid = geocut::CreateGridCutPlane(scene.host, box, 100 / 10.5, 60 / 10.5);
-        auto t = Clock::now();
-        const geocut::CutResult ours = geocut::CutModelsByGrid(scene.host, {scene.body}, grid);
-        const double oursSeconds = seconds(t);
-
-        // The same planes: x and y where the grid put them.
-        std::vector<K::Plane_3> planes;
-        for (int i = 0; i < 10; ++i) {
-            planes.emplace_back(1, 0, 0, -(50 + (i - 4.5) * (100 / 10.5)));
-            planes.emplace_back(0, 1, 0, -(30 + (i - 4.5) * (60 / 10.5)));
-        }
-        t = Clock::now();
-        CMesh peer = cgalMesh(body);
-        CGAL::Polygon_mesh_slicer<CMesh, K> slicer(peer);
-        size_t loops = 0;
-        for (const K::Plane_3& p : planes) {
-            std::vector<std::vector<K::Point_3>> lines;
-            slicer(p, std::back_inserter(lines));
-            loops += lines.size();
-        }
-        const double peerSeconds = seconds(t);
+        geocut::CutResult ours;
+        double oursSeconds = 0, peerSeconds = 0, floorSeconds = 0, sameSeconds = 0,
+               sameFloorSeconds = 0, filledSeconds = 0;
+        size_t loops = 0, peerLoops = 0, floorLoops = 0, filledLoops = 0, filledTriangles = 0;
+        bool crossing = false, peerCrossing = false, floorCrossing = false, filledCrossing = false;
+        double filledArea = 0;
+        const std::vector<std::function<void(int)>> sides = {
+            [&](int) {
+                const auto t = Clock::now();
+                ours = geocut::CutModelsByGrid(scene.host, {scene.body}, grid);
+                oursSeconds = seconds(t);
+            },
+            [&](int) {
+                const auto t = Clock::now();
+                CMesh peer = cgalMesh(body);
+                CGAL::Polygon_mesh_slicer<CMesh, K> slicer(peer);
+                loops = 0;
+                for (const K::Plane_3& p : planes) {
+                    std::vector<std::vector<K::Point_3>> lines;
+                    slicer(p, std::back_inserter(lines));
+                    loops += lines.size();
+                }
+                peerSeconds = seconds(t);
+            },
+            // The same slices after CGAL's self-intersection test of the
+            // body, which the cut makes before it takes a body.
+            [&](int) {
+                const auto t = Clock::now();
+                CMesh checked = cgalMesh(body);
+                crossing = PMP::does_self_intersect(checked);
+                CGAL::Polygon_mesh_slicer<CMesh, K> checkedSlicer(checked);
+                for (const K::Plane_3& p : planes) {
+                    std::vector<std::vector<K::Point_3>> lines;
+                    checkedSlicer(p, std::back_inserter(lines));
+                }
+                floorSeconds = seconds(t);
+            },
+            // The same slices with the adapter's CGAL settings.
+            [&](int) {
+                sameSeconds = cgalchecked::slice(flat, peerPlanes, false, peerCrossing, peerLoops);
+            },
+            [&](int) {
+                sameFloorSeconds =
+                    cgalchecked::slice(flat, peerPlanes, true, floorCrossing, floorLoops);
+            },
+            // The cut also makes the face each closed section bounds: the
+            // same check and slices, then a constrained Delaunay
+            // triangulation of every loop in its plane.
+            [&](int) {
+                filledSeconds = cgalchecked::sliceAndFill(flat, peerPlanes, true, filledCrossing,
+                                                          filledLoops, filledTriangles, filledArea);
+            },
+        };
+        int unused = 0;
+        vybench::runInTurns(sides, rep++, unused);
         pairs.add(oursSeconds, peerSeconds);
-
-        // The same slices after CGAL's self-intersection test of the body,
-        // which the cut makes before it takes a body.
-        t = Clock::now();
-        CMesh checked = cgalMesh(body);
-        const bool crossing = PMP::does_self_intersect(checked);
-        CGAL::Polygon_mesh_slicer<CMesh, K> checkedSlicer(checked);
-        for (const K::Plane_3& p : planes) {
-            std::vector<std::vector<K::Point_3>> lines;
-            checkedSlicer(p, std::back_inserter(lines));
-        }
-        floor.add(oursSeconds, seconds(t));
+        floor.add(oursSeconds, floorSeconds);
+        sameSettings.add(oursSeconds, sameSeconds);
+        sameSettingsFloor.add(oursSeconds, sameFloorSeconds);
+        filledFloor.add(oursSeconds, filledSeconds);
         if (crossing)
             vybench::failLoudly("CGAL finds the body self-crossing");
-
-        // The same slices with the adapter's CGAL settings.
-        std::vector<cgalchecked::Plane> peerPlanes;
-        for (const K::Plane_3& p : planes)
-            peerPlanes.push_back({p.a(), p.b(), p.c(), p.d()});
-        bool peerCrossing = false, floorCrossing = false;
-        size_t peerLoops = 0, floorLoops = 0;
-        sameSettings.add(oursSeconds,
-                         cgalchecked::slice(flat, peerPlanes, false, peerCrossing, peerLoops));
-        sameSettingsFloor.add(
-            oursSeconds, cgalchecked::slice(flat, peerPlanes, true, floorCrossing, floorLoops));
-        if (floorCrossing)
+        if (floorCrossing || filledCrossing)
             vybench::failLoudly("CGAL with the adapter's settings finds the body self-crossing");
         if (peerLoops != loops || floorLoops != loops)
             vybench::failLoudly("slices with the adapter's settings: " + std::to_string(peerLoops) +
@@ -349,12 +404,27 @@ void BM_GridSectionsOverCgalSlicer(benchmark::State& state)
         if (ours.pieces.size() != loops || loops != 20)
             vybench::failLoudly("sections: ours " + std::to_string(ours.pieces.size()) +
                                 ", CGAL's loops " + std::to_string(loops));
+
+        if (filledLoops != loops)
+            vybench::failLoudly("the filled slices found " + std::to_string(filledLoops) +
+                                " loops, the slicer " + std::to_string(loops));
+        // Ten sections of 60 x 40 and ten of 100 x 40.
+        const double sections = 10 * 60 * 40 + 10 * 100 * 40;
+        double oursArea = 0;
+        for (const DbObjectId& piece : ours.pieces)
+            oursArea += scene.area(piece);
+        for (const double a : {oursArea, filledArea})
+            if (std::fabs(a - sections) > 1e-6 * sections)
+                vybench::failLoudly("section faces of area " + std::to_string(a) + ", not " +
+                                    std::to_string(sections));
     }
     state.counters["triangles"] = double(body.triangles.size());
     pairs.report(state, "ours", "cgal_slicer");
     floor.report(state, "ours", "cgal_check_slicer", "ratio_to_checked");
     sameSettings.report(state, "ours", "cgal_checked_slicer", "ratio_checked");
     sameSettingsFloor.report(state, "ours", "cgal_checked_check_slicer", "ratio_to_checked_check");
+    filledFloor.report(state, "ours", "cgal_checked_check_slicer_fill",
+                       "ratio_to_checked_check_fill");
 }
 
 } // namespace

@@ -144,6 +144,7 @@ void runUnion(benchmark::State& state, int library)
         cgalchecked::UnionResult checked, checkedCut;
         const double checkedRun = cgalchecked::unionOf(flatA, flatB, false, checked);
         const double checkedCutRun = cgalchecked::unionOf(flatA, flatB, true, checkedCut);
+        const auto t3b = std::chrono::steady_clock::now();
         // The adapter's own costs around the call: the soups out and the
         // result back, and one load and free of the library; and the entry
         // alone on the same soups (the part the conversions do not explain).
@@ -180,7 +181,7 @@ void runUnion(benchmark::State& state, int library)
             vybench::failLoudly("a union failed");
         kernelS += seconds(t0, t1);
         cgalS += seconds(t2, t3);
-        convertS += seconds(t3, t4);
+        convertS += seconds(t3b, t4);
         loadS += seconds(t4, t5);
         entryS += entryRun;
         checkedS += checkedRun;

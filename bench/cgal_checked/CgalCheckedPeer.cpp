@@ -1,6 +1,8 @@
 #include "CgalCheckedPeer.h"
 
+#include <CGAL/Constrained_Delaunay_triangulation_2.h>
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
+#include <CGAL/Triangulation_face_base_with_info_2.h>
 #include <CGAL/Polygon_mesh_processing/bbox.h>
 #include <CGAL/Polygon_mesh_processing/clip.h>
 #include <CGAL/Polygon_mesh_processing/corefinement.h>
@@ -12,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -55,6 +58,76 @@ Mesh build(const FlatMesh& m)
                  what);
     std::fflush(stderr);
     std::exit(2);
+}
+
+// A triangulation whose faces carry their depth inside the loops (-1: not
+// reached yet).
+using Fb =
+    CGAL::Triangulation_face_base_with_info_2<int, K,
+                                              CGAL::Constrained_triangulation_face_base_2<K>>;
+using Tds = CGAL::Triangulation_data_structure_2<CGAL::Triangulation_vertex_base_2<K>, Fb>;
+using Cdt = CGAL::Constrained_Delaunay_triangulation_2<K, Tds, CGAL::Exact_predicates_tag>;
+
+// The loop (its last point repeating its first) in its plane, its faces
+// inside counted and measured. Depth by crossing constraints from the
+// infinite faces outwards in.
+void fillLoop(const std::vector<K::Point_3>& loop, const Plane& plane, size_t& triangles,
+              double& area)
+{
+    const K::Vector_3 n(plane.a, plane.b, plane.c);
+    K::Vector_3 u = std::fabs(plane.c) < 0.9 * std::sqrt(n.squared_length())
+                        ? CGAL::cross_product(K::Vector_3(0, 0, 1), n)
+                        : CGAL::cross_product(K::Vector_3(1, 0, 0), n);
+    u = u / std::sqrt(u.squared_length());
+    K::Vector_3 v = CGAL::cross_product(n, u);
+    v = v / std::sqrt(v.squared_length());
+    const K::Point_3& o = loop.front();
+    Cdt cdt;
+    std::vector<Cdt::Vertex_handle> vs;
+    vs.reserve(loop.size());
+    for (size_t i = 0; i + 1 < loop.size(); ++i) {
+        const K::Vector_3 d = loop[i] - o;
+        vs.push_back(cdt.insert(K::Point_2(d * u, d * v)));
+    }
+    for (size_t i = 0; i < vs.size(); ++i)
+        if (vs[i] != vs[(i + 1) % vs.size()])
+            cdt.insert_constraint(vs[i], vs[(i + 1) % vs.size()]);
+    for (Cdt::Face_handle f : cdt.all_face_handles())
+        f->info() = -1;
+    std::vector<Cdt::Face_handle> ring = {cdt.infinite_face()}, next;
+    for (int depth = 0; !ring.empty(); ++depth) {
+        next.clear();
+        while (!ring.empty()) {
+            const Cdt::Face_handle start = ring.back();
+            ring.pop_back();
+            if (start->info() != -1)
+                continue;
+            std::vector<Cdt::Face_handle> stack = {start};
+            start->info() = depth;
+            while (!stack.empty()) {
+                const Cdt::Face_handle f = stack.back();
+                stack.pop_back();
+                for (int i = 0; i < 3; ++i) {
+                    const Cdt::Face_handle g = f->neighbor(i);
+                    if (g->info() != -1)
+                        continue;
+                    if (cdt.is_constrained(Cdt::Edge(f, i))) {
+                        next.push_back(g);
+                    } else {
+                        g->info() = depth;
+                        stack.push_back(g);
+                    }
+                }
+            }
+        }
+        ring.swap(next);
+    }
+    for (Cdt::Face_handle f : cdt.finite_face_handles())
+        if (f->info() % 2 == 1) {
+            ++triangles;
+            area += std::fabs(CGAL::to_double(
+                CGAL::area(f->vertex(0)->point(), f->vertex(1)->point(), f->vertex(2)->point())));
+        }
 }
 
 double since(Clock::time_point t)
@@ -166,22 +239,51 @@ try {
     raised(e.what());
 }
 
-double slice(const FlatMesh& m, const std::vector<Plane>& planes, bool check, bool& crossing,
-             size_t& loops)
+namespace {
+
+// Builds the mesh, optionally tests it, and hands every plane's polylines to
+// `take`. Timed: all of it.
+double slicing(const FlatMesh& m, const std::vector<Plane>& planes, bool check, bool& crossing,
+               const std::function<void(const std::vector<K::Point_3>&, const Plane&)>& take)
 try {
     const auto t = Clock::now();
     Mesh mesh = build(m);
     crossing = check && PMP::does_self_intersect(mesh);
     CGAL::Polygon_mesh_slicer<Mesh, K> slicer(mesh);
-    loops = 0;
     for (const Plane& p : planes) {
         std::vector<std::vector<K::Point_3>> lines;
         slicer(K::Plane_3(p.a, p.b, p.c, p.d), std::back_inserter(lines));
-        loops += lines.size();
+        for (const std::vector<K::Point_3>& line : lines)
+            take(line, p);
     }
     return since(t);
 } catch (const std::exception& e) {
     raised(e.what());
+}
+
+} // namespace
+
+double slice(const FlatMesh& m, const std::vector<Plane>& planes, bool check, bool& crossing,
+             size_t& loops)
+{
+    loops = 0;
+    return slicing(m, planes, check, crossing,
+                   [&](const std::vector<K::Point_3>&, const Plane&) { ++loops; });
+}
+
+double sliceAndFill(const FlatMesh& m, const std::vector<Plane>& planes, bool check, bool& crossing,
+                    size_t& loops, size_t& triangles, double& area)
+{
+    loops = 0;
+    triangles = 0;
+    area = 0;
+    return slicing(m, planes, check, crossing,
+                   [&](const std::vector<K::Point_3>& line, const Plane& p) {
+                       if (line.size() >= 4 && line.front() == line.back()) {
+                           ++loops;
+                           fillLoop(line, p, triangles, area);
+                       }
+                   });
 }
 
 } // namespace cgalchecked

@@ -64,4 +64,13 @@ VY_CGAL_CHECKED_PEER double splitClosed(const FlatMesh& m, const Plane& plane, b
 VY_CGAL_CHECKED_PEER double slice(const FlatMesh& m, const std::vector<Plane>& planes, bool check,
                                   bool& crossing, size_t& loops);
 
+// As `slice`, then the flat face each closed loop bounds: the loop turned
+// into its plane (about its first point), a constrained Delaunay
+// triangulation of its points with its edges as constraints, and the
+// triangles inside the loop kept. Timed: all of it. `loops` counts the
+// closed loops, `triangles` and `area` the kept triangles.
+VY_CGAL_CHECKED_PEER double sliceAndFill(const FlatMesh& m, const std::vector<Plane>& planes,
+                                         bool check, bool& crossing, size_t& loops,
+                                         size_t& triangles, double& area);
+
 } // namespace cgalchecked

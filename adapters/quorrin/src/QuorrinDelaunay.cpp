@@ -14,6 +14,7 @@
 #include <CGAL/interpolation_functions.h>
 #include <CGAL/natural_neighbor_coordinates_2.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <iterator>
@@ -41,6 +42,20 @@ using Dt = CGAL::Delaunay_triangulation_2<K>;
 struct Ring {
     std::vector<Point2> pts;
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    // The edges (by their end point's number) filed in bands of equal height
+    // across the ring's box: a point's even-odd count needs only the edges
+    // whose y range holds the point's y, and all of them lie in its band.
+    // Empty when the bands would hold too many entries (long edges across
+    // most bands): then every edge is tried.
+    double bandHeight = 0;
+    std::vector<uint32_t> bandStart, bandEdges;
+
+    size_t bandOf(double y) const
+    {
+        const double at = std::floor((y - y0) / bandHeight);
+        const double last = static_cast<double>(bandStart.size() - 2);
+        return static_cast<size_t>(at < 0 ? 0 : (at > last ? last : at));
+    }
 
     void bound()
     {
@@ -54,18 +69,59 @@ struct Ring {
             y0 = std::min(y0, p.y());
             y1 = std::max(y1, p.y());
         }
+        const size_t n = pts.size();
+        if (n < 16 || !(y1 > y0) || n >= UINT32_MAX)
+            return;
+        bandHeight = (y1 - y0) / static_cast<double>(n);
+        if (!(bandHeight > 0.0) || !std::isfinite(bandHeight))
+            return;
+        bandStart.assign(n + 2, 0);
+        size_t entries = 0;
+        for (size_t i = 0, j = n - 1; i < n; j = i++) {
+            const size_t lo = bandOf(std::min(pts[i].y(), pts[j].y()));
+            const size_t hi = bandOf(std::max(pts[i].y(), pts[j].y()));
+            entries += hi - lo + 1;
+            if (entries > 32 * n) {
+                bandStart.clear();
+                return;
+            }
+            for (size_t b = lo; b <= hi; ++b)
+                ++bandStart[b + 1];
+        }
+        for (size_t b = 0; b + 1 < bandStart.size(); ++b)
+            bandStart[b + 1] += bandStart[b];
+        bandEdges.resize(entries);
+        std::vector<uint32_t> fill(bandStart.begin(), bandStart.end() - 1);
+        for (size_t i = 0, j = n - 1; i < n; j = i++) {
+            const size_t lo = bandOf(std::min(pts[i].y(), pts[j].y()));
+            const size_t hi = bandOf(std::max(pts[i].y(), pts[j].y()));
+            for (size_t b = lo; b <= hi; ++b)
+                bandEdges[fill[b]++] = static_cast<uint32_t>(i);
+        }
     }
     // Even-odd test of the closed ring (the last point joins the first).
     bool contains(const Point2& p) const
     {
-        if (pts.size() < 3 || p.x() < x0 || p.x() > x1 || p.y() < y0 || p.y() > y1)
+        // Outside the box, or not a number: no edge is crossed.
+        if (pts.size() < 3 || !(p.x() >= x0 && p.x() <= x1 && p.y() >= y0 && p.y() <= y1))
             return false;
         bool in = false;
-        for (size_t i = 0, j = pts.size() - 1; i < pts.size(); j = i++) {
+        // Edge (i, j), j the point before i: crossed by the ray from p in +x.
+        const auto cross = [&](size_t i, size_t j) {
             const Point2 &a = pts[i], &b = pts[j];
             if ((a.y() > p.y()) != (b.y() > p.y()) &&
                 p.x() < (b.x() - a.x()) * (p.y() - a.y()) / (b.y() - a.y()) + a.x())
                 in = !in;
+        };
+        if (bandStart.empty()) {
+            for (size_t i = 0, j = pts.size() - 1; i < pts.size(); j = i++)
+                cross(i, j);
+            return in;
+        }
+        const size_t band = bandOf(p.y());
+        for (uint32_t e = bandStart[band]; e < bandStart[band + 1]; ++e) {
+            const size_t i = bandEdges[e];
+            cross(i, i == 0 ? pts.size() - 1 : i - 1);
         }
         return in;
     }

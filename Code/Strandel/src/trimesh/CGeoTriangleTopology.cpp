@@ -98,11 +98,10 @@ struct SlotTable {
 // used merged points in exact lexicographic order, the surviving triangles
 // on them in list order and, when asked, the list each came from and the
 // output point of each input point (-1 unused).
-template <class Corner>
-void mergeTriangles(const std::vector<CGeoPoint3d>& points, double pointTol, size_t nt,
-                    Corner corner, std::vector<CGeoPoint3d>& outPoints,
-                    std::vector<std::array<int32_t, 3>>& tris, std::vector<size_t>* originOut,
-                    std::vector<int32_t>* pointTo)
+template <class Points, class Corner>
+void mergeTriangles(const Points& points, double pointTol, size_t nt, Corner corner,
+                    std::vector<CGeoPoint3d>& outPoints, std::vector<std::array<int32_t, 3>>& tris,
+                    std::vector<size_t>* originOut, std::vector<int32_t>* pointTo)
 {
     const size_t n = points.size();
     const int64_t sn = static_cast<int64_t>(n);
@@ -409,13 +408,17 @@ bool mergedFaceTriples(const std::vector<CGeoTriangleFace>& faces, double pointT
     if (faces.size() > static_cast<size_t>(INT32_MAX) / 3)
         return false;
     // Three unshared points per face, as the topology of the faces holds
-    // them.
-    std::vector<CGeoPoint3d> corners(3 * faces.size());
-    for (size_t f = 0; f < faces.size(); ++f)
-        for (unsigned k = 0; k < 3; ++k)
-            corners[3 * f + k] = faces[f][k];
+    // them, read where the faces keep them.
+    struct Corners {
+        const std::vector<CGeoTriangleFace>& faces;
+        size_t size() const { return 3 * faces.size(); }
+        const CGeoPoint3d& operator[](size_t i) const
+        {
+            return faces[i / 3][static_cast<unsigned>(i % 3)];
+        }
+    };
     mergeTriangles(
-        corners, pointTol, faces.size(),
+        Corners{faces}, pointTol, faces.size(),
         [](size_t li, std::array<int64_t, 3>& t) {
             const int64_t base = static_cast<int64_t>(3 * li);
             t = {base, base + 1, base + 2};

@@ -269,17 +269,27 @@ bool mergeExactWhenApart(const std::vector<CGeoPoint3d>& pts, const CGeoTol& t,
     // Per table slot the first distinct point of its cell; per point the
     // next distinct point of the same cell.
     std::vector<uint32_t> head(slots, kNone), next(n, kNone), tail(slots, kNone);
-    auto find = [&](const std::array<int64_t, 3>& c) {
-        size_t s = static_cast<size_t>(hashOf(c)) & (slots - 1);
+    auto find = [&](const std::array<int64_t, 3>& c, uint64_t h) {
+        size_t s = static_cast<size_t>(h) & (slots - 1);
         while (head[s] != kNone && cellOf[head[s]] != c)
             s = (s + 1) & (slots - 1);
         return s;
     };
+    // Cells holding a point, by a bit of their hash: most neighbours looked
+    // at below hold none, and a clear bit spares their look-up in the table,
+    // whose slots lie far apart in memory.
+    size_t bits = 64;
+    while (bits < 8 * n)
+        bits <<= 1;
+    std::vector<uint64_t> filled(bits / 64, 0);
+    const uint64_t bitMask = bits - 1;
     std::vector<uint32_t> distinct;
     distinct.reserve(n);
     for (size_t i = 0; i < n; ++i) {
         const CGeoPoint3d& p = pts[i];
-        const size_t s = find(cellOf[i]);
+        const uint64_t h = hashOf(cellOf[i]);
+        filled[(h & bitMask) >> 6] |= uint64_t(1) << (h & 63);
+        const size_t s = find(cellOf[i], h);
         uint32_t same = kNone;
         for (uint32_t k = head[s]; k != kNone; k = next[k]) {
             const CGeoPoint3d& q = pts[k];
@@ -314,7 +324,10 @@ bool mergeExactWhenApart(const std::vector<CGeoPoint3d>& pts, const CGeoTol& t,
                 for (int dz = 0; dz <= 1; ++dz) {
                     const std::array<int64_t, 3> near = {c[0] + dx * side[0], c[1] + dy * side[1],
                                                          c[2] + dz * side[2]};
-                    for (uint32_t k = head[find(near)]; k != kNone; k = next[k])
+                    const uint64_t h = hashOf(near);
+                    if (!((filled[(h & bitMask) >> 6] >> (h & 63)) & 1u))
+                        continue;
+                    for (uint32_t k = head[find(near, h)]; k != kNone; k = next[k])
                         if (k != i && p.isEqualTo(pts[k], t))
                             return false;
                 }

@@ -319,3 +319,67 @@ TEST(AdapterEntries, RefinedTriangulationTakesHeightsFromAFlatOrATiltedPlane)
         }
     }
 }
+
+TEST(AdapterEntries, TriangulationKeepsTheFaceOfAManyPointedRingWithAHole)
+{
+    LOAD_ADAPTER(c);
+    using Nni = bool (*)(const Doubles*, const Indices*, const Doubles*, Doubles*, Indices*,
+                         std::string*, Pair*);
+    const Nni plain = namedEntry<Nni>(c.context(), "Delaunay_CGAL_NNI");
+    // A comb: a bar of height 1 with thin teeth 99 high, a hole of twenty
+    // points in the bar and a constraint line beside it. Few teeth leave the
+    // ring's edges in few bands of its height; many long teeth cross most
+    // bands. The faces kept must cover the comb less the hole, with the
+    // refinement off and on.
+    const double z = 2.0;
+    auto shoelace = [](const std::vector<std::pair<double, double>>& ring) {
+        double s = 0;
+        for (size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++)
+            s += ring[j].first * ring[i].second - ring[i].first * ring[j].second;
+        return 0.5 * std::fabs(s);
+    };
+    for (const int teeth : {5, 40}) {
+        std::vector<std::pair<double, double>> outer = {{0, 0}, {teeth, 0}, {teeth, 1}};
+        for (int k = teeth - 1; k >= 0; --k)
+            for (const std::pair<double, double>& p :
+                 {std::make_pair(k + 0.75, 1.0), std::make_pair(k + 0.75, 100.0),
+                  std::make_pair(k + 0.25, 100.0), std::make_pair(k + 0.25, 1.0)})
+                outer.push_back(p);
+        outer.emplace_back(0, 1);
+        std::vector<std::pair<double, double>> hole;
+        for (int i = 0; i < 5; ++i)
+            hole.emplace_back(1 + 0.2 * i, 0.25);
+        for (int i = 0; i < 5; ++i)
+            hole.emplace_back(2, 0.25 + 0.1 * i);
+        for (int i = 0; i < 5; ++i)
+            hole.emplace_back(2 - 0.2 * i, 0.75);
+        for (int i = 0; i < 5; ++i)
+            hole.emplace_back(1, 0.75 - 0.1 * i);
+        Doubles pts;
+        for (const auto& ring : {outer, hole})
+            for (const auto& p : ring)
+                pts.insert(pts.end(), {p.first, p.second, z});
+        pts.insert(pts.end(), {0.1, 0.5, z, 0.9, 0.5, z});
+        const Indices header = {1, outer.size(), 1, hole.size(), 1, 2, 0};
+        const double expected = shoelace(outer) - shoelace(hole);
+        for (const double refine : {0.0, 1.0}) {
+            SCOPED_TRACE(std::to_string(teeth) + " teeth, refinement " + std::to_string(refine));
+            const Doubles values = {refine, 0.05, 0, 0, 0};
+            Doubles out;
+            Indices idx;
+            std::string e;
+            Pair p;
+            ASSERT_TRUE(plain(&pts, &header, &values, &out, &idx, &e, &p)) << e;
+            EXPECT_NEAR(areaOf(out, idx), expected, 1e-9 * expected);
+            for (size_t t = 0; t + 2 < idx.size(); t += 3) {
+                // No face inside the hole.
+                double cx = 0, cy = 0;
+                for (unsigned k = 0; k < 3; ++k) {
+                    cx += out[3 * idx[t + k]] / 3;
+                    cy += out[3 * idx[t + k] + 1] / 3;
+                }
+                ASSERT_FALSE(cx > 1 && cx < 2 && cy > 0.25 && cy < 0.75) << cx << "," << cy;
+            }
+        }
+    }
+}
