@@ -95,6 +95,8 @@ void AssociationPane::buildViewpointTab()
 {
     m_tree = new QTreeWidget;
     m_tree->setObjectName(QStringLiteral("ViewpointTree"));
+    m_folderIcon = style()->standardIcon(QStyle::SP_DirIcon);
+    m_viewpointIcon = style()->standardIcon(QStyle::SP_FileDialogContentsView);
     m_tree->setHeaderHidden(true);
     m_tree->setRootIsDecorated(true);
     m_tree->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
@@ -139,10 +141,6 @@ QTreeWidgetItem* AssociationPane::addItem(QTreeWidgetItem* parent, ViewpointNode
     auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(m_tree);
     item->setText(0, qs(node->record.name));
     item->setData(0, Qt::UserRole, QVariant::fromValue(reinterpret_cast<quintptr>(node)));
-    if (m_folderIcon.isNull()) {
-        m_folderIcon = style()->standardIcon(QStyle::SP_DirIcon);
-        m_viewpointIcon = style()->standardIcon(QStyle::SP_FileDialogContentsView);
-    }
     item->setIcon(0, node->isFolder() ? m_folderIcon : m_viewpointIcon);
     item->setFlags(item->flags() | Qt::ItemIsEditable);
     return item;

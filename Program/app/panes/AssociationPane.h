@@ -118,9 +118,6 @@ private:
     ActionLookup m_actions;
     QTabWidget* m_tabs = nullptr;
     QTreeWidget* m_tree = nullptr;
-    // Taken from the style with the first item: the style looks them up in
-    // the desktop's icon theme, which costs the start-up several
-    // milliseconds.
     QIcon m_folderIcon, m_viewpointIcon;
     QStackedWidget* m_roamHolder = nullptr;
     QTreeWidget* m_roamList = nullptr;
