@@ -1290,6 +1290,40 @@ RefusedList CQnMeshData::setTopology(const Vask::CGeoTriangleTopology& topo, boo
     return refused;
 }
 
+void CQnMeshData::setShiftedCopy(const CQnMeshData& from, const CGeoPoint3d& shift,
+                                 std::vector<MeshTriangle*>* faces)
+{
+    clear();
+    if (&from == this)
+        return;
+    RefusedList refused;
+    VertexFinder finder(*this, 0.0, true);
+    m_vertices.m_items.reserve(from.m_vertices.size());
+    // The vertex each of from's vertices became, by its slot: a record met
+    // again moves to the same point, which the exact lookup would give back.
+    std::vector<MeshVertex*> made(from.m_vertices.m_items.size(), nullptr);
+    auto map = [&](const MeshVertex* v) {
+        MeshVertex*& m = made[v->slot];
+        if (!m)
+            m = mapPoint(CGeoPoint3d(v->x + shift.x, v->y + shift.y, v->z + shift.z), finder);
+        return m;
+    };
+    for (const MeshTriangle* t : from.m_triangles) {
+        MeshVertex* a = map(t->v[0]);
+        MeshVertex* b = map(t->v[1]);
+        MeshVertex* c = map(t->v[2]);
+        loadTriangle(a, b, c, refused);
+    }
+    if (faces) {
+        faces->clear();
+        faces->reserve(from.m_triangles.size());
+        for (const MeshTriangle* t : from.m_triangles)
+            faces->push_back(
+                findFace(made[t->v[0]->slot], made[t->v[1]->slot], made[t->v[2]->slot]));
+    }
+    requestTriangleIndex();
+}
+
 void CQnMeshData::getTriangles(std::vector<Vask::CGeoTriangle3d>& out) const
 {
     // The triangle set reads in exact centroid order.

@@ -644,6 +644,14 @@ public:
     // A triangle whose index list is shorter than three or names a point that
     // does not exist is skipped (the load goes on).
     RefusedList setTopology(const Vask::CGeoTriangleTopology& topo, bool clearFirst, double radius);
+    // Replaces the store's content by the triangles of `from`, in from's
+    // triangle order, with every corner moved by `shift` and corners at one
+    // exact position made one vertex: what setTopology with radius 0 makes
+    // of from's triangles listed corner by corner, without the list. With
+    // `faces`, for each of from's triangles in that order the stored face
+    // with its moved corners in their order (any rotation), or null.
+    void setShiftedCopy(const CQnMeshData& from, const Vask::CGeoPoint3d& shift,
+                        std::vector<MeshTriangle*>* faces = nullptr);
     void getTriangles(std::vector<Vask::CGeoTriangle3d>& out) const;
     void getTopology(Vask::CGeoTriangleTopology& out) const;
     // Writes the stored triangles into the mesh with an identity transform;
