@@ -71,21 +71,10 @@ public:
     bool query(const OctBox& box, std::vector<uint32_t>& out) const
     {
         out.clear();
-        if (!m_ready || !box.isFinite())
-            return false;
         int64_t c0[3], c1[3];
-        cellRange(box, c0, c1);
-        if (spread(c0, c1) > kMaxSpread)
+        if (!answerable(box, c0, c1))
             return false;
-        for (int64_t x = c0[0]; x <= c1[0]; ++x)
-            for (int64_t y = c0[1]; y <= c1[1]; ++y)
-                for (int64_t z = c0[2]; z <= c1[2]; ++z) {
-                    const uint64_t k = key(x, y, z);
-                    auto it = std::lower_bound(m_cells.begin(), m_cells.end(),
-                                               std::make_pair(k, uint32_t(0)));
-                    for (; it != m_cells.end() && it->first == k; ++it)
-                        out.push_back(it->second);
-                }
+        forEachListed(c0, c1, [&out](uint32_t i) { out.push_back(i); });
         out.insert(out.end(), m_big.begin(), m_big.end());
         std::sort(out.begin(), out.end());
         out.erase(std::unique(out.begin(), out.end()), out.end());
@@ -95,10 +84,64 @@ public:
         return true;
     }
 
+    // As query() for the boxes numbered `first` and up, in no particular
+    // order: a box met in several cells is told by `seen`, one mark per box
+    // that the caller keeps from one query to the next (all zero before the
+    // first), with `stamp` counting the queries.
+    bool queryFrom(const OctBox& box, uint32_t first, std::vector<uint32_t>& out,
+                   std::vector<uint32_t>& seen, uint32_t& stamp) const
+    {
+        out.clear();
+        int64_t c0[3], c1[3];
+        if (!answerable(box, c0, c1))
+            return false;
+        if (seen.size() < m_count)
+            seen.assign(m_count, 0);
+        if (++stamp == 0) {
+            std::fill(seen.begin(), seen.end(), 0);
+            stamp = 1;
+        }
+        auto take = [&](uint32_t i) {
+            if (i >= first && seen[i] != stamp) {
+                seen[i] = stamp;
+                if (m_boxOf(i).overlaps(box))
+                    out.push_back(i);
+            }
+        };
+        forEachListed(c0, c1, take);
+        for (uint32_t i : m_big)
+            take(i);
+        return true;
+    }
+
 private:
     static constexpr double kMaxCells = 1 << 20;
     static constexpr int64_t kMaxSpread = 64;
 
+    // The cells c0 .. c1 the box spans; false when the grid cannot answer
+    // for it.
+    bool answerable(const OctBox& box, int64_t c0[3], int64_t c1[3]) const
+    {
+        if (!m_ready || !box.isFinite())
+            return false;
+        cellRange(box, c0, c1);
+        return spread(c0, c1) <= kMaxSpread;
+    }
+    // Every entry of the cells c0 .. c1 (a box listed in several of them
+    // comes once for each). The cells of one column (x, y) lie next to each
+    // other in key order, z rising: one search finds the column's first.
+    template <class F> void forEachListed(const int64_t c0[3], const int64_t c1[3], F&& f) const
+    {
+        auto from = m_cells.begin();
+        for (int64_t x = c0[0]; x <= c1[0]; ++x)
+            for (int64_t y = c0[1]; y <= c1[1]; ++y) {
+                const uint64_t last = key(x, y, c1[2]);
+                from = std::lower_bound(from, m_cells.end(),
+                                        std::make_pair(key(x, y, c0[2]), uint32_t(0)));
+                for (auto it = from; it != m_cells.end() && it->first <= last; ++it)
+                    f(it->second);
+            }
+    }
     static int64_t spread(const int64_t c0[3], const int64_t c1[3])
     {
         return (c1[0] - c0[0] + 1) * (c1[1] - c0[1] + 1) * (c1[2] - c0[2] + 1);
