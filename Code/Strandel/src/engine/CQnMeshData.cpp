@@ -619,6 +619,8 @@ void CQnMeshData::clear()
     m_triangleIndex.reset();
     m_triangleIndexDue = false;
     m_vertexIndex.reset();
+    m_planIndex.reset();
+    m_nearIndex.reset();
     m_triangles.clear();
     m_edges.clear();
     m_vertices.clear();

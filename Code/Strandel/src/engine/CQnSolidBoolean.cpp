@@ -101,6 +101,7 @@ void CQnSolidBoolean::cutInEngine(CQnMeshData& first, CQnMeshData& second, bool 
     if (!CQnMeshBoolean::splitAndClassifyBoth(a, b, la, lb, assumeOutside))
         return;
     loadClassified(first, a, la, o, m_lists);
+    a.clear();
     loadClassified(second, b, lb, o, m_lists + 5);
     m_ok = true;
 }

@@ -112,6 +112,10 @@ bool solidBoolean(Vask::CGeoMeshTrangular3d& a, const Vask::CGeoMeshTrangular3d&
             ok = op == SolidOperation::Union ? split.assemble(1, 3, 1, out)
                                              : split.assemble(1, 4, 2, out, true);
         }
+        // The cut operands are done with once the result is assembled: their
+        // room goes back before the result is written into the mesh.
+        sa.clear();
+        sb.clear();
         return ok && out.getMesh(a);
     } catch (const std::exception&) {
         return false;
