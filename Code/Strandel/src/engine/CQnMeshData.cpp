@@ -1343,14 +1343,39 @@ void CQnMeshData::getTopology(Vask::CGeoTriangleTopology& out) const
     out.set(list);
 }
 
+namespace {
+
+// The mesh faces of the stored triangles, in triangle order, as the mesh
+// makes them from the triangles.
+std::vector<Vask::CGeoTriangleFace> facesOf(const MeshTriangleSet& triangles)
+{
+    std::vector<Vask::CGeoTriangleFace> faces;
+    faces.reserve(triangles.size());
+    for (const MeshTriangle* t : triangles)
+        faces.emplace_back(
+            Vask::CGeoTriangle3d(t->v[0]->point(), t->v[1]->point(), t->v[2]->point()));
+    return faces;
+}
+
+} // namespace
+
 bool CQnMeshData::getMesh(Vask::CGeoMeshTrangular3d& mesh) const
 {
     if (m_triangles.empty())
         return false;
-    std::vector<Vask::CGeoTriangle3d> list;
-    getTriangles(list);
+    std::vector<Vask::CGeoTriangleFace> faces = facesOf(m_triangles);
     mesh.setTtransMartix(Vask::CGeoMatrix3d());
-    return mesh.set(list, true);
+    return mesh.set(std::move(faces), true);
+}
+
+bool CQnMeshData::moveToMesh(Vask::CGeoMeshTrangular3d& mesh)
+{
+    if (m_triangles.empty())
+        return false;
+    std::vector<Vask::CGeoTriangleFace> faces = facesOf(m_triangles);
+    clear();
+    mesh.setTtransMartix(Vask::CGeoMatrix3d());
+    return mesh.set(std::move(faces), true);
 }
 
 bool CQnMeshData::copyTo(CQnMeshData& other)

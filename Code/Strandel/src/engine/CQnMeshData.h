@@ -657,6 +657,9 @@ public:
     // Writes the stored triangles into the mesh with an identity transform;
     // an empty store leaves the mesh as it was.
     bool getMesh(Vask::CGeoMeshTrangular3d& mesh) const;
+    // As getMesh, the store emptied before the mesh takes (and checks) the
+    // triangles, so that the two are not held at once.
+    bool moveToMesh(Vask::CGeoMeshTrangular3d& mesh);
     bool copyTo(CQnMeshData& other);
     void rebuild();
 

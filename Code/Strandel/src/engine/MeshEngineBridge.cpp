@@ -116,7 +116,7 @@ bool solidBoolean(Vask::CGeoMeshTrangular3d& a, const Vask::CGeoMeshTrangular3d&
         // room goes back before the result is written into the mesh.
         sa.clear();
         sb.clear();
-        return ok && out.getMesh(a);
+        return ok && out.moveToMesh(a);
     } catch (const std::exception&) {
         return false;
     }
