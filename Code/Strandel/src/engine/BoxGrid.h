@@ -60,7 +60,7 @@ public:
                     for (int64_t z = c0[2]; z <= c1[2]; ++z)
                         m_cells.emplace_back(key(x, y, z), static_cast<uint32_t>(i));
         }
-        std::sort(m_cells.begin(), m_cells.end());
+        sortCells(m_cells);
         m_ready = true;
     }
 
@@ -118,6 +118,56 @@ private:
     static constexpr double kMaxCells = 1 << 20;
     static constexpr int64_t kMaxSpread = 64;
 
+    // Puts the entries in (key, box) order. The boxes come in rising order
+    // and no box lists a cell twice, so a stable sort by key alone gives
+    // that order: a radix sort over the keys renumbered densely (x, then
+    // y, then z within the spans the entries use, which keeps their order).
+    static void sortCells(std::vector<std::pair<uint64_t, uint32_t>>& cells)
+    {
+        const size_t n = cells.size();
+        const uint64_t m = (uint64_t(1) << 21) - 1;
+        uint64_t lo[3] = {m, m, m}, hi[3] = {0, 0, 0};
+        for (const auto& c : cells) {
+            const uint64_t f[3] = {c.first >> 42, (c.first >> 21) & m, c.first & m};
+            for (int k = 0; k < 3; ++k) {
+                lo[k] = std::min(lo[k], f[k]);
+                hi[k] = std::max(hi[k], f[k]);
+            }
+        }
+        if (n < 4096 || hi[0] < lo[0]) {
+            std::sort(cells.begin(), cells.end());
+            return;
+        }
+        const uint64_t sy = hi[1] - lo[1] + 1, sz = hi[2] - lo[2] + 1;
+        auto dense = [&](uint64_t key) {
+            return ((key >> 42) - lo[0]) * sy * sz + (((key >> 21) & m) - lo[1]) * sz +
+                   ((key & m) - lo[2]);
+        };
+        const uint64_t top = (hi[0] - lo[0]) * sy * sz + (hi[1] - lo[1]) * sz + (hi[2] - lo[2]);
+        for (auto& c : cells)
+            c.first = dense(c.first);
+        std::vector<std::pair<uint64_t, uint32_t>> other(n);
+        std::vector<uint32_t> count(size_t(1) << 16);
+        for (int shift = 0; shift < 64 && (top >> shift) != 0; shift += 16) {
+            std::fill(count.begin(), count.end(), 0);
+            for (const auto& c : cells)
+                ++count[(c.first >> shift) & 0xffff];
+            uint32_t sum = 0;
+            for (uint32_t& k : count) {
+                const uint32_t here = k;
+                k = sum;
+                sum += here;
+            }
+            for (const auto& c : cells)
+                other[count[(c.first >> shift) & 0xffff]++] = c;
+            cells.swap(other);
+        }
+        // Back from the dense numbers to the keys.
+        for (auto& c : cells) {
+            const uint64_t z = c.first % sz, rest = c.first / sz;
+            c.first = ((rest / sy + lo[0]) << 42) | ((rest % sy + lo[1]) << 21) | (z + lo[2]);
+        }
+    }
     // The cells c0 .. c1 the box spans; false when the grid cannot answer
     // for it.
     bool answerable(const OctBox& box, int64_t c0[3], int64_t c1[3]) const

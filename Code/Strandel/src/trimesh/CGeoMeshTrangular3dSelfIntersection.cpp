@@ -130,15 +130,12 @@ std::vector<std::pair<uint32_t, uint32_t>> CGeoMeshTrangular3d::crossingFacePair
         mergeCorners(corners, CGeoContext::gTol, id, kept);
     }
     const double tol = CGeoContext::gTol.equalPoint();
-    // Candidates through the plan grid: the octree keeps the many faces that
-    // straddle its split planes in its inner nodes, which every face's box
-    // would meet.
-    const std::shared_ptr<const MeshFaceIndex> grid = planGrid();
-    if (!grid)
-        return pairs;
-    // The plan grid crowds the faces of steep parts into few cells; a grid
-    // of face-sized cells in space finds the same faces, and the plan grid
-    // answers the boxes it cannot.
+    // Candidates through a grid of face-sized cells in space; the mesh's
+    // plan grid (made, and kept with the mesh, only when first needed)
+    // answers the boxes that grid cannot. The plan grid alone would crowd
+    // the faces of steep parts into few cells, and the octree keeps the
+    // many faces that straddle its split planes in its inner nodes, which
+    // every face's box would meet.
     // Each face's box is worked out once, for the grid and the searches.
     std::vector<QmdTriMesh::OctBox> boxes(n);
     for (size_t i = 0; i < n; ++i) {
@@ -171,7 +168,7 @@ std::vector<std::pair<uint32_t, uint32_t>> CGeoMeshTrangular3d::crossingFacePair
             if (!cells.queryFrom(around, static_cast<uint32_t>(i + 1), near, seen, stamp)) {
                 CGeoExtents3d box = a.extents();
                 box.expandBy(tol, tol, tol);
-                grid->query(box, near);
+                planGrid()->query(box, near);
             }
             for (uint32_t j : near)
                 if (j > i && facesCross(a, &id[3 * i], m_faces[j], &id[3 * j], tol))
