@@ -1266,30 +1266,62 @@ RefusedList CQnMeshData::setTrianglesOf(const std::vector<MeshTriangle*>& tris, 
     return refused;
 }
 
-RefusedList CQnMeshData::setTopology(const Vask::CGeoTriangleTopology& topo, bool clearFirst,
-                                     double radius)
+template <class Triple>
+RefusedList CQnMeshData::loadIndexed(const std::vector<CGeoPoint3d>& pts, size_t count,
+                                     Triple&& triple, bool clearFirst, double radius)
 {
     if (clearFirst)
         clear();
     RefusedList refused;
-    const std::vector<CGeoPoint3d>& pts = topo.points();
     std::vector<MeshVertex*> map(pts.size());
     VertexFinder finder(*this, radius, true);
     for (size_t i = 0; i < pts.size(); ++i)
         map[i] = mapPoint(pts[i], finder);
     const int64_t n = static_cast<int64_t>(pts.size());
-    for (const std::vector<int>& list : topo.indexs()) {
-        if (list.size() < 3)
+    int64_t c[3];
+    for (size_t i = 0; i < count; ++i) {
+        if (!triple(i, c))
             continue;
         bool named = true;
         for (int k = 0; k < 3; ++k)
-            named = named && list[k] >= 0 && list[k] < n;
+            named = named && c[k] >= 0 && c[k] < n;
         if (!named)
             continue;
-        loadTriangle(map[list[0]], map[list[1]], map[list[2]], refused);
+        loadTriangle(map[c[0]], map[c[1]], map[c[2]], refused);
     }
     requestTriangleIndex();
     return refused;
+}
+
+RefusedList CQnMeshData::setTopology(const Vask::CGeoTriangleTopology& topo, bool clearFirst,
+                                     double radius)
+{
+    const std::vector<std::vector<int>>& lists = topo.indexs();
+    return loadIndexed(
+        topo.points(), lists.size(),
+        [&lists](size_t i, int64_t c[3]) {
+            const std::vector<int>& list = lists[i];
+            if (list.size() < 3)
+                return false;
+            for (int k = 0; k < 3; ++k)
+                c[k] = list[k];
+            return true;
+        },
+        clearFirst, radius);
+}
+
+RefusedList CQnMeshData::setTriples(const std::vector<CGeoPoint3d>& points,
+                                    const std::vector<std::array<int32_t, 3>>& triples,
+                                    bool clearFirst, double radius)
+{
+    return loadIndexed(
+        points, triples.size(),
+        [&triples](size_t i, int64_t c[3]) {
+            for (int k = 0; k < 3; ++k)
+                c[k] = triples[i][k];
+            return true;
+        },
+        clearFirst, radius);
 }
 
 void CQnMeshData::setShiftedCopy(const CQnMeshData& from, const CGeoPoint3d& shift,

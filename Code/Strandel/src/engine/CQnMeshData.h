@@ -644,6 +644,10 @@ public:
     // A triangle whose index list is shorter than three or names a point that
     // does not exist is skipped (the load goes on).
     RefusedList setTopology(const Vask::CGeoTriangleTopology& topo, bool clearFirst, double radius);
+    // As setTopology with the points and index triples of a topology.
+    RefusedList setTriples(const std::vector<Vask::CGeoPoint3d>& points,
+                           const std::vector<std::array<int32_t, 3>>& triples, bool clearFirst,
+                           double radius);
     // Replaces the store's content by the triangles of `from`, in from's
     // triangle order, with every corner moved by `shift` and corners at one
     // exact position made one vertex: what setTopology with radius 0 makes
@@ -690,6 +694,11 @@ private:
     OctBox indexBox() const;
     MeshTriangle* newTriangle(MeshVertex* a, MeshVertex* b, MeshVertex* c);
     MeshVertex* mapPoint(const Vask::CGeoPoint3d& p, VertexFinder& finder);
+    // The load of setTopology: every point mapped in turn, then each of the
+    // `count` triangles whose corners triple(i, c) gives (false: skipped).
+    template <class Triple>
+    RefusedList loadIndexed(const std::vector<Vask::CGeoPoint3d>& pts, size_t count,
+                            Triple&& triple, bool clearFirst, double radius);
     void loadTriangle(MeshVertex* a, MeshVertex* b, MeshVertex* c, RefusedList& refused);
     std::unique_ptr<BoxOctree> makeTriangleIndex() const;
 

@@ -11,6 +11,8 @@
 #include "CQnSolidBoolean.h"
 #include "MeshPrimitives.h"
 
+#include <array>
+#include <cstdint>
 #include <exception>
 
 using Vask::CGeoPoint3d;
@@ -24,6 +26,14 @@ double eqPoint() { return Vask::CGeoContext::gTol.equalPoint(); }
 
 void loadStore(CQnMeshData& store, const Vask::CGeoMeshTrangular3d& mesh)
 {
+    // The mesh's faces with their corners merged as its topology holds them,
+    // without the topology's list per triangle.
+    std::vector<CGeoPoint3d> points;
+    std::vector<std::array<int32_t, 3>> triples;
+    if (mesh.mergedFaces(points, triples)) {
+        store.setTriples(points, triples, true, eqPoint());
+        return;
+    }
     Vask::CGeoTriangleTopology topo;
     mesh.get(topo);
     store.setTopology(topo, true, eqPoint());
