@@ -287,14 +287,17 @@ bool CQnMeshBoolean::splitAndClassifyBoth(CQnMeshData& a, CQnMeshData& b, Triang
         ok = rebuildTraced(b, edgesB, tracesB) && ok;
     if (!ok)
         return false;
+    // Each store's query indexes go as soon as the other mesh is sorted.
     if (tracesA.empty())
         classifyWhole(a, b, listsA[0], listsA[1], assumeOutside);
     else
         classifyCut(a, b, listsA);
+    b.releaseQueryIndexes();
     if (tracesB.empty())
         classifyWhole(b, a, listsB[0], listsB[1], assumeOutside);
     else
         classifyCut(b, a, listsB);
+    a.releaseQueryIndexes();
     return true;
 }
 

@@ -619,8 +619,7 @@ void CQnMeshData::clear()
     m_triangleIndex.reset();
     m_triangleIndexDue = false;
     m_vertexIndex.reset();
-    m_planIndex.reset();
-    m_nearIndex.reset();
+    releaseQueryIndexes();
     m_triangles.clear();
     m_edges.clear();
     m_vertices.clear();

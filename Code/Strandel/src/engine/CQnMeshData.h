@@ -583,6 +583,13 @@ public:
     void requestTriangleIndex();
     void buildVertexIndex();
     void releaseVertexIndex() { m_vertexIndex.reset(); }
+    // Lets go of the plan grid and the nearest-triangle tree (made again
+    // when next asked for).
+    void releaseQueryIndexes()
+    {
+        m_planIndex.reset();
+        m_nearIndex.reset();
+    }
     // Room for this many vertices before a large fill.
     void reserveVertices(size_t n)
     {
