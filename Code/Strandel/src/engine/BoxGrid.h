@@ -60,7 +60,7 @@ public:
                     for (int64_t z = c0[2]; z <= c1[2]; ++z)
                         m_cells.emplace_back(key(x, y, z), static_cast<uint32_t>(i));
         }
-        std::sort(m_cells.begin(), m_cells.end());
+        sortCells(m_cells);
         m_ready = true;
     }
 
@@ -71,21 +71,10 @@ public:
     bool query(const OctBox& box, std::vector<uint32_t>& out) const
     {
         out.clear();
-        if (!m_ready || !box.isFinite())
-            return false;
         int64_t c0[3], c1[3];
-        cellRange(box, c0, c1);
-        if (spread(c0, c1) > kMaxSpread)
+        if (!answerable(box, c0, c1))
             return false;
-        for (int64_t x = c0[0]; x <= c1[0]; ++x)
-            for (int64_t y = c0[1]; y <= c1[1]; ++y)
-                for (int64_t z = c0[2]; z <= c1[2]; ++z) {
-                    const uint64_t k = key(x, y, z);
-                    auto it = std::lower_bound(m_cells.begin(), m_cells.end(),
-                                               std::make_pair(k, uint32_t(0)));
-                    for (; it != m_cells.end() && it->first == k; ++it)
-                        out.push_back(it->second);
-                }
+        forEachListed(c0, c1, [&out](uint32_t i) { out.push_back(i); });
         out.insert(out.end(), m_big.begin(), m_big.end());
         std::sort(out.begin(), out.end());
         out.erase(std::unique(out.begin(), out.end()), out.end());
@@ -95,10 +84,114 @@ public:
         return true;
     }
 
+    // As query() for the boxes numbered `first` and up, in no particular
+    // order: a box met in several cells is told by `seen`, one mark per box
+    // that the caller keeps from one query to the next (all zero before the
+    // first), with `stamp` counting the queries.
+    bool queryFrom(const OctBox& box, uint32_t first, std::vector<uint32_t>& out,
+                   std::vector<uint32_t>& seen, uint32_t& stamp) const
+    {
+        out.clear();
+        int64_t c0[3], c1[3];
+        if (!answerable(box, c0, c1))
+            return false;
+        if (seen.size() < m_count)
+            seen.assign(m_count, 0);
+        if (++stamp == 0) {
+            std::fill(seen.begin(), seen.end(), 0);
+            stamp = 1;
+        }
+        auto take = [&](uint32_t i) {
+            if (i >= first && seen[i] != stamp) {
+                seen[i] = stamp;
+                if (m_boxOf(i).overlaps(box))
+                    out.push_back(i);
+            }
+        };
+        forEachListed(c0, c1, take);
+        for (uint32_t i : m_big)
+            take(i);
+        return true;
+    }
+
 private:
     static constexpr double kMaxCells = 1 << 20;
     static constexpr int64_t kMaxSpread = 64;
 
+    // Puts the entries in (key, box) order. The boxes come in rising order
+    // and no box lists a cell twice, so a stable sort by key alone gives
+    // that order: a radix sort over the keys renumbered densely (x, then
+    // y, then z within the spans the entries use, which keeps their order).
+    static void sortCells(std::vector<std::pair<uint64_t, uint32_t>>& cells)
+    {
+        const size_t n = cells.size();
+        const uint64_t m = (uint64_t(1) << 21) - 1;
+        uint64_t lo[3] = {m, m, m}, hi[3] = {0, 0, 0};
+        for (const auto& c : cells) {
+            const uint64_t f[3] = {c.first >> 42, (c.first >> 21) & m, c.first & m};
+            for (int k = 0; k < 3; ++k) {
+                lo[k] = std::min(lo[k], f[k]);
+                hi[k] = std::max(hi[k], f[k]);
+            }
+        }
+        if (n < 4096 || hi[0] < lo[0]) {
+            std::sort(cells.begin(), cells.end());
+            return;
+        }
+        const uint64_t sy = hi[1] - lo[1] + 1, sz = hi[2] - lo[2] + 1;
+        auto dense = [&](uint64_t key) {
+            return ((key >> 42) - lo[0]) * sy * sz + (((key >> 21) & m) - lo[1]) * sz +
+                   ((key & m) - lo[2]);
+        };
+        const uint64_t top = (hi[0] - lo[0]) * sy * sz + (hi[1] - lo[1]) * sz + (hi[2] - lo[2]);
+        for (auto& c : cells)
+            c.first = dense(c.first);
+        std::vector<std::pair<uint64_t, uint32_t>> other(n);
+        std::vector<uint32_t> count(size_t(1) << 16);
+        for (int shift = 0; shift < 64 && (top >> shift) != 0; shift += 16) {
+            std::fill(count.begin(), count.end(), 0);
+            for (const auto& c : cells)
+                ++count[(c.first >> shift) & 0xffff];
+            uint32_t sum = 0;
+            for (uint32_t& k : count) {
+                const uint32_t here = k;
+                k = sum;
+                sum += here;
+            }
+            for (const auto& c : cells)
+                other[count[(c.first >> shift) & 0xffff]++] = c;
+            cells.swap(other);
+        }
+        // Back from the dense numbers to the keys.
+        for (auto& c : cells) {
+            const uint64_t z = c.first % sz, rest = c.first / sz;
+            c.first = ((rest / sy + lo[0]) << 42) | ((rest % sy + lo[1]) << 21) | (z + lo[2]);
+        }
+    }
+    // The cells c0 .. c1 the box spans; false when the grid cannot answer
+    // for it.
+    bool answerable(const OctBox& box, int64_t c0[3], int64_t c1[3]) const
+    {
+        if (!m_ready || !box.isFinite())
+            return false;
+        cellRange(box, c0, c1);
+        return spread(c0, c1) <= kMaxSpread;
+    }
+    // Every entry of the cells c0 .. c1 (a box listed in several of them
+    // comes once for each). The cells of one column (x, y) lie next to each
+    // other in key order, z rising: one search finds the column's first.
+    template <class F> void forEachListed(const int64_t c0[3], const int64_t c1[3], F&& f) const
+    {
+        auto from = m_cells.begin();
+        for (int64_t x = c0[0]; x <= c1[0]; ++x)
+            for (int64_t y = c0[1]; y <= c1[1]; ++y) {
+                const uint64_t last = key(x, y, c1[2]);
+                from = std::lower_bound(from, m_cells.end(),
+                                        std::make_pair(key(x, y, c0[2]), uint32_t(0)));
+                for (auto it = from; it != m_cells.end() && it->first <= last; ++it)
+                    f(it->second);
+            }
+    }
     static int64_t spread(const int64_t c0[3], const int64_t c1[3])
     {
         return (c1[0] - c0[0] + 1) * (c1[1] - c0[1] + 1) * (c1[2] - c0[2] + 1);

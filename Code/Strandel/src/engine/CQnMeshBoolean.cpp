@@ -18,14 +18,20 @@ namespace {
 
 double eqPoint() { return Vask::CGeoContext::gTol.equalPoint(); }
 
-// Rebuilds both stores' triangle octrees when it goes out of scope.
+// Rebuilds both stores' triangle octrees when it goes out of scope, at
+// once or (later) when they are next asked for.
 struct IndexRestore {
     CQnMeshData& a;
     CQnMeshData& b;
+    bool later;
     ~IndexRestore()
     {
-        a.buildTriangleIndex();
-        b.buildTriangleIndex();
+        for (CQnMeshData* s : {&a, &b}) {
+            if (later)
+                s->requestTriangleIndex();
+            else
+                s->buildTriangleIndex();
+        }
     }
 };
 
@@ -68,9 +74,10 @@ void dropRepeatedSegments(std::vector<std::pair<CGeoPoint3d, CGeoPoint3d>>& segs
 CQnMeshBoolean::~CQnMeshBoolean() = default;
 
 void CQnMeshBoolean::forEachCandidatePair(
-    CQnMeshData& a, CQnMeshData& b, const std::function<bool(MeshTriangle*, MeshTriangle*)>& f)
+    CQnMeshData& a, CQnMeshData& b, const std::function<bool(MeshTriangle*, MeshTriangle*)>& f,
+    bool rebuildLater)
 {
-    IndexRestore restore{a, b};
+    IndexRestore restore{a, b, rebuildLater};
     const bool aLarge = a.triangles().size() > b.triangles().size();
     CQnMeshData& large = aLarge ? a : b;
     CQnMeshData& small = aLarge ? b : a;

@@ -33,9 +33,12 @@ public:
     // Calls f(triangle of a, triangle of b) for every pair whose boxes
     // overlap, the smaller store's triangles (the second store's on a tie)
     // in the order of its octree pruned against the other's; both triangle
-    // octrees are rebuilt before it returns. f answers false to stop.
+    // octrees are rebuilt before it returns (with rebuildLater, remade from
+    // the triangles the stores then hold when next asked for). f answers
+    // false to stop.
     static void forEachCandidatePair(CQnMeshData& a, CQnMeshData& b,
-                                     const std::function<bool(MeshTriangle*, MeshTriangle*)>& f);
+                                     const std::function<bool(MeshTriangle*, MeshTriangle*)>& f,
+                                     bool rebuildLater = false);
 
     // The segments where the two meshes cross (coplanar overlaps and single
     // touching points give none), linked and emitted chain by chain, each

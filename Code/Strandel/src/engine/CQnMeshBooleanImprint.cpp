@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace QmdTriMesh {
 
@@ -248,28 +249,33 @@ bool CQnMeshBoolean::splitAndClassifyBoth(CQnMeshData& a, CQnMeshData& b, Triang
         return true;
     }
     // The points of the cut are shared: each pair's crossing is worked out
-    // once and recorded for both triangles. Points closer than rounding are
+    // once and recorded for both triangles. The rebuild and the sorting
+    // below ask neither store's triangle octree, so the octrees are remade
+    // only if asked for afterwards. Points closer than rounding are
     // one; no wider snap, so thin layers keep their thickness.
     const double tol = eqPoint();
     const double snap = tol * tol;
     TracePoints points(tol);
     EdgePointTable edgesA, edgesB;
     TraceTable tracesA, tracesB;
-    forEachCandidatePair(a, b, [&](MeshTriangle* ta, MeshTriangle* tb) {
-        PairCut cut;
-        const int r = cutPair(ta, tb, nullptr, 0.0, true, cut);
-        if (r == 1) {
-            ta->flag = 1;
-            tb->flag = 1;
-        }
-        if (r != 2)
+    forEachCandidatePair(
+        a, b,
+        [&](MeshTriangle* ta, MeshTriangle* tb) {
+            PairCut cut;
+            const int r = cutPair(ta, tb, nullptr, 0.0, true, cut);
+            if (r == 1) {
+                ta->flag = 1;
+                tb->flag = 1;
+            }
+            if (r != 2)
+                return true;
+            recordTriangleCut(ta, cut.overlap, cut.x, cut.y, cut.cutsA, cut.edgeA, snap, tol,
+                              points, edgesA, tracesA, snap);
+            recordTriangleCut(tb, cut.overlap, cut.x, cut.y, cut.cutsB, cut.edgeB, snap, tol,
+                              points, edgesB, tracesB, snap);
             return true;
-        recordTriangleCut(ta, cut.overlap, cut.x, cut.y, cut.cutsA, cut.edgeA, snap, tol, points,
-                          edgesA, tracesA, snap);
-        recordTriangleCut(tb, cut.overlap, cut.x, cut.y, cut.cutsB, cut.edgeB, snap, tol, points,
-                          edgesB, tracesB, snap);
-        return true;
-    });
+        },
+        true);
     reconcileTraces(edgesA, tracesA, tightReach());
     reconcileTraces(edgesB, tracesB, tightReach());
     addEdgeNeighbours(edgesA, tracesA);
@@ -281,42 +287,56 @@ bool CQnMeshBoolean::splitAndClassifyBoth(CQnMeshData& a, CQnMeshData& b, Triang
         ok = rebuildTraced(b, edgesB, tracesB) && ok;
     if (!ok)
         return false;
+    // Each store's query indexes go as soon as the other mesh is sorted.
     if (tracesA.empty())
         classifyWhole(a, b, listsA[0], listsA[1], assumeOutside);
     else
         classifyCut(a, b, listsA);
+    b.releaseQueryIndexes();
     if (tracesB.empty())
         classifyWhole(b, a, listsB[0], listsB[1], assumeOutside);
     else
         classifyCut(b, a, listsB);
+    a.releaseQueryIndexes();
     return true;
 }
 
 Vask::CGeoTriangleTopology topologyOfTriangles(const TriangleList& list, bool reversed)
 {
-    std::vector<MeshVertex*> corners;
-    corners.reserve(3 * list.size());
-    for (const MeshTriangle* t : list)
-        corners.insert(corners.end(), t->v, t->v + 3);
-    // Numbered by position (a store holds one vertex at a place), so two
+    // Each corner record once (its index field marks it as taken), then
+    // numbered by position (a store holds one vertex at a place), so two
     // runs number the result alike whatever the records' addresses.
+    constexpr int32_t kTaken = -2;
+    for (const MeshTriangle* t : list)
+        for (MeshVertex* v : t->v)
+            v->index = -1;
+    std::vector<MeshVertex*> corners;
+    corners.reserve(list.size() / 2 + 3);
+    for (const MeshTriangle* t : list)
+        for (MeshVertex* v : t->v)
+            if (v->index != kTaken) {
+                v->index = kTaken;
+                corners.push_back(v);
+            }
     std::sort(corners.begin(), corners.end(), [](const MeshVertex* a, const MeshVertex* b) {
         return lessPoint3d(a->point(), b->point());
     });
-    corners.erase(std::unique(corners.begin(), corners.end()), corners.end());
-    std::vector<CGeoPoint3d> pts;
-    pts.reserve(corners.size());
+    std::vector<double> coords;
+    coords.reserve(3 * corners.size());
     for (size_t i = 0; i < corners.size(); ++i) {
         corners[i]->index = static_cast<int32_t>(i);
-        pts.push_back(corners[i]->point());
+        coords.insert(coords.end(), {corners[i]->x, corners[i]->y, corners[i]->z});
     }
-    std::vector<std::vector<int>> tris;
-    tris.reserve(list.size());
-    for (const MeshTriangle* t : list)
-        tris.push_back(reversed ? std::vector<int>{t->v[1]->index, t->v[0]->index, t->v[2]->index}
-                                : std::vector<int>{t->v[0]->index, t->v[1]->index, t->v[2]->index});
+    std::vector<uint64_t> idx;
+    idx.reserve(3 * list.size());
+    for (const MeshTriangle* t : list) {
+        const int o0 = reversed ? 1 : 0, o1 = reversed ? 0 : 1;
+        idx.insert(idx.end(),
+                   {static_cast<uint64_t>(t->v[o0]->index), static_cast<uint64_t>(t->v[o1]->index),
+                    static_cast<uint64_t>(t->v[2]->index)});
+    }
     Vask::CGeoTriangleTopology topo;
-    topo.set(pts, tris);
+    topo.set(coords, idx);
     // Only repeats within the point tolerance: the default radius of 0.01
     // would fold thin layers and small pieces of the cut.
     topo.DuplicateRemoval(eqPoint());

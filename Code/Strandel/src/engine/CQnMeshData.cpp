@@ -619,6 +619,7 @@ void CQnMeshData::clear()
     m_triangleIndex.reset();
     m_triangleIndexDue = false;
     m_vertexIndex.reset();
+    releaseQueryIndexes();
     m_triangles.clear();
     m_edges.clear();
     m_vertices.clear();
@@ -1264,30 +1265,96 @@ RefusedList CQnMeshData::setTrianglesOf(const std::vector<MeshTriangle*>& tris, 
     return refused;
 }
 
-RefusedList CQnMeshData::setTopology(const Vask::CGeoTriangleTopology& topo, bool clearFirst,
-                                     double radius)
+template <class Triple>
+RefusedList CQnMeshData::loadIndexed(const std::vector<CGeoPoint3d>& pts, size_t count,
+                                     Triple&& triple, bool clearFirst, double radius)
 {
     if (clearFirst)
         clear();
     RefusedList refused;
-    const std::vector<CGeoPoint3d>& pts = topo.points();
     std::vector<MeshVertex*> map(pts.size());
     VertexFinder finder(*this, radius, true);
     for (size_t i = 0; i < pts.size(); ++i)
         map[i] = mapPoint(pts[i], finder);
     const int64_t n = static_cast<int64_t>(pts.size());
-    for (const std::vector<int>& list : topo.indexs()) {
-        if (list.size() < 3)
+    int64_t c[3];
+    for (size_t i = 0; i < count; ++i) {
+        if (!triple(i, c))
             continue;
         bool named = true;
         for (int k = 0; k < 3; ++k)
-            named = named && list[k] >= 0 && list[k] < n;
+            named = named && c[k] >= 0 && c[k] < n;
         if (!named)
             continue;
-        loadTriangle(map[list[0]], map[list[1]], map[list[2]], refused);
+        loadTriangle(map[c[0]], map[c[1]], map[c[2]], refused);
     }
     requestTriangleIndex();
     return refused;
+}
+
+RefusedList CQnMeshData::setTopology(const Vask::CGeoTriangleTopology& topo, bool clearFirst,
+                                     double radius)
+{
+    const std::vector<std::vector<int>>& lists = topo.indexs();
+    return loadIndexed(
+        topo.points(), lists.size(),
+        [&lists](size_t i, int64_t c[3]) {
+            const std::vector<int>& list = lists[i];
+            if (list.size() < 3)
+                return false;
+            for (int k = 0; k < 3; ++k)
+                c[k] = list[k];
+            return true;
+        },
+        clearFirst, radius);
+}
+
+RefusedList CQnMeshData::setTriples(const std::vector<CGeoPoint3d>& points,
+                                    const std::vector<std::array<int32_t, 3>>& triples,
+                                    bool clearFirst, double radius)
+{
+    return loadIndexed(
+        points, triples.size(),
+        [&triples](size_t i, int64_t c[3]) {
+            for (int k = 0; k < 3; ++k)
+                c[k] = triples[i][k];
+            return true;
+        },
+        clearFirst, radius);
+}
+
+void CQnMeshData::setShiftedCopy(const CQnMeshData& from, const CGeoPoint3d& shift,
+                                 std::vector<MeshTriangle*>* faces)
+{
+    clear();
+    if (&from == this)
+        return;
+    RefusedList refused;
+    VertexFinder finder(*this, 0.0, true);
+    m_vertices.m_items.reserve(from.m_vertices.size());
+    // The vertex each of from's vertices became, by its slot: a record met
+    // again moves to the same point, which the exact lookup would give back.
+    std::vector<MeshVertex*> made(from.m_vertices.m_items.size(), nullptr);
+    auto map = [&](const MeshVertex* v) {
+        MeshVertex*& m = made[v->slot];
+        if (!m)
+            m = mapPoint(CGeoPoint3d(v->x + shift.x, v->y + shift.y, v->z + shift.z), finder);
+        return m;
+    };
+    for (const MeshTriangle* t : from.m_triangles) {
+        MeshVertex* a = map(t->v[0]);
+        MeshVertex* b = map(t->v[1]);
+        MeshVertex* c = map(t->v[2]);
+        loadTriangle(a, b, c, refused);
+    }
+    if (faces) {
+        faces->clear();
+        faces->reserve(from.m_triangles.size());
+        for (const MeshTriangle* t : from.m_triangles)
+            faces->push_back(
+                findFace(made[t->v[0]->slot], made[t->v[1]->slot], made[t->v[2]->slot]));
+    }
+    requestTriangleIndex();
 }
 
 void CQnMeshData::getTriangles(std::vector<Vask::CGeoTriangle3d>& out) const
@@ -1307,14 +1374,39 @@ void CQnMeshData::getTopology(Vask::CGeoTriangleTopology& out) const
     out.set(list);
 }
 
+namespace {
+
+// The mesh faces of the stored triangles, in triangle order, as the mesh
+// makes them from the triangles.
+std::vector<Vask::CGeoTriangleFace> facesOf(const MeshTriangleSet& triangles)
+{
+    std::vector<Vask::CGeoTriangleFace> faces;
+    faces.reserve(triangles.size());
+    for (const MeshTriangle* t : triangles)
+        faces.emplace_back(
+            Vask::CGeoTriangle3d(t->v[0]->point(), t->v[1]->point(), t->v[2]->point()));
+    return faces;
+}
+
+} // namespace
+
 bool CQnMeshData::getMesh(Vask::CGeoMeshTrangular3d& mesh) const
 {
     if (m_triangles.empty())
         return false;
-    std::vector<Vask::CGeoTriangle3d> list;
-    getTriangles(list);
+    std::vector<Vask::CGeoTriangleFace> faces = facesOf(m_triangles);
     mesh.setTtransMartix(Vask::CGeoMatrix3d());
-    return mesh.set(list, true);
+    return mesh.set(std::move(faces), true);
+}
+
+bool CQnMeshData::moveToMesh(Vask::CGeoMeshTrangular3d& mesh)
+{
+    if (m_triangles.empty())
+        return false;
+    std::vector<Vask::CGeoTriangleFace> faces = facesOf(m_triangles);
+    clear();
+    mesh.setTtransMartix(Vask::CGeoMatrix3d());
+    return mesh.set(std::move(faces), true);
 }
 
 bool CQnMeshData::copyTo(CQnMeshData& other)

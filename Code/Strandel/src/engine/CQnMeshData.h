@@ -583,6 +583,13 @@ public:
     void requestTriangleIndex();
     void buildVertexIndex();
     void releaseVertexIndex() { m_vertexIndex.reset(); }
+    // Lets go of the plan grid and the nearest-triangle tree (made again
+    // when next asked for).
+    void releaseQueryIndexes()
+    {
+        m_planIndex.reset();
+        m_nearIndex.reset();
+    }
     // Room for this many vertices before a large fill.
     void reserveVertices(size_t n)
     {
@@ -644,11 +651,26 @@ public:
     // A triangle whose index list is shorter than three or names a point that
     // does not exist is skipped (the load goes on).
     RefusedList setTopology(const Vask::CGeoTriangleTopology& topo, bool clearFirst, double radius);
+    // As setTopology with the points and index triples of a topology.
+    RefusedList setTriples(const std::vector<Vask::CGeoPoint3d>& points,
+                           const std::vector<std::array<int32_t, 3>>& triples, bool clearFirst,
+                           double radius);
+    // Replaces the store's content by the triangles of `from`, in from's
+    // triangle order, with every corner moved by `shift` and corners at one
+    // exact position made one vertex: what setTopology with radius 0 makes
+    // of from's triangles listed corner by corner, without the list. With
+    // `faces`, for each of from's triangles in that order the stored face
+    // with its moved corners in their order (any rotation), or null.
+    void setShiftedCopy(const CQnMeshData& from, const Vask::CGeoPoint3d& shift,
+                        std::vector<MeshTriangle*>* faces = nullptr);
     void getTriangles(std::vector<Vask::CGeoTriangle3d>& out) const;
     void getTopology(Vask::CGeoTriangleTopology& out) const;
     // Writes the stored triangles into the mesh with an identity transform;
     // an empty store leaves the mesh as it was.
     bool getMesh(Vask::CGeoMeshTrangular3d& mesh) const;
+    // As getMesh, the store emptied before the mesh takes (and checks) the
+    // triangles, so that the two are not held at once.
+    bool moveToMesh(Vask::CGeoMeshTrangular3d& mesh);
     bool copyTo(CQnMeshData& other);
     void rebuild();
 
@@ -679,6 +701,11 @@ private:
     OctBox indexBox() const;
     MeshTriangle* newTriangle(MeshVertex* a, MeshVertex* b, MeshVertex* c);
     MeshVertex* mapPoint(const Vask::CGeoPoint3d& p, VertexFinder& finder);
+    // The load of setTopology: every point mapped in turn, then each of the
+    // `count` triangles whose corners triple(i, c) gives (false: skipped).
+    template <class Triple>
+    RefusedList loadIndexed(const std::vector<Vask::CGeoPoint3d>& pts, size_t count,
+                            Triple&& triple, bool clearFirst, double radius);
     void loadTriangle(MeshVertex* a, MeshVertex* b, MeshVertex* c, RefusedList& refused);
     std::unique_ptr<BoxOctree> makeTriangleIndex() const;
 

@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <unordered_map>
 
 using Vask::CGeoPoint3d;
 using Vask::CGeoTriangleTopology;
@@ -52,43 +51,33 @@ double localOrigin(double lo, double hi)
     return 0.0;
 }
 
-// The store's topology moved by -o.
-CGeoTriangleTopology movedTopology(const CQnMeshData& store, const CGeoPoint3d& o)
-{
-    CGeoTriangleTopology topo;
-    store.getTopology(topo);
-    std::vector<CGeoPoint3d> pts = topo.points();
-    for (CGeoPoint3d& p : pts)
-        p = CGeoPoint3d(p.x - o.x, p.y - o.y, p.z - o.z);
-    std::vector<std::vector<int>> tris = topo.indexs();
-    CGeoTriangleTopology moved;
-    moved.set(pts, tris);
-    return moved;
-}
-
-// The local store's triangles moved back by +o, with the number of the list
-// (first, first + 1, ... as m_lists numbers them) each one was sorted into.
-void exportClassified(const CQnMeshData& local, const TriangleList* lists, const CGeoPoint3d& o,
-                      std::vector<double>& coords, std::vector<uint64_t>& idx,
-                      std::vector<uint64_t>& codes)
+// Reloads `store` with the local store's triangles moved back by +o and
+// files each in the list it was sorted into (lists[0 .. 4] in m_lists'
+// order: inside, outside, same, opposite, undetermined); a triangle in no
+// list counts as undetermined.
+void loadClassified(CQnMeshData& store, const CQnMeshData& local, const TriangleList* split,
+                    const CGeoPoint3d& o, TriangleList* lists)
 {
     // The five lists of a split (outside, inside, same, opposite,
-    // undetermined) as positions among the solid boolean's lists.
-    static const uint64_t kListOf[5] = {1, 0, 2, 3, 4};
-    std::unordered_map<const MeshTriangle*, uint64_t> code;
+    // undetermined) as positions among the solid boolean's lists; a
+    // triangle keeps the first list it is found in.
+    static const uint8_t kListOf[5] = {1, 0, 2, 3, 4};
+    constexpr uint8_t kNone = 0xff;
+    size_t slots = 0;
+    for (const MeshTriangle* t : local.triangles())
+        slots = std::max<size_t>(slots, t->slot + 1);
+    std::vector<uint8_t> code(slots, kNone);
     for (int l = 0; l < 5; ++l)
-        for (const MeshTriangle* t : lists[l])
-            code.emplace(t, kListOf[l]);
-    std::unordered_map<const MeshVertex*, uint64_t> number;
+        for (const MeshTriangle* t : split[l])
+            if (t->slot < slots && code[t->slot] == kNone)
+                code[t->slot] = kListOf[l];
+    std::vector<MeshTriangle*> faces;
+    store.setShiftedCopy(local, o, &faces);
+    size_t k = 0;
     for (const MeshTriangle* t : local.triangles()) {
-        for (const MeshVertex* v : t->v) {
-            const auto ins = number.emplace(v, number.size());
-            if (ins.second)
-                coords.insert(coords.end(), {v->x + o.x, v->y + o.y, v->z + o.z});
-            idx.push_back(ins.first->second);
-        }
-        const auto it = code.find(t);
-        codes.push_back(it == code.end() ? 4 : it->second);
+        MeshTriangle* f = faces[k++];
+        if (f)
+            lists[code[t->slot] == kNone ? 4 : code[t->slot]].push_back(f);
     }
 }
 
@@ -102,18 +91,18 @@ void CQnSolidBoolean::cutInEngine(CQnMeshData& first, CQnMeshData& second, bool 
         localOrigin(std::min(first.minX, second.minX), std::max(first.maxX, second.maxX)),
         localOrigin(std::min(first.minY, second.minY), std::max(first.maxY, second.maxY)),
         localOrigin(std::min(first.minZ, second.minZ), std::max(first.maxZ, second.maxZ)));
+    // The two stores moved to the local origin as they would load from
+    // their triangles listed corner by corner (exact points welded).
+    const CGeoPoint3d back(-o.x, -o.y, -o.z);
     CQnMeshData a, b;
-    a.setTopology(movedTopology(first, o), true, 0.0);
-    b.setTopology(movedTopology(second, o), true, 0.0);
+    a.setShiftedCopy(first, back);
+    b.setShiftedCopy(second, back);
     TriangleList la[5], lb[5];
     if (!CQnMeshBoolean::splitAndClassifyBoth(a, b, la, lb, assumeOutside))
         return;
-    std::vector<double> ca, cb;
-    std::vector<uint64_t> ia, ib, ka, kb;
-    exportClassified(a, la, o, ca, ia, ka);
-    exportClassified(b, lb, o, cb, ib, kb);
-    loadClassified(first, ca, ia, ka, m_lists);
-    loadClassified(second, cb, ib, kb, m_lists + 5);
+    loadClassified(first, a, la, o, m_lists);
+    a.clear();
+    loadClassified(second, b, lb, o, m_lists + 5);
     m_ok = true;
 }
 

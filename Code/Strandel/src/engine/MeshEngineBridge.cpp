@@ -11,6 +11,8 @@
 #include "CQnSolidBoolean.h"
 #include "MeshPrimitives.h"
 
+#include <array>
+#include <cstdint>
 #include <exception>
 
 using Vask::CGeoPoint3d;
@@ -24,6 +26,14 @@ double eqPoint() { return Vask::CGeoContext::gTol.equalPoint(); }
 
 void loadStore(CQnMeshData& store, const Vask::CGeoMeshTrangular3d& mesh)
 {
+    // The mesh's faces with their corners merged as its topology holds them,
+    // without the topology's list per triangle.
+    std::vector<CGeoPoint3d> points;
+    std::vector<std::array<int32_t, 3>> triples;
+    if (mesh.mergedFaces(points, triples)) {
+        store.setTriples(points, triples, true, eqPoint());
+        return;
+    }
     Vask::CGeoTriangleTopology topo;
     mesh.get(topo);
     store.setTopology(topo, true, eqPoint());
@@ -112,7 +122,11 @@ bool solidBoolean(Vask::CGeoMeshTrangular3d& a, const Vask::CGeoMeshTrangular3d&
             ok = op == SolidOperation::Union ? split.assemble(1, 3, 1, out)
                                              : split.assemble(1, 4, 2, out, true);
         }
-        return ok && out.getMesh(a);
+        // The cut operands are done with once the result is assembled: their
+        // room goes back before the result is written into the mesh.
+        sa.clear();
+        sb.clear();
+        return ok && out.moveToMesh(a);
     } catch (const std::exception&) {
         return false;
     }

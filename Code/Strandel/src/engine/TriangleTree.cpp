@@ -33,7 +33,9 @@ TriangleTree::TriangleTree(const MeshTriangleSet& triangles)
     std::iota(order.begin(), order.end(), 0u);
     m_nodes.reserve(n);
     m_nodes.emplace_back();
-    build(0, 0, static_cast<uint32_t>(n), order, boxes, centres);
+    std::vector<std::pair<double, uint32_t>> keyed;
+    keyed.reserve(n);
+    build(0, 0, static_cast<uint32_t>(n), order, boxes, centres, keyed);
     m_items.resize(n);
     m_leafBoxes.resize(n);
     for (size_t i = 0; i < n; ++i) {
@@ -44,7 +46,8 @@ TriangleTree::TriangleTree(const MeshTriangleSet& triangles)
 
 void TriangleTree::build(uint32_t node, uint32_t first, uint32_t count,
                          std::vector<uint32_t>& order, const std::vector<Box>& boxes,
-                         const std::vector<Vask::CGeoPoint3d>& centres)
+                         const std::vector<Vask::CGeoPoint3d>& centres,
+                         std::vector<std::pair<double, uint32_t>>& keyed)
 {
     Box box = boxes[order[first]];
     for (uint32_t i = first + 1; i < first + count; ++i) {
@@ -67,22 +70,30 @@ void TriangleTree::build(uint32_t node, uint32_t first, uint32_t count,
     // Split the range at the median of the centres along the axis (ties by
     // the triangle's place in the set, so the tree does not depend on how
     // the selection happened to move equal keys).
+    // The keys are laid out beside their triangles first, so the selection
+    // compares without reaching into the centres; it meets the same
+    // comparisons in the same order, so it leaves the same arrangement.
     const uint32_t half = count / 2;
-    auto key = [&](uint32_t i) {
-        const Vask::CGeoPoint3d& c = centres[i];
-        return axis == 0 ? c.x : (axis == 1 ? c.y : c.z);
-    };
-    const auto begin = order.begin() + first;
-    std::nth_element(begin, begin + half, begin + count, [&](uint32_t a, uint32_t b) {
-        return key(a) < key(b) || (key(a) == key(b) && a < b);
-    });
+    keyed.resize(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t t = order[first + i];
+        const Vask::CGeoPoint3d& c = centres[t];
+        keyed[i] = {axis == 0 ? c.x : (axis == 1 ? c.y : c.z), t};
+    }
+    std::nth_element(
+        keyed.begin(), keyed.begin() + half, keyed.end(),
+        [](const std::pair<double, uint32_t>& a, const std::pair<double, uint32_t>& b) {
+            return a.first < b.first || (a.first == b.first && a.second < b.second);
+        });
+    for (uint32_t i = 0; i < count; ++i)
+        order[first + i] = keyed[i].second;
     const uint32_t left = static_cast<uint32_t>(m_nodes.size());
     m_nodes.emplace_back();
     m_nodes.emplace_back();
     m_nodes[node].first = left;
     m_nodes[node].count = 0;
-    build(left, first, half, order, boxes, centres);
-    build(left + 1, first + half, count - half, order, boxes, centres);
+    build(left, first, half, order, boxes, centres, keyed);
+    build(left + 1, first + half, count - half, order, boxes, centres, keyed);
 }
 
 } // namespace QmdTriMesh

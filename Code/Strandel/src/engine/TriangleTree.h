@@ -9,6 +9,7 @@
 #include "GeoBoxDistance.h"
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace QmdTriMesh {
@@ -75,8 +76,10 @@ private:
     {
         return Vask::squaredDistanceToBox(p, b);
     }
+    // `keyed` is room for the split's keys, shared down the recursion.
     void build(uint32_t node, uint32_t first, uint32_t count, std::vector<uint32_t>& order,
-               const std::vector<Box>& boxes, const std::vector<Vask::CGeoPoint3d>& centres);
+               const std::vector<Box>& boxes, const std::vector<Vask::CGeoPoint3d>& centres,
+               std::vector<std::pair<double, uint32_t>>& keyed);
 
     std::vector<Node> m_nodes;
     std::vector<MeshTriangle*> m_items;

@@ -23,16 +23,13 @@ namespace {
 
 const wchar_t* const kSuccessText = L"成功";
 
-CGeoVector3d rawNormal(const CGeoTriangle3d& t)
-{
-    return (t.B() - t.A()).crossProduct(t.C() - t.A());
-}
+CGeoVector3d rawNormal(const CGeoTriangle3d& t) { return crossOf(t.B() - t.A(), t.C() - t.A()); }
 
 // Signed distance of p from the plane of t (0 for a triangle without area).
 double planeDistance(const CGeoTriangle3d& t, const CGeoPoint3d& p)
 {
     const CGeoVector3d n = rawNormal(t);
-    const double len = n.length();
+    const double len = lengthOf(n);
     return len > 0.0 ? n.dotProduct(p - t.A()) / len : 0.0;
 }
 
@@ -41,9 +38,9 @@ double planeDistance(const CGeoTriangle3d& t, const CGeoPoint3d& p)
 bool insideCorner(const CGeoVector3d& e1, const CGeoVector3d& e2, const CGeoVector3d& d,
                   const CGeoVector3d& n)
 {
-    const double scale = e1.length() * d.length() + e2.length() * d.length();
+    const double scale = lengthOf(e1) * lengthOf(d) + lengthOf(e2) * lengthOf(d);
     const double eps = 1e-12 * scale;
-    return e1.crossProduct(d).dotProduct(n) > eps && d.crossProduct(e2).dotProduct(n) > eps;
+    return crossOf(e1, d).dotProduct(n) > eps && crossOf(d, e2).dotProduct(n) > eps;
 }
 
 // Whether two faces with the corner ids ia and ib cross improperly: faces
@@ -85,12 +82,12 @@ bool facesCross(const CGeoTriangle3d& a, const int ia[3], const CGeoTriangle3d& 
         const CGeoVector3d a1 = a[(p + 1) % 3] - v, a2 = a[(p + 2) % 3] - v;
         CGeoVector3d b1 = b[(q + 1) % 3] - v, b2 = b[(q + 2) % 3] - v;
         // b's corner taken in a's turning sense.
-        if (b1.crossProduct(b2).dotProduct(n) < 0.0)
+        if (crossOf(b1, b2).dotProduct(n) < 0.0)
             std::swap(b1, b2);
-        const CGeoVector3d bm =
-            b1 * (1.0 / std::max(b1.length(), 1e-300)) + b2 * (1.0 / std::max(b2.length(), 1e-300));
-        const CGeoVector3d am =
-            a1 * (1.0 / std::max(a1.length(), 1e-300)) + a2 * (1.0 / std::max(a2.length(), 1e-300));
+        const CGeoVector3d bm = b1 * (1.0 / std::max(lengthOf(b1), 1e-300)) +
+                                b2 * (1.0 / std::max(lengthOf(b2), 1e-300));
+        const CGeoVector3d am = a1 * (1.0 / std::max(lengthOf(a1), 1e-300)) +
+                                a2 * (1.0 / std::max(lengthOf(a2), 1e-300));
         return insideCorner(a1, a2, b1, n) || insideCorner(a1, a2, b2, n) ||
                insideCorner(a1, a2, bm, n) || insideCorner(b1, b2, a1, n) ||
                insideCorner(b1, b2, a2, n) || insideCorner(b1, b2, am, n);
@@ -104,8 +101,8 @@ bool facesCross(const CGeoTriangle3d& a, const int ia[3], const CGeoTriangle3d& 
     const CGeoPoint3d& s = a[static_cast<unsigned>(pa[0])];
     const CGeoVector3d e = a[static_cast<unsigned>(pa[1])] - s;
     const CGeoVector3d n = rawNormal(a);
-    const double sa = e.crossProduct(a[fa] - s).dotProduct(n);
-    const double sb = e.crossProduct(b[fb] - s).dotProduct(n);
+    const double sa = crossOf(e, a[fa] - s).dotProduct(n);
+    const double sb = crossOf(e, b[fb] - s).dotProduct(n);
     return (sa > 0.0 && sb > 0.0) || (sa < 0.0 && sb < 0.0);
 }
 
@@ -121,25 +118,35 @@ std::vector<std::pair<uint32_t, uint32_t>> CGeoMeshTrangular3d::crossingFacePair
     for (size_t i = 0; i < n; ++i)
         for (unsigned k = 0; k < 3; ++k)
             corners[3 * i + k] = m_faces[i][k];
+    // Corners that are one point: when only exactly equal corners lie
+    // within the tolerance, each is named by the first with its coordinates
+    // (the same grouping without sorting every corner).
     std::vector<int> id;
-    std::vector<CGeoPoint3d> kept;
-    mergeCorners(corners, CGeoContext::gTol, id, kept);
+    std::vector<uint32_t> exact;
+    if (mergeExactWhenApart(corners, CGeoContext::gTol, exact)) {
+        id.assign(exact.begin(), exact.end());
+    } else {
+        std::vector<CGeoPoint3d> kept;
+        mergeCorners(corners, CGeoContext::gTol, id, kept);
+    }
     const double tol = CGeoContext::gTol.equalPoint();
-    // Candidates through the plan grid: the octree keeps the many faces that
-    // straddle its split planes in its inner nodes, which every face's box
-    // would meet.
-    const std::shared_ptr<const MeshFaceIndex> grid = planGrid();
-    if (!grid)
-        return pairs;
-    // The plan grid crowds the faces of steep parts into few cells; a grid
-    // of face-sized cells in space finds the same faces, and the plan grid
-    // answers the boxes it cannot.
-    const auto faceBox = [this](size_t i) {
+    // Candidates through a grid of face-sized cells in space; the mesh's
+    // plan grid (made, and kept with the mesh, only when first needed)
+    // answers the boxes that grid cannot. The plan grid alone would crowd
+    // the faces of steep parts into few cells, and the octree keeps the
+    // many faces that straddle its split planes in its inner nodes, which
+    // every face's box would meet.
+    // Each face's box is worked out once, for the grid and the searches.
+    std::vector<QmdTriMesh::OctBox> boxes(n);
+    for (size_t i = 0; i < n; ++i) {
         const CGeoExtents3d e = m_faces[i].extents();
-        return QmdTriMesh::OctBox(e.minPoint().x, e.minPoint().y, e.minPoint().z, e.maxPoint().x,
-                                  e.maxPoint().y, e.maxPoint().z);
-    };
+        boxes[i] = QmdTriMesh::OctBox(e.minPoint().x, e.minPoint().y, e.minPoint().z,
+                                      e.maxPoint().x, e.maxPoint().y, e.maxPoint().z);
+    }
+    const auto faceBox = [&boxes](size_t i) { return boxes[i]; };
     const QmdTriMesh::BoxGrid cells(n, faceBox);
+    // A face's box widened by the tolerance (half of it on either side).
+    const double half = tol / 2.0;
     const long count = static_cast<long>(n);
     std::vector<std::vector<std::pair<uint32_t, uint32_t>>> found;
 #pragma omp parallel if (parallel::worth(count, parallel::kSearchItems))
@@ -148,17 +155,21 @@ std::vector<std::pair<uint32_t, uint32_t>> CGeoMeshTrangular3d::crossingFacePair
         found.resize(static_cast<size_t>(omp_get_num_threads()));
         std::vector<std::pair<uint32_t, uint32_t>>& mine =
             found[static_cast<size_t>(omp_get_thread_num())];
-        std::vector<uint32_t> near;
+        std::vector<uint32_t> near, seen;
+        uint32_t stamp = 0;
 #pragma omp for schedule(static)
         for (long li = 0; li < count; ++li) {
             const size_t i = static_cast<size_t>(li);
             const CGeoTriangleFace& a = m_faces[i];
-            CGeoExtents3d box = a.extents();
-            box.expandBy(tol, tol, tol);
-            const QmdTriMesh::OctBox around(box.minPoint().x, box.minPoint().y, box.minPoint().z,
-                                            box.maxPoint().x, box.maxPoint().y, box.maxPoint().z);
-            if (!cells.query(around, near))
-                grid->query(box, near);
+            const QmdTriMesh::OctBox& own = boxes[i];
+            const QmdTriMesh::OctBox around(own.lo[0] - half, own.lo[1] - half, own.lo[2] - half,
+                                            own.hi[0] + half, own.hi[1] + half, own.hi[2] + half);
+            // Only the later faces: each pair is tested once.
+            if (!cells.queryFrom(around, static_cast<uint32_t>(i + 1), near, seen, stamp)) {
+                CGeoExtents3d box = a.extents();
+                box.expandBy(tol, tol, tol);
+                planGrid()->query(box, near);
+            }
             for (uint32_t j : near)
                 if (j > i && facesCross(a, &id[3 * i], m_faces[j], &id[3 * j], tol))
                     mine.emplace_back(static_cast<uint32_t>(i), j);

@@ -42,29 +42,49 @@ double segmentDistance(const CGeoPoint3d& p0, const CGeoPoint3d& p1, const CGeoP
     }
     const CGeoPoint3d cp = p0 + d1 * s;
     const CGeoPoint3d cq = q0 + d2 * t;
-    return cp.distanceTo(cq);
+    return std::sqrt(cp.distanceToSqrd(cq));
 }
 
-// Whether the point lies in the triangle (it is taken to lie in its plane).
-bool insideTriangle(const CGeoTriangle3d& t, const CGeoPoint3d& p, double tol)
-{
-    const CGeoVector3d n = (t.B() - t.A()).crossProduct(t.C() - t.A());
-    const double nn = n.lengthSqrd();
-    if (!(nn > 0.0))
-        return false;
-    const double len = std::sqrt(nn);
-    for (unsigned k = 0; k < 3; ++k) {
-        const CGeoPoint3d& a = t[k];
-        const CGeoPoint3d& b = t[(k + 1) % 3];
-        const CGeoVector3d e = b - a;
-        // Signed distance of p from edge a-b inside the plane.
-        const double side = dot(e.crossProduct(p - a), n) / len;
-        const double el = e.length();
-        if (el > 0.0 && side / el < -tol)
-            return false;
+// Whether points lie in a triangle (they are taken to lie in its plane):
+// the triangle's raw normal, its length and the edges are worked out once
+// for all the points asked about.
+class InsideTriangle {
+public:
+    explicit InsideTriangle(const CGeoTriangle3d& t) : m_t(t)
+    {
+        m_n = crossOf(t.B() - t.A(), t.C() - t.A());
+        const double nn = m_n.lengthSqrd();
+        m_flat = !(nn > 0.0);
+        if (m_flat)
+            return;
+        m_len = std::sqrt(nn);
+        for (unsigned k = 0; k < 3; ++k) {
+            m_e[k] = t[(k + 1) % 3] - t[k];
+            m_el[k] = lengthOf(m_e[k]);
+        }
     }
-    return true;
-}
+
+    bool holds(const CGeoPoint3d& p, double tol) const
+    {
+        if (m_flat)
+            return false;
+        for (unsigned k = 0; k < 3; ++k) {
+            // Signed distance of p from edge k inside the plane.
+            const double side = dot(crossOf(m_e[k], p - m_t[k]), m_n) / m_len;
+            if (m_el[k] > 0.0 && side / m_el[k] < -tol)
+                return false;
+        }
+        return true;
+    }
+
+private:
+    const CGeoTriangle3d& m_t;
+    CGeoVector3d m_n;
+    bool m_flat = true;
+    double m_len = 0.0;
+    CGeoVector3d m_e[3];
+    double m_el[3] = {0.0, 0.0, 0.0};
+};
 
 // Whether segment p0-p1 meets triangle t.
 // The grid both welds file points by: cells of twice the tolerance. A point
@@ -98,9 +118,10 @@ bool segmentMeetsTriangle(const CGeoPoint3d& p0, const CGeoPoint3d& p1, const CG
     const double d1 = dot(p1 - t.A(), n);
     if ((d0 > tol && d1 > tol) || (d0 < -tol && d1 < -tol))
         return false;
+    const InsideTriangle inside(t);
     if (std::fabs(d0) <= tol && std::fabs(d1) <= tol) {
         // The segment lies in the plane: an end inside, or crossing an edge.
-        if (insideTriangle(t, p0, tol) || insideTriangle(t, p1, tol))
+        if (inside.holds(p0, tol) || inside.holds(p1, tol))
             return true;
         for (unsigned k = 0; k < 3; ++k)
             if (segmentDistance(p0, p1, t[k], t[(k + 1) % 3]) <= tol)
@@ -109,7 +130,7 @@ bool segmentMeetsTriangle(const CGeoPoint3d& p0, const CGeoPoint3d& p1, const CG
     }
     const double s = d0 / (d0 - d1);
     const CGeoPoint3d x = p0 + (p1 - p0) * std::clamp(s, 0.0, 1.0);
-    return insideTriangle(t, x, tol);
+    return inside.holds(x, tol);
 }
 
 bool trianglesMeet(const CGeoTriangle3d& a, const CGeoTriangle3d& b, double tol)

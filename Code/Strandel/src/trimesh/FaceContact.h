@@ -7,10 +7,27 @@
 #include "CGeoTol.h"
 #include "CGeoTriangle3d.h"
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
 namespace Vask {
+
+// CGeoVector3d::crossProduct and length as the face tests' inner loops use
+// them, worked out in place (the same operations in the same order, so the
+// same bits): a zero component of either sign or one that is not a number
+// becomes positive zero.
+inline double crossComponentOf(double v) { return v == 0.0 || v != v ? 0.0 : v; }
+inline CGeoVector3d crossOf(const CGeoVector3d& a, const CGeoVector3d& b)
+{
+    return CGeoVector3d(crossComponentOf(a.y * b.z - a.z * b.y),
+                        crossComponentOf(a.z * b.x - a.x * b.z),
+                        crossComponentOf(a.x * b.y - a.y * b.x));
+}
+inline double lengthOf(const CGeoVector3d& v)
+{
+    return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+}
 
 // Whether segment p0-p1 meets triangle t within tol (touching counts; a
 // segment in the triangle's plane meets it when it enters it).

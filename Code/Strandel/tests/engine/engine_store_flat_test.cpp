@@ -33,6 +33,19 @@ Face rotated(int a, int b, int c)
 
 EdgeId edgeId(int a, int b) { return {std::min(a, b), std::max(a, b)}; }
 
+// The store's vertices in order, then the corners of its triangles in
+// order, exactly.
+std::vector<std::tuple<double, double, double>> pointsOf(const CQnMeshData& s)
+{
+    std::vector<std::tuple<double, double, double>> out;
+    for (const MeshVertex* v : s.vertices())
+        out.emplace_back(v->x, v->y, v->z);
+    for (const MeshTriangle* t : s.triangles())
+        for (const MeshVertex* v : t->v)
+            out.emplace_back(v->x, v->y, v->z);
+    return out;
+}
+
 } // namespace
 
 // Vertices added shuffled (looked up by hash) or in point order (looked up
@@ -326,15 +339,6 @@ TEST(EngineStoreFlat, LoadingRecordsMatchesLoadingTheirPoints)
         {"far from the origin", bodies::sheet(-2, -2, 2, 2, 0, 12).moved(5e5, 3.5e6, 1e3), r, r,
          false},
     };
-    auto points = [](const CQnMeshData& s) {
-        std::vector<std::tuple<double, double, double>> out;
-        for (const MeshVertex* v : s.vertices())
-            out.emplace_back(v->x, v->y, v->z);
-        for (const MeshTriangle* t : s.triangles())
-            for (const MeshVertex* v : t->v)
-                out.emplace_back(v->x, v->y, v->z);
-        return out;
-    };
     std::vector<MeshVertex*> made;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -358,10 +362,90 @@ TEST(EngineStoreFlat, LoadingRecordsMatchesLoadingTheirPoints)
         CQnMeshData byPoints, byRecords;
         const RefusedList a = byPoints.setTriangles(corners, true, c.radius);
         const RefusedList b = byRecords.setTrianglesOf(records, true, c.radius, made);
-        EXPECT_EQ(points(byRecords), points(byPoints));
+        EXPECT_EQ(pointsOf(byRecords), pointsOf(byPoints));
         EXPECT_EQ(b.size(), a.size());
         EXPECT_EQ(byRecords.edges().size(), byPoints.edges().size());
         EXPECT_TRUE(std::all_of(made.begin(), made.end(), [](MeshVertex* v) { return !v; }));
+    }
+}
+
+// A store moved record by record loads as the soup of its triangles moved
+// point by point (exact welding), and a load from points and index triples
+// as the same topology: vertices, triangle corners, edges and the face each
+// source triangle became alike.
+TEST(EngineStoreFlat, ShiftedCopiesAndTriplesLoadAsTheirTopologies)
+{
+    using bodies::Body;
+    const double r = Vask::CGeoContext::gTol.equalPoint();
+    // Two corners one rounding step apart, which a shift by 1024 makes one
+    // point (so two triangles of the source share a vertex in the copy).
+    Body close;
+    close.points = {CGeoPoint3d(1, 0, 0),  CGeoPoint3d(3, 0, 0),
+                    CGeoPoint3d(2, 2, 0),  CGeoPoint3d(std::nextafter(1.0, 2.0), 0, 0),
+                    CGeoPoint3d(0, -2, 0), CGeoPoint3d(0, 2, 1)};
+    close.tris = {{0, 1, 2}, {3, 4, 5}};
+    // A face and its reverse, and a face met three times along one edge.
+    Body twin = bodies::sheet(-2, -2, 2, 2, 0, 6);
+    twin.tris.push_back({twin.tris[7][0], twin.tris[7][2], twin.tris[7][1]});
+    Body fin = bodies::sheet(0, 0, 2, 2, 0, 2);
+    fin.points.emplace_back(1, 1, 5);
+    fin.tris.push_back({fin.tris[0][0], fin.tris[0][1], static_cast<int>(fin.points.size()) - 1});
+    const struct {
+        const char* name;
+        Body body;
+        CGeoPoint3d shift;
+    } cases[] = {
+        {"a closed body moved to its middle",
+         bodies::icosphere(CGeoPoint3d(5e5, 3.5e6, 80), 3.0, 3), CGeoPoint3d(-5e5, -3.5e6, -80)},
+        {"a sheet, not moved", bodies::sheet(-2, -2, 2, 2, 0, 12), CGeoPoint3d(0, 0, 0)},
+        {"corners that the move makes one", close, CGeoPoint3d(1024, 0, 0)},
+        {"a face and its reverse", twin, CGeoPoint3d(0.25, -0.5, 3)},
+        {"a third face on an edge", fin, CGeoPoint3d(-7, 0, 0)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CQnMeshData source;
+        source.setTopology(c.body.topology(), true, r);
+        // The soup of the source's triangles, moved.
+        std::vector<CGeoPoint3d> soup;
+        std::vector<std::vector<int>> lists;
+        for (const MeshTriangle* t : source.triangles()) {
+            lists.push_back({});
+            for (const MeshVertex* v : t->v) {
+                lists.back().push_back(static_cast<int>(soup.size()));
+                soup.emplace_back(v->x + c.shift.x, v->y + c.shift.y, v->z + c.shift.z);
+            }
+        }
+        Vask::CGeoTriangleTopology moved;
+        moved.set(soup, lists);
+        CQnMeshData bySoup, byRecords;
+        bySoup.setTopology(moved, true, 0.0);
+        std::vector<MeshTriangle*> faces;
+        byRecords.setShiftedCopy(source, c.shift, &faces);
+        EXPECT_EQ(pointsOf(byRecords), pointsOf(bySoup));
+        EXPECT_EQ(byRecords.edges().size(), bySoup.edges().size());
+        ASSERT_EQ(faces.size(), lists.size());
+        for (size_t k = 0; k < lists.size(); ++k) {
+            const MeshVertex* v[3];
+            for (int i = 0; i < 3; ++i)
+                v[i] = bySoup.vertices().at(soup[static_cast<size_t>(lists[k][i])]);
+            const MeshTriangle* expected = bySoup.findFace(v[0], v[1], v[2]);
+            ASSERT_EQ(faces[k] != nullptr, expected != nullptr) << k;
+            if (expected)
+                for (int i = 0; i < 3; ++i) {
+                    const MeshVertex* got = faces[k]->v[i];
+                    const MeshVertex* want = expected->v[i];
+                    EXPECT_TRUE(got->x == want->x && got->y == want->y && got->z == want->z) << k;
+                }
+        }
+        // The body's own points and triples, with the load's merging radius.
+        std::vector<std::array<int32_t, 3>> triples(c.body.tris.begin(), c.body.tris.end());
+        CQnMeshData byTopology, byTriples;
+        const RefusedList a = byTopology.setTopology(c.body.topology(), true, r);
+        const RefusedList b = byTriples.setTriples(c.body.points, triples, true, r);
+        EXPECT_EQ(pointsOf(byTriples), pointsOf(byTopology));
+        EXPECT_EQ(b.size(), a.size());
+        EXPECT_EQ(byTriples.edges().size(), byTopology.edges().size());
     }
 }
 

@@ -1,4 +1,5 @@
 // The engine's mesh store and its box octree.
+#include "BoxGrid.h"
 #include "BoxOctree.h"
 #include "CGeoMeshTrangular3d.h"
 #include "CGeoTriangle3d.h"
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <random>
@@ -335,4 +337,52 @@ TEST(EngineStore, VertexFinderAnswersAsFindVertex)
             }
         }
     }
+}
+
+// The box grid over many small boxes and a few large ones answers every
+// query as a search through all the boxes would: sorted for query(), the
+// boxes from a given number on, each once, for queryFrom(); a query box too
+// large for the grid is left to the caller by both.
+TEST(EngineOctree, BoxGridAnswersAsASearchThroughAllBoxes)
+{
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> at(-50.0, 50.0), size(0.0, 1.5);
+    std::vector<OctBox> boxes;
+    for (int i = 0; i < 6000; ++i) {
+        const double x = at(rng), y = at(rng), z = at(rng) / 10.0;
+        boxes.emplace_back(x, y, z, x + size(rng), y + size(rng), z + size(rng));
+    }
+    // Large boxes among them, and two that are one point.
+    for (int i = 0; i < 5; ++i)
+        boxes.emplace_back(-40.0 + 10 * i, -45.0, -3.0, -10.0 + 10 * i, 40.0, 4.0);
+    boxes.emplace_back(3, 3, 0, 3, 3, 0);
+    boxes.emplace_back(3, 3, 0, 3, 3, 0);
+    const BoxGrid grid(boxes.size(), [&boxes](size_t i) { return boxes[i]; });
+    std::vector<uint32_t> got, from, seen;
+    uint32_t stamp = 0;
+    int answered = 0;
+    for (int q = 0; q < 400; ++q) {
+        const double x = at(rng), y = at(rng), z = at(rng) / 10.0, w = q % 50 == 0 ? 30.0 : 2.0;
+        const OctBox box = q == 1 ? OctBox(3, 3, 0, 3, 3, 0) : OctBox(x, y, z, x + w, y + w, z + w);
+        std::vector<uint32_t> want;
+        for (size_t i = 0; i < boxes.size(); ++i)
+            if (boxes[i].overlaps(box))
+                want.push_back(static_cast<uint32_t>(i));
+        const uint32_t first = static_cast<uint32_t>(q * 13 % boxes.size());
+        const bool a = grid.query(box, got);
+        const bool b = grid.queryFrom(box, first, from, seen, stamp);
+        ASSERT_EQ(a, b) << q;
+        if (!a) {
+            EXPECT_TRUE(got.empty() && from.empty()) << q;
+            continue;
+        }
+        ++answered;
+        EXPECT_EQ(got, want) << q;
+        std::sort(from.begin(), from.end());
+        want.erase(
+            std::remove_if(want.begin(), want.end(), [first](uint32_t i) { return i < first; }),
+            want.end());
+        EXPECT_EQ(from, want) << q;
+    }
+    EXPECT_GT(answered, 300);
 }
