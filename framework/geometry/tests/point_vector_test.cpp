@@ -643,6 +643,21 @@ TEST_P(GeFormTest, RotateToTurnsOneDirectionOntoAnother)
 INSTANTIATE_TEST_SUITE_P(BothForms, GeFormTest,
                          ::testing::Values(kMatrixFormColumn, kMatrixFormRow), formName);
 
+// Under AddressSanitizer a pool takes each slot from the heap on its own, so
+// that the sanitizer sees every slot: there are no blocks, and where slots
+// lie and which come back is the heap's business.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSlotsInBlocks = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSlotsInBlocks = false;
+#else
+constexpr bool kSlotsInBlocks = true;
+#endif
+#else
+constexpr bool kSlotsInBlocks = true;
+#endif
+
 // A pool's slots across many blocks, mapped ones included: every slot
 // aligned, no two overlapping, each keeping what was written to it, and
 // slots given back are the ones taken next.
@@ -678,7 +693,8 @@ TEST(SlotPoolTest, SlotsOfManyBlocksAreDistinctAlignedAndReused)
     for (std::size_t i = 0; i < n; ++i)
         atAgain[i] = reinterpret_cast<uintptr_t>(again[i]);
     std::sort(atAgain.begin(), atAgain.end());
-    EXPECT_EQ(atAgain, at);
+    if (kSlotsInBlocks)
+        EXPECT_EQ(atAgain, at);
     pool.giveMany(n, [&](std::size_t i) { return again[i]; });
 }
 
@@ -704,7 +720,8 @@ TEST(SlotPoolTest, ReservedSlotsComeFromOneRegionAndNoneIsLost)
             region.push_back(reinterpret_cast<uintptr_t>(after[i]));
     }
     const auto [low, high] = std::minmax_element(region.begin(), region.end());
-    EXPECT_EQ(*high - *low, (n - 1) * 32);
+    if (kSlotsInBlocks)
+        EXPECT_EQ(*high - *low, (n - 1) * 32);
     std::vector<uintptr_t> all;
     for (void* p : before)
         all.push_back(reinterpret_cast<uintptr_t>(p));
@@ -720,7 +737,8 @@ TEST(SlotPoolTest, ReservedSlotsComeFromOneRegionAndNoneIsLost)
     pool.reserve(1);
     void* next = nullptr;
     pool.takeMany(1, &next);
-    EXPECT_EQ(reinterpret_cast<uintptr_t>(next), *high + 32);
+    if (kSlotsInBlocks)
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(next), *high + 32);
     pool.giveMany(1, [&](std::size_t) { return next; });
     pool.giveMany(before.size(), [&](std::size_t i) { return before[i]; });
     pool.giveMany(after.size(), [&](std::size_t i) { return after[i]; });
