@@ -1,5 +1,7 @@
 // The graphics device and view on a hosted window: binding, the render loop
 // as frame requests, one frame per update under the document rules.
+#include <QElapsedTimer>
+
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -352,4 +354,71 @@ TEST_F(DeviceFixture, AnotherThreadsUpdateReadsTheCameraBackOnTheWindowsThread)
     }
     ASSERT_GT(frames(), before);
     EXPECT_NEAR(view->position().y, -35.0, 1e-6);
+}
+
+namespace {
+
+// Counts what the host window tells its client.
+struct CountingClient : vyplat::HostWindowClient {
+    int initialized = 0;
+    int paints = 0;
+    void hostInitialized() override { ++initialized; }
+    void hostPaint() override { ++paints; }
+    void hostResized(int, int) override {}
+    void hostInput(const vyplat::HostInputEvent&) override {}
+};
+
+void settle()
+{
+    for (int i = 0; i < 6; ++i) {
+        QApplication::processEvents();
+        QThread::msleep(5);
+    }
+}
+
+} // namespace
+
+// The native window paints once for the requests made before its paint, a
+// request that a grab's frame has answered paints nothing more, and a paint
+// asked for while the widget's updates are off (a window holding its paints)
+// comes when they are back on.
+TEST(HostWindowPaints, RequestsComeToOnePaintAndAHeldPaintComesWhenUpdatesAreBack)
+{
+    viewtest::app();
+    lumevarqt::HostGLWidget widget(nullptr, 0);
+    CountingClient client;
+    widget.setClient(&client);
+    widget.resize(160, 120);
+    widget.show();
+    QElapsedTimer clock;
+    clock.start();
+    while (client.paints == 0 && clock.elapsed() < 5000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_EQ(client.initialized, 1);
+    ASSERT_GE(client.paints, 1);
+    settle();
+
+    int before = client.paints;
+    widget.update();
+    widget.update();
+    widget.requestFrame();
+    settle();
+    EXPECT_EQ(client.paints, before + 1);
+
+    before = client.paints;
+    widget.update();
+    const QImage frame = widget.grabFramebuffer();
+    EXPECT_EQ(frame.size(), QSize(widget.pixelWidth(), widget.pixelHeight()));
+    settle();
+    EXPECT_EQ(client.paints, before + 1);
+
+    before = client.paints;
+    widget.setUpdatesEnabled(false);
+    widget.update();
+    settle();
+    EXPECT_EQ(client.paints, before);
+    widget.setUpdatesEnabled(true);
+    settle();
+    EXPECT_EQ(client.paints, before + 1);
+    widget.setClient(nullptr);
 }

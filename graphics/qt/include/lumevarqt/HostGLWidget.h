@@ -371,6 +371,13 @@ protected:
         if (!context_ && makeContextCurrent())
             doneCurrent();
     }
+    // The widget repaints when its updates come back on: a paint held
+    // meanwhile is made then.
+    void paintEvent(QPaintEvent*) override
+    {
+        if (paintHeld_)
+            update();
+    }
     void resizeEvent(QResizeEvent* e) override
     {
         QWidget::resizeEvent(e);
@@ -484,13 +491,20 @@ private:
         framePainted_ = false;
     }
 
-    // A paint asked for (update(), an exposure).
+    // A paint asked for (update(), an exposure). While the widget's updates
+    // are off (a window that holds its paints) it waits for them to be on.
     void paintNow()
     {
         if (!isVisible() || !surface_->isExposed()) {
             updatePending_ = false;
             return;
         }
+        if (!updatesEnabled()) {
+            updatePending_ = false;
+            paintHeld_ = true;
+            return;
+        }
+        paintHeld_ = false;
         if (drawFrame())
             present();
     }
@@ -785,6 +799,7 @@ private:
     std::unique_ptr<QOpenGLContext> context_;
     bool contextFailed_ = false;
     bool updatePending_ = false;
+    bool paintHeld_ = false;
     // The last paint drew a frame (a client's), which is shown.
     bool framePainted_ = false;
     vyplat::HostWindowClient* client_ = nullptr;
@@ -802,7 +817,8 @@ inline bool HostGLSurface::event(QEvent* e)
 {
     switch (e->type()) {
     case QEvent::UpdateRequest:
-        if (host_)
+        // None when a frame (an exposure's, a grab's) came since the request.
+        if (host_ && host_->updatePending_)
             host_->paintNow();
         return true;
     case QEvent::MouseButtonPress:
