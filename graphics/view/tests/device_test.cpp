@@ -1,6 +1,10 @@
 // The graphics device and view on a hosted window: binding, the render loop
 // as frame requests, one frame per update under the document rules.
 #include <QElapsedTimer>
+#include <QExposeEvent>
+#include <QGuiApplication>
+#include <QOpenGLFunctions>
+#include <QScreen>
 
 #include <thread>
 
@@ -363,7 +367,14 @@ struct CountingClient : vyplat::HostWindowClient {
     int initialized = 0;
     int paints = 0;
     void hostInitialized() override { ++initialized; }
-    void hostPaint() override { ++paints; }
+    // Each frame all red.
+    void hostPaint() override
+    {
+        ++paints;
+        QOpenGLFunctions* f = QOpenGLContext::currentContext()->functions();
+        f->glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
+        f->glClear(GL_COLOR_BUFFER_BIT);
+    }
     void hostResized(int, int) override {}
     void hostInput(const vyplat::HostInputEvent&) override {}
 };
@@ -418,6 +429,44 @@ TEST(HostWindowPaints, RequestsComeToOnePaintAndAHeldPaintComesWhenUpdatesAreBac
     settle();
     EXPECT_EQ(client.paints, before);
     widget.setUpdatesEnabled(true);
+    settle();
+    EXPECT_EQ(client.paints, before + 1);
+    widget.setClient(nullptr);
+}
+
+// A multisampled window that is exposed again shows its last frame without
+// drawing it anew: the frame is kept in the multisampled frame buffer.
+TEST(HostWindowPaints, AnExposureOfAMultisampledWindowShowsItsLastFrameUndrawn)
+{
+    viewtest::app();
+    lumevarqt::HostGLWidget widget(nullptr, 4);
+    CountingClient client;
+    widget.setClient(&client);
+    widget.resize(160, 120);
+    widget.show();
+    QElapsedTimer clock;
+    clock.start();
+    while (client.paints == 0 && clock.elapsed() < 5000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_GE(client.paints, 1);
+    if (widget.samples() == 0)
+        GTEST_SKIP() << "no multisampling from this driver";
+    settle();
+    const int before = client.paints;
+    QWindow* surface = widget.surfaceWindow();
+    QExposeEvent expose(QRegion(QRect(QPoint(0, 0), surface->size())));
+    QCoreApplication::sendEvent(surface, &expose);
+    settle();
+    EXPECT_EQ(client.paints, before);
+    const QPoint at = widget.mapToGlobal(QPoint(0, 0));
+    const QImage shown = QGuiApplication::primaryScreen()
+                             ->grabWindow(0, at.x(), at.y(), widget.width(), widget.height())
+                             .toImage()
+                             .convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_EQ(shown.pixel(shown.width() / 2, shown.height() / 2), qRgb(255, 0, 0));
+    // A paint asked for draws anew.
+    widget.update();
     settle();
     EXPECT_EQ(client.paints, before + 1);
     widget.setClient(nullptr);

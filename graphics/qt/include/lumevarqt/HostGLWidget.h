@@ -335,6 +335,7 @@ protected:
     {
         multisample_ = MultisampleTarget();
         resolve_.reset();
+        framesKept_ = false;
         samplesGranted_ = 0;
         if (samplesWanted_ > 0) {
             GLint most = 0;
@@ -361,6 +362,7 @@ protected:
         if (multisampled)
             resolveMultisampleTarget();
         framePainted_ = true;
+        framesKept_ = multisampled;
     }
 
     // The context is made when the widget is first shown: a client set
@@ -507,6 +509,24 @@ private:
         paintHeld_ = false;
         if (drawFrame())
             present();
+    }
+
+    // An exposure (a window that covered the view went away) shows the last
+    // frame again. Kept in the multisampled frame buffer, it is resolved
+    // anew, without drawing the scene (a large model takes long to draw);
+    // without one, or with a paint asked for, the frame is drawn anew.
+    void exposed()
+    {
+        const bool kept = framesKept_ && multisample_.fbo && !updatePending_ &&
+                          multisample_.width == pixelWidth() &&
+                          multisample_.height == pixelHeight();
+        if (!kept || !isVisible() || !updatesEnabled() || !surface_->isExposed() ||
+            !makeContextCurrent()) {
+            paintNow();
+            return;
+        }
+        resolveMultisampleTarget();
+        context_->swapBuffers(surface_);
     }
 
     // The back buffer's pixels, top row first, opaque.
@@ -800,6 +820,8 @@ private:
     bool contextFailed_ = false;
     bool updatePending_ = false;
     bool paintHeld_ = false;
+    // The multisampled frame buffer holds the last frame painted.
+    bool framesKept_ = false;
     // The last paint drew a frame (a client's), which is shown.
     bool framePainted_ = false;
     vyplat::HostWindowClient* client_ = nullptr;
@@ -844,7 +866,7 @@ inline bool HostGLSurface::event(QEvent* e)
 inline void HostGLSurface::exposeEvent(QExposeEvent*)
 {
     if (host_ && isExposed())
-        host_->paintNow();
+        host_->exposed();
 }
 
 } // namespace detail
