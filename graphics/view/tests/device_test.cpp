@@ -387,6 +387,19 @@ void settle()
     }
 }
 
+// Shows the widget with the client on it and waits (at most 5 s) for the
+// window's first paint.
+void showAndWaitForAPaint(lumevarqt::HostGLWidget& widget, CountingClient& client)
+{
+    widget.setClient(&client);
+    widget.resize(160, 120);
+    widget.show();
+    QElapsedTimer clock;
+    clock.start();
+    while (client.paints == 0 && clock.elapsed() < 5000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
 } // namespace
 
 // The native window paints once for the requests made before its paint, a
@@ -398,13 +411,7 @@ TEST(HostWindowPaints, RequestsComeToOnePaintAndAHeldPaintComesWhenUpdatesAreBac
     viewtest::app();
     lumevarqt::HostGLWidget widget(nullptr, 0);
     CountingClient client;
-    widget.setClient(&client);
-    widget.resize(160, 120);
-    widget.show();
-    QElapsedTimer clock;
-    clock.start();
-    while (client.paints == 0 && clock.elapsed() < 5000)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    showAndWaitForAPaint(widget, client);
     ASSERT_EQ(client.initialized, 1);
     ASSERT_GE(client.paints, 1);
     settle();
@@ -441,13 +448,7 @@ TEST(HostWindowPaints, AnExposureOfAMultisampledWindowShowsItsLastFrameUndrawn)
     viewtest::app();
     lumevarqt::HostGLWidget widget(nullptr, 4);
     CountingClient client;
-    widget.setClient(&client);
-    widget.resize(160, 120);
-    widget.show();
-    QElapsedTimer clock;
-    clock.start();
-    while (client.paints == 0 && clock.elapsed() < 5000)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    showAndWaitForAPaint(widget, client);
     ASSERT_GE(client.paints, 1);
     if (widget.samples() == 0)
         GTEST_SKIP() << "no multisampling from this driver";
