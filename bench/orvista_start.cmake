@@ -7,7 +7,7 @@
 if(TARGET Orvista AND TARGET OrvistaSampleModel AND TARGET LumevarSwapClock
    AND TARGET OrvistaPackage AND TARGET LumevarQt)
   find_package(OpenSceneGraph 3.6 REQUIRED COMPONENTS osgDB osgUtil osgGA osgViewer)
-  find_package(Qt6 6.4 COMPONENTS Widgets OpenGLWidgets REQUIRED)
+  find_package(Qt6 6.4 COMPONENTS Widgets OpenGL REQUIRED)
   add_executable(OrvistaStartFloor ${CMAKE_CURRENT_LIST_DIR}/orvista_start_floor.cpp)
   # The view's surface format comes from the view's header alone: the floor
   # loads none of the viewer's libraries.
@@ -15,7 +15,7 @@ if(TARGET Orvista AND TARGET OrvistaSampleModel AND TARGET LumevarSwapClock
   target_include_directories(OrvistaStartFloor PRIVATE
     $<TARGET_PROPERTY:LumevarQt,INTERFACE_INCLUDE_DIRECTORIES>
     $<TARGET_PROPERTY:VyPlatform,INTERFACE_INCLUDE_DIRECTORIES>)
-  target_link_libraries(OrvistaStartFloor PRIVATE Qt6::Widgets Qt6::OpenGLWidgets
+  target_link_libraries(OrvistaStartFloor PRIVATE Qt6::Widgets Qt6::OpenGL
                         ${OPENSCENEGRAPH_LIBRARIES})
   add_executable(OrvistaPackageFloor ${CMAKE_CURRENT_LIST_DIR}/orvista_package_floor.cpp)
   target_link_libraries(OrvistaPackageFloor PRIVATE OrvistaPackage Vennick Orvandelix VyPlatform

@@ -1,7 +1,9 @@
 // The start-up benchmark's floor: the least a Qt 6 program whose view is an
 // OpenSceneGraph viewer inside a Qt widget does from a cold start to its first
 // frame, with none of the viewer's own work. A QApplication, one QMainWindow
-// whose only widget is a QOpenGLWidget, and in it an embedded osgViewer
+// whose only widget is a window container holding a native QOpenGLWindow (the
+// viewer's own host: one context, frames straight to the window), and in it
+// an embedded osgViewer
 // drawing the STL file named on the command line, read by osgDB as osgviewer
 // reads it (without triangle strips, without the optimiser), drawn on the GUI
 // thread; the program ends once the frame with the model is on the screen,
@@ -10,7 +12,7 @@
 //   orvista_start_floor <file.stl> <width> <height>
 #include <QApplication>
 #include <QMainWindow>
-#include <QOpenGLWidget>
+#include <QOpenGLWindow>
 #include <QSurfaceFormat>
 #include <lumevarqt/HostGLWidget.h>
 
@@ -40,15 +42,14 @@ public:
     unsigned long long triangles = 0;
 };
 
-class ViewerWidget : public QOpenGLWidget {
+class ViewerWindow : public QOpenGLWindow {
 public:
-    explicit ViewerWidget(osg::ref_ptr<osg::Node> scene) : m_scene(std::move(scene))
+    explicit ViewerWindow(osg::ref_ptr<osg::Node> scene) : m_scene(std::move(scene))
     {
-        // Ends once a frame with the model has been composed into the
-        // window and swapped (the first frame, drawn while the window is
-        // shown, reaches the screen with the window's first composition),
-        // before the window system's further expose events swap again.
-        connect(this, &QOpenGLWidget::frameSwapped, this, [this] {
+        // Ends once a frame with the model has been swapped onto the
+        // window, before the window system's further expose events swap
+        // again.
+        connect(this, &QOpenGLWindow::frameSwapped, this, [this] {
             if (m_framesDrawn == 0)
                 return;
             TriangleCount count;
@@ -76,8 +77,7 @@ protected:
     }
     void paintGL() override
     {
-        // The frames go to the widget's frame buffer, which Qt composes
-        // into the window.
+        // The frames go to the window's own frame buffer.
         m_window->setDefaultFboId(defaultFramebufferObject());
         m_viewer->frame();
         ++m_framesDrawn;
@@ -109,7 +109,7 @@ int main(int argc, char** argv)
         return 1;
     }
     QMainWindow window;
-    window.setCentralWidget(new ViewerWidget(scene));
+    window.setCentralWidget(QWidget::createWindowContainer(new ViewerWindow(scene)));
     window.resize(std::atoi(argv[2]), std::atoi(argv[3]));
     window.show();
     app.exec();

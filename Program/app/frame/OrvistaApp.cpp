@@ -285,7 +285,7 @@ void OrvistaApp::finishUnattended()
                          m_grabView.toLocal8Bit().constData());
     }
     if (!m_grabWindow.isEmpty()) {
-        QPixmap shot = m_frame->grab();
+        QPixmap shot = lumevarqt::grabWithViews(m_frame);
         if (!shot.save(m_grabWindow))
             std::fprintf(stderr, "Orvista: cannot write %s\n",
                          m_grabWindow.toLocal8Bit().constData());

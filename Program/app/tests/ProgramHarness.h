@@ -209,7 +209,7 @@ inline void click(QWidget* widget, const QPointF& at,
                           modifiers);
         QCoreApplication::sendEvent(widget, &event);
     }
-    if (auto* view = qobject_cast<QOpenGLWidget*>(widget))
+    if (auto* view = dynamic_cast<lumevarqt::HostGLWidget*>(widget))
         view->grabFramebuffer();
 }
 

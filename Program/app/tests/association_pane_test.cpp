@@ -144,8 +144,8 @@ protected:
         grabView();
         const QString dir = qEnvironmentVariable("ORV_SCREENSHOT_DIR");
         if (!dir.isEmpty())
-            EXPECT_TRUE(
-                frame->grab().save(dir + QStringLiteral("/") + name + QStringLiteral(".png")));
+            EXPECT_TRUE(lumevarqt::grabWithViews(frame).save(dir + QStringLiteral("/") + name +
+                                                             QStringLiteral(".png")));
     }
     MainFrame* frame = nullptr;
     AssociationPane* pane = nullptr;

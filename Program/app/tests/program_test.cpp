@@ -22,6 +22,8 @@
 #include "VydbRibbonColor.h"
 #include <vyplat/Paths.h>
 #include <vyplat/Text.h>
+#include "ViewTools.h"
+
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
@@ -35,7 +37,9 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QToolBar>
 #include <QToolButton>
+#include <QWindow>
 #include <QPushButton>
 #include <QPointer>
 #include <QProgressBar>
@@ -83,9 +87,9 @@ TEST(ProgramRun, OpensTheFileFromTheCommandLineShowsItAndExitsCleanly)
     EXPECT_TRUE(instanceFolders(pid).empty()) << "temporary files left behind";
 }
 
-// How often the main window was put on the screen (Qt's painting log names
-// every flush; each one composes the whole window, view included) before
-// and after the program reported the model's first frame.
+// How often the main window's widgets were put on the screen (Qt's painting
+// log names every flush; the view's frames go to its own window apart from
+// them) before and after the program reported the model's first frame.
 struct WindowFlushes {
     int before = 0;
     int after = 0;
@@ -133,9 +137,10 @@ TEST(ProgramRun, TheFirstPictureOfTheWindowOnAStartFileShowsTheModel)
 
     ASSERT_EQ(geologyCode, 0) << geologyErr;
     ASSERT_NE(geologyErr.find("first frame with the model"), std::string::npos) << geologyErr;
+    // The model's frame goes to the screen in the view's own window: the
+    // main window, already shown, need not be put there again after it.
     const WindowFlushes geo = windowFlushes(geologyErr);
     EXPECT_GE(geo.before, 1) << geologyErr;
-    EXPECT_GE(geo.after, 1) << geologyErr;
 
     QSettings saved(QString::fromLocal8Bit(std::getenv("XDG_CONFIG_HOME")) +
                         QStringLiteral("/Ostrel/QnTavrel/QnOrvista.conf"),
@@ -982,6 +987,74 @@ TEST_F(ProgramUi, TheCursorShowsTheModelsCoordinatesAndAClickPicksAPoint)
     EXPECT_EQ(picked, 1);
 }
 
+// The view draws into a native window inside the main window: the screen
+// shows there the frames the view drew, under the view's toolbar, and the
+// input that window gets reaches the view and whoever watches the view.
+TEST_F(ProgramUi, TheViewsNativeWindowShowsItsFramesUnderItsToolBarAndPassesItsInputOn)
+{
+    ASSERT_TRUE(doc()->open(QString::fromStdString(sampleFile())));
+    MainFrame* frame = s_app->mainFrame();
+    ModelView* view = frame->view();
+    QToolBar* bar = frame->viewTools()->toolBar();
+    ASSERT_TRUE(bar->isVisible());
+    // Other programs' windows on the same display stay out of the way.
+    frame->raise();
+    frame->activateWindow();
+    QApplication::processEvents();
+    const QImage drawn = grabView(); // also put on the screen
+    QApplication::processEvents();
+    QScreen* screen = QGuiApplication::primaryScreen();
+    auto onScreen = [&](QWidget* w) {
+        const QPoint at = w->mapToGlobal(QPoint(0, 0));
+        return screen->grabWindow(0, at.x(), at.y(), w->width(), w->height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    // The share of the pixels of `a` inside `area` that `b` has alike.
+    auto alike = [](const QImage& a, const QImage& b, const QRect& area, const QRect& skip) {
+        int same = 0, all = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x) {
+                if (skip.contains(x, y))
+                    continue;
+                ++all;
+                same += a.pixel(x, y) == b.pixel(x, y);
+            }
+        return all ? double(same) / all : 0.0;
+    };
+    const QImage shownBar = onScreen(bar);
+    const QImage ownBar = bar->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(shownBar.size(), ownBar.size());
+    EXPECT_GT(alike(shownBar, ownBar, shownBar.rect(), QRect()), 0.95);
+    const QImage shownView = onScreen(view);
+    ASSERT_EQ(shownView.size(), drawn.size());
+    EXPECT_GT(alike(shownView, drawn, drawn.rect(), bar->geometry()), 0.95);
+    harness::expectModelAtCentre(shownView, "the screen");
+
+    // Input of the native window: a right click shows the view's menu (its
+    // tools watch the view's events), the wheel zooms.
+    QWindow* surface = view->surfaceWindow();
+    ASSERT_NE(surface, nullptr);
+    const QPointF centre(view->width() / 2.0, view->height() / 2.0);
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent e(type, centre, view->mapToGlobal(centre), Qt::RightButton,
+                      type == QEvent::MouseButtonPress ? Qt::RightButton : Qt::NoButton,
+                      Qt::NoModifier);
+        QCoreApplication::sendEvent(surface, &e);
+    }
+    QMenu* menu = frame->viewTools()->menu();
+    ASSERT_NE(menu, nullptr);
+    menu->close();
+    lumevar::Point3 eye, centreBefore, up, eyeAfter;
+    ASSERT_TRUE(view->cameraPose(eye, centreBefore, up));
+    QWheelEvent wheel(centre, view->mapToGlobal(centre), QPoint(), QPoint(0, 120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(surface, &wheel);
+    grabView();
+    ASSERT_TRUE(view->cameraPose(eyeAfter, centreBefore, up));
+    EXPECT_TRUE(eye.x != eyeAfter.x || eye.y != eyeAfter.y || eye.z != eyeAfter.z);
+}
+
 TEST_F(ProgramUi, CoordinateSystemNameStartsUnknown)
 {
     EXPECT_EQ(s_app->coordName(), QStringLiteral("未知"));
@@ -1050,7 +1123,7 @@ TEST_F(ProgramUi, GeologyModelShowsItsTreeBodiesAndPropertiesAndHidesWhatIsUnche
     ASSERT_GE(grid->topLevelItemCount(), 2);
     EXPECT_EQ(grid->topLevelItem(0)->text(0), QStringLiteral("常规"));
     EXPECT_EQ(grid->topLevelItem(0)->child(1)->text(1), body->text(0));
-    const QImage window = s_app->mainFrame()->grab().toImage();
+    const QImage window = lumevarqt::grabWithViews(s_app->mainFrame()).toImage();
     const QByteArray shot = qgetenv("ORVISTA_GEOLOGY_SCREENSHOT");
     window.save(shot.isEmpty() ? QString::fromStdString(scratchDir() + "/geology.png")
                                : QString::fromLocal8Bit(shot));

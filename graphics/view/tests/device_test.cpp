@@ -1,5 +1,11 @@
 // The graphics device and view on a hosted window: binding, the render loop
 // as frame requests, one frame per update under the document rules.
+#include <QElapsedTimer>
+#include <QExposeEvent>
+#include <QGuiApplication>
+#include <QOpenGLFunctions>
+#include <QScreen>
+
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -352,4 +358,117 @@ TEST_F(DeviceFixture, AnotherThreadsUpdateReadsTheCameraBackOnTheWindowsThread)
     }
     ASSERT_GT(frames(), before);
     EXPECT_NEAR(view->position().y, -35.0, 1e-6);
+}
+
+namespace {
+
+// Counts what the host window tells its client.
+struct CountingClient : vyplat::HostWindowClient {
+    int initialized = 0;
+    int paints = 0;
+    void hostInitialized() override { ++initialized; }
+    // Each frame all red.
+    void hostPaint() override
+    {
+        ++paints;
+        QOpenGLFunctions* f = QOpenGLContext::currentContext()->functions();
+        f->glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
+        f->glClear(GL_COLOR_BUFFER_BIT);
+    }
+    void hostResized(int, int) override {}
+    void hostInput(const vyplat::HostInputEvent&) override {}
+};
+
+void settle()
+{
+    for (int i = 0; i < 6; ++i) {
+        QApplication::processEvents();
+        QThread::msleep(5);
+    }
+}
+
+// Shows the widget with the client on it and waits (at most 5 s) for the
+// window's first paint.
+void showAndWaitForAPaint(lumevarqt::HostGLWidget& widget, CountingClient& client)
+{
+    widget.setClient(&client);
+    widget.resize(160, 120);
+    widget.show();
+    QElapsedTimer clock;
+    clock.start();
+    while (client.paints == 0 && clock.elapsed() < 5000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+} // namespace
+
+// The native window paints once for the requests made before its paint, a
+// request that a grab's frame has answered paints nothing more, and a paint
+// asked for while the widget's updates are off (a window holding its paints)
+// comes when they are back on.
+TEST(HostWindowPaints, RequestsComeToOnePaintAndAHeldPaintComesWhenUpdatesAreBack)
+{
+    viewtest::app();
+    lumevarqt::HostGLWidget widget(nullptr, 0);
+    CountingClient client;
+    showAndWaitForAPaint(widget, client);
+    ASSERT_EQ(client.initialized, 1);
+    ASSERT_GE(client.paints, 1);
+    settle();
+
+    int before = client.paints;
+    widget.update();
+    widget.update();
+    widget.requestFrame();
+    settle();
+    EXPECT_EQ(client.paints, before + 1);
+
+    before = client.paints;
+    widget.update();
+    const QImage frame = widget.grabFramebuffer();
+    EXPECT_EQ(frame.size(), QSize(widget.pixelWidth(), widget.pixelHeight()));
+    settle();
+    EXPECT_EQ(client.paints, before + 1);
+
+    before = client.paints;
+    widget.setUpdatesEnabled(false);
+    widget.update();
+    settle();
+    EXPECT_EQ(client.paints, before);
+    widget.setUpdatesEnabled(true);
+    settle();
+    EXPECT_EQ(client.paints, before + 1);
+    widget.setClient(nullptr);
+}
+
+// A multisampled window that is exposed again shows its last frame without
+// drawing it anew: the frame is kept in the multisampled frame buffer.
+TEST(HostWindowPaints, AnExposureOfAMultisampledWindowShowsItsLastFrameUndrawn)
+{
+    viewtest::app();
+    lumevarqt::HostGLWidget widget(nullptr, 4);
+    CountingClient client;
+    showAndWaitForAPaint(widget, client);
+    ASSERT_GE(client.paints, 1);
+    if (widget.samples() == 0)
+        GTEST_SKIP() << "no multisampling from this driver";
+    settle();
+    const int before = client.paints;
+    QWindow* surface = widget.surfaceWindow();
+    QExposeEvent expose(QRegion(QRect(QPoint(0, 0), surface->size())));
+    QCoreApplication::sendEvent(surface, &expose);
+    settle();
+    EXPECT_EQ(client.paints, before);
+    const QPoint at = widget.mapToGlobal(QPoint(0, 0));
+    const QImage shown = QGuiApplication::primaryScreen()
+                             ->grabWindow(0, at.x(), at.y(), widget.width(), widget.height())
+                             .toImage()
+                             .convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_EQ(shown.pixel(shown.width() / 2, shown.height() / 2), qRgb(255, 0, 0));
+    // A paint asked for draws anew.
+    widget.update();
+    settle();
+    EXPECT_EQ(client.paints, before + 1);
+    widget.setClient(nullptr);
 }

@@ -1,6 +1,6 @@
 #pragma once
 // Shared set-up of the viewer tests: one QApplication with the view's
-// surface format, a hosted view on a QOpenGLWidget, a small lit model and
+// surface format, a hosted view in a native GL window, a small lit model and
 // pixel helpers.
 #include <cstdlib>
 #include <filesystem>

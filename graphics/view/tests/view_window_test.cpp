@@ -1,4 +1,4 @@
-// A view hosted on a QOpenGLWidget under Xvfb: the model shows, the camera
+// A view hosted in a native GL window under Xvfb: the model shows, the camera
 // moves by the navigation formulas and the frame follows, resizes re-render,
 // the background and lights are those of the view.
 #include <atomic>

@@ -1,8 +1,8 @@
 #pragma once
-// The program's side of a graphics view: a QOpenGLWidget that implements the
-// platform's host-window interface. The graphics module draws into it on the
-// GUI thread and receives its input, sizes and paint requests through the
-// client it registers; the widget needs nothing of the graphics module.
+// The program's side of a graphics view: a widget holding a native GL
+// window, which implements the platform's host-window interface. The
+// graphics module draws into it on the GUI thread and receives its input, sizes and paint requests
+// through the client it registers; the widget needs nothing of the graphics module.
 //
 // Use:
 //   lumevarqt::applyDefaultSurfaceFormat();      // before QApplication
@@ -14,10 +14,14 @@
 #include <QCursor>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QImage>
 #include <QOpenGLContext>
 #include <QOpenGLExtraFunctions>
 #include <QOpenGLShaderProgram>
-#include <QOpenGLWidget>
+#include <QPainter>
+#include <QPixmap>
+#include <QWidget>
+#include <QWindow>
 #include <QSurfaceFormat>
 #include <QThread>
 #include <QWheelEvent>
@@ -165,24 +169,62 @@ inline int hostModifiersOf(Qt::KeyboardModifiers modifiers)
     return mask;
 }
 
-class HostGLWidget : public QOpenGLWidget, public vyplat::HostWindow {
+class HostGLWidget;
+
+namespace detail {
+
+// The native window the view draws into, inside the widget's window
+// container. Its input goes on to the widget, in the widget's coordinates
+// (the window covers the widget from its corner); its exposures and the
+// widget's frame requests paint it.
+class HostGLSurface : public QWindow {
+public:
+    explicit HostGLSurface(HostGLWidget* host) : host_(host) { setSurfaceType(OpenGLSurface); }
+    void forget() { host_ = nullptr; }
+
+protected:
+    bool event(QEvent* e) override;
+    void exposeEvent(QExposeEvent* e) override;
+
+private:
+    HostGLWidget* host_;
+};
+
+} // namespace detail
+
+// The view's GL surface is a native window in a window container that fills
+// the widget: the frames go straight to the screen, with one context, and
+// the widgets around the view repaint without composing the view's picture
+// again. The widget keeps the interface of a GL widget for its users:
+// initializeGL/resizeGL/paintGL to override, update(), makeCurrent(),
+// doneCurrent(), context(), and grabFramebuffer() to draw a frame and read
+// it. Widgets placed over the view (children of the widget) become native
+// windows stacked above the surface, or the surface would hide them.
+class HostGLWidget : public QWidget, public vyplat::HostWindow {
 public:
     // `samples`: multisampling wanted. The view draws into a multisampled
     // frame buffer of its own, as many samples as the driver grants (none
-    // when it grants none), which each paint resolves into the widget's
-    // frame buffer by a small shader of its own: a driver may build its
-    // resolve for the widget's own multisampling anew in every process
-    // (a software rasteriser compiles it on the first frame), while a
-    // program of the application's is kept in the shader caches.
+    // when it grants none), which each paint resolves into the window's
+    // frame buffer by a small shader of its own: a driver may build a
+    // resolve of its own anew in every process (a software rasteriser
+    // compiles it on the first frame), while a program of the
+    // application's is kept in the shader caches.
     explicit HostGLWidget(QWidget* parent = nullptr, int samples = 8)
-        : QOpenGLWidget(parent),
+        : QWidget(parent),
           samplesWanted_(std::max(0, samples))
     {
-        setFormat(viewSurfaceFormat(0));
+        surface_ = new detail::HostGLSurface(this);
+        QSurfaceFormat format = viewSurfaceFormat(0);
         // An opaque window: the frames' alpha (the background's colour is
-        // half transparent) must not let the widgets behind the view show
-        // through where Qt composes the view (grabs, stacking).
-        setTextureFormat(0x8051 /* GL_RGB8 */);
+        // half transparent) must not let what is behind the view show
+        // through.
+        format.setAlphaBufferSize(0);
+        surface_->setFormat(format);
+        container_ = QWidget::createWindowContainer(surface_, this);
+        container_->setObjectName(QStringLiteral("HostGLSurface"));
+        // Tab stops at the widget, whose keys are the view's.
+        container_->setFocusPolicy(Qt::NoFocus);
+        container_->setGeometry(rect());
         setFocusPolicy(Qt::StrongFocus);
         setMouseTracking(true);
         setMinimumSize(1, 1);
@@ -190,22 +232,53 @@ public:
 
     ~HostGLWidget() override
     {
+        surface_->forget();
+        if (!context_)
+            return;
         if (client_) {
-            QOpenGLWidget::makeCurrent();
+            makeContextCurrent();
             vyplat::HostWindowClient* client = client_;
             client_ = nullptr;
             client->hostClosing();
-            QOpenGLWidget::doneCurrent();
         }
-        if (context() && (multisample_.fbo || multisample_.vertexArray || resolve_)) {
-            QOpenGLWidget::makeCurrent();
+        if (multisample_.fbo || multisample_.vertexArray || resolve_) {
+            makeContextCurrent();
             releaseMultisampleBuffers();
             if (multisample_.vertexArray)
-                context()->extraFunctions()->glDeleteVertexArrays(1, &multisample_.vertexArray);
+                context_->extraFunctions()->glDeleteVertexArrays(1, &multisample_.vertexArray);
             resolve_.reset();
-            QOpenGLWidget::doneCurrent();
         }
+        context_->doneCurrent();
+        context_.reset();
     }
+
+    // The GL widget's interface.
+    QOpenGLContext* context() const { return context_.get(); }
+    bool isValid() const { return context_ && context_->isValid(); }
+    // A paint of the view, soon, on the GUI thread; requests before it come
+    // to one paint.
+    void update()
+    {
+        if (updatePending_)
+            return;
+        updatePending_ = true;
+        QCoreApplication::postEvent(surface_, new QEvent(QEvent::UpdateRequest),
+                                    Qt::LowEventPriority);
+    }
+    // Draws a frame and returns it (opaque, device pixels); the frame is
+    // also put on the screen. Null before the context can be made.
+    QImage grabFramebuffer()
+    {
+        if (!drawFrame())
+            return QImage();
+        QImage image = readFrame();
+        present();
+        return image;
+    }
+    // The native window the view draws into.
+    QWindow* surfaceWindow() const { return surface_; }
+    // The widget that holds the native window (over the whole widget).
+    QWidget* surfaceContainer() const { return container_; }
 
     // vyplat::HostWindow
     int pixelWidth() const override { return qRound(width() * devicePixelRatioF()); }
@@ -215,15 +288,16 @@ public:
     // one, also those drawn outside a paint; the next paint shows them.
     void makeCurrent() override
     {
-        QOpenGLWidget::makeCurrent();
-        if (multisample_.fbo)
-            context()->functions()->glBindFramebuffer(GL_FRAMEBUFFER, multisample_.fbo);
+        if (!makeContextCurrent())
+            return;
+        context_->functions()->glBindFramebuffer(GL_FRAMEBUFFER, defaultFramebufferObject());
     }
-    void doneCurrent() override { QOpenGLWidget::doneCurrent(); }
-    unsigned defaultFramebufferObject() const override
+    void doneCurrent() override
     {
-        return multisample_.fbo ? multisample_.fbo : QOpenGLWidget::defaultFramebufferObject();
+        if (context_)
+            context_->doneCurrent();
     }
+    unsigned defaultFramebufferObject() const override { return multisample_.fbo; }
     // Before the context exists: the samples asked for; then those granted.
     int samples() const override { return samplesGranted_ < 0 ? samplesWanted_ : samplesGranted_; }
     void requestFrame() override
@@ -247,36 +321,39 @@ public:
     {
         client_ = client;
         if (client_ && isValid()) {
-            QOpenGLWidget::makeCurrent();
+            makeContextCurrent();
             client_->hostInitialized();
             client_->hostResized(pixelWidth(), pixelHeight());
-            QOpenGLWidget::doneCurrent();
+            doneCurrent();
         }
     }
     vyplat::HostWindowClient* client() const override { return client_; }
 
 protected:
-    void initializeGL() override
+    // Called with the context current, once it is made.
+    virtual void initializeGL()
     {
-        // A new context (the widget moved to another window): the frame
-        // buffer and program of the old one went with it.
         multisample_ = MultisampleTarget();
         resolve_.reset();
+        framesKept_ = false;
         samplesGranted_ = 0;
         if (samplesWanted_ > 0) {
             GLint most = 0;
-            context()->functions()->glGetIntegerv(GL_MAX_SAMPLES, &most);
+            context_->functions()->glGetIntegerv(GL_MAX_SAMPLES, &most);
             samplesGranted_ = std::min(samplesWanted_, std::max(0, static_cast<int>(most)));
         }
         if (client_)
             client_->hostInitialized();
     }
-    void resizeGL(int w, int h) override
+    // The widget's new size in logical pixels, with the context current.
+    virtual void resizeGL(int w, int h)
     {
         if (client_)
             client_->hostResized(qRound(w * devicePixelRatioF()), qRound(h * devicePixelRatioF()));
     }
-    void paintGL() override
+    // Draws a frame, with the context current and the window's frame buffer
+    // bound.
+    virtual void paintGL()
     {
         if (!client_)
             return;
@@ -284,6 +361,48 @@ protected:
         client_->hostPaint();
         if (multisampled)
             resolveMultisampleTarget();
+        framePainted_ = true;
+        framesKept_ = multisampled;
+    }
+
+    // The context is made when the widget is first shown: a client set
+    // before learns of it then.
+    void showEvent(QShowEvent* e) override
+    {
+        QWidget::showEvent(e);
+        if (!context_ && makeContextCurrent())
+            doneCurrent();
+    }
+    // The widget repaints when its updates come back on: a paint held
+    // meanwhile is made then.
+    void paintEvent(QPaintEvent*) override
+    {
+        if (paintHeld_)
+            update();
+    }
+    void resizeEvent(QResizeEvent* e) override
+    {
+        QWidget::resizeEvent(e);
+        container_->setGeometry(rect());
+        if (context_ && makeContextCurrent()) {
+            resizeGL(width(), height());
+            doneCurrent();
+        }
+        update();
+    }
+    bool event(QEvent* e) override
+    {
+        // Widgets over the view: native windows above the surface.
+        if (e->type() == QEvent::ChildAdded || e->type() == QEvent::ChildPolished) {
+            auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(e)->child());
+            if (container_ && child && child != container_ && !child->isWindow()) {
+                child->setAttribute(Qt::WA_DontCreateNativeAncestors);
+                child->setAttribute(Qt::WA_NativeWindow);
+                if (e->type() == QEvent::ChildPolished)
+                    child->raise();
+            }
+        }
+        return QWidget::event(e);
     }
 
     void mousePressEvent(QMouseEvent* e) override { send(vyplat::HostInputEvent::MousePress, e); }
@@ -323,6 +442,123 @@ protected:
     }
 
 private:
+    friend class detail::HostGLSurface;
+
+    // Makes the context current on the surface, making both first: the
+    // context is initialised and told the widget's size then. False when
+    // the driver gives no context.
+    bool makeContextCurrent()
+    {
+        if (context_)
+            return context_->makeCurrent(surface_);
+        if (contextFailed_)
+            return false;
+        if (!surface_->handle())
+            surface_->create();
+        auto context = std::make_unique<QOpenGLContext>();
+        context->setFormat(surface_->requestedFormat());
+        if (QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts))
+            context->setShareContext(QOpenGLContext::globalShareContext());
+        if (!context->create() || !context->makeCurrent(surface_)) {
+            contextFailed_ = true;
+            return false;
+        }
+        context_ = std::move(context);
+        initializeGL();
+        if (!context_->makeCurrent(surface_))
+            return false;
+        resizeGL(width(), height());
+        return context_->makeCurrent(surface_);
+    }
+
+    // Draws a frame into the window's back buffer; false without a context.
+    bool drawFrame()
+    {
+        updatePending_ = false;
+        if (!makeContextCurrent())
+            return false;
+        context_->functions()->glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        framePainted_ = false;
+        paintGL();
+        // The view's renderer lets the context go at the end of its frame.
+        return context_->makeCurrent(surface_);
+    }
+
+    // Puts the frame drawn on the screen, when there is one and the window
+    // shows.
+    void present()
+    {
+        if (framePainted_ && surface_->isExposed())
+            context_->swapBuffers(surface_);
+        framePainted_ = false;
+    }
+
+    // A paint asked for (update(), an exposure). While the widget's updates
+    // are off (a window that holds its paints) it waits for them to be on.
+    void paintNow()
+    {
+        if (!isVisible() || !surface_->isExposed()) {
+            updatePending_ = false;
+            return;
+        }
+        if (!updatesEnabled()) {
+            updatePending_ = false;
+            paintHeld_ = true;
+            return;
+        }
+        paintHeld_ = false;
+        if (drawFrame())
+            present();
+    }
+
+    // An exposure (a window that covered the view went away) shows the last
+    // frame again. Kept in the multisampled frame buffer, it is resolved
+    // anew, without drawing the scene (a large model takes long to draw);
+    // without one, or with a paint asked for, the frame is drawn anew.
+    void exposed()
+    {
+        const bool kept = framesKept_ && multisample_.fbo && !updatePending_ &&
+                          multisample_.width == pixelWidth() &&
+                          multisample_.height == pixelHeight();
+        if (!kept || !isVisible() || !updatesEnabled() || !surface_->isExposed() ||
+            !makeContextCurrent()) {
+            paintNow();
+            return;
+        }
+        resolveMultisampleTarget();
+        context_->swapBuffers(surface_);
+    }
+
+    // The back buffer's pixels, top row first, opaque.
+    QImage readFrame()
+    {
+        QOpenGLExtraFunctions* f = context_->extraFunctions();
+        const int w = pixelWidth();
+        const int h = pixelHeight();
+        QImage image(w, h, QImage::Format_RGBX8888);
+        if (image.isNull())
+            return image;
+        GLint readFramebuffer = 0, packBuffer = 0, packAlignment = 4, packRowLength = 0;
+        f->glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readFramebuffer);
+        f->glGetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &packBuffer);
+        f->glGetIntegerv(GL_PACK_ALIGNMENT, &packAlignment);
+        f->glGetIntegerv(GL_PACK_ROW_LENGTH, &packRowLength);
+        f->glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        f->glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+        f->glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        f->glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+        f->glReadBuffer(GL_BACK);
+        f->glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, image.bits());
+        f->glPixelStorei(GL_PACK_ROW_LENGTH, packRowLength);
+        f->glPixelStorei(GL_PACK_ALIGNMENT, packAlignment);
+        f->glBindBuffer(GL_PIXEL_PACK_BUFFER, static_cast<GLuint>(packBuffer));
+        f->glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(readFramebuffer));
+        image.mirror();
+        image = image.convertToFormat(QImage::Format_RGB32);
+        image.setDevicePixelRatio(devicePixelRatioF());
+        return image;
+    }
+
     void send(vyplat::HostInputEvent::Type type, QMouseEvent* e)
     {
         if (!client_)
@@ -424,7 +660,7 @@ private:
                                      t.depthStencil);
         const bool complete =
             f->glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-        f->glBindFramebuffer(GL_FRAMEBUFFER, QOpenGLWidget::defaultFramebufferObject());
+        f->glBindFramebuffer(GL_FRAMEBUFFER, 0);
         if (!complete || !resolveProgram()) {
             releaseMultisampleBuffers();
             return false;
@@ -489,7 +725,7 @@ private:
     void resolveMultisampleTarget()
     {
         // The view's renderer lets the context go at the end of its frame.
-        QOpenGLWidget::makeCurrent();
+        makeContextCurrent();
         QOpenGLExtraFunctions* f = context()->extraFunctions();
         MultisampleTarget& t = multisample_;
         if (!t.vertexArray)
@@ -536,7 +772,7 @@ private:
         f->glActiveTexture(GL_TEXTURE0);
         f->glGetIntegerv(GL_TEXTURE_BINDING_2D_MULTISAMPLE, &texture);
 
-        f->glBindFramebuffer(GL_FRAMEBUFFER, QOpenGLWidget::defaultFramebufferObject());
+        f->glBindFramebuffer(GL_FRAMEBUFFER, 0);
         f->glViewport(0, 0, t.width, t.height);
         f->glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         if (polygonMode[0] != GL_FILL || polygonMode[1] != GL_FILL)
@@ -578,6 +814,16 @@ private:
         int height = 0;
     };
 
+    detail::HostGLSurface* surface_ = nullptr; // owned by the container
+    QWidget* container_ = nullptr;
+    std::unique_ptr<QOpenGLContext> context_;
+    bool contextFailed_ = false;
+    bool updatePending_ = false;
+    bool paintHeld_ = false;
+    // The multisampled frame buffer holds the last frame painted.
+    bool framesKept_ = false;
+    // The last paint drew a frame (a client's), which is shown.
+    bool framePainted_ = false;
     vyplat::HostWindowClient* client_ = nullptr;
     // Side bits of the Shift and Control keys held down now.
     int heldSides_ = 0;
@@ -586,5 +832,70 @@ private:
     MultisampleTarget multisample_;
     std::unique_ptr<QOpenGLShaderProgram> resolve_;
 };
+
+namespace detail {
+
+inline bool HostGLSurface::event(QEvent* e)
+{
+    switch (e->type()) {
+    case QEvent::UpdateRequest:
+        // None when a frame (an exposure's, a grab's) came since the request.
+        if (host_ && host_->updatePending_)
+            host_->paintNow();
+        return true;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ContextMenu:
+        // The widget's handlers and event filters take the view's input.
+        if (host_) {
+            QCoreApplication::sendEvent(host_, e);
+            return true;
+        }
+        break;
+    default:
+        break;
+    }
+    return QWindow::event(e);
+}
+
+inline void HostGLSurface::exposeEvent(QExposeEvent*)
+{
+    if (host_ && isExposed())
+        host_->exposed();
+}
+
+} // namespace detail
+
+// A picture of a window with its views' frames: a widget's grab leaves
+// native GL windows out. Each visible view's frame (drawn anew) goes where
+// the view is, and the widgets over the view on top of it.
+inline QPixmap grabWithViews(QWidget* window)
+{
+    QPixmap shot = window->grab();
+    QPainter painter(&shot);
+    // The class has no meta-object of its own: a cast by the meta-object
+    // would take any widget for a view.
+    const QList<QWidget*> widgets = window->findChildren<QWidget*>();
+    for (QWidget* widget : widgets) {
+        auto* view = dynamic_cast<HostGLWidget*>(widget);
+        if (!view || !view->isVisible())
+            continue;
+        const QImage frame = view->grabFramebuffer();
+        if (frame.isNull())
+            continue;
+        const QPoint at = view->mapTo(window, QPoint(0, 0));
+        painter.drawImage(QRect(at, view->size()), frame);
+        const QList<QWidget*> over = view->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+        for (QWidget* child : over)
+            if (child != view->surfaceContainer() && child->isVisible() && !child->isWindow())
+                child->render(&painter, at + child->pos());
+    }
+    return shot;
+}
 
 } // namespace lumevarqt
