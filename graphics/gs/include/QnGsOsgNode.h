@@ -140,18 +140,16 @@ private:
     // one a read-back fills; null for a drawable of another kind.
     QnEntityGraphInfo* graphInfo() const;
 
-    // What every pass of a hand-over reads comes first, in as few cache
-    // lines as it fits.
     VyRxObject* m_drawable = nullptr;    // not owned
     osg::ref_ptr<osg::Node> m_sceneNode; // the entity group (or layer/block group)
     int m_selected = 0;
+    int m_intOption = 0;
+    VyDbCmColor m_color;
+    void* m_drawGraphObject = nullptr;
     int m_geometryChanged = 0;
+    int m_workMode = 3;
     uint64_t m_sweptIn = 0;
     AppliedLook m_look;
-    VyDbCmColor m_color;
-    int m_workMode = 3;
-    int m_intOption = 0;
-    void* m_drawGraphObject = nullptr;
     void (*m_deleteDrawGraph)(void*) = nullptr;
     std::unique_ptr<InfoVisitor> m_reader; // the read-back visitor, made when first used
 };

@@ -316,13 +316,11 @@ bool QnGsOsgModel::onadd(QnGiDrawable* drawable)
     if (!entity && !VyDbBlockTableRecord::cast(drawable) && !VyDbLayerTableRecord::cast(drawable))
         return false;
     const int workMode = currentWorkMode();
-    // Looked up once: the node stored for the view, of this module or not.
-    QnGsNode* stored = drawable->gsNode();
-    QnGsOsgNode* node = stored ? lumevar::exactCast<QnGsOsgNode>(stored) : nullptr;
+    QnGsOsgNode* node = nodeOf(drawable);
     if (node && node->workMode() == workMode && node->osgNode())
         return false;
     if (!node) {
-        if (stored)
+        if (drawable->gsNode())
             return false; // a node of another graphics system
         // Outside any database it keeps no node: nothing is filed.
         node = giveNewNode(drawable, entity);

@@ -43,72 +43,18 @@ const VyDbCmColor& byLayerColour()
     return colour;
 }
 
-// The entry of a view name in a sorted vector of entries, or where it
-// would go.
-std::vector<QnDbGsNodeList::Entry>::iterator
-nodeAtOrAfter(std::vector<QnDbGsNodeList::Entry>& nodes, const CString& viewName)
+// The entry of a view name in a sorted node list, or where it would go.
+template <class List> auto nodeAtOrAfter(List& nodes, const CString& viewName)
 {
-    return std::lower_bound(
-        nodes.begin(), nodes.end(), viewName,
-        [](const QnDbGsNodeList::Entry& entry, const CString& name) { return entry.first < name; });
+    return std::lower_bound(nodes.begin(), nodes.end(), viewName,
+                            [](const typename List::value_type& entry, const CString& name) {
+                                return entry.first < name;
+                            });
 }
 
 } // namespace
 
 QnDbDebugInfoProvider::~QnDbDebugInfoProvider() = default;
-
-QnDbGsNodeList::Entry* QnDbGsNodeList::find(const CString& name)
-{
-    if (!m_more)
-        return m_hasOne && m_one.first == name ? &m_one : nullptr;
-    const auto it = nodeAtOrAfter(*m_more, name);
-    return it != m_more->end() && !(name < it->first) ? &*it : nullptr;
-}
-
-void QnDbGsNodeList::insert(const CString& name, QnGsNode* node)
-{
-    if (!m_more && !m_hasOne) {
-        m_one.first = name;
-        m_one.second = node;
-        m_hasOne = true;
-        return;
-    }
-    if (!m_more) {
-        // A second view: both entries move to the vector.
-        m_more = std::make_unique<std::vector<Entry>>();
-        m_more->reserve(2);
-        m_more->push_back(std::move(m_one));
-        m_one = Entry{};
-        m_hasOne = false;
-    }
-    m_more->emplace(nodeAtOrAfter(*m_more, name), name, node);
-}
-
-bool QnDbGsNodeList::remove(const CString& name, QnGsNode*& node)
-{
-    node = nullptr;
-    if (!m_more) {
-        if (!m_hasOne || !(m_one.first == name))
-            return false;
-        node = m_one.second;
-        m_one = Entry{};
-        m_hasOne = false;
-        return true;
-    }
-    const auto it = nodeAtOrAfter(*m_more, name);
-    if (it == m_more->end() || name < it->first)
-        return false;
-    node = it->second;
-    m_more->erase(it);
-    return true;
-}
-
-void QnDbGsNodeList::clear()
-{
-    m_one = Entry{};
-    m_hasOne = false;
-    m_more.reset();
-}
 
 QnDbImpObject::QnDbImpObject() : m_color(byLayerColour()) {}
 
@@ -361,8 +307,8 @@ QnGsNode* QnDbImpObject::gsNode() const
     const CString* view = currentViewName();
     if (!view)
         return nullptr;
-    const QnDbGsNodeList::Entry* entry = m_nodes.find(*view);
-    return entry ? entry->second : nullptr;
+    auto it = nodeAtOrAfter(m_nodes, *view);
+    return it != m_nodes.end() && !(*view < it->first) ? it->second : nullptr;
 }
 
 void QnDbImpObject::setGsNode(QnGsNode* node)
@@ -373,18 +319,21 @@ void QnDbImpObject::setGsNode(QnGsNode* node)
         return;
     // A null node empties the entry; the entry itself stays until
     // DeleteGsNode removes it.
-    if (QnDbGsNodeList::Entry* entry = m_nodes.find(*view))
-        entry->second = node;
+    auto it = nodeAtOrAfter(m_nodes, *view);
+    if (it != m_nodes.end() && !(*view < it->first))
+        it->second = node;
     else
-        m_nodes.insert(*view, node);
+        m_nodes.emplace(it, *view, node);
     passChangeToNodes();
 }
 
 int QnDbImpObject::deleteGsNode(const CString& viewName)
 {
-    QnGsNode* node = nullptr;
-    if (!m_nodes.remove(viewName, node))
+    auto it = nodeAtOrAfter(m_nodes, viewName);
+    if (it == m_nodes.end() || viewName < it->first)
         return 0;
+    QnGsNode* node = it->second;
+    m_nodes.erase(it);
     delete node;
     return 1;
 }

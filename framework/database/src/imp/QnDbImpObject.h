@@ -34,40 +34,6 @@ public:
     virtual int debugInfo(char* buffer) = 0;
 };
 
-// An object's graphics nodes by view name, ordered by name (ordinal,
-// case-sensitive). Nearly every object is shown in one view at most: that
-// one entry is kept inside the list, so that storing it takes no block of
-// its own and finding it reads no further block; with more views all
-// entries live in a sorted vector.
-class ORVANDELIX_API QnDbGsNodeList {
-public:
-    using Entry = std::pair<CString, QnGsNode*>;
-
-    size_t size() const { return m_more ? m_more->size() : (m_hasOne ? 1 : 0); }
-    bool empty() const { return size() == 0; }
-    const Entry& operator[](size_t i) const { return m_more ? (*m_more)[i] : m_one; }
-    const Entry* begin() const { return m_more ? m_more->data() : &m_one; }
-    const Entry* end() const { return begin() + size(); }
-
-    // The entry of the name, or null.
-    Entry* find(const CString& name);
-    const Entry* find(const CString& name) const
-    {
-        return const_cast<QnDbGsNodeList*>(this)->find(name);
-    }
-    // Adds an entry for a name that has none.
-    void insert(const CString& name, QnGsNode* node);
-    // Removes the name's entry; false when there is none. `node` is the
-    // node it held.
-    bool remove(const CString& name, QnGsNode*& node);
-    void clear();
-
-private:
-    Entry m_one{}; // the only entry while there is no vector
-    bool m_hasOne = false;
-    std::unique_ptr<std::vector<Entry>> m_more; // every entry once there were two
-};
-
 class ORVANDELIX_API QnDbImpObject {
 public:
     static constexpr size_t kLayerNameChars = 127; // without the terminator
@@ -113,7 +79,6 @@ public:
         __builtin_prefetch(&m_objectId);
         __builtin_prefetch(reinterpret_cast<const char*>(&m_layerId + 1) - 1);
         __builtin_prefetch(&m_erased);
-        __builtin_prefetch(&m_color);
     }
     QnDbDebugInfoProvider* debugInfoProvider() const
     {
@@ -160,7 +125,7 @@ public:
     void setGsNode(QnGsNode* node);
     int deleteGsNode(const CString& viewName);
     // One entry per view name, ordered by name (ordinal, case-sensitive).
-    using NodeList = QnDbGsNodeList;
+    using NodeList = std::vector<std::pair<CString, QnGsNode*>>;
     const NodeList& gsNodes() const { return m_nodes; }
 
     // ---- reactors -----------------------------------------------------------
@@ -181,25 +146,25 @@ private:
     const CString* currentViewName() const;
     Extras& extras();
 
-    // What a walk over many objects reads of each (ids, database, graphics
-    // node, flags, display properties) comes first, in as few cache lines as
-    // it fits; the rest after it.
+    // Ordered widest first so that the record carries no padding holes.
     DbObjectId m_objectId;
     DbObjectId m_ownerId;
     DbObjectId m_layerId;
     VyDbDatabase* m_database = nullptr;
+    double m_renderPre = 0.0;
+    QnDbExtents* m_extents = nullptr;
+    Extras* m_extras = nullptr;
+    std::unique_ptr<wchar_t[]> m_layerName; // null while the name is empty
+    // Nearly every object is shown in one view at most: a sorted vector of
+    // entries holds that in one small block.
     NodeList m_nodes;
+    VyDbCmColor m_color;
     int32_t m_highlight = 0;
     int32_t m_wink = 0;
     int32_t m_erased = 0;
     int32_t m_changeAttribute = 0;
     uint16_t m_transparency = 0;
-    uint8_t m_visibility = WqDb::kVisible;
     int16_t m_xDataNumber = -1;
     uint16_t m_reFlex = 0;
-    double m_renderPre = 0.0;
-    VyDbCmColor m_color;
-    QnDbExtents* m_extents = nullptr;
-    Extras* m_extras = nullptr;
-    std::unique_ptr<wchar_t[]> m_layerName; // null while the name is empty
+    uint8_t m_visibility = WqDb::kVisible;
 };
