@@ -1022,13 +1022,28 @@ TEST_F(ProgramUi, TheViewsNativeWindowShowsItsFramesUnderItsToolBarAndPassesItsI
             }
         return all ? double(same) / all : 0.0;
     };
-    const QImage shownBar = onScreen(bar);
     const QImage ownBar = bar->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    ASSERT_EQ(shownBar.size(), ownBar.size());
-    EXPECT_GT(alike(shownBar, ownBar, shownBar.rect(), QRect()), 0.95);
-    const QImage shownView = onScreen(view);
-    ASSERT_EQ(shownView.size(), drawn.size());
-    EXPECT_GT(alike(shownView, drawn, drawn.rect(), bar->geometry()), 0.95);
+    // The display is shared with the other tests of the run: a window one
+    // of them shows for a moment may cover this one, so the screen is read
+    // again, the window raised once more, a few times before it counts.
+    QImage shownBar, shownView;
+    double barAlike = 0, viewAlike = 0;
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        if (attempt > 0) {
+            frame->raise();
+            QTest::qWait(200);
+        }
+        shownBar = onScreen(bar);
+        shownView = onScreen(view);
+        ASSERT_EQ(shownBar.size(), ownBar.size());
+        ASSERT_EQ(shownView.size(), drawn.size());
+        barAlike = alike(shownBar, ownBar, shownBar.rect(), QRect());
+        viewAlike = alike(shownView, drawn, drawn.rect(), bar->geometry());
+        if (barAlike > 0.95 && viewAlike > 0.95)
+            break;
+    }
+    EXPECT_GT(barAlike, 0.95);
+    EXPECT_GT(viewAlike, 0.95);
     harness::expectModelAtCentre(shownView, "the screen");
 
     // Input of the native window: a right click shows the view's menu (its
