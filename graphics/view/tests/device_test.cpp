@@ -379,6 +379,19 @@ struct CountingClient : vyplat::HostWindowClient {
     void hostInput(const vyplat::HostInputEvent&) override {}
 };
 
+// Counts the exposures the display sends a window. The display is shared
+// with the other tests of the run: a window of theirs that covered this one
+// and goes away exposes it, and an exposure of a window without samples is
+// drawn anew, beside the paints a test asks for.
+struct ExposureCounter : QObject {
+    int exposures = 0;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        exposures += e->type() == QEvent::Expose;
+        return false;
+    }
+};
+
 void settle()
 {
     for (int i = 0; i < 6; ++i) {
@@ -415,29 +428,42 @@ TEST(HostWindowPaints, RequestsComeToOnePaintAndAHeldPaintComesWhenUpdatesAreBac
     ASSERT_EQ(client.initialized, 1);
     ASSERT_GE(client.paints, 1);
     settle();
+    ExposureCounter counter;
+    widget.surfaceWindow()->installEventFilter(&counter);
+    // The paints since `before`, less those the display's exposures since
+    // `exposed` may have added, are `asked` (one more for each exposure
+    // the window was not holding its paints through).
+    auto expectPaints = [&](int before, int exposed, int asked) {
+        const int extra = counter.exposures - exposed;
+        EXPECT_GE(client.paints, before + asked);
+        EXPECT_LE(client.paints, before + asked + extra) << extra << " exposures";
+    };
 
-    int before = client.paints;
+    int before = client.paints, exposed = counter.exposures;
     widget.update();
     widget.update();
     widget.requestFrame();
     settle();
-    EXPECT_EQ(client.paints, before + 1);
+    expectPaints(before, exposed, 1);
 
     before = client.paints;
+    exposed = counter.exposures;
     widget.update();
     const QImage frame = widget.grabFramebuffer();
     EXPECT_EQ(frame.size(), QSize(widget.pixelWidth(), widget.pixelHeight()));
     settle();
-    EXPECT_EQ(client.paints, before + 1);
+    expectPaints(before, exposed, 1);
 
     before = client.paints;
+    exposed = counter.exposures;
     widget.setUpdatesEnabled(false);
     widget.update();
     settle();
     EXPECT_EQ(client.paints, before);
     widget.setUpdatesEnabled(true);
     settle();
-    EXPECT_EQ(client.paints, before + 1);
+    expectPaints(before, exposed, 1);
+    widget.surfaceWindow()->removeEventFilter(&counter);
     widget.setClient(nullptr);
 }
 
