@@ -44,15 +44,23 @@ std::string_view trim(std::string_view s)
 size_t splitFields(std::string_view s, std::string_view delims, std::string_view* fields,
                    size_t maxFields)
 {
+    // The delimiters are a character or two: compared in place, not
+    // searched for with a library call per character.
+    const auto isDelim = [delims](char c) {
+        for (const char d : delims)
+            if (c == d)
+                return true;
+        return false;
+    };
     size_t n = 0;
     size_t i = 0;
     while (i < s.size()) {
-        while (i < s.size() && delims.find(s[i]) != std::string_view::npos)
+        while (i < s.size() && isDelim(s[i]))
             ++i;
         if (i >= s.size())
             break;
         size_t j = i;
-        while (j < s.size() && delims.find(s[j]) == std::string_view::npos)
+        while (j < s.size() && !isDelim(s[j]))
             ++j;
         if (n < maxFields)
             fields[n] = s.substr(i, j - i);
@@ -109,8 +117,7 @@ long long lenientInt(std::string_view s)
 // Whether `word` occurs in the line starting at its second character or later.
 bool containsAfterFirst(std::string_view line, std::string_view word)
 {
-    return line.size() > 1 &&
-           ::memmem(line.data() + 1, line.size() - 1, word.data(), word.size()) != nullptr;
+    return line.size() > 1 && line.find(word, 1) != std::string_view::npos;
 }
 
 bool parseAscii(std::string_view text, std::vector<CGeoPoint3d>& points,
