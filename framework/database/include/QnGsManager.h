@@ -1,6 +1,8 @@
 #pragma once
 // Graphics-system manager: the graphics objects of one framework document,
 // made through the class factory of the first loaded graphics module.
+#include <atomic>
+
 #include "OrvandelixExport.h"
 #include "QnGsClassFactory.h"
 
@@ -53,7 +55,7 @@ public:
     void deleteDevice(QnGsDevice* device) override;
     QnGsClassFactory* classFactory() const override { return m_factory; }
     QnGsModel* gsModel() const override { return m_model; }
-    QnGsDevice* gsDevice() const override { return m_device; }
+    QnGsDevice* gsDevice() const override { return m_device.load(std::memory_order_acquire); }
     QnGsUtils* gsUtils() const override { return m_utils; }
     QnGsDevice* windowlessDevice() const override { return m_windowless; }
 
@@ -68,7 +70,9 @@ public:
 private:
     QnGsClassFactory* m_factory = nullptr;
     QnGsModel* m_model = nullptr;
-    QnGsDevice* m_device = nullptr;
+    // The document's worker thread asks for the device while the UI thread
+    // makes or deletes it: the pointer is handed over whole.
+    std::atomic<QnGsDevice*> m_device{nullptr};
     QnGsDevice* m_windowless = nullptr;
     QnGsSysInfo* m_record = nullptr;
     QnGsUtils* m_utils = nullptr;

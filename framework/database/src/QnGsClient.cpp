@@ -235,10 +235,11 @@ QnGsDevice* QnGsImpManager::createDevice(void* window)
 {
     if (!m_factory)
         return nullptr;
-    if (m_device)
-        deleteDevice(m_device);
-    m_device = m_factory->createDevice(window);
-    return m_device;
+    if (QnGsDevice* old = m_device.load(std::memory_order_acquire))
+        deleteDevice(old);
+    QnGsDevice* made = m_factory->createDevice(window);
+    m_device.store(made, std::memory_order_release);
+    return made;
 }
 
 QnGsDevice* QnGsImpManager::createDevice()
@@ -270,8 +271,8 @@ void QnGsImpManager::deleteDevice(QnGsDevice* device)
 {
     if (!m_factory || !device)
         return;
-    if (m_device == device)
-        m_device = nullptr;
+    QnGsDevice* expected = device;
+    m_device.compare_exchange_strong(expected, nullptr, std::memory_order_acq_rel);
     if (m_windowless == device)
         m_windowless = nullptr;
     m_factory->deleteDevice(device);
