@@ -1,15 +1,20 @@
 #include "GeoPath.h"
+#include "GeoNumber.h"
 
 #include "vyplat/Locale.h"
 #include "vyplat/System.h"
 
+#include <array>
 #include <charconv>
 
 #include "vyplat/Text.h"
 
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <cstdlib>
 #include <cwctype>
+#include <string>
 
 namespace Vask {
 
@@ -149,65 +154,170 @@ bool parseDouble(const char* text, double& value)
 {
     if (!text)
         return false;
-    const char* p = text;
-    if (*p == '-')
-        ++p;
-    int zeros = 0;
-    while (*p == '0') {
-        ++p;
-        ++zeros;
-    }
-    if (*p == '.' && zeros == 0)
-        return false;
-    int digits = 0;
-    while (*p && *p != '.' && *p != 'E' && *p != 'e') {
-        if (!isDigit(*p))
-            return false;
-        ++p;
-        ++digits;
-    }
-    if (digits == 0 && zeros == 0)
-        return false;
-    if (*p == '.') {
-        ++p;
-        int fraction = 0;
-        while (*p && *p != 'E' && *p != 'e') {
-            if (!isDigit(*p))
-                return false;
-            ++p;
-            ++fraction;
-        }
-        if (fraction == 0)
-            return false;
-    }
-    if (*p == 'E' || *p == 'e') {
-        ++p;
-        if (*p == '+' || *p == '-')
-            ++p;
-        int exponent = 0;
-        while (*p) {
-            if (!isDigit(*p))
-                return false;
-            ++p;
-            ++exponent;
-        }
-        if (exponent == 0)
-            return false;
-    }
-    // The text is a well-formed decimal number; convert it with correct
-    // rounding in the C locale (overflow gives an infinity, underflow zero).
-    double v = 0.0;
-    const auto r = std::from_chars(text, p, v);
-    if (r.ec == std::errc() && r.ptr == p) {
-        value = v;
-        return true;
-    }
-    char* end = nullptr;
-    v = vyplat::c_strtod(text, &end);
-    if (end != p)
+    const char* const end = text + std::strlen(text);
+    double v;
+    if (scanDecimal(text, end, v) != end)
         return false;
     value = v;
     return true;
+}
+
+namespace {
+
+// Exact powers of ten as doubles (10^22 is the last one a double holds).
+constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+// Powers of ten up to 10^19, the last below 2^64.
+constexpr std::array<uint64_t, 20> kIntPowers = [] {
+    std::array<uint64_t, 20> p{};
+    p[0] = 1;
+    for (size_t i = 1; i < p.size(); ++i)
+        p[i] = 10 * p[i - 1];
+    return p;
+}();
+
+// Eight bytes at a time where the machine keeps the first byte lowest.
+constexpr bool kLittleEndian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
+
+uint64_t load8(const char* p)
+{
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+
+// The first byte in [p, end) that is not a digit, or `end`.
+const char* skipDigits(const char* p, const char* end)
+{
+    if (kLittleEndian) {
+        for (; end - p >= 8; p += 8) {
+            // A byte is a digit when it is 0x30 to 0x39: x = byte ^ 0x30 below 10.
+            const uint64_t x = load8(p) ^ 0x3030303030303030ull;
+            const uint64_t other =
+                (((x & 0x7f7f7f7f7f7f7f7full) + 0x7676767676767676ull) | x) & 0x8080808080808080ull;
+            if (other != 0)
+                return p + (__builtin_ctzll(other) >> 3);
+        }
+    }
+    while (p < end && isDigit(*p))
+        ++p;
+    return p;
+}
+
+// The value of the digits [p, end), at most 19 of them.
+uint64_t digitsValue(const char* p, const char* end)
+{
+    uint64_t v = 0;
+    if (kLittleEndian) {
+        for (; end - p >= 8; p += 8) {
+            uint64_t w = load8(p) & 0x0f0f0f0f0f0f0f0full;
+            w = (w * 2561) >> 8;                                      // pairs
+            w = ((w & 0x00ff00ff00ff00ffull) * 6553601) >> 16;        // quadruples
+            w = ((w & 0x0000ffff0000ffffull) * 42949672960001) >> 32; // eight digits
+            v = v * 100000000 + w;
+        }
+    }
+    for (; p < end; ++p)
+        v = 10 * v + static_cast<uint64_t>(*p - '0');
+    return v;
+}
+
+} // namespace
+
+const char* scanDecimal(const char* p, const char* end, double& value)
+{
+    const char* const begin = p;
+    const bool negative = p < end && *p == '-';
+    if (negative)
+        ++p;
+    const char* intBegin = p;
+    p = skipDigits(p, end);
+    const char* intEnd = p;
+    if (intEnd == intBegin)
+        return nullptr; // no digit before the point (also ".5", "-", "")
+    const char* fracBegin = p;
+    const char* fracEnd = p;
+    if (p < end && *p == '.') {
+        fracBegin = ++p;
+        p = skipDigits(p, end);
+        fracEnd = p;
+        if (fracEnd == fracBegin)
+            return nullptr; // no digit after the point
+    }
+    int64_t exponent = 0;
+    if (p < end && (*p == 'e' || *p == 'E')) {
+        ++p;
+        bool below = false;
+        if (p < end && (*p == '+' || *p == '-')) {
+            below = *p == '-';
+            ++p;
+        }
+        const char* const digits = p;
+        int e = 0;
+        for (; p < end && isDigit(*p); ++p)
+            if (e < 100000) // far beyond any double; the exact figure no longer matters
+                e = 10 * e + (*p - '0');
+        if (p == digits)
+            return nullptr; // an exponent without digits
+        exponent = below ? -e : e;
+    }
+    // The value is int(integer digits, fraction digits) * 10^(exponent -
+    // fraction length). Trailing zeros only move the power of ten, leading
+    // zeros change nothing: what is left are the significant digits.
+    constexpr uint64_t kEightZeros = 0x3030303030303030ull; // "00000000"
+    while (fracEnd - fracBegin >= 8 && load8(fracEnd - 8) == kEightZeros)
+        fracEnd -= 8;
+    while (fracEnd > fracBegin && fracEnd[-1] == '0')
+        --fracEnd;
+    exponent -= fracEnd - fracBegin;
+    if (fracEnd == fracBegin)
+        while (intEnd > intBegin && intEnd[-1] == '0') {
+            --intEnd;
+            ++exponent;
+        }
+    while (intBegin < intEnd && *intBegin == '0')
+        ++intBegin;
+    if (intBegin == intEnd)
+        while (fracBegin < fracEnd && *fracBegin == '0')
+            ++fracBegin;
+    const ptrdiff_t fraction = fracEnd - fracBegin;
+    if ((intEnd - intBegin) + fraction <= 19) {
+        const uint64_t mantissa =
+            digitsValue(intBegin, intEnd) * kIntPowers[static_cast<size_t>(fraction)] +
+            digitsValue(fracBegin, fracEnd);
+        // A mantissa of at most 53 bits and a power of ten up to 10^22 are
+        // both exact doubles, so one multiplication or division rounds
+        // correctly.
+        if (mantissa == 0) {
+            value = negative ? -0.0 : 0.0;
+            return p;
+        }
+        if (mantissa <= (uint64_t(1) << 53) && exponent >= -22 && exponent <= 22) {
+            double v = static_cast<double>(mantissa);
+            if (exponent < 0)
+                v /= kExactPowers[-exponent];
+            else
+                v *= kExactPowers[exponent];
+            value = negative ? -v : v;
+            return p;
+        }
+    }
+    // Everything else goes to the library's correctly rounded conversion, in
+    // the C locale (overflow gives an infinity, underflow zero).
+    double v = 0.0;
+    const auto r = std::from_chars(begin, p, v);
+    if (r.ec == std::errc() && r.ptr == p) {
+        value = v;
+        return p;
+    }
+    const std::string copy(begin, p);
+    char* stop = nullptr;
+    v = vyplat::c_strtod(copy.c_str(), &stop);
+    if (stop != copy.c_str() + copy.size())
+        return nullptr;
+    value = v;
+    return p;
 }
 
 } // namespace Vask

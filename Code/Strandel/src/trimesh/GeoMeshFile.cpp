@@ -1,5 +1,8 @@
 #include "GeoMeshFile.h"
+#include "AsciiStlParts.h"
 
+#include "GeoNumber.h"
+#include "GeoParallel.h"
 #include "GeoPath.h"
 
 #include "vyplat/Paths.h"
@@ -10,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <numeric>
+#include <omp.h>
 #include <string_view>
 
 namespace Vask {
@@ -23,6 +27,9 @@ const unsigned char kSignature[kBinaryStlSignatureSize] = {
     0xb5, 0xcd, 0xb3, 0x00};
 
 using vyplat::MappedFile;
+
+// A number field this long or longer is refused.
+constexpr size_t kLongestNumber = 128;
 
 bool isBlankByte(char c)
 {
@@ -72,14 +79,17 @@ size_t splitFields(std::string_view s, std::string_view delims, std::string_view
     return n;
 }
 
+// A field of the strict number grammar, converted in place.
 bool strictNumber(std::string_view field, double& v)
 {
-    char buf[128];
-    if (field.size() >= sizeof buf)
+    if (field.size() >= kLongestNumber)
         return false;
-    std::memcpy(buf, field.data(), field.size());
-    buf[field.size()] = '\0';
-    return parseDouble(buf, v);
+    const char* const end = field.data() + field.size();
+    double d;
+    if (scanDecimal(field.data(), end, d) != end)
+        return false;
+    v = d;
+    return true;
 }
 
 // Leading blanks skipped, a sign and digits taken, stopping at the first
@@ -120,11 +130,60 @@ bool containsAfterFirst(std::string_view line, std::string_view word)
     return line.size() > 1 && line.find(word, 1) != std::string_view::npos;
 }
 
-bool parseAscii(std::string_view text, std::vector<CGeoPoint3d>& points,
-                std::vector<CGeoVector3d>& normals)
+enum class LineKind { eGeneral, eNothing, eVertex, eNormal };
+
+bool trimmedIs(const char* p, const char* e, std::string_view word)
 {
-    points.clear();
-    normals.clear();
+    return static_cast<size_t>(e - p) == word.size() &&
+           std::memcmp(p, word.data(), word.size()) == 0;
+}
+
+// The lines as the writers lay them out, read in one pass: blanks, "vertex"
+// or "facet normal", three numbers after blanks, blank bytes to the end; and
+// the indented "outer loop", "endloop" and "endfacet", which hold nothing.
+// Such a line reads exactly as the general way reads it (fields split at
+// blanks, each number the whole of its field); any other line answers
+// eGeneral and goes the general way.
+LineKind quickLine(std::string_view line, double* xyz)
+{
+    const char* q = line.data();
+    const char* e = q + line.size();
+    while (e > q && isBlankByte(e[-1]))
+        --e;
+    while (q < e && isBlankByte(*q))
+        ++q;
+    if (q == line.data())
+        return LineKind::eGeneral; // a keyword in the first column is not one
+    LineKind kind;
+    if (e - q > 7 && std::memcmp(q, "vertex ", 7) == 0) {
+        kind = LineKind::eVertex;
+        q += 7;
+    } else if (e - q > 13 && std::memcmp(q, "facet normal ", 13) == 0) {
+        kind = LineKind::eNormal;
+        q += 13;
+    } else if (trimmedIs(q, e, "outer loop") || trimmedIs(q, e, "endloop") ||
+               trimmedIs(q, e, "endfacet")) {
+        return LineKind::eNothing;
+    } else {
+        return LineKind::eGeneral;
+    }
+    for (int k = 0; k < 3; ++k) {
+        while (q < e && *q == ' ')
+            ++q;
+        const char* const stop = scanDecimal(q, e, xyz[k]);
+        if (!stop || static_cast<size_t>(stop - q) >= kLongestNumber || (stop < e && *stop != ' '))
+            return LineKind::eGeneral;
+        q = stop;
+    }
+    return q == e ? kind : LineKind::eGeneral;
+}
+
+// Reads the lines of `text`, which starts at a line's start, appending to the
+// lists; false at the first vertex line that does not parse, with what was
+// read before it kept.
+bool parseAsciiLines(std::string_view text, std::vector<CGeoPoint3d>& points,
+                     std::vector<CGeoVector3d>& normals)
+{
     size_t pos = 0;
     std::string_view fields[6];
     // A line is cut at a zero byte; most files hold none.
@@ -141,6 +200,19 @@ bool parseAscii(std::string_view text, std::vector<CGeoPoint3d>& points,
             if (const void* nul = std::memchr(line.data(), '\0', line.size()))
                 line = line.substr(
                     0, static_cast<size_t>(static_cast<const char*>(nul) - line.data()));
+        }
+        double xyz[3];
+        switch (quickLine(line, xyz)) {
+        case LineKind::eVertex:
+            points.emplace_back(xyz[0], xyz[1], xyz[2]);
+            continue;
+        case LineKind::eNormal:
+            normals.emplace_back(xyz[0], xyz[1], xyz[2]);
+            continue;
+        case LineKind::eNothing:
+            continue;
+        case LineKind::eGeneral:
+            break;
         }
         const bool isNormal = containsAfterFirst(line, "facet normal");
         const bool isVertex = containsAfterFirst(line, "vertex");
@@ -163,6 +235,81 @@ bool parseAscii(std::string_view text, std::vector<CGeoPoint3d>& points,
     }
     return true;
 }
+
+// Appends the parts' lists in order, each part's copy on its own thread.
+template <class T>
+void concatenate(const std::vector<std::vector<T>>& parts, size_t count, std::vector<T>& out)
+{
+    std::vector<size_t> at(count + 1, 0);
+    for (size_t i = 0; i < count; ++i)
+        at[i + 1] = at[i] + parts[i].size();
+    out.resize(at[count]);
+    const std::ptrdiff_t n = static_cast<std::ptrdiff_t>(count);
+#pragma omp parallel for schedule(                                                                 \
+    static) if (parallel::worth(static_cast <std::ptrdiff_t>(at[count])))
+    for (std::ptrdiff_t i = 0; i < n; ++i)
+        std::copy(parts[static_cast<size_t>(i)].begin(), parts[static_cast<size_t>(i)].end(),
+                  out.begin() + static_cast<std::ptrdiff_t>(at[static_cast<size_t>(i)]));
+}
+
+// Bytes per part of an ASCII STL read side by side; a smaller file is read
+// on the calling thread.
+constexpr size_t kAsciiPartBytes = size_t(1) << 20;
+
+bool parseAscii(std::string_view text, std::vector<CGeoPoint3d>& points,
+                std::vector<CGeoVector3d>& normals)
+{
+    const size_t threads = static_cast<size_t>(std::max(omp_get_max_threads(), 1));
+    const size_t parts = threads < 2 ? 1 : std::min(4 * threads, text.size() / kAsciiPartBytes);
+    std::vector<size_t> cuts;
+    for (size_t i = 1; i < parts; ++i)
+        cuts.push_back(text.size() / parts * i);
+    return readAsciiStlInParts(text, cuts, points, normals);
+}
+
+} // namespace
+
+bool readAsciiStlInParts(std::string_view text, const std::vector<size_t>& cuts,
+                         std::vector<CGeoPoint3d>& points, std::vector<CGeoVector3d>& normals)
+{
+    points.clear();
+    normals.clear();
+    // Each part starts after a line feed, where the line-by-line read starts
+    // a line too (a line feed always ends a piece of a line).
+    std::vector<size_t> starts{0};
+    for (const size_t cut : cuts) {
+        const size_t nl = text.find('\n', std::max(cut, starts.back()));
+        if (nl != std::string_view::npos && nl + 1 < text.size() && nl + 1 > starts.back())
+            starts.push_back(nl + 1);
+    }
+    if (starts.size() == 1)
+        return parseAsciiLines(text, points, normals);
+    starts.push_back(text.size());
+    // Every line is read on its own, so the parts read side by side give,
+    // joined in order, what one read from the start gives. That read stops
+    // at the first bad vertex line: the parts after the first that failed
+    // are left out.
+    const size_t parts = starts.size() - 1;
+    std::vector<std::vector<CGeoPoint3d>> partPoints(parts);
+    std::vector<std::vector<CGeoVector3d>> partNormals(parts);
+    std::vector<char> partOk(parts, 1);
+    const std::ptrdiff_t n = static_cast<std::ptrdiff_t>(parts);
+#pragma omp parallel for schedule(dynamic, 1)
+    for (std::ptrdiff_t i = 0; i < n; ++i) {
+        const size_t k = static_cast<size_t>(i);
+        partOk[k] = parseAsciiLines(text.substr(starts[k], starts[k + 1] - starts[k]),
+                                    partPoints[k], partNormals[k]);
+    }
+    size_t good = 0;
+    while (good < parts && partOk[good])
+        ++good;
+    const size_t used = good < parts ? good + 1 : parts;
+    concatenate(partPoints, used, points);
+    concatenate(partNormals, used, normals);
+    return good == parts;
+}
+
+namespace {
 
 float readFloat(const unsigned char* p)
 {

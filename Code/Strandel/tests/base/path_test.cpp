@@ -2,12 +2,17 @@
 // strict number parser.
 #include "GeoPath.h"
 
+#include "vyplat/Locale.h"
+
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <random>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -204,6 +209,99 @@ TEST(ParseDouble, RefusesEverythingElseAndLeavesTheValue)
     double v = 42.0;
     EXPECT_FALSE(parseDouble(nullptr, v));
     EXPECT_EQ(v, 42.0);
+}
+
+// The library's correctly rounded conversion of a text of the strict grammar
+// (strtod in the C locale where the value lies beyond a double's range).
+double libraryValue(const std::string& text)
+{
+    double v = 0.0;
+    const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (r.ec == std::errc() && r.ptr == text.data() + text.size())
+        return v;
+    return vyplat::c_strtod(text.c_str(), nullptr);
+}
+
+bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+TEST(ParseDouble, AgreesBitForBitWithTheLibraryConversion)
+{
+    // Around the limits of the exact way (53-bit mantissas, 10^22, 19
+    // significant digits), zeros that only move the point, and values beyond
+    // a double's range.
+    const std::string cases[] = {"9007199254740992",
+                                 "9007199254740993",
+                                 "9007199254740993e-5",
+                                 "-9007199254740991.0e22",
+                                 "1e22",
+                                 "1e23",
+                                 "1e-22",
+                                 "1e-23",
+                                 "123456789012345678e5",
+                                 "1234567890123456789",
+                                 "12345678901234567890",
+                                 "9999999999999999999",
+                                 "0.000000000000000000000000001",
+                                 "4.9e-324",
+                                 "2.4703282292062327e-324",
+                                 "2.4703282292062328e-324",
+                                 "1e-400",
+                                 "1.7976931348623157e308",
+                                 "1.7976931348623159e308",
+                                 "1e309",
+                                 "-1e99999999",
+                                 "500000.000000000000000",
+                                 "3000000.000000000000000",
+                                 "-2.038998901509282",
+                                 "0.1",
+                                 "000000000000000000000001.5",
+                                 "1000000000000000000000000000000",
+                                 "1000000000000000000000000000000.0e-30",
+                                 "0e999999999",
+                                 "-0.0e-5",
+                                 "-0",
+                                 "123.4560000000000000000000000e3",
+                                 "0.30000000000000004",
+                                 "8.98846567431158e307",
+                                 "1.00000000000000000000000000000000000000001",
+                                 "7.2057594037927933e16",
+                                 "100000000000000000000000.00000001e-10",
+                                 "0.000123000e+0025"};
+    for (const std::string& text : cases) {
+        SCOPED_TRACE(text);
+        double v = 42.0;
+        ASSERT_TRUE(parseDouble(text.c_str(), v));
+        EXPECT_TRUE(sameBits(v, libraryValue(text))) << v << " " << libraryValue(text);
+    }
+    // Random texts of the grammar: runs of zeros inside, before and after
+    // the digits, up to 25 digits on either side of the point, exponents
+    // near and far.
+    std::mt19937_64 rng(20261216);
+    auto digits = [&rng](size_t n) {
+        std::string d;
+        for (size_t i = 0; i < n; ++i)
+            d += rng() % 3 == 0 ? '0' : static_cast<char>('0' + rng() % 10);
+        return d;
+    };
+    size_t differ = 0;
+    for (int i = 0; i < 200000; ++i) {
+        std::string text = rng() % 2 ? "-" : "";
+        text += digits(1 + rng() % 25);
+        if (rng() % 4 != 0)
+            text += "." + digits(1 + rng() % 25);
+        if (rng() % 3 == 0) {
+            text += rng() % 2 ? "e" : "E";
+            const int sign = static_cast<int>(rng() % 3);
+            text += sign == 0 ? "" : sign == 1 ? "+" : "-";
+            text += std::to_string(rng() % 4 == 0 ? rng() % 400 : rng() % 30);
+        }
+        double v = 0.0;
+        if (!parseDouble(text.c_str(), v) || !sameBits(v, libraryValue(text))) {
+            if (++differ < 10)
+                ADD_FAILURE() << text;
+        }
+    }
+    EXPECT_EQ(differ, 0u);
 }
 
 TEST(ParseDouble, IgnoresTheProcessLocale)

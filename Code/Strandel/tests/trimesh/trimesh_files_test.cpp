@@ -2,6 +2,7 @@
 // topology and triangle-list files; STL files of other programs read as
 // assimp reads them; hostile files refused with the mesh unchanged.
 #include "CGeoMeshTrangular3d.h"
+#include "AsciiStlParts.h"
 #include "GeoMeshFile.h"
 #include "trimesh_fixtures.h"
 
@@ -10,13 +11,19 @@
 #include <assimp/scene.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <numeric>
+#include <random>
 #include <string>
 #include <vector>
 
 using namespace Vask;
 using namespace TrimeshFixtures;
+using namespace std::string_literals;
 
 namespace {
 
@@ -333,6 +340,181 @@ TEST(MeshFiles, FailedWriteLeavesTheOldFile)
 }
 
 // STL files of other programs, as Debian's assimp test models ship them.
+bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// Whether two reads gave the same lists, bit for bit (a negative zero is not
+// a zero).
+template <class A, class B> bool sameXyz(const std::vector<A>& a, const std::vector<B>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (!sameBits(a[i].x, b[i].x) || !sameBits(a[i].y, b[i].y) || !sameBits(a[i].z, b[i].z))
+            return false;
+    return true;
+}
+
+struct Xyz {
+    double x, y, z;
+};
+
+TEST(MeshFiles, AsciiStlLinesTable)
+{
+    const std::string longLine = "  vertex 7 8 9" + std::string(1015, ' ') + "\n";
+    const std::string lateNumbers = "  vertex" + std::string(1020, ' ') + "1 2 3\n";
+    const std::string number127 = "1." + std::string(125, '0');
+    const std::string number128 = "1." + std::string(126, '0');
+    struct Case {
+        std::string body; // after "solid t\n"
+        bool ok;
+        std::vector<Xyz> points, normals;
+    } cases[] = {
+        {"  vertex 1 2 3\n", true, {{1, 2, 3}}, {}},
+        {" vertex  1   -2.5  3e2  \r\n", true, {{1, -2.5, 300}}, {}},
+        {"\tvertex 1 2 3\x0b\x0c\r\n", true, {{1, 2, 3}}, {}},     // blank bytes around the fields
+        {"  vertex -0 00.5 1E+2", true, {{-0.0, 0.5, 100}}, {}},   // no line end
+        {"vertex 1 2 3\n  vertex 4 5 6\n", true, {{4, 5, 6}}, {}}, // first column: not a keyword
+        {"  VERTEX 1 2 3\n  vertex 4 5 6\n", true, {{4, 5, 6}}, {}},
+        {"  endloop vertex 1 2 3\n  vertex 4 5 6\n", true, {{4, 5, 6}}, {}},
+        {"  facet normal 0 0 1\n  vertex 1 2 3\n", true, {{1, 2, 3}}, {{0, 0, 1}}},
+        {"  facet normal  0   0 -1\r\n  vertex 1 2 3\n", true, {{1, 2, 3}}, {{0, 0, -1}}},
+        {"  facet normal - 0 0 1\n  vertex 1 2 3\n", true, {{1, 2, 3}}, {}},
+        {"  facet  normal 0 0 1\n  vertex 1 2 3\n", true, {{1, 2, 3}}, {}},
+        {"  facet normal 0 0 1 vertex\n  vertex 4 5 6\n", true, {{4, 5, 6}}, {}},
+        {"  facet normal 0 0 .5\n  vertex 1 2 3\n", true, {{1, 2, 3}}, {}},
+        {"  outer loop\r\n  vertex 1 2 3\r\n  endloop\r\n  endfacet\r\n", true, {{1, 2, 3}}, {}},
+        {"  vertex 1 2 3\0 junk\n  vertex 4 5 6\n"s, true, {{1, 2, 3}, {4, 5, 6}}, {}},
+        {"  vertex 1 2 " + number127 + "\n", true, {{1, 2, 1}}, {}},
+        {longLine, true, {{7, 8, 9}}, {}}, // the blanks after 1023 bytes are a line of their own
+        {"  vertex 1 2 3\n  vertex 1\t2 3\n", false, {{1, 2, 3}}, {}},
+        {"  vertex 1 2 3\n  vertex 1 2 3 4\n  vertex 4 5 6\n", false, {{1, 2, 3}}, {}},
+        {"  vertex 1 2 3\f4\n", false, {}, {}},
+        {"  vertex 1 2\0 3\n"s, false, {}, {}},
+        {"  vertex 1 2 " + number128 + "\n", false, {}, {}},
+        {"  vertex 5. 2 3\n", false, {}, {}},
+        {lateNumbers, false, {}, {}}, // the numbers fall into the line's second piece
+    };
+    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+        SCOPED_TRACE(i);
+        const Case& c = cases[i];
+        const std::string text = "solid t\n" + c.body;
+        std::vector<CGeoPoint3d> pts;
+        std::vector<CGeoVector3d> normals;
+        EXPECT_EQ(readAsciiStlInParts(text, {}, pts, normals), c.ok);
+        EXPECT_TRUE(sameXyz(pts, c.points));
+        EXPECT_TRUE(sameXyz(normals, c.normals));
+        uint32_t colour = 0;
+        EXPECT_EQ(readStlBytes(text.data(), text.size(), pts, normals, colour), c.ok);
+    }
+}
+
+// An ASCII STL read in parts cut anywhere gives what one read gives: the
+// same points and normals bit for bit, and for a bad vertex line in the
+// first, a middle or the last facet the same failure with the same lists
+// (the read stops at the first bad line, whatever part holds it).
+TEST(MeshFiles, AsciiStlReadInPartsCutAnywhere)
+{
+    auto facet = [](int i, const char* vertexLine) {
+        const std::string n = std::to_string(i);
+        return "  facet normal 0 " + n + "e-1 -1\r\n     outer loop\r\n      vertex " + n +
+               ".25 -" + n + " 3000000.000000000000000\r\n" + vertexLine + "      vertex 5e" + n +
+               " 0.1 -0\r\n     endloop\r\n  endfacet\r\n";
+    };
+    const char* good = "      vertex 500000.000000000000000 1 2\r\n";
+    const char* bad = "      vertex 1 2\r\n";
+    auto file = [&](int badFacet, int secondBad) {
+        std::string text = "solid cuts\r\n";
+        for (int i = 0; i < 6; ++i)
+            text += facet(i, i == badFacet || i == secondBad ? bad : good);
+        // Odd lines: a long one in pieces, a zero byte, a tetrahedron's normal.
+        text += "      vertex 1 1 1" + std::string(1100, ' ') + "\n";
+        text += "      vertex 2 2 2\0 x\n"s;
+        text += "  facet normal - 1 0 0\n      vertex 3 3 3\n";
+        return text + "endsolid";
+    };
+    struct Case {
+        std::string text;
+        bool ok;
+        size_t points; // up to the first bad line
+        size_t normals;
+    } cases[] = {
+        {file(-1, -1), true, 21, 6},
+        {file(0, -1), false, 1, 1},  // first facet
+        {file(3, 4), false, 10, 4},  // a middle facet, and another bad one after it
+        {file(5, -1), false, 16, 6}, // last facet
+    };
+    std::mt19937 rng(7);
+    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+        SCOPED_TRACE(i);
+        const Case& c = cases[i];
+        std::vector<CGeoPoint3d> onePts, pts;
+        std::vector<CGeoVector3d> oneNormals, normals;
+        ASSERT_EQ(readAsciiStlInParts(c.text, {}, onePts, oneNormals), c.ok);
+        ASSERT_EQ(onePts.size(), c.points);
+        ASSERT_EQ(oneNormals.size(), c.normals);
+        std::vector<std::vector<size_t>> cutSets;
+        for (size_t at = 0; at <= c.text.size(); ++at)
+            cutSets.push_back({at});
+        std::vector<size_t> everywhere(c.text.size());
+        std::iota(everywhere.begin(), everywhere.end(), size_t(0));
+        cutSets.push_back(everywhere);
+        for (int k = 0; k < 200; ++k) {
+            std::vector<size_t> three;
+            for (int j = 0; j < 3; ++j)
+                three.push_back(rng() % (c.text.size() + 1));
+            std::sort(three.begin(), three.end());
+            cutSets.push_back(three);
+        }
+        size_t differ = 0;
+        for (const std::vector<size_t>& cuts : cutSets) {
+            const bool ok = readAsciiStlInParts(c.text, cuts, pts, normals);
+            if (ok != c.ok || !sameXyz(pts, onePts) || !sameXyz(normals, oneNormals)) {
+                if (++differ < 5)
+                    ADD_FAILURE() << "cuts from " << cuts.front() << ", " << cuts.size() << " cuts";
+            }
+        }
+        EXPECT_EQ(differ, 0u);
+    }
+}
+
+// A file large enough to be read side by side through the ordinary entry
+// gives what the read in one part gives, and fails as it fails.
+TEST(MeshFiles, LargeAsciiStlReadsAsOnePart)
+{
+    std::string text = "solid big\n";
+    char line[160];
+    for (int i = 0; i < 40000; ++i) {
+        std::snprintf(line, sizeof line, "  facet normal %.15f 0.5 -%.15f\n    outer loop\n",
+                      0.001 * i, 1.0 / (i + 1));
+        text += line;
+        for (int k = 0; k < 3; ++k) {
+            std::snprintf(line, sizeof line, "      vertex %.15f %.15f %.15f\n", 500000.0 + i + k,
+                          3000000.0 - 0.37 * i, std::sin(0.01 * i + k));
+            text += line;
+        }
+        text += "    endloop\n  endfacet\n";
+    }
+    text += "endsolid big\n";
+    ASSERT_GT(text.size(), size_t(4) << 20);
+    std::vector<CGeoPoint3d> onePts, pts;
+    std::vector<CGeoVector3d> oneNormals, normals;
+    uint32_t colour = 0;
+    ASSERT_TRUE(readAsciiStlInParts(text, {}, onePts, oneNormals));
+    ASSERT_EQ(onePts.size(), 120000u);
+    EXPECT_EQ(onePts[3 * 12345 + 1].x, 500000.0 + 12345 + 1);
+    ASSERT_TRUE(readStlBytes(text.data(), text.size(), pts, normals, colour));
+    EXPECT_TRUE(sameXyz(pts, onePts));
+    EXPECT_TRUE(sameXyz(normals, oneNormals));
+    // A bad vertex line near the end.
+    const size_t at = text.rfind("      vertex", text.size() - 2000);
+    text.insert(at, "      vertex 1 2\n");
+    ASSERT_FALSE(readAsciiStlInParts(text, {}, onePts, oneNormals));
+    EXPECT_LT(onePts.size(), 120000u);
+    EXPECT_FALSE(readStlBytes(text.data(), text.size(), pts, normals, colour));
+    EXPECT_TRUE(sameXyz(pts, onePts));
+    EXPECT_TRUE(sameXyz(normals, oneNormals));
+}
+
 TEST(MeshFiles, ThirdPartyStlFilesReadAsAssimpReadsThem)
 {
     const std::filesystem::path folder = "/usr/share/assimp/models/STL";
