@@ -1,9 +1,10 @@
 // Triangle meshes of 10^6 faces: binary and ASCII STL written and read by the
 // kernel and by assimp on the same mesh ("ratio" is kernel time over assimp
-// time), and 10^6 vertical projections on a terrain against CGAL's AABB tree
-// ray queries ("ratio" kernel over CGAL, tree and index building excluded),
-// and the search for faces crossing their own mesh against CGAL's
-// self-intersection search on the same terrain with three crossing faces.
+// time; for reads the median of rounds taking turns, and the minimum), and
+// 10^6 vertical projections on a terrain against CGAL's AABB tree ray queries
+// ("ratio" kernel over CGAL, tree and index building excluded), and the
+// search for faces crossing their own mesh against CGAL's self-intersection
+// search on the same terrain with three crossing faces.
 #include "CGeoMeshTrangular3d.h"
 #include "GeoMeshFile.h"
 
@@ -20,6 +21,7 @@
 
 #include <cstring>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -111,7 +113,36 @@ double seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_cloc
     return std::chrono::duration<double>(b - a).count();
 }
 
-// One write and one read of each format by each side per iteration.
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+// Coordinates of the kernel's read of its file that assimp's read of the same
+// file does not match (a different count counts as all of them): assimp keeps
+// floats, so each may differ by float rounding.
+size_t disagreements(const std::vector<CGeoPoint3d>& ours, const aiScene* read)
+{
+    if (read == nullptr || read->mNumMeshes != 1 || read->mMeshes[0]->mNumVertices != ours.size())
+        return ours.size() + 1;
+    const aiVector3D* v = read->mMeshes[0]->mVertices;
+    size_t differ = 0;
+    for (size_t i = 0; i < ours.size(); ++i) {
+        const double d[3] = {ours[i].x - v[i].x, ours[i].y - v[i].y, ours[i].z - v[i].z};
+        const double c[3] = {ours[i].x, ours[i].y, ours[i].z};
+        for (int k = 0; k < 3; ++k)
+            if (std::fabs(d[k]) > 1e-6 * std::fabs(c[k]) + 1e-6)
+                ++differ;
+    }
+    return differ;
+}
+
+constexpr int kReadRounds = 5;
+
+// One write of each format by each side; then each side reads the kernel's
+// file once untimed and kReadRounds times timed, the two taking turns going
+// first; the reads' points are compared.
 void runStl(benchmark::State& state, bool binary)
 {
     const CGeoMeshTinSurface3d& m = mesh();
@@ -121,8 +152,9 @@ void runStl(benchmark::State& state, bool binary)
     const std::string theirs =
         tempPath(binary ? "trimesh_bench_assimp_binary.stl" : "trimesh_bench_assimp_ascii.stl");
     const std::wstring oursW(ours.begin(), ours.end());
-    double kernelWrite = 0, assimpWrite = 0, kernelRead = 0, assimpRead = 0;
-    size_t kernelFaces = 0, assimpFaces = 0;
+    double kernelWrite = 0, assimpWrite = 0;
+    std::vector<double> kernelReads, assimpReads;
+    size_t kernelFaces = 0, assimpFaces = 0, differ = 0;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
         const bool ok =
@@ -131,36 +163,75 @@ void runStl(benchmark::State& state, bool binary)
         Assimp::Exporter exporter;
         const aiReturn exported = exporter.Export(scene.get(), binary ? "stlb" : "stl", theirs);
         const auto t2 = std::chrono::steady_clock::now();
-        std::vector<CGeoPoint3d> pts;
-        std::vector<CGeoVector3d> normals;
-        uint32_t colour = 0;
-        readStlFile(oursW.c_str(), pts, normals, colour);
-        const auto t3 = std::chrono::steady_clock::now();
-        Assimp::Importer importer;
-        const aiScene* read = importer.ReadFile(ours, 0);
-        const auto t4 = std::chrono::steady_clock::now();
-        if (!ok || exported != aiReturn_SUCCESS || read == nullptr) {
-            state.SkipWithError("a file could not be written or read");
+        if (!ok || exported != aiReturn_SUCCESS) {
+            state.SkipWithError("a file could not be written");
             break;
         }
-        kernelFaces = pts.size() / 3;
-        assimpFaces = read->mMeshes[0]->mNumFaces;
         kernelWrite += seconds(t0, t1);
         assimpWrite += seconds(t1, t2);
-        kernelRead += seconds(t2, t3);
-        assimpRead += seconds(t3, t4);
+        std::vector<CGeoPoint3d> pts;
+        std::vector<CGeoVector3d> normals;
+        bool kernelOk = true;
+        // Each read into new lists, as a caller reads a file, the lists of
+        // the read before freed outside the time.
+        auto kernelRead = [&] {
+            std::vector<CGeoPoint3d> p;
+            std::vector<CGeoVector3d> n;
+            uint32_t colour = 0;
+            const auto a = std::chrono::steady_clock::now();
+            kernelOk = readStlFile(oursW.c_str(), p, n, colour) && kernelOk;
+            const double s = seconds(a, std::chrono::steady_clock::now());
+            pts = std::move(p);
+            normals = std::move(n);
+            return s;
+        };
+        std::unique_ptr<Assimp::Importer> importer;
+        auto assimpRead = [&] {
+            importer = std::make_unique<Assimp::Importer>();
+            const auto a = std::chrono::steady_clock::now();
+            importer->ReadFile(ours, 0);
+            return seconds(a, std::chrono::steady_clock::now());
+        };
+        kernelRead();
+        assimpRead();
+        for (int r = 0; r < kReadRounds; ++r) {
+            if (r % 2 == 0) {
+                kernelReads.push_back(kernelRead());
+                assimpReads.push_back(assimpRead());
+            } else {
+                assimpReads.push_back(assimpRead());
+                kernelReads.push_back(kernelRead());
+            }
+        }
+        const aiScene* read = importer->GetScene();
+        differ = kernelOk ? disagreements(pts, read) : pts.size() + 1;
+        kernelFaces = pts.size() / 3;
+        assimpFaces = read ? read->mMeshes[0]->mNumFaces : 0;
+        if (differ != 0) {
+            state.SkipWithError("the kernel's and assimp's reads differ");
+            break;
+        }
     }
     std::remove(ours.c_str());
     std::remove(theirs.c_str());
     const double it = static_cast<double>(std::max<int64_t>(state.iterations(), 1));
+    const double kernelRead = median(kernelReads), assimpRead = median(assimpReads);
+    const double kernelMin =
+        kernelReads.empty() ? 0.0 : *std::min_element(kernelReads.begin(), kernelReads.end());
+    const double assimpMin =
+        assimpReads.empty() ? 0.0 : *std::min_element(assimpReads.begin(), assimpReads.end());
     state.counters["kernel_write_s"] = kernelWrite / it;
     state.counters["assimp_write_s"] = assimpWrite / it;
-    state.counters["kernel_read_s"] = kernelRead / it;
-    state.counters["assimp_read_s"] = assimpRead / it;
+    state.counters["kernel_read_s"] = kernelRead;
+    state.counters["assimp_read_s"] = assimpRead;
+    state.counters["kernel_read_min_s"] = kernelMin;
+    state.counters["assimp_read_min_s"] = assimpMin;
     state.counters["write_ratio"] = assimpWrite > 0 ? kernelWrite / assimpWrite : 0.0;
     state.counters["read_ratio"] = assimpRead > 0 ? kernelRead / assimpRead : 0.0;
+    state.counters["read_ratio_min"] = assimpMin > 0 ? kernelMin / assimpMin : 0.0;
     state.counters["faces"] = static_cast<double>(kernelFaces);
     state.counters["assimp_faces"] = static_cast<double>(assimpFaces);
+    state.counters["disagree"] = static_cast<double>(differ);
 }
 
 void BM_BinaryStlKernelOverAssimp(benchmark::State& state) { runStl(state, true); }
