@@ -188,7 +188,7 @@ uint64_t load8(const char* p)
 }
 
 // The first byte in [p, end) that is not a digit, or `end`.
-const char* skipDigits(const char* p, const char* end)
+inline __attribute__((always_inline)) const char* skipDigits(const char* p, const char* end)
 {
     if (kLittleEndian) {
         for (; end - p >= 8; p += 8) {
@@ -206,7 +206,7 @@ const char* skipDigits(const char* p, const char* end)
 }
 
 // The value of the digits [p, end), at most 19 of them.
-uint64_t digitsValue(const char* p, const char* end)
+inline __attribute__((always_inline)) uint64_t digitsValue(const char* p, const char* end)
 {
     uint64_t v = 0;
     if (kLittleEndian) {
@@ -216,6 +216,15 @@ uint64_t digitsValue(const char* p, const char* end)
             w = ((w & 0x00ff00ff00ff00ffull) * 6553601) >> 16;        // quadruples
             w = ((w & 0x0000ffff0000ffffull) * 42949672960001) >> 32; // eight digits
             v = v * 100000000 + w;
+        }
+        if (end - p >= 4) {
+            uint32_t u;
+            std::memcpy(&u, p, 4);
+            u &= 0x0f0f0f0fu;
+            u = (u * 2561) >> 8;                     // pairs
+            u = ((u & 0x00ff00ffu) * 6553601) >> 16; // four digits
+            v = v * 10000 + u;
+            p += 4;
         }
     }
     for (; p < end; ++p)
