@@ -338,16 +338,14 @@ bool parseBinary(std::string_view bytes, std::vector<CGeoPoint3d>& points,
     // The count must fit in the file.
     if (n > (bytes.size() - 84) / 50)
         return false;
-    // Appended into reserved room: every element is written once (sized
-    // lists would be filled with zeros first).
-    points.reserve(3 * n);
-    normals.reserve(n);
+    points.resize(3 * n);
+    normals.resize(n);
     const unsigned char* rec = b + 84;
     for (uint64_t i = 0; i < n; ++i, rec += 50) {
-        normals.emplace_back(readFloat(rec), readFloat(rec + 4), readFloat(rec + 8));
+        normals[i].set(readFloat(rec), readFloat(rec + 4), readFloat(rec + 8));
         for (unsigned k = 0; k < 3; ++k) {
             const unsigned char* v = rec + 12 + 12 * k;
-            points.emplace_back(readFloat(v), readFloat(v + 4), readFloat(v + 8));
+            points[3 * i + k].set(readFloat(v), readFloat(v + 4), readFloat(v + 8));
         }
     }
     if (std::memcmp(b, kSignature, kBinaryStlSignatureSize) == 0)
