@@ -245,8 +245,8 @@ void concatenate(const std::vector<std::vector<T>>& parts, size_t count, std::ve
         at[i + 1] = at[i] + parts[i].size();
     out.resize(at[count]);
     const std::ptrdiff_t n = static_cast<std::ptrdiff_t>(count);
-#pragma omp parallel for schedule(                                                                 \
-    static) if (parallel::worth(static_cast <std::ptrdiff_t>(at[count])))
+    const std::ptrdiff_t items = static_cast<std::ptrdiff_t>(at[count]);
+#pragma omp parallel for schedule(static) if (parallel::worth(items))
     for (std::ptrdiff_t i = 0; i < n; ++i)
         std::copy(parts[static_cast<size_t>(i)].begin(), parts[static_cast<size_t>(i)].end(),
                   out.begin() + static_cast<std::ptrdiff_t>(at[static_cast<size_t>(i)]));
