@@ -66,8 +66,9 @@ VY_CTEST_EXCLUDE='^Program(Run|Ui)\.|^ViewCommands\.|^ViewNavigation\.|^FirstUse
 # compressed on worker threads while a .vyb is saved, large records checked
 # and their mesh arrays read on threads, the shared pool of mesh triangles,
 # the shared logger; a mesh's octree built by the first of several readers;
-# the kernel's OpenMP loops (through the wrappers that
-# show libgomp's order to the sanitizer, cmake/tsan/gomp_tsan.cpp); the
+# the kernel's OpenMP loops, an ASCII STL read in parts among them (through
+# the wrappers that show libgomp's order to the sanitizer,
+# cmake/tsan/gomp_tsan.cpp); the
 # view's render loop and frame requests from other threads; camera-path
 # pictures written on their own thread while the next one renders; the
 # time-axis playback thread played, paused, stopped and destroyed. (The program
@@ -85,6 +86,7 @@ cmake --build "$tsan" -j "$jobs" --target OrvandelixHostTests OrvandelixHostNoGs
   LumevarViewFrameworkTests ChronobarPlaybackTests
 tsan_tests='^Host(Startup|WithoutGraphics)\.|^VybFilerTest\.|^MeshStreamTest\.LargeArrays|^MeshTriangles\.|^LoggerFront\.'
 tsan_tests+='|^(SelfIntersection|ParallelFits|Kriging|StrandelTolerance|MeshOctree)\.'
+tsan_tests+='|^MeshFiles\.(AsciiStlReadInPartsCutAnywhere|LargeAsciiStlReadsAsOnePart)$'
 tsan_tests+='|^DeviceFixture\.|^ViewWindow\.FrameWaitsForTheDocumentMutex|^ViewInFramework\.'
 tsan_tests+='|^ViewCameraPath\.'
 tsan_tests+='|^Playback\.'
