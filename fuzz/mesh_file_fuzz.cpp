@@ -45,7 +45,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<CGeoPoint3d> pts;
     std::vector<CGeoVector3d> normals;
     uint32_t colour = 0;
-    if (!readStlBytes(bytes, size, pts, normals, colour))
+    // The bytes in a block of their own size: the sanitizer sees any read
+    // past their end (the replaying driver's buffer may be larger).
+    const std::vector<char> exact(bytes, bytes + size);
+    if (!readStlBytes(exact.data(), size, pts, normals, colour))
         check(colour == 0);
     const std::string text(bytes, size);
     readTriangleListText(text, pts);

@@ -373,6 +373,7 @@ TEST(MeshFiles, AsciiStlLinesTable)
         {" vertex  1   -2.5  3e2  \r\n", true, {{1, -2.5, 300}}, {}},
         {"\tvertex 1 2 3\x0b\x0c\r\n", true, {{1, 2, 3}}, {}},     // blank bytes around the fields
         {"  vertex -0 00.5 1E+2", true, {{-0.0, 0.5, 100}}, {}},   // no line end
+        {"  vertex 1 2 3.1234567", true, {{1, 2, 3.1234567}}, {}}, // digits to the end
         {"vertex 1 2 3\n  vertex 4 5 6\n", true, {{4, 5, 6}}, {}}, // first column: not a keyword
         {"  VERTEX 1 2 3\n  vertex 4 5 6\n", true, {{4, 5, 6}}, {}},
         {"  endloop vertex 1 2 3\n  vertex 4 5 6\n", true, {{4, 5, 6}}, {}},
@@ -403,8 +404,11 @@ TEST(MeshFiles, AsciiStlLinesTable)
         EXPECT_EQ(readAsciiStlInParts(text, {}, pts, normals), c.ok);
         EXPECT_TRUE(sameXyz(pts, c.points));
         EXPECT_TRUE(sameXyz(normals, c.normals));
+        // In a block of the text's own size, so that a sanitizer sees any
+        // read past its end.
+        const std::vector<char> exact(text.begin(), text.end());
         uint32_t colour = 0;
-        EXPECT_EQ(readStlBytes(text.data(), text.size(), pts, normals, colour), c.ok);
+        EXPECT_EQ(readStlBytes(exact.data(), exact.size(), pts, normals, colour), c.ok);
     }
 }
 
