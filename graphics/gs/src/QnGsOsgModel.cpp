@@ -643,7 +643,8 @@ bool QnGsOsgModel::DealEntArrRelation(std::vector<QnDbEntity*>& entities)
             bindStep(d.entity, d.node, d.group);
         drawn.clear();
     };
-    for (QnDbEntity* entity : entities) {
+    for (size_t i = 0; i < entities.size(); ++i) {
+        QnDbEntity* entity = entities[i];
         QnGsOsgNode* node = entity ? nodeOf(entity) : nullptr;
         if (!node)
             continue;
