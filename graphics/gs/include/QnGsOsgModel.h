@@ -28,6 +28,7 @@ class QnGiDrawable;
 class QnGiWorldDraw;
 class QnGsOsgNode;
 class QnLumevarDraw;
+class VyDbEntity;
 struct HandOverAppearance;
 
 class LUMEVAR_API QnGsOsgModel : public QnGsModel {
@@ -103,6 +104,16 @@ private:
     bool fileAddedEntity(QnDbEntity* entity, osg::Group* group);
     static void clearErased(osg::Group* group);
     void bindUserData(QnGsOsgNode* node, osg::Group* group, QnDbEntity* entity);
+    // Brings the entity's group up to date: clears an erased entity's
+    // group, or files the group, draws the entity anew when its geometry
+    // changed (drawAnew) and binds the group (bindStep).
+    bool updateEntity(QnDbEntity* entity, QnGsOsgNode* node);
+    // Draws the entity into its "Entitydeletegate" group; mesh is the
+    // entity as a VyDbEntity, or null.
+    void drawAnew(QnDbEntity* entity, QnGsOsgNode* node, osg::Group* delegate, VyDbEntity* mesh);
+    // Binds the group, whose appearance follows, and clears the entity's
+    // change state.
+    void bindStep(QnDbEntity* entity, QnGsOsgNode* node, osg::Group* group);
     // Forgets the swept groups and lets go of state sets no node shares.
     void endObjectPass();
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <cwchar>
+#include <optional>
 #include <set>
 #include <utility>
 #include <vector>
@@ -670,11 +671,13 @@ void applyEntityState(QnGsOsgNode* node, QnDbEntity* entity, osg::Node* groupNod
     const int winking = entity->isWink();
     const bool invisible = entity->visibility() != 0;
     const VyDbCmColor ownColour = entity->color();
-    VyDbCmColor colour = ownColour;
+    // Its own colour or its layer's, pointed at: nothing is copied.
+    const VyDbCmColor* colour = &ownColour;
     unsigned transparency = entity->transparency();
     bool applyColour = true;
     bool applyTransparency = true;
-    const LayerLook layer = lookAtLayer(entity->layerId());
+    std::optional<LayerLook> layerScratch;
+    const LayerLook& layer = lookAtLayer(entity->layerId(), layerScratch);
     // Told by its class name, once per update.
     const bool light = isLightEntity(entity);
 
@@ -702,7 +705,7 @@ void applyEntityState(QnGsOsgNode* node, QnDbEntity* entity, osg::Node* groupNod
     if (layer.isLayer) {
         if (entity->colorIndex() == VyDbCmColor::kByLayer ||
             entity->transparency() == QnDbEntity::kTransparencyByLayer) {
-            colour = layer.colour;
+            colour = &layer.colour;
             applyColour = false;
         }
         if (entity->transparency() == QnDbEntity::kTransparencyByLayer) {
@@ -713,8 +716,8 @@ void applyEntityState(QnGsOsgNode* node, QnDbEntity* entity, osg::Node* groupNod
     osg::Node* scribe = layer.scribe;
     // 7.-8.
     if (applyColour)
-        setNodeColor(groupNode, colour.red(), colour.green(), colour.blue(), 1);
-    node->setStoredColor(colour);
+        setNodeColor(groupNode, colour->red(), colour->green(), colour->blue(), 1);
+    node->setStoredColor(*colour);
     // 9. Highlight.
     if (scribe) {
         if (highlighted)
@@ -746,7 +749,7 @@ void applyEntityState(QnGsOsgNode* node, QnDbEntity* entity, osg::Node* groupNod
     if (applyTransparency)
         setNodeTransparency(groupNode, transparency);
     // 13. Wink.
-    const double rgb[3] = {double(colour.red()), double(colour.green()), double(colour.blue())};
+    const double rgb[3] = {double(colour->red()), double(colour->green()), double(colour->blue())};
     applyNodeColorChoice(groupNode, winking != 0, rgb);
     if (winking) {
         enterId(sets.wink, id);

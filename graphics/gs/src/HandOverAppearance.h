@@ -34,6 +34,7 @@
 //   when neither the entity, its layer nor its group changed in between,
 //   and then leaves the look as it is (see EntityAppearance.cpp).
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <unordered_map>
 #include <vector>
@@ -245,3 +246,6 @@ bool restoreBoundEntityNodeColor(osg::Node* node, QnGsOsgNode* gsNode, QnDbEntit
 // call elsewhere. isLayer false for a null id, an id that does not open or
 // a record of another kind.
 LayerLook lookAtLayer(const DbObjectId& layerId);
+// The same look without a copy: the one kept for the pass inside a
+// hand-over, else the one made in `scratch`.
+const LayerLook& lookAtLayer(const DbObjectId& layerId, std::optional<LayerLook>& scratch);

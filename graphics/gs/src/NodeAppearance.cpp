@@ -281,17 +281,24 @@ LayerLook readLayer(const DbObjectId& layerId)
 
 } // namespace
 
-LayerLook lookAtLayer(const DbObjectId& layerId)
+const LayerLook& lookAtLayer(const DbObjectId& layerId, std::optional<LayerLook>& scratch)
 {
     HandOverAppearance* handOver = tHandOver;
     if (!handOver)
-        return readLayer(layerId);
+        return scratch.emplace(readLayer(layerId));
+    // An entry of the map stays where it is while others come in.
     auto& layers = handOver->lookups.layers;
     const long key = layerId.asIntId();
     const auto found = layers.find(key);
     if (found != layers.end())
         return found->second;
     return layers.emplace(key, readLayer(layerId)).first->second;
+}
+
+LayerLook lookAtLayer(const DbObjectId& layerId)
+{
+    std::optional<LayerLook> scratch;
+    return lookAtLayer(layerId, scratch);
 }
 
 HandOverAppearanceScope::~HandOverAppearanceScope()

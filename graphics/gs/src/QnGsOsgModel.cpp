@@ -1,6 +1,8 @@
 #include "QnGsOsgModel.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include <osg/CopyOp>
 #include <osg/Material>
@@ -524,13 +526,43 @@ void QnGsOsgModel::fileEntity(QnDbEntity* entity, osg::Group* group)
         (*filed)[key] = FiledLayer{layerGroup, scribe, second};
 }
 
-bool QnGsOsgModel::DealSingleEntRelation(QnDbEntity* entity)
+void QnGsOsgModel::drawAnew(QnDbEntity* entity, QnGsOsgNode* node, osg::Group* delegate,
+                            VyDbEntity* mesh)
 {
-    if (!entity)
-        return m_currentGeode.valid();
-    QnGsOsgNode* node = nodeOf(entity);
-    if (!node)
-        return m_currentGeode.valid();
+    if (mesh) {
+        WqArray<QnDbEntity*> subs;
+        mesh->GetSubEnts(&subs);
+        for (int i = 0; i < subs.length(); ++i) {
+            VyDbEntity* sub = VyDbEntity::cast(subs[i]);
+            if (!sub)
+                continue;
+            sub->SetIsCalcRegenedTri(mesh->GetIsCalcRegenedTri());
+            sub->SetEntityOperGeom(nullptr);
+            sub->SetEntityOperOutLineGeom(nullptr);
+            sub->SetParentEntity(entity);
+        }
+    }
+    // Drawn anew: what it draws has not been swept yet, nor does it show
+    // the look applied before.
+    MaterialSweepRecord::forget(node);
+    node->forgetAppliedLook();
+    m_currentGeode = new osg::Geode;
+    m_draw->lumevarGeometry()->setDrawGraphObject(entity->GetDrawGraphBase());
+    drawInto(entity, delegate, m_currentGeode.get(), mesh != nullptr);
+}
+
+void QnGsOsgModel::bindStep(QnDbEntity* entity, QnGsOsgNode* node, osg::Group* group)
+{
+    bindUserData(node, group, entity);
+    // Binding passes the entity's change state to the node: it is drawn now,
+    // and the entity no longer counts as changed (else a node given to it
+    // later would take the old change and draw it again).
+    node->setGeometryChanged(0);
+    entity->ChangeAttribute(0);
+}
+
+bool QnGsOsgModel::updateEntity(QnDbEntity* entity, QnGsOsgNode* node)
+{
     osg::Group* group = node->osgNode() ? node->osgNode()->asGroup() : nullptr;
     osg::Group* delegate = childGroup(group, 0);
     if (!delegate)
@@ -541,43 +573,61 @@ bool QnGsOsgModel::DealSingleEntRelation(QnDbEntity* entity)
         return false;
     }
     fileEntity(entity, group);
-    if (node->isGeometryChanged()) {
-        VyDbEntity* mesh = VyDbEntity::cast(entity);
-        if (mesh) {
-            WqArray<QnDbEntity*> subs;
-            mesh->GetSubEnts(&subs);
-            for (int i = 0; i < subs.length(); ++i) {
-                VyDbEntity* sub = VyDbEntity::cast(subs[i]);
-                if (!sub)
-                    continue;
-                sub->SetIsCalcRegenedTri(mesh->GetIsCalcRegenedTri());
-                sub->SetEntityOperGeom(nullptr);
-                sub->SetEntityOperOutLineGeom(nullptr);
-                sub->SetParentEntity(entity);
-            }
-        }
-        // Drawn anew: what it draws has not been swept yet, nor does it
-        // show the look applied before.
-        MaterialSweepRecord::forget(node);
-        node->forgetAppliedLook();
-        m_currentGeode = new osg::Geode;
-        m_draw->lumevarGeometry()->setDrawGraphObject(entity->GetDrawGraphBase());
-        drawInto(entity, delegate, m_currentGeode.get(), mesh != nullptr);
-    }
-    bindUserData(node, group, entity);
-    // Binding passes the entity's change state to the node: it is drawn now,
-    // and the entity no longer counts as changed (else a node given to it
-    // later would take the old change and draw it again).
-    node->setGeometryChanged(0);
-    entity->ChangeAttribute(0);
+    if (node->isGeometryChanged())
+        drawAnew(entity, node, delegate, VyDbEntity::cast(entity));
+    bindStep(entity, node, group);
     m_draw->lumevarGeometry()->releaseLastNode();
     return m_currentGeode.valid();
 }
+
+bool QnGsOsgModel::DealSingleEntRelation(QnDbEntity* entity)
+{
+    QnGsOsgNode* node = entity ? nodeOf(entity) : nullptr;
+    if (!node)
+        return m_currentGeode.valid();
+    return updateEntity(entity, node);
+}
+
+namespace {
+
+// Whether the entity has sub-entities: its steps read and write theirs.
+bool hasSubEntities(VyDbEntity* mesh)
+{
+    if (!mesh)
+        return false;
+    WqArray<QnDbEntity*> subs;
+    mesh->GetSubEnts(&subs);
+    return subs.length() > 0;
+}
+
+// Entities drawn in one go before their groups are bound: drawing many
+// entities in a row, then binding them in a row, keeps each of the two
+// code paths hot in the instruction cache over a whole batch.
+constexpr size_t kDrawBatch = 32;
+
+struct DrawnEntity {
+    QnDbEntity* entity;
+    QnGsOsgNode* node;
+    osg::Group* group;
+};
+
+} // namespace
 
 // The pending lists come in pairs, entities first: each entity pass starts
 // a new record of swept groups, and the object pass after it (the layers'
 // colours) uses it and ends it. Both share the state sets of equal
 // appearances.
+//
+// Entities drawn anew are drawn in batches, each entity of a batch before
+// any of them is bound. Drawing an entity builds only its own group (and
+// may add a pooled geometry it shares), and binding one changes only its
+// own group, node and entity (the client's id sets change when the pass
+// ends): neither half of one entity reads what the other half of another
+// writes, so the scene comes out as if each entity were drawn and bound in
+// turn. Everything else keeps its turn: the batch is bound before an
+// entity that is not drawn, is erased, or has sub-entities (whose
+// operation geometries and parent its steps read and write) is brought up
+// to date whole.
 bool QnGsOsgModel::DealEntArrRelation(std::vector<QnDbEntity*>& entities)
 {
     const EntityPassScope pass(m_appearance->passes, currentHandOverSerial());
@@ -587,8 +637,37 @@ bool QnGsOsgModel::DealEntArrRelation(std::vector<QnDbEntity*>& entities)
     // An entity changes up to six id sets.
     m_appearance->idSets.reserve(6 * entities.size());
     HandOverAppearanceScope appearance(*m_appearance);
-    for (size_t i = 0; i < entities.size(); ++i)
-        DealSingleEntRelation(entities[i]);
+    std::vector<DrawnEntity> drawn;
+    const auto bindDrawn = [&] {
+        for (const DrawnEntity& d : drawn)
+            bindStep(d.entity, d.node, d.group);
+        drawn.clear();
+    };
+    for (size_t i = 0; i < entities.size(); ++i) {
+        QnDbEntity* entity = entities[i];
+        QnGsOsgNode* node = entity ? nodeOf(entity) : nullptr;
+        if (!node)
+            continue;
+        osg::Group* group = node->osgNode() ? node->osgNode()->asGroup() : nullptr;
+        osg::Group* delegate = childGroup(group, 0);
+        VyDbEntity* mesh = nullptr;
+        if (!delegate || !node->isGeometryChanged() || entity->isErase() ||
+            hasSubEntities(mesh = VyDbEntity::cast(entity))) {
+            bindDrawn();
+            updateEntity(entity, node);
+            continue;
+        }
+        fileEntity(entity, group);
+        drawAnew(entity, node, delegate, mesh);
+        // The drawing is done: the next entity's starts from nothing.
+        m_draw->lumevarGeometry()->releaseLastNode();
+        if (drawn.empty())
+            drawn.reserve(std::min(kDrawBatch, entities.size()));
+        drawn.push_back({entity, node, group});
+        if (drawn.size() == kDrawBatch)
+            bindDrawn();
+    }
+    bindDrawn();
     entities.clear();
     return true;
 }

@@ -234,7 +234,9 @@ TEST_F(LumevarSceneTest, IdSetsFollowEveryHandedEntity)
 // and as closed after write); the second update must still show what
 // changed after the first one, in the entity or in its scene group. The
 // change comes from drawing an entity appended after it, which the first
-// pass hands over after it.
+// pass hands over after it: right after it, or on its own (an entity with
+// sub-entities is drawn only once the entities before it are bound, so the
+// change surely falls between the two updates).
 TEST_F(LumevarSceneTest, ChangesBetweenTheTwoPassesOfAHandOverShow)
 {
     const VyDbCmColor red(200, 30, 40), blue(20, 40, 210);
@@ -255,38 +257,134 @@ TEST_F(LumevarSceneTest, ChangesBetweenTheTwoPassesOfAHandOverShow)
              dynamic_cast<QnGsOsgNode*>(e->gsNode())->setEntityTransform(moved);
          }},
     };
+    TestMesh sub;
     float alpha = 0.0f;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        TestMesh* e = appendRectangle(0, 0, 0, 1, 1, red);
-        bool changed = false;
-        appendShape(
-            [&](QnGiWorldGeometry*) {
-                if (!changed && currentHandOverSerial() != 0) {
-                    c.change(e, groupOf(e));
-                    changed = true;
-                }
-                return 1;
-            },
-            red);
-        handOver();
-        ASSERT_TRUE(changed);
-        osg::Group* group = groupOf(e);
-        ASSERT_NE(group, nullptr);
-        expectSame(shownColour(group), e->color());
-        EXPECT_EQ(group->getNodeMask(), 1u);
-        if (&c == cases)
-            alpha = constantAlpha(group);
-        EXPECT_EQ(constantAlpha(group), alpha);
+    bool alphaKnown = false;
+    for (const bool alone : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (alone ? ", changed on its own" : ""));
+            TestMesh* e = appendRectangle(0, 0, 0, 1, 1, red);
+            bool changed = false;
+            bool boundBefore = false;
+            TestShape* changer = appendShape(
+                [&](QnGiWorldGeometry*) {
+                    if (!changed && currentHandOverSerial() != 0) {
+                        boundBefore = groupOf(e) && groupOf(e)->getUserData();
+                        c.change(e, groupOf(e));
+                        changed = true;
+                    }
+                    return 1;
+                },
+                red);
+            if (alone)
+                changer->subEntities.push_back(&sub);
+            handOver();
+            ASSERT_TRUE(changed);
+            if (alone)
+                EXPECT_TRUE(boundBefore);
+            osg::Group* group = groupOf(e);
+            ASSERT_NE(group, nullptr);
+            expectSame(shownColour(group), e->color());
+            EXPECT_EQ(group->getNodeMask(), 1u);
+            if (!alphaKnown) {
+                alpha = constantAlpha(group);
+                alphaKnown = true;
+            }
+            EXPECT_EQ(constantAlpha(group), alpha);
+            auto* node = dynamic_cast<QnGsOsgNode*>(e->gsNode());
+            ASSERT_NE(node, nullptr);
+            expectSame(node->storedColor(), e->color());
+            // The entity itself stays where it was drawn.
+            const std::vector<osg::MatrixTransform*> transforms =
+                nodesOf<osg::MatrixTransform>(group);
+            ASSERT_EQ(transforms.size(), 1u);
+            EXPECT_EQ(transforms.front()->getName(), "QnTransEntity");
+            EXPECT_TRUE(transforms.front()->getMatrix().isIdentity());
+        }
+    }
+}
+
+// Many entities handed over at once are drawn several at a time before
+// their groups are bound: every group must still end up bound to its own
+// entity, holding that entity's drawing in its colour, shown or hidden as
+// the entity is; an entity with sub-entities among them keeps its turn
+// (everything before it is bound when it draws, nothing after it is drawn).
+TEST_F(LumevarSceneTest, EveryEntityOfALargeHandOverGetsItsOwnGroupAndLook)
+{
+    constexpr int kCount = 150;
+    constexpr int kAlone = 70;
+    std::vector<QnDbEntity*> entities;
+    TestMesh sub;
+    int boundWhenAloneDrew = 0;
+    int drawnWhenAloneDrew = 0;
+    for (int k = 0; k < kCount; ++k) {
+        const VyDbCmColor colour(k, 255 - k, (7 * k) % 256);
+        if (k == kAlone) {
+            TestShape* alone = appendShape(
+                [&](QnGiWorldGeometry* g) {
+                    for (QnDbEntity* e : entities) {
+                        osg::Group* group = e == entities[kAlone] ? nullptr : groupOf(e);
+                        boundWhenAloneDrew += group && group->getUserData() ? 1 : 0;
+                        drawnWhenAloneDrew += group && firstGeode(group) ? 1 : 0;
+                    }
+                    const QnGePoint corners[3] = {QnGePoint(2.0 * kAlone, 0, 0),
+                                                  QnGePoint(2.0 * kAlone + 1, 0, 0),
+                                                  QnGePoint(2.0 * kAlone, 1, 0)};
+                    const int32_t triangle[3] = {0, 1, 2};
+                    return g->indexedMesh(corners, 3, triangle, 3, VyDbCmColor(1, 2, 3));
+                },
+                colour);
+            alone->subEntities.push_back(&sub);
+            entities.push_back(alone);
+            continue;
+        }
+        TestMesh* mesh = appendRectangle(2.0 * k, 0, 0, 1, 1, colour);
+        if (k % 9 == 4)
+            mesh->setVisibility(WqDb::kInvisible);
+        if (k % 7 == 3)
+            mesh->setTransparency(40);
+        entities.push_back(mesh);
+    }
+    handOver();
+    // Drawn only after all before it were drawn and bound, and before any
+    // after it: groups made by announcing have no drawing and no user data.
+    EXPECT_EQ(boundWhenAloneDrew, kAlone);
+    EXPECT_EQ(drawnWhenAloneDrew, kAlone);
+    for (int k = 0; k < kCount; ++k) {
+        SCOPED_TRACE("entity " + std::to_string(k));
+        QnDbEntity* e = entities[size_t(k)];
         auto* node = dynamic_cast<QnGsOsgNode*>(e->gsNode());
         ASSERT_NE(node, nullptr);
+        osg::Group* group = groupOf(e);
+        ASSERT_NE(group, nullptr);
+        auto* data = dynamic_cast<OsgNodeUserData*>(group->getUserData());
+        ASSERT_NE(data, nullptr);
+        EXPECT_EQ(data->GetQnGsOsgNode(), node);
+        EXPECT_EQ(node->drawable(), e);
+        expectSame(shownColour(group), e->color());
         expectSame(node->storedColor(), e->color());
-        // The entity itself stays where it was drawn.
-        const std::vector<osg::MatrixTransform*> transforms = nodesOf<osg::MatrixTransform>(group);
-        ASSERT_EQ(transforms.size(), 1u);
-        EXPECT_EQ(transforms.front()->getName(), "QnTransEntity");
-        EXPECT_TRUE(transforms.front()->getMatrix().isIdentity());
+        const unsigned mask = group->getNodeMask();
+        EXPECT_EQ(mask, k % 9 == 4 && k != kAlone ? 0u : 1u);
+        // Its own drawing: the geometry lies where this entity was put
+        // (looked for with the group shown).
+        group->setNodeMask(1u);
+        const std::vector<osg::Geometry*> geometries = nodesOf<osg::Geometry>(group);
+        EXPECT_EQ(nodesOf<osg::MatrixTransform>(group).size(), 1u);
+        group->setNodeMask(mask);
+        ASSERT_EQ(geometries.size(), 1u);
+        const osg::BoundingBoxd bounds = worldBoundsOf(geometries.front());
+        EXPECT_NEAR(bounds.xMin(), 2.0 * k, 1e-6);
+        EXPECT_NEAR(bounds.xMax(), 2.0 * k + 1, 1e-6);
     }
+    // Translucent entities show their own transparency, the others none.
+    const float opaque = constantAlpha(groupOf(entities[0]));
+    const float translucent = constantAlpha(groupOf(entities[3]));
+    EXPECT_NE(opaque, translucent);
+    for (int k = 0; k < kCount; ++k)
+        if (k != kAlone)
+            EXPECT_EQ(constantAlpha(groupOf(entities[size_t(k)])),
+                      k % 7 == 3 ? translucent : opaque)
+                << "entity " << k;
 }
 
 namespace {

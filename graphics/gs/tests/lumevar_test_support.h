@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -108,8 +109,15 @@ public:
     {
         return drawWith && draw->worldGeometry() ? drawWith(draw->worldGeometry()) : 0;
     }
+    Ncad::ErrorStatus GetSubEnts(WqArray<QnDbEntity*>* entities) override
+    {
+        for (QnDbEntity* sub : subEntities)
+            entities->append(sub);
+        return Ncad::eOk;
+    }
 
     std::function<int(QnGiWorldGeometry*)> drawWith;
+    std::vector<QnDbEntity*> subEntities; // not owned
 };
 
 // A folder of the test's own under the temporary folder, removed with all
