@@ -2,8 +2,9 @@
 # 10^6-facet STL and on a package of 10^6 triangles, each against osgviewer
 # on the same meshes and against a floor: on the STL files a bare Qt program
 # whose one widget hosts an OpenSceneGraph viewer of the same file; on the
-# package what the reader cannot leave out, then a first frame drawn as
-# osgviewer draws the same meshes.
+# package a bare Qt program of the same window that does what the package's
+# open cannot leave out, then draws a first frame as osgviewer draws the same
+# meshes.
 if(TARGET Orvista AND TARGET OrvistaSampleModel AND TARGET LumevarSwapClock
    AND TARGET OrvistaPackage AND TARGET LumevarQt)
   find_package(OpenSceneGraph 3.6 REQUIRED COMPONENTS osgDB osgUtil osgGA osgViewer)
@@ -18,9 +19,14 @@ if(TARGET Orvista AND TARGET OrvistaSampleModel AND TARGET LumevarSwapClock
   target_link_libraries(OrvistaStartFloor PRIVATE Qt6::Widgets Qt6::OpenGL
                         ${OPENSCENEGRAPH_LIBRARIES})
   add_executable(OrvistaPackageFloor ${CMAKE_CURRENT_LIST_DIR}/orvista_package_floor.cpp)
+  find_package(pugixml CONFIG REQUIRED)
+  find_package(SQLite3 REQUIRED)
   target_link_libraries(OrvistaPackageFloor PRIVATE OrvistaPackage Vennick Orvandelix VyPlatform
+    Qt6::Widgets Qt6::OpenGL pugixml::pugixml SQLite::SQLite3
     ${OPENCTM_LIBRARY} ${OPENSCENEGRAPH_LIBRARIES})
   target_include_directories(OrvistaPackageFloor SYSTEM PRIVATE ${OPENSCENEGRAPH_INCLUDE_DIRS})
+  target_include_directories(OrvistaPackageFloor PRIVATE
+    $<TARGET_PROPERTY:LumevarQt,INTERFACE_INCLUDE_DIRECTORIES>)
   vy_add_benchmark(OrvistaStartBench SOURCES ${CMAKE_CURRENT_LIST_DIR}/orvista_start_bench.cpp
     LIBS OrvistaPackage VyPlatform ${OPENSCENEGRAPH_LIBRARIES})
   target_include_directories(OrvistaStartBench SYSTEM PRIVATE ${OPENSCENEGRAPH_INCLUDE_DIRS})

@@ -10,24 +10,23 @@
 // on the same file: a bare Qt 6 program with one main window whose one widget hosts an
 // OpenSceneGraph viewer of the file (orvista_start_floor.cpp); on the package the floor is what
 // the package reader cannot leave out, then a first frame of the same meshes
-// (orvista_package_floor.cpp). Each floor is timed the same way; its time and its ratios to
-// osgviewer and of the viewer to it are counters too. A run that fails, swaps no
-// frame or (the viewer) does not report a frame with the model stops the benchmark. Needs an X
-// server (the test run provides Xvfb).
-// Both programs run on the processors this benchmark was started on (run it
-// under taskset -c X,Y for two cores): osgviewer ties its threads to chosen
-// processors when its view is realized, some of them outside such a set, so
-// the swap clock turns every such request of either program into a no-op and
-// the run stops when a program's drawing thread may use other processors than
-// the benchmark's. ORVISTA_START_BENCH_OWN_AFFINITY=1 lets both programs pin
-// their threads as they would by themselves (the check is then left out).
-// The package also takes turns with its floor (orvista_start_floor.cpp):
-// the package unpacked and decoded, normals computed and the meshes kept as
-// the entities keep them, then a first frame of them drawn as osgviewer
-// draws the .osgb, timed the same way;
-// counters floor_ms, floor_ratio_* (floor / osgviewer) and over_floor_*
-// (viewer / floor). A floor that keeps other triangles than the package's
-// stops the benchmark.
+// (orvista_package_floor.cpp), in a Qt program started as the STL's floor. Each floor is timed the
+// same way; its time and its ratios to osgviewer and of the viewer to it are counters too. A run
+// that fails, swaps no frame or (the viewer) does not report a frame with the model stops the
+// benchmark. Needs an X server (the test run provides Xvfb). Both programs run on the processors
+// this benchmark was started on (run it under taskset -c X,Y for two cores): osgviewer ties its
+// threads to chosen processors when its view is realized, some of them outside such a set, so the
+// swap clock turns every such request of either program into a no-op and the run stops when a
+// program's drawing thread may use other processors than the benchmark's.
+// ORVISTA_START_BENCH_OWN_AFFINITY=1 lets both programs pin their threads as they would by
+// themselves (the check is then left out). The package also takes turns with its floor
+// (orvista_package_floor.cpp): a bare Qt program of the viewer's window that unpacks and decodes
+// the package, computes normals, keeps the meshes as the entities keep them, adds the entities,
+// indexes their GUIDs, runs the property queries and fills its tree from the item-tree XML, then
+// draws a first frame of the meshes as osgviewer draws the .osgb, timed the same way; counters
+// floor_ms, floor_ratio_* (floor / osgviewer) and over_floor_* (viewer / floor). A floor that keeps
+// other triangles than the package's, or whose scene's bounding sphere is not the .osgb's, stops
+// the benchmark.
 #include <benchmark/benchmark.h>
 
 #include "bench_pairs.h"
@@ -367,9 +366,10 @@ osg::ref_ptr<osg::Node> peerEntity(int e, const PackageTriMesh& m)
 }
 
 // Writes the package (`vnp`) and the osgviewer scene (`osgb`) of
-// `entityCount` grids of `trianglesEach` triangles; false on failure.
+// `entityCount` grids of `trianglesEach` triangles, and gives the scene's
+// bounding sphere as "<x> <y> <z> <r>"; false on failure.
 bool writePackageAndPeer(int entityCount, int trianglesEach, const std::string& vnp,
-                         const std::string& osgb)
+                         const std::string& osgb, std::string& sphere)
 {
     GridSource source(trianglesEach);
     std::string tree = "<root ID=\"R\" Name=\"R\" Type=\"Node\"><Item ID=\"G\" Name=\"G\" "
@@ -389,6 +389,11 @@ bool writePackageAndPeer(int entityCount, int trianglesEach, const std::string& 
         std::fprintf(stderr, "package not written: %s\n", vyplat::wideToUtf8(message).c_str());
         return false;
     }
+    const osg::BoundingSphere bound = root->getBound();
+    char text[160];
+    std::snprintf(text, sizeof text, "%.9g %.9g %.9g %.9g", bound.center().x(), bound.center().y(),
+                  bound.center().z(), bound.radius());
+    sphere = text;
     return osgDB::writeNodeFile(*root, osgb);
 }
 
@@ -403,12 +408,15 @@ void PackageToFirstFrame(benchmark::State& state)
     const int entityCount = smoke() ? 10 : 1000, trianglesEach = 1000;
     const std::string base = "/tmp/orvista-bench-" + std::to_string(getpid());
     const std::string vnp = base + ".vnp", osgb = base + ".osgb";
-    if (!writePackageAndPeer(entityCount, trianglesEach, vnp, osgb))
+    std::string sphere;
+    if (!writePackageAndPeer(entityCount, trianglesEach, vnp, osgb, sphere))
         vybench::failLoudly("the package or the .osgb file was not written");
-    const FloorSide floor = {{PACKAGE_FLOOR_EXE, vnp},
-                             {},
+    // The floor's scene must hold the package's triangles exactly and lie
+    // where osgviewer's does.
+    const FloorSide floor = {{PACKAGE_FLOOR_EXE, vnp, "1024", "768"},
+                             {"OSG_OPTIMIZER=OFF"},
                              "and " + std::to_string(int64_t(entityCount) * trianglesEach) +
-                                 " triangles"};
+                                 " triangles, sphere " + sphere};
     pairedStarts(state, vnp, osgb, &floor);
     state.counters["triangles"] = double(entityCount) * trianglesEach;
     std::remove(vnp.c_str());
