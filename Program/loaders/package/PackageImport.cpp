@@ -137,17 +137,22 @@ bool readCtm(void* handle, CtmMesh& out)
     const CTMuint triangleCount = ctmGetInteger(context, CTM_TRIANGLE_COUNT);
     const CTMfloat* v = ctmGetFloatArray(context, CTM_VERTICES);
     const CTMuint* idx = ctmGetIntegerArray(context, CTM_INDICES);
+    out.mesh.normals.clear();
+    out.uv.clear();
+    out.hasUv = false;
     if (!v || !idx || vertexCount == 0 || triangleCount == 0)
         return false;
+    // The arrays of the mesh before are written over: meshes of one size
+    // (the usual case) neither allocate nor clear them again.
     out.mesh.points.resize(vertexCount);
-    for (CTMuint i = 0; i < vertexCount; ++i)
-        out.mesh.points[i] = {v[i * 3], v[i * 3 + 1], v[i * 3 + 2]};
+    CGeDataPoint3D* points = out.mesh.points.data();
+    for (CTMuint i = 0; i < vertexCount; ++i, v += 3)
+        points[i] = {v[0], v[1], v[2]};
     out.mesh.triangles.resize(triangleCount);
-    for (CTMuint t = 0; t < triangleCount; ++t)
-        for (int k = 0; k < 3; ++k) {
-            const CTMuint index = idx[t * 3 + k];
-            out.mesh.triangles[t][k] = index < vertexCount ? int32_t(index) : -1;
-        }
+    std::array<int32_t, 3>* triangles = out.mesh.triangles.data();
+    for (CTMuint t = 0; t < triangleCount; ++t, idx += 3)
+        for (int k = 0; k < 3; ++k)
+            triangles[t][k] = idx[k] < vertexCount ? int32_t(idx[k]) : -1;
     if (ctmGetInteger(context, CTM_HAS_NORMALS) == CTM_TRUE)
         if (const CTMfloat* n = ctmGetFloatArray(context, CTM_NORMALS)) {
             out.mesh.normals.resize(vertexCount);
@@ -204,6 +209,7 @@ struct PackageLoad {
     std::map<std::wstring, std::wstring> renamed;   // GUID -> the GUID it was indexed under
     std::map<std::wstring, DbObjectId> added;       // GUID as indexed -> entity
     std::map<std::string, std::wstring> keptImages; // image name -> lasting copy
+    CtmMesh scratch;                                // the mesh being made, read anew for each
     int missingMeshes = 0;
 
     void* meshOf(const SubGeometryName& name) const
@@ -304,7 +310,7 @@ struct PackageLoad {
     {
         const PackageSubGeometry& part = element.parts.front();
         void* handle = meshOf(part.name);
-        CtmMesh ctm;
+        CtmMesh& ctm = scratch;
         if (!handle || !readCtm(handle, ctm)) {
             ++missingMeshes;
             return;
@@ -352,7 +358,7 @@ struct PackageLoad {
                     outlines.push_back({frameworkMatrix(product(base, m)), points});
                 continue;
             }
-            CtmMesh ctm;
+            CtmMesh& ctm = scratch;
             if (!readCtm(handle, ctm)) {
                 ++missingMeshes;
                 continue;
