@@ -41,18 +41,17 @@
 #include <QDockWidget>
 #include <QElapsedTimer>
 #include <QMainWindow>
-#include <QOpenGLWindow>
 #include <QSurfaceFormat>
 #include <QTreeWidget>
 #include <lumevarqt/HostGLWidget.h>
+
+#include "floor_viewer_window.h"
 
 #include <json/value.h>
 #include <openctm.h>
 #include <osg/Geode>
 #include <osg/Geometry>
 #include <osg/MatrixTransform>
-#include <osgGA/TrackballManipulator>
-#include <osgViewer/Viewer>
 #include <pugixml.hpp>
 #include <rapidjson/document.h>
 #include <sqlite3.h>
@@ -439,67 +438,6 @@ bool openPackage(std::unique_ptr<CqnPublishVNP> package, Opened& out)
     return true;
 }
 
-class ViewerWindow : public QOpenGLWindow {
-public:
-    explicit ViewerWindow(const Opened& opened) : m_opened(opened)
-    {
-        // Ends once a frame with the meshes has been swapped onto the window.
-        connect(this, &QOpenGLWindow::frameSwapped, this, [this] {
-            if (m_framesDrawn == 0)
-                return;
-            const osg::BoundingSphere sphere = m_opened.scene->getBound();
-            std::fprintf(stderr,
-                         "floor kept %zu points and %zu triangles, sphere %.9g %.9g %.9g %.9g\n",
-                         m_opened.points, m_opened.triangles, sphere.center().x(),
-                         sphere.center().y(), sphere.center().z(), sphere.radius());
-            std::fflush(stderr);
-            std::_Exit(0);
-        });
-    }
-    bool ready() const { return m_viewer.valid(); }
-    // The scene is in: the next frame draws it.
-    void showScene()
-    {
-        m_sceneIn = true;
-        if (m_viewer)
-            m_viewer->setSceneData(m_opened.scene.get());
-        update();
-    }
-
-protected:
-    void initializeGL() override
-    {
-        m_viewer = new osgViewer::Viewer;
-        m_viewer->setThreadingModel(osgViewer::Viewer::SingleThreaded);
-        m_window = m_viewer->setUpViewerAsEmbeddedInWindow(0, 0, width(), height());
-        m_viewer->setCameraManipulator(new osgGA::TrackballManipulator);
-        if (m_sceneIn)
-            m_viewer->setSceneData(m_opened.scene.get());
-        m_viewer->realize();
-    }
-    void resizeGL(int w, int h) override
-    {
-        m_window->getEventQueue()->windowResize(0, 0, w, h);
-        m_window->resized(0, 0, w, h);
-    }
-    void paintGL() override
-    {
-        // Nothing is drawn before the scene is in.
-        if (!m_sceneIn)
-            return;
-        m_window->setDefaultFboId(defaultFramebufferObject());
-        m_viewer->frame();
-        ++m_framesDrawn;
-    }
-
-private:
-    const Opened& m_opened;
-    osg::ref_ptr<osgViewer::Viewer> m_viewer;
-    osg::ref_ptr<osgViewer::GraphicsWindowEmbedded> m_window;
-    bool m_sceneIn = false;
-    int m_framesDrawn = 0;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -526,7 +464,15 @@ int main(int argc, char** argv)
     auto* dock = new QDockWidget;
     dock->setWidget(tree);
     window.addDockWidget(Qt::LeftDockWidgetArea, dock);
-    auto* view = new ViewerWindow(opened);
+    auto* view = new FloorViewerWindow([&opened] {
+        const osg::BoundingSphere sphere = opened.scene->getBound();
+        std::fprintf(stderr,
+                     "floor kept %zu points and %zu triangles, sphere %.9g %.9g %.9g %.9g\n",
+                     opened.points, opened.triangles, sphere.center().x(), sphere.center().y(),
+                     sphere.center().z(), sphere.radius());
+        std::fflush(stderr);
+        std::_Exit(0);
+    });
     window.setCentralWidget(QWidget::createWindowContainer(view));
     window.resize(std::atoi(argv[2]), std::atoi(argv[3]));
     window.show();
@@ -545,7 +491,7 @@ int main(int argc, char** argv)
     pugi::xml_document doc;
     if (doc.load_string(opened.xml.c_str()))
         loadItems(doc.child("root"), tree->invisibleRootItem(), opened.guids, opened.model);
-    view->showScene();
+    view->setScene(opened.scene);
     app.exec();
     return 1; // the window went without a frame
 }

@@ -12,15 +12,14 @@
 //   orvista_start_floor <file.stl> <width> <height>
 #include <QApplication>
 #include <QMainWindow>
-#include <QOpenGLWindow>
 #include <QSurfaceFormat>
 #include <lumevarqt/HostGLWidget.h>
+
+#include "floor_viewer_window.h"
 
 #include <osg/Geometry>
 #include <osg/NodeVisitor>
 #include <osgDB/ReadFile>
-#include <osgGA/TrackballManipulator>
-#include <osgViewer/Viewer>
 
 #include <cstdio>
 #include <cstdlib>
@@ -42,54 +41,6 @@ public:
     unsigned long long triangles = 0;
 };
 
-class ViewerWindow : public QOpenGLWindow {
-public:
-    explicit ViewerWindow(osg::ref_ptr<osg::Node> scene) : m_scene(std::move(scene))
-    {
-        // Ends once a frame with the model has been swapped onto the
-        // window, before the window system's further expose events swap
-        // again.
-        connect(this, &QOpenGLWindow::frameSwapped, this, [this] {
-            if (m_framesDrawn == 0)
-                return;
-            TriangleCount count;
-            m_scene->accept(count);
-            std::fprintf(stderr, "floor: %llu triangles\n", count.triangles);
-            std::fflush(stderr);
-            std::_Exit(0);
-        });
-    }
-
-protected:
-    void initializeGL() override
-    {
-        m_viewer = new osgViewer::Viewer;
-        m_viewer->setThreadingModel(osgViewer::Viewer::SingleThreaded);
-        m_window = m_viewer->setUpViewerAsEmbeddedInWindow(0, 0, width(), height());
-        m_viewer->setCameraManipulator(new osgGA::TrackballManipulator);
-        m_viewer->setSceneData(m_scene.get());
-        m_viewer->realize();
-    }
-    void resizeGL(int w, int h) override
-    {
-        m_window->getEventQueue()->windowResize(0, 0, w, h);
-        m_window->resized(0, 0, w, h);
-    }
-    void paintGL() override
-    {
-        // The frames go to the window's own frame buffer.
-        m_window->setDefaultFboId(defaultFramebufferObject());
-        m_viewer->frame();
-        ++m_framesDrawn;
-    }
-
-private:
-    osg::ref_ptr<osg::Node> m_scene;
-    osg::ref_ptr<osgViewer::Viewer> m_viewer;
-    osg::ref_ptr<osgViewer::GraphicsWindowEmbedded> m_window;
-    int m_framesDrawn = 0;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -109,7 +60,15 @@ int main(int argc, char** argv)
         return 1;
     }
     QMainWindow window;
-    window.setCentralWidget(QWidget::createWindowContainer(new ViewerWindow(scene)));
+    auto* view = new FloorViewerWindow([scene] {
+        TriangleCount count;
+        scene->accept(count);
+        std::fprintf(stderr, "floor: %llu triangles\n", count.triangles);
+        std::fflush(stderr);
+        std::_Exit(0);
+    });
+    view->setScene(scene);
+    window.setCentralWidget(QWidget::createWindowContainer(view));
     window.resize(std::atoi(argv[2]), std::atoi(argv[3]));
     window.show();
     app.exec();
