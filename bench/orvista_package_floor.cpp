@@ -6,11 +6,10 @@
 // as osgviewer draws them from .osgb (the same scene: the points as stored,
 // in floats, under their placement, with per-point normals, white, one
 // geometry per mesh).
-//   1. The package is unpacked and every mesh decoded on other threads,
-//      one processor left to the program, while the window comes up and
-//      its view makes its GL context; the program's thread then decodes
-//      with them. The base information is read for the base matrix and
-//      the geometry index is walked.
+//   1. Once the window is up and its view has made its GL context, the
+//      package is opened as the viewer opens it: unpacked, and every mesh
+//      decoded on the reader's threads. The base information is read for
+//      the base matrix and the geometry index is walked.
 //   2. Every mesh without normals of its own gets one per point: the unit
 //      sum of the area-weighted normals of the triangles around it.
 //   3. Every mesh is kept as the triangle-mesh entity keeps it, in slots
@@ -64,7 +63,6 @@
 #include <new>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -446,15 +444,6 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s <package.vnp> <width> <height>\n", argv[0]);
         return 2;
     }
-    // The package is unpacked and decoded on other threads, one processor
-    // left to the program's start, while the window and its view come up.
-    auto package = std::make_unique<CqnPublishVNP>(vyplat::utf8ToWide(argv[1]), 1);
-    const unsigned processors = vyplat::usableProcessorCount();
-    package->decodeThreads = processors > 1 ? processors - 1 : 1;
-    PackageStatus read = PackageStatus::eBadArchive;
-    CqnPublishVNP* reading = package.get();
-    std::thread reader([reading, &read] { read = reading->ReadPackage(); });
-
     QSurfaceFormat::setDefaultFormat(lumevarqt::viewSurfaceFormat(0));
     QApplication app(argc, argv);
     Opened opened;
@@ -482,8 +471,10 @@ int main(int argc, char** argv)
     while (!view->ready() && waited.elapsed() < 2000)
         app.processEvents(QEventLoop::WaitForMoreEvents, 50);
 
-    package->HelpDecode();
-    reader.join();
+    // The package is opened once the window is up, as the program's open
+    // does: unpacked, then decoded on the reader's own threads.
+    auto package = std::make_unique<CqnPublishVNP>(vyplat::utf8ToWide(argv[1]), 1);
+    const PackageStatus read = package->ReadPackage();
     if (read != PackageStatus::eOk || !openPackage(std::move(package), opened)) {
         std::fprintf(stderr, "package not read: %s\n", argv[1]);
         return 1;
