@@ -65,6 +65,7 @@ VY_CTEST_EXCLUDE='^Program(Run|Ui)\.|^ViewCommands\.|^ViewNavigation\.|^FirstUse
 # document mutex, the kernel command open's reader thread, records
 # compressed on worker threads while a .vyb is saved, large records checked
 # and their mesh arrays read on threads, the shared pool of mesh triangles,
+# the layer names records share,
 # the shared logger; a mesh's octree built by the first of several readers;
 # the kernel's OpenMP loops, an ASCII STL read in parts among them (through
 # the wrappers that show libgomp's order to the sanitizer,
@@ -84,7 +85,7 @@ cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVY_SANI
 cmake --build "$tsan" -j "$jobs" --target OrvandelixHostTests OrvandelixHostNoGsTests \
   OrvandelixTests StrandelTests StrandelLinesTests StrandelTrimeshTests LumevarViewTests \
   LumevarViewFrameworkTests ChronobarPlaybackTests
-tsan_tests='^Host(Startup|WithoutGraphics)\.|^VybFilerTest\.|^MeshStreamTest\.LargeArrays|^MeshTriangles\.|^LoggerFront\.'
+tsan_tests='^Host(Startup|WithoutGraphics)\.|^VybFilerTest\.|^MeshStreamTest\.LargeArrays|^MeshTriangles\.|^LoggerFront\.|^LayerNameTest\.'
 tsan_tests+='|^(SelfIntersection|ParallelFits|Kriging|StrandelTolerance|MeshOctree)\.'
 tsan_tests+='|^MeshFiles\.(AsciiStlReadInPartsCutAnywhere|LargeAsciiStlReadsAsOnePart)$'
 tsan_tests+='|^DeviceFixture\.|^ViewWindow\.FrameWaitsForTheDocumentMutex|^ViewInFramework\.'

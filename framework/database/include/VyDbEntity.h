@@ -276,10 +276,13 @@ private:
     RenderEntityMode m_renderEntityMode = kRenderEntityDefault;
     bool m_isSliceGeom = true;
     bool m_isCalcRegenedTri = false;
+    // The two small fields below sit here, beside the flags, so that the
+    // record carries no padding for them.
+    bool m_entityApply = false;
+    int32_t m_entShowType = 0;
     void* m_entityOperGeom = nullptr;
     std::vector<void*> m_entityOperGeomMap;
     void* m_entityOperOutLineGeom = nullptr;
-    bool m_entityApply = false;
     VydbChangTuData* m_changTuData = nullptr;
     VyDbPointPtrArray m_ptArrayOriginal;
     VyDbIndexPtrArray m_faceIndexArrayOriginal;
@@ -292,7 +295,6 @@ private:
     VyDbCmColor m_entColor;
     double m_textureScale = 1.0;
     double m_photoScale = 1.0;
-    int32_t m_entShowType = 0;
     // Extended property groups, keys and values and file links: null while
     // all are empty.
     Properties* m_properties = nullptr;

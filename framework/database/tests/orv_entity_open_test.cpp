@@ -1,7 +1,10 @@
 // Entities: properties, layer binding, bounds, filing; opening by id; round
 // trips of every object class through the memory filer.
+#include <atomic>
 #include <cwchar>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "QnDbImpObject.h"
@@ -65,6 +68,77 @@ TEST_F(EntityTest, LayerNameKeepsAtMost127CharactersAndMayBeSetFromItself)
     EXPECT_STREQ(e->layer(), L"P");
     e->ImpObject()->setLayerName(nullptr);
     EXPECT_STREQ(e->layer(), L"");
+}
+
+// Records holding the same layer name share it, yet each changes or drops
+// its own without touching the others'.
+TEST(LayerNameTest, RecordsShareANameAndStillChangeItAlone)
+{
+    auto a = std::make_unique<QnDbImpObject>();
+    auto b = std::make_unique<QnDbImpObject>();
+    const std::wstring name = L"Sand";
+    a->setLayerName(name.c_str());
+    b->setLayerName(L"Sand");
+    EXPECT_EQ(a->layerName(), b->layerName()); // one block for both
+    EXPECT_NE(a->layerName(), name.c_str());
+
+    b->setLayerName(L"Clay");
+    EXPECT_STREQ(a->layerName(), L"Sand");
+    EXPECT_STREQ(b->layerName(), L"Clay");
+    b->setLayerName(a->layerName());
+    a.reset(); // the name outlives the record that first held it
+    EXPECT_STREQ(b->layerName(), L"Sand");
+    // Cut at 127 characters, the name is shared with one given at that length.
+    const std::wstring longName(130, L'q');
+    b->setLayerName(longName.c_str());
+    QnDbImpObject c;
+    c.setLayerName(longName.substr(0, 127).c_str());
+    EXPECT_EQ(c.layerName(), b->layerName());
+    EXPECT_EQ(std::wcslen(c.layerName()), 127u);
+    b.reset();
+    c.setLayerName(L"");
+    EXPECT_STREQ(c.layerName(), L"");
+    // A name let go by every record is made anew, from the text given.
+    QnDbImpObject d;
+    d.setLayerName(L"Sand");
+    EXPECT_STREQ(d.layerName(), L"Sand");
+}
+
+// Records made, renamed and deleted on several threads at once, over a few
+// shared names: every record reads the name it was last given.
+TEST(LayerNameTest, RecordsOnSeveralThreadsTakeAndLetGoSharedNames)
+{
+    const wchar_t* const names[] = {L"0", L"Sand", L"Clay", L"Gravel"};
+    std::atomic<int> wrong{0};
+    auto work = [&](int seed) {
+        std::vector<std::unique_ptr<QnDbImpObject>> records(16);
+        std::vector<int> given(records.size(), -1);
+        unsigned state = static_cast<unsigned>(seed) * 2654435761u + 1;
+        for (int step = 0; step < 20000; ++step) {
+            state = state * 1103515245u + 12345u;
+            const size_t at = (state >> 8) % records.size();
+            const int name = static_cast<int>((state >> 20) % 5); // 4: delete
+            if (name == 4) {
+                records[at].reset();
+                given[at] = -1;
+                continue;
+            }
+            if (!records[at])
+                records[at] = std::make_unique<QnDbImpObject>();
+            records[at]->setLayerName(names[name]);
+            given[at] = name;
+            for (size_t i = 0; i < records.size(); ++i)
+                if (records[i] &&
+                    std::wcscmp(records[i]->layerName(), given[i] < 0 ? L"" : names[given[i]]) != 0)
+                    ++wrong;
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back(work, t);
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 TEST_F(EntityTest, BoundsNeedAVisibleLiveEntityAndSomewhereToGetThem)

@@ -1,6 +1,9 @@
 // Dictionaries and the system registry.
 
+#include <cwchar>
 #include <new>
+#include <string>
+#include <utility>
 
 #include "VyRxInternal.h"
 #include "vyplat/Text.h"
@@ -44,13 +47,44 @@ VyRxImpDictionary::~VyRxImpDictionary()
     mEntries.setPhysicalLength(0);
 }
 
+namespace {
+
+// A character folded as the case-blind comparison folds it (vyrxKeysMatch).
+inline wchar_t folded(wchar_t c)
+{
+    if (c < 0x80)
+        return (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c + 32) : c;
+    return vyplat::foldCase(c);
+}
+
+std::wstring foldedKey(const wchar_t* key)
+{
+    std::wstring out(key);
+    for (wchar_t& c : out)
+        c = folded(c);
+    return out;
+}
+
+} // namespace
+
+// The first entry whose key matches without regard to case: its folded key
+// has the length of the key and the key's characters, folded, one by one.
+// Registry look-ups by class name run for every object a file brings.
 int VyRxImpDictionary::findKey(const wchar_t* key) const
 {
     if (!key)
         return -1;
-    for (int i = 0; i < mEntries.logicalLength(); ++i)
-        if (vyrxKeysMatch(mEntries[i]->key.c_str(), key))
+    const size_t n = std::wcslen(key);
+    for (int i = 0; i < mEntries.logicalLength(); ++i) {
+        const std::wstring& candidate = mEntries[i]->folded;
+        if (candidate.size() != n)
+            continue;
+        size_t at = 0;
+        while (at < n && folded(key[at]) == candidate[at])
+            ++at;
+        if (at == n)
             return i;
+    }
     return -1;
 }
 
@@ -120,6 +154,7 @@ bool VyRxImpDictionary::insert(const wchar_t* key, uint32_t id, VyRxObject* obj)
         return false;
     try {
         entry->key = key;
+        entry->folded = foldedKey(key);
     } catch (...) {
         delete entry;
         return false;
@@ -141,7 +176,9 @@ bool VyRxImpDictionary::setKey(uint32_t id, const wchar_t* newKey)
     const int i = findId(id);
     if (i < 0 || !newKey)
         return false;
+    std::wstring newFolded = foldedKey(newKey);
     mEntries[i]->key = newKey;
+    mEntries[i]->folded = std::move(newFolded);
     return true;
 }
 
@@ -150,7 +187,9 @@ bool VyRxImpDictionary::setKey(const wchar_t* key, const wchar_t* newKey)
     const int i = findKey(key);
     if (i < 0 || !newKey)
         return false;
+    std::wstring newFolded = foldedKey(newKey);
     mEntries[i]->key = newKey;
+    mEntries[i]->folded = std::move(newFolded);
     return true;
 }
 

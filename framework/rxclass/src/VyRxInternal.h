@@ -72,6 +72,9 @@ public:
 private:
     struct Entry {
         std::wstring key;
+        // The key with each character folded as the case-blind comparison
+        // folds it, so that a look-up folds only the key it looks for.
+        std::wstring folded;
         uint32_t id = 0;
         VyRxObject* obj = nullptr;
     };

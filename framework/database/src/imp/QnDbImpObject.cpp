@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <mutex>
+#include <new>
 #include <set>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include "QnDbExtents.h"
 #include "QnDbFiler.h"
@@ -31,6 +35,19 @@ bool sameBuffer(const resbuf* a, const resbuf* b)
     }
 }
 
+// The names held by records, each under its own text. Never destroyed:
+// records may still let their names go while the process ends.
+struct SharedNames {
+    std::mutex mutex;
+    std::unordered_map<std::wstring_view, void*> entries;
+};
+
+SharedNames& sharedNames()
+{
+    static SharedNames* const names = new SharedNames;
+    return *names;
+}
+
 // New objects are coloured by layer; that colour is worked out once and
 // copied into each new record.
 const VyDbCmColor& byLayerColour()
@@ -55,6 +72,66 @@ template <class List> auto nodeAtOrAfter(List& nodes, const CString& viewName)
 } // namespace
 
 QnDbDebugInfoProvider::~QnDbDebugInfoProvider() = default;
+
+void QnDbSharedName::assign(const wchar_t* text, size_t n)
+{
+    if (n == 0) {
+        reset();
+        return;
+    }
+    if (m_entry && m_entry->length == n && std::wmemcmp(m_entry->chars(), text, n) == 0)
+        return;
+    const std::wstring_view key(text, n);
+    SharedNames& names = sharedNames();
+    Entry* entry = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(names.mutex);
+        const auto found = names.entries.find(key);
+        if (found != names.entries.end()) {
+            entry = static_cast<Entry*>(found->second);
+            entry->holders.fetch_add(1, std::memory_order_relaxed);
+        } else {
+            void* room = ::operator new(sizeof(Entry) + (n + 1) * sizeof(wchar_t));
+            entry = ::new (room) Entry{{1}, static_cast<uint32_t>(n)};
+            std::wmemcpy(entry->chars(), text, n);
+            entry->chars()[n] = L'\0';
+            try {
+                names.entries.emplace(std::wstring_view(entry->chars(), n), entry);
+            } catch (...) {
+                entry->~Entry();
+                ::operator delete(room);
+                throw;
+            }
+        }
+    }
+    // The old name goes after the new one is held, as text may be the old.
+    reset();
+    m_entry = entry;
+}
+
+void QnDbSharedName::reset()
+{
+    Entry* entry = m_entry;
+    if (!entry)
+        return;
+    m_entry = nullptr;
+    // Another holder stays: let go without the lock. The last holder lets
+    // go under it, so that no look-up finds the entry while it goes.
+    uint32_t holders = entry->holders.load(std::memory_order_relaxed);
+    while (holders > 1)
+        if (entry->holders.compare_exchange_weak(holders, holders - 1, std::memory_order_release,
+                                                 std::memory_order_relaxed))
+            return;
+    SharedNames& names = sharedNames();
+    {
+        std::lock_guard<std::mutex> lock(names.mutex);
+        if (entry->holders.fetch_sub(1, std::memory_order_acq_rel) != 1)
+            return;
+        names.entries.erase(std::wstring_view(entry->chars(), entry->length));
+    }
+    entry->~Entry();
+    ::operator delete(entry);
+}
 
 QnDbImpObject::QnDbImpObject() : m_color(byLayerColour()) {}
 
@@ -117,17 +194,7 @@ void QnDbImpObject::setCloneFiler(QnDbFileMemFiler* filer)
 void QnDbImpObject::setLayerName(const wchar_t* name)
 {
     const size_t n = name ? std::wcslen(name) : 0;
-    if (n == 0) {
-        m_layerName.reset();
-        return;
-    }
-    // Exactly as long as the name; built before the old one goes, so the
-    // name may be the record's own.
-    const size_t kept = n > kLayerNameChars ? kLayerNameChars : n;
-    std::unique_ptr<wchar_t[]> copy(new wchar_t[kept + 1]);
-    std::wmemcpy(copy.get(), name, kept);
-    copy[kept] = L'\0';
-    m_layerName = std::move(copy);
+    m_layerName.assign(name, n > kLayerNameChars ? kLayerNameChars : n);
 }
 
 void QnDbImpObject::setDebugInfoProvider(QnDbDebugInfoProvider* provider)

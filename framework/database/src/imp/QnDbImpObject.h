@@ -3,6 +3,7 @@
 // object carries, extended data per application, graphics nodes per view,
 // the attached object reactors and a few flags. One record per object, never
 // shared; created and deleted by QnDbObject.
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -34,6 +35,35 @@ public:
     virtual int debugInfo(char* buffer) = 0;
 };
 
+// A layer name held by a record. Records that hold the same name share one
+// block for it: nearly every entity of a model sits on one of a few layers,
+// so a million entities keep a few names instead of a million copies. The
+// block goes when the last record holding it lets it go.
+class ORVANDELIX_API QnDbSharedName {
+public:
+    QnDbSharedName() = default;
+    ~QnDbSharedName() { reset(); }
+    QnDbSharedName(const QnDbSharedName&) = delete;
+    QnDbSharedName& operator=(const QnDbSharedName&) = delete;
+
+    // The name, "" while there is none.
+    const wchar_t* get() const { return m_entry ? m_entry->chars() : L""; }
+    // Holds the first n characters of text (none when n is 0); text may be
+    // the name held.
+    void assign(const wchar_t* text, size_t n);
+    void reset();
+
+private:
+    // Followed in its block by the name's characters and a terminator.
+    struct Entry {
+        std::atomic<uint32_t> holders;
+        uint32_t length;
+        wchar_t* chars() { return reinterpret_cast<wchar_t*>(this + 1); }
+        const wchar_t* chars() const { return reinterpret_cast<const wchar_t*>(this + 1); }
+    };
+    Entry* m_entry = nullptr;
+};
+
 class ORVANDELIX_API QnDbImpObject {
 public:
     static constexpr size_t kLayerNameChars = 127; // without the terminator
@@ -55,7 +85,7 @@ public:
     const VyDbCmColor& color() const { return m_color; }
     uint16_t transparency() const { return m_transparency; }
     void setTransparency(uint16_t t) { m_transparency = t; }
-    const wchar_t* layerName() const { return m_layerName ? m_layerName.get() : L""; }
+    const wchar_t* layerName() const { return m_layerName.get(); }
     // Keeps at most 127 characters.
     void setLayerName(const wchar_t* name);
     uint8_t visibility() const { return m_visibility; }
@@ -154,7 +184,7 @@ private:
     double m_renderPre = 0.0;
     QnDbExtents* m_extents = nullptr;
     Extras* m_extras = nullptr;
-    std::unique_ptr<wchar_t[]> m_layerName; // null while the name is empty
+    QnDbSharedName m_layerName;
     // Nearly every object is shown in one view at most: a sorted vector of
     // entries holds that in one small block.
     NodeList m_nodes;
