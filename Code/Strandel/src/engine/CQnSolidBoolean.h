@@ -41,16 +41,23 @@ public:
         Adapter
     };
 
+    // What becomes of the stores when the cut fails.
+    enum class Operands {
+        Kept,   // they stay as they were
+        GivenUp // the caller drops them then: they may be left empty
+    };
+
     // Cuts both stores along each other (in the engine, or in the algorithm
     // adapter) and fills the lists with their triangles. Triangles whose
     // position cannot be told go to the undetermined lists; a solid that the
     // other does not cut counts as outside with assumeOutside. When the cut
     // fails (adapter missing, a crossed triangle that cannot be rebuilt, an
-    // empty store), the stores stay as they were, every list is empty and
-    // ok() is false. The stores must outlive the object and stay unedited
-    // while it is used.
+    // empty store), every list is empty, ok() is false and the stores stay
+    // as they were (with Operands::GivenUp they may be left empty instead,
+    // which spares holding a copy of each beside them during the cut). The
+    // stores must outlive the object and stay unedited while it is used.
     CQnSolidBoolean(CQnMeshData& first, CQnMeshData& second, bool assumeOutside,
-                    Path path = Path::Settings);
+                    Path path = Path::Settings, Operands operands = Operands::Kept);
     CQnSolidBoolean(const CQnSolidBoolean&) = delete;
     CQnSolidBoolean& operator=(const CQnSolidBoolean&) = delete;
     virtual ~CQnSolidBoolean();
@@ -70,7 +77,8 @@ public:
                   bool reverseSecond = false) const;
 
 private:
-    void cutInEngine(CQnMeshData& first, CQnMeshData& second, bool assumeOutside);
+    void cutInEngine(CQnMeshData& first, CQnMeshData& second, bool assumeOutside,
+                     Operands operands);
 
     TriangleList m_lists[kListCount];
     bool m_ok = false;

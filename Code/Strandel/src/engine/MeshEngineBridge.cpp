@@ -112,13 +112,16 @@ bool solidBoolean(Vask::CGeoMeshTrangular3d& a, const Vask::CGeoMeshTrangular3d&
         if (!isClosedOriented(sa) || !isClosedOriented(sb) || a.isSelfIntersection() ||
             b.isSelfIntersection())
             return false;
+        // The stores are loaded for the cut alone: a failed cut may leave
+        // them empty.
+        constexpr auto kGivenUp = CQnSolidBoolean::Operands::GivenUp;
         CQnMeshData out;
         bool ok = false;
         if (op == SolidOperation::Intersection) {
-            const CQnSolidBoolean split(sb, sa, false, CQnSolidBoolean::Path::Engine);
+            const CQnSolidBoolean split(sb, sa, false, CQnSolidBoolean::Path::Engine, kGivenUp);
             ok = split.assemble(2, 3, 2, out);
         } else {
-            const CQnSolidBoolean split(sa, sb, false, CQnSolidBoolean::Path::Engine);
+            const CQnSolidBoolean split(sa, sb, false, CQnSolidBoolean::Path::Engine, kGivenUp);
             ok = op == SolidOperation::Union ? split.assemble(1, 3, 1, out)
                                              : split.assemble(1, 4, 2, out, true);
         }
@@ -191,7 +194,8 @@ bool meshCutting(const Vask::CGeoMeshTrangular3d& a, const Vask::CGeoMeshTrangul
             return false;
         // A solid that the surface does not reach is sorted by its position;
         // one that another solid does not reach lies outside it.
-        const CQnSolidBoolean split(sa, sb, !isSurfaceMesh(b), CQnSolidBoolean::Path::Engine);
+        const CQnSolidBoolean split(sa, sb, !isSurfaceMesh(b), CQnSolidBoolean::Path::Engine,
+                                    CQnSolidBoolean::Operands::GivenUp);
         CQnMeshData outside, inside;
         if (!split.assemble(1, 4, 2, outside, true) || !split.assemble(2, 3, 2, inside))
             return false;
