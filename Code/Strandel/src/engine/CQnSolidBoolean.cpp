@@ -155,8 +155,15 @@ CQnSolidBoolean::~CQnSolidBoolean()
 bool CQnSolidBoolean::assemble(int firstPart, int coplanarPart, int secondPart, CQnMeshData& out,
                                bool reverseSecond) const
 {
+    const Parts made = parts(firstPart, coplanarPart, secondPart, reverseSecond);
+    return made.ok && join(made, out);
+}
+
+CQnSolidBoolean::Parts CQnSolidBoolean::parts(int firstPart, int coplanarPart, int secondPart,
+                                              bool reverseSecond) const
+{
     if (!m_ok)
-        return false;
+        return Parts();
     TriangleList p;
     if (firstPart == 1 || firstPart == 2) {
         const TriangleList& l = m_lists[firstPart == 1 ? kFirstOutside : kFirstInside];
@@ -169,8 +176,14 @@ bool CQnSolidBoolean::assemble(int firstPart, int coplanarPart, int secondPart, 
     const TriangleList& q = m_lists[secondPart == 1   ? kSecondOutside
                                     : secondPart == 2 ? kSecondInside
                                                       : kSecondOpposite];
-    const CGeoTriangleTopology tp = topologyOfTriangles(p, false);
-    const CGeoTriangleTopology tq = topologyOfTriangles(q, reverseSecond);
+    // Each topology made in its place (the type copies, it does not move).
+    return Parts{topologyOfTriangles(p, false), topologyOfTriangles(q, reverseSecond), true};
+}
+
+bool CQnSolidBoolean::join(const Parts& parts, CQnMeshData& out)
+{
+    const CGeoTriangleTopology& tp = parts.first;
+    const CGeoTriangleTopology& tq = parts.second;
     const double radius = Vask::CGeoContext::gTol.equalPoint();
     RefusedList r1, r2;
     if (tp.pointSize() > tq.pointSize()) {

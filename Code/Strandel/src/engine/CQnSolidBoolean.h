@@ -6,6 +6,7 @@
 
 #include "StrandelExport.h"
 #include "CQnMeshData.h"
+#include "CGeoTriangleTopology.h"
 
 #include "vyplat/CString.h"
 
@@ -75,6 +76,16 @@ public:
     // not consistently oriented: such a result must not replace a solid.
     bool assemble(int firstPart, int coplanarPart, int secondPart, CQnMeshData& out,
                   bool reverseSecond = false) const;
+    // assemble in two steps, for a caller that lets the cut stores go in
+    // between: the two parts as topologies of their own (ok false when the
+    // cut failed), then `out` loaded with them (false as for assemble).
+    struct Parts {
+        Vask::CGeoTriangleTopology first;
+        Vask::CGeoTriangleTopology second;
+        bool ok = false;
+    };
+    Parts parts(int firstPart, int coplanarPart, int secondPart, bool reverseSecond = false) const;
+    static bool join(const Parts& parts, CQnMeshData& out);
 
 private:
     void cutInEngine(CQnMeshData& first, CQnMeshData& second, bool assumeOutside,
