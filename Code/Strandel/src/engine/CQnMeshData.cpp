@@ -1387,8 +1387,22 @@ void CQnMeshData::setShiftedCopy(const CQnMeshData& from, const CGeoPoint3d& shi
 
 bool CQnMeshData::takeShifted(CQnMeshData& local, const CGeoPoint3d& shift)
 {
-    if (&local == this)
+    if (&local == this || !local.moveBy(shift))
         return false;
+    clear();
+    m_vertexPool.swap(local.m_vertexPool);
+    m_trianglePool.swap(local.m_trianglePool);
+    m_vertices.swap(local.m_vertices);
+    m_triangles.swap(local.m_triangles);
+    m_edges.swap(local.m_edges);
+    local.clear();
+    recomputeExtents();
+    requestTriangleIndex();
+    return true;
+}
+
+bool CQnMeshData::moveBy(const CGeoPoint3d& shift)
+{
     auto moved = [&shift](const MeshVertex* v) {
         return CGeoPoint3d(v->x + shift.x, v->y + shift.y, v->z + shift.z);
     };
@@ -1396,8 +1410,8 @@ bool CQnMeshData::takeShifted(CQnMeshData& local, const CGeoPoint3d& shift)
     // Adding zero keeps every comparison (only a -0 becomes 0); any other
     // shift may round two positions onto one, or change their order.
     std::vector<MeshVertex*> kept;
-    kept.reserve(local.m_vertices.size());
-    for (MeshVertex* v : local.m_vertices.ordered())
+    kept.reserve(m_vertices.size());
+    for (MeshVertex* v : m_vertices.ordered())
         if (!v->triangles.empty())
             kept.push_back(v);
     const bool still = shift.x == 0.0 && shift.y == 0.0 && shift.z == 0.0;
@@ -1418,15 +1432,18 @@ bool CQnMeshData::takeShifted(CQnMeshData& local, const CGeoPoint3d& shift)
         for (size_t i = 0; i < keyed.size(); ++i)
             kept[i] = keyed[i].second;
     }
-    clear();
-    // What the copy would not carry over goes: vertices and edges without
+    // What a copy would not carry over goes: vertices and edges without
     // triangles, marks, indexes.
-    for (MeshVertex* v : local.m_vertices.m_items)
+    m_triangleIndex.reset();
+    m_triangleIndexDue = false;
+    m_vertexIndex.reset();
+    releaseQueryIndexes();
+    for (MeshVertex* v : m_vertices.m_items)
         if (v && v->triangles.empty()) {
             v->slot = UINT32_MAX;
-            local.m_vertexPool.release(v);
+            m_vertexPool.release(v);
         }
-    local.removeFreeEdges();
+    removeFreeEdges();
     for (size_t i = 0; i < kept.size(); ++i) {
         MeshVertex* v = kept[i];
         const CGeoPoint3d p = moved(v);
@@ -1436,20 +1453,18 @@ bool CQnMeshData::takeShifted(CQnMeshData& local, const CGeoPoint3d& shift)
         v->index = -1;
         v->slot = static_cast<uint32_t>(i);
     }
-    MeshVertexSet& verts = local.m_vertices;
-    verts.m_items.swap(kept);
-    verts.m_holes = 0;
-    verts.m_sorted = true;
-    verts.m_count = verts.m_items.size();
-    verts.m_table.clear();
-    verts.m_hashed = false;
+    m_vertices.m_items.swap(kept);
+    m_vertices.m_holes = 0;
+    m_vertices.m_sorted = true;
+    m_vertices.m_count = m_vertices.m_items.size();
+    m_vertices.m_table.clear();
+    m_vertices.m_hashed = false;
     // Each edge's ends as the copy orders them when the edge's first
     // triangle in triangle order makes it.
     const double eq = Vask::CGeoContext::gTol.equalPoint();
-    for (MeshEdge* e : local.m_edges)
+    for (MeshEdge* e : m_edges)
         e->mark = 0;
-    MeshTriangleSet& tris = local.m_triangles;
-    for (MeshTriangle* t : tris) {
+    for (MeshTriangle* t : m_triangles) {
         for (int i = 0; i < 3; ++i) {
             MeshEdge* e = t->e[i];
             if (e->mark)
@@ -1464,17 +1479,11 @@ bool CQnMeshData::takeShifted(CQnMeshData& local, const CGeoPoint3d& shift)
         t->mark = t->mark2 = -1;
         t->flag = 0;
     }
-    for (MeshEdge* e : local.m_edges)
+    for (MeshEdge* e : m_edges)
         e->mark = 0;
     // Moved centroids may come in another order.
-    if (!still && !tris.m_items.empty())
-        tris.m_sorted = false;
-    m_vertexPool.swap(local.m_vertexPool);
-    m_trianglePool.swap(local.m_trianglePool);
-    m_vertices.swap(local.m_vertices);
-    m_triangles.swap(local.m_triangles);
-    m_edges.swap(local.m_edges);
-    local.clear();
+    if (!still && !m_triangles.m_items.empty())
+        m_triangles.m_sorted = false;
     recomputeExtents();
     requestTriangleIndex();
     return true;

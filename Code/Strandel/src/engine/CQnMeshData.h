@@ -692,6 +692,11 @@ public:
     // vertices with triangles would come to one position (the copy would
     // weld them).
     bool takeShifted(CQnMeshData& local, const Vask::CGeoPoint3d& shift);
+    // Moves every vertex by `shift` in place, leaving the store as
+    // setShiftedCopy(*this, shift) would make it, as takeShifted does
+    // (records kept; false, nothing changed, where two vertices with
+    // triangles would come to one position).
+    bool moveBy(const Vask::CGeoPoint3d& shift);
     void getTriangles(std::vector<Vask::CGeoTriangle3d>& out) const;
     void getTopology(Vask::CGeoTriangleTopology& out) const;
     // Writes the stored triangles into the mesh with an identity transform;

@@ -79,11 +79,19 @@ void loadClassified(CQnMeshData& store, CQnMeshData& local, const TriangleList* 
     for (size_t k = 0; k < faces.size(); ++k)
         listOf[k] = code[faces[k]->slot] == kNone ? 4 : code[faces[k]->slot];
     std::vector<uint8_t>().swap(code);
-    if (!store.takeShifted(local, o)) {
+    const bool inPlace = &store == &local;
+    if (!(inPlace ? store.moveBy(o) : store.takeShifted(local, o))) {
         std::vector<MeshTriangle*> copied;
-        store.setShiftedCopy(local, o, &copied);
+        if (inPlace) {
+            // The store welded by way of a copy that it then takes over.
+            CQnMeshData copy;
+            copy.setShiftedCopy(local, o, &copied);
+            store.takeShifted(copy, CGeoPoint3d(0.0, 0.0, 0.0));
+        } else {
+            store.setShiftedCopy(local, o, &copied);
+            local.clear();
+        }
         faces.swap(copied);
-        local.clear();
     }
     for (size_t k = 0; k < faces.size(); ++k)
         if (faces[k])
@@ -104,16 +112,21 @@ void CQnSolidBoolean::cutInEngine(CQnMeshData& first, CQnMeshData& second, bool 
     // The two stores moved to the local origin as they would load from
     // their triangles listed corner by corner (exact points welded).
     const CGeoPoint3d back(-o.x, -o.y, -o.z);
-    // Stores the caller gives up are emptied once copied: only the copies
-    // and their cut are then held at once.
+    // Stores the caller gives up are cut in place, moved to the local
+    // origin; else (or where the move would make two vertices one) copies
+    // are cut.
     const bool givenUp = operands == Operands::GivenUp;
-    CQnMeshData a, b;
-    a.setShiftedCopy(first, back);
-    if (givenUp)
-        first.clear();
-    b.setShiftedCopy(second, back);
-    if (givenUp)
-        second.clear();
+    CQnMeshData copyA, copyB;
+    auto local = [&](CQnMeshData& store, CQnMeshData& copy) -> CQnMeshData& {
+        if (givenUp && store.moveBy(back))
+            return store;
+        copy.setShiftedCopy(store, back);
+        if (givenUp)
+            store.clear();
+        return copy;
+    };
+    CQnMeshData& a = local(first, copyA);
+    CQnMeshData& b = local(second, copyB);
     TriangleList la[5], lb[5];
     if (!CQnMeshBoolean::splitAndClassifyBoth(a, b, la, lb, assumeOutside))
         return;

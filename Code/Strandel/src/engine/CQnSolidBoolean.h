@@ -45,7 +45,7 @@ public:
     // What becomes of the stores when the cut fails.
     enum class Operands {
         Kept,   // they stay as they were
-        GivenUp // the caller drops them then: they may be left empty
+        GivenUp // the caller drops them then: they may be left in any state
     };
 
     // Cuts both stores along each other (in the engine, or in the algorithm
@@ -54,9 +54,10 @@ public:
     // other does not cut counts as outside with assumeOutside. When the cut
     // fails (adapter missing, a crossed triangle that cannot be rebuilt, an
     // empty store), every list is empty, ok() is false and the stores stay
-    // as they were (with Operands::GivenUp they may be left empty instead,
-    // which spares holding a copy of each beside them during the cut). The
-    // stores must outlive the object and stay unedited while it is used.
+    // as they were (with Operands::GivenUp they may be left in any state
+    // instead: they are then cut in place, without a copy of each beside
+    // them). The stores must outlive the object and stay unedited while it
+    // is used.
     CQnSolidBoolean(CQnMeshData& first, CQnMeshData& second, bool assumeOutside,
                     Path path = Path::Settings, Operands operands = Operands::Kept);
     CQnSolidBoolean(const CQnSolidBoolean&) = delete;
