@@ -395,7 +395,8 @@ TEST(EngineSolidBoolean, TwoRunsGiveTheSameMeshWhateverTheLoadOrder)
 
 // Stores given up to the cut are cut in place, the others in copies moved
 // to a local origin: the parts of every boolean come out the same, point
-// for point and triple for triple, near zero and at survey coordinates.
+// for point and triple for triple, near zero and at survey coordinates,
+// for solids and for a sheet that cuts a solid.
 TEST(EngineSolidBoolean, CutInPlaceOrInCopiesGivesTheSameParts)
 {
     const struct {
@@ -412,6 +413,8 @@ TEST(EngineSolidBoolean, CutInPlaceOrInCopiesGivesTheSameParts)
          bodies::icosphere({0.1, 0, 0}, 0.5, 2)},
         {"disjoint spheres", bodies::icosphere({0, 0, 0}, 1.0, 2),
          bodies::icosphere({3, 0, 0}, 1.0, 2)},
+        {"a sheet through a sphere", bodies::icosphere({0, 0, 0}, 1.0, 3),
+         bodies::sheet(-2, -2, 2, 2, 0.1, 8)},
     };
     // union, intersection (second against first), difference.
     const int kParts[3][4] = {{1, 3, 1, 0}, {2, 3, 2, 0}, {1, 4, 2, 1}};
@@ -437,7 +440,7 @@ TEST(EngineSolidBoolean, CutInPlaceOrInCopiesGivesTheSameParts)
                 EXPECT_EQ(parts(CQnSolidBoolean::Operands::GivenUp), copied);
             }
     // Only the intersections of the disjoint spheres are empty.
-    EXPECT_EQ(filled, 28);
+    EXPECT_EQ(filled, 34);
 }
 
 TEST(EngineMeshBoolean, TrimAndMergeThroughTheMeshes)
